@@ -1,0 +1,64 @@
+# Build types, warnings, ccache and the one helper every library folder uses.
+set(CMAKE_CXX_STANDARD 23)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+option(VARLEN_BENCH "Build the Google Benchmark binaries under bench/" ON)
+option(VARLEN_FUZZ "Build the libFuzzer targets under fuzz/ (needs clang)" OFF)
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 16 CACHE STRING "Sources per unity translation unit")
+
+# Checked: optimised with assertions on (the default, and what CI runs).
+# Debug: no optimisation. sanitize: AddressSanitizer + UndefinedBehaviorSanitizer.
+set(CMAKE_CXX_FLAGS_CHECKED "-O2" CACHE STRING "" FORCE)
+set(CMAKE_C_FLAGS_CHECKED "-O2" CACHE STRING "" FORCE)
+set(_san "-O1 -g -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer")
+set(CMAKE_CXX_FLAGS_SANITIZE "${_san}" CACHE STRING "" FORCE)
+set(CMAKE_C_FLAGS_SANITIZE "${_san}" CACHE STRING "" FORCE)
+set(CMAKE_EXE_LINKER_FLAGS_SANITIZE "-fsanitize=address,undefined" CACHE STRING "" FORCE)
+set(CMAKE_EXE_LINKER_FLAGS_CHECKED "" CACHE STRING "" FORCE)
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+  set(CMAKE_BUILD_TYPE Checked CACHE STRING "Checked, Debug or sanitize" FORCE)
+endif()
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+add_library(varlen_warnings INTERFACE)
+target_compile_options(varlen_warnings INTERFACE -Wall -Wextra)
+
+# torvu_add_library(<target> [DEPS <libs...>] [PRIVATE_DEPS <libs...>])
+# Called from a layout folder: builds src/ into a static library with include/ public,
+# and tests/ into one GoogleTest binary <target>_tests registered with CTest.
+function(torvu_add_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  if(srcs)
+    add_library(${target} STATIC ${srcs})
+    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                         PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE varlen_warnings ${ARG_PRIVATE_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+  endif()
+
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(tests)
+    add_executable(${target}_tests ${tests})
+    target_include_directories(${target}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
+                               ${PROJECT_SOURCE_DIR}/torvu-core/tests/support)
+    target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS} varlen_warnings
+                          GTest::gmock GTest::gtest_main)
+    # Tests find shared test data relative to the project root.
+    target_compile_definitions(${target}_tests PRIVATE VARLEN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
+                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+endfunction()
