@@ -1,0 +1,179 @@
+#include "torvu-core/io.hpp"
+
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wctype.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fmt/format.h>
+
+namespace torvu {
+namespace {
+
+struct Utf8Cursor {
+  std::string_view text;
+  usize pos = 0;
+
+  bool done() const { return pos >= text.size(); }
+
+  // Decodes one character; a malformed sequence yields U+FFFD and consumes one byte.
+  char32_t next() {
+    const auto byte = [&](usize i) { return static_cast<u8>(text[i]); };
+    const u8 b0 = byte(pos);
+    usize len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || pos + len > text.size()) {
+      ++pos;
+      return 0xFFFD;
+    }
+    char32_t cp = len == 1 ? b0 : b0 & (0x7F >> len);
+    for (usize i = 1; i < len; ++i) {
+      const u8 b = byte(pos + i);
+      if ((b & 0xC0) != 0x80) {
+        ++pos;
+        return 0xFFFD;
+      }
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    pos += len;
+    return cp;
+  }
+};
+
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Lower-case mapping of one character into up to three characters (count returned).
+// The C.UTF-8 locale carries the Unicode simple mappings; U+0130 is the one character whose
+// full lower-case form is longer than one character.
+usize lower_case(char32_t cp, char32_t (&out)[3]) {
+  if (cp == 0x130) {
+    out[0] = U'i';
+    out[1] = 0x307;
+    return 2;
+  }
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  if (cp < 0x80) {
+    out[0] = (cp >= U'A' && cp <= U'Z') ? cp + 32 : cp;
+  } else {
+    out[0] = utf8 ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), utf8)) : cp;
+  }
+  return 1;
+}
+
+}  // namespace
+
+namespace io {
+
+std::string io_error_text(std::error_code code) {
+  return fmt::format("{} (os error {})", code.message(), code.value());
+}
+
+std::string FileError::to_string() const {
+  return kind_ == Kind::Io ? "Io error: " + io_error_text(code_) : text_;
+}
+
+std::string FileError::debug() const {
+  if (kind_ == Kind::Io) return fmt::format("Io({})", io_error_text(code_));
+  std::string escaped;
+  for (char c : text_) {
+    if (c == '"' || c == '\\') escaped.push_back('\\');
+    escaped.push_back(c);
+  }
+  return fmt::format("Custom(\"{}\")", escaped);
+}
+
+std::expected<std::vector<u8>, FileError> load_file(const std::filesystem::path& path) {
+  const auto fail = [](int err) { return std::unexpected(FileError::io({err, std::generic_category()})); };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+
+  std::vector<u8> bytes;
+  struct stat info{};
+  if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+    const off_t position = ::lseek(fd, 0, SEEK_CUR);
+    const auto remaining = static_cast<usize>(info.st_size - std::max<off_t>(position, 0));
+    try {
+      bytes.reserve(remaining);
+    } catch (const std::bad_alloc&) {
+      return fail(ENOMEM);
+    }
+  }
+  u8 chunk[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  return bytes;
+}
+
+bool exists(const std::filesystem::path& path) {
+  struct stat info{};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+bool is_dir(const std::filesystem::path& path) {
+  struct stat info{};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool is_file(const std::filesystem::path& path) {
+  struct stat info{};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace io
+
+std::filesystem::path replace_slashes(const std::filesystem::path& path) {
+  Utf8Cursor cursor{path.native()};
+  std::string text;
+  text.reserve(path.native().size());
+  while (!cursor.done()) {
+    const char32_t cp = cursor.next();
+    append_utf8(text, cp == U'\\' ? U'/' : cp);
+  }
+  return std::filesystem::path(std::move(text));
+}
+
+bool cmp_strings_case_insensitive(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  Utf8Cursor ca{a}, cb{b};
+  while (!ca.done() && !cb.done()) {
+    char32_t la[3], lb[3];
+    const usize na = lower_case(ca.next(), la);
+    const usize nb = lower_case(cb.next(), lb);
+    if (na != nb) return false;
+    for (usize i = 0; i < na; ++i) {
+      if (la[i] != lb[i]) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace torvu

@@ -1,0 +1,91 @@
+#include "torvu-core/io.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace torvu {
+namespace {
+
+namespace fs = std::filesystem;
+using io::FileError;
+using io::load_file;
+
+class IoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("torvu-io-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path write(const char* name, std::string_view content) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+  fs::path dir_;
+};
+
+TEST_F(IoTest, LoadFileReadsWholeContentOrReportsIo) {
+  EXPECT_EQ(load_file(write("a.bin", std::string("x\0y", 3))).value(), (std::vector<u8>{'x', 0, 'y'}));
+  EXPECT_TRUE(load_file(write("empty", "")).value().empty());
+
+  const auto missing = load_file(dir_ / "missing");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind(), FileError::Kind::Io);
+  EXPECT_EQ(missing.error().to_string(), "Io error: No such file or directory (os error 2)");
+
+  const auto directory = load_file(dir_);
+  ASSERT_FALSE(directory);
+  EXPECT_EQ(directory.error().kind(), FileError::Kind::Io);
+}
+
+TEST_F(IoTest, EntryTestsFollowLinksAndTreatErrorsAsAbsent) {
+  const fs::path file = write("f", "1");
+  fs::create_symlink(dir_ / "nowhere", dir_ / "dangling");
+  struct Case {
+    fs::path path;
+    bool exists, dir, file;
+  };
+  const Case cases[] = {
+      {file, true, false, true},
+      {dir_, true, true, false},
+      {dir_ / "missing", false, false, false},
+      {dir_ / "dangling", false, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(io::exists(c.path), c.exists) << c.path;
+    EXPECT_EQ(io::is_dir(c.path), c.dir) << c.path;
+    EXPECT_EQ(io::is_file(c.path), c.file) << c.path;
+  }
+}
+
+TEST(Io, FileErrorTexts) {
+  EXPECT_EQ(FileError::custom("bad header").to_string(), "bad header");
+  EXPECT_EQ(FileError::custom("say \"hi\"").debug(), R"(Custom("say \"hi\""))");
+}
+
+TEST(Io, ReplaceSlashes) {
+  EXPECT_EQ(replace_slashes("a\\b/c").native(), "a/b/c");
+  EXPECT_EQ(replace_slashes("data/maps/x.glb").native(), "data/maps/x.glb");
+  EXPECT_EQ(replace_slashes(fs::path(std::string("a\xff\\b"))).native(), "a\xEF\xBF\xBD/b");
+}
+
+TEST(Io, CaseInsensitiveComparison) {
+  struct Case {
+    std::string_view a, b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"PNG", "png", true},
+      {"png", "pngs", false},
+      {"", "", true},
+      {"\xC3\x84", "\xC3\xA4", true},         // Ä ä
+      {"\xE2\x84\xAA", "k", false},          // Kelvin sign lower-cases to k but is 3 bytes long
+      {"\xC3\x84x", "\xC3\xA4y", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cmp_strings_case_insensitive(c.a, c.b), c.equal) << c.a << " " << c.b;
+}
+
+}  // namespace
+}  // namespace torvu
