@@ -1,0 +1,123 @@
+#include "torvu-core/color_gradient.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "color_print.hpp"
+
+namespace torvu {
+namespace {
+
+using color_gradient::GradientPoint;
+
+ColorGradient gradient_of(std::initializer_list<GradientPoint> points) {
+  ColorGradient gradient;
+  for (const auto& p : points) gradient.add_point(p);
+  return gradient;
+}
+
+std::vector<f32> locations(const ColorGradient& gradient) {
+  std::vector<f32> out;
+  for (const auto& p : gradient.points()) out.push_back(p.location);
+  return out;
+}
+
+TEST(ColorGradient, EmptyAndSinglePoint) {
+  const ColorGradient empty;
+  const ColorGradient single = gradient_of({{0.3f, Color::RED}});
+  for (const f32 t : {-5.0f, 0.0f, 0.3f, 0.5f, 1.0f, 7.0f, NAN}) {
+    EXPECT_EQ(empty.get_color(t), Color::WHITE) << t;
+    EXPECT_EQ(single.get_color(t), Color::RED) << t;
+  }
+}
+
+TEST(ColorGradient, TwoPointsAtAndBetween) {
+  const ColorGradient gradient = gradient_of({{0.0f, Color::BLACK}, {1.0f, Color::WHITE}});
+  struct Case {
+    f32 t;
+    Color color;
+  };
+  const Case cases[] = {
+      {0.0f, Color::BLACK},          {1.0f, Color::WHITE},        {0.5f, {127, 127, 127, 255}},
+      {0.25f, {63, 63, 63, 255}},    {-1.0f, Color::BLACK},       {2.0f, Color::WHITE},
+  };
+  for (const auto& c : cases) EXPECT_EQ(gradient.get_color(c.t), c.color) << c.t;
+}
+
+TEST(ColorGradient, ThreePointsAtAndBetween) {
+  const Color middle{0, 200, 100, 255};
+  const ColorGradient gradient =
+      gradient_of({{0.0f, Color::BLACK}, {0.5f, middle}, {1.0f, Color{200, 0, 0, 55}}});
+  struct Case {
+    f32 t;
+    Color color;
+  };
+  const Case cases[] = {
+      {0.5f, middle},
+      {0.75f, {100, 100, 50, 155}},
+      {0.25f, {0, 100, 50, 255}},
+      {0.0f, Color::BLACK},
+      {-3.0f, Color::BLACK},
+      {1.0f, {200, 0, 0, 55}},
+      {9.0f, {200, 0, 0, 55}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(gradient.get_color(c.t), c.color) << c.t;
+}
+
+TEST(ColorGradient, PointsAtOneLocationGiveTheFirstColour) {
+  ColorGradient gradient;
+  gradient.add_point({0.5f, Color::RED});
+  gradient.add_point({0.5f, Color::BLUE});
+  EXPECT_EQ(gradient.get_color(0.5f), Color::RED);
+  EXPECT_EQ(gradient.get_color(0.4f), Color::RED);
+  EXPECT_EQ(gradient.get_color(0.6f), Color::BLUE);
+}
+
+TEST(ColorGradient, AddPointKeepsAscendingStableOrder) {
+  ColorGradient gradient = gradient_of({{0.5f, Color::RED}, {0.0f, Color::LIME}, {1.0f, Color::BLUE}});
+  EXPECT_EQ(locations(gradient), (std::vector<f32>{0.0f, 0.5f, 1.0f}));
+
+  gradient.add_point({0.5f, Color::YELLOW});
+  ASSERT_EQ(gradient.points().size(), 4u);
+  EXPECT_EQ(gradient.points()[1].color, Color::RED);
+  EXPECT_EQ(gradient.points()[2].color, Color::YELLOW);
+
+  gradient.add_point({NAN, Color::BLACK});  // must neither crash nor reorder the others
+  EXPECT_EQ(gradient.points().size(), 5u);
+}
+
+TEST(ColorGradient, UnsortedPointsSampleInListOrder) {
+  // As a loaded list may be: the sample rule follows the list, not the locations.
+  ColorGradient gradient;
+  gradient.points_mut() = {{0.0f, Color::BLACK}, {1.0f, Color::WHITE}, {0.5f, Color::RED}};
+  EXPECT_EQ(gradient.get_color(0.0f), Color::BLACK);
+  EXPECT_EQ(gradient.get_color(0.5f), Color::RED);   // at or past the last point of the list
+  EXPECT_EQ(gradient.get_color(0.75f), Color::RED);
+  EXPECT_EQ(gradient.get_color(0.25f), (Color{63, 63, 63, 255}));  // between list points 0 and 1
+}
+
+TEST(ColorGradient, DebugText) {
+  EXPECT_EQ(ColorGradient().debug(), "ColorGradient { points: [] }");
+  EXPECT_EQ(gradient_of({{0.0f, Color::WHITE}}).debug(),
+            "ColorGradient { points: [GradientPoint { location: 0.0, color: Color { r: 255, g: 255, b: 255, "
+            "a: 255 } }] }");
+  EXPECT_EQ(gradient_of({{0.5f, Color::RED}}).debug(true),
+            "ColorGradient {\n"
+            "    points: [\n"
+            "        GradientPoint {\n"
+            "            location: 0.5,\n"
+            "            color: Color {\n"
+            "                r: 255,\n"
+            "                g: 0,\n"
+            "                b: 0,\n"
+            "                a: 255,\n"
+            "            },\n"
+            "        },\n"
+            "    ],\n"
+            "}");
+}
+
+}  // namespace
+}  // namespace torvu
