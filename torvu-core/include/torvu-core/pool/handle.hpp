@@ -1,0 +1,138 @@
+#pragma once
+
+#include <fmt/core.h>
+
+#include <compare>
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "torvu-core/types.hpp"
+
+namespace torvu {
+
+// A handle without its element type: where handles of different pools are stored or reported
+// together (pool errors, reflection's erased view).
+class ErasedHandle {
+ public:
+  static const ErasedHandle NONE;
+
+  constexpr ErasedHandle() = default;
+  constexpr ErasedHandle(u32 index, u32 generation) : index_(index), generation_(generation) {}
+
+  constexpr u32 index() const { return index_; }
+  constexpr u32 generation() const { return generation_; }
+  constexpr void set_index(u32 index) { index_ = index; }
+  constexpr void set_generation(u32 generation) { generation_ = generation; }
+
+  constexpr bool is_none() const { return index_ == 0 && generation_ == 0; }
+  constexpr bool is_some() const { return !is_none(); }
+
+  friend constexpr bool operator==(ErasedHandle a, ErasedHandle b) = default;
+  // By index alone, as for typed handles.
+  friend constexpr std::weak_ordering operator<=>(ErasedHandle a, ErasedHandle b) {
+    return a.index_ <=> b.index_;
+  }
+
+  // ErasedHandle { index: 12, generation: 3 }; the alternate form puts each field on its own line.
+  std::string debug(bool alternate = false) const;
+
+ private:
+  u32 index_ = 0;
+  u32 generation_ = 0;
+};
+
+inline constexpr ErasedHandle ErasedHandle::NONE{};
+
+// Names one object of a `Pool<T>` without owning it. A pool never issues generation 0, so NONE
+// (0:0) never resolves; a handle whose record has since been reused is stale because the
+// record's generation moved on. T only tags the handle and may be incomplete.
+template <class T>
+class Handle {
+ public:
+  static const Handle NONE;
+
+  constexpr Handle() = default;
+  constexpr Handle(u32 index, u32 generation) : index_(index), generation_(generation) {}
+  constexpr explicit Handle(ErasedHandle erased) : index_(erased.index()), generation_(erased.generation()) {}
+
+  constexpr u32 index() const { return index_; }
+  constexpr u32 generation() const { return generation_; }
+  constexpr void set_index(u32 index) { index_ = index; }
+  constexpr void set_generation(u32 generation) { generation_ = generation; }
+
+  constexpr bool is_none() const { return index_ == 0 && generation_ == 0; }
+  constexpr bool is_some() const { return !is_none(); }
+
+  constexpr operator ErasedHandle() const { return ErasedHandle(index_, generation_); }
+  constexpr ErasedHandle to_erased() const { return ErasedHandle(index_, generation_); }
+  // The same record seen as a handle of another element type (a concrete kind and its base).
+  template <class U>
+  constexpr Handle<U> transmute() const {
+    return Handle<U>(index_, generation_);
+  }
+
+  friend constexpr bool operator==(Handle a, Handle b) = default;
+  // Handles order by index alone: 3:1 and 3:2 are unequal, yet neither is less than the other.
+  friend constexpr std::weak_ordering operator<=>(Handle a, Handle b) { return a.index_ <=> b.index_; }
+
+  // [Idx: 12; Gen: 3]; the element type is not printed and both forms are the same.
+  std::string debug(bool alternate = false) const;
+
+ private:
+  u32 index_ = 0;
+  u32 generation_ = 0;
+};
+
+template <class T>
+constexpr Handle<T> Handle<T>::NONE{};
+
+namespace handle_detail {
+std::string typed_debug_text(u32 index, u32 generation);
+// The index and then the generation, mixed as two separate 32-bit inputs.
+constexpr usize hash_pair(u32 index, u32 generation) {
+  u64 h = 0xcbf29ce484222325ull;
+  h = (h ^ index) * 0x100000001b3ull;
+  h = (h ^ generation) * 0x100000001b3ull;
+  return static_cast<usize>(h ^ (h >> 29));
+}
+}  // namespace handle_detail
+
+template <class T>
+std::string Handle<T>::debug(bool) const {
+  return handle_detail::typed_debug_text(index_, generation_);
+}
+
+}  // namespace torvu
+
+template <class T>
+struct std::hash<torvu::Handle<T>> {
+  size_t operator()(const torvu::Handle<T>& h) const noexcept {
+    return torvu::handle_detail::hash_pair(h.index(), h.generation());
+  }
+};
+
+template <>
+struct std::hash<torvu::ErasedHandle> {
+  size_t operator()(const torvu::ErasedHandle& h) const noexcept {
+    return torvu::handle_detail::hash_pair(h.index(), h.generation());
+  }
+};
+
+// The text form of both handle kinds: "index:generation", e.g. 12:3.
+template <>
+struct fmt::formatter<torvu::ErasedHandle> {
+  constexpr auto parse(fmt::format_parse_context& ctx) { return ctx.begin(); }
+  template <class FormatContext>
+  auto format(const torvu::ErasedHandle& h, FormatContext& ctx) const {
+    return fmt::format_to(ctx.out(), "{}:{}", h.index(), h.generation());
+  }
+};
+
+template <class T>
+struct fmt::formatter<torvu::Handle<T>> : fmt::formatter<torvu::ErasedHandle> {
+  template <class FormatContext>
+  auto format(const torvu::Handle<T>& h, FormatContext& ctx) const {
+    return fmt::formatter<torvu::ErasedHandle>::format(h.to_erased(), ctx);
+  }
+};

@@ -1,0 +1,86 @@
+#include "torvu-core/pool/handle.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <unordered_set>
+#include <vector>
+
+namespace torvu {
+namespace {
+
+struct Thing;  // handles only tag their element type; it may be incomplete
+using ThingHandle = Handle<Thing>;
+
+static_assert(sizeof(ThingHandle) == 8 && sizeof(ErasedHandle) == 8);
+static_assert(ThingHandle::NONE.is_none() && ErasedHandle::NONE.is_none());
+
+TEST(Handle, TextFormsAndPresence) {
+  constexpr u32 kMax = std::numeric_limits<u32>::max();
+  struct Case {
+    u32 index, generation;
+    const char* text;
+    const char* debug;
+    bool some;
+  };
+  const Case cases[] = {
+      {0, 0, "0:0", "[Idx: 0; Gen: 0]", false},
+      {0, 1, "0:1", "[Idx: 0; Gen: 1]", true},
+      {5, 0, "5:0", "[Idx: 5; Gen: 0]", true},
+      {12, 3, "12:3", "[Idx: 12; Gen: 3]", true},
+      {kMax, kMax, "4294967295:4294967295", "[Idx: 4294967295; Gen: 4294967295]", true},
+  };
+  for (const Case& c : cases) {
+    const ThingHandle h(c.index, c.generation);
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(fmt::format("{}", h), c.text);
+    EXPECT_EQ(h.debug(), c.debug);
+    EXPECT_EQ(h.debug(true), c.debug);
+    EXPECT_EQ(h.is_some(), c.some);
+    EXPECT_EQ(h.is_none(), !c.some);
+    const ErasedHandle erased = h;
+    EXPECT_EQ(erased.index(), c.index);
+    EXPECT_EQ(erased.generation(), c.generation);
+    EXPECT_EQ(fmt::format("{}", erased), c.text);
+    EXPECT_EQ(ThingHandle(erased), h);
+  }
+}
+
+TEST(Handle, EqualityHashAndOrderByIndexAlone) {
+  const ThingHandle a(3, 1), b(3, 2), c(2, 9);
+  EXPECT_NE(a, b);
+  EXPECT_NE(std::hash<ThingHandle>{}(a), std::hash<ThingHandle>{}(b));
+  EXPECT_FALSE(a < b);
+  EXPECT_FALSE(b < a);
+  EXPECT_TRUE(c < a);
+  EXPECT_EQ(a, ThingHandle(3, 1));
+
+  std::vector<ThingHandle> handles{ThingHandle(4, 1), ThingHandle(1, 7), ThingHandle(4, 0),
+                                   ThingHandle(0, 2)};
+  std::stable_sort(handles.begin(), handles.end());
+  EXPECT_EQ(handles, (std::vector<ThingHandle>{ThingHandle(0, 2), ThingHandle(1, 7), ThingHandle(4, 1),
+                                               ThingHandle(4, 0)}));
+
+  std::unordered_set<ErasedHandle> set{ErasedHandle(3, 1), ErasedHandle(3, 2), ErasedHandle(3, 1)};
+  EXPECT_EQ(set.size(), 2u);
+}
+
+TEST(Handle, ErasedDebugTextIsTheStructureForm) {
+  const ErasedHandle h(12, 3);
+  EXPECT_EQ(h.debug(), "ErasedHandle { index: 12, generation: 3 }");
+  EXPECT_EQ(h.debug(true), "ErasedHandle {\n    index: 12,\n    generation: 3,\n}");
+}
+
+TEST(Handle, SettersChangeOneFieldEach) {
+  ThingHandle h(5, 2);
+  h.set_index(7);
+  EXPECT_EQ(h, ThingHandle(7, 2));
+  h.set_generation(9);
+  EXPECT_EQ(h, ThingHandle(7, 9));
+  EXPECT_EQ(h.transmute<int>(), Handle<int>(7, 9));
+}
+
+}  // namespace
+}  // namespace torvu
