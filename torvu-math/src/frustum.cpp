@@ -11,9 +11,9 @@ glm::vec4 matrix_row(const glm::mat4& m, int row) { return {m[0][row], m[1][row]
 
 // Which planes (left/right, top/bottom, far/near) meet at each corner.
 constexpr usize frustum_corner_planes[8][3] = {
-    {Frustum::LEFT, Frustum::TOP, Frustum::FAR},     {Frustum::LEFT, Frustum::BOTTOM, Frustum::FAR},
-    {Frustum::RIGHT, Frustum::BOTTOM, Frustum::FAR}, {Frustum::RIGHT, Frustum::TOP, Frustum::FAR},
-    {Frustum::LEFT, Frustum::TOP, Frustum::NEAR},    {Frustum::LEFT, Frustum::BOTTOM, Frustum::NEAR},
+    {Frustum::LEFT, Frustum::TOP, Frustum::FAR},      {Frustum::LEFT, Frustum::BOTTOM, Frustum::FAR},
+    {Frustum::RIGHT, Frustum::BOTTOM, Frustum::FAR},  {Frustum::RIGHT, Frustum::TOP, Frustum::FAR},
+    {Frustum::LEFT, Frustum::TOP, Frustum::NEAR},     {Frustum::LEFT, Frustum::BOTTOM, Frustum::NEAR},
     {Frustum::RIGHT, Frustum::BOTTOM, Frustum::NEAR}, {Frustum::RIGHT, Frustum::TOP, Frustum::NEAR},
 };
 
@@ -78,7 +78,8 @@ std::string Frustum::debug(bool alternate) const {
   for (usize i = 0; i < 6; ++i) planes[i] = planes_[i].debug(alternate);
   std::string corners[8];
   for (usize i = 0; i < 8; ++i) corners[i] = vec_text(corners_[i], alternate);
-  return struct_text("Frustum", {{"planes", list_text(planes, alternate)}, {"corners", list_text(corners, alternate)}},
+  return struct_text("Frustum",
+                     {{"planes", list_text(planes, alternate)}, {"corners", list_text(corners, alternate)}},
                      alternate);
 }
 

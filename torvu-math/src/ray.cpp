@@ -14,6 +14,7 @@ std::optional<RayBoxHit> Ray::box_intersection(const AxisAlignedBoundingBox& box
     const f32 d = dir[axis];
     const f32 lo = box.min[axis];
     const f32 hi = box.max[axis];
+    if (lo > hi) return std::nullopt;  // the empty box, or one turned inside out
     if (d == 0.0f) {
       // Parallel to both faces of this axis: inside the slab or never.
       if (!(o >= lo && o <= hi)) return std::nullopt;

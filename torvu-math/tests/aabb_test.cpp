@@ -45,8 +45,12 @@ TEST(AxisAlignedBoundingBox, PointAndBoxTestsIncludeBounds) {
     bool inside;
   };
   const PointCase points[] = {
-      {{0.5f, 0.5f, 0.5f}, true}, {{0, 0, 0}, true},  {{1, 1, 1}, true},
-      {{1, 0.5f, 0}, true},       {{1.0001f, 0.5f, 0.5f}, false}, {{0.5f, -0.0001f, 0.5f}, false},
+      {{0.5f, 0.5f, 0.5f}, true},
+      {{0, 0, 0}, true},
+      {{1, 1, 1}, true},
+      {{1, 0.5f, 0}, true},
+      {{1.0001f, 0.5f, 0.5f}, false},
+      {{0.5f, -0.0001f, 0.5f}, false},
       {{0.5f, 0.5f, 2}, false},
   };
   for (const auto& c : points) EXPECT_EQ(box.is_contains_point(c.p), c.inside) << c.p.x << c.p.y << c.p.z;

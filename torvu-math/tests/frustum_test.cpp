@@ -43,8 +43,8 @@ TEST(Frustum, DegenerateMatricesGiveNone) {
 TEST(Frustum, IdentityIsTheClipCube) {
   const auto frustum = Frustum::from_view_projection_matrix(glm::mat4(1.0f));
   ASSERT_TRUE(frustum.has_value());
-  const Plane planes[6] = {{{1, 0, 0}, 1},  {{-1, 0, 0}, 1}, {{0, -1, 0}, 1},
-                           {{0, 1, 0}, 1},  {{0, 0, -1}, 1}, {{0, 0, 1}, 1}};
+  const Plane planes[6] = {{{1, 0, 0}, 1}, {{-1, 0, 0}, 1}, {{0, -1, 0}, 1},
+                           {{0, 1, 0}, 1}, {{0, 0, -1}, 1}, {{0, 0, 1}, 1}};
   for (usize i = 0; i < 6; ++i) EXPECT_EQ(frustum->planes()[i], planes[i]) << "plane " << i;
   const glm::vec3 corners[8] = {{-1, 1, 1},  {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},
                                 {-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}};
@@ -101,7 +101,8 @@ TEST(Frustum, BoxesAgainstTheClipCube) {
       {{-5, -0.1f, -0.1f}, {-2, 0.1f, 0.1f}, false, "left of the cube"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(cube.is_intersects_aabb(AxisAlignedBoundingBox::from_min_max(c.min, c.max)), c.visible) << c.what;
+    EXPECT_EQ(cube.is_intersects_aabb(AxisAlignedBoundingBox::from_min_max(c.min, c.max)), c.visible)
+        << c.what;
   }
 }
 
@@ -128,7 +129,8 @@ TEST(Frustum, BoxesAgainstACamera) {
       {{10.5f, -0.5f, -8}, {13, 0.5f, -4.5f}, true, "beside the far right edge"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(frustum.is_intersects_aabb(AxisAlignedBoundingBox::from_min_max(c.min, c.max)), c.visible) << c.what;
+    EXPECT_EQ(frustum.is_intersects_aabb(AxisAlignedBoundingBox::from_min_max(c.min, c.max)), c.visible)
+        << c.what;
   }
 }
 

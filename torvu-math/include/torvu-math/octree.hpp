@@ -1,0 +1,81 @@
+#pragma once
+
+#include <glm/vec3.hpp>
+
+#include <array>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "torvu-core/types.hpp"
+#include "torvu-math/aabb.hpp"
+#include "torvu-math/ray.hpp"
+
+namespace torvu {
+
+// A box and the triangles assigned to it (positions in the sequence the tree was built from).
+struct OctreeLeaf {
+  std::vector<u32> indices;
+  AxisAlignedBoundingBox bounds;
+
+  std::string debug(bool alternate = false) const;
+  friend bool operator==(const OctreeLeaf&, const OctreeLeaf&) = default;
+};
+
+// A box split at its centre into eight equal octants. Child k takes the upper half in x when
+// bit 0 of k is set, in z for bit 1 and in y for bit 2.
+struct OctreeBranch {
+  AxisAlignedBoundingBox bounds;
+  std::array<usize, 8> leaves{};  // node positions
+
+  std::string debug(bool alternate = false) const;
+  friend bool operator==(const OctreeBranch&, const OctreeBranch&) = default;
+};
+
+using OctreeNode = std::variant<OctreeLeaf, OctreeBranch>;
+
+using OctreeTriangle = std::array<glm::vec3, 3>;
+
+// Space partitioning over a triangle soup, built once and then only read. The tree keeps no copy
+// of the triangles; leaves name them by position.
+class Octree {
+ public:
+  // A box holding at most this many triangles is not split.
+  static constexpr usize MAX_LEAF_TRIANGLES = 32;
+  // Splitting ends at this depth (the root is depth 0) whatever the count.
+  static constexpr usize MAX_DEPTH = 16;
+
+  // The tree over no triangles: one empty leaf with the empty box.
+  Octree();
+  // Never fails. A box is split while it holds more than MAX_LEAF_TRIANGLES triangles, except
+  // that an octant left with every triangle of its parent becomes a leaf (splitting it again
+  // would not separate them: a fan around one vertex, repeated triangles), and so does a box at
+  // MAX_DEPTH.
+  explicit Octree(std::span<const OctreeTriangle> triangles);
+
+  // Children are stored before their parent; the root is the last node.
+  const std::vector<OctreeNode>& nodes() const { return nodes_; }
+  usize root() const { return root_; }
+
+  // The triangles of every leaf whose box holds the point (bounds included), ascending and
+  // without repeats, into `out` (emptied first).
+  void point_query(const glm::vec3& point, std::vector<u32>& out) const;
+  // The triangles of every leaf whose box the ray passes through, ascending and without repeats,
+  // into `out` (emptied first).
+  void ray_query(const Ray& ray, std::vector<u32>& out) const;
+
+  // Octree { nodes: [Leaf { indices: [...], bounds: ... }, Branch { ... }], root: 0 }.
+  std::string debug(bool alternate = false) const;
+
+ private:
+  usize build_recursive(std::span<const OctreeTriangle> triangles, const AxisAlignedBoundingBox& box,
+                        std::vector<u32> list, usize parent_count, usize depth);
+  template <class Hit>
+  void collect(std::vector<u32>& out, Hit hit) const;
+
+  std::vector<OctreeNode> nodes_;
+  usize root_ = 0;
+};
+
+}  // namespace torvu

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "torvu-core/types.hpp"
+
+namespace torvu {
+
+// Three vertex indices of a saved triangle list (navigation meshes, tile colliders).
+struct TriangleDefinition {
+  std::array<u32, 3> indices{};
+
+  u32& operator[](usize i) { return indices[i]; }
+  const u32& operator[](usize i) const { return indices[i]; }
+
+  // TriangleDefinition([0, 1, 2]).
+  std::string debug(bool alternate = false) const;
+
+  friend bool operator==(const TriangleDefinition&, const TriangleDefinition&) = default;
+};
+
+}  // namespace torvu

@@ -1,0 +1,257 @@
+#include "torvu-math/octree.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <set>
+
+namespace torvu {
+namespace {
+
+constexpr f32 eps = std::numeric_limits<f32>::epsilon();
+
+const OctreeLeaf& leaf_at(const Octree& tree, usize i) { return std::get<OctreeLeaf>(tree.nodes().at(i)); }
+const OctreeBranch& branch_at(const Octree& tree, usize i) {
+  return std::get<OctreeBranch>(tree.nodes().at(i));
+}
+
+std::vector<u32> iota_list(u32 first, u32 count) {
+  std::vector<u32> out(count);
+  std::iota(out.begin(), out.end(), first);
+  return out;
+}
+
+// Direction of octant k: bit 0 selects +x, bit 1 +z, bit 2 +y.
+glm::vec3 octant_sign(usize k) {
+  return {(k & 1) ? 1.0f : -1.0f, (k & 4) ? 1.0f : -1.0f, (k & 2) ? 1.0f : -1.0f};
+}
+
+// Five small triangles inside each octant of the cube from −1 to 1, octant by octant: triangles
+// 5k to 5k + 4 lie in octant k, and together they reach every face of the cube.
+std::vector<OctreeTriangle> five_per_octant() {
+  std::vector<OctreeTriangle> out;
+  for (usize k = 0; k < 8; ++k) {
+    const glm::vec3 s = octant_sign(k);
+    for (int j = 0; j < 5; ++j) {
+      const f32 a = 0.2f + 0.1f * static_cast<f32>(j);
+      out.push_back(
+          {s * glm::vec3(a, a, a), s * glm::vec3(a + 0.4f, a, a), s * glm::vec3(a, a + 0.4f, a + 0.4f)});
+    }
+  }
+  return out;
+}
+
+// A single small triangle at `at`, for building counts.
+OctreeTriangle dot_at(glm::vec3 at) { return {at, at + glm::vec3(0.01f, 0, 0), at + glm::vec3(0, 0.01f, 0)}; }
+
+usize leaf_depth_max(const Octree& tree, usize node, usize depth, usize& deepest_count) {
+  if (const auto* leaf = std::get_if<OctreeLeaf>(&tree.nodes()[node])) {
+    deepest_count = leaf->indices.size();
+    return depth;
+  }
+  usize best = depth;
+  for (const usize child : branch_at(tree, node).leaves) {
+    usize count = 0;
+    const usize d = leaf_depth_max(tree, child, depth + 1, count);
+    if (d > best) {
+      best = d;
+      deepest_count = count;
+    }
+  }
+  return best;
+}
+
+TEST(Octree, NoTrianglesIsOneEmptyLeaf) {
+  for (const Octree& tree : {Octree(), Octree(std::span<const OctreeTriangle>{})}) {
+    ASSERT_EQ(tree.nodes().size(), 1u);
+    EXPECT_EQ(tree.root(), 0u);
+    EXPECT_TRUE(leaf_at(tree, 0).indices.empty());
+    EXPECT_EQ(leaf_at(tree, 0).bounds, AxisAlignedBoundingBox::empty());
+  }
+  EXPECT_EQ(
+      Octree().debug(),
+      "Octree { nodes: [Leaf { indices: [], bounds: AxisAlignedBoundingBox { min: [3.4028235e38, "
+      "3.4028235e38, 3.4028235e38], max: [-3.4028235e38, -3.4028235e38, -3.4028235e38] } }], root: 0 }");
+}
+
+TEST(Octree, ThirtyTwoTrianglesStayOneWidenedLeaf) {
+  std::vector<OctreeTriangle> triangles;
+  for (int i = 0; i < 32; ++i)
+    triangles.push_back(dot_at({static_cast<f32>(i), 0.5f * static_cast<f32>(i % 3), 2}));
+  const Octree tree(triangles);
+  ASSERT_EQ(tree.nodes().size(), 1u);
+  EXPECT_EQ(tree.root(), 0u);
+  EXPECT_EQ(leaf_at(tree, 0).indices, iota_list(0, 32));
+  const auto& b = leaf_at(tree, 0).bounds;
+  EXPECT_EQ(b.min, glm::vec3(0.0f - eps, 0.0f - eps, 2.0f - eps));
+  EXPECT_EQ(b.max, glm::vec3(31.01f + eps, 1.01f + eps, 2.0f + eps));
+}
+
+TEST(Octree, ThirtyThreeTrianglesSplitOnce) {
+  std::vector<OctreeTriangle> triangles;
+  for (int i = 0; i < 33; ++i) triangles.push_back(dot_at({static_cast<f32>(i), static_cast<f32>(i % 4), 0}));
+  const Octree tree(triangles);
+  ASSERT_EQ(tree.nodes().size(), 9u);
+  EXPECT_EQ(tree.root(), 8u);
+  const auto& root = branch_at(tree, 8);
+  EXPECT_EQ(root.leaves, (std::array<usize, 8>{0, 1, 2, 3, 4, 5, 6, 7}));
+  // The children cover the root box: octant 0 from its min to the centre, octant 7 from the
+  // centre to its max.
+  const glm::vec3 c = root.bounds.center();
+  EXPECT_EQ(leaf_at(tree, 0).bounds, AxisAlignedBoundingBox::from_min_max(root.bounds.min, c));
+  EXPECT_EQ(leaf_at(tree, 7).bounds, AxisAlignedBoundingBox::from_min_max(c, root.bounds.max));
+  EXPECT_EQ(leaf_at(tree, 1).bounds.min, glm::vec3(c.x, root.bounds.min.y, root.bounds.min.z));
+  EXPECT_EQ(leaf_at(tree, 2).bounds.min, glm::vec3(root.bounds.min.x, root.bounds.min.y, c.z));
+  EXPECT_EQ(leaf_at(tree, 4).bounds.min, glm::vec3(root.bounds.min.x, c.y, root.bounds.min.z));
+}
+
+TEST(Octree, EachOctantGetsItsOwnTriangles) {
+  const auto triangles = five_per_octant();
+  const Octree tree(triangles);
+  ASSERT_EQ(tree.nodes().size(), 9u);
+  ASSERT_EQ(tree.root(), 8u);
+  const auto& root = branch_at(tree, 8);
+  EXPECT_EQ(root.bounds.center(), glm::vec3(0.0f));
+  for (usize k = 0; k < 8; ++k) {
+    EXPECT_EQ(leaf_at(tree, root.leaves[k]).indices, iota_list(static_cast<u32>(5 * k), 5)) << "octant " << k;
+  }
+}
+
+TEST(Octree, TouchingTrianglesGoToEveryOctantTheyTouch) {
+  auto triangles = five_per_octant();
+  struct Case {
+    OctreeTriangle triangle;
+    std::set<usize> octants;
+    const char* what;
+  };
+  const Case cases[] = {
+      {{glm::vec3(0, 0.3f, 0.3f), glm::vec3(0.5f, 0.3f, 0.3f), glm::vec3(0.5f, 0.5f, 0.5f)},
+       {6, 7},
+       "touches the face x = 0 of octant 6"},
+      {{glm::vec3(0, 0, 0.3f), glm::vec3(0.5f, 0.5f, 0.3f), glm::vec3(0.5f, 0.5f, 0.5f)},
+       {2, 3, 6, 7},
+       "touches the edge x = y = 0"},
+      {{glm::vec3(0, 0, 0), glm::vec3(0.5f, 0.5f, 0.5f), glm::vec3(0.5f, 0.6f, 0.5f)},
+       {0, 1, 2, 3, 4, 5, 6, 7},
+       "a vertex at the centre"},
+      {{glm::vec3(-0.3f, -0.3f, -0.3f), glm::vec3(-0.5f, -0.3f, -0.3f), glm::vec3(-0.3f, -0.5f, -0.3f)},
+       {0},
+       "well inside octant 0"},
+  };
+  for (const auto& c : cases) triangles.push_back(c.triangle);
+  const Octree tree(triangles);
+  const auto& root = branch_at(tree, tree.root());
+  for (usize i = 0; i < std::size(cases); ++i) {
+    const u32 index = static_cast<u32>(40 + i);
+    std::set<usize> found;
+    for (usize k = 0; k < 8; ++k) {
+      const auto& list = leaf_at(tree, root.leaves[k]).indices;
+      if (std::find(list.begin(), list.end(), index) != list.end()) found.insert(k);
+    }
+    EXPECT_EQ(found, cases[i].octants) << cases[i].what;
+  }
+}
+
+TEST(Octree, SplittingEndsWhenItSeparatesNothing) {
+  // Repeated triangles: every octant keeps all of them, so each becomes a leaf at once.
+  const std::vector<OctreeTriangle> same(
+      100, OctreeTriangle{glm::vec3(0), glm::vec3(1, 0, 0), glm::vec3(0, 1, 1)});
+  const Octree repeated(same);
+  ASSERT_EQ(repeated.nodes().size(), 9u);
+  for (usize k = 0; k < 8; ++k) EXPECT_EQ(leaf_at(repeated, k).indices, iota_list(0, 100));
+
+  // A fan of 60 triangles around one vertex: the octant holding the vertex keeps all of them.
+  std::vector<OctreeTriangle> fan;
+  for (int i = 0; i < 60; ++i) {
+    const f32 a = 2.0f * 3.14159265f * static_cast<f32>(i) / 60.0f;
+    const f32 b = 2.0f * 3.14159265f * static_cast<f32>(i + 1) / 60.0f;
+    fan.push_back({glm::vec3(0.3f, 0.2f, 0.1f), glm::vec3(std::cos(a), 0, std::sin(a)),
+                   glm::vec3(std::cos(b), 0, std::sin(b))});
+  }
+  const Octree fan_tree(fan);
+  std::vector<u32> found;
+  fan_tree.point_query({0.3f, 0.2f, 0.1f}, found);
+  EXPECT_EQ(found, iota_list(0, 60));
+  usize deepest = 0;
+  EXPECT_LE(leaf_depth_max(fan_tree, fan_tree.root(), 0, deepest), 3u);
+}
+
+TEST(Octree, SplittingEndsAtTheDepthLimit) {
+  // Triangles closing in on the origin: each split towards it drops about one of them, so
+  // without a limit the tree would go some forty levels deep.
+  std::vector<OctreeTriangle> triangles;
+  for (int i = 0; i < 80; ++i) {
+    const f32 d = std::ldexp(1.0f, -i);
+    triangles.push_back({glm::vec3(d), glm::vec3(d * 1.1f, d, d), glm::vec3(d, d * 1.1f, d)});
+  }
+  triangles.push_back({glm::vec3(0), glm::vec3(-1e-30f, 0, 0), glm::vec3(0, -1e-30f, 0)});
+  const Octree tree(triangles);
+  usize deepest_count = 0;
+  EXPECT_EQ(leaf_depth_max(tree, tree.root(), 0, deepest_count), Octree::MAX_DEPTH);
+  EXPECT_GT(deepest_count, Octree::MAX_LEAF_TRIANGLES);
+  EXPECT_LE(tree.nodes().size(), 8 * Octree::MAX_DEPTH + 1);  // one chain of branches
+}
+
+TEST(Octree, PointAndRayQueries) {
+  const auto triangles = five_per_octant();
+  const Octree tree(triangles);
+  struct PointCase {
+    glm::vec3 point;
+    std::vector<u32> expected;
+  };
+  const PointCase points[] = {
+      {{-0.5f, -0.5f, -0.5f}, iota_list(0, 5)},
+      {{0.5f, -0.5f, 0.5f}, iota_list(15, 5)},  // octant 3: upper x, upper z
+      {{-0.5f, 0.5f, -0.5f}, iota_list(20, 5)},
+      {{0, 0, 0}, iota_list(0, 40)},  // every octant's corner
+      {{0.5f, 0, 0.5f},
+       [] {
+         auto v = iota_list(15, 5);
+         auto w = iota_list(35, 5);
+         v.insert(v.end(), w.begin(), w.end());
+         return v;
+       }()},
+      {{2, 0, 0}, {}},
+  };
+  std::vector<u32> found;
+  for (const auto& c : points) {
+    tree.point_query(c.point, found);
+    EXPECT_EQ(found, c.expected) << c.point.x << " " << c.point.y << " " << c.point.z;
+  }
+  struct RayCase {
+    Ray ray;
+    std::vector<u32> expected;
+    const char* what;
+  };
+  const RayCase rays[] = {
+      {{{-3, 0.5f, 0.5f}, {1, 0, 0}},
+       [] {
+         auto v = iota_list(30, 10);
+         return v;
+       }(),
+       "through octants 6 and 7"},
+      {{{0.5f, 0.5f, 0.5f}, {1, 0, 0}}, iota_list(35, 5), "from inside octant 7 outwards"},
+      {{{-0.5f, -3, -0.5f}, {0, 1, 0}},
+       [] {
+         auto v = iota_list(0, 5);
+         auto w = iota_list(20, 5);
+         v.insert(v.end(), w.begin(), w.end());
+         return v;
+       }(),
+       "up through octants 0 and 4"},
+      {{{-3, 5, 0.5f}, {1, 0, 0}}, {}, "above the tree"},
+      {{{3, 0.5f, 0.5f}, {1, 0, 0}}, {}, "pointing away"},
+  };
+  for (const auto& c : rays) {
+    tree.ray_query(c.ray, found);
+    EXPECT_EQ(found, c.expected) << c.what;
+  }
+  Octree().ray_query({{0, 0, 0}, {1, 0, 0}}, found);
+  EXPECT_TRUE(found.empty());
+}
+
+}  // namespace
+}  // namespace torvu
