@@ -34,6 +34,9 @@ std::string number_text(T value) {
   }
 }
 
+// A string's debug text: in double quotes, with quotes, backslashes and control characters escaped.
+std::string quoted_text(std::string_view text);
+
 std::string struct_text(std::string_view name, std::initializer_list<Field> fields, bool alternate);
 std::string tuple_text(std::string_view name, std::initializer_list<std::string> items, bool alternate);
 std::string list_text(std::span<const std::string> items, bool alternate);

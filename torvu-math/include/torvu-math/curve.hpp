@@ -1,0 +1,113 @@
+#pragma once
+
+#include <algorithm>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "torvu-core/types.hpp"
+
+namespace torvu {
+
+// How a curve runs from a key to the next one. The numbers are the saved ids.
+enum class CurveKeyKindTag : u32 { Constant = 0, Linear = 1, Cubic = 2 };
+
+// The interpolation from a key to the next: the value holds (`Constant`), a straight line
+// (`Linear`), or a cubic Hermite segment (`Cubic`). Tangents are relative: sampling scales them
+// by the absolute difference of the two keys' values, so a tangent of 1 means one value
+// difference per span. `left_tangent` arrives at the key, `right_tangent` leaves it; both are 0
+// for the other kinds.
+class CurveKeyKind {
+ public:
+  constexpr CurveKeyKind() = default;
+
+  static constexpr CurveKeyKind constant() { return CurveKeyKind(CurveKeyKindTag::Constant, 0.0f, 0.0f); }
+  static constexpr CurveKeyKind linear() { return CurveKeyKind(CurveKeyKindTag::Linear, 0.0f, 0.0f); }
+  static constexpr CurveKeyKind cubic(f32 left_tangent, f32 right_tangent) {
+    return CurveKeyKind(CurveKeyKindTag::Cubic, left_tangent, right_tangent);
+  }
+
+  constexpr CurveKeyKindTag tag() const { return tag_; }
+  constexpr bool is_cubic() const { return tag_ == CurveKeyKindTag::Cubic; }
+  constexpr f32 left_tangent() const { return left_tangent_; }
+  constexpr f32 right_tangent() const { return right_tangent_; }
+  // Only a cubic kind has tangents to change; the others ignore these.
+  constexpr void set_left_tangent(f32 t) {
+    if (is_cubic()) left_tangent_ = t;
+  }
+  constexpr void set_right_tangent(f32 t) {
+    if (is_cubic()) right_tangent_ = t;
+  }
+
+  // Constant, Linear, or Cubic { left_tangent: 0.0, right_tangent: 0.0 }.
+  std::string debug(bool alternate = false) const;
+
+  friend constexpr bool operator==(const CurveKeyKind&, const CurveKeyKind&) = default;
+
+ private:
+  constexpr CurveKeyKind(CurveKeyKindTag tag, f32 left, f32 right)
+      : tag_(tag), left_tangent_(left), right_tangent_(right) {}
+
+  CurveKeyKindTag tag_ = CurveKeyKindTag::Constant;
+  f32 left_tangent_ = 0.0f;
+  f32 right_tangent_ = 0.0f;
+};
+
+struct CurveKey {
+  f32 location = 0.0f;  // position on the curve's axis (for animation tracks, the time)
+  f32 value = 0.0f;     // value of the curve at `location`
+  CurveKeyKind kind;    // interpolation from this key to the next
+
+  // CurveKey { location: 0.0, value: 0.0, kind: Constant }.
+  std::string debug(bool alternate = false) const;
+
+  friend bool operator==(const CurveKey&, const CurveKey&) = default;
+};
+
+// A one-dimensional keyframe curve. Animation tracks sample one per animated component every
+// frame. `keys` are ascending by location; sampling relies on it and never sorts.
+class Curve {
+ public:
+  Curve() = default;
+  // Sorts the keys (see `sort_keys`).
+  explicit Curve(std::vector<CurveKey> keys);
+
+  // Stable, ascending by location; a NaN location never counts as less than another.
+  static void sort_keys(std::vector<CurveKey>& keys);
+
+  // 0 without keys; the first or last value outside them; otherwise the span around `location`
+  // interpolated by its left key's kind. Allocates nothing; finds the span by binary search.
+  f32 value_at(f32 location) const;
+
+  // The lookup under the sampling: handles the empty curve and both ends, and otherwise calls
+  // `interpolate(left, right, location)` with left.location < location <= right.location.
+  template <class Interpolate>
+  f32 fetch_at(f32 location, Interpolate&& interpolate) const {
+    if (keys_.empty()) return 0.0f;
+    const CurveKey& first = keys_.front();
+    if (location <= first.location) return first.value;
+    const CurveKey& last = keys_.back();
+    if (location >= last.location) return last.value;
+    const auto right = std::partition_point(keys_.begin(), keys_.end(),
+                                            [location](const CurveKey& k) { return k.location < location; });
+    const auto left = right == keys_.begin() ? right : right - 1;
+    return interpolate(*left, *right, location);
+  }
+
+  const std::string& name() const { return name_; }
+  void set_name(std::string name) { name_ = std::move(name); }
+  std::span<const CurveKey> keys() const { return keys_; }
+  // Whoever edits the keys keeps them sorted.
+  std::vector<CurveKey>& keys_mut() { return keys_; }
+
+  // Curve { name: "", keys: [...] }.
+  std::string debug(bool alternate = false) const;
+
+  friend bool operator==(const Curve&, const Curve&) = default;
+
+ private:
+  std::string name_;
+  std::vector<CurveKey> keys_;
+};
+
+}  // namespace torvu

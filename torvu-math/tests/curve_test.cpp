@@ -1,0 +1,138 @@
+#include "torvu-math/curve.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace torvu {
+namespace {
+
+CurveKey key(f32 location, f32 value, CurveKeyKind kind = CurveKeyKind::linear()) {
+  return {location, value, kind};
+}
+
+struct Sample {
+  f32 at;
+  f32 expected;
+};
+
+TEST(Curve, SamplingAtAndBetweenKeys) {
+  const auto cubic = CurveKeyKind::cubic;
+  struct Case {
+    const char* what;
+    std::vector<CurveKey> keys;
+    std::vector<Sample> samples;
+  };
+  const Case cases[] = {
+      {"empty", {}, {{-1, 0}, {0, 0}, {5, 0}}},
+      {"one key", {key(2, 7)}, {{-1, 7}, {2, 7}, {100, 7}}},
+      {"linear", {key(0, 0), key(10, 10)}, {{-5, 0}, {0, 0}, {2.5f, 2.5f}, {10, 10}, {20, 10}}},
+      {"linear off the origin", {key(2, 10), key(6, 30)}, {{3, 15}, {5, 25}}},
+      {"constant holds up to the next key",
+       {key(0, 1, CurveKeyKind::constant()), key(2, 5)},
+       {{1.999f, 1}, {2, 5}, {0.5f, 1}}},
+      {"constant interior key exactly",
+       {key(0, 0, CurveKeyKind::constant()), key(1, 3), key(2, 5)},
+       {{1, 3}}},
+      {"linear interior key exactly", {key(0, 0), key(1, 3), key(2, 5)}, {{1, 3}, {1.5f, 4}}},
+      {"cubic interior key exactly", {key(0, 0, cubic(1, 1)), key(1, 3), key(2, 5)}, {{1, 3}}},
+      {"smooth step", {key(0, 0, cubic(0, 0)), key(1, 1, cubic(0, 0))}, {{0.5f, 0.5f}, {0.25f, 0.15625f}}},
+      {"unit tangents give the line",
+       {key(0, 0, cubic(1, 1)), key(1, 1, cubic(1, 1))},
+       {{0.5f, 0.5f}, {0.25f, 0.25f}}},
+      {"equal values are flat", {key(0, 2, cubic(5, 5)), key(1, 2, cubic(7, 7))}, {{0.3f, 2}, {0.9f, 2}}},
+      // s = 0.5: 0.125·2·4 + 0.5·(−4) − 0.125·3·4, tangents scaled by |−4 − 0|.
+      {"tangents scale by the value difference",
+       {key(0, 0, cubic(0, 2)), key(1, -4, cubic(3, 0))},
+       {{0.5f, -2.5f}}},
+      // A linear right key has no tangent: 0.125 + 0.5 instead of 0.5 with its tangent.
+      {"linear right key counts as tangent 0",
+       {key(0, 0, cubic(0, 1)), key(1, 1, CurveKeyKind::linear())},
+       {{0.5f, 0.625f}}},
+      {"cubic right key's left tangent counts",
+       {key(0, 0, cubic(0, 1)), key(1, 1, cubic(1, 0))},
+       {{0.5f, 0.5f}}},
+      {"repeated location inside",
+       {key(0, 0), key(1, 10), key(1, 20), key(2, 30)},
+       {{0.999f, 9.99f}, {1, 10}, {1.001f, 20.01f}, {1.5f, 25}}},
+      {"repeated location at the end", {key(0, 0), key(1, 10), key(1, 20)}, {{0.5f, 5}, {1, 20}, {5, 20}}},
+  };
+  for (const auto& c : cases) {
+    const Curve curve(c.keys);
+    for (const auto& s : c.samples)
+      EXPECT_NEAR(curve.value_at(s.at), s.expected, 1e-4f) << c.what << " at " << s.at;
+  }
+}
+
+TEST(Curve, FetchAtHandsTheSpanToTheInterpolation) {
+  const Curve curve({key(0, 0), key(1, 10), key(3, 30)});
+  f32 left = -1;
+  f32 right = -1;
+  const f32 result = curve.fetch_at(2.0f, [&](const CurveKey& l, const CurveKey& r, f32 t) {
+    left = l.location;
+    right = r.location;
+    return t * 100;
+  });
+  EXPECT_EQ(result, 200.0f);
+  EXPECT_EQ(left, 1.0f);
+  EXPECT_EQ(right, 3.0f);
+  // The ends never reach the interpolation.
+  const auto never = [](const CurveKey&, const CurveKey&, f32) { return -1.0f; };
+  EXPECT_EQ(curve.fetch_at(0.0f, never), 0.0f);
+  EXPECT_EQ(curve.fetch_at(3.0f, never), 30.0f);
+  EXPECT_EQ(Curve().fetch_at(1.0f, never), 0.0f);
+}
+
+TEST(Curve, BuildingSortsStably) {
+  const Curve curve({key(1, 100), key(0, 200), key(1, 300), key(-2, 400), key(0, 500)});
+  std::vector<f32> values;
+  for (const auto& k : curve.keys()) values.push_back(k.value);
+  EXPECT_EQ(values, (std::vector<f32>{400, 200, 500, 100, 300}));
+
+  // Agrees with a stable sort on a longer list with many ties.
+  std::vector<CurveKey> keys;
+  for (int i = 0; i < 257; ++i) keys.push_back(key(static_cast<f32>((i * 37) % 11), static_cast<f32>(i)));
+  auto expected = keys;
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const CurveKey& a, const CurveKey& b) { return a.location < b.location; });
+  Curve::sort_keys(keys);
+  EXPECT_EQ(keys, expected);
+}
+
+TEST(Curve, NaNLocationsNeitherCrashNorLoseKeys) {
+  const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+  std::vector<CurveKey> keys = {key(3, 0), key(nan, 1), key(1, 2), key(nan, 3), key(2, 4), key(0, 5)};
+  Curve::sort_keys(keys);
+  std::vector<f32> values;
+  for (const auto& k : keys) values.push_back(k.value);
+  std::sort(values.begin(), values.end());
+  EXPECT_EQ(values, (std::vector<f32>{0, 1, 2, 3, 4, 5}));
+  // Sampling such a curve, or at NaN, stays in bounds (the sanitizer build checks it).
+  const Curve curve(keys);
+  for (const f32 t : {-1.0f, 0.5f, 1.5f, 2.5f, 9.0f, nan}) (void)curve.value_at(t);
+  EXPECT_EQ(Curve({key(0, 1, CurveKeyKind::constant()), key(1, 2)}).value_at(nan), 1.0f);
+}
+
+TEST(Curve, CopiesAreEqual) {
+  Curve curve({key(0, 1, CurveKeyKind::cubic(0.5f, 2)), key(1, 2)});
+  curve.set_name("walk");
+  const Curve copy = curve;
+  EXPECT_EQ(copy, curve);
+  EXPECT_EQ(copy.name(), "walk");
+}
+
+TEST(Curve, DebugText) {
+  Curve curve({key(1, 2, CurveKeyKind::cubic(0.5f, -1)), key(3, 4, CurveKeyKind::constant())});
+  curve.set_name("say \"hi\"");
+  EXPECT_EQ(curve.debug(),
+            "Curve { name: \"say \\\"hi\\\"\", keys: [CurveKey { location: 1.0, value: 2.0, kind: Cubic { "
+            "left_tangent: 0.5, right_tangent: -1.0 } }, CurveKey { location: 3.0, value: 4.0, kind: "
+            "Constant }] }");
+  EXPECT_EQ(CurveKeyKind::linear().debug(), "Linear");
+}
+
+}  // namespace
+}  // namespace torvu
