@@ -41,16 +41,14 @@ std::string struct_text(std::string_view name, std::initializer_list<Field> fiel
 std::string tuple_text(std::string_view name, std::initializer_list<std::string> items, bool alternate);
 std::string list_text(std::span<const std::string> items, bool alternate);
 
-// Vectors print as the list of their components: [1.0, 2.0, 3.0].
-template <class T>
-std::string vec_text(const glm::vec<2, T>& v, bool alternate) {
-  const std::string items[] = {number_text(v.x), number_text(v.y)};
-  return list_text(items, alternate);
-}
-template <class T>
-std::string vec_text(const glm::vec<3, T>& v, bool alternate) {
-  const std::string items[] = {number_text(v.x), number_text(v.y), number_text(v.z)};
-  return list_text(items, alternate);
+// Vectors print in the linear-algebra diagnostic form, a list holding the one column:
+// [[1.0, 2.0, 3.0]].
+template <glm::length_t N, class T>
+std::string vec_text(const glm::vec<N, T>& v, bool alternate) {
+  std::string components[N];
+  for (glm::length_t i = 0; i < N; ++i) components[i] = number_text(v[i]);
+  const std::string column[] = {list_text(components, alternate)};
+  return list_text(column, alternate);
 }
 
 }  // namespace torvu::math_debug_text

@@ -85,13 +85,27 @@ TEST(AxisAlignedBoundingBox, InflateAndCentre) {
 
 TEST(AxisAlignedBoundingBox, DebugText) {
   const auto box = AxisAlignedBoundingBox::from_min_max({0, -1, 0.5f}, {1, 2, 3});
-  EXPECT_EQ(box.debug(), "AxisAlignedBoundingBox { min: [0.0, -1.0, 0.5], max: [1.0, 2.0, 3.0] }");
+  EXPECT_EQ(box.debug(), "AxisAlignedBoundingBox { min: [[0.0, -1.0, 0.5]], max: [[1.0, 2.0, 3.0]] }");
   EXPECT_EQ(box.debug(true),
-            "AxisAlignedBoundingBox {\n    min: [\n        0.0,\n        -1.0,\n        0.5,\n    ],\n"
-            "    max: [\n        1.0,\n        2.0,\n        3.0,\n    ],\n}");
+            "AxisAlignedBoundingBox {\n"
+            "    min: [\n"
+            "        [\n"
+            "            0.0,\n"
+            "            -1.0,\n"
+            "            0.5,\n"
+            "        ],\n"
+            "    ],\n"
+            "    max: [\n"
+            "        [\n"
+            "            1.0,\n"
+            "            2.0,\n"
+            "            3.0,\n"
+            "        ],\n"
+            "    ],\n"
+            "}");
   EXPECT_EQ(AxisAlignedBoundingBox().debug(),
-            "AxisAlignedBoundingBox { min: [3.4028235e38, 3.4028235e38, 3.4028235e38], "
-            "max: [-3.4028235e38, -3.4028235e38, -3.4028235e38] }");
+            "AxisAlignedBoundingBox { min: [[3.4028235e38, 3.4028235e38, 3.4028235e38]], "
+            "max: [[-3.4028235e38, -3.4028235e38, -3.4028235e38]] }");
 }
 
 }  // namespace

@@ -73,8 +73,8 @@ TEST(Octree, NoTrianglesIsOneEmptyLeaf) {
   }
   EXPECT_EQ(
       Octree().debug(),
-      "Octree { nodes: [Leaf { indices: [], bounds: AxisAlignedBoundingBox { min: [3.4028235e38, "
-      "3.4028235e38, 3.4028235e38], max: [-3.4028235e38, -3.4028235e38, -3.4028235e38] } }], root: 0 }");
+      "Octree { nodes: [Leaf { indices: [], bounds: AxisAlignedBoundingBox { min: [[3.4028235e38, "
+      "3.4028235e38, 3.4028235e38]], max: [[-3.4028235e38, -3.4028235e38, -3.4028235e38]] } }], root: 0 }");
 }
 
 TEST(Octree, ThirtyTwoTrianglesStayOneWidenedLeaf) {

@@ -67,7 +67,7 @@ TEST(Plane, ParallelPlanesGiveNoFinitePoint) {
 }
 
 TEST(Plane, DebugText) {
-  EXPECT_EQ((Plane{{0, 1, 0}, -2.5f}).debug(), "Plane { normal: [0.0, 1.0, 0.0], d: -2.5 }");
+  EXPECT_EQ((Plane{{0, 1, 0}, -2.5f}).debug(), "Plane { normal: [[0.0, 1.0, 0.0]], d: -2.5 }");
 }
 
 }  // namespace

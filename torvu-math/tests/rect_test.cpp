@@ -17,16 +17,28 @@ TEST(Rect, FieldsAndAccessors) {
 }
 
 TEST(Rect, DebugTextPerNumberType) {
-  EXPECT_EQ(Rect<f32>(1, 2.5f, 3, 4).debug(), "Rect { position: [1.0, 2.5], size: [3.0, 4.0] }");
-  EXPECT_EQ(Rect<f64>(0.1, 0, 1e20, 1).debug(), "Rect { position: [0.1, 0.0], size: [1e20, 1.0] }");
-  EXPECT_EQ(Rect<i8>(-128, 127, 0, 1).debug(), "Rect { position: [-128, 127], size: [0, 1] }");
-  EXPECT_EQ(Rect<u8>(255, 0, 1, 2).debug(), "Rect { position: [255, 0], size: [1, 2] }");
+  EXPECT_EQ(Rect<f32>(1, 2.5f, 3, 4).debug(), "Rect { position: [[1.0, 2.5]], size: [[3.0, 4.0]] }");
+  EXPECT_EQ(Rect<f64>(0.1, 0, 1e20, 1).debug(), "Rect { position: [[0.1, 0.0]], size: [[1e20, 1.0]] }");
+  EXPECT_EQ(Rect<i8>(-128, 127, 0, 1).debug(), "Rect { position: [[-128, 127]], size: [[0, 1]] }");
+  EXPECT_EQ(Rect<u8>(255, 0, 1, 2).debug(), "Rect { position: [[255, 0]], size: [[1, 2]] }");
   EXPECT_EQ(Rect<u64>(18446744073709551615ull, 0, 0, 0).debug(),
-            "Rect { position: [18446744073709551615, 0], size: [0, 0] }");
-  EXPECT_EQ(Rect<isize>(-5, 6, 7, 8).debug(), "Rect { position: [-5, 6], size: [7, 8] }");
+            "Rect { position: [[18446744073709551615, 0]], size: [[0, 0]] }");
+  EXPECT_EQ(Rect<isize>(-5, 6, 7, 8).debug(), "Rect { position: [[-5, 6]], size: [[7, 8]] }");
   EXPECT_EQ(Rect<usize>(1, 2, 3, 4).debug(true),
-            "Rect {\n    position: [\n        1,\n        2,\n    ],\n    size: [\n        3,\n        4,\n  "
-            "  ],\n}");
+            "Rect {\n"
+            "    position: [\n"
+            "        [\n"
+            "            1,\n"
+            "            2,\n"
+            "        ],\n"
+            "    ],\n"
+            "    size: [\n"
+            "        [\n"
+            "            3,\n"
+            "            4,\n"
+            "        ],\n"
+            "    ],\n"
+            "}");
 }
 
 }  // namespace
