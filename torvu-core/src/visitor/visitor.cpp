@@ -1,0 +1,170 @@
+#include "torvu-core/visitor/visitor.hpp"
+
+#include <limits>
+
+#include "torvu-core/panic.hpp"
+#include "torvu-core/visitor/visitor_node.hpp"
+
+namespace torvu {
+namespace {
+
+[[noreturn]] void panic_invalid_node_handle() { panic("The handle must be valid!"); }
+
+}  // namespace
+
+// ---- RegionGuard --------------------------------------------------------------------------
+
+RegionGuard& RegionGuard::operator=(RegionGuard&& other) noexcept {
+  if (this != &other) {
+    leave();
+    visitor_ = std::exchange(other.visitor_, nullptr);
+  }
+  return *this;
+}
+
+void RegionGuard::leave() {
+  if (visitor_ != nullptr) std::exchange(visitor_, nullptr)->leave_region();
+}
+
+// ---- Nodes --------------------------------------------------------------------------------
+
+const Field* VisitorNode::find_field(std::string_view field_name) const {
+  for (const Field& field : fields) {
+    if (field.name == field_name) return &field;
+  }
+  return nullptr;
+}
+
+Field* VisitorNode::find_field(std::string_view field_name) {
+  for (Field& field : fields) {
+    if (field.name == field_name) return &field;
+  }
+  return nullptr;
+}
+
+// ---- Visitor ------------------------------------------------------------------------------
+
+Visitor::Visitor() {
+  root_node_ = spawn_node(VisitorNode("__ROOT__"));
+  current_node_ = root_node_;
+}
+
+Visitor::Visitor(ReadingTag, u32 version) : version_(version), reading_(true) {}
+
+Visitor::~Visitor() = default;
+Visitor::Visitor(Visitor&& other) noexcept = default;
+Visitor& Visitor::operator=(Visitor&& other) noexcept = default;
+
+bool Visitor::is_valid_handle(VisitorNodeHandle handle) const {
+  return handle.generation == 1 && handle.index < nodes_.size();
+}
+
+VisitorNode& Visitor::node(VisitorNodeHandle handle) {
+  if (!is_valid_handle(handle)) panic_invalid_node_handle();
+  return nodes_[handle.index];
+}
+
+const VisitorNode& Visitor::node(VisitorNodeHandle handle) const {
+  if (!is_valid_handle(handle)) panic_invalid_node_handle();
+  return nodes_[handle.index];
+}
+
+VisitorNode& Visitor::current_node() { return node(current_node_); }
+const VisitorNode& Visitor::current_node() const { return node(current_node_); }
+usize Visitor::node_count() const { return nodes_.size(); }
+
+VisitorNodeHandle Visitor::spawn_node(VisitorNode node) {
+  if (nodes_.size() >= std::numeric_limits<u32>::max()) panic("visitor node count overflowed u32");
+  nodes_.push_back(std::move(node));
+  return VisitorNodeHandle{static_cast<u32>(nodes_.size() - 1), 1};
+}
+
+void Visitor::set_root_node(VisitorNodeHandle handle) {
+  if (!is_valid_handle(handle)) panic_invalid_node_handle();
+  root_node_ = handle;
+  current_node_ = handle;
+}
+
+std::expected<RegionGuard, VisitError> Visitor::enter_region(std::string_view name) {
+  const VisitorNodeHandle parent = current_node_;
+  if (reading_) {
+    for (const VisitorNodeHandle child : node(parent).children) {
+      if (node(child).name == name) {
+        current_node_ = child;
+        return RegionGuard(*this);
+      }
+    }
+    std::string path = breadcrumbs();
+    path += " > ";
+    path += name;
+    return std::unexpected(VisitError::region_does_not_exist(std::move(path)));
+  }
+  for (const VisitorNodeHandle child : node(parent).children) {
+    if (node(child).name == name) return std::unexpected(VisitError::region_already_exists(std::string(name)));
+  }
+  VisitorNode region{std::string(name)};
+  region.parent = parent;
+  const VisitorNodeHandle handle = spawn_node(std::move(region));
+  node(parent).children.push_back(handle);
+  current_node_ = handle;
+  return RegionGuard(*this);
+}
+
+void Visitor::leave_region() {
+  const VisitorNodeHandle parent = node(current_node_).parent;
+  if (parent.is_none()) panic(VisitError::no_active_node().to_string());
+  current_node_ = parent;
+}
+
+std::string Visitor::breadcrumbs() const {
+  std::vector<const std::string*> names;
+  VisitorNodeHandle handle = current_node_;
+  // A well-formed tree has no cycles; the bound only guards a corrupted one.
+  while (is_valid_handle(handle) && names.size() <= nodes_.size()) {
+    const VisitorNode& n = nodes_[handle.index];
+    names.push_back(&n.name);
+    handle = n.parent;
+  }
+  std::string out;
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    if (it != names.rbegin()) out += " > ";
+    out += **it;
+  }
+  return out;
+}
+
+// ---- Shared objects -----------------------------------------------------------------------
+
+u64 Visitor::issue_shared_id() {
+  if (next_shared_id_ == std::numeric_limits<u64>::max()) panic("shared object id counter exhausted");
+  return next_shared_id_++;
+}
+
+u64 Visitor::find_shared_id(const void* object) const {
+  for (const auto& [id, record] : shared_objects_) {
+    if (record.object.get() == object) return id;
+  }
+  return 0;
+}
+
+const Visitor::SharedRecord* Visitor::find_shared(u64 id) const {
+  const auto it = shared_objects_.find(id);
+  return it == shared_objects_.end() ? nullptr : &it->second;
+}
+
+void Visitor::record_shared(u64 id, std::shared_ptr<void> object, const void* type_key, std::string type_name) {
+  shared_objects_[id] = SharedRecord{std::move(object), type_key};
+  shared_type_names_[id] = std::move(type_name);
+}
+
+void Visitor::forget_shared(u64 id) {
+  shared_objects_.erase(id);
+  shared_type_names_.erase(id);
+}
+
+const std::string* Visitor::shared_type_name(u64 id) const {
+  const auto it = shared_type_names_.find(id);
+  return it == shared_type_names_.end() ? nullptr : &it->second;
+}
+
+}  // namespace torvu
