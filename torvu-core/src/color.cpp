@@ -285,6 +285,15 @@ std::string Color::debug(bool alternate) const {
                                        alternate);
 }
 
+VisitResult Color::visit(std::string_view name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  TORVU_VISIT_TRY(torvu::visit("R", r, visitor));
+  TORVU_VISIT_TRY(torvu::visit("G", g, visitor));
+  TORVU_VISIT_TRY(torvu::visit("B", b, visitor));
+  return torvu::visit("A", a, visitor);
+}
+
 Hsv Hsv::from(Color color) {
   const f32 r = static_cast<f32>(color.r) / 255.0f;
   const f32 g = static_cast<f32>(color.g) / 255.0f;
@@ -306,6 +315,14 @@ Hsv Hsv::from(Color color) {
   }
   const f32 saturation = max == 0.0f ? 0.0f : (1.0f - min / max) * 100.0f;
   return Hsv{hue, saturation, max * 100.0f};
+}
+
+VisitResult Hsv::visit(std::string_view name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  TORVU_VISIT_TRY(torvu::visit("Hue", hue, visitor));
+  TORVU_VISIT_TRY(torvu::visit("Saturation", saturation, visitor));
+  return torvu::visit("Brightness", brightness, visitor);
 }
 
 std::string Hsv::debug(bool alternate) const {

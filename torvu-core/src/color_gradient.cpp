@@ -1,5 +1,7 @@
 #include "torvu-core/color_gradient.hpp"
 
+#include <fmt/format.h>
+
 #include <utility>
 
 #include "value_debug_text.hpp"
@@ -10,6 +12,13 @@ std::string GradientPoint::debug(bool alternate) const {
   return value_debug_text::struct_text(
       "GradientPoint", {{"location", value_debug_text::f32_text(location)}, {"color", color.debug(alternate)}},
       alternate);
+}
+
+VisitResult GradientPoint::visit(std::string_view name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  TORVU_VISIT_TRY(torvu::visit("Location", location, visitor));
+  return torvu::visit("Color", color, visitor);
 }
 
 void ColorGradient::add_point(GradientPoint point) {
@@ -47,6 +56,31 @@ Color ColorGradient::get_color(f32 t) const {
     if (points_[k].location <= t) i = k;
   }
   return mix(points_[i], points_[i + 1]);
+}
+
+VisitResult ColorGradient::visit(std::string_view name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  auto points_region = visitor.enter_region("Points");
+  if (!points_region) return std::unexpected(std::move(points_region).error());
+
+  u32 length = static_cast<u32>(points_.size());
+  TORVU_VISIT_TRY(torvu::visit("Length", length, visitor));
+  if (visitor.is_reading()) {
+    // No reservation from the stored count: a damaged file fails at its first missing item
+    // instead of allocating for billions of points.
+    points_.clear();
+    for (u32 i = 0; i < length; ++i) {
+      GradientPoint point;
+      TORVU_VISIT_TRY(torvu::visit(fmt::format("Item{}", i), point, visitor));
+      points_.push_back(point);
+    }
+    return {};
+  }
+  for (usize i = 0; i < points_.size(); ++i) {
+    TORVU_VISIT_TRY(torvu::visit(fmt::format("Item{}", i), points_[i], visitor));
+  }
+  return {};
 }
 
 std::string ColorGradient::debug(bool alternate) const {

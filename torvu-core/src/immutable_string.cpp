@@ -105,6 +105,13 @@ std::string ImmutableString::debug() const {
   return out;
 }
 
+VisitResult ImmutableString::visit(std::string_view name, Visitor& visitor) {
+  std::string text = state_->text;
+  TORVU_VISIT_TRY(torvu::visit(name, text, visitor));
+  if (visitor.is_reading()) state_ = immutable_string_detail::intern(std::move(text));
+  return {};
+}
+
 usize ImmutableStringStorage::entry_count() {
   auto& s = immutable_string_detail::storage();
   auto guard = safe_lock(s.mutex);

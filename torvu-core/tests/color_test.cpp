@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "color_print.hpp"
+#include "torvu-core/visitor/visitor.hpp"
+#include "visitor/visitor_test_support.hpp"
 
 namespace torvu {
 namespace {
@@ -199,6 +201,56 @@ TEST(Color, DebugTexts) {
   EXPECT_EQ((Hsv{0.0f, 100.0f, 100.0f}).debug(), "Hsv { hue: 0.0, saturation: 100.0, brightness: 100.0 }");
   EXPECT_EQ((Hsv{0.25f, 1e-7f, 1e20f}).debug(), "Hsv { hue: 0.25, saturation: 1e-7, brightness: 1e20 }");
   EXPECT_EQ((Hsv{-0.0f, NAN, -INFINITY}).debug(), "Hsv { hue: -0.0, saturation: NaN, brightness: -inf }");
+}
+
+}  // namespace
+}  // namespace torvu
+
+namespace torvu {
+namespace {
+
+using visitor_test::error_text;
+using visitor_test::read_text;
+using visitor_test::round_trip;
+
+TEST(ColorVisit, SavedForm) {
+  Visitor writer;
+  Color color{1, 2, 3, 4};
+  Hsv hsv{200.5f, 50.0f, 25.0f};
+  ASSERT_TRUE(torvu::visit("Tint", color, writer));
+  ASSERT_TRUE(torvu::visit("Hsv", hsv, writer));
+  EXPECT_EQ(writer.save_ascii_to_string(),
+            "QXTN:0;\n__ROOT__[]\n{\n"
+            "\tTint[R<u8:1>G<u8:2>B<u8:3>A<u8:4>]{}\n"
+            "\tHsv[Hue<f32:200.5>Saturation<f32:50>Brightness<f32:25>]{}\n"
+            "}\n");
+}
+
+TEST(ColorVisit, RoundTrip) {
+  Color color{250, 0, 17, 128};
+  Color loaded = Color::BLACK;
+  ASSERT_TRUE(round_trip("Color", color, loaded));
+  EXPECT_EQ(loaded, color);
+
+  Hsv hsv{359.25f, 0.5f, 100.0f};
+  Hsv loaded_hsv;
+  ASSERT_TRUE(round_trip("Hsv", hsv, loaded_hsv));
+  EXPECT_EQ(loaded_hsv, hsv);
+}
+
+TEST(ColorVisit, FailedLoadKeepsFieldsReadBefore) {
+  Visitor reader = read_text("QXTN:0;\n__ROOT__[]{Tint[R<u8:9>G<u8:8>A<u8:7>]{}}");
+  Color color{1, 2, 3, 4};
+  EXPECT_EQ(error_text(torvu::visit("Tint", color, reader)), "field does not exist: __ROOT__ > Tint > B");
+  EXPECT_EQ(color, (Color{9, 8, 3, 4}));
+
+  EXPECT_EQ(error_text(torvu::visit("Missing", color, reader)), "region does not exist: __ROOT__ > Missing");
+
+  Visitor mistyped = read_text("QXTN:0;\n__ROOT__[]{Tint[R<u32:9>]{}}");
+  const auto result = torvu::visit("Tint", color, mistyped);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind(), VisitError::Kind::FieldTypeDoesNotMatch);
+  EXPECT_EQ(color, (Color{9, 8, 3, 4}));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "visitor/visitor_test_support.hpp"
+
 namespace torvu {
 namespace {
 
@@ -139,6 +141,32 @@ TEST(ImmutableString, ConcurrentInterningAgreesOnOneEntry) {
   for (int t = 1; t < kThreads; ++t) {
     for (int i = 0; i < 200; ++i) EXPECT_EQ(results[t][i].as_str().data(), results[0][i].as_str().data());
   }
+}
+
+TEST(ImmutableStringVisit, SavedAsAStringField) {
+  Visitor writer;
+  ImmutableString name("Door \"A\"");
+  ASSERT_TRUE(torvu::visit("Name", name, writer));
+  EXPECT_EQ(writer.save_ascii_to_string(), R"(QXTN:0;
+__ROOT__[Name<str:"Door \"A\"">]{}
+)");
+}
+
+TEST(ImmutableStringVisit, LoadedValueSharesTheSavedEntry) {
+  ImmutableString saved("saved through the visitor");
+  ImmutableString loaded("something else");
+  ASSERT_TRUE(visitor_test::round_trip("Name", saved, loaded));
+  EXPECT_EQ(loaded, saved);
+  EXPECT_EQ(loaded.as_str().data(), saved.as_str().data());
+}
+
+TEST(ImmutableStringVisit, FailedLoadKeepsTheValue) {
+  Visitor reader = visitor_test::read_text("QXTN:0;\n__ROOT__[Number<u32:5>]{}");
+  ImmutableString value("kept");
+  EXPECT_EQ(visitor_test::error_text(torvu::visit("Name", value, reader)),
+            "field does not exist: __ROOT__ > Name");
+  EXPECT_FALSE(torvu::visit("Number", value, reader));
+  EXPECT_EQ(value.as_str(), "kept");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "torvu-core/types.hpp"
+#include "torvu-core/visitor/visitor.hpp"
 
 namespace torvu {
 
@@ -45,6 +46,9 @@ struct Color {
 
   // Color { r: 255, g: 0, b: 0, a: 255 }; the alternate form puts each field on its own line.
   std::string debug(bool alternate = false) const;
+
+  // A region under `name` holding the u8 fields "R", "G", "B" and "A".
+  VisitResult visit(std::string_view name, Visitor& visitor);
 
   friend constexpr bool operator==(const Color&, const Color&) = default;
 
@@ -202,6 +206,10 @@ struct Hsv {
 
   // Hsv { hue: 0.0, saturation: 100.0, brightness: 100.0 }.
   std::string debug(bool alternate = false) const;
+
+  // A region under `name` (the colour picker gives "Hsv") holding the f32 fields "Hue",
+  // "Saturation" and "Brightness".
+  VisitResult visit(std::string_view name, Visitor& visitor);
 
   friend constexpr bool operator==(const Hsv&, const Hsv&) = default;
 };

@@ -18,6 +18,9 @@ struct GradientPoint {
   // GradientPoint { location: 0.0, color: Color { r: 255, g: 255, b: 255, a: 255 } }.
   std::string debug(bool alternate = false) const;
 
+  // A region under `name` with the f32 field "Location" and the colour region "Color".
+  VisitResult visit(std::string_view name, Visitor& visitor);
+
   friend bool operator==(const GradientPoint&, const GradientPoint&) = default;
 };
 
@@ -37,6 +40,10 @@ class ColorGradient {
   std::vector<GradientPoint>& points_mut() { return points_; }
 
   std::string debug(bool alternate = false) const;
+
+  // A region under `name` holding the region "Points": the u32 field "Length" and the points as
+  // "Item0", "Item1", ... Loaded points keep their saved order.
+  VisitResult visit(std::string_view name, Visitor& visitor);
 
   friend bool operator==(const ColorGradient&, const ColorGradient&) = default;
 

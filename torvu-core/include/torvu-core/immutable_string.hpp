@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "torvu-core/types.hpp"
+#include "torvu-core/visitor/visitor.hpp"
 
 namespace torvu {
 
@@ -46,6 +47,10 @@ class ImmutableString {
 
   // The text in double quotes with quotes, backslashes and control characters escaped.
   std::string debug() const;
+
+  // A string field under `name`; loading interns the text that was read. A failed load keeps
+  // the value as it was.
+  VisitResult visit(std::string_view name, Visitor& visitor);
 
  private:
   std::shared_ptr<const State> state_;
