@@ -56,7 +56,7 @@ VisitResult visit_field(std::string_view name, V& value, Visitor& visitor) {
     return std::unexpected(VisitError::field_type_does_not_match(kExpectedTexts[kIndex], field->kind.debug()));
   }
   if (node.find_field(name) != nullptr) return std::unexpected(VisitError::field_already_exists(std::string(name)));
-  node.fields.emplace_back(name, FieldKind(std::in_place_index<kIndex>, value));
+  node.fields.emplace_back(std::string(name), FieldKind(std::in_place_index<kIndex>, value));
   return {};
 }
 
@@ -66,7 +66,7 @@ VisitResult write_field(std::string_view name, V&& value, Visitor& visitor) {
   using D = std::remove_cvref_t<V>;
   VisitorNode& node = visitor.current_node();
   if (node.find_field(name) != nullptr) return std::unexpected(VisitError::field_already_exists(std::string(name)));
-  node.fields.emplace_back(name, FieldKind(std::in_place_index<alternative_index<D>()>, std::forward<V>(value)));
+  node.fields.emplace_back(std::string(name), FieldKind(std::in_place_index<alternative_index<D>()>, std::forward<V>(value)));
   return {};
 }
 

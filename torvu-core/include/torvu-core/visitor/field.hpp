@@ -106,10 +106,7 @@ struct Field {
   FieldKind kind;
 
   Field() = default;
-  Field(std::string_view field_name, FieldKind field_kind)
-      : name(field_name), kind(std::move(field_kind)) {}
-  Field(std::string&& field_name, FieldKind field_kind)
-      : name(std::move(field_name)), kind(std::move(field_kind)) {}
+  Field(std::string field_name, FieldKind field_kind) : name(std::move(field_name)), kind(std::move(field_kind)) {}
 };
 
 }  // namespace torvu

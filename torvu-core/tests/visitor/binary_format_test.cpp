@@ -1,0 +1,231 @@
+#include "torvu-core/visitor/binary_format.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "torvu-core/log.hpp"
+#include "torvu-core/visitor/visitor_node.hpp"
+#include "visitor/visitor_test_support.hpp"
+
+namespace torvu {
+namespace {
+
+// Little-endian byte strings for golden files.
+struct Bytes {
+  std::vector<u8> data;
+  Bytes& raw(std::string_view s) {
+    data.insert(data.end(), s.begin(), s.end());
+    return *this;
+  }
+  template <class T>
+  Bytes& le(T value) {
+    u8 b[sizeof(T)];
+    std::memcpy(b, &value, sizeof(T));
+    data.insert(data.end(), b, b + sizeof(T));
+    return *this;
+  }
+  Bytes& name(std::string_view s) { return le<u32>(static_cast<u32>(s.size())).raw(s); }
+  Bytes& header(u32 version = 0) { return raw("QXBN").le(version); }
+  // A field record's name and tag; the value follows.
+  Bytes& field(std::string_view n, u8 tag) { return name(n).le(tag); }
+};
+
+std::expected<Visitor, VisitError> load(const Bytes& b) { return Visitor::load_from_memory(std::span<const u8>(b.data)); }
+
+TEST(BinaryFormatTest, EmptyTreeIsTwentyEightBytes) {
+  const auto bytes = Visitor().save_binary_to_vec().value();
+  const Bytes expected = Bytes().header(0).name("__ROOT__").le<u32>(0).le<u32>(0);
+  ASSERT_EQ(bytes.size(), 28u);
+  EXPECT_EQ(bytes, expected.data);
+}
+
+TEST(BinaryFormatTest, ChildrenAreWrittenLastFirstAndReadInFileOrder) {
+  Visitor writer;
+  writer.set_version(3);
+  {
+    auto a = writer.enter_region("A");
+    u8 x = 1;
+    ASSERT_TRUE(torvu::visit("x", x, writer));
+  }
+  { auto b = writer.enter_region("B"); }
+  const Bytes expected = Bytes()
+                             .header(3)
+                             .name("__ROOT__").le<u32>(0).le<u32>(2)
+                             .name("B").le<u32>(0).le<u32>(0)
+                             .name("A").le<u32>(1).field("x", 1).le<u8>(1).le<u32>(0);
+  const auto bytes = writer.save_binary_to_vec().value();
+  EXPECT_EQ(bytes, expected.data);
+
+  const Visitor reader = load(expected).value();
+  EXPECT_TRUE(reader.is_reading());
+  EXPECT_EQ(reader.version(), 3u);
+  const VisitorNode& root = reader.node(reader.root_node_handle());
+  ASSERT_EQ(root.children.size(), 2u);
+  EXPECT_EQ(reader.node(root.children[0]).name, "B");
+  EXPECT_EQ(reader.node(root.children[1]).name, "A");
+  for (auto child : root.children) EXPECT_EQ(reader.node(child).parent, reader.root_node_handle());
+  EXPECT_TRUE(root.parent.is_none());
+  // Children enter the pool before their parents; the root comes last.
+  EXPECT_EQ(reader.root_node_handle().index, 2u);
+}
+
+TEST(BinaryFormatTest, TagsAreTheFormatsOwnNumbers) {
+  const std::pair<FieldType, u8> cases[] = {
+      {FieldType::U8, 1},           {FieldType::I8, 2},           {FieldType::U16, 3},
+      {FieldType::I16, 4},          {FieldType::U32, 5},          {FieldType::I32, 6},
+      {FieldType::U64, 7},          {FieldType::I64, 8},          {FieldType::F32, 9},
+      {FieldType::F64, 10},         {FieldType::Vector3F32, 11},  {FieldType::UnitQuaternion, 12},
+      {FieldType::Matrix4, 13},     {FieldType::BinaryBlob, 14},  {FieldType::Bool, 15},
+      {FieldType::Matrix3, 16},     {FieldType::Vector2F32, 17},  {FieldType::Vector4F32, 18},
+      {FieldType::Uuid, 19},        {FieldType::UnitComplex, 20}, {FieldType::PodArray, 21},
+      {FieldType::Matrix2, 22},     {FieldType::Vector2F64, 23},  {FieldType::Vector3F64, 24},
+      {FieldType::Vector4F64, 25},  {FieldType::Vector2I8, 26},   {FieldType::Vector3I8, 27},
+      {FieldType::Vector4I8, 28},   {FieldType::Vector2U8, 29},   {FieldType::Vector3U8, 30},
+      {FieldType::Vector4U8, 31},   {FieldType::Vector2I16, 32},  {FieldType::Vector3I16, 33},
+      {FieldType::Vector4I16, 34},  {FieldType::Vector2U16, 35},  {FieldType::Vector3U16, 36},
+      {FieldType::Vector4U16, 37},  {FieldType::Vector2I32, 38},  {FieldType::Vector3I32, 39},
+      {FieldType::Vector4I32, 40},  {FieldType::Vector2U32, 41},  {FieldType::Vector3U32, 42},
+      {FieldType::Vector4U32, 43},  {FieldType::Vector2I64, 44},  {FieldType::Vector3I64, 45},
+      {FieldType::Vector4I64, 46},  {FieldType::Vector2U64, 47},  {FieldType::Vector3U64, 48},
+      {FieldType::Vector4U64, 49},  {FieldType::String, 50},
+  };
+  ASSERT_EQ(std::size(cases), kFieldTypeCount);
+  for (const auto& [type, tag] : cases) {
+    EXPECT_EQ(binary_tag_of(type), tag) << field_type_name(type);
+    EXPECT_EQ(field_type_of_binary_tag(tag), type);
+  }
+  EXPECT_FALSE(field_type_of_binary_tag(0));
+  EXPECT_FALSE(field_type_of_binary_tag(51));
+  EXPECT_FALSE(field_type_of_binary_tag(255));
+}
+
+TEST(BinaryFormatTest, FieldRecordsLayOutTheirValues) {
+  struct Case {
+    Field field;
+    Bytes expected;
+  };
+  PodArray pod{3, 2, {1, 0, 2, 0}};
+  const Case cases[] = {
+      {Field("m", FieldKind(glm::mat2(glm::vec2(1, 2), glm::vec2(3, 4)))),
+       Bytes().field("m", 22).le(1.0f).le(2.0f).le(3.0f).le(4.0f)},
+      {Field("v", FieldKind(glm::vec3(1, 2, 3))), Bytes().field("v", 11).le(1.0f).le(2.0f).le(3.0f)},
+      {Field("i", FieldKind(glm::i16vec2(-1, 2))), Bytes().field("i", 32).le<i16>(-1).le<i16>(2)},
+      {Field("s", FieldKind(std::string("hi"))), Bytes().field("s", 50).le<u32>(2).raw("hi")},
+      {Field("b", FieldKind(std::vector<u8>{7, 8})), Bytes().field("b", 14).le<u32>(2).le<u8>(7).le<u8>(8)},
+      {Field("p", FieldKind(pod)), Bytes().field("p", 21).le<u8>(3).le<u32>(2).le<u64>(4).le<u32>(0x00020001)},
+      {Field("t", FieldKind(true)), Bytes().field("t", 15).le<u8>(1)},
+      {Field("c", FieldKind(UnitComplex{0.6f, 0.8f})), Bytes().field("c", 20).le(0.6f).le(0.8f)},
+      {Field("", FieldKind(i64{-2})), Bytes().field("", 8).le<i64>(-2)},
+  };
+  for (const auto& c : cases) {
+    std::vector<u8> out;
+    ASSERT_TRUE(BinaryWriter::write_field(c.field, out));
+    EXPECT_EQ(out, c.expected.data) << c.field.kind.debug();
+    BinaryReader reader(c.expected.data);
+    const auto read = reader.read_field();
+    ASSERT_TRUE(read) << read.error().to_string();
+    EXPECT_EQ(read->name, c.field.name);
+    EXPECT_EQ(read->kind, c.field.kind) << read->kind.debug();
+  }
+}
+
+TEST(BinaryFormatTest, ReadingNormalisesAndCanonicalises) {
+  const Bytes file = Bytes()
+                         .header()
+                         .name("__ROOT__").le<u32>(3)
+                         .field("q", 12).le(0.0f).le(0.0f).le(0.0f).le(2.0f)
+                         .field("flag", 15).le<u8>(2)
+                         .field("pod", 21).le<u8>(200).le<u32>(7).le<u64>(0)
+                         .le<u32>(0)
+                         .raw("trailing bytes are never read");
+  const Visitor reader = load(file).value();
+  const VisitorNode& root = reader.node(reader.root_node_handle());
+  const auto q = *root.fields[0].kind.get_if<glm::quat>();
+  EXPECT_EQ(glm::vec4(q.x, q.y, q.z, q.w), glm::vec4(0, 0, 0, 1));
+  EXPECT_EQ(*root.fields[1].kind.get_if<bool>(), true);
+  EXPECT_EQ(*root.fields[2].kind.get_if<PodArray>(), (PodArray{200, 7, {}}));
+
+  const auto rewritten = reader.save_binary_to_vec().value();
+  const Bytes expected = Bytes()
+                             .header()
+                             .name("__ROOT__").le<u32>(3)
+                             .field("q", 12).le(0.0f).le(0.0f).le(0.0f).le(1.0f)
+                             .field("flag", 15).le<u8>(1)
+                             .field("pod", 21).le<u8>(200).le<u32>(7).le<u64>(0)
+                             .le<u32>(0);
+  EXPECT_EQ(rewritten, expected.data);
+}
+
+TEST(BinaryFormatTest, AllZeroQuaternionReadsAsIdentityWithAWarning) {
+  const auto log = Log::add_listener();
+  const Bytes file = Bytes()
+                         .header()
+                         .name("__ROOT__").le<u32>(2)
+                         .field("Rotation", 12).le(0.0f).le(0.0f).le(0.0f).le(0.0f)
+                         .field("Turn", 20).le(0.0f).le(0.0f)
+                         .le<u32>(0);
+  const Visitor reader = load(file).value();
+  const VisitorNode& root = reader.node(reader.root_node_handle());
+  const auto q = *root.fields[0].kind.get_if<glm::quat>();
+  EXPECT_EQ(glm::vec4(q.x, q.y, q.z, q.w), glm::vec4(0, 0, 0, 1));
+  EXPECT_EQ(*root.fields[1].kind.get_if<UnitComplex>(), (UnitComplex{1.0f, 0.0f}));
+  std::vector<std::string> warnings;
+  while (auto message = log->try_recv()) {
+    if (message->level == LogLevel::Warning) warnings.push_back(message->text);
+  }
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_NE(warnings[0].find("Rotation"), std::string::npos) << warnings[0];
+}
+
+TEST(BinaryFormatTest, MalformedFilesFailWithTheirError) {
+  struct Case {
+    const char* what;
+    Bytes file;
+    std::string error;
+  };
+  const auto root_with = [](u32 fields) { return Bytes().header().name("__ROOT__").le<u32>(fields); };
+  const std::string eof = "io error: failed to fill whole buffer";
+  const Case cases[] = {
+      {"empty", Bytes(), "not supported format"},
+      {"three bytes", Bytes().raw("QXB"), "not supported format"},
+      {"other magic", Bytes().raw("QXBX").le<u32>(0), "not supported format"},
+      {"short version", Bytes().raw("QXBN").le<u16>(0), eof},
+      {"tag 0", root_with(1).field("x", 0).le<u32>(0), "unknown field type 0"},
+      {"tag 51", root_with(1).field("x", 51).le<u32>(0), "unknown field type 51"},
+      {"cut in value", root_with(1).field("x", 5).le<u16>(1), eof},
+      {"missing child count", root_with(0), eof},
+      {"node name not utf-8", Bytes().header().name("\xff").le<u32>(0).le<u32>(0), "invalid name"},
+      {"field name not utf-8", root_with(1).field("\xc3", 1).le<u8>(0).le<u32>(0), "invalid name"},
+      {"string not utf-8", root_with(1).field("s", 50).name("\xed\xa0\x80").le<u32>(0), "invalid name"},
+      // Announced lengths beyond the input end the read without reserving that much.
+      {"huge node name", Bytes().header().le<u32>(0xFFFFFFFF), eof},
+      {"huge field name", root_with(1).le<u32>(0xFFFFFFF0).raw("x"), eof},
+      {"huge string", root_with(1).field("s", 50).le<u32>(0xFFFFFFFF), eof},
+      {"huge blob", root_with(1).field("b", 14).le<u32>(0x7FFFFFFF).raw("abc"), eof},
+      {"huge pod array", root_with(1).field("p", 21).le<u8>(0).le<u32>(1).le<u64>(~0ull), eof},
+      {"huge counts", root_with(0xFFFFFFFF), eof},
+      {"huge child count", root_with(0).le<u32>(0xFFFFFFFF), eof},
+  };
+  for (const auto& c : cases) {
+    const auto loaded = load(c.file);
+    ASSERT_FALSE(loaded) << c.what;
+    EXPECT_EQ(loaded.error().to_string(), c.error) << c.what;
+  }
+}
+
+TEST(BinaryFormatTest, DeepNestingIsRefusedNotRecursedInto) {
+  Bytes ok = Bytes().header();
+  for (usize i = 0; i < kMaxObjectTreeDepth; ++i) ok.name("n").le<u32>(0).le<u32>(i + 1 < kMaxObjectTreeDepth ? 1 : 0);
+  EXPECT_TRUE(load(ok));
+
+  Bytes deep = Bytes().header();
+  for (int i = 0; i < 100000; ++i) deep.name("n").le<u32>(0).le<u32>(1);
+  const auto loaded = load(deep);
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.error().kind(), VisitError::Kind::Io);
+  EXPECT_EQ(loaded.error().to_string(), "io error: object tree is nested deeper than 512 levels");
+}
+
+}  // namespace
+}  // namespace torvu
