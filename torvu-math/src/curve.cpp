@@ -1,5 +1,7 @@
 #include "torvu-math/curve.hpp"
 
+#include <fmt/format.h>
+
 #include <cmath>
 
 #include "math_debug_text.hpp"
@@ -29,7 +31,7 @@ f32 curve_interpolate(const CurveKey& l, const CurveKey& r, f32 t) {
 
 }  // namespace
 
-Curve::Curve(std::vector<CurveKey> keys) : keys_(std::move(keys)) { sort_keys(keys_); }
+Curve::Curve(std::vector<CurveKey> keys) : id_(Uuid::new_v4()), keys_(std::move(keys)) { sort_keys(keys_); }
 
 void Curve::sort_keys(std::vector<CurveKey>& keys) {
   // A merge sort by hand: with NaN locations `<` is no strict weak order, which the standard
@@ -81,10 +83,12 @@ std::string CurveKeyKind::debug(bool alternate) const {
 
 std::string CurveKey::debug(bool alternate) const {
   using namespace math_debug_text;
-  return struct_text(
-      "CurveKey",
-      {{"location", float_text(location)}, {"value", float_text(value)}, {"kind", kind.debug(alternate)}},
-      alternate);
+  return struct_text("CurveKey",
+                     {{"id", id.to_string()},
+                      {"location", float_text(location)},
+                      {"value", float_text(value)},
+                      {"kind", kind.debug(alternate)}},
+                     alternate);
 }
 
 std::string Curve::debug(bool alternate) const {
@@ -92,8 +96,45 @@ std::string Curve::debug(bool alternate) const {
   std::vector<std::string> items;
   items.reserve(keys_.size());
   for (const auto& key : keys_) items.push_back(key.debug(alternate));
-  return struct_text("Curve", {{"name", quoted_text(name_)}, {"keys", list_text(items, alternate)}},
-                     alternate);
+  return struct_text(
+      "Curve", {{"id", id_.to_string()}, {"name", quoted_text(name_)}, {"keys", list_text(items, alternate)}},
+      alternate);
+}
+
+VisitResult CurveKeyKind::visit(std::string_view name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  u32 id = static_cast<u32>(tag_);
+  TORVU_VISIT_TRY(torvu::visit("Id", id, visitor));
+  if (visitor.is_reading()) {
+    switch (id) {
+      case 0:
+        *this = constant();
+        break;
+      case 1:
+        *this = linear();
+        break;
+      case 2:
+        *this = cubic(0.0f, 0.0f);
+        break;
+      default:
+        return std::unexpected(VisitError::user(fmt::format("Unknown ID for type `CurveKeyKind`: `{}`", id)));
+    }
+  }
+  if (is_cubic()) {
+    TORVU_VISIT_TRY(torvu::visit("LeftTangent", left_tangent_, visitor));
+    TORVU_VISIT_TRY(torvu::visit("RightTangent", right_tangent_, visitor));
+  }
+  return {};
+}
+
+VisitResult CurveKey::visit(std::string_view name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  TORVU_VISIT_TRY(torvu::visit("Id", id, visitor));
+  TORVU_VISIT_TRY(torvu::visit("Location", location, visitor));
+  TORVU_VISIT_TRY(torvu::visit("Value", value, visitor));
+  return kind.visit("Kind", visitor);
 }
 
 }  // namespace torvu

@@ -11,6 +11,16 @@ std::string Rect<T>::debug(bool alternate) const {
       "Rect", {{"position", vec_text(position, alternate)}, {"size", vec_text(size, alternate)}}, alternate);
 }
 
+template <class T>
+VisitResult Rect<T>::visit(std::string_view name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  TORVU_VISIT_TRY(torvu::visit("X", position.x, visitor));
+  TORVU_VISIT_TRY(torvu::visit("Y", position.y, visitor));
+  TORVU_VISIT_TRY(torvu::visit("W", size.x, visitor));
+  return torvu::visit("H", size.y, visitor);
+}
+
 template struct Rect<f32>;
 template struct Rect<f64>;
 template struct Rect<i8>;

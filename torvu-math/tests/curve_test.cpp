@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "visit_support.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -116,22 +118,100 @@ TEST(Curve, NaNLocationsNeitherCrashNorLoseKeys) {
   EXPECT_EQ(Curve({key(0, 1, CurveKeyKind::constant()), key(1, 2)}).value_at(nan), 1.0f);
 }
 
-TEST(Curve, CopiesAreEqual) {
+TEST(Curve, CopiesKeepTheId) {
   Curve curve({key(0, 1, CurveKeyKind::cubic(0.5f, 2)), key(1, 2)});
   curve.set_name("walk");
   const Curve copy = curve;
   EXPECT_EQ(copy, curve);
   EXPECT_EQ(copy.name(), "walk");
+  // The copy is the same curve: same id. Building from keys gives a fresh one.
+  EXPECT_FALSE(curve.id().is_nil());
+  EXPECT_EQ(copy.id(), curve.id());
+  EXPECT_NE(Curve(std::vector<CurveKey>{}).id(), curve.id());
+  EXPECT_TRUE(Curve().id().is_nil());
 }
 
 TEST(Curve, DebugText) {
-  Curve curve({key(1, 2, CurveKeyKind::cubic(0.5f, -1)), key(3, 4, CurveKeyKind::constant())});
+  const Uuid curve_id = *Uuid::parse("0a1b2c3d-0000-4000-8000-000000000001");
+  const Uuid key_id = *Uuid::parse("0a1b2c3d-0000-4000-8000-000000000002");
+  Curve curve({CurveKey(key_id, 1, 2, CurveKeyKind::cubic(0.5f, -1)),
+               CurveKey(Uuid(), 3, 4, CurveKeyKind::constant())});
+  curve.set_id(curve_id);
   curve.set_name("say \"hi\"");
-  EXPECT_EQ(curve.debug(),
-            "Curve { name: \"say \\\"hi\\\"\", keys: [CurveKey { location: 1.0, value: 2.0, kind: Cubic { "
-            "left_tangent: 0.5, right_tangent: -1.0 } }, CurveKey { location: 3.0, value: 4.0, kind: "
-            "Constant }] }");
+  EXPECT_EQ(
+      curve.debug(),
+      "Curve { id: 0a1b2c3d-0000-4000-8000-000000000001, name: \"say \\\"hi\\\"\", keys: [CurveKey { id: "
+      "0a1b2c3d-0000-4000-8000-000000000002, location: 1.0, value: 2.0, kind: Cubic { left_tangent: 0.5, "
+      "right_tangent: -1.0 } }, CurveKey { id: 00000000-0000-0000-0000-000000000000, location: 3.0, value: "
+      "4.0, kind: Constant }] }");
   EXPECT_EQ(CurveKeyKind::linear().debug(), "Linear");
+}
+
+using math_visit_test::error_text;
+using math_visit_test::field_layout;
+using math_visit_test::find_node;
+
+TEST(CurveKeyKindVisit, OnlyCubicSavesTangents) {
+  struct Case {
+    CurveKeyKind kind;
+    const char* layout;
+  };
+  const Case cases[] = {
+      {CurveKeyKind::constant(), "Id:U32"},
+      {CurveKeyKind::linear(), "Id:U32"},
+      {CurveKeyKind::cubic(0.25f, -3), "Id:U32, LeftTangent:F32, RightTangent:F32"},
+  };
+  for (const auto& c : cases) {
+    Visitor writer;
+    CurveKeyKind kind = c.kind;
+    ASSERT_TRUE(torvu::visit("Kind", kind, writer));
+    const VisitorNode* node = find_node(writer, {"Kind"});
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(field_layout(*node), c.layout) << c.kind.debug();
+    Visitor reader = math_visit_test::reread(writer);
+    CurveKeyKind back = CurveKeyKind::cubic(9, 9);
+    ASSERT_TRUE(torvu::visit("Kind", back, reader));
+    EXPECT_EQ(back, c.kind);
+  }
+}
+
+TEST(CurveKeyKindVisit, LoadingPicksTheKindByIdAndRefusesUnknownIds) {
+  struct Case {
+    const char* text;
+    std::string error;
+    CurveKeyKind after;
+  };
+  const Case cases[] = {
+      {"QXTN:0;\n__ROOT__[]{Kind[Id<u32:1>]{}}", "success", CurveKeyKind::linear()},
+      {"QXTN:0;\n__ROOT__[]{Kind[Id<u32:0>LeftTangent<f32:2>]{}}", "success", CurveKeyKind::constant()},
+      {"QXTN:0;\n__ROOT__[]{Kind[Id<u32:2>LeftTangent<f32:2>RightTangent<f32:3>]{}}", "success",
+       CurveKeyKind::cubic(2, 3)},
+      {"QXTN:0;\n__ROOT__[]{Kind[Id<u32:3>]{}}",
+       "user defined error: Unknown ID for type `CurveKeyKind`: `3`", CurveKeyKind::linear()},
+      // A cubic kind without its tangents: chosen, then the missing field stops the load.
+      {"QXTN:0;\n__ROOT__[]{Kind[Id<u32:2>LeftTangent<f32:2>]{}}",
+       "field does not exist: __ROOT__ > Kind > RightTangent", CurveKeyKind::cubic(2, 0)},
+  };
+  for (const auto& c : cases) {
+    Visitor reader = math_visit_test::read_text(c.text);
+    CurveKeyKind kind = CurveKeyKind::linear();
+    EXPECT_EQ(error_text(torvu::visit("Kind", kind, reader)), c.error) << c.text;
+    EXPECT_EQ(kind, c.after) << c.text;
+  }
+}
+
+TEST(CurveKeyVisit, SavesIdLocationValueAndKind) {
+  CurveKey key(*Uuid::parse("0a1b2c3d-0000-4000-8000-000000000002"), 1.5f, -2, CurveKeyKind::cubic(1, 2));
+  Visitor writer;
+  ASSERT_TRUE(torvu::visit("Item0", key, writer));
+  const VisitorNode* node = find_node(writer, {"Item0"});
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(field_layout(*node), "Id:Uuid, Location:F32, Value:F32");
+  ASSERT_NE(find_node(writer, {"Item0", "Kind"}), nullptr);
+  Visitor reader = math_visit_test::reread(writer);
+  CurveKey back;
+  ASSERT_TRUE(torvu::visit("Item0", back, reader));
+  EXPECT_EQ(back, key);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "visit_support.hpp"
+
 namespace torvu {
 namespace {
 
@@ -11,6 +13,26 @@ TEST(TriangleDefinition, DebugTextIsTheTupleForm) {
   EXPECT_EQ(t.debug(true),
             "TriangleDefinition(\n    [\n        0,\n        1,\n        4294967295,\n    ],\n)");
   EXPECT_EQ(t[2], 4294967295u);
+}
+
+TEST(TriangleDefinitionVisit, SavesThreeUnsignedFields) {
+  TriangleDefinition t{{7, 0, 4294967295u}};
+  Visitor writer;
+  ASSERT_TRUE(torvu::visit("Triangle", t, writer));
+  const VisitorNode* node = math_visit_test::find_node(writer, {"Triangle"});
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(math_visit_test::field_layout(*node), "A:U32, B:U32, C:U32");
+  TriangleDefinition back;
+  ASSERT_TRUE(math_visit_test::round_trip("Triangle", t, back));
+  EXPECT_EQ(back, t);
+}
+
+TEST(TriangleDefinitionVisit, MissingIndexFailsAndKeepsTheEarlierOnes) {
+  Visitor reader = math_visit_test::read_text("QXTN:0;\n__ROOT__[]{T[A<u32:5>B<u32:6>]{}}");
+  TriangleDefinition t{{1, 2, 3}};
+  EXPECT_EQ(math_visit_test::error_text(torvu::visit("T", t, reader)),
+            "field does not exist: __ROOT__ > T > C");
+  EXPECT_EQ(t, (TriangleDefinition{{5, 6, 3}}));
 }
 
 }  // namespace

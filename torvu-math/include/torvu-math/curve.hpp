@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "torvu-core/types.hpp"
+#include "torvu-core/uuid.hpp"
+#include "torvu-core/visitor/visitor.hpp"
 
 namespace torvu {
 
@@ -42,6 +44,10 @@ class CurveKeyKind {
   // Constant, Linear, or Cubic { left_tangent: 0.0, right_tangent: 0.0 }.
   std::string debug(bool alternate = false) const;
 
+  // A region holding the kind's number as "Id" and, for `Cubic`, "LeftTangent" and
+  // "RightTangent". Reading an unknown number fails.
+  VisitResult visit(std::string_view name, Visitor& visitor);
+
   friend constexpr bool operator==(const CurveKeyKind&, const CurveKeyKind&) = default;
 
  private:
@@ -54,12 +60,23 @@ class CurveKeyKind {
 };
 
 struct CurveKey {
+  Uuid id;              // identity of the key
   f32 location = 0.0f;  // position on the curve's axis (for animation tracks, the time)
   f32 value = 0.0f;     // value of the curve at `location`
   CurveKeyKind kind;    // interpolation from this key to the next
 
-  // CurveKey { location: 0.0, value: 0.0, kind: Constant }.
+  // The all-zero key: nil id, location and value 0, `Constant`.
+  CurveKey() = default;
+  // A key with a fresh id.
+  CurveKey(f32 location, f32 value, CurveKeyKind kind) : CurveKey(Uuid::new_v4(), location, value, kind) {}
+  CurveKey(const Uuid& id, f32 location, f32 value, CurveKeyKind kind)
+      : id(id), location(location), value(value), kind(kind) {}
+
+  // CurveKey { id: 00000000-0000-0000-0000-000000000000, location: 0.0, value: 0.0, kind: Constant }.
   std::string debug(bool alternate = false) const;
+
+  // A region holding "Id", "Location", "Value" and the region "Kind".
+  VisitResult visit(std::string_view name, Visitor& visitor);
 
   friend bool operator==(const CurveKey&, const CurveKey&) = default;
 };
@@ -68,8 +85,9 @@ struct CurveKey {
 // frame. `keys` are ascending by location; sampling relies on it and never sorts.
 class Curve {
  public:
+  // No keys, no name, the nil id (what a curve is before it is loaded).
   Curve() = default;
-  // Sorts the keys (see `sort_keys`).
+  // A fresh id; sorts the keys (see `sort_keys`).
   explicit Curve(std::vector<CurveKey> keys);
 
   // Stable, ascending by location; a NaN location never counts as less than another.
@@ -94,18 +112,22 @@ class Curve {
     return interpolate(*left, *right, location);
   }
 
+  // Copies keep the id: a copy is the same curve.
+  const Uuid& id() const { return id_; }
+  void set_id(const Uuid& id) { id_ = id; }
   const std::string& name() const { return name_; }
   void set_name(std::string name) { name_ = std::move(name); }
   std::span<const CurveKey> keys() const { return keys_; }
   // Whoever edits the keys keeps them sorted.
   std::vector<CurveKey>& keys_mut() { return keys_; }
 
-  // Curve { name: "", keys: [...] }.
+  // Curve { id: 00000000-0000-0000-0000-000000000000, name: "", keys: [...] }.
   std::string debug(bool alternate = false) const;
 
   friend bool operator==(const Curve&, const Curve&) = default;
 
  private:
+  Uuid id_;
   std::string name_;
   std::vector<CurveKey> keys_;
 };

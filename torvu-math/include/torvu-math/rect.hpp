@@ -5,6 +5,7 @@
 #include <string>
 
 #include "torvu-core/types.hpp"
+#include "torvu-core/visitor/visitor.hpp"
 
 namespace torvu {
 
@@ -25,8 +26,12 @@ struct Rect {
   constexpr T w() const { return size.x; }
   constexpr T h() const { return size.y; }
 
-  // Rect { position: [0.0, 0.0], size: [1.0, 1.0] }.
+  // Rect { position: [[0.0, 0.0]], size: [[1.0, 1.0]] }.
   std::string debug(bool alternate = false) const;
+
+  // A region holding "X", "Y", "W" and "H", each a field of T's kind (isize and usize as 64-bit
+  // fields).
+  VisitResult visit(std::string_view name, Visitor& visitor);
 
   friend constexpr bool operator==(const Rect&, const Rect&) = default;
 };

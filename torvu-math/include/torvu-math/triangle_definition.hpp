@@ -4,6 +4,7 @@
 #include <string>
 
 #include "torvu-core/types.hpp"
+#include "torvu-core/visitor/visitor.hpp"
 
 namespace torvu {
 
@@ -16,6 +17,9 @@ struct TriangleDefinition {
 
   // TriangleDefinition([0, 1, 2]).
   std::string debug(bool alternate = false) const;
+
+  // A region holding the indices as "A", "B" and "C".
+  VisitResult visit(std::string_view name, Visitor& visitor);
 
   friend bool operator==(const TriangleDefinition&, const TriangleDefinition&) = default;
 };
