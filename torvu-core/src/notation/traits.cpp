@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "notation/utf8.hpp"
+#include "torvu-core/notation/writer.hpp"
 
 namespace torvu {
 
@@ -53,6 +54,27 @@ NotationError notation_wrong_kind(const NotationValue& found, std::string_view e
                        found.position());
 }
 
+std::expected<usize, NotationError> notation_variant_index(const NotationValue& value,
+                                                           std::span<const std::string_view> names) {
+  const std::string& name = value.name();
+  const auto known = std::find(names.begin(), names.end(), name);
+  if (name.empty()) {
+    return std::unexpected(
+        notation_wrong_kind(value, fmt::format("one of {}", notation_traits_detail::name_list(names))));
+  }
+  if (known == names.end()) {
+    return std::unexpected(NotationError(
+        NotationErrorCode::UnknownVariant,
+        fmt::format("unknown variant `{}`, expected one of {}", name, notation_traits_detail::name_list(names)),
+        value.position()));
+  }
+  if (!value.is(NotationKind::Unit)) {
+    return std::unexpected(NotationError(NotationErrorCode::WrongKind,
+                                         fmt::format("the variant `{}` takes no values", name), value.position()));
+  }
+  return static_cast<usize>(known - names.begin());
+}
+
 namespace notation_detail {
 
 std::expected<i64, NotationError> integer_in(const NotationValue& value, i64 min, u64 max, bool is_signed,
@@ -76,26 +98,6 @@ std::expected<u64, NotationError> unsigned_in(const NotationValue& value, u64 ma
     return std::unexpected(notation_traits_detail::out_of_range(value, false, bits));
   }
   return magnitude;
-}
-
-std::expected<usize, NotationError> find_variant(const NotationValue& value, std::span<const std::string_view> names) {
-  const std::string& name = value.name();
-  const auto known = std::find(names.begin(), names.end(), name);
-  if (name.empty()) {
-    return std::unexpected(
-        notation_wrong_kind(value, fmt::format("one of {}", notation_traits_detail::name_list(names))));
-  }
-  if (known == names.end()) {
-    return std::unexpected(NotationError(
-        NotationErrorCode::UnknownVariant,
-        fmt::format("unknown variant `{}`, expected one of {}", name, notation_traits_detail::name_list(names)),
-        value.position()));
-  }
-  if (!value.is(NotationKind::Unit)) {
-    return std::unexpected(NotationError(NotationErrorCode::WrongKind,
-                                         fmt::format("the variant `{}` takes no values", name), value.position()));
-  }
-  return static_cast<usize>(known - names.begin());
 }
 
 NotationError unnamed_enum_value(i64 value) {
@@ -161,6 +163,18 @@ std::expected<std::filesystem::path, NotationError> NotationTraits<std::filesyst
     const NotationValue& value) {
   if (const std::string* text = value.as_string()) return std::filesystem::path(*text);
   return std::unexpected(notation_wrong_kind(value, "a path string"));
+}
+
+std::expected<Uuid, NotationError> NotationTraits<Uuid>::from(const NotationValue& value) {
+  const std::string* text = value.as_string();
+  if (!text) return std::unexpected(notation_wrong_kind(value, "a UUID string"));
+  auto uuid = Uuid::parse(*text);
+  if (!uuid) {
+    return std::unexpected(NotationError(NotationErrorCode::InvalidValue,
+                                         fmt::format("{} is not a UUID: {}", notation_quoted(*text), uuid.error().to_string()),
+                                         value.position()));
+  }
+  return *uuid;
 }
 
 }  // namespace torvu

@@ -49,12 +49,26 @@ class NotationRecordReader {
     return {};
   }
 
+  // The same as a chain: the first failure is kept and returned by `finish`, later fields
+  // are then skipped.
+  template <class T>
+  NotationRecordReader& field(std::string_view name, T& out, NotationPresence presence = NotationPresence::Optional) {
+    if (error_) return *this;
+    if (auto result = read(name, out, presence); !result) error_.emplace(std::move(result.error()));
+    return *this;
+  }
+  std::expected<void, NotationError> finish() const {
+    if (error_) return std::unexpected(*error_);
+    return {};
+  }
+
   // "missing field `x`", at the record's position.
   NotationError missing(std::string_view field) const;
 
  private:
   explicit NotationRecordReader(const NotationValue& value) : value_(&value) {}
   const NotationValue* value_;
+  std::optional<NotationError> error_;
 };
 
 // Writes fields in the order they are added; the first failure is kept and returned by
@@ -77,7 +91,8 @@ class NotationRecordWriter {
     return *this;
   }
 
-  std::expected<NotationValue, NotationError> finish() && {
+  // Hands the record over; the writer is empty afterwards.
+  std::expected<NotationValue, NotationError> finish() {
     if (error_) return std::unexpected(std::move(*error_));
     return std::move(record_);
   }

@@ -8,7 +8,7 @@
 //   };
 //
 // given here for bool, the integer and float aliases, char32_t, std::string,
-// std::filesystem::path, std::vector, std::optional, std::map, std::unordered_map and
+// std::filesystem::path, Uuid, std::vector, std::optional, std::map, std::unordered_map and
 // enumerations that list their names in `NotationEnumNames`. Conversion errors carry the
 // position of the value that did not fit, so that a reader's message names the line.
 #include <algorithm>
@@ -30,6 +30,7 @@
 #include "torvu-core/notation/error.hpp"
 #include "torvu-core/notation/value.hpp"
 #include "torvu-core/types.hpp"
+#include "torvu-core/uuid.hpp"
 
 namespace torvu {
 
@@ -135,6 +136,16 @@ struct NotationTraits<std::filesystem::path> {
   static std::expected<std::filesystem::path, NotationError> from(const NotationValue& value);
 };
 
+// The 36-character text form, lower-case hex digits in groups of 8-4-4-4-12; reading takes
+// every form that `Uuid::parse` takes.
+template <>
+struct NotationTraits<Uuid> {
+  static std::expected<NotationValue, NotationError> to(const Uuid& value) {
+    return NotationValue::string(value.to_string());
+  }
+  static std::expected<Uuid, NotationError> from(const NotationValue& value);
+};
+
 // ---- Enumerations ----------------------------------------------------------------------------
 
 template <class E>
@@ -153,12 +164,14 @@ struct NotationEnumNames;
 template <class E>
 concept NotationNamedEnum = std::is_enum_v<E> && requires { NotationEnumNames<E>::entries; };
 
+// The index in `names` of a bare variant name; otherwise the error "unknown variant `X`,
+// expected one of `A`, `B`", or a wrong-kind error for a value that is no bare name. Types
+// with variants that hold values check those forms first and use this for the rest.
+std::expected<usize, NotationError> notation_variant_index(const NotationValue& value,
+                                                           std::span<const std::string_view> names);
+
 namespace notation_detail {
-
-// The bare name of a variant, or the error "unknown variant `X`, expected one of ...".
-std::expected<usize, NotationError> find_variant(const NotationValue& value, std::span<const std::string_view> names);
 NotationError unnamed_enum_value(i64 value);
-
 }  // namespace notation_detail
 
 template <NotationNamedEnum E>
@@ -174,7 +187,7 @@ struct NotationTraits<E> {
     constexpr usize count = std::size(entries);
     std::array<std::string_view, count> names;
     for (usize i = 0; i < count; ++i) names[i] = entries[i].name;
-    auto index = notation_detail::find_variant(value, names);
+    auto index = notation_variant_index(value, names);
     if (!index) return std::unexpected(std::move(index.error()));
     return entries[*index].value;
   }
