@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "math_debug_text.hpp"
+#include "torvu-core/visitor/visit_containers.hpp"
 
 namespace torvu {
 namespace {
@@ -135,6 +136,16 @@ VisitResult CurveKey::visit(std::string_view name, Visitor& visitor) {
   TORVU_VISIT_TRY(torvu::visit("Location", location, visitor));
   TORVU_VISIT_TRY(torvu::visit("Value", value, visitor));
   return kind.visit("Kind", visitor);
+}
+
+VisitResult Curve::visit(std::string_view name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  TORVU_VISIT_TRY(torvu::visit("Id", id_, visitor));
+  TORVU_VISIT_TRY(torvu::visit("Name", name_, visitor));
+  // Emptied before the list is looked at, so a curve whose keys cannot be read has none.
+  if (visitor.is_reading()) keys_.clear();
+  return torvu::visit("Keys", keys_, visitor);
 }
 
 }  // namespace torvu

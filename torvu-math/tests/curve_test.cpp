@@ -214,5 +214,69 @@ TEST(CurveKeyVisit, SavesIdLocationValueAndKind) {
   EXPECT_EQ(back, key);
 }
 
+TEST(CurveVisit, SavesIdNameAndTheKeyList) {
+  Curve curve({CurveKey(0, 1, CurveKeyKind::linear()), CurveKey(2, 3, CurveKeyKind::cubic(0.5f, 1.5f)),
+               CurveKey(4, 5, CurveKeyKind::constant())});
+  curve.set_name("Track \"x\"");
+  Visitor writer;
+  ASSERT_TRUE(torvu::visit("Curve", curve, writer));
+  EXPECT_EQ(field_layout(*find_node(writer, {"Curve"})), "Id:Uuid, Name:String");
+  EXPECT_EQ(field_layout(*find_node(writer, {"Curve", "Keys"})), "Length:U32");
+  for (const char* item : {"Item0", "Item1", "Item2"})
+    EXPECT_NE(find_node(writer, {"Curve", "Keys", item}), nullptr);
+  EXPECT_EQ(field_layout(*find_node(writer, {"Curve", "Keys", "Item1", "Kind"})),
+            "Id:U32, LeftTangent:F32, RightTangent:F32");
+
+  Visitor reader = math_visit_test::reread(writer);
+  Curve back({CurveKey(9, 9, CurveKeyKind::linear())});
+  ASSERT_TRUE(torvu::visit("Curve", back, reader));
+  EXPECT_EQ(back, curve);
+  EXPECT_EQ(back.id(), curve.id());
+}
+
+// One saved key in the text encoding: "Item<i>" with a nil id, a location, value 0 and a kind id.
+std::string saved_key(int item, int location, int kind) {
+  return "Item" + std::to_string(item) +
+         "[Id<uuid:00000000-0000-0000-0000-000000000000>Location<f32:" + std::to_string(location) +
+         ">Value<f32:0>]{Kind[Id<u32:" + std::to_string(kind) + ">]{}}";
+}
+
+TEST(CurveVisit, LoadingKeepsTheKeysReadBeforeAFailureAndDoesNotSort) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::string error;
+    std::vector<f32> locations;
+  };
+  const Case cases[] = {
+      {"unsorted keys stay as saved",
+       "Keys[Length<u32:2>]{" + saved_key(0, 5, 1) + saved_key(1, 1, 0) + "}",
+       "success",
+       {5, 1}},
+      {"second key has an unknown kind",
+       "Keys[Length<u32:3>]{" + saved_key(0, 1, 1) + saved_key(1, 2, 7) + saved_key(2, 3, 1) + "}",
+       "user defined error: Unknown ID for type `CurveKeyKind`: `7`",
+       {1}},
+      {"more keys announced than stored",
+       "Keys[Length<u32:4000000000>]{" + saved_key(0, 1, 1) + "}",
+       "region does not exist: __ROOT__ > Curve > Keys > Item1",
+       {1}},
+      {"no key list", "", "region does not exist: __ROOT__ > Curve > Keys", {}},
+      {"no length", "Keys[]{}", "field does not exist: __ROOT__ > Curve > Keys > Length", {}},
+  };
+  for (const auto& c : cases) {
+    const std::string text =
+        "QXTN:0;\n__ROOT__[]{Curve[Id<uuid:00000000-0000-0000-0000-000000000000>Name<str:\"n\">]{" + c.keys +
+        "}}";
+    Visitor reader = math_visit_test::read_text(text);
+    Curve curve({CurveKey(9, 9, CurveKeyKind::linear())});
+    EXPECT_EQ(error_text(torvu::visit("Curve", curve, reader)), c.error) << c.what;
+    std::vector<f32> locations;
+    for (const auto& k : curve.keys()) locations.push_back(k.location);
+    EXPECT_EQ(locations, c.locations) << c.what;
+    EXPECT_EQ(curve.name(), "n") << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace torvu

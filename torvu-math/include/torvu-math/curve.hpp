@@ -124,6 +124,10 @@ class Curve {
   // Curve { id: 00000000-0000-0000-0000-000000000000, name: "", keys: [...] }.
   std::string debug(bool alternate = false) const;
 
+  // A region holding "Id", "Name" and the list "Keys". Loading does not sort: a saved curve was
+  // sorted when it was saved. Keys read before a failure stay; the failing one is dropped.
+  VisitResult visit(std::string_view name, Visitor& visitor);
+
   friend bool operator==(const Curve&, const Curve&) = default;
 
  private:
