@@ -11,7 +11,9 @@ namespace {
 
 TEST(ImmutableStringNotation, RecordFieldIsAPlainQuotedString) {
   const ImmutableString name("Door \"A\"");
-  auto record = NotationRecordWriter("Marker").field("name", name).finish();
+  NotationRecordWriter writer("Marker");
+  writer.field("name", name);
+  auto record = std::move(writer).finish();
   ASSERT_TRUE(record);
   const auto text = write_notation_value(*record, PrettyConfig::compact_form());
   ASSERT_TRUE(text);
