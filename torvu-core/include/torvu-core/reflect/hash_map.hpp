@@ -1,0 +1,98 @@
+#pragma once
+
+// Reflection of hash maps: the ReflectHashMap view, no fields, the name "self" is the whole map.
+// A key is accepted only when it is exactly of the key type; positions follow the map's
+// iteration order and are counted from the first entry on every call.
+#include <iterator>
+#include <unordered_map>
+
+#include "torvu-core/reflect/debug_text.hpp"
+#include "torvu-core/reflect/reflector.hpp"
+
+namespace torvu {
+
+namespace reflect_detail {
+inline constexpr std::string_view kHashMapOpen = "std::unordered_map<";
+inline constexpr std::string_view kCommaSpace = ", ";
+}  // namespace reflect_detail
+
+template <class K, class V, class H, class E, class A>
+struct Reflector<std::unordered_map<K, V, H, E, A>> : LeafReflector {
+  using M = std::unordered_map<K, V, H, E, A>;
+  static constexpr std::string_view type_name_text =
+      joined_text_v<reflect_detail::kHashMapOpen, type_name_v<K>, reflect_detail::kCommaSpace, type_name_v<V>,
+                    reflect_detail::kCloseAngle>;
+
+  static void fmt(const M& m, std::string& out, bool alternate) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    entries.reserve(m.size());
+    for (const auto& [key, value] : m) {
+      entries.emplace_back(ReflectRef::of(key).debug(alternate), ReflectRef::of(value).debug(alternate));
+    }
+    out += debug_text::map_text(entries, alternate);
+  }
+
+  struct HashMapShape {
+    static std::optional<ReflectBox> reflect_insert(M& m, ReflectBox key, ReflectBox value) {
+      if (key.type_id() != TypeId::of<K>() || value.type_id() != TypeId::of<V>()) return std::nullopt;
+      K k = std::move(*take<K>(std::move(key)));
+      V v = std::move(*take<V>(std::move(value)));
+      auto [it, inserted] = m.try_emplace(std::move(k), std::move(v));
+      if (inserted) return std::nullopt;
+      // try_emplace left `v` untouched: exchange it with the stored value.
+      using std::swap;
+      swap(it->second, v);
+      return ReflectBox::make<V>(std::move(v));
+    }
+    static usize reflect_len(const M& m) { return m.size(); }
+    static void reflect_get(const M& m, ReflectRef key, FunctionRef<void(std::optional<ReflectRef>)> f) {
+      downcast_ref<K>(key, [&](const K* k) {
+        const auto it = k != nullptr ? m.find(*k) : m.end();
+        if (it == m.end()) return f(std::nullopt);
+        f(ReflectRef::of(it->second));
+      });
+    }
+    static void reflect_get_mut(M& m, ReflectRef key, FunctionRef<void(std::optional<ReflectMut>)> f) {
+      downcast_ref<K>(key, [&](const K* k) {
+        const auto it = k != nullptr ? m.find(*k) : m.end();
+        if (it == m.end()) return f(std::nullopt);
+        f(ReflectMut::of(it->second));
+      });
+    }
+    static std::optional<ReflectRef> reflect_get_nth_value_ref(const M& m, usize i) {
+      if (i >= m.size()) return std::nullopt;
+      return ReflectRef::of(std::next(m.begin(), static_cast<std::ptrdiff_t>(i))->second);
+    }
+    static std::optional<ReflectMut> reflect_get_nth_value_mut(M& m, usize i) {
+      if (i >= m.size()) return std::nullopt;
+      return ReflectMut::of(std::next(m.begin(), static_cast<std::ptrdiff_t>(i))->second);
+    }
+    static std::optional<std::pair<ReflectRef, ReflectRef>> reflect_get_at(const M& m, usize i) {
+      if (i >= m.size()) return std::nullopt;
+      const auto it = std::next(m.begin(), static_cast<std::ptrdiff_t>(i));
+      return std::pair<ReflectRef, ReflectRef>(ReflectRef::of(it->first), ReflectRef::of(it->second));
+    }
+    static std::optional<std::pair<ReflectRef, ReflectMut>> reflect_get_at_mut(M& m, usize i) {
+      if (i >= m.size()) return std::nullopt;
+      const auto it = std::next(m.begin(), static_cast<std::ptrdiff_t>(i));
+      return std::pair<ReflectRef, ReflectMut>(ReflectRef::of(it->first), ReflectMut::of(it->second));
+    }
+    static void reflect_remove(M& m, ReflectRef key, FunctionRef<void(std::optional<ReflectBox>)> f) {
+      std::optional<ReflectBox> removed;
+      downcast_ref<K>(key, [&](const K* k) {
+        if (k == nullptr) return;
+        const auto it = m.find(*k);
+        if (it == m.end()) return;
+        removed.emplace(ReflectBox::make<V>(std::move(it->second)));
+        m.erase(it);  // the key may live in this entry: it is not read after this
+      });
+      f(std::move(removed));
+    }
+  };
+};
+
+template <class K, class V, class H, class E, class A>
+struct ReflectCopyable<std::unordered_map<K, V, H, E, A>>
+    : std::bool_constant<ReflectCopyable<K>::value && ReflectCopyable<V>::value> {};
+
+}  // namespace torvu

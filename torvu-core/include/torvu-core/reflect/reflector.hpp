@@ -1,0 +1,517 @@
+#pragma once
+
+// How a type becomes reflected: one `Reflector<T>` specialisation per type (or per family of
+// types), from which `reflect_vtable<T>` is built. A reflector states what differs from the
+// defaults and nothing else:
+//
+//   template <>
+//   struct Reflector<f32> : LeafReflector {
+//     static constexpr std::string_view type_name_text = "f32";
+//     static void fmt(const f32& value, std::string& out, bool alternate);
+//   };
+//
+// Optional members, each looked up by name:
+//   type_name_text (required), doc_text, assembly_name_text, by_name, copyable, derived_types;
+//   typed slot functions (`fmt`, `try_clone_box`, `type_name`, `fields_ref`, `set`, `field`,
+//   `as_array_mut`, …) taking `const T&` or `T&` in place of the `void*` of the table;
+//   nested shapes `ArrayShape`, `ListShape`, `HashMapShape`, `VariableShape`, `HandleShape` whose typed
+//   functions make the sub-interface table and make the accessors answer with the value itself.
+// Records and variants are declared with their field table instead (record.hpp).
+#include <concepts>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+#include "torvu-core/reflect/reflect.hpp"
+#include "torvu-core/reflect/static_text.hpp"
+
+namespace torvu {
+
+// How `field`, `field_mut` and `set_field` answer when a reflector does not supply them.
+enum class ByName : u8 {
+  Fields,    // look the name up in the field listing (first match wins)
+  SelfOnly,  // "self" is the value itself, every other name is absent
+};
+
+struct ReflectorDefaults {
+  static constexpr std::string_view doc_text = "";
+  static constexpr std::string_view assembly_name_text = "torvu-core";
+  static constexpr ByName by_name = ByName::Fields;
+};
+
+// Scalars, texts, paths and the other values that answer "self".
+struct LeafReflector : ReflectorDefaults {
+  static constexpr ByName by_name = ByName::SelfOnly;
+};
+
+// Values without fields that answer every name with none (identifiers and the like).
+struct OpaqueReflector : ReflectorDefaults {};
+
+// Declared here, defined in record.hpp: the reflector of types that declare a field table.
+template <class T>
+struct RecordReflector;
+
+template <class T>
+struct Reflector : RecordReflector<T> {};
+
+// Whether copies of T can be made; containers answer for their elements, since the standard
+// traits say yes for a std::vector of move-only values.
+template <class T>
+struct ReflectCopyable : std::bool_constant<std::is_copy_constructible_v<T>> {};
+template <class T, class A>
+struct ReflectCopyable<std::vector<T, A>> : ReflectCopyable<T> {};
+template <class T>
+struct ReflectCopyable<std::optional<T>> : ReflectCopyable<T> {};
+
+namespace reflect_detail {
+
+// By-name defaults, shared by every type (reflect.cpp).
+void field_from_listing(const ReflectVTable* vt, const void* self, std::string_view name,
+                        FunctionRef<void(std::optional<ReflectRef>)> f);
+void field_mut_from_listing(const ReflectVTable* vt, void* self, std::string_view name,
+                            FunctionRef<void(std::optional<ReflectMut>)> f);
+void set_field_from_listing(const ReflectVTable* vt, void* self, std::string_view name, ReflectBox value,
+                            FunctionRef<void(SetFieldResult)> f);
+void field_self(const ReflectVTable* vt, const void* self, std::string_view name,
+                FunctionRef<void(std::optional<ReflectRef>)> f);
+void field_mut_self(const ReflectVTable* vt, void* self, std::string_view name,
+                    FunctionRef<void(std::optional<ReflectMut>)> f);
+void set_field_self(const ReflectVTable* vt, void* self, std::string_view name, ReflectBox value,
+                    FunctionRef<void(SetFieldResult)> f);
+
+template <class T>
+const T& as(const void* p) {
+  return *static_cast<const T*>(p);
+}
+template <class T>
+T& as(void* p) {
+  return *static_cast<T*>(p);
+}
+
+template <class T>
+void destroy(void* owned) {
+  delete static_cast<T*>(owned);
+}
+
+template <class R>
+constexpr bool copyable() {
+  if constexpr (requires { R::copyable; }) {
+    return R::copyable;
+  } else {
+    return true;
+  }
+}
+
+template <class T>
+struct VTableBuilder;
+
+inline constexpr std::string_view kCloseAngle = ">";
+
+}  // namespace reflect_detail
+
+// The operation table of T.
+template <class T>
+inline constexpr ReflectVTable reflect_vtable = reflect_detail::VTableBuilder<T>::make();
+
+// The reflected type name of T, a static text.
+template <class T>
+inline constexpr std::string_view type_name_v = Reflector<T>::type_name_text;
+
+// "Path<A, B>" from the arguments' type names; `std::integral_constant` arguments are written as
+// their number: generic_type_name_v<"torvu_ui::vec::VecEditor", isize, std::integral_constant<usize, 2>>.
+namespace reflect_detail {
+template <class T>
+struct TypeNamePart {
+  static constexpr std::string_view text = type_name_v<T>;
+};
+template <class I, I N>
+struct TypeNamePart<std::integral_constant<I, N>> {
+  static constexpr std::string_view text = number_text_v<static_cast<u64>(N)>;
+};
+template <FixedString Path, class... Args>
+struct GenericTypeName {
+  static constexpr usize size =
+      Path.size + 2 + (TypeNamePart<Args>::text.size() + ... + 0) + 2 * (sizeof...(Args) - 1);
+  static constexpr std::array<char, size + 1> storage = [] {
+    std::array<char, size + 1> out{};
+    usize at = 0;
+    for (const char c : Path.view()) out[at++] = c;
+    out[at++] = '<';
+    bool first = true;
+    ((void)[&] {
+      if (!first) {
+        out[at++] = ',';
+        out[at++] = ' ';
+      }
+      first = false;
+      for (const char c : TypeNamePart<Args>::text) out[at++] = c;
+    }(),
+     ...);
+    out[at++] = '>';
+    return out;
+  }();
+};
+}  // namespace reflect_detail
+
+template <FixedString Path, class... Args>
+  requires(sizeof...(Args) > 0)
+inline constexpr std::string_view generic_type_name_v{reflect_detail::GenericTypeName<Path, Args...>::storage.data(),
+                                                      reflect_detail::GenericTypeName<Path, Args...>::size};
+
+template <class T>
+ReflectRef ReflectRef::of(const T& value) {
+  return ReflectRef(&value, &reflect_vtable<T>);
+}
+template <class T>
+ReflectMut ReflectMut::of(T& value) {
+  return ReflectMut(&value, &reflect_vtable<T>);
+}
+template <class T, class... Args>
+ReflectBox ReflectBox::make(Args&&... args) {
+  return ReflectBox(new T(std::forward<Args>(args)...), &reflect_vtable<T>);
+}
+template <class T>
+ReflectBox::ReflectBox(std::unique_ptr<T> value) : ReflectBox(value.release(), &reflect_vtable<T>) {}
+
+// A boxed copy of `value`.
+template <class T>
+ReflectBox make_reflect_box(T value) {
+  return ReflectBox::make<T>(std::move(value));
+}
+
+namespace reflect_detail {
+
+template <class T>
+struct VTableBuilder {
+  using R = Reflector<T>;
+  static constexpr const ReflectVTable* vt() { return &reflect_vtable<T>; }
+
+  // -- sub-interface tables made from the reflector's nested shapes
+
+  static constexpr ReflectArrayVTable array_vtable() {
+    using A = typename R::ArrayShape;
+    return ReflectArrayVTable{
+        .reflect_index = [](const void* s, usize i) { return A::reflect_index(as<T>(s), i); },
+        .reflect_index_mut = [](void* s, usize i) { return A::reflect_index_mut(as<T>(s), i); },
+        .reflect_len = [](const void* s) { return A::reflect_len(as<T>(s)); },
+    };
+  }
+  static constexpr ReflectListVTable list_vtable() {
+    using L = typename R::ListShape;
+    return ReflectListVTable{
+        .reflect_push = [](void* s, ReflectBox v) { return L::reflect_push(as<T>(s), std::move(v)); },
+        .reflect_pop = [](void* s) { return L::reflect_pop(as<T>(s)); },
+        .reflect_remove = [](void* s, usize i) { return L::reflect_remove(as<T>(s), i); },
+        .reflect_insert = [](void* s, usize i, ReflectBox v) { return L::reflect_insert(as<T>(s), i, std::move(v)); },
+    };
+  }
+  static constexpr ReflectHashMapVTable map_vtable() {
+    using M = typename R::HashMapShape;
+    return ReflectHashMapVTable{
+        .reflect_insert = [](void* s, ReflectBox k, ReflectBox v) {
+          return M::reflect_insert(as<T>(s), std::move(k), std::move(v));
+        },
+        .reflect_len = [](const void* s) { return M::reflect_len(as<T>(s)); },
+        .reflect_get = [](const void* s, ReflectRef k,
+                          FunctionRef<void(std::optional<ReflectRef>)> f) { M::reflect_get(as<T>(s), k, f); },
+        .reflect_get_mut = [](void* s, ReflectRef k,
+                              FunctionRef<void(std::optional<ReflectMut>)> f) { M::reflect_get_mut(as<T>(s), k, f); },
+        .reflect_get_nth_value_ref = [](const void* s, usize i) { return M::reflect_get_nth_value_ref(as<T>(s), i); },
+        .reflect_get_nth_value_mut = [](void* s, usize i) { return M::reflect_get_nth_value_mut(as<T>(s), i); },
+        .reflect_get_at = [](const void* s, usize i) { return M::reflect_get_at(as<T>(s), i); },
+        .reflect_get_at_mut = [](void* s, usize i) { return M::reflect_get_at_mut(as<T>(s), i); },
+        .reflect_remove = [](void* s, ReflectRef k,
+                             FunctionRef<void(std::optional<ReflectBox>)> f) { M::reflect_remove(as<T>(s), k, f); },
+    };
+  }
+  static constexpr ReflectInheritableVariableVTable variable_vtable() {
+    using V = typename R::VariableShape;
+    return ReflectInheritableVariableVTable{
+        .try_inherit = [](void* s, ReflectInheritableVariableRef parent, std::span<const TypeId> ignored) {
+          return V::try_inherit(as<T>(s), parent, ignored);
+        },
+        .reset_modified_flag = [](void* s) { V::reset_modified_flag(as<T>(s)); },
+        .flags = [](const void* s) { return V::flags(as<T>(s)); },
+        .set_flags = [](void* s, VariableFlags flags) { V::set_flags(as<T>(s), flags); },
+        .is_modified = [](const void* s) { return V::is_modified(as<T>(s)); },
+        .value_equals = [](const void* s, ReflectInheritableVariableRef other) {
+          return V::value_equals(as<T>(s), other);
+        },
+        .clone_value_box = [](const void* s) { return V::clone_value_box(as<T>(s)); },
+        .mark_modified = [](void* s) { V::mark_modified(as<T>(s)); },
+        .inner_value_mut = [](void* s) { return V::inner_value_mut(as<T>(s)); },
+        .inner_value_ref = [](const void* s) { return V::inner_value_ref(as<T>(s)); },
+    };
+  }
+  static constexpr ReflectHandleVTable handle_vtable() {
+    using H = typename R::HandleShape;
+    return ReflectHandleVTable{
+        .reflect_inner_type_id = [](const void* s) { return H::reflect_inner_type_id(as<T>(s)); },
+        .reflect_inner_type_name = [](const void* s) { return H::reflect_inner_type_name(as<T>(s)); },
+        .reflect_is_some = [](const void* s) { return H::reflect_is_some(as<T>(s)); },
+        .reflect_set_index = [](void* s, u32 i) { H::reflect_set_index(as<T>(s), i); },
+        .reflect_index = [](const void* s) { return H::reflect_index(as<T>(s)); },
+        .reflect_set_generation = [](void* s, u32 g) { H::reflect_set_generation(as<T>(s), g); },
+        .reflect_generation = [](const void* s) { return H::reflect_generation(as<T>(s)); },
+        .reflect_as_erased = [](const void* s) { return H::reflect_as_erased(as<T>(s)); },
+    };
+  }
+
+  static constexpr ReflectVTable make();
+};
+
+// Static storage for the sub-interface tables; only instantiated for the shapes a type has.
+template <class T>
+struct ListTable {
+  static constexpr ReflectListVTable value = VTableBuilder<T>::list_vtable();
+};
+template <class T>
+struct ArrayTable {
+  static constexpr ReflectArrayVTable value = VTableBuilder<T>::array_vtable();
+};
+template <class T>
+struct MapTable {
+  static constexpr ReflectHashMapVTable value = VTableBuilder<T>::map_vtable();
+};
+template <class T>
+struct VariableTable {
+  static constexpr ReflectInheritableVariableVTable value = VTableBuilder<T>::variable_vtable();
+};
+template <class T>
+struct HandleTable {
+  static constexpr ReflectHandleVTable value = VTableBuilder<T>::handle_vtable();
+};
+
+template <class T>
+constexpr ReflectVTable VTableBuilder<T>::make() {
+  ReflectVTable t;
+  t.type_id = TypeId::of<T>();
+  t.own_type_name = R::type_name_text;
+  t.destroy = &destroy<T>;
+
+  t.fmt = [](const void* s, std::string& out, bool alternate) {
+    if constexpr (requires { R::fmt(as<T>(s), out, alternate); }) {
+      R::fmt(as<T>(s), out, alternate);
+    } else if constexpr (requires { { as<T>(s).debug(alternate) } -> std::convertible_to<std::string>; }) {
+      out += as<T>(s).debug(alternate);
+    } else {
+      out += R::type_name_text;
+    }
+  };
+
+  if constexpr (requires { R::try_clone_box(std::declval<const T&>()); }) {
+    t.try_clone_box = [](const void* s) { return R::try_clone_box(as<T>(s)); };
+  } else if constexpr (copyable<R>() && ReflectCopyable<T>::value) {
+    t.try_clone_box = [](const void* s) -> std::optional<ReflectBox> { return ReflectBox::make<T>(as<T>(s)); };
+  } else {
+    t.try_clone_box = [](const void*) -> std::optional<ReflectBox> { return std::nullopt; };
+  }
+
+  if constexpr (requires { R::query_derived_types(std::declval<const T&>()); }) {
+    t.query_derived_types = [](const void* s) -> std::span<const TypeId> { return R::query_derived_types(as<T>(s)); };
+  } else if constexpr (requires { R::derived_types; }) {
+    t.query_derived_types = [](const void*) -> std::span<const TypeId> { return R::derived_types; };
+  } else {
+    t.query_derived_types = [](const void*) -> std::span<const TypeId> { return {}; };
+  }
+
+  if constexpr (requires { R::type_name(std::declval<const T&>()); }) {
+    t.type_name = [](const void* s) -> std::string_view { return R::type_name(as<T>(s)); };
+  } else {
+    t.type_name = [](const void*) -> std::string_view { return R::type_name_text; };
+  }
+  if constexpr (requires { R::doc(std::declval<const T&>()); }) {
+    t.doc = [](const void* s) -> std::string_view { return R::doc(as<T>(s)); };
+  } else {
+    t.doc = [](const void*) -> std::string_view { return R::doc_text; };
+  }
+  if constexpr (requires { R::assembly_name(std::declval<const T&>()); }) {
+    t.assembly_name = [](const void* s) -> std::string_view { return R::assembly_name(as<T>(s)); };
+  } else {
+    t.assembly_name = [](const void*) -> std::string_view { return R::assembly_name_text; };
+  }
+
+  if constexpr (requires(FieldsRefCallback f) { R::fields_ref(std::declval<const T&>(), f); }) {
+    t.fields_ref = [](const void* s, FieldsRefCallback f) { R::fields_ref(as<T>(s), f); };
+  } else {
+    t.fields_ref = [](const void*, FieldsRefCallback f) { f({}); };
+  }
+  if constexpr (requires(FieldsMutCallback f) { R::fields_mut(std::declval<T&>(), f); }) {
+    t.fields_mut = [](void* s, FieldsMutCallback f) { R::fields_mut(as<T>(s), f); };
+  } else {
+    t.fields_mut = [](void*, FieldsMutCallback f) { f({}); };
+  }
+
+  if constexpr (requires { R::into_any(std::declval<std::unique_ptr<T>>()); }) {
+    t.into_any = [](void* owned) { return R::into_any(std::unique_ptr<T>(static_cast<T*>(owned))); };
+  } else {
+    t.into_any = [](void* owned) { return AnyBox(owned, TypeId::of<T>(), &destroy<T>); };
+  }
+
+  if constexpr (requires(FunctionRef<void(AnyRef)> f) { R::as_any(std::declval<const T&>(), f); }) {
+    t.as_any = [](const void* s, FunctionRef<void(AnyRef)> f) { R::as_any(as<T>(s), f); };
+  } else {
+    t.as_any = [](const void* s, FunctionRef<void(AnyRef)> f) { f(AnyRef{s, TypeId::of<T>()}); };
+  }
+  if constexpr (requires(FunctionRef<void(AnyMut)> f) { R::as_any_mut(std::declval<T&>(), f); }) {
+    t.as_any_mut = [](void* s, FunctionRef<void(AnyMut)> f) { R::as_any_mut(as<T>(s), f); };
+  } else {
+    t.as_any_mut = [](void* s, FunctionRef<void(AnyMut)> f) { f(AnyMut{s, TypeId::of<T>()}); };
+  }
+  if constexpr (requires(FunctionRef<void(ReflectRef)> f) { R::as_reflect(std::declval<const T&>(), f); }) {
+    t.as_reflect = [](const void* s, FunctionRef<void(ReflectRef)> f) { R::as_reflect(as<T>(s), f); };
+  } else {
+    t.as_reflect = [](const void* s, FunctionRef<void(ReflectRef)> f) { f(ReflectRef(s, vt())); };
+  }
+  if constexpr (requires(FunctionRef<void(ReflectMut)> f) { R::as_reflect_mut(std::declval<T&>(), f); }) {
+    t.as_reflect_mut = [](void* s, FunctionRef<void(ReflectMut)> f) { R::as_reflect_mut(as<T>(s), f); };
+  } else {
+    t.as_reflect_mut = [](void* s, FunctionRef<void(ReflectMut)> f) { f(ReflectMut(s, vt())); };
+  }
+
+  if constexpr (requires { R::set(std::declval<T&>(), std::declval<ReflectBox>()); }) {
+    t.set = [](void* s, ReflectBox v) { return R::set(as<T>(s), std::move(v)); };
+  } else if constexpr (std::is_swappable_v<T>) {
+    // The previous value goes back in the box that brought the new one: no allocation.
+    t.set = [](void* s, ReflectBox v) -> SetResult {
+      if (v.type_id() != TypeId::of<T>()) return std::unexpected(std::move(v));
+      using std::swap;
+      swap(as<T>(s), as<T>(v.get_mut().data()));
+      return v;
+    };
+  } else {
+    t.set = [](void*, ReflectBox v) -> SetResult { return std::unexpected(std::move(v)); };
+  }
+
+  using SetFieldCallback = FunctionRef<void(SetFieldResult)>;
+  using FieldCallback = FunctionRef<void(std::optional<ReflectRef>)>;
+  using FieldMutCallback = FunctionRef<void(std::optional<ReflectMut>)>;
+  if constexpr (requires(SetFieldCallback f) { R::set_field(std::declval<T&>(), "", std::declval<ReflectBox>(), f); }) {
+    t.set_field = [](void* s, std::string_view n, ReflectBox v, SetFieldCallback f) {
+      R::set_field(as<T>(s), n, std::move(v), f);
+    };
+  } else if constexpr (R::by_name == ByName::SelfOnly) {
+    t.set_field = [](void* s, std::string_view n, ReflectBox v, SetFieldCallback f) {
+      set_field_self(vt(), s, n, std::move(v), f);
+    };
+  } else {
+    t.set_field = [](void* s, std::string_view n, ReflectBox v, SetFieldCallback f) {
+      set_field_from_listing(vt(), s, n, std::move(v), f);
+    };
+  }
+  if constexpr (requires(FieldCallback f) { R::field(std::declval<const T&>(), "", f); }) {
+    t.field = [](const void* s, std::string_view n, FieldCallback f) { R::field(as<T>(s), n, f); };
+  } else if constexpr (R::by_name == ByName::SelfOnly) {
+    t.field = [](const void* s, std::string_view n, FieldCallback f) { field_self(vt(), s, n, f); };
+  } else {
+    t.field = [](const void* s, std::string_view n, FieldCallback f) { field_from_listing(vt(), s, n, f); };
+  }
+  if constexpr (requires(FieldMutCallback f) { R::field_mut(std::declval<T&>(), "", f); }) {
+    t.field_mut = [](void* s, std::string_view n, FieldMutCallback f) { R::field_mut(as<T>(s), n, f); };
+  } else if constexpr (R::by_name == ByName::SelfOnly) {
+    t.field_mut = [](void* s, std::string_view n, FieldMutCallback f) { field_mut_self(vt(), s, n, f); };
+  } else {
+    t.field_mut = [](void* s, std::string_view n, FieldMutCallback f) { field_mut_from_listing(vt(), s, n, f); };
+  }
+
+  // Accessors: a reflector function wins (wrappers forward), then a nested shape answers with
+  // the value itself, else none.
+  using ArrayCb = FunctionRef<void(std::optional<ReflectArrayRef>)>;
+  using ArrayMutCb = FunctionRef<void(std::optional<ReflectArrayMut>)>;
+  if constexpr (requires(ArrayCb f) { R::as_array(std::declval<const T&>(), f); }) {
+    t.as_array = [](const void* s, ArrayCb f) { R::as_array(as<T>(s), f); };
+  } else if constexpr (requires { typename R::ArrayShape; }) {
+    t.as_array = [](const void* s, ArrayCb f) { f(ReflectArrayRef(ReflectRef(s, vt()), &ArrayTable<T>::value)); };
+  } else {
+    t.as_array = [](const void*, ArrayCb f) { f(std::nullopt); };
+  }
+  if constexpr (requires(ArrayMutCb f) { R::as_array_mut(std::declval<T&>(), f); }) {
+    t.as_array_mut = [](void* s, ArrayMutCb f) { R::as_array_mut(as<T>(s), f); };
+  } else if constexpr (requires { typename R::ArrayShape; }) {
+    t.as_array_mut = [](void* s, ArrayMutCb f) { f(ReflectArrayMut(ReflectMut(s, vt()), &ArrayTable<T>::value)); };
+  } else {
+    t.as_array_mut = [](void*, ArrayMutCb f) { f(std::nullopt); };
+  }
+
+  using ListCb = FunctionRef<void(std::optional<ReflectListRef>)>;
+  using ListMutCb = FunctionRef<void(std::optional<ReflectListMut>)>;
+  if constexpr (requires(ListCb f) { R::as_list(std::declval<const T&>(), f); }) {
+    t.as_list = [](const void* s, ListCb f) { R::as_list(as<T>(s), f); };
+  } else if constexpr (requires { typename R::ListShape; }) {
+    t.as_list = [](const void* s, ListCb f) {
+      f(ReflectListRef(ReflectArrayRef(ReflectRef(s, vt()), &ArrayTable<T>::value), &ListTable<T>::value));
+    };
+  } else {
+    t.as_list = [](const void*, ListCb f) { f(std::nullopt); };
+  }
+  if constexpr (requires(ListMutCb f) { R::as_list_mut(std::declval<T&>(), f); }) {
+    t.as_list_mut = [](void* s, ListMutCb f) { R::as_list_mut(as<T>(s), f); };
+  } else if constexpr (requires { typename R::ListShape; }) {
+    t.as_list_mut = [](void* s, ListMutCb f) {
+      f(ReflectListMut(ReflectArrayMut(ReflectMut(s, vt()), &ArrayTable<T>::value), &ListTable<T>::value));
+    };
+  } else {
+    t.as_list_mut = [](void*, ListMutCb f) { f(std::nullopt); };
+  }
+
+  using VarCb = FunctionRef<void(std::optional<ReflectInheritableVariableRef>)>;
+  using VarMutCb = FunctionRef<void(std::optional<ReflectInheritableVariableMut>)>;
+  if constexpr (requires(VarCb f) { R::as_inheritable_variable(std::declval<const T&>(), f); }) {
+    t.as_inheritable_variable = [](const void* s, VarCb f) { R::as_inheritable_variable(as<T>(s), f); };
+  } else if constexpr (requires { typename R::VariableShape; }) {
+    t.as_inheritable_variable = [](const void* s, VarCb f) {
+      f(ReflectInheritableVariableRef(ReflectRef(s, vt()), &VariableTable<T>::value));
+    };
+  } else {
+    t.as_inheritable_variable = [](const void*, VarCb f) { f(std::nullopt); };
+  }
+  if constexpr (requires(VarMutCb f) { R::as_inheritable_variable_mut(std::declval<T&>(), f); }) {
+    t.as_inheritable_variable_mut = [](void* s, VarMutCb f) { R::as_inheritable_variable_mut(as<T>(s), f); };
+  } else if constexpr (requires { typename R::VariableShape; }) {
+    t.as_inheritable_variable_mut = [](void* s, VarMutCb f) {
+      f(ReflectInheritableVariableMut(ReflectMut(s, vt()), &VariableTable<T>::value));
+    };
+  } else {
+    t.as_inheritable_variable_mut = [](void*, VarMutCb f) { f(std::nullopt); };
+  }
+
+  using MapCb = FunctionRef<void(std::optional<ReflectHashMapRef>)>;
+  using MapMutCb = FunctionRef<void(std::optional<ReflectHashMapMut>)>;
+  if constexpr (requires(MapCb f) { R::as_hash_map(std::declval<const T&>(), f); }) {
+    t.as_hash_map = [](const void* s, MapCb f) { R::as_hash_map(as<T>(s), f); };
+  } else if constexpr (requires { typename R::HashMapShape; }) {
+    t.as_hash_map = [](const void* s, MapCb f) { f(ReflectHashMapRef(ReflectRef(s, vt()), &MapTable<T>::value)); };
+  } else {
+    t.as_hash_map = [](const void*, MapCb f) { f(std::nullopt); };
+  }
+  if constexpr (requires(MapMutCb f) { R::as_hash_map_mut(std::declval<T&>(), f); }) {
+    t.as_hash_map_mut = [](void* s, MapMutCb f) { R::as_hash_map_mut(as<T>(s), f); };
+  } else if constexpr (requires { typename R::HashMapShape; }) {
+    t.as_hash_map_mut = [](void* s, MapMutCb f) { f(ReflectHashMapMut(ReflectMut(s, vt()), &MapTable<T>::value)); };
+  } else {
+    t.as_hash_map_mut = [](void*, MapMutCb f) { f(std::nullopt); };
+  }
+
+  using HandleCb = FunctionRef<void(std::optional<ReflectHandleRef>)>;
+  using HandleMutCb = FunctionRef<void(std::optional<ReflectHandleMut>)>;
+  if constexpr (requires(HandleCb f) { R::as_handle(std::declval<const T&>(), f); }) {
+    t.as_handle = [](const void* s, HandleCb f) { R::as_handle(as<T>(s), f); };
+  } else if constexpr (requires { typename R::HandleShape; }) {
+    t.as_handle = [](const void* s, HandleCb f) { f(ReflectHandleRef(ReflectRef(s, vt()), &HandleTable<T>::value)); };
+  } else {
+    t.as_handle = [](const void*, HandleCb f) { f(std::nullopt); };
+  }
+  if constexpr (requires(HandleMutCb f) { R::as_handle_mut(std::declval<T&>(), f); }) {
+    t.as_handle_mut = [](void* s, HandleMutCb f) { R::as_handle_mut(as<T>(s), f); };
+  } else if constexpr (requires { typename R::HandleShape; }) {
+    t.as_handle_mut = [](void* s, HandleMutCb f) {
+      f(ReflectHandleMut(ReflectMut(s, vt()), &HandleTable<T>::value));
+    };
+  } else {
+    t.as_handle_mut = [](void*, HandleMutCb f) { f(std::nullopt); };
+  }
+  return t;
+}
+
+}  // namespace reflect_detail
+}  // namespace torvu

@@ -1,0 +1,58 @@
+#pragma once
+
+// Reflection of the scalars, the boolean, the character and the unit value (std::monostate):
+// no fields, "self" is the value itself, `set` accepts only the same type (a u64 is not a usize).
+#include <variant>
+
+#include "torvu-core/reflect/reflector.hpp"
+
+namespace torvu {
+
+namespace reflect_detail {
+template <class T>
+struct ScalarName;
+template <> struct ScalarName<i8> { static constexpr std::string_view value = "i8"; };
+template <> struct ScalarName<i16> { static constexpr std::string_view value = "i16"; };
+template <> struct ScalarName<i32> { static constexpr std::string_view value = "i32"; };
+template <> struct ScalarName<i64> { static constexpr std::string_view value = "i64"; };
+template <> struct ScalarName<isize> { static constexpr std::string_view value = "isize"; };
+template <> struct ScalarName<u8> { static constexpr std::string_view value = "u8"; };
+template <> struct ScalarName<u16> { static constexpr std::string_view value = "u16"; };
+template <> struct ScalarName<u32> { static constexpr std::string_view value = "u32"; };
+template <> struct ScalarName<u64> { static constexpr std::string_view value = "u64"; };
+template <> struct ScalarName<usize> { static constexpr std::string_view value = "usize"; };
+template <> struct ScalarName<f32> { static constexpr std::string_view value = "f32"; };
+template <> struct ScalarName<f64> { static constexpr std::string_view value = "f64"; };
+template <> struct ScalarName<bool> { static constexpr std::string_view value = "bool"; };
+template <> struct ScalarName<char> { static constexpr std::string_view value = "char"; };
+template <> struct ScalarName<std::monostate> { static constexpr std::string_view value = "()"; };
+
+template <class T>
+concept ReflectScalar = requires { ScalarName<T>::value; };
+
+void scalar_fmt(i64 value, std::string& out);
+void scalar_fmt(u64 value, std::string& out);
+void scalar_fmt(f32 value, std::string& out);
+void scalar_fmt(f64 value, std::string& out);
+void scalar_fmt(bool value, std::string& out);
+void scalar_fmt(char value, std::string& out);
+}  // namespace reflect_detail
+
+template <reflect_detail::ReflectScalar T>
+struct Reflector<T> : LeafReflector {
+  static constexpr std::string_view type_name_text = reflect_detail::ScalarName<T>::value;
+
+  static void fmt(const T& value, std::string& out, bool) {
+    if constexpr (std::is_same_v<T, std::monostate>) {
+      out += "()";
+    } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, char> || std::is_floating_point_v<T>) {
+      reflect_detail::scalar_fmt(value, out);
+    } else if constexpr (std::is_signed_v<T>) {
+      reflect_detail::scalar_fmt(static_cast<i64>(value), out);
+    } else {
+      reflect_detail::scalar_fmt(static_cast<u64>(value), out);
+    }
+  }
+};
+
+}  // namespace torvu

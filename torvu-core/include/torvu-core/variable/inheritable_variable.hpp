@@ -1,0 +1,183 @@
+#pragma once
+
+#include <concepts>
+#include <span>
+#include <utility>
+
+#include "torvu-core/panic.hpp"
+#include "torvu-core/reflect/reflector.hpp"
+#include "torvu-core/reflect/traverse.hpp"
+#include "torvu-core/variable/variable_flags.hpp"
+
+namespace torvu {
+
+// A property value with the flags that say whether this object has changed it (MODIFIED: a
+// prefab instance keeps its own value and saving writes it) and whether a native counterpart
+// still has to see the change (NEED_SYNC). Made from a value it is MODIFIED.
+//
+// Reflection sees the wrapped value (its type name, fields, views), except through
+// `as_inheritable_variable`, `type_id` and the field-value views, which see the variable.
+template <class T>
+class InheritableVariable {
+ public:
+  InheritableVariable()
+    requires std::default_initializable<T>
+      : value_(), flags_(VariableFlags::MODIFIED) {}
+  explicit InheritableVariable(T value) : value_(std::move(value)), flags_(VariableFlags::MODIFIED) {}
+
+  static InheritableVariable new_with_flags(T value, VariableFlags flags) {
+    InheritableVariable variable(std::move(value));
+    variable.flags_ = flags;
+    return variable;
+  }
+  static InheritableVariable new_non_modified(T value) {
+    return new_with_flags(std::move(value), VariableFlags::NONE);
+  }
+
+  const T& get() const { return value_; }
+  // Write access marks the variable modified, whether or not the caller then changes the value.
+  T& get_mut() {
+    mark_modified();
+    return value_;
+  }
+  // Write access that leaves the flags alone (loading, inheriting).
+  T& get_value_mut_silent() { return value_; }
+  T take() && { return std::move(value_); }
+
+  VariableFlags flags() const { return flags_; }
+  void set_flags(VariableFlags flags) { flags_ = flags; }
+  bool is_modified() const { return flags_.contains(VariableFlags::MODIFIED); }
+  void mark_modified() { flags_.insert(VariableFlags::MODIFIED | VariableFlags::NEED_SYNC); }
+  void reset_modified_flag() { flags_.remove(VariableFlags::MODIFIED); }
+
+ private:
+  T value_;
+  VariableFlags flags_;
+};
+
+// Calls `operation` on every inheritable variable that `apply_recursively_mut` reaches from
+// `object`, skipping the `ignored` types.
+void do_with_inheritable_variables(ReflectMut object, FunctionRef<void(ReflectInheritableVariableMut)> operation,
+                                   std::span<const TypeId> ignored);
+// Every inheritable variable reached gets MODIFIED and NEED_SYNC.
+void mark_inheritable_properties_modified(ReflectMut object, std::span<const TypeId> ignored);
+// Every inheritable variable reached loses MODIFIED (NEED_SYNC stays).
+void mark_inheritable_properties_non_modified(ReflectMut object, std::span<const TypeId> ignored);
+
+namespace reflect_detail {
+inline constexpr std::string_view kInheritableOpen = "torvu_core::variable::InheritableVariable<";
+}
+
+template <class T>
+struct Reflector<InheritableVariable<T>> : ReflectorDefaults {
+  using Variable = InheritableVariable<T>;
+  // The variable's own name, seen only through field values; `type_name` gives the value's.
+  static constexpr std::string_view type_name_text =
+      joined_text_v<reflect_detail::kInheritableOpen, type_name_v<T>, reflect_detail::kCloseAngle>;
+
+  static ReflectRef inner(const Variable& v) { return ReflectRef::of(v.get()); }
+  static ReflectMut inner(Variable& v) { return ReflectMut::of(v.get_value_mut_silent()); }
+  // The mutable operations that reach into the value mark the variable first, whatever they answer.
+  static ReflectMut marked(Variable& v) {
+    v.mark_modified();
+    return inner(v);
+  }
+
+  // 2.5 (flags:MOD)
+  static void fmt(const Variable& v, std::string& out, bool alternate) {
+    inner(v).fmt(out, alternate);
+    out += " (flags:";
+    out += v.flags().debug();
+    out += ')';
+  }
+  static std::optional<ReflectBox> try_clone_box(const Variable& v) { return inner(v).try_clone_box(); }
+  static std::span<const TypeId> query_derived_types(const Variable& v) { return inner(v).query_derived_types(); }
+  static std::string_view type_name(const Variable& v) { return inner(v).type_name(); }
+  static std::string_view doc(const Variable& v) { return inner(v).doc(); }
+  static void fields_ref(const Variable& v, FieldsRefCallback f) { inner(v).fields_ref(f); }
+  static void fields_mut(Variable& v, FieldsMutCallback f) { inner(v).fields_mut(f); }
+  static AnyBox into_any(std::unique_ptr<Variable> owned) {
+    return AnyBox(std::make_unique<T>(std::move(*owned).take()));
+  }
+  static void as_any(const Variable& v, FunctionRef<void(AnyRef)> f) { inner(v).as_any(f); }
+  static void as_any_mut(Variable& v, FunctionRef<void(AnyMut)> f) { inner(v).as_any_mut(f); }
+  static void as_reflect(const Variable& v, FunctionRef<void(ReflectRef)> f) { inner(v).as_reflect(f); }
+  static void as_reflect_mut(Variable& v, FunctionRef<void(ReflectMut)> f) { inner(v).as_reflect_mut(f); }
+  static SetResult set(Variable& v, ReflectBox value) { return marked(v).set(std::move(value)); }
+  static void set_field(Variable& v, std::string_view name, ReflectBox value, FunctionRef<void(SetFieldResult)> f) {
+    marked(v).set_field(name, std::move(value), f);
+  }
+  static void field(const Variable& v, std::string_view name, FunctionRef<void(std::optional<ReflectRef>)> f) {
+    inner(v).field(name, f);
+  }
+  static void field_mut(Variable& v, std::string_view name, FunctionRef<void(std::optional<ReflectMut>)> f) {
+    marked(v).field_mut(name, f);
+  }
+  static void as_array(const Variable& v, FunctionRef<void(std::optional<ReflectArrayRef>)> f) {
+    inner(v).as_array(f);
+  }
+  static void as_array_mut(Variable& v, FunctionRef<void(std::optional<ReflectArrayMut>)> f) {
+    marked(v).as_array_mut(f);
+  }
+  static void as_list(const Variable& v, FunctionRef<void(std::optional<ReflectListRef>)> f) { inner(v).as_list(f); }
+  static void as_list_mut(Variable& v, FunctionRef<void(std::optional<ReflectListMut>)> f) {
+    marked(v).as_list_mut(f);
+  }
+  static void as_hash_map(const Variable& v, FunctionRef<void(std::optional<ReflectHashMapRef>)> f) {
+    inner(v).as_hash_map(f);
+  }
+  static void as_hash_map_mut(Variable& v, FunctionRef<void(std::optional<ReflectHashMapMut>)> f) {
+    inner(v).as_hash_map_mut(f);
+  }
+  static void as_handle(const Variable& v, FunctionRef<void(std::optional<ReflectHandleRef>)> f) {
+    inner(v).as_handle(f);
+  }
+  static void as_handle_mut(Variable& v, FunctionRef<void(std::optional<ReflectHandleMut>)> f) {
+    inner(v).as_handle_mut(f);
+  }
+
+  // The variable itself, through as_inheritable_variable(_mut).
+  struct VariableShape {
+    static InheritResult try_inherit(Variable& v, ReflectInheritableVariableRef parent,
+                                     std::span<const TypeId> ignored) {
+      const ReflectRef parent_value = parent.inner_value_ref();
+      const T* source = parent_value.as_any_raw().downcast<T>();
+      if (source == nullptr) return std::unexpected(InheritError{inner(v).type_name(), parent_value.type_name()});
+      if (v.is_modified()) return std::optional<ReflectBox>();
+      T copy = copy_of(*source);
+      // The copy follows the prefab in everything inside it too.
+      mark_inheritable_properties_non_modified(ReflectMut::of(copy), ignored);
+      using std::swap;
+      swap(v.get_value_mut_silent(), copy);
+      return std::optional<ReflectBox>(ReflectBox::make<T>(std::move(copy)));
+    }
+    static void reset_modified_flag(Variable& v) { v.reset_modified_flag(); }
+    static VariableFlags flags(const Variable& v) { return v.flags(); }
+    static void set_flags(Variable& v, VariableFlags flags) { v.set_flags(flags); }
+    static bool is_modified(const Variable& v) { return v.is_modified(); }
+    static bool value_equals(const Variable& v, ReflectInheritableVariableRef other) {
+      bool equal = false;
+      other.as_reflect([&](ReflectRef value) {
+        downcast_ref<T>(value, [&](const T* other_value) { equal = other_value != nullptr && *other_value == v.get(); });
+      });
+      return equal;
+    }
+    static ReflectBox clone_value_box(const Variable& v) { return ReflectBox::make<T>(copy_of(v.get())); }
+    static void mark_modified(Variable& v) { v.mark_modified(); }
+    static ReflectMut inner_value_mut(Variable& v) { return inner(v); }
+    static ReflectRef inner_value_ref(const Variable& v) { return inner(v); }
+
+    static T copy_of(const T& value) {
+      if constexpr (ReflectCopyable<T>::value) {
+        return value;
+      } else {
+        panic("the value of this inheritable variable cannot be copied");
+      }
+    }
+  };
+};
+
+template <class T>
+struct ReflectCopyable<InheritableVariable<T>> : ReflectCopyable<T> {};
+
+}  // namespace torvu

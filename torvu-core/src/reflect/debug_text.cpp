@@ -1,0 +1,144 @@
+#include "torvu-core/reflect/debug_text.hpp"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+
+namespace torvu::debug_text {
+namespace {
+
+// Every line after the first moves one level in.
+std::string indented_lines(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (const char c : text) {
+    out += c;
+    if (c == '\n') out += "    ";
+  }
+  return out;
+}
+
+void append_escaped(std::string& out, char c, char quote) {
+  switch (c) {
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    case '\0': out += "\\0"; return;
+    case '\\': out += "\\\\"; return;
+    default: break;
+  }
+  if (c == quote) {
+    out += '\\';
+    out += c;
+  } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+    out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(static_cast<unsigned char>(c)));
+  } else {
+    out += c;
+  }
+}
+
+template <class F>
+std::string float_text(F value, F small, F large) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  char buffer[64];
+  const F magnitude = std::fabs(value);
+  const bool exponential = (magnitude != 0 && magnitude < small) || magnitude >= large;
+  const auto format = exponential ? std::chars_format::scientific : std::chars_format::fixed;
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, format);
+  std::string text(buffer, result.ptr);
+  if (!exponential) {
+    if (text.find('.') == std::string::npos) text += ".0";
+    return text;
+  }
+  // "1.5e-05" -> "1.5e-5", "1e+16" -> "1e16".
+  const auto e = text.find('e');
+  std::string mantissa = text.substr(0, e);
+  std::string_view exponent = std::string_view(text).substr(e + 1);
+  const bool negative = !exponent.empty() && exponent.front() == '-';
+  if (!exponent.empty() && (exponent.front() == '-' || exponent.front() == '+')) exponent.remove_prefix(1);
+  while (exponent.size() > 1 && exponent.front() == '0') exponent.remove_prefix(1);
+  return mantissa + (negative ? "e-" : "e") + std::string(exponent);
+}
+
+template <class Items, class Emit>
+std::string delimited(std::string_view open, std::string_view close, const Items& items, bool alternate,
+                      Emit emit) {
+  std::string out(open);
+  bool first = true;
+  for (const auto& item : items) {
+    if (alternate) {
+      out += "\n    ";
+      out += indented_lines(emit(item));
+      out += ',';
+    } else {
+      if (!first) out += ", ";
+      out += emit(item);
+    }
+    first = false;
+  }
+  if (alternate && !first) out += '\n';
+  out += close;
+  return out;
+}
+
+}  // namespace
+
+void append_quoted(std::string& out, std::string_view text) {
+  out += '"';
+  for (const char c : text) append_escaped(out, c, '"');
+  out += '"';
+}
+
+void append_char(std::string& out, char c) {
+  out += '\'';
+  append_escaped(out, c, '\'');
+  out += '\'';
+}
+
+std::string f32_text(f32 value) { return float_text<f32>(value, 1e-4f, 1e16f); }
+std::string f64_text(f64 value) { return float_text<f64>(value, 1e-4, 1e16); }
+
+std::string struct_text(std::string_view name, std::span<const Field> fields, bool alternate) {
+  std::string out(name);
+  if (fields.empty()) return out;
+  if (alternate) {
+    out += " {";
+    for (const auto& [field, value] : fields) {
+      out += "\n    ";
+      out += field;
+      out += ": ";
+      out += indented_lines(value);
+      out += ',';
+    }
+    out += "\n}";
+    return out;
+  }
+  out += " { ";
+  bool first = true;
+  for (const auto& [field, value] : fields) {
+    if (!first) out += ", ";
+    out += field;
+    out += ": ";
+    out += value;
+    first = false;
+  }
+  out += " }";
+  return out;
+}
+
+std::string tuple_text(std::string_view name, std::span<const std::string> items, bool alternate) {
+  return std::string(name) + delimited("(", ")", items, alternate, [](const std::string& s) { return s; });
+}
+
+std::string list_text(std::span<const std::string> items, bool alternate) {
+  return delimited("[", "]", items, alternate, [](const std::string& s) { return s; });
+}
+
+std::string map_text(std::span<const std::pair<std::string, std::string>> entries, bool alternate) {
+  return delimited("{", "}", entries, alternate,
+                   [](const std::pair<std::string, std::string>& e) { return e.first + ": " + e.second; });
+}
+
+}  // namespace torvu::debug_text

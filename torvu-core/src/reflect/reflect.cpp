@@ -1,0 +1,235 @@
+#include "torvu-core/reflect/reflect.hpp"
+
+#include <fmt/format.h>
+
+#include "torvu-core/reflect/debug_text.hpp"
+#include "torvu-core/reflect/record.hpp"
+#include "torvu-core/reflect/reflector.hpp"
+
+namespace torvu {
+namespace {
+
+// splitmix64's finaliser: a bijection, so distinct addresses keep distinct values.
+u64 reflect_mix(u64 x) {
+  x += 0x9e3779b97f4a7c15ull;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+  return x ^ (x >> 31);
+}
+
+std::string_view after_at(std::string_view name) {
+  const auto at = name.find('@');
+  return at == std::string_view::npos ? name : name.substr(at + 1);
+}
+
+bool is_positional(std::string_view name) {
+  if (name.empty()) return false;
+  for (const char c : name) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TypeId::Bits TypeId::bits() const {
+  const auto address = static_cast<u64>(reinterpret_cast<uintptr_t>(tag_));
+  return Bits{reflect_mix(address ^ 0x7f4a7c159e3779b9ull), reflect_mix(address)};
+}
+
+std::string TypeId::debug() const {
+  const Bits b = bits();
+  return fmt::format("TypeId(0x{:016x}{:016x})", b.high, b.low);
+}
+
+std::string ReflectRef::debug(bool alternate) const {
+  std::string out;
+  fmt(out, alternate);
+  return out;
+}
+
+std::string CastError::debug(bool alternate) const {
+  std::string name;
+  debug_text::append_quoted(name, property_name);
+  const std::array<debug_text::Field, 3> fields{{{"property_name", std::move(name)},
+                                                 {"expected_type_id", expected_type_id.debug()},
+                                                 {"actual_type_id", actual_type_id.debug()}}};
+  return debug_text::struct_text("TypeMismatch", fields, alternate);
+}
+
+std::string VariableFlags::debug() const {
+  if (bits == 0) return "NONE";
+  std::string out;
+  bool first = true;
+  auto push = [&](std::string_view text) {
+    if (!first) out += '|';
+    out += text;
+    first = false;
+  };
+  if (contains(MODIFIED)) push("MOD");
+  if (contains(NEED_SYNC)) push("SYNC");
+  if ((bits & ~(MODIFIED.bits | NEED_SYNC.bits)) != 0) push("");
+  return out;
+}
+
+std::string InheritError::to_string() const {
+  return fmt::format("Child type ({}) does not match parent type ({})", child_type, parent_type);
+}
+
+namespace reflect_detail {
+
+void field_from_listing(const ReflectVTable* vt, const void* self, std::string_view name,
+                        FunctionRef<void(std::optional<ReflectRef>)> f) {
+  bool found = false;
+  vt->fields_ref(self, [&](std::span<const FieldRef> fields) {
+    for (const FieldRef& field : fields) {
+      if (field.descriptor->name == name) {
+        found = true;
+        f(field.value.field_value_as_reflect());
+        return;
+      }
+    }
+  });
+  if (!found) f(std::nullopt);
+}
+
+void field_mut_from_listing(const ReflectVTable* vt, void* self, std::string_view name,
+                            FunctionRef<void(std::optional<ReflectMut>)> f) {
+  bool found = false;
+  vt->fields_mut(self, [&](std::span<FieldMut> fields) {
+    for (const FieldMut& field : fields) {
+      if (field.descriptor->name == name) {
+        found = true;
+        f(field.value.field_value_as_reflect_mut());
+        return;
+      }
+    }
+  });
+  if (!found) f(std::nullopt);
+}
+
+namespace {
+SetFieldResult set_found_field(ReflectMut field, ReflectBox value) {
+  SetResult result = field.set(std::move(value));
+  if (result) return std::move(*result);
+  return std::unexpected(
+      FieldSetError{FieldSetError::WrongValueType{field.type_name(), std::move(result.error())}});
+}
+
+SetFieldResult missing_field(std::string_view name, ReflectBox value) {
+  return std::unexpected(FieldSetError{FieldSetError::MissingField{std::string(name), std::move(value)}});
+}
+}  // namespace
+
+void set_field_from_listing(const ReflectVTable* vt, void* self, std::string_view name, ReflectBox value,
+                            FunctionRef<void(SetFieldResult)> f) {
+  std::optional<SetFieldResult> result;
+  vt->fields_mut(self, [&](std::span<FieldMut> fields) {
+    for (const FieldMut& field : fields) {
+      if (field.descriptor->name == name) {
+        result.emplace(set_found_field(field.value.field_value_as_reflect_mut(), std::move(value)));
+        return;
+      }
+    }
+  });
+  if (!result) result.emplace(missing_field(name, std::move(value)));
+  f(std::move(*result));
+}
+
+void field_self(const ReflectVTable* vt, const void* self, std::string_view name,
+                FunctionRef<void(std::optional<ReflectRef>)> f) {
+  if (name == "self") {
+    f(ReflectRef(self, vt));
+  } else {
+    f(std::nullopt);
+  }
+}
+
+void field_mut_self(const ReflectVTable* vt, void* self, std::string_view name,
+                    FunctionRef<void(std::optional<ReflectMut>)> f) {
+  if (name == "self") {
+    f(ReflectMut(self, vt));
+  } else {
+    f(std::nullopt);
+  }
+}
+
+void set_field_self(const ReflectVTable* vt, void* self, std::string_view name, ReflectBox value,
+                    FunctionRef<void(SetFieldResult)> f) {
+  if (name == "self") {
+    f(set_found_field(ReflectMut(self, vt), std::move(value)));
+  } else {
+    f(missing_field(name, std::move(value)));
+  }
+}
+
+namespace {
+const FieldEntry* find_entry(std::span<const FieldEntry> entries, std::string_view name) {
+  for (const FieldEntry& entry : entries) {
+    if (entry.descriptor.name == name) return &entry;
+  }
+  return nullptr;
+}
+}  // namespace
+
+void record_field(std::span<const FieldEntry> entries, const void* self, std::string_view name,
+                  FunctionRef<void(std::optional<ReflectRef>)> f) {
+  if (const FieldEntry* entry = find_entry(entries, name)) {
+    f(ReflectRef(entry->address(const_cast<void*>(self)), entry->vtable));
+  } else {
+    f(std::nullopt);
+  }
+}
+
+void record_field_mut(std::span<const FieldEntry> entries, void* self, std::string_view name,
+                      FunctionRef<void(std::optional<ReflectMut>)> f) {
+  if (const FieldEntry* entry = find_entry(entries, name)) {
+    f(ReflectMut(entry->address(self), entry->vtable));
+  } else {
+    f(std::nullopt);
+  }
+}
+
+void record_set_field(std::span<const FieldEntry> entries, void* self, std::string_view name, ReflectBox value,
+                      FunctionRef<void(SetFieldResult)> f) {
+  if (const FieldEntry* entry = find_entry(entries, name)) {
+    f(set_found_field(ReflectMut(entry->address(self), entry->vtable), std::move(value)));
+  } else {
+    f(missing_field(name, std::move(value)));
+  }
+}
+
+void record_fmt(std::string_view name, std::span<const FieldEntry> entries, const void* self, std::string& out,
+                bool alternate) {
+  if (entries.empty()) {
+    out += name;
+    return;
+  }
+  void* owner = const_cast<void*>(self);
+  bool positional = true;
+  for (const FieldEntry& entry : entries) positional = positional && is_positional(after_at(entry.descriptor.name));
+  std::vector<std::string> values;
+  values.reserve(entries.size());
+  for (const FieldEntry& entry : entries) {
+    std::string text;
+    entry.vtable->fmt(entry.address(owner), text, alternate);
+    values.push_back(std::move(text));
+  }
+  if (positional) {
+    out += debug_text::tuple_text(name, values, alternate);
+    return;
+  }
+  std::vector<debug_text::Field> fields;
+  fields.reserve(entries.size());
+  for (usize i = 0; i < entries.size(); ++i) fields.push_back({after_at(entries[i].descriptor.name), values[i]});
+  out += debug_text::struct_text(name, fields, alternate);
+}
+
+std::string_view short_type_name(std::string_view type_name) {
+  const std::string_view path = type_name.substr(0, type_name.find('<'));
+  const auto colons = path.rfind("::");
+  return colons == std::string_view::npos ? path : path.substr(colons + 2);
+}
+
+}  // namespace reflect_detail
+}  // namespace torvu

@@ -1,0 +1,135 @@
+#include "torvu-core/reflect/record.hpp"
+
+#include <gtest/gtest.h>
+
+#include "fixtures.hpp"
+
+namespace record_test {
+using namespace torvu;
+using namespace reflect_fixtures;
+
+// The one way to declare a reflected record: its field table inside the type.
+class SpotLight {
+ public:
+  f32 hotspot_cone_angle = 0.5f;
+  Rgba color;
+
+  u32 flags() const { return flags_; }
+
+ private:
+  u32 flags_ = 0;
+
+ public:
+  TORVU_REFLECT(SpotLight, "torvu_impl::scene::light::SpotLight", "torvu-impl",
+                reflect_doc(" A cone of light."),
+                TORVU_FIELD(hotspot_cone_angle).min(0.0).max(3.14159).step(0.1),
+                TORVU_FIELD(color).doc(" Colour of the light."),
+                TORVU_FIELD_NAMED("flags", flags_).read_only().saved_as("Flags"))
+};
+
+TEST(RecordDeclaration, TableGivesListingLookupAndSavedNames) {
+  SpotLight light;
+  const ReflectRef view = ReflectRef::of(light);
+  EXPECT_EQ(view.type_name(), "torvu_impl::scene::light::SpotLight");
+  EXPECT_EQ(view.assembly_name(), "torvu-impl");
+  EXPECT_EQ(view.doc(), " A cone of light.");
+  EXPECT_EQ(field_names(view), (std::vector<std::string>{"hotspot_cone_angle", "color", "flags"}));
+
+  u32 value = 0;
+  ReflectMut::of(light).set_field("flags", make_reflect_box<u32>(5), [&](SetFieldResult r) { value = r ? 1 : 0; });
+  EXPECT_EQ(value, 1u);
+  EXPECT_EQ(light.flags(), 5u);
+
+  const auto& entries = Reflector<SpotLight>::entries;
+  EXPECT_EQ(entries[0].saved_name, "hotspot_cone_angle");
+  EXPECT_EQ(entries[2].saved_name, "Flags");
+  EXPECT_EQ(entries[2].descriptor.name, "flags");
+  EXPECT_EQ(entries[2].descriptor.display_name, "Flags");
+}
+
+TEST(RecordDeclaration, DebugTextFromTheTable) {
+  Rgba color{1, 2, 3, 4};
+  EXPECT_EQ(ReflectRef::of(color).debug(), "Color { r: 1, g: 2, b: 3, a: 4 }");
+  EXPECT_EQ(ReflectRef::of(color).debug(true), "Color {\n    r: 1,\n    g: 2,\n    b: 3,\n    a: 4,\n}");
+  Kind kind;
+  EXPECT_EQ(ReflectRef::of(kind).debug(), "Kind { id: 0 }");
+  Unique unique;
+  EXPECT_EQ(ReflectRef::of(unique).debug(), "Unique");
+}
+
+template <class T>
+struct Extent {
+  T width{};
+  T height{};
+  TORVU_REFLECT(Extent, (generic_type_name_v<"torvu_math::Extent", T>), "torvu-math", TORVU_FIELD(width),
+                TORVU_FIELD(height))
+};
+
+TEST(RecordDeclaration, GenericRecordsNameTheirArguments) {
+  Extent<f32> a;
+  Extent<usize> b;
+  EXPECT_EQ(ReflectRef::of(a).type_name(), "torvu_math::Extent<f32>");
+  EXPECT_EQ(ReflectRef::of(b).type_name(), "torvu_math::Extent<usize>");
+  EXPECT_NE(ReflectRef::of(a).type_id(), ReflectRef::of(b).type_id());
+  EXPECT_EQ(field_address(ReflectRef::of(b), "height"), &b.height);
+}
+
+// -- variants
+
+TEST(RecordVariant, ListsTheActiveCaseOnlyUnderCompositeNames) {
+  KeyKind key;
+  EXPECT_TRUE(field_names(ReflectRef::of(key)).empty());
+  key.kind = Cubic{1.0f, 2.0f};
+  EXPECT_EQ(field_names(ReflectRef::of(key)), (std::vector<std::string>{"Cubic@left_tangent", "Cubic@right_tangent"}));
+  ReflectRef::of(key).fields_ref([&](std::span<const FieldRef> fields) {
+    EXPECT_EQ(fields[0].descriptor->display_name, "Left Tangent");
+    EXPECT_EQ(fields[1].value.field_value_as_any_ref().ptr, &std::get<Cubic>(key.kind).right_tangent);
+  });
+  key.kind = Float{0.5f};
+  EXPECT_EQ(field_names(ReflectRef::of(key)), (std::vector<std::string>{"Float@0"}));
+  ReflectRef::of(key).fields_ref([](std::span<const FieldRef> f) { EXPECT_EQ(f[0].descriptor->display_name, "0"); });
+}
+
+TEST(RecordVariant, ByNameSeesOnlyTheActiveCase) {
+  KeyKind key{Cubic{1.0f, 2.0f}};
+  EXPECT_EQ(field_address(ReflectRef::of(key), "Cubic@left_tangent"), &std::get<Cubic>(key.kind).left_tangent);
+  EXPECT_EQ(field_address(ReflectRef::of(key), "left_tangent"), nullptr);
+  EXPECT_EQ(field_address(ReflectRef::of(key), "Float@0"), nullptr);
+  bool ok = false;
+  ReflectMut::of(key).set_field("Cubic@right_tangent", make_reflect_box<f32>(9.0f),
+                                [&](SetFieldResult r) { ok = r.has_value(); });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(std::get<Cubic>(key.kind).right_tangent, 9.0f);
+}
+
+TEST(RecordVariant, DebugTextIsTheCase) {
+  KeyKind key;
+  EXPECT_EQ(ReflectRef::of(key).debug(), "Constant");
+  key.kind = Cubic{1.0f, 2.5f};
+  EXPECT_EQ(ReflectRef::of(key).debug(), "Cubic { left_tangent: 1.0, right_tangent: 2.5 }");
+  key.kind = Float{1.5f};
+  EXPECT_EQ(ReflectRef::of(key).debug(), "Float(1.5)");
+  EXPECT_EQ(Reflector<KeyKind>::case_name(key), "Float");
+}
+
+TEST(RecordVariant, SetReplacesTheWholeValueWhicheverCase) {
+  KeyKind key{Cubic{1.0f, 2.0f}};
+  auto result = ReflectMut::of(key).set(make_reflect_box(KeyKind{Float{3.0f}}));
+  ASSERT_TRUE(result);
+  EXPECT_EQ(std::get<Float>(key.kind).value, 3.0f);
+  EXPECT_EQ((*result)->debug(), "Cubic { left_tangent: 1.0, right_tangent: 2.0 }");
+}
+
+TEST(RecordEnum, FieldlessEnumerationsHaveNoFieldsAndPrintTheirCase) {
+  Orientation orientation = Orientation::Horizontal;
+  const ReflectRef view = ReflectRef::of(orientation);
+  EXPECT_EQ(view.type_name(), "torvu_ui::Orientation");
+  EXPECT_EQ(view.assembly_name(), "torvu-ui");
+  EXPECT_TRUE(field_names(view).empty());
+  EXPECT_EQ(view.debug(), "Horizontal");
+  EXPECT_EQ(ReflectRef::of(static_cast<Orientation>(7)).debug(), "7");
+  ASSERT_TRUE(ReflectMut::of(orientation).set(make_reflect_box(Orientation::Vertical)));
+  EXPECT_EQ(orientation, Orientation::Vertical);
+}
+
+}  // namespace record_test
