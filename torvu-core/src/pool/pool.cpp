@@ -77,6 +77,30 @@ bool contains_free_index(std::span<const u32> free_stack, u32 index) {
   return std::find(free_stack.begin(), free_stack.end(), index) != free_stack.end();
 }
 
+std::string record_region_name(u32 index) { return fmt::format("Item{}", index); }
+
+std::optional<VisitError> check_loaded(std::span<const LoadedRecord> records,
+                                       std::span<const u32> free_stack) {
+  for (usize i = 0; i < records.size(); ++i) {
+    if (records[i].occupied && records[i].generation == 0) {
+      return VisitError::user(fmt::format("pool record {} holds an object but has generation 0", i));
+    }
+  }
+  std::vector<bool> listed(records.size(), false);
+  for (const u32 index : free_stack) {
+    if (index >= records.size()) {
+      return VisitError::user(
+          fmt::format("pool free stack names record {}, but the pool has {} records", index, records.size()));
+    }
+    if (records[index].occupied) {
+      return VisitError::user(fmt::format("pool free stack names record {}, which holds an object", index));
+    }
+    if (listed[index]) return VisitError::user(fmt::format("pool free stack names record {} twice", index));
+    listed[index] = true;
+  }
+  return std::nullopt;
+}
+
 namespace {
 
 // Every line after the first moves one level in.

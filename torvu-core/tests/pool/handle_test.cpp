@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
 #include <unordered_set>
 #include <vector>
 
@@ -80,6 +81,62 @@ TEST(Handle, SettersChangeOneFieldEach) {
   h.set_generation(9);
   EXPECT_EQ(h, ThingHandle(7, 9));
   EXPECT_EQ(h.transmute<int>(), Handle<int>(7, 9));
+}
+
+Visitor reread_handle_tree(const Visitor& written) {
+  auto bytes = written.save_binary_to_vec();
+  EXPECT_TRUE(bytes);
+  auto loaded = Visitor::load_from_memory(std::span<const u8>(*bytes));
+  EXPECT_TRUE(loaded) << loaded.error().to_string();
+  return std::move(*loaded);
+}
+
+TEST(HandleVisit, SavedFormAndRoundTrip) {
+  Handle<Thing> saved(12, 3);
+  ErasedHandle erased(7, 1);
+  Visitor writer;
+  ASSERT_TRUE(torvu::visit("Parent", saved, writer));
+  ASSERT_TRUE(torvu::visit("Erased", erased, writer));
+  EXPECT_EQ(writer.save_ascii_to_string(),
+            "QXTN:0;\n__ROOT__[]\n{\n"
+            "\tParent[Index<u32:12>Generation<u32:3>]{}\n"
+            "\tErased[Index<u32:7>Generation<u32:1>]{}\n"
+            "}\n");
+
+  Visitor reader = reread_handle_tree(writer);
+  Handle<Thing> loaded;
+  ErasedHandle loaded_erased;
+  ASSERT_TRUE(torvu::visit("Parent", loaded, reader));
+  ASSERT_TRUE(torvu::visit("Erased", loaded_erased, reader));
+  EXPECT_EQ(loaded, saved);
+  EXPECT_EQ(loaded_erased, erased);
+}
+
+TEST(HandleVisit, LoadStopsAtTheFirstMissingOrMistypedField) {
+  struct Case {
+    const char* tree;
+    VisitError::Kind kind;
+    u32 index_after;
+  };
+  const Case cases[] = {
+      {"QXTN:0;\n__ROOT__[]{Other[]{}}", VisitError::Kind::RegionDoesNotExist, 0},
+      {"QXTN:0;\n__ROOT__[]{Parent[Index<u32:5>]{}}", VisitError::Kind::FieldDoesNotExist, 5},
+      {"QXTN:0;\n__ROOT__[]{Parent[Index<u32:5>Generation<u16:1>]{}}",
+       VisitError::Kind::FieldTypeDoesNotMatch, 5},
+      {"QXTN:0;\n__ROOT__[]{Parent[Index<i32:5>Generation<u32:1>]{}}",
+       VisitError::Kind::FieldTypeDoesNotMatch, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tree);
+    auto reader = Visitor::load_from_memory(std::string_view(c.tree));
+    ASSERT_TRUE(reader) << reader.error().to_string();
+    Handle<Thing> h;
+    const VisitResult result = torvu::visit("Parent", h, *reader);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind(), c.kind);
+    EXPECT_EQ(h.index(), c.index_after);
+    EXPECT_EQ(h.generation(), 0u);
+  }
 }
 
 }  // namespace

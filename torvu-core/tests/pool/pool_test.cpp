@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -316,6 +317,143 @@ TEST(Pool, MoveOnlyObjects) {
   std::unique_ptr<int> back = pool.free(h);
   EXPECT_EQ(*back, 4);
   static_assert(!std::is_copy_constructible_v<PoolRecord<std::unique_ptr<int>>>);
+}
+
+// ---- Saving ----------------------------------------------------------------------------------
+
+Visitor reread_pool_tree(const Visitor& written) {
+  auto bytes = written.save_binary_to_vec();
+  EXPECT_TRUE(bytes);
+  auto loaded = Visitor::load_from_memory(std::span<const u8>(*bytes));
+  EXPECT_TRUE(loaded) << loaded.error().to_string();
+  return std::move(*loaded);
+}
+
+std::string saved_text(IntPool& pool) {
+  Visitor writer;
+  EXPECT_TRUE(torvu::visit("Pool", pool, writer));
+  return writer.save_ascii_to_string();
+}
+
+TEST(PoolVisit, EmptyPoolSavesNoRecordsAndLoadsBackEmpty) {
+  IntPool pool;
+  EXPECT_EQ(saved_text(pool),
+            "QXTN:0;\n__ROOT__[]\n{\n"
+            "\tPool[]\n\t{\n"
+            "\t\tRecords[Length<u32:0>]{}\n"
+            "\t\tFreeStack[Length<u32:0>]{}\n"
+            "\t}\n}\n");
+  IntPool loaded;
+  loaded.spawn(5);
+  Visitor writer;
+  ASSERT_TRUE(torvu::visit("Pool", pool, writer));
+  Visitor reader = reread_pool_tree(writer);
+  ASSERT_TRUE(torvu::visit("Pool", loaded, reader));
+  EXPECT_EQ(loaded.record_count(), 0u);
+  EXPECT_EQ(loaded.next_handle(), H(0, 1));
+}
+
+TEST(PoolVisit, VacantRecordsKeepTheirIndicesAndGenerations) {
+  IntPool pool;
+  pool.spawn_at_internal(0, 1, 10);
+  pool.spawn_at_internal(1, 3, 11);
+  pool.spawn_at_internal(2, 2, 12);
+  pool.free(H(1, 3));
+  EXPECT_EQ(saved_text(pool),
+            "QXTN:0;\n__ROOT__[]\n{\n"
+            "\tPool[]\n\t{\n"
+            "\t\tRecords[Length<u32:3>]\n\t\t{\n"
+            "\t\t\tItem0[Generation<u32:1>]\n\t\t\t{\n\t\t\t\tPayload[IsSome<u8:1>Data<i32:10>]{}\n\t\t\t}\n"
+            "\t\t\tItem1[Generation<u32:3>]\n\t\t\t{\n\t\t\t\tPayload[IsSome<u8:0>]{}\n\t\t\t}\n"
+            "\t\t\tItem2[Generation<u32:2>]\n\t\t\t{\n\t\t\t\tPayload[IsSome<u8:1>Data<i32:12>]{}\n\t\t\t}\n"
+            "\t\t}\n"
+            "\t\tFreeStack[Length<u32:1>Item0<u32:1>]{}\n"
+            "\t}\n}\n");
+
+  Visitor writer;
+  ASSERT_TRUE(torvu::visit("Pool", pool, writer));
+  Visitor reader = reread_pool_tree(writer);
+  IntPool loaded;
+  for (int i = 0; i < 5; ++i) loaded.spawn(100 + i);  // replaced entirely by the load
+  ASSERT_TRUE(torvu::visit("Pool", loaded, reader));
+  EXPECT_EQ(loaded.record_count(), 3u);
+  EXPECT_EQ(loaded.alive_count(), 2u);
+  EXPECT_EQ(loaded.borrow(H(0, 1)), 10);
+  EXPECT_EQ(loaded.borrow(H(2, 2)), 12);
+  EXPECT_FALSE(loaded.is_valid_handle(H(1, 3)));
+  EXPECT_EQ(loaded.spawn(13), H(1, 4));
+}
+
+TEST(PoolVisit, ReservedRecordStaysEmptyAfterLoading) {
+  IntPool pool;
+  pool.spawn(1);
+  auto [ticket, object] = pool.take_out(pool.spawn(2));
+  Visitor writer;
+  ASSERT_TRUE(torvu::visit("Pool", pool, writer));
+  pool.put_back(std::move(ticket), object);
+
+  Visitor reader = reread_pool_tree(writer);
+  IntPool loaded;
+  ASSERT_TRUE(torvu::visit("Pool", loaded, reader));
+  EXPECT_EQ(loaded.record_count(), 2u);
+  EXPECT_TRUE(loaded.free_stack().empty());
+  EXPECT_FALSE(loaded.is_valid_handle(H(1, 1)));
+  EXPECT_EQ(loaded.spawn(3), H(2, 1));
+}
+
+// A tree of two records whose free stack is given by `free_stack` ("Item0<u32:1>" ...).
+std::string two_record_tree(const char* record0, const char* free_stack) {
+  return fmt::format(
+      "QXTN:0;\n__ROOT__[]{{Pool[]{{"
+      "Records[Length<u32:2>]{{"
+      "Item0[{}]{{Payload[IsSome<u8:1>Data<i32:5>]{{}}}}"
+      "Item1[Generation<u32:1>]{{Payload[IsSome<u8:0>]{{}}}}}}"
+      "FreeStack[{}]{{}}}}}}",
+      record0, free_stack);
+}
+
+TEST(PoolVisit, RejectedLoadLeavesThePoolAsItWas) {
+  struct Case {
+    std::string tree;
+    std::string error;
+  };
+  const Case cases[] = {
+      {two_record_tree("Generation<u32:1>", "Length<u32:1>Item0<u32:2>"),
+       "user defined error: pool free stack names record 2, but the pool has 2 records"},
+      {two_record_tree("Generation<u32:1>", "Length<u32:2>Item0<u32:1>Item1<u32:1>"),
+       "user defined error: pool free stack names record 1 twice"},
+      {two_record_tree("Generation<u32:1>", "Length<u32:1>Item0<u32:0>"),
+       "user defined error: pool free stack names record 0, which holds an object"},
+      {two_record_tree("Generation<u32:0>", "Length<u32:1>Item0<u32:1>"),
+       "user defined error: pool record 0 holds an object but has generation 0"},
+      {two_record_tree("Generation<u32:1>", "Length<u32:3>Item0<u32:1>"),
+       "field does not exist: __ROOT__ > Pool > FreeStack > Item1"},
+      {"QXTN:0;\n__ROOT__[]{Pool[]{Records[Length<u32:2>]{Item0[Generation<u32:1>]{Payload[IsSome<u8:0>]{}}}}"
+       "}",
+       "region does not exist: __ROOT__ > Pool > Records > Item1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tree);
+    auto reader = Visitor::load_from_memory(std::string_view(c.tree));
+    ASSERT_TRUE(reader) << reader.error().to_string();
+    IntPool pool;
+    pool.spawn(7);
+    pool.spawn(8);
+    pool.free(H(0, 1));
+    const VisitResult result = torvu::visit("Pool", pool, *reader);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().to_string(), c.error);
+    EXPECT_EQ(pool.record_count(), 2u);
+    EXPECT_EQ(free_stack_of(pool), (std::vector<u32>{0}));
+    EXPECT_EQ(pool.borrow(H(1, 1)), 8);
+  }
+  // The same tree with a sound free stack loads.
+  auto reader = Visitor::load_from_memory(two_record_tree("Generation<u32:1>", "Length<u32:1>Item0<u32:1>"));
+  ASSERT_TRUE(reader);
+  IntPool pool;
+  ASSERT_TRUE(torvu::visit("Pool", pool, *reader));
+  EXPECT_EQ(pool.borrow(H(0, 1)), 5);
+  EXPECT_EQ(pool.spawn(6), H(1, 2));
 }
 
 }  // namespace

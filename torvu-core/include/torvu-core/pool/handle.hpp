@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "torvu-core/types.hpp"
+#include "torvu-core/visitor/visitor.hpp"
 
 namespace torvu {
 
@@ -36,6 +38,9 @@ class ErasedHandle {
 
   // ErasedHandle { index: 12, generation: 3 }; the alternate form puts each field on its own line.
   std::string debug(bool alternate = false) const;
+
+  // A region holding the u32 fields "Index" and "Generation", as for typed handles.
+  VisitResult visit(std::string_view name, Visitor& visitor);
 
  private:
   u32 index_ = 0;
@@ -79,6 +84,9 @@ class Handle {
   // [Idx: 12; Gen: 3]; the element type is not printed and both forms are the same.
   std::string debug(bool alternate = false) const;
 
+  // A region of the given name holding the u32 fields "Index" and then "Generation".
+  VisitResult visit(std::string_view name, Visitor& visitor);
+
  private:
   u32 index_ = 0;
   u32 generation_ = 0;
@@ -89,6 +97,7 @@ constexpr Handle<T> Handle<T>::NONE{};
 
 namespace handle_detail {
 std::string typed_debug_text(u32 index, u32 generation);
+VisitResult visit_pair(std::string_view name, u32& index, u32& generation, Visitor& visitor);
 // The index and then the generation, mixed as two separate 32-bit inputs.
 constexpr usize hash_pair(u32 index, u32 generation) {
   u64 h = 0xcbf29ce484222325ull;
@@ -101,6 +110,11 @@ constexpr usize hash_pair(u32 index, u32 generation) {
 template <class T>
 std::string Handle<T>::debug(bool) const {
   return handle_detail::typed_debug_text(index_, generation_);
+}
+
+template <class T>
+VisitResult Handle<T>::visit(std::string_view name, Visitor& visitor) {
+  return handle_detail::visit_pair(name, index_, generation_, visitor);
 }
 
 }  // namespace torvu

@@ -2,8 +2,12 @@
 
 #include <concepts>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <utility>
+
+#include "torvu-core/types.hpp"
+#include "torvu-core/visitor/visitor.hpp"
 
 namespace torvu {
 
@@ -41,6 +45,24 @@ class OptionPayload {
     return old;
   }
   std::optional<T> take() { return std::exchange(object_, std::nullopt); }
+
+  // A region holding the u8 "IsSome" and, when an object is present, its own saved form "Data".
+  // Loading builds a default object and loads it from "Data".
+  VisitResult visit(std::string_view name, Visitor& visitor) {
+    auto region = visitor.enter_region(name);
+    if (!region) return std::unexpected(std::move(region).error());
+    u8 is_some = object_ ? 1 : 0;
+    TORVU_VISIT_TRY(torvu::visit("IsSome", is_some, visitor));
+    if (!visitor.is_reading()) return is_some != 0 ? torvu::visit("Data", *object_, visitor) : VisitResult{};
+    if (is_some == 0) {
+      object_.reset();
+      return {};
+    }
+    T object{};
+    TORVU_VISIT_TRY(torvu::visit("Data", object, visitor));
+    object_ = std::move(object);
+    return {};
+  }
 
  private:
   std::optional<T> object_;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <expected>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -16,6 +17,8 @@
 #include "torvu-core/pool/payload.hpp"
 #include "torvu-core/pool/pool_error.hpp"
 #include "torvu-core/types.hpp"
+#include "torvu-core/visitor/visit_containers.hpp"
+#include "torvu-core/visitor/visitor.hpp"
 
 namespace torvu {
 
@@ -54,6 +57,18 @@ struct DebugEntry {
 };
 // "Pool { 0:1: a, 3:2: b }", just "Pool" without entries; alternate: one entry per line.
 std::string debug_text(std::span<const DebugEntry> entries, bool alternate);
+
+// "Item" followed by the record's index.
+std::string record_region_name(u32 index);
+
+struct LoadedRecord {
+  u32 generation;
+  bool occupied;
+};
+// A loaded pool must keep the invariants spawning relies on: every occupied record has a
+// generation of 1 or more, and each free-stack entry names an existing vacant record once.
+std::optional<VisitError> check_loaded(std::span<const LoadedRecord> records,
+                                       std::span<const u32> free_stack);
 
 template <class T>
 std::string element_debug(const T& object, bool alternate) {
@@ -114,6 +129,14 @@ struct PoolRecord {
     payload = other.payload;
     borrow_count = 0;
     return *this;
+  }
+
+  // A region holding the u32 "Generation" and the container's own "Payload".
+  VisitResult visit(std::string_view name, Visitor& visitor) {
+    auto region = visitor.enter_region(name);
+    if (!region) return std::unexpected(std::move(region).error());
+    TORVU_VISIT_TRY(torvu::visit("Generation", generation, visitor));
+    return torvu::visit("Payload", payload, visitor);
   }
 };
 
@@ -398,6 +421,17 @@ class Pool {
                          It(first, first + records_.size(), first + records_.size())};
   }
 
+  // ---- Saving ------------------------------------------------------------------------------
+
+  // "Records" (u32 "Length", then record i as "Item"i, vacant ones included so that indices
+  // and generations survive) and "FreeStack" (a list of u32, bottom first). Loading reads
+  // everything aside and checks it before replacing the pool: a failed load changes nothing.
+  VisitResult visit(std::string_view name, Visitor& visitor) {
+    auto region = visitor.enter_region(name);
+    if (!region) return std::unexpected(std::move(region).error());
+    return visitor.is_reading() ? load_records(visitor) : save_records(visitor);
+  }
+
   // ---- Debug text ----------------------------------------------------------------------------
 
   // Pool { 0:1: <object>, 3:2: <object> }: occupied records only, labelled by their handles.
@@ -420,6 +454,43 @@ class Pool {
       return std::unexpected(PoolError::invalid_generation(handle.generation()));
     }
     if (!record.payload.is_some()) return std::unexpected(PoolError::no_object(handle));
+    return {};
+  }
+
+  VisitResult save_records(Visitor& visitor) {
+    {
+      auto region = visitor.enter_region("Records");
+      if (!region) return std::unexpected(std::move(region).error());
+      u32 length = record_count();
+      TORVU_VISIT_TRY(torvu::visit("Length", length, visitor));
+      for (u32 i = 0; i < length; ++i)
+        TORVU_VISIT_TRY(records_[i].visit(pool_detail::record_region_name(i), visitor));
+    }
+    return torvu::visit("FreeStack", free_stack_, visitor);
+  }
+
+  VisitResult load_records(Visitor& visitor) {
+    std::vector<Record> records;
+    {
+      auto region = visitor.enter_region("Records");
+      if (!region) return std::unexpected(std::move(region).error());
+      u32 length = 0;
+      TORVU_VISIT_TRY(torvu::visit("Length", length, visitor));
+      // No reserve from the announced length: each record must really be there.
+      for (u32 i = 0; i < length; ++i) {
+        Record record;
+        TORVU_VISIT_TRY(record.visit(pool_detail::record_region_name(i), visitor));
+        records.push_back(std::move(record));
+      }
+    }
+    std::vector<u32> free_stack;
+    TORVU_VISIT_TRY(torvu::visit("FreeStack", free_stack, visitor));
+    std::vector<pool_detail::LoadedRecord> states;
+    states.reserve(records.size());
+    for (const Record& record : records) states.push_back({record.generation, record.payload.is_some()});
+    if (auto error = pool_detail::check_loaded(states, free_stack)) return std::unexpected(std::move(*error));
+    records_ = std::move(records);
+    free_stack_ = std::move(free_stack);
     return {};
   }
 
