@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "value_debug_text.hpp"
+#include "torvu-core/reflect/debug_text.hpp"
 
 namespace torvu {
 namespace color_detail {
@@ -277,12 +277,11 @@ glm::vec4 Color::as_frgba() const {
 }
 
 std::string Color::debug(bool alternate) const {
-  return value_debug_text::struct_text("Color",
-                                       {{"r", std::to_string(r)},
-                                        {"g", std::to_string(g)},
-                                        {"b", std::to_string(b)},
-                                        {"a", std::to_string(a)}},
-                                       alternate);
+  const std::array<debug_text::Field, 4> fields{{{"r", std::to_string(r)},
+                                                 {"g", std::to_string(g)},
+                                                 {"b", std::to_string(b)},
+                                                 {"a", std::to_string(a)}}};
+  return debug_text::struct_text("Color", fields, alternate);
 }
 
 VisitResult Color::visit(std::string_view name, Visitor& visitor) {
@@ -326,10 +325,10 @@ VisitResult Hsv::visit(std::string_view name, Visitor& visitor) {
 }
 
 std::string Hsv::debug(bool alternate) const {
-  using value_debug_text::f32_text;
-  return value_debug_text::struct_text(
-      "Hsv", {{"hue", f32_text(hue)}, {"saturation", f32_text(saturation)}, {"brightness", f32_text(brightness)}},
-      alternate);
+  using debug_text::f32_text;
+  const std::array<debug_text::Field, 3> fields{
+      {{"hue", f32_text(hue)}, {"saturation", f32_text(saturation)}, {"brightness", f32_text(brightness)}}};
+  return debug_text::struct_text("Hsv", fields, alternate);
 }
 
 }  // namespace torvu

@@ -2,16 +2,17 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <utility>
 
-#include "value_debug_text.hpp"
+#include "torvu-core/reflect/debug_text.hpp"
 
 namespace torvu::color_gradient {
 
 std::string GradientPoint::debug(bool alternate) const {
-  return value_debug_text::struct_text(
-      "GradientPoint", {{"location", value_debug_text::f32_text(location)}, {"color", color.debug(alternate)}},
-      alternate);
+  const std::array<debug_text::Field, 2> fields{
+      {{"location", debug_text::f32_text(location)}, {"color", color.debug(alternate)}}};
+  return debug_text::struct_text("GradientPoint", fields, alternate);
 }
 
 VisitResult GradientPoint::visit(std::string_view name, Visitor& visitor) {
@@ -87,8 +88,8 @@ std::string ColorGradient::debug(bool alternate) const {
   std::vector<std::string> items;
   items.reserve(points_.size());
   for (const auto& point : points_) items.push_back(point.debug(alternate));
-  return value_debug_text::struct_text("ColorGradient", {{"points", value_debug_text::list_text(items, alternate)}},
-                                       alternate);
+  const std::array<debug_text::Field, 1> fields{{{"points", debug_text::list_text(items, alternate)}}};
+  return debug_text::struct_text("ColorGradient", fields, alternate);
 }
 
 }  // namespace torvu::color_gradient

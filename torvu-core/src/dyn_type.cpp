@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <array>
+
 #include "torvu-core/sync.hpp"
-#include "value_debug_text.hpp"
+#include "torvu-core/reflect/debug_text.hpp"
 
 namespace torvu {
 namespace dyn_type_detail {
@@ -44,7 +46,8 @@ std::shared_ptr<const AnyError> DynTypeError::into_boxed() && {
 }
 
 std::string DynTypeWrapper::debug(bool alternate) const {
-  return value_debug_text::tuple_text("DynTypeWrapper", {value_->debug(alternate)}, alternate);
+  const std::array<std::string, 1> items{value_->debug(alternate)};
+  return debug_text::tuple_text("DynTypeWrapper", items, alternate);
 }
 
 DynTypeContainer::DynTypeContainer(std::unique_ptr<DynType> value) { set(std::move(value)); }
@@ -85,9 +88,10 @@ VisitResult DynTypeContainer::visit(std::string_view name, Visitor& visitor) {
 }
 
 std::string DynTypeContainer::debug(bool alternate) const {
-  using value_debug_text::tuple_text;
-  if (!value_) return tuple_text("DynTypeContainer", {"None"}, alternate);
-  return tuple_text("DynTypeContainer", {tuple_text("Some", {value_->debug(alternate)}, alternate)}, alternate);
+  using debug_text::tuple_text;
+  const std::array<std::string, 1> some{value_ ? value_->debug(alternate) : std::string()};
+  const std::array<std::string, 1> inner{value_ ? tuple_text("Some", some, alternate) : std::string("None")};
+  return tuple_text("DynTypeContainer", inner, alternate);
 }
 
 bool DynTypeConstructorContainer::add(Uuid uuid, std::string type_name, Constructor constructor) {

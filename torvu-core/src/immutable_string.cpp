@@ -1,11 +1,10 @@
 #include "torvu-core/immutable_string.hpp"
 
-#include <fmt/format.h>
-
 #include <bit>
 #include <mutex>
 #include <unordered_map>
 
+#include "torvu-core/reflect/debug_text.hpp"
 #include "torvu-core/sync.hpp"
 
 namespace torvu {
@@ -51,23 +50,6 @@ std::shared_ptr<const ImmutableString::State> intern(Text&& text) {
   return state;
 }
 
-void append_escaped(std::string& out, unsigned char c) {
-  switch (c) {
-    case '"': out += "\\\""; return;
-    case '\\': out += "\\\\"; return;
-    case '\n': out += "\\n"; return;
-    case '\r': out += "\\r"; return;
-    case '\t': out += "\\t"; return;
-    case '\0': out += "\\0"; return;
-    default: break;
-  }
-  if (c < 0x20 || c == 0x7F) {
-    out += fmt::format("\\u{{{:x}}}", c);
-  } else {
-    out += static_cast<char>(c);
-  }
-}
-
 }  // namespace immutable_string_detail
 
 u64 interning_hash(std::string_view text) {
@@ -98,10 +80,7 @@ ImmutableString::ImmutableString(std::string&& text)
 
 std::string ImmutableString::debug() const {
   std::string out;
-  out.reserve(state_->text.size() + 2);
-  out += '"';
-  for (const char c : state_->text) immutable_string_detail::append_escaped(out, static_cast<unsigned char>(c));
-  out += '"';
+  debug_text::append_quoted(out, state_->text);
   return out;
 }
 

@@ -5,9 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "color_print.hpp"
-#include "torvu-core/visitor/visitor.hpp"
-#include "visitor/visitor_test_support.hpp"
+#include "values_test_support.hpp"
 
 namespace torvu {
 namespace {
@@ -148,12 +146,12 @@ TEST(ColorGradientVisit, SavedForm) {
 TEST(ColorGradientVisit, RoundTripReplacesThePoints) {
   ColorGradient saved = gradient_of({{0.0f, Color::RED}, {0.5f, Color::LIME}, {1.0f, Color::BLUE}});
   ColorGradient loaded = gradient_of({{0.2f, Color::BLACK}});
-  ASSERT_TRUE(visitor_test::round_trip("Gradient", saved, loaded));
+  ASSERT_TRUE(values_test::round_trip("Gradient", saved, loaded));
   EXPECT_EQ(loaded, saved);
 }
 
 TEST(ColorGradientVisit, LoadedPointsKeepTheirStoredOrder) {
-  Visitor reader = visitor_test::read_text(
+  Visitor reader = values_test::read_text(
       "QXTN:0;\n__ROOT__[]{G[]{Points[Length<u32:2>]{"
       "Item0[Location<f32:1>]{Color[R<u8:255>G<u8:255>B<u8:255>A<u8:255>]{}}"
       "Item1[Location<f32:0>]{Color[R<u8:0>G<u8:0>B<u8:0>A<u8:255>]{}}}}}");
@@ -168,17 +166,17 @@ TEST(ColorGradientVisit, FailuresKeepWhatWasRead) {
   const ColorGradient before = gradient_of({{0.3f, Color::RED}});
 
   // A missing "Length" leaves the list as it was.
-  Visitor no_length = visitor_test::read_text("QXTN:0;\n__ROOT__[]{G[]{Points[]{}}}");
+  Visitor no_length = values_test::read_text("QXTN:0;\n__ROOT__[]{G[]{Points[]{}}}");
   ColorGradient gradient = before;
-  EXPECT_EQ(visitor_test::error_text(torvu::visit("G", gradient, no_length)),
+  EXPECT_EQ(values_test::error_text(torvu::visit("G", gradient, no_length)),
             "field does not exist: __ROOT__ > G > Points > Length");
   EXPECT_EQ(gradient, before);
 
   // A damaged count fails at the first missing item, keeping the points before it.
-  Visitor short_list = visitor_test::read_text(
+  Visitor short_list = values_test::read_text(
       "QXTN:0;\n__ROOT__[]{G[]{Points[Length<u32:4000000000>]{"
       "Item0[Location<f32:0.5>]{Color[R<u8:1>G<u8:2>B<u8:3>A<u8:4>]{}}}}}");
-  EXPECT_EQ(visitor_test::error_text(torvu::visit("G", gradient, short_list)),
+  EXPECT_EQ(values_test::error_text(torvu::visit("G", gradient, short_list)),
             "region does not exist: __ROOT__ > G > Points > Item1");
   ASSERT_EQ(gradient.points().size(), 1u);
   EXPECT_EQ(gradient.points()[0], (GradientPoint{0.5f, Color{1, 2, 3, 4}}));

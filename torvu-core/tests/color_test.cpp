@@ -5,9 +5,7 @@
 #include <cmath>
 #include <optional>
 
-#include "color_print.hpp"
-#include "torvu-core/visitor/visitor.hpp"
-#include "visitor/visitor_test_support.hpp"
+#include "values_test_support.hpp"
 
 namespace torvu {
 namespace {
@@ -209,9 +207,9 @@ TEST(Color, DebugTexts) {
 namespace torvu {
 namespace {
 
-using visitor_test::error_text;
-using visitor_test::read_text;
-using visitor_test::round_trip;
+using values_test::error_text;
+using values_test::read_text;
+using values_test::round_trip;
 
 TEST(ColorVisit, SavedForm) {
   Visitor writer;

@@ -4,13 +4,13 @@
 
 #include <fmt/format.h>
 
-#include "visitor/visitor_test_support.hpp"
+#include "values_test_support.hpp"
 
 namespace torvu {
 namespace {
 
-using visitor_test::error_text;
-using visitor_test::read_text;
+using values_test::error_text;
+using values_test::read_text;
 
 constexpr Uuid kScoreUuid = *Uuid::parse("8d5c2f3e-91aa-4c0b-b7de-0123456789ab");
 constexpr Uuid kOtherUuid = *Uuid::parse("00000000-0000-0000-0000-000000000001");
@@ -124,7 +124,7 @@ TEST(DynTypeContainerVisit, RebuildsTheValueFromItsUuid) {
   DynTypeContainer saved(std::make_unique<Score>(42));
   ASSERT_TRUE(torvu::visit("UserData", saved, writer));
 
-  Visitor reader = visitor_test::reread(writer);
+  Visitor reader = values_test::reread(writer);
   reader.blackboard().register_object(score_constructors());
   DynTypeContainer loaded;
   const auto result = torvu::visit("UserData", loaded, reader);

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "visitor/visitor_test_support.hpp"
+#include "values_test_support.hpp"
 
 namespace torvu {
 namespace {
@@ -155,15 +155,15 @@ __ROOT__[Name<str:"Door \"A\"">]{}
 TEST(ImmutableStringVisit, LoadedValueSharesTheSavedEntry) {
   ImmutableString saved("saved through the visitor");
   ImmutableString loaded("something else");
-  ASSERT_TRUE(visitor_test::round_trip("Name", saved, loaded));
+  ASSERT_TRUE(values_test::round_trip("Name", saved, loaded));
   EXPECT_EQ(loaded, saved);
   EXPECT_EQ(loaded.as_str().data(), saved.as_str().data());
 }
 
 TEST(ImmutableStringVisit, FailedLoadKeepsTheValue) {
-  Visitor reader = visitor_test::read_text("QXTN:0;\n__ROOT__[Number<u32:5>]{}");
+  Visitor reader = values_test::read_text("QXTN:0;\n__ROOT__[Number<u32:5>]{}");
   ImmutableString value("kept");
-  EXPECT_EQ(visitor_test::error_text(torvu::visit("Name", value, reader)),
+  EXPECT_EQ(values_test::error_text(torvu::visit("Name", value, reader)),
             "field does not exist: __ROOT__ > Name");
   EXPECT_FALSE(torvu::visit("Number", value, reader));
   EXPECT_EQ(value.as_str(), "kept");
