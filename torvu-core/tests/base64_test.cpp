@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace torvu {
-namespace {
+namespace base64_test {
 
 std::vector<u8> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
@@ -37,5 +37,5 @@ TEST(Base64Test, DecodingRefusesAnythingTheEncoderDoesNotWrite) {
   }
 }
 
-}  // namespace
+}  // namespace base64_test
 }  // namespace torvu

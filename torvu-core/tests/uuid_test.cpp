@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 namespace torvu {
-namespace {
+namespace uuid_test {
 
 constexpr Uuid kTextureType = Uuid::parse("02c23a44-55fa-411a-bc39-eb7a5eadf15c").value();
 
@@ -67,5 +67,5 @@ TEST(UuidTest, NilAndRandomVersionFour) {
   EXPECT_EQ(seen.size(), 64u);
 }
 
-}  // namespace
+}  // namespace uuid_test
 }  // namespace torvu

@@ -3,7 +3,7 @@
 #include "torvu-core/visitor/binary_format.hpp"
 
 namespace torvu {
-namespace {
+namespace binary_tags {
 
 // Indexed by FieldType ordinal.
 constexpr std::array<u8, kFieldTypeCount> kTagOfType = {
@@ -30,13 +30,14 @@ constexpr std::array<i8, 256> make_type_of_tag() {
 }
 constexpr std::array<i8, 256> kTypeOfTag = make_type_of_tag();
 
-}  // namespace
+}  // namespace binary_tags
 
-u8 binary_tag_of(FieldType type) { return kTagOfType[static_cast<usize>(type)]; }
+
+u8 binary_tag_of(FieldType type) { return binary_tags::kTagOfType[static_cast<usize>(type)]; }
 
 std::optional<FieldType> field_type_of_binary_tag(u8 tag) {
-  if (kTypeOfTag[tag] < 0) return std::nullopt;
-  return static_cast<FieldType>(kTypeOfTag[tag]);
+  if (binary_tags::kTypeOfTag[tag] < 0) return std::nullopt;
+  return static_cast<FieldType>(binary_tags::kTypeOfTag[tag]);
 }
 
 }  // namespace torvu

@@ -7,7 +7,7 @@
 #include "visitor/visit_text.hpp"
 
 namespace torvu {
-namespace {
+namespace field_debug {
 
 constexpr std::array<std::string_view, kFieldTypeCount> kFieldTypeNames = {
     "Bool", "U8", "I8", "U16", "I16", "U32", "I32", "U64", "I64", "F32", "F64",
@@ -92,14 +92,15 @@ struct ValueDebug {
   }
 };
 
-}  // namespace
+}  // namespace field_debug
 
-std::string_view field_type_name(FieldType type) { return kFieldTypeNames[static_cast<usize>(type)]; }
+
+std::string_view field_type_name(FieldType type) { return field_debug::kFieldTypeNames[static_cast<usize>(type)]; }
 
 std::string FieldKind::debug() const {
   std::string out(field_type_name(type()));
   out += '(';
-  out += std::visit(ValueDebug{}, value());
+  out += std::visit(field_debug::ValueDebug{}, value());
   out += ')';
   return out;
 }

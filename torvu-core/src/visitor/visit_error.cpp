@@ -11,7 +11,7 @@
 #include "visitor/visit_text.hpp"
 
 namespace torvu {
-namespace {
+namespace visit_error_texts {
 
 constexpr std::string_view kKindNames[] = {
     "Multiple",           "Io",
@@ -31,14 +31,15 @@ constexpr std::string_view kKindNames[] = {
 constexpr std::string_view kIntKinds[] = {"Empty", "InvalidDigit", "PosOverflow", "NegOverflow", "Zero"};
 constexpr std::string_view kFloatKinds[] = {"Empty", "Invalid"};
 
-}  // namespace
+}  // namespace visit_error_texts
+
 
 std::string ParseIntError::debug() const {
-  return fmt::format("ParseIntError {{ kind: {} }}", kIntKinds[static_cast<usize>(kind)]);
+  return fmt::format("ParseIntError {{ kind: {} }}", visit_error_texts::kIntKinds[static_cast<usize>(kind)]);
 }
 
 std::string ParseFloatError::debug() const {
-  return fmt::format("ParseFloatError {{ kind: {} }}", kFloatKinds[static_cast<usize>(kind)]);
+  return fmt::format("ParseFloatError {{ kind: {} }}", visit_error_texts::kFloatKinds[static_cast<usize>(kind)]);
 }
 
 VisitError VisitError::multiple(std::vector<VisitError> errors) {
@@ -207,7 +208,7 @@ std::string VisitError::to_string() const {
 }
 
 std::string VisitError::debug() const {
-  const std::string_view name = kKindNames[static_cast<usize>(kind_)];
+  const std::string_view name = visit_error_texts::kKindNames[static_cast<usize>(kind_)];
   switch (kind_) {
     case Kind::Multiple: {
       std::string out(name);

@@ -99,12 +99,9 @@ struct Canonical<T> {
 
 }  // namespace visit_plain
 
-using visit_plain::visit_as;
-using visit_plain::visit_field;
-
 #define TORVU_DEFINE_DIRECT_VISIT(T) \
   VisitResult VisitTraits<T>::visit(std::string_view name, T& value, Visitor& visitor) { \
-    return visit_field(name, value, visitor);                                          \
+    return visit_plain::visit_field(name, value, visitor);                                          \
   }
 
 TORVU_DEFINE_DIRECT_VISIT(bool)
@@ -127,16 +124,16 @@ TORVU_DEFINE_DIRECT_VISIT(glm::quat)
 #undef TORVU_DEFINE_DIRECT_VISIT
 
 VisitResult VisitTraits<usize>::visit(std::string_view name, usize& value, Visitor& visitor) {
-  return visit_as<u64>(name, value, visitor);
+  return visit_plain::visit_as<u64>(name, value, visitor);
 }
 
 VisitResult VisitTraits<isize>::visit(std::string_view name, isize& value, Visitor& visitor) {
-  return visit_as<i64>(name, value, visitor);
+  return visit_plain::visit_as<i64>(name, value, visitor);
 }
 
 VisitResult VisitTraits<char32_t>::visit(std::string_view name, char32_t& value, Visitor& visitor) {
   u32 code = value;
-  TORVU_VISIT_TRY(visit_field(name, code, visitor));
+  TORVU_VISIT_TRY(visit_plain::visit_field(name, code, visitor));
   if (visitor.is_reading()) {
     if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
       return std::unexpected(
@@ -155,8 +152,8 @@ std::optional<std::string> read_legacy_string(std::string_view name, Visitor& vi
   if (!region) return std::nullopt;
   u32 length = 0;
   std::vector<u8> bytes;
-  if (!visit_field("Length", length, visitor)) return std::nullopt;
-  if (!visit_field("Data", bytes, visitor)) return std::nullopt;
+  if (!visit_plain::visit_field("Length", length, visitor)) return std::nullopt;
+  if (!visit_plain::visit_field("Data", bytes, visitor)) return std::nullopt;
   std::string text(bytes.begin(), bytes.end());
   if (!visit_text::is_valid_utf8(text)) return std::nullopt;
   return text;
@@ -171,7 +168,7 @@ VisitResult VisitTraits<std::string>::visit(std::string_view name, std::string& 
       return {};
     }
   }
-  return visit_field(name, value, visitor);
+  return visit_plain::visit_field(name, value, visitor);
 }
 
 template <glm::length_t N, class T>
@@ -181,9 +178,9 @@ VisitResult VisitTraits<glm::vec<N, T, glm::defaultp>>::visit(std::string_view n
                                                               Visitor& visitor) {
   using C = typename visit_plain::Canonical<T>::type;
   if constexpr (std::is_same_v<C, T>) {
-    return visit_field(name, value, visitor);
+    return visit_plain::visit_field(name, value, visitor);
   } else {
-    return visit_as<glm::vec<N, C, glm::defaultp>>(name, value, visitor);
+    return visit_plain::visit_as<glm::vec<N, C, glm::defaultp>>(name, value, visitor);
   }
 }
 
@@ -220,7 +217,7 @@ namespace visit_blob_detail {
 VisitResult visit_blob(std::string_view name, std::span<const u8> bytes, std::vector<u8>& out,
                        usize element_size, Visitor& visitor) {
   if (visitor.is_reading()) {
-    TORVU_VISIT_TRY(visit_field(name, out, visitor));
+    TORVU_VISIT_TRY(visit_plain::visit_field(name, out, visitor));
     if (element_size > 1 && out.size() % element_size != 0) {
       return std::unexpected(VisitError::user(fmt::format(
           "binary blob {} holds {} bytes, not a whole number of {}-byte elements", name, out.size(), element_size)));
@@ -234,7 +231,7 @@ VisitResult visit_pod(std::string_view name, u8 type_id, u32 element_size, std::
                       std::vector<u8>& out, Visitor& visitor) {
   if (visitor.is_reading()) {
     PodArray stored;
-    TORVU_VISIT_TRY(visit_field(name, stored, visitor));
+    TORVU_VISIT_TRY(visit_plain::visit_field(name, stored, visitor));
     if (stored.type_id != type_id) {
       return std::unexpected(VisitError::type_mismatch(pod_type_name(type_id), std::string(pod_type_name(stored.type_id))));
     }

@@ -6,11 +6,12 @@
 #include "torvu-core/visitor/visitor_node.hpp"
 
 namespace torvu {
-namespace {
+namespace visitor_tree {
 
 [[noreturn]] void panic_invalid_node_handle() { panic("The handle must be valid!"); }
 
-}  // namespace
+}  // namespace visitor_tree
+
 
 // ---- RegionGuard --------------------------------------------------------------------------
 
@@ -60,12 +61,12 @@ bool Visitor::is_valid_handle(VisitorNodeHandle handle) const {
 }
 
 VisitorNode& Visitor::node(VisitorNodeHandle handle) {
-  if (!is_valid_handle(handle)) panic_invalid_node_handle();
+  if (!is_valid_handle(handle)) visitor_tree::panic_invalid_node_handle();
   return nodes_[handle.index];
 }
 
 const VisitorNode& Visitor::node(VisitorNodeHandle handle) const {
-  if (!is_valid_handle(handle)) panic_invalid_node_handle();
+  if (!is_valid_handle(handle)) visitor_tree::panic_invalid_node_handle();
   return nodes_[handle.index];
 }
 
@@ -80,7 +81,7 @@ VisitorNodeHandle Visitor::spawn_node(VisitorNode node) {
 }
 
 void Visitor::set_root_node(VisitorNodeHandle handle) {
-  if (!is_valid_handle(handle)) panic_invalid_node_handle();
+  if (!is_valid_handle(handle)) visitor_tree::panic_invalid_node_handle();
   root_node_ = handle;
   current_node_ = handle;
 }

@@ -1,6 +1,7 @@
 #include "torvu-core/visitor/visitor_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +26,12 @@ VisitResult replace_file(const std::filesystem::path& path, std::span<const u8> 
     ::unlink(temp.c_str());
     return std::unexpected(VisitError::io_os(err));
   };
+  // A replaced file keeps its permissions.
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+      ::fchmod(fd, existing.st_mode & 07777) != 0) {
+    return fail(errno);
+  }
   // In 8 KiB pieces, as a buffered writer would hand them to the file.
   constexpr usize kChunk = 8192;
   usize written = 0;

@@ -9,9 +9,9 @@
 #include "visitor/visitor_test_support.hpp"
 
 namespace torvu {
-namespace {
+namespace visitor_ascii_format_test {
 
-using visitor_test::read_text;
+using visitor_support::read_text;
 
 std::string field_text(FieldKind kind) {
   std::string out;
@@ -193,5 +193,5 @@ TEST(AsciiFormatTest, TruncatedOrCraftedTreesFail) {
   }
 }
 
-}  // namespace
+}  // namespace visitor_ascii_format_test
 }  // namespace torvu

@@ -9,7 +9,7 @@
 #include "visitor/visitor_test_support.hpp"
 
 namespace torvu {
-namespace {
+namespace visitor_binary_format_test {
 
 // Little-endian byte strings for golden files.
 struct Bytes {
@@ -227,5 +227,5 @@ TEST(BinaryFormatTest, DeepNestingIsRefusedNotRecursedInto) {
   EXPECT_EQ(loaded.error().to_string(), "io error: object tree is nested deeper than 512 levels");
 }
 
-}  // namespace
+}  // namespace visitor_binary_format_test
 }  // namespace torvu

@@ -6,7 +6,7 @@
 #include <limits>
 
 namespace torvu {
-namespace {
+namespace visitor_byte_reader_test {
 
 std::span<const u8> bytes_of(std::string_view s) { return {reinterpret_cast<const u8*>(s.data()), s.size()}; }
 
@@ -149,5 +149,5 @@ TEST(ByteReaderTest, SkipUntilLeavesTheStopByteAsLookAhead) {
   EXPECT_EQ(reader.take().value(), 'x');
 }
 
-}  // namespace
+}  // namespace visitor_byte_reader_test
 }  // namespace torvu

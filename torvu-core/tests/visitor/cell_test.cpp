@@ -8,11 +8,11 @@
 #include "visitor/visitor_test_support.hpp"
 
 namespace torvu {
-namespace {
+namespace visitor_cell_test {
 
-using visitor_test::error_text;
-using visitor_test::read_text;
-using visitor_test::reread;
+using visitor_support::error_text;
+using visitor_support::read_text;
+using visitor_support::reread;
 
 TEST(CellTest, SavesExactlyAsItsContent) {
   Visitor writer;
@@ -54,5 +54,5 @@ TEST(RefCellTest, BorrowedCellsAreRefusedAndTheVisitGivesItsBorrowBack) {
   EXPECT_FALSE(cell.is_borrowed());
 }
 
-}  // namespace
+}  // namespace visitor_cell_test
 }  // namespace torvu

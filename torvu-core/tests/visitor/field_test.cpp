@@ -5,7 +5,7 @@
 #include <limits>
 
 namespace torvu {
-namespace {
+namespace visitor_field_test {
 
 TEST(FieldTest, OrdinalsFollowTheDeclarationOrder) {
   EXPECT_EQ(static_cast<int>(FieldType::Bool), 0);
@@ -42,5 +42,5 @@ TEST(FieldTest, DiagnosticTextsOfValues) {
   for (const auto& [kind, text] : cases) EXPECT_EQ(kind.debug(), text);
 }
 
-}  // namespace
+}  // namespace visitor_field_test
 }  // namespace torvu

@@ -5,10 +5,10 @@
 #include "visitor/visitor_test_support.hpp"
 
 namespace torvu {
-namespace {
+namespace visitor_range_test {
 
-using visitor_test::error_text;
-using visitor_test::read_text;
+using visitor_support::error_text;
+using visitor_support::read_text;
 
 TEST(RangeTest, StartAndEndInTheirElementsForm) {
   Visitor writer;
@@ -35,5 +35,5 @@ TEST(RangeTest, AFailedEndKeepsTheStartAlreadyRead) {
   EXPECT_EQ(range, (Range<u32>{4, 2}));
 }
 
-}  // namespace
+}  // namespace visitor_range_test
 }  // namespace torvu

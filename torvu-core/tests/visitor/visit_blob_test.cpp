@@ -6,11 +6,11 @@
 #include "visitor/visitor_test_support.hpp"
 
 namespace torvu {
-namespace {
+namespace visit_blob_test {
 
-using visitor_test::error_text;
-using visitor_test::read_text;
-using visitor_test::reread;
+using visitor_support::error_text;
+using visitor_support::read_text;
+using visitor_support::reread;
 
 struct TileHandle {
   i16 page_x, page_y, tile_x, tile_y;
@@ -89,5 +89,5 @@ TEST(PodVecViewTest, ArraysThatDoNotFitTheElementTypeAreRefused) {
   EXPECT_TRUE(bytes.empty());
 }
 
-}  // namespace
+}  // namespace visit_blob_test
 }  // namespace torvu

@@ -6,11 +6,11 @@
 #include "visitor/visitor_test_support.hpp"
 
 namespace torvu {
-namespace {
+namespace visit_containers_test {
 
-using visitor_test::error_text;
-using visitor_test::read_text;
-using visitor_test::reread;
+using visitor_support::error_text;
+using visitor_support::read_text;
+using visitor_support::reread;
 
 struct Point {
   u32 x = 0;
@@ -190,5 +190,5 @@ TEST(VisitMapTest, LaterEqualKeysWinAndMissingItemsFail) {
   EXPECT_EQ(map, (std::map<u32, f32>{{1, 1.0f}, {2, 2.0f}}));
 }
 
-}  // namespace
+}  // namespace visit_containers_test
 }  // namespace torvu

@@ -8,7 +8,7 @@
 #include "torvu-core/visitor/visitor.hpp"
 
 namespace torvu {
-namespace {
+namespace visit_error_test {
 
 struct DiskFull {
   std::string to_string() const { return "disk is full"; }
@@ -92,5 +92,5 @@ TEST(VisitErrorTest, FieldDoesNotExistCarriesThePathFromTheRoot) {
   EXPECT_EQ(error.to_string(), "field does not exist: __ROOT__ > Player > Health");
 }
 
-}  // namespace
+}  // namespace visit_error_test
 }  // namespace torvu

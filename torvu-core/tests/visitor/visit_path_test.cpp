@@ -6,11 +6,11 @@
 #include "visitor/visitor_test_support.hpp"
 
 namespace torvu {
-namespace {
+namespace visit_path_test {
 
-using visitor_test::error_text;
-using visitor_test::read_text;
-using visitor_test::reread;
+using visitor_support::error_text;
+using visitor_support::read_text;
+using visitor_support::reread;
 
 TEST(VisitPathTest, SavedWithForwardSlashesAsLengthAndData) {
   Visitor writer;
@@ -41,5 +41,5 @@ TEST(VisitPathTest, InvalidBytesAreReplacedOnWritingAndRefusedOnReading) {
   EXPECT_EQ(bad.current_node_handle(), bad.root_node_handle());
 }
 
-}  // namespace
+}  // namespace visit_path_test
 }  // namespace torvu

@@ -7,11 +7,11 @@
 #include "visitor/visitor_test_support.hpp"
 
 namespace torvu {
-namespace {
+namespace visit_shared_test {
 
-using visitor_test::error_text;
-using visitor_test::read_text;
-using visitor_test::reread;
+using visitor_support::error_text;
+using visitor_support::read_text;
+using visitor_support::reread;
 
 struct Header {
   u32 value = 0;
@@ -132,5 +132,5 @@ TEST(VisitSharedTest, PlainSharedPointersAndSelfReferences) {
             "user defined error: shared value Empty is empty and cannot be saved");
 }
 
-}  // namespace
+}  // namespace visit_shared_test
 }  // namespace torvu

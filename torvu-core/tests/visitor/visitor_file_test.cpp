@@ -10,7 +10,7 @@
 #include "torvu-core/visitor/visitor_node.hpp"
 
 namespace torvu {
-namespace {
+namespace visitor_file_test {
 
 namespace fs = std::filesystem;
 
@@ -48,9 +48,11 @@ TEST_F(VisitorFileTest, SavesWriteWhatTheMemoryFormsHold) {
 TEST_F(VisitorFileTest, ReplacesTheTargetWholeAndKeepsItWhenSavingFails) {
   const fs::path target = dir_ / "scene.txt";
   std::ofstream(target) << "old content";
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
   Visitor visitor;
   ASSERT_TRUE(save_ascii_to_file(visitor, target));
   EXPECT_EQ(content(target), "QXTN:0;\n__ROOT__[]{}\n");
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 
   // The target's folder cannot take the temporary file: the old file stays as it was.
   const fs::path locked_dir = dir_ / "locked";
@@ -76,5 +78,5 @@ TEST_F(VisitorFileTest, ReplacesTheTargetWholeAndKeepsItWhenSavingFails) {
   EXPECT_EQ(entries(), 3u);
 }
 
-}  // namespace
+}  // namespace visitor_file_test
 }  // namespace torvu

@@ -16,7 +16,7 @@
 #include "torvu-core/visitor/visitor_node.hpp"
 
 namespace torvu {
-namespace {
+namespace visitor_load_save_test {
 
 std::expected<Visitor, VisitError> load(std::string_view bytes) { return Visitor::load_from_memory(bytes); }
 
@@ -223,5 +223,5 @@ TEST(VisitorRoundTripTest, FailedVisitsAreLoggedThroughVerify) {
   EXPECT_EQ(message->text, "Operation failed! Reason: field does not exist: __ROOT__ > Health\n");
 }
 
-}  // namespace
+}  // namespace visitor_load_save_test
 }  // namespace torvu

@@ -12,12 +12,12 @@
 #include "visitor/visitor_test_support.hpp"
 
 namespace torvu {
-namespace {
+namespace visitor_tree_test {
 
-using visitor_test::error_text;
-using visitor_test::read_text;
-using visitor_test::reread;
-using visitor_test::round_trip;
+using visitor_support::error_text;
+using visitor_support::read_text;
+using visitor_support::reread;
+using visitor_support::round_trip;
 
 TEST(VisitorTreeTest, NewVisitorWritesAtItsRoot) {
   Visitor visitor;
@@ -293,5 +293,5 @@ TEST(VisitPlainTest, CharactersRefuseCodesThatAreNoCharacter) {
   }
 }
 
-}  // namespace
+}  // namespace visitor_tree_test
 }  // namespace torvu

@@ -5,7 +5,7 @@
 #include "torvu-core/visitor/visitor.hpp"
 #include "torvu-core/visitor/visitor_node.hpp"
 
-namespace torvu::visitor_test {
+namespace torvu::visitor_support {
 
 // The same tree as a reading visitor, through the binary encoding.
 inline Visitor reread(const Visitor& written) {
@@ -36,4 +36,4 @@ VisitResult round_trip(std::string_view name, T& value, T& out) {
   return torvu::visit(name, out, reader);
 }
 
-}  // namespace torvu::visitor_test
+}  // namespace torvu::visitor_support
