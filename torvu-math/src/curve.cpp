@@ -69,7 +69,7 @@ f32 Curve::value_at(f32 location) const { return fetch_at(location, curve_interp
 
 std::string CurveKeyKind::debug(bool alternate) const {
   using namespace math_debug_text;
-  switch (tag_) {
+  switch (tag()) {
     case CurveKeyKindTag::Constant:
       return "Constant";
     case CurveKeyKindTag::Linear:
@@ -78,7 +78,7 @@ std::string CurveKeyKind::debug(bool alternate) const {
       break;
   }
   return struct_text(
-      "Cubic", {{"left_tangent", float_text(left_tangent_)}, {"right_tangent", float_text(right_tangent_)}},
+      "Cubic", {{"left_tangent", float_text(left_tangent())}, {"right_tangent", float_text(right_tangent())}},
       alternate);
 }
 
@@ -105,7 +105,7 @@ std::string Curve::debug(bool alternate) const {
 VisitResult CurveKeyKind::visit(std::string_view name, Visitor& visitor) {
   auto region = visitor.enter_region(name);
   if (!region) return std::unexpected(std::move(region).error());
-  u32 id = static_cast<u32>(tag_);
+  u32 id = static_cast<u32>(tag());
   TORVU_VISIT_TRY(torvu::visit("Id", id, visitor));
   if (visitor.is_reading()) {
     switch (id) {
@@ -122,9 +122,9 @@ VisitResult CurveKeyKind::visit(std::string_view name, Visitor& visitor) {
         return std::unexpected(VisitError::user(fmt::format("Unknown ID for type `CurveKeyKind`: `{}`", id)));
     }
   }
-  if (is_cubic()) {
-    TORVU_VISIT_TRY(torvu::visit("LeftTangent", left_tangent_, visitor));
-    TORVU_VISIT_TRY(torvu::visit("RightTangent", right_tangent_, visitor));
+  if (Cubic* c = std::get_if<Cubic>(&cases_)) {
+    TORVU_VISIT_TRY(torvu::visit("LeftTangent", c->left_tangent, visitor));
+    TORVU_VISIT_TRY(torvu::visit("RightTangent", c->right_tangent, visitor));
   }
   return {};
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "reflect_support.hpp"
+
 #include "visit_support.hpp"
 
 #include <algorithm>
@@ -276,6 +278,35 @@ TEST(CurveVisit, LoadingKeepsTheKeysReadBeforeAFailureAndDoesNotSort) {
     EXPECT_EQ(locations, c.locations) << c.what;
     EXPECT_EQ(curve.name(), "n") << c.what;
   }
+}
+
+TEST(CurveReflect, EditedAsAWhole) {
+  Curve curve({CurveKey(0, 1, CurveKeyKind::linear())});
+  math_reflect_test::expect_opaque_identity(curve, "torvu_math::curve::Curve");
+  // The clone equals the curve, id included; `set` replaces name, keys and id.
+  Curve other({CurveKey(5, 5, CurveKeyKind::constant())});
+  math_reflect_test::expect_clone_and_set(curve, other, CurveKeyKind::linear());
+}
+
+TEST(CurveKeyKindReflect, FieldsOfTheActiveCase) {
+  using math_reflect_test::field_infos;
+  using math_reflect_test::FieldInfo;
+  CurveKeyKind kind = CurveKeyKind::cubic(0.5f, 2);
+  const ReflectMut view = ReflectMut::of(kind);
+  EXPECT_EQ(view.type_name(), "torvu_math::curve::CurveKeyKind");
+  EXPECT_EQ(view.doc(), "");
+  EXPECT_TRUE(view.query_derived_types().empty());
+  EXPECT_EQ(field_infos(view),
+            (std::vector<FieldInfo>{{"Cubic@left_tangent", "Left Tangent", "f32", true},
+                                    {"Cubic@right_tangent", "Right Tangent", "f32", true}}));
+  EXPECT_EQ(view.debug(), "Cubic { left_tangent: 0.5, right_tangent: 2.0 }");
+  view.set_field("Cubic@right_tangent", make_reflect_box(-1.0f), [](SetFieldResult r) { EXPECT_TRUE(r); });
+  EXPECT_EQ(kind, CurveKeyKind::cubic(0.5f, -1));
+
+  EXPECT_TRUE(field_infos(ReflectRef::of(CurveKeyKind::constant())).empty());
+  EXPECT_TRUE(field_infos(ReflectRef::of(CurveKeyKind::linear())).empty());
+  EXPECT_EQ(ReflectRef::of(CurveKeyKind::linear()).debug(), "Linear");
+  math_reflect_test::expect_clone_and_set(CurveKeyKind::linear(), CurveKeyKind::cubic(1, 2), 1.0f);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "reflect_support.hpp"
+
 #include "rect_print.hpp"
 #include "visit_support.hpp"
 
@@ -94,6 +96,29 @@ TEST(RectVisit, LoadingStopsAtTheFirstBadField) {
     EXPECT_EQ(error_text(torvu::visit("R", rect, reader)), c.error) << c.text;
     EXPECT_EQ(rect, c.after) << c.text;
   }
+}
+
+TEST(RectReflect, NamedPerNumberTypeAndReplacedWhole) {
+  using math_reflect_test::expect_opaque_identity;
+  expect_opaque_identity(Rect<f32>(), "tavlo::Rect<f32>");
+  expect_opaque_identity(Rect<f64>(), "tavlo::Rect<f64>");
+  expect_opaque_identity(Rect<i8>(), "tavlo::Rect<i8>");
+  expect_opaque_identity(Rect<i16>(), "tavlo::Rect<i16>");
+  expect_opaque_identity(Rect<i32>(), "tavlo::Rect<i32>");
+  expect_opaque_identity(Rect<i64>(), "tavlo::Rect<i64>");
+  expect_opaque_identity(Rect<u8>(), "tavlo::Rect<u8>");
+  expect_opaque_identity(Rect<u16>(), "tavlo::Rect<u16>");
+  expect_opaque_identity(Rect<u32>(), "tavlo::Rect<u32>");
+  expect_opaque_identity(Rect<u64>(), "tavlo::Rect<u64>");
+  expect_opaque_identity(Rect<isize>(), "tavlo::Rect<isize>");
+  expect_opaque_identity(Rect<usize>(), "tavlo::Rect<usize>");
+
+  // Only a rectangle of the same number type replaces it.
+  math_reflect_test::expect_clone_and_set(Rect<f32>(1, 2, 3, 4), Rect<f32>(5, 6, 7, 8),
+                                          Rect<f64>(1, 2, 3, 4));
+  math_reflect_test::expect_clone_and_set(Rect<usize>(1, 2, 3, 4), Rect<usize>(0, 0, 9, 9),
+                                          Rect<u64>(1, 2, 3, 4));
+  EXPECT_EQ(ReflectRef::of(Rect<i32>(1, 2, 3, 4)).debug(), "Rect { position: [[1, 2]], size: [[3, 4]] }");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "reflect_support.hpp"
+
 #include "visit_support.hpp"
 
 namespace torvu {
@@ -33,6 +35,24 @@ TEST(TriangleDefinitionVisit, MissingIndexFailsAndKeepsTheEarlierOnes) {
   EXPECT_EQ(math_visit_test::error_text(torvu::visit("T", t, reader)),
             "field does not exist: __ROOT__ > T > C");
   EXPECT_EQ(t, (TriangleDefinition{{5, 6, 3}}));
+}
+
+TEST(TriangleDefinitionReflect, OnePositionalField) {
+  TriangleDefinition t{{1, 2, 3}};
+  const ReflectRef view = ReflectRef::of(t);
+  EXPECT_EQ(view.type_name(), "torvu_math::TriangleDefinition");
+  EXPECT_EQ(view.doc(), "");
+  EXPECT_TRUE(view.query_derived_types().empty());
+  EXPECT_EQ(math_reflect_test::field_infos(view),
+            (std::vector<math_reflect_test::FieldInfo>{{"0", "0", "[u32; 3]", true}}));
+  view.fields_ref([&](std::span<const FieldRef> fields) {
+    ASSERT_EQ(fields.size(), 1u);
+    const auto indices = fields[0].cast_value<std::array<u32, 3>>();
+    ASSERT_TRUE(indices.has_value());
+    EXPECT_EQ(*indices, &t.indices);
+  });
+  EXPECT_EQ(view.debug(), "TriangleDefinition([1, 2, 3])");
+  math_reflect_test::expect_clone_and_set(t, TriangleDefinition{{4, 5, 6}}, std::array<u32, 3>{1, 2, 3});
 }
 
 }  // namespace

@@ -3,43 +3,65 @@
 #include <algorithm>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "torvu-core/reflect/record.hpp"
+#include "torvu-core/reflect/scalars.hpp"
 #include "torvu-core/types.hpp"
 #include "torvu-core/uuid.hpp"
 #include "torvu-core/visitor/visitor.hpp"
 
 namespace torvu {
 
-// How a curve runs from a key to the next one. The numbers are the saved ids.
+// How a curve runs from a key to the next one. The numbers are the saved ids and the positions
+// of the cases in `CurveKeyKind::Cases`.
 enum class CurveKeyKindTag : u32 { Constant = 0, Linear = 1, Cubic = 2 };
 
 // The interpolation from a key to the next: the value holds (`Constant`), a straight line
 // (`Linear`), or a cubic Hermite segment (`Cubic`). Tangents are relative: sampling scales them
 // by the absolute difference of the two keys' values, so a tangent of 1 means one value
-// difference per span. `left_tangent` arrives at the key, `right_tangent` leaves it; both are 0
-// for the other kinds.
+// difference per span. `left_tangent` arrives at the key, `right_tangent` leaves it.
 class CurveKeyKind {
  public:
+  struct Constant {
+    friend constexpr bool operator==(const Constant&, const Constant&) = default;
+    TORVU_REFLECT_CASE(Constant, "Constant")
+  };
+  struct Linear {
+    friend constexpr bool operator==(const Linear&, const Linear&) = default;
+    TORVU_REFLECT_CASE(Linear, "Linear")
+  };
+  struct Cubic {
+    f32 left_tangent = 0.0f;
+    f32 right_tangent = 0.0f;
+    friend constexpr bool operator==(const Cubic&, const Cubic&) = default;
+    TORVU_REFLECT_CASE(Cubic, "Cubic", TORVU_FIELD(left_tangent), TORVU_FIELD(right_tangent))
+  };
+  using Cases = std::variant<Constant, Linear, Cubic>;
+
   constexpr CurveKeyKind() = default;
+  constexpr CurveKeyKind(Cases cases) : cases_(cases) {}
 
-  static constexpr CurveKeyKind constant() { return CurveKeyKind(CurveKeyKindTag::Constant, 0.0f, 0.0f); }
-  static constexpr CurveKeyKind linear() { return CurveKeyKind(CurveKeyKindTag::Linear, 0.0f, 0.0f); }
+  static constexpr CurveKeyKind constant() { return CurveKeyKind(Constant{}); }
+  static constexpr CurveKeyKind linear() { return CurveKeyKind(Linear{}); }
   static constexpr CurveKeyKind cubic(f32 left_tangent, f32 right_tangent) {
-    return CurveKeyKind(CurveKeyKindTag::Cubic, left_tangent, right_tangent);
+    return CurveKeyKind(Cubic{left_tangent, right_tangent});
   }
 
-  constexpr CurveKeyKindTag tag() const { return tag_; }
-  constexpr bool is_cubic() const { return tag_ == CurveKeyKindTag::Cubic; }
-  constexpr f32 left_tangent() const { return left_tangent_; }
-  constexpr f32 right_tangent() const { return right_tangent_; }
-  // Only a cubic kind has tangents to change; the others ignore these.
-  constexpr void set_left_tangent(f32 t) {
-    if (is_cubic()) left_tangent_ = t;
+  constexpr CurveKeyKindTag tag() const { return static_cast<CurveKeyKindTag>(cases_.index()); }
+  constexpr bool is_cubic() const { return std::holds_alternative<Cubic>(cases_); }
+  // The tangents of a cubic kind; 0 for the others.
+  constexpr f32 left_tangent() const {
+    const Cubic* c = std::get_if<Cubic>(&cases_);
+    return c ? c->left_tangent : 0.0f;
   }
-  constexpr void set_right_tangent(f32 t) {
-    if (is_cubic()) right_tangent_ = t;
+  constexpr f32 right_tangent() const {
+    const Cubic* c = std::get_if<Cubic>(&cases_);
+    return c ? c->right_tangent : 0.0f;
   }
+  constexpr const Cases& cases() const { return cases_; }
+  constexpr Cases& cases_mut() { return cases_; }
 
   // Constant, Linear, or Cubic { left_tangent: 0.0, right_tangent: 0.0 }.
   std::string debug(bool alternate = false) const;
@@ -50,13 +72,10 @@ class CurveKeyKind {
 
   friend constexpr bool operator==(const CurveKeyKind&, const CurveKeyKind&) = default;
 
- private:
-  constexpr CurveKeyKind(CurveKeyKindTag tag, f32 left, f32 right)
-      : tag_(tag), left_tangent_(left), right_tangent_(right) {}
+  TORVU_REFLECT_VARIANT(CurveKeyKind, "torvu_math::curve::CurveKeyKind", "torvu-core", cases_)
 
-  CurveKeyKindTag tag_ = CurveKeyKindTag::Constant;
-  f32 left_tangent_ = 0.0f;
-  f32 right_tangent_ = 0.0f;
+ private:
+  Cases cases_;
 };
 
 struct CurveKey {
@@ -134,6 +153,12 @@ class Curve {
   Uuid id_;
   std::string name_;
   std::vector<CurveKey> keys_;
+};
+
+// Edited as a whole (by the curve editor), not field by field.
+template <>
+struct Reflector<Curve> : OpaqueReflector {
+  static constexpr std::string_view type_name_text = "torvu_math::curve::Curve";
 };
 
 }  // namespace torvu

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "torvu-core/reflect/reflector.hpp"
+#include "torvu-core/reflect/scalars.hpp"
 #include "torvu-core/types.hpp"
 #include "torvu-core/visitor/visitor.hpp"
 
@@ -34,6 +36,12 @@ struct Rect {
   VisitResult visit(std::string_view name, Visitor& visitor);
 
   friend constexpr bool operator==(const Rect&, const Rect&) = default;
+};
+
+// Edited as a whole (by the rectangle editor), not field by field; named "tavlo::Rect<f32>" and so on.
+template <class T>
+struct Reflector<Rect<T>> : OpaqueReflector {
+  static constexpr std::string_view type_name_text = generic_type_name_v<"tavlo::Rect", T>;
 };
 
 extern template struct Rect<f32>;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "torvu-core/reflect/record.hpp"
+#include "torvu-core/reflect/scalars.hpp"
 #include "torvu-core/types.hpp"
 
 namespace torvu {
@@ -16,6 +18,9 @@ struct SmoothAngle {
   std::string debug(bool alternate = false) const;
 
   friend bool operator==(const SmoothAngle&, const SmoothAngle&) = default;
+
+  TORVU_REFLECT(SmoothAngle, "torvu_math::SmoothAngle", "torvu-core", TORVU_FIELD(angle), TORVU_FIELD(target),
+                TORVU_FIELD(speed))
 };
 
 }  // namespace torvu

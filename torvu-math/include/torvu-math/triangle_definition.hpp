@@ -3,6 +3,9 @@
 #include <array>
 #include <string>
 
+#include "torvu-core/reflect/array.hpp"
+#include "torvu-core/reflect/record.hpp"
+#include "torvu-core/reflect/scalars.hpp"
 #include "torvu-core/types.hpp"
 #include "torvu-core/visitor/visitor.hpp"
 
@@ -22,6 +25,9 @@ struct TriangleDefinition {
   VisitResult visit(std::string_view name, Visitor& visitor);
 
   friend bool operator==(const TriangleDefinition&, const TriangleDefinition&) = default;
+
+  TORVU_REFLECT(TriangleDefinition, "torvu_math::TriangleDefinition", "torvu-core",
+                TORVU_FIELD_NAMED("0", indices))
 };
 
 }  // namespace torvu
