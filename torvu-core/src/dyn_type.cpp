@@ -19,6 +19,13 @@ class BoxedDynTypeError final : public AnyError {
   DynTypeError error_;
 };
 
+constexpr FieldDescriptor kContentField = [] {
+  FieldDescriptor d;
+  d.name = "Content";
+  d.display_name = "Content";
+  return d;
+}();
+
 std::unexpected<VisitError> failure(DynTypeError error) {
   return std::unexpected(VisitError::any(std::move(error).into_boxed()));
 }
@@ -48,6 +55,20 @@ std::shared_ptr<const AnyError> DynTypeError::into_boxed() && {
 std::string DynTypeWrapper::debug(bool alternate) const {
   const std::array<std::string, 1> items{value_->debug(alternate)};
   return debug_text::tuple_text("DynTypeWrapper", items, alternate);
+}
+
+void Reflector<DynTypeWrapper>::fields_ref(const DynTypeWrapper& self, FieldsRefCallback f) {
+  const ReflectRef content = self.get().reflect();
+  const std::array<FieldRef, 1> list{
+      FieldRef{&dyn_type_detail::kContentField, FieldValueRef(content.data(), content.vtable())}};
+  f(list);
+}
+
+void Reflector<DynTypeWrapper>::fields_mut(DynTypeWrapper& self, FieldsMutCallback f) {
+  const ReflectMut content = self.get().reflect_mut();
+  std::array<FieldMut, 1> list{
+      FieldMut{&dyn_type_detail::kContentField, FieldValueMut(content.data(), content.vtable())}};
+  f(list);
 }
 
 DynTypeContainer::DynTypeContainer(std::unique_ptr<DynType> value) { set(std::move(value)); }

@@ -182,5 +182,51 @@ TEST(ColorGradientVisit, FailuresKeepWhatWasRead) {
   EXPECT_EQ(gradient.points()[0], (GradientPoint{0.5f, Color{1, 2, 3, 4}}));
 }
 
+TEST(ColorGradientReflect, PointsAreAListEditedInPlace) {
+  ColorGradient gradient = gradient_of({{0.0f, Color::BLACK}, {1.0f, Color::WHITE}});
+  const ReflectMut view = ReflectMut::of(gradient);
+  EXPECT_EQ(view.type_name(), "torvu_core::color_gradient::ColorGradient");
+  EXPECT_EQ(view.assembly_name(), "torvu-core");
+  EXPECT_EQ(values_test::field_names(view), (std::vector<std::string>{"points"}));
+  view.fields_ref([](std::span<const FieldRef> fields) {
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(fields[0].descriptor->display_name, "Points");
+  });
+
+  bool reached = false;
+  view.field_mut("points", [&](std::optional<ReflectMut> points) {
+    ASSERT_TRUE(points);
+    points->as_list_mut([&](std::optional<ReflectListMut> list) {
+      ASSERT_TRUE(list);
+      reached = true;
+      EXPECT_EQ(list->reflect_len(), 2u);
+      // Pushed points are not re-sorted.
+      EXPECT_TRUE(list->reflect_push(make_reflect_box(GradientPoint{0.5f, Color::RED})));
+      EXPECT_FALSE(list->reflect_push(make_reflect_box(Color::RED)));
+    });
+  });
+  EXPECT_TRUE(reached);
+  EXPECT_EQ(locations(gradient), (std::vector<f32>{0.0f, 1.0f, 0.5f}));
+}
+
+TEST(ColorGradientReflect, PointFieldsAndCopies) {
+  GradientPoint point{0.25f, Color::RED};
+  const ReflectMut view = ReflectMut::of(point);
+  EXPECT_EQ(view.type_name(), "torvu_core::color_gradient::GradientPoint");
+  EXPECT_EQ(values_test::field_names(view), (std::vector<std::string>{"location", "color"}));
+  view.fields_ref([](std::span<const FieldRef> fields) {
+    ASSERT_EQ(fields.size(), 2u);
+    EXPECT_EQ(fields[0].descriptor->display_name, "Location");
+    EXPECT_EQ(fields[1].descriptor->display_name, "Color");
+  });
+  auto set = values_test::set_field(view, "color", make_reflect_box(Color::LIME));
+  EXPECT_EQ(values_test::unboxed<Color>(set.previous), Color::RED);
+  EXPECT_EQ(point.color, Color::LIME);
+
+  const ColorGradient gradient = gradient_of({{0.0f, Color::BLACK}, {1.0f, Color::WHITE}});
+  EXPECT_EQ(values_test::unboxed<ColorGradient>(ReflectRef::of(gradient).try_clone_box()), gradient);
+  EXPECT_EQ(ReflectRef::of(gradient).debug(), gradient.debug());
+}
+
 }  // namespace
 }  // namespace torvu

@@ -251,5 +251,97 @@ TEST(ColorVisit, FailedLoadKeepsFieldsReadBefore) {
   EXPECT_EQ(color, (Color{9, 8, 3, 4}));
 }
 
+TEST(ColorReflect, DescribesItsFields) {
+  const Color color{1, 2, 3, 4};
+  const ReflectRef view = ReflectRef::of(color);
+  EXPECT_EQ(view.type_name(), "torvu_core::color::Color");
+  EXPECT_EQ(view.assembly_name(), "torvu-core");
+  EXPECT_EQ(view.doc(), "");
+  EXPECT_TRUE(view.query_derived_types().empty());
+  EXPECT_EQ(view.debug(), "Color { r: 1, g: 2, b: 3, a: 4 }");
+
+  struct Expected {
+    std::string_view name, display_name;
+    u8 value;
+  };
+  const Expected expected[] = {{"r", "R", 1}, {"g", "G", 2}, {"b", "B", 3}, {"a", "A", 4}};
+  view.fields_ref([&](std::span<const FieldRef> fields) {
+    ASSERT_EQ(fields.size(), 4u);
+    for (usize i = 0; i < fields.size(); ++i) {
+      const FieldDescriptor& d = *fields[i].descriptor;
+      EXPECT_EQ(d.name, expected[i].name);
+      EXPECT_EQ(d.display_name, expected[i].display_name);
+      EXPECT_EQ(d.doc, "");
+      EXPECT_EQ(d.tag, "");
+      EXPECT_FALSE(d.minimum || d.maximum || d.step || d.precision);
+      EXPECT_EQ(fields[i].value.type_name(), "u8");
+      auto value = fields[i].cast_value<u8>();
+      ASSERT_TRUE(value);
+      EXPECT_EQ(**value, expected[i].value);
+    }
+  });
+}
+
+TEST(ColorReflect, SetFieldChecksNameAndType) {
+  Color color{1, 2, 3, 4};
+
+  auto set = values_test::set_field(ReflectMut::of(color), "g", make_reflect_box<u8>(200));
+  EXPECT_EQ(values_test::unboxed<u8>(set.previous), 2);
+  EXPECT_EQ(color, (Color{1, 200, 3, 4}));
+
+  auto missing = values_test::set_field(ReflectMut::of(color), "G", make_reflect_box<u8>(7));
+  EXPECT_TRUE(missing.missing);
+  EXPECT_EQ(missing.missing_name, "G");
+  EXPECT_EQ(values_test::unboxed<u8>(missing.handed_back), 7);
+
+  auto wrong = values_test::set_field(ReflectMut::of(color), "g", make_reflect_box<f32>(0.5f));
+  EXPECT_TRUE(wrong.wrong_type);
+  EXPECT_EQ(wrong.wrong_type_name, "u8");
+  EXPECT_EQ(values_test::unboxed<f32>(wrong.handed_back), 0.5f);
+
+  EXPECT_EQ(color, (Color{1, 200, 3, 4}));
+}
+
+TEST(ColorReflect, WholeValueSetAndClone) {
+  Color color = Color::RED;
+  auto replaced = ReflectMut::of(color).set(make_reflect_box(Color::BLUE));
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(color, Color::BLUE);
+  EXPECT_EQ(values_test::unboxed<Color>(std::optional<ReflectBox>(std::move(*replaced))), Color::RED);
+
+  auto refused = ReflectMut::of(color).set(make_reflect_box(Hsv{1.0f, 2.0f, 3.0f}));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().type_id(), TypeId::of<Hsv>());
+  EXPECT_EQ(color, Color::BLUE);
+
+  EXPECT_EQ(values_test::unboxed<Color>(ReflectRef::of(color).try_clone_box()), Color::BLUE);
+}
+
+TEST(HsvReflect, FieldDocsAndNames) {
+  const Hsv hsv{10.0f, 20.0f, 30.0f};
+  const ReflectRef view = ReflectRef::of(hsv);
+  EXPECT_EQ(view.type_name(), "torvu_core::color::Hsv");
+  EXPECT_EQ(view.assembly_name(), "torvu-core");
+  struct Expected {
+    std::string_view name, display_name, doc;
+  };
+  const Expected expected[] = {{"hue", "Hue", " [0; 360] range"},
+                               {"saturation", "Saturation", " [0; 100] range"},
+                               {"brightness", "Brightness", " [0; 100] range"}};
+  view.fields_ref([&](std::span<const FieldRef> fields) {
+    ASSERT_EQ(fields.size(), 3u);
+    for (usize i = 0; i < fields.size(); ++i) {
+      EXPECT_EQ(fields[i].descriptor->name, expected[i].name);
+      EXPECT_EQ(fields[i].descriptor->display_name, expected[i].display_name);
+      EXPECT_EQ(fields[i].descriptor->doc, expected[i].doc);
+      EXPECT_FALSE(fields[i].descriptor->minimum || fields[i].descriptor->maximum);
+    }
+  });
+  Hsv edited = hsv;
+  auto set = values_test::set_field(ReflectMut::of(edited), "hue", make_reflect_box<f32>(400.0f));
+  EXPECT_EQ(values_test::unboxed<f32>(set.previous), 10.0f);
+  EXPECT_EQ(edited.hue, 400.0f);  // the picker clamps, the type does not
+}
+
 }  // namespace
 }  // namespace torvu

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "torvu-core/reflect/scalars.hpp"
+
 #include "values_test_support.hpp"
 
 namespace torvu {
@@ -16,20 +18,21 @@ constexpr Uuid kScoreUuid = *Uuid::parse("8d5c2f3e-91aa-4c0b-b7de-0123456789ab")
 constexpr Uuid kOtherUuid = *Uuid::parse("00000000-0000-0000-0000-000000000001");
 
 // A user-data type the engine does not know about.
-struct Score final : DynType {
+struct Score final : DynTypeOf<Score> {
   u32 points = 0;
 
   Score() = default;
   explicit Score(u32 p) : points(p) {}
 
   Uuid dyn_type_uuid() const override { return kScoreUuid; }
-  std::unique_ptr<DynType> clone_dyn() const override { return std::make_unique<Score>(*this); }
   std::string debug(bool) const override { return fmt::format("Score {{ points: {} }}", points); }
   VisitResult visit(std::string_view name, Visitor& visitor) override {
     auto region = visitor.enter_region(name);
     if (!region) return std::unexpected(std::move(region).error());
     return torvu::visit("Points", points, visitor);
   }
+
+  TORVU_REFLECT(Score, "game::Score", "game", TORVU_FIELD(points))
 };
 
 std::shared_ptr<DynTypeConstructorContainer> score_constructors() {
@@ -176,6 +179,66 @@ TEST(DynTypeContainerVisit, RegistryErrorsTravelAsAnyErrors) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind(), VisitError::Kind::Any);
   ASSERT_NE(result.error().any_error(), nullptr);
+}
+
+TEST(DynTypeContainerReflect, FieldZeroHoldsTheOptionalWrapper) {
+  DynTypeContainer empty;
+  const ReflectRef empty_view = ReflectRef::of(empty);
+  EXPECT_EQ(empty_view.type_name(), "torvu_core::dyntype::DynTypeContainer");
+  EXPECT_EQ(empty_view.assembly_name(), "torvu-core");
+  empty_view.fields_ref([](std::span<const FieldRef> fields) {
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(fields[0].descriptor->name, "0");
+    EXPECT_EQ(fields[0].descriptor->display_name, "0");
+    EXPECT_EQ(fields[0].descriptor->doc, "");
+    EXPECT_FALSE(fields[0].descriptor->minimum || fields[0].descriptor->maximum || fields[0].descriptor->step);
+    // Nothing held: the optional value lists no field.
+    EXPECT_TRUE(values_test::field_names(fields[0].value.field_value_as_reflect()).empty());
+  });
+}
+
+TEST(DynTypeContainerReflect, ContentIsTheValueItself) {
+  DynTypeContainer container(std::make_unique<Score>(4));
+  bool reached = false;
+  ReflectMut::of(container).field_mut("0", [&](std::optional<ReflectMut> optional) {
+    ASSERT_TRUE(optional);
+    optional->field_mut("Some@0", [&](std::optional<ReflectMut> wrapper) {
+      ASSERT_TRUE(wrapper);
+      EXPECT_EQ(wrapper->type_name(), "torvu_core::dyntype::DynTypeWrapper");
+      EXPECT_EQ(values_test::field_names(*wrapper), (std::vector<std::string>{"Content"}));
+      wrapper->fields_ref([](std::span<const FieldRef> fields) {
+        ASSERT_EQ(fields.size(), 1u);
+        EXPECT_EQ(fields[0].descriptor->display_name, "Content");
+        EXPECT_EQ(fields[0].value.type_name(), "game::Score");
+      });
+      wrapper->field_mut("Content", [&](std::optional<ReflectMut> content) {
+        ASSERT_TRUE(content);
+        EXPECT_EQ(content->type_name(), "game::Score");
+        EXPECT_EQ(content->assembly_name(), "game");
+        auto set = values_test::set_field(*content, "points", make_reflect_box<u32>(9));
+        EXPECT_EQ(values_test::unboxed<u32>(set.previous), 4u);
+        reached = true;
+      });
+    });
+  });
+  EXPECT_TRUE(reached);
+  EXPECT_EQ(container.value_as<Score>()->points, 9u);
+}
+
+TEST(DynTypeContainerReflect, CloneAndSet) {
+  DynTypeContainer container(std::make_unique<Score>(4));
+  auto clone = ReflectRef::of(container).try_clone_box();
+  ASSERT_TRUE(clone);
+  auto owned = downcast<DynTypeContainer>(std::move(*clone));
+  ASSERT_TRUE(owned);
+  (*owned)->value_as<Score>()->points = 5;
+  EXPECT_EQ(container.value_as<Score>()->points, 4u);
+
+  auto previous = ReflectMut::of(container).set(ReflectBox(std::move(*owned)));
+  ASSERT_TRUE(previous);
+  EXPECT_EQ(container.value_as<Score>()->points, 5u);
+  EXPECT_FALSE(ReflectMut::of(container).set(make_reflect_box<u32>(1)));
+  EXPECT_EQ(ReflectRef::of(container).debug(), "DynTypeContainer(Some(DynTypeWrapper(Score { points: 5 })))");
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "torvu-core/reflect/record.hpp"
+#include "torvu-core/reflect/scalars.hpp"
 #include "torvu-core/types.hpp"
 #include "torvu-core/visitor/visitor.hpp"
 
@@ -51,6 +53,9 @@ struct Color {
   VisitResult visit(std::string_view name, Visitor& visitor);
 
   friend constexpr bool operator==(const Color&, const Color&) = default;
+
+  TORVU_REFLECT(Color, "torvu_core::color::Color", "torvu-core", TORVU_FIELD(r), TORVU_FIELD(g), TORVU_FIELD(b),
+                TORVU_FIELD(a))
 
   // Named colours: the extended colour keywords, except GREEN (same as LIME) and TRANSPARENT.
   static const Color ALICE_BLUE;
@@ -212,6 +217,9 @@ struct Hsv {
   VisitResult visit(std::string_view name, Visitor& visitor);
 
   friend constexpr bool operator==(const Hsv&, const Hsv&) = default;
+
+  TORVU_REFLECT(Hsv, "torvu_core::color::Hsv", "torvu-core", TORVU_FIELD(hue).doc(" [0; 360] range"),
+                TORVU_FIELD(saturation).doc(" [0; 100] range"), TORVU_FIELD(brightness).doc(" [0; 100] range"))
 };
 
 // ---- Named colour values -------------------------------------------------------------------

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "torvu-core/color.hpp"
+#include "torvu-core/reflect/record.hpp"
+#include "torvu-core/reflect/scalars.hpp"
+#include "torvu-core/reflect/vector.hpp"
 #include "torvu-core/types.hpp"
 
 namespace torvu {
@@ -22,6 +25,9 @@ struct GradientPoint {
   VisitResult visit(std::string_view name, Visitor& visitor);
 
   friend bool operator==(const GradientPoint&, const GradientPoint&) = default;
+
+  TORVU_REFLECT(GradientPoint, "torvu_core::color_gradient::GradientPoint", "torvu-core", TORVU_FIELD(location),
+                TORVU_FIELD(color))
 };
 
 // Maps a position (usually 0..1) to a colour by interpolating between points. Points added with
@@ -46,6 +52,10 @@ class ColorGradient {
   VisitResult visit(std::string_view name, Visitor& visitor);
 
   friend bool operator==(const ColorGradient&, const ColorGradient&) = default;
+
+  // The list as reflection edits it: points pushed or inserted there are not re-sorted.
+  TORVU_REFLECT(ColorGradient, "torvu_core::color_gradient::ColorGradient", "torvu-core",
+                TORVU_FIELD_NAMED("points", points_))
 
  private:
   std::vector<GradientPoint> points_;

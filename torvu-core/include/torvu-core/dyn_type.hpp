@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "torvu-core/reflect/optional.hpp"
+#include "torvu-core/reflect/record.hpp"
 #include "torvu-core/types.hpp"
 #include "torvu-core/uuid.hpp"
 #include "torvu-core/visitor/visitor.hpp"
@@ -60,7 +62,8 @@ class DynTypeError {
 // ---- The value interface --------------------------------------------------------------------
 
 // What a value must offer to live in a DynTypeContainer. The UUID names the concrete type and is
-// the same for every value of it; `visit` saves and loads the value's own data.
+// the same for every value of it; `visit` saves and loads the value's own data; `reflect` views
+// the value through its concrete type's reflection.
 class DynType {
  public:
   virtual ~DynType() = default;
@@ -69,6 +72,20 @@ class DynType {
   virtual std::unique_ptr<DynType> clone_dyn() const = 0;
   virtual std::string debug(bool alternate = false) const = 0;
   virtual VisitResult visit(std::string_view name, Visitor& visitor) = 0;
+  virtual ReflectRef reflect() const = 0;
+  virtual ReflectMut reflect_mut() = 0;
+};
+
+// Supplies the operations that follow from the concrete type: its copy and its reflection.
+// `struct Score final : DynTypeOf<Score> { ... TORVU_REFLECT(Score, ...) };`
+template <class Derived>
+class DynTypeOf : public DynType {
+ public:
+  std::unique_ptr<DynType> clone_dyn() const override {
+    return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+  }
+  ReflectRef reflect() const override { return ReflectRef::of(static_cast<const Derived&>(*this)); }
+  ReflectMut reflect_mut() override { return ReflectMut::of(static_cast<Derived&>(*this)); }
 };
 
 // ---- Containers -----------------------------------------------------------------------------
@@ -93,6 +110,14 @@ class DynTypeWrapper {
 
  private:
   std::unique_ptr<DynType> value_;  // never null
+};
+
+// Reflected with one field "Content": the wrapped value itself, through its own reflection.
+template <>
+struct Reflector<DynTypeWrapper> : ReflectorDefaults {
+  static constexpr std::string_view type_name_text = "torvu_core::dyntype::DynTypeWrapper";
+  static void fields_ref(const DynTypeWrapper& self, FieldsRefCallback f);
+  static void fields_mut(DynTypeWrapper& self, FieldsMutCallback f);
 };
 
 // At most one value of a type chosen at run time; empty by default.
@@ -123,6 +148,9 @@ class DynTypeContainer {
 
   // DynTypeContainer(None), DynTypeContainer(Some(DynTypeWrapper(...))).
   std::string debug(bool alternate = false) const;
+
+  TORVU_REFLECT(DynTypeContainer, "torvu_core::dyntype::DynTypeContainer", "torvu-core",
+                TORVU_FIELD_NAMED("0", value_))
 
  private:
   std::optional<DynTypeWrapper> value_;
