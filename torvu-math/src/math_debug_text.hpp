@@ -1,7 +1,8 @@
 #pragma once
 
-// The standard debug texts of the maths value types: `Name { field: value, ... }`, `Name(value)`,
-// `[a, b]`, and their alternate forms with one item per line, indented by four spaces.
+// The standard debug texts of the maths value types, over the shared ones of reflection:
+// `Name { field: value, ... }`, `Name(value)`, `[a, b]`, and their alternate forms with one item
+// per line, indented by four spaces.
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
