@@ -1,6 +1,7 @@
 #pragma once
 
-// Text to C++ value and back in one call.
+// Text to C++ value and back in one call. Reflected records, enumerations and variants
+// convert once "torvu-core/notation/reflected.hpp" is included as well.
 #include <expected>
 #include <string>
 #include <string_view>
