@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "torvu-core/panic.hpp"
 #include "torvu-core/visitor/visitor_node.hpp"
 
@@ -84,6 +86,7 @@ void Visitor::set_root_node(VisitorNodeHandle handle) {
   if (!is_valid_handle(handle)) visitor_tree::panic_invalid_node_handle();
   root_node_ = handle;
   current_node_ = handle;
+  depth_ = 1;
 }
 
 std::expected<RegionGuard, VisitError> Visitor::enter_region(std::string_view name) {
@@ -92,6 +95,7 @@ std::expected<RegionGuard, VisitError> Visitor::enter_region(std::string_view na
     for (const VisitorNodeHandle child : node(parent).children) {
       if (node(child).name == name) {
         current_node_ = child;
+        ++depth_;
         return RegionGuard(*this);
       }
     }
@@ -103,11 +107,17 @@ std::expected<RegionGuard, VisitError> Visitor::enter_region(std::string_view na
   for (const VisitorNodeHandle child : node(parent).children) {
     if (node(child).name == name) return std::unexpected(VisitError::region_already_exists(std::string(name)));
   }
+  if (depth_ >= kMaxObjectTreeDepth) {
+    return std::unexpected(
+        VisitError::user(fmt::format("region {} would nest the object tree deeper than {} levels", name,
+                                     kMaxObjectTreeDepth)));
+  }
   VisitorNode region{std::string(name)};
   region.parent = parent;
   const VisitorNodeHandle handle = spawn_node(std::move(region));
   node(parent).children.push_back(handle);
   current_node_ = handle;
+  ++depth_;
   return RegionGuard(*this);
 }
 
@@ -115,6 +125,7 @@ void Visitor::leave_region() {
   const VisitorNodeHandle parent = node(current_node_).parent;
   if (parent.is_none()) panic(VisitError::no_active_node().to_string());
   current_node_ = parent;
+  --depth_;
 }
 
 std::string Visitor::breadcrumbs() const {

@@ -1,5 +1,7 @@
 #include <fmt/format.h>
 
+#include "torvu-core/panic.hpp"
+
 #include "torvu-core/visitor/ascii_format.hpp"
 #include "torvu-core/visitor/binary_format.hpp"
 #include "torvu-core/visitor/visitor.hpp"
@@ -62,8 +64,10 @@ std::expected<Visitor, VisitError> Visitor::load_from_memory(std::span<const u8>
 
 std::string Visitor::save_ascii_to_string() const {
   std::string out = fmt::format("{}:{};\n", kAsciiMagic, version_);
-  // Writing into memory cannot fail.
-  (void)AsciiWriter::write_node(*this, node(root_node_), 0, out);
+  // Writing into memory fails only for a tree deeper than any visit can build.
+  if (auto written = AsciiWriter::write_node(*this, node(root_node_), 0, out); !written) {
+    panic(written.error().to_string());
+  }
   return out;
 }
 

@@ -115,6 +115,46 @@ TEST(VisitorTreeTest, FailedDeepVisitLeavesTheCurrentNodeWhereItWas) {
   EXPECT_EQ(visitor.current_node_handle(), visitor.root_node_handle());
 }
 
+TEST(VisitorTreeTest, WritingRefusesTreesDeeperThanTheReadersLoad) {
+  Visitor visitor;
+  std::vector<RegionGuard> guards;
+  for (usize depth = 2; depth <= kMaxObjectTreeDepth; ++depth) {
+    auto region = visitor.enter_region("n");
+    ASSERT_TRUE(region) << depth;
+    guards.push_back(std::move(*region));
+  }
+  const auto too_deep = visitor.enter_region("n");
+  ASSERT_FALSE(too_deep);
+  EXPECT_EQ(too_deep.error().to_string(),
+            "user defined error: region n would nest the object tree deeper than 512 levels");
+  // The deepest tree that can be written loads again from both encodings.
+  EXPECT_TRUE(Visitor::load_from_memory(visitor.save_ascii_to_string()));
+  guards.clear();
+  EXPECT_EQ(visitor.current_node_handle(), visitor.root_node_handle());
+  EXPECT_TRUE(reread(visitor).is_reading());
+}
+
+// A tree linked by hand past the depth any visit can build.
+Visitor hand_built_chain(usize depth) {
+  Visitor visitor;
+  VisitorNodeHandle parent = visitor.root_node_handle();
+  for (usize i = 1; i < depth; ++i) {
+    VisitorNode node("n");
+    node.parent = parent;
+    const auto handle = visitor.spawn_node(std::move(node));
+    visitor.node(parent).children.push_back(handle);
+    parent = handle;
+  }
+  return visitor;
+}
+
+TEST(VisitorTreeTest, HandBuiltTreesDeeperThanTheLimitAreNotWritten) {
+  const Visitor deep = hand_built_chain(kMaxObjectTreeDepth + 1);
+  EXPECT_EQ(error_text(deep.save_binary_to_vec()), "io error: object tree is nested deeper than 512 levels");
+  EXPECT_PANIC((void)deep.save_ascii_to_string(), "io error: object tree is nested deeper than 512 levels");
+  EXPECT_TRUE(hand_built_chain(kMaxObjectTreeDepth).save_binary_to_vec());
+}
+
 TEST(VisitorTreeTest, BrokenInvariantsStopTheProgram) {
   Visitor visitor;
   EXPECT_PANIC(visitor.node(VisitorNodeHandle{7, 1}), "The handle must be valid!");

@@ -23,7 +23,8 @@ inline Visitor read_text(std::string_view text) {
   return std::move(*loaded);
 }
 
-inline std::string error_text(const VisitResult& result) {
+template <class T>
+std::string error_text(const std::expected<T, VisitError>& result) {
   return result ? std::string("success") : result.error().to_string();
 }
 

@@ -27,8 +27,10 @@ VisitError too_many_entries(std::string_view name, usize count);
 VisitError static_array_too_small(u32 stored, usize capacity);
 
 // Counts are saved as u32; a longer container cannot be written truthfully.
-inline VisitResult check_count(usize count, std::string_view name) {
-  if (count > std::numeric_limits<u32>::max()) return std::unexpected(too_many_entries(name, count));
+inline VisitResult check_count(usize count, std::string_view name, const Visitor& visitor) {
+  if (!visitor.is_reading() && count > std::numeric_limits<u32>::max()) {
+    return std::unexpected(too_many_entries(name, count));
+  }
   return {};
 }
 
@@ -36,7 +38,7 @@ template <class T>
 VisitResult visit_fixed_array(std::string_view name, T* elements, usize size, Visitor& visitor) {
   auto region = visitor.enter_region(name);
   if (!region) return std::unexpected(std::move(region).error());
-  TORVU_VISIT_TRY(check_count(size, name));
+  TORVU_VISIT_TRY(check_count(size, name, visitor));
   u32 length = static_cast<u32>(size);
   TORVU_VISIT_TRY(torvu::visit("Length", length, visitor));
   if (visitor.is_reading()) {
@@ -66,7 +68,7 @@ VisitResult visit_map(std::string_view name, Map& map, Visitor& visitor) {
   using Value = typename Map::mapped_type;
   auto region = visitor.enter_region(name);
   if (!region) return std::unexpected(std::move(region).error());
-  TORVU_VISIT_TRY(check_count(map.size(), name));
+  TORVU_VISIT_TRY(check_count(map.size(), name, visitor));
   u32 count = static_cast<u32>(map.size());
   TORVU_VISIT_TRY(torvu::visit("Count", count, visitor));
   if (visitor.is_reading()) {
@@ -101,7 +103,7 @@ struct VisitTraits<std::vector<T, A>> {
   static VisitResult visit(std::string_view name, std::vector<T, A>& list, Visitor& visitor) {
     auto region = visitor.enter_region(name);
     if (!region) return std::unexpected(std::move(region).error());
-    TORVU_VISIT_TRY(visitor_detail::check_count(list.size(), name));
+    TORVU_VISIT_TRY(visitor_detail::check_count(list.size(), name, visitor));
     u32 length = static_cast<u32>(list.size());
     TORVU_VISIT_TRY(torvu::visit("Length", length, visitor));
     if (visitor.is_reading()) {

@@ -98,7 +98,8 @@ class Visitor {
   void set_flags(u32 flags) { flags_ = flags; }
 
   // Reading: the first child of that name becomes current, else RegionDoesNotExist with the
-  // full path. Writing: a new child of that name, else RegionAlreadyExists.
+  // full path. Writing: a new child of that name, else RegionAlreadyExists; a region deeper than
+  // kMaxObjectTreeDepth is refused, since no reader would load it.
   std::expected<RegionGuard, VisitError> enter_region(std::string_view name);
   // "__ROOT__ > Scene > Graph": the names from the root down to the current node.
   std::string breadcrumbs() const;
@@ -143,7 +144,8 @@ class Visitor {
   // A reading visitor over the whole tree of an object-tree file in either encoding.
   static std::expected<Visitor, VisitError> load_from_memory(std::span<const u8> bytes);
   static std::expected<Visitor, VisitError> load_from_memory(std::string_view bytes);
-  // The text encoding of the tree.
+  // The text encoding of the tree. A hand-built tree deeper than kMaxObjectTreeDepth stops the
+  // program (visits cannot build one).
   std::string save_ascii_to_string() const;
   // The binary encoding of the tree (what a binary file holds; also the hot-reload snapshot).
   std::expected<std::vector<u8>, VisitError> save_binary_to_vec() const;
@@ -159,6 +161,7 @@ class Visitor {
   std::unordered_map<u64, std::string> shared_type_names_;
   Blackboard blackboard_;
   u64 next_shared_id_ = 1;
+  usize depth_ = 1;  // of the current node; the root is at depth 1
   VisitorNodeHandle current_node_;
   VisitorNodeHandle root_node_;
   u32 version_ = 0;

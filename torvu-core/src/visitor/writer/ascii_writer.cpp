@@ -84,6 +84,11 @@ VisitResult AsciiWriter::write_field(const Field& field, std::string& out) {
 }
 
 VisitResult AsciiWriter::write_node(const Visitor& visitor, const VisitorNode& node, usize depth, std::string& out) {
+  // The readers refuse deeper trees; such a file could never be loaded again.
+  if (depth >= kMaxObjectTreeDepth) {
+    return std::unexpected(
+        VisitError::io(fmt::format("object tree is nested deeper than {} levels", kMaxObjectTreeDepth)));
+  }
   out.append(depth, '\t');
   out += node.name;
   out.push_back('[');

@@ -33,6 +33,10 @@ VisitResult put_length(std::vector<u8>& out, usize length, std::string_view what
   return {};
 }
 
+VisitError too_deep() {
+  return VisitError::io(fmt::format("object tree is nested deeper than {} levels", kMaxObjectTreeDepth));
+}
+
 struct ValueWriter {
   std::vector<u8>& out;
 
@@ -105,18 +109,21 @@ VisitResult BinaryWriter::write(const Visitor& visitor, std::vector<u8>& out) {
   using namespace binary_writer;
   put_bytes(out, kBinaryMagic.data(), kBinaryMagic.size());
   put(out, visitor.version());
-  // Depth-first with an explicit stack: the depth of the tree does not matter here. Children
-  // are pushed in list order, so the last child's subtree is written first.
-  std::vector<VisitorNodeHandle> stack{visitor.root_node_handle()};
+  // Depth-first with an explicit stack. Children are pushed in list order, so the last child's
+  // subtree is written first. A tree deeper than the readers accept is refused rather than
+  // written as a file that cannot be loaded.
+  std::vector<std::pair<VisitorNodeHandle, usize>> stack{{visitor.root_node_handle(), 1}};
   while (!stack.empty()) {
-    const VisitorNode& node = visitor.node(stack.back());
+    const auto [handle, depth] = stack.back();
     stack.pop_back();
+    if (depth > kMaxObjectTreeDepth) return std::unexpected(too_deep());
+    const VisitorNode& node = visitor.node(handle);
     TORVU_VISIT_TRY(put_length(out, node.name.size(), "node name"));
     put_bytes(out, node.name.data(), node.name.size());
     TORVU_VISIT_TRY(put_length(out, node.fields.size(), "field count"));
     for (const Field& field : node.fields) TORVU_VISIT_TRY(write_field(field, out));
     TORVU_VISIT_TRY(put_length(out, node.children.size(), "child count"));
-    stack.insert(stack.end(), node.children.begin(), node.children.end());
+    for (const VisitorNodeHandle child : node.children) stack.emplace_back(child, depth + 1);
   }
   return {};
 }
