@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace torvu {
+namespace torvu::handle_test {
 namespace {
 
 struct Thing;  // handles only tag their element type; it may be incomplete
@@ -140,4 +140,4 @@ TEST(HandleVisit, LoadStopsAtTheFirstMissingOrMistypedField) {
 }
 
 }  // namespace
-}  // namespace torvu
+}  // namespace torvu::handle_test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace torvu {
+namespace torvu::multi_borrow_test {
 namespace {
 
 struct Body {
@@ -104,4 +104,4 @@ TEST(MultiBorrowContext, StableSortOfChildrenByZIndex) {
 }
 
 }  // namespace
-}  // namespace torvu
+}  // namespace torvu::multi_borrow_test

@@ -13,7 +13,7 @@
 #include "torvu-core/pool/pool.hpp"
 #include "torvu-test/expect_panic.hpp"
 
-namespace torvu {
+namespace torvu::polymorphic_payload_test {
 namespace {
 
 // A small polymorphic family standing in for scene nodes: an interface, two kinds, a holder.
@@ -70,10 +70,12 @@ class Shape {
 };
 
 }  // namespace
+}  // namespace torvu::polymorphic_payload_test
 
 // A holder answers component queries by asking its object.
 template <>
-struct ComponentProvider<Shape> {
+struct torvu::ComponentProvider<torvu::polymorphic_payload_test::Shape> {
+  using Shape = torvu::polymorphic_payload_test::Shape;
   template <class U>
   static const U* query_component_ref(const Shape& shape) {
     return dynamic_cast<const U*>(&shape.object());
@@ -84,6 +86,7 @@ struct ComponentProvider<Shape> {
   }
 };
 
+namespace torvu::polymorphic_payload_test {
 namespace {
 
 // The constructor table a loader puts on the visitor's blackboard.
@@ -211,4 +214,4 @@ TEST(PolymorphicPayload, TryGetAsksTheHolderForTheConcreteKind) {
 }
 
 }  // namespace
-}  // namespace torvu
+}  // namespace torvu::polymorphic_payload_test

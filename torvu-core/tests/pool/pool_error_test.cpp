@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvu {
+namespace torvu::pool_error_test {
 namespace {
 
 TEST(PoolError, TextsOfEveryKind) {
@@ -46,4 +46,4 @@ TEST(PoolError, CarriedValues) {
 }
 
 }  // namespace
-}  // namespace torvu
+}  // namespace torvu::pool_error_test

@@ -10,7 +10,7 @@
 
 #include "torvu-test/expect_panic.hpp"
 
-namespace torvu {
+namespace torvu::pool_test {
 namespace {
 
 using IntPool = Pool<int>;
@@ -457,4 +457,4 @@ TEST(PoolVisit, RejectedLoadLeavesThePoolAsItWas) {
 }
 
 }  // namespace
-}  // namespace torvu
+}  // namespace torvu::pool_test

@@ -13,6 +13,9 @@
 
 namespace torvu {
 
+template <class T>
+struct Reflector;
+
 // A handle without its element type: where handles of different pools are stored or reported
 // together (pool errors, reflection's erased view).
 class ErasedHandle {
@@ -43,6 +46,9 @@ class ErasedHandle {
   VisitResult visit(std::string_view name, Visitor& visitor);
 
  private:
+  template <class>
+  friend struct Reflector;  // fields are listed over the handle's own storage
+
   u32 index_ = 0;
   u32 generation_ = 0;
 };
@@ -88,6 +94,9 @@ class Handle {
   VisitResult visit(std::string_view name, Visitor& visitor);
 
  private:
+  template <class>
+  friend struct Reflector;  // fields are listed over the handle's own storage
+
   u32 index_ = 0;
   u32 generation_ = 0;
 };

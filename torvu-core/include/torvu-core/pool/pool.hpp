@@ -71,6 +71,12 @@ std::optional<VisitError> check_loaded(std::span<const LoadedRecord> records,
                                        std::span<const u32> free_stack);
 
 template <class T>
+concept DebugPrintable = requires(const T& object, bool alternate) {
+  { object.debug(alternate) } -> std::convertible_to<std::string>;
+}
+|| fmt::is_formattable<T>::value;
+
+template <class T>
 std::string element_debug(const T& object, bool alternate) {
   if constexpr (requires {
                   { object.debug(alternate) } -> std::convertible_to<std::string>;
@@ -435,7 +441,7 @@ class Pool {
   // ---- Debug text ----------------------------------------------------------------------------
 
   // Pool { 0:1: <object>, 3:2: <object> }: occupied records only, labelled by their handles.
-  std::string debug(bool alternate = false) const {
+  std::string debug(bool alternate = false) const requires pool_detail::DebugPrintable<T> {
     std::vector<pool_detail::DebugEntry> entries;
     for (auto [handle, object] : iter_with_handles()) {
       entries.push_back({fmt::format("{}", handle), pool_detail::element_debug(object, alternate)});
