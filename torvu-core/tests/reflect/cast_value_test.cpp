@@ -1,8 +1,6 @@
 // Typed reads of field records.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "fixtures.hpp"
 
 namespace cast_value_test {
@@ -89,7 +87,7 @@ TEST(CastValue, DebugTextOfTheMismatch) {
                                  ", actual_type_id: " + actual + " }");
     EXPECT_EQ(error.debug(true), "TypeMismatch {\n    property_name: \"pose_twist_log\",\n    expected_type_id: " +
                                      expected + ",\n    actual_type_id: " + actual + ",\n}");
-    EXPECT_TRUE(std::regex_match(expected, std::regex("TypeId\\(0x[0-9a-f]{32}\\)")));
+    EXPECT_TRUE(is_type_id_text(expected)) << expected;
   });
 }
 

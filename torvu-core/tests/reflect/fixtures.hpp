@@ -44,6 +44,7 @@ class Lamp {
   std::unordered_map<std::string, f32> tags;
 
   u32 serial() const { return serial_; }
+  friend bool operator==(const Lamp&, const Lamp&) = default;
 
  private:
   u32 serial_ = 7;
@@ -113,6 +114,16 @@ inline const void* field_address(ReflectRef value, std::string_view name) {
     if (field) address = field->data();
   });
   return address;
+}
+
+// "TypeId(0x" + 32 lower-case hexadecimal digits + ")"
+inline bool is_type_id_text(std::string_view text) {
+  constexpr std::string_view open = "TypeId(0x";
+  if (text.size() != open.size() + 33 || !text.starts_with(open) || text.back() != ')') return false;
+  for (const char c : text.substr(open.size(), 32)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
 }
 
 }  // namespace reflect_fixtures

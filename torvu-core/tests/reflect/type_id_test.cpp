@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <vector>
 
-#include "torvu-core/types.hpp"
+#include "fixtures.hpp"
 
 namespace type_id_test {
 using namespace torvu;
@@ -14,11 +13,11 @@ template <class T>
 struct Tagged {};
 
 TEST(TypeId, OnePerConcreteType) {
-  static_assert(TypeId::of<u64>() != TypeId::of<usize>());
-  static_assert(TypeId::of<i64>() != TypeId::of<isize>());
-  static_assert(TypeId::of<Tagged<f32>>() != TypeId::of<Tagged<f64>>());
-  static_assert(TypeId::of<std::vector<f32>>() == TypeId::of<std::vector<f32>>());
-  static_assert(TypeId::of<const f32>() == TypeId::of<f32>());
+  EXPECT_NE(TypeId::of<u64>(), TypeId::of<usize>());
+  EXPECT_NE(TypeId::of<i64>(), TypeId::of<isize>());
+  EXPECT_NE(TypeId::of<Tagged<f32>>(), TypeId::of<Tagged<f64>>());
+  EXPECT_EQ(TypeId::of<std::vector<f32>>(), TypeId::of<std::vector<f32>>());
+  EXPECT_EQ(TypeId::of<const f32>(), TypeId::of<f32>());
   const TypeId ids[] = {TypeId::of<u64>(), TypeId::of<usize>(), TypeId::of<Tagged<f32>>(), TypeId::of<Tagged<f64>>()};
   for (usize i = 0; i < 4; ++i) {
     for (usize j = i + 1; j < 4; ++j) {
@@ -29,7 +28,7 @@ TEST(TypeId, OnePerConcreteType) {
 
 TEST(TypeId, DebugTextShows128BitsInHex) {
   const std::string text = TypeId::of<f32>().debug();
-  EXPECT_TRUE(std::regex_match(text, std::regex("TypeId\\(0x[0-9a-f]{32}\\)"))) << text;
+  EXPECT_TRUE(reflect_fixtures::is_type_id_text(text)) << text;
   EXPECT_EQ(text, TypeId::of<f32>().debug());
   EXPECT_NE(text, TypeId::of<f64>().debug());
 }

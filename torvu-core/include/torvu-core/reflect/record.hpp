@@ -231,11 +231,11 @@ constexpr auto info_of() {
   }
 }
 
+// No reflector: complete but empty, so that `requires { Reflector<T>::x; }` can ask about any
+// type; building the operation table of such a type fails with a message (reflector.hpp).
 template <class T, class Info>
 struct InfoReflector {
-  static_assert(!std::is_same_v<Info, NotReflected>,
-                "this type is not reflected: declare its field table (TORVU_REFLECT) or include the header "
-                "of its reflector");
+  static constexpr bool not_reflected = true;
 };
 
 template <class Owner, class Tuple, usize... I>

@@ -135,7 +135,7 @@ struct GenericTypeName {
   static constexpr std::array<char, size + 1> storage = [] {
     std::array<char, size + 1> out{};
     usize at = 0;
-    for (const char c : Path.view()) out[at++] = c;
+    for (usize i = 0; i < Path.size; ++i) out[at++] = Path.data[i];
     out[at++] = '<';
     bool first = true;
     ((void)[&] {
@@ -284,6 +284,9 @@ struct HandleTable {
 
 template <class T>
 constexpr ReflectVTable VTableBuilder<T>::make() {
+  static_assert(!requires { R::not_reflected; },
+                "this type is not reflected: declare its field table (TORVU_REFLECT) or include the header of "
+                "its reflector");
   ReflectVTable t;
   t.type_id = TypeId::of<T>();
   t.own_type_name = R::type_name_text;

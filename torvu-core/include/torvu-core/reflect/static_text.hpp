@@ -28,14 +28,22 @@ namespace static_text_detail {
 constexpr bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// Index loops only: sanitizer builds refuse pointer comparisons on template-argument storage
+// during constant evaluation.
 template <usize N>
 constexpr FixedString<2 * N> display_name(const FixedString<N>& name) {
-  std::string_view text = name.view();
-  if (const auto at = text.find('@'); at != std::string_view::npos) text = text.substr(at + 1);
+  usize start = 0;
+  for (usize i = 0; i < name.size; ++i) {
+    if (name.data[i] == '@') {
+      start = i + 1;
+      break;
+    }
+  }
   FixedString<2 * N> out{};
   bool piece_open = false;
   char previous = 0;
-  for (const char c : text) {
+  for (usize i = start; i < name.size; ++i) {
+    const char c = name.data[i];
     if (c == '_') {
       piece_open = false;
       previous = c;
@@ -58,14 +66,14 @@ constexpr FixedString<2 * N> display_name(const FixedString<N>& name) {
 template <usize A, usize B>
 constexpr FixedString<A + B> composite(const FixedString<A>& variant, const FixedString<B>& field) {
   FixedString<A + B> out{};
-  for (const char c : variant.view()) out.data[out.size++] = c;
+  for (usize i = 0; i < variant.size; ++i) out.data[out.size++] = variant.data[i];
   out.data[out.size++] = '@';
-  for (const char c : field.view()) out.data[out.size++] = c;
+  for (usize i = 0; i < field.size; ++i) out.data[out.size++] = field.data[i];
   return out;
 }
 
 template <u64 N>
-constexpr FixedString<21> number(void) {
+constexpr FixedString<21> number() {
   FixedString<21> out{};
   char digits[20]{};
   usize count = 0;

@@ -50,6 +50,13 @@ class InheritableVariable {
   void mark_modified() { flags_.insert(VariableFlags::MODIFIED | VariableFlags::NEED_SYNC); }
   void reset_modified_flag() { flags_.remove(VariableFlags::MODIFIED); }
 
+  // Two variables are equal when their values are; the flags play no part.
+  friend bool operator==(const InheritableVariable& a, const InheritableVariable& b)
+    requires std::equality_comparable<T>
+  {
+    return a.value_ == b.value_;
+  }
+
  private:
   T value_;
   VariableFlags flags_;
@@ -156,6 +163,7 @@ struct Reflector<InheritableVariable<T>> : ReflectorDefaults {
     static void set_flags(Variable& v, VariableFlags flags) { v.set_flags(flags); }
     static bool is_modified(const Variable& v) { return v.is_modified(); }
     static bool value_equals(const Variable& v, ReflectInheritableVariableRef other) {
+      static_assert(std::equality_comparable<T>, "the value of an inheritable variable needs operator==");
       bool equal = false;
       other.as_reflect([&](ReflectRef value) {
         downcast_ref<T>(value, [&](const T* other_value) { equal = other_value != nullptr && *other_value == v.get(); });

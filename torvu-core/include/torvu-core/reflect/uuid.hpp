@@ -1,0 +1,15 @@
+#pragma once
+
+// Reflection of identifiers: no fields, every name absent (not even "self").
+#include "torvu-core/reflect/reflector.hpp"
+#include "torvu-core/uuid.hpp"
+
+namespace torvu {
+
+template <>
+struct Reflector<Uuid> : OpaqueReflector {
+  static constexpr std::string_view type_name_text = "torvu_core::uuid::Uuid";
+  static void fmt(const Uuid& value, std::string& out, bool) { out += value.to_string(); }
+};
+
+}  // namespace torvu

@@ -1,0 +1,193 @@
+#include "torvu-core/reflect/path.hpp"
+
+#include <gtest/gtest.h>
+
+#include "fixtures.hpp"
+
+namespace path_test {
+using namespace torvu;
+using namespace reflect_fixtures;
+using Kind = ReflectPathError::Kind;
+
+struct Leaf {
+  f32 c = 1.0f;
+  friend bool operator==(const Leaf&, const Leaf&) = default;
+  TORVU_REFLECT(Leaf, "test::Leaf", "game", TORVU_FIELD(c))
+};
+
+struct Mid {
+  Leaf b;
+  TORVU_REFLECT(Mid, "test::Mid", "game", TORVU_FIELD(b))
+};
+
+struct Root {
+  Mid a;
+  std::vector<Leaf> l{Leaf{1.0f}, Leaf{2.0f}};
+  std::vector<std::vector<u32>> g{{1, 2}, {3}};
+  std::vector<u32> one{7};
+  f32 v = 0.5f;
+  std::unordered_map<std::string, u32> m{{"key", 1}, {"a.b", 2}};
+  std::unordered_map<ImmutableString, u32> im{{ImmutableString("key"), 3}};
+  std::unordered_map<u32, u32> ints{{1, 4}};
+  std::unordered_map<std::string, Leaf> md{{"b[c", Leaf{5.0f}}};
+  InheritableVariable<Leaf> iv = InheritableVariable<Leaf>::new_non_modified(Leaf{});
+  TORVU_REFLECT(Root, "test::Root", "game", TORVU_FIELD(a), TORVU_FIELD(l), TORVU_FIELD(g), TORVU_FIELD(one),
+                TORVU_FIELD(v), TORVU_FIELD(m), TORVU_FIELD(im), TORVU_FIELD(ints), TORVU_FIELD(md), TORVU_FIELD(iv))
+};
+
+// What a walk ended on: the address reached, or the error.
+struct Outcome {
+  const void* address = nullptr;
+  TypeId type = TypeId::of<void>();
+  std::optional<ReflectPathError> error;
+};
+
+Outcome resolve(Root& root, std::string_view path) {
+  Outcome outcome;
+  int calls = 0;
+  resolve_path_mut(ReflectMut::of(root), path, [&](PathResult result) {
+    ++calls;
+    if (result) {
+      outcome.address = result->data();
+      outcome.type = result->type_id();
+    } else {
+      outcome.error = result.error();
+    }
+  });
+  EXPECT_EQ(calls, 1) << path;
+  return outcome;
+}
+
+TEST(ReflectPath, SpellingsOfTheSamePlace) {
+  Root root;
+  struct Case {
+    const char* path;
+    const void* expected;
+  };
+  const Case cases[] = {
+      {"a.b", &root.a.b},           {".a.b", &root.a.b},           {"a..b", &root.a.b},
+      {"a.b.", &root.a.b},          {"a.b.c", &root.a.b.c},        {"l[1]c", &root.l[1].c},
+      {"l[1].c", &root.l[1].c},     {"g[0][1]", &root.g[0][1]},    {"g[0].[1]", &root.g[0][1]},
+      {"one[+0]", &root.one[0]},    {"one[000]", &root.one[0]},    {"m[key]", &root.m.at("key")},
+      {"m[a.b]", &root.m.at("a.b")}, {"im[key]", &root.im.begin()->second},
+      {"md[b[c]c", &root.md.at("b[c").c}, {"v.self", &root.v},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = resolve(root, c.path);
+    EXPECT_FALSE(outcome.error) << c.path << ": " << outcome.error->debug();
+    EXPECT_EQ(outcome.address, c.expected) << c.path;
+  }
+}
+
+TEST(ReflectPath, ErrorsSayWhereTheWalkStopped) {
+  Root root;
+  struct Case {
+    const char* path;
+    Kind kind;
+    const char* s;
+  };
+  const Case cases[] = {
+      {"a...b", Kind::UnknownField, ""},
+      {"..a", Kind::UnknownField, ""},
+      {"", Kind::UnknownField, ""},
+      {".", Kind::UnknownField, ""},
+      {"l[1]..c", Kind::UnknownField, ""},
+      {"l.len", Kind::UnknownField, "len"},
+      {"A.b", Kind::UnknownField, "A"},
+      {"x]y", Kind::UnknownField, "x]y"},
+      {"x[1", Kind::UnknownField, "x"},
+      {"one[1", Kind::UnclosedBrackets, "[1"},
+      {"one.[1", Kind::UnclosedBrackets, "[1"},
+      {"one[1]", Kind::NoItemForIndex, "1"},
+      {"one[]", Kind::InvalidIndexSyntax, ""},
+      {"one[-1]", Kind::InvalidIndexSyntax, "-1"},
+      {"one[ 1]", Kind::InvalidIndexSyntax, " 1"},
+      {"one[1 ]", Kind::InvalidIndexSyntax, "1 "},
+      {"one[0x1]", Kind::InvalidIndexSyntax, "0x1"},
+      {"one[1.5]", Kind::InvalidIndexSyntax, "1.5"},
+      {"one[+]", Kind::InvalidIndexSyntax, "+"},
+      {"one[99999999999999999999]", Kind::InvalidIndexSyntax, "99999999999999999999"},
+      {"one[18446744073709551615]", Kind::NoItemForIndex, "18446744073709551615"},
+      {"v[x]", Kind::NotAnArray, ""},
+      {"a[0]", Kind::NotAnArray, ""},
+      {"m[Key]", Kind::NoItemForIndex, "Key"},
+      {"m[\"key\"]", Kind::NoItemForIndex, "\"key\""},
+      {"ints[1]", Kind::NoItemForIndex, "1"},
+      {"md[b[c]d", Kind::UnknownField, "d"},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = resolve(root, c.path);
+    ASSERT_TRUE(outcome.error) << c.path;
+    EXPECT_EQ(outcome.error->kind, c.kind) << c.path << ": " << outcome.error->debug();
+    EXPECT_EQ(outcome.error->s, c.s) << c.path;
+  }
+}
+
+TEST(ReflectPath, ErrorTextViewsTheCallersPath) {
+  Root root;
+  const std::string path = "a.missing";
+  resolve_path_mut(ReflectMut::of(root), path, [&](PathResult result) {
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().s.data(), path.data() + 2);
+  });
+}
+
+TEST(ReflectPath, IndexOnAListItself) {
+  std::vector<u32> list{1, 2, 3};
+  resolve_path_mut(ReflectMut::of(list), "[2]", [&](PathResult result) {
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->data(), &list[2]);
+  });
+}
+
+TEST(ReflectPath, PassingThroughAVariableMarksIt) {
+  Root root;
+  Outcome ends_on = resolve(root, "iv");
+  EXPECT_EQ(ends_on.address, &root.iv);
+  EXPECT_EQ(ends_on.type, TypeId::of<InheritableVariable<Leaf>>());
+  EXPECT_EQ(root.iv.flags(), VariableFlags::NONE);  // handed over unmarked
+
+  EXPECT_EQ(resolve(root, "iv.c").address, &root.iv.get().c);
+  EXPECT_EQ(root.iv.flags().bits, 3);
+
+  root.iv.set_flags(VariableFlags::NONE);
+  EXPECT_EQ(resolve(root, "iv.zz").error->kind, Kind::UnknownField);
+  EXPECT_EQ(root.iv.flags().bits, 3);  // also when the walk then fails
+}
+
+TEST(ReflectPath, NestingIsBounded) {
+  Root root;
+  std::string path = "v";
+  for (usize i = 1; i < kMaxPathComponents; ++i) path += ".self";
+  EXPECT_EQ(resolve(root, path).address, &root.v);
+  path += ".self";
+  const Outcome too_deep = resolve(root, path);
+  ASSERT_TRUE(too_deep.error);
+  EXPECT_EQ(too_deep.error->kind, Kind::TooDeep);
+  EXPECT_EQ(too_deep.error->s, "self");
+}
+
+TEST(ReflectPath, ComponentsAndIndexParsing) {
+  auto first = parse_component(".a[1]");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->first, Component::field("a"));
+  EXPECT_EQ(first->second, "[1]");
+  auto index = parse_component("[x.y[z]rest");
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->first, Component::index("x.y[z"));
+  EXPECT_EQ(index->second, "rest");
+  EXPECT_EQ(parse_component("[open").error(), (ReflectPathError{Kind::UnclosedBrackets, "[open"}));
+  EXPECT_EQ(parse_path_index("+12"), 12u);
+  EXPECT_EQ(parse_path_index("18446744073709551615"), 18446744073709551615ull);
+  EXPECT_EQ(parse_path_index("18446744073709551616"), std::nullopt);
+  EXPECT_EQ(parse_path_index("++1"), std::nullopt);
+}
+
+TEST(ReflectPath, DebugTexts) {
+  EXPECT_EQ((ReflectPathError{Kind::UnknownField, "x\"y"}).debug(), "UnknownField { s: \"x\\\"y\" }");
+  EXPECT_EQ((ReflectPathError{Kind::UnclosedBrackets, "[1"}).debug(true), "UnclosedBrackets {\n    s: \"[1\",\n}");
+  EXPECT_EQ((ReflectPathError{Kind::NotAnArray, {}}).debug(), "NotAnArray");
+  EXPECT_EQ((ReflectPathError{Kind::InvalidDowncast, {}}).debug(true), "InvalidDowncast");
+}
+
+}  // namespace path_test

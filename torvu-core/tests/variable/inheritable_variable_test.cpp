@@ -1,0 +1,283 @@
+#include "torvu-core/variable/inheritable_variable.hpp"
+
+#include <gtest/gtest.h>
+
+#include "reflect/fixtures.hpp"
+
+namespace inheritable_variable_test {
+using namespace torvu;
+using namespace reflect_fixtures;
+
+constexpr VariableFlags kClean = VariableFlags::NONE;
+constexpr u8 kMarked = 3;
+
+TEST(InheritableVariable, MadeFromAValueItIsModified) {
+  InheritableVariable<f32> made(1.0f);
+  InheritableVariable<f32> defaulted;
+  EXPECT_EQ(made.flags().bits, 1);
+  EXPECT_EQ(defaulted.flags().bits, 1);
+  EXPECT_TRUE(made.is_modified());
+  EXPECT_EQ(InheritableVariable<f32>::new_non_modified(1.0f).flags(), kClean);
+}
+
+TEST(InheritableVariable, FlagOperations) {
+  struct Case {
+    u8 before;
+    void (*op)(InheritableVariable<f32>&);
+    u8 after;
+  };
+  const Case cases[] = {
+      {0, [](InheritableVariable<f32>& v) { v.mark_modified(); }, 3},
+      {1, [](InheritableVariable<f32>& v) { v.mark_modified(); }, 3},
+      {3, [](InheritableVariable<f32>& v) { v.reset_modified_flag(); }, 2},
+      {1, [](InheritableVariable<f32>& v) { v.reset_modified_flag(); }, 0},
+      {0, [](InheritableVariable<f32>& v) { v.reset_modified_flag(); }, 0},
+      {0xFF, [](InheritableVariable<f32>& v) { v.reset_modified_flag(); }, 0xFE},
+      {0, [](InheritableVariable<f32>& v) { v.get_mut() = 2.0f; }, 3},
+      {0, [](InheritableVariable<f32>& v) { v.get_value_mut_silent() = 2.0f; }, 0},
+  };
+  for (const Case& c : cases) {
+    auto variable = InheritableVariable<f32>::new_with_flags(1.0f, VariableFlags{c.before});
+    c.op(variable);
+    EXPECT_EQ(variable.flags().bits, c.after) << int(c.before);
+  }
+}
+
+// -- reflection sees the wrapped value
+
+TEST(InheritableVariableReflection, AnswersForTheWrappedValue) {
+  auto variable = InheritableVariable<Rgba>::new_non_modified(Rgba{1, 2, 3, 4});
+  const ReflectRef view = ReflectRef::of(variable);
+  EXPECT_EQ(view.type_name(), "torvu_core::color::Color");
+  EXPECT_EQ(view.vtable()->own_type_name, "torvu_core::variable::InheritableVariable<torvu_core::color::Color>");
+  EXPECT_EQ(field_names(view), (std::vector<std::string>{"r", "g", "b", "a"}));
+  EXPECT_EQ(field_address(view, "g"), &variable.get().g);
+  EXPECT_EQ(view.debug(), "Color { r: 1, g: 2, b: 3, a: 4 } (flags:NONE)");
+
+  auto lamp = InheritableVariable<Lamp>::new_non_modified(Lamp{});
+  EXPECT_EQ(ReflectRef::of(lamp).assembly_name(), "torvu-core");
+  EXPECT_EQ(ReflectRef::of(lamp).doc(), " A light.\n Second line.");
+  EXPECT_EQ(lamp.flags(), kClean);
+}
+
+TEST(InheritableVariableReflection, MarkingOperationsMarkWhateverTheyAnswer) {
+  using Op = void (*)(ReflectMut);
+  struct Case {
+    const char* name;
+    Op op;
+    bool marks;
+  };
+  const Case cases[] = {
+      {"set same type", [](ReflectMut v) { EXPECT_TRUE(v.set(make_reflect_box(std::vector<u32>{}))); }, true},
+      {"set other type", [](ReflectMut v) { EXPECT_FALSE(v.set(make_reflect_box<f32>(1))); }, true},
+      {"set_field missing", [](ReflectMut v) { v.set_field("x", make_reflect_box<f32>(1), [](SetFieldResult) {}); }, true},
+      {"field_mut absent", [](ReflectMut v) { v.field_mut("x", [](std::optional<ReflectMut>) {}); }, true},
+      {"as_array_mut", [](ReflectMut v) { v.as_array_mut([](std::optional<ReflectArrayMut>) {}); }, true},
+      {"as_list_mut", [](ReflectMut v) { v.as_list_mut([](std::optional<ReflectListMut>) {}); }, true},
+      {"fields_mut", [](ReflectMut v) { v.fields_mut([](std::span<FieldMut>) {}); }, false},
+      {"as_any_mut", [](ReflectMut v) { v.as_any_mut([](AnyMut) {}); }, false},
+      {"as_reflect_mut", [](ReflectMut v) { v.as_reflect_mut([](ReflectMut) {}); }, false},
+      {"as_hash_map_mut", [](ReflectMut v) { v.as_hash_map_mut([](std::optional<ReflectHashMapMut>) {}); }, false},
+      {"as_handle_mut", [](ReflectMut v) { v.as_handle_mut([](std::optional<ReflectHandleMut>) {}); }, false},
+      {"read-only views", [](ReflectMut v) {
+         v.field("self", [](std::optional<ReflectRef>) {});
+         v.as_array([](std::optional<ReflectArrayRef>) {});
+         v.as_list([](std::optional<ReflectListRef>) {});
+         v.fields_ref([](std::span<const FieldRef>) {});
+       }, false},
+      {"inner_value_mut", [](ReflectMut v) {
+         v.as_inheritable_variable_mut([](std::optional<ReflectInheritableVariableMut> var) {
+           ASSERT_TRUE(var);
+           EXPECT_TRUE(var->inner_value_mut().set(make_reflect_box(std::vector<u32>{1})));
+         });
+       }, false},
+  };
+  for (const Case& c : cases) {
+    auto variable = InheritableVariable<std::vector<u32>>::new_non_modified({});
+    c.op(ReflectMut::of(variable));
+    EXPECT_EQ(variable.flags().bits, c.marks ? kMarked : 0) << c.name;
+  }
+}
+
+TEST(InheritableVariableReflection, ScalarValueAnswersSelfAndSetHandsBackOtherTypes) {
+  auto variable = InheritableVariable<f32>::new_non_modified(1.0f);
+  bool ok = false;
+  ReflectMut::of(variable).set_field("self", make_reflect_box<f32>(2.0f), [&](SetFieldResult r) {
+    ok = r && *static_cast<const f32*>((*r)->data()) == 1.0f;
+  });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(variable.get(), 2.0f);
+  EXPECT_EQ(variable.flags().bits, kMarked);
+
+  auto flag = InheritableVariable<bool>::new_non_modified(true);
+  ReflectBox offered = make_reflect_box<f32>(1.0f);
+  const void* address = offered->data();
+  auto refused = ReflectMut::of(flag).set(std::move(offered));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error()->data(), address);
+  EXPECT_TRUE(flag.get());
+  EXPECT_EQ(flag.flags().bits, kMarked);
+}
+
+TEST(InheritableVariableReflection, PreviousValueAndCloneHaveTheValuesType) {
+  auto variable = InheritableVariable<f32>::new_non_modified(1.0f);
+  auto previous = ReflectMut::of(variable).set(make_reflect_box<f32>(2.0f));
+  ASSERT_TRUE(previous);
+  EXPECT_EQ(previous->type_id(), TypeId::of<f32>());
+  EXPECT_TRUE(ReflectMut::of(variable).set(std::move(*previous)));  // accepted again
+  EXPECT_EQ(variable.get(), 1.0f);
+
+  auto clone = ReflectRef::of(variable).try_clone_box();
+  ASSERT_TRUE(clone);
+  EXPECT_EQ(clone->type_id(), TypeId::of<f32>());
+  bool is_variable = true;
+  (*clone)->as_inheritable_variable([&](std::optional<ReflectInheritableVariableRef> v) { is_variable = v.has_value(); });
+  EXPECT_FALSE(is_variable);
+  // A whole variable is not accepted by a variable of its value type.
+  EXPECT_FALSE(ReflectMut::of(variable).set(make_reflect_box(InheritableVariable<f32>(3.0f))));
+}
+
+TEST(InheritableVariableReflection, IntoAnyYieldsTheBareValue) {
+  ReflectBox box = make_reflect_box(InheritableVariable<std::vector<u32>>(std::vector<u32>{1, 2}));
+  AnyBox any = std::move(box).into_any();
+  ASSERT_EQ(any.type_id(), TypeId::of<std::vector<u32>>());
+  EXPECT_EQ(**std::move(any).downcast<std::vector<u32>>(), (std::vector<u32>{1, 2}));
+}
+
+// -- the variable's own interface
+
+template <class T, class F>
+void with_variable(InheritableVariable<T>& variable, F f) {
+  int calls = 0;
+  ReflectMut::of(variable).as_inheritable_variable_mut([&](std::optional<ReflectInheritableVariableMut> v) {
+    ++calls;
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->data(), &variable);
+    f(*v);
+  });
+  EXPECT_EQ(calls, 1);
+}
+
+ReflectInheritableVariableRef variable_view(const ReflectRef& value) {
+  std::optional<ReflectInheritableVariableRef> view;
+  value.as_inheritable_variable([&](std::optional<ReflectInheritableVariableRef> v) { view = v; });
+  return *view;
+}
+
+TEST(InheritableVariableInterface, FlagsAndInnerValue) {
+  auto variable = InheritableVariable<f32>::new_non_modified(1.0f);
+  with_variable(variable, [&](ReflectInheritableVariableMut v) {
+    EXPECT_FALSE(v.is_modified());
+    v.mark_modified();
+    EXPECT_EQ(v.flags().bits, kMarked);
+    v.reset_modified_flag();
+    EXPECT_EQ(v.flags().bits, 2);
+    v.set_flags(VariableFlags{0xFF});
+    EXPECT_TRUE(v.is_modified());
+    EXPECT_EQ(v.inner_value_mut().data(), &variable.get());
+    EXPECT_EQ(v.inner_value_ref().type_name(), "f32");
+    ReflectBox copy = v.clone_value_box();
+    EXPECT_EQ(copy.type_id(), TypeId::of<f32>());
+    EXPECT_NE(copy->data(), &variable.get());
+  });
+  EXPECT_EQ(variable.flags().bits, 0xFF);
+}
+
+TEST(InheritableVariableInterface, ValueEqualsComparesValuesOfTheSameTypeOnly) {
+  auto a = InheritableVariable<f32>::new_non_modified(1.0f);
+  InheritableVariable<f32> same(1.0f);  // other flags
+  InheritableVariable<f32> other(2.0f);
+  InheritableVariable<f64> wider(1.0);
+  InheritableVariable<f32> nan(std::numeric_limits<f32>::quiet_NaN());
+  const auto view = variable_view(ReflectRef::of(a));
+  EXPECT_TRUE(view.value_equals(variable_view(ReflectRef::of(same))));
+  EXPECT_FALSE(view.value_equals(variable_view(ReflectRef::of(other))));
+  EXPECT_FALSE(view.value_equals(variable_view(ReflectRef::of(wider))));
+  EXPECT_FALSE(variable_view(ReflectRef::of(nan)).value_equals(variable_view(ReflectRef::of(nan))));
+}
+
+TEST(InheritableVariableInterface, TryInheritTakesTheParentsValueUnlessModified) {
+  const InheritableVariable<u32> parent(5);
+  auto clean = InheritableVariable<u32>::new_with_flags(1, VariableFlags::NEED_SYNC);
+  with_variable(clean, [&](ReflectInheritableVariableMut v) {
+    auto result = v.try_inherit(variable_view(ReflectRef::of(parent)), {});
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(*result);
+    EXPECT_EQ(*static_cast<const u32*>((**result)->data()), 1u);
+  });
+  EXPECT_EQ(clean.get(), 5u);
+  EXPECT_EQ(clean.flags(), VariableFlags::NEED_SYNC);  // flags are never written
+
+  InheritableVariable<u32> modified(1);
+  with_variable(modified, [&](ReflectInheritableVariableMut v) {
+    auto result = v.try_inherit(variable_view(ReflectRef::of(parent)), {});
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(*result);
+  });
+  EXPECT_EQ(modified.get(), 1u);
+
+  const InheritableVariable<f32> other_type(1.0f);
+  auto target = InheritableVariable<u32>::new_non_modified(1);
+  with_variable(target, [&](ReflectInheritableVariableMut v) {
+    auto result = v.try_inherit(variable_view(ReflectRef::of(other_type)), {});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().to_string(), "Child type (u32) does not match parent type (f32)");
+  });
+  EXPECT_EQ(target.get(), 1u);
+}
+
+struct Inner {
+  InheritableVariable<f32> weight{1.0f};
+  friend bool operator==(const Inner&, const Inner&) = default;
+  TORVU_REFLECT(Inner, "test::Inner", "game", TORVU_FIELD(weight))
+};
+
+TEST(InheritableVariableInterface, InheritedCopyFollowsThePrefabInside) {
+  InheritableVariable<Inner> parent(Inner{});  // nested variable is MODIFIED in the prefab
+  auto child = InheritableVariable<Inner>::new_non_modified(Inner{});
+  with_variable(child, [&](ReflectInheritableVariableMut v) {
+    ASSERT_TRUE(v.try_inherit(variable_view(ReflectRef::of(parent)), {}));
+  });
+  EXPECT_FALSE(child.get().weight.is_modified());
+  EXPECT_TRUE(parent.get().weight.is_modified());
+}
+
+// -- marking every variable inside an object
+
+struct Prefab {
+  InheritableVariable<f32> scale{1.0f};
+  InheritableVariable<std::vector<InheritableVariable<u32>>> items{std::vector<InheritableVariable<u32>>(2)};
+  Inner skipped;
+  std::unordered_map<std::string, InheritableVariable<f32>> named{{"a", InheritableVariable<f32>(1.0f)}};
+  TORVU_REFLECT(Prefab, "test::Prefab", "game", TORVU_FIELD(scale), TORVU_FIELD(items), TORVU_FIELD(skipped),
+                TORVU_FIELD(named))
+};
+
+TEST(InheritableVariableMarking, ReachesEveryLevelAndSkipsIgnoredTypes) {
+  Prefab prefab;
+  const TypeId ignored[] = {TypeId::of<Inner>()};
+  mark_inheritable_properties_non_modified(ReflectMut::of(prefab), ignored);
+  EXPECT_FALSE(prefab.scale.is_modified());
+  EXPECT_FALSE(prefab.items.is_modified());
+  EXPECT_FALSE(prefab.items.get()[0].is_modified());
+  EXPECT_FALSE(prefab.items.get()[1].is_modified());
+  EXPECT_FALSE(prefab.named.at("a").is_modified());
+  EXPECT_TRUE(prefab.skipped.weight.is_modified());
+
+  mark_inheritable_properties_modified(ReflectMut::of(prefab), {});
+  EXPECT_EQ(prefab.items.get()[1].flags().bits, kMarked);
+  EXPECT_EQ(prefab.skipped.weight.flags().bits, kMarked);
+
+  usize count = 0;
+  do_with_inheritable_variables(
+      ReflectMut::of(prefab), [&](ReflectInheritableVariableMut) { ++count; }, {});
+  EXPECT_EQ(count, 6u);
+}
+
+TEST(InheritableVariableMarking, WalkingAListVariableDoesNotMarkIt) {
+  auto list = InheritableVariable<std::vector<u32>>::new_non_modified({1, 2});
+  mark_inheritable_properties_non_modified(ReflectMut::of(list), {});
+  EXPECT_EQ(list.flags(), kClean);
+}
+
+}  // namespace inheritable_variable_test
