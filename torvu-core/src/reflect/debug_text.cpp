@@ -6,7 +6,7 @@
 #include <cmath>
 
 namespace torvu::debug_text {
-namespace {
+namespace debug_text_cpp {
 
 // Every line after the first moves one level in.
 std::string indented_lines(std::string_view text) {
@@ -21,12 +21,23 @@ std::string indented_lines(std::string_view text) {
 
 void append_escaped(std::string& out, char c, char quote) {
   switch (c) {
-    case '\n': out += "\\n"; return;
-    case '\r': out += "\\r"; return;
-    case '\t': out += "\\t"; return;
-    case '\0': out += "\\0"; return;
-    case '\\': out += "\\\\"; return;
-    default: break;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    case '\0':
+      out += "\\0";
+      return;
+    case '\\':
+      out += "\\\\";
+      return;
+    default:
+      break;
   }
   if (c == quote) {
     out += '\\';
@@ -83,22 +94,22 @@ std::string delimited(std::string_view open, std::string_view close, const Items
   return out;
 }
 
-}  // namespace
+}  // namespace debug_text_cpp
 
 void append_quoted(std::string& out, std::string_view text) {
   out += '"';
-  for (const char c : text) append_escaped(out, c, '"');
+  for (const char c : text) debug_text_cpp::append_escaped(out, c, '"');
   out += '"';
 }
 
 void append_char(std::string& out, char c) {
   out += '\'';
-  append_escaped(out, c, '\'');
+  debug_text_cpp::append_escaped(out, c, '\'');
   out += '\'';
 }
 
-std::string f32_text(f32 value) { return float_text<f32>(value, 1e-4f, 1e16f); }
-std::string f64_text(f64 value) { return float_text<f64>(value, 1e-4, 1e16); }
+std::string f32_text(f32 value) { return debug_text_cpp::float_text<f32>(value, 1e-4f, 1e16f); }
+std::string f64_text(f64 value) { return debug_text_cpp::float_text<f64>(value, 1e-4, 1e16); }
 
 std::string struct_text(std::string_view name, std::span<const Field> fields, bool alternate) {
   std::string out(name);
@@ -109,7 +120,7 @@ std::string struct_text(std::string_view name, std::span<const Field> fields, bo
       out += "\n    ";
       out += field;
       out += ": ";
-      out += indented_lines(value);
+      out += debug_text_cpp::indented_lines(value);
       out += ',';
     }
     out += "\n}";
@@ -129,16 +140,18 @@ std::string struct_text(std::string_view name, std::span<const Field> fields, bo
 }
 
 std::string tuple_text(std::string_view name, std::span<const std::string> items, bool alternate) {
-  return std::string(name) + delimited("(", ")", items, alternate, [](const std::string& s) { return s; });
+  return std::string(name) +
+         debug_text_cpp::delimited("(", ")", items, alternate, [](const std::string& s) { return s; });
 }
 
 std::string list_text(std::span<const std::string> items, bool alternate) {
-  return delimited("[", "]", items, alternate, [](const std::string& s) { return s; });
+  return debug_text_cpp::delimited("[", "]", items, alternate, [](const std::string& s) { return s; });
 }
 
 std::string map_text(std::span<const std::pair<std::string, std::string>> entries, bool alternate) {
-  return delimited("{", "}", entries, alternate,
-                   [](const std::pair<std::string, std::string>& e) { return e.first + ": " + e.second; });
+  return debug_text_cpp::delimited(
+      "{", "}", entries, alternate,
+      [](const std::pair<std::string, std::string>& e) { return e.first + ": " + e.second; });
 }
 
 }  // namespace torvu::debug_text

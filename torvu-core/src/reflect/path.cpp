@@ -6,17 +6,24 @@
 #include "torvu-core/reflect/text.hpp"
 
 namespace torvu {
-namespace {
+namespace path_cpp {
 
 std::string_view path_error_name(ReflectPathError::Kind kind) {
   switch (kind) {
-    case ReflectPathError::Kind::UnclosedBrackets: return "UnclosedBrackets";
-    case ReflectPathError::Kind::InvalidIndexSyntax: return "InvalidIndexSyntax";
-    case ReflectPathError::Kind::UnknownField: return "UnknownField";
-    case ReflectPathError::Kind::NoItemForIndex: return "NoItemForIndex";
-    case ReflectPathError::Kind::InvalidDowncast: return "InvalidDowncast";
-    case ReflectPathError::Kind::NotAnArray: return "NotAnArray";
-    case ReflectPathError::Kind::TooDeep: return "TooDeep";
+    case ReflectPathError::Kind::UnclosedBrackets:
+      return "UnclosedBrackets";
+    case ReflectPathError::Kind::InvalidIndexSyntax:
+      return "InvalidIndexSyntax";
+    case ReflectPathError::Kind::UnknownField:
+      return "UnknownField";
+    case ReflectPathError::Kind::NoItemForIndex:
+      return "NoItemForIndex";
+    case ReflectPathError::Kind::InvalidDowncast:
+      return "InvalidDowncast";
+    case ReflectPathError::Kind::NotAnArray:
+      return "NotAnArray";
+    case ReflectPathError::Kind::TooDeep:
+      return "TooDeep";
   }
   return "";
 }
@@ -34,10 +41,10 @@ void resolve_from(ReflectMut value, std::string_view path, usize depth, Function
   });
 }
 
-}  // namespace
+}  // namespace path_cpp
 
 std::string ReflectPathError::debug(bool alternate) const {
-  std::string out(path_error_name(kind));
+  std::string out(path_cpp::path_error_name(kind));
   if (!carries_text(kind)) return out;
   std::string text;
   debug_text::append_quoted(text, s);
@@ -45,7 +52,8 @@ std::string ReflectPathError::debug(bool alternate) const {
   return debug_text::struct_text(out, fields, alternate);
 }
 
-std::expected<std::pair<Component, std::string_view>, ReflectPathError> parse_component(std::string_view path) {
+std::expected<std::pair<Component, std::string_view>, ReflectPathError> parse_component(
+    std::string_view path) {
   if (!path.empty() && path.front() == '.') path.remove_prefix(1);
   const auto split = path.find_first_of(".[");
   if (split == std::string_view::npos) return std::pair(Component::field(path), std::string_view());
@@ -101,7 +109,7 @@ void Component::resolve_mut(ReflectMut value, FunctionRef<void(PathResult)> f) c
 }
 
 void resolve_path_mut(ReflectMut value, std::string_view path, FunctionRef<void(PathResult)> f) {
-  resolve_from(value, path, 0, f);
+  path_cpp::resolve_from(value, path, 0, f);
 }
 
 void try_fetch_by_str_path_mut(ReflectHashMapMut map, std::string_view key,

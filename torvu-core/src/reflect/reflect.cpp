@@ -7,7 +7,7 @@
 #include "torvu-core/reflect/reflector.hpp"
 
 namespace torvu {
-namespace {
+namespace reflect_cpp {
 
 // splitmix64's finaliser: a bijection, so distinct addresses keep distinct values.
 u64 reflect_mix(u64 x) {
@@ -30,11 +30,11 @@ bool is_positional(std::string_view name) {
   return true;
 }
 
-}  // namespace
+}  // namespace reflect_cpp
 
 TypeId::Bits TypeId::bits() const {
   const auto address = static_cast<u64>(reinterpret_cast<uintptr_t>(tag_));
-  return Bits{reflect_mix(address ^ 0x7f4a7c159e3779b9ull), reflect_mix(address)};
+  return Bits{reflect_cpp::reflect_mix(address ^ 0x7f4a7c159e3779b9ull), reflect_cpp::reflect_mix(address)};
 }
 
 std::string TypeId::debug() const {
@@ -108,7 +108,7 @@ void field_mut_from_listing(const ReflectVTable* vt, void* self, std::string_vie
   if (!found) f(std::nullopt);
 }
 
-namespace {
+namespace reflect_cpp {
 SetFieldResult set_found_field(ReflectMut field, ReflectBox value) {
   SetResult result = field.set(std::move(value));
   if (result) return std::move(*result);
@@ -119,7 +119,7 @@ SetFieldResult set_found_field(ReflectMut field, ReflectBox value) {
 SetFieldResult missing_field(std::string_view name, ReflectBox value) {
   return std::unexpected(FieldSetError{FieldSetError::MissingField{std::string(name), std::move(value)}});
 }
-}  // namespace
+}  // namespace reflect_cpp
 
 void set_field_from_listing(const ReflectVTable* vt, void* self, std::string_view name, ReflectBox value,
                             FunctionRef<void(SetFieldResult)> f) {
@@ -127,12 +127,13 @@ void set_field_from_listing(const ReflectVTable* vt, void* self, std::string_vie
   vt->fields_mut(self, [&](std::span<FieldMut> fields) {
     for (const FieldMut& field : fields) {
       if (field.descriptor->name == name) {
-        result.emplace(set_found_field(field.value.field_value_as_reflect_mut(), std::move(value)));
+        result.emplace(
+            reflect_cpp::set_found_field(field.value.field_value_as_reflect_mut(), std::move(value)));
         return;
       }
     }
   });
-  if (!result) result.emplace(missing_field(name, std::move(value)));
+  if (!result) result.emplace(reflect_cpp::missing_field(name, std::move(value)));
   f(std::move(*result));
 }
 
@@ -157,24 +158,24 @@ void field_mut_self(const ReflectVTable* vt, void* self, std::string_view name,
 void set_field_self(const ReflectVTable* vt, void* self, std::string_view name, ReflectBox value,
                     FunctionRef<void(SetFieldResult)> f) {
   if (name == "self") {
-    f(set_found_field(ReflectMut(self, vt), std::move(value)));
+    f(reflect_cpp::set_found_field(ReflectMut(self, vt), std::move(value)));
   } else {
-    f(missing_field(name, std::move(value)));
+    f(reflect_cpp::missing_field(name, std::move(value)));
   }
 }
 
-namespace {
+namespace reflect_cpp {
 const FieldEntry* find_entry(std::span<const FieldEntry> entries, std::string_view name) {
   for (const FieldEntry& entry : entries) {
     if (entry.descriptor.name == name) return &entry;
   }
   return nullptr;
 }
-}  // namespace
+}  // namespace reflect_cpp
 
 void record_field(std::span<const FieldEntry> entries, const void* self, std::string_view name,
                   FunctionRef<void(std::optional<ReflectRef>)> f) {
-  if (const FieldEntry* entry = find_entry(entries, name)) {
+  if (const FieldEntry* entry = reflect_cpp::find_entry(entries, name)) {
     f(ReflectRef(entry->address(const_cast<void*>(self)), entry->vtable));
   } else {
     f(std::nullopt);
@@ -183,31 +184,33 @@ void record_field(std::span<const FieldEntry> entries, const void* self, std::st
 
 void record_field_mut(std::span<const FieldEntry> entries, void* self, std::string_view name,
                       FunctionRef<void(std::optional<ReflectMut>)> f) {
-  if (const FieldEntry* entry = find_entry(entries, name)) {
+  if (const FieldEntry* entry = reflect_cpp::find_entry(entries, name)) {
     f(ReflectMut(entry->address(self), entry->vtable));
   } else {
     f(std::nullopt);
   }
 }
 
-void record_set_field(std::span<const FieldEntry> entries, void* self, std::string_view name, ReflectBox value,
-                      FunctionRef<void(SetFieldResult)> f) {
-  if (const FieldEntry* entry = find_entry(entries, name)) {
-    f(set_found_field(ReflectMut(entry->address(self), entry->vtable), std::move(value)));
+void record_set_field(std::span<const FieldEntry> entries, void* self, std::string_view name,
+                      ReflectBox value, FunctionRef<void(SetFieldResult)> f) {
+  if (const FieldEntry* entry = reflect_cpp::find_entry(entries, name)) {
+    f(reflect_cpp::set_found_field(ReflectMut(entry->address(self), entry->vtable), std::move(value)));
   } else {
-    f(missing_field(name, std::move(value)));
+    f(reflect_cpp::missing_field(name, std::move(value)));
   }
 }
 
-void record_fmt(std::string_view name, std::span<const FieldEntry> entries, const void* self, std::string& out,
-                bool alternate) {
+void record_fmt(std::string_view name, std::span<const FieldEntry> entries, const void* self,
+                std::string& out, bool alternate) {
   if (entries.empty()) {
     out += name;
     return;
   }
   void* owner = const_cast<void*>(self);
   bool positional = true;
-  for (const FieldEntry& entry : entries) positional = positional && is_positional(after_at(entry.descriptor.name));
+  for (const FieldEntry& entry : entries)
+    positional =
+        positional && torvu::reflect_cpp::is_positional(torvu::reflect_cpp::after_at(entry.descriptor.name));
   std::vector<std::string> values;
   values.reserve(entries.size());
   for (const FieldEntry& entry : entries) {
@@ -221,7 +224,8 @@ void record_fmt(std::string_view name, std::span<const FieldEntry> entries, cons
   }
   std::vector<debug_text::Field> fields;
   fields.reserve(entries.size());
-  for (usize i = 0; i < entries.size(); ++i) fields.push_back({after_at(entries[i].descriptor.name), values[i]});
+  for (usize i = 0; i < entries.size(); ++i)
+    fields.push_back({torvu::reflect_cpp::after_at(entries[i].descriptor.name), values[i]});
   out += debug_text::struct_text(name, fields, alternate);
 }
 

@@ -4,7 +4,8 @@
 
 namespace torvu {
 
-void apply_recursively_mut(ReflectMut object, FunctionRef<void(ReflectMut)> f, std::span<const TypeId> ignored) {
+void apply_recursively_mut(ReflectMut object, FunctionRef<void(ReflectMut)> f,
+                           std::span<const TypeId> ignored) {
   if (std::find(ignored.begin(), ignored.end(), object.type_id()) != ignored.end()) return;
   f(object);
 
@@ -38,7 +39,8 @@ void apply_recursively_mut(ReflectMut object, FunctionRef<void(ReflectMut)> f, s
   if (descended) return;
 
   object.fields_mut([&](std::span<FieldMut> fields) {
-    for (const FieldMut& field : fields) apply_recursively_mut(field.value.field_value_as_reflect_mut(), f, ignored);
+    for (const FieldMut& field : fields)
+      apply_recursively_mut(field.value.field_value_as_reflect_mut(), f, ignored);
   });
 }
 

@@ -2,7 +2,8 @@
 
 namespace torvu {
 
-void do_with_inheritable_variables(ReflectMut object, FunctionRef<void(ReflectInheritableVariableMut)> operation,
+void do_with_inheritable_variables(ReflectMut object,
+                                   FunctionRef<void(ReflectInheritableVariableMut)> operation,
                                    std::span<const TypeId> ignored) {
   apply_recursively_mut(
       object,

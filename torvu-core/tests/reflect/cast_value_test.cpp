@@ -13,8 +13,8 @@ struct Fields {
   u32 count = 3;
   std::array<u32, 3> triple{};
   f32 pose_twist_log = 0.0f;
-  TORVU_REFLECT(Fields, "test::Fields", "game", TORVU_FIELD(inheritable), TORVU_FIELD(optional), TORVU_FIELD(count),
-                TORVU_FIELD(triple), TORVU_FIELD(pose_twist_log))
+  TORVU_REFLECT(Fields, "test::Fields", "game", TORVU_FIELD(inheritable), TORVU_FIELD(optional),
+                TORVU_FIELD(count), TORVU_FIELD(triple), TORVU_FIELD(pose_twist_log))
 };
 
 // Runs `f` on the field record named `name`.
@@ -83,10 +83,11 @@ TEST(CastValue, DebugTextOfTheMismatch) {
     const CastError error = field.cast_value<f64>().error();
     const std::string expected = TypeId::of<f64>().debug();
     const std::string actual = TypeId::of<f32>().debug();
-    EXPECT_EQ(error.debug(), "TypeMismatch { property_name: \"pose_twist_log\", expected_type_id: " + expected +
-                                 ", actual_type_id: " + actual + " }");
-    EXPECT_EQ(error.debug(true), "TypeMismatch {\n    property_name: \"pose_twist_log\",\n    expected_type_id: " +
-                                     expected + ",\n    actual_type_id: " + actual + ",\n}");
+    EXPECT_EQ(error.debug(), "TypeMismatch { property_name: \"pose_twist_log\", expected_type_id: " +
+                                 expected + ", actual_type_id: " + actual + " }");
+    EXPECT_EQ(error.debug(true),
+              "TypeMismatch {\n    property_name: \"pose_twist_log\",\n    expected_type_id: " + expected +
+                  ",\n    actual_type_id: " + actual + ",\n}");
     EXPECT_TRUE(is_type_id_text(expected)) << expected;
   });
 }

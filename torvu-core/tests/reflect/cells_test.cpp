@@ -68,7 +68,8 @@ TEST(LockedReflection, ForwardsUnderTheLockAndReleasesIt) {
 TEST(LockedReflection, ReaderWriterLockedValue) {
   RwLocked<std::vector<u32>> locked(std::vector<u32>{1, 2, 3});
   usize length = 0;
-  ReflectRef::of(locked).as_array([&](std::optional<ReflectArrayRef> array) { length = array->reflect_len(); });
+  ReflectRef::of(locked).as_array(
+      [&](std::optional<ReflectArrayRef> array) { length = array->reflect_len(); });
   EXPECT_EQ(length, 3u);
   ReflectMut::of(locked).as_list_mut([](std::optional<ReflectListMut> list) {
     ASSERT_TRUE(list);
@@ -80,10 +81,13 @@ TEST(LockedReflection, ReaderWriterLockedValue) {
 TEST(SharedValueReflection, CopiesShareTheContent) {
   auto shared = std::make_shared<Locked<Rgba>>(Rgba{});
   const ReflectRef view = ReflectRef::of(shared);
-  EXPECT_EQ(view.vtable()->own_type_name, "std::shared_ptr<torvu_core::sync::Locked<torvu_core::color::Color>>");
+  EXPECT_EQ(view.vtable()->own_type_name,
+            "std::shared_ptr<torvu_core::sync::Locked<torvu_core::color::Color>>");
   auto copy = view.try_clone_box();
   ASSERT_TRUE(copy);
-  ReflectMut((*copy).get_mut()).set_field("r", make_reflect_box<u8>(1), [](SetFieldResult r) { EXPECT_TRUE(r); });
+  ReflectMut((*copy).get_mut()).set_field("r", make_reflect_box<u8>(1), [](SetFieldResult r) {
+    EXPECT_TRUE(r);
+  });
   EXPECT_EQ(shared->lock()->r, 1);
   EXPECT_EQ(shared.use_count(), 2);
 }

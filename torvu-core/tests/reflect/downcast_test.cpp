@@ -58,10 +58,11 @@ TEST(Downcast, ReferenceFormsSeeWhatTheValuePresents) {
     ++calls;
     EXPECT_EQ(value, &variable.get());
   });
-  downcast_ref<InheritableVariable<f32>>(ReflectRef::of(variable), [&](const InheritableVariable<f32>* value) {
-    ++calls;
-    EXPECT_EQ(value, nullptr);
-  });
+  downcast_ref<InheritableVariable<f32>>(ReflectRef::of(variable),
+                                         [&](const InheritableVariable<f32>* value) {
+                                           ++calls;
+                                           EXPECT_EQ(value, nullptr);
+                                         });
   u32 number = 1;
   downcast_ref<isize>(ReflectRef::of(number), [&](const isize* value) {
     ++calls;

@@ -28,8 +28,8 @@ struct Rgba {
 
   friend bool operator==(const Rgba&, const Rgba&) = default;
 
-  TORVU_REFLECT(Rgba, "torvu_core::color::Color", "torvu-core", TORVU_FIELD(r), TORVU_FIELD(g), TORVU_FIELD(b),
-                TORVU_FIELD(a))
+  TORVU_REFLECT(Rgba, "torvu_core::color::Color", "torvu-core", TORVU_FIELD(r), TORVU_FIELD(g),
+                TORVU_FIELD(b), TORVU_FIELD(a))
 };
 
 // Attributes, private fields and every container shape in one record.
@@ -50,8 +50,7 @@ class Lamp {
   u32 serial_ = 7;
 
  public:
-  TORVU_REFLECT(Lamp, "torvu_impl::scene::light::Lamp", "torvu-impl",
-                reflect_doc(" A light.\n Second line."),
+  TORVU_REFLECT(Lamp, "torvu_impl::scene::light::Lamp", "torvu-impl", reflect_doc(" A light.\n Second line."),
                 TORVU_FIELD(hotspot_cone_angle).min(0.0).max(3.14159).step(0.1).doc(" Cone angle."),
                 TORVU_FIELD(color), TORVU_FIELD(intensity), TORVU_FIELD(range), TORVU_FIELD(layers),
                 TORVU_FIELD(position), TORVU_FIELD(tags),

@@ -22,7 +22,7 @@ TEST(FunctionRef, CallsTheReferencedCallableItself) {
 TEST(FunctionRef, PassesArgumentsByTheirDeclaredKind) {
   std::string moved_into;
   auto sink = [&](std::string&& s) { moved_into = std::move(s); };
-  FunctionRef<void(std::string&&)> ref = sink;
+  FunctionRef<void(std::string &&)> ref = sink;
   std::string text = "payload that does not fit a small string buffer";
   ref(std::move(text));
   EXPECT_EQ(moved_into, "payload that does not fit a small string buffer");

@@ -20,7 +20,8 @@ class Circle : public ReflectedAs<Circle, Shape> {
  public:
   f32 radius = 1.0f;
   std::unique_ptr<Shape> clone() const override { return std::make_unique<Circle>(*this); }
-  TORVU_REFLECT(Circle, "test::shape::Circle", "torvu-impl", TORVU_FIELD(radius), reflect_derived<ShapeHolder>())
+  TORVU_REFLECT(Circle, "test::shape::Circle", "torvu-impl", TORVU_FIELD(radius),
+                reflect_derived<ShapeHolder>())
 };
 
 class Square : public ReflectedAs<Square, Shape> {
@@ -42,13 +43,16 @@ class ShapeHolder {
 
 struct ShapeAccess {
   static ReflectPolymorphic& held(ShapeHolder& holder) { return holder.shape(); }
-  static std::unique_ptr<ReflectPolymorphic> release(ShapeHolder&& holder) { return std::move(holder).release(); }
+  static std::unique_ptr<ReflectPolymorphic> release(ShapeHolder&& holder) {
+    return std::move(holder).release();
+  }
 };
 
 }  // namespace holder_test
 
 template <>
-struct torvu::Reflector<holder_test::ShapeHolder> : HolderReflector<holder_test::ShapeHolder, holder_test::ShapeAccess> {
+struct torvu::Reflector<holder_test::ShapeHolder>
+    : HolderReflector<holder_test::ShapeHolder, holder_test::ShapeAccess> {
   static constexpr std::string_view type_name_text = "test::shape::ShapeHolder";
   static std::optional<ReflectBox> try_clone_box(const holder_test::ShapeHolder& holder) {
     return make_reflect_box(holder_test::ShapeHolder(holder.shape().clone()));
@@ -81,7 +85,8 @@ TEST(HolderReflection, SetAcceptsOnlyTheHeldKind) {
   EXPECT_EQ(static_cast<Circle&>(holder.shape()).radius, 5.0f);
   EXPECT_FALSE(ReflectMut::of(holder).set(make_reflect_box(Square{})));
   bool ok = false;
-  ReflectMut::of(holder).set_field("radius", make_reflect_box<f32>(2.0f), [&](SetFieldResult r) { ok = r.has_value(); });
+  ReflectMut::of(holder).set_field("radius", make_reflect_box<f32>(2.0f),
+                                   [&](SetFieldResult r) { ok = r.has_value(); });
   EXPECT_TRUE(ok);
   EXPECT_EQ(static_cast<Circle&>(holder.shape()).radius, 2.0f);
 }

@@ -32,7 +32,8 @@ struct Root {
   std::unordered_map<std::string, Leaf> md{{"b[c", Leaf{5.0f}}};
   InheritableVariable<Leaf> iv = InheritableVariable<Leaf>::new_non_modified(Leaf{});
   TORVU_REFLECT(Root, "test::Root", "game", TORVU_FIELD(a), TORVU_FIELD(l), TORVU_FIELD(g), TORVU_FIELD(one),
-                TORVU_FIELD(v), TORVU_FIELD(m), TORVU_FIELD(im), TORVU_FIELD(ints), TORVU_FIELD(md), TORVU_FIELD(iv))
+                TORVU_FIELD(v), TORVU_FIELD(m), TORVU_FIELD(im), TORVU_FIELD(ints), TORVU_FIELD(md),
+                TORVU_FIELD(iv))
 };
 
 // What a walk ended on: the address reached, or the error.
@@ -65,12 +66,22 @@ TEST(ReflectPath, SpellingsOfTheSamePlace) {
     const void* expected;
   };
   const Case cases[] = {
-      {"a.b", &root.a.b},           {".a.b", &root.a.b},           {"a..b", &root.a.b},
-      {"a.b.", &root.a.b},          {"a.b.c", &root.a.b.c},        {"l[1]c", &root.l[1].c},
-      {"l[1].c", &root.l[1].c},     {"g[0][1]", &root.g[0][1]},    {"g[0].[1]", &root.g[0][1]},
-      {"one[+0]", &root.one[0]},    {"one[000]", &root.one[0]},    {"m[key]", &root.m.at("key")},
-      {"m[a.b]", &root.m.at("a.b")}, {"im[key]", &root.im.begin()->second},
-      {"md[b[c]c", &root.md.at("b[c").c}, {"v.self", &root.v},
+      {"a.b", &root.a.b},
+      {".a.b", &root.a.b},
+      {"a..b", &root.a.b},
+      {"a.b.", &root.a.b},
+      {"a.b.c", &root.a.b.c},
+      {"l[1]c", &root.l[1].c},
+      {"l[1].c", &root.l[1].c},
+      {"g[0][1]", &root.g[0][1]},
+      {"g[0].[1]", &root.g[0][1]},
+      {"one[+0]", &root.one[0]},
+      {"one[000]", &root.one[0]},
+      {"m[key]", &root.m.at("key")},
+      {"m[a.b]", &root.m.at("a.b")},
+      {"im[key]", &root.im.begin()->second},
+      {"md[b[c]c", &root.md.at("b[c").c},
+      {"v.self", &root.v},
   };
   for (const Case& c : cases) {
     const Outcome outcome = resolve(root, c.path);
@@ -185,7 +196,8 @@ TEST(ReflectPath, ComponentsAndIndexParsing) {
 
 TEST(ReflectPath, DebugTexts) {
   EXPECT_EQ((ReflectPathError{Kind::UnknownField, "x\"y"}).debug(), "UnknownField { s: \"x\\\"y\" }");
-  EXPECT_EQ((ReflectPathError{Kind::UnclosedBrackets, "[1"}).debug(true), "UnclosedBrackets {\n    s: \"[1\",\n}");
+  EXPECT_EQ((ReflectPathError{Kind::UnclosedBrackets, "[1"}).debug(true),
+            "UnclosedBrackets {\n    s: \"[1\",\n}");
   EXPECT_EQ((ReflectPathError{Kind::NotAnArray, {}}).debug(), "NotAnArray");
   EXPECT_EQ((ReflectPathError{Kind::InvalidDowncast, {}}).debug(true), "InvalidDowncast");
 }

@@ -36,7 +36,8 @@ TEST(RecordDeclaration, TableGivesListingLookupAndSavedNames) {
   EXPECT_EQ(field_names(view), (std::vector<std::string>{"hotspot_cone_angle", "color", "flags"}));
 
   u32 value = 0;
-  ReflectMut::of(light).set_field("flags", make_reflect_box<u32>(5), [&](SetFieldResult r) { value = r ? 1 : 0; });
+  ReflectMut::of(light).set_field("flags", make_reflect_box<u32>(5),
+                                  [&](SetFieldResult r) { value = r ? 1 : 0; });
   EXPECT_EQ(value, 1u);
   EXPECT_EQ(light.flags(), 5u);
 
@@ -80,19 +81,22 @@ TEST(RecordVariant, ListsTheActiveCaseOnlyUnderCompositeNames) {
   KeyKind key;
   EXPECT_TRUE(field_names(ReflectRef::of(key)).empty());
   key.kind = Cubic{1.0f, 2.0f};
-  EXPECT_EQ(field_names(ReflectRef::of(key)), (std::vector<std::string>{"Cubic@left_tangent", "Cubic@right_tangent"}));
+  EXPECT_EQ(field_names(ReflectRef::of(key)),
+            (std::vector<std::string>{"Cubic@left_tangent", "Cubic@right_tangent"}));
   ReflectRef::of(key).fields_ref([&](std::span<const FieldRef> fields) {
     EXPECT_EQ(fields[0].descriptor->display_name, "Left Tangent");
     EXPECT_EQ(fields[1].value.field_value_as_any_ref().ptr, &std::get<Cubic>(key.kind).right_tangent);
   });
   key.kind = Float{0.5f};
   EXPECT_EQ(field_names(ReflectRef::of(key)), (std::vector<std::string>{"Float@0"}));
-  ReflectRef::of(key).fields_ref([](std::span<const FieldRef> f) { EXPECT_EQ(f[0].descriptor->display_name, "0"); });
+  ReflectRef::of(key).fields_ref(
+      [](std::span<const FieldRef> f) { EXPECT_EQ(f[0].descriptor->display_name, "0"); });
 }
 
 TEST(RecordVariant, ByNameSeesOnlyTheActiveCase) {
   KeyKind key{Cubic{1.0f, 2.0f}};
-  EXPECT_EQ(field_address(ReflectRef::of(key), "Cubic@left_tangent"), &std::get<Cubic>(key.kind).left_tangent);
+  EXPECT_EQ(field_address(ReflectRef::of(key), "Cubic@left_tangent"),
+            &std::get<Cubic>(key.kind).left_tangent);
   EXPECT_EQ(field_address(ReflectRef::of(key), "left_tangent"), nullptr);
   EXPECT_EQ(field_address(ReflectRef::of(key), "Float@0"), nullptr);
   bool ok = false;

@@ -200,7 +200,8 @@ TEST(ReflectFields, RecordListsDescriptorsInDeclarationOrder) {
       EXPECT_EQ(fields[i].descriptor->display_name, labels[i]);
       EXPECT_EQ(fields[i].descriptor->doc, "");
       EXPECT_EQ(fields[i].descriptor->tag, "");
-      EXPECT_FALSE(fields[i].descriptor->minimum || fields[i].descriptor->maximum || fields[i].descriptor->step);
+      EXPECT_FALSE(fields[i].descriptor->minimum || fields[i].descriptor->maximum ||
+                   fields[i].descriptor->step);
       EXPECT_FALSE(fields[i].descriptor->read_only || fields[i].descriptor->fixed_collection);
     }
     EXPECT_EQ(fields[2].value.field_value_as_any_ref().ptr, &color.b);
@@ -211,8 +212,8 @@ TEST(ReflectFields, RecordListsDescriptorsInDeclarationOrder) {
 TEST(ReflectFields, DescriptorsCarryDeclaredAttributes) {
   Lamp lamp;
   EXPECT_EQ(field_names(ReflectRef::of(lamp)),
-            (std::vector<std::string>{"hotspot_cone_angle", "color", "intensity", "range", "layers", "position",
-                                      "tags", "serial"}));
+            (std::vector<std::string>{"hotspot_cone_angle", "color", "intensity", "range", "layers",
+                                      "position", "tags", "serial"}));
   ReflectRef::of(lamp).fields_ref([&](std::span<const FieldRef> fields) {
     const FieldDescriptor& cone = *fields[0].descriptor;
     EXPECT_EQ(cone.display_name, "Hotspot Cone Angle");
@@ -257,7 +258,8 @@ TEST(ReflectFields, FieldValueSeesTheDeclaredTypeNotTheWrappedOne) {
     EXPECT_EQ(fields[1].value.type_name(), "torvu_core::color::Color");
   });
   Rgba color;
-  ReflectRef::of(color).fields_ref([](std::span<const FieldRef> f) { EXPECT_EQ(f[0].value.type_name(), "u8"); });
+  ReflectRef::of(color).fields_ref(
+      [](std::span<const FieldRef> f) { EXPECT_EQ(f[0].value.type_name(), "u8"); });
 }
 
 TEST(ReflectFields, LeavesAndListsHaveNone) {
@@ -385,13 +387,15 @@ Views views_of(ReflectMut value) {
   value.as_array([&](std::optional<ReflectArrayRef> x) { ++calls, v.array = x.has_value(); });
   value.as_list([&](std::optional<ReflectListRef> x) { ++calls, v.list = x.has_value(); });
   value.as_hash_map([&](std::optional<ReflectHashMapRef> x) { ++calls, v.map = x.has_value(); });
-  value.as_inheritable_variable([&](std::optional<ReflectInheritableVariableRef> x) { ++calls, v.variable = x.has_value(); });
+  value.as_inheritable_variable(
+      [&](std::optional<ReflectInheritableVariableRef> x) { ++calls, v.variable = x.has_value(); });
   value.as_handle([&](std::optional<ReflectHandleRef> x) { ++calls, v.handle = x.has_value(); });
   Views m;
   value.as_array_mut([&](std::optional<ReflectArrayMut> x) { ++calls, m.array = x.has_value(); });
   value.as_list_mut([&](std::optional<ReflectListMut> x) { ++calls, m.list = x.has_value(); });
   value.as_hash_map_mut([&](std::optional<ReflectHashMapMut> x) { ++calls, m.map = x.has_value(); });
-  value.as_inheritable_variable_mut([&](std::optional<ReflectInheritableVariableMut> x) { ++calls, m.variable = x.has_value(); });
+  value.as_inheritable_variable_mut(
+      [&](std::optional<ReflectInheritableVariableMut> x) { ++calls, m.variable = x.has_value(); });
   value.as_handle_mut([&](std::optional<ReflectHandleMut> x) { ++calls, m.handle = x.has_value(); });
   EXPECT_EQ(calls, 10);
   EXPECT_EQ(v, m) << "read-only and mutable accessors disagree";

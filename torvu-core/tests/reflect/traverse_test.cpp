@@ -23,14 +23,17 @@ struct Scene {
 // The addresses the walk hands to the function, in order.
 std::vector<const void*> visits(ReflectMut object, std::span<const TypeId> ignored) {
   std::vector<const void*> seen;
-  apply_recursively_mut(object, [&](ReflectMut visited) { seen.push_back(visited.data()); }, ignored);
+  apply_recursively_mut(
+      object, [&](ReflectMut visited) { seen.push_back(visited.data()); }, ignored);
   return seen;
 }
 
 TEST(ApplyRecursively, EachObjectBeforeItsContents) {
   Scene scene;
-  std::vector<const void*> expected{&scene, &scene.items, &scene.items[0], &scene.items[0].number, &scene.items[1],
-                                    &scene.items[1].number, &scene.weight, &scene.weight.get(), &scene.counts};
+  std::vector<const void*> expected{
+      &scene,          &scene.items,           &scene.items[0], &scene.items[0].number,
+      &scene.items[1], &scene.items[1].number, &scene.weight,   &scene.weight.get(),
+      &scene.counts};
   for (auto& [key, value] : scene.counts) expected.push_back(&value);  // values only, in iteration order
   EXPECT_EQ(visits(ReflectMut::of(scene), {}), expected);
 }
@@ -44,10 +47,13 @@ TEST(ApplyRecursively, IgnoredTypesAreSkippedWithTheirContents) {
   // A variable is tested by its own type, its value on its own visit by the value's type.
   auto types_seen = [&](std::span<const TypeId> ignored) {
     std::vector<TypeId> seen;
-    apply_recursively_mut(ReflectMut::of(scene), [&](ReflectMut v) { seen.push_back(v.type_id()); }, ignored);
+    apply_recursively_mut(
+        ReflectMut::of(scene), [&](ReflectMut v) { seen.push_back(v.type_id()); }, ignored);
     return seen;
   };
-  auto count = [](const std::vector<TypeId>& seen, TypeId id) { return std::count(seen.begin(), seen.end(), id); };
+  auto count = [](const std::vector<TypeId>& seen, TypeId id) {
+    return std::count(seen.begin(), seen.end(), id);
+  };
   const TypeId variable[] = {TypeId::of<InheritableVariable<f32>>()};
   EXPECT_EQ(count(types_seen(variable), TypeId::of<InheritableVariable<f32>>()), 0);
   EXPECT_EQ(count(types_seen(variable), TypeId::of<f32>()), 0);
@@ -64,8 +70,9 @@ TEST(ApplyRecursively, EmptyCollectionsAreVisitedAlone) {
   Scene scene;
   scene.items.clear();
   scene.counts.clear();
-  EXPECT_EQ(visits(ReflectMut::of(scene), {}),
-            (std::vector<const void*>{&scene, &scene.items, &scene.weight, &scene.weight.get(), &scene.counts}));
+  EXPECT_EQ(
+      visits(ReflectMut::of(scene), {}),
+      (std::vector<const void*>{&scene, &scene.items, &scene.weight, &scene.weight.get(), &scene.counts}));
 }
 
 TEST(ApplyRecursively, TheSameFunctionObjectKeepsItsState) {

@@ -18,7 +18,8 @@ TEST(TypeId, OnePerConcreteType) {
   EXPECT_NE(TypeId::of<Tagged<f32>>(), TypeId::of<Tagged<f64>>());
   EXPECT_EQ(TypeId::of<std::vector<f32>>(), TypeId::of<std::vector<f32>>());
   EXPECT_EQ(TypeId::of<const f32>(), TypeId::of<f32>());
-  const TypeId ids[] = {TypeId::of<u64>(), TypeId::of<usize>(), TypeId::of<Tagged<f32>>(), TypeId::of<Tagged<f64>>()};
+  const TypeId ids[] = {TypeId::of<u64>(), TypeId::of<usize>(), TypeId::of<Tagged<f32>>(),
+                        TypeId::of<Tagged<f64>>()};
   for (usize i = 0; i < 4; ++i) {
     for (usize j = i + 1; j < 4; ++j) {
       EXPECT_FALSE(ids[i].bits().high == ids[j].bits().high && ids[i].bits().low == ids[j].bits().low);

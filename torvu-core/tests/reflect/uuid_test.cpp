@@ -16,9 +16,8 @@ TEST(UuidReflection, LeafWithoutNames) {
   EXPECT_EQ(field_address(view, "self"), nullptr);
   EXPECT_EQ(view.debug(), "67e55044-10b1-426f-9247-bb680e5fe0c8");
   bool missing = false;
-  ReflectMut::of(id).set_field("self", make_reflect_box(Uuid()), [&](SetFieldResult r) {
-    missing = !r && r.error().is_missing_field();
-  });
+  ReflectMut::of(id).set_field("self", make_reflect_box(Uuid()),
+                               [&](SetFieldResult r) { missing = !r && r.error().is_missing_field(); });
   EXPECT_TRUE(missing);
   ASSERT_TRUE(ReflectMut::of(id).set(make_reflect_box(Uuid())));
   EXPECT_TRUE(id.is_nil());

@@ -49,7 +49,8 @@ TEST(InheritableVariableReflection, AnswersForTheWrappedValue) {
   auto variable = InheritableVariable<Rgba>::new_non_modified(Rgba{1, 2, 3, 4});
   const ReflectRef view = ReflectRef::of(variable);
   EXPECT_EQ(view.type_name(), "torvu_core::color::Color");
-  EXPECT_EQ(view.vtable()->own_type_name, "torvu_core::variable::InheritableVariable<torvu_core::color::Color>");
+  EXPECT_EQ(view.vtable()->own_type_name,
+            "torvu_core::variable::InheritableVariable<torvu_core::color::Color>");
   EXPECT_EQ(field_names(view), (std::vector<std::string>{"r", "g", "b", "a"}));
   EXPECT_EQ(field_address(view, "g"), &variable.get().g);
   EXPECT_EQ(view.debug(), "Color { r: 1, g: 2, b: 3, a: 4 } (flags:NONE)");
@@ -70,27 +71,33 @@ TEST(InheritableVariableReflection, MarkingOperationsMarkWhateverTheyAnswer) {
   const Case cases[] = {
       {"set same type", [](ReflectMut v) { EXPECT_TRUE(v.set(make_reflect_box(std::vector<u32>{}))); }, true},
       {"set other type", [](ReflectMut v) { EXPECT_FALSE(v.set(make_reflect_box<f32>(1))); }, true},
-      {"set_field missing", [](ReflectMut v) { v.set_field("x", make_reflect_box<f32>(1), [](SetFieldResult) {}); }, true},
+      {"set_field missing",
+       [](ReflectMut v) { v.set_field("x", make_reflect_box<f32>(1), [](SetFieldResult) {}); }, true},
       {"field_mut absent", [](ReflectMut v) { v.field_mut("x", [](std::optional<ReflectMut>) {}); }, true},
       {"as_array_mut", [](ReflectMut v) { v.as_array_mut([](std::optional<ReflectArrayMut>) {}); }, true},
       {"as_list_mut", [](ReflectMut v) { v.as_list_mut([](std::optional<ReflectListMut>) {}); }, true},
       {"fields_mut", [](ReflectMut v) { v.fields_mut([](std::span<FieldMut>) {}); }, false},
       {"as_any_mut", [](ReflectMut v) { v.as_any_mut([](AnyMut) {}); }, false},
       {"as_reflect_mut", [](ReflectMut v) { v.as_reflect_mut([](ReflectMut) {}); }, false},
-      {"as_hash_map_mut", [](ReflectMut v) { v.as_hash_map_mut([](std::optional<ReflectHashMapMut>) {}); }, false},
+      {"as_hash_map_mut", [](ReflectMut v) { v.as_hash_map_mut([](std::optional<ReflectHashMapMut>) {}); },
+       false},
       {"as_handle_mut", [](ReflectMut v) { v.as_handle_mut([](std::optional<ReflectHandleMut>) {}); }, false},
-      {"read-only views", [](ReflectMut v) {
+      {"read-only views",
+       [](ReflectMut v) {
          v.field("self", [](std::optional<ReflectRef>) {});
          v.as_array([](std::optional<ReflectArrayRef>) {});
          v.as_list([](std::optional<ReflectListRef>) {});
          v.fields_ref([](std::span<const FieldRef>) {});
-       }, false},
-      {"inner_value_mut", [](ReflectMut v) {
+       },
+       false},
+      {"inner_value_mut",
+       [](ReflectMut v) {
          v.as_inheritable_variable_mut([](std::optional<ReflectInheritableVariableMut> var) {
            ASSERT_TRUE(var);
            EXPECT_TRUE(var->inner_value_mut().set(make_reflect_box(std::vector<u32>{1})));
          });
-       }, false},
+       },
+       false},
   };
   for (const Case& c : cases) {
     auto variable = InheritableVariable<std::vector<u32>>::new_non_modified({});
@@ -131,7 +138,8 @@ TEST(InheritableVariableReflection, PreviousValueAndCloneHaveTheValuesType) {
   ASSERT_TRUE(clone);
   EXPECT_EQ(clone->type_id(), TypeId::of<f32>());
   bool is_variable = true;
-  (*clone)->as_inheritable_variable([&](std::optional<ReflectInheritableVariableRef> v) { is_variable = v.has_value(); });
+  (*clone)->as_inheritable_variable(
+      [&](std::optional<ReflectInheritableVariableRef> v) { is_variable = v.has_value(); });
   EXPECT_FALSE(is_variable);
   // A whole variable is not accepted by a variable of its value type.
   EXPECT_FALSE(ReflectMut::of(variable).set(make_reflect_box(InheritableVariable<f32>(3.0f))));
@@ -269,8 +277,7 @@ TEST(InheritableVariableMarking, ReachesEveryLevelAndSkipsIgnoredTypes) {
   EXPECT_EQ(prefab.skipped.weight.flags().bits, kMarked);
 
   usize count = 0;
-  do_with_inheritable_variables(
-      ReflectMut::of(prefab), [&](ReflectInheritableVariableMut) { ++count; }, {});
+  do_with_inheritable_variables(ReflectMut::of(prefab), [&](ReflectInheritableVariableMut) { ++count; }, {});
   EXPECT_EQ(count, 6u);
 }
 

@@ -11,7 +11,7 @@ TEST(VariableFlags, DebugTextNamesTheSetBits) {
     u8 bits;
     const char* text;
   };
-  const Case cases[] = {{0, "NONE"}, {1, "MOD"},  {2, "SYNC"}, {3, "MOD|SYNC"},
+  const Case cases[] = {{0, "NONE"},  {1, "MOD"},  {2, "SYNC"}, {3, "MOD|SYNC"},
                         {6, "SYNC|"}, {5, "MOD|"}, {4, ""},     {0xFF, "MOD|SYNC|"}};
   for (const Case& c : cases) EXPECT_EQ(VariableFlags{c.bits}.debug(), c.text) << int(c.bits);
 }

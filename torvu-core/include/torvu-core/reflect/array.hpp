@@ -18,10 +18,12 @@ template <class T, usize N>
 struct Reflector<std::array<T, N>> : LeafReflector {
   using V = std::array<T, N>;
   static constexpr std::string_view type_name_text =
-      joined_text_v<reflect_detail::kArrayOpen, type_name_v<T>, reflect_detail::kArraySeparator, number_text_v<N>,
-                    reflect_detail::kArrayClose>;
+      joined_text_v<reflect_detail::kArrayOpen, type_name_v<T>, reflect_detail::kArraySeparator,
+                    number_text_v<N>, reflect_detail::kArrayClose>;
 
-  static void fmt(const V& v, std::string& out, bool alternate) { reflect_detail::fmt_elements(v, out, alternate); }
+  static void fmt(const V& v, std::string& out, bool alternate) {
+    reflect_detail::fmt_elements(v, out, alternate);
+  }
 
   struct ArrayShape {
     static std::optional<ReflectRef> reflect_index(const V& v, usize i) {

@@ -44,7 +44,9 @@ class RwLocked {
     V* value_;
   };
 
-  Guard<std::shared_lock<std::shared_timed_mutex>, const T> read() const { return {safe_lock_shared(mutex_), value_}; }
+  Guard<std::shared_lock<std::shared_timed_mutex>, const T> read() const {
+    return {safe_lock_shared(mutex_), value_};
+  }
   Guard<std::unique_lock<std::shared_timed_mutex>, T> write() const { return {safe_lock(mutex_), value_}; }
   T into_inner() && { return std::move(value_); }
 

@@ -78,10 +78,12 @@ struct ForwardingReflector : ReflectorDefaults {
   static void as_list_mut(T& v, FunctionRef<void(std::optional<ReflectListMut>)> f) {
     Access::write(v, [&](ReflectMut c) { c.as_list_mut(f); });
   }
-  static void as_inheritable_variable(const T& v, FunctionRef<void(std::optional<ReflectInheritableVariableRef>)> f) {
+  static void as_inheritable_variable(const T& v,
+                                      FunctionRef<void(std::optional<ReflectInheritableVariableRef>)> f) {
     Access::read(v, [&](ReflectRef c) { c.as_inheritable_variable(f); });
   }
-  static void as_inheritable_variable_mut(T& v, FunctionRef<void(std::optional<ReflectInheritableVariableMut>)> f) {
+  static void as_inheritable_variable_mut(T& v,
+                                          FunctionRef<void(std::optional<ReflectInheritableVariableMut>)> f) {
     Access::write(v, [&](ReflectMut c) { c.as_inheritable_variable_mut(f); });
   }
   static void as_hash_map(const T& v, FunctionRef<void(std::optional<ReflectHashMapRef>)> f) {

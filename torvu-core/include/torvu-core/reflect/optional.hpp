@@ -36,12 +36,14 @@ struct Reflector<std::optional<T>> : ReflectorDefaults {
   }
   static void fields_ref(const V& v, FieldsRefCallback f) {
     if (!v) return f({});
-    const std::array<FieldRef, 1> list{FieldRef{&reflect_detail::kSomeField, FieldValueRef(&*v, &reflect_vtable<T>)}};
+    const std::array<FieldRef, 1> list{
+        FieldRef{&reflect_detail::kSomeField, FieldValueRef(&*v, &reflect_vtable<T>)}};
     f(list);
   }
   static void fields_mut(V& v, FieldsMutCallback f) {
     if (!v) return f({});
-    std::array<FieldMut, 1> list{FieldMut{&reflect_detail::kSomeField, FieldValueMut(&*v, &reflect_vtable<T>)}};
+    std::array<FieldMut, 1> list{
+        FieldMut{&reflect_detail::kSomeField, FieldValueMut(&*v, &reflect_vtable<T>)}};
     f(list);
   }
 };

@@ -59,7 +59,8 @@ inline constexpr usize kMaxPathComponents = 128;
 
 // Splits off the first component of `path`: the component and the rest of the path, or
 // UnclosedBrackets.
-std::expected<std::pair<Component, std::string_view>, ReflectPathError> parse_component(std::string_view path);
+std::expected<std::pair<Component, std::string_view>, ReflectPathError> parse_component(
+    std::string_view path);
 
 // The index a bracket content names: an optional '+' and one or more ASCII digits, within 64 bits.
 std::optional<u64> parse_path_index(std::string_view text);

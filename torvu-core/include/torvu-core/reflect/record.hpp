@@ -65,21 +65,33 @@ struct FieldDecl {
   }();
   std::string_view saved_name = static_text_v<Name>;
 
-  constexpr FieldDecl doc(std::string_view text) const { return with([&](FieldDecl& d) { d.descriptor.doc = text; }); }
-  constexpr FieldDecl min(f64 value) const { return with([&](FieldDecl& d) { d.descriptor.minimum = value; }); }
-  constexpr FieldDecl max(f64 value) const { return with([&](FieldDecl& d) { d.descriptor.maximum = value; }); }
-  constexpr FieldDecl step(f64 value) const { return with([&](FieldDecl& d) { d.descriptor.step = value; }); }
+  constexpr FieldDecl doc(std::string_view text) const {
+    return with([&](FieldDecl& d) { d.descriptor.doc = text; });
+  }
+  constexpr FieldDecl min(f64 value) const {
+    return with([&](FieldDecl& d) { d.descriptor.minimum = value; });
+  }
+  constexpr FieldDecl max(f64 value) const {
+    return with([&](FieldDecl& d) { d.descriptor.maximum = value; });
+  }
+  constexpr FieldDecl step(f64 value) const {
+    return with([&](FieldDecl& d) { d.descriptor.step = value; });
+  }
   constexpr FieldDecl precision(usize places) const {
     return with([&](FieldDecl& d) { d.descriptor.precision = places; });
   }
-  constexpr FieldDecl read_only() const { return with([](FieldDecl& d) { d.descriptor.read_only = true; }); }
+  constexpr FieldDecl read_only() const {
+    return with([](FieldDecl& d) { d.descriptor.read_only = true; });
+  }
   constexpr FieldDecl fixed_collection() const {
     return with([](FieldDecl& d) { d.descriptor.fixed_collection = true; });
   }
   constexpr FieldDecl display_name(std::string_view text) const {
     return with([&](FieldDecl& d) { d.descriptor.display_name = text; });
   }
-  constexpr FieldDecl tag(std::string_view text) const { return with([&](FieldDecl& d) { d.descriptor.tag = text; }); }
+  constexpr FieldDecl tag(std::string_view text) const {
+    return with([&](FieldDecl& d) { d.descriptor.tag = text; });
+  }
   // The name the field is saved under, when it differs from its reflected name.
   constexpr FieldDecl saved_as(std::string_view text) const {
     return with([&](FieldDecl& d) { d.saved_name = text; });
@@ -135,11 +147,11 @@ void record_field(std::span<const FieldEntry> entries, const void* self, std::st
                   FunctionRef<void(std::optional<ReflectRef>)> f);
 void record_field_mut(std::span<const FieldEntry> entries, void* self, std::string_view name,
                       FunctionRef<void(std::optional<ReflectMut>)> f);
-void record_set_field(std::span<const FieldEntry> entries, void* self, std::string_view name, ReflectBox value,
-                      FunctionRef<void(SetFieldResult)> f);
+void record_set_field(std::span<const FieldEntry> entries, void* self, std::string_view name,
+                      ReflectBox value, FunctionRef<void(SetFieldResult)> f);
 // "Name { a: 1, b: 2 }", "Name(1)" for positional fields, "Name" without fields.
-void record_fmt(std::string_view name, std::span<const FieldEntry> entries, const void* self, std::string& out,
-                bool alternate);
+void record_fmt(std::string_view name, std::span<const FieldEntry> entries, const void* self,
+                std::string& out, bool alternate);
 // The last path segment of a type name, without generic arguments.
 std::string_view short_type_name(std::string_view type_name);
 
@@ -167,10 +179,11 @@ constexpr auto field_items(Fields... items) {
 template <class... Items>
 constexpr std::string_view doc_item(Items... items) {
   std::string_view doc;
-  ((void)[&] {
-    if constexpr (std::is_same_v<decltype(items), TypeDoc>) doc = items.text;
-  }(),
-   ...);
+  (
+      (void)[&] {
+        if constexpr (std::is_same_v<decltype(items), TypeDoc>) doc = items.text;
+      }(),
+      ...);
   return doc;
 }
 
@@ -220,7 +233,9 @@ struct EnumInfo {
 struct NotReflected {};
 
 template <class T>
-concept HasReflectInfo = requires { torvu_reflect_info(ReflectTag<T>{}); };
+concept HasReflectInfo = requires {
+  torvu_reflect_info(ReflectTag<T>{});
+};
 
 template <class T>
 constexpr auto info_of() {
@@ -258,7 +273,8 @@ void list_entries(const std::array<FieldEntry, N>& entries, const void* self, Fi
       const std::array<FieldRef, N> list{
           FieldRef{&entries[I].descriptor, FieldValueRef(entries[I].address(owner), entries[I].vtable)}...};
       f(list);
-    }(std::make_index_sequence<N>());
+    }
+    (std::make_index_sequence<N>());
   }
 }
 
@@ -271,7 +287,8 @@ void list_entries_mut(const std::array<FieldEntry, N>& entries, void* self, Fiel
       std::array<FieldMut, N> list{
           FieldMut{&entries[I].descriptor, FieldValueMut(entries[I].address(self), entries[I].vtable)}...};
       f(list);
-    }(std::make_index_sequence<N>());
+    }
+    (std::make_index_sequence<N>());
   }
 }
 
@@ -295,11 +312,14 @@ struct InfoReflector<T, RecordInfo<Fields, Derived>> : ReflectorDefaults {
   static void field_mut(T& self, std::string_view name, FunctionRef<void(std::optional<ReflectMut>)> f) {
     record_field_mut(entries, &self, name, f);
   }
-  static void set_field(T& self, std::string_view name, ReflectBox value, FunctionRef<void(SetFieldResult)> f) {
+  static void set_field(T& self, std::string_view name, ReflectBox value,
+                        FunctionRef<void(SetFieldResult)> f) {
     record_set_field(entries, &self, name, std::move(value), f);
   }
   static void fmt(const T& self, std::string& out, bool alternate) {
-    if constexpr (requires { { self.debug(alternate) } -> std::convertible_to<std::string>; }) {
+    if constexpr (requires {
+                    { self.debug(alternate) } -> std::convertible_to<std::string>;
+                  }) {
       out += self.debug(alternate);
     } else {
       record_fmt(short_type_name(type_name_text), entries, &self, out, alternate);
@@ -362,9 +382,8 @@ struct InfoReflector<T, VariantInfo<VariantMember, Derived>> : ReflectorDefaults
   template <class F>
   static void with_active(const T& self, F&& f) {
     const usize active = (self.*VariantMember).index();
-    [&]<usize... I>(std::index_sequence<I...>) {
-      ((active == I ? (f(Case<I>{}), true) : false) || ...);
-    }(std::make_index_sequence<kCases>());
+    [&]<usize... I>(std::index_sequence<I...>) { ((active == I ? (f(Case<I>{}), true) : false) || ...); }
+    (std::make_index_sequence<kCases>());
   }
 
   static void fields_ref(const T& self, FieldsRefCallback f) {
@@ -379,7 +398,8 @@ struct InfoReflector<T, VariantInfo<VariantMember, Derived>> : ReflectorDefaults
   static void field_mut(T& self, std::string_view name, FunctionRef<void(std::optional<ReflectMut>)> f) {
     with_active(self, [&]<class C>(C) { record_field_mut(C::entries, &self, name, f); });
   }
-  static void set_field(T& self, std::string_view name, ReflectBox value, FunctionRef<void(SetFieldResult)> f) {
+  static void set_field(T& self, std::string_view name, ReflectBox value,
+                        FunctionRef<void(SetFieldResult)> f) {
     with_active(self, [&]<class C>(C) { record_set_field(C::entries, &self, name, std::move(value), f); });
   }
   static void fmt(const T& self, std::string& out, bool alternate) {
@@ -439,16 +459,17 @@ constexpr auto reflect_variant(std::string_view type_name, std::string_view asse
 
 template <class... Names>
 constexpr auto reflect_enum(std::string_view type_name, std::string_view assembly_name, Names... case_names) {
-  return reflect_detail::EnumInfo<sizeof...(Names)>{type_name, assembly_name, {std::string_view(case_names)...}};
+  return reflect_detail::EnumInfo<sizeof...(Names)>{
+      type_name, assembly_name, {std::string_view(case_names)...}};
 }
 
 }  // namespace torvu
 
 // Inside a record: its type name, package name, then fields (TORVU_FIELD…) and items
 // (torvu::reflect_doc, torvu::reflect_derived) in any order; fields keep their order.
-#define TORVU_REFLECT(Type, type_name, assembly_name, ...)                                          \
-  friend constexpr auto torvu_reflect_info(::torvu::ReflectTag<Type>) {                             \
-    using torvu_reflect_self [[maybe_unused]] = Type;                                                                \
+#define TORVU_REFLECT(Type, type_name, assembly_name, ...)                                                   \
+  friend constexpr auto torvu_reflect_info(::torvu::ReflectTag<Type>) {                                      \
+    using torvu_reflect_self [[maybe_unused]] = Type;                                                        \
     return ::torvu::reflect_record<torvu_reflect_self>(type_name, assembly_name __VA_OPT__(, ) __VA_ARGS__); \
   }
 
@@ -458,20 +479,20 @@ constexpr auto reflect_enum(std::string_view type_name, std::string_view assembl
 #define TORVU_FIELD_NAMED(name, member) ::torvu::reflect_field<name, &torvu_reflect_self::member>()
 
 // Inside each case struct of a reflected variant: the case name, then its fields.
-#define TORVU_REFLECT_CASE(Type, case_name, ...)                                    \
-  friend constexpr auto torvu_reflect_info(::torvu::ReflectTag<Type>) {             \
-    using torvu_reflect_self [[maybe_unused]] = Type;                                                \
-    return ::torvu::reflect_case<case_name>(__VA_ARGS__);                           \
+#define TORVU_REFLECT_CASE(Type, case_name, ...)                        \
+  friend constexpr auto torvu_reflect_info(::torvu::ReflectTag<Type>) { \
+    using torvu_reflect_self [[maybe_unused]] = Type;                   \
+    return ::torvu::reflect_case<case_name>(__VA_ARGS__);               \
   }
 
 // Inside a type that holds its cases in the std::variant member `member`.
-#define TORVU_REFLECT_VARIANT(Type, type_name, assembly_name, member, ...)                                   \
-  friend constexpr auto torvu_reflect_info(::torvu::ReflectTag<Type>) {                                      \
-    return ::torvu::reflect_variant<&Type::member>(type_name, assembly_name __VA_OPT__(, ) __VA_ARGS__);     \
+#define TORVU_REFLECT_VARIANT(Type, type_name, assembly_name, member, ...)                               \
+  friend constexpr auto torvu_reflect_info(::torvu::ReflectTag<Type>) {                                  \
+    return ::torvu::reflect_variant<&Type::member>(type_name, assembly_name __VA_OPT__(, ) __VA_ARGS__); \
   }
 
 // At namespace scope, next to a field-less enum class: its names in value order (0, 1, ...).
-#define TORVU_REFLECT_ENUM(Type, type_name, assembly_name, ...)                                  \
-  constexpr auto torvu_reflect_info(::torvu::ReflectTag<Type>) {                                 \
-    return ::torvu::reflect_enum(type_name, assembly_name __VA_OPT__(, ) __VA_ARGS__);           \
+#define TORVU_REFLECT_ENUM(Type, type_name, assembly_name, ...)                        \
+  constexpr auto torvu_reflect_info(::torvu::ReflectTag<Type>) {                       \
+    return ::torvu::reflect_enum(type_name, assembly_name __VA_OPT__(, ) __VA_ARGS__); \
   }

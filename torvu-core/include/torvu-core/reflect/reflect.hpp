@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -144,9 +145,9 @@ struct FieldDescriptor {
 // ---------------------------------------------------------------------------------------------
 // Operation tables
 
-using SetResult = std::expected<ReflectBox, ReflectBox>;           // previous value / given value back
-using SetFieldResult = std::expected<ReflectBox, FieldSetError>;   // previous value / error with value
-using ListInsertResult = std::expected<void, ReflectBox>;          // success / given value back
+using SetResult = std::expected<ReflectBox, ReflectBox>;          // previous value / given value back
+using SetFieldResult = std::expected<ReflectBox, FieldSetError>;  // previous value / error with value
+using ListInsertResult = std::expected<void, ReflectBox>;         // success / given value back
 using FieldsRefCallback = FunctionRef<void(std::span<const FieldRef>)>;
 using FieldsMutCallback = FunctionRef<void(std::span<FieldMut>)>;
 
@@ -221,17 +222,20 @@ struct ReflectVTable {
   void (*as_reflect_mut)(void* self, FunctionRef<void(ReflectMut)> f) = nullptr;
   SetResult (*set)(void* self, ReflectBox value) = nullptr;
   std::string_view (*assembly_name)(const void* self) = nullptr;
-  void (*set_field)(void* self, std::string_view name, ReflectBox value, FunctionRef<void(SetFieldResult)> f) = nullptr;
-  void (*field)(const void* self, std::string_view name, FunctionRef<void(std::optional<ReflectRef>)> f) = nullptr;
-  void (*field_mut)(void* self, std::string_view name, FunctionRef<void(std::optional<ReflectMut>)> f) = nullptr;
+  void (*set_field)(void* self, std::string_view name, ReflectBox value,
+                    FunctionRef<void(SetFieldResult)> f) = nullptr;
+  void (*field)(const void* self, std::string_view name,
+                FunctionRef<void(std::optional<ReflectRef>)> f) = nullptr;
+  void (*field_mut)(void* self, std::string_view name,
+                    FunctionRef<void(std::optional<ReflectMut>)> f) = nullptr;
   void (*as_array)(const void* self, FunctionRef<void(std::optional<ReflectArrayRef>)> f) = nullptr;
   void (*as_array_mut)(void* self, FunctionRef<void(std::optional<ReflectArrayMut>)> f) = nullptr;
   void (*as_list)(const void* self, FunctionRef<void(std::optional<ReflectListRef>)> f) = nullptr;
   void (*as_list_mut)(void* self, FunctionRef<void(std::optional<ReflectListMut>)> f) = nullptr;
-  void (*as_inheritable_variable)(const void* self,
-                                  FunctionRef<void(std::optional<ReflectInheritableVariableRef>)> f) = nullptr;
-  void (*as_inheritable_variable_mut)(void* self,
-                                      FunctionRef<void(std::optional<ReflectInheritableVariableMut>)> f) = nullptr;
+  void (*as_inheritable_variable)(
+      const void* self, FunctionRef<void(std::optional<ReflectInheritableVariableRef>)> f) = nullptr;
+  void (*as_inheritable_variable_mut)(
+      void* self, FunctionRef<void(std::optional<ReflectInheritableVariableMut>)> f) = nullptr;
   void (*as_hash_map)(const void* self, FunctionRef<void(std::optional<ReflectHashMapRef>)> f) = nullptr;
   void (*as_hash_map_mut)(void* self, FunctionRef<void(std::optional<ReflectHashMapMut>)> f) = nullptr;
   void (*as_handle)(const void* self, FunctionRef<void(std::optional<ReflectHandleRef>)> f) = nullptr;
@@ -291,7 +295,7 @@ class ReflectMut : public ReflectRef {
  public:
   ReflectMut(void* value, const ReflectVTable* vtable) : ReflectRef(value, vtable) {}
   template <class T>
-  static ReflectMut of(T& value);
+  requires(!std::is_const_v<T>) static ReflectMut of(T& value);
 
   void* data() const { return const_cast<void*>(ptr_); }
 
@@ -306,10 +310,11 @@ class ReflectMut : public ReflectRef {
   void field_mut(std::string_view name, FunctionRef<void(std::optional<ReflectMut>)> f) const {
     vt_->field_mut(data(), name, f);
   }
-  void as_array_mut(FunctionRef<void(std::optional<ReflectArrayMut>)> f) const { vt_->as_array_mut(data(), f); }
+  void as_array_mut(FunctionRef<void(std::optional<ReflectArrayMut>)> f) const {
+    vt_->as_array_mut(data(), f);
+  }
   void as_list_mut(FunctionRef<void(std::optional<ReflectListMut>)> f) const { vt_->as_list_mut(data(), f); }
-  void as_inheritable_variable_mut(
-      FunctionRef<void(std::optional<ReflectInheritableVariableMut>)> f) const {
+  void as_inheritable_variable_mut(FunctionRef<void(std::optional<ReflectInheritableVariableMut>)> f) const {
     vt_->as_inheritable_variable_mut(data(), f);
   }
   void as_hash_map_mut(FunctionRef<void(std::optional<ReflectHashMapMut>)> f) const {
@@ -441,9 +446,7 @@ struct FieldSetError {
 
   bool is_missing_field() const { return error.index() == 0; }
   bool is_wrong_value_type() const { return error.index() == 1; }
-  ReflectBox& value() {
-    return is_missing_field() ? std::get<0>(error).value : std::get<1>(error).value;
-  }
+  ReflectBox& value() { return is_missing_field() ? std::get<0>(error).value : std::get<1>(error).value; }
   ReflectBox into_value() && { return std::move(value()); }
 };
 
@@ -477,7 +480,8 @@ class ReflectArrayMut : public ReflectMut {
 
 class ReflectListRef : public ReflectArrayRef {
  public:
-  ReflectListRef(ReflectArrayRef array, const ReflectListVTable* list) : ReflectArrayRef(array), list_(list) {}
+  ReflectListRef(ReflectArrayRef array, const ReflectListVTable* list)
+      : ReflectArrayRef(array), list_(list) {}
 
  protected:
   const ReflectListVTable* list_;
@@ -485,7 +489,8 @@ class ReflectListRef : public ReflectArrayRef {
 
 class ReflectListMut : public ReflectArrayMut {
  public:
-  ReflectListMut(ReflectArrayMut array, const ReflectListVTable* list) : ReflectArrayMut(array), list_(list) {}
+  ReflectListMut(ReflectArrayMut array, const ReflectListVTable* list)
+      : ReflectArrayMut(array), list_(list) {}
   operator ReflectListRef() const { return ReflectListRef(ReflectArrayRef(*this), list_); }  // NOLINT
 
   // Appends a value of the element type; any other value comes back untouched.
@@ -572,7 +577,9 @@ class ReflectInheritableVariableMut : public ReflectMut {
  public:
   ReflectInheritableVariableMut(ReflectMut value, const ReflectInheritableVariableVTable* variable)
       : ReflectMut(value), iv_(variable) {}
-  operator ReflectInheritableVariableRef() const { return ReflectInheritableVariableRef(*this, iv_); }  // NOLINT
+  operator ReflectInheritableVariableRef() const {
+    return ReflectInheritableVariableRef(*this, iv_);
+  }  // NOLINT
 
   InheritResult try_inherit(ReflectInheritableVariableRef parent, std::span<const TypeId> ignored) const;
   void reset_modified_flag() const { iv_->reset_modified_flag(data()); }
@@ -592,7 +599,8 @@ class ReflectInheritableVariableMut : public ReflectMut {
 
 class ReflectHandleRef : public ReflectRef {
  public:
-  ReflectHandleRef(ReflectRef value, const ReflectHandleVTable* handle) : ReflectRef(value), handle_(handle) {}
+  ReflectHandleRef(ReflectRef value, const ReflectHandleVTable* handle)
+      : ReflectRef(value), handle_(handle) {}
   const ReflectHandleVTable* handle_vtable() const { return handle_; }
   TypeId reflect_inner_type_id() const { return handle_->reflect_inner_type_id(ptr_); }
   std::string_view reflect_inner_type_name() const { return handle_->reflect_inner_type_name(ptr_); }
@@ -607,7 +615,8 @@ class ReflectHandleRef : public ReflectRef {
 
 class ReflectHandleMut : public ReflectMut {
  public:
-  ReflectHandleMut(ReflectMut value, const ReflectHandleVTable* handle) : ReflectMut(value), handle_(handle) {}
+  ReflectHandleMut(ReflectMut value, const ReflectHandleVTable* handle)
+      : ReflectMut(value), handle_(handle) {}
   operator ReflectHandleRef() const { return ReflectHandleRef(*this, handle_); }  // NOLINT
   const ReflectHandleVTable* handle_vtable() const { return handle_; }
   TypeId reflect_inner_type_id() const { return handle_->reflect_inner_type_id(ptr_); }
@@ -680,8 +689,12 @@ inline ListInsertResult ReflectListMut::reflect_insert(usize index, ReflectBox v
 inline std::optional<ReflectBox> ReflectHashMapMut::reflect_insert(ReflectBox key, ReflectBox value) const {
   return map_->reflect_insert(data(), std::move(key), std::move(value));
 }
-inline ReflectBox ReflectInheritableVariableRef::clone_value_box() const { return iv_->clone_value_box(ptr_); }
-inline ReflectBox ReflectInheritableVariableMut::clone_value_box() const { return iv_->clone_value_box(ptr_); }
+inline ReflectBox ReflectInheritableVariableRef::clone_value_box() const {
+  return iv_->clone_value_box(ptr_);
+}
+inline ReflectBox ReflectInheritableVariableMut::clone_value_box() const {
+  return iv_->clone_value_box(ptr_);
+}
 inline InheritResult ReflectInheritableVariableMut::try_inherit(ReflectInheritableVariableRef parent,
                                                                 std::span<const TypeId> ignored) const {
   return iv_->try_inherit(data(), parent, ignored);

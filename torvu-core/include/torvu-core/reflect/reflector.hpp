@@ -138,15 +138,16 @@ struct GenericTypeName {
     for (usize i = 0; i < Path.size; ++i) out[at++] = Path.data[i];
     out[at++] = '<';
     bool first = true;
-    ((void)[&] {
-      if (!first) {
-        out[at++] = ',';
-        out[at++] = ' ';
-      }
-      first = false;
-      for (const char c : TypeNamePart<Args>::text) out[at++] = c;
-    }(),
-     ...);
+    (
+        (void)[&] {
+          if (!first) {
+            out[at++] = ',';
+            out[at++] = ' ';
+          }
+          first = false;
+          for (const char c : TypeNamePart<Args>::text) out[at++] = c;
+        }(),
+        ...);
     out[at++] = '>';
     return out;
   }();
@@ -154,16 +155,16 @@ struct GenericTypeName {
 }  // namespace reflect_detail
 
 template <FixedString Path, class... Args>
-  requires(sizeof...(Args) > 0)
-inline constexpr std::string_view generic_type_name_v{reflect_detail::GenericTypeName<Path, Args...>::storage.data(),
-                                                      reflect_detail::GenericTypeName<Path, Args...>::size};
+requires(sizeof...(Args) > 0) inline constexpr std::string_view generic_type_name_v{
+    reflect_detail::GenericTypeName<Path, Args...>::storage.data(),
+    reflect_detail::GenericTypeName<Path, Args...>::size};
 
 template <class T>
 ReflectRef ReflectRef::of(const T& value) {
   return ReflectRef(&value, &reflect_vtable<T>);
 }
 template <class T>
-ReflectMut ReflectMut::of(T& value) {
+requires(!std::is_const_v<T>) ReflectMut ReflectMut::of(T& value) {
   return ReflectMut(&value, &reflect_vtable<T>);
 }
 template <class T, class... Args>
@@ -202,41 +203,49 @@ struct VTableBuilder {
         .reflect_push = [](void* s, ReflectBox v) { return L::reflect_push(as<T>(s), std::move(v)); },
         .reflect_pop = [](void* s) { return L::reflect_pop(as<T>(s)); },
         .reflect_remove = [](void* s, usize i) { return L::reflect_remove(as<T>(s), i); },
-        .reflect_insert = [](void* s, usize i, ReflectBox v) { return L::reflect_insert(as<T>(s), i, std::move(v)); },
+        .reflect_insert = [](void* s, usize i,
+                             ReflectBox v) { return L::reflect_insert(as<T>(s), i, std::move(v)); },
     };
   }
   static constexpr ReflectHashMapVTable map_vtable() {
     using M = typename R::HashMapShape;
     return ReflectHashMapVTable{
-        .reflect_insert = [](void* s, ReflectBox k, ReflectBox v) {
-          return M::reflect_insert(as<T>(s), std::move(k), std::move(v));
-        },
+        .reflect_insert =
+            [](void* s, ReflectBox k, ReflectBox v) {
+              return M::reflect_insert(as<T>(s), std::move(k), std::move(v));
+            },
         .reflect_len = [](const void* s) { return M::reflect_len(as<T>(s)); },
         .reflect_get = [](const void* s, ReflectRef k,
                           FunctionRef<void(std::optional<ReflectRef>)> f) { M::reflect_get(as<T>(s), k, f); },
-        .reflect_get_mut = [](void* s, ReflectRef k,
-                              FunctionRef<void(std::optional<ReflectMut>)> f) { M::reflect_get_mut(as<T>(s), k, f); },
-        .reflect_get_nth_value_ref = [](const void* s, usize i) { return M::reflect_get_nth_value_ref(as<T>(s), i); },
-        .reflect_get_nth_value_mut = [](void* s, usize i) { return M::reflect_get_nth_value_mut(as<T>(s), i); },
+        .reflect_get_mut =
+            [](void* s, ReflectRef k, FunctionRef<void(std::optional<ReflectMut>)> f) {
+              M::reflect_get_mut(as<T>(s), k, f);
+            },
+        .reflect_get_nth_value_ref = [](const void* s,
+                                        usize i) { return M::reflect_get_nth_value_ref(as<T>(s), i); },
+        .reflect_get_nth_value_mut = [](void* s,
+                                        usize i) { return M::reflect_get_nth_value_mut(as<T>(s), i); },
         .reflect_get_at = [](const void* s, usize i) { return M::reflect_get_at(as<T>(s), i); },
         .reflect_get_at_mut = [](void* s, usize i) { return M::reflect_get_at_mut(as<T>(s), i); },
-        .reflect_remove = [](void* s, ReflectRef k,
-                             FunctionRef<void(std::optional<ReflectBox>)> f) { M::reflect_remove(as<T>(s), k, f); },
+        .reflect_remove =
+            [](void* s, ReflectRef k, FunctionRef<void(std::optional<ReflectBox>)> f) {
+              M::reflect_remove(as<T>(s), k, f);
+            },
     };
   }
   static constexpr ReflectInheritableVariableVTable variable_vtable() {
     using V = typename R::VariableShape;
     return ReflectInheritableVariableVTable{
-        .try_inherit = [](void* s, ReflectInheritableVariableRef parent, std::span<const TypeId> ignored) {
-          return V::try_inherit(as<T>(s), parent, ignored);
-        },
+        .try_inherit =
+            [](void* s, ReflectInheritableVariableRef parent, std::span<const TypeId> ignored) {
+              return V::try_inherit(as<T>(s), parent, ignored);
+            },
         .reset_modified_flag = [](void* s) { V::reset_modified_flag(as<T>(s)); },
         .flags = [](const void* s) { return V::flags(as<T>(s)); },
         .set_flags = [](void* s, VariableFlags flags) { V::set_flags(as<T>(s), flags); },
         .is_modified = [](const void* s) { return V::is_modified(as<T>(s)); },
-        .value_equals = [](const void* s, ReflectInheritableVariableRef other) {
-          return V::value_equals(as<T>(s), other);
-        },
+        .value_equals = [](const void* s,
+                           ReflectInheritableVariableRef other) { return V::value_equals(as<T>(s), other); },
         .clone_value_box = [](const void* s) { return V::clone_value_box(as<T>(s)); },
         .mark_modified = [](void* s) { V::mark_modified(as<T>(s)); },
         .inner_value_mut = [](void* s) { return V::inner_value_mut(as<T>(s)); },
@@ -284,9 +293,10 @@ struct HandleTable {
 
 template <class T>
 constexpr ReflectVTable VTableBuilder<T>::make() {
-  static_assert(!requires { R::not_reflected; },
-                "this type is not reflected: declare its field table (TORVU_REFLECT) or include the header of "
-                "its reflector");
+  static_assert(
+      !requires { R::not_reflected; },
+      "this type is not reflected: declare its field table (TORVU_REFLECT) or include the header of "
+      "its reflector");
   ReflectVTable t;
   t.type_id = TypeId::of<T>();
   t.own_type_name = R::type_name_text;
@@ -295,7 +305,9 @@ constexpr ReflectVTable VTableBuilder<T>::make() {
   t.fmt = [](const void* s, std::string& out, bool alternate) {
     if constexpr (requires { R::fmt(as<T>(s), out, alternate); }) {
       R::fmt(as<T>(s), out, alternate);
-    } else if constexpr (requires { { as<T>(s).debug(alternate) } -> std::convertible_to<std::string>; }) {
+    } else if constexpr (requires {
+                           { as<T>(s).debug(alternate) } -> std::convertible_to<std::string>;
+                         }) {
       out += as<T>(s).debug(alternate);
     } else {
       out += R::type_name_text;
@@ -305,13 +317,17 @@ constexpr ReflectVTable VTableBuilder<T>::make() {
   if constexpr (requires { R::try_clone_box(std::declval<const T&>()); }) {
     t.try_clone_box = [](const void* s) { return R::try_clone_box(as<T>(s)); };
   } else if constexpr (copyable<R>() && ReflectCopyable<T>::value) {
-    t.try_clone_box = [](const void* s) -> std::optional<ReflectBox> { return ReflectBox::make<T>(as<T>(s)); };
+    t.try_clone_box = [](const void* s) -> std::optional<ReflectBox> {
+      return ReflectBox::make<T>(as<T>(s));
+    };
   } else {
     t.try_clone_box = [](const void*) -> std::optional<ReflectBox> { return std::nullopt; };
   }
 
   if constexpr (requires { R::query_derived_types(std::declval<const T&>()); }) {
-    t.query_derived_types = [](const void* s) -> std::span<const TypeId> { return R::query_derived_types(as<T>(s)); };
+    t.query_derived_types = [](const void* s) -> std::span<const TypeId> {
+      return R::query_derived_types(as<T>(s));
+    };
   } else if constexpr (requires { R::derived_types; }) {
     t.query_derived_types = [](const void*) -> std::span<const TypeId> { return R::derived_types; };
   } else {
@@ -389,7 +405,9 @@ constexpr ReflectVTable VTableBuilder<T>::make() {
   using SetFieldCallback = FunctionRef<void(SetFieldResult)>;
   using FieldCallback = FunctionRef<void(std::optional<ReflectRef>)>;
   using FieldMutCallback = FunctionRef<void(std::optional<ReflectMut>)>;
-  if constexpr (requires(SetFieldCallback f) { R::set_field(std::declval<T&>(), "", std::declval<ReflectBox>(), f); }) {
+  if constexpr (requires(SetFieldCallback f) {
+                  R::set_field(std::declval<T&>(), "", std::declval<ReflectBox>(), f);
+                }) {
     t.set_field = [](void* s, std::string_view n, ReflectBox v, SetFieldCallback f) {
       R::set_field(as<T>(s), n, std::move(v), f);
     };
@@ -414,7 +432,9 @@ constexpr ReflectVTable VTableBuilder<T>::make() {
   } else if constexpr (R::by_name == ByName::SelfOnly) {
     t.field_mut = [](void* s, std::string_view n, FieldMutCallback f) { field_mut_self(vt(), s, n, f); };
   } else {
-    t.field_mut = [](void* s, std::string_view n, FieldMutCallback f) { field_mut_from_listing(vt(), s, n, f); };
+    t.field_mut = [](void* s, std::string_view n, FieldMutCallback f) {
+      field_mut_from_listing(vt(), s, n, f);
+    };
   }
 
   // Accessors: a reflector function wins (wrappers forward), then a nested shape answers with
@@ -424,14 +444,18 @@ constexpr ReflectVTable VTableBuilder<T>::make() {
   if constexpr (requires(ArrayCb f) { R::as_array(std::declval<const T&>(), f); }) {
     t.as_array = [](const void* s, ArrayCb f) { R::as_array(as<T>(s), f); };
   } else if constexpr (requires { typename R::ArrayShape; }) {
-    t.as_array = [](const void* s, ArrayCb f) { f(ReflectArrayRef(ReflectRef(s, vt()), &ArrayTable<T>::value)); };
+    t.as_array = [](const void* s, ArrayCb f) {
+      f(ReflectArrayRef(ReflectRef(s, vt()), &ArrayTable<T>::value));
+    };
   } else {
     t.as_array = [](const void*, ArrayCb f) { f(std::nullopt); };
   }
   if constexpr (requires(ArrayMutCb f) { R::as_array_mut(std::declval<T&>(), f); }) {
     t.as_array_mut = [](void* s, ArrayMutCb f) { R::as_array_mut(as<T>(s), f); };
   } else if constexpr (requires { typename R::ArrayShape; }) {
-    t.as_array_mut = [](void* s, ArrayMutCb f) { f(ReflectArrayMut(ReflectMut(s, vt()), &ArrayTable<T>::value)); };
+    t.as_array_mut = [](void* s, ArrayMutCb f) {
+      f(ReflectArrayMut(ReflectMut(s, vt()), &ArrayTable<T>::value));
+    };
   } else {
     t.as_array_mut = [](void*, ArrayMutCb f) { f(std::nullopt); };
   }
@@ -483,14 +507,18 @@ constexpr ReflectVTable VTableBuilder<T>::make() {
   if constexpr (requires(MapCb f) { R::as_hash_map(std::declval<const T&>(), f); }) {
     t.as_hash_map = [](const void* s, MapCb f) { R::as_hash_map(as<T>(s), f); };
   } else if constexpr (requires { typename R::HashMapShape; }) {
-    t.as_hash_map = [](const void* s, MapCb f) { f(ReflectHashMapRef(ReflectRef(s, vt()), &MapTable<T>::value)); };
+    t.as_hash_map = [](const void* s, MapCb f) {
+      f(ReflectHashMapRef(ReflectRef(s, vt()), &MapTable<T>::value));
+    };
   } else {
     t.as_hash_map = [](const void*, MapCb f) { f(std::nullopt); };
   }
   if constexpr (requires(MapMutCb f) { R::as_hash_map_mut(std::declval<T&>(), f); }) {
     t.as_hash_map_mut = [](void* s, MapMutCb f) { R::as_hash_map_mut(as<T>(s), f); };
   } else if constexpr (requires { typename R::HashMapShape; }) {
-    t.as_hash_map_mut = [](void* s, MapMutCb f) { f(ReflectHashMapMut(ReflectMut(s, vt()), &MapTable<T>::value)); };
+    t.as_hash_map_mut = [](void* s, MapMutCb f) {
+      f(ReflectHashMapMut(ReflectMut(s, vt()), &MapTable<T>::value));
+    };
   } else {
     t.as_hash_map_mut = [](void*, MapMutCb f) { f(std::nullopt); };
   }
@@ -500,7 +528,9 @@ constexpr ReflectVTable VTableBuilder<T>::make() {
   if constexpr (requires(HandleCb f) { R::as_handle(std::declval<const T&>(), f); }) {
     t.as_handle = [](const void* s, HandleCb f) { R::as_handle(as<T>(s), f); };
   } else if constexpr (requires { typename R::HandleShape; }) {
-    t.as_handle = [](const void* s, HandleCb f) { f(ReflectHandleRef(ReflectRef(s, vt()), &HandleTable<T>::value)); };
+    t.as_handle = [](const void* s, HandleCb f) {
+      f(ReflectHandleRef(ReflectRef(s, vt()), &HandleTable<T>::value));
+    };
   } else {
     t.as_handle = [](const void*, HandleCb f) { f(std::nullopt); };
   }

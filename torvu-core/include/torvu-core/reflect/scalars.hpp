@@ -11,24 +11,71 @@ namespace torvu {
 namespace reflect_detail {
 template <class T>
 struct ScalarName;
-template <> struct ScalarName<i8> { static constexpr std::string_view value = "i8"; };
-template <> struct ScalarName<i16> { static constexpr std::string_view value = "i16"; };
-template <> struct ScalarName<i32> { static constexpr std::string_view value = "i32"; };
-template <> struct ScalarName<i64> { static constexpr std::string_view value = "i64"; };
-template <> struct ScalarName<isize> { static constexpr std::string_view value = "isize"; };
-template <> struct ScalarName<u8> { static constexpr std::string_view value = "u8"; };
-template <> struct ScalarName<u16> { static constexpr std::string_view value = "u16"; };
-template <> struct ScalarName<u32> { static constexpr std::string_view value = "u32"; };
-template <> struct ScalarName<u64> { static constexpr std::string_view value = "u64"; };
-template <> struct ScalarName<usize> { static constexpr std::string_view value = "usize"; };
-template <> struct ScalarName<f32> { static constexpr std::string_view value = "f32"; };
-template <> struct ScalarName<f64> { static constexpr std::string_view value = "f64"; };
-template <> struct ScalarName<bool> { static constexpr std::string_view value = "bool"; };
-template <> struct ScalarName<char> { static constexpr std::string_view value = "char"; };
-template <> struct ScalarName<std::monostate> { static constexpr std::string_view value = "()"; };
+template <>
+struct ScalarName<i8> {
+  static constexpr std::string_view value = "i8";
+};
+template <>
+struct ScalarName<i16> {
+  static constexpr std::string_view value = "i16";
+};
+template <>
+struct ScalarName<i32> {
+  static constexpr std::string_view value = "i32";
+};
+template <>
+struct ScalarName<i64> {
+  static constexpr std::string_view value = "i64";
+};
+template <>
+struct ScalarName<isize> {
+  static constexpr std::string_view value = "isize";
+};
+template <>
+struct ScalarName<u8> {
+  static constexpr std::string_view value = "u8";
+};
+template <>
+struct ScalarName<u16> {
+  static constexpr std::string_view value = "u16";
+};
+template <>
+struct ScalarName<u32> {
+  static constexpr std::string_view value = "u32";
+};
+template <>
+struct ScalarName<u64> {
+  static constexpr std::string_view value = "u64";
+};
+template <>
+struct ScalarName<usize> {
+  static constexpr std::string_view value = "usize";
+};
+template <>
+struct ScalarName<f32> {
+  static constexpr std::string_view value = "f32";
+};
+template <>
+struct ScalarName<f64> {
+  static constexpr std::string_view value = "f64";
+};
+template <>
+struct ScalarName<bool> {
+  static constexpr std::string_view value = "bool";
+};
+template <>
+struct ScalarName<char> {
+  static constexpr std::string_view value = "char";
+};
+template <>
+struct ScalarName<std::monostate> {
+  static constexpr std::string_view value = "()";
+};
 
 template <class T>
-concept ReflectScalar = requires { ScalarName<T>::value; };
+concept ReflectScalar = requires {
+  ScalarName<T>::value;
+};
 
 void scalar_fmt(i64 value, std::string& out);
 void scalar_fmt(u64 value, std::string& out);

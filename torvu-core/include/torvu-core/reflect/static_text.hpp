@@ -101,10 +101,11 @@ struct Joined {
   static constexpr std::array<char, size + 1> storage = [] {
     std::array<char, size + 1> out{};
     usize at = 0;
-    ((void)[&] {
-      for (const char c : Parts) out[at++] = c;
-    }(),
-     ...);
+    (
+        (void)[&] {
+          for (const char c : Parts) out[at++] = c;
+        }(),
+        ...);
     return out;
   }();
 };

@@ -16,7 +16,9 @@ void quoted_fmt(std::string_view text, std::string& out);
 template <>
 struct Reflector<std::string> : LeafReflector {
   static constexpr std::string_view type_name_text = "std::string";
-  static void fmt(const std::string& value, std::string& out, bool) { reflect_detail::quoted_fmt(value, out); }
+  static void fmt(const std::string& value, std::string& out, bool) {
+    reflect_detail::quoted_fmt(value, out);
+  }
 };
 
 template <>

@@ -10,6 +10,7 @@ namespace torvu {
 // before its contents: the value inside an inheritable variable, else the elements of an array,
 // else the values of a map (never its keys), else the fields. An object whose own type is in
 // `ignored` is skipped with everything inside it. The same `f` receives every call.
-void apply_recursively_mut(ReflectMut object, FunctionRef<void(ReflectMut)> f, std::span<const TypeId> ignored);
+void apply_recursively_mut(ReflectMut object, FunctionRef<void(ReflectMut)> f,
+                           std::span<const TypeId> ignored);
 
 }  // namespace torvu

@@ -28,7 +28,9 @@ struct Reflector<std::vector<T, A>> : OpaqueReflector {
   static constexpr std::string_view type_name_text =
       joined_text_v<reflect_detail::kVectorOpen, type_name_v<T>, reflect_detail::kCloseAngle>;
 
-  static void fmt(const V& v, std::string& out, bool alternate) { reflect_detail::fmt_elements(v, out, alternate); }
+  static void fmt(const V& v, std::string& out, bool alternate) {
+    reflect_detail::fmt_elements(v, out, alternate);
+  }
 
   struct ArrayShape {
     static std::optional<ReflectRef> reflect_index(const V& v, usize i) {

@@ -19,8 +19,8 @@ template <class T, class Fields, usize... I>
 VisitResult visit_each_field(T& value, const Fields& fields, Visitor& visitor, std::index_sequence<I...>) {
   VisitResult result;
   // Stops at the first error, which is returned unchanged.
-  (void)((result = torvu::visit(std::get<I>(fields).saved_name, value.*(std::tuple_element_t<I, Fields>::member),
-                                visitor),
+  (void)((result = torvu::visit(std::get<I>(fields).saved_name,
+                                value.*(std::tuple_element_t<I, Fields>::member), visitor),
           result.has_value()) &&
          ...);
   return result;

@@ -20,9 +20,7 @@ namespace torvu {
 template <class T>
 class InheritableVariable {
  public:
-  InheritableVariable()
-    requires std::default_initializable<T>
-      : value_(), flags_(VariableFlags::MODIFIED) {}
+  InheritableVariable() requires std::default_initializable<T> : value_(), flags_(VariableFlags::MODIFIED) {}
   explicit InheritableVariable(T value) : value_(std::move(value)), flags_(VariableFlags::MODIFIED) {}
 
   static InheritableVariable new_with_flags(T value, VariableFlags flags) {
@@ -51,9 +49,8 @@ class InheritableVariable {
   void reset_modified_flag() { flags_.remove(VariableFlags::MODIFIED); }
 
   // Two variables are equal when their values are; the flags play no part.
-  friend bool operator==(const InheritableVariable& a, const InheritableVariable& b)
-    requires std::equality_comparable<T>
-  {
+  friend bool operator==(const InheritableVariable& a,
+                         const InheritableVariable& b) requires std::equality_comparable<T> {
     return a.value_ == b.value_;
   }
 
@@ -64,7 +61,8 @@ class InheritableVariable {
 
 // Calls `operation` on every inheritable variable that `apply_recursively_mut` reaches from
 // `object`, skipping the `ignored` types.
-void do_with_inheritable_variables(ReflectMut object, FunctionRef<void(ReflectInheritableVariableMut)> operation,
+void do_with_inheritable_variables(ReflectMut object,
+                                   FunctionRef<void(ReflectInheritableVariableMut)> operation,
                                    std::span<const TypeId> ignored);
 // Every inheritable variable reached gets MODIFIED and NEED_SYNC.
 void mark_inheritable_properties_modified(ReflectMut object, std::span<const TypeId> ignored);
@@ -98,7 +96,9 @@ struct Reflector<InheritableVariable<T>> : ReflectorDefaults {
     out += ')';
   }
   static std::optional<ReflectBox> try_clone_box(const Variable& v) { return inner(v).try_clone_box(); }
-  static std::span<const TypeId> query_derived_types(const Variable& v) { return inner(v).query_derived_types(); }
+  static std::span<const TypeId> query_derived_types(const Variable& v) {
+    return inner(v).query_derived_types();
+  }
   static std::string_view type_name(const Variable& v) { return inner(v).type_name(); }
   static std::string_view doc(const Variable& v) { return inner(v).doc(); }
   static void fields_ref(const Variable& v, FieldsRefCallback f) { inner(v).fields_ref(f); }
@@ -111,10 +111,12 @@ struct Reflector<InheritableVariable<T>> : ReflectorDefaults {
   static void as_reflect(const Variable& v, FunctionRef<void(ReflectRef)> f) { inner(v).as_reflect(f); }
   static void as_reflect_mut(Variable& v, FunctionRef<void(ReflectMut)> f) { inner(v).as_reflect_mut(f); }
   static SetResult set(Variable& v, ReflectBox value) { return marked(v).set(std::move(value)); }
-  static void set_field(Variable& v, std::string_view name, ReflectBox value, FunctionRef<void(SetFieldResult)> f) {
+  static void set_field(Variable& v, std::string_view name, ReflectBox value,
+                        FunctionRef<void(SetFieldResult)> f) {
     marked(v).set_field(name, std::move(value), f);
   }
-  static void field(const Variable& v, std::string_view name, FunctionRef<void(std::optional<ReflectRef>)> f) {
+  static void field(const Variable& v, std::string_view name,
+                    FunctionRef<void(std::optional<ReflectRef>)> f) {
     inner(v).field(name, f);
   }
   static void field_mut(Variable& v, std::string_view name, FunctionRef<void(std::optional<ReflectMut>)> f) {
@@ -126,7 +128,9 @@ struct Reflector<InheritableVariable<T>> : ReflectorDefaults {
   static void as_array_mut(Variable& v, FunctionRef<void(std::optional<ReflectArrayMut>)> f) {
     marked(v).as_array_mut(f);
   }
-  static void as_list(const Variable& v, FunctionRef<void(std::optional<ReflectListRef>)> f) { inner(v).as_list(f); }
+  static void as_list(const Variable& v, FunctionRef<void(std::optional<ReflectListRef>)> f) {
+    inner(v).as_list(f);
+  }
   static void as_list_mut(Variable& v, FunctionRef<void(std::optional<ReflectListMut>)> f) {
     marked(v).as_list_mut(f);
   }
@@ -149,7 +153,8 @@ struct Reflector<InheritableVariable<T>> : ReflectorDefaults {
                                      std::span<const TypeId> ignored) {
       const ReflectRef parent_value = parent.inner_value_ref();
       const T* source = parent_value.as_any_raw().downcast<T>();
-      if (source == nullptr) return std::unexpected(InheritError{inner(v).type_name(), parent_value.type_name()});
+      if (source == nullptr)
+        return std::unexpected(InheritError{inner(v).type_name(), parent_value.type_name()});
       if (v.is_modified()) return std::optional<ReflectBox>();
       T copy = copy_of(*source);
       // The copy follows the prefab in everything inside it too.
@@ -166,7 +171,8 @@ struct Reflector<InheritableVariable<T>> : ReflectorDefaults {
       static_assert(std::equality_comparable<T>, "the value of an inheritable variable needs operator==");
       bool equal = false;
       other.as_reflect([&](ReflectRef value) {
-        downcast_ref<T>(value, [&](const T* other_value) { equal = other_value != nullptr && *other_value == v.get(); });
+        downcast_ref<T>(
+            value, [&](const T* other_value) { equal = other_value != nullptr && *other_value == v.get(); });
       });
       return equal;
     }

@@ -1,0 +1,101 @@
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "torvu-core/reflect/path.hpp"
+#include "torvu-core/reflect/record.hpp"
+#include "torvu-core/reflect/scalars.hpp"
+#include "torvu-core/reflect/text.hpp"
+#include "torvu-core/reflect/vector.hpp"
+#include "torvu-core/variable/inheritable_variable.hpp"
+
+namespace reflect_bench {
+
+using namespace torvu;
+
+struct Joint {
+  f32 stiffness = 1.0f;
+  f32 damping = 0.5f;
+  TORVU_REFLECT(Joint, "bench::Joint", "game", TORVU_FIELD(stiffness), TORVU_FIELD(damping))
+};
+
+// A record of a dozen fields, about the size of a scene node's common part.
+struct Body {
+  std::string name = "body";
+  f32 mass = 1.0f;
+  f32 friction = 0.5f;
+  f32 restitution = 0.0f;
+  u32 collision_group = 1;
+  u32 collision_mask = 0xFFFF;
+  bool enabled = true;
+  bool sleeping = false;
+  f64 linear_damping = 0.1;
+  f64 angular_damping = 0.1;
+  InheritableVariable<f32> gravity_scale{1.0f};
+  std::vector<Joint> joints{Joint{}, Joint{}, Joint{}};
+  TORVU_REFLECT(Body, "bench::Body", "game", TORVU_FIELD(name), TORVU_FIELD(mass), TORVU_FIELD(friction),
+                TORVU_FIELD(restitution), TORVU_FIELD(collision_group), TORVU_FIELD(collision_mask),
+                TORVU_FIELD(enabled), TORVU_FIELD(sleeping), TORVU_FIELD(linear_damping),
+                TORVU_FIELD(angular_damping), TORVU_FIELD(gravity_scale), TORVU_FIELD(joints))
+};
+
+// By-name lookup of the first and of the last field: a static table scan, no allocation.
+void BM_ReflectFieldByName(benchmark::State& state) {
+  Body body;
+  const ReflectRef view = ReflectRef::of(body);
+  const std::string_view name = state.range(0) == 0 ? "name" : "joints";
+  for (auto _ : state) {
+    view.field(name, [](std::optional<ReflectRef> field) { benchmark::DoNotOptimize(field); });
+  }
+}
+BENCHMARK(BM_ReflectFieldByName)->Arg(0)->Arg(1);
+
+// The whole field listing, built on the stack.
+void BM_ReflectFieldsListing(benchmark::State& state) {
+  Body body;
+  const ReflectRef view = ReflectRef::of(body);
+  for (auto _ : state) {
+    view.fields_ref([](std::span<const FieldRef> fields) { benchmark::DoNotOptimize(fields.data()); });
+  }
+}
+BENCHMARK(BM_ReflectFieldsListing);
+
+// A path of three components through a list into a record, as animation bindings resolve them.
+void BM_ReflectPathResolve(benchmark::State& state) {
+  Body body;
+  const ReflectMut view = ReflectMut::of(body);
+  for (auto _ : state) {
+    resolve_path_mut(view, "joints[2].damping", [](PathResult result) { benchmark::DoNotOptimize(result); });
+  }
+}
+BENCHMARK(BM_ReflectPathResolve);
+
+// Whole-value set of a scalar; the previous value comes back in the same box, which the next
+// round offers again, so the loop allocates nothing.
+void BM_ReflectSetScalar(benchmark::State& state) {
+  f32 target = 0.0f;
+  const ReflectMut view = ReflectMut::of(target);
+  ReflectBox box = make_reflect_box<f32>(1.0f);
+  for (auto _ : state) {
+    SetResult result = view.set(std::move(box));
+    box = std::move(*result);
+  }
+  benchmark::DoNotOptimize(target);
+}
+BENCHMARK(BM_ReflectSetScalar);
+
+// The same through the by-name path of a record: lookup, then the field's own set.
+void BM_ReflectSetFieldScalar(benchmark::State& state) {
+  Body body;
+  const ReflectMut view = ReflectMut::of(body);
+  std::optional<ReflectBox> box = make_reflect_box<f64>(0.2);
+  for (auto _ : state) {
+    view.set_field("angular_damping", std::move(*box),
+                   [&](SetFieldResult result) { box = std::move(*result); });
+  }
+  benchmark::DoNotOptimize(body.angular_damping);
+}
+BENCHMARK(BM_ReflectSetFieldScalar);
+
+}  // namespace reflect_bench
