@@ -137,8 +137,8 @@ namespace reflect_detail {
 // The erased form of one field, the same for every type.
 struct FieldEntry {
   FieldDescriptor descriptor;
-  const ReflectVTable* vtable;
-  void* (*address)(void* owner);
+  const ReflectVTable* vtable = nullptr;
+  void* (*address)(void* owner) = nullptr;
   std::string_view saved_name;
 };
 
@@ -165,15 +165,44 @@ void* case_field_address(void* owner) {
   return &(std::get_if<Index>(&(static_cast<Owner*>(owner)->*VariantMember))->*Member);
 }
 
-template <class... Fields>
-constexpr auto field_items(Fields... items) {
-  return std::tuple_cat([&] {
-    if constexpr (IsFieldDecl<decltype(items)>::value) {
-      return std::tuple(items);
-    } else {
-      return std::tuple<>();
-    }
-  }()...);
+// The field declarations among a table's items, as a type list (kept cheap to instantiate:
+// thousands of types declare tables).
+template <class... Decls>
+struct FieldList {
+  static constexpr usize size = sizeof...(Decls);
+};
+template <class List, class... Items>
+struct FilterFields {
+  using type = List;
+};
+template <class... Decls, class First, class... Rest>
+struct FilterFields<FieldList<Decls...>, First, Rest...> {
+  using type = typename FilterFields<
+      std::conditional_t<IsFieldDecl<First>::value, FieldList<Decls..., First>, FieldList<Decls...>>,
+      Rest...>::type;
+};
+
+// The texts of a table's fields, in order; the types stay in the FieldList.
+template <usize N>
+struct FieldTexts {
+  std::array<FieldDescriptor, N> descriptors{};
+  std::array<std::string_view, N> saved_names{};
+  usize count = 0;
+};
+template <usize N, class O, class M, M O::*P, FixedString Name>
+constexpr void add_item(FieldTexts<N>& texts, const FieldDecl<O, M, P, Name>& decl) {
+  texts.descriptors[texts.count] = decl.descriptor;
+  texts.saved_names[texts.count] = decl.saved_name;
+  ++texts.count;
+}
+template <usize N, class Other>
+constexpr void add_item(FieldTexts<N>&, const Other&) {}
+
+template <usize N, class... Items>
+constexpr FieldTexts<N> field_texts(const Items&... items) {
+  FieldTexts<N> texts;
+  (add_item(texts, items), ...);
+  return texts;
 }
 
 template <class... Items>
@@ -204,11 +233,16 @@ struct DerivedIds<DerivedTypes<H...>> {
 };
 
 template <class Fields, class Derived>
-struct RecordInfo {
+struct RecordInfo;
+template <class... Decls, class Derived>
+struct RecordInfo<FieldList<Decls...>, Derived> {
   std::string_view type_name;
   std::string_view assembly_name;
   std::string_view doc;
-  Fields fields;
+  FieldTexts<sizeof...(Decls)> texts;
+  // The declarations as types (member pointer, name), for code generated per field; made only
+  // where used. Attributes live in `texts` and in the reflector's `entries`.
+  static constexpr std::tuple<Decls...> fields{};
 };
 
 template <auto VariantMember, class Derived>
@@ -219,8 +253,13 @@ struct VariantInfo {
 };
 
 template <FixedString CaseName, class Fields>
-struct CaseInfo {
-  Fields fields;
+struct CaseInfo;
+template <FixedString CaseName, class... Decls>
+struct CaseInfo<CaseName, FieldList<Decls...>> {
+  FieldTexts<sizeof...(Decls)> texts;
+  // The declarations as types (member pointer, name), for code generated per field; made only
+  // where used. Attributes live in `texts` and in the reflector's `entries`.
+  static constexpr std::tuple<Decls...> fields{};
 };
 
 template <usize K>
@@ -253,14 +292,15 @@ struct InfoReflector {
   static constexpr bool not_reflected = true;
 };
 
-template <class Owner, class Tuple, usize... I>
-constexpr auto make_entries(const Tuple& fields, std::index_sequence<I...>) {
-  return std::array<FieldEntry, sizeof...(I)>{FieldEntry{
-      std::get<I>(fields).descriptor,
-      &reflect_vtable<typename std::tuple_element_t<I, Tuple>::value_type>,
-      &field_address<Owner, std::tuple_element_t<I, Tuple>::member>,
-      std::get<I>(fields).saved_name,
-  }...};
+template <class Owner, usize N, class... Decls>
+constexpr std::array<FieldEntry, N> make_entries(const FieldTexts<N>& texts, FieldList<Decls...>) {
+  std::array<FieldEntry, N> entries{};
+  usize i = 0;
+  ((entries[i] = FieldEntry{texts.descriptors[i], &reflect_vtable<typename Decls::value_type>,
+                            &field_address<Owner, Decls::member>, texts.saved_names[i]},
+    ++i),
+   ...);
+  return entries;
 }
 
 template <usize N>
@@ -301,8 +341,8 @@ struct InfoReflector<T, RecordInfo<Fields, Derived>> : ReflectorDefaults {
   static constexpr std::string_view assembly_name_text = info.assembly_name;
   static constexpr std::string_view doc_text = info.doc;
   static constexpr auto& derived_types = DerivedIds<Derived>::value;
-  static constexpr auto entries =
-      make_entries<T>(info.fields, std::make_index_sequence<std::tuple_size_v<Fields>>());
+  using FieldTypes = Fields;
+  static constexpr auto entries = make_entries<T>(info.texts, Fields{});
 
   static void fields_ref(const T& self, FieldsRefCallback f) { list_entries(entries, &self, f); }
   static void fields_mut(T& self, FieldsMutCallback f) { list_entries_mut(entries, &self, f); }
@@ -335,18 +375,16 @@ constexpr auto case_info() {
   return torvu_reflect_info(ReflectTag<Case>{});
 }
 
-template <class Owner, auto VariantMember, usize Index, FixedString CaseName, class Tuple, usize... I>
-constexpr auto make_case_entries(const Tuple& fields, std::index_sequence<I...>) {
-  return std::array<FieldEntry, sizeof...(I)>{FieldEntry{
-      [&] {
-        FieldDescriptor d = std::get<I>(fields).descriptor;
-        d.name = composite_name_v<CaseName, std::tuple_element_t<I, Tuple>::name_text>;
-        return d;
-      }(),
-      &reflect_vtable<typename std::tuple_element_t<I, Tuple>::value_type>,
-      &case_field_address<Owner, VariantMember, Index, std::tuple_element_t<I, Tuple>::member>,
-      std::get<I>(fields).saved_name,
-  }...};
+template <class Owner, auto VariantMember, usize Index, FixedString CaseName, usize N, class... Decls>
+constexpr std::array<FieldEntry, N> make_case_entries(const FieldTexts<N>& texts, FieldList<Decls...>) {
+  std::array<FieldEntry, N> entries{};
+  usize i = 0;
+  ((entries[i] =
+        FieldEntry{texts.descriptors[i], &reflect_vtable<typename Decls::value_type>,
+                   &case_field_address<Owner, VariantMember, Index, Decls::member>, texts.saved_names[i]},
+    entries[i].descriptor.name = composite_name_v<CaseName, Decls::name_text>, ++i),
+   ...);
+  return entries;
 }
 
 template <class T, auto VariantMember, usize Index>
@@ -359,8 +397,7 @@ struct CaseTable {
   template <FixedString Name, class Fields>
   struct Parts<CaseInfo<Name, Fields>> {
     static constexpr std::string_view name = static_text_v<Name>;
-    static constexpr auto entries = make_case_entries<T, VariantMember, Index, Name>(
-        info.fields, std::make_index_sequence<std::tuple_size_v<Fields>>());
+    static constexpr auto entries = make_case_entries<T, VariantMember, Index, Name>(info.texts, Fields{});
   };
   using P = Parts<std::remove_cvref_t<decltype(info)>>;
 };
@@ -440,15 +477,16 @@ struct RecordReflector : reflect_detail::InfoReflector<T, decltype(reflect_detai
 // Table builders, what the macros expand to.
 template <class Self, class... Items>
 constexpr auto reflect_record(std::string_view type_name, std::string_view assembly_name, Items... items) {
-  using Fields = decltype(reflect_detail::field_items(items...));
+  using Fields = typename reflect_detail::FilterFields<reflect_detail::FieldList<>, Items...>::type;
   return reflect_detail::RecordInfo<Fields, typename reflect_detail::DerivedOf<Items...>::type>{
-      type_name, assembly_name, reflect_detail::doc_item(items...), reflect_detail::field_items(items...)};
+      type_name, assembly_name, reflect_detail::doc_item(items...),
+      reflect_detail::field_texts<Fields::size>(items...)};
 }
 
-template <FixedString CaseName, class... Fields>
-constexpr auto reflect_case(Fields... fields) {
-  using Tuple = decltype(reflect_detail::field_items(fields...));
-  return reflect_detail::CaseInfo<CaseName, Tuple>{reflect_detail::field_items(fields...)};
+template <FixedString CaseName, class... Items>
+constexpr auto reflect_case(Items... items) {
+  using Fields = typename reflect_detail::FilterFields<reflect_detail::FieldList<>, Items...>::type;
+  return reflect_detail::CaseInfo<CaseName, Fields>{reflect_detail::field_texts<Fields::size>(items...)};
 }
 
 template <auto VariantMember, class... Items>

@@ -205,7 +205,9 @@ struct ReflectHandleVTable {
 
 // One per reflected type, in the order of the interface's operations. `as_any_raw` and
 // `as_any_raw_mut` have a single definition for every type (the value itself with its own type)
-// and need no slot.
+// and need no slot. The slots of `type_name`, `doc`, `assembly_name`, `as_any(_mut)` and
+// `as_reflect(_mut)` are null unless the type presents another value (a wrapper): null means the
+// value itself and the texts below, which keeps the tables of ordinary types small.
 struct ReflectVTable {
   TypeId type_id = TypeId::of<void>();
   void (*fmt)(const void* self, std::string& out, bool alternate) = nullptr;
@@ -243,6 +245,8 @@ struct ReflectVTable {
 
   // Not operations of the interface:
   std::string_view own_type_name = {};  // the declared type's name, never forwarded (FieldValue::type_name)
+  std::string_view doc_text = {};
+  std::string_view assembly_name_text = {};
   void (*destroy)(void* owned_self) = nullptr;
 };
 
@@ -267,12 +271,20 @@ class ReflectRef {
   AnyRef as_any_raw() const { return AnyRef{ptr_, vt_->type_id}; }
   std::optional<ReflectBox> try_clone_box() const;
   std::span<const TypeId> query_derived_types() const { return vt_->query_derived_types(ptr_); }
-  std::string_view type_name() const { return vt_->type_name(ptr_); }
-  std::string_view doc() const { return vt_->doc(ptr_); }
+  std::string_view type_name() const { return vt_->type_name ? vt_->type_name(ptr_) : vt_->own_type_name; }
+  std::string_view doc() const { return vt_->doc ? vt_->doc(ptr_) : vt_->doc_text; }
   void fields_ref(FieldsRefCallback f) const { vt_->fields_ref(ptr_, f); }
-  void as_any(FunctionRef<void(AnyRef)> f) const { vt_->as_any(ptr_, f); }
-  void as_reflect(FunctionRef<void(ReflectRef)> f) const { vt_->as_reflect(ptr_, f); }
-  std::string_view assembly_name() const { return vt_->assembly_name(ptr_); }
+  void as_any(FunctionRef<void(AnyRef)> f) const {
+    if (vt_->as_any) return vt_->as_any(ptr_, f);
+    f(as_any_raw());
+  }
+  void as_reflect(FunctionRef<void(ReflectRef)> f) const {
+    if (vt_->as_reflect) return vt_->as_reflect(ptr_, f);
+    f(*this);
+  }
+  std::string_view assembly_name() const {
+    return vt_->assembly_name ? vt_->assembly_name(ptr_) : vt_->assembly_name_text;
+  }
   void field(std::string_view name, FunctionRef<void(std::optional<ReflectRef>)> f) const {
     vt_->field(ptr_, name, f);
   }
@@ -301,8 +313,14 @@ class ReflectMut : public ReflectRef {
 
   AnyMut as_any_raw_mut() const { return AnyMut{data(), vt_->type_id}; }
   void fields_mut(FieldsMutCallback f) const { vt_->fields_mut(data(), f); }
-  void as_any_mut(FunctionRef<void(AnyMut)> f) const { vt_->as_any_mut(data(), f); }
-  void as_reflect_mut(FunctionRef<void(ReflectMut)> f) const { vt_->as_reflect_mut(data(), f); }
+  void as_any_mut(FunctionRef<void(AnyMut)> f) const {
+    if (vt_->as_any_mut) return vt_->as_any_mut(data(), f);
+    f(as_any_raw_mut());
+  }
+  void as_reflect_mut(FunctionRef<void(ReflectMut)> f) const {
+    if (vt_->as_reflect_mut) return vt_->as_reflect_mut(data(), f);
+    f(*this);
+  }
   // Replaces the whole value when `value` has the same type; success carries the previous value,
   // failure the given value untouched.
   SetResult set(ReflectBox value) const;

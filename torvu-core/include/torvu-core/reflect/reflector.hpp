@@ -107,6 +107,21 @@ struct VTableBuilder;
 
 inline constexpr std::string_view kCloseAngle = ">";
 
+// The answers every type without a view or a field shares: one function for all types keeps
+// each type's table cheap to build.
+template <class Callback>
+void answer_none(const void*, Callback f) {
+  f(std::nullopt);
+}
+template <class Callback>
+void answer_none_mut(void*, Callback f) {
+  f(std::nullopt);
+}
+void list_nothing(const void* self, FieldsRefCallback f);
+void list_nothing_mut(void* self, FieldsMutCallback f);
+std::span<const TypeId> no_derived_types(const void* self);
+std::optional<ReflectBox> no_clone(const void* self);
+
 }  // namespace reflect_detail
 
 // The operation table of T.
@@ -321,7 +336,7 @@ constexpr ReflectVTable VTableBuilder<T>::make() {
       return ReflectBox::make<T>(as<T>(s));
     };
   } else {
-    t.try_clone_box = [](const void*) -> std::optional<ReflectBox> { return std::nullopt; };
+    t.try_clone_box = &no_clone;
   }
 
   if constexpr (requires { R::query_derived_types(std::declval<const T&>()); }) {
@@ -331,34 +346,31 @@ constexpr ReflectVTable VTableBuilder<T>::make() {
   } else if constexpr (requires { R::derived_types; }) {
     t.query_derived_types = [](const void*) -> std::span<const TypeId> { return R::derived_types; };
   } else {
-    t.query_derived_types = [](const void*) -> std::span<const TypeId> { return {}; };
+    t.query_derived_types = &no_derived_types;
   }
 
+  // Null text and self-view slots mean the value itself (see ReflectVTable).
+  t.doc_text = R::doc_text;
+  t.assembly_name_text = R::assembly_name_text;
   if constexpr (requires { R::type_name(std::declval<const T&>()); }) {
     t.type_name = [](const void* s) -> std::string_view { return R::type_name(as<T>(s)); };
-  } else {
-    t.type_name = [](const void*) -> std::string_view { return R::type_name_text; };
   }
   if constexpr (requires { R::doc(std::declval<const T&>()); }) {
     t.doc = [](const void* s) -> std::string_view { return R::doc(as<T>(s)); };
-  } else {
-    t.doc = [](const void*) -> std::string_view { return R::doc_text; };
   }
   if constexpr (requires { R::assembly_name(std::declval<const T&>()); }) {
     t.assembly_name = [](const void* s) -> std::string_view { return R::assembly_name(as<T>(s)); };
-  } else {
-    t.assembly_name = [](const void*) -> std::string_view { return R::assembly_name_text; };
   }
 
   if constexpr (requires(FieldsRefCallback f) { R::fields_ref(std::declval<const T&>(), f); }) {
     t.fields_ref = [](const void* s, FieldsRefCallback f) { R::fields_ref(as<T>(s), f); };
   } else {
-    t.fields_ref = [](const void*, FieldsRefCallback f) { f({}); };
+    t.fields_ref = &list_nothing;
   }
   if constexpr (requires(FieldsMutCallback f) { R::fields_mut(std::declval<T&>(), f); }) {
     t.fields_mut = [](void* s, FieldsMutCallback f) { R::fields_mut(as<T>(s), f); };
   } else {
-    t.fields_mut = [](void*, FieldsMutCallback f) { f({}); };
+    t.fields_mut = &list_nothing_mut;
   }
 
   if constexpr (requires { R::into_any(std::declval<std::unique_ptr<T>>()); }) {
@@ -369,23 +381,15 @@ constexpr ReflectVTable VTableBuilder<T>::make() {
 
   if constexpr (requires(FunctionRef<void(AnyRef)> f) { R::as_any(std::declval<const T&>(), f); }) {
     t.as_any = [](const void* s, FunctionRef<void(AnyRef)> f) { R::as_any(as<T>(s), f); };
-  } else {
-    t.as_any = [](const void* s, FunctionRef<void(AnyRef)> f) { f(AnyRef{s, TypeId::of<T>()}); };
   }
   if constexpr (requires(FunctionRef<void(AnyMut)> f) { R::as_any_mut(std::declval<T&>(), f); }) {
     t.as_any_mut = [](void* s, FunctionRef<void(AnyMut)> f) { R::as_any_mut(as<T>(s), f); };
-  } else {
-    t.as_any_mut = [](void* s, FunctionRef<void(AnyMut)> f) { f(AnyMut{s, TypeId::of<T>()}); };
   }
   if constexpr (requires(FunctionRef<void(ReflectRef)> f) { R::as_reflect(std::declval<const T&>(), f); }) {
     t.as_reflect = [](const void* s, FunctionRef<void(ReflectRef)> f) { R::as_reflect(as<T>(s), f); };
-  } else {
-    t.as_reflect = [](const void* s, FunctionRef<void(ReflectRef)> f) { f(ReflectRef(s, vt())); };
   }
   if constexpr (requires(FunctionRef<void(ReflectMut)> f) { R::as_reflect_mut(std::declval<T&>(), f); }) {
     t.as_reflect_mut = [](void* s, FunctionRef<void(ReflectMut)> f) { R::as_reflect_mut(as<T>(s), f); };
-  } else {
-    t.as_reflect_mut = [](void* s, FunctionRef<void(ReflectMut)> f) { f(ReflectMut(s, vt())); };
   }
 
   if constexpr (requires { R::set(std::declval<T&>(), std::declval<ReflectBox>()); }) {
@@ -448,7 +452,7 @@ constexpr ReflectVTable VTableBuilder<T>::make() {
       f(ReflectArrayRef(ReflectRef(s, vt()), &ArrayTable<T>::value));
     };
   } else {
-    t.as_array = [](const void*, ArrayCb f) { f(std::nullopt); };
+    t.as_array = &answer_none<ArrayCb>;
   }
   if constexpr (requires(ArrayMutCb f) { R::as_array_mut(std::declval<T&>(), f); }) {
     t.as_array_mut = [](void* s, ArrayMutCb f) { R::as_array_mut(as<T>(s), f); };
@@ -457,7 +461,7 @@ constexpr ReflectVTable VTableBuilder<T>::make() {
       f(ReflectArrayMut(ReflectMut(s, vt()), &ArrayTable<T>::value));
     };
   } else {
-    t.as_array_mut = [](void*, ArrayMutCb f) { f(std::nullopt); };
+    t.as_array_mut = &answer_none_mut<ArrayMutCb>;
   }
 
   using ListCb = FunctionRef<void(std::optional<ReflectListRef>)>;
@@ -469,7 +473,7 @@ constexpr ReflectVTable VTableBuilder<T>::make() {
       f(ReflectListRef(ReflectArrayRef(ReflectRef(s, vt()), &ArrayTable<T>::value), &ListTable<T>::value));
     };
   } else {
-    t.as_list = [](const void*, ListCb f) { f(std::nullopt); };
+    t.as_list = &answer_none<ListCb>;
   }
   if constexpr (requires(ListMutCb f) { R::as_list_mut(std::declval<T&>(), f); }) {
     t.as_list_mut = [](void* s, ListMutCb f) { R::as_list_mut(as<T>(s), f); };
@@ -478,7 +482,7 @@ constexpr ReflectVTable VTableBuilder<T>::make() {
       f(ReflectListMut(ReflectArrayMut(ReflectMut(s, vt()), &ArrayTable<T>::value), &ListTable<T>::value));
     };
   } else {
-    t.as_list_mut = [](void*, ListMutCb f) { f(std::nullopt); };
+    t.as_list_mut = &answer_none_mut<ListMutCb>;
   }
 
   using VarCb = FunctionRef<void(std::optional<ReflectInheritableVariableRef>)>;
@@ -490,7 +494,7 @@ constexpr ReflectVTable VTableBuilder<T>::make() {
       f(ReflectInheritableVariableRef(ReflectRef(s, vt()), &VariableTable<T>::value));
     };
   } else {
-    t.as_inheritable_variable = [](const void*, VarCb f) { f(std::nullopt); };
+    t.as_inheritable_variable = &answer_none<VarCb>;
   }
   if constexpr (requires(VarMutCb f) { R::as_inheritable_variable_mut(std::declval<T&>(), f); }) {
     t.as_inheritable_variable_mut = [](void* s, VarMutCb f) { R::as_inheritable_variable_mut(as<T>(s), f); };
@@ -499,7 +503,7 @@ constexpr ReflectVTable VTableBuilder<T>::make() {
       f(ReflectInheritableVariableMut(ReflectMut(s, vt()), &VariableTable<T>::value));
     };
   } else {
-    t.as_inheritable_variable_mut = [](void*, VarMutCb f) { f(std::nullopt); };
+    t.as_inheritable_variable_mut = &answer_none_mut<VarMutCb>;
   }
 
   using MapCb = FunctionRef<void(std::optional<ReflectHashMapRef>)>;
@@ -511,7 +515,7 @@ constexpr ReflectVTable VTableBuilder<T>::make() {
       f(ReflectHashMapRef(ReflectRef(s, vt()), &MapTable<T>::value));
     };
   } else {
-    t.as_hash_map = [](const void*, MapCb f) { f(std::nullopt); };
+    t.as_hash_map = &answer_none<MapCb>;
   }
   if constexpr (requires(MapMutCb f) { R::as_hash_map_mut(std::declval<T&>(), f); }) {
     t.as_hash_map_mut = [](void* s, MapMutCb f) { R::as_hash_map_mut(as<T>(s), f); };
@@ -520,7 +524,7 @@ constexpr ReflectVTable VTableBuilder<T>::make() {
       f(ReflectHashMapMut(ReflectMut(s, vt()), &MapTable<T>::value));
     };
   } else {
-    t.as_hash_map_mut = [](void*, MapMutCb f) { f(std::nullopt); };
+    t.as_hash_map_mut = &answer_none_mut<MapMutCb>;
   }
 
   using HandleCb = FunctionRef<void(std::optional<ReflectHandleRef>)>;
@@ -532,7 +536,7 @@ constexpr ReflectVTable VTableBuilder<T>::make() {
       f(ReflectHandleRef(ReflectRef(s, vt()), &HandleTable<T>::value));
     };
   } else {
-    t.as_handle = [](const void*, HandleCb f) { f(std::nullopt); };
+    t.as_handle = &answer_none<HandleCb>;
   }
   if constexpr (requires(HandleMutCb f) { R::as_handle_mut(std::declval<T&>(), f); }) {
     t.as_handle_mut = [](void* s, HandleMutCb f) { R::as_handle_mut(as<T>(s), f); };
@@ -541,7 +545,7 @@ constexpr ReflectVTable VTableBuilder<T>::make() {
       f(ReflectHandleMut(ReflectMut(s, vt()), &HandleTable<T>::value));
     };
   } else {
-    t.as_handle_mut = [](void*, HandleMutCb f) { f(std::nullopt); };
+    t.as_handle_mut = &answer_none_mut<HandleMutCb>;
   }
   return t;
 }

@@ -6,7 +6,7 @@
 //   VisitResult visit(std::string_view name, Visitor& visitor) { return visit_fields(name, *this, visitor); }
 //
 // Types whose saved form is irregular (variants, versioned layouts) write `visit` by hand.
-#include <tuple>
+#include <array>
 #include <utility>
 
 #include "torvu-core/reflect/record.hpp"
@@ -15,12 +15,13 @@
 namespace torvu {
 
 namespace reflect_detail {
-template <class T, class Fields, usize... I>
-VisitResult visit_each_field(T& value, const Fields& fields, Visitor& visitor, std::index_sequence<I...>) {
+template <class T, usize N, class... Decls>
+VisitResult visit_each_field(T& value, const std::array<FieldEntry, N>& entries, FieldList<Decls...>,
+                             Visitor& visitor) {
   VisitResult result;
+  usize i = 0;
   // Stops at the first error, which is returned unchanged.
-  (void)((result = torvu::visit(std::get<I>(fields).saved_name,
-                                value.*(std::tuple_element_t<I, Fields>::member), visitor),
+  (void)((result = torvu::visit(entries[i++].saved_name, value.*(Decls::member), visitor),
           result.has_value()) &&
          ...);
   return result;
@@ -29,12 +30,10 @@ VisitResult visit_each_field(T& value, const Fields& fields, Visitor& visitor, s
 
 template <class T>
 VisitResult visit_fields(std::string_view name, T& value, Visitor& visitor) {
-  const auto& fields = Reflector<T>::info.fields;
-  using Fields = std::remove_cvref_t<decltype(fields)>;
+  using R = Reflector<T>;
   auto region = visitor.enter_region(name);
   if (!region) return std::unexpected(std::move(region).error());
-  return reflect_detail::visit_each_field(value, fields, region->visitor(),
-                                          std::make_index_sequence<std::tuple_size_v<Fields>>());
+  return reflect_detail::visit_each_field(value, R::entries, typename R::FieldTypes{}, region->visitor());
 }
 
 }  // namespace torvu
