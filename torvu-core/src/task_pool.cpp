@@ -1,0 +1,164 @@
+#include "torvu-core/task_pool.hpp"
+
+#include "torvu-core/panic.hpp"
+
+namespace torvu {
+namespace task_pool_detail {
+
+const Waker::VTable kContextWakerVTable{
+    [](const void* data) { static_cast<TaskContext*>(const_cast<void*>(data))->add_ref(); },
+    [](const void* data) { static_cast<TaskContext*>(const_cast<void*>(data))->wake(); },
+    [](const void* data) { static_cast<TaskContext*>(const_cast<void*>(data))->release(); },
+};
+
+}  // namespace task_pool_detail
+
+namespace task_detail {
+
+void panic_no_executor() { panic("A task awaited a source while no executor was driving it!"); }
+
+void BlockingContext::schedule() {
+  {
+    std::lock_guard lock(mutex_);
+    scheduled_ = true;
+  }
+  ready_.notify_one();
+}
+
+void BlockingContext::wait_scheduled() {
+  std::unique_lock lock(mutex_);
+  ready_.wait(lock, [&] { return scheduled_; });
+  scheduled_ = false;
+}
+
+}  // namespace task_detail
+
+Waker TaskContext::waker() {
+  add_ref();
+  return Waker(&task_pool_detail::kContextWakerVTable, this);
+}
+
+void TaskContext::wake() {
+  u8 state = state_.load(std::memory_order_acquire);
+  for (;;) {
+    if (state == Idle) {
+      if (state_.compare_exchange_weak(state, Scheduled, std::memory_order_acq_rel)) {
+        schedule();
+        return;
+      }
+    } else if (state == Running) {
+      // Remembered; the run in progress queues the task again when it suspends.
+      if (state_.compare_exchange_weak(state, Notified, std::memory_order_acq_rel)) return;
+    } else {
+      return;  // already queued, already remembered, or finished
+    }
+  }
+}
+
+void TaskContext::run() {
+  state_.store(Running, std::memory_order_release);
+  resume_point_.resume();
+  if (done_) {
+    state_.store(Done, std::memory_order_release);
+    on_done();
+    return;
+  }
+  u8 expected = Running;
+  if (state_.compare_exchange_strong(expected, Idle, std::memory_order_acq_rel)) return;
+  state_.store(Scheduled, std::memory_order_release);
+  schedule();
+}
+
+struct TaskPool::Shared {
+  std::mutex mutex;
+  std::condition_variable available;
+  std::deque<TaskContext*> queue;  // each entry owns one reference
+  bool stopping = false;
+
+  // False when the pool is stopping; the caller keeps its reference.
+  bool push(TaskContext* context) {
+    {
+      std::lock_guard lock(mutex);
+      if (stopping) return false;
+      queue.push_back(context);
+    }
+    available.notify_one();
+    return true;
+  }
+
+  TaskContext* pop() {
+    std::unique_lock lock(mutex);
+    available.wait(lock, [&] { return stopping || !queue.empty(); });
+    if (stopping) return nullptr;
+    TaskContext* context = queue.front();
+    queue.pop_front();
+    return context;
+  }
+};
+
+namespace task_pool_detail {
+
+class PoolContext final : public TaskContext {
+ public:
+  PoolContext(std::shared_ptr<TaskPool::Shared> shared, std::coroutine_handle<> root)
+      : shared_(std::move(shared)), root_(root) {}
+
+ protected:
+  // A task nobody can wake any more is dropped with its frames.
+  ~PoolContext() override {
+    if (root_) root_.destroy();
+  }
+
+  void schedule() override {
+    add_ref();
+    if (!shared_->push(this)) release();
+  }
+
+  void on_done() override {
+    std::exchange(root_, {}).destroy();
+    if (exception_) panic("A task on the task pool ended with an exception!");
+  }
+
+ private:
+  std::shared_ptr<TaskPool::Shared> shared_;
+  std::coroutine_handle<> root_;
+};
+
+}  // namespace task_pool_detail
+
+TaskPool::TaskPool(usize threads) : shared_(std::make_shared<Shared>()) {
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  threads_.reserve(threads);
+  for (usize i = 0; i < threads; ++i) {
+    threads_.emplace_back([shared = shared_] {
+      while (TaskContext* context = shared->pop()) {
+        context->run();
+        context->release();
+      }
+    });
+  }
+}
+
+TaskPool::~TaskPool() {
+  std::deque<TaskContext*> dropped;
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->stopping = true;
+    dropped.swap(shared_->queue);
+  }
+  shared_->available.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+  for (TaskContext* context : dropped) context->release();
+}
+
+void TaskPool::spawn(Task<void> task) {
+  auto handle = task.release();
+  if (!handle) return;
+  auto* context = new task_pool_detail::PoolContext(shared_, handle);
+  handle.promise().context = context;
+  context->set_resume_point(handle);
+  // The context's first reference is the queue entry's.
+  if (!shared_->push(context)) context->release();
+}
+
+}  // namespace torvu

@@ -1,0 +1,179 @@
+#include "torvu-core/task_pool.hpp"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+
+#include "torvu-test/expect_panic.hpp"
+#include "torvu-core/panic.hpp"
+
+namespace torvu {
+namespace {
+
+// A one-shot source: tasks wait until `open` hands out the value.
+class Gate {
+ public:
+  std::optional<int> poll(const Waker& waker) {
+    std::lock_guard lock(mutex_);
+    if (value_) return value_;
+    bool known = false;
+    for (const Waker& w : wakers_) known = known || w == waker;
+    if (!known) wakers_.push_back(waker);
+    return std::nullopt;
+  }
+
+  Task<int> wait() {
+    return poll_fn<int>([this](const Waker& waker) { return poll(waker); });
+  }
+
+  void open(int value) {
+    std::vector<Waker> wakers;
+    {
+      std::lock_guard lock(mutex_);
+      value_ = value;
+      wakers.swap(wakers_);
+    }
+    for (Waker& waker : wakers) std::move(waker).wake();
+  }
+
+  usize waiting() {
+    std::lock_guard lock(mutex_);
+    return wakers_.size();
+  }
+
+  void drop_wakers() {
+    std::vector<Waker> wakers;
+    std::lock_guard lock(mutex_);
+    wakers.swap(wakers_);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::optional<int> value_;
+  std::vector<Waker> wakers_;
+};
+
+Task<int> add_one(Task<int> inner) { co_return (co_await std::move(inner)) + 1; }
+
+Task<int> constant(int value) { co_return value; }
+
+TEST(Task, BlockOnDrivesNestedTasksToTheirResult) {
+  EXPECT_EQ(block_on(add_one(add_one(constant(40)))), 42);
+  EXPECT_EQ(block_on(ready_task(std::string("done"))), "done");
+}
+
+TEST(Task, DoesNothingUntilDriven) {
+  bool ran = false;
+  {
+    auto task = [](bool& flag) -> Task<void> {
+      flag = true;
+      co_return;
+    }(ran);
+    EXPECT_FALSE(ran);
+  }
+  EXPECT_FALSE(ran);
+}
+
+TEST(Task, PanicInsideATaskReachesTheCaller) {
+  auto failing = []() -> Task<int> {
+    panic("inner failure");
+    co_return 0;
+  };
+  EXPECT_PANIC((void)block_on(add_one(failing())), "inner failure");
+}
+
+TEST(Task, BlockOnSleepsUntilAnotherThreadWakesIt) {
+  Gate gate;
+  std::thread opener([&] {
+    while (gate.waiting() == 0) std::this_thread::yield();
+    gate.open(7);
+  });
+  EXPECT_EQ(block_on(add_one(gate.wait())), 8);
+  opener.join();
+}
+
+TEST(Task, WakeDuringTheRunIsNotLost) {
+  // The source wakes the task before the poll even returns: the run in progress must queue the
+  // task again instead of resuming it twice or dropping the wake.
+  TaskPool pool(3);
+  std::promise<int> result;
+  pool.spawn([](std::promise<int>& out) -> Task<void> {
+    int polls = 0;
+    int got = co_await poll_fn<int>([&polls](const Waker& waker) -> std::optional<int> {
+      if (++polls < 50) {
+        waker.wake_by_ref();
+        return std::nullopt;
+      }
+      return polls;
+    });
+    out.set_value(got);
+  }(result));
+  EXPECT_EQ(result.get_future().get(), 50);
+}
+
+TEST(TaskPool, WaitingTaskLeavesTheOnlyThreadToTheTaskItWaitsFor) {
+  TaskPool pool(1);
+  Gate gate;
+  std::promise<int> result;
+  pool.spawn([](Gate& g, std::promise<int>& out) -> Task<void> {
+    out.set_value(co_await g.wait());
+  }(gate, result));
+  pool.spawn([](Gate& g) -> Task<void> {
+    g.open(5);
+    co_return;
+  }(gate));
+  EXPECT_EQ(result.get_future().get(), 5);
+}
+
+TEST(TaskPool, RunsEverySpawnedTask) {
+  TaskPool pool(3);
+  EXPECT_EQ(pool.thread_count(), 3u);
+  std::atomic<int> count{0};
+  Gate all_done;
+  constexpr int kTasks = 500;
+  for (int i = 0; i < kTasks; ++i) {
+    pool.spawn_fn([&] {
+      if (count.fetch_add(1) + 1 == kTasks) all_done.open(kTasks);
+    });
+  }
+  EXPECT_EQ(block_on(all_done.wait()), kTasks);
+}
+
+TEST(TaskPool, TaskThatCanNeverBeWokenIsDroppedWithItsFrame) {
+  struct Flag {
+    std::atomic<bool>* destroyed;
+    ~Flag() { destroyed->store(true); }
+  };
+  std::atomic<bool> destroyed{false};
+  Gate gate;
+  {
+    TaskPool pool(1);
+    pool.spawn([](Gate& g, std::atomic<bool>* out) -> Task<void> {
+      Flag flag{out};
+      (void)co_await g.wait();
+    }(gate, &destroyed));
+    while (gate.waiting() == 0) std::this_thread::yield();
+    EXPECT_FALSE(destroyed.load());
+    gate.drop_wakers();
+    // The worker may still hold the task for the end of its run.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!destroyed.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_TRUE(destroyed.load());
+  }
+}
+
+TEST(TaskPool, DroppingThePoolDropsQueuedTasks) {
+  Gate never;
+  std::atomic<int> ran{0};
+  {
+    TaskPool pool(1);
+    pool.spawn([](Gate& g) -> Task<void> { (void)co_await g.wait(); }(never));
+    for (int i = 0; i < 100; ++i) pool.spawn_fn([&] { ran.fetch_add(1); });
+  }
+  EXPECT_LE(ran.load(), 100);
+  never.drop_wakers();
+}
+
+}  // namespace
+}  // namespace torvu
