@@ -181,7 +181,7 @@ const FieldEntry* find_entry(std::span<const FieldEntry> entries, std::string_vi
 void record_field(std::span<const FieldEntry> entries, const void* self, std::string_view name,
                   FunctionRef<void(std::optional<ReflectRef>)> f) {
   if (const FieldEntry* entry = reflect_cpp::find_entry(entries, name)) {
-    f(ReflectRef(entry->address(const_cast<void*>(self)), entry->vtable));
+    f(ReflectRef(entry->address(const_cast<void*>(self)), entry->vtable()));
   } else {
     f(std::nullopt);
   }
@@ -190,7 +190,7 @@ void record_field(std::span<const FieldEntry> entries, const void* self, std::st
 void record_field_mut(std::span<const FieldEntry> entries, void* self, std::string_view name,
                       FunctionRef<void(std::optional<ReflectMut>)> f) {
   if (const FieldEntry* entry = reflect_cpp::find_entry(entries, name)) {
-    f(ReflectMut(entry->address(self), entry->vtable));
+    f(ReflectMut(entry->address(self), entry->vtable()));
   } else {
     f(std::nullopt);
   }
@@ -199,7 +199,7 @@ void record_field_mut(std::span<const FieldEntry> entries, void* self, std::stri
 void record_set_field(std::span<const FieldEntry> entries, void* self, std::string_view name,
                       ReflectBox value, FunctionRef<void(SetFieldResult)> f) {
   if (const FieldEntry* entry = reflect_cpp::find_entry(entries, name)) {
-    f(reflect_cpp::set_found_field(ReflectMut(entry->address(self), entry->vtable), std::move(value)));
+    f(reflect_cpp::set_found_field(ReflectMut(entry->address(self), entry->vtable()), std::move(value)));
   } else {
     f(reflect_cpp::missing_field(name, std::move(value)));
   }
@@ -220,7 +220,7 @@ void record_fmt(std::string_view name, std::span<const FieldEntry> entries, cons
   values.reserve(entries.size());
   for (const FieldEntry& entry : entries) {
     std::string text;
-    entry.vtable->fmt(entry.address(owner), text, alternate);
+    entry.vtable()->fmt(entry.address(owner), text, alternate);
     values.push_back(std::move(text));
   }
   if (positional) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.hpp"
+#include "torvu-core/pool/handle_reflect.hpp"
+#include "torvu-core/reflect/vector.hpp"
 
 namespace record_test {
 using namespace torvu;
@@ -134,6 +136,23 @@ TEST(RecordEnum, FieldlessEnumerationsHaveNoFieldsAndPrintTheirCase) {
   EXPECT_EQ(ReflectRef::of(static_cast<Orientation>(7)).debug(), "7");
   ASSERT_TRUE(ReflectMut::of(orientation).set(make_reflect_box(Orientation::Vertical)));
   EXPECT_EQ(orientation, Orientation::Vertical);
+}
+
+// Scene and UI nodes name their relatives by handles of their own type: the record's field
+// tables must not need the record's own type name while the record is being declared.
+struct TreeNode {
+  Handle<TreeNode> parent;
+  std::vector<Handle<TreeNode>> children;
+  TORVU_REFLECT(TreeNode, "test::TreeNode", "torvu-core", TORVU_FIELD(parent), TORVU_FIELD(children))
+};
+
+TEST(RecordDeclaration, FieldsMayBeHandlesOfTheRecordItself) {
+  TreeNode node;
+  std::string parent_type, children_type;
+  ReflectRef::of(node).field("parent", [&](std::optional<ReflectRef> f) { parent_type = f->type_name(); });
+  ReflectRef::of(node).field("children", [&](std::optional<ReflectRef> f) { children_type = f->type_name(); });
+  EXPECT_EQ(parent_type, "torvu_core::pool::handle::Handle<test::TreeNode>");
+  EXPECT_NE(children_type.find("torvu_core::pool::handle::Handle<test::TreeNode>"), std::string::npos);
 }
 
 }  // namespace record_test

@@ -137,10 +137,20 @@ namespace reflect_detail {
 // The erased form of one field, the same for every type.
 struct FieldEntry {
   FieldDescriptor descriptor;
-  const ReflectVTable* vtable = nullptr;
+  // Reached through a function so that a record may hold handles to its own type: the field's
+  // table (and its type name, which names the record) is built only when first used, once the
+  // record is complete.
+  const ReflectVTable* (*vtable_of)() = nullptr;
   void* (*address)(void* owner) = nullptr;
   std::string_view saved_name;
+
+  const ReflectVTable* vtable() const { return vtable_of(); }
 };
+
+template <class F>
+const ReflectVTable* field_vtable_of() {
+  return &reflect_vtable<F>;
+}
 
 // Shared by every record (reflect.cpp).
 void record_field(std::span<const FieldEntry> entries, const void* self, std::string_view name,
@@ -296,7 +306,7 @@ template <class Owner, usize N, class... Decls>
 constexpr std::array<FieldEntry, N> make_entries(const FieldTexts<N>& texts, FieldList<Decls...>) {
   std::array<FieldEntry, N> entries{};
   usize i = 0;
-  ((entries[i] = FieldEntry{texts.descriptors[i], &reflect_vtable<typename Decls::value_type>,
+  ((entries[i] = FieldEntry{texts.descriptors[i], &field_vtable_of<typename Decls::value_type>,
                             &field_address<Owner, Decls::member>, texts.saved_names[i]},
     ++i),
    ...);
@@ -311,7 +321,7 @@ void list_entries(const std::array<FieldEntry, N>& entries, const void* self, Fi
     void* owner = const_cast<void*>(self);
     [&]<usize... I>(std::index_sequence<I...>) {
       const std::array<FieldRef, N> list{
-          FieldRef{&entries[I].descriptor, FieldValueRef(entries[I].address(owner), entries[I].vtable)}...};
+          FieldRef{&entries[I].descriptor, FieldValueRef(entries[I].address(owner), entries[I].vtable())}...};
       f(list);
     }
     (std::make_index_sequence<N>());
@@ -325,7 +335,7 @@ void list_entries_mut(const std::array<FieldEntry, N>& entries, void* self, Fiel
   } else {
     [&]<usize... I>(std::index_sequence<I...>) {
       std::array<FieldMut, N> list{
-          FieldMut{&entries[I].descriptor, FieldValueMut(entries[I].address(self), entries[I].vtable)}...};
+          FieldMut{&entries[I].descriptor, FieldValueMut(entries[I].address(self), entries[I].vtable())}...};
       f(list);
     }
     (std::make_index_sequence<N>());
@@ -380,7 +390,7 @@ constexpr std::array<FieldEntry, N> make_case_entries(const FieldTexts<N>& texts
   std::array<FieldEntry, N> entries{};
   usize i = 0;
   ((entries[i] =
-        FieldEntry{texts.descriptors[i], &reflect_vtable<typename Decls::value_type>,
+        FieldEntry{texts.descriptors[i], &field_vtable_of<typename Decls::value_type>,
                    &case_field_address<Owner, VariantMember, Index, Decls::member>, texts.saved_names[i]},
     entries[i].descriptor.name = composite_name_v<CaseName, Decls::name_text>, ++i),
    ...);
