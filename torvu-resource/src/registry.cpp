@@ -1,0 +1,76 @@
+#include "torvu-resource/registry.hpp"
+
+#include <fmt/format.h>
+
+#include "torvu-core/notation/notation.hpp"
+
+namespace torvu {
+
+ResourceRegistry::ResourceRegistry(std::shared_ptr<ResourceIo> io)
+    : ResourceRegistry(std::filesystem::path(kDefaultPath), std::move(io)) {}
+
+ResourceRegistry::ResourceRegistry(std::filesystem::path path, std::shared_ptr<ResourceIo> io)
+    : path_(std::move(path)),
+      status_(std::make_shared<std::atomic<bool>>(false)),
+      io_(std::move(io)),
+      excluded_folders_{"target", "build"} {}
+
+std::optional<std::filesystem::path> ResourceRegistry::uuid_to_path(const Uuid& uuid) const {
+  const auto it = paths_.find(uuid);
+  if (it == paths_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<Uuid> ResourceRegistry::path_to_uuid(const std::filesystem::path& path) const {
+  const auto it = uuids_.find(path);
+  if (it == uuids_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::filesystem::path> ResourceRegistry::register_path(const Uuid& uuid, std::filesystem::path path) {
+  if (const auto other = uuids_.find(path); other != uuids_.end() && other->second != uuid) {
+    paths_.erase(other->second);
+    uuids_.erase(other);
+  }
+  std::optional<std::filesystem::path> previous;
+  if (const auto it = paths_.find(uuid); it != paths_.end()) {
+    previous = std::move(it->second);
+    uuids_.erase(*previous);
+    it->second = path;
+  } else {
+    paths_.emplace(uuid, path);
+  }
+  uuids_[std::move(path)] = uuid;
+  return previous;
+}
+
+std::optional<std::filesystem::path> ResourceRegistry::unregister(const Uuid& uuid) {
+  const auto it = paths_.find(uuid);
+  if (it == paths_.end()) return std::nullopt;
+  std::filesystem::path path = std::move(it->second);
+  paths_.erase(it);
+  uuids_.erase(path);
+  return path;
+}
+
+void ResourceRegistry::set_paths(ResourceRegistryMap paths) {
+  paths_ = std::move(paths);
+  uuids_.clear();
+  for (const auto& [uuid, path] : paths_) uuids_[path] = uuid;
+}
+
+std::expected<std::string, io::FileError> ResourceRegistry::render(const ResourceRegistryMap& paths) {
+  auto text = write_notation(paths);
+  if (!text) {
+    return std::unexpected(io::FileError::custom(
+        fmt::format("Unable to serialize resource registry! Reason: {}", text.error().to_string())));
+  }
+  return std::move(*text);
+}
+
+std::timed_mutex& resource_side_file_mutex() {
+  static std::timed_mutex mutex;
+  return mutex;
+}
+
+}  // namespace torvu
