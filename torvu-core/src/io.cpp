@@ -87,11 +87,12 @@ std::string io_error_text(std::error_code code) {
 }
 
 std::string FileError::to_string() const {
-  return kind_ == Kind::Io ? "Io error: " + io_error_text(code_) : text_;
+  if (kind_ == Kind::Custom) return text_;
+  return "Io error: " + (text_.empty() ? io_error_text(code_) : text_);
 }
 
 std::string FileError::debug() const {
-  if (kind_ == Kind::Io) return fmt::format("Io({})", io_error_text(code_));
+  if (kind_ == Kind::Io) return fmt::format("Io({})", text_.empty() ? io_error_text(code_) : text_);
   std::string escaped;
   for (char c : text_) {
     if (c == '"' || c == '\\') escaped.push_back('\\');

@@ -151,6 +151,17 @@ TaskPool::~TaskPool() {
   for (TaskContext* context : dropped) context->release();
 }
 
+namespace task_pool_detail {
+
+Task<void> call_once(std::function<void()> f) {
+  f();
+  co_return;
+}
+
+}  // namespace task_pool_detail
+
+void TaskPool::spawn_fn(std::function<void()> f) { spawn(task_pool_detail::call_once(std::move(f))); }
+
 void TaskPool::spawn(Task<void> task) {
   auto handle = task.release();
   if (!handle) return;

@@ -18,6 +18,10 @@ class FileError {
   enum class Kind : u8 { Io, Custom };
 
   static FileError io(std::error_code code) { return FileError(Kind::Io, code, {}); }
+  // An I/O error of the given kind with a message of its own in place of the system's text.
+  static FileError io(std::error_code code, std::string message) {
+    return FileError(Kind::Io, code, std::move(message));
+  }
   static FileError custom(std::string text) { return FileError(Kind::Custom, {}, std::move(text)); }
 
   Kind kind() const { return kind_; }

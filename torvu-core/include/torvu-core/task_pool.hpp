@@ -23,6 +23,7 @@
 #include <coroutine>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -245,9 +246,12 @@ inline Task<void> Promise<void>::get_return_object() noexcept {
   return Task<void>(std::coroutine_handle<Promise<void>>::from_promise(*this));
 }
 
-template <class R, class Poll>
+template <class R>
+using PollFunction = std::function<std::optional<R>(const Waker&)>;
+
+template <class R>
 struct PollOnce {
-  Poll& poll;
+  PollFunction<R>& poll;
   std::optional<R> result;
 
   bool await_ready() noexcept { return false; }
@@ -269,10 +273,11 @@ struct PollOnce {
 // A task that polls `poll(const Waker&) -> std::optional<R>` until it answers a value. A poll
 // that answers none must have arranged for the waker to be woken when polling again is useful;
 // a wake that comes too early only costs another poll.
-template <class R, class Poll>
-Task<R> poll_fn(Poll poll) {
+// (Type-erased: a coroutine frame holding a lambda would carry a type without linkage.)
+template <class R>
+Task<R> poll_fn(task_detail::PollFunction<R> poll) {
   for (;;) {
-    std::optional<R> answer = co_await task_detail::PollOnce<R, Poll>{poll, std::nullopt};
+    std::optional<R> answer = co_await task_detail::PollOnce<R>{poll, std::nullopt};
     if (answer) co_return std::move(*answer);
   }
 }
@@ -300,13 +305,7 @@ class TaskPool {
   // Runs `task` on one of the threads, after the tasks queued before it.
   void spawn(Task<void> task);
   // Runs a plain function as a task.
-  template <class F>
-  void spawn_fn(F f) {
-    spawn([](F g) -> Task<void> {
-      g();
-      co_return;
-    }(std::move(f)));
-  }
+  void spawn_fn(std::function<void()> f);
 
   struct Shared;
 
