@@ -50,6 +50,29 @@ std::expected<ResourceMetadata, io::FileError> ResourceMetadata::from_bytes(std:
   return *meta;
 }
 
+Task<std::expected<ResourceMetadata, io::FileError>> ResourceMetadata::load_async(std::filesystem::path path,
+                                                                                  SharedResourceIo io) {
+  auto bytes = co_await io->load_file(std::move(path));
+  if (!bytes) co_return std::unexpected(std::move(bytes.error()));
+  co_return from_bytes(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+
+namespace meta_detail {
+
+Task<std::expected<void, io::FileError>> write_meta_text(std::string text, std::filesystem::path path,
+                                                         SharedResourceIo io) {
+  co_return io->write_file_atomic_sync(path,
+                                       std::span<const u8>(reinterpret_cast<const u8*>(text.data()), text.size()));
+}
+
+}  // namespace meta_detail
+
+// The text is made at once, so the task does not depend on the record staying alive.
+Task<std::expected<void, io::FileError>> ResourceMetadata::save_async(std::filesystem::path path,
+                                                                      SharedResourceIo io) const {
+  return meta_detail::write_meta_text(to_text(), std::move(path), std::move(io));
+}
+
 std::filesystem::path append_side_file_extension(const std::filesystem::path& resource_path,
                                                  std::string_view extension) {
   std::vector<std::filesystem::path> parts(resource_path.begin(), resource_path.end());

@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include "torvu-core/log.hpp"
 #include "torvu-core/notation/notation.hpp"
+#include "torvu-resource/resource_io.hpp"
+#include "torvu-resource/resource_path.hpp"
 
 namespace torvu {
 
@@ -66,6 +69,31 @@ std::expected<std::string, io::FileError> ResourceRegistry::render(const Resourc
         fmt::format("Unable to serialize resource registry! Reason: {}", text.error().to_string())));
   }
   return std::move(*text);
+}
+
+void ResourceRegistry::save_sync() const {
+  if (!io_ || !io_->can_write()) return;
+
+  if (const auto parent = resource_path::parent(path_); parent && !parent->empty() && !io_->exists_sync(*parent)) {
+    if (auto made = io_->create_dir_all_sync(*parent); !made) {
+      Log::err(fmt::format("Operation failed! Reason: {}", made.error().to_string()));
+    }
+  }
+
+  std::expected<void, io::FileError> written;
+  if (auto text = render(paths_); !text) {
+    written = std::unexpected(std::move(text.error()));
+  } else {
+    const std::span<const u8> bytes(reinterpret_cast<const u8*>(text->data()), text->size());
+    auto lock = safe_lock(resource_side_file_mutex());
+    written = io_->write_file_atomic_sync(path_, bytes);
+  }
+  if (written) {
+    Log::info(fmt::format("The registry was successfully saved to {}!", path_.native()));
+  } else {
+    Log::err(fmt::format("Unable to write the resource registry at the {} path! Reason: {}", path_.native(),
+                         written.error().debug()));
+  }
 }
 
 std::timed_mutex& resource_side_file_mutex() {

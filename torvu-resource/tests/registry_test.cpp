@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "resource_test_support.hpp"
+#include "torvu-core/log.hpp"
+#include "torvu-resource/fs_resource_io.hpp"
+
 namespace torvu {
 namespace registry_test {
 
@@ -63,6 +70,68 @@ TEST(ResourceRegistry, OnePathPerUuidAndOneUuidPerPath) {
   registry.set_paths({{kWall, "a.png"}, {kStep, "b.ogg"}});
   EXPECT_EQ(registry.path_to_uuid("b.ogg"), kStep);
   EXPECT_EQ(registry.uuid_to_path(kWall), "a.png");
+}
+
+// An IO that refuses to write.
+class ReadOnlyIo : public FsResourceIo {
+ public:
+  bool can_write() const override { return false; }
+};
+
+std::vector<std::string> drain(LogReceiver& log) {
+  std::vector<std::string> lines;
+  while (auto message = log.try_recv()) lines.push_back(message->text);
+  return lines;
+}
+
+class ResourceRegistrySave : public resource_testing::ScratchDirTest {};
+
+TEST_F(ResourceRegistrySave, WritesTheWholeFileAndMakesItsFolder) {
+  auto log = Log::add_listener();
+  ResourceRegistry registry("data/new/resources.registry", std::make_shared<FsResourceIo>());
+  registry.save_sync();
+  EXPECT_EQ(read("data/new/resources.registry"), "{}");
+
+  registry.register_path(kWall, "data/textures/wall.png");
+  registry.register_path(kStep, "data/sounds/step.ogg");
+  registry.save_sync();
+  EXPECT_EQ(read("data/new/resources.registry"), *ResourceRegistry::render(registry.paths()));
+  EXPECT_EQ(drain(*log), (std::vector<std::string>{
+                             "The registry was successfully saved to data/new/resources.registry!\n",
+                             "The registry was successfully saved to data/new/resources.registry!\n",
+                         }));
+  // No temporary file is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("data/new"), {}), 1);
+}
+
+TEST_F(ResourceRegistrySave, FailuresAreLoggedAndLeaveTheFile) {
+  auto log = Log::add_listener();
+  ResourceRegistry read_only("data/resources.registry", std::make_shared<ReadOnlyIo>());
+  read_only.register_path(kWall, "data/wall.png");
+  read_only.save_sync();
+  EXPECT_FALSE(std::filesystem::exists("data"));
+  EXPECT_TRUE(drain(*log).empty()) << "an IO that cannot write is not an error";
+
+  write("data/resources.registry", "old");
+  ResourceRegistry bad("data/resources.registry", std::make_shared<FsResourceIo>());
+  bad.register_path(kWall, "data/\xFF.png");
+  bad.save_sync();
+  EXPECT_EQ(read("data/resources.registry"), "old");
+  EXPECT_EQ(drain(*log), (std::vector<std::string>{
+                             "Unable to write the resource registry at the data/resources.registry path! Reason: "
+                             "Custom(\"Unable to serialize resource registry! Reason: path contains invalid UTF-8 "
+                             "characters\")\n"}));
+
+  // A file where the folder should be: the folder cannot be made, and the write fails too.
+  write("blocked", "");
+  ResourceRegistry blocked("blocked/sub/resources.registry", std::make_shared<FsResourceIo>());
+  blocked.save_sync();
+  const auto lines = drain(*log);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].starts_with("Operation failed! Reason: Io error: ")) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("Unable to write the resource registry at the blocked/sub/resources.registry path! "
+                                   "Reason: Io("))
+      << lines[1];
 }
 
 }  // namespace registry_test

@@ -23,11 +23,11 @@
 #include "torvu-core/notation/reflected.hpp"
 #include "torvu-core/reflect/reflect.hpp"
 #include "torvu-core/reflect/reflector.hpp"
+#include "torvu-core/task_pool.hpp"
 #include "torvu-core/types.hpp"
+#include "torvu-resource/resource_io.hpp"
 
 namespace torvu {
-
-class ResourceIo;
 
 template <class T>
 concept ImportOptionsRecord =
@@ -129,6 +129,15 @@ std::optional<T> import_options_from_loaded(const std::filesystem::path& options
   return std::move(*options);
 }
 
+// The options of the resource at `resource_path` from its side file, read through `io` when the
+// task is driven; nothing when there is no usable side file (the reasons are logged).
+template <ImportOptionsRecord T>
+Task<std::optional<T>> try_get_import_settings(std::filesystem::path resource_path, SharedResourceIo io) {
+  std::filesystem::path options_path = import_options_path(resource_path);
+  auto loaded = co_await io->load_file(options_path);
+  co_return import_options_from_loaded<T>(options_path, std::move(loaded));
+}
+
 // The owned polymorphic form of one record.
 template <ImportOptionsRecord T>
 class ImportOptionsBox final : public BaseImportOptions {
@@ -161,6 +170,15 @@ class ImportOptionsBox final : public BaseImportOptions {
 template <ImportOptionsRecord T>
 ImportOptionsBoxPtr box_import_options(T value) {
   return std::make_unique<ImportOptionsBox<T>>(std::move(value));
+}
+
+// `try_get_import_settings` for a loader that hands options on without knowing their type.
+template <ImportOptionsRecord T>
+Task<std::optional<ImportOptionsBoxPtr>> try_get_import_settings_opaque(std::filesystem::path resource_path,
+                                                                       SharedResourceIo io) {
+  std::optional<T> options = co_await try_get_import_settings<T>(std::move(resource_path), std::move(io));
+  if (!options) co_return std::nullopt;
+  co_return box_import_options(std::move(*options));
 }
 
 }  // namespace torvu

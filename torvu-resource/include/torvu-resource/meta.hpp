@@ -9,7 +9,9 @@
 
 #include "torvu-core/io.hpp"
 #include "torvu-core/notation/error.hpp"
+#include "torvu-core/task_pool.hpp"
 #include "torvu-core/uuid.hpp"
+#include "torvu-resource/resource_io.hpp"
 
 namespace torvu {
 
@@ -37,6 +39,12 @@ struct ResourceMetadata {
   // `from_text` for bytes read from a file, the failure as the file error the refresh reports:
   // "Unable to deserialize the resource metadata. Reason: {}" with the reader's debug text.
   static std::expected<ResourceMetadata, io::FileError> from_bytes(std::string_view bytes);
+
+  // Reads and parses the side file at `path` when the task is driven.
+  static Task<std::expected<ResourceMetadata, io::FileError>> load_async(std::filesystem::path path,
+                                                                          SharedResourceIo io);
+  // Writes the side file at `path`, replacing it atomically, when the task is driven.
+  Task<std::expected<void, io::FileError>> save_async(std::filesystem::path path, SharedResourceIo io) const;
 };
 
 // The side file of `resource_path` with `extension` appended after the file name's own
