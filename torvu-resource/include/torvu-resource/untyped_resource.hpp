@@ -1,0 +1,162 @@
+#pragma once
+
+// A resource handle: a cheap, shareable reference to one `ResourceHeader` behind a mutex.
+// Copies share the header (equality and hashing go by that identity); the header and its data
+// go with the last handle. Every blocking lock of a header waits at most 10 seconds and then
+// stops the program with "lock timeout".
+//
+// Waiting: a task awaits `wait()`. While the resource is pending, the task's waker is kept in
+// the header (once per task) and the task suspends; the commit of the load's outcome wakes it
+// after releasing the header's lock. Waiting never starts a load.
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "torvu-core/reflect/forwarding.hpp"
+#include "torvu-core/sync.hpp"
+#include "torvu-core/task_pool.hpp"
+#include "torvu-resource/resource_header.hpp"
+
+namespace torvu {
+
+namespace untyped_detail {
+struct HeaderCell {
+  explicit HeaderCell(ResourceHeader value) : header(std::move(value)) {}
+  mutable std::timed_mutex mutex;
+  ResourceHeader header;
+};
+}  // namespace untyped_detail
+
+class UntypedResource {
+ public:
+  // Exclusive access to the header for as long as the guard lives.
+  class Guard {
+   public:
+    ResourceHeader& operator*() const { return cell_->header; }
+    ResourceHeader* operator->() const { return &cell_->header; }
+    void unlock() { lock_.unlock(); }
+
+   private:
+    friend class UntypedResource;
+    Guard(untyped_detail::HeaderCell& cell, std::unique_lock<std::timed_mutex> lock)
+        : cell_(&cell), lock_(std::move(lock)) {}
+    untyped_detail::HeaderCell* cell_;
+    std::unique_lock<std::timed_mutex> lock_;
+  };
+
+  using WaitResult = std::expected<UntypedResource, LoadError>;
+
+  // A handle on the default header (Embedded, load error "Default resource state of unknown
+  // type.", fresh UUID): what a reference saved without data reads back as.
+  UntypedResource();
+  explicit UntypedResource(ResourceHeader header);
+
+  // External, in `LoadError{path, error}`, under a fresh UUID.
+  static UntypedResource new_load_error(std::filesystem::path path, LoadError error);
+  static UntypedResource new_pending(Uuid uuid, ResourceKind kind);
+  static UntypedResource new_unloaded(Uuid uuid, ResourceKind kind);
+  static UntypedResource new_ok(Uuid uuid, ResourceKind kind, std::unique_ptr<ResourceData> data);
+  // Embedded data under a fresh UUID.
+  static UntypedResource new_embedded(std::unique_ptr<ResourceData> data);
+
+  Guard lock() const;
+  std::optional<Guard> try_lock() const;
+
+  // The state becomes `Pending` with no waiters, whatever it was; UUID and kind stay. Only for
+  // handles that are not pending, so that no waiter is dropped.
+  void make_pending() const;
+  // Commits a final state and wakes the waiters once the lock is released.
+  void commit(ResourceState state) const;
+  void commit_ok(std::unique_ptr<ResourceData> data) const;
+  // A text becomes an error object of its own; a `LoadError` is wrapped as the object of a new one.
+  void commit_error(std::filesystem::path path, const char* text) const;
+  void commit_error(std::filesystem::path path, std::string text) const;
+  void commit_error(std::filesystem::path path, const LoadError& error) const;
+
+  bool is_loading() const;
+  bool is_ok() const;
+  bool is_load_error() const;
+  bool is_unloaded() const;
+  Uuid resource_uuid() const;
+  void set_resource_uuid(Uuid uuid) const;
+  ResourceKind kind() const;
+  // The data's type UUID when loaded.
+  std::optional<Uuid> type_uuid() const;
+  // As `type_uuid`, but none at once when another holder has the header locked.
+  std::optional<Uuid> type_uuid_non_blocking() const;
+
+  // Ready: the handle when loaded, the error when failed, "Unloaded resource is not loading"
+  // when unloaded. Pending: keeps the waker (unless an equal one waits already) and gives none.
+  std::optional<WaitResult> poll_wait(const Waker& waker) const;
+  Task<WaitResult> wait() const;
+
+  // How many handles share the header.
+  usize use_count() const { return static_cast<usize>(cell_.use_count()); }
+  const void* identity() const { return cell_.get(); }
+
+  // The header's display text when its lock is free at once, otherwise "locked".
+  std::string to_string() const;
+  std::string debug(bool alternate = false) const;
+
+  // A reference in an object tree: region `name` with "Uuid" and, for embedded data, the
+  // shared header "Embedded" or "Default" = true. Reading hands the handle to the resource
+  // manager of the visitor's blackboard. A failure is logged and committed into the handle.
+  VisitResult visit(std::string_view name, Visitor& visitor);
+  // The same without logging; reading refuses embedded data of another type than `expected`.
+  VisitResult visit_with_type_uuid(std::string_view name, std::optional<Uuid> expected, Visitor& visitor);
+
+  friend bool operator==(const UntypedResource& a, const UntypedResource& b) { return a.cell_ == b.cell_; }
+
+ private:
+  friend struct Reflector<UntypedResource>;
+  std::shared_ptr<untyped_detail::HeaderCell> cell_;
+};
+
+namespace untyped_detail {
+struct CellAccess {
+  static void read(const HeaderCell& cell, FunctionRef<void(ReflectRef)> f) {
+    const auto lock = safe_lock(cell.mutex);
+    f(ReflectRef::of(cell.header));
+  }
+  static void write(HeaderCell& cell, FunctionRef<void(ReflectMut)> f) {
+    const auto lock = safe_lock(cell.mutex);
+    f(ReflectMut::of(cell.header));
+  }
+};
+}  // namespace untyped_detail
+
+template <>
+struct Reflector<untyped_detail::HeaderCell>
+    : ForwardingReflector<untyped_detail::HeaderCell, untyped_detail::CellAccess> {
+  static constexpr std::string_view type_name_text =
+      "std::shared_ptr<torvu_core::sync::Locked<torvu_resource::untyped::ResourceHeader>>";
+  static constexpr std::string_view assembly_name_text = "torvu-resource";
+  static constexpr bool copyable = false;
+};
+
+template <>
+struct Reflector<UntypedResource> : ReflectorDefaults {
+  static constexpr std::string_view type_name_text = "torvu_resource::untyped::UntypedResource";
+  static constexpr std::string_view assembly_name_text = "torvu-resource";
+  static constexpr std::string_view doc_text =
+      " A shareable handle to a resource of any type. A handle saves its kind and UUID and, for an\n"
+      " embedded resource, its type UUID and data; loading a handle replaces it by the resource\n"
+      " already loaded from the same source. A default handle is an embedded resource in the\n"
+      " load-error state with a warning message.";
+  static void fields_ref(const UntypedResource& self, FieldsRefCallback f);
+  static void fields_mut(UntypedResource& self, FieldsMutCallback f);
+  static void fmt(const UntypedResource& self, std::string& out, bool alternate) { out += self.debug(alternate); }
+};
+
+}  // namespace torvu
+
+template <>
+struct std::hash<torvu::UntypedResource> {
+  std::size_t operator()(const torvu::UntypedResource& resource) const noexcept {
+    return std::hash<const void*>{}(resource.identity());
+  }
+};
