@@ -1,0 +1,131 @@
+#pragma once
+
+// An unbounded multi-producer, single-consumer queue: the node-message, script-message and
+// graph-event channels of a scene graph. Senders may be copied and used from any thread; a send
+// fails (and hands the value back) once the receiving end is gone, so a node that outlives its
+// graph never queues into nothing.
+#include <deque>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "torvu-core/types.hpp"
+
+namespace torvu {
+
+template <class T>
+struct SendError {
+  T value;  // the value that could not be delivered
+
+  std::string to_string() const { return "sending on a closed channel"; }
+};
+
+namespace channel_detail {
+template <class T>
+struct State {
+  std::mutex mutex;
+  std::deque<T> queue;
+  bool receiver_alive = true;
+};
+}  // namespace channel_detail
+
+template <class T>
+class Receiver;
+
+template <class T>
+class Sender {
+ public:
+  std::expected<void, SendError<T>> send(T value) const {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->receiver_alive) return std::unexpected(SendError<T>{std::move(value)});
+    state_->queue.push_back(std::move(value));
+    return {};
+  }
+
+  // Whether both senders feed the same receiver.
+  bool same_channel(const Sender& other) const { return state_ == other.state_; }
+
+  std::string debug(bool = false) const { return "Sender { .. }"; }
+
+ private:
+  template <class U>
+  friend std::pair<Sender<U>, Receiver<U>> make_channel();
+  explicit Sender(std::shared_ptr<channel_detail::State<T>> state) : state_(std::move(state)) {}
+
+  std::shared_ptr<channel_detail::State<T>> state_;
+};
+
+template <class T>
+class Receiver {
+ public:
+  Receiver(Receiver&&) noexcept = default;
+  Receiver& operator=(Receiver&& other) noexcept {
+    if (this != &other) {
+      close();
+      state_ = std::move(other.state_);
+    }
+    return *this;
+  }
+  Receiver(const Receiver&) = delete;
+  Receiver& operator=(const Receiver&) = delete;
+  ~Receiver() { close(); }
+
+  // The oldest queued value, without waiting.
+  std::optional<T> try_recv() {
+    std::lock_guard lock(state_->mutex);
+    if (state_->queue.empty()) return std::nullopt;
+    T value = std::move(state_->queue.front());
+    state_->queue.pop_front();
+    return value;
+  }
+
+  // Moves everything queued so far to the back of `out`; false when nothing was queued. One
+  // lock per batch instead of one per value.
+  bool try_recv_all(std::deque<T>& out) {
+    std::lock_guard lock(state_->mutex);
+    if (state_->queue.empty()) return false;
+    if (out.empty()) {
+      out.swap(state_->queue);
+    } else {
+      for (T& value : state_->queue) out.push_back(std::move(value));
+      state_->queue.clear();
+    }
+    return true;
+  }
+
+  usize pending() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->queue.size();
+  }
+
+  std::string debug(bool = false) const { return "Receiver { .. }"; }
+
+ private:
+  template <class U>
+  friend std::pair<Sender<U>, Receiver<U>> make_channel();
+  explicit Receiver(std::shared_ptr<channel_detail::State<T>> state) : state_(std::move(state)) {}
+
+  void close() {
+    if (!state_) return;
+    std::deque<T> dropped;
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->receiver_alive = false;
+      dropped.swap(state_->queue);
+    }
+    state_.reset();
+  }
+
+  std::shared_ptr<channel_detail::State<T>> state_;
+};
+
+template <class T>
+std::pair<Sender<T>, Receiver<T>> make_channel() {
+  auto state = std::make_shared<channel_detail::State<T>>();
+  return {Sender<T>(state), Receiver<T>(state)};
+}
+
+}  // namespace torvu
