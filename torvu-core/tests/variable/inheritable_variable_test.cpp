@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "reflect/fixtures.hpp"
+#include "torvu-core/pool/handle_reflect.hpp"
+#include "torvu-core/reflect/cells.hpp"
+#include "torvu-core/reflect/path.hpp"
+#include "torvu-test/expect_panic.hpp"
 
 namespace inheritable_variable_test {
 using namespace torvu;
@@ -34,13 +38,42 @@ TEST(InheritableVariable, FlagOperations) {
       {0, [](InheritableVariable<f32>& v) { v.reset_modified_flag(); }, 0},
       {0xFF, [](InheritableVariable<f32>& v) { v.reset_modified_flag(); }, 0xFE},
       {0, [](InheritableVariable<f32>& v) { v.get_mut() = 2.0f; }, 3},
+      {0, [](InheritableVariable<f32>& v) { (void)v.get_mut(); }, 3},
       {0, [](InheritableVariable<f32>& v) { v.get_value_mut_silent() = 2.0f; }, 0},
+      {0, [](InheritableVariable<f32>& v) { EXPECT_EQ(v.replace_and_mark(1.0f), 1.0f); }, 3},
+      {0xF0, [](InheritableVariable<f32>& v) { EXPECT_EQ(v.replace_and_mark(2.0f), 1.0f); }, 0xF3},
+      {0xFF, [](InheritableVariable<f32>& v) { v.set_flags(VariableFlags{5}); }, 5},
+      {3, [](InheritableVariable<f32>& v) { v.sync_if_needed([](const f32&) {}); }, 1},
+      {0xFF, [](InheritableVariable<f32>& v) { v.sync_if_needed([](const f32&) {}); }, 0xFD},
   };
   for (const Case& c : cases) {
     auto variable = InheritableVariable<f32>::new_with_flags(1.0f, VariableFlags{c.before});
     c.op(variable);
     EXPECT_EQ(variable.flags().bits, c.after) << int(c.before);
   }
+}
+
+TEST(InheritableVariable, SyncHandsEachChangeOverOnce) {
+  InheritableVariable<f32> variable(1.0f);  // built: nothing to hand over
+  std::vector<f32> handed;
+  auto sync = [&] { variable.sync_if_needed([&](const f32& value) { handed.push_back(value); }); };
+  sync();
+  EXPECT_TRUE(handed.empty());
+
+  variable.replace_and_mark(2.0f);
+  sync();
+  sync();
+  EXPECT_EQ(handed, (std::vector<f32>{2.0f}));
+  EXPECT_EQ(variable.flags().bits, 1);
+
+  // A change made while the value is handed over is handed over again next time.
+  variable.get_mut() = 3.0f;
+  variable.sync_if_needed([&](const f32& value) {
+    handed.push_back(value);
+    variable.mark_modified();
+  });
+  sync();
+  EXPECT_EQ(handed, (std::vector<f32>{2.0f, 3.0f, 3.0f}));
 }
 
 // -- reflection sees the wrapped value
@@ -106,6 +139,64 @@ TEST(InheritableVariableReflection, MarkingOperationsMarkWhateverTheyAnswer) {
   }
 }
 
+TEST(InheritableVariableReflection, NoMapOrHandleViewEvenForAHandleValue) {
+  auto handle = InheritableVariable<Handle<Kind>>::new_non_modified(Handle<Kind>(3, 1));
+  auto map = InheritableVariable<std::unordered_map<std::string, f32>>::new_non_modified({{"a", 1.0f}});
+  for (const ReflectMut view : {ReflectMut::of(handle), ReflectMut::of(map)}) {
+    int calls = 0;
+    view.as_handle([&](std::optional<ReflectHandleRef> h) {
+      ++calls;
+      EXPECT_FALSE(h);
+    });
+    view.as_handle_mut([&](std::optional<ReflectHandleMut> h) {
+      ++calls;
+      EXPECT_FALSE(h);
+    });
+    view.as_hash_map([&](std::optional<ReflectHashMapRef> m) {
+      ++calls;
+      EXPECT_FALSE(m);
+    });
+    view.as_hash_map_mut([&](std::optional<ReflectHashMapMut> m) {
+      ++calls;
+      EXPECT_FALSE(m);
+    });
+    EXPECT_EQ(calls, 4);
+  }
+  EXPECT_EQ(handle.flags(), kClean);
+  EXPECT_EQ(map.flags(), kClean);
+
+  // The handle itself is reached through the variable's inner value.
+  bool present = false;
+  ReflectRef::of(handle).as_inheritable_variable([&](std::optional<ReflectInheritableVariableRef> v) {
+    v->inner_value_ref().as_handle(
+        [&](std::optional<ReflectHandleRef> h) { present = h && h->reflect_index() == 3; });
+  });
+  EXPECT_TRUE(present);
+  // Everything else is the handle's: its fields and the types it may stand for.
+  const ReflectRef view = ReflectRef::of(handle);
+  EXPECT_EQ(field_names(view), (std::vector<std::string>{"Index", "Generation"}));
+  ASSERT_EQ(view.query_derived_types().size(), 1u);
+  EXPECT_EQ(view.query_derived_types()[0], TypeId::of<Node>());
+  EXPECT_EQ(view.type_name(), type_name_v<Handle<Kind>>);
+}
+
+TEST(InheritableVariableReflection, APathThroughAVariableMarksIt) {
+  struct Case {
+    const char* path;
+    bool resolves;
+  };
+  const Case cases[] = {{"intensity", true}, {"intensity.self", true}, {"intensity.missing", false}};
+  for (const Case& c : cases) {
+    Lamp lamp;
+    lamp.intensity.set_flags(kClean);
+    bool resolved = false;
+    resolve_path_mut(ReflectMut::of(lamp), c.path, [&](PathResult r) { resolved = r.has_value(); });
+    EXPECT_EQ(resolved, c.resolves) << c.path;
+    // Only a route into the value marks: naming the variable itself asks it for nothing.
+    EXPECT_EQ(lamp.intensity.flags().bits, std::string_view(c.path) == "intensity" ? 0 : kMarked) << c.path;
+  }
+}
+
 TEST(InheritableVariableReflection, ScalarValueAnswersSelfAndSetHandsBackOtherTypes) {
   auto variable = InheritableVariable<f32>::new_non_modified(1.0f);
   bool ok = false;
@@ -150,6 +241,50 @@ TEST(InheritableVariableReflection, IntoAnyYieldsTheBareValue) {
   AnyBox any = std::move(box).into_any();
   ASSERT_EQ(any.type_id(), TypeId::of<std::vector<u32>>());
   EXPECT_EQ(**std::move(any).downcast<std::vector<u32>>(), (std::vector<u32>{1, 2}));
+}
+
+// A list held in a cell that tracks its borrows: the wrapper reaches through the cell.
+struct Dimension {
+  f32 size = 0.0f;
+  friend bool operator==(const Dimension&, const Dimension&) = default;
+  TORVU_REFLECT(Dimension, "test::Dimension", "torvu-ui", TORVU_FIELD(size))
+};
+using Dimensions = RefCell<std::vector<Dimension>>;
+
+TEST(InheritableVariableReflection, CellHeldListIsSeenThroughItsCell) {
+  auto rows = InheritableVariable<Dimensions>::new_non_modified(Dimensions({{1.0f}, {2.0f}}));
+  int views = 0;
+  ReflectMut::of(rows).as_any_mut([&](AnyMut any) {
+    ++views;
+    EXPECT_EQ(any.type_id(), TypeId::of<std::vector<Dimension>>());
+  });
+  ReflectRef::of(rows).as_list([&](std::optional<ReflectListRef> list) {
+    ++views;
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->reflect_len(), 2u);
+  });
+  EXPECT_EQ(views, 2);
+  EXPECT_EQ(rows.flags(), kClean);
+
+  // The clone is a fresh cell, which `set` refuses; a bare list is accepted.
+  std::optional<ReflectBox> clone;
+  ReflectRef::of(rows).as_reflect([&](ReflectRef) { clone = ReflectRef::of(rows).try_clone_box(); });
+  ASSERT_TRUE(clone);
+  ASSERT_EQ(clone->type_id(), TypeId::of<Dimensions>());
+  EXPECT_FALSE(static_cast<const Dimensions*>((*clone)->data())->is_borrowed());
+  EXPECT_FALSE(ReflectMut::of(rows).set(std::move(*clone)));
+  EXPECT_TRUE(ReflectMut::of(rows).set(make_reflect_box(std::vector<Dimension>{{3.0f}})));
+  EXPECT_EQ(rows.flags().bits, kMarked);
+
+  AnyBox taken = ReflectBox(std::make_unique<InheritableVariable<Dimensions>>(std::move(rows))).into_any();
+  ASSERT_EQ(taken.type_id(), TypeId::of<std::vector<Dimension>>());
+  EXPECT_EQ(**std::move(taken).downcast<std::vector<Dimension>>(), (std::vector<Dimension>{{3.0f}}));
+}
+
+TEST(InheritableVariableReflection, CellHeldListInExclusiveUseCannotBeCopied) {
+  InheritableVariable<Dimensions> rows(Dimensions(std::vector<Dimension>{{1.0f}}));
+  const auto borrow = rows.get_value_mut_silent().try_borrow_mut();
+  EXPECT_PANIC(ReflectRef::of(rows).try_clone_box(), "already mutably borrowed");
 }
 
 // -- the variable's own interface
@@ -202,6 +337,24 @@ TEST(InheritableVariableInterface, ValueEqualsComparesValuesOfTheSameTypeOnly) {
   EXPECT_FALSE(view.value_equals(variable_view(ReflectRef::of(other))));
   EXPECT_FALSE(view.value_equals(variable_view(ReflectRef::of(wider))));
   EXPECT_FALSE(variable_view(ReflectRef::of(nan)).value_equals(variable_view(ReflectRef::of(nan))));
+  InheritableVariable<i32> signed_one(1);
+  InheritableVariable<u32> unsigned_one(1);
+  EXPECT_FALSE(
+      variable_view(ReflectRef::of(signed_one)).value_equals(variable_view(ReflectRef::of(unsigned_one))));
+  EXPECT_TRUE(
+      variable_view(ReflectRef::of(signed_one)).value_equals(variable_view(ReflectRef::of(signed_one))));
+}
+
+TEST(InheritableVariableInterface, ValueEqualsComparesCellHeldListsByTheirContent) {
+  InheritableVariable<Dimensions> rows(Dimensions(std::vector<Dimension>{{1.0f}, {2.0f}}));
+  auto same =
+      InheritableVariable<Dimensions>::new_non_modified(Dimensions(std::vector<Dimension>{{1.0f}, {2.0f}}));
+  InheritableVariable<Dimensions> shorter(Dimensions(std::vector<Dimension>{{1.0f}}));
+  const auto view = variable_view(ReflectRef::of(rows));
+  EXPECT_TRUE(view.value_equals(variable_view(ReflectRef::of(same))));
+  EXPECT_FALSE(view.value_equals(variable_view(ReflectRef::of(shorter))));
+  EXPECT_TRUE(view.value_equals(view));
+  EXPECT_FALSE(rows.get().is_borrowed());
 }
 
 TEST(InheritableVariableInterface, TryInheritTakesTheParentsValueUnlessModified) {

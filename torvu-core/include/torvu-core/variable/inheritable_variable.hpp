@@ -2,21 +2,63 @@
 
 #include <concepts>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 #include "torvu-core/panic.hpp"
 #include "torvu-core/reflect/reflector.hpp"
 #include "torvu-core/reflect/traverse.hpp"
+#include "torvu-core/variable/inheritable_visit.hpp"
+#include "torvu-core/variable/value_equality.hpp"
 #include "torvu-core/variable/variable_flags.hpp"
 
 namespace torvu {
+
+namespace variable_detail {
+
+template <class T>
+struct IsRefCell : std::false_type {};
+template <class T>
+struct IsRefCell<RefCell<T>> : std::true_type {};
+
+// What a value shows through `as_any` and `as_reflect`: a RefCell its content.
+template <class T>
+struct Presented {
+  using type = T;
+};
+template <class T>
+struct Presented<RefCell<T>> {
+  using type = T;
+};
+
+template <class T>
+inline constexpr bool kCopyable = IsRefCell<T>::value || ReflectCopyable<T>::value;
+
+// The value type's copy. A RefCell is read under a shared borrow and copied into a new cell
+// that is not borrowed, whatever borrows the original holds.
+template <class T>
+T copy_value(const T& value) {
+  if constexpr (IsRefCell<T>::value) {
+    const auto borrow = value.try_borrow();
+    if (!borrow) panic("already mutably borrowed");
+    return T(copy_value(**borrow));
+  } else if constexpr (kCopyable<T>) {
+    return value;
+  } else {
+    panic("the value of this inheritable variable cannot be copied");
+  }
+}
+
+}  // namespace variable_detail
 
 // A property value with the flags that say whether this object has changed it (MODIFIED: a
 // prefab instance keeps its own value and saving writes it) and whether a native counterpart
 // still has to see the change (NEED_SYNC). Made from a value it is MODIFIED.
 //
-// Reflection sees the wrapped value (its type name, fields, views), except through
-// `as_inheritable_variable`, `type_id` and the field-value views, which see the variable.
+// Reflection sees the wrapped value (its type name, fields, array and list views), except
+// through `as_inheritable_variable`, `type_id`, `as_any_raw` and the field-value views, which see
+// the variable; it offers no map or handle view. `set`, `set_field`, `field_mut`, `as_array_mut`
+// and `as_list_mut` mark the variable before they forward, whatever they answer.
 template <class T>
 class InheritableVariable {
  public:
@@ -42,6 +84,23 @@ class InheritableVariable {
   T& get_value_mut_silent() { return value_; }
   T take() && { return std::move(value_); }
 
+  // What setters are made of: stores `value`, marks the variable and returns the previous value,
+  // also when the two are equal.
+  T replace_and_mark(T value) {
+    mark_modified();
+    return std::exchange(value_, std::move(value));
+  }
+
+  // Hands the value to `apply` once after each change (a native physics or sound object that
+  // mirrors it). NEED_SYNC is cleared first, so a change made during the call is handed over
+  // again next time.
+  template <class F>
+  void sync_if_needed(F&& apply) {
+    if (!flags_.contains(VariableFlags::NEED_SYNC)) return;
+    flags_.remove(VariableFlags::NEED_SYNC);
+    std::forward<F>(apply)(std::as_const(value_));
+  }
+
   VariableFlags flags() const { return flags_; }
   void set_flags(VariableFlags flags) { flags_ = flags; }
   bool is_modified() const { return flags_.contains(VariableFlags::MODIFIED); }
@@ -50,13 +109,40 @@ class InheritableVariable {
 
   // Two variables are equal when their values are; the flags play no part.
   friend bool operator==(const InheritableVariable& a,
-                         const InheritableVariable& b) requires std::equality_comparable<T> {
-    return a.value_ == b.value_;
+                         const InheritableVariable& b) requires ValueComparable<T> {
+    return value_equal(a.value_, b.value_);
+  }
+
+  // The saved form (inheritable_visit.hpp): written only while MODIFIED.
+  VisitResult visit(std::string_view name, Visitor& visitor) {
+    return variable_detail::visit_inheritable(
+        name, visitor, flags_, [this](std::string_view n, Visitor& v) { return visit_value(n, v); });
   }
 
  private:
+  VisitResult visit_value(std::string_view name, Visitor& visitor) {
+    if constexpr (variable_detail::kCopyable<T> && std::is_move_assignable_v<T>) {
+      if (visitor.is_reading()) {
+        // A value that fails half way must not be left half read.
+        T staged = variable_detail::copy_value(value_);
+        TORVU_VISIT_TRY(torvu::visit(name, staged, visitor));
+        value_ = std::move(staged);
+        return {};
+      }
+    }
+    return torvu::visit(name, value_, visitor);
+  }
+
   T value_;
   VariableFlags flags_;
+};
+
+template <class T>
+struct ValueEquality<InheritableVariable<T>> {
+  static bool equal(const InheritableVariable<T>& a,
+                    const InheritableVariable<T>& b) requires ValueComparable<T> {
+    return value_equal(a.get(), b.get());
+  }
 };
 
 // Calls `operation` on every inheritable variable that `apply_recursively_mut` reaches from
@@ -95,7 +181,13 @@ struct Reflector<InheritableVariable<T>> : ReflectorDefaults {
     out += v.flags().debug();
     out += ')';
   }
-  static std::optional<ReflectBox> try_clone_box(const Variable& v) { return inner(v).try_clone_box(); }
+  static std::optional<ReflectBox> try_clone_box(const Variable& v) {
+    if constexpr (variable_detail::IsRefCell<T>::value) {
+      return ReflectBox::make<T>(variable_detail::copy_value(v.get()));
+    } else {
+      return inner(v).try_clone_box();
+    }
+  }
   static std::span<const TypeId> query_derived_types(const Variable& v) {
     return inner(v).query_derived_types();
   }
@@ -103,8 +195,9 @@ struct Reflector<InheritableVariable<T>> : ReflectorDefaults {
   static std::string_view doc(const Variable& v) { return inner(v).doc(); }
   static void fields_ref(const Variable& v, FieldsRefCallback f) { inner(v).fields_ref(f); }
   static void fields_mut(Variable& v, FieldsMutCallback f) { inner(v).fields_mut(f); }
+  // The value's own `into_any`: a RefCell gives up its content.
   static AnyBox into_any(std::unique_ptr<Variable> owned) {
-    return AnyBox(std::make_unique<T>(std::move(*owned).take()));
+    return ReflectBox(std::make_unique<T>(std::move(*owned).take())).into_any();
   }
   static void as_any(const Variable& v, FunctionRef<void(AnyRef)> f) { inner(v).as_any(f); }
   static void as_any_mut(Variable& v, FunctionRef<void(AnyMut)> f) { inner(v).as_any_mut(f); }
@@ -134,18 +227,8 @@ struct Reflector<InheritableVariable<T>> : ReflectorDefaults {
   static void as_list_mut(Variable& v, FunctionRef<void(std::optional<ReflectListMut>)> f) {
     marked(v).as_list_mut(f);
   }
-  static void as_hash_map(const Variable& v, FunctionRef<void(std::optional<ReflectHashMapRef>)> f) {
-    inner(v).as_hash_map(f);
-  }
-  static void as_hash_map_mut(Variable& v, FunctionRef<void(std::optional<ReflectHashMapMut>)> f) {
-    inner(v).as_hash_map_mut(f);
-  }
-  static void as_handle(const Variable& v, FunctionRef<void(std::optional<ReflectHandleRef>)> f) {
-    inner(v).as_handle(f);
-  }
-  static void as_handle_mut(Variable& v, FunctionRef<void(std::optional<ReflectHandleMut>)> f) {
-    inner(v).as_handle_mut(f);
-  }
+  // No map or handle view, not even for a handle value: that is reached through the
+  // variable's inner value.
 
   // The variable itself, through as_inheritable_variable(_mut).
   struct VariableShape {
@@ -156,7 +239,7 @@ struct Reflector<InheritableVariable<T>> : ReflectorDefaults {
       if (source == nullptr)
         return std::unexpected(InheritError{inner(v).type_name(), parent_value.type_name()});
       if (v.is_modified()) return std::optional<ReflectBox>();
-      T copy = copy_of(*source);
+      T copy = variable_detail::copy_value(*source);
       // The copy follows the prefab in everything inside it too.
       mark_inheritable_properties_non_modified(ReflectMut::of(copy), ignored);
       using std::swap;
@@ -167,27 +250,34 @@ struct Reflector<InheritableVariable<T>> : ReflectorDefaults {
     static VariableFlags flags(const Variable& v) { return v.flags(); }
     static void set_flags(Variable& v, VariableFlags flags) { v.set_flags(flags); }
     static bool is_modified(const Variable& v) { return v.is_modified(); }
+    // The other variable's value as it presents itself (a RefCell presents its content),
+    // compared with this variable's by the value type's equality.
     static bool value_equals(const Variable& v, ReflectInheritableVariableRef other) {
-      static_assert(std::equality_comparable<T>, "the value of an inheritable variable needs operator==");
+      static_assert(ValueComparable<Presented>,
+                    "the value of an inheritable variable needs an equality: operator== or ValueEquality");
       bool equal = false;
       other.as_reflect([&](ReflectRef value) {
-        downcast_ref<T>(
-            value, [&](const T* other_value) { equal = other_value != nullptr && *other_value == v.get(); });
+        downcast_ref<Presented>(value, [&](const Presented* other_value) {
+          if (other_value == nullptr) return;
+          if constexpr (variable_detail::IsRefCell<T>::value) {
+            const auto mine = v.get().try_borrow();
+            if (!mine) panic("already mutably borrowed");
+            equal = value_equal(**mine, *other_value);
+          } else {
+            equal = value_equal(v.get(), *other_value);
+          }
+        });
       });
       return equal;
     }
-    static ReflectBox clone_value_box(const Variable& v) { return ReflectBox::make<T>(copy_of(v.get())); }
+    static ReflectBox clone_value_box(const Variable& v) {
+      return ReflectBox::make<T>(variable_detail::copy_value(v.get()));
+    }
     static void mark_modified(Variable& v) { v.mark_modified(); }
     static ReflectMut inner_value_mut(Variable& v) { return inner(v); }
     static ReflectRef inner_value_ref(const Variable& v) { return inner(v); }
 
-    static T copy_of(const T& value) {
-      if constexpr (ReflectCopyable<T>::value) {
-        return value;
-      } else {
-        panic("the value of this inheritable variable cannot be copied");
-      }
-    }
+    using Presented = typename variable_detail::Presented<T>::type;
   };
 };
 
