@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "reflect/fixtures.hpp"
+#include "torvu-core/color.hpp"
+#include "torvu-core/color_gradient.hpp"
 #include "torvu-core/pool/handle_reflect.hpp"
 #include "torvu-core/reflect/cells.hpp"
 #include "torvu-core/reflect/path.hpp"
+#include "torvu-core/visitor/visit_containers.hpp"
+#include "torvu-core/visitor/visit_path.hpp"
 #include "torvu-test/expect_panic.hpp"
+#include "visitor/visitor_test_support.hpp"
 
 namespace inheritable_variable_test {
 using namespace torvu;
@@ -195,6 +200,50 @@ TEST(InheritableVariableReflection, APathThroughAVariableMarksIt) {
     // Only a route into the value marks: naming the variable itself asks it for nothing.
     EXPECT_EQ(lamp.intensity.flags().bits, std::string_view(c.path) == "intensity" ? 0 : kMarked) << c.path;
   }
+}
+
+TEST(InheritableVariableReflection, FieldRoutesReachIntoTheValue) {
+  // A refused name hands the offered value back, and the variable is marked all the same.
+  auto number = InheritableVariable<f32>::new_non_modified(1.0f);
+  ReflectBox offered = make_reflect_box<f32>(2.0f);
+  const void* address = offered->data();
+  bool refused = false;
+  ReflectMut::of(number).set_field("x", std::move(offered), [&](SetFieldResult r) {
+    ASSERT_FALSE(r);
+    ASSERT_TRUE(r.error().is_missing_field());
+    EXPECT_EQ(std::get<FieldSetError::MissingField>(r.error().error).name, "x");
+    refused = r.error().value()->data() == address;
+  });
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(number.flags().bits, kMarked);
+
+  // Writing through a listed field does not mark; only the routes by name or view do.
+  auto color = InheritableVariable<Rgba>::new_non_modified(Rgba{});
+  ReflectMut::of(color).fields_mut([](std::span<FieldMut> fields) {
+    ASSERT_EQ(fields.size(), 4u);
+    *static_cast<u8*>(fields[1].value.field_value_as_any_mut().ptr) = 7;
+  });
+  EXPECT_EQ(color.get().g, 7);
+  EXPECT_EQ(color.flags(), kClean);
+
+  // An optional value lists "Some@0" only while present.
+  auto range = InheritableVariable<std::optional<f32>>::new_non_modified(std::nullopt);
+  EXPECT_TRUE(field_names(ReflectRef::of(range)).empty());
+  EXPECT_EQ(field_address(ReflectRef::of(range), "Some@0"), nullptr);
+  range.get_value_mut_silent() = 3.0f;
+  EXPECT_EQ(field_names(ReflectRef::of(range)), std::vector<std::string>{"Some@0"});
+  EXPECT_EQ(range.flags(), kClean);
+
+  // The list view marks once, before the caller's function runs.
+  auto list = InheritableVariable<std::vector<u32>>::new_non_modified({1});
+  ReflectMut::of(list).as_list_mut([&](std::optional<ReflectListMut> view) {
+    EXPECT_EQ(list.flags().bits, kMarked);
+    list.set_flags(kClean);
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->reflect_push(make_reflect_box<u32>(2)));
+  });
+  EXPECT_EQ(list.get(), (std::vector<u32>{1, 2}));
+  EXPECT_EQ(list.flags(), kClean);
 }
 
 TEST(InheritableVariableReflection, ScalarValueAnswersSelfAndSetHandsBackOtherTypes) {
@@ -438,6 +487,94 @@ TEST(InheritableVariableMarking, WalkingAListVariableDoesNotMarkIt) {
   auto list = InheritableVariable<std::vector<u32>>::new_non_modified({1, 2});
   mark_inheritable_properties_non_modified(ReflectMut::of(list), {});
   EXPECT_EQ(list.flags(), kClean);
+}
+
+// -- every value type of the engine core gets the whole set of operations
+
+template <class T>
+struct Samples;
+#define INHERITABLE_SAMPLES(T, first, second) \
+  template <>                                 \
+  struct Samples<T> {                         \
+    static T a() { return first; }            \
+    static T b() { return second; }           \
+  }
+INHERITABLE_SAMPLES(bool, true, false);
+INHERITABLE_SAMPLES(i8, -5, 6);
+INHERITABLE_SAMPLES(i16, -500, 6);
+INHERITABLE_SAMPLES(i32, -5, 6);
+INHERITABLE_SAMPLES(i64, -5, 1ll << 40);
+INHERITABLE_SAMPLES(isize, -5, 6);
+INHERITABLE_SAMPLES(u8, 5, 6);
+INHERITABLE_SAMPLES(u16, 5, 60000);
+INHERITABLE_SAMPLES(u32, 5, 6);
+INHERITABLE_SAMPLES(u64, 5, 1ull << 40);
+INHERITABLE_SAMPLES(usize, 5, 6);
+INHERITABLE_SAMPLES(f32, 1.5f, -0.25f);
+INHERITABLE_SAMPLES(f64, 1.5, 1e300);
+INHERITABLE_SAMPLES(std::string, "left", "right");
+INHERITABLE_SAMPLES(std::filesystem::path, "data/a.png", "data/b.png");
+INHERITABLE_SAMPLES(std::optional<f32>, 2.0f, std::nullopt);
+INHERITABLE_SAMPLES(std::optional<usize>, 2, 3);
+INHERITABLE_SAMPLES(std::optional<bool>, std::nullopt, false);
+INHERITABLE_SAMPLES(Handle<Kind>, Handle<Kind>(1, 2), Handle<Kind>(1, 3));
+INHERITABLE_SAMPLES(std::vector<Handle<Kind>>, {Handle<Kind>(1, 2)}, {});
+INHERITABLE_SAMPLES(Color, Color(1, 2, 3, 4), Color(1, 2, 3, 5));
+INHERITABLE_SAMPLES(ColorGradient, ColorGradient(), [] {
+  ColorGradient gradient;
+  gradient.add_point(color_gradient::GradientPoint(0.5f, Color(9, 9, 9, 9)));
+  return gradient;
+}());
+#undef INHERITABLE_SAMPLES
+
+template <class T>
+class InheritableValueType : public ::testing::Test {};
+using ValueTypes =
+    ::testing::Types<bool, i8, i16, i32, i64, isize, u8, u16, u32, u64, usize, f32, f64, std::string,
+                     std::filesystem::path, std::optional<f32>, std::optional<usize>, std::optional<bool>,
+                     Handle<Kind>, std::vector<Handle<Kind>>, Color, ColorGradient>;
+TYPED_TEST_SUITE(InheritableValueType, ValueTypes);
+
+TYPED_TEST(InheritableValueType, AnswersLikeItsValue) {
+  using T = TypeParam;
+  InheritableVariable<T> variable(Samples<T>::a());
+  const T bare = Samples<T>::a();
+  const ReflectRef view = ReflectRef::of(variable);
+  EXPECT_EQ(view.type_name(), ReflectRef::of(bare).type_name());
+  EXPECT_EQ(view.vtable()->own_type_name,
+            std::string("torvu_core::variable::InheritableVariable<") + std::string(type_name_v<T>) + ">");
+  EXPECT_EQ(view.assembly_name(), "torvu-core");
+  EXPECT_EQ(field_names(view), field_names(ReflectRef::of(bare)));
+  EXPECT_EQ(view.debug(), ReflectRef::of(bare).debug() + " (flags:MOD)");
+
+  // Saved and read back with its flags.
+  Visitor writer;
+  ASSERT_TRUE(torvu::visit("Property", variable, writer));
+  Visitor reader = visitor_support::reread(writer);
+  auto loaded = InheritableVariable<T>::new_non_modified(Samples<T>::b());
+  ASSERT_TRUE(torvu::visit("Property", loaded, reader));
+  EXPECT_EQ(loaded.flags().bits, 1);
+
+  // Compared and copied by value.
+  const auto other = InheritableVariable<T>::new_non_modified(Samples<T>::b());
+  const auto as_variable = [](const ReflectRef& value) {
+    std::optional<ReflectInheritableVariableRef> found;
+    value.as_inheritable_variable([&](std::optional<ReflectInheritableVariableRef> v) { found = v; });
+    return *found;
+  };
+  EXPECT_TRUE(as_variable(ReflectRef::of(loaded)).value_equals(as_variable(view)));
+  EXPECT_FALSE(as_variable(ReflectRef::of(other)).value_equals(as_variable(view)));
+  ReflectBox copy = as_variable(view).clone_value_box();
+  ASSERT_EQ(copy.type_id(), TypeId::of<T>());
+  EXPECT_TRUE(value_equal(*static_cast<const T*>(copy->data()), bare));
+
+  // Inherited by a clean variable.
+  auto child = InheritableVariable<T>::new_non_modified(Samples<T>::b());
+  ReflectMut::of(child).as_inheritable_variable_mut([&](std::optional<ReflectInheritableVariableMut> v) {
+    EXPECT_TRUE(v->try_inherit(as_variable(view), {}));
+  });
+  EXPECT_TRUE(value_equal(child.get(), bare));
+  EXPECT_EQ(child.flags(), kClean);
 }
 
 }  // namespace inheritable_variable_test
