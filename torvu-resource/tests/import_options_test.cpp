@@ -121,9 +121,8 @@ TEST_F(ImportOptionsFiles, SaveFailuresAreLogged) {
 
 TEST_F(ImportOptionsFiles, OpaqueOptions) {
   write("wall.png.options", "(max_level: 3)");
-  auto opaque = block_on(try_get_import_settings_opaque<TextureImportOptions>("wall.png", io_));
-  ASSERT_TRUE(opaque.has_value());
-  ImportOptionsBoxPtr options = std::move(*opaque);
+  ImportOptionsBoxPtr options = block_on(try_get_import_settings_opaque<TextureImportOptions>("wall.png", io_));
+  ASSERT_NE(options, nullptr);
   EXPECT_EQ(options->type_id(), TypeId::of<TextureImportOptions>());
   EXPECT_EQ(options->downcast<SoundBufferImportOptions>(), nullptr);
   ASSERT_NE(options->downcast<TextureImportOptions>(), nullptr);
@@ -135,7 +134,7 @@ TEST_F(ImportOptionsFiles, OpaqueOptions) {
   EXPECT_EQ(copy->downcast<TextureImportOptions>()->max_level, 3u);
   EXPECT_TRUE(copy->debug().starts_with("TextureImportOptions { ")) << copy->debug();
 
-  EXPECT_EQ(block_on(try_get_import_settings_opaque<TextureImportOptions>("none.png", io_)), std::nullopt);
+  EXPECT_EQ(block_on(try_get_import_settings_opaque<TextureImportOptions>("none.png", io_)), nullptr);
 }
 
 }  // namespace import_options_test

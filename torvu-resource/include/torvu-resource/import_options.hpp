@@ -172,12 +172,12 @@ ImportOptionsBoxPtr box_import_options(T value) {
   return std::make_unique<ImportOptionsBox<T>>(std::move(value));
 }
 
-// `try_get_import_settings` for a loader that hands options on without knowing their type.
+// `try_get_import_settings` for a loader that hands options on without knowing their type
+// (its `try_load_import_settings`); null when there is no usable side file.
 template <ImportOptionsRecord T>
-Task<std::optional<ImportOptionsBoxPtr>> try_get_import_settings_opaque(std::filesystem::path resource_path,
-                                                                       SharedResourceIo io) {
+Task<ImportOptionsBoxPtr> try_get_import_settings_opaque(std::filesystem::path resource_path, SharedResourceIo io) {
   std::optional<T> options = co_await try_get_import_settings<T>(std::move(resource_path), std::move(io));
-  if (!options) co_return std::nullopt;
+  if (!options) co_return nullptr;
   co_return box_import_options(std::move(*options));
 }
 
