@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "resource_test_support.hpp"
+#include "torvu-resource/fs_resource_io.hpp"
+
 namespace torvu {
 namespace meta_test {
 
@@ -69,6 +72,29 @@ TEST(ResourceMetadata, SideFilePaths) {
     EXPECT_EQ(ResourceMetadata::side_file_path(c.resource).generic_string(), c.side_file) << c.resource;
   }
   EXPECT_EQ(append_side_file_extension("data/sounds/step", "options").generic_string(), "data/sounds/step.options");
+}
+
+class ResourceMetadataFile : public resource_testing::ScratchDirTest {
+ protected:
+  SharedResourceIo io_ = std::make_shared<FsResourceIo>();
+};
+
+TEST_F(ResourceMetadataFile, SaveAndLoad) {
+  write("wall.png.meta", "an old side file");
+  auto save = ResourceMetadata{kId}.save_async("wall.png.meta", io_);
+  EXPECT_EQ(read("wall.png.meta"), "an old side file") << "nothing is written before the task is driven";
+  ASSERT_TRUE(block_on(std::move(save)).has_value());
+  EXPECT_EQ(read("wall.png.meta"), ResourceMetadata{kId}.to_text());
+  EXPECT_EQ(block_on(ResourceMetadata::load_async("wall.png.meta", io_)), ResourceMetadata{kId});
+
+  const auto missing = block_on(ResourceMetadata::load_async("none.meta", io_));
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().code(), std::errc::no_such_file_or_directory);
+
+  write("bad.meta", "(resource_id: 1)");
+  const auto bad = block_on(ResourceMetadata::load_async("bad.meta", io_));
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(bad.error().kind(), io::FileError::Kind::Custom);
 }
 
 }  // namespace meta_test

@@ -68,7 +68,13 @@ TEST_F(RegistryRefresh, NewFilesGetSideFilesAndTheRegistryIsWritten) {
   write("data/build/crate.png", "excluded only as the top-level \"build\"");
   EXPECT_FALSE(registry_->lock()->is_loaded());
 
-  refresh(registry_);
+  usize asked = 0;
+  refresh_resource_registry({io_, registry_, [&](std::string_view extension) {
+                               ++asked;
+                               EXPECT_FALSE(registry_->lock()->is_loaded()) << "not loaded while the refresh runs";
+                               return test_loaders_take(extension);
+                             }});
+  EXPECT_EQ(asked, 4u) << "only files with an extension are asked about";
 
   const ResourceRegistryMap registered = paths();
   ResourceRegistryMap expected;
