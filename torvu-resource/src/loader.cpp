@@ -24,7 +24,7 @@ Task<std::expected<void, io::FileError>> native_conversion(std::filesystem::path
       }
       if (auto saved = save_binary_to_file(*tree, destination); !saved) {
         co_return std::unexpected(io::FileError::custom(
-            fmt::format("Unable to save {}. Reason: {}", source.native(), saved.error().to_string())));
+            fmt::format("Unable to save {}. Reason: {}", destination.native(), saved.error().to_string())));
       }
       co_return std::expected<void, io::FileError>();
     }

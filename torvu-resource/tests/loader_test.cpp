@@ -115,6 +115,16 @@ TEST_F(ResourceLoaderConvertTest, ConversionFailuresAreResults) {
   auto missing = convert("missing.tree", "m.bin");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().kind(), io::FileError::Kind::Io);
+
+  // A failed binary write names the file that could not be written.
+  Visitor tree;
+  u32 value = 1;
+  ASSERT_TRUE(torvu::visit("Value", value, tree));
+  write("good.tree", tree.save_ascii_to_string());
+  auto unsaved = convert("good.tree", "no_folder/good.bin");
+  ASSERT_FALSE(unsaved);
+  EXPECT_TRUE(unsaved.error().to_string().starts_with("Unable to save no_folder/good.bin. Reason: "))
+      << unsaved.error().to_string();
 }
 
 TEST_F(ResourceLoaderConvertTest, LoadersWithoutOptionsGiveNone) {
