@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "torvu-core/log.hpp"
+#include "torvu-core/reflect/scalars.hpp"
+#include "torvu-core/reflect/visit_fields.hpp"
 #include "torvu-core/variable/inheritable_variable.hpp"
 #include "torvu-core/visitor/range.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
@@ -173,6 +175,32 @@ TEST(InheritableVisit, AnUnreadableValueIsDroppedWithAWarning) {
     EXPECT_EQ(span.flags().bits, c.after) << c.what;
     EXPECT_EQ(warnings, std::vector<std::string>{c.warning}) << c.what;
   }
+}
+
+// An owner saved from its field table keeps only the properties set on it.
+struct Panel {
+  InheritableVariable<f32> width{100.0f};
+  InheritableVariable<bool> visible{true};
+  VisitResult visit(std::string_view name, Visitor& visitor) { return visit_fields(name, *this, visitor); }
+  TORVU_REFLECT(Panel, "test::Panel", "torvu-ui", TORVU_FIELD(width).saved_as("Width"),
+                TORVU_FIELD(visible).saved_as("Visible"))
+};
+
+TEST(InheritableVisit, OwnerSavesOnlyWhatItSet) {
+  Panel panel;
+  panel.visible.reset_modified_flag();
+  panel.width.replace_and_mark(120.0f);
+  Visitor writer;
+  ASSERT_TRUE(torvu::visit("Panel", panel, writer));
+  EXPECT_EQ(writer.save_ascii_to_string(),
+            "QXTN:0;\n__ROOT__[]\n{\n\tPanel[]\n\t{\n\t\tWidth[Value<f32:120>Flags<u8:1>]{}\n\t}\n}\n");
+
+  Visitor reader = reread(writer);
+  Panel loaded;  // built: every property MODIFIED
+  ASSERT_TRUE(torvu::visit("Panel", loaded, reader));
+  EXPECT_EQ(loaded.width.get(), 120.0f);
+  EXPECT_EQ(loaded.width.flags().bits, 1);
+  EXPECT_FALSE(loaded.visible.is_modified()) << "a property the file does not hold follows its prefab";
 }
 
 TEST(InheritableVisit, OlderCompositeValueIsReadWhole) {
