@@ -13,7 +13,7 @@ namespace torvu {
 
 namespace inherit_properties_cpp {
 
-// Where the walk is, kept as pieces and only spelt out when a mismatch is logged.
+// Where the walk is, kept as steps and only spelt out when a mismatch is logged.
 struct Step {
   std::string_view field;  // empty for an index
   usize index = 0;
