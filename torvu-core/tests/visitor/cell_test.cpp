@@ -28,6 +28,23 @@ TEST(CellTest, SavesExactlyAsItsContent) {
   EXPECT_EQ(untouched.get(), glm::vec2(5, 5));
 }
 
+TEST(RefCellTest, CopiesOfABorrowedCellStartUnborrowed) {
+  RefCell<u32> cell(7);
+  auto shared = cell.try_borrow();
+  RefCell<u32> copy = cell;
+  EXPECT_TRUE(cell.is_borrowed());
+  EXPECT_FALSE(copy.is_borrowed());
+  ASSERT_TRUE(copy.try_borrow_mut());
+  RefCell<u32> assigned;
+  {
+    auto exclusive = cell.try_borrow_mut();  // refused: `shared` is still held
+    EXPECT_FALSE(exclusive);
+  }
+  assigned = cell;
+  EXPECT_FALSE(assigned.is_borrowed());
+  EXPECT_EQ(**assigned.try_borrow(), 7u);
+}
+
 TEST(RefCellTest, BorrowedCellsAreRefusedAndTheVisitGivesItsBorrowBack) {
   RefCell<std::vector<u32>> cell(std::vector<u32>{1, 2});
   Visitor writer;

@@ -5,6 +5,7 @@
 // their content would, with no region of their own.
 #include <limits>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "torvu-core/visitor/visitor.hpp"
@@ -71,6 +72,18 @@ class RefCell {
 
   RefCell() = default;
   explicit RefCell(T value) : value_(std::move(value)) {}
+  // A copy or move takes the content only: the new cell starts unborrowed, and the source's
+  // outstanding guards keep pointing at the source.
+  RefCell(const RefCell& other) : value_(other.value_) {}
+  RefCell(RefCell&& other) noexcept(std::is_nothrow_move_constructible_v<T>) : value_(std::move(other.value_)) {}
+  RefCell& operator=(const RefCell& other) {
+    value_ = other.value_;
+    return *this;
+  }
+  RefCell& operator=(RefCell&& other) noexcept(std::is_nothrow_move_assignable_v<T>) {
+    value_ = std::move(other.value_);
+    return *this;
+  }
 
   // None while an exclusive borrow is held.
   std::optional<Ref> try_borrow() const {
