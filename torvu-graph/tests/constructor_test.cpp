@@ -167,6 +167,20 @@ TEST(GraphNodeConstructorContainer, RemovesEntriesAndWholeAssemblies) {
   EXPECT_TRUE(registry.try_create(Circle::kTypeUuid).has_value());
 }
 
+TEST(GraphNodeConstructorContainer, MovesItsEntriesToANewOwner) {
+  const auto filled = [] {
+    Registry registry;
+    registry.add<Circle>();
+    return registry;
+  };
+  Registry source = filled();
+  Registry owner(std::move(source));
+  EXPECT_EQ(owner.len(), 1u);
+  EXPECT_TRUE(owner.try_create(Circle::kTypeUuid).has_value());
+  owner.add<Square>();
+  EXPECT_EQ(owner.len(), 2u);
+}
+
 TEST(GraphNodeConstructorContainer, LookupsFromManyThreads) {
   Registry registry;
   registry.add<Circle>();

@@ -120,8 +120,8 @@ class GraphNodeConstructorContainer {
   // The locked map, for visiting every entry; the lock is held until the view is dropped.
   class MapView {
    public:
-    const Map& operator*() const { return *map_; }
-    const Map* operator->() const { return map_; }
+    Map& operator*() const { return *map_; }
+    Map* operator->() const { return map_; }
     Map& get() const { return *map_; }
 
    private:
@@ -133,6 +133,9 @@ class GraphNodeConstructorContainer {
   };
 
   GraphNodeConstructorContainer() = default;
+  // Takes the other registry's entries (under its lock) with a lock of its own: a registry is
+  // filled where it is made and then handed to its owner.
+  GraphNodeConstructorContainer(GraphNodeConstructorContainer&& other) : map_(std::move(*other.map())) {}
   GraphNodeConstructorContainer(const GraphNodeConstructorContainer&) = delete;
   GraphNodeConstructorContainer& operator=(const GraphNodeConstructorContainer&) = delete;
 
