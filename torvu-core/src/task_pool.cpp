@@ -70,28 +70,43 @@ void TaskContext::run() {
 }
 
 struct TaskPool::Shared {
+  // A worker that finds the queue empty looks again this many times before it sleeps: waking
+  // a sleeping thread costs more than a burst of short tasks.
+  static constexpr int kSpinsBeforeSleep = 64;
+
   std::mutex mutex;
   std::condition_variable available;
   std::deque<TaskContext*> queue;  // each entry owns one reference
+  std::atomic<usize> queued{0};
+  usize sleepers = 0;  // workers waiting on `available`, counted under `mutex`
   bool stopping = false;
 
   // False when the pool is stopping; the caller keeps its reference.
   bool push(TaskContext* context) {
+    bool wake = false;
     {
       std::lock_guard lock(mutex);
       if (stopping) return false;
       queue.push_back(context);
+      queued.fetch_add(1, std::memory_order_relaxed);
+      wake = sleepers > 0;
     }
-    available.notify_one();
+    if (wake) available.notify_one();
     return true;
   }
 
   TaskContext* pop() {
+    for (int spin = 0; spin < kSpinsBeforeSleep && queued.load(std::memory_order_relaxed) == 0; ++spin) {
+      std::this_thread::yield();
+    }
     std::unique_lock lock(mutex);
+    ++sleepers;
     available.wait(lock, [&] { return stopping || !queue.empty(); });
+    --sleepers;
     if (stopping) return nullptr;
     TaskContext* context = queue.front();
     queue.pop_front();
+    queued.fetch_sub(1, std::memory_order_relaxed);
     return context;
   }
 };
