@@ -63,6 +63,29 @@ TEST(Task, BlockOnDrivesNestedTasksToTheirResult) {
   EXPECT_EQ(block_on(ready_task(std::string("done"))), "done");
 }
 
+// Tasks that end at once hand control back by plain return, so a loop over many of them keeps a
+// flat stack whatever the optimisation level (the sanitizer build would overflow otherwise).
+Task<u64> sum_of_many_quick_tasks(int count) {
+  u64 sum = 0;
+  for (int i = 0; i < count; ++i) sum += static_cast<u64>(co_await constant(1));
+  co_return sum;
+}
+
+TEST(Task, AwaitingManyQuickTasksKeepsTheStackFlat) {
+  EXPECT_EQ(block_on(sum_of_many_quick_tasks(1'000'000)), 1'000'000u);
+  Gate gate;
+  TaskPool pool(1);
+  std::promise<u64> result;
+  pool.spawn([](Gate& g, std::promise<u64>& out) -> Task<void> {
+    u64 sum = static_cast<u64>(co_await g.wait());  // suspends, resumed later on the worker
+    sum += co_await sum_of_many_quick_tasks(100'000);
+    out.set_value(sum);
+  }(gate, result));
+  while (gate.waiting() == 0) std::this_thread::yield();
+  gate.open(5);
+  EXPECT_EQ(result.get_future().get(), 100'005u);
+}
+
 TEST(Task, DoesNothingUntilDriven) {
   bool ran = false;
   {

@@ -142,12 +142,21 @@ struct PromiseBase {
 
   std::suspend_always initial_suspend() noexcept { return {}; }
 
+  // An awaited task and its awaiter race to this flag: whoever comes second resumes the
+  // awaiter, so a task that ends before its awaiter has suspended returns to it by plain
+  // return instead of a nested resume (no stack growth when awaiting many quick tasks, even
+  // where the compiler does not turn symmetric transfer into a tail call).
+  std::atomic<bool> awaiter_or_end_arrived{false};
+
   struct FinalAwaiter {
     bool await_ready() noexcept { return false; }
     template <class P>
     std::coroutine_handle<> await_suspend(std::coroutine_handle<P> handle) noexcept {
       PromiseBase& promise = handle.promise();
-      if (promise.continuation) return promise.continuation;
+      if (promise.continuation) {
+        if (promise.awaiter_or_end_arrived.exchange(true, std::memory_order_acq_rel)) return promise.continuation;
+        return std::noop_coroutine();
+      }
       if (promise.context) promise.context->finished(promise.exception);
       return std::noop_coroutine();
     }
@@ -217,11 +226,13 @@ class [[nodiscard]] Task {
   struct Awaiter {
     Handle handle;
     bool await_ready() const noexcept { return !handle || handle.done(); }
+    // Runs the awaited task inline; stays suspended only when it did not end in that run.
     template <class P>
-    std::coroutine_handle<> await_suspend(std::coroutine_handle<P> parent) noexcept {
+    bool await_suspend(std::coroutine_handle<P> parent) noexcept {
       handle.promise().context = parent.promise().context;
       handle.promise().continuation = parent;
-      return handle;
+      handle.resume();
+      return !handle.promise().awaiter_or_end_arrived.exchange(true, std::memory_order_acq_rel);
     }
     T await_resume() { return handle.promise().take(); }
   };
