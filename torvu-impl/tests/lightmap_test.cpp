@@ -10,6 +10,7 @@
 
 #include "torvu-core/log.hpp"
 #include "torvu-core/visitor/visit_blob.hpp"
+#include "torvu-impl/node.hpp"
 
 namespace lightmap_test {
 
@@ -447,6 +448,28 @@ TEST(LightmapVisit, AMissingItemFailsTheLightmap) {
   const VisitResult result = loaded.visit("Data", *reader);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().to_string(), "region does not exist: __ROOT__ > Data > Map > Item0");
+}
+
+TEST(LightmapReflection, FieldsAndDocs) {
+  Lightmap lightmap = sample_lightmap();
+  const ReflectRef view = ReflectRef::of(lightmap);
+  EXPECT_EQ(view.doc(), " Lightmap is a texture with precomputed lighting.");
+  std::vector<std::string> names;
+  view.fields_ref([&](std::span<const FieldRef> fields) {
+    for (const FieldRef& field : fields) names.push_back(std::string(field.descriptor->display_name));
+  });
+  // The patches are not reflected.
+  EXPECT_EQ(names, (std::vector<std::string>{"Texture Name", "Second Tex Coord Location", "Map"}));
+  view.field("map", [](std::optional<ReflectRef> map) {
+    ASSERT_TRUE(map.has_value());
+    map->as_hash_map([](std::optional<ReflectHashMapRef> entries) {
+      ASSERT_TRUE(entries.has_value());
+      EXPECT_EQ(entries->reflect_len(), 1u);
+    });
+  });
+  LightmapEntry entry;
+  EXPECT_EQ(ReflectRef::of(entry).doc(), " Lightmap entry.");
+  EXPECT_EQ(ReflectRef::of(entry).debug(), "LightmapEntry { texture: None, lights: [] }");
 }
 
 }  // namespace lightmap_test

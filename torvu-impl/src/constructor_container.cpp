@@ -1,0 +1,18 @@
+#include "torvu-impl/constructor_container.hpp"
+
+#include "torvu-impl/pivot.hpp"
+
+namespace torvu {
+
+NodeConstructorContainer new_node_constructor_container() {
+  NodeConstructorContainer registry;
+  // The scene node types in registration order. Each is added here by the library that brings
+  // it: dim2::Collider, dim2::Joint, Rectangle, dim2::RigidBody, DirectionalLight, PointLight,
+  // SpotLight, Mesh, ParticleSystem, Sound, Listener, Camera, Collider, Decal, Joint, then Pivot,
+  // then RigidBody, Sprite, Terrain, AnimationPlayer, AnimationBlendingStateMachine,
+  // NavigationalMesh, scene::Ragdoll, TileMap, ReflectionProbe.
+  registry.add<Pivot>();
+  return registry;
+}
+
+}  // namespace torvu
