@@ -22,7 +22,7 @@
 //   static void with_prefab(const Resource&, FunctionRef<void(const Prefab*)> f);
 //   static const G& prefab_graph(const Prefab&);
 //   static NodeMapping mapping(const Prefab&);
-//   static std::string_view kind_text(const Resource&);  // "Embedded" or "External"
+//   static std::string_view kind_text(const Resource&);  // "Embedded" or "External", unlocked
 //   static bool same_resource(const Resource&, const Resource&);  // one shared object
 //   // Replaces the node at `handle` by a copy of `prefab_node` that keeps the instance's base.
 //   static void replace_with_type_of(G&, Handle<Node> handle, const Node& prefab_node, std::span<const TypeId>);
@@ -102,6 +102,8 @@ void restore_original_handles_and_inherit_properties(G& graph, std::span<const T
     if (!found) continue;
     const auto resource = Traits::resource(**found);  // a shared copy: the node may be replaced
     if (!resource) continue;
+    // Asked before the resource is locked for the work below.
+    const std::string_view kind = Traits::kind_text(*resource);
     Traits::with_prefab(*resource, [&](const Prefab* prefab) {
       if (prefab == nullptr) return;
       const G& prefab_graph = Traits::prefab_graph(*prefab);
@@ -121,7 +123,7 @@ void restore_original_handles_and_inherit_properties(G& graph, std::span<const T
         Log::warn(fmt::format(
             "Node {}({}:{}) instance have different type than in the respective parent asset {}. The type will "
             "be fixed.",
-            Traits::name(*node), self.index(), self.generation(), Traits::kind_text(*resource)));
+            Traits::name(*node), self.index(), self.generation(), kind));
         Traits::replace_with_type_of(graph, handle, prefab_node, ignored);
         node = *graph.try_get_node_mut(handle);
       }
@@ -197,13 +199,14 @@ InstanceList<G> restore_integrity(G& graph, std::type_identity_t<Instantiate<G>>
       if (graph.is_valid_handle(handle)) graph.remove_node(handle);
     }
 
+    const std::string_view kind = Traits::kind_text(root_resource);
     Traits::with_prefab(root_resource, [&](const Prefab* prefab) {
       if (prefab == nullptr || !graph.is_valid_handle(root)) return;
       const N& root_node = prefab_detail::live_node(graph, root);
       const Handle<N> root_original = Traits::original_handle(root_node);
       if (root_original.is_none()) {
         Log::warn(fmt::format("There is an instance of resource {} but original node {} cannot be found!",
-                              Traits::kind_text(root_resource), Traits::name(root_node)));
+                              kind, Traits::name(root_node)));
         return;
       }
       const G& prefab_graph = Traits::prefab_graph(*prefab);

@@ -47,11 +47,11 @@ using GraphEventBroadcasterOfNodes = GraphEventBroadcaster<Node>;
 // How a subtree copy places each copy and what it adjusts on the way.
 struct NodeCopyRules {
   // The handle the copy of `source` is put at in `destination`.
-  FunctionRef<Handle<Node>(Handle<Node> source, Graph& destination)> handle_for;
+  std::function<Handle<Node>(Handle<Node> source, Graph& destination)> handle_for;
   // Before the copy is added to the destination.
-  FunctionRef<void(Handle<Node> source, Node& copy)> before_add;
+  std::function<void(Handle<Node> source, Node& copy)> before_add = [](Handle<Node>, Node&) {};
   // Once the copy's children are in place.
-  FunctionRef<void(Handle<Node> source, Node& copy)> after_children;
+  std::function<void(Handle<Node> source, Node& copy)> after_children = [](Handle<Node>, Node&) {};
 };
 
 class Graph final : public SceneGraph<Node> {
