@@ -19,6 +19,9 @@ namespace graph_cpp {
 
 // Resource references are never searched for node handles.
 constexpr TypeId kUntypedResourceOnly[] = {TypeId::of<UntypedResource>()};
+// Remapping also passes over local transforms: they hold no handles, and walking one through
+// its field list costs more than the rest of a node together.
+constexpr TypeId kRemapIgnored[] = {TypeId::of<UntypedResource>(), TypeId::of<Transform>()};
 
 }  // namespace graph_cpp
 
@@ -212,7 +215,7 @@ void remap_handles(const NodeHandleMap<Node>& map, NodePool& pool) {
   for (const auto& [source, copy] : map.inner()) {
     auto node = pool.try_borrow_mut(copy);
     if (!node) graph_cpp::panic_invalid_handle();
-    map.remap_handles(**node, graph_cpp::kUntypedResourceOnly);
+    map.remap_handles(**node, graph_cpp::kRemapIgnored);
   }
 }
 
