@@ -509,6 +509,40 @@ TEST(SceneResolve, NodesTheirPrefabLostAreDeletedAndTypesAreFixed) {
       << warnings[2];
 }
 
+TEST(SceneResolve, MatchingByNameTakesTheFirstPrefabNodeAndCopiesTheBindPose) {
+  Model model(Scene::make_new(), NodeMapping::UseNames);
+  const Handle<Node> first = add_pivot(model.scene.graph, "Twin");
+  add_pivot(model.scene.graph, "Twin");
+  const glm::mat4 bind_pose = glm::mat4(3.0f);
+  model.scene.graph.node_mut(first).base_mut().set_inv_bind_pose_transform(bind_pose);
+  model.scene.graph.node_mut(first).base_mut().set_tag("first");
+  const ModelResource resource =
+      ModelResource::new_ok(uuid_literal("00000000-0000-4000-8000-00000000babe"), ResourceKind::Embedded, std::move(model));
+
+  Scene scene = Scene::make_new();
+  const Handle<Node> instance = instantiate_model(resource, scene);
+  const std::vector<Handle<Node>> twins = children_of(scene.graph, instance);
+  ASSERT_EQ(twins.size(), 2u);
+  scene.graph.node_mut(twins[1]).base_mut().set_inv_bind_pose_transform(glm::mat4(1.0f));
+  std::vector<Logged> logged;
+  logged = logged_during([&] { scene.resolve(); });
+  // Both instance twins match the first prefab twin by name.
+  for (const Handle<Node> twin : twins) {
+    EXPECT_EQ(scene.graph.node(twin).base().original_handle_in_resource(), first);
+    EXPECT_EQ(scene.graph.node(twin).base().inv_bind_pose_transform(), bind_pose);
+    EXPECT_EQ(scene.graph.node(twin).base().tag(), "first");
+  }
+  // The second prefab twin then has no counterpart and is instantiated; the first one is named by
+  // two instance nodes; the walk meets the first twin last, and it wins the remapping.
+  EXPECT_EQ(texts_at(logged, LogLevel::Warning),
+            (std::vector<std::string>{
+                "Instance of node Twin is missing. Restoring integrity...",
+                fmt::format("There are multiple original nodes for {}! Previous was {}. This can happen if a "
+                            "respective node was deleted.",
+                            twins[0].debug(), first.debug())}));
+  EXPECT_EQ(scene.graph.node(instance).children().size(), 3u);
+}
+
 TEST(SceneResolve, AnInstanceOfAPrefabThatFailedToLoadIsDeleted) {
   Scene scene = Scene::make_new();
   Prefab prefab;
