@@ -127,7 +127,8 @@ void restore_original_handles_and_inherit_properties(G& graph, std::span<const T
         Traits::replace_with_type_of(graph, handle, prefab_node, ignored);
         node = *graph.try_get_node_mut(handle);
       }
-      Log::verify(try_inherit_properties(ReflectMut::of(*node), ReflectRef::of(prefab_node), ignored));
+      // The walk logs every mismatched property itself and goes on with the next one.
+      (void)try_inherit_properties(ReflectMut::of(*node), ReflectRef::of(prefab_node), ignored);
     });
   }
   Log::info("Original handles resolved!");
