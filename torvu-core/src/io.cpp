@@ -10,55 +10,12 @@
 #include <cstring>
 #include <fmt/format.h>
 
+#include <algorithm>
+
+#include "torvu-core/utf8.hpp"
+
 namespace torvu {
 namespace {
-
-struct Utf8Cursor {
-  std::string_view text;
-  usize pos = 0;
-
-  bool done() const { return pos >= text.size(); }
-
-  // Decodes one character; a malformed sequence yields U+FFFD and consumes one byte.
-  char32_t next() {
-    const auto byte = [&](usize i) { return static_cast<u8>(text[i]); };
-    const u8 b0 = byte(pos);
-    usize len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || pos + len > text.size()) {
-      ++pos;
-      return 0xFFFD;
-    }
-    char32_t cp = len == 1 ? b0 : b0 & (0x7F >> len);
-    for (usize i = 1; i < len; ++i) {
-      const u8 b = byte(pos + i);
-      if ((b & 0xC0) != 0x80) {
-        ++pos;
-        return 0xFFFD;
-      }
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    pos += len;
-    return cp;
-  }
-};
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 // Lower-case mapping of one character into up to three characters (count returned).
 // The C.UTF-8 locale carries the Unicode simple mappings; U+0130 is the one character whose
@@ -69,11 +26,11 @@ usize lower_case(char32_t cp, char32_t (&out)[3]) {
     out[1] = 0x307;
     return 2;
   }
-  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  static const locale_t c_utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
   if (cp < 0x80) {
     out[0] = (cp >= U'A' && cp <= U'Z') ? cp + 32 : cp;
   } else {
-    out[0] = utf8 ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), utf8)) : cp;
+    out[0] = c_utf8 ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), c_utf8)) : cp;
   }
   return 1;
 }
@@ -152,23 +109,25 @@ bool is_file(const std::filesystem::path& path) {
 }  // namespace io
 
 std::filesystem::path replace_slashes(const std::filesystem::path& path) {
-  Utf8Cursor cursor{path.native()};
-  std::string text;
-  text.reserve(path.native().size());
-  while (!cursor.done()) {
-    const char32_t cp = cursor.next();
-    append_utf8(text, cp == U'\\' ? U'/' : cp);
-  }
+  std::string text = utf8::to_lossy(path.native());
+  std::replace(text.begin(), text.end(), '\\', '/');
   return std::filesystem::path(std::move(text));
 }
 
 bool cmp_strings_case_insensitive(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  Utf8Cursor ca{a}, cb{b};
-  while (!ca.done() && !cb.done()) {
+  // A byte that is not UTF-8 stands for U+FFFD, as in a lossy conversion.
+  const auto next = [](std::string_view text, usize& at) {
+    char32_t cp = 0xFFFD;
+    const usize length = utf8::decode(text, at, cp);
+    at += length != 0 ? length : utf8::invalid_run(text, at);
+    return cp;
+  };
+  usize ia = 0, ib = 0;
+  while (ia < a.size() && ib < b.size()) {
     char32_t la[3], lb[3];
-    const usize na = lower_case(ca.next(), la);
-    const usize nb = lower_case(cb.next(), lb);
+    const usize na = lower_case(next(a, ia), la);
+    const usize nb = lower_case(next(b, ib), lb);
     if (na != nb) return false;
     for (usize i = 0; i < na; ++i) {
       if (la[i] != lb[i]) return false;

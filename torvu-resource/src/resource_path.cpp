@@ -1,43 +1,11 @@
 #include "torvu-resource/resource_path.hpp"
 
-#include <fmt/format.h>
-
 #include <functional>
 
+#include "torvu-core/reflect/debug_text.hpp"
+#include "torvu-core/utf8.hpp"
+
 namespace torvu::resource_path {
-namespace {
-
-// Length of the valid UTF-8 sequence at `pos`, or 0 when the bytes there are not one.
-usize utf8_sequence_length(std::string_view text, usize pos) {
-  const auto byte = [&](usize i) { return static_cast<u8>(text[i]); };
-  const u8 b0 = byte(pos);
-  if (b0 < 0x80) return 1;
-  usize len = 0;
-  char32_t min = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    len = 2;
-    min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3;
-    min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4;
-    min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (pos + len > text.size()) return 0;
-  char32_t cp = b0 & (0x7F >> len);
-  for (usize i = 1; i < len; ++i) {
-    const u8 b = byte(pos + i);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
-
-}  // namespace
 
 std::vector<Component> components(const std::filesystem::path& path) {
   const std::string& text = path.native();
@@ -116,64 +84,10 @@ std::optional<std::string> extension_lossy(const std::filesystem::path& path) {
   return to_utf8_lossy(*bytes);
 }
 
-bool is_valid_utf8(std::string_view text) {
-  for (usize pos = 0; pos < text.size();) {
-    const usize len = utf8_sequence_length(text, pos);
-    if (len == 0) return false;
-    pos += len;
-  }
-  return true;
-}
+bool is_valid_utf8(std::string_view text) { return utf8::is_valid(text); }
 
-std::string to_utf8_lossy(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (usize pos = 0; pos < text.size();) {
-    const usize len = utf8_sequence_length(text, pos);
-    if (len == 0) {
-      out += "\xEF\xBF\xBD";
-      ++pos;
-    } else {
-      out.append(text.substr(pos, len));
-      pos += len;
-    }
-  }
-  return out;
-}
+std::string to_utf8_lossy(std::string_view text) { return utf8::to_lossy(text); }
 
-std::string quoted(const std::filesystem::path& path) {
-  const std::string_view text = path.native();
-  std::string out = "\"";
-  for (usize pos = 0; pos < text.size();) {
-    const usize len = utf8_sequence_length(text, pos);
-    if (len == 0) {
-      out += fmt::format("\\x{:02X}", static_cast<u8>(text[pos]));
-      ++pos;
-      continue;
-    }
-    const char c = text[pos];
-    if (len == 1) {
-      switch (c) {
-        case '\0': out += "\\0"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        default:
-          if (static_cast<u8>(c) < 0x20 || c == 0x7F) {
-            out += fmt::format("\\u{{{:x}}}", static_cast<u8>(c));
-          } else {
-            out.push_back(c);
-          }
-      }
-    } else {
-      out.append(text.substr(pos, len));
-    }
-    pos += len;
-  }
-  out.push_back('"');
-  return out;
-}
+std::string quoted(const std::filesystem::path& path) { return debug_text::quoted(path.native()); }
 
 }  // namespace torvu::resource_path

@@ -1,5 +1,7 @@
 #include "torvu-core/reflect/debug_text.hpp"
 
+#include "torvu-core/utf8.hpp"
+
 #include <fmt/format.h>
 
 #include <charconv>
@@ -98,8 +100,28 @@ std::string delimited(std::string_view open, std::string_view close, const Items
 
 void append_quoted(std::string& out, std::string_view text) {
   out += '"';
-  for (const char c : text) debug_text_cpp::append_escaped(out, c, '"');
+  for (usize at = 0; at < text.size();) {
+    const usize length = utf8::sequence_length(text, at);
+    if (length == 0) {
+      out += fmt::format("\\x{:02X}", static_cast<u8>(text[at]));  // a byte that is not UTF-8
+      ++at;
+      continue;
+    }
+    if (length == 1) {
+      debug_text_cpp::append_escaped(out, text[at], '"');
+    } else {
+      out.append(text.substr(at, length));
+    }
+    at += length;
+  }
   out += '"';
+}
+
+std::string quoted(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  append_quoted(out, text);
+  return out;
 }
 
 void append_char(std::string& out, char c) {

@@ -14,8 +14,10 @@ namespace torvu::debug_text {
 
 using Field = std::pair<std::string_view, std::string>;
 
-// The text in double quotes; quotes, backslashes and control characters escaped.
+// The text in double quotes; quotes, backslashes and control characters escaped, bytes that
+// are not UTF-8 as \xNN.
 void append_quoted(std::string& out, std::string_view text);
+std::string quoted(std::string_view text);
 // A character in single quotes, escaped the same way.
 void append_char(std::string& out, char c);
 // Shortest text that reads back to the same value, always with a fractional part or an
