@@ -1,6 +1,7 @@
 #include "torvu-core/reflect/debug_text.hpp"
 
 #include "torvu-core/utf8.hpp"
+#include "visitor/visit_text.hpp"
 
 #include <fmt/format.h>
 
@@ -49,30 +50,6 @@ void append_escaped(std::string& out, char c, char quote) {
   } else {
     out += c;
   }
-}
-
-template <class F>
-std::string float_text(F value, F small, F large) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-  char buffer[64];
-  const F magnitude = std::fabs(value);
-  const bool exponential = (magnitude != 0 && magnitude < small) || magnitude >= large;
-  const auto format = exponential ? std::chars_format::scientific : std::chars_format::fixed;
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, format);
-  std::string text(buffer, result.ptr);
-  if (!exponential) {
-    if (text.find('.') == std::string::npos) text += ".0";
-    return text;
-  }
-  // "1.5e-05" -> "1.5e-5", "1e+16" -> "1e16".
-  const auto e = text.find('e');
-  std::string mantissa = text.substr(0, e);
-  std::string_view exponent = std::string_view(text).substr(e + 1);
-  const bool negative = !exponent.empty() && exponent.front() == '-';
-  if (!exponent.empty() && (exponent.front() == '-' || exponent.front() == '+')) exponent.remove_prefix(1);
-  while (exponent.size() > 1 && exponent.front() == '0') exponent.remove_prefix(1);
-  return mantissa + (negative ? "e-" : "e") + std::string(exponent);
 }
 
 template <class Items, class Emit>
@@ -130,8 +107,8 @@ void append_char(std::string& out, char c) {
   out += '\'';
 }
 
-std::string f32_text(f32 value) { return debug_text_cpp::float_text<f32>(value, 1e-4f, 1e16f); }
-std::string f64_text(f64 value) { return debug_text_cpp::float_text<f64>(value, 1e-4, 1e16); }
+std::string f32_text(f32 value) { return visit_text::debug_float(value); }
+std::string f64_text(f64 value) { return visit_text::debug_float(value); }
 
 std::string struct_text(std::string_view name, std::span<const Field> fields, bool alternate) {
   std::string out(name);
