@@ -314,9 +314,13 @@ TEST_F(ResourceManagerTest, UnusedResourcesExpireAfterSixtySecondsOfSteps) {
 
 TEST_F(ResourceManagerTest, FailedReloadKeepsTheDataAndSendsNothing) {
   write("data/note.txt", "first");
+  // Subscribed first: the Loaded event is broadcast after the commit that `wait_for` sees.
+  auto events = subscribe();
   const auto note = manager->request<TextData>("data/note.txt");
   ASSERT_TRUE(wait_for(note));
-  auto events = subscribe();
+  for (auto event = events.recv_timeout(5s); event && event->kind != ResourceEvent::Kind::Loaded;
+       event = events.recv_timeout(5s)) {
+  }
   LogCapture log;
 
   write("data/note.txt", "fail now");
