@@ -9,7 +9,8 @@
 
 namespace torvu {
 
-// 32 group bits. A node is drawn by a pass only when their masks share a bit.
+// 32 group bits: collision groups of colliders and casts, and the render mask (a node is drawn
+// by a pass only when their masks share a bit).
 struct BitMask {
   u32 bits = 0;
 
@@ -25,7 +26,7 @@ struct BitMask {
   std::string debug(bool = false) const { return "BitMask(" + std::to_string(bits) + ")"; }
 
   TORVU_REFLECT(BitMask, "torvu_impl::scene::collider::BitMask", "torvu-impl",
-                reflect_doc(" 32 bits of group membership; two masks match when they share a set bit."),
+                reflect_doc(" A set of bits used for pairwise collision filtering."),
                 TORVU_FIELD_NAMED("0", bits))
 };
 

@@ -5,9 +5,12 @@
 // colliders and joints live inside the engine and are mirrored there by the physics nodes; they
 // are never saved and never copied with a world.
 #include <chrono>
+#include <concepts>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -20,6 +23,21 @@
 #include "torvu-core/visitor/visitor.hpp"
 
 namespace torvu {
+
+class Graph;
+struct NativeHandle;
+struct RayCastOptions;
+struct Intersection;
+struct ShapeCastFilter;
+struct ShapeCastResult;
+struct Isometry;
+namespace physics {
+class NativeWorld;
+class NativeShape;
+}  // namespace physics
+namespace dim2::physics {
+class NativeWorld;
+}
 
 // The settings of one step of the physics engine.
 struct IntegrationParameters {
@@ -122,6 +140,8 @@ struct Dimension<glm::vec3> {
   // An unreadable parameter record is ignored in 3D and ends the loading in 2D.
   static constexpr bool parameters_required = false;
   static constexpr glm::vec3 default_gravity{0.0f, -9.81f, 0.0f};
+  // The engine adapter that holds the bodies, colliders and joints.
+  using Native = physics::NativeWorld;
 };
 template <>
 struct Dimension<glm::vec2> {
@@ -130,6 +150,7 @@ struct Dimension<glm::vec2> {
   static constexpr std::string_view gravity_doc = " Current gravity vector. Default is (0.0, -9.81)";
   static constexpr bool parameters_required = true;
   static constexpr glm::vec2 default_gravity{0.0f, -9.81f};
+  using Native = dim2::physics::NativeWorld;
 };
 }  // namespace physics_world_detail
 
@@ -143,10 +164,28 @@ class BasicPhysicsWorld {
   InheritableVariable<Vector> gravity{Dim::default_gravity};
   PhysicsPerformanceStatistics performance_statistics;
 
+  using Native = typename Dim::Native;
+
   // Enabled, default parameters, gravity -9.81 along Y, every setting MODIFIED, no engine.
   BasicPhysicsWorld() = default;
-  BasicPhysicsWorld(BasicPhysicsWorld&&) noexcept = default;
-  BasicPhysicsWorld& operator=(BasicPhysicsWorld&&) noexcept = default;
+  BasicPhysicsWorld(BasicPhysicsWorld&& other) noexcept
+      : enabled(std::move(other.enabled)),
+        integration_parameters(std::move(other.integration_parameters)),
+        gravity(std::move(other.gravity)),
+        performance_statistics(other.performance_statistics),
+        engine_(std::move(other.engine_)),
+        native_(std::exchange(other.native_, nullptr)) {}
+  BasicPhysicsWorld& operator=(BasicPhysicsWorld&& other) noexcept {
+    if (this != &other) {
+      enabled = std::move(other.enabled);
+      integration_parameters = std::move(other.integration_parameters);
+      gravity = std::move(other.gravity);
+      performance_statistics = other.performance_statistics;
+      engine_ = std::move(other.engine_);
+      native_ = std::exchange(other.native_, nullptr);
+    }
+    return *this;
+  }
   // Settings with their flags; no engine state and zero statistics.
   BasicPhysicsWorld(const BasicPhysicsWorld& other)
       : enabled(other.enabled), integration_parameters(other.integration_parameters), gravity(other.gravity) {}
@@ -155,8 +194,37 @@ class BasicPhysicsWorld {
     return *this;
   }
 
-  void set_engine(std::unique_ptr<PhysicsEngine<Vector>> engine) { engine_ = std::move(engine); }
+  // Replaces the engine; the native objects of the old one are gone with it.
+  void set_engine(std::unique_ptr<PhysicsEngine<Vector>> engine) {
+    engine_ = std::move(engine);
+    native_ = nullptr;
+  }
   PhysicsEngine<Vector>* engine() const { return engine_.get(); }
+
+  // The engine adapter that holds this world's native objects, made with the first native
+  // object; null when another engine was installed with `set_engine`.
+  Native* native();
+  const Native* native_if_any() const { return native_; }
+  Native* native_if_any_mut() { return native_; }
+
+  // ---- Queries (3D) ------------------------------------------------------------------------
+
+  // Every collider the ray hits within `options.max_len`, as solid shapes (an origin inside a
+  // collider hits it at distance 0), filtered by collision groups only. `results` is emptied
+  // first; hits are sorted by distance when asked. The time is added to the ray-cast statistics.
+  void cast_ray(const RayCastOptions& options, std::vector<Intersection>& results) const
+    requires std::same_as<Vector, glm::vec3>;
+  // The first collider that `shape`, starting at `shape_position` and moving with
+  // `shape_velocity`, touches before `max_toi`. `graph` owns this world and resolves the
+  // filter's node handles.
+  std::optional<ShapeCastResult> cast_shape(const Graph& graph, const physics::NativeShape& shape,
+                                            const Isometry& shape_position, const glm::vec3& shape_velocity,
+                                            f32 max_toi, bool stop_at_penetration,
+                                            const ShapeCastFilter& filter) const
+    requires std::same_as<Vector, glm::vec3>;
+  // Removes a native joint with its owner entry; a handle that names no joint changes nothing.
+  void remove_joint(NativeHandle joint)
+    requires std::same_as<Vector, glm::vec3>;
 
   // The step length this update takes: zero while physics time is held, else the parameters'
   // own step when set and not zero, else the engine's `dt`.
@@ -204,7 +272,23 @@ class BasicPhysicsWorld {
 
  private:
   std::unique_ptr<PhysicsEngine<Vector>> engine_;
+  // The engine, when it is the native adapter.
+  Native* native_ = nullptr;
 };
+
+// Each dimension's physics integration supplies these.
+template <>
+physics::NativeWorld* BasicPhysicsWorld<glm::vec3>::native();
+template <>
+dim2::physics::NativeWorld* BasicPhysicsWorld<glm::vec2>::native();
+template <>
+void BasicPhysicsWorld<glm::vec3>::cast_ray(const RayCastOptions& options, std::vector<Intersection>& results) const;
+template <>
+std::optional<ShapeCastResult> BasicPhysicsWorld<glm::vec3>::cast_shape(
+    const Graph& graph, const physics::NativeShape& shape, const Isometry& shape_position,
+    const glm::vec3& shape_velocity, f32 max_toi, bool stop_at_penetration, const ShapeCastFilter& filter) const;
+template <>
+void BasicPhysicsWorld<glm::vec3>::remove_joint(NativeHandle joint);
 
 using PhysicsWorld = BasicPhysicsWorld<glm::vec3>;
 namespace dim2 {
