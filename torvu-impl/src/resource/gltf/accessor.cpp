@@ -226,19 +226,19 @@ AccessorResult<std::vector<Out>> decode_accessor(const Document& document, usize
   return out;
 }
 
-struct Format {
+struct AccessorFormat {
   ComponentType component;
   bool normalized;
 };
 
-AccessorResult<void> check_format(const Document& document, usize index, AccessorType type,
-                                  std::initializer_list<Format> formats) {
+AccessorResult<void> check_accessor_format(const Document& document, usize index, AccessorType type,
+                                  std::initializer_list<AccessorFormat> allowed) {
   if (index >= document.accessors.size()) {
     return accessor_failure(AccessorError::Kind::NoSuchAccessor, index, "does not exist");
   }
   const Accessor& accessor = document.accessors[index];
   if (accessor.type == type) {
-    for (const Format& format : formats) {
+    for (const AccessorFormat& format : allowed) {
       if (format.component == accessor.component_type && format.normalized == accessor.normalized) return {};
     }
   }
@@ -248,17 +248,17 @@ AccessorResult<void> check_format(const Document& document, usize index, Accesso
                                       component_type_name(accessor.component_type), accessor_type_name(type)));
 }
 
-constexpr Format kFloat{ComponentType::Float, false};
-constexpr Format kUnorm8{ComponentType::UnsignedByte, true};
-constexpr Format kUnorm16{ComponentType::UnsignedShort, true};
-constexpr Format kSnorm8{ComponentType::Byte, true};
-constexpr Format kSnorm16{ComponentType::Short, true};
+constexpr AccessorFormat kFormatFloat{ComponentType::Float, false};
+constexpr AccessorFormat kFormatUnorm8{ComponentType::UnsignedByte, true};
+constexpr AccessorFormat kFormatUnorm16{ComponentType::UnsignedShort, true};
+constexpr AccessorFormat kFormatSnorm8{ComponentType::Byte, true};
+constexpr AccessorFormat kFormatSnorm16{ComponentType::Short, true};
 
 // Reads floats of a checked format and groups them into `T` (a GLM vector or matrix type).
 template <class T, usize N>
 AccessorResult<std::vector<T>> read_grouped(const Document& document, usize index, BufferSpan buffers,
-                                            AccessorType type, std::initializer_list<Format> formats) {
-  if (auto format = check_format(document, index, type, formats); !format) return std::unexpected(format.error());
+                                            AccessorType type, std::initializer_list<AccessorFormat> allowed) {
+  if (auto format = check_accessor_format(document, index, type, allowed); !format) return std::unexpected(format.error());
   auto flat = decode_accessor<f32>(document, index, buffers);
   if (!flat) return std::unexpected(flat.error());
   std::vector<T> out(flat->size() / N);
@@ -299,24 +299,24 @@ AccessorResult<std::vector<u32>> read_accessor_u32(const Document& document, usi
 }
 
 AccessorResult<std::vector<glm::vec3>> read_positions(const Document& document, usize accessor, BufferSpan buffers) {
-  return read_grouped<glm::vec3, 3>(document, accessor, buffers, AccessorType::Vec3, {kFloat});
+  return read_grouped<glm::vec3, 3>(document, accessor, buffers, AccessorType::Vec3, {kFormatFloat});
 }
 
 AccessorResult<std::vector<glm::vec3>> read_normals(const Document& document, usize accessor, BufferSpan buffers) {
-  return read_grouped<glm::vec3, 3>(document, accessor, buffers, AccessorType::Vec3, {kFloat});
+  return read_grouped<glm::vec3, 3>(document, accessor, buffers, AccessorType::Vec3, {kFormatFloat});
 }
 
 AccessorResult<std::vector<glm::vec4>> read_tangents(const Document& document, usize accessor, BufferSpan buffers) {
-  return read_grouped<glm::vec4, 4>(document, accessor, buffers, AccessorType::Vec4, {kFloat});
+  return read_grouped<glm::vec4, 4>(document, accessor, buffers, AccessorType::Vec4, {kFormatFloat});
 }
 
 AccessorResult<std::vector<glm::vec2>> read_tex_coords(const Document& document, usize accessor, BufferSpan buffers) {
-  return read_grouped<glm::vec2, 2>(document, accessor, buffers, AccessorType::Vec2, {kFloat, kUnorm8, kUnorm16});
+  return read_grouped<glm::vec2, 2>(document, accessor, buffers, AccessorType::Vec2, {kFormatFloat, kFormatUnorm8, kFormatUnorm16});
 }
 
 AccessorResult<std::vector<std::array<u16, 4>>> read_joints(const Document& document, usize accessor,
                                                             BufferSpan buffers) {
-  auto format = check_format(document, accessor, AccessorType::Vec4,
+  auto format = check_accessor_format(document, accessor, AccessorType::Vec4,
                              {{ComponentType::UnsignedByte, false}, {ComponentType::UnsignedShort, false}});
   if (!format) return std::unexpected(format.error());
   auto flat = decode_accessor<u32>(document, accessor, buffers);
@@ -329,15 +329,15 @@ AccessorResult<std::vector<std::array<u16, 4>>> read_joints(const Document& docu
 }
 
 AccessorResult<std::vector<glm::vec4>> read_weights(const Document& document, usize accessor, BufferSpan buffers) {
-  return read_grouped<glm::vec4, 4>(document, accessor, buffers, AccessorType::Vec4, {kFloat, kUnorm8, kUnorm16});
+  return read_grouped<glm::vec4, 4>(document, accessor, buffers, AccessorType::Vec4, {kFormatFloat, kFormatUnorm8, kFormatUnorm16});
 }
 
 AccessorResult<std::vector<glm::vec3>> read_offsets(const Document& document, usize accessor, BufferSpan buffers) {
-  return read_grouped<glm::vec3, 3>(document, accessor, buffers, AccessorType::Vec3, {kFloat});
+  return read_grouped<glm::vec3, 3>(document, accessor, buffers, AccessorType::Vec3, {kFormatFloat});
 }
 
 AccessorResult<std::vector<u32>> read_indices(const Document& document, usize accessor, BufferSpan buffers) {
-  auto format = check_format(
+  auto format = check_accessor_format(
       document, accessor, AccessorType::Scalar,
       {{ComponentType::UnsignedByte, false}, {ComponentType::UnsignedShort, false}, {ComponentType::UnsignedInt, false}});
   if (!format) return std::unexpected(format.error());
@@ -355,11 +355,11 @@ AccessorResult<void> check_indices(std::span<const u32> indices, usize vertex_co
 }
 
 AccessorResult<std::vector<glm::mat4>> read_matrices(const Document& document, usize accessor, BufferSpan buffers) {
-  return read_grouped<glm::mat4, 16>(document, accessor, buffers, AccessorType::Mat4, {kFloat});
+  return read_grouped<glm::mat4, 16>(document, accessor, buffers, AccessorType::Mat4, {kFormatFloat});
 }
 
 AccessorResult<std::vector<f32>> read_key_times(const Document& document, usize accessor, BufferSpan buffers) {
-  if (auto format = check_format(document, accessor, AccessorType::Scalar, {kFloat}); !format) {
+  if (auto format = check_accessor_format(document, accessor, AccessorType::Scalar, {kFormatFloat}); !format) {
     return std::unexpected(format.error());
   }
   if (document.accessors[accessor].count > kMaxAnimationKeys) {
@@ -394,12 +394,12 @@ AccessorResult<void> check_key_times(std::span<const f32> times) {
 
 AccessorResult<std::vector<glm::vec3>> read_vec3_values(const Document& document, usize accessor,
                                                         BufferSpan buffers) {
-  return read_grouped<glm::vec3, 3>(document, accessor, buffers, AccessorType::Vec3, {kFloat});
+  return read_grouped<glm::vec3, 3>(document, accessor, buffers, AccessorType::Vec3, {kFormatFloat});
 }
 
 AccessorResult<std::vector<glm::quat>> read_rotations(const Document& document, usize accessor, BufferSpan buffers) {
   auto values = read_grouped<glm::vec4, 4>(document, accessor, buffers, AccessorType::Vec4,
-                                           {kFloat, kSnorm8, kUnorm8, kSnorm16, kUnorm16});
+                                           {kFormatFloat, kFormatSnorm8, kFormatUnorm8, kFormatSnorm16, kFormatUnorm16});
   if (!values) return std::unexpected(values.error());
   std::vector<glm::quat> out;
   out.reserve(values->size());
@@ -409,7 +409,7 @@ AccessorResult<std::vector<glm::quat>> read_rotations(const Document& document, 
 }
 
 AccessorResult<std::vector<f32>> read_weight_values(const Document& document, usize accessor, BufferSpan buffers) {
-  if (auto format = check_format(document, accessor, AccessorType::Scalar, {kFloat, kSnorm8, kUnorm8, kSnorm16, kUnorm16});
+  if (auto format = check_accessor_format(document, accessor, AccessorType::Scalar, {kFormatFloat, kFormatSnorm8, kFormatUnorm8, kFormatSnorm16, kFormatUnorm16});
       !format) {
     return std::unexpected(format.error());
   }

@@ -50,10 +50,10 @@ std::expected<BufferData, GltfLoadError> load(std::vector<Buffer> buffers, std::
 
 TEST(GltfBuffers, EmbeddedAndDataUriBuffers) {
   const auto loaded = load({buffer(std::nullopt, 2), buffer("data:application/octet-stream;base64,AAAA", 3),
-                            buffer("data:,AQID", 3)},
+                            buffer("data:,AQID", 3), buffer("data:application/gltf-buffer;base64,AQ==", 1)},
                            std::vector<u8>{5, 6, 0, 0});
   ASSERT_TRUE(loaded) << loaded.error().to_string();
-  EXPECT_EQ(*loaded, (BufferData{{5, 6, 0, 0}, {0, 0, 0}, {1, 2, 3}}));
+  EXPECT_EQ(*loaded, (BufferData{{5, 6, 0, 0}, {0, 0, 0}, {1, 2, 3}, {1}}));
 }
 
 TEST(GltfBuffers, RefusedBuffers) {
