@@ -37,6 +37,7 @@ Task<std::expected<BufferData, GltfLoadError>> import_buffers(std::vector<Buffer
       } else if (uri.kind == Uri::Kind::Relative) {
         auto path = resolve_uri_path(source.model_path, *buffer.uri, source.root);
         if (!path) co_return std::unexpected(buffer_uri_error(path.error(), *buffer.uri));
+        if (!source.io) co_return std::unexpected(GltfLoadError(io::FileError::custom("no resource io to read buffer files")));
         auto file = co_await source.io->load_file(std::move(*path));
         if (!file) co_return std::unexpected(GltfLoadError(std::move(file.error())));
         bytes = std::move(*file);

@@ -1035,7 +1035,10 @@ std::expected<GltfFile, DocumentError> read_gltf(std::span<const u8> bytes) {
   }
   auto chunks = read_glb(bytes);
   if (!chunks) return std::unexpected(std::move(chunks.error()));
-  auto doc = read_gltf_json(std::string_view(reinterpret_cast<const char*>(chunks->json.data()), chunks->json.size()));
+  std::string_view json(reinterpret_cast<const char*>(chunks->json.data()), chunks->json.size());
+  // The chunk is padded to 4 bytes, with blanks as it should be or with zero bytes.
+  while (!json.empty() && json.back() == '\0') json.remove_suffix(1);
+  auto doc = read_gltf_json(json);
   if (!doc) return std::unexpected(std::move(doc.error()));
   GltfFile file{std::move(*doc), std::nullopt};
   if (chunks->bin) file.bin = std::vector<u8>(chunks->bin->begin(), chunks->bin->end());

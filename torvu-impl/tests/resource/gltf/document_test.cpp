@@ -344,6 +344,11 @@ TEST(GltfDocument, ReadsGlbWithItsBinaryChunk) {
   const auto text = read_gltf(gltf_test::as_bytes(with_asset("")));
   ASSERT_TRUE(text);
   EXPECT_FALSE(text->bin);
+  // Some writers pad the JSON chunk with zero bytes instead of blanks.
+  gltf_test::ByteWriter padded;
+  padded.text(with_asset("")).pad_to_4(0).u32s({0});
+  const auto zero_padded = read_gltf(gltf_test::make_glb_chunks({{0x4E4F534Au, padded.bytes}}));
+  EXPECT_TRUE(zero_padded) << zero_padded.error().to_string();
   // A GLB whose JSON is broken fails as JSON, not as a container.
   const auto broken = read_gltf(gltf_test::make_glb("{nope}"));
   ASSERT_FALSE(broken);
