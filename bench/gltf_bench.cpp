@@ -98,11 +98,12 @@ std::vector<u8> make_glb(u32 side) {
             {{"buffer": 0, "byteOffset": {o5}, "byteLength": {b5}}},
             {{"buffer": 0, "byteOffset": {o6}, "byteLength": {b6}}}],
           "buffers": [{{"byteLength": {total}}}]}})",
-      fmt::arg("nodes", nodes), fmt::arg("joints", joints), fmt::arg("v", vertices), fmt::arg("i", triangles * 3),
-      fmt::arg("b0", normals_at), fmt::arg("o1", normals_at), fmt::arg("b1", uvs_at - normals_at),
-      fmt::arg("o2", uvs_at), fmt::arg("b2", indices_at - uvs_at), fmt::arg("o3", indices_at),
-      fmt::arg("b3", matrices_at - indices_at), fmt::arg("o4", matrices_at), fmt::arg("b4", times_at - matrices_at),
-      fmt::arg("o5", times_at), fmt::arg("b5", rotations_at - times_at), fmt::arg("o6", rotations_at),
+      fmt::arg("nodes", nodes), fmt::arg("joints", joints), fmt::arg("v", vertices),
+      fmt::arg("i", triangles * 3), fmt::arg("b0", normals_at), fmt::arg("o1", normals_at),
+      fmt::arg("b1", uvs_at - normals_at), fmt::arg("o2", uvs_at), fmt::arg("b2", indices_at - uvs_at),
+      fmt::arg("o3", indices_at), fmt::arg("b3", matrices_at - indices_at), fmt::arg("o4", matrices_at),
+      fmt::arg("b4", times_at - matrices_at), fmt::arg("o5", times_at),
+      fmt::arg("b5", rotations_at - times_at), fmt::arg("o6", rotations_at),
       fmt::arg("b6", end - rotations_at), fmt::arg("total", end));
 
   std::string json_chunk = json;

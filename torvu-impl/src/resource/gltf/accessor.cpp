@@ -48,7 +48,8 @@ ElementLayout element_layout(const Accessor& accessor) {
   return layout;
 }
 
-std::unexpected<AccessorError> accessor_failure(AccessorError::Kind kind, usize accessor, std::string message) {
+std::unexpected<AccessorError> accessor_failure(AccessorError::Kind kind, usize accessor,
+                                                std::string message) {
   return std::unexpected(AccessorError(kind, accessor, std::move(message)));
 }
 
@@ -137,25 +138,28 @@ void decode_elements(const u8* base, usize count, usize stride, const ElementLay
 }
 
 // Reads the sparse indices of an accessor, checked to increase strictly and stay below the count.
-AccessorResult<std::vector<u32>> sparse_indices(const Document& document, const Accessor& accessor, usize index,
-                                                BufferSpan buffers) {
+AccessorResult<std::vector<u32>> sparse_indices(const Document& document, const Accessor& accessor,
+                                                usize index, BufferSpan buffers) {
   const Sparse& sparse = *accessor.sparse;
   auto view = loaded_view(document, sparse.indices.buffer_view, index, buffers);
   if (!view) return std::unexpected(view.error());
   const usize size = component_size(sparse.indices.component_type);
-  if (sparse.indices.byte_offset > view->size() || sparse.count > (view->size() - sparse.indices.byte_offset) / size) {
-    return accessor_failure(AccessorError::Kind::OutOfBounds, index, "sparse indices reach beyond their view");
+  if (sparse.indices.byte_offset > view->size() ||
+      sparse.count > (view->size() - sparse.indices.byte_offset) / size) {
+    return accessor_failure(AccessorError::Kind::OutOfBounds, index,
+                            "sparse indices reach beyond their view");
   }
   std::vector<u32> indices(sparse.count);
   const ElementLayout scalar{1, 1, size, size, size};
   with_component_type(sparse.indices.component_type, [&](auto tag) {
-    decode_elements<decltype(tag)>(view->data() + sparse.indices.byte_offset, sparse.count, size, scalar, false,
-                                   indices.data());
+    decode_elements<decltype(tag)>(view->data() + sparse.indices.byte_offset, sparse.count, size, scalar,
+                                   false, indices.data());
   });
   for (usize i = 0; i < indices.size(); ++i) {
     if (indices[i] >= accessor.count) {
-      return accessor_failure(AccessorError::Kind::InvalidSparse, index,
-                              fmt::format("sparse index {} is not below the count {}", indices[i], accessor.count));
+      return accessor_failure(
+          AccessorError::Kind::InvalidSparse, index,
+          fmt::format("sparse index {} is not below the count {}", indices[i], accessor.count));
     }
     if (i > 0 && indices[i] <= indices[i - 1]) {
       return accessor_failure(AccessorError::Kind::InvalidSparse, index, "sparse indices do not increase");
@@ -180,7 +184,8 @@ AccessorResult<std::vector<Out>> decode_accessor(const Document& document, usize
   if (accessor.buffer_view) {
     auto view = loaded_view(document, *accessor.buffer_view, index, buffers);
     if (!view) return std::unexpected(view.error());
-    const usize stride = document.buffer_views[*accessor.buffer_view].byte_stride.value_or(layout.element_size);
+    const usize stride =
+        document.buffer_views[*accessor.buffer_view].byte_stride.value_or(layout.element_size);
     if (stride < layout.element_size) {
       return accessor_failure(AccessorError::Kind::OutOfBounds, index, "elements overlap");
     }
@@ -209,15 +214,17 @@ AccessorResult<std::vector<Out>> decode_accessor(const Document& document, usize
     const Sparse& sparse = *accessor.sparse;
     auto view = loaded_view(document, sparse.values.buffer_view, index, buffers);
     if (!view) return std::unexpected(view.error());
-    const usize room = sparse.values.byte_offset <= view->size() ? view->size() - sparse.values.byte_offset : 0;
+    const usize room =
+        sparse.values.byte_offset <= view->size() ? view->size() - sparse.values.byte_offset : 0;
     if (sparse.values.byte_offset > view->size() || layout.extent > room ||
         sparse.count - 1 > (room - layout.extent) / layout.element_size) {
-      return accessor_failure(AccessorError::Kind::OutOfBounds, index, "sparse values reach beyond their view");
+      return accessor_failure(AccessorError::Kind::OutOfBounds, index,
+                              "sparse values reach beyond their view");
     }
     std::vector<Out> values(sparse.count * components);
     with_component_type(accessor.component_type, [&](auto tag) {
-      decode_elements<decltype(tag)>(view->data() + sparse.values.byte_offset, sparse.count, layout.element_size,
-                                     layout, accessor.normalized, values.data());
+      decode_elements<decltype(tag)>(view->data() + sparse.values.byte_offset, sparse.count,
+                                     layout.element_size, layout, accessor.normalized, values.data());
     });
     for (usize i = 0; i < indices->size(); ++i) {
       std::copy_n(values.begin() + i * components, components, out.begin() + (*indices)[i] * components);
@@ -232,7 +239,7 @@ struct AccessorFormat {
 };
 
 AccessorResult<void> check_accessor_format(const Document& document, usize index, AccessorType type,
-                                  std::initializer_list<AccessorFormat> allowed) {
+                                           std::initializer_list<AccessorFormat> allowed) {
   if (index >= document.accessors.size()) {
     return accessor_failure(AccessorError::Kind::NoSuchAccessor, index, "does not exist");
   }
@@ -242,10 +249,11 @@ AccessorResult<void> check_accessor_format(const Document& document, usize index
       if (format.component == accessor.component_type && format.normalized == accessor.normalized) return {};
     }
   }
-  return accessor_failure(AccessorError::Kind::WrongFormat, index,
-                          fmt::format("{} {}{} cannot be read as {}", accessor_type_name(accessor.type),
-                                      accessor.normalized ? "normalised " : "",
-                                      component_type_name(accessor.component_type), accessor_type_name(type)));
+  return accessor_failure(
+      AccessorError::Kind::WrongFormat, index,
+      fmt::format("{} {}{} cannot be read as {}", accessor_type_name(accessor.type),
+                  accessor.normalized ? "normalised " : "", component_type_name(accessor.component_type),
+                  accessor_type_name(type)));
 }
 
 constexpr AccessorFormat kFormatFloat{ComponentType::Float, false};
@@ -257,8 +265,10 @@ constexpr AccessorFormat kFormatSnorm16{ComponentType::Short, true};
 // Reads floats of a checked format and groups them into `T` (a GLM vector or matrix type).
 template <class T, usize N>
 AccessorResult<std::vector<T>> read_grouped(const Document& document, usize index, BufferSpan buffers,
-                                            AccessorType type, std::initializer_list<AccessorFormat> allowed) {
-  if (auto format = check_accessor_format(document, index, type, allowed); !format) return std::unexpected(format.error());
+                                            AccessorType type,
+                                            std::initializer_list<AccessorFormat> allowed) {
+  if (auto format = check_accessor_format(document, index, type, allowed); !format)
+    return std::unexpected(format.error());
   auto flat = decode_accessor<f32>(document, index, buffers);
   if (!flat) return std::unexpected(flat.error());
   std::vector<T> out(flat->size() / N);
@@ -272,7 +282,8 @@ AccessorResult<std::vector<T>> read_grouped(const Document& document, usize inde
       out[i] = T(in[0], in[1], in[2], in[3]);
     } else {
       for (usize column = 0; column < 4; ++column) {
-        out[i][column] = glm::vec4(in[column * 4], in[column * 4 + 1], in[column * 4 + 2], in[column * 4 + 3]);
+        out[i][column] =
+            glm::vec4(in[column * 4], in[column * 4 + 1], in[column * 4 + 2], in[column * 4 + 3]);
       }
     }
   }
@@ -281,11 +292,13 @@ AccessorResult<std::vector<T>> read_grouped(const Document& document, usize inde
 
 }  // namespace
 
-AccessorResult<std::vector<f32>> read_accessor_f32(const Document& document, usize accessor, BufferSpan buffers) {
+AccessorResult<std::vector<f32>> read_accessor_f32(const Document& document, usize accessor,
+                                                   BufferSpan buffers) {
   return decode_accessor<f32>(document, accessor, buffers);
 }
 
-AccessorResult<std::vector<u32>> read_accessor_u32(const Document& document, usize accessor, BufferSpan buffers) {
+AccessorResult<std::vector<u32>> read_accessor_u32(const Document& document, usize accessor,
+                                                   BufferSpan buffers) {
   if (accessor < document.accessors.size()) {
     const Accessor& a = document.accessors[accessor];
     const bool unsigned_int = a.component_type == ComponentType::UnsignedByte ||
@@ -298,26 +311,32 @@ AccessorResult<std::vector<u32>> read_accessor_u32(const Document& document, usi
   return decode_accessor<u32>(document, accessor, buffers);
 }
 
-AccessorResult<std::vector<glm::vec3>> read_positions(const Document& document, usize accessor, BufferSpan buffers) {
+AccessorResult<std::vector<glm::vec3>> read_positions(const Document& document, usize accessor,
+                                                      BufferSpan buffers) {
   return read_grouped<glm::vec3, 3>(document, accessor, buffers, AccessorType::Vec3, {kFormatFloat});
 }
 
-AccessorResult<std::vector<glm::vec3>> read_normals(const Document& document, usize accessor, BufferSpan buffers) {
+AccessorResult<std::vector<glm::vec3>> read_normals(const Document& document, usize accessor,
+                                                    BufferSpan buffers) {
   return read_grouped<glm::vec3, 3>(document, accessor, buffers, AccessorType::Vec3, {kFormatFloat});
 }
 
-AccessorResult<std::vector<glm::vec4>> read_tangents(const Document& document, usize accessor, BufferSpan buffers) {
+AccessorResult<std::vector<glm::vec4>> read_tangents(const Document& document, usize accessor,
+                                                     BufferSpan buffers) {
   return read_grouped<glm::vec4, 4>(document, accessor, buffers, AccessorType::Vec4, {kFormatFloat});
 }
 
-AccessorResult<std::vector<glm::vec2>> read_tex_coords(const Document& document, usize accessor, BufferSpan buffers) {
-  return read_grouped<glm::vec2, 2>(document, accessor, buffers, AccessorType::Vec2, {kFormatFloat, kFormatUnorm8, kFormatUnorm16});
+AccessorResult<std::vector<glm::vec2>> read_tex_coords(const Document& document, usize accessor,
+                                                       BufferSpan buffers) {
+  return read_grouped<glm::vec2, 2>(document, accessor, buffers, AccessorType::Vec2,
+                                    {kFormatFloat, kFormatUnorm8, kFormatUnorm16});
 }
 
 AccessorResult<std::vector<std::array<u16, 4>>> read_joints(const Document& document, usize accessor,
                                                             BufferSpan buffers) {
-  auto format = check_accessor_format(document, accessor, AccessorType::Vec4,
-                             {{ComponentType::UnsignedByte, false}, {ComponentType::UnsignedShort, false}});
+  auto format =
+      check_accessor_format(document, accessor, AccessorType::Vec4,
+                            {{ComponentType::UnsignedByte, false}, {ComponentType::UnsignedShort, false}});
   if (!format) return std::unexpected(format.error());
   auto flat = decode_accessor<u32>(document, accessor, buffers);
   if (!flat) return std::unexpected(flat.error());
@@ -328,18 +347,22 @@ AccessorResult<std::vector<std::array<u16, 4>>> read_joints(const Document& docu
   return out;
 }
 
-AccessorResult<std::vector<glm::vec4>> read_weights(const Document& document, usize accessor, BufferSpan buffers) {
-  return read_grouped<glm::vec4, 4>(document, accessor, buffers, AccessorType::Vec4, {kFormatFloat, kFormatUnorm8, kFormatUnorm16});
+AccessorResult<std::vector<glm::vec4>> read_weights(const Document& document, usize accessor,
+                                                    BufferSpan buffers) {
+  return read_grouped<glm::vec4, 4>(document, accessor, buffers, AccessorType::Vec4,
+                                    {kFormatFloat, kFormatUnorm8, kFormatUnorm16});
 }
 
-AccessorResult<std::vector<glm::vec3>> read_offsets(const Document& document, usize accessor, BufferSpan buffers) {
+AccessorResult<std::vector<glm::vec3>> read_offsets(const Document& document, usize accessor,
+                                                    BufferSpan buffers) {
   return read_grouped<glm::vec3, 3>(document, accessor, buffers, AccessorType::Vec3, {kFormatFloat});
 }
 
 AccessorResult<std::vector<u32>> read_indices(const Document& document, usize accessor, BufferSpan buffers) {
-  auto format = check_accessor_format(
-      document, accessor, AccessorType::Scalar,
-      {{ComponentType::UnsignedByte, false}, {ComponentType::UnsignedShort, false}, {ComponentType::UnsignedInt, false}});
+  auto format = check_accessor_format(document, accessor, AccessorType::Scalar,
+                                      {{ComponentType::UnsignedByte, false},
+                                       {ComponentType::UnsignedShort, false},
+                                       {ComponentType::UnsignedInt, false}});
   if (!format) return std::unexpected(format.error());
   return decode_accessor<u32>(document, accessor, buffers);
 }
@@ -347,19 +370,23 @@ AccessorResult<std::vector<u32>> read_indices(const Document& document, usize ac
 AccessorResult<void> check_indices(std::span<const u32> indices, usize vertex_count) {
   for (usize i = 0; i < indices.size(); ++i) {
     if (indices[i] >= vertex_count) {
-      return accessor_failure(AccessorError::Kind::IndexOutOfRange, i,
-                              fmt::format("vertex index {} is not below the vertex count {}", indices[i], vertex_count));
+      return accessor_failure(
+          AccessorError::Kind::IndexOutOfRange, i,
+          fmt::format("vertex index {} is not below the vertex count {}", indices[i], vertex_count));
     }
   }
   return {};
 }
 
-AccessorResult<std::vector<glm::mat4>> read_matrices(const Document& document, usize accessor, BufferSpan buffers) {
+AccessorResult<std::vector<glm::mat4>> read_matrices(const Document& document, usize accessor,
+                                                     BufferSpan buffers) {
   return read_grouped<glm::mat4, 16>(document, accessor, buffers, AccessorType::Mat4, {kFormatFloat});
 }
 
-AccessorResult<std::vector<f32>> read_key_times(const Document& document, usize accessor, BufferSpan buffers) {
-  if (auto format = check_accessor_format(document, accessor, AccessorType::Scalar, {kFormatFloat}); !format) {
+AccessorResult<std::vector<f32>> read_key_times(const Document& document, usize accessor,
+                                                BufferSpan buffers) {
+  if (auto format = check_accessor_format(document, accessor, AccessorType::Scalar, {kFormatFloat});
+      !format) {
     return std::unexpected(format.error());
   }
   if (document.accessors[accessor].count > kMaxAnimationKeys) {
@@ -397,9 +424,11 @@ AccessorResult<std::vector<glm::vec3>> read_vec3_values(const Document& document
   return read_grouped<glm::vec3, 3>(document, accessor, buffers, AccessorType::Vec3, {kFormatFloat});
 }
 
-AccessorResult<std::vector<glm::quat>> read_rotations(const Document& document, usize accessor, BufferSpan buffers) {
-  auto values = read_grouped<glm::vec4, 4>(document, accessor, buffers, AccessorType::Vec4,
-                                           {kFormatFloat, kFormatSnorm8, kFormatUnorm8, kFormatSnorm16, kFormatUnorm16});
+AccessorResult<std::vector<glm::quat>> read_rotations(const Document& document, usize accessor,
+                                                      BufferSpan buffers) {
+  auto values = read_grouped<glm::vec4, 4>(
+      document, accessor, buffers, AccessorType::Vec4,
+      {kFormatFloat, kFormatSnorm8, kFormatUnorm8, kFormatSnorm16, kFormatUnorm16});
   if (!values) return std::unexpected(values.error());
   std::vector<glm::quat> out;
   out.reserve(values->size());
@@ -408,8 +437,11 @@ AccessorResult<std::vector<glm::quat>> read_rotations(const Document& document, 
   return out;
 }
 
-AccessorResult<std::vector<f32>> read_weight_values(const Document& document, usize accessor, BufferSpan buffers) {
-  if (auto format = check_accessor_format(document, accessor, AccessorType::Scalar, {kFormatFloat, kFormatSnorm8, kFormatUnorm8, kFormatSnorm16, kFormatUnorm16});
+AccessorResult<std::vector<f32>> read_weight_values(const Document& document, usize accessor,
+                                                    BufferSpan buffers) {
+  if (auto format =
+          check_accessor_format(document, accessor, AccessorType::Scalar,
+                                {kFormatFloat, kFormatSnorm8, kFormatUnorm8, kFormatSnorm16, kFormatUnorm16});
       !format) {
     return std::unexpected(format.error());
   }

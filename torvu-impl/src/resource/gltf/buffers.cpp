@@ -37,7 +37,9 @@ Task<std::expected<BufferData, GltfLoadError>> import_buffers(std::vector<Buffer
       } else if (uri.kind == Uri::Kind::Relative) {
         auto path = resolve_uri_path(source.model_path, *buffer.uri, source.root);
         if (!path) co_return std::unexpected(buffer_uri_error(path.error(), *buffer.uri));
-        if (!source.io) co_return std::unexpected(GltfLoadError(io::FileError::custom("no resource io to read buffer files")));
+        if (!source.io)
+          co_return std::unexpected(
+              GltfLoadError(io::FileError::custom("no resource io to read buffer files")));
         auto file = co_await source.io->load_file(std::move(*path));
         if (!file) co_return std::unexpected(GltfLoadError(std::move(file.error())));
         bytes = std::move(*file);
@@ -55,15 +57,16 @@ Task<std::expected<BufferData, GltfLoadError>> import_buffers(std::vector<Buffer
   co_return loaded;
 }
 
-std::expected<std::vector<SourceImage>, GltfMaterialError> import_images(const Document& document,
-                                                                        std::span<const std::vector<u8>> buffers) {
+std::expected<std::vector<SourceImage>, GltfMaterialError> import_images(
+    const Document& document, std::span<const std::vector<u8>> buffers) {
   std::vector<SourceImage> images;
   images.reserve(document.images.size());
   for (const Image& image : document.images) {
     SourceImage source;
     source.mime_type = image.mime_type;
     if (image.buffer_view) {
-      if (*image.buffer_view >= document.buffer_views.size()) return std::unexpected(GltfMaterialError::invalid_index());
+      if (*image.buffer_view >= document.buffer_views.size())
+        return std::unexpected(GltfMaterialError::invalid_index());
       const BufferView& view = document.buffer_views[*image.buffer_view];
       if (view.buffer >= buffers.size()) return std::unexpected(GltfMaterialError::invalid_index());
       const std::vector<u8>& bytes = buffers[view.buffer];

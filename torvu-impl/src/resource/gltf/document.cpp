@@ -172,7 +172,8 @@ u64 as_uint(const json& value, const std::string& pointer) {
   if (value.is_number_integer()) fail_schema(pointer, "must not be negative");
   if (value.is_number_float()) {
     const f64 number = value.get<f64>();
-    if (std::isfinite(number) && number >= 0.0 && number < 18446744073709551616.0 && std::floor(number) == number) {
+    if (std::isfinite(number) && number >= 0.0 && number < 18446744073709551616.0 &&
+        std::floor(number) == number) {
       return static_cast<u64>(number);
     }
   }
@@ -181,7 +182,8 @@ u64 as_uint(const json& value, const std::string& pointer) {
 
 usize as_index(const json& value, const std::string& pointer) {
   const u64 number = as_uint(value, pointer);
-  if (number > std::numeric_limits<u32>::max()) fail(DocumentError::Kind::Index, pointer, "index is too large");
+  if (number > std::numeric_limits<u32>::max())
+    fail(DocumentError::Kind::Index, pointer, "index is too large");
   return static_cast<usize>(number);
 }
 
@@ -261,7 +263,8 @@ std::vector<usize> index_list(const json& value, const std::string& pointer, boo
   if (unique) {
     std::vector<usize> sorted = out;
     std::sort(sorted.begin(), sorted.end());
-    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) fail_schema(pointer, "holds an index twice");
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+      fail_schema(pointer, "holds an index twice");
   }
   return out;
 }
@@ -333,7 +336,8 @@ std::optional<std::pair<u64, u64>> parse_version(std::string_view text) {
 void check_asset_version(const Asset& asset) {
   const auto version = parse_version(asset.version);
   if (!version || version->first != 2) {
-    fail(DocumentError::Kind::Version, "/asset/version", fmt::format("unsupported glTF version \"{}\"", asset.version));
+    fail(DocumentError::Kind::Version, "/asset/version",
+         fmt::format("unsupported glTF version \"{}\"", asset.version));
   }
   if (asset.min_version) {
     const auto min = parse_version(*asset.min_version);
@@ -366,9 +370,9 @@ AccessorType accessor_type_from(const std::string& text) {
   return AccessorType::Unknown;
 }
 
-constexpr std::array kAllComponentTypes = {ComponentType::Byte,          ComponentType::UnsignedByte,
-                                           ComponentType::Short,         ComponentType::UnsignedShort,
-                                           ComponentType::UnsignedInt,   ComponentType::Float};
+constexpr std::array kAllComponentTypes = {ComponentType::Byte,        ComponentType::UnsignedByte,
+                                           ComponentType::Short,       ComponentType::UnsignedShort,
+                                           ComponentType::UnsignedInt, ComponentType::Float};
 
 std::optional<std::vector<f64>> read_bounds(const json& object, const char* key, const std::string& pointer) {
   const json* value = member(object, key);
@@ -384,17 +388,18 @@ Accessor read_accessor(const json& value, const std::string& pointer) {
   Accessor accessor;
   accessor.name = opt_string(value, "name", pointer);
   accessor.buffer_view = opt_index(value, "bufferView", pointer);
-  if (const json* offset = member(value, "byteOffset")) accessor.byte_offset = as_uint(*offset, child(pointer, "byteOffset"));
-  accessor.component_type =
-      enum_value(require(value, "componentType", pointer), child(pointer, "componentType"), kAllComponentTypes);
+  if (const json* offset = member(value, "byteOffset"))
+    accessor.byte_offset = as_uint(*offset, child(pointer, "byteOffset"));
+  accessor.component_type = enum_value(require(value, "componentType", pointer),
+                                       child(pointer, "componentType"), kAllComponentTypes);
   accessor.normalized = opt_bool(value, "normalized", pointer, false);
   accessor.count = as_uint(require(value, "count", pointer), child(pointer, "count"));
   if (accessor.count == 0) fail_schema(child(pointer, "count"), "must be at least 1");
   accessor.type = accessor_type_from(as_string(require(value, "type", pointer), child(pointer, "type")));
   accessor.min = read_bounds(value, "min", pointer);
   accessor.max = read_bounds(value, "max", pointer);
-  if (accessor.normalized &&
-      (accessor.component_type == ComponentType::Float || accessor.component_type == ComponentType::UnsignedInt)) {
+  if (accessor.normalized && (accessor.component_type == ComponentType::Float ||
+                              accessor.component_type == ComponentType::UnsignedInt)) {
     fail_schema(child(pointer, "normalized"), "only 8- and 16-bit components can be normalised");
   }
   if (const json* sparse_value = member(value, "sparse")) {
@@ -411,9 +416,9 @@ Accessor read_accessor(const json& value, const std::string& pointer) {
     if (const json* offset = member(indices, "byteOffset")) {
       sparse.indices.byte_offset = as_uint(*offset, child(indices_at, "byteOffset"));
     }
-    sparse.indices.component_type =
-        enum_value(require(indices, "componentType", indices_at), child(indices_at, "componentType"),
-                   std::array{ComponentType::UnsignedByte, ComponentType::UnsignedShort, ComponentType::UnsignedInt});
+    sparse.indices.component_type = enum_value(
+        require(indices, "componentType", indices_at), child(indices_at, "componentType"),
+        std::array{ComponentType::UnsignedByte, ComponentType::UnsignedShort, ComponentType::UnsignedInt});
     const json& values = require(*sparse_value, "values", at);
     const std::string values_at = child(at, "values");
     expect_object(values, values_at);
@@ -439,19 +444,22 @@ BufferView read_buffer_view(const json& value, const std::string& pointer) {
   BufferView view;
   view.name = opt_string(value, "name", pointer);
   view.buffer = req_index(value, "buffer", pointer);
-  if (const json* offset = member(value, "byteOffset")) view.byte_offset = as_uint(*offset, child(pointer, "byteOffset"));
+  if (const json* offset = member(value, "byteOffset"))
+    view.byte_offset = as_uint(*offset, child(pointer, "byteOffset"));
   view.byte_length = as_uint(require(value, "byteLength", pointer), child(pointer, "byteLength"));
   if (view.byte_length == 0) fail_schema(child(pointer, "byteLength"), "must be at least 1");
   if (const json* stride = member(value, "byteStride")) {
     const std::string at = child(pointer, "byteStride");
     const u64 number = as_uint(*stride, at);
-    if (number < 4 || number > 252 || number % 4 != 0) fail_schema(at, "must be a multiple of 4 from 4 to 252");
+    if (number < 4 || number > 252 || number % 4 != 0)
+      fail_schema(at, "must be a multiple of 4 from 4 to 252");
     view.byte_stride = number;
   }
   if (const json* target = member(value, "target")) {
     const std::string at = child(pointer, "target");
     const u64 number = as_uint(*target, at);
-    if (number != kTargetArrayBuffer && number != kTargetElementArrayBuffer) fail_schema(at, "is not a buffer target");
+    if (number != kTargetArrayBuffer && number != kTargetElementArrayBuffer)
+      fail_schema(at, "is not a buffer target");
     view.target = static_cast<u32>(number);
   }
   return view;
@@ -468,7 +476,8 @@ Camera read_camera(const json& value, const std::string& pointer) {
     const json& values = require(value, "perspective", pointer);
     const std::string at = child(pointer, "perspective");
     expect_object(values, at);
-    if (const json* aspect = member(values, "aspectRatio")) camera.aspect_ratio = as_f32(*aspect, child(at, "aspectRatio"));
+    if (const json* aspect = member(values, "aspectRatio"))
+      camera.aspect_ratio = as_f32(*aspect, child(at, "aspectRatio"));
     camera.yfov = as_f32(require(values, "yfov", at), child(at, "yfov"));
     camera.znear = as_f32(require(values, "znear", at), child(at, "znear"));
     if (const json* zfar = member(values, "zfar")) camera.zfar = as_f32(*zfar, child(at, "zfar"));
@@ -493,7 +502,8 @@ Image read_image(const json& value, const std::string& pointer) {
   if (image.uri.has_value() == image.buffer_view.has_value()) {
     fail_schema(pointer, "must have either \"uri\" or \"bufferView\"");
   }
-  if (image.buffer_view && !image.mime_type) fail_schema(pointer, "an image in a buffer view needs \"mimeType\"");
+  if (image.buffer_view && !image.mime_type)
+    fail_schema(pointer, "an image in a buffer view needs \"mimeType\"");
   return image;
 }
 
@@ -501,17 +511,21 @@ Sampler read_sampler(const json& value, const std::string& pointer) {
   Sampler sampler;
   sampler.name = opt_string(value, "name", pointer);
   if (const json* mag = member(value, "magFilter")) {
-    sampler.mag_filter = enum_value(*mag, child(pointer, "magFilter"), std::array{MagFilter::Nearest, MagFilter::Linear});
+    sampler.mag_filter =
+        enum_value(*mag, child(pointer, "magFilter"), std::array{MagFilter::Nearest, MagFilter::Linear});
   }
   if (const json* min = member(value, "minFilter")) {
     sampler.min_filter =
         enum_value(*min, child(pointer, "minFilter"),
                    std::array{MinFilter::Nearest, MinFilter::Linear, MinFilter::NearestMipmapNearest,
-                    MinFilter::LinearMipmapNearest, MinFilter::NearestMipmapLinear, MinFilter::LinearMipmapLinear});
+                              MinFilter::LinearMipmapNearest, MinFilter::NearestMipmapLinear,
+                              MinFilter::LinearMipmapLinear});
   }
   constexpr std::array wraps = {WrapMode::ClampToEdge, WrapMode::MirroredRepeat, WrapMode::Repeat};
-  if (const json* wrap = member(value, "wrapS")) sampler.wrap_s = enum_value(*wrap, child(pointer, "wrapS"), wraps);
-  if (const json* wrap = member(value, "wrapT")) sampler.wrap_t = enum_value(*wrap, child(pointer, "wrapT"), wraps);
+  if (const json* wrap = member(value, "wrapS"))
+    sampler.wrap_s = enum_value(*wrap, child(pointer, "wrapS"), wraps);
+  if (const json* wrap = member(value, "wrapT"))
+    sampler.wrap_t = enum_value(*wrap, child(pointer, "wrapT"), wraps);
   return sampler;
 }
 
@@ -553,7 +567,8 @@ Material read_material(const json& value, const std::string& pointer) {
     material.base_color_texture = read_texture_info<TextureInfo>(*pbr, "baseColorTexture", at);
     material.metallic_factor = opt_f32(*pbr, "metallicFactor", at, 1.0f);
     material.roughness_factor = opt_f32(*pbr, "roughnessFactor", at, 1.0f);
-    material.metallic_roughness_texture = read_texture_info<TextureInfo>(*pbr, "metallicRoughnessTexture", at);
+    material.metallic_roughness_texture =
+        read_texture_info<TextureInfo>(*pbr, "metallicRoughnessTexture", at);
   }
   material.normal_texture = read_texture_info<NormalTextureInfo>(value, "normalTexture", pointer);
   material.occlusion_texture = read_texture_info<OcclusionTextureInfo>(value, "occlusionTexture", pointer);
@@ -564,8 +579,8 @@ Material read_material(const json& value, const std::string& pointer) {
   }
   if (const json* mode = member(value, "alphaMode")) {
     const std::string text = as_string(*mode, child(pointer, "alphaMode"));
-    material.alpha_mode = text == "OPAQUE" ? AlphaMode::Opaque
-                          : text == "MASK" ? AlphaMode::Mask
+    material.alpha_mode = text == "OPAQUE"  ? AlphaMode::Opaque
+                          : text == "MASK"  ? AlphaMode::Mask
                           : text == "BLEND" ? AlphaMode::Blend
                                             : AlphaMode::Unknown;
   }
@@ -618,7 +633,8 @@ Mesh read_mesh(const json& value, const std::string& pointer) {
     }
     mesh.primitives.push_back(std::move(primitive));
   }
-  if (const json* weights = member(value, "weights")) mesh.weights = number_list(*weights, child(pointer, "weights"));
+  if (const json* weights = member(value, "weights"))
+    mesh.weights = number_list(*weights, child(pointer, "weights"));
   if (const json* extras = member(value, "extras")) mesh.extras = extras->dump();
   return mesh;
 }
@@ -637,7 +653,8 @@ Node read_node(const json& value, const std::string& pointer) {
   const json* rotation = member(value, "rotation");
   const json* scale = member(value, "scale");
   if (matrix) {
-    if (translation || rotation || scale) fail_schema(pointer, "has both \"matrix\" and translation, rotation or scale");
+    if (translation || rotation || scale)
+      fail_schema(pointer, "has both \"matrix\" and translation, rotation or scale");
     const auto m = fixed_numbers<16>(*matrix, child(pointer, "matrix"));
     glm::mat4 result;
     for (usize column = 0; column < 4; ++column) {
@@ -657,7 +674,8 @@ Node read_node(const json& value, const std::string& pointer) {
     const auto s = fixed_numbers<3>(*scale, child(pointer, "scale"));
     node.scale = glm::vec3(s[0], s[1], s[2]);
   }
-  if (const json* weights = member(value, "weights")) node.weights = number_list(*weights, child(pointer, "weights"));
+  if (const json* weights = member(value, "weights"))
+    node.weights = number_list(*weights, child(pointer, "weights"));
   if (const json* light = extension(value, kLightsPunctual, pointer)) {
     node.light = req_index(*light, "light", child(child(pointer, "extensions"), kLightsPunctual));
   }
@@ -667,7 +685,8 @@ Node read_node(const json& value, const std::string& pointer) {
 Scene read_scene(const json& value, const std::string& pointer) {
   Scene scene;
   scene.name = opt_string(value, "name", pointer);
-  if (const json* nodes = member(value, "nodes")) scene.nodes = index_list(*nodes, child(pointer, "nodes"), true, false);
+  if (const json* nodes = member(value, "nodes"))
+    scene.nodes = index_list(*nodes, child(pointer, "nodes"), true, false);
   return scene;
 }
 
@@ -769,11 +788,13 @@ Light read_light(const json& value, const std::string& pointer) {
 
 void check_index(const std::string& pointer, usize index, usize count, std::string_view what) {
   if (index >= count) {
-    fail(DocumentError::Kind::Index, pointer, fmt::format("index {} is out of range ({} {})", index, count, what));
+    fail(DocumentError::Kind::Index, pointer,
+         fmt::format("index {} is out of range ({} {})", index, count, what));
   }
 }
 
-void check_index(const std::string& pointer, const std::optional<usize>& index, usize count, std::string_view what) {
+void check_index(const std::string& pointer, const std::optional<usize>& index, usize count,
+                 std::string_view what) {
   if (index) check_index(pointer, *index, count, what);
 }
 
@@ -782,7 +803,8 @@ bool fits(u64 offset, u64 length, u64 limit) { return offset <= limit && length 
 
 // Bytes an accessor's elements cover in a view: the last element's start plus one element.
 u64 accessor_span(const Accessor& accessor, usize stride) {
-  return static_cast<u64>(accessor.count - 1) * stride + element_extent(accessor.component_type, accessor.type);
+  return static_cast<u64>(accessor.count - 1) * stride +
+         element_extent(accessor.component_type, accessor.type);
 }
 
 void check_accessors(const Document& doc) {
@@ -796,10 +818,12 @@ void check_accessors(const Document& doc) {
       const BufferView& view = doc.buffer_views[*accessor.buffer_view];
       const usize stride = view.byte_stride.value_or(size);
       if (stride < size) {
-        fail(DocumentError::Kind::Range, pointer, fmt::format("the byte stride {} is smaller than an element", stride));
+        fail(DocumentError::Kind::Range, pointer,
+             fmt::format("the byte stride {} is smaller than an element", stride));
       }
       if (accessor.byte_offset % component_size(accessor.component_type) != 0) {
-        fail(DocumentError::Kind::Range, child(pointer, "byteOffset"), "is not a multiple of the component size");
+        fail(DocumentError::Kind::Range, child(pointer, "byteOffset"),
+             "is not a multiple of the component size");
       }
       if (!fits(accessor.byte_offset, accessor_span(accessor, stride), view.byte_length)) {
         fail(DocumentError::Kind::Range, pointer, "does not fit its buffer view");
@@ -808,17 +832,19 @@ void check_accessors(const Document& doc) {
     if (accessor.sparse) {
       const Sparse& sparse = *accessor.sparse;
       const std::string at = child(pointer, "sparse");
-      check_index(child(child(at, "indices"), "bufferView"), sparse.indices.buffer_view, doc.buffer_views.size(),
-                  "buffer views");
-      check_index(child(child(at, "values"), "bufferView"), sparse.values.buffer_view, doc.buffer_views.size(),
-                  "buffer views");
+      check_index(child(child(at, "indices"), "bufferView"), sparse.indices.buffer_view,
+                  doc.buffer_views.size(), "buffer views");
+      check_index(child(child(at, "values"), "bufferView"), sparse.values.buffer_view,
+                  doc.buffer_views.size(), "buffer views");
       const u64 index_bytes = static_cast<u64>(sparse.count) * component_size(sparse.indices.component_type);
-      if (!fits(sparse.indices.byte_offset, index_bytes, doc.buffer_views[sparse.indices.buffer_view].byte_length)) {
+      if (!fits(sparse.indices.byte_offset, index_bytes,
+                doc.buffer_views[sparse.indices.buffer_view].byte_length)) {
         fail(DocumentError::Kind::Range, child(at, "indices"), "does not fit its buffer view");
       }
       const u64 value_bytes =
           static_cast<u64>(sparse.count - 1) * size + element_extent(accessor.component_type, accessor.type);
-      if (!fits(sparse.values.byte_offset, value_bytes, doc.buffer_views[sparse.values.buffer_view].byte_length)) {
+      if (!fits(sparse.values.byte_offset, value_bytes,
+                doc.buffer_views[sparse.values.buffer_view].byte_length)) {
         fail(DocumentError::Kind::Range, child(at, "values"), "does not fit its buffer view");
       }
     }
@@ -839,14 +865,15 @@ bool attribute_format_ok(std::string_view name, const Accessor& a, bool morph) {
   if (starts("COLOR_")) return (is(AccessorType::Vec3) || is(AccessorType::Vec4)) && (is_float || unorm);
   if (starts("JOINTS_")) {
     return is(AccessorType::Vec4) && !a.normalized &&
-           (a.component_type == ComponentType::UnsignedByte || a.component_type == ComponentType::UnsignedShort);
+           (a.component_type == ComponentType::UnsignedByte ||
+            a.component_type == ComponentType::UnsignedShort);
   }
   if (starts("WEIGHTS_")) return is(AccessorType::Vec4) && (is_float || unorm);
   return true;
 }
 
-void check_attributes(const Document& doc, const std::vector<Attribute>& attributes, const std::string& pointer,
-                      bool morph) {
+void check_attributes(const Document& doc, const std::vector<Attribute>& attributes,
+                      const std::string& pointer, bool morph) {
   for (const Attribute& attribute : attributes) {
     const std::string at = child(pointer, attribute.name);
     check_index(at, attribute.accessor, doc.accessors.size(), "accessors");
@@ -912,16 +939,19 @@ void check_document(const Document& doc) {
     const std::string pointer = child("/textures", i);
     check_index(child(pointer, "sampler"), doc.textures[i].sampler, doc.samplers.size(), "samplers");
     check_index(child(pointer, "source"), doc.textures[i].source, doc.images.size(), "images");
-    check_index(child(child(child(pointer, "extensions"), kTextureWebp), "source"), doc.textures[i].webp_source,
-                doc.images.size(), "images");
+    check_index(child(child(child(pointer, "extensions"), kTextureWebp), "source"),
+                doc.textures[i].webp_source, doc.images.size(), "images");
   }
   for (usize i = 0; i < doc.materials.size(); ++i) {
     const Material& material = doc.materials[i];
     const std::string pointer = child("/materials", i);
     const std::string pbr = child(pointer, "pbrMetallicRoughness");
-    const auto index_of = [](const auto& info) { return info ? std::optional<usize>(info->index) : std::nullopt; };
+    const auto index_of = [](const auto& info) {
+      return info ? std::optional<usize>(info->index) : std::nullopt;
+    };
     check_texture_info(child(pbr, "baseColorTexture"), index_of(material.base_color_texture), doc);
-    check_texture_info(child(pbr, "metallicRoughnessTexture"), index_of(material.metallic_roughness_texture), doc);
+    check_texture_info(child(pbr, "metallicRoughnessTexture"), index_of(material.metallic_roughness_texture),
+                       doc);
     check_texture_info(child(pointer, "normalTexture"), index_of(material.normal_texture), doc);
     check_texture_info(child(pointer, "occlusionTexture"), index_of(material.occlusion_texture), doc);
     check_texture_info(child(pointer, "emissiveTexture"), index_of(material.emissive_texture), doc);
@@ -933,8 +963,8 @@ void check_document(const Document& doc) {
     check_index(child(pointer, "camera"), node.camera, doc.cameras.size(), "cameras");
     check_index(child(pointer, "mesh"), node.mesh, doc.meshes.size(), "meshes");
     check_index(child(pointer, "skin"), node.skin, doc.skins.size(), "skins");
-    check_index(child(child(child(pointer, "extensions"), kLightsPunctual), "light"), node.light, doc.lights.size(),
-                "lights");
+    check_index(child(child(child(pointer, "extensions"), kLightsPunctual), "light"), node.light,
+                doc.lights.size(), "lights");
     for (usize c = 0; c < node.children.size(); ++c) {
       check_index(child(child(pointer, "children"), c), node.children[c], doc.nodes.size(), "nodes");
     }
@@ -942,7 +972,8 @@ void check_document(const Document& doc) {
   for (usize i = 0; i < doc.skins.size(); ++i) {
     const Skin& skin = doc.skins[i];
     const std::string pointer = child("/skins", i);
-    check_index(child(pointer, "inverseBindMatrices"), skin.inverse_bind_matrices, doc.accessors.size(), "accessors");
+    check_index(child(pointer, "inverseBindMatrices"), skin.inverse_bind_matrices, doc.accessors.size(),
+                "accessors");
     check_index(child(pointer, "skeleton"), skin.skeleton, doc.nodes.size(), "nodes");
     for (usize j = 0; j < skin.joints.size(); ++j) {
       check_index(child(child(pointer, "joints"), j), skin.joints[j], doc.nodes.size(), "nodes");
@@ -964,7 +995,8 @@ void check_document(const Document& doc) {
   }
   for (usize s = 0; s < doc.scenes.size(); ++s) {
     for (usize n = 0; n < doc.scenes[s].nodes.size(); ++n) {
-      check_index(child(child(child("/scenes", s), "nodes"), n), doc.scenes[s].nodes[n], doc.nodes.size(), "nodes");
+      check_index(child(child(child("/scenes", s), "nodes"), n), doc.scenes[s].nodes[n], doc.nodes.size(),
+                  "nodes");
     }
   }
   check_index("/scene", doc.scene, doc.scenes.size(), "scenes");
@@ -976,20 +1008,35 @@ Document read_document(const json& root) {
   doc.asset = read_asset(root);
   doc.extensions_used = read_extension_names(root, "extensionsUsed");
   doc.extensions_required = read_extension_names(root, "extensionsRequired");
-  for_each_object(root, "accessors", [&](const json& v, const std::string& p) { doc.accessors.push_back(read_accessor(v, p)); });
-  for_each_object(root, "animations", [&](const json& v, const std::string& p) { doc.animations.push_back(read_animation(v, p)); });
-  for_each_object(root, "buffers", [&](const json& v, const std::string& p) { doc.buffers.push_back(read_buffer(v, p)); });
-  for_each_object(root, "bufferViews", [&](const json& v, const std::string& p) { doc.buffer_views.push_back(read_buffer_view(v, p)); });
-  for_each_object(root, "cameras", [&](const json& v, const std::string& p) { doc.cameras.push_back(read_camera(v, p)); });
-  for_each_object(root, "images", [&](const json& v, const std::string& p) { doc.images.push_back(read_image(v, p)); });
-  for_each_object(root, "materials", [&](const json& v, const std::string& p) { doc.materials.push_back(read_material(v, p)); });
-  for_each_object(root, "meshes", [&](const json& v, const std::string& p) { doc.meshes.push_back(read_mesh(v, p)); });
-  for_each_object(root, "nodes", [&](const json& v, const std::string& p) { doc.nodes.push_back(read_node(v, p)); });
-  for_each_object(root, "samplers", [&](const json& v, const std::string& p) { doc.samplers.push_back(read_sampler(v, p)); });
+  for_each_object(root, "accessors",
+                  [&](const json& v, const std::string& p) { doc.accessors.push_back(read_accessor(v, p)); });
+  for_each_object(root, "animations", [&](const json& v, const std::string& p) {
+    doc.animations.push_back(read_animation(v, p));
+  });
+  for_each_object(root, "buffers",
+                  [&](const json& v, const std::string& p) { doc.buffers.push_back(read_buffer(v, p)); });
+  for_each_object(root, "bufferViews", [&](const json& v, const std::string& p) {
+    doc.buffer_views.push_back(read_buffer_view(v, p));
+  });
+  for_each_object(root, "cameras",
+                  [&](const json& v, const std::string& p) { doc.cameras.push_back(read_camera(v, p)); });
+  for_each_object(root, "images",
+                  [&](const json& v, const std::string& p) { doc.images.push_back(read_image(v, p)); });
+  for_each_object(root, "materials",
+                  [&](const json& v, const std::string& p) { doc.materials.push_back(read_material(v, p)); });
+  for_each_object(root, "meshes",
+                  [&](const json& v, const std::string& p) { doc.meshes.push_back(read_mesh(v, p)); });
+  for_each_object(root, "nodes",
+                  [&](const json& v, const std::string& p) { doc.nodes.push_back(read_node(v, p)); });
+  for_each_object(root, "samplers",
+                  [&](const json& v, const std::string& p) { doc.samplers.push_back(read_sampler(v, p)); });
   doc.scene = opt_index(root, "scene", "");
-  for_each_object(root, "scenes", [&](const json& v, const std::string& p) { doc.scenes.push_back(read_scene(v, p)); });
-  for_each_object(root, "skins", [&](const json& v, const std::string& p) { doc.skins.push_back(read_skin(v, p)); });
-  for_each_object(root, "textures", [&](const json& v, const std::string& p) { doc.textures.push_back(read_texture(v, p)); });
+  for_each_object(root, "scenes",
+                  [&](const json& v, const std::string& p) { doc.scenes.push_back(read_scene(v, p)); });
+  for_each_object(root, "skins",
+                  [&](const json& v, const std::string& p) { doc.skins.push_back(read_skin(v, p)); });
+  for_each_object(root, "textures",
+                  [&](const json& v, const std::string& p) { doc.textures.push_back(read_texture(v, p)); });
   if (const json* lights = extension(root, kLightsPunctual, "")) {
     const std::string pointer = child("/extensions", kLightsPunctual);
     if (const json* list = member(*lights, "lights")) {
@@ -1010,15 +1057,18 @@ Document read_document(const json& root) {
 std::expected<Document, DocumentError> read_gltf_json(std::string_view text) {
   if (text.size() >= 3 && static_cast<u8>(text[0]) == 0xEF && static_cast<u8>(text[1]) == 0xBB &&
       static_cast<u8>(text[2]) == 0xBF) {
-    return std::unexpected(DocumentError(DocumentError::Kind::Json, {}, "the JSON text starts with a byte order mark"));
+    return std::unexpected(
+        DocumentError(DocumentError::Kind::Json, {}, "the JSON text starts with a byte order mark"));
   }
   auto root = json_support::parse_json(text, kMaxJsonDepth);
   if (!root) {
-    return std::unexpected(DocumentError(DocumentError::Kind::Json, {}, "invalid JSON: " + root.error().to_string()));
+    return std::unexpected(
+        DocumentError(DocumentError::Kind::Json, {}, "invalid JSON: " + root.error().to_string()));
   }
   try {
     Document doc = gltf_document_reader::read_document(*root);
-    if (auto hierarchy = check_node_hierarchy(doc); !hierarchy) return std::unexpected(std::move(hierarchy.error()));
+    if (auto hierarchy = check_node_hierarchy(doc); !hierarchy)
+      return std::unexpected(std::move(hierarchy.error()));
     return doc;
   } catch (gltf_document_reader::DocumentFailure& failure) {
     return std::unexpected(std::move(failure.error));

@@ -35,7 +35,8 @@ std::string DocumentError::to_string() const {
 }
 
 std::string DocumentError::debug() const {
-  return fmt::format("{}({}, {})", document_error_kind_name(kind), notation_quoted(pointer), notation_quoted(message));
+  return fmt::format("{}({}, {})", document_error_kind_name(kind), notation_quoted(pointer),
+                     notation_quoted(message));
 }
 
 }  // namespace gltf
@@ -78,8 +79,17 @@ std::string_view geometry_type_name(GeometryType type) {
 namespace {
 
 constexpr const char* kSurfaceErrorNames[] = {
-    "CountMismatch", "MissingPosition", "MissingBoneWeight", "MissingBoneIndex", "InvalidBoneIndex", "InvalidMode",
-    "InvalidIndex",  "Int",             "InvalidVertexCount", "Validation",      "Fetch",
+    "CountMismatch",
+    "MissingPosition",
+    "MissingBoneWeight",
+    "MissingBoneIndex",
+    "InvalidBoneIndex",
+    "InvalidMode",
+    "InvalidIndex",
+    "Int",
+    "InvalidVertexCount",
+    "Validation",
+    "Fetch",
 };
 
 }  // namespace
@@ -198,9 +208,10 @@ std::string GltfMaterialError::debug() const {
 
 namespace {
 
-constexpr const char* kLoadErrorNames[] = {"InvalidIndex", "InvalidPath", "UnsupportedURI", "MissingEmbeddedBin",
-                                           "Gltf",         "File",        "Base64",         "Material",
-                                           "Surface",      "JSON"};
+constexpr const char* kLoadErrorNames[] = {
+    "InvalidIndex", "InvalidPath", "UnsupportedURI", "MissingEmbeddedBin",
+    "Gltf",         "File",        "Base64",         "Material",
+    "Surface",      "JSON"};
 
 }  // namespace
 

@@ -28,7 +28,8 @@ std::expected<GlbChunks, DocumentError> read_glb(std::span<const u8> bytes) {
     return glb_error(fmt::format("GLB: declared length {} is too small", length));
   }
   if (length > bytes.size()) {
-    return glb_error(fmt::format("GLB: declared length {} exceeds the {} bytes of the file", length, bytes.size()));
+    return glb_error(
+        fmt::format("GLB: declared length {} exceeds the {} bytes of the file", length, bytes.size()));
   }
 
   std::optional<std::span<const u8>> json;
@@ -41,8 +42,8 @@ std::expected<GlbChunks, DocumentError> read_glb(std::span<const u8> bytes) {
     const u32 chunk_type = glb_read_u32(bytes, at + 4);
     at += kGlbChunkHeaderSize;
     if (chunk_length > length - at) {
-      return glb_error(fmt::format("GLB: chunk 0x{:08x} of {} bytes does not fit the declared length", chunk_type,
-                                   chunk_length));
+      return glb_error(fmt::format("GLB: chunk 0x{:08x} of {} bytes does not fit the declared length",
+                                   chunk_type, chunk_length));
     }
     if (chunk_length % 4 != 0) {
       return glb_error(fmt::format("GLB: length of chunk 0x{:08x} is not a multiple of 4", chunk_type));

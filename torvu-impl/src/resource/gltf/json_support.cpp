@@ -65,7 +65,8 @@ std::string parse_error_description(std::string_view what) {
 
 std::expected<nlohmann::json, JsonError> parse_json(std::string_view text, usize max_depth) {
   if (const auto deep = find_too_deep(text, max_depth)) {
-    return std::unexpected(json_error_at(text, *deep, fmt::format("nesting deeper than {} levels", max_depth)));
+    return std::unexpected(
+        json_error_at(text, *deep, fmt::format("nesting deeper than {} levels", max_depth)));
   }
   try {
     return nlohmann::json::parse(text.begin(), text.end());

@@ -23,7 +23,8 @@ std::expected<void, DocumentError> check_node_hierarchy(const Document& document
       if (child >= count) return hierarchy_error(pointer, fmt::format("node {} does not exist", child));
       if (child == i) return hierarchy_error(pointer, fmt::format("node {} is its own child", i));
       if (parents[child]) {
-        return hierarchy_error(pointer, fmt::format("node {} already has the parent {}", child, *parents[child]));
+        return hierarchy_error(pointer,
+                               fmt::format("node {} already has the parent {}", child, *parents[child]));
       }
       parents[child] = i;
     }

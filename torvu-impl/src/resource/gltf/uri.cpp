@@ -103,9 +103,9 @@ std::expected<std::filesystem::path, UriPathError> relative_uri_path(std::string
   return out;
 }
 
-std::expected<std::filesystem::path, UriPathError> resolve_uri_path(const std::filesystem::path& model_path,
-                                                                    std::string_view uri,
-                                                                    const std::optional<std::filesystem::path>& root) {
+std::expected<std::filesystem::path, UriPathError> resolve_uri_path(
+    const std::filesystem::path& model_path, std::string_view uri,
+    const std::optional<std::filesystem::path>& root) {
   if (!model_path.has_filename()) return std::unexpected(UriPathError::InvalidPath);
   const std::filesystem::path name = model_path.filename();
   if (name == "." || name == "..") return std::unexpected(UriPathError::InvalidPath);

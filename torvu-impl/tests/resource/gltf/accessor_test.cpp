@@ -13,11 +13,11 @@ namespace gltf_accessor_test {
 using namespace torvu;
 using namespace torvu::gltf;
 // Names the scene graph also has.
+using gltf_test::ByteWriter;
 using torvu::gltf::Animation;
 using torvu::gltf::Mesh;
 using torvu::gltf::Node;
 using torvu::gltf::Scene;
-using gltf_test::ByteWriter;
 
 // A document of one buffer of `bytes` with one view over all of it (index 0), more views
 // given as JSON, and the given accessors.
@@ -26,11 +26,11 @@ struct Fixture {
   BufferData buffers;
 };
 
-Fixture make(const std::vector<u8>& bytes, const std::string& accessors, const std::string& extra_views = "") {
-  const std::string json =
-      fmt::format(R"({{"asset": {{"version": "2.0"}}, "buffers": [{{"byteLength": {0}}}],
+Fixture make(const std::vector<u8>& bytes, const std::string& accessors,
+             const std::string& extra_views = "") {
+  const std::string json = fmt::format(R"({{"asset": {{"version": "2.0"}}, "buffers": [{{"byteLength": {0}}}],
                       "bufferViews": [{{"buffer": 0, "byteLength": {0}}}{1}], "accessors": [{2}]}})",
-                  bytes.size(), extra_views, accessors);
+                                       bytes.size(), extra_views, accessors);
   auto doc = read_gltf_json(json);
   EXPECT_TRUE(doc) << doc.error().to_string() << "\n" << json;
   return Fixture{doc ? std::move(*doc) : Document{}, BufferData{bytes}};
@@ -73,7 +73,8 @@ TEST(GltfAccessor, ConvertsEveryComponentType) {
     EXPECT_EQ(*values, c.expected) << c.component << (c.normalized ? " normalised" : "");
   }
   // Only unsigned, not normalised integers read as integers; they are widened unchanged.
-  Fixture f = make(w.bytes, R"({"bufferView": 0, "byteOffset": 24, "componentType": 5125, "count": 4, "type": "SCALAR"},
+  Fixture f = make(
+      w.bytes, R"({"bufferView": 0, "byteOffset": 24, "componentType": 5125, "count": 4, "type": "SCALAR"},
                               {"bufferView": 0, "componentType": 5120, "count": 4, "type": "SCALAR"})");
   EXPECT_EQ(*read_accessor_u32(f.doc, 0, f.buffers), (std::vector<u32>{0, 7, 4000000000u, 1}));
   EXPECT_EQ(read_accessor_u32(f.doc, 1, f.buffers).error().kind, AccessorError::Kind::WrongFormat);
@@ -117,20 +118,22 @@ TEST(GltfAccessor, SparseSubstitution) {
   const std::string sparse = R"("sparse": {"count": 2, "indices": {"bufferView": 1, "componentType": 5123},
                                            "values": {"bufferView": 2}})";
   Fixture f = make(w.bytes,
-                   R"({"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3", )" + sparse + "}," +
-                       R"({"componentType": 5126, "count": 4, "type": "VEC3", )" + sparse + "}",
+                   R"({"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3", )" + sparse +
+                       "}," + R"({"componentType": 5126, "count": 4, "type": "VEC3", )" + sparse + "}",
                    views);
   EXPECT_EQ(*read_positions(f.doc, 0, f.buffers), (std::vector<glm::vec3>{{7, 7, 7}, {2, 2, 2}, {9, 9, 9}}));
   // Without a view the base is zeros.
-  EXPECT_EQ(*read_offsets(f.doc, 1, f.buffers), (std::vector<glm::vec3>{{7, 7, 7}, {0, 0, 0}, {9, 9, 9}, {0, 0, 0}}));
+  EXPECT_EQ(*read_offsets(f.doc, 1, f.buffers),
+            (std::vector<glm::vec3>{{7, 7, 7}, {0, 0, 0}, {9, 9, 9}, {0, 0, 0}}));
 
   // Indices that repeat, fall back, or reach past the count are refused.
   for (std::initializer_list<u16> indices : {std::initializer_list<u16>{2, 2}, {2, 0}, {0, 3}}) {
     ByteWriter bad = w;
     bad.bytes.resize(36);
     bad.u16s(indices).f32s({7, 7, 7, 9, 9, 9});
-    Fixture g = make(bad.bytes, R"({"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3", )" + sparse + "}",
-                     views);
+    Fixture g = make(
+        bad.bytes, R"({"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3", )" + sparse + "}",
+        views);
     const auto read = read_positions(g.doc, 0, g.buffers);
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error().kind, AccessorError::Kind::InvalidSparse);
@@ -173,7 +176,8 @@ TEST(GltfAccessor, TypedReadsCheckTheFormat) {
       {"bufferView": 0, "byteOffset": 16, "componentType": 5125, "count": 2, "type": "SCALAR"},
       {"bufferView": 0, "componentType": 5121, "count": 2, "type": "SCALAR"})";
   Fixture f = make(w.bytes, accessors);
-  EXPECT_EQ(*read_joints(f.doc, 0, f.buffers), (std::vector<std::array<u16, 4>>{{0, 1, 2, 255}, {255, 0, 0, 0}}));
+  EXPECT_EQ(*read_joints(f.doc, 0, f.buffers),
+            (std::vector<std::array<u16, 4>>{{0, 1, 2, 255}, {255, 0, 0, 0}}));
   EXPECT_EQ(*read_joints(f.doc, 2, f.buffers), (std::vector<std::array<u16, 4>>{{0, 256, 65535, 1}}));
   EXPECT_EQ((*read_weights(f.doc, 1, f.buffers))[1], glm::vec4(1, 0, 0, 0));
   EXPECT_EQ((*read_tex_coords(f.doc, 3, f.buffers))[1], glm::vec2(1.0f, 1.0f / 65535.0f));
@@ -210,10 +214,10 @@ TEST(GltfAccessor, VertexIndicesBelowTheVertexCount) {
 
 TEST(GltfAccessor, AnimationKeysAndValues) {
   ByteWriter w;
-  w.f32s({0.0f, 0.5f, 1.0f});                        // 0: times
-  w.f32s({0, 0, 0.7071068f, 0.7071068f});            // 12: one rotation, x y z w
-  w.put<i16>({0, 0, 32767, 0});                      // 28: one normalised rotation
-  w.put<i8>({127, -128, 0, 0});                      // 36: weights
+  w.f32s({0.0f, 0.5f, 1.0f});              // 0: times
+  w.f32s({0, 0, 0.7071068f, 0.7071068f});  // 12: one rotation, x y z w
+  w.put<i16>({0, 0, 32767, 0});            // 28: one normalised rotation
+  w.put<i8>({127, -128, 0, 0});            // 36: weights
   Fixture f = make(w.bytes, R"(
       {"bufferView": 0, "componentType": 5126, "count": 3, "type": "SCALAR"},
       {"bufferView": 0, "byteOffset": 12, "componentType": 5126, "count": 1, "type": "VEC4"},

@@ -39,13 +39,16 @@ class TempFolder {
   fs::path path_;
 };
 
-Buffer buffer(std::optional<std::string> uri, usize length) { return Buffer{std::nullopt, std::move(uri), length}; }
+Buffer buffer(std::optional<std::string> uri, usize length) {
+  return Buffer{std::nullopt, std::move(uri), length};
+}
 
 std::expected<BufferData, GltfLoadError> load(std::vector<Buffer> buffers, std::optional<std::vector<u8>> bin,
                                               fs::path model = "models/crate/crate.gltf",
                                               std::optional<fs::path> root = std::nullopt) {
-  return block_on(import_buffers(std::move(buffers), std::move(bin),
-                                 BufferSource{std::move(model), std::make_shared<FsResourceIo>(), std::move(root)}));
+  return block_on(
+      import_buffers(std::move(buffers), std::move(bin),
+                     BufferSource{std::move(model), std::make_shared<FsResourceIo>(), std::move(root)}));
 }
 
 TEST(GltfBuffers, EmbeddedAndDataUriBuffers) {
@@ -65,31 +68,61 @@ TEST(GltfBuffers, RefusedBuffers) {
     const char* display;
   };
   const Case cases[] = {
-      {"second buffer without URI", {buffer(std::nullopt, 1), buffer(std::nullopt, 1)}, true,
-       GltfLoadError::Kind::MissingEmbeddedBin, "Missing embedded bin"},
-      {"no binary chunk", {buffer(std::nullopt, 1)}, false, GltfLoadError::Kind::MissingEmbeddedBin,
+      {"second buffer without URI",
+       {buffer(std::nullopt, 1), buffer(std::nullopt, 1)},
+       true,
+       GltfLoadError::Kind::MissingEmbeddedBin,
        "Missing embedded bin"},
-      {"data URI without comma", {buffer("data:AAAA", 3)}, false, GltfLoadError::Kind::UnsupportedURI,
+      {"no binary chunk",
+       {buffer(std::nullopt, 1)},
+       false,
+       GltfLoadError::Kind::MissingEmbeddedBin,
+       "Missing embedded bin"},
+      {"data URI without comma",
+       {buffer("data:AAAA", 3)},
+       false,
+       GltfLoadError::Kind::UnsupportedURI,
        R"(Unsupported URL "data:AAAA")"},
-      {"file scheme", {buffer("file:///etc/passwd", 1)}, false, GltfLoadError::Kind::UnsupportedURI,
+      {"file scheme",
+       {buffer("file:///etc/passwd", 1)},
+       false,
+       GltfLoadError::Kind::UnsupportedURI,
        R"(Unsupported URL "file:///etc/passwd")"},
-      {"network scheme", {buffer("https://example.com/a.bin", 1)}, false, GltfLoadError::Kind::UnsupportedURI,
+      {"network scheme",
+       {buffer("https://example.com/a.bin", 1)},
+       false,
+       GltfLoadError::Kind::UnsupportedURI,
        R"(Unsupported URL "https://example.com/a.bin")"},
-      {"drive letter", {buffer("C:\\a.bin", 1)}, false, GltfLoadError::Kind::UnsupportedURI,
+      {"drive letter",
+       {buffer("C:\\a.bin", 1)},
+       false,
+       GltfLoadError::Kind::UnsupportedURI,
        R"(Unsupported URL "C:\\a.bin")"},
-      {"absolute path", {buffer("/etc/passwd", 1)}, false, GltfLoadError::Kind::UnsupportedURI,
+      {"absolute path",
+       {buffer("/etc/passwd", 1)},
+       false,
+       GltfLoadError::Kind::UnsupportedURI,
        R"(Unsupported URL "/etc/passwd")"},
-      {"outside the model folder", {buffer("../other/x.bin", 1)}, false, GltfLoadError::Kind::UnsupportedURI,
+      {"outside the model folder",
+       {buffer("../other/x.bin", 1)},
+       false,
+       GltfLoadError::Kind::UnsupportedURI,
        R"(Unsupported URL "../other/x.bin")"},
-      {"encoded climb", {buffer("%2E%2E/x.bin", 1)}, false, GltfLoadError::Kind::UnsupportedURI,
+      {"encoded climb",
+       {buffer("%2E%2E/x.bin", 1)},
+       false,
+       GltfLoadError::Kind::UnsupportedURI,
        R"(Unsupported URL "%2E%2E/x.bin")"},
       {"not Base64", {buffer("data:,A", 1)}, false, GltfLoadError::Kind::Base64, nullptr},
-      {"shorter than declared", {buffer("data:,AAAA", 4)}, false, GltfLoadError::Kind::Gltf,
+      {"shorter than declared",
+       {buffer("data:,AAAA", 4)},
+       false,
+       GltfLoadError::Kind::Gltf,
        "glTF: /buffers/0: holds 3 bytes, 4 declared"},
   };
   for (const Case& c : cases) {
-    const auto loaded = load(c.buffers, c.with_bin ? std::optional<std::vector<u8>>(std::vector<u8>{1, 0, 0, 0})
-                                                   : std::nullopt);
+    const auto loaded = load(
+        c.buffers, c.with_bin ? std::optional<std::vector<u8>>(std::vector<u8>{1, 0, 0, 0}) : std::nullopt);
     ASSERT_FALSE(loaded) << c.name;
     EXPECT_EQ(loaded.error().kind(), c.kind) << c.name << ": " << loaded.error().to_string();
     if (c.display) {
@@ -113,7 +146,8 @@ TEST(GltfBuffers, FilesNextToTheModel) {
   EXPECT_EQ(missing.error().kind(), GltfLoadError::Kind::File);
 
   // A neighbour folder is reachable only when the caller allows the wider folder.
-  EXPECT_EQ(load({buffer("../shared.bin", 2)}, std::nullopt, model).error().kind(), GltfLoadError::Kind::UnsupportedURI);
+  EXPECT_EQ(load({buffer("../shared.bin", 2)}, std::nullopt, model).error().kind(),
+            GltfLoadError::Kind::UnsupportedURI);
   const auto shared = load({buffer("../shared.bin", 2)}, std::nullopt, model, folder.path() / "models");
   ASSERT_TRUE(shared) << shared.error().to_string();
   EXPECT_EQ((*shared)[0], (std::vector<u8>{9, 9}));
@@ -134,7 +168,8 @@ TEST(GltfImages, ViewsDataAndFiles) {
   ASSERT_TRUE(images) << images.error().to_string();
   ASSERT_EQ(images->size(), 3u);
   EXPECT_EQ((*images)[0].kind, SourceImage::Kind::View);
-  EXPECT_EQ(std::vector<u8>((*images)[0].bytes().begin(), (*images)[0].bytes().end()), (std::vector<u8>{2, 3, 4, 5}));
+  EXPECT_EQ(std::vector<u8>((*images)[0].bytes().begin(), (*images)[0].bytes().end()),
+            (std::vector<u8>{2, 3, 4, 5}));
   EXPECT_EQ((*images)[0].mime_type, "image/png");
   EXPECT_EQ((*images)[1].kind, SourceImage::Kind::Data);
   EXPECT_EQ((*images)[1].data, (std::vector<u8>{0, 0, 0}));
@@ -151,9 +186,13 @@ TEST(GltfImages, ViewsDataAndFiles) {
     GltfMaterialError::Kind kind;
   };
   const Case cases[] = {
-      {"view on a buffer not loaded", Image{std::nullopt, std::nullopt, 0, "image/png"}, {},
+      {"view on a buffer not loaded",
+       Image{std::nullopt, std::nullopt, 0, "image/png"},
+       {},
        GltfMaterialError::Kind::InvalidIndex},
-      {"view beyond the loaded bytes", Image{std::nullopt, std::nullopt, 0, "image/png"}, {{0, 1, 2, 3, 4}},
+      {"view beyond the loaded bytes",
+       Image{std::nullopt, std::nullopt, 0, "image/png"},
+       {{0, 1, 2, 3, 4}},
        GltfMaterialError::Kind::InvalidIndex},
       {"network URI", Image{std::nullopt, "http://x/a.png", std::nullopt, std::nullopt}, buffers,
        GltfMaterialError::Kind::UnsupportedURI},

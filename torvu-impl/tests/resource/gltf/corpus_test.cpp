@@ -130,10 +130,12 @@ bool read_everything(const fs::path& file, std::string& why) {
       if (auto at = primitive.find("JOINTS_0")) (void)read_joints(doc, *at, *buffers);
       if (auto at = primitive.find("WEIGHTS_0")) (void)read_weights(doc, *at, *buffers);
       if (primitive.indices) {
-        if (auto indices = read_indices(doc, *primitive.indices, *buffers)) (void)check_indices(*indices, vertices);
+        if (auto indices = read_indices(doc, *primitive.indices, *buffers))
+          (void)check_indices(*indices, vertices);
       }
       for (const MorphTarget& target : primitive.targets) {
-        for (const Attribute& attribute : target.attributes) (void)read_offsets(doc, attribute.accessor, *buffers);
+        for (const Attribute& attribute : target.attributes)
+          (void)read_offsets(doc, attribute.accessor, *buffers);
       }
     }
   }

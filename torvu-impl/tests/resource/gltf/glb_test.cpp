@@ -18,7 +18,8 @@ constexpr u32 kBin = 0x004E4942;
 std::vector<u8> json_bytes() { return {'{', '}', ' ', ' '}; }
 
 TEST(Glb, ReadsJsonAndBinChunksAndSkipsUnknownOnes) {
-  const auto file = make_glb_chunks({{kJson, json_bytes()}, {kBin, {1, 2, 3, 4}}, {0x12345678, {9, 9, 9, 9}}});
+  const auto file =
+      make_glb_chunks({{kJson, json_bytes()}, {kBin, {1, 2, 3, 4}}, {0x12345678, {9, 9, 9, 9}}});
   const auto chunks = read_glb(file);
   ASSERT_TRUE(chunks) << chunks.error().to_string();
   EXPECT_EQ(std::string(chunks->json.begin(), chunks->json.end()), "{}  ");
@@ -57,12 +58,15 @@ TEST(Glb, RefusesBrokenContainers) {
        "GLB: chunk 0x4e4f534a of 100 bytes does not fit the declared length"},
       {"chunk header cut", truncated(28), "GLB: declared length 36 exceeds the 28 bytes of the file"},
       {"chunk header cut within the length", with_u32(8, 28), "GLB: unexpected end of chunk header"},
-      {"unaligned chunk", make_glb_chunks({{kJson, {'{', '}', ' '}}}), "GLB: length of chunk 0x4e4f534a is not a multiple of 4"},
+      {"unaligned chunk", make_glb_chunks({{kJson, {'{', '}', ' '}}}),
+       "GLB: length of chunk 0x4e4f534a is not a multiple of 4"},
       {"BIN first", make_glb_chunks({{kBin, {0, 0, 0, 0}}, {kJson, json_bytes()}}),
        "GLB: the first chunk must be JSON, found 0x004e4942"},
       {"empty JSON", make_glb_chunks({{kJson, {}}}), "GLB: the JSON chunk is empty"},
-      {"two JSON chunks", make_glb_chunks({{kJson, json_bytes()}, {kJson, json_bytes()}}), "GLB: a second JSON chunk"},
-      {"two BIN chunks", make_glb_chunks({{kJson, json_bytes()}, {kBin, {}}, {kBin, {}}}), "GLB: a second BIN chunk"},
+      {"two JSON chunks", make_glb_chunks({{kJson, json_bytes()}, {kJson, json_bytes()}}),
+       "GLB: a second JSON chunk"},
+      {"two BIN chunks", make_glb_chunks({{kJson, json_bytes()}, {kBin, {}}, {kBin, {}}}),
+       "GLB: a second BIN chunk"},
       {"BIN after another chunk", make_glb_chunks({{kJson, json_bytes()}, {7, {}}, {kBin, {}}}),
        "GLB: the BIN chunk must be the second chunk"},
   };

@@ -58,7 +58,8 @@ inline std::vector<u8> make_glb_chunks(const std::vector<GlbChunk>& chunks, long
     body.bytes.insert(body.bytes.end(), chunk.data.begin(), chunk.data.end());
   }
   ByteWriter file;
-  const u32 length = declared_length >= 0 ? static_cast<u32>(declared_length) : static_cast<u32>(12 + body.bytes.size());
+  const u32 length =
+      declared_length >= 0 ? static_cast<u32>(declared_length) : static_cast<u32>(12 + body.bytes.size());
   file.u32s({0x46546C67u, 2u, length});
   file.bytes.insert(file.bytes.end(), body.bytes.begin(), body.bytes.end());
   return file.bytes;

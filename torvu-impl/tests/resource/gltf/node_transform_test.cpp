@@ -59,7 +59,8 @@ TEST(GltfNodeTransform, DecomposesComposedMatrices) {
   const NodeTransform t = decompose_matrix(mirrored);
   expect_near(t.scale, {2, 1, -1}, "mirrored x");
   const glm::mat4 again = compose(t.translation, t.rotation, t.scale);
-  for (int column = 0; column < 4; ++column) expect_near(glm::vec3(again[column]), glm::vec3(mirrored[column]), "again");
+  for (int column = 0; column < 4; ++column)
+    expect_near(glm::vec3(again[column]), glm::vec3(mirrored[column]), "again");
 }
 
 TEST(GltfNodeTransform, DegenerateMatricesStayFinite) {
@@ -68,13 +69,15 @@ TEST(GltfNodeTransform, DegenerateMatricesStayFinite) {
     const char* name;
     glm::vec3 scale;
   };
-  const Case cases[] = {{"flat in z", {1, 2, 0}}, {"flat in x", {0, 2, 3}}, {"a line", {0, 0, 4}}, {"a point", {0, 0, 0}}};
+  const Case cases[] = {
+      {"flat in z", {1, 2, 0}}, {"flat in x", {0, 2, 3}}, {"a line", {0, 0, 4}}, {"a point", {0, 0, 0}}};
   for (const Case& c : cases) {
     const NodeTransform t = decompose_matrix(compose({1, 2, 3}, rotation, c.scale));
     ASSERT_TRUE(finite(t)) << c.name;
     expect_near(t.scale, c.scale, c.name);
     expect_near(t.translation, {1, 2, 3}, c.name);
-    EXPECT_NEAR(glm::length(glm::vec4(t.rotation.x, t.rotation.y, t.rotation.z, t.rotation.w)), 1.0f, 1e-5f) << c.name;
+    EXPECT_NEAR(glm::length(glm::vec4(t.rotation.x, t.rotation.y, t.rotation.z, t.rotation.w)), 1.0f, 1e-5f)
+        << c.name;
   }
   // With one axis lost the other two still give the rotation.
   expect_same_rotation(decompose_matrix(compose({}, rotation, {1, 2, 0})).rotation, rotation, "flat in z");

@@ -18,7 +18,8 @@ TEST(GltfUri, SortsTextsByScheme) {
   };
   const Case cases[] = {
       {"scene.bin", Uri::Kind::Relative, "", "scene.bin", "", std::nullopt},
-      {"data:application/octet-stream;base64,AAAA", Uri::Kind::Data, "", "", "application/octet-stream;base64", "AAAA"},
+      {"data:application/octet-stream;base64,AAAA", Uri::Kind::Data, "", "",
+       "application/octet-stream;base64", "AAAA"},
       {"data:,", Uri::Kind::Data, "", "", "", ""},
       {"data:text", Uri::Kind::Data, "", "", "text", std::nullopt},
       {"DATA:x,y", Uri::Kind::OtherScheme, "DATA", "x,y", "", std::nullopt},

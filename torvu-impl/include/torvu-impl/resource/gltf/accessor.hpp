@@ -62,30 +62,39 @@ using AccessorResult = std::expected<T, AccessorError>;
 // Every component of every element as f32: floats as they are, normalised integers as
 // fractions (unsigned: v / max, signed: max(v / max, -1)), other integers as their value.
 // Components of matrices are listed column by column, without the column padding.
-AccessorResult<std::vector<f32>> read_accessor_f32(const Document& document, usize accessor, BufferSpan buffers);
+AccessorResult<std::vector<f32>> read_accessor_f32(const Document& document, usize accessor,
+                                                   BufferSpan buffers);
 // Every component of an accessor of unsigned, not normalised integers, widened.
-AccessorResult<std::vector<u32>> read_accessor_u32(const Document& document, usize accessor, BufferSpan buffers);
+AccessorResult<std::vector<u32>> read_accessor_u32(const Document& document, usize accessor,
+                                                   BufferSpan buffers);
 
 // Vertex streams.
-AccessorResult<std::vector<glm::vec3>> read_positions(const Document& document, usize accessor, BufferSpan buffers);
-AccessorResult<std::vector<glm::vec3>> read_normals(const Document& document, usize accessor, BufferSpan buffers);
-AccessorResult<std::vector<glm::vec4>> read_tangents(const Document& document, usize accessor, BufferSpan buffers);
+AccessorResult<std::vector<glm::vec3>> read_positions(const Document& document, usize accessor,
+                                                      BufferSpan buffers);
+AccessorResult<std::vector<glm::vec3>> read_normals(const Document& document, usize accessor,
+                                                    BufferSpan buffers);
+AccessorResult<std::vector<glm::vec4>> read_tangents(const Document& document, usize accessor,
+                                                     BufferSpan buffers);
 // Float, or normalised unsigned byte or short pairs.
-AccessorResult<std::vector<glm::vec2>> read_tex_coords(const Document& document, usize accessor, BufferSpan buffers);
+AccessorResult<std::vector<glm::vec2>> read_tex_coords(const Document& document, usize accessor,
+                                                       BufferSpan buffers);
 // Unsigned byte or short quadruples.
 AccessorResult<std::vector<std::array<u16, 4>>> read_joints(const Document& document, usize accessor,
                                                             BufferSpan buffers);
 // Float, or normalised unsigned byte or short quadruples.
-AccessorResult<std::vector<glm::vec4>> read_weights(const Document& document, usize accessor, BufferSpan buffers);
+AccessorResult<std::vector<glm::vec4>> read_weights(const Document& document, usize accessor,
+                                                    BufferSpan buffers);
 // Morph-target offsets: float triples.
-AccessorResult<std::vector<glm::vec3>> read_offsets(const Document& document, usize accessor, BufferSpan buffers);
+AccessorResult<std::vector<glm::vec3>> read_offsets(const Document& document, usize accessor,
+                                                    BufferSpan buffers);
 // Unsigned byte, short or int scalars, widened.
 AccessorResult<std::vector<u32>> read_indices(const Document& document, usize accessor, BufferSpan buffers);
 // Every index below `vertex_count`; the error names the first position that is not.
 AccessorResult<void> check_indices(std::span<const u32> indices, usize vertex_count);
 
 // Skins.
-AccessorResult<std::vector<glm::mat4>> read_matrices(const Document& document, usize accessor, BufferSpan buffers);
+AccessorResult<std::vector<glm::mat4>> read_matrices(const Document& document, usize accessor,
+                                                     BufferSpan buffers);
 
 // Animations. Key times are float scalars; `read_key_times` also applies `check_key_times`.
 AccessorResult<std::vector<f32>> read_key_times(const Document& document, usize accessor, BufferSpan buffers);
@@ -96,8 +105,10 @@ AccessorResult<void> check_key_times(std::span<const f32> times);
 AccessorResult<std::vector<glm::vec3>> read_vec3_values(const Document& document, usize accessor,
                                                         BufferSpan buffers);
 // Rotation values stored as (x, y, z, w): floats or normalised integers.
-AccessorResult<std::vector<glm::quat>> read_rotations(const Document& document, usize accessor, BufferSpan buffers);
+AccessorResult<std::vector<glm::quat>> read_rotations(const Document& document, usize accessor,
+                                                      BufferSpan buffers);
 // Morph weights: float or normalised integer scalars.
-AccessorResult<std::vector<f32>> read_weight_values(const Document& document, usize accessor, BufferSpan buffers);
+AccessorResult<std::vector<f32>> read_weight_values(const Document& document, usize accessor,
+                                                    BufferSpan buffers);
 
 }  // namespace torvu::gltf

@@ -62,7 +62,7 @@ struct SourceImage {
 // loaded bytes, fails with `InvalidIndex`; a data URI that is not Base64 with `Base64`; any
 // other URI that is not relative, or that leaves its folder, with `UnsupportedURI`.
 // `View` images borrow from `buffers`, which must outlive them.
-std::expected<std::vector<SourceImage>, GltfMaterialError> import_images(const Document& document,
-                                                                        std::span<const std::vector<u8>> buffers);
+std::expected<std::vector<SourceImage>, GltfMaterialError> import_images(
+    const Document& document, std::span<const std::vector<u8>> buffers);
 
 }  // namespace torvu::gltf

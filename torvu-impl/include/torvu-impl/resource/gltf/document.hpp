@@ -58,7 +58,7 @@ struct BufferView {
   std::optional<std::string> name;
   usize buffer = 0;
   usize byte_offset = 0;
-  usize byte_length = 0;            // at least 1; offset + length within the buffer's length
+  usize byte_length = 0;             // at least 1; offset + length within the buffer's length
   std::optional<usize> byte_stride;  // 4..252, a multiple of 4
   std::optional<u32> target;
 };

@@ -132,7 +132,9 @@ class GltfMaterialError {
   static GltfMaterialError texture_not_found(std::string path) {
     return GltfMaterialError(Kind::TextureNotFound, std::move(path));
   }
-  static GltfMaterialError texture(gltf::ForeignError error) { return GltfMaterialError(Kind::Texture, std::move(error)); }
+  static GltfMaterialError texture(gltf::ForeignError error) {
+    return GltfMaterialError(Kind::Texture, std::move(error));
+  }
   GltfMaterialError(base64::DecodeError error) : kind_(Kind::Base64), payload_(error) {}
 
   Kind kind() const { return kind_; }
@@ -170,7 +172,9 @@ class GltfLoadError {
 
   static GltfLoadError invalid_index() { return GltfLoadError(Kind::InvalidIndex); }
   static GltfLoadError invalid_path() { return GltfLoadError(Kind::InvalidPath); }
-  static GltfLoadError unsupported_uri(std::string uri) { return GltfLoadError(Kind::UnsupportedURI, std::move(uri)); }
+  static GltfLoadError unsupported_uri(std::string uri) {
+    return GltfLoadError(Kind::UnsupportedURI, std::move(uri));
+  }
   static GltfLoadError missing_embedded_bin() { return GltfLoadError(Kind::MissingEmbeddedBin); }
 
   // Each wrapping variant is made from the wrapped error unchanged.
@@ -195,8 +199,8 @@ class GltfLoadError {
   std::string debug() const;
 
  private:
-  using Payload = std::variant<std::monostate, std::string, gltf::DocumentError, io::FileError, base64::DecodeError,
-                               GltfMaterialError, SurfaceDataError, JsonError>;
+  using Payload = std::variant<std::monostate, std::string, gltf::DocumentError, io::FileError,
+                               base64::DecodeError, GltfMaterialError, SurfaceDataError, JsonError>;
   explicit GltfLoadError(Kind kind) : kind_(kind) {}
   GltfLoadError(Kind kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}
   Kind kind_;

@@ -74,8 +74,8 @@ std::string_view fbx_as_text(std::span<const u8> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-#define FBX_TRY(var, expr)                                        \
-  auto var##_result = (expr);                                     \
+#define FBX_TRY(var, expr)                                         \
+  auto var##_result = (expr);                                      \
   if (!var##_result) return std::unexpected(var##_result.error()); \
   auto var = *var##_result
 
@@ -105,7 +105,8 @@ std::expected<std::vector<FbxAttribute>, FbxError> fbx_read_array(BinaryReader& 
   std::span<const u8> raw;
   if (encoding == 0) {
     if (stored != raw_size) {
-      return std::unexpected(FbxError::custom(fmt::format("an array of {} elements holds {} bytes", count, stored)));
+      return std::unexpected(
+          FbxError::custom(fmt::format("an array of {} elements holds {} bytes", count, stored)));
     }
     raw = bytes;
   } else if (encoding == 1) {
@@ -114,7 +115,8 @@ std::expected<std::vector<FbxAttribute>, FbxError> fbx_read_array(BinaryReader& 
       uLongf length = static_cast<uLongf>(raw_size);
       const int result = uncompress(inflated.data(), &length, bytes.data(), static_cast<uLong>(bytes.size()));
       if (result != Z_OK || length != raw_size) {
-        return std::unexpected(FbxError::custom(fmt::format("a compressed array of {} elements is damaged", count)));
+        return std::unexpected(
+            FbxError::custom(fmt::format("a compressed array of {} elements is damaged", count)));
       }
     }
     raw = inflated;
@@ -232,10 +234,11 @@ Handle<FbxNode> FbxDocument::find_child(Handle<FbxNode> parent, std::string_view
   return Handle<FbxNode>();
 }
 
-std::expected<Handle<FbxNode>, FbxError> read_binary_node(BinaryReader& reader, Pool<FbxNode>& pool, i32 version,
-                                                         usize depth) {
+std::expected<Handle<FbxNode>, FbxError> read_binary_node(BinaryReader& reader, Pool<FbxNode>& pool,
+                                                          i32 version, usize depth) {
   if (depth > kMaxRecordDepth) {
-    return std::unexpected(FbxError::custom(fmt::format("records are nested deeper than {} levels", kMaxRecordDepth)));
+    return std::unexpected(
+        FbxError::custom(fmt::format("records are nested deeper than {} levels", kMaxRecordDepth)));
   }
   u64 end_offset = 0;
   u64 property_count = 0;
@@ -267,12 +270,13 @@ std::expected<Handle<FbxNode>, FbxError> read_binary_node(BinaryReader& reader, 
   if (!fbx_is_utf8(name)) return std::unexpected(FbxError(FbxError::Kind::InvalidString));
   if (end_offset > reader.data.size()) return std::unexpected(FbxError::unexpected_end());
   if (end_offset < reader.position) {
-    return std::unexpected(FbxError::custom(
-        fmt::format("record \"{}\" ends at {}, before its content at {}", name, end_offset, reader.position)));
+    return std::unexpected(FbxError::custom(fmt::format("record \"{}\" ends at {}, before its content at {}",
+                                                        name, end_offset, reader.position)));
   }
   const usize properties_start = reader.position;
   if (property_length > end_offset - properties_start) {
-    return std::unexpected(FbxError::custom(fmt::format("the properties of record \"{}\" reach beyond it", name)));
+    return std::unexpected(
+        FbxError::custom(fmt::format("the properties of record \"{}\" reach beyond it", name)));
   }
   const usize properties_end = properties_start + static_cast<usize>(property_length);
 
@@ -282,7 +286,8 @@ std::expected<Handle<FbxNode>, FbxError> read_binary_node(BinaryReader& reader, 
   // Properties are read from their own span, so that none reaches past the list.
   BinaryReader properties{reader.data.first(properties_end), properties_start};
   for (u64 i = 0; i < property_count; ++i) {
-    if (auto read = fbx_read_property(properties, node.attributes, arrays); !read) return std::unexpected(read.error());
+    if (auto read = fbx_read_property(properties, node.attributes, arrays); !read)
+      return std::unexpected(read.error());
   }
   const Handle<FbxNode> handle = pool.spawn(std::move(node));
   for (auto& elements : arrays) {
@@ -381,12 +386,14 @@ std::expected<FbxDocument, FbxError> FbxDocument::read_ascii(std::span<const u8>
         if (!value.empty()) {
           if (auto stored = store_value(); !stored) return std::unexpected(stored.error());
         }
-        if (!pool.is_valid_handle(current)) return std::unexpected(FbxError(FbxError::Kind::InvalidPoolHandle));
+        if (!pool.is_valid_handle(current))
+          return std::unexpected(FbxError(FbxError::Kind::InvalidPoolHandle));
         parent = current;
       } else if (c == '}') {
         const auto node = pool.try_borrow(parent);
         // The root has no parent: a '}' here has no matching '{'.
-        if (!node || (*node)->parent.is_none()) return std::unexpected(FbxError(FbxError::Kind::InvalidPoolHandle));
+        if (!node || (*node)->parent.is_none())
+          return std::unexpected(FbxError(FbxError::Kind::InvalidPoolHandle));
         parent = (*node)->parent;
       } else if (i + 1 == line.size()) {
         value += c;

@@ -84,7 +84,8 @@ void put_null_record(std::vector<u8>& out, i32 version) { out.insert(out.end(), 
 void encode(std::vector<u8>& out, const Record& record, i32 version) {
   const usize start = out.size();
   std::vector<u8> properties;
-  for (const Property& p : record.properties) properties.insert(properties.end(), p.bytes.begin(), p.bytes.end());
+  for (const Property& p : record.properties)
+    properties.insert(properties.end(), p.bytes.begin(), p.bytes.end());
   put_offset(out, 0, version);  // end offset, patched below
   put_offset(out, record.properties.size(), version);
   put_offset(out, properties.size(), version);
@@ -133,14 +134,17 @@ std::vector<std::string> texts(const FbxNode& n) {
   return out;
 }
 
-std::span<const u8> bytes_of(std::string_view text) { return {reinterpret_cast<const u8*>(text.data()), text.size()}; }
+std::span<const u8> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const u8*>(text.data()), text.size()};
+}
 
 const std::vector<Record> kSample = {
     {"FBXHeaderExtension", {scalar<i32>('I', 1003)}, {{"Creator", {text('S', "hand")}, {}}}},
     {"Objects",
      {},
      {{"Geometry",
-       {scalar<i64>('L', 42), text('S', std::string_view("Geometry::Cube\x00\x01Mesh", 20)), text('S', "Mesh")},
+       {scalar<i64>('L', 42), text('S', std::string_view("Geometry::Cube\x00\x01Mesh", 20)),
+        text('S', "Mesh")},
        {{"Vertices", {array<f32>('f', {1, 2, 3, 4, 5, 6}, true)}, {}},
         {"PolygonVertexIndex", {array<i32>('i', {0, 1, -3}, false)}, {}}}}}},
 };
@@ -167,7 +171,8 @@ TEST(FbxBinary, HeaderAndVersions) {
   for (const i32 version : {7100, 7400, 7500, 7700}) {
     const auto doc = FbxDocument::read(binary_file(kSample, version));
     ASSERT_TRUE(doc) << version << ": " << doc.error().to_string();
-    EXPECT_EQ(child_names(*doc, doc->root), (std::vector<std::string>{"FBXHeaderExtension", "Objects"})) << version;
+    EXPECT_EQ(child_names(*doc, doc->root), (std::vector<std::string>{"FBXHeaderExtension", "Objects"}))
+        << version;
     const auto objects = doc->find_child(doc->root, "Objects");
     const auto geometry = doc->find_child(objects, "Geometry");
     EXPECT_EQ(node(*doc, geometry).parent, objects);
@@ -178,13 +183,13 @@ TEST(FbxBinary, HeaderAndVersions) {
 }
 
 TEST(FbxBinary, AttributeTypesAndArrays) {
-  const std::vector<Record> records = {{"Values",
-                                        {scalar<u8>('C', 1), scalar<i16>('Y', -7), scalar<i32>('I', 100000),
-                                         scalar<f32>('F', 1.5f), scalar<f64>('D', 2.25), scalar<i64>('L', -5000000000),
-                                         text('S', "text"), text('R', std::string("\x00\xFF", 2)),
-                                         array<f32>('f', {1.5f, -2.0f}, false), array<i32>('i', {7, 8, 9}, true),
-                                         array<i32>('i', {}, true)},
-                                        {}}};
+  const std::vector<Record> records = {
+      {"Values",
+       {scalar<u8>('C', 1), scalar<i16>('Y', -7), scalar<i32>('I', 100000), scalar<f32>('F', 1.5f),
+        scalar<f64>('D', 2.25), scalar<i64>('L', -5000000000), text('S', "text"),
+        text('R', std::string("\x00\xFF", 2)), array<f32>('f', {1.5f, -2.0f}, false),
+        array<i32>('i', {7, 8, 9}, true), array<i32>('i', {}, true)},
+       {}}};
   const auto doc = FbxDocument::read(binary_file(records, 7400));
   ASSERT_TRUE(doc) << doc.error().to_string();
   const FbxNode& values = node(*doc, doc->find_child(doc->root, "Values"));
@@ -203,7 +208,8 @@ TEST(FbxBinary, AttributeTypesAndArrays) {
   const FbxNode& floats = node(*doc, values.children[0]);
   EXPECT_EQ(floats.name, "a");
   EXPECT_EQ(floats.attributes, (std::vector<FbxAttribute>{V(1.5f), V(-2.0f)}));
-  EXPECT_EQ(node(*doc, values.children[1]).attributes, (std::vector<FbxAttribute>{V(i32(7)), V(i32(8)), V(i32(9))}));
+  EXPECT_EQ(node(*doc, values.children[1]).attributes,
+            (std::vector<FbxAttribute>{V(i32(7)), V(i32(8)), V(i32(9))}));
   EXPECT_TRUE(node(*doc, values.children[2]).attributes.empty());
 }
 
@@ -235,15 +241,19 @@ TEST(FbxBinary, BrokenRecordsAreErrors) {
       {"end before the content", patched(plain, 27, 30), FbxError::Kind::Custom},
       {"properties beyond the record", patched(plain, 35, 500), FbxError::Kind::Custom},
       {"more properties than the list holds", patched(plain, 31, 3), FbxError::Kind::Io},
-      {"unknown attribute type", with_record({"Odd", {scalar<u8>('Z', 1)}, {}}), FbxError::Kind::UnknownAttributeType},
+      {"unknown attribute type", with_record({"Odd", {scalar<u8>('Z', 1)}, {}}),
+       FbxError::Kind::UnknownAttributeType},
       {"name not UTF-8", with_record({"\xFF\xFE", {}, {}}), FbxError::Kind::InvalidString},
       {"string not UTF-8", with_record({"S", {text('S', "\xC3\x28")}, {}}), FbxError::Kind::InvalidString},
       {"array length mismatch",
-       with_record({"A", {Property{{'f', 2, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0}}}, {}}), FbxError::Kind::Custom},
+       with_record({"A", {Property{{'f', 2, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0}}}, {}}),
+       FbxError::Kind::Custom},
       {"unknown array encoding",
-       with_record({"A", {Property{{'i', 1, 0, 0, 0, 9, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0}}}, {}}), FbxError::Kind::Custom},
+       with_record({"A", {Property{{'i', 1, 0, 0, 0, 9, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0}}}, {}}),
+       FbxError::Kind::Custom},
       {"array too long",
-       with_record({"A", {Property{{'d', 0xFF, 0xFF, 0xFF, 0x0F, 1, 0, 0, 0, 0, 0, 0, 0}}}, {}}), FbxError::Kind::Custom},
+       with_record({"A", {Property{{'d', 0xFF, 0xFF, 0xFF, 0x0F, 1, 0, 0, 0, 0, 0, 0, 0}}}, {}}),
+       FbxError::Kind::Custom},
       {"damaged compressed array", damaged_zlib, FbxError::Kind::Custom},
       {"records nested too deeply", deep, FbxError::Kind::Custom},
   };
@@ -282,23 +292,23 @@ TEST(FbxBinary, DamagedFilesNeverCrash) {
 // ---- ASCII reading --------------------------------------------------------------------------------
 
 TEST(FbxAscii, NodesValuesAndNesting) {
-  const auto doc = FbxDocument::read(bytes_of(
-      "; FBX 7.4.0 project file\n"
-      "\n"
-      "Objects:  {\r\n"
-      "\tGeometry: 42, \"Geometry::Cube\", \"Mesh\" {\n"
-      "\t\tVertices: *6 {\n"
-      "\t\t\ta: 1,2,3,\n"
-      "\t\t\t4,5,6\n"
-      "\t\t}\n"
-      "   ; a comment inside\n"
-      "\t\tName: \"a b\",c\n"
-      "\t\tNegative: 1,\n"
-      "-2.5,-3\n"
-      "\t}\n"
-      "}\n"
-      "Takes: {\n"
-      "}"));
+  const auto doc =
+      FbxDocument::read(bytes_of("; FBX 7.4.0 project file\n"
+                                 "\n"
+                                 "Objects:  {\r\n"
+                                 "\tGeometry: 42, \"Geometry::Cube\", \"Mesh\" {\n"
+                                 "\t\tVertices: *6 {\n"
+                                 "\t\t\ta: 1,2,3,\n"
+                                 "\t\t\t4,5,6\n"
+                                 "\t\t}\n"
+                                 "   ; a comment inside\n"
+                                 "\t\tName: \"a b\",c\n"
+                                 "\t\tNegative: 1,\n"
+                                 "-2.5,-3\n"
+                                 "\t}\n"
+                                 "}\n"
+                                 "Takes: {\n"
+                                 "}"));
   ASSERT_TRUE(doc) << doc.error().to_string();
   EXPECT_EQ(child_names(*doc, doc->root), (std::vector<std::string>{"Objects", "Takes"}));
   const auto geometry = doc->find_child(doc->find_child(doc->root, "Objects"), "Geometry");

@@ -53,7 +53,7 @@ struct BinaryReader {
 // Reads the record at the reader's position, with its attributes and nested records, into
 // `pool`, and leaves the reader at the record's end. The null record that ends a list gives
 // the empty handle. `depth` counts the enclosing records.
-std::expected<Handle<FbxNode>, FbxError> read_binary_node(BinaryReader& reader, Pool<FbxNode>& pool, i32 version,
-                                                         usize depth = 0);
+std::expected<Handle<FbxNode>, FbxError> read_binary_node(BinaryReader& reader, Pool<FbxNode>& pool,
+                                                          i32 version, usize depth = 0);
 
 }  // namespace torvu::fbx

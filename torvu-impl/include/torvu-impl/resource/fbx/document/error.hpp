@@ -42,7 +42,9 @@ class FbxError {
     return error;
   }
   // Carries the file error's debug text.
-  static FbxError file_load_error(std::string debug_text) { return FbxError(Kind::FileLoadError, std::move(debug_text)); }
+  static FbxError file_load_error(std::string debug_text) {
+    return FbxError(Kind::FileLoadError, std::move(debug_text));
+  }
 
   // The reading position ran past the end of the data.
   static FbxError unexpected_end() { return io("failed to fill whole buffer"); }
