@@ -13,6 +13,7 @@
 #include "torvu-core/reflect/debug_text.hpp"
 #include "torvu-core/visitor/visit_blob.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
+#include "torvu-impl/sky_box.hpp"
 
 namespace torvu {
 
@@ -29,29 +30,6 @@ std::unexpected<LightmapPatchError> refuse(std::string reason) {
 }
 
 std::string handle_text(Handle<Node> handle) { return fmt::format("{}:{}", handle.index(), handle.generation()); }
-
-// Texture references expect texture data.
-constexpr Uuid kTextureTypeUuid = uuid_literal("02c23a44-55fa-411a-bc39-eb7a5eadf15c");
-
-VisitResult visit_optional_texture(std::string_view name, std::optional<TextureResource>& texture,
-                                   Visitor& visitor) {
-  auto region = visitor.enter_region(name);
-  if (!region) return std::unexpected(std::move(region).error());
-  u8 is_some = texture ? 1 : 0;
-  TORVU_VISIT_TRY(torvu::visit("IsSome", is_some, visitor));
-  if (!visitor.is_reading()) {
-    if (is_some == 0) return {};
-    return texture->visit_with_type_uuid("Data", kTextureTypeUuid, visitor);
-  }
-  if (is_some == 0) {
-    texture.reset();
-    return {};
-  }
-  TextureResource read;
-  TORVU_VISIT_TRY(read.visit_with_type_uuid("Data", kTextureTypeUuid, visitor));
-  texture = std::move(read);
-  return {};
-}
 
 // A list as one binary blob of `element_size`-byte little-endian elements. Reading keeps the whole
 // elements and ignores trailing bytes.
@@ -123,7 +101,7 @@ VisitResult visit_keyed_map(std::string_view name, std::unordered_map<K, V>& map
 VisitResult LightmapEntry::visit(std::string_view name, Visitor& visitor) {
   auto region = visitor.enter_region(name);
   if (!region) return std::unexpected(std::move(region).error());
-  TORVU_VISIT_TRY(lightmap_cpp::visit_optional_texture("Texture", texture, visitor));
+  TORVU_VISIT_TRY(visit_optional_texture("Texture", texture, visitor));
   return torvu::visit("Lights", lights, visitor);
 }
 
