@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "torvu-core/log.hpp"
+#include "torvu-core/visitor/visitor_file.hpp"
 
 namespace torvu {
 
@@ -15,10 +16,23 @@ VisitResult Model::visit(std::string_view name, Visitor& visitor) {
   return torvu::visit("Mapping", mapping, visitor);
 }
 
+std::expected<void, io::FileError> Model::save(const std::filesystem::path& path) {
+  Visitor visitor;
+  VisitResult written = scene.visit(visitor);
+  if (written) written = save_ascii_to_file(visitor, path);
+  if (!written) return std::unexpected(io::FileError::custom(written.error().to_string()));
+  return {};
+}
+
 Handle<Node> instantiate_model(const ModelResource& model, Scene& scene, const InstantiationOptions& options) {
   auto guard = model.untyped.lock();
   const ResourceState::Ok* loaded = guard->state.as_ok();
-  if (loaded == nullptr || loaded->data.get().reflect().type_id() != TypeId::of<Model>()) return Handle<Node>::NONE;
+  if (loaded == nullptr || loaded->data.get().reflect().type_id() != TypeId::of<Model>()) {
+    // There is no prefab to copy; the caller gets no instance.
+    guard.unlock();
+    Log::err(fmt::format("Instantiating a model from a resource that is not loaded: {}", model.debug()));
+    return Handle<Node>::NONE;
+  }
   const Graph& prefab = static_cast<const Model&>(loaded->data.get()).scene.graph;
   if (prefab.root().is_none()) return Handle<Node>::NONE;
 

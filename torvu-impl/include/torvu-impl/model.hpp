@@ -1,7 +1,8 @@
 #pragma once
 
 // Prefab data: a whole scene that other scenes instantiate, and how instance nodes find their
-// counterparts in it. The model resource's loading and instantiation build on this.
+// counterparts in it. Models are loaded from native scene files, FBX and glTF files
+// (resource/model/, resource/gltf/) and instantiated into scenes here.
 #include <filesystem>
 #include <optional>
 #include <unordered_map>
@@ -12,7 +13,8 @@
 
 namespace torvu {
 
-class Model final : public ResourceDataOf<Model> {
+// Not `ResourceDataOf`: the scene is reflected but saved by hand.
+class Model final : public ReflectedAs<Model, ResourceData> {
  public:
   static constexpr Uuid kTypeUuid = kModelTypeUuid;
 
@@ -27,11 +29,20 @@ class Model final : public ResourceDataOf<Model> {
   Scene scene;
   NodeMapping mapping = NodeMapping::UseNames;
 
-  // The scene in its object-tree layout.
+  // The scene in its object-tree layout, then the mapping. (An embedded model keeps its prefab
+  // this way; a model from a file is saved as a reference by the resource manager.)
   VisitResult visit(std::string_view name, Visitor& visitor) override;
 
-  TORVU_REFLECT(Model, "torvu_impl::resource::model::Model", "torvu-impl",
-                reflect_doc(" Model is a prefab: a scene that other scenes instantiate."), TORVU_FIELD(mapping))
+  Uuid type_uuid() const override { return kTypeUuid; }
+  // Writes the scene (region "Scene") to `path` as an object-tree file in the text encoding,
+  // which the native scene loader reads back.
+  std::expected<void, io::FileError> save(const std::filesystem::path& path) override;
+  bool can_be_saved() const override { return true; }
+  // A copy in which every node keeps its handle.
+  std::unique_ptr<ResourceData> try_clone_box() const override { return std::make_unique<Model>(*this); }
+
+  TORVU_REFLECT(Model, "torvu_impl::resource::model::Model", "torvu-impl", reflect_doc(" See module docs."),
+                TORVU_FIELD(mapping), TORVU_FIELD(scene))
 };
 
 // How one prefab instance is made.
@@ -44,8 +55,9 @@ struct InstantiationOptions {
 
 // Copies the prefab's whole tree into `scene` at fresh handles, below the scene's root: every copy
 // links back to its prefab node and follows the prefab in every property; the copy of the prefab
-// root is marked as the instance root. Node handles inside the copies are remapped and the
-// instance's global state is computed. A prefab that is not loaded yields the empty handle.
+// root is marked as the instance root. Node handles inside the copies are remapped; a handle to a
+// node outside the prefab's tree is cleared with a warning. The instance's global state is
+// computed. A prefab that is not loaded is logged as an error and yields the empty handle.
 Handle<Node> instantiate_model(const ModelResource& model, Scene& scene, const InstantiationOptions& options = {});
 
 }  // namespace torvu

@@ -1,0 +1,194 @@
+#include "torvu-impl/resource/model/model_load.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "resource/model/model_test_support.hpp"
+#include "scene_test_support.hpp"
+
+namespace torvu::model_load_test {
+namespace {
+
+using namespace model_testing;
+using scene_testing::add_pivot;
+
+TEST(ModelExtension, IsTheLowerCasedTextAfterTheLastDotOfTheName) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"Maps/Level.KZS", "kzs"}, {"a/b.tar.FBX", "fbx"}, {"kzs", ""}, {".kzs", ""}, {"a/..", ""}, {"", ""},
+  };
+  for (const auto& [path, extension] : cases) EXPECT_EQ(model_extension(path), extension) << path;
+}
+
+class ModelLoad : public ScratchFolderTest {
+ protected:
+  void prepare(ResourceManager& manager) override {
+    manager.add_loader<ModelLoader>(manager.downgrade(), scene_testing::make_context(),
+                                    std::make_shared<DynTypeConstructorContainer>());
+  }
+
+  ModelLoadContext context() {
+    return ModelLoadContext{std::make_shared<FsResourceIo>(), scene_testing::make_context(),
+                            std::make_shared<DynTypeConstructorContainer>(), manager(), {}};
+  }
+
+  // Another manager over the same folder with one pool thread and the model loader, which has
+  // loaded nothing yet.
+  ResourceManager fresh_manager() {
+    ResourceManager fresh(std::make_shared<FsResourceIo>(), std::make_shared<TaskPool>(1));
+    fresh.add_loader<TextureLoader>();
+    prepare(fresh);
+    fresh.update_or_load_registry();
+    return fresh;
+  }
+
+  // The load's outcome, or a failure when it has not ended within ten seconds (a load that
+  // waits forever must fail the test, not hang it).
+  static std::expected<Resource<Model>, LoadError> wait_bounded(const Resource<Model>& model) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (model.is_loading()) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the load did not end";
+        return std::unexpected(LoadError("timeout"));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return block_on(model.wait());
+  }
+
+  // A scene with a few nodes and, when given, an instance of `prefab`, saved at `path`.
+  static void save_scene(const std::filesystem::path& path, const std::optional<Resource<Model>>& prefab = {},
+                         std::optional<UntypedResource> sky_face = {}) {
+    Scene scene = Scene::make_new();
+    const Handle<Node> a = add_pivot(scene.graph, "A");
+    add_pivot(scene.graph, "B", a);
+    if (prefab) (void)instantiate_model(*prefab, scene);
+    if (sky_face) {
+      SkyBox sky_box;
+      sky_box.front = std::move(sky_face);
+      scene.sky_box.get_mut() = std::move(sky_box);
+    }
+    Model model(std::move(scene), NodeMapping::UseNames);
+    ASSERT_TRUE(model.save(path));
+  }
+};
+
+TEST_F(ModelLoad, UnsupportedExtensionsAreRefused) {
+  for (const auto& [path, extension] : {std::pair{"data/model.obj", "obj"}, {"data/kzs", ""}}) {
+    auto loaded = block_on(load_model(path, context()));
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error().to_string(),
+              std::string("Model format is not supported: Unsupported model resource format: ") + extension);
+  }
+}
+
+TEST_F(ModelLoad, ASavedModelLoadsBackWithItsHandles) {
+  Scene scene = Scene::make_new();
+  const Handle<Node> a = add_pivot(scene.graph, "A");
+  const Handle<Node> b = add_pivot(scene.graph, "B", a);
+  scene.graph.remove_node(add_pivot(scene.graph, "Gone"));
+  const Handle<Node> c = add_pivot(scene.graph, "C", a);
+  Model model(std::move(scene), NodeMapping::UseNames);
+  ASSERT_TRUE(model.save("data/Level.KZS"));
+
+  std::vector<LoggedLine> logged;
+  std::expected<Resource<Model>, LoadError> loaded;
+  logged = log_of([&] { loaded = wait_bounded(manager().request<Model>("data/Level.KZS")); });
+  ASSERT_TRUE(loaded) << loaded.error().to_string();
+  const auto data = loaded->data_ref();
+  EXPECT_EQ(data->mapping, NodeMapping::UseHandles);
+  const Graph& graph = data->scene.graph;
+  EXPECT_EQ(graph.node(a).name(), "A");
+  EXPECT_EQ(graph.node(b).parent(), a);
+  EXPECT_EQ(graph.node(c).name(), "C");
+  const auto info = lines_at(logged, LogLevel::Info);
+  EXPECT_NE(std::find(info.begin(), info.end(), "SceneLoader::finish() - Collecting resources used by the scene..."),
+            info.end());
+}
+
+TEST_F(ModelLoad, AMissingResourceIsReportedAndTheSceneStillLoads) {
+  const Resource<Texture> missing = manager().request<Texture>("data/missing.png");
+  save_scene("data/sky.kzs", std::nullopt, missing.untyped);
+  std::vector<LoggedLine> logged;
+  std::expected<Resource<Model>, LoadError> loaded;
+  logged = log_of([&] { loaded = wait_bounded(manager().request<Model>("data/sky.kzs")); });
+  ASSERT_TRUE(loaded) << loaded.error().to_string();
+  const auto errors = lines_at(logged, LogLevel::Error);
+  ASSERT_EQ(std::count_if(errors.begin(), errors.end(),
+                          [](const std::string& e) { return e.starts_with("Scene resource loading error: "); }),
+            1);
+  const auto info = lines_at(logged, LogLevel::Info);
+  EXPECT_NE(std::find(info.begin(), info.end(),
+                      "SceneLoader::finish() - 1 resources collected. Waiting them to load..."),
+            info.end());
+  EXPECT_NE(std::find(info.begin(), info.end(), "SceneLoader::finish() - All 1 resources have finished loading."),
+            info.end());
+}
+
+TEST_F(ModelLoad, NestedScenesLoadOnOnePoolThreadAndASceneNeverWaitsForItself) {
+  save_scene("data/prefab.kzs");
+  save_scene("data/self.kzs");
+  auto prefab = wait_bounded(manager(1).request<Model>("data/prefab.kzs"));
+  ASSERT_TRUE(prefab) << prefab.error().to_string();
+  save_scene("data/level.kzs", *prefab);
+  // A scene that holds an instance of the model at its own path.
+  auto self = wait_bounded(manager().request<Model>("data/self.kzs"));
+  ASSERT_TRUE(self);
+  save_scene("data/self.kzs", *self);
+
+  // A manager that has loaded nothing: the level's load waits for the prefab's on its only thread.
+  ResourceManager fresh = fresh_manager();
+  for (const char* path : {"data/level.kzs", "data/self.kzs"}) {
+    auto loaded = wait_bounded(fresh.request<Model>(path));
+    ASSERT_TRUE(loaded) << path << ": " << loaded.error().to_string();
+  }
+  auto level = fresh.request<Model>("data/level.kzs");
+  usize instances = 0;
+  for (const Node& node : level.data_ref()->scene.graph.pool()) {
+    instances += node.base().is_resource_instance_root() ? 1 : 0;
+  }
+  EXPECT_EQ(instances, 1u);
+  EXPECT_TRUE(fresh.request<Model>("data/prefab.kzs").is_ok());
+}
+
+TEST_F(ModelLoad, ScenesThatWaitForEachOtherAreRefusedInsteadOfWaitingForever) {
+  save_scene("data/a.kzs");
+  save_scene("data/b.kzs");
+  auto a = wait_bounded(manager(1).request<Model>("data/a.kzs"));
+  auto b = wait_bounded(manager().request<Model>("data/b.kzs"));
+  ASSERT_TRUE(a && b);
+  // Each scene now holds an instance of the other.
+  save_scene("data/a.kzs", *b);
+  save_scene("data/b.kzs", *a);
+
+  ResourceManager fresh = fresh_manager();
+  std::vector<LoggedLine> logged;
+  std::expected<Resource<Model>, LoadError> loaded;
+  logged = log_of([&] { loaded = wait_bounded(fresh.request<Model>("data/a.kzs")); });
+  const Resource<Model> other = fresh.request<Model>("data/b.kzs");
+  (void)wait_bounded(other);
+  // The load that would close the circle fails; the one waiting for it goes on without it.
+  const std::string refusal = "because it refers to itself through";
+  const bool a_refused = !loaded && loaded.error().to_string().find(refusal) != std::string::npos;
+  const auto b_outcome = block_on(other.wait());
+  const bool b_refused = !b_outcome && b_outcome.error().to_string().find(refusal) != std::string::npos;
+  EXPECT_NE(a_refused, b_refused);
+}
+
+TEST_F(ModelLoad, WithoutALoadedRegistryNativeScenesAreRefused) {
+  save_scene("data/early.kzs");
+  const auto pool = std::make_shared<TaskPool>(1);
+  ResourceManager early(std::make_shared<FsResourceIo>(), pool);
+  auto loaded = block_on(SceneLoader::from_file("data/early.kzs", std::make_shared<FsResourceIo>(),
+                                                scene_testing::make_context(),
+                                                std::make_shared<DynTypeConstructorContainer>(), early));
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.error().to_string(),
+            VisitError::user("Unable to load a scene from data/early.kzs path, because the resource registry isn't "
+                             "loaded!")
+                .to_string());
+}
+
+}  // namespace
+}  // namespace torvu::model_load_test
