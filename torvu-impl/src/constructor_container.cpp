@@ -1,6 +1,9 @@
 #include "torvu-impl/constructor_container.hpp"
 
 #include "torvu-impl/pivot.hpp"
+#include "torvu-impl/scene/dim2/collider.hpp"
+#include "torvu-impl/scene/dim2/joint.hpp"
+#include "torvu-impl/scene/dim2/rigidbody.hpp"
 
 namespace torvu {
 
@@ -11,6 +14,9 @@ NodeConstructorContainer new_node_constructor_container() {
   // SpotLight, Mesh, ParticleSystem, Sound, Listener, Camera, Collider, Decal, Joint, then Pivot,
   // then RigidBody, Sprite, Terrain, AnimationPlayer, AnimationBlendingStateMachine,
   // NavigationalMesh, scene::Ragdoll, TileMap, ReflectionProbe.
+  registry.add<dim2::Collider>();
+  registry.add<dim2::Joint>();
+  registry.add<dim2::RigidBody>();
   registry.add<Pivot>();
   return registry;
 }
