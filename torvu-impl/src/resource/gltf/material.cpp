@@ -225,8 +225,8 @@ Task<std::optional<std::filesystem::path>> search_for_path(std::filesystem::path
 
 Task<std::expected<TextureList, GltfMaterialError>> import_textures(const Document& document,
                                                                     std::span<const SourceImage> images,
-                                                                    TextureImportContext context) {
-  const SharedResourceIo io = context.resource_manager.state()->resource_io;
+                                                                    ImportContext context) {
+  const SharedResourceIo io = context.io;
   TextureList textures;
   textures.reserve(document.textures.size());
   // Every glTF texture on one embedded image shares the texture made for the first of them.
@@ -243,16 +243,17 @@ Task<std::expected<TextureList, GltfMaterialError>> import_textures(const Docume
       std::optional<std::filesystem::path> found = co_await search_for_path(
           image.path, context.import_options.material_search_options, context.model_path, io);
       if (!found) co_return std::unexpected(GltfMaterialError::texture_not_found(image.uri));
-      const bool readable =
-          context.resource_manager.state()->loaders->lock()->is_extension_matches_type(*found, torvu::Texture::kTypeUuid);
+      const bool readable = context.resource_manager &&
+                            context.resource_manager->state()->loaders->lock()->is_extension_matches_type(
+                                *found, torvu::Texture::kTypeUuid);
       if (!readable) {
-        Log::warn(fmt::format("The image {} of the model {} is not a texture file that can be loaded; the texture "
-                              "stays unbound.",
+        Log::warn(fmt::format("The image {} of the model {} cannot be loaded as a texture; the texture stays "
+                              "unbound.",
                               resource_path::quoted(*found), resource_path::quoted(context.model_path)));
         textures.emplace_back(std::nullopt);
         continue;
       }
-      textures.emplace_back(context.resource_manager.request<torvu::Texture>(*found));
+      textures.emplace_back(context.resource_manager->request<torvu::Texture>(*found));
       continue;
     }
     if (const auto shared = embedded.find(*image_index); shared != embedded.end()) {

@@ -242,7 +242,12 @@ TEST(EmbeddedTexture, WebpAndOtherImagesDecodeAndBrokenOnesFail) {
 
 // ---- Textures and the search for image files ----------------------------------------------------
 
-class ImportTextures : public ScratchFolderTest {};
+class ImportTextures : public ScratchFolderTest {
+ protected:
+  ImportContext context_of(const std::filesystem::path& model_path) {
+    return ImportContext{model_path, {}, manager().state()->resource_io, manager(), false};
+  }
+};
 
 TEST_F(ImportTextures, TexturesOnOneEmbeddedImageShareItsFirstResource) {
   Document document;
@@ -262,7 +267,7 @@ TEST_F(ImportTextures, TexturesOnOneEmbeddedImageShareItsFirstResource) {
   images[0].data = bmp_image(1, 1);
   images[1].data = webp_image(2, 2);
 
-  auto textures = block_on(import_textures(document, images, {"models/a.glb", {}, manager()}));
+  auto textures = block_on(import_textures(document, images, context_of("models/a.glb")));
   ASSERT_TRUE(textures) << textures.error().to_string();
   ASSERT_EQ(textures->size(), 3u);
   EXPECT_EQ((*textures)[0], (*textures)[1]);
@@ -271,7 +276,7 @@ TEST_F(ImportTextures, TexturesOnOneEmbeddedImageShareItsFirstResource) {
   EXPECT_EQ((*textures)[2]->data_ref()->rectangle_size(), (std::pair<u32, u32>{2, 2}));
 
   document.textures[1].source = 5;
-  auto invalid = block_on(import_textures(document, images, {"models/a.glb", {}, manager()}));
+  auto invalid = block_on(import_textures(document, images, context_of("models/a.glb")));
   ASSERT_FALSE(invalid);
   EXPECT_EQ(invalid.error().kind(), GltfMaterialError::Kind::InvalidIndex);
 }
@@ -316,7 +321,7 @@ TEST_F(ImportTextures, ImageFilesAreRequestedFromTheManagerOrReported) {
   images[0].kind = SourceImage::Kind::External;
   images[0].path = "tex/wall.bmp";
   images[0].uri = "tex/wall.bmp";
-  const TextureImportContext context{"data/level/map.glb", {}, manager()};
+  const ImportContext context = context_of("data/level/map.glb");
 
   auto textures = block_on(import_textures(document, images, context));
   ASSERT_TRUE(textures) << textures.error().to_string();
@@ -324,6 +329,13 @@ TEST_F(ImportTextures, ImageFilesAreRequestedFromTheManagerOrReported) {
   auto loaded = block_on((*textures)[0]->wait());
   ASSERT_TRUE(loaded) << loaded.error().to_string();
   EXPECT_EQ(loaded->data_ref()->rectangle_size(), (std::pair<u32, u32>{4, 4}));
+
+  // Without a resource manager a found image file cannot be requested: it stays unbound.
+  ImportContext without_manager = context;
+  without_manager.resource_manager.reset();
+  auto unbound = block_on(import_textures(document, images, without_manager));
+  ASSERT_TRUE(unbound);
+  EXPECT_EQ((*unbound)[0], std::nullopt);
 
   // An image file no texture loader reads stays unbound; one that is not found fails the step.
   images[0].path = images[0].uri = "tex/leaf.webp";

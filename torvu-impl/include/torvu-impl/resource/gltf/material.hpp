@@ -16,6 +16,7 @@
 #include "torvu-impl/resource/gltf/buffers.hpp"
 #include "torvu-impl/resource/gltf/document.hpp"
 #include "torvu-impl/resource/gltf/error.hpp"
+#include "torvu-impl/resource/gltf/import_context.hpp"
 #include "torvu-material/material.hpp"
 #include "torvu-resource/manager.hpp"
 #include "torvu-resource/options/model_import_options.hpp"
@@ -60,23 +61,17 @@ Task<std::optional<std::filesystem::path>> search_for_path(std::filesystem::path
                                                            MaterialSearchOptions options,
                                                            std::filesystem::path model_path, SharedResourceIo io);
 
-// What the texture step needs of the import.
-struct TextureImportContext {
-  std::filesystem::path model_path;
-  ModelImportOptions import_options;
-  // Where image files are requested; its io answers the search's file queries.
-  ResourceManager resource_manager;
-};
-
-// One entry per glTF texture, in document order. An entry is none when the image file was found
-// but no texture loader reads files of its extension (WebP files, for example, are read only
-// when embedded): that texture stays unbound, with a warning. Textures on the same embedded
-// image share one resource, made with the first texture's sampler.
+// One entry per glTF texture, in document order. Image files are searched for through the
+// context's io and requested from its resource manager. An entry is none when the image file was
+// found but cannot be requested: no texture loader reads files of its extension (WebP files, for
+// example, are read only when embedded), or the import has no resource manager; that texture
+// stays unbound, with a warning. Textures on the same embedded image share one resource, made
+// with the first texture's sampler.
 using TextureList = std::vector<std::optional<Resource<torvu::Texture>>>;
 
 Task<std::expected<TextureList, GltfMaterialError>> import_textures(const Document& document,
                                                                     std::span<const SourceImage> images,
-                                                                    TextureImportContext context);
+                                                                    ImportContext context);
 
 // ---- Materials ------------------------------------------------------------------------------------
 
