@@ -351,5 +351,31 @@ TEST_F(ImportTextures, ImageFilesAreRequestedFromTheManagerOrReported) {
   EXPECT_EQ(missing.error().to_string(), "Texture not found: \"tex/gone%20missing.png\"");
 }
 
+
+TEST_F(ImportTextures, ImageUrisAreDecodedAndStayInsideTheModelsFolder) {
+  write("data/level/tex/old wall.bmp", bmp_image(2, 2));
+  Document document;
+  Image image;
+  image.uri = "tex/old%20wall.bmp";
+  Texture texture;
+  texture.source = 0;
+  document.images = {image};
+  document.textures = {texture};
+  auto images = import_images(document, {});
+  ASSERT_TRUE(images) << images.error().to_string();
+  auto textures = block_on(import_textures(document, *images, context_of("data/level/map.glb")));
+  ASSERT_TRUE(textures) << textures.error().to_string();
+  auto loaded = block_on((*textures)[0]->wait());
+  ASSERT_TRUE(loaded) << loaded.error().to_string();
+  EXPECT_EQ(loaded->data_ref()->rectangle_size(), (std::pair<u32, u32>{2, 2}));
+
+  for (const char* uri : {"../secret.bmp", "tex/../../secret.bmp", "/etc/secret.bmp"}) {
+    document.images[0].uri = uri;
+    auto refused = import_images(document, {});
+    ASSERT_FALSE(refused) << uri;
+    EXPECT_EQ(refused.error().kind(), GltfMaterialError::Kind::UnsupportedURI) << uri;
+  }
+}
+
 }  // namespace
 }  // namespace torvu::gltf::material_test
