@@ -42,6 +42,23 @@ TEST(TextureDecoding, PngAndBmpGiveTheSameRgbaPixelsAndTheOptionsSamplerSettings
   }
 }
 
+TEST(TextureDecoding, JpegImagesDecodeToRgba) {
+  std::vector<u8> jpeg;
+  const std::vector<u8> grey(8 * 4 * 3, 128);
+  stbi_write_jpg_to_func(
+      [](void* context, void* data, int size) {
+        auto* bytes = static_cast<std::vector<u8>*>(context);
+        bytes->insert(bytes->end(), static_cast<u8*>(data), static_cast<u8*>(data) + size);
+      },
+      &jpeg, 8, 4, 3, grey.data(), 90);
+  auto texture = Texture::load_from_memory(jpeg, {});
+  ASSERT_TRUE(texture) << texture.error().to_string();
+  EXPECT_EQ(texture->kind, TextureKind::rectangle(8, 4));
+  ASSERT_EQ(texture->bytes.size(), 8u * 4 * 4);
+  EXPECT_NEAR(texture->bytes[0], 128, 3);
+  EXPECT_EQ(texture->bytes[3], 255);  // opaque
+}
+
 TEST(TextureDecoding, BytesThatAreNoImageFailWithTheImageError) {
   const std::vector<u8> cases[] = {{}, {1, 2, 3}, {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P', 1}};
   for (const auto& bytes : cases) {

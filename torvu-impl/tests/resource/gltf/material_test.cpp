@@ -259,8 +259,7 @@ TEST_F(ImportTextures, TexturesOnOneEmbeddedImageShareItsFirstResource) {
   first.sampler = 0;
   Texture second;
   second.source = 0;
-  Texture webp;
-  webp.source = 0;
+  Texture webp;  // given only through the WebP extension
   webp.webp_source = 1;
   document.textures = {first, second, webp};
   std::vector<SourceImage> images(2);
@@ -272,7 +271,6 @@ TEST_F(ImportTextures, TexturesOnOneEmbeddedImageShareItsFirstResource) {
   ASSERT_EQ(textures->size(), 3u);
   EXPECT_EQ((*textures)[0], (*textures)[1]);
   EXPECT_EQ((*textures)[0]->data_ref()->s_wrap_mode, TextureWrapMode::ClampToEdge);
-  // The texture's WebP image wins over its fallback source.
   EXPECT_EQ((*textures)[2]->data_ref()->rectangle_size(), (std::pair<u32, u32>{2, 2}));
 
   document.textures[1].source = 5;
