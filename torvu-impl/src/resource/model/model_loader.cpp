@@ -1,6 +1,7 @@
 #include "torvu-impl/resource/model/model_loader.hpp"
 
 #include "torvu-impl/model.hpp"
+#include "torvu-impl/resource/gltf/shader.hpp"
 #include "torvu-impl/resource/model/model_load.hpp"
 #include "torvu-resource/import_options.hpp"
 
@@ -65,6 +66,14 @@ Task<std::unique_ptr<BaseImportOptions>> ModelLoader::try_load_import_settings(s
 
 std::unique_ptr<BaseImportOptions> ModelLoader::default_import_options() const {
   return box_import_options(ModelImportOptions{});
+}
+
+void register_model_resources(const ResourceManager& manager, std::shared_ptr<SerializationContext> context,
+                              std::shared_ptr<DynTypeConstructorContainer> dyn_type_constructors) {
+  manager.add_loader<ModelLoader>(manager.downgrade(), std::move(context), std::move(dyn_type_constructors),
+                                  ModelImportOptions{MaterialSearchOptions{MaterialSearchOptions::RecursiveUp{}}});
+  manager.add_constructor<Model>();
+  manager.add_built_in(gltf::gltf_shader());
 }
 
 }  // namespace torvu

@@ -5,6 +5,7 @@
 #include "resource/model/model_test_support.hpp"
 #include "scene_test_support.hpp"
 #include "torvu-impl/model.hpp"
+#include "torvu-impl/resource/gltf/shader.hpp"
 
 namespace torvu::model_loader_test {
 namespace {
@@ -96,6 +97,16 @@ TEST_F(ModelLoaderFiles, AFailedLoadLeavesTheResourceWithTheErrorText) {
     ASSERT_FALSE(loaded) << path;
     EXPECT_TRUE(loaded.error().to_string().starts_with(prefix)) << path << ": " << loaded.error().to_string();
   }
+}
+
+TEST(RegisterModelResources, AddsTheLoaderTheModelConstructorAndTheGltfShader) {
+  ResourceManager manager(std::make_shared<FsResourceIo>(), std::make_shared<TaskPool>(1));
+  register_model_resources(manager, scene_testing::make_context(), std::make_shared<DynTypeConstructorContainer>());
+  EXPECT_NE(manager.state()->loaders->lock()->find<ModelLoader>(), nullptr);
+  const auto model = manager.state()->constructors_container.try_create(Model::kTypeUuid);
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(static_cast<const Model&>(*model).mapping, NodeMapping::UseNames);
+  EXPECT_EQ(manager.request<Shader>("GltfShader"), gltf::gltf_shader().resource);
 }
 
 }  // namespace
