@@ -1,5 +1,7 @@
 #include "torvu-impl/scene/dim2/physics.hpp"
 
+#include "dim2_test_support.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -308,6 +310,48 @@ TEST(NativeWorld, TwoWorldsStepConcurrently) {
   b.join();
   EXPECT_GT(first, 0u);
   EXPECT_EQ(first, second);
+}
+
+// The 2D world steps with the graph: by its own step when set (and not zero), else by the
+// engine's; by nothing while physics time is held; not at all while disabled.
+TEST(PhysicsWorld2D, StepsWithTheGraphByTheChosenLength) {
+  struct Case {
+    const char* what;
+    std::optional<f32> own_dt;
+    bool advance_time;
+    bool enabled;
+    f32 expected_speed;
+  };
+  const f32 g = 9.81f;
+  const Case cases[] = {
+      {"the engine's step", std::nullopt, true, true, g / 192.0f},
+      {"an own step of zero", 0.0f, true, true, g / 192.0f},
+      {"an own step", 0.01f, true, true, g * 0.01f},
+      {"time held", 0.01f, false, true, 0.0f},
+      {"a disabled world", std::nullopt, true, false, 0.0f},
+  };
+  for (const Case& c : cases) {
+    Graph graph = testing::make_graph();
+    const Handle<Node> body = testing::add_body(graph, "Body");
+    // The body is made at the synchronisation and stepped in the same update.
+    graph.physics2d.integration_parameters.get_mut().dt = c.own_dt;
+    graph.physics2d.enabled.get_mut() = c.enabled;
+    GraphUpdateSwitches switches;
+    switches.advance_physics_time = c.advance_time;
+    graph.update(glm::vec2(1.0f), 1.0f / 192.0f, switches);
+    const f32 speed = -testing::node_as<RigidBody>(graph, body).lin_vel().y;
+    EXPECT_NEAR(speed, c.expected_speed, 1e-5f) << c.what;
+  }
+
+  // A copy of a world keeps its settings and has no native state.
+  Graph graph = testing::make_graph();
+  testing::add_body(graph, "Body");
+  testing::step(graph);
+  graph.physics2d.gravity.get_mut() = glm::vec2(1.0f, 0.0f);
+  const dim2::PhysicsWorld copy = graph.physics2d;
+  EXPECT_EQ(copy.gravity.get(), glm::vec2(1.0f, 0.0f));
+  EXPECT_EQ(copy.native_if_any(), nullptr);
+  EXPECT_EQ(graph.physics2d.native()->body_count(), 1u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // How physics nodes name their objects inside a physics engine, and how those objects name the
 // nodes back. Shared by the 3D and the 2D worlds.
 #include <string>
+#include <utility>
 
 #include "torvu-core/pool/handle.hpp"
 #include "torvu-core/types.hpp"
@@ -49,6 +50,31 @@ struct NativeUserData {
   }
 
   friend constexpr bool operator==(NativeUserData, NativeUserData) = default;
+};
+
+// The native handle a physics node keeps: changeable through a shared reference (synchronisation
+// and transform hooks see the node as const), and invalid in copies, so that a copied node makes
+// its own native object.
+class NativeHandleCell {
+ public:
+  NativeHandleCell() = default;
+  NativeHandleCell(const NativeHandleCell&) {}
+  NativeHandleCell& operator=(const NativeHandleCell& other) {
+    if (this != &other) value_ = NativeHandle::invalid();
+    return *this;
+  }
+  NativeHandleCell(NativeHandleCell&& other) noexcept : value_(std::exchange(other.value_, NativeHandle::invalid())) {}
+  NativeHandleCell& operator=(NativeHandleCell&& other) noexcept {
+    if (this != &other) value_ = std::exchange(other.value_, NativeHandle::invalid());
+    return *this;
+  }
+
+  NativeHandle get() const { return value_; }
+  void set(NativeHandle handle) const { value_ = handle; }
+  NativeHandle take() const { return std::exchange(value_, NativeHandle::invalid()); }
+
+ private:
+  mutable NativeHandle value_;
 };
 
 }  // namespace torvu

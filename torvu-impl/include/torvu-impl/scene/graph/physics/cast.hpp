@@ -1,0 +1,91 @@
+#pragma once
+
+// Questions the game asks the 3D world: which colliders a ray hits, and where a moving shape
+// first touches one. Answers name scene nodes, never native objects.
+#include <limits>
+#include <optional>
+
+#include <glm/vec3.hpp>
+
+#include "torvu-core/function_ref.hpp"
+#include "torvu-core/pool/handle.hpp"
+#include "torvu-impl/scene/collider/interaction_groups.hpp"
+
+namespace torvu {
+
+class Node;
+class Collider;
+
+struct RayCastOptions {
+  glm::vec3 ray_origin{0.0f};
+  // Need not be unit length.
+  glm::vec3 ray_direction{0.0f};
+  // The farthest distance along the normalised direction at which hits count.
+  f32 max_len = std::numeric_limits<f32>::max();
+  InteractionGroups groups;
+  // Sort the hits by distance (ties keep their order).
+  bool sort_results = false;
+};
+
+// The part of a shape that was hit.
+enum class FeatureKind : u8 { Vertex = 0, Edge = 1, Face = 2, Unknown = 3 };
+struct FeatureId {
+  FeatureKind kind = FeatureKind::Unknown;
+  u32 index = 0;
+  friend bool operator==(const FeatureId&, const FeatureId&) = default;
+};
+
+// One ray hit.
+struct Intersection {
+  Handle<Node> collider;
+  // The surface normal at the hit; zero for a ray that starts inside the collider.
+  glm::vec3 normal{0.0f};
+  glm::vec3 position{0.0f};
+  FeatureId feature;
+  // Distance from the origin along the normalised direction.
+  f32 toi = 0.0f;
+};
+
+// The bits of `ShapeCastFilter::flags`.
+namespace query_filter_flags {
+// Colliders on Static bodies.
+inline constexpr u32 kExcludeFixed = 1;
+inline constexpr u32 kExcludeKinematic = 2;
+inline constexpr u32 kExcludeDynamic = 4;
+inline constexpr u32 kExcludeSensors = 8;
+// Colliders that are not sensors.
+inline constexpr u32 kExcludeSolids = 16;
+}  // namespace query_filter_flags
+
+struct ShapeCastFilter {
+  // Whether the collider may be hit.
+  std::optional<FunctionRef<bool(Handle<Node>, const Collider&)>> predicate;
+  u32 flags = 0;
+  // Absent: collision groups are not tested.
+  std::optional<InteractionGroups> groups;
+  // A collider node (that collider is skipped) or a rigid-body node (all its colliders are).
+  std::optional<Handle<Node>> exclude;
+};
+
+enum class CastStatus : u8 {
+  // The search stopped at its iteration limit; `toi` is a lower bound.
+  OutOfIterations = 0,
+  Converged = 1,
+  Failed = 2,
+  // The shapes already overlap at the start.
+  PenetratingOrWithinTargetDist = 3,
+};
+
+// The first hit of a shape cast. Points and normals are in world space at the time of impact.
+struct ShapeCastResult {
+  Handle<Node> collider;
+  // The shape touches after moving by toi × its velocity.
+  f32 toi = 0.0f;
+  glm::vec3 point_on_shape{0.0f};
+  glm::vec3 point_on_collider{0.0f};
+  glm::vec3 normal_on_shape{0.0f};
+  glm::vec3 normal_on_collider{0.0f};
+  CastStatus status = CastStatus::Converged;
+};
+
+}  // namespace torvu

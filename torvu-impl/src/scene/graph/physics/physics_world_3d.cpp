@@ -1,0 +1,86 @@
+// The 3D world's native engine and its ray casts.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+
+#include "queries.hpp"
+#include "torvu-impl/graph.hpp"
+#include "torvu-impl/physics_world.hpp"
+#include "torvu-impl/scene/collider/collider.hpp"
+#include "torvu-impl/scene/graph/physics/cast.hpp"
+#include "torvu-impl/scene/rigidbody/rigid_body.hpp"
+
+namespace torvu {
+
+template <>
+physics::NativeWorld* BasicPhysicsWorld<glm::vec3>::native() {
+  if (native_ != nullptr) return native_;
+  if (engine_ != nullptr) return nullptr;
+  auto made = std::make_unique<physics::NativeWorld>();
+  native_ = made.get();
+  engine_ = std::move(made);
+  return native_;
+}
+
+template <>
+void BasicPhysicsWorld<glm::vec3>::remove_joint(NativeHandle joint) {
+  if (native_ != nullptr) native_->remove_joint(joint);
+}
+
+template <>
+void BasicPhysicsWorld<glm::vec3>::cast_ray(const RayCastOptions& options, std::vector<Intersection>& results) const {
+  const auto start = std::chrono::steady_clock::now();
+  results.clear();
+  glm::vec3 direction(0.0f);
+  const f32 length = glm::length(options.ray_direction);
+  if (length > 1.1920929e-7f) direction = options.ray_direction / length;
+  if (native_ != nullptr) {
+    physics::ray_query(native_->engine(), options.ray_origin, direction, options.max_len, options.groups,
+                       [&](const physics::RayHit& hit) {
+                         results.push_back(Intersection{hit.collider->desc.user_data.node(), hit.normal,
+                                                        options.ray_origin + direction * hit.toi, hit.feature,
+                                                        hit.toi});
+                       });
+  }
+  if (options.sort_results && results.size() >= 2)
+    std::stable_sort(results.begin(), results.end(),
+                     [](const Intersection& a, const Intersection& b) { return a.toi < b.toi; });
+  performance_statistics.total_ray_cast_time += std::chrono::steady_clock::now() - start;
+}
+
+template <>
+std::optional<ShapeCastResult> BasicPhysicsWorld<glm::vec3>::cast_shape(
+    const Graph& graph, const physics::NativeShape& shape, const Isometry& shape_position,
+    const glm::vec3& shape_velocity, f32 max_toi, bool stop_at_penetration, const ShapeCastFilter& filter) const {
+  if (native_ == nullptr) return std::nullopt;
+  physics::ShapeQueryFilter native_filter;
+  native_filter.flags = filter.flags;
+  native_filter.groups = filter.groups;
+  if (filter.exclude) {
+    if (const Collider* collider = graph.try_get_as<Collider>(*filter.exclude)) {
+      native_filter.exclude_collider = collider->native();
+    } else if (const RigidBody* body = graph.try_get_as<RigidBody>(*filter.exclude)) {
+      native_filter.exclude_body = body->native();
+    }
+  }
+  const auto predicate = [&](const physics::ColliderRecord& record) {
+    const Handle<Node> node = record.desc.user_data.node();
+    const Collider* collider = graph.try_get_as<Collider>(node);
+    return collider != nullptr && (*filter.predicate)(node, *collider);
+  };
+  if (filter.predicate) native_filter.predicate.emplace(predicate);
+  const std::optional<physics::ShapeHit> hit = physics::shape_query(
+      native_->engine(), shape.engine(), shape_position, shape_velocity, max_toi, stop_at_penetration, native_filter);
+  if (!hit) return std::nullopt;
+  const auto unit = [](const glm::vec3& v) {
+    const f32 length = glm::length(v);
+    return length > 0.0f ? v / length : v;
+  };
+  return ShapeCastResult{hit->collider->desc.user_data.node(), hit->toi,          hit->point_on_shape,
+                         hit->point_on_collider,               unit(hit->normal_on_shape), unit(hit->normal_on_collider),
+                         hit->status};
+}
+
+}  // namespace torvu

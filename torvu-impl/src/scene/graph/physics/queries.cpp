@@ -1,0 +1,441 @@
+// Ray and shape casts of the 3D adapter, done here rather than by the engine's own queries: the
+// engine's rays are not solid and name bodies rather than colliders inside them, and its convex
+// sweeps give neither the witness point on the moving shape nor the overlap status at the start.
+#include "queries.hpp"
+
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <glm/geometric.hpp>
+
+namespace torvu::physics {
+
+namespace queries_cpp {
+
+// ---- Candidates -----------------------------------------------------------------------------------
+
+struct ProxyCollector final : btBroadphaseRayCallback {
+  std::vector<const btCollisionObject*>* found = nullptr;
+  bool process(const btBroadphaseProxy* proxy) override {
+    found->push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    return true;
+  }
+};
+
+struct BoxCollector final : btBroadphaseAabbCallback {
+  std::vector<const btCollisionObject*>* found = nullptr;
+  bool process(const btBroadphaseProxy* proxy) override {
+    found->push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    return true;
+  }
+};
+
+struct LeafCollector final : btDbvt::ICollide {
+  std::vector<int>* found = nullptr;
+  void Process(const btDbvtNode* leaf) override { found->push_back(leaf->dataAsInt); }
+};
+
+// The children of a compound whose bounds meet the local box, in child order.
+void children_in_box(const btCompoundShape& compound, const btVector3& low, const btVector3& high,
+                     std::vector<int>& out) {
+  out.clear();
+  if (const btDbvt* tree = compound.getDynamicAabbTree(); tree != nullptr && tree->m_root != nullptr) {
+    LeafCollector collector;
+    collector.found = &out;
+    tree->collideTV(tree->m_root, btDbvtVolume::FromMM(low, high), collector);
+    std::sort(out.begin(), out.end());
+    return;
+  }
+  for (int i = 0; i < compound.getNumChildShapes(); ++i) out.push_back(i);
+}
+
+void children_on_ray(const btCompoundShape& compound, const btVector3& from, const btVector3& to, std::vector<int>& out) {
+  out.clear();
+  if (const btDbvt* tree = compound.getDynamicAabbTree(); tree != nullptr && tree->m_root != nullptr) {
+    LeafCollector collector;
+    collector.found = &out;
+    btDbvt::rayTest(tree->m_root, from, to, collector);
+    std::sort(out.begin(), out.end());
+    return;
+  }
+  for (int i = 0; i < compound.getNumChildShapes(); ++i) out.push_back(i);
+}
+
+// The collider record of a compound child (its shape points to it).
+const ColliderRecord* collider_of_child(const btCompoundShape& compound, int index) {
+  return collider_of_shape(compound.getChildShape(index));
+}
+
+// The part [t0, t1] of the ray inside the box, within [0, length].
+bool clip_to_box(const btVector3& origin, const btVector3& direction, f32 length, const btVector3& low,
+                 const btVector3& high, f32& t0, f32& t1) {
+  t0 = 0.0f;
+  t1 = length;
+  for (int axis = 0; axis < 3; ++axis) {
+    const f32 o = origin[axis];
+    const f32 d = direction[axis];
+    if (std::abs(d) < 1e-12f) {
+      if (o < low[axis] || o > high[axis]) return false;
+      continue;
+    }
+    f32 near = (low[axis] - o) / d;
+    f32 far = (high[axis] - o) / d;
+    if (near > far) std::swap(near, far);
+    t0 = std::max(t0, near);
+    t1 = std::min(t1, far);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+// ---- Rays -----------------------------------------------------------------------------------------
+
+struct ClosestHit final : btCollisionWorld::RayResultCallback {
+  btTransform shape_transform;
+  btVector3 normal{0, 0, 0};
+  int triangle = -1;
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normal_in_world_space) override {
+    if (result.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
+    m_closestHitFraction = result.m_hitFraction;
+    m_collisionObject = result.m_collisionObject;
+    normal = normal_in_world_space ? result.m_hitNormalLocal : shape_transform.getBasis() * result.m_hitNormalLocal;
+    triangle = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : -1;
+    return result.m_hitFraction;
+  }
+};
+
+// A point inside (or on) a convex shape or one of the convex pieces of a compound.
+bool contains(const btCollisionShape* shape, const btTransform& transform, const btVector3& point) {
+  if (shape->isCompound()) {
+    const auto* compound = static_cast<const btCompoundShape*>(shape);
+    for (int i = 0; i < compound->getNumChildShapes(); ++i)
+      if (contains(compound->getChildShape(i), transform * compound->getChildTransform(i), point)) return true;
+    return false;
+  }
+  if (!shape->isConvex()) return false;
+  // Shapes without volume contain nothing.
+  const int type = shape->getShapeType();
+  if (type == TRIANGLE_SHAPE_PROXYTYPE) return false;
+  const auto* convex = static_cast<const btConvexShape*>(shape);
+  btGjkEpaSolver2::sResults results;
+  const btScalar distance = btGjkEpaSolver2::SignedDistance(point, 0.0f, convex, transform, results);
+  return distance <= 0.0f;
+}
+
+std::optional<RayHit> ray_against_collider(const BodyRecord& body, const ColliderRecord& collider,
+                                           const btTransform& transform, const btVector3& origin,
+                                           const btVector3& direction, f32 length) {
+  const btCollisionShape* shape = collider.child_shape();
+  if (collider.shape_engine().convex && contains(shape, transform, origin)) return RayHit{&collider, 0.0f, {}, {}};
+  if (direction.length2() == 0.0f) return std::nullopt;
+  btVector3 low, high;
+  shape->getAabb(transform, low, high);
+  f32 t0, t1;
+  if (!clip_to_box(origin, direction, length, low - btVector3(1e-4f, 1e-4f, 1e-4f),
+                   high + btVector3(1e-4f, 1e-4f, 1e-4f), t0, t1))
+    return std::nullopt;
+  ClosestHit hit;
+  hit.shape_transform = transform;
+  const btTransform from(btQuaternion::getIdentity(), origin + direction * t0);
+  const btTransform to(btQuaternion::getIdentity(), origin + direction * t1);
+  btCollisionWorld::rayTestSingle(from, to, const_cast<btRigidBody*>(body.rigid.get()), shape, transform, hit);
+  if (!hit.hasHit()) return std::nullopt;
+  RayHit result{&collider, t0 + hit.m_closestHitFraction * (t1 - t0), glm::vec3(0.0f), FeatureId{}};
+  if (hit.normal.length2() > 0.0f) result.normal = to_glm(hit.normal.normalized());
+  if (!shape->isConvex() && hit.triangle >= 0) result.feature = FeatureId{FeatureKind::Face, static_cast<u32>(hit.triangle)};
+  return result;
+}
+
+}  // namespace queries_cpp
+
+using namespace queries_cpp;
+
+void ray_query(const NativeWorld::Engine& engine, const glm::vec3& origin_in, const glm::vec3& direction_in,
+               f32 max_len, InteractionGroups groups, FunctionRef<void(const RayHit&)> on_hit) {
+  const btVector3 origin = to_bt(origin_in);
+  const btVector3 direction = to_bt(direction_in);
+  auto& broadphase = const_cast<btDbvtBroadphase&>(engine.broadphase);
+  std::vector<const btCollisionObject*> objects;
+  f32 length = 0.0f;
+  if (direction.length2() == 0.0f) {
+    BoxCollector collector;
+    collector.found = &objects;
+    broadphase.aabbTest(origin, origin, collector);
+  } else {
+    // Only as far as the bounds of everything in the world, so that an endless ray keeps its
+    // precision.
+    btVector3 low, high;
+    broadphase.getBroadphaseAabb(low, high);
+    f32 t0, t1;
+    if (!(max_len > 0.0f) && max_len != 0.0f) return;
+    if (!clip_to_box(origin, direction, std::max(max_len, 0.0f), low, high, t0, t1)) return;
+    length = t1;
+    ProxyCollector collector;
+    collector.found = &objects;
+    broadphase.rayTest(origin, origin + direction * length, collector);
+  }
+  std::vector<int> children;
+  for (const btCollisionObject* object : objects) {
+    const BodyRecord* body = body_of_object(object);
+    if (body == nullptr) continue;
+    const btTransform& body_transform = object->getWorldTransform();
+    const btTransform to_local = body_transform.inverse();
+    if (length == 0.0f) {
+      const btVector3 local = to_local * origin;
+      children_in_box(*body->compound, local, local, children);
+    } else {
+      children_on_ray(*body->compound, to_local * origin, to_local * (origin + direction * length), children);
+    }
+    for (int index : children) {
+      const ColliderRecord* collider = collider_of_child(*body->compound, index);
+      if (collider == nullptr || !collider->desc.collision_groups.test(groups)) continue;
+      const btTransform transform = body_transform * body->compound->getChildTransform(index);
+      if (auto hit = ray_against_collider(*body, *collider, transform, origin, direction, length)) on_hit(*hit);
+    }
+  }
+}
+
+// ---- Shape casts ------------------------------------------------------------------------------------
+
+namespace queries_cpp {
+
+constexpr u32 kMaxCastIterations = 32;
+// Closer than this counts as touching.
+constexpr f32 kContactTolerance = 1e-4f;
+
+struct Separation {
+  bool valid = false;
+  f32 distance = 0.0f;
+  // From the collider towards the shape, unit length.
+  btVector3 normal{0, 1, 0};
+  btVector3 on_shape{0, 0, 0};
+  btVector3 on_collider{0, 0, 0};
+};
+
+Separation separation(const btConvexShape* shape, const btTransform& shape_pose, const btConvexShape* other,
+                      const btTransform& other_pose) {
+  btGjkEpaSolver2::sResults results;
+  Separation s;
+  const btVector3 guess = other_pose.getOrigin() - shape_pose.getOrigin();
+  const bool separated = btGjkEpaSolver2::Distance(shape, shape_pose, other, other_pose, guess, results);
+  if (!separated) {
+    if (!btGjkEpaSolver2::Penetration(shape, shape_pose, other, other_pose, guess, results)) return s;
+  }
+  s.valid = true;
+  s.distance = results.distance;
+  s.on_shape = results.witnesses[0];
+  s.on_collider = results.witnesses[1];
+  btVector3 normal = s.on_shape - s.on_collider;
+  if (separated && normal.length2() > 1e-12f) {
+    s.normal = normal.normalized();
+  } else {
+    // The engine gives the normal in the first shape's frame, pointing into the second shape.
+    btVector3 n = shape_pose.getBasis() * results.normal;
+    if (n.length2() > 0.0f) n.normalize();
+    s.normal = separated ? n : -n;
+  }
+  return s;
+}
+
+ShapeHit make_hit(const ColliderRecord* collider, f32 toi, const Separation& s, CastStatus status) {
+  ShapeHit hit;
+  hit.collider = collider;
+  hit.toi = toi;
+  hit.point_on_shape = to_glm(s.on_shape);
+  hit.point_on_collider = to_glm(s.on_collider);
+  hit.normal_on_collider = to_glm(s.normal);
+  hit.normal_on_shape = -hit.normal_on_collider;
+  hit.status = status;
+  return hit;
+}
+
+// Conservative advancement along a straight motion: the distance of two convex shapes under
+// translation is convex in time, so each step to the root of its tangent stays at or before the
+// first contact.
+std::optional<ShapeHit> cast_pair(const btConvexShape* shape, const btTransform& pose, const btVector3& velocity,
+                                  const btConvexShape* other, const btTransform& other_pose, f32 max_toi,
+                                  bool stop_at_penetration, const ColliderRecord* collider) {
+  btTransform at = pose;
+  Separation s = separation(shape, at, other, other_pose);
+  if (!s.valid) return ShapeHit{collider, 0.0f, {}, {}, {}, {}, CastStatus::Failed};
+  if (s.distance <= 0.0f) {
+    // Overlapping from the start: moving out (or along the surface) frees the shape unless the
+    // caller stops at any penetration.
+    if (!stop_at_penetration && velocity.dot(s.normal) >= 0.0f) return std::nullopt;
+    return make_hit(collider, 0.0f, s, CastStatus::PenetratingOrWithinTargetDist);
+  }
+  f32 t = 0.0f;
+  for (u32 iteration = 0; iteration < kMaxCastIterations; ++iteration) {
+    const f32 closing = -velocity.dot(s.normal);
+    if (!(closing > 1e-9f)) return std::nullopt;
+    if (s.distance <= kContactTolerance) return make_hit(collider, t, s, CastStatus::Converged);
+    t += s.distance / closing;
+    if (t > max_toi) return std::nullopt;
+    at.setOrigin(pose.getOrigin() + velocity * t);
+    const Separation next = separation(shape, at, other, other_pose);
+    if (!next.valid) return make_hit(collider, t, s, CastStatus::Failed);
+    s = next;
+    if (s.distance <= kContactTolerance) return make_hit(collider, t, s, CastStatus::Converged);
+  }
+  return make_hit(collider, t, s, CastStatus::OutOfIterations);
+}
+
+struct TriangleSweep final : btTriangleCallback {
+  const btConvexShape* shape = nullptr;
+  btTransform pose;  // in the mesh's frame
+  btVector3 velocity;
+  f32 max_toi = 0.0f;
+  bool stop_at_penetration = false;
+  const ColliderRecord* collider = nullptr;
+  std::optional<ShapeHit> best;
+
+  void processTriangle(btVector3* corners, int, int) override {
+    btTriangleShape triangle(corners[0], corners[1], corners[2]);
+    triangle.setMargin(0.0f);
+    const f32 limit = best ? best->toi : max_toi;
+    auto hit = cast_pair(shape, pose, velocity, &triangle, btTransform::getIdentity(), limit, stop_at_penetration,
+                         collider);
+    if (hit && (!best || hit->toi < best->toi)) best = hit;
+  }
+};
+
+// Into world space from the mesh's frame.
+ShapeHit to_world(ShapeHit hit, const btTransform& frame) {
+  hit.point_on_shape = to_glm(frame * to_bt(hit.point_on_shape));
+  hit.point_on_collider = to_glm(frame * to_bt(hit.point_on_collider));
+  hit.normal_on_shape = to_glm(frame.getBasis() * to_bt(hit.normal_on_shape));
+  hit.normal_on_collider = to_glm(frame.getBasis() * to_bt(hit.normal_on_collider));
+  return hit;
+}
+
+std::optional<ShapeHit> cast_against(const btConvexShape* shape, const btTransform& pose, const btVector3& velocity,
+                                     const btCollisionShape* target, const btTransform& target_pose, f32 max_toi,
+                                     bool stop_at_penetration, const ColliderRecord* collider) {
+  if (target->isCompound()) {
+    const auto* compound = static_cast<const btCompoundShape*>(target);
+    std::optional<ShapeHit> best;
+    for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+      auto hit = cast_against(shape, pose, velocity, compound->getChildShape(i),
+                              target_pose * compound->getChildTransform(i), best ? best->toi : max_toi,
+                              stop_at_penetration, collider);
+      if (hit && (!best || hit->toi < best->toi)) best = hit;
+    }
+    return best;
+  }
+  if (target->isConvex())
+    return cast_pair(shape, pose, velocity, static_cast<const btConvexShape*>(target), target_pose, max_toi,
+                     stop_at_penetration, collider);
+  if (!target->isConcave()) return std::nullopt;
+  // Triangle by triangle in the mesh's frame, over the box the motion sweeps.
+  const btTransform to_local = target_pose.inverse();
+  TriangleSweep sweep;
+  sweep.shape = shape;
+  sweep.pose = to_local * pose;
+  sweep.velocity = to_local.getBasis() * velocity;
+  sweep.max_toi = max_toi;
+  sweep.stop_at_penetration = stop_at_penetration;
+  sweep.collider = collider;
+  btVector3 low, high, end_low, end_high;
+  shape->getAabb(sweep.pose, low, high);
+  btTransform end = sweep.pose;
+  end.setOrigin(end.getOrigin() + sweep.velocity * max_toi);
+  shape->getAabb(end, end_low, end_high);
+  low.setMin(end_low);
+  high.setMax(end_high);
+  const btVector3 slack(kContactTolerance, kContactTolerance, kContactTolerance);
+  static_cast<const btConcaveShape*>(target)->processAllTriangles(&sweep, low - slack, high + slack);
+  if (!sweep.best) return std::nullopt;
+  return to_world(*sweep.best, target_pose);
+}
+
+bool passes(const ShapeQueryFilter& filter, const BodyRecord& body, const ColliderRecord& collider) {
+  if (collider.self == filter.exclude_collider || body.self == filter.exclude_body) return false;
+  const u32 flags = filter.flags;
+  using namespace query_filter_flags;
+  if ((flags & kExcludeFixed) != 0 && body.type == RigidBodyType::Static) return false;
+  if ((flags & kExcludeKinematic) != 0 && is_kinematic(body.type)) return false;
+  if ((flags & kExcludeDynamic) != 0 && body.type == RigidBodyType::Dynamic) return false;
+  if ((flags & kExcludeSensors) != 0 && collider.desc.is_sensor) return false;
+  if ((flags & kExcludeSolids) != 0 && !collider.desc.is_sensor) return false;
+  if (filter.groups && !filter.groups->test(collider.desc.collision_groups)) return false;
+  if (filter.predicate && !(*filter.predicate)(collider)) return false;
+  return true;
+}
+
+}  // namespace queries_cpp
+
+std::optional<ShapeHit> shape_query(const NativeWorld::Engine& engine, const NativeShape::Engine& shape,
+                                    const Isometry& pose_in, const glm::vec3& velocity_in, f32 max_toi,
+                                    bool stop_at_penetration, const ShapeQueryFilter& filter) {
+  if (!(max_toi >= 0.0f)) return std::nullopt;
+  const btTransform pose = to_bt(pose_in) * shape.offset;
+  const btVector3 velocity = to_bt(velocity_in);
+  // The moving shape's convex parts.
+  std::vector<std::pair<const btConvexShape*, btTransform>> parts;
+  if (shape.shape->isCompound()) {
+    const auto* compound = static_cast<const btCompoundShape*>(shape.shape.get());
+    for (int i = 0; i < compound->getNumChildShapes(); ++i)
+      if (compound->getChildShape(i)->isConvex())
+        parts.emplace_back(static_cast<const btConvexShape*>(compound->getChildShape(i)),
+                           pose * compound->getChildTransform(i));
+  } else if (shape.shape->isConvex()) {
+    parts.emplace_back(static_cast<const btConvexShape*>(shape.shape.get()), pose);
+  }
+  if (parts.empty()) return std::nullopt;
+
+  // The box the motion sweeps, kept inside the bounds of the world.
+  btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), high(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
+  btVector3 world_low, world_high;
+  auto& broadphase = const_cast<btDbvtBroadphase&>(engine.broadphase);
+  broadphase.getBroadphaseAabb(world_low, world_high);
+  f32 reach = max_toi;
+  const f32 speed = velocity.length();
+  if (speed > 0.0f) reach = std::min(reach, (world_high - world_low).length() / speed + 1.0f);
+  for (const auto& [part, part_pose] : parts) {
+    btVector3 a_low, a_high, b_low, b_high;
+    part->getAabb(part_pose, a_low, a_high);
+    btTransform end = part_pose;
+    end.setOrigin(end.getOrigin() + velocity * reach);
+    part->getAabb(end, b_low, b_high);
+    low.setMin(a_low);
+    low.setMin(b_low);
+    high.setMax(a_high);
+    high.setMax(b_high);
+  }
+  std::vector<const btCollisionObject*> objects;
+  BoxCollector collector;
+  collector.found = &objects;
+  broadphase.aabbTest(low, high, collector);
+
+  std::optional<ShapeHit> best;
+  std::vector<int> children;
+  for (const btCollisionObject* object : objects) {
+    const BodyRecord* body = body_of_object(object);
+    if (body == nullptr || body->self == filter.exclude_body) continue;
+    const btTransform& body_transform = object->getWorldTransform();
+    // The swept box in the compound's frame.
+    const btTransform to_local = body_transform.inverse();
+    btVector3 local_low, local_high;
+    btTransformAabb(low, high, 0.0f, to_local, local_low, local_high);
+    children_in_box(*body->compound, local_low, local_high, children);
+    for (int index : children) {
+      const ColliderRecord* collider = collider_of_child(*body->compound, index);
+      if (collider == nullptr || !passes(filter, *body, *collider)) continue;
+      const btTransform target_pose = body_transform * body->compound->getChildTransform(index);
+      for (const auto& [part, part_pose] : parts) {
+        const f32 limit = best ? best->toi : max_toi;
+        auto hit = cast_against(part, part_pose, velocity, body->compound->getChildShape(index), target_pose, limit,
+                                stop_at_penetration, collider);
+        if (hit && (!best || hit->toi < best->toi)) best = hit;
+      }
+    }
+  }
+  return best;
+}
+
+}  // namespace torvu::physics
