@@ -1,0 +1,53 @@
+#pragma once
+
+// The curves of one track: up to four parametric curves sampled at one time together, bound to
+// the value's components in the fixed order X = 0, Y = 1, Z = 2, W = 3.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "torvu-animation/value.hpp"
+#include "torvu-core/reflect/vector.hpp"
+#include "torvu-math/curve.hpp"
+
+namespace torvu {
+
+// What a container produces; the index is what files store.
+enum class TrackValueKind : u32 { Real, Vector2, Vector3, Vector4, UnitQuaternionEuler, UnitQuaternion };
+inline constexpr u32 kTrackValueKindCount = 6;
+
+TORVU_REFLECT_ENUM(TrackValueKind, "torvu_animation::container::TrackValueKind", "torvu-animation", "Real",
+                   "Vector2", "Vector3", "Vector4", "UnitQuaternionEuler", "UnitQuaternion")
+
+// The curves a kind reads: 1, 2, 3, 4, 3 and 4.
+usize track_value_kind_components(TrackValueKind kind);
+std::string_view track_value_kind_name(TrackValueKind kind);
+
+struct TrackDataContainer {
+  std::vector<Curve> curves;
+  TrackValueKind kind = TrackValueKind::Vector3;
+
+  TrackDataContainer() = default;
+  // As many new, empty curves as the kind has components.
+  explicit TrackDataContainer(TrackValueKind kind);
+
+  // Replaces curve `index`; an index past the curves is ignored.
+  void set_curve(usize index, Curve curve);
+
+  // Each needed curve sampled at `time`; none with fewer curves than the kind needs. A
+  // quaternion of zero length is the identity.
+  std::optional<TrackValue> fetch(f32 time) const;
+
+  friend bool operator==(const TrackDataContainer&, const TrackDataContainer&) = default;
+
+  // Region `name` with region "Curves" (a list) and region "Kind" holding "Id".
+  VisitResult visit(std::string_view name, Visitor& visitor);
+
+  TORVU_REFLECT(TrackDataContainer, "torvu_animation::container::TrackDataContainer", "torvu-animation",
+                reflect_doc(" A set of parametric curves fetched at one time position together, up to four of "
+                            "them, bound to components in the fixed order X = 0, Y = 1, Z = 2, W = 3."),
+                TORVU_FIELD(curves), TORVU_FIELD(kind))
+};
+
+}  // namespace torvu

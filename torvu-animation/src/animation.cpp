@@ -1,0 +1,56 @@
+#include "torvu-animation/animation.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace torvu::animation_detail {
+
+AnimationTracksDataResource new_tracks_data() { return AnimationTracksDataResource::new_embedded(AnimationTracksData{}); }
+
+f32 time_in_slice(f32 time, const Range<f32>& slice, bool looped) {
+  const f32 s = slice.start;
+  const f32 e = slice.end;
+  if (!looped) {
+    // A slice read reversed from a file cannot be clamped into; its start wins.
+    if (!(s <= e)) return s;
+    return std::clamp(time, s, e);
+  }
+  if (s <= time && time <= e) return time;
+  if (s == 0.0f && e == 0.0f) return 0.0f;
+  const f32 length = e - s;
+  // A single instant (or a reversed slice) has nothing to wrap over.
+  if (!(length > 0.0f)) return s;
+  f32 x = time - s;
+  const f32 q = std::floor(std::fabs(x / length));
+  if (x >= length) {
+    x -= length * q;
+  } else if (x < 0.0f) {
+    x += length * (q + 1.0f);
+  }
+  return s + x;
+}
+
+bool add_track(const AnimationTracksDataResource& tracks_data, Track track) {
+  auto guard = tracks_data.untyped.lock();
+  ResourceState::Ok* loaded = guard->state.as_ok();
+  if (loaded == nullptr) return false;
+  ResourceData& data = loaded->data.get();
+  if (data.reflect().type_id() != TypeId::of<AnimationTracksData>()) return false;
+  static_cast<AnimationTracksData&>(data).tracks.push_back(std::move(track));
+  return true;
+}
+
+}  // namespace torvu::animation_detail
+
+namespace torvu {
+
+VisitResult AnimationSignal::visit(std::string_view region_name, Visitor& visitor) {
+  auto region = visitor.enter_region(region_name);
+  if (!region) return std::unexpected(std::move(region).error());
+  TORVU_VISIT_TRY(torvu::visit("Id", id, visitor));
+  TORVU_VISIT_TRY(torvu::visit("Name", name, visitor));
+  TORVU_VISIT_TRY(torvu::visit("Time", time, visitor));
+  return torvu::visit("Enabled", enabled, visitor);
+}
+
+}  // namespace torvu

@@ -1,0 +1,104 @@
+#include "torvu-animation/container.hpp"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "torvu-core/visitor/visit_containers.hpp"
+
+namespace torvu {
+
+usize track_value_kind_components(TrackValueKind kind) {
+  switch (kind) {
+    case TrackValueKind::Real:
+      return 1;
+    case TrackValueKind::Vector2:
+      return 2;
+    case TrackValueKind::Vector3:
+    case TrackValueKind::UnitQuaternionEuler:
+      return 3;
+    case TrackValueKind::Vector4:
+    case TrackValueKind::UnitQuaternion:
+      return 4;
+  }
+  return 0;
+}
+
+std::string_view track_value_kind_name(TrackValueKind kind) {
+  switch (kind) {
+    case TrackValueKind::Real:
+      return "Real";
+    case TrackValueKind::Vector2:
+      return "Vector2";
+    case TrackValueKind::Vector3:
+      return "Vector3";
+    case TrackValueKind::Vector4:
+      return "Vector4";
+    case TrackValueKind::UnitQuaternionEuler:
+      return "UnitQuaternionEuler";
+    case TrackValueKind::UnitQuaternion:
+      return "UnitQuaternion";
+  }
+  return "?";
+}
+
+TrackDataContainer::TrackDataContainer(TrackValueKind kind) : kind(kind) {
+  const usize count = track_value_kind_components(kind);
+  curves.reserve(count);
+  for (usize i = 0; i < count; ++i) curves.emplace_back(std::vector<CurveKey>{});
+}
+
+void TrackDataContainer::set_curve(usize index, Curve curve) {
+  if (index < curves.size()) curves[index] = std::move(curve);
+}
+
+std::optional<TrackValue> TrackDataContainer::fetch(f32 time) const {
+  if (curves.size() < track_value_kind_components(kind)) return std::nullopt;
+  const auto c = [&](usize i) { return curves[i].value_at(time); };
+  switch (kind) {
+    case TrackValueKind::Real:
+      return TrackValue(c(0));
+    case TrackValueKind::Vector2:
+      return TrackValue(glm::vec2(c(0), c(1)));
+    case TrackValueKind::Vector3:
+      return TrackValue(glm::vec3(c(0), c(1), c(2)));
+    case TrackValueKind::Vector4:
+      return TrackValue(glm::vec4(c(0), c(1), c(2), c(3)));
+    case TrackValueKind::UnitQuaternionEuler: {
+      const f32 x = c(0);
+      const f32 y = c(1);
+      const f32 z = c(2);
+      const glm::quat qx(std::cos(x / 2.0f), std::sin(x / 2.0f), 0.0f, 0.0f);
+      const glm::quat qy(std::cos(y / 2.0f), 0.0f, std::sin(y / 2.0f), 0.0f);
+      const glm::quat qz(std::cos(z / 2.0f), 0.0f, 0.0f, std::sin(z / 2.0f));
+      return TrackValue(qz * qy * qx);
+    }
+    case TrackValueKind::UnitQuaternion: {
+      const glm::vec4 v(c(0), c(1), c(2), c(3));
+      const f32 length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z + v.w * v.w);
+      if (!(length > 0.0f) || !std::isfinite(length)) return TrackValue(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+      return TrackValue(glm::quat(v.w / length, v.x / length, v.y / length, v.z / length));
+    }
+  }
+  return std::nullopt;
+}
+
+VisitResult TrackDataContainer::visit(std::string_view name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  if (visitor.is_reading()) curves.clear();
+  TORVU_VISIT_TRY(torvu::visit("Curves", curves, visitor));
+  auto kind_region = visitor.enter_region("Kind");
+  if (!kind_region) return std::unexpected(std::move(kind_region).error());
+  u32 id = static_cast<u32>(kind);
+  TORVU_VISIT_TRY(torvu::visit("Id", id, visitor));
+  if (visitor.is_reading()) {
+    if (id >= kTrackValueKindCount) {
+      return std::unexpected(VisitError::user(fmt::format("Unknown ID for type `TrackValueKind`: `{}`", id)));
+    }
+    kind = static_cast<TrackValueKind>(id);
+  }
+  return {};
+}
+
+}  // namespace torvu

@@ -1,0 +1,68 @@
+#pragma once
+
+// The animation player node: the animations of a model (or of any part of a scene), each track
+// bound to a node of the same graph. Copies of the player (prefab instances) get their track
+// targets remapped to the copied nodes like every other node handle.
+#include "torvu-animation/animation.hpp"
+#include "torvu-graph/constructor.hpp"
+#include "torvu-impl/node.hpp"
+
+namespace torvu {
+
+class Graph;
+
+using NodeAnimation = Animation<Handle<Node>>;
+using NodeAnimationContainer = AnimationContainer<Handle<Node>>;
+
+class AnimationPlayer final : public NodeOf<AnimationPlayer> {
+ public:
+  static constexpr Uuid kTypeUuid = uuid_literal("44d1c94e-354f-4f9a-b918-9d31c28aa16a");
+
+  Base base;
+  InheritableVariable<NodeAnimationContainer> animations;
+  // Off: the player leaves its animations to a controller (a state machine).
+  bool auto_apply = true;
+
+  AnimationPlayer() = default;
+  explicit AnimationPlayer(Base b) : base(std::move(b)) {}
+
+  // The registry entry: a default player, group "Animation", and the variant "Animation Player".
+  static GraphNodeConstructor<Node, Graph> constructor();
+
+  // "Base", "Animations" (inheritable) and "AutoApply".
+  VisitResult visit(std::string_view name, Visitor& visitor) override;
+
+  TORVU_REFLECT(AnimationPlayer, "torvu_impl::scene::animation::AnimationPlayer", "torvu-impl",
+                reflect_doc(" A node that holds animations of the nodes of its graph."), reflect_derived<Node>(),
+                TORVU_FIELD(base), TORVU_FIELD(animations), TORVU_FIELD(auto_apply))
+};
+
+// Builds a player: no animations, `auto_apply` on.
+class AnimationPlayerBuilder {
+ public:
+  explicit AnimationPlayerBuilder(BaseBuilder base_builder) : base_builder_(std::move(base_builder)) {}
+
+  AnimationPlayerBuilder& with_animations(NodeAnimationContainer animations) & {
+    animations_ = std::move(animations);
+    return *this;
+  }
+  AnimationPlayerBuilder&& with_animations(NodeAnimationContainer animations) && {
+    return std::move(with_animations(std::move(animations)));
+  }
+  AnimationPlayerBuilder& with_auto_apply(bool auto_apply) & {
+    auto_apply_ = auto_apply;
+    return *this;
+  }
+  AnimationPlayerBuilder&& with_auto_apply(bool auto_apply) && { return std::move(with_auto_apply(auto_apply)); }
+
+  Node build_node() &&;
+  // Added to `graph` at its next free handle, under the root.
+  Handle<Node> build(Graph& graph) &&;
+
+ private:
+  BaseBuilder base_builder_;
+  NodeAnimationContainer animations_;
+  bool auto_apply_ = true;
+};
+
+}  // namespace torvu
