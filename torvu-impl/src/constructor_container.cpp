@@ -1,6 +1,8 @@
 #include "torvu-impl/constructor_container.hpp"
 
 #include "torvu-impl/pivot.hpp"
+#include "torvu-impl/scene/collider/collider.hpp"
+#include "torvu-impl/scene/rigidbody/rigid_body.hpp"
 #include "torvu-impl/scene/dim2/collider.hpp"
 #include "torvu-impl/scene/dim2/joint.hpp"
 #include "torvu-impl/scene/dim2/rigidbody.hpp"
@@ -17,7 +19,9 @@ NodeConstructorContainer new_node_constructor_container() {
   registry.add<dim2::Collider>();
   registry.add<dim2::Joint>();
   registry.add<dim2::RigidBody>();
+  registry.add<Collider>();
   registry.add<Pivot>();
+  registry.add<RigidBody>();
   return registry;
 }
 

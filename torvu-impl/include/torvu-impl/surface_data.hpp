@@ -1,19 +1,28 @@
 #pragma once
 
-// The geometry of a mesh surface as far as the scene graph core reads and rewrites it (baked
-// lightmaps patch it): a vertex buffer whose layout is a list of typed attributes, a triangle
-// buffer, and the shared resource data that holds both. The rendering side extends these
-// types with validation, vertex views, the saved form and the surface file.
+// The geometry of a mesh surface: a vertex buffer whose layout is a list of typed attributes
+// (validated when made from descriptors), a triangle buffer, the blend shapes of imported
+// models packed into a volume texture, and the shared resource data that holds them all, with
+// the normal and tangent computations importers use. The rendering side extends these types
+// with vertex views, the saved form and the surface file.
 #include <array>
+#include <expected>
+#include <map>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include "torvu-core/reflect/record.hpp"
 #include "torvu-core/types.hpp"
 #include "torvu-math/triangle_definition.hpp"
 #include "torvu-resource/resource.hpp"
 #include "torvu-resource/resource_data.hpp"
+#include "torvu-resource/untyped_resource.hpp"
 
 namespace torvu {
 
@@ -45,6 +54,9 @@ enum class VertexAttributeUsage : u8 {
 };
 
 inline constexpr usize kVertexAttributeUsageCount = static_cast<usize>(VertexAttributeUsage::Count);
+
+// "Position", "Normal", ...; "Count" for the count.
+std::string_view vertex_attribute_usage_name(VertexAttributeUsage usage);
 
 enum class VertexAttributeDataType : u8 { F32, U32, U16, U8 };
 
@@ -89,6 +101,73 @@ class WordHasher {
   u64 state_ = 0;
 };
 
+// One attribute as a caller describes it when making a buffer: an attribute without its offset.
+struct VertexAttributeDescriptor {
+  VertexAttributeUsage usage = VertexAttributeUsage::Position;
+  VertexAttributeDataType data_type = VertexAttributeDataType::F32;
+  u8 size = 0;     // components, 1 to 4
+  u8 divisor = 0;  // 0: per vertex
+  u8 shader_location = 0;
+  bool normalized = false;
+  friend bool operator==(const VertexAttributeDescriptor&, const VertexAttributeDescriptor&) = default;
+};
+
+// Why a vertex buffer cannot be made from a layout and its bytes.
+class ValidationError {
+ public:
+  enum class Kind : u8 {
+    InvalidAttributeSize,
+    InvalidDataSize,
+    InvalidVertexSize,
+    DuplicatedAttributeDescriptor,
+    ConflictingShaderLocations,
+  };
+
+  static ValidationError invalid_attribute_size(usize size) { return {Kind::InvalidAttributeSize, size, 0}; }
+  static ValidationError invalid_data_size(usize expected, usize actual) {
+    return {Kind::InvalidDataSize, expected, actual};
+  }
+  static ValidationError invalid_vertex_size(usize expected, usize actual) {
+    return {Kind::InvalidVertexSize, expected, actual};
+  }
+  static ValidationError duplicated_attribute_descriptor() { return {Kind::DuplicatedAttributeDescriptor, 0, 0}; }
+  static ValidationError conflicting_shader_locations(usize location) {
+    return {Kind::ConflictingShaderLocations, location, 0};
+  }
+
+  Kind kind = Kind::InvalidAttributeSize;
+  usize first = 0;   // the size, the expected size or the location
+  usize second = 0;  // the actual size
+
+  friend bool operator==(const ValidationError&, const ValidationError&) = default;
+  std::string to_string() const;
+  // "InvalidDataSize { expected: 12, actual: 10 }" and the like.
+  std::string debug() const;
+};
+
+// Why an attribute of a vertex cannot be read.
+class VertexFetchError {
+ public:
+  enum class Kind : u8 { NoSuchAttribute, SizeMismatch, Io };
+
+  static VertexFetchError no_such_attribute(VertexAttributeUsage usage) {
+    return {Kind::NoSuchAttribute, usage, 0, 0, {}};
+  }
+  static VertexFetchError size_mismatch(u8 expected, u8 actual) {
+    return {Kind::SizeMismatch, VertexAttributeUsage::Position, expected, actual, {}};
+  }
+
+  Kind kind = Kind::NoSuchAttribute;
+  VertexAttributeUsage usage = VertexAttributeUsage::Position;
+  u8 expected = 0;
+  u8 actual = 0;
+  std::string io_error;
+
+  friend bool operator==(const VertexFetchError&, const VertexFetchError&) = default;
+  std::string to_string() const;
+  std::string debug() const;
+};
+
 class VertexBuffer {
  public:
   // In vertex order (offsets increase).
@@ -105,6 +184,24 @@ class VertexBuffer {
   // after the other (offsets computed); the layout hash is computed too.
   static VertexBuffer with_layout(std::span<const VertexAttribute> attributes, u32 vertex_count,
                                   std::vector<u8> data);
+  // A buffer of `vertex_count` vertices laid out as the descriptors say, checked: no usage or
+  // shader location twice, 1 to 4 components each, at most 255 bytes per vertex and exactly
+  // `vertex_count` vertices of bytes. The bytes are dropped on failure.
+  static std::expected<VertexBuffer, ValidationError> new_with_layout(
+      std::span<const VertexAttributeDescriptor> descriptors, u32 vertex_count, std::vector<u8> data);
+  // The same from typed vertices (`V::layout()`); a layout that does not add up to the type's size
+  // is `InvalidVertexSize`.
+  template <class V>
+  static std::expected<VertexBuffer, ValidationError> from_vertices(std::span<const V> vertices);
+
+  // `count` f32 values of the attribute of `usage` in vertex `index`, read at the attribute's
+  // offset. No such attribute: `NoSuchAttribute`; values that would reach past the vertex or the
+  // data: `SizeMismatch`.
+  std::expected<void, VertexFetchError> read_f32s(u32 index, VertexAttributeUsage usage, std::span<f32> out) const;
+  std::expected<void, VertexFetchError> write_f32s(u32 index, VertexAttributeUsage usage, std::span<const f32> values);
+  std::expected<glm::vec2, VertexFetchError> read_vec2(u32 index, VertexAttributeUsage usage) const;
+  std::expected<glm::vec3, VertexFetchError> read_vec3(u32 index, VertexAttributeUsage usage) const;
+  std::expected<glm::vec4, VertexFetchError> read_vec4(u32 index, VertexAttributeUsage usage) const;
 
   const std::optional<VertexAttribute>& attribute(VertexAttributeUsage usage) const {
     return sparse_layout[static_cast<usize>(usage)];
@@ -114,10 +211,102 @@ class VertexBuffer {
   static u64 compute_layout_hash(std::span<const VertexAttribute> dense_layout);
 };
 
+// The vertex of static meshes: 56 bytes, five attributes at shader locations 0 to 4.
+struct StaticVertex {
+  glm::vec3 position{0.0f};
+  glm::vec2 tex_coord{0.0f};
+  glm::vec3 normal{0.0f, 1.0f, 0.0f};
+  glm::vec4 tangent{0.0f};
+  glm::vec2 second_tex_coord{0.0f};
+
+  static std::span<const VertexAttributeDescriptor> layout();
+};
+static_assert(sizeof(StaticVertex) == 56);
+
+// The vertex of skinned meshes: 68 bytes, six attributes at shader locations 0 to 5.
+struct AnimatedVertex {
+  glm::vec3 position{0.0f};
+  glm::vec2 tex_coord{0.0f};
+  glm::vec3 normal{0.0f, 1.0f, 0.0f};
+  glm::vec4 tangent{0.0f};
+  glm::vec4 bone_weights{0.0f};
+  std::array<u8, 4> bone_indices{};
+
+  static std::span<const VertexAttributeDescriptor> layout();
+};
+static_assert(sizeof(AnimatedVertex) == 68);
+
+// The vertex of geometry that is only a shape (collision, outlines): 12 bytes, the position.
+std::span<const VertexAttributeDescriptor> position_only_layout();
+
+template <class V>
+std::expected<VertexBuffer, ValidationError> VertexBuffer::from_vertices(std::span<const V> vertices) {
+  usize size = 0;
+  for (const VertexAttributeDescriptor& d : V::layout()) size += d.size * vertex_data_type_size(d.data_type);
+  if (size != sizeof(V)) return std::unexpected(ValidationError::invalid_vertex_size(size, sizeof(V)));
+  const auto* bytes = reinterpret_cast<const u8*>(vertices.data());
+  return new_with_layout(V::layout(), static_cast<u32>(vertices.size()),
+                         std::vector<u8>(bytes, bytes + vertices.size_bytes()));
+}
+
 struct TriangleBuffer {
   std::vector<TriangleDefinition> triangles;
   u64 modifications_counter = 0;
 };
+
+// IEEE 754 binary16 bits of an f32, rounded to nearest even; too large values become infinity
+// and NaN stays NaN.
+u16 f32_to_f16(f32 value);
+f32 f16_to_f32(u16 bits);
+
+// A target shape for blending.
+struct BlendShape {
+  f32 weight = 100.0f;  // percent
+  std::string name;
+
+  friend bool operator==(const BlendShape&, const BlendShape&) = default;
+
+  // Region `name` with "Weight" and "Name".
+  VisitResult visit(std::string_view region_name, Visitor& visitor);
+
+  TORVU_REFLECT(BlendShape, "torvu_impl::scene::mesh::surface::BlendShape", "torvu-impl",
+                reflect_doc(" A target shape for blending."),
+                TORVU_FIELD(weight).min(0.0).max(100.0).step(1.0).doc(" Weight of the shape."),
+                TORVU_FIELD(name).read_only().doc(" A name of the shape."))
+};
+
+// Per-vertex offsets of one shape, as half floats; vertices not in a map have no offset.
+using HalfVec3 = std::array<u16, 3>;
+using BlendShapeOffsets = std::map<u32, HalfVec3>;
+
+// One shape as an importer describes it.
+struct InputBlendShapeData {
+  std::string shape_name;
+  f32 initial_weight = 0.0f;
+  BlendShapeOffsets position_offsets;
+  BlendShapeOffsets normal_offsets;
+  BlendShapeOffsets tangent_offsets;
+};
+
+// The blend shapes of a surface: their names and weights, and a volume texture (RGB16F) holding
+// every shape's position, normal and tangent offsets, three texels per vertex, one layer per
+// shape.
+struct BlendShapesContainer {
+  std::vector<BlendShape> blend_shapes;
+  std::optional<UntypedResource> blend_shape_storage;
+
+  // Rows of at most 512 vertices; offsets of vertices at or beyond `vertex_count` are dropped.
+  static BlendShapesContainer from_lists(u32 vertex_count, std::span<const InputBlendShapeData> shapes);
+};
+
+// The width, height and depth in vertices of the packed storage (the texture is three texels
+// per vertex wide).
+struct BlendShapeStorageSize {
+  u32 width = 0;
+  u32 height = 0;
+  u32 depth = 0;
+};
+BlendShapeStorageSize blend_shape_storage_size(u32 vertex_count, usize shapes);
 
 class SurfaceData final : public ResourceDataOf<SurfaceData> {
  public:
@@ -129,6 +318,16 @@ class SurfaceData final : public ResourceDataOf<SurfaceData> {
 
   VertexBuffer vertex_buffer;
   TriangleBuffer geometry_buffer;
+  std::optional<BlendShapesContainer> blend_shapes_container;
+
+  // Flat normals: each triangle in order writes its plane's unit normal into its three vertices.
+  // Triangles of zero area and triangles naming vertices that do not exist are passed over, so
+  // no normal becomes NaN.
+  std::expected<void, VertexFetchError> calculate_normals();
+  // Tangents with handedness from positions, normals and the first texture coordinates.
+  // Triangles without area in positions or texture coordinates add nothing; a vertex left
+  // without a tangent direction gets one perpendicular to its normal, so none becomes NaN.
+  std::expected<void, VertexFetchError> calculate_tangents();
 
   TORVU_REFLECT(SurfaceData, "torvu_impl::scene::mesh::surface::SurfaceData", "torvu-impl")
 };

@@ -1,0 +1,95 @@
+#include "torvu-impl/scene/mesh/mesh.hpp"
+
+#include <fmt/format.h>
+
+#include "torvu-core/visitor/visit_containers.hpp"
+#include "torvu-impl/graph.hpp"
+
+namespace torvu {
+
+namespace mesh_cpp {
+
+template <class E>
+VisitResult visit_enum_id(std::string_view name, E& value, u32 count, std::string_view type, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  u32 id = static_cast<u32>(value);
+  TORVU_VISIT_TRY(torvu::visit("Id", id, visitor));
+  if (visitor.is_reading()) {
+    if (id >= count) return std::unexpected(VisitError::user(fmt::format("Unknown ID for type `{}`: `{}`", type, id)));
+    value = static_cast<E>(id);
+  }
+  return {};
+}
+
+}  // namespace mesh_cpp
+
+VisitResult VisitTraits<RenderPath>::visit(std::string_view name, RenderPath& value, Visitor& visitor) {
+  return mesh_cpp::visit_enum_id(name, value, 2, "RenderPath", visitor);
+}
+
+VisitResult VisitTraits<BatchingMode>::visit(std::string_view name, BatchingMode& value, Visitor& visitor) {
+  return mesh_cpp::visit_enum_id(name, value, 3, "BatchingMode", visitor);
+}
+
+AxisAlignedBoundingBox Mesh::local_bounding_box() const {
+  if (!local_bounding_box_dirty_) return local_bounding_box_;
+  AxisAlignedBoundingBox box;
+  bool any = false;
+  for (const Surface& surface : surfaces.get()) {
+    auto guard = surface.data.untyped.lock();
+    const ResourceState::Ok* loaded = guard->state.as_ok();
+    if (loaded == nullptr || loaded->data.get().reflect().type_id() != TypeId::of<SurfaceData>()) continue;
+    const VertexBuffer& vertices = static_cast<const SurfaceData&>(loaded->data.get()).vertex_buffer;
+    for (u32 i = 0; i < vertices.vertex_count; ++i) {
+      const auto position = vertices.read_vec3(i, VertexAttributeUsage::Position);
+      if (!position) break;
+      box.add_point(*position);
+      any = true;
+    }
+  }
+  local_bounding_box_ = any ? box : unit_bounding_box();
+  local_bounding_box_dirty_ = false;
+  return local_bounding_box_;
+}
+
+AxisAlignedBoundingBox Mesh::world_bounding_box() const {
+  return transform_bounding_box(local_bounding_box(), base.global_transform());
+}
+
+GraphNodeConstructor<Node, Graph> Mesh::constructor() {
+  return GraphNodeConstructor<Node, Graph>::of<Mesh>()
+      .with_group("Mesh")
+      .with_variant("Empty",
+                    [](Graph&) { return VariantResult<Node>::owned(MeshBuilder(BaseBuilder().with_name("Mesh")).build_node()); })
+      .with_variant("Cube", [](Graph&) {
+        return VariantResult<Node>::owned(
+            MeshBuilder(BaseBuilder().with_name("Cube")).with_surfaces({Surface::make_default()}).build_node());
+      });
+}
+
+VisitResult Mesh::visit(std::string_view name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  TORVU_VISIT_TRY(base.visit("Common", visitor));
+  TORVU_VISIT_TRY(torvu::visit("Surfaces", surfaces, visitor));
+  TORVU_VISIT_TRY(torvu::visit("RenderPath", render_path, visitor));
+  (void)torvu::visit("BatchingMode", batching_mode, visitor);
+  (void)torvu::visit("BlendShapesPropertyName", blend_shapes_property_name, visitor);
+  (void)torvu::visit("BlendShapes", blend_shapes, visitor);
+  if (visitor.is_reading()) local_bounding_box_dirty_ = true;
+  return {};
+}
+
+Node MeshBuilder::build_node() && {
+  Mesh mesh(std::move(base_builder_).build_base());
+  mesh.surfaces = InheritableVariable<std::vector<Surface>>(std::move(surfaces_));
+  mesh.blend_shapes = InheritableVariable<std::vector<BlendShape>>(std::move(blend_shapes_));
+  mesh.render_path = InheritableVariable<RenderPath>(render_path_);
+  mesh.batching_mode = InheritableVariable<BatchingMode>(batching_mode_);
+  return Node(std::move(mesh));
+}
+
+Handle<Node> MeshBuilder::build(Graph& graph) && { return graph.add_node(std::move(*this).build_node()); }
+
+}  // namespace torvu
