@@ -1,6 +1,7 @@
 #include "torvu-impl/resource/model/model_loader.hpp"
 
 #include "torvu-impl/model.hpp"
+#include "torvu-impl/resource/gltf/loader.hpp"
 #include "torvu-impl/resource/gltf/shader.hpp"
 #include "torvu-impl/resource/model/model_load.hpp"
 #include "torvu-resource/import_options.hpp"
@@ -72,6 +73,8 @@ void register_model_resources(const ResourceManager& manager, std::shared_ptr<Se
                               std::shared_ptr<DynTypeConstructorContainer> dyn_type_constructors) {
   manager.add_loader<ModelLoader>(manager.downgrade(), std::move(context), std::move(dyn_type_constructors),
                                   ModelImportOptions{MaterialSearchOptions{MaterialSearchOptions::RecursiveUp{}}});
+  manager.add_loader<GltfLoader>(manager.downgrade(),
+                                 ModelImportOptions{MaterialSearchOptions{MaterialSearchOptions::RecursiveUp{}}});
   manager.add_constructor<Model>();
   manager.add_built_in(gltf::gltf_shader());
 }

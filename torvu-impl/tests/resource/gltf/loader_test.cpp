@@ -1,0 +1,86 @@
+#include "torvu-impl/resource/gltf/loader.hpp"
+
+#include <gtest/gtest.h>
+
+#include "resource/gltf/pipeline_test_support.hpp"
+#include "resource/model/model_test_support.hpp"
+#include "scene_test_support.hpp"
+#include "torvu-impl/model.hpp"
+#include "torvu-impl/resource/model/model_loader.hpp"
+#include "torvu-impl/scene/mesh/mesh.hpp"
+
+namespace torvu::gltf_loader_test {
+namespace {
+
+using namespace model_testing;
+using gltf_test::GltfBuilder;
+
+TEST(GltfLoader, TakesGltfAndGlbInAnyCaseAndMakesModels) {
+  const GltfLoader loader({});
+  EXPECT_EQ(std::vector<std::string_view>(loader.extensions().begin(), loader.extensions().end()),
+            (std::vector<std::string_view>{"gltf", "glb"}));
+  for (const auto& [extension, supported] : {std::pair<std::string_view, bool>{"GLB", true}, {"gLTf", true},
+                                             {"glbx", false}, {"fbx", false}, {"", false}}) {
+    EXPECT_EQ(loader.supports_extension(extension), supported) << extension;
+    EXPECT_FALSE(loader.is_native_extension(extension)) << extension;
+  }
+  EXPECT_EQ(loader.data_type_uuid(), uuid_literal("44cd768f-b4ca-4804-a98c-0adf85577ada"));
+  const auto defaults = loader.default_import_options();
+  ASSERT_NE(defaults->downcast<ModelImportOptions>(), nullptr);
+  EXPECT_EQ(*defaults->downcast<ModelImportOptions>(), ModelImportOptions{});
+}
+
+TEST(GltfLoader, IsRegisteredWithTheModelResourcesAndCanBeReplaced) {
+  ResourceManager manager(std::make_shared<FsResourceIo>(), std::make_shared<TaskPool>(1));
+  register_model_resources(manager, scene_testing::make_context(), std::make_shared<DynTypeConstructorContainer>());
+  const GltfLoader* registered = manager.state()->loaders->lock()->find<GltfLoader>();
+  ASSERT_NE(registered, nullptr);
+  EXPECT_FALSE(registered->skip_textures);
+  EXPECT_TRUE(std::holds_alternative<MaterialSearchOptions::RecursiveUp>(
+      registered->default_options.material_search_options.kind));
+  const usize count = manager.state()->loaders->lock()->len();
+  // The headless server's form.
+  manager.add_loader<GltfLoader>(manager.downgrade(), ModelImportOptions{}, true);
+  EXPECT_EQ(manager.state()->loaders->lock()->len(), count);
+  EXPECT_TRUE(manager.state()->loaders->lock()->find<GltfLoader>()->skip_textures);
+}
+
+class GltfLoaderFiles : public ScratchFolderTest {
+ protected:
+  void prepare(ResourceManager& manager) override { manager.add_loader<GltfLoader>(manager.downgrade()); }
+};
+
+// One pool thread: the model's task waits for its texture, which loads on the same thread.
+TEST_F(GltfLoaderFiles, LoadsThroughTheManagerWithTexturesOnOnePoolThread) {
+  GltfBuilder b;
+  const usize p = b.floats(gltf_test::kTrianglePositions, "VEC3");
+  const usize uv = b.floats(gltf_test::kTriangleUvs, "VEC2");
+  b.add("meshes", fmt::format(R"({{"primitives":[{{"attributes":{{"POSITION":{},"TEXCOORD_0":{}}},"material":0}}]}})",
+                              p, uv));
+  b.add("materials", R"({"pbrMetallicRoughness":{"baseColorTexture":{"index":0}}})");
+  b.add("textures", R"({"source":0})");
+  b.add("images", R"({"uri":"wall.bmp"})");
+  b.add("nodes", R"({"name":"Wall","mesh":0})");
+  b.add("nodes", R"({"name":"Wall"})");
+  write("data/maps/level.glb", b.glb());
+  write("data/wall.bmp", bmp_image(2, 2));
+  write("data/broken.glb", gltf_test::make_glb(R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":4}]})"));
+
+  auto loaded = block_on(manager().request<Model>("data/maps/level.glb").wait());
+  ASSERT_TRUE(loaded) << loaded.error().to_string();
+  const auto data = loaded->data_ref();
+  EXPECT_EQ(data->mapping, NodeMapping::UseNames);
+  const Graph& graph = data->scene.graph;
+  EXPECT_EQ(graph.node(graph.root()).name(), "level.glb");
+  // Both nodes are under the root, so their names cannot be told apart.
+  usize walls = 0;
+  for (const Node& node : graph.pool()) walls += node.name() == "Wall" ? 1 : 0;
+  EXPECT_EQ(walls, 2u);
+
+  auto broken = block_on(manager().request<Model>("data/broken.glb").wait());
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().to_string(), "Missing embedded bin");
+}
+
+}  // namespace
+}  // namespace torvu::gltf_loader_test
