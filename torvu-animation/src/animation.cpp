@@ -5,7 +5,9 @@
 
 namespace torvu::animation_detail {
 
-AnimationTracksDataResource new_tracks_data() { return AnimationTracksDataResource::new_embedded(AnimationTracksData{}); }
+AnimationTracksDataResource new_tracks_data() {
+  return AnimationTracksDataResource::new_embedded(AnimationTracksData{});
+}
 
 f32 time_in_slice(f32 time, const Range<f32>& slice, bool looped) {
   const f32 s = slice.start;
@@ -39,6 +41,17 @@ bool add_track(const AnimationTracksDataResource& tracks_data, Track track) {
   static_cast<AnimationTracksData&>(data).tracks.push_back(std::move(track));
   return true;
 }
+
+void for_each_track(const AnimationTracksDataResource& tracks_data, FunctionRef<void(const Track&)> f) {
+  auto guard = tracks_data.untyped.lock();
+  ResourceState::Ok* loaded = guard->state.as_ok();
+  if (loaded == nullptr) return;
+  const ResourceData& data = loaded->data.get();
+  if (data.reflect().type_id() != TypeId::of<AnimationTracksData>()) return;
+  for (const Track& track : static_cast<const AnimationTracksData&>(data).tracks) f(track);
+}
+
+f32 advanced_time(f32 time, f32 step) { return std::isfinite(step) ? time + step : time; }
 
 }  // namespace torvu::animation_detail
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "torvu-test/expect_panic.hpp"
 
 namespace torvu::animation_test {
@@ -33,7 +35,8 @@ TEST(Animation, DefaultsAndSharedTrackList) {
   Animation<H> copy = animation;
   EXPECT_EQ(copy.max_event_capacity, kDefaultMaxEventCapacity);
   EXPECT_EQ(copy.tracks_data, animation.tracks_data);
-  copy.add_track_with_binding(TrackBinding<H>(target), Track(TrackDataContainer(TrackValueKind::Real), ValueBinding::scale()));
+  copy.add_track_with_binding(TrackBinding<H>(target),
+                              Track(TrackDataContainer(TrackValueKind::Real), ValueBinding::scale()));
   EXPECT_EQ(track_count(animation), 2u);
   // The binding map is the copy's own.
   EXPECT_EQ(animation.track_bindings.size(), 1u);
@@ -41,7 +44,8 @@ TEST(Animation, DefaultsAndSharedTrackList) {
 
 TEST(Animation, TrackIsDroppedWithoutLoadedList) {
   Animation<H> animation;
-  animation.tracks_data = AnimationTracksDataResource(UntypedResource::new_pending(Uuid::new_v4(), ResourceKind::Embedded));
+  animation.tracks_data =
+      AnimationTracksDataResource(UntypedResource::new_pending(Uuid::new_v4(), ResourceKind::Embedded));
   animation.add_track_with_binding(TrackBinding<H>(H(1, 1)), Track());
   EXPECT_TRUE(animation.track_bindings.empty());
 }
@@ -69,7 +73,52 @@ TEST(Animation, TimePositionInSlice) {
   animation.looped = false;
   animation.set_time_slice({0.0f, 2.5f});
   EXPECT_EQ(animation.time_position, 2.5f);
-  EXPECT_PANIC(animation.set_time_slice({1.0f, 0.0f}), "assertion failed: time_slice.start <= time_slice.end");
+  EXPECT_PANIC(animation.set_time_slice({1.0f, 0.0f}),
+               "assertion failed: time_slice.start <= time_slice.end");
+}
+
+TEST(Animation, TickMovesThroughTheSliceAndSampleReadsEnabledTracks) {
+  Animation<H> animation;
+  animation.set_time_slice({0.0f, 2.0f});
+  TrackDataContainer frames(TrackValueKind::Vector3);
+  frames.set_curve(
+      0, Curve({CurveKey(0.0f, 0.0f, CurveKeyKind::linear()), CurveKey(2.0f, 4.0f, CurveKeyKind::linear())}));
+  animation.add_track_with_binding(TrackBinding<H>(H(1, 1)), Track(frames, ValueBinding::position()));
+  TrackBinding<H> off(H(2, 1));
+  off.enabled = false;
+  animation.add_track_with_binding(off, Track(frames, ValueBinding::scale()));
+
+  const auto sampled = [&] {
+    std::vector<std::pair<H, f32>> out;
+    animation.sample([&](H target, const ValueBinding& binding, const TrackValue& value) {
+      EXPECT_EQ(binding, ValueBinding::position());
+      out.emplace_back(target, std::get<glm::vec3>(value).x);
+    });
+    return out;
+  };
+  animation.speed = 2.0f;
+  animation.tick(0.25f);
+  EXPECT_EQ(sampled(), (std::vector<std::pair<H, f32>>{{H(1, 1), 1.0f}}));
+
+  const struct {
+    bool looped;
+    bool enabled;
+    f32 dt;
+    f32 expected;
+  } cases[] = {
+      {true, true, 1.0f, 0.5f},   // 0.5 + 2 wraps to 0.5
+      {false, true, 1.0f, 2.0f},  // held at the end
+      {true, false, 1.0f, 0.5f},  // a disabled animation stays
+      {true, true, std::numeric_limits<f32>::quiet_NaN(), 0.5f},
+      {true, true, std::numeric_limits<f32>::infinity(), 0.5f},
+  };
+  for (const auto& c : cases) {
+    animation.looped = c.looped;
+    animation.enabled = c.enabled;
+    animation.set_time_position(0.5f);
+    animation.tick(c.dt);
+    EXPECT_EQ(animation.time_position, c.expected) << c.looped << c.enabled << c.dt;
+  }
 }
 
 TEST(AnimationContainer, KeepsSpawnOrderAndHandles) {

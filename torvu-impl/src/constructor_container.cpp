@@ -1,6 +1,7 @@
 #include "torvu-impl/constructor_container.hpp"
 
 #include "torvu-impl/pivot.hpp"
+#include "torvu-impl/scene/animation/animation_player.hpp"
 #include "torvu-impl/scene/collider/collider.hpp"
 #include "torvu-impl/scene/rigidbody/rigid_body.hpp"
 #include "torvu-impl/scene/dim2/collider.hpp"
@@ -22,6 +23,7 @@ NodeConstructorContainer new_node_constructor_container() {
   registry.add<Collider>();
   registry.add<Pivot>();
   registry.add<RigidBody>();
+  registry.add<AnimationPlayer>();
   return registry;
 }
 

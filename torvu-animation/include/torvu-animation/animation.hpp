@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "torvu-animation/track.hpp"
+#include "torvu-core/function_ref.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-core/pool/handle_reflect.hpp"
 #include "torvu-core/pool/pool.hpp"
@@ -39,15 +40,17 @@ struct AnimationSignal {
   // Region `name` with "Id", "Name", "Time" and "Enabled".
   VisitResult visit(std::string_view region_name, Visitor& visitor);
 
-  TORVU_REFLECT(AnimationSignal, "torvu_animation::signal::AnimationSignal", "torvu-animation",
-                reflect_doc(" A named marker that emits an event when playback passes its position in either "
-                            "direction."),
-                TORVU_FIELD(id).doc("An id of the animation signal. Any event produced by the signal will have this id."),
-                TORVU_FIELD(name).doc("Name of the animation signal. Could be used to find the signal in a container "
-                                      "of signals."),
-                TORVU_FIELD(time).doc("A position (in seconds) on an animation time line."),
-                TORVU_FIELD(enabled).doc("The flag defines whether the signal is enabled or not. Disabled signals "
-                                         "won't produce any events."))
+  TORVU_REFLECT(
+      AnimationSignal, "torvu_animation::signal::AnimationSignal", "torvu-animation",
+      reflect_doc(" A named marker that emits an event when playback passes its position in either "
+                  "direction."),
+      TORVU_FIELD(id).doc(
+          "An id of the animation signal. Any event produced by the signal will have this id."),
+      TORVU_FIELD(name).doc("Name of the animation signal. Could be used to find the signal in a container "
+                            "of signals."),
+      TORVU_FIELD(time).doc("A position (in seconds) on an animation time line."),
+      TORVU_FIELD(enabled).doc("The flag defines whether the signal is enabled or not. Disabled signals "
+                               "won't produce any events."))
 };
 
 // The root object whose movement an animation extracts, and which parts of it stay in the pose.
@@ -95,12 +98,13 @@ struct TrackBinding {
     return torvu::visit("Target", target, visitor);
   }
 
-  TORVU_REFLECT(TrackBinding, (generic_type_name_v<"torvu_animation::track::TrackBinding", H>), "torvu-animation",
-                reflect_doc(" Holds the target of a track and can be disabled."),
-                TORVU_FIELD(enabled).doc("The binding could be disabled to temporarily prevent animation from "
-                                         "affecting the target."),
-                TORVU_FIELD(target).doc("A target bound to a track. The actual track id is stored as a key in hash "
-                                        "map of bindings in the animation."))
+  TORVU_REFLECT(
+      TrackBinding, (generic_type_name_v<"torvu_animation::track::TrackBinding", H>), "torvu-animation",
+      reflect_doc(" Holds the target of a track and can be disabled."),
+      TORVU_FIELD(enabled).doc("The binding could be disabled to temporarily prevent animation from "
+                               "affecting the target."),
+      TORVU_FIELD(target).doc("A target bound to a track. The actual track id is stored as a key in hash "
+                              "map of bindings in the animation."))
 };
 
 namespace animation_detail {
@@ -111,6 +115,12 @@ f32 time_in_slice(f32 time, const Range<f32>& slice, bool looped);
 // Appends `track` to the loaded list of `tracks_data` and gives true; false (the track dropped)
 // when the resource holds no loaded track list.
 bool add_track(const AnimationTracksDataResource& tracks_data, Track track);
+// Calls `f` with each track of the loaded list of `tracks_data`, holding its lock; nothing when
+// the resource holds no loaded track list.
+void for_each_track(const AnimationTracksDataResource& tracks_data, FunctionRef<void(const Track&)> f);
+// `time + step`, or `time` when the step is not finite (a broken speed must not leave the
+// position NaN for good).
+f32 advanced_time(f32 time, f32 step);
 }  // namespace animation_detail
 
 inline constexpr usize kDefaultMaxEventCapacity = 32;
@@ -167,13 +177,35 @@ class Animation {
     time_slice = slice;
     set_time_position(time_position);
   }
-  void set_time_position(f32 time) { time_position = animation_detail::time_in_slice(time, time_slice, looped); }
+  void set_time_position(f32 time) {
+    time_position = animation_detail::time_in_slice(time, time_slice, looped);
+  }
+
+  // Moves the time position by `dt` times the speed, wrapped into the slice when looped and
+  // clamped to it otherwise. A disabled animation keeps its place.
+  void tick(f32 dt) {
+    if (enabled) set_time_position(animation_detail::advanced_time(time_position, dt * speed));
+  }
+
+  // Calls `f(target, value_binding, value)` for every track whose binding is enabled, with the
+  // track sampled at the time position. Runs under the track list's lock.
+  template <class F>
+  void sample(F&& f) const {
+    animation_detail::for_each_track(tracks_data, [&](const Track& track) {
+      const auto bound = track_bindings.find(track.id);
+      if (bound == track_bindings.end() || !bound->second.enabled) return;
+      if (const std::optional<TrackValue> value = track.frames.fetch(time_position)) {
+        f(bound->second.target, track.binding, *value);
+      }
+    });
+  }
 
   // Appends the track to the shared list and binds its id to `binding`; without a loaded list
   // the track is dropped.
   void add_track_with_binding(TrackBinding<H> binding, Track track) {
     const Uuid id = track.id;
-    if (animation_detail::add_track(tracks_data, std::move(track))) track_bindings.insert_or_assign(id, binding);
+    if (animation_detail::add_track(tracks_data, std::move(track)))
+      track_bindings.insert_or_assign(id, binding);
   }
 
   // Region `name` with "Name", "TracksData", "TrackBindings", "TimePosition", "TimeSlice",
@@ -198,13 +230,13 @@ class Animation {
     return torvu::visit("MaxEventCapacity", max_event_capacity, visitor);
   }
 
-  TORVU_REFLECT(Animation, (generic_type_name_v<"torvu_animation::Animation", H>), "torvu-animation",
-                reflect_doc(" A keyframe animation: tracks of parametric curves bound to targets, played over a "
-                            "time slice at a speed, looped or not, with signals on its timeline."),
-                TORVU_FIELD(name), TORVU_FIELD(tracks_data), TORVU_FIELD(track_bindings),
-                TORVU_FIELD(time_position), TORVU_FIELD(time_slice), TORVU_FIELD(speed), TORVU_FIELD(looped),
-                TORVU_FIELD(enabled), TORVU_FIELD(signals), TORVU_FIELD(root_motion_settings),
-                TORVU_FIELD(max_event_capacity))
+  TORVU_REFLECT(
+      Animation, (generic_type_name_v<"torvu_animation::Animation", H>), "torvu-animation",
+      reflect_doc(" A keyframe animation: tracks of parametric curves bound to targets, played over a "
+                  "time slice at a speed, looped or not, with signals on its timeline."),
+      TORVU_FIELD(name), TORVU_FIELD(tracks_data), TORVU_FIELD(track_bindings), TORVU_FIELD(time_position),
+      TORVU_FIELD(time_slice), TORVU_FIELD(speed), TORVU_FIELD(looped), TORVU_FIELD(enabled),
+      TORVU_FIELD(signals), TORVU_FIELD(root_motion_settings), TORVU_FIELD(max_event_capacity))
 };
 
 // The animations of one player, in a pool: handles stay valid until their animation is removed,
@@ -229,7 +261,8 @@ class AnimationContainer {
 
   // The same records, live at the same handles with equal animations.
   friend bool operator==(const AnimationContainer& a, const AnimationContainer& b) {
-    if (a.pool.record_count() != b.pool.record_count() || a.pool.alive_count() != b.pool.alive_count()) return false;
+    if (a.pool.record_count() != b.pool.record_count() || a.pool.alive_count() != b.pool.alive_count())
+      return false;
     for (auto [handle, animation] : a.pool.iter_with_handles()) {
       auto other = b.pool.try_borrow(handle);
       if (!other || !(**other == animation)) return false;
@@ -246,10 +279,10 @@ class AnimationContainer {
     return torvu::visit("Pool", pool, visitor);
   }
 
-  TORVU_REFLECT(AnimationContainer, (generic_type_name_v<"torvu_animation::AnimationContainer", H>),
-                "torvu-animation",
-                reflect_doc(" A small wrapper around the pool of animations, created and managed by the system."),
-                TORVU_FIELD(pool))
+  TORVU_REFLECT(
+      AnimationContainer, (generic_type_name_v<"torvu_animation::AnimationContainer", H>), "torvu-animation",
+      reflect_doc(" A small wrapper around the pool of animations, created and managed by the system."),
+      TORVU_FIELD(pool))
 };
 
 }  // namespace torvu

@@ -120,7 +120,8 @@ bool is_finite(f32 v) { return std::isfinite(v); }
 template <class T>
 ReadResult check_finite(std::span<const T> values, usize accessor) {
   for (const T& value : values) {
-    if (!is_finite(value)) return std::unexpected(fmt::format("accessor {}: a value is not finite", accessor));
+    if (!is_finite(value))
+      return std::unexpected(fmt::format("accessor {}: a value is not finite", accessor));
   }
   return {};
 }
@@ -134,8 +135,8 @@ void fill_keys(ImportedTrack& track, std::span<const f32> times, std::span<const
   if (interpolation == Interpolation::CubicSpline) {
     for (const CubicItem<T>& item : cubic_items(times, values)) {
       for (usize c = 0; c < components; ++c) {
-        const CurveKeyKind kind =
-            CurveKeyKind::cubic(component(item.in_tangent, c) * scale, component(item.out_tangent, c) * scale);
+        const CurveKeyKind kind = CurveKeyKind::cubic(component(item.in_tangent, c) * scale,
+                                                      component(item.out_tangent, c) * scale);
         track.curves[c].emplace_back(item.time, component(item.value, c) * scale, kind);
       }
     }
@@ -145,7 +146,8 @@ void fill_keys(ImportedTrack& track, std::span<const f32> times, std::span<const
   const usize keys = std::min(times.size(), values.size());
   for (usize c = 0; c < components; ++c) track.curves[c].reserve(keys);
   for (usize k = 0; k < keys; ++k) {
-    for (usize c = 0; c < components; ++c) track.curves[c].emplace_back(times[k], component(values[k], c) * scale, kind);
+    for (usize c = 0; c < components; ++c)
+      track.curves[c].emplace_back(times[k], component(values[k], c) * scale, kind);
   }
 }
 
@@ -162,14 +164,16 @@ ReadResult read_transform_sampler(const Document& document, const AnimationSampl
                                   std::span<const f32> times, BufferSpan buffers, ImportedTrack& track) {
   if (track.target.property == AnimationPath::Rotation) {
     std::vector<glm::quat> values;
-    if (auto read = take_values(read_rotations(document, sampler.output, buffers), sampler.output, values); !read) {
+    if (auto read = take_values(read_rotations(document, sampler.output, buffers), sampler.output, values);
+        !read) {
       return read;
     }
     fill_keys<glm::quat>(track, times, values, sampler.interpolation, 1.0f);
     return {};
   }
   std::vector<glm::vec3> values;
-  if (auto read = take_values(read_vec3_values(document, sampler.output, buffers), sampler.output, values); !read) {
+  if (auto read = take_values(read_vec3_values(document, sampler.output, buffers), sampler.output, values);
+      !read) {
     return read;
   }
   fill_keys<glm::vec3>(track, times, values, sampler.interpolation, 1.0f);
@@ -208,7 +212,8 @@ ReadResult import_channel(const Document& document, const Animation& animation, 
   const usize morph_count = primitives.front().targets.size();
 
   std::vector<f32> values;
-  if (auto read = take_values(read_weight_values(document, sampler.output, buffers), sampler.output, values); !read) {
+  if (auto read = take_values(read_weight_values(document, sampler.output, buffers), sampler.output, values);
+      !read) {
     return read;
   }
   for (usize i = 0; i < morph_count; ++i) {
@@ -242,23 +247,27 @@ f32 last_key_time(const std::vector<ImportedTrack>& tracks) {
 }
 
 std::expected<ImportedAnimation, std::string> import_one(const Document& document, const Animation& animation,
-                                                         usize index, std::span<const SceneHandle> node_handles,
+                                                         usize index,
+                                                         std::span<const SceneHandle> node_handles,
                                                          BufferSpan buffers) {
   ImportedAnimation imported;
   imported.name = animation.name ? *animation.name : fmt::format("Animation {}", index);
   for (const Channel& channel : animation.channels) {
-    if (auto read = import_channel(document, animation, channel, node_handles, buffers, imported.tracks); !read) {
+    if (auto read = import_channel(document, animation, channel, node_handles, buffers, imported.tracks);
+        !read) {
       return std::unexpected(std::move(read).error());
     }
   }
   imported.length = declared_length(document, animation);
   // A "max" that is negative, or too large for f32, cannot end the played slice; the keys'
   // own end is what the file means.
-  if (!std::isfinite(imported.length) || imported.length < 0.0f) imported.length = last_key_time(imported.tracks);
+  if (!std::isfinite(imported.length) || imported.length < 0.0f)
+    imported.length = last_key_time(imported.tracks);
 
   for (ImportedTrack& track : imported.tracks) {
     const PropertyRule rule = rule_of(track.target.property);
-    for (std::vector<CurveKey>& keys : track.curves) keys = simplify_keys(keys, rule.tolerance, rule.max_step);
+    for (std::vector<CurveKey>& keys : track.curves)
+      keys = simplify_keys(keys, rule.tolerance, rule.max_step);
   }
   return imported;
 }
@@ -329,7 +338,8 @@ void strip_rest_pose(std::vector<ImportedAnimation>& animations, const Graph& gr
   }
   if (resting.empty()) return;
   for (ImportedAnimation& animation : animations) {
-    std::erase_if(animation.tracks, [&](const ImportedTrack& track) { return resting.contains(track.target); });
+    std::erase_if(animation.tracks,
+                  [&](const ImportedTrack& track) { return resting.contains(track.target); });
   }
 }
 

@@ -5,14 +5,26 @@
 
 namespace torvu::gltf {
 
-void find_points_in_span(std::span<const CurveKey> keys, std::vector<bool>& keep, usize start, usize end, f32 epsilon) {
+void find_points_in_span(std::span<const CurveKey> keys, std::vector<bool>& keep, usize start, usize end,
+                         f32 epsilon) {
+  if (end >= keys.size() || keep.size() < keys.size()) return;
+  // Smooth curves split near the middle and cost about n·log n; a file can order its values so
+  // that every split peels off one key, which costs n² / 2. Past this much work the spans still
+  // pending keep all their keys: a larger curve, never a wrong one.
+  usize budget = kSimplifyWorkPerKey * (end - start + 1);
   // Each pending span is split at its worst key: the left part is walked before the right one,
   // as the recursive formulation does, so the marks come out the same.
   std::vector<std::pair<usize, usize>> pending{{start, end}};
   while (!pending.empty()) {
     const auto [s, e] = pending.back();
     pending.pop_back();
-    if (e <= s + 1 || e >= keys.size()) continue;
+    if (e <= s + 1) continue;
+    if (e - s - 1 > budget) {
+      for (usize k = s + 1; k < e; ++k) keep[k] = true;
+      budget = 0;
+      continue;
+    }
+    budget -= e - s - 1;
     const f32 t0 = keys[s].location;
     const f32 v0 = keys[s].value;
     const f32 slope = (keys[e].value - v0) / (keys[e].location - t0);
@@ -33,7 +45,8 @@ void find_points_in_span(std::span<const CurveKey> keys, std::vector<bool>& keep
   }
 }
 
-std::vector<CurveKey> simplify_keys(std::span<const CurveKey> keys, f32 epsilon, std::optional<f32> max_step) {
+std::vector<CurveKey> simplify_keys(std::span<const CurveKey> keys, f32 epsilon,
+                                    std::optional<f32> max_step) {
   const usize n = keys.size();
   if (n == 0) return {};
   std::vector<bool> keep(n, false);

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "scene_test_support.hpp"
+#include "torvu-impl/constructor_container.hpp"
 #include "torvu-impl/model.hpp"
+#include "torvu-impl/scene/mesh/mesh.hpp"
+#include "torvu-resource/fs_resource_io.hpp"
+#include "torvu-resource/manager.hpp"
 
 namespace torvu::animation_player_test {
 namespace {
@@ -18,8 +22,9 @@ TEST(AnimationPlayerBuilder, BuildsUnderTheRootWithItsAnimations) {
   walk.set_name("Walk");
   animations.add(std::move(walk));
   const Handle<Node> expected = next_free_handle(graph.pool());
-  const Handle<Node> player =
-      AnimationPlayerBuilder(BaseBuilder().with_name("AnimationPlayer")).with_animations(std::move(animations)).build(graph);
+  const Handle<Node> player = AnimationPlayerBuilder(BaseBuilder().with_name("AnimationPlayer"))
+                                  .with_animations(std::move(animations))
+                                  .build(graph);
   EXPECT_EQ(player, expected);
   EXPECT_EQ(graph.node(player).parent(), graph.root());
   const AnimationPlayer& node = *graph.try_get_as<AnimationPlayer>(player);
@@ -39,8 +44,9 @@ TEST(AnimationPlayer, InstanceTracksTargetTheCopiedNodes) {
   open.add_track_with_binding(TrackBinding<Handle<Node>>(door),
                               Track(TrackDataContainer(TrackValueKind::Vector3), ValueBinding::position()));
   animations.add(std::move(open));
-  const Handle<Node> player =
-      AnimationPlayerBuilder(BaseBuilder().with_name("AnimationPlayer")).with_animations(std::move(animations)).build(prefab.graph);
+  const Handle<Node> player = AnimationPlayerBuilder(BaseBuilder().with_name("AnimationPlayer"))
+                                  .with_animations(std::move(animations))
+                                  .build(prefab.graph);
   ASSERT_TRUE(prefab.graph.link_nodes(player, model_root));
   const ModelResource model = ModelResource::new_embedded(Model(std::move(prefab), NodeMapping::UseNames));
 
@@ -52,9 +58,144 @@ TEST(AnimationPlayer, InstanceTracksTargetTheCopiedNodes) {
   for (const Handle<Node> child : graph.node(copied_model).children()) {
     (graph.node(child).name() == "Door" ? copied_door : copied_player) = child;
   }
-  const NodeAnimation& animation = *(graph.try_get_as<AnimationPlayer>(copied_player)->animations.get().pool.begin());
+  const NodeAnimation& animation =
+      *(graph.try_get_as<AnimationPlayer>(copied_player)->animations.get().pool.begin());
   ASSERT_EQ(animation.track_bindings.size(), 1u);
   EXPECT_EQ(animation.track_bindings.begin()->second.target, copied_door);
+}
+
+Curve line(f32 from, f32 to, f32 length) {
+  return Curve({CurveKey(0.0f, from, CurveKeyKind::linear()), CurveKey(length, to, CurveKeyKind::linear())});
+}
+
+TEST(AnimationPlayer, UpdateWritesSampledValuesToTheTargets) {
+  Scene scene = Scene::make_new();
+  Graph& graph = scene.graph;
+  const Handle<Node> door = add_pivot(graph, "Door");
+  const Handle<Node> face = MeshBuilder(BaseBuilder().with_name("Face"))
+                                .with_blend_shapes({{0.0f, "smile"}, {0.0f, "blink"}})
+                                .build(graph);
+
+  NodeAnimation open;
+  open.set_time_slice({0.0f, 2.0f});
+  TrackDataContainer position(TrackValueKind::Vector3);
+  position.set_curve(0, line(0.0f, 2.0f, 2.0f));
+  open.add_track_with_binding(TrackBinding<Handle<Node>>(door), Track(position, ValueBinding::position()));
+  TrackDataContainer rotation(TrackValueKind::UnitQuaternion);
+  rotation.set_curve(1, line(0.0f, 1.0f, 2.0f));
+  rotation.set_curve(3, line(1.0f, 0.0f, 2.0f));
+  open.add_track_with_binding(TrackBinding<Handle<Node>>(door), Track(rotation, ValueBinding::rotation()));
+  TrackDataContainer weight(TrackValueKind::Real);
+  weight.set_curve(0, line(0.0f, 100.0f, 2.0f));
+  open.add_track_with_binding(
+      TrackBinding<Handle<Node>>(face),
+      Track(weight, ValueBinding::property("blend_shapes[1].weight", ValueType::F32)));
+  // Paths that lead nowhere and values of another shape are left alone.
+  open.add_track_with_binding(
+      TrackBinding<Handle<Node>>(face),
+      Track(weight, ValueBinding::property("blend_shapes[7].weight", ValueType::F32)));
+  open.add_track_with_binding(TrackBinding<Handle<Node>>(door), Track(weight, ValueBinding::scale()));
+  NodeAnimationContainer animations;
+  animations.add(std::move(open));
+  const Handle<Node> player = AnimationPlayerBuilder(BaseBuilder().with_name("AnimationPlayer"))
+                                  .with_animations(std::move(animations))
+                                  .build(graph);
+
+  // Sampled at the time position, then advanced: the second step shows t = 1.
+  graph.update(glm::vec2(1.0f), 1.0f, {});
+  graph.update(glm::vec2(1.0f), 1.0f, {});
+  const Transform& transform = graph.node(door)->base().local_transform();
+  EXPECT_FLOAT_EQ(transform.position().get().x, 1.0f);
+  const glm::quat q = transform.rotation().get();
+  EXPECT_NEAR(q.y, std::sqrt(0.5f), 1e-6);
+  EXPECT_NEAR(q.w, std::sqrt(0.5f), 1e-6);
+  EXPECT_EQ(transform.scale().get(), glm::vec3(1.0f));
+  const auto& shapes = graph.try_get_as<Mesh>(face)->blend_shapes.get();
+  EXPECT_FLOAT_EQ(shapes[0].weight, 0.0f);
+  EXPECT_FLOAT_EQ(shapes[1].weight, 50.0f);
+  // The next update makes the new local transform global (and applies t = 2).
+  graph.update(glm::vec2(1.0f), 0.0f, {});
+  EXPECT_FLOAT_EQ(graph.node(door)->base().global_position().x, 1.0f);
+  EXPECT_FLOAT_EQ(graph.node(door)->base().local_transform().position().get().x, 2.0f);
+
+  // Without auto_apply the player leaves its targets and its time alone.
+  graph.try_get_as_mut<AnimationPlayer>(player)->auto_apply = false;
+  graph.node_mut(door)->base_mut().local_transform_mut().set_position(glm::vec3(5.0f));
+  graph.update(glm::vec2(1.0f), 1.0f, {});
+  EXPECT_FLOAT_EQ(graph.node(door)->base().local_transform().position().get().x, 5.0f);
+  EXPECT_EQ((*graph.try_get_as<AnimationPlayer>(player)->animations.get().pool.begin()).time_position, 2.0f);
+}
+
+TEST(AnimationPlayer, SavedForm) {
+  NodeAnimation walk;
+  walk.set_name("Walk");
+  walk.set_time_slice({0.0f, 1.5f});
+  TrackDataContainer frames(TrackValueKind::Real);
+  Curve curve(
+      {CurveKey(uuid_literal("00000000-0000-4000-8000-0000000000c1"), 0.5f, 2.0f, CurveKeyKind::constant())});
+  curve.set_id(uuid_literal("00000000-0000-4000-8000-0000000000c0"));
+  frames.set_curve(0, curve);
+  Track track(frames, ValueBinding::property("blend_shapes[0].weight", ValueType::F32));
+  track.id = uuid_literal("00000000-0000-4000-8000-0000000000b0");
+  walk.add_track_with_binding(TrackBinding<Handle<Node>>(Handle<Node>(4, 2)), std::move(track));
+  NodeAnimationContainer animations;
+  animations.add(std::move(walk));
+  Node node = AnimationPlayerBuilder(BaseBuilder().with_name("AnimationPlayer"))
+                  .with_animations(std::move(animations))
+                  .with_auto_apply(false)
+                  .build_node();
+
+  Visitor writer;
+  ASSERT_TRUE(node->visit("NodeData", writer));
+  const std::string text = writer.save_ascii_to_string();
+  const usize from = text.find("Animations[");
+  ASSERT_NE(from, std::string::npos) << text;
+  std::string tail;
+  for (const char c : std::string_view(text).substr(from)) {
+    if (c != '\t' && c != '\n') tail.push_back(c);
+  }
+  // The embedded track list has a fresh UUID of its own.
+  const usize uuid_at = tail.find("TracksData[Uuid<uuid:");
+  ASSERT_NE(uuid_at, std::string::npos) << tail;
+  tail.replace(uuid_at + 21, 36, "<tracks>");
+  EXPECT_NE(text.find("NodeData[AutoApply<bool:false>]"), std::string::npos) << text;
+  EXPECT_EQ(
+      tail,
+      "Animations[Flags<u8:1>]{Value[]{Pool[]{Records[Length<u32:1>]{Item0[Generation<u32:1>]{Payload[IsSome<"
+      "u8:1>]{"
+      "Data[Name<str:\"Walk\">TimePosition<f32:0>Speed<f32:1>Looped<bool:true>Enabled<bool:true>"
+      "MaxEventCapacity<u64:32>]{"
+      "TracksData[Uuid<uuid:<tracks>>]{Embedded[Id<u64:1>]{"
+      "ArcData[TypeUuid<uuid:044d9f7c-5c6c-4b29-8de9-d0d975a48256>]{Data[Length<u32:1>]{"
+      "Item0[Id<uuid:00000000-0000-4000-8000-0000000000b0>]{"
+      "Binding[Id<u32:3>Name<str:\"blend_shapes[0].weight\">]{ValueType[Id<u32:1>]{}}"
+      "Frames[]{Curves[Length<u32:1>]{Item0[Id<uuid:00000000-0000-4000-8000-0000000000c0>Name<str:\"\">]{"
+      "Keys[Length<u32:1>]{Item0[Id<uuid:00000000-0000-4000-8000-0000000000c1>Location<f32:0.5>Value<f32:2>]{"
+      "Kind[Id<u32:0>]{}}}}}Kind[Id<u32:0>]{}}}}}}}"
+      "TrackBindings[Count<u32:1>]{Item0[Key<uuid:00000000-0000-4000-8000-0000000000b0>]{"
+      "Value[Enabled<bool:true>]{Target[Index<u32:4>Generation<u32:2>]{}}}}"
+      "TimeSlice[Start<f32:0>End<f32:1.5>]{}Signals[Length<u32:0>]{}RootMotionSettings[IsSome<u8:0>]{}}}}}"
+      "FreeStack[Length<u32:0>]{}}}}}}");
+
+  // Read back (the track list needs its constructor) and written again, it is the same text.
+  auto tasks = std::make_shared<TaskPool>(1);
+  auto manager = std::make_shared<ResourceManager>(std::make_shared<FsResourceIo>(), tasks);
+  manager->add_constructor<AnimationTracksData>();
+  auto reader = Visitor::load_from_memory(text);
+  ASSERT_TRUE(reader);
+  reader->blackboard().register_object(make_context());
+  reader->blackboard().register_object(manager);
+  AnimationPlayer loaded;
+  ASSERT_TRUE(loaded.visit("NodeData", *reader));
+  Visitor again;
+  ASSERT_TRUE(loaded.visit("NodeData", again));
+  EXPECT_EQ(again.save_ascii_to_string(), text);
+  EXPECT_FALSE(loaded.auto_apply);
+
+  NodeConstructorContainer registry = new_node_constructor_container();
+  auto made = registry.try_create(AnimationPlayer::kTypeUuid);
+  ASSERT_TRUE(made);
+  EXPECT_EQ((*made)->id(), AnimationPlayer::kTypeUuid);
 }
 
 }  // namespace

@@ -20,14 +20,15 @@ namespace torvu::gltf {
 // the scene node of every glTF node, by glTF node index; `graph` (only read) gives the rest
 // values. An animation that cannot be read is logged as "Failed to import animation: {name}"
 // and left out; the others import.
-std::vector<NodeAnimation> import_animations(const Document& document, std::span<const Handle<torvu::Node>> node_handles,
+std::vector<NodeAnimation> import_animations(const Document& document,
+                                             std::span<const Handle<torvu::Node>> node_handles,
                                              const Graph& graph, BufferSpan buffers);
 
 // The whole step: imports the animations and, when there is at least one, adds an animation
 // player named "AnimationPlayer" holding them, in order and applied automatically, under the
 // graph's root. Gives the player, or none when no animation imported.
 std::optional<Handle<torvu::Node>> import_animation_player(const Document& document,
-                                                    std::span<const Handle<torvu::Node>> node_handles, Graph& graph,
-                                                    BufferSpan buffers);
+                                                           std::span<const Handle<torvu::Node>> node_handles,
+                                                           Graph& graph, BufferSpan buffers);
 
 }  // namespace torvu::gltf

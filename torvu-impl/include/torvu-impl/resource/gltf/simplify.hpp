@@ -12,11 +12,16 @@
 
 namespace torvu::gltf {
 
+// Keys scanned per key of a list before the reduction stops splitting and keeps the rest.
+inline constexpr usize kSimplifyWorkPerKey = 64;
+
 // Marks in `keep` the keys strictly between `start` and `end` that the line from `start` to
 // `end` misses by `epsilon` or more, splitting the span at the key it misses most (the first
 // of equals). Spans are walked with a stack of their own, so that long key lists cannot
-// exhaust the call stack.
-void find_points_in_span(std::span<const CurveKey> keys, std::vector<bool>& keep, usize start, usize end, f32 epsilon);
+// exhaust the call stack; past `kSimplifyWorkPerKey` scanned keys per key of the span, the
+// spans still pending keep all their keys.
+void find_points_in_span(std::span<const CurveKey> keys, std::vector<bool>& keep, usize start, usize end,
+                         f32 epsilon);
 
 // The kept keys in their order: the first and the last, those `find_points_in_span` marks, and,
 // with `max_step`, a key before each run that drifts more than `max_step` from the last kept

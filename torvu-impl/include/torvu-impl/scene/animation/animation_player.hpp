@@ -29,13 +29,24 @@ class AnimationPlayer final : public NodeOf<AnimationPlayer> {
   // The registry entry: a default player, group "Animation", and the variant "Animation Player".
   static GraphNodeConstructor<Node, Graph> constructor();
 
+  // With `auto_apply`: every enabled animation is sampled at its time position, the values are
+  // written to the bound nodes (later animations win over earlier ones on the same property),
+  // and then the animation advances by the step.
+  void update(NodeUpdateContext& context) override;
+
   // "Base", "Animations" (inheritable) and "AutoApply".
   VisitResult visit(std::string_view name, Visitor& visitor) override;
 
   TORVU_REFLECT(AnimationPlayer, "torvu_impl::scene::animation::AnimationPlayer", "torvu-impl",
-                reflect_doc(" A node that holds animations of the nodes of its graph."), reflect_derived<Node>(),
-                TORVU_FIELD(base), TORVU_FIELD(animations), TORVU_FIELD(auto_apply))
+                reflect_doc(" A node that holds animations of the nodes of its graph."),
+                reflect_derived<Node>(), TORVU_FIELD(base), TORVU_FIELD(animations), TORVU_FIELD(auto_apply))
 };
+
+// Writes one sampled value to its target: position, rotation and scale into the local transform,
+// a property through its reflection path (numeric scalars only). A target that is not in the
+// pool, a path that leads nowhere and a value of another shape are left alone.
+void apply_track_value(NodePool& nodes, Handle<Node> target, const ValueBinding& binding,
+                       const TrackValue& value);
 
 // Builds a player: no animations, `auto_apply` on.
 class AnimationPlayerBuilder {
@@ -53,7 +64,9 @@ class AnimationPlayerBuilder {
     auto_apply_ = auto_apply;
     return *this;
   }
-  AnimationPlayerBuilder&& with_auto_apply(bool auto_apply) && { return std::move(with_auto_apply(auto_apply)); }
+  AnimationPlayerBuilder&& with_auto_apply(bool auto_apply) && {
+    return std::move(with_auto_apply(auto_apply));
+  }
 
   Node build_node() &&;
   // Added to `graph` at its next free handle, under the root.
