@@ -3,6 +3,7 @@
 #include "torvu-impl/pivot.hpp"
 #include "torvu-impl/scene/animation/animation_player.hpp"
 #include "torvu-impl/scene/collider/collider.hpp"
+#include "torvu-impl/scene/joint/joint.hpp"
 #include "torvu-impl/scene/rigidbody/rigid_body.hpp"
 #include "torvu-impl/scene/dim2/collider.hpp"
 #include "torvu-impl/scene/dim2/joint.hpp"
@@ -21,6 +22,7 @@ NodeConstructorContainer new_node_constructor_container() {
   registry.add<dim2::Joint>();
   registry.add<dim2::RigidBody>();
   registry.add<Collider>();
+  registry.add<Joint>();
   registry.add<Pivot>();
   registry.add<RigidBody>();
   registry.add<AnimationPlayer>();

@@ -823,10 +823,13 @@ void NativeWorld::Engine::rebuild_constraint(JointRecord& joint) {
       *a->rigid, *b->rigid, a->com_frame.inverse() * to_bt(d.local_frame1),
       b->com_frame.inverse() * to_bt(d.local_frame2), RO_XYZ);
   constexpr f32 kUnbounded = 1e30f;
+  constexpr f32 kLockedAxisErp = 0.8f;
   for (int axis = 0; axis < 6; ++axis) {
     const JointAxis which = static_cast<JointAxis>(axis);
     if (d.is_locked(which)) {
       constraint->setLimit(axis, 0.0f, 0.0f);
+      // The engine's default stop correction lets a locked axis sag under load.
+      constraint->setParam(BT_CONSTRAINT_STOP_ERP, kLockedAxisErp, axis);
     } else if (d.is_limited(which) && (d.limit(which).min > -kUnbounded || d.limit(which).max < kUnbounded)) {
       constraint->setLimit(axis, d.limit(which).min, d.limit(which).max);
     } else {
@@ -835,13 +838,15 @@ void NativeWorld::Engine::rebuild_constraint(JointRecord& joint) {
     }
     if (!d.is_motorised(which)) continue;
     const JointMotor& motor = d.motor(which);
+    // A motor without force delivers nothing.
+    if (!(motor.max_force > 0.0f)) continue;
     if (motor.stiffness != 0.0f) {
       // A spring towards the target position, damped.
       constraint->enableSpring(axis, true);
       constraint->setStiffness(axis, motor.stiffness);
       constraint->setDamping(axis, motor.damping);
       constraint->setEquilibriumPoint(axis, motor.target_pos);
-    } else if (motor.damping != 0.0f && motor.max_force > 0.0f) {
+    } else if (motor.damping != 0.0f) {
       // Without stiffness the motor only drives the velocity.
       constraint->enableMotor(axis, true);
       constraint->setTargetVelocity(axis, motor.target_vel);
