@@ -4,6 +4,7 @@
 #include "torvu-impl/scene/animation/animation_player.hpp"
 #include "torvu-impl/scene/collider/collider.hpp"
 #include "torvu-impl/scene/joint/joint.hpp"
+#include "torvu-impl/scene/ragdoll/ragdoll.hpp"
 #include "torvu-impl/scene/rigidbody/rigid_body.hpp"
 #include "torvu-impl/scene/dim2/collider.hpp"
 #include "torvu-impl/scene/dim2/joint.hpp"
@@ -26,6 +27,7 @@ NodeConstructorContainer new_node_constructor_container() {
   registry.add<Pivot>();
   registry.add<RigidBody>();
   registry.add<AnimationPlayer>();
+  registry.add<Ragdoll>();
   return registry;
 }
 
