@@ -3,6 +3,7 @@
 #include <cmath>
 #include <expected>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -127,7 +128,8 @@ ReadResult check_finite(std::span<const T> values, usize accessor) {
 }
 
 // Fills the track's key lists from `times` and `values` (or, for cubic splines, the
-// in-tangent, value, out-tangent triples), each value multiplied by `scale`.
+// in-tangent, value, out-tangent triples), each value multiplied by `scale`. The keys get their
+// ids once the key reduction has chosen them.
 template <class T>
 void fill_keys(ImportedTrack& track, std::span<const f32> times, std::span<const T> values,
                Interpolation interpolation, f32 scale) {
@@ -137,7 +139,7 @@ void fill_keys(ImportedTrack& track, std::span<const f32> times, std::span<const
       for (usize c = 0; c < components; ++c) {
         const CurveKeyKind kind = CurveKeyKind::cubic(component(item.in_tangent, c) * scale,
                                                       component(item.out_tangent, c) * scale);
-        track.curves[c].emplace_back(item.time, component(item.value, c) * scale, kind);
+        track.curves[c].emplace_back(Uuid(), item.time, component(item.value, c) * scale, kind);
       }
     }
     return;
@@ -147,7 +149,7 @@ void fill_keys(ImportedTrack& track, std::span<const f32> times, std::span<const
   for (usize c = 0; c < components; ++c) track.curves[c].reserve(keys);
   for (usize k = 0; k < keys; ++k) {
     for (usize c = 0; c < components; ++c)
-      track.curves[c].emplace_back(times[k], component(values[k], c) * scale, kind);
+      track.curves[c].emplace_back(Uuid(), times[k], component(values[k], c) * scale, kind);
   }
 }
 
@@ -266,8 +268,11 @@ std::expected<ImportedAnimation, std::string> import_one(const Document& documen
 
   for (ImportedTrack& track : imported.tracks) {
     const PropertyRule rule = rule_of(track.target.property);
-    for (std::vector<CurveKey>& keys : track.curves)
+    for (std::vector<CurveKey>& keys : track.curves) {
       keys = simplify_keys(keys, rule.tolerance, rule.max_step);
+      // Ids are drawn for the keys that remain only: most of a dense curve is dropped.
+      for (CurveKey& key : keys) key.id = Uuid::new_v4();
+    }
   }
   return imported;
 }
@@ -313,33 +318,24 @@ bool moves_away(const ImportedTrack& track, const std::optional<std::vector<f32>
 // Drops, from every animation, the tracks of targets that stay at their rest value wherever
 // they are animated.
 void strip_rest_pose(std::vector<ImportedAnimation>& animations, const Graph& graph) {
-  std::vector<ImportedTarget> targets;
-  std::unordered_set<ImportedTarget, ImportedTargetHash> seen;
+  // One pass over the tracks: files may hold very many of them (a morph target each).
+  std::unordered_map<ImportedTarget, std::optional<std::vector<f32>>, ImportedTargetHash> rest_values;
+  std::unordered_set<ImportedTarget, ImportedTargetHash> moving;
   for (const ImportedAnimation& animation : animations) {
+    // Only the first track of a target in each animation counts.
+    std::unordered_set<ImportedTarget, ImportedTargetHash> seen_here;
     for (const ImportedTrack& track : animation.tracks) {
-      if (seen.insert(track.target).second) targets.push_back(track.target);
+      if (!seen_here.insert(track.target).second || moving.contains(track.target)) continue;
+      auto rest = rest_values.find(track.target);
+      if (rest == rest_values.end())
+        rest = rest_values.emplace(track.target, rest_value(graph, track.target)).first;
+      if (moves_away(track, rest->second, rule_of(track.target.property).tolerance))
+        moving.insert(track.target);
     }
   }
-  std::unordered_set<ImportedTarget, ImportedTargetHash> resting;
-  for (const ImportedTarget& target : targets) {
-    const auto rest = rest_value(graph, target);
-    const f32 tolerance = rule_of(target.property).tolerance;
-    bool kept = false;
-    for (const ImportedAnimation& animation : animations) {
-      for (const ImportedTrack& track : animation.tracks) {
-        if (track.target == target) {
-          kept = moves_away(track, rest, tolerance);
-          break;
-        }
-      }
-      if (kept) break;
-    }
-    if (!kept) resting.insert(target);
-  }
-  if (resting.empty()) return;
   for (ImportedAnimation& animation : animations) {
     std::erase_if(animation.tracks,
-                  [&](const ImportedTrack& track) { return resting.contains(track.target); });
+                  [&](const ImportedTrack& track) { return !moving.contains(track.target); });
   }
 }
 

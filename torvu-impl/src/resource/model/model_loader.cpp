@@ -1,5 +1,6 @@
 #include "torvu-impl/resource/model/model_loader.hpp"
 
+#include "torvu-animation/track.hpp"
 #include "torvu-impl/model.hpp"
 #include "torvu-impl/resource/gltf/loader.hpp"
 #include "torvu-impl/resource/gltf/shader.hpp"
@@ -76,6 +77,8 @@ void register_model_resources(const ResourceManager& manager, std::shared_ptr<Se
   manager.add_loader<GltfLoader>(manager.downgrade(),
                                  ModelImportOptions{MaterialSearchOptions{MaterialSearchOptions::RecursiveUp{}}});
   manager.add_constructor<Model>();
+  // The track lists of the animation players that imported models carry.
+  manager.add_constructor<AnimationTracksData>();
   manager.add_built_in(gltf::gltf_shader());
 }
 

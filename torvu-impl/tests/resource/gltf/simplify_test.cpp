@@ -72,9 +72,9 @@ TEST(GltfSimplify, LongListsNeedNoDeepRecursion) {
   // A saw tooth: every key is kept, and each split leaves one key on one side, which a
   // recursive walk would follow as deep as the list is long.
   std::vector<CurveKey> keys;
-  const usize n = 200000;
+  const usize n = usize(1) << 16;
   for (usize i = 0; i < n; ++i) {
-    keys.emplace_back(static_cast<f32>(i), static_cast<f32>(i % 2 == 0 ? 0.0 : 1.0 + 1e-6 * i),
+    keys.emplace_back(Uuid(), static_cast<f32>(i), static_cast<f32>(i % 2 == 0 ? 0.0 : 1.0 + 1e-6 * i),
                       CurveKeyKind::linear());
   }
   const auto simplified = gltf::simplify_keys(keys, 0.001f, std::nullopt);

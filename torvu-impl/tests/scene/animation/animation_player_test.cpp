@@ -5,6 +5,7 @@
 #include "scene_test_support.hpp"
 #include "torvu-impl/constructor_container.hpp"
 #include "torvu-impl/model.hpp"
+#include "torvu-impl/resource/model/model_loader.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
@@ -177,10 +178,11 @@ TEST(AnimationPlayer, SavedForm) {
       "TimeSlice[Start<f32:0>End<f32:1.5>]{}Signals[Length<u32:0>]{}RootMotionSettings[IsSome<u8:0>]{}}}}}"
       "FreeStack[Length<u32:0>]{}}}}}}");
 
-  // Read back (the track list needs its constructor) and written again, it is the same text.
+  // Read back with the model resources' constructors (the track list's among them) and written
+  // again, it is the same text.
   auto tasks = std::make_shared<TaskPool>(1);
   auto manager = std::make_shared<ResourceManager>(std::make_shared<FsResourceIo>(), tasks);
-  manager->add_constructor<AnimationTracksData>();
+  register_model_resources(*manager, make_context(), std::make_shared<DynTypeConstructorContainer>());
   auto reader = Visitor::load_from_memory(text);
   ASSERT_TRUE(reader);
   reader->blackboard().register_object(make_context());

@@ -67,8 +67,9 @@ class ModelLoader final : public ResourceLoader {
 
 // What the engine registers at start-up for models: the model loader and the glTF loader, both
 // with `RecursiveUp` as their default search rule (the headless server then replaces the glTF
-// loader with one that skips textures), the constructor of `Model` data (for models embedded in other files) and
-// the built-in glTF shader, so that requests for "GltfShader" are answered without a file.
+// loader with one that skips textures), the constructor of `Model` data (for models embedded in other files), that
+// of the animation track lists their players embed, and the built-in glTF shader, so that requests for
+// "GltfShader" are answered without a file.
 void register_model_resources(const ResourceManager& manager, std::shared_ptr<SerializationContext> context,
                               std::shared_ptr<DynTypeConstructorContainer> dyn_type_constructors);
 
