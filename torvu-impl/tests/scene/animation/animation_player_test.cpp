@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "scene_test_support.hpp"
 #include "torvu-impl/constructor_container.hpp"
 #include "torvu-impl/model.hpp"
@@ -125,6 +127,54 @@ TEST(AnimationPlayer, UpdateWritesSampledValuesToTheTargets) {
   graph.update(glm::vec2(1.0f), 1.0f, {});
   EXPECT_FLOAT_EQ(graph.node(door)->base().local_transform().position().get().x, 5.0f);
   EXPECT_EQ((*graph.try_get_as<AnimationPlayer>(player)->animations.get().pool.begin()).time_position, 2.0f);
+}
+
+// Numeric properties of each kind a track can drive by path.
+class Dial final : public NodeOf<Dial> {
+ public:
+  static constexpr Uuid kTypeUuid = uuid_literal("00000000-0000-4000-8000-0000000000d1");
+  Base base;
+  u8 level = 7;
+  i32 count = 7;
+  bool lit = false;
+  f64 exact = 0.0;
+
+  VisitResult visit(std::string_view, Visitor&) override { return {}; }
+  TORVU_REFLECT(Dial, "torvu_impl::scene::test::Dial", "torvu-impl-tests", reflect_derived<Node>(),
+                TORVU_FIELD(base), TORVU_FIELD(level), TORVU_FIELD(count), TORVU_FIELD(lit),
+                TORVU_FIELD(exact))
+};
+
+TEST(AnimationPlayer, PropertyValuesAreConvertedToTheirType) {
+  const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+  const struct {
+    const char* path;
+    ValueType type;
+    f32 value;
+    u8 level;
+    i32 count;
+    bool lit;
+    f64 exact;
+  } cases[] = {
+      {"level", ValueType::U8, 300.0f, 255, 7, false, 0.0},  // clamped into the type
+      {"level", ValueType::U8, -4.0f, 0, 7, false, 0.0},
+      {"level", ValueType::U8, nan, 7, 7, false, 0.0},  // a NaN leaves an integer alone
+      {"count", ValueType::I32, -12.75f, 7, -12, false, 0.0},
+      {"lit", ValueType::Bool, 0.5f, 7, 7, true, 0.0},
+      {"exact", ValueType::F64, 0.25f, 7, 7, false, 0.25},
+      {"level", ValueType::I32, 3.0f, 7, 7, false, 0.0},  // the binding's type must be the field's
+      {"count", ValueType::Vector3F32, 3.0f, 7, 7, false, 0.0},
+  };
+  for (const auto& c : cases) {
+    Graph graph;
+    const Handle<Node> dial = graph.add_node(Node(Dial()));
+    apply_track_value(graph.pool_mut(), dial, ValueBinding::property(c.path, c.type), TrackValue(c.value));
+    const Dial& d = *graph.try_get_as<Dial>(dial);
+    EXPECT_EQ(d.level, c.level) << c.path << " " << c.value;
+    EXPECT_EQ(d.count, c.count) << c.path << " " << c.value;
+    EXPECT_EQ(d.lit, c.lit) << c.path << " " << c.value;
+    EXPECT_EQ(d.exact, c.exact) << c.path << " " << c.value;
+  }
 }
 
 TEST(AnimationPlayer, SavedForm) {
