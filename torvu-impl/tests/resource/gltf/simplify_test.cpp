@@ -44,6 +44,12 @@ TEST(GltfSimplify, KeepsWhatTheLineMisses) {
        0.01f,
        {},
        {{0, 0}, {1, 0}, {2, 1}, {3, 0}, {4, 0}}},
+      // Keys sharing one time give no line to measure against: of those, the outer ones stay.
+      {"keys at one instant",
+       {{0, 0}, {1, 5}, {1, 6}, {1, 7}, {2, 0}},
+       0.001f,
+       {},
+       {{0, 0}, {1, 5}, {1, 7}, {2, 0}}},
       {"a small bump is dropped",
        {{0, 0}, {1, 0.0005f}, {2, 0}, {3, 1}},
        0.01f,
