@@ -333,6 +333,90 @@ TEST(Joint, KeepsItsFramesAndWaitsForBodiesThatComeAndGo) {
   EXPECT_EQ(same.world().joint_count(), 0u);
 }
 
+TEST(Joint, EachKindAllowsOnlyItsOwnMotion) {
+  // The weight hangs off a static anchor by a one-metre arm along X, under gravity along -Y. The
+  // joint node's turn decides where its frame's X axis points.
+  const glm::quat x_along_z = glm::angleAxis(glm::radians(-90.0f), glm::vec3(0, 1, 0));
+  const glm::quat x_down = glm::angleAxis(glm::radians(-90.0f), glm::vec3(0, 0, 1));
+  struct Case {
+    std::string name;
+    JointParams params;
+    glm::quat turn;
+    // Where the weight may be after half a second, about when a free swing passes the bottom.
+    std::function<void(const glm::vec3&)> check;
+  };
+  const Case cases[] = {
+      {"ball swings down on its arm", BallJoint{}, glm::quat(1, 0, 0, 0),
+       [](const glm::vec3& p) {
+         EXPECT_NEAR(glm::length(p - glm::vec3(1, 0, 0)), 1.0f, 0.02f);
+         EXPECT_LT(p.y, -0.5f);
+       }},
+      {"revolute about Z swings in the XY plane", RevoluteJoint{}, x_along_z,
+       [](const glm::vec3& p) {
+         EXPECT_NEAR(glm::length(p - glm::vec3(1, 0, 0)), 1.0f, 0.02f);
+         EXPECT_LT(p.y, -0.5f);
+         EXPECT_NEAR(p.z, 0.0f, 0.01f);
+       }},
+      // Swinging down turns the weight the negative way about the joint's X (world +Z here).
+      {"revolute stops at its lower limit", RevoluteJoint{true, {-0.2f, 1.0f}}, x_along_z,
+       [](const glm::vec3& p) { EXPECT_NEAR(p.y, -std::sin(0.2f), 0.1f); }},
+      {"revolute about the arm holds it up", RevoluteJoint{}, glm::quat(1, 0, 0, 0),
+       [](const glm::vec3& p) { EXPECT_NEAR(p.y, 0.0f, 0.05f); }},
+      {"prismatic along the arm holds it up", PrismaticJoint{}, glm::quat(1, 0, 0, 0),
+       [](const glm::vec3& p) { EXPECT_NEAR(p.y, 0.0f, 0.05f); }},
+      {"prismatic pointing down lets it fall straight", PrismaticJoint{}, x_down,
+       [](const glm::vec3& p) {
+         EXPECT_LT(p.y, -1.0f);
+         EXPECT_NEAR(p.x, 2.0f, 0.01f);
+         EXPECT_NEAR(p.z, 0.0f, 0.01f);
+       }},
+      {"prismatic pointing down stops at its upper limit", PrismaticJoint{true, {-0.1f, 0.5f}}, x_down,
+       [](const glm::vec3& p) { EXPECT_NEAR(p.y, -0.5f, 0.05f); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(c.params);
+    rig.node().base.local_transform_mut().set_rotation(c.turn);
+    rig.s.step(30);
+    c.check(rig.s.graph.node(rig.weight).base().local_transform().position().get());
+  }
+}
+
+TEST(Joint, MotorsDriveTheSecondBodyInTheJointsOwnSense) {
+  // The weight's position along the free axis is its frame's place (or turn) in the anchor's
+  // frame: a positive target moves it along +X of the joint, or turns it about +X.
+  struct Case {
+    std::string name;
+    JointParams params;
+    JointMotorParams motor;
+    u32 steps;
+    std::function<void(const RigidBody&)> check;
+  };
+  const Case cases[] = {
+      {"revolute velocity", RevoluteJoint{}, {2.0f, 0.0f, 0.0f, 10.0f, 100.0f}, 60,
+       [](const RigidBody& b) { EXPECT_NEAR(b.ang_vel().x, 2.0f, 0.1f); }},
+      {"revolute without force", RevoluteJoint{}, {2.0f, 0.0f, 0.0f, 10.0f, 0.0f}, 60,
+       [](const RigidBody& b) { EXPECT_NEAR(b.ang_vel().x, 0.0f, 1e-3f); }},
+      {"revolute spring", RevoluteJoint{}, {0.0f, 0.5f, 50.0f, 10.0f, 100.0f}, 120,
+       [](const RigidBody& b) {
+         const glm::quat q = b.base.local_transform().rotation().get();
+         EXPECT_NEAR(2.0f * std::atan2(q.x, q.w), 0.5f, 0.02f);
+       }},
+      {"prismatic velocity", PrismaticJoint{}, {1.0f, 0.0f, 0.0f, 10.0f, 100.0f}, 30,
+       [](const RigidBody& b) { EXPECT_NEAR(b.lin_vel().x, 1.0f, 0.05f); }},
+      {"prismatic spring", PrismaticJoint{}, {0.0f, 0.5f, 50.0f, 10.0f, 100.0f}, 120,
+       [](const RigidBody& b) { EXPECT_NEAR(b.base.local_transform().position().get().x, 2.5f, 0.03f); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(c.params);
+    rig.s.step(1);
+    rig.node().set_motor_params(c.motor);
+    rig.s.step(c.steps);
+    c.check(rig.s.rigid(rig.weight));
+  }
+}
+
 TEST(Joint, ValidationNamesTheFirstMissingBody) {
   Scene scene = Scene::make_new();
   const Handle<Node> body = RigidBodyBuilder(BaseBuilder().with_name("Body")).build(scene.graph);

@@ -272,5 +272,22 @@ TEST(Ragdoll, ActivationHandsOverTheCharactersVelocityAndBodiesDriveTheBones) {
   EXPECT_TRUE(rig.s.coll(collider).is_sensor());
 }
 
+TEST(Ragdoll, LimbDampingAboveOneIsHonoured) {
+  // Limbs are damped harder than the engine itself allows: v / (1 + dt × damping) per step.
+  PhysicsScene s;
+  s.graph.physics.gravity.replace_and_mark(glm::vec3(0.0f));
+  const Handle<Node> limb = RigidBodyBuilder(named_at("Limb", {0, 0, 0}))
+                                .with_ang_vel({0, 4, 0})
+                                .with_ang_damping(8.0f)
+                                .with_lin_vel({3, 0, 0})
+                                .with_lin_damping(4.0f)
+                                .build(s.graph);
+  s.collider(limb, ColliderShape::ball(0.5f));
+  s.step(1, 0.25f);
+  const RigidBody& body = s.rigid(limb);
+  EXPECT_NEAR(body.ang_vel().y, 4.0f / 3.0f, 1e-3f);
+  EXPECT_NEAR(body.lin_vel().x, 1.5f, 1e-3f);
+}
+
 }  // namespace
 }  // namespace torvu::ragdoll_test

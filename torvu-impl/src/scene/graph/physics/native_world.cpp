@@ -824,14 +824,23 @@ void NativeWorld::Engine::rebuild_constraint(JointRecord& joint) {
       b->com_frame.inverse() * to_bt(d.local_frame2), RO_XYZ);
   constexpr f32 kUnbounded = 1e30f;
   constexpr f32 kLockedAxisErp = 0.8f;
+  // The engine measures an angle of the first body's frame against the second's, the opposite of
+  // the second body's turn in the first's frame that limits and targets are given in; and its
+  // motors drive the opposite of their target velocity, on every axis.
   for (int axis = 0; axis < 6; ++axis) {
     const JointAxis which = static_cast<JointAxis>(axis);
+    const bool angular = axis >= 3;
     if (d.is_locked(which)) {
       constraint->setLimit(axis, 0.0f, 0.0f);
       // The engine's default stop correction lets a locked axis sag under load.
       constraint->setParam(BT_CONSTRAINT_STOP_ERP, kLockedAxisErp, axis);
     } else if (d.is_limited(which) && (d.limit(which).min > -kUnbounded || d.limit(which).max < kUnbounded)) {
-      constraint->setLimit(axis, d.limit(which).min, d.limit(which).max);
+      const JointLimit& limit = d.limit(which);
+      if (angular) {
+        constraint->setLimit(axis, -limit.max, -limit.min);
+      } else {
+        constraint->setLimit(axis, limit.min, limit.max);
+      }
     } else {
       // A lower limit above the upper one leaves the axis free.
       constraint->setLimit(axis, 1.0f, -1.0f);
@@ -845,11 +854,11 @@ void NativeWorld::Engine::rebuild_constraint(JointRecord& joint) {
       constraint->enableSpring(axis, true);
       constraint->setStiffness(axis, motor.stiffness);
       constraint->setDamping(axis, motor.damping);
-      constraint->setEquilibriumPoint(axis, motor.target_pos);
+      constraint->setEquilibriumPoint(axis, angular ? -motor.target_pos : motor.target_pos);
     } else if (motor.damping != 0.0f) {
       // Without stiffness the motor only drives the velocity.
       constraint->enableMotor(axis, true);
-      constraint->setTargetVelocity(axis, motor.target_vel);
+      constraint->setTargetVelocity(axis, -motor.target_vel);
       constraint->setMaxMotorForce(axis, std::min(motor.max_force, kUnbounded));
     }
   }
