@@ -5,6 +5,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "torvu-impl/node.hpp"
+#include "torvu-impl/scene/graph/physics/native_world.hpp"
 #include "torvu-impl/scene/graph/physics/placement.hpp"
 
 namespace torvu {

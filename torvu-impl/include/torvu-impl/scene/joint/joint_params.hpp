@@ -13,11 +13,14 @@
 #include "torvu-core/reflect/scalars.hpp"
 #include "torvu-core/reflect/visit_fields.hpp"
 #include "torvu-core/visitor/range.hpp"
-#include "torvu-impl/scene/graph/physics/native_world.hpp"
 
 namespace torvu {
 
 class NodeTrait;
+
+namespace physics {
+struct JointDescription;
+}
 
 // The f32 value of pi that every limit range starts from.
 inline constexpr f32 kJointLimitPi = 3.1415927f;
