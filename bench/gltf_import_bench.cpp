@@ -1,0 +1,53 @@
+// glTF import of a generated map: a GLB of a floor, spawns and hundreds to thousands of named
+// boxes and ramps (each its own node and mesh, as maps are made) imported into a fresh scene
+// graph, from the parsed document to mesh nodes with their surfaces. Reported per megabyte of
+// the file ("s_per_MB"), with textures skipped as the server imports maps.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <optional>
+
+#include "torvu-core/task_pool.hpp"
+#include "torvu-impl/graph.hpp"
+#include "torvu-impl/resource/gltf/pipeline.hpp"
+#include "torvu-resource/fs_resource_io.hpp"
+#include "varlen-tools/glb_writer.hpp"
+
+namespace gltf_import_bench {
+
+using namespace torvu;
+
+void BM_GltfImportGeneratedMap(benchmark::State& state) {
+  const auto map = varlen::tools::make_block_map(static_cast<usize>(state.range(0)));
+  const auto bytes = varlen::tools::write_map_glb(map);
+  if (!bytes) {
+    state.SkipWithError(bytes.error().to_string().c_str());
+    return;
+  }
+  const SharedResourceIo io = std::make_shared<FsResourceIo>();
+  std::optional<Graph> graph;
+  for (auto _ : state) {
+    state.PauseTiming();
+    graph.emplace();
+    state.ResumeTiming();
+    gltf::ImportContext context{"data/maps/blocks/map.glb", ModelImportOptions{}, io, std::nullopt, true};
+    auto imported = block_on(gltf::import_from_slice(*bytes, std::move(context), *graph));
+    if (!imported) {
+      state.SkipWithError(imported.error().to_string().c_str());
+      return;
+    }
+    state.PauseTiming();
+    graph.reset();
+    state.ResumeTiming();
+  }
+  const f64 megabytes = static_cast<f64>(bytes->size()) / 1e6;
+  state.SetBytesProcessed(static_cast<i64>(state.iterations()) * static_cast<i64>(bytes->size()));
+  state.counters["file_MB"] = megabytes;
+  state.counters["nodes"] = static_cast<f64>(map.shapes.size());
+  state.counters["s_per_MB"] =
+      benchmark::Counter(megabytes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+// About 1 MB and 4 MB.
+BENCHMARK(BM_GltfImportGeneratedMap)->Arg(700)->Arg(2800)->Unit(benchmark::kMillisecond);
+
+}  // namespace gltf_import_bench
