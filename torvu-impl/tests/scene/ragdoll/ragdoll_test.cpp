@@ -6,6 +6,7 @@
 
 #include "scene/physics_test_support.hpp"
 #include "torvu-impl/constructor_container.hpp"
+#include "torvu-impl/scene/joint/joint.hpp"
 
 namespace torvu::ragdoll_test {
 namespace {
@@ -270,6 +271,34 @@ TEST(Ragdoll, ActivationHandsOverTheCharactersVelocityAndBodiesDriveTheBones) {
   rig.s.coll(collider).set_is_sensor(true);
   rig.s.step(2);
   EXPECT_TRUE(rig.s.coll(collider).is_sensor());
+}
+
+TEST(Ragdoll, JointedLimbsStayFiniteAcrossBothModes) {
+  // Kinematic limbs tied by joints while inactive, then a falling chain once active.
+  Rig rig;
+  rig.s.graph.physics.gravity.replace_and_mark(glm::vec3(0.0f, -9.81f, 0.0f));
+  for (const Handle<Node> body : rig.bodies) rig.s.collider(body, ColliderShape::ball(0.1f));
+  rig.node().set_active(false);
+  rig.s.step(2);
+  for (int i = 0; i < 2; ++i) {
+    JointBuilder builder(named_at("Link", global_position(rig.s.graph, rig.bones[i + 1])));
+    builder.with_body1(rig.bodies[i]).with_body2(rig.bodies[i + 1]);
+    (void)std::move(builder).build(rig.s.graph);
+  }
+  rig.s.step(30);
+  EXPECT_EQ(rig.s.world().joint_count(), 2u);
+  expect_near(rig.s.rigid(rig.bodies[2]).base.local_transform().position().get(),
+              global_position(rig.s.graph, rig.bones[2]), "kinematic limb");
+  rig.node().set_active(true);
+  rig.s.step(60);
+  for (int i = 0; i < 3; ++i) {
+    const glm::vec3 p = global_position(rig.s.graph, rig.bones[i]);
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << i;
+  }
+  // The chain fell, and its links held together.
+  EXPECT_LT(global_position(rig.s.graph, rig.bones[0]).y, 0.0f);
+  const f32 link = glm::length(global_position(rig.s.graph, rig.bodies[2]) - global_position(rig.s.graph, rig.bodies[1]));
+  EXPECT_NEAR(link, 0.3f, 0.05f);
 }
 
 TEST(Ragdoll, LimbDampingAboveOneIsHonoured) {
