@@ -17,10 +17,23 @@ namespace torvu::physics {
 
 namespace queries_cpp {
 
+bool all_finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
 // ---- Candidates -----------------------------------------------------------------------------------
 
 struct ProxyCollector final : btBroadphaseRayCallback {
   std::vector<const btCollisionObject*>* found = nullptr;
+
+  // The broad phase walks its trees with the ray's inverse direction, its signs and its length,
+  // which the caller has to fill in (left unset they send the walk through garbage indices).
+  ProxyCollector(const btVector3& unit_direction, f32 length) {
+    for (int axis = 0; axis < 3; ++axis) {
+      const btScalar d = unit_direction[axis];
+      m_rayDirectionInverse[axis] = d == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / d;
+      m_signs[axis] = m_rayDirectionInverse[axis] < 0.0f ? 1u : 0u;
+    }
+    m_lambda_max = length;
+  }
   bool process(const btBroadphaseProxy* proxy) override {
     found->push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
     return true;
@@ -54,7 +67,8 @@ void children_in_box(const btCompoundShape& compound, const btVector3& low, cons
   for (int i = 0; i < compound.getNumChildShapes(); ++i) out.push_back(i);
 }
 
-void children_on_ray(const btCompoundShape& compound, const btVector3& from, const btVector3& to, std::vector<int>& out) {
+void children_on_ray(const btCompoundShape& compound, const btVector3& from, const btVector3& to,
+                     std::vector<int>& out) {
   out.clear();
   if (const btDbvt* tree = compound.getDynamicAabbTree(); tree != nullptr && tree->m_root != nullptr) {
     LeafCollector collector;
@@ -103,7 +117,8 @@ struct ClosestHit final : btCollisionWorld::RayResultCallback {
     if (result.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
     m_closestHitFraction = result.m_hitFraction;
     m_collisionObject = result.m_collisionObject;
-    normal = normal_in_world_space ? result.m_hitNormalLocal : shape_transform.getBasis() * result.m_hitNormalLocal;
+    normal = normal_in_world_space ? result.m_hitNormalLocal
+                                   : shape_transform.getBasis() * result.m_hitNormalLocal;
     triangle = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : -1;
     return result.m_hitFraction;
   }
@@ -114,7 +129,8 @@ bool contains(const btCollisionShape* shape, const btTransform& transform, const
   if (shape->isCompound()) {
     const auto* compound = static_cast<const btCompoundShape*>(shape);
     for (int i = 0; i < compound->getNumChildShapes(); ++i)
-      if (contains(compound->getChildShape(i), transform * compound->getChildTransform(i), point)) return true;
+      if (contains(compound->getChildShape(i), transform * compound->getChildTransform(i), point))
+        return true;
     return false;
   }
   if (!shape->isConvex()) return false;
@@ -127,27 +143,94 @@ bool contains(const btCollisionShape* shape, const btTransform& transform, const
   return distance <= 0.0f;
 }
 
+constexpr u32 kMaxRayIterations = 64;
+// A ray this close to a convex shape has reached it.
+constexpr f32 kRayTolerance = 1e-4f;
+constexpr f32 kRayNormalProbe = 1e-3f;
+
+struct ConvexRayHit {
+  f32 toi = 0.0f;
+  btVector3 normal{0, 0, 0};
+};
+
+// The first point of [t0, t1] along the ray that touches a convex shape (its margin included),
+// found by stepping the distance to the shape: the distance to a convex set is convex along a
+// line, so each step to the root of its tangent stays at or before the surface. The engine's own
+// ray test misses rays that start within its tolerance of a rounded surface.
+std::optional<ConvexRayHit> march_ray(const btCollisionShape* shape, const btTransform& transform,
+                                      const btVector3& origin, const btVector3& direction, f32 t0, f32 t1) {
+  if (shape->isCompound()) {
+    const auto* compound = static_cast<const btCompoundShape*>(shape);
+    std::optional<ConvexRayHit> best;
+    for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+      auto hit = march_ray(compound->getChildShape(i), transform * compound->getChildTransform(i), origin,
+                           direction, t0, best ? best->toi : t1);
+      if (hit && (!best || hit->toi < best->toi)) best = hit;
+    }
+    return best;
+  }
+  if (!shape->isConvex()) return std::nullopt;
+  const auto* convex = static_cast<const btConvexShape*>(shape);
+  // Outside the shape, the engine's normal points from the shape towards the point; within its
+  // tolerance of the surface it may take the point for inside and turn the normal round.
+  const auto outside = [&](const btVector3& point, f32& distance, btVector3& normal) {
+    btGjkEpaSolver2::sResults results;
+    distance = btGjkEpaSolver2::SignedDistance(point, 0.0f, convex, transform, results);
+    if (distance == SIMD_INFINITY || !(distance > 0.0f)) return false;
+    normal = results.normal;
+    return true;
+  };
+  btVector3 last_normal(0, 0, 0);
+  f32 t = t0;
+  for (u32 iteration = 0; iteration < kMaxRayIterations; ++iteration) {
+    const btVector3 point = origin + direction * t;
+    f32 distance = 0.0f;
+    btVector3 normal;
+    if (outside(point, distance, normal) && distance > kRayTolerance) {
+      last_normal = normal;
+      const f32 closing = -direction.dot(normal);
+      if (!(closing > 1e-6f)) return std::nullopt;
+      t += distance / closing;
+      if (t > t1) return std::nullopt;
+      continue;
+    }
+    // Reached: the normal is taken a little way back along the ray, where it is reliable.
+    f32 unused;
+    if (!outside(point - direction * kRayNormalProbe, unused, normal)) normal = last_normal;
+    return ConvexRayHit{t, normal};
+  }
+  return std::nullopt;
+}
+
 std::optional<RayHit> ray_against_collider(const BodyRecord& body, const ColliderRecord& collider,
                                            const btTransform& transform, const btVector3& origin,
                                            const btVector3& direction, f32 length) {
   const btCollisionShape* shape = collider.child_shape();
-  if (collider.shape_engine().convex && contains(shape, transform, origin)) return RayHit{&collider, 0.0f, {}, {}};
+  const bool convex = collider.shape_engine().convex;
+  if (convex && contains(shape, transform, origin)) return RayHit{&collider, 0.0f, {}, {}};
   if (direction.length2() == 0.0f) return std::nullopt;
   btVector3 low, high;
   shape->getAabb(transform, low, high);
   f32 t0, t1;
-  if (!clip_to_box(origin, direction, length, low - btVector3(1e-4f, 1e-4f, 1e-4f),
-                   high + btVector3(1e-4f, 1e-4f, 1e-4f), t0, t1))
-    return std::nullopt;
+  const btVector3 slack(kRayTolerance, kRayTolerance, kRayTolerance);
+  if (!clip_to_box(origin, direction, length, low - slack, high + slack, t0, t1)) return std::nullopt;
+  if (convex) {
+    const std::optional<ConvexRayHit> hit = march_ray(shape, transform, origin, direction, t0, t1);
+    if (!hit) return std::nullopt;
+    RayHit result{&collider, hit->toi, glm::vec3(0.0f), FeatureId{}};
+    if (hit->normal.length2() > 0.0f) result.normal = to_glm(hit->normal.normalized());
+    return result;
+  }
   ClosestHit hit;
   hit.shape_transform = transform;
   const btTransform from(btQuaternion::getIdentity(), origin + direction * t0);
   const btTransform to(btQuaternion::getIdentity(), origin + direction * t1);
-  btCollisionWorld::rayTestSingle(from, to, const_cast<btRigidBody*>(body.rigid.get()), shape, transform, hit);
+  btCollisionWorld::rayTestSingle(from, to, const_cast<btRigidBody*>(body.rigid.get()), shape, transform,
+                                  hit);
   if (!hit.hasHit()) return std::nullopt;
   RayHit result{&collider, t0 + hit.m_closestHitFraction * (t1 - t0), glm::vec3(0.0f), FeatureId{}};
   if (hit.normal.length2() > 0.0f) result.normal = to_glm(hit.normal.normalized());
-  if (!shape->isConvex() && hit.triangle >= 0) result.feature = FeatureId{FeatureKind::Face, static_cast<u32>(hit.triangle)};
+  if (hit.triangle >= 0) result.feature = FeatureId{FeatureKind::Face, static_cast<u32>(hit.triangle)};
   return result;
 }
 
@@ -157,6 +240,8 @@ using namespace queries_cpp;
 
 void ray_query(const NativeWorld::Engine& engine, const glm::vec3& origin_in, const glm::vec3& direction_in,
                f32 max_len, InteractionGroups groups, FunctionRef<void(const RayHit&)> on_hit) {
+  // A ray that is not finite meets nothing (and would give hits at a distance of NaN).
+  if (!all_finite(origin_in) || !all_finite(direction_in) || std::isnan(max_len)) return;
   const btVector3 origin = to_bt(origin_in);
   const btVector3 direction = to_bt(direction_in);
   auto& broadphase = const_cast<btDbvtBroadphase&>(engine.broadphase);
@@ -175,7 +260,7 @@ void ray_query(const NativeWorld::Engine& engine, const glm::vec3& origin_in, co
     if (!(max_len > 0.0f) && max_len != 0.0f) return;
     if (!clip_to_box(origin, direction, std::max(max_len, 0.0f), low, high, t0, t1)) return;
     length = t1;
-    ProxyCollector collector;
+    ProxyCollector collector(direction, length);
     collector.found = &objects;
     broadphase.rayTest(origin, origin + direction * length, collector);
   }
@@ -195,7 +280,8 @@ void ray_query(const NativeWorld::Engine& engine, const glm::vec3& origin_in, co
       const ColliderRecord* collider = collider_of_child(*body->compound, index);
       if (collider == nullptr || !collider->desc.collision_groups.test(groups)) continue;
       const btTransform transform = body_transform * body->compound->getChildTransform(index);
-      if (auto hit = ray_against_collider(*body, *collider, transform, origin, direction, length)) on_hit(*hit);
+      if (auto hit = ray_against_collider(*body, *collider, transform, origin, direction, length))
+        on_hit(*hit);
     }
   }
 }
@@ -210,6 +296,7 @@ constexpr f32 kContactTolerance = 1e-4f;
 
 struct Separation {
   bool valid = false;
+  // Negative when the shapes overlap: minus the depth.
   f32 distance = 0.0f;
   // From the collider towards the shape, unit length.
   btVector3 normal{0, 1, 0};
@@ -217,27 +304,47 @@ struct Separation {
   btVector3 on_collider{0, 0, 0};
 };
 
+// Closer than this, the cores' witness points no longer give a reliable direction.
+constexpr f32 kCoreContact = 1e-5f;
+
+// The engine's distance query measures the shapes' cores, without the rounding margin that
+// boxes, cylinders, capsules and balls wear: the margins are taken off here, so that distances,
+// witness points and the overlap test are those of the whole shapes.
 Separation separation(const btConvexShape* shape, const btTransform& shape_pose, const btConvexShape* other,
                       const btTransform& other_pose) {
   btGjkEpaSolver2::sResults results;
   Separation s;
-  const btVector3 guess = other_pose.getOrigin() - shape_pose.getOrigin();
-  const bool separated = btGjkEpaSolver2::Distance(shape, shape_pose, other, other_pose, guess, results);
-  if (!separated) {
-    if (!btGjkEpaSolver2::Penetration(shape, shape_pose, other, other_pose, guess, results)) return s;
+  btVector3 guess = other_pose.getOrigin() - shape_pose.getOrigin();
+  if (guess.length2() < 1e-12f) guess = btVector3(1, 0, 0);
+  const f32 shape_margin = shape->getMargin();
+  const f32 other_margin = other->getMargin();
+  if (btGjkEpaSolver2::Distance(shape, shape_pose, other, other_pose, guess, results)) {
+    btVector3 normal = results.witnesses[0] - results.witnesses[1];
+    const f32 core_distance = normal.length();
+    if (core_distance > kCoreContact) {
+      normal /= core_distance;
+      s.valid = true;
+      s.distance = core_distance - shape_margin - other_margin;
+      s.normal = normal;
+      s.on_shape = results.witnesses[0] - normal * shape_margin;
+      s.on_collider = results.witnesses[1] + normal * other_margin;
+      return s;
+    }
   }
+  // The cores touch or overlap: the depth of the whole shapes, margins included.
+  if (!btGjkEpaSolver2::Penetration(shape, shape_pose, other, other_pose, guess, results, true)) return s;
   s.valid = true;
-  s.distance = results.distance;
+  s.distance = std::min(results.distance, 0.0f);
   s.on_shape = results.witnesses[0];
   s.on_collider = results.witnesses[1];
-  btVector3 normal = s.on_shape - s.on_collider;
-  if (separated && normal.length2() > 1e-12f) {
+  // The deepest point of the shape lies past the collider's surface: the way out is back from it.
+  btVector3 normal = s.on_collider - s.on_shape;
+  if (normal.length2() > kCoreContact * kCoreContact) {
     s.normal = normal.normalized();
   } else {
-    // The engine gives the normal in the first shape's frame, pointing into the second shape.
-    btVector3 n = shape_pose.getBasis() * results.normal;
-    if (n.length2() > 0.0f) n.normalize();
-    s.normal = separated ? n : -n;
+    // Merely touching: the engine's direction, given in the shape's frame.
+    normal = shape_pose.getBasis() * results.normal;
+    if (normal.length2() > 0.0f) s.normal = normal.normalized();
   }
   return s;
 }
@@ -257,12 +364,15 @@ ShapeHit make_hit(const ColliderRecord* collider, f32 toi, const Separation& s, 
 // Conservative advancement along a straight motion: the distance of two convex shapes under
 // translation is convex in time, so each step to the root of its tangent stays at or before the
 // first contact.
-std::optional<ShapeHit> cast_pair(const btConvexShape* shape, const btTransform& pose, const btVector3& velocity,
-                                  const btConvexShape* other, const btTransform& other_pose, f32 max_toi,
-                                  bool stop_at_penetration, const ColliderRecord* collider) {
+std::optional<ShapeHit> cast_pair(const btConvexShape* shape, const btTransform& pose,
+                                  const btVector3& velocity, const btConvexShape* other,
+                                  const btTransform& other_pose, f32 max_toi, bool stop_at_penetration,
+                                  const ColliderRecord* collider) {
   btTransform at = pose;
   Separation s = separation(shape, at, other, other_pose);
-  if (!s.valid) return ShapeHit{collider, 0.0f, {}, {}, {}, {}, CastStatus::Failed};
+  // A pair the distance query cannot measure at all is left out rather than reported at 0, where
+  // it would hide every real hit.
+  if (!s.valid) return std::nullopt;
   if (s.distance <= 0.0f) {
     // Overlapping from the start: moving out (or along the surface) frees the shape unless the
     // caller stops at any penetration.
@@ -292,14 +402,27 @@ struct TriangleSweep final : btTriangleCallback {
   f32 max_toi = 0.0f;
   bool stop_at_penetration = false;
   const ColliderRecord* collider = nullptr;
+  // A sphere around the shape at the start, for a quick test against each triangle's plane.
+  btVector3 center{0, 0, 0};
+  f32 radius = 0.0f;
   std::optional<ShapeHit> best;
 
   void processTriangle(btVector3* corners, int, int) override {
+    // A triangle without area has no surface to touch, and the distance query cannot measure it.
+    const btVector3 cross = (corners[1] - corners[0]).cross(corners[2] - corners[0]);
+    const f32 area2 = cross.length2();
+    if (area2 <= 1e-12f) return;
+    const f32 limit = best ? best->toi : max_toi;
+    // Staying on one side of the plane, clear of it, all the way: nothing to find.
+    const btVector3 normal = cross / std::sqrt(area2);
+    const f32 start = normal.dot(center - corners[0]);
+    const f32 end = start + normal.dot(velocity) * limit;
+    const f32 reach = radius + kContactTolerance;
+    if ((start > reach && end > reach) || (start < -reach && end < -reach)) return;
     btTriangleShape triangle(corners[0], corners[1], corners[2]);
     triangle.setMargin(0.0f);
-    const f32 limit = best ? best->toi : max_toi;
-    auto hit = cast_pair(shape, pose, velocity, &triangle, btTransform::getIdentity(), limit, stop_at_penetration,
-                         collider);
+    auto hit = cast_pair(shape, pose, velocity, &triangle, btTransform::getIdentity(), limit,
+                         stop_at_penetration, collider);
     if (hit && (!best || hit->toi < best->toi)) best = hit;
   }
 };
@@ -313,9 +436,10 @@ ShapeHit to_world(ShapeHit hit, const btTransform& frame) {
   return hit;
 }
 
-std::optional<ShapeHit> cast_against(const btConvexShape* shape, const btTransform& pose, const btVector3& velocity,
-                                     const btCollisionShape* target, const btTransform& target_pose, f32 max_toi,
-                                     bool stop_at_penetration, const ColliderRecord* collider) {
+std::optional<ShapeHit> cast_against(const btConvexShape* shape, const btTransform& pose,
+                                     const btVector3& velocity, const btCollisionShape* target,
+                                     const btTransform& target_pose, f32 max_toi, bool stop_at_penetration,
+                                     const ColliderRecord* collider) {
   if (target->isCompound()) {
     const auto* compound = static_cast<const btCompoundShape*>(target);
     std::optional<ShapeHit> best;
@@ -340,6 +464,8 @@ std::optional<ShapeHit> cast_against(const btConvexShape* shape, const btTransfo
   sweep.max_toi = max_toi;
   sweep.stop_at_penetration = stop_at_penetration;
   sweep.collider = collider;
+  shape->getBoundingSphere(sweep.center, sweep.radius);
+  sweep.center = sweep.pose * sweep.center;
   btVector3 low, high, end_low, end_high;
   shape->getAabb(sweep.pose, low, high);
   btTransform end = sweep.pose;
@@ -373,6 +499,10 @@ std::optional<ShapeHit> shape_query(const NativeWorld::Engine& engine, const Nat
                                     const Isometry& pose_in, const glm::vec3& velocity_in, f32 max_toi,
                                     bool stop_at_penetration, const ShapeQueryFilter& filter) {
   if (!(max_toi >= 0.0f)) return std::nullopt;
+  if (!all_finite(pose_in.translation) || !all_finite(velocity_in) ||
+      !all_finite(glm::vec3(pose_in.rotation.x, pose_in.rotation.y, pose_in.rotation.z)) ||
+      !std::isfinite(pose_in.rotation.w))
+    return std::nullopt;
   const btTransform pose = to_bt(pose_in) * shape.offset;
   const btVector3 velocity = to_bt(velocity_in);
   // The moving shape's convex parts.
@@ -389,7 +519,8 @@ std::optional<ShapeHit> shape_query(const NativeWorld::Engine& engine, const Nat
   if (parts.empty()) return std::nullopt;
 
   // The box the motion sweeps, kept inside the bounds of the world.
-  btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), high(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
+  btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT),
+      high(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
   btVector3 world_low, world_high;
   auto& broadphase = const_cast<btDbvtBroadphase&>(engine.broadphase);
   broadphase.getBroadphaseAabb(world_low, world_high);
@@ -429,8 +560,8 @@ std::optional<ShapeHit> shape_query(const NativeWorld::Engine& engine, const Nat
       const btTransform target_pose = body_transform * body->compound->getChildTransform(index);
       for (const auto& [part, part_pose] : parts) {
         const f32 limit = best ? best->toi : max_toi;
-        auto hit = cast_against(part, part_pose, velocity, body->compound->getChildShape(index), target_pose, limit,
-                                stop_at_penetration, collider);
+        auto hit = cast_against(part, part_pose, velocity, body->compound->getChildShape(index), target_pose,
+                                limit, stop_at_penetration, collider);
         if (hit && (!best || hit->toi < best->toi)) best = hit;
       }
     }

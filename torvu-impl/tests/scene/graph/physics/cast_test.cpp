@@ -1,0 +1,696 @@
+#include "torvu-impl/scene/graph/physics/cast.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <glm/geometric.hpp>
+
+#include "scene/physics_test_support.hpp"
+
+namespace torvu::cast_test {
+namespace {
+
+using namespace physics_testing;
+using physics::NativeShape;
+using physics::SharedShape;
+
+// ---- A small course of static geometry -------------------------------------------------------------
+//
+// Everything stands on one floor whose top is y = 0; each obstacle has a lane of its own along Z so
+// that a case meets only what it is about. The same course is built from primitive colliders
+// (cuboids, the ramp as a convex hull) and from triangle meshes.
+
+struct Piece {
+  std::string name;
+  glm::vec3 low;
+  glm::vec3 high;
+  bool ramp = false;  // rising along +X from low.y to high.y
+};
+
+const std::vector<Piece>& course() {
+  static const std::vector<Piece> pieces = {
+      {"Floor", {-20, -1, -20}, {20, 0, 20}},   {"Wall", {4, 0, -2}, {5, 3, 2}},
+      {"Step", {4, 0, 6}, {5, 0.3f, 10}},       {"CornerA", {4, 0, -10}, {5, 3, -6}},
+      {"CornerB", {-2, 0, -10}, {5, 3, -9}},    {"Pillar", {4, 0, 12}, {5, 3, 13}},
+      {"Ramp", {4, 0, -16}, {8, 2, -12}, true},
+  };
+  return pieces;
+}
+
+enum class Build { Primitives, Trimeshes };
+
+constexpr f32 kPlayerHalfHeight = 0.9f;
+constexpr f32 kPlayerRadius = 0.35f;
+constexpr f32 kBallRadius = 0.5f;
+// The player's own body stands in its lane, hovering just above the floor.
+constexpr glm::vec3 kPlayerAt{0.0f, kPlayerHalfHeight + 0.05f, -3.0f};
+
+struct Course {
+  PhysicsScene s;
+  std::map<std::string, Handle<Node>> colliders;
+  Handle<Node> map_body;
+  Handle<Node> player_body;
+
+  explicit Course(Build build) {
+    s.graph.physics.gravity.replace_and_mark(glm::vec3(0.0f));
+    map_body = s.body("Map", glm::vec3(0.0f), RigidBodyType::Static);
+    for (const Piece& piece : course()) {
+      const Surface surface =
+          piece.ramp ? ramp_surface(piece.low, piece.high) : box_surface(piece.low, piece.high);
+      if (build == Build::Trimeshes) {
+        const Handle<Node> mesh = s.mesh(piece.name + "Mesh", {surface});
+        colliders[piece.name] =
+            s.collider(map_body, ColliderShape::trimesh({GeometrySource{mesh}}), glm::vec3(0.0f), piece.name);
+      } else if (piece.ramp) {
+        const Handle<Node> mesh = s.mesh(piece.name + "Mesh", {surface});
+        colliders[piece.name] =
+            s.collider(map_body, ColliderShape::polyhedron(mesh), glm::vec3(0.0f), piece.name);
+      } else {
+        colliders[piece.name] = s.collider(map_body, ColliderShape::cuboid(0.5f * (piece.high - piece.low)),
+                                           0.5f * (piece.low + piece.high), piece.name);
+      }
+    }
+    player_body = RigidBodyBuilder(named_at("Player", kPlayerAt))
+                      .with_body_type(RigidBodyType::KinematicPositionBased)
+                      .build(s.graph);
+    colliders["PlayerCollider"] =
+        s.collider(player_body, ColliderShape::cylinder(kPlayerHalfHeight, kPlayerRadius), glm::vec3(0.0f),
+                   "PlayerCollider");
+    s.step();
+    for (const auto& [name, handle] : colliders) EXPECT_TRUE(s.coll(handle).native().is_valid()) << name;
+  }
+
+  std::string name_of(Handle<Node> handle) const { return std::string(s.graph[handle].name()); }
+};
+
+SharedShape player_shape() { return *NativeShape::cylinder(kPlayerHalfHeight, kPlayerRadius); }
+SharedShape ball_shape() { return *NativeShape::ball(kBallRadius); }
+
+Isometry at(glm::vec3 position) { return Isometry{position, glm::quat(1.0f, 0.0f, 0.0f, 0.0f)}; }
+
+// How far the shape reaches from its centre along the unit direction `d`.
+f32 reach(bool ball, glm::vec3 d) {
+  if (ball) return kBallRadius;
+  return kPlayerHalfHeight * std::abs(d.y) + kPlayerRadius * glm::length(glm::vec2(d.x, d.z));
+}
+
+std::string build_name(const testing::TestParamInfo<Build>& info) {
+  return info.param == Build::Primitives ? "Primitives" : "Trimeshes";
+}
+
+class CastOnCourse : public testing::TestWithParam<Build> {};
+
+// ---- Shape casts --------------------------------------------------------------------------------------
+
+enum class Exclude { Nothing, PlayerBody, PlayerCollider, UnrelatedNode };
+
+struct ShapeCase {
+  const char* what;
+  bool ball;
+  glm::vec3 start;
+  glm::vec3 velocity;
+  f32 max_toi;
+  bool stop_at_penetration;
+  Exclude exclude;
+  // Empty: no hit. Several names separated by '|': any of them.
+  std::string hit;
+  f32 toi = 0.0f;
+  f32 toi_tolerance = 2e-3f;
+  CastStatus status = CastStatus::Converged;
+  // Zero: not checked.
+  glm::vec3 normal{0.0f};
+  // For hits that start in penetration: how deep, along the normal.
+  f32 depth = 0.0f;
+};
+
+const f32 kHover = kPlayerHalfHeight + 0.05f;
+const glm::vec3 kRampNormal = glm::normalize(glm::vec3(-0.5f, 1.0f, 0.0f));
+
+const std::vector<ShapeCase>& shape_cases() {
+  static const std::vector<ShapeCase> cases = {
+      {"falling onto the floor", false, {0, 2, 3}, {0, -1, 0}, 5, true, Exclude::Nothing, "Floor", 1.1f},
+      {"ball falling onto the floor", true, {0, 3, 3}, {0, -2, 0}, 5, true, Exclude::Nothing, "Floor", 1.25f},
+      {"walking into a wall",
+       false,
+       {0, kHover, 0},
+       {2, 0, 0},
+       5,
+       true,
+       Exclude::Nothing,
+       "Wall",
+       1.825f,
+       2e-3f,
+       CastStatus::Converged,
+       {-1, 0, 0}},
+      {"a wall out of reach", false, {0, kHover, 0}, {2, 0, 0}, 1.5f, true, Exclude::Nothing, ""},
+      {"walking away from a wall", false, {3, kHover, 0}, {-1, 0, 0}, 10, true, Exclude::Nothing, ""},
+      {"walking into a step",
+       false,
+       {0, kHover, 8},
+       {1, 0, 0},
+       10,
+       true,
+       Exclude::Nothing,
+       "Step",
+       3.65f,
+       2e-3f,
+       CastStatus::Converged,
+       {-1, 0, 0}},
+      {"passing over a step",
+       false,
+       {0, kPlayerHalfHeight + 0.35f, 8},
+       {1, 0, 0},
+       10,
+       true,
+       Exclude::Nothing,
+       ""},
+      {"landing on a step",
+       false,
+       {4.5f, 2, 8},
+       {0, -1, 0},
+       5,
+       true,
+       Exclude::Nothing,
+       "Step",
+       0.8f,
+       2e-3f,
+       CastStatus::Converged,
+       {0, 1, 0}},
+      {"into a corner, the nearer wall first",
+       false,
+       {1, kHover, -7},
+       {1, 0, -1},
+       5,
+       true,
+       Exclude::Nothing,
+       "CornerB",
+       1.65f,
+       2e-3f,
+       CastStatus::Converged,
+       {0, 0, 1}},
+      {"into a corner, both walls at once",
+       false,
+       {1.65f, kHover, -6.65f},
+       {1, 0, -1},
+       5,
+       true,
+       Exclude::Nothing,
+       "CornerA|CornerB",
+       2.0f},
+      // The round side meets the pillar's vertical edge.
+      {"grazing an outside corner",
+       false,
+       {0, kHover, 11.8f},
+       {1, 0, 0},
+       10,
+       true,
+       Exclude::Nothing,
+       "Pillar",
+       4.0f - std::sqrt(0.35f * 0.35f - 0.2f * 0.2f),
+       0.03f,
+       CastStatus::Converged,
+       glm::normalize(glm::vec3(-0.2872f, 0.0f, -0.2f))},
+      {"ball rolling onto a ramp",
+       true,
+       {0, kBallRadius + 0.01f, -14},
+       {1, 0, 0},
+       10,
+       true,
+       Exclude::Nothing,
+       "Ramp",
+       3.902f,
+       3e-3f,
+       CastStatus::Converged,
+       kRampNormal},
+      {"sunk into the floor, moving in",
+       false,
+       {0, kPlayerHalfHeight - 0.1f, 3},
+       {0, -1, 0},
+       5,
+       false,
+       Exclude::Nothing,
+       "Floor",
+       0.0f,
+       0.0f,
+       CastStatus::PenetratingOrWithinTargetDist,
+       {0, 1, 0},
+       0.1f},
+      {"sunk into the floor, moving out",
+       false,
+       {0, kPlayerHalfHeight - 0.1f, 3},
+       {0, 1, 0},
+       5,
+       false,
+       Exclude::Nothing,
+       ""},
+      {"sunk into the floor, moving along it",
+       false,
+       {0, kPlayerHalfHeight - 0.1f, 3},
+       {1, 0, 0},
+       2,
+       false,
+       Exclude::Nothing,
+       ""},
+      {"sunk into the floor, moving out, stopping at penetration",
+       false,
+       {0, kPlayerHalfHeight - 0.1f, 3},
+       {0, 1, 0},
+       5,
+       true,
+       Exclude::Nothing,
+       "Floor",
+       0.0f,
+       0.0f,
+       CastStatus::PenetratingOrWithinTargetDist,
+       {0, 1, 0},
+       0.1f},
+      {"ball deep inside a wall",
+       true,
+       {4.4f, 1.5f, 0},
+       {1, 0, 0},
+       5,
+       true,
+       Exclude::Nothing,
+       "Wall",
+       0.0f,
+       0.0f,
+       CastStatus::PenetratingOrWithinTargetDist},
+      // The player's own body stands where the cast starts.
+      {"the mover not excluded",
+       false,
+       kPlayerAt,
+       {0, -1, 0},
+       5,
+       true,
+       Exclude::Nothing,
+       "PlayerCollider",
+       0.0f,
+       0.0f,
+       CastStatus::PenetratingOrWithinTargetDist},
+      {"the mover's body excluded",
+       false,
+       kPlayerAt,
+       {0, -1, 0},
+       5,
+       true,
+       Exclude::PlayerBody,
+       "Floor",
+       0.05f,
+       2e-3f,
+       CastStatus::Converged,
+       {0, 1, 0}},
+      {"the mover's collider excluded",
+       false,
+       kPlayerAt,
+       {0, -1, 0},
+       5,
+       true,
+       Exclude::PlayerCollider,
+       "Floor",
+       0.05f,
+       2e-3f,
+       CastStatus::Converged,
+       {0, 1, 0}},
+      {"excluding a node that is neither",
+       false,
+       kPlayerAt,
+       {0, -1, 0},
+       5,
+       true,
+       Exclude::UnrelatedNode,
+       "PlayerCollider",
+       0.0f,
+       0.0f,
+       CastStatus::PenetratingOrWithinTargetDist},
+  };
+  return cases;
+}
+
+bool names_one_of(const std::string& list, const std::string& name) {
+  usize start = 0;
+  while (start <= list.size()) {
+    const usize end = std::min(list.find('|', start), list.size());
+    if (list.substr(start, end - start) == name) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+void expect_near(glm::vec3 actual, glm::vec3 expected, f32 tolerance, const std::string& what) {
+  EXPECT_LE(glm::length(actual - expected), tolerance)
+      << what << ": (" << actual.x << ", " << actual.y << ", " << actual.z << ") instead of (" << expected.x
+      << ", " << expected.y << ", " << expected.z << ")";
+}
+
+TEST_P(CastOnCourse, ShapeCastCases) {
+  Course c(GetParam());
+  const SharedShape cylinder = player_shape();
+  const SharedShape ball = ball_shape();
+  const Handle<Node> unrelated = c.s.graph.add_node(Node(Pivot()));
+  for (const ShapeCase& k : shape_cases()) {
+    SCOPED_TRACE(k.what);
+    ShapeCastFilter filter;
+    switch (k.exclude) {
+      case Exclude::Nothing:
+        break;
+      case Exclude::PlayerBody:
+        filter.exclude = c.player_body;
+        break;
+      case Exclude::PlayerCollider:
+        filter.exclude = c.colliders.at("PlayerCollider");
+        break;
+      case Exclude::UnrelatedNode:
+        filter.exclude = unrelated;
+        break;
+    }
+    const std::optional<ShapeCastResult> hit =
+        c.s.graph.physics.cast_shape(c.s.graph, k.ball ? *ball : *cylinder, at(k.start), k.velocity,
+                                     k.max_toi, k.stop_at_penetration, filter);
+    if (k.hit.empty()) {
+      EXPECT_FALSE(hit) << "hit " << c.name_of(hit->collider) << " at " << hit->toi;
+      continue;
+    }
+    ASSERT_TRUE(hit);
+    EXPECT_TRUE(names_one_of(k.hit, c.name_of(hit->collider))) << c.name_of(hit->collider);
+    EXPECT_NEAR(hit->toi, k.toi, k.toi_tolerance);
+    if (k.toi_tolerance < 0.01f) {
+      EXPECT_LE(hit->toi, k.toi + 1e-4f) << "a cast never passes the first contact";
+    }
+    EXPECT_EQ(hit->status, k.status);
+    EXPECT_NEAR(glm::length(hit->normal_on_collider), 1.0f, 1e-4f);
+    EXPECT_NEAR(glm::length(hit->normal_on_shape), 1.0f, 1e-4f);
+    const glm::vec3 n = hit->normal_on_collider;
+    if (k.normal != glm::vec3(0.0f)) {
+      expect_near(n, k.normal, k.toi_tolerance > 0.01f ? 0.1f : 2e-3f, "normal on the collider");
+      expect_near(hit->normal_on_shape, -k.normal, k.toi_tolerance > 0.01f ? 0.1f : 2e-3f,
+                  "normal on the shape");
+    }
+    // The witness on the shape is the shape's farthest point against the normal, where the shape
+    // is at the time of impact.
+    const glm::vec3 centre = k.start + k.velocity * hit->toi;
+    const f32 tolerance = std::max(k.toi_tolerance, 2e-3f) * std::max(1.0f, glm::length(k.velocity)) + 2e-3f;
+    if (k.status == CastStatus::Converged) {
+      expect_near(hit->point_on_shape, hit->point_on_collider, 2e-3f, "touching points");
+      EXPECT_NEAR(glm::dot(hit->point_on_shape - centre, -n), reach(k.ball, -n), tolerance);
+    }
+    if (k.depth > 0.0f) {
+      EXPECT_NEAR(glm::dot(hit->point_on_collider - hit->point_on_shape, n), k.depth, 2e-3f);
+      EXPECT_NEAR(glm::dot(hit->point_on_shape - centre, -n), reach(k.ball, -n), 2e-3f);
+    }
+  }
+}
+
+// ---- Rays -------------------------------------------------------------------------------------------
+
+struct RayCase {
+  const char* what;
+  glm::vec3 origin;
+  glm::vec3 direction;
+  f32 max_len;
+  // The hits in order of distance: names and distances. Empty: none.
+  std::vector<std::pair<std::string, f32>> hits;
+  // The normal of the first hit; not checked when zero.
+  glm::vec3 normal{0.0f};
+};
+
+constexpr f32 kEndless = std::numeric_limits<f32>::max();
+
+const std::vector<RayCase>& ray_cases() {
+  static const std::vector<RayCase> cases = {
+      {"down onto the floor", {0, 5, 3}, {0, -1, 0}, kEndless, {{"Floor", 5.0f}}, {0, 1, 0}},
+      {"a longer direction is the same ray", {0, 5, 3}, {0, -2, 0}, kEndless, {{"Floor", 5.0f}}, {0, 1, 0}},
+      {"up into nothing", {0, 5, 3}, {0, 1, 0}, kEndless, {}},
+      {"too short to reach", {0, 5, 3}, {0, -1, 0}, 4.9f, {}},
+      {"just long enough", {0, 5, 3}, {0, -1, 0}, 5.01f, {{"Floor", 5.0f}}, {0, 1, 0}},
+      {"into a wall", {0, 1, 0}, {1, 0, 0}, kEndless, {{"Wall", 4.0f}}, {-1, 0, 0}},
+      {"a wall behind the origin", {3, 1, 0}, {-1, 0, 0}, kEndless, {}},
+      {"onto the ramp, and the floor under it",
+       {6, 5, -14},
+       {0, -1, 0},
+       kEndless,
+       {{"Ramp", 4.0f}, {"Floor", 5.0f}},
+       kRampNormal},
+      {"starting just above the floor", {0, 2e-4f, 3}, {0, -1, 0}, kEndless, {{"Floor", 2e-4f}}, {0, 1, 0}},
+      {"a direction too short to point anywhere", {0, 1, 0}, {1e-8f, 0, 0}, kEndless, {}},
+      {"through a row of obstacles",
+       {4.5f, 1, 15},
+       {0, 0, -1},
+       kEndless,
+       {{"Pillar", 2.0f}, {"Wall", 13.0f}, {"CornerA", 21.0f}, {"CornerB", 24.0f}},
+       {0, 0, 1}},
+  };
+  return cases;
+}
+
+TEST_P(CastOnCourse, RayCases) {
+  Course c(GetParam());
+  std::vector<Intersection> hits;
+  for (const RayCase& k : ray_cases()) {
+    for (bool sorted : {false, true}) {
+      SCOPED_TRACE(std::string(k.what) + (sorted ? ", sorted" : ""));
+      RayCastOptions options;
+      options.ray_origin = k.origin;
+      options.ray_direction = k.direction;
+      options.max_len = k.max_len;
+      options.sort_results = sorted;
+      c.s.graph.physics.cast_ray(options, hits);
+      if (!sorted)
+        std::sort(hits.begin(), hits.end(),
+                  [](const Intersection& a, const Intersection& b) { return a.toi < b.toi; });
+      ASSERT_EQ(hits.size(), k.hits.size());
+      for (usize i = 0; i < hits.size(); ++i) {
+        EXPECT_EQ(c.name_of(hits[i].collider), k.hits[i].first);
+        EXPECT_NEAR(hits[i].toi, k.hits[i].second, 1e-3f);
+        expect_near(hits[i].position, k.origin + glm::normalize(k.direction) * hits[i].toi, 1e-4f,
+                    "position");
+        if (GetParam() == Build::Trimeshes) {
+          EXPECT_EQ(hits[i].feature.kind, FeatureKind::Face);
+        } else {
+          EXPECT_EQ(hits[i].feature.kind, FeatureKind::Unknown);
+        }
+      }
+      if (!hits.empty() && k.normal != glm::vec3(0.0f))
+        expect_near(hits[0].normal, k.normal, 1e-3f, "normal");
+    }
+  }
+}
+
+// Convex colliders are solid: a ray from inside hits at its origin, with no normal. A triangle
+// mesh is only its surface: the ray leaves through the far side.
+TEST_P(CastOnCourse, RaysFromInsideACollider) {
+  Course c(GetParam());
+  std::vector<Intersection> hits;
+  RayCastOptions options;
+  options.ray_origin = {4.25f, 1, 0};
+  options.ray_direction = {1, 0, 0};
+  c.s.graph.physics.cast_ray(options, hits);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(c.name_of(hits[0].collider), "Wall");
+  if (GetParam() == Build::Primitives) {
+    EXPECT_EQ(hits[0].toi, 0.0f);
+    EXPECT_EQ(hits[0].normal, glm::vec3(0.0f));
+    EXPECT_EQ(hits[0].position, options.ray_origin);
+  } else {
+    EXPECT_NEAR(hits[0].toi, 0.75f, 1e-3f);
+  }
+  // Without a direction only what contains the origin is found.
+  options.ray_direction = glm::vec3(1e-8f, 0.0f, 0.0f);
+  c.s.graph.physics.cast_ray(options, hits);
+  ASSERT_EQ(hits.size(), GetParam() == Build::Primitives ? 1u : 0u);
+  if (!hits.empty()) {
+    EXPECT_EQ(hits[0].toi, 0.0f);
+  }
+}
+
+// ---- Filters ----------------------------------------------------------------------------------------
+
+// One box of each kind in a row along +X: a sensor on a static body, then a dynamic, a kinematic
+// and a static solid, and two identical boxes on one body at the end.
+struct Row {
+  PhysicsScene s;
+  std::map<std::string, Handle<Node>> colliders;
+  std::map<std::string, Handle<Node>> bodies;
+
+  Row() {
+    s.graph.physics.gravity.replace_and_mark(glm::vec3(0.0f));
+    add("Sensor", 2, RigidBodyType::Static, true);
+    add("Dynamic", 4, RigidBodyType::Dynamic);
+    add("Kinematic", 6, RigidBodyType::KinematicPositionBased);
+    add("Fixed", 8, RigidBodyType::Static);
+    const Handle<Node> twins = s.body("Twins", {10, 0, 0}, RigidBodyType::Static);
+    for (const char* name : {"Twin1", "Twin2"})
+      colliders[name] = s.collider(twins, ColliderShape::cuboid(glm::vec3(0.5f)), glm::vec3(0.0f), name);
+    s.step();
+  }
+
+  void add(const std::string& name, f32 x, RigidBodyType type, bool sensor = false) {
+    bodies[name] = RigidBodyBuilder(named_at(name + "Body", {x, 0, 0}))
+                       .with_body_type(type)
+                       .with_gravity_scale(0.0f)
+                       .build(s.graph);
+    colliders[name] = s.collider(
+        bodies[name], ColliderBuilder(named_at(name, glm::vec3(0.0f)))
+                          .with_shape(ColliderShape::cuboid(glm::vec3(0.5f)))
+                          .with_sensor(sensor)
+                          .with_collision_groups(sensor ? InteractionGroups{BitMask{2}, BitMask::all()}
+                                                        : InteractionGroups::all()));
+  }
+
+  std::string name_of(Handle<Node> handle) const { return std::string(s.graph[handle].name()); }
+};
+
+TEST(ShapeCastFilter, FlagsGroupsPredicateAndExclusion) {
+  Row row;
+  const SharedShape ball = *NativeShape::ball(0.25f);
+  using namespace query_filter_flags;
+  std::vector<std::string> asked;
+  const auto not_sensor_or_dynamic = [&](Handle<Node> handle, const Collider& collider) {
+    EXPECT_EQ(&collider, row.s.graph.try_get_as<Collider>(handle));
+    const std::string name = row.name_of(handle);
+    asked.push_back(name);
+    return name != "Sensor" && name != "Dynamic";
+  };
+  const auto filter = [](u32 flags, std::optional<InteractionGroups> groups = std::nullopt,
+                         std::optional<Handle<Node>> exclude = std::nullopt) {
+    ShapeCastFilter f;
+    f.flags = flags;
+    f.groups = groups;
+    f.exclude = exclude;
+    return f;
+  };
+  struct Case {
+    const char* what;
+    ShapeCastFilter filter;
+    std::string hit;  // empty: none
+  };
+  std::vector<Case> cases = {
+      {"nothing filtered: the sensor comes first", {}, "Sensor"},
+      {"no sensors", filter(kExcludeSensors), "Dynamic"},
+      {"no sensors or dynamic bodies", filter(kExcludeSensors | kExcludeDynamic), "Kinematic"},
+      {"only static solids", filter(kExcludeSensors | kExcludeDynamic | kExcludeKinematic), "Fixed"},
+      {"no static bodies, which the sensor is on", filter(kExcludeFixed), "Dynamic"},
+      {"only sensors", filter(kExcludeSolids), "Sensor"},
+      {"only sensors, but not on static bodies", filter(kExcludeSolids | kExcludeFixed), ""},
+      {"groups the sensor is not in", filter(0, InteractionGroups{BitMask::all(), BitMask{1}}), "Dynamic"},
+      {"groups absent: not tested", filter(0), "Sensor"},
+      {"excluding a body", filter(kExcludeSensors, std::nullopt, row.bodies.at("Dynamic")), "Kinematic"},
+      {"excluding a collider", filter(kExcludeSensors, std::nullopt, row.colliders.at("Dynamic")),
+       "Kinematic"},
+      {"excluding a removed node", filter(kExcludeSensors, std::nullopt, Handle<Node>(900, 3)), "Dynamic"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const auto hit = row.s.graph.physics.cast_shape(row.s.graph, *ball, at(glm::vec3(0.0f)), {1, 0, 0}, 20,
+                                                    true, k.filter);
+    ASSERT_EQ(hit.has_value(), !k.hit.empty());
+    if (hit) {
+      EXPECT_EQ(row.name_of(hit->collider), k.hit);
+    }
+  }
+
+  ShapeCastFilter with_predicate;
+  with_predicate.predicate.emplace(not_sensor_or_dynamic);
+  const auto hit = row.s.graph.physics.cast_shape(row.s.graph, *ball, at(glm::vec3(0.0f)), {1, 0, 0}, 20,
+                                                  true, with_predicate);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(row.name_of(hit->collider), "Kinematic");
+  EXPECT_NEAR(hit->toi, 5.25f, 2e-3f);
+  // Asked about the nearer colliders, each once.
+  std::sort(asked.begin(), asked.end());
+  EXPECT_TRUE(std::adjacent_find(asked.begin(), asked.end()) == asked.end());
+  for (const char* name : {"Sensor", "Dynamic", "Kinematic"})
+    EXPECT_TRUE(std::binary_search(asked.begin(), asked.end(), name)) << name;
+}
+
+TEST(RayCast, GroupsSensorsOrderAndTiming) {
+  Row row;
+  PhysicsWorld& world = row.s.graph.physics;
+  std::vector<Intersection> hits(3);  // stale entries are dropped
+  RayCastOptions options;
+  options.ray_origin = {0, 0, 0};
+  options.ray_direction = {1, 0, 0};
+  const auto names = [&] {
+    std::vector<std::string> out;
+    for (const Intersection& hit : hits) out.push_back(row.name_of(hit.collider));
+    return out;
+  };
+
+  // Sensors are hit like anything else, and nothing but collision groups filters.
+  world.cast_ray(options, hits);
+  std::vector<std::string> unsorted = names();
+  std::vector<std::string> all = unsorted;
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(all, (std::vector<std::string>{"Dynamic", "Fixed", "Kinematic", "Sensor", "Twin1", "Twin2"}));
+
+  options.sort_results = true;
+  world.cast_ray(options, hits);
+  ASSERT_EQ(hits.size(), 6u);
+  const std::vector<std::string> sorted = names();
+  EXPECT_EQ(std::vector<std::string>(sorted.begin(), sorted.begin() + 4),
+            (std::vector<std::string>{"Sensor", "Dynamic", "Kinematic", "Fixed"}));
+  // The twins are at the same distance and keep the order they were found in.
+  EXPECT_EQ(hits[4].toi, hits[5].toi);
+  const auto first_twin = std::find_if(unsorted.begin(), unsorted.end(),
+                                       [](const std::string& n) { return n.starts_with("Twin"); });
+  EXPECT_EQ(sorted[4], *first_twin);
+  for (usize i = 0; i < 4; ++i) EXPECT_NEAR(hits[i].toi, 1.5f + 2.0f * static_cast<f32>(i), 1e-3f);
+
+  // A filter the sensor's memberships do not meet.
+  options.groups = InteractionGroups{BitMask::all(), BitMask{1}};
+  world.cast_ray(options, hits);
+  EXPECT_EQ(hits.size(), 5u);
+  for (const Intersection& hit : hits) EXPECT_NE(row.name_of(hit.collider), "Sensor");
+  // Memberships that no collider's filter lets in.
+  options.groups = InteractionGroups{BitMask::none(), BitMask::all()};
+  world.cast_ray(options, hits);
+  EXPECT_TRUE(hits.empty());
+
+  // Casts add up their time until the next step clears it.
+  const auto before = world.performance_statistics.total_ray_cast_time;
+  world.cast_ray(options, hits);
+  EXPECT_GT(world.performance_statistics.total_ray_cast_time, before);
+  row.s.step();
+  EXPECT_EQ(world.performance_statistics.total_ray_cast_time.count(), 0);
+}
+
+TEST(Casts, InputsThatAreNotFiniteMeetNothing) {
+  Row row;
+  PhysicsWorld& world = row.s.graph.physics;
+  constexpr f32 kNan = std::numeric_limits<f32>::quiet_NaN();
+  constexpr f32 kInf = std::numeric_limits<f32>::infinity();
+  std::vector<Intersection> hits;
+  const auto ray = [&](glm::vec3 origin, glm::vec3 direction, f32 max_len) {
+    RayCastOptions options;
+    options.ray_origin = origin;
+    options.ray_direction = direction;
+    options.max_len = max_len;
+    world.cast_ray(options, hits);
+    return hits.size();
+  };
+  EXPECT_GT(ray({0, 0, 0}, {1, 0, 0}, kEndless), 0u);
+  EXPECT_EQ(ray({kNan, 0, 0}, {1, 0, 0}, kEndless), 0u);
+  EXPECT_EQ(ray({0, 0, 0}, {kInf, 0, 0}, kEndless), 0u);
+  EXPECT_EQ(ray({0, 0, 0}, {1, 0, 0}, kNan), 0u);
+  const SharedShape ball = *NativeShape::ball(0.25f);
+  const auto cast = [&](Isometry pose, glm::vec3 velocity, f32 max_toi) {
+    return world.cast_shape(row.s.graph, *ball, pose, velocity, max_toi, true, {}).has_value();
+  };
+  EXPECT_TRUE(cast(at({0, 0, 0}), {1, 0, 0}, 20));
+  EXPECT_FALSE(cast(at({0, kNan, 0}), {1, 0, 0}, 20));
+  EXPECT_FALSE(cast(at({0, 0, 0}), {kInf, 0, 0}, 20));
+  EXPECT_FALSE(cast(at({0, 0, 0}), {1, 0, 0}, kNan));
+  EXPECT_FALSE(cast(at({0, 0, 0}), {1, 0, 0}, -1));
+  EXPECT_FALSE(cast(Isometry{{0, 0, 0}, glm::quat(kNan, 0, 0, 0)}, {1, 0, 0}, 20));
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, CastOnCourse, testing::Values(Build::Primitives, Build::Trimeshes),
+                         build_name);
+
+}  // namespace
+}  // namespace torvu::cast_test
