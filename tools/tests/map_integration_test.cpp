@@ -12,6 +12,7 @@
 #include <glm/geometric.hpp>
 
 #include "torvu-core/dyn_type.hpp"
+#include "torvu-core/log.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-impl/model.hpp"
 #include "torvu-impl/resource/model/model_loader.hpp"
@@ -115,7 +116,7 @@ class MapIntegration : public ::testing::Test {
     previous_ = std::filesystem::current_path();
     root_ = std::filesystem::temp_directory_path() /
             ("varlen-map-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(root_ / "data" / "maps" / "probe");
+    std::filesystem::create_directories(root_ / "data");
     std::filesystem::current_path(root_);
   }
   void TearDown() override {
@@ -135,22 +136,42 @@ class MapIntegration : public ::testing::Test {
     return *manager_;
   }
 
-  // Writes the probe map, loads it through the manager, instantiates it, gives it colliders
-  // and steps the scene once.
-  void load_probe_map() {
-    auto description = parse_map_description(kProbeMap);
-    ASSERT_TRUE(description) << description.error().to_string();
-    description_ = std::move(*description);
-    const std::filesystem::path path = "data/maps/probe/map.glb";
+  // Writes the map, loads it through the manager and instantiates it; the lines the load logged
+  // at WARNING or ERROR level are kept.
+  void load_map(MapDescription description) {
+    description_ = std::move(description);
+    const std::filesystem::path path = "data/maps/" + description_.name + "/map.glb";
+    std::filesystem::create_directories(path.parent_path());
     ASSERT_TRUE(write_map_glb_file(description_, path));
 
-    const ModelResource model = manager().request<Model>(path);
+    ResourceManager& resources = manager();
+    const auto log = Log::add_listener();
+    const ModelResource model = resources.request<Model>(path);
     auto loaded = block_on(model.wait());
     ASSERT_TRUE(loaded) << loaded.error().to_string();
     map_root_ = instantiate_model(model, scene_);
     ASSERT_TRUE(map_root_.is_some());
+    while (auto message = log->try_recv())
+      if (message->level != LogLevel::Info) complaints_.push_back(message->text);
+  }
+  // The probe map with colliders, stepped once.
+  void load_probe_map() {
+    auto description = parse_map_description(kProbeMap);
+    ASSERT_TRUE(description) << description.error().to_string();
+    load_map(std::move(*description));
+    if (HasFatalFailure()) return;
     add_map_colliders(scene_.graph, map_root_);
     scene_.graph.update(glm::vec2(1.0f), 1.0f / 60.0f, {});
+  }
+  // Every shape is a node of its own name at its place; boxes and ramps are meshes.
+  void expect_shapes_as_nodes() {
+    const Graph& graph = scene_.graph;
+    for (const MapShape& shape : description_.shapes) {
+      const Handle<Node> h = find_named(graph, map_root_, shape.name);
+      ASSERT_TRUE(h.is_some()) << shape.name;
+      EXPECT_EQ(graph.try_get_as<Mesh>(h) != nullptr, shape.kind != ShapeKind::Marker) << shape.name;
+      EXPECT_LT(glm::distance(graph[h].base().global_position(), shape.position), 1e-5f) << shape.name;
+    }
   }
 
   std::filesystem::path previous_, root_;
@@ -158,6 +179,7 @@ class MapIntegration : public ::testing::Test {
   MapDescription description_;
   Scene scene_ = Scene::make_new();
   Handle<Node> map_root_;
+  std::vector<std::string> complaints_;
 };
 
 struct RayCase {
@@ -182,14 +204,9 @@ struct SweepCase {
 TEST_F(MapIntegration, GeneratedMapLoadsAsNamedNodesWithTrimeshColliders) {
   load_probe_map();
   if (HasFatalFailure()) return;
+  expect_shapes_as_nodes();
+  EXPECT_EQ(complaints_, std::vector<std::string>{});
   Graph& graph = scene_.graph;
-  // Every shape arrived as a node of its name at its place; boxes and ramps as meshes.
-  for (const MapShape& shape : description_.shapes) {
-    const Handle<Node> h = find_named(graph, map_root_, shape.name);
-    ASSERT_TRUE(h.is_some()) << shape.name;
-    EXPECT_EQ(graph.try_get_as<Mesh>(h) != nullptr, shape.kind != ShapeKind::Marker) << shape.name;
-    EXPECT_LT(glm::distance(graph[h].base().global_position(), shape.position), 1e-5f) << shape.name;
-  }
   usize colliders = 0;
   for (Handle<Node> h : subtree(graph, graph.root())) {
     if (const Collider* collider = graph.try_get_as<Collider>(h)) {
@@ -198,6 +215,15 @@ TEST_F(MapIntegration, GeneratedMapLoadsAsNamedNodesWithTrimeshColliders) {
     }
   }
   EXPECT_EQ(colliders, 4u);
+}
+
+// The built-in map's names reach the scene unchanged (no duplicates to rename), and the importer
+// finds nothing to complain about in the file.
+TEST_F(MapIntegration, BuiltInMapImportsCleanly) {
+  load_map(default_map());
+  if (HasFatalFailure()) return;
+  expect_shapes_as_nodes();
+  EXPECT_EQ(complaints_, std::vector<std::string>{});
 }
 
 TEST_F(MapIntegration, RaysAndAPlayerSizedCylinderHitTheExpectedShapes) {
@@ -257,7 +283,7 @@ TEST_F(MapIntegration, RaysAndAPlayerSizedCylinderHitTheExpectedShapes) {
                                               c.max_toi, true, ShapeCastFilter{});
     ASSERT_TRUE(hit);
     EXPECT_EQ(graph[hit->collider].name(), c.collider);
-    EXPECT_NEAR(hit->toi, c.toi, 0.05f);
+    EXPECT_NEAR(hit->toi, c.toi, 0.02f);
     EXPECT_GT(glm::dot(hit->normal_on_collider, c.normal_on_collider), 0.99f);
   }
 
