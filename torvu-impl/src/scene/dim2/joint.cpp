@@ -275,17 +275,12 @@ void Joint::sync_native(Handle<Node> self, NativeSyncContext& context) {
 }
 
 void Joint::on_global_transform_changed(const glm::mat4& new_global_transform, NativeSyncContext&) {
-  const glm::mat4& old = base.global_transform();
-  for (int column = 0; column < 4; ++column) {
-    for (int row = 0; row < 4; ++row) {
-      if (std::abs(old[column][row] - new_global_transform[column][row]) > kRebindTolerance) {
-        auto frames = local_frames_.try_borrow_mut();
-        if (!frames) panic("already borrowed");
-        **frames = std::nullopt;
-        return;
-      }
-    }
-  }
+  // The first placement after creation or loading is no move: loaded frames must survive it.
+  if (!std::exchange(placed_, true)) return;
+  if (!moved_beyond(base.global_transform(), new_global_transform, kRebindTolerance)) return;
+  auto frames = local_frames_.try_borrow_mut();
+  if (!frames) panic("already borrowed");
+  **frames = std::nullopt;
 }
 
 std::expected<void, std::string> Joint::validate(const Scene& scene) const {
@@ -302,6 +297,7 @@ VisitResult Joint::visit(std::string_view name, Visitor& visitor) {
   auto region = visitor.enter_region(name);
   if (!region) return std::unexpected(std::move(region).error());
   TORVU_VISIT_TRY(base.visit("Base", visitor));
+  if (visitor.is_reading()) placed_ = false;
   TORVU_VISIT_TRY(torvu::visit("Params", params_, visitor));
   TORVU_VISIT_TRY(torvu::visit("MotorParams", motor_params_, visitor));
   TORVU_VISIT_TRY(torvu::visit("Body1", body1_, visitor));

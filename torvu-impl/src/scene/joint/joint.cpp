@@ -177,17 +177,10 @@ void Joint::sync_native(Handle<Node> self, NativeSyncContext& context) {
 void Joint::on_global_transform_changed(const glm::mat4& new_global_transform, NativeSyncContext&) {
   if (!std::exchange(placed_, true)) return;
   if (!auto_rebind_.get()) return;
-  const glm::mat4& old = base.global_transform();
-  for (int column = 0; column < 4; ++column) {
-    for (int row = 0; row < 4; ++row) {
-      if (std::abs(old[column][row] - new_global_transform[column][row]) > kJointRebindTolerance) {
-        auto frames = local_frames_.try_borrow_mut();
-        if (!frames) panic("already borrowed");
-        **frames = std::nullopt;
-        return;
-      }
-    }
-  }
+  if (!moved_beyond(base.global_transform(), new_global_transform, kJointRebindTolerance)) return;
+  auto frames = local_frames_.try_borrow_mut();
+  if (!frames) panic("already borrowed");
+  **frames = std::nullopt;
 }
 
 std::expected<void, std::string> Joint::validate(const Scene& scene) const {

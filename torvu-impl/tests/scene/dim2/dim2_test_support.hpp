@@ -54,7 +54,9 @@ inline Handle<Node> add_body(Graph& graph, std::string_view name, glm::vec3 posi
   RigidBodyBuilder builder(BaseBuilder().with_name(name).with_local_transform(transform_at(position)));
   builder.with_body_type(type);
   const Handle<Node> handle = std::move(builder).build(graph);
-  if (parent.is_some()) EXPECT_TRUE(graph.link_nodes(handle, parent));
+  if (parent.is_some()) {
+    EXPECT_TRUE(graph.link_nodes(handle, parent));
+  }
   return handle;
 }
 
@@ -64,7 +66,9 @@ inline Handle<Node> add_collider(Graph& graph, std::string_view name, Handle<Nod
   Collider collider(BaseBuilder().with_name(name).with_local_transform(transform_at(position)).build_base());
   collider.set_shape(std::move(shape));
   const Handle<Node> handle = graph.add_node(Node(std::move(collider)));
-  if (parent.is_some()) EXPECT_TRUE(graph.link_nodes(handle, parent));
+  if (parent.is_some()) {
+    EXPECT_TRUE(graph.link_nodes(handle, parent));
+  }
   return handle;
 }
 

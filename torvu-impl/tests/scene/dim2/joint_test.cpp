@@ -251,6 +251,28 @@ TEST(Joint2D, MovingTheJointNodeReanchorsItBeyondTheTolerance) {
   EXPECT_NEAR(rig.node().local_frames()->body1.position.x, 1.5f, 1e-6f);
 }
 
+TEST(Joint2D, LoadedFramesSurviveTheFirstPlacementInAnotherScene) {
+  Rig rig = make_rig(BallJoint{}, true);
+  step(rig.graph, 2);
+  const std::string text = saved_text(rig.node());
+
+  // The bodies stand elsewhere in the new scene: the joint connects with the saved frames
+  // rather than frames computed from where it happens to be placed.
+  Graph other = make_graph();
+  const Handle<Node> a = add_body(other, "A", {5, 0, 0}, RigidBodyType::Static);
+  const Handle<Node> b = add_body(other, "B", {9, 0, 0});
+  Joint placed;
+  ASSERT_TRUE(read_back(text, placed));
+  placed.set_body1(a);
+  placed.set_body2(b);
+  const Handle<Node> j = other.add_node(Node(std::move(placed)));
+  step(other, 2);
+  Joint& connected = node_as<Joint>(other, j);
+  ASSERT_TRUE(connected.native().is_valid());
+  EXPECT_EQ(connected.local_frames(), rig.node().local_frames());
+  EXPECT_EQ(native_of(other).joint(connected.native())->desc.frame1.translation.x, 1.0f);
+}
+
 TEST(Joint2D, KeepsItsFramesAndWaitsForBodiesThatComeAndGo) {
   Rig rig = make_rig();
   step(rig.graph, 2);

@@ -223,6 +223,8 @@ class Joint final : public NodeOf<Joint> {
   InheritableVariable<Handle<Node>> body2_{Handle<Node>()};
   InheritableVariable<bool> contacts_enabled_{true};
   RefCell<std::optional<JointLocalFrames>> local_frames_;
+  // Set by the first global-transform change; only later changes count as moves.
+  bool placed_ = false;
   NativeSlot native_;
 };
 

@@ -67,4 +67,13 @@ Placement2 placement2_of(const glm::mat4& global_transform) {
   return Placement2{glm::vec2(global_transform[3]), angle};
 }
 
+bool moved_beyond(const glm::mat4& from, const glm::mat4& to, f32 tolerance) {
+  for (int column = 0; column < 4; ++column) {
+    for (int row = 0; row < 4; ++row) {
+      if (std::abs(from[column][row] - to[column][row]) > tolerance) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace torvu

@@ -48,4 +48,8 @@ struct Placement2 {
 };
 Placement2 placement2_of(const glm::mat4& global_transform);
 
+// Whether any element of the two matrices differs by more than `tolerance`: how joints tell a
+// move that must re-anchor them from rounding noise.
+bool moved_beyond(const glm::mat4& from, const glm::mat4& to, f32 tolerance);
+
 }  // namespace torvu
