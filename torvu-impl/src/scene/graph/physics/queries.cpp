@@ -21,12 +21,14 @@ bool all_finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite
 
 // ---- Candidates -----------------------------------------------------------------------------------
 
-struct ProxyCollector final : btBroadphaseRayCallback {
-  std::vector<const btCollisionObject*>* found = nullptr;
+// Hands each body the ray's box meets to `visit`, as the broad phase finds them.
+struct ProxyVisitor final : btBroadphaseRayCallback {
+  FunctionRef<void(const btCollisionObject*)> visit;
 
   // The broad phase walks its trees with the ray's inverse direction, its signs and its length,
   // which the caller has to fill in (left unset they send the walk through garbage indices).
-  ProxyCollector(const btVector3& unit_direction, f32 length) {
+  ProxyVisitor(const btVector3& unit_direction, f32 length, FunctionRef<void(const btCollisionObject*)> v)
+      : visit(v) {
     for (int axis = 0; axis < 3; ++axis) {
       const btScalar d = unit_direction[axis];
       m_rayDirectionInverse[axis] = d == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / d;
@@ -35,10 +37,46 @@ struct ProxyCollector final : btBroadphaseRayCallback {
     m_lambda_max = length;
   }
   bool process(const btBroadphaseProxy* proxy) override {
-    found->push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    visit(static_cast<const btCollisionObject*>(proxy->m_clientObject));
     return true;
   }
 };
+
+struct BoxVisitor final : btBroadphaseAabbCallback {
+  FunctionRef<void(const btCollisionObject*)> visit;
+  explicit BoxVisitor(FunctionRef<void(const btCollisionObject*)> v) : visit(v) {}
+  bool process(const btBroadphaseProxy* proxy) override {
+    visit(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    return true;
+  }
+};
+
+struct LeafVisitor final : btDbvt::ICollide {
+  FunctionRef<void(int)> visit;
+  explicit LeafVisitor(FunctionRef<void(int)> v) : visit(v) {}
+  void Process(const btDbvtNode* leaf) override { visit(leaf->dataAsInt); }
+};
+
+// The children of a compound whose bounds the local segment meets, as its tree finds them.
+void for_children_on_ray(const btCompoundShape& compound, const btVector3& from, const btVector3& to,
+                         FunctionRef<void(int)> visit) {
+  if (const btDbvt* tree = compound.getDynamicAabbTree(); tree != nullptr && tree->m_root != nullptr) {
+    LeafVisitor visitor(visit);
+    btDbvt::rayTest(tree->m_root, from, to, visitor);
+    return;
+  }
+  for (int i = 0; i < compound.getNumChildShapes(); ++i) visit(i);
+}
+
+void for_children_in_box(const btCompoundShape& compound, const btVector3& low, const btVector3& high,
+                         FunctionRef<void(int)> visit) {
+  if (const btDbvt* tree = compound.getDynamicAabbTree(); tree != nullptr && tree->m_root != nullptr) {
+    LeafVisitor visitor(visit);
+    tree->collideTV(tree->m_root, btDbvtVolume::FromMM(low, high), visitor);
+    return;
+  }
+  for (int i = 0; i < compound.getNumChildShapes(); ++i) visit(i);
+}
 
 struct BoxCollector final : btBroadphaseAabbCallback {
   std::vector<const btCollisionObject*>* found = nullptr;
@@ -61,19 +99,6 @@ void children_in_box(const btCompoundShape& compound, const btVector3& low, cons
     LeafCollector collector;
     collector.found = &out;
     tree->collideTV(tree->m_root, btDbvtVolume::FromMM(low, high), collector);
-    std::sort(out.begin(), out.end());
-    return;
-  }
-  for (int i = 0; i < compound.getNumChildShapes(); ++i) out.push_back(i);
-}
-
-void children_on_ray(const btCompoundShape& compound, const btVector3& from, const btVector3& to,
-                     std::vector<int>& out) {
-  out.clear();
-  if (const btDbvt* tree = compound.getDynamicAabbTree(); tree != nullptr && tree->m_root != nullptr) {
-    LeafCollector collector;
-    collector.found = &out;
-    btDbvt::rayTest(tree->m_root, from, to, collector);
     std::sort(out.begin(), out.end());
     return;
   }
@@ -245,45 +270,50 @@ void ray_query(const NativeWorld::Engine& engine, const glm::vec3& origin_in, co
   const btVector3 origin = to_bt(origin_in);
   const btVector3 direction = to_bt(direction_in);
   auto& broadphase = const_cast<btDbvtBroadphase&>(engine.broadphase);
-  std::vector<const btCollisionObject*> objects;
+  // Without a direction only the colliders that contain the origin are found.
   f32 length = 0.0f;
-  if (direction.length2() == 0.0f) {
-    BoxCollector collector;
-    collector.found = &objects;
-    broadphase.aabbTest(origin, origin, collector);
-  } else {
-    // Only as far as the bounds of everything in the world, so that an endless ray keeps its
-    // precision.
-    btVector3 low, high;
-    broadphase.getBroadphaseAabb(low, high);
-    f32 t0, t1;
-    if (!(max_len > 0.0f) && max_len != 0.0f) return;
-    if (!clip_to_box(origin, direction, std::max(max_len, 0.0f), low, high, t0, t1)) return;
-    length = t1;
-    ProxyCollector collector(direction, length);
-    collector.found = &objects;
-    broadphase.rayTest(origin, origin + direction * length, collector);
-  }
-  std::vector<int> children;
-  for (const btCollisionObject* object : objects) {
+  // Each body the broad phase finds, then each of its colliders along the ray, with no list in
+  // between: rays are cast many times a tick.
+  const auto visit_body = [&](const btCollisionObject* object) {
     const BodyRecord* body = body_of_object(object);
-    if (body == nullptr) continue;
+    if (body == nullptr) return;
     const btTransform& body_transform = object->getWorldTransform();
-    const btTransform to_local = body_transform.inverse();
-    if (length == 0.0f) {
-      const btVector3 local = to_local * origin;
-      children_in_box(*body->compound, local, local, children);
-    } else {
-      children_on_ray(*body->compound, to_local * origin, to_local * (origin + direction * length), children);
-    }
-    for (int index : children) {
+    const auto visit_child = [&](int index) {
       const ColliderRecord* collider = collider_of_child(*body->compound, index);
-      if (collider == nullptr || !collider->desc.collision_groups.test(groups)) continue;
+      if (collider == nullptr || !collider->desc.collision_groups.test(groups)) return;
       const btTransform transform = body_transform * body->compound->getChildTransform(index);
       if (auto hit = ray_against_collider(*body, *collider, transform, origin, direction, length))
         on_hit(*hit);
+    };
+    const btTransform to_local = body_transform.inverse();
+    if (length == 0.0f) {
+      const btVector3 local = to_local * origin;
+      for_children_in_box(*body->compound, local, local, visit_child);
+    } else {
+      for_children_on_ray(*body->compound, to_local * origin, to_local * (origin + direction * length),
+                          visit_child);
     }
+  };
+  if (direction.length2() == 0.0f) {
+    BoxVisitor visitor(visit_body);
+    broadphase.aabbTest(origin, origin, visitor);
+    return;
   }
+  if (!(max_len >= 0.0f)) return;
+  // Only as far as the bounds of everything in the world, so that an endless ray keeps its
+  // precision.
+  btVector3 low, high;
+  broadphase.getBroadphaseAabb(low, high);
+  f32 t0, t1;
+  if (!clip_to_box(origin, direction, max_len, low, high, t0, t1)) return;
+  length = t1;
+  if (length == 0.0f) {
+    BoxVisitor visitor(visit_body);
+    broadphase.aabbTest(origin, origin, visitor);
+    return;
+  }
+  ProxyVisitor visitor(direction, length, visit_body);
+  broadphase.rayTest(origin, origin + direction * length, visitor);
 }
 
 // ---- Shape casts ------------------------------------------------------------------------------------
@@ -375,8 +405,8 @@ std::optional<ShapeHit> cast_pair(const btConvexShape* shape, const btTransform&
   if (!s.valid) return std::nullopt;
   if (s.distance <= 0.0f) {
     // Overlapping from the start: moving out (or along the surface) frees the shape unless the
-    // caller stops at any penetration.
-    if (!stop_at_penetration && velocity.dot(s.normal) >= 0.0f) return std::nullopt;
+    // caller stops at any penetration. Along means within rounding of the normal's direction.
+    if (!stop_at_penetration && velocity.dot(s.normal) >= -1e-6f * velocity.length()) return std::nullopt;
     return make_hit(collider, 0.0f, s, CastStatus::PenetratingOrWithinTargetDist);
   }
   f32 t = 0.0f;

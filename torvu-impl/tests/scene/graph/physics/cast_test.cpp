@@ -689,6 +689,59 @@ TEST(Casts, InputsThatAreNotFiniteMeetNothing) {
   EXPECT_FALSE(cast(Isometry{{0, 0, 0}, glm::quat(kNan, 0, 0, 0)}, {1, 0, 0}, 20));
 }
 
+// Bodies away from the origin and turned, a collider placed on its body, and a terrain whose
+// heights span 0 to 2: casts meet them where the scene shows them.
+TEST(Casts, CollidersWhereTheirBodiesAndTerrainsPutThem) {
+  PhysicsScene s;
+  s.graph.physics.gravity.replace_and_mark(glm::vec3(0.0f));
+  const glm::quat quarter_turn = glm::angleAxis(1.5707964f, glm::vec3(0, 1, 0));  // local +Z to world +X
+  const Handle<Node> turned = RigidBodyBuilder(named_at("Turned", {10, 0, 0}, quarter_turn))
+                                  .with_body_type(RigidBodyType::Static)
+                                  .build(s.graph);
+  s.collider(turned, ColliderShape::cuboid({1, 1, 0.5f}), {0, 0, 2}, "Box");
+  const Handle<Node> mesh_body = RigidBodyBuilder(named_at("MeshBody", {0, 0, 10}, quarter_turn))
+                                     .with_body_type(RigidBodyType::Static)
+                                     .build(s.graph);
+  const Handle<Node> mesh = s.mesh("Crate", {box_surface({-1, -1, 9}, {1, 1, 11})});
+  s.collider(mesh_body, ColliderShape::trimesh({GeometrySource{mesh}}), glm::vec3(0.0f), "Crate");
+  TestTerrain terrain;
+  std::vector<f32> heights(25, 0.0f);
+  for (u32 row = 0; row < 5; ++row) heights[row * 5 + 3] = 2.0f;  // the field's last column, x = 8
+  terrain.chunks.push_back(TestTerrain::Chunk{{0, 0}, heights, std::nullopt});
+  const Handle<Node> ground = s.graph.add_node(Node(std::move(terrain)));
+  const Handle<Node> field_body = s.body("Field", {0, 0, -20}, RigidBodyType::Static);
+  s.collider(field_body, ColliderShape::heightfield(ground), glm::vec3(0.0f), "Terrain");
+  s.step();
+
+  std::vector<Intersection> hits;
+  const auto first_hit = [&](glm::vec3 origin, glm::vec3 direction) -> std::pair<std::string, f32> {
+    RayCastOptions options;
+    options.ray_origin = origin;
+    options.ray_direction = direction;
+    options.sort_results = true;
+    s.graph.physics.cast_ray(options, hits);
+    if (hits.empty()) return {"", 0.0f};
+    return {std::string(s.graph[hits[0].collider].name()), hits[0].toi};
+  };
+  const auto near = [](std::pair<std::string, f32> hit, const char* name, f32 toi) {
+    return hit.first == name && std::abs(hit.second - toi) < 2e-3f;
+  };
+  // The box's centre is 2 m along the body's local Z, which the turn points along world X.
+  EXPECT_TRUE(near(first_hit({20, 0, 0}, {-1, 0, 0}), "Box", 7.5f));
+  EXPECT_TRUE(near(first_hit({12, 5, 0.9f}, {0, -1, 0}), "Box", 4.0f));
+  EXPECT_EQ(first_hit({12, 5, 1.1f}, {0, -1, 0}).first, "");
+  // The crate's triangles stay where the mesh is, whatever the body's turn.
+  EXPECT_TRUE(near(first_hit({0, 0, 20}, {0, 0, -1}), "Crate", 9.0f));
+  // The terrain: flat at 0 up to its middle, then rising to 2 at x = 8.
+  EXPECT_TRUE(near(first_hit({-4, 5, -20}, {0, -1, 0}), "Terrain", 5.0f));
+  EXPECT_TRUE(near(first_hit({4, 5, -20}, {0, -1, 0}), "Terrain", 4.0f));
+  const SharedShape ball = *NativeShape::ball(0.5f);
+  const auto landed = s.graph.physics.cast_shape(s.graph, *ball, at({-4, 5, -20}), {0, -1, 0}, 10, true, {});
+  ASSERT_TRUE(landed);
+  EXPECT_NEAR(landed->toi, 4.5f, 2e-3f);
+  expect_near(landed->point_on_collider, {-4, 0, -20}, 2e-3f, "point on the terrain");
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, CastOnCourse, testing::Values(Build::Primitives, Build::Trimeshes),
                          build_name);
 
