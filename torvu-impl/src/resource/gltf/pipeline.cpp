@@ -1,5 +1,6 @@
 #include "torvu-impl/resource/gltf/pipeline.hpp"
 
+#include "torvu-impl/resource/gltf/animation.hpp"
 #include "torvu-impl/resource/gltf/buffers.hpp"
 #include "torvu-impl/resource/gltf/node_names.hpp"
 #include "torvu-resource/resource_path.hpp"
@@ -48,9 +49,9 @@ Task<std::expected<void, GltfLoadError>> import_from_slice(std::span<const u8> b
     co_return std::unexpected(std::move(linked.error()));
   }
 
-  // 9. Animations.
-  // TODO(animation): hand main_node_handles(results.node_families), the graph and the buffers
-  // to the animation step once it is in; until then the animations are not imported.
+  // 9. Animations, all in one player; an animation that fails is logged and left out.
+  const std::vector<Handle<torvu::Node>> handles = main_node_handles(results.node_families);
+  (void)import_animation_player(document, handles, graph, results.buffers);
   co_return std::expected<void, GltfLoadError>();
 }
 

@@ -22,6 +22,7 @@
 #include "torvu-impl/resource/gltf/document.hpp"
 #include "torvu-impl/resource/gltf/extras.hpp"
 #include "torvu-impl/resource/gltf/node_transform.hpp"
+#include "torvu-impl/resource/gltf/pipeline.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 
 namespace gltf_corpus_test {
@@ -188,6 +189,39 @@ TEST(GltfCorpus, EveryFileReadsOrFailsCleanly) {
   std::cout << "[corpus] " << files.size() << " files: " << valid << " valid (" << refused_valid.size()
             << " refused on purpose), " << invalid_refused << " invalid refused, " << invalid_accepted
             << " invalid accepted\n";
+}
+
+// The whole import, textures included (found image files stay unbound without a resource
+// manager): every file gives a model or an error.
+TEST(GltfCorpus, EveryFileImportsOrFailsWithAnError) {
+  if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no validator test files at " << kCorpus;
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(kCorpus)) {
+    const std::string ext = entry.path().extension().string();
+    if (entry.is_regular_file() && (ext == ".gltf" || ext == ".glb")) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  const auto io = std::make_shared<FsResourceIo>();
+  usize imported = 0;
+  std::map<std::string, usize> errors;
+  for (const fs::path& file : files) {
+    const std::string name = fs::relative(file, kCorpus).generic_string();
+    auto model = block_on(gltf::load(file, io, std::nullopt, {}, false));
+    if (model) {
+      ++imported;
+      EXPECT_TRUE(model->scene.graph.root().is_some()) << name;
+      continue;
+    }
+    const std::string text = model.error().to_string();
+    EXPECT_FALSE(text.empty()) << name;
+    ++errors[std::string(text.substr(0, text.find(':')))];
+    if (report_errors(file) == 0 && !kRefusedValid.contains(name)) {
+      std::cout << "[corpus] valid file " << name << " does not import: " << text << "\n";
+    }
+  }
+  std::cout << "[corpus] " << imported << " of " << files.size() << " files import; errors:";
+  for (const auto& [text, count] : errors) std::cout << " \"" << text << "\" " << count;
+  std::cout << "\n";
 }
 
 }  // namespace gltf_corpus_test

@@ -9,6 +9,7 @@
 #include "resource/gltf/pipeline_test_support.hpp"
 #include "resource/model/model_test_support.hpp"
 #include "torvu-impl/pivot.hpp"
+#include "torvu-impl/scene/animation/animation_player.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 
@@ -155,6 +156,38 @@ TEST(GltfImport, SkinsBindSurfacesToTheirJointNodes) {
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->surfaces.get()[0].bones.get(),
             (std::vector<NodeHandle>{find(target.graph, "J1"), find(target.graph, "J2"), find(target.graph, "")}));
+}
+
+TEST(GltfImport, AnimationsGoIntoOnePlayerInDocumentOrder) {
+  GltfBuilder b;
+  b.add("nodes", R"({"name":"Door"})");
+  const usize times = b.floats({0, 1}, "SCALAR");
+  const usize moves = b.floats({0, 0, 0, 0, 2, 0}, "VEC3");
+  for (const char* name : {"Open", "Close"}) {
+    b.add("animations", fmt::format(R"({{"name":"{}","samplers":[{{"input":{},"output":{}}}],
+        "channels":[{{"sampler":0,"target":{{"node":0,"path":"translation"}}}}]}})",
+                                    name, times, moves));
+  }
+  auto scene = import_bytes(b.glb());
+  ASSERT_TRUE(scene) << scene.error().to_string();
+  usize players = 0;
+  std::vector<std::string> names;
+  for (const torvu::Node& node : scene->graph.pool()) {
+    const auto* player = node.cast<AnimationPlayer>();
+    if (player == nullptr) continue;
+    ++players;
+    EXPECT_EQ(node.name(), "AnimationPlayer");
+    EXPECT_EQ(node.parent(), scene->graph.root());
+    for (const NodeAnimation& animation : player->animations.get().pool) names.emplace_back(animation.name.as_str());
+  }
+  EXPECT_EQ(players, 1u);
+  EXPECT_EQ(names, (std::vector<std::string>{"Open", "Close"}));
+
+  GltfBuilder still;
+  still.add("nodes", R"({"name":"Door"})");
+  auto without = import_bytes(still.glb());
+  ASSERT_TRUE(without);
+  EXPECT_EQ(find(without->graph, "AnimationPlayer"), NodeHandle::NONE);
 }
 
 // Files that must fail with the given kind, never crash.
