@@ -227,7 +227,6 @@ TEST_F(MapIntegration, BuiltInMapImportsCleanly) {
 }
 
 TEST_F(MapIntegration, RaysAndAPlayerSizedCylinderHitTheExpectedShapes) {
-  GTEST_SKIP() << "ray casts of the 3D world crash inside the broadphase query; enable when they are mended";
   load_probe_map();
   if (HasFatalFailure()) return;
   Graph& graph = scene_.graph;
