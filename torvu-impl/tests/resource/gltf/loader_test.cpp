@@ -8,6 +8,7 @@
 #include "torvu-impl/model.hpp"
 #include "torvu-impl/resource/model/model_loader.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
+#include "torvu-material/material.hpp"
 
 namespace torvu::gltf_loader_test {
 namespace {
@@ -72,6 +73,19 @@ TEST_F(GltfLoaderFiles, LoadsThroughTheManagerWithTexturesOnOnePoolThread) {
   EXPECT_EQ(data->mapping, NodeMapping::UseNames);
   const Graph& graph = data->scene.graph;
   EXPECT_EQ(graph.node(graph.root()).name(), "level.glb");
+  // The texture was requested from the manager and loads on the same thread.
+  usize found = 0;
+  for (const Node& node : graph.pool()) {
+    const auto* mesh = node.cast<Mesh>();
+    if (mesh == nullptr) continue;
+    const Resource<Material> material(mesh->surfaces.get().at(0).material.get());
+    const auto texture = material.data_ref()->texture("diffuseTexture");
+    ASSERT_TRUE(texture);
+    EXPECT_TRUE(block_on(texture->wait())) << "the texture loads";
+    EXPECT_EQ(*texture, manager().request<Texture>("data/wall.bmp"));
+    ++found;
+  }
+  EXPECT_EQ(found, 1u);
   // Both nodes are under the root, so their names cannot be told apart.
   usize walls = 0;
   for (const Node& node : graph.pool()) walls += node.name() == "Wall" ? 1 : 0;
