@@ -235,9 +235,15 @@ Task<std::expected<TextureList, GltfMaterialError>> import_textures(const Docume
     const Sampler sampler =
         texture.sampler && *texture.sampler < document.samplers.size() ? document.samplers[*texture.sampler] : Sampler{};
     const std::optional<usize> image_index = texture.image();
-    if (!image_index || *image_index >= images.size()) {
-      co_return std::unexpected(GltfMaterialError::invalid_index());
+    // glTF allows a texture whose only source is an extension we do not read: the model still
+    // imports and the materials using it draw the shader's fallback.
+    if (!image_index) {
+      Log::warn(fmt::format("A texture of the model {} has no image this importer reads; the texture stays unbound.",
+                            resource_path::quoted(context.model_path)));
+      textures.emplace_back(std::nullopt);
+      continue;
     }
+    if (*image_index >= images.size()) co_return std::unexpected(GltfMaterialError::invalid_index());
     const SourceImage& image = images[*image_index];
     if (image.kind == SourceImage::Kind::External) {
       std::optional<std::filesystem::path> found = co_await search_for_path(

@@ -273,6 +273,12 @@ TEST_F(ImportTextures, TexturesOnOneEmbeddedImageShareItsFirstResource) {
   EXPECT_EQ((*textures)[0]->data_ref()->s_wrap_mode, TextureWrapMode::ClampToEdge);
   EXPECT_EQ((*textures)[2]->data_ref()->rectangle_size(), (std::pair<u32, u32>{2, 2}));
 
+  // A texture with no source we read stays unbound; one naming a missing image is an error.
+  document.textures[1].source.reset();
+  auto unbound = block_on(import_textures(document, images, context_of("models/a.glb")));
+  ASSERT_TRUE(unbound) << unbound.error().to_string();
+  ASSERT_EQ(unbound->size(), 3u);
+  EXPECT_FALSE((*unbound)[1]);
   document.textures[1].source = 5;
   auto invalid = block_on(import_textures(document, images, context_of("models/a.glb")));
   ASSERT_FALSE(invalid);
