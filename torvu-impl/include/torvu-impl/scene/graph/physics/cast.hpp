@@ -2,6 +2,9 @@
 
 // Questions the game asks the 3D world: which colliders a ray hits, and where a moving shape
 // first touches one. Answers name scene nodes, never native objects.
+//
+// Convex colliders are solid: a ray or a shape that starts inside one meets it at once. Triangle
+// meshes and height fields are surfaces only: a ray from inside a closed mesh meets its far side.
 #include <limits>
 #include <optional>
 
@@ -27,7 +30,8 @@ struct RayCastOptions {
   bool sort_results = false;
 };
 
-// The part of a shape that was hit.
+// The part of a shape that was hit: the triangle of a triangle mesh or height field; unknown on
+// convex shapes.
 enum class FeatureKind : u8 { Vertex = 0, Edge = 1, Face = 2, Unknown = 3 };
 struct FeatureId {
   FeatureKind kind = FeatureKind::Unknown;
@@ -70,9 +74,13 @@ struct ShapeCastFilter {
 enum class CastStatus : u8 {
   // The search stopped at its iteration limit; `toi` is a lower bound.
   OutOfIterations = 0,
+  // The shapes touch at `toi` (closer than a tenth of a millimetre), never past it.
   Converged = 1,
+  // The distance query gave up on the way; `toi` is still no later than the first contact.
   Failed = 2,
-  // The shapes already overlap at the start.
+  // The shapes already overlap at the start: `toi` is 0, the points are the deepest point of the
+  // shape and the nearest point of the collider's surface, and the collider's normal points the
+  // way out.
   PenetratingOrWithinTargetDist = 3,
 };
 
