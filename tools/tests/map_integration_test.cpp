@@ -46,29 +46,6 @@ marker spawn_red_1                       at 0 0 -15
 marker spawn_blue_1                      at 0 0 15   rot 0 180 0
 )";
 
-// Gives collision to a mesh node that does not offer its surfaces to colliders itself: a child
-// at the mesh's own place holding the same surfaces (sharing their geometry).
-class CollisionSurfaces final : public NodeOf<CollisionSurfaces>, public MeshShapeSource {
- public:
-  static constexpr Uuid kTypeUuid = uuid_literal("0f3b5a56-8d2e-4c61-9a7e-2b4d6c8e1f03");
-
-  Base base;
-  std::vector<Surface> surfaces;
-
-  CollisionSurfaces() = default;
-  CollisionSurfaces(Base b, std::vector<Surface> s) : base(std::move(b)), surfaces(std::move(s)) {}
-
-  std::span<const Surface> shape_surfaces() const override { return surfaces; }
-  std::optional<AnyRef> query_component_ref(TypeId type) const override {
-    if (type == TypeId::of<MeshShapeSource>()) return AnyRef{static_cast<const MeshShapeSource*>(this), type};
-    return NodeOf<CollisionSurfaces>::query_component_ref(type);
-  }
-  VisitResult visit(std::string_view name, Visitor& visitor) override { return base.visit(name, visitor); }
-
-  TORVU_REFLECT(CollisionSurfaces, "varlen_tools::tests::CollisionSurfaces", "tests", reflect_derived<Node>(),
-                TORVU_FIELD(base))
-};
-
 // Every node below `root`, the root included, depth first.
 std::vector<Handle<Node>> subtree(const Graph& graph, Handle<Node> root) {
   std::vector<Handle<Node>> out, stack{root};
@@ -92,17 +69,10 @@ void add_map_colliders(Graph& graph, Handle<Node> root) {
   const Handle<Node> body =
       RigidBodyBuilder(BaseBuilder().with_name("MapCollision")).with_body_type(RigidBodyType::Static).build(graph);
   for (Handle<Node> h : subtree(graph, root)) {
-    const Mesh* mesh = graph.try_get_as<Mesh>(h);
-    if (!mesh) continue;
-    Handle<Node> source = h;
-    if (!ComponentProvider<Node>::query_component_ref<MeshShapeSource>(graph[h])) {
-      source = graph.add_node(Node(CollisionSurfaces(BaseBuilder().with_name("CollisionSurfaces").build_base(),
-                                                     mesh->surfaces.get())));
-      EXPECT_TRUE(graph.link_nodes(source, h));
-    }
+    if (graph.try_get_as<Mesh>(h) == nullptr) continue;
     const std::string name(graph[h].name());
     const Handle<Node> collider = ColliderBuilder(BaseBuilder().with_name(name))
-                                      .with_shape(ColliderShape::trimesh({GeometrySource{source}}))
+                                      .with_shape(ColliderShape::trimesh({GeometrySource{h}}))
                                       .with_friction(0.5f)
                                       .build(graph);
     EXPECT_TRUE(graph.link_nodes(collider, body));

@@ -53,6 +53,11 @@ AxisAlignedBoundingBox Mesh::local_bounding_box() const {
   return local_bounding_box_;
 }
 
+std::optional<AnyRef> Mesh::query_component_ref(TypeId type) const {
+  if (type == TypeId::of<MeshShapeSource>()) return AnyRef{static_cast<const MeshShapeSource*>(this), type};
+  return NodeOf<Mesh>::query_component_ref(type);
+}
+
 AxisAlignedBoundingBox Mesh::world_bounding_box() const {
   return transform_bounding_box(local_bounding_box(), base.global_transform());
 }

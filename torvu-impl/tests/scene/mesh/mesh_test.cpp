@@ -47,6 +47,16 @@ TEST(Mesh, LocalBoxFollowsTheSurfaces) {
   EXPECT_EQ(mesh.local_bounding_box().min.x, -5.0f);
 }
 
+TEST(Mesh, OffersItsSurfacesToColliders) {
+  Node node = MeshBuilder(BaseBuilder()).build_node();
+  node.cast<Mesh>()->set_surfaces({Surface(triangle_data({0, 0, 0}, {1, 0, 0}, {0, 0, 1}), UntypedResource())});
+  const MeshShapeSource* source = ComponentProvider<Node>::query_component_ref<MeshShapeSource>(node);
+  ASSERT_NE(source, nullptr);
+  ASSERT_EQ(source->shape_surfaces().size(), 1u);
+  EXPECT_EQ(source->shape_surfaces()[0].data, node.cast<Mesh>()->surfaces.get()[0].data);
+  EXPECT_EQ(ComponentProvider<Node>::query_component_ref<Mesh>(node), node.cast<Mesh>());
+}
+
 TEST(Mesh, BlendShapeWeightsAreReachedByPath) {
   Mesh mesh;
   mesh.blend_shapes = InheritableVariable<std::vector<BlendShape>>({{0.0f, "a"}, {10.0f, "b"}});

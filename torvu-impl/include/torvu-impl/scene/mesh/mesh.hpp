@@ -8,6 +8,7 @@
 
 #include "torvu-graph/constructor.hpp"
 #include "torvu-impl/node.hpp"
+#include "torvu-impl/scene/collider/shape_sources.hpp"
 #include "torvu-impl/surface.hpp"
 
 namespace torvu {
@@ -34,7 +35,8 @@ struct VisitTraits<BatchingMode> {
 
 inline constexpr std::string_view kDefaultBlendShapesPropertyName = "blendShapesStorage";
 
-class Mesh final : public NodeOf<Mesh> {
+// Also a `MeshShapeSource`: trimesh and convex colliders read its surfaces.
+class Mesh final : public NodeOf<Mesh>, public MeshShapeSource {
  public:
   static constexpr Uuid kTypeUuid = uuid_literal("caaf9d7b-bd74-48ce-b7cc-57e9dc65c2e6");
 
@@ -66,6 +68,9 @@ class Mesh final : public NodeOf<Mesh> {
   // The box of every position of every loaded surface; the unit box when there is none.
   AxisAlignedBoundingBox local_bounding_box() const override;
   AxisAlignedBoundingBox world_bounding_box() const override;
+
+  std::span<const Surface> shape_surfaces() const override { return surfaces.get(); }
+  std::optional<AnyRef> query_component_ref(TypeId type) const override;
 
   // The registry entry: a default mesh, group "Mesh", and the variants "Empty" (no surface) and
   // "Cube" (one default surface).
