@@ -89,15 +89,36 @@ struct Course {
   std::string name_of(Handle<Node> handle) const { return std::string(s.graph[handle].name()); }
 };
 
-SharedShape player_shape() { return *NativeShape::cylinder(kPlayerHalfHeight, kPlayerRadius); }
-SharedShape ball_shape() { return *NativeShape::ball(kBallRadius); }
+// The moving shapes: the player's cylinder, a ball, and a capsule standing on its pose's origin.
+enum class Mover { Cylinder, Ball, Capsule };
+constexpr f32 kCapsuleLength = 1.2f;
+constexpr f32 kCapsuleRadius = 0.3f;
+
+SharedShape shape_of(Mover mover) {
+  switch (mover) {
+    case Mover::Cylinder:
+      return *NativeShape::cylinder(kPlayerHalfHeight, kPlayerRadius);
+    case Mover::Ball:
+      return *NativeShape::ball(kBallRadius);
+    case Mover::Capsule:
+      return *NativeShape::capsule({0, 0, 0}, {0, kCapsuleLength, 0}, kCapsuleRadius);
+  }
+  return nullptr;
+}
 
 Isometry at(glm::vec3 position) { return Isometry{position, glm::quat(1.0f, 0.0f, 0.0f, 0.0f)}; }
 
-// How far the shape reaches from its centre along the unit direction `d`.
-f32 reach(bool ball, glm::vec3 d) {
-  if (ball) return kBallRadius;
-  return kPlayerHalfHeight * std::abs(d.y) + kPlayerRadius * glm::length(glm::vec2(d.x, d.z));
+// How far the shape reaches from its pose's origin along the unit direction `d`.
+f32 reach(Mover mover, glm::vec3 d) {
+  switch (mover) {
+    case Mover::Cylinder:
+      return kPlayerHalfHeight * std::abs(d.y) + kPlayerRadius * glm::length(glm::vec2(d.x, d.z));
+    case Mover::Ball:
+      return kBallRadius;
+    case Mover::Capsule:
+      return std::max(0.0f, kCapsuleLength * d.y) + kCapsuleRadius;
+  }
+  return 0.0f;
 }
 
 std::string build_name(const testing::TestParamInfo<Build>& info) {
@@ -112,7 +133,7 @@ enum class Exclude { Nothing, PlayerBody, PlayerCollider, UnrelatedNode };
 
 struct ShapeCase {
   const char* what;
-  bool ball;
+  Mover mover;
   glm::vec3 start;
   glm::vec3 velocity;
   f32 max_toi;
@@ -130,207 +151,64 @@ struct ShapeCase {
 };
 
 const f32 kHover = kPlayerHalfHeight + 0.05f;
+const f32 kSunk = kPlayerHalfHeight - 0.1f;
 const glm::vec3 kRampNormal = glm::normalize(glm::vec3(-0.5f, 1.0f, 0.0f));
+constexpr Mover kCylinder = Mover::Cylinder;
+constexpr Mover kBall = Mover::Ball;
+constexpr Mover kCapsule = Mover::Capsule;
+constexpr CastStatus kTouching = CastStatus::Converged;
+constexpr CastStatus kOverlapping = CastStatus::PenetratingOrWithinTargetDist;
+constexpr Exclude kNothing = Exclude::Nothing;
 
+// clang-format off
 const std::vector<ShapeCase>& shape_cases() {
   static const std::vector<ShapeCase> cases = {
-      {"falling onto the floor", false, {0, 2, 3}, {0, -1, 0}, 5, true, Exclude::Nothing, "Floor", 1.1f},
-      {"ball falling onto the floor", true, {0, 3, 3}, {0, -2, 0}, 5, true, Exclude::Nothing, "Floor", 1.25f},
-      {"walking into a wall",
-       false,
-       {0, kHover, 0},
-       {2, 0, 0},
-       5,
-       true,
-       Exclude::Nothing,
-       "Wall",
-       1.825f,
-       2e-3f,
-       CastStatus::Converged,
-       {-1, 0, 0}},
-      {"a wall out of reach", false, {0, kHover, 0}, {2, 0, 0}, 1.5f, true, Exclude::Nothing, ""},
-      {"walking away from a wall", false, {3, kHover, 0}, {-1, 0, 0}, 10, true, Exclude::Nothing, ""},
-      {"walking into a step",
-       false,
-       {0, kHover, 8},
-       {1, 0, 0},
-       10,
-       true,
-       Exclude::Nothing,
-       "Step",
-       3.65f,
-       2e-3f,
-       CastStatus::Converged,
-       {-1, 0, 0}},
-      {"passing over a step",
-       false,
-       {0, kPlayerHalfHeight + 0.35f, 8},
-       {1, 0, 0},
-       10,
-       true,
-       Exclude::Nothing,
-       ""},
-      {"landing on a step",
-       false,
-       {4.5f, 2, 8},
-       {0, -1, 0},
-       5,
-       true,
-       Exclude::Nothing,
-       "Step",
-       0.8f,
-       2e-3f,
-       CastStatus::Converged,
-       {0, 1, 0}},
-      {"into a corner, the nearer wall first",
-       false,
-       {1, kHover, -7},
-       {1, 0, -1},
-       5,
-       true,
-       Exclude::Nothing,
-       "CornerB",
-       1.65f,
-       2e-3f,
-       CastStatus::Converged,
-       {0, 0, 1}},
-      {"into a corner, both walls at once",
-       false,
-       {1.65f, kHover, -6.65f},
-       {1, 0, -1},
-       5,
-       true,
-       Exclude::Nothing,
-       "CornerA|CornerB",
-       2.0f},
+      {"falling onto the floor", kCylinder, {0, 2, 3}, {0, -1, 0}, 5, true, kNothing, "Floor", 1.1f},
+      {"ball falling onto the floor", kBall, {0, 3, 3}, {0, -2, 0}, 5, true, kNothing, "Floor", 1.25f},
+      {"capsule falling onto the floor", kCapsule, {0, 3, 3}, {0, -1, 0}, 5, true, kNothing, "Floor", 2.7f, 2e-3f,
+       kTouching, {0, 1, 0}},
+      {"walking into a wall", kCylinder, {0, kHover, 0}, {2, 0, 0}, 5, true, kNothing, "Wall", 1.825f, 2e-3f,
+       kTouching, {-1, 0, 0}},
+      {"capsule walking into a wall", kCapsule, {0, 0.35f, 0}, {1, 0, 0}, 5, true, kNothing, "Wall", 3.7f, 2e-3f,
+       kTouching, {-1, 0, 0}},
+      {"a wall out of reach", kCylinder, {0, kHover, 0}, {2, 0, 0}, 1.5f, true, kNothing, ""},
+      {"walking away from a wall", kCylinder, {3, kHover, 0}, {-1, 0, 0}, 10, true, kNothing, ""},
+      {"walking into a step", kCylinder, {0, kHover, 8}, {1, 0, 0}, 10, true, kNothing, "Step", 3.65f, 2e-3f,
+       kTouching, {-1, 0, 0}},
+      {"passing over a step", kCylinder, {0, kPlayerHalfHeight + 0.35f, 8}, {1, 0, 0}, 10, true, kNothing, ""},
+      {"landing on a step", kCylinder, {4.5f, 2, 8}, {0, -1, 0}, 5, true, kNothing, "Step", 0.8f, 2e-3f,
+       kTouching, {0, 1, 0}},
+      {"into a corner, the nearer wall first", kCylinder, {1, kHover, -7}, {1, 0, -1}, 5, true, kNothing,
+       "CornerB", 1.65f, 2e-3f, kTouching, {0, 0, 1}},
+      {"into a corner, both walls at once", kCylinder, {1.65f, kHover, -6.65f}, {1, 0, -1}, 5, true, kNothing,
+       "CornerA|CornerB", 2.0f},
       // The round side meets the pillar's vertical edge.
-      {"grazing an outside corner",
-       false,
-       {0, kHover, 11.8f},
-       {1, 0, 0},
-       10,
-       true,
-       Exclude::Nothing,
-       "Pillar",
-       4.0f - std::sqrt(0.35f * 0.35f - 0.2f * 0.2f),
-       0.03f,
-       CastStatus::Converged,
+      {"grazing an outside corner", kCylinder, {0, kHover, 11.8f}, {1, 0, 0}, 10, true, kNothing, "Pillar",
+       4.0f - std::sqrt(0.35f * 0.35f - 0.2f * 0.2f), 0.03f, kTouching,
        glm::normalize(glm::vec3(-0.2872f, 0.0f, -0.2f))},
-      {"ball rolling onto a ramp",
-       true,
-       {0, kBallRadius + 0.01f, -14},
-       {1, 0, 0},
-       10,
-       true,
-       Exclude::Nothing,
-       "Ramp",
-       3.902f,
-       3e-3f,
-       CastStatus::Converged,
-       kRampNormal},
-      {"sunk into the floor, moving in",
-       false,
-       {0, kPlayerHalfHeight - 0.1f, 3},
-       {0, -1, 0},
-       5,
-       false,
-       Exclude::Nothing,
-       "Floor",
-       0.0f,
-       0.0f,
-       CastStatus::PenetratingOrWithinTargetDist,
-       {0, 1, 0},
-       0.1f},
-      {"sunk into the floor, moving out",
-       false,
-       {0, kPlayerHalfHeight - 0.1f, 3},
-       {0, 1, 0},
-       5,
-       false,
-       Exclude::Nothing,
-       ""},
-      {"sunk into the floor, moving along it",
-       false,
-       {0, kPlayerHalfHeight - 0.1f, 3},
-       {1, 0, 0},
-       2,
-       false,
-       Exclude::Nothing,
-       ""},
-      {"sunk into the floor, moving out, stopping at penetration",
-       false,
-       {0, kPlayerHalfHeight - 0.1f, 3},
-       {0, 1, 0},
-       5,
-       true,
-       Exclude::Nothing,
-       "Floor",
-       0.0f,
-       0.0f,
-       CastStatus::PenetratingOrWithinTargetDist,
-       {0, 1, 0},
-       0.1f},
-      {"ball deep inside a wall",
-       true,
-       {4.4f, 1.5f, 0},
-       {1, 0, 0},
-       5,
-       true,
-       Exclude::Nothing,
-       "Wall",
-       0.0f,
-       0.0f,
-       CastStatus::PenetratingOrWithinTargetDist},
-      // The player's own body stands where the cast starts.
-      {"the mover not excluded",
-       false,
-       kPlayerAt,
-       {0, -1, 0},
-       5,
-       true,
-       Exclude::Nothing,
-       "PlayerCollider",
-       0.0f,
-       0.0f,
-       CastStatus::PenetratingOrWithinTargetDist},
-      {"the mover's body excluded",
-       false,
-       kPlayerAt,
-       {0, -1, 0},
-       5,
-       true,
-       Exclude::PlayerBody,
-       "Floor",
-       0.05f,
-       2e-3f,
-       CastStatus::Converged,
-       {0, 1, 0}},
-      {"the mover's collider excluded",
-       false,
-       kPlayerAt,
-       {0, -1, 0},
-       5,
-       true,
-       Exclude::PlayerCollider,
-       "Floor",
-       0.05f,
-       2e-3f,
-       CastStatus::Converged,
-       {0, 1, 0}},
-      {"excluding a node that is neither",
-       false,
-       kPlayerAt,
-       {0, -1, 0},
-       5,
-       true,
-       Exclude::UnrelatedNode,
-       "PlayerCollider",
-       0.0f,
-       0.0f,
-       CastStatus::PenetratingOrWithinTargetDist},
+      {"ball rolling onto a ramp", kBall, {0, kBallRadius + 0.01f, -14}, {1, 0, 0}, 10, true, kNothing, "Ramp",
+       3.902f, 3e-3f, kTouching, kRampNormal},
+      {"sunk into the floor, moving in", kCylinder, {0, kSunk, 3}, {0, -1, 0}, 5, false, kNothing, "Floor", 0.0f,
+       0.0f, kOverlapping, {0, 1, 0}, 0.1f},
+      {"sunk into the floor, moving out", kCylinder, {0, kSunk, 3}, {0, 1, 0}, 5, false, kNothing, ""},
+      {"sunk into the floor, moving along it", kCylinder, {0, kSunk, 3}, {1, 0, 0}, 2, false, kNothing, ""},
+      {"sunk into the floor, moving out, stopping at penetration", kCylinder, {0, kSunk, 3}, {0, 1, 0}, 5, true,
+       kNothing, "Floor", 0.0f, 0.0f, kOverlapping, {0, 1, 0}, 0.1f},
+      {"ball deep inside a wall", kBall, {4.4f, 1.5f, 0}, {1, 0, 0}, 5, true, kNothing, "Wall", 0.0f, 0.0f,
+       kOverlapping},
+      // The player's own body stands where these casts start.
+      {"the mover not excluded", kCylinder, kPlayerAt, {0, -1, 0}, 5, true, kNothing, "PlayerCollider", 0.0f, 0.0f,
+       kOverlapping},
+      {"the mover's body excluded", kCylinder, kPlayerAt, {0, -1, 0}, 5, true, Exclude::PlayerBody, "Floor", 0.05f,
+       2e-3f, kTouching, {0, 1, 0}},
+      {"the mover's collider excluded", kCylinder, kPlayerAt, {0, -1, 0}, 5, true, Exclude::PlayerCollider, "Floor",
+       0.05f, 2e-3f, kTouching, {0, 1, 0}},
+      {"excluding a node that is neither", kCylinder, kPlayerAt, {0, -1, 0}, 5, true, Exclude::UnrelatedNode,
+       "PlayerCollider", 0.0f, 0.0f, kOverlapping},
   };
   return cases;
 }
+// clang-format on
 
 bool names_one_of(const std::string& list, const std::string& name) {
   usize start = 0;
@@ -350,8 +228,8 @@ void expect_near(glm::vec3 actual, glm::vec3 expected, f32 tolerance, const std:
 
 TEST_P(CastOnCourse, ShapeCastCases) {
   Course c(GetParam());
-  const SharedShape cylinder = player_shape();
-  const SharedShape ball = ball_shape();
+  const std::map<Mover, SharedShape> shapes = {
+      {kCylinder, shape_of(kCylinder)}, {kBall, shape_of(kBall)}, {kCapsule, shape_of(kCapsule)}};
   const Handle<Node> unrelated = c.s.graph.add_node(Node(Pivot()));
   for (const ShapeCase& k : shape_cases()) {
     SCOPED_TRACE(k.what);
@@ -369,9 +247,8 @@ TEST_P(CastOnCourse, ShapeCastCases) {
         filter.exclude = unrelated;
         break;
     }
-    const std::optional<ShapeCastResult> hit =
-        c.s.graph.physics.cast_shape(c.s.graph, k.ball ? *ball : *cylinder, at(k.start), k.velocity,
-                                     k.max_toi, k.stop_at_penetration, filter);
+    const std::optional<ShapeCastResult> hit = c.s.graph.physics.cast_shape(
+        c.s.graph, *shapes.at(k.mover), at(k.start), k.velocity, k.max_toi, k.stop_at_penetration, filter);
     if (k.hit.empty()) {
       EXPECT_FALSE(hit) << "hit " << c.name_of(hit->collider) << " at " << hit->toi;
       continue;
@@ -397,11 +274,11 @@ TEST_P(CastOnCourse, ShapeCastCases) {
     const f32 tolerance = std::max(k.toi_tolerance, 2e-3f) * std::max(1.0f, glm::length(k.velocity)) + 2e-3f;
     if (k.status == CastStatus::Converged) {
       expect_near(hit->point_on_shape, hit->point_on_collider, 2e-3f, "touching points");
-      EXPECT_NEAR(glm::dot(hit->point_on_shape - centre, -n), reach(k.ball, -n), tolerance);
+      EXPECT_NEAR(glm::dot(hit->point_on_shape - centre, -n), reach(k.mover, -n), tolerance);
     }
     if (k.depth > 0.0f) {
       EXPECT_NEAR(glm::dot(hit->point_on_collider - hit->point_on_shape, n), k.depth, 2e-3f);
-      EXPECT_NEAR(glm::dot(hit->point_on_shape - centre, -n), reach(k.ball, -n), 2e-3f);
+      EXPECT_NEAR(glm::dot(hit->point_on_shape - centre, -n), reach(k.mover, -n), 2e-3f);
     }
   }
 }
