@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <glm/geometric.hpp>
@@ -617,6 +618,42 @@ TEST(Casts, CollidersWhereTheirBodiesAndTerrainsPutThem) {
   ASSERT_TRUE(landed);
   EXPECT_NEAR(landed->toi, 4.5f, 2e-3f);
   expect_near(landed->point_on_collider, {-4, 0, -20}, 2e-3f, "point on the terrain");
+}
+
+// Maps reach hundreds of metres from the origin: casts there are as exact as near it.
+TEST(Casts, FarFromTheOrigin) {
+  PhysicsScene s;
+  const glm::vec3 far{700, 40, -900};
+  const Handle<Node> map = s.body("Map", glm::vec3(0.0f), RigidBodyType::Static);
+  const Handle<Node> mesh =
+      s.mesh("Block", {box_surface(far + glm::vec3(-5, -1, -5), far + glm::vec3(5, 0, 5)),
+                       box_surface(far + glm::vec3(3, 0, -1), far + glm::vec3(4, 3, 1))});
+  s.collider(map, ColliderShape::trimesh({GeometrySource{mesh}}), glm::vec3(0.0f), "Block");
+  s.collider(map, ColliderShape::cuboid({1, 1, 1}), far + glm::vec3(-3, 1, 0), "Box");
+  s.step();
+  const SharedShape player = shape_of(kCylinder);
+  for (const auto& [start, velocity, toi] : std::vector<std::tuple<glm::vec3, glm::vec3, f32>>{
+           {far + glm::vec3(0, 2, 0), {0, -1, 0}, 1.1f},                       // onto the block's top
+           {far + glm::vec3(0, kHover, 0), {1, 0, 0}, 3.0f - kPlayerRadius},   // into the mesh wall
+           {far + glm::vec3(0, kHover, 0), {-1, 0, 0}, 2.0f - kPlayerRadius},  // into the box
+       }) {
+    const auto hit = s.graph.physics.cast_shape(s.graph, *player, at(start), velocity, 10, true, {});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->status, CastStatus::Converged);
+    EXPECT_NEAR(hit->toi, toi, 2e-3f);
+    EXPECT_LE(hit->toi, toi + 1e-4f);
+  }
+  std::vector<Intersection> hits;
+  RayCastOptions ray;
+  ray.ray_origin = far + glm::vec3(0, 1, 0);
+  ray.ray_direction = {1, 0, 0};
+  s.graph.physics.cast_ray(ray, hits);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_NEAR(hits[0].toi, 3.0f, 1e-3f);
+  ray.ray_direction = {-1, 0, 0};
+  s.graph.physics.cast_ray(ray, hits);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_NEAR(hits[0].toi, 2.0f, 1e-3f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, CastOnCourse, testing::Values(Build::Primitives, Build::Trimeshes),
