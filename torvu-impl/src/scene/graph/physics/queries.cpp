@@ -232,13 +232,18 @@ std::optional<RayHit> ray_against_collider(const BodyRecord& body, const Collide
                                            const btVector3& direction, f32 length) {
   const btCollisionShape* shape = collider.child_shape();
   const bool convex = collider.shape_engine().convex;
-  if (convex && contains(shape, transform, origin)) return RayHit{&collider, 0.0f, {}, {}};
-  if (direction.length2() == 0.0f) return std::nullopt;
   btVector3 low, high;
   shape->getAabb(transform, low, high);
-  f32 t0, t1;
   const btVector3 slack(kRayTolerance, kRayTolerance, kRayTolerance);
-  if (!clip_to_box(origin, direction, length, low - slack, high + slack, t0, t1)) return std::nullopt;
+  low -= slack;
+  high += slack;
+  // Only an origin inside the bounds can be inside the shape.
+  const bool in_bounds = origin.x() >= low.x() && origin.y() >= low.y() && origin.z() >= low.z() &&
+                         origin.x() <= high.x() && origin.y() <= high.y() && origin.z() <= high.z();
+  if (convex && in_bounds && contains(shape, transform, origin)) return RayHit{&collider, 0.0f, {}, {}};
+  if (direction.length2() == 0.0f) return std::nullopt;
+  f32 t0, t1;
+  if (!clip_to_box(origin, direction, length, low, high, t0, t1)) return std::nullopt;
   if (convex) {
     const std::optional<ConvexRayHit> hit = march_ray(shape, transform, origin, direction, t0, t1);
     if (!hit) return std::nullopt;
