@@ -1,6 +1,6 @@
 #include "torvu-impl/scene/collider/collider_shape.hpp"
 
-#include <fmt/format.h>
+#include "torvu-core/visitor/visit_variant.hpp"
 
 namespace torvu {
 
@@ -15,13 +15,7 @@ std::optional<ColliderShape> ColliderShape::default_of(u32 index) {
 VisitResult ColliderShape::visit(std::string_view name, Visitor& visitor) {
   auto region = visitor.enter_region(name);
   if (!region) return std::unexpected(std::move(region).error());
-  u32 id = index();
-  TORVU_VISIT_TRY(torvu::visit("Id", id, visitor));
-  if (visitor.is_reading()) {
-    std::optional<ColliderShape> fresh = default_of(id);
-    if (!fresh) return std::unexpected(VisitError::user(fmt::format("Unknown ID for type `ColliderShape`: `{}`", id)));
-    *this = std::move(*fresh);
-  }
+  TORVU_VISIT_TRY(visit_variant_id(value, "ColliderShape", visitor));
   return std::visit([&](auto& c) { return c.value.visit("0", visitor); }, value);
 }
 

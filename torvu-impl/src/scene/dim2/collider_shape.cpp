@@ -4,6 +4,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "torvu-core/visitor/visit_variant.hpp"
 #include "torvu-impl/scene/dim2/tile_map_source.hpp"
 
 namespace torvu::dim2 {
@@ -34,13 +35,7 @@ std::optional<ColliderShape> ColliderShape::default_of(u32 index) {
 VisitResult ColliderShape::visit(std::string_view name, Visitor& visitor) {
   auto region = visitor.enter_region(name);
   if (!region) return std::unexpected(std::move(region).error());
-  u32 id = index();
-  TORVU_VISIT_TRY(torvu::visit("Id", id, visitor));
-  if (visitor.is_reading()) {
-    std::optional<ColliderShape> fresh = default_of(id);
-    if (!fresh) return std::unexpected(VisitError::user(fmt::format("Unknown ID for type `ColliderShape`: `{}`", id)));
-    *this = std::move(*fresh);
-  }
+  TORVU_VISIT_TRY(visit_variant_id(value, "ColliderShape", visitor));
   return std::visit([&](auto& c) { return torvu::visit("0", c.value, visitor); }, value);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "torvu-core/visitor/visit_variant.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
@@ -89,23 +90,7 @@ const PrismaticJoint* JointParams::prismatic() const {
 VisitResult JointParams::visit(std::string_view name, Visitor& visitor) {
   auto region = visitor.enter_region(name);
   if (!region) return std::unexpected(std::move(region).error());
-  u32 id = index();
-  TORVU_VISIT_TRY(torvu::visit("Id", id, visitor));
-  if (visitor.is_reading()) {
-    switch (id) {
-      case 0:
-        *this = BallJoint{};
-        break;
-      case 1:
-        *this = FixedJoint{};
-        break;
-      case 2:
-        *this = PrismaticJoint{};
-        break;
-      default:
-        return std::unexpected(VisitError::user(fmt::format("Unknown ID for type `JointParams`: `{}`", id)));
-    }
-  }
+  TORVU_VISIT_TRY(visit_variant_id(value, "JointParams", visitor));
   if (auto* ball = std::get_if<BallJointCase>(&value)) return ball->value.visit("0", visitor);
   if (auto* prismatic = std::get_if<PrismaticJointCase>(&value)) return prismatic->value.visit("0", visitor);
   return {};

@@ -4,6 +4,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "torvu-core/visitor/visit_variant.hpp"
 #include "torvu-impl/node.hpp"
 #include "torvu-impl/scene/graph/physics/native_world.hpp"
 #include "torvu-impl/scene/graph/physics/placement.hpp"
@@ -67,26 +68,7 @@ const RevoluteJoint* JointParams::revolute() const { return case_value<RevoluteJ
 VisitResult JointParams::visit(std::string_view name, Visitor& visitor) {
   auto region = visitor.enter_region(name);
   if (!region) return std::unexpected(std::move(region).error());
-  u32 id = index();
-  TORVU_VISIT_TRY(torvu::visit("Id", id, visitor));
-  if (visitor.is_reading()) {
-    switch (id) {
-      case 0:
-        *this = BallJoint{};
-        break;
-      case 1:
-        *this = FixedJoint{};
-        break;
-      case 2:
-        *this = PrismaticJoint{};
-        break;
-      case 3:
-        *this = RevoluteJoint{};
-        break;
-      default:
-        return std::unexpected(VisitError::user(fmt::format("Unknown ID for type `JointParams`: `{}`", id)));
-    }
-  }
+  TORVU_VISIT_TRY(visit_variant_id(value, "JointParams", visitor));
   return std::visit(
       [&](auto& c) -> VisitResult {
         if constexpr (std::is_same_v<std::decay_t<decltype(c)>, FixedJointCase>) {
