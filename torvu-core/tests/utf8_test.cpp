@@ -26,7 +26,9 @@ TEST(Utf8, DecodeAcceptsOnlyWellFormedCharacters) {
   for (const auto& c : cases) {
     char32_t cp = 0;
     EXPECT_EQ(utf8::decode(c.bytes, 0, cp), c.length) << ::testing::PrintToString(c.bytes);
-    if (c.length != 0) EXPECT_EQ(cp, c.code_point);
+    if (c.length != 0) {
+      EXPECT_EQ(cp, c.code_point);
+    }
   }
 }
 
