@@ -13,6 +13,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "scene_test_support.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-impl/graph.hpp"
 #include "torvu-impl/pivot.hpp"
@@ -24,28 +25,10 @@
 
 namespace torvu::physics_testing {
 
-struct Logged {
-  LogLevel level;
-  std::string text;  // without the final line feed
-  friend bool operator==(const Logged&, const Logged&) = default;
-};
-
-inline std::vector<Logged> drain(LogReceiver& log) {
-  std::vector<Logged> out;
-  while (auto message = log.try_recv()) {
-    std::string text = message->text;
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    out.push_back({message->level, std::move(text)});
-  }
-  return out;
-}
-
-inline std::vector<std::string> texts_at(const std::vector<Logged>& logged, LogLevel level) {
-  std::vector<std::string> out;
-  for (const Logged& l : logged)
-    if (l.level == level) out.push_back(l.text);
-  return out;
-}
+using scene_testing::drain;
+using scene_testing::Logged;
+using scene_testing::logged_during;
+using scene_testing::texts_at;
 
 inline usize count_of(const std::vector<Logged>& logged, std::string_view text) {
   usize n = 0;

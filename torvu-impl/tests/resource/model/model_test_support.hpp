@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "scene_test_support.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
@@ -79,30 +80,17 @@ inline std::vector<u8> bmp_image(u32 width, u32 height, std::array<u8, 4> rgba =
   return bmp;
 }
 
-struct LoggedLine {
-  LogLevel level;
-  std::string text;
-};
+using LoggedLine = scene_testing::Logged;
+using scene_testing::texts_at;
 
 // Everything logged while `f` runs, without the final line feeds.
 template <class F>
 std::vector<LoggedLine> log_of(F&& f) {
-  auto log = Log::add_listener();
-  f();
-  std::vector<LoggedLine> out;
-  while (auto message = log->try_recv()) {
-    std::string text = message->text;
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    out.push_back({message->level, std::move(text)});
-  }
-  return out;
+  return scene_testing::logged_during(std::forward<F>(f));
 }
 
 inline std::vector<std::string> lines_at(const std::vector<LoggedLine>& logged, LogLevel level) {
-  std::vector<std::string> out;
-  for (const LoggedLine& line : logged)
-    if (line.level == level) out.push_back(line.text);
-  return out;
+  return texts_at(logged, level);
 }
 
 }  // namespace torvu::model_testing
