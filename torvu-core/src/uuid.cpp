@@ -1,17 +1,65 @@
 #include "torvu-core/uuid.hpp"
 
+#include <pthread.h>
+#include <sys/random.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <span>
+
 #include <fmt/format.h>
-#include <uuid/uuid.h>
 
 namespace torvu {
 
+namespace uuid_cpp {
+
+// Kernel randomness fetched a block at a time per thread. Imports make a UUID per key, curve and
+// surface, and a system call (or libuuid, which also reseeds the C library's locked generator
+// on every call) per UUID was a tenth of an import's time.
+std::atomic<u64> forks{0};
+
+struct RandomBlock {
+  std::array<u8, 512> bytes{};
+  usize used = bytes.size();
+  u64 fork_generation = 0;
+
+  void take(std::span<u8> out) {
+    // A forked child must not hand out its parent's remaining bytes.
+    const u64 generation = forks.load(std::memory_order_relaxed);
+    if (generation != fork_generation || used + out.size() > bytes.size()) refill(generation);
+    std::memcpy(out.data(), bytes.data() + used, out.size());
+    used += out.size();
+  }
+
+  void refill(u64 generation) {
+    usize filled = 0;
+    while (filled < bytes.size()) {
+      const ssize_t n = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+      if (n > 0) {
+        filled += static_cast<usize>(n);
+      } else if (n < 0 && errno != EINTR) {
+        // No kernel call (very old kernels, seccomp filters): the library's own device.
+        std::random_device device;
+        for (usize i = filled; i < bytes.size(); ++i) bytes[i] = static_cast<u8>(device());
+        filled = bytes.size();
+      }
+    }
+    used = 0;
+    fork_generation = generation;
+  }
+};
+
+thread_local RandomBlock block;
+const int atfork_registered = pthread_atfork(nullptr, nullptr, [] { forks.fetch_add(1, std::memory_order_relaxed); });
+
+}  // namespace uuid_cpp
+
 Uuid Uuid::new_v4() {
-  uuid_t raw;
-  uuid_generate_random(raw);
+  (void)uuid_cpp::atfork_registered;
   Bytes bytes{};
-  for (usize i = 0; i < bytes.size(); ++i) bytes[i] = raw[i];
-  // libuuid already sets version and variant; keep them explicit so the promise holds whatever
-  // the library does.
+  uuid_cpp::block.take(bytes);
   bytes[6] = static_cast<u8>((bytes[6] & 0x0F) | 0x40);
   bytes[8] = static_cast<u8>((bytes[8] & 0x3F) | 0x80);
   return Uuid(bytes);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
 #include <unordered_set>
 
 namespace torvu {
@@ -65,6 +69,32 @@ TEST(UuidTest, NilAndRandomVersionFour) {
     seen.insert(uuid);
   }
   EXPECT_EQ(seen.size(), 64u);
+}
+
+TEST(UuidTest, ThreadsAndForkedChildrenDrawTheirOwnValues) {
+  (void)Uuid::new_v4();  // the calling thread holds fetched randomness from here on
+  Uuid other;
+  std::thread([&] { other = Uuid::new_v4(); }).join();
+  const Uuid mine = Uuid::new_v4();
+  EXPECT_NE(mine, other);
+
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const Uuid uuid = Uuid::new_v4();
+    const ssize_t written = write(pipe_ends[1], uuid.as_bytes().data(), uuid.as_bytes().size());
+    _exit(written == 16 ? 0 : 1);
+  }
+  const Uuid parent = Uuid::new_v4();
+  Uuid::Bytes from_child{};
+  EXPECT_EQ(read(pipe_ends[0], from_child.data(), from_child.size()), 16);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(pipe_ends[0]);
+  close(pipe_ends[1]);
+  EXPECT_NE(Uuid(from_child), parent);
 }
 
 }  // namespace uuid_test
