@@ -37,6 +37,7 @@ target_compile_options(varlen_warnings INTERFACE -Wall -Wextra)
 # and tests/ into one GoogleTest binary <target>_tests registered with CTest.
 function(torvu_add_library target)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY VARLEN_LIBRARIES ${target})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   if(srcs)
     add_library(${target} STATIC ${srcs})
