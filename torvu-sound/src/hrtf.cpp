@@ -1,0 +1,161 @@
+#include "torvu-sound/hrtf.hpp"
+
+#include <kiss_fft.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+
+#include "torvu-core/log.hpp"
+
+namespace torvu::sound {
+
+class FftPlan {
+ public:
+  FftPlan(usize length, bool inverse) : config_(kiss_fft_alloc(static_cast<int>(length), inverse ? 1 : 0, nullptr, nullptr)) {}
+  ~FftPlan() { kiss_fft_free(config_); }
+  FftPlan(const FftPlan&) = delete;
+  FftPlan& operator=(const FftPlan&) = delete;
+
+  bool ok() const { return config_ != nullptr; }
+  // Out of place: kiss_fft allocates a temporary for an in-place call.
+  void run(const Complex* in, Complex* out) const {
+    kiss_fft(config_, reinterpret_cast<const kiss_fft_cpx*>(in), reinterpret_cast<kiss_fft_cpx*>(out));
+  }
+
+ private:
+  kiss_fft_cfg config_;
+};
+
+static_assert(sizeof(Complex) == sizeof(kiss_fft_cpx));
+
+namespace hrtf_cpp {
+
+// The smallest length of at least `n` whose factors are 2, 3 and 5: kiss_fft runs such lengths
+// without a temporary buffer per call.
+usize smooth_length(usize n) {
+  for (usize m = n;; ++m) {
+    usize r = m;
+    for (const usize f : {2, 3, 5}) {
+      while (r % f == 0) r /= f;
+    }
+    if (r == 1) return m;
+  }
+}
+
+std::vector<Complex> make_hrtf(const std::vector<f32>& hrir, usize fft_len, const FftPlan& plan) {
+  std::vector<Complex> input(fft_len, Complex{});
+  for (usize i = 0; i < std::min(hrir.size(), fft_len); ++i) input[i] = Complex{hrir[i], 0.0f};
+  std::vector<Complex> spectrum(fft_len);
+  plan.run(input.data(), spectrum.data());
+  return spectrum;
+}
+
+}  // namespace hrtf_cpp
+
+std::expected<HrtfProcessor, std::string> HrtfProcessor::create(const HrirSphere& sphere, usize interpolation_steps,
+                                                                usize block_len) {
+  if (sphere.points.empty()) return std::unexpected(std::string("the HRIR sphere has no points"));
+  if (block_len == 0 || interpolation_steps == 0) return std::unexpected(std::string("empty HRTF blocks"));
+  HrtfProcessor processor;
+  processor.fft_len_ = hrtf_cpp::smooth_length(std::max<usize>(sphere.length, 1) + block_len - 1);
+  processor.prev_len_ = processor.fft_len_ - block_len;
+  processor.block_len_ = block_len;
+  processor.interpolation_steps_ = interpolation_steps;
+  auto fft = std::make_shared<const FftPlan>(processor.fft_len_, false);
+  auto ifft = std::make_shared<const FftPlan>(processor.fft_len_, true);
+  if (!fft->ok() || !ifft->ok()) return std::unexpected(std::string("the transform cannot be planned"));
+
+  auto sphere_out = std::make_shared<HrtfSphere>();
+  sphere_out->length = sphere.length;
+  sphere_out->points.reserve(sphere.points.size());
+  std::vector<glm::vec3> positions;
+  positions.reserve(sphere.points.size());
+  for (const HrirPoint& point : sphere.points) {
+    sphere_out->points.push_back(HrtfPoint{point.pos, hrtf_cpp::make_hrtf(point.left_hrir, processor.fft_len_, *fft),
+                                           hrtf_cpp::make_hrtf(point.right_hrir, processor.fft_len_, *fft)});
+    positions.push_back(point.pos);
+  }
+  auto bsp = FaceBsp::create(sphere.faces, positions);
+  if (!bsp) return std::unexpected(std::move(bsp.error()));
+  sphere_out->face_bsp = std::move(*bsp);
+
+  processor.left_hrtf_ = sphere_out->points[0].left_hrtf;
+  processor.right_hrtf_ = sphere_out->points[0].right_hrtf;
+  for (std::vector<Complex>* buffer :
+       {&processor.in_buffer_, &processor.spectrum_, &processor.scratch_, &processor.left_out_, &processor.right_out_}) {
+    buffer->assign(processor.fft_len_, Complex{});
+  }
+  processor.sphere_ = std::move(sphere_out);
+  processor.fft_ = std::move(fft);
+  processor.ifft_ = std::move(ifft);
+  return processor;
+}
+
+bool HrtfProcessor::process(std::span<const Frame> input, std::span<Frame> output, glm::vec3 prev_dir,
+                            glm::vec3 new_dir, f32 prev_gain, f32 new_gain, std::vector<f32>& history) {
+  const usize expected = block_len_ * interpolation_steps_;
+  if (input.size() != expected || output.size() < expected) return false;
+  if (history.size() != prev_len_) history.assign(prev_len_, 0.0f);
+  const f32 scale = 1.0f / static_cast<f32>(fft_len_);
+  for (usize k = 0; k < interpolation_steps_; ++k) {
+    const f32 t = static_cast<f32>(k + 1) / static_cast<f32>(interpolation_steps_);
+    const glm::vec3 direction = prev_dir + (new_dir - prev_dir) * t;
+    // A lookup that misses its face keeps the spectra of the previous one.
+    sphere_->sample_bilinear(left_hrtf_, right_hrtf_, direction);
+
+    // Overlap-save: the last prev_len input samples, then the new sub-block. Both ears hear the
+    // same input, so one forward transform serves both.
+    for (usize i = 0; i < prev_len_; ++i) in_buffer_[i] = Complex{history[i], 0.0f};
+    const usize offset = k * block_len_;
+    for (usize i = 0; i < block_len_; ++i) in_buffer_[prev_len_ + i] = Complex{input[offset + i].left, 0.0f};
+    for (usize i = 0; i < prev_len_; ++i) history[i] = in_buffer_[fft_len_ - prev_len_ + i].real();
+    fft_->run(in_buffer_.data(), spectrum_.data());
+    for (usize i = 0; i < fft_len_; ++i) scratch_[i] = spectrum_[i] * left_hrtf_[i];
+    ifft_->run(scratch_.data(), left_out_.data());
+    for (usize i = 0; i < fft_len_; ++i) scratch_[i] = spectrum_[i] * right_hrtf_[i];
+    ifft_->run(scratch_.data(), right_out_.data());
+
+    const f32 g = (prev_gain + (new_gain - prev_gain) * t) * scale;
+    for (usize i = 0; i < block_len_; ++i) {
+      output[offset + i].left += left_out_[prev_len_ + i].real() * g;
+      output[offset + i].right += right_out_[prev_len_ + i].real() * g;
+    }
+  }
+  return true;
+}
+
+HrtfRenderer::HrtfRenderer(std::optional<Resource<HrirSphereResourceData>> resource) : hrir_resource(std::move(resource)) {
+  prepare();
+}
+
+bool HrtfRenderer::prepare() {
+  if (processor) return true;
+  if (!hrir_resource || build_failed) return false;
+  std::optional<HrirSphere> sphere;
+  {
+    auto guard = hrir_resource->untyped.lock();
+    auto* ok = guard->state.as_ok();
+    if (ok == nullptr) {
+      if (guard->state.is_load_error() && !build_failed) {
+        build_failed = true;
+        Log::err("The HRIR data set failed to load; sources play without HRTF: " + guard->state.to_string());
+      }
+      return false;
+    }
+    auto* data = dynamic_cast<HrirSphereResourceData*>(&ok->data.get());
+    if (data == nullptr || !data->hrir_sphere) return false;
+    sphere = *data->hrir_sphere;
+  }
+  auto built = HrtfProcessor::create(*sphere, kHrtfInterpolationSteps, kHrtfBlockLen);
+  if (!built) {
+    build_failed = true;
+    Log::err("The HRTF processor cannot be built from its HRIR data set: " + built.error());
+    return false;
+  }
+  processor = std::move(*built);
+  return true;
+}
+
+}  // namespace torvu::sound
