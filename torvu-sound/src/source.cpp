@@ -421,7 +421,7 @@ SoundSourceBuilder& SoundSourceBuilder::with_lowpass_cutoff_hz(f32 value) {
   return *this;
 }
 
-std::expected<SoundSource, SoundError> SoundSourceBuilder::build() && {
+std::expected<SoundSource, SoundError> SoundSourceBuilder::build() {
   SoundSource source = std::move(source_);
   if (auto assigned = source.set_buffer(std::move(buffer_)); !assigned) return std::unexpected(assigned.error());
   return source;

@@ -150,7 +150,7 @@ class SoundSourceBuilder {
 
   // The source without a buffer, then `set_buffer` with the builder's buffer: a failure there
   // is the failure of the build.
-  std::expected<SoundSource, SoundError> build() &&;
+  std::expected<SoundSource, SoundError> build();
 
  private:
   SoundSource source_ = [] {
