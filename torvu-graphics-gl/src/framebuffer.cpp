@@ -102,6 +102,11 @@ std::optional<PixelReadPlan> plan_pixel_read(const GlGraphicsServer::Internals& 
   const usize bytes = pixel_kind_bytes(kind);
   const gl::PixelFormat& f = gl::pixel_format(kind);
   if (!in.es()) return PixelReadPlan{f.format, f.type, bytes, bytes, false};
+  // Four-channel kinds whose own layout ES reads directly.
+  if (kind == PixelKind::RGBA8 || kind == PixelKind::SRGBA8 || kind == PixelKind::RGBA16 ||
+      kind == PixelKind::RGBA32F) {
+    return PixelReadPlan{f.format, f.type, bytes, bytes, false};
+  }
   switch (es_read_class(kind)) {
     case EsReadClass::Unorm8: return PixelReadPlan{GL_RGBA, GL_UNSIGNED_BYTE, 4, bytes, true};
     case EsReadClass::Unorm16: return PixelReadPlan{GL_RGBA, GL_UNSIGNED_SHORT, 8, bytes, true};

@@ -467,26 +467,20 @@ ServerCapabilities GlGraphicsServer::capabilities() const {
 void GlGraphicsServer::set_polygon_fill_mode(PolygonFace face, PolygonFillMode mode) {
   auto& in = *internals_;
   auto state = in.take();
+  const bool front = face != PolygonFace::Back;
+  const bool back = face != PolygonFace::Front;
+  if ((!front || state->front_fill == mode) && (!back || state->back_fill == mode)) return;
   // ES draws every polygon filled: there is no polygon mode to set.
-  const bool issue = !in.es();
-  switch (face) {
-    case PolygonFace::Front:
-      if (state->front_fill == mode) return;
-      state->front_fill = mode;
-      if (issue) in.gl.glPolygonMode(GL_FRONT, gl::to_gl(mode));
-      return;
-    case PolygonFace::Back:
-      if (state->back_fill == mode) return;
-      state->back_fill = mode;
-      if (issue) in.gl.glPolygonMode(GL_BACK, gl::to_gl(mode));
-      return;
-    case PolygonFace::FrontAndBack:
-      if (state->front_fill == mode && state->back_fill == mode) return;
-      state->front_fill = mode;
-      state->back_fill = mode;
-      if (issue) in.gl.glPolygonMode(GL_FRONT_AND_BACK, gl::to_gl(mode));
-      return;
+  if (in.es()) {
+    if (front) state->front_fill = mode;
+    if (back) state->back_fill = mode;
+    return;
   }
+  // A core profile sets both faces at once (GL_FRONT and GL_BACK alone are errors there), so
+  // the cache records that both faces now have the mode.
+  state->front_fill = mode;
+  state->back_fill = mode;
+  in.gl.glPolygonMode(GL_FRONT_AND_BACK, gl::to_gl(mode));
 }
 
 void GlGraphicsServer::generate_mipmap(const GpuTexture& texture) {
