@@ -1,6 +1,6 @@
 #include "torvu-sound/hrtf.hpp"
 
-#include <kiss_fft.h>
+#include <kiss_fftr.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,21 +11,29 @@
 
 namespace torvu::sound {
 
+// A real transform of one even length: forward real -> length/2 + 1 bins, inverse back.
+// kiss_fftr keeps scratch space in its configuration, so every processor owns its plans.
 class FftPlan {
  public:
-  FftPlan(usize length, bool inverse) : config_(kiss_fft_alloc(static_cast<int>(length), inverse ? 1 : 0, nullptr, nullptr)) {}
-  ~FftPlan() { kiss_fft_free(config_); }
+  FftPlan(usize length, bool inverse)
+      : config_(kiss_fftr_alloc(static_cast<int>(length), inverse ? 1 : 0, nullptr, nullptr)), inverse_(inverse),
+        length_(length) {}
+  ~FftPlan() { kiss_fftr_free(config_); }
   FftPlan(const FftPlan&) = delete;
   FftPlan& operator=(const FftPlan&) = delete;
 
   bool ok() const { return config_ != nullptr; }
-  // Out of place: kiss_fft allocates a temporary for an in-place call.
-  void run(const Complex* in, Complex* out) const {
-    kiss_fft(config_, reinterpret_cast<const kiss_fft_cpx*>(in), reinterpret_cast<kiss_fft_cpx*>(out));
+  usize length() const { return length_; }
+  bool inverse() const { return inverse_; }
+  void forward(const f32* in, Complex* out) const { kiss_fftr(config_, in, reinterpret_cast<kiss_fft_cpx*>(out)); }
+  void backward(const Complex* in, f32* out) const {
+    kiss_fftri(config_, reinterpret_cast<const kiss_fft_cpx*>(in), out);
   }
 
  private:
-  kiss_fft_cfg config_;
+  kiss_fftr_cfg config_;
+  bool inverse_;
+  usize length_;
 };
 
 static_assert(sizeof(Complex) == sizeof(kiss_fft_cpx));
@@ -35,7 +43,8 @@ namespace hrtf_cpp {
 // The smallest length of at least `n` whose factors are 2, 3 and 5: kiss_fft runs such lengths
 // without a temporary buffer per call.
 usize smooth_length(usize n) {
-  for (usize m = n;; ++m) {
+  // Even, for the real transform.
+  for (usize m = n + (n % 2);; m += 2) {
     usize r = m;
     for (const usize f : {2, 3, 5}) {
       while (r % f == 0) r /= f;
@@ -44,12 +53,26 @@ usize smooth_length(usize n) {
   }
 }
 
+// The response's spectrum: the fft_len / 2 + 1 bins of its zero-padded real transform.
 std::vector<Complex> make_hrtf(const std::vector<f32>& hrir, usize fft_len, const FftPlan& plan) {
-  std::vector<Complex> input(fft_len, Complex{});
-  for (usize i = 0; i < std::min(hrir.size(), fft_len); ++i) input[i] = Complex{hrir[i], 0.0f};
-  std::vector<Complex> spectrum(fft_len);
-  plan.run(input.data(), spectrum.data());
+  std::vector<f32> input(fft_len, 0.0f);
+  std::copy_n(hrir.begin(), std::min(hrir.size(), fft_len), input.begin());
+  std::vector<Complex> spectrum(fft_len / 2 + 1);
+  plan.forward(input.data(), spectrum.data());
   return spectrum;
+}
+
+// Plain products: std::complex's operator* checks for infinities through a library call.
+void multiply(const Complex* a, const Complex* b, Complex* out, usize count) {
+  const f32* x = reinterpret_cast<const f32*>(a);
+  const f32* y = reinterpret_cast<const f32*>(b);
+  f32* z = reinterpret_cast<f32*>(out);
+  for (usize i = 0; i < count; ++i) {
+    const f32 re = x[2 * i] * y[2 * i] - x[2 * i + 1] * y[2 * i + 1];
+    const f32 im = x[2 * i] * y[2 * i + 1] + x[2 * i + 1] * y[2 * i];
+    z[2 * i] = re;
+    z[2 * i + 1] = im;
+  }
 }
 
 }  // namespace hrtf_cpp
@@ -63,8 +86,8 @@ std::expected<HrtfProcessor, std::string> HrtfProcessor::create(const HrirSphere
   processor.prev_len_ = processor.fft_len_ - block_len;
   processor.block_len_ = block_len;
   processor.interpolation_steps_ = interpolation_steps;
-  auto fft = std::make_shared<const FftPlan>(processor.fft_len_, false);
-  auto ifft = std::make_shared<const FftPlan>(processor.fft_len_, true);
+  auto fft = std::make_shared<FftPlan>(processor.fft_len_, false);
+  auto ifft = std::make_shared<FftPlan>(processor.fft_len_, true);
   if (!fft->ok() || !ifft->ok()) return std::unexpected(std::string("the transform cannot be planned"));
 
   auto sphere_out = std::make_shared<HrtfSphere>();
@@ -83,14 +106,36 @@ std::expected<HrtfProcessor, std::string> HrtfProcessor::create(const HrirSphere
 
   processor.left_hrtf_ = sphere_out->points[0].left_hrtf;
   processor.right_hrtf_ = sphere_out->points[0].right_hrtf;
-  for (std::vector<Complex>* buffer :
-       {&processor.in_buffer_, &processor.spectrum_, &processor.scratch_, &processor.left_out_, &processor.right_out_}) {
-    buffer->assign(processor.fft_len_, Complex{});
-  }
+  processor.in_buffer_.assign(processor.fft_len_, 0.0f);
+  processor.left_out_.assign(processor.fft_len_, 0.0f);
+  processor.right_out_.assign(processor.fft_len_, 0.0f);
+  processor.spectrum_.assign(processor.fft_len_ / 2 + 1, Complex{});
+  processor.scratch_.assign(processor.fft_len_ / 2 + 1, Complex{});
   processor.sphere_ = std::move(sphere_out);
   processor.fft_ = std::move(fft);
   processor.ifft_ = std::move(ifft);
   return processor;
+}
+
+HrtfProcessor::HrtfProcessor(const HrtfProcessor& other)
+    : sphere_(other.sphere_),
+      fft_(other.fft_ ? std::make_shared<FftPlan>(other.fft_->length(), false) : nullptr),
+      ifft_(other.ifft_ ? std::make_shared<FftPlan>(other.ifft_->length(), true) : nullptr),
+      fft_len_(other.fft_len_),
+      prev_len_(other.prev_len_),
+      block_len_(other.block_len_),
+      interpolation_steps_(other.interpolation_steps_),
+      in_buffer_(other.in_buffer_),
+      spectrum_(other.spectrum_),
+      scratch_(other.scratch_),
+      left_out_(other.left_out_),
+      right_out_(other.right_out_),
+      left_hrtf_(other.left_hrtf_),
+      right_hrtf_(other.right_hrtf_) {}
+
+HrtfProcessor& HrtfProcessor::operator=(const HrtfProcessor& other) {
+  if (this != &other) *this = HrtfProcessor(other);
+  return *this;
 }
 
 bool HrtfProcessor::process(std::span<const Frame> input, std::span<Frame> output, glm::vec3 prev_dir,
@@ -107,20 +152,21 @@ bool HrtfProcessor::process(std::span<const Frame> input, std::span<Frame> outpu
 
     // Overlap-save: the last prev_len input samples, then the new sub-block. Both ears hear the
     // same input, so one forward transform serves both.
-    for (usize i = 0; i < prev_len_; ++i) in_buffer_[i] = Complex{history[i], 0.0f};
+    std::copy(history.begin(), history.end(), in_buffer_.begin());
     const usize offset = k * block_len_;
-    for (usize i = 0; i < block_len_; ++i) in_buffer_[prev_len_ + i] = Complex{input[offset + i].left, 0.0f};
-    for (usize i = 0; i < prev_len_; ++i) history[i] = in_buffer_[fft_len_ - prev_len_ + i].real();
-    fft_->run(in_buffer_.data(), spectrum_.data());
-    for (usize i = 0; i < fft_len_; ++i) scratch_[i] = spectrum_[i] * left_hrtf_[i];
-    ifft_->run(scratch_.data(), left_out_.data());
-    for (usize i = 0; i < fft_len_; ++i) scratch_[i] = spectrum_[i] * right_hrtf_[i];
-    ifft_->run(scratch_.data(), right_out_.data());
+    for (usize i = 0; i < block_len_; ++i) in_buffer_[prev_len_ + i] = input[offset + i].left;
+    std::copy_n(in_buffer_.end() - static_cast<std::ptrdiff_t>(prev_len_), prev_len_, history.begin());
+    fft_->forward(in_buffer_.data(), spectrum_.data());
+    const usize bins = spectrum_.size();
+    hrtf_cpp::multiply(spectrum_.data(), left_hrtf_.data(), scratch_.data(), bins);
+    ifft_->backward(scratch_.data(), left_out_.data());
+    hrtf_cpp::multiply(spectrum_.data(), right_hrtf_.data(), scratch_.data(), bins);
+    ifft_->backward(scratch_.data(), right_out_.data());
 
     const f32 g = (prev_gain + (new_gain - prev_gain) * t) * scale;
     for (usize i = 0; i < block_len_; ++i) {
-      output[offset + i].left += left_out_[prev_len_ + i].real() * g;
-      output[offset + i].right += right_out_[prev_len_ + i].real() * g;
+      output[offset + i].left += left_out_[prev_len_ + i] * g;
+      output[offset + i].right += right_out_[prev_len_ + i] * g;
     }
   }
   return true;

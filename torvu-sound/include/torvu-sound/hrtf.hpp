@@ -24,13 +24,15 @@ inline constexpr usize kHrtfInterpolationSteps = 4;
 // The block length the HRTF renderer needs: 2052 frames.
 inline constexpr usize kHrtfRenderFrames = kHrtfBlockLen * kHrtfInterpolationSteps;
 
-// A planned complex single-precision transform of one length; immutable, shared by copies.
+// A planned real single-precision transform of one length (it keeps scratch space: each
+// processor owns its own).
 class FftPlan;
 
 class HrtfProcessor {
  public:
   // Spectra of every point, the face tree, work buffers and plans. The transform length is at
-  // least the response length + block_len - 1, rounded up to a length with small factors.
+  // least the response length + block_len - 1, rounded up to an even length with small factors.
+  // Spectra hold the fft_len / 2 + 1 bins of a real transform.
   static std::expected<HrtfProcessor, std::string> create(const HrirSphere& sphere, usize interpolation_steps,
                                                           usize block_len);
 
@@ -46,21 +48,27 @@ class HrtfProcessor {
   bool process(std::span<const Frame> input, std::span<Frame> output, glm::vec3 prev_dir, glm::vec3 new_dir,
                f32 prev_gain, f32 new_gain, std::vector<f32>& history);
 
+  // A copy shares the read-only sphere and plans transforms of its own.
+  HrtfProcessor(const HrtfProcessor& other);
+  HrtfProcessor& operator=(const HrtfProcessor& other);
+  HrtfProcessor(HrtfProcessor&&) noexcept = default;
+  HrtfProcessor& operator=(HrtfProcessor&&) noexcept = default;
+
  private:
   HrtfProcessor() = default;
 
   std::shared_ptr<const HrtfSphere> sphere_;
-  std::shared_ptr<const FftPlan> fft_;
-  std::shared_ptr<const FftPlan> ifft_;
+  std::shared_ptr<FftPlan> fft_;
+  std::shared_ptr<FftPlan> ifft_;
   usize fft_len_ = 0;
   usize prev_len_ = 0;
   usize block_len_ = 0;
   usize interpolation_steps_ = 0;
-  std::vector<Complex> in_buffer_;
+  std::vector<f32> in_buffer_;
   std::vector<Complex> spectrum_;
   std::vector<Complex> scratch_;
-  std::vector<Complex> left_out_;
-  std::vector<Complex> right_out_;
+  std::vector<f32> left_out_;
+  std::vector<f32> right_out_;
   std::vector<Complex> left_hrtf_;
   std::vector<Complex> right_hrtf_;
 };
