@@ -51,6 +51,36 @@ void for_each_track(const AnimationTracksDataResource& tracks_data, FunctionRef<
   for (const Track& track : static_cast<const AnimationTracksData&>(data).tracks) f(track);
 }
 
+bool with_tracks(const AnimationTracksDataResource& tracks_data, FunctionRef<void(std::span<const Track>)> f) {
+  auto guard = tracks_data.untyped.lock();
+  ResourceState::Ok* loaded = guard->state.as_ok();
+  if (loaded == nullptr) return false;
+  const ResourceData& data = loaded->data.get();
+  if (data.reflect().type_id() != TypeId::of<AnimationTracksData>()) return false;
+  f(static_cast<const AnimationTracksData&>(data).tracks);
+  return true;
+}
+
+glm::vec3 first_position_at(std::span<const Track> tracks, f32 time) {
+  for (const Track& track : tracks) {
+    if (track.binding.id() != 0) continue;
+    const std::optional<TrackValue> value = track.frames.fetch(time);
+    const glm::vec3* v = value ? std::get_if<glm::vec3>(&*value) : nullptr;
+    return v ? *v : glm::vec3(0.0f);
+  }
+  return glm::vec3(0.0f);
+}
+
+glm::quat first_rotation_at(std::span<const Track> tracks, f32 time) {
+  for (const Track& track : tracks) {
+    if (track.binding.id() != 2) continue;
+    const std::optional<TrackValue> value = track.frames.fetch(time);
+    const glm::quat* q = value ? std::get_if<glm::quat>(&*value) : nullptr;
+    return q ? *q : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+  }
+  return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+}
+
 f32 advanced_time(f32 time, f32 step) { return std::isfinite(step) ? time + step : time; }
 
 }  // namespace torvu::animation_detail

@@ -1,8 +1,15 @@
 #include "torvu-animation/value.hpp"
 
 #include <array>
+#include <cmath>
+#include <limits>
+#include <type_traits>
 
 #include <fmt/format.h>
+#include <glm/gtc/quaternion.hpp>
+
+#include "torvu-core/log.hpp"
+#include "torvu-core/reflect/path.hpp"
 
 namespace torvu {
 
@@ -84,6 +91,303 @@ std::string ValueBinding::debug(bool alternate) const {
     return fmt::format("Property {{\n    name: {},\n    value_type: {},\n}}", p.name.debug(), value_type_name(p.value_type));
   }
   return fmt::format("Property {{ name: {}, value_type: {} }}", p.name.debug(), value_type_name(p.value_type));
+}
+
+}  // namespace torvu
+
+// ---------------------------------------------------------------------------------------------
+// Sampled values, bound values and root motion
+
+namespace torvu {
+
+namespace value_detail {
+
+std::string float_text(f32 v) {
+  if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15f) return fmt::format("{:.1f}", v);
+  return fmt::format("{}", v);
+}
+
+template <class T>
+T convert_component(f32 c) {
+  if constexpr (std::is_same_v<T, bool>) {
+    return c != 0.0f;
+  } else if constexpr (std::is_floating_point_v<T>) {
+    return static_cast<T>(c);
+  } else {
+    if (std::isnan(c)) return T{0};
+    const f64 t = std::trunc(static_cast<f64>(c));
+    if (t <= static_cast<f64>(std::numeric_limits<T>::lowest())) return std::numeric_limits<T>::lowest();
+    if (t >= static_cast<f64>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+    return static_cast<T>(t);
+  }
+}
+
+template <class T>
+std::string_view element_name() {
+  if constexpr (std::is_same_v<T, bool>) return "bool";
+  else if constexpr (std::is_same_v<T, f32>) return "f32";
+  else if constexpr (std::is_same_v<T, f64>) return "f64";
+  else if constexpr (std::is_same_v<T, u64>) return "u64";
+  else if constexpr (std::is_same_v<T, i64>) return "i64";
+  else if constexpr (std::is_same_v<T, u32>) return "u32";
+  else if constexpr (std::is_same_v<T, i32>) return "i32";
+  else if constexpr (std::is_same_v<T, u16>) return "u16";
+  else if constexpr (std::is_same_v<T, i16>) return "i16";
+  else if constexpr (std::is_same_v<T, u8>) return "u8";
+  else return "i8";
+}
+
+void log_mismatch(std::string_view expected) {
+  Log::err(fmt::format("Animation: unable to set value of type {}! Types mismatch!", expected));
+}
+
+// N == 0: a scalar; otherwise a vector of N components.
+template <class T, int N>
+bool store_components(const f32* c, AnyMut target) {
+  if constexpr (N == 0) {
+    T* slot = target.downcast<T>();
+    if (slot == nullptr) {
+      log_mismatch(element_name<T>());
+      return false;
+    }
+    *slot = convert_component<T>(c[0]);
+  } else {
+    using V = glm::vec<N, T, glm::defaultp>;
+    V* slot = target.downcast<V>();
+    if (slot == nullptr) {
+      log_mismatch(fmt::format("glm::vec<{}, {}>", N, element_name<T>()));
+      return false;
+    }
+    for (int i = 0; i < N; ++i) (*slot)[i] = convert_component<T>(c[i]);
+  }
+  return true;
+}
+
+template <int N>
+bool store_by_element(u32 element, const f32* c, AnyMut target) {
+  switch (element) {
+    case 0: return store_components<bool, N>(c, target);
+    case 1: return store_components<f32, N>(c, target);
+    case 2: return store_components<f64, N>(c, target);
+    case 3: return store_components<u64, N>(c, target);
+    case 4: return store_components<i64, N>(c, target);
+    case 5: return store_components<u32, N>(c, target);
+    case 6: return store_components<i32, N>(c, target);
+    case 7: return store_components<u16, N>(c, target);
+    case 8: return store_components<i16, N>(c, target);
+    case 9: return store_components<u8, N>(c, target);
+    default: return store_components<i8, N>(c, target);
+  }
+}
+
+template <class T>
+bool store_quat(const glm::quat& q, AnyMut target) {
+  auto* slot = target.downcast<glm::qua<T, glm::defaultp>>();
+  if (slot == nullptr) {
+    log_mismatch(fmt::format("glm::qua<{}>", element_name<T>()));
+    return false;
+  }
+  *slot = glm::qua<T, glm::defaultp>(static_cast<T>(q.w), static_cast<T>(q.x), static_cast<T>(q.y),
+                                     static_cast<T>(q.z));
+  return true;
+}
+
+bool same_binding(const ValueBinding& a, const ValueBinding& b) {
+  if (a.id() != b.id()) return false;
+  const ValueBinding::Property* pa = a.as_property();
+  if (pa == nullptr) return true;
+  const ValueBinding::Property* pb = b.as_property();
+  return pa->name == pb->name && pa->value_type == pb->value_type;
+}
+
+bool quats_equal(const glm::quat& a, const glm::quat& b) {
+  return (a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w) ||
+         (a.x == -b.x && a.y == -b.y && a.z == -b.z && a.w == -b.w);
+}
+
+template <class V>
+V lerp_components(const V& a, const V& b, f32 w) {
+  const f32 rest = 1.0f - w;
+  if (rest == 0.0f) return b * w;
+  return b * w + a * rest;
+}
+
+std::string vec3_text(const glm::vec3& v) {
+  return fmt::format("[{}, {}, {}]", float_text(v.x), float_text(v.y), float_text(v.z));
+}
+std::string quat_text(const glm::quat& q) {
+  return fmt::format("[{}, {}, {}, {}]", float_text(q.x), float_text(q.y), float_text(q.z), float_text(q.w));
+}
+
+}  // namespace value_detail
+
+std::string track_value_debug(const TrackValue& value) {
+  using namespace value_detail;
+  switch (value.index()) {
+    case 0:
+      return fmt::format("Real({})", float_text(std::get<f32>(value)));
+    case 1: {
+      const glm::vec2 v = std::get<glm::vec2>(value);
+      return fmt::format("Vector2([{}, {}])", float_text(v.x), float_text(v.y));
+    }
+    case 2:
+      return fmt::format("Vector3({})", vec3_text(std::get<glm::vec3>(value)));
+    case 3: {
+      const glm::vec4 v = std::get<glm::vec4>(value);
+      return fmt::format("Vector4([{}, {}, {}, {}])", float_text(v.x), float_text(v.y), float_text(v.z),
+                         float_text(v.w));
+    }
+    default:
+      return fmt::format("UnitQuaternion({})", quat_text(std::get<glm::quat>(value)));
+  }
+}
+
+bool track_values_equal(const TrackValue& a, const TrackValue& b) {
+  if (a.index() != b.index()) return false;
+  if (const glm::quat* qa = std::get_if<glm::quat>(&a)) return value_detail::quats_equal(*qa, std::get<glm::quat>(b));
+  return a == b;
+}
+
+bool apply_track_value_to_any(const TrackValue& value, AnyMut target, ValueType type) {
+  using namespace value_detail;
+  const u32 t = static_cast<u32>(type);
+  switch (value.index()) {
+    case 0: {
+      if (t > 10) return false;
+      const f32 c[1] = {std::get<f32>(value)};
+      return store_by_element<0>(t, c, target);
+    }
+    case 1: {
+      if (t < 11 || t > 21) return false;
+      const glm::vec2 v = std::get<glm::vec2>(value);
+      const f32 c[2] = {v.x, v.y};
+      return store_by_element<2>(t - 11, c, target);
+    }
+    case 2: {
+      if (t < 22 || t > 32) return false;
+      const glm::vec3 v = std::get<glm::vec3>(value);
+      const f32 c[3] = {v.x, v.y, v.z};
+      return store_by_element<3>(t - 22, c, target);
+    }
+    case 3: {
+      if (t < 33 || t > 43) return false;
+      const glm::vec4 v = std::get<glm::vec4>(value);
+      const f32 c[4] = {v.x, v.y, v.z, v.w};
+      return store_by_element<4>(t - 33, c, target);
+    }
+    default: {
+      const glm::quat q = std::get<glm::quat>(value);
+      if (type == ValueType::UnitQuaternionF32) return store_quat<f32>(q, target);
+      if (type == ValueType::UnitQuaternionF64) return store_quat<f64>(q, target);
+      return false;
+    }
+  }
+}
+
+void BoundValue::apply_to_object(ReflectMut object, std::string_view path, ValueType value_type) const {
+  resolve_path_mut(object, path, [&](PathResult result) {
+    if (!result) {
+      Log::err(fmt::format("Failed to set property {}! Reason: {}", path, result.error().debug()));
+      return;
+    }
+    bool stored = false;
+    result->as_any_mut([&](AnyMut any) { stored = apply_track_value_to_any(value, any, value_type); });
+    if (!stored) return;
+    result->as_inheritable_variable_mut([](std::optional<ReflectInheritableVariableMut> variable) {
+      if (variable) variable->mark_modified();
+    });
+  });
+}
+
+std::string BoundValue::debug() const {
+  return fmt::format("BoundValue {{ binding: {}, value: {} }}", binding.debug(), track_value_debug(value));
+}
+
+glm::quat nlerp_shortest(const glm::quat& a_in, const glm::quat& b, f32 weight) {
+  glm::quat a = a_in;
+  if (glm::dot(a, b) < 0.0f) a = -a;
+  const f32 rest = 1.0f - weight;
+  glm::quat r(b.w * weight + a.w * rest, b.x * weight + a.x * rest, b.y * weight + a.y * rest,
+              b.z * weight + a.z * rest);
+  const f32 length = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z + r.w * r.w);
+  // Opposite rotations can meet at zero only through NaN weights; keep the receiving value.
+  if (!(length > 0.0f)) return a_in;
+  return glm::quat(r.w / length, r.x / length, r.y / length, r.z / length);
+}
+
+void BoundValueCollection::blend_with(const BoundValueCollection& other, f32 weight) {
+  using namespace value_detail;
+  for (BoundValue& a : values) {
+    const BoundValue* b = nullptr;
+    for (const BoundValue& candidate : other.values) {
+      if (same_binding(a.binding, candidate.binding)) {
+        b = &candidate;
+        break;
+      }
+    }
+    if (b == nullptr || b->value.index() != a.value.index()) continue;
+    switch (a.value.index()) {
+      case 0: {
+        f32& x = std::get<f32>(a.value);
+        x = x + (std::get<f32>(b->value) - x) * weight;
+        break;
+      }
+      case 1:
+        a.value = lerp_components(std::get<glm::vec2>(a.value), std::get<glm::vec2>(b->value), weight);
+        break;
+      case 2:
+        a.value = lerp_components(std::get<glm::vec3>(a.value), std::get<glm::vec3>(b->value), weight);
+        break;
+      case 3:
+        a.value = lerp_components(std::get<glm::vec4>(a.value), std::get<glm::vec4>(b->value), weight);
+        break;
+      default:
+        a.value = nlerp_shortest(std::get<glm::quat>(a.value), std::get<glm::quat>(b->value), weight);
+        break;
+    }
+  }
+}
+
+std::string BoundValueCollection::debug() const {
+  std::string out = "BoundValueCollection { values: [";
+  for (usize i = 0; i < values.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += values[i].debug();
+  }
+  return out + "] }";
+}
+
+void RootMotion::blend_with(const RootMotion& other, f32 weight) {
+  delta_position = value_detail::lerp_components(delta_position, other.delta_position, weight);
+  delta_rotation = nlerp_shortest(delta_rotation, other.delta_rotation, weight);
+}
+
+bool operator==(const RootMotion& a, const RootMotion& b) {
+  using value_detail::quats_equal;
+  const bool position_remainders =
+      a.position_offset_remainder.has_value() == b.position_offset_remainder.has_value() &&
+      (!a.position_offset_remainder || *a.position_offset_remainder == *b.position_offset_remainder);
+  const bool rotation_remainders =
+      a.rotation_remainder.has_value() == b.rotation_remainder.has_value() &&
+      (!a.rotation_remainder || quats_equal(*a.rotation_remainder, *b.rotation_remainder));
+  return a.delta_position == b.delta_position && quats_equal(a.delta_rotation, b.delta_rotation) &&
+         a.prev_position == b.prev_position && position_remainders &&
+         quats_equal(a.prev_rotation, b.prev_rotation) && rotation_remainders;
+}
+
+std::string RootMotion::debug() const {
+  using namespace value_detail;
+  const auto opt_vec = [](const std::optional<glm::vec3>& v) {
+    return v ? fmt::format("Some({})", vec3_text(*v)) : std::string("None");
+  };
+  const auto opt_quat = [](const std::optional<glm::quat>& q) {
+    return q ? fmt::format("Some({})", quat_text(*q)) : std::string("None");
+  };
+  return fmt::format(
+      "RootMotion {{ delta_position: {}, delta_rotation: {}, prev_position: {}, position_offset_remainder: {}, "
+      "prev_rotation: {}, rotation_remainder: {} }}",
+      vec3_text(delta_position), quat_text(delta_rotation), vec3_text(prev_position),
+      opt_vec(position_offset_remainder), quat_text(prev_rotation), opt_quat(rotation_remainder));
 }
 
 }  // namespace torvu

@@ -4,6 +4,9 @@
 
 #include <limits>
 
+#include "torvu-core/task_pool.hpp"
+#include "torvu-resource/fs_resource_io.hpp"
+#include "torvu-resource/manager.hpp"
 #include "torvu-test/expect_panic.hpp"
 
 namespace torvu::animation_test {
@@ -77,48 +80,191 @@ TEST(Animation, TimePositionInSlice) {
                "assertion failed: time_slice.start <= time_slice.end");
 }
 
-TEST(Animation, TickMovesThroughTheSliceAndSampleReadsEnabledTracks) {
+Curve line(f32 from, f32 to, f32 length) {
+  return Curve({CurveKey(0.0f, from, CurveKeyKind::linear()), CurveKey(length, to, CurveKeyKind::linear())});
+}
+
+// A position track along X from 0 to `to` over the slice 0..`length`.
+Track x_track(f32 to, f32 length) {
+  TrackDataContainer frames(TrackValueKind::Vector3);
+  frames.set_curve(0, line(0.0f, to, length));
+  return Track(frames, ValueBinding::position());
+}
+
+TEST(Animation, TickPosesEnabledTracksBeforeTheAdvance) {
   Animation<H> animation;
   animation.set_time_slice({0.0f, 2.0f});
-  TrackDataContainer frames(TrackValueKind::Vector3);
-  frames.set_curve(
-      0, Curve({CurveKey(0.0f, 0.0f, CurveKeyKind::linear()), CurveKey(2.0f, 4.0f, CurveKeyKind::linear())}));
-  animation.add_track_with_binding(TrackBinding<H>(H(1, 1)), Track(frames, ValueBinding::position()));
+  animation.add_track_with_binding(TrackBinding<H>(H(1, 1)), x_track(4.0f, 2.0f));
   TrackBinding<H> off(H(2, 1));
   off.enabled = false;
-  animation.add_track_with_binding(off, Track(frames, ValueBinding::scale()));
+  animation.add_track_with_binding(off, x_track(4.0f, 2.0f));
+  Track unbound = x_track(4.0f, 2.0f);
+  const Uuid unbound_id = unbound.id;
+  animation.add_track_with_binding(TrackBinding<H>(H(3, 1)), std::move(unbound));
+  animation.track_bindings.erase(unbound_id);
 
-  const auto sampled = [&] {
-    std::vector<std::pair<H, f32>> out;
-    animation.sample([&](H target, const ValueBinding& binding, const TrackValue& value) {
-      EXPECT_EQ(binding, ValueBinding::position());
-      out.emplace_back(target, std::get<glm::vec3>(value).x);
-    });
-    return out;
-  };
+  animation.set_time_position(0.5f);
   animation.speed = 2.0f;
   animation.tick(0.25f);
-  EXPECT_EQ(sampled(), (std::vector<std::pair<H, f32>>{{H(1, 1), 1.0f}}));
+  EXPECT_EQ(animation.time_position, 1.0f);
+  ASSERT_EQ(animation.pose().len(), 1u);
+  const NodePose<H>* node = animation.pose().node_pose(H(1, 1));
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(std::get<glm::vec3>(node->values.values.at(0).value), glm::vec3(1, 0, 0));
 
   const struct {
     bool looped;
-    bool enabled;
     f32 dt;
     f32 expected;
   } cases[] = {
-      {true, true, 1.0f, 0.5f},   // 0.5 + 2 wraps to 0.5
-      {false, true, 1.0f, 2.0f},  // held at the end
-      {true, false, 1.0f, 0.5f},  // a disabled animation stays
-      {true, true, std::numeric_limits<f32>::quiet_NaN(), 0.5f},
-      {true, true, std::numeric_limits<f32>::infinity(), 0.5f},
+      {true, 1.0f, 0.5f},   // 0.5 + 2 wraps to 0.5
+      {false, 1.0f, 2.0f},  // held at the end
+      {true, std::numeric_limits<f32>::quiet_NaN(), 0.5f},
+      {true, std::numeric_limits<f32>::infinity(), 0.5f},
   };
   for (const auto& c : cases) {
     animation.looped = c.looped;
-    animation.enabled = c.enabled;
     animation.set_time_position(0.5f);
     animation.tick(c.dt);
-    EXPECT_EQ(animation.time_position, c.expected) << c.looped << c.enabled << c.dt;
+    EXPECT_EQ(animation.time_position, c.expected) << c.looped << c.dt;
   }
+}
+
+TEST(Animation, SignalsFireWhenPlaybackCrossesThem) {
+  struct Case {
+    const char* name;
+    f32 from;
+    f32 dt;
+    f32 speed;
+    std::vector<f32> signals;
+    usize capacity;
+    std::vector<std::string> fired;
+  };
+  const Case cases[] = {
+      {"forward", 0.4f, 0.2f, 1.0f, {0.5f}, 32, {"s0"}},
+      {"backward", 0.6f, 0.2f, -1.0f, {0.5f}, 32, {"s0"}},
+      {"starting on it", 0.5f, 0.1f, 1.0f, {0.5f}, 32, {}},
+      {"ending on it", 0.25f, 0.25f, 1.0f, {0.5f}, 32, {"s0"}},
+      {"across the loop point", 0.95f, 0.1f, 1.0f, {0.02f}, 32, {}},
+      {"after the loop point", 0.05f, 0.1f, 1.0f, {0.02f}, 32, {}},
+      {"standing still", 0.4f, 0.2f, 0.0f, {0.5f}, 32, {}},
+      {"capacity forward", 0.1f, 0.8f, 1.0f, {0.2f, 0.3f, 0.4f}, 2, {"s0", "s1"}},
+      {"capacity backward", 0.9f, 0.8f, -1.0f, {0.2f, 0.3f, 0.4f}, 2, {"s0", "s1"}},
+      {"capacity zero", 0.1f, 0.8f, 1.0f, {0.2f}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    Animation<H> animation;
+    animation.set_time_slice({0.0f, 1.0f});
+    animation.speed = c.speed;
+    animation.max_event_capacity = c.capacity;
+    for (usize i = 0; i < c.signals.size(); ++i) {
+      AnimationSignal signal;
+      signal.name = ImmutableString(fmt::format("s{}", i));
+      signal.time = c.signals[i];
+      animation.signals.push_back(signal);
+    }
+    animation.set_time_position(c.from);
+    animation.tick(c.dt);
+    std::vector<std::string> fired;
+    while (auto event = animation.pop_event()) {
+      fired.emplace_back(event->name.as_str());
+      EXPECT_EQ(event->signal_id, animation.signals.at(fired.size() - 1).id);
+    }
+    EXPECT_EQ(fired, c.fired) << c.name;
+  }
+  Animation<H> quiet;
+  quiet.set_time_slice({0.0f, 1.0f});
+  AnimationSignal disabled;
+  disabled.time = 0.5f;
+  disabled.enabled = false;
+  quiet.signals.push_back(disabled);
+  quiet.set_time_position(0.4f);
+  quiet.tick(0.2f);
+  EXPECT_FALSE(quiet.pop_event());
+}
+
+TEST(Animation, RootMotionOfALoopingWalk) {
+  const H root(1, 1);
+  Animation<H> walk;
+  walk.set_time_slice({0.0f, 1.0f});
+  TrackDataContainer frames(TrackValueKind::Vector3);
+  frames.set_curve(0, line(0.0f, 10.0f, 1.0f));  // 10 m per cycle along X
+  frames.set_curve(1, line(1.0f, 1.0f, 1.0f));   // a constant height
+  walk.add_track_with_binding(TrackBinding<H>(root), Track(frames, ValueBinding::position()));
+  RootMotionSettings<H> settings;
+  settings.node = root;
+  settings.ignore_y_movement = true;
+  walk.root_motion_settings = settings;
+
+  const auto step = [&](f32 dt) {
+    walk.tick(dt);
+    const glm::vec3 pinned = std::get<glm::vec3>(walk.pose().node_pose(root)->values.values.at(0).value);
+    EXPECT_EQ(pinned, glm::vec3(0.0f, 1.0f, 0.0f));  // X pinned to the slice start, Y kept
+    return walk.root_motion()->delta_position;
+  };
+  walk.set_time_position(0.5f);
+  step(0.2f);  // sampled at 0.5: the first delta counts from the default previous position
+  const glm::vec3 d1 = step(0.2f);  // sampled at 0.7
+  EXPECT_NEAR(d1.x, 2.0f, 1e-4);
+  EXPECT_EQ(d1.y, 0.0f);
+  const glm::vec3 d2 = step(0.2f);  // sampled at 0.9, wraps to 0.1
+  EXPECT_NEAR(d2.x, 2.0f, 1e-4);
+  ASSERT_TRUE(walk.root_motion()->position_offset_remainder);
+  EXPECT_NEAR(walk.root_motion()->position_offset_remainder->x, 1.0f, 1e-4);  // 0.9 → end of the cycle
+  const glm::vec3 d3 = step(0.2f);  // sampled at 0.1: remainder 1 m plus 1 m from the cycle start
+  EXPECT_NEAR(d3.x, 2.0f, 1e-4);
+
+  // Settings naming an object no track animates: no motion at all.
+  walk.root_motion_settings->node = H(5, 1);
+  walk.tick(0.2f);
+  EXPECT_EQ(*walk.root_motion(), RootMotion{});
+}
+
+TEST(Animation, CopyAndSavedForm) {
+  Animation<H> animation;
+  animation.set_name("Walk");
+  animation.set_time_slice({0.0f, 1.0f});
+  animation.add_track_with_binding(TrackBinding<H>(H(1, 1)), x_track(1.0f, 1.0f));
+  animation.max_event_capacity = 8;
+  AnimationSignal signal;
+  signal.time = 0.5f;
+  animation.signals.push_back(signal);
+  animation.set_time_position(0.4f);
+  animation.tick(0.2f);
+  ASSERT_EQ(animation.event_count(), 1u);
+
+  const Animation<H> copy = animation;
+  EXPECT_EQ(copy.max_event_capacity, kDefaultMaxEventCapacity);
+  EXPECT_EQ(copy.event_count(), 0u);
+  EXPECT_TRUE(copy.pose().is_empty());
+  EXPECT_EQ(copy.tracks_data, animation.tracks_data);
+
+  AnimationContainer<H> container;
+  container.add(animation);
+  const auto removed = container.add(Animation<H>());
+  const auto third = container.add(animation);
+  container.pool.free(removed);
+  container.get_mut(third)->max_event_capacity = 8;
+  Visitor writer;
+  ASSERT_TRUE(container.visit("Animations", writer));
+  const std::string text = writer.save_ascii_to_string();
+  EXPECT_NE(text.find("FreeStack[Length<u32:1>Item0<u32:1>]"), std::string::npos) << text;
+  auto manager = std::make_shared<ResourceManager>(std::make_shared<FsResourceIo>(), std::make_shared<TaskPool>(1));
+  manager->add_constructor<AnimationTracksData>();
+  auto reader = Visitor::load_from_memory(text);
+  ASSERT_TRUE(reader);
+  reader->blackboard().register_object(manager);
+  AnimationContainer<H> loaded;
+  ASSERT_TRUE(loaded.visit("Animations", *reader));
+  ASSERT_NE(loaded.get(third), nullptr);
+  EXPECT_EQ(loaded.get(third)->name.as_str(), "Walk");
+  EXPECT_EQ(loaded.get(third)->max_event_capacity, 8u);
+  EXPECT_EQ(loaded.get(third)->signals, animation.signals);
+  EXPECT_EQ(loaded.get(removed), nullptr);
+  auto again = Visitor::load_from_memory(text);
+  again->blackboard().register_object(manager);
+  EXPECT_PANIC((void)loaded.visit("Animations", *again),
+               "Animation pool must be empty on load!");
 }
 
 TEST(AnimationContainer, KeepsSpawnOrderAndHandles) {

@@ -4,14 +4,18 @@
 // animated objects (scene nodes or widgets): the tracks (shared resource data), the target of
 // each track, the played stretch of the timeline, speed, looping, signals, and the pool of
 // animations a player owns.
+#include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include <fmt/format.h>
+#include <glm/gtc/quaternion.hpp>
 
+#include "torvu-animation/pose.hpp"
 #include "torvu-animation/track.hpp"
 #include "torvu-core/function_ref.hpp"
 #include "torvu-core/panic.hpp"
@@ -51,6 +55,14 @@ struct AnimationSignal {
       TORVU_FIELD(time).doc("A position (in seconds) on an animation time line."),
       TORVU_FIELD(enabled).doc("The flag defines whether the signal is enabled or not. Disabled signals "
                                "won't produce any events."))
+};
+
+// One firing of a signal.
+struct AnimationEvent {
+  Uuid signal_id;
+  ImmutableString name;
+
+  friend bool operator==(const AnimationEvent&, const AnimationEvent&) = default;
 };
 
 // The root object whose movement an animation extracts, and which parts of it stay in the pose.
@@ -118,6 +130,12 @@ bool add_track(const AnimationTracksDataResource& tracks_data, Track track);
 // Calls `f` with each track of the loaded list of `tracks_data`, holding its lock; nothing when
 // the resource holds no loaded track list.
 void for_each_track(const AnimationTracksDataResource& tracks_data, FunctionRef<void(const Track&)> f);
+// Calls `f` once with the loaded track list of `tracks_data`, holding its lock; false (and no
+// call) when the resource holds no loaded track list.
+bool with_tracks(const AnimationTracksDataResource& tracks_data, FunctionRef<void(std::span<const Track>)> f);
+// The first track of `tracks` bound to `binding_id` (0 position, 2 rotation) sampled at `time`.
+glm::vec3 first_position_at(std::span<const Track> tracks, f32 time);
+glm::quat first_rotation_at(std::span<const Track> tracks, f32 time);
 // `time + step`, or `time` when the step is not finite (a broken speed must not leave the
 // position NaN for good).
 f32 advanced_time(f32 time, f32 step);
@@ -142,7 +160,8 @@ class Animation {
   usize max_event_capacity = kDefaultMaxEventCapacity;
 
   Animation() = default;
-  // The name and the track list are shared; the event capacity starts afresh.
+  // The name and the track list are shared; the pose and the events start empty and the event
+  // capacity afresh.
   Animation(const Animation& other)
       : name(other.name),
         tracks_data(other.tracks_data),
@@ -153,13 +172,30 @@ class Animation {
         looped(other.looped),
         enabled(other.enabled),
         signals(other.signals),
-        root_motion_settings(other.root_motion_settings) {}
+        root_motion_settings(other.root_motion_settings),
+        root_motion_(other.root_motion_) {}
   Animation& operator=(const Animation& other) {
     if (this != &other) *this = Animation(other);
     return *this;
   }
   Animation(Animation&&) noexcept = default;
   Animation& operator=(Animation&&) noexcept = default;
+
+  // The pose of the last tick: the values at the time position before that tick's advance.
+  const AnimationPose<H>& pose() const { return pose_; }
+  // The root motion of the last tick that had settings and loaded tracks.
+  const std::optional<RootMotion>& root_motion() const { return root_motion_; }
+  // Takes the oldest event not yet taken.
+  std::optional<AnimationEvent> pop_event() {
+    if (events_.empty()) return std::nullopt;
+    AnimationEvent event = std::move(events_.front());
+    events_.pop_front();
+    return event;
+  }
+  usize event_count() const { return events_.size(); }
+
+  bool is_enabled() const { return enabled; }
+  void set_enabled(bool flag) { enabled = flag; }
 
   void set_name(std::string_view text) { name = ImmutableString(text); }
 
@@ -181,23 +217,32 @@ class Animation {
     time_position = animation_detail::time_in_slice(time, time_slice, looped);
   }
 
-  // Moves the time position by `dt` times the speed, wrapped into the slice when looped and
-  // clamped to it otherwise. A disabled animation keeps its place.
+  // Samples the enabled tracks into the pose, advances the time position by `dt` times the
+  // speed (wrapped into the slice when looped, clamped otherwise), fires the signals passed and,
+  // with root-motion settings, extracts the root's movement. Callers skip disabled animations.
   void tick(f32 dt) {
-    if (enabled) set_time_position(animation_detail::advanced_time(time_position, dt * speed));
-  }
-
-  // Calls `f(target, value_binding, value)` for every track whose binding is enabled, with the
-  // track sampled at the time position. Runs under the track list's lock.
-  template <class F>
-  void sample(F&& f) const {
-    animation_detail::for_each_track(tracks_data, [&](const Track& track) {
-      const auto bound = track_bindings.find(track.id);
-      if (bound == track_bindings.end() || !bound->second.enabled) return;
-      if (const std::optional<TrackValue> value = track.frames.fetch(time_position)) {
-        f(bound->second.target, track.binding, *value);
+    animation_detail::with_tracks(tracks_data, [&](std::span<const Track> tracks) {
+      pose_.clear();
+      for (const Track& track : tracks) {
+        const auto bound = track_bindings.find(track.id);
+        if (bound == track_bindings.end() || !bound->second.enabled) continue;
+        if (std::optional<TrackValue> value = track.frames.fetch(time_position))
+          pose_.add_bound_value(bound->second.target, BoundValue{track.binding, *value});
       }
     });
+    const f32 old_time = time_position;
+    const f32 new_time = animation_detail::advanced_time(old_time, dt * speed);
+    for (const AnimationSignal& signal : signals) {
+      if (!signal.enabled || events_.size() >= max_event_capacity) continue;
+      const bool crossed = speed >= 0.0f ? (old_time < signal.time && new_time >= signal.time)
+                                         : (old_time > signal.time && new_time <= signal.time);
+      if (crossed) events_.push_back(AnimationEvent{signal.id, signal.name});
+    }
+    set_time_position(new_time);
+    if (root_motion_settings) {
+      animation_detail::with_tracks(tracks_data,
+                                    [&](std::span<const Track> tracks) { extract_root_motion(old_time, tracks); });
+    }
   }
 
   // Appends the track to the shared list and binds its id to `binding`; without a loaded list
@@ -237,10 +282,78 @@ class Animation {
       TORVU_FIELD(name), TORVU_FIELD(tracks_data), TORVU_FIELD(track_bindings), TORVU_FIELD(time_position),
       TORVU_FIELD(time_slice), TORVU_FIELD(speed), TORVU_FIELD(looped), TORVU_FIELD(enabled),
       TORVU_FIELD(signals), TORVU_FIELD(root_motion_settings), TORVU_FIELD(max_event_capacity))
+
+ private:
+  // Turns the root's movement since the previous tick into root motion and pins the root to its
+  // place at the start of the slice on the axes that are not ignored.
+  void extract_root_motion(f32 old_time, std::span<const Track> tracks) {
+    const RootMotionSettings<H>& settings = *root_motion_settings;
+    const RootMotion prev = root_motion_.value_or(RootMotion{});
+    const f32 now = time_position;
+    const f32 s = time_slice.start;
+    const f32 e = time_slice.end;
+    const bool new_cycle = looped && ((speed > 0.0f && old_time > now) || (speed < 0.0f && now > old_time));
+    const f32 cycle_start = speed > 0.0f ? s : e;
+    const f32 cycle_end = speed > 0.0f ? e : s;
+    RootMotion rm;
+    if (NodePose<H>* node_pose = pose_.node_pose_mut(settings.node)) {
+      bool position_remainder_used = false;
+      bool rotation_remainder_used = false;
+      for (BoundValue& bound : node_pose->values.values) {
+        if (bound.binding.id() == 0) {
+          const glm::vec3* p = std::get_if<glm::vec3>(&bound.value);
+          if (p == nullptr) continue;
+          const glm::vec3 position = *p;
+          if (new_cycle) {
+            rm.prev_position = animation_detail::first_position_at(tracks, cycle_start);
+            rm.position_offset_remainder = animation_detail::first_position_at(tracks, cycle_end) - position;
+          } else {
+            rm.prev_position = position;
+          }
+          glm::vec3 movement = position - prev.prev_position;
+          if (prev.position_offset_remainder && !position_remainder_used) {
+            movement += *prev.position_offset_remainder;
+            position_remainder_used = true;
+          }
+          rm.delta_position = glm::vec3(settings.ignore_x_movement ? 0.0f : movement.x,
+                                        settings.ignore_y_movement ? 0.0f : movement.y,
+                                        settings.ignore_z_movement ? 0.0f : movement.z);
+          const glm::vec3 start = animation_detail::first_position_at(tracks, s);
+          bound.value = glm::vec3(settings.ignore_x_movement ? position.x : start.x,
+                                  settings.ignore_y_movement ? position.y : start.y,
+                                  settings.ignore_z_movement ? position.z : start.z);
+        } else if (bound.binding.id() == 2 && !settings.ignore_rotations) {
+          const glm::quat* q = std::get_if<glm::quat>(&bound.value);
+          if (q == nullptr) continue;
+          const glm::quat rotation = *q;
+          if (new_cycle) {
+            rm.prev_rotation = animation_detail::first_rotation_at(tracks, cycle_start);
+            rm.rotation_remainder =
+                glm::conjugate(animation_detail::first_rotation_at(tracks, cycle_end)) * rotation;
+          } else {
+            rm.prev_rotation = rotation;
+          }
+          glm::quat remainder(1.0f, 0.0f, 0.0f, 0.0f);
+          if (prev.rotation_remainder && !rotation_remainder_used) {
+            remainder = *prev.rotation_remainder;
+            rotation_remainder_used = true;
+          }
+          rm.delta_rotation = remainder * glm::conjugate(prev.prev_rotation) * rotation;
+          bound.value = animation_detail::first_rotation_at(tracks, s);
+        }
+      }
+    }
+    root_motion_ = rm;
+  }
+
+  std::optional<RootMotion> root_motion_;
+  AnimationPose<H> pose_;
+  std::deque<AnimationEvent> events_;
 };
 
 // The animations of one player, in a pool: handles stay valid until their animation is removed,
-// and spawning in order keeps that order.
+// and spawning in order keeps that order. Pose nodes and state actions name animations by these
+// handles.
 template <class H>
 class AnimationContainer {
  public:

@@ -2,9 +2,11 @@
 
 // What a track drives and what sampling it gives: the binding of a track to a property of its
 // target, the numeric type of a bound property, and the sampled value.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include <glm/ext/quaternion_float.hpp>
 #include <glm/vec2.hpp>
@@ -13,6 +15,7 @@
 
 #include "torvu-core/immutable_string.hpp"
 #include "torvu-core/reflect/record.hpp"
+#include "torvu-core/reflect/reflect.hpp"
 #include "torvu-core/reflect/text.hpp"
 #include "torvu-core/types.hpp"
 #include "torvu-core/visitor/visitor.hpp"
@@ -102,7 +105,66 @@ class ValueBinding {
   Cases cases_;
 };
 
-// A sampled value.
+// A sampled value: Real, Vector2, Vector3, Vector4 or UnitQuaternion, in that order.
 using TrackValue = std::variant<f32, glm::vec2, glm::vec3, glm::vec4, glm::quat>;
+
+// "Real(1.0)", "Vector3([1.0, 2.0, 3.0])", "UnitQuaternion([x, y, z, w])".
+std::string track_value_debug(const TrackValue& value);
+
+// Equal variants with equal components; a rotation also equals its exact negation.
+bool track_values_equal(const TrackValue& a, const TrackValue& b);
+
+// Converts `value` to `type` and stores it into `target` when the target's actual type is that
+// type; false (with an ERROR line on a type mismatch) otherwise. A value of another family than
+// `type` (a real for a vector type) is refused silently.
+bool apply_track_value_to_any(const TrackValue& value, AnyMut target, ValueType type);
+
+// A sampled value with the property it is for.
+struct BoundValue {
+  ValueBinding binding;
+  TrackValue value;
+
+  // Writes the value into the property at `path` from `object`, converted to `value_type`;
+  // failures are logged at ERROR level and leave the object unchanged. A stored inheritable
+  // property is marked modified.
+  void apply_to_object(ReflectMut object, std::string_view path, ValueType value_type) const;
+
+  friend bool operator==(const BoundValue& a, const BoundValue& b) {
+    return a.binding == b.binding && track_values_equal(a.value, b.value);
+  }
+  std::string debug() const;
+};
+
+// The values of one animated object, in the order its tracks added them.
+struct BoundValueCollection {
+  std::vector<BoundValue> values;
+
+  // Moves each value toward the first value of `other` with the same binding and variant by
+  // `weight` (the share of `other`); values only `other` has are not added.
+  void blend_with(const BoundValueCollection& other, f32 weight);
+
+  friend bool operator==(const BoundValueCollection&, const BoundValueCollection&) = default;
+  std::string debug() const;
+};
+
+// The movement of an animation's root object, extracted from the pose.
+struct RootMotion {
+  glm::vec3 delta_position{0.0f};
+  glm::quat delta_rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 prev_position{0.0f};
+  std::optional<glm::vec3> position_offset_remainder;
+  glm::quat prev_rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  std::optional<glm::quat> rotation_remainder;
+
+  // Mixes `other`'s deltas in by `weight`; the previous samples and remainders stay.
+  void blend_with(const RootMotion& other, f32 weight);
+
+  // Rotations equal up to sign; NaN never equal.
+  friend bool operator==(const RootMotion& a, const RootMotion& b);
+  std::string debug() const;
+};
+
+// Normalised linear interpolation along the shorter arc; `weight` is b's share.
+glm::quat nlerp_shortest(const glm::quat& a, const glm::quat& b, f32 weight);
 
 }  // namespace torvu

@@ -70,6 +70,8 @@ struct ImportedTargetHash {
 struct ImportedTrack {
   ImportedTarget target;
   std::vector<std::vector<CurveKey>> curves;  // one key list per component
+  // Cubic keys carry their shape in their tangents: the linear key reduction would lose it.
+  bool cubic = false;
 
   explicit ImportedTrack(ImportedTarget t) : target(t), curves(rule_of(t.property).components) {}
 };
@@ -127,6 +129,60 @@ ReadResult check_finite(std::span<const T> values, usize accessor) {
   return {};
 }
 
+// A cubic-spline key with its slopes in value units per second, as glTF stores them.
+struct SplinePoint {
+  f32 time;
+  f32 value;
+  f32 in_slope;
+  f32 out_slope;
+};
+
+// Spans without a value difference are halved this many times at most before their slopes are
+// dropped: the curves measure tangents in value differences, so a flat span cannot carry them.
+constexpr u32 kMaxSplineSplits = 4;
+
+// Appends to `out` the points strictly inside the span from `a` to `b` that make every sub-span
+// carry its slopes, then `b`. A halved cubic is a cubic: the halves reproduce the span exactly.
+void refine_span(const SplinePoint& a, const SplinePoint& b, u32 depth, std::vector<SplinePoint>& out) {
+  const f32 span = b.time - a.time;
+  const bool sloped = a.out_slope != 0.0f || b.in_slope != 0.0f;
+  if (sloped && a.value == b.value && depth < kMaxSplineSplits && span > 0.0f) {
+    const f32 m0 = a.out_slope * span;
+    const f32 m1 = b.in_slope * span;
+    // The Hermite value and slope at s = 1/2.
+    const f32 value = 0.5f * a.value + 0.125f * m0 + 0.5f * b.value - 0.125f * m1;
+    const f32 slope = (1.5f * (b.value - a.value) - 0.25f * (m0 + m1)) / span;
+    const SplinePoint mid{a.time + 0.5f * span, value, slope, slope};
+    refine_span(a, mid, depth + 1, out);
+    refine_span(mid, b, depth + 1, out);
+    return;
+  }
+  out.push_back(b);
+}
+
+// Curve keys that sample like the glTF cubic spline through `points`: each tangent is the
+// slope times the span, divided by the span's value difference (how the curves scale them).
+std::vector<CurveKey> spline_keys(std::span<const SplinePoint> points) {
+  std::vector<SplinePoint> refined;
+  if (points.empty()) return {};
+  refined.push_back(points[0]);
+  for (usize k = 1; k < points.size(); ++k) refine_span(refined.back(), points[k], 0, refined);
+  // Tangent of a slope over the span from `a` to `b`; 0 where the span cannot carry one.
+  const auto tangent = [](f32 slope, const SplinePoint& a, const SplinePoint& b) {
+    const f32 d = std::fabs(b.value - a.value);
+    const f32 t = slope * (b.time - a.time) / d;
+    return d > 0.0f && std::isfinite(t) ? t : 0.0f;
+  };
+  std::vector<CurveKey> keys;
+  keys.reserve(refined.size());
+  for (usize i = 0; i < refined.size(); ++i) {
+    const f32 left = i > 0 ? tangent(refined[i].in_slope, refined[i - 1], refined[i]) : 0.0f;
+    const f32 right = i + 1 < refined.size() ? tangent(refined[i].out_slope, refined[i], refined[i + 1]) : 0.0f;
+    keys.emplace_back(Uuid(), refined[i].time, refined[i].value, CurveKeyKind::cubic(left, right));
+  }
+  return keys;
+}
+
 // Fills the track's key lists from `times` and `values` (or, for cubic splines, the
 // in-tangent, value, out-tangent triples), each value multiplied by `scale`. The keys get their
 // ids once the key reduction has chosen them.
@@ -135,12 +191,17 @@ void fill_keys(ImportedTrack& track, std::span<const f32> times, std::span<const
                Interpolation interpolation, f32 scale) {
   const usize components = track.curves.size();
   if (interpolation == Interpolation::CubicSpline) {
-    for (const CubicItem<T>& item : cubic_items(times, values)) {
-      for (usize c = 0; c < components; ++c) {
-        const CurveKeyKind kind = CurveKeyKind::cubic(component(item.in_tangent, c) * scale,
-                                                      component(item.out_tangent, c) * scale);
-        track.curves[c].emplace_back(Uuid(), item.time, component(item.value, c) * scale, kind);
+    track.cubic = true;
+    const std::vector<CubicItem<T>> items = cubic_items(times, values);
+    std::vector<SplinePoint> points;
+    points.reserve(items.size());
+    for (usize c = 0; c < components; ++c) {
+      points.clear();
+      for (const CubicItem<T>& item : items) {
+        points.push_back({item.time, component(item.value, c) * scale, component(item.in_tangent, c) * scale,
+                          component(item.out_tangent, c) * scale});
       }
+      track.curves[c] = spline_keys(points);
     }
     return;
   }
@@ -269,7 +330,7 @@ std::expected<ImportedAnimation, std::string> import_one(const Document& documen
   for (ImportedTrack& track : imported.tracks) {
     const PropertyRule rule = rule_of(track.target.property);
     for (std::vector<CurveKey>& keys : track.curves) {
-      keys = simplify_keys(keys, rule.tolerance, rule.max_step);
+      if (!track.cubic) keys = simplify_keys(keys, rule.tolerance, rule.max_step);
       // Ids are drawn for the keys that remain only: most of a dense curve is dropped.
       for (CurveKey& key : keys) key.id = Uuid::new_v4();
     }

@@ -1,82 +1,8 @@
 #include "torvu-impl/scene/animation/animation_player.hpp"
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
-#include <type_traits>
-
-#include "torvu-core/reflect/path.hpp"
 #include "torvu-impl/graph.hpp"
 
 namespace torvu {
-
-namespace animation_player_detail {
-
-// Writes a sampled real into the scalar a property path designates, converted to its type.
-template <class T>
-bool store_scalar(ReflectMut target, f32 value) {
-  bool stored = false;
-  downcast_mut<T>(target, [&](T* slot) {
-    if (slot == nullptr) return;
-    if constexpr (std::is_same_v<T, bool>) {
-      *slot = value != 0.0f;
-    } else if constexpr (std::is_floating_point_v<T>) {
-      *slot = static_cast<T>(value);
-    } else {
-      // Out-of-range and NaN samples would be undefined as integers.
-      const f64 clamped =
-          std::clamp(static_cast<f64>(value), static_cast<f64>(std::numeric_limits<T>::lowest()),
-                     static_cast<f64>(std::numeric_limits<T>::max()));
-      if (std::isnan(value)) return;
-      *slot = static_cast<T>(clamped);
-    }
-    stored = true;
-  });
-  return stored;
-}
-
-void store_property(ReflectMut target, ValueType type, f32 value) {
-  switch (type) {
-    case ValueType::Bool:
-      store_scalar<bool>(target, value);
-      break;
-    case ValueType::F32:
-      store_scalar<f32>(target, value);
-      break;
-    case ValueType::F64:
-      store_scalar<f64>(target, value);
-      break;
-    case ValueType::U64:
-      store_scalar<u64>(target, value);
-      break;
-    case ValueType::I64:
-      store_scalar<i64>(target, value);
-      break;
-    case ValueType::U32:
-      store_scalar<u32>(target, value);
-      break;
-    case ValueType::I32:
-      store_scalar<i32>(target, value);
-      break;
-    case ValueType::U16:
-      store_scalar<u16>(target, value);
-      break;
-    case ValueType::I16:
-      store_scalar<i16>(target, value);
-      break;
-    case ValueType::U8:
-      store_scalar<u8>(target, value);
-      break;
-    case ValueType::I8:
-      store_scalar<i8>(target, value);
-      break;
-    default:
-      // Vector and quaternion properties arrive with the blending layer.
-      break;
-  }
-}
-
-}  // namespace animation_player_detail
 
 void apply_track_value(NodePool& nodes, Handle<Node> target, const ValueBinding& binding,
                        const TrackValue& value) {
@@ -100,11 +26,15 @@ void apply_track_value(NodePool& nodes, Handle<Node> target, const ValueBinding&
       break;
   }
   const ValueBinding::Property* property = binding.as_property();
-  const f32* real = std::get_if<f32>(&value);
-  if (property == nullptr || real == nullptr) return;
-  resolve_path_mut(node->reflect_mut(), property->name.as_str(), [&](PathResult result) {
-    if (result) animation_player_detail::store_property(*result, property->value_type, *real);
-  });
+  if (property == nullptr) return;
+  BoundValue{binding, value}.apply_to_object(node->reflect_mut(), property->name.as_str(), property->value_type);
+}
+
+void apply_animation_pose(NodePool& nodes, const AnimationPose<Handle<Node>>& pose) {
+  for (const NodePose<Handle<Node>>& node_pose : pose.poses()) {
+    for (const BoundValue& bound : node_pose.values.values)
+      apply_track_value(nodes, node_pose.node, bound.binding, bound.value);
+  }
 }
 
 void AnimationPlayer::update(NodeUpdateContext& context) {
@@ -113,10 +43,8 @@ void AnimationPlayer::update(NodeUpdateContext& context) {
   // should start to keep as its own.
   for (NodeAnimation& animation : animations.get_value_mut_silent().pool) {
     if (!animation.enabled) continue;
-    animation.sample([&](Handle<Node> target, const ValueBinding& binding, const TrackValue& value) {
-      apply_track_value(context.nodes, target, binding, value);
-    });
     animation.tick(context.dt);
+    apply_animation_pose(context.nodes, animation.pose());
   }
 }
 

@@ -160,7 +160,7 @@ TEST(GltfAnimation, ChannelsBecomeTracksOnTheSceneNodes) {
   EXPECT_EQ(points(turn.track.frames.curves[3]), (std::vector<std::pair<f32, f32>>{{0, 1}, {1, 0.7071068f}}));
   EXPECT_EQ(turn.track.frames.curves[1].keys()[0].kind, CurveKeyKind::constant());
 
-  // Tangents as the file gives them.
+  // Tangents in the curves' measure: slope times span over the span's value difference.
   const Found& grow = tracks[2];
   EXPECT_EQ(grow.track.binding, ValueBinding::scale());
   const auto scale_y = grow.track.frames.curves[1].keys();
@@ -190,14 +190,47 @@ TEST(GltfAnimation, ChannelsBecomeTracksOnTheSceneNodes) {
   const auto b = blink[1].track.frames.curves[0].keys();
   ASSERT_EQ(b.size(), 2u);
   EXPECT_FLOAT_EQ(b[0].value, 50.0f);
-  EXPECT_FLOAT_EQ(b[0].kind.left_tangent(), 20.0f);
-  EXPECT_FLOAT_EQ(b[0].kind.right_tangent(), 60.0f);
+  EXPECT_FLOAT_EQ(b[0].kind.left_tangent(), 0.0f);  // nothing arrives at the first key
+  EXPECT_FLOAT_EQ(b[0].kind.right_tangent(), 60.0f * 1.0f / 50.0f);
   EXPECT_FLOAT_EQ(b[1].value, 100.0f);
 
   // Every key, curve and track has an id of its own.
   EXPECT_NE(move.track.id, turn.track.id);
   EXPECT_NE(move.track.frames.curves[0].id(), move.track.frames.curves[1].id());
   EXPECT_NE(move.track.frames.curves[0].keys()[0].id, move.track.frames.curves[0].keys()[1].id);
+}
+
+// glTF tangents are slopes per second; the curves scale tangents by the span's value difference.
+// A cubic key pair must sample to the Hermite values computed by hand, also across a span whose
+// two values are equal.
+TEST(GltfAnimation, CubicSplinesSampleWithTheFilesShape) {
+  DocBuilder d;
+  const usize times = d.times({0, 2});
+  // Per key: in-tangent, value, out-tangent. x: 0 → 1, slopes 3 and −1; y: 0 → 0, leaving at 4.
+  const usize moves = d.vec3s({0, 0, 0, 0, 0, 0, 3, 4, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0});
+  auto [document, buffers] =
+      d.build(R"({"name": "bone"})", "",
+              fmt::format(R"({{"name": "Sway", "channels": [{}], "samplers": [{}]}})", channel(0, 0, "translation"),
+                          sampler(times, moves, "CUBICSPLINE")));
+  Graph graph;
+  const std::vector<SceneHandle> handles{add_pivot_at(graph, {0, 0, 0})};
+  const auto animations = gltf::import_animations(document, handles, graph, buffers);
+  ASSERT_EQ(animations.size(), 1u);
+  const auto tracks = tracks_of(animations[0]);
+  ASSERT_EQ(tracks.size(), 1u);
+  const TrackDataContainer& frames = tracks[0].track.frames;
+  // Hermite over Δt = 2: p(s) = h00·v0 + h10·2·b0 + h01·v1 + h11·2·a1.
+  const struct {
+    f32 time;
+    f32 x;
+    f32 y;
+  } expected[] = {{0.0f, 0.0f, 0.0f}, {0.5f, 1.09375f, 1.125f}, {1.0f, 1.5f, 1.0f}, {2.0f, 1.0f, 0.0f}};
+  for (const auto& e : expected) {
+    const glm::vec3 v = std::get<glm::vec3>(*frames.fetch(e.time));
+    EXPECT_NEAR(v.x, e.x, 1e-5) << e.time;
+    EXPECT_NEAR(v.y, e.y, 1e-5) << e.time;
+    EXPECT_EQ(v.z, 0.0f) << e.time;
+  }
 }
 
 TEST(GltfAnimation, FailedAnimationIsLoggedAndLeftOut) {

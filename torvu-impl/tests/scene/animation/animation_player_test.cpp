@@ -158,7 +158,8 @@ TEST(AnimationPlayer, PropertyValuesAreConvertedToTheirType) {
   } cases[] = {
       {"level", ValueType::U8, 300.0f, 255, 7, false, 0.0},  // clamped into the type
       {"level", ValueType::U8, -4.0f, 0, 7, false, 0.0},
-      {"level", ValueType::U8, nan, 7, 7, false, 0.0},  // a NaN leaves an integer alone
+      {"level", ValueType::U8, nan, 0, 7, false, 0.0},  // a NaN gives 0
+      {"lit", ValueType::Bool, nan, 7, 7, true, 0.0},
       {"count", ValueType::I32, -12.75f, 7, -12, false, 0.0},
       {"lit", ValueType::Bool, 0.5f, 7, 7, true, 0.0},
       {"exact", ValueType::F64, 0.25f, 7, 7, false, 0.25},

@@ -29,9 +29,9 @@ class AnimationPlayer final : public NodeOf<AnimationPlayer> {
   // The registry entry: a default player, group "Animation", and the variant "Animation Player".
   static GraphNodeConstructor<Node, Graph> constructor();
 
-  // With `auto_apply`: every enabled animation is sampled at its time position, the values are
-  // written to the bound nodes (later animations win over earlier ones on the same property),
-  // and then the animation advances by the step.
+  // With `auto_apply`: every enabled animation is ticked by the step (its pose holds the values
+  // at the time position before the advance) and its pose is written to the bound nodes; later
+  // animations win over earlier ones on the same property.
   void update(NodeUpdateContext& context) override;
 
   // "Base", "Animations" (inheritable) and "AutoApply".
@@ -43,10 +43,14 @@ class AnimationPlayer final : public NodeOf<AnimationPlayer> {
 };
 
 // Writes one sampled value to its target: position, rotation and scale into the local transform,
-// a property through its reflection path (numeric scalars only). A target that is not in the
-// pool, a path that leads nowhere and a value of another shape are left alone.
+// a property through its reflection path, converted to the binding's value type. A target that
+// is not in the pool and a value of another shape are left alone; a path that leads nowhere or
+// a property of another type is logged at ERROR level.
 void apply_track_value(NodePool& nodes, Handle<Node> target, const ValueBinding& binding,
                        const TrackValue& value);
+
+// Every value of the pose applied to its node.
+void apply_animation_pose(NodePool& nodes, const AnimationPose<Handle<Node>>& pose);
 
 // Builds a player: no animations, `auto_apply` on.
 class AnimationPlayerBuilder {

@@ -1,0 +1,95 @@
+#pragma once
+
+// The layered animation blending state machine: named parameters set by the game, and layers of
+// state graphs whose poses are blended, in order and by weight, into one final pose per update.
+// It names animations by handle and is evaluated against an animation player's container.
+#include <vector>
+
+#include "torvu-animation/machine/layer.hpp"
+
+namespace torvu::machine {
+
+template <class H>
+class Machine {
+ public:
+  // Empty parameters and one layer made by MachineLayer().
+  Machine() { layers_.emplace_back(); }
+
+  const ParameterContainer& parameters() const { return parameters_; }
+  ParameterContainer& parameters_mut() { return parameters_; }
+  const std::vector<MachineLayer<H>>& layers() const { return layers_; }
+  std::vector<MachineLayer<H>>& layers_mut() { return layers_; }
+  const AnimationPose<H>& final_pose() const { return final_pose_; }
+  const AnimationSet<H>& animations_cache() const { return animations_cache_; }
+
+  // Ticks every enabled animation the active states and running transitions use (each once),
+  // evaluates the layers and blends their poses into the final pose, which it returns.
+  const AnimationPose<H>& evaluate_pose(AnimationContainer<H>& animations, f32 dt) {
+    final_pose_.clear();
+    animations_cache_.clear();
+    for (const MachineLayer<H>& layer : layers_) collect_layer_animations(layer);
+    for (const Handle<Animation<H>> handle : animations_cache_) {
+      if (Animation<H>* animation = animations.get_mut(handle); animation != nullptr && animation->enabled)
+        animation->tick(dt);
+    }
+    for (MachineLayer<H>& layer : layers_) {
+      layer.evaluate_pose(parameters_, animations, dt);
+      final_pose_.blend_with(layer.final_pose(), layer.weight());
+    }
+    return final_pose_;
+  }
+
+  // Parameters and layers.
+  friend bool operator==(const Machine& a, const Machine& b) {
+    return a.parameters_ == b.parameters_ && a.layers_ == b.layers_;
+  }
+
+  // Region `name` with "Parameters" and the layer list "Layers"; reading replaces the layers.
+  VisitResult visit(std::string_view name, Visitor& visitor) {
+    auto region = visitor.enter_region(name);
+    if (!region) return std::unexpected(std::move(region).error());
+    TORVU_VISIT_TRY(parameters_.visit("Parameters", visitor));
+    auto list = visitor.enter_region("Layers");
+    if (!list) return std::unexpected(std::move(list).error());
+    u32 length = static_cast<u32>(layers_.size());
+    TORVU_VISIT_TRY(torvu::visit("Length", length, visitor));
+    if (visitor.is_reading()) {
+      layers_.clear();
+      for (u32 i = 0; i < length; ++i) {
+        MachineLayer<H> layer = MachineLayer<H>::for_reading();
+        TORVU_VISIT_TRY(layer.visit(fmt::format("Item{}", i), visitor));
+        layers_.push_back(std::move(layer));
+      }
+      return {};
+    }
+    for (u32 i = 0; i < length; ++i) TORVU_VISIT_TRY(layers_[i].visit(fmt::format("Item{}", i), visitor));
+    return {};
+  }
+
+  TORVU_REFLECT(Machine, (generic_type_name_v<"torvu_animation::machine::Machine", H>), "torvu-animation",
+                reflect_doc(" An animation blending state machine: parameters shared by layers of state graphs, "
+                            "whose poses are blended in order by their weights into one final pose per update."),
+                TORVU_FIELD_NAMED("parameters", parameters_), TORVU_FIELD_NAMED("layers", layers_))
+
+ private:
+  void collect_layer_animations(const MachineLayer<H>& layer) {
+    const auto collect = [&](Handle<State<H>> handle) {
+      auto state = layer.states().try_borrow(handle);
+      if (!state) return;
+      if (auto root = layer.nodes().try_borrow((*state)->root))
+        (*root)->collect_animations(layer.nodes(), animations_cache_);
+    };
+    collect(layer.active_state());
+    if (auto transition = layer.transitions().try_borrow(layer.active_transition())) {
+      collect((*transition)->source);
+      collect((*transition)->dest);
+    }
+  }
+
+  ParameterContainer parameters_;
+  std::vector<MachineLayer<H>> layers_;
+  AnimationPose<H> final_pose_;
+  AnimationSet<H> animations_cache_;
+};
+
+}  // namespace torvu::machine

@@ -1,0 +1,464 @@
+#pragma once
+
+// Pose nodes: the blend graph behind the states of a machine layer. A leaf shows the pose of one
+// animation; inner nodes mix the outputs of other nodes (named by handle in the layer's pool) by
+// constant or parameter weights, by an index with a timed cross-fade, or over a 2D blend space.
+// Evaluation goes through read-only access to the pool: outputs and cross-fade timers are caches.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
+
+#include "torvu-animation/animation.hpp"
+#include "torvu-animation/machine/parameter.hpp"
+#include "torvu-animation/pose.hpp"
+#include "torvu-core/log.hpp"
+#include "torvu-core/pool/pool.hpp"
+#include "torvu-math/triangle_definition.hpp"
+
+namespace torvu::machine {
+
+template <class H>
+class State;
+template <class H>
+class PoseNode;
+
+// Pose-node graphs read from a file may nest or loop; evaluation stops descending past this.
+inline constexpr u32 kMaxPoseNodeDepth = 64;
+
+// The distinct animations a machine ticks in one evaluation; a handful per character, so a flat
+// list that keeps its storage.
+template <class H>
+class AnimationSet {
+ public:
+  void insert(Handle<Animation<H>> handle) {
+    if (std::find(items_.begin(), items_.end(), handle) == items_.end()) items_.push_back(handle);
+  }
+  void clear() { items_.clear(); }
+  bool contains(Handle<Animation<H>> handle) const {
+    return std::find(items_.begin(), items_.end(), handle) != items_.end();
+  }
+  usize size() const { return items_.size(); }
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+
+ private:
+  std::vector<Handle<Animation<H>>> items_;
+};
+
+// What an evaluation reads: the layer's nodes, the machine's parameters, the animations.
+template <class H>
+struct PoseContext {
+  const Pool<PoseNode<H>>& nodes;
+  const ParameterContainer& parameters;
+  const AnimationContainer<H>& animations;
+  f32 dt = 0.0f;
+};
+
+namespace node_detail {
+void warn_broken_graph();
+// Weights of the (at most three) points around `p`: point index and weight each; none when no
+// triangle or edge holds it. Triangles naming points that do not exist are skipped.
+struct WeightedPoint {
+  u32 index = 0;
+  f32 weight = 0.0f;
+};
+std::optional<std::array<WeightedPoint, 3>> blend_space_weights(std::span<const glm::vec2> points,
+                                                                std::span<const TriangleDefinition> triangles,
+                                                                glm::vec2 p);
+}  // namespace node_detail
+
+template <class H>
+struct BasePoseNode {
+  glm::vec2 position{0.0f};
+  Handle<State<H>> parent_state;
+
+  friend bool operator==(const BasePoseNode&, const BasePoseNode&) = default;
+  VisitResult visit(std::string_view name, Visitor& visitor) {
+    auto region = visitor.enter_region(name);
+    if (!region) return std::unexpected(std::move(region).error());
+    TORVU_VISIT_TRY(torvu::visit("Position", position, visitor));
+    return torvu::visit("ParentState", parent_state, visitor);
+  }
+};
+
+template <class H>
+struct PlayAnimation {
+  BasePoseNode<H> base;
+  Handle<Animation<H>> animation;
+  mutable AnimationPose<H> output_pose;
+
+  PlayAnimation() = default;
+  explicit PlayAnimation(Handle<Animation<H>> animation) : animation(animation) {}
+};
+
+template <class H>
+struct BlendPose {
+  PoseWeight weight;
+  Handle<PoseNode<H>> pose_source;
+
+  BlendPose() = default;
+  BlendPose(PoseWeight weight, Handle<PoseNode<H>> pose_source)
+      : weight(std::move(weight)), pose_source(pose_source) {}
+  friend bool operator==(const BlendPose&, const BlendPose&) = default;
+  VisitResult visit(std::string_view name, Visitor& visitor) {
+    auto region = visitor.enter_region(name);
+    if (!region) return std::unexpected(std::move(region).error());
+    TORVU_VISIT_TRY(weight.visit("Weight", visitor));
+    return torvu::visit("PoseSource", pose_source, visitor);
+  }
+};
+
+template <class H>
+struct BlendAnimations {
+  BasePoseNode<H> base;
+  std::vector<BlendPose<H>> pose_sources;
+  mutable AnimationPose<H> output_pose;
+
+  BlendAnimations() = default;
+  explicit BlendAnimations(std::vector<BlendPose<H>> pose_sources) : pose_sources(std::move(pose_sources)) {}
+};
+
+template <class H>
+struct IndexedBlendInput {
+  f32 blend_time = 0.0f;
+  Handle<PoseNode<H>> pose_source;
+
+  friend bool operator==(const IndexedBlendInput&, const IndexedBlendInput&) = default;
+  VisitResult visit(std::string_view name, Visitor& visitor) {
+    auto region = visitor.enter_region(name);
+    if (!region) return std::unexpected(std::move(region).error());
+    TORVU_VISIT_TRY(torvu::visit("BlendTime", blend_time, visitor));
+    return torvu::visit("PoseSource", pose_source, visitor);
+  }
+};
+
+template <class H>
+struct BlendAnimationsByIndex {
+  BasePoseNode<H> base;
+  std::string index_parameter;
+  std::vector<IndexedBlendInput<H>> inputs;
+  // The input shown when the last switch completed; none before the first evaluation.
+  mutable std::optional<u32> prev_index;
+  // The running switch timer, seconds.
+  mutable f32 blend_time = 0.0f;
+  mutable AnimationPose<H> output_pose;
+};
+
+template <class H>
+struct BlendSpacePoint {
+  glm::vec2 position{0.0f};
+  Handle<PoseNode<H>> pose_source;
+
+  friend bool operator==(const BlendSpacePoint&, const BlendSpacePoint&) = default;
+  VisitResult visit(std::string_view name, Visitor& visitor) {
+    auto region = visitor.enter_region(name);
+    if (!region) return std::unexpected(std::move(region).error());
+    TORVU_VISIT_TRY(torvu::visit("Position", position, visitor));
+    return torvu::visit("PoseSource", pose_source, visitor);
+  }
+};
+
+template <class H>
+struct BlendSpace {
+  BasePoseNode<H> base;
+  std::vector<BlendSpacePoint<H>> points;
+  std::vector<TriangleDefinition> triangles;
+  std::string x_axis_name = "X";
+  std::string y_axis_name = "Y";
+  glm::vec2 min_values{0.0f, 0.0f};
+  glm::vec2 max_values{1.0f, 1.0f};
+  glm::vec2 snap_step{0.1f, 0.1f};
+  std::string sampling_parameter;
+  mutable AnimationPose<H> pose;
+};
+
+// One node of a layer's blend graph; the case position is its saved "Id".
+template <class H>
+class PoseNode {
+ public:
+  using Cases = std::variant<PlayAnimation<H>, BlendAnimations<H>, BlendAnimationsByIndex<H>, BlendSpace<H>>;
+
+  PoseNode() = default;
+  PoseNode(Cases cases) : cases_(std::move(cases)) {}  // NOLINT(google-explicit-constructor)
+  static PoseNode make_play_animation(Handle<Animation<H>> animation) {
+    return PoseNode(PlayAnimation<H>(animation));
+  }
+
+  PoseNode(const PoseNode& other) : cases_(other.cases_) {}
+  PoseNode& operator=(const PoseNode& other) {
+    cases_ = other.cases_;
+    return *this;
+  }
+  PoseNode(PoseNode&&) noexcept = default;
+  PoseNode& operator=(PoseNode&&) noexcept = default;
+
+  u32 id() const { return static_cast<u32>(cases_.index()); }
+  const Cases& cases() const { return cases_; }
+  Cases& cases_mut() { return cases_; }
+  template <class C>
+  const C* as() const {
+    return std::get_if<C>(&cases_);
+  }
+  template <class C>
+  C* as_mut() {
+    return std::get_if<C>(&cases_);
+  }
+  const BasePoseNode<H>& base() const {
+    return std::visit([](const auto& c) -> const BasePoseNode<H>& { return c.base; }, cases_);
+  }
+  BasePoseNode<H>& base_mut() {
+    return std::visit([](auto& c) -> BasePoseNode<H>& { return c.base; }, cases_);
+  }
+
+  // The output as the last evaluation left it.
+  const AnimationPose<H>& pose() const {
+    return std::visit(
+        [](const auto& c) -> const AnimationPose<H>& {
+          if constexpr (std::is_same_v<std::decay_t<decltype(c)>, BlendSpace<H>>) {
+            return c.pose;
+          } else {
+            return c.output_pose;
+          }
+        },
+        cases_);
+  }
+
+  // Rewrites the output, evaluating pose sources first, and returns it. A source reached again
+  // while it is being evaluated (a loop read from a file), or past kMaxPoseNodeDepth, adds
+  // nothing and is reported with a WARNING.
+  const AnimationPose<H>& eval_pose(const PoseContext<H>& context) const { return eval_at(context, 0); }
+
+  // Adds every animation this node's graph plays to `set`.
+  void collect_animations(const Pool<PoseNode<H>>& nodes, AnimationSet<H>& set) const { collect_at(nodes, set, 0); }
+
+  // Region `name` with "Id" and the record as region "0"; an "Id" above 3 fails with
+  // "Unknown ID for type `PoseNode`: `{}`". Outputs are not saved.
+  VisitResult visit(std::string_view name, Visitor& visitor) {
+    auto region = visitor.enter_region(name);
+    if (!region) return std::unexpected(std::move(region).error());
+    u32 id_value = id();
+    TORVU_VISIT_TRY(torvu::visit("Id", id_value, visitor));
+    if (visitor.is_reading()) {
+      switch (id_value) {
+        case 0:
+          cases_ = PlayAnimation<H>();
+          break;
+        case 1:
+          cases_ = BlendAnimations<H>();
+          break;
+        case 2:
+          cases_ = BlendAnimationsByIndex<H>();
+          break;
+        case 3:
+          cases_ = BlendSpace<H>();
+          break;
+        default:
+          return std::unexpected(VisitError::user(fmt::format("Unknown ID for type `PoseNode`: `{}`", id_value)));
+      }
+    }
+    auto inner = visitor.enter_region("0");
+    if (!inner) return std::unexpected(std::move(inner).error());
+    return std::visit([&](auto& c) { return visit_case(c, visitor); }, cases_);
+  }
+
+  // The records without their outputs and timers.
+  friend bool operator==(const PoseNode& a, const PoseNode& b) {
+    if (a.cases_.index() != b.cases_.index()) return false;
+    return std::visit(
+        [&](const auto& x) {
+          using C = std::decay_t<decltype(x)>;
+          const C& y = std::get<C>(b.cases_);
+          if constexpr (std::is_same_v<C, PlayAnimation<H>>) {
+            return x.base == y.base && x.animation == y.animation;
+          } else if constexpr (std::is_same_v<C, BlendAnimations<H>>) {
+            return x.base == y.base && x.pose_sources == y.pose_sources;
+          } else if constexpr (std::is_same_v<C, BlendAnimationsByIndex<H>>) {
+            return x.base == y.base && x.index_parameter == y.index_parameter && x.inputs == y.inputs &&
+                   x.prev_index == y.prev_index && x.blend_time == y.blend_time;
+          } else {
+            return x.base == y.base && x.points == y.points && x.triangles == y.triangles &&
+                   x.x_axis_name == y.x_axis_name && x.y_axis_name == y.y_axis_name &&
+                   x.min_values == y.min_values && x.max_values == y.max_values && x.snap_step == y.snap_step &&
+                   x.sampling_parameter == y.sampling_parameter;
+          }
+        },
+        a.cases_);
+  }
+
+ private:
+  static const AnimationPose<H>& empty_pose() {
+    static const AnimationPose<H> empty;
+    return empty;
+  }
+
+  // The output of `source` when it names a live node, else null.
+  static const AnimationPose<H>* eval_source(const PoseContext<H>& context, Handle<PoseNode<H>> source,
+                                             u32 depth) {
+    auto node = context.nodes.try_borrow(source);
+    if (!node) return nullptr;
+    return &(*node)->eval_at(context, depth + 1);
+  }
+
+  const AnimationPose<H>& eval_at(const PoseContext<H>& context, u32 depth) const {
+    if (busy_ || depth > kMaxPoseNodeDepth) {
+      node_detail::warn_broken_graph();
+      return empty_pose();
+    }
+    busy_ = true;
+    const AnimationPose<H>& result =
+        std::visit([&](const auto& c) -> const AnimationPose<H>& { return eval_case(c, context, depth); }, cases_);
+    busy_ = false;
+    return result;
+  }
+
+  static const AnimationPose<H>& eval_case(const PlayAnimation<H>& node, const PoseContext<H>& context, u32) {
+    if (const Animation<H>* animation = context.animations.get(node.animation)) {
+      animation->pose().clone_into(node.output_pose);
+      node.output_pose.root_motion = animation->root_motion();
+    }
+    return node.output_pose;
+  }
+
+  static const AnimationPose<H>& eval_case(const BlendAnimations<H>& node, const PoseContext<H>& context,
+                                           u32 depth) {
+    node.output_pose.clear();
+    for (const BlendPose<H>& input : node.pose_sources) {
+      const f32 weight = input.weight.resolve(context.parameters);
+      if (const AnimationPose<H>* pose = eval_source(context, input.pose_source, depth))
+        node.output_pose.blend_with(*pose, weight);
+    }
+    return node.output_pose;
+  }
+
+  static const AnimationPose<H>& eval_case(const BlendAnimationsByIndex<H>& node, const PoseContext<H>& context,
+                                           u32 depth) {
+    AnimationPose<H>& out = node.output_pose;
+    out.clear();
+    const Parameter* parameter = context.parameters.get(node.index_parameter);
+    const u32* selected = parameter ? parameter->as_index() : nullptr;
+    if (selected == nullptr) return out;
+    const u32 i = *selected;
+    const usize n = node.inputs.size();
+    const auto show = [&](u32 index) {
+      node.blend_time = 0.0f;
+      if (index >= n) return;
+      if (const AnimationPose<H>* pose = eval_source(context, node.inputs[index].pose_source, depth))
+        pose->clone_into(out);
+    };
+    if (!node.prev_index) {
+      node.prev_index = i;
+      show(i);
+      return out;
+    }
+    const u32 h = *node.prev_index;
+    if (h == i || h >= n || i >= n) {
+      show(i);
+      return out;
+    }
+    const f32 target_time = node.inputs[i].blend_time;
+    // A switch without a positive blend time has nothing to fade over: it completes at once.
+    if (!(target_time > 0.0f)) {
+      node.prev_index = i;
+      show(i);
+      return out;
+    }
+    const f32 advanced = node.blend_time + context.dt;
+    node.blend_time = std::isnan(advanced) ? target_time : std::min(target_time, advanced);
+    const f32 k = node.blend_time / target_time;
+    if (const AnimationPose<H>* from = eval_source(context, node.inputs[h].pose_source, depth))
+      out.blend_with(*from, 1.0f - k);
+    if (const AnimationPose<H>* to = eval_source(context, node.inputs[i].pose_source, depth))
+      out.blend_with(*to, k);
+    if (k >= 1.0f) {
+      node.prev_index = i;
+      node.blend_time = 0.0f;
+    }
+    return out;
+  }
+
+  static const AnimationPose<H>& eval_case(const BlendSpace<H>& node, const PoseContext<H>& context, u32 depth) {
+    AnimationPose<H>& out = node.pose;
+    out.clear();
+    const Parameter* parameter = context.parameters.get(node.sampling_parameter);
+    const glm::vec2* p = parameter ? parameter->as_sampling_point() : nullptr;
+    if (p == nullptr || node.points.empty()) return out;
+    // Positions copied to a small buffer of the node's own: the weight search is not generic.
+    thread_local std::vector<glm::vec2> positions;
+    positions.clear();
+    for (const BlendSpacePoint<H>& point : node.points) positions.push_back(point.position);
+    const auto chosen = node_detail::blend_space_weights(positions, node.triangles, *p);
+    if (!chosen) return out;
+    for (const node_detail::WeightedPoint& w : *chosen) {
+      if (!context.nodes.is_valid_handle(node.points[w.index].pose_source)) return out;
+    }
+    for (const node_detail::WeightedPoint& w : *chosen) {
+      if (const AnimationPose<H>* pose = eval_source(context, node.points[w.index].pose_source, depth))
+        out.blend_with(*pose, w.weight);
+    }
+    return out;
+  }
+
+  void collect_at(const Pool<PoseNode<H>>& nodes, AnimationSet<H>& set, u32 depth) const {
+    if (busy_ || depth > kMaxPoseNodeDepth) {
+      node_detail::warn_broken_graph();
+      return;
+    }
+    busy_ = true;
+    const auto source = [&](Handle<PoseNode<H>> handle) {
+      if (auto node = nodes.try_borrow(handle)) (*node)->collect_at(nodes, set, depth + 1);
+    };
+    std::visit(
+        [&](const auto& c) {
+          using C = std::decay_t<decltype(c)>;
+          if constexpr (std::is_same_v<C, PlayAnimation<H>>) {
+            set.insert(c.animation);
+          } else if constexpr (std::is_same_v<C, BlendAnimations<H>>) {
+            for (const BlendPose<H>& input : c.pose_sources) source(input.pose_source);
+          } else if constexpr (std::is_same_v<C, BlendAnimationsByIndex<H>>) {
+            for (const IndexedBlendInput<H>& input : c.inputs) source(input.pose_source);
+          } else {
+            for (const BlendSpacePoint<H>& point : c.points) source(point.pose_source);
+          }
+        },
+        cases_);
+    busy_ = false;
+  }
+
+  static VisitResult visit_case(PlayAnimation<H>& node, Visitor& visitor) {
+    TORVU_VISIT_TRY(node.base.visit("Base", visitor));
+    return torvu::visit("Animation", node.animation, visitor);
+  }
+  static VisitResult visit_case(BlendAnimations<H>& node, Visitor& visitor) {
+    TORVU_VISIT_TRY(node.base.visit("Base", visitor));
+    return torvu::visit("PoseSources", node.pose_sources, visitor);
+  }
+  static VisitResult visit_case(BlendAnimationsByIndex<H>& node, Visitor& visitor) {
+    TORVU_VISIT_TRY(node.base.visit("Base", visitor));
+    TORVU_VISIT_TRY(torvu::visit("IndexParameter", node.index_parameter, visitor));
+    TORVU_VISIT_TRY(torvu::visit("Inputs", node.inputs, visitor));
+    TORVU_VISIT_TRY(torvu::visit("PrevIndex", node.prev_index, visitor));
+    return torvu::visit("BlendTime", node.blend_time, visitor);
+  }
+  static VisitResult visit_case(BlendSpace<H>& node, Visitor& visitor) {
+    TORVU_VISIT_TRY(node.base.visit("Base", visitor));
+    TORVU_VISIT_TRY(torvu::visit("Points", node.points, visitor));
+    TORVU_VISIT_TRY(torvu::visit("Triangles", node.triangles, visitor));
+    TORVU_VISIT_TRY(torvu::visit("XAxisName", node.x_axis_name, visitor));
+    TORVU_VISIT_TRY(torvu::visit("YAxisName", node.y_axis_name, visitor));
+    TORVU_VISIT_TRY(torvu::visit("MinValues", node.min_values, visitor));
+    TORVU_VISIT_TRY(torvu::visit("MaxValues", node.max_values, visitor));
+    TORVU_VISIT_TRY(torvu::visit("SnapStep", node.snap_step, visitor));
+    return torvu::visit("SamplingParameter", node.sampling_parameter, visitor);
+  }
+
+  Cases cases_;
+  // Set while the node evaluates: meeting it again means the graph loops.
+  mutable bool busy_ = false;
+};
+
+}  // namespace torvu::machine

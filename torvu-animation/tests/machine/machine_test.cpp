@@ -1,0 +1,213 @@
+#include "torvu-animation/machine/machine.hpp"
+
+#include <gtest/gtest.h>
+
+#include "machine_test_support.hpp"
+
+namespace torvu::machine::machine_test {
+namespace {
+
+using namespace machine_testing;
+using Ev = Event<H>;
+
+const H kShared(1, 1);
+const H kOnlyB(2, 1);
+const H kArm(3, 1);
+
+// A state whose root plays `animation`.
+Handle<State<H>> play_state(MachineLayer<H>& layer, std::string name, Handle<Animation<H>> animation) {
+  const auto root = layer.add_node(PoseNode<H>::make_play_animation(animation));
+  return layer.add_state(State<H>(std::move(name), root));
+}
+
+std::vector<std::string> event_names(const MachineLayer<H>& layer) {
+  std::vector<std::string> names;
+  for (const Ev& event : layer.events().events()) {
+    static constexpr const char* kNames[] = {"StateEnter", "StateLeave", "ActiveStateChanged",
+                                             "ActiveTransitionChanged"};
+    names.emplace_back(kNames[event.cases.index()]);
+  }
+  return names;
+}
+
+TEST(Machine, EmptyMachineTicksNothing) {
+  Machine<H> machine;
+  machine.layers_mut().clear();
+  Animations animations;
+  const auto h = animations.add(holding({{kShared, 1.0f}}));
+  EXPECT_TRUE(machine.evaluate_pose(animations, 0.1f).is_empty());
+  EXPECT_EQ(animations.get(h)->time_position, 0.0f);
+
+  // A layer whose active state's root names nothing contributes nothing either.
+  Machine<H> rootless;
+  rootless.layers_mut()[0].add_state(State<H>("A", Handle<PoseNode<H>>(7, 1)));
+  EXPECT_TRUE(rootless.evaluate_pose(animations, 0.1f).is_empty());
+}
+
+TEST(Machine, TransitionBlendsFromSourceToDestination) {
+  Animations animations;
+  const auto anim_a = animations.add(holding({{kShared, 0.0f}}));
+  const auto anim_b = animations.add(holding({{kShared, 10.0f}, {kOnlyB, 5.0f}}));
+  Machine<H> machine;
+  machine.parameters_mut().add("Go", Parameter::rule(false));
+  MachineLayer<H>& layer = machine.layers_mut()[0];
+  layer.set_debug(true);
+  const auto a = play_state(layer, "Idle", anim_a);
+  const auto b = play_state(layer, "Run", anim_b);
+  layer.states_mut().borrow_mut(a).on_leave_actions.push_back(
+      StateActionWrapper<H>{StateAction<H>(typename StateAction<H>::DisableAnimation{anim_a})});
+  layer.states_mut().borrow_mut(b).on_enter_actions.push_back(
+      StateActionWrapper<H>{StateAction<H>(typename StateAction<H>::RewindAnimation{anim_b})});
+  const auto t = layer.add_transition(Transition<H>("AB", a, b, 0.3f, "Go"));
+  // B's clip has a pose of its own from before: it is not ticked while B is inactive.
+  animations.get_mut(anim_b)->tick(0.0f);
+  auto log = Log::add_listener();
+  Log::set_level_enabled(LogLevel::Info, true);
+
+  EXPECT_EQ(x_of(machine.evaluate_pose(animations, 0.1f), kShared), 0.0f);
+  EXPECT_NEAR(animations.get(anim_a)->time_position, 0.1f, 1e-6);
+  EXPECT_EQ(animations.get(anim_b)->time_position, 0.0f);  // only the active state's animations tick
+
+  machine.parameters_mut().set("Go", Parameter::rule(true));
+  const AnimationPose<H>& first = machine.evaluate_pose(animations, 0.1f);
+  EXPECT_EQ(x_of(first, kShared), 0.0f);  // blend factor 0
+  EXPECT_EQ(x_of(first, kOnlyB), 5.0f);   // only B animates it
+  EXPECT_FALSE(animations.get(anim_a)->enabled);
+  EXPECT_EQ(event_names(layer), (std::vector<std::string>{"StateLeave", "StateEnter", "ActiveTransitionChanged"}));
+  EXPECT_EQ(std::get<Ev::ActiveTransitionChanged>(layer.events().events()[2].cases).transition, t);
+  EXPECT_NEAR(layer.transitions().borrow(t).blend_factor, 1.0f / 3.0f, 1e-5);
+
+  machine.parameters_mut().set("Go", Parameter::rule(false));  // a running transition goes on
+  EXPECT_NEAR(x_of(machine.evaluate_pose(animations, 0.1f), kShared), 10.0f / 3.0f, 1e-4);
+  EXPECT_NEAR(x_of(machine.evaluate_pose(animations, 0.1f), kShared), 20.0f / 3.0f, 1e-4);
+  EXPECT_EQ(layer.active_state(), b);
+  EXPECT_TRUE(layer.active_transition().is_none());
+  ASSERT_EQ(layer.events().len(), 5u);
+  const auto changed = std::get<Ev::ActiveStateChanged>(layer.events().events()[4].cases);
+  EXPECT_EQ(changed.prev, a);
+  EXPECT_EQ(changed.new_, b);
+  EXPECT_EQ(x_of(machine.evaluate_pose(animations, 0.1f), kShared), 10.0f);
+
+  std::vector<std::string> infos;
+  while (auto message = log->try_recv()) {
+    if (message->level == LogLevel::Info) infos.push_back(message->text);
+  }
+  Log::set_level_enabled(LogLevel::Info, false);
+  EXPECT_EQ(infos, (std::vector<std::string>{"Leaving state: Idle\n", "Entering state: Run\n",
+                                             "Active state changed: Run\n"}));
+}
+
+TEST(Machine, ZeroTimeTransitionStartsAndFinishesInOneEvaluation) {
+  Animations animations;
+  const auto anim_a = animations.add(holding({{kShared, 0.0f}}));
+  const auto anim_b = animations.add(holding({{kShared, 10.0f}}));
+  Machine<H> machine;
+  machine.parameters_mut().add("Go", Parameter::rule(true));
+  MachineLayer<H>& layer = machine.layers_mut()[0];
+  const auto a = play_state(layer, "A", anim_a);
+  const auto b = play_state(layer, "B", anim_b);
+  layer.add_transition(Transition<H>("AB", a, b, 0.0f, "Go"));
+  EXPECT_EQ(x_of(machine.evaluate_pose(animations, 0.1f), kShared), 0.0f);
+  EXPECT_EQ(layer.active_state(), b);
+  EXPECT_EQ(layer.events().len(), 5u);
+}
+
+// Locomotion plays legs and arm; the upper body, masked off the legs, blends two arm clips by a
+// weight parameter and is layered on at 0.5.
+TEST(Machine, TwoLayersOverASequenceOfParameterChanges) {
+  Animations animations;
+  const auto walk = animations.add(holding({{kShared, 2.0f}, {kArm, 0.0f}}));
+  const auto aim_low = animations.add(holding({{kShared, 100.0f}, {kArm, 4.0f}}));
+  const auto aim_high = animations.add(holding({{kShared, 100.0f}, {kArm, 8.0f}}));
+  Machine<H> machine;
+  machine.parameters_mut().add("Aim", Parameter::weight(0.0f));
+  machine.layers_mut()[0].set_weight(0.2f);  // the first layer's weight never shows
+  play_state(machine.layers_mut()[0], "Walk", walk);
+  machine.layers_mut().emplace_back();
+  MachineLayer<H>& upper = machine.layers_mut()[1];
+  upper.set_weight(0.5f);
+  upper.set_mask(LayerMask<H>({H(kShared.index(), 9)}));
+  const auto low = upper.add_node(PoseNode<H>::make_play_animation(aim_low));
+  const auto high = upper.add_node(PoseNode<H>::make_play_animation(aim_high));
+  const auto blend = upper.add_node(PoseNode<H>(BlendAnimations<H>(
+      {BlendPose<H>(PoseWeight::constant(1.0f), low), BlendPose<H>(PoseWeight::parameter("Aim"), high)})));
+  upper.add_state(State<H>("Aim", blend));
+
+  const struct {
+    f32 aim;
+    f32 arm;  // 0 · 0.5 + (4 + (8 − 4) · aim) · 0.5
+  } steps[] = {{0.0f, 2.0f}, {0.5f, 3.0f}, {1.0f, 4.0f}, {0.25f, 2.5f}};
+  for (const auto& step : steps) {
+    machine.parameters_mut().set("Aim", Parameter::weight(step.aim));
+    const AnimationPose<H>& pose = machine.evaluate_pose(animations, 0.05f);
+    EXPECT_NEAR(x_of(pose, kArm), step.arm, 1e-5) << step.aim;
+    EXPECT_EQ(x_of(pose, kShared), 2.0f) << step.aim;  // masked: the locomotion value
+  }
+  EXPECT_EQ(machine.animations_cache().size(), 3u);
+  for (const auto h : {walk, aim_low, aim_high}) EXPECT_NEAR(animations.get(h)->time_position, 0.2f, 1e-5);
+}
+
+TEST(Machine, SharedAnimationsTickOncePerEvaluation) {
+  Animations animations;
+  const auto shared = animations.add(holding({{kShared, 1.0f}}));
+  Machine<H> machine;
+  play_state(machine.layers_mut()[0], "A", shared);
+  machine.layers_mut().emplace_back();
+  play_state(machine.layers_mut()[1], "B", shared);
+  machine.evaluate_pose(animations, 0.25f);
+  EXPECT_EQ(animations.get(shared)->time_position, 0.25f);
+}
+
+TEST(Machine, SavedFormReadsBackEqualInBothEncodings) {
+  Machine<H> machine;
+  machine.parameters_mut().add("Go", Parameter::rule(true));
+  machine.parameters_mut().add("Aim", Parameter::weight(0.5f));
+  MachineLayer<H>& layer = machine.layers_mut()[0];
+  layer.set_name("Locomotion");
+  const auto a = play_state(layer, "A", Handle<Animation<H>>(1, 1));
+  const auto b = play_state(layer, "B", Handle<Animation<H>>(2, 1));
+  layer.add_transition(Transition<H>("AB", a, b, 0.5f, "Go"));
+  machine.layers_mut().emplace_back();
+  machine.layers_mut()[1].set_name("UpperBody");
+  machine.layers_mut()[1].set_mask(LayerMask<H>({H(3, 1)}));
+  // Start the transition so that the running one is stored.
+  Animations animations;
+  machine.evaluate_pose(animations, 0.1f);
+  const Handle<Transition<H>> running = machine.layers()[0].active_transition();
+  ASSERT_TRUE(running.is_some());
+
+  Visitor writer;
+  ASSERT_TRUE(machine.visit("Machine", writer));
+  for (const bool binary : {false, true}) {
+    auto reader = binary ? Visitor::load_from_memory(*writer.save_binary_to_vec())
+                         : Visitor::load_from_memory(writer.save_ascii_to_string());
+    ASSERT_TRUE(reader);
+    Machine<H> loaded;
+    ASSERT_TRUE(loaded.visit("Machine", *reader));
+    EXPECT_EQ(loaded, machine);
+    EXPECT_EQ(loaded.layers()[0].active_transition(), running);
+    EXPECT_EQ(*loaded.parameters().get("Aim"), Parameter::weight(0.5f));
+  }
+}
+
+TEST(Machine, StoredHandlesThatNameNothingAreSkipped) {
+  Machine<H> machine;
+  MachineLayer<H>& layer = machine.layers_mut()[0];
+  play_state(layer, "A", Handle<Animation<H>>(1, 1));
+  Visitor writer;
+  ASSERT_TRUE(machine.visit("Machine", writer));
+  std::string text = writer.save_ascii_to_string();
+  // A running transition that names no transition of the layer.
+  const usize at = text.find("ActiveTransition[Index<u32:0>Generation<u32:0>]");
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, 47, "ActiveTransition[Index<u32:5>Generation<u32:1>]");
+  auto reader = Visitor::load_from_memory(text);
+  Machine<H> loaded;
+  ASSERT_TRUE(loaded.visit("Machine", *reader));
+  Animations animations;
+  EXPECT_TRUE(loaded.evaluate_pose(animations, 0.1f).is_empty());
+  EXPECT_TRUE(loaded.layers()[0].active_transition().is_none());
+}
+
+}  // namespace
+}  // namespace torvu::machine::machine_test

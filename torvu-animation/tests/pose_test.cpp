@@ -1,0 +1,90 @@
+#include "torvu-animation/pose.hpp"
+
+#include <gtest/gtest.h>
+
+namespace torvu::pose_test {
+namespace {
+
+struct Target {};
+using H = Handle<Target>;
+using Pose = AnimationPose<H>;
+
+Pose pose_at(std::initializer_list<std::pair<H, glm::vec3>> positions) {
+  Pose pose;
+  for (const auto& [node, p] : positions) pose.add_bound_value(node, BoundValue{ValueBinding::position(), p});
+  return pose;
+}
+
+glm::vec3 position_of(const Pose& pose, H node) {
+  const NodePose<H>* found = pose.node_pose(node);
+  EXPECT_NE(found, nullptr);
+  return found ? std::get<glm::vec3>(found->values.values.at(0).value) : glm::vec3(-1.0f);
+}
+
+TEST(AnimationPose, BlendIsAsymmetric) {
+  const H a(1, 1), b(2, 1);
+  Pose other = pose_at({{a, {2, 0, 0}}});
+  other.root_motion.emplace().delta_position = glm::vec3(4, 0, 0);
+  Pose empty;
+  empty.blend_with(other, 0.25f);
+  EXPECT_EQ(position_of(empty, a), glm::vec3(2, 0, 0));  // unscaled
+  ASSERT_TRUE(empty.root_motion);
+  EXPECT_EQ(empty.root_motion->delta_position, glm::vec3(1, 0, 0));
+
+  Pose mine = pose_at({{a, {0, 0, 0}}, {b, {7, 7, 7}}});
+  mine.blend_with(pose_at({{a, {4, 0, 0}}}), 0.25f);
+  EXPECT_EQ(position_of(mine, a), glm::vec3(1, 0, 0));
+  EXPECT_EQ(position_of(mine, b), glm::vec3(7, 7, 7));
+  EXPECT_TRUE(mine.root_motion);  // a blend always leaves a root motion
+}
+
+TEST(AnimationPose, CloneIntoReplacesTheDestination) {
+  Pose dest = pose_at({{H(1, 1), {1, 1, 1}}, {H(2, 1), {2, 2, 2}}, {H(3, 1), {3, 3, 3}}});
+  dest.root_motion.emplace();
+  const Pose source = pose_at({{H(9, 2), {9, 0, 0}}});
+  source.clone_into(dest);
+  EXPECT_EQ(dest, source);
+  EXPECT_EQ(dest.len(), 1u);
+  EXPECT_EQ(dest.node_pose(H(1, 1)), nullptr);
+  EXPECT_FALSE(dest.root_motion);
+  // Many objects through the table's growth, then a refill of the same objects.
+  Pose big;
+  for (u32 i = 1; i <= 100; ++i) big.add_bound_value(H(i, 1), BoundValue{ValueBinding::position(), glm::vec3(i)});
+  big.clone_into(dest);
+  big.clone_into(dest);
+  EXPECT_EQ(dest, big);
+  EXPECT_EQ(position_of(dest, H(77, 1)), glm::vec3(77));
+  EXPECT_EQ(dest.node_pose(H(77, 2)), nullptr);
+}
+
+TEST(AnimationPose, Equality) {
+  const H a(1, 1), b(2, 1);
+  Pose x;
+  x.add_bound_value(a, BoundValue{ValueBinding::rotation(), glm::quat(0, 1, 0, 0)});
+  x.add_bound_value(b, BoundValue{ValueBinding::position(), glm::vec3(1.0f)});
+  Pose y;
+  y.add_bound_value(b, BoundValue{ValueBinding::position(), glm::vec3(1.0f)});
+  y.add_bound_value(a, BoundValue{ValueBinding::rotation(), glm::quat(0, -1, 0, 0)});
+  EXPECT_EQ(x, y);  // entry order and the rotation's sign do not matter
+
+  Pose p, q;
+  p.add_bound_value(a, BoundValue{ValueBinding::position(), glm::vec3(1.0f)});
+  p.add_bound_value(a, BoundValue{ValueBinding::scale(), glm::vec3(1.0f)});
+  q.add_bound_value(a, BoundValue{ValueBinding::scale(), glm::vec3(1.0f)});
+  q.add_bound_value(a, BoundValue{ValueBinding::position(), glm::vec3(1.0f)});
+  EXPECT_NE(p, q);  // the value lists' order does
+}
+
+TEST(AnimationPose, RemovingNodesKeepsTheOthersFindable) {
+  Pose pose;
+  for (u32 i = 1; i <= 20; ++i) pose.add_bound_value(H(i, 1), BoundValue{ValueBinding::position(), glm::vec3(i)});
+  pose.remove_nodes_if([](H node) { return node.index() % 3 == 0; });
+  EXPECT_EQ(pose.len(), 14u);
+  for (u32 i = 1; i <= 20; ++i) EXPECT_EQ(pose.node_pose(H(i, 1)) == nullptr, i % 3 == 0) << i;
+  pose.clear();
+  EXPECT_TRUE(pose.is_empty());
+  EXPECT_EQ(pose.node_pose(H(1, 1)), nullptr);
+}
+
+}  // namespace
+}  // namespace torvu::pose_test
