@@ -94,19 +94,40 @@ Fallible<void> match_ended(StatsDb& db, const Request::MatchEnded& request) {
 
   auto insert = db.connection().cached(match_players_insert_text());
   if (!insert) return std::unexpected(failed("stats: match_players insert failed", insert.error()));
+  std::vector<i64> user_ids;
+  std::vector<i64> new_bots;
+  user_ids.reserve(request.players.size());
   for (const MatchPlayerRow& row : request.players) {
-    if (auto user = db.run(
-            "INSERT OR IGNORE INTO users (client_id, name, first_seen, last_seen, is_bot) VALUES (?1, ?2, ?3, ?3, ?4)",
-            "stats: users insert failed", row.client_id, row.name, *ended_at, row.is_bot);
-        !user) {
-      return user;
+    // A known player keeps his name, MAC and times; a new one is created from the line.
+    auto known = db.find_user(row.client_id);
+    if (!known) return std::unexpected(std::move(known.error()));
+    i64 user_id = 0;
+    if (*known) {
+      user_id = **known;
+    } else {
+      if (auto user = db.run(
+              "INSERT INTO users (client_id, name, first_seen, last_seen, is_bot) VALUES (?1, ?2, ?3, ?3, ?4)",
+              "stats: users insert failed", row.client_id, row.name, *ended_at, row.is_bot);
+          !user) {
+        return user;
+      }
+      user_id = db.connection().last_insert_rowid();
+      if (row.is_bot) new_bots.push_back(user_id);
     }
-    auto user_id = db.query_i64("SELECT id FROM users WHERE client_id = ?1", "stats: user id lookup failed", row.client_id);
-    if (!user_id) return std::unexpected(std::move(user_id.error()));
-    if (auto line = insert_player_line(**insert, match_id, *user_id, row); !line) return line;
+    if (auto line = insert_player_line(**insert, match_id, user_id, row); !line) return line;
+    user_ids.push_back(user_id);
   }
   if (auto committed = transaction->commit(); !committed) {
     return std::unexpected(failed("stats: commit failed", committed.error()));
+  }
+  if (db.rank_index) {
+    for (usize i = 0; i < request.players.size(); ++i) {
+      const MatchPlayerRow& row = request.players[i];
+      if (!row.won) continue;  // moot results never count
+      const f64 skill = std::isfinite(row.skill_rating) ? static_cast<f64>(row.skill_rating) : 0.0;
+      db.rank_index->add_line(request.mode, user_ids[i], skill, *ended_at);
+    }
+    for (const i64 bot : new_bots) db.rank_index->set_bot(bot, true);
   }
   torvu::Log::info(fmt::format("stats: recorded match on {} ({} player lines, {}-{})", request.map_name,
                                request.players.size(), request.red_score, request.blue_score));

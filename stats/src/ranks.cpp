@@ -12,6 +12,16 @@ f64 decayed_rating(f64 average, i64 last, i64 now) {
 Fallible<RankSummary> query_rank(StatsDb& db, std::string_view client_id, std::string_view mode, bool is_bot) {
   auto now = db.now();
   if (!now) return std::unexpected(std::move(now.error()));
+  auto index = db.ranks();
+  if (!index) return std::unexpected(std::move(index.error()));
+  auto user = db.find_user(client_id);
+  if (!user) return std::unexpected(std::move(user.error()));
+  return (*index)->rank(*user, mode, is_bot, *now);
+}
+
+Fallible<RankSummary> query_rank_sql(StatsDb& db, std::string_view client_id, std::string_view mode, bool is_bot) {
+  auto now = db.now();
+  if (!now) return std::unexpected(std::move(now.error()));
 
   constexpr std::string_view kOwnContext = "stats: rating query failed";
   auto own = db.query(

@@ -20,6 +20,10 @@ f64 decayed_rating(f64 average, i64 last, i64 now);
 
 // `is_bot` is the server's mark on the requester: a bot needs one rated match and is ranked
 // among every player; a human needs five and is ranked among humans only.
+// Answered from the store's rating index.
 Fallible<RankSummary> query_rank(StatsDb& db, std::string_view client_id, std::string_view mode, bool is_bot);
+// The same answer computed by two statements over the match lines: the definition the index
+// must agree with.
+Fallible<RankSummary> query_rank_sql(StatsDb& db, std::string_view client_id, std::string_view mode, bool is_bot);
 
 }  // namespace varlen::stats

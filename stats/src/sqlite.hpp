@@ -160,6 +160,10 @@ class Transaction {
 
 namespace varlen::stats {
 
+// What can fail in the store: the error is the whole message, ready to log.
+template <class T>
+using Fallible = std::expected<T, std::string>;
+
 // A store failure message: the context naming the statement, ": ", the database's own text.
 inline std::string failed(std::string_view context, const sql::DbError& error) {
   return std::string(context) + ": " + error.to_string();

@@ -100,6 +100,10 @@ Fallible<i64> StatsDb::now() {
 }
 
 Fallible<i64> StatsDb::user_id(std::string_view client_id) {
+  // Looked up first: an ignored insert still uses up an AUTOINCREMENT id.
+  auto known = find_user(client_id);
+  if (!known) return std::unexpected(std::move(known.error()));
+  if (*known) return **known;
   auto now_secs = now();
   if (!now_secs) return std::unexpected(std::move(now_secs.error()));
   if (auto inserted = run("INSERT OR IGNORE INTO users (client_id, name, first_seen, last_seen) VALUES (?1, '', ?2, ?2)",
@@ -111,12 +115,31 @@ Fallible<i64> StatsDb::user_id(std::string_view client_id) {
 }
 
 Fallible<std::optional<i64>> StatsDb::find_user(std::string_view client_id) {
-  auto statement = query("SELECT id FROM users WHERE client_id = ?1", "stats: user lookup failed", client_id);
+  auto statement = query("SELECT id FROM users WHERE client_id = ?1", "stats: user id lookup failed", client_id);
   if (!statement) return std::unexpected(std::move(statement.error()));
-  auto row = next_row(*statement, "stats: user lookup failed");
+  auto row = next_row(*statement, "stats: user id lookup failed");
   if (!row) return std::unexpected(std::move(row.error()));
   if (!*row) return std::optional<i64>();
   return std::optional<i64>((*statement)->column_i64(0));
+}
+
+Fallible<RankIndex*> StatsDb::ranks() {
+  auto version = query_i64("PRAGMA data_version", "stats: rating query failed");
+  if (!version) return std::unexpected(std::move(version.error()));
+  if (!rank_index || *version != data_version_) {
+    auto loaded = RankIndex::load(connection_);
+    if (!loaded) {
+      rank_index.reset();
+      return std::unexpected(std::move(loaded.error()));
+    }
+    rank_index = std::move(*loaded);
+    data_version_ = *version;
+  }
+  return &*rank_index;
+}
+
+void StatsDb::warm_up() {
+  if (auto index = ranks(); !index) torvu::Log::err(index.error());
 }
 
 void StatsDb::close_open_sessions() {

@@ -11,14 +11,12 @@
 #include <unordered_map>
 #include <utility>
 
+#include "rank_index.hpp"
 #include "sqlite.hpp"
 #include "stats/request.hpp"
 #include "stats/stats_handle.hpp"
 
 namespace varlen::stats {
-
-template <class T>
-using Fallible = std::expected<T, std::string>;
 
 class StatsDb {
  public:
@@ -81,14 +79,22 @@ class StatsDb {
 
   sql::Connection& connection() { return connection_; }
 
+  // The rating index, loaded on first use and again whenever another connection has committed
+  // to the file since.
+  Fallible<RankIndex*> ranks();
+  // Loads the rating index before the first request needs it.
+  void warm_up();
+
   std::optional<i64> open_vote;                          // the map_votes row of the vote in progress
   std::unordered_map<std::string, i64> open_sessions;    // client id → its open map_sessions row
+  std::optional<RankIndex> rank_index;                   // none until loaded
 
  private:
   StatsDb(sql::Connection connection, Clock clock) : connection_(std::move(connection)), clock_(std::move(clock)) {}
 
   sql::Connection connection_;
   Clock clock_;
+  i64 data_version_ = 0;  // of the file when the rating index was loaded
 };
 
 }  // namespace varlen::stats

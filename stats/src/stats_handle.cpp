@@ -33,6 +33,7 @@ namespace {
 
 void serve(std::shared_ptr<StatsHandle::Shared> shared, StatsDb db) {
   pthread_setname_np(pthread_self(), "stats-db");
+  db.warm_up();
   while (true) {
     std::optional<Request> request;
     {

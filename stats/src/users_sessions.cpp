@@ -7,8 +7,10 @@ Fallible<void> player_seen(StatsDb& db, const Request::PlayerSeen& request) {
   if (!id) return std::unexpected(std::move(id.error()));
   auto now = db.now();
   if (!now) return std::unexpected(std::move(now.error()));
-  return db.run("UPDATE users SET name = ?2, last_mac = ?3, last_seen = ?4, is_bot = ?5 WHERE id = ?1",
-                "stats: users update failed", *id, request.name, request.mac, *now, request.is_bot);
+  auto updated = db.run("UPDATE users SET name = ?2, last_mac = ?3, last_seen = ?4, is_bot = ?5 WHERE id = ?1",
+                        "stats: users update failed", *id, request.name, request.mac, *now, request.is_bot);
+  if (updated && db.rank_index) db.rank_index->set_bot(*id, request.is_bot);
+  return updated;
 }
 
 Fallible<void> close_session(StatsDb& db, i64 session_id, bool map_change) {
