@@ -55,12 +55,11 @@ TEST(ShaderDefinition, ReadsResourcesPassesAndRenderStateWithTheirDefaults) {
   EXPECT_EQ(definition->resources[0].binding, 3u);
 
   const auto kind_of = [&](std::string_view name) { return definition->find_property("properties", name)->kind; };
-  EXPECT_EQ(kind_of("f").value, ShaderPropertyKind::Value(0.0f));
-  EXPECT_EQ(kind_of("arr").value, ShaderPropertyKind::Value(std::vector<f32>{1.0f, 2.0f}));
-  EXPECT_EQ(kind_of("arr").max_len, 3u);
-  EXPECT_EQ(kind_of("c").value, ShaderPropertyKind::Value(Color{0, 255, 255, 255}));
-  EXPECT_EQ(kind_of("m").value, ShaderPropertyKind::Value(glm::mat4(0.0f)));
-  EXPECT_EQ(kind_of("v").value, ShaderPropertyKind::Value(glm::vec3(1, 2, 3)));
+  EXPECT_EQ(kind_of("f"), ShaderPropertyKind(ShaderPropertyKind::Float{0.0f}));
+  EXPECT_EQ(kind_of("arr"), ShaderPropertyKind(ShaderPropertyKind::FloatArray{{1.0f, 2.0f}, 3}));
+  EXPECT_EQ(kind_of("c"), ShaderPropertyKind(ShaderPropertyKind::Color{0, 255, 255, 255}));
+  EXPECT_EQ(kind_of("m"), ShaderPropertyKind(ShaderPropertyKind::Matrix4{glm::mat4(0.0f)}));
+  EXPECT_EQ(kind_of("v"), ShaderPropertyKind(ShaderPropertyKind::Vector3{glm::vec3(1, 2, 3)}));
   EXPECT_EQ(kind_of("b").variant_name(), "Bool");
 
   const RenderPassDefinition* forward = definition->find_pass("Forward");

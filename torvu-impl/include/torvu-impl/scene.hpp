@@ -13,15 +13,12 @@
 
 #include "torvu-core/color.hpp"
 #include "torvu-core/variable/inheritable_variable.hpp"
+#include "torvu-graphics/draw_parameters.hpp"  // PolygonFillMode
 #include "torvu-impl/graph.hpp"
 #include "torvu-impl/scene_drawing.hpp"
 #include "torvu-impl/sky_box.hpp"
 
 namespace torvu {
-
-enum class PolygonFillMode : u32 { Point = 0, Line = 1, Fill = 2 };
-TORVU_REFLECT_ENUM(PolygonFillMode, "torvu_impl::renderer::framework::PolygonFillMode", "torvu-impl", "Point",
-                   "Line", "Fill")
 
 enum class EnvironmentLightingSource : u32 { SkyBox = 0, AmbientColor = 1 };
 

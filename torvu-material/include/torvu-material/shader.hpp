@@ -2,8 +2,8 @@
 
 // Shaders: a definition read from its text (the readable record notation) with the shader's
 // name, its resources (textures with their fallbacks, property groups with typed defaults,
-// each at a binding point) and its render passes (render state and the GLSL of both stages),
-// and the `Shader` resource data that holds one.
+// each at a binding point; the types are the GPU layer's) and its render passes (render state
+// and the GLSL of both stages), and the `Shader` resource data that holds one.
 #include <expected>
 #include <span>
 #include <string>
@@ -22,81 +22,20 @@
 #include "torvu-core/io.hpp"
 #include "torvu-core/notation/error.hpp"
 #include "torvu-core/reflect/record.hpp"
-#include "torvu-material/draw_parameters.hpp"
+#include "torvu-graphics/draw_parameters.hpp"
+#include "torvu-graphics/gpu_program.hpp"
 #include "torvu-resource/resource.hpp"
 #include "torvu-resource/resource_data.hpp"
 
 namespace torvu {
 
-// The GLSL sampler type through which a shader reads a texture.
-enum class SamplerKind : u32 {
-  Sampler1D,
-  Sampler2D,
-  Sampler3D,
-  SamplerCube,
-  USampler1D,
-  USampler2D,
-  USampler3D,
-  USamplerCube,
-};
-
-// The dummy texture bound to a sampler that has no texture.
-enum class SamplerFallback : u32 { White, Normal, Black, Volume };
-
-// The type and default value of one property of a property group. The alternatives follow
-// the kind's own order: Float, FloatArray, Int, IntArray, UInt, UIntArray, Bool, Vector2,
-// Vector2Array, Vector3, Vector3Array, Vector4, Vector4Array, Matrix2, Matrix2Array, Matrix3,
-// Matrix3Array, Matrix4, Matrix4Array, Color.
-struct ShaderPropertyKind {
-  using Value = std::variant<f32, std::vector<f32>, i32, std::vector<i32>, u32, std::vector<u32>, bool, glm::vec2,
-                             std::vector<glm::vec2>, glm::vec3, std::vector<glm::vec3>, glm::vec4,
-                             std::vector<glm::vec4>, glm::mat2, std::vector<glm::mat2>, glm::mat3,
-                             std::vector<glm::mat3>, glm::mat4, std::vector<glm::mat4>, Color>;
-
-  Value value = 0.0f;
-  // The element bound of the array kinds; 0 for the others.
-  usize max_len = 0;
-
-  // "Float", "FloatArray", ...
-  std::string_view variant_name() const;
-  friend bool operator==(const ShaderPropertyKind&, const ShaderPropertyKind&) = default;
-};
-
-struct ShaderProperty {
-  std::string name;
-  ShaderPropertyKind kind;
-  friend bool operator==(const ShaderProperty&, const ShaderProperty&) = default;
-};
-
-struct ShaderResourceKind {
-  struct Texture {
-    SamplerKind kind = SamplerKind::Sampler2D;
-    SamplerFallback fallback = SamplerFallback::White;
-    friend bool operator==(const Texture&, const Texture&) = default;
-  };
-  struct PropertyGroup {
-    std::vector<ShaderProperty> properties;
-    friend bool operator==(const PropertyGroup&, const PropertyGroup&) = default;
-  };
-
-  std::variant<Texture, PropertyGroup> value{PropertyGroup{}};
-
-  const Texture* as_texture() const { return std::get_if<Texture>(&value); }
-  const PropertyGroup* as_property_group() const { return std::get_if<PropertyGroup>(&value); }
-  friend bool operator==(const ShaderResourceKind&, const ShaderResourceKind&) = default;
-};
-
-struct ShaderResourceDefinition {
-  std::string name;
-  ShaderResourceKind kind;
-  u64 binding = 0;
-  friend bool operator==(const ShaderResourceDefinition&, const ShaderResourceDefinition&) = default;
-};
-
 struct RenderPassDefinition {
   std::string name;
   DrawParameters draw_parameters;
   std::string vertex_shader;
+  // The line of the definition text on which the source's first line stands (the line of its
+  // opening quote); a program built from it takes `vertex_shader_line - 1` as its line offset,
+  // so that compiler messages name lines of the file.
   i64 vertex_shader_line = 0;
   std::string fragment_shader;
   i64 fragment_shader_line = 0;
