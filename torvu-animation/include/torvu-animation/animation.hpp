@@ -4,6 +4,7 @@
 // animated objects (scene nodes or widgets): the tracks (shared resource data), the target of
 // each track, the played stretch of the timeline, speed, looping, signals, and the pool of
 // animations a player owns.
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <span>
@@ -143,13 +144,28 @@ f32 advanced_time(f32 time, f32 step);
 
 inline constexpr usize kDefaultMaxEventCapacity = 32;
 
+// Track ids are random (version 4) UUIDs: folding their two halves is as good a hash as any and
+// far cheaper than hashing every byte, which every track of every tick pays for.
+struct TrackIdHash {
+  usize operator()(const Uuid& id) const {
+    const auto bytes = id.as_bytes();
+    u64 lo = 0, hi = 0;
+    std::memcpy(&lo, bytes.data(), 8);
+    std::memcpy(&hi, bytes.data() + 8, 8);
+    return static_cast<usize>(lo ^ (hi * 0x9e3779b97f4a7c15ULL));
+  }
+};
+
+template <class H>
+using TrackBindings = std::unordered_map<Uuid, TrackBinding<H>, TrackIdHash>;
+
 template <class H>
 class Animation {
  public:
   ImmutableString name;
   // Shared with every copy of the animation.
   AnimationTracksDataResource tracks_data = animation_detail::new_tracks_data();
-  std::unordered_map<Uuid, TrackBinding<H>> track_bindings;
+  TrackBindings<H> track_bindings;
   f32 time_position = 0.0f;
   Range<f32> time_slice{0.0f, 0.0f};
   f32 speed = 1.0f;

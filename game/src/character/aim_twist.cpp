@@ -1,0 +1,40 @@
+#include "game/character/aim_twist.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace varlen::game::aim_twist {
+
+f32 heading(glm::quat rotation) { return 2.0f * std::atan2(rotation.y, rotation.w); }
+
+f32 wrap_angle(f32 a) {
+  constexpr f32 kPi = std::numbers::pi_v<f32>;
+  f32 r = std::fmod(a + kPi, 2.0f * kPi);
+  if (r < 0.0f) r += 2.0f * kPi;
+  return r - kPi;
+}
+
+f32 twist_angle(f32 aim_yaw, f32 aim_base_heading, f32 spine_heading) {
+  return std::clamp(wrap_angle(aim_yaw + aim_base_heading - spine_heading), -kTwistLimit, kTwistLimit);
+}
+
+glm::quat twisted_local(glm::quat parent_world, glm::quat bone_world, glm::vec3 axis, f32 angle) {
+  const f32 s = std::sin(angle / 2.0f);
+  const glm::quat q(std::cos(angle / 2.0f), axis.x * s, axis.y * s, axis.z * s);
+  return glm::inverse(parent_world) * (bone_world * q);
+}
+
+}  // namespace varlen::game::aim_twist
+
+namespace varlen::game::hit_react {
+
+glm::quat kicked_local(glm::quat parent_world, glm::quat bone_world, glm::vec3 axis, f32 angle) {
+  const glm::quat q = glm::angleAxis(angle, glm::normalize(axis));
+  return glm::inverse(parent_world) * (q * bone_world);
+}
+
+}  // namespace varlen::game::hit_react

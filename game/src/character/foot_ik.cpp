@@ -1,0 +1,159 @@
+#include "game/character/foot_ik.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat3x3.hpp>
+
+namespace varlen::game::foot_ik {
+
+namespace foot_ik_detail {
+
+constexpr u32 kMaxExtractionIterations = 64;
+const glm::quat kIdentity(1.0f, 0.0f, 0.0f, 0.0f);
+
+bool finite_matrix(const glm::mat3& m) {
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r)
+      if (!std::isfinite(m[c][r])) return false;
+  return true;
+}
+
+glm::vec3 normalized_or(glm::vec3 v, glm::vec3 fallback) {
+  const f32 length = glm::length(v);
+  return length > 1e-5f ? v / length : fallback;
+}
+
+}  // namespace foot_ik_detail
+
+using namespace foot_ik_detail;
+
+f32 smoothstep(f32 x) { return x * x * (3.0f - 2.0f * x); }
+
+glm::quat world_rot_from(const glm::mat4& matrix) {
+  const glm::mat3 a(matrix);
+  if (!finite_matrix(a)) return kIdentity;
+  glm::quat q = kIdentity;
+  for (u32 i = 0; i < kMaxExtractionIterations; ++i) {
+    const glm::mat3 r = glm::mat3_cast(q);
+    const glm::vec3 torque = glm::cross(r[0], a[0]) + glm::cross(r[1], a[1]) + glm::cross(r[2], a[2]);
+    const f32 align = std::fabs(glm::dot(r[0], a[0]) + glm::dot(r[1], a[1]) + glm::dot(r[2], a[2]));
+    const glm::vec3 omega = torque * (1.0f / (align + 1e-9f));
+    const f32 w = glm::length(omega);
+    if (!(w >= 1e-9f)) break;
+    q = glm::normalize(glm::angleAxis(w, omega / w) * q);
+  }
+  return glm::normalize(glm::quat_cast(glm::mat3_cast(q)));
+}
+
+glm::quat shortest_arc(glm::vec3 from, glm::vec3 to) {
+  const glm::vec3 down(0.0f, -1.0f, 0.0f);
+  const glm::vec3 a = normalized_or(from, down);
+  const glm::vec3 b = normalized_or(to, down);
+  const f32 c = glm::dot(a, b);
+  if (c <= -1.0f + 1e-6f) return kIdentity;
+  const glm::vec3 axis = glm::cross(a, b);
+  const glm::quat q(1.0f + c, axis.x, axis.y, axis.z);
+  return glm::normalize(q);
+}
+
+f32 update_plant_weight(FootPlant& plant, f32 height, bool idle, f32 dt) {
+  if (plant.initialized) {
+    const f32 shrink = std::min(dt / kRangeDecayTime, 1.0f) * std::max(plant.max_y - plant.min_y, 0.0f) * 0.5f;
+    plant.min_y += shrink;
+    plant.max_y -= shrink;
+    if (height < plant.min_y) plant.min_y = height;
+    if (height > plant.max_y) plant.max_y = height;
+  } else {
+    plant.min_y = height;
+    plant.max_y = height;
+    plant.initialized = true;
+  }
+  const f32 range = plant.max_y - plant.min_y;
+  if (range < kMinimumRange) return idle ? 1.0f : 0.0f;
+  const f32 n = std::clamp((height - plant.min_y) / range, 0.0f, 1.0f);
+  if (n <= kPlantedBelow) return 1.0f;
+  if (n >= kLiftedFrom) return 0.0f;
+  return 1.0f - smoothstep((n - kPlantedBelow) / kRampWidth);
+}
+
+std::optional<glm::vec3> update_lock(FootPlant& plant, f32 weight, glm::vec3 foot, bool idle, f32 dt) {
+  glm::vec3 target;
+  if (!plant.world_lock) {
+    if (weight < kLockAt) return std::nullopt;
+    plant.world_lock = foot;
+    target = foot;
+  } else {
+    if (weight <= kReleaseAt) {
+      plant.world_lock.reset();
+      return std::nullopt;
+    }
+    target = *plant.world_lock;
+  }
+  if (idle) {
+    const glm::vec2 lag(foot.x - target.x, foot.z - target.z);
+    const f32 d = glm::length(lag);
+    if (d > kIdleSlack) {
+      f32 step = std::min(d - kIdleSlack, kIdleCatchUpSpeed * dt);
+      if (std::isnan(d - kIdleSlack)) step = kIdleCatchUpSpeed * dt;
+      target.x += lag.x / d * step;
+      target.z += lag.y / d * step;
+      target.y = foot.y;
+      plant.world_lock = target;
+    }
+  }
+  return target;
+}
+
+f32 reach_weight(f32 distance, f32 thigh_length, f32 shin_length) {
+  const f32 x = std::clamp((distance / (thigh_length + shin_length) - kReachStart) / kReachWidth, 0.0f, 1.0f);
+  return 1.0f - smoothstep(x);
+}
+
+std::optional<glm::vec3> solve_knee(glm::vec3 hip, glm::vec3 knee, glm::vec3 target, f32 l1, f32 l2) {
+  const f32 lower = 1.001f * std::fabs(l1 - l2);
+  const f32 upper = 0.999f * (l1 + l2);
+  // Segment lengths of zero or not finite reach nowhere.
+  if (!(lower <= upper) || !(l1 > 0.0f) || !(l2 > 0.0f)) return std::nullopt;
+  const glm::vec3 to_target = target - hip;
+  const f32 w = glm::length(to_target);
+  const f32 d = std::clamp(w, lower, upper);
+  const f32 a = std::acos(std::clamp((l1 * l1 + d * d - l2 * l2) / (2.0f * d * l1), -1.0f, 1.0f));
+  if (d <= kDegenerateDistance || !(w > kDegenerateDistance)) return std::nullopt;
+  // The direction toward the target at unit length, also when the distance was clamped.
+  const glm::vec3 dir = to_target / w;
+  glm::vec3 bend = (knee - hip) - glm::dot(knee - hip, dir) * dir;
+  const f32 bend_length = glm::length(bend);
+  if (!(bend_length >= kDegenerateBend)) return std::nullopt;
+  bend /= bend_length;
+  return hip + l1 * (std::cos(a) * dir + std::sin(a) * bend);
+}
+
+glm::vec3 foot_up_target(glm::vec3 normal) {
+  const glm::vec3 up(0.0f, 1.0f, 0.0f);
+  const glm::vec3 n = normalized_or(normal, up);
+  const f32 c = std::clamp(n.y, -1.0f, 1.0f);
+  if (c >= kSlopeLimitCos) return n;
+  const glm::quat r = shortest_arc(up, n);
+  const f32 share = std::min(kSlopeLimit / std::max(std::acos(c), 1e-5f), 1.0f);
+  return glm::slerp(kIdentity, r, share) * up;
+}
+
+LegRotations leg_rotations(const LegPose& leg, glm::vec3 new_knee, glm::vec3 target, glm::vec3 normal,
+                           f32 weight) {
+  const glm::quat q1 = shortest_arc(leg.knee - leg.hip, new_knee - leg.hip);
+  const glm::quat q2 = shortest_arc(leg.ankle - leg.knee, target - new_knee);
+  const glm::quat qt = glm::slerp(kIdentity, q1, weight);
+  const glm::quat qs = glm::slerp(kIdentity, q2, weight);
+  const glm::quat rt = qt * leg.thigh_world;
+  const glm::quat rs = qs * leg.shin_world;
+  const glm::vec3 up_target = foot_up_target(normal);
+  const glm::vec3 up_now = qs * (leg.foot_world * leg.foot_local_up);
+  const glm::quat qf = glm::slerp(kIdentity, shortest_arc(up_now, up_target), weight);
+  const glm::quat rf = qf * qs * leg.foot_world;
+  return LegRotations{glm::inverse(leg.parent_world) * rt, glm::inverse(rt) * rs, glm::inverse(rs) * rf};
+}
+
+}  // namespace varlen::game::foot_ik

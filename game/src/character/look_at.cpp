@@ -1,0 +1,36 @@
+#include "game/character/look_at.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace varlen::game::look_at {
+
+std::optional<Angles> look_angles(f32 aim_yaw, f32 body_yaw, f32 aim_pitch) {
+  constexpr f32 kPi = std::numbers::pi_v<f32>;
+  const f32 r = std::fmod(aim_yaw - body_yaw, 2.0f * kPi);
+  f32 yaw = r > kPi ? r - 2.0f * kPi : (r < -kPi ? r + 2.0f * kPi : r);
+  const f32 pitch = std::clamp(aim_pitch, -kPitchLimit, kPitchLimit);
+  yaw = std::clamp(yaw, -kYawLimit, kYawLimit);
+  if (std::fabs(pitch) < 1e-4f && std::fabs(yaw) < 1e-4f) return std::nullopt;
+  return Angles{yaw, pitch};
+}
+
+glm::vec3 pitch_axis(f32 body_yaw) {
+  const glm::vec3 axis(-std::cos(body_yaw), 0.0f, std::sin(body_yaw));
+  const f32 length = glm::length(axis);
+  return length > 1e-5f ? axis / length : glm::vec3(1.0f, 0.0f, 0.0f);
+}
+
+BoneTurn turn_bone(glm::quat parent_world, glm::quat local, glm::vec3 axis, f32 weight, Angles angles) {
+  const glm::quat world = parent_world * local;
+  const glm::quat turn = glm::angleAxis(angles.yaw * weight, glm::vec3(0.0f, 1.0f, 0.0f)) *
+                         glm::angleAxis(-angles.pitch * weight, axis);
+  const glm::quat turned = turn * world;
+  return BoneTurn{glm::inverse(parent_world) * turned, turned};
+}
+
+}  // namespace varlen::game::look_at
