@@ -19,7 +19,9 @@ constexpr std::string_view kMetricColumns =
     " mp.hits_body, mp.hits_limb, mp.fast_stop_shots, mp.shots_set"
     " FROM match_players mp JOIN matches m ON m.id = mp.match_id ";
 
-const std::string& metric_query(std::string_view condition) {
+enum class MetricQuery { Baseline, Newest, History };
+
+const std::string& metric_query(MetricQuery query) {
   // Three fixed conditions; each text is built once and its statement cached by the connection.
   static const std::string baseline = std::string(kMetricColumns) +
                                       "WHERE m.mode = ?1 AND mp.won IS NOT NULL ORDER BY mp.match_id DESC LIMIT ?2";
@@ -28,8 +30,11 @@ const std::string& metric_query(std::string_view condition) {
   static const std::string history =
       std::string(kMetricColumns) +
       "WHERE m.mode = ?1 AND mp.user_id = ?2 AND mp.won IS NOT NULL ORDER BY mp.match_id DESC LIMIT ?3";
-  if (condition == "baseline") return baseline;
-  if (condition == "newest") return newest;
+  switch (query) {
+    case MetricQuery::Baseline: return baseline;
+    case MetricQuery::Newest: return newest;
+    case MetricQuery::History: return history;
+  }
   return history;
 }
 
@@ -165,13 +170,30 @@ std::optional<MetricBaseline> median_mad(std::span<const f64> values) {
   return MetricBaseline{median, mad};
 }
 
-std::string rage_verdict_text(usize hits, std::span<const f64> zs) {
+std::optional<std::string> rage_verdict(const SuspicionMetrics& metrics, const MetricBaselines& baselines) {
+  std::vector<f64> zs;
+  for (usize i = 0; i < metrics.size(); ++i) {
+    if (metrics[i] && baselines[i]) zs.push_back((*metrics[i] - baselines[i]->median) / baselines[i]->mad);
+  }
+  const auto hits = std::count_if(zs.begin(), zs.end(), [](f64 z) { return z >= kRageZ; });
+  if (static_cast<usize>(hits) < kRageMinMetrics) return std::nullopt;
   std::string list;
   for (const f64 z : zs) {
     if (!list.empty()) list += ", ";
     list += decimal_text(std::round(z * 10.0) / 10.0);
   }
   return fmt::format("rage verdict: {} metrics at robust-z ≥ {} (zs: [{}])", hits, kRageZ, list);
+}
+
+f64 closet_score(const MetricRow& sums, const MetricBaselines& baselines) {
+  const SuspicionMetrics metrics = suspicion_metrics(sums);
+  f64 score = 0.0;
+  for (usize i = 0; i < metrics.size(); ++i) {
+    if (!metrics[i] || !baselines[i]) continue;
+    const f64 z = std::clamp((*metrics[i] - baselines[i]->median) / baselines[i]->mad, 0.0, kClosetZCap);
+    score += kClosetWeights[i] * z;
+  }
+  return score;
 }
 
 namespace {
@@ -193,7 +215,7 @@ Fallible<void> statistical_checks(StatsDb& db, std::string_view mode, i64 now, s
                 (*population)->column_i64(1) >= kPopulationMinRows;
   }
 
-  auto baseline_rows = load_metric_rows(db, metric_query("baseline"), mode, kBaselineRows);
+  auto baseline_rows = load_metric_rows(db, metric_query(MetricQuery::Baseline), mode, kBaselineRows);
   if (!baseline_rows) return std::unexpected(std::move(baseline_rows.error()));
   if (baseline_rows->size() < kBaselineMinRows) return {};
   std::array<std::vector<f64>, 6> values;
@@ -203,35 +225,28 @@ Fallible<void> statistical_checks(StatsDb& db, std::string_view mode, i64 now, s
       if (metrics[i]) values[i].push_back(*metrics[i]);
     }
   }
-  std::array<std::optional<MetricBaseline>, 6> baselines;
+  MetricBaselines baselines;
   for (usize i = 0; i < 6; ++i) baselines[i] = median_mad(values[i]);
 
-  auto newest = load_metric_rows(db, metric_query("newest"), mode);
+  auto newest = load_metric_rows(db, metric_query(MetricQuery::Newest), mode);
   if (!newest) return std::unexpected(std::move(newest.error()));
   for (const MetricRow& row : *newest) {
     // Rage verdict on this match alone.
-    const SuspicionMetrics metrics = suspicion_metrics(row);
-    std::vector<f64> zs;
-    for (usize i = 0; i < 6; ++i) {
-      if (metrics[i] && baselines[i]) zs.push_back((*metrics[i] - baselines[i]->median) / baselines[i]->mad);
-    }
-    const auto hits = static_cast<usize>(std::count_if(zs.begin(), zs.end(), [](f64 z) { return z >= kRageZ; }));
-    if (hits >= kRageMinMetrics) {
-      const std::string verdict = rage_verdict_text(hits, zs);
+    if (const std::optional<std::string> verdict = rage_verdict(suspicion_metrics(row), baselines)) {
       auto banned = user_has_ban(db, row.user_id);
       if (!banned) return std::unexpected(std::move(banned.error()));
       if (enforcing && !*banned) {
-        if (auto ban = ban_user(db, row.user_id, fmt::format("anticheat: {}", verdict)); !ban) {
+        if (auto ban = ban_user(db, row.user_id, fmt::format("anticheat: {}", *verdict)); !ban) {
           return std::unexpected(std::move(ban.error()));
         }
         auto who = client_id_and_name(db, row.user_id);
         if (!who) return std::unexpected(std::move(who.error()));
-        bans.push_back(AutoBan{who->first, who->second, verdict, false});
+        bans.push_back(AutoBan{who->first, who->second, *verdict, false});
       } else {
         auto recent = has_recent_flag(db, row.user_id, "rage_shadow", now - kRageShadowCooldownSecs);
         if (!recent) return std::unexpected(std::move(recent.error()));
         if (!*recent) {
-          if (auto flag = insert_flag(db, row.user_id, "rage_shadow", verdict); !flag) {
+          if (auto flag = insert_flag(db, row.user_id, "rage_shadow", *verdict); !flag) {
             return std::unexpected(std::move(flag.error()));
           }
         }
@@ -239,20 +254,14 @@ Fallible<void> statistical_checks(StatsDb& db, std::string_view mode, i64 now, s
     }
 
     // Closet score over the player's recent history.
-    auto history = load_metric_rows(db, metric_query("history"), mode, row.user_id, kClosetMatches);
+    auto history = load_metric_rows(db, metric_query(MetricQuery::History), mode, row.user_id, kClosetMatches);
     if (!history) return std::unexpected(std::move(history.error()));
     if (history->size() < kClosetMinMatches) continue;
     MetricRow sums;
     for (const MetricRow& past : *history) sums += past;
-    const SuspicionMetrics summed = suspicion_metrics(sums);
-    f64 score = 0.0;
-    for (usize i = 0; i < 6; ++i) {
-      if (!summed[i] || !baselines[i]) continue;
-      const f64 z = std::clamp((*summed[i] - baselines[i]->median) / baselines[i]->mad, 0.0, kClosetZCap);
-      score += kClosetWeights[i] * z;
-    }
+    const f64 score = closet_score(sums, baselines);
     if (score >= kClosetFlagScore) {
-      auto recent = has_recent_flag(db, row.user_id, "closet", now - 86'400);
+      auto recent = has_recent_flag(db, row.user_id, "closet", now - kClosetFlagCooldownSecs);
       if (!recent) return std::unexpected(std::move(recent.error()));
       if (!*recent) {
         if (auto flag = insert_flag(db, row.user_id, "closet",

@@ -30,6 +30,7 @@ inline constexpr i64 kClosetMatches = 20;
 inline constexpr usize kClosetMinMatches = 10;
 inline constexpr f64 kClosetZCap = 6.0;
 inline constexpr f64 kClosetFlagScore = 12.0;
+inline constexpr i64 kClosetFlagCooldownSecs = 86'400;
 inline constexpr std::array<f64, 6> kClosetWeights{1.0, 2.0, 2.0, 1.5, 0.5, 1.0};
 
 // One match line (or the sum of several) reduced to the columns of the suspicion metrics.
@@ -68,8 +69,15 @@ struct MetricBaseline {
 // a MAD not above the machine epsilon. Values that are not finite are left out.
 std::optional<MetricBaseline> median_mad(std::span<const f64> values);
 
-// "rage verdict: 3 metrics at robust-z ≥ 6 (zs: [7.0, -0.4, 6.0])"
-std::string rage_verdict_text(usize hits, std::span<const f64> zs);
+using MetricBaselines = std::array<std::optional<MetricBaseline>, 6>;
+
+// "rage verdict: 3 metrics at robust-z ≥ 6 (zs: [7.0, -0.4, 6.0])" when at least three metrics
+// of one match lie at a robust z-score of 6 or more; metrics without a value or a baseline are
+// left out.
+std::optional<std::string> rage_verdict(const SuspicionMetrics& metrics, const MetricBaselines& baselines);
+
+// The weighted sum of the metrics' z-scores, each clamped to [0, 6], over a player's summed lines.
+f64 closet_score(const MetricRow& sums, const MetricBaselines& baselines);
 
 Fallible<std::vector<AutoBan>> check_autobans(StatsDb& db, std::string_view mode);
 
