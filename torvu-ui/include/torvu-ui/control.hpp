@@ -1,0 +1,225 @@
+#pragma once
+
+// Widgets: the `Control` interface every widget type implements over its `Widget` base, and
+// `UiNode`, the owner of one widget object that a user interface keeps in its pool.
+//
+// A new widget type derives from ControlOf<Self>, holds a `Widget widget;` and its own data,
+// declares its type UUID (`kTypeUuid`) and its field table, and replaces the hooks it needs:
+//
+//   class Gauge final : public ControlOf<Gauge> {
+//    public:
+//     static constexpr Uuid kTypeUuid = uuid_literal("...");
+//     Widget widget;
+//     InheritableVariable<f32> value{0.0f};
+//     void draw(DrawingContext& ctx) const override;
+//     VisitResult visit(std::string_view name, Visitor& visitor) override;
+//     TORVU_REFLECT(Gauge, "torvu_ui::gauge::Gauge", "torvu-ui", TORVU_FIELD(widget), TORVU_FIELD(value))
+//   };
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include <glm/vec2.hpp>
+
+#include "torvu-core/pool/payload.hpp"
+#include "torvu-core/pool/polymorphic_payload.hpp"
+#include "torvu-core/pool/pool.hpp"
+#include "torvu-core/reflect/holder.hpp"
+#include "torvu-core/uuid.hpp"
+#include "torvu-graph/constructor.hpp"
+#include "torvu-ui/input_event.hpp"
+#include "torvu-ui/widget.hpp"
+
+namespace torvu {
+
+class DrawingContext;
+
+class Control : public ReflectPolymorphic {
+ public:
+  virtual const Widget& widget() const = 0;
+  virtual Widget& widget_mut() = 0;
+  // A deep copy with storage of its own (every field, children, parent and id as they are).
+  virtual std::unique_ptr<Control> clone_boxed() const = 0;
+  // The widget type's UUID: what saved user interfaces store before the widget's data.
+  virtual Uuid id() const = 0;
+  // The widget's own data under `name`.
+  virtual VisitResult visit(std::string_view name, Visitor& visitor) = 0;
+  virtual std::optional<AnyRef> query_component_ref(TypeId type) const = 0;
+  virtual std::optional<AnyMut> query_component_mut(TypeId type) = 0;
+
+  // ---- Hooks ---------------------------------------------------------------------------------
+
+  // Once, when the widget is removed; may queue messages about widgets outside its subtree.
+  virtual void on_remove(const UiMessageSender& sender) { (void)sender; }
+  // The desired size within `available`; the default measures every child and takes the largest.
+  virtual glm::vec2 measure_override(const UserInterface& ui, glm::vec2 available) const;
+  // The size used of `final_size`; the default gives every child the whole rectangle.
+  virtual glm::vec2 arrange_override(const UserInterface& ui, glm::vec2 final_size) const;
+  virtual void draw(DrawingContext& ctx) const { (void)ctx; }
+  virtual void draw_after_children(DrawingContext& ctx) const { (void)ctx; }
+  // Every frame for widgets whose `need_update` is set.
+  virtual void update(f32 dt, UserInterface& ui) {
+    (void)dt;
+    (void)ui;
+  }
+  // Each message routed to this widget (the destination or, when bubbling, an ancestor of it).
+  // The default is the base reaction; widget types call it before their own handling.
+  virtual void handle_routed_message(UserInterface& ui, UiMessage& message) {
+    widget_mut().handle_routed_message(ui, message);
+  }
+  // Every routed message, for widgets whose `preview_messages` is set.
+  virtual void preview_message(const UserInterface& ui, UiMessage& message) {
+    (void)ui;
+    (void)message;
+  }
+  // Raw input, for widgets whose `handle_os_events` is set.
+  virtual void handle_os_event(Handle<UiNode> self, UserInterface& ui, const UiInputEvent& event) {
+    (void)self;
+    (void)ui;
+    (void)event;
+  }
+  virtual bool accepts_drop(Handle<UiNode> dragged, const UserInterface& ui) const {
+    (void)dragged;
+    (void)ui;
+    return widget().allow_drop.get();
+  }
+  virtual void on_visual_transform_changed(const glm::mat3& old_transform, const glm::mat3& new_transform) {
+    (void)old_transform;
+    (void)new_transform;
+  }
+
+  // "3:1 Button<MyButton> 2 children": handle, short type name, name and child count.
+  std::string summary() const;
+};
+
+template <class Derived>
+class ControlOf : public ReflectedAs<Derived, Control> {
+ public:
+  const Widget& widget() const override { return static_cast<const Derived&>(*this).widget; }
+  Widget& widget_mut() override { return static_cast<Derived&>(*this).widget; }
+  std::unique_ptr<Control> clone_boxed() const override {
+    return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+  }
+  Uuid id() const override { return Derived::kTypeUuid; }
+  std::optional<AnyRef> query_component_ref(TypeId type) const override {
+    if (type == TypeId::of<Derived>()) return AnyRef{static_cast<const Derived*>(this), type};
+    if (type == TypeId::of<Widget>()) return AnyRef{&widget(), type};
+    return std::nullopt;
+  }
+  std::optional<AnyMut> query_component_mut(TypeId type) override {
+    if (type == TypeId::of<Derived>()) return AnyMut{static_cast<Derived*>(this), type};
+    if (type == TypeId::of<Widget>()) return AnyMut{&widget_mut(), type};
+    return std::nullopt;
+  }
+};
+
+// Owns exactly one widget object.
+class UiNode {
+ public:
+  template <class T>
+    requires std::derived_from<T, Control>
+  explicit UiNode(T object) : object_(std::make_unique<T>(std::move(object))) {}
+  // `object` must not be null.
+  explicit UiNode(std::unique_ptr<Control> object);
+  UiNode(UiNode&&) noexcept = default;
+  UiNode& operator=(UiNode&&) noexcept = default;
+
+  Control& object() { return *object_; }
+  const Control& object() const { return *object_; }
+  Control* operator->() { return object_.get(); }
+  const Control* operator->() const { return object_.get(); }
+
+  const Widget& widget() const { return object_->widget(); }
+  Widget& widget_mut() { return object_->widget_mut(); }
+
+  // The object as exactly a T, or null.
+  template <class T>
+  T* cast() {
+    return object_->reflect_mut().type_id() == TypeId::of<T>() ? static_cast<T*>(object_.get()) : nullptr;
+  }
+  template <class T>
+  const T* cast() const {
+    return object_->reflect().type_id() == TypeId::of<T>() ? static_cast<const T*>(object_.get()) : nullptr;
+  }
+  // The part of type T the widget offers (its own type, its Widget base, or what it answers).
+  template <class T>
+  const T* query_component() const {
+    const std::optional<AnyRef> found = object_->query_component_ref(TypeId::of<T>());
+    return found ? found->template downcast<T>() : nullptr;
+  }
+  template <class T>
+  T* query_component_mut() {
+    const std::optional<AnyMut> found = object_->query_component_mut(TypeId::of<T>());
+    return found ? found->template downcast<T>() : nullptr;
+  }
+
+  UiNode clone_boxed() const { return UiNode(object_->clone_boxed()); }
+  std::unique_ptr<Control> into_inner() && { return std::move(object_); }
+
+  // What the shared tree searches and the handle remapping ask of a node.
+  Handle<UiNode> parent() const { return widget().parent; }
+  std::span<const Handle<UiNode>> children() const { return widget().children; }
+  std::string_view name() const { return widget().name.as_str(); }
+  std::optional<AnyRef> query_component_ref(TypeId type) const { return object_->query_component_ref(type); }
+  std::optional<AnyMut> query_component_mut(TypeId type) { return object_->query_component_mut(type); }
+
+  VisitResult visit(std::string_view name, Visitor& visitor) { return object_->visit(name, visitor); }
+  std::string debug(bool alternate = false) const;
+
+ private:
+  std::unique_ptr<Control> object_;  // never null
+};
+
+namespace ui_node_detail {
+struct UiNodeAccess {
+  static ReflectPolymorphic& held(UiNode& node) { return node.object(); }
+  static std::unique_ptr<ReflectPolymorphic> release(UiNode&& node) { return std::move(node).into_inner(); }
+};
+}  // namespace ui_node_detail
+
+// A node reflects as its widget; a copy clones the widget into a new node.
+template <>
+struct Reflector<UiNode> : HolderReflector<UiNode, ui_node_detail::UiNodeAccess> {
+  static constexpr std::string_view type_name_text = "torvu_ui::UiNode";
+  static constexpr std::string_view assembly_name_text = "torvu-ui";
+  static std::optional<ReflectBox> try_clone_box(const UiNode& node) { return make_reflect_box(node.clone_boxed()); }
+};
+
+template <>
+struct NodeHolderTraits<UiNode> {
+  template <class T>
+  static UiNode wrap(T value) {
+    return UiNode(std::move(value));
+  }
+};
+
+// Pool records of widgets: saved with the widget type's UUID, read back through the widget
+// constructor registry on the visitor's blackboard.
+struct UiNodeKind {
+  using Element = UiNode;
+  static constexpr std::string_view kObjectRegion = "WidgetData";
+  static constexpr std::string_view kContainerTypeName = "torvu_ui::node::container::WidgetContainer";
+  static Uuid type_uuid(const UiNode& node) { return node->id(); }
+  static std::expected<UiNode, VisitError> make(const Uuid& type_uuid, Visitor& visitor);
+};
+
+using UiNodePool = Pool<UiNode, PolymorphicPayload<UiNodeKind>>;
+using WidgetConstructorContainer = GraphNodeConstructorContainer<UiNode, UserInterface>;
+using WidgetConstructor = GraphNodeConstructor<UiNode, UserInterface>;
+
+template <>
+struct ComponentProvider<UiNode> {
+  template <class U>
+  static const U* query_component_ref(const UiNode& node) {
+    return node.query_component<U>();
+  }
+  template <class U>
+  static U* query_component_mut(UiNode& node) {
+    return node.query_component_mut<U>();
+  }
+};
+
+}  // namespace torvu

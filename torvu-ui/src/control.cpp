@@ -1,0 +1,56 @@
+#include "torvu-ui/control.hpp"
+
+#include <fmt/format.h>
+
+#include "layout_math.hpp"
+#include "torvu-core/panic.hpp"
+#include "torvu-ui/user_interface.hpp"
+
+namespace torvu {
+
+glm::vec2 Control::measure_override(const UserInterface& ui, glm::vec2 available) const {
+  glm::vec2 size(0.0f);
+  for (const Handle<UiNode> child : widget().children) {
+    ui.measure_node(child, available);
+    const glm::vec2 desired = ui.node(child).widget().desired_size;
+    size.x = layout_math::max_ignore_nan(size.x, desired.x);
+    size.y = layout_math::max_ignore_nan(size.y, desired.y);
+  }
+  return size;
+}
+
+glm::vec2 Control::arrange_override(const UserInterface& ui, glm::vec2 final_size) const {
+  const Rect<f32> rect(glm::vec2(0.0f), final_size);
+  for (const Handle<UiNode> child : widget().children) ui.arrange_node(child, rect);
+  return final_size;
+}
+
+std::string Control::summary() const {
+  const Widget& w = widget();
+  std::string_view type = reflect().type_name();
+  if (const auto pos = type.rfind("::"); pos != std::string_view::npos) type = type.substr(pos + 2);
+  std::string out = fmt::format("{} {}<{}> {} children", w.handle, type, w.name.as_str(), w.children.size());
+  if (w.is_resource_instance_root) out += " root";
+  if (w.original_handle_in_resource.is_some()) out += fmt::format(" from:{}", w.original_handle_in_resource);
+  return out;
+}
+
+UiNode::UiNode(std::unique_ptr<Control> object) : object_(std::move(object)) {
+  if (!object_) panic("a UI node must hold a widget");
+}
+
+std::string UiNode::debug(bool alternate) const {
+  std::string out;
+  object_->reflect().fmt(out, alternate);
+  return out;
+}
+
+std::expected<UiNode, VisitError> UiNodeKind::make(const Uuid& type_uuid, Visitor& visitor) {
+  const auto registry = visitor.blackboard().get<WidgetConstructorContainer>();
+  if (!registry) panic("Visitor environment must contain serialization context!");
+  std::optional<UiNode> node = registry->try_create(type_uuid);
+  if (!node) return std::unexpected(VisitError::user(fmt::format("Unknown widget type uuid {}!", type_uuid.to_string())));
+  return std::move(*node);
+}
+
+}  // namespace torvu

@@ -1,0 +1,59 @@
+#include "torvu-ui/rc_handle.hpp"
+
+#include <fmt/format.h>
+
+#include "torvu-core/log.hpp"
+#include "torvu-core/panic.hpp"
+#include "torvu-ui/widget_message.hpp"
+
+namespace torvu {
+
+RcUiNodeHandleInner::~RcUiNodeHandleInner() {
+  if (!sender) {
+    Log::warn(fmt::format("There's no message sender for shared handle {}. The object won't be destroyed.", handle));
+    return;
+  }
+  // A closed channel means the user interface is gone already.
+  (void)sender->send(UiMessage::to_widget(handle, WidgetMessage(WidgetMessage::Remove{})));
+}
+
+VisitResult RcUiNodeHandleInner::visit(std::string_view name, Visitor& visitor) {
+  TORVU_VISIT_TRY(handle.visit(name, visitor));
+  if (visitor.is_reading()) {
+    const auto ui_sender = visitor.blackboard().get<UiMessageSender>();
+    if (!ui_sender) panic("Ui message sender must be provided for correct deserialization!");
+    sender = *ui_sender;
+  }
+  return {};
+}
+
+RcUiNodeHandle::RcUiNodeHandle(Handle<UiNode> handle, UiMessageSender sender)
+    : inner_(std::make_shared<Locked<RcUiNodeHandleInner>>()) {
+  auto guard = inner_->lock();
+  guard->handle = handle;
+  guard->sender = std::move(sender);
+}
+
+Handle<UiNode> RcUiNodeHandle::handle() const {
+  if (!inner_) return Handle<UiNode>::NONE;
+  return inner_->lock()->handle;
+}
+
+bool operator==(const RcUiNodeHandle& a, const RcUiNodeHandle& b) {
+  // Each record is locked on its own: never both at once.
+  const Handle<UiNode> first = a.handle();
+  return first == b.handle();
+}
+
+std::string RcUiNodeHandle::debug(bool) const {
+  const Handle<UiNode> h = handle();
+  return fmt::format("RcUiNodeHandle - {}:{} with {} uses\n", h.index(), h.generation(), use_count());
+}
+
+VisitResult RcUiNodeHandle::visit(std::string_view name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  return torvu::visit("0", inner_, visitor);
+}
+
+}  // namespace torvu

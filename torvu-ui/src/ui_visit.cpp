@@ -1,0 +1,236 @@
+// Saving and loading whole user interfaces, the check of a tree read from a file, reflection.
+#include <array>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "torvu-core/log.hpp"
+#include "torvu-core/pool/handle_reflect.hpp"
+#include "torvu-core/pool/pool_reflect.hpp"
+#include "torvu-core/reflect/glm.hpp"
+#include "torvu-core/reflect/optional.hpp"
+#include "torvu-core/reflect/scalars.hpp"
+#include "torvu-core/reflect/vector.hpp"
+#include "torvu-core/visitor/visit_containers.hpp"
+#include "torvu-core/visitor/visit_variant.hpp"
+#include "torvu-core/visitor/visitor_file.hpp"
+#include "torvu-ui/user_interface.hpp"
+#include "ui_text.hpp"
+
+namespace torvu {
+
+namespace ui_visit_cpp {
+
+constexpr usize kMaxTreeDepth = 1024;
+
+VisitError tree_error(std::string text) { return VisitError::user(std::move(text)); }
+
+}  // namespace ui_visit_cpp
+
+VisitResult RestrictionEntry::visit(std::string_view name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  TORVU_VISIT_TRY(torvu::visit("Handle", handle, visitor));
+  return torvu::visit("Stop", stop, visitor);
+}
+
+VisitResult DragContext::visit(std::string_view name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  TORVU_VISIT_TRY(torvu::visit("IsDragging", is_dragging, visitor));
+  TORVU_VISIT_TRY(torvu::visit("DragNode", drag_node, visitor));
+  TORVU_VISIT_TRY(torvu::visit("ClickPos", click_pos, visitor));
+  return torvu::visit("DragPreview", drag_preview, visitor);
+}
+
+VisitResult visit_render_mode(std::string_view name, RenderMode& mode, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  u32 id = static_cast<u32>(mode);
+  TORVU_VISIT_TRY(torvu::visit("Id", id, visitor));
+  if (visitor.is_reading()) {
+    if (id > 1) return std::unexpected(unknown_variant_id("RenderMode", id));
+    mode = static_cast<RenderMode>(id);
+  }
+  return {};
+}
+
+VisitResult UserInterface::visit(std::string_view name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  if (visitor.is_reading()) {
+    nodes_ = UiNodePool();
+    root_canvas = Handle<UiNode>::NONE;
+    methods_registry = WidgetMethodsRegistry();
+  }
+  TORVU_VISIT_TRY(torvu::visit("ScreenSize", screen_size, visitor));
+  TORVU_VISIT_TRY(torvu::visit("Nodes", nodes_, visitor));
+  TORVU_VISIT_TRY(torvu::visit("VisualDebug", visual_debug, visitor));
+  TORVU_VISIT_TRY(torvu::visit("RootCanvas", root_canvas, visitor));
+  TORVU_VISIT_TRY(torvu::visit("PickedNode", picked_node, visitor));
+  TORVU_VISIT_TRY(torvu::visit("PrevPickedNode", prev_picked_node, visitor));
+  TORVU_VISIT_TRY(torvu::visit("CapturedNode", captured_node, visitor));
+  TORVU_VISIT_TRY(torvu::visit("KeyboardFocusNode", keyboard_focus_node, visitor));
+  TORVU_VISIT_TRY(torvu::visit("CursorPosition", cursor_position, visitor));
+  TORVU_VISIT_TRY(torvu::visit("PickingStack", picking_stack, visitor));
+  TORVU_VISIT_TRY(torvu::visit("DragContext", drag_context, visitor));
+  TORVU_VISIT_TRY(torvu::visit("MouseState", mouse_state, visitor));
+  TORVU_VISIT_TRY(torvu::visit("KeyboardModifiers", keyboard_modifiers, visitor));
+  TORVU_VISIT_TRY(torvu::visit("CursorIcon", cursor_icon, visitor));
+  TORVU_VISIT_TRY(torvu::visit("DoubleClickTimeSlice", double_click_time_slice, visitor));
+  TORVU_VISIT_TRY(torvu::visit("TooltipAppearDelay", tooltip_appear_delay, visitor));
+  TORVU_VISIT_TRY(torvu::visit("StandardMaterial", standard_material, visitor));
+  TORVU_VISIT_TRY(torvu::visit("RenderMode", render_mode, visitor));
+  Log::verify(torvu::visit("UserData", user_data, visitor));
+  if (visitor.is_reading()) {
+    // A tree that refers to dead nodes or loops would crash or hang every later pass.
+    TORVU_VISIT_TRY(validate_tree());
+    for (auto [handle, n] : nodes_.iter_with_handles()) methods_registry.register_node(n);
+  }
+  return {};
+}
+
+VisitResult UserInterface::validate_tree() const {
+  using ui_visit_cpp::tree_error;
+  if (!nodes_.is_valid_handle(root_canvas)) {
+    return std::unexpected(tree_error(fmt::format("The root canvas {} is not a live node!", root_canvas)));
+  }
+  std::vector<u8> seen(nodes_.record_count(), 0);
+  std::vector<std::pair<Handle<UiNode>, usize>> pending{{root_canvas, 1}};
+  seen[root_canvas.index()] = 1;
+  while (!pending.empty()) {
+    const auto [h, depth] = pending.back();
+    pending.pop_back();
+    if (depth > ui_visit_cpp::kMaxTreeDepth) {
+      return std::unexpected(tree_error(fmt::format("The widget tree is deeper than {} levels!", ui_visit_cpp::kMaxTreeDepth)));
+    }
+    for (const Handle<UiNode> child : node(h).widget().children) {
+      const UiNode* c = try_get(child);
+      if (c == nullptr) return std::unexpected(tree_error(fmt::format("Node {} has a dead child {}!", h, child)));
+      if (c->widget().parent != h) {
+        return std::unexpected(tree_error(fmt::format("Node {} lists child {} whose parent is {}!", h, child,
+                                                      c->widget().parent)));
+      }
+      if (seen[child.index()] != 0) return std::unexpected(tree_error(fmt::format("Node {} is reached twice!", child)));
+      seen[child.index()] = 1;
+      pending.emplace_back(child, depth + 1);
+    }
+  }
+  // Detached nodes (isolated ones) may exist, but their parent links must be sound too.
+  for (auto [handle, n] : nodes_.iter_with_handles()) {
+    const Handle<UiNode> parent = n.widget().parent;
+    if (parent.is_none()) continue;
+    const UiNode* p = try_get(parent);
+    if (p == nullptr) return std::unexpected(tree_error(fmt::format("Node {} has a dead parent {}!", handle, parent)));
+    const auto& siblings = p->widget().children;
+    if (std::find(siblings.begin(), siblings.end(), handle) == siblings.end()) {
+      return std::unexpected(tree_error(fmt::format("Node {} is not a child of its parent {}!", handle, parent)));
+    }
+  }
+  return {};
+}
+
+std::expected<void, VisitError> UserInterface::save_to_file(const std::filesystem::path& path) {
+  Visitor visitor;
+  TORVU_VISIT_TRY(visit("Ui", visitor));
+  return save_ascii_to_file(visitor, path);
+}
+
+std::string UserInterface::save_to_string() {
+  Visitor visitor;
+  if (auto written = visit("Ui", visitor); !written) return {};
+  return visitor.save_ascii_to_string();
+}
+
+std::expected<void, io::FileError> UserInterface::save(const std::filesystem::path& path) {
+  auto written = save_to_file(path);
+  if (!written) return std::unexpected(io::FileError::custom(written.error().to_string()));
+  return {};
+}
+
+std::string UserInterface::debug(bool) const {
+  using ui_text::vec2_text;
+  return fmt::format(
+      "UserInterface {{ screen_size: {}, visual_debug: {}, root_canvas: {}, picked_node: {}, prev_picked_node: {}, "
+      "captured_node: {}, keyboard_focus_node: {}, cursor_position: {}, picking_stack: {}, drag_context: {{ "
+      "is_dragging: {}, drag_node: {} }}, mouse_state: {}, double_click_time_slice: {}, tooltip_appear_delay: {}, "
+      "clipboard: Clipboard, .. }}",
+      vec2_text(screen_size), visual_debug, root_canvas, picked_node, prev_picked_node, captured_node,
+      keyboard_focus_node, vec2_text(cursor_position), picking_stack.size(), drag_context.is_dragging,
+      drag_context.drag_node, mouse_state.debug(), ui_text::float_text(double_click_time_slice),
+      ui_text::float_text(tooltip_appear_delay));
+}
+
+// ---- Reflection --------------------------------------------------------------------------------
+
+namespace ui_visit_cpp {
+
+constexpr FieldDescriptor describe(std::string_view name, std::string_view display_name) {
+  FieldDescriptor d;
+  d.name = name;
+  d.display_name = display_name;
+  return d;
+}
+
+constexpr std::array<FieldDescriptor, 23> kFields{{
+    describe("screen_size", "Screen Size"),
+    describe("nodes", "Nodes"),
+    describe("visual_debug", "Visual Debug"),
+    describe("root_canvas", "Root Canvas"),
+    describe("picked_node", "Picked Node"),
+    describe("prev_picked_node", "Prev Picked Node"),
+    describe("captured_node", "Captured Node"),
+    describe("keyboard_focus_node", "Keyboard Focus Node"),
+    describe("cursor_position", "Cursor Position"),
+    describe("style", "Style"),
+    describe("stack", "Stack"),
+    describe("picking_stack", "Picking Stack"),
+    describe("drag_context", "Drag Context"),
+    describe("mouse_state", "Mouse State"),
+    describe("keyboard_modifiers", "Keyboard Modifiers"),
+    describe("cursor_icon", "Cursor Icon"),
+    describe("double_click_time_slice", "Double Click Time Slice"),
+    describe("tooltip_appear_delay", "Tooltip Appear Delay"),
+    describe("standard_material", "Standard Material"),
+    describe("render_target", "Render Target"),
+    describe("render_mode", "Render Mode"),
+    describe("need_render", "Need Render"),
+    describe("user_data", "User Data"),
+}};
+
+template <class UI, class Field>
+auto ui_listing(UI& ui, std::vector<Handle<UiNode>>& stack, UiNodePool& nodes, Field&& field) {
+  return std::array{field(0, ui.screen_size), field(1, nodes), field(2, ui.visual_debug), field(3, ui.root_canvas),
+                    field(4, ui.picked_node), field(5, ui.prev_picked_node), field(6, ui.captured_node),
+                    field(7, ui.keyboard_focus_node), field(8, ui.cursor_position), field(9, ui.style),
+                    field(10, stack), field(11, ui.picking_stack), field(12, ui.drag_context),
+                    field(13, ui.mouse_state), field(14, ui.keyboard_modifiers), field(15, ui.cursor_icon),
+                    field(16, ui.double_click_time_slice), field(17, ui.tooltip_appear_delay),
+                    field(18, ui.standard_material), field(19, ui.render_target), field(20, ui.render_mode),
+                    field(21, ui.need_render), field(22, ui.user_data)};
+}
+
+}  // namespace ui_visit_cpp
+
+void Reflector<UserInterface>::fields_ref(const UserInterface& ui, FieldsRefCallback f) {
+  using namespace ui_visit_cpp;
+  auto& self = const_cast<UserInterface&>(ui);
+  const auto fields = ui_listing(self, self.stack_, self.nodes_, [](usize i, const auto& v) {
+    return FieldRef{&kFields[i], FieldValueRef(&v, &reflect_vtable<std::decay_t<decltype(v)>>)};
+  });
+  f(fields);
+}
+
+void Reflector<UserInterface>::fields_mut(UserInterface& ui, FieldsMutCallback f) {
+  using namespace ui_visit_cpp;
+  auto fields = ui_listing(ui, ui.stack_, ui.nodes_, [](usize i, auto& v) {
+    return FieldMut{&kFields[i], FieldValueMut(&v, &reflect_vtable<std::decay_t<decltype(v)>>)};
+  });
+  f(fields);
+}
+
+std::optional<ReflectBox> Reflector<UserInterface>::try_clone_box(const UserInterface& ui) {
+  return ReflectBox(std::make_unique<UserInterface>(ui));
+}
+
+}  // namespace torvu

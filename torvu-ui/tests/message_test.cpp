@@ -1,0 +1,102 @@
+#include "torvu-ui/message.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "torvu-ui/user_interface.hpp"
+#include "torvu-ui/widget_message.hpp"
+
+namespace torvu {
+namespace {
+
+struct OtherPayload {
+  friend bool operator==(const OtherPayload&, const OtherPayload&) = default;
+  std::string debug() const { return "OtherPayload"; }
+};
+
+const Handle<UiNode> kTarget(3, 1);
+
+UiMessage width(f32 value) { return UiMessage::to_widget(kTarget, WidgetMessage(WidgetMessage::Width{value})); }
+
+TEST(UiMessage, EqualityIgnoresDeliveryButNotDirectionFlagsOrPayloadType) {
+  const UiMessage request = width(10.0f);
+  EXPECT_EQ(request, UiMessage(width(10.0f)).with_delivery(MessageDelivery::SyncOnly));
+  EXPECT_NE(request, UiMessage(width(10.0f)).with_direction(MessageDirection::FromWidget));
+  EXPECT_NE(request, UiMessage(width(10.0f)).with_flags(1));
+  EXPECT_NE(request, UiMessage(width(10.0f)).with_handled(true));
+  EXPECT_NE(request, width(11.0f));
+  // Two field-less variants of different payload types never compare equal.
+  EXPECT_NE(UiMessage::to_widget(kTarget, WidgetMessage(WidgetMessage::Focus{})),
+            UiMessage::to_widget(kTarget, OtherPayload{}));
+  const UiMessage nan = width(std::nanf(""));
+  EXPECT_NE(nan, nan);
+}
+
+TEST(UiMessage, CopyIsFullCycleAndTypedAccessChecksTheType) {
+  const UiMessage sync = UiMessage(width(5.0f)).with_delivery(MessageDelivery::SyncOnly).with_flags(7);
+  const UiMessage copy = sync;
+  EXPECT_EQ(copy.delivery(), MessageDelivery::FullCycle);
+  EXPECT_EQ(copy.flags(), 7u);
+  ASSERT_NE(copy.data<WidgetMessage>(), nullptr);
+  EXPECT_EQ(copy.data<WidgetMessage>()->as<WidgetMessage::Width>()->value, 5.0f);
+  EXPECT_EQ(copy.data<OtherPayload>(), nullptr);
+}
+
+TEST(UiMessage, ResponseIsAFromWidgetCopyOfAFullCycleRequestOnly) {
+  const UiMessage request = UiMessage(width(2.0f)).with_flags(4).with_handled(true).with_routing(MessageRouting::Direct);
+  const std::optional<UiMessage> answer = request.response();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->direction(), MessageDirection::FromWidget);
+  EXPECT_EQ(answer->destination(), kTarget);
+  EXPECT_EQ(answer->flags(), 4u);
+  EXPECT_TRUE(answer->handled());
+  EXPECT_EQ(answer->routing(), MessageRouting::Direct);
+  EXPECT_FALSE(UiMessage(width(2.0f)).with_delivery(MessageDelivery::SyncOnly).response());
+  EXPECT_FALSE(UiMessage(width(2.0f)).with_direction(MessageDirection::FromWidget).response());
+}
+
+TEST(UiMessage, TextForm) {
+  EXPECT_EQ(width(10.0f).debug(), "UiMessage(To:(3:1),full cycle):Width(10.0)");
+  EXPECT_EQ(UiMessage(width(1.5f)).with_handled(true).with_flags(9).with_delivery(MessageDelivery::SyncOnly).debug(),
+            "UiMessage(To:(3:1),handled,flags:9,sync only):Width(1.5)");
+  EXPECT_EQ(UiMessage::from_widget(kTarget, WidgetMessage(WidgetMessage::Focus{})).debug(),
+            "UiMessage(From:(3:1),full cycle):Focus");
+}
+
+TEST(UiMessage, SendingOperationsFillTheRecordAndKeepTheOrder) {
+  UserInterface ui(glm::vec2(100.0f));
+  const Handle<UiNode> dead(40, 1);  // never live: delivered unrouted, in order
+  ui.send(dead, WidgetMessage(WidgetMessage::Width{1.0f}));
+  ui.post(dead, WidgetMessage(WidgetMessage::Width{1.0f}));
+  ui.send_sync(dead, WidgetMessage(WidgetMessage::Width{2.0f}));
+  ui.send_handled(dead, WidgetMessage(WidgetMessage::Width{3.0f}));
+  ui.send_with_flags(dead, WidgetMessage(WidgetMessage::Width{4.0f}), 1);
+  ui.send_many(dead, std::array{WidgetMessage(WidgetMessage::Topmost{}), WidgetMessage(WidgetMessage::Lowermost{})});
+  std::vector<std::string> seen;
+  while (auto m = ui.poll_message()) seen.push_back(m->debug());
+  const std::vector<std::string> expected{
+      "UiMessage(To:(40:1),full cycle):Width(1.0)",        "UiMessage(From:(40:1),full cycle):Width(1.0)",
+      "UiMessage(To:(40:1),sync only):Width(2.0)",         "UiMessage(To:(40:1),handled,full cycle):Width(3.0)",
+      "UiMessage(To:(40:1),flags:1,full cycle):Width(4.0)", "UiMessage(To:(40:1),full cycle):Topmost",
+      "UiMessage(To:(40:1),full cycle):Lowermost",
+  };
+  EXPECT_EQ(seen, expected);
+}
+
+TEST(UiMessage, NeedPerformLayoutOnlyForPlacementRequests) {
+  for (u8 kind = 0; kind < 56; ++kind) {
+    const bool layout = kind == 37 || kind == 39 || kind == 40;
+    WidgetMessage message = WidgetMessage(WidgetMessage::Focus{});
+    switch (kind) {
+      case 37: message = WidgetMessage(WidgetMessage::Align{}); break;
+      case 39: message = WidgetMessage(WidgetMessage::Center{}); break;
+      case 40: message = WidgetMessage(WidgetMessage::AdjustPositionToFit{}); break;
+      default: break;
+    }
+    EXPECT_EQ(UiMessage::to_widget(kTarget, message).payload().need_perform_layout(), layout) << int(kind);
+  }
+}
+
+}  // namespace
+}  // namespace torvu
