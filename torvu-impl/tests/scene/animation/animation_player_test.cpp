@@ -1,4 +1,5 @@
 #include "torvu-impl/scene/animation/animation_player.hpp"
+#include "torvu-animation/machine/machine.hpp"
 
 #include <gtest/gtest.h>
 
@@ -249,6 +250,30 @@ TEST(AnimationPlayer, SavedForm) {
   auto made = registry.try_create(AnimationPlayer::kTypeUuid);
   ASSERT_TRUE(made);
   EXPECT_EQ((*made)->id(), AnimationPlayer::kTypeUuid);
+}
+
+}  // namespace
+}  // namespace torvu::animation_player_test
+
+namespace torvu::animation_player_test {
+namespace {
+
+// The animation types are instantiated over scene-node handles; their reflected names say so.
+TEST(AnimationTypes, ReflectedNamesOverSceneNodes) {
+  using H = Handle<Node>;
+  const std::string_view node_handle = "<torvu_core::pool::handle::Handle<torvu_impl::scene::node::Node>>";
+  const struct {
+    std::string_view name;
+    std::string_view prefix;
+  } cases[] = {
+      {type_name_v<Animation<H>>, "torvu_animation::Animation"},
+      {type_name_v<AnimationContainer<H>>, "torvu_animation::AnimationContainer"},
+      {type_name_v<TrackBinding<H>>, "torvu_animation::track::TrackBinding"},
+      {type_name_v<machine::Machine<H>>, "torvu_animation::machine::Machine"},
+      {type_name_v<machine::MachineLayer<H>>, "torvu_animation::machine::layer::MachineLayer"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.name, std::string(c.prefix) + std::string(node_handle));
+  EXPECT_EQ(type_name_v<machine::ParameterContainer>, "torvu_animation::machine::parameter::ParameterContainer");
 }
 
 }  // namespace
