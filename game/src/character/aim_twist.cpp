@@ -7,6 +7,8 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "torvu-impl/graph.hpp"
+
 namespace varlen::game::aim_twist {
 
 f32 heading(glm::quat rotation) { return 2.0f * std::atan2(rotation.y, rotation.w); }
@@ -28,6 +30,13 @@ glm::quat twisted_local(glm::quat parent_world, glm::quat bone_world, glm::vec3 
   return glm::inverse(parent_world) * (bone_world * q);
 }
 
+void apply_twist_to_bone(torvu::Graph& graph, NodeHandle bone, glm::vec3 axis, f32 angle) {
+  if (angle == 0.0f) return;
+  const auto parent = live_parent(graph, bone);
+  if (!parent) return;
+  write_local_rotation(graph, bone, twisted_local(*world_rotation(graph, *parent), *world_rotation(graph, bone), axis, angle));
+}
+
 }  // namespace varlen::game::aim_twist
 
 namespace varlen::game::hit_react {
@@ -35,6 +44,13 @@ namespace varlen::game::hit_react {
 glm::quat kicked_local(glm::quat parent_world, glm::quat bone_world, glm::vec3 axis, f32 angle) {
   const glm::quat q = glm::angleAxis(angle, glm::normalize(axis));
   return glm::inverse(parent_world) * (q * bone_world);
+}
+
+void apply_bone_kick(torvu::Graph& graph, NodeHandle bone, glm::vec3 axis, f32 angle) {
+  if (!(std::fabs(angle) >= 1e-5f)) return;
+  const auto parent = live_parent(graph, bone);
+  if (!parent) return;
+  write_local_rotation(graph, bone, kicked_local(*world_rotation(graph, *parent), *world_rotation(graph, bone), axis, angle));
 }
 
 }  // namespace varlen::game::hit_react

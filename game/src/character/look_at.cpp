@@ -7,6 +7,8 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "torvu-impl/graph.hpp"
+
 namespace varlen::game::look_at {
 
 std::optional<Angles> look_angles(f32 aim_yaw, f32 body_yaw, f32 aim_pitch) {
@@ -31,6 +33,21 @@ BoneTurn turn_bone(glm::quat parent_world, glm::quat local, glm::vec3 axis, f32 
                          glm::angleAxis(-angles.pitch * weight, axis);
   const glm::quat turned = turn * world;
   return BoneTurn{glm::inverse(parent_world) * turned, turned};
+}
+
+std::optional<glm::quat> apply_one(torvu::Graph& graph, NodeHandle bone, glm::vec3 axis, f32 weight, Angles angles,
+                                   std::optional<glm::quat> parent_world) {
+  auto node = graph.try_get_node(bone);
+  if (!node) return std::nullopt;
+  if (!parent_world) {
+    const auto parent = live_parent(graph, bone);
+    if (!parent) return std::nullopt;
+    parent_world = world_rotation(graph, *parent);
+  }
+  const glm::quat local = (**node)->base().local_transform().rotation().get();
+  const BoneTurn turn = turn_bone(*parent_world, local, axis, weight, angles);
+  write_local_rotation(graph, bone, turn.local);
+  return turn.world;
 }
 
 }  // namespace varlen::game::look_at

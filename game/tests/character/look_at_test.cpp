@@ -4,6 +4,9 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "torvu-impl/pivot.hpp"
+#include "torvu-impl/scene.hpp"
+
 namespace varlen::game::look_at_test {
 namespace {
 
@@ -47,6 +50,30 @@ TEST(LookAt, ChainSharesAddUpToTheWholeTurn) {
   const BoneTurn p2 = turn_bone(p1.world, identity, axis, kNeckWeight, pitch);
   const BoneTurn p3 = turn_bone(p2.world, identity, axis, kHeadWeight, pitch);
   EXPECT_NEAR(glm::angle(p3.world), kPitchLimit, 1e-5f);
+}
+
+TEST(LookAt, ApplyOneAccumulatesDownTheChain) {
+  torvu::Scene scene = torvu::Scene::make_new();
+  torvu::Graph& graph = scene.graph;
+  const auto add = [&](NodeHandle under) {
+    const NodeHandle node = graph.add_node(torvu::Node(torvu::Pivot(torvu::BaseBuilder().build_base())));
+    EXPECT_TRUE(graph.link_nodes(node, under));
+    return node;
+  };
+  const NodeHandle spine = add(graph.root());
+  const NodeHandle neck = add(spine);
+  const NodeHandle head = add(neck);
+  graph.update(glm::vec2(1.0f), 0.0f, {});
+  const Angles angles = *look_angles(2.0f, 0.0f, 0.0f);
+  const glm::vec3 axis = pitch_axis(0.0f);
+  const auto w1 = apply_one(graph, spine, axis, kSpineWeight, angles, std::nullopt);
+  const auto w2 = apply_one(graph, neck, axis, kNeckWeight, angles, w1);
+  const auto w3 = apply_one(graph, head, axis, kHeadWeight, angles, w2);
+  ASSERT_TRUE(w3);
+  EXPECT_NEAR(glm::angle(*w3), kYawLimit, 1e-5f);
+  // Each bone's own local turn is its share.
+  EXPECT_NEAR(glm::angle(graph.node(neck)->base().local_transform().rotation().get()), kNeckWeight * kYawLimit, 1e-5f);
+  EXPECT_FALSE(apply_one(graph, NodeHandle(999, 1), axis, kHeadWeight, angles, std::nullopt));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <glm/ext/quaternion_float.hpp>
 #include <glm/vec3.hpp>
 
+#include "game/character/bones.hpp"
 #include "torvu-core/types.hpp"
 
 namespace varlen::game::aim_twist {
@@ -30,6 +31,10 @@ f32 twist_angle(f32 aim_yaw, f32 aim_base_heading, f32 spine_heading);
 // by `angle` about `axis` of its own frame (a unit vector).
 glm::quat twisted_local(glm::quat parent_world, glm::quat bone_world, glm::vec3 axis, f32 angle);
 
+// Turns `bone` by `angle` about `axis` of its own frame; nothing for an angle of exactly 0 or a
+// bone or parent not in the graph.
+void apply_twist_to_bone(torvu::Graph& graph, NodeHandle bone, glm::vec3 axis, f32 angle);
+
 }  // namespace varlen::game::aim_twist
 
 namespace varlen::game::hit_react {
@@ -39,5 +44,9 @@ using torvu::f32;
 // The local rotation after turning the bone by `angle` about the world axis `axis` (normalised
 // here), pivoting at its own origin.
 glm::quat kicked_local(glm::quat parent_world, glm::quat bone_world, glm::vec3 axis, f32 angle);
+
+// Turns `bone` by `angle` about the world axis `axis`; nothing below 1e-5 rad or for a bone or
+// parent not in the graph. `axis` must not be zero.
+void apply_bone_kick(torvu::Graph& graph, NodeHandle bone, glm::vec3 axis, f32 angle);
 
 }  // namespace varlen::game::hit_react

@@ -7,6 +7,7 @@
 #include <glm/ext/quaternion_float.hpp>
 #include <glm/vec3.hpp>
 
+#include "game/character/bones.hpp"
 #include "torvu-core/types.hpp"
 
 namespace varlen::game::look_at {
@@ -39,5 +40,10 @@ struct BoneTurn {
 // A bone with local rotation `local` under a parent of world rotation `parent_world`, turned by
 // `weight` of the pitch (about `axis`) and then of the yaw (about world +Y).
 BoneTurn turn_bone(glm::quat parent_world, glm::quat local, glm::vec3 axis, f32 weight, Angles angles);
+
+// Turns `bone` in the graph (its parent's world rotation `parent_world`, or read from the graph
+// when none) and gives its new world rotation; none for a bone or parent not in the graph.
+std::optional<glm::quat> apply_one(torvu::Graph& graph, NodeHandle bone, glm::vec3 axis, f32 weight, Angles angles,
+                                   std::optional<glm::quat> parent_world);
 
 }  // namespace varlen::game::look_at
