@@ -1,0 +1,66 @@
+#pragma once
+
+// Reports changes to the files under one directory (and, when recursive, every directory below
+// it, including ones created later) from a thread of its own, through a queue that the owner
+// drains when it likes.
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+#include "torvu-core/types.hpp"
+
+namespace torvu {
+
+struct FileSystemEvent {
+  enum class Kind : u8 { Created, Modified, Removed };
+  Kind kind = Kind::Modified;
+  // The watched directory joined with the path below it.
+  std::filesystem::path path;
+};
+
+struct WatcherError {
+  std::string text;
+  std::string to_string() const { return text; }
+  // WatcherError { text: "..." }
+  std::string debug() const;
+};
+
+class FileSystemWatcher {
+ public:
+  static std::expected<std::shared_ptr<FileSystemWatcher>, WatcherError> create(const std::filesystem::path& root,
+                                                                                bool recursive);
+  ~FileSystemWatcher();
+  FileSystemWatcher(const FileSystemWatcher&) = delete;
+  FileSystemWatcher& operator=(const FileSystemWatcher&) = delete;
+
+  std::optional<FileSystemEvent> try_recv();
+  // Waits up to `timeout` for an event.
+  std::optional<FileSystemEvent> recv_timeout(std::chrono::milliseconds timeout);
+
+ private:
+  FileSystemWatcher(int inotify_fd, int stop_fd, std::filesystem::path root, bool recursive);
+  void run();
+  void add_watch(const std::filesystem::path& directory, bool with_subdirectories);
+  void push(FileSystemEvent event);
+
+  int inotify_fd_;
+  int stop_fd_;
+  std::filesystem::path root_;
+  bool recursive_;
+  // Watch descriptor -> directory; used by the watcher's thread only once it runs.
+  std::unordered_map<int, std::filesystem::path> directories_;
+  std::mutex mutex_;
+  std::condition_variable available_;
+  std::deque<FileSystemEvent> events_;
+  std::thread thread_;
+};
+
+}  // namespace torvu
