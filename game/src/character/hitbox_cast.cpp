@@ -26,40 +26,61 @@ bool meets_sphere_ahead(glm::vec3 origin, glm::vec3 direction, glm::vec3 centre,
   return (-b - root) / a > 0.0f || (-b + root) / a > 0.0f;
 }
 
-// Reads `count` components of an attribute of vertex `index` as f32 (unsigned bytes widened).
+// Reads `N` components of an attribute of vertex `index` as f32 (integers widened); false when
+// the buffer has no such attribute or it does not fit.
 template <usize N>
-bool read_components(const torvu::VertexBuffer& buffer, torvu::VertexAttributeUsage usage, torvu::u32 index,
-                     std::array<f32, N>& out) {
-  const auto& attribute = buffer.attribute(usage);
+bool read_components(const torvu::VertexBuffer& buffer, const std::optional<torvu::VertexAttribute>& attribute,
+                     torvu::u32 index, std::array<f32, N>& out) {
   if (!attribute) return false;
   const usize size = torvu::vertex_data_type_size(attribute->data_type);
   const usize start = usize(index) * buffer.vertex_size + attribute->offset;
   if (attribute->size < N || start + N * size > buffer.data.size()) return false;
-  for (usize i = 0; i < N; ++i) {
-    const torvu::u8* at = buffer.data.data() + start + i * size;
-    switch (attribute->data_type) {
-      case torvu::VertexAttributeDataType::F32:
-        std::memcpy(&out[i], at, 4);
-        break;
-      case torvu::VertexAttributeDataType::U32: {
+  const torvu::u8* at = buffer.data.data() + start;
+  switch (attribute->data_type) {
+    case torvu::VertexAttributeDataType::F32:
+      std::memcpy(out.data(), at, N * 4);
+      return true;
+    case torvu::VertexAttributeDataType::U8:
+      for (usize i = 0; i < N; ++i) out[i] = static_cast<f32>(at[i]);
+      return true;
+    case torvu::VertexAttributeDataType::U32:
+      for (usize i = 0; i < N; ++i) {
         torvu::u32 v;
-        std::memcpy(&v, at, 4);
+        std::memcpy(&v, at + 4 * i, 4);
         out[i] = static_cast<f32>(v);
-        break;
       }
-      case torvu::VertexAttributeDataType::U16: {
+      return true;
+    case torvu::VertexAttributeDataType::U16:
+      for (usize i = 0; i < N; ++i) {
         torvu::u16 v;
-        std::memcpy(&v, at, 2);
+        std::memcpy(&v, at + 2 * i, 2);
         out[i] = static_cast<f32>(v);
-        break;
       }
-      case torvu::VertexAttributeDataType::U8:
-        out[i] = static_cast<f32>(*at);
-        break;
-    }
+      return true;
   }
-  return true;
+  return false;
 }
+
+// Two unit axes across the ray: a triangle whose corners all lie on one side of a plane through
+// the ray along either axis cannot be crossed, and most of a body's triangles are ruled out so
+// before the exact test. The margin keeps triangles the ray grazes for the exact test.
+struct RayFrame {
+  glm::vec3 u, v;
+  glm::vec3 origin;
+  static constexpr f32 kMargin = 1e-4f;
+
+  RayFrame(glm::vec3 origin, glm::vec3 direction) : origin(origin) {
+    const glm::vec3 d = glm::normalize(direction);
+    const glm::vec3 helper = std::fabs(d.x) < 0.9f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+    u = glm::normalize(glm::cross(d, helper));
+    v = glm::cross(d, u);
+  }
+  glm::vec2 project(glm::vec3 p) const { return glm::vec2(glm::dot(p - origin, u), glm::dot(p - origin, v)); }
+  static bool apart(glm::vec2 a, glm::vec2 b, glm::vec2 c) {
+    return (a.x > kMargin && b.x > kMargin && c.x > kMargin) || (a.x < -kMargin && b.x < -kMargin && c.x < -kMargin) ||
+           (a.y > kMargin && b.y > kMargin && c.y > kMargin) || (a.y < -kMargin && b.y < -kMargin && c.y < -kMargin);
+  }
+};
 
 void test_surface(const torvu::Graph& graph, const torvu::Mesh& mesh, const torvu::Surface& surface,
                   glm::vec3 origin, glm::vec3 direction, f32 max_distance, Scratch& scratch,
@@ -76,28 +97,38 @@ void test_surface(const torvu::Graph& graph, const torvu::Mesh& mesh, const torv
                                          : glm::mat4(1.0f));
   }
   const glm::mat4& mesh_matrix = mesh.base.global_transform();
+  const auto& position_attribute = vertices.attribute(torvu::VertexAttributeUsage::Position);
+  const auto& weight_attribute = vertices.attribute(torvu::VertexAttributeUsage::BoneWeight);
+  const auto& index_attribute = vertices.attribute(torvu::VertexAttributeUsage::BoneIndices);
+  const RayFrame frame(origin, direction);
   scratch.positions.clear();
+  scratch.projected.clear();
   scratch.positions.reserve(vertices.vertex_count);
   for (torvu::u32 v = 0; v < vertices.vertex_count; ++v) {
     std::array<f32, 3> p{0.0f, 0.0f, 0.0f};
-    read_components(vertices, torvu::VertexAttributeUsage::Position, v, p);
+    read_components(vertices, position_attribute, v, p);
     const glm::vec3 position(p[0], p[1], p[2]);
+    glm::vec3 placed;
     if (scratch.bone_matrices.empty()) {
-      scratch.positions.push_back(transform_point(mesh_matrix, position));
-      continue;
+      placed = transform_point(mesh_matrix, position);
+    } else {
+      std::array<f32, 4> w{1.0f, 0.0f, 0.0f, 0.0f};
+      read_components(vertices, weight_attribute, v, w);
+      std::array<f32, 4> i{0.0f, 0.0f, 0.0f, 0.0f};
+      read_components(vertices, index_attribute, v, i);
+      const std::array<u8, 4> indices{static_cast<u8>(i[0]), static_cast<u8>(i[1]), static_cast<u8>(i[2]),
+                                      static_cast<u8>(i[3])};
+      placed = skin_position(position, glm::vec4(w[0], w[1], w[2], w[3]), indices, scratch.bone_matrices);
     }
-    std::array<f32, 4> w{1.0f, 0.0f, 0.0f, 0.0f};
-    read_components(vertices, torvu::VertexAttributeUsage::BoneWeight, v, w);
-    std::array<f32, 4> i{0.0f, 0.0f, 0.0f, 0.0f};
-    read_components(vertices, torvu::VertexAttributeUsage::BoneIndices, v, i);
-    const std::array<u8, 4> indices{static_cast<u8>(i[0]), static_cast<u8>(i[1]), static_cast<u8>(i[2]),
-                                    static_cast<u8>(i[3])};
-    scratch.positions.push_back(skin_position(position, glm::vec4(w[0], w[1], w[2], w[3]), indices,
-                                              scratch.bone_matrices));
+    scratch.positions.push_back(placed);
+    scratch.projected.push_back(frame.project(placed));
   }
   const usize count = scratch.positions.size();
   for (const torvu::TriangleDefinition& triangle : data->geometry_buffer.triangles) {
     if (triangle[0] >= count || triangle[1] >= count || triangle[2] >= count) continue;
+    if (RayFrame::apart(scratch.projected[triangle[0]], scratch.projected[triangle[1]],
+                        scratch.projected[triangle[2]]))
+      continue;
     const auto t = ray_triangle(origin, direction, scratch.positions[triangle[0]], scratch.positions[triangle[1]],
                                 scratch.positions[triangle[2]]);
     if (!t || !(*t > kMinHitDistance && *t < max_distance)) continue;

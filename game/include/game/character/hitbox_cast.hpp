@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
@@ -55,6 +56,7 @@ glm::vec3 skin_position(glm::vec3 position, glm::vec4 weights, std::array<u8, 4>
 struct Scratch {
   std::vector<glm::mat4> bone_matrices;
   std::vector<glm::vec3> positions;
+  std::vector<glm::vec2> projected;
   std::vector<torvu::Handle<torvu::Node>> stack;
 };
 

@@ -1,0 +1,134 @@
+// Character rig work per player and per shot: capturing a body's pose with the spine twist and
+// look-at applied, and one shot ray against ten bodies (broad capsule, then CPU skinning of every
+// triangle). The bodies are generated stand-ins of the soldier's size: a skinned cylinder of
+// 2 000 triangles on 18 bones under a 60-node skeleton.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "game/character/aim_twist.hpp"
+#include "game/character/hitbox_cast.hpp"
+#include "game/character/look_at.hpp"
+#include "game/character/pose_capture.hpp"
+#include "torvu-impl/pivot.hpp"
+#include "torvu-impl/scene.hpp"
+#include "torvu-impl/scene/mesh/mesh.hpp"
+
+namespace game_rig_bench {
+namespace {
+
+using namespace varlen::game;
+using torvu::Node;
+using torvu::f32;
+using torvu::u32;
+
+constexpr u32 kSkeletonNodes = 60;
+constexpr u32 kSkinBones = 18;
+constexpr u32 kSegments = 40;
+constexpr u32 kRings = 25;
+
+NodeHandle add_pivot(torvu::Graph& graph, NodeHandle parent, glm::vec3 position) {
+  torvu::TransformBuilder transform;
+  transform.with_local_position(position);
+  const NodeHandle node =
+      graph.add_node(Node(torvu::Pivot(torvu::BaseBuilder().with_local_transform(transform.build()).build_base())));
+  (void)graph.link_nodes(node, parent);
+  return node;
+}
+
+// A 1.8 m cylinder of radius 0.3, each ring skinned to the bone at its height.
+torvu::SurfaceResource body_surface() {
+  std::vector<torvu::AnimatedVertex> vertices;
+  for (u32 r = 0; r <= kRings; ++r) {
+    const f32 y = 1.8f * static_cast<f32>(r) / kRings;
+    const auto bone = static_cast<torvu::u8>(std::min<u32>(kSkinBones - 1, r * kSkinBones / (kRings + 1)));
+    for (u32 s = 0; s < kSegments; ++s) {
+      const f32 a = 6.2831853f * static_cast<f32>(s) / kSegments;
+      torvu::AnimatedVertex v;
+      v.position = glm::vec3(0.3f * std::cos(a), y, 0.3f * std::sin(a));
+      v.bone_weights = glm::vec4(1.0f, 0.0f, 0.0f, 0.0f);
+      v.bone_indices = {bone, 0, 0, 0};
+      vertices.push_back(v);
+    }
+  }
+  torvu::TriangleBuffer triangles;
+  for (u32 r = 0; r < kRings; ++r) {
+    for (u32 s = 0; s < kSegments; ++s) {
+      const u32 a = r * kSegments + s, b = r * kSegments + (s + 1) % kSegments;
+      triangles.triangles.push_back(torvu::TriangleDefinition{{a, b, a + kSegments}});
+      triangles.triangles.push_back(torvu::TriangleDefinition{{b, b + kSegments, a + kSegments}});
+    }
+  }
+  return torvu::SurfaceResource::new_embedded(
+      torvu::SurfaceData(*torvu::VertexBuffer::from_vertices<torvu::AnimatedVertex>(vertices), std::move(triangles)));
+}
+
+struct Body {
+  NodeHandle root;
+  std::vector<NodeHandle> skin_bones;
+  std::vector<NodeHandle> all_bones;
+};
+
+// A skeleton of 60 nodes (a spine of 18 skinning bones plus limbs of plain nodes) and its mesh.
+Body make_body(torvu::Graph& graph, const torvu::SurfaceResource& surface, glm::vec3 at) {
+  Body body;
+  body.root = add_pivot(graph, graph.root(), at);
+  NodeHandle parent = body.root;
+  for (u32 i = 0; i < kSkinBones; ++i) {
+    parent = add_pivot(graph, parent, glm::vec3(0.0f, i == 0 ? 0.0f : 0.1f, 0.0f));
+    body.skin_bones.push_back(parent);
+  }
+  for (u32 i = kSkinBones; i + 1 < kSkeletonNodes; ++i)
+    add_pivot(graph, body.skin_bones[i % kSkinBones], glm::vec3(0.05f, 0.0f, 0.0f));
+  torvu::Surface skinned(surface, torvu::MaterialResource(), body.skin_bones);
+  const NodeHandle mesh = torvu::MeshBuilder(torvu::BaseBuilder()).with_surfaces({skinned}).build(graph);
+  (void)graph.link_nodes(mesh, body.root);
+  body.all_bones = enumerate_descendants(graph, body.root);
+  return body;
+}
+
+void BM_CaptureWithTwistAndLookAt(benchmark::State& state) {
+  torvu::Scene scene = torvu::Scene::make_new();
+  const Body body = make_body(scene.graph, body_surface(), glm::vec3(0.0f));
+  scene.graph.update(glm::vec2(1.0f), 0.0f, {});
+  const glm::vec3 axis = look_at::pitch_axis(0.0f);
+  f32 aim = 0.0f;
+  for (auto _ : state) {
+    aim = aim > 1.0f ? 0.0f : aim + 0.01f;
+    aim_twist::apply_twist_to_bone(scene.graph, body.skin_bones[4], glm::vec3(0, 1, 0), 0.4f * aim);
+    aim_twist::apply_twist_to_bone(scene.graph, body.skin_bones[6], glm::vec3(0, 1, 0), 0.6f * aim);
+    const look_at::Angles angles{aim, 0.3f};
+    auto w = look_at::apply_one(scene.graph, body.skin_bones[14], axis, look_at::kSpineWeight, angles, std::nullopt);
+    w = look_at::apply_one(scene.graph, body.skin_bones[15], axis, look_at::kNeckWeight, angles, w);
+    look_at::apply_one(scene.graph, body.skin_bones[16], axis, look_at::kHeadWeight, angles, w);
+    CapturedPose pose = capture_bones(scene.graph, body.all_bones);
+    benchmark::DoNotOptimize(pose);
+  }
+}
+BENCHMARK(BM_CaptureWithTwistAndLookAt)->Unit(benchmark::kMicrosecond);
+
+void BM_ShotAgainstTenBodies(benchmark::State& state) {
+  torvu::Scene scene = torvu::Scene::make_new();
+  const torvu::SurfaceResource surface = body_surface();
+  std::vector<Body> bodies;
+  // Ten players standing along the shot's line: every one passes the broad phase.
+  for (u32 i = 0; i < 10; ++i) bodies.push_back(make_body(scene.graph, surface, glm::vec3(2.0f * i + 3.0f, 0, 0)));
+  scene.graph.update(glm::vec2(1.0f), 0.0f, {});
+  hitbox_cast::Scratch scratch;
+  for (auto _ : state) {
+    int hits = 0;
+    for (const Body& body : bodies) {
+      hits += hitbox_cast::raycast_body(scene.graph, body.root, {0, 1.4f, 0}, {1, 0, 0}, 100.0f, body.skin_bones,
+                                        scratch)
+                  .has_value();
+    }
+    benchmark::DoNotOptimize(hits);
+  }
+}
+BENCHMARK(BM_ShotAgainstTenBodies)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace game_rig_bench
