@@ -17,17 +17,17 @@ Fallible<u32> active_report_count(StatsDb& db, i64 target, std::string_view reas
   return static_cast<u32>(*count);
 }
 
+// Bit 0: an active cheat report within the window; bit 1: an active toxic one.
+constexpr std::string_view kMaskSelect =
+    "SELECT EXISTS(SELECT 1 FROM reports WHERE reporter_user_id = ?1 AND target_user_id = ?2"
+    " AND reason = 'cheat' AND ts >= ?3 AND retracted_ts IS NULL)"
+    " | (EXISTS(SELECT 1 FROM reports WHERE reporter_user_id = ?1 AND target_user_id = ?2"
+    " AND reason = 'toxic' AND ts >= ?3 AND retracted_ts IS NULL) << 1)";
+
 Fallible<u8> reporter_mask_for(StatsDb& db, i64 reporter, i64 target, i64 since) {
-  u8 mask = 0;
-  for (const ReportReason reason : {ReportReason::Cheat, ReportReason::Toxic}) {
-    auto held = db.query_i64(
-        "SELECT EXISTS(SELECT 1 FROM reports WHERE reporter_user_id = ?1 AND target_user_id = ?2"
-        " AND reason = ?3 AND ts >= ?4 AND retracted_ts IS NULL)",
-        "stats: reporter mask query failed", reporter, target, report_reason_text(reason), since);
-    if (!held) return std::unexpected(std::move(held.error()));
-    if (*held != 0) mask |= reason == ReportReason::Cheat ? kReportMaskCheat : kReportMaskToxic;
-  }
-  return mask;
+  auto mask = db.query_i64(kMaskSelect, "stats: reporter mask query failed", reporter, target, since);
+  if (!mask) return std::unexpected(std::move(mask.error()));
+  return static_cast<u8>(*mask);
 }
 
 // Flags `kind` unless the user already got one within the cooldown.
@@ -143,14 +143,20 @@ Fallible<ReportVerdict> record_report(StatsDb& db, const Request::RecordReport& 
 }
 
 Fallible<u8> report_mask(StatsDb& db, std::string_view reporter_client_id, std::string_view target_client_id) {
-  auto reporter = db.find_user(reporter_client_id);
-  if (!reporter) return std::unexpected(std::move(reporter.error()));
-  auto target = db.find_user(target_client_id);
-  if (!target) return std::unexpected(std::move(target.error()));
-  if (!*reporter || !*target) return u8{0};
   auto now = db.now();
   if (!now) return std::unexpected(std::move(now.error()));
-  return reporter_mask_for(db, **reporter, **target, *now - kReportWindowSecs);
+  // Client ids without a user match no report, and asking creates none.
+  constexpr std::string_view kByClientIds =
+      "WITH pair AS (SELECT (SELECT id FROM users WHERE client_id = ?1) AS reporter,"
+      " (SELECT id FROM users WHERE client_id = ?2) AS target)"
+      " SELECT EXISTS(SELECT 1 FROM reports, pair WHERE reporter_user_id = pair.reporter"
+      " AND target_user_id = pair.target AND reason = 'cheat' AND ts >= ?3 AND retracted_ts IS NULL)"
+      " | (EXISTS(SELECT 1 FROM reports, pair WHERE reporter_user_id = pair.reporter"
+      " AND target_user_id = pair.target AND reason = 'toxic' AND ts >= ?3 AND retracted_ts IS NULL) << 1)";
+  auto mask = db.query_i64(kByClientIds, "stats: reporter mask query failed", reporter_client_id, target_client_id,
+                           *now - kReportWindowSecs);
+  if (!mask) return std::unexpected(std::move(mask.error()));
+  return static_cast<u8>(*mask);
 }
 
 Fallible<KickVoteVerdict> record_kick_vote(StatsDb& db, std::string_view voter_client_id,

@@ -188,6 +188,27 @@ TEST_F(StatsHandleTest, ShutdownWaitIsBoundedAndCanBeRepeated) {
   EXPECT_EQ(other.rows("SELECT client_id FROM users"), std::vector<std::string>{"c1"});
 }
 
+TEST_F(StatsHandleTest, ALockedDatabaseCostsTheRequestNotTheStore) {
+  LogCapture log;
+  StatsOptions locked = options();
+  locked.busy_timeout = std::chrono::milliseconds(0);
+  auto spawned = StatsHandle::spawn(locked);
+  ASSERT_TRUE(spawned);
+  StatsHandle& handle = *spawned;
+  DbReader other(path);
+  other.execute("BEGIN EXCLUSIVE");
+  handle.event(Request::PlayerSeen{"c1", "one", "", false});
+  handle.event(Request::MatchEnded{testing::match_of({testing::player_line("c1")})});
+  handle.flush();
+  other.execute("COMMIT");
+  EXPECT_EQ(log.errors(), (std::vector<std::string>{"stats: users insert failed: database is locked",
+                                                    "stats: matches insert failed: database is locked"}));
+  handle.event(Request::PlayerSeen{"c1", "one", "", false});
+  handle.flush();
+  EXPECT_EQ(other.rows("SELECT client_id, name FROM users"), std::vector<std::string>{"c1|one"});
+  EXPECT_EQ(other.integer("SELECT COUNT(*) FROM matches"), 0);
+}
+
 TEST(OfflineStatsHandle, AnswersDefaultsAtOnce) {
   StatsHandle handle = StatsHandle::offline();
   EXPECT_FALSE(handle.is_online());
