@@ -33,9 +33,10 @@ Fallible<void> apply_connection_settings(sql::Connection& connection, const Stat
   if (auto keys = connection.execute_batch("PRAGMA foreign_keys = ON"); !keys) {
     return std::unexpected(failed("stats: enabling foreign_keys failed", keys.error()));
   }
-  // The match lines of one player lie all over a large file: reading them through a memory map
-  // and a larger page cache keeps a connect's queries off the read calls.
-  if (auto cache = connection.execute_batch("PRAGMA cache_size = -16384; PRAGMA mmap_size = 268435456"); !cache) {
+  // The match lines of one player lie all over a large file: a page cache of up to 64 MiB keeps
+  // a connect's queries off the read calls. (No memory map: a file truncated or failing under it
+  // would bring the whole server down with a bus error.)
+  if (auto cache = connection.execute_batch("PRAGMA cache_size = -65536"); !cache) {
     return std::unexpected(failed("stats: setting the page cache failed", cache.error()));
   }
   if (!options.sync_commits) {
