@@ -1,0 +1,62 @@
+#include "game/json.hpp"
+
+#include <gtest/gtest.h>
+
+namespace varlen::game::json {
+namespace {
+
+TEST(Json, ParsesAndKeepsRepeatedKeysInOrder) {
+  auto value = parse(R"( {"a": 1, "b": [true, null, "x\u00e9\ud83d\ude00"], "a": -2.5e1} )");
+  ASSERT_TRUE(value) << value.error().message;
+  const Object& members = value->as_object();
+  ASSERT_EQ(members.size(), 3u);
+  EXPECT_EQ(members[0].first, "a");
+  EXPECT_EQ(members[2].first, "a");
+  EXPECT_EQ(members[2].second.as_number().as_f64(), -25.0);
+  EXPECT_EQ(members[1].second.as_array()[2].as_string(), "x\xc3\xa9\xf0\x9f\x98\x80");
+  EXPECT_EQ(value->find("a")->as_number().unsigned_value, 1u);
+}
+
+TEST(Json, RefusesMalformedText) {
+  const std::string deep(kMaxDepth + 1, '[');
+  const std::string_view bad[] = {"", "{", "[1,]", "{\"a\" 1}", "01", "1.", "-", "\"\\x\"", "\"\x01\"",
+                                  "\"\xff\"", "\"\\ud800\"", "nul", "1 2", deep};
+  for (std::string_view text : bad) EXPECT_FALSE(parse(text)) << text;
+  // Exactly the limit is fine.
+  std::string ok(kMaxDepth, '[');
+  ok += std::string(kMaxDepth, ']');
+  EXPECT_TRUE(parse(ok));
+}
+
+TEST(Json, NumbersKeepTheirForm) {
+  EXPECT_EQ(parse("18446744073709551615")->as_number().unsigned_value, 18446744073709551615ull);
+  EXPECT_EQ(parse("-9223372036854775808")->as_number().negative_value, INT64_MIN);
+  EXPECT_EQ(parse("18446744073709551616")->as_number().form, Number::Form::Float);
+  EXPECT_FALSE(parse("1e999"));
+}
+
+TEST(Json, WritesCompactAndPretty) {
+  Value v = Value::object({{"n", Value::unsigned_integer(3)},
+                           {"f", Value::floating32(0.1f)},
+                           {"g", Value::floating32(2.0f)},
+                           {"list", Value::array({Value::boolean(false), Value::string("q\"\n")})},
+                           {"empty", Value::array({})}});
+  EXPECT_EQ(v.dump(), R"({"n":3,"f":0.1,"g":2.0,"list":[false,"q\"\n"],"empty":[]})");
+  EXPECT_EQ(v.dump(2), "{\n  \"n\": 3,\n  \"f\": 0.1,\n  \"g\": 2.0,\n  \"list\": [\n    false,\n    \"q\\\"\\n\"\n  ],\n"
+                       "  \"empty\": []\n}");
+  auto back = parse(v.dump(2));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->dump(), v.dump());
+}
+
+TEST(Json, TypedReadsExplainWhatWasWrong) {
+  EXPECT_EQ(read_u8(*parse("300")).error().message, "invalid value: integer `300`, expected u8");
+  EXPECT_EQ(read_u32(*parse("-1")).error().message, "invalid value: integer `-1`, expected u32");
+  EXPECT_EQ(read_u32(*parse("5.5")).error().message, "invalid type: floating point `5.5`, expected u32");
+  EXPECT_EQ(read_u32(*parse("5.0")).error().message, "invalid type: floating point `5.0`, expected u32");
+  EXPECT_EQ(*read_f32(*parse("7")), 7.0f);
+  EXPECT_EQ(read_bool(*parse("{}")).error().message, "invalid type: map, expected a boolean");
+}
+
+}  // namespace
+}  // namespace varlen::game::json

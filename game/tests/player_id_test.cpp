@@ -1,0 +1,65 @@
+#include "game/player_id.hpp"
+
+#include <gtest/gtest.h>
+
+#include "torvu-core/reflect/reflect.hpp"
+#include "torvu-core/reflect/reflector.hpp"
+#include "torvu-core/visitor/visitor.hpp"
+
+namespace varlen::game {
+namespace {
+
+TEST(PlayerId, Texts) {
+  EXPECT_EQ(PlayerId(1).to_string(), "#1");
+  EXPECT_EQ(PlayerId(7).debug(), "PlayerId(7)");
+  EXPECT_EQ(kNoPlayer.to_string(), "#?");
+  EXPECT_EQ(PlayerId(4294967294u).to_string(), "#4294967294");
+}
+
+TEST(PlayerId, ReflectsOneFieldNamedZero) {
+  PlayerId id(9);
+  const torvu::ReflectRef ref = torvu::ReflectRef::of(id);
+  EXPECT_EQ(ref.type_name(), "game::player_id::PlayerId");
+  EXPECT_EQ(ref.assembly_name(), "game");
+  std::vector<std::string> names;
+  ref.fields_ref([&](std::span<const torvu::FieldRef> fields) {
+    for (const auto& f : fields) {
+      names.emplace_back(f.descriptor->name);
+      EXPECT_EQ(f.descriptor->display_name, "0");
+    }
+  });
+  EXPECT_EQ(names, std::vector<std::string>{"0"});
+}
+
+TEST(PlayerId, SetTakesOnlyAnotherPlayerId) {
+  PlayerId id(1);
+  const torvu::ReflectMut mut = torvu::ReflectMut::of(id);
+  auto swapped = mut.set(torvu::ReflectBox::make<PlayerId>(PlayerId(5)));
+  ASSERT_TRUE(swapped);
+  EXPECT_EQ(id, PlayerId(5));
+  auto refused = mut.set(torvu::ReflectBox::make<torvu::u32>(7u));
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(id, PlayerId(5));
+}
+
+TEST(PlayerId, SavesTheNumberUnderZeroAndReadsItBack) {
+  torvu::Visitor writer;
+  PlayerId id(42);
+  ASSERT_TRUE(id.visit("Key", writer));
+  auto bytes = writer.save_binary_to_vec();
+  ASSERT_TRUE(bytes);
+  auto reader = torvu::Visitor::load_from_memory(*bytes);
+  ASSERT_TRUE(reader);
+  PlayerId back;
+  ASSERT_TRUE(back.visit("Key", *reader));
+  EXPECT_EQ(back, id);
+  // The number sits in a u32 field "0" of the region.
+  auto region = reader->enter_region("Key");
+  ASSERT_TRUE(region);
+  torvu::u32 raw = 0;
+  ASSERT_TRUE(torvu::visit("0", raw, region->visitor()));
+  EXPECT_EQ(raw, 42u);
+}
+
+}  // namespace
+}  // namespace varlen::game
