@@ -1,0 +1,72 @@
+#pragma once
+
+// The one socket of the protocol: a bound, non-blocking UDP socket. Every datagram carries one
+// message: the length of its encoding as 4 little-endian bytes, then the encoding compressed as
+// one raw LZ4 block. The socket keeps no connection state; a peer is known by its address.
+#include <expected>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "game/protocol/net_error.hpp"
+#include "game/protocol/socket_address.hpp"
+
+namespace varlen::game::protocol {
+
+struct ClientMessage;
+struct ServerMessage;
+
+// The most bytes one datagram is read with.
+inline constexpr usize kMaxDatagramBytes = 65'535;
+// The largest uncompressed message a datagram may announce; snapshots take a few kilobytes, so a
+// larger prefix is refused before anything is allocated.
+inline constexpr usize kMaxMessageBytes = usize(1) << 20;
+
+struct Datagram {
+  std::vector<u8> bytes;
+  SocketAddress from;
+};
+
+class NetworkSocket {
+ public:
+  // "host:port": an IPv4 literal, a bracketed IPv6 literal ("[::1]:7777") or a host name. Each
+  // address the text resolves to is tried in turn; the last error is returned when none binds,
+  // "could not resolve to any addresses" when there was none.
+  static std::expected<NetworkSocket, NetError> bind(std::string_view address);
+
+  NetworkSocket(NetworkSocket&& other) noexcept;
+  NetworkSocket& operator=(NetworkSocket&& other) noexcept;
+  NetworkSocket(const NetworkSocket&) = delete;
+  NetworkSocket& operator=(const NetworkSocket&) = delete;
+  ~NetworkSocket();
+
+  // The next waiting datagram, nothing when none is waiting (never blocks), or the error.
+  std::expected<std::optional<Datagram>, NetError> recv_bytes() const;
+  // One datagram of exactly these bytes; never raises SIGPIPE.
+  std::expected<void, NetError> send_bytes_to(std::span<const u8> bytes, const SocketAddress& to) const;
+  // `serialize_message` and one send.
+  std::expected<void, NetError> send_to(const ClientMessage& message, const SocketAddress& to) const;
+  std::expected<void, NetError> send_to(const ServerMessage& message, const SocketAddress& to) const;
+
+  // The complete datagram of a message (prefix and block); an encoding error is an InvalidData
+  // error carrying it.
+  static std::expected<std::vector<u8>, NetError> serialize_message(const ClientMessage& message);
+  static std::expected<std::vector<u8>, NetError> serialize_message(const ServerMessage& message);
+  // The datagram of already encoded bytes.
+  static std::vector<u8> frame_encoded(std::span<const u8> encoded);
+  // The encoded message a datagram carries. Fails (InvalidData) for fewer than 5 bytes, a prefix
+  // above `kMaxMessageBytes`, and a block that is malformed or produces more than the prefix
+  // says; a block producing fewer bytes gives the shorter result.
+  static std::expected<std::vector<u8>, NetError> decompress_wire_bytes(std::span<const u8> datagram);
+
+  // The address the socket is bound to (its port when the system chose it).
+  SocketAddress local_address() const;
+  int native_handle() const { return fd_; }
+
+ private:
+  explicit NetworkSocket(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+}  // namespace varlen::game::protocol

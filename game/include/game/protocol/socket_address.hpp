@@ -1,0 +1,49 @@
+#pragma once
+
+// An IPv4 or IPv6 socket address: what a datagram came from or goes to.
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "game/scalars.hpp"
+
+namespace varlen::game::protocol {
+
+class SocketAddress {
+ public:
+  SocketAddress() = default;
+  // From a system address; families other than IPv4 and IPv6 give the empty address.
+  SocketAddress(const sockaddr* address, socklen_t length);
+
+  // An IP literal with a port: "127.0.0.1:7777" or "[::1]:7777" (no name lookup).
+  static std::expected<SocketAddress, std::string> parse(std::string_view text);
+
+  bool is_ipv4() const { return storage_.ss_family == AF_INET; }
+  bool is_ipv6() const { return storage_.ss_family == AF_INET6; }
+  bool is_empty() const { return storage_.ss_family == AF_UNSPEC; }
+  u16 port() const;
+
+  const sockaddr* raw() const { return reinterpret_cast<const sockaddr*>(&storage_); }
+  socklen_t raw_length() const { return length_; }
+
+  // "127.0.0.1:7777", "[::1]:7777"
+  std::string to_string() const;
+
+  friend bool operator==(const SocketAddress& a, const SocketAddress& b);
+  usize hash() const;
+
+ private:
+  sockaddr_storage storage_{};
+  socklen_t length_ = 0;
+};
+
+}  // namespace varlen::game::protocol
+
+template <>
+struct std::hash<varlen::game::protocol::SocketAddress> {
+  std::size_t operator()(const varlen::game::protocol::SocketAddress& a) const noexcept { return a.hash(); }
+};

@@ -1,0 +1,140 @@
+#include "game/protocol/network_socket.hpp"
+
+#include <lz4.h>
+#include <netdb.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "lz4_block.hpp"
+
+namespace varlen::game::protocol {
+namespace {
+
+// "host:port" or "[v6]:port" split into its two texts.
+bool split_host_port(std::string_view text, std::string& host, std::string& port) {
+  const usize colon = text.rfind(':');
+  if (colon == std::string_view::npos || colon + 1 == text.size()) return false;
+  std::string_view h = text.substr(0, colon);
+  if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+  if (h.empty()) return false;
+  host.assign(h);
+  port.assign(text.substr(colon + 1));
+  for (char c : port)
+    if (c < '0' || c > '9') return false;
+  return port.size() <= 5 && std::stoul(port) <= 65535;
+}
+
+}  // namespace
+
+std::expected<NetworkSocket, NetError> NetworkSocket::bind(std::string_view address) {
+  std::string host, port;
+  if (!split_host_port(address, host, port)) return std::unexpected(NetError::invalid_input("invalid socket address"));
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_DGRAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const int status = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+  if (status == EAI_SYSTEM) return std::unexpected(NetError::os(errno));
+  if (status != 0 || found == nullptr) {
+    if (found) ::freeaddrinfo(found);
+    if (status == EAI_NONAME || status == EAI_NODATA || status == 0)
+      return std::unexpected(NetError::invalid_input("could not resolve to any addresses"));
+    return std::unexpected(NetError::invalid_input(fmt::format("failed to look up address: {}", ::gai_strerror(status))));
+  }
+  NetError last = NetError::invalid_input("could not resolve to any addresses");
+  for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    if (a->ai_family != AF_INET && a->ai_family != AF_INET6) continue;
+    const int fd = ::socket(a->ai_family, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+      last = NetError::os(errno);
+      continue;
+    }
+    if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0) {
+      last = NetError::os(errno);
+      ::close(fd);
+      continue;
+    }
+    ::freeaddrinfo(found);
+    return NetworkSocket(fd);
+  }
+  ::freeaddrinfo(found);
+  return std::unexpected(std::move(last));
+}
+
+NetworkSocket::NetworkSocket(NetworkSocket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+NetworkSocket& NetworkSocket::operator=(NetworkSocket&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+NetworkSocket::~NetworkSocket() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::expected<std::optional<Datagram>, NetError> NetworkSocket::recv_bytes() const {
+  u8 buffer[kMaxDatagramBytes];
+  sockaddr_storage from{};
+  for (;;) {
+    socklen_t length = sizeof from;
+    const ssize_t n = ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+    if (n >= 0) {
+      return Datagram{std::vector<u8>(buffer, buffer + n), SocketAddress(reinterpret_cast<const sockaddr*>(&from), length)};
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return std::optional<Datagram>();
+    return std::unexpected(NetError::os(errno));
+  }
+}
+
+std::expected<void, NetError> NetworkSocket::send_bytes_to(std::span<const u8> bytes, const SocketAddress& to) const {
+  for (;;) {
+    const ssize_t n = ::sendto(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL, to.raw(), to.raw_length());
+    if (n >= 0) return {};
+    if (errno == EINTR) continue;
+    return std::unexpected(NetError::os(errno));
+  }
+}
+
+SocketAddress NetworkSocket::local_address() const {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return {};
+  return SocketAddress(reinterpret_cast<const sockaddr*>(&address), length);
+}
+
+std::vector<u8> NetworkSocket::frame_encoded(std::span<const u8> encoded) {
+  const int n = static_cast<int>(encoded.size());
+  std::vector<u8> datagram(4 + static_cast<usize>(LZ4_compressBound(n)));
+  for (int i = 0; i < 4; ++i) datagram[static_cast<usize>(i)] = static_cast<u8>(static_cast<u32>(n) >> (8 * i));
+  const int written = LZ4_compress_default(reinterpret_cast<const char*>(encoded.data()),
+                                           reinterpret_cast<char*>(datagram.data() + 4), n,
+                                           static_cast<int>(datagram.size() - 4));
+  datagram.resize(4 + static_cast<usize>(written > 0 ? written : 0));
+  return datagram;
+}
+
+std::expected<std::vector<u8>, NetError> NetworkSocket::decompress_wire_bytes(std::span<const u8> datagram) {
+  if (datagram.size() < 4)
+    return std::unexpected(NetError::invalid_data("LZ4 decompression failed: the datagram ended before its length prefix"));
+  const usize declared = usize(datagram[0]) | (usize(datagram[1]) << 8) | (usize(datagram[2]) << 16) |
+                         (usize(datagram[3]) << 24);
+  if (declared > kMaxMessageBytes)
+    return std::unexpected(NetError::invalid_data(
+        fmt::format("LZ4 decompression failed: declared length {} exceeds the {}-byte limit", declared, kMaxMessageBytes)));
+  auto bytes = decompress_lz4_block(datagram.subspan(4), declared);
+  if (!bytes) return std::unexpected(NetError::invalid_data("LZ4 decompression failed: " + bytes.error()));
+  return std::move(*bytes);
+}
+
+}  // namespace varlen::game::protocol

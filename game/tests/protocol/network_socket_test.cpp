@@ -1,0 +1,130 @@
+#include "game/protocol/network_socket.hpp"
+
+#include <gtest/gtest.h>
+#include <lz4.h>
+
+#include <vector>
+
+namespace varlen::game::protocol {
+namespace {
+
+using Bytes = std::vector<u8>;
+
+// The ten bytes of `SetReady(true)`: the length 5, then one token for five literals.
+const Bytes kSetReadyDatagram = {0x05, 0x00, 0x00, 0x00, 0x50, 0x05, 0x00, 0x00, 0x00, 0x01};
+
+TEST(Framing, SetReadyFramesToTenBytesAndBack) {
+  const Bytes encoded = {0x05, 0x00, 0x00, 0x00, 0x01};
+  EXPECT_EQ(NetworkSocket::frame_encoded(encoded), kSetReadyDatagram);
+  auto back = NetworkSocket::decompress_wire_bytes(kSetReadyDatagram);
+  ASSERT_TRUE(back) << back.error().to_string();
+  EXPECT_EQ(*back, encoded);
+}
+
+TEST(Framing, LongMessagesRoundTripThroughTheLibraryCompressor) {
+  Bytes encoded(40'000);
+  for (usize i = 0; i < encoded.size(); ++i) encoded[i] = static_cast<u8>((i * 7) % 13);
+  const Bytes datagram = NetworkSocket::frame_encoded(encoded);
+  EXPECT_LT(datagram.size(), encoded.size() / 10);
+  auto back = NetworkSocket::decompress_wire_bytes(datagram);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, encoded);
+}
+
+TEST(Framing, DecompressionRefusesMalformedDatagrams) {
+  struct Case {
+    std::string_view what;
+    Bytes datagram;
+  };
+  const Case cases[] = {
+      {"empty", {}},
+      {"three bytes", {5, 0, 0}},
+      {"prefix only, empty block", {5, 0, 0, 0}},
+      {"prefix above the 1 MiB ceiling", {0x01, 0x00, 0x10, 0x00, 0x10, 'a'}},
+      {"hostile prefix", {0xFF, 0xFF, 0xFF, 0xFF, 0x10, 'a'}},
+      {"literal run past the input", {8, 0, 0, 0, 0x50, 1, 2}},
+      {"extended literal length runs out", {8, 0, 0, 0, 0xF0, 255}},
+      {"produces more than declared", {4, 0, 0, 0, 0x50, 1, 2, 3, 4, 5}},
+      {"match offset 0", {9, 0, 0, 0, 0x10, 'a', 0x00, 0x00, 0x10, 'b'}},
+      {"match before the start", {9, 0, 0, 0, 0x10, 'a', 0x02, 0x00, 0x10, 'b'}},
+      {"ends inside the offset", {9, 0, 0, 0, 0x10, 'a', 0x01}},
+      {"ends after a match", {9, 0, 0, 0, 0x10, 'a', 0x01, 0x00}},
+      {"match longer than declared", {3, 0, 0, 0, 0x10, 'a', 0x01, 0x00, 0x10, 'b'}},
+  };
+  for (const Case& c : cases) {
+    auto result = NetworkSocket::decompress_wire_bytes(c.datagram);
+    ASSERT_FALSE(result) << c.what;
+    EXPECT_EQ(result.error().kind, NetError::Kind::InvalidData) << c.what;
+  }
+}
+
+TEST(Framing, ABlockShorterThanItsPrefixGivesTheShorterResult) {
+  // A prefix of 50 with a block of five literals; an overlapping match repeats one byte.
+  auto shorter = NetworkSocket::decompress_wire_bytes(Bytes{50, 0, 0, 0, 0x50, 1, 2, 3, 4, 5});
+  ASSERT_TRUE(shorter);
+  EXPECT_EQ(*shorter, (Bytes{1, 2, 3, 4, 5}));
+  auto run = NetworkSocket::decompress_wire_bytes(Bytes{50, 0, 0, 0, 0x12, 'a', 0x01, 0x00, 0x10, 'b'});
+  ASSERT_TRUE(run);
+  EXPECT_EQ(*run, (Bytes{'a', 'a', 'a', 'a', 'a', 'a', 'a', 'b'}));
+}
+
+TEST(NetworkSocket, BindsAndRefusesAddressTexts) {
+  auto any = NetworkSocket::bind("0.0.0.0:0");
+  ASSERT_TRUE(any) << any.error().to_string();
+  EXPECT_TRUE(any->local_address().is_ipv4());
+  EXPECT_NE(any->local_address().port(), 0);
+  auto named = NetworkSocket::bind("localhost:0");
+  EXPECT_TRUE(named) << named.error().to_string();
+  for (std::string_view bad : {"nonsense", "127.0.0.1", "127.0.0.1:", "127.0.0.1:99999", ":7777", "127.0.0.1:x1"}) {
+    auto refused = NetworkSocket::bind(bad);
+    ASSERT_FALSE(refused) << bad;
+    EXPECT_EQ(refused.error().kind, NetError::Kind::InvalidInput) << bad;
+  }
+  // A port already taken is the system's error.
+  auto taken = NetworkSocket::bind(any->local_address().to_string());
+  ASSERT_FALSE(taken);
+  EXPECT_EQ(taken.error().kind, NetError::Kind::Os);
+}
+
+TEST(NetworkSocket, SendsAndReceivesOnLoopbackWithoutBlocking) {
+  auto a = NetworkSocket::bind("127.0.0.1:0");
+  auto b = NetworkSocket::bind("127.0.0.1:0");
+  ASSERT_TRUE(a && b);
+  auto nothing = b->recv_bytes();
+  ASSERT_TRUE(nothing);
+  EXPECT_FALSE(nothing->has_value());
+
+  ASSERT_TRUE(a->send_bytes_to(kSetReadyDatagram, b->local_address()));
+  Bytes big(60'000, 0xAB);
+  ASSERT_TRUE(a->send_bytes_to(big, b->local_address()));
+  // Loopback delivers at once; poll without sleeping.
+  std::vector<Datagram> got;
+  for (int spins = 0; got.size() < 2 && spins < 1'000'000; ++spins) {
+    auto r = b->recv_bytes();
+    ASSERT_TRUE(r);
+    if (r->has_value()) got.push_back(std::move(**r));
+  }
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].bytes, kSetReadyDatagram);
+  EXPECT_EQ(got[0].from, a->local_address());
+  EXPECT_EQ(got[1].bytes, big);
+
+  // Too large for one UDP datagram: the system refuses it.
+  EXPECT_FALSE(a->send_bytes_to(Bytes(70'000), b->local_address()));
+}
+
+TEST(SocketAddress, ParsesAndPrintsBothFamilies) {
+  auto v4 = SocketAddress::parse("127.0.0.1:7777");
+  ASSERT_TRUE(v4);
+  EXPECT_EQ(v4->to_string(), "127.0.0.1:7777");
+  auto v6 = SocketAddress::parse("[::1]:80");
+  ASSERT_TRUE(v6);
+  EXPECT_TRUE(v6->is_ipv6());
+  EXPECT_EQ(v6->to_string(), "[::1]:80");
+  EXPECT_NE(*v4, *v6);
+  EXPECT_FALSE(SocketAddress::parse("localhost:1"));
+  EXPECT_FALSE(SocketAddress::parse("::1:80"));
+}
+
+}  // namespace
+}  // namespace varlen::game::protocol
