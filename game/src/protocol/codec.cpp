@@ -27,5 +27,10 @@ usize encoded_size(const T& value) {
   template usize encoded_size<Type>(const Type&);
 
 VARLEN_WIRE_INSTANTIATE(Weapon)
+VARLEN_WIRE_INSTANTIATE(ModeRank)
+VARLEN_WIRE_INSTANTIATE(PlayerRanks)
+VARLEN_WIRE_INSTANTIATE(CareerCard)
+VARLEN_WIRE_INSTANTIATE(WeaponCareer)
+VARLEN_WIRE_INSTANTIATE(MatchStatLine)
 
 }  // namespace varlen::game::protocol

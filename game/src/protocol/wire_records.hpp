@@ -4,6 +4,7 @@
 // encoder and the decoder alike.
 #include "game/weapon/runtime.hpp"
 #include "protocol/wire.hpp"
+#include "protocol/career_fields.hpp"
 
 namespace varlen::game {
 
