@@ -27,6 +27,7 @@ usize encoded_size(const T& value) {
   template usize encoded_size<Type>(const Type&);
 
 VARLEN_WIRE_INSTANTIATE(Weapon)
+VARLEN_WIRE_INSTANTIATE(WeaponInventory)
 VARLEN_WIRE_INSTANTIATE(ModeRank)
 VARLEN_WIRE_INSTANTIATE(PlayerRanks)
 VARLEN_WIRE_INSTANTIATE(CareerCard)

@@ -2,6 +2,7 @@
 
 // The walkers of every type that travels on the wire: one per type, feeding the size pass, the
 // encoder and the decoder alike.
+#include "game/weapon/inventory.hpp"
 #include "game/weapon/runtime.hpp"
 #include "protocol/wire.hpp"
 #include "protocol/career_fields.hpp"
@@ -24,6 +25,17 @@ VARLEN_WIRE_RECORD(Weapon) {
   } else {
     const u32 index = weapon_index(s.type());
     io(index, s.ammo, s.reserve, s.chamber_loaded);
+  }
+}
+
+// The selection and the raised flag are not sent: a decoded inventory has the Pistol slot
+// selected, no previous slot and the off hand lowered.
+VARLEN_WIRE_RECORD(WeaponInventory) {
+  io(s.knife, s.pistol, s.primary, s.utility, s.money, s.offhand);
+  if constexpr (Io::kPass == protocol::wire::Pass::Read) {
+    s.current_slot = WeaponSlot::Pistol;
+    s.previous_slot.reset();
+    s.offhand_held = false;
   }
 }
 
