@@ -3,29 +3,10 @@
 // The allocation counter shows that a block in the steady state allocates nothing.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 
+#include "alloc_counter.hpp"
 #include "torvu-sound/engine.hpp"
-
-namespace {
-
-std::atomic<unsigned long long> g_sound_bench_allocations{0};
-
-}  // namespace
-
-// Counting every allocation of the process; the mix must add none per block. The replacement
-// pairs malloc with free, which the compiler cannot see across the replaced operators.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  g_sound_bench_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace torvu::sound {
 namespace sound_mix_bench {
@@ -108,14 +89,14 @@ void BM_SoundMixClientBlock(benchmark::State& bench) {
   SoundEngine engine = client_mix();
   std::vector<Frame> output(kHrtfRenderFrames);
   for (int warm = 0; warm < 4; ++warm) engine.state()->render(output);
-  const unsigned long long before = g_sound_bench_allocations.load();
+  const unsigned long long before = varlen_bench::allocations();
   u64 blocks = 0;
   for (auto _ : bench) {
     engine.state()->render(output);
     benchmark::DoNotOptimize(output.data());
     ++blocks;
   }
-  const unsigned long long allocations = g_sound_bench_allocations.load() - before;
+  const unsigned long long allocations = varlen_bench::allocations() - before;
   bench.counters["allocs_per_block"] = static_cast<double>(allocations) / static_cast<double>(std::max<u64>(blocks, 1));
   bench.counters["realtime_factor"] = benchmark::Counter(static_cast<double>(kHrtfRenderFrames) / 44100.0 *
                                                          static_cast<double>(blocks), benchmark::Counter::kIsRate);
