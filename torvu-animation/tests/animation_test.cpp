@@ -12,7 +12,9 @@
 namespace torvu::animation_test {
 namespace {
 
-struct Target {};
+struct Target {
+  TORVU_REFLECT(Target, "torvu_animation::tests::Target", "torvu-animation-tests")
+};
 using H = Handle<Target>;
 
 usize track_count(const Animation<H>& animation) { return animation.tracks_data.data_ref()->tracks.size(); }
@@ -128,6 +130,40 @@ TEST(Animation, TickPosesEnabledTracksBeforeTheAdvance) {
     animation.tick(c.dt);
     EXPECT_EQ(animation.time_position, c.expected) << c.looped << c.dt;
   }
+}
+
+// Every tick sees the bindings as they are now, however they were changed since the last one.
+TEST(Animation, TickFollowsChangedBindings) {
+  Animation<H> animation;
+  animation.set_time_slice({0.0f, 2.0f});
+  Track track = x_track(4.0f, 2.0f);
+  const Uuid id = track.id;
+  animation.add_track_with_binding(TrackBinding<H>(H(1, 1)), std::move(track));
+  const auto targets = [&] {
+    animation.tick(0.0f);
+    std::vector<H> out;
+    for (const NodePose<H>& node : animation.pose().poses()) out.push_back(node.node);
+    return out;
+  };
+  EXPECT_EQ(targets(), (std::vector<H>{H(1, 1)}));
+  animation.track_bindings.at(id).target = H(2, 1);
+  EXPECT_EQ(targets(), (std::vector<H>{H(2, 1)}));
+  animation.track_bindings.at(id).enabled = false;
+  EXPECT_TRUE(targets().empty());
+  animation.track_bindings.at(id).enabled = true;
+  animation.add_track_with_binding(TrackBinding<H>(H(3, 1)), x_track(1.0f, 2.0f));
+  EXPECT_EQ(targets(), (std::vector<H>{H(2, 1), H(3, 1)}));
+  animation.track_bindings.erase(id);
+  EXPECT_EQ(targets(), (std::vector<H>{H(3, 1)}));
+  // Through reflection, as prefab copies remap their targets.
+  ReflectMut::of(animation).field_mut("track_bindings", [](std::optional<ReflectMut> field) {
+    ASSERT_TRUE(field);
+    downcast_mut<TrackBindings<H>>(*field, [](TrackBindings<H>* bindings) {
+      ASSERT_NE(bindings, nullptr);
+      bindings->begin()->second.target = H(4, 1);
+    });
+  });
+  EXPECT_EQ(targets(), (std::vector<H>{H(4, 1)}));
 }
 
 TEST(Animation, SignalsFireWhenPlaybackCrossesThem) {

@@ -239,11 +239,12 @@ class Animation {
   void tick(f32 dt) {
     animation_detail::with_tracks(tracks_data, [&](std::span<const Track> tracks) {
       pose_.clear();
-      for (const Track& track : tracks) {
-        const auto bound = track_bindings.find(track.id);
-        if (bound == track_bindings.end() || !bound->second.enabled) continue;
-        if (std::optional<TrackValue> value = track.frames.fetch(time_position))
-          pose_.add_bound_value(bound->second.target, BoundValue{track.binding, *value});
+      resolve_bindings(tracks);
+      for (usize i = 0; i < tracks.size(); ++i) {
+        const ResolvedBinding& bound = resolved_[i];
+        if (!bound.enabled) continue;
+        if (std::optional<TrackValue> value = tracks[i].frames.fetch(time_position))
+          pose_.add_bound_value(bound.target, BoundValue{tracks[i].binding, *value});
       }
     });
     const f32 old_time = time_position;
@@ -300,6 +301,43 @@ class Animation {
       TORVU_FIELD(signals), TORVU_FIELD(root_motion_settings), TORVU_FIELD(max_event_capacity))
 
  private:
+  // The enabled binding of each track, by track position; `enabled` false for a track without one.
+  struct ResolvedBinding {
+    bool enabled = false;
+    H target;
+  };
+
+  // Refreshes `resolved_` unless the track ids and the bindings (keys and values, in the map's
+  // own order) are exactly those it was made from: comparing both in sequence is much cheaper
+  // than hashing every track id on every tick, and any change at all is seen.
+  void resolve_bindings(std::span<const Track> tracks) {
+    bool same = resolved_ids_.size() == tracks.size() && binding_snapshot_.size() == track_bindings.size();
+    for (usize i = 0; same && i < tracks.size(); ++i) same = resolved_ids_[i] == tracks[i].id;
+    if (same) {
+      usize i = 0;
+      for (const auto& [id, binding] : track_bindings) {
+        if (!(binding_snapshot_[i].first == id) || !(binding_snapshot_[i].second == binding)) {
+          same = false;
+          break;
+        }
+        ++i;
+      }
+    }
+    if (same) return;
+    binding_snapshot_.assign(track_bindings.begin(), track_bindings.end());
+    resolved_ids_.clear();
+    resolved_.clear();
+    for (const Track& track : tracks) {
+      resolved_ids_.push_back(track.id);
+      const auto bound = track_bindings.find(track.id);
+      if (bound == track_bindings.end()) {
+        resolved_.push_back(ResolvedBinding{});
+      } else {
+        resolved_.push_back(ResolvedBinding{bound->second.enabled, bound->second.target});
+      }
+    }
+  }
+
   // Turns the root's movement since the previous tick into root motion and pins the root to its
   // place at the start of the slice on the axes that are not ignored.
   void extract_root_motion(f32 old_time, std::span<const Track> tracks) {
@@ -365,6 +403,10 @@ class Animation {
   std::optional<RootMotion> root_motion_;
   AnimationPose<H> pose_;
   std::deque<AnimationEvent> events_;
+  // Caches of `tick`, rebuilt when the tracks or bindings change; never copied or saved.
+  std::vector<std::pair<Uuid, TrackBinding<H>>> binding_snapshot_;
+  std::vector<Uuid> resolved_ids_;
+  std::vector<ResolvedBinding> resolved_;
 };
 
 // The animations of one player, in a pool: handles stay valid until their animation is removed,
