@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "game/player_id_reflect.hpp"
 #include "torvu-core/reflect/visit_fields.hpp"
 
 namespace varlen::game {
@@ -10,8 +11,9 @@ std::string PlayerId::to_string() const { return *this == kNoPlayer ? "#?" : fmt
 
 std::string PlayerId::debug() const { return fmt::format("PlayerId({})", value); }
 
-torvu::VisitResult PlayerId::visit(std::string_view name, torvu::Visitor& visitor) {
-  return torvu::visit_fields(name, *this, visitor);
-}
-
 }  // namespace varlen::game
+
+torvu::VisitResult torvu::VisitTraits<varlen::game::PlayerId>::visit(std::string_view name,
+                                                                     varlen::game::PlayerId& value, Visitor& visitor) {
+  return torvu::visit_fields(name, value, visitor);
+}

@@ -7,7 +7,7 @@
 #include "game/json.hpp"
 
 namespace varlen::game {
-namespace {
+namespace axis_test {
 
 TEST(Degrees, JsonReadsAnyNumberAndWritesShortestOrNull) {
   struct Case {
@@ -32,5 +32,5 @@ TEST(Degrees, JsonReadsAnyNumberAndWritesShortestOrNull) {
   EXPECT_EQ(WorldPos(1, 2.5f, -3).debug(), "WorldPos(1.0, 2.5, -3.0)");
 }
 
-}  // namespace
+}  // namespace axis_test
 }  // namespace varlen::game

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 namespace varlen::game {
-namespace {
+namespace data_root_test {
 
 // Started elsewhere, the program moves to the folder of its executable when data/ is there.
 TEST(DataRoot, MovesToTheExecutableFolderWhenDataIsBesideIt) {
@@ -32,11 +32,11 @@ TEST(DataRoot, MovesToTheExecutableFolderWhenDataIsBesideIt) {
   if (made_data) std::filesystem::remove(exe_dir / "data");
 }
 
-}  // namespace
+}  // namespace data_root_test
 }  // namespace varlen::game
 
 namespace varlen::game {
-namespace {
+namespace data_root_test {
 
 // The switch is read once per process, so each value is tried in a child of its own.
 TEST(InputTraceDeathTest, OnlyExactlyOneSwitchesItOn) {
@@ -60,5 +60,5 @@ TEST(InputTraceDeathTest, OnlyExactlyOneSwitchesItOn) {
   }
 }
 
-}  // namespace
+}  // namespace data_root_test
 }  // namespace varlen::game

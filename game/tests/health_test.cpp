@@ -7,7 +7,7 @@
 #include "torvu-test/expect_panic.hpp"
 
 namespace varlen::game {
-namespace {
+namespace health_test {
 
 TEST(Hp, RefusesNegativeAndNonFiniteAmounts) {
   EXPECT_EQ(Hp(0.0f).get(), 0.0f);
@@ -25,5 +25,5 @@ TEST(Damage, RefusesNegativeAndNonFiniteAmounts) {
   EXPECT_PANIC((void)Damage(std::nanf("")), "Damage::new: must be finite and non-negative, got NaN");
 }
 
-}  // namespace
+}  // namespace health_test
 }  // namespace varlen::game

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace varlen::game::json {
-namespace {
+namespace json_test {
 
 TEST(Json, ParsesAndKeepsRepeatedKeysInOrder) {
   auto value = parse(R"( {"a": 1, "b": [true, null, "x\u00e9\ud83d\ude00"], "a": -2.5e1} )");
@@ -58,5 +58,5 @@ TEST(Json, TypedReadsExplainWhatWasWrong) {
   EXPECT_EQ(read_bool(*parse("{}")).error().message, "invalid type: map, expected a boolean");
 }
 
-}  // namespace
+}  // namespace json_test
 }  // namespace varlen::game::json

@@ -1,5 +1,7 @@
 #include "game/player_id.hpp"
 
+#include "game/player_id_reflect.hpp"
+
 #include <gtest/gtest.h>
 
 #include "torvu-core/reflect/reflect.hpp"
@@ -7,7 +9,7 @@
 #include "torvu-core/visitor/visitor.hpp"
 
 namespace varlen::game {
-namespace {
+namespace player_id_test {
 
 TEST(PlayerId, Texts) {
   EXPECT_EQ(PlayerId(1).to_string(), "#1");
@@ -45,13 +47,13 @@ TEST(PlayerId, SetTakesOnlyAnotherPlayerId) {
 TEST(PlayerId, SavesTheNumberUnderZeroAndReadsItBack) {
   torvu::Visitor writer;
   PlayerId id(42);
-  ASSERT_TRUE(id.visit("Key", writer));
+  ASSERT_TRUE(torvu::visit("Key", id, writer));
   auto bytes = writer.save_binary_to_vec();
   ASSERT_TRUE(bytes);
   auto reader = torvu::Visitor::load_from_memory(*bytes);
   ASSERT_TRUE(reader);
   PlayerId back;
-  ASSERT_TRUE(back.visit("Key", *reader));
+  ASSERT_TRUE(torvu::visit("Key", back, *reader));
   EXPECT_EQ(back, id);
   // The number sits in a u32 field "0" of the region.
   auto region = reader->enter_region("Key");
@@ -61,5 +63,5 @@ TEST(PlayerId, SavesTheNumberUnderZeroAndReadsItBack) {
   EXPECT_EQ(raw, 42u);
 }
 
-}  // namespace
+}  // namespace player_id_test
 }  // namespace varlen::game

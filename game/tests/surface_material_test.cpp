@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace varlen::game {
-namespace {
+namespace surface_material_test {
 
 TEST(SurfaceMaterial, CopySuffix) {
   const std::pair<std::string_view, std::string_view> cases[] = {
@@ -76,5 +76,5 @@ TEST(SurfaceMaterial, WallbangSoftness) {
   }
 }
 
-}  // namespace
+}  // namespace surface_material_test
 }  // namespace varlen::game

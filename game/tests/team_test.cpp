@@ -6,7 +6,7 @@
 #include "game/json.hpp"
 
 namespace varlen::game {
-namespace {
+namespace team_test {
 
 TEST(Team, NamesAndJson) {
   EXPECT_EQ(team_name(Team::Spectator), "Spectator");
@@ -44,5 +44,5 @@ TEST(GameMode, WireOrderAndNames) {
   EXPECT_EQ(game_mode_name(GameMode::Comp), "Comp");
 }
 
-}  // namespace
+}  // namespace team_test
 }  // namespace varlen::game

@@ -8,7 +8,7 @@
 #include "torvu-test/expect_panic.hpp"
 
 namespace varlen::game {
-namespace {
+namespace time_units_test {
 
 TEST(SecondsF64, AcceptsFiniteDurationsAndStopsOnOthers) {
   EXPECT_EQ(SecondsF64(0.0).get(), 0.0);
@@ -31,5 +31,5 @@ TEST(Tick, TextAndTickLength) {
   EXPECT_EQ(ticks, 1921);
 }
 
-}  // namespace
+}  // namespace time_units_test
 }  // namespace varlen::game

@@ -5,7 +5,7 @@
 #include <cmath>
 
 namespace varlen::game {
-namespace {
+namespace tuning_test {
 
 class Tuning : public ::testing::Test {
  protected:
@@ -70,5 +70,5 @@ TEST_F(Tuning, ConsoleListing) {
   EXPECT_TRUE(tunable_listing("nothing").empty());
 }
 
-}  // namespace
+}  // namespace tuning_test
 }  // namespace varlen::game

@@ -1,15 +1,13 @@
 #pragma once
 
 // The number the server gives a player for as long as the player stays connected. The
-// persistent identity of a player is the client id text, not this number.
+// persistent identity of a player is the client id text, not this number. Its reflection and
+// saved form are in player_id_reflect.hpp.
 #include <compare>
 #include <functional>
 #include <string>
 
 #include "game/scalars.hpp"
-#include "torvu-core/reflect/record.hpp"
-#include "torvu-core/reflect/scalars.hpp"
-#include "torvu-core/visitor/visitor.hpp"
 
 namespace varlen::game {
 
@@ -25,14 +23,6 @@ struct PlayerId {
   std::string to_string() const;
   // "PlayerId(7)"
   std::string debug() const;
-
-  // A region under `name` holding the number as the u32 field "0".
-  torvu::VisitResult visit(std::string_view name, torvu::Visitor& visitor);
-
-  TORVU_REFLECT(PlayerId, "game::player_id::PlayerId", "game",
-                torvu::reflect_doc(" A player number that the server assigns for as long as the player stays "
-                                   "connected, counting from 1; the persistent identity is the client id text."),
-                TORVU_FIELD_NAMED("0", value))
 };
 
 // No player: the number the server itself speaks under.

@@ -7,7 +7,7 @@
 #include "game/protocol/codec.hpp"
 
 namespace varlen::game::protocol {
-namespace {
+namespace career_test {
 
 CareerCard sample_card() {
   CareerCard c;
@@ -153,5 +153,5 @@ TEST(CareerText, DebugForms) {
   EXPECT_NE(sample_card().debug().find("clutch_won_by: [1, 2, 0, 0, 0]"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace career_test
 }  // namespace varlen::game::protocol

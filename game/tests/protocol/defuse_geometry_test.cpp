@@ -5,7 +5,7 @@
 #include <numbers>
 
 namespace varlen::game::protocol {
-namespace {
+namespace defuse_geometry_test {
 
 TEST(DefuseGeometry, DistanceAndFacing) {
   const f32 pi = std::numbers::pi_v<f32>;
@@ -29,5 +29,5 @@ TEST(DefuseGeometry, DistanceAndFacing) {
   EXPECT_TRUE(is_within_defuse_geometry({10, 2, 10}, {10, 2, 11}, 0));
 }
 
-}  // namespace
+}  // namespace defuse_geometry_test
 }  // namespace varlen::game::protocol

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace varlen::game::protocol {
-namespace {
+namespace kill_feed_test {
 
 using Spans = std::vector<CharSpan>;
 
@@ -90,5 +90,5 @@ TEST(KillFeed, WeaponNames) {
   EXPECT_EQ(kill_feed_weapon_label(12), "?");
 }
 
-}  // namespace
+}  // namespace kill_feed_test
 }  // namespace varlen::game::protocol

@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace varlen::game::protocol {
-namespace {
+namespace network_socket_test {
 
 using Bytes = std::vector<u8>;
 
@@ -126,5 +126,5 @@ TEST(SocketAddress, ParsesAndPrintsBothFamilies) {
   EXPECT_FALSE(SocketAddress::parse("::1:80"));
 }
 
-}  // namespace
+}  // namespace network_socket_test
 }  // namespace varlen::game::protocol

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace varlen::game::protocol {
-namespace {
+namespace player_name_test {
 
 TEST(SanitizePlayerName, Cases) {
   struct Case {
@@ -23,5 +23,5 @@ TEST(SanitizePlayerName, Cases) {
   for (const Case& c : cases) EXPECT_EQ(sanitize_player_name(c.in), c.out) << c.in;
 }
 
-}  // namespace
+}  // namespace player_name_test
 }  // namespace varlen::game::protocol

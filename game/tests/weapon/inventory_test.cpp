@@ -6,7 +6,7 @@
 #include "torvu-test/expect_panic.hpp"
 
 namespace varlen::game {
-namespace {
+namespace inventory_test {
 
 WeaponInventory armed(std::optional<WeaponType> pistol, std::optional<WeaponType> primary,
                       std::vector<WeaponType> utilities = {}) {
@@ -169,5 +169,5 @@ TEST(WeaponInventory, WireFormLeavesTheSelectionOut) {
   EXPECT_EQ(back->current_slot, WeaponSlot::Primary);
 }
 
-}  // namespace
+}  // namespace inventory_test
 }  // namespace varlen::game

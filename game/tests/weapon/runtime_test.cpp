@@ -6,7 +6,7 @@
 #include "torvu-test/expect_panic.hpp"
 
 namespace varlen::game {
-namespace {
+namespace runtime_test {
 
 TEST(WeaponDefs, TableMatchesTheTypes) {
   for (u32 i = 0; i < kWeaponTypeCount; ++i) {
@@ -138,5 +138,5 @@ TEST(Weapon, WireFormIsTypeCountsAndChamber) {
             protocol::WireError::Kind::InvalidBool);
 }
 
-}  // namespace
+}  // namespace runtime_test
 }  // namespace varlen::game

@@ -3,7 +3,9 @@
 // A value held in its own allocation, copied deeply: how a message holds the message its reliable
 // envelope carries.
 #include <memory>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace varlen::game::protocol {
 
@@ -32,5 +34,11 @@ class Box {
   // Null only in a moved-from box, which may be assigned to or destroyed and nothing else.
   std::unique_ptr<T> value_;
 };
+
+// Whether T is one of the alternatives of the variant V.
+template <class T, class V>
+inline constexpr bool is_alternative_v = false;
+template <class T, class... Alt>
+inline constexpr bool is_alternative_v<T, std::variant<Alt...>> = (std::is_same_v<T, Alt> || ...);
 
 }  // namespace varlen::game::protocol
