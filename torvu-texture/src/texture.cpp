@@ -1,12 +1,11 @@
 #include "torvu-texture/texture.hpp"
 
-#include <stb_image.h>
-
-#include <climits>
 #include <cstring>
+#include <limits>
 
 #include <fmt/format.h>
 
+#include "torvu-core/io.hpp"
 #include "torvu-core/visitor/visit_blob.hpp"
 
 namespace torvu {
@@ -15,13 +14,13 @@ namespace texture_cpp {
 
 // The sampler enumerations are saved as a region holding their identifier.
 template <class E>
-VisitResult visit_enum_id(std::string_view name, E& value, Visitor& visitor, u32 count) {
+VisitResult visit_enum_id(std::string_view name, E& value, Visitor& visitor, u32 count, std::string_view type) {
   auto region = visitor.enter_region(name);
   if (!region) return std::unexpected(std::move(region).error());
   u32 id = static_cast<u32>(value);
   TORVU_VISIT_TRY(torvu::visit("Id", id, visitor));
   if (visitor.is_reading()) {
-    if (id >= count) return std::unexpected(VisitError::user(fmt::format("Invalid id {} of `{}`", id, name)));
+    if (id >= count) return std::unexpected(VisitError::user(fmt::format("Unknown ID for type `{}`: `{}`", type, id)));
     value = static_cast<E>(id);
   }
   return {};
@@ -60,27 +59,44 @@ VisitResult visit_kind(std::string_view name, TextureKind& kind, Visitor& visito
       kind.value);
 }
 
-// Texels of level 0, or none when the count overflows.
-std::optional<u64> texel_count(const TextureKind& kind) {
-  return std::visit(
-      [](const auto& dims) -> std::optional<u64> {
-        using D = std::decay_t<decltype(dims)>;
-        if constexpr (std::is_same_v<D, TextureKind::Line>) {
-          return u64(dims.length);
-        } else if constexpr (std::is_same_v<D, TextureKind::Rectangle>) {
-          return u64(dims.width) * dims.height;
-        } else if constexpr (std::is_same_v<D, TextureKind::Cube>) {
-          return u64(dims.size) * dims.size * 6;
-        } else {
-          const u64 area = u64(dims.width) * dims.height;
-          if (dims.depth != 0 && area > ~u64(0) / dims.depth) return std::nullopt;
-          return area * dims.depth;
-        }
-      },
-      kind.value);
+u64 ceil4(u64 n) { return (n + 3) / 4; }
+
+u32 level_dim(u32 d, u32 level) {
+  if (d == 0) return 0;
+  return level >= 32 ? 1 : std::max<u32>(d >> level, 1);
 }
 
 }  // namespace texture_cpp
+
+TextureKind TextureKind::level(u32 level) const {
+  using texture_cpp::level_dim;
+  return std::visit(
+      [&](const auto& dims) -> TextureKind {
+        using D = std::decay_t<decltype(dims)>;
+        if constexpr (std::is_same_v<D, Line>) {
+          return line(level_dim(dims.length, level));
+        } else if constexpr (std::is_same_v<D, Rectangle>) {
+          return rectangle(level_dim(dims.width, level), level_dim(dims.height, level));
+        } else if constexpr (std::is_same_v<D, Cube>) {
+          return cube(level_dim(dims.size, level));
+        } else {
+          return volume(level_dim(dims.width, level), level_dim(dims.height, level), level_dim(dims.depth, level));
+        }
+      },
+      value);
+}
+
+bool is_block_compressed(TexturePixelKind kind) {
+  switch (kind) {
+    case TexturePixelKind::DXT1RGB:
+    case TexturePixelKind::DXT1RGBA:
+    case TexturePixelKind::DXT3RGBA:
+    case TexturePixelKind::DXT5RGBA:
+    case TexturePixelKind::R8RGTC:
+    case TexturePixelKind::RG8RGTC: return true;
+    default: return false;
+  }
+}
 
 usize pixel_size(TexturePixelKind kind) {
   switch (kind) {
@@ -105,9 +121,53 @@ usize pixel_size(TexturePixelKind kind) {
     case TexturePixelKind::RGBA16: return 8;
     case TexturePixelKind::RGB32F: return 12;
     case TexturePixelKind::RGBA32F: return 16;
-    default: return 0;
+    case TexturePixelKind::DXT1RGB:
+    case TexturePixelKind::DXT1RGBA:
+    case TexturePixelKind::R8RGTC: return 8;
+    case TexturePixelKind::DXT3RGBA:
+    case TexturePixelKind::DXT5RGBA:
+    case TexturePixelKind::RG8RGTC: return 16;
   }
+  return 0;
 }
+
+std::optional<u32> bytes_in_mip_level(const TextureKind& kind, TexturePixelKind pixel_kind) {
+  using texture_cpp::ceil4;
+  // Three 32-bit dimensions and a pixel size always fit in 128 bits.
+  using Wide = unsigned __int128;
+  const Wide s = pixel_size(pixel_kind);
+  const bool blocks = is_block_compressed(pixel_kind);
+  const auto d = [&](u32 n) -> Wide { return blocks ? ceil4(n) : u64(n); };
+  const Wide size = std::visit(
+      [&](const auto& dims) -> Wide {
+        using D = std::decay_t<decltype(dims)>;
+        if constexpr (std::is_same_v<D, TextureKind::Line>) {
+          return d(dims.length) * s;
+        } else if constexpr (std::is_same_v<D, TextureKind::Rectangle>) {
+          return d(dims.width) * d(dims.height) * s;
+        } else if constexpr (std::is_same_v<D, TextureKind::Cube>) {
+          return d(dims.size) * d(dims.size) * 6 * s;
+        } else {
+          return d(dims.width) * d(dims.height) * d(dims.depth) * s;
+        }
+      },
+      kind.value);
+  if (size > std::numeric_limits<u32>::max()) return std::nullopt;
+  return static_cast<u32>(size);
+}
+
+std::optional<u64> bytes_in_mip_chain(const TextureKind& kind, TexturePixelKind pixel_kind, u32 mip_count) {
+  u64 total = 0;
+  for (u32 level = 0; level < mip_count; ++level) {
+    const std::optional<u32> size = bytes_in_mip_level(kind.level(level), pixel_kind);
+    if (!size) return std::nullopt;
+    total += *size;
+    if (total > std::numeric_limits<u32>::max()) return std::nullopt;
+  }
+  return total;
+}
+
+TextureError TextureError::io(std::error_code code) { return TextureError(Kind::Io, io::io_error_text(code)); }
 
 std::string TextureError::to_string() const {
   switch (kind_) {
@@ -129,30 +189,9 @@ std::string TextureError::debug() const {
   return {};
 }
 
-std::expected<Texture, TextureError> Texture::load_from_memory(std::span<const u8> data,
-                                                               const TextureImportOptions& options) {
-  if (data.size() > static_cast<usize>(INT_MAX)) return std::unexpected(TextureError::unsupported_format());
-  int width = 0;
-  int height = 0;
-  int channels = 0;
-  stbi_uc* pixels = stbi_load_from_memory(data.data(), static_cast<int>(data.size()), &width, &height, &channels, 4);
-  if (pixels == nullptr) {
-    const char* reason = stbi_failure_reason();
-    return std::unexpected(TextureError::image(reason != nullptr ? reason : "unknown image format"));
-  }
-  Texture texture;
-  texture.kind = TextureKind::rectangle(static_cast<u32>(width), static_cast<u32>(height));
-  texture.pixel_kind = TexturePixelKind::RGBA8;
-  texture.bytes.assign(pixels, pixels + usize(width) * usize(height) * 4);
-  stbi_image_free(pixels);
-  texture.apply_import_options(options);
-  return texture;
-}
-
 std::optional<Texture> Texture::from_bytes(TextureKind kind, TexturePixelKind pixel_kind, std::vector<u8> bytes) {
-  const usize size = pixel_size(pixel_kind);
-  const std::optional<u64> texels = texture_cpp::texel_count(kind);
-  if (size == 0 || !texels || *texels > ~u64(0) / size || *texels * size != bytes.size()) return std::nullopt;
+  const std::optional<u32> size = bytes_in_mip_level(kind, pixel_kind);
+  if (!size || *size != bytes.size()) return std::nullopt;
   Texture texture;
   texture.kind = kind;
   texture.pixel_kind = pixel_kind;
@@ -167,16 +206,57 @@ void Texture::apply_import_options(const TextureImportOptions& options) {
   t_wrap_mode = options.t_wrap_mode;
   r_wrap_mode = options.r_wrap_mode;
   anisotropy = options.anisotropy;
-  base_level = options.base_level;
-  max_level = options.max_level;
+  base_level = static_cast<usize>(options.base_level);
+  max_level = static_cast<usize>(options.max_level);
   min_lod = options.min_lod;
   max_lod = options.max_lod;
   lod_bias = options.lod_bias;
   ++sampler_properties_modifications;
 }
 
+void Texture::set_minification_filter(TextureMinificationFilter filter) {
+  minification_filter = filter;
+  ++sampler_properties_modifications;
+}
+void Texture::set_magnification_filter(TextureMagnificationFilter filter) {
+  magnification_filter = filter;
+  ++sampler_properties_modifications;
+}
+void Texture::set_s_wrap_mode(TextureWrapMode mode) {
+  s_wrap_mode = mode;
+  ++sampler_properties_modifications;
+}
+void Texture::set_t_wrap_mode(TextureWrapMode mode) {
+  t_wrap_mode = mode;
+  ++sampler_properties_modifications;
+}
+void Texture::set_r_wrap_mode(TextureWrapMode mode) {
+  r_wrap_mode = mode;
+  ++sampler_properties_modifications;
+}
+void Texture::set_anisotropy(f32 value) {
+  anisotropy = value;
+  ++sampler_properties_modifications;
+}
+void Texture::set_lod(f32 min, f32 max, f32 bias) {
+  min_lod = min;
+  max_lod = max;
+  lod_bias = bias;
+  ++sampler_properties_modifications;
+}
+void Texture::set_levels(usize base, usize max) {
+  base_level = base;
+  max_level = max;
+  ++sampler_properties_modifications;
+}
+
+std::vector<u8>& Texture::modify_bytes() {
+  ++modifications_counter;
+  return bytes;
+}
+
 std::optional<std::vector<f32>> Texture::data_of_type_f32() const {
-  if (pixel_size(pixel_kind) != 4) return std::nullopt;
+  if (pixel_size(pixel_kind) != 4 || is_block_compressed(pixel_kind)) return std::nullopt;
   std::vector<f32> out(bytes.size() / 4);
   if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * 4);
   return out;
@@ -185,6 +265,14 @@ std::optional<std::vector<f32>> Texture::data_of_type_f32() const {
 std::optional<std::span<const u8>> Texture::data_of_type_u8() const {
   if (pixel_size(pixel_kind) != 1) return std::nullopt;
   return std::span<const u8>(bytes);
+}
+
+std::optional<std::span<const u8>> Texture::mip_level_data(u32 level) const {
+  if (level >= mip_count) return std::nullopt;
+  const std::optional<u64> start = bytes_in_mip_chain(kind, pixel_kind, level);
+  const std::optional<u32> size = bytes_in_mip_level(kind.level(level), pixel_kind);
+  if (!start || !size || *start + *size > bytes.size()) return std::nullopt;
+  return std::span<const u8>(bytes).subspan(static_cast<usize>(*start), *size);
 }
 
 std::pair<u32, u32> Texture::rectangle_size() const {
@@ -198,27 +286,35 @@ VisitResult Texture::visit(std::string_view name, Visitor& visitor) {
   u32 pixel_id = static_cast<u32>(pixel_kind);
   TORVU_VISIT_TRY(torvu::visit("KindId", pixel_id, visitor));
   if (visitor.is_reading()) {
-    if (pixel_id > static_cast<u32>(TexturePixelKind::SRGB8)) {
-      return std::unexpected(VisitError::user(fmt::format("Invalid texture pixel kind {}!", pixel_id)));
+    if (pixel_id >= kTexturePixelKindCount) {
+      return std::unexpected(VisitError::user(fmt::format("Invalid texture kind {}!", pixel_id)));
     }
     pixel_kind = static_cast<TexturePixelKind>(pixel_id);
   }
-  TORVU_VISIT_TRY(texture_cpp::visit_enum_id("MinificationFilter", minification_filter, visitor, 6));
-  TORVU_VISIT_TRY(texture_cpp::visit_enum_id("MagnificationFilter", magnification_filter, visitor, 2));
+  TORVU_VISIT_TRY(texture_cpp::visit_enum_id("MinificationFilter", minification_filter, visitor, 6,
+                                             "TextureMinificationFilter"));
+  TORVU_VISIT_TRY(texture_cpp::visit_enum_id("MagnificationFilter", magnification_filter, visitor, 2,
+                                             "TextureMagnificationFilter"));
   TORVU_VISIT_TRY(torvu::visit("Anisotropy", anisotropy, visitor));
-  TORVU_VISIT_TRY(texture_cpp::visit_enum_id("SWrapMode", s_wrap_mode, visitor, 5));
-  TORVU_VISIT_TRY(texture_cpp::visit_enum_id("TWrapMode", t_wrap_mode, visitor, 5));
-  TORVU_VISIT_TRY(texture_cpp::visit_enum_id("RWrapMode", r_wrap_mode, visitor, 5));
+  TORVU_VISIT_TRY(texture_cpp::visit_enum_id("SWrapMode", s_wrap_mode, visitor, 5, "TextureWrapMode"));
+  TORVU_VISIT_TRY(texture_cpp::visit_enum_id("TWrapMode", t_wrap_mode, visitor, 5, "TextureWrapMode"));
+  TORVU_VISIT_TRY(texture_cpp::visit_enum_id("RWrapMode", r_wrap_mode, visitor, 5, "TextureWrapMode"));
   TORVU_VISIT_TRY(torvu::visit("MipCount", mip_count, visitor));
   TORVU_VISIT_TRY(texture_cpp::visit_kind("Kind", kind, visitor));
   PodVecView<u8> data(bytes);
   TORVU_VISIT_TRY(data.visit("Data", visitor));
-  usize base = static_cast<usize>(base_level);
-  usize max = static_cast<usize>(max_level);
-  TORVU_VISIT_TRY(torvu::visit("BaseLevel", base, visitor));
-  TORVU_VISIT_TRY(torvu::visit("MaxLevel", max, visitor));
-  base_level = base;
-  max_level = max;
+  if (visitor.is_reading() && !bytes.empty()) {
+    // A texture without pixel data (a render target) is fine; any other data must be exactly
+    // its levels, or the renderer would read past it.
+    const std::optional<u64> expected = bytes_in_mip_chain(kind, pixel_kind, mip_count);
+    if (!expected || *expected != bytes.size()) {
+      return std::unexpected(VisitError::user(
+          fmt::format("Texture data of {} bytes does not match its kind, pixel kind and {} mip levels ({} bytes)",
+                      bytes.size(), mip_count, expected ? fmt::format("{}", *expected) : std::string("too many"))));
+    }
+  }
+  TORVU_VISIT_TRY(torvu::visit("BaseLevel", base_level, visitor));
+  TORVU_VISIT_TRY(torvu::visit("MaxLevel", max_level, visitor));
   TORVU_VISIT_TRY(torvu::visit("MinLod", min_lod, visitor));
   TORVU_VISIT_TRY(torvu::visit("MaxLod", max_lod, visitor));
   return torvu::visit("LodBias", lod_bias, visitor);

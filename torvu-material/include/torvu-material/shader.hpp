@@ -1,64 +1,21 @@
 #pragma once
 
-// Shaders: a definition read from its text (the readable record notation) with the shader's
-// name, its resources (textures with their fallbacks, property groups with typed defaults,
-// each at a binding point; the types are the GPU layer's) and its render passes (render state
-// and the GLSL of both stages), and the `Shader` resource data that holds one.
+// The `Shader` resource data: a parsed shader definition and the shared slot through which the
+// renderer's shader cache finds the programs it compiled for it.
+#include <atomic>
 #include <expected>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
-#include <vector>
 
-#include <glm/mat2x2.hpp>
-#include <glm/mat3x3.hpp>
-#include <glm/mat4x4.hpp>
-#include <glm/vec2.hpp>
-#include <glm/vec3.hpp>
-#include <glm/vec4.hpp>
-
-#include "torvu-core/color.hpp"
 #include "torvu-core/io.hpp"
 #include "torvu-core/notation/error.hpp"
-#include "torvu-core/reflect/record.hpp"
-#include "torvu-graphics/draw_parameters.hpp"
-#include "torvu-graphics/gpu_program.hpp"
+#include "torvu-material/shader_definition.hpp"
 #include "torvu-resource/resource.hpp"
 #include "torvu-resource/resource_data.hpp"
 
 namespace torvu {
-
-struct RenderPassDefinition {
-  std::string name;
-  DrawParameters draw_parameters;
-  std::string vertex_shader;
-  // The line of the definition text on which the source's first line stands (the line of its
-  // opening quote); a program built from it takes `vertex_shader_line - 1` as its line offset,
-  // so that compiler messages name lines of the file.
-  i64 vertex_shader_line = 0;
-  std::string fragment_shader;
-  i64 fragment_shader_line = 0;
-  friend bool operator==(const RenderPassDefinition&, const RenderPassDefinition&) = default;
-};
-
-struct ShaderDefinition {
-  std::string name;
-  std::vector<RenderPassDefinition> passes;
-  std::vector<ShaderResourceDefinition> resources;
-  std::vector<std::string> disabled_passes;
-
-  // Reads a whole definition text. Fields of a record may come in any order; unknown fields
-  // are skipped; a record may carry its own type name and no other.
-  static std::expected<ShaderDefinition, NotationError> from_str(std::string_view text);
-
-  const RenderPassDefinition* find_pass(std::string_view name) const;
-  const ShaderResourceDefinition* find_resource(std::string_view name) const;
-  // The property `property` of the property group `group`, or null.
-  const ShaderProperty* find_property(std::string_view group, std::string_view property) const;
-
-  friend bool operator==(const ShaderDefinition&, const ShaderDefinition&) = default;
-};
 
 class ShaderError {
  public:
@@ -69,9 +26,10 @@ class ShaderError {
   static ShaderError not_utf8() { return ShaderError(Kind::NotUtf8Source, {}); }
 
   Kind kind() const { return kind_; }
-  // "A file load error has occurred {}", "A parsing error has occurred {}",
+  // "A file load error has occurred {:?}", "A parsing error has occurred {:?}",
   // "Bytes does not represent Utf8-encoded string."
   std::string to_string() const;
+  // Io(...), ParseError(...), NotUtf8Source.
   std::string debug() const;
 
  private:
@@ -80,28 +38,40 @@ class ShaderError {
   std::string text_;
 };
 
+// The index of the renderer's shader-cache entry; all bits set while there is none.
+using ShaderCacheIndex = std::shared_ptr<std::atomic<usize>>;
+inline constexpr usize kNoShaderCacheEntry = ~usize(0);
+
 // Not `ResourceDataOf`: the saved form is written by hand.
 class Shader final : public ReflectedAs<Shader, ResourceData> {
  public:
   static constexpr Uuid kTypeUuid = uuid_literal("f1346417-b726-492a-b80f-c02096c6c019");
 
   ShaderDefinition definition;
-  // The text the definition was read from.
-  std::string source;
+  // Shared, not copied, by copies, so that a copy draws with the same compiled passes.
+  ShaderCacheIndex cache_index = std::make_shared<std::atomic<usize>>(kNoShaderCacheEntry);
 
   Shader() = default;
+  explicit Shader(ShaderDefinition definition) : definition(std::move(definition)) {}
 
   // Valid UTF-8 definition text, parsed.
   static std::expected<Shader, ShaderError> from_string_bytes(std::span<const u8> bytes);
   static std::expected<Shader, ShaderError> from_str(std::string_view text);
 
   Uuid type_uuid() const override { return kTypeUuid; }
+  // The definition in the saved layout; the file is replaced whole or not at all.
+  std::expected<void, io::FileError> save(const std::filesystem::path& path) override;
+  bool can_be_saved() const override { return true; }
   std::unique_ptr<ResourceData> try_clone_box() const override { return std::make_unique<Shader>(*this); }
-  // Region `name` with the definition text under "Source"; reading parses it again.
+  // Region `name` holding the definition under "Definition"; every failure is returned.
   VisitResult visit(std::string_view name, Visitor& visitor) override;
 
   TORVU_REFLECT(Shader, "torvu_material::shader::Shader", "torvu-material",
-                reflect_doc(" Internal state of the shader."), TORVU_FIELD(source))
+                reflect_doc(" Internal state of the shader.\n\n # Notes\n\n Usually you don't need to access "
+                            "internals of the shader, but there sometimes could be a need to read shader "
+                            "definition, to get supported passes and properties."),
+                TORVU_FIELD(definition).doc(" Shader definition contains description of properties and render "
+                                            "passes."))
 };
 
 }  // namespace torvu

@@ -1,0 +1,260 @@
+#include "torvu-texture/mip.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "torvu-texture/compress.hpp"
+
+namespace torvu {
+
+namespace mip_cpp {
+
+enum class Component : u8 { U8, U16, F32 };
+
+struct Layout {
+  usize channels;
+  Component component;
+  // The last channel weights the others.
+  bool alpha;
+};
+
+std::optional<Layout> layout_of(TexturePixelKind kind) {
+  switch (kind) {
+    case TexturePixelKind::Luminance8: return Layout{1, Component::U8, false};
+    case TexturePixelKind::LuminanceAlpha8:
+    case TexturePixelKind::RG8: return Layout{2, Component::U8, true};
+    case TexturePixelKind::RGB8:
+    case TexturePixelKind::BGR8: return Layout{3, Component::U8, false};
+    case TexturePixelKind::RGBA8:
+    case TexturePixelKind::BGRA8: return Layout{4, Component::U8, true};
+    case TexturePixelKind::Luminance16:
+    case TexturePixelKind::R16: return Layout{1, Component::U16, false};
+    case TexturePixelKind::LuminanceAlpha16:
+    case TexturePixelKind::RG16: return Layout{2, Component::U16, true};
+    case TexturePixelKind::RGB16: return Layout{3, Component::U16, false};
+    case TexturePixelKind::RGBA16: return Layout{4, Component::U16, true};
+    case TexturePixelKind::RGB32F: return Layout{3, Component::F32, false};
+    case TexturePixelKind::RGBA32F: return Layout{4, Component::F32, true};
+    default: return std::nullopt;
+  }
+}
+
+f64 sinc(f64 x) {
+  if (x == 0.0) return 1.0;
+  x *= std::numbers::pi;
+  return std::sin(x) / x;
+}
+
+struct Filter {
+  f64 support;
+  f64 (*weight)(f64);
+};
+
+Filter filter_of(MipFilter filter) {
+  switch (filter) {
+    case MipFilter::Nearest: return {0.5, [](f64 x) { return (x >= -0.5 && x < 0.5) ? 1.0 : 0.0; }};
+    case MipFilter::Bilinear: return {1.0, [](f64 x) { return std::max(0.0, 1.0 - std::abs(x)); }};
+    case MipFilter::Hamming:
+      return {1.0, [](f64 x) {
+                x = std::abs(x);
+                if (x == 0.0) return 1.0;
+                if (x >= 1.0) return 0.0;
+                return sinc(x) * (0.46 + 0.54 * std::cos(std::numbers::pi * x));
+              }};
+    case MipFilter::CatmullRom:
+      return {2.0, [](f64 x) {
+                constexpr f64 a = -0.5;
+                x = std::abs(x);
+                if (x < 1.0) return ((a + 2.0) * x - (a + 3.0)) * x * x + 1.0;
+                if (x < 2.0) return (((x - 5.0) * x + 8.0) * x - 4.0) * a;
+                return 0.0;
+              }};
+    case MipFilter::Lanczos:
+      return {3.0, [](f64 x) { return (x > -3.0 && x < 3.0) ? sinc(x) * sinc(x / 3.0) : 0.0; }};
+  }
+  return {1.0, [](f64 x) { return std::max(0.0, 1.0 - std::abs(x)); }};
+}
+
+// The taps of each output sample along one axis, normalised to a sum of 1.
+struct Taps {
+  std::vector<u32> first;
+  std::vector<u32> count;
+  std::vector<f32> weights;  // `stride` per output sample
+  usize stride = 0;
+};
+
+Taps make_taps(u32 in, u32 out, const Filter& filter) {
+  const f64 scale = static_cast<f64>(in) / out;
+  const f64 filter_scale = std::max(scale, 1.0);
+  const f64 support = filter.support * filter_scale;
+  Taps taps;
+  taps.stride = static_cast<usize>(std::ceil(support)) * 2 + 1;
+  taps.first.resize(out);
+  taps.count.resize(out);
+  taps.weights.assign(static_cast<usize>(out) * taps.stride, 0.0f);
+  std::vector<f64> w(taps.stride);
+  for (u32 x = 0; x < out; ++x) {
+    const f64 center = (x + 0.5) * scale;
+    const i64 lo = std::max<i64>(static_cast<i64>(center - support + 0.5), 0);
+    const i64 hi = std::min<i64>(static_cast<i64>(center + support + 0.5), in);
+    const usize n = static_cast<usize>(std::clamp<i64>(hi - lo, 0, static_cast<i64>(taps.stride)));
+    f64 total = 0.0;
+    for (usize k = 0; k < n; ++k) {
+      w[k] = filter.weight((static_cast<f64>(lo + static_cast<i64>(k)) - center + 0.5) / filter_scale);
+      total += w[k];
+    }
+    taps.first[x] = static_cast<u32>(lo);
+    taps.count[x] = static_cast<u32>(n);
+    for (usize k = 0; k < n; ++k) {
+      taps.weights[x * taps.stride + k] = static_cast<f32>(total != 0.0 ? w[k] / total : 0.0);
+    }
+  }
+  return taps;
+}
+
+template <class T>
+constexpr f32 kMax = std::is_same_v<T, u8> ? 255.0f : std::is_same_v<T, u16> ? 65535.0f : 1.0f;
+
+template <class T>
+f32 load(const u8* p) {
+  T v;
+  std::memcpy(&v, p, sizeof(T));
+  return static_cast<f32>(v);
+}
+
+template <class T>
+void store(u8* p, f32 v) {
+  if constexpr (std::is_same_v<T, f32>) {
+    std::memcpy(p, &v, sizeof(f32));
+  } else {
+    const T q = static_cast<T>(std::clamp(v, 0.0f, kMax<T>) + 0.5f);
+    std::memcpy(p, &q, sizeof(T));
+  }
+}
+
+// Horizontal pass into floats (colour premultiplied by alpha), then vertical pass, then the
+// colour divided by alpha again and stored.
+template <class T, usize C, bool Alpha>
+std::vector<u8> resample(std::span<const u8> pixels, u32 width, u32 height, u32 new_width, u32 new_height,
+                         const Filter& filter) {
+  const Taps horizontal = make_taps(width, new_width, filter);
+  const Taps vertical = make_taps(height, new_height, filter);
+  const usize out_row = static_cast<usize>(new_width) * C;
+  std::vector<f32> temp(static_cast<usize>(height) * out_row);
+  std::vector<f32> row(static_cast<usize>(width) * C);
+  const f32 alpha_scale = 1.0f / kMax<T>;
+  for (u32 y = 0; y < height; ++y) {
+    const u8* src = pixels.data() + static_cast<usize>(y) * width * C * sizeof(T);
+    for (usize x = 0; x < width; ++x) {
+      f32 px[C];
+      for (usize c = 0; c < C; ++c) px[c] = load<T>(src + (x * C + c) * sizeof(T));
+      if constexpr (Alpha) {
+        const f32 a = px[C - 1] * alpha_scale;
+        for (usize c = 0; c + 1 < C; ++c) px[c] *= a;
+      }
+      for (usize c = 0; c < C; ++c) row[x * C + c] = px[c];
+    }
+    f32* dst = temp.data() + static_cast<usize>(y) * out_row;
+    for (u32 x = 0; x < new_width; ++x) {
+      f32 acc[C] = {};
+      const f32* w = horizontal.weights.data() + x * horizontal.stride;
+      const f32* in = row.data() + static_cast<usize>(horizontal.first[x]) * C;
+      for (u32 k = 0; k < horizontal.count[x]; ++k) {
+        for (usize c = 0; c < C; ++c) acc[c] += w[k] * in[k * C + c];
+      }
+      for (usize c = 0; c < C; ++c) dst[x * C + c] = acc[c];
+    }
+  }
+  std::vector<u8> out(static_cast<usize>(new_height) * out_row * sizeof(T));
+  std::vector<f32> line(out_row);
+  for (u32 y = 0; y < new_height; ++y) {
+    std::fill(line.begin(), line.end(), 0.0f);
+    const f32* w = vertical.weights.data() + y * vertical.stride;
+    for (u32 k = 0; k < vertical.count[y]; ++k) {
+      const f32* in = temp.data() + static_cast<usize>(vertical.first[y] + k) * out_row;
+      const f32 weight = w[k];
+      for (usize i = 0; i < out_row; ++i) line[i] += weight * in[i];
+    }
+    u8* dst = out.data() + static_cast<usize>(y) * out_row * sizeof(T);
+    for (usize x = 0; x < new_width; ++x) {
+      f32* px = line.data() + x * C;
+      if constexpr (Alpha) {
+        const f32 a = px[C - 1] * alpha_scale;
+        const f32 inverse = a > 0.0f ? 1.0f / a : 0.0f;
+        for (usize c = 0; c + 1 < C; ++c) px[c] *= inverse;
+      }
+      for (usize c = 0; c < C; ++c) store<T>(dst + (x * C + c) * sizeof(T), px[c]);
+    }
+  }
+  return out;
+}
+
+template <class T>
+std::vector<u8> resample_typed(const Layout& layout, std::span<const u8> pixels, u32 width, u32 height,
+                               u32 new_width, u32 new_height, const Filter& filter) {
+  switch (layout.channels) {
+    case 1: return resample<T, 1, false>(pixels, width, height, new_width, new_height, filter);
+    case 2: return resample<T, 2, true>(pixels, width, height, new_width, new_height, filter);
+    case 3: return resample<T, 3, false>(pixels, width, height, new_width, new_height, filter);
+    default: return resample<T, 4, true>(pixels, width, height, new_width, new_height, filter);
+  }
+}
+
+}  // namespace mip_cpp
+
+bool can_resample(TexturePixelKind kind) { return mip_cpp::layout_of(kind).has_value(); }
+
+std::optional<std::vector<u8>> resample_image(TexturePixelKind kind, std::span<const u8> pixels, u32 width,
+                                              u32 height, u32 new_width, u32 new_height, MipFilter filter) {
+  using namespace mip_cpp;
+  const std::optional<Layout> layout = layout_of(kind);
+  if (!layout || pixels.size() != static_cast<u64>(width) * height * pixel_size(kind)) return std::nullopt;
+  if (new_width == 0 || new_height == 0 || width == 0 || height == 0) return std::vector<u8>{};
+  const Filter f = filter_of(filter);
+  switch (layout->component) {
+    case Component::U8: return resample_typed<u8>(*layout, pixels, width, height, new_width, new_height, f);
+    case Component::U16: return resample_typed<u16>(*layout, pixels, width, height, new_width, new_height, f);
+    case Component::F32: return resample_typed<f32>(*layout, pixels, width, height, new_width, new_height, f);
+  }
+  return std::nullopt;
+}
+
+std::expected<MipChain, TextureError> build_mip_chain(TexturePixelKind kind, std::span<const u8> pixels, u32 width,
+                                                     u32 height, MipFilter filter, CompressionOptions compression) {
+  if (!can_resample(kind) || pixels.size() != static_cast<u64>(width) * height * pixel_size(kind)) {
+    return std::unexpected(TextureError::unsupported_format());
+  }
+  MipChain chain;
+  chain.pixel_kind = kind;
+  if (width == 0 || height == 0) return chain;
+  chain.bytes.reserve(pixels.size());
+  std::vector<u8> current(pixels.begin(), pixels.end());
+  u32 w = width;
+  u32 h = height;
+  while (true) {
+    if (chain.mip_count > 0) {
+      auto next = resample_image(kind, current, width, height, w, h, filter);
+      if (!next) return std::unexpected(TextureError::unsupported_format());
+      current = std::move(*next);
+      width = w;
+      height = h;
+    }
+    ++chain.mip_count;
+    std::optional<std::pair<std::vector<u8>, TexturePixelKind>> compressed;
+    if (compression != CompressionOptions::NoCompression) compressed = try_compress(kind, current, w, h, compression);
+    if (compressed) {
+      chain.bytes.insert(chain.bytes.end(), compressed->first.begin(), compressed->first.end());
+      chain.pixel_kind = compressed->second;
+    } else {
+      chain.bytes.insert(chain.bytes.end(), current.begin(), current.end());
+    }
+    if (w < 2 || h < 2) break;
+    w /= 2;
+    h /= 2;
+  }
+  return chain;
+}
+
+}  // namespace torvu
