@@ -28,7 +28,7 @@ Task<std::unique_ptr<BaseImportOptions>> TextureLoader::try_load_import_settings
 }
 
 std::unique_ptr<BaseImportOptions> TextureLoader::default_import_options() const {
-  return box_import_options(default_import_options_);
+  return box_import_options(TextureImportOptions{});
 }
 
 }  // namespace torvu

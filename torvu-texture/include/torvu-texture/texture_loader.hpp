@@ -23,6 +23,7 @@ class TextureLoader final : public ResourceLoader {
   Task<LoadResult> load(std::filesystem::path path, SharedResourceIo io) const override;
   Task<std::unique_ptr<BaseImportOptions>> try_load_import_settings(std::filesystem::path path,
                                                                     SharedResourceIo io) const override;
+  // The built-in defaults, whatever options this loader was made with.
   std::unique_ptr<BaseImportOptions> default_import_options() const override;
 
  private:
