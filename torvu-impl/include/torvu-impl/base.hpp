@@ -124,6 +124,10 @@ class Base {
   std::span<const ScriptRecord> scripts() const { return scripts_; }
   std::span<ScriptRecord> scripts_mut() { return scripts_; }
   void add_script(Script script) { scripts_.emplace_back(std::move(script)); }
+  // Drops the records of empty and removed slots (the script processing does this each step).
+  void compact_scripts() {
+    std::erase_if(scripts_, [](const ScriptRecord& r) { return !r.script || r.should_be_deleted; });
+  }
   // Empties the slot and marks its record; the script goes to the script processing, or, on a
   // node outside any graph, is destroyed at once with a warning. An index past the records is
   // ignored.

@@ -10,14 +10,24 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "torvu-core/reflect/optional.hpp"
 #include "torvu-core/reflect/record.hpp"
 #include "torvu-core/reflect/reflector.hpp"
+#include "torvu-core/sync.hpp"
 #include "torvu-core/uuid.hpp"
 #include "torvu-core/visitor/visitor.hpp"
+#include "torvu-impl/plugin/game_error.hpp"
 
 namespace torvu {
+
+struct Event;
+struct ScriptCallContext;
+struct ScriptMessageCallContext;
+struct ScriptDeinitCallContext;
+class ScriptMessagePayload;
 
 // What every script type implements.
 class ScriptTrait {
@@ -29,6 +39,14 @@ class ScriptTrait {
   // The script's own data under `name`.
   virtual VisitResult visit(std::string_view name, Visitor& visitor) = 0;
   virtual std::string debug(bool alternate = false) const = 0;
+
+  // Called by the engine's script processing; each may fail without stopping it.
+  virtual GameResult on_init(ScriptCallContext&) { return {}; }
+  virtual GameResult on_start(ScriptCallContext&) { return {}; }
+  virtual GameResult on_deinit(ScriptDeinitCallContext&) { return {}; }
+  virtual GameResult on_os_event(const Event&, ScriptCallContext&) { return {}; }
+  virtual GameResult on_update(ScriptCallContext&) { return {}; }
+  virtual GameResult on_message(ScriptMessagePayload&, ScriptMessageCallContext&) { return {}; }
 };
 
 // One script with the progress the script processing keeps for it.
@@ -101,9 +119,49 @@ class ScriptConstructorContainer {
   bool remove(const Uuid& type_uuid);
   usize len() const;
 
+  // Registers with the name of the code unit that defines the type: a plugin reload takes out
+  // the scripts and constructors of its own code unit.
+  bool add_with_assembly(Uuid type_uuid, std::string assembly_name, Constructor constructor) {
+    if (!add(type_uuid, std::move(constructor))) return false;
+    const auto lock = safe_lock(mutex_);
+    assemblies_[type_uuid] = std::move(assembly_name);
+    return true;
+  }
+  // The code unit's name given at registration; none for an unknown type or one without.
+  std::optional<std::string> assembly_name_of(const Uuid& type_uuid) const {
+    const auto lock = safe_lock(mutex_);
+    if (!constructors_.contains(type_uuid)) return std::nullopt;
+    const auto it = assemblies_.find(type_uuid);
+    if (it == assemblies_.end()) return std::nullopt;
+    return it->second;
+  }
+  // Removes the entry and hands it back with its code unit's name (to be put back with
+  // `add_with_assembly`, or `add` when it had none).
+  std::optional<std::pair<Constructor, std::optional<std::string>>> take(const Uuid& type_uuid) {
+    const auto lock = safe_lock(mutex_);
+    auto found = constructors_.find(type_uuid);
+    if (found == constructors_.end()) return std::nullopt;
+    std::pair<Constructor, std::optional<std::string>> entry{std::move(found->second), std::nullopt};
+    constructors_.erase(found);
+    if (auto name = assemblies_.find(type_uuid); name != assemblies_.end()) {
+      entry.second = std::move(name->second);
+      assemblies_.erase(name);
+    }
+    return entry;
+  }
+  std::vector<Uuid> uuids_of_assembly(std::string_view assembly_name) const {
+    const auto lock = safe_lock(mutex_);
+    std::vector<Uuid> uuids;
+    for (const auto& [uuid, name] : assemblies_) {
+      if (name == assembly_name && constructors_.contains(uuid)) uuids.push_back(uuid);
+    }
+    return uuids;
+  }
+
  private:
   mutable std::timed_mutex mutex_;
   std::map<Uuid, Constructor> constructors_;
+  std::map<Uuid, std::string> assemblies_;
 };
 
 }  // namespace torvu
