@@ -1,0 +1,70 @@
+#include "torvu-impl/engine/graphics_context.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "torvu-core/log.hpp"
+
+namespace torvu {
+
+std::shared_ptr<GraphicsServerConstructor> default_graphics_server_constructor() {
+  return std::make_shared<GraphicsServerConstructor>(
+      [](const GraphicsContextParams& params, ActiveEventLoop& event_loop, WindowAttributes attributes,
+         bool named_objects) -> std::expected<WindowAndServer, RenderError> {
+        GlContextRequest request{params.vsync, params.msaa_sample_count, named_objects};
+        auto window = event_loop.create_window(attributes, request);
+        if (!window) return std::unexpected(RenderError{std::move(window).error()});
+        Log::info(fmt::format("Created a window with an OpenGL {} context.", (*window)->gl_context_version()));
+        auto server = std::make_shared<GlFrameServer>((*window)->gl_proc_address_loader(), **window);
+        return WindowAndServer{std::move(*window), std::move(server)};
+      });
+}
+
+ClearRenderer::ClearRenderer(std::shared_ptr<FrameServer> server_, glm::uvec2 size,
+                             std::chrono::steady_clock::time_point now)
+    : server(std::move(server_)), frame_size(size) {
+  statistics.frame_start_time = now;
+  statistics.last_fps_commit_time = now;
+}
+
+void ClearRenderer::set_frame_size(u32 width, u32 height) {
+  frame_size = glm::uvec2(std::max(width, 1u), std::max(height, 1u));
+  server->set_frame_size(width, height);
+}
+
+const GraphicsContextParams& GraphicsContext::params() const {
+  return std::visit([](const auto& state) -> const GraphicsContextParams& { return state.params; }, value_);
+}
+
+std::optional<glm::uvec2> GraphicsContext::window_inner_size() const {
+  const auto* initialized = as_initialized();
+  if (!initialized) return std::nullopt;
+  return initialized->window->inner_size();
+}
+
+void GraphicsContext::release_initialized() {
+  if (auto* initialized = as_initialized()) {
+    // The renderer holds the server, whose GL objects need the window's context.
+    initialized->renderer.reset();
+    initialized->window.reset();
+  }
+}
+
+void GraphicsContext::set(InitializedGraphicsContext context) {
+  release_initialized();
+  value_ = std::move(context);
+}
+
+void GraphicsContext::set(UninitializedGraphicsContext context) {
+  release_initialized();
+  value_ = std::move(context);
+}
+
+std::string EngineError::debug() const {
+  if (const auto* sound = std::get_if<Sound>(&value)) return "Sound(" + sound->text + ")";
+  if (const auto* renderer = std::get_if<Renderer>(&value)) return "Renderer(" + renderer->error.debug() + ")";
+  return fmt::format("Custom({:?})", std::get<Custom>(value).text);
+}
+
+}  // namespace torvu

@@ -1,0 +1,39 @@
+#include "torvu-animation/track.hpp"
+#include "torvu-impl/engine/engine.hpp"
+#include "torvu-impl/model.hpp"
+#include "torvu-impl/resource/gltf/loader.hpp"
+#include "torvu-impl/resource/gltf/shader.hpp"
+#include "torvu-impl/resource/model/model_loader.hpp"
+#include "torvu-impl/surface_data.hpp"
+#include "torvu-material/built_in_shader.hpp"
+#include "torvu-material/material.hpp"
+#include "torvu-texture/texture_loader.hpp"
+
+namespace torvu {
+
+// The resource kinds whose libraries are not part of the engine yet (sound buffers, HRIR
+// spheres, fonts, styles, UI scenes, curves, tile sets) register here when they are.
+void initialize_resource_manager_loaders(const ResourceManager& resource_manager,
+                                         const std::shared_ptr<SerializationContext>& serialization_context,
+                                         const std::shared_ptr<DynTypeConstructorContainer>& dyn_type_constructors) {
+  // Built-ins first: a request for one of their ids never touches the file system.
+  resource_manager.add_built_in(standard_shader());
+  resource_manager.add_built_in(gltf::gltf_shader());
+  resource_manager.add_built_in(gltf::gltf_foliage_shader());
+
+  // Default data of every type that can be embedded in another resource.
+  resource_manager.add_constructor<Texture>();
+  resource_manager.add_constructor<Shader>();
+  resource_manager.add_constructor<Model>();
+  resource_manager.add_constructor<Material>();
+  resource_manager.add_constructor<SurfaceData>();
+  resource_manager.add_constructor<AnimationTracksData>();
+
+  const ModelImportOptions model_options{MaterialSearchOptions{MaterialSearchOptions::RecursiveUp{}}};
+  resource_manager.add_loader<GltfLoader>(resource_manager.downgrade(), model_options, false);
+  resource_manager.add_loader<ModelLoader>(resource_manager.downgrade(), serialization_context,
+                                           dyn_type_constructors, model_options);
+  resource_manager.add_loader<TextureLoader>();
+}
+
+}  // namespace torvu

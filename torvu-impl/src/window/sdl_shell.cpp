@@ -1,0 +1,426 @@
+#include "torvu-impl/window/sdl_shell.hpp"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "torvu-core/log.hpp"
+
+namespace torvu {
+
+namespace {
+
+Uint32 sdl_shell_user_event_type() {
+  static const Uint32 type = SDL_RegisterEvents(1);
+  return type;
+}
+
+std::optional<KeyCode> sdl_key_code(SDL_Scancode code) {
+  if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) {
+    return static_cast<KeyCode>(static_cast<u16>(KeyCode::KeyA) + (code - SDL_SCANCODE_A));
+  }
+  if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) {
+    return static_cast<KeyCode>(static_cast<u16>(KeyCode::Digit1) + (code - SDL_SCANCODE_1));
+  }
+  if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12) {
+    return static_cast<KeyCode>(static_cast<u16>(KeyCode::F1) + (code - SDL_SCANCODE_F1));
+  }
+  if (code >= SDL_SCANCODE_F13 && code <= SDL_SCANCODE_F24) {
+    return static_cast<KeyCode>(static_cast<u16>(KeyCode::F13) + (code - SDL_SCANCODE_F13));
+  }
+  if (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_9) {
+    return static_cast<KeyCode>(static_cast<u16>(KeyCode::Numpad1) + (code - SDL_SCANCODE_KP_1));
+  }
+  switch (code) {
+    case SDL_SCANCODE_0: return KeyCode::Digit0;
+    case SDL_SCANCODE_KP_0: return KeyCode::Numpad0;
+    case SDL_SCANCODE_RETURN: return KeyCode::Enter;
+    case SDL_SCANCODE_ESCAPE: return KeyCode::Escape;
+    case SDL_SCANCODE_BACKSPACE: return KeyCode::Backspace;
+    case SDL_SCANCODE_TAB: return KeyCode::Tab;
+    case SDL_SCANCODE_SPACE: return KeyCode::Space;
+    case SDL_SCANCODE_MINUS: return KeyCode::Minus;
+    case SDL_SCANCODE_EQUALS: return KeyCode::Equal;
+    case SDL_SCANCODE_LEFTBRACKET: return KeyCode::BracketLeft;
+    case SDL_SCANCODE_RIGHTBRACKET: return KeyCode::BracketRight;
+    case SDL_SCANCODE_BACKSLASH: return KeyCode::Backslash;
+    case SDL_SCANCODE_SEMICOLON: return KeyCode::Semicolon;
+    case SDL_SCANCODE_APOSTROPHE: return KeyCode::Quote;
+    case SDL_SCANCODE_GRAVE: return KeyCode::Backquote;
+    case SDL_SCANCODE_COMMA: return KeyCode::Comma;
+    case SDL_SCANCODE_PERIOD: return KeyCode::Period;
+    case SDL_SCANCODE_SLASH: return KeyCode::Slash;
+    case SDL_SCANCODE_CAPSLOCK: return KeyCode::CapsLock;
+    case SDL_SCANCODE_PRINTSCREEN: return KeyCode::PrintScreen;
+    case SDL_SCANCODE_SCROLLLOCK: return KeyCode::ScrollLock;
+    case SDL_SCANCODE_PAUSE: return KeyCode::Pause;
+    case SDL_SCANCODE_INSERT: return KeyCode::Insert;
+    case SDL_SCANCODE_HOME: return KeyCode::Home;
+    case SDL_SCANCODE_PAGEUP: return KeyCode::PageUp;
+    case SDL_SCANCODE_DELETE: return KeyCode::Delete;
+    case SDL_SCANCODE_END: return KeyCode::End;
+    case SDL_SCANCODE_PAGEDOWN: return KeyCode::PageDown;
+    case SDL_SCANCODE_RIGHT: return KeyCode::ArrowRight;
+    case SDL_SCANCODE_LEFT: return KeyCode::ArrowLeft;
+    case SDL_SCANCODE_DOWN: return KeyCode::ArrowDown;
+    case SDL_SCANCODE_UP: return KeyCode::ArrowUp;
+    case SDL_SCANCODE_NUMLOCKCLEAR: return KeyCode::NumLock;
+    case SDL_SCANCODE_KP_DIVIDE: return KeyCode::NumpadDivide;
+    case SDL_SCANCODE_KP_MULTIPLY: return KeyCode::NumpadMultiply;
+    case SDL_SCANCODE_KP_MINUS: return KeyCode::NumpadSubtract;
+    case SDL_SCANCODE_KP_PLUS: return KeyCode::NumpadAdd;
+    case SDL_SCANCODE_KP_ENTER: return KeyCode::NumpadEnter;
+    case SDL_SCANCODE_KP_PERIOD: return KeyCode::NumpadDecimal;
+    case SDL_SCANCODE_KP_EQUALS: return KeyCode::NumpadEqual;
+    case SDL_SCANCODE_NONUSBACKSLASH: return KeyCode::IntlBackslash;
+    case SDL_SCANCODE_APPLICATION: return KeyCode::ContextMenu;
+    case SDL_SCANCODE_LCTRL: return KeyCode::ControlLeft;
+    case SDL_SCANCODE_LSHIFT: return KeyCode::ShiftLeft;
+    case SDL_SCANCODE_LALT: return KeyCode::AltLeft;
+    case SDL_SCANCODE_LGUI: return KeyCode::SuperLeft;
+    case SDL_SCANCODE_RCTRL: return KeyCode::ControlRight;
+    case SDL_SCANCODE_RSHIFT: return KeyCode::ShiftRight;
+    case SDL_SCANCODE_RALT: return KeyCode::AltRight;
+    case SDL_SCANCODE_RGUI: return KeyCode::SuperRight;
+    case SDL_SCANCODE_AUDIONEXT: return KeyCode::MediaTrackNext;
+    case SDL_SCANCODE_AUDIOPREV: return KeyCode::MediaTrackPrevious;
+    case SDL_SCANCODE_AUDIOSTOP: return KeyCode::MediaStop;
+    case SDL_SCANCODE_AUDIOPLAY: return KeyCode::MediaPlayPause;
+    case SDL_SCANCODE_AUDIOMUTE: return KeyCode::AudioVolumeMute;
+    case SDL_SCANCODE_VOLUMEUP: return KeyCode::AudioVolumeUp;
+    case SDL_SCANCODE_VOLUMEDOWN: return KeyCode::AudioVolumeDown;
+    case SDL_SCANCODE_HELP: return KeyCode::Help;
+    case SDL_SCANCODE_COPY: return KeyCode::Copy;
+    case SDL_SCANCODE_CUT: return KeyCode::Cut;
+    case SDL_SCANCODE_PASTE: return KeyCode::Paste;
+    case SDL_SCANCODE_UNDO: return KeyCode::Undo;
+    case SDL_SCANCODE_FIND: return KeyCode::Find;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<MouseButton> sdl_mouse_button(Uint8 button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT: return MouseButton{MouseButton::Kind::Left, 0};
+    case SDL_BUTTON_RIGHT: return MouseButton{MouseButton::Kind::Right, 0};
+    case SDL_BUTTON_MIDDLE: return MouseButton{MouseButton::Kind::Middle, 0};
+    case SDL_BUTTON_X1: return MouseButton{MouseButton::Kind::Back, 0};
+    case SDL_BUTTON_X2: return MouseButton{MouseButton::Kind::Forward, 0};
+    default: return MouseButton{MouseButton::Kind::Other, button};
+  }
+}
+
+class SdlEventLoop;
+
+class SdlWindow final : public Window {
+ public:
+  SdlWindow(SdlEventLoop& loop, SDL_Window* window, SDL_GLContext context);
+  ~SdlWindow() override;
+
+  glm::uvec2 inner_size() const override {
+    int w = 0;
+    int h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return glm::uvec2(static_cast<u32>(std::max(w, 0)), static_cast<u32>(std::max(h, 0)));
+  }
+  std::optional<glm::ivec2> outer_position() const override {
+    int x = 0;
+    int y = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    return glm::ivec2(x, y);
+  }
+  std::string title() const override { return SDL_GetWindowTitle(window_); }
+  bool is_resizable() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_RESIZABLE) != 0; }
+  bool is_maximized() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0; }
+  bool is_decorated() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_BORDERLESS) == 0; }
+  std::optional<bool> is_visible() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0; }
+  void request_inner_size(glm::uvec2 size) override {
+    SDL_SetWindowSize(window_, static_cast<int>(size.x), static_cast<int>(size.y));
+  }
+  void request_redraw() override { redraw_requested = true; }
+  void swap_buffers() override { SDL_GL_SwapWindow(window_); }
+  GlProcAddressLoader gl_proc_address_loader() const override { return &SDL_GL_GetProcAddress; }
+  std::string gl_context_version() const override {
+    int major = 0;
+    int minor = 0;
+    int profile = 0;
+    SDL_GL_GetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, &major);
+    SDL_GL_GetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, &minor);
+    SDL_GL_GetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, &profile);
+    return fmt::format("{}.{}{}", major, minor, profile == SDL_GL_CONTEXT_PROFILE_ES ? " ES" : "");
+  }
+
+  Uint32 id() const { return SDL_GetWindowID(window_); }
+  bool redraw_requested = false;
+
+ private:
+  SdlEventLoop* loop_;
+  SDL_Window* window_;
+  SDL_GLContext context_;
+};
+
+class SdlEventLoop final : public EventLoop, public ActiveEventLoop {
+ public:
+  ~SdlEventLoop() override { SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS); }
+
+  std::expected<void, std::string> run(EventHandler handler) override;
+
+  void set_poll() override { poll_ = true; }
+  void exit() override { exiting_ = true; }
+  bool exiting() const override { return exiting_; }
+  std::expected<std::unique_ptr<Window>, std::string> create_window(const WindowAttributes& attributes,
+                                                                    const GlContextRequest& context) override;
+  std::optional<std::string> clipboard_text() const override {
+    if (!SDL_HasClipboardText()) return std::nullopt;
+    char* text = SDL_GetClipboardText();
+    std::string copy = text ? text : "";
+    SDL_free(text);
+    return copy;
+  }
+  void set_clipboard_text(std::string_view text) override { SDL_SetClipboardText(std::string(text).c_str()); }
+
+  std::vector<SdlWindow*> windows;
+
+ private:
+  void deliver(const SDL_Event& event, const SDL_Event* next, bool& consumed_next, EventHandler handler);
+  void emit(Event event, EventHandler handler) { handler(event, *this); }
+
+  bool poll_ = false;
+  bool exiting_ = false;
+  SDL_Keymod modifiers_ = KMOD_NONE;
+};
+
+SdlWindow::SdlWindow(SdlEventLoop& loop, SDL_Window* window, SDL_GLContext context)
+    : loop_(&loop), window_(window), context_(context) {
+  loop_->windows.push_back(this);
+}
+
+SdlWindow::~SdlWindow() {
+  std::erase(loop_->windows, this);
+  SDL_GL_DeleteContext(context_);
+  SDL_DestroyWindow(window_);
+}
+
+std::expected<std::unique_ptr<Window>, std::string> SdlEventLoop::create_window(const WindowAttributes& attributes,
+                                                                                const GlContextRequest& request) {
+  const glm::uvec2 size = attributes.inner_size.value_or(glm::uvec2(800, 600));
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (attributes.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  flags |= attributes.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+  if (attributes.maximized) flags |= SDL_WINDOW_MAXIMIZED;
+  if (!attributes.decorations) flags |= SDL_WINDOW_BORDERLESS;
+  const int x = attributes.position ? attributes.position->x : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+  const int y = attributes.position ? attributes.position->y : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  if (request.debug) SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_DEBUG_FLAG);
+  const auto make_window = [&] {
+    return SDL_CreateWindow(attributes.title.c_str(), x, y, static_cast<int>(size.x), static_cast<int>(size.y), flags);
+  };
+  const auto try_context = [&](int profile, int major, int minor, bool multisampled) -> std::pair<SDL_Window*, SDL_GLContext> {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, profile);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, major);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, minor);
+    const int samples = multisampled ? *request.msaa_sample_count : 0;
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 1 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 1 ? samples : 0);
+    SDL_Window* window = make_window();
+    if (window == nullptr) return {nullptr, nullptr};
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (context == nullptr) {
+      SDL_DestroyWindow(window);
+      return {nullptr, nullptr};
+    }
+    return {window, context};
+  };
+  const bool wants_samples = request.msaa_sample_count && *request.msaa_sample_count > 1;
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  // GL 3.3 core first, GL ES 3.0 second; a sample count the driver does not offer is dropped
+  // with a warning rather than failing the window.
+  for (const auto& [profile, major, minor] : {std::tuple{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3},
+                                             std::tuple{SDL_GL_CONTEXT_PROFILE_ES, 3, 0}}) {
+    if (wants_samples) std::tie(window, context) = try_context(profile, major, minor, true);
+    if (window == nullptr) {
+      if (wants_samples) {
+        Log::warn(fmt::format("{} samples of multisampling are not available ({}); the window is made without.",
+                              *request.msaa_sample_count, SDL_GetError()));
+      }
+      std::tie(window, context) = try_context(profile, major, minor, false);
+    }
+    if (window != nullptr) break;
+  }
+  if (window == nullptr) return std::unexpected(fmt::format("Unable to create a window: {}", SDL_GetError()));
+  SDL_GL_MakeCurrent(window, context);
+
+  const int interval = request.vsync == VSyncMode::Off ? 0 : request.vsync == VSyncMode::On ? 1 : -1;
+  // A refused interval (adaptive is often missing) falls back to plain on, then off.
+  if (SDL_GL_SetSwapInterval(interval) != 0) {
+    if (interval == 0) {
+      Log::warn(fmt::format("The swap interval 0 was refused ({}); the driver's own is kept.", SDL_GetError()));
+    } else {
+      const int fallback = interval == -1 ? 1 : 0;
+      Log::warn(fmt::format("The swap interval {} was refused ({}); using {}.", interval, SDL_GetError(), fallback));
+      if (SDL_GL_SetSwapInterval(fallback) != 0 && fallback != 0) SDL_GL_SetSwapInterval(0);
+    }
+  }
+  if (attributes.min_inner_size) {
+    SDL_SetWindowMinimumSize(window, static_cast<int>(attributes.min_inner_size->x),
+                             static_cast<int>(attributes.min_inner_size->y));
+  }
+  if (attributes.max_inner_size) {
+    SDL_SetWindowMaximumSize(window, static_cast<int>(attributes.max_inner_size->x),
+                             static_cast<int>(attributes.max_inner_size->y));
+  }
+  return std::make_unique<SdlWindow>(*this, window, context);
+}
+
+void SdlEventLoop::deliver(const SDL_Event& event, const SDL_Event* next, bool& consumed_next, EventHandler handler) {
+  const auto window_event = [&](auto value) { emit(make_window_event(std::move(value)), handler); };
+  switch (event.type) {
+    case SDL_QUIT:
+      window_event(window_event::CloseRequested{});
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+          SDL_Window* window = SDL_GetWindowFromID(event.window.windowID);
+          int w = event.window.data1;
+          int h = event.window.data2;
+          if (window) SDL_GL_GetDrawableSize(window, &w, &h);
+          window_event(window_event::Resized{static_cast<u32>(std::max(w, 0)), static_cast<u32>(std::max(h, 0))});
+          break;
+        }
+        case SDL_WINDOWEVENT_CLOSE: window_event(window_event::CloseRequested{}); break;
+        case SDL_WINDOWEVENT_MOVED: window_event(window_event::Moved{{event.window.data1, event.window.data2}}); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: window_event(window_event::Focused{true}); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: window_event(window_event::Focused{false}); break;
+        case SDL_WINDOWEVENT_ENTER: window_event(window_event::CursorEntered{}); break;
+        case SDL_WINDOWEVENT_LEAVE: window_event(window_event::CursorLeft{}); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          for (SdlWindow* window : windows) window->request_redraw();
+          break;
+        default: break;
+      }
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const SDL_Keymod modifiers = static_cast<SDL_Keymod>(event.key.keysym.mod);
+      const std::optional<KeyCode> code = sdl_key_code(event.key.keysym.scancode);
+      window_event::KeyboardInput input;
+      input.physical_key = code ? PhysicalKey::named(*code)
+                                : PhysicalKey::native(PhysicalKey::Kind::Unidentified,
+                                                      static_cast<u32>(event.key.keysym.scancode));
+      input.state = event.type == SDL_KEYDOWN ? ElementState::Pressed : ElementState::Released;
+      input.repeat = event.key.repeat != 0;
+      // SDL reports what a key typed as a separate event right after the key.
+      if (event.type == SDL_KEYDOWN && next != nullptr && next->type == SDL_TEXTINPUT) {
+        input.text = std::string(next->text.text);
+        consumed_next = true;
+      }
+      window_event(std::move(input));
+      if (modifiers != modifiers_) {
+        modifiers_ = modifiers;
+        window_event(window_event::ModifiersChanged{(modifiers & KMOD_SHIFT) != 0, (modifiers & KMOD_CTRL) != 0,
+                                                    (modifiers & KMOD_ALT) != 0, (modifiers & KMOD_GUI) != 0});
+      }
+      break;
+    }
+    case SDL_TEXTINPUT:
+      window_event(window_event::Ime{event.text.text});
+      break;
+    case SDL_MOUSEMOTION:
+      window_event(window_event::CursorMoved{glm::dvec2(event.motion.x, event.motion.y)});
+      emit(make_device_event(device_event::MouseMotion{glm::dvec2(event.motion.xrel, event.motion.yrel)}), handler);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const ElementState state = event.type == SDL_MOUSEBUTTONDOWN ? ElementState::Pressed : ElementState::Released;
+      emit(make_device_event(device_event::Button{event.button.button, state}), handler);
+      if (auto button = sdl_mouse_button(event.button.button)) window_event(window_event::MouseInput{*button, state});
+      break;
+    }
+    case SDL_MOUSEWHEEL:
+      window_event(window_event::MouseWheel{glm::vec2(event.wheel.preciseX, event.wheel.preciseY)});
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION: {
+      const TouchPhase phase = event.type == SDL_FINGERDOWN ? TouchPhase::Started
+                               : event.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                            : TouchPhase::Moved;
+      glm::dvec2 location(event.tfinger.x, event.tfinger.y);
+      if (!windows.empty()) location *= glm::dvec2(windows.front()->inner_size());
+      window_event(window_event::Touch{phase, location, static_cast<f64>(event.tfinger.pressure),
+                                       static_cast<u64>(event.tfinger.fingerId)});
+      break;
+    }
+    case SDL_APP_WILLENTERBACKGROUND: emit(Event{shell_event::Suspended{}}, handler); break;
+    case SDL_APP_DIDENTERFOREGROUND: emit(Event{shell_event::Resumed{}}, handler); break;
+    case SDL_APP_LOWMEMORY: emit(Event{shell_event::MemoryWarning{}}, handler); break;
+    default:
+      if (event.type == sdl_shell_user_event_type()) {
+        if (event.user.code == static_cast<Sint32>(ShellRequest::Suspend)) {
+          emit(Event{shell_event::Suspended{}}, handler);
+        } else {
+          emit(Event{shell_event::Resumed{}}, handler);
+        }
+      }
+      break;
+  }
+}
+
+std::expected<void, std::string> SdlEventLoop::run(EventHandler handler) {
+  emit(Event{shell_event::NewEvents{}}, handler);
+  // Desktop systems never send a first resume: the application starts in the foreground.
+  emit(Event{shell_event::Resumed{}}, handler);
+  std::vector<SDL_Event> batch;
+  while (!exiting_) {
+    batch.clear();
+    SDL_Event event;
+    if (!poll_ && SDL_WaitEventTimeout(&event, 100) != 0) batch.push_back(event);
+    while (SDL_PollEvent(&event) != 0) batch.push_back(event);
+    if (!batch.empty()) emit(Event{shell_event::NewEvents{}}, handler);
+    for (usize i = 0; i < batch.size() && !exiting_; ++i) {
+      bool consumed_next = false;
+      deliver(batch[i], i + 1 < batch.size() ? &batch[i + 1] : nullptr, consumed_next, handler);
+      if (consumed_next) ++i;
+    }
+    if (exiting_) break;
+    emit(Event{shell_event::AboutToWait{}}, handler);
+    for (usize i = 0; i < windows.size() && !exiting_; ++i) {
+      if (!windows[i]->redraw_requested) continue;
+      windows[i]->redraw_requested = false;
+      emit(make_window_event(window_event::RedrawRequested{}), handler);
+    }
+  }
+  emit(Event{shell_event::LoopExiting{}}, handler);
+  return {};
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<EventLoop>, std::string> make_sdl_event_loop() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    return std::unexpected(fmt::format("Unable to start the window shell: {}", SDL_GetError()));
+  }
+  sdl_shell_user_event_type();
+  return std::make_unique<SdlEventLoop>();
+}
+
+void post_sdl_shell_request(ShellRequest request) {
+  SDL_Event event{};
+  event.type = sdl_shell_user_event_type();
+  event.user.code = static_cast<Sint32>(request);
+  SDL_PushEvent(&event);
+}
+
+}  // namespace torvu
