@@ -16,9 +16,7 @@ void UserInterface::update(glm::vec2 new_screen_size, f32 dt) {
   pass_handles_.assign(methods_registry.on_update.begin(), methods_registry.on_update.end());
   for (const Handle<UiNode> h : pass_handles_) {
     if (!nodes_.is_valid_handle(h)) continue;
-    auto [ticket, taken] = nodes_.take_out(h);
-    taken->update(dt, *this);
-    nodes_.put_back(std::move(ticket), std::move(taken));
+    with_taken_out(h, [&](UiNode& taken) { taken->update(dt, *this); });
   }
 
   update_tooltips(dt);

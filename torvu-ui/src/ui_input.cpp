@@ -210,9 +210,7 @@ void UserInterface::process_os_event(const UiInputEvent& event) {
   pass_handles_.assign(methods_registry.handle_os_event.begin(), methods_registry.handle_os_event.end());
   for (const Handle<UiNode> h : pass_handles_) {
     if (!nodes_.is_valid_handle(h)) continue;
-    auto [ticket, taken] = nodes_.take_out(h);
-    taken->handle_os_event(h, *this, event);
-    nodes_.put_back(std::move(ticket), std::move(taken));
+    with_taken_out(h, [&](UiNode& taken) { taken->handle_os_event(h, *this, event); });
   }
   std::erase_if(methods_registry.handle_os_event, [&](Handle<UiNode> h) {
     return std::find(pass_handles_.begin(), pass_handles_.end(), h) == pass_handles_.end();

@@ -96,6 +96,11 @@ void UserInterface::remove_node(Handle<UiNode> handle) {
     if (keyboard_focus_node == h) keyboard_focus_node = Handle<UiNode>::NONE;
     // Every entry: one left behind would name a dead node and, with `stop`, block picking for good.
     std::erase_if(picking_stack, [&](const RestrictionEntry& e) { return e.handle == h; });
+    if (std::find(taken_out_.begin(), taken_out_.end(), h) != taken_out_.end()) {
+      // Its own hook is running (it removed an ancestor of its own): it goes once it is back.
+      removal_after_put_back_.push_back(h);
+      continue;
+    }
     auto found = nodes_.try_borrow_mut(h);
     if (!found) pool_detail::panic_with(found.error());
     UiNode& n = **found;

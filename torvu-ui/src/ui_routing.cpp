@@ -48,9 +48,7 @@ std::optional<UiMessage> UserInterface::poll_message() {
 void UserInterface::route_to(Handle<UiNode> handle, UiMessage& message) {
   // A handler may remove its own window (and the chain above it): dead links are passed over.
   if (!nodes_.is_valid_handle(handle)) return;
-  auto [ticket, taken] = nodes_.take_out(handle);
-  taken->handle_routed_message(*this, message);
-  nodes_.put_back(std::move(ticket), std::move(taken));
+  with_taken_out(handle, [&](UiNode& taken) { taken->handle_routed_message(*this, message); });
 }
 
 void UserInterface::request_focus(Handle<UiNode> widget) {

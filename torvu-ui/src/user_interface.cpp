@@ -309,6 +309,20 @@ void UserInterface::remove_picking_restriction(Handle<UiNode> handle) {
   if (it != picking_stack.end()) picking_stack.erase(it);
 }
 
+void UserInterface::with_taken_out(Handle<UiNode> handle, FunctionRef<void(UiNode&)> f) {
+  auto [ticket, taken] = nodes_.take_out(handle);
+  taken_out_.push_back(handle);
+  f(taken);
+  taken_out_.pop_back();
+  nodes_.put_back(std::move(ticket), std::move(taken));
+  const auto pending = std::find(removal_after_put_back_.begin(), removal_after_put_back_.end(), handle);
+  if (pending == removal_after_put_back_.end()) return;
+  removal_after_put_back_.erase(pending);
+  // Its parent went before it.
+  node_mut(handle).widget_mut().parent = Handle<UiNode>::NONE;
+  remove_node(handle);
+}
+
 // ---- Sending -----------------------------------------------------------------------------------
 
 void UserInterface::send_message(UiMessage message) const {

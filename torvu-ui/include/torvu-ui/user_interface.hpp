@@ -313,6 +313,12 @@ class UserInterface final : public ReflectedAs<UserInterface, ResourceData>, pub
   std::vector<Handle<UiNode>> on_top_;        // reused by the merge
   std::vector<u8> visited_;                   // reused by the layout pass
   std::unordered_set<Handle<UiNode>> transform_roots_;
+  // Widgets taken out of the pool while a hook of theirs runs, and those of them whose removal
+  // was asked for meanwhile (done once they are back).
+  std::vector<Handle<UiNode>> taken_out_;
+  std::vector<Handle<UiNode>> removal_after_put_back_;
+
+  void with_taken_out(Handle<UiNode> handle, FunctionRef<void(UiNode&)> f);
 };
 
 template <>

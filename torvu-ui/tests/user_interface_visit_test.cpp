@@ -1,0 +1,142 @@
+// Saved user interfaces: the keys, both encodings, the registry rebuilt on reading, shared
+// tooltips, and the checks of a tree read from a file.
+#include <gtest/gtest.h>
+
+#include "torvu-ui/user_interface.hpp"
+#include "ui_test_support.hpp"
+
+namespace torvu {
+namespace {
+
+using ui_test::add_probe;
+
+TEST(UserInterfaceVisit, FreshInterfaceSavesTheNineteenKeys) {
+  UserInterface ui(glm::vec2(100.0f));
+  const std::string text = ui.save_to_string();
+  const char* keys[] = {"ScreenSize",        "Nodes",        "VisualDebug",       "RootCanvas",
+                        "PickedNode",        "PrevPickedNode", "CapturedNode",    "KeyboardFocusNode",
+                        "CursorPosition",    "PickingStack", "DragContext",       "MouseState",
+                        "KeyboardModifiers", "CursorIcon",   "DoubleClickTimeSlice", "TooltipAppearDelay",
+                        "StandardMaterial",  "RenderMode",   "UserData"};
+  // The text form lists a region's fields before its sub-regions: presence, not order.
+  for (const char* key : keys) {
+    EXPECT_TRUE(text.find(std::string(key) + "<") != std::string::npos ||
+                text.find(std::string(key) + "[") != std::string::npos)
+        << key;
+  }
+  EXPECT_NE(text.find("DoubleClickTimeSlice<f32:0.5>"), std::string::npos);
+  EXPECT_NE(text.find("RootCanvas[Index<u32:0>Generation<u32:1>]"), std::string::npos);
+}
+
+TEST(UserInterfaceVisit, RoundTripInBothEncodingsKeepsHandlesAndRebuildsTheRegistry) {
+  for (const bool binary : {true, false}) {
+    UserInterface ui(glm::vec2(320.0f, 200.0f));
+    const Handle<UiNode> tip = add_probe(ui, WidgetBuilder().with_visibility(false));
+    const RcUiNodeHandle shared(tip, ui.sender());
+    const Handle<UiNode> a = add_probe(ui, WidgetBuilder().with_name("A").with_need_update(true).with_tooltip(shared));
+    const Handle<UiNode> b = add_probe(ui, WidgetBuilder().with_name("B").with_tooltip(shared));
+    ui.push_picking_restriction({a, true});
+    ui.drag_context.click_pos = {3.0f, 4.0f};
+    ui.mouse_state.middle = ButtonState::Pressed;
+    ui.double_click_time_slice = 0.25f;
+
+    Visitor writer;
+    ASSERT_TRUE(ui.visit("Ui", writer));
+    Visitor reader = ui_test::reader_of(writer, binary);
+    UserInterface read(glm::vec2(10.0f));
+    reader.blackboard().register_object(std::make_shared<UiMessageSender>(read.sender()));
+    ASSERT_TRUE(read.visit("Ui", reader)) << binary;
+    EXPECT_EQ(read.screen_size, glm::vec2(320.0f, 200.0f));
+    EXPECT_EQ(read.node(a).name(), "A");
+    EXPECT_EQ(read.node(b).widget().parent, read.root_canvas);
+    EXPECT_EQ(read.picking_stack, ui.picking_stack);
+    EXPECT_EQ(read.drag_context, ui.drag_context);
+    EXPECT_EQ(read.mouse_state, ui.mouse_state);
+    EXPECT_EQ(read.double_click_time_slice, 0.25f);
+    EXPECT_TRUE(read.methods_registry.on_update.contains(a));
+    ASSERT_TRUE(read.node(a).widget().tooltip && read.node(b).widget().tooltip);
+    EXPECT_TRUE(read.node(a).widget().tooltip->same_record(*read.node(b).widget().tooltip));
+    EXPECT_EQ(read.node(a).widget().tooltip->handle(), tip);
+  }
+}
+
+TEST(UserInterfaceVisit, BadFilesAreRefusedWithAnError) {
+  struct Case {
+    const char* name;
+    std::function<void(UserInterface&)> damage;
+  };
+  const std::vector<Case> cases{
+      {"dead root", [](UserInterface& ui) { ui.root_canvas = Handle<UiNode>(30, 1); }},
+      {"dead child", [](UserInterface& ui) { ui.node_mut(ui.root_canvas).widget_mut().children.push_back(Handle<UiNode>(30, 1)); }},
+      {"child listed twice",
+       [](UserInterface& ui) {
+         const Handle<UiNode> h = add_probe(ui, WidgetBuilder());
+         ui.node_mut(ui.root_canvas).widget_mut().children.push_back(h);
+       }},
+      {"wrong parent",
+       [](UserInterface& ui) {
+         const Handle<UiNode> first = add_probe(ui, WidgetBuilder());
+         const Handle<UiNode> second = add_probe(ui, WidgetBuilder());
+         ui.node_mut(second).widget_mut().parent = first;
+       }},
+      {"loop",
+       [](UserInterface& ui) {
+         const Handle<UiNode> h = add_probe(ui, WidgetBuilder());
+         ui.node_mut(h).widget_mut().children.push_back(ui.root_canvas);
+         ui.node_mut(ui.root_canvas).widget_mut().parent = h;
+       }},
+  };
+  for (const Case& c : cases) {
+    UserInterface ui(glm::vec2(100.0f));
+    c.damage(ui);
+    Visitor writer;
+    ASSERT_TRUE(ui.visit("Ui", writer));
+    Visitor reader = ui_test::reader_of(writer);
+    UserInterface read(glm::vec2(10.0f));
+    EXPECT_FALSE(read.visit("Ui", reader)) << c.name;
+  }
+
+  UserInterface deep(glm::vec2(100.0f));
+  Handle<UiNode> at = deep.root_canvas;
+  for (int i = 0; i < 1030; ++i) {
+    const Handle<UiNode> next = add_probe(deep, WidgetBuilder());
+    ASSERT_TRUE(deep.link_nodes(next, at));
+    at = next;
+  }
+  Visitor writer;
+  ASSERT_TRUE(deep.visit("Ui", writer));
+  Visitor reader = ui_test::reader_of(writer);
+  UserInterface read(glm::vec2(10.0f));
+  const auto result = read.visit("Ui", reader);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().to_string(), "user defined error: The widget tree is deeper than 1024 levels!");
+}
+
+TEST(UserInterfaceVisit, UnknownRenderModeAndWidgetTypeFail) {
+  UserInterface ui(glm::vec2(100.0f));
+  std::string text = ui.save_to_string();
+  const std::string mode = "RenderMode[Id<u32:0>]";
+  text.replace(text.find(mode), mode.size(), "RenderMode[Id<u32:2>]");
+  auto reader = Visitor::load_from_memory(text);
+  reader->blackboard().register_object(ui_test::make_manager());
+  auto registry = std::make_shared<WidgetConstructorContainer>(new_widget_constructor_container());
+  reader->blackboard().register_object(registry);
+  UserInterface read(glm::vec2(10.0f));
+  const auto failed = read.visit("Ui", *reader);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().to_string(), "user defined error: Unknown ID for type `RenderMode`: `2`");
+
+  add_probe(ui, WidgetBuilder());
+  Visitor writer;
+  ASSERT_TRUE(ui.visit("Ui", writer));
+  auto unknown = Visitor::load_from_memory(writer.save_ascii_to_string());
+  unknown->blackboard().register_object(ui_test::make_manager());
+  unknown->blackboard().register_object(registry);  // knows no Probe
+  const auto missing = read.visit("Ui", *unknown);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().to_string(),
+            fmt::format("user defined error: Unknown widget type uuid {}!", ui_test::Probe::kTypeUuid.to_string()));
+}
+
+}  // namespace
+}  // namespace torvu
