@@ -59,6 +59,16 @@ void encode_block(Format format, const std::array<u8, 64>& rgba, u8* out) {
 
 }  // namespace compress_cpp
 
+std::optional<TexturePixelKind> compressed_kind(TexturePixelKind pixel_kind, CompressionOptions compression) {
+  const bool speed = compression == CompressionOptions::Speed;
+  switch (pixel_kind) {
+    case TexturePixelKind::RGB8: return speed ? TexturePixelKind::DXT1RGB : TexturePixelKind::DXT5RGBA;
+    case TexturePixelKind::RGBA8: return speed ? TexturePixelKind::DXT1RGBA : TexturePixelKind::DXT5RGBA;
+    case TexturePixelKind::RG8: return TexturePixelKind::RG8RGTC;
+    default: return std::nullopt;
+  }
+}
+
 std::optional<std::pair<std::vector<u8>, TexturePixelKind>> try_compress(TexturePixelKind pixel_kind,
                                                                          std::span<const u8> bytes, usize width,
                                                                          usize height, CompressionOptions compression) {

@@ -134,52 +134,59 @@ void store(u8* p, f32 v) {
   }
 }
 
-// Horizontal pass into floats (colour premultiplied by alpha), then vertical pass, then the
-// colour divided by alpha again and stored.
+// Vertical pass first, over input rows converted once each to floats with the colour
+// premultiplied by alpha (a few rows kept in a ring), then the horizontal pass over that one
+// line, then the colour divided by alpha again and stored.
 template <class T, usize C, bool Alpha>
-std::vector<u8> resample(std::span<const u8> pixels, u32 width, u32 height, u32 new_width, u32 new_height,
-                         const Filter& filter) {
+void resample(std::span<const u8> pixels, u32 width, u32 height, u32 new_width, u32 new_height, const Filter& filter,
+              u8* out) {
   const Taps horizontal = make_taps(width, new_width, filter);
   const Taps vertical = make_taps(height, new_height, filter);
+  const usize in_row = static_cast<usize>(width) * C;
   const usize out_row = static_cast<usize>(new_width) * C;
-  std::vector<f32> temp(static_cast<usize>(height) * out_row);
-  std::vector<f32> row(static_cast<usize>(width) * C);
   const f32 alpha_scale = 1.0f / kMax<T>;
-  for (u32 y = 0; y < height; ++y) {
-    const u8* src = pixels.data() + static_cast<usize>(y) * width * C * sizeof(T);
-    for (usize x = 0; x < width; ++x) {
-      f32 px[C];
-      for (usize c = 0; c < C; ++c) px[c] = load<T>(src + (x * C + c) * sizeof(T));
-      if constexpr (Alpha) {
+  // Every output row reads at most `stride` consecutive input rows, in increasing order.
+  const usize ring_size = vertical.stride + 1;
+  std::vector<f32> ring(ring_size * in_row);
+  std::vector<i64> ring_rows(ring_size, -1);
+  const auto input_row = [&](u32 y) -> const f32* {
+    const usize slot = y % ring_size;
+    f32* row = ring.data() + slot * in_row;
+    if (ring_rows[slot] == y) return row;
+    ring_rows[slot] = y;
+    const u8* src = pixels.data() + static_cast<usize>(y) * in_row * sizeof(T);
+    if constexpr (std::is_same_v<T, u8>) {
+      for (usize i = 0; i < in_row; ++i) row[i] = static_cast<f32>(src[i]);
+    } else {
+      for (usize i = 0; i < in_row; ++i) row[i] = load<T>(src + i * sizeof(T));
+    }
+    if constexpr (Alpha) {
+      for (usize x = 0; x < width; ++x) {
+        f32* px = row + x * C;
         const f32 a = px[C - 1] * alpha_scale;
         for (usize c = 0; c + 1 < C; ++c) px[c] *= a;
       }
-      for (usize c = 0; c < C; ++c) row[x * C + c] = px[c];
     }
-    f32* dst = temp.data() + static_cast<usize>(y) * out_row;
-    for (u32 x = 0; x < new_width; ++x) {
-      f32 acc[C] = {};
-      const f32* w = horizontal.weights.data() + x * horizontal.stride;
-      const f32* in = row.data() + static_cast<usize>(horizontal.first[x]) * C;
-      for (u32 k = 0; k < horizontal.count[x]; ++k) {
-        for (usize c = 0; c < C; ++c) acc[c] += w[k] * in[k * C + c];
-      }
-      for (usize c = 0; c < C; ++c) dst[x * C + c] = acc[c];
-    }
-  }
-  std::vector<u8> out(static_cast<usize>(new_height) * out_row * sizeof(T));
-  std::vector<f32> line(out_row);
+    return row;
+  };
+  std::vector<f32> line(in_row);
   for (u32 y = 0; y < new_height; ++y) {
     std::fill(line.begin(), line.end(), 0.0f);
     const f32* w = vertical.weights.data() + y * vertical.stride;
     for (u32 k = 0; k < vertical.count[y]; ++k) {
-      const f32* in = temp.data() + static_cast<usize>(vertical.first[y] + k) * out_row;
+      const f32* in = input_row(vertical.first[y] + k);
       const f32 weight = w[k];
-      for (usize i = 0; i < out_row; ++i) line[i] += weight * in[i];
+      for (usize i = 0; i < in_row; ++i) line[i] += weight * in[i];
     }
-    u8* dst = out.data() + static_cast<usize>(y) * out_row * sizeof(T);
-    for (usize x = 0; x < new_width; ++x) {
-      f32* px = line.data() + x * C;
+    u8* dst = out + static_cast<usize>(y) * out_row * sizeof(T);
+    for (u32 x = 0; x < new_width; ++x) {
+      f32 px[C] = {};
+      const f32* wx = horizontal.weights.data() + x * horizontal.stride;
+      const f32* in = line.data() + static_cast<usize>(horizontal.first[x]) * C;
+      const u32 count = horizontal.count[x];
+      for (u32 k = 0; k < count; ++k) {
+        for (usize c = 0; c < C; ++c) px[c] += wx[k] * in[k * C + c];
+      }
       if constexpr (Alpha) {
         const f32 a = px[C - 1] * alpha_scale;
         const f32 inverse = a > 0.0f ? 1.0f / a : 0.0f;
@@ -188,17 +195,27 @@ std::vector<u8> resample(std::span<const u8> pixels, u32 width, u32 height, u32 
       for (usize c = 0; c < C; ++c) store<T>(dst + (x * C + c) * sizeof(T), px[c]);
     }
   }
-  return out;
 }
 
 template <class T>
-std::vector<u8> resample_typed(const Layout& layout, std::span<const u8> pixels, u32 width, u32 height,
-                               u32 new_width, u32 new_height, const Filter& filter) {
+void resample_typed(const Layout& layout, std::span<const u8> pixels, u32 width, u32 height, u32 new_width,
+                    u32 new_height, const Filter& filter, u8* out) {
   switch (layout.channels) {
-    case 1: return resample<T, 1, false>(pixels, width, height, new_width, new_height, filter);
-    case 2: return resample<T, 2, true>(pixels, width, height, new_width, new_height, filter);
-    case 3: return resample<T, 3, false>(pixels, width, height, new_width, new_height, filter);
-    default: return resample<T, 4, true>(pixels, width, height, new_width, new_height, filter);
+    case 1: return resample<T, 1, false>(pixels, width, height, new_width, new_height, filter, out);
+    case 2: return resample<T, 2, true>(pixels, width, height, new_width, new_height, filter, out);
+    case 3: return resample<T, 3, false>(pixels, width, height, new_width, new_height, filter, out);
+    default: return resample<T, 4, true>(pixels, width, height, new_width, new_height, filter, out);
+  }
+}
+
+// Writes the resampled image to `out`, which has room for it.
+void resample_into(const Layout& layout, std::span<const u8> pixels, u32 width, u32 height, u32 new_width,
+                   u32 new_height, MipFilter filter, u8* out) {
+  const Filter f = filter_of(filter);
+  switch (layout.component) {
+    case Component::U8: return resample_typed<u8>(layout, pixels, width, height, new_width, new_height, f, out);
+    case Component::U16: return resample_typed<u16>(layout, pixels, width, height, new_width, new_height, f, out);
+    case Component::F32: return resample_typed<f32>(layout, pixels, width, height, new_width, new_height, f, out);
   }
 }
 
@@ -212,47 +229,59 @@ std::optional<std::vector<u8>> resample_image(TexturePixelKind kind, std::span<c
   const std::optional<Layout> layout = layout_of(kind);
   if (!layout || pixels.size() != static_cast<u64>(width) * height * pixel_size(kind)) return std::nullopt;
   if (new_width == 0 || new_height == 0 || width == 0 || height == 0) return std::vector<u8>{};
-  const Filter f = filter_of(filter);
-  switch (layout->component) {
-    case Component::U8: return resample_typed<u8>(*layout, pixels, width, height, new_width, new_height, f);
-    case Component::U16: return resample_typed<u16>(*layout, pixels, width, height, new_width, new_height, f);
-    case Component::F32: return resample_typed<f32>(*layout, pixels, width, height, new_width, new_height, f);
-  }
-  return std::nullopt;
+  std::vector<u8> out(static_cast<usize>(new_width) * new_height * pixel_size(kind));
+  resample_into(*layout, pixels, width, height, new_width, new_height, filter, out.data());
+  return out;
 }
 
 std::expected<MipChain, TextureError> build_mip_chain(TexturePixelKind kind, std::span<const u8> pixels, u32 width,
                                                      u32 height, MipFilter filter, CompressionOptions compression) {
-  if (!can_resample(kind) || pixels.size() != static_cast<u64>(width) * height * pixel_size(kind)) {
+  using namespace mip_cpp;
+  const std::optional<Layout> layout = layout_of(kind);
+  const usize pixel = pixel_size(kind);
+  if (!layout || pixels.size() != static_cast<u64>(width) * height * pixel) {
     return std::unexpected(TextureError::unsupported_format());
   }
   MipChain chain;
   chain.pixel_kind = kind;
   if (width == 0 || height == 0) return chain;
-  chain.bytes.reserve(pixels.size());
+  // The sides of every level: down to the one whose smaller side is 1.
+  std::vector<std::pair<u32, u32>> sides{{width, height}};
+  while (sides.back().first >= 2 && sides.back().second >= 2) {
+    sides.emplace_back(sides.back().first / 2, sides.back().second / 2);
+  }
+  chain.mip_count = static_cast<u32>(sides.size());
+  // Uncompressed levels are resampled in place, each from the one before it in the output, so
+  // that the chain takes one allocation (page faults dominate otherwise).
+  if (compression == CompressionOptions::NoCompression || !compressed_kind(kind, compression)) {
+    usize total = 0;
+    for (const auto& [w, h] : sides) total += usize(w) * h * pixel;
+    chain.bytes.resize(total);
+    std::memcpy(chain.bytes.data(), pixels.data(), pixels.size());
+    usize at = 0;
+    for (usize level = 1; level < sides.size(); ++level) {
+      const auto [pw, ph] = sides[level - 1];
+      const auto [w, h] = sides[level];
+      const usize previous = usize(pw) * ph * pixel;
+      resample_into(*layout, std::span<const u8>(chain.bytes).subspan(at, previous), pw, ph, w, h, filter,
+                    chain.bytes.data() + at + previous);
+      at += previous;
+    }
+    return chain;
+  }
   std::vector<u8> current(pixels.begin(), pixels.end());
-  u32 w = width;
-  u32 h = height;
-  while (true) {
-    if (chain.mip_count > 0) {
-      auto next = resample_image(kind, current, width, height, w, h, filter);
-      if (!next) return std::unexpected(TextureError::unsupported_format());
-      current = std::move(*next);
-      width = w;
-      height = h;
+  std::vector<u8> next;
+  for (usize level = 0; level < sides.size(); ++level) {
+    const auto [w, h] = sides[level];
+    if (level > 0) {
+      const auto [pw, ph] = sides[level - 1];
+      next.resize(usize(w) * h * pixel);
+      resample_into(*layout, current, pw, ph, w, h, filter, next.data());
+      std::swap(current, next);
     }
-    ++chain.mip_count;
-    std::optional<std::pair<std::vector<u8>, TexturePixelKind>> compressed;
-    if (compression != CompressionOptions::NoCompression) compressed = try_compress(kind, current, w, h, compression);
-    if (compressed) {
-      chain.bytes.insert(chain.bytes.end(), compressed->first.begin(), compressed->first.end());
-      chain.pixel_kind = compressed->second;
-    } else {
-      chain.bytes.insert(chain.bytes.end(), current.begin(), current.end());
-    }
-    if (w < 2 || h < 2) break;
-    w /= 2;
-    h /= 2;
+    auto compressed = try_compress(kind, current, w, h, compression);
+    chain.bytes.insert(chain.bytes.end(), compressed->first.begin(), compressed->first.end());
+    chain.pixel_kind = compressed->second;
   }
   return chain;
 }

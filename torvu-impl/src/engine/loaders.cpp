@@ -5,8 +5,12 @@
 #include "torvu-impl/resource/gltf/shader.hpp"
 #include "torvu-impl/resource/model/model_loader.hpp"
 #include "torvu-impl/surface_data.hpp"
+#include "torvu-material/built_in_material.hpp"
 #include "torvu-material/built_in_shader.hpp"
 #include "torvu-material/material.hpp"
+#include "torvu-material/material_loader.hpp"
+#include "torvu-material/shader_loader.hpp"
+#include "torvu-texture/built_in_texture.hpp"
 #include "torvu-texture/texture_loader.hpp"
 
 namespace torvu {
@@ -17,7 +21,9 @@ void initialize_resource_manager_loaders(const ResourceManager& resource_manager
                                          const std::shared_ptr<SerializationContext>& serialization_context,
                                          const std::shared_ptr<DynTypeConstructorContainer>& dyn_type_constructors) {
   // Built-ins first: a request for one of their ids never touches the file system.
-  resource_manager.add_built_in(standard_shader());
+  for (const BuiltInResource<Shader>* shader : built_in_shaders()) resource_manager.add_built_in(*shader);
+  for (const BuiltInResource<Material>* material : built_in_materials()) resource_manager.add_built_in(*material);
+  for (const BuiltInResource<Texture>* texture : built_in_textures()) resource_manager.add_built_in(*texture);
   resource_manager.add_built_in(gltf::gltf_shader());
   resource_manager.add_built_in(gltf::gltf_foliage_shader());
 
@@ -34,6 +40,8 @@ void initialize_resource_manager_loaders(const ResourceManager& resource_manager
   resource_manager.add_loader<ModelLoader>(resource_manager.downgrade(), serialization_context,
                                            dyn_type_constructors, model_options);
   resource_manager.add_loader<TextureLoader>();
+  resource_manager.add_loader<ShaderLoader>();
+  resource_manager.add_loader<MaterialLoader>(resource_manager);
 }
 
 }  // namespace torvu

@@ -13,6 +13,9 @@
 
 namespace torvu {
 
+// The kind a level of `pixel_kind` compresses to, or none when it is left as it is.
+std::optional<TexturePixelKind> compressed_kind(TexturePixelKind pixel_kind, CompressionOptions compression);
+
 // The blocks of the `width` x `height` level, row by row of 4x4 blocks, with the new kind; none
 // when the kind is not compressed or the bytes do not match the size.
 std::optional<std::pair<std::vector<u8>, TexturePixelKind>> try_compress(TexturePixelKind pixel_kind,
