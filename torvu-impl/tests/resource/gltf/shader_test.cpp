@@ -58,17 +58,18 @@ TEST(GltfShaders, DeclareTheirResourcesInBindingOrder) {
       const ShaderResourceDefinition& resource = definition.resources[i];
       EXPECT_EQ(resource.name, textures[i].name);
       EXPECT_EQ(resource.binding, i);
-      ASSERT_NE(resource.kind.as_texture(), nullptr) << resource.name;
-      EXPECT_EQ(resource.kind.as_texture()->kind, textures[i].kind) << resource.name;
-      EXPECT_EQ(resource.kind.as_texture()->fallback, textures[i].fallback) << resource.name;
+      ASSERT_NE(resource.kind.as_texture(), nullptr) << resource.name.as_str();
+      EXPECT_EQ(resource.kind.as_texture()->kind, textures[i].kind) << resource.name.as_str();
+      EXPECT_EQ(resource.kind.as_texture()->fallback, textures[i].fallback) << resource.name.as_str();
     }
     for (usize i = 0; i < 6; ++i) {
       const ShaderResourceDefinition& resource = definition.resources[8 + i];
       EXPECT_EQ(resource.name, groups[i]);
       EXPECT_EQ(resource.binding, i);
       ASSERT_NE(resource.kind.as_property_group(), nullptr);
+      // The engine's own groups get their fixed members when read, whatever the file lists.
       if (i > 0) {
-        EXPECT_TRUE(resource.kind.as_property_group()->properties.empty()) << resource.name;
+        EXPECT_FALSE(resource.kind.as_property_group()->properties.empty()) << resource.name.as_str();
       }
     }
   }
@@ -76,28 +77,29 @@ TEST(GltfShaders, DeclareTheirResourcesInBindingOrder) {
 
 TEST(GltfShaders, PropertiesCarryTheirDefaultsAndOnlyFoliageSways) {
   using V = ShaderPropertyKind::Value;
+  using K = ShaderPropertyKind;
   struct Property {
     std::string_view name;
     V value;
     bool foliage_only;
   };
   const Property properties[] = {
-      {"texCoordScale", glm::vec2(1, 1), false},
-      {"layerIndex", 0u, false},
-      {"emissionStrength", glm::vec3(2, 2, 2), false},
-      {"diffuseColor", Color{255, 255, 255, 255}, false},
-      {"parallaxCenter", 0.0f, false},
-      {"parallaxScale", 0.08f, false},
-      {"metallicFactor", 1.0f, false},
-      {"roughnessFactor", 1.0f, false},
-      {"swayAmplitude", 0.08f, true},
-      {"swayFrequency", 1.3f, true},
-      {"swayFlutterAmp", 0.03f, true},
-      {"swayFlutterFreq", 3.1f, true},
-      {"swayMaskGamma", 1.0f, true},
-      {"swayWaveHeight", 0.4f, true},
-      {"swayTime", 0.0f, true},
-      {"swayWindDir", glm::vec2(1, 0), true},
+      {"texCoordScale", K::Vector2{glm::vec2(1, 1)}, false},
+      {"layerIndex", K::UInt{0u}, false},
+      {"emissionStrength", K::Vector3{glm::vec3(2, 2, 2)}, false},
+      {"diffuseColor", K::Color{255, 255, 255, 255}, false},
+      {"parallaxCenter", K::Float{0.0f}, false},
+      {"parallaxScale", K::Float{0.08f}, false},
+      {"metallicFactor", K::Float{1.0f}, false},
+      {"roughnessFactor", K::Float{1.0f}, false},
+      {"swayAmplitude", K::Float{0.08f}, true},
+      {"swayFrequency", K::Float{1.3f}, true},
+      {"swayFlutterAmp", K::Float{0.03f}, true},
+      {"swayFlutterFreq", K::Float{3.1f}, true},
+      {"swayMaskGamma", K::Float{1.0f}, true},
+      {"swayWaveHeight", K::Float{0.4f}, true},
+      {"swayTime", K::Float{0.0f}, true},
+      {"swayWindDir", K::Vector2{glm::vec2(1, 0)}, true},
   };
   for (const Expected& e : kShaders) {
     const ShaderDefinition& definition = e.get().resource.data_ref()->definition;
