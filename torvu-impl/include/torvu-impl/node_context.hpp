@@ -2,6 +2,7 @@
 
 // What a graph update hands to the nodes: its switches and the contexts of the node hooks.
 #include <optional>
+#include <string_view>
 #include <unordered_set>
 
 #include <glm/vec2.hpp>
@@ -61,12 +62,24 @@ struct NodeUpdateContext {
   SoundContext& sound_context;
 };
 
-// The renderer's context of one observer and one render pass, as far as nodes need it. The
-// renderer adds what it collects into.
+class RenderDataBundleStorageTrait;
+class DynamicSurfaceCache;
+class Graph;
+struct ObserverView;
+
+// The renderer's context of one observer and one render pass: nodes push what they want drawn
+// into `storage`.
 struct RenderCollectContext {
   std::optional<Frustum> frustum;
   BitMask render_mask = BitMask::all();
+  RenderDataBundleStorageTrait* storage = nullptr;
+  const ObserverView* observer = nullptr;
+  const Graph* graph = nullptr;
+  std::string_view render_pass_name;
+  DynamicSurfaceCache* dynamic_surface_cache = nullptr;
+  f32 elapsed_time = 0.0f;
 };
+using RenderDataContext = RenderCollectContext;
 
 // What the renderer does after collecting a node: go on into its children or skip them.
 enum class RenderCollectFlow : u8 { Continue = 0, Break = 1 };

@@ -4,6 +4,8 @@
 
 #include "torvu-core/visitor/visit_containers.hpp"
 #include "torvu-impl/graph.hpp"
+#include "torvu-impl/renderer/bundle.hpp"
+#include "torvu-impl/renderer/renderer.hpp"
 
 namespace torvu {
 
@@ -56,6 +58,30 @@ AxisAlignedBoundingBox Mesh::local_bounding_box() const {
 std::optional<AnyRef> Mesh::query_component_ref(TypeId type) const {
   if (type == TypeId::of<MeshShapeSource>()) return AnyRef{static_cast<const MeshShapeSource*>(this), type};
   return NodeOf<Mesh>::query_component_ref(type);
+}
+
+RenderCollectFlow Mesh::collect_render_data(RenderCollectContext& context) {
+  if (context.storage == nullptr) return RenderCollectFlow::Continue;
+  if (!should_be_rendered(context.frustum, context.render_mask)) return RenderCollectFlow::Continue;
+  if (is_shadow_pass(context.render_pass_name) && !base.cast_shadows()) return RenderCollectFlow::Continue;
+  std::vector<f32> weights;
+  for (const BlendShape& shape : blend_shapes.get()) weights.push_back(shape.weight / 100.0f);
+  for (const Surface& surface : surfaces.get()) {
+    SurfaceInstanceData instance;
+    instance.world_transform = base.global_transform();
+    instance.node_handle = base.self_handle();
+    instance.blend_shapes_weights = weights;
+    if (context.graph != nullptr) {
+      for (const Handle<Node>& bone : surface.bones.get()) {
+        auto node = context.graph->pool().try_borrow(bone);
+        instance.bone_matrices.push_back(node ? (*node)->base().global_transform() * (*node)->base().inv_bind_pose_transform()
+                                              : glm::mat4(1.0f));
+      }
+    }
+    context.storage->push(surface.data, surface.material.get(), render_path.get(),
+                          resource_identity_hash(surface.data.untyped), std::move(instance));
+  }
+  return RenderCollectFlow::Continue;
 }
 
 AxisAlignedBoundingBox Mesh::world_bounding_box() const {

@@ -71,6 +71,9 @@ class Mesh final : public NodeOf<Mesh>, public MeshShapeSource {
 
   std::span<const Surface> shape_surfaces() const override { return surfaces.get(); }
   std::optional<AnyRef> query_component_ref(TypeId type) const override;
+  // One instance per surface: its world transform, bone matrices and blend-shape weights; the
+  // sort index orders by the surface's identity so that bundles of one surface stand together.
+  RenderCollectFlow collect_render_data(RenderCollectContext& context) override;
 
   // The registry entry: a default mesh, group "Mesh", and the variants "Empty" (no surface) and
   // "Cube" (one default surface).

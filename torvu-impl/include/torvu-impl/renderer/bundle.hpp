@@ -1,0 +1,215 @@
+#pragma once
+
+// Render bundles: what nodes push to be drawn in one pass for one observer (a material with a
+// surface and the instances that use them), the lights the observer sees, the uniform blocks
+// written for them, and the one routine that draws them.
+#include <array>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+
+#include "torvu-graphics/server.hpp"
+#include "torvu-impl/renderer/cache/uniform.hpp"
+#include "torvu-impl/renderer/observer.hpp"
+#include "torvu-impl/scene.hpp"
+#include "torvu-impl/scene/light/directional_light.hpp"
+#include "torvu-impl/scene/mesh/mesh.hpp"
+#include "torvu-impl/surface.hpp"
+
+namespace torvu {
+
+class DynamicSurfaceCache;
+class GeometryCache;
+class ShaderCache;
+class TextureCache;
+struct RendererResources;
+
+struct SurfaceInstanceData {
+  glm::mat4 world_transform{1.0f};
+  std::vector<glm::mat4> bone_matrices;
+  std::vector<f32> blend_shapes_weights;
+  ElementRange element_range = ElementRange::full();
+  Handle<Node> node_handle;
+};
+
+struct RenderDataBundle {
+  SurfaceResource data;
+  std::vector<SurfaceInstanceData> instances;
+  MaterialResource material;
+  u64 sort_index = 0;
+  RenderPath render_path = RenderPath::Deferred;
+  f32 time_to_live = 60.0f;
+};
+
+struct LightSourceKind {
+  struct Spot {
+    f32 full_cone_angle = 0.0f;
+    f32 hotspot_cone_angle = 0.0f;
+    f32 distance = 0.0f;
+    f32 shadow_bias = 0.0f;
+    std::optional<UntypedResource> cookie_texture;
+  };
+  struct Point {
+    f32 radius = 0.0f;
+    f32 shadow_bias = 0.0f;
+  };
+  struct Directional {
+    CsmOptions csm_options;
+  };
+  struct Other {};
+  std::variant<Spot, Point, Directional, Other> value{Other{}};
+};
+
+struct LightSource {
+  LightSourceKind kind;
+  Handle<Node> handle;
+  glm::mat4 global_transform{1.0f};
+  glm::vec3 position{0.0f};
+  glm::vec3 up_vector{0.0f};
+  glm::vec3 side_vector{0.0f};
+  glm::vec3 look_vector{0.0f};
+  glm::vec3 scale{1.0f};
+  Color color{255, 255, 255, 255};
+  f32 intensity = 1.0f;
+  glm::vec3 scatter{0.0f};
+  bool cast_shadows = true;
+  bool scatter_enabled = false;
+};
+
+// The sink nodes push into while render data is collected.
+class RenderDataBundleStorageTrait {
+ public:
+  virtual ~RenderDataBundleStorageTrait() = default;
+  // Appends geometry to the one dynamic surface of (material, layout, sort index, path).
+  virtual void push_triangles(DynamicSurfaceCache& cache, std::span<const VertexAttributeDescriptor> layout,
+                              const MaterialResource& material, RenderPath render_path, u64 sort_index,
+                              Handle<Node> node_handle,
+                              const std::function<void(VertexBuffer&, TriangleBuffer&)>& fill) = 0;
+  virtual void push(const SurfaceResource& data, const MaterialResource& material, RenderPath render_path,
+                    u64 sort_index, SurfaceInstanceData instance) = 0;
+};
+
+// The cascaded-shadow values of the frame's directional light.
+struct DirectionalShadowData {
+  std::array<glm::mat4, 3> light_view_proj_matrices{glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f)};
+  std::array<f32, 3> cascade_distances{};
+  f32 shadow_bias = 0.0f;
+  bool shadows_enabled = false;
+  bool soft_shadows = false;
+};
+
+struct CascadedShadowMaps {
+  const DirectionalShadowData* data = nullptr;
+  std::array<const GpuTexture*, 3> textures{};
+};
+
+// The two probe slots of the forward pass.
+struct ForwardProbeData {
+  std::array<GpuTexture, 2> specular_maps;
+  std::array<GpuTexture, 2> irradiance_maps;
+  f32 blend = 0.0f;
+  std::array<HdriProbeGeometry, 2> boxes{};
+  std::array<f32, 2> parallax{};
+};
+
+struct BundlePassContext {
+  TextureCache* texture_cache = nullptr;
+  ImmutableString render_pass_name;
+  GpuFrameBufferTrait* frame_buffer = nullptr;
+  UniformMemoryAllocator* uniform_memory_allocator = nullptr;
+  glm::vec3 light_position{0.0f};
+  const RendererResources* renderer_resources = nullptr;
+  Rect<i32> viewport{0, 0, 1, 1};
+  const GpuTexture* scene_depth = nullptr;
+  const GpuTexture* scene_color = nullptr;
+  std::optional<CascadedShadowMaps> cascaded_shadow_maps;
+  const ForwardProbeData* environment_probes = nullptr;
+  Color ambient_light_color{255, 255, 255, 255};
+  bool use_parallax_mapping = false;
+};
+
+struct InstanceUniformData {
+  UniformBlockLocation instance_block;
+  std::optional<UniformBlockLocation> bone_matrices_block;
+};
+
+struct BundleUniformData {
+  std::vector<std::pair<u64, UniformBlockLocation>> material_blocks;
+  std::vector<InstanceUniformData> instance_blocks;
+  UniformBlockLocation light_data_block;
+};
+
+struct GlobalUniformBlocks {
+  UniformBlockLocation camera_data;
+  UniformBlockLocation lights_block;
+  UniformBlockLocation graphics_settings;
+  UniformBlockLocation csm_data;
+  UniformBlockLocation ibl_data;
+};
+
+// The std140 bytes of the pass-wide blocks, as the shaders declare them.
+std::vector<u8> camera_data_block(const ObserverView& observer);
+std::vector<u8> lights_block(std::span<const LightSource> lights);
+std::vector<u8> graphics_settings_block(bool use_parallax_mapping);
+std::vector<u8> csm_data_block(const DirectionalShadowData* data);
+std::vector<u8> ibl_data_block(const ForwardProbeData* probes);
+std::vector<u8> light_data_block(glm::vec3 light_position, Color ambient_light_color);
+std::vector<u8> instance_data_block(const SurfaceInstanceData& instance, const glm::mat4& view_projection);
+std::vector<u8> bone_matrices_block(std::span<const glm::mat4> bones);
+
+// The identity of a resource as the bundle keys hash it.
+u64 resource_identity_hash(const UntypedResource& resource);
+// The Fx hash step over 64-bit words.
+u64 fx_hash_word(u64 state, u64 word);
+
+class RenderDataBundleStorage final : public RenderDataBundleStorageTrait {
+ public:
+  std::unordered_map<u64, usize> bundle_map;
+  std::vector<RenderDataBundle> bundles;
+  std::vector<LightSource> light_sources;
+  std::optional<UntypedResource> environment_map;
+  ObserverView observer;
+
+  RenderDataBundleStorage() = default;
+  explicit RenderDataBundleStorage(const ObserverView& view) : observer(view) {}
+
+  // Walks the graph once: level-of-detail flags, the probe environment, the lights in the
+  // frustum, then every node's render data from the root down; bundles sorted by sort index.
+  static RenderDataBundleStorage from_graph(const Graph& graph, BitMask render_mask, const ObserverView& observer,
+                                            std::string_view render_pass_name, bool collect_lights,
+                                            f32 elapsed_time, DynamicSurfaceCache& dynamic_surface_cache);
+
+  void push_triangles(DynamicSurfaceCache& cache, std::span<const VertexAttributeDescriptor> layout,
+                      const MaterialResource& material, RenderPath render_path, u64 sort_index,
+                      Handle<Node> node_handle,
+                      const std::function<void(VertexBuffer&, TriangleBuffer&)>& fill) override;
+  void push(const SurfaceResource& data, const MaterialResource& material, RenderPath render_path, u64 sort_index,
+            SurfaceInstanceData instance) override;
+
+  GlobalUniformBlocks write_global_uniform_blocks(const BundlePassContext& context) const;
+
+  using BundleFilter = std::function<bool(const RenderDataBundle&)>;
+  using InstanceFilter = std::function<bool(const RenderDataBundle&, const SurfaceInstanceData&)>;
+
+  // Draws the bundles the filter keeps whose uniform data was written (`uniforms[i]` belongs to
+  // `bundles[i]`): the ones whose pass does not blend first, then the blending ones; one draw
+  // call per instance.
+  std::expected<RenderPassStatistics, FrameworkError> draw_bundles(
+      const BundleFilter& bundle_filter, const InstanceFilter& instance_filter,
+      std::span<const std::optional<BundleUniformData>> uniforms, const GlobalUniformBlocks& globals,
+      const BundlePassContext& context, GraphicsServer& server, GeometryCache& geometry_cache,
+      ShaderCache& shader_cache) const;
+};
+
+// The bundle's material groups, light data and per-instance blocks; none when the material or
+// its shader is not loaded.
+std::optional<BundleUniformData> write_bundle_uniforms(const RenderDataBundle& bundle,
+                                                       const glm::mat4& view_projection,
+                                                       const BundlePassContext& context);
+
+}  // namespace torvu

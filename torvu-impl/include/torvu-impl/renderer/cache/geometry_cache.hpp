@@ -1,0 +1,64 @@
+#pragma once
+
+// GPU copies of surface data, refreshed when the data's modification counters or layout change
+// and dropped after their time to live runs out; and the per-frame scratch surfaces that batched
+// drawing fills.
+#include <expected>
+#include <unordered_map>
+
+#include "torvu-graphics/server.hpp"
+#include "torvu-impl/surface_data.hpp"
+
+namespace torvu {
+
+// One vertex buffer (static draw, the vertex layout's attributes in order) and the triangles.
+std::expected<GpuGeometryBuffer, FrameworkError> geometry_buffer_from_surface_data(std::string_view name,
+                                                                                   const SurfaceData& data,
+                                                                                   GraphicsServer& server);
+
+struct SurfaceRenderData {
+  GpuGeometryBuffer buffer;
+  u64 vertex_modifications_count = 0;
+  u64 triangles_modifications_count = 0;
+  u64 layout_hash = 0;
+};
+
+class GeometryCache {
+ public:
+  // The entry of `surface`, made or brought up to date; its time to live becomes `time_to_live`.
+  // A surface that is not loaded is an error.
+  std::expected<const SurfaceRenderData*, FrameworkError> get(GraphicsServer& server, const SurfaceResource& surface,
+                                                              f32 time_to_live);
+  void update(f32 dt);
+  usize alive_count() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    UntypedResource resource;
+    SurfaceRenderData value;
+    f32 time_to_live = 60.0f;
+  };
+  // Keyed by the resource's identity: a copy of the data is a new resource with its own entry.
+  std::unordered_map<const void*, Entry> entries_;
+};
+
+// Surfaces built on the fly, one per key (material, layout, sort index and render path); they
+// live as long as the renderer and are emptied at the start of every frame.
+class DynamicSurfaceCache {
+ public:
+  SurfaceResource get_or_create(u64 key, std::span<const VertexAttributeDescriptor> layout);
+  void clear();
+  // Drops the surfaces no batch filled since the last `clear`, so that moving batches do not
+  // leave one surface behind per frame.
+  void drop_unused();
+  usize size() const { return surfaces_.size(); }
+
+ private:
+  struct Entry {
+    SurfaceResource surface;
+    bool used = false;
+  };
+  std::unordered_map<u64, Entry> surfaces_;
+};
+
+}  // namespace torvu

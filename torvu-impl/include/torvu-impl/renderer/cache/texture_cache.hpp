@@ -1,0 +1,52 @@
+#pragma once
+
+// GPU copies of texture resources: made on first use, re-uploaded when the texture's data or
+// sampler settings changed, dropped after 60 s of update time without use. Render targets the
+// renderer draws into can stand in for a texture resource (`try_register`).
+#include <expected>
+#include <optional>
+#include <unordered_map>
+
+#include "torvu-graphics/server.hpp"
+#include "torvu-resource/untyped_resource.hpp"
+
+namespace torvu {
+
+class Texture;
+
+struct TextureRenderData {
+  GpuTexture gpu_texture;
+  GpuSampler gpu_sampler;
+  u64 modifications_count = 0;
+  u64 sampler_modifications_count = 0;
+};
+
+class TextureCache {
+ public:
+  // None when the resource is not a loaded texture or its GPU texture cannot be made.
+  const TextureRenderData* get(GraphicsServer& server, const UntypedResource& texture);
+  // Lets `gpu_texture` stand for the resource; an existing entry keeps its own texture.
+  std::expected<void, FrameworkError> try_register(GraphicsServer& server, const UntypedResource& texture,
+                                                   GpuTexture gpu_texture);
+  // Replaces the GPU texture a resource stands for (a render target made anew after a resize).
+  std::expected<void, FrameworkError> register_replacing(GraphicsServer& server, const UntypedResource& texture,
+                                                         GpuTexture gpu_texture);
+  void update(f32 dt);
+  usize alive_count() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    UntypedResource resource;
+    TextureRenderData value;
+    f32 time_to_live = 60.0f;
+  };
+  std::unordered_map<const void*, Entry> entries_;
+};
+
+// The sampler settings of a texture.
+GpuSamplerDescriptor sampler_descriptor_of(const Texture& texture);
+// The GPU texture of texture data (all its levels), named `name`.
+std::expected<GpuTexture, FrameworkError> create_gpu_texture(GraphicsServer& server, std::string_view name,
+                                                             const Texture& texture);
+
+}  // namespace torvu

@@ -1,0 +1,46 @@
+#pragma once
+
+// Deferred lighting of one view: the sky box, the ambient and image-based light, then one
+// full-screen pass per visible light, all into the view's HDR frame.
+#include <expected>
+#include <optional>
+#include <utility>
+
+#include "torvu-graphics/server.hpp"
+#include "torvu-impl/renderer/bundle.hpp"
+#include "torvu-impl/renderer/stats.hpp"
+
+namespace torvu {
+
+class GBuffer;
+class Scene;
+struct QualitySettings;
+
+struct DeferredLightingInputs {
+  GraphicsServer& server;
+  const Scene& scene;
+  const Observer& observer;
+  const GBuffer& gbuffer;
+  const RenderDataBundleStorage& bundle_storage;
+  const QualitySettings& settings;
+  TextureCache& texture_cache;
+  GpuFrameBufferTrait& frame_buffer;
+  const RendererResources& renderer_resources;
+  UniformBufferCache& uniform_buffer_cache;
+  Color ambient_color;
+  EnvironmentLightingSource environment_lighting_source;
+};
+
+class DeferredLightRenderer {
+ public:
+  // The cascaded-shadow values of the last directional light lit this frame.
+  std::optional<DirectionalShadowData> directional_shadow_data;
+
+  std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkError> render(
+      const DeferredLightingInputs& inputs);
+};
+
+// (channel / 255)^2.2 for red, green and blue, clamped to 0..1; alpha / 255.
+glm::vec4 linear_light_color(Color color);
+
+}  // namespace torvu

@@ -1,0 +1,58 @@
+#pragma once
+
+// One view to render: a camera, or one face of a reflection probe.
+#include <optional>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+#include "torvu-core/color.hpp"
+#include "torvu-core/pool/handle.hpp"
+#include "torvu-graphics/gpu_texture.hpp"
+#include "torvu-impl/scene.hpp"
+#include "torvu-impl/scene/camera.hpp"
+#include "torvu-math/frustum.hpp"
+#include "torvu-math/rect.hpp"
+
+namespace torvu {
+
+class Node;
+
+struct ObserverView {
+  glm::vec3 translation{0.0f};
+  f32 z_near = 0.025f;
+  f32 z_far = 2048.0f;
+  glm::mat4 view_matrix{1.0f};
+  glm::mat4 projection_matrix{1.0f};
+  glm::mat4 view_projection_matrix{1.0f};
+};
+
+struct ProbeFace {
+  EnvironmentLightingSource environment_lighting_source = EnvironmentLightingSource::SkyBox;
+  CubeMapFace face = CubeMapFace::PositiveX;
+  Color ambient_lighting_color{0, 0, 0, 255};
+};
+
+struct Observer {
+  Handle<Node> handle;
+  std::optional<ProbeFace> probe_face;
+  std::optional<UntypedResource> render_target;
+  std::optional<UntypedResource> environment;
+  BitMask render_mask = BitMask::all();
+  Projection projection = Projection::perspective({});
+  ObserverView position;
+  Rect<i32> viewport{0, 0, 1, 1};
+  Frustum frustum;
+  Exposure exposure = Exposure::manual(1.0f);
+  bool color_grading_enabled = false;
+  f32 hdr_adaptation_speed = 1.0f;
+
+  // The observer of a camera for a scene frame of `frame_size` pixels; the viewport fractions
+  // are multiplied out, saturated, and each side is at least one pixel.
+  static Observer from_camera(const Camera& camera, Handle<Node> handle, glm::vec2 frame_size);
+};
+
+// The frame's view-projection frustum, or the default one when the matrix gives none.
+Frustum frustum_or_default(const glm::mat4& view_projection);
+
+}  // namespace torvu

@@ -1,0 +1,43 @@
+#pragma once
+
+// The targets of one rendered view: depth-stencil, HDR frame, scene-colour copy, LDR frame, two
+// LDR ping-pong targets and the G-buffer, all of the view's size.
+#include <array>
+#include <expected>
+#include <unordered_map>
+
+#include <glm/vec2.hpp>
+
+#include "torvu-graphics/server.hpp"
+#include "torvu-impl/renderer/gbuffer.hpp"
+#include "torvu-impl/renderer/stats.hpp"
+
+namespace torvu {
+
+class Node;
+
+struct RenderDataContainer {
+  GBuffer gbuffer;
+  GpuFrameBuffer hdr_scene_framebuffer;
+  GpuFrameBuffer scene_color_copy_framebuffer;
+  GpuFrameBuffer ldr_scene_framebuffer;
+  std::array<GpuFrameBuffer, 2> ldr_temp_framebuffers;
+  RenderDataStatistics statistics;
+  bool convolution_pending = true;
+
+  // Sizes truncate toward zero (negative and NaN give 0); a cube view's sides must be equal.
+  static std::expected<RenderDataContainer, FrameworkError> create(GraphicsServer& server, glm::vec2 frame_size,
+                                                                   bool is_cube);
+
+  const GpuTexture& hdr_scene_frame_texture() const { return hdr_scene_framebuffer->color_attachments()[0].texture; }
+  const GpuTexture& ldr_temp_frame_texture(usize index) const {
+    return ldr_temp_framebuffers.at(index)->color_attachments()[0].texture;
+  }
+};
+
+struct SceneRenderData {
+  std::unordered_map<Handle<Node>, RenderDataContainer> observer_data;
+  RenderDataContainer scene_data;
+};
+
+}  // namespace torvu

@@ -1,0 +1,150 @@
+#pragma once
+
+// The scene renderer: for every enabled scene, each camera is drawn through a deferred pipeline
+// (G-buffer, deferred light, forward pass, HDR mapping, FXAA) into the scene's targets, which are
+// then copied to the back buffer.
+//
+//   auto renderer = Renderer::create(server, {640, 360}).value();
+//   renderer.render_frame(scenes.pool, elapsed_time);  // once per redraw
+#include <atomic>
+#include <expected>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+
+#include "torvu-core/pool/pool.hpp"
+#include "torvu-graphics/server.hpp"
+#include "torvu-impl/renderer/cache/geometry_cache.hpp"
+#include "torvu-impl/renderer/cache/shader_cache.hpp"
+#include "torvu-impl/renderer/cache/texture_cache.hpp"
+#include "torvu-impl/renderer/cache/uniform.hpp"
+#include "torvu-impl/renderer/light.hpp"
+#include "torvu-impl/renderer/observer.hpp"
+#include "torvu-impl/renderer/render_data_container.hpp"
+#include "torvu-impl/renderer/resources.hpp"
+#include "torvu-impl/renderer/stats.hpp"
+#include "torvu-impl/scene.hpp"
+
+namespace torvu {
+
+inline constexpr std::string_view kGBufferPassName = "GBuffer";
+inline constexpr std::string_view kDirectionalShadowPassName = "DirectionalShadow";
+inline constexpr std::string_view kSpotShadowPassName = "SpotShadow";
+inline constexpr std::string_view kPointShadowPassName = "PointShadow";
+
+// True for "DirectionalShadow", "SpotShadow" and "PointShadow", compared exactly.
+bool is_shadow_pass(std::string_view render_pass_name);
+
+// The matrix with which the unit quad covers a viewport of that width and height, v = 0 at its
+// top edge.
+glm::mat4 make_viewport_matrix(Rect<i32> viewport);
+
+// The world colour settings the game writes before every frame, as f32 bit patterns.
+extern std::atomic<u32> WORLD_SATURATION_BITS;
+extern std::atomic<u32> WORLD_BRIGHTNESS_BITS;
+void set_world_saturation(f32 value);
+void set_world_brightness(f32 value);
+
+struct CascadeShadowSettings {
+  usize size = 2048;
+  bool enabled = true;
+  u8 precision = 1;
+  bool soft_shadows = true;
+  friend bool operator==(const CascadeShadowSettings&, const CascadeShadowSettings&) = default;
+};
+
+struct QualitySettings {
+  usize point_shadow_map_size = 1024;
+  f32 point_shadows_distance = 15.0f;
+  f32 point_shadows_fade_range = 1.0f;
+  bool point_soft_shadows = true;
+  bool point_shadows_enabled = true;
+  u8 point_shadow_precision = 1;
+  usize spot_shadow_map_size = 1024;
+  f32 spot_shadows_distance = 15.0f;
+  f32 spot_shadows_fade_range = 1.0f;
+  bool spot_soft_shadows = true;
+  bool spot_shadows_enabled = true;
+  u8 spot_shadow_precision = 1;
+  CascadeShadowSettings cascade_shadows;
+  bool ambient_occlusion_enabled = true;
+  f32 ambient_occlusion_radius = 0.5f;
+  bool light_scatter_enabled = true;
+  bool fxaa_enabled = true;
+  bool parallax_mapping_enabled = true;
+  bool occlusion_culling_enabled = false;
+  bool light_occlusion_culling_enabled = false;
+
+  // Shadow map sizes within 16..8192 and the radius within 0..10, so that a settings file cannot
+  // ask for a target the GPU refuses or one that takes gigabytes.
+  QualitySettings clamped() const;
+  friend bool operator==(const QualitySettings&, const QualitySettings&) = default;
+};
+
+class Renderer {
+ public:
+  static std::expected<Renderer, FrameworkError> create(std::shared_ptr<GraphicsServer> server, glm::uvec2 frame_size);
+
+  // At least 1 x 1; passed on to the server.
+  void set_frame_size(u32 width, u32 height);
+  glm::uvec2 frame_size() const { return frame_size_; }
+  std::expected<void, FrameworkError> set_quality_settings(const QualitySettings& settings);
+  const QualitySettings& quality_settings() const { return quality_settings_; }
+
+  // One redraw: every enabled scene, then present. Errors of a scene are logged and the scene is
+  // skipped for the frame.
+  std::expected<void, FrameworkError> render_frame(Pool<Scene>& scenes, f32 elapsed_time, bool present = true);
+  // One scene into its render data (and, without a render target, onto the back buffer).
+  std::expected<SceneRenderData*, FrameworkError> render_scene(Handle<Scene> handle, Scene& scene, f32 elapsed_time,
+                                                               f32 dt);
+  // Once per update step: the caches age by `dt`.
+  void update_caches(f32 dt);
+
+  const RendererStatistics& statistics() const { return statistics_; }
+  SceneRenderData* scene_render_data(Handle<Scene> handle);
+  GraphicsServer& server() { return *server_; }
+  const RendererResources& resources() const { return *resources_; }
+  TextureCache& texture_cache() { return texture_cache_; }
+  GeometryCache& geometry_cache() { return geometry_cache_; }
+  ShaderCache& shader_cache() { return shader_cache_; }
+  DynamicSurfaceCache& dynamic_surface_cache() { return dynamic_surface_cache_; }
+  Color back_buffer_clear_color{0, 0, 0, 255};
+  // Frames go to `target` instead of the window (off-screen frames, screenshots, tests).
+  void set_back_buffer(GpuFrameBuffer target) { back_buffer_ = std::move(target); }
+
+  // Draws `texture` over `viewport` of `target` as one quad, upright.
+  static std::expected<DrawCallStatistics, FrameworkError> blit_pixels(GraphicsServer& server,
+                                                                       UniformBufferCache& cache,
+                                                                       GpuFrameBufferTrait& target,
+                                                                       const GpuTexture& texture, Rect<i32> viewport,
+                                                                       const RendererResources& resources);
+
+ private:
+  Renderer() = default;
+  std::expected<void, FrameworkError> recreate_render_data_if_needed(Handle<Scene> handle,
+                                                                     RenderDataContainer& container,
+                                                                     glm::vec2 frame_size, bool is_cube);
+  std::expected<RenderDataContainer*, FrameworkError> render_scene_observer(const Observer& observer,
+                                                                            Handle<Scene> handle, Scene& scene,
+                                                                            f32 elapsed_time, f32 dt);
+
+  std::shared_ptr<GraphicsServer> server_;
+  GpuFrameBuffer back_buffer_;
+  DeferredLightRenderer light_renderer_;
+  std::unique_ptr<RendererResources> resources_;
+  std::unordered_map<Handle<Scene>, SceneRenderData> scene_render_data_;
+  TextureCache texture_cache_;
+  UniformBufferCache uniform_buffer_cache_;
+  ShaderCache shader_cache_;
+  GeometryCache geometry_cache_;
+  std::unique_ptr<UniformMemoryAllocator> uniform_memory_allocator_;
+  DynamicSurfaceCache dynamic_surface_cache_;
+  RendererStatistics statistics_;
+  QualitySettings quality_settings_;
+  glm::uvec2 frame_size_{1, 1};
+};
+
+}  // namespace torvu

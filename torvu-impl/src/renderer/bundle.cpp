@@ -1,0 +1,524 @@
+#include "torvu-impl/renderer/bundle.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+#include <glm/gtc/matrix_inverse.hpp>
+
+#include "torvu-core/log.hpp"
+#include "torvu-impl/graph.hpp"
+#include "torvu-impl/lod_group.hpp"
+#include "torvu-impl/renderer/cache/geometry_cache.hpp"
+#include "torvu-impl/renderer/cache/shader_cache.hpp"
+#include "torvu-impl/renderer/cache/texture_cache.hpp"
+#include "torvu-impl/renderer/resources.hpp"
+#include "torvu-impl/scene/light/point_light.hpp"
+#include "torvu-impl/scene/light/spot_light.hpp"
+
+namespace torvu {
+
+namespace bundle_cpp {
+
+template <usize N>
+using Block = UniformBuffer<StaticUniformStorage<N>>;
+
+template <usize N>
+std::vector<u8> bytes_of(Block<N>& block) {
+  auto storage = block.finish();
+  if (!storage) panic("a built-in uniform block overran its storage");
+  const auto bytes = storage->bytes();
+  return {bytes.begin(), bytes.end()};
+}
+
+const Material* loaded_material(const ResourceHeader& header) {
+  const ResourceState::Ok* loaded = header.state.as_ok();
+  if (loaded == nullptr || loaded->data.get().reflect().type_id() != TypeId::of<Material>()) return nullptr;
+  return &static_cast<const Material&>(loaded->data.get());
+}
+
+const Shader* loaded_shader(const ResourceHeader& header) {
+  const ResourceState::Ok* loaded = header.state.as_ok();
+  if (loaded == nullptr || loaded->data.get().reflect().type_id() != TypeId::of<Shader>()) return nullptr;
+  return &static_cast<const Shader&>(loaded->data.get());
+}
+
+// The values a material binding holds, as the borrowed views the std140 writer reads.
+std::vector<NamedValue<MaterialPropertyRef>> property_refs(const MaterialPropertyGroup& group) {
+  std::vector<NamedValue<MaterialPropertyRef>> refs;
+  for (const auto& [name, property] : group.properties) refs.push_back({name, MaterialPropertyRef::of(property)});
+  std::sort(refs.begin(), refs.end(), [](const auto& a, const auto& b) { return a.name.key() < b.name.key(); });
+  return refs;
+}
+
+bool is_inside_probe_box(const glm::mat4& transform, const glm::vec3& p) {
+  return transform_bounding_box(unit_bounding_box(), transform).is_contains_point(p);
+}
+
+}  // namespace bundle_cpp
+
+u64 fx_hash_word(u64 state, u64 word) { return (std::rotl(state, 5) ^ word) * 0x517cc1b727220a95ULL; }
+
+u64 resource_identity_hash(const UntypedResource& resource) {
+  return fx_hash_word(0, reinterpret_cast<u64>(resource.identity()));
+}
+
+// ---- Pass-wide and per-bundle blocks ------------------------------------------------------------
+
+std::vector<u8> camera_data_block(const ObserverView& o) {
+  bundle_cpp::Block<512> b;
+  const f32 det = glm::determinant(o.view_matrix);
+  const glm::mat4 inverse = det != 0.0f && std::isfinite(det) ? glm::inverse(o.view_matrix) : glm::mat4(0.0f);
+  b.push(o.projection_matrix * o.view_matrix)
+      .push(o.translation)
+      .push(glm::vec3(inverse[1]))
+      .push(glm::vec3(inverse[0]))
+      .push(o.z_near)
+      .push(o.z_far)
+      .push(o.z_far - o.z_near);
+  return bundle_cpp::bytes_of(b);
+}
+
+std::vector<u8> lights_block(std::span<const LightSource> lights) {
+  const usize count = std::min<usize>(lights.size(), 16);
+  std::vector<glm::vec4> color_radius;
+  std::vector<glm::vec2> parameters;
+  std::vector<glm::vec3> positions;
+  std::vector<glm::vec3> directions;
+  for (usize i = 0; i < count; ++i) {
+    const LightSource& l = lights[i];
+    f32 range = 0.0f;
+    glm::vec2 p(0.0f);
+    if (const auto* s = std::get_if<LightSourceKind::Spot>(&l.kind.value)) {
+      range = s->distance;
+      p = {std::cos(s->hotspot_cone_angle / 2.0f), std::cos(s->full_cone_angle / 2.0f)};
+    } else if (const auto* pt = std::get_if<LightSourceKind::Point>(&l.kind.value)) {
+      range = pt->radius;
+      p = {-1.0f, -1.0f};
+    } else if (std::holds_alternative<LightSourceKind::Directional>(l.kind.value)) {
+      range = std::numeric_limits<f32>::infinity();
+      p = {-1.0f, -1.0f};
+    }
+    color_radius.emplace_back(l.color.r / 255.0f, l.color.g / 255.0f, l.color.b / 255.0f, range);
+    parameters.push_back(p);
+    positions.push_back(l.position);
+    directions.push_back(l.up_vector);
+  }
+  bundle_cpp::Block<2048> b;
+  b.push(static_cast<i32>(count))
+      .push_slice_with_max_size(color_radius, 16)
+      .push_slice_with_max_size(parameters, 16)
+      .push_slice_with_max_size(positions, 16)
+      .push_slice_with_max_size(directions, 16);
+  return bundle_cpp::bytes_of(b);
+}
+
+std::vector<u8> graphics_settings_block(bool use_parallax_mapping) {
+  bundle_cpp::Block<256> b;
+  b.push(use_parallax_mapping);
+  return bundle_cpp::bytes_of(b);
+}
+
+std::vector<u8> csm_data_block(const DirectionalShadowData* data) {
+  const DirectionalShadowData none;
+  const DirectionalShadowData& d = data ? *data : none;
+  bundle_cpp::Block<512> b;
+  b.push_slice_with_max_size(std::span<const glm::mat4>(d.light_view_proj_matrices), 3)
+      .push_slice_with_max_size(std::span<const f32>(d.cascade_distances), 3)
+      .push(data ? d.shadow_bias : 0.0f)
+      .push(data ? d.shadows_enabled : false)
+      .push(data ? d.soft_shadows : false);
+  return bundle_cpp::bytes_of(b);
+}
+
+std::vector<u8> ibl_data_block(const ForwardProbeData* probes) {
+  bundle_cpp::Block<256> b;
+  if (probes == nullptr) {
+    b.push(glm::mat4(0.0f)).push(glm::mat4(0.0f)).push(glm::vec4(0.0f)).push(glm::vec4(0.0f)).push(glm::vec4(0.0f));
+    return bundle_cpp::bytes_of(b);
+  }
+  b.push(probes->blend).push(true);
+  for (usize i = 0; i < 2; ++i) {
+    b.push(probes->boxes[i].min).push(probes->boxes[i].max).push(probes->boxes[i].capture_position).push(probes->parallax[i]);
+  }
+  auto bytes = bundle_cpp::bytes_of(b);
+  bytes.resize(112, 0);
+  return bytes;
+}
+
+std::vector<u8> light_data_block(glm::vec3 light_position, Color ambient) {
+  bundle_cpp::Block<256> b;
+  b.push(light_position).push(ambient);
+  return bundle_cpp::bytes_of(b);
+}
+
+std::vector<u8> instance_data_block(const SurfaceInstanceData& instance, const glm::mat4& view_projection) {
+  const usize weights = std::min<usize>(instance.blend_shapes_weights.size(), 128);
+  std::vector<glm::vec4> packed((weights + 3) / 4, glm::vec4(0.0f));
+  for (usize k = 0; k < weights; ++k) packed[k / 4][static_cast<int>(k % 4)] = instance.blend_shapes_weights[k];
+  bundle_cpp::Block<1024> b;
+  b.push(instance.world_transform)
+      .push(view_projection * instance.world_transform)
+      .push(static_cast<i32>(weights))
+      .push(!instance.bone_matrices.empty())
+      .push_slice_with_max_size(packed, 32);
+  return bundle_cpp::bytes_of(b);
+}
+
+std::vector<u8> bone_matrices_block(std::span<const glm::mat4> bones) {
+  bundle_cpp::Block<16320> b;
+  b.push_slice_with_max_size(bones, 255);
+  return bundle_cpp::bytes_of(b);
+}
+
+GlobalUniformBlocks RenderDataBundleStorage::write_global_uniform_blocks(const BundlePassContext& c) const {
+  UniformMemoryAllocator& a = *c.uniform_memory_allocator;
+  GlobalUniformBlocks g;
+  g.lights_block = a.allocate(lights_block(light_sources));
+  g.camera_data = a.allocate(camera_data_block(observer));
+  g.graphics_settings = a.allocate(graphics_settings_block(c.use_parallax_mapping));
+  g.csm_data = a.allocate(csm_data_block(c.cascaded_shadow_maps ? c.cascaded_shadow_maps->data : nullptr));
+  g.ibl_data = a.allocate(ibl_data_block(c.environment_probes));
+  return g;
+}
+
+std::optional<BundleUniformData> write_bundle_uniforms(const RenderDataBundle& bundle, const glm::mat4& view_projection,
+                                                       const BundlePassContext& context) {
+  auto material_guard = bundle.material.lock();
+  const Material* material = bundle_cpp::loaded_material(*material_guard);
+  if (material == nullptr) return std::nullopt;
+  auto shader_guard = material->shader().untyped.lock();
+  const Shader* shader = bundle_cpp::loaded_shader(*shader_guard);
+  if (shader == nullptr) return std::nullopt;
+  UniformMemoryAllocator& a = *context.uniform_memory_allocator;
+  BundleUniformData out;
+  for (const ShaderResourceDefinition& resource : shader->definition.resources) {
+    const auto* group = resource.kind.as_property_group();
+    if (group == nullptr || resource.is_built_in()) continue;
+    UniformBuffer<StaticUniformStorage<kMaxPropertyGroupBytes>> buffer;
+    const MaterialResourceBinding* binding = material->binding_ref(resource.name.as_str());
+    const MaterialPropertyGroup* values = binding ? binding->as_property_group() : nullptr;
+    if (values == nullptr) {
+      write_shader_values(group->properties, buffer);
+    } else {
+      const auto refs = bundle_cpp::property_refs(*values);
+      for (const ShaderProperty& p : group->properties)
+        write_property_value(buffer, p, find_named_value(std::span<const NamedValue<MaterialPropertyRef>>(refs), p.name));
+    }
+    auto storage = buffer.finish();
+    if (!storage || storage->bytes_count() == 0) continue;
+    out.material_blocks.emplace_back(resource.binding, a.allocate(storage->bytes()));
+  }
+  out.light_data_block = a.allocate(light_data_block(context.light_position, context.ambient_light_color));
+  for (const SurfaceInstanceData& instance : bundle.instances) {
+    InstanceUniformData data{a.allocate(instance_data_block(instance, view_projection)), std::nullopt};
+    if (!instance.bone_matrices.empty()) data.bone_matrices_block = a.allocate(bone_matrices_block(instance.bone_matrices));
+    out.instance_blocks.push_back(data);
+  }
+  return out;
+}
+
+// ---- Collection ---------------------------------------------------------------------------------
+
+void RenderDataBundleStorage::push(const SurfaceResource& data, const MaterialResource& material,
+                                   RenderPath render_path, u64 sort_index, SurfaceInstanceData instance) {
+  u64 key = fx_hash_word(0, reinterpret_cast<u64>(material.identity()));
+  key = fx_hash_word(key, reinterpret_cast<u64>(data.untyped.identity()));
+  key = fx_hash_word(key, static_cast<u32>(render_path));
+  auto [it, inserted] = bundle_map.try_emplace(key, bundles.size());
+  if (inserted) bundles.push_back(RenderDataBundle{data, {}, material, sort_index, render_path, 60.0f});
+  bundles[it->second].instances.push_back(std::move(instance));
+}
+
+void RenderDataBundleStorage::push_triangles(DynamicSurfaceCache& cache,
+                                             std::span<const VertexAttributeDescriptor> layout,
+                                             const MaterialResource& material, RenderPath render_path,
+                                             u64 sort_index, Handle<Node> node_handle,
+                                             const std::function<void(VertexBuffer&, TriangleBuffer&)>& fill) {
+  u64 key = fx_hash_word(0, reinterpret_cast<u64>(material.identity()));
+  key = fx_hash_word(key, layout.size());
+  for (const VertexAttributeDescriptor& d : layout) {
+    for (u64 w : {u64(d.usage), u64(d.data_type), u64(d.size), u64(d.divisor), u64(d.shader_location),
+                  u64(d.normalized)})
+      key = fx_hash_word(key, w);
+  }
+  key = fx_hash_word(key, sort_index);
+  key = fx_hash_word(key, static_cast<u32>(render_path));
+  auto [it, inserted] = bundle_map.try_emplace(key, bundles.size());
+  if (inserted) {
+    SurfaceInstanceData instance;
+    instance.node_handle = node_handle;
+    bundles.push_back(RenderDataBundle{cache.get_or_create(key, layout), {std::move(instance)}, material, sort_index,
+                                       render_path, 60.0f});
+  }
+  auto guard = bundles[it->second].data.untyped.lock();
+  if (ResourceState::Ok* loaded = guard->state.as_ok()) {
+    auto& surface = static_cast<SurfaceData&>(loaded->data.get());
+    fill(surface.vertex_buffer, surface.geometry_buffer);
+  }
+}
+
+RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, BitMask render_mask,
+                                                            const ObserverView& view,
+                                                            std::string_view render_pass_name, bool collect_lights,
+                                                            f32 elapsed_time,
+                                                            DynamicSurfaceCache& dynamic_surface_cache) {
+  RenderDataBundleStorage storage(view);
+  storage.bundles.reserve(graph.node_count());
+  const Frustum frustum = frustum_or_default(view.projection_matrix * view.view_matrix);
+  const NodePool& pool = graph.pool();
+
+  // Level of detail: later levels overwrite earlier ones for the same object.
+  std::unordered_map<u32, bool> lod_visible;
+  for (auto [handle, node] : pool.iter_with_handles()) {
+    const auto& lod = node.base().lod_group();
+    if (!lod) continue;
+    for (const LevelOfDetail& level : lod->levels) {
+      for (const Handle<Node>& object : level.objects) {
+        auto target = pool.try_borrow(object);
+        if (!target) continue;
+        const f32 d = glm::distance(view.translation, (*target)->base().global_position());
+        const f32 z = (d - view.z_near) / (view.z_far - view.z_near);
+        lod_visible[object.index()] = level.begin <= z && z <= level.end;
+      }
+    }
+  }
+
+  if (collect_lights) {
+    for (auto [handle, node] : pool.iter_with_handles()) {
+      const auto part = node.query_component_ref(TypeId::of<BaseLight>());
+      if (!part) continue;
+      const BaseLight& light = *part->downcast<BaseLight>();
+      const Base& b = node.base();
+      if (!b.global_visibility() || !b.is_globally_enabled()) continue;
+      if (!frustum.is_intersects_aabb(node->world_bounding_box())) continue;
+      LightSource source;
+      source.handle = handle;
+      source.global_transform = b.global_transform();
+      source.position = glm::vec3(b.global_transform()[3]);
+      source.up_vector = glm::vec3(b.global_transform()[1]);
+      source.side_vector = glm::vec3(b.global_transform()[0]);
+      source.look_vector = glm::vec3(b.global_transform()[2]);
+      source.scale = b.local_transform().scale().get();
+      source.color = light.color.get();
+      source.intensity = light.intensity.get();
+      source.scatter = light.scatter.get();
+      source.scatter_enabled = light.scatter_enabled.get();
+      source.cast_shadows = b.cast_shadows();
+      if (const auto* spot = node.cast<SpotLight>()) {
+        const glm::mat3 basis(b.global_transform());
+        const f32 scale = std::max({glm::length(basis[0]), glm::length(basis[1]), glm::length(basis[2])});
+        source.kind.value = LightSourceKind::Spot{spot->full_cone_angle(), spot->hotspot_cone_angle.get(),
+                                                  spot->distance.get() * scale, spot->shadow_bias.get(),
+                                                  spot->cookie_texture.get()};
+      } else if (const auto* point = node.cast<PointLight>()) {
+        source.kind.value = LightSourceKind::Point{point->radius.get(), point->shadow_bias.get()};
+      } else if (const auto* directional = node.cast<DirectionalLight>()) {
+        source.kind.value = LightSourceKind::Directional{directional->csm_options.get()};
+      }
+      storage.light_sources.push_back(std::move(source));
+    }
+  }
+
+  RenderDataContext context;
+  context.frustum = frustum;
+  context.render_mask = render_mask;
+  context.storage = &storage;
+  context.observer = &storage.observer;
+  context.graph = &graph;
+  context.render_pass_name = render_pass_name;
+  context.dynamic_surface_cache = &dynamic_surface_cache;
+  context.elapsed_time = elapsed_time;
+  std::vector<Handle<Node>> stack;
+  if (pool.try_borrow(graph.root())) stack.push_back(graph.root());
+  while (!stack.empty()) {
+    const Handle<Node> handle = stack.back();
+    stack.pop_back();
+    if (auto it = lod_visible.find(handle.index()); it != lod_visible.end() && !it->second) continue;
+    const Node& node = graph.node(handle);
+    if (const_cast<NodeTrait&>(node.object()).collect_render_data(context) == RenderCollectFlow::Break) continue;
+    const auto children = node.children();
+    for (auto c = children.rbegin(); c != children.rend(); ++c) stack.push_back(*c);
+  }
+  if (storage.bundles.size() >= 2) {
+    std::stable_sort(storage.bundles.begin(), storage.bundles.end(),
+                     [](const RenderDataBundle& a, const RenderDataBundle& b) { return a.sort_index < b.sort_index; });
+  }
+  return storage;
+}
+
+// ---- Drawing -------------------------------------------------------------------------------------
+
+std::expected<RenderPassStatistics, FrameworkError> RenderDataBundleStorage::draw_bundles(
+    const BundleFilter& bundle_filter, const InstanceFilter& instance_filter,
+    std::span<const std::optional<BundleUniformData>> uniforms, const GlobalUniformBlocks& globals,
+    const BundlePassContext& context, GraphicsServer& server, GeometryCache& geometry_cache,
+    ShaderCache& shader_cache) const {
+  RenderPassStatistics stats;
+  const RendererResources& res = *context.renderer_resources;
+  UniformMemoryAllocator& allocator = *context.uniform_memory_allocator;
+  auto range = [&](const UniformBlockLocation& l, u32 binding) {
+    return ResourceBinding::buffer_range(*allocator.page_buffer(l.page), binding, l.offset, l.size);
+  };
+
+  std::vector<usize> first, blended;
+  for (usize i = 0; i < bundles.size(); ++i) {
+    if (!bundle_filter(bundles[i])) continue;
+    bool blends = false;
+    {
+      auto guard = bundles[i].material.lock();
+      if (const Material* m = bundle_cpp::loaded_material(*guard)) {
+        const Resource<Shader> shader = m->shader();
+        guard.unlock();
+        if (const RenderPassContainer* c = shader_cache.get(server, shader)) {
+          const RenderPassData* pass = c->find_pass(context.render_pass_name);
+          blends = pass != nullptr && pass->draw_parameters.blend.has_value();
+        }
+      }
+    }
+    (blends ? blended : first).push_back(i);
+  }
+  first.insert(first.end(), blended.begin(), blended.end());
+
+  for (const usize index : first) {
+    const RenderDataBundle& bundle = bundles[index];
+    if (index >= uniforms.size() || !uniforms[index]) continue;
+    const BundleUniformData& data = *uniforms[index];
+    const usize log_id = reinterpret_cast<usize>(bundle.data.untyped.identity());
+    auto material_guard = bundle.material.lock();
+    const Material* material = bundle_cpp::loaded_material(*material_guard);
+    if (material == nullptr) {
+      Log::writeln_once(log_id, LogLevel::Error,
+                        fmt::format("Unable to use material {}, because it is in invalid state (failed to load or "
+                                    "still loading)!",
+                                    bundle.material.kind() == ResourceKind::Embedded ? "Embedded" : "External"));
+      continue;
+    }
+    auto geometry = geometry_cache.get(server, bundle.data, bundle.time_to_live);
+    if (!geometry) {
+      Log::writeln_once(log_id, LogLevel::Error,
+                        "Unable to get geometry for rendering! Reason: " + geometry.error().debug());
+      continue;
+    }
+    const Resource<Shader> shader_resource = material->shader();
+    const RenderPassContainer* container = shader_cache.get(server, shader_resource);
+    if (container == nullptr) {
+      Log::writeln_once(log_id, LogLevel::Error,
+                        fmt::format("Unable to get a compiled shader set for material {}!",
+                                    shader_resource.untyped.resource_uuid().to_string()));
+      continue;
+    }
+    const RenderPassData* pass = container->find_pass(context.render_pass_name);
+    auto shader_guard = shader_resource.untyped.lock();
+    const Shader* shader = bundle_cpp::loaded_shader(*shader_guard);
+    if (pass == nullptr) {
+      if (shader != nullptr && !shader->definition.is_pass_disabled(context.render_pass_name.as_str())) {
+        Log::writeln_once(log_id, LogLevel::Error,
+                          fmt::format("There's no render pass {} in \"{}\" shader! If it is not needed, add it to "
+                                      "disabled passes.",
+                                      context.render_pass_name.as_str(), shader->definition.name));
+      }
+      continue;
+    }
+    if (shader == nullptr) return std::unexpected(FrameworkError::custom("Invalid shader!"));
+
+    std::vector<ResourceBinding> bindings;
+    bindings.reserve(kMaxResourceBindings);
+    std::vector<GpuTexture> held;  // material textures stay alive for the draws
+    held.reserve(kMaxResourceBindings);
+    auto tex = [&](const GpuTexture& t, const GpuSampler& s, u64 binding) {
+      if (bindings.size() < kMaxResourceBindings) bindings.push_back(ResourceBinding::texture(*t, *s, static_cast<u32>(binding)));
+    };
+    auto buf = [&](const UniformBlockLocation& l, u64 binding) {
+      if (bindings.size() < kMaxResourceBindings) bindings.push_back(range(l, static_cast<u32>(binding)));
+    };
+    for (const ShaderResourceDefinition& r : container->resources()) {
+      const std::string_view name = r.name.as_str();
+      if (const auto* t = r.kind.as_texture()) {
+        if (name == "brdfLUT") {
+          tex(res.brdf_lut, res.linear_clamp_sampler, r.binding);
+        } else if (name == "torvu_sceneDepth") {
+          tex(context.scene_depth ? *context.scene_depth : res.black_dummy, res.nearest_clamp_sampler, r.binding);
+        } else if (name == "torvu_sceneColor") {
+          tex(context.scene_color ? *context.scene_color : res.black_dummy, res.linear_clamp_sampler, r.binding);
+        } else if (name == "shadowCascade0" || name == "shadowCascade1" || name == "shadowCascade2") {
+          const usize c = static_cast<usize>(name.back() - '0');
+          const GpuTexture* cascade = context.cascaded_shadow_maps ? context.cascaded_shadow_maps->textures[c] : nullptr;
+          tex(cascade ? *cascade : res.black_dummy, res.nearest_clamp_sampler, r.binding);
+        } else if (name.starts_with("prefilteredSpecularMap") || name.starts_with("irradianceMap")) {
+          const GpuTexture* probe = nullptr;
+          if (context.environment_probes) {
+            const usize slot = name.back() == '1' ? 1 : 0;
+            probe = name.starts_with("prefiltered") ? &context.environment_probes->specular_maps[slot]
+                                                    : &context.environment_probes->irradiance_maps[slot];
+            if (!*probe) probe = nullptr;
+          }
+          tex(probe ? *probe : res.environment_dummy, res.linear_mipmap_linear_clamp_sampler, r.binding);
+        } else {
+          const GpuTexture* fallback = &res.white_dummy;
+          switch (t->fallback) {
+            case SamplerFallback::White: fallback = &res.white_dummy; break;
+            case SamplerFallback::Normal: fallback = &res.normal_dummy; break;
+            case SamplerFallback::Black: fallback = &res.black_dummy; break;
+            case SamplerFallback::Volume: fallback = &res.volume_dummy; break;
+          }
+          const MaterialResourceBinding* binding = material->binding_ref(name);
+          const TextureRenderData* gpu = nullptr;
+          if (binding != nullptr && binding->as_property_group() != nullptr) {
+            Log::err(fmt::format("Unable to use texture binding {}, types mismatch! Expected {} got {}", name,
+                                 "Texture", "PropertyGroup"));
+          } else if (binding != nullptr && binding->as_texture() && binding->as_texture()->value) {
+            gpu = context.texture_cache->get(server, binding->as_texture()->value->untyped);
+          }
+          if (gpu != nullptr) {
+            held.push_back(gpu->gpu_texture);
+            tex(gpu->gpu_texture, gpu->gpu_sampler, r.binding);
+          } else {
+            tex(*fallback, res.linear_wrap_sampler, r.binding);
+          }
+        }
+      } else if (name == "torvu_cameraData") {
+        buf(globals.camera_data, r.binding);
+      } else if (name == "torvu_lightsBlock") {
+        buf(globals.lights_block, r.binding);
+      } else if (name == "torvu_graphicsSettings") {
+        buf(globals.graphics_settings, r.binding);
+      } else if (name == "torvu_csmData") {
+        buf(globals.csm_data, r.binding);
+      } else if (name == "torvu_iblData") {
+        buf(globals.ibl_data, r.binding);
+      } else if (name == "torvu_lightData") {
+        buf(data.light_data_block, r.binding);
+      } else if (name != "torvu_instanceData" && name != "torvu_boneMatrices") {
+        for (const auto& [binding, location] : data.material_blocks)
+          if (binding == r.binding) buf(location, r.binding);
+      }
+    }
+    const ResourceBindGroup bundle_group{std::span<const ResourceBinding>(bindings)};
+    for (usize i = 0; i < bundle.instances.size() && i < data.instance_blocks.size(); ++i) {
+      const SurfaceInstanceData& instance = bundle.instances[i];
+      if (instance_filter && !instance_filter(bundle, instance)) continue;
+      std::vector<ResourceBinding> per_instance;
+      per_instance.reserve(2);
+      for (const ShaderResourceDefinition& r : container->resources()) {
+        if (r.name.as_str() == "torvu_instanceData") {
+          per_instance.push_back(range(data.instance_blocks[i].instance_block, static_cast<u32>(r.binding)));
+        } else if (r.name.as_str() == "torvu_boneMatrices") {
+          per_instance.push_back(data.instance_blocks[i].bone_matrices_block
+                                     ? range(*data.instance_blocks[i].bone_matrices_block, static_cast<u32>(r.binding))
+                                     : ResourceBinding::buffer(*res.bone_matrices_stub_buffer, static_cast<u32>(r.binding)));
+        }
+      }
+      const std::array<ResourceBindGroup, 2> groups{bundle_group,
+                                                    ResourceBindGroup{std::span<const ResourceBinding>(per_instance)}};
+      auto drawn = context.frame_buffer->draw(*(*geometry)->buffer, context.viewport, *pass->program,
+                                              pass->draw_parameters, groups, instance.element_range);
+      if (!drawn) return std::unexpected(drawn.error());
+      stats += *drawn;
+    }
+  }
+  return stats;
+}
+
+}  // namespace torvu

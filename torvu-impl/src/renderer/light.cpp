@@ -1,0 +1,240 @@
+#include "torvu-impl/renderer/light.hpp"
+
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "torvu-impl/renderer/cache/texture_cache.hpp"
+#include "torvu-impl/renderer/gbuffer.hpp"
+#include "torvu-impl/renderer/renderer.hpp"
+#include "torvu-impl/renderer/resources.hpp"
+
+namespace torvu {
+
+namespace light_renderer_cpp {
+
+glm::mat4 inverse_or_zero(const glm::mat4& m) {
+  const f32 det = glm::determinant(m);
+  return det != 0.0f && std::isfinite(det) ? glm::inverse(m) : glm::mat4(0.0f);
+}
+
+MaterialPropertyRef ref(const glm::mat4& v) { return {&v}; }
+MaterialPropertyRef ref(const glm::vec4& v) { return {&v}; }
+MaterialPropertyRef ref(const glm::vec3& v) { return {&v}; }
+MaterialPropertyRef ref(const f32& v) { return {&v}; }
+MaterialPropertyRef ref(const bool& v) { return {&v}; }
+
+}  // namespace light_renderer_cpp
+
+glm::vec4 linear_light_color(Color c) {
+  auto channel = [](u8 v) { return std::clamp(std::pow(static_cast<f32>(v) / 255.0f, 2.2f), 0.0f, 1.0f); };
+  return {channel(c.r), channel(c.g), channel(c.b), static_cast<f32>(c.a) / 255.0f};
+}
+
+std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkError> DeferredLightRenderer::render(
+    const DeferredLightingInputs& in) {
+  using light_renderer_cpp::ref;
+  auto scope = in.server.begin_scope("DeferredLighting");
+  directional_shadow_data.reset();
+  LightingStatistics lighting;
+  RenderPassStatistics passes;
+  const RendererResources& res = in.renderer_resources;
+  const ShadersContainer& shaders = res.shaders;
+  const ImmutableString primary("Primary");
+  const Rect<i32> viewport(0, 0, in.gbuffer.width, in.gbuffer.height);
+  const glm::mat4 frame_matrix = make_viewport_matrix(viewport);
+  const ObserverView& view = in.observer.position;
+  const glm::mat4 inv_view_proj = light_renderer_cpp::inverse_or_zero(view.view_projection_matrix);
+  const ImmutableString wvp("worldViewProjection"), properties("properties");
+
+  // Sky box.
+  if (const auto& sky = in.scene.sky_box.get(); sky && sky->cubemap) {
+    if (const TextureRenderData* cube = in.texture_cache.get(in.server, *sky->cubemap)) {
+      const glm::mat4 world = glm::scale(glm::translate(glm::mat4(1.0f), view.translation),
+                                         glm::vec3(view.z_far / 1.4142135f));
+      const glm::mat4 m = view.view_projection_matrix * world;
+      const PropertyGroup<1> group({NamedValue<MaterialPropertyRef>{wvp, ref(m)}});
+      const RenderMaterial<2> material({NamedValue<GpuResourceBinding>{ImmutableString("cubemapTexture"),
+                                                                       GpuResourceBinding::texture(cube->gpu_texture, cube->gpu_sampler)},
+                                        NamedValue<GpuResourceBinding>{properties, GpuResourceBinding::property_group(group)}});
+      auto drawn = shaders.skybox.run_pass(primary, in.frame_buffer, *res.cube, viewport, material, in.server,
+                                           in.uniform_buffer_cache, ElementRange::full());
+      if (!drawn) return std::unexpected(drawn.error());
+      passes += *drawn;
+    }
+  }
+
+  // Ambient and image-based light; without convolved probes the maps are the black dummy.
+  {
+    const bool skybox_lighting = in.environment_lighting_source == EnvironmentLightingSource::SkyBox;
+    const glm::vec4 ambient = linear_light_color(in.ambient_color);
+    const f32 brightness = in.scene.rendering_options.get().environment_lighting_brightness;
+    const f32 blend = std::clamp(in.scene.hdri_probe_blend, 0.0f, 1.0f);
+    const glm::vec3 zero(0.0f);
+    const f32 off = 0.0f;
+    const PropertyGroup<15> group({
+        NamedValue<MaterialPropertyRef>{wvp, ref(frame_matrix)},
+        {ImmutableString("ambientColor"), ref(ambient)},
+        {ImmutableString("cameraPosition"), ref(view.translation)},
+        {ImmutableString("invViewProj"), ref(inv_view_proj)},
+        {ImmutableString("skyboxLighting"), ref(skybox_lighting)},
+        {ImmutableString("environmentLightingBrightness"), ref(brightness)},
+        {ImmutableString("probeBlend"), ref(blend)},
+        {ImmutableString("probeBoxMin0"), ref(zero)},
+        {ImmutableString("probeBoxMax0"), ref(zero)},
+        {ImmutableString("probeBoxCenter0"), ref(zero)},
+        {ImmutableString("probeParallaxEnabled0"), ref(off)},
+        {ImmutableString("probeBoxMin1"), ref(zero)},
+        {ImmutableString("probeBoxMax1"), ref(zero)},
+        {ImmutableString("probeBoxCenter1"), ref(zero)},
+        {ImmutableString("probeParallaxEnabled1"), ref(off)},
+    });
+    const auto t = [](std::string_view name, const GpuTexture& tex, const GpuSampler& s) {
+      return NamedValue<GpuResourceBinding>{ImmutableString(name), GpuResourceBinding::texture(tex, s)};
+    };
+    const RenderMaterial<12> material({
+        t("diffuseTexture", in.gbuffer.diffuse_texture(), res.nearest_clamp_sampler),
+        t("aoSampler", res.white_dummy, res.linear_clamp_sampler),
+        t("bakedLightingTexture", in.gbuffer.ambient_texture(), res.nearest_clamp_sampler),
+        t("depthTexture", in.gbuffer.depth_texture(), res.nearest_clamp_sampler),
+        t("normalTexture", in.gbuffer.normal_texture(), res.linear_clamp_sampler),
+        t("materialTexture", in.gbuffer.material_texture(), res.linear_clamp_sampler),
+        t("prefilteredSpecularMap0", res.environment_dummy, res.linear_mipmap_linear_clamp_sampler),
+        t("prefilteredSpecularMap1", res.environment_dummy, res.linear_mipmap_linear_clamp_sampler),
+        t("irradianceMap0", res.environment_dummy, res.linear_clamp_sampler),
+        t("irradianceMap1", res.environment_dummy, res.linear_clamp_sampler),
+        t("brdfLUT", res.brdf_lut, res.linear_clamp_sampler),
+        NamedValue<GpuResourceBinding>{properties, GpuResourceBinding::property_group(group)},
+    });
+    auto drawn = shaders.ambient_light.run_pass(primary, in.frame_buffer, *res.quad, viewport, material, in.server,
+                                                in.uniform_buffer_cache, ElementRange::full());
+    if (!drawn) return std::unexpected(drawn.error());
+    passes += *drawn;
+  }
+
+  // Light sources, each a full-screen pass; shadow maps are not rendered here yet, so every light
+  // is lit unshadowed.
+  const Frustum frustum = frustum_or_default(view.view_projection_matrix);
+  const auto gbuffer_binding = [&](std::string_view name, const GpuTexture& tex) {
+    return NamedValue<GpuResourceBinding>{ImmutableString(name), GpuResourceBinding::texture(tex, res.nearest_clamp_sampler)};
+  };
+  for (const LightSource& light : in.bundle_storage.light_sources) {
+    const glm::vec4 color = linear_light_color(light.color);
+    const glm::vec3 direction = glm::length(light.up_vector) > 0.0f ? glm::normalize(light.up_vector) : glm::vec3(0, 1, 0);
+    const bool no = false;
+    const f32 zero = 0.0f, one = 1.0f;
+    if (const auto* d = std::get_if<LightSourceKind::Directional>(&light.kind.value)) {
+      DirectionalShadowData shadow;
+      shadow.shadow_bias = d->csm_options.shadow_bias;
+      directional_shadow_data = shadow;
+      const std::array<glm::mat4, 3> matrices = shadow.light_view_proj_matrices;
+      const std::array<f32, 3> distances{0.0f, 0.0f, 0.0f};
+      const PropertyGroup<12> group({
+          NamedValue<MaterialPropertyRef>{wvp, ref(frame_matrix)},
+          {ImmutableString("viewMatrix"), ref(view.view_matrix)},
+          {ImmutableString("invViewProj"), ref(inv_view_proj)},
+          {ImmutableString("lightViewProjMatrices"), MaterialPropertyRef{std::span<const glm::mat4>(matrices)}},
+          {ImmutableString("lightColor"), ref(color)},
+          {ImmutableString("lightDirection"), ref(direction)},
+          {ImmutableString("cameraPosition"), ref(view.translation)},
+          {ImmutableString("lightIntensity"), ref(light.intensity)},
+          {ImmutableString("shadowsEnabled"), ref(no)},
+          {ImmutableString("shadowBias"), ref(shadow.shadow_bias)},
+          {ImmutableString("softShadows"), ref(no)},
+          {ImmutableString("cascadeDistances"), MaterialPropertyRef{std::span<const f32>(distances)}},
+      });
+      const RenderMaterial<8> material({
+          gbuffer_binding("depthTexture", in.gbuffer.depth_texture()),
+          gbuffer_binding("colorTexture", in.gbuffer.diffuse_texture()),
+          gbuffer_binding("normalTexture", in.gbuffer.normal_texture()),
+          gbuffer_binding("materialTexture", in.gbuffer.material_texture()),
+          gbuffer_binding("shadowCascade0", res.white_dummy),
+          gbuffer_binding("shadowCascade1", res.white_dummy),
+          gbuffer_binding("shadowCascade2", res.white_dummy),
+          NamedValue<GpuResourceBinding>{properties, GpuResourceBinding::property_group(group)},
+      });
+      ++lighting.directional_lights;
+      auto drawn = shaders.deferred_directional_light.run_pass(primary, in.frame_buffer, *res.quad, viewport, material,
+                                                               in.server, in.uniform_buffer_cache, ElementRange::full());
+      if (!drawn) return std::unexpected(drawn.error());
+      passes += *drawn;
+    } else if (const auto* p = std::get_if<LightSourceKind::Point>(&light.kind.value)) {
+      if (!frustum.is_intersects_aabb(AxisAlignedBoundingBox{light.position - glm::vec3(p->radius),
+                                                             light.position + glm::vec3(p->radius)}))
+        continue;
+      const PropertyGroup<11> group({
+          NamedValue<MaterialPropertyRef>{wvp, ref(frame_matrix)},
+          {ImmutableString("invViewProj"), ref(inv_view_proj)},
+          {ImmutableString("lightColor"), ref(color)},
+          {ImmutableString("lightPos"), ref(light.position)},
+          {ImmutableString("cameraPosition"), ref(view.translation)},
+          {ImmutableString("lightRadius"), ref(p->radius)},
+          {ImmutableString("shadowBias"), ref(p->shadow_bias)},
+          {ImmutableString("lightIntensity"), ref(light.intensity)},
+          {ImmutableString("shadowAlpha"), ref(zero)},
+          {ImmutableString("softShadows"), ref(no)},
+          {ImmutableString("shadowsEnabled"), ref(no)},
+      });
+      const RenderMaterial<6> material({
+          gbuffer_binding("depthTexture", in.gbuffer.depth_texture()),
+          gbuffer_binding("colorTexture", in.gbuffer.diffuse_texture()),
+          gbuffer_binding("normalTexture", in.gbuffer.normal_texture()),
+          gbuffer_binding("materialTexture", in.gbuffer.material_texture()),
+          gbuffer_binding("pointShadowTexture", res.environment_dummy),
+          NamedValue<GpuResourceBinding>{properties, GpuResourceBinding::property_group(group)},
+      });
+      ++lighting.point_lights;
+      auto drawn = shaders.deferred_point_light.run_pass(primary, in.frame_buffer, *res.quad, viewport, material,
+                                                         in.server, in.uniform_buffer_cache, ElementRange::full());
+      if (!drawn) return std::unexpected(drawn.error());
+      passes += *drawn;
+    } else if (const auto* s = std::get_if<LightSourceKind::Spot>(&light.kind.value)) {
+      const f32 hotspot = std::cos(s->hotspot_cone_angle * 0.5f);
+      const f32 cone = std::cos(s->full_cone_angle * 0.5f);
+      const glm::vec3 spot_direction = direction;
+      const glm::mat4 identity(1.0f);
+      const TextureRenderData* cookie =
+          s->cookie_texture ? in.texture_cache.get(in.server, *s->cookie_texture) : nullptr;
+      const bool cookie_enabled = cookie != nullptr;
+      const PropertyGroup<17> group({
+          NamedValue<MaterialPropertyRef>{wvp, ref(frame_matrix)},
+          {ImmutableString("lightViewProjMatrix"), ref(identity)},
+          {ImmutableString("invViewProj"), ref(inv_view_proj)},
+          {ImmutableString("lightPos"), ref(light.position)},
+          {ImmutableString("lightColor"), ref(color)},
+          {ImmutableString("cameraPosition"), ref(view.translation)},
+          {ImmutableString("lightDirection"), ref(spot_direction)},
+          {ImmutableString("lightRadius"), ref(s->distance)},
+          {ImmutableString("halfHotspotConeAngleCos"), ref(hotspot)},
+          {ImmutableString("halfConeAngleCos"), ref(cone)},
+          {ImmutableString("shadowMapInvSize"), ref(one)},
+          {ImmutableString("shadowBias"), ref(s->shadow_bias)},
+          {ImmutableString("lightIntensity"), ref(light.intensity)},
+          {ImmutableString("shadowAlpha"), ref(zero)},
+          {ImmutableString("cookieEnabled"), ref(cookie_enabled)},
+          {ImmutableString("shadowsEnabled"), ref(no)},
+          {ImmutableString("softShadows"), ref(no)},
+      });
+      const RenderMaterial<7> material({
+          gbuffer_binding("depthTexture", in.gbuffer.depth_texture()),
+          gbuffer_binding("colorTexture", in.gbuffer.diffuse_texture()),
+          gbuffer_binding("normalTexture", in.gbuffer.normal_texture()),
+          gbuffer_binding("materialTexture", in.gbuffer.material_texture()),
+          gbuffer_binding("spotShadowTexture", res.white_dummy),
+          cookie ? NamedValue<GpuResourceBinding>{ImmutableString("cookieTexture"),
+                                                  GpuResourceBinding::texture(cookie->gpu_texture, cookie->gpu_sampler)}
+                 : NamedValue<GpuResourceBinding>{ImmutableString("cookieTexture"),
+                                                  GpuResourceBinding::texture(res.white_dummy, res.linear_wrap_sampler)},
+          NamedValue<GpuResourceBinding>{properties, GpuResourceBinding::property_group(group)},
+      });
+      ++lighting.spot_lights;
+      auto drawn = shaders.deferred_spot_light.run_pass(primary, in.frame_buffer, *res.quad, viewport, material,
+                                                        in.server, in.uniform_buffer_cache, ElementRange::full());
+      if (!drawn) return std::unexpected(drawn.error());
+      passes += *drawn;
+    }
+  }
+  return std::pair{lighting, passes};
+}
+
+}  // namespace torvu

@@ -1,0 +1,365 @@
+#include "torvu-impl/renderer/renderer.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "torvu-core/log.hpp"
+#include "torvu-impl/graph.hpp"
+#include "torvu-impl/renderer/bundle.hpp"
+#include "torvu-texture/texture.hpp"
+
+namespace torvu {
+
+std::atomic<u32> WORLD_SATURATION_BITS{std::bit_cast<u32>(1.0f)};
+std::atomic<u32> WORLD_BRIGHTNESS_BITS{std::bit_cast<u32>(1.0f)};
+void set_world_saturation(f32 value) { WORLD_SATURATION_BITS.store(std::bit_cast<u32>(value)); }
+void set_world_brightness(f32 value) { WORLD_BRIGHTNESS_BITS.store(std::bit_cast<u32>(value)); }
+
+namespace renderer_cpp {
+
+i32 saturate_i32(f32 v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483520.0f) return std::numeric_limits<i32>::max();
+  if (v <= -2147483648.0f) return std::numeric_limits<i32>::min();
+  return static_cast<i32>(v);
+}
+
+std::string handle_text(Handle<Scene> h) { return fmt::format("{}:{}", h.index(), h.generation()); }
+
+// The rectangle size of a loaded texture resource, or none.
+std::optional<glm::vec2> rectangle_size(const UntypedResource& resource) {
+  auto guard = resource.lock();
+  const ResourceState::Ok* loaded = guard->state.as_ok();
+  if (loaded == nullptr || loaded->data.get().reflect().type_id() != TypeId::of<Texture>()) return std::nullopt;
+  const auto* rect = std::get_if<TextureKind::Rectangle>(&static_cast<const Texture&>(loaded->data.get()).kind.value);
+  if (rect == nullptr) return std::nullopt;
+  return glm::vec2(static_cast<f32>(rect->width), static_cast<f32>(rect->height));
+}
+
+}  // namespace renderer_cpp
+
+bool is_shadow_pass(std::string_view name) {
+  return name == kDirectionalShadowPassName || name == kSpotShadowPassName || name == kPointShadowPassName;
+}
+
+glm::mat4 make_viewport_matrix(Rect<i32> viewport) {
+  const f32 w = static_cast<f32>(viewport.w());
+  const f32 h = static_cast<f32>(viewport.h());
+  return glm::ortho(0.0f, w, h, 0.0f, -1.0f, 1.0f) * glm::scale(glm::mat4(1.0f), glm::vec3(w, h, 0.0f));
+}
+
+QualitySettings QualitySettings::clamped() const {
+  QualitySettings s = *this;
+  s.point_shadow_map_size = std::clamp<usize>(s.point_shadow_map_size, 16, 8192);
+  s.spot_shadow_map_size = std::clamp<usize>(s.spot_shadow_map_size, 16, 8192);
+  s.cascade_shadows.size = std::clamp<usize>(s.cascade_shadows.size, 16, 8192);
+  s.point_shadow_precision = std::min<u8>(s.point_shadow_precision, 1);
+  s.spot_shadow_precision = std::min<u8>(s.spot_shadow_precision, 1);
+  s.cascade_shadows.precision = std::min<u8>(s.cascade_shadows.precision, 1);
+  s.ambient_occlusion_radius = std::isfinite(s.ambient_occlusion_radius)
+                                   ? std::min(std::abs(s.ambient_occlusion_radius), 10.0f)
+                                   : 0.5f;
+  return s;
+}
+
+std::expected<Renderer, FrameworkError> Renderer::create(std::shared_ptr<GraphicsServer> server,
+                                                         glm::uvec2 frame_size) {
+  Renderer r;
+  r.frame_size_ = frame_size;
+  const ServerCapabilities caps = server->capabilities();
+  Log::info(fmt::format("Graphics Server Capabilities\n{}", caps.debug()));
+  r.uniform_memory_allocator_ = std::make_unique<UniformMemoryAllocator>(
+      std::min<usize>(caps.max_uniform_block_size, 1048576), caps.uniform_buffer_offset_alignment);
+  r.back_buffer_ = server->back_buffer();
+  auto resources = RendererResources::create(*server);
+  if (!resources) return std::unexpected(resources.error());
+  r.resources_ = std::make_unique<RendererResources>(std::move(*resources));
+  r.server_ = std::move(server);
+  return r;
+}
+
+void Renderer::set_frame_size(u32 width, u32 height) {
+  frame_size_ = {std::max(width, 1u), std::max(height, 1u)};
+  server_->set_frame_size(frame_size_.x, frame_size_.y);
+}
+
+std::expected<void, FrameworkError> Renderer::set_quality_settings(const QualitySettings& settings) {
+  quality_settings_ = settings.clamped();
+  return {};
+}
+
+SceneRenderData* Renderer::scene_render_data(Handle<Scene> handle) {
+  auto it = scene_render_data_.find(handle);
+  return it == scene_render_data_.end() ? nullptr : &it->second;
+}
+
+void Renderer::update_caches(f32 dt) {
+  texture_cache_.update(dt);
+  shader_cache_.update(dt);
+  geometry_cache_.update(dt);
+}
+
+std::expected<DrawCallStatistics, FrameworkError> Renderer::blit_pixels(GraphicsServer& server,
+                                                                        UniformBufferCache& cache,
+                                                                        GpuFrameBufferTrait& target,
+                                                                        const GpuTexture& texture, Rect<i32> viewport,
+                                                                        const RendererResources& resources) {
+  const glm::mat4 m = make_viewport_matrix(viewport);
+  const PropertyGroup<1> group({NamedValue<MaterialPropertyRef>{ImmutableString("worldViewProjection"), {&m}}});
+  const RenderMaterial<2> material(
+      {NamedValue<GpuResourceBinding>{ImmutableString("diffuseTexture"),
+                                      GpuResourceBinding::texture(texture, resources.linear_clamp_sampler)},
+       NamedValue<GpuResourceBinding>{ImmutableString("properties"), GpuResourceBinding::property_group(group)}});
+  return resources.shaders.blit.run_pass(ImmutableString("Primary"), target, *resources.quad, viewport, material, server,
+                                         cache, ElementRange::full());
+}
+
+std::expected<void, FrameworkError> Renderer::recreate_render_data_if_needed(Handle<Scene> handle,
+                                                                             RenderDataContainer& container,
+                                                                             glm::vec2 frame_size, bool is_cube) {
+  const i32 w = renderer_cpp::saturate_i32(frame_size.x);
+  const i32 h = renderer_cpp::saturate_i32(frame_size.y);
+  if (w == container.gbuffer.width && h == container.gbuffer.height) return {};
+  Log::info(fmt::format("Associated scene rendering data was re-created for {} ({}), because render frame size was "
+                        "changed. Old is {}x{}, new {}x{}!",
+                        renderer_cpp::handle_text(handle), "torvu_impl::scene::Scene", container.gbuffer.width,
+                        container.gbuffer.height, frame_size.x, frame_size.y));
+  auto created = RenderDataContainer::create(*server_, frame_size, is_cube);
+  if (!created) return std::unexpected(created.error());
+  container = std::move(*created);
+  return {};
+}
+
+std::expected<void, FrameworkError> Renderer::render_frame(Pool<Scene>& scenes, f32 elapsed_time, bool present) {
+  uniform_buffer_cache_.mark_all_free();
+  uniform_memory_allocator_->clear();
+  // Surfaces no batch used last frame go, so moving batches do not pile up surfaces.
+  dynamic_surface_cache_.drop_unused();
+  dynamic_surface_cache_.clear();
+  std::erase_if(scene_render_data_, [&](const auto& kv) { return !scenes.is_valid_handle(kv.first); });
+  server_->invalidate_resource_bindings_cache();
+  statistics_.frame_start_time = std::chrono::steady_clock::now();
+  statistics_.lighting = {};
+  statistics_.geometry = {};
+  back_buffer_->clear(Rect<i32>(0, 0, static_cast<i32>(frame_size_.x), static_cast<i32>(frame_size_.y)),
+                      back_buffer_clear_color, 1.0f, 0);
+  for (auto [handle, scene] : scenes.iter_with_handles()) {
+    if (!scene.enabled.get()) continue;
+    if (auto done = render_scene(handle, scene, elapsed_time, statistics_.frame_time); !done) {
+      Log::err(fmt::format("Unable to render scene {}. Reason: {}", renderer_cpp::handle_text(handle),
+                           done.error().to_string()));
+    }
+  }
+  server_->set_polygon_fill_mode(PolygonFace::FrontAndBack, PolygonFillMode::Fill);
+  const auto now = std::chrono::steady_clock::now();
+  statistics_.texture_cache_size = texture_cache_.alive_count();
+  statistics_.geometry_cache_size = geometry_cache_.alive_count();
+  statistics_.shader_cache_size = shader_cache_.alive_count();
+  statistics_.uniform_buffer_count = uniform_buffer_cache_.alive_count();
+  statistics_.render_time = std::chrono::duration<f32>(now - statistics_.frame_start_time).count();
+  ++statistics_.frame_counter;
+  if (std::chrono::duration<f32>(now - statistics_.last_fps_commit_time).count() >= 1.0f) {
+    statistics_.last_fps_commit_time = now;
+    statistics_.frames_per_second = statistics_.frame_counter;
+    statistics_.frame_counter = 0;
+  }
+  if (present) {
+    if (auto swapped = server_->swap_buffers(); !swapped) return swapped;
+  }
+  statistics_.frame_time =
+      std::chrono::duration<f32>(std::chrono::steady_clock::now() - statistics_.frame_start_time).count();
+  statistics_.pipeline = server_->pipeline_statistics();
+  return {};
+}
+
+std::expected<SceneRenderData*, FrameworkError> Renderer::render_scene(Handle<Scene> handle, Scene& scene,
+                                                                       f32 elapsed_time, f32 dt) {
+  auto scope = server_->begin_scope(fmt::format("Scene {}", static_cast<const void*>(&scene)));
+  glm::vec2 frame_size(static_cast<f32>(frame_size_.x), static_cast<f32>(frame_size_.y));
+  const auto& target = scene.rendering_options.get().render_target;
+  if (target) {
+    auto size = renderer_cpp::rectangle_size(*target);
+    if (!size) return std::unexpected(FrameworkError::custom("only rectangle textures can be used as render target!"));
+    frame_size = *size;
+  }
+  frame_size = glm::max(frame_size, glm::vec2(1.0f));
+  auto it = scene_render_data_.find(handle);
+  if (it != scene_render_data_.end()) {
+    if (auto r = recreate_render_data_if_needed(handle, it->second.scene_data, frame_size, false); !r)
+      return std::unexpected(r.error());
+  } else {
+    auto container = RenderDataContainer::create(*server_, frame_size, false);
+    if (!container) return std::unexpected(container.error());
+    it = scene_render_data_.emplace(handle, SceneRenderData{{}, std::move(*container)}).first;
+    Log::info(fmt::format("A new associated scene rendering data was created for scene {}!",
+                          renderer_cpp::handle_text(handle)));
+  }
+  SceneRenderData& data = it->second;
+  const PipelineStatistics pipeline_start = server_->pipeline_statistics();
+  data.scene_data.statistics = {};
+  if (target) {
+    // A target made anew after a resize replaces what the texture stood for.
+    if (auto r = texture_cache_.register_replacing(*server_, *target,
+                                                   data.scene_data.ldr_scene_framebuffer->color_attachments()[0].texture);
+        !r)
+      return std::unexpected(r.error());
+  }
+  std::erase_if(data.observer_data, [&](const auto& kv) { return !scene.graph.pool().is_valid_handle(kv.first); });
+
+  std::vector<Observer> cameras;
+  for (auto [node_handle, node] : scene.graph.pool().iter_with_handles()) {
+    if (!node.base().is_globally_enabled()) continue;
+    if (const Camera* camera = node.cast<Camera>(); camera && camera->enabled.get())
+      cameras.push_back(Observer::from_camera(*camera, node_handle, frame_size));
+  }
+  for (const Observer& observer : cameras) {
+    auto camera_scope = server_->begin_scope(fmt::format("Camera {}", static_cast<const void*>(&observer)));
+    if (auto r = render_scene_observer(observer, handle, scene, elapsed_time, dt); !r) return std::unexpected(r.error());
+  }
+  if (!target) {
+    const Rect<i32> viewport(0, 0, static_cast<i32>(frame_size_.x), static_cast<i32>(frame_size_.y));
+    auto drawn = blit_pixels(*server_, uniform_buffer_cache_, *back_buffer_,
+                             data.scene_data.ldr_scene_framebuffer->color_attachments()[0].texture, viewport,
+                             *resources_);
+    if (!drawn) return std::unexpected(drawn.error());
+    data.scene_data.statistics.geometry += *drawn;
+  }
+  statistics_.lighting += data.scene_data.statistics.lighting;
+  statistics_.geometry += data.scene_data.statistics.geometry;
+  data.scene_data.statistics.pipeline = server_->pipeline_statistics() - pipeline_start;
+  return &data;
+}
+
+std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_observer(const Observer& observer,
+                                                                                    Handle<Scene> handle, Scene& scene,
+                                                                                    f32 elapsed_time, f32 dt) {
+  (void)dt;
+  SceneRenderData& data = scene_render_data_.at(handle);
+  RenderDataContainer* container = &data.scene_data;
+  if (observer.render_target) {
+    auto size = renderer_cpp::rectangle_size(*observer.render_target);
+    if (!size) return std::unexpected(FrameworkError::custom("Render target must be a valid rectangle or cube texture!"));
+    auto it = data.observer_data.find(observer.handle);
+    if (it != data.observer_data.end()) {
+      if (auto r = recreate_render_data_if_needed(handle, it->second, *size, false); !r) return std::unexpected(r.error());
+    } else {
+      auto created = RenderDataContainer::create(*server_, *size, false);
+      if (!created) return std::unexpected(created.error());
+      it = data.observer_data.emplace(observer.handle, std::move(*created)).first;
+      Log::info(fmt::format("A new associated scene rendering data was created for observer {}:{}!",
+                            observer.handle.index(), observer.handle.generation()));
+    }
+    container = &it->second;
+    if (auto r = texture_cache_.register_replacing(*server_, *observer.render_target,
+                                                   container->ldr_scene_framebuffer->color_attachments()[0].texture);
+        !r)
+      return std::unexpected(r.error());
+  }
+  // Every pass of this observer draws within its own viewport.
+  const Rect<i32> viewport = observer.viewport;
+  const Rect<i32> full(0, 0, container->gbuffer.width, container->gbuffer.height);
+  RenderDataBundleStorage storage =
+      RenderDataBundleStorage::from_graph(scene.graph, observer.render_mask, observer.position, kGBufferPassName, true,
+                                          elapsed_time, dynamic_surface_cache_);
+
+  server_->set_polygon_fill_mode(PolygonFace::FrontAndBack, scene.rendering_options.get().polygon_rasterization_mode);
+  auto filled = container->gbuffer.fill({*server_, geometry_cache_, storage, texture_cache_, shader_cache_, *resources_,
+                                         quality_settings_, uniform_buffer_cache_, *uniform_memory_allocator_});
+  server_->set_polygon_fill_mode(PolygonFace::FrontAndBack, PolygonFillMode::Fill);
+  if (!filled) return std::unexpected(filled.error());
+  container->statistics.geometry += *filled;
+
+  container->gbuffer.framebuffer->blit_to(*container->hdr_scene_framebuffer, 0, 0, full.w(), full.h(), 0, 0, full.w(),
+                                          full.h(), false, true, true);
+  const auto& options = scene.rendering_options.get();
+  container->hdr_scene_framebuffer->clear(viewport, options.clear_color.value_or(back_buffer_clear_color), std::nullopt,
+                                          0);
+  auto lit = light_renderer_.render({*server_, scene, observer, container->gbuffer, storage, quality_settings_,
+                                     texture_cache_, *container->hdr_scene_framebuffer, *resources_,
+                                     uniform_buffer_cache_, options.ambient_lighting_color,
+                                     options.environment_lighting_source});
+  if (!lit) return std::unexpected(lit.error());
+  container->statistics.lighting += lit->first;
+  container->statistics.geometry += lit->second;
+
+  container->hdr_scene_framebuffer->blit_to(*container->scene_color_copy_framebuffer, 0, 0, viewport.w(), viewport.h(),
+                                            0, 0, viewport.w(), viewport.h(), true, false, false);
+  {
+    auto forward_scope = server_->begin_scope("ForwardRendering");
+    const GpuTexture& scene_color = container->scene_color_copy_framebuffer->color_attachments()[0].texture;
+    BundlePassContext context;
+    context.texture_cache = &texture_cache_;
+    context.render_pass_name = ImmutableString("Forward");
+    context.frame_buffer = container->hdr_scene_framebuffer.get();
+    context.uniform_memory_allocator = uniform_memory_allocator_.get();
+    context.renderer_resources = resources_.get();
+    context.viewport = viewport;
+    context.scene_depth = &container->gbuffer.depth_texture();
+    context.scene_color = &scene_color;
+    context.ambient_light_color = options.ambient_lighting_color;
+    context.use_parallax_mapping = quality_settings_.parallax_mapping_enabled;
+    const GlobalUniformBlocks globals = storage.write_global_uniform_blocks(context);
+    std::vector<std::optional<BundleUniformData>> uniforms(storage.bundles.size());
+    for (usize i = 0; i < storage.bundles.size(); ++i) {
+      if (storage.bundles[i].render_path == RenderPath::Forward)
+        uniforms[i] = write_bundle_uniforms(storage.bundles[i], observer.position.view_projection_matrix, context);
+    }
+    if (auto up = uniform_memory_allocator_->upload(*server_); !up) return std::unexpected(up.error());
+    auto drawn = storage.draw_bundles([](const RenderDataBundle& b) { return b.render_path == RenderPath::Forward; },
+                                      {}, uniforms, globals, context, *server_, geometry_cache_, shader_cache_);
+    if (!drawn) return std::unexpected(drawn.error());
+    container->statistics.geometry += *drawn;
+  }
+
+  // HDR to LDR: sRGB encoding with the world saturation and brightness.
+  {
+    auto hdr_scope = server_->begin_scope("HDR");
+    const glm::mat4 m = make_viewport_matrix(viewport);
+    const f32 saturation = std::bit_cast<f32>(WORLD_SATURATION_BITS.load());
+    const f32 brightness = std::bit_cast<f32>(WORLD_BRIGHTNESS_BITS.load());
+    const PropertyGroup<3> group({NamedValue<MaterialPropertyRef>{ImmutableString("worldViewProjection"), {&m}},
+                                  {ImmutableString("worldSaturation"), {&saturation}},
+                                  {ImmutableString("worldBrightness"), {&brightness}}});
+    const RenderMaterial<2> material(
+        {NamedValue<GpuResourceBinding>{ImmutableString("hdrSampler"),
+                                        GpuResourceBinding::texture(container->hdr_scene_frame_texture(),
+                                                                    resources_->nearest_clamp_sampler)},
+         NamedValue<GpuResourceBinding>{ImmutableString("properties"), GpuResourceBinding::property_group(group)}});
+    auto drawn = resources_->shaders.hdr_map.run_pass(ImmutableString("Primary"), *container->ldr_temp_framebuffers[0],
+                                                      *resources_->quad, viewport, material, *server_,
+                                                      uniform_buffer_cache_, ElementRange::full());
+    if (!drawn) return std::unexpected(drawn.error());
+    container->statistics.geometry += *drawn;
+  }
+  usize final_index = 0;
+  if (quality_settings_.fxaa_enabled) {
+    auto fxaa_scope = server_->begin_scope("FXAA");
+    const glm::mat4 m = make_viewport_matrix(viewport);
+    const glm::vec2 inverse_size(1.0f / static_cast<f32>(full.w()), 1.0f / static_cast<f32>(full.h()));
+    const PropertyGroup<2> group({NamedValue<MaterialPropertyRef>{ImmutableString("worldViewProjection"), {&m}},
+                                  {ImmutableString("inverseScreenSize"), {&inverse_size}}});
+    const RenderMaterial<2> material(
+        {NamedValue<GpuResourceBinding>{ImmutableString("screenTexture"),
+                                        GpuResourceBinding::texture(container->ldr_temp_frame_texture(0),
+                                                                    resources_->linear_clamp_sampler)},
+         NamedValue<GpuResourceBinding>{ImmutableString("properties"), GpuResourceBinding::property_group(group)}});
+    auto drawn = resources_->shaders.fxaa.run_pass(ImmutableString("Primary"), *container->ldr_temp_framebuffers[1],
+                                                   *resources_->quad, viewport, material, *server_,
+                                                   uniform_buffer_cache_, ElementRange::full());
+    if (!drawn) return std::unexpected(drawn.error());
+    container->statistics.geometry += *drawn;
+    final_index = 1;
+  }
+  auto copied = blit_pixels(*server_, uniform_buffer_cache_, *container->ldr_scene_framebuffer,
+                            container->ldr_temp_frame_texture(final_index), viewport, *resources_);
+  if (!copied) return std::unexpected(copied.error());
+  container->statistics.geometry += *copied;
+  return container;
+}
+
+}  // namespace torvu

@@ -1,0 +1,530 @@
+#include "torvu-impl/renderer/resources.hpp"
+
+#include <array>
+#include <cmath>
+
+#include <fmt/format.h>
+#include <glm/glm.hpp>
+#include <glm/gtc/constants.hpp>
+
+#include "torvu-impl/renderer/cache/geometry_cache.hpp"
+#include "torvu-impl/surface_primitives.hpp"
+
+namespace torvu {
+
+namespace resources_cpp {
+
+constexpr std::string_view kCommonState = R"(draw_parameters: DrawParameters(
+                cull_face: None,
+                color_write: ColorMask(red: true, green: true, blue: true, alpha: true),
+                depth_write: {depth_write},
+                stencil_test: None,
+                depth_test: {depth_test},
+                blend: {blend},
+                stencil_op: StencilOp(fail: Keep, zfail: Keep, zpass: {zpass}, write_mask: 0xFFFF_FFFF),
+            ))";
+
+constexpr std::string_view kAlphaBlend =
+    "Some(BlendParameters(func: BlendFunc(sfactor: SrcAlpha, dfactor: OneMinusSrcAlpha, alpha_sfactor: SrcAlpha, "
+    "alpha_dfactor: OneMinusSrcAlpha), equation: BlendEquation(rgb: Add, alpha: Add)))";
+constexpr std::string_view kAdditiveBlend =
+    "Some(BlendParameters(func: BlendFunc(sfactor: One, dfactor: One, alpha_sfactor: One, alpha_dfactor: One), "
+    "equation: BlendEquation(rgb: Add, alpha: Add)))";
+
+constexpr std::string_view kFullScreenVertex = R"(
+                layout(location = 0) in vec3 vertexPosition;
+                layout(location = 1) in vec2 vertexTexCoord;
+                out vec2 texCoord;
+                void main()
+                {
+                    texCoord = vertexTexCoord;
+                    gl_Position = properties.worldViewProjection * vec4(vertexPosition, 1.0);
+                }
+)";
+
+struct Text {
+  std::string_view name;
+  std::string_view fragment_prefix;
+  std::string_view textures;  // "(name, SamplerKind)" pairs as the resource lines
+  std::string_view properties;
+  std::string_view depth_write = "false";
+  std::string_view depth_test = "None";
+  std::string_view blend = "None";
+  std::string_view zpass = "Keep";
+  std::string_view vertex = kFullScreenVertex;
+  std::string_view fragment;
+};
+
+std::string assemble(const Text& t) {
+  std::string resources;
+  u32 binding = 0;
+  std::string_view rest = t.textures;
+  while (!rest.empty()) {
+    const usize comma = rest.find(',');
+    const usize end = rest.find(';');
+    const std::string_view name = rest.substr(0, comma);
+    const std::string_view kind = rest.substr(comma + 1, end - comma - 1);
+    resources += fmt::format("        (name: \"{}\", kind: Texture(kind: {}, fallback: White), binding: {}),\n", name,
+                             kind, binding++);
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+  }
+  resources += fmt::format("        (name: \"properties\", kind: PropertyGroup([{}]), binding: 0),\n", t.properties);
+  const std::string state = fmt::format(fmt::runtime(kCommonState), fmt::arg("depth_write", t.depth_write),
+                                        fmt::arg("depth_test", t.depth_test), fmt::arg("blend", t.blend),
+                                        fmt::arg("zpass", t.zpass));
+  return fmt::format(
+      "(\n    name: \"{}\",\n    resources: [\n{}    ],\n    passes: [\n        (\n            name: \"Primary\",\n"
+      "            {},\n            vertex_shader: r#\"{}\"#,\n            fragment_shader: r#\"{}\"#,\n        ),\n"
+      "    ],\n)",
+      t.name, resources, state, t.vertex, std::string(t.fragment_prefix) + std::string(t.fragment));
+}
+
+constexpr std::string_view kDeferredCommonTextures =
+    "depthTexture,Sampler2D;colorTexture,Sampler2D;normalTexture,Sampler2D;materialTexture,Sampler2D;";
+
+// The G-buffer of a fragment, decoded; a pixel that no surface wrote has alpha 0 and gets no light.
+constexpr std::string_view kGBufferRead = R"(
+                in vec2 texCoord;
+                out vec4 FragColor;
+                struct TSurface { vec3 position; vec3 albedo; vec3 normal; float metallic; float roughness; float alpha; };
+                TSurface ReadSurface()
+                {
+                    TSurface s;
+                    float depth = texture(depthTexture, texCoord).r;
+                    s.position = S_UnProject(vec3(texCoord, depth), properties.invViewProj);
+                    vec4 diffuse = texture(colorTexture, texCoord);
+                    s.albedo = S_SRGBToLinear(diffuse).rgb;
+                    s.alpha = diffuse.a;
+                    s.normal = normalize(texture(normalTexture, texCoord).xyz * 2.0 - 1.0);
+                    vec4 material = texture(materialTexture, texCoord);
+                    s.metallic = material.r;
+                    s.roughness = material.g;
+                    return s;
+                }
+                vec3 Lighting(TSurface s, vec3 toLight, vec3 color)
+                {
+                    TPBRContext ctx;
+                    ctx.lightColor = color;
+                    ctx.viewVector = normalize(properties.cameraPosition - s.position);
+                    ctx.fragmentToLight = toLight;
+                    ctx.fragmentNormal = s.normal;
+                    ctx.metallic = s.metallic;
+                    ctx.roughness = s.roughness;
+                    ctx.albedo = s.albedo;
+                    return S_PBR_CalculateLight(ctx);
+                }
+)";
+
+std::vector<std::string> make_texts() {
+  std::vector<std::string> texts;
+  texts.push_back(assemble({
+      .name = "DeferredSpotLight",
+      .fragment_prefix = kGBufferRead,
+      .textures = "depthTexture,Sampler2D;colorTexture,Sampler2D;normalTexture,Sampler2D;materialTexture,Sampler2D;"
+                  "spotShadowTexture,Sampler2D;cookieTexture,Sampler2D",
+      .properties = "(name: \"worldViewProjection\", kind: Matrix4()), (name: \"lightViewProjMatrix\", kind: "
+                    "Matrix4()), (name: \"invViewProj\", kind: Matrix4()), (name: \"lightPos\", kind: Vector3()), "
+                    "(name: \"lightColor\", kind: Vector4()), (name: \"cameraPosition\", kind: Vector3()), (name: "
+                    "\"lightDirection\", kind: Vector3()), (name: \"lightRadius\", kind: Float()), (name: "
+                    "\"halfHotspotConeAngleCos\", kind: Float()), (name: \"halfConeAngleCos\", kind: Float()), "
+                    "(name: \"shadowMapInvSize\", kind: Float()), (name: \"shadowBias\", kind: Float()), (name: "
+                    "\"lightIntensity\", kind: Float()), (name: \"shadowAlpha\", kind: Float()), (name: "
+                    "\"cookieEnabled\", kind: Bool()), (name: \"shadowsEnabled\", kind: Bool()), (name: "
+                    "\"softShadows\", kind: Bool())",
+      .blend = kAdditiveBlend,
+      .zpass = "Zero",
+      .fragment = R"(
+                void main()
+                {
+                    TSurface s = ReadSurface();
+                    if (s.alpha < 0.5) discard;
+                    vec3 toLight = properties.lightPos - s.position;
+                    float d = length(toLight);
+                    vec3 L = toLight / max(d, 0.000001);
+                    float attenuation = S_LightDistanceAttenuation(d, properties.lightRadius);
+                    float cone = smoothstep(properties.halfConeAngleCos, properties.halfHotspotConeAngleCos,
+                                            dot(properties.lightDirection, L));
+                    float shadow = S_SpotShadowFactor(properties.shadowsEnabled, properties.softShadows,
+                        properties.shadowBias, s.position, properties.lightViewProjMatrix,
+                        properties.shadowMapInvSize, spotShadowTexture);
+                    vec4 cookie = vec4(1.0);
+                    if (properties.cookieEnabled)
+                    {
+                        cookie = texture(cookieTexture, S_Project(s.position, properties.lightViewProjMatrix).xy);
+                    }
+                    vec3 lit = Lighting(s, L, properties.lightColor.rgb);
+                    FragColor = cookie * vec4(attenuation * properties.lightIntensity * cone *
+                                              mix(1.0, shadow, properties.shadowAlpha) * lit, properties.lightColor.a);
+                }
+)"}));
+  texts.push_back(assemble({
+      .name = "DeferredPointLight",
+      .fragment_prefix = kGBufferRead,
+      .textures = "depthTexture,Sampler2D;colorTexture,Sampler2D;normalTexture,Sampler2D;materialTexture,Sampler2D;"
+                  "pointShadowTexture,SamplerCube",
+      .properties = "(name: \"worldViewProjection\", kind: Matrix4()), (name: \"invViewProj\", kind: Matrix4()), "
+                    "(name: \"lightColor\", kind: Vector4()), (name: \"lightPos\", kind: Vector3()), (name: "
+                    "\"cameraPosition\", kind: Vector3()), (name: \"lightRadius\", kind: Float()), (name: "
+                    "\"shadowBias\", kind: Float()), (name: \"lightIntensity\", kind: Float()), (name: "
+                    "\"shadowAlpha\", kind: Float()), (name: \"softShadows\", kind: Bool()), (name: "
+                    "\"shadowsEnabled\", kind: Bool())",
+      .blend = kAdditiveBlend,
+      .zpass = "Zero",
+      .fragment = R"(
+                void main()
+                {
+                    TSurface s = ReadSurface();
+                    if (s.alpha < 0.5) discard;
+                    vec3 toLight = properties.lightPos - s.position;
+                    float d = length(toLight);
+                    vec3 L = toLight / max(d, 0.000001);
+                    float attenuation = S_LightDistanceAttenuation(d, properties.lightRadius);
+                    float shadow = S_PointShadow(properties.shadowsEnabled, properties.softShadows, d,
+                        properties.shadowBias, L, pointShadowTexture);
+                    vec3 lit = Lighting(s, L, properties.lightColor.rgb);
+                    FragColor = vec4(properties.lightIntensity * attenuation * mix(1.0, shadow, properties.shadowAlpha)
+                                     * lit, properties.lightColor.a);
+                }
+)"}));
+  texts.push_back(assemble({
+      .name = "DeferredDirectionalLight",
+      .fragment_prefix = kGBufferRead,
+      .textures = "depthTexture,Sampler2D;colorTexture,Sampler2D;normalTexture,Sampler2D;materialTexture,Sampler2D;"
+                  "shadowCascade0,Sampler2D;shadowCascade1,Sampler2D;shadowCascade2,Sampler2D",
+      .properties = "(name: \"worldViewProjection\", kind: Matrix4()), (name: \"viewMatrix\", kind: Matrix4()), "
+                    "(name: \"invViewProj\", kind: Matrix4()), (name: \"lightViewProjMatrices\", kind: "
+                    "Matrix4Array(value: [], max_len: 3)), (name: \"lightColor\", kind: Vector4()), (name: "
+                    "\"lightDirection\", kind: Vector3()), (name: \"cameraPosition\", kind: Vector3()), (name: "
+                    "\"lightIntensity\", kind: Float()), (name: \"shadowsEnabled\", kind: Bool()), (name: "
+                    "\"shadowBias\", kind: Float()), (name: \"softShadows\", kind: Bool()), (name: "
+                    "\"cascadeDistances\", kind: FloatArray(value: [], max_len: 3))",
+      .blend = kAdditiveBlend,
+      .fragment = R"(
+                void main()
+                {
+                    TSurface s = ReadSurface();
+                    if (s.alpha < 0.5) discard;
+                    vec3 L = properties.lightDirection;
+                    float z = abs((properties.viewMatrix * vec4(s.position, 1.0)).z);
+                    float shadow = 1.0;
+                    if (z <= properties.cascadeDistances[0]) {
+                        shadow = S_SpotShadowFactor(properties.shadowsEnabled, properties.softShadows,
+                            properties.shadowBias, s.position, properties.lightViewProjMatrices[0],
+                            1.0 / float(textureSize(shadowCascade0, 0).x), shadowCascade0);
+                    } else if (z <= properties.cascadeDistances[1]) {
+                        shadow = S_SpotShadowFactor(properties.shadowsEnabled, properties.softShadows,
+                            properties.shadowBias, s.position, properties.lightViewProjMatrices[1],
+                            1.0 / float(textureSize(shadowCascade1, 0).x), shadowCascade1);
+                    } else if (z <= properties.cascadeDistances[2]) {
+                        shadow = S_SpotShadowFactor(properties.shadowsEnabled, properties.softShadows,
+                            properties.shadowBias, s.position, properties.lightViewProjMatrices[2],
+                            1.0 / float(textureSize(shadowCascade2, 0).x), shadowCascade2);
+                    }
+                    vec3 lit = Lighting(s, L, properties.lightColor.rgb);
+                    FragColor = shadow * vec4(properties.lightIntensity * lit, properties.lightColor.a);
+                }
+)"}));
+  texts.push_back(assemble({
+      .name = "AmbientLight",
+      .textures = "diffuseTexture,Sampler2D;aoSampler,Sampler2D;bakedLightingTexture,Sampler2D;depthTexture,"
+                  "Sampler2D;normalTexture,Sampler2D;materialTexture,Sampler2D;prefilteredSpecularMap0,SamplerCube;"
+                  "irradianceMap0,SamplerCube;brdfLUT,Sampler2D;prefilteredSpecularMap1,SamplerCube;irradianceMap1,"
+                  "SamplerCube",
+      .properties = "(name: \"worldViewProjection\", kind: Matrix4()), (name: \"ambientColor\", kind: Vector4()), "
+                    "(name: \"cameraPosition\", kind: Vector3()), (name: \"invViewProj\", kind: Matrix4()), (name: "
+                    "\"skyboxLighting\", kind: Bool()), (name: \"environmentLightingBrightness\", kind: Float()), "
+                    "(name: \"probeBlend\", kind: Float()), (name: \"probeBoxMin0\", kind: Vector3()), (name: "
+                    "\"probeBoxMax0\", kind: Vector3()), (name: \"probeBoxCenter0\", kind: Vector3()), (name: "
+                    "\"probeParallaxEnabled0\", kind: Float()), (name: \"probeBoxMin1\", kind: Vector3()), (name: "
+                    "\"probeBoxMax1\", kind: Vector3()), (name: \"probeBoxCenter1\", kind: Vector3()), (name: "
+                    "\"probeParallaxEnabled1\", kind: Float())",
+      .blend = kAlphaBlend,
+      .fragment = R"(
+                in vec2 texCoord;
+                out vec4 FragColor;
+                vec3 Corrected(vec3 P, vec3 R, float enabled, vec3 boxMin, vec3 boxMax, vec3 center)
+                {
+                    if (enabled < 0.5) return R;
+                    vec3 a1 = (boxMax - P) / R;
+                    vec3 a2 = (boxMin - P) / R;
+                    vec3 far = max(a1, a2);
+                    float t = min(far.x, min(far.y, far.z));
+                    return P + R * t - center;
+                }
+                void main()
+                {
+                    float depth = texture(depthTexture, texCoord).r;
+                    vec3 P = S_UnProject(vec3(texCoord, depth), properties.invViewProj);
+                    vec3 albedo = S_SRGBToLinear(texture(diffuseTexture, texCoord)).rgb;
+                    vec3 N = normalize(texture(normalTexture, texCoord).xyz * 2.0 - 1.0);
+                    vec4 material = texture(materialTexture, texCoord);
+                    float metallic = material.r;
+                    float roughness = material.g;
+                    vec3 V = normalize(properties.cameraPosition - P);
+                    vec3 R = -reflect(V, N);
+                    float NdotV = max(dot(N, V), 0.0);
+                    float mip = roughness * (floor(log2(float(textureSize(prefilteredSpecularMap0, 0).x))) + 1.0);
+                    vec3 d0 = Corrected(P, R, properties.probeParallaxEnabled0, properties.probeBoxMin0,
+                                        properties.probeBoxMax0, properties.probeBoxCenter0);
+                    vec3 d1 = Corrected(P, R, properties.probeParallaxEnabled1, properties.probeBoxMin1,
+                                        properties.probeBoxMax1, properties.probeBoxCenter1);
+                    vec3 reflection = mix(textureLod(prefilteredSpecularMap0, d0, mip).rgb,
+                                          textureLod(prefilteredSpecularMap1, d1, mip).rgb, properties.probeBlend);
+                    if (!properties.skyboxLighting) reflection = properties.ambientColor.rgb;
+                    vec3 F0 = mix(vec3(0.04), albedo, metallic);
+                    vec3 F = S_FresnelSchlickRoughness(NdotV, F0, roughness);
+                    vec3 kD = (vec3(1.0) - F) * (1.0 - metallic);
+                    vec2 envBRDF = texture(brdfLUT, vec2(NdotV, roughness)).rg;
+                    vec3 specular = reflection * (F * envBRDF.x + envBRDF.y);
+                    float occlusion = texture(aoSampler, texCoord).r * material.b;
+                    vec4 baked = texture(bakedLightingTexture, texCoord);
+                    vec3 irradiance = mix(texture(irradianceMap0, N).rgb, texture(irradianceMap1, N).rgb,
+                                          properties.probeBlend);
+                    vec3 envDiffuse = properties.environmentLightingBrightness *
+                        (properties.skyboxLighting ? irradiance : properties.ambientColor.rgb) * albedo;
+                    FragColor = vec4((baked.rgb + kD * envDiffuse + specular) * occlusion, baked.a);
+                }
+)"}));
+  texts.push_back(assemble({
+      .name = "Debug",
+      .textures = "",
+      .properties = "(name: \"worldViewProjection\", kind: Matrix4())",
+      .depth_test = "Some(LessOrEqual)",
+      .vertex = R"(
+                layout(location = 0) in vec3 vertexPosition;
+                layout(location = 1) in vec4 vertexColor;
+                out vec4 color;
+                void main()
+                {
+                    color = vertexColor;
+                    gl_Position = properties.worldViewProjection * vec4(vertexPosition, 1.0);
+                }
+)",
+      .fragment = R"(
+                in vec4 color;
+                out vec4 FragColor;
+                void main() { FragColor = color; }
+)"}));
+  texts.push_back(assemble({
+      .name = "FXAA",
+      .textures = "screenTexture,Sampler2D",
+      .properties = "(name: \"worldViewProjection\", kind: Matrix4()), (name: \"inverseScreenSize\", kind: Vector2())",
+      .fragment = R"(
+                in vec2 texCoord;
+                out vec4 fragColor;
+                float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+                void main()
+                {
+                    vec2 px = properties.inverseScreenSize;
+                    vec3 rgbM = texture(screenTexture, texCoord).rgb;
+                    vec3 rgbNW = texture(screenTexture, texCoord + vec2(-1.0, -1.0) * px).rgb;
+                    vec3 rgbNE = texture(screenTexture, texCoord + vec2(1.0, -1.0) * px).rgb;
+                    vec3 rgbSW = texture(screenTexture, texCoord + vec2(-1.0, 1.0) * px).rgb;
+                    vec3 rgbSE = texture(screenTexture, texCoord + vec2(1.0, 1.0) * px).rgb;
+                    float lumaM = Luma(rgbM), lumaNW = Luma(rgbNW), lumaNE = Luma(rgbNE);
+                    float lumaSW = Luma(rgbSW), lumaSE = Luma(rgbSE);
+                    float lumaMin = min(lumaM, min(min(lumaNW, lumaNE), min(lumaSW, lumaSE)));
+                    float lumaMax = max(lumaM, max(max(lumaNW, lumaNE), max(lumaSW, lumaSE)));
+                    vec2 dir = vec2(-((lumaNW + lumaNE) - (lumaSW + lumaSE)), (lumaNW + lumaSW) - (lumaNE + lumaSE));
+                    float reduce = max((lumaNW + lumaNE + lumaSW + lumaSE) * 0.03125, 1.0 / 128.0);
+                    float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
+                    dir = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * px;
+                    vec3 a = 0.5 * (texture(screenTexture, texCoord + dir * (1.0 / 3.0 - 0.5)).rgb +
+                                    texture(screenTexture, texCoord + dir * (2.0 / 3.0 - 0.5)).rgb);
+                    vec3 b = a * 0.5 + 0.25 * (texture(screenTexture, texCoord - dir * 0.5).rgb +
+                                               texture(screenTexture, texCoord + dir * 0.5).rgb);
+                    float lumaB = Luma(b);
+                    fragColor = vec4((lumaB < lumaMin || lumaB > lumaMax) ? a : b, 1.0);
+                }
+)"}));
+  texts.push_back(assemble({
+      .name = "Blit",
+      .textures = "diffuseTexture,Sampler2D",
+      .properties = "(name: \"worldViewProjection\", kind: Matrix4())",
+      .depth_write = "true",
+      .fragment = R"(
+                in vec2 texCoord;
+                out vec4 FragColor;
+                void main() { FragColor = texture(diffuseTexture, texCoord); }
+)"}));
+  texts.push_back(assemble({
+      .name = "HdrMap",
+      .textures = "hdrSampler,Sampler2D",
+      .properties = "(name: \"worldViewProjection\", kind: Matrix4()), (name: \"worldSaturation\", kind: Float()), "
+                    "(name: \"worldBrightness\", kind: Float())",
+      .fragment = R"(
+                in vec2 texCoord;
+                out vec4 outLdrColor;
+                void main()
+                {
+                    vec4 hdr = texture(hdrSampler, texCoord);
+                    vec4 c = vec4(S_LinearToSRGB(hdr.rgb), hdr.a);
+                    float luma = dot(c.rgb, vec3(0.299, 0.587, 0.114));
+                    vec3 rgb = mix(vec3(luma), c.rgb, properties.worldSaturation) * properties.worldBrightness;
+                    outLdrColor = vec4(rgb, c.a);
+                }
+)"}));
+  texts.push_back(assemble({
+      .name = "SkyBox",
+      .textures = "cubemapTexture,SamplerCube",
+      .properties = "(name: \"worldViewProjection\", kind: Matrix4())",
+      .vertex = R"(
+                layout(location = 0) in vec3 vertexPosition;
+                out vec3 direction;
+                void main()
+                {
+                    direction = vertexPosition;
+                    gl_Position = properties.worldViewProjection * vec4(vertexPosition, 1.0);
+                }
+)",
+      .fragment = R"(
+                in vec3 direction;
+                out vec4 FragColor;
+                void main() { FragColor = S_SRGBToLinear(texture(cubemapTexture, direction)); }
+)"}));
+  return texts;
+}
+
+// Radical inverse of the Hammersley point set.
+f32 radical_inverse(u32 bits) {
+  bits = (bits << 16u) | (bits >> 16u);
+  bits = ((bits & 0x55555555u) << 1u) | ((bits & 0xAAAAAAAAu) >> 1u);
+  bits = ((bits & 0x33333333u) << 2u) | ((bits & 0xCCCCCCCCu) >> 2u);
+  bits = ((bits & 0x0F0F0F0Fu) << 4u) | ((bits & 0xF0F0F0F0u) >> 4u);
+  bits = ((bits & 0x00FF00FFu) << 8u) | ((bits & 0xFF00FF00u) >> 8u);
+  return static_cast<f32>(bits) * 2.3283064365386963e-10f;
+}
+
+std::pair<f32, f32> integrate_brdf(f32 n_dot_v, f32 roughness) {
+  constexpr u32 kSamples = 128;
+  const f32 alpha = roughness * roughness;
+  const glm::vec3 v(std::sqrt(1.0f - n_dot_v * n_dot_v), 0.0f, n_dot_v);
+  const f32 k = alpha / 2.0f;
+  auto g1 = [&](f32 x) { return x / (x * (1.0f - k) + k); };
+  f32 a = 0.0f, b = 0.0f;
+  for (u32 i = 0; i < kSamples; ++i) {
+    const f32 u1 = (static_cast<f32>(i) + 0.5f) / kSamples;
+    const f32 u2 = radical_inverse(i);
+    const f32 phi = 2.0f * glm::pi<f32>() * u2;
+    const f32 cos_theta = std::sqrt((1.0f - u1) / (1.0f + (alpha * alpha - 1.0f) * u1));
+    const f32 sin_theta = std::sqrt(1.0f - cos_theta * cos_theta);
+    const glm::vec3 h(sin_theta * std::cos(phi), sin_theta * std::sin(phi), cos_theta);
+    const glm::vec3 l = 2.0f * glm::dot(v, h) * h - v;
+    const f32 n_dot_l = std::max(l.z, 0.0f);
+    const f32 n_dot_h = std::max(h.z, 0.0f);
+    const f32 v_dot_h = std::max(glm::dot(v, h), 0.0f);
+    if (n_dot_l <= 0.0f) continue;
+    const f32 g = g1(n_dot_v) * g1(n_dot_l);
+    const f32 g_vis = g * v_dot_h / (n_dot_h * n_dot_v);
+    const f32 fc = std::pow(1.0f - v_dot_h, 5.0f);
+    a += (1.0f - fc) * g_vis;
+    b += fc * g_vis;
+  }
+  return {a / kSamples, b / kSamples};
+}
+
+std::vector<u8> compute_brdf_lut() {
+  std::vector<u8> bytes(256 * 256 * 4);
+  for (usize j = 0; j < 256; ++j) {
+    for (usize i = 0; i < 256; ++i) {
+      const auto [scale, bias] = integrate_brdf((static_cast<f32>(i) + 0.5f) / 256.0f, (static_cast<f32>(j) + 0.5f) / 256.0f);
+      const u16 r = f32_to_f16(scale), g = f32_to_f16(bias);
+      u8* texel = &bytes[(j * 256 + i) * 4];
+      texel[0] = static_cast<u8>(r & 0xFF);
+      texel[1] = static_cast<u8>(r >> 8);
+      texel[2] = static_cast<u8>(g & 0xFF);
+      texel[3] = static_cast<u8>(g >> 8);
+    }
+  }
+  return bytes;
+}
+
+std::expected<GpuTexture, FrameworkError> texture(GraphicsServer& server, std::string_view name, GpuTextureKind kind,
+                                                  PixelKind pixel_kind, std::span<const u8> bytes) {
+  GpuTextureDescriptor d;
+  d.name = std::string(name);
+  d.kind = kind;
+  d.pixel_kind = pixel_kind;
+  d.mip_count = 1;
+  d.data = bytes;
+  return server.create_texture(d);
+}
+
+GpuSamplerDescriptor sampler(TextureMagnificationFilter mag, TextureMinificationFilter min, TextureWrapMode wrap) {
+  GpuSamplerDescriptor d;
+  d.mag_filter = mag;
+  d.min_filter = min;
+  d.s_wrap_mode = d.t_wrap_mode = d.r_wrap_mode = wrap;
+  return d;
+}
+
+}  // namespace resources_cpp
+
+std::span<const std::string> built_in_renderer_shader_texts() {
+  static const std::vector<std::string> texts = resources_cpp::make_texts();
+  return texts;
+}
+
+const std::vector<u8>& brdf_lut_bytes() {
+  static const std::vector<u8> bytes = resources_cpp::compute_brdf_lut();
+  return bytes;
+}
+
+std::pair<f32, f32> brdf_lut_at(usize column, usize row) {
+  const u8* t = &brdf_lut_bytes()[(row * 256 + column) * 4];
+  return {f16_to_f32(static_cast<u16>(t[0] | (t[1] << 8))), f16_to_f32(static_cast<u16>(t[2] | (t[3] << 8)))};
+}
+
+std::expected<ShadersContainer, FrameworkError> ShadersContainer::create(GraphicsServer& server) {
+  const auto texts = built_in_renderer_shader_texts();
+  std::vector<RenderPassContainer> built;
+  for (const std::string& text : texts) {
+    auto container = RenderPassContainer::from_str(server, text);
+    if (!container) return std::unexpected(container.error());
+    built.push_back(std::move(*container));
+  }
+  return ShadersContainer{std::move(built[0]), std::move(built[1]), std::move(built[2]),
+                          std::move(built[3]), std::move(built[4]), std::move(built[5]),
+                          std::move(built[6]), std::move(built[7]), std::move(built[8])};
+}
+
+#define RESOURCES_TRY(var, expr)                          \
+  auto var##_result = (expr);                             \
+  if (!var##_result) return std::unexpected(var##_result.error()); \
+  auto var = std::move(*var##_result)
+
+std::expected<RendererResources, FrameworkError> RendererResources::create(GraphicsServer& server) {
+  using namespace resources_cpp;
+  const std::array<u8, 4> white{255, 255, 255, 255}, black{0, 0, 0, 255}, normal{128, 128, 255, 255}, zero{0, 0, 0, 0};
+  std::array<u8, 24> environment{};
+  for (usize f = 0; f < 6; ++f) environment[f * 4 + 3] = 255;
+  RESOURCES_TRY(white_dummy, texture(server, "WhiteDummy", GpuTextureKind::rectangle(1, 1), PixelKind::RGBA8, white));
+  RESOURCES_TRY(black_dummy, texture(server, "BlackDummy", GpuTextureKind::rectangle(1, 1), PixelKind::RGBA8, black));
+  RESOURCES_TRY(environment_dummy,
+                texture(server, "EnvironmentDummy", GpuTextureKind::cube(1), PixelKind::RGBA8, environment));
+  RESOURCES_TRY(brdf, texture(server, "BrdfLut", GpuTextureKind::rectangle(256, 256), PixelKind::RG16F, brdf_lut_bytes()));
+  RESOURCES_TRY(normal_dummy, texture(server, "NormalDummy", GpuTextureKind::rectangle(1, 1), PixelKind::RGBA8, normal));
+  RESOURCES_TRY(metallic_dummy, texture(server, "MetallicDummy", GpuTextureKind::rectangle(1, 1), PixelKind::RGBA8, zero));
+  RESOURCES_TRY(volume_dummy, texture(server, "VolumeDummy", GpuTextureKind::volume(1, 1, 1), PixelKind::RGBA8, zero));
+  RESOURCES_TRY(stub, server.create_buffer({"BoneMatricesStubBuffer", 16320, BufferKind::Uniform, BufferUsage::StaticDraw}));
+  if (auto written = stub->write_data(std::vector<u8>(16320, 0)); !written) return std::unexpected(written.error());
+  using Mag = TextureMagnificationFilter;
+  using Min = TextureMinificationFilter;
+  using Wrap = TextureWrapMode;
+  RESOURCES_TRY(linear_clamp, server.create_sampler(sampler(Mag::Linear, Min::Linear, Wrap::ClampToEdge)));
+  RESOURCES_TRY(linear_mip_clamp, server.create_sampler(sampler(Mag::Linear, Min::LinearMipMapLinear, Wrap::ClampToEdge)));
+  RESOURCES_TRY(linear_wrap, server.create_sampler(sampler(Mag::Linear, Min::Linear, Wrap::Repeat)));
+  RESOURCES_TRY(nearest_clamp, server.create_sampler(sampler(Mag::Nearest, Min::Nearest, Wrap::ClampToEdge)));
+  RESOURCES_TRY(nearest_wrap, server.create_sampler(sampler(Mag::Nearest, Min::Nearest, Wrap::Repeat)));
+  RESOURCES_TRY(quad, geometry_buffer_from_surface_data("UnitQuad", make_unit_xy_quad(), server));
+  RESOURCES_TRY(cube, geometry_buffer_from_surface_data("UnitCube", make_cube(glm::mat4(1.0f)), server));
+  RESOURCES_TRY(shaders, ShadersContainer::create(server));
+  return RendererResources{white_dummy,  black_dummy,   environment_dummy, brdf,        normal_dummy,
+                           metallic_dummy, volume_dummy, stub,              linear_clamp, linear_mip_clamp,
+                           linear_wrap,  nearest_clamp, nearest_wrap,      quad,        cube,
+                           std::move(shaders)};
+}
+
+#undef RESOURCES_TRY
+
+}  // namespace torvu
