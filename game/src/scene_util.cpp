@@ -1,0 +1,340 @@
+#include "game/scene_util.hpp"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <numbers>
+
+#include <fmt/format.h>
+
+#include "game/time_units.hpp"
+#include "torvu-core/log.hpp"
+#include "torvu-core/panic.hpp"
+#include "torvu-impl/graph.hpp"
+#include "torvu-impl/scene/collider/collider.hpp"
+#include "torvu-impl/scene/graph/physics/cast.hpp"
+#include "torvu-impl/scene/graph/physics/native_shape.hpp"
+#include "torvu-impl/scene/graph/physics/placement.hpp"
+
+namespace varlen::game {
+namespace scene_util_detail {
+
+using torvu::Intersection;
+
+torvu::InteractionGroups groups_with_filter(u32 mask) {
+  return torvu::InteractionGroups{torvu::BitMask::all(), torvu::BitMask{mask}};
+}
+
+// Every intersection up to `max_length`, sorted by distance, into a per-thread list that is
+// reused from call to call. The direction must not be zero.
+const std::vector<Intersection>& cast_sorted(const torvu::Graph& graph, glm::vec3 origin, glm::vec3 unit_direction,
+                                             f32 max_length, torvu::InteractionGroups groups) {
+  thread_local std::vector<Intersection> hits;
+  torvu::RayCastOptions options;
+  options.ray_origin = origin;
+  options.ray_direction = unit_direction;
+  options.max_len = max_length;
+  options.groups = groups;
+  options.sort_results = true;
+  graph.physics.cast_ray(options, hits);
+  return hits;
+}
+
+bool is_sensor(const torvu::Graph& graph, NodeHandle handle) {
+  const torvu::Collider* collider = graph.try_get_as<torvu::Collider>(handle);
+  return collider != nullptr && collider->is_sensor();
+}
+
+bool usable_direction(glm::vec3 d) { return d.x * d.x + d.y * d.y + d.z * d.z >= 0.0001f; }
+
+glm::vec3 unit(glm::vec3 d) {
+  const f32 length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  return {d.x / length, d.y / length, d.z / length};
+}
+
+}  // namespace scene_util_detail
+
+using namespace scene_util_detail;
+
+std::optional<HitDetails> raycast_scene_and_get_hit_details(const torvu::Graph& graph, glm::vec3 origin,
+                                                            glm::vec3 direction, f32 max_distance) {
+  if (!usable_direction(direction)) return std::nullopt;
+  for (const Intersection& hit : cast_sorted(graph, origin, unit(direction), max_distance, groups_with_filter(kShotFilterMask)))
+    if (!is_sensor(graph, hit.collider)) return HitDetails{hit.collider, hit.toi, hit.normal};
+  return std::nullopt;
+}
+
+std::optional<HitDetails> raycast_scene_and_get_hit_details_for_player_collision(const torvu::Graph& graph,
+                                                                                 glm::vec3 origin, glm::vec3 direction,
+                                                                                 f32 max_length,
+                                                                                 std::optional<NodeHandle> ignore) {
+  if (!usable_direction(direction)) return std::nullopt;
+  for (const Intersection& hit :
+       cast_sorted(graph, origin, unit(direction), max_length, groups_with_filter(kPlayerCollisionFilterMask))) {
+    if (ignore && hit.collider == *ignore) continue;
+    if (!is_sensor(graph, hit.collider)) return HitDetails{hit.collider, hit.toi, hit.normal};
+  }
+  return std::nullopt;
+}
+
+WallbangResult raycast_scene_walk_wallbangs(const torvu::Graph& graph, glm::vec3 origin, glm::vec3 direction,
+                                            const SoftnessTable& softness, f32 max_distance, f32 penetration_factor) {
+  constexpr usize kMaxEntries = 8;
+  WallbangResult result;
+  if (!usable_direction(direction)) return result;
+  for (const Intersection& hit :
+       cast_sorted(graph, origin, unit(direction), max_distance, groups_with_filter(kShotFilterMask))) {
+    if (is_sensor(graph, hit.collider)) continue;
+    const HitDetails details{hit.collider, hit.toi, hit.normal};
+    const auto soft = softness.find(hit.collider);
+    if (soft == softness.end()) {
+      result.blocking = details;
+      break;
+    }
+    const f32 retention = std::clamp(static_cast<f32>(soft->second) / 100.0f * penetration_factor, 0.0f, 1.0f);
+    result.entries.push_back(WallbangEntry{hit.collider, hit.toi, hit.normal, retention});
+    result.remaining_factor *= retention;
+    // The bullet died inside the surface, or this is the eighth it reached.
+    if (result.remaining_factor < 0.005f || result.entries.size() == kMaxEntries) {
+      result.blocking = details;
+      break;
+    }
+  }
+  return result;
+}
+
+bool raycast_scene_hits_collider(const torvu::Graph& graph, glm::vec3 origin, glm::vec3 direction,
+                                 NodeHandle collider, f32 max_distance) {
+  if (!usable_direction(direction)) return false;
+  for (const Intersection& hit :
+       cast_sorted(graph, origin, unit(direction), max_distance, torvu::InteractionGroups::all()))
+    if (hit.collider == collider) return true;
+  return false;
+}
+
+bool check_if_position_on_zone_collider(const torvu::Graph& graph, glm::vec3 feet, NodeHandle zone_collider) {
+  if (!graph.try_get_node(zone_collider)) return false;
+  return raycast_scene_hits_collider(graph, {feet.x, feet.y + 1.9f, feet.z}, {0.0f, -1.0f, 0.0f}, zone_collider, 2.4f);
+}
+
+std::vector<glm::vec3> compute_molotov_fire_tiles(const torvu::Graph& graph, glm::vec3 impact) {
+  struct Ring {
+    f32 radius;
+    u32 count;
+  };
+  constexpr std::array<Ring, 5> kRings = {{{0.0f, 1}, {1.3f, 6}, {3.5f, 12}, {4.3f, 12}, {5.1f, 12}}};
+  constexpr f32 kTwoPi = 2.0f * std::numbers::pi_v<f32>;
+  std::vector<glm::vec3> tiles;
+  auto ground_below = [&](f32 x, f32 z) {
+    const f32 start = impact.y + 1.5f;
+    if (auto hit = raycast_scene_and_get_hit_details(graph, {x, start, z}, {0.0f, -1.0f, 0.0f}, 4.5f))
+      tiles.push_back({x, start - hit->distance, z});
+  };
+  ground_below(impact.x, impact.z);
+  for (usize k = 1; k < kRings.size(); ++k) {
+    if (tiles.size() >= kMaxMolotovTiles) break;
+    if (k >= 3 && tiles.size() > 7) break;
+    const Ring ring = kRings[k];
+    for (u32 j = 0; j < ring.count && tiles.size() < kMaxMolotovTiles; ++j) {
+      const f32 theta = static_cast<f32>(j) * kTwoPi / static_cast<f32>(ring.count);
+      const f32 px = impact.x + ring.radius * std::cos(theta);
+      const f32 pz = impact.z + ring.radius * std::sin(theta);
+      // Fire does not pass through walls.
+      const glm::vec3 toward{px - impact.x, 0.0f, pz - impact.z};
+      const f32 distance = std::sqrt(toward.x * toward.x + toward.z * toward.z);
+      if (distance >= 0.01f) {
+        const auto wall =
+            raycast_scene_and_get_hit_details(graph, {impact.x, impact.y + 0.75f, impact.z}, toward, distance);
+        if (wall && wall->distance <= distance - 0.1f) continue;
+      }
+      ground_below(px, pz);
+    }
+  }
+  return tiles;
+}
+
+// ---- The collision pass ------------------------------------------------------------------------------
+
+namespace scene_util_detail {
+
+constexpr f32 kBodyRadius = 0.4f;
+constexpr f32 kBodyLift = 0.15f;  // the body's bottom floats this far above the feet
+constexpr f32 kProbeRadius = 0.28f;
+constexpr f32 kProbeHalfHeight = 0.001f;
+constexpr f32 kContactBand = 0.1f;
+constexpr f32 kStepReach = kBodyRadius + kContactBand;
+
+// The 16 horizontal directions in 22.5° steps, (x, z).
+constexpr std::array<std::array<f32, 2>, 16> kDirections = {{{1.0f, 0.0f},
+                                                             {0.92388f, 0.38268f},
+                                                             {0.70711f, 0.70711f},
+                                                             {0.38268f, 0.92388f},
+                                                             {0.0f, 1.0f},
+                                                             {-0.38268f, 0.92388f},
+                                                             {-0.70711f, 0.70711f},
+                                                             {-0.92388f, 0.38268f},
+                                                             {-1.0f, 0.0f},
+                                                             {-0.92388f, -0.38268f},
+                                                             {-0.70711f, -0.70711f},
+                                                             {-0.38268f, -0.92388f},
+                                                             {0.0f, -1.0f},
+                                                             {0.38268f, -0.92388f},
+                                                             {0.70711f, -0.70711f},
+                                                             {0.92388f, -0.38268f}}};
+
+// Cylinders by half-height, made once per thread: the body's height changes only while crouching.
+const torvu::physics::NativeShape& cylinder(f32 half_height, f32 radius) {
+  thread_local std::map<std::pair<f32, f32>, torvu::physics::SharedShape> shapes;
+  const auto key = std::make_pair(half_height, radius);
+  auto it = shapes.find(key);
+  if (it == shapes.end()) {
+    if (shapes.size() >= 256) shapes.clear();
+    auto shape = torvu::physics::NativeShape::cylinder(half_height, radius);
+    if (!shape)
+      torvu::panic("assertion failed: half_height.is_sign_positive() && radius.is_sign_positive()");
+    it = shapes.emplace(key, std::move(*shape)).first;
+  }
+  return *it->second;
+}
+
+struct Sweep {
+  f32 toi;
+  glm::vec3 normal;
+  torvu::CastStatus status;
+};
+
+std::optional<Sweep> sweep(const torvu::Graph& graph, const torvu::physics::NativeShape& shape, glm::vec3 center,
+                           glm::vec3 direction, f32 max_toi, std::optional<NodeHandle> own) {
+  torvu::ShapeCastFilter filter;
+  filter.flags = torvu::query_filter_flags::kExcludeSensors;
+  filter.groups = groups_with_filter(kPlayerCollisionFilterMask);
+  filter.exclude = own;
+  auto hit = graph.physics.cast_shape(graph, shape, torvu::Isometry{center, glm::quat(1, 0, 0, 0)}, direction, max_toi,
+                                      true, filter);
+  if (!hit) return std::nullopt;
+  return Sweep{hit->toi, hit->normal_on_collider, hit->status};
+}
+
+}  // namespace scene_util_detail
+
+void resolve_player_collision(PlayerState& s, const torvu::Graph& graph, std::optional<NodeHandle> own_collider,
+                              bool was_grounded_before) {
+  const auto started = std::chrono::steady_clock::now();
+  const WorldPos moved = s.position;
+  const f32 height = s.body_height();
+  const f32 half_height = (height - kBodyLift) / 2.0f;
+  if (!(half_height >= 0.0f))
+    torvu::panic("assertion failed: half_height.is_sign_positive() && radius.is_sign_positive()");
+  const torvu::physics::NativeShape& body = cylinder(half_height, kBodyRadius);
+  const torvu::physics::NativeShape& probe = cylinder(kProbeHalfHeight, kProbeRadius);
+
+  const f32 py = moved.y;
+  f32 x = moved.x, z = moved.z, feet = py;
+  const f32 vx = s.velocity.x, vz = s.velocity.z;
+  f32 cx = 0.0f, cz = 0.0f;  // the velocity correction
+  std::vector<WorldVec> contacts;
+  bool stepped = false;
+
+  // Walls and steps.
+  for (const auto& dir : kDirections) {
+    const f32 dx = dir[0], dz = dir[1];
+    const glm::vec3 d{dx, 0.0f, dz};
+    const auto low = raycast_scene_and_get_hit_details_for_player_collision(graph, {x, py + 0.15f, z}, d, 1.9f, own_collider);
+    const auto high = raycast_scene_and_get_hit_details_for_player_collision(graph, {x, py + 0.6f, z}, d, 1.9f, own_collider);
+    // A surface that only the low ray meets is tested as a step first, as far out as the wall
+    // test below would stop the player (the body's radius and the contact band): a walking
+    // player is held 0.07 m to 0.1 m short of a wall, never within 0.43 m of its centre.
+    const bool candidate = low && low->distance < kStepReach && (!high || high->distance >= 0.4f) &&
+                           vx * dx + vz * dz > 0.05f;
+    if (candidate) {
+      const f32 ahead = std::max(0.45f, low->distance + 0.02f);
+      const glm::vec3 from{x + ahead * dx, py + 0.6f, z + ahead * dz};
+      if (auto down = raycast_scene_and_get_hit_details_for_player_collision(graph, from, {0.0f, -1.0f, 0.0f}, 0.7f,
+                                                                            own_collider)) {
+        const f32 h = from.y - down->distance;
+        if (py + 0.01f < h && h <= py + 0.52f) {
+          x += ahead * dx;
+          z += ahead * dz;
+          feet = h;
+          stepped = true;
+          break;
+        }
+      }
+    }
+    const glm::vec3 center{x - 0.6f * dx, py + kBodyLift + half_height, z - 0.6f * dz};
+    const auto hit = sweep(graph, body, center, d, 2.5f, own_collider);
+    if (!hit || (hit->status != torvu::CastStatus::Converged && hit->status != torvu::CastStatus::OutOfIterations))
+      continue;
+    f32 nx = hit->normal.x, nz = hit->normal.z;
+    const f32 length_sq = nx * nx + nz * nz;
+    if (length_sq < 0.0001f) continue;
+    const f32 length = std::sqrt(length_sq);
+    nx /= length;
+    nz /= length;
+    if (nx * dx + nz * dz > 0.0f) {
+      nx = -nx;
+      nz = -nz;
+    }
+    const f32 gap = (hit->toi - 0.6f) * std::fabs(dx * nx + dz * nz);
+    if (gap < 0.0f) {
+      x += nx * (-gap + 0.02f);
+      z += nz * (-gap + 0.02f);
+    }
+    if (gap < kContactBand) {
+      contacts.push_back(WorldVec{nx, 0.0f, nz});
+      const f32 into = (vx + cx) * nx + (vz + cz) * nz;
+      if (into < 0.0f) {
+        cx -= into * nx;
+        cz -= into * nz;
+      }
+    }
+  }
+
+  f32 vy = s.velocity.y;
+  const bool rising = vy > 0.0f;
+
+  // Ground.
+  const f32 fall = std::max(-vy, 0.0f) / 192.0f;
+  const f32 base = stepped ? feet : py;
+  const f32 ground_start = base + 0.5f + fall;
+  std::optional<f32> ground;
+  if (const auto hit = sweep(graph, probe, {x, ground_start, z}, {0.0f, -1.0f, 0.0f}, fall + 1.0f, own_collider))
+    ground = ground_start - hit->toi - 0.001f;
+  bool grounded = false;
+  if (stepped) {
+    grounded = true;
+    if (vy < 0.0f) vy = 0.0f;
+  } else if (ground) {
+    const f32 above = feet - *ground;
+    const f32 snap = was_grounded_before && !rising ? 0.5f : !rising ? 0.15f : 0.0f;
+    if (-(fall + 0.05f) <= above && above < snap) {
+      grounded = true;
+      feet = snap == 0.5f ? *ground : std::max(*ground, feet);
+      if (vy < 0.0f) vy = 0.0f;
+    }
+  }
+
+  // Ceiling.
+  const f32 reach = height - 0.1f + std::max(vy, 0.0f) / 192.0f + 0.05f;
+  if (const auto hit = sweep(graph, probe, {x, feet + 0.1f, z}, {0.0f, 1.0f, 0.0f}, reach, own_collider)) {
+    const f32 top = feet + 0.1f + hit->toi + 0.001f;
+    if (feet + height > top) {
+      feet = ground ? std::max(*ground, top - height) : top - height;
+      if (vy > 0.0f) vy = 0.0f;
+    }
+  }
+
+  s.position = WorldPos(x, feet, z);
+  s.is_grounded = grounded;
+  s.velocity = WorldVec(vx + cx, vy, vz + cz);
+  s.wall_contact_normals = std::move(contacts);
+
+  const f64 ms = std::chrono::duration<f64, std::milli>(std::chrono::steady_clock::now() - started).count();
+  if (ms > 1.0)
+    torvu::Log::warn(fmt::format("[SLOW_RESOLVE] resolve_player_collision={:.2f}ms pos=({:.2f},{:.2f},{:.2f})", ms,
+                                 moved.x, moved.y, moved.z));
+}
+
+}  // namespace varlen::game
