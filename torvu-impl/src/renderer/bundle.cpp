@@ -133,11 +133,9 @@ std::vector<u8> csm_data_block(const DirectionalShadowData* data) {
 }
 
 std::vector<u8> ibl_data_block(const ForwardProbeData* probes) {
+  // Without probes the whole block is zero, so `skyboxLighting` reads false.
+  if (probes == nullptr) return std::vector<u8>(112, 0);
   bundle_cpp::Block<256> b;
-  if (probes == nullptr) {
-    b.push(glm::mat4(0.0f)).push(glm::mat4(0.0f)).push(glm::vec4(0.0f)).push(glm::vec4(0.0f)).push(glm::vec4(0.0f));
-    return bundle_cpp::bytes_of(b);
-  }
   b.push(probes->blend).push(true);
   for (usize i = 0; i < 2; ++i) {
     b.push(probes->boxes[i].min).push(probes->boxes[i].max).push(probes->boxes[i].capture_position).push(probes->parallax[i]);

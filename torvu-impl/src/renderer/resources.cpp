@@ -44,7 +44,6 @@ constexpr std::string_view kFullScreenVertex = R"(
 
 struct Text {
   std::string_view name;
-  std::string_view fragment_prefix;
   std::string_view textures;  // "(name, SamplerKind)" pairs as the resource lines
   std::string_view properties;
   std::string_view depth_write = "false";
@@ -55,7 +54,8 @@ struct Text {
   std::string_view fragment;
 };
 
-std::string assemble(const Text& t) {
+// `prefix` goes before the fragment text (the G-buffer reading of the deferred lights).
+std::string assemble(const Text& t, std::string_view prefix = {}) {
   std::string resources;
   u32 binding = 0;
   std::string_view rest = t.textures;
@@ -76,7 +76,7 @@ std::string assemble(const Text& t) {
       "(\n    name: \"{}\",\n    resources: [\n{}    ],\n    passes: [\n        (\n            name: \"Primary\",\n"
       "            {},\n            vertex_shader: r#\"{}\"#,\n            fragment_shader: r#\"{}\"#,\n        ),\n"
       "    ],\n)",
-      t.name, resources, state, t.vertex, std::string(t.fragment_prefix) + std::string(t.fragment));
+      t.name, resources, state, t.vertex, std::string(prefix) + std::string(t.fragment));
 }
 
 constexpr std::string_view kDeferredCommonTextures =
@@ -119,7 +119,6 @@ std::vector<std::string> make_texts() {
   std::vector<std::string> texts;
   texts.push_back(assemble({
       .name = "DeferredSpotLight",
-      .fragment_prefix = kGBufferRead,
       .textures = "depthTexture,Sampler2D;colorTexture,Sampler2D;normalTexture,Sampler2D;materialTexture,Sampler2D;"
                   "spotShadowTexture,Sampler2D;cookieTexture,Sampler2D",
       .properties = "(name: \"worldViewProjection\", kind: Matrix4()), (name: \"lightViewProjMatrix\", kind: "
@@ -156,10 +155,9 @@ std::vector<std::string> make_texts() {
                     FragColor = cookie * vec4(attenuation * properties.lightIntensity * cone *
                                               mix(1.0, shadow, properties.shadowAlpha) * lit, properties.lightColor.a);
                 }
-)"}));
+)"}, kGBufferRead));
   texts.push_back(assemble({
       .name = "DeferredPointLight",
-      .fragment_prefix = kGBufferRead,
       .textures = "depthTexture,Sampler2D;colorTexture,Sampler2D;normalTexture,Sampler2D;materialTexture,Sampler2D;"
                   "pointShadowTexture,SamplerCube",
       .properties = "(name: \"worldViewProjection\", kind: Matrix4()), (name: \"invViewProj\", kind: Matrix4()), "
@@ -185,10 +183,9 @@ std::vector<std::string> make_texts() {
                     FragColor = vec4(properties.lightIntensity * attenuation * mix(1.0, shadow, properties.shadowAlpha)
                                      * lit, properties.lightColor.a);
                 }
-)"}));
+)"}, kGBufferRead));
   texts.push_back(assemble({
       .name = "DeferredDirectionalLight",
-      .fragment_prefix = kGBufferRead,
       .textures = "depthTexture,Sampler2D;colorTexture,Sampler2D;normalTexture,Sampler2D;materialTexture,Sampler2D;"
                   "shadowCascade0,Sampler2D;shadowCascade1,Sampler2D;shadowCascade2,Sampler2D",
       .properties = "(name: \"worldViewProjection\", kind: Matrix4()), (name: \"viewMatrix\", kind: Matrix4()), "
@@ -223,7 +220,7 @@ std::vector<std::string> make_texts() {
                     vec3 lit = Lighting(s, L, properties.lightColor.rgb);
                     FragColor = shadow * vec4(properties.lightIntensity * lit, properties.lightColor.a);
                 }
-)"}));
+)"}, kGBufferRead));
   texts.push_back(assemble({
       .name = "AmbientLight",
       .textures = "diffuseTexture,Sampler2D;aoSampler,Sampler2D;bakedLightingTexture,Sampler2D;depthTexture,"

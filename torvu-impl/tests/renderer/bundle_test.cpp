@@ -1,0 +1,138 @@
+#include "torvu-impl/renderer/bundle.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "torvu-impl/renderer/cache/geometry_cache.hpp"
+#include "torvu-impl/renderer/resources.hpp"
+#include "torvu-impl/scene/light/spot_light.hpp"
+
+namespace torvu {
+namespace {
+
+f32 f32_at(const std::vector<u8>& bytes, usize offset) {
+  f32 v = 0.0f;
+  std::memcpy(&v, bytes.data() + offset, 4);
+  return v;
+}
+i32 i32_at(const std::vector<u8>& bytes, usize offset) {
+  i32 v = 0;
+  std::memcpy(&v, bytes.data() + offset, 4);
+  return v;
+}
+
+TEST(UniformBlocks, CameraDataLayout) {
+  ObserverView view;
+  view.translation = {1.0f, 2.0f, 3.0f};
+  view.z_near = 0.5f;
+  view.z_far = 100.0f;
+  const auto bytes = camera_data_block(view);
+  ASSERT_EQ(bytes.size(), 128u);  // 120 bytes padded to 16
+  EXPECT_EQ(f32_at(bytes, 64), 1.0f);
+  EXPECT_EQ(f32_at(bytes, 72), 3.0f);
+  EXPECT_EQ(f32_at(bytes, 84), 1.0f);  // upVector.y of the identity view
+  EXPECT_EQ(f32_at(bytes, 96), 1.0f);  // sideVector.x
+  EXPECT_EQ(f32_at(bytes, 108), 0.5f);
+  EXPECT_EQ(f32_at(bytes, 112), 100.0f);
+  EXPECT_EQ(f32_at(bytes, 116), 99.5f);
+  // A singular view matrix gives zero up and side vectors.
+  view.view_matrix = glm::mat4(0.0f);
+  const auto singular = camera_data_block(view);
+  EXPECT_EQ(f32_at(singular, 84), 0.0f);
+  EXPECT_EQ(f32_at(singular, 96), 0.0f);
+}
+
+TEST(UniformBlocks, LightsBlockWritesAtMostSixteen) {
+  std::vector<LightSource> lights(20);
+  lights[0].kind.value = LightSourceKind::Spot{glm::radians(80.0f), glm::radians(60.0f), 7.0f, 0.0f, {}};
+  lights[1].kind.value = LightSourceKind::Directional{};
+  lights[2].kind.value = LightSourceKind::Point{3.0f, 0.0f};
+  const auto bytes = lights_block(lights);
+  ASSERT_EQ(bytes.size(), 1040u);
+  EXPECT_EQ(i32_at(bytes, 0), 16);
+  EXPECT_EQ(f32_at(bytes, 16 + 12), 7.0f);
+  EXPECT_TRUE(std::isinf(f32_at(bytes, 32 + 12)));
+  EXPECT_EQ(f32_at(bytes, 48 + 12), 3.0f);
+  EXPECT_NEAR(f32_at(bytes, 272), 0.866f, 1e-3f);
+  EXPECT_NEAR(f32_at(bytes, 276), 0.766f, 1e-3f);
+  EXPECT_EQ(f32_at(bytes, 288), -1.0f);
+  const auto empty = lights_block({});
+  EXPECT_EQ(i32_at(empty, 0), 0);
+  for (usize i = 4; i < empty.size(); ++i) ASSERT_EQ(empty[i], 0) << i;
+}
+
+TEST(UniformBlocks, InstanceDataPacksWeightsFourToAnElement) {
+  SurfaceInstanceData instance;
+  instance.blend_shapes_weights = {1, 2, 3, 4, 5};
+  const auto bytes = instance_data_block(instance, glm::mat4(1.0f));
+  ASSERT_EQ(bytes.size(), 656u);
+  EXPECT_EQ(i32_at(bytes, 128), 5);
+  EXPECT_EQ(i32_at(bytes, 132), 0);
+  EXPECT_EQ(f32_at(bytes, 144 + 12), 4.0f);
+  EXPECT_EQ(f32_at(bytes, 160), 5.0f);
+  EXPECT_EQ(f32_at(bytes, 164), 0.0f);
+  EXPECT_EQ(bone_matrices_block(std::vector<glm::mat4>{glm::mat4(2.0f)}).size(), 16320u);
+}
+
+TEST(UniformBlocks, CsmAndIblBlocksWithoutDataAreNeutral) {
+  const auto csm = csm_data_block(nullptr);
+  ASSERT_EQ(csm.size(), 256u);
+  EXPECT_EQ(f32_at(csm, 0), 1.0f);  // identity matrices
+  EXPECT_EQ(i32_at(csm, 244), 0);
+  const auto ibl = ibl_data_block(nullptr);
+  ASSERT_EQ(ibl.size(), 112u);
+  for (u8 b : ibl) ASSERT_EQ(b, 0);
+}
+
+TEST(UniformMemory, BlocksLandAtAlignedOffsetsOfOnePage) {
+  UniformMemoryAllocator allocator(65536, 256);
+  const std::vector<u8> block(16, 1);
+  EXPECT_EQ(allocator.allocate(block), (UniformBlockLocation{0, 0, 16}));
+  EXPECT_EQ(allocator.allocate(block), (UniformBlockLocation{0, 256, 16}));
+  allocator.clear();
+  EXPECT_EQ(allocator.allocate(std::vector<u8>(5, 1)), (UniformBlockLocation{0, 0, 16}));
+}
+
+TEST(Bundles, SameSurfaceAndMaterialShareABundle) {
+  RenderDataBundleStorage storage;
+  const SurfaceResource surface = SurfaceResource::new_embedded(SurfaceData());
+  const MaterialResource material = UntypedResource::new_embedded(std::make_unique<Material>());
+  storage.push(surface, material, RenderPath::Deferred, 1, {});
+  storage.push(surface, material, RenderPath::Deferred, 1, {});
+  storage.push(surface, material, RenderPath::Forward, 1, {});
+  ASSERT_EQ(storage.bundles.size(), 2u);
+  EXPECT_EQ(storage.bundles[0].instances.size(), 2u);
+}
+
+TEST(Bundles, PushedTrianglesAccumulateInOneDynamicSurface) {
+  RenderDataBundleStorage storage;
+  DynamicSurfaceCache cache;
+  const MaterialResource material = UntypedResource::new_embedded(std::make_unique<Material>());
+  auto add = [](VertexBuffer&, TriangleBuffer& triangles) { triangles.triangles.push_back({{0, 1, 2}}); };
+  storage.push_triangles(cache, StaticVertex::layout(), material, RenderPath::Forward, 3, {}, add);
+  storage.push_triangles(cache, StaticVertex::layout(), material, RenderPath::Forward, 3, {}, add);
+  storage.push_triangles(cache, StaticVertex::layout(), material, RenderPath::Forward, 4, {}, add);
+  ASSERT_EQ(storage.bundles.size(), 2u);
+  EXPECT_EQ(cache.size(), 2u);
+  EXPECT_EQ(storage.bundles[0].data.data_ref().get().geometry_buffer.triangles.size(), 2u);
+  // A frame later nothing filled the second surface: it is dropped, not kept per frame forever.
+  cache.clear();
+  cache.get_or_create(storage.bundle_map.begin()->first, StaticVertex::layout());
+  cache.drop_unused();
+  EXPECT_EQ(cache.size(), 1u);
+}
+
+TEST(RendererResourcesTable, BrdfTableFollowsTheSplitSum) {
+  const auto smooth_facing = brdf_lut_at(255, 0);
+  EXPECT_NEAR(smooth_facing.first, 1.0f, 0.02f);
+  EXPECT_NEAR(smooth_facing.second, 0.0f, 0.02f);
+  const auto rough_facing = brdf_lut_at(255, 255);
+  EXPECT_NEAR(rough_facing.first, 0.31f, 0.05f);
+  for (usize j = 0; j < 256; j += 17)
+    for (usize i = 0; i < 256; i += 17) EXPECT_LE(brdf_lut_at(i, j).second, 1.0f);
+}
+
+}  // namespace
+}  // namespace torvu
