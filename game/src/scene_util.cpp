@@ -241,13 +241,21 @@ void resolve_player_collision(PlayerState& s, const torvu::Graph& graph, std::op
   for (const auto& dir : kDirections) {
     const f32 dx = dir[0], dz = dir[1];
     const glm::vec3 d{dx, 0.0f, dz};
-    const auto low = raycast_scene_and_get_hit_details_for_player_collision(graph, {x, py + 0.15f, z}, d, 1.9f, own_collider);
-    const auto high = raycast_scene_and_get_hit_details_for_player_collision(graph, {x, py + 0.6f, z}, d, 1.9f, own_collider);
     // A surface that only the low ray meets is tested as a step first, as far out as the wall
     // test below would stop the player (the body's radius and the contact band): a walking
-    // player is held 0.07 m to 0.1 m short of a wall, never within 0.43 m of its centre.
-    const bool candidate = low && low->distance < kStepReach && (!high || high->distance >= 0.4f) &&
-                           vx * dx + vz * dz > 0.05f;
+    // player is held 0.07 m to 0.1 m short of a wall, never within 0.43 m of its centre. The rays
+    // are cast only as far as the test needs them; they change nothing.
+    std::optional<HitDetails> low;
+    bool candidate = vx * dx + vz * dz > 0.05f;
+    if (candidate) {
+      low = raycast_scene_and_get_hit_details_for_player_collision(graph, {x, py + 0.15f, z}, d, 1.9f, own_collider);
+      candidate = low && low->distance < kStepReach;
+    }
+    if (candidate) {
+      const auto high =
+          raycast_scene_and_get_hit_details_for_player_collision(graph, {x, py + 0.6f, z}, d, 1.9f, own_collider);
+      candidate = !high || high->distance >= 0.4f;
+    }
     if (candidate) {
       const f32 ahead = std::max(0.45f, low->distance + 0.02f);
       const glm::vec3 from{x + ahead * dx, py + 0.6f, z + ahead * dz};

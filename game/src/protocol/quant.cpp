@@ -33,12 +33,14 @@ void warn_once(std::string_view component, f32 value, f32 scale, f32 product) {
                                text::display(scale), text::display(product)));
 }
 
+constexpr const char* kAxes[3] = {"x", "y", "z"};
+
 // c × scale rounded half away from zero, within ±bound; out of range or not finite saturates
-// (NaN as 0) with the warning.
-f32 scaled(f32 c, f32 scale, f32 bound, std::string_view component) {
+// (NaN as 0) with the warning. The component is named `name`.`axis` (or `name` without an axis).
+f32 scaled(f32 c, f32 scale, f32 bound, std::string_view name, int axis = -1) {
   const f32 product = c * scale;
   if (std::isfinite(c) && std::fabs(product) <= bound) return std::round(product);
-  warn_once(component, c, scale, product);
+  warn_once(axis < 0 ? std::string(name) : fmt::format("{}.{}", name, kAxes[axis]), c, scale, product);
   if (std::isnan(product)) return 0.0f;
   return std::round(product < 0.0f ? -bound : bound);
 }
@@ -55,8 +57,6 @@ i16 clamp_i16(f32 v) {
   return static_cast<i16>(v);
 }
 
-constexpr const char* kAxes[3] = {"x", "y", "z"};
-
 }  // namespace
 
 bool range_warning_logged(std::string_view component) {
@@ -68,7 +68,7 @@ namespace vec3_pos {
 std::array<i32, 3> encode(const glm::vec3& value, std::string_view name) {
   std::array<i32, 3> out{};
   for (int i = 0; i < 3; ++i)
-    out[static_cast<usize>(i)] = saturate_i32(scaled(value[i], kScale, kBound, fmt::format("{}.{}", name, kAxes[i])));
+    out[static_cast<usize>(i)] = saturate_i32(scaled(value[i], kScale, kBound, name, i));
   return out;
 }
 glm::vec3 decode(const std::array<i32, 3>& wire) {
@@ -80,7 +80,7 @@ namespace vec3_vel {
 std::array<i16, 3> encode(const glm::vec3& value, std::string_view name) {
   std::array<i16, 3> out{};
   for (int i = 0; i < 3; ++i)
-    out[static_cast<usize>(i)] = clamp_i16(scaled(value[i], kScale, kBound, fmt::format("{}.{}", name, kAxes[i])));
+    out[static_cast<usize>(i)] = clamp_i16(scaled(value[i], kScale, kBound, name, i));
   return out;
 }
 glm::vec3 decode(const std::array<i16, 3>& wire) {

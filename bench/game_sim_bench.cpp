@@ -1,0 +1,99 @@
+// The shared simulation on the default map: one player's tick (movement and the collision pass)
+// per player-tick, running around the yard, and the wallbang walk of one shot through the wooden
+// door. The goal: 10 players at 192 Hz in under 5% of a core, at most 26 µs per player-tick.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "game/scene_loader.hpp"
+#include "game/simulate.hpp"
+#include "game/tuning.hpp"
+#include "game/weapon/weapon_type.hpp"
+#include "torvu-core/dyn_type.hpp"
+#include "torvu-core/task_pool.hpp"
+#include "torvu-impl/resource/model/model_loader.hpp"
+#include "torvu-impl/scene.hpp"
+#include "torvu-impl/serialization_context.hpp"
+#include "torvu-resource/fs_resource_io.hpp"
+#include "torvu-resource/manager.hpp"
+#include "varlen-tools/glb_writer.hpp"
+
+namespace game_sim_bench {
+
+using namespace varlen::game;
+
+// The built-in yard, written by the map tool into a temporary folder and loaded by the game's
+// map loader.
+struct Yard {
+  std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("varlen-game-bench-" + std::to_string(::getpid()));
+  std::unique_ptr<torvu::ResourceManager> manager;
+  torvu::Scene scene = torvu::Scene::make_new();
+  LoadedMapHandles handles;
+
+  Yard() {
+    std::filesystem::create_directories(root / "data/maps/yard");
+    std::filesystem::current_path(root);
+    (void)varlen::tools::write_map_glb_file(varlen::tools::default_map(), "data/maps/yard/map.glb");
+    manager = std::make_unique<torvu::ResourceManager>(std::make_shared<torvu::FsResourceIo>(),
+                                                       std::make_shared<torvu::TaskPool>(1));
+    torvu::register_model_resources(*manager, std::make_shared<torvu::SerializationContext>(),
+                                    std::make_shared<torvu::DynTypeConstructorContainer>());
+    manager->update_or_load_registry();
+    handles = *load_map_into(scene, *manager, "data/maps/yard/map.glb");
+    scene.graph.update(glm::vec2(1.0f), 1.0f / 192.0f, {});
+  }
+  ~Yard() {
+    manager.reset();
+    std::filesystem::current_path(previous);
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+};
+
+Yard& yard() {
+  static Yard y;
+  return y;
+}
+
+// Runs, strafes and jumps around the yard, turning slowly, into walls, crates and the ramp.
+void BM_PlayerTick(benchmark::State& state) {
+  reset_tunables_to_defaults();
+  const torvu::Graph& graph = yard().scene.graph;
+  PlayerState s;
+  s.position = WorldPos(0.0f, 0.0f, -25.0f);
+  u32 tick = 0;
+  for (auto _ : state) {
+    PlayerInput in;
+    in.forward = true;
+    in.left = (tick / 300) % 2 == 1;
+    in.jump = tick % 200 < 3;
+    in.mouse_delta = {0.004f, 0.0f};
+    execute_player_simulation_tick(s, in, graph, false, std::nullopt, 1.0f, 0.924f);
+    ++tick;
+  }
+  state.counters["per_player_tick"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PlayerTick);
+
+// A rifle shot from the south through the wooden door (wallbang_50) and on to the north wall.
+void BM_WallbangWalk(benchmark::State& state) {
+  const Yard& y = yard();
+  const f32 factor = penetration_factor(WeaponType::Rifle);
+  usize entries = 0;
+  for (auto _ : state) {
+    auto result = raycast_scene_walk_wallbangs(y.scene.graph, {0.0f, 1.5f, -20.0f}, {0.0f, 0.0f, 1.0f},
+                                               y.handles.collider_softness, 200.0f, factor);
+    entries = result.entries.size();
+    benchmark::DoNotOptimize(result.remaining_factor);
+  }
+  state.counters["surfaces_crossed"] = static_cast<double>(entries);
+}
+BENCHMARK(BM_WallbangWalk);
+
+}  // namespace game_sim_bench
