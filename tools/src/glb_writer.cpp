@@ -2,190 +2,184 @@
 
 #include <fmt/format.h>
 
-#include <cstring>
+#include <cerrno>
 #include <fstream>
-#include <limits>
 #include <system_error>
 
-#include <glm/common.hpp>
-#include <nlohmann/json.hpp>
-
 #include "torvu-core/io.hpp"
+#include "varlen-tools/gltf_builder.hpp"
+#include "varlen-tools/lightmap.hpp"
 #include "varlen-tools/map_geometry.hpp"
+#include "varlen-tools/map_rules.hpp"
+#include "varlen-tools/png.hpp"
 
 namespace varlen::tools {
 
 namespace glb_writer_detail {
 
-using nlohmann::json;
+struct TagColor {
+  std::string_view tag;
+  glm::vec3 color;
+};
 
-constexpr u32 kMagic = 0x46546C67;      // "glTF"
-constexpr u32 kChunkJson = 0x4E4F534A;  // "JSON"
-constexpr u32 kChunkBin = 0x004E4942;   // "BIN\0"
-constexpr u32 kArrayBuffer = 34962;
-constexpr u32 kElementArrayBuffer = 34963;
-constexpr u32 kFloat = 5126;
-constexpr u32 kUnsignedShort = 5123;
-constexpr u32 kUnsignedInt = 5125;
+constexpr TagColor kTagColors[] = {
+    {"concrete", {0.50f, 0.50f, 0.48f}}, {"dirt", {0.36f, 0.27f, 0.17f}},   {"wood", {0.52f, 0.35f, 0.19f}},
+    {"glass", {0.55f, 0.70f, 0.78f}},    {"metal", {0.55f, 0.56f, 0.58f}},  {"steel", {0.40f, 0.42f, 0.45f}},
+    {"tile", {0.72f, 0.70f, 0.64f}},     {"carpet", {0.45f, 0.14f, 0.14f}}, {"sand", {0.76f, 0.66f, 0.45f}},
+    {"mud", {0.28f, 0.21f, 0.14f}},      {"grass", {0.25f, 0.45f, 0.16f}},  {"foliage", {0.18f, 0.38f, 0.12f}},
+    {"cardboard", {0.62f, 0.48f, 0.30f}},
+};
 
-void put_u32(std::vector<u8>& out, u32 value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<u8>(value >> (8 * i)));
-}
-
-void pad_to_4(std::vector<u8>& bin, u8 fill) {
-  while (bin.size() % 4 != 0) bin.push_back(fill);
-}
-
-// Appends raw little-endian data and returns its buffer view's index.
-template <class T>
-usize add_view(std::vector<u8>& bin, json& views, const std::vector<T>& data, u32 target) {
-  pad_to_4(bin, 0);
-  const usize offset = bin.size();
-  const usize bytes = data.size() * sizeof(T);
-  bin.resize(offset + bytes);
-  std::memcpy(bin.data() + offset, data.data(), bytes);
-  views.push_back({{"buffer", 0}, {"byteOffset", offset}, {"byteLength", bytes}, {"target", target}});
-  return views.size() - 1;
-}
-
-json vec3_json(const glm::vec3& v) { return json::array({v.x, v.y, v.z}); }
-
-// Writes the shape's mesh (three accessors over three views) and returns the mesh's index.
-usize add_mesh(const MapShape& shape, std::vector<u8>& bin, json& document) {
-  const ShapeGeometry geometry = shape_geometry(shape);
-  json& views = document["bufferViews"];
-  json& accessors = document["accessors"];
-
-  glm::vec3 low(std::numeric_limits<f32>::max()), high(std::numeric_limits<f32>::lowest());
-  for (const glm::vec3& p : geometry.positions) {
-    low = glm::min(low, p);
-    high = glm::max(high, p);
+GltfLight::Type light_type(LightType type) {
+  switch (type) {
+    case LightType::Directional:
+      return GltfLight::Type::Directional;
+    case LightType::Spot:
+      return GltfLight::Type::Spot;
+    case LightType::Point:
+      break;
   }
-  const usize count = geometry.positions.size();
-  accessors.push_back({{"bufferView", add_view(bin, views, geometry.positions, kArrayBuffer)},
-                       {"componentType", kFloat},
-                       {"count", count},
-                       {"type", "VEC3"},
-                       {"min", vec3_json(low)},
-                       {"max", vec3_json(high)}});
-  const usize positions = accessors.size() - 1;
-  accessors.push_back({{"bufferView", add_view(bin, views, geometry.normals, kArrayBuffer)},
-                       {"componentType", kFloat},
-                       {"count", count},
-                       {"type", "VEC3"}});
-  const usize normals = accessors.size() - 1;
+  return GltfLight::Type::Point;
+}
 
-  usize index_view = 0;
-  u32 index_type = kUnsignedInt;
-  if (count <= std::numeric_limits<u16>::max()) {
-    const std::vector<u16> narrow(geometry.indices.begin(), geometry.indices.end());
-    index_view = add_view(bin, views, narrow, kElementArrayBuffer);
-    index_type = kUnsignedShort;
-  } else {
-    index_view = add_view(bin, views, geometry.indices, kElementArrayBuffer);
-  }
-  accessors.push_back({{"bufferView", index_view},
-                       {"componentType", index_type},
-                       {"count", geometry.indices.size()},
-                       {"type", "SCALAR"}});
-  const usize indices = accessors.size() - 1;
-
-  document["meshes"].push_back(
-      {{"name", shape.name},
-       {"primitives", json::array({{{"attributes", {{"POSITION", positions}, {"NORMAL", normals}}},
-                                    {"indices", indices},
-                                    {"material", 0},
-                                    {"mode", 4}}})}});
-  return document["meshes"].size() - 1;
+std::unexpected<MapWriteError> fail(MapWriteError::Kind kind, std::string message) {
+  return std::unexpected(MapWriteError{kind, std::move(message)});
 }
 
 }  // namespace glb_writer_detail
 
 using namespace glb_writer_detail;
 
-std::expected<std::vector<u8>, MapWriteError> write_map_glb(const MapDescription& map) {
-  if (auto valid = validate_map(map); !valid)
-    return std::unexpected(MapWriteError{MapWriteError::Kind::Invalid, valid.error().to_string()});
-
-  std::string text;
-  std::vector<u8> bin;
-  try {
-    json document;
-    document["asset"] = {{"version", "2.0"}, {"generator", kGeneratorName}};
-    document["scene"] = 0;
-    document["materials"] = json::array({{{"name", kDefaultMaterialName},
-                                          {"pbrMetallicRoughness",
-                                           {{"baseColorFactor", {0.8, 0.8, 0.8, 1.0}},
-                                            {"metallicFactor", 0.0},
-                                            {"roughnessFactor", 1.0}}}}});
-    document["meshes"] = json::array();
-    document["accessors"] = json::array();
-    document["bufferViews"] = json::array();
-    json nodes = json::array();
-    json roots = json::array();
-    for (const MapShape& shape : map.shapes) {
-      json node = {{"name", shape.name}};
-      if (shape.kind != ShapeKind::Marker) node["mesh"] = add_mesh(shape, bin, document);
-      if (shape.position != glm::vec3(0.0f)) node["translation"] = vec3_json(shape.position);
-      if (shape.rotation_degrees != glm::vec3(0.0f)) {
-        const glm::quat q = shape.rotation();
-        node["rotation"] = json::array({q.x, q.y, q.z, q.w});
-      }
-      roots.push_back(nodes.size());
-      nodes.push_back(std::move(node));
-    }
-    document["nodes"] = std::move(nodes);
-    document["scenes"] = json::array({{{"name", map.name}, {"nodes", std::move(roots)}}});
-    // A map of markers only has no binary data, and glTF buffers may not be empty.
-    if (bin.empty()) {
-      document.erase("meshes");
-      document.erase("accessors");
-      document.erase("bufferViews");
-    } else {
-      pad_to_4(bin, 0);
-      document["buffers"] = json::array({{{"byteLength", bin.size()}}});
-    }
-    text = document.dump();
-  } catch (const std::exception& e) {
-    return std::unexpected(MapWriteError{MapWriteError::Kind::Invalid, fmt::format("cannot write the map: {}", e.what())});
+ShapeLook default_look(const MapShape& shape) {
+  switch (mesh_role(shape.name)) {
+    case MeshRole::KillZone:
+      return {"kill_zone", {0.9f, 0.1f, 0.1f}, 0.3f};
+    case MeshRole::Glass:
+      return {"glass_window", {0.6f, 0.8f, 0.9f}, 0.3f};
+    case MeshRole::BombZoneRed:
+      return {"bomb_zone_red", {0.9f, 0.2f, 0.2f}, 0.25f};
+    case MeshRole::BombZoneBlue:
+      return {"bomb_zone_blue", {0.2f, 0.3f, 0.9f}, 0.25f};
+    case MeshRole::BombMarker:
+      return {"bomb_marker", {0.95f, 0.75f, 0.2f}, 1.0f};
+    case MeshRole::InvisibleCollision:
+      return {"invisible_col", {1.0f, 1.0f, 1.0f}, 0.1f};
+    case MeshRole::SkyDome:
+      return {"sky_dome", {0.45f, 0.6f, 0.85f}, 1.0f};
+    case MeshRole::Area:
+      return {"area", {1.0f, 1.0f, 0.0f}, 0.15f};
+    case MeshRole::NoCollisionMarker:
+      return {"marker", {0.3f, 1.0f, 0.3f}, 0.2f};
+    case MeshRole::VisualOnly:
+    case MeshRole::CustomShaderVisual:
+    case MeshRole::Collision:
+      break;
   }
-
-  while (text.size() % 4 != 0) text.push_back(' ');
-  const usize total = 12 + 8 + text.size() + (bin.empty() ? 0 : 8 + bin.size());
-  if (total > std::numeric_limits<u32>::max())
-    return std::unexpected(MapWriteError{MapWriteError::Kind::TooLarge,
-                                         fmt::format("the map needs {} bytes, more than a GLB file can hold", total)});
-
-  std::vector<u8> file;
-  file.reserve(total);
-  put_u32(file, kMagic);
-  put_u32(file, 2);
-  put_u32(file, static_cast<u32>(total));
-  put_u32(file, static_cast<u32>(text.size()));
-  put_u32(file, kChunkJson);
-  file.insert(file.end(), text.begin(), text.end());
-  if (!bin.empty()) {
-    put_u32(file, static_cast<u32>(bin.size()));
-    put_u32(file, kChunkBin);
-    file.insert(file.end(), bin.begin(), bin.end());
+  if (const auto tag = surface_tag(shape.name)) {
+    for (const TagColor& t : kTagColors)
+      if (t.tag == *tag) return {std::string(*tag), t.color, 1.0f};
   }
-  return file;
+  return {"untagged", {0.5f, 0.5f, 0.5f}, 1.0f};
 }
 
-std::expected<usize, MapWriteError> write_map_glb_file(const MapDescription& map, const std::filesystem::path& path) {
-  auto bytes = write_map_glb(map);
-  if (!bytes) return std::unexpected(std::move(bytes).error());
+std::expected<std::vector<u8>, MapWriteError> write_map_glb(const MapDescription& map) {
+  if (auto valid = validate_map(map); !valid) return fail(MapWriteError::Kind::Invalid, valid.error().to_string());
 
+  std::vector<ShapeGeometry> geometry;
+  geometry.reserve(map.shapes.size());
+  for (const MapShape& shape : map.shapes) geometry.push_back(shape_geometry(shape));
+
+  GltfDocument doc;
+  doc.generator = std::string(kGeneratorName);
+  doc.scene_name = map.name;
+  std::optional<Lightmap> lightmap;
+  if (map.baked) {
+    lightmap = bake_lightmap(map, geometry);
+    doc.images.push_back({std::string(kLightmapImageName), encode_png(lightmap->width, lightmap->height, 4, lightmap->rgba)});
+    doc.textures.push_back({0, false, true});
+  }
+
+  // One material per distinct look, named after the role or tag, in order of first use.
+  struct LookKey {
+    std::string base;
+    glm::vec3 color;
+    f32 alpha, metallic, roughness;
+    bool operator==(const LookKey&) const = default;
+  };
+  std::vector<LookKey> looks;
+  std::vector<usize> per_base_count;
+  auto material_for = [&](const MapShape& shape) -> usize {
+    const ShapeLook look = default_look(shape);
+    const LookKey key{look.material, shape.color.value_or(look.color), std::min(shape.alpha, look.alpha),
+                      shape.metallic, shape.roughness};
+    for (usize i = 0; i < looks.size(); ++i)
+      if (looks[i] == key) return i;
+    usize same_base = 0;
+    for (const LookKey& k : looks) same_base += k.base == key.base;
+    GltfMaterial material;
+    material.name = same_base == 0 ? key.base : fmt::format("{}_{}", key.base, same_base + 1);
+    material.base_color = glm::vec4(key.color, key.alpha);
+    material.metallic = key.metallic;
+    material.roughness = key.roughness;
+    material.blend = key.alpha < 1.0f;
+    material.double_sided = shape.kind == ShapeKind::Dome;
+    if (lightmap) {
+      material.emissive_texture = 0;
+      material.emissive = glm::vec3(1.0f);
+    }
+    doc.materials.push_back(std::move(material));
+    looks.push_back(key);
+    return looks.size() - 1;
+  };
+
+  for (usize i = 0; i < map.shapes.size(); ++i) {
+    const MapShape& shape = map.shapes[i];
+    GltfNode node;
+    node.name = shape.name;
+    node.translation = shape.position;
+    if (shape.rotation_degrees != glm::vec3(0.0f)) node.rotation = shape.rotation();
+    if (shape.kind == ShapeKind::Volume) node.scale = shape.size * 0.5f;
+    if (has_mesh(shape.kind)) {
+      const ShapeGeometry& g = geometry[i];
+      GltfPrimitive primitive;
+      primitive.positions = g.positions;
+      primitive.normals = g.normals;
+      primitive.tex0 = g.tex_coords;
+      primitive.indices = g.indices;
+      if (lightmap) primitive.tex1 = lightmap->tex1[i];
+      primitive.material = material_for(shape);
+      doc.meshes.push_back({shape.name, {std::move(primitive)}});
+      node.mesh = doc.meshes.size() - 1;
+    }
+    if (shape.light) {
+      const MapLight& l = *shape.light;
+      doc.lights.push_back({shape.name, light_type(l.type), l.color, l.intensity, l.range, l.inner_cone, l.outer_cone});
+      node.light = doc.lights.size() - 1;
+      node.sun_angle = l.sun_angle;
+    }
+    doc.roots.push_back(doc.nodes.size());
+    doc.nodes.push_back(std::move(node));
+  }
+
+  auto bytes = to_glb(doc);
+  if (!bytes) {
+    const bool too_large = bytes.error().find("more than a GLB file can hold") != std::string::npos;
+    return fail(too_large ? MapWriteError::Kind::TooLarge : MapWriteError::Kind::Invalid,
+                too_large ? bytes.error() : fmt::format("cannot write the map: {}", bytes.error()));
+  }
+  return std::move(*bytes);
+}
+
+std::expected<void, std::string> write_file_atomically(const std::filesystem::path& path, std::span<const u8> bytes) {
   auto io_error = [&](std::error_code code) {
-    return std::unexpected(MapWriteError{MapWriteError::Kind::Io,
-                                         fmt::format("cannot write {}: {}", path.string(), torvu::io::io_error_text(code))});
+    return std::unexpected(fmt::format("cannot write {}: {}", path.string(), torvu::io::io_error_text(code)));
   };
   std::filesystem::path temporary = path;
   temporary += ".part";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out) return io_error(std::error_code(errno, std::generic_category()));
-    out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
       const std::error_code code(errno, std::generic_category());
@@ -201,6 +195,14 @@ std::expected<usize, MapWriteError> write_map_glb_file(const MapDescription& map
     std::filesystem::remove(temporary, ignored);
     return io_error(code);
   }
+  return {};
+}
+
+std::expected<usize, MapWriteError> write_map_glb_file(const MapDescription& map, const std::filesystem::path& path) {
+  auto bytes = write_map_glb(map);
+  if (!bytes) return std::unexpected(std::move(bytes).error());
+  if (auto written = write_file_atomically(path, *bytes); !written)
+    return fail(MapWriteError::Kind::Io, written.error());
   return bytes->size();
 }
 

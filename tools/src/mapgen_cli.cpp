@@ -38,7 +38,7 @@ using namespace mapgen_cli_detail;
 std::string_view mapgen_usage() {
   return "usage: varlen_mapgen [options] <output.glb>\n"
          "       varlen_mapgen --print-default\n"
-         "Writes a map of named boxes, ramps and markers as a GLB file.\n"
+         "Writes a map description (see tools/maps/*.map) as a GLB file.\n"
          "  -i, --input <file>  read the map description from <file> instead of using the built-in map\n"
          "  --blocks <n>        write a generated map of <n> boxes and ramps instead\n"
          "  --seed <n>          seed of the generated map (default 1)\n"

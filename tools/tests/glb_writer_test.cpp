@@ -1,60 +1,64 @@
 #include "varlen-tools/glb_writer.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <fstream>
-#include <map>
-#include <tuple>
 
 #include <glm/geometric.hpp>
 
+#include "support/glb_read_back.hpp"
+#include "support/import_helper.hpp"
 #include "torvu-core/io.hpp"
-#include "torvu-impl/resource/gltf/accessor.hpp"
-#include "torvu-impl/resource/gltf/document.hpp"
+#include "torvu-impl/scene/mesh/mesh.hpp"
 #include "varlen-tools/map_geometry.hpp"
 
 namespace varlen::tools {
 namespace {
 
 namespace gltf = torvu::gltf;
+using test_support::read_back;
 
-struct ReadBack {
-  gltf::Document document;
-  gltf::BufferData buffers;
-};
+constexpr std::string_view kEveryKind = R"(
+map kinds baked
+box material_wood_crate        size 2 1 3   at 1 0.5 2   rot 0 30 0
+ramp material_concrete_ramp    size 4 1 2   at -3 0.5 0
+cylinder material_metal_post   size 0.5 3 0.5 at 0 1.5 -4 color 0.1 0.2 0.3 metal 1 rough 0.25
+sphere no_col_ball             size 1 1 1   at 0 3 0
+dome sky_dome                  size 80 80 80
+volume hdri_default            size 20 6 10 at 0 3 0
+marker spawn_red_0             at -5 0 0    rot 0 90 0
+light directional sun          rot -60 20 0 intensity 1366 sun_angle 0.01
+light point lamp               at 0 2 0     color 1 0.5 0.25 intensity 100 range 6
+light spot spot                at 0 3 2     rot 90 0 0 intensity 50 cone 0.2 0.4
+box glass_window_breakable_1   size 2 1 0.05 at 0 1 5
+box bomb_zone_blue_A           size 4 3 4   at 8 1.5 0
+)";
 
-ReadBack read_back(const std::vector<u8>& bytes) {
-  auto file = gltf::read_gltf(bytes);
-  EXPECT_TRUE(file) << (file ? "" : file.error().to_string());
-  if (!file) return {};
-  ReadBack out{std::move(file->document), {}};
-  if (file->bin) out.buffers.push_back(std::move(*file->bin));
-  return out;
+MapDescription parsed(std::string_view text) {
+  auto map = parse_map_description(text);
+  EXPECT_TRUE(map) << map.error().to_string();
+  return map ? std::move(*map) : MapDescription{};
 }
 
-TEST(GlbWriter, DefaultMapReadsBackWithItsNodesMeshesAndBounds) {
-  const MapDescription map = default_map();
+TEST(GlbWriter, WritesEveryShapeAsANodeWithItsMeshLightAndMaterial) {
+  const MapDescription map = parsed(kEveryKind);
   const auto bytes = write_map_glb(map);
   ASSERT_TRUE(bytes) << bytes.error().to_string();
-  const ReadBack glb = read_back(*bytes);
+  const test_support::ReadBack glb = read_back(*bytes);
   const gltf::Document& doc = glb.document;
 
-  EXPECT_EQ(doc.asset.version, "2.0");
   EXPECT_EQ(doc.asset.generator, std::optional<std::string>(std::string(kGeneratorName)));
-  ASSERT_EQ(doc.materials.size(), 1u);
-  EXPECT_EQ(doc.materials[0].name, std::optional<std::string>(std::string(kDefaultMaterialName)));
   ASSERT_EQ(doc.scenes.size(), 1u);
-  EXPECT_EQ(doc.scenes[0].name, std::optional<std::string>(map.name));
+  EXPECT_EQ(doc.scenes[0].name, std::optional<std::string>("kinds"));
   ASSERT_EQ(doc.nodes.size(), map.shapes.size());
-  EXPECT_EQ(doc.scenes[0].nodes.size(), map.shapes.size());
+  ASSERT_EQ(doc.scenes[0].nodes.size(), map.shapes.size());
+  ASSERT_EQ(doc.lights.size(), 3u);
 
   for (usize i = 0; i < map.shapes.size(); ++i) {
     const MapShape& shape = map.shapes[i];
     const gltf::Node& node = doc.nodes[i];
     SCOPED_TRACE(shape.name);
+    EXPECT_EQ(doc.scenes[0].nodes[i], i);
     EXPECT_EQ(node.name, std::optional<std::string>(shape.name));
     EXPECT_TRUE(node.children.empty());
     EXPECT_EQ(node.translation, shape.position);
@@ -62,8 +66,9 @@ TEST(GlbWriter, DefaultMapReadsBackWithItsNodesMeshesAndBounds) {
     EXPECT_LT(glm::length(glm::vec4(node.rotation.x - q.x, node.rotation.y - q.y, node.rotation.z - q.z,
                                     node.rotation.w - q.w)),
               1e-6f);
-    EXPECT_EQ(node.scale, glm::vec3(1.0f));
-    if (shape.kind == ShapeKind::Marker) {
+    EXPECT_EQ(node.scale, shape.kind == ShapeKind::Volume ? shape.size * 0.5f : glm::vec3(1.0f));
+    EXPECT_EQ(node.light.has_value(), shape.kind == ShapeKind::Light);
+    if (!has_mesh(shape.kind)) {
       EXPECT_FALSE(node.mesh);
       continue;
     }
@@ -71,133 +76,108 @@ TEST(GlbWriter, DefaultMapReadsBackWithItsNodesMeshesAndBounds) {
     const gltf::Mesh& mesh = doc.meshes[*node.mesh];
     EXPECT_EQ(mesh.name, std::optional<std::string>(shape.name));
     ASSERT_EQ(mesh.primitives.size(), 1u);
-    const gltf::Primitive& primitive = mesh.primitives[0];
-    EXPECT_EQ(primitive.mode, gltf::PrimitiveMode::Triangles);
-    EXPECT_EQ(primitive.material, std::optional<usize>(0));
-
-    const auto positions = gltf::read_positions(doc, *primitive.find("POSITION"), glb.buffers);
-    const auto normals = gltf::read_normals(doc, *primitive.find("NORMAL"), glb.buffers);
-    const auto indices = gltf::read_indices(doc, *primitive.indices, glb.buffers);
-    ASSERT_TRUE(positions && normals && indices);
-    EXPECT_EQ(positions->size(), shape.kind == ShapeKind::Box ? 24u : 18u);
-    EXPECT_EQ(indices->size(), shape.kind == ShapeKind::Box ? 36u : 24u);
-    EXPECT_TRUE(gltf::check_indices(*indices, positions->size()));
-    ASSERT_EQ(normals->size(), positions->size());
-    for (const glm::vec3& n : *normals) EXPECT_NEAR(glm::length(n), 1.0f, 1e-6f);
-
-    // The mesh spans the shape's size around the node's origin; the accessor says so too.
-    glm::vec3 low(1e30f), high(-1e30f);
-    for (const glm::vec3& p : *positions) {
-      low = glm::min(low, p);
-      high = glm::max(high, p);
+    const gltf::Primitive& p = mesh.primitives[0];
+    ASSERT_TRUE(p.material);
+    const ShapeGeometry geometry = shape_geometry(shape);
+    for (std::string_view stream : {"POSITION", "NORMAL", "TEXCOORD_0", "TEXCOORD_1"}) {
+      ASSERT_TRUE(p.find(stream)) << stream;
+      EXPECT_EQ(doc.accessors[*p.find(stream)].count, geometry.positions.size()) << stream;
     }
-    EXPECT_EQ(low, -shape.size * 0.5f);
-    EXPECT_EQ(high, shape.size * 0.5f);
-    const gltf::Accessor& accessor = doc.accessors[*primitive.find("POSITION")];
-    ASSERT_TRUE(accessor.min && accessor.max);
-    EXPECT_EQ(*accessor.min, (std::vector<f64>{low.x, low.y, low.z}));
-    EXPECT_EQ(*accessor.max, (std::vector<f64>{high.x, high.y, high.z}));
+    const gltf::Accessor& positions = doc.accessors[*p.find("POSITION")];
+    EXPECT_TRUE(positions.min && positions.max);
+    const auto indices = gltf::read_indices(doc, *p.indices, glb.buffers);
+    ASSERT_TRUE(indices);
+    EXPECT_EQ(*indices, geometry.indices);
+    // Baked maps draw the lightmap through the emissive slot on the second coordinates.
+    const gltf::Material& material = doc.materials[*p.material];
+    ASSERT_TRUE(material.emissive_texture);
+    EXPECT_EQ(material.emissive_texture->tex_coord, 1u);
+    EXPECT_EQ(material.alpha_mode == gltf::AlphaMode::Blend, default_look(shape).alpha < 1.0f);
   }
+
+  const gltf::Node& sun = doc.nodes[7];
+  EXPECT_EQ(doc.lights[*sun.light].type, gltf::LightType::Directional);
+  EXPECT_EQ(doc.lights[*sun.light].intensity, 1366.0f);
+  EXPECT_EQ(glb.json["nodes"][7]["extras"]["sun_angle"].get<double>(), 0.01);
+  const gltf::Light& lamp = doc.lights[*doc.nodes[8].light];
+  EXPECT_EQ(lamp.type, gltf::LightType::Point);
+  EXPECT_EQ(lamp.color, glm::vec3(1, 0.5f, 0.25f));
+  EXPECT_EQ(lamp.range, std::optional<f32>(6.0f));
+  const gltf::Light& spot = doc.lights[*doc.nodes[9].light];
+  EXPECT_EQ(spot.type, gltf::LightType::Spot);
+  EXPECT_EQ(spot.outer_cone_angle, 0.4f);
+  EXPECT_FALSE(spot.range);
+
+  // Materials by look: the tag's name, a second variant with a suffix, the role's name.
+  auto material_of = [&](usize node) { return doc.materials[*doc.meshes[*doc.nodes[node].mesh].primitives[0].material]; };
+  EXPECT_EQ(material_of(0).name, std::optional<std::string>("wood"));
+  EXPECT_EQ(material_of(2).name, std::optional<std::string>("metal"));
+  EXPECT_EQ(material_of(2).base_color_factor, glm::vec4(0.1f, 0.2f, 0.3f, 1.0f));
+  EXPECT_EQ(material_of(2).metallic_factor, 1.0f);
+  EXPECT_EQ(material_of(10).name, std::optional<std::string>("glass_window"));
+  EXPECT_EQ(material_of(11).name, std::optional<std::string>("bomb_zone_blue"));
+  EXPECT_TRUE(material_of(4).double_sided);
+  ASSERT_EQ(doc.images.size(), 1u);
+  EXPECT_EQ(doc.images[0].name, std::optional<std::string>(std::string(kLightmapImageName)));
 }
 
-// Every face looks outwards along its normal, and the faces close the solid: each edge, taken
-// in the direction of its triangle, occurs once, and its reverse once. A collider built from an
-// open or inside-out mesh would let players through.
-TEST(GlbWriter, ShapeMeshesAreClosedAndFaceOutwards) {
-  for (ShapeKind kind : {ShapeKind::Box, ShapeKind::Ramp}) {
-    MapShape shape;
-    shape.kind = kind;
-    shape.size = {4.0f, 2.0f, 3.0f};
-    const ShapeGeometry g = shape_geometry(shape);
-    SCOPED_TRACE(shape_kind_name(kind));
-    using Point = std::tuple<f32, f32, f32>;
-    auto key = [&](u32 i) { return Point{g.positions[i].x, g.positions[i].y, g.positions[i].z}; };
-    std::map<std::pair<Point, Point>, int> edges;
-    glm::vec3 inside(0.0f);
-    for (const glm::vec3& p : g.positions) inside += p / static_cast<f32>(g.positions.size());
-    ASSERT_EQ(g.indices.size() % 3, 0u);
-    for (usize t = 0; t < g.indices.size(); t += 3) {
-      const u32 a = g.indices[t], b = g.indices[t + 1], c = g.indices[t + 2];
-      const glm::vec3 face = glm::cross(g.positions[b] - g.positions[a], g.positions[c] - g.positions[a]);
-      EXPECT_GT(glm::length(face), 0.0f);
-      EXPECT_NEAR(glm::dot(glm::normalize(face), g.normals[a]), 1.0f, 1e-5f);
-      // Outwards: away from a point inside the (convex) solid.
-      EXPECT_GT(glm::dot(face, g.positions[a] - inside), 1e-6f);
-      ++edges[{key(a), key(b)}];
-      ++edges[{key(b), key(c)}];
-      ++edges[{key(c), key(a)}];
-    }
-    for (const auto& [edge, count] : edges) {
-      EXPECT_EQ(count, 1);
-      EXPECT_EQ(edges.count({edge.second, edge.first}), 1u);
-    }
-  }
-}
-
-TEST(GlbWriter, RampClimbsAlongX) {
-  MapShape ramp;
-  ramp.kind = ShapeKind::Ramp;
-  ramp.size = {8.0f, 2.0f, 4.0f};
-  const ShapeGeometry g = shape_geometry(ramp);
-  // Every vertex lies on or under the slope from (-4, -1) to (4, 1).
-  for (const glm::vec3& p : g.positions) EXPECT_LE(p.y, -1.0f + (p.x + 4.0f) * 0.25f + 1e-6f);
-  const glm::vec3 slope = glm::normalize(glm::vec3(-2.0f, 8.0f, 0.0f));
-  EXPECT_EQ(std::ranges::count_if(g.normals, [&](const glm::vec3& n) { return glm::distance(n, slope) < 1e-6f; }), 4);
-}
-
-TEST(GlbWriter, MarkersOnlyMapHasNoBuffers) {
-  MapDescription map;
-  map.shapes.push_back(MapShape{ShapeKind::Marker, "spawn_red_1", {1, 1, 1}, {1, 0, 2}, {0, 0, 0}, 0});
-  const auto bytes = write_map_glb(map);
+TEST(GlbWriter, UnbakedMapsHaveNoLightmap) {
+  const auto bytes = write_map_glb(parsed("box material_concrete_floor size 4 1 4\nmarker spawn_red_1\n"));
   ASSERT_TRUE(bytes);
-  const ReadBack glb = read_back(*bytes);
+  const test_support::ReadBack glb = read_back(*bytes);
+  EXPECT_TRUE(glb.document.images.empty());
+  const gltf::Primitive& p = glb.document.meshes[0].primitives[0];
+  EXPECT_FALSE(p.find("TEXCOORD_1"));
+  EXPECT_TRUE(p.find("TEXCOORD_0"));
+  EXPECT_FALSE(glb.document.materials[*p.material].emissive_texture);
+}
+
+TEST(GlbWriter, MapsOfMarkersOnlyHaveNoBuffer) {
+  const auto bytes = write_map_glb(parsed("marker spawn_red_1 at 1 2 3\n"));
+  ASSERT_TRUE(bytes) << bytes.error().to_string();
+  const test_support::ReadBack glb = read_back(*bytes);
   EXPECT_TRUE(glb.document.buffers.empty());
-  ASSERT_EQ(glb.document.nodes.size(), 1u);
-  EXPECT_EQ(glb.document.nodes[0].translation, glm::vec3(1, 0, 2));
+  EXPECT_EQ(glb.document.nodes.size(), 1u);
 }
 
-TEST(GlbWriter, RefusesInvalidMaps) {
-  MapDescription map;
-  EXPECT_EQ(write_map_glb(map).error(), (MapWriteError{MapWriteError::Kind::Invalid, "the map has no shapes"}));
-  map.shapes.push_back(MapShape{ShapeKind::Box, "a", {1, 0, 1}, {0, 0, 0}, {0, 0, 0}, 0});
-  EXPECT_EQ(write_map_glb(map).error().to_string(), "box 'a' needs a positive size, got 1 0 1");
-}
+TEST(GlbWriter, RefusesInvalidMapsAndReportsUnwritablePaths) {
+  MapDescription empty;
+  const auto invalid = write_map_glb(empty);
+  ASSERT_FALSE(invalid);
+  EXPECT_EQ(invalid.error(), (MapWriteError{MapWriteError::Kind::Invalid, "the map has no shapes"}));
 
-class GlbFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    static std::atomic<int> counter{0};
-    dir_ = std::filesystem::temp_directory_path() /
-           ("varlen-glb-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::filesystem::path dir_;
-};
-
-TEST_F(GlbFileTest, WritesTheFileAndReportsUnwritablePaths) {
-  const MapDescription map = default_map();
-  const auto written = write_map_glb_file(map, dir_ / "map.glb");
-  ASSERT_TRUE(written) << written.error().to_string();
-  const auto on_disk = torvu::io::load_file(dir_ / "map.glb");
-  ASSERT_TRUE(on_disk);
-  EXPECT_EQ(*on_disk, *write_map_glb(map));
-  EXPECT_EQ(*written, on_disk->size());
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "map.glb.part"));
-
-  const auto missing = write_map_glb_file(map, dir_ / "no" / "map.glb");
+  test_support::ScratchDataFolder folder;
+  const auto missing = write_map_glb_file(default_map(), "no/such/folder/map.glb");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().kind, MapWriteError::Kind::Io);
-  EXPECT_TRUE(missing.error().message.starts_with("cannot write " + (dir_ / "no" / "map.glb").string() + ": "))
-      << missing.error().message;
+  EXPECT_NE(missing.error().message.find("no/such/folder/map.glb"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists("no/such/folder/map.glb.part"));
 
-  // A directory in the way: the earlier file stays whole and no partial file is left.
-  std::filesystem::create_directories(dir_ / "taken.glb");
-  EXPECT_FALSE(write_map_glb_file(map, dir_ / "taken.glb"));
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "taken.glb.part"));
+  const auto written = write_map_glb_file(default_map(), "data/yard.glb");
+  ASSERT_TRUE(written) << written.error().to_string();
+  auto bytes = torvu::io::load_file("data/yard.glb");
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(*written, bytes->size());
+  EXPECT_EQ(*bytes, *write_map_glb(default_map()));
+}
+
+// Every kind of shape reaches the engine's scene through the real import, with nothing to
+// complain about: meshes where the map has meshes, empty nodes for markers and lights.
+TEST(GlbWriter, EveryKindOfShapeImportsCleanly) {
+  test_support::ScratchDataFolder folder;
+  const MapDescription map = parsed(kEveryKind);
+  ASSERT_TRUE(write_map_glb_file(map, "data/kinds.glb"));
+  auto imported = test_support::import_model(folder, "data/kinds.glb");
+  ASSERT_EQ(imported->error, "");
+  EXPECT_EQ(imported->complaints, std::vector<std::string>{});
+  torvu::Graph& graph = imported->scene.graph;
+  graph.update_hierarchical_data_for_descendants(graph.root());
+  for (const MapShape& shape : map.shapes) {
+    const auto h = test_support::find_named(graph, imported->root, shape.name);
+    ASSERT_TRUE(h.is_some()) << shape.name;
+    EXPECT_EQ(graph.try_get_as<torvu::Mesh>(h) != nullptr, has_mesh(shape.kind)) << shape.name;
+    EXPECT_LT(glm::distance(graph[h].base().global_position(), shape.position), 1e-4f) << shape.name;
+  }
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ class MapIntegration : public ::testing::Test {
   // at WARNING or ERROR level are kept.
   void load_map(MapDescription description) {
     description_ = std::move(description);
-    const std::filesystem::path path = "data/maps/" + description_.name + "/map.glb";
+    const std::filesystem::path path = "data/maps/" + description_.name + "/" + std::string(description_.file_name());
     std::filesystem::create_directories(path.parent_path());
     ASSERT_TRUE(write_map_glb_file(description_, path));
 
@@ -139,7 +139,7 @@ class MapIntegration : public ::testing::Test {
     for (const MapShape& shape : description_.shapes) {
       const Handle<Node> h = find_named(graph, map_root_, shape.name);
       ASSERT_TRUE(h.is_some()) << shape.name;
-      EXPECT_EQ(graph.try_get_as<Mesh>(h) != nullptr, shape.kind != ShapeKind::Marker) << shape.name;
+      EXPECT_EQ(graph.try_get_as<Mesh>(h) != nullptr, has_mesh(shape.kind)) << shape.name;
       EXPECT_LT(glm::distance(graph[h].base().global_position(), shape.position), 1e-5f) << shape.name;
     }
   }

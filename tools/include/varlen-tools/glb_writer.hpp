@@ -1,21 +1,26 @@
 #pragma once
 
-// Writes a map description as a binary glTF 2.0 file: one node per shape, named after it, with
-// its position and rotation; boxes and ramps carry a mesh of the same name (positions, flat
-// normals and indices in the BIN chunk) drawn with the map's one default material; markers are
-// empty nodes. All nodes are roots of the one scene, in description order.
+// Writes a map description as a binary glTF 2.0 file: one root node per shape, named after it,
+// with its position and rotation; mesh shapes carry a mesh of the same name (positions, normals,
+// texture coordinates, and on baked maps the lightmap coordinates of the second set) drawn
+// with a material chosen by the name's role or surface tag; markers are empty nodes and lights
+// carry KHR_lights_punctual lights. The nodes keep the description's order, so spawns are
+// read in file order.
 #include <expected>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
+
+#include <glm/vec3.hpp>
 
 #include "varlen-tools/map_description.hpp"
 
 namespace varlen::tools {
 
-// The material every mesh of a generated map uses.
-inline constexpr std::string_view kDefaultMaterialName = "map_default";
 inline constexpr std::string_view kGeneratorName = "varlen_mapgen";
+// The material name of the lightmap texture's image.
+inline constexpr std::string_view kLightmapImageName = "lightmap";
 
 class MapWriteError {
  public:
@@ -32,11 +37,23 @@ class MapWriteError {
   std::string to_string() const { return message; }
 };
 
+// The linear colour and opacity a mesh of this shape is drawn with when its description gives
+// none: by its role (zones, panes, markers, ...) or its surface tag.
+struct ShapeLook {
+  std::string material;  // the base of the material's name
+  glm::vec3 color{0.5f};
+  f32 alpha = 1.0f;
+};
+ShapeLook default_look(const MapShape& shape);
+
 // The bytes of the GLB file.
 std::expected<std::vector<u8>, MapWriteError> write_map_glb(const MapDescription& map);
 
-// Writes the GLB to `path` through a temporary file beside it, so that a failed write never
-// leaves a truncated map behind. Returns the file's size.
+// Writes bytes to `path` through a temporary file beside it, so that a failed write never
+// leaves a truncated file behind. The error text names the path.
+std::expected<void, std::string> write_file_atomically(const std::filesystem::path& path, std::span<const u8> bytes);
+
+// `write_map_glb` into `path`. Returns the file's size.
 std::expected<usize, MapWriteError> write_map_glb_file(const MapDescription& map, const std::filesystem::path& path);
 
 }  // namespace varlen::tools

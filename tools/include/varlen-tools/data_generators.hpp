@@ -1,0 +1,25 @@
+#pragma once
+
+// The files of the data set, each with the function that makes its bytes. Every group of the
+// data set adds its files here; `write_data_set` runs them.
+#include <expected>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "varlen-tools/data_set.hpp"
+
+namespace varlen::tools {
+
+struct DataGenerator {
+  DataPart part = DataPart::Maps;
+  std::string path;  // relative to the data root
+  std::function<std::expected<std::vector<u8>, std::string>()> make;
+};
+
+std::vector<DataGenerator> data_generators();
+
+// The generators of each group.
+std::vector<DataGenerator> map_generators();
+
+}  // namespace varlen::tools
