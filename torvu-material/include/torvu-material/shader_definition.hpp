@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "torvu-core/color.hpp"
 #include "torvu-core/notation/error.hpp"
 #include "torvu-core/reflect/record.hpp"
 #include "torvu-core/reflect/scalars.hpp"
