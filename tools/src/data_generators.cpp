@@ -4,6 +4,7 @@
 
 #include "varlen-tools/glb_writer.hpp"
 #include "varlen-tools/map_library.hpp"
+#include "varlen-tools/soldier.hpp"
 
 namespace varlen::tools {
 
@@ -25,8 +26,16 @@ std::vector<DataGenerator> map_generators() {
   return out;
 }
 
+std::vector<DataGenerator> model_generators() {
+  std::vector<DataGenerator> out;
+  out.push_back({DataPart::Characters, "characters/soldier.glb", [] { return build_soldier_glb(); }});
+  return out;
+}
+
 std::vector<DataGenerator> data_generators() {
-  return map_generators();
+  std::vector<DataGenerator> out = map_generators();
+  for (DataGenerator& g : model_generators()) out.push_back(std::move(g));
+  return out;
 }
 
 }  // namespace varlen::tools

@@ -21,5 +21,6 @@ std::vector<DataGenerator> data_generators();
 
 // The generators of each group.
 std::vector<DataGenerator> map_generators();
+std::vector<DataGenerator> model_generators();  // the soldier and the weapons
 
 }  // namespace varlen::tools
