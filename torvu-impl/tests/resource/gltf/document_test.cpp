@@ -12,6 +12,7 @@ using namespace torvu;
 using namespace torvu::gltf;
 // Names the scene graph also has.
 using torvu::gltf::Animation;
+using torvu::gltf::Material;
 using torvu::gltf::Mesh;
 using torvu::gltf::Node;
 using torvu::gltf::Scene;
