@@ -97,7 +97,7 @@ UserInterface::UserInterface(UiMessageSender sender, Receiver<UiMessage> receive
     : screen_size(size),
       drawing_context(default_style().resource),
       style(default_style().resource),
-      default_font(built_in_font()),
+      default_font(built_in_font().resource),
       sender_(std::move(sender)),
       receiver_(std::move(receiver)),
       layout_events_sender_(std::move(layout_channel.first)),
