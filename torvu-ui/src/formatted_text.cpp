@@ -1,0 +1,538 @@
+#include "torvu-ui/formatted_text.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "torvu-core/log.hpp"
+#include "torvu-core/utf8.hpp"
+
+namespace torvu {
+
+namespace formatted_text_cpp {
+
+constexpr char32_t kEllipsis = U'\u2026';
+
+bool is_line_break(char32_t c) { return c == U'\n' || c == U'\r'; }
+
+// The White_Space characters other than the two line breaks.
+bool is_break_char(char32_t c) {
+  switch (c) {
+    case 0x09: case 0x0B: case 0x0C: case 0x20: case 0x85: case 0xA0: case 0x1680:
+    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+Font* font_of_guard(UntypedResource::Guard& guard) {
+  ResourceState::Ok* ok = guard->state.as_ok();
+  if (ok == nullptr || ok->data.get().reflect().type_id() != TypeId::of<Font>()) return nullptr;
+  return static_cast<Font*>(&ok->data.get());
+}
+
+// Holds the lock of the font last asked for, so that a run of characters in one font locks it
+// once; resource locks are not re-entrant, so never more than one is held.
+class FontCursor {
+ public:
+  Font* get(const FontResource& resource) {
+    const void* identity = resource.untyped.identity();
+    if (guard_ && identity == identity_) return font_;
+    guard_.reset();
+    guard_.emplace(resource.untyped.lock());
+    identity_ = identity;
+    font_ = font_of_guard(*guard_);
+    return font_;
+  }
+  const void* identity() const { return identity_; }
+  void release() { guard_.reset(); }
+
+ private:
+  std::optional<UntypedResource::Guard> guard_;
+  const void* identity_ = nullptr;
+  Font* font_ = nullptr;
+};
+
+f32 ascender_of(FontCursor& fonts, const FontResource& font, f32 size) {
+  Font* data = fonts.get(font);
+  return data != nullptr ? data->ascender(size) : 0.0f;
+}
+
+f32 descender_of(FontCursor& fonts, const FontResource& font, f32 size) {
+  Font* data = fonts.get(font);
+  return data != nullptr ? data->descender(size) : 0.0f;
+}
+
+// The advance of `c` in `font` at `size`: half the size for a line feed, the size itself when the
+// font gives no glyph.
+f32 advance_of(FontCursor& fonts, const FontResource& font, char32_t c, f32 size) {
+  if (c == U'\n') return size * 0.5f;
+  Font* data = fonts.get(font);
+  if (data == nullptr) return size;
+  const FontGlyph* glyph = data->glyph(c, size, fonts.identity());
+  return glyph != nullptr ? glyph->advance : size;
+}
+
+struct WrapSink {
+  std::vector<TextLine>& lines;
+  f32 first_limit;
+  f32 later_limit;
+
+  f32 limit() const { return lines.empty() ? first_limit : later_limit; }
+  void emit(usize begin, usize end, f32 width) { lines.push_back(TextLine{begin, end, width, 0.0f, 0.0f, 0.0f}); }
+};
+
+struct LetterWrap {
+  WrapSink sink;
+  usize begin = 0;
+  usize count = 0;
+  f32 width = 0.0f;
+
+  void push(char32_t c, f32 advance) {
+    if (count > begin && width + advance > sink.limit()) {
+      sink.emit(begin, count, width);
+      begin = count;
+      width = 0.0f;
+    }
+    ++count;
+    width += advance;
+    if (is_line_break(c)) {
+      sink.emit(begin, count, width);
+      begin = count;
+      width = 0.0f;
+    }
+  }
+  void finish() {
+    if (count > begin) sink.emit(begin, count, width);
+  }
+};
+
+struct WordWrap {
+  WrapSink sink;
+  usize begin = 0;
+  usize count = 0;
+  f32 width = 0.0f;
+  usize last_break = 0;
+  f32 word_width = 0.0f;
+
+  void push(char32_t c, f32 advance) {
+    if (count > begin && width + advance > sink.limit()) {
+      if (last_break > begin) {
+        sink.emit(begin, last_break, width - word_width);
+        begin = last_break;
+        width = word_width;
+      } else {
+        sink.emit(begin, count, width);
+        begin = count;
+        width = 0.0f;
+      }
+    }
+    ++count;
+    width += advance;
+    if (is_line_break(c)) {
+      sink.emit(begin, count, width);
+      begin = count;
+      last_break = count;
+      width = 0.0f;
+      word_width = 0.0f;
+    } else if (is_break_char(c)) {
+      last_break = count;
+      word_width = 0.0f;
+    } else {
+      word_width += advance;
+    }
+  }
+  void finish() { sink.emit(begin, count, width); }
+};
+
+std::string quoted_text(const std::u32string& text) {
+  std::string out = "\"";
+  for (const char32_t c : text) {
+    switch (c) {
+      case U'"': out += "\\\""; break;
+      case U'\\': out += "\\\\"; break;
+      case U'\n': out += "\\n"; break;
+      case U'\r': out += "\\r"; break;
+      case U'\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          out += fmt::format("\\u{{{:x}}}", static_cast<u32>(c));
+        } else {
+          utf8::append(out, c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace formatted_text_cpp
+
+using namespace formatted_text_cpp;
+
+void RunSet::push(Run run) {
+  if (!runs_.empty() && runs_.back().range == run.range) {
+    Run& last = runs_.back();
+    if (run.font) last.font = std::move(run.font);
+    if (run.brush) last.brush = std::move(run.brush);
+    if (run.font_size) last.font_size = run.font_size;
+    if (run.shadow) last.shadow = run.shadow;
+    if (run.shadow_brush) last.shadow_brush = std::move(run.shadow_brush);
+    if (run.shadow_dilation) last.shadow_dilation = run.shadow_dilation;
+    if (run.shadow_offset) last.shadow_offset = run.shadow_offset;
+    return;
+  }
+  runs_.push_back(std::move(run));
+}
+
+// ---- Style of a character ----------------------------------------------------------------------
+
+FontResource FormattedText::get_font() const { return font ? *font : built_in_font().resource; }
+
+FontResource FormattedText::char_font(usize index) const {
+  const u32 i = static_cast<u32>(index);
+  for (auto run = runs.runs().rbegin(); run != runs.runs().rend(); ++run) {
+    if (run->font && run->range.contains(i)) return *run->font;
+  }
+  return get_font();
+}
+
+f32 FormattedText::char_size(usize index) const {
+  const u32 i = static_cast<u32>(index);
+  for (auto run = runs.runs().rbegin(); run != runs.runs().rend(); ++run) {
+    if (run->font_size && run->range.contains(i)) return *run->font_size;
+  }
+  return font_size.get();
+}
+
+const Brush& FormattedText::char_brush(usize index, GlyphLayer layer) const {
+  const u32 i = static_cast<u32>(index);
+  for (auto run = runs.runs().rbegin(); run != runs.runs().rend(); ++run) {
+    const std::optional<Brush>& b = layer == GlyphLayer::Main ? run->brush : run->shadow_brush;
+    if (b && run->range.contains(i)) return *b;
+  }
+  return layer == GlyphLayer::Main ? brush : shadow_brush;
+}
+
+// ---- Simple operations -------------------------------------------------------------------------
+
+FormattedText& FormattedText::set_font(FontResource value) {
+  font = std::move(value);
+  return *this;
+}
+
+FormattedText& FormattedText::set_text(std::string_view utf8_text) {
+  text.clear();
+  for (usize at = 0; at < utf8_text.size();) {
+    char32_t c = 0;
+    const usize length = utf8::decode(utf8_text, at, c);
+    if (length == 0) {
+      text.push_back(U'\uFFFD');
+      at += utf8::invalid_run(utf8_text, at);
+    } else {
+      text.push_back(c);
+      at += length;
+    }
+  }
+  return *this;
+}
+
+FormattedText& FormattedText::set_shadow_brush(Brush value) {
+  shadow_brush = std::move(value);
+  return *this;
+}
+
+std::string FormattedText::text_string() const { return text_range(0, text.size()); }
+
+std::string FormattedText::text_range(usize start, usize end) const {
+  end = std::min(end, text.size());
+  std::string out;
+  for (usize i = start; i < end; ++i) utf8::append(out, text[i]);
+  return out;
+}
+
+std::optional<f32> FormattedText::get_char_width(usize index) const {
+  if (index >= text.size()) return std::nullopt;
+  FontCursor fonts;
+  return advance_of(fonts, char_font(index), text[index], char_size(index));
+}
+
+glm::vec2 FormattedText::position_to_local(Position position) const {
+  {
+    FontCursor fonts;
+    if (fonts.get(get_font()) == nullptr) return glm::vec2(0.0f);
+  }
+  // Nothing laid out: the place the first character would take.
+  if (lines.empty()) return glm::vec2(padding.left, padding.top);
+  const TextLine& line = lines[std::min(position.line, lines.size() - 1)];
+  const usize n = std::min(position.offset, line.len());
+  f32 x = line.x_offset;
+  FontCursor fonts;
+  for (usize i = line.begin; i < line.begin + n && i < text.size(); ++i) {
+    x += advance_of(fonts, char_font(i), text[i], char_size(i));
+  }
+  return glm::vec2(x, line.y_offset);
+}
+
+std::pair<usize, usize> FormattedText::position_range_to_char_index_range(Position start, Position end) const {
+  const auto index = [this](Position p, usize missing) {
+    if (p.line >= lines.size()) return missing;
+    const TextLine& line = lines[p.line];
+    return line.begin + std::min(line.len(), p.offset);
+  };
+  return {index(start, 0), index(end, text.size())};
+}
+
+GlyphDrawValues FormattedText::get_glyph_draw_values(GlyphLayer layer, const TextGlyph& glyph) const {
+  const usize i = glyph.source_char_index;
+  return GlyphDrawValues{char_brush(i, layer), char_font(i), glyph.atlas_page_index,
+                         char_size(i) * super_sampling_scale};
+}
+
+// ---- Glyphs ------------------------------------------------------------------------------------
+
+std::pair<TextGlyph, f32> build_glyph(Font& font, usize index, char32_t c, std::optional<char32_t> previous,
+                                      f32 height, f32 x, f32 y, f32 super_sampling_scale) {
+  const f32 a = font.ascender(height);
+  const f32 x0 = std::floor(x);
+  const f32 y0 = std::floor(y);
+  TextGlyph glyph;
+  glyph.source_char_index = index;
+  const auto empty = [&](f32 width) {
+    glyph.bounds = Rect<f32>(x0, y0 + a, width, height);
+    return std::pair{glyph, width};
+  };
+  if (c == U'\t') return empty(2.0f * height);
+  const FontGlyph* atlas_glyph = font.glyph(c, height * super_sampling_scale);
+  if (atlas_glyph == nullptr) return empty(height);
+  const f32 k = 1.0f / super_sampling_scale;
+  f32 kerning = 0.0f;
+  if (previous) kerning = font.horizontal_kerning(height, *previous, c).value_or(0.0f);
+  glyph.bounds = Rect<f32>(x0 + atlas_glyph->bitmap_left * k,
+                           y0 + std::floor(a) - atlas_glyph->bitmap_top * k - atlas_glyph->bitmap_height * k,
+                           atlas_glyph->bitmap_width * k, atlas_glyph->bitmap_height * k);
+  glyph.tex_coords = atlas_glyph->tex_coords;
+  glyph.atlas_page_index = atlas_glyph->page_index;
+  return {glyph, (atlas_glyph->advance + kerning) * k};
+}
+
+// ---- Layout ------------------------------------------------------------------------------------
+
+glm::vec2 FormattedText::measure() {
+  lines.clear();
+  const FontResource base_font = get_font();
+  FontCursor fonts;
+  bool loaded = fonts.get(base_font) != nullptr;
+  for (const Run& run : runs) {
+    if (run.font && fonts.get(*run.font) == nullptr) loaded = false;
+  }
+  if (!loaded) {
+    fonts.release();
+    std::string detail = "Primary font: " + base_font.untyped.lock()->state.to_string();
+    for (const Run& run : runs) {
+      if (!run.font) continue;
+      detail += fmt::format("\nRun {}..{}: {}", run.range.start, run.range.end, run.font->untyped.lock()->state.to_string());
+    }
+    // Said again only when the text or the fonts' states change.
+    Log::writeln_once(std::hash<const void*>{}(this) ^ 0x554e4c44ull, LogLevel::Error,
+                      fmt::format("Unable to measure text due to unloaded fonts. {}.\n{}", quoted_text(text), detail));
+    return glm::vec2(0.0f);
+  }
+
+  const f32 w = std::max(constraint.x - padding.horizontal(), 0.0f);
+  const f32 p = std::max(line_indent, 0.0f);
+  const f32 n = std::min(line_indent, 0.0f);
+  WrapSink sink{lines, w - p, w + n};
+  const f32 size = font_size.get();
+
+  if (mask_char) {
+    const f32 mask_advance = advance_of(fonts, base_font, *mask_char, size);
+    const usize count = text.size();
+    if (wrap == WrapMode::NoWrap) {
+      if (is_line_break(*mask_char)) {
+        for (usize i = 0; i <= count; ++i) sink.emit(i, i, 0.0f);
+      } else {
+        f32 width = 0.0f;
+        for (usize i = 0; i < count; ++i) width += mask_advance;
+        sink.emit(0, count, width);
+      }
+    } else if (wrap == WrapMode::Letter) {
+      LetterWrap wrapper{sink};
+      for (usize i = 0; i < count; ++i) wrapper.push(*mask_char, mask_advance);
+      wrapper.finish();
+    } else {
+      WordWrap wrapper{sink};
+      for (usize i = 0; i < count; ++i) wrapper.push(*mask_char, mask_advance);
+      wrapper.finish();
+    }
+  } else {
+    const bool plain = runs.empty();
+    const auto advance = [&](usize i) {
+      return plain ? advance_of(fonts, base_font, text[i], size) : advance_of(fonts, char_font(i), text[i], char_size(i));
+    };
+    if (wrap == WrapMode::NoWrap) {
+      usize begin = 0;
+      f32 width = 0.0f;
+      for (usize i = 0; i < text.size(); ++i) {
+        if (is_line_break(text[i])) {
+          sink.emit(begin, i, width);
+          begin = i + 1;
+          width = 0.0f;
+        } else {
+          width += advance(i);
+        }
+      }
+      sink.emit(begin, text.size(), width);
+    } else if (wrap == WrapMode::Letter) {
+      LetterWrap wrapper{sink};
+      for (usize i = 0; i < text.size(); ++i) wrapper.push(text[i], advance(i));
+      wrapper.finish();
+    } else {
+      WordWrap wrapper{sink};
+      for (usize i = 0; i < text.size(); ++i) wrapper.push(text[i], advance(i));
+      wrapper.finish();
+    }
+  }
+
+  const bool per_char = !mask_char && !runs.empty();
+  const f32 base_ascender = ascender_of(fonts, base_font, size);
+  total_height = 0.0f;
+  for (TextLine& line : lines) {
+    if (per_char) {
+      f32 height = 0.0f;
+      for (usize i = line.begin; i < line.end; ++i) {
+        height = i == line.begin ? ascender_of(fonts, char_font(i), char_size(i))
+                                 : std::max(height, ascender_of(fonts, char_font(i), char_size(i)));
+      }
+      line.height = height;
+    } else {
+      line.height = base_ascender;
+    }
+    total_height += line.height + line_space;
+  }
+  total_height -= line_space;
+
+  const f32 h = std::max(constraint.y - padding.vertical(), 0.0f);
+  f32 width = w;
+  if (!std::isfinite(w)) {
+    width = 0.0f;
+    for (const TextLine& line : lines) width = std::max(width, line.width);
+  }
+  f32 height = h;
+  if (!std::isfinite(h)) {
+    f32 descent = 0.0f;
+    if (per_char) {
+      if (!lines.empty()) {
+        const TextLine& last = lines.back();
+        for (usize i = last.begin; i < last.end; ++i) {
+          const f32 d = descender_of(fonts, char_font(i), char_size(i));
+          descent = i == last.begin ? d : std::min(descent, d);
+        }
+      }
+    } else {
+      descent = descender_of(fonts, base_font, size);
+    }
+    height = total_height - descent;
+  }
+  return glm::vec2(width + padding.horizontal(), height + padding.vertical());
+}
+
+void FormattedText::arrange(glm::vec2 size) {
+  constraint = size;
+  const f32 w = std::max(size.x - padding.horizontal(), 0.0f);
+  const f32 p = std::max(line_indent, 0.0f);
+  const f32 n = std::min(line_indent, 0.0f);
+  for (usize k = 0; k < lines.size(); ++k) {
+    TextLine& line = lines[k];
+    const bool first = k == 0;
+    f32 offset = 0.0f;
+    if (!std::isfinite(w)) {
+      offset = first ? p : -n;
+    } else {
+      switch (horizontal_alignment) {
+        case HorizontalAlignment::Stretch:
+        case HorizontalAlignment::Left:
+          offset = first ? p : -n;
+          break;
+        case HorizontalAlignment::Center:
+          offset = std::max(w - line.width, 0.0f) * 0.5f;
+          break;
+        case HorizontalAlignment::Right:
+          offset = first ? std::max(w - line.width - p, 0.0f) : std::max(w - line.width + n, 0.0f);
+          break;
+      }
+    }
+    line.x_offset = offset + padding.left;
+  }
+  glyphs.clear();
+
+  f32 v = 0.0f;
+  if (vertical_alignment == VerticalAlignment::Center || vertical_alignment == VerticalAlignment::Bottom) {
+    const f32 h = std::max(size.y - padding.vertical(), 0.0f);
+    if (std::isfinite(h)) {
+      v = std::max(h - total_height, 0.0f);
+      if (vertical_alignment == VerticalAlignment::Center) v *= 0.5f;
+    }
+  }
+
+  const FontResource base_font = get_font();
+  const f32 base_size = font_size.get();
+  FontCursor fonts;
+  const bool plain = runs.empty();
+  f32 y = std::floor(padding.top + v);
+  for (TextLine& line : lines) {
+    f32 x = std::floor(line.x_offset);
+    if (!mask_char) {
+      const bool trimming = trim_text && wrap == WrapMode::NoWrap && line.width > w;
+      std::optional<char32_t> previous;
+      for (usize i = line.begin; i < line.end && i < text.size(); ++i) {
+        const char32_t c = text[i];
+        std::optional<FontResource> run_font;
+        if (!plain) run_font = char_font(i);
+        const FontResource& char_font_resource = plain ? base_font : *run_font;
+        const f32 s = plain ? base_size : char_size(i);
+        f32 advance = 0.0f;
+        if (c == U'\n') {
+          advance = s * 0.5f;
+        } else {
+          Font* data = fonts.get(char_font_resource);
+          // Unloaded since `measure`: this line is left without glyphs.
+          if (data == nullptr) break;
+          const f32 top = line.height + y - data->ascender(s);
+          auto [glyph, glyph_advance] = build_glyph(*data, i, c, previous, s, x, top, super_sampling_scale);
+          advance = glyph_advance;
+          if (trimming) {
+            const FontGlyph* dots = data->glyph(kEllipsis, s, fonts.identity());
+            const f32 e = dots != nullptr ? dots->advance : s;
+            if (x + 1.5f * e > w) {
+              glyphs.push_back(build_glyph(*data, i, kEllipsis, previous, s, x, top, super_sampling_scale).first);
+              break;
+            }
+          }
+          glyphs.push_back(glyph);
+        }
+        x += advance;
+        previous = c;
+      }
+    } else if (Font* data = fonts.get(base_font); data != nullptr) {
+      for (usize k = 0; k < line.len(); ++k) {
+        const std::optional<char32_t> previous = k == 0 ? std::nullopt : mask_char;
+        auto [glyph, advance] = build_glyph(*data, 0, *mask_char, previous, base_size, x, y, super_sampling_scale);
+        glyphs.push_back(glyph);
+        x += advance;
+      }
+    }
+    line.y_offset = y;
+    y += line.height + line_space;
+  }
+}
+
+glm::vec2 FormattedText::measure_and_arrange() {
+  const glm::vec2 size = measure();
+  arrange(constraint);
+  return size;
+}
+
+}  // namespace torvu

@@ -1,0 +1,283 @@
+#include "torvu-ui/formatted_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "torvu-core/log.hpp"
+
+namespace torvu {
+namespace {
+
+constexpr f32 kInf = std::numeric_limits<f32>::infinity();
+
+FormattedText text_of(std::string_view s, WrapMode wrap = WrapMode::NoWrap, glm::vec2 constraint = {kInf, kInf}) {
+  FormattedText text = FormattedTextBuilder(std::nullopt).with_text(s).with_wrap(wrap).with_constraint(constraint).build();
+  return text;
+}
+
+// Lines as "[begin, end)" joined by spaces.
+std::string line_ranges(const FormattedText& text) {
+  std::string out;
+  for (const TextLine& line : text.lines) {
+    if (!out.empty()) out += ' ';
+    out += "[" + std::to_string(line.begin) + ", " + std::to_string(line.end) + ")";
+  }
+  return out;
+}
+
+f32 width_of(std::string_view s) {
+  FormattedText text = text_of(s);
+  f32 sum = 0.0f;
+  for (usize i = 0; i < text.text.size(); ++i) sum += *text.get_char_width(i);
+  return sum;
+}
+
+f32 ascender14() { return built_in_font().resource.data_ref()->ascender(14.0f); }
+
+TEST(FormattedText, BuilderDefaults) {
+  const FormattedText text = FormattedTextBuilder(std::nullopt).build();
+  EXPECT_EQ(text.brush, Brush::solid(Color(255, 255, 255, 255)));
+  EXPECT_EQ(text.shadow_brush, Brush::solid(Color(0, 0, 0, 255)));
+  EXPECT_EQ(text.font_size.get(), 14.0f);
+  EXPECT_EQ(text.vertical_alignment, VerticalAlignment::Top);
+  EXPECT_EQ(text.horizontal_alignment, HorizontalAlignment::Left);
+  EXPECT_EQ(text.wrap, WrapMode::NoWrap);
+  EXPECT_EQ(text.constraint, glm::vec2(128.0f));
+  EXPECT_EQ(text.get_font(), built_in_font().resource);
+}
+
+TEST(FormattedText, RunsResolveEachPropertyFromTheLatestRunThatSetsIt) {
+  FormattedText text = text_of("abcdef");
+  torvu::Run size_run(0, 4);
+  size_run.font_size = 20.0f;
+  size_run.brush = Brush::solid(Color(1, 0, 0, 255));
+  text.runs.push(size_run);
+  torvu::Run brush_run(2, 6);
+  brush_run.brush = Brush::solid(Color(0, 2, 0, 255));
+  text.runs.push(brush_run);
+  torvu::Run empty(5, 5);  // covers nothing
+  empty.font_size = 99.0f;
+  text.runs.push(empty);
+  EXPECT_EQ(text.char_size(1), 20.0f);
+  EXPECT_EQ(text.char_size(3), 20.0f);  // the later run sets no size
+  EXPECT_EQ(text.char_size(5), 14.0f);
+  EXPECT_EQ(text.char_brush(1, GlyphLayer::Main), Brush::solid(Color(1, 0, 0, 255)));
+  EXPECT_EQ(text.char_brush(3, GlyphLayer::Main), Brush::solid(Color(0, 2, 0, 255)));
+  EXPECT_EQ(text.char_brush(3, GlyphLayer::Shadow), text.shadow_brush);
+
+  // The same range as the last run merges; as an earlier one it appends.
+  RunSet runs;
+  torvu::Run a(0, 2);
+  a.font_size = 10.0f;
+  runs.push(a);
+  torvu::Run b(0, 2);
+  b.shadow = true;
+  runs.push(b);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs.runs()[0].font_size, 10.0f);
+  EXPECT_EQ(runs.runs()[0].shadow, true);
+  runs.push(torvu::Run(3, 4));
+  runs.push(torvu::Run(0, 2));
+  EXPECT_EQ(runs.size(), 3u);
+}
+
+TEST(FormattedText, LinesPerWrapMode) {
+  const f32 a = width_of("aaa ");
+  struct Case {
+    const char* text;
+    WrapMode wrap;
+    f32 limit;
+    const char* lines;
+  };
+  const Case cases[] = {
+      {"ab\n", WrapMode::NoWrap, kInf, "[0, 2) [3, 3)"},
+      {"ab\n", WrapMode::Letter, kInf, "[0, 3)"},
+      {"ab\n", WrapMode::Word, kInf, "[0, 3) [3, 3)"},
+      {"a\r\nb", WrapMode::NoWrap, kInf, "[0, 1) [2, 2) [3, 4)"},
+      {"", WrapMode::NoWrap, kInf, "[0, 0)"},
+      {"", WrapMode::Letter, kInf, ""},
+      {"", WrapMode::Word, kInf, "[0, 0)"},
+      {"aaa bbb", WrapMode::Word, a + 1.0f, "[0, 4) [4, 7)"},
+      {"aaa bbb", WrapMode::Word, a, "[0, 4) [4, 7)"},  // reaching the limit exactly stays
+      {"aaa\u00A0bbb", WrapMode::Word, a + 1.0f, "[0, 4) [4, 7)"},
+      {"aaaaaa", WrapMode::Word, width_of("aaa"), "[0, 3) [3, 6)"},  // a word split before what does not fit
+      {"aaa bbb", WrapMode::Letter, a + 1.0f, "[0, 4) [4, 7)"},
+      {"aaa bbb", WrapMode::NoWrap, a, "[0, 7)"},
+  };
+  for (const Case& c : cases) {
+    FormattedText text = text_of(c.text, c.wrap, {c.limit, kInf});
+    text.measure();
+    EXPECT_EQ(line_ranges(text), c.lines) << c.text << " wrap " << static_cast<int>(c.wrap);
+  }
+  // The width of a wrapped line keeps its trailing space; a line feed counts half a size.
+  FormattedText wrapped = text_of("aaa bbb", WrapMode::Word, {a + 1.0f, kInf});
+  wrapped.measure();
+  EXPECT_FLOAT_EQ(wrapped.lines[0].width, a);
+  FormattedText letter = text_of("ab\n", WrapMode::Letter);
+  letter.measure();
+  EXPECT_FLOAT_EQ(letter.lines[0].width, width_of("ab") + 7.0f);
+}
+
+TEST(FormattedText, MeasuredSizeFollowsTheConstraintAndIndent) {
+  const f32 asc = ascender14();
+  const f32 desc = built_in_font().resource.data_ref()->descender(14.0f);
+  FormattedText text = text_of("ab\nabcd");
+  text.line_space = 2.0f;
+  text.padding = Thickness::uniform(1.0f);
+  glm::vec2 size = text.measure();
+  EXPECT_FLOAT_EQ(text.total_height, 2.0f * asc + 2.0f);
+  EXPECT_FLOAT_EQ(size.x, width_of("abcd") + 2.0f);
+  EXPECT_FLOAT_EQ(size.y, text.total_height - desc + 2.0f);
+  text.constraint = {100.0f, 50.0f};
+  EXPECT_EQ(text.measure(), glm::vec2(100.0f, 50.0f));
+
+  // No lines: minus one line space.
+  FormattedText empty = text_of("", WrapMode::Letter);
+  empty.line_space = 3.0f;
+  empty.measure();
+  EXPECT_EQ(empty.total_height, -3.0f);
+
+  // With runs an empty line is 0 high and the last line's own descender counts.
+  FormattedText runs = text_of("a\n\nb");
+  runs.runs.push(torvu::Run(0, 1));
+  runs.measure();
+  ASSERT_EQ(runs.lines.size(), 3u);
+  EXPECT_EQ(runs.lines[1].height, 0.0f);
+  EXPECT_FLOAT_EQ(runs.lines[2].height, asc);
+
+  // A positive indent narrows and shifts the first line only, a negative one the others.
+  const f32 a = width_of("aaa ");
+  for (f32 indent : {3.0f, -3.0f}) {
+    FormattedText indented = text_of("aaa bbb ccc", WrapMode::Word, {a + 4.0f, kInf});
+    indented.line_indent = indent;
+    indented.measure();
+    indented.arrange(indented.constraint);
+    ASSERT_EQ(indented.lines.size(), 3u) << indent;
+    EXPECT_EQ(indented.lines[0].x_offset, indent > 0 ? 3.0f : 0.0f);
+    EXPECT_EQ(indented.lines[1].x_offset, indent > 0 ? 0.0f : 3.0f);
+  }
+}
+
+TEST(FormattedText, ArrangeAlignsLinesAndBuildsGlyphs) {
+  const f32 asc = ascender14();
+  const f32 w = width_of("ab");
+  struct Case {
+    HorizontalAlignment h;
+    VerticalAlignment v;
+    f32 x;
+    f32 y;
+  };
+  const Case cases[] = {
+      {HorizontalAlignment::Left, VerticalAlignment::Top, 0.0f, 0.0f},
+      {HorizontalAlignment::Center, VerticalAlignment::Center, (100.0f - w) * 0.5f, std::floor((50.0f - asc) * 0.5f)},
+      {HorizontalAlignment::Right, VerticalAlignment::Bottom, 100.0f - w, std::floor(50.0f - asc)},
+  };
+  for (const Case& c : cases) {
+    FormattedText text = text_of("ab", WrapMode::NoWrap, {100.0f, 50.0f});
+    text.horizontal_alignment = c.h;
+    text.vertical_alignment = c.v;
+    text.measure_and_arrange();
+    ASSERT_EQ(text.lines.size(), 1u);
+    EXPECT_FLOAT_EQ(text.lines[0].x_offset, c.x);
+    EXPECT_FLOAT_EQ(text.lines[0].y_offset, c.y);
+    ASSERT_EQ(text.glyphs.size(), 2u);
+    EXPECT_EQ(text.glyphs[1].source_char_index, 1u);
+  }
+  // The baseline lies one ascender below the line top: 'b' stands on it.
+  FormattedText text = text_of("b");
+  text.measure_and_arrange();
+  const FontGlyph b = *built_in_font().resource.data_ref()->glyph(U'b', 14.0f);
+  const Rect<f32>& bounds = text.glyphs[0].bounds;
+  EXPECT_FLOAT_EQ(bounds.y() + bounds.h(), std::floor(asc) - b.bitmap_top);
+  EXPECT_EQ(bounds.x(), b.bitmap_left);
+
+  // A tab is an empty glyph two sizes wide; a line feed gets none.
+  FormattedText tab = text_of("\ta\nb", WrapMode::Letter);
+  tab.measure_and_arrange();
+  ASSERT_EQ(tab.glyphs.size(), 3u);
+  EXPECT_EQ(tab.glyphs[0].bounds.w(), 28.0f);
+  EXPECT_EQ(tab.glyphs[0].tex_coords[0], glm::vec2(0.0f));
+}
+
+TEST(FormattedText, TrimmingEndsOverlongUnwrappedLinesInAnEllipsis) {
+  const f32 e = *text_of("\u2026").get_char_width(0);
+  const f32 a = *text_of("a").get_char_width(0);
+  FormattedText text = text_of("aaaaaaaaaa", WrapMode::NoWrap, {6.0f * a, kInf});
+  text.trim_text = true;
+  text.measure_and_arrange();
+  // The ellipsis takes the place of the first 'a' whose pen position plus 1.5 ellipses passes
+  // the box.
+  usize expected = 0;
+  for (f32 x = 0.0f; x + 1.5f * e <= 6.0f * a; x += a) ++expected;
+  ASSERT_EQ(text.glyphs.size(), expected + 1);
+  const FormattedText dots = [] {
+    FormattedText t = text_of("\u2026");
+    t.measure_and_arrange();
+    return t;
+  }();
+  EXPECT_EQ(text.glyphs.back().tex_coords, dots.glyphs[0].tex_coords);
+  EXPECT_EQ(text.glyphs.back().source_char_index, expected);
+
+  FormattedText wrapped = text_of("aaaaaaaaaa", WrapMode::Letter, {6.0f * a, kInf});
+  wrapped.trim_text = true;
+  wrapped.measure_and_arrange();
+  EXPECT_EQ(wrapped.glyphs.size(), 10u);
+}
+
+TEST(FormattedText, MaskedTextUsesTheMaskForEveryCharacter) {
+  const f32 star = *text_of("*").get_char_width(0);
+  FormattedText text = text_of("secret\npass");
+  text.mask_char = U'*';
+  text.measure_and_arrange();
+  ASSERT_EQ(text.lines.size(), 1u);
+  EXPECT_FLOAT_EQ(text.lines[0].width, 11.0f * star);
+  ASSERT_EQ(text.glyphs.size(), 11u);
+  for (const TextGlyph& glyph : text.glyphs) EXPECT_EQ(glyph.source_char_index, 0u);
+
+  FormattedText breaks = text_of("abc");
+  breaks.mask_char = U'\n';
+  breaks.measure();
+  EXPECT_EQ(line_ranges(breaks), "[0, 0) [1, 1) [2, 2) [3, 3)");
+}
+
+TEST(FormattedText, PositionsMapToLocalPointsAndCharacterIndices) {
+  FormattedText text = text_of("ab\ncd", WrapMode::NoWrap, {kInf, kInf});
+  text.padding = Thickness::left_top_right_bottom(3.0f, 4.0f, 0.0f, 0.0f);
+  // Nothing laid out yet: the padding origin.
+  EXPECT_EQ(text.position_to_local(Position{5, 5}), glm::vec2(3.0f, 4.0f));
+  text.measure_and_arrange();
+  const f32 c = *text.get_char_width(3);
+  EXPECT_FLOAT_EQ(text.position_to_local(Position{1, 1}).x, 3.0f + c);
+  EXPECT_EQ(text.position_to_local(Position{1, 9}), text.position_to_local(Position{1, 2}));
+  EXPECT_EQ(text.position_to_local(Position{7, 0}), text.position_to_local(Position{1, 0}));
+  EXPECT_EQ(text.position_range_to_char_index_range(Position{1, 1}, Position{1, 9}), (std::pair<usize, usize>{4, 5}));
+  EXPECT_EQ(text.position_range_to_char_index_range(Position{9, 0}, Position{9, 0}), (std::pair<usize, usize>{0, 5}));
+  EXPECT_FALSE(text.get_char_width(5).has_value());
+  EXPECT_EQ(*text.get_char_width(2), 7.0f);  // a line feed is half a size
+  EXPECT_EQ(text.text_range(1, 4), "b\nc");
+}
+
+TEST(FormattedText, UnloadedFontsFailTheMeasureWithOneErrorLine) {
+  auto log = Log::add_listener();
+  FontResource pending(UntypedResource::new_pending(Uuid::new_v4(), ResourceKind::Embedded));
+  FormattedText text = text_of("hi");
+  torvu::Run run(0, 1);
+  run.font = pending;
+  text.runs.push(run);
+  text.total_height = 5.0f;
+  EXPECT_EQ(text.measure(), glm::vec2(0.0f));
+  EXPECT_EQ(text.measure(), glm::vec2(0.0f));
+  EXPECT_TRUE(text.lines.empty());
+  EXPECT_EQ(text.total_height, 5.0f);
+  std::vector<std::string> errors;
+  while (auto m = log->try_recv()) {
+    if (m->level == LogLevel::Error) errors.push_back(m->text);
+  }
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "Unable to measure text due to unloaded fonts. \"hi\".\nPrimary font: Ok\nRun 0..1: Pending\n");
+}
+
+}  // namespace
+}  // namespace torvu
