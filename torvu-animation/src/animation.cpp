@@ -1,9 +1,15 @@
 #include "torvu-animation/animation.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace torvu::animation_detail {
+
+u64 next_bindings_stamp() {
+  static std::atomic<u64> counter{1};
+  return counter.fetch_add(1, std::memory_order_relaxed);
+}
 
 AnimationTracksDataResource new_tracks_data() {
   return AnimationTracksDataResource::new_embedded(AnimationTracksData{});
@@ -38,7 +44,9 @@ bool add_track(const AnimationTracksDataResource& tracks_data, Track track) {
   if (loaded == nullptr) return false;
   ResourceData& data = loaded->data.get();
   if (data.reflect().type_id() != TypeId::of<AnimationTracksData>()) return false;
-  static_cast<AnimationTracksData&>(data).tracks.push_back(std::move(track));
+  auto& list = static_cast<AnimationTracksData&>(data);
+  list.tracks.push_back(std::move(track));
+  list.touch();
   return true;
 }
 

@@ -1,6 +1,9 @@
 #include "torvu-animation/container.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -52,9 +55,11 @@ void TrackDataContainer::set_curve(usize index, Curve curve) {
   if (index < curves.size()) curves[index] = std::move(curve);
 }
 
-std::optional<TrackValue> TrackDataContainer::fetch(f32 time) const {
-  if (curves.size() < track_value_kind_components(kind)) return std::nullopt;
-  const auto c = [&](usize i) { return curves[i].value_at(time); };
+namespace {
+
+// The value of `kind` from its components `c(0)`, `c(1)`, ...
+template <class Component>
+std::optional<TrackValue> assemble_track_value(TrackValueKind kind, Component&& c) {
   switch (kind) {
     case TrackValueKind::Real:
       return TrackValue(c(0));
@@ -81,6 +86,63 @@ std::optional<TrackValue> TrackDataContainer::fetch(f32 time) const {
     }
   }
   return std::nullopt;
+}
+
+// `Curve::value_at(location)` for a curve whose span around `location` is known to end at key
+// `right` (as `Curve::fetch_at` finds it): constant and linear spans are worked out here, with
+// the same operations; a cubic span asks the curve.
+f32 value_in_span(const Curve& curve, usize right, f32 location) {
+  const std::span<const CurveKey> keys = curve.keys();
+  const CurveKey& r = keys[right];
+  const CurveKey& l = keys[right == 0 ? 0 : right - 1];
+  const f32 s = (location - l.location) / (r.location - l.location);
+  switch (l.kind.tag()) {
+    case CurveKeyKindTag::Constant:
+      return s == 1.0f ? r.value : l.value;
+    case CurveKeyKindTag::Linear:
+      return s * (r.value - l.value) + l.value;
+    case CurveKeyKindTag::Cubic:
+      break;
+  }
+  return curve.value_at(location);
+}
+
+}  // namespace
+
+std::optional<TrackValue> TrackDataContainer::fetch(f32 time) const {
+  if (curves.size() < track_value_kind_components(kind)) return std::nullopt;
+  return assemble_track_value(kind, [&](usize i) { return curves[i].value_at(time); });
+}
+
+bool TrackDataContainer::keys_share_locations() const {
+  const usize count = track_value_kind_components(kind);
+  if (curves.size() < count) return false;
+  const std::span<const CurveKey> first = curves[0].keys();
+  for (usize c = 1; c < count; ++c) {
+    const std::span<const CurveKey> keys = curves[c].keys();
+    if (keys.size() != first.size()) return false;
+    for (usize k = 0; k < keys.size(); ++k) {
+      if (std::bit_cast<u32>(keys[k].location) != std::bit_cast<u32>(first[k].location)) return false;
+    }
+  }
+  return true;
+}
+
+std::optional<TrackValue> TrackDataContainer::fetch_on_shared_keys(f32 time) const {
+  if (curves.size() < track_value_kind_components(kind)) return std::nullopt;
+  const std::span<const CurveKey> keys = curves[0].keys();
+  if (keys.empty()) return fetch(time);
+  // The edges as `Curve::fetch_at` takes them, then the span's right key found once.
+  if (time <= keys.front().location) {
+    return assemble_track_value(kind, [&](usize i) { return curves[i].keys().front().value; });
+  }
+  if (time >= keys.back().location) {
+    return assemble_track_value(kind, [&](usize i) { return curves[i].keys().back().value; });
+  }
+  const auto right = std::partition_point(keys.begin(), keys.end(),
+                                          [time](const CurveKey& k) { return k.location < time; });
+  const usize at = static_cast<usize>(right - keys.begin());
+  return assemble_track_value(kind, [&](usize i) { return value_in_span(curves[i], at, time); });
 }
 
 VisitResult TrackDataContainer::visit(std::string_view name, Visitor& visitor) {

@@ -1,5 +1,7 @@
 #include "torvu-animation/track.hpp"
 
+#include <atomic>
+
 #include "torvu-core/visitor/visit_containers.hpp"
 
 namespace torvu {
@@ -13,8 +15,16 @@ VisitResult Track::visit(std::string_view name, Visitor& visitor) {
 }
 
 VisitResult AnimationTracksData::visit(std::string_view name, Visitor& visitor) {
-  if (visitor.is_reading()) tracks.clear();
-  return torvu::visit(name, tracks, visitor);
+  if (!visitor.is_reading()) return torvu::visit(name, tracks, visitor);
+  tracks.clear();
+  VisitResult result = torvu::visit(name, tracks, visitor);
+  touch();
+  return result;
+}
+
+u64 AnimationTracksData::next_stamp() {
+  static std::atomic<u64> counter{1};
+  return counter.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::expected<void, io::FileError> AnimationTracksData::save(const std::filesystem::path&) { return {}; }

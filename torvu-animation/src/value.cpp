@@ -315,35 +315,38 @@ glm::quat nlerp_shortest(const glm::quat& a_in, const glm::quat& b, f32 weight) 
   return glm::quat(r.w / length, r.x / length, r.y / length, r.z / length);
 }
 
+void blend_track_value(TrackValue& a, const TrackValue& b, f32 weight) {
+  using namespace value_detail;
+  if (b.index() != a.index()) return;
+  switch (a.index()) {
+    case 0: {
+      f32& x = std::get<f32>(a);
+      x = x + (std::get<f32>(b) - x) * weight;
+      break;
+    }
+    case 1:
+      a = lerp_components(std::get<glm::vec2>(a), std::get<glm::vec2>(b), weight);
+      break;
+    case 2:
+      a = lerp_components(std::get<glm::vec3>(a), std::get<glm::vec3>(b), weight);
+      break;
+    case 3:
+      a = lerp_components(std::get<glm::vec4>(a), std::get<glm::vec4>(b), weight);
+      break;
+    default:
+      a = nlerp_shortest(std::get<glm::quat>(a), std::get<glm::quat>(b), weight);
+      break;
+  }
+}
+
 void BoundValueCollection::blend_with(const BoundValueCollection& other, f32 weight) {
   using namespace value_detail;
   for (BoundValue& a : values) {
-    const BoundValue* b = nullptr;
     for (const BoundValue& candidate : other.values) {
       if (same_binding(a.binding, candidate.binding)) {
-        b = &candidate;
+        blend_track_value(a.value, candidate.value, weight);
         break;
       }
-    }
-    if (b == nullptr || b->value.index() != a.value.index()) continue;
-    switch (a.value.index()) {
-      case 0: {
-        f32& x = std::get<f32>(a.value);
-        x = x + (std::get<f32>(b->value) - x) * weight;
-        break;
-      }
-      case 1:
-        a.value = lerp_components(std::get<glm::vec2>(a.value), std::get<glm::vec2>(b->value), weight);
-        break;
-      case 2:
-        a.value = lerp_components(std::get<glm::vec3>(a.value), std::get<glm::vec3>(b->value), weight);
-        break;
-      case 3:
-        a.value = lerp_components(std::get<glm::vec4>(a.value), std::get<glm::vec4>(b->value), weight);
-        break;
-      default:
-        a.value = nlerp_shortest(std::get<glm::quat>(a.value), std::get<glm::quat>(b->value), weight);
-        break;
     }
   }
 }

@@ -1,5 +1,7 @@
 #include "torvu-animation/container.hpp"
 
+#include <bit>
+#include <limits>
 #include <numbers>
 
 #include <gtest/gtest.h>
@@ -63,6 +65,66 @@ TEST(TrackDataContainer, QuaternionKinds) {
   EXPECT_NEAR(xy.y, expected.y, 1e-6);
   EXPECT_NEAR(xy.z, expected.z, 1e-6);
   EXPECT_NEAR(xy.w, expected.w, 1e-6);
+}
+
+// The alternative and the bits of each component.
+std::vector<u32> value_bits(const TrackValue& value) {
+  std::vector<u32> bits{static_cast<u32>(value.index())};
+  std::visit(
+      [&](const auto& v) {
+        using V = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, f32>) {
+          bits.push_back(std::bit_cast<u32>(v));
+        } else {
+          for (int i = 0; i < V::length(); ++i) bits.push_back(std::bit_cast<u32>(v[i]));
+        }
+      },
+      value);
+  return bits;
+}
+
+// One key search for curves keyed at the same times gives what sampling each curve does, bit
+// for bit: inside spans of every kind, on keys, at both ends, outside them and at NaN.
+TEST(TrackDataContainer, FetchOnSharedKeysMatchesFetch) {
+  const auto curve = [](std::vector<f32> values, std::vector<CurveKeyKind> kinds) {
+    std::vector<CurveKey> keys;
+    const f32 times[] = {0.0f, 0.25f, 0.25f, 0.7f, 1.0f};
+    for (usize i = 0; i < values.size(); ++i) keys.emplace_back(times[i], values[i], kinds[i]);
+    return Curve(std::move(keys));
+  };
+  const CurveKeyKind lin = CurveKeyKind::linear();
+  const CurveKeyKind con = CurveKeyKind::constant();
+  const CurveKeyKind cub = CurveKeyKind::cubic(0.5f, -1.0f);
+  TrackDataContainer rotation(TrackValueKind::UnitQuaternion);
+  rotation.curves = {curve({0.1f, -0.3f, 0.2f, 0.05f, 0.4f}, {lin, lin, lin, lin, lin}),
+                     curve({0.0f, 0.7f, -0.2f, 0.3f, 0.1f}, {con, lin, con, lin, con}),
+                     curve({-0.5f, 0.1f, 0.9f, -0.4f, 0.2f}, {cub, lin, cub, cub, lin}),
+                     curve({1.0f, 0.9f, 0.8f, 0.95f, 1.0f}, {lin, con, lin, cub, lin})};
+  TrackDataContainer real(TrackValueKind::Real);
+  real.curves = {curve({2.0f, 3.0f, 5.0f, 4.0f, 1.0f}, {con, con, con, lin, lin})};
+  ASSERT_TRUE(rotation.keys_share_locations());
+  ASSERT_TRUE(real.keys_share_locations());
+  const f32 times[] = {-1.0f, 0.0f, 0.1f, 0.25f, 0.26f, 0.5f, 0.7f, 0.99f, 1.0f, 3.0f,
+                       std::numeric_limits<f32>::quiet_NaN()};
+  for (const TrackDataContainer* container : {&rotation, &real}) {
+    for (const f32 t : times) {
+      const std::optional<TrackValue> each = container->fetch(t);
+      const std::optional<TrackValue> shared = container->fetch_on_shared_keys(t);
+      ASSERT_TRUE(each && shared) << t;
+      EXPECT_EQ(value_bits(*each), value_bits(*shared)) << t;
+    }
+  }
+
+  // Keys at other times, or other counts, or too few curves, are not shared.
+  TrackDataContainer moved = rotation;
+  moved.curves[2].keys_mut()[3].location = 0.71f;
+  TrackDataContainer shorter = rotation;
+  shorter.curves[1].keys_mut().pop_back();
+  TrackDataContainer missing = rotation;
+  missing.curves.pop_back();
+  for (const TrackDataContainer* container : {&moved, &shorter, &missing})
+    EXPECT_FALSE(container->keys_share_locations());
+  EXPECT_TRUE(TrackDataContainer(TrackValueKind::Vector3).keys_share_locations());
 }
 
 }  // namespace

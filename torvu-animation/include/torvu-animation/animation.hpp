@@ -6,10 +6,12 @@
 // animations a player owns.
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "torvu-animation/pose.hpp"
+#include "torvu-animation/pose_plan.hpp"
 #include "torvu-animation/track.hpp"
 #include "torvu-core/function_ref.hpp"
 #include "torvu-core/panic.hpp"
@@ -156,8 +159,158 @@ struct TrackIdHash {
   }
 };
 
+namespace animation_detail {
+// Unique over the whole run.
+u64 next_bindings_stamp();
+}  // namespace animation_detail
+
+// The track bindings of an animation: the map from track id to binding, stamped anew by every
+// access that could change it (a non-const lookup or iteration hands out a binding to write
+// through), so that a tick tells whether the bindings may have changed without reading them
+// all. A binding reference kept across ticks and written later is not seen: look it up again.
 template <class H>
-using TrackBindings = std::unordered_map<Uuid, TrackBinding<H>, TrackIdHash>;
+class TrackBindings : public std::unordered_map<Uuid, TrackBinding<H>, TrackIdHash> {
+ public:
+  using Map = std::unordered_map<Uuid, TrackBinding<H>, TrackIdHash>;
+  using iterator = typename Map::iterator;
+  using const_iterator = typename Map::const_iterator;
+
+  TrackBindings() = default;
+  TrackBindings(std::initializer_list<typename Map::value_type> entries) : Map(entries) {}
+  template <class It>
+  TrackBindings(It first, It last) : Map(first, last) {}
+  TrackBindings(const TrackBindings& other) : Map(other) {}
+  TrackBindings(TrackBindings&& other) noexcept : Map(std::move(other)) { other.touch(); }
+  TrackBindings& operator=(const TrackBindings& other) {
+    Map::operator=(other);
+    touch();
+    return *this;
+  }
+  TrackBindings& operator=(TrackBindings&& other) noexcept {
+    Map::operator=(std::move(other));
+    touch();
+    other.touch();
+    return *this;
+  }
+
+  u64 stamp() const { return stamp_; }
+  void touch() { stamp_ = animation_detail::next_bindings_stamp(); }
+
+  iterator begin() {
+    touch();
+    return Map::begin();
+  }
+  const_iterator begin() const { return Map::begin(); }
+  iterator find(const Uuid& id) {
+    touch();
+    return Map::find(id);
+  }
+  const_iterator find(const Uuid& id) const { return Map::find(id); }
+  std::pair<iterator, iterator> equal_range(const Uuid& id) {
+    touch();
+    return Map::equal_range(id);
+  }
+  std::pair<const_iterator, const_iterator> equal_range(const Uuid& id) const { return Map::equal_range(id); }
+  TrackBinding<H>& at(const Uuid& id) {
+    touch();
+    return Map::at(id);
+  }
+  const TrackBinding<H>& at(const Uuid& id) const { return Map::at(id); }
+  TrackBinding<H>& operator[](const Uuid& id) {
+    touch();
+    return Map::operator[](id);
+  }
+  template <class... Args>
+  auto emplace(Args&&... args) {
+    touch();
+    return Map::emplace(std::forward<Args>(args)...);
+  }
+  template <class... Args>
+  auto try_emplace(Args&&... args) {
+    touch();
+    return Map::try_emplace(std::forward<Args>(args)...);
+  }
+  template <class... Args>
+  auto insert(Args&&... args) {
+    touch();
+    return Map::insert(std::forward<Args>(args)...);
+  }
+  template <class... Args>
+  auto insert_or_assign(Args&&... args) {
+    touch();
+    return Map::insert_or_assign(std::forward<Args>(args)...);
+  }
+  template <class... Args>
+  auto erase(Args&&... args) {
+    touch();
+    return Map::erase(std::forward<Args>(args)...);
+  }
+  template <class... Args>
+  auto extract(Args&&... args) {
+    touch();
+    return Map::extract(std::forward<Args>(args)...);
+  }
+  void clear() {
+    touch();
+    Map::clear();
+  }
+  void swap(TrackBindings& other) noexcept {
+    Map::swap(other);
+    touch();
+    other.touch();
+  }
+  template <class Pred>
+  friend usize erase_if(TrackBindings& bindings, Pred pred) {
+    bindings.touch();
+    return std::erase_if(static_cast<Map&>(bindings), pred);
+  }
+
+  // The saved form of the map.
+  VisitResult visit(std::string_view name, Visitor& visitor) {
+    touch();
+    return torvu::visit(name, static_cast<Map&>(*this), visitor);
+  }
+
+ private:
+  u64 stamp_ = animation_detail::next_bindings_stamp();
+};
+
+// Reflected as the map it is; every way in that can write stamps it.
+template <class H>
+struct Reflector<TrackBindings<H>> : Reflector<typename TrackBindings<H>::Map> {
+  using Self = TrackBindings<H>;
+  using Base = Reflector<typename TrackBindings<H>::Map>;
+  struct HashMapShape : Base::HashMapShape {
+    using Shape = typename Base::HashMapShape;
+    static std::optional<ReflectBox> reflect_insert(Self& m, ReflectBox key, ReflectBox value) {
+      m.touch();
+      return Shape::reflect_insert(m, std::move(key), std::move(value));
+    }
+    static void reflect_get_mut(Self& m, ReflectRef key, FunctionRef<void(std::optional<ReflectMut>)> f) {
+      m.touch();
+      Shape::reflect_get_mut(m, key, f);
+    }
+    static std::optional<ReflectMut> reflect_get_nth_value_mut(Self& m, usize i) {
+      m.touch();
+      return Shape::reflect_get_nth_value_mut(m, i);
+    }
+    static std::optional<std::pair<ReflectRef, ReflectMut>> reflect_get_at_mut(Self& m, usize i) {
+      m.touch();
+      return Shape::reflect_get_at_mut(m, i);
+    }
+    static void reflect_remove(Self& m, ReflectRef key, FunctionRef<void(std::optional<ReflectBox>)> f) {
+      m.touch();
+      Shape::reflect_remove(m, key, f);
+    }
+  };
+  static void as_any_mut(Self& self, FunctionRef<void(AnyMut)> f) {
+    self.touch();
+    f(AnyMut{&self, TypeId::of<Self>()});
+  }
+};
+
+template <class H>
+struct ReflectCopyable<TrackBindings<H>> : ReflectCopyable<typename TrackBindings<H>::Map> {};
 
 template <class H>
 class Animation {
@@ -197,8 +350,18 @@ class Animation {
   Animation(Animation&&) noexcept = default;
   Animation& operator=(Animation&&) noexcept = default;
 
-  // The pose of the last tick: the values at the time position before that tick's advance.
-  const AnimationPose<H>& pose() const { return pose_; }
+  // The pose of the last tick: the values at the time position before that tick's advance, with
+  // the bindings as they were at the tick. The tracks are sampled when the pose is first read.
+  const AnimationPose<H>& pose() const {
+    if (pose_due_) {
+      pose_due_ = false;
+      animation_detail::make_pose(sample_, pose_);
+    }
+    return pose_;
+  }
+  // What the pose is made from when it is the plain sample of the tracks (not after root motion
+  // took the root's movement out of it, nor before the first tick).
+  const PoseSample<H>* pose_sample() const { return pose_is_sample_ ? &sample_ : nullptr; }
   // The root motion of the last tick that had settings and loaded tracks.
   const std::optional<RootMotion>& root_motion() const { return root_motion_; }
   // Takes the oldest event not yet taken.
@@ -233,19 +396,16 @@ class Animation {
     time_position = animation_detail::time_in_slice(time, time_slice, looped);
   }
 
-  // Samples the enabled tracks into the pose, advances the time position by `dt` times the
-  // speed (wrapped into the slice when looped, clamped otherwise), fires the signals passed and,
-  // with root-motion settings, extracts the root's movement. Callers skip disabled animations.
+  // Takes the time position as that of the pose (whose enabled tracks are sampled when it is
+  // read), advances the time position by `dt` times the speed (wrapped into the slice when
+  // looped, clamped otherwise), fires the signals passed and, with root-motion settings, extracts
+  // the root's movement. Callers skip disabled animations.
   void tick(f32 dt) {
-    animation_detail::with_tracks(tracks_data, [&](std::span<const Track> tracks) {
-      pose_.clear();
-      resolve_bindings(tracks);
-      for (usize i = 0; i < tracks.size(); ++i) {
-        const ResolvedBinding& bound = resolved_[i];
-        if (!bound.enabled) continue;
-        if (std::optional<TrackValue> value = tracks[i].frames.fetch(time_position))
-          pose_.add_bound_value(bound.target, BoundValue{tracks[i].binding, *value});
-      }
+    animation_detail::with_track_list(tracks_data, [&](const AnimationTracksData& data) {
+      refresh_plan(data);
+      sample_.time = time_position;
+      pose_due_ = true;
+      pose_is_sample_ = true;
     });
     const f32 old_time = time_position;
     const f32 new_time = animation_detail::advanced_time(old_time, dt * speed);
@@ -257,8 +417,11 @@ class Animation {
     }
     set_time_position(new_time);
     if (root_motion_settings) {
-      animation_detail::with_tracks(tracks_data,
-                                    [&](std::span<const Track> tracks) { extract_root_motion(old_time, tracks); });
+      (void)pose();  // made before the list is locked again
+      animation_detail::with_tracks(tracks_data, [&](std::span<const Track> tracks) {
+        pose_is_sample_ = false;
+        extract_root_motion(old_time, tracks);
+      });
     }
   }
 
@@ -301,41 +464,40 @@ class Animation {
       TORVU_FIELD(signals), TORVU_FIELD(root_motion_settings), TORVU_FIELD(max_event_capacity))
 
  private:
-  // The enabled binding of each track, by track position; `enabled` false for a track without one.
-  struct ResolvedBinding {
-    bool enabled = false;
-    H target;
-  };
-
-  // Refreshes `resolved_` unless the track ids and the bindings (keys and values, in the map's
-  // own order) are exactly those it was made from: comparing both in sequence is much cheaper
-  // than hashing every track id on every tick, and any change at all is seen.
-  void resolve_bindings(std::span<const Track> tracks) {
-    bool same = resolved_ids_.size() == tracks.size() && binding_snapshot_.size() == track_bindings.size();
-    for (usize i = 0; same && i < tracks.size(); ++i) same = resolved_ids_[i] == tracks[i].id;
-    if (same) {
-      usize i = 0;
-      for (const auto& [id, binding] : track_bindings) {
-        if (!(binding_snapshot_[i].first == id) || !(binding_snapshot_[i].second == binding)) {
-          same = false;
-          break;
-        }
-        ++i;
-      }
+  // Keeps the plan while the track list is the one it was made from, unchanged, and the bindings
+  // carry the stamp they had when it was made.
+  void refresh_plan(const AnimationTracksData& data) {
+    if (const SamplePlan<H>* plan = sample_.plan.get();
+        plan != nullptr && plan->made_from(data) && plan->bindings_stamp == track_bindings.stamp())
+      return;
+    auto plan = std::make_shared<SamplePlan<H>>();
+    plan->tracks_data = tracks_data;
+    plan->list = &data;
+    plan->stamp = data.stamp();
+    plan->first_track = data.tracks.data();
+    plan->track_count = data.tracks.size();
+    const TrackBindings<H>& bindings = track_bindings;
+    plan->bindings_stamp = bindings.stamp();
+    plan->bindings.assign(bindings.begin(), bindings.end());
+    std::vector<std::optional<u64>> keys;
+    keys.reserve(data.tracks.size());
+    plan->targets.reserve(data.tracks.size());
+    plan->facts.reserve(data.tracks.size());
+    plan->all_bounded = true;
+    for (const Track& track : data.tracks) {
+      const auto bound = bindings.find(track.id);
+      typename SamplePlan<H>::Target target;
+      if (bound != bindings.end()) target = {bound->second.enabled, bound->second.target};
+      plan->targets.push_back(target);
+      plan->facts.push_back(animation_detail::track_facts(track.frames));
+      const bool adds = target.enabled && plan->facts.back().variant != animation_detail::kNoValue;
+      keys.push_back(adds ? std::optional<u64>(animation_detail::handle_key(target.node.index(),
+                                                                            target.node.generation()))
+                          : std::nullopt);
+      if (adds && !plan->facts.back().bounded) plan->all_bounded = false;
     }
-    if (same) return;
-    binding_snapshot_.assign(track_bindings.begin(), track_bindings.end());
-    resolved_ids_.clear();
-    resolved_.clear();
-    for (const Track& track : tracks) {
-      resolved_ids_.push_back(track.id);
-      const auto bound = track_bindings.find(track.id);
-      if (bound == track_bindings.end()) {
-        resolved_.push_back(ResolvedBinding{});
-      } else {
-        resolved_.push_back(ResolvedBinding{bound->second.enabled, bound->second.target});
-      }
-    }
+    std::tie(plan->layout, plan->value_tracks) = animation_detail::build_layout(data.tracks, keys, plan->facts);
+    sample_.plan = std::move(plan);
   }
 
   // Turns the root's movement since the previous tick into root motion and pins the root to its
@@ -401,12 +563,33 @@ class Animation {
   }
 
   std::optional<RootMotion> root_motion_;
-  AnimationPose<H> pose_;
+  // Made from `sample_` when it is first read after a tick.
+  mutable AnimationPose<H> pose_;
+  mutable bool pose_due_ = false;
+  bool pose_is_sample_ = false;
+  // The plan of the last tick (rebuilt when the tracks or bindings change) and its time; never
+  // copied or saved.
+  PoseSample<H> sample_;
   std::deque<AnimationEvent> events_;
-  // Caches of `tick`, rebuilt when the tracks or bindings change; never copied or saved.
-  std::vector<std::pair<Uuid, TrackBinding<H>>> binding_snapshot_;
-  std::vector<Uuid> resolved_ids_;
-  std::vector<ResolvedBinding> resolved_;
+};
+
+// Writes through reflection may reach the bindings: they are stamped anew.
+template <class H>
+struct Reflector<Animation<H>> : RecordReflector<Animation<H>> {
+  using Base = RecordReflector<Animation<H>>;
+  static void fields_mut(Animation<H>& self, FieldsMutCallback f) {
+    self.track_bindings.touch();
+    Base::fields_mut(self, f);
+  }
+  static void field_mut(Animation<H>& self, std::string_view name, FunctionRef<void(std::optional<ReflectMut>)> f) {
+    self.track_bindings.touch();
+    Base::field_mut(self, name, f);
+  }
+  static void set_field(Animation<H>& self, std::string_view name, ReflectBox value,
+                        FunctionRef<void(SetFieldResult)> f) {
+    self.track_bindings.touch();
+    Base::set_field(self, name, std::move(value), f);
+  }
 };
 
 // The animations of one player, in a pool: handles stay valid until their animation is removed,

@@ -39,6 +39,11 @@ struct TrackDataContainer {
   // quaternion of zero length is the identity.
   std::optional<TrackValue> fetch(f32 time) const;
 
+  // Whether the needed curves have their keys at the very same locations (as imported clips
+  // have): `fetch_on_shared_keys` then gives what `fetch` does with one key search for them all.
+  bool keys_share_locations() const;
+  std::optional<TrackValue> fetch_on_shared_keys(f32 time) const;
+
   friend bool operator==(const TrackDataContainer&, const TrackDataContainer&) = default;
 
   // Region `name` with region "Curves" (a list) and region "Kind" holding "Id".

@@ -43,6 +43,29 @@ class AnimationTracksData final : public ResourceDataOf<AnimationTracksData> {
 
   std::vector<Track> tracks;
 
+  AnimationTracksData() = default;
+  // Copies and moves are new lists with stamps of their own.
+  AnimationTracksData(const AnimationTracksData& other) : tracks(other.tracks) {}
+  AnimationTracksData(AnimationTracksData&& other) noexcept : tracks(std::move(other.tracks)) { other.touch(); }
+  AnimationTracksData& operator=(const AnimationTracksData& other) {
+    tracks = other.tracks;
+    touch();
+    return *this;
+  }
+  AnimationTracksData& operator=(AnimationTracksData&& other) noexcept {
+    tracks = std::move(other.tracks);
+    touch();
+    other.touch();
+    return *this;
+  }
+
+  // Animations keep what they work out from a list (which tracks sample to what, the range of
+  // their keys) until its stamp changes. Reading the list, adding a track through an animation
+  // and every write through reflection give it a new stamp; code that edits `tracks` of a list
+  // that animations play in any other way calls `touch` afterwards.
+  u64 stamp() const { return stamp_; }
+  void touch() { stamp_ = next_stamp(); }
+
   // The list form of the tracks directly under `name`.
   VisitResult visit(std::string_view name, Visitor& visitor) override;
   // Nothing is written: the data lives inside the resources that embed it.
@@ -52,8 +75,38 @@ class AnimationTracksData final : public ResourceDataOf<AnimationTracksData> {
   TORVU_REFLECT(AnimationTracksData, "torvu_animation::AnimationTracksData", "torvu-animation",
                 reflect_doc(" Tracks of an animation; several animations can share one container to save memory."),
                 TORVU_FIELD(tracks).doc("Tracks of the animation. See [`Track`] docs for more info."))
+
+ private:
+  // Unique over the whole run, so that no two states of any lists share one.
+  static u64 next_stamp();
+
+  u64 stamp_ = next_stamp();
 };
 
 using AnimationTracksDataResource = Resource<AnimationTracksData>;
+
+// Every write through reflection stamps the list anew.
+template <>
+struct Reflector<AnimationTracksData> : RecordReflector<AnimationTracksData> {
+  using Base = RecordReflector<AnimationTracksData>;
+  static void fields_mut(AnimationTracksData& self, FieldsMutCallback f) {
+    self.touch();
+    Base::fields_mut(self, f);
+  }
+  static void field_mut(AnimationTracksData& self, std::string_view name,
+                        FunctionRef<void(std::optional<ReflectMut>)> f) {
+    self.touch();
+    Base::field_mut(self, name, f);
+  }
+  static void set_field(AnimationTracksData& self, std::string_view name, ReflectBox value,
+                        FunctionRef<void(SetFieldResult)> f) {
+    self.touch();
+    Base::set_field(self, name, std::move(value), f);
+  }
+  static void as_any_mut(AnimationTracksData& self, FunctionRef<void(AnyMut)> f) {
+    self.touch();
+    f(AnyMut{&self, TypeId::of<AnimationTracksData>()});
+  }
+};
 
 }  // namespace torvu

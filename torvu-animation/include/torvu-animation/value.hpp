@@ -147,6 +147,10 @@ struct BoundValueCollection {
   std::string debug() const;
 };
 
+// Moves `a` toward `b` by `weight` as `BoundValueCollection::blend_with` moves a value toward its
+// partner; nothing when the two are of different alternatives.
+void blend_track_value(TrackValue& a, const TrackValue& b, f32 weight);
+
 // The movement of an animation's root object, extracted from the pose.
 struct RootMotion {
   glm::vec3 delta_position{0.0f};

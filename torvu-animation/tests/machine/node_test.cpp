@@ -1,5 +1,7 @@
 #include "torvu-animation/machine/node.hpp"
 
+#include <bit>
+
 #include <gtest/gtest.h>
 
 #include "machine_test_support.hpp"
@@ -61,6 +63,95 @@ TEST(BlendAnimations, WeightsMoveSharedObjectsAndTheFirstInputIsUnscaled) {
       {BlendPose<H>(PoseWeight::constant(1.0f), f.a), BlendPose<H>(PoseWeight::constant(1.0f), f.a)})));
   f.nodes.borrow(twice).collect_animations(f.nodes, set);
   EXPECT_EQ(set.size(), 1u);
+}
+
+// A clip of three bones: a rotation with the given W (and small X, Y, Z) and a position whose X
+// is `x`, keyed at 0, 0.5 and 1 with `kind`; `extra` adds a fourth bone.
+Animation<H> bones_clip(f32 w, f32 x, CurveKeyKind kind, bool extra = false) {
+  Animation<H> animation;
+  animation.set_time_slice({0.0f, 1.0f});
+  const auto keys = [&](f32 a, f32 b) {
+    return Curve({CurveKey(0.0f, a, kind), CurveKey(0.5f, b, kind), CurveKey(1.0f, a, kind)});
+  };
+  for (u32 bone = 1; bone <= (extra ? 4u : 3u); ++bone) {
+    TrackDataContainer rotation(TrackValueKind::UnitQuaternion);
+    rotation.set_curve(0, keys(0.1f * static_cast<f32>(bone), -0.05f));
+    rotation.set_curve(1, keys(-0.02f, 0.03f * static_cast<f32>(bone)));
+    rotation.set_curve(3, keys(w, w * 0.9f));
+    animation.add_track_with_binding(TrackBinding<H>(H(bone, 1)), Track(rotation, ValueBinding::rotation()));
+    TrackDataContainer position(TrackValueKind::Vector3);
+    position.set_curve(0, keys(x, x * 0.5f));
+    position.set_curve(1, keys(1.0f, 2.0f));
+    animation.add_track_with_binding(TrackBinding<H>(H(bone, 1)), Track(position, ValueBinding::position()));
+  }
+  return animation;
+}
+
+// The alternative and component bits of every value, node by node in order.
+std::vector<u32> pose_bits(const AnimationPose<H>& pose) {
+  std::vector<u32> bits;
+  for (const NodePose<H>& node : pose.poses()) {
+    bits.push_back(node.node.index());
+    for (const BoundValue& bound : node.values.values) {
+      bits.push_back(static_cast<u32>(bound.value.index()));
+      std::visit(
+          [&](const auto& v) {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, f32>) {
+              bits.push_back(std::bit_cast<u32>(v));
+            } else {
+              for (int i = 0; i < V::length(); ++i) bits.push_back(std::bit_cast<u32>(v[i]));
+            }
+          },
+          bound.value);
+    }
+  }
+  return bits;
+}
+
+// Inputs of weight 0 are taken in without sampling where that cannot show: the output is, bit
+// for bit, what blending every input's sampled pose in order gives, also where it cannot be
+// skipped (a rotation on the other side, a cubic clip, a -0 to be signed, a bone only one clip
+// has, a weight of -0).
+TEST(BlendAnimations, InputsOfWeightZeroGiveWhatBlendingEverySampledPoseGives) {
+  Animations animations;
+  const CurveKeyKind lin = CurveKeyKind::linear();
+  const std::vector<Handle<Animation<H>>> clips = {
+      animations.add(bones_clip(1.0f, 0.5f, lin)),                        // 0
+      animations.add(bones_clip(0.95f, 2.0f, lin)),                       // 1
+      animations.add(bones_clip(0.9f, -1.0f, lin)),                       // 2
+      animations.add(bones_clip(-1.0f, 3.0f, lin)),                       // 3: the other side
+      animations.add(bones_clip(1.0f, 1.0f, CurveKeyKind::cubic(1, 1))),  // 4: not bounded
+      animations.add(bones_clip(1.0f, -0.0f, CurveKeyKind::constant())),  // 5: X is -0
+      animations.add(bones_clip(1.0f, 4.0f, lin, true)),                  // 6: a fourth bone
+  };
+  const f32 nz = -0.0f;
+  const std::vector<std::vector<std::pair<usize, f32>>> cases = {
+      {{0, 1.0f}, {1, 0.0f}, {2, 0.0f}, {1, 0.6f}, {2, 0.0f}},
+      {{0, 1.0f}, {3, 0.0f}, {1, 0.0f}},
+      {{0, 1.0f}, {1, 0.0f}, {4, 0.0f}, {2, 0.0f}, {4, 0.3f}},
+      {{5, 1.0f}, {1, 0.0f}, {2, 0.0f}},
+      {{0, 1.0f}, {1, 0.0f}, {6, 0.0f}, {2, 0.0f}},
+      {{0, 1.0f}, {1, nz}, {2, 0.0f}, {3, nz}},
+      {{3, 0.0f}, {1, 0.0f}, {2, 0.5f}, {0, 0.0f}},
+  };
+  for (usize c = 0; c < cases.size(); ++c) {
+    Nodes nodes;
+    std::vector<BlendPose<H>> inputs;
+    for (const auto& [clip, weight] : cases[c])
+      inputs.emplace_back(PoseWeight::constant(weight), nodes.spawn(PoseNode<H>::make_play_animation(clips[clip])));
+    const auto blend = nodes.spawn(PoseNode<H>(BlendAnimations<H>(std::move(inputs))));
+    const ParameterContainer parameters;
+    // Twice over, at times inside spans and on a key, with what the node kept in between.
+    for (const f32 dt : {0.13f, 0.37f, 0.29f}) {
+      for (Animation<H>& animation : animations.pool) animation.tick(dt);
+      const AnimationPose<H>& got = nodes.borrow(blend).eval_pose(PoseContext<H>{nodes, parameters, animations, 0.0f});
+      AnimationPose<H> expected;
+      for (const auto& [clip, weight] : cases[c]) expected.blend_with(animations.get(clips[clip])->pose(), weight);
+      EXPECT_EQ(pose_bits(got), pose_bits(expected)) << "case " << c << " dt " << dt;
+      EXPECT_EQ(got.root_motion, expected.root_motion) << "case " << c;
+    }
+  }
 }
 
 TEST(BlendAnimationsByIndex, CrossFadesOverTheTargetsBlendTime) {

@@ -166,7 +166,7 @@ class MachineLayer {
     if (active_state_.is_some() || active_transition_.is_some()) {
       const PoseContext<H> context{nodes_, parameters, animations, dt};
       for (const State<H>& state : states_) {
-        if (auto root = nodes_.try_borrow(state.root)) (*root)->eval_pose(context);
+        if (auto root = nodes_.try_borrow(state.root)) (*root)->evaluate(context);
       }
       if (active_transition_.is_none()) start_transition(parameters, animations);
       produce_pose(dt);

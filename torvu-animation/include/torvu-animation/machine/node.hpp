@@ -5,7 +5,11 @@
 // constant or parameter weights, by an index with a timed cross-fade, or over a 2D blend space.
 // Evaluation goes through read-only access to the pool: outputs and cross-fade timers are caches.
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -90,10 +94,24 @@ template <class H>
 struct PlayAnimation {
   BasePoseNode<H> base;
   Handle<Animation<H>> animation;
+  // Read it through `output()`: unless `made`, its values are made from `pending` when first read.
   mutable AnimationPose<H> output_pose;
+  // The animation's pose sample of the last evaluation that found one.
+  mutable PoseSample<H> pending;
+  mutable bool made = true;
 
   PlayAnimation() = default;
   explicit PlayAnimation(Handle<Animation<H>> animation) : animation(animation) {}
+
+  const AnimationPose<H>& output() const {
+    if (!made) make_output();
+    return output_pose;
+  }
+  // Makes the pending values; true when the output then has the layout of the sample's plan.
+  bool make_output() const {
+    made = true;
+    return animation_detail::make_pose(pending, output_pose);
+  }
 };
 
 template <class H>
@@ -113,11 +131,23 @@ struct BlendPose {
   }
 };
 
+namespace node_detail {
+// The ranges of the clips a blend has taken in at weight 0 without sampling them, per value of
+// the layout they share; kept across evaluations and widened as other clips come in.
+struct ZeroBlendBounds {
+  std::shared_ptr<const animation_detail::PoseLayout> layout;
+  // The plan serial each input was last widened with (0 for none), by input position.
+  std::vector<u64> serials;
+  std::vector<animation_detail::SampleBounds> values;
+};
+}  // namespace node_detail
+
 template <class H>
 struct BlendAnimations {
   BasePoseNode<H> base;
   std::vector<BlendPose<H>> pose_sources;
   mutable AnimationPose<H> output_pose;
+  mutable node_detail::ZeroBlendBounds zero_bounds;
 
   BlendAnimations() = default;
   explicit BlendAnimations(std::vector<BlendPose<H>> pose_sources) : pose_sources(std::move(pose_sources)) {}
@@ -219,8 +249,11 @@ class PoseNode {
   const AnimationPose<H>& pose() const {
     return std::visit(
         [](const auto& c) -> const AnimationPose<H>& {
-          if constexpr (std::is_same_v<std::decay_t<decltype(c)>, BlendSpace<H>>) {
+          using C = std::decay_t<decltype(c)>;
+          if constexpr (std::is_same_v<C, BlendSpace<H>>) {
             return c.pose;
+          } else if constexpr (std::is_same_v<C, PlayAnimation<H>>) {
+            return c.output();
           } else {
             return c.output_pose;
           }
@@ -231,7 +264,9 @@ class PoseNode {
   // Rewrites the output, evaluating pose sources first, and returns it. A source reached again
   // while it is being evaluated (a loop read from a file), or past kMaxPoseNodeDepth, adds
   // nothing and is reported with a WARNING.
-  const AnimationPose<H>& eval_pose(const PoseContext<H>& context) const { return eval_at(context, 0); }
+  const AnimationPose<H>& eval_pose(const PoseContext<H>& context) const { return eval_at(context, 0).pose(); }
+  // The same evaluation, leaving a play node's values to be made when its output is read.
+  void evaluate(const PoseContext<H>& context) const { (void)eval_at(context, 0); }
 
   // Adds every animation this node's graph plays to `set`.
   void collect_animations(const Pool<PoseNode<H>>& nodes, AnimationSet<H>& set) const { collect_at(nodes, set, 0); }
@@ -296,47 +331,162 @@ class PoseNode {
     return empty;
   }
 
+  // An evaluated output: a pose, or a play node whose values are still to be made (its output's
+  // root motion is set).
+  struct Output {
+    const AnimationPose<H>* made = nullptr;
+    const PlayAnimation<H>* play = nullptr;
+
+    const AnimationPose<H>& pose() const { return play != nullptr ? play->output() : *made; }
+  };
+
   // The output of `source` when it names a live node, else null.
   static const AnimationPose<H>* eval_source(const PoseContext<H>& context, Handle<PoseNode<H>> source,
                                              u32 depth) {
     auto node = context.nodes.try_borrow(source);
     if (!node) return nullptr;
-    return &(*node)->eval_at(context, depth + 1);
+    return &(*node)->eval_at(context, depth + 1).pose();
   }
 
-  const AnimationPose<H>& eval_at(const PoseContext<H>& context, u32 depth) const {
+  Output eval_at(const PoseContext<H>& context, u32 depth) const {
     if (busy_ || depth > kMaxPoseNodeDepth) {
       node_detail::warn_broken_graph();
-      return empty_pose();
+      return Output{&empty_pose()};
     }
     busy_ = true;
-    const AnimationPose<H>& result =
-        std::visit([&](const auto& c) -> const AnimationPose<H>& { return eval_case(c, context, depth); }, cases_);
+    const Output result = std::visit([&](const auto& c) { return eval_case(c, context, depth); }, cases_);
     busy_ = false;
     return result;
   }
 
-  static const AnimationPose<H>& eval_case(const PlayAnimation<H>& node, const PoseContext<H>& context, u32) {
+  // The animation's pose is only named here: the values are made when someone reads them.
+  static Output eval_case(const PlayAnimation<H>& node, const PoseContext<H>& context, u32) {
     if (const Animation<H>* animation = context.animations.get(node.animation)) {
-      animation->pose().clone_into(node.output_pose);
+      if (const PoseSample<H>* sample = animation->pose_sample()) {
+        if (node.pending.plan != sample->plan) node.pending.plan = sample->plan;
+        node.pending.time = sample->time;
+        node.made = false;
+      } else {
+        animation->pose().clone_into(node.output_pose);
+        node.made = true;
+      }
       node.output_pose.root_motion = animation->root_motion();
     }
-    return node.output_pose;
+    if (!node.made) return Output{&node.output_pose, &node};
+    return Output{&node.output_pose};
   }
 
-  static const AnimationPose<H>& eval_case(const BlendAnimations<H>& node, const PoseContext<H>& context,
-                                           u32 depth) {
-    node.output_pose.clear();
-    for (const BlendPose<H>& input : node.pose_sources) {
+  // Blends the inputs in order. While every input so far was a play node whose values have the
+  // layout of the first one, the output has that layout too, and an input of weight +0 whose
+  // samples are bounded is not sampled: the blends of a run of them are applied together, value by
+  // value, from the ranges of their samples (see `apply_unsampled_zero_blends`), and a value those
+  // cannot settle takes the samples of its track alone. Each input's root motion is blended in
+  // its turn as always. Any other input is blended as it is, and from then on every input is.
+  static Output eval_case(const BlendAnimations<H>& node, const PoseContext<H>& context, u32 depth) {
+    AnimationPose<H>& out = node.output_pose;
+    out.clear();
+    const animation_detail::PoseLayout* layout = nullptr;
+    bool plain = false;
+    std::vector<ZeroRunMember>& run = zero_run_scratch();
+    const usize run_base = run.size();
+    for (usize i = 0; i < node.pose_sources.size(); ++i) {
+      const BlendPose<H>& input = node.pose_sources[i];
       const f32 weight = input.weight.resolve(context.parameters);
-      if (const AnimationPose<H>* pose = eval_source(context, input.pose_source, depth))
-        node.output_pose.blend_with(*pose, weight);
+      auto source = context.nodes.try_borrow(input.pose_source);
+      if (!source) continue;
+      const Output output = (*source)->eval_at(context, depth + 1);
+      if (output.play != nullptr && !plain) {
+        const PoseSample<H>& sample = output.play->pending;
+        const SamplePlan<H>& plan = *sample.plan;
+        if (layout == nullptr && out.is_empty()) {
+          const bool exact = output.play->make_output();
+          out.blend_with(output.play->output_pose, weight);
+          layout = plan.layout.get();
+          plain = !exact;
+          continue;
+        }
+        if (plan.layout.get() == layout) {
+          if (std::bit_cast<u32>(weight) == 0u && plan.all_bounded && std::isfinite(sample.time)) {
+            run.push_back(ZeroRunMember{i, &plan, sample.time});
+            if (!out.root_motion) out.root_motion.emplace();
+            out.root_motion->blend_with(output.made->root_motion ? *output.made->root_motion : RootMotion{}, weight);
+            continue;
+          }
+          apply_zero_run(node, out, run, run_base);
+          out.blend_with(output.pose(), weight);
+          continue;
+        }
+      }
+      if (layout != nullptr) apply_zero_run(node, out, run, run_base);
+      out.blend_with(output.pose(), weight);
+      plain = true;
     }
-    return node.output_pose;
+    if (layout != nullptr) apply_zero_run(node, out, run, run_base);
+    run.resize(run_base);
+    return Output{&out};
   }
 
-  static const AnimationPose<H>& eval_case(const BlendAnimationsByIndex<H>& node, const PoseContext<H>& context,
-                                           u32 depth) {
+  // A plan stays alive through an evaluation: its node keeps it even once its values are made.
+  struct ZeroRunMember {
+    usize input = 0;
+    const SamplePlan<H>* plan = nullptr;
+    f32 time = 0.0f;
+  };
+
+  // Shared by the nested blends of one thread's evaluations; each uses the part past its base.
+  static std::vector<ZeroRunMember>& zero_run_scratch() {
+    thread_local std::vector<ZeroRunMember> scratch;
+    return scratch;
+  }
+
+  // Applies the weight-0 blends of the run waiting past `base` to `out`, which has the run's
+  // layout, and empties the run.
+  static void apply_zero_run(const BlendAnimations<H>& node, AnimationPose<H>& out, std::vector<ZeroRunMember>& run,
+                             usize base) {
+    if (run.size() == base) return;
+    const std::span<const ZeroRunMember> members(run.data() + base, run.size() - base);
+    const animation_detail::PoseLayout& layout = *members[0].plan->layout;
+    node_detail::ZeroBlendBounds& bounds = node.zero_bounds;
+    if (bounds.layout != members[0].plan->layout) {
+      bounds.layout = members[0].plan->layout;
+      bounds.serials.clear();
+      bounds.values.clear();
+    }
+    if (bounds.serials.size() < node.pose_sources.size()) bounds.serials.resize(node.pose_sources.size(), 0);
+    for (const ZeroRunMember& member : members) {
+      const SamplePlan<H>& plan = *member.plan;
+      if (bounds.serials[member.input] == plan.serial) continue;
+      const bool first = bounds.values.empty();
+      if (first) bounds.values.resize(layout.values.size());
+      for (usize j = 0; j < layout.values.size(); ++j)
+        bounds.values[j].widen(plan.facts[plan.value_tracks[layout.values[j].partner]], first);
+      bounds.serials[member.input] = plan.serial;
+    }
+    const std::span<NodePose<H>> poses = out.poses_mut();
+    for (usize j = 0; j < layout.values.size(); ++j) {
+      const animation_detail::PoseLayout::Value& value = layout.values[j];
+      const animation_detail::PoseLayout::Value& partner = layout.values[value.partner];
+      if (partner.variant != value.variant) continue;
+      const animation_detail::PoseLayout::Node& at = layout.nodes[value.node];
+      TrackValue& mine = poses[value.node].values.values[j - at.first].value;
+      if (animation_detail::apply_unsampled_zero_blends(mine, bounds.values[j], static_cast<u32>(members.size())))
+        continue;
+      for (const ZeroRunMember& member : members) {
+        const SamplePlan<H>& plan = *member.plan;
+        if (std::optional<TrackValue> theirs = animation_detail::sample_track(
+                plan.tracks_data, plan.list, plan.value_tracks[value.partner], member.time))
+          blend_track_value(mine, *theirs, 0.0f);
+      }
+    }
+    run.resize(base);
+  }
+
+  static Output eval_case(const BlendAnimationsByIndex<H>& node, const PoseContext<H>& context, u32 depth) {
+    return Output{&eval_by_index(node, context, depth)};
+  }
+
+  static const AnimationPose<H>& eval_by_index(const BlendAnimationsByIndex<H>& node, const PoseContext<H>& context,
+                                               u32 depth) {
     AnimationPose<H>& out = node.output_pose;
     out.clear();
     const Parameter* parameter = context.parameters.get(node.index_parameter);
@@ -381,7 +531,12 @@ class PoseNode {
     return out;
   }
 
-  static const AnimationPose<H>& eval_case(const BlendSpace<H>& node, const PoseContext<H>& context, u32 depth) {
+  static Output eval_case(const BlendSpace<H>& node, const PoseContext<H>& context, u32 depth) {
+    return Output{&eval_blend_space(node, context, depth)};
+  }
+
+  static const AnimationPose<H>& eval_blend_space(const BlendSpace<H>& node, const PoseContext<H>& context,
+                                                  u32 depth) {
     AnimationPose<H>& out = node.pose;
     out.clear();
     const Parameter* parameter = context.parameters.get(node.sampling_parameter);

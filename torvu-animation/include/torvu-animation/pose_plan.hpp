@@ -1,0 +1,190 @@
+#pragma once
+
+// What the tracks of an animation give when they are sampled, worked out once per change of its
+// tracks or bindings: the target of each track, the layout of the pose the tracks make, and the
+// range of every track's samples. A tick only records the time of its pose (the plan and the
+// time make the pose whenever it is read), and a blend that takes in a clip at weight 0 can tell
+// from the plan what that blend does without sampling the clip.
+#include <memory>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include <glm/vec4.hpp>
+
+#include "torvu-animation/pose.hpp"
+#include "torvu-animation/track.hpp"
+#include "torvu-core/function_ref.hpp"
+
+namespace torvu {
+
+template <class H>
+struct TrackBinding;
+
+namespace animation_detail {
+
+inline constexpr u8 kNoValue = 0xff;
+
+// What one track samples to.
+struct TrackFacts {
+  // The alternative of `TrackValue` the track gives, or kNoValue when it lacks curves.
+  u8 variant = kNoValue;
+  // Every sample is finite and lies in [lo, hi] component by component (X, Y, Z, W as the curves
+  // go); the components of a rotation are never all close to zero. Only sorted keys with
+  // constant and linear spans are bounded like this.
+  bool bounded = false;
+  // The curves have their keys at the same locations: one key search samples them all.
+  bool shared_keys = false;
+  glm::vec4 lo{0.0f};
+  glm::vec4 hi{0.0f};
+};
+
+TrackFacts track_facts(const TrackDataContainer& frames);
+
+// The shape of a pose: its node poses in order and their values, each with what `blend_with`
+// pairs it with. Two plans with equal layouts make poses of the same shape; equal layouts are
+// one shared object (see `intern_layout`), so that comparing them is comparing pointers.
+struct PoseLayout {
+  struct Node {
+    u64 key = 0;    // handle index in the high half, generation in the low half
+    u32 first = 0;  // first value
+    u32 count = 0;
+  };
+  struct Value {
+    u32 node = 0;
+    // The first value of the same node with the same binding: the one a value of another pose
+    // of this layout is moved toward.
+    u32 partner = 0;
+    u8 variant = 0;
+    ValueBinding binding;
+  };
+  std::vector<Node> nodes;
+  std::vector<Value> values;
+  u64 hash = 0;
+
+  friend bool operator==(const PoseLayout& a, const PoseLayout& b);
+};
+
+// The one live layout equal to `layout`, made from it when there is none.
+std::shared_ptr<const PoseLayout> intern_layout(PoseLayout layout);
+
+// The layout the enabled tracks make (`targets[i]` none for a track that adds nothing), and for
+// each of its values the track that gives it.
+std::pair<std::shared_ptr<const PoseLayout>, std::vector<u32>> build_layout(std::span<const Track> tracks,
+                                                                           std::span<const std::optional<u64>> targets,
+                                                                           std::span<const TrackFacts> facts);
+
+u64 next_plan_serial();
+
+// The sample of one track of a list at `time`; none when the list is not loaded, is not the one
+// `list` names or lacks the track.
+std::optional<TrackValue> sample_track(const AnimationTracksDataResource& tracks_data, const void* list,
+                                       u32 track, f32 time);
+
+// Runs `f` with the loaded track list of `tracks_data`, holding its lock; false without one.
+bool with_track_list(const AnimationTracksDataResource& tracks_data, FunctionRef<void(const AnimationTracksData&)> f);
+
+// The union of the ranges of the samples of several tracks of one kind.
+struct SampleBounds {
+  bool bounded = false;
+  glm::vec4 lo{0.0f};
+  glm::vec4 hi{0.0f};
+
+  void widen(const TrackFacts& facts, bool first);
+};
+
+// Applies `count` blends at weight +0 of samples that lie in `bounds` to `value`, bit for bit as
+// `BoundValueCollection::blend_with` would; false (and `value` unchanged) when what they give
+// cannot be told without the samples.
+bool apply_unsampled_zero_blends(TrackValue& value, const SampleBounds& bounds, u32 count);
+
+inline u64 handle_key(u32 index, u32 generation) { return (static_cast<u64>(index) << 32) | generation; }
+
+}  // namespace animation_detail
+
+// Which track drives which target, made for one track list and one state of an animation's
+// bindings, with the facts of its tracks. Never changed once made; ticks and node outputs share it.
+template <class H>
+struct SamplePlan {
+  struct Target {
+    bool enabled = false;
+    H node;
+  };
+
+  // Unique over the run: caches keyed by it cannot mistake a new plan for an old one.
+  u64 serial = animation_detail::next_plan_serial();
+  // The list the plan was made from, as it was then.
+  AnimationTracksDataResource tracks_data;
+  const AnimationTracksData* list = nullptr;
+  u64 stamp = 0;
+  const Track* first_track = nullptr;
+  usize track_count = 0;
+  // The bindings as they were, in the map's order, and the map's stamp then.
+  u64 bindings_stamp = 0;
+  std::vector<std::pair<Uuid, TrackBinding<H>>> bindings;
+  // Per track.
+  std::vector<Target> targets;
+  std::vector<animation_detail::TrackFacts> facts;
+  std::shared_ptr<const animation_detail::PoseLayout> layout;
+  // The track of each layout value.
+  std::vector<u32> value_tracks;
+  // Every track that gives a value is bounded.
+  bool all_bounded = false;
+
+  // Whether `data` is still the list, unchanged, the plan was made from.
+  bool made_from(const AnimationTracksData& data) const {
+    return list == &data && stamp == data.stamp() && first_track == data.tracks.data() &&
+           track_count == data.tracks.size();
+  }
+};
+
+// A pose still to be made: the plan's tracks sampled at `time`.
+template <class H>
+struct PoseSample {
+  std::shared_ptr<const SamplePlan<H>> plan;
+  f32 time = 0.0f;
+};
+
+namespace animation_detail {
+
+// Replaces the values of `out` (its root motion stays) with those of `sample`; true when they
+// were made from the very list the plan was made from, so that `out` has the plan's layout.
+// Tracks edited since the plan was made are sampled as they are now, their targets found by
+// track id among the plan's bindings.
+template <class H>
+bool make_pose(const PoseSample<H>& sample, AnimationPose<H>& out) {
+  out.clear();
+  const SamplePlan<H>& plan = *sample.plan;
+  bool exact = false;
+  with_track_list(plan.tracks_data, [&](const AnimationTracksData& data) {
+    const std::span<const Track> tracks = data.tracks;
+    if (plan.made_from(data)) {
+      exact = true;
+      for (usize i = 0; i < tracks.size(); ++i) {
+        const typename SamplePlan<H>::Target& target = plan.targets[i];
+        if (!target.enabled) continue;
+        const TrackDataContainer& frames = tracks[i].frames;
+        if (std::optional<TrackValue> value = plan.facts[i].shared_keys ? frames.fetch_on_shared_keys(sample.time)
+                                                                        : frames.fetch(sample.time))
+          out.add_bound_value(target.node, BoundValue{tracks[i].binding, *value});
+      }
+      return;
+    }
+    for (const Track& track : tracks) {
+      for (const auto& [id, binding] : plan.bindings) {
+        if (!(id == track.id)) continue;
+        if (binding.enabled) {
+          if (std::optional<TrackValue> value = track.frames.fetch(sample.time))
+            out.add_bound_value(binding.target, BoundValue{track.binding, *value});
+        }
+        break;
+      }
+    }
+  });
+  return exact;
+}
+
+}  // namespace animation_detail
+
+}  // namespace torvu

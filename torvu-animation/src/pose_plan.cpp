@@ -1,0 +1,283 @@
+#include "torvu-animation/pose_plan.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <mutex>
+#include <unordered_map>
+
+namespace torvu::animation_detail {
+
+namespace {
+
+// Beyond this the rounding margins below stop meaning anything.
+constexpr f32 kLargestBoundedValue = 1e30f;
+
+u64 mix_hash(u64 h, u64 v) {
+  h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  return h;
+}
+
+u64 binding_hash(const ValueBinding& binding) {
+  u64 h = binding.id();
+  if (const ValueBinding::Property* property = binding.as_property()) {
+    h = mix_hash(h, property->name.key());
+    h = mix_hash(h, static_cast<u64>(property->value_type));
+  }
+  return h;
+}
+
+u8 variant_of(TrackValueKind kind) {
+  switch (kind) {
+    case TrackValueKind::Real:
+      return 0;
+    case TrackValueKind::Vector2:
+      return 1;
+    case TrackValueKind::Vector3:
+      return 2;
+    case TrackValueKind::Vector4:
+      return 3;
+    case TrackValueKind::UnitQuaternionEuler:
+    case TrackValueKind::UnitQuaternion:
+      return 4;
+  }
+  return kNoValue;
+}
+
+// The range of a curve's samples, when its keys are sorted, finite and joined by constant or
+// linear spans: sampling then never leaves the range of the key values (beyond rounding).
+bool curve_range(const Curve& curve, f32& lo, f32& hi) {
+  const std::span<const CurveKey> keys = curve.keys();
+  if (keys.empty()) {
+    lo = hi = 0.0f;  // an empty curve samples to 0
+    return true;
+  }
+  lo = hi = keys[0].value;
+  for (usize i = 0; i < keys.size(); ++i) {
+    const CurveKey& key = keys[i];
+    if (!std::isfinite(key.location) || !(std::fabs(key.value) <= kLargestBoundedValue)) return false;
+    if (i > 0 && !(keys[i - 1].location <= key.location)) return false;
+    // The last key's kind shapes no span.
+    if (i + 1 < keys.size() && key.kind.is_cubic()) return false;
+    lo = std::min(lo, key.value);
+    hi = std::max(hi, key.value);
+  }
+  // A linear span rounds to within a few units in the last place of its ends.
+  const f32 margin = 1e-6f * std::max(std::fabs(lo), std::fabs(hi));
+  lo -= margin;
+  hi += margin;
+  return true;
+}
+
+bool is_negative_zero(f32 x) { return x == 0.0f && std::signbit(x); }
+
+template <class V>
+bool plain_components(const V& v) {
+  for (int i = 0; i < V::length(); ++i) {
+    if (!std::isfinite(v[i]) || is_negative_zero(v[i])) return false;
+  }
+  return true;
+}
+
+// What the 0-weight blend leaves of `q` when the partner is on its side of the sphere: the
+// normalisation `nlerp_shortest` ends with, repeated `count` times (a unit length ends it).
+glm::quat renormalised(glm::quat r, u32 count) {
+  for (u32 i = 0; i < count; ++i) {
+    const f32 length = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z + r.w * r.w);
+    if (!(length > 0.0f) || length == 1.0f) break;
+    r = glm::quat(r.w / length, r.x / length, r.y / length, r.z / length);
+  }
+  return r;
+}
+
+// Whether every normalised sample of a box of rotations has a dot product with `q` that rounds
+// to a positive number, so that `nlerp_shortest` does not turn `q` round.
+bool same_side(const glm::quat& q, const SampleBounds& bounds) {
+  const double c[4] = {q.x, q.y, q.z, q.w};
+  double low_dot = 0.0;
+  double longest = 0.0;
+  double norm = 0.0;
+  for (int i = 0; i < 4; ++i) {
+    const double lo = bounds.lo[i];
+    const double hi = bounds.hi[i];
+    low_dot += std::min(c[i] * lo, c[i] * hi);
+    longest += std::max(lo * lo, hi * hi);
+    norm += c[i] * c[i];
+  }
+  // A unit rotation, so that the normalisations of the run move it by rounding only; the margin
+  // covers the rounding of the sample's normalisation and of the dot product many times over.
+  if (!(std::fabs(norm - 1.0) < 1e-5)) return false;
+  return low_dot > 1e-4 * std::sqrt(longest);
+}
+
+}  // namespace
+
+bool operator==(const PoseLayout& a, const PoseLayout& b) {
+  if (a.hash != b.hash || a.nodes.size() != b.nodes.size() || a.values.size() != b.values.size()) return false;
+  for (usize i = 0; i < a.nodes.size(); ++i) {
+    const PoseLayout::Node& x = a.nodes[i];
+    const PoseLayout::Node& y = b.nodes[i];
+    if (x.key != y.key || x.first != y.first || x.count != y.count) return false;
+  }
+  for (usize i = 0; i < a.values.size(); ++i) {
+    const PoseLayout::Value& x = a.values[i];
+    const PoseLayout::Value& y = b.values[i];
+    if (x.node != y.node || x.partner != y.partner || x.variant != y.variant || !(x.binding == y.binding))
+      return false;
+  }
+  return true;
+}
+
+TrackFacts track_facts(const TrackDataContainer& frames) {
+  TrackFacts facts;
+  const usize components = track_value_kind_components(frames.kind);
+  if (frames.curves.size() < components) return facts;
+  facts.variant = variant_of(frames.kind);
+  facts.shared_keys = frames.keys_share_locations();
+  if (frames.kind == TrackValueKind::UnitQuaternionEuler) return facts;
+  for (usize c = 0; c < components; ++c) {
+    if (!curve_range(frames.curves[c], facts.lo[static_cast<int>(c)], facts.hi[static_cast<int>(c)])) return facts;
+  }
+  if (frames.kind == TrackValueKind::UnitQuaternion) {
+    // Far from a zero length (which samples to the identity) and from overflowing squares.
+    double shortest = 0.0;
+    double longest = 0.0;
+    for (int c = 0; c < 4; ++c) {
+      const double lo = facts.lo[c];
+      const double hi = facts.hi[c];
+      if (lo > 0.0) shortest += lo * lo;
+      if (hi < 0.0) shortest += hi * hi;
+      longest += std::max(lo * lo, hi * hi);
+    }
+    if (!(shortest > 1e-20 && longest < 1e36)) return facts;
+  }
+  facts.bounded = true;
+  return facts;
+}
+
+void SampleBounds::widen(const TrackFacts& facts, bool first) {
+  if (first) {
+    bounded = facts.bounded;
+    lo = facts.lo;
+    hi = facts.hi;
+    return;
+  }
+  bounded = bounded && facts.bounded;
+  lo = glm::min(lo, facts.lo);
+  hi = glm::max(hi, facts.hi);
+}
+
+std::shared_ptr<const PoseLayout> intern_layout(PoseLayout layout) {
+  static std::mutex mutex;
+  static std::unordered_multimap<u64, std::weak_ptr<const PoseLayout>> live;
+  static usize prune_at = 64;
+  const std::lock_guard lock(mutex);
+  const auto [begin, end] = live.equal_range(layout.hash);
+  for (auto it = begin; it != end; ++it) {
+    if (std::shared_ptr<const PoseLayout> found = it->second.lock(); found && *found == layout) return found;
+  }
+  if (live.size() >= prune_at) {
+    std::erase_if(live, [](const auto& entry) { return entry.second.expired(); });
+    prune_at = std::max<usize>(64, live.size() * 2);
+  }
+  auto made = std::make_shared<const PoseLayout>(std::move(layout));
+  live.emplace(made->hash, made);
+  return made;
+}
+
+std::pair<std::shared_ptr<const PoseLayout>, std::vector<u32>> build_layout(std::span<const Track> tracks,
+                                                                           std::span<const std::optional<u64>> targets,
+                                                                           std::span<const TrackFacts> facts) {
+  // Node poses in order of their first track, each with its tracks in track order, as sampling
+  // adds them.
+  std::vector<u64> node_keys;
+  std::vector<std::vector<u32>> node_tracks;
+  std::unordered_map<u64, u32> node_of;
+  for (usize i = 0; i < tracks.size(); ++i) {
+    if (!targets[i] || facts[i].variant == kNoValue) continue;
+    const auto [at, inserted] = node_of.try_emplace(*targets[i], static_cast<u32>(node_keys.size()));
+    if (inserted) {
+      node_keys.push_back(*targets[i]);
+      node_tracks.emplace_back();
+    }
+    node_tracks[at->second].push_back(static_cast<u32>(i));
+  }
+  PoseLayout layout;
+  std::vector<u32> value_tracks;
+  u64 hash = node_keys.size();
+  for (usize n = 0; n < node_keys.size(); ++n) {
+    const u32 first = static_cast<u32>(layout.values.size());
+    layout.nodes.push_back({node_keys[n], first, static_cast<u32>(node_tracks[n].size())});
+    hash = mix_hash(hash, node_keys[n]);
+    for (const u32 track : node_tracks[n]) {
+      PoseLayout::Value value;
+      value.node = static_cast<u32>(n);
+      value.variant = facts[track].variant;
+      value.binding = tracks[track].binding;
+      value.partner = static_cast<u32>(layout.values.size());
+      for (u32 j = first; j < layout.values.size(); ++j) {
+        if (layout.values[j].binding == value.binding) {
+          value.partner = j;
+          break;
+        }
+      }
+      hash = mix_hash(mix_hash(mix_hash(hash, binding_hash(value.binding)), value.variant), value.partner);
+      layout.values.push_back(std::move(value));
+      value_tracks.push_back(track);
+    }
+  }
+  layout.hash = hash;
+  return {intern_layout(std::move(layout)), std::move(value_tracks)};
+}
+
+u64 next_plan_serial() {
+  static std::atomic<u64> counter{1};
+  return counter.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool with_track_list(const AnimationTracksDataResource& tracks_data, FunctionRef<void(const AnimationTracksData&)> f) {
+  auto guard = tracks_data.untyped.lock();
+  ResourceState::Ok* loaded = guard->state.as_ok();
+  if (loaded == nullptr) return false;
+  const ResourceData& data = loaded->data.get();
+  if (data.reflect().type_id() != TypeId::of<AnimationTracksData>()) return false;
+  f(static_cast<const AnimationTracksData&>(data));
+  return true;
+}
+
+std::optional<TrackValue> sample_track(const AnimationTracksDataResource& tracks_data, const void* list, u32 track,
+                                       f32 time) {
+  std::optional<TrackValue> value;
+  with_track_list(tracks_data, [&](const AnimationTracksData& data) {
+    if (&data == list && track < data.tracks.size()) value = data.tracks[track].frames.fetch(time);
+  });
+  return value;
+}
+
+bool apply_unsampled_zero_blends(TrackValue& value, const SampleBounds& bounds, u32 count) {
+  if (count == 0) return true;
+  // Finite partners: b·0 is a zero, so a component other than −0 keeps its value (x + (b − x)·0
+  // for a real, b·0 + a·1 for a vector); a −0 would take the partner's sign.
+  if (!bounds.bounded) return false;
+  switch (value.index()) {
+    case 0: {
+      const f32 x = std::get<f32>(value);
+      return std::fabs(x) <= kLargestBoundedValue && !is_negative_zero(x);
+    }
+    case 1:
+      return plain_components(std::get<glm::vec2>(value));
+    case 2:
+      return plain_components(std::get<glm::vec3>(value));
+    case 3:
+      return plain_components(std::get<glm::vec4>(value));
+    default: {
+      glm::quat& q = std::get<glm::quat>(value);
+      if (!plain_components(glm::vec4(q.x, q.y, q.z, q.w)) || !same_side(q, bounds)) return false;
+      q = renormalised(q, count);
+      return true;
+    }
+  }
+}
+
+}  // namespace torvu::animation_detail
