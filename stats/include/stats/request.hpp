@@ -85,6 +85,12 @@ class ReplyReceiver {
     slot_->ready.wait(lock, [&] { return !slot_->sender_alive; });
     return std::move(slot_->value);
   }
+  // Whether `wait` would return at once: answered, or the sender dropped. Lets the server
+  // thread poll for an answer instead of stalling its tick.
+  bool ready() const {
+    std::lock_guard lock(slot_->mutex);
+    return !slot_->sender_alive;
+  }
 
  private:
   template <class U>

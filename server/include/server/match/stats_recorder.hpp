@@ -1,0 +1,108 @@
+#pragma once
+
+// The bookkeeper of one match at a time: per player (keyed by client id, so it survives a
+// reconnect) the running round and the match so far, with opening kills, trades, bait kills,
+// clutches, multi-kills and KAST rounds. Nothing here talks to the database; the finished match
+// leaves as one `MatchEnded` request.
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "game/protocol/enums.hpp"
+#include "game/stats.hpp"
+#include "server/match/server_services.hpp"
+
+namespace varlen::server::match {
+
+class Match;
+
+struct RoundAccum {
+  std::optional<u64> teammate_died_near;
+  std::map<u8, u32> shots_by_weapon;
+  std::map<u8, u32> hits_by_weapon;
+  std::map<u8, u32> kills_by_weapon;
+  std::map<u8, f32> damage_by_weapon;
+  std::map<u8, u32> headshot_kills_by_weapon;
+  f32 damage = 0.0f;
+  f32 utility_damage = 0.0f;
+  u32 headshot_kills = 0;
+  u32 trade_kills = 0;
+  f32 weighted_kills = 0.0f;
+  u32 clutch_vs = 0;
+  u32 bait_kills = 0;
+  bool planted = false;
+  bool defused = false;
+  bool opening_kill = false;
+  bool first_death = false;
+  bool death_traded = false;
+};
+
+struct MatchAccum {
+  RoundAccum round;
+  std::string name;
+  std::optional<std::chrono::steady_clock::time_point> left_at;
+  game::PlayerMatchStats stats;
+  u32 baseline_kills = 0;
+  u32 baseline_deaths = 0;
+  u32 baseline_assists = 0;
+  u32 baseline_flash_assists = 0;
+  u32 wallbang_kills = 0;
+  f32 score = 0.0f;
+  u32 team_flashes = 0;
+  u32 enemies_flashed = 0;
+  bool present = true;
+  bool abandoned = false;
+  Team team = Team::Spectator;
+};
+
+struct RecentKill {
+  PlayerId killer;
+  PlayerId victim;
+  Team victim_team = Team::Spectator;
+  u64 tick = 0;
+};
+
+inline constexpr u64 kTradeWindowTicks = 960;
+inline constexpr f32 kWitnessRange = 10.0f;
+inline constexpr auto kAbandonAfter = std::chrono::seconds(120);
+
+// The folder that holds the map file: "data/maps/dust/map_baked.glb" is "dust".
+std::string map_display_name(std::string_view path);
+
+class StatsRecorder {
+ public:
+  explicit StatsRecorder(Match& match) : m_(match) {}
+
+  std::vector<RecentKill> recent_kills;
+  std::chrono::steady_clock::time_point match_started_at{};
+  std::map<std::string, MatchAccum> accums;
+  bool match_open = false;
+  bool match_void = false;
+  bool first_blood = false;
+
+  void stats_maybe_open_match();
+  void stats_seed_accum(PlayerId player);
+  RoundAccum* stats_round_accum_of(PlayerId player);
+  MatchAccum* stats_match_accum_of(PlayerId player);
+  std::optional<std::string> stats_client_id_of(PlayerId player) const;
+  void stats_refresh_extras(PlayerId player);
+  // The leave path: extras refreshed, the player marked gone.
+  void stats_note_disconnect(PlayerId player);
+  void stats_note_death(PlayerId victim, bool has_killer, PlayerId killer, const game::protocol::KillType& cause);
+  // The damage hook: weapon and grenade damage to enemies.
+  void stats_note_damage(PlayerId attacker, PlayerId victim, const game::protocol::KillType& cause, f32 damage);
+  void stats_note_shot(PlayerId shooter, u8 weapon_id);
+  void stats_on_round_end(Team winner);
+  // Builds the rows, sends `MatchStats` to everyone and `MatchEnded` to the store; closes the record.
+  void stats_on_match_end(Team winner);
+  // Map change mid-match: the record goes, nothing is sent.
+  void abandon_for_map_change();
+
+ private:
+  Match& m_;
+};
+
+}  // namespace varlen::server::match
