@@ -1,0 +1,340 @@
+// Connections: the handshake and admission, the joining player, disconnection and team changes.
+#include <algorithm>
+#include <fmt/format.h>
+
+#include "game/protocol/player_name.hpp"
+#include "server/client_identity.hpp"
+#include "server/spawn_selection.hpp"
+#include "server_core.hpp"
+#include "torvu-core/log.hpp"
+#include "torvu-core/panic.hpp"
+
+namespace varlen::server {
+
+using torvu::Log;
+
+proto::ServerMessage::MapInfo ServerCore::map_info() const {
+  return {map_name, game::Tick(game_state.tick), map_sha256};
+}
+
+std::optional<PlayerId> ServerCore::get_player_id_by_addr(const SocketAddress& addr) const {
+  for (const auto& [id, c] : clients)
+    if (c.addr == addr) return id;
+  return std::nullopt;
+}
+
+Client* ServerCore::client_by_identity(std::string_view identity) {
+  for (auto& [id, c] : clients)
+    if (c.client_id == identity) return &c;
+  return nullptr;
+}
+
+u32 ServerCore::participating_client_count() const {
+  u32 n = 0;
+  for (const auto& [id, c] : clients) {
+    const auto* np = game_state.get_player(id);
+    if (np != nullptr && np->team != Team::Spectator) ++n;
+  }
+  return n;
+}
+
+game::SpawnPoint ServerCore::pick_spawn(Team team) const { return server::pick_spawn(game_state, team, sides_swapped); }
+
+PlayerId ServerCore::allocate_player_id() {
+  // The counter never stops; ids in use and the server's own id are skipped as it wraps.
+  while (true) {
+    const u32 candidate = static_cast<u32>(next_player_id++);
+    const PlayerId id(candidate);
+    if (candidate == 0 || id == game::kNoPlayer) continue;
+    if (clients.contains(id) || players.contains(id) || game_state.get_player(id) != nullptr) continue;
+    return id;
+  }
+}
+
+void ServerCore::handle_connect(proto::ClientMessage::Connect connect, const SocketAddress& from) {
+  if (connect.build_id != kBuildId) {
+    const std::string reason =
+        fmt::format("Version mismatch: server {}, you have {}. Please download the new version.", kBuildId,
+                    connect.build_id.empty() ? std::string("unknown") : connect.build_id);
+    Log::warn(fmt::format("Rejected connection from {}: {}", from.to_string(), reason));
+    send_direct(proto::ServerMessage::ConnectRejected{reason}, from);
+    return;
+  }
+  if (!is_valid_client_id(connect.client_id)) {
+    Log::warn(fmt::format("Rejected connection from {}: invalid client_id '{}'", from.to_string(),
+                          short_hash(connect.client_id)));
+    return;
+  }
+  // Every Connect costs statistics queries: a repeat while one is answered, or a flood from one
+  // address, is dropped before any query is made.
+  if (admissions->pending_for(from)) return;
+  if (!connect_buckets.take(from, clock())) return;
+  AdmissionJob job;
+  job.addr = from;
+  job.name = proto::sanitize_player_name(connect.player_name);
+  job.team_preference = connect.preferred_team;
+  job.client_id = std::move(connect.client_id);
+  job.mac = std::move(connect.mac);
+  job.observer = connect.observer;
+  job.ranked = ranked;
+  job.casual = config.casual;
+  admissions->submit(std::move(job));
+}
+
+void ServerCore::send_observer_accept(PlayerId id, const SocketAddress& addr) {
+  const game::SpawnPoint spawn = pick_spawn(Team::Red);
+  send_direct(proto::ServerMessage::ConnectAccepted{id, Team::Spectator, spawn.position, spawn.yaw, map_name, {}, {},
+                                                    ranked},
+              addr);
+  send_direct(map_info(), addr);
+}
+
+void ServerCore::send_handshake(PlayerId id, Team team, const game::SpawnPoint& spawn, const AdmissionResult& r,
+                                const SocketAddress& addr) {
+  send_direct(proto::ServerMessage::ConnectAccepted{id, team, spawn.position, spawn.yaw, map_name, r.ranks, r.career,
+                                                    ranked},
+              addr);
+  send_direct(proto::ServerMessage::WeaponCareerUpdate{r.weapons}, addr);
+  send_direct(map_info(), addr);
+}
+
+void ServerCore::finish_admission(AdmissionResult r) {
+  const AdmissionJob& job = r.job;
+  const SocketAddress& from = job.addr;
+  const auto now = clock();
+  if (r.banned) {
+    Log::warn(fmt::format("Rejecting Connect from {}: banned (client_id '{}', mac '{}')", from.to_string(),
+                          short_hash(job.client_id), short_hash(job.mac)));
+    send_direct(proto::ServerMessage::ConnectRejected{"You are banned from this server."}, from);
+    return;
+  }
+  // The identity is the client id the client proved it holds; a MAC it reports never moves it
+  // onto another identity's slot or stash.
+  const std::string& identity = job.client_id;
+
+  if (job.observer) {
+    if (Client* existing = client_by_identity(identity)) {
+      existing->addr = from;
+      existing->last_heard = now;
+      send_observer_accept(existing->player_id, from);
+      return;
+    }
+    const PlayerId id = allocate_player_id();
+    game_state.add_player(id, job.name, Team::Spectator, pick_spawn(Team::Red));
+    game_state.get_player_mut(id)->is_alive = false;
+    Client c;
+    c.client_id = identity;
+    c.mac = job.mac;
+    c.session_key = fmt::format("{:016x}", std::hash<std::string>{}(identity) ^ (++next_session_key * 0x9E3779B97F4A7C15ull));
+    c.last_heard = c.connected_at = now;
+    c.addr = from;
+    c.player_id = id;
+    clients.emplace(id, std::move(c));
+    send_observer_accept(id, from);
+    Log::info(fmt::format("Observer {} ({}) connected from {} (non-participating spectator)", job.name, id.value,
+                          from.to_string()));
+    return;
+  }
+
+  if (Client* existing = client_by_identity(identity)) {
+    const auto silent = now > existing->last_heard ? now - existing->last_heard : MonoClock::duration::zero();
+    if (!(existing->addr == from) && silent < kTakeoverSilence) {
+      Log::warn(fmt::format(
+          "Rejecting Connect from {}: client_id '{}' already in use by active client at {} (last packet {:.2f}s ago). "
+          "Two clients sharing one client_id — fix your id minting.",
+          from.to_string(), short_hash(identity), existing->addr.to_string(),
+          std::chrono::duration<double>(silent).count()));
+      send_direct(proto::ServerMessage::ConnectRejected{fmt::format(
+                      "client_id '{}' is already in use by another active client. Two processes are sharing the "
+                      "same client_id — each client must have a unique id.",
+                      identity)},
+                  from);
+      return;
+    }
+    existing->addr = from;
+    existing->last_heard = now;
+    const PlayerId id = existing->player_id;
+    auto sp = players.find(id);
+    const auto* np = game_state.get_player(id);
+    if (sp != players.end() && np != nullptr) {
+      send_handshake(id, np->team, {sp->second.state.position.vec(), sp->second.state.yaw}, r, from);
+      existing->stage = ClientStage::AwaitingReady;
+    }
+    return;
+  }
+
+  u32 red = 0, blue = 0;
+  for (const auto& [id, np] : game_state.players) {
+    if (np.team == Team::Red) ++red;
+    if (np.team == Team::Blue) ++blue;
+  }
+  const u32 capacity = 2 * team_size;
+  if (red + blue >= capacity) {
+    Log::warn(fmt::format("Server at hard cap {}/{}; refusing {}", red + blue, capacity, job.name));
+    send_direct(proto::ServerMessage::ConnectRejected{fmt::format("Server full ({}/{}).", red + blue, capacity)}, from);
+    return;
+  }
+  std::optional<StashedPlayer> stash;
+  if (auto it = stashed_players.find(identity); it != stashed_players.end()) {
+    stash = std::move(it->second);
+    stashed_players.erase(it);
+  }
+  if (!config.casual && config.warmup_secs > 0.0f && !stash && round_state != RoundState::Warmup) {
+    Log::warn(fmt::format("Comp match in progress (state={}); refusing new connect from {}",
+                          proto::round_state_name(round_state), job.name));
+    send_direct(proto::ServerMessage::ConnectRejected{
+                    "Comp match in progress — roster is locked. Try again after the match."},
+                from);
+    return;
+  }
+  create_joining_player(r, std::move(stash), red, blue);
+}
+
+void ServerCore::create_joining_player(const AdmissionResult& r, std::optional<StashedPlayer> stash, u32 red,
+                                       u32 blue) {
+  const AdmissionJob& job = r.job;
+  const auto now = clock();
+  const PlayerId id = allocate_player_id();
+  Log::info(fmt::format("Assigning team for {}: pref={} red={}/{} blue={}/{}", job.name,
+                        game::team_name(job.team_preference), red, team_size, blue, team_size));
+  auto red_if_room = [&] { return red < team_size ? Team::Red : Team::Blue; };
+  auto blue_if_room = [&] { return blue < team_size ? Team::Blue : Team::Red; };
+  Team team;
+  if (stash) {
+    team = stash->team == Team::Spectator ? Team::Spectator : stash->team == Team::Red ? red_if_room() : blue_if_room();
+  } else if (config.casual) {
+    if (red < blue) {
+      team = red_if_room();
+    } else if (red > blue) {
+      team = blue_if_room();
+    } else {
+      f32 red_sum = 0.0f, blue_sum = 0.0f;
+      for (const auto& [pid, np] : game_state.players) {
+        auto c = clients.find(pid);
+        const f32 w = (c == clients.end() ? 1.0f : c->second.rating) + 0.1f * np.score;
+        if (np.team == Team::Red) red_sum += w;
+        if (np.team == Team::Blue) blue_sum += w;
+      }
+      team = blue_sum >= red_sum ? red_if_room() : blue_if_room();
+    }
+  } else {
+    team = job.team_preference == Team::Red    ? red_if_room()
+           : job.team_preference == Team::Blue ? blue_if_room()
+           : red <= blue                       ? red_if_room()
+                                               : blue_if_room();
+  }
+  Log::info(fmt::format("Final team for {}: {}", job.name, game::team_name(team)));
+
+  const game::SpawnPoint spawn = pick_spawn(team);
+  game_state.add_player(id, job.name, team, spawn);
+  ServerPlayer sp;
+  sp.state.position = game::WorldPos(spawn.position);
+  sp.state.yaw = spawn.yaw;
+  sp.state.is_grounded = false;
+  sp.state.was_grounded = false;
+  sp.state.time_since_grounded = 1.0f;
+  sp.state.team = team;
+  sp.inventory = ServerPlayer::starting_inventory();
+  auto& np = *game_state.get_player_mut(id);
+  if (stash) {
+    np.money = stash->money;
+    np.kills = stash->kills;
+    np.deaths = stash->deaths;
+    np.assists = stash->assists;
+    np.flash_assists = stash->flash_assists;
+    np.team_flashes = stash->team_flashes;
+    np.enemies_flashed = stash->enemies_flashed;
+    np.score = stash->score;
+    Log::info(fmt::format("Restored stashed state for {}: money={} k/d={}/{} a/fa={}/{} tf/ef={}/{} score={:.2f}",
+                          job.name, np.money, np.kills, np.deaths, np.assists, np.flash_assists, np.team_flashes,
+                          np.enemies_flashed, np.score));
+    sp.inventory = stash->inventory;
+    sp.inventory.money = stash->money;
+  } else {
+    const u32 money = round_state == RoundState::Warmup ? 16000 : config.per_round_money;
+    np.money = money;
+    sp.inventory.money = money;
+  }
+  if (config.warmup_secs > 0.0f && round_state != RoundState::Warmup) {
+    np.is_alive = false;
+    sp.state.is_alive = false;
+  }
+  players.insert_or_assign(id, std::move(sp));
+
+  Client c;
+  c.client_id = job.client_id;
+  c.mac = job.mac;
+  c.session_key = fmt::format("{:016x}", std::hash<std::string>{}(job.client_id) ^ (++next_session_key * 0x9E3779B97F4A7C15ull));
+  c.last_heard = c.connected_at = now;
+  c.addr = job.addr;
+  c.ranks = r.ranks;
+  c.rating = r.rating;
+  c.career = r.career;
+  c.player_id = id;
+  clients.insert_or_assign(id, std::move(c));
+  np.ranks = r.ranks;
+  Log::info(fmt::format("Player {} ({}) connected to team {} from {}", job.name, id.value, game::team_name(team),
+                        job.addr.to_string()));
+  send_handshake(id, team, spawn, r, job.addr);
+  stats.event(stats::Request::PlayerSeen{job.client_id, np.name, job.mac, false});
+  stats.event(stats::Request::SessionOpened{job.client_id, map_name});
+}
+
+void ServerCore::remove_player_records(PlayerId id) {
+  clients.erase(id);
+  game_state.remove_player(id);
+  players.erase(id);
+  ready_players.erase(id);
+  short_start_consent.erase(id);
+  rate_tokens.erase(id);
+  team_change_cooldown.erase(id);
+  warmup_respawn_timers.erase(id);
+}
+
+void ServerCore::process_player_disconnection_and_cleanup(const SocketAddress& addr) {
+  reliable_seen.erase(addr);
+  const auto found = get_player_id_by_addr(addr);
+  if (!found) return;
+  const PlayerId id = *found;
+  const Client& c = clients.at(id);
+  const std::string identity = c.client_id;
+  if (const auto* np = game_state.get_player(id)) {
+    Log::info(fmt::format("Player {} ({}) disconnected", np->name, id.value));
+    const bool live_phase = round_state == RoundState::BuyPhase || round_state == RoundState::Playing;
+    if (np->is_alive && live_phase) kill_player(id, std::nullopt, proto::KillType{proto::KillType::Disconnect{}});
+  }
+  if (const auto* np = game_state.get_player(id)) {
+    StashedPlayer s;
+    auto sp = players.find(id);
+    s.inventory = sp != players.end() ? sp->second.inventory : ServerPlayer::starting_inventory();
+    s.money = np->money;
+    s.team_flashes = np->team_flashes;
+    s.enemies_flashed = np->enemies_flashed;
+    s.score = np->score;
+    s.team = np->team;
+    s.kills = np->kills;
+    s.deaths = np->deaths;
+    s.assists = np->assists;
+    s.flash_assists = np->flash_assists;
+    stashed_players.insert_or_assign(identity, std::move(s));
+  }
+  stats.event(stats::Request::SessionClosed{identity, false});
+  remove_player_records(id);
+  broadcast_message_with_reliability(proto::ServerMessage::PlayerLeft{id, proto::LeaveReason::Disconnected});
+}
+
+bool ServerCore::apply_team_change(PlayerId id, Team team) {
+  auto* np = game_state.get_player_mut(id);
+  if (team == Team::Spectator || np == nullptr || np->team == team) return false;
+  Log::info(fmt::format("Player {} ({}) switched team {} -> {}", np->name, id.value, game::team_name(np->team),
+                        game::team_name(team)));
+  np->team = team;
+  auto sp = players.find(id);
+  if (sp != players.end()) sp->second.state.team = team;
+  if (np->is_alive) kill_player(id, std::nullopt, proto::KillType{proto::KillType::TeamSwitch{}});
+  if (round_state == RoundState::Warmup || round_state == RoundState::RoundEnd || round_state == RoundState::MatchEnd)
+    respawn_player(id);
+  return true;
+}
+
+}  // namespace varlen::server

@@ -1,0 +1,194 @@
+// Shot resolution: the server rebuilds each claimed shot's spread from its seed, rewinds the
+// other players to the tick the shooter saw, and traces the rays through the map, its glass and
+// the bodies, with the fixed chain of damage factors.
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include <fmt/format.h>
+#include <glm/geometric.hpp>
+
+#include "game/scene_util.hpp"
+#include "game/tuning.hpp"
+#include "game/weapon/defs.hpp"
+#include "game/weapon/spread.hpp"
+#include "server/body_hitbox.hpp"
+#include "server_core.hpp"
+#include "torvu-core/log.hpp"
+
+namespace varlen::server {
+
+using torvu::Log;
+using game::WeaponType;
+
+namespace combat_detail {
+
+constexpr f32 kKnifeReach = 2.0f;
+constexpr u64 kKnifeAttackTicks = 96;
+constexpr f32 kShotgunZeroRange = 30.0f;
+
+struct VictimDamage {
+  f32 damage = 0.0f;
+  proto::Hitbox hitbox = proto::Hitbox::Chest;
+  bool has_hitbox = false;
+  f32 nearest = 0.0f;
+  u32 pellets = 0;
+  glm::vec3 direction_sum{0.0f};
+};
+
+PoseSample combat_placement_of(const game::PlayerState& s) {
+  return {0, s.position.vec(), s.yaw, s.pitch, s.crouch_progress};
+}
+
+}  // namespace combat_detail
+
+using namespace combat_detail;
+
+void ServerCore::resolve_shots(const std::vector<QueuedShot>& shots) {
+  for (const QueuedShot& shot : shots) resolve_shot(shot);
+}
+
+void ServerCore::resolve_shot(const QueuedShot& queued) {
+  const proto::ShotRequest& shot = queued.shot;
+  const PlayerId shooter = queued.shooter;
+  auto sp = players.find(shooter);
+  f32 spread = 0.0f;
+  if (sp != players.end() && shot.weapon_id < game::kWeaponTypeCount) {
+    const game::PlayerState& s = sp->second.state;
+    const f32 speed = std::sqrt(s.velocity.x * s.velocity.x + s.velocity.z * s.velocity.z);
+    const bool dual = sp->second.inventory.offhand && sp->second.inventory.offhand_held;
+    const f32 hand = dual ? game::tuned(game::TunableId::weapon_dual_wield_spread_mult) : 1.0f;
+    spread = hand * game::movement_spread_radians(static_cast<WeaponType>(shot.weapon_id), speed);
+  }
+  if (sp != players.end()) {
+    ServerPlayer& p = sp->second;
+    const WeaponType type = static_cast<WeaponType>(shot.weapon_id);
+    const game::WeaponDef& def = game::weapon_def(type);
+    const glm::vec3 eye = p.state.position.vec() + glm::vec3(0.0f, 1.8f - 0.6f * p.state.crouch_progress - 0.1f, 0.0f);
+    const u64 now = game_state.tick;
+    f32 reach = def.range;
+    if (type == WeaponType::Knife) {
+      p.knife_attack_end_tick = now + kKnifeAttackTicks;
+      reach = kKnifeReach;
+    }
+    std::vector<glm::vec3> directions;
+    if (type == WeaponType::Shotgun)
+      directions = game::shotgun_pellet_directions(shot.direction, game::shotgun_pellet_count(), shot.shot_seed, spread);
+    else
+      directions.push_back(game::apply_movement_spread(shot.direction, spread, shot.shot_seed));
+
+    // Where every other living player stands for this shot: rewound when the claim lies inside
+    // the window, else where they are now.
+    const f64 r = shot.rewind_to_server_tick.get();
+    const bool rewind = r > 0.0 && rewind_in_window(r, now);
+    if (r > 0.0 && !rewind) {
+      const f64 age = std::max(static_cast<f64>(now) - r, 0.0);
+      Log::warn(fmt::format("[SHOT-DBG] lag-comp rewind out of window for attacker {}: requested tick {:.2f} is {:.1f} "
+                            "ticks ({:.0f} ms) old, max {} ticks; raycasting against current positions instead",
+                            shooter.value, r, age, age / 192.0 * 1000.0, kRewindWindowTicks));
+    }
+    std::vector<std::pair<PlayerId, PoseSample>> bodies;
+    for (const auto& [id, other] : players) {
+      if (id == shooter || !other.state.is_alive) continue;
+      std::optional<PoseSample> placed;
+      if (rewind) placed = rewind_pose(other.pose_history, r);
+      bodies.emplace_back(id, placed.value_or(combat_placement_of(other.state)));
+    }
+
+    const bool firearm = game::is_firearm(type);
+    const f32 penetration = firearm ? game::penetration_factor(type) : 0.0f;
+    f32 base = type <= WeaponType::Sniper ? def.damage : 0.0f;
+    if (type == WeaponType::Shotgun) base = directions.empty() ? 0.0f : base / static_cast<f32>(directions.size());
+    const f32 full_range = game::tuned(game::TunableId::weapon_shotgun_full_damage_range);
+    std::map<PlayerId, VictimDamage> damage;
+
+    for (const glm::vec3& dir : directions) {
+      game::WallbangResult walk;
+      f32 stop = reach;
+      if (firearm) {
+        walk = game::raycast_scene_walk_wallbangs(scene.graph, eye, dir, map_handles.collider_softness, reach, penetration);
+        if (walk.blocking) stop = walk.blocking->distance;
+      } else if (auto hit = game::raycast_scene_and_get_hit_details(scene.graph, eye, dir, reach)) {
+        stop = hit->distance;
+      }
+      for (game::GlassPane& pane : glass.panes) {
+        if (!pane.alive) continue;
+        const f32 d = glm::dot(pane.normal, dir);
+        if (std::abs(d) < 1e-6f) continue;
+        const f32 t = glm::dot(pane.normal, pane.origin - eye) / d;
+        if (t < 0.0f || t > reach || t >= stop) continue;
+        const glm::vec3 hit = eye + t * dir;
+        const f32 lx = glm::dot(pane.basis_x, hit - pane.origin), ly = glm::dot(pane.basis_y, hit - pane.origin);
+        if (std::abs(lx) > pane.half_extents.x || std::abs(ly) > pane.half_extents.y) continue;
+        pane.alive = false;
+        if (scene.graph.is_valid_handle(pane.collider_handle)) scene.graph.remove_node(pane.collider_handle);
+        broadcast_message_with_reliability(proto::ServerMessage::GlassBreak{
+            pane.id, {lx, ly}, dir * 10.0f, static_cast<u32>(pane.id) + shot.shot_seed * 2654435761u});
+      }
+      std::vector<std::pair<BodyHit, PlayerId>> hits;
+      for (const auto& [id, body] : bodies)
+        if (auto hit = raycast_body_standin(body, eye, dir, stop)) hits.emplace_back(*hit, id);
+      std::ranges::sort(hits, {}, [](const auto& h) { return h.first.distance; });
+      if (!firearm && hits.size() > 1) hits.resize(1);
+      f32 body_factor = 1.0f;
+      for (const auto& [hit, victim] : hits) {
+        f32 wallbang = 1.0f;
+        for (const game::WallbangEntry& e : walk.entries) {
+          if (e.distance >= hit.distance) break;
+          wallbang *= e.retention;
+        }
+        wallbang = std::clamp(wallbang, 0.0f, 1.0f);
+        f32 range = 1.0f;
+        if (type == WeaponType::Shotgun && hit.distance > full_range)
+          range = hit.distance >= kShotgunZeroRange ? 0.0f : 1.0f - (hit.distance - full_range) / (kShotgunZeroRange - full_range);
+        const f32 amount = std::max(0.0f, base * hitbox_multiplier(hit.hitbox) * range * wallbang * body_factor);
+        VictimDamage& v = damage[victim];
+        v.damage += amount;
+        if (!v.has_hitbox || hitbox_multiplier(hit.hitbox) > hitbox_multiplier(v.hitbox)) v.hitbox = hit.hitbox;
+        v.nearest = v.pellets == 0 ? hit.distance : std::min(v.nearest, hit.distance);
+        v.has_hitbox = true;
+        ++v.pellets;
+        v.direction_sum += dir;
+        if (firearm) body_factor *= penetration;
+      }
+    }
+    for (const auto& [victim, v] : damage) {
+      const glm::vec3 dir = glm::dot(v.direction_sum, v.direction_sum) > 1e-4f ? glm::normalize(v.direction_sum) : shot.direction;
+      f32 impulse = def.ragdoll_impulse * (v.hitbox == proto::Hitbox::Head ? def.headshot_ragdoll_mult : 1.0f);
+      if (type == WeaponType::Shotgun && !directions.empty())
+        impulse *= std::sqrt(static_cast<f32>(v.pellets) / static_cast<f32>(directions.size()));
+      apply_player_damage(shooter, victim, v.hitbox,
+                          proto::KillType{proto::KillType::Weapon{shot.weapon_id, v.hitbox == proto::Hitbox::Head}}, dir,
+                          v.damage, impulse);
+    }
+  }
+  broadcast_message_with_reliability_except_player(
+      shooter, proto::ServerMessage::ShotFired{shooter, shot.weapon_id, shot.origin, shot.direction, shot.shot_seed, spread, shot.hand});
+}
+
+void ServerCore::apply_player_damage(PlayerId attacker, PlayerId victim, proto::Hitbox hitbox, proto::KillType kind,
+                                     glm::vec3 direction, f32 amount, f32 impulse) {
+  auto* np = game_state.get_player_mut(victim);
+  if (np == nullptr || !np->is_alive || !(amount > 0.0f)) return;
+  const auto died = game_state.damage_player(victim, attacker, amount);
+  if (!died) return;
+  if (auto sp = players.find(victim); sp != players.end()) {
+    sp->second.state.health = game::Hp(std::max(0.0f, np->health));
+    sp->second.state.is_alive = np->is_alive;
+    if (!np->is_alive) sp->second.pending_inputs.clear();
+  }
+  broadcast_message_with_reliability(
+      proto::ServerMessage::PlayerDamaged{victim, attacker, amount, np->health, false, hitbox});
+  if (*died) {
+    proto::ServerMessage::PlayerDied msg;
+    msg.victim_id = victim;
+    msg.tick = game::Tick(game_state.tick);
+    if (attacker != victim) msg.killer_id = attacker;
+    msg.kill_type = kind;
+    msg.impulse_direction = direction;
+    msg.impulse = impulse;
+    broadcast_message_with_reliability(std::move(msg));
+  }
+}
+
+}  // namespace varlen::server

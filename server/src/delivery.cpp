@@ -1,0 +1,127 @@
+// Plain and reliable sends: encoded once per send operation, then one sendto per recipient.
+#include "server_core.hpp"
+
+namespace varlen::server {
+
+void ServerCore::send_bytes(std::span<const u8> bytes, const SocketAddress& to) const {
+  (void)socket.send_bytes_to(bytes, to);
+}
+
+void ServerCore::send_direct(const proto::ServerMessage& message, const SocketAddress& to) const {
+  (void)socket.send_to(message, to);
+}
+
+void ServerCore::send_to_target(std::span<const u8> datagram, const ResendTarget& target) const {
+  using K = ResendTarget::Kind;
+  if (target.kind == K::Player) {
+    if (auto it = clients.find(target.player); it != clients.end()) send_bytes(datagram, it->second.addr);
+    return;
+  }
+  for (const auto& [id, c] : clients) {
+    if (c.stage != ClientStage::Playing) continue;
+    if (target.kind == K::AllExcept && id == target.player) continue;
+    if (target.kind == K::Team) {
+      const auto* np = game_state.get_player(id);
+      if (np == nullptr || np->team != target.team) continue;
+    }
+    send_bytes(datagram, c.addr);
+  }
+}
+
+void ServerCore::broadcast_message_to_all_clients(const proto::ServerMessage& message) const {
+  auto bytes = proto::NetworkSocket::serialize_message(message);
+  if (bytes) send_to_target(*bytes, {ResendTarget::Kind::All, {}, {}});
+}
+
+void ServerCore::broadcast_message_to_all_except_player(PlayerId player, const proto::ServerMessage& message) const {
+  auto bytes = proto::NetworkSocket::serialize_message(message);
+  if (bytes) send_to_target(*bytes, {ResendTarget::Kind::AllExcept, player, {}});
+}
+
+void ServerCore::send_message_to_player(PlayerId player, const proto::ServerMessage& message) const {
+  if (auto it = clients.find(player); it != clients.end()) send_direct(message, it->second.addr);
+}
+
+void ServerCore::send_message_to_team(Team team, const proto::ServerMessage& message) const {
+  auto bytes = proto::NetworkSocket::serialize_message(message);
+  if (bytes) send_to_target(*bytes, {ResendTarget::Kind::Team, {}, team});
+}
+
+void ServerCore::send_reliable(proto::ServerMessage message, ResendTarget target) {
+  const u32 seq = next_reliable_seq++;
+  proto::ServerMessage envelope(proto::ServerMessage::Reliable{seq, std::move(message)});
+  auto bytes = proto::NetworkSocket::serialize_message(envelope);
+  if (!bytes) return;  // the number is skipped
+  send_to_target(*bytes, target);
+  resend_queue.push_back(ResendEntry{std::move(*bytes), kReliableInterval,
+                                     kReliableRepeats, target});
+}
+
+void ServerCore::broadcast_message_with_reliability(proto::ServerMessage message) {
+  if (const auto* died = std::get_if<proto::ServerMessage::PlayerDied>(&message.value)) {
+    if (auto* victim = game_state.get_player_mut(died->victim_id)) {
+      victim->last_killer_id = died->killer_id;
+      victim->last_kill_type = died->kill_type;
+    }
+  }
+  send_reliable(std::move(message), {ResendTarget::Kind::All, {}, {}});
+}
+
+void ServerCore::broadcast_message_with_reliability_except_player(PlayerId player, proto::ServerMessage message) {
+  send_reliable(std::move(message), {ResendTarget::Kind::AllExcept, player, {}});
+}
+
+void ServerCore::send_message_to_player_with_reliability(PlayerId player, proto::ServerMessage message) {
+  send_reliable(std::move(message), {ResendTarget::Kind::Player, player, {}});
+}
+
+void ServerCore::send_server_chat_to_all(std::string text) {
+  broadcast_message_with_reliability(
+      proto::ServerMessage::Chat{game::kNoPlayer, std::string(proto::kServerChatName), std::move(text), false});
+}
+
+void ServerCore::send_server_chat_to_player(PlayerId player, std::string text) {
+  send_message_to_player_with_reliability(
+      player, proto::ServerMessage::Chat{game::kNoPlayer, std::string(proto::kServerChatName), std::move(text), false});
+}
+
+void ServerCore::broadcast_inventory_update(PlayerId player) {
+  auto it = players.find(player);
+  if (it == players.end()) return;
+  broadcast_message_with_reliability(
+      proto::ServerMessage::InventoryUpdate{player, game::Tick(game_state.tick), it->second.inventory, {}});
+}
+
+void ServerCore::broadcast_money_update(PlayerId player, u32 money, game::i32 change, proto::MoneyReason reason) {
+  proto::ServerMessage::MoneyUpdate update{player, money, change, reason};
+  if (config.casual) {
+    broadcast_message_with_reliability(std::move(update));
+    return;
+  }
+  const auto team = game_state.get_player(player);
+  if (team == nullptr) return;
+  send_reliable(std::move(update), {ResendTarget::Kind::Team, {}, team->team});
+}
+
+void ServerCore::run_resends() {
+  // Due copies are collected first and sent after the walk, so sending cannot disturb the queue.
+  std::vector<std::pair<std::vector<u8>, ResendTarget>> due;
+  for (auto it = resend_queue.begin(); it != resend_queue.end();) {
+    it->timer -= game::kTickSeconds;
+    if (it->timer > 0.0f) {
+      ++it;
+      continue;
+    }
+    it->timer = kReliableInterval;
+    if (--it->sends_left == 0) {
+      due.emplace_back(std::move(it->datagram), it->target);
+      it = resend_queue.erase(it);
+      continue;
+    }
+    due.emplace_back(it->datagram, it->target);
+    ++it;
+  }
+  for (const auto& [bytes, target] : due) send_to_target(bytes, target);
+}
+
+}  // namespace varlen::server

@@ -1,0 +1,409 @@
+// Every decoded client datagram enters here: envelope and repeat filter, rate limit, sender
+// lookup, then the handler of its variant.
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "game/grenade.hpp"
+#include "game/input_checks.hpp"
+#include "game/tuning.hpp"
+#include "game/weapon/defs.hpp"
+#include "server/client_identity.hpp"
+#include "server_core.hpp"
+#include "torvu-core/log.hpp"
+#include "torvu-core/panic.hpp"
+
+namespace varlen::server {
+
+using torvu::Log;
+using CM = proto::ClientMessage;
+
+namespace dispatch_detail {
+
+bool dispatch_is_loopback(const SocketAddress& a) {
+  const std::string text = a.to_string();
+  return text.starts_with("127.") || text.starts_with("[::1]:");
+}
+
+std::string dispatch_ip_of(const SocketAddress& a) {
+  std::string text = a.to_string();
+  const auto colon = text.rfind(':');
+  if (colon != std::string::npos) text.resize(colon);
+  if (text.size() >= 2 && text.front() == '[') text = text.substr(1, text.size() - 2);
+  return text;
+}
+
+}  // namespace dispatch_detail
+
+using namespace dispatch_detail;
+
+bool ServerCore::on_red_or_blue(PlayerId id) const {
+  const auto team = game_state.get_player_team(id);
+  return team && *team != Team::Spectator;
+}
+
+proto::MatchState ServerCore::match_state() const {
+  proto::MatchState m;
+  m.round_state = round_state;
+  m.round_number = round_number;
+  m.red_score = red_score;
+  m.blue_score = blue_score;
+  m.phase_timer = phase_time_left;
+  m.ready_players = static_cast<u32>(ready_players.size());
+  m.total_players = participating_client_count();
+  m.team_size = team_size;
+  m.sides_swapped = sides_swapped;
+  m.round_attacker_team = round_attacker;
+  m.is_overtime = is_overtime;
+  m.ot_red_wins = ot_red_wins;
+  m.ot_blue_wins = ot_blue_wins;
+  m.mode = config.casual ? game::GameMode::Casual : game::GameMode::Comp;
+  m.short_consent_players = static_cast<u32>(short_start_consent.size());
+  m.unranked_match = unranked_match;
+  m.mr_rounds = config.mr_rounds;
+  return m;
+}
+
+void ServerCore::refill_rate_tokens(MonoClock::time_point now) {
+  if (now <= last_token_refill) return;
+  const f32 elapsed = std::chrono::duration<f32>(now - last_token_refill).count();
+  last_token_refill = now;
+  for (auto& [id, tokens] : rate_tokens) tokens = std::min(tokens + elapsed * kRateRefillPerSecond, kRateBucketCapacity);
+}
+
+void ServerCore::dispatch_client_message_to_handler(CM message, const SocketAddress& from) {
+  if (auto* envelope = std::get_if<CM::Reliable>(&message.value)) {
+    // Only admitted clients get a repeat filter: other senders' messages are refused by every
+    // handler that cares, and their addresses must not grow the server's memory.
+    if (get_player_id_by_addr(from)) {
+      auto& seen = reliable_seen[from];
+      if (std::ranges::find(seen, envelope->seq) != seen.end()) return;
+      if (seen.size() >= kReliableMemory) seen.pop_front();
+      seen.push_back(envelope->seq);
+    }
+    CM inner = std::move(*envelope->message);
+    if (std::holds_alternative<CM::Reliable>(inner.value)) {
+      Log::warn(fmt::format("Rejecting nested ClientMessage::Reliable from {}", from.to_string()));
+      return;
+    }
+    message = std::move(inner);
+  }
+  const bool limited = !std::holds_alternative<CM::Connect>(message.value) &&
+                       !std::holds_alternative<CM::Disconnect>(message.value) &&
+                       !std::holds_alternative<CM::Ping>(message.value);
+  if (limited) {
+    if (auto id = get_player_id_by_addr(from)) {
+      auto [it, inserted] = rate_tokens.try_emplace(*id, kRateBucketCapacity);
+      if (it->second < 1.0f) {
+        Log::warn(fmt::format("Rate limit: dropping message from player {}", id->value));
+        return;
+      }
+      it->second -= 1.0f;
+    }
+  }
+  const auto sender = get_player_id_by_addr(from);
+  std::visit(
+      [&]<class M>(M& m) {
+        if constexpr (std::is_same_v<M, CM::Connect>) {
+          handle_connect(std::move(m), from);
+        } else if constexpr (std::is_same_v<M, CM::Disconnect>) {
+          process_player_disconnection_and_cleanup(from);
+        } else if constexpr (std::is_same_v<M, CM::Ping>) {
+          handle_ping(m, from);
+        } else if constexpr (std::is_same_v<M, CM::Reliable>) {
+          torvu::panic("ClientMessage::Reliable must be unwrapped before dispatch");
+        } else if constexpr (std::is_same_v<M, CM::ClientReady>) {
+          handle_client_ready(m, from);
+        } else if constexpr (std::is_same_v<M, CM::InputFrames>) {
+          if (sender) handle_input_frames(m, from);
+        } else if constexpr (std::is_same_v<M, CM::VoiceFrame>) {
+          if (m.opus.size() <= kMaxVoicePayload && sender && on_red_or_blue(*sender)) handle_voice(m, *sender);
+        } else {
+          if (!sender) return;
+          const PlayerId id = *sender;
+          if constexpr (std::is_same_v<M, CM::Chat>) {
+            if (on_red_or_blue(id)) handle_chat(m, id);
+          } else if constexpr (std::is_same_v<M, CM::SetCvar>) {
+            handle_set_cvar(m, id, from);
+          } else if constexpr (std::is_same_v<M, CM::SetReady> || std::is_same_v<M, CM::SetShortStartConsent>) {
+            if (!on_red_or_blue(id)) return;
+            constexpr bool kReady = std::is_same_v<M, CM::SetReady>;
+            bool flag;
+            if constexpr (kReady)
+              flag = m.ready;
+            else
+              flag = m.consent;
+            auto& set = kReady ? ready_players : short_start_consent;
+            if (flag)
+              set.insert(id);
+            else
+              set.erase(id);
+            if constexpr (kReady) {
+              broadcast_message_with_reliability(proto::ServerMessage::ReadyChanged{id, flag});
+              Log::info(fmt::format("Player {} is {}", id.value, flag ? "ready" : "not ready"));
+            } else {
+              broadcast_message_with_reliability(proto::ServerMessage::ShortStartConsentChanged{id, flag});
+              Log::info(fmt::format("Player {} {} a short (unranked) start", id.value, flag ? "accepts" : "withdraws"));
+            }
+            broadcast_message_to_all_clients(proto::ServerMessage::MatchStateUpdate{match_state()});
+          } else if constexpr (std::is_same_v<M, CM::ChangeTeam>) {
+            if (on_red_or_blue(id)) handle_change_team(m.team, id);
+          } else if constexpr (std::is_same_v<M, CM::ThrowGrenade>) {
+            handle_throw_grenade(m, id);
+          } else if constexpr (std::is_same_v<M, CM::PlayerSound>) {
+            if (auto p = players.find(id); p != players.end())
+              broadcast_message_to_all_except_player(
+                  id, proto::ServerMessage::PlayerSound{id, m.sound, p->second.state.position.vec()});
+          } else if constexpr (std::is_same_v<M, CM::StartReload>) {
+            handle_start_reload(m, id);
+          } else {
+            // Purchases, reports, kick votes, bomb, drops and pick-ups, map votes: match logic.
+          }
+        }
+      },
+      message.value);
+}
+
+void ServerCore::handle_ping(const CM::Ping& ping, const SocketAddress& from) {
+  const auto sender = get_player_id_by_addr(from);
+  // Unknown sources are answered at a bounded rate, so spoofed pings cannot turn the server
+  // into a reflector.
+  if (!sender && !pong_buckets.take(from, clock())) return;
+  proto::ServerMessage::Pong pong;
+  pong.player_count = static_cast<u8>(clients.size());
+  pong.max_players = static_cast<u8>(2 * team_size);
+  pong.map_name = map_name;
+  for (usize i = 0; i < 8; ++i) pong.echo[i] = static_cast<u8>(ping.client_time >> (8 * i));
+  send_direct(pong, from);
+  if (sender)
+    if (auto* np = game_state.get_player_mut(*sender)) np->ping_ms = ping.ping_ms;
+}
+
+void ServerCore::handle_input_frames(CM::InputFrames& message, const SocketAddress& from) {
+  const auto sender = get_player_id_by_addr(from);
+  if (!sender) return;
+  auto client = clients.find(*sender);
+  if (client != clients.end() && client->second.stage == ClientStage::AwaitingReady) {
+    client->second.last_heard = clock();
+    return;
+  }
+  game::accept_input_frames(message);
+  if (auto it = players.find(*sender); it != players.end()) {
+    ServerPlayer& p = it->second;
+    p.spectator_view = message.spectator_view;
+    // The frames of a dead player would never be simulated: they are not kept.
+    if (p.state.is_alive) {
+      for (proto::InputFrame& f : message.frames) {
+        const u64 tick = f.client_tick.value;
+        u64& slot = p.seen_client_ticks[tick % kInputTickSlots];
+        if (slot == tick) continue;
+        slot = tick;
+        p.newest_client_tick = std::max(p.newest_client_tick, tick);
+        auto pos = p.pending_inputs.end();
+        while (pos != p.pending_inputs.begin() && std::prev(pos)->client_tick.value > tick) --pos;
+        p.pending_inputs.insert(pos, std::move(f));
+      }
+      if (p.pending_inputs.size() > kMaxPendingInputs)
+        p.pending_inputs.erase(p.pending_inputs.begin(),
+                               p.pending_inputs.begin() + static_cast<std::ptrdiff_t>(p.pending_inputs.size() - kMaxPendingInputs));
+    }
+  }
+  if (client != clients.end()) {
+    client->second.last_heard = clock();
+    if (client->second.stage != ClientStage::Playing) {
+      Log::info(fmt::format("Client {} promoted to Playing stage (first input frame received)", sender->value));
+      client->second.stage = ClientStage::Playing;
+    }
+  }
+}
+
+void ServerCore::handle_set_cvar(const CM::SetCvar& message, PlayerId sender, const SocketAddress& from) {
+  const std::string ip = dispatch_ip_of(from);
+  const bool allowed = (config.loopback_is_host && dispatch_is_loopback(from)) ||
+                       std::ranges::find(config.cvar_addresses, ip) != config.cvar_addresses.end();
+  if (!allowed) {
+    Log::warn(fmt::format("player {} may not set cvar '{}' from {} — only the host changes tunables", sender.value,
+                          message.name, from.to_string()));
+    return;
+  }
+  if (message.name == game::tunable(game::TunableId::sv_developer).name) {
+    Log::warn(fmt::format("player {} tried to set sv_developer via console — server-owned, ignored", sender.value));
+    return;
+  }
+  auto applied = game::server_apply(message.name, message.value);
+  if (!applied) {
+    if (applied.error() == game::TuneError::DevGated)
+      Log::warn(fmt::format("player {} set dev cvar '{}' but sv_developer is 0 — rejected", sender.value, message.name));
+    else
+      Log::warn(fmt::format("player {} set unknown cvar '{}'", sender.value, message.name));
+    return;
+  }
+  Log::info(fmt::format("cvar '{}' = {} (set by player {})", message.name, *applied, sender.value));
+  broadcast_message_with_reliability(proto::ServerMessage::CvarUpdate{message.name, *applied});
+}
+
+void ServerCore::handle_change_team(Team team, PlayerId sender) {
+  if (config.casual) {
+    if (auto it = team_change_cooldown.find(sender); it != team_change_cooldown.end() && it->second > 0.0f) {
+      send_server_chat_to_player(sender, fmt::format("Team switch on cooldown ({}s).", static_cast<int>(std::ceil(it->second))));
+      return;
+    }
+    if (apply_team_change(sender, team)) team_change_cooldown[sender] = kTeamChangeCooldown;
+    return;
+  }
+  if (config.warmup_secs > 0.0f && (round_state == RoundState::BuyPhase || round_state == RoundState::Playing)) {
+    send_server_chat_to_player(sender, "Team switching is disabled during live rounds (comp mode).");
+    return;
+  }
+  apply_team_change(sender, team);
+}
+
+void ServerCore::handle_start_reload(const CM::StartReload& message, PlayerId sender) {
+  Log::info(fmt::format("StartReload route: player {} weapon_id {} keep_hand {}", sender.value, message.weapon_id,
+                        message.keep_hand));
+  auto it = players.find(sender);
+  if (it == players.end()) return;
+  ServerPlayer& p = it->second;
+  if (!p.state.is_alive || p.reload_end_tick != 0) return;
+  const game::Weapon& w = p.inventory.current_weapon();
+  if (game::weapon_index(w.type()) != message.weapon_id || !game::is_firearm(w.type())) return;
+  const f32 ticks = std::ceil(w.def().reload_time * static_cast<f32>(TICK_RATE));
+  const u64 n = ticks <= 0.0f ? 0 : static_cast<u64>(ticks);
+  if (n == 0) return;
+  p.reload_end_tick = game_state.tick + n;
+  p.reload_weapon = message.weapon_id;
+}
+
+void ServerCore::handle_chat(const CM::Chat& chat, PlayerId sender) {
+  const auto* np = game_state.get_player(sender);
+  if (np == nullptr) return;
+  proto::ServerMessage::Chat line{sender, np->name, chat.text, chat.team_only};
+  if (chat.team_only)
+    send_reliable(std::move(line), {ResendTarget::Kind::Team, {}, np->team});
+  else
+    broadcast_message_with_reliability(std::move(line));
+}
+
+void ServerCore::handle_voice(CM::VoiceFrame& voice, PlayerId sender) {
+  const auto* np = game_state.get_player(sender);
+  if (np == nullptr) return;
+  proto::ServerMessage::VoiceFrame frame{sender, game::VoiceChannel{game::VoiceChannel::Team{}}, voice.sequence,
+                                         std::move(voice.opus)};
+  auto bytes = proto::NetworkSocket::serialize_message(frame);
+  if (!bytes) return;
+  for (const auto& [id, c] : clients) {
+    if (id == sender || c.stage != ClientStage::Playing) continue;
+    const auto* other = game_state.get_player(id);
+    if (other != nullptr && other->team == np->team) send_bytes(*bytes, c.addr);
+  }
+}
+
+void ServerCore::handle_client_ready(const CM::ClientReady& ready, const SocketAddress& from) {
+  const auto found = get_player_id_by_addr(from);
+  if (!found) {
+    Log::warn(fmt::format("ClientReady from unknown addr {}; ignoring", from.to_string()));
+    return;
+  }
+  const PlayerId id = *found;
+  Client& client = clients.at(id);
+  if (ready.map_sha256 != map_sha256) {
+    const std::string reason = fmt::format("Map content mismatch: server has sha256 {}, client has {}.",
+                                           hex_lower(map_sha256), hex_lower(ready.map_sha256));
+    Log::warn(fmt::format("ClientReady sha256 mismatch for player {} at {}: {}", id.value, from.to_string(), reason));
+    send_direct(proto::ServerMessage::ConnectRejected{reason}, from);
+    process_player_disconnection_and_cleanup(from);
+    return;
+  }
+  if (client.stage == ClientStage::Playing) return;
+
+  proto::BaselineSnapshot base;
+  base.tick = game::Tick(game_state.tick);
+  base.match_state = match_state();
+  base.players = game_state.get_all_players();
+  base.grenades = collect_in_flight_grenades();
+  auto sp = players.find(id);
+  if (sp != players.end()) base.inventory = sp->second.inventory;
+  const auto* joiner = game_state.get_player(id);
+  base.money = joiner != nullptr ? joiner->money : 0;
+  for (const auto& [pid, np] : game_state.players) {
+    if (pid == id) continue;
+    if (config.casual || (joiner != nullptr && joiner->team != Team::Spectator && np.team == joiner->team))
+      base.peer_money.emplace_back(pid, np.money);
+  }
+  for (const game::GlassPane& pane : glass.panes) base.glass_panes.push_back({pane.id, pane.alive});
+  // Other players learn only the opaque session key, never the identity that owns a slot.
+  for (const auto& [pid, c] : clients)
+    if (!c.client_id.empty()) base.peer_client_ids.emplace_back(pid, c.session_key);
+  base.cvars = game::replicated_snapshot();
+  auto bytes = proto::NetworkSocket::serialize_message(proto::ServerMessage(std::move(base)));
+  if (!bytes) torvu::panic("BaselineSnapshot must serialize");
+  send_bytes(*bytes, from);
+
+  if (client.stage == ClientStage::BaselineSent) {
+    client.last_heard = clock();
+    Log::info(fmt::format("ClientReady retry from player {}: BaselineSnapshot re-sent ({} bytes)", id.value, bytes->size()));
+    return;
+  }
+  std::vector<PlayerId> roster;
+  for (const auto& [pid, c] : clients)
+    if (pid != id && c.stage == ClientStage::Playing) roster.push_back(pid);
+  for (const auto& [pid, np] : game_state.players)
+    if (pid != id && std::ranges::find(roster, pid) == roster.end()) roster.push_back(pid);
+  for (const PlayerId pid : roster) {
+    const auto* np = game_state.get_player(pid);
+    if (np == nullptr) continue;
+    proto::ServerMessage::PlayerJoined joined{pid, np->name, {}, {}, {}};
+    if (auto c = clients.find(pid); c != clients.end()) {
+      joined.client_id = c->second.session_key;
+      joined.ranks = c->second.ranks;
+      joined.career = c->second.career;
+    }
+    send_direct(joined, from);
+    if (auto p = players.find(pid); p != players.end())
+      send_direct(proto::ServerMessage::InventoryUpdate{pid, game::Tick(game_state.tick), p->second.inventory, {}}, from);
+  }
+  broadcast_message_with_reliability_except_player(
+      id, proto::ServerMessage::PlayerJoined{id, joiner != nullptr ? joiner->name : std::string(), client.session_key,
+                                             client.ranks, client.career});
+  broadcast_inventory_update(id);
+  broadcast_money_update(id, joiner != nullptr ? joiner->money : 0, 0, proto::MoneyReason::Backfill);
+  client.stage = ClientStage::BaselineSent;
+  client.last_heard = clock();
+  Log::info(fmt::format("ClientReady from player {}: BaselineSnapshot sent ({} bytes)", id.value, bytes->size()));
+}
+
+void ServerCore::handle_throw_grenade(const CM::ThrowGrenade& message, PlayerId sender) {
+  auto it = players.find(sender);
+  if (it == players.end()) return;
+  ServerPlayer& p = it->second;
+  // A dead player holds nothing to throw.
+  if (!p.state.is_alive) return;
+  const auto strength = game::accept_throw_strength(message.strength);
+  const auto hand = game::throw_hand_from_wire_id(message.hand);
+  const auto type = game::weapon_type_from_index(message.grenade);
+  if (!strength || !hand || !type || !game::is_grenade(*type)) return;
+  auto& utility = p.inventory.utility;
+  auto held = std::ranges::find_if(utility, [&](const game::Weapon& w) { return w.type() == *type; });
+  if (held == utility.end()) return;
+  utility.erase(held);
+  p.inventory.revalidate_selection();
+  const f32 fuse = *type == game::WeaponType::Smoke ? 1.5f : (*type == game::WeaponType::Flashbang ? 1.5f : 1.8f);
+  const glm::vec3 eye = p.state.position.vec() + glm::vec3(0.0f, p.state.body_height() - 0.1f, 0.0f);
+  const u64 seed = (static_cast<u64>(sender.value) << 32) | message.throw_id;
+  const auto launch = game::GrenadePhysics::from_throw(eye, p.state.forward_vector(), p.state.right_vector(),
+                                                       p.state.velocity.vec(), *hand, *strength, fuse, seed);
+  ServerGrenade g;
+  g.id = next_grenade_id++;
+  g.type = *type;
+  g.thrower = sender;
+  g.fuse = launch.fuse_timer;
+  g.body = game::spawn_grenade_body(scene.graph, *type, launch.position, launch.velocity);
+  grenades.push_back(g);
+  p.throw_end_tick = game_state.tick + TICK_RATE / 2;
+  broadcast_message_with_reliability_except_player(
+      sender, proto::ServerMessage::GrenadeThrown{sender, message.grenade, g.id, launch.position, launch.velocity, launch.fuse_timer});
+  broadcast_inventory_update(sender);
+}
+
+}  // namespace varlen::server

@@ -1,0 +1,314 @@
+// Start-up, the main loop and the hosted-server thread.
+#include <algorithm>
+#include <openssl/sha.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "game/grenade.hpp"
+#include "game/protocol/records.hpp"
+#include "game/tuning.hpp"
+#include "server/client_identity.hpp"
+#include "server/connection_banner.hpp"
+#include "server/game_server.hpp"
+#include "server_core.hpp"
+#include "torvu-core/dyn_type.hpp"
+#include "torvu-core/log.hpp"
+#include "torvu-core/panic.hpp"
+#include "torvu-core/task_pool.hpp"
+#include "torvu-impl/resource/model/model_loader.hpp"
+#include "torvu-impl/serialization_context.hpp"
+#include "torvu-resource/fs_resource_io.hpp"
+#include "torvu-resource/manager.hpp"
+
+namespace varlen::server {
+
+using torvu::Log;
+
+std::string map_display_name(const ServerConfig& config) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path map = fs::weakly_canonical(fs::absolute(config.map, ec), ec);
+  const fs::path data = fs::weakly_canonical(fs::absolute(fs::path(config.data_root) / "data", ec), ec);
+  const fs::path rel = map.lexically_relative(data);
+  if (rel.empty() || *rel.begin() == "..") return fs::path(config.map).filename().generic_string();
+  return rel.generic_string();
+}
+
+game::WeaponInventory ServerPlayer::starting_inventory() {
+  game::WeaponInventory inv;
+  inv.pistol = game::Weapon::with_ammo(game::WeaponType::Pistol, 12, 48, true);
+  inv.current_slot = game::WeaponSlot::Pistol;
+  inv.money = 800;
+  return inv;
+}
+
+ServerCore::ServerCore(ServerConfig cfg, ClockFn clk, proto::NetworkSocket sock, stats::StatsHandle st)
+    : config(std::move(cfg)), clock(std::move(clk)), socket(std::move(sock)), stats(std::move(st)) {
+  admissions = std::make_unique<AdmissionWorker>(stats);
+  const auto now = clock();
+  last_handshake_resend = now;
+  last_token_refill = now;
+  team_size = config.team_size;
+  ranked = config.ranked;
+  map_name = map_display_name(config);
+  server_name = config.server_name.empty() ? std::string(kDefaultServerName) : config.server_name;
+}
+
+ServerCore::~ServerCore() { admissions.reset(); }
+
+std::expected<void, std::string> ServerCore::load_map() {
+  Log::info(fmt::format("Loading map headless: {}", config.map));
+  resource_manager = std::make_unique<torvu::ResourceManager>(std::make_shared<torvu::FsResourceIo>(),
+                                                              std::make_shared<torvu::TaskPool>(1));
+  torvu::register_model_resources(*resource_manager, std::make_shared<torvu::SerializationContext>(),
+                                  std::make_shared<torvu::DynTypeConstructorContainer>());
+  resource_manager->update_or_load_registry();
+  auto handles = game::load_map_into(scene, *resource_manager, config.map);
+  if (!handles) return std::unexpected(handles.error().to_string());
+  map_handles = std::move(*handles);
+  auto panes = game::GlassRegistry::from_loaded_handles(map_handles);
+  if (!panes) return std::unexpected(panes.error().to_string());
+  glass = std::move(*panes);
+
+  std::ifstream in(config.map, std::ios::binary);
+  if (!in) return std::unexpected(fmt::format("FATAL: cannot read map '{}' for sha256 fingerprint: {}", config.map,
+                                              std::strerror(errno)));
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ::SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), map_sha256.data());
+  map_file_len = bytes.size();
+  Log::info(fmt::format("Map fingerprint: {} ({} bytes, sha256={})", config.map, map_file_len, hex_lower(map_sha256)));
+
+  scene.graph.update(glm::vec2(1.0f), game::kTickSeconds, {});
+  if (auto extents = game::load_dropped_weapon_extents(config.data_root); extents)
+    weapon_extents_loaded = true;
+  else
+    Log::warn(fmt::format("dropped weapons use a stand-in box: {}", extents.error()));
+  auto state = game::GameState::new_with_map(config.map);
+  if (!state) return std::unexpected(state.error().to_string());
+  game_state = std::move(*state);
+  return {};
+}
+
+void ServerCore::apply_match_settings() {
+  if (config.warmup_secs > 0.0f) {
+    round_state = RoundState::Warmup;
+    round_number = 0;
+    phase_time_left = config.warmup_secs;
+  } else {
+    round_state = RoundState::BuyPhase;
+    round_number = 1;
+    phase_time_left = config.buy_secs;
+  }
+  if (config.practice_lobby) {
+    Log::info("Match settings: infinite-warmup practice lobby (no round progression, infinite respawns)");
+    return;
+  }
+  Log::info(fmt::format(
+      "Match settings: mode={} MR{} (regulation = {} rounds, majority = {}, OT first-to-{}). Phases: warmup={:.0f}s "
+      "buy={:.0f}s round={:.0f}s round-end={:.0f}s. Tunables: min_players_to_start={} allow_empty_team_rounds={} "
+      "allow_buy_anytime={} per_round_money={}",
+      config.casual ? "casual" : "comp", config.mr_rounds, 2 * config.mr_rounds, config.mr_rounds + 1, 2,
+      config.warmup_secs, config.buy_secs, config.round_secs, config.round_end_secs, config.min_players_to_start,
+      config.allow_empty_team_rounds, config.allow_buy_anytime, config.per_round_money));
+}
+
+// ---- Main loop -----------------------------------------------------------------------------------
+
+void ServerCore::handle_datagram(std::span<const u8> bytes, const SocketAddress& from) {
+  auto encoded = proto::NetworkSocket::decompress_wire_bytes(bytes);
+  if (!encoded) {
+    Log::warn(fmt::format("Failed to decompress ClientMessage from {} ({} wire bytes): {}", from.to_string(),
+                          bytes.size(), encoded.error().to_string()));
+    return;
+  }
+  auto message = proto::decode_client_message(*encoded);
+  if (!message) {
+    Log::warn(fmt::format("Failed to deserialize ClientMessage from {} ({} bytes): {}", from.to_string(),
+                          encoded->size(), message.error().to_string()));
+    return;
+  }
+  dispatch_client_message_to_handler(std::move(*message), from);
+}
+
+void ServerCore::receive_datagrams() {
+  if (!net_sim) {
+    while (true) {
+      auto got = socket.recv_bytes();
+      if (!got) {
+        Log::warn(fmt::format("Failed to recv_bytes: {}", got.error().to_string()));
+        return;
+      }
+      if (!*got) return;
+      handle_datagram((*got)->bytes, (*got)->from);
+    }
+  }
+  const auto now = clock();
+  while (true) {
+    auto got = socket.recv_bytes();
+    if (!got) {
+      Log::warn(fmt::format("Failed to recv bytes: {}", got.error().to_string()));
+      break;
+    }
+    if (!*got) break;
+    net_sim->ingest(std::move((*got)->bytes), (*got)->from, now);
+  }
+  while (auto due = net_sim->pop_due(now)) handle_datagram(due->bytes, due->from);
+}
+
+void ServerCore::run_due_ticks() {
+  const auto now = clock();
+  while (true) {
+    if (now <= loop.tick_clock || now - loop.tick_clock < TICK_PERIOD) return;
+    const auto before = clock();
+    execute_game_server_tick();
+    loop.worst_tick = std::max(loop.worst_tick, std::chrono::duration_cast<std::chrono::nanoseconds>(clock() - before));
+    ++loop.ticks_in_window;
+    loop.tick_clock += TICK_PERIOD;
+    if (now - loop.tick_clock >= 5 * TICK_PERIOD + std::chrono::nanoseconds(1)) {
+      Log::warn(fmt::format("server fell behind by {:.2f}ms; resyncing tick clock",
+                            std::chrono::duration<double, std::milli>(now - loop.tick_clock).count()));
+      ++loop.resyncs;
+      loop.tick_clock = now;
+      return;
+    }
+  }
+}
+
+void ServerCore::report_diagnostics(MonoClock::time_point now) {
+  if (now - loop.window_start < std::chrono::seconds(1)) return;
+  const f32 worst_ms = static_cast<f32>(std::chrono::duration<double>(loop.worst_tick).count() * 1000.0);
+  Log::info(fmt::format("[NETDIAG] server {} ticks/s (target {}) worst_tick={:.2f}ms resyncs={} players={}",
+                        loop.ticks_in_window, TICK_RATE, worst_ms, loop.resyncs, clients.size()));
+  for (auto& [id, np] : game_state.players) {
+    auto it = players.find(id);
+    if (it == players.end()) continue;
+    ServerPlayer& p = it->second;
+    const f32 observed = p.ticks_observed == 0 ? 1.0f : static_cast<f32>(p.ticks_observed);
+    Log::info(fmt::format("[NETDIAG] pid={} name={} starved={:.0f}% frames/tick={:.2f} queue_max={} observed={}",
+                          id.value, np.name, static_cast<f32>(p.starved_ticks) / observed * 100.0f,
+                          static_cast<f32>(p.frames_consumed) / observed, p.queue_max, p.ticks_observed));
+    p.ticks_observed = p.starved_ticks = p.frames_consumed = p.queue_max = 0;
+  }
+  loop.window_start = now;
+  loop.ticks_in_window = 0;
+  loop.worst_tick = {};
+  loop.resyncs = 0;
+  connect_buckets.age_out(now);
+  pong_buckets.age_out(now);
+}
+
+void ServerCore::run_iteration() {
+  if (!loop.started) {
+    Log::info(fmt::format("Server running at {} ticks/second", TICK_RATE));
+    loop.started = true;
+    loop.tick_clock = loop.window_start = clock();
+  }
+  receive_datagrams();
+  for (AdmissionResult& done : admissions->take_finished()) finish_admission(std::move(done));
+  run_due_ticks();
+  report_diagnostics(clock());
+}
+
+// ---- GameServer --------------------------------------------------------------------------------------
+
+GameServer::GameServer(std::unique_ptr<ServerCore> core) : core_(std::move(core)) {}
+GameServer::~GameServer() = default;
+
+std::expected<std::unique_ptr<GameServer>, std::string> GameServer::create(ServerConfig config, ClockFn clock) {
+  if (auto valid = validate_config(config); !valid) return std::unexpected(valid.error());
+  const std::string bind = fmt::format("0.0.0.0:{}", config.port);
+  Log::info(fmt::format("Starting server on {}", bind));
+
+  stats::StatsHandle store = stats::StatsHandle::offline();
+  if (config.stats_db_path) {
+    auto spawned = stats::StatsHandle::spawn(std::filesystem::path(*config.stats_db_path));
+    if (!spawned) return std::unexpected(spawned.error().to_string());
+    store = std::move(*spawned);
+  } else {
+    auto path = stats::default_db_path();
+    if (!path) return std::unexpected(path.error().to_string());
+    auto spawned = stats::StatsHandle::spawn(*path);
+    if (!spawned) return std::unexpected(spawned.error().to_string());
+    store = std::move(*spawned);
+  }
+
+  auto socket = proto::NetworkSocket::bind(bind);
+  if (!socket) return std::unexpected(fmt::format("Failed to start server: {}", socket.error().to_string()));
+
+  auto core = std::make_unique<ServerCore>(std::move(config), std::move(clock), std::move(*socket), std::move(store));
+  if (auto loaded = core->load_map(); !loaded) return std::unexpected(loaded.error());
+
+  auto profile = game::NetSimProfile::resolve_overrides(core->config.net_sim_profile, core->config.net_sim_loss,
+                                                        core->config.net_latency_ms);
+  if (!profile) return std::unexpected(profile.error());
+  if (*profile) {
+    const u64 seed = core->config.net_sim_seed.value_or(0xDEADCAFEF00DBABEull);
+    const auto& p = **profile;
+    Log::info(fmt::format(
+        "Network conditioner enabled: profile={} rtt={:.0f}ms jitter_sigma={:.1f}ms loss={:.3f}/{:.3f} seed={:x}",
+        p.name, p.rtt_ms, p.jitter_sigma_ms, p.loss_good, p.loss_bad, seed));
+    core->net_sim.emplace(p, seed == 0 ? 0xDEADBEEFCAFEBABEull : seed);
+  }
+  Log::info(fmt::format("Server name: {}", core->server_name));
+  Log::info(fmt::format("Team size: {} (max {} total players)", core->team_size, 2 * core->team_size));
+  core->apply_match_settings();
+  return std::unique_ptr<GameServer>(new GameServer(std::move(core)));
+}
+
+void GameServer::run_iteration() { core_->run_iteration(); }
+
+void GameServer::run(std::stop_token stop) {
+  while (!stop.stop_requested()) {
+    core_->run_iteration();
+    const auto deadline = core_->loop.tick_clock + TICK_PERIOD;
+    const auto now = core_->clock();
+    if (now < deadline) std::this_thread::sleep_for(std::min<MonoClock::duration>(deadline - now, std::chrono::microseconds(500)));
+  }
+}
+
+void GameServer::execute_tick() { core_->execute_game_server_tick(); }
+u16 GameServer::port() const { return core_->socket.local_address().port(); }
+u64 GameServer::tick() const { return core_->game_state.tick; }
+
+void run(ServerConfig config) {
+  if (const char* v = std::getenv("TORVU_LOG_INFO"); v == nullptr || std::string_view(v) != "1")
+    Log::set_level_enabled(torvu::LogLevel::Info, false);
+  const AddressLookups lookups = config.lookups;
+  auto server = GameServer::create(std::move(config));
+  if (!server) torvu::panic(server.error());
+  ServerCore& core = (*server)->core();
+  const auto lan = primary_lan_ip(lookups.lan_probe_targets);
+  // Public-address services are contacted only when configured; none are by default.
+  for (const std::string& line : connection_banner(lan, std::nullopt, std::nullopt, (*server)->port()))
+    Log::info(line);
+  (void)core;
+  std::stop_source never;
+  (*server)->run(never.get_token());
+  std::abort();
+}
+
+std::expected<std::unique_ptr<HostedServer>, std::string> HostedServer::start(ServerConfig config) {
+  auto server = GameServer::create(std::move(config));
+  if (!server) return std::unexpected(server.error());
+  std::unique_ptr<HostedServer> hosted(new HostedServer());
+  hosted->port_ = (*server)->port();
+  hosted->thread_ = std::jthread([s = std::move(*server)](std::stop_token stop) { s->run(stop); });
+  return hosted;
+}
+
+HostedServer::~HostedServer() { stop(); }
+
+void HostedServer::stop() {
+  if (thread_.joinable()) {
+    thread_.request_stop();
+    thread_.join();
+  }
+}
+
+}  // namespace varlen::server

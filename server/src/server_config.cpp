@@ -1,0 +1,17 @@
+#include "server/server_config.hpp"
+
+#include <fmt/format.h>
+
+namespace varlen::server {
+
+std::expected<void, std::string> validate_config(const ServerConfig& config) {
+  if (config.mr_rounds < 1) return std::unexpected("mr_rounds must be at least 1");
+  if (config.team_size < 1 || config.team_size > kMaxTeamSize)
+    return std::unexpected(fmt::format("team_size must be between 1 and {}, got {}", kMaxTeamSize, config.team_size));
+  if (config.first_defenders == game::Team::Spectator)
+    return std::unexpected("first_defenders must be Red or Blue");
+  if (config.map.empty()) return std::unexpected("no map given");
+  return {};
+}
+
+}  // namespace varlen::server

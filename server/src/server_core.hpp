@@ -1,0 +1,308 @@
+#pragma once
+
+// The server record and every operation on it. Owned by the server thread alone; no field is
+// locked. Other threads reach it only through the admission worker's result queue.
+#include <array>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "admission_worker.hpp"
+#include "address_buckets.hpp"
+#include "game/game_state.hpp"
+#include "game/glass.hpp"
+#include "game/net_sim.hpp"
+#include "game/player.hpp"
+#include "game/protocol/client_message.hpp"
+#include "game/protocol/network_socket.hpp"
+#include "game/protocol/server_message.hpp"
+#include "game/scene_loader.hpp"
+#include "game/weapon/inventory.hpp"
+#include "server/clock.hpp"
+#include "server/lag_compensation.hpp"
+#include "server/server_config.hpp"
+#include "stats/stats_handle.hpp"
+#include "torvu-impl/scene.hpp"
+
+namespace torvu {
+class ResourceManager;
+}
+
+namespace varlen::server {
+
+namespace proto = game::protocol;
+using game::PlayerId;
+using game::Team;
+using proto::RoundState;
+using proto::SocketAddress;
+
+// Frames a client may have queued; more are dropped at intake (the oldest first).
+// Reliable envelopes: sent at once, then repeated blindly every 0.1 s seven more times; the
+// numbers of the last 256 received from each client are remembered.
+inline constexpr f32 kReliableInterval = 0.1f;
+inline constexpr u8 kReliableRepeats = 7;
+inline constexpr usize kReliableMemory = 256;
+inline constexpr usize kMaxPendingInputs = 64;
+// Frames simulated per player per tick at most.
+inline constexpr usize kMaxFramesPerTick = 32;
+inline constexpr usize kInputTickSlots = 1024;
+inline constexpr f32 kRateBucketCapacity = 400.0f;
+inline constexpr f32 kRateRefillPerSecond = 800.0f;
+inline constexpr f32 kTeamChangeCooldown = 10.0f;
+inline constexpr std::chrono::seconds kJoiningTimeout{45};
+inline constexpr std::chrono::seconds kPlayingTimeout{5};
+inline constexpr std::chrono::seconds kTakeoverSilence{2};
+inline constexpr usize kMaxVoicePayload = 400;
+// Grenades and dropped weapons below this height have fallen off the map.
+inline constexpr f32 kKillHeight = -50.0f;
+
+enum class ClientStage : u8 { AwaitingReady = 0, BaselineSent = 1, Playing = 2 };
+
+struct Client {
+  std::string client_id;  // the identity; never sent to other players
+  std::string mac;
+  std::string session_key;  // opaque, what other players see in place of the identity
+  MonoClock::time_point last_heard;
+  MonoClock::time_point connected_at;
+  SocketAddress addr;
+  proto::PlayerRanks ranks;
+  PlayerId player_id;
+  f32 rating = 1.0f;
+  proto::CareerCard career;
+  ClientStage stage = ClientStage::AwaitingReady;
+};
+
+struct ServerPlayer {
+  game::PlayerState state;
+  std::vector<proto::InputFrame> pending_inputs;  // ascending client tick
+  game::WeaponInventory inventory;
+  std::deque<PoseSample> pose_history;
+  std::optional<proto::SpectatorView> spectator_view;
+  std::vector<u64> seen_client_ticks = std::vector<u64>(kInputTickSlots, ~u64(0));
+  u64 newest_client_tick = 0;
+  u64 acked_client_tick = 0;
+  u64 reload_end_tick = 0;
+  u64 throw_end_tick = 0;
+  u64 knife_attack_end_tick = 0;
+  u64 hit_react_end_tick = 0;
+  u8 reload_weapon = 0;
+  u32 ticks_observed = 0;
+  u32 starved_ticks = 0;
+  u32 frames_consumed = 0;
+  u32 queue_max = 0;
+  u32 next_throw_id = 0;
+
+  // The starting inventory: knife, a chambered pistol (12 + 48), 800 money, pistol drawn.
+  static game::WeaponInventory starting_inventory();
+};
+
+struct StashedPlayer {
+  game::WeaponInventory inventory;
+  u32 money = 0;
+  u32 team_flashes = 0;
+  u32 enemies_flashed = 0;
+  f32 score = 0.0f;
+  Team team = Team::Spectator;
+  u8 kills = 0, deaths = 0, assists = 0, flash_assists = 0;
+};
+
+struct ResendTarget {
+  enum class Kind : u8 { All, AllExcept, Player, Team };
+  Kind kind = Kind::All;
+  PlayerId player;
+  Team team = Team::Spectator;
+};
+
+struct ResendEntry {
+  std::vector<u8> datagram;  // the framed envelope, sent unchanged each time
+  f32 timer = kReliableInterval;
+  u8 sends_left = kReliableRepeats;
+  ResendTarget target;
+};
+
+struct QueuedShot {
+  proto::ShotRequest shot;
+  PlayerId shooter;
+  f32 yaw = 0.0f;
+  f32 pitch = 0.0f;
+};
+
+struct ServerGrenade {
+  u32 id = 0;
+  game::WeaponType type = game::WeaponType::HE;
+  PlayerId thrower;
+  game::NodeHandle body;
+  f32 fuse = 0.0f;
+  proto::BounceCounter bounces;
+};
+
+// What the main loop keeps between passes.
+struct LoopState {
+  MonoClock::time_point tick_clock;
+  MonoClock::time_point window_start;
+  u32 ticks_in_window = 0;
+  std::chrono::nanoseconds worst_tick{0};
+  u32 resyncs = 0;
+  bool started = false;
+};
+
+// The map as clients are told it: relative to the data folder, never a host path.
+std::string map_display_name(const ServerConfig& config);
+
+class ServerCore {
+ public:
+  ServerCore(ServerConfig config, ClockFn clock, proto::NetworkSocket socket, stats::StatsHandle stats);
+  ~ServerCore();
+
+  // ---- Start-up (lib.cpp)
+  std::expected<void, std::string> load_map();
+  void apply_match_settings();
+
+  // ---- Main loop (lib.cpp)
+  void run_iteration();
+  void receive_datagrams();
+  void handle_datagram(std::span<const u8> bytes, const SocketAddress& from);
+  void run_due_ticks();
+  void report_diagnostics(MonoClock::time_point now);
+
+  // ---- Dispatch (dispatch.cpp)
+  void dispatch_client_message_to_handler(proto::ClientMessage message, const SocketAddress& from);
+  void handle_input_frames(proto::ClientMessage::InputFrames& frames, const SocketAddress& from);
+  void handle_set_cvar(const proto::ClientMessage::SetCvar& message, PlayerId sender, const SocketAddress& from);
+  void handle_change_team(Team team, PlayerId sender);
+  void handle_ping(const proto::ClientMessage::Ping& ping, const SocketAddress& from);
+  void handle_start_reload(const proto::ClientMessage::StartReload& message, PlayerId sender);
+  void handle_chat(const proto::ClientMessage::Chat& chat, PlayerId sender);
+  void handle_voice(proto::ClientMessage::VoiceFrame& voice, PlayerId sender);
+  void handle_client_ready(const proto::ClientMessage::ClientReady& ready, const SocketAddress& from);
+  void handle_throw_grenade(const proto::ClientMessage::ThrowGrenade& message, PlayerId sender);
+  void refill_rate_tokens(MonoClock::time_point now);
+  bool on_red_or_blue(PlayerId id) const;
+  proto::MatchState match_state() const;
+
+  // ---- Connections (clients.cpp)
+  void handle_connect(proto::ClientMessage::Connect connect, const SocketAddress& from);
+  void finish_admission(AdmissionResult result);
+  void create_joining_player(const AdmissionResult& result, std::optional<StashedPlayer> stash, u32 red,
+                             u32 blue);
+  void send_observer_accept(PlayerId id, const SocketAddress& addr);
+  void send_handshake(PlayerId id, Team team, const game::SpawnPoint& spawn, const AdmissionResult& result,
+                      const SocketAddress& addr);
+  proto::ServerMessage::MapInfo map_info() const;
+  std::optional<PlayerId> get_player_id_by_addr(const SocketAddress& addr) const;
+  Client* client_by_identity(std::string_view identity);
+  u32 participating_client_count() const;
+  void process_player_disconnection_and_cleanup(const SocketAddress& addr);
+  void remove_player_records(PlayerId id);
+  bool apply_team_change(PlayerId id, Team team);
+  PlayerId allocate_player_id();
+  game::SpawnPoint pick_spawn(Team team) const;
+
+  // ---- Delivery (delivery.cpp)
+  void send_bytes(std::span<const u8> bytes, const SocketAddress& to) const;
+  void send_direct(const proto::ServerMessage& message, const SocketAddress& to) const;
+  void broadcast_message_to_all_clients(const proto::ServerMessage& message) const;
+  void broadcast_message_to_all_except_player(PlayerId player, const proto::ServerMessage& message) const;
+  void send_message_to_player(PlayerId player, const proto::ServerMessage& message) const;
+  void send_message_to_team(Team team, const proto::ServerMessage& message) const;
+  void send_to_target(std::span<const u8> datagram, const ResendTarget& target) const;
+  void send_reliable(proto::ServerMessage message, ResendTarget target);
+  void broadcast_message_with_reliability(proto::ServerMessage message);
+  void broadcast_message_with_reliability_except_player(PlayerId player, proto::ServerMessage message);
+  void send_message_to_player_with_reliability(PlayerId player, proto::ServerMessage message);
+  void send_server_chat_to_all(std::string text);
+  void send_server_chat_to_player(PlayerId player, std::string text);
+  void broadcast_inventory_update(PlayerId player);
+  void broadcast_money_update(PlayerId player, u32 money, game::i32 change, proto::MoneyReason reason);
+  void run_resends();
+
+  // ---- Tick (tick.cpp)
+  void execute_game_server_tick();
+  void resend_handshakes(MonoClock::time_point now);
+  void drop_timed_out_clients(MonoClock::time_point now);
+  void tick_countdowns();
+  void warmup_respawns();
+  void send_snapshots();
+  void respawn_player(PlayerId id);
+
+  // ---- Player simulation (physics.cpp)
+  void execute_physics_simulation_for_all_players();
+  void simulate_player(PlayerId id, ServerPlayer& player, std::vector<QueuedShot>& shots);
+  void write_replicated_record(PlayerId id, const ServerPlayer& player, game::i8 intent_x, game::i8 intent_z);
+  void kill_player(PlayerId victim, std::optional<PlayerId> killer, proto::KillType kind);
+
+  // ---- Shots (combat.cpp)
+  void resolve_shots(const std::vector<QueuedShot>& shots);
+  void resolve_shot(const QueuedShot& shot);
+  void apply_player_damage(PlayerId attacker, PlayerId victim, proto::Hitbox hitbox, proto::KillType kind,
+                           glm::vec3 direction, f32 damage, f32 impulse);
+
+  // ---- World (world.cpp)
+  game::NodeHandle spawn_dropped_weapon_body(game::WeaponType type, glm::vec3 position, glm::quat rotation,
+                                             glm::vec3 velocity, glm::vec3 angular_velocity);
+  std::expected<void, std::string> replace_world(const std::string& path);
+  void rejoin_all_clients();
+
+  // ---- Ordnance (ordnance.cpp)
+  void tick_grenades();
+  std::vector<proto::NetworkGrenade> collect_in_flight_grenades() const;
+
+  // ---- State (Part of the record; field order is release order)
+  ServerConfig config;
+  ClockFn clock;
+  proto::NetworkSocket socket;
+  stats::StatsHandle stats;
+  std::unique_ptr<torvu::ResourceManager> resource_manager;
+  torvu::Scene scene = torvu::Scene::make_new();
+  game::LoadedMapHandles map_handles;
+  game::GlassRegistry glass;
+  game::GameState game_state;
+  std::map<PlayerId, Client> clients;
+  std::map<PlayerId, ServerPlayer> players;
+  std::set<PlayerId> ready_players;
+  std::set<PlayerId> short_start_consent;
+  std::string map_name;  // relative to the data folder: what clients are told
+  std::map<std::string, StashedPlayer> stashed_players;
+  std::deque<ResendEntry> resend_queue;
+  std::unordered_map<SocketAddress, std::deque<u32>> reliable_seen;  // admitted clients only
+  std::map<PlayerId, f32> warmup_respawn_timers;
+  std::map<PlayerId, f32> rate_tokens;
+  std::map<PlayerId, f32> team_change_cooldown;
+  std::optional<game::NetSim> net_sim;
+  std::optional<std::pair<std::vector<proto::PosFrameEntry>, u64>> prev_pos_frames;
+  std::vector<ServerGrenade> grenades;
+  u32 next_grenade_id = 1;
+  std::unique_ptr<AdmissionWorker> admissions;
+  bool weapon_extents_loaded = false;
+  AddressBuckets connect_buckets{4.0f, 2.0f};  // Connects per address: a burst of 4, 2 per second
+  AddressBuckets pong_buckets{8.0f, 4.0f};     // Pongs to addresses of no client
+
+  std::array<u8, 32> map_sha256{};
+  u64 map_file_len = 0;
+  std::string server_name;
+  u32 team_size = 5;
+  u64 next_player_id = 1;  // 64-bit: handed out ids wrap past the u32 range, skipping live ones
+  u32 next_reliable_seq = 0;
+  u64 next_session_key = 0;
+  bool ranked = false;
+  MonoClock::time_point last_handshake_resend;
+  MonoClock::time_point last_token_refill;
+  f32 phase_time_left = 0.0f;
+  u32 round_number = 0;
+  u32 red_score = 0, blue_score = 0;
+  f32 match_state_timer = 0.0f;
+  RoundState round_state = RoundState::Warmup;
+  std::optional<Team> round_attacker;
+  bool sides_swapped = false;
+  bool is_overtime = false;
+  bool unranked_match = false;
+  u32 ot_red_wins = 0, ot_blue_wins = 0;
+  LoopState loop;
+};
+
+}  // namespace varlen::server

@@ -1,0 +1,94 @@
+// Bodies the match logic asks for, and the replacement of the loaded world by another map.
+#include <fstream>
+
+#include <fmt/format.h>
+#include <openssl/sha.h>
+
+#include "game/grenade.hpp"
+#include "server/spawn_selection.hpp"
+#include "server_core.hpp"
+#include "torvu-core/log.hpp"
+#include "torvu-impl/graph.hpp"
+#include "torvu-impl/scene/collider/collider.hpp"
+#include "torvu-impl/scene/rigidbody/rigid_body.hpp"
+
+namespace varlen::server {
+
+using torvu::Log;
+
+game::NodeHandle ServerCore::spawn_dropped_weapon_body(game::WeaponType type, glm::vec3 position, glm::quat rotation,
+                                                       glm::vec3 velocity, glm::vec3 angular_velocity) {
+  // Without the weapon models (a data set of maps only) a box of a typical rifle stands in.
+  const glm::vec3 half = weapon_extents_loaded && game::is_firearm(type) ? game::dropped_weapon_mesh_half_extents(type)
+                                                                         : glm::vec3(0.35f, 0.05f, 0.12f);
+  torvu::Transform transform = torvu::TransformBuilder().with_local_position(position).with_local_rotation(rotation).build();
+  const auto body = torvu::RigidBodyBuilder(torvu::BaseBuilder().with_name("DroppedWeaponBody").with_local_transform(transform))
+                        .with_body_type(torvu::RigidBodyType::Dynamic)
+                        .with_lin_vel(velocity)
+                        .with_ang_vel(angular_velocity)
+                        .with_ccd_enabled(true)
+                        .with_can_sleep(true)
+                        .build(scene.graph);
+  const auto collider = torvu::ColliderBuilder(torvu::BaseBuilder().with_name("DroppedWeaponCollider"))
+                            .with_shape(torvu::ColliderShape::cuboid(half))
+                            .with_collision_groups(torvu::InteractionGroups{torvu::BitMask{0x2u}, torvu::BitMask{0xFFFFFFF5u}})
+                            .build(scene.graph);
+  (void)scene.graph.link_nodes(collider, body);
+  return body;
+}
+
+std::expected<void, std::string> ServerCore::replace_world(const std::string& path) {
+  torvu::Scene fresh = torvu::Scene::make_new();
+  auto handles = game::load_map_into(fresh, *resource_manager, path);
+  if (!handles) return std::unexpected(handles.error().to_string());
+  auto panes = game::GlassRegistry::from_loaded_handles(*handles);
+  if (!panes) return std::unexpected(panes.error().to_string());
+  auto state = game::GameState::new_with_map(path);
+  if (!state) return std::unexpected(state.error().to_string());
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::unexpected(fmt::format("cannot read map '{}'", path));
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::array<u8, 32> digest{};
+  ::SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest.data());
+  fresh.graph.update(glm::vec2(1.0f), game::kTickSeconds, {});
+
+  grenades.clear();
+  state->players = std::move(game_state.players);
+  state->tick = game_state.tick;
+  game_state = std::move(*state);
+  scene = std::move(fresh);
+  map_handles = std::move(*handles);
+  glass = std::move(*panes);
+  map_sha256 = digest;
+  map_file_len = bytes.size();
+  config.map = path;
+  map_name = map_display_name(config);
+  for (auto& [id, p] : players) {
+    p.pending_inputs.clear();
+    p.pose_history.clear();
+    p.state.velocity = {};
+  }
+  prev_pos_frames.reset();
+  Log::info(fmt::format("Map replaced: {}", map_name));
+  return {};
+}
+
+void ServerCore::rejoin_all_clients() {
+  for (auto& [id, c] : clients) {
+    auto* np = game_state.get_player_mut(id);
+    const Team team = np != nullptr ? np->team : Team::Spectator;
+    const game::SpawnPoint spawn = pick_spawn(team);
+    if (np != nullptr) np->position = spawn.position;
+    if (auto sp = players.find(id); sp != players.end()) {
+      sp->second.state.position = game::WorldPos(spawn.position);
+      sp->second.state.yaw = spawn.yaw;
+    }
+    send_direct(proto::ServerMessage::ConnectAccepted{id, team, spawn.position, spawn.yaw, map_name, c.ranks, c.career,
+                                                      ranked},
+                c.addr);
+    send_direct(map_info(), c.addr);
+    c.stage = ClientStage::AwaitingReady;
+  }
+}
+
+}  // namespace varlen::server

@@ -1,0 +1,153 @@
+// Shots resolved by the server: rewound against a moving target, and refused when the server's
+// own weapon could not have fired.
+#include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
+
+#include "game/tuning.hpp"
+#include "support/server_harness.hpp"
+
+namespace varlen::server {
+namespace {
+
+using namespace testing;
+using SM = proto::ServerMessage;
+using CM = proto::ClientMessage;
+
+class CombatTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { folder_ = new DataFolder(); }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+  void SetUp() override {
+    game::reset_tunables_to_defaults();
+    h = std::make_unique<Harness>(*folder_);
+    shooter = std::make_unique<TestPeer>(h->port());
+    target = std::make_unique<TestPeer>(h->port());
+    sid = join(*h, *shooter, "Shooter", client_id_of(1));
+    tid = join(*h, *target, "Target", client_id_of(2));
+    place(sid, {0.0f, 0.0f, -25.0f});
+    place(tid, {0.0f, 0.0f, -15.0f});
+    for (int i = 0; i < 10; ++i) tick_both({}, {});
+  }
+
+  void place(game::PlayerId id, glm::vec3 at) {
+    auto& p = h->core().players.at(id);
+    p.state.position = game::WorldPos(at);
+    p.state.velocity = {};
+  }
+  glm::vec3 feet(game::PlayerId id) { return h->core().players.at(id).state.position.vec(); }
+
+  // One tick: each peer sends the next frame (the target may strafe), then the server ticks.
+  void tick_both(std::optional<proto::ShotRequest> shot, bool strafe, u8 weapon = 1) {
+    proto::InputFrame s;
+    s.client_tick = game::Tick(++shooter_tick);
+    s.current_weapon = weapon;
+    s.shot = shot;
+    shooter->send(CM::InputFrames{{s}, std::nullopt});
+    proto::InputFrame t;
+    t.client_tick = game::Tick(++target_tick);
+    t.right = strafe;
+    t.yaw = 3.14159f;
+    target->send(CM::InputFrames{{t}, std::nullopt});
+    h->step();
+    target->drain();
+    shooter->drain();
+    shooter->clear();
+  }
+  proto::ShotRequest aim_at(glm::vec3 target_feet, f64 rewind, u8 weapon = 1) {
+    const glm::vec3 eye = feet(sid) + glm::vec3(0.0f, 1.7f, 0.0f);
+    proto::ShotRequest r;
+    r.weapon_id = weapon;
+    r.origin = feet(sid);
+    r.direction = glm::normalize(target_feet + glm::vec3(0.0f, 1.3f, 0.0f) - eye);
+    r.shot_seed = 7;
+    r.rewind_to_server_tick = game::SecondsF64(rewind);
+    return r;
+  }
+  usize damage_events() {
+    usize n = 0;
+    for (const auto& d : target->all<SM::PlayerDamaged>())
+      if (d.victim_id == tid && d.attacker_id == sid) ++n;
+    target->clear();
+    return n;
+  }
+
+  static DataFolder* folder_;
+  std::unique_ptr<Harness> h;
+  std::unique_ptr<TestPeer> shooter, target;
+  game::PlayerId sid, tid;
+  u64 shooter_tick = 1000, target_tick = 5000;
+};
+DataFolder* CombatTest::folder_ = nullptr;
+
+TEST_F(CombatTest, ShotRewindsAMovingTargetToTheTickTheShooterSaw) {
+  const u64 seen_tick = h->core().game_state.tick;
+  const glm::vec3 seen_at = feet(tid);
+  for (int i = 0; i < 60; ++i) tick_both({}, true);
+  ASSERT_GT(glm::length(feet(tid) - seen_at), 0.6f) << "the target must have moved away";
+  damage_events();
+
+  // Aimed where the target stood 60 ticks ago: a hit only when rewound. (The pistol is cooled
+  // down by hand: its own fire rate would refuse shots a tick apart.)
+  auto ready = [&] { h->core().players.at(sid).inventory.pistol->fire_cooldown = 0.0f; };
+  ready();
+  tick_both(aim_at(seen_at, 0.0), false);
+  EXPECT_EQ(damage_events(), 0u);
+  ready();
+  tick_both(aim_at(seen_at, static_cast<f64>(seen_tick)), false);
+  EXPECT_EQ(damage_events(), 1u);
+  // Out of the window (more than 77 ticks back), current positions are used: a miss.
+  for (int i = 0; i < 20; ++i) tick_both({}, false);
+  ready();
+  tick_both(aim_at(seen_at, static_cast<f64>(seen_tick)), false);
+  EXPECT_EQ(damage_events(), 0u);
+}
+
+TEST_F(CombatTest, ShotsTheServerWeaponCouldNotFireDealNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(ServerPlayer&, proto::ShotRequest&)> setup;
+  };
+  const Case cases[] = {
+      {"claims a rifle while holding a pistol", [](ServerPlayer&, proto::ShotRequest& r) { r.weapon_id = 5; }},
+      {"empty magazine", [](ServerPlayer& p, proto::ShotRequest&) { p.inventory.pistol->ammo = 0; }},
+      {"still cooling down", [](ServerPlayer& p, proto::ShotRequest&) { p.inventory.pistol->fire_cooldown = 1.0f; }},
+      {"direction not normalised", [](ServerPlayer&, proto::ShotRequest& r) { r.direction *= 3.0f; }},
+      {"off hand while not dual-wielding", [](ServerPlayer&, proto::ShotRequest& r) { r.hand = 1; }},
+  };
+  for (const Case& c : cases) {
+    proto::ShotRequest r = aim_at(feet(tid), 0.0);
+    ServerPlayer& p = h->core().players.at(sid);
+    p.inventory.pistol = game::Weapon::with_ammo(game::WeaponType::Pistol, 12, 48, true);
+    c.setup(p, r);
+    damage_events();
+    tick_both(r, false);
+    EXPECT_EQ(damage_events(), 0u) << c.what;
+  }
+  // The same shot from a ready pistol lands and spends a round.
+  h->core().players.at(sid).inventory.pistol = game::Weapon::with_ammo(game::WeaponType::Pistol, 12, 48, true);
+  tick_both(aim_at(feet(tid), 0.0), false);
+  EXPECT_EQ(damage_events(), 1u);
+  EXPECT_EQ(h->core().players.at(sid).inventory.pistol->ammo, 11u);
+}
+
+TEST_F(CombatTest, KillsAreAnnouncedAndWarmupRespawnsTheVictim) {
+  auto& victim = *h->core().game_state.get_player_mut(tid);
+  victim.health = 1.0f;
+  h->core().players.at(tid).state.health = game::Hp(1.0f);
+  tick_both(aim_at(feet(tid), 0.0), false);
+  const auto died = target->last<SM::PlayerDied>();
+  ASSERT_TRUE(died);
+  EXPECT_EQ(died->killer_id, sid);
+  EXPECT_EQ(h->core().game_state.get_player(sid)->kills, 1);
+  EXPECT_EQ(h->core().game_state.get_player(tid)->last_killer_id, sid);
+  for (int i = 0; i < 300; ++i) tick_both({}, false);
+  EXPECT_TRUE(target->last<SM::PlayerRespawned>());
+  EXPECT_TRUE(h->core().game_state.get_player(tid)->is_alive);
+}
+
+}  // namespace
+}  // namespace varlen::server

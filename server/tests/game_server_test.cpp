@@ -1,0 +1,355 @@
+// The server on loopback, driven by test peers over real UDP and a manual clock.
+#include "server/game_server.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "game/tuning.hpp"
+#include "support/server_harness.hpp"
+#include "torvu-core/log.hpp"
+#include "torvu-impl/scene/rigidbody/rigid_body.hpp"
+
+namespace varlen::server {
+namespace {
+
+using namespace testing;
+using SM = proto::ServerMessage;
+using CM = proto::ClientMessage;
+
+class GameServerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { folder_ = new DataFolder(); }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+  void SetUp() override { game::reset_tunables_to_defaults(); }
+  static DataFolder* folder_;
+};
+DataFolder* GameServerTest::folder_ = nullptr;
+
+bool saw_log(const std::shared_ptr<torvu::LogReceiver>& log, std::string_view text) {
+  bool found = false;
+  while (auto m = log->try_recv())
+    if (m->text.find(text) != std::string::npos) found = true;
+  return found;
+}
+
+TEST_F(GameServerTest, HandshakeAcceptsThenBaselineThenPlaying) {
+  Harness h(*folder_);
+  TestPeer peer(h.port());
+  peer.connect("Alice", client_id_of(1));
+  h.settle();
+  peer.drain();
+  ASSERT_EQ(peer.received.size(), 3u);
+  const auto accepted = std::get<SM::ConnectAccepted>(peer.received[0].value);
+  EXPECT_TRUE(std::holds_alternative<SM::WeaponCareerUpdate>(peer.received[1].value));
+  const auto info = std::get<SM::MapInfo>(peer.received[2].value);
+  // The map is named relative to the data folder, never by a host path.
+  EXPECT_EQ(info.map_name, "maps/yard/map_baked.glb");
+  EXPECT_EQ(accepted.map_name, "maps/yard/map_baked.glb");
+  EXPECT_EQ(info.map_sha256, h.core().map_sha256);
+  EXPECT_EQ(accepted.team, game::Team::Red);
+  EXPECT_EQ(h.core().clients.at(accepted.player_id).stage, ClientStage::AwaitingReady);
+
+  // While loading, the tick sweep repeats TickNotice and MapInfo once a second.
+  peer.clear();
+  h.step(193);
+  peer.drain();
+  EXPECT_EQ(peer.count<SM::TickNotice>(), 1u);
+  EXPECT_EQ(peer.count<SM::MapInfo>(), 1u);
+  EXPECT_EQ(peer.count<SM::GameState>(), 0u) << "no snapshots before Playing";
+
+  peer.send(CM::ClientReady{h.core().map_sha256});
+  h.pass();
+  peer.drain();
+  const auto base = peer.last<proto::BaselineSnapshot>();
+  ASSERT_TRUE(base);
+  EXPECT_EQ(base->players.size(), 1u);
+  EXPECT_EQ(base->inventory.pistol->ammo, 12u);
+  EXPECT_EQ(base->money, 16000u) << "warm-up money";
+  EXPECT_EQ(h.core().clients.at(accepted.player_id).stage, ClientStage::BaselineSent);
+
+  peer.send(CM::InputFrames{});
+  h.pass();
+  EXPECT_EQ(h.core().clients.at(accepted.player_id).stage, ClientStage::Playing);
+  peer.clear();
+  h.step(2);
+  peer.drain();
+  ASSERT_EQ(peer.count<SM::GameState>(), 2u);
+  const auto snaps = peer.all<SM::GameState>();
+  ASSERT_EQ(snaps[1].pos_frames.size(), 1u);
+  EXPECT_EQ(snaps[1].pos_frames[0].tick.value, snaps[0].tick.value);
+}
+
+TEST_F(GameServerTest, ConnectRejectionsWithTheirTexts) {
+  Harness h(*folder_, [](ServerConfig& c) { c.team_size = 1; });
+  TestPeer a(h.port()), b(h.port()), c(h.port()), d(h.port());
+  a.connect("A", client_id_of(1), false, "0123456789ab");
+  a.connect("A", client_id_of(1), false, "");
+  b.connect("B", "not-hex");
+  h.settle();
+  a.drain();
+  b.drain();
+  const auto rejected = a.all<SM::ConnectRejected>();
+  ASSERT_EQ(rejected.size(), 2u);
+  EXPECT_EQ(rejected[0].reason, fmt::format("Version mismatch: server {}, you have 0123456789ab. Please download "
+                                            "the new version.",
+                                            kBuildId));
+  EXPECT_EQ(rejected[1].reason,
+            fmt::format("Version mismatch: server {}, you have unknown. Please download the new version.", kBuildId));
+  EXPECT_TRUE(b.received.empty()) << "an invalid client id gets no answer";
+
+  join(h, a, "A", client_id_of(1));
+  join(h, b, "B", client_id_of(2));
+  c.connect("C", client_id_of(3));
+  h.settle();
+  c.drain();
+  ASSERT_TRUE(c.last<SM::ConnectRejected>());
+  EXPECT_EQ(c.last<SM::ConnectRejected>()->reason, "Server full (2/2).");
+  // Observers do not count against the capacity.
+  c.connect("C", client_id_of(3), true);
+  h.settle();
+  c.drain();
+  ASSERT_TRUE(c.last<SM::ConnectAccepted>());
+  EXPECT_EQ(c.last<SM::ConnectAccepted>()->team, game::Team::Spectator);
+
+  // The same identity from another address while the first is still heard is refused.
+  d.connect("A2", client_id_of(1));
+  h.settle();
+  d.drain();
+  ASSERT_TRUE(d.last<SM::ConnectRejected>());
+  EXPECT_NE(d.last<SM::ConnectRejected>()->reason.find("is already in use by another active client"),
+            std::string::npos);
+}
+
+TEST_F(GameServerTest, ReliableBroadcastIsSentEightTimesTwentyTicksApart) {
+  Harness h(*folder_);
+  TestPeer a(h.port()), b(h.port());
+  join(h, a, "A", client_id_of(1));
+  const auto bid = join(h, b, "B", client_id_of(2));
+  a.clear();
+  a.envelope_seqs.clear();
+  b.send(CM::SetReady{true});
+  h.pass();
+  a.drain();
+  ASSERT_EQ(a.count<SM::ReadyChanged>(), 1u);
+  EXPECT_EQ(a.last<SM::ReadyChanged>()->player_id, bid);
+  const u32 seq = a.envelope_seqs.back();
+  auto copies = [&] { return std::ranges::count(a.envelope_seqs, seq); };
+  std::vector<int> repeat_ticks;
+  for (int t = 1; t <= 200; ++t) {
+    const auto before = copies();
+    h.step();
+    a.drain();
+    if (copies() > before) repeat_ticks.push_back(t);
+  }
+  EXPECT_EQ(copies(), 8);
+  ASSERT_EQ(repeat_ticks.size(), 7u);
+  for (usize i = 0; i < repeat_ticks.size(); ++i) EXPECT_EQ(repeat_ticks[i], 20 * static_cast<int>(i + 1));
+  EXPECT_EQ(a.count<SM::ReadyChanged>(), 1u) << "the client handles it once";
+}
+
+TEST_F(GameServerTest, RepeatedReliableMessagesAreHandledOnceAndTheRateLimitDrops) {
+  Harness h(*folder_);
+  TestPeer a(h.port()), b(h.port());
+  join(h, a, "A", client_id_of(1));
+  join(h, b, "B", client_id_of(2));
+  b.clear();
+  for (int i = 0; i < 8; ++i) a.send(CM::Reliable{77, CM(CM::SetReady{true})});
+  h.pass();
+  b.drain();
+  EXPECT_EQ(b.count<SM::ReadyChanged>(), 1u);
+
+  auto log = torvu::Log::add_listener();
+  const u32 before = static_cast<u32>(h.core().rate_tokens.begin()->second);
+  // In batches, so that the socket buffer never overflows.
+  for (u32 i = 0; i < before; ++i) {
+    a.send(CM::PlayerSound{});
+    if (i % 50 == 49) h.pass();
+  }
+  h.pass();
+  EXPECT_FALSE(saw_log(log, "Rate limit: dropping message from player"));
+  a.send(CM::PlayerSound{});
+  h.pass();
+  EXPECT_TRUE(saw_log(log, "Rate limit: dropping message from player"));
+  // A refill of one tick gives back about four tokens.
+  h.clock.advance(TICK_PERIOD);
+  h.core().refill_rate_tokens(h.clock.now());
+  EXPECT_NEAR(h.core().rate_tokens.begin()->second, 4.17f, 0.05f);
+}
+
+TEST_F(GameServerTest, PlayingClientTimesOutAfterFiveSecondsOthersHearIt) {
+  Harness h(*folder_);
+  TestPeer a(h.port()), b(h.port());
+  const auto aid = join(h, a, "A", client_id_of(1));
+  join(h, b, "B", client_id_of(2));
+  for (int i = 0; i < 5 * 192 + 10; ++i) {
+    b.send(CM::InputFrames{});
+    h.step();
+    b.drain();
+  }
+  EXPECT_FALSE(h.core().clients.contains(aid));
+  EXPECT_FALSE(h.core().players.contains(aid));
+  ASSERT_TRUE(b.last<SM::PlayerLeft>());
+  EXPECT_EQ(b.last<SM::PlayerLeft>()->reason, proto::LeaveReason::TimedOut);
+}
+
+TEST_F(GameServerTest, DisconnectCleansUpAndTheStashRestoresOnReturn) {
+  Harness h(*folder_);
+  TestPeer a(h.port()), b(h.port());
+  const auto aid = join(h, a, "A", client_id_of(1));
+  join(h, b, "B", client_id_of(2));
+  h.core().game_state.get_player_mut(aid)->kills = 3;
+  a.send(CM::Reliable{5, CM(CM::Disconnect{})});
+  h.pass();
+  b.drain();
+  EXPECT_FALSE(h.core().clients.contains(aid));
+  EXPECT_FALSE(h.core().reliable_seen.contains(a.local()));
+  ASSERT_TRUE(b.last<SM::PlayerLeft>());
+  EXPECT_EQ(b.last<SM::PlayerLeft>()->reason, proto::LeaveReason::Disconnected);
+  const auto back = join(h, a, "A", client_id_of(1));
+  EXPECT_NE(back, aid);
+  EXPECT_EQ(h.core().game_state.get_player(back)->kills, 3);
+}
+
+TEST_F(GameServerTest, PingsAreAnsweredStrangersAtABoundedRate) {
+  Harness h(*folder_);
+  TestPeer stranger(h.port());
+  for (int i = 0; i < 50; ++i) stranger.send(CM::Ping{0x0102030405060708ull, 0});
+  h.pass();
+  stranger.drain();
+  const auto pongs = stranger.all<SM::Pong>();
+  ASSERT_FALSE(pongs.empty());
+  EXPECT_LT(pongs.size(), 20u) << "no reflection of a flood";
+  EXPECT_EQ(pongs[0].max_players, 10);
+  EXPECT_EQ(pongs[0].map_name, "maps/yard/map_baked.glb");
+  EXPECT_EQ(pongs[0].echo[0], 0x08);
+  EXPECT_TRUE(h.core().rate_tokens.empty());
+  EXPECT_TRUE(h.core().reliable_seen.empty());
+}
+
+TEST_F(GameServerTest, OnlyTheHostOrListedAddressesChangeTunables) {
+  Harness h(*folder_, [](ServerConfig& c) {
+    c.loopback_is_host = false;
+    c.cvar_addresses = {"127.0.0.2"};
+  });
+  TestPeer remote(h.port()), listed(h.port(), "127.0.0.2:0");
+  join(h, remote, "R", client_id_of(1));
+  join(h, listed, "L", client_id_of(2));
+  const game::Tunable* pick = nullptr;
+  for (const game::Tunable& t : game::tunables())
+    if (t.name != "sv_developer" && t.min < t.max) {
+      pick = &t;
+      break;
+    }
+  ASSERT_NE(pick, nullptr);
+  // Developer-gated tunables need the flag on the server as well; the address rule comes first.
+  game::client_apply("sv_developer", 1.0f);
+  const game::Tunable& jump = *pick;
+  const f32 before = jump.value();
+  const f32 wanted = before == jump.min ? jump.max : jump.min;
+  remote.send(CM::SetCvar{std::string(jump.name), wanted});
+  h.pass();
+  EXPECT_EQ(jump.value(), before);
+  listed.send(CM::SetCvar{std::string(jump.name), wanted});
+  h.pass();
+  EXPECT_EQ(jump.value(), wanted);
+  remote.drain();
+  EXPECT_TRUE(remote.last<SM::CvarUpdate>());
+}
+
+TEST_F(GameServerTest, OtherPlayersNeverLearnAClientId) {
+  Harness h(*folder_);
+  TestPeer a(h.port()), b(h.port());
+  join(h, a, "A", client_id_of(1));
+  join(h, b, "B", client_id_of(2));
+  a.drain();
+  b.drain();
+  for (const TestPeer* p : {&a, &b}) {
+    for (const auto& base : p->all<proto::BaselineSnapshot>())
+      for (const auto& [id, key] : base.peer_client_ids) {
+        EXPECT_NE(key, client_id_of(1));
+        EXPECT_NE(key, client_id_of(2));
+      }
+    for (const auto& joined : p->all<SM::PlayerJoined>()) {
+      EXPECT_NE(joined.client_id, client_id_of(1));
+      EXPECT_NE(joined.client_id, client_id_of(2));
+      EXPECT_FALSE(joined.client_id.empty());
+    }
+  }
+  EXPECT_GE(a.count<SM::PlayerJoined>(), 1u);
+  EXPECT_GE(b.count<SM::PlayerJoined>(), 1u);
+}
+
+TEST_F(GameServerTest, BadInputIsDroppedAtIntakeAndQueuesAreBounded) {
+  Harness h(*folder_);
+  TestPeer a(h.port());
+  const auto aid = join(h, a, "A", client_id_of(1));
+  auto frames_from = [](u64 first) {
+    CM::InputFrames frames;
+    for (u64 t = first; t < first + 100; ++t) {
+      proto::InputFrame f;
+      f.client_tick = game::Tick(t);
+      f.yaw = t == first + 49 ? std::nanf("") : 0.0f;
+      f.pitch = t == first + 59 ? 3.0f : 0.0f;
+      frames.frames.push_back(f);
+    }
+    return frames;
+  };
+  a.send(frames_from(1));
+  h.pass();
+  const auto& pending = h.core().players.at(aid).pending_inputs;
+  EXPECT_EQ(pending.size(), kMaxPendingInputs);
+  EXPECT_EQ(pending.back().client_tick.value, 100u);
+  for (const auto& f : pending) {
+    EXPECT_LE(std::abs(f.pitch), 1.5f);
+    EXPECT_TRUE(std::isfinite(f.yaw));
+  }
+  // The simulation takes at most 32 frames in a tick.
+  h.step();
+  EXPECT_TRUE(h.core().players.at(aid).pending_inputs.empty());
+  EXPECT_EQ(h.core().players.at(aid).acked_client_tick, 100u);
+
+  // A dead player's frames are not kept; dead players cannot throw.
+  h.core().players.at(aid).inventory.utility.push_back(game::Weapon::full(game::WeaponType::HE));
+  h.core().kill_player(aid, std::nullopt, proto::KillType{});
+  a.send(frames_from(1000));
+  a.send(CM::ThrowGrenade{10, 1.0f, 1, 0});
+  h.pass();
+  EXPECT_TRUE(h.core().players.at(aid).pending_inputs.empty());
+  EXPECT_TRUE(h.core().grenades.empty());
+}
+
+TEST_F(GameServerTest, ConnectFloodsFromOneAddressAreCutBeforeAnyQuery) {
+  Harness h(*folder_);
+  TestPeer a(h.port());
+  for (int i = 0; i < 40; ++i) a.connect("A", client_id_of(100 + i));
+  h.settle();
+  h.core().admissions->wait_idle();
+  h.pass();
+  a.drain();
+  EXPECT_GE(a.count<SM::ConnectAccepted>(), 1u);
+  EXPECT_LE(a.count<SM::ConnectAccepted>(), 4u);
+}
+
+TEST_F(GameServerTest, GrenadesFallingOffTheMapAreRemoved) {
+  Harness h(*folder_);
+  TestPeer a(h.port());
+  const auto aid = join(h, a, "A", client_id_of(1));
+  h.core().players.at(aid).inventory.utility.push_back(game::Weapon::full(game::WeaponType::Smoke));
+  a.send(CM::ThrowGrenade{8, 1.0f, 1, 0});
+  h.pass();
+  ASSERT_EQ(h.core().grenades.size(), 1u);
+  auto* body = h.core().scene.graph.try_get_as_mut<torvu::RigidBody>(h.core().grenades[0].body);
+  ASSERT_NE(body, nullptr);
+  // Below the map, far from any floor.
+  body->base.local_transform_mut().set_position({0.0f, -60.0f, 0.0f});
+  h.core().scene.graph.update(glm::vec2(1.0f), game::kTickSeconds, {});
+  h.core().tick_grenades();
+  EXPECT_TRUE(h.core().grenades.empty());
+}
+
+}  // namespace
+}  // namespace varlen::server
