@@ -2,6 +2,7 @@
 
 #include "torvu-graph/widget_constructor.hpp"
 #include "torvu-ui/canvas.hpp"
+#include "torvu-ui/text.hpp"
 
 
 namespace torvu {
@@ -9,6 +10,7 @@ namespace torvu {
 WidgetConstructorContainer new_widget_constructor_container() {
   WidgetConstructorContainer container;
   container.add<Canvas>();
+  container.add<Text>();
   return container;
 }
 

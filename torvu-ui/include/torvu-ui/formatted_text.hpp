@@ -73,6 +73,7 @@ class RunSet {
   // appended. Earlier runs are not compared.
   void push(Run run);
   void clear() { runs_.clear(); }
+  void replace(usize index, Run run) { runs_.at(index) = std::move(run); }
   bool empty() const { return runs_.empty(); }
   usize size() const { return runs_.size(); }
   const std::vector<Run>& runs() const { return runs_; }
