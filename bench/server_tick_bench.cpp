@@ -1,0 +1,150 @@
+// The server tick with ten players moving and shooting on the default map, fed by ten real UDP
+// peers on loopback: mean and 99th percentile of one main-loop pass (the ten input datagrams
+// received, decoded and queued, then the tick with its snapshot sent to all ten). The goal: p99 under 0.5 ms and a mean
+// under 0.26 ms on one core (twenty ten-player matches per core at 192 Hz).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "game/protocol/client_message.hpp"
+#include "game/protocol/network_socket.hpp"
+#include "game/protocol/server_message.hpp"
+#include "game/tuning.hpp"
+#include "server/game_server.hpp"
+#include "varlen-tools/data_set.hpp"
+
+namespace server_tick_bench {
+
+using namespace varlen;
+namespace proto = game::protocol;
+using CM = proto::ClientMessage;
+
+struct Peer {
+  proto::NetworkSocket socket = *proto::NetworkSocket::bind("127.0.0.1:0");
+  std::optional<proto::ServerMessage::ConnectAccepted> accepted;
+  std::array<game::u8, 32> sha{};
+  game::u64 tick = 0;
+
+  bool inspect = false;
+  bool has_map = false;
+  game::usize moving = 0, hits = 0;
+
+  void drain() {
+    while (true) {
+      auto got = socket.recv_bytes();
+      if (!got || !*got) return;
+      if (accepted && has_map && !inspect) continue;
+      auto bytes = proto::NetworkSocket::decompress_wire_bytes((*got)->bytes);
+      if (!bytes) continue;
+      auto m = proto::decode_server_message(*bytes);
+      if (!m) continue;
+      if (auto* a = std::get_if<proto::ServerMessage::ConnectAccepted>(&m->value)) accepted = *a;
+      if (auto* i = std::get_if<proto::ServerMessage::MapInfo>(&m->value)) {
+        sha = i->map_sha256;
+        has_map = true;
+      }
+      if (auto* gs = std::get_if<proto::ServerMessage::GameState>(&m->value)) {
+        moving = 0;
+        for (const auto& np : gs->players) moving += np.is_alive && (np.velocity.x != 0.0f || np.velocity.z != 0.0f);
+      }
+      if (auto* r = std::get_if<proto::ServerMessage::Reliable>(&m->value))
+        hits += std::holds_alternative<proto::ServerMessage::PlayerDamaged>(r->message->value);
+    }
+  }
+};
+
+void BM_ServerTickTenPlayers(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  const fs::path previous = fs::current_path();
+  const fs::path root = fs::temp_directory_path() / ("varlen-server-bench-" + std::to_string(::getpid()));
+  const tools::DataPart parts[] = {tools::DataPart::Maps};
+  (void)tools::write_data_set(root / "data", parts);
+  fs::current_path(root);
+  game::reset_tunables_to_defaults();
+  {
+    server::ServerConfig config;
+    config.map = "data/maps/yard/map_baked.glb";
+    config.stats_db_path = (root / "stats.sqlite").string();
+    config.lookups.lan_probe_targets.clear();
+    server::ManualClock clock;
+    auto server = std::move(*server::GameServer::create(config, clock.fn()));
+    const auto to = *proto::SocketAddress::parse(fmt::format("127.0.0.1:{}", server->port()));
+    std::vector<Peer> peers(10);
+    for (game::usize i = 0; i < peers.size(); ++i) {
+      (void)peers[i].socket.send_to(
+          CM(CM::Connect{fmt::format("P{}", i), game::Team::Spectator, fmt::format("{:032x}", 0xBE7C0000 + i),
+                         std::string(server::kBuildId), "", false}),
+          to);
+      while (!peers[i].accepted || !peers[i].has_map) {
+        server->run_iteration();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        peers[i].drain();
+      }
+      (void)peers[i].socket.send_to(CM(CM::ClientReady{peers[i].sha}), to);
+      server->run_iteration();
+      (void)peers[i].socket.send_to(CM(CM::InputFrames{}), to);
+      server->run_iteration();
+    }
+    std::vector<double> ticks;
+    game::u64 n = 0;
+    for (auto _ : state) {
+      ++n;
+      for (game::usize i = 0; i < peers.size(); ++i) {
+        proto::InputFrame f;
+        f.client_tick = game::Tick(n);
+        const int phase = static_cast<int>((n / 192 + i) % 4);
+        f.forward = phase < 2;
+        f.left = phase == 1;
+        f.backward = phase == 2;
+        f.right = phase == 3;
+        f.jump = n % 150 == i;
+        f.yaw = 0.003f * static_cast<float>(n) + static_cast<float>(i);
+        f.current_weapon = 1;
+        if (n % 24 == i) {
+          proto::ShotRequest r;
+          r.weapon_id = 1;
+          r.direction = {std::sin(f.yaw), 0.0f, std::cos(f.yaw)};
+          r.shot_seed = static_cast<game::u32>(n);
+          r.rewind_to_server_tick = game::SecondsF64(static_cast<double>(server->tick()) - 10.0);
+          f.shot = r;
+        }
+        (void)peers[i].socket.send_to(CM(CM::InputFrames{{f}, std::nullopt}), to);
+      }
+      // One main-loop pass: the ten datagrams received, decoded and queued, then the tick.
+      clock.advance(server::TICK_PERIOD);
+      const auto t0 = std::chrono::steady_clock::now();
+      server->run_iteration();
+      const auto t1 = std::chrono::steady_clock::now();
+      ticks.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+      state.PauseTiming();
+      for (Peer& p : peers) p.drain();
+      state.ResumeTiming();
+    }
+    // What the ticks did: players moving in the last snapshot, hits heard by the first peer.
+    peers[0].inspect = true;
+    clock.advance(server::TICK_PERIOD);
+    server->run_iteration();
+    peers[0].drain();
+    state.counters["moving_players"] = static_cast<double>(peers[0].moving);
+    state.counters["hits_in_last_tick"] = static_cast<double>(peers[0].hits);
+    std::ranges::sort(ticks);
+    double sum = 0;
+    for (double t : ticks) sum += t;
+    state.counters["mean_us"] = ticks.empty() ? 0.0 : sum / static_cast<double>(ticks.size());
+    state.counters["p99_us"] = ticks.empty() ? 0.0 : ticks[std::min(ticks.size() - 1, ticks.size() * 99 / 100)];
+  }
+  fs::current_path(previous);
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+BENCHMARK(BM_ServerTickTenPlayers)->Unit(benchmark::kMicrosecond)->Iterations(4000);
+
+}  // namespace server_tick_bench
