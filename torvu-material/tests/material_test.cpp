@@ -119,15 +119,16 @@ TEST(Material, ValuesOfEveryKindReadBackInTheFileForm) {
   EXPECT_TRUE(material.bindings().empty());
 }
 
-// A tree of one binding "properties" holding one property, with the identifiers given.
-std::string tree_with(u32 binding_id, u32 property_id) {
+// A tree of one binding "properties" holding one property, with the identifiers given; both
+// maps declare `declared` entries.
+std::string tree_with(u32 binding_id, u32 property_id, u32 declared = 1) {
   Visitor writer;
   {
     auto root = writer.enter_region("Material");
     Resource<Shader> shader = standard_shader().resource;
     (void)shader.visit("Shader", writer);
     auto bindings = writer.enter_region("ResourceBindings");
-    u32 count = 1;
+    u32 count = declared;
     (void)torvu::visit("Count", count, writer);
     auto item = writer.enter_region("Item0");
     std::string key = "properties";
@@ -174,6 +175,16 @@ TEST(Material, ReadingChecksIdentifiersAndRefusesATextureInPlaceOfTheProperties)
     if (c.property_id != 6) {
       EXPECT_NE(refused.error().to_string().find(c.message), std::string::npos) << refused.error().to_string();
     }
+  }
+}
+
+// Maps grow by the entries found, never by the count a file declares: a count past them fails
+// at the first missing entry, however large.
+TEST(Material, ADeclaredCountPastTheStoredEntriesFailsAtTheFirstMissingOne) {
+  for (const u32 declared : {2u, 4'000'000'000u}) {
+    auto refused = read_back(tree_with(1, 18, declared));
+    ASSERT_FALSE(refused) << declared;
+    EXPECT_NE(refused.error().to_string().find("Item1"), std::string::npos) << refused.error().to_string();
   }
 }
 
