@@ -76,8 +76,8 @@ ServerMessage baseline() {
   for (int i = 0; i < 19; ++i) fire.tiles.push_back({static_cast<f32>(i) * 0.5f, 0.0f, 3.0f});
   b.fire_zones = {fire};
   for (u32 i = 0; i < 8; ++i)
-    b.dropped_weapons.push_back(NetworkDroppedWeapon{i, static_cast<u8>(1 + i % 6), {static_cast<f32>(i), 0, 2},
-                                                     glm::quat(1, 0, 0, 0), 10, 30, 0});
+    b.dropped_weapons.push_back(NetworkDroppedWeapon{
+        i, static_cast<u8>(1 + i % 6), {static_cast<f32>(i), 0, 2}, glm::quat(1, 0, 0, 0), 10, 30, 0});
   b.cvars = {{"movement_air_accel", 18.0f}, {"movement_jump_force", 5.67f}, {"grenade_throw_speed", 15.0f}};
   for (int i = 0; i < 26; ++i) b.cvars.emplace_back("tunable_" + std::to_string(i), 1.0f);
   return b;

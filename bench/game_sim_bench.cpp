@@ -76,8 +76,8 @@ void BM_PlayerTick(benchmark::State& state) {
     execute_player_simulation_tick(s, in, graph, false, std::nullopt, 1.0f, 0.924f);
     ++tick;
   }
-  state.counters["per_player_tick"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_player_tick"] = benchmark::Counter(
+      static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PlayerTick);
 

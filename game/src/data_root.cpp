@@ -34,11 +34,13 @@ void chdir_to_data_root() {
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) torvu::panic(fmt::format("cannot resolve current executable path: {}", ec.message()));
-  if (!exe.has_parent_path()) torvu::panic(fmt::format("executable path {} has no parent directory", quoted(exe)));
+  if (!exe.has_parent_path())
+    torvu::panic(fmt::format("executable path {} has no parent directory", quoted(exe)));
   const std::filesystem::path dir = exe.parent_path();
   if (is_dir(dir / "data")) {
     std::filesystem::current_path(dir, ec);
-    if (ec) torvu::panic(fmt::format("cannot chdir to executable directory {}: {}", quoted(dir), ec.message()));
+    if (ec)
+      torvu::panic(fmt::format("cannot chdir to executable directory {}: {}", quoted(dir), ec.message()));
     return;
   }
   std::error_code cwd_error;

@@ -58,10 +58,14 @@ using namespace game_state_detail;
 
 std::expected<MapSpawns, MapError> load_spawns_from_glb(const std::string& map_path) {
   std::ifstream file(map_path, std::ios::binary);
-  if (!file) return std::unexpected(MapError{fmt::format("Failed to open map file {}: {}", map_path, "No such file or directory (os error 2)")});
+  if (!file)
+    return std::unexpected(MapError{
+        fmt::format("Failed to open map file {}: {}", map_path, "No such file or directory (os error 2)")});
   const std::vector<torvu::u8> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   auto gltf = torvu::gltf::read_gltf(bytes);
-  if (!gltf) return std::unexpected(MapError{fmt::format("Failed to parse GLB {}: {}", map_path, gltf.error().to_string())});
+  if (!gltf)
+    return std::unexpected(
+        MapError{fmt::format("Failed to parse GLB {}: {}", map_path, gltf.error().to_string())});
   const torvu::gltf::Document& doc = gltf->document;
   WorldMatrices world(doc);
   MapSpawns spawns;
@@ -79,22 +83,27 @@ std::expected<MapSpawns, MapError> load_spawns_from_glb(const std::string& map_p
     const glm::vec3 forward = rotation * glm::vec3(0.0f, 0.0f, 1.0f);
     const f32 yaw = std::atan2(forward.x, forward.z);
     if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z))
-      return std::unexpected(MapError{fmt::format("Spawn '{}' has non-finite position {}", *name, list_text(position))});
+      return std::unexpected(
+          MapError{fmt::format("Spawn '{}' has non-finite position {}", *name, list_text(position))});
     if (!(position.y >= -50.0f && position.y < 200.0f))
-      return std::unexpected(MapError{fmt::format(
-          "Spawn '{}' Y out of range: {} (expected feet on a floor, roughly [-50, 200])", *name, text::display(position.y))});
+      return std::unexpected(
+          MapError{fmt::format("Spawn '{}' Y out of range: {} (expected feet on a floor, roughly [-50, 200])",
+                               *name, text::display(position.y))});
     if (!std::isfinite(yaw))
-      return std::unexpected(MapError{fmt::format("Spawn '{}' has non-finite yaw {}", *name, text::display(yaw))});
+      return std::unexpected(
+          MapError{fmt::format("Spawn '{}' has non-finite yaw {}", *name, text::display(yaw))});
     if (lower.find("red") != std::string::npos) {
-      torvu::Log::info(fmt::format("Loaded red spawn '{}' at {} yaw={:.2f}", *name, list_text(position), yaw));
+      torvu::Log::info(
+          fmt::format("Loaded red spawn '{}' at {} yaw={:.2f}", *name, list_text(position), yaw));
       spawns.red.push_back({position, yaw});
     } else if (lower.find("blue") != std::string::npos) {
-      torvu::Log::info(fmt::format("Loaded blue spawn '{}' at {} yaw={:.2f}", *name, list_text(position), yaw));
+      torvu::Log::info(
+          fmt::format("Loaded blue spawn '{}' at {} yaw={:.2f}", *name, list_text(position), yaw));
       spawns.blue.push_back({position, yaw});
     }
   }
-  torvu::Log::info(
-      fmt::format("Loaded {} red spawns, {} blue spawns from {}", spawns.red.size(), spawns.blue.size(), map_path));
+  torvu::Log::info(fmt::format("Loaded {} red spawns, {} blue spawns from {}", spawns.red.size(),
+                               spawns.blue.size(), map_path));
   return spawns;
 }
 
@@ -105,11 +114,11 @@ std::expected<GameState, MapError> GameState::new_with_map(const std::string& ma
   state.red_spawns = std::move(spawns->red);
   state.blue_spawns = std::move(spawns->blue);
   if (state.red_spawns.empty() && state.red_fallback_spawns.empty())
-    return std::unexpected(
-        MapError{fmt::format("Map {} has no red spawns - add nodes with 'spawn' and 'red' in name", map_path)});
+    return std::unexpected(MapError{
+        fmt::format("Map {} has no red spawns - add nodes with 'spawn' and 'red' in name", map_path)});
   if (state.blue_spawns.empty() && state.blue_fallback_spawns.empty())
-    return std::unexpected(
-        MapError{fmt::format("Map {} has no blue spawns - add nodes with 'spawn' and 'blue' in name", map_path)});
+    return std::unexpected(MapError{
+        fmt::format("Map {} has no blue spawns - add nodes with 'spawn' and 'blue' in name", map_path)});
   return state;
 }
 

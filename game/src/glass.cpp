@@ -20,7 +20,9 @@ glm::vec3 axis(int a) {
   return v;
 }
 
-std::string vec_text(glm::vec3 v) { return "[" + text::debug(v.x) + ", " + text::debug(v.y) + ", " + text::debug(v.z) + "]"; }
+std::string vec_text(glm::vec3 v) {
+  return "[" + text::debug(v.x) + ", " + text::debug(v.y) + ", " + text::debug(v.z) + "]";
+}
 
 }  // namespace glass_detail
 
@@ -58,11 +60,13 @@ std::expected<GlassRegistry, MapError> GlassRegistry::from_loaded_handles(const 
     pane.thickness = 2.0f * half[normal];
     const f32 longest = std::max(pane.half_extents.x, pane.half_extents.y);
     if (pane.thickness >= 0.5f * longest)
-      return std::unexpected(MapError{fmt::format(
-          "FATAL: glass_window_breakable mesh '{}' has AABB shape that doesn't read as a thin pane: thickness={:.3f} m "
-          "vs longest in-plane half-extent={:.3f} m. Glass panes must be flat (thickness < ~50% of longest in-plane "
-          "half-extent); rebuild the mesh in Blender as a thin axis-aligned box.",
-          pane.raw_name, pane.thickness, longest)});
+      return std::unexpected(
+          MapError{fmt::format("FATAL: glass_window_breakable mesh '{}' has AABB shape that doesn't read as "
+                               "a thin pane: thickness={:.3f} m "
+                               "vs longest in-plane half-extent={:.3f} m. Glass panes must be flat "
+                               "(thickness < ~50% of longest in-plane "
+                               "half-extent); rebuild the mesh in Blender as a thin axis-aligned box.",
+                               pane.raw_name, pane.thickness, longest)});
     pane.mesh_handle = h.glass_window_breakable_mesh_handles[i];
     pane.collider_handle = h.glass_window_breakable_collider_handles[i];
     registry.panes.push_back(std::move(pane));
@@ -71,15 +75,17 @@ std::expected<GlassRegistry, MapError> GlassRegistry::from_loaded_handles(const 
 }
 
 bool rebuild_pane_collider(torvu::Graph& graph, GlassPane& pane) {
-  const NodeHandle body =
-      torvu::RigidBodyBuilder(torvu::BaseBuilder().with_name(fmt::format("GlassPane_{}_body_round_reset", pane.id)))
-          .with_body_type(torvu::RigidBodyType::Static)
-          .build(graph);
+  const NodeHandle body = torvu::RigidBodyBuilder(torvu::BaseBuilder().with_name(
+                                                      fmt::format("GlassPane_{}_body_round_reset", pane.id)))
+                              .with_body_type(torvu::RigidBodyType::Static)
+                              .build(graph);
   const NodeHandle collider =
-      torvu::ColliderBuilder(torvu::BaseBuilder().with_name(fmt::format("GlassPane_{}_collider_round_reset", pane.id)))
+      torvu::ColliderBuilder(
+          torvu::BaseBuilder().with_name(fmt::format("GlassPane_{}_collider_round_reset", pane.id)))
           .with_shape(torvu::ColliderShape::trimesh({torvu::GeometrySource{pane.mesh_handle}}))
           .with_friction(0.3f)
-          .with_collision_groups(torvu::InteractionGroups{torvu::BitMask{kGlassMemberships}, torvu::BitMask{kGlassFilter}})
+          .with_collision_groups(
+              torvu::InteractionGroups{torvu::BitMask{kGlassMemberships}, torvu::BitMask{kGlassFilter}})
           .with_solver_groups(torvu::InteractionGroups::all())
           .build(graph);
   pane.collider_handle = collider;
@@ -88,7 +94,8 @@ bool rebuild_pane_collider(torvu::Graph& graph, GlassPane& pane) {
 
 std::string GlassPane::debug() const {
   return fmt::format(
-      "GlassPane {{ id: {}, raw_name: \"{}\", origin: {}, basis_x: {}, basis_y: {}, normal: {}, half_extents: [{}, {}], "
+      "GlassPane {{ id: {}, raw_name: \"{}\", origin: {}, basis_x: {}, basis_y: {}, normal: {}, "
+      "half_extents: [{}, {}], "
       "thickness: {}, mesh_handle: [Idx: {}; Gen: {}], collider_handle: [Idx: {}; Gen: {}], alive: {} }}",
       id, raw_name, vec_text(origin), vec_text(basis_x), vec_text(basis_y), vec_text(normal),
       text::debug(half_extents.x), text::debug(half_extents.y), text::debug(thickness), mesh_handle.index(),

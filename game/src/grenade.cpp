@@ -47,8 +47,9 @@ GrenadePhysics GrenadePhysics::from_throw(glm::vec3 eye, glm::vec3 forward, glm:
   const f32 speed = tuned(TunableId::grenade_throw_speed) * strength;
   GrenadePhysics out;
   out.position = hand == ThrowHand::Right ? eye + right * 0.18f : eye - right * 0.18f;
-  out.velocity = direction * speed + glm::vec3(thrower_velocity.x * strength, 0.5f * thrower_velocity.y * strength,
-                                               thrower_velocity.z * strength);
+  out.velocity =
+      direction * speed + glm::vec3(thrower_velocity.x * strength, 0.5f * thrower_velocity.y * strength,
+                                    thrower_velocity.z * strength);
   out.fuse_timer = fuse;
   return out;
 }
@@ -64,14 +65,19 @@ struct BodyParams {
 BodyParams grenade_body_params(WeaponType type) {
   const auto can = torvu::ColliderShape::cylinder(0.065f, 0.038f);
   switch (type) {
-    case WeaponType::Flashbang: return {can, 0.5f, 0.3f, 0.05f, 0.55f, true};
-    case WeaponType::Smoke: return {can, 0.55f, 0.2f, 0.08f, 0.6f, true};
-    case WeaponType::Molotov: return {can, 0.6f, 0.16f, 0.1f, 0.65f, true};
-    case WeaponType::HE: return {torvu::ColliderShape::ball(0.029f), 0.45f, 0.32f, 0.05f, 0.3f, false};
+    case WeaponType::Flashbang:
+      return {can, 0.5f, 0.3f, 0.05f, 0.55f, true};
+    case WeaponType::Smoke:
+      return {can, 0.55f, 0.2f, 0.08f, 0.6f, true};
+    case WeaponType::Molotov:
+      return {can, 0.6f, 0.16f, 0.1f, 0.65f, true};
+    case WeaponType::HE:
+      return {torvu::ColliderShape::ball(0.029f), 0.45f, 0.32f, 0.05f, 0.3f, false};
     case WeaponType::Bomb:
       return {torvu::ColliderShape::cuboid({0.16f, 0.07f, 0.1f}), 1.05f, 0.07f, 0.18f, 1.0f, false};
     default:
-      torvu::panic(fmt::format("grenade_body_params called with non-projectile weapon {}", weapon_type_name(type)));
+      torvu::panic(
+          fmt::format("grenade_body_params called with non-projectile weapon {}", weapon_type_name(type)));
   }
 }
 
@@ -90,39 +96,49 @@ torvu::Handle<torvu::Node> spawn_grenade_body(torvu::Graph& graph, WeaponType ty
     spin = 0.2f * speed * along + 0.55f * speed * across;
   }
   torvu::Transform transform = torvu::TransformBuilder().with_local_position(position).build();
-  const auto body = torvu::RigidBodyBuilder(torvu::BaseBuilder().with_name("GrenadeBody").with_local_transform(transform))
-                        .with_body_type(torvu::RigidBodyType::Dynamic)
-                        .with_lin_vel(velocity)
-                        .with_ang_vel(spin)
-                        .with_mass(weapon_def(type).weight_kg)
-                        .with_lin_damping(p.linear_damping)
-                        .with_ang_damping(p.angular_damping)
-                        .with_gravity_scale(1.0f)
-                        .with_ccd_enabled(true)
-                        .with_can_sleep(true)
-                        .build(graph);
+  const auto body =
+      torvu::RigidBodyBuilder(torvu::BaseBuilder().with_name("GrenadeBody").with_local_transform(transform))
+          .with_body_type(torvu::RigidBodyType::Dynamic)
+          .with_lin_vel(velocity)
+          .with_ang_vel(spin)
+          .with_mass(weapon_def(type).weight_kg)
+          .with_lin_damping(p.linear_damping)
+          .with_ang_damping(p.angular_damping)
+          .with_gravity_scale(1.0f)
+          .with_ccd_enabled(true)
+          .with_can_sleep(true)
+          .build(graph);
   // Group 8 only, and blind to groups 2, 4 and 8: grenades pass through each other.
-  const auto collider = torvu::ColliderBuilder(torvu::BaseBuilder().with_name("GrenadeCollider"))
-                            .with_shape(p.shape)
-                            .with_friction(p.friction)
-                            .with_restitution(p.restitution)
-                            .with_collision_groups(torvu::InteractionGroups{torvu::BitMask{0x8u}, torvu::BitMask{0xFFFFFFF1u}})
-                            .with_solver_groups(torvu::InteractionGroups::all())
-                            .build(graph);
+  const auto collider =
+      torvu::ColliderBuilder(torvu::BaseBuilder().with_name("GrenadeCollider"))
+          .with_shape(p.shape)
+          .with_friction(p.friction)
+          .with_restitution(p.restitution)
+          .with_collision_groups(torvu::InteractionGroups{torvu::BitMask{0x8u}, torvu::BitMask{0xFFFFFFF1u}})
+          .with_solver_groups(torvu::InteractionGroups::all())
+          .build(graph);
   (void)graph.link_nodes(collider, body);
   return body;
 }
 
 std::optional<DroppedWeaponModel> dropped_weapon_model(WeaponType type) {
   switch (type) {
-    case WeaponType::Knife: return DroppedWeaponModel{"data/weapons/Knife_Lowpoly.fbx", 0.008f};
-    case WeaponType::Pistol: return DroppedWeaponModel{"data/weapons/pistol_1.glb", 0.25f};
-    case WeaponType::BigPistol: return DroppedWeaponModel{"data/weapons/pistol_4.glb", 0.25f};
-    case WeaponType::SMG: return DroppedWeaponModel{"data/weapons/smg_1.glb", 0.25f};
-    case WeaponType::Shotgun: return DroppedWeaponModel{"data/weapons/shotgun_2.glb", 0.25f};
-    case WeaponType::Rifle: return DroppedWeaponModel{"data/weapons/rifle_1.glb", 0.25f};
-    case WeaponType::Sniper: return DroppedWeaponModel{"data/weapons/sniper_1.glb", 0.25f};
-    default: return std::nullopt;
+    case WeaponType::Knife:
+      return DroppedWeaponModel{"data/weapons/Knife_Lowpoly.fbx", 0.008f};
+    case WeaponType::Pistol:
+      return DroppedWeaponModel{"data/weapons/pistol_1.glb", 0.25f};
+    case WeaponType::BigPistol:
+      return DroppedWeaponModel{"data/weapons/pistol_4.glb", 0.25f};
+    case WeaponType::SMG:
+      return DroppedWeaponModel{"data/weapons/smg_1.glb", 0.25f};
+    case WeaponType::Shotgun:
+      return DroppedWeaponModel{"data/weapons/shotgun_2.glb", 0.25f};
+    case WeaponType::Rifle:
+      return DroppedWeaponModel{"data/weapons/rifle_1.glb", 0.25f};
+    case WeaponType::Sniper:
+      return DroppedWeaponModel{"data/weapons/sniper_1.glb", 0.25f};
+    default:
+      return std::nullopt;
   }
 }
 
@@ -140,7 +156,8 @@ std::array<std::optional<glm::vec3>, kWeaponTypeCount>& extents_table() {
 std::expected<glm::vec3, std::string> compute_extents(WeaponType type, const std::filesystem::path& root) {
   const auto model = dropped_weapon_model(type);
   if (!model)
-    return std::unexpected(fmt::format("dropped_weapon collider: no third-person config for {}", weapon_type_name(type)));
+    return std::unexpected(
+        fmt::format("dropped_weapon collider: no third-person config for {}", weapon_type_name(type)));
   const std::filesystem::path path = root / model->path;
   std::ifstream file(path, std::ios::binary);
   if (!file)
@@ -167,8 +184,8 @@ std::expected<glm::vec3, std::string> compute_extents(WeaponType type, const std
     }
   }
   if (!any)
-    return std::unexpected(fmt::format("dropped_weapon collider: {} for {} exposed no POSITION bounds", model->path,
-                                       weapon_type_name(type)));
+    return std::unexpected(fmt::format("dropped_weapon collider: {} for {} exposed no POSITION bounds",
+                                       model->path, weapon_type_name(type)));
   glm::vec3 ext;
   for (int a = 0; a < 3; ++a) ext[a] = std::max(std::fabs(lo[a]), std::fabs(hi[a]));
   // The weapon lies on its side: the model's y becomes the collider's x, its z the y, its x the z.

@@ -15,9 +15,12 @@ namespace varlen::game::json {
 
 f64 Number::as_f64() const {
   switch (form) {
-    case Form::Unsigned: return static_cast<f64>(unsigned_value);
-    case Form::Negative: return static_cast<f64>(negative_value);
-    default: return float_value;
+    case Form::Unsigned:
+      return static_cast<f64>(unsigned_value);
+    case Form::Negative:
+      return static_cast<f64>(negative_value);
+    default:
+      return float_value;
   }
 }
 
@@ -77,13 +80,27 @@ void append_quoted(std::string& out, std::string_view s) {
   out += '"';
   for (unsigned char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
       default:
         if (c < 0x20) {
           out += fmt::format("\\u{:04x}", c);
@@ -97,8 +114,10 @@ void append_quoted(std::string& out, std::string_view s) {
 
 std::string number_text(const Number& n) {
   switch (n.form) {
-    case Number::Form::Unsigned: return fmt::format("{}", n.unsigned_value);
-    case Number::Form::Negative: return fmt::format("{}", n.negative_value);
+    case Number::Form::Unsigned:
+      return fmt::format("{}", n.unsigned_value);
+    case Number::Form::Negative:
+      return fmt::format("{}", n.negative_value);
     case Number::Form::Float: {
       char buffer[64];
       const auto end = std::to_chars(buffer, buffer + sizeof buffer, n.float_value).ptr;
@@ -126,10 +145,18 @@ void newline(std::string& out, int indent, int level) {
 
 void Value::dump_to(std::string& out, int indent, int level) const {
   switch (kind()) {
-    case Kind::Null: out += "null"; break;
-    case Kind::Bool: out += as_bool() ? "true" : "false"; break;
-    case Kind::Number: out += number_text(as_number()); break;
-    case Kind::String: append_quoted(out, as_string()); break;
+    case Kind::Null:
+      out += "null";
+      break;
+    case Kind::Bool:
+      out += as_bool() ? "true" : "false";
+      break;
+    case Kind::Number:
+      out += number_text(as_number());
+      break;
+    case Kind::String:
+      append_quoted(out, as_string());
+      break;
     case Kind::Array: {
       const Array& items = as_array();
       out += '[';
@@ -167,8 +194,10 @@ std::string Value::dump(int indent) const {
 
 std::string Value::describe() const {
   switch (kind()) {
-    case Kind::Null: return "null";
-    case Kind::Bool: return fmt::format("boolean `{}`", as_bool());
+    case Kind::Null:
+      return "null";
+    case Kind::Bool:
+      return fmt::format("boolean `{}`", as_bool());
     case Kind::Number: {
       const Number& n = as_number();
       if (n.form == Number::Form::Unsigned) return fmt::format("integer `{}`", n.unsigned_value);
@@ -180,8 +209,10 @@ std::string Value::describe() const {
       append_quoted(s, as_string());
       return s;
     }
-    case Kind::Array: return "sequence";
-    case Kind::Object: return "map";
+    case Kind::Array:
+      return "sequence";
+    case Kind::Object:
+      return "map";
   }
   return "value";
 }
@@ -223,7 +254,8 @@ class Parser {
   }
 
   void skip_space() {
-    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r'))
+    while (pos_ < text_.size() &&
+           (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r'))
       ++pos_;
   }
 
@@ -254,9 +286,12 @@ class Parser {
         out = Value::string(std::move(s));
         return true;
       }
-      case '[': return parse_array(out, depth + 1);
-      case '{': return parse_object(out, depth + 1);
-      default: return parse_number(out);
+      case '[':
+        return parse_array(out, depth + 1);
+      case '{':
+        return parse_object(out, depth + 1);
+      default:
+        return parse_number(out);
     }
   }
 
@@ -363,14 +398,30 @@ class Parser {
         if (pos_ >= text_.size()) return fail("EOF while parsing a string");
         const char e = text_[pos_++];
         switch (e) {
-          case '"': out += '"'; break;
-          case '\\': out += '\\'; break;
-          case '/': out += '/'; break;
-          case 'b': out += '\b'; break;
-          case 'f': out += '\f'; break;
-          case 'n': out += '\n'; break;
-          case 'r': out += '\r'; break;
-          case 't': out += '\t'; break;
+          case '"':
+            out += '"';
+            break;
+          case '\\':
+            out += '\\';
+            break;
+          case '/':
+            out += '/';
+            break;
+          case 'b':
+            out += '\b';
+            break;
+          case 'f':
+            out += '\f';
+            break;
+          case 'n':
+            out += '\n';
+            break;
+          case 'r':
+            out += '\r';
+            break;
+          case 't':
+            out += '\t';
+            break;
           case 'u': {
             u32 unit = 0;
             if (!hex4(unit)) return false;
@@ -386,7 +437,8 @@ class Parser {
             torvu::utf8::append(out, static_cast<char32_t>(unit));
             break;
           }
-          default: return fail("invalid escape");
+          default:
+            return fail("invalid escape");
         }
         continue;
       }

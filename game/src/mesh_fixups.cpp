@@ -72,8 +72,11 @@ void convert_gltf_materials_to_standard_in_subtree(torvu::Graph& graph, NodeHand
       torvu::Material fresh = torvu::Material::from_shader(torvu::standard_shader().resource);
       if (diffuse) fresh.bind("diffuseTexture", torvu::MaterialResourceBinding(*diffuse));
       if (normal) fresh.bind("normalTexture", torvu::MaterialResourceBinding(*normal));
-      if (colour) fresh.try_get_or_insert_property_group(torvu::kMaterialPropertiesGroup).set_property("diffuseColor", *colour);
-      surface.material.replace_and_mark(torvu::UntypedResource::new_embedded(std::make_unique<torvu::Material>(std::move(fresh))));
+      if (colour)
+        fresh.try_get_or_insert_property_group(torvu::kMaterialPropertiesGroup)
+            .set_property("diffuseColor", *colour);
+      surface.material.replace_and_mark(
+          torvu::UntypedResource::new_embedded(std::make_unique<torvu::Material>(std::move(fresh))));
     }
   });
 }
@@ -89,14 +92,16 @@ void sanitize_tangents_in_subtree(torvu::Graph& graph, NodeHandle root) {
         for (u32 i = 0; i < vertices.vertex_count; ++i) {
           std::array<f32, 4> t{};
           if (!vertices.read_f32s(i, torvu::VertexAttributeUsage::Tangent, t)) continue;
-          if (std::isfinite(t[0]) && std::isfinite(t[1]) && std::isfinite(t[2]) && std::isfinite(t[3])) continue;
+          if (std::isfinite(t[0]) && std::isfinite(t[1]) && std::isfinite(t[2]) && std::isfinite(t[3]))
+            continue;
           if (vertices.write_f32s(i, torvu::VertexAttributeUsage::Tangent, kFallback)) ++replaced;
         }
       }
       ++vertices.modifications_counter;
     }
   });
-  if (replaced > 0) torvu::Log::info(fmt::format("sanitize_tangents_in_subtree: replaced {} NaN/Inf tangents", replaced));
+  if (replaced > 0)
+    torvu::Log::info(fmt::format("sanitize_tangents_in_subtree: replaced {} NaN/Inf tangents", replaced));
 }
 
 }  // namespace varlen::game

@@ -1,8 +1,8 @@
 #include "game/net_sim.hpp"
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 #include <fmt/format.h>
@@ -24,7 +24,8 @@ std::expected<std::optional<NetSimProfile>, std::string> NetSimProfile::resolve_
   if (!name && !drop_rate && !latency_ms) return std::optional<NetSimProfile>();
   std::optional<NetSimProfile> profile = named(name ? *name : "lan");
   if (!profile)
-    return std::unexpected(fmt::format("--net-sim: unknown profile '{}'. Valid: lan, internet, wifi, mobile, bad", *name));
+    return std::unexpected(
+        fmt::format("--net-sim: unknown profile '{}'. Valid: lan, internet, wifi, mobile, bad", *name));
   if (drop_rate) {
     profile->loss_good = profile->loss_bad = *drop_rate;
     profile->p_g_to_b = 0.0f;
@@ -74,7 +75,8 @@ void NetSim::insert_sorted(ScheduledDatagram datagram) {
 
 namespace {
 NetSimClock::duration milliseconds(f32 ms) {
-  return std::chrono::duration_cast<NetSimClock::duration>(std::chrono::duration<f64>(static_cast<f64>(ms * 0.001f)));
+  return std::chrono::duration_cast<NetSimClock::duration>(
+      std::chrono::duration<f64>(static_cast<f64>(ms * 0.001f)));
 }
 }  // namespace
 

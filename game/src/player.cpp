@@ -41,7 +41,8 @@ glm::vec3 right_vector(f32 yaw) {
                              text::display(yaw)));
   const glm::vec3 v{-std::cos(yaw), 0.0f, std::sin(yaw)};
   const f32 length = std::sqrt(v.x * v.x + v.z * v.z);
-  if (!(std::fabs(length - 1.0f) < 0.01f)) torvu::panic(fmt::format("right_vector not unit: len={}", text::display(length)));
+  if (!(std::fabs(length - 1.0f) < 0.01f))
+    torvu::panic(fmt::format("right_vector not unit: len={}", text::display(length)));
   return v;
 }
 
@@ -51,7 +52,8 @@ glm::vec3 PlayerState::right_vector() const { return game::right_vector(yaw); }
 void simulate_movement_tick_with_all_options(PlayerState& s, const PlayerInput& input, bool invert_pitch,
                                              f32 mouse_sensitivity, f32 weight_mult) {
   if (!(weight_mult > 0.0f && weight_mult <= 1.0f))
-    torvu::panic(fmt::format("simulate_movement_tick: weight_mult must be in (0, 1], got {}", text::display(weight_mult)));
+    torvu::panic(fmt::format("simulate_movement_tick: weight_mult must be in (0, 1], got {}",
+                             text::display(weight_mult)));
 
   if (!s.is_alive) {
     s.respawn_timer -= kTickSeconds;
@@ -63,7 +65,8 @@ void simulate_movement_tick_with_all_options(PlayerState& s, const PlayerInput& 
   f32 pitch_change = input.mouse_delta.y * mouse_sensitivity;
   if (invert_pitch) pitch_change = -pitch_change;
   s.pitch = std::clamp(s.pitch + pitch_change, -kPitchLimit, kPitchLimit);
-  if (!std::isfinite(s.yaw)) torvu::panic(fmt::format("yaw became non-finite after mouse input: {}", text::display(s.yaw)));
+  if (!std::isfinite(s.yaw))
+    torvu::panic(fmt::format("yaw became non-finite after mouse input: {}", text::display(s.yaw)));
   if (!(s.pitch >= -kPitchLimit && s.pitch <= kPitchLimit))
     torvu::panic(fmt::format("pitch out of range after clamp: {}", text::display(s.pitch)));
 
@@ -134,8 +137,8 @@ void simulate_movement_tick_with_all_options(PlayerState& s, const PlayerInput& 
     f32 speed = std::sqrt(vx * vx + vz * vz);
     if (speed > 0.0f) {
       const f32 control = std::max(speed, tuned(TunableId::movement_stop_speed));
-      const f32 friction =
-          tuned(TunableId::movement_ground_friction) * (bhop ? tuned(TunableId::movement_bhop_friction_mult) : 1.0f);
+      const f32 friction = tuned(TunableId::movement_ground_friction) *
+                           (bhop ? tuned(TunableId::movement_bhop_friction_mult) : 1.0f);
       const f32 new_speed = std::max(speed - control * friction / 192.0f, 0.0f);
       const f32 scale = new_speed / speed;
       vx *= scale;
@@ -152,7 +155,8 @@ void simulate_movement_tick_with_all_options(PlayerState& s, const PlayerInput& 
       const f32 add = wish - current;
       if (add > 0.0f) {
         const f32 accel = tuned(TunableId::movement_ground_accel) *
-                          (current < 0.0f ? tuned(TunableId::movement_reversal_accel_mult) : 1.0f) * max_speed / 192.0f;
+                          (current < 0.0f ? tuned(TunableId::movement_reversal_accel_mult) : 1.0f) *
+                          max_speed / 192.0f;
         const f32 step = std::min(add, accel);
         vx += dx * step;
         vz += dz * step;

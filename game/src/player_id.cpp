@@ -14,6 +14,7 @@ std::string PlayerId::debug() const { return fmt::format("PlayerId({})", value);
 }  // namespace varlen::game
 
 torvu::VisitResult torvu::VisitTraits<varlen::game::PlayerId>::visit(std::string_view name,
-                                                                     varlen::game::PlayerId& value, Visitor& visitor) {
+                                                                     varlen::game::PlayerId& value,
+                                                                     Visitor& visitor) {
   return torvu::visit_fields(name, value, visitor);
 }

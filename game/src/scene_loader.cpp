@@ -19,9 +19,13 @@
 namespace varlen::game {
 namespace scene_loader_detail {
 
-bool contains(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
+bool contains(std::string_view text, std::string_view word) {
+  return text.find(word) != std::string_view::npos;
+}
 
-std::string handle_debug(NodeHandle h) { return fmt::format("[Idx: {}; Gen: {}]", h.index(), h.generation()); }
+std::string handle_debug(NodeHandle h) {
+  return fmt::format("[Idx: {}; Gen: {}]", h.index(), h.generation());
+}
 
 NodeHandle build_body(torvu::Graph& graph, std::string_view name) {
   return torvu::RigidBodyBuilder(torvu::BaseBuilder().with_name(name))
@@ -29,8 +33,8 @@ NodeHandle build_body(torvu::Graph& graph, std::string_view name) {
       .build(graph);
 }
 
-NodeHandle build_collider(torvu::Graph& graph, NodeHandle body, const std::vector<NodeHandle>& meshes, f32 friction,
-                          bool sensor, std::string_view name = {},
+NodeHandle build_collider(torvu::Graph& graph, NodeHandle body, const std::vector<NodeHandle>& meshes,
+                          f32 friction, bool sensor, std::string_view name = {},
                           torvu::InteractionGroups groups = torvu::InteractionGroups::all()) {
   std::vector<torvu::GeometrySource> sources;
   sources.reserve(meshes.size());
@@ -57,7 +61,8 @@ std::string callout_of(std::string_view name) {
 
 using namespace scene_loader_detail;
 
-std::expected<LoadedMapHandles, MapError> load_map_into(torvu::Scene& scene, torvu::ResourceManager& resources,
+std::expected<LoadedMapHandles, MapError> load_map_into(torvu::Scene& scene,
+                                                        torvu::ResourceManager& resources,
                                                         std::string_view map_path) {
   const torvu::Resource<torvu::Model> model = resources.request<torvu::Model>(std::string(map_path));
   // The wait blocks the calling thread (the server's) until the background load has ended.
@@ -65,7 +70,8 @@ std::expected<LoadedMapHandles, MapError> load_map_into(torvu::Scene& scene, tor
   return finish_map_load(scene, model, map_path);
 }
 
-std::expected<LoadedMapHandles, MapError> finish_map_load(torvu::Scene& scene, const torvu::Resource<torvu::Model>& model,
+std::expected<LoadedMapHandles, MapError> finish_map_load(torvu::Scene& scene,
+                                                          const torvu::Resource<torvu::Model>& model,
                                                           std::string_view map_path) {
   if (model.is_loading())
     return std::unexpected(MapError{fmt::format(
@@ -73,13 +79,15 @@ std::expected<LoadedMapHandles, MapError> finish_map_load(torvu::Scene& scene, c
         "Resource::is_loading() to false first",
         map_path)});
   if (!model.is_ok())
-    return std::unexpected(MapError{fmt::format("FATAL: failed to load map '{}': {}", map_path, model.untyped.debug())});
+    return std::unexpected(
+        MapError{fmt::format("FATAL: failed to load map '{}': {}", map_path, model.untyped.debug())});
 
   torvu::Graph& graph = scene.graph;
   LoadedMapHandles h;
   h.root = torvu::instantiate_model(model, scene);
   if (h.root.is_none())
-    return std::unexpected(MapError{fmt::format("FATAL: failed to load map '{}': {}", map_path, model.untyped.debug())});
+    return std::unexpected(
+        MapError{fmt::format("FATAL: failed to load map '{}': {}", map_path, model.untyped.debug())});
   torvu::Log::info(fmt::format("scene_loader: instantiated map '{}'", map_path));
   graph.update_hierarchical_data_for_descendants(graph.root());
   const bool netcode_test_map = contains(map_path, "test_netcode");
@@ -99,8 +107,9 @@ std::expected<LoadedMapHandles, MapError> finish_map_load(torvu::Scene& scene, c
     if (contains(lower, "spawn") && !contains(lower, "area_")) h.spawn_nodes.push_back(node);
     if (graph.try_get_as<torvu::Mesh>(node) == nullptr) continue;
 
-    if (netcode_test_map && (contains(lower, "speed") || contains(lower, "surf") || contains(lower, "stair") ||
-                             contains(lower, "test_wall") || contains(lower, "testwall"))) {
+    if (netcode_test_map &&
+        (contains(lower, "speed") || contains(lower, "surf") || contains(lower, "stair") ||
+         contains(lower, "test_wall") || contains(lower, "testwall"))) {
       torvu::Log::info(fmt::format("scene_loader: removing netcode-irrelevant mesh: {}", name));
       removed.push_back(node);
     } else if (contains(lower, "kill_zone") || contains(lower, "killzone")) {
@@ -123,20 +132,22 @@ std::expected<LoadedMapHandles, MapError> finish_map_load(torvu::Scene& scene, c
     } else if (contains(lower, "area_")) {
       const std::string callout = callout_of(name);
       if (callout.empty())
-        return std::unexpected(MapError{fmt::format(
-            "FATAL: area marker '{}' has empty callout (just 'area_' with nothing after). Rename it in Blender to "
-            "area_<callout>, e.g. area_Bathroom or area_Long_A.",
-            name)});
+        return std::unexpected(
+            MapError{fmt::format("FATAL: area marker '{}' has empty callout (just 'area_' with nothing "
+                                 "after). Rename it in Blender to "
+                                 "area_<callout>, e.g. area_Bathroom or area_Long_A.",
+                                 name)});
       const Aabb box = n->world_bounding_box();
       std::string shown = callout;
       std::replace(shown.begin(), shown.end(), '_', ' ');
-      torvu::Log::info(fmt::format(
-          "scene_loader: area '{}' → callout='{}' aabb_min=[{:.2f},{:.2f},{:.2f}] aabb_max=[{:.2f},{:.2f},{:.2f}]", name,
-          shown, box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z));
+      torvu::Log::info(
+          fmt::format("scene_loader: area '{}' → callout='{}' aabb_min=[{:.2f},{:.2f},{:.2f}] "
+                      "aabb_max=[{:.2f},{:.2f},{:.2f}]",
+                      name, shown, box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z));
       h.area_callouts.emplace_back(callout, box);
       h.area_marker_meshes.push_back(node);
-    } else if (contains(lower, "shadow_blocker_") || contains(lower, "ambience_") || contains(lower, "hdri_") ||
-               contains(lower, "spawn")) {
+    } else if (contains(lower, "shadow_blocker_") || contains(lower, "ambience_") ||
+               contains(lower, "hdri_") || contains(lower, "spawn")) {
       // No collision.
     } else if (contains(lower, "no_col") && !contains(lower, "shader_")) {
       h.no_col_meshes.push_back(node);
@@ -148,7 +159,8 @@ std::expected<LoadedMapHandles, MapError> finish_map_load(torvu::Scene& scene, c
         ++h.untagged_collision_mesh_count;
         torvu::Log::warn(fmt::format(
             "scene_loader: untagged collision mesh '{}' — defaulting to concrete. Rename in Blender to e.g. "
-            "'material_concrete_{}' to pick a specific footstep + impact bank (tags: concrete, dirt, wood, glass, metal, "
+            "'material_concrete_{}' to pick a specific footstep + impact bank (tags: concrete, dirt, wood, "
+            "glass, metal, "
             "steel, tile, carpet, sand, mud, grass, foliage, cardboard).",
             name, name));
         material = SurfaceMaterial::Concrete;
@@ -166,7 +178,8 @@ std::expected<LoadedMapHandles, MapError> finish_map_load(torvu::Scene& scene, c
   }
 
   torvu::Log::info(fmt::format(
-      "scene_loader: collected {} collision meshes ({} invisible_col, {} untagged), {} kill-zone, {} red-zone, {} "
+      "scene_loader: collected {} collision meshes ({} invisible_col, {} untagged), {} kill-zone, {} "
+      "red-zone, {} "
       "blue-zone, {} bomb-marker, {} sky-dome, {} spawn, {} area-callout",
       h.collision_meshes.size(), h.invisible_col_meshes.size(), h.untagged_collision_mesh_count,
       h.kill_zone_meshes.size(), h.bomb_zone_red_meshes.size(), h.bomb_zone_blue_meshes.size(),
@@ -184,14 +197,16 @@ std::expected<LoadedMapHandles, MapError> finish_map_load(torvu::Scene& scene, c
     h.collision_bodies.push_back(body);
     h.collider_materials[collider] = material;
     if (material == SurfaceMaterial::Concrete) h.concrete_body = body;
-    torvu::Log::info(fmt::format("scene_loader: built MapCollision_{} with {} mesh(es)", surface_material_tag(material),
-                                 meshes.size()));
+    torvu::Log::info(fmt::format("scene_loader: built MapCollision_{} with {} mesh(es)",
+                                 surface_material_tag(material), meshes.size()));
   }
   if (h.untagged_collision_mesh_count > 0)
-    torvu::Log::warn(fmt::format(
-        "scene_loader: map has {} untagged collision mesh(es) defaulting to concrete. Rename each one in Blender with a "
-        "`material_<tag>_` prefix so its footsteps and bullet-impacts match the surface (see per-mesh warnings above).",
-        h.untagged_collision_mesh_count));
+    torvu::Log::warn(
+        fmt::format("scene_loader: map has {} untagged collision mesh(es) defaulting to concrete. Rename "
+                    "each one in Blender with a "
+                    "`material_<tag>_` prefix so its footsteps and bullet-impacts match the surface (see "
+                    "per-mesh warnings above).",
+                    h.untagged_collision_mesh_count));
 
   // Wallbang groups by material, then softness.
   for (const auto& [key, meshes] : wallbang_groups) {
@@ -202,15 +217,16 @@ std::expected<LoadedMapHandles, MapError> finish_map_load(torvu::Scene& scene, c
     h.collision_bodies.push_back(body);
     h.collider_materials[collider] = material;
     h.collider_softness[collider] = softness;
-    torvu::Log::info(fmt::format("scene_loader: built Wallbang_{}_{} with {} mesh(es)", tag, softness, meshes.size()));
+    torvu::Log::info(
+        fmt::format("scene_loader: built Wallbang_{}_{} with {} mesh(es)", tag, softness, meshes.size()));
   }
 
   if (!h.invisible_col_meshes.empty()) {
     const NodeHandle body = build_body(graph, "InvisibleCollision");
     h.invisible_col_collider = build_collider(graph, body, h.invisible_col_meshes, 0.5f, false);
     h.collision_bodies.push_back(body);
-    torvu::Log::info(
-        fmt::format("scene_loader: built invisible_col collider with {} mesh(es)", h.invisible_col_meshes.size()));
+    torvu::Log::info(fmt::format("scene_loader: built invisible_col collider with {} mesh(es)",
+                                 h.invisible_col_meshes.size()));
   }
   if (!h.kill_zone_meshes.empty()) {
     const NodeHandle body = build_body(graph, "KillZoneCollision");
@@ -223,28 +239,30 @@ std::expected<LoadedMapHandles, MapError> finish_map_load(torvu::Scene& scene, c
     const NodeHandle body = build_body(graph, "BombZoneRedCollision");
     h.bomb_zone_red_collider = build_collider(graph, body, h.bomb_zone_red_meshes, 0.0f, true);
     h.collision_bodies.push_back(body);
-    torvu::Log::info(fmt::format("scene_loader: built bomb_zone_red collider {}", handle_debug(h.bomb_zone_red_collider)));
+    torvu::Log::info(
+        fmt::format("scene_loader: built bomb_zone_red collider {}", handle_debug(h.bomb_zone_red_collider)));
   }
   if (!h.bomb_zone_blue_meshes.empty()) {
     const NodeHandle body = build_body(graph, "BombZoneBlueCollision");
     h.bomb_zone_blue_collider = build_collider(graph, body, h.bomb_zone_blue_meshes, 0.0f, true);
     h.collision_bodies.push_back(body);
-    torvu::Log::info(
-        fmt::format("scene_loader: built bomb_zone_blue collider {}", handle_debug(h.bomb_zone_blue_collider)));
+    torvu::Log::info(fmt::format("scene_loader: built bomb_zone_blue collider {}",
+                                 handle_debug(h.bomb_zone_blue_collider)));
   }
   for (usize i = 0; i < h.glass_window_breakable_mesh_handles.size(); ++i) {
     const NodeHandle body = build_body(graph, fmt::format("GlassPane_{}_body", i));
     const NodeHandle collider = build_collider(
-        graph, body, {h.glass_window_breakable_mesh_handles[i]}, 0.3f, false, fmt::format("GlassPane_{}_collider", i),
+        graph, body, {h.glass_window_breakable_mesh_handles[i]}, 0.3f, false,
+        fmt::format("GlassPane_{}_collider", i),
         torvu::InteractionGroups{torvu::BitMask{kGlassMemberships}, torvu::BitMask{kGlassFilter}});
     h.collision_bodies.push_back(body);
     h.glass_window_breakable_collider_handles.push_back(collider);
     const Aabb& box = h.glass_window_breakable_aabbs[i];
-    torvu::Log::info(fmt::format(
-        "scene_loader: built GlassPane_{} ({}) — collider={} aabb_min=[{:.2f},{:.2f},{:.2f}] "
-        "aabb_max=[{:.2f},{:.2f},{:.2f}]",
-        i, h.glass_window_breakable_raw_names[i], handle_debug(collider), box.min.x, box.min.y, box.min.z, box.max.x,
-        box.max.y, box.max.z));
+    torvu::Log::info(
+        fmt::format("scene_loader: built GlassPane_{} ({}) — collider={} aabb_min=[{:.2f},{:.2f},{:.2f}] "
+                    "aabb_max=[{:.2f},{:.2f},{:.2f}]",
+                    i, h.glass_window_breakable_raw_names[i], handle_debug(collider), box.min.x, box.min.y,
+                    box.min.z, box.max.x, box.max.y, box.max.z));
   }
   if (!h.glass_window_breakable_mesh_handles.empty())
     torvu::Log::info(fmt::format("scene_loader: collected {} glass_window_breakable pane(s)",

@@ -29,8 +29,9 @@ torvu::InteractionGroups groups_with_filter(u32 mask) {
 
 // Every intersection up to `max_length`, sorted by distance, into a per-thread list that is
 // reused from call to call. The direction must not be zero.
-const std::vector<Intersection>& cast_sorted(const torvu::Graph& graph, glm::vec3 origin, glm::vec3 unit_direction,
-                                             f32 max_length, torvu::InteractionGroups groups) {
+const std::vector<Intersection>& cast_sorted(const torvu::Graph& graph, glm::vec3 origin,
+                                             glm::vec3 unit_direction, f32 max_length,
+                                             torvu::InteractionGroups groups) {
   thread_local std::vector<Intersection> hits;
   torvu::RayCastOptions options;
   options.ray_origin = origin;
@@ -61,18 +62,18 @@ using namespace scene_util_detail;
 std::optional<HitDetails> raycast_scene_and_get_hit_details(const torvu::Graph& graph, glm::vec3 origin,
                                                             glm::vec3 direction, f32 max_distance) {
   if (!usable_direction(direction)) return std::nullopt;
-  for (const Intersection& hit : cast_sorted(graph, origin, unit(direction), max_distance, groups_with_filter(kShotFilterMask)))
+  for (const Intersection& hit :
+       cast_sorted(graph, origin, unit(direction), max_distance, groups_with_filter(kShotFilterMask)))
     if (!is_sensor(graph, hit.collider)) return HitDetails{hit.collider, hit.toi, hit.normal};
   return std::nullopt;
 }
 
-std::optional<HitDetails> raycast_scene_and_get_hit_details_for_player_collision(const torvu::Graph& graph,
-                                                                                 glm::vec3 origin, glm::vec3 direction,
-                                                                                 f32 max_length,
-                                                                                 std::optional<NodeHandle> ignore) {
+std::optional<HitDetails> raycast_scene_and_get_hit_details_for_player_collision(
+    const torvu::Graph& graph, glm::vec3 origin, glm::vec3 direction, f32 max_length,
+    std::optional<NodeHandle> ignore) {
   if (!usable_direction(direction)) return std::nullopt;
-  for (const Intersection& hit :
-       cast_sorted(graph, origin, unit(direction), max_length, groups_with_filter(kPlayerCollisionFilterMask))) {
+  for (const Intersection& hit : cast_sorted(graph, origin, unit(direction), max_length,
+                                             groups_with_filter(kPlayerCollisionFilterMask))) {
     if (ignore && hit.collider == *ignore) continue;
     if (!is_sensor(graph, hit.collider)) return HitDetails{hit.collider, hit.toi, hit.normal};
   }
@@ -80,7 +81,8 @@ std::optional<HitDetails> raycast_scene_and_get_hit_details_for_player_collision
 }
 
 WallbangResult raycast_scene_walk_wallbangs(const torvu::Graph& graph, glm::vec3 origin, glm::vec3 direction,
-                                            const SoftnessTable& softness, f32 max_distance, f32 penetration_factor) {
+                                            const SoftnessTable& softness, f32 max_distance,
+                                            f32 penetration_factor) {
   constexpr usize kMaxEntries = 8;
   WallbangResult result;
   if (!usable_direction(direction)) return result;
@@ -93,7 +95,8 @@ WallbangResult raycast_scene_walk_wallbangs(const torvu::Graph& graph, glm::vec3
       result.blocking = details;
       break;
     }
-    const f32 retention = std::clamp(static_cast<f32>(soft->second) / 100.0f * penetration_factor, 0.0f, 1.0f);
+    const f32 retention =
+        std::clamp(static_cast<f32>(soft->second) / 100.0f * penetration_factor, 0.0f, 1.0f);
     result.entries.push_back(WallbangEntry{hit.collider, hit.toi, hit.normal, retention});
     result.remaining_factor *= retention;
     // The bullet died inside the surface, or this is the eighth it reached.
@@ -116,7 +119,8 @@ bool raycast_scene_hits_collider(const torvu::Graph& graph, glm::vec3 origin, gl
 
 bool check_if_position_on_zone_collider(const torvu::Graph& graph, glm::vec3 feet, NodeHandle zone_collider) {
   if (!graph.try_get_node(zone_collider)) return false;
-  return raycast_scene_hits_collider(graph, {feet.x, feet.y + 1.9f, feet.z}, {0.0f, -1.0f, 0.0f}, zone_collider, 2.4f);
+  return raycast_scene_hits_collider(graph, {feet.x, feet.y + 1.9f, feet.z}, {0.0f, -1.0f, 0.0f},
+                                     zone_collider, 2.4f);
 }
 
 std::vector<glm::vec3> compute_molotov_fire_tiles(const torvu::Graph& graph, glm::vec3 impact) {
@@ -145,8 +149,8 @@ std::vector<glm::vec3> compute_molotov_fire_tiles(const torvu::Graph& graph, glm
       const glm::vec3 toward{px - impact.x, 0.0f, pz - impact.z};
       const f32 distance = std::sqrt(toward.x * toward.x + toward.z * toward.z);
       if (distance >= 0.01f) {
-        const auto wall =
-            raycast_scene_and_get_hit_details(graph, {impact.x, impact.y + 0.75f, impact.z}, toward, distance);
+        const auto wall = raycast_scene_and_get_hit_details(graph, {impact.x, impact.y + 0.75f, impact.z},
+                                                            toward, distance);
         if (wall && wall->distance <= distance - 0.1f) continue;
       }
       ground_below(px, pz);
@@ -192,8 +196,7 @@ const torvu::physics::NativeShape& cylinder(f32 half_height, f32 radius) {
   if (it == shapes.end()) {
     if (shapes.size() >= 256) shapes.clear();
     auto shape = torvu::physics::NativeShape::cylinder(half_height, radius);
-    if (!shape)
-      torvu::panic("assertion failed: half_height.is_sign_positive() && radius.is_sign_positive()");
+    if (!shape) torvu::panic("assertion failed: half_height.is_sign_positive() && radius.is_sign_positive()");
     it = shapes.emplace(key, std::move(*shape)).first;
   }
   return *it->second;
@@ -205,22 +208,23 @@ struct Sweep {
   torvu::CastStatus status;
 };
 
-std::optional<Sweep> sweep(const torvu::Graph& graph, const torvu::physics::NativeShape& shape, glm::vec3 center,
-                           glm::vec3 direction, f32 max_toi, std::optional<NodeHandle> own) {
+std::optional<Sweep> sweep(const torvu::Graph& graph, const torvu::physics::NativeShape& shape,
+                           glm::vec3 center, glm::vec3 direction, f32 max_toi,
+                           std::optional<NodeHandle> own) {
   torvu::ShapeCastFilter filter;
   filter.flags = torvu::query_filter_flags::kExcludeSensors;
   filter.groups = groups_with_filter(kPlayerCollisionFilterMask);
   filter.exclude = own;
-  auto hit = graph.physics.cast_shape(graph, shape, torvu::Isometry{center, glm::quat(1, 0, 0, 0)}, direction, max_toi,
-                                      true, filter);
+  auto hit = graph.physics.cast_shape(graph, shape, torvu::Isometry{center, glm::quat(1, 0, 0, 0)}, direction,
+                                      max_toi, true, filter);
   if (!hit) return std::nullopt;
   return Sweep{hit->toi, hit->normal_on_collider, hit->status};
 }
 
 }  // namespace scene_util_detail
 
-void resolve_player_collision(PlayerState& s, const torvu::Graph& graph, std::optional<NodeHandle> own_collider,
-                              bool was_grounded_before) {
+void resolve_player_collision(PlayerState& s, const torvu::Graph& graph,
+                              std::optional<NodeHandle> own_collider, bool was_grounded_before) {
   const auto started = std::chrono::steady_clock::now();
   const WorldPos moved = s.position;
   const f32 height = s.body_height();
@@ -248,19 +252,20 @@ void resolve_player_collision(PlayerState& s, const torvu::Graph& graph, std::op
     std::optional<HitDetails> low;
     bool candidate = vx * dx + vz * dz > 0.05f;
     if (candidate) {
-      low = raycast_scene_and_get_hit_details_for_player_collision(graph, {x, py + 0.15f, z}, d, 1.9f, own_collider);
+      low = raycast_scene_and_get_hit_details_for_player_collision(graph, {x, py + 0.15f, z}, d, 1.9f,
+                                                                   own_collider);
       candidate = low && low->distance < kStepReach;
     }
     if (candidate) {
-      const auto high =
-          raycast_scene_and_get_hit_details_for_player_collision(graph, {x, py + 0.6f, z}, d, 1.9f, own_collider);
+      const auto high = raycast_scene_and_get_hit_details_for_player_collision(graph, {x, py + 0.6f, z}, d,
+                                                                               1.9f, own_collider);
       candidate = !high || high->distance >= 0.4f;
     }
     if (candidate) {
       const f32 ahead = std::max(0.45f, low->distance + 0.02f);
       const glm::vec3 from{x + ahead * dx, py + 0.6f, z + ahead * dz};
-      if (auto down = raycast_scene_and_get_hit_details_for_player_collision(graph, from, {0.0f, -1.0f, 0.0f}, 0.7f,
-                                                                            own_collider)) {
+      if (auto down = raycast_scene_and_get_hit_details_for_player_collision(graph, from, {0.0f, -1.0f, 0.0f},
+                                                                             0.7f, own_collider)) {
         const f32 h = from.y - down->distance;
         if (py + 0.01f < h && h <= py + 0.52f) {
           x += ahead * dx;
@@ -273,7 +278,8 @@ void resolve_player_collision(PlayerState& s, const torvu::Graph& graph, std::op
     }
     const glm::vec3 center{x - 0.6f * dx, py + kBodyLift + half_height, z - 0.6f * dz};
     const auto hit = sweep(graph, body, center, d, 2.5f, own_collider);
-    if (!hit || (hit->status != torvu::CastStatus::Converged && hit->status != torvu::CastStatus::OutOfIterations))
+    if (!hit ||
+        (hit->status != torvu::CastStatus::Converged && hit->status != torvu::CastStatus::OutOfIterations))
       continue;
     f32 nx = hit->normal.x, nz = hit->normal.z;
     const f32 length_sq = nx * nx + nz * nz;
@@ -308,7 +314,8 @@ void resolve_player_collision(PlayerState& s, const torvu::Graph& graph, std::op
   const f32 base = stepped ? feet : py;
   const f32 ground_start = base + 0.5f + fall;
   std::optional<f32> ground;
-  if (const auto hit = sweep(graph, probe, {x, ground_start, z}, {0.0f, -1.0f, 0.0f}, fall + 1.0f, own_collider))
+  if (const auto hit =
+          sweep(graph, probe, {x, ground_start, z}, {0.0f, -1.0f, 0.0f}, fall + 1.0f, own_collider))
     ground = ground_start - hit->toi - 0.001f;
   bool grounded = false;
   if (stepped) {
@@ -341,8 +348,9 @@ void resolve_player_collision(PlayerState& s, const torvu::Graph& graph, std::op
 
   const f64 ms = std::chrono::duration<f64, std::milli>(std::chrono::steady_clock::now() - started).count();
   if (ms > 1.0)
-    torvu::Log::warn(fmt::format("[SLOW_RESOLVE] resolve_player_collision={:.2f}ms pos=({:.2f},{:.2f},{:.2f})", ms,
-                                 moved.x, moved.y, moved.z));
+    torvu::Log::warn(
+        fmt::format("[SLOW_RESOLVE] resolve_player_collision={:.2f}ms pos=({:.2f},{:.2f},{:.2f})", ms,
+                    moved.x, moved.y, moved.z));
 }
 
 }  // namespace varlen::game

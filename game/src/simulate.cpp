@@ -12,7 +12,8 @@ namespace varlen::game {
 
 void sanity_clamp_axis(f32& component, std::string_view axis) {
   if (!std::isfinite(component)) {
-    torvu::Log::warn(fmt::format("velocity.{} non-finite ({}); resetting to 0", axis, text::display(component)));
+    torvu::Log::warn(
+        fmt::format("velocity.{} non-finite ({}); resetting to 0", axis, text::display(component)));
     component = 0.0f;
   } else if (std::fabs(component) > kVelocityLimit) {
     torvu::Log::warn(fmt::format("velocity.{} = {:.1f} clamped to ±{}", axis, component, 320));

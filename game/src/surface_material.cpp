@@ -8,11 +8,14 @@ namespace varlen::game {
 namespace {
 
 constexpr std::array<std::string_view, kSurfaceMaterialCount> kTags = {
-    "concrete", "dirt", "wood", "glass", "metal", "steel", "tile", "carpet", "sand", "mud", "grass", "foliage", "cardboard"};
+    "concrete", "dirt", "wood", "glass", "metal",   "steel",    "tile",
+    "carpet",   "sand", "mud",  "grass", "foliage", "cardboard"};
 
 }  // namespace
 
-std::string_view surface_material_tag(SurfaceMaterial material) { return kTags[static_cast<usize>(material)]; }
+std::string_view surface_material_tag(SurfaceMaterial material) {
+  return kTags[static_cast<usize>(material)];
+}
 
 std::string ascii_lowercase(std::string_view text) {
   std::string out(text);
@@ -49,10 +52,11 @@ std::expected<std::optional<u16>, MapError> parse_wallbang_softness(std::string_
   std::string_view token = std::string_view(lower).substr(at + kMarker.size());
   token = token.substr(0, token.find('_'));
   if (token.empty())
-    return std::unexpected(MapError{fmt::format(
-        "FATAL: wallbang mesh '{}' has empty softness token after 'wallbang_'. Use 'wallbang_<N>' anywhere in the mesh "
-        "name, where N is 1-9999 (e.g. wallbang_50, wallbang_15, wallbang_400).",
-        name)});
+    return std::unexpected(
+        MapError{fmt::format("FATAL: wallbang mesh '{}' has empty softness token after 'wallbang_'. Use "
+                             "'wallbang_<N>' anywhere in the mesh "
+                             "name, where N is 1-9999 (e.g. wallbang_50, wallbang_15, wallbang_400).",
+                             name)});
   // An optional leading '+', then only ASCII digits, at most 65535.
   std::string_view digits = token.starts_with('+') ? token.substr(1) : token;
   std::string_view parse_error;
@@ -67,10 +71,12 @@ std::expected<std::optional<u16>, MapError> parse_wallbang_softness(std::string_
     if (value > 65535) parse_error = "number too large to fit in target type";
   }
   if (!parse_error.empty())
-    return std::unexpected(MapError{fmt::format(
-        "FATAL: wallbang mesh '{}': could not parse '{}' as integer softness 1-9999: {}. Common values: 15 (concrete), "
-        "30 (brick), 50 (wood door), 75 (drywall), 100 (plywood), 200 (sheet metal), 400 (cardboard / curtain).",
-        name, token, parse_error)});
+    return std::unexpected(
+        MapError{fmt::format("FATAL: wallbang mesh '{}': could not parse '{}' as integer softness 1-9999: "
+                             "{}. Common values: 15 (concrete), "
+                             "30 (brick), 50 (wood door), 75 (drywall), 100 (plywood), 200 (sheet metal), "
+                             "400 (cardboard / curtain).",
+                             name, token, parse_error)});
   if (value < 1 || value > 9999)
     return std::unexpected(
         MapError{fmt::format("FATAL: wallbang mesh '{}': softness {} out of range [1, 9999].", name, value)});

@@ -10,7 +10,8 @@
 namespace varlen::game {
 
 SecondsF64::SecondsF64(f64 seconds) : seconds_(seconds) {
-  if (!std::isfinite(seconds)) torvu::panic(fmt::format("SecondsF64::new: non-finite {}", text::display(seconds)));
+  if (!std::isfinite(seconds))
+    torvu::panic(fmt::format("SecondsF64::new: non-finite {}", text::display(seconds)));
 }
 
 std::string SecondsF64::debug() const { return "SecondsF64(" + text::debug(seconds_) + ")"; }

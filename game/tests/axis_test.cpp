@@ -14,8 +14,8 @@ TEST(Degrees, JsonReadsAnyNumberAndWritesShortestOrNull) {
     std::string_view json;
     std::optional<f32> value;
   };
-  const Case cases[] = {{"90", 90.0f}, {"-45", -45.0f}, {"0.1", 0.1f}, {"1e2", 100.0f}, {"\"90\"", std::nullopt},
-                        {"null", std::nullopt}};
+  const Case cases[] = {{"90", 90.0f},   {"-45", -45.0f},          {"0.1", 0.1f},
+                        {"1e2", 100.0f}, {"\"90\"", std::nullopt}, {"null", std::nullopt}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
     auto parsed = json::parse(c.json);

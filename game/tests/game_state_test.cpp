@@ -38,8 +38,11 @@ marker red_flag            at 8 0 8
   EXPECT_EQ(state->tick, 0u);
   std::vector<std::string> lines;
   while (auto m = log->try_recv()) lines.push_back(m->text);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Loaded red spawn 'Spawn_RED.001' at [1.0, 0.0, 2.0] yaw=0.00\n"), lines.end());
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Loaded 2 red spawns, 1 blue spawns from " + path + "\n"), lines.end());
+  EXPECT_NE(
+      std::find(lines.begin(), lines.end(), "Loaded red spawn 'Spawn_RED.001' at [1.0, 0.0, 2.0] yaw=0.00\n"),
+      lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Loaded 2 red spawns, 1 blue spawns from " + path + "\n"),
+            lines.end());
 }
 
 TEST(GameStateSpawns, ContentErrors) {
@@ -49,7 +52,8 @@ TEST(GameStateSpawns, ContentErrors) {
     std::string message;  // {} is the path
   };
   const Case cases[] = {
-      {"marker spawn_red_1 at 0 0 0\n", "Map {} has no blue spawns - add nodes with 'spawn' and 'blue' in name"},
+      {"marker spawn_red_1 at 0 0 0\n",
+       "Map {} has no blue spawns - add nodes with 'spawn' and 'blue' in name"},
       {"marker spawn_ct at 0 0 0\n", "Map {} has no red spawns - add nodes with 'spawn' and 'red' in name"},
       {"marker spawn_red_1 at 0 200 0\nmarker spawn_blue_1 at 0 0 0\n",
        "Spawn 'spawn_red_1' Y out of range: 200 (expected feet on a floor, roughly [-50, 200])"},
@@ -58,16 +62,21 @@ TEST(GameStateSpawns, ContentErrors) {
   };
   int n = 0;
   for (const Case& c : cases) {
-    const std::string path = testing::write_map("map m" + std::to_string(n++) + "\n" + std::string(c.markers));
+    const std::string path =
+        testing::write_map("map m" + std::to_string(n++) + "\n" + std::string(c.markers));
     auto state = GameState::new_with_map(path);
     ASSERT_FALSE(state) << c.markers;
     std::string expected = c.message;
     if (const usize at = expected.find("{}"); at != std::string::npos) expected.replace(at, 2, path);
     EXPECT_EQ(state.error().message, expected);
   }
-  EXPECT_TRUE(GameState::new_with_map("data/none.glb").error().message.starts_with("Failed to open map file data/none.glb: "));
+  EXPECT_TRUE(GameState::new_with_map("data/none.glb")
+                  .error()
+                  .message.starts_with("Failed to open map file data/none.glb: "));
   std::ofstream("data/junk.glb") << "not a glb";
-  EXPECT_TRUE(GameState::new_with_map("data/junk.glb").error().message.starts_with("Failed to parse GLB data/junk.glb: "));
+  EXPECT_TRUE(GameState::new_with_map("data/junk.glb")
+                  .error()
+                  .message.starts_with("Failed to parse GLB data/junk.glb: "));
 }
 
 TEST(GameState, PlayersAndDamage) {

@@ -61,8 +61,9 @@ TEST(GlassRegistry, RefusesPanesThatAreNotFlat) {
     auto registry = GlassRegistry::from_loaded_handles(panes({box}));
     ASSERT_FALSE(registry);
     EXPECT_NE(registry.error().message.find(detail), std::string::npos) << registry.error().message;
-    EXPECT_TRUE(registry.error().message.starts_with(
-        "FATAL: glass_window_breakable mesh 'glass_window_breakable_0' has AABB shape that doesn't read as a thin pane"));
+    EXPECT_TRUE(
+        registry.error().message.starts_with("FATAL: glass_window_breakable mesh 'glass_window_breakable_0' "
+                                             "has AABB shape that doesn't read as a thin pane"));
   }
   LoadedMapHandles uneven = panes({{{0, 0, 0}, {1, 1, 0.01f}}});
   uneven.glass_window_breakable_raw_names.clear();
@@ -86,10 +87,12 @@ box glass_window_breakable_b size 0.05 1 2  at 3 1.5 0
   torvu::Graph& graph = map.scene.graph;
   EXPECT_EQ(graph[graph[registry->panes[0].collider_handle].parent()].name(), "GlassPane_0_body");
   // A shot ray passes through the pane; a player's query stops at it.
-  const GlassPane& a = *std::find_if(registry->panes.begin(), registry->panes.end(),
-                                     [](const GlassPane& p) { return p.raw_name == "glass_window_breakable_a"; });
+  const GlassPane& a = *std::find_if(registry->panes.begin(), registry->panes.end(), [](const GlassPane& p) {
+    return p.raw_name == "glass_window_breakable_a";
+  });
   EXPECT_FALSE(raycast_scene_and_get_hit_details(graph, {0, 1.5f, 0}, {0, 0, 1}, 10.0f));
-  auto blocked = raycast_scene_and_get_hit_details_for_player_collision(graph, {0, 1.5f, 0}, {0, 0, 1}, 10.0f, std::nullopt);
+  auto blocked = raycast_scene_and_get_hit_details_for_player_collision(graph, {0, 1.5f, 0}, {0, 0, 1}, 10.0f,
+                                                                        std::nullopt);
   ASSERT_TRUE(blocked);
   EXPECT_EQ(blocked->collider, a.collider_handle);
 
@@ -97,15 +100,18 @@ box glass_window_breakable_b size 0.05 1 2  at 3 1.5 0
   GlassPane pane = a;
   graph.remove_node(graph[pane.collider_handle].parent());
   map.step();
-  EXPECT_FALSE(raycast_scene_and_get_hit_details_for_player_collision(graph, {0, 1.5f, 0}, {0, 0, 1}, 10.0f, std::nullopt));
+  EXPECT_FALSE(raycast_scene_and_get_hit_details_for_player_collision(graph, {0, 1.5f, 0}, {0, 0, 1}, 10.0f,
+                                                                      std::nullopt));
   const u16 id = pane.id;
   EXPECT_TRUE(rebuild_pane_collider(graph, pane));
   map.step();
   map.step();
   EXPECT_EQ(pane.id, id);
   EXPECT_EQ(graph[pane.collider_handle].name(), "GlassPane_" + std::to_string(id) + "_collider_round_reset");
-  EXPECT_EQ(graph[graph[pane.collider_handle].parent()].name(), "GlassPane_" + std::to_string(id) + "_body_round_reset");
-  auto again = raycast_scene_and_get_hit_details_for_player_collision(graph, {0, 1.5f, 0}, {0, 0, 1}, 10.0f, std::nullopt);
+  EXPECT_EQ(graph[graph[pane.collider_handle].parent()].name(),
+            "GlassPane_" + std::to_string(id) + "_body_round_reset");
+  auto again = raycast_scene_and_get_hit_details_for_player_collision(graph, {0, 1.5f, 0}, {0, 0, 1}, 10.0f,
+                                                                      std::nullopt);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->collider, pane.collider_handle);
 }

@@ -27,15 +27,20 @@ TEST(InputChecks, FramesWithNonFiniteValuesAreRefused) {
     InputFrame frame;
     bool accepted;
   };
-  InputFrame yaw = frame(), pitch = frame(), mouse = frame(), origin = frame(), direction = frame(), fine = frame();
+  InputFrame yaw = frame(), pitch = frame(), mouse = frame(), origin = frame(), direction = frame(),
+             fine = frame();
   yaw.yaw = kNan;
   pitch.pitch = -kInf;
   mouse.mouse_dy = kNan;
   origin.shot = ShotRequest{5, {kInf, 0, 0}, {0, 0, 1}, 1, SecondsF64(1.0), 0};
   direction.offhand_shot = ShotRequest{1, {0, 0, 0}, {0, kNan, 1}, 1, SecondsF64(1.0), 1};
   fine.shot = ShotRequest{5, {1, 2, 3}, {0, 0, 1}, 1, SecondsF64(1.0), 0};
-  const Case cases[] = {{"yaw", yaw, false},       {"pitch", pitch, false},         {"mouse", mouse, false},
-                        {"shot origin", origin, false}, {"shot direction", direction, false}, {"fine", fine, true}};
+  const Case cases[] = {{"yaw", yaw, false},
+                        {"pitch", pitch, false},
+                        {"mouse", mouse, false},
+                        {"shot origin", origin, false},
+                        {"shot direction", direction, false},
+                        {"fine", fine, true}};
   for (Case c : cases) EXPECT_EQ(accept_input_frame(c.frame), c.accepted) << c.what;
   // A finite pitch beyond the limit is clamped, not refused.
   InputFrame steep = frame();

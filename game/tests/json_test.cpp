@@ -19,8 +19,8 @@ TEST(Json, ParsesAndKeepsRepeatedKeysInOrder) {
 
 TEST(Json, RefusesMalformedText) {
   const std::string deep(kMaxDepth + 1, '[');
-  const std::string_view bad[] = {"", "{", "[1,]", "{\"a\" 1}", "01", "1.", "-", "\"\\x\"", "\"\x01\"",
-                                  "\"\xff\"", "\"\\ud800\"", "nul", "1 2", deep};
+  const std::string_view bad[] = {"",        "{",        "[1,]",     "{\"a\" 1}",   "01",  "1.",  "-",
+                                  "\"\\x\"", "\"\x01\"", "\"\xff\"", "\"\\ud800\"", "nul", "1 2", deep};
   for (std::string_view text : bad) EXPECT_FALSE(parse(text)) << text;
   // Exactly the limit is fine.
   std::string ok(kMaxDepth, '[');
@@ -42,8 +42,10 @@ TEST(Json, WritesCompactAndPretty) {
                            {"list", Value::array({Value::boolean(false), Value::string("q\"\n")})},
                            {"empty", Value::array({})}});
   EXPECT_EQ(v.dump(), R"({"n":3,"f":0.1,"g":2.0,"list":[false,"q\"\n"],"empty":[]})");
-  EXPECT_EQ(v.dump(2), "{\n  \"n\": 3,\n  \"f\": 0.1,\n  \"g\": 2.0,\n  \"list\": [\n    false,\n    \"q\\\"\\n\"\n  ],\n"
-                       "  \"empty\": []\n}");
+  EXPECT_EQ(
+      v.dump(2),
+      "{\n  \"n\": 3,\n  \"f\": 0.1,\n  \"g\": 2.0,\n  \"list\": [\n    false,\n    \"q\\\"\\n\"\n  ],\n"
+      "  \"empty\": []\n}");
   auto back = parse(v.dump(2));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->dump(), v.dump());

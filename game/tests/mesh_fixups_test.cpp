@@ -33,7 +33,8 @@ torvu::SurfaceResource triangle_data(std::vector<glm::vec4> tangents) {
 torvu::UntypedResource gltf_like_material() {
   torvu::Material m = torvu::Material::from_shader(torvu::standard_shader().resource);
   m.bind("diffuseTexture", torvu::MaterialResourceBinding(std::optional<torvu::Resource<torvu::Texture>>()));
-  m.try_get_or_insert_property_group(torvu::kMaterialPropertiesGroup).set_property("diffuseColor", glm::vec4(1, 0.5f, 0.25f, 1));
+  m.try_get_or_insert_property_group(torvu::kMaterialPropertiesGroup)
+      .set_property("diffuseColor", glm::vec4(1, 0.5f, 0.25f, 1));
   m.try_get_or_insert_property_group(torvu::kMaterialPropertiesGroup).set_property("metallic", 0.9f);
   return torvu::UntypedResource::new_embedded(std::make_unique<torvu::Material>(std::move(m)));
 }
@@ -47,10 +48,12 @@ class MeshFixups : public ::testing::Test {
     std::vector<torvu::Surface> a;
     a.emplace_back(triangle_data({nan4, {0, 0, 0, 0}, {1, 0, 0, -1}}), shared_material_);
     a.emplace_back(triangle_data({{0, 1, 0, 1}, {INFINITY, 0, 0, 1}, {0, 1, 0, 1}}), shared_material_);
-    first_ = torvu::MeshBuilder(torvu::BaseBuilder().with_name("a")).with_surfaces(std::move(a)).build(graph());
+    first_ =
+        torvu::MeshBuilder(torvu::BaseBuilder().with_name("a")).with_surfaces(std::move(a)).build(graph());
     std::vector<torvu::Surface> b;
     b.emplace_back(triangle_data({{0, 1, 0, 1}, {0, 1, 0, 1}, {0, 1, 0, 1}}), gltf_like_material());
-    second_ = torvu::MeshBuilder(torvu::BaseBuilder().with_name("b")).with_surfaces(std::move(b)).build(graph());
+    second_ =
+        torvu::MeshBuilder(torvu::BaseBuilder().with_name("b")).with_surfaces(std::move(b)).build(graph());
     (void)graph().link_nodes(second_, first_);
   }
   torvu::Graph& graph() { return scene_.graph; }
@@ -74,7 +77,8 @@ TEST_F(MeshFixups, NonFiniteTangentsAreReplaced) {
   EXPECT_EQ(tangent(first_, 1, 1), glm::vec4(1, 0, 0, 1));
   EXPECT_EQ(tangent(second_, 0, 0), glm::vec4(0, 1, 0, 1));
   bool reported = false;
-  while (auto m = log->try_recv()) reported |= m->text == "sanitize_tangents_in_subtree: replaced 2 NaN/Inf tangents\n";
+  while (auto m = log->try_recv())
+    reported |= m->text == "sanitize_tangents_in_subtree: replaced 2 NaN/Inf tangents\n";
   EXPECT_TRUE(reported);
   // A subtree without meshes changes nothing and logs nothing.
   const NodeHandle empty = torvu::MeshBuilder(torvu::BaseBuilder()).build(graph());

@@ -19,7 +19,9 @@ PlayerInput forward() {
   return in;
 }
 
-f32 horizontal_speed(const PlayerState& s) { return std::sqrt(s.velocity.x * s.velocity.x + s.velocity.z * s.velocity.z); }
+f32 horizontal_speed(const PlayerState& s) {
+  return std::sqrt(s.velocity.x * s.velocity.x + s.velocity.z * s.velocity.z);
+}
 
 // The movement tick alone, on a player kept grounded (as the collision pass would on flat ground).
 void run_grounded(PlayerState& s, const PlayerInput& in, int ticks, f32 weight = 1.0f) {
@@ -44,7 +46,8 @@ TEST(PlayerVectors, ForwardAndRight) {
   EXPECT_EQ(r, glm::vec3(-1, 0, 0));
   EXPECT_PANIC((void)forward_vector(NAN, 0.0f),
                "forward_vector: yaw=NaN pitch=0 (NaN propagation would silently corrupt aim)");
-  EXPECT_PANIC((void)right_vector(INFINITY), "right_vector: yaw=inf (NaN propagation would silently corrupt movement)");
+  EXPECT_PANIC((void)right_vector(INFINITY),
+               "right_vector: yaw=inf (NaN propagation would silently corrupt movement)");
 }
 
 TEST(PlayerMovement, SpeedLimitsByStance) {
@@ -145,7 +148,8 @@ PlayerState press_after_leaving_ground(int ticks_before) {
   s.is_grounded = false;
   s.was_grounded = false;
   s.velocity.y = 0.0f;
-  for (int i = 0; i < ticks_before; ++i) simulate_movement_tick_with_all_options(s, PlayerInput{}, false, 1.0f, 1.0f);
+  for (int i = 0; i < ticks_before; ++i)
+    simulate_movement_tick_with_all_options(s, PlayerInput{}, false, 1.0f, 1.0f);
   PlayerInput jump;
   jump.jump = true;
   simulate_movement_tick_with_all_options(s, jump, false, 1.0f, 1.0f);
@@ -178,7 +182,8 @@ PlayerState land_with_buffered_press(f32 before, f32 weight = 1.0f) {
   PlayerInput jump;
   jump.jump = true;
   const int press_ticks = static_cast<int>(std::lround(before * 192.0f));
-  for (int i = 0; i < 60 - press_ticks; ++i) simulate_movement_tick_with_all_options(s, PlayerInput{}, false, 1, weight);
+  for (int i = 0; i < 60 - press_ticks; ++i)
+    simulate_movement_tick_with_all_options(s, PlayerInput{}, false, 1, weight);
   for (int i = 0; i < press_ticks; ++i) simulate_movement_tick_with_all_options(s, jump, false, 1, weight);
   s.is_grounded = true;
   s.velocity.y = 0.0f;
@@ -227,7 +232,8 @@ TEST(PlayerMovement, LookClampsPitchAndRefusesBadInput) {
                "yaw became non-finite after mouse input: NaN");
   PlayerState p;
   bad.mouse_delta = {0.0f, NAN};
-  EXPECT_PANIC(simulate_movement_tick_with_all_options(p, bad, false, 1.0f, 1.0f), "pitch out of range after clamp: NaN");
+  EXPECT_PANIC(simulate_movement_tick_with_all_options(p, bad, false, 1.0f, 1.0f),
+               "pitch out of range after clamp: NaN");
   EXPECT_PANIC(simulate_movement_tick_with_all_options(p, PlayerInput{}, false, 1.0f, 0.0f),
                "simulate_movement_tick: weight_mult must be in (0, 1], got 0");
   EXPECT_PANIC(simulate_movement_tick_with_all_options(p, PlayerInput{}, false, 1.0f, 1.5f),

@@ -30,7 +30,8 @@ TEST(Roles, Assignment) {
   pair[0].kill_isolation = 0.2f;
   pair[1].kill_isolation = 0.8f;
   pair[2].kill_isolation = 50.0f;  // four matches: not compared, whatever it holds
-  EXPECT_EQ(assign_roles(pair), (std::vector<Role>{Role::AllRound, Role::Lurker, Role::AllRound, Role::AllRound}));
+  EXPECT_EQ(assign_roles(pair),
+            (std::vector<Role>{Role::AllRound, Role::Lurker, Role::AllRound, Role::AllRound}));
   // Entry wins a tie with Sniper: z0 and z8 both one, z2 and z4 both 0.4.
   std::vector<CareerCard> tie = {card(10), card(10)};
   tie[0].opening_kills = 0;

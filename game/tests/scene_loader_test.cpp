@@ -72,13 +72,15 @@ TEST(SceneLoader, ClassifiesEveryNodeKindByName) {
   EXPECT_EQ(names(graph, h.no_col_meshes), Names{"props_no_col_chair"});
   EXPECT_EQ(names(graph, h.spawn_nodes), (Names{"Spawn_CT_1", "spawn_blue_1", "spawn_red_pad"}));
   EXPECT_EQ(names(graph, h.wallbang_meshes),
-            (Names{"Wall_material_wood_wallbang_30.001", "material_dirt_wallbang_15", "material_metal_panel_wallbang_50",
-                   "material_wood_door_wallbang_30", "material_wood_hatch_wallbang_30.002"}));
+            (Names{"Wall_material_wood_wallbang_30.001", "material_dirt_wallbang_15",
+                   "material_metal_panel_wallbang_50", "material_wood_door_wallbang_30",
+                   "material_wood_hatch_wallbang_30.002"}));
   // A normal map keeps its speed ramp as collision.
   EXPECT_EQ(names(graph, h.collision_meshes),
-            (Names{"Floor.002", "Wall_material_wood_wallbang_30.001", "invisible_col_ledge", "material_concrete_floor",
-                   "material_dirt_wallbang_15", "material_metal_panel_wallbang_50", "material_wood_crate",
-                   "material_wood_door_wallbang_30", "material_wood_hatch_wallbang_30.002", "speed_ramp"}));
+            (Names{"Floor.002", "Wall_material_wood_wallbang_30.001", "invisible_col_ledge",
+                   "material_concrete_floor", "material_dirt_wallbang_15", "material_metal_panel_wallbang_50",
+                   "material_wood_crate", "material_wood_door_wallbang_30",
+                   "material_wood_hatch_wallbang_30.002", "speed_ramp"}));
   // The material tag must open the name: "Wall_material_wood..." is untagged concrete.
   EXPECT_EQ(h.untagged_collision_mesh_count, 3u);
 
@@ -87,7 +89,8 @@ TEST(SceneLoader, ClassifiesEveryNodeKindByName) {
   std::sort(callouts.begin(), callouts.end());
   EXPECT_EQ(callouts, (Names{"Long_A", "spawn_room"}));
   for (NodeHandle area : h.area_marker_meshes) EXPECT_FALSE(graph[area].base().visibility());
-  const auto long_a = std::find_if(h.area_callouts.begin(), h.area_callouts.end(), [](const auto& a) { return a.first == "Long_A"; });
+  const auto long_a = std::find_if(h.area_callouts.begin(), h.area_callouts.end(),
+                                   [](const auto& a) { return a.first == "Long_A"; });
   EXPECT_NEAR(long_a->second.min.x, -5.0f, 1e-4f);
   EXPECT_NEAR(long_a->second.max.z, -10.0f, 1e-4f);
 
@@ -95,12 +98,14 @@ TEST(SceneLoader, ClassifiesEveryNodeKindByName) {
   ASSERT_EQ(h.glass_window_breakable_mesh_handles.size(), 2u);
   EXPECT_EQ(h.glass_window_breakable_collider_handles.size(), 2u);
   EXPECT_EQ(h.glass_window_breakable_aabbs.size(), 2u);
-  EXPECT_EQ(h.glass_window_breakable_raw_names, (Names{std::string(graph[h.glass_window_breakable_mesh_handles[0]].name()),
-                                                       std::string(graph[h.glass_window_breakable_mesh_handles[1]].name())}));
+  EXPECT_EQ(h.glass_window_breakable_raw_names,
+            (Names{std::string(graph[h.glass_window_breakable_mesh_handles[0]].name()),
+                   std::string(graph[h.glass_window_breakable_mesh_handles[1]].name())}));
   EXPECT_EQ(graph[h.glass_window_breakable_collider_handles[0]].name(), "GlassPane_0_collider");
   const auto* pane = graph.try_get_as<torvu::Collider>(h.glass_window_breakable_collider_handles[0]);
   ASSERT_TRUE(pane);
-  EXPECT_EQ(pane->collision_groups(), (torvu::InteractionGroups{torvu::BitMask{0x10}, torvu::BitMask{0xFFFFFFE5}}));
+  EXPECT_EQ(pane->collision_groups(),
+            (torvu::InteractionGroups{torvu::BitMask{0x10}, torvu::BitMask{0xFFFFFFE5}}));
   EXPECT_EQ(graph[graph[h.glass_window_breakable_collider_handles[0]].parent()].name(), "GlassPane_0_body");
 
   // Bodies: per material in material order, wallbang groups by material then softness, then the
@@ -108,9 +113,10 @@ TEST(SceneLoader, ClassifiesEveryNodeKindByName) {
   EXPECT_EQ(names(graph, h.collision_bodies).size(), h.collision_bodies.size());
   std::vector<std::string> bodies;
   for (NodeHandle b : h.collision_bodies) bodies.emplace_back(graph[b].name());
-  EXPECT_EQ(bodies, (Names{"MapCollision_concrete", "MapCollision_wood", "Wallbang_concrete_30", "Wallbang_dirt_15",
-                           "Wallbang_wood_30", "Wallbang_metal_50", "InvisibleCollision", "KillZoneCollision", "BombZoneRedCollision",
-                           "BombZoneBlueCollision", "GlassPane_0_body", "GlassPane_1_body"}));
+  EXPECT_EQ(bodies,
+            (Names{"MapCollision_concrete", "MapCollision_wood", "Wallbang_concrete_30", "Wallbang_dirt_15",
+                   "Wallbang_wood_30", "Wallbang_metal_50", "InvisibleCollision", "KillZoneCollision",
+                   "BombZoneRedCollision", "BombZoneBlueCollision", "GlassPane_0_body", "GlassPane_1_body"}));
   EXPECT_EQ(graph[h.concrete_body].name(), "MapCollision_concrete");
   // Every MapCollision_ and Wallbang_ collider has a material; only wallbang ones a softness.
   EXPECT_EQ(h.collider_materials.size(), 6u);
@@ -119,13 +125,15 @@ TEST(SceneLoader, ClassifiesEveryNodeKindByName) {
     const std::string_view body = graph[graph[collider].parent()].name();
     EXPECT_TRUE(body.ends_with("_" + std::to_string(softness))) << body;
   }
-  for (NodeHandle sensor : {h.bomb_zone_red_collider, h.bomb_zone_blue_collider, h.kill_zone_colliders.at(0)}) {
+  for (NodeHandle sensor :
+       {h.bomb_zone_red_collider, h.bomb_zone_blue_collider, h.kill_zone_colliders.at(0)}) {
     ASSERT_TRUE(graph.try_get_as<torvu::Collider>(sensor));
     EXPECT_TRUE(graph.try_get_as<torvu::Collider>(sensor)->is_sensor());
     EXPECT_FALSE(h.collider_materials.contains(sensor));
   }
   EXPECT_FALSE(h.collider_materials.contains(h.invisible_col_collider));
-  for (NodeHandle c : h.glass_window_breakable_collider_handles) EXPECT_FALSE(h.collider_materials.contains(c));
+  for (NodeHandle c : h.glass_window_breakable_collider_handles)
+    EXPECT_FALSE(h.collider_materials.contains(c));
   // Natives exist after the step.
   for (const auto& [collider, material] : h.collider_materials)
     EXPECT_TRUE(graph.try_get_as<torvu::Collider>(collider)->native().is_valid());
@@ -140,8 +148,9 @@ TEST(SceneLoader, ClassifiesEveryNodeKindByName) {
   EXPECT_TRUE(logged("scene_loader: untagged collision mesh 'Floor.002' — defaulting to concrete."));
   EXPECT_TRUE(logged("scene_loader: built Wallbang_wood_30 with 2 mesh(es)"));
   EXPECT_TRUE(logged("scene_loader: built MapCollision_concrete with 3 mesh(es)"));
-  EXPECT_TRUE(logged("scene_loader: collected 10 collision meshes (1 invisible_col, 3 untagged), 2 kill-zone, 1 red-zone, "
-                     "1 blue-zone, 1 bomb-marker, 1 sky-dome, 3 spawn, 2 area-callout"));
+  EXPECT_TRUE(logged(
+      "scene_loader: collected 10 collision meshes (1 invisible_col, 3 untagged), 2 kill-zone, 1 red-zone, "
+      "1 blue-zone, 1 bomb-marker, 1 sky-dome, 3 spawn, 2 area-callout"));
   EXPECT_TRUE(logged("scene_loader: collected 2 glass_window_breakable pane(s)"));
 }
 
@@ -160,7 +169,8 @@ box testwall                size 2 1 2   at 9 0.5 5
   ASSERT_TRUE(loaded) << loaded.error().message;
   EXPECT_EQ(names(map.scene.graph, loaded->collision_meshes), Names{"material_concrete_floor"});
   usize removals = 0;
-  while (auto m = log->try_recv()) removals += m->text.starts_with("scene_loader: removing netcode-irrelevant mesh: ");
+  while (auto m = log->try_recv())
+    removals += m->text.starts_with("scene_loader: removing netcode-irrelevant mesh: ");
   EXPECT_EQ(removals, 4u);
 }
 
@@ -170,10 +180,13 @@ TEST(SceneLoader, ContentErrorsAreReturned) {
     std::string_view message;
   };
   const Case cases[] = {
-      {"area_", "FATAL: area marker 'area_' has empty callout (just 'area_' with nothing after). Rename it in Blender to "
-                "area_<callout>, e.g. area_Bathroom or area_Long_A."},
-      {"area_.001", "FATAL: area marker 'area_.001' has empty callout (just 'area_' with nothing after). Rename it in "
-                    "Blender to area_<callout>, e.g. area_Bathroom or area_Long_A."},
+      {"area_",
+       "FATAL: area marker 'area_' has empty callout (just 'area_' with nothing after). Rename it in Blender "
+       "to "
+       "area_<callout>, e.g. area_Bathroom or area_Long_A."},
+      {"area_.001",
+       "FATAL: area marker 'area_.001' has empty callout (just 'area_' with nothing after). Rename it in "
+       "Blender to area_<callout>, e.g. area_Bathroom or area_Long_A."},
       {"wall_wallbang_0", "FATAL: wallbang mesh 'wall_wallbang_0': softness 0 out of range [1, 9999]."},
   };
   for (const Case& c : cases) {
@@ -186,7 +199,8 @@ TEST(SceneLoader, ContentErrorsAreReturned) {
   MapFixture missing;
   auto none = load_map_into(missing.scene, missing.manager(), "data/maps/none/map.glb");
   ASSERT_FALSE(none);
-  EXPECT_TRUE(none.error().message.starts_with("FATAL: failed to load map 'data/maps/none/map.glb': ")) << none.error().message;
+  EXPECT_TRUE(none.error().message.starts_with("FATAL: failed to load map 'data/maps/none/map.glb': "))
+      << none.error().message;
 }
 
 TEST(SceneLoader, AMapWithoutZonesBuildsNoZoneBodies) {

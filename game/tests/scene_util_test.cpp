@@ -29,7 +29,9 @@ class SceneQueries : public ::testing::Test {
     handles_ = std::move(*loaded);
   }
   const torvu::Graph& graph() const { return map_.scene.graph; }
-  std::string collider_name(NodeHandle collider) const { return std::string(graph()[graph()[collider].parent()].name()); }
+  std::string collider_name(NodeHandle collider) const {
+    return std::string(graph()[graph()[collider].parent()].name());
+  }
 
   testing::MapFixture map_;
   LoadedMapHandles handles_;
@@ -46,7 +48,8 @@ TEST_F(SceneQueries, FirstHitsAndZeroRays) {
   auto through = raycast_scene_and_get_hit_details(graph(), {-10, 10, -10}, {0, -1, 0}, 100);
   ASSERT_TRUE(through);
   EXPECT_EQ(collider_name(through->collider), "MapCollision_concrete");
-  const WallbangResult none = raycast_scene_walk_wallbangs(graph(), {0, 1, 0}, {0, 0, 0}, handles_.collider_softness, 50, 1);
+  const WallbangResult none =
+      raycast_scene_walk_wallbangs(graph(), {0, 1, 0}, {0, 0, 0}, handles_.collider_softness, 50, 1);
   EXPECT_TRUE(none.entries.empty());
   EXPECT_FALSE(none.blocking);
   EXPECT_EQ(none.remaining_factor, 1.0f);
@@ -70,8 +73,8 @@ TEST_F(SceneQueries, BulletsKeepTheirShareThroughSoftSurfaces) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const WallbangResult r =
-        raycast_scene_walk_wallbangs(graph(), {0, 1.5f, c.z}, {1, 0, 0}, soft, 50, penetration_factor(c.weapon));
+    const WallbangResult r = raycast_scene_walk_wallbangs(graph(), {0, 1.5f, c.z}, {1, 0, 0}, soft, 50,
+                                                          penetration_factor(c.weapon));
     EXPECT_EQ(r.entries.size(), c.entries);
     EXPECT_NEAR(r.remaining_factor, c.remaining, 1e-6f);
     if (c.stopped_by.empty()) {
@@ -93,12 +96,12 @@ TEST(SceneQueriesLimit, TheEighthSurfaceStopsTheBullet) {
   testing::MapFixture map;
   std::string text = "map boards\n";
   for (int i = 0; i < 9; ++i)
-    text += "box material_wood_wallbang_" + std::to_string(100 + i) + " size 0.1 3 3 at " + std::to_string(2 + 2 * i) +
-            " 1.5 0\n";
+    text += "box material_wood_wallbang_" + std::to_string(100 + i) + " size 0.1 3 3 at " +
+            std::to_string(2 + 2 * i) + " 1.5 0\n";
   auto loaded = map.load(text);
   ASSERT_TRUE(loaded);
-  const WallbangResult r =
-      raycast_scene_walk_wallbangs(map.scene.graph, {0, 1.5f, 0}, {1, 0, 0}, loaded->collider_softness, 100, 1.0f);
+  const WallbangResult r = raycast_scene_walk_wallbangs(map.scene.graph, {0, 1.5f, 0}, {1, 0, 0},
+                                                        loaded->collider_softness, 100, 1.0f);
   EXPECT_EQ(r.entries.size(), 8u);
   ASSERT_TRUE(r.blocking);
   EXPECT_EQ(r.blocking->collider, r.entries.back().collider);
@@ -112,7 +115,8 @@ TEST_F(SceneQueries, CollidersAndZones) {
   EXPECT_FALSE(raycast_scene_hits_collider(graph(), {-10, 10, -10}, {0, 0, 0}, zone, 20));
   EXPECT_TRUE(check_if_position_on_zone_collider(graph(), {-10, 0, -10}, zone));
   EXPECT_FALSE(check_if_position_on_zone_collider(graph(), {0, 0, 0}, zone));
-  EXPECT_FALSE(check_if_position_on_zone_collider(graph(), {-10, 0, -10}, NodeHandle(zone.index(), zone.generation() + 1)));
+  EXPECT_FALSE(check_if_position_on_zone_collider(graph(), {-10, 0, -10},
+                                                  NodeHandle(zone.index(), zone.generation() + 1)));
 }
 
 TEST(MolotovTiles, OpenGroundWallsAndLedges) {

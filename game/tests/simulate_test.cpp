@@ -184,7 +184,8 @@ TEST(SanityClamp, ClampsAndResets) {
   EXPECT_EQ(fine, 319.0f);
   std::vector<std::string> lines;
   while (auto m = log->try_recv()) lines.push_back(m->text);
-  EXPECT_EQ(lines, (std::vector<std::string>{"velocity.x = 500.0 clamped to ±320\n", "velocity.y = -400.5 clamped to ±320\n",
+  EXPECT_EQ(lines, (std::vector<std::string>{"velocity.x = 500.0 clamped to ±320\n",
+                                             "velocity.y = -400.5 clamped to ±320\n",
                                              "velocity.z non-finite (NaN); resetting to 0\n"}));
 }
 

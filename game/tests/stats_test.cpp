@@ -31,8 +31,9 @@ TEST(SkillRating, Cases) {
   const f32 impact = (1.0f + 0.5f * 2 + 0.5f * 4) / 20.0f;
   EXPECT_FLOAT_EQ(skill_rating(busy, true), -0.35f * 0.5f + 0.45f * 0.75f + 0.15f * impact + 0.005f * 70.0f +
                                                 0.004f * 90.0f + 0.2f * 0.1f + 0.1f * 0.15f + 0.16f);
-  EXPECT_FLOAT_EQ(skill_rating(busy, false), -0.53f * 0.5f + 0.35f * 0.75f + 0.24f * impact + 0.0073f * 70.0f +
-                                                 0.0032f * 90.0f + 0.3f * 0.1f + 0.15f * 0.15f + 0.16f);
+  EXPECT_FLOAT_EQ(skill_rating(busy, false), -0.53f * 0.5f + 0.35f * 0.75f + 0.24f * impact +
+                                                 0.0073f * 70.0f + 0.0032f * 90.0f + 0.3f * 0.1f +
+                                                 0.15f * 0.15f + 0.16f);
 }
 
 }  // namespace varlen::game::stats_test

@@ -43,8 +43,9 @@ struct GrenadePhysics {
 
   // `forward` and `right` are the view's vectors, `strength` the share of grenade_throw_speed;
   // the seed is the thrower's PlayerId in the high 32 bits and the throw number in the low ones.
-  static GrenadePhysics from_throw(glm::vec3 eye, glm::vec3 forward, glm::vec3 right, glm::vec3 thrower_velocity,
-                                   ThrowHand hand, f32 strength, f32 fuse, u64 seed);
+  static GrenadePhysics from_throw(glm::vec3 eye, glm::vec3 forward, glm::vec3 right,
+                                   glm::vec3 thrower_velocity, ThrowHand hand, f32 strength, f32 fuse,
+                                   u64 seed);
 };
 
 // A dynamic body "GrenadeBody" with a collider "GrenadeCollider" for a grenade or the bomb at

@@ -32,5 +32,7 @@ inline constexpr PlayerId kNoPlayer{0xFFFF'FFFFu};
 
 template <>
 struct std::hash<varlen::game::PlayerId> {
-  std::size_t operator()(varlen::game::PlayerId id) const noexcept { return std::hash<varlen::game::u32>{}(id.value); }
+  std::size_t operator()(varlen::game::PlayerId id) const noexcept {
+    return std::hash<varlen::game::u32>{}(id.value);
+  }
 };

@@ -13,8 +13,9 @@ constexpr auto torvu_reflect_info(torvu::ReflectTag<PlayerId>) {
   using torvu_reflect_self [[maybe_unused]] = PlayerId;
   return torvu::reflect_record<PlayerId>(
       "game::player_id::PlayerId", "game",
-      torvu::reflect_doc(" A player number that the server assigns for as long as the player stays connected, "
-                         "counting from 1; the persistent identity is the client id text."),
+      torvu::reflect_doc(
+          " A player number that the server assigns for as long as the player stays connected, "
+          "counting from 1; the persistent identity is the client id text."),
       TORVU_FIELD_NAMED("0", value));
 }
 

@@ -28,10 +28,11 @@ namespace varlen::game {
 using Aabb = torvu::AxisAlignedBoundingBox;
 
 struct LoadedMapHandles {
-  std::map<NodeHandle, SurfaceMaterial, HandleOrder> collider_materials;  // every MapCollision_ and Wallbang_ collider
-  std::vector<NodeHandle> kill_zone_colliders;                            // at most one
-  std::vector<NodeHandle> collision_bodies;                               // in the order of building
-  std::vector<NodeHandle> collision_meshes;                               // invisible_col meshes included
+  std::map<NodeHandle, SurfaceMaterial, HandleOrder>
+      collider_materials;                       // every MapCollision_ and Wallbang_ collider
+  std::vector<NodeHandle> kill_zone_colliders;  // at most one
+  std::vector<NodeHandle> collision_bodies;     // in the order of building
+  std::vector<NodeHandle> collision_meshes;     // invisible_col meshes included
   std::vector<NodeHandle> kill_zone_meshes;
   std::vector<NodeHandle> bomb_zone_red_meshes;
   std::vector<NodeHandle> bomb_zone_blue_meshes;
@@ -63,12 +64,14 @@ inline constexpr u32 kGlassMemberships = 0x10u;
 inline constexpr u32 kGlassFilter = 0xFFFF'FFE5u;
 
 // Requests the map's model from the resource manager, waits for it, then `finish_map_load`.
-std::expected<LoadedMapHandles, MapError> load_map_into(torvu::Scene& scene, torvu::ResourceManager& resources,
+std::expected<LoadedMapHandles, MapError> load_map_into(torvu::Scene& scene,
+                                                        torvu::ResourceManager& resources,
                                                         std::string_view map_path);
 
 // The rest of the loading, on a model that has finished loading; `map_path` names the map in
 // messages, and a path containing "test_netcode" marks the netcode test map.
-std::expected<LoadedMapHandles, MapError> finish_map_load(torvu::Scene& scene, const torvu::Resource<torvu::Model>& model,
+std::expected<LoadedMapHandles, MapError> finish_map_load(torvu::Scene& scene,
+                                                          const torvu::Resource<torvu::Model>& model,
                                                           std::string_view map_path);
 
 }  // namespace varlen::game

@@ -61,16 +61,16 @@ std::optional<HitDetails> raycast_scene_and_get_hit_details(const torvu::Graph& 
                                                             glm::vec3 direction, f32 max_distance);
 
 // The same through the player-collision filter, leaving out `ignore` (the player's own collider).
-std::optional<HitDetails> raycast_scene_and_get_hit_details_for_player_collision(const torvu::Graph& graph,
-                                                                                 glm::vec3 origin, glm::vec3 direction,
-                                                                                 f32 max_length,
-                                                                                 std::optional<NodeHandle> ignore);
+std::optional<HitDetails> raycast_scene_and_get_hit_details_for_player_collision(
+    const torvu::Graph& graph, glm::vec3 origin, glm::vec3 direction, f32 max_length,
+    std::optional<NodeHandle> ignore);
 
 // The bullet walk: each crossed surface with a softness keeps clamp(softness / 100 × factor, 0, 1)
 // of the damage; the first surface without one stops the bullet, as does the one where the
 // remaining share falls below 0.005 or the eighth surface crossed.
 WallbangResult raycast_scene_walk_wallbangs(const torvu::Graph& graph, glm::vec3 origin, glm::vec3 direction,
-                                            const SoftnessTable& softness, f32 max_distance, f32 penetration_factor);
+                                            const SoftnessTable& softness, f32 max_distance,
+                                            f32 penetration_factor);
 
 // Whether the ray meets that collider anywhere along it, with no group filter, sensors included.
 bool raycast_scene_hits_collider(const torvu::Graph& graph, glm::vec3 origin, glm::vec3 direction,
@@ -89,7 +89,7 @@ std::vector<glm::vec3> compute_molotov_fire_tiles(const torvu::Graph& graph, glm
 // `wall_contact_normals`), climbs steps up to 0.52 m, finds the ground (snapping down up to 0.5 m
 // after a grounded tick) and the ceiling. `was_grounded_before` is `was_grounded` as it stood
 // before the movement tick.
-void resolve_player_collision(PlayerState& state, const torvu::Graph& graph, std::optional<NodeHandle> own_collider,
-                              bool was_grounded_before);
+void resolve_player_collision(PlayerState& state, const torvu::Graph& graph,
+                              std::optional<NodeHandle> own_collider, bool was_grounded_before);
 
 }  // namespace varlen::game

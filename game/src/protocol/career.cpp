@@ -28,8 +28,10 @@ json::Value to_json(const std::vector<WeaponCareer>& list) {
 }
 
 template <>
-std::expected<std::vector<WeaponCareer>, json::Error> from_json<std::vector<WeaponCareer>>(const json::Value& value) {
-  if (value.kind() != json::Value::Kind::Array) return std::unexpected(json::invalid_type(value, "a sequence"));
+std::expected<std::vector<WeaponCareer>, json::Error> from_json<std::vector<WeaponCareer>>(
+    const json::Value& value) {
+  if (value.kind() != json::Value::Kind::Array)
+    return std::unexpected(json::invalid_type(value, "a sequence"));
   std::vector<WeaponCareer> out;
   out.reserve(value.as_array().size());
   for (const json::Value& item : value.as_array()) {
@@ -61,8 +63,8 @@ std::expected<T, json::Error> from_json_text(std::string_view text) {
   return from_json<T>(*value);
 }
 
-#define VARLEN_CAREER_JSON(Type)                                                   \
-  template json::Value to_json<Type>(const Type&);                                \
+#define VARLEN_CAREER_JSON(Type)                                                 \
+  template json::Value to_json<Type>(const Type&);                               \
   template std::expected<Type, json::Error> from_json<Type>(const json::Value&); \
   template std::expected<Type, json::Error> from_json_text<Type>(std::string_view);
 
@@ -73,7 +75,7 @@ VARLEN_CAREER_JSON(WeaponCareer)
 VARLEN_CAREER_JSON(MatchStatLine)
 template std::expected<std::vector<WeaponCareer>, json::Error> from_json_text<std::vector<WeaponCareer>>(
     std::string_view);
-template std::expected<std::optional<MatchStatLine>, json::Error> from_json_text<std::optional<MatchStatLine>>(
-    std::string_view);
+template std::expected<std::optional<MatchStatLine>, json::Error>
+    from_json_text<std::optional<MatchStatLine>>(std::string_view);
 
 }  // namespace varlen::game::protocol

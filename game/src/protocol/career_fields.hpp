@@ -16,7 +16,8 @@ struct Fields<ModeRank> {
 template <>
 struct Fields<PlayerRanks> {
   static constexpr std::string_view name = "PlayerRanks";
-  static constexpr auto fields = std::tuple{field("comp", &PlayerRanks::comp), field("casual", &PlayerRanks::casual)};
+  static constexpr auto fields =
+      std::tuple{field("comp", &PlayerRanks::comp), field("casual", &PlayerRanks::casual)};
 };
 
 template <>
@@ -62,9 +63,9 @@ template <>
 struct Fields<WeaponCareer> {
   using W = WeaponCareer;
   static constexpr std::string_view name = "WeaponCareer";
-  static constexpr auto fields =
-      std::tuple{field("weapon_id", &W::weapon_id), field("kills", &W::kills), field("damage", &W::damage),
-                 field("shots", &W::shots),         field("hits", &W::hits),   field("headshots", &W::headshots)};
+  static constexpr auto fields = std::tuple{
+      field("weapon_id", &W::weapon_id), field("kills", &W::kills), field("damage", &W::damage),
+      field("shots", &W::shots),         field("hits", &W::hits),   field("headshots", &W::headshots)};
 };
 
 template <>

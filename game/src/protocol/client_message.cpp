@@ -5,7 +5,9 @@
 
 namespace varlen::game::protocol {
 
-VARLEN_WIRE_RECORD(ShotRequest) { io(s.weapon_id, s.origin, s.direction, s.shot_seed, s.rewind_to_server_tick, s.hand); }
+VARLEN_WIRE_RECORD(ShotRequest) {
+  io(s.weapon_id, s.origin, s.direction, s.shot_seed, s.rewind_to_server_tick, s.hand);
+}
 VARLEN_WIRE_RECORD(InputFrame) {
   io(s.forward, s.backward, s.left, s.right, s.jump, s.crouch, s.walk, s.fire, s.mouse_dx, s.mouse_dy,
      s.client_tick, s.yaw, s.pitch, s.shot, s.offhand_shot, s.current_weapon, s.offhand_held);
@@ -21,7 +23,9 @@ VARLEN_WIRE_RECORD(ClientMessage) { io(s.value); }
 namespace varlen::game::protocol::client_messages {
 
 using M = ClientMessage;
-VARLEN_WIRE_RECORD(M::Connect) { io(s.player_name, s.preferred_team, s.client_id, s.build_id, s.mac, s.observer); }
+VARLEN_WIRE_RECORD(M::Connect) {
+  io(s.player_name, s.preferred_team, s.client_id, s.build_id, s.mac, s.observer);
+}
 VARLEN_WIRE_RECORD(M::Disconnect) {}
 VARLEN_WIRE_RECORD(M::InputFrames) { io(s.frames, s.spectator_view); }
 VARLEN_WIRE_RECORD(M::Chat) { io(s.text, s.team_only); }
@@ -56,12 +60,35 @@ VARLEN_WIRE_RECORD(M::Reliable) { io(s.seq, s.message); }
 namespace varlen::game::protocol {
 
 std::string_view ClientMessage::name() const {
-  static constexpr std::string_view kNames[kVariantCount] = {
-      "Connect",      "Disconnect",   "InputFrames", "Chat",         "SetCvar",      "SetReady",
-      "SetShortStartConsent", "ThrowGrenade", "StartCookGrenade", "ChangeTeam", "BuyWeapon", "RefundWeapon",
-      "ReportPlayer", "KickVote",     "StartPlant",  "CancelPlant",  "ThrowBomb",    "StartDefuse",
-      "CancelDefuse", "Ping",         "PlayerSound", "StartReload",  "DropWeapon",   "PickupWeapon",
-      "LoadOffhand",  "MapVote",      "VoiceFrame",  "ClientReady",  "Reliable"};
+  static constexpr std::string_view kNames[kVariantCount] = {"Connect",
+                                                             "Disconnect",
+                                                             "InputFrames",
+                                                             "Chat",
+                                                             "SetCvar",
+                                                             "SetReady",
+                                                             "SetShortStartConsent",
+                                                             "ThrowGrenade",
+                                                             "StartCookGrenade",
+                                                             "ChangeTeam",
+                                                             "BuyWeapon",
+                                                             "RefundWeapon",
+                                                             "ReportPlayer",
+                                                             "KickVote",
+                                                             "StartPlant",
+                                                             "CancelPlant",
+                                                             "ThrowBomb",
+                                                             "StartDefuse",
+                                                             "CancelDefuse",
+                                                             "Ping",
+                                                             "PlayerSound",
+                                                             "StartReload",
+                                                             "DropWeapon",
+                                                             "PickupWeapon",
+                                                             "LoadOffhand",
+                                                             "MapVote",
+                                                             "VoiceFrame",
+                                                             "ClientReady",
+                                                             "Reliable"};
   return kNames[value.index()];
 }
 
@@ -79,7 +106,8 @@ std::expected<std::vector<u8>, NetError> NetworkSocket::serialize_message(const 
   return frame_encoded(*encoded);
 }
 
-std::expected<void, NetError> NetworkSocket::send_to(const ClientMessage& message, const SocketAddress& to) const {
+std::expected<void, NetError> NetworkSocket::send_to(const ClientMessage& message,
+                                                     const SocketAddress& to) const {
   auto datagram = serialize_message(message);
   if (!datagram) return std::unexpected(std::move(datagram).error());
   return send_bytes_to(*datagram, to);

@@ -21,9 +21,9 @@ usize encoded_size(const T& value) {
   return counter.size;
 }
 
-#define VARLEN_WIRE_INSTANTIATE(Type)                                                       \
-  template std::expected<std::vector<u8>, WireError> encode<Type>(const Type&);            \
-  template std::expected<Type, WireError> decode<Type>(std::span<const u8>);              \
+#define VARLEN_WIRE_INSTANTIATE(Type)                                           \
+  template std::expected<std::vector<u8>, WireError> encode<Type>(const Type&); \
+  template std::expected<Type, WireError> decode<Type>(std::span<const u8>);    \
   template usize encoded_size<Type>(const Type&);
 
 VARLEN_WIRE_INSTANTIATE(Weapon)

@@ -25,14 +25,15 @@ void KillFeedMessage::killer_name(std::string_view name) { killer_spans.push_bac
 void KillFeedMessage::victim_name(std::string_view name) { victim_spans.push_back(append_name(text, name)); }
 
 std::string_view kill_feed_weapon_label(u32 weapon_index) {
-  static constexpr std::array<std::string_view, 12> kLabels = {"Knife", "Pistol", "BigPistol", "SMG",
-                                                               "Shotgun", "Rifle", "Sniper", "Flashbang",
-                                                               "Smoke", "Molotov", "HE Grenade", "Bomb"};
+  static constexpr std::array<std::string_view, 12> kLabels = {
+      "Knife",  "Pistol",    "BigPistol", "SMG",     "Shotgun",    "Rifle",
+      "Sniper", "Flashbang", "Smoke",     "Molotov", "HE Grenade", "Bomb"};
   return weapon_index < kLabels.size() ? kLabels[weapon_index] : std::string_view("?");
 }
 
 void push_killer_head(KillFeedMessage& line, std::optional<std::string_view> killer, std::string_view suffix,
-                      std::span<const std::string> assisters, std::optional<std::string_view> flash_assister) {
+                      std::span<const std::string> assisters,
+                      std::optional<std::string_view> flash_assister) {
   if (!killer) {
     line.text += "?";
     line.text += suffix;
@@ -61,7 +62,9 @@ std::string get_kill_type_weapon_name(const KillType& kill_type) {
     }
     std::string operator()(const KillType::PlayerCollision&) const { return "Collision"; }
     std::string operator()(const KillType::Bomb&) const { return "Bomb"; }
-    std::string operator()(const KillType::Grenade& g) const { return std::string(kill_feed_weapon_label(g.grenade_type)); }
+    std::string operator()(const KillType::Grenade& g) const {
+      return std::string(kill_feed_weapon_label(g.grenade_type));
+    }
     std::string operator()(const KillType::FallDamage&) const { return "Fall"; }
     std::string operator()(const KillType::WallCollision&) const { return "Wall"; }
     std::string operator()(const KillType::KillZone&) const { return "KillZone"; }

@@ -34,7 +34,8 @@ bool split_host_port(std::string_view text, std::string& host, std::string& port
 
 std::expected<NetworkSocket, NetError> NetworkSocket::bind(std::string_view address) {
   std::string host, port;
-  if (!split_host_port(address, host, port)) return std::unexpected(NetError::invalid_input("invalid socket address"));
+  if (!split_host_port(address, host, port))
+    return std::unexpected(NetError::invalid_input("invalid socket address"));
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_DGRAM;
@@ -46,7 +47,8 @@ std::expected<NetworkSocket, NetError> NetworkSocket::bind(std::string_view addr
     if (found) ::freeaddrinfo(found);
     if (status == EAI_NONAME || status == EAI_NODATA || status == 0)
       return std::unexpected(NetError::invalid_input("could not resolve to any addresses"));
-    return std::unexpected(NetError::invalid_input(fmt::format("failed to look up address: {}", ::gai_strerror(status))));
+    return std::unexpected(
+        NetError::invalid_input(fmt::format("failed to look up address: {}", ::gai_strerror(status))));
   }
   NetError last = NetError::invalid_input("could not resolve to any addresses");
   for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
@@ -89,7 +91,8 @@ std::expected<std::optional<Datagram>, NetError> NetworkSocket::recv_bytes() con
     socklen_t length = sizeof from;
     const ssize_t n = ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
     if (n >= 0) {
-      return Datagram{std::vector<u8>(buffer, buffer + n), SocketAddress(reinterpret_cast<const sockaddr*>(&from), length)};
+      return Datagram{std::vector<u8>(buffer, buffer + n),
+                      SocketAddress(reinterpret_cast<const sockaddr*>(&from), length)};
     }
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return std::optional<Datagram>();
@@ -97,7 +100,8 @@ std::expected<std::optional<Datagram>, NetError> NetworkSocket::recv_bytes() con
   }
 }
 
-std::expected<void, NetError> NetworkSocket::send_bytes_to(std::span<const u8> bytes, const SocketAddress& to) const {
+std::expected<void, NetError> NetworkSocket::send_bytes_to(std::span<const u8> bytes,
+                                                           const SocketAddress& to) const {
   for (;;) {
     const ssize_t n = ::sendto(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL, to.raw(), to.raw_length());
     if (n >= 0) return {};
@@ -116,7 +120,8 @@ SocketAddress NetworkSocket::local_address() const {
 std::vector<u8> NetworkSocket::frame_encoded(std::span<const u8> encoded) {
   const int n = static_cast<int>(encoded.size());
   std::vector<u8> datagram(4 + static_cast<usize>(LZ4_compressBound(n)));
-  for (int i = 0; i < 4; ++i) datagram[static_cast<usize>(i)] = static_cast<u8>(static_cast<u32>(n) >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    datagram[static_cast<usize>(i)] = static_cast<u8>(static_cast<u32>(n) >> (8 * i));
   const int written = LZ4_compress_default(reinterpret_cast<const char*>(encoded.data()),
                                            reinterpret_cast<char*>(datagram.data() + 4), n,
                                            static_cast<int>(datagram.size() - 4));
@@ -126,12 +131,14 @@ std::vector<u8> NetworkSocket::frame_encoded(std::span<const u8> encoded) {
 
 std::expected<std::vector<u8>, NetError> NetworkSocket::decompress_wire_bytes(std::span<const u8> datagram) {
   if (datagram.size() < 4)
-    return std::unexpected(NetError::invalid_data("LZ4 decompression failed: the datagram ended before its length prefix"));
+    return std::unexpected(
+        NetError::invalid_data("LZ4 decompression failed: the datagram ended before its length prefix"));
   const usize declared = usize(datagram[0]) | (usize(datagram[1]) << 8) | (usize(datagram[2]) << 16) |
                          (usize(datagram[3]) << 24);
   if (declared > kMaxMessageBytes)
     return std::unexpected(NetError::invalid_data(
-        fmt::format("LZ4 decompression failed: declared length {} exceeds the {}-byte limit", declared, kMaxMessageBytes)));
+        fmt::format("LZ4 decompression failed: declared length {} exceeds the {}-byte limit", declared,
+                    kMaxMessageBytes)));
   auto bytes = decompress_lz4_block(datagram.subspan(4), declared);
   if (!bytes) return std::unexpected(NetError::invalid_data("LZ4 decompression failed: " + bytes.error()));
   return std::move(*bytes);

@@ -9,8 +9,8 @@ std::string sanitize_player_name(std::string_view requested) {
   std::string kept;
   for (char c : requested) {
     if (kept.size() == kMaxChars) break;
-    const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
-                         c == '-' || c == '_';
+    const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                         c == ' ' || c == '-' || c == '_';
     if (allowed) kept += c;
   }
   const usize first = kept.find_first_not_of(' ');

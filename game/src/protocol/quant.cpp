@@ -72,7 +72,8 @@ std::array<i32, 3> encode(const glm::vec3& value, std::string_view name) {
   return out;
 }
 glm::vec3 decode(const std::array<i32, 3>& wire) {
-  return {static_cast<f32>(wire[0]) / kScale, static_cast<f32>(wire[1]) / kScale, static_cast<f32>(wire[2]) / kScale};
+  return {static_cast<f32>(wire[0]) / kScale, static_cast<f32>(wire[1]) / kScale,
+          static_cast<f32>(wire[2]) / kScale};
 }
 }  // namespace vec3_pos
 
@@ -84,7 +85,8 @@ std::array<i16, 3> encode(const glm::vec3& value, std::string_view name) {
   return out;
 }
 glm::vec3 decode(const std::array<i16, 3>& wire) {
-  return {static_cast<f32>(wire[0]) / kScale, static_cast<f32>(wire[1]) / kScale, static_cast<f32>(wire[2]) / kScale};
+  return {static_cast<f32>(wire[0]) / kScale, static_cast<f32>(wire[1]) / kScale,
+          static_cast<f32>(wire[2]) / kScale};
 }
 }  // namespace vec3_vel
 

@@ -38,7 +38,9 @@ template <class T>
 struct Fields;
 
 template <class T>
-concept Tabled = requires { Fields<T>::fields; };
+concept Tabled = requires {
+  Fields<T>::fields;
+};
 
 // ---- Walking -------------------------------------------------------------------------------------
 
@@ -81,7 +83,9 @@ std::string debug_text(const T& s) {
   bool first = true;
   std::apply(
       [&](const auto&... f) {
-        ((out += first ? "" : ", ", first = false, out += f.name, out += ": ", debug_value(out, s.*(f.member))), ...);
+        ((out += first ? "" : ", ", first = false, out += f.name, out += ": ",
+          debug_value(out, s.*(f.member))),
+         ...);
       },
       Fields<T>::fields);
   out += " }";
@@ -117,8 +121,9 @@ json::Value write_value(const M& v) {
 template <class T>
 json::Value write_record(const T& s) {
   json::Object members;
-  std::apply([&](const auto&... f) { (members.emplace_back(std::string(f.name), write_value(s.*(f.member))), ...); },
-             Fields<T>::fields);
+  std::apply(
+      [&](const auto&... f) { (members.emplace_back(std::string(f.name), write_value(s.*(f.member))), ...); },
+      Fields<T>::fields);
   return json::Value::object(std::move(members));
 }
 
@@ -178,7 +183,8 @@ std::expected<T, json::Error> read_record(const json::Value& value) {
             if (error) return;
             if (i >= items.size()) {
               if (!spec.defaulted)
-                error = json::invalid_length(i, fmt::format("struct {} with {} elements", Fields<T>::name, n));
+                error =
+                    json::invalid_length(i, fmt::format("struct {} with {} elements", Fields<T>::name, n));
               ++i;
               return;
             }
@@ -188,7 +194,8 @@ std::expected<T, json::Error> read_record(const json::Value& value) {
         },
         fields);
     if (!error && items.size() > n)
-      error = json::invalid_length(items.size(), fmt::format("struct {} with {} elements", Fields<T>::name, n));
+      error =
+          json::invalid_length(items.size(), fmt::format("struct {} with {} elements", Fields<T>::name, n));
     if (error) return std::unexpected(std::move(*error));
     return out;
   }

@@ -24,13 +24,15 @@ std::string BombState::debug() const {
   auto team = [](const std::optional<Team>& t) {
     return t ? fmt::format("Some({})", team_name(*t)) : std::string("None");
   };
-  auto player = [](const std::optional<PlayerId>& id) { return id ? "Some(" + id->debug() + ")" : std::string("None"); };
+  auto player = [](const std::optional<PlayerId>& id) {
+    return id ? "Some(" + id->debug() + ")" : std::string("None");
+  };
   return fmt::format(
       "BombState {{ planted: {}, position: [{}, {}, {}], planted_by_team: {}, timer: {}, plant_progress: {}, "
       "defuse_progress: {}, planter_id: {}, defuser_id: {} }}",
-      planted, text::debug(position.x), text::debug(position.y), text::debug(position.z), team(planted_by_team),
-      text::debug(timer), text::debug(plant_progress), text::debug(defuse_progress), player(planter_id),
-      player(defuser_id));
+      planted, text::debug(position.x), text::debug(position.y), text::debug(position.z),
+      team(planted_by_team), text::debug(timer), text::debug(plant_progress), text::debug(defuse_progress),
+      player(planter_id), player(defuser_id));
 }
 
 namespace {

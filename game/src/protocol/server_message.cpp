@@ -6,8 +6,9 @@
 namespace varlen::game::protocol {
 
 VARLEN_WIRE_RECORD(BaselineSnapshot) {
-  io(s.tick, s.match_state, s.players, s.grenades, s.bomb_state, s.bomb_carrier, s.bomb_carrier_team, s.inventory,
-     s.money, s.peer_money, s.glass_panes, s.fire_zones, s.dropped_weapons, s.peer_client_ids, s.cvars);
+  io(s.tick, s.match_state, s.players, s.grenades, s.bomb_state, s.bomb_carrier, s.bomb_carrier_team,
+     s.inventory, s.money, s.peer_money, s.glass_panes, s.fire_zones, s.dropped_weapons, s.peer_client_ids,
+     s.cvars);
 }
 
 VARLEN_WIRE_RECORD(ServerMessage) { io(s.value); }
@@ -34,15 +35,20 @@ VARLEN_WIRE_RECORD(M::PlayerJoined) { io(s.player_id, s.name, s.client_id, s.ran
 VARLEN_WIRE_RECORD(M::PlayerLeft) { io(s.player_id, s.reason); }
 VARLEN_WIRE_RECORD(M::ReportMask) { io(s.target, s.reasons); }
 VARLEN_WIRE_RECORD(M::KickVoteTally) { io(s.target, s.votes, s.needed); }
-VARLEN_WIRE_RECORD(M::PlayerDamaged) { io(s.victim_id, s.attacker_id, s.damage, s.health, s.collision, s.hitbox); }
+VARLEN_WIRE_RECORD(M::PlayerDamaged) {
+  io(s.victim_id, s.attacker_id, s.damage, s.health, s.collision, s.hitbox);
+}
 VARLEN_WIRE_RECORD(M::PlayerDied) {
-  io(s.victim_id, s.tick, s.killer_id, s.kill_type, s.impulse_direction, s.impulse, s.assisters, s.flash_assister);
+  io(s.victim_id, s.tick, s.killer_id, s.kill_type, s.impulse_direction, s.impulse, s.assisters,
+     s.flash_assister);
 }
 VARLEN_WIRE_RECORD(M::PlayerRespawned) { io(s.player_id, s.tick, s.position, s.yaw); }
 VARLEN_WIRE_RECORD(M::ShotFired) {
   io(s.player_id, s.weapon_id, s.origin, s.direction, s.shot_seed, s.spread, s.hand);
 }
-VARLEN_WIRE_RECORD(M::WeaponDropped) { io(s.dropped_weapon_id, s.weapon_type, s.position, s.velocity, s.player_id); }
+VARLEN_WIRE_RECORD(M::WeaponDropped) {
+  io(s.dropped_weapon_id, s.weapon_type, s.position, s.velocity, s.player_id);
+}
 VARLEN_WIRE_RECORD(M::WeaponPickedUp) { io(s.dropped_weapon_id, s.player_id, s.weapon_type); }
 VARLEN_WIRE_RECORD(M::PlayerSound) { io(s.player_id, s.sound, s.position); }
 VARLEN_WIRE_RECORD(M::Chat) { io(s.player_id, s.name, s.text, s.team_only); }
@@ -59,7 +65,9 @@ VARLEN_WIRE_RECORD(M::ShortStartConsentChanged) { io(s.player_id, s.consent); }
 VARLEN_WIRE_RECORD(M::GrenadeThrown) {
   io(s.thrower_id, s.grenade_type, s.grenade_id, s.position, s.velocity, s.fuse);
 }
-VARLEN_WIRE_RECORD(M::CookGrenadeDropped) { io(s.player_id, s.grenade_type, s.grenade_id, s.position, s.fuse); }
+VARLEN_WIRE_RECORD(M::CookGrenadeDropped) {
+  io(s.player_id, s.grenade_type, s.grenade_id, s.position, s.fuse);
+}
 VARLEN_WIRE_RECORD(M::GrenadeDetonated) { io(s.grenade_type, s.grenade_id, s.position, s.thrower_id); }
 VARLEN_WIRE_RECORD(M::PlayerFlashed) { io(s.player_id, s.thrower_id, s.intensity, s.duration); }
 VARLEN_WIRE_RECORD(M::BombStateUpdate) { io(s.tick, s.bomb_state); }
@@ -83,18 +91,32 @@ VARLEN_WIRE_RECORD(M::VoiceFrame) { io(s.speaker_id, s.channel, s.sequence, s.da
 namespace varlen::game::protocol {
 
 std::string_view ServerMessage::name() const {
-  static constexpr std::string_view kNames[kVariantCount] = {
-      "ConnectAccepted", "WeaponCareerUpdate", "MapInfo",          "TickNotice",         "BaselineSnapshot",
-      "CvarUpdate",      "ConnectRejected",    "Pong",             "GameState",          "SpectatorEconomy",
-      "PlayerJoined",    "PlayerLeft",         "ReportMask",       "KickVoteTally",      "PlayerDamaged",
-      "PlayerDied",      "PlayerRespawned",    "ShotFired",        "WeaponDropped",      "WeaponPickedUp",
-      "PlayerSound",     "Chat",               "MatchStateUpdate", "RoundStart",         "RoundEnd",
-      "HalfTime",        "OvertimeStart",      "MatchEnd",         "MatchStats",         "BanAnnounce",
-      "ReadyChanged",    "ShortStartConsentChanged", "GrenadeThrown", "CookGrenadeDropped", "GrenadeDetonated",
-      "PlayerFlashed",   "BombStateUpdate",    "BombPlanted",      "BombDefused",        "BombExploded",
-      "BombCarrierUpdate", "BombThrown",       "BombPickedUp",     "GlassBreak",         "MoneyUpdate",
-      "MapVoteStart",    "MapVoteTally",       "MapVoteResult",    "InventoryUpdate",    "Reliable",
-      "VoiceFrame"};
+  static constexpr std::string_view kNames[kVariantCount] = {"ConnectAccepted",   "WeaponCareerUpdate",
+                                                             "MapInfo",           "TickNotice",
+                                                             "BaselineSnapshot",  "CvarUpdate",
+                                                             "ConnectRejected",   "Pong",
+                                                             "GameState",         "SpectatorEconomy",
+                                                             "PlayerJoined",      "PlayerLeft",
+                                                             "ReportMask",        "KickVoteTally",
+                                                             "PlayerDamaged",     "PlayerDied",
+                                                             "PlayerRespawned",   "ShotFired",
+                                                             "WeaponDropped",     "WeaponPickedUp",
+                                                             "PlayerSound",       "Chat",
+                                                             "MatchStateUpdate",  "RoundStart",
+                                                             "RoundEnd",          "HalfTime",
+                                                             "OvertimeStart",     "MatchEnd",
+                                                             "MatchStats",        "BanAnnounce",
+                                                             "ReadyChanged",      "ShortStartConsentChanged",
+                                                             "GrenadeThrown",     "CookGrenadeDropped",
+                                                             "GrenadeDetonated",  "PlayerFlashed",
+                                                             "BombStateUpdate",   "BombPlanted",
+                                                             "BombDefused",       "BombExploded",
+                                                             "BombCarrierUpdate", "BombThrown",
+                                                             "BombPickedUp",      "GlassBreak",
+                                                             "MoneyUpdate",       "MapVoteStart",
+                                                             "MapVoteTally",      "MapVoteResult",
+                                                             "InventoryUpdate",   "Reliable",
+                                                             "VoiceFrame"};
   return kNames[value.index()];
 }
 
@@ -112,7 +134,8 @@ std::expected<std::vector<u8>, NetError> NetworkSocket::serialize_message(const 
   return frame_encoded(*encoded);
 }
 
-std::expected<void, NetError> NetworkSocket::send_to(const ServerMessage& message, const SocketAddress& to) const {
+std::expected<void, NetError> NetworkSocket::send_to(const ServerMessage& message,
+                                                     const SocketAddress& to) const {
   auto datagram = serialize_message(message);
   if (!datagram) return std::unexpected(std::move(datagram).error());
   return send_bytes_to(*datagram, to);

@@ -34,14 +34,16 @@ std::expected<SocketAddress, std::string> SocketAddress::parse(std::string_view 
     sockaddr_in6 a{};
     a.sin6_family = AF_INET6;
     a.sin6_port = htons(port);
-    if (::inet_pton(AF_INET6, inner.c_str(), &a.sin6_addr) != 1) return std::unexpected("invalid socket address syntax");
+    if (::inet_pton(AF_INET6, inner.c_str(), &a.sin6_addr) != 1)
+      return std::unexpected("invalid socket address syntax");
     return SocketAddress(reinterpret_cast<const sockaddr*>(&a), sizeof a);
   }
   const std::string inner(host);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(port);
-  if (::inet_pton(AF_INET, inner.c_str(), &a.sin_addr) != 1) return std::unexpected("invalid socket address syntax");
+  if (::inet_pton(AF_INET, inner.c_str(), &a.sin_addr) != 1)
+    return std::unexpected("invalid socket address syntax");
   return SocketAddress(reinterpret_cast<const sockaddr*>(&a), sizeof a);
 }
 
@@ -58,7 +60,8 @@ std::string SocketAddress::to_string() const {
     return fmt::format("{}:{}", buffer, port());
   }
   if (is_ipv6()) {
-    ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&storage_)->sin6_addr, buffer, sizeof buffer);
+    ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&storage_)->sin6_addr, buffer,
+                sizeof buffer);
     return fmt::format("[{}]:{}", buffer, port());
   }
   return "<none>";

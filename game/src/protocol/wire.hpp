@@ -41,6 +41,20 @@ concept Integer = std::is_integral_v<T> && !std::same_as<T, bool>;
 template <class T>
 concept Scalar = Integer<T> || std::same_as<T, f32> || std::same_as<T, f64>;
 
+// The value kinds as a walker sees them: const while encoding.
+template <class T>
+concept ScalarValue = Scalar<std::remove_const_t<T>>;
+template <class T>
+concept BoolValue = std::same_as < std::remove_const_t<T>,
+bool > ;
+template <class T>
+concept TextValue = std::same_as<std::remove_const_t<T>, std::string>;
+template <class T>
+concept GlmValue =
+    std::same_as<std::remove_const_t<T>, glm::vec3> || std::same_as<std::remove_const_t<T>, glm::vec2>;
+template <class T>
+concept EnumValue = std::is_enum_v<std::remove_const_t<T>>;
+
 // ---- The passes ----------------------------------------------------------------------------------
 
 template <class Self, Pass P>
@@ -106,11 +120,11 @@ constexpr bool kSizing = Io::kPass == Pass::Count || Io::kPass == Pass::MinSize;
 // ---- Scalars --------------------------------------------------------------------------------------
 
 template <class U>
-using UnsignedOf = std::conditional_t<sizeof(U) == 1, u8,
-                   std::conditional_t<sizeof(U) == 2, u16, std::conditional_t<sizeof(U) == 4, u32, u64>>>;
+using UnsignedOf =
+    std::conditional_t<sizeof(U) == 1, u8,
+                       std::conditional_t<sizeof(U) == 2, u16, std::conditional_t<sizeof(U) == 4, u32, u64>>>;
 
-template <class Io, class T>
-  requires Scalar<std::remove_const_t<T>>
+template <class Io, ScalarValue T>
 void walk(Io& io, T& value) {
   using U = std::remove_const_t<T>;
   using Bits = UnsignedOf<U>;
@@ -130,8 +144,7 @@ void walk(Io& io, T& value) {
   }
 }
 
-template <class Io, class T>
-  requires std::same_as<std::remove_const_t<T>, bool>
+template <class Io, BoolValue T>
 void walk(Io& io, T& value) {
   if constexpr (kSizing<Io>) {
     io.skip(1);
@@ -141,7 +154,9 @@ void walk(Io& io, T& value) {
   } else {
     u8 b = 0;
     if (!io.take(&b, 1)) return;
-    if (b > 1) return io.fail(WireError::Kind::InvalidBool, fmt::format("invalid value: integer `{}`, expected a boolean", b));
+    if (b > 1)
+      return io.fail(WireError::Kind::InvalidBool,
+                     fmt::format("invalid value: integer `{}`, expected a boolean", b));
     value = b == 1;
   }
 }
@@ -155,8 +170,7 @@ bool read_count(Io& io, u64& count) {
 
 // ---- Texts, lists, arrays, options ------------------------------------------------------------------
 
-template <class Io, class T>
-  requires std::same_as<std::remove_const_t<T>, std::string>
+template <class Io, TextValue T>
 void walk(Io& io, T& text) {
   if constexpr (kSizing<Io>) {
     io.skip(8 + (Io::kPass == Pass::Count ? text.size() : 0));
@@ -171,7 +185,8 @@ void walk(Io& io, T& text) {
     const std::string_view bytes(reinterpret_cast<const char*>(io.in.data() + io.pos), static_cast<usize>(n));
     const usize bad = torvu::utf8::first_invalid(bytes);
     if (bad != torvu::utf8::kValid)
-      return io.fail(WireError::Kind::InvalidUtf8, fmt::format("invalid utf-8 sequence at byte {} of a text", bad));
+      return io.fail(WireError::Kind::InvalidUtf8,
+                     fmt::format("invalid utf-8 sequence at byte {} of a text", bad));
     text.assign(bytes);
     io.pos += static_cast<usize>(n);
   }
@@ -245,8 +260,7 @@ void walk(Io& io, const std::array<E, N>& a) {
   for (const E& e : a) walk(io, e);
 }
 
-template <class Io, class T>
-  requires std::same_as<std::remove_const_t<T>, glm::vec3> || std::same_as<std::remove_const_t<T>, glm::vec2>
+template <class Io, GlmValue T>
 void walk(Io& io, T& v) {
   for (int i = 0; i < std::remove_const_t<T>::length(); ++i) walk(io, v[i]);
 }
@@ -256,7 +270,9 @@ void walk(Io& io, std::optional<E>& option) {
   if constexpr (Io::kPass == Pass::Read) {
     u8 tag = 0;
     if (!io.take(&tag, 1)) return;
-    if (tag > 1) return io.fail(WireError::Kind::InvalidTag, fmt::format("invalid value: integer `{}`, expected an option tag", tag));
+    if (tag > 1)
+      return io.fail(WireError::Kind::InvalidTag,
+                     fmt::format("invalid value: integer `{}`, expected an option tag", tag));
     if (tag == 0) {
       option.reset();
       return;
@@ -315,8 +331,7 @@ bool read_variant_index(Io& io, u32 count, u32& index) {
 }
 
 // Field-less enumerations: `variant_count(E{})` is found next to each one.
-template <class Io, class T>
-  requires std::is_enum_v<std::remove_const_t<T>>
+template <class Io, EnumValue T>
 void walk(Io& io, T& value) {
   using E = std::remove_const_t<T>;
   if constexpr (Io::kPass == Pass::Read) {
@@ -351,7 +366,8 @@ void walk(Io& io, std::variant<Alt...>& v) {
     if (!read_variant_index(io, static_cast<u32>(sizeof...(Alt)), index)) return;
     [&]<usize... I>(std::index_sequence<I...>) {
       ((index == I ? (walk(io, v.template emplace<I>()), true) : false) || ...);
-    }(std::index_sequence_for<Alt...>{});
+    }
+    (std::index_sequence_for<Alt...>{});
   }
 }
 
@@ -379,7 +395,8 @@ void walk(Io& io, Box<T>& box) {
   if constexpr (Io::kPass != Pass::Read) {
     walk(io, static_cast<const Box<T>&>(box));
   } else {
-    if (io.envelope_depth > 0) return io.fail(WireError::Kind::NestedEnvelope, std::string(kNestedEnvelopeText));
+    if (io.envelope_depth > 0)
+      return io.fail(WireError::Kind::NestedEnvelope, std::string(kNestedEnvelopeText));
     ++io.envelope_depth;
     walk(io, *box);
     --io.envelope_depth;
@@ -390,13 +407,13 @@ void walk(Io& io, Box<T>& box) {
 
 // A record's walker: `wire_fields(io, record)`, found next to the record's type.
 template <class Io, class T>
-concept HasWalker = requires(Io& io, T& value) { wire_fields(io, value); };
+concept HasWalker = requires(Io& io, T& value) {
+  wire_fields(io, value);
+};
 
 template <class Io, class T>
-  requires HasWalker<Io, T>
-void walk(Io& io, T& value) {
-  wire_fields(io, value);
-}
+requires HasWalker<Io, T>
+void walk(Io& io, T& value) { wire_fields(io, value); }
 
 template <class T>
 usize min_wire_size() {
@@ -415,7 +432,8 @@ template <class T>
 std::expected<std::vector<u8>, WireError> encode(const T& value) {
   Counter counter;
   walk(counter, value);
-  if (counter.nested_envelope) return std::unexpected(WireError{WireError::Kind::NestedEnvelope, std::string(kNestedEnvelopeText)});
+  if (counter.nested_envelope)
+    return std::unexpected(WireError{WireError::Kind::NestedEnvelope, std::string(kNestedEnvelopeText)});
   std::vector<u8> out(counter.size);
   Writer writer;
   writer.out = out.data();
@@ -437,7 +455,7 @@ std::expected<T, WireError> decode(std::span<const u8> bytes) {
 
 // The walker of a record type: `VARLEN_WIRE_RECORD(Type) { io(s.first, s.second, ...); }`, at
 // namespace scope in the type's namespace. `s` is the record, const while encoding.
-#define VARLEN_WIRE_RECORD(Type)                                   \
-  template <class Io, class S>                                     \
-    requires std::same_as<std::remove_const_t<S>, Type>            \
+#define VARLEN_WIRE_RECORD(Type)                      \
+  template <class Io, class S>                        \
+  requires std::same_as<std::remove_const_t<S>, Type> \
   void wire_fields([[maybe_unused]] Io& io, [[maybe_unused]] S& s)

@@ -4,16 +4,16 @@
 
 // The walkers of every type that travels on the wire: one per type, feeding the size pass, the
 // encoder and the decoder alike.
-#include "game/weapon/inventory.hpp"
-#include "game/weapon/runtime.hpp"
 #include "game/player_id.hpp"
 #include "game/protocol/enums.hpp"
 #include "game/protocol/records.hpp"
 #include "game/time_units.hpp"
 #include "game/voice.hpp"
+#include "game/weapon/inventory.hpp"
+#include "game/weapon/runtime.hpp"
+#include "protocol/career_fields.hpp"
 #include "protocol/wire.hpp"
 #include "protocol/wire_quant.hpp"
-#include "protocol/career_fields.hpp"
 
 namespace varlen::game {
 
@@ -98,8 +98,9 @@ VARLEN_WIRE_RECORD(NetworkPlayer) {
      s.intent_z, s.health, s.is_alive, s.is_crouching, s.is_grounded, s.current_weapon, s.ammo, s.reserve,
      s.offhand_weapon, s.offhand_drawn, s.offhand_ammo, s.offhand_reserve, s.kills, s.deaths, s.assists,
      s.flash_assists, s.team_flashes, s.enemies_flashed, wire::Score{s.score}, s.acked_client_tick, s.ping_ms,
-     s.ranks, s.last_killer_id, s.last_kill_type, s.reload_end_tick, s.throw_end_tick, s.knife_attack_end_tick,
-     s.hit_react_end_tick, s.flash_peak, s.flash_duration_remaining, s.tinnitus_level);
+     s.ranks, s.last_killer_id, s.last_kill_type, s.reload_end_tick, s.throw_end_tick,
+     s.knife_attack_end_tick, s.hit_react_end_tick, s.flash_peak, s.flash_duration_remaining,
+     s.tinnitus_level);
 }
 
 VARLEN_WIRE_RECORD(PosFrameEntry) {
@@ -107,7 +108,8 @@ VARLEN_WIRE_RECORD(PosFrameEntry) {
 }
 VARLEN_WIRE_RECORD(PosFrame) { io(s.tick, s.players); }
 VARLEN_WIRE_RECORD(NetworkGrenade) {
-  io(s.id, s.grenade_type, wire::Pos{s.position}, wire::Rot{s.rotation}, wire::Vel{s.velocity}, s.bounce_count);
+  io(s.id, s.grenade_type, wire::Pos{s.position}, wire::Rot{s.rotation}, wire::Vel{s.velocity},
+     s.bounce_count);
 }
 VARLEN_WIRE_RECORD(NetworkDroppedWeapon) {
   io(s.id, s.weapon_type, wire::Pos{s.position}, wire::Rot{s.rotation}, s.ammo, s.reserve, s.impact_count);
@@ -118,9 +120,9 @@ VARLEN_WIRE_RECORD(SpectatorEconomyEntry) {
   io(s.id, s.money, s.weight_kg, s.speed_mult, s.flash, s.smoke, s.molotov, s.he);
 }
 VARLEN_WIRE_RECORD(MatchState) {
-  io(s.round_state, s.round_number, s.red_score, s.blue_score, s.phase_timer, s.ready_players, s.total_players,
-     s.team_size, s.sides_swapped, s.round_attacker_team, s.is_overtime, s.ot_red_wins, s.ot_blue_wins, s.mode,
-     s.short_consent_players, s.unranked_match, s.mr_rounds);
+  io(s.round_state, s.round_number, s.red_score, s.blue_score, s.phase_timer, s.ready_players,
+     s.total_players, s.team_size, s.sides_swapped, s.round_attacker_team, s.is_overtime, s.ot_red_wins,
+     s.ot_blue_wins, s.mode, s.short_consent_players, s.unranked_match, s.mr_rounds);
 }
 VARLEN_WIRE_RECORD(BombState) {
   io(s.planted, s.position, s.planted_by_team, s.timer, s.plant_progress, s.defuse_progress, s.planter_id,

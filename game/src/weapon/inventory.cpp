@@ -12,9 +12,12 @@ namespace varlen::game {
 
 const Weapon* WeaponInventory::weapon_in_slot(WeaponSlot slot) const {
   switch (slot) {
-    case WeaponSlot::Primary: return primary ? &*primary : nullptr;
-    case WeaponSlot::Pistol: return pistol ? &*pistol : nullptr;
-    case WeaponSlot::Knife: return &knife;
+    case WeaponSlot::Primary:
+      return primary ? &*primary : nullptr;
+    case WeaponSlot::Pistol:
+      return pistol ? &*pistol : nullptr;
+    case WeaponSlot::Knife:
+      return &knife;
     default: {
       const WeaponType type = *utility_type_of_slot(slot);
       for (const Weapon& w : utility)
@@ -31,9 +34,12 @@ Weapon* WeaponInventory::weapon_in_slot_mut(WeaponSlot slot) {
 const Weapon& WeaponInventory::current_weapon() const {
   if (const Weapon* w = weapon_in_slot(current_slot)) return *w;
   switch (current_slot) {
-    case WeaponSlot::Primary: torvu::panic("primary slot selected but no primary");
-    case WeaponSlot::Pistol: torvu::panic("pistol slot selected but no pistol");
-    default: torvu::panic("utility slot selected but no matching utility");
+    case WeaponSlot::Primary:
+      torvu::panic("primary slot selected but no primary");
+    case WeaponSlot::Pistol:
+      torvu::panic("pistol slot selected but no pistol");
+    default:
+      torvu::panic("utility slot selected but no matching utility");
   }
 }
 
@@ -159,11 +165,14 @@ void WeaponInventory::give_bomb() {
 }
 
 std::string WeaponInventory::debug() const {
-  auto opt = [](const std::optional<Weapon>& w) { return w ? "Some(" + w->debug() + ")" : std::string("None"); };
+  auto opt = [](const std::optional<Weapon>& w) {
+    return w ? "Some(" + w->debug() + ")" : std::string("None");
+  };
   std::string list;
   for (const Weapon& w : utility) list += (list.empty() ? "" : ", ") + w.debug();
   return fmt::format(
-      "WeaponInventory {{ knife: {}, pistol: {}, primary: {}, utility: [{}], current_slot: {}, previous_slot: {}, "
+      "WeaponInventory {{ knife: {}, pistol: {}, primary: {}, utility: [{}], current_slot: {}, "
+      "previous_slot: {}, "
       "money: {}, offhand: {}, offhand_held: {} }}",
       knife.debug(), opt(pistol), opt(primary), list, weapon_slot_name(current_slot),
       previous_slot ? fmt::format("Some({})", weapon_slot_name(*previous_slot)) : "None", money, opt(offhand),

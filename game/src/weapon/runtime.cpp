@@ -67,17 +67,18 @@ void Weapon::complete_reload_cycle() {
 
 bool operator==(const Weapon& a, const Weapon& b) {
   return a.definition == b.definition && a.ammo == b.ammo && a.reserve == b.reserve &&
-         a.fire_cooldown == b.fire_cooldown && a.reload_timer == b.reload_timer && a.is_reloading == b.is_reloading &&
-         a.switch_cooldown == b.switch_cooldown && a.shell_loaded_this_tick == b.shell_loaded_this_tick &&
-         a.chamber_loaded == b.chamber_loaded;
+         a.fire_cooldown == b.fire_cooldown && a.reload_timer == b.reload_timer &&
+         a.is_reloading == b.is_reloading && a.switch_cooldown == b.switch_cooldown &&
+         a.shell_loaded_this_tick == b.shell_loaded_this_tick && a.chamber_loaded == b.chamber_loaded;
 }
 
 std::string Weapon::debug() const {
   return fmt::format(
-      "Weapon {{ definition: {}, ammo: {}, reserve: {}, fire_cooldown: {}, reload_timer: {}, is_reloading: {}, "
+      "Weapon {{ definition: {}, ammo: {}, reserve: {}, fire_cooldown: {}, reload_timer: {}, is_reloading: "
+      "{}, "
       "switch_cooldown: {}, shell_loaded_this_tick: {}, chamber_loaded: {} }}",
-      weapon_type_name(type()), ammo, reserve, text::debug(fire_cooldown), text::debug(reload_timer), is_reloading,
-      text::debug(switch_cooldown), shell_loaded_this_tick, chamber_loaded);
+      weapon_type_name(type()), ammo, reserve, text::debug(fire_cooldown), text::debug(reload_timer),
+      is_reloading, text::debug(switch_cooldown), shell_loaded_this_tick, chamber_loaded);
 }
 
 }  // namespace varlen::game

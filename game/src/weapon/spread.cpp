@@ -58,7 +58,8 @@ std::vector<glm::vec3> shotgun_pellet_directions(glm::vec3 d, u8 count, u32 seed
     const f32 angle = 0.9f * a + 2.399f * static_cast<f32>(i);
     const f32 radius = std::clamp(
         (1.0f + 0.3f * b) * std::sqrt(static_cast<f32>(i + 1) / static_cast<f32>(count)) * cone, 0.0f, cone);
-    pellets.push_back(glm::normalize(d + (radius * std::sin(angle)) * up + (radius * std::cos(angle)) * right));
+    pellets.push_back(
+        glm::normalize(d + (radius * std::sin(angle)) * up + (radius * std::cos(angle)) * right));
   }
   return pellets;
 }

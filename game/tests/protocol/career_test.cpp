@@ -50,7 +50,8 @@ TEST(CareerWire, SizesAndRoundTrips) {
   EXPECT_EQ(*decode<PlayerRanks>(*encode(ranks)), ranks);
   EXPECT_EQ(*decode<CareerCard>(*encode(sample_card())), sample_card());
   const WeaponCareer w{5, 10, 250.5f, 100, 40, 8};
-  EXPECT_EQ(*encode(w), (std::vector<u8>{5, 10, 0, 0, 0, 0, 0x80, 0x7A, 0x43, 100, 0, 0, 0, 40, 0, 0, 0, 8, 0, 0, 0}));
+  EXPECT_EQ(*encode(w),
+            (std::vector<u8>{5, 10, 0, 0, 0, 0, 0x80, 0x7A, 0x43, 100, 0, 0, 0, 40, 0, 0, 0, 8, 0, 0, 0}));
   EXPECT_EQ(*decode<WeaponCareer>(*encode(w)), w);
   EXPECT_EQ(*decode<MatchStatLine>(*encode(sample_line())), sample_line());
   // The team index must name a team.
@@ -62,7 +63,8 @@ TEST(CareerWire, SizesAndRoundTrips) {
 TEST(CareerJson, WritesEveryFieldInOrderAndReadsItBack) {
   const std::string text = to_json(ModeRank{3, 40}).dump();
   EXPECT_EQ(text, R"({"rank":3,"total":40})");
-  EXPECT_EQ(to_json(PlayerRanks{{3, 40}, {0, 0}}).dump(), R"({"comp":{"rank":3,"total":40},"casual":{"rank":0,"total":0}})");
+  EXPECT_EQ(to_json(PlayerRanks{{3, 40}, {0, 0}}).dump(),
+            R"({"comp":{"rank":3,"total":40},"casual":{"rank":0,"total":0}})");
   const std::string card = to_json(sample_card()).dump(2);
   EXPECT_NE(card.find("\"clutch_won_by\": [\n    1,\n    2,"), std::string::npos);
   EXPECT_EQ(*from_json_text<CareerCard>(card), sample_card());
@@ -105,7 +107,8 @@ TEST(CareerJson, ReadingRules) {
   const Case cases[] = {
       {"mode rank", R"({"rank":1,"total":2})", ""},
       {"mode rank as an array", "[1, 2]", ""},
-      {"extra keys with nested values are skipped", R"({"x":[1,{"y":[]}],"rank":1,"z":{"a":null},"total":2})", ""},
+      {"extra keys with nested values are skipped", R"({"x":[1,{"y":[]}],"rank":1,"z":{"a":null},"total":2})",
+       ""},
       {"duplicate key", R"({"rank":1,"rank":2,"total":2})", "duplicate field `rank`"},
       {"missing key", R"({"rank":1})", "missing field `total`"},
       {"negative rank", R"({"rank":-1,"total":2})", "invalid value: integer `-1`, expected u32"},
@@ -132,7 +135,8 @@ TEST(CareerJson, ReadingRules) {
   EXPECT_EQ(card->bait_share, 0.125f);
   EXPECT_EQ(from_json_text<CareerCard>(drop(to_json(sample_card()).dump(), "wins", "7")).error().message,
             "missing field `wins`");
-  EXPECT_EQ(from_json_text<WeaponCareer>(R"({"weapon_id":300,"kills":0,"damage":0,"shots":0,"hits":0,"headshots":0})")
+  EXPECT_EQ(from_json_text<WeaponCareer>(
+                R"({"weapon_id":300,"kills":0,"damage":0,"shots":0,"hits":0,"headshots":0})")
                 .error()
                 .message,
             "invalid value: integer `300`, expected u8");

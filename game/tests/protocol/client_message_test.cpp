@@ -59,8 +59,8 @@ std::vector<ClientMessage> one_of_each() {
       M::LoadOffhand{1},
       M::MapVote{2, true},
       M::VoiceFrame{9, Bytes(400, 0x5A)},
-      M::ClientReady{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,
-                      28, 29, 30, 31, 32}},
+      M::ClientReady{{1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
+                      17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32}},
       M::Reliable{7, M{M::Chat{"hi", false}}},
   };
 }
@@ -90,9 +90,13 @@ TEST(ClientMessage, EveryVariantRoundTrips) {
 TEST(ClientMessage, GoldenBytesAndSizes) {
   EXPECT_EQ(*encode_client_message(M::SetReady{true}), (Bytes{5, 0, 0, 0, 1}));
   EXPECT_EQ(*NetworkSocket::serialize_message(M::SetReady{true}), (Bytes{5, 0, 0, 0, 0x50, 5, 0, 0, 0, 1}));
-  EXPECT_EQ(encode_client_message(M::InputFrames{{}, SpectatorView{SpectatorView::FreeRoam{{1, 2, 3}}}})->size(), 29u);
+  EXPECT_EQ(
+      encode_client_message(M::InputFrames{{}, SpectatorView{SpectatorView::FreeRoam{{1, 2, 3}}}})->size(),
+      29u);
   EXPECT_EQ(encode_client_message(M::ClientReady{})->size(), 36u);
-  auto frames_size = [](InputFrame f) { return encode_client_message(M::InputFrames{{f}, std::nullopt})->size() - 13; };
+  auto frames_size = [](InputFrame f) {
+    return encode_client_message(M::InputFrames{{f}, std::nullopt})->size() - 13;
+  };
   InputFrame frame;
   EXPECT_EQ(frames_size(frame), 36u);
   frame.shot = sample_shot(0);
@@ -102,8 +106,8 @@ TEST(ClientMessage, GoldenBytesAndSizes) {
   // Frame offsets: booleans at 0..7, yaw at 24, the shot tag at 32.
   const Bytes bytes = *encode_client_message(M::InputFrames{{sample_frame()}, std::nullopt});
   const usize base = 4 + 8;
-  EXPECT_EQ(bytes[base + 0], 1);  // forward
-  EXPECT_EQ(bytes[base + 4], 1);  // jump
+  EXPECT_EQ(bytes[base + 0], 1);      // forward
+  EXPECT_EQ(bytes[base + 4], 1);      // jump
   EXPECT_EQ(bytes[base + 16], 0x09);  // client_tick 777 = 0x309
   EXPECT_EQ(bytes[base + 17], 0x03);
   EXPECT_EQ(bytes[base + 32], 1);  // shot present
@@ -131,7 +135,10 @@ TEST(ClientMessage, DecoderRejections) {
     std::string_view message;
   };
   const Case cases[] = {
-      {"index 29", {29, 0, 0, 0}, Kind::InvalidVariant, "invalid value: integer `29`, expected variant index 0 <= i < 29"},
+      {"index 29",
+       {29, 0, 0, 0},
+       Kind::InvalidVariant,
+       "invalid value: integer `29`, expected variant index 0 <= i < 29"},
       {"huge index", {0xFF, 0xFF, 0xFF, 0xFF}, Kind::InvalidVariant, ""},
       {"three bytes", {5, 0, 0}, Kind::UnexpectedEnd, ""},
       {"SetReady 2", {5, 0, 0, 0, 2}, Kind::InvalidBool, "invalid value: integer `2`, expected a boolean"},
@@ -142,9 +149,14 @@ TEST(ClientMessage, DecoderRejections) {
       {"report reason 2", {12, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1}, Kind::InvalidVariant, ""},
       {"sound 13", {20, 0, 0, 0, 13, 0, 0, 0}, Kind::InvalidVariant, ""},
       {"rewind NaN", nan_rewind, Kind::InvalidValue, ""},
-      {"envelope in an envelope", {28, 0, 0, 0, 1, 0, 0, 0, 28, 0, 0, 0, 2, 0, 0, 0, 5, 0, 0, 0, 1}, Kind::NestedEnvelope,
+      {"envelope in an envelope",
+       {28, 0, 0, 0, 1, 0, 0, 0, 28, 0, 0, 0, 2, 0, 0, 0, 5, 0, 0, 0, 1},
+       Kind::NestedEnvelope,
        ""},
-      {"frame list longer than the datagram", {2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0}, Kind::UnexpectedEnd, ""},
+      {"frame list longer than the datagram",
+       {2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0},
+       Kind::UnexpectedEnd,
+       ""},
   };
   for (const Case& c : cases) {
     auto r = decode_client_message(c.bytes);
@@ -165,8 +177,9 @@ TEST(ClientMessage, DecoderRejections) {
   EXPECT_EQ(std::get<M::SetCvar>(odd->value).value, INFINITY);
   // A long valid text decodes whole.
   const std::string long_text(5000, 'z');
-  EXPECT_EQ(std::get<M::Chat>(decode_client_message(*encode_client_message(M::Chat{long_text, false}))->value).text,
-            long_text);
+  EXPECT_EQ(
+      std::get<M::Chat>(decode_client_message(*encode_client_message(M::Chat{long_text, false}))->value).text,
+      long_text);
 }
 
 TEST(ClientMessage, EncodingRefusesANestedEnvelope) {

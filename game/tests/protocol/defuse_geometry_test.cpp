@@ -25,7 +25,8 @@ TEST(DefuseGeometry, DistanceAndFacing) {
       {"straight below, any yaw", {0, -1.0f, 0}, 2.0f, true},
       {"ahead and below", {0, -1.0f, 0.5f}, 0, true},
   };
-  for (const Case& c : cases) EXPECT_EQ(is_within_defuse_geometry({0, 0, 0}, c.bomb, c.yaw), c.inside) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(is_within_defuse_geometry({0, 0, 0}, c.bomb, c.yaw), c.inside) << c.what;
   EXPECT_TRUE(is_within_defuse_geometry({10, 2, 10}, {10, 2, 11}, 0));
 }
 

@@ -75,7 +75,8 @@ TEST(NetworkSocket, BindsAndRefusesAddressTexts) {
   EXPECT_NE(any->local_address().port(), 0);
   auto named = NetworkSocket::bind("localhost:0");
   EXPECT_TRUE(named) << named.error().to_string();
-  for (std::string_view bad : {"nonsense", "127.0.0.1", "127.0.0.1:", "127.0.0.1:99999", ":7777", "127.0.0.1:x1"}) {
+  for (std::string_view bad :
+       {"nonsense", "127.0.0.1", "127.0.0.1:", "127.0.0.1:99999", ":7777", "127.0.0.1:x1"}) {
     auto refused = NetworkSocket::bind(bad);
     ASSERT_FALSE(refused) << bad;
     EXPECT_EQ(refused.error().kind, NetError::Kind::InvalidInput) << bad;

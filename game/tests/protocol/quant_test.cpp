@@ -23,7 +23,7 @@ TEST(Quant, PositionsAtTheirRangeEdges) {
       {1.005f, 101},  // the float product is 100.5 exactly
       {-0.005f, -1},
       {21474800.0f, 2147480064},
-      {21474836.0f, 2147483647},   // the product is exactly 2^31: passes and saturates
+      {21474836.0f, 2147483647},  // the product is exactly 2^31: passes and saturates
       {-21474836.0f, -2147483647 - 1},
   };
   for (const Case& c : cases) EXPECT_EQ(vec3_pos::encode({c.component, 0, 0})[0], c.wire) << c.component;
@@ -70,7 +70,8 @@ TEST(Quant, OutOfRangeSaturatesAndWarnsOnce) {
       "test_pos.z out of quantization range: -inf (×100 → -inf)\n",
   };
   ASSERT_GE(warnings.size(), expected.size());
-  for (const std::string& w : expected) EXPECT_NE(std::find(warnings.begin(), warnings.end(), w), warnings.end()) << w;
+  for (const std::string& w : expected)
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(), w), warnings.end()) << w;
   EXPECT_TRUE(range_warning_logged("test_vel.x"));
   EXPECT_TRUE(range_warning_logged("score"));
 }
@@ -111,7 +112,8 @@ TEST(Quant, SmallestThreeNegatesAroundANegativeLargestComponent) {
   // Any rotation comes back within the ten-bit resolution.
   for (int i = 0; i < 200; ++i) {
     const f32 a = 0.1f * static_cast<f32>(i);
-    const glm::quat r = glm::normalize(glm::quat(std::cos(a), std::sin(a * 1.3f), std::cos(a * 0.7f), std::sin(a * 2.1f)));
+    const glm::quat r =
+        glm::normalize(glm::quat(std::cos(a), std::sin(a * 1.3f), std::cos(a * 0.7f), std::sin(a * 2.1f)));
     const glm::quat d = quat_smallest3::decode(quat_smallest3::encode(r));
     EXPECT_GT(std::fabs(glm::dot(r, d)), 0.9999f) << i;
   }

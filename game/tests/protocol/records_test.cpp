@@ -46,7 +46,8 @@ TEST(Records, EnumerationGoldenBytes) {
   EXPECT_EQ(*encode(KillType{KillType::Grenade{10}}), (Bytes{4, 0, 0, 0, 10}));
   EXPECT_EQ(*encode(KillType{KillType::Weapon{6, true}}), (Bytes{1, 0, 0, 0, 6, 1}));
   EXPECT_EQ(*encode(Hitbox::LowerLeg), (Bytes{8, 0, 0, 0}));
-  EXPECT_EQ(decode<Hitbox>(Bytes{9, 0, 0, 0}).error().message, "invalid value: integer `9`, expected variant index 0 <= i < 9");
+  EXPECT_EQ(decode<Hitbox>(Bytes{9, 0, 0, 0}).error().message,
+            "invalid value: integer `9`, expected variant index 0 <= i < 9");
   EXPECT_EQ(decode<KillType>(Bytes{10, 0, 0, 0}).error().kind, WireError::Kind::InvalidVariant);
   EXPECT_EQ(decode<KillType>(Bytes{1, 0, 0, 0, 6, 2}).error().kind, WireError::Kind::InvalidBool);
 }

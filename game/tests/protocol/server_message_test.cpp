@@ -60,15 +60,22 @@ std::vector<ServerMessage> one_of_each() {
       M::CvarUpdate{"weapon_shotgun_pellet_count", 12.0f},
       M::ConnectRejected{"Version mismatch"},
       M::Pong{3, 10, "yard", {1, 2, 3, 4, 5, 6, 7, 8}},
-      M::GameState{{player(1)}, Tick(10), {PosFrame{Tick(9), {PosFrameEntry::of(player(1))}}}, {}, {{0, true}}, {}},
+      M::GameState{
+          {player(1)}, Tick(10), {PosFrame{Tick(9), {PosFrameEntry::of(player(1))}}}, {}, {{0, true}}, {}},
       M::SpectatorEconomy{{SpectatorEconomyEntry{PlayerId(1), 800, 4.8f, 0.924f, 1, 0, 2, 0}}},
       M::PlayerJoined{PlayerId(2), "Bob", "beta", {}, card},
       M::PlayerLeft{PlayerId(2), LeaveReason::TimedOut},
       M::ReportMask{PlayerId(2), 3},
       M::KickVoteTally{PlayerId(2), 3, 4},
       M::PlayerDamaged{PlayerId(2), PlayerId(1), 37.0f, 63.0f, false, Hitbox::Head},
-      M::PlayerDied{PlayerId(2), Tick(11), PlayerId(1), KillType{KillType::Weapon{5, true}}, {0, 0, 1}, 10.0f,
-                    {{PlayerId(3), 0.25f}}, PlayerId(4)},
+      M::PlayerDied{PlayerId(2),
+                    Tick(11),
+                    PlayerId(1),
+                    KillType{KillType::Weapon{5, true}},
+                    {0, 0, 1},
+                    10.0f,
+                    {{PlayerId(3), 0.25f}},
+                    PlayerId(4)},
       M::PlayerRespawned{PlayerId(2), Tick(12), {1, 0, 1}, 3.0f},
       M::ShotFired{PlayerId(1), 5, {0, 1, 0}, {0, 0, 1}, 77, 0.05f, 1},
       M::WeaponDropped{8, 5, {1, 1, 1}, {0, 2, 0}, PlayerId(1)},
@@ -80,7 +87,8 @@ std::vector<ServerMessage> one_of_each() {
       M::RoundEnd{Tick(14), Team::Blue, RoundEndReason::Timeout, 1, 2},
       M::HalfTime{true},
       M::OvertimeStart{10000},
-      M::MatchEnd{Team::Spectator, 12, 12, std::pair<std::string, BanAnnounceReason>{"Cheater", BanAnnounceReason::CheatAimbot}},
+      M::MatchEnd{Team::Spectator, 12, 12,
+                  std::pair<std::string, BanAnnounceReason>{"Cheater", BanAnnounceReason::CheatAimbot}},
       M::MatchStats{{MatchStatLine{}}},
       M::BanAnnounce{"Cheater", BanAnnounceReason::VoteKick, true, true},
       M::ReadyChanged{PlayerId(1), true},
@@ -138,8 +146,8 @@ TEST(ServerMessage, GoldenBytesAndSizes) {
   EXPECT_EQ(match_end.back(), 0);
   const Bytes team_voice = *encode_server_message(M::VoiceFrame{PlayerId(1), VoiceChannel{}, 2, {9}});
   EXPECT_EQ(team_voice.size(), 4u + 4 + 4 + 4 + 8 + 1);
-  const Bytes spatial_voice =
-      *encode_server_message(M::VoiceFrame{PlayerId(1), VoiceChannel{VoiceChannel::Spatial{{1, 2, 3}}}, 2, {9}});
+  const Bytes spatial_voice = *encode_server_message(
+      M::VoiceFrame{PlayerId(1), VoiceChannel{VoiceChannel::Spatial{{1, 2, 3}}}, 2, {9}});
   EXPECT_EQ(spatial_voice.size(), team_voice.size() + 12);
   // The same reliable envelope travels as the same datagram each time it is sent.
   EXPECT_EQ(*NetworkSocket::serialize_message(M::Reliable{7, M{M::HalfTime{true}}}),
@@ -159,7 +167,9 @@ TEST(ServerMessage, DecoderRejections) {
   const Case cases[] = {
       {"index 51", {51, 0, 0, 0}, Kind::InvalidVariant},
       {"round end reason 5", round_end, Kind::InvalidVariant},
-      {"envelope in an envelope", {49, 0, 0, 0, 1, 0, 0, 0, 49, 0, 0, 0, 2, 0, 0, 0, 25, 0, 0, 0, 1}, Kind::NestedEnvelope},
+      {"envelope in an envelope",
+       {49, 0, 0, 0, 1, 0, 0, 0, 49, 0, 0, 0, 2, 0, 0, 0, 25, 0, 0, 0, 1},
+       Kind::NestedEnvelope},
       {"voice channel 2", {50, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}, Kind::InvalidVariant},
       {"truncated baseline", Bytes(baseline.begin(), baseline.end() - 1), Kind::UnexpectedEnd},
   };
@@ -170,11 +180,13 @@ TEST(ServerMessage, DecoderRejections) {
   }
   EXPECT_EQ(decode_server_message(Bytes{51, 0, 0, 0}).error().message,
             "invalid value: integer `51`, expected variant index 0 <= i < 51");
-  auto voice = decode_server_message(Bytes{50, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  auto voice =
+      decode_server_message(Bytes{50, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   ASSERT_TRUE(voice);
   EXPECT_EQ(voice->name(), "VoiceFrame");
   // Every truncation of a full baseline fails cleanly.
-  for (usize n = 0; n < baseline.size(); n += 7) EXPECT_FALSE(decode_server_message(Bytes(baseline.begin(), baseline.begin() + static_cast<isize>(n))));
+  for (usize n = 0; n < baseline.size(); n += 7)
+    EXPECT_FALSE(decode_server_message(Bytes(baseline.begin(), baseline.begin() + static_cast<isize>(n))));
 }
 
 }  // namespace server_message_test

@@ -44,8 +44,8 @@ struct Everything {
   friend bool operator==(const Everything&, const Everything&) = default;
 };
 VARLEN_WIRE_RECORD(Everything) {
-  io(s.flag, s.small, s.signed_value, s.big, s.precise, s.text, s.inners, s.bytes, s.fixed, s.v, s.colour, s.choice,
-     s.keyed);
+  io(s.flag, s.small, s.signed_value, s.big, s.precise, s.text, s.inners, s.bytes, s.fixed, s.v, s.colour,
+     s.choice, s.keyed);
 }
 
 // A message with an envelope, to check that envelopes nest one deep.
@@ -82,16 +82,18 @@ TEST(Wire, EncodesFieldAfterFieldLittleEndian) {
   auto bytes = wire::encode(e);
   ASSERT_TRUE(bytes);
   const Bytes expected = {
-      0x01, 0xAB, 0xFE, 0xFF, 0xFF, 0xFF, 0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01,  // flag, u8, i32, u64
-      0, 0, 0, 0, 0, 0, 0xF0, 0x3F,                                                       // 1.0
-      3, 0, 0, 0, 0, 0, 0, 0, 'h', 0xC3, 0xA9,                                            // text
-      2, 0, 0, 0, 0, 0, 0, 0, 0x04, 0x03, 0x00, 0x01, 0x00, 0x01, 0xFF,                   // inners
-      2, 0, 0, 0, 0, 0, 0, 0, 9, 8,                                                       // bytes
-      1, 2, 3,                                                                            // fixed array: no count
-      0, 0, 0x80, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0xC0,                                        // vec3
-      2, 0, 0, 0,                                                                         // enum index
-      1, 0, 0, 0, 0, 0, 0, 0x3F, 1,                                                       // variant 1
-      1, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 'a', 'b',               // keyed tuples
+      0x01, 0xAB, 0xFE, 0xFF, 0xFF, 0xFF, 0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01,  // flag, u8, i32,
+                                                                                           // u64
+      0,    0,    0,    0,    0,    0,    0xF0, 0x3F,                                      // 1.0
+      3,    0,    0,    0,    0,    0,    0,    0,    'h',  0xC3, 0xA9,                    // text
+      2,    0,    0,    0,    0,    0,    0,    0,    0x04, 0x03, 0x00, 0x01, 0x00, 0x01, 0xFF,  // inners
+      2,    0,    0,    0,    0,    0,    0,    0,    9,    8,                                   // bytes
+      1,    2,    3,                                                           // fixed array: no count
+      0,    0,    0x80, 0x3F, 0,    0,    0,    0,    0,    0,    0,    0xC0,  // vec3
+      2,    0,    0,    0,                                                     // enum index
+      1,    0,    0,    0,    0,    0,    0,    0x3F, 1,                       // variant 1
+      1,    0,    0,    0,    0,    0,    0,    0,    7,    0,    0,    0,    2,    0,    0,
+      0,    0,    0,    0,    0,    'a',  'b',  // keyed tuples
   };
   EXPECT_EQ(*bytes, expected);
   auto back = wire::decode<Everything>(*bytes);

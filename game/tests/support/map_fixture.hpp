@@ -63,15 +63,15 @@ inline std::string write_map(std::string_view description, std::string_view file
 
 class MapFixture {
  public:
-  MapFixture()
-      : manager_(std::make_shared<torvu::FsResourceIo>(), std::make_shared<torvu::TaskPool>(1)) {
+  MapFixture() : manager_(std::make_shared<torvu::FsResourceIo>(), std::make_shared<torvu::TaskPool>(1)) {
     torvu::register_model_resources(manager_, std::make_shared<torvu::SerializationContext>(),
                                     std::make_shared<torvu::DynTypeConstructorContainer>());
     manager_.update_or_load_registry();
   }
 
   // The description written, loaded and stepped once.
-  std::expected<LoadedMapHandles, MapError> load(std::string_view description, std::string_view file = "map.glb") {
+  std::expected<LoadedMapHandles, MapError> load(std::string_view description,
+                                                 std::string_view file = "map.glb") {
     const std::string path = write_map(description, file);
     auto handles = load_map_into(scene, manager_, path);
     if (handles) step();

@@ -91,7 +91,9 @@ TEST(WeaponInventory, PickingUpAndDropping) {
     WeaponInventory inv = armed(WeaponType::Pistol, std::nullopt);
     inv.current_slot = c.selected;
     auto displaced = inv.acquire_left_hand(Weapon::full(c.picked));
-    const std::optional<Weapon>& place = c.place == "primary" ? inv.primary : c.place == "pistol" ? inv.pistol : inv.offhand;
+    const std::optional<Weapon>& place = c.place == "primary"  ? inv.primary
+                                         : c.place == "pistol" ? inv.pistol
+                                                               : inv.offhand;
     ASSERT_TRUE(place);
     EXPECT_EQ(place->type(), c.picked);
     EXPECT_EQ(displaced.has_value(), c.place == "pistol");

@@ -29,9 +29,10 @@ TEST(WeaponType, ClassesAndPenetration) {
   EXPECT_TRUE(is_utility(WeaponType::Bomb) && !is_utility(WeaponType::Knife));
   EXPECT_EQ(penetration_factor(WeaponType::Rifle), 0.55f);
   EXPECT_EQ(penetration_factor(WeaponType::Shotgun), 0.08f);
-  EXPECT_PANIC((void)penetration_factor(WeaponType::Knife),
-               "penetration_factor: weapon does not raycast (knife / nade / bomb). Caller must gate on `is_firearm()` "
-               "before computing wallbang retention.");
+  EXPECT_PANIC(
+      (void)penetration_factor(WeaponType::Knife),
+      "penetration_factor: weapon does not raycast (knife / nade / bomb). Caller must gate on `is_firearm()` "
+      "before computing wallbang retention.");
 }
 
 TEST(Weapon, FireRules) {
@@ -49,10 +50,13 @@ TEST(Weapon, FireRules) {
   Weapon drawing = Weapon::full(WeaponType::Rifle);
   drawing.switch_cooldown = 0.3f;
   const Case cases[] = {
-      {"last pistol round unloads the chamber", Weapon::with_ammo(WeaponType::Pistol, 1, 48, true), true, 0, false},
-      {"rifle with rounds left keeps its chamber", Weapon::with_ammo(WeaponType::Rifle, 10, 0, true), true, 9, true},
+      {"last pistol round unloads the chamber", Weapon::with_ammo(WeaponType::Pistol, 1, 48, true), true, 0,
+       false},
+      {"rifle with rounds left keeps its chamber", Weapon::with_ammo(WeaponType::Rifle, 10, 0, true), true, 9,
+       true},
       {"empty gun", Weapon::with_ammo(WeaponType::Pistol, 0, 48, false), false, 0, false},
-      {"last shotgun shell keeps the chamber", Weapon::with_ammo(WeaponType::Shotgun, 1, 0, true), true, 0, true},
+      {"last shotgun shell keeps the chamber", Weapon::with_ammo(WeaponType::Shotgun, 1, 0, true), true, 0,
+       true},
       {"knife needs no ammunition", Weapon::full(WeaponType::Knife), true, 0, false},
       {"bomb never fires", Weapon::full(WeaponType::Bomb), false, 1, true},
       {"reloading", reloading, false, 30, true},
@@ -86,7 +90,8 @@ TEST(Weapon, ReloadCycles) {
   };
   const Case cases[] = {
       {"pistol emptied: 12, not 13", Weapon::with_ammo(WeaponType::Pistol, 0, 48, false), 12, 36, false},
-      {"rifle with a round chambered takes 21", Weapon::with_ammo(WeaponType::Rifle, 10, 90, true), 31, 69, false},
+      {"rifle with a round chambered takes 21", Weapon::with_ammo(WeaponType::Rifle, 10, 90, true), 31, 69,
+       false},
       {"rifle with a short reserve", Weapon::with_ammo(WeaponType::Rifle, 10, 5, true), 15, 0, false},
       {"rifle already full", Weapon::with_ammo(WeaponType::Rifle, 31, 90, true), 31, 90, false},
       {"shotgun goes on", Weapon::with_ammo(WeaponType::Shotgun, 6, 3, true), 7, 2, true},
@@ -113,9 +118,10 @@ TEST(Weapon, ReloadCycles) {
   EXPECT_TRUE(shells.shell_loaded_this_tick);
   EXPECT_FALSE(shells.chamber_loaded);  // the shotgun's last shell leaves the chamber flag alone
   Weapon grenade = Weapon::full(WeaponType::HE);
-  EXPECT_PANIC(grenade.complete_reload_cycle(),
-               "internal error: entered unreachable code: non-magazine weapon reached reload cycle completion — "
-               "`start_reload` early-returns for is_utility() and knife has no ammo");
+  EXPECT_PANIC(
+      grenade.complete_reload_cycle(),
+      "internal error: entered unreachable code: non-magazine weapon reached reload cycle completion — "
+      "`start_reload` early-returns for is_utility() and knife has no ammo");
 }
 
 TEST(Weapon, WireFormIsTypeCountsAndChamber) {

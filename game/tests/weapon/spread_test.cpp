@@ -25,13 +25,13 @@ TEST(Spread, MovementSpreadByWeaponAndSpeed) {
     f32 speed, spread;
   };
   const Case cases[] = {
-      {WeaponType::Rifle, 0.0f, 0.0f},   {WeaponType::Rifle, 3.3f, 0.0f},
-      {WeaponType::Rifle, 10.0f, 0.11f}, {WeaponType::Rifle, 20.0f, 0.11f},
-      {WeaponType::SMG, 6.65f, 0.08f},   {WeaponType::Sniper, 20.0f, 0.0f},
+      {WeaponType::Rifle, 0.0f, 0.0f},   {WeaponType::Rifle, 3.3f, 0.0f}, {WeaponType::Rifle, 10.0f, 0.11f},
+      {WeaponType::Rifle, 20.0f, 0.11f}, {WeaponType::SMG, 6.65f, 0.08f}, {WeaponType::Sniper, 20.0f, 0.0f},
       {WeaponType::Knife, 20.0f, 0.0f},
   };
   for (const Case& c : cases)
-    EXPECT_NEAR(movement_spread_radians(c.weapon, c.speed), c.spread, 1e-6f) << weapon_type_name(c.weapon) << " " << c.speed;
+    EXPECT_NEAR(movement_spread_radians(c.weapon, c.speed), c.spread, 1e-6f)
+        << weapon_type_name(c.weapon) << " " << c.speed;
 }
 
 TEST(Spread, DeviationStaysInsideTheConeAndFollowsTheSeed) {
@@ -71,7 +71,8 @@ TEST(Spread, ShotgunPelletsSpiralOutToTheCone) {
   EXPECT_EQ(pellets, shotgun_pellet_directions(aim, 100, 99, 0.0f));
   EXPECT_NE(pellets, shotgun_pellet_directions(aim, 100, 100, 0.0f));
   EXPECT_TRUE(shotgun_pellet_directions(aim, 0, 99, 0.0f).empty());
-  for (const glm::vec3& p : shotgun_pellet_directions({0, -1, 0}, 12, 4, 0.1f)) EXPECT_NEAR(glm::length(p), 1.0f, 1e-5f);
+  for (const glm::vec3& p : shotgun_pellet_directions({0, -1, 0}, 12, 4, 0.1f))
+    EXPECT_NEAR(glm::length(p), 1.0f, 1e-5f);
   // Twelve pellets after the server set the count.
   EXPECT_TRUE(server_apply("sv_developer", 1.0f));
   EXPECT_TRUE(server_apply("weapon_shotgun_pellet_count", 12.4f));

@@ -41,4 +41,8 @@ inline constexpr bool is_alternative_v = false;
 template <class T, class... Alt>
 inline constexpr bool is_alternative_v<T, std::variant<Alt...>> = (std::is_same_v<T, Alt> || ...);
 
+// A message type of a message set's variant, however it is passed.
+template <class T, class Variant>
+concept MessageOf = is_alternative_v<std::remove_cvref_t<T>, Variant>;
+
 }  // namespace varlen::game::protocol

@@ -137,7 +137,8 @@ std::expected<T, json::Error> from_json_text(std::string_view text);
 template <>
 json::Value to_json(const std::vector<WeaponCareer>& list);
 template <>
-std::expected<std::vector<WeaponCareer>, json::Error> from_json<std::vector<WeaponCareer>>(const json::Value& value);
+std::expected<std::vector<WeaponCareer>, json::Error> from_json<std::vector<WeaponCareer>>(
+    const json::Value& value);
 template <>
 json::Value to_json(const std::optional<MatchStatLine>& line);
 template <>

@@ -24,12 +24,12 @@ namespace varlen::game::protocol {
 
 // A shot the client claims; the server traces it again with lag compensation. 38 bytes.
 struct ShotRequest {
-  u8 weapon_id = 0;                      // WeaponType index of the firing weapon
-  glm::vec3 origin{0.0f};                // the shooter's feet position when firing
-  glm::vec3 direction{0.0f};             // the aim before spread
-  u32 shot_seed = 0;                     // spread offsets and shotgun pellets come from it
-  SecondsF64 rewind_to_server_tick;      // the (fractional) server tick the shooter was seeing
-  u8 hand = 0;                           // 0 main hand, 1 off hand
+  u8 weapon_id = 0;                  // WeaponType index of the firing weapon
+  glm::vec3 origin{0.0f};            // the shooter's feet position when firing
+  glm::vec3 direction{0.0f};         // the aim before spread
+  u32 shot_seed = 0;                 // spread offsets and shotgun pellets come from it
+  SecondsF64 rewind_to_server_tick;  // the (fractional) server tick the shooter was seeing
+  u8 hand = 0;                       // 0 main hand, 1 off hand
 
   friend bool operator==(const ShotRequest&, const ShotRequest&) = default;
 };
@@ -247,10 +247,10 @@ struct ClientMessage {
   using Reliable = client_messages::Reliable;
 
   using Value = std::variant<Connect, Disconnect, InputFrames, Chat, SetCvar, SetReady, SetShortStartConsent,
-                             ThrowGrenade, StartCookGrenade, ChangeTeam, BuyWeapon, RefundWeapon, ReportPlayer,
-                             KickVote, StartPlant, CancelPlant, ThrowBomb, StartDefuse, CancelDefuse, Ping,
-                             PlayerSound, StartReload, DropWeapon, PickupWeapon, LoadOffhand, MapVote, VoiceFrame,
-                             ClientReady, Reliable>;
+                             ThrowGrenade, StartCookGrenade, ChangeTeam, BuyWeapon, RefundWeapon,
+                             ReportPlayer, KickVote, StartPlant, CancelPlant, ThrowBomb, StartDefuse,
+                             CancelDefuse, Ping, PlayerSound, StartReload, DropWeapon, PickupWeapon,
+                             LoadOffhand, MapVote, VoiceFrame, ClientReady, Reliable>;
   static constexpr u32 kVariantCount = 29;
 
   Value value;
@@ -258,8 +258,7 @@ struct ClientMessage {
   ClientMessage() = default;
   // From one of the messages (exactly its type: cheaper to compile than the variant's own
   // converting constructor).
-  template <class V>
-    requires is_alternative_v<std::remove_cvref_t<V>, Value>
+  template <MessageOf<Value> V>
   ClientMessage(V&& v) : value(std::in_place_type<std::remove_cvref_t<V>>, std::forward<V>(v)) {}  // NOLINT
 
   friend bool operator==(const ClientMessage&, const ClientMessage&) = default;

@@ -51,8 +51,8 @@ struct KillType {
     friend constexpr bool operator==(const Disconnect&, const Disconnect&) = default;
   };
 
-  std::variant<Unknown, Weapon, PlayerCollision, Bomb, Grenade, FallDamage, WallCollision, KillZone, TeamSwitch,
-               Disconnect>
+  std::variant<Unknown, Weapon, PlayerCollision, Bomb, Grenade, FallDamage, WallCollision, KillZone,
+               TeamSwitch, Disconnect>
       value;
 
   friend bool operator==(const KillType&, const KillType&) = default;
@@ -66,7 +66,16 @@ constexpr u32 variant_count(Hitbox) { return 9; }
 std::string_view hitbox_name(Hitbox hitbox);
 
 // Why a player's money changed.
-enum class MoneyReason : u32 { KillReward, RoundWin, RoundLoss, BombPlant, BombDefuse, OvertimeStart, Admin, Backfill };
+enum class MoneyReason : u32 {
+  KillReward,
+  RoundWin,
+  RoundLoss,
+  BombPlant,
+  BombDefuse,
+  OvertimeStart,
+  Admin,
+  Backfill
+};
 constexpr u32 variant_count(MoneyReason) { return 8; }
 std::string_view money_reason_name(MoneyReason reason);
 // The round-bonus label ("Kill Reward", ...); empty for Backfill, which is never listed.

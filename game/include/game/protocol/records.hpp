@@ -30,16 +30,16 @@ struct NetworkPlayer {
   PlayerId id;
   std::string name;
   Team team = Team::Spectator;
-  glm::vec3 position{0.0f};                            // quantised: hundredths in i32
-  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};          // quantised: smallest three in one word
-  glm::vec3 velocity{0.0f};                            // quantised: hundredths in i16
-  i8 intent_x = 0;                                     // right minus left of the latest input
-  i8 intent_z = 0;                                     // forward minus backward
+  glm::vec3 position{0.0f};                    // quantised: hundredths in i32
+  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};  // quantised: smallest three in one word
+  glm::vec3 velocity{0.0f};                    // quantised: hundredths in i16
+  i8 intent_x = 0;                             // right minus left of the latest input
+  i8 intent_z = 0;                             // forward minus backward
   f32 health = 0.0f;
   bool is_alive = false;
   bool is_crouching = false;
   bool is_grounded = false;
-  u8 current_weapon = 0;                               // WeaponType index of the item in hand
+  u8 current_weapon = 0;  // WeaponType index of the item in hand
   u16 ammo = 0;
   u16 reserve = 0;
   u8 offhand_weapon = kNoOffhandWeapon;
@@ -52,12 +52,12 @@ struct NetworkPlayer {
   u8 flash_assists = 0;
   u32 team_flashes = 0;
   u32 enemies_flashed = 0;
-  f32 score = 0.0f;                                    // quantised: tenths in i16
-  u32 money = 0;                                       // not sent
+  f32 score = 0.0f;  // quantised: tenths in i16
+  u32 money = 0;     // not sent
   Tick acked_client_tick;
   u16 ping_ms = 0;
   PlayerRanks ranks;
-  bool died_this_round = false;                        // not sent
+  bool died_this_round = false;  // not sent
   std::optional<PlayerId> last_killer_id;
   KillType last_kill_type;
   Tick reload_end_tick;
@@ -66,7 +66,7 @@ struct NetworkPlayer {
   Tick hit_react_end_tick;
   f32 flash_peak = 0.0f;
   f32 flash_duration_remaining = 0.0f;
-  f32 tinnitus_level = 0.0f;                           // never above 1.3
+  f32 tinnitus_level = 0.0f;  // never above 1.3
 
   friend bool operator==(const NetworkPlayer&, const NetworkPlayer&) = default;
 };

@@ -439,58 +439,57 @@ struct ServerMessage {
   using Reliable = server_messages::Reliable;
   using VoiceFrame = server_messages::VoiceFrame;
 
-  using Value = std::variant<
-      ConnectAccepted,           // 0
-      WeaponCareerUpdate,        // 1
-      MapInfo,                   // 2
-      TickNotice,                // 3
-      BaselineSnapshot,          // 4
-      CvarUpdate,                // 5
-      ConnectRejected,           // 6
-      Pong,                      // 7
-      GameState,                 // 8
-      SpectatorEconomy,          // 9
-      PlayerJoined,              // 10
-      PlayerLeft,                // 11
-      ReportMask,                // 12
-      KickVoteTally,             // 13
-      PlayerDamaged,             // 14
-      PlayerDied,                // 15
-      PlayerRespawned,           // 16
-      ShotFired,                 // 17
-      WeaponDropped,             // 18
-      WeaponPickedUp,            // 19
-      PlayerSound,               // 20
-      Chat,                      // 21
-      MatchStateUpdate,          // 22
-      RoundStart,                // 23
-      RoundEnd,                  // 24
-      HalfTime,                  // 25
-      OvertimeStart,             // 26
-      MatchEnd,                  // 27
-      MatchStats,                // 28
-      BanAnnounce,               // 29
-      ReadyChanged,              // 30
-      ShortStartConsentChanged,  // 31
-      GrenadeThrown,             // 32
-      CookGrenadeDropped,        // 33
-      GrenadeDetonated,          // 34
-      PlayerFlashed,             // 35
-      BombStateUpdate,           // 36
-      BombPlanted,               // 37
-      BombDefused,               // 38
-      BombExploded,              // 39
-      BombCarrierUpdate,         // 40
-      BombThrown,                // 41
-      BombPickedUp,              // 42
-      GlassBreak,                // 43
-      MoneyUpdate,               // 44
-      MapVoteStart,              // 45
-      MapVoteTally,              // 46
-      MapVoteResult,             // 47
-      InventoryUpdate,           // 48
-      Reliable,                  // 49
-      VoiceFrame>;               // 50
+  using Value = std::variant<ConnectAccepted,           // 0
+                             WeaponCareerUpdate,        // 1
+                             MapInfo,                   // 2
+                             TickNotice,                // 3
+                             BaselineSnapshot,          // 4
+                             CvarUpdate,                // 5
+                             ConnectRejected,           // 6
+                             Pong,                      // 7
+                             GameState,                 // 8
+                             SpectatorEconomy,          // 9
+                             PlayerJoined,              // 10
+                             PlayerLeft,                // 11
+                             ReportMask,                // 12
+                             KickVoteTally,             // 13
+                             PlayerDamaged,             // 14
+                             PlayerDied,                // 15
+                             PlayerRespawned,           // 16
+                             ShotFired,                 // 17
+                             WeaponDropped,             // 18
+                             WeaponPickedUp,            // 19
+                             PlayerSound,               // 20
+                             Chat,                      // 21
+                             MatchStateUpdate,          // 22
+                             RoundStart,                // 23
+                             RoundEnd,                  // 24
+                             HalfTime,                  // 25
+                             OvertimeStart,             // 26
+                             MatchEnd,                  // 27
+                             MatchStats,                // 28
+                             BanAnnounce,               // 29
+                             ReadyChanged,              // 30
+                             ShortStartConsentChanged,  // 31
+                             GrenadeThrown,             // 32
+                             CookGrenadeDropped,        // 33
+                             GrenadeDetonated,          // 34
+                             PlayerFlashed,             // 35
+                             BombStateUpdate,           // 36
+                             BombPlanted,               // 37
+                             BombDefused,               // 38
+                             BombExploded,              // 39
+                             BombCarrierUpdate,         // 40
+                             BombThrown,                // 41
+                             BombPickedUp,              // 42
+                             GlassBreak,                // 43
+                             MoneyUpdate,               // 44
+                             MapVoteStart,              // 45
+                             MapVoteTally,              // 46
+                             MapVoteResult,             // 47
+                             InventoryUpdate,           // 48
+                             Reliable,                  // 49
+                             VoiceFrame>;               // 50
   static constexpr u32 kVariantCount = 51;
 
   Value value;
@@ -498,8 +497,7 @@ struct ServerMessage {
   ServerMessage() = default;
   // From one of the messages (exactly its type: cheaper to compile than the variant's own
   // converting constructor).
-  template <class V>
-    requires is_alternative_v<std::remove_cvref_t<V>, Value>
+  template <MessageOf<Value> V>
   ServerMessage(V&& v) : value(std::in_place_type<std::remove_cvref_t<V>>, std::forward<V>(v)) {}  // NOLINT
 
   friend bool operator==(const ServerMessage&, const ServerMessage&) = default;

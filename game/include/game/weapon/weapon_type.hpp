@@ -63,12 +63,18 @@ enum class WeaponSlot : u8 {
 // The utility type a utility slot holds; none for Primary, Pistol and Knife.
 constexpr std::optional<WeaponType> utility_type_of_slot(WeaponSlot slot) {
   switch (slot) {
-    case WeaponSlot::Flashbang: return WeaponType::Flashbang;
-    case WeaponSlot::Smoke: return WeaponType::Smoke;
-    case WeaponSlot::HE: return WeaponType::HE;
-    case WeaponSlot::Molotov: return WeaponType::Molotov;
-    case WeaponSlot::Bomb: return WeaponType::Bomb;
-    default: return std::nullopt;
+    case WeaponSlot::Flashbang:
+      return WeaponType::Flashbang;
+    case WeaponSlot::Smoke:
+      return WeaponType::Smoke;
+    case WeaponSlot::HE:
+      return WeaponType::HE;
+    case WeaponSlot::Molotov:
+      return WeaponType::Molotov;
+    case WeaponSlot::Bomb:
+      return WeaponType::Bomb;
+    default:
+      return std::nullopt;
   }
 }
 
