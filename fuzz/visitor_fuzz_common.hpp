@@ -66,7 +66,8 @@ inline void exercise(Visitor& visitor) {
     if (visitor.current_node_handle() != visitor.root_node_handle()) fail("a visit did not leave its regions");
   }
 
-  (void)visitor.save_ascii_to_string();
+  // A text with a backslash before "n" or at its end has no text form: the save says so.
+  (void)visitor.try_save_ascii_to_string();
   auto binary = visitor.save_binary_to_vec();
   if (!binary) fail("a loaded tree could not be saved");
   auto again = Visitor::load_from_memory(std::span<const u8>(*binary));

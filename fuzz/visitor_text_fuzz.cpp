@@ -18,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!visitor) return 0;
   varlen_fuzz::exercise(*visitor);
   // Text the writer made must load unless a name holds bytes the text form cannot carry.
-  (void)torvu::Visitor::load_from_memory(std::string_view(visitor->save_ascii_to_string()));
+  if (auto text = visitor->try_save_ascii_to_string()) (void)torvu::Visitor::load_from_memory(std::string_view(*text));
   return 0;
 }

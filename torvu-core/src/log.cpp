@@ -109,6 +109,12 @@ std::shared_ptr<LogReceiver> Log::add_listener() {
   return receiver;
 }
 
+usize Log::listener_count() {
+  auto& log = global_log();
+  std::lock_guard lock(log.mutex);
+  return log.state.listeners.size();
+}
+
 void Log::verify_failed(std::string_view reason) {
   std::string text = "Operation failed! Reason: ";
   text.append(reason);

@@ -35,10 +35,21 @@ TEST(InterningHash, BytesAboveAsciiAreUnsigned) {
   EXPECT_NE(interning_hash("a\xE9"), interning_hash("a\xC9"));
 }
 
+// Entries live for the whole process: a text meant to be new must not have been interned by an
+// earlier test, or by this one on an earlier repeat.
+std::string text_never_interned(std::string_view stem) {
+  static usize next = 0;
+  for (;;) {
+    std::string text = fmt::format("{} {}", stem, next++);
+    if (!ImmutableStringStorage::contains(text)) return text;
+  }
+}
+
 TEST(ImmutableString, SameTextSharesOneEntry) {
+  const std::string text = text_never_interned("shared entry text");
   const usize before = ImmutableStringStorage::entry_count();
-  const ImmutableString from_view(std::string_view("shared entry text"));
-  std::string owned = "shared entry text";
+  const ImmutableString from_view{std::string_view(text)};
+  std::string owned = text;
   const ImmutableString from_owned(std::move(owned));
   const ImmutableString again(from_view.as_str());
 
@@ -49,11 +60,13 @@ TEST(ImmutableString, SameTextSharesOneEntry) {
 }
 
 TEST(ImmutableString, OwnedStringBecomesTheEntryText) {
-  std::string owned(64, 'q');  // long enough to live on the heap
+  // Long enough to live on the heap, so that its buffer can be taken over.
+  std::string owned = text_never_interned(std::string(64, 'q'));
+  const std::string copy = owned;
   const char* buffer = owned.data();
   const ImmutableString s(std::move(owned));
   EXPECT_EQ(s.as_str().data(), buffer);
-  EXPECT_EQ(s.as_str(), std::string(64, 'q'));
+  EXPECT_EQ(s.as_str(), copy);
 }
 
 TEST(ImmutableString, EntryOutlivesItsValues) {

@@ -80,10 +80,22 @@ TEST(Log, WriteOnceRemembersOnlyTheLastTextPerId) {
 }
 
 TEST(Log, DroppedReceiverIsRemovedOnlyByAMessageThatPasses) {
+  // Receivers other tests dropped go with this first message.
+  capture([] { Log::writeln(LogLevel::Error, "before"); });
   auto kept = Log::add_listener();
   Log::add_listener().reset();  // closed at once
+  const usize attached = Log::listener_count();
+
+  // A message of a disabled level reaches no listener and detaches nothing.
+  Log::set_level_enabled(LogLevel::Info, false);
+  capture([] { Log::writeln(LogLevel::Info, "hidden"); });
+  Log::set_level_enabled(LogLevel::Info, true);
+  EXPECT_EQ(Log::listener_count(), attached);
+
   capture([] { Log::writeln(LogLevel::Error, "first"); });
+  EXPECT_EQ(Log::listener_count(), attached - 1);
   capture([] { Log::writeln(LogLevel::Error, "second"); });
+  EXPECT_EQ(Log::listener_count(), attached - 1);
   EXPECT_EQ(kept->pending(), 2u);
 }
 

@@ -44,6 +44,8 @@ class Log {
   static void writeln_once(usize id, LogLevel level, std::string_view text);
   static void set_level_enabled(LogLevel level, bool enabled);
   static std::shared_ptr<LogReceiver> add_listener();
+  // Listeners still attached, dropped receivers not yet detached included.
+  static usize listener_count();
 
   static void info(std::string_view text) { writeln(LogLevel::Info, text); }
   static void warn(std::string_view text) { writeln(LogLevel::Warning, text); }

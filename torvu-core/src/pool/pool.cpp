@@ -87,6 +87,13 @@ std::optional<VisitError> check_loaded(std::span<const LoadedRecord> records,
     }
   }
   std::vector<bool> listed(records.size(), false);
+  for (usize i = 0; i < records.size(); ++i) {
+    // The next object placed in a vacant record takes the generation after its own, and there
+    // is none after the largest.
+    if (!records[i].occupied && records[i].generation == std::numeric_limits<u32>::max()) {
+      return VisitError::any_from(PoolError::invalid_generation(records[i].generation));
+    }
+  }
   for (const u32 index : free_stack) {
     if (index >= records.size()) {
       return VisitError::user(

@@ -61,8 +61,9 @@ VisitResult replace_file(const std::filesystem::path& path, std::span<const u8> 
 }  // namespace visitor_file
 
 VisitResult save_ascii_to_file(const Visitor& visitor, const std::filesystem::path& path) {
-  const std::string text = visitor.save_ascii_to_string();
-  return visitor_file::replace_file(path, std::span<const u8>(reinterpret_cast<const u8*>(text.data()), text.size()));
+  const auto text = visitor.try_save_ascii_to_string();
+  if (!text) return std::unexpected(text.error());
+  return visitor_file::replace_file(path, std::span<const u8>(reinterpret_cast<const u8*>(text->data()), text->size()));
 }
 
 VisitResult save_binary_to_file(const Visitor& visitor, const std::filesystem::path& path) {

@@ -62,13 +62,16 @@ std::expected<Visitor, VisitError> Visitor::load_from_memory(std::span<const u8>
   return std::unexpected(VisitError::not_supported_format());
 }
 
-std::string Visitor::save_ascii_to_string() const {
+std::expected<std::string, VisitError> Visitor::try_save_ascii_to_string() const {
   std::string out = fmt::format("{}:{};\n", kAsciiMagic, version_);
-  // Writing into memory fails only for a tree deeper than any visit can build.
-  if (auto written = AsciiWriter::write_node(*this, node(root_node_), 0, out); !written) {
-    panic(written.error().to_string());
-  }
+  TORVU_VISIT_TRY(AsciiWriter::write_node(*this, node(root_node_), 0, out));
   return out;
+}
+
+std::string Visitor::save_ascii_to_string() const {
+  auto out = try_save_ascii_to_string();
+  if (!out) panic(out.error().to_string());
+  return std::move(*out);
 }
 
 std::expected<std::vector<u8>, VisitError> Visitor::save_binary_to_vec() const {

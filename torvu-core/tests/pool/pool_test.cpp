@@ -431,6 +431,12 @@ TEST(PoolVisit, RejectedLoadLeavesThePoolAsItWas) {
       {"QXTN:0;\n__ROOT__[]{Pool[]{Records[Length<u32:2>]{Item0[Generation<u32:1>]{Payload[IsSome<u8:0>]{}}}}"
        "}",
        "region does not exist: __ROOT__ > Pool > Records > Item1"},
+      // A spawn into the free record would need a generation past the largest.
+      {"QXTN:0;\n__ROOT__[]{Pool[]{Records[Length<u32:2>]{"
+       "Item0[Generation<u32:1>]{Payload[IsSome<u8:1>Data<i32:5>]{}}"
+       "Item1[Generation<u32:4294967295>]{Payload[IsSome<u8:0>]{}}}"
+       "FreeStack[Length<u32:1>Item0<u32:1>]{}}}",
+       PoolError::invalid_generation(4294967295u).to_string()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tree);

@@ -83,7 +83,7 @@ TEST(AsciiFormatTest, ValueTextsOfEveryKindFamily) {
       {FieldKind(PodArray{0, 1, {1, 2, 3}}), "F<podarray:0; 1; AQID>"},
       {FieldKind(std::string()), "F<str:\"\">"},
       {FieldKind(std::string("a\nb\"c\td\re")), "F<str:\"a\\nb\\\"c\td\re\">"},
-      {FieldKind(std::string("C:\\dir\\")), "F<str:\"C:\\\\dir\\\\\">"},
+      {FieldKind(std::string("C:\\dir\\x")), "F<str:\"C:\\dir\\x\">"},
   };
   for (const auto& [kind, text] : cases) {
     EXPECT_EQ(field_text(kind), text);
@@ -100,15 +100,49 @@ TEST(AsciiFormatTest, ValueTextsOfEveryKindFamily) {
   }
 }
 
-TEST(AsciiFormatTest, StringsWithBackslashesRoundTrip) {
-  for (std::string text : {"ends in \\", "\\n is not a line feed", "\\\"", "\\\n", "a\\\\b", "\\"}) {
-    const auto read = parse_field(field_text(FieldKind(text)));
+TEST(AsciiFormatTest, BackslashIsAnOrdinaryByteExceptBeforeQuoteOrN) {
+  // Text written by the grammar: a backslash escapes only a double quote and the letter n.
+  const std::pair<std::string_view, std::string_view> read_cases[] = {
+      {"F<str:\"a\\\\\"b\">", "a\\\"b"},
+      {"F<str:\"C:\\dir\\x\">", "C:\\dir\\x"},
+      {"F<str:\"a\\tb\">", "a\\tb"},
+      {"F<str:\"\\\\\\\\x\">", "\\\\\\\\x"},
+  };
+  for (const auto& [text, body] : read_cases) {
+    const auto read = parse_field(text);
+    ASSERT_TRUE(read) << text << ": " << read.error().to_string();
+    EXPECT_EQ(*read->kind.get_if<std::string>(), body) << text;
+  }
+  // What the text can carry goes through unchanged: a backslash before a quote, a line feed, a
+  // tab or another backslash.
+  for (std::string text : {"\\\"", "\\\n", "a\\\\b", "\\t\\x", "x\\\\\"y"}) {
+    std::string written;
+    ASSERT_TRUE(AsciiWriter::write_field(Field("F", FieldKind(text)), written)) << text;
+    const auto read = parse_field(written);
     ASSERT_TRUE(read) << text;
     EXPECT_EQ(*read->kind.get_if<std::string>(), text);
   }
-  // Older text carries single backslashes as plain bytes; they still read as before.
-  EXPECT_EQ(*parse_field("F<str:\"C:\\dir\\x\">").value().kind.get_if<std::string>(), "C:\\dir\\x");
-  EXPECT_EQ(*parse_field("F<str:\"a\\tb\">").value().kind.get_if<std::string>(), "a\\tb");
+}
+
+TEST(AsciiFormatTest, TextsTheGrammarCannotCarryFailToWriteNamingTheField) {
+  for (std::string text : {"ends in \\", "\\n is not a line feed", "\\", "a\\\\n"}) {
+    std::string out;
+    const auto written = AsciiWriter::write_field(Field("Path", FieldKind(text)), out);
+    ASSERT_FALSE(written) << text;
+    EXPECT_EQ(written.error().kind(), VisitError::Kind::User);
+    EXPECT_NE(written.error().to_string().find("\"Path\""), std::string::npos) << written.error().to_string();
+    EXPECT_TRUE(out.empty());
+
+    // The tree saves in the binary encoding, which reads the text back unchanged.
+    Visitor writer;
+    ASSERT_TRUE(torvu::visit("Path", text, writer));
+    EXPECT_FALSE(writer.try_save_ascii_to_string());
+    auto loaded = Visitor::load_from_memory(std::span<const u8>(writer.save_binary_to_vec().value()));
+    ASSERT_TRUE(loaded);
+    std::string back;
+    ASSERT_TRUE(torvu::visit("Path", back, *loaded));
+    EXPECT_EQ(back, text);
+  }
 }
 
 TEST(AsciiFormatTest, ReaderToleratesLayoutTheWriterDoesNotProduce) {

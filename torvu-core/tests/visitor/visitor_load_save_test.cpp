@@ -165,7 +165,7 @@ Everything sample() {
   e.count = 42;
   e.ratio = 0.1f;
   e.precise = 1.0 / 3.0;
-  e.name = "quote \" newline \n backslash \\ tab \t done \\";
+  e.name = "quote \" newline \n backslash \\ tab \t done \\\"";
   e.id = Uuid::new_v4();
   e.position = {1.0f, -2.5f, 1e-7f};
   e.colour = {0.1, 0.2, 0.3, 1e300};

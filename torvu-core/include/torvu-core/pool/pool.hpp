@@ -66,7 +66,8 @@ struct LoadedRecord {
   bool occupied;
 };
 // A loaded pool must keep the invariants spawning relies on: every occupied record has a
-// generation of 1 or more, and each free-stack entry names an existing vacant record once.
+// generation of 1 or more, no vacant record has the largest generation (a `PoolError`), and each
+// free-stack entry names an existing vacant record once.
 std::optional<VisitError> check_loaded(std::span<const LoadedRecord> records,
                                        std::span<const u32> free_stack);
 

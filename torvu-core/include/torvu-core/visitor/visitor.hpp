@@ -144,8 +144,11 @@ class Visitor {
   // A reading visitor over the whole tree of an object-tree file in either encoding.
   static std::expected<Visitor, VisitError> load_from_memory(std::span<const u8> bytes);
   static std::expected<Visitor, VisitError> load_from_memory(std::string_view bytes);
-  // The text encoding of the tree. A hand-built tree deeper than kMaxObjectTreeDepth stops the
-  // program (visits cannot build one).
+  // The text encoding of the tree. It cannot carry a text field with a backslash before "n" or
+  // at its end (such a tree saves in the binary encoding), nor a hand-built tree deeper than
+  // kMaxObjectTreeDepth.
+  std::expected<std::string, VisitError> try_save_ascii_to_string() const;
+  // As above, for trees known to fit (tests, debug output): a failure stops the program.
   std::string save_ascii_to_string() const;
   // The binary encoding of the tree (what a binary file holds; also the hot-reload snapshot).
   std::expected<std::vector<u8>, VisitError> save_binary_to_vec() const;

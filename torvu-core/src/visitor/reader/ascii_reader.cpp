@@ -61,7 +61,8 @@ std::expected<std::vector<u8>, VisitError> read_base64(ByteReader& reader) {
   return std::move(*bytes);
 }
 
-// A quoted body with the escapes \n, \" and \\; any other backslash is kept as it is.
+// A quoted body with the escapes \n and \"; any other backslash is an ordinary byte, and the
+// byte after it is read as usual.
 std::expected<std::string, VisitError> read_quoted(ByteReader& reader) {
   if (auto r = reader.skip_until([](u8 b) { return b == '"'; }); !r) return std::unexpected(std::move(r).error());
   reader.consume();
@@ -71,8 +72,8 @@ std::expected<std::string, VisitError> read_quoted(ByteReader& reader) {
   while (*c != '"') {
     auto n = reader.take();
     if (!n) return std::unexpected(std::move(n).error());
-    if (*c == '\\' && (*n == '"' || *n == 'n' || *n == '\\')) {
-      body.push_back(*n == 'n' ? '\n' : static_cast<char>(*n));
+    if (*c == '\\' && (*n == '"' || *n == 'n')) {
+      body.push_back(*n == 'n' ? '\n' : '"');
       c = reader.take();
       if (!c) return std::unexpected(std::move(c).error());
     } else {

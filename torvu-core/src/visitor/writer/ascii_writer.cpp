@@ -47,14 +47,13 @@ struct ValueWriter {
     fmt::format_to(std::back_inserter(out), "{}; {}; ", a.type_id, a.element_size);
     base64::encode_into(a.bytes, out);
   }
-  // Line feeds, double quotes and backslashes escaped; every other byte as it is.
+  // Line feeds and double quotes escaped; every other byte, the backslash too, as it is.
   void operator()(const std::string& text) const {
     out.push_back('"');
     for (char c : text) {
       switch (c) {
         case '\n': out += "\\n"; break;
         case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
         default: out.push_back(c);
       }
     }
@@ -71,9 +70,22 @@ struct ValueWriter {
   }
 };
 
+// The text has no escape for the backslash: one before "n" would read back as a line feed, and
+// one at the end would swallow the closing quote.
+bool is_carried_as_text(std::string_view text) {
+  if (!text.empty() && text.back() == '\\') return false;
+  return text.find("\\n") == std::string_view::npos;
+}
+
 }  // namespace ascii_writer
 
 VisitResult AsciiWriter::write_field(const Field& field, std::string& out) {
+  if (const std::string* text = field.kind.get_if<std::string>(); text && !ascii_writer::is_carried_as_text(*text)) {
+    return std::unexpected(VisitError::user(
+        fmt::format("the text of field \"{}\" has a backslash before \"n\" or at its end, which the text encoding "
+                    "cannot carry; save it in the binary encoding",
+                    field.name)));
+  }
   out += field.name;
   out.push_back('<');
   out += ascii_kind_tag(field.kind.type());
