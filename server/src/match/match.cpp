@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "game/protocol/client_message.hpp"
 #include "stats/stats_handle.hpp"
 #include "torvu-core/log.hpp"
 
@@ -23,6 +24,7 @@ Match::Match(ServerServices& s, MatchSettings c)
       recorder(*this),
       map_voting(*this),
       chat_votes(*this),
+      kick_votes(*this),
       moderation(*this),
       admin(*this) {
   flow.reset_match_state();
@@ -67,7 +69,77 @@ void Match::apply_end_of_match_autobans() {
   });
 }
 
-void Match::clear_moderation_tallies() { moderation.clear(); }
+void Match::clear_moderation_tallies() {
+  moderation.clear();
+  kick_votes.clear_counters();
+}
+
+void Match::handle_client_message(PlayerId sender, const proto::ClientMessage& message) {
+  using M = proto::ClientMessage;
+  const auto on_team = [&] {
+    const auto team = services.game_state().get_player_team(sender);
+    return team && (*team == Team::Red || *team == Team::Blue);
+  };
+  std::visit(
+      [&](const auto& m) {
+        using T = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<T, M::BuyWeapon>) {
+          economy.process_weapon_purchase_request(sender, m.slot, m.to_offhand);
+        } else if constexpr (std::is_same_v<T, M::RefundWeapon>) {
+          economy.process_weapon_refund_request(sender, m.slot);
+        } else if constexpr (std::is_same_v<T, M::StartPlant>) {
+          bomb.initiate_bomb_planting(sender);
+        } else if constexpr (std::is_same_v<T, M::CancelPlant>) {
+          bomb.cancel_bomb_planting(sender);
+        } else if constexpr (std::is_same_v<T, M::ThrowBomb>) {
+          bomb.handle_bomb_throw(sender);
+        } else if constexpr (std::is_same_v<T, M::StartDefuse>) {
+          bomb.initiate_bomb_defusal(sender);
+        } else if constexpr (std::is_same_v<T, M::CancelDefuse>) {
+          bomb.cancel_bomb_defusal(sender);
+        } else if constexpr (std::is_same_v<T, M::SetReady>) {
+          if (on_team()) start_rules.handle_set_ready(sender, m.ready);
+        } else if constexpr (std::is_same_v<T, M::SetShortStartConsent>) {
+          if (on_team()) start_rules.handle_set_short_start_consent(sender, m.consent);
+        } else if constexpr (std::is_same_v<T, M::ChangeTeam>) {
+          start_rules.handle_change_team(sender, m.team);
+        } else if constexpr (std::is_same_v<T, M::DropWeapon>) {
+          ground.handle_drop_weapon(sender, m.hand);
+        } else if constexpr (std::is_same_v<T, M::PickupWeapon>) {
+          ground.handle_pickup_weapon(sender, m.dropped_weapon_id, m.mode);
+        } else if constexpr (std::is_same_v<T, M::LoadOffhand>) {
+          ground.handle_load_offhand(sender, m.weapon_id);
+        } else if constexpr (std::is_same_v<T, M::StartReload>) {
+          ground.resolve_dual_before_reload(sender, m.keep_hand);
+        } else if constexpr (std::is_same_v<T, M::StartCookGrenade>) {
+          ordnance.start_cook(sender, m.grenade);
+        } else if constexpr (std::is_same_v<T, M::KickVote>) {
+          kick_votes.process_kick_vote(sender, m.target, m.active);
+        } else if constexpr (std::is_same_v<T, M::ReportPlayer>) {
+          kick_votes.process_player_report(sender, m.target, m.reason, m.active);
+        } else if constexpr (std::is_same_v<T, M::MapVote>) {
+          map_voting.handle_map_vote(sender, m.map_index, m.accept);
+        } else if constexpr (std::is_same_v<T, M::Chat>) {
+          moderation.handle_chat(sender, m.text, m.team_only);
+        }
+      },
+      message.value);
+}
+
+void Match::before_player_leaves(PlayerId player) {
+  combat.apply_disconnect_kill_and_drop_carried(player);
+  recorder.stats_note_disconnect(player);
+}
+
+void Match::after_player_left(PlayerId player) {
+  flow.reset_player_round_state(player);
+  combat.purge_attacker_from_ledgers(player);
+  moderation.forget(player);
+  kick_votes.forget(player);
+  record().warmup_respawn_timers.erase(player);
+  start_rules.on_roster_changed();
+  kick_votes.reevaluate_kick_votes();
+}
 
 void Match::kick_player_now(PlayerId player) {
   if (!services.client(player)) return;

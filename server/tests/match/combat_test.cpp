@@ -140,7 +140,9 @@ TEST(Combat, LeavingKillsOnlyWhileARoundIsOn) {
     f.match.combat.apply_disconnect_kill_and_drop_carried(PlayerId(3));
     const bool killed = phase == RoundState::BuyPhase || phase == RoundState::Playing;
     EXPECT_EQ(f.fake.rec(3).is_alive, !killed) << proto::round_state_name(phase);
-    if (killed) EXPECT_EQ(f.fake.all<proto::ServerMessage::PlayerDied>()[0].kill_type, KillType{KillType::Disconnect{}});
+    if (killed) {
+      EXPECT_EQ(f.fake.all<proto::ServerMessage::PlayerDied>()[0].kill_type, KillType{KillType::Disconnect{}});
+    }
   }
 }
 

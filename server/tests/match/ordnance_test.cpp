@@ -115,7 +115,9 @@ TEST(Ordnance, FlashbangsBlindByFacingAndDistance) {
     r.match.ordnance.resolve_and_broadcast_grenade_detonation(PlayerId(1), WeaponType::Flashbang, 1, c.blast);
     EXPECT_EQ(r.match.combat.flash_states.contains(PlayerId(2)), c.blinded);
     EXPECT_EQ(r.fake.count<proto::ServerMessage::PlayerFlashed>(), c.blinded ? 1u : 0u);
-    if (c.blinded && c.blast.z > 0) EXPECT_EQ(r.fake.rec(1).enemies_flashed, 1u);
+    if (c.blinded && c.blast.z > 0) {
+      EXPECT_EQ(r.fake.rec(1).enemies_flashed, 1u);
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include "server/match/combat.hpp"
 #include "server/match/economy.hpp"
 #include "server/match/ground_weapons.hpp"
+#include "server/match/kick_votes.hpp"
 #include "server/match/match_flow.hpp"
 #include "server/match/ordnance.hpp"
 #include "server/match/pending_queries.hpp"
@@ -17,6 +18,10 @@
 #include "server/match/start_rules.hpp"
 #include "server/match/stats_recorder.hpp"
 #include "server/match/voting.hpp"
+
+namespace varlen::game::protocol {
+struct ClientMessage;
+}
 
 namespace varlen::server::match {
 
@@ -39,6 +44,7 @@ class Match {
   MapVoting map_voting;
   PendingQueries queries;
   ChatVotes chat_votes;
+  KickVotes kick_votes;
   ChatModeration moderation;
   AdminConsole admin;
 
@@ -48,6 +54,15 @@ class Match {
   // The match logic's share of one server tick: the phase step, the map vote, the bomb, flash
   // states, cooks and fire zones, the ground weapons. The core flies the grenades.
   void tick();
+
+  // The match messages of a known sender: purchases and refunds, the bomb, readiness and team
+  // changes, ground weapons, the reload toss, grenade cooks, kick votes, reports, map ballots and
+  // chat. Other messages (input, throws, connection) are the core's and are ignored here.
+  void handle_client_message(PlayerId sender, const game::protocol::ClientMessage& message);
+  // The leave path, around the core's removal of the records: first the death or drops and the
+  // statistics, then the cleanup of everything the match kept for the player and the re-counts.
+  void before_player_leaves(PlayerId player);
+  void after_player_left(PlayerId player);
 
   // The ban announcement's second flag: true when a recorded competitive match is open, which
   // is then voided 5 s later (the core's `announce_ban` asks before sending).
