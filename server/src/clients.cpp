@@ -276,8 +276,12 @@ void ServerCore::create_joining_player(const AdmissionResult& r, std::optional<S
   Log::info(fmt::format("Player {} ({}) connected to team {} from {}", job.name, id.value, game::team_name(team),
                         job.addr.to_string()));
   send_handshake(id, team, spawn, r, job.addr);
-  stats.event(stats::Request::PlayerSeen{job.client_id, np.name, job.mac, false});
+  stats.event(stats::Request::PlayerSeen{job.client_id, game_state.get_player(id)->name, job.mac, false});
   stats.event(stats::Request::SessionOpened{job.client_id, map_name});
+  if (match) {
+    if (match->recorder.match_open) match->recorder.stats_seed_accum(id);
+    roster_changed();
+  }
 }
 
 void ServerCore::remove_player_records(PlayerId id) {
@@ -300,8 +304,12 @@ void ServerCore::process_player_disconnection_and_cleanup(const SocketAddress& a
   const std::string identity = c.client_id;
   if (const auto* np = game_state.get_player(id)) {
     Log::info(fmt::format("Player {} ({}) disconnected", np->name, id.value));
-    const bool live_phase = round_state == RoundState::BuyPhase || round_state == RoundState::Playing;
-    if (np->is_alive && live_phase) kill_player(id, std::nullopt, proto::KillType{proto::KillType::Disconnect{}});
+    if (match) {
+      match->combat.apply_disconnect_kill_and_drop_carried(id);
+    } else {
+      const bool live_phase = round_state == RoundState::BuyPhase || round_state == RoundState::Playing;
+      if (np->is_alive && live_phase) kill_player(id, std::nullopt, proto::KillType{proto::KillType::Disconnect{}});
+    }
   }
   if (const auto* np = game_state.get_player(id)) {
     StashedPlayer s;
@@ -318,9 +326,19 @@ void ServerCore::process_player_disconnection_and_cleanup(const SocketAddress& a
     s.flash_assists = np->flash_assists;
     stashed_players.insert_or_assign(identity, std::move(s));
   }
+  if (match) {
+    match->recorder.stats_refresh_extras(id);
+    match->recorder.stats_note_disconnect(id);
+    match->moderation.forget(id);
+  }
   stats.event(stats::Request::SessionClosed{identity, false});
   remove_player_records(id);
+  if (match) {
+    match->flow.reset_player_round_state(id);
+    match->combat.purge_attacker_from_ledgers(id);
+  }
   broadcast_message_with_reliability(proto::ServerMessage::PlayerLeft{id, proto::LeaveReason::Disconnected});
+  roster_changed();
 }
 
 bool ServerCore::apply_team_change(PlayerId id, Team team) {
@@ -332,8 +350,14 @@ bool ServerCore::apply_team_change(PlayerId id, Team team) {
   auto sp = players.find(id);
   if (sp != players.end()) sp->second.state.team = team;
   if (np->is_alive) kill_player(id, std::nullopt, proto::KillType{proto::KillType::TeamSwitch{}});
-  if (round_state == RoundState::Warmup || round_state == RoundState::RoundEnd || round_state == RoundState::MatchEnd)
+  if (round_state == RoundState::Warmup || round_state == RoundState::RoundEnd || round_state == RoundState::MatchEnd) {
     respawn_player(id);
+    if (match) {
+      match->ordnance.active_cooks.erase(id);
+      match->combat.clear_assist_state_for(id);
+    }
+  }
+  roster_changed();
   return true;
 }
 

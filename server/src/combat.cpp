@@ -95,6 +95,10 @@ void ServerCore::resolve_shot(const QueuedShot& queued) {
       bodies.emplace_back(id, placed.value_or(combat_placement_of(other.state)));
     }
 
+    if (match && type != WeaponType::Knife) {
+      match->recorder.stats_maybe_open_match();
+      match->recorder.stats_note_shot(shooter, shot.weapon_id);
+    }
     const bool firearm = game::is_firearm(type);
     const f32 penetration = firearm ? game::penetration_factor(type) : 0.0f;
     f32 base = type <= WeaponType::Sniper ? def.damage : 0.0f;
@@ -170,6 +174,16 @@ void ServerCore::apply_player_damage(PlayerId attacker, PlayerId victim, proto::
                                      glm::vec3 direction, f32 amount, f32 impulse) {
   auto* np = game_state.get_player_mut(victim);
   if (np == nullptr || !np->is_alive || !(amount > 0.0f)) return;
+  if (match) {
+    if (attacker == victim)
+      match->combat.apply_environmental_damage_and_check_death(victim, kind, amount);
+    else
+      match->combat.apply_player_damage_and_check_kill(attacker, victim, hitbox, kind, direction, amount, impulse,
+                                                       false);
+    if (auto sp = players.find(victim); sp != players.end() && !sp->second.state.is_alive)
+      sp->second.pending_inputs.clear();
+    return;
+  }
   const auto died = game_state.damage_player(victim, attacker, amount);
   if (!died) return;
   if (auto sp = players.find(victim); sp != players.end()) {

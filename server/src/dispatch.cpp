@@ -123,11 +123,23 @@ void ServerCore::dispatch_client_message_to_handler(CM message, const SocketAddr
           if (!sender) return;
           const PlayerId id = *sender;
           if constexpr (std::is_same_v<M, CM::Chat>) {
-            if (on_red_or_blue(id)) handle_chat(m, id);
+            if (!on_red_or_blue(id)) return;
+            if (match)
+              match->moderation.handle_chat(id, m.text, m.team_only);
+            else
+              handle_chat(m, id);
           } else if constexpr (std::is_same_v<M, CM::SetCvar>) {
             handle_set_cvar(m, id, from);
           } else if constexpr (std::is_same_v<M, CM::SetReady> || std::is_same_v<M, CM::SetShortStartConsent>) {
             if (!on_red_or_blue(id)) return;
+            if (match) {
+              if constexpr (std::is_same_v<M, CM::SetReady>)
+                match->start_rules.handle_set_ready(id, m.ready);
+              else
+                match->start_rules.handle_set_short_start_consent(id, m.consent);
+              copy_match_record();
+              return;
+            }
             constexpr bool kReady = std::is_same_v<M, CM::SetReady>;
             bool flag;
             if constexpr (kReady)
@@ -148,7 +160,11 @@ void ServerCore::dispatch_client_message_to_handler(CM message, const SocketAddr
             }
             broadcast_message_to_all_clients(proto::ServerMessage::MatchStateUpdate{match_state()});
           } else if constexpr (std::is_same_v<M, CM::ChangeTeam>) {
-            if (on_red_or_blue(id)) handle_change_team(m.team, id);
+            if (!on_red_or_blue(id)) return;
+            if (match)
+              match->start_rules.handle_change_team(id, m.team);
+            else
+              handle_change_team(m.team, id);
           } else if constexpr (std::is_same_v<M, CM::ThrowGrenade>) {
             handle_throw_grenade(m, id);
           } else if constexpr (std::is_same_v<M, CM::PlayerSound>) {
@@ -156,9 +172,36 @@ void ServerCore::dispatch_client_message_to_handler(CM message, const SocketAddr
               broadcast_message_to_all_except_player(
                   id, proto::ServerMessage::PlayerSound{id, m.sound, p->second.state.position.vec()});
           } else if constexpr (std::is_same_v<M, CM::StartReload>) {
+            if (match) match->ground.resolve_dual_before_reload(id, m.keep_hand);
             handle_start_reload(m, id);
-          } else {
-            // Purchases, reports, kick votes, bomb, drops and pick-ups, map votes: match logic.
+          } else if (match) {
+            if constexpr (std::is_same_v<M, CM::BuyWeapon>) {
+              match->economy.process_weapon_purchase_request(id, m.slot, m.to_offhand);
+            } else if constexpr (std::is_same_v<M, CM::RefundWeapon>) {
+              match->economy.process_weapon_refund_request(id, m.slot);
+            } else if constexpr (std::is_same_v<M, CM::StartPlant>) {
+              match->bomb.initiate_bomb_planting(id);
+            } else if constexpr (std::is_same_v<M, CM::CancelPlant>) {
+              match->bomb.cancel_bomb_planting(id);
+            } else if constexpr (std::is_same_v<M, CM::ThrowBomb>) {
+              match->bomb.handle_bomb_throw(id);
+            } else if constexpr (std::is_same_v<M, CM::StartDefuse>) {
+              match->bomb.initiate_bomb_defusal(id);
+            } else if constexpr (std::is_same_v<M, CM::CancelDefuse>) {
+              match->bomb.cancel_bomb_defusal(id);
+            } else if constexpr (std::is_same_v<M, CM::DropWeapon>) {
+              match->ground.handle_drop_weapon(id, m.hand);
+            } else if constexpr (std::is_same_v<M, CM::PickupWeapon>) {
+              match->ground.handle_pickup_weapon(id, m.dropped_weapon_id, m.mode);
+            } else if constexpr (std::is_same_v<M, CM::LoadOffhand>) {
+              match->ground.handle_load_offhand(id, m.weapon_id);
+            } else if constexpr (std::is_same_v<M, CM::StartCookGrenade>) {
+              if (auto p = players.find(id); p != players.end() && p->second.state.is_alive)
+                match->ordnance.start_cook(id, m.grenade);
+            } else if constexpr (std::is_same_v<M, CM::MapVote>) {
+              if (on_red_or_blue(id)) match->map_voting.handle_map_vote(id, m.map_index, m.accept);
+            }
+            // Reports and kick votes have no handler in the match logic yet.
           }
         }
       },
@@ -388,13 +431,14 @@ void ServerCore::handle_throw_grenade(const CM::ThrowGrenade& message, PlayerId 
   if (held == utility.end()) return;
   utility.erase(held);
   p.inventory.revalidate_selection();
-  const f32 fuse = *type == game::WeaponType::Smoke ? 1.5f : (*type == game::WeaponType::Flashbang ? 1.5f : 1.8f);
+  const f32 fuse = match::grenade_fuse_secs(*type);
   const glm::vec3 eye = p.state.position.vec() + glm::vec3(0.0f, p.state.body_height() - 0.1f, 0.0f);
   const u64 seed = (static_cast<u64>(sender.value) << 32) | message.throw_id;
   const auto launch = game::GrenadePhysics::from_throw(eye, p.state.forward_vector(), p.state.right_vector(),
                                                        p.state.velocity.vec(), *hand, *strength, fuse, seed);
   ServerGrenade g;
-  g.id = next_grenade_id++;
+  g.id = match ? match->ordnance.allocate_grenade_id() : next_grenade_id++;
+  if (match) match->economy.consume_purchase_of(sender, *type);
   g.type = *type;
   g.thrower = sender;
   g.fuse = launch.fuse_timer;

@@ -60,7 +60,34 @@ ServerCore::ServerCore(ServerConfig cfg, ClockFn clk, proto::NetworkSocket sock,
   server_name = config.server_name.empty() ? std::string(kDefaultServerName) : config.server_name;
 }
 
-ServerCore::~ServerCore() { admissions.reset(); }
+ServerCore::~ServerCore() {
+  admissions.reset();
+  match.reset();
+  services.reset();
+}
+
+void ServerCore::copy_match_record() {
+  if (!match) return;
+  const match::MatchRecord& r = match->record();
+  round_state = r.phase;
+  phase_time_left = r.phase_timer;
+  round_number = r.round_number;
+  red_score = r.red_score;
+  blue_score = r.blue_score;
+  round_attacker = r.round_attacker_team;
+  sides_swapped = r.sides_swapped;
+  is_overtime = r.is_overtime;
+  ot_red_wins = r.ot_red_wins;
+  ot_blue_wins = r.ot_blue_wins;
+  unranked_match = r.unranked_match;
+  ready_players = r.ready;
+  short_start_consent = r.short_start_consent;
+}
+
+void ServerCore::roster_changed() {
+  if (match) match->start_rules.on_roster_changed();
+  copy_match_record();
+}
 
 std::expected<void, std::string> ServerCore::load_map() {
   Log::info(fmt::format("Loading map headless: {}", config.map));
@@ -258,6 +285,23 @@ std::expected<std::unique_ptr<GameServer>, std::string> GameServer::create(Serve
   Log::info(fmt::format("Server name: {}", core->server_name));
   Log::info(fmt::format("Team size: {} (max {} total players)", core->team_size, 2 * core->team_size));
   core->apply_match_settings();
+  match::MatchSettings settings;
+  settings.mr_rounds = core->config.mr_rounds;
+  settings.warmup_secs = core->config.warmup_secs;
+  settings.buy_secs = core->config.buy_secs;
+  settings.round_end_secs = core->config.round_end_secs;
+  settings.round_secs = core->config.round_secs;
+  settings.min_players_to_start = core->config.min_players_to_start;
+  settings.per_round_money = core->config.per_round_money;
+  settings.practice_lobby = core->config.practice_lobby;
+  settings.allow_empty_team_rounds = core->config.allow_empty_team_rounds;
+  settings.allow_buy_anytime = core->config.allow_buy_anytime;
+  settings.mode = core->config.casual ? game::GameMode::Casual : game::GameMode::Comp;
+  settings.first_defender = core->config.first_defenders;
+  settings.team_size = core->team_size;
+  core->services = std::make_unique<CoreServices>(*core);
+  core->match = std::make_unique<match::Match>(*core->services, settings);
+  core->copy_match_record();
   return std::unique_ptr<GameServer>(new GameServer(std::move(core)));
 }
 

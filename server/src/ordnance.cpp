@@ -32,10 +32,31 @@ void ServerCore::tick_grenades() {
       ++it;
       continue;
     }
-    broadcast_message_with_reliability(
-        proto::ServerMessage::GrenadeDetonated{game::weapon_index(g.type), g.id, position, g.thrower});
+    const ServerGrenade done = g;
     scene.graph.remove_node(g.body);
     it = grenades.erase(it);
+    if (match)
+      match->ordnance.resolve_and_broadcast_grenade_detonation(done.thrower, done.type, done.id, position);
+    else
+      broadcast_message_with_reliability(
+          proto::ServerMessage::GrenadeDetonated{game::weapon_index(done.type), done.id, position, done.thrower});
+  }
+  if (!match) return;
+  // Grenades the match logic put in flight (a cooked grenade dropped on death).
+  auto& theirs = match->ordnance.grenades;
+  for (usize i = 0; i < theirs.size();) {
+    const auto pose = services->body_pose(theirs[i].body);
+    if (pose && pose->position.y < kKillHeight) {
+      services->remove_body(theirs[i].body);
+      theirs.erase(theirs.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    theirs[i].fuse -= game::kTickSeconds;
+    if (theirs[i].fuse <= 0.0f) {
+      match->ordnance.detonate_grenade_at_fuse(i);
+      continue;
+    }
+    ++i;
   }
 }
 
@@ -53,6 +74,19 @@ std::vector<proto::NetworkGrenade> ServerCore::collect_in_flight_grenades() cons
     n.velocity = body->lin_vel();
     n.bounce_count = g.bounces.count;
     out.push_back(n);
+  }
+  if (match) {
+    for (const auto& g : match->ordnance.grenades) {
+      const auto pose = services->body_pose(g.body);
+      if (!pose) continue;
+      proto::NetworkGrenade n;
+      n.id = g.id;
+      n.grenade_type = game::weapon_index(g.grenade_type);
+      n.position = pose->position;
+      n.rotation = pose->rotation;
+      n.velocity = pose->velocity;
+      out.push_back(n);
+    }
   }
   return out;
 }

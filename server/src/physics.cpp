@@ -207,6 +207,16 @@ void ServerCore::write_replicated_record(PlayerId id, const ServerPlayer& p, gam
 void ServerCore::kill_player(PlayerId victim, std::optional<PlayerId> killer, proto::KillType kind) {
   auto* np = game_state.get_player_mut(victim);
   if (np == nullptr || !np->is_alive) return;
+  if (match) {
+    // The match logic settles the death: messages, statistics and what the player drops.
+    if (std::holds_alternative<proto::KillType::Disconnect>(kind.value))
+      match->combat.apply_disconnect_kill_and_drop_carried(victim);
+    else
+      match->combat.apply_environmental_damage_and_check_death(victim, kind, 10000.0f);
+    if (auto sp = players.find(victim); sp != players.end() && !sp->second.state.is_alive)
+      sp->second.pending_inputs.clear();
+    return;
+  }
   (void)game_state.damage_player(victim, killer.value_or(victim), 10000.0f);
   np->health = 0.0f;
   np->is_alive = false;

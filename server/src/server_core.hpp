@@ -14,6 +14,7 @@
 
 #include "admission_worker.hpp"
 #include "address_buckets.hpp"
+#include "core_services.hpp"
 #include "game/game_state.hpp"
 #include "game/glass.hpp"
 #include "game/net_sim.hpp"
@@ -25,6 +26,7 @@
 #include "game/weapon/inventory.hpp"
 #include "server/clock.hpp"
 #include "server/lag_compensation.hpp"
+#include "server/match/match.hpp"
 #include "server/server_config.hpp"
 #include "stats/stats_handle.hpp"
 #include "torvu-impl/scene.hpp"
@@ -248,6 +250,10 @@ class ServerCore {
   std::expected<void, std::string> replace_world(const std::string& path);
   void rejoin_all_clients();
 
+  // ---- Match logic (the round flow and every rule of subsystem 15 live there)
+  void copy_match_record();
+  void roster_changed();
+
   // ---- Ordnance (ordnance.cpp)
   void tick_grenades();
   std::vector<proto::NetworkGrenade> collect_in_flight_grenades() const;
@@ -303,6 +309,10 @@ class ServerCore {
   bool unranked_match = false;
   u32 ot_red_wins = 0, ot_blue_wins = 0;
   LoopState loop;
+
+  // Last: they refer to everything above.
+  std::unique_ptr<CoreServices> services;
+  std::unique_ptr<match::Match> match;
 };
 
 }  // namespace varlen::server

@@ -24,7 +24,13 @@ void ServerCore::execute_game_server_tick() {
   resend_handshakes(now);
   drop_timed_out_clients(now);
   tick_countdowns();
-  warmup_respawns();
+  if (match) {
+    // Round flow, votes, warm-up respawns, the bomb, flashes, fire zones and ground weapons.
+    match->tick();
+    copy_match_record();
+  } else {
+    warmup_respawns();
+  }
   refill_rate_tokens(now);
   run_resends();
   execute_physics_simulation_for_all_players();
@@ -62,9 +68,14 @@ void ServerCore::drop_timed_out_clients(MonoClock::time_point now) {
     if (auto* np = game_state.get_player(id); np != nullptr && np->is_alive &&
                                                (round_state == RoundState::BuyPhase || round_state == RoundState::Playing))
       kill_player(id, std::nullopt, proto::KillType{proto::KillType::Disconnect{}});
+    if (match) {
+      match->flow.reset_player_round_state(id);
+      match->combat.purge_attacker_from_ledgers(id);
+    }
     remove_player_records(id);
     reliable_seen.erase(addr);
     broadcast_message_with_reliability(proto::ServerMessage::PlayerLeft{id, proto::LeaveReason::TimedOut});
+    roster_changed();
   }
 }
 
@@ -122,12 +133,14 @@ void ServerCore::respawn_player(PlayerId id) {
 }
 
 void ServerCore::send_snapshots() {
+  const auto dropped = match ? match->ground.collect_dropped_weapons() : std::vector<proto::NetworkDroppedWeapon>{};
   proto::ServerMessage::GameState snapshot;
   snapshot.players = game_state.get_all_players();
   snapshot.tick = game::Tick(game_state.tick);
   if (prev_pos_frames) snapshot.pos_frames.push_back({game::Tick(prev_pos_frames->second), prev_pos_frames->first});
   snapshot.grenades = collect_in_flight_grenades();
   for (const game::GlassPane& pane : glass.panes) snapshot.glass_panes.push_back({pane.id, pane.alive});
+  snapshot.dropped_weapons = dropped;
   std::vector<proto::PosFrameEntry> frames;
   frames.reserve(snapshot.players.size());
   for (const auto& np : snapshot.players) frames.push_back(proto::PosFrameEntry::of(np));
@@ -162,7 +175,7 @@ void ServerCore::send_snapshots() {
   match_state_timer += game::kTickSeconds;
   if (match_state_timer >= 1.0f) {
     match_state_timer = 0.0f;
-    broadcast_message_to_all_clients(proto::ServerMessage::MatchStateUpdate{match_state()});
+    broadcast_message_to_all_clients(proto::ServerMessage::MatchStateUpdate{match ? match->flow.match_state() : match_state()});
   }
 }
 

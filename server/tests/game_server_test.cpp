@@ -351,5 +351,32 @@ TEST_F(GameServerTest, GrenadesFallingOffTheMapAreRemoved) {
   EXPECT_TRUE(h.core().grenades.empty());
 }
 
+TEST_F(GameServerTest, TheMatchLogicAnswersPurchasesAndGrenadesGoOffThroughIt) {
+  Harness h(*folder_);
+  TestPeer a(h.port()), b(h.port());
+  const auto aid = join(h, a, "A", client_id_of(1));
+  join(h, b, "B", client_id_of(2));
+  ASSERT_TRUE(h.core().match);
+  EXPECT_EQ(h.core().round_state, RoundState::Warmup);
+  a.send(CM::BuyWeapon{5, false});
+  h.pass();
+  ASSERT_TRUE(h.core().players.at(aid).inventory.primary.has_value());
+  EXPECT_TRUE(game::is_firearm(h.core().players.at(aid).inventory.primary->type()));
+  b.drain();
+  EXPECT_TRUE(b.last<SM::InventoryUpdate>());
+
+  h.core().players.at(aid).inventory.utility.push_back(game::Weapon::full(game::WeaponType::HE));
+  a.send(CM::ThrowGrenade{10, 0.2f, 1, 0});
+  h.pass();
+  ASSERT_EQ(h.core().grenades.size(), 1u);
+  for (int i = 0; i < 4 * 192 && !h.core().grenades.empty(); ++i) {
+    h.step();
+    b.drain();
+  }
+  EXPECT_TRUE(h.core().grenades.empty());
+  ASSERT_TRUE(b.last<SM::GrenadeDetonated>());
+  EXPECT_EQ(b.last<SM::GrenadeDetonated>()->grenade_type, 10);
+}
+
 }  // namespace
 }  // namespace varlen::server
