@@ -79,8 +79,9 @@ Task<void> load_resource(UntypedResource resource, bool reload, SharedResourceRe
     waiters = header->state.commit(ResourceState::ok(std::move(*result)));
   }
   std::move(waiters).wake_all();
-  broadcaster.broadcast(reload ? ResourceEvent::reloaded(resource) : ResourceEvent::loaded(resource));
+  // Logged before the event goes out: a subscriber that hears of the load finds the line written.
   Log::info(fmt::format("Resource {} was loaded successfully!", path.native()));
+  broadcaster.broadcast(reload ? ResourceEvent::reloaded(resource) : ResourceEvent::loaded(resource));
 }
 
 }  // namespace manager_detail

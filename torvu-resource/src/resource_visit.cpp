@@ -36,8 +36,21 @@ VisitResult write_shared_header(const std::shared_ptr<untyped_detail::HeaderCell
   }
   TORVU_VISIT_TRY(torvu::visit("Id", id, visitor));
   if (!is_new) return {};
-  auto header = safe_lock(cell->mutex);
-  return cell->header.visit("ArcData", visitor);
+  // The data is copied out and written with the header unlocked: data that holds embedded
+  // resources of its own locks their headers while it writes itself, and two header locks are
+  // never held at once.
+  std::unique_ptr<ResourceData> copy;
+  {
+    auto header = safe_lock(cell->mutex);
+    if (const ResourceState::Ok* ok = cell->header.state.as_ok()) copy = ok->data.get().try_clone_box();
+    // Data that cannot copy itself (and state that changed meanwhile) is written as it stands.
+    if (!copy) return cell->header.visit("ArcData", visitor);
+  }
+  auto content = visitor.enter_region("ArcData");
+  if (!content) return std::unexpected(std::move(content).error());
+  Uuid type_uuid = copy->type_uuid();
+  TORVU_VISIT_TRY(torvu::visit("TypeUuid", type_uuid, visitor));
+  return copy->visit("Data", visitor);
 }
 
 // Reads the shared header; a header read before in this file is shared, not read again.

@@ -288,8 +288,9 @@ TEST_F(ResourceManagerTest, UnusedResourcesExpireAfterSixtySecondsOfSteps) {
   ASSERT_TRUE(wait_for(kept));
   ASSERT_TRUE(wait_for(dropped));
   const Uuid dropped_uuid = dropped.resource_uuid();
-  // The loading task lets go of its share a moment after waking the waiters.
-  while (dropped.use_count() > 2) std::this_thread::yield();
+  // The loading tasks let go of their shares a moment after waking the waiters, once their
+  // Loaded events are out: the subscription below must hear only what the steps do.
+  while (dropped.use_count() > 2 || kept.use_count() > 2) std::this_thread::yield();
   dropped = UntypedResource();
   auto events = subscribe();
   LogCapture log;

@@ -1,6 +1,8 @@
 // Resource references inside object-tree files.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "resource_test_support.hpp"
 #include "test_loaders.hpp"
 #include "torvu-core/visitor/visitor_file.hpp"
@@ -190,6 +192,55 @@ TEST_F(ResourceReferenceTest, UnknownDataTypeFailsTheUntypedReferenceWithoutStop
   ASSERT_TRUE(back.is_load_error());
   EXPECT_NE(back.lock()->state.as_load_error()->error.to_string().find(text), std::string::npos);
   EXPECT_TRUE(unique.is_ok());
+}
+
+// Embedded data that holds an embedded resource of its own.
+struct OuterData : ResourceDataOf<OuterData> {
+  static constexpr Uuid kTypeUuid = uuid_literal("5a1d2c3b-4e5f-4a6b-9c7d-8e9fa0b1c2d3");
+  UntypedResource inner;
+
+  VisitResult visit(std::string_view name, Visitor& visitor) override {
+    auto region = visitor.enter_region(name);
+    if (!region) return std::unexpected(std::move(region).error());
+    return torvu::visit("Inner", inner, visitor);
+  }
+  TORVU_REFLECT(OuterData, "torvu_resource_test::OuterData", "torvu-resource-test")
+};
+
+// Data that, while it writes itself, asks another thread whether `probed` can be locked.
+struct ProbeData : ResourceDataOf<ProbeData> {
+  static constexpr Uuid kTypeUuid = uuid_literal("6b2e3d4c-5f60-4b7c-8d8e-9fa0b1c2d3e4");
+  std::shared_ptr<std::optional<UntypedResource>> probed = std::make_shared<std::optional<UntypedResource>>();
+  std::shared_ptr<std::vector<bool>> free_while_written = std::make_shared<std::vector<bool>>();
+
+  VisitResult visit(std::string_view name, Visitor& visitor) override {
+    auto region = visitor.enter_region(name);
+    if (!region) return std::unexpected(std::move(region).error());
+    if (!visitor.is_reading() && probed->has_value()) {
+      const UntypedResource other = **probed;
+      free_while_written->push_back(std::async(std::launch::async, [&] { return other.try_lock().has_value(); }).get());
+    }
+    return {};
+  }
+  TORVU_REFLECT(ProbeData, "torvu_resource_test::ProbeData", "torvu-resource-test")
+};
+
+TEST_F(ResourceReferenceTest, NestedEmbeddedDataIsWrittenWithOneHeaderLockedAtATime) {
+  ProbeData probe;
+  const auto probed = probe.probed;
+  const auto free_while_written = probe.free_while_written;
+  OuterData outer_data;
+  outer_data.inner = UntypedResource::new_embedded(std::make_unique<ProbeData>(std::move(probe)));
+  const UntypedResource outer = UntypedResource::new_embedded(std::make_unique<OuterData>(std::move(outer_data)));
+  *probed = outer;
+
+  Visitor writer;
+  UntypedResource field = outer;
+  ASSERT_TRUE(torvu::visit("Outer", field, writer));
+  // The inner data wrote itself once, with the outer header free to lock.
+  EXPECT_EQ(*free_while_written, std::vector<bool>{true});
+  ASSERT_NE(region(writer, {"Outer", "Embedded", "ArcData", "Data", "Inner", "Embedded", "ArcData", "Data"}), nullptr);
+  probed->reset();
 }
 
 TEST_F(ResourceReferenceTest, ReadingWithoutAManagerIsMisuse) {

@@ -49,8 +49,9 @@ class ResourceLoader {
   // `destination` (directly to the local file system); everything else is copied through the
   // IO. Failures are the result ("Unknown format!", "Unable to load {}. Reason: {}",
   // "Unable to save {}. Reason: {}", or the IO's error) and are not logged.
-  Task<std::expected<void, io::FileError>> convert(std::filesystem::path source, std::filesystem::path destination,
-                                                   SharedResourceIo io) const;
+  virtual Task<std::expected<void, io::FileError>> convert(std::filesystem::path source,
+                                                           std::filesystem::path destination,
+                                                           SharedResourceIo io) const;
   // The import options read from the resource's side file; none unless the loader has options.
   virtual Task<std::unique_ptr<BaseImportOptions>> try_load_import_settings(std::filesystem::path path,
                                                                             SharedResourceIo io) const;
