@@ -4,6 +4,7 @@
 #include "torvu-impl/scene/animation/animation_player.hpp"
 #include "torvu-impl/scene/collider/collider.hpp"
 #include "torvu-impl/scene/joint/joint.hpp"
+#include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-impl/scene/ragdoll/ragdoll.hpp"
 #include "torvu-impl/scene/rigidbody/rigid_body.hpp"
 #include "torvu-impl/scene/dim2/collider.hpp"
@@ -22,6 +23,7 @@ NodeConstructorContainer new_node_constructor_container() {
   registry.add<dim2::Collider>();
   registry.add<dim2::Joint>();
   registry.add<dim2::RigidBody>();
+  registry.add<Mesh>();
   registry.add<Collider>();
   registry.add<Joint>();
   registry.add<Pivot>();

@@ -1,5 +1,8 @@
 #include "torvu-impl/lightmap.hpp"
 
+#include "torvu-impl/scene/mesh/mesh.hpp"
+#include "torvu-material/material.hpp"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -283,6 +286,42 @@ std::expected<void, LightmapPatchError> apply_surface_data_patch(SurfaceData& da
   return {};
 }
 
+LightmapNode LightmapNode::mesh(torvu::Mesh& mesh) {
+  return LightmapNode{Kind::Mesh, &mesh.surfaces.get_value_mut_silent(), nullptr, &mesh};
+}
+
+namespace lightmap_cpp {
+
+class MaterialCopies final : public LightmapMaterials {
+ public:
+  MaterialResource deep_copy(const MaterialResource& material) const override {
+    std::unique_ptr<ResourceData> copy;
+    {
+      auto guard = material.lock();
+      if (const ResourceState::Ok* ok = guard->state.as_ok()) copy = ok->data.get().try_clone_box();
+    }
+    // A material that is not loaded has nothing to copy or bind into.
+    if (!copy) return material;
+    return UntypedResource::new_embedded(std::move(copy));
+  }
+  void bind_texture(const MaterialResource& material, const ImmutableString& name,
+                    const std::optional<TextureResource>& texture) const override {
+    auto guard = material.lock();
+    ResourceState::Ok* ok = guard->state.as_ok();
+    if (ok == nullptr || ok->data.get().reflect().type_id() != TypeId::of<Material>()) return;
+    std::optional<Resource<Texture>> bound;
+    if (texture) bound = Resource<Texture>(*texture);
+    static_cast<Material&>(ok->data.get()).bind(name.as_str(), MaterialTextureBinding{std::move(bound)});
+  }
+};
+
+}  // namespace lightmap_cpp
+
+const LightmapMaterials& material_lightmap_materials() {
+  static const lightmap_cpp::MaterialCopies materials;
+  return materials;
+}
+
 void apply_lightmap(const Lightmap& lightmap, FunctionRef<LightmapNode(Handle<Node>)> find_node,
                     const LightmapMaterials& materials) {
   using lightmap_cpp::handle_text;
@@ -324,7 +363,11 @@ void apply_lightmap(const Lightmap& lightmap, FunctionRef<LightmapNode(Handle<No
   for (const auto& [handle, entries] : lightmap.map) {
     const LightmapNode node = find_node(handle);
     if (node.kind != LightmapNode::Kind::Mesh) continue;
-    *node.local_bounding_box_dirty = true;
+    if (node.mesh_node != nullptr) {
+      node.mesh_node->invalidate_local_bounding_box();
+    } else {
+      *node.local_bounding_box_dirty = true;
+    }
     std::vector<Surface>& surfaces = *node.surfaces;
     const usize count = std::min(entries.size(), surfaces.size());
     for (usize i = 0; i < count; ++i) {

@@ -2,6 +2,7 @@
 // prefabs, inherited, completed and remapped.
 #include "torvu-graph/prefab.hpp"
 #include "torvu-impl/graph.hpp"
+#include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-impl/model.hpp"
 
 namespace torvu {
@@ -94,35 +95,17 @@ void Graph::resolve() {
   Log::info("Graph resolved successfully!");
 }
 
-namespace resolve_cpp {
-
-// Until the material library installs its own: nothing to copy or bind into.
-class UnchangedMaterials final : public LightmapMaterials {
- public:
-  MaterialResource deep_copy(const MaterialResource& material) const override { return material; }
-  void bind_texture(const MaterialResource&, const ImmutableString&, const std::optional<TextureResource>&) const override {}
-};
-
-std::shared_ptr<const LightmapMaterials>& installed_materials() {
-  static std::shared_ptr<const LightmapMaterials> materials = std::make_shared<UnchangedMaterials>();
-  return materials;
-}
-
-}  // namespace resolve_cpp
-
-void set_lightmap_materials(std::shared_ptr<const LightmapMaterials> materials) {
-  resolve_cpp::installed_materials() = std::move(materials);
-}
-
 void Graph::apply_lightmap_if_any() {
   if (!lightmap) return;
   apply_lightmap(
       *lightmap,
       [&](Handle<Node> handle) {
-        // Mesh nodes answer with their surfaces once they exist; every other live node is skipped.
-        return pool_.is_valid_handle(handle) ? LightmapNode::other() : LightmapNode::missing();
+        const auto node = pool_.try_borrow_mut(handle);
+        if (!node) return LightmapNode::missing();
+        if (Mesh* mesh = (*node)->cast<Mesh>()) return LightmapNode::mesh(*mesh);
+        return LightmapNode::other();
       },
-      *resolve_cpp::installed_materials());
+      material_lightmap_materials());
 }
 
 }  // namespace torvu

@@ -324,6 +324,11 @@ BlendShapeStorageSize blend_shape_storage_size(u32 vertex_count, usize shapes) {
   return size;
 }
 
+u64 blend_shape_storage_bytes(u32 vertex_count, usize shapes) {
+  const BlendShapeStorageSize size = blend_shape_storage_size(vertex_count, shapes);
+  return u64(size.width) * size.height * size.depth * 18;
+}
+
 BlendShapesContainer BlendShapesContainer::from_lists(u32 vertex_count, std::span<const InputBlendShapeData> shapes) {
   constexpr usize kRecordBytes = 18;  // three half-float triples
   const BlendShapeStorageSize size = blend_shape_storage_size(vertex_count, shapes.size());

@@ -33,7 +33,40 @@ TEST(NodeConstructorContainer, HoldsThePivot) {
   EXPECT_EQ((*a)->id(), Pivot::kTypeUuid);
   EXPECT_EQ((*a)->base().name().as_str(), "");
   EXPECT_NE((*a)->base().instance_id(), (*b)->base().instance_id());
-  EXPECT_FALSE(registry.try_create(uuid_literal("caaf9d7b-bd74-48ce-b7cc-57e9dc65c2e6")).has_value());
+  EXPECT_FALSE(registry.try_create(uuid_literal("5d0c1e2f-3a4b-4c5d-8e6f-7a8b9c0d1e2f")).has_value());
+}
+
+TEST(NodeConstructorContainer, HoldsEveryNodeTypeSceneFilesCanName) {
+  struct Case {
+    std::string_view uuid;
+    std::string_view group;
+  };
+  const Case cases[] = {
+      {"2b1659ea-a116-4224-bcd4-7931e3ae3b40", "Physics 2D"},  // dim2::Collider
+      {"b8d66eda-b69f-4c57-80ba-d76665573565", "Physics 2D"},  // dim2::Joint
+      {"0b242335-75a4-4c65-9685-3e82a8979047", "Physics 2D"},  // dim2::RigidBody
+      {"caaf9d7b-bd74-48ce-b7cc-57e9dc65c2e6", "Mesh"},
+      {"bfaa2e82-9c19-4b99-983b-3bc115744a1d", "Physics"},     // Collider
+      {"439d48f5-e3a3-4255-aa08-353c1ca42e3b", "Physics"},     // Joint
+      {"dd2ecb96-b1f4-4ee0-943b-2a4d1844e3bb", ""},            // Pivot
+      {"4be15a7c-3566-49c4-bba8-2f4ccc57ffed", "Physics"},     // RigidBody
+      {"44d1c94e-354f-4f9a-b918-9d31c28aa16a", "Animation"},   // AnimationPlayer
+      {"f4441683-dcef-472d-9d7d-4adca4579107", "Physics"},     // Ragdoll
+  };
+  NodeConstructorContainer registry = new_node_constructor_container();
+  EXPECT_EQ(registry.len(), std::size(cases));
+  for (const Case& c : cases) {
+    const Uuid uuid = Uuid::parse(c.uuid).value();
+    {
+      const auto view = registry.map();
+      ASSERT_TRUE(view->contains(uuid)) << c.uuid;
+      EXPECT_EQ(view->at(uuid).group, c.group) << c.uuid;
+      EXPECT_EQ(view->at(uuid).assembly_name, "torvu-impl") << c.uuid;
+    }
+    auto node = registry.try_create(uuid);
+    ASSERT_TRUE(node) << c.uuid;
+    EXPECT_EQ((*node)->id(), uuid);
+  }
 }
 
 }  // namespace constructor_container_test

@@ -11,6 +11,11 @@
 #include "torvu-core/log.hpp"
 #include "torvu-core/visitor/visit_blob.hpp"
 #include "torvu-impl/node.hpp"
+#include "torvu-impl/pivot.hpp"
+#include "torvu-impl/scene.hpp"
+#include "torvu-impl/scene/mesh/mesh.hpp"
+#include "torvu-material/material.hpp"
+#include "torvu-texture/texture.hpp"
 
 namespace lightmap_test {
 
@@ -448,6 +453,44 @@ TEST(LightmapVisit, AMissingItemFailsTheLightmap) {
   const VisitResult result = loaded.visit("Data", *reader);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().to_string(), "region does not exist: __ROOT__ > Data > Map > Item0");
+}
+
+TEST(GraphLightmap, ResolvingASceneAppliesItsLightmapToMeshNodesAndCopiesOfTheirMaterials) {
+  Scene scene = Scene::make_new();
+  const SurfaceResource geometry = SurfaceResource::new_embedded(make_geometry(3, false));
+  const MaterialResource shared_material = UntypedResource::new_embedded(std::make_unique<Material>());
+  const Handle<Node> mesh = MeshBuilder(BaseBuilder().with_name("Wall"))
+                                .with_surfaces({make_surface(geometry, shared_material),
+                                                make_surface(geometry, shared_material)})
+                                .build(scene.graph);
+  const Handle<Node> pivot = PivotBuilder(BaseBuilder().with_name("Lamp")).build(scene.graph);
+  (void)scene.graph.node(mesh).cast<Mesh>()->local_bounding_box();
+
+  const TextureResource texture = UntypedResource::new_embedded(std::make_unique<Texture>());
+  Lightmap lightmap;
+  lightmap.map[mesh] = {LightmapEntry{texture, {}}};
+  lightmap.map[pivot] = {LightmapEntry{texture, {}}};
+  {
+    auto data = geometry.data_ref();
+    const SurfaceDataPatch patch = patch_for(*data, {}, 3);
+    lightmap.patches[patch.data_id] = patch;
+  }
+  scene.graph.lightmap = std::move(lightmap);
+
+  scene.resolve();
+
+  EXPECT_EQ(geometry.data_ref()->geometry_buffer.triangles.size(), 2u);
+  const auto* wall = scene.graph.node(mesh).cast<Mesh>();
+  ASSERT_NE(wall, nullptr);
+  EXPECT_TRUE(wall->is_local_bounding_box_dirty());
+  const MaterialResource& copy = wall->surfaces.get()[0].material.get();
+  EXPECT_NE(copy, shared_material);
+  EXPECT_TRUE(wall->surfaces.get()[0].material.is_modified());
+  const Resource<Material> lit(copy);
+  EXPECT_EQ(lit.data_ref()->texture("lightmapTexture"), Resource<Texture>(texture));
+  // One entry for two surfaces: the second keeps the shared material, which gets no binding.
+  EXPECT_EQ(wall->surfaces.get()[1].material.get(), shared_material);
+  EXPECT_FALSE(Resource<Material>(shared_material).data_ref()->texture("lightmapTexture"));
 }
 
 TEST(LightmapReflection, FieldsAndDocs) {

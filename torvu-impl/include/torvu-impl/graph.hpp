@@ -215,10 +215,6 @@ class Graph final : public SceneGraph<Node> {
   std::deque<NodeMessage> message_batch_;
 };
 
-// How lightmaps reach the materials of the meshes they are applied to (the material library
-// installs its own at start-up).
-void set_lightmap_materials(std::shared_ptr<const LightmapMaterials> materials);
-
 // Rewrites the node handles inside every copy listed in `map`.
 void remap_handles(const NodeHandleMap<Node>& map, NodePool& pool);
 // The handle the pool would give its next new object.

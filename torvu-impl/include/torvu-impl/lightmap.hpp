@@ -28,6 +28,7 @@
 
 namespace torvu {
 
+class Mesh;
 class Node;
 
 struct LightmapEntry {
@@ -120,19 +121,26 @@ class LightmapMaterials {
                             const std::optional<TextureResource>& texture) const = 0;
 };
 
-// A node named by the lightmap, as the graph answers for it.
+// A node named by the lightmap, as the graph answers for it: a scene's mesh node, or surfaces
+// with a flag of their own.
 struct LightmapNode {
   enum class Kind : u8 { Missing, Other, Mesh };
   Kind kind = Kind::Missing;
   std::vector<Surface>* surfaces = nullptr;
   bool* local_bounding_box_dirty = nullptr;
+  const torvu::Mesh* mesh_node = nullptr;
 
   static LightmapNode missing() { return {}; }
   static LightmapNode other() { return LightmapNode{Kind::Other}; }
   static LightmapNode mesh(std::vector<Surface>& surfaces, bool& local_bounding_box_dirty) {
     return LightmapNode{Kind::Mesh, &surfaces, &local_bounding_box_dirty};
   }
+  // The surface list itself is not marked modified: only the surfaces' materials change.
+  static LightmapNode mesh(torvu::Mesh& mesh);
 };
+
+// What the graph applies lightmaps with: copies of `Material` resources, textures bound by name.
+const LightmapMaterials& material_lightmap_materials();
 
 // The lightmap's patches and textures applied to the meshes `find_node` answers for. Entries of
 // nodes that no longer exist, geometry that is not loaded and patches that do not fit are skipped

@@ -220,6 +220,7 @@ struct StaticVertex {
   glm::vec2 second_tex_coord{0.0f};
 
   static std::span<const VertexAttributeDescriptor> layout();
+  friend bool operator==(const StaticVertex&, const StaticVertex&) = default;
 };
 static_assert(sizeof(StaticVertex) == 56);
 
@@ -233,6 +234,7 @@ struct AnimatedVertex {
   std::array<u8, 4> bone_indices{};
 
   static std::span<const VertexAttributeDescriptor> layout();
+  friend bool operator==(const AnimatedVertex&, const AnimatedVertex&) = default;
 };
 static_assert(sizeof(AnimatedVertex) == 68);
 
@@ -307,6 +309,10 @@ struct BlendShapeStorageSize {
   u32 depth = 0;
 };
 BlendShapeStorageSize blend_shape_storage_size(u32 vertex_count, usize shapes);
+// What the packed storage of that many shapes takes: three RGB16F texels per vertex and shape.
+u64 blend_shape_storage_bytes(u32 vertex_count, usize shapes);
+// More than any real model's blend shapes take; importers refuse surfaces that would need more.
+inline constexpr u64 kMaxBlendShapeStorageBytes = u64(256) << 20;
 
 class SurfaceData final : public ResourceDataOf<SurfaceData> {
  public:

@@ -248,6 +248,11 @@ ReadResult read_transform_sampler(const Document& document, const AnimationSampl
 ReadResult import_channel(const Document& document, const Animation& animation, const Channel& channel,
                           std::span<const SceneHandle> node_handles, BufferSpan buffers,
                           std::vector<ImportedTrack>& tracks) {
+  if (!channel.unsupported_path.empty()) {
+    Log::warn(fmt::format("Animation channel target path \"{}\" is not supported; the channel is skipped.",
+                          channel.unsupported_path));
+    return {};
+  }
   // A channel without a node names its target through an extension this importer does not
   // read; glTF has such channels ignored.
   if (!channel.node) return {};

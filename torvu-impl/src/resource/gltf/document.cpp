@@ -725,9 +725,9 @@ Animation read_animation(const json& value, const std::string& pointer) {
       } else if (path == "weights") {
         channel.path = AnimationPath::Weights;
       } else {
-        fail_schema(child(target_at, "path"), fmt::format("unknown animation path \"{}\"", path));
+        channel.unsupported_path = path;
       }
-      animation.channels.push_back(channel);
+      animation.channels.push_back(std::move(channel));
     }
   }
   if (const json* samplers = member(value, "samplers")) {

@@ -29,6 +29,12 @@ Task<ResourceLoader::LoadResult> GltfLoader::load(std::filesystem::path path, Sh
   return gltf_loader_cpp::load(std::move(path), std::move(io), resource_manager, default_options, skip_textures);
 }
 
+Task<std::expected<void, io::FileError>> GltfLoader::convert(std::filesystem::path source,
+                                                            std::filesystem::path destination,
+                                                            SharedResourceIo io) const {
+  return convert_gltf(std::move(source), std::move(destination), std::move(io));
+}
+
 Task<std::unique_ptr<BaseImportOptions>> GltfLoader::try_load_import_settings(std::filesystem::path path,
                                                                               SharedResourceIo io) const {
   return try_get_import_settings_opaque<ModelImportOptions>(std::move(path), std::move(io));

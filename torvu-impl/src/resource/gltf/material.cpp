@@ -11,7 +11,6 @@
 #include "torvu-impl/resource/gltf/shader.hpp"
 #include "torvu-material/built_in_shader.hpp"
 #include "torvu-resource/resource_path.hpp"
-#include "torvu-texture/bmp.hpp"
 
 namespace torvu::gltf {
 
@@ -32,24 +31,29 @@ bool is_webp(std::span<const u8> bytes) {
          std::equal(webp.begin(), webp.end(), bytes.begin() + 8);
 }
 
-// The BMP copy of a WebP image, or none when libwebp cannot decode it or the copy cannot be
-// written.
-std::optional<std::vector<u8>> webp_as_bmp(std::span<const u8> bytes) {
+// The pixels of a WebP image decoded straight into the texture's buffer; none when libwebp cannot
+// read it (the texture system then has its say), an error when it is larger than an import may
+// decode.
+std::expected<std::optional<torvu::Texture>, GltfMaterialError> decode_webp(std::span<const u8> bytes,
+                                                                            const TextureImportOptions& options) {
   int width = 0;
   int height = 0;
-  u8* decoded = WebPDecodeRGBA(bytes.data(), bytes.size(), &width, &height);
-  if (decoded == nullptr) return std::nullopt;
-  if (width <= 0 || height <= 0) {
-    WebPFree(decoded);
+  if (!WebPGetInfo(bytes.data(), bytes.size(), &width, &height) || width <= 0 || height <= 0) return std::nullopt;
+  const u64 pixels = u64(width) * u64(height);
+  if (u64(width) > kMaxImageSide || u64(height) > kMaxImageSide || pixels > kMaxImagePixels) {
+    return std::unexpected(GltfMaterialError::texture(ForeignError{
+        fmt::format("WebP image of {} x {} pixels is larger than an import decodes ({} pixels, {} on a side)", width,
+                    height, kMaxImagePixels, kMaxImageSide),
+        fmt::format("WebP(TooLarge {{ width: {}, height: {} }})", width, height)}));
+  }
+  std::vector<u8> rgba(static_cast<usize>(pixels) * 4);
+  if (WebPDecodeRGBAInto(bytes.data(), bytes.size(), rgba.data(), rgba.size(), width * 4) == nullptr) {
     return std::nullopt;
   }
-  const usize size = usize(width) * usize(height) * 4;
-  std::vector<u8> rgba(decoded, decoded + size);
-  WebPFree(decoded);
-  std::vector<u8> bmp;
-  bmp.reserve(size + 128);
-  if (!encode_bmp_rgba8(static_cast<u32>(width), static_cast<u32>(height), rgba, bmp)) return std::nullopt;
-  return bmp;
+  std::optional<torvu::Texture> texture = torvu::Texture::from_bytes(
+      TextureKind::rectangle(static_cast<u32>(width), static_cast<u32>(height)), TexturePixelKind::RGBA8, std::move(rgba));
+  if (texture) texture->apply_import_options(options);
+  return texture;
 }
 
 GltfMaterialError texture_error(const TextureError& error) {
@@ -184,15 +188,14 @@ TextureImportOptions texture_import_options(const Sampler& sampler) {
 std::expected<Resource<torvu::Texture>, GltfMaterialError> import_embedded_texture(std::span<const u8> bytes,
                                                                             const Sampler& sampler) {
   const TextureImportOptions options = texture_import_options(sampler);
-  std::optional<std::expected<torvu::Texture, TextureError>> texture;
   if (gltf_material_cpp::is_webp(bytes)) {
-    if (const std::optional<std::vector<u8>> bmp = gltf_material_cpp::webp_as_bmp(bytes)) {
-      texture = torvu::Texture::load_from_memory(*bmp, options);
-    }
+    auto webp = gltf_material_cpp::decode_webp(bytes, options);
+    if (!webp) return std::unexpected(std::move(webp).error());
+    if (*webp) return Resource<torvu::Texture>::new_ok(Uuid::new_v4(), ResourceKind::Embedded, std::move(**webp));
   }
-  if (!texture || !*texture) texture = torvu::Texture::load_from_memory(bytes, options);
-  if (!*texture) return std::unexpected(gltf_material_cpp::texture_error(texture->error()));
-  return Resource<torvu::Texture>::new_ok(Uuid::new_v4(), ResourceKind::Embedded, std::move(**texture));
+  auto texture = torvu::Texture::load_from_memory(bytes, options);
+  if (!texture) return std::unexpected(gltf_material_cpp::texture_error(texture.error()));
+  return Resource<torvu::Texture>::new_ok(Uuid::new_v4(), ResourceKind::Embedded, std::move(*texture));
 }
 
 Task<std::optional<std::filesystem::path>> search_for_path(std::filesystem::path image_path,

@@ -223,7 +223,16 @@ std::expected<std::optional<SurfaceData>, SurfaceDataError> build_surface_data(c
   if (!triangles) return std::unexpected(triangles.error());
   if (indexed && !check_indices(sequence, count)) return std::unexpected(SurfaceDataError(Kind::InvalidIndex));
 
-  // 4. Blend shapes.
+  // 4. Blend shapes, within what a surface may store: targets that add nothing still take their
+  // share of the packed storage.
+  if (const u64 storage = blend_shape_storage_bytes(count, primitive.targets.size());
+      storage > kMaxBlendShapeStorageBytes) {
+    return std::unexpected(SurfaceDataError::validation(ForeignError{
+        fmt::format("The blend shapes of {} vertices and {} morph targets need {} bytes, more than the {} a "
+                    "surface may use",
+                    count, primitive.targets.size(), storage, kMaxBlendShapeStorageBytes),
+        fmt::format("BlendShapesTooLarge {{ vertices: {}, targets: {} }}", count, primitive.targets.size())}));
+  }
   std::vector<InputBlendShapeData> shapes;
   for (usize i = 0; i < primitive.targets.size(); ++i) {
     const MorphTarget& target = primitive.targets[i];

@@ -5,6 +5,9 @@
 // listed with the reason this reader refuses them.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -51,6 +54,121 @@ const std::map<std::string, std::string> kRefusedValid = {
     {"root/named_objects.gltf", kNoBin},
     {"root/unused_objects.gltf", kNoBin},
 };
+
+// Invalid by the validator's report, accepted here on purpose: each breaks only rules the
+// importer does not need (a check the import has no use for), and reading it does no harm. A file
+// that becomes accepted without a line here fails the test.
+const std::string kEmpty = "an empty array: nothing to read";
+const std::string kMinMax = "\"min\" and \"max\" are not checked against the data";
+const std::string kBadSampler = "an animation whose sampler cannot be read is left out with an error";
+const std::string kNonUnit = "rotation keys need not be unit length: sampling normalises them";
+const std::string kDataUriType = "the media type of a buffer's data URI is not checked";
+const std::string kStride = "a stride is used by attribute reads only, which check each element against the view";
+const std::string kCamera = "cameras are not imported";
+const std::string kUnboundImage = "an image that cannot be read leaves its texture unbound, with a warning";
+const std::string kUnknownAttribute = "attributes of semantics the importer does not use are not read";
+const std::string kMorph = "morph offsets are read as given: those past the vertices are dropped, missing ones are 0";
+const std::string kBounds = "position bounds are not needed: boxes are computed from the vertices";
+const std::string kUnusedSkin = "a skin binds nothing on a node without a skinned mesh";
+const std::string kNodeWeights = "node weights are not imported";
+const std::string kBindMatrices = "joints without a readable inverse bind matrix keep the identity";
+const std::string kJoints = "joints are bound by node; their hierarchy and \"skeleton\" are not used";
+const std::map<std::string, std::string> kAcceptedInvalid = {
+    {"accessor/byteoffset_no_bufferview.gltf", "an accessor without a view reads as zeros; its offset has nothing to apply to"},
+    {"accessor/empty_array.gltf", kEmpty},
+    {"accessor_data/invalid_elements_float.gltf", "non-finite values are read as they are; transforms stay finite (checked above)"},
+    {"accessor_data/out_of_range_elements_float.gltf", kMinMax},
+    {"accessor_data/out_of_range_elements_sint16.gltf", kMinMax},
+    {"accessor_data/out_of_range_elements_sint8.gltf", kMinMax},
+    {"accessor_data/out_of_range_elements_uint16.gltf", kMinMax},
+    {"accessor_data/out_of_range_elements_uint32.gltf", kMinMax},
+    {"accessor_data/out_of_range_elements_uint8.gltf", kMinMax},
+    {"animation/channel_duplicate_targets.gltf", "two channels on one target make two tracks"},
+    {"animation/channel_node_matrix.gltf", "a node given by a matrix is animated through its decomposed transform"},
+    {"animation/channel_node_no_morphs.gltf", "a weights channel on a node without morph targets is skipped"},
+    {"animation/empty_array.gltf", kEmpty},
+    {"animation/sampler_input_format_invalid.gltf", kBadSampler},
+    {"animation/sampler_input_no_bounds.gltf", "an input without \"max\" counts 0 toward the animation's length"},
+    {"animation/sampler_output_count_invalid.gltf", kBadSampler},
+    {"animation/sampler_output_format_invalid.gltf", kBadSampler},
+    {"animation/sampler_too_few_cubic_frames.gltf", kBadSampler},
+    {"animation_data/invalid_input_values.gltf", "key times are taken as given; each curve sorts its keys"},
+    {"animation_data/quaternion_cubic_non_unit_values.gltf", kNonUnit},
+    {"animation_data/quaternion_non_unit_values.gltf", kNonUnit},
+    {"buffer/empty_array.gltf", kEmpty},
+    {"buffer/invalid_uri_data.gltf", kDataUriType},
+    {"buffer/invalid_uri_data_mime.gltf", kDataUriType},
+    {"buffer_view/empty_array.gltf", kEmpty},
+    {"buffer_view/invalid_stride_too_big.gltf", kStride},
+    {"buffer_view/invalid_stride_wrong_target.gltf", kStride},
+    {"camera/empty_array.gltf", kEmpty},
+    {"camera/extra_type.gltf", kCamera},
+    {"camera/orthographic_xy.gltf", kCamera},
+    {"camera/orthographic_z.gltf", kCamera},
+    {"camera/perspective_z.gltf", kCamera},
+    {"image/empty_array.gltf", kEmpty},
+    {"image/invalid_data_uri_mime_type.gltf", "an image is decoded by its content, whatever type its URI declares"},
+    {"image/invalid_image_data.gltf", kUnboundImage},
+    {"image/not_found.gltf", kUnboundImage},
+    {"image/png_eos.gltf", kUnboundImage},
+    {"material/empty_array.gltf", kEmpty},
+    {"mesh/accessor_attribute_uint32.gltf", "attribute values of any component type are converted as they are read"},
+    {"mesh/accessor_unequal_count.gltf", "attribute elements past the vertex count are not read (fewer fail the surface)"},
+    {"mesh/empty_array.gltf", kEmpty},
+    {"mesh/invalid_attribute.gltf", kUnknownAttribute},
+    {"mesh/invalid_attribute_escaped_name.gltf", kUnknownAttribute},
+    {"mesh/invalid_indexed_attribute.gltf", kUnknownAttribute},
+    {"mesh/morph_attribute_invalid_count.gltf", kMorph},
+    {"mesh/morph_attribute_no_base.gltf", kMorph},
+    {"mesh/morph_position_accessor_no_bounds.gltf", kBounds},
+    {"mesh/morph_unequal_targets_count.gltf", "each primitive's targets are read on their own"},
+    {"mesh/morph_weights_wrong_count.gltf", "default weights past the targets are not used; missing ones are 0"},
+    {"mesh/position_accessor_no_bounds.gltf", kBounds},
+    {"mesh/unequal_joints.gltf", "only the first joints and weights sets are read"},
+    {"mesh/uv.gltf", "materials' texture-coordinate set indices are not followed; surfaces carry the first sets"},
+    {"mesh_data/colors_non_clamped.gltf", "vertex colours are not imported"},
+    {"mesh_data/index_buffer_oob.gltf", "the import refuses it when the surface is built (\"Invalid index\"), after the steps read here"},
+    {"mesh_data/index_buffer_primitive_restart.gltf", "the restart value is an ordinary index when the vertices reach it"},
+    {"mesh_data/joints_weights_complex.gltf", "joints past the skin carry weight 0, and weights are used as given"},
+    {"mesh_data/normals_tangents_non_unit_invalid_sign.gltf", "normals and tangents are used as given"},
+    {"node/empty_array.gltf", kEmpty},
+    {"node/empty_children_array.gltf", kEmpty},
+    {"node/matrix_indecomposable.gltf", "a matrix is decomposed as far as it goes; the transform stays finite (checked above)"},
+    {"node/node_skin_without_skinned_mesh.gltf", kUnusedSkin},
+    {"node/node_weights_invalid.gltf", kNodeWeights},
+    {"node/rotation_non_unit.gltf", "rotations are normalised when the node transform is made"},
+    {"node/skin_with_no_mesh.gltf", kUnusedSkin},
+    {"node/weights_with_no_mesh.gltf", kNodeWeights},
+    {"root/extensions_non_objects.gltf", "extensions the importer does not support are not read, whatever their form"},
+    {"root/extensions_undeclared_wrong_pointer.gltf", "an extension need not be declared to be ignored"},
+    {"sampler/empty_array.gltf", kEmpty},
+    {"scene/empty_array.gltf", kEmpty},
+    {"scene/empty_nodes_array.gltf", kEmpty},
+    {"skin/empty_array.gltf", kEmpty},
+    {"skin/ibm_invalid_count.gltf", kBindMatrices},
+    {"skin/ibm_invalid_format.gltf", kBindMatrices},
+    {"skin/no_common_root.gltf", kJoints},
+    {"skin/no_joints_in_scene.gltf", kJoints},
+    {"skin/skeleton_invalid.gltf", kJoints},
+    {"skin_data/invalid_ibm.gltf", "inverse bind matrices are used as given"},
+    {"texture/empty_array.gltf", kEmpty},
+};
+
+// The codes of the errors the validator's report lists for a file, in order.
+std::vector<std::string> report_error_codes(const fs::path& file) {
+  std::ifstream in(file.string() + ".report.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string report = text.str();
+  std::vector<std::string> codes;
+  for (usize at = report.find("\"code\": \""); at != std::string::npos; at = report.find("\"code\": \"", at + 1)) {
+    const usize start = at + 9;
+    const usize severity = report.find("\"severity\": ", start);
+    if (severity == std::string::npos || report[severity + 12] != '0') continue;
+    codes.push_back(report.substr(start, report.find('"', start) - start));
+  }
+  return codes;
+}
 
 // The number of errors the validator's report lists for a file.
 int report_errors(const fs::path& file) {
@@ -164,8 +282,8 @@ TEST(GltfCorpus, EveryFileReadsOrFailsCleanly) {
   std::sort(files.begin(), files.end());
   ASSERT_GT(files.size(), 200u);
 
-  usize valid = 0, invalid_refused = 0, invalid_accepted = 0;
-  std::set<std::string> refused_valid;
+  usize valid = 0, invalid_refused = 0;
+  std::set<std::string> refused_valid, accepted_invalid;
   for (const fs::path& file : files) {
     const std::string name = fs::relative(file, kCorpus).generic_string();
     std::string why;
@@ -178,7 +296,10 @@ TEST(GltfCorpus, EveryFileReadsOrFailsCleanly) {
         EXPECT_TRUE(kRefusedValid.contains(name)) << name << " is valid but was refused: " << why;
       }
     } else if (accepted) {
-      ++invalid_accepted;
+      accepted_invalid.insert(name);
+      EXPECT_TRUE(kAcceptedInvalid.contains(name))
+          << name << " is invalid (" << fmt::format("{}", fmt::join(report_error_codes(file), ", "))
+          << ") but was accepted";
     } else {
       ++invalid_refused;
     }
@@ -186,9 +307,12 @@ TEST(GltfCorpus, EveryFileReadsOrFailsCleanly) {
   for (const auto& [name, reason] : kRefusedValid) {
     EXPECT_TRUE(refused_valid.contains(name)) << name << " is listed as refused but was accepted";
   }
+  for (const auto& [name, reason] : kAcceptedInvalid) {
+    EXPECT_TRUE(accepted_invalid.contains(name)) << name << " is listed as accepted but was refused";
+  }
   std::cout << "[corpus] " << files.size() << " files: " << valid << " valid (" << refused_valid.size()
-            << " refused on purpose), " << invalid_refused << " invalid refused, " << invalid_accepted
-            << " invalid accepted\n";
+            << " refused on purpose), " << invalid_refused << " invalid refused, " << accepted_invalid.size()
+            << " invalid accepted on purpose\n";
 }
 
 // The whole import, textures included (found image files stay unbound without a resource

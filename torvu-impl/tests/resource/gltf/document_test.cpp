@@ -333,10 +333,6 @@ TEST(GltfDocument, RefusesDocumentsItCannotTrust) {
        "/nodes/0/extensions/KHR_lights_punctual"},
       {"skin without joints", with_asset(R"(, "skins": [{"joints": []}])"), K::Schema, "/skins/0/joints"},
       {"joint out of range", with_asset(R"(, "skins": [{"joints": [0]}])"), K::Index, "/skins/0/joints/0"},
-      {"unknown path",
-       with_asset(
-           R"(, "nodes": [{}], "animations": [{"channels": [{"sampler": 0, "target": {"node": 0, "path": "color"}}], "samplers": []}])"),
-       K::Schema, "/animations/0/channels/0/target/path"},
       {"unknown interpolation",
        with_asset(
            R"(, "animations": [{"channels": [], "samplers": [{"input": 0, "output": 0, "interpolation": "SMOOTH"}]}])"),

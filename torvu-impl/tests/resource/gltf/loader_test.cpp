@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fstream>
+
 #include "resource/gltf/pipeline_test_support.hpp"
 #include "resource/model/model_test_support.hpp"
 #include "scene_test_support.hpp"
@@ -94,6 +97,40 @@ TEST_F(GltfLoaderFiles, LoadsThroughTheManagerWithTexturesOnOnePoolThread) {
   auto broken = block_on(manager().request<Model>("data/broken.glb").wait());
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error().to_string(), "Missing embedded bin");
+}
+
+// Counts the copies it is asked for and makes them on the local file system.
+class CountingCopyIo final : public FsResourceIo {
+ public:
+  mutable std::atomic<int> copies{0};
+  Task<Result<void>> copy_file(std::filesystem::path source, std::filesystem::path dest) const override {
+    ++copies;
+    return FsResourceIo::copy_file(std::move(source), std::move(dest));
+  }
+};
+
+TEST_F(GltfLoaderFiles, ConvertCopiesTheOneFileOnceDriven) {
+  write("data/scene.GLTF", R"({"asset":{"version":"2.0"},"buffers":[{"uri":"scene.bin","byteLength":4}]})");
+  write("data/scene.bin", "abcd");
+  write("data/copy.gltf", "an older, longer destination file");
+  const GltfLoader gltf({});
+  const ResourceLoader& loader = gltf;
+  const auto io = std::make_shared<CountingCopyIo>();
+
+  auto task = loader.convert("data/scene.GLTF", "data/copy.gltf", io);
+  EXPECT_EQ(io->copies, 0) << "nothing is asked of the IO before the task is driven";
+  ASSERT_TRUE(block_on(std::move(task)));
+  EXPECT_EQ(io->copies, 1);
+  EXPECT_EQ(io.use_count(), 1) << "the finished conversion lets go of the IO";
+  std::ifstream copied("data/copy.gltf", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copied), {}),
+            R"({"asset":{"version":"2.0"},"buffers":[{"uri":"scene.bin","byteLength":4}]})");
+  EXPECT_FALSE(std::filesystem::exists("data/copy.bin")) << "files the document refers to are not copied";
+
+  const auto missing = block_on(loader.convert("data/missing.glb", "data/out.glb", io));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind(), io::FileError::Kind::Io);
+  EXPECT_FALSE(std::filesystem::exists("data/out.glb"));
 }
 
 }  // namespace

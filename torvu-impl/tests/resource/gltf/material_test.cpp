@@ -1,6 +1,9 @@
 #include "torvu-impl/resource/gltf/material.hpp"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <webp/decode.h>
 #include <webp/encode.h>
 
 #include "resource/model/model_test_support.hpp"
@@ -238,6 +241,25 @@ TEST(EmbeddedTexture, WebpAndOtherImagesDecodeAndBrokenOnesFail) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind(), GltfMaterialError::Kind::Texture);
   EXPECT_TRUE(refused.error().to_string().starts_with("Image loading error ")) << refused.error().to_string();
+}
+
+TEST(EmbeddedTexture, WebpImagesLargerThanAnImportDecodesAreRefusedUnread) {
+  // A lossless image whose header is made to announce 16384 x 16384 pixels (1 GiB of RGBA).
+  std::vector<u8> huge = webp_image(3, 2);
+  ASSERT_EQ(std::string(huge.begin() + 12, huge.begin() + 16), "VP8L");
+  u32 bits = 0;
+  std::memcpy(&bits, huge.data() + 21, 4);
+  bits = (bits & ~0x0FFFFFFFu) | 16383u | (16383u << 14);
+  std::memcpy(huge.data() + 21, &bits, 4);
+  int width = 0, height = 0;
+  ASSERT_TRUE(WebPGetInfo(huge.data(), huge.size(), &width, &height));
+  ASSERT_EQ(width, 16384);
+
+  auto refused = import_embedded_texture(huge, Sampler{});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), GltfMaterialError::Kind::Texture);
+  EXPECT_EQ(refused.error().to_string(),
+            "WebP image of 16384 x 16384 pixels is larger than an import decodes (67108864 pixels, 16384 on a side)");
 }
 
 // ---- Textures and the search for image files ----------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "resource/gltf/pipeline_test_support.hpp"
 #include "resource/model/model_test_support.hpp"
+#include "scene_test_support.hpp"
 #include "torvu-impl/pivot.hpp"
 #include "torvu-impl/scene/animation/animation_player.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
@@ -188,6 +189,53 @@ TEST(GltfImport, AnimationsGoIntoOnePlayerInDocumentOrder) {
   auto without = import_bytes(still.glb());
   ASSERT_TRUE(without);
   EXPECT_EQ(find(without->graph, "AnimationPlayer"), NodeHandle::NONE);
+}
+
+TEST(GltfImport, ChannelsOfUnsupportedTargetPathsAreSkippedWithAWarning) {
+  GltfBuilder b;
+  b.add("extensionsUsed", R"("KHR_animation_pointer")");
+  b.add("nodes", R"({"name":"Door"})");
+  const usize times = b.floats({0, 1}, "SCALAR");
+  const usize moves = b.floats({0, 0, 0, 0, 2, 0}, "VEC3");
+  b.add("animations", fmt::format(R"({{"name":"Open","samplers":[{{"input":{0},"output":{1}}}],
+      "channels":[{{"sampler":0,"target":{{"path":"pointer",
+                    "extensions":{{"KHR_animation_pointer":{{"pointer":"/nodes/0/translation"}}}}}}}},
+                  {{"sampler":0,"target":{{"node":0,"path":"pointer"}}}},
+                  {{"sampler":0,"target":{{"node":0,"path":"translation"}}}}]}})",
+                                  times, moves));
+  std::optional<std::expected<torvu::Scene, GltfLoadError>> scene;
+  const auto logged = scene_testing::logged_during([&] { scene = import_bytes(b.glb()); });
+  ASSERT_TRUE(*scene) << scene->error().to_string();
+  const std::string warning = "Animation channel target path \"pointer\" is not supported; the channel is skipped.";
+  EXPECT_EQ(scene_testing::texts_at(logged, LogLevel::Warning), (std::vector<std::string>{warning, warning}));
+  const auto* player = (*scene)->graph.node(find((*scene)->graph, "AnimationPlayer")).cast<AnimationPlayer>();
+  ASSERT_NE(player, nullptr);
+  const NodeAnimation& open = *player->animations.get().pool.begin();
+  EXPECT_EQ(open.track_bindings.size(), 1u);
+}
+
+// A small file whose morph targets all name one accessor without data: each would take the
+// packed storage of every vertex.
+TEST(GltfImport, MorphTargetsBeyondTheStorageBudgetFailTheImport) {
+  const auto file = [](usize targets) {
+    GltfBuilder b;
+    b.add("accessors", R"({"componentType":5126,"count":99999,"type":"VEC3","min":[0,0,0],"max":[0,0,0]})");
+    std::string list;
+    for (usize i = 0; i < targets; ++i) list += fmt::format(R"({}{{"POSITION":0}})", i == 0 ? "" : ",");
+    b.add("meshes", fmt::format(R"({{"primitives":[{{"attributes":{{"POSITION":0}},"targets":[{}]}}]}})", list));
+    b.add("nodes", R"({"name":"Face","mesh":0})");
+    return b.glb();
+  };
+  const std::vector<u8> crafted = file(200);
+  EXPECT_LT(crafted.size(), 4096u);
+  const auto refused = import_bytes(crafted);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), GltfLoadError::Kind::Surface);
+  EXPECT_EQ(refused.error().to_string(),
+            "The blend shapes of 99999 vertices and 200 morph targets need 361267200 bytes, more than the "
+            "268435456 a surface may use");
+  // Within the budget the same shape imports.
+  EXPECT_TRUE(import_bytes(file(2)));
 }
 
 // Files that must fail with the given kind, never crash.

@@ -30,6 +30,8 @@ Objects:  {
 	}
 	Model: 300, "Model::Blade", "Mesh" {
 	}
+	Material: 350, "Material::Steel", "" {
+	}
 	Texture: 400, "Texture::steel", "" {
 		FileName: "C:\art\steel.png"
 		RelativeFilename: "..\textures\steel.png"
@@ -39,6 +41,8 @@ Connections:  {
 	C: "OO",200,100
 	C: "OO",100,0
 	C: "OO",300,100
+	C: "OO",350,200
+	C: "OP",400,350, "DiffuseColor"
 }
 )";
 
@@ -104,8 +108,7 @@ TEST_F(FbxLoad, ATextureThatIsNotFoundIsReportedWithTheSearchOption) {
   const auto warnings = lines_at(logged, LogLevel::Warning);
   ASSERT_FALSE(warnings.empty());
   const std::string& last = warnings.back();
-  EXPECT_TRUE(last.starts_with("Unable to find a texture \"..\\\\textures\\\\steel.png\" for 3D model "
-                               "\"data/weapons/knife.fbx\" using "))
+  EXPECT_TRUE(last.starts_with("Unable to find a texture \"steel.png\" for 3D model \"data/weapons/knife.fbx\" using "))
       << last;
   EXPECT_NE(last.find("WorkingDirectory"), std::string::npos) << last;
 }

@@ -5,8 +5,17 @@
 #include <chrono>
 #include <thread>
 
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "resource/gltf/pipeline_test_support.hpp"
 #include "resource/model/model_test_support.hpp"
 #include "scene_test_support.hpp"
+#include "torvu-impl/constructor_container.hpp"
+#include "torvu-impl/resource/model/model_loader.hpp"
+#include "torvu-impl/scene/animation/animation_player.hpp"
+#include "torvu-impl/scene/mesh/mesh.hpp"
+#include "torvu-material/material.hpp"
 
 namespace torvu::model_load_test {
 namespace {
@@ -105,6 +114,127 @@ TEST_F(ModelLoad, ASavedModelLoadsBackWithItsHandles) {
   const auto info = lines_at(logged, LogLevel::Info);
   EXPECT_NE(std::find(info.begin(), info.end(), "SceneLoader::finish() - Collecting resources used by the scene..."),
             info.end());
+}
+
+// The engine's own registries: every scene node type and the resource types of models.
+class NativeModelRoundTrip : public ScratchFolderTest {
+ protected:
+  void prepare(ResourceManager& manager) override {
+    auto context = std::make_shared<SerializationContext>();
+    NodeConstructorContainer every_node_type = new_node_constructor_container();
+    for (auto& [uuid, entry] : *every_node_type.map()) {
+      context->node_constructors.add_entry(uuid, [&entry] { return std::move(entry); });
+    }
+    register_model_resources(manager, std::move(context), std::make_shared<DynTypeConstructorContainer>());
+    manager.add_constructor<SurfaceData>();
+    manager.add_constructor<Material>();
+  }
+};
+
+std::vector<Track> tracks_of(const NodeAnimation& animation) {
+  std::vector<Track> tracks;
+  animation_detail::for_each_track(animation.tracks_data, [&](const Track& track) { tracks.push_back(track); });
+  return tracks;
+}
+
+// Node by node, at the same handles: what a scene file carries of meshes, skins and players.
+// (Maps are compared as maps: their saved order follows hashing, not the content.)
+void expect_same_scene(const Graph& expected, const Graph& actual) {
+  ASSERT_EQ(actual.pool().record_count(), expected.pool().record_count());
+  EXPECT_EQ(actual.root(), expected.root());
+  for (const auto& [handle, node] : expected.pool().iter_with_handles()) {
+    SCOPED_TRACE(std::string(node.name()));
+    ASSERT_TRUE(actual.is_valid_handle(handle));
+    const Node& back = actual.node(handle);
+    EXPECT_EQ(back.object().id(), node.object().id());
+    EXPECT_EQ(back.name(), node.name());
+    EXPECT_EQ(back.parent(), node.parent());
+    EXPECT_EQ(std::vector<Handle<Node>>(back.children().begin(), back.children().end()),
+              std::vector<Handle<Node>>(node.children().begin(), node.children().end()));
+    EXPECT_EQ(back.base().local_transform().position().get(), node.base().local_transform().position().get());
+    EXPECT_EQ(back.base().local_transform().rotation().get(), node.base().local_transform().rotation().get());
+    // (The inverse bind pose is not in the saved form: instances take it from their prefab.)
+    if (const auto* mesh = node.cast<Mesh>()) {
+      const auto* mesh_back = back.cast<Mesh>();
+      ASSERT_NE(mesh_back, nullptr);
+      ASSERT_EQ(mesh_back->surfaces.get().size(), mesh->surfaces.get().size());
+      for (usize s = 0; s < mesh->surfaces.get().size(); ++s) {
+        const Surface& surface = mesh->surfaces.get()[s];
+        const Surface& surface_back = mesh_back->surfaces.get()[s];
+        EXPECT_EQ(surface_back.bones.get(), surface.bones.get());
+        EXPECT_TRUE(surface_back.data.is_ok());
+        const Resource<Material> material(surface.material.get());
+        const Resource<Material> material_back(surface_back.material.get());
+        EXPECT_EQ(material_back.data_ref()->bindings(), material.data_ref()->bindings());
+        EXPECT_EQ(material_back.data_ref()->shader(), material.data_ref()->shader());
+      }
+      EXPECT_EQ(mesh_back->blend_shapes.get(), mesh->blend_shapes.get());
+    }
+    if (const auto* player = node.cast<AnimationPlayer>()) {
+      const auto* player_back = back.cast<AnimationPlayer>();
+      ASSERT_NE(player_back, nullptr);
+      const auto& animations = player->animations.get().pool;
+      const auto& animations_back = player_back->animations.get().pool;
+      ASSERT_EQ(animations_back.alive_count(), animations.alive_count());
+      for (const auto& [animation_handle, animation] : animations.iter_with_handles()) {
+        const NodeAnimation& animation_back = animations_back.borrow(animation_handle);
+        EXPECT_EQ(animation_back.name, animation.name);
+        EXPECT_EQ(animation_back.time_slice, animation.time_slice);
+        EXPECT_EQ(animation_back.track_bindings, animation.track_bindings);
+        EXPECT_EQ(tracks_of(animation_back), tracks_of(animation));
+      }
+    }
+  }
+}
+
+TEST_F(NativeModelRoundTrip, ASavedModelWithMeshesASkinAndAnAnimationLoadsBackEqual) {
+  gltf_test::GltfBuilder b;
+  const usize p = b.floats(gltf_test::kTrianglePositions, "VEC3");
+  const usize j = b.u8s({0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0}, "VEC4");
+  const usize w = b.floats({1, 0, 0, 0, 1, 0, 0, 0, 0.5f, 0.5f, 0, 0}, "VEC4");
+  b.add("meshes", fmt::format(
+                      R"({{"primitives":[{{"attributes":{{"POSITION":{},"JOINTS_0":{},"WEIGHTS_0":{}}},"material":0}}]}})",
+                      p, j, w));
+  b.add("materials", R"({"name":"Skin"})");
+  const glm::mat4 bind = glm::translate(glm::mat4(1.0f), glm::vec3(0, 1, 0));
+  std::vector<f32> matrices(glm::value_ptr(bind), glm::value_ptr(bind) + 16);
+  matrices.insert(matrices.end(), matrices.begin(), matrices.end());
+  b.add("skins", fmt::format(R"({{"joints":[1,2],"inverseBindMatrices":{}}})", b.floats(matrices, "MAT4")));
+  b.add("nodes", R"({"name":"Body","mesh":0,"skin":0})");
+  b.add("nodes", R"({"name":"Hip","children":[2]})");
+  b.add("nodes", R"({"name":"Knee","translation":[0,-1,0]})");
+  const usize times = b.floats({0, 1}, "SCALAR");
+  const usize turns = b.floats({0, 0, 0, 1, 0, 0.7071068f, 0, 0.7071068f}, "VEC4");
+  b.add("animations", fmt::format(R"({{"name":"Bend","samplers":[{{"input":{},"output":{}}}],
+      "channels":[{{"sampler":0,"target":{{"node":2,"path":"rotation"}}}}]}})",
+                                  times, turns));
+  write("data/rig.glb", b.glb());
+
+  auto imported = block_on(manager().request<Model>("data/rig.glb").wait());
+  ASSERT_TRUE(imported) << imported.error().to_string();
+  Model original = *imported->data_ref();
+  usize meshes = 0, players = 0;
+  for (const Node& node : original.scene.graph.pool()) {
+    meshes += node.cast<Mesh>() != nullptr;
+    players += node.cast<AnimationPlayer>() != nullptr;
+  }
+  ASSERT_EQ(meshes, 1u);
+  ASSERT_EQ(players, 1u);
+  ASSERT_TRUE(original.save("data/rig.kzs"));
+
+  auto loaded = block_on(manager().request<Model>("data/rig.kzs").wait());
+  ASSERT_TRUE(loaded) << loaded.error().to_string();
+  Model back = *loaded->data_ref();
+  EXPECT_EQ(back.mapping, NodeMapping::UseHandles);
+  expect_same_scene(original.scene.graph, back.scene.graph);
+  const Graph& graph = back.scene.graph;
+  const auto found = graph.find(graph.root(), [](const Node& node) { return node.name() == "Body"; });
+  ASSERT_TRUE(found);
+  const auto* body = found->second->cast<Mesh>();
+  ASSERT_NE(body, nullptr);
+  ASSERT_EQ(body->surfaces.get().size(), 1u);
+  EXPECT_EQ(body->surfaces.get()[0].bones.get().size(), 2u);
+  EXPECT_TRUE(body->surfaces.get()[0].data.is_ok());
 }
 
 TEST_F(ModelLoad, AMissingResourceIsReportedAndTheSceneStillLoads) {

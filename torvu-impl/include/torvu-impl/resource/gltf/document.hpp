@@ -298,6 +298,8 @@ struct Channel {
   usize sampler = 0;          // into the animation's samplers
   std::optional<usize> node;  // absent only where an extension names the target
   AnimationPath path = AnimationPath::Translation;
+  // A target path of an extension ("pointer", ...): valid glTF, and not imported.
+  std::string unsupported_path;
 };
 
 struct AnimationSampler {

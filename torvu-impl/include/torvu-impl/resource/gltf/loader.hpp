@@ -6,6 +6,7 @@
 #include <array>
 #include <string_view>
 
+#include "torvu-resource/gltf_conversion.hpp"
 #include "torvu-resource/loader.hpp"
 #include "torvu-resource/manager.hpp"
 #include "torvu-resource/options/model_import_options.hpp"
@@ -14,7 +15,7 @@ namespace torvu {
 
 class GltfLoader final : public ResourceLoader {
  public:
-  static constexpr std::array<std::string_view, 2> kExtensions{"gltf", "glb"};
+  static constexpr std::array<std::string_view, 2> kExtensions = kGltfExtensions;
 
   explicit GltfLoader(WeakResourceManager resource_manager, ModelImportOptions default_import_options = {},
                       bool skip_textures = false)
@@ -32,6 +33,9 @@ class GltfLoader final : public ResourceLoader {
   std::span<const std::string_view> extensions() const override { return kExtensions; }
   Uuid data_type_uuid() const override;
   Task<LoadResult> load(std::filesystem::path path, SharedResourceIo io) const override;
+  // A copy of the one file (`convert_gltf`): no glTF extension is native.
+  Task<std::expected<void, io::FileError>> convert(std::filesystem::path source, std::filesystem::path destination,
+                                                   SharedResourceIo io) const override;
   Task<std::unique_ptr<BaseImportOptions>> try_load_import_settings(std::filesystem::path path,
                                                                     SharedResourceIo io) const override;
   std::unique_ptr<BaseImportOptions> default_import_options() const override;

@@ -47,6 +47,11 @@ std::optional<SwayPreset> sway_preset_for(std::string_view material_name);
 
 // ---- Textures -------------------------------------------------------------------------------------
 
+// The largest WebP image an import decodes: more than real content uses (an 8192 x 8192 texture
+// fits), little enough that a crafted header cannot make an import take gigabytes.
+inline constexpr u64 kMaxImageSide = 16384;
+inline constexpr u64 kMaxImagePixels = u64(1) << 26;
+
 // The texture system's defaults with the sampler's filters and wrap modes.
 TextureImportOptions texture_import_options(const Sampler& sampler);
 

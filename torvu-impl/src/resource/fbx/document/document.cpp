@@ -91,7 +91,8 @@ FbxAttribute::Value fbx_element(std::span<const u8> raw, usize i) {
 }
 
 // An array attribute: count, encoding (0 plain, 1 zlib), stored length, then the data.
-std::expected<std::vector<FbxAttribute>, FbxError> fbx_read_array(BinaryReader& reader, u8 code) {
+std::expected<std::vector<FbxAttribute>, FbxError> fbx_read_array(BinaryReader& reader, u8 code,
+                                                                  DecodeBudget& budget) {
   FBX_TRY(count, fbx_take<u32>(reader));
   FBX_TRY(encoding, fbx_take<u32>(reader));
   FBX_TRY(stored, fbx_take<u32>(reader));
@@ -100,6 +101,8 @@ std::expected<std::vector<FbxAttribute>, FbxError> fbx_read_array(BinaryReader& 
   if (count > kMaxArrayElements) {
     return std::unexpected(FbxError::custom(fmt::format("an array of {} elements is too long", count)));
   }
+  // Charged before anything is inflated: the count alone says what the elements will take.
+  if (auto spent = budget.spend(usize(count) * sizeof(FbxAttribute)); !spent) return std::unexpected(spent.error());
   const usize raw_size = usize(count) * size;
   std::vector<u8> inflated;
   std::span<const u8> raw;
@@ -149,8 +152,9 @@ std::expected<std::vector<FbxAttribute>, FbxError> fbx_read_array(BinaryReader& 
 
 // One property of a record: a scalar into `attributes`, an array into `arrays`.
 std::expected<void, FbxError> fbx_read_property(BinaryReader& reader, std::vector<FbxAttribute>& attributes,
-                                                std::vector<std::vector<FbxAttribute>>& arrays) {
+                                                std::vector<std::vector<FbxAttribute>>& arrays, DecodeBudget& budget) {
   FBX_TRY(code, fbx_take<u8>(reader));
+  if (auto spent = budget.spend(sizeof(FbxAttribute)); !spent) return std::unexpected(spent.error());
   switch (code) {
     case 'C': {
       FBX_TRY(value, fbx_take<u8>(reader));
@@ -186,6 +190,7 @@ std::expected<void, FbxError> fbx_read_property(BinaryReader& reader, std::vecto
     case 'R': {
       FBX_TRY(length, fbx_take<u32>(reader));
       FBX_TRY(bytes, fbx_take_bytes(reader, length));
+      if (auto spent = budget.spend(bytes.size()); !spent) return std::unexpected(spent.error());
       if (code == 'R') {
         attributes.emplace_back(FbxAttribute::Value(std::vector<u8>(bytes.begin(), bytes.end())));
         return {};
@@ -200,7 +205,7 @@ std::expected<void, FbxError> fbx_read_property(BinaryReader& reader, std::vecto
     case 'l':
     case 'i':
     case 'b': {
-      FBX_TRY(elements, fbx_read_array(reader, code));
+      FBX_TRY(elements, fbx_read_array(reader, code, budget));
       arrays.push_back(std::move(elements));
       return {};
     }
@@ -217,6 +222,14 @@ Handle<FbxNode> fbx_add_child(Pool<FbxNode>& pool, Handle<FbxNode> parent, FbxNo
 }
 
 }  // namespace
+
+std::expected<void, FbxError> DecodeBudget::spend(usize bytes) {
+  if (bytes > remaining_) {
+    return std::unexpected(FbxError::custom(fmt::format("the document needs more than the {} bytes an FBX import may decode", limit_)));
+  }
+  remaining_ -= bytes;
+  return {};
+}
 
 FbxDocument::FbxDocument() {
   FbxNode root_node;
@@ -235,7 +248,7 @@ Handle<FbxNode> FbxDocument::find_child(Handle<FbxNode> parent, std::string_view
 }
 
 std::expected<Handle<FbxNode>, FbxError> read_binary_node(BinaryReader& reader, Pool<FbxNode>& pool,
-                                                          i32 version, usize depth) {
+                                                          i32 version, DecodeBudget& budget, usize depth) {
   if (depth > kMaxRecordDepth) {
     return std::unexpected(
         FbxError::custom(fmt::format("records are nested deeper than {} levels", kMaxRecordDepth)));
@@ -280,17 +293,19 @@ std::expected<Handle<FbxNode>, FbxError> read_binary_node(BinaryReader& reader, 
   }
   const usize properties_end = properties_start + static_cast<usize>(property_length);
 
+  if (auto spent = budget.spend(sizeof(FbxNode) + name.size()); !spent) return std::unexpected(spent.error());
   FbxNode node;
   node.name = std::string(name);
   std::vector<std::vector<FbxAttribute>> arrays;
   // Properties are read from their own span, so that none reaches past the list.
   BinaryReader properties{reader.data.first(properties_end), properties_start};
   for (u64 i = 0; i < property_count; ++i) {
-    if (auto read = fbx_read_property(properties, node.attributes, arrays); !read)
+    if (auto read = fbx_read_property(properties, node.attributes, arrays, budget); !read)
       return std::unexpected(read.error());
   }
   const Handle<FbxNode> handle = pool.spawn(std::move(node));
   for (auto& elements : arrays) {
+    if (auto spent = budget.spend(sizeof(FbxNode)); !spent) return std::unexpected(spent.error());
     FbxNode array;
     array.name = std::string(kArrayNodeName);
     array.attributes = std::move(elements);
@@ -300,7 +315,7 @@ std::expected<Handle<FbxNode>, FbxError> read_binary_node(BinaryReader& reader, 
   // Nested records lie between the properties and the record's end.
   BinaryReader nested{reader.data.first(static_cast<usize>(end_offset)), properties_end};
   while (nested.position < nested.data.size()) {
-    auto child = read_binary_node(nested, pool, version, depth + 1);
+    auto child = read_binary_node(nested, pool, version, budget, depth + 1);
     if (!child) return std::unexpected(child.error());
     if (child->is_none()) break;
     pool.borrow_mut(*child).parent = handle;
@@ -310,15 +325,16 @@ std::expected<Handle<FbxNode>, FbxError> read_binary_node(BinaryReader& reader, 
   return handle;
 }
 
-std::expected<FbxDocument, FbxError> FbxDocument::read_binary(std::span<const u8> bytes) {
+std::expected<FbxDocument, FbxError> FbxDocument::read_binary(std::span<const u8> bytes, usize budget_bytes) {
   if (bytes.size() < kBinaryHeaderSize) return std::unexpected(FbxError::unexpected_end());
   i32 version;
   std::memcpy(&version, bytes.data() + 23, sizeof(version));
   if (version < kMinBinaryVersion) return std::unexpected(FbxError::unsupported_version(version));
   FbxDocument document;
+  DecodeBudget budget(budget_bytes);
   BinaryReader reader{bytes, kBinaryHeaderSize};
   while (reader.position < bytes.size()) {
-    auto node = read_binary_node(reader, document.nodes, version);
+    auto node = read_binary_node(reader, document.nodes, version, budget);
     if (!node) return std::unexpected(node.error());
     if (node->is_none()) break;
     document.nodes.borrow_mut(*node).parent = document.root;
@@ -327,8 +343,9 @@ std::expected<FbxDocument, FbxError> FbxDocument::read_binary(std::span<const u8
   return document;
 }
 
-std::expected<FbxDocument, FbxError> FbxDocument::read_ascii(std::span<const u8> bytes) {
+std::expected<FbxDocument, FbxError> FbxDocument::read_ascii(std::span<const u8> bytes, usize budget_bytes) {
   FbxDocument document;
+  DecodeBudget budget(budget_bytes);
   Pool<FbxNode>& pool = document.nodes;
   Handle<FbxNode> parent = document.root;
   Handle<FbxNode> current;
@@ -338,6 +355,7 @@ std::expected<FbxDocument, FbxError> FbxDocument::read_ascii(std::span<const u8>
   // Stores the value buffer as a text attribute of the current node.
   const auto store_value = [&]() -> std::expected<void, FbxError> {
     if (!fbx_is_utf8(value)) return std::unexpected(FbxError(FbxError::Kind::InvalidString));
+    if (auto spent = budget.spend(sizeof(FbxAttribute) + value.size()); !spent) return std::unexpected(spent.error());
     const auto node = pool.try_borrow_mut(current);
     if (!node) return std::unexpected(FbxError(FbxError::Kind::InvalidPoolHandle));
     (*node)->attributes.push_back(FbxAttribute::text(std::move(value)));
@@ -375,6 +393,7 @@ std::expected<FbxDocument, FbxError> FbxDocument::read_ascii(std::span<const u8>
         if (!fbx_is_utf8(name)) return std::unexpected(FbxError(FbxError::Kind::InvalidString));
         const auto parent_node = pool.try_borrow(parent);
         if (!parent_node) return std::unexpected(FbxError(FbxError::Kind::InvalidPoolHandle));
+        if (auto spent = budget.spend(sizeof(FbxNode) + name.size()); !spent) return std::unexpected(spent.error());
         FbxNode node;
         node.name = std::move(name);
         name.clear();
@@ -408,11 +427,11 @@ std::expected<FbxDocument, FbxError> FbxDocument::read_ascii(std::span<const u8>
   return document;
 }
 
-std::expected<FbxDocument, FbxError> FbxDocument::read(std::span<const u8> bytes) {
+std::expected<FbxDocument, FbxError> FbxDocument::read(std::span<const u8> bytes, usize budget) {
   if (bytes.size() >= kBinaryMagic.size() && fbx_as_text(bytes.first(kBinaryMagic.size())) == kBinaryMagic) {
-    return read_binary(bytes);
+    return read_binary(bytes, budget);
   }
-  return read_ascii(bytes);
+  return read_ascii(bytes, budget);
 }
 
 }  // namespace torvu::fbx

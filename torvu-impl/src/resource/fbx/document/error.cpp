@@ -38,4 +38,44 @@ std::string FbxError::to_string() const {
   return {};
 }
 
+namespace {
+
+constexpr std::string_view kFbxErrorNames[] = {
+    "Io",          "UnknownAttributeType", "InvalidNullRecord",        "InvalidString", "Custom",
+    "UnsupportedVersion", "InvalidPoolHandle", "UnexpectedType",       "IndexOutOfBounds",
+    "UnableToFindBone",   "UnableToRemapModelToNode", "InvalidMapping", "InvalidReference", "FileLoadError",
+};
+
+std::string fbx_quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      default: out += c;
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+std::string FbxError::debug() const {
+  const std::string_view name = kFbxErrorNames[static_cast<usize>(kind_)];
+  switch (kind_) {
+    case Kind::Io:
+    case Kind::Custom:
+      return fmt::format("{}({})", name, fbx_quoted(text_));
+    case Kind::FileLoadError:
+      return fmt::format("{}({})", name, text_);
+    case Kind::UnknownAttributeType:
+    case Kind::UnsupportedVersion:
+      return fmt::format("{}({})", name, number_);
+    default:
+      return std::string(name);
+  }
+}
+
 }  // namespace torvu::fbx

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -371,6 +372,62 @@ TEST(FbxAttribute, ConversionsOnDemand) {
   EXPECT_FALSE(FbxAttribute(FbxAttribute::Value(1e20)).as_i32());
   EXPECT_EQ(FbxAttribute(FbxAttribute::Value(std::vector<u8>{1})).as_i32().error().kind(),
             FbxError::Kind::UnexpectedType);
+}
+
+// A compressed 'd' array that announces `count` elements: the zlib stream of that many zeros,
+// made a block at a time so that the test itself stays small.
+Property zeros_compressed(u32 count) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit(&stream, Z_BEST_COMPRESSION), Z_OK);
+  std::vector<u8> zeros(1 << 16, 0);
+  std::vector<u8> stored;
+  std::vector<u8> chunk(1 << 16);
+  usize left = usize(count) * 8;
+  int flush = Z_NO_FLUSH;
+  do {
+    const usize take = std::min(left, zeros.size());
+    left -= take;
+    flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    stream.next_in = zeros.data();
+    stream.avail_in = static_cast<uInt>(take);
+    do {
+      stream.next_out = chunk.data();
+      stream.avail_out = static_cast<uInt>(chunk.size());
+      deflate(&stream, flush);
+      stored.insert(stored.end(), chunk.data(), chunk.data() + (chunk.size() - stream.avail_out));
+    } while (stream.avail_out == 0);
+  } while (flush != Z_FINISH);
+  deflateEnd(&stream);
+  Property p;
+  p.bytes.push_back('d');
+  put(p.bytes, count);
+  put(p.bytes, u32{1});
+  put(p.bytes, static_cast<u32>(stored.size()));
+  p.bytes.insert(p.bytes.end(), stored.begin(), stored.end());
+  return p;
+}
+
+TEST(FbxBudget, DocumentsThatDecodeToMoreThanTheBudgetAreRefusedBeforeTheyExpand) {
+  const std::string refused = "FBX: An error has occurred: the document needs more than the 536870912 bytes an FBX "
+                              "import may decode";
+  // 16 Mi doubles in 130 KB would be 640 MB of attributes: refused before anything is inflated.
+  const std::vector<u8> file = binary_file({{"Vertices", {zeros_compressed(1u << 24)}, {}}}, 7400);
+  EXPECT_LT(file.size(), 200u * 1024);
+  const auto huge = FbxDocument::read(file);
+  ASSERT_FALSE(huge);
+  EXPECT_EQ(huge.error().to_string(), refused);
+
+  // Many arrays within the element limit add up; so do text values.
+  const std::vector<u8> many = binary_file({{"A", {zeros_compressed(1000), zeros_compressed(1000)}, {}}}, 7400);
+  EXPECT_TRUE(FbxDocument::read(many, 1000 * sizeof(FbxAttribute) * 3));
+  const auto over = FbxDocument::read(many, 1000 * sizeof(FbxAttribute) * 2);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().kind(), FbxError::Kind::Custom);
+  std::string text = "Values: *4000 {\na: 0";
+  for (int i = 1; i < 4000; ++i) text += ",0";
+  text += "\n}\n";
+  EXPECT_TRUE(FbxDocument::read(bytes_of(text), 4200 * sizeof(FbxAttribute)));
+  EXPECT_FALSE(FbxDocument::read(bytes_of(text), 3000 * sizeof(FbxAttribute)));
 }
 
 TEST(FbxError, DisplayTexts) {

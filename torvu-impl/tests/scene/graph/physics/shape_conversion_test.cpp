@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "scene/physics_test_support.hpp"
@@ -76,7 +78,11 @@ TEST(ShapeConversion, TrianglesOfMeshesInTheCollidersSpace) {
 TEST(ShapeConversion, ATriangleMeshWithoutTrianglesMakesNoShape) {
   PhysicsScene s;
   const Handle<Node> pivot = s.graph.add_node(Node(Pivot()));
-  const Handle<Node> collider = s.graph.add_node(Node(ColliderBuilder(BaseBuilder().with_name("Floor")).build_node()));
+  // The warning is said once per collider handle and text, for the whole process: a name of this
+  // run's own keeps a repeated run from finding it said already.
+  static int run = 0;
+  const std::string name = fmt::format("Floor{}", run++);
+  const Handle<Node> collider = s.graph.add_node(Node(ColliderBuilder(BaseBuilder().with_name(name)).build_node()));
   std::vector<Logged> logged;
   {
     auto log = Log::add_listener();
@@ -89,7 +95,7 @@ TEST(ShapeConversion, ATriangleMeshWithoutTrianglesMakesNoShape) {
     logged = drain(*log);
   }
   EXPECT_EQ(texts_at(logged, LogLevel::Warning),
-            std::vector<std::string>{"Failed to create triangle mesh collider for Floor, it has no vertices!"});
+            std::vector<std::string>{fmt::format("Failed to create triangle mesh collider for {}, it has no vertices!", name)});
   EXPECT_FALSE(physics::NativeShape::trimesh({{{0, 0, 0}}, {{0, 0, 1}}}));
   EXPECT_TRUE(physics::NativeShape::trimesh({{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 1, 2}}}));
 }

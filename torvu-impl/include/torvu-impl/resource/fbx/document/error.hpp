@@ -56,6 +56,8 @@ class FbxError {
   friend bool operator==(const FbxError&, const FbxError&) = default;
 
   std::string to_string() const;
+  // The variant's name, with its payload in parentheses: InvalidMapping, Custom("no \"a\""), ...
+  std::string debug() const;
 
  private:
   FbxError(Kind kind, std::string text) : kind_(kind), text_(std::move(text)) {}
