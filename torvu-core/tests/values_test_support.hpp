@@ -22,10 +22,10 @@ inline void PrintTo(const Color& color, std::ostream* os) { *os << color.debug()
 
 namespace values_test {
 
-using testing::error_text;
-using testing::read_text;
-using testing::reread;
-using testing::round_trip;
+using test_util::error_text;
+using test_util::read_text;
+using test_util::reread;
+using test_util::round_trip;
 
 // What `set_field` answered, unpacked.
 struct SetFieldOutcome {

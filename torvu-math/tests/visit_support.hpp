@@ -4,11 +4,11 @@
 
 namespace torvu::math_visit_test {
 
-using testing::error_text;
-using testing::field_layout;
-using testing::find_node;
-using testing::read_text;
-using testing::reread;
-using testing::round_trip;
+using test_util::error_text;
+using test_util::field_layout;
+using test_util::find_node;
+using test_util::read_text;
+using test_util::reread;
+using test_util::round_trip;
 
 }  // namespace torvu::math_visit_test

@@ -4,9 +4,9 @@
 
 namespace torvu::visitor_support {
 
-using testing::error_text;
-using testing::read_text;
-using testing::reread;
-using testing::round_trip;
+using test_util::error_text;
+using test_util::read_text;
+using test_util::reread;
+using test_util::round_trip;
 
 }  // namespace torvu::visitor_support

@@ -5,7 +5,7 @@
 
 #include "torvu-core/panic.hpp"
 
-namespace torvu::testing {
+namespace torvu::test_util {
 
 // Installs the throwing panic handler for the scope's lifetime.
 class ScopedPanicCatcher {
@@ -19,13 +19,13 @@ class ScopedPanicCatcher {
   PanicHandler previous_;
 };
 
-}  // namespace torvu::testing
+}  // namespace torvu::test_util
 
 // Expects `statement` to panic with exactly `expected_message`. Only for code that does not
 // hold locks or sit in noexcept frames at the panic point; use EXPECT_DEATH there.
 #define EXPECT_PANIC(statement, expected_message)                              \
   do {                                                                         \
-    ::torvu::testing::ScopedPanicCatcher torvu_panic_catcher_;                 \
+    ::torvu::test_util::ScopedPanicCatcher torvu_panic_catcher_;               \
     bool torvu_panicked_ = false;                                              \
     try {                                                                      \
       statement;                                                               \

@@ -14,7 +14,7 @@
 #include "torvu-core/visitor/visitor.hpp"
 #include "torvu-core/visitor/visitor_node.hpp"
 
-namespace torvu::testing {
+namespace torvu::test_util {
 
 // The written tree as a reading visitor, through the binary encoding.
 inline Visitor reread(const Visitor& written) {
@@ -75,4 +75,4 @@ inline std::string field_layout(const VisitorNode& node) {
   return out;
 }
 
-}  // namespace torvu::testing
+}  // namespace torvu::test_util

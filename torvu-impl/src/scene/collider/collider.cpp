@@ -9,12 +9,11 @@
 #include "torvu-impl/scene/graph/physics/native_world.hpp"
 #include "torvu-impl/scene/graph/physics/shape_conversion.hpp"
 #include "torvu-impl/scene/rigidbody/rigid_body.hpp"
+#include "../sync_flags.hpp"
 
 namespace torvu {
 
 namespace collider_cpp {
-
-bool needs_sync(VariableFlags flags) { return flags.contains(VariableFlags::NEED_SYNC); }
 
 std::string handle_text(Handle<Node> handle) { return fmt::format("{}:{}", handle.index(), handle.generation()); }
 
@@ -29,6 +28,7 @@ glm::mat4 inverse_isometric_transform(const NodePool& nodes, Handle<Node> self) 
 }  // namespace collider_cpp
 
 using namespace collider_cpp;
+using scene_sync::needs_sync;
 
 GraphNodeConstructor<Node, Graph> Collider::constructor() {
   return GraphNodeConstructor<Node, Graph>::of<Collider>()

@@ -237,7 +237,7 @@ void Joint::sync_native(Handle<Node> self, NativeSyncContext& context) {
     const RigidBody* body1 = rigid_body_at(nodes, body1_.get());
     const RigidBody* body2 = rigid_body_at(nodes, body2_.get());
     if (body1 == nullptr || body2 == nullptr) return;
-    const JointLocalFrames computed = calculate_local_frames(*this, *body1, *body2);
+    const JointLocalFrames computed = dim2::calculate_local_frames(*this, *body1, *body2);
     world->set_joint_desc(handle, physics::convert_joint_params(params_.get(), computed.body1, computed.body2));
     **frames = computed;
     return;
@@ -248,7 +248,7 @@ void Joint::sync_native(Handle<Node> self, NativeSyncContext& context) {
   if (body1 == nullptr || body2 == nullptr) return;
   auto frames = local_frames_.try_borrow_mut();
   if (!frames) panic("already borrowed");
-  const JointLocalFrames used = **frames ? ***frames : calculate_local_frames(*this, *body1, *body2);
+  const JointLocalFrames used = **frames ? ***frames : dim2::calculate_local_frames(*this, *body1, *body2);
   physics::NativeJointDesc desc = physics::convert_joint_params(params_.get(), used.body1, used.body2);
   desc.contacts_enabled = contacts_enabled_.get();
   const NativeHandle created = world->insert_joint(desc, body1->native(), body2->native(), self);

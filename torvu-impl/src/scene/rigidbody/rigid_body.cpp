@@ -11,6 +11,7 @@
 #include "torvu-impl/scene/collider/collider.hpp"
 #include "torvu-impl/scene/graph/physics/native_world.hpp"
 #include "torvu-impl/scene/graph/physics/placement.hpp"
+#include "../sync_flags.hpp"
 
 namespace torvu {
 
@@ -25,8 +26,6 @@ physics::AdditionalMass additional_mass(f32 mass, const RigidBodyMassPropertiesT
   }
   return result;
 }
-
-bool needs_sync(VariableFlags flags) { return flags.contains(VariableFlags::NEED_SYNC); }
 
 // Moved by more than the tolerance in any of the 16 elements.
 bool moved(const glm::mat4& a, const glm::mat4& b) {
@@ -46,6 +45,7 @@ void store_read_back(InheritableVariable<T>& variable, const T& value) {
 }  // namespace rigid_body_cpp
 
 using namespace rigid_body_cpp;
+using scene_sync::needs_sync;
 
 // ---- Mass properties type --------------------------------------------------------------------------
 

@@ -145,7 +145,7 @@ TEST(Joint2D, SavedFormAndItsReadingRules) {
 TEST(Joint2D, FramesPlaceTheJointInEachBodysOwnSpace) {
   Rig rig = make_rig();
   step(rig.graph);
-  const JointLocalFrames frames = calculate_local_frames(rig.graph.node(rig.joint).object(),
+  const JointLocalFrames frames = dim2::calculate_local_frames(rig.graph.node(rig.joint).object(),
                                                          rig.graph.node(rig.body1).object(),
                                                          rig.graph.node(rig.body2).object());
   EXPECT_EQ(frames.body1, (LocalFrame{{1, 0}, UnitComplex{1, 0}}));
@@ -155,7 +155,7 @@ TEST(Joint2D, FramesPlaceTheJointInEachBodysOwnSpace) {
   rig.graph.node_mut(rig.body1).base_mut().local_transform_mut().set_rotation(
       glm::angleAxis(kHalfPi, glm::vec3(0, 0, 1)));
   step(rig.graph);
-  const JointLocalFrames turned = calculate_local_frames(rig.graph.node(rig.joint).object(),
+  const JointLocalFrames turned = dim2::calculate_local_frames(rig.graph.node(rig.joint).object(),
                                                          rig.graph.node(rig.body1).object(),
                                                          rig.graph.node(rig.body2).object());
   EXPECT_NEAR(turned.body1.position.x, 0.0f, 1e-6f);

@@ -148,7 +148,7 @@ TEST(JointParams, FramesPlaceTheJointInEachBodysSpace) {
   const Handle<Node> j = s.graph.add_node(Node(Pivot(named_at("J", {1, 0, 0}).build_base())));
   s.step(1, 0.0f);
   const auto frames_now = [&] {
-    return calculate_local_frames(s.graph.node(j).object(), s.graph.node(a).object(), s.graph.node(b).object());
+    return torvu::calculate_local_frames(s.graph.node(j).object(), s.graph.node(a).object(), s.graph.node(b).object());
   };
   JointLocalFrames frames = frames_now();
   EXPECT_EQ(frames.body1, (LocalFrame{{1, 0, 0}, glm::quat(1, 0, 0, 0)}));
