@@ -3,6 +3,7 @@
 #include "torvu-graph/widget_constructor.hpp"
 #include "torvu-ui/canvas.hpp"
 #include "torvu-ui/text.hpp"
+#include "torvu-ui/text_box.hpp"
 
 
 namespace torvu {
@@ -11,6 +12,7 @@ WidgetConstructorContainer new_widget_constructor_container() {
   WidgetConstructorContainer container;
   container.add<Canvas>();
   container.add<Text>();
+  container.add<TextBox>();
   return container;
 }
 

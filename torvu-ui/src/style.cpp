@@ -58,8 +58,8 @@ void all_properties_into(const Style& style, Style& out, std::unordered_set<cons
   if (style.parent) {
     const StyleResource& parent = *style.parent;
     if (!visited.insert(parent.untyped.identity()).second) {
-      Log::warn(fmt::format("Style {} is its own ancestor; the repeated parent is ignored.",
-                            parent.untyped.resource_uuid().to_string()));
+      // Its header is locked further up this walk: nothing of it can be read here.
+      Log::warn("A style is its own ancestor; the repeated parent is ignored.");
     } else {
       auto guard = parent.untyped.lock();
       // A parent still loading or failed counts as empty.
@@ -142,9 +142,10 @@ std::optional<StyleProperty> Style::get_raw(const ImmutableString& name) const {
   return std::nullopt;
 }
 
-Style Style::all_properties() const {
+Style Style::all_properties(const void* self) const {
   Style out;
   std::unordered_set<const void*> visited;
+  if (self != nullptr) visited.insert(self);
   style_cpp::all_properties_into(*this, out, visited);
   return out;
 }

@@ -150,7 +150,9 @@ class Style final : public ReflectedAs<Style, ResourceData> {
   const StyleProperty* find(const ImmutableString& name) const;
   // The own entries laid over the parent chain's. A parent that is not loaded, or that would be
   // visited twice (a style that is its own ancestor), counts as empty, with a warning for a cycle.
-  Style all_properties() const;
+  // `self` is the identity of the resource holding this style when the caller has it locked
+  // (`UntypedResource::identity`), so that a chain leading back to it is not waited on.
+  Style all_properties(const void* self = nullptr) const;
 
   // The entries every built-in style starts from.
   static Style base_style();

@@ -1,0 +1,196 @@
+#include "torvu-ui/text_box.hpp"
+
+#include <gtest/gtest.h>
+
+#include "torvu-ui/text.hpp"
+#include "torvu-ui/user_interface.hpp"
+#include "ui_test_support.hpp"
+
+namespace torvu {
+namespace {
+
+struct Box {
+  UserInterface ui{glm::vec2(400.0f, 200.0f)};
+  Handle<UiNode> handle;
+
+  explicit Box(std::string_view text, TextCommitMode mode = TextCommitMode::Immediate, bool multiline = false) {
+    handle = TextBoxBuilder(WidgetBuilder().with_width(300.0f).with_height(100.0f))
+                 .with_text(text)
+                 .with_text_commit_mode(mode)
+                 .with_multiline(multiline)
+                 .build(BuildContext(ui));
+    ui.update(ui.screen_size, 0.0f);
+    ui_test::drain(ui);
+  }
+  TextBox& box() { return *ui.node_mut(handle).cast<TextBox>(); }
+  // The reports posted since the last call.
+  std::vector<std::string> reports() {
+    std::vector<std::string> out;
+    while (auto m = ui.poll_message()) {
+      if (const TextMessage* t = m->data<TextMessage>(); t && m->direction() == MessageDirection::FromWidget) {
+        out.push_back(t->as<TextMessage::Text>()->text);
+      }
+    }
+    return out;
+  }
+};
+
+Position pos(usize line, usize offset) { return Position{line, offset}; }
+
+// A scripted edit: keys as letters ('<' Backspace, '>' Delete, 'L'/'R' caret left/right, '\n'
+// Enter in a multi-line box), then the expected text and caret.
+TEST(TextBox, ScriptedEditsGiveTheExpectedTextAndCaret) {
+  struct Case {
+    const char* text;
+    Position caret;
+    const char* keys;
+    const char* expected;
+    Position expected_caret;
+  };
+  const Case cases[] = {
+      {"ab\ncd", pos(0, 2), "x", "abx\ncd", pos(0, 3)},  // typing at the end of a non-last line stays there
+      {"ab\ncd", pos(0, 2), "<", "a\ncd", pos(0, 1)},
+      {"ab\ncd", pos(0, 2), "\n", "ab\n\ncd", pos(1, 0)},
+      {"ab\ncd", pos(1, 0), "<", "abcd", pos(0, 2)},
+      {"ab", pos(0, 0), "<", "ab", pos(0, 0)},  // Backspace at the start changes nothing
+      {"ab", pos(0, 2), ">", "ab", pos(0, 2)},  // Delete at the end neither
+      {"ab", pos(0, 1), ">", "a", pos(0, 1)},
+      {"abc", pos(0, 0), "RRxL<", "axc", pos(0, 1)},
+      {"ab\ncd", pos(0, 1), "R", "ab\ncd", pos(1, 0)},  // never on the end of a line with a following line
+      {"ab\ncd", pos(1, 0), "L", "ab\ncd", pos(0, 1)},
+  };
+  for (const Case& c : cases) {
+    Box b(c.text, TextCommitMode::Immediate, true);
+    b.box().set_caret_position(c.caret);
+    for (const char* k = c.keys; *k != 0; ++k) {
+      switch (*k) {
+        case '<': b.box().remove_char(EraseDirection::Backward, b.ui); break;
+        case '>': b.box().remove_char(EraseDirection::Forward, b.ui); break;
+        case 'L': b.box().move_caret_x(-1, false); break;
+        case 'R': b.box().move_caret_x(1, false); break;
+        default: b.box().insert_char(static_cast<char32_t>(*k), b.ui);
+      }
+    }
+    EXPECT_EQ(b.box().text(), c.expected) << c.text << " keys " << c.keys;
+    EXPECT_EQ(b.box().caret_position, c.expected_caret) << c.text << " keys " << c.keys;
+  }
+}
+
+TEST(TextBox, WordNavigationAndSelection) {
+  Box b("one two");
+  TextBox& box = b.box();
+  EXPECT_EQ(box.find_next_word(pos(0, 0)), pos(0, 4));
+  EXPECT_EQ(box.find_next_word(pos(0, 4)), pos(0, 7));
+  EXPECT_EQ(box.find_prev_word(pos(0, 7)), pos(0, 3));
+  EXPECT_EQ(box.find_prev_word(pos(0, 3)), pos(0, 0));
+  EXPECT_EQ(box.find_next_word(pos(5, 0)), box.end_position());
+
+  Box empty("");
+  EXPECT_EQ(empty.box().find_next_word(pos(0, 0)), pos(0, 0));
+  EXPECT_EQ(empty.box().find_prev_word(pos(0, 0)), pos(0, 0));
+  EXPECT_EQ(empty.box().end_position(), pos(0, 0));
+
+  Box dotted("a.b");
+  dotted.box().skip_chars = {U'.'};
+  EXPECT_EQ(dotted.box().find_next_word(pos(0, 0)), pos(0, 2));
+  dotted.box().select_word(pos(0, 0));  // word selection ignores the skip characters
+  EXPECT_EQ(dotted.box().selection_range, (SelectionRange{pos(0, 0), pos(0, 3)}));
+
+  Box spaced(" b");
+  spaced.box().select_word(pos(0, 1));
+  EXPECT_EQ(spaced.box().selection_range, (SelectionRange{pos(0, 1), pos(0, 2)}));
+  spaced.box().select_word(pos(0, 0));
+  EXPECT_EQ(spaced.box().selection_range, (SelectionRange{pos(0, 0), pos(0, 1)}));
+  spaced.box().select_word(pos(0, 9));  // past the end: the line's last character
+  EXPECT_EQ(spaced.box().selection_range, (SelectionRange{pos(0, 1), pos(0, 2)}));
+
+  // Extending a selection whose moving end is not at the caret.
+  Box words("one two three");
+  TextBox& w = words.box();
+  w.select_word(pos(0, 5));  // "two", caret still at (0, 0)
+  w.move_caret(pos(0, 6), true);
+  EXPECT_EQ(w.selection_range, (SelectionRange{pos(0, 4), pos(0, 7)}));
+  w.set_caret_position(pos(0, 1));
+  w.move_caret(pos(0, 10), true);
+  EXPECT_EQ(w.selection_range, (SelectionRange{pos(0, 4), pos(0, 10)}));
+  w.move_caret(pos(0, 12), true);  // now the caret is the moving end
+  EXPECT_EQ(w.selection_range, (SelectionRange{pos(0, 4), pos(0, 12)}));
+  w.insert_char(U'X', words.ui);
+  EXPECT_EQ(w.text(), "one Xe");
+  EXPECT_FALSE(w.selection_range.has_value());
+}
+
+TEST(TextBox, VerticalMovesKeepTheColumn) {
+  Box b("abcdefghijkl\nabcd\nabcdefghijkl", TextCommitMode::Immediate, true);
+  TextBox& box = b.box();
+  box.set_caret_position(pos(0, 10));
+  box.move_caret_y(1, false);
+  EXPECT_EQ(box.caret_position, pos(1, 4));
+  box.move_caret_y(1, false);
+  EXPECT_EQ(box.caret_position, pos(2, 4));
+  box.move_caret_y(-9, false);
+  EXPECT_EQ(box.caret_position, pos(0, 4));
+}
+
+TEST(TextBox, PasteNormalisesFiltersAndReportsOnce) {
+  Box single("");
+  single.box().insert_str("a\r\nb\tc", single.ui);
+  EXPECT_EQ(single.box().text(), "a bc");
+  Box multi("", TextCommitMode::Immediate, true);
+  multi.box().insert_str("a\r\nb\tc", multi.ui);
+  EXPECT_EQ(multi.box().text(), "a\nbc");
+  EXPECT_EQ(multi.reports(), std::vector<std::string>{"a\nbc"});
+  EXPECT_EQ(multi.box().caret_position, pos(1, 2));
+
+  Box digits("");
+  auto filter = std::make_shared<CharFilter>();
+  filter->accepts = [](char32_t c) { return c >= U'0' && c <= U'9'; };
+  digits.box().filter = filter;
+  digits.box().insert_str("12ab3", digits.ui);
+  EXPECT_EQ(digits.box().text(), "123");
+
+  // Immediate mode reports every edit once; a refused erase reports nothing.
+  Box typed("");
+  typed.box().insert_char(U'a', typed.ui);
+  typed.box().remove_char(EraseDirection::Backward, typed.ui);
+  typed.box().remove_char(EraseDirection::Backward, typed.ui);
+  EXPECT_EQ(typed.reports(), (std::vector<std::string>{"a", ""}));
+
+  Box changed("x", TextCommitMode::Changed);
+  changed.box().committed_text = U"x";
+  changed.box().commit_if_changed(changed.ui);
+  changed.box().insert_char(U'y', changed.ui);
+  changed.box().commit_if_changed(changed.ui);
+  changed.box().commit_if_changed(changed.ui);
+  EXPECT_EQ(changed.reports(), std::vector<std::string>{"yx"});
+}
+
+TEST(TextBox, TheViewScrollsToTheCaretAndPointsMapToPositions) {
+  Box b(std::string(80, 'm'));
+  TextBox& box = b.box();
+  box.set_caret_position(box.end_position());
+  const f32 caret_x = box.formatted_text.position_to_local(box.caret_position).x;
+  const f32 margin = box.formatted_text.get_font().data_ref()->ascender(14.0f);
+  EXPECT_FLOAT_EQ(box.view_position.x, caret_x - 300.0f + margin);
+  box.set_caret_position(pos(0, 0));
+  EXPECT_EQ(box.view_position.x, 0.0f);  // never negative
+
+  Box hello("hello");
+  TextBox& h = hello.box();
+  const glm::vec2 origin = h.widget.screen_position();
+  const f32 he = *h.formatted_text.get_char_width(0) + *h.formatted_text.get_char_width(1);
+  const f32 x0 = h.formatted_text.lines[0].x_offset;
+  EXPECT_EQ(h.screen_pos_to_text_pos(origin + glm::vec2(x0 + he + 0.4f, 5.0f)), pos(0, 2));
+  EXPECT_EQ(h.screen_pos_to_text_pos(origin + glm::vec2(-50.0f, 5.0f)), pos(0, 0));
+  EXPECT_EQ(h.screen_pos_to_text_pos(origin + glm::vec2(900.0f, 5.0f)), pos(0, 5));
+}
+
+TEST(TextBox, TextEqualsComparesCharacterByCharacter) {
+  EXPECT_TRUE(text_equals(U"x\u00e9", "x\xC3\xA9"));
+  EXPECT_FALSE(text_equals(U"x", "xy"));
+  EXPECT_FALSE(text_equals(U"xy", "x"));
+  EXPECT_FALSE(text_equals(U"x", "\xFF"));
+}
+
+}  // namespace
+}  // namespace torvu
