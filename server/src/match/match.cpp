@@ -1,5 +1,7 @@
 #include "server/match/match.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "game/protocol/client_message.hpp"
@@ -124,6 +126,22 @@ void Match::handle_client_message(PlayerId sender, const proto::ClientMessage& m
         }
       },
       message.value);
+}
+
+f32 Match::on_grenade_thrown(PlayerId player, game::WeaponType kind) {
+  f32 fuse = grenade_fuse_secs(kind);
+  if (auto it = ordnance.active_cooks.find(player); it != ordnance.active_cooks.end()) {
+    auto& cooks = it->second;
+    auto c = std::find_if(cooks.begin(), cooks.end(), [&](const ActiveCook& a) { return a.grenade_type == kind; });
+    if (c != cooks.end()) {
+      fuse = std::max(fuse - c->elapsed, 0.0f);
+      cooks.erase(c);
+    }
+    if (cooks.empty()) ordnance.active_cooks.erase(it);
+  }
+  economy.consume_purchase_of(player, kind);
+  if (game::is_grenade(kind)) recorder.stats_note_utility_thrown(player, kind);
+  return fuse;
 }
 
 void Match::before_player_leaves(PlayerId player) {

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 
+#include "game/player.hpp"
 #include "game/weapon/defs.hpp"
 #include "server/match/match.hpp"
 #include "stats/stats_handle.hpp"
@@ -197,6 +198,52 @@ void StatsRecorder::stats_note_damage(PlayerId attacker, PlayerId victim, const 
 void StatsRecorder::stats_note_shot(PlayerId shooter, u8 weapon_id) {
   stats_maybe_open_match();
   if (RoundAccum* r = stats_round_accum_of(shooter)) r->shots_by_weapon[weapon_id] += 1;
+}
+
+void StatsRecorder::stats_note_utility_thrown(PlayerId player, game::WeaponType kind) {
+  MatchAccum* a = stats_match_accum_of(player);
+  if (a == nullptr) return;
+  switch (kind) {
+    case game::WeaponType::Flashbang:
+      a->aim.flashes_thrown += 1;
+      break;
+    case game::WeaponType::Smoke:
+      a->aim.smokes_thrown += 1;
+      break;
+    case game::WeaponType::Molotov:
+      a->aim.molotovs_thrown += 1;
+      break;
+    case game::WeaponType::HE:
+      a->aim.hes_thrown += 1;
+      break;
+    default:
+      Log::err(fmt::format("stats_note_utility_thrown with non-utility {}", game::weapon_type_name(kind)));
+      break;
+  }
+}
+
+bool StatsRecorder::check_silent_aim(PlayerId shooter, glm::vec3 shot_direction, f32 yaw, f32 pitch) {
+  ServerServices& s = m_.services;
+  if (glm::dot(shot_direction, shot_direction) < 0.5f) return false;
+  const f32 dot = glm::dot(glm::normalize(shot_direction), glm::normalize(game::forward_vector(yaw, pitch)));
+  if (dot >= 0.9998477f) return false;
+  const auto client = s.client(shooter);
+  if (!client) return false;
+  const proto::NetworkPlayer* p = s.game_state().get_player(shooter);
+  const std::string name = p ? p->name : std::string();
+  const f32 deviation = std::acos(std::clamp(dot, -1.0f, 1.0f)) * 57.29578f;
+  Log::warn(fmt::format("[ANTICHEAT] silent-aim shot from {} ({}): direction deviates {:.2f} deg from same-frame view",
+                        name, short_hash(client->client_id), deviation));
+  MatchAccum* a = stats_match_accum_of(shooter);
+  if (a == nullptr) return false;
+  if (a->aim.silent_aim_shots++ < 1) return false;
+  const std::string reason =
+      fmt::format("anticheat: silent aim ({} shots with direction/view mismatch)", a->aim.silent_aim_shots);
+  s.stats().send(stats::Request::BanPlayer{client->client_id, client->mac, name, reason});
+  s.send_server_chat_to_all(fmt::format("[ANTICHEAT] banned {}", name));
+  s.announce_ban(name, proto::BanAnnounceReason::CheatAimbot, true);
+  m_.kick_player_now(shooter);
+  return true;
 }
 
 void StatsRecorder::stats_note_death(PlayerId victim, bool has_killer, PlayerId killer, const KillType& cause) {
@@ -426,6 +473,11 @@ void StatsRecorder::stats_on_match_end(Team winner) {
     row.team_flashes = a.team_flashes;
     row.enemies_flashed = a.enemies_flashed;
     row.wallbang_kills = a.wallbang_kills;
+    row.silent_aim_shots = a.aim.silent_aim_shots;
+    row.flashes_thrown = a.aim.flashes_thrown;
+    row.smokes_thrown = a.aim.smokes_thrown;
+    row.molotovs_thrown = a.aim.molotovs_thrown;
+    row.hes_thrown = a.aim.hes_thrown;
     row.duration_secs = duration;
     row.skill_rating = game::skill_rating(st, casual);
     row.weapon_stats = recorder_weapon_stats_text(st);

@@ -118,3 +118,34 @@ TEST(StatsRecorder, MatchEndSendsRowsAndTheScoreboardWhenTheStoreAnswers) {
 
 }  // namespace
 }  // namespace varlen::server::match
+
+namespace varlen::server::match {
+namespace {
+
+TEST(StatsRecorder, TheSecondSilentAimShotBans) {
+  Book b;
+  const glm::vec3 view = game::forward_vector(0.0f, 0.0f);
+  EXPECT_FALSE(b.match.recorder.check_silent_aim(PlayerId(1), view, 0.0f, 0.0f));
+  const glm::vec3 off = game::forward_vector(0.05f, 0.0f);  // about 2.9 degrees
+  EXPECT_FALSE(b.match.recorder.check_silent_aim(PlayerId(1), off, 0.0f, 0.0f));
+  EXPECT_TRUE(b.fake.bans.empty());
+  EXPECT_TRUE(b.match.recorder.check_silent_aim(PlayerId(1), off, 0.0f, 0.0f));
+  ASSERT_EQ(b.fake.bans.size(), 1u);
+  EXPECT_EQ(b.fake.bans[0].reason, proto::BanAnnounceReason::CheatAimbot);
+  EXPECT_EQ(b.fake.disconnected, std::vector<PlayerId>{PlayerId(1)});
+}
+
+TEST(StatsRecorder, AThrowEndsTheCookAndTheRefund) {
+  Book b;
+  b.fake.sp(2).inventory.utility.push_back(game::Weapon::full(game::WeaponType::HE));
+  b.match.economy.purchases[PlayerId(2)] = {{10, 300}};
+  b.match.ordnance.start_cook(PlayerId(2), game::weapon_index(game::WeaponType::HE));
+  b.match.ordnance.active_cooks[PlayerId(2)][0].elapsed = 1.0f;
+  EXPECT_FLOAT_EQ(b.match.on_grenade_thrown(PlayerId(2), game::WeaponType::HE), 2.5f);
+  EXPECT_TRUE(b.match.economy.purchases[PlayerId(2)].empty());
+  EXPECT_EQ(b.acc(2).aim.hes_thrown, 1u);
+  EXPECT_FLOAT_EQ(b.match.on_grenade_thrown(PlayerId(2), game::WeaponType::Smoke), 1.5f);
+}
+
+}  // namespace
+}  // namespace varlen::server::match

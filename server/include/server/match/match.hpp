@@ -59,6 +59,9 @@ class Match {
   // changes, ground weapons, the reload toss, grenade cooks, kick votes, reports, map ballots and
   // chat. Other messages (input, throws, connection) are the core's and are ignored here.
   void handle_client_message(PlayerId sender, const game::protocol::ClientMessage& message);
+  // An accepted `ThrowGrenade`: the player's first cook of the kind goes (the fuse left is
+  // returned, the full fuse without a cook), the throw is no longer refundable and is counted.
+  f32 on_grenade_thrown(PlayerId player, game::WeaponType kind);
   // The leave path, around the core's removal of the records: first the death or drops and the
   // statistics, then the cleanup of everything the match kept for the player and the re-counts.
   void before_player_leaves(PlayerId player);

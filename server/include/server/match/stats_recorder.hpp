@@ -11,8 +11,11 @@
 #include <tuple>
 #include <vector>
 
+#include <glm/vec3.hpp>
+
 #include "game/protocol/enums.hpp"
 #include "game/stats.hpp"
+#include "game/weapon/weapon_type.hpp"
 #include "server/match/server_services.hpp"
 
 namespace varlen::server::match {
@@ -40,6 +43,15 @@ struct RoundAccum {
   bool death_traded = false;
 };
 
+// The part of the aim telemetry kept so far: the silent-aim detector and the grenades thrown.
+struct AimAccum {
+  u32 silent_aim_shots = 0;
+  u32 flashes_thrown = 0;
+  u32 smokes_thrown = 0;
+  u32 molotovs_thrown = 0;
+  u32 hes_thrown = 0;
+};
+
 struct MatchAccum {
   RoundAccum round;
   std::string name;
@@ -50,6 +62,7 @@ struct MatchAccum {
   u32 baseline_assists = 0;
   u32 baseline_flash_assists = 0;
   u32 wallbang_kills = 0;
+  AimAccum aim;
   f32 score = 0.0f;
   u32 team_flashes = 0;
   u32 enemies_flashed = 0;
@@ -95,6 +108,11 @@ class StatsRecorder {
   // The damage hook: weapon and grenade damage to enemies.
   void stats_note_damage(PlayerId attacker, PlayerId victim, const game::protocol::KillType& cause, f32 damage);
   void stats_note_shot(PlayerId shooter, u8 weapon_id);
+  // An accepted throw of one of the four grenades.
+  void stats_note_utility_thrown(PlayerId player, game::WeaponType kind);
+  // A shot whose direction strays more than 1° from the view of its own input frame; the second
+  // such shot of a recorded match bans. True when the shooter was banned.
+  bool check_silent_aim(PlayerId shooter, glm::vec3 shot_direction, f32 yaw, f32 pitch);
   void stats_on_round_end(Team winner);
   // Builds the rows, sends `MatchStats` to everyone and `MatchEnded` to the store; closes the record.
   void stats_on_match_end(Team winner);
