@@ -2,9 +2,14 @@
 
 #include <fmt/format.h>
 
+#include "torvu-core/io.hpp"
 #include "varlen-tools/glb_writer.hpp"
+#include "varlen-tools/hrir_set.hpp"
 #include "varlen-tools/map_library.hpp"
+#include "varlen-tools/map_shaders.hpp"
 #include "varlen-tools/soldier.hpp"
+#include "varlen-tools/sounds.hpp"
+#include "varlen-tools/weapons.hpp"
 
 namespace varlen::tools {
 
@@ -29,12 +34,48 @@ std::vector<DataGenerator> map_generators() {
 std::vector<DataGenerator> model_generators() {
   std::vector<DataGenerator> out;
   out.push_back({DataPart::Characters, "characters/soldier.glb", [] { return build_soldier_glb(); }});
+  for (const WeaponModel& w : weapon_models()) {
+    const std::string_view file = w.file;
+    out.push_back({DataPart::Weapons, fmt::format("weapons/{}", file), [file] { return build_weapon_glb(file); }});
+  }
+  out.push_back({DataPart::Weapons, fmt::format("weapons/{}", kKnifeFile),
+                 []() -> std::expected<std::vector<u8>, std::string> { return build_knife_fbx(); }});
+  return out;
+}
+
+std::vector<DataGenerator> sound_generators() {
+  std::vector<DataGenerator> out;
+  for (std::string_view stem : sound_stems())
+    out.push_back({DataPart::Sounds, sound_path(stem), [stem] { return build_sound_ogg(stem); }});
+  return out;
+}
+
+std::vector<DataGenerator> support_generators() {
+  std::vector<DataGenerator> out;
+  out.push_back({DataPart::Hrir, std::string(kHrirPath),
+                 []() -> std::expected<std::vector<u8>, std::string> { return build_hrir_file(); }});
+  out.push_back({DataPart::Fonts, std::string(kHudFontPath), []() -> std::expected<std::vector<u8>, std::string> {
+                   auto bytes = torvu::io::load_file(kHudFontSource);
+                   if (!bytes)
+                     return std::unexpected(fmt::format("cannot read {} (from the Debian package fonts-dejavu-core): {}",
+                                                        kHudFontSource, bytes.error().to_string()));
+                   return std::move(*bytes);
+                 }});
+  for (const MapShader& shader : map_shaders()) {
+    const std::string_view text = shader.text;
+    out.push_back({DataPart::Shaders, map_shader_path(shader.stem),
+                   [text]() -> std::expected<std::vector<u8>, std::string> {
+                     return std::vector<u8>(text.begin(), text.end());
+                   }});
+  }
   return out;
 }
 
 std::vector<DataGenerator> data_generators() {
   std::vector<DataGenerator> out = map_generators();
   for (DataGenerator& g : model_generators()) out.push_back(std::move(g));
+  for (DataGenerator& g : sound_generators()) out.push_back(std::move(g));
+  for (DataGenerator& g : support_generators()) out.push_back(std::move(g));
   return out;
 }
 

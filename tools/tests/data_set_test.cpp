@@ -37,10 +37,12 @@ std::map<std::string, std::string> hashes_of(const std::filesystem::path& root, 
 }
 
 // Two runs into two folders give files of the same SHA-256, each written where the path list
-// says; a third run over the first folder replaces its files with the same bytes.
+// says; a third run over the first folder replaces its files with the same bytes. (The sounds,
+// which take longest, are compared file by file in their own test.)
 TEST(DataSet, TwoRunsWriteTheSameBytes) {
   test_support::ScratchDataFolder scratch;
-  const DataPart parts[] = {DataPart::Maps};
+  const DataPart parts[] = {DataPart::Maps, DataPart::Characters, DataPart::Weapons, DataPart::Hrir,
+                            DataPart::Fonts, DataPart::Shaders};
   const auto first = write_data_set("first", parts);
   ASSERT_TRUE(first) << first.error();
   const auto second = write_data_set("second", parts);

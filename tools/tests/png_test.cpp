@@ -22,13 +22,17 @@ TEST(Png, DecodesToTheSamePixels) {
     auto texture = torvu::Texture::load_from_memory(png, torvu::TextureImportOptions{});
     ASSERT_TRUE(texture) << texture.error().to_string();
     EXPECT_EQ(texture->rectangle_size(), std::make_pair(c.width, c.height));
-    ASSERT_EQ(texture->pixel_kind, torvu::TexturePixelKind::RGBA8);
-    const std::vector<u8>* rgba = &texture->bytes;
-    ASSERT_EQ(rgba->size(), usize(c.width) * c.height * 4);
+    // Three channels may stay RGB8 or be widened to RGBA8 with opaque alpha.
+    const bool widened = texture->pixel_kind == torvu::TexturePixelKind::RGBA8;
+    ASSERT_TRUE(widened || (c.channels == 3 && texture->pixel_kind == torvu::TexturePixelKind::RGB8));
+    const usize stride = widened ? 4 : 3;
+    const std::vector<u8>& got = texture->bytes;
+    // The base level comes first; the loader may append a mip chain after it.
+    ASSERT_GE(got.size(), usize(c.width) * c.height * stride);
     for (usize p = 0; p < usize(c.width) * c.height; ++p) {
-      for (u32 k = 0; k < c.channels; ++k) ASSERT_EQ((*rgba)[p * 4 + k], pixels[p * c.channels + k]) << p;
-      if (c.channels == 3) {
-        ASSERT_EQ((*rgba)[p * 4 + 3], 255);
+      for (u32 k = 0; k < c.channels; ++k) ASSERT_EQ(got[p * stride + k], pixels[p * c.channels + k]) << p;
+      if (c.channels == 3 && widened) {
+        ASSERT_EQ(got[p * 4 + 3], 255);
       }
     }
   }

@@ -22,5 +22,11 @@ std::vector<DataGenerator> data_generators();
 // The generators of each group.
 std::vector<DataGenerator> map_generators();
 std::vector<DataGenerator> model_generators();  // the soldier and the weapons
+std::vector<DataGenerator> sound_generators();
+// The HRIR set, the HUD font (copied from the system's DejaVu fonts) and the map shaders.
+std::vector<DataGenerator> support_generators();
+
+inline constexpr std::string_view kHudFontPath = "fonts/DejaVuSansMono-Bold.ttf";
+inline constexpr const char* kHudFontSource = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";
 
 }  // namespace varlen::tools

@@ -1,0 +1,51 @@
+#pragma once
+
+// Binary FBX files (version 7400): a tree of named records, each with typed properties and
+// nested records, written in the container's own layout (32-bit record offsets, arrays stored
+// without compression so that the bytes depend on the values alone, and no time stamps).
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "torvu-core/types.hpp"
+
+namespace varlen::tools {
+
+using torvu::f32;
+using torvu::f64;
+using torvu::i32;
+using torvu::i64;
+using torvu::u8;
+
+struct FbxProperty {
+  // 'Y' i16, 'C' bool, 'I' i32, 'F' f32, 'D' f64, 'L' i64, 'S' text, 'R' raw bytes, and the
+  // arrays 'i' (i32), 'd' (f64), 'l' (i64).
+  std::variant<std::int16_t, bool, i32, f32, f64, i64, std::string, std::vector<u8>, std::vector<i32>,
+               std::vector<f64>, std::vector<i64>>
+      value;
+
+  static FbxProperty text(std::string s) { return {std::move(s)}; }
+  static FbxProperty raw(std::vector<u8> bytes) { return {std::move(bytes)}; }
+};
+
+struct FbxRecord {
+  std::string name;
+  std::vector<FbxProperty> properties;
+  std::vector<FbxRecord> children;
+
+  FbxRecord& add(FbxRecord child) {
+    children.push_back(std::move(child));
+    return children.back();
+  }
+};
+
+inline constexpr i32 kFbxVersion = 7400;
+
+// The file: header, the top-level records, their end marker and the footer.
+std::vector<u8> write_fbx(const std::vector<FbxRecord>& top_level);
+
+// An object's stored name: the name, the bytes 0 and 1, and the class ("Knife\0\1Model").
+std::string fbx_object_name(std::string_view name, std::string_view object_class);
+
+}  // namespace varlen::tools
