@@ -52,6 +52,10 @@ PlayerId ServerCore::allocate_player_id() {
 }
 
 void ServerCore::handle_connect(proto::ClientMessage::Connect connect, const SocketAddress& from) {
+  // Every Connect may cost an answer and statistics queries: a repeat while one is answered, or
+  // a flood from one address, is dropped before anything else.
+  if (admissions->pending_for(from)) return;
+  if (!connect_buckets.take(from, clock())) return;
   if (connect.build_id != kBuildId) {
     const std::string reason =
         fmt::format("Version mismatch: server {}, you have {}. Please download the new version.", kBuildId,
@@ -65,10 +69,6 @@ void ServerCore::handle_connect(proto::ClientMessage::Connect connect, const Soc
                           short_hash(connect.client_id)));
     return;
   }
-  // Every Connect costs statistics queries: a repeat while one is answered, or a flood from one
-  // address, is dropped before any query is made.
-  if (admissions->pending_for(from)) return;
-  if (!connect_buckets.take(from, clock())) return;
   AdmissionJob job;
   job.addr = from;
   job.name = proto::sanitize_player_name(connect.player_name);

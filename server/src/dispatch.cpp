@@ -84,7 +84,9 @@ void ServerCore::dispatch_client_message_to_handler(CM message, const SocketAddr
     }
     CM inner = std::move(*envelope->message);
     if (std::holds_alternative<CM::Reliable>(inner.value)) {
-      Log::warn(fmt::format("Rejecting nested ClientMessage::Reliable from {}", from.to_string()));
+      u32 held = 0;
+      if (log_gate.pass("nested " + from.to_string(), clock(), held))
+        Log::warn(fmt::format("Rejecting nested ClientMessage::Reliable from {}{}", from.to_string(), held_back_note(held)));
       return;
     }
     message = std::move(inner);
@@ -96,7 +98,9 @@ void ServerCore::dispatch_client_message_to_handler(CM message, const SocketAddr
     if (auto id = get_player_id_by_addr(from)) {
       auto [it, inserted] = rate_tokens.try_emplace(*id, kRateBucketCapacity);
       if (it->second < 1.0f) {
-        Log::warn(fmt::format("Rate limit: dropping message from player {}", id->value));
+        u32 held = 0;
+        if (log_gate.pass("rate " + std::to_string(id->value), clock(), held))
+          Log::warn(fmt::format("Rate limit: dropping message from player {}{}", id->value, held_back_note(held)));
         return;
       }
       it->second -= 1.0f;

@@ -149,15 +149,18 @@ void ServerCore::apply_match_settings() {
 
 void ServerCore::handle_datagram(std::span<const u8> bytes, const SocketAddress& from) {
   auto encoded = proto::NetworkSocket::decompress_wire_bytes(bytes);
+  u32 held = 0;
   if (!encoded) {
-    Log::warn(fmt::format("Failed to decompress ClientMessage from {} ({} wire bytes): {}", from.to_string(),
-                          bytes.size(), encoded.error().to_string()));
+    if (log_gate.pass("bad datagram " + from.to_string(), clock(), held))
+      Log::warn(fmt::format("Failed to decompress ClientMessage from {} ({} wire bytes): {}{}", from.to_string(),
+                            bytes.size(), encoded.error().to_string(), held_back_note(held)));
     return;
   }
   auto message = proto::decode_client_message(*encoded);
   if (!message) {
-    Log::warn(fmt::format("Failed to deserialize ClientMessage from {} ({} bytes): {}", from.to_string(),
-                          encoded->size(), message.error().to_string()));
+    if (log_gate.pass("bad datagram " + from.to_string(), clock(), held))
+      Log::warn(fmt::format("Failed to deserialize ClientMessage from {} ({} bytes): {}{}", from.to_string(),
+                            encoded->size(), message.error().to_string(), held_back_note(held)));
     return;
   }
   dispatch_client_message_to_handler(std::move(*message), from);
@@ -228,6 +231,7 @@ void ServerCore::report_diagnostics(MonoClock::time_point now) {
   loop.resyncs = 0;
   connect_buckets.age_out(now);
   pong_buckets.age_out(now);
+  log_gate.age_out(now);
 }
 
 void ServerCore::run_iteration() {

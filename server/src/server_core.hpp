@@ -15,6 +15,7 @@
 #include "admission_worker.hpp"
 #include "address_buckets.hpp"
 #include "core_services.hpp"
+#include "log_gate.hpp"
 #include "game/game_state.hpp"
 #include "game/glass.hpp"
 #include "game/net_sim.hpp"
@@ -287,6 +288,7 @@ class ServerCore {
   bool weapon_extents_loaded = false;
   AddressBuckets connect_buckets{4.0f, 2.0f};  // Connects per address: a burst of 4, 2 per second
   AddressBuckets pong_buckets{8.0f, 4.0f};     // Pongs to addresses of no client
+  LogGate log_gate;
 
   std::array<u8, 32> map_sha256{};
   u64 map_file_len = 0;

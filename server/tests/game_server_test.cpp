@@ -174,6 +174,10 @@ TEST_F(GameServerTest, RepeatedReliableMessagesAreHandledOnceAndTheRateLimitDrop
   a.send(CM::PlayerSound{});
   h.pass();
   EXPECT_TRUE(saw_log(log, "Rate limit: dropping message from player"));
+  // A flood does not become a flood of log lines: one a second, counting what was held back.
+  for (int i = 0; i < 5; ++i) a.send(CM::PlayerSound{});
+  h.pass();
+  EXPECT_FALSE(saw_log(log, "Rate limit: dropping message from player"));
   // A refill of one tick gives back about four tokens.
   h.clock.advance(TICK_PERIOD);
   h.core().refill_rate_tokens(h.clock.now());
