@@ -387,8 +387,10 @@ VisitResult TextBox::visit(std::string_view name, Visitor& visitor) {
     if (!mode_region) return std::unexpected(std::move(mode_region).error());
     TORVU_VISIT_TRY(torvu::visit("Id", mode, visitor));
   }
-  if (mode > 3) return std::unexpected(VisitError::user(fmt::format("Unknown ID for type `TextCommitMode`: `{}`", mode)));
-  commit_mode = static_cast<TextCommitMode>(mode);
+  if (visitor.is_reading()) {
+    if (mode > 3) return std::unexpected(VisitError::user(fmt::format("Unknown ID for type `TextCommitMode`: `{}`", mode)));
+    commit_mode = static_cast<TextCommitMode>(mode);
+  }
   TORVU_VISIT_TRY(torvu::visit("Multiline", multiline, visitor));
   return torvu::visit("Editable", editable, visitor);
 }

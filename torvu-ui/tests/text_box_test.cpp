@@ -185,6 +185,31 @@ TEST(TextBox, TheViewScrollsToTheCaretAndPointsMapToPositions) {
   EXPECT_EQ(h.screen_pos_to_text_pos(origin + glm::vec2(900.0f, 5.0f)), pos(0, 5));
 }
 
+TEST(TextBox, SavedFormReadsBackAndRefusesUnknownCommitModes) {
+  Box b("ab\ncd", TextCommitMode::Changed, true);
+  b.box().set_caret_position(pos(1, 1));
+  b.box().editable = false;
+  Visitor writer;
+  ASSERT_TRUE(b.box().visit("TextBox", writer).has_value());
+  Visitor reader = ui_test::reader_of(writer, false);
+  TextBox read;
+  ASSERT_TRUE(read.visit("TextBox", reader).has_value());
+  EXPECT_EQ(read.formatted_text.text, U"ab\ncd");
+  EXPECT_EQ(read.caret_position, pos(1, 1));
+  EXPECT_EQ(read.commit_mode, TextCommitMode::Changed);
+  EXPECT_TRUE(read.multiline);
+  EXPECT_FALSE(read.editable);
+
+  b.box().commit_mode = static_cast<TextCommitMode>(7);
+  Visitor bad_writer;
+  ASSERT_TRUE(b.box().visit("TextBox", bad_writer).has_value());
+  Visitor bad_reader = ui_test::reader_of(bad_writer, false);
+  TextBox refused;
+  const VisitResult result = refused.visit("TextBox", bad_reader);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_NE(result.error().to_string().find("Unknown ID for type `TextCommitMode`: `7`"), std::string::npos);
+}
+
 TEST(TextBox, TextEqualsComparesCharacterByCharacter) {
   EXPECT_TRUE(text_equals(U"x\u00e9", "x\xC3\xA9"));
   EXPECT_FALSE(text_equals(U"x", "xy"));
