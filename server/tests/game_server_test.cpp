@@ -230,8 +230,20 @@ TEST_F(GameServerTest, PingsAreAnsweredStrangersAtABoundedRate) {
   EXPECT_EQ(pongs[0].max_players, 10);
   EXPECT_EQ(pongs[0].map_name, "maps/yard/map_baked.glb");
   EXPECT_EQ(pongs[0].echo[0], 0x08);
+  // Envelopes from an address of no client leave no memory behind.
+  for (u32 seq = 0; seq < 50; ++seq) stranger.send(CM::Reliable{seq, CM(CM::SetReady{true})});
+  h.pass();
   EXPECT_TRUE(h.core().rate_tokens.empty());
   EXPECT_TRUE(h.core().reliable_seen.empty());
+}
+
+TEST_F(GameServerTest, PlayerIdsKeepComingPastTheTopOfTheirRange) {
+  Harness h(*folder_);
+  h.core().next_player_id = 0xFFFF'FFFEull;
+  TestPeer a(h.port()), b(h.port());
+  EXPECT_EQ(join(h, a, "A", client_id_of(1)).value, 0xFFFF'FFFEu);
+  // The server's own id and 0 are never handed out.
+  EXPECT_EQ(join(h, b, "B", client_id_of(2)).value, 1u);
 }
 
 TEST_F(GameServerTest, OnlyTheHostOrListedAddressesChangeTunables) {
