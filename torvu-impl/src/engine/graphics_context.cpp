@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include "torvu-core/log.hpp"
+#include "torvu-graphics-gl/server.hpp"
+#include "torvu-impl/renderer/renderer.hpp"
 
 namespace torvu {
 
@@ -17,7 +19,15 @@ std::shared_ptr<GraphicsServerConstructor> default_graphics_server_constructor()
         if (!window) return std::unexpected(RenderError{std::move(window).error()});
         Log::info(fmt::format("Created a window with an OpenGL {} context.", (*window)->gl_context_version()));
         auto server = std::make_shared<GlFrameServer>((*window)->gl_proc_address_loader(), **window);
-        return WindowAndServer{std::move(*window), std::move(server)};
+        // The window has set the swap interval and presents through the frame server.
+        GlContext gl;
+        gl.kind = (*window)->gl_context_version().ends_with(" ES") ? GlKind::OpenGlEs : GlKind::OpenGl;
+        gl.get_proc_address = [loader = (*window)->gl_proc_address_loader()](const char* name) { return loader(name); };
+        const glm::uvec2 size = (*window)->inner_size();
+        auto graphics = GlGraphicsServer::create(
+            {.context = std::move(gl), .vsync = VSync::Off, .named_objects = named_objects, .frame_size = {size.x, size.y}});
+        if (!graphics) return std::unexpected(RenderError{graphics.error().to_string()});
+        return WindowAndServer{std::move(*window), std::move(server), std::move(*graphics)};
       });
 }
 
@@ -28,9 +38,20 @@ ClearRenderer::ClearRenderer(std::shared_ptr<FrameServer> server_, glm::uvec2 si
   statistics.last_fps_commit_time = now;
 }
 
+ClearRenderer::~ClearRenderer() = default;
+
 void ClearRenderer::set_frame_size(u32 width, u32 height) {
   frame_size = glm::uvec2(std::max(width, 1u), std::max(height, 1u));
   server->set_frame_size(width, height);
+  if (scene_renderer) scene_renderer->set_frame_size(width, height);
+}
+
+std::expected<void, RenderError> ClearRenderer::create_scene_renderer(std::shared_ptr<GraphicsServer> graphics_server) {
+  auto made = Renderer::create(std::move(graphics_server), glm::max(frame_size, glm::uvec2(1)));
+  if (!made) return std::unexpected(RenderError{made.error().to_string()});
+  made->back_buffer_clear_color = back_buffer_clear_color;
+  scene_renderer = std::make_unique<Renderer>(std::move(*made));
+  return {};
 }
 
 const GraphicsContextParams& GraphicsContext::params() const {

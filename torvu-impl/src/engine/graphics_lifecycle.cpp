@@ -14,6 +14,10 @@ std::expected<void, EngineError> Engine::initialize_graphics_context(ActiveEvent
   if (!made) return std::unexpected(EngineError{EngineError::Renderer{std::move(made).error()}});
   const glm::uvec2 size = made->window->inner_size();
   auto renderer = std::make_unique<ClearRenderer>(std::move(made->server), size, std::chrono::steady_clock::now());
+  if (made->graphics_server) {
+    if (auto created = renderer->create_scene_renderer(std::move(made->graphics_server)); !created)
+      return std::unexpected(EngineError{EngineError::Renderer{std::move(created).error()}});
+  }
   for (UiBox& ui : user_interfaces) ui->set_screen_size(glm::vec2(size));
   graphics_context.set(InitializedGraphicsContext{std::move(made->window), std::move(renderer), params});
   if (plugins_enabled_) {

@@ -2,6 +2,7 @@
 
 #include "torvu-core/log.hpp"
 #include "torvu-impl/engine/engine.hpp"
+#include "torvu-impl/renderer/renderer.hpp"
 #include "torvu-impl/script.hpp"
 #include "torvu-texture/texture.hpp"
 
@@ -118,6 +119,10 @@ void Engine::pre_update(f32 dt, LoopController loop_controller, f32& lag) {
 
   resource_manager.update(dt);
   propagate_model_reloads();
+  if (InitializedGraphicsContext* context = graphics_context.as_initialized();
+      context != nullptr && context->renderer->scene_renderer) {
+    context->renderer->scene_renderer->update_caches(dt);
+  }
 
   glm::vec2 window_size(1.0f, 1.0f);
   if (std::optional<glm::uvec2> inner = graphics_context.window_inner_size()) window_size = glm::vec2(*inner);

@@ -1,6 +1,8 @@
 #include <fmt/format.h>
 
+#include "torvu-core/log.hpp"
 #include "torvu-core/panic.hpp"
+#include "torvu-impl/renderer/renderer.hpp"
 #include "torvu-impl/engine/executor.hpp"
 #include "torvu-impl/script.hpp"
 
@@ -169,14 +171,22 @@ bool WindowedLoopHandler::redraw(ActiveEventLoop& event_loop) {
 
   if (auto* context = engine_.graphics_context.as_initialized()) {
     ClearRenderer& renderer = *context->renderer;
-    RendererStatistics& statistics = renderer.statistics;
+    FrameStatistics& statistics = renderer.statistics;
     if (renderer.frame_size.x != 0 && renderer.frame_size.y != 0) {
       renderer.server->invalidate_resource_bindings_cache();
       statistics.frame_start_time = clock_.now();
-      renderer.server->clear_back_buffer(
-          ViewportRect{0, 0, static_cast<i32>(renderer.frame_size.x), static_cast<i32>(renderer.frame_size.y)},
-          renderer.back_buffer_clear_color, 1.0f, 0);
-      renderer.server->set_polygon_fill_mode_fill();
+      if (renderer.scene_renderer) {
+        // The frame server presents below, with the window's pre-present notice first.
+        if (auto drawn = renderer.scene_renderer->render_frame(engine_.scenes.pool, engine_.elapsed_time, false);
+            !drawn) {
+          Log::err(fmt::format("Unable to render the frame. Reason: {}", drawn.error().to_string()));
+        }
+      } else {
+        renderer.server->clear_back_buffer(
+            ViewportRect{0, 0, static_cast<i32>(renderer.frame_size.x), static_cast<i32>(renderer.frame_size.y)},
+            renderer.back_buffer_clear_color, 1.0f, 0);
+        renderer.server->set_polygon_fill_mode_fill();
+      }
       for (UiBox& ui : engine_.user_interfaces) {
         if (ui->render_mode() == UiHost::RenderMode::OnChanges && !ui->take_render_request()) continue;
       }

@@ -112,8 +112,8 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
     passes += *drawn;
   }
 
-  // Light sources, each a full-screen pass; shadow maps are not rendered here yet, so every light
-  // is lit unshadowed.
+  // Light sources, each a full-screen pass; directional lights draw their cascades first. Spot and
+  // point lights are lit unshadowed.
   const Frustum frustum = frustum_or_default(view.view_projection_matrix);
   const auto gbuffer_binding = [&](std::string_view name, const GpuTexture& tex) {
     return NamedValue<GpuResourceBinding>{ImmutableString(name), GpuResourceBinding::texture(tex, res.nearest_clamp_sampler)};
@@ -126,9 +126,26 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
     if (const auto* d = std::get_if<LightSourceKind::Directional>(&light.kind.value)) {
       DirectionalShadowData shadow;
       shadow.shadow_bias = d->csm_options.shadow_bias;
+      const bool can_shadow = directional_shadows && in.geometry_cache && in.shader_cache &&
+                              in.uniform_memory_allocator && in.dynamic_surface_cache;
+      if (in.settings.cascade_shadows.enabled && light.cast_shadows && can_shadow) {
+        auto drawn = directional_shadows->render(
+            {in.server, in.scene.graph, light, in.observer, *in.geometry_cache, *in.shader_cache, in.texture_cache,
+             res, *in.uniform_memory_allocator, *in.dynamic_surface_cache,
+             glm::vec2(static_cast<f32>(in.gbuffer.width), static_cast<f32>(in.gbuffer.height)), in.elapsed_time});
+        if (!drawn) return std::unexpected(drawn.error());
+        passes += *drawn;
+        ++lighting.directional_shadow_maps;
+        for (usize i = 0; i < CsmRenderer::kCascadeCount; ++i) {
+          shadow.light_view_proj_matrices[i] = directional_shadows->cascades()[i].view_projection;
+          shadow.cascade_distances[i] = directional_shadows->cascades()[i].far_distance;
+        }
+        shadow.shadows_enabled = true;
+        shadow.soft_shadows = in.settings.cascade_shadows.soft_shadows;
+      }
       directional_shadow_data = shadow;
       const std::array<glm::mat4, 3> matrices = shadow.light_view_proj_matrices;
-      const std::array<f32, 3> distances{0.0f, 0.0f, 0.0f};
+      const std::array<f32, 3> distances = shadow.cascade_distances;
       const PropertyGroup<12> group({
           NamedValue<MaterialPropertyRef>{wvp, ref(frame_matrix)},
           {ImmutableString("viewMatrix"), ref(view.view_matrix)},
@@ -138,19 +155,22 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
           {ImmutableString("lightDirection"), ref(direction)},
           {ImmutableString("cameraPosition"), ref(view.translation)},
           {ImmutableString("lightIntensity"), ref(light.intensity)},
-          {ImmutableString("shadowsEnabled"), ref(no)},
+          {ImmutableString("shadowsEnabled"), ref(shadow.shadows_enabled)},
           {ImmutableString("shadowBias"), ref(shadow.shadow_bias)},
-          {ImmutableString("softShadows"), ref(no)},
+          {ImmutableString("softShadows"), ref(shadow.soft_shadows)},
           {ImmutableString("cascadeDistances"), MaterialPropertyRef{std::span<const f32>(distances)}},
       });
+      const auto cascade = [&](usize i) -> const GpuTexture& {
+        return shadow.shadows_enabled ? directional_shadows->cascades()[i].texture() : res.white_dummy;
+      };
       const RenderMaterial<8> material({
           gbuffer_binding("depthTexture", in.gbuffer.depth_texture()),
           gbuffer_binding("colorTexture", in.gbuffer.diffuse_texture()),
           gbuffer_binding("normalTexture", in.gbuffer.normal_texture()),
           gbuffer_binding("materialTexture", in.gbuffer.material_texture()),
-          gbuffer_binding("shadowCascade0", res.white_dummy),
-          gbuffer_binding("shadowCascade1", res.white_dummy),
-          gbuffer_binding("shadowCascade2", res.white_dummy),
+          gbuffer_binding("shadowCascade0", cascade(0)),
+          gbuffer_binding("shadowCascade1", cascade(1)),
+          gbuffer_binding("shadowCascade2", cascade(2)),
           NamedValue<GpuResourceBinding>{properties, GpuResourceBinding::property_group(group)},
       });
       ++lighting.directional_lights;

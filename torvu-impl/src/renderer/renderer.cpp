@@ -79,6 +79,15 @@ std::expected<Renderer, FrameworkError> Renderer::create(std::shared_ptr<Graphic
   auto resources = RendererResources::create(*server);
   if (!resources) return std::unexpected(resources.error());
   r.resources_ = std::make_unique<RendererResources>(std::move(*resources));
+  const CascadeShadowSettings& cascades = r.quality_settings_.cascade_shadows;
+  auto csm = CsmRenderer::create(*server, cascades.size, cascades.precision);
+  if (!csm) return std::unexpected(csm.error());
+  r.light_renderer_.directional_shadows = std::move(*csm);
+  for (std::optional<DebugRenderer>* debug : {&r.scene_debug_renderer_, &r.screen_space_debug_renderer_}) {
+    auto made = DebugRenderer::create(*server);
+    if (!made) return std::unexpected(made.error());
+    *debug = std::move(*made);
+  }
   r.server_ = std::move(server);
   return r;
 }
@@ -89,7 +98,15 @@ void Renderer::set_frame_size(u32 width, u32 height) {
 }
 
 std::expected<void, FrameworkError> Renderer::set_quality_settings(const QualitySettings& settings) {
-  quality_settings_ = settings.clamped();
+  const QualitySettings clamped = settings.clamped();
+  const CascadeShadowSettings& cascades = clamped.cascade_shadows;
+  const auto& csm = light_renderer_.directional_shadows;
+  if (!csm || csm->size() != cascades.size || csm->precision() != cascades.precision) {
+    auto made = CsmRenderer::create(*server_, cascades.size, cascades.precision);
+    if (!made) return std::unexpected(made.error());
+    light_renderer_.directional_shadows = std::move(*made);
+  }
+  quality_settings_ = clamped;
   return {};
 }
 
@@ -156,6 +173,14 @@ std::expected<void, FrameworkError> Renderer::render_frame(Pool<Scene>& scenes, 
     }
   }
   server_->set_polygon_fill_mode(PolygonFace::FrontAndBack, PolygonFillMode::Fill);
+  {
+    const Rect<i32> screen(0, 0, static_cast<i32>(frame_size_.x), static_cast<i32>(frame_size_.y));
+    auto drawn = screen_space_debug_renderer_->render(
+        *server_, uniform_buffer_cache_, screen, *back_buffer_,
+        screen_space_debug_projection(static_cast<f32>(frame_size_.x), static_cast<f32>(frame_size_.y)), *resources_);
+    if (!drawn) return std::unexpected(drawn.error());
+    statistics_.geometry += *drawn;
+  }
   const auto now = std::chrono::steady_clock::now();
   statistics_.texture_cache_size = texture_cache_.alive_count();
   statistics_.geometry_cache_size = geometry_cache_.alive_count();
@@ -282,7 +307,8 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
   auto lit = light_renderer_.render({*server_, scene, observer, container->gbuffer, storage, quality_settings_,
                                      texture_cache_, *container->hdr_scene_framebuffer, *resources_,
                                      uniform_buffer_cache_, options.ambient_lighting_color,
-                                     options.environment_lighting_source});
+                                     options.environment_lighting_source, &geometry_cache_, &shader_cache_,
+                                     uniform_memory_allocator_.get(), &dynamic_surface_cache_, elapsed_time});
   if (!lit) return std::unexpected(lit.error());
   container->statistics.lighting += lit->first;
   container->statistics.geometry += lit->second;
@@ -303,6 +329,13 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
     context.scene_color = &scene_color;
     context.ambient_light_color = options.ambient_lighting_color;
     context.use_parallax_mapping = quality_settings_.parallax_mapping_enabled;
+    if (light_renderer_.directional_shadow_data && light_renderer_.directional_shadows) {
+      CascadedShadowMaps maps;
+      maps.data = &*light_renderer_.directional_shadow_data;
+      for (usize i = 0; i < CsmRenderer::kCascadeCount; ++i)
+        maps.textures[i] = &light_renderer_.directional_shadows->cascades()[i].texture();
+      context.cascaded_shadow_maps = maps;
+    }
     const GlobalUniformBlocks globals = storage.write_global_uniform_blocks(context);
     std::vector<std::optional<BundleUniformData>> uniforms(storage.bundles.size());
     for (usize i = 0; i < storage.bundles.size(); ++i) {
@@ -359,6 +392,12 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
                             container->ldr_temp_frame_texture(final_index), viewport, *resources_);
   if (!copied) return std::unexpected(copied.error());
   container->statistics.geometry += *copied;
+  // The scene's lines go over every observer's picture, hidden by the scene's depth.
+  scene_debug_renderer_->set_lines(scene.drawing_context.lines);
+  auto lines = scene_debug_renderer_->render(*server_, uniform_buffer_cache_, viewport, *container->ldr_scene_framebuffer,
+                                             observer.position.view_projection_matrix, *resources_);
+  if (!lines) return std::unexpected(lines.error());
+  container->statistics.geometry += *lines;
   return container;
 }
 

@@ -30,11 +30,19 @@ Picture read_picture(GpuFrameBufferTrait& frame_buffer, usize index, u32 width, 
   return p;
 }
 
+std::string write_picture(const Picture& picture, const std::string& name) {
+  const auto out = render_test_support_cpp::output_dir() / (name + ".png");
+  if (picture.rgba.empty()) return fmt::format("no pixels for {}", out.string());
+  if (stbi_write_png(out.c_str(), static_cast<int>(picture.width), static_cast<int>(picture.height), 4,
+                     picture.rgba.data(), static_cast<int>(picture.width * 4)) == 0)
+    return fmt::format("could not write {}", out.string());
+  return {};
+}
+
 std::string compare_with_golden(const Picture& picture, const std::string& name) {
   using namespace render_test_support_cpp;
   const auto out = output_dir() / (name + ".png");
-  stbi_write_png(out.c_str(), static_cast<int>(picture.width), static_cast<int>(picture.height), 4, picture.rgba.data(),
-                 static_cast<int>(picture.width * 4));
+  if (std::string written = write_picture(picture, name); !written.empty()) return written;
   const auto golden = golden_dir() / (name + ".png");
   if (std::getenv("TORVU_UPDATE_GOLDENS") != nullptr) {
     std::filesystem::create_directories(golden_dir());

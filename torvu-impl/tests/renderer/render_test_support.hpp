@@ -25,6 +25,8 @@ struct Picture {
 
 // Colour attachment `index`, rows turned top first.
 Picture read_picture(GpuFrameBufferTrait& frame_buffer, usize index, u32 width, u32 height);
+// Writes `<test output>/<name>.png` for a person to look at; the failure text, or empty.
+std::string write_picture(const Picture& picture, const std::string& name);
 // Writes `<test output>/<name>.png` and compares with the golden of that name (at most 2/255 per
 // channel, at most 0.1 % of the pixels beyond it); the failure text says what differed.
 std::string compare_with_golden(const Picture& picture, const std::string& name);

@@ -89,6 +89,7 @@ TEST_F(RendererTest, CubeUnderDirectionalLight) {
   renderer.set_quality_settings([] {
     QualitySettings q;
     q.fxaa_enabled = false;
+    q.cascade_shadows.enabled = false;
     return q;
   }());
   Pool<Scene> scenes;
@@ -97,8 +98,8 @@ TEST_F(RendererTest, CubeUnderDirectionalLight) {
   SceneRenderData* data = renderer.scene_render_data(handle);
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(data->scene_data.statistics.lighting.directional_lights, 1u);
-  // G-buffer cube, ambient, sun, HDR map, LDR copy, back-buffer copy.
-  EXPECT_EQ(data->scene_data.statistics.geometry.draw_calls, 6u);
+  // G-buffer cube, ambient, sun, HDR map, LDR copy, debug lines, back-buffer copy.
+  EXPECT_EQ(data->scene_data.statistics.geometry.draw_calls, 7u);
   const test::Picture picture = test::read_picture(*screen, 0, kWidth, kHeight);
   const auto centre = picture.at(kWidth / 2, kHeight / 2);
   const auto corner = picture.at(2, 2);

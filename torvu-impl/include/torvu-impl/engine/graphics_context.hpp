@@ -20,10 +20,15 @@
 namespace torvu {
 
 struct GraphicsContextParams;
+class GraphicsServer;
+class Renderer;
 
 struct WindowAndServer {
   std::unique_ptr<Window> window;
   std::shared_ptr<FrameServer> server;
+  // The full GPU server over the same context; with it the engine draws its scenes through the
+  // scene renderer, without it frames are only cleared.
+  std::shared_ptr<GraphicsServer> graphics_server = nullptr;
 };
 
 // Makes the window and its GPU server.
@@ -42,7 +47,8 @@ struct GraphicsContextParams {
   bool named_objects = false;
 };
 
-struct RendererStatistics {
+// The frame loop's own timing figures; the scene renderer keeps its drawing figures apart.
+struct FrameStatistics {
   std::chrono::steady_clock::time_point frame_start_time;
   std::chrono::steady_clock::time_point last_fps_commit_time;
   FramePipelineStatistics pipeline;
@@ -52,20 +58,24 @@ struct RendererStatistics {
   f32 capped_frame_time = 0.0f;
 };
 
-// Stands in for the scene renderer: keeps the frame size and statistics, clears the back
-// buffer and presents it.
+// Keeps the frame size and statistics and presents the back buffer; the scene renderer, when
+// the context has a full GPU server, draws the scenes, otherwise the back buffer is cleared.
 class ClearRenderer {
  public:
   ClearRenderer(std::shared_ptr<FrameServer> server, glm::uvec2 frame_size,
                 std::chrono::steady_clock::time_point now);
+  ~ClearRenderer();
 
   std::shared_ptr<FrameServer> server;
+  std::unique_ptr<Renderer> scene_renderer;
   glm::uvec2 frame_size{0};
   Color back_buffer_clear_color = Color::opaque(0, 0, 0);
-  RendererStatistics statistics;
+  FrameStatistics statistics;
 
   // Sets the frame size (each side at least 1) and tells the server the size as given.
   void set_frame_size(u32 width, u32 height);
+  // Makes the scene renderer over `graphics_server` at the current frame size.
+  std::expected<void, RenderError> create_scene_renderer(std::shared_ptr<GraphicsServer> graphics_server);
 };
 
 struct InitializedGraphicsContext {

@@ -8,6 +8,7 @@
 
 #include "torvu-graphics/server.hpp"
 #include "torvu-impl/renderer/bundle.hpp"
+#include "torvu-impl/renderer/shadow/csm.hpp"
 #include "torvu-impl/renderer/stats.hpp"
 
 namespace torvu {
@@ -29,12 +30,20 @@ struct DeferredLightingInputs {
   UniformBufferCache& uniform_buffer_cache;
   Color ambient_color;
   EnvironmentLightingSource environment_lighting_source;
+  // What the shadow passes draw with; without them lights are lit unshadowed.
+  GeometryCache* geometry_cache = nullptr;
+  ShaderCache* shader_cache = nullptr;
+  UniformMemoryAllocator* uniform_memory_allocator = nullptr;
+  DynamicSurfaceCache* dynamic_surface_cache = nullptr;
+  f32 elapsed_time = 0.0f;
 };
 
 class DeferredLightRenderer {
  public:
   // The cascaded-shadow values of the last directional light lit this frame.
   std::optional<DirectionalShadowData> directional_shadow_data;
+  // Made with the renderer and again when the cascade size or precision changes.
+  std::optional<CsmRenderer> directional_shadows;
 
   std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkError> render(
       const DeferredLightingInputs& inputs);

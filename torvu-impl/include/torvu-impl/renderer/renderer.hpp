@@ -21,6 +21,7 @@
 #include "torvu-impl/renderer/cache/shader_cache.hpp"
 #include "torvu-impl/renderer/cache/texture_cache.hpp"
 #include "torvu-impl/renderer/cache/uniform.hpp"
+#include "torvu-impl/renderer/debug_renderer.hpp"
 #include "torvu-impl/renderer/light.hpp"
 #include "torvu-impl/renderer/observer.hpp"
 #include "torvu-impl/renderer/render_data_container.hpp"
@@ -111,6 +112,8 @@ class Renderer {
   GeometryCache& geometry_cache() { return geometry_cache_; }
   ShaderCache& shader_cache() { return shader_cache_; }
   DynamicSurfaceCache& dynamic_surface_cache() { return dynamic_surface_cache_; }
+  // Lines in pixels, (0, 0) top left, drawn over the frame after the scenes; nothing else fills it.
+  DebugRenderer& screen_space_debug_renderer() { return *screen_space_debug_renderer_; }
   Color back_buffer_clear_color{0, 0, 0, 255};
   // Frames go to `target` instead of the window (off-screen frames, screenshots, tests).
   void set_back_buffer(GpuFrameBuffer target) { back_buffer_ = std::move(target); }
@@ -134,6 +137,8 @@ class Renderer {
   std::shared_ptr<GraphicsServer> server_;
   GpuFrameBuffer back_buffer_;
   DeferredLightRenderer light_renderer_;
+  std::optional<DebugRenderer> scene_debug_renderer_;
+  std::optional<DebugRenderer> screen_space_debug_renderer_;
   std::unique_ptr<RendererResources> resources_;
   std::unordered_map<Handle<Scene>, SceneRenderData> scene_render_data_;
   TextureCache texture_cache_;

@@ -1,0 +1,157 @@
+#include "torvu-impl/renderer/shadow/csm.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "torvu-impl/graph.hpp"
+#include "torvu-impl/renderer/renderer.hpp"
+
+namespace torvu {
+
+namespace csm_cpp {
+
+constexpr f32 kEpsilon = std::numeric_limits<f32>::epsilon();
+
+glm::vec3 normalized_or(glm::vec3 v, glm::vec3 fallback) {
+  const f32 length = glm::length(v);
+  return length > kEpsilon && std::isfinite(length) ? v / length : fallback;
+}
+
+// The observer's own projection between two distances of its view.
+glm::mat4 slice_projection(const Projection& projection, f32 near, f32 far, glm::vec2 frame_size) {
+  if (const PerspectiveProjection* p = projection.as_perspective()) {
+    const f32 aspect = std::max(frame_size.x / frame_size.y, 1.1920929e-6f);
+    f32 n = std::min(near, far);
+    f32 f = std::max(near, far);
+    if (f - n < 1.1920929e-6f) f += 1.1920929e-6f;
+    return glm::perspective(p->fov, aspect, n, f);
+  }
+  const OrthographicProjection* o = projection.as_orthographic();
+  OrthographicProjection slice{};
+  slice.z_near = near;
+  slice.z_far = far;
+  slice.vertical_size = o != nullptr ? o->vertical_size : 5.0f;
+  return slice.matrix(frame_size);
+}
+
+}  // namespace csm_cpp
+
+std::array<f32, 4> cascade_split_distances(const ObserverView& observer, const FrustumSplitOptions& options) {
+  std::array<f32, 4> d{observer.z_near, 0.0f, 0.0f, 0.0f};
+  if (const auto* a = std::get_if<frustum_split_case::Absolute>(&options.value)) {
+    for (usize k = 0; k < 3; ++k) d[k + 1] = a->far_planes[k];
+  } else {
+    const auto& r = std::get<frustum_split_case::Relative>(options.value);
+    for (usize k = 0; k < 3; ++k) d[k + 1] = r.fractions[k] * observer.z_far;
+  }
+  return d;
+}
+
+CascadeLightView fit_cascade_light_view(const std::array<glm::vec3, 8>& corners, glm::vec3 light_up,
+                                        glm::vec3 light_side, f32 caster_margin) {
+  glm::vec3 centre(0.0f);
+  for (const glm::vec3& c : corners) centre += c;
+  centre /= 8.0f;
+  CascadeLightView out;
+  // The light stands on the +up side of the slice and looks along -up.
+  out.eye = centre + light_up;
+  out.view = glm::lookAt(out.eye, centre, light_side);
+  glm::vec3 lo(std::numeric_limits<f32>::max());
+  glm::vec3 hi(std::numeric_limits<f32>::lowest());
+  for (const glm::vec3& c : corners) {
+    const glm::vec3 v(out.view * glm::vec4(c, 1.0f));
+    lo = glm::min(lo, v);
+    hi = glm::max(hi, v);
+  }
+  // View space looks along -z: the nearest corner to the light has the largest z.
+  const f32 near = -hi.z - std::max(caster_margin, 0.0f);
+  f32 far = -lo.z;
+  if (far - near < 1e-4f) far = near + 1e-4f;
+  const f32 width = std::max(hi.x - lo.x, 1e-4f);
+  const f32 height = std::max(hi.y - lo.y, 1e-4f);
+  out.projection = glm::ortho(lo.x, lo.x + width, lo.y, lo.y + height, near, far);
+  return out;
+}
+
+std::expected<CsmRenderer, FrameworkError> CsmRenderer::create(GraphicsServer& server, usize size, u8 precision) {
+  CsmRenderer r;
+  r.size_ = size;
+  r.precision_ = precision;
+  const PixelKind kind = precision == 0 ? PixelKind::D16 : PixelKind::D32F;
+  for (CsmCascade& cascade : r.cascades_) {
+    auto texture = server.create_2d_render_target("CsmCascadeTexture", kind, size, size);
+    if (!texture) return std::unexpected(texture.error());
+    auto frame_buffer = server.create_frame_buffer(Attachment::depth(std::move(*texture)), {});
+    if (!frame_buffer) return std::unexpected(frame_buffer.error());
+    cascade.frame_buffer = std::move(*frame_buffer);
+  }
+  return r;
+}
+
+std::expected<RenderPassStatistics, FrameworkError> CsmRenderer::render(const CascadedShadowContext& in) {
+  using csm_cpp::kEpsilon;
+  auto scope = in.server.begin_scope("CascadedShadowMap");
+  RenderPassStatistics total;
+  const auto* directional = std::get_if<LightSourceKind::Directional>(&in.light.kind.value);
+  if (directional == nullptr) return total;
+  const glm::vec3 up = csm_cpp::normalized_or(in.light.up_vector, glm::vec3(0, 1, 0));
+  const glm::vec3 side = csm_cpp::normalized_or(in.light.look_vector, glm::vec3(0, 0, 1));
+  const ObserverView& view = in.observer.position;
+  const std::array<f32, 4> d = cascade_split_distances(view, directional->csm_options.split_options);
+  const Rect<i32> viewport(0, 0, static_cast<i32>(size_), static_cast<i32>(size_));
+  const glm::vec2 frame_size = glm::max(in.frame_size, glm::vec2(1.0f));
+
+  for (usize i = 0; i < kCascadeCount; ++i) {
+    auto cascade_scope = in.server.begin_scope(fmt::format("Cascade {}", i));
+    const f32 near = d[i];
+    f32 far = d[i + 1];
+    // A slice of no depth still gets a sliver, so that its cascade is drawn.
+    const f32 gap = std::abs(far - near);
+    if (near == far || (std::isfinite(near) && std::isfinite(far) &&
+                        (gap <= kEpsilon || gap <= std::max(std::abs(far), std::abs(near)) * kEpsilon))) {
+      far = far + near * 2.3841858e-7f;
+    }
+    const glm::mat4 slice = csm_cpp::slice_projection(in.observer.projection, near, far, frame_size);
+    const Frustum frustum = frustum_or_default(slice * view.view_matrix);
+    const CascadeLightView light_view = fit_cascade_light_view(frustum.corners(), up, side, kCasterMargin);
+    CsmCascade& cascade = cascades_[i];
+    cascade.view_projection = light_view.projection * light_view.view;
+    cascade.far_distance = far;
+    cascade.frame_buffer->clear(viewport, std::nullopt, 1.0f, std::nullopt);
+
+    ObserverView light_observer;
+    light_observer.view_matrix = light_view.view;
+    light_observer.projection_matrix = light_view.projection;
+    light_observer.view_projection_matrix = cascade.view_projection;
+    light_observer.translation = light_view.eye;
+    light_observer.z_near = near;
+    light_observer.z_far = far;
+    const RenderDataBundleStorage storage =
+        RenderDataBundleStorage::from_graph(in.graph, in.observer.render_mask, light_observer,
+                                            kDirectionalShadowPassName, false, in.elapsed_time,
+                                            in.dynamic_surface_cache);
+    BundlePassContext context;
+    context.texture_cache = &in.texture_cache;
+    context.render_pass_name = ImmutableString(kDirectionalShadowPassName);
+    context.frame_buffer = cascade.frame_buffer.get();
+    context.uniform_memory_allocator = &in.uniform_memory_allocator;
+    context.renderer_resources = &in.renderer_resources;
+    context.viewport = viewport;
+    const GlobalUniformBlocks globals = storage.write_global_uniform_blocks(context);
+    std::vector<std::optional<BundleUniformData>> uniforms(storage.bundles.size());
+    for (usize b = 0; b < storage.bundles.size(); ++b)
+      uniforms[b] = write_bundle_uniforms(storage.bundles[b], cascade.view_projection, context);
+    if (auto up_done = in.uniform_memory_allocator.upload(in.server); !up_done) return std::unexpected(up_done.error());
+    const auto every_bundle = [](const RenderDataBundle&) { return true; };
+    auto drawn = storage.draw_bundles(every_bundle, {}, uniforms, globals, context, in.server, in.geometry_cache,
+                                      in.shader_cache);
+    if (!drawn) return std::unexpected(drawn.error());
+    total += *drawn;
+  }
+  return total;
+}
+
+}  // namespace torvu

@@ -1,0 +1,257 @@
+#include "torvu-impl/renderer/shadow/csm.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "../render_test_support.hpp"
+#include "torvu-core/log.hpp"
+#include "torvu-graphics-gl-test/egl_context.hpp"
+#include "torvu-impl/renderer/renderer.hpp"
+#include "torvu-impl/scene/camera.hpp"
+#include "torvu-impl/scene/light/directional_light.hpp"
+#include "torvu-impl/scene/light/point_light.hpp"
+#include "torvu-impl/scene/mesh/mesh.hpp"
+#include "torvu-impl/surface_primitives.hpp"
+
+namespace torvu::csm_test {
+namespace {
+
+TEST(CascadeSplits, RelativeAndAbsoluteDistances) {
+  ObserverView view;
+  view.z_near = 0.1f;
+  view.z_far = 100.0f;
+  struct Case {
+    FrustumSplitOptions options;
+    std::array<f32, 4> expected;
+  };
+  for (const Case& c : {Case{FrustumSplitOptions::relative({0.25f, 0.5f, 1.0f}), {0.1f, 25.0f, 50.0f, 100.0f}},
+                        Case{FrustumSplitOptions::absolute({10.0f, 10.0f, 30.0f}), {0.1f, 10.0f, 10.0f, 30.0f}},
+                        // Distances are taken as given, unsorted.
+                        Case{FrustumSplitOptions::absolute({40.0f, 20.0f, 30.0f}), {0.1f, 40.0f, 20.0f, 30.0f}}}) {
+    const auto d = cascade_split_distances(view, c.options);
+    for (usize i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(d[i], c.expected[i]) << i;
+  }
+}
+
+// The corners of the box [lo, hi].
+std::array<glm::vec3, 8> box_corners(glm::vec3 lo, glm::vec3 hi) {
+  std::array<glm::vec3, 8> c;
+  for (usize i = 0; i < 8; ++i) c[i] = glm::vec3(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
+  return c;
+}
+
+glm::vec3 project(const CascadeLightView& v, glm::vec3 p) {
+  const glm::vec4 clip = v.projection * v.view * glm::vec4(p, 1.0f);
+  return glm::vec3(clip) / clip.w;
+}
+
+TEST(CascadeLightView, BoxFitsAndDepthGrowsAwayFromTheLight) {
+  const auto corners = box_corners({-3, -1, 2}, {5, 4, 9});
+  const CascadeLightView v = fit_cascade_light_view(corners, glm::vec3(0, 1, 0), glm::vec3(0, 0, 1), 50.0f);
+  for (const glm::vec3& c : corners) {
+    const glm::vec3 ndc = project(v, c);
+    for (usize k = 0; k < 3; ++k) {
+      EXPECT_GE(ndc[k], -1.0f - 1e-4f) << k;
+      EXPECT_LE(ndc[k], 1.0f + 1e-4f) << k;
+    }
+  }
+  // The sun shines down (-Y): the higher point is nearer, and a caster above the slice, within
+  // the margin, still lies inside the depth range.
+  const f32 top = project(v, {1, 4, 5}).z;
+  const f32 bottom = project(v, {1, -1, 5}).z;
+  const f32 caster = project(v, {1, 40, 5}).z;
+  EXPECT_LT(top, bottom);
+  EXPECT_GT(caster, -1.0f);
+  EXPECT_LT(caster, top);
+  EXPECT_LT(project(v, {1, 60, 5}).z, -1.0f);
+}
+
+TEST(CascadeLightView, TiltedLightKeepsOneHandedness) {
+  // A light leaning over: the point further along the light's own up stays nearer in depth, and
+  // the side axis maps to screen up as with any right-handed look-at.
+  const glm::vec3 up = glm::normalize(glm::vec3(1, 2, 0.5f));
+  const glm::vec3 side = glm::normalize(glm::cross(up, glm::vec3(1, 0, 0)));
+  const auto corners = box_corners({-2, -2, -2}, {2, 2, 2});
+  const CascadeLightView v = fit_cascade_light_view(corners, up, side, 10.0f);
+  EXPECT_LT(project(v, up * 1.5f).z, project(v, -up * 1.5f).z);
+  EXPECT_GT(project(v, side * 1.5f).y, project(v, -side * 1.5f).y);
+}
+
+class CsmRendererTest : public test::GlTest {
+ protected:
+  void TearDown() override {
+    test::GlTest::TearDown();
+    Log::set_level_enabled(LogLevel::Info, true);
+  }
+};
+
+TEST_F(CsmRendererTest, PrecisionChoosesTheDepthFormat) {
+  for (const auto& [precision, kind] : {std::pair<u8, PixelKind>{0, PixelKind::D16}, {1, PixelKind::D32F}}) {
+    auto csm = CsmRenderer::create(*server, 32, precision);
+    ASSERT_TRUE(csm.has_value());
+    for (const CsmCascade& cascade : csm->cascades()) {
+      EXPECT_EQ(cascade.texture()->pixel_kind(), kind);
+      EXPECT_EQ(cascade.texture()->kind(), GpuTextureKind::rectangle(32, 32));
+      EXPECT_TRUE(cascade.frame_buffer->color_attachments().empty());
+    }
+  }
+}
+
+Transform placed(glm::vec3 position, glm::quat rotation = glm::quat(1, 0, 0, 0)) {
+  return TransformBuilder().with_local_position(position).with_local_rotation(rotation).build();
+}
+
+// A cube standing on a ground slab, a camera looking at it from the front and above, a sun from
+// above and to the side.
+Scene make_shadow_scene(u32 width, u32 height,
+                        CsmOptions csm = CsmOptions{FrustumSplitOptions::absolute({4.0f, 8.0f, 20.0f}), 0.0005f}) {
+  Scene scene = Scene::make_new();
+  scene.sky_box.get_mut().reset();
+  scene.rendering_options.get_mut().environment_lighting_source = EnvironmentLightingSource::AmbientColor;
+  scene.rendering_options.get_mut().ambient_lighting_color = Color{40, 40, 50, 255};
+  const Surface cube = Surface::make_default();
+  const Surface ground(SurfaceResource::new_embedded(make_cube(glm::scale(glm::mat4(1.0f), glm::vec3(12, 0.2f, 12)))),
+                       cube.material.get());
+  MeshBuilder(BaseBuilder().with_name("Ground").with_local_transform(placed({0, -0.6f, 0})))
+      .with_surfaces({ground})
+      .build(scene.graph);
+  MeshBuilder(BaseBuilder().with_name("Cube").with_local_transform(placed({0, 0, 0}))).with_surfaces({cube}).build(scene.graph);
+  CameraBuilder(BaseBuilder().with_name("Camera").with_local_transform(
+                    placed({0, 2.5f, -4.5f}, glm::quat(glm::vec3(0.5f, 0.0f, 0.0f)))))
+      .build(scene.graph);
+  DirectionalLightBuilder(BaseLightBuilder(BaseBuilder().with_name("Sun").with_local_transform(
+                              placed({0, 5, 0}, glm::quat(glm::vec3(-0.5f, 0.0f, 0.6f))))))
+      .with_csm_options(csm)
+      .build(scene.graph);
+  scene.update(glm::vec2(width, height), 0.0f, {});
+  return scene;
+}
+
+// The lowest and highest depth of a 32-bit float cascade; none when the context cannot read depth.
+std::optional<std::pair<f32, f32>> depth_range(const CsmCascade& cascade) {
+  auto bytes = cascade.frame_buffer->read_pixels(ReadTarget::depth());
+  if (!bytes || bytes->empty()) return std::nullopt;
+  std::pair<f32, f32> range{1.0f, 0.0f};
+  for (usize i = 0; i + 4 <= bytes->size(); i += 4) {
+    f32 v = 0.0f;
+    std::memcpy(&v, bytes->data() + i, 4);
+    range.first = std::min(range.first, v);
+    range.second = std::max(range.second, v);
+  }
+  return range;
+}
+
+TEST_F(CsmRendererTest, CascadesCoverTheirSlicesAndOtherLightsDrawNothing) {
+  constexpr u32 kW = 64, kH = 36;
+  constexpr usize kSize = 64;
+  Scene scene = make_shadow_scene(kW, kH);
+  auto csm = CsmRenderer::create(*server, kSize, 1).value();
+  auto resources = RendererResources::create(*server).value();
+  GeometryCache geometry;
+  ShaderCache shaders;
+  TextureCache textures;
+  UniformMemoryAllocator allocator(65536, 256);
+  DynamicSurfaceCache dynamic;
+  Observer observer;
+  LightSource sun, lamp;
+  for (auto [handle, node] : scene.graph.pool().iter_with_handles()) {
+    if (const Camera* c = node.cast<Camera>()) observer = Observer::from_camera(*c, handle, glm::vec2(kW, kH));
+  }
+  auto storage = RenderDataBundleStorage::from_graph(scene.graph, BitMask::all(), observer.position, "GBuffer", true,
+                                                     0.0f, dynamic);
+  ASSERT_EQ(storage.light_sources.size(), 1u);
+  sun = storage.light_sources[0];
+  lamp = sun;
+  lamp.kind.value = LightSourceKind::Point{5.0f, 0.0f};
+
+  const auto run = [&](const LightSource& light) {
+    return csm.render({*server, scene.graph, light, observer, geometry, shaders, textures, resources, allocator, dynamic,
+                       glm::vec2(kW, kH), 0.0f});
+  };
+  auto none = run(lamp);
+  ASSERT_TRUE(none.has_value());
+  EXPECT_EQ(none->draw_calls, 0u);
+
+  auto drawn = run(sun);
+  ASSERT_TRUE(drawn.has_value()) << drawn.error().to_string();
+  EXPECT_GE(drawn->draw_calls, 3u);
+  const std::array<f32, 3> fars{4.0f, 8.0f, 20.0f};
+  for (usize i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(csm.cascades()[i].far_distance, fars[i]);
+  // Every cascade has casters somewhere, and the cleared depth 1 where nothing was drawn.
+  for (const CsmCascade& cascade : csm.cascades()) {
+    const auto range = depth_range(cascade);
+    if (!range) GTEST_SKIP() << "depth cannot be read back on this context";
+    EXPECT_LT(range->first, 1.0f);
+    EXPECT_FLOAT_EQ(range->second, 1.0f);
+  }
+}
+
+TEST_F(CsmRendererTest, ThinSliceStillDrawsItsCasters) {
+  constexpr u32 kW = 64, kH = 36;
+  constexpr usize kSize = 32;
+  Scene scene = make_shadow_scene(kW, kH, CsmOptions{FrustumSplitOptions::absolute({5.0f, 5.0f, 20.0f}), 0.0005f});
+  auto csm = CsmRenderer::create(*server, kSize, 1).value();
+  auto resources = RendererResources::create(*server).value();
+  GeometryCache geometry;
+  ShaderCache shaders;
+  TextureCache textures;
+  UniformMemoryAllocator allocator(65536, 256);
+  DynamicSurfaceCache dynamic;
+  Observer observer;
+  for (auto [handle, node] : scene.graph.pool().iter_with_handles()) {
+    if (const Camera* c = node.cast<Camera>()) observer = Observer::from_camera(*c, handle, glm::vec2(kW, kH));
+  }
+  auto storage = RenderDataBundleStorage::from_graph(scene.graph, BitMask::all(), observer.position, "GBuffer", true,
+                                                     0.0f, dynamic);
+  ASSERT_EQ(storage.light_sources.size(), 1u);
+  auto drawn = csm.render({*server, scene.graph, storage.light_sources[0], observer, geometry, shaders, textures,
+                           resources, allocator, dynamic, glm::vec2(kW, kH), 0.0f});
+  ASSERT_TRUE(drawn.has_value());
+  const CsmCascade& thin = csm.cascades()[1];
+  EXPECT_GT(thin.far_distance, 5.0f);
+  EXPECT_LT(thin.far_distance, 5.0f + 1e-4f);
+  const auto range = depth_range(thin);
+  if (!range) GTEST_SKIP() << "depth cannot be read back on this context";
+  EXPECT_LT(range->first, 1.0f);
+}
+
+class CsmFrameTest : public CsmRendererTest {};
+
+TEST_F(CsmFrameTest, CubeCastsItsShadowOnTheGround) {
+  constexpr u32 kW = 160, kH = 90;
+  auto renderer = Renderer::create(server, {kW, kH});
+  ASSERT_TRUE(renderer.has_value());
+  QualitySettings q;
+  q.fxaa_enabled = false;
+  q.cascade_shadows.size = 256;
+  q.cascade_shadows.soft_shadows = false;
+  ASSERT_TRUE(renderer->set_quality_settings(q).has_value());
+  auto color = server->create_2d_render_target("Screen", PixelKind::RGBA8, kW, kH).value();
+  auto depth = server->create_2d_render_target("ScreenDepth", PixelKind::D24S8, kW, kH).value();
+  GpuFrameBuffer screen = server->create_frame_buffer(Attachment::depth_stencil(depth), {Attachment::color(color)}).value();
+  renderer->set_back_buffer(screen);
+  Pool<Scene> scenes;
+  const Handle<Scene> handle = scenes.spawn(make_shadow_scene(kW, kH));
+  ASSERT_TRUE(renderer->render_frame(scenes, 0.0f, false).has_value());
+  EXPECT_EQ(renderer->scene_render_data(handle)->scene_data.statistics.lighting.directional_shadow_maps, 1u);
+  const test::Picture with_shadow = test::read_picture(*screen, 0, kW, kH);
+  EXPECT_EQ(test::compare_with_golden(with_shadow, "cube_cascaded_shadow"), "");
+
+  // Without cascades the same frame is lighter on the ground beside the cube.
+  q.cascade_shadows.enabled = false;
+  ASSERT_TRUE(renderer->set_quality_settings(q).has_value());
+  ASSERT_TRUE(renderer->render_frame(scenes, 0.0f, false).has_value());
+  const test::Picture without = test::read_picture(*screen, 0, kW, kH);
+  usize darker = 0;
+  for (usize i = 0; i < with_shadow.rgba.size(); i += 4) {
+    if (int(with_shadow.rgba[i]) + 12 < int(without.rgba[i])) ++darker;
+  }
+  EXPECT_GT(darker, static_cast<usize>(kW * kH / 200));
+}
+
+}  // namespace
+}  // namespace torvu::csm_test
