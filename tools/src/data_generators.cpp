@@ -45,8 +45,11 @@ std::vector<DataGenerator> model_generators() {
 
 std::vector<DataGenerator> sound_generators() {
   std::vector<DataGenerator> out;
+  // The calibrated files take longest: they go first, so that they do not finish last.
+  for (const FixedPeak& row : fixed_peaks())
+    out.push_back({DataPart::Sounds, sound_path(row.stem), [stem = row.stem] { return build_sound_ogg(stem); }});
   for (std::string_view stem : sound_stems())
-    out.push_back({DataPart::Sounds, sound_path(stem), [stem] { return build_sound_ogg(stem); }});
+    if (!fixed_peak(stem)) out.push_back({DataPart::Sounds, sound_path(stem), [stem] { return build_sound_ogg(stem); }});
   return out;
 }
 
@@ -72,9 +75,10 @@ std::vector<DataGenerator> support_generators() {
 }
 
 std::vector<DataGenerator> data_generators() {
-  std::vector<DataGenerator> out = map_generators();
+  // Sounds first: they hold the slowest files.
+  std::vector<DataGenerator> out = sound_generators();
+  for (DataGenerator& g : map_generators()) out.push_back(std::move(g));
   for (DataGenerator& g : model_generators()) out.push_back(std::move(g));
-  for (DataGenerator& g : sound_generators()) out.push_back(std::move(g));
   for (DataGenerator& g : support_generators()) out.push_back(std::move(g));
   return out;
 }
