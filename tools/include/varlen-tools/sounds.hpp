@@ -41,8 +41,8 @@ struct FixedPeak {
 std::span<const FixedPeak> fixed_peaks();
 std::optional<f32> fixed_peak(std::string_view stem);
 
-// The synthesised samples of a stem, before encoding (peak 1 unless a fixed peak applies
-// after encoding); empty for a stem the table does not name.
+// The synthesised samples of a stem, before encoding: one-shots peak at 1, beds at 0.5 (a
+// fixed peak is applied when encoding); empty for a stem the table does not name.
 std::vector<f32> synthesize_sound(std::string_view stem);
 
 // Mono Ogg Vorbis at 44 100 Hz with a fixed stream serial and no time-dependent fields.
