@@ -394,5 +394,24 @@ TEST_F(GameServerTest, TheMatchLogicAnswersPurchasesAndGrenadesGoOffThroughIt) {
   EXPECT_EQ(b.last<SM::GrenadeDetonated>()->grenade_type, 10);
 }
 
+TEST_F(GameServerTest, AHostedServerAnswersOnItsOwnThreadAndStops) {
+  ServerConfig config = test_config(*folder_);
+  auto hosted = HostedServer::start(config);
+  ASSERT_TRUE(hosted) << hosted.error();
+  ASSERT_NE((*hosted)->port(), 0);
+  TestPeer peer((*hosted)->port());
+  peer.send(CM::Ping{1, 0});
+  pollfd p{peer.native_handle(), POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 5000), 1) << "no answer within 5 s";
+  peer.drain();
+  EXPECT_TRUE(peer.last<SM::Pong>());
+  (*hosted)->stop();
+  // A second server can take the same port once the first has gone.
+  config.port = (*hosted)->port();
+  hosted->reset();
+  auto again = GameServer::create(config);
+  EXPECT_TRUE(again) << (again ? "" : again.error());
+}
+
 }  // namespace
 }  // namespace varlen::server

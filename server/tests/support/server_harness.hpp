@@ -118,6 +118,7 @@ class TestPeer {
     return all<T>().size();
   }
   void clear() { received.clear(); }
+  int native_handle() const { return socket_.native_handle(); }
   const proto::SocketAddress& local() const { return local_ = socket_.local_address(), local_; }
 
   std::vector<proto::ServerMessage> received;
