@@ -116,6 +116,46 @@ std::optional<usize> Primitive::find(std::string_view name) const {
 
 namespace gltf_document_reader {
 
+// A JSON pointer to a member or an element, spelled out only when an error names it: most values
+// read fine, and formatting a location for each of them was a large share of reading a document.
+class Where {
+ public:
+  Where(const std::string& pointer) : base_(&pointer) {}  // NOLINT: any pointer is a location
+  Where(const std::string& parent, std::string_view key) : base_(&parent), key_(key), has_key_(true) {}
+  Where(const std::string& parent, usize index) : base_(&parent), index_(index), has_index_(true) {}
+
+  operator std::string() const {  // NOLINT: converted where a location is kept
+    std::string out = *base_;
+    if (has_index_) {
+      fmt::format_to(std::back_inserter(out), "/{}", index_);
+    } else if (has_key_) {
+      out += '/';
+      // JSON pointer escapes.
+      for (char c : key_) {
+        if (c == '~') {
+          out += "~0";
+        } else if (c == '/') {
+          out += "~1";
+        } else {
+          out += c;
+        }
+      }
+    }
+    return out;
+  }
+
+ private:
+  const std::string* base_;
+  std::string_view key_;
+  usize index_ = 0;
+  bool has_key_ = false;
+  bool has_index_ = false;
+};
+
+// The parent must outlive the location (it does: both live for one read call).
+Where child(const std::string& pointer, std::string_view key) { return Where(pointer, key); }
+Where child(const std::string& pointer, usize index) { return Where(pointer, index); }
+
 // Thrown inside this file only; `read_gltf_json` turns it into the returned error.
 struct DocumentFailure {
   DocumentError error;
@@ -125,27 +165,9 @@ struct DocumentFailure {
   throw DocumentFailure{DocumentError(kind, std::move(pointer), std::move(message))};
 }
 
-[[noreturn]] void fail_schema(const std::string& pointer, std::string message) {
+[[noreturn]] void fail_schema(const Where& pointer, std::string message) {
   fail(DocumentError::Kind::Schema, pointer, std::move(message));
 }
-
-std::string child(const std::string& pointer, std::string_view key) {
-  std::string out = pointer;
-  out += '/';
-  // JSON pointer escapes.
-  for (char c : key) {
-    if (c == '~') {
-      out += "~0";
-    } else if (c == '/') {
-      out += "~1";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-std::string child(const std::string& pointer, usize index) { return fmt::format("{}/{}", pointer, index); }
 
 const json* member(const json& object, const char* key) {
   const auto found = object.find(key);
@@ -158,16 +180,16 @@ const json& require(const json& object, const char* key, const std::string& poin
   return *value;
 }
 
-void expect_object(const json& value, const std::string& pointer) {
+void expect_object(const json& value, const Where& pointer) {
   if (!value.is_object()) fail_schema(pointer, "must be an object");
 }
 
-void expect_array(const json& value, const std::string& pointer) {
+void expect_array(const json& value, const Where& pointer) {
   if (!value.is_array()) fail_schema(pointer, "must be an array");
 }
 
 // A non-negative integer; a number written with a fraction of zero counts.
-u64 as_uint(const json& value, const std::string& pointer) {
+u64 as_uint(const json& value, const Where& pointer) {
   if (value.is_number_unsigned()) return value.get<u64>();
   if (value.is_number_integer()) fail_schema(pointer, "must not be negative");
   if (value.is_number_float()) {
@@ -180,32 +202,32 @@ u64 as_uint(const json& value, const std::string& pointer) {
   fail_schema(pointer, "must be a non-negative integer");
 }
 
-usize as_index(const json& value, const std::string& pointer) {
+usize as_index(const json& value, const Where& pointer) {
   const u64 number = as_uint(value, pointer);
   if (number > std::numeric_limits<u32>::max())
     fail(DocumentError::Kind::Index, pointer, "index is too large");
   return static_cast<usize>(number);
 }
 
-f64 as_number(const json& value, const std::string& pointer) {
+f64 as_number(const json& value, const Where& pointer) {
   if (!value.is_number()) fail_schema(pointer, "must be a number");
   const f64 number = value.get<f64>();
   if (!std::isfinite(number)) fail_schema(pointer, "must be finite");
   return number;
 }
 
-f32 as_f32(const json& value, const std::string& pointer) {
+f32 as_f32(const json& value, const Where& pointer) {
   const f32 number = static_cast<f32>(as_number(value, pointer));
   if (!std::isfinite(number)) fail_schema(pointer, "is out of range");
   return number;
 }
 
-bool as_bool(const json& value, const std::string& pointer) {
+bool as_bool(const json& value, const Where& pointer) {
   if (!value.is_boolean()) fail_schema(pointer, "must be a boolean");
   return value.get<bool>();
 }
 
-std::string as_string(const json& value, const std::string& pointer) {
+std::string as_string(const json& value, const Where& pointer) {
   if (!value.is_string()) fail_schema(pointer, "must be a string");
   return value.get<std::string>();
 }
@@ -295,7 +317,7 @@ const json* extension(const json& object, std::string_view name, const std::stri
 }
 
 template <class E, usize N>
-E enum_value(const json& value, const std::string& pointer, const std::array<E, N>& allowed) {
+E enum_value(const json& value, const Where& pointer, const std::array<E, N>& allowed) {
   const u64 number = as_uint(value, pointer);
   for (E e : allowed) {
     if (static_cast<u64>(e) == number) return e;
@@ -1003,7 +1025,7 @@ void check_document(const Document& doc) {
 }
 
 Document read_document(const json& root) {
-  if (!root.is_object()) fail_schema("", "the document must be an object");
+  if (!root.is_object()) fail(DocumentError::Kind::Schema, "", "the document must be an object");
   Document doc;
   doc.asset = read_asset(root);
   doc.extensions_used = read_extension_names(root, "extensionsUsed");
