@@ -11,7 +11,8 @@
 #include "../server/tests/match/fake_services.hpp"
 #include "server/match/match.hpp"
 
-namespace {
+// A named namespace: bench files share unity units, and the using-directive must not leak.
+namespace server_match_bench {
 
 using namespace varlen::server::match;
 using varlen::game::WeaponType;
@@ -73,4 +74,4 @@ void BM_MatchTickTenPlayersWithFire(benchmark::State& state) {
 }
 BENCHMARK(BM_MatchTickTenPlayersWithFire);
 
-}  // namespace
+}  // namespace server_match_bench
