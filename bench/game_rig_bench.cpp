@@ -1,7 +1,9 @@
 // Character rig work per player and per shot: capturing a body's pose with the spine twist and
-// look-at applied, and one shot ray against ten bodies (broad capsule, then CPU skinning of every
-// triangle). The bodies are generated stand-ins of the soldier's size: a skinned cylinder of
-// 2 000 triangles on 18 bones under a 60-node skeleton.
+// look-at applied, and one shot ray against ten bodies (broad capsule, then CPU skinning of the
+// triangles near the ray). First on generated stand-ins of the soldier's size (a skinned cylinder
+// of 2 000 triangles on 18 bones under a 60-node skeleton), then on the generated soldier itself
+// through the character manager: one player's update with the graph step and pose capture, and
+// one shot through ten soldiers.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,7 +15,18 @@
 #include "game/character/hitbox_cast.hpp"
 #include "game/character/look_at.hpp"
 #include "game/character/pose_capture.hpp"
+#include <filesystem>
+#include <unistd.h>
+
+#include "game/character/character_manager.hpp"
+#include "torvu-core/dyn_type.hpp"
+#include "torvu-core/task_pool.hpp"
 #include "torvu-impl/pivot.hpp"
+#include "torvu-impl/resource/model/model_loader.hpp"
+#include "torvu-impl/serialization_context.hpp"
+#include "torvu-resource/fs_resource_io.hpp"
+#include "torvu-resource/manager.hpp"
+#include "varlen-tools/data_set.hpp"
 #include "torvu-impl/scene.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
 
@@ -129,6 +142,83 @@ void BM_ShotAgainstTenBodies(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ShotAgainstTenBodies)->Unit(benchmark::kMicrosecond);
+
+// The soldier written by the data tool into a temporary data root, which becomes the working
+// directory; a manager and scene over it.
+struct SoldierWorld {
+  std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("varlen-rig-bench-" + std::to_string(::getpid()));
+  std::unique_ptr<torvu::ResourceManager> resources;
+  torvu::Scene scene = torvu::Scene::make_new();
+  std::optional<CharacterManager> manager;
+
+  SoldierWorld() {
+    std::filesystem::create_directories(root);
+    const varlen::tools::DataPart parts[] = {varlen::tools::DataPart::Characters};
+    if (!varlen::tools::write_data_set(root / "data", parts)) return;
+    std::filesystem::current_path(root);
+    resources = std::make_unique<torvu::ResourceManager>(std::make_shared<torvu::FsResourceIo>(),
+                                                         std::make_shared<torvu::TaskPool>(1));
+    torvu::register_model_resources(*resources, std::make_shared<torvu::SerializationContext>(),
+                                    std::make_shared<torvu::DynTypeConstructorContainer>());
+    resources->update_or_load_registry();
+    if (auto m = CharacterManager::new_headless(*resources)) manager.emplace(std::move(*m));
+  }
+  ~SoldierWorld() {
+    std::filesystem::current_path(previous);
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+  CharacterUpdate update(u32 id, glm::vec3 at) const {
+    CharacterUpdate u;
+    u.player_id = varlen::game::PlayerId(id);
+    u.position = at;
+    u.dt = 1.0f / 192.0f;
+    return u;
+  }
+};
+
+// What the server does per player and tick: the manager's update, the graph step that runs the
+// animation machine, the pose capture.
+void BM_SoldierUpdateAndCapture(benchmark::State& state) {
+  SoldierWorld world;
+  if (!world.manager) return state.SkipWithError("no soldier");
+  CharacterUpdate u = world.update(1, glm::vec3(0.0f));
+  world.manager->update_player(world.scene, u);
+  world.scene.graph.update(glm::vec2(1.0f), 1.0f / 192.0f, {});
+  const CharacterInstance& body = world.manager->characters().begin()->second;
+  const std::vector<NodeHandle> bones = enumerate_descendants(world.scene.graph, body.root);
+  f32 t = 0.0f;
+  for (auto _ : state) {
+    t += 1.0f / 192.0f;
+    u.position = glm::vec3(std::sin(t), 0.0f, std::cos(t));
+    u.velocity = glm::vec3(4.0f, 0.0f, 0.0f);
+    u.yaw = t;
+    u.animation_state = AnimationState::Running;
+    world.manager->update_player(world.scene, u);
+    world.scene.graph.update(glm::vec2(1.0f), 1.0f / 192.0f, {});
+    CapturedPose pose = capture_bones(world.scene.graph, bones);
+    benchmark::DoNotOptimize(pose);
+  }
+}
+BENCHMARK(BM_SoldierUpdateAndCapture)->Unit(benchmark::kMicrosecond);
+
+void BM_ShotThroughTenSoldiers(benchmark::State& state) {
+  SoldierWorld world;
+  if (!world.manager) return state.SkipWithError("no soldier");
+  for (u32 i = 0; i < 10; ++i) world.manager->update_player(world.scene, world.update(i + 1, {0, 0, -2.0f * i - 3}));
+  world.scene.graph.update(glm::vec2(1.0f), 1.0f / 192.0f, {});
+  usize hits = 0;
+  for (auto _ : state) {
+    hits += world.manager
+                ->raycast_all_sorted(world.scene.graph, varlen::game::PlayerId(0), {0, 1.3f, 0}, {0, 0, -1}, 100.0f)
+                .size();
+  }
+  benchmark::DoNotOptimize(hits);
+  state.counters["hits_per_shot"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ShotThroughTenSoldiers)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace game_rig_bench

@@ -5,6 +5,7 @@
 // the processor with the current bone transforms and tested against the ray. The zone of a hit
 // is that of the hit primitive whose bone lies nearest to the hit point.
 #include <array>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "game/protocol/enums.hpp"
 #include "torvu-core/pool/handle.hpp"
 #include "torvu-core/types.hpp"
 
@@ -52,12 +54,24 @@ glm::vec3 transform_point(const glm::mat4& m, glm::vec3 p);
 glm::vec3 skin_position(glm::vec3 position, glm::vec4 weights, std::array<u8, 4> indices,
                         std::span<const glm::mat4> bones);
 
-// Storage the casts reuse from call to call, one per caller (a character manager).
+namespace hitbox_cast_detail {
+struct SurfaceCaches;
+}
+
+// Storage the casts reuse from call to call, one per caller (a character manager): buffers, and
+// per model surface its decoded vertices and its triangles in chunks with the bind-space bounds
+// of each chunk's vertices per bone, so that a cast skins only the chunks the ray passes near.
 struct Scratch {
   std::vector<glm::mat4> bone_matrices;
   std::vector<glm::vec3> positions;
   std::vector<glm::vec2> projected;
   std::vector<torvu::Handle<torvu::Node>> stack;
+  // The sphere primitives' bones and zones of the body being cast.
+  std::vector<torvu::Handle<torvu::Node>> primitive_bones;
+  std::vector<protocol::Hitbox> primitive_zones;
+  std::shared_ptr<hitbox_cast_detail::SurfaceCaches> caches;
+  std::vector<torvu::u32> stamps;
+  torvu::u32 stamp = 0;
 };
 
 struct BodyHit {

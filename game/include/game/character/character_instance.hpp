@@ -1,0 +1,221 @@
+#pragma once
+
+// One third-person body in a scene: an instance of the character model with everything the
+// per-frame and per-tick code needs looked up once at spawn (bones, hand weapon nodes, the
+// kinematic capsule, hit primitives, the animation player and its state machine, one-shot
+// clips and the rig chains). The record holds handles into the graph only.
+#include <array>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "game/character/bones.hpp"
+#include "game/character/foot_ik.hpp"
+#include "game/character/foot_ik_chain.hpp"
+#include "game/character/hitbox_cast.hpp"
+#include "game/character/pose_capture.hpp"
+#include "game/character/rig_chains.hpp"
+#include "game/protocol/enums.hpp"
+#include "game/weapon/weapon_type.hpp"
+
+namespace torvu {
+class Scene;
+class ResourceManager;
+template <class H>
+class Animation;
+}  // namespace torvu
+
+namespace varlen::game {
+
+struct CharacterAssets;
+class CharacterWeaponModels;
+
+using protocol::Hitbox;
+using ClipHandle = torvu::Handle<torvu::Animation<NodeHandle>>;
+
+struct HitBoneEntry {
+  std::string_view bone;
+  Hitbox zone;
+};
+
+// The bones spawn turns into hit primitives, in this order.
+inline constexpr std::array<HitBoneEntry, 18> kHitBoneTable = {{
+    {"DEF-head", Hitbox::Head},          {"DEF-neck", Hitbox::Head},
+    {"DEF-spine.003", Hitbox::Chest},    {"DEF-spine.002", Hitbox::Chest},
+    {"DEF-spine.001", Hitbox::Stomach},  {"DEF-hips", Hitbox::Stomach},
+    {"DEF-upper_arm.L", Hitbox::LeftArm}, {"DEF-forearm.L", Hitbox::LeftArm},
+    {"DEF-hand.L", Hitbox::LeftArm},     {"DEF-upper_arm.R", Hitbox::RightArm},
+    {"DEF-forearm.R", Hitbox::RightArm}, {"DEF-hand.R", Hitbox::RightArm},
+    {"DEF-thigh.L", Hitbox::UpperLeg},   {"DEF-shin.L", Hitbox::LowerLeg},
+    {"DEF-foot.L", Hitbox::LowerLeg},    {"DEF-thigh.R", Hitbox::UpperLeg},
+    {"DEF-shin.R", Hitbox::LowerLeg},    {"DEF-foot.R", Hitbox::LowerLeg},
+}};
+
+// A hitbox primitive: a sphere about a bone or a capsule between two. Only a sphere's bone and
+// zone take part in a cast (the zone of the nearest bone).
+struct HitPrimitive {
+  enum class Kind : torvu::u8 { Sphere, Capsule };
+  Kind kind = Kind::Sphere;
+  NodeHandle bone;    // Sphere; Capsule: first bone
+  NodeHandle bone_b;  // Capsule only
+  f32 radius = 0.0f;
+  Hitbox hitbox = Hitbox::Chest;
+};
+
+// The high-level animation state, one byte on the wire.
+enum class AnimationState : torvu::u8 {
+  Idle,
+  Walking,
+  Running,
+  Jumping,
+  Falling,
+  Landing,
+  CrouchIdle,
+  CrouchWalking,
+  Shooting,
+  Reloading,
+  Throwing,
+  KnifeAttacking,
+  Planting,
+  Defusing,
+  Dead,
+};
+
+// The 25 locomotion clip slots.
+inline constexpr usize kCharacterClipCount = 25;
+inline constexpr usize kUpperBodyClipCount = 9;
+
+struct BoneSnapshot {
+  std::vector<NodeHandle> bones;
+  std::vector<glm::vec3> prev_pos;
+  std::vector<glm::quat> prev_rot;
+  std::vector<glm::vec3> prev_scale;
+  std::vector<glm::vec3> curr_pos;
+  std::vector<glm::quat> curr_rot;
+  std::vector<glm::vec3> curr_scale;
+  std::optional<f64> prev_time;
+  std::optional<f64> curr_time;
+};
+
+struct HitReactState {
+  f32 progress = 0.0f;
+  glm::vec3 world_dir{1.0f, 0.0f, 0.0f};
+};
+
+// Capsule of the character collider: (0, 0, 0) to (0, h, 0), radius 0.4, in its body's frame.
+inline constexpr f32 kStandingCapsuleHeight = 1.8f;
+inline constexpr f32 kCrouchingCapsuleHeight = 1.2f;
+inline constexpr f32 kCapsuleRadius = 0.4f;
+inline constexpr torvu::u32 kCharacterMemberships = 0x0000'0004u;
+inline constexpr torvu::u32 kCharacterFilter = 0xFFFF'FFFDu;
+
+struct CharacterInstance {
+  NodeHandle root;
+  NodeHandle weapon;
+  NodeHandle muzzle_marker;
+  NodeHandle weapon_l;
+  NodeHandle muzzle_marker_l;
+  std::optional<WeaponType> current_offhand_type;
+  NodeHandle arm_bone;
+  NodeHandle arm_bone_l;
+  f32 recoil_progress = 0.0f;
+  f32 recoil_jitter = 1.0f;
+  NodeHandle hand_bone;
+  NodeHandle hand_bone_l;
+  NodeHandle back_bomb;
+  NodeHandle back_bomb_bone;
+  NodeHandle animation_player;
+  NodeHandle absm;
+  f32 aim_pitch = 0.0f;
+  f32 aim_yaw = 0.0f;
+  f32 body_yaw = 0.0f;
+  f32 weapon_pullback = 0.0f;
+  AnimationState current_animation = AnimationState::Idle;
+  AnimationState target_animation = AnimationState::Idle;
+  bool is_crouching = false;
+  f32 move_x_local = 0.0f;
+  f32 move_y_local = 0.0f;
+  f32 world_horizontal_speed = 0.0f;
+  std::vector<std::pair<ClipHandle, f32>> ring_clip_durations;
+  f32 loco_phase = 0.0f;
+  std::vector<f32> current_loco_weights;
+  std::array<f32, 8> current_l1_weights{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  ClipHandle reload_clip;
+  ClipHandle throw_clip;
+  ClipHandle knife_attack_clip;
+  ClipHandle jump_start_clip;
+  ClipHandle jump_land_clip;
+  ClipHandle hit_chest_clip;
+  std::vector<NodeHandle> pose_bones;
+  bool is_red_team = false;
+  std::optional<WeaponType> current_weapon_type;
+  std::vector<HitPrimitive> hit_primitives;
+  NodeHandle collider_body;
+  NodeHandle collider;
+  BoneSnapshot bone_snapshot;
+  std::optional<foot_ik::FootIkChain> foot_ik_l;
+  std::optional<foot_ik::FootIkChain> foot_ik_r;
+  foot_ik::FootPlant plant_l;
+  foot_ik::FootPlant plant_r;
+  bool hit_react_active = false;
+  f32 hit_react_progress = 0.0f;
+  std::optional<LookAtChain> look_at_chain;
+  std::optional<GripIkChain> grip_ik_chain;
+  std::optional<AimTwistChain> aim_twist_chain;
+  std::optional<HitReactBones> hit_react_bones;
+  HitReactState hit_react_state;
+
+  // A body at `position` (its feet) in `scene`. A model without a right or a left hand bone is
+  // an error with its message (the nodes added so far are removed again).
+  static std::expected<CharacterInstance, std::string> spawn(torvu::Scene& scene, const CharacterAssets& assets,
+                                                             glm::vec3 position, bool is_red_team);
+  // Removes the model subtree (with everything linked into it) and the collision body; stale
+  // handles are skipped.
+  void despawn(torvu::Graph& graph) &&;
+
+  // The kinematic body "CharacterCollisionBody" with its capsule "CharacterCapsule".
+  static std::pair<NodeHandle, NodeHandle> create_player_collider(torvu::Graph& graph, glm::vec3 position);
+
+  // Root at `position` turned by `yaw` about +Y, collision body at `position`; each written only
+  // when it changes.
+  void update_transform(torvu::Graph& graph, glm::vec3 position, f32 yaw) const;
+
+  // Records the state and switches the machine: off while Dead, one-shot clips restarted on entry.
+  void apply_state_to_absm(torvu::Graph& graph, AnimationState new_state);
+  // Sets the clip's time position back to 0 (wrapped into a looping clip's time slice).
+  static void rewind_clip(torvu::Graph& graph, NodeHandle animation_player, ClipHandle clip);
+
+  // The nearest hit on the posed body: zone and ray parameter (metres for a unit direction).
+  // Global transforms must be current.
+  std::optional<std::pair<Hitbox, f32>> raycast_hitboxes(const torvu::Graph& graph, glm::vec3 origin,
+                                                         glm::vec3 direction, f32 max_distance) const;
+  // The same with the caller's reusable storage.
+  std::optional<std::pair<Hitbox, f32>> raycast_hitboxes(const torvu::Graph& graph, glm::vec3 origin,
+                                                         glm::vec3 direction, f32 max_distance,
+                                                         hitbox_cast::Scratch& scratch) const;
+
+  // Third-person weapons (client only). A value of 12 or more: Knife in the right hand, nothing in
+  // the left.
+  void update_weapon(torvu::Scene& scene, torvu::u8 weapon, const CharacterWeaponModels& models);
+  void update_offhand_weapon(torvu::Scene& scene, torvu::u8 weapon, const CharacterWeaponModels& models);
+  void update_back_bomb(torvu::Graph& graph, bool show);
+  // The grey placeholder box, unparented.
+  static NodeHandle create_weapon(torvu::Graph& graph);
+
+  // Recolours every mesh but the right-hand weapon and the back bomb: the team colour scaled by
+  // saturation and brightness, darker under a low ceiling.
+  void update_team_tint(torvu::Graph& graph, glm::vec3 position, f32 saturation, f32 brightness) const;
+};
+
+// The first node under `root` (root included) whose lower-cased name contains "muzzle".
+std::optional<NodeHandle> find_muzzle_in_subtree(const torvu::Graph& graph, NodeHandle root);
+
+// Slot names and weight parameters of the locomotion layer; a slot past 24 names the last one.
+std::string_view character_clip_name(usize slot);
+std::string_view character_clip_weight(usize slot);
+
+}  // namespace varlen::game

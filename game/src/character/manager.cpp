@@ -1,0 +1,182 @@
+#include "game/character/character_manager.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <fmt/format.h>
+
+#include "torvu-core/log.hpp"
+#include "torvu-impl/graph.hpp"
+#include "torvu-impl/scene.hpp"
+#include "torvu-impl/scene/collider/collider.hpp"
+
+namespace varlen::game {
+
+namespace character_manager_detail {
+
+constexpr f32 kCharacterPi = std::numbers::pi_v<f32>;
+
+bool finite_vector(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+void set_capsule_height(torvu::Graph& graph, NodeHandle collider, bool crouching) {
+  auto* shape = graph.try_get_as_mut<torvu::Collider>(collider);
+  if (!shape) return;
+  const f32 h = crouching ? kCrouchingCapsuleHeight : kStandingCapsuleHeight;
+  shape->set_shape(torvu::ColliderShape::capsule(glm::vec3(0.0f), glm::vec3(0.0f, h, 0.0f), kCapsuleRadius));
+}
+
+}  // namespace character_manager_detail
+
+using namespace character_manager_detail;
+
+f32 wrap_character_angle(f32 a) {
+  f32 r = std::fmod(a + kCharacterPi, 2.0f * kCharacterPi);
+  if (r < 0.0f) r += 2.0f * kCharacterPi;
+  return r - kCharacterPi;
+}
+
+f32 turn_body_yaw(f32 body_yaw, f32 aim_yaw, f32 dt) {
+  const f32 d = wrap_character_angle(aim_yaw - body_yaw);
+  const f32 step = std::fmin(dt, 1.0f / 60.0f) * std::fmin(8.0f + 12.0f * std::fabs(d), 16.0f);
+  return wrap_character_angle(body_yaw + std::clamp(d, -step, step));
+}
+
+std::expected<CharacterManager, std::string> CharacterManager::new_headless(torvu::ResourceManager& resources) {
+  auto assets = CharacterAssets::load(resources);
+  if (!assets) return std::unexpected(std::move(assets.error()));
+  CharacterManager manager;
+  manager.assets_ = std::move(*assets);
+  return manager;
+}
+
+std::expected<CharacterManager, std::string> CharacterManager::new_with_cosmetics(torvu::ResourceManager& resources) {
+  auto manager = new_headless(resources);
+  if (!manager) return manager;
+  auto weapons = CharacterWeaponModels::load(resources);
+  if (!weapons) return std::unexpected(std::move(weapons.error()));
+  manager->weapons_ = std::move(*weapons);
+  manager->cosmetics_ = true;
+  return manager;
+}
+
+CharacterInstance* CharacterManager::find(PlayerId id) {
+  const auto found = characters_.find(id);
+  return found != characters_.end() ? &found->second : nullptr;
+}
+
+void CharacterManager::update_player(torvu::Scene& scene, const CharacterUpdate& u) {
+  torvu::Graph& graph = scene.graph;
+  if (!finite_vector(u.position) || !finite_vector(u.velocity) || !std::isfinite(u.yaw) || !std::isfinite(u.pitch) ||
+      !std::isfinite(u.dt)) {
+    torvu::Log::warn(fmt::format("character update for player {} refused: non-finite position, angle, velocity "
+                                 "or step",
+                                 u.player_id.value));
+    return;
+  }
+  const bool back_bomb_wanted = u.carries_bomb && u.weapon != static_cast<torvu::u8>(WeaponType::Bomb);
+  const auto found = characters_.find(u.player_id);
+  if (found == characters_.end()) {
+    auto spawned = CharacterInstance::spawn(scene, assets_, u.position, u.is_red_team);
+    if (!spawned) {
+      torvu::Log::err(fmt::format("character for player {} not spawned: {}", u.player_id.value, spawned.error()));
+      return;
+    }
+    CharacterInstance& c = *spawned;
+    c.aim_yaw = c.body_yaw = u.yaw;
+    c.update_transform(graph, u.position, u.yaw);
+    if (cosmetics_) {
+      c.update_weapon(scene, u.weapon, weapons_);
+      c.update_offhand_weapon(scene, u.offhand_weapon, weapons_);
+      c.update_back_bomb(graph, back_bomb_wanted);
+    }
+    c.aim_pitch = u.pitch;
+    if (u.is_crouching != c.is_crouching) {
+      c.is_crouching = u.is_crouching;
+      set_capsule_height(graph, c.collider, c.is_crouching);
+    }
+    c.hit_react_active = u.hit_react;
+    c.update_team_tint(graph, u.position, u.tint_saturation, u.tint_brightness);
+    characters_.emplace(u.player_id, std::move(c));
+    torvu::Log::info(fmt::format("Spawned character for player {}", u.player_id.value));
+    return;
+  }
+
+  CharacterInstance& c = found->second;
+  c.aim_yaw = u.yaw;
+  c.body_yaw = turn_body_yaw(c.body_yaw, c.aim_yaw, u.dt);
+  c.update_transform(graph, u.position, c.body_yaw);
+  c.aim_pitch = u.pitch;
+  if (u.is_crouching != c.is_crouching) {
+    c.is_crouching = u.is_crouching;
+    set_capsule_height(graph, c.collider, c.is_crouching);
+  }
+  const f32 s = std::sin(c.body_yaw), co = std::cos(c.body_yaw);
+  const f32 k = c.is_crouching ? 1.0f / 1.85f : 1.0f / 6.0f;
+  c.move_x_local = std::clamp((u.velocity.z * s - u.velocity.x * co) * k, -1.0f, 1.0f);
+  c.move_y_local = std::clamp((u.velocity.z * co + u.velocity.x * s) * k, -1.0f, 1.0f);
+  c.world_horizontal_speed = std::sqrt(u.velocity.x * u.velocity.x + u.velocity.z * u.velocity.z);
+
+  if (u.hit_react && !c.hit_react_active) {
+    const f32 sy = std::sin(u.yaw), cy = std::cos(u.yaw);
+    const f32 n = std::sqrt(sy * sy + cy * cy);
+    if (n > 1e-5f) c.hit_react_state.world_dir = glm::vec3(-sy / n, 0.0f, -cy / n);
+    c.hit_react_state.progress = std::clamp(c.hit_react_state.progress + 1.0f, 0.0f, 1.0f);
+    CharacterInstance::rewind_clip(graph, c.animation_player, c.hit_chest_clip);
+  }
+  c.hit_react_active = u.hit_react;
+
+  if (u.animation_state != c.target_animation) {
+    if ((u.animation_state == AnimationState::Dead) != (c.target_animation == AnimationState::Dead))
+      if (auto node = graph.try_get_node_mut(c.collider))
+        (**node)->base_mut().set_enabled(u.animation_state != AnimationState::Dead);
+    c.target_animation = u.animation_state;
+    c.apply_state_to_absm(graph, u.animation_state);
+  }
+  if (cosmetics_) {
+    c.update_weapon(scene, u.weapon, weapons_);
+    c.update_offhand_weapon(scene, u.offhand_weapon, weapons_);
+    c.update_back_bomb(graph, back_bomb_wanted);
+  }
+  c.update_team_tint(graph, u.position, u.tint_saturation, u.tint_brightness);
+}
+
+void CharacterManager::remove_stale_players(torvu::Graph& graph, std::span<const PlayerId> present) {
+  std::vector<PlayerId> stale;
+  for (const auto& [id, character] : characters_)
+    if (std::find(present.begin(), present.end(), id) == present.end()) stale.push_back(id);
+  for (const PlayerId id : stale) {
+    auto node = characters_.extract(id);
+    std::move(node.mapped()).despawn(graph);
+    torvu::Log::info(fmt::format("Despawned character for player {}", id.value));
+  }
+}
+
+std::vector<CharacterHit> CharacterManager::raycast_all_sorted(const torvu::Graph& graph, PlayerId excluded_player,
+                                                               glm::vec3 origin, glm::vec3 direction,
+                                                               f32 max_distance) {
+  std::vector<CharacterHit> hits;
+  for (const auto& [id, character] : characters_) {
+    if (id == excluded_player) continue;
+    if (auto hit = character.raycast_hitboxes(graph, origin, direction, max_distance, scratch_))
+      hits.push_back(CharacterHit{id, hit->first, hit->second});
+  }
+  std::stable_sort(hits.begin(), hits.end(),
+                   [](const CharacterHit& a, const CharacterHit& b) { return a.distance < b.distance; });
+  return hits;
+}
+
+std::optional<CharacterHit> CharacterManager::raycast_hitboxes_excluding(const torvu::Graph& graph,
+                                                                         const std::set<PlayerId>& excluded,
+                                                                         glm::vec3 origin, glm::vec3 direction,
+                                                                         f32 max_distance) {
+  std::optional<CharacterHit> best;
+  for (const auto& [id, character] : characters_) {
+    if (!excluded.empty() && excluded.contains(id)) continue;
+    auto hit = character.raycast_hitboxes(graph, origin, direction, max_distance, scratch_);
+    if (hit && (!best || hit->second < best->distance)) best = CharacterHit{id, hit->first, hit->second};
+  }
+  return best;
+}
+
+}  // namespace varlen::game

@@ -1,0 +1,132 @@
+// Character materials at spawn and the per-update team tint.
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "game/character/character_instance.hpp"
+#include "game/character/character_render.hpp"
+#include "game/scene_util.hpp"
+#include "torvu-core/log.hpp"
+#include "torvu-core/panic.hpp"
+#include "torvu-impl/graph.hpp"
+#include "torvu-impl/scene/mesh/mesh.hpp"
+#include "torvu-material/built_in_shader.hpp"
+#include "torvu-material/material.hpp"
+#include "torvu-texture/texture_resource.hpp"
+
+namespace varlen::game {
+
+namespace character_render_detail {
+
+std::string color_debug(torvu::Color c) {
+  return fmt::format("Color {{ r: {}, g: {}, b: {}, a: {} }}", c.r, c.g, c.b, c.a);
+}
+
+torvu::Resource<torvu::Texture> one_pixel(std::array<torvu::u8, 4> rgba, std::string_view what) {
+  auto texture = torvu::texture_resource::from_bytes(torvu::Uuid::new_v4(), torvu::TextureKind{torvu::TextureKind::Rectangle{1, 1}},
+                                   torvu::TexturePixelKind::RGBA8, std::vector<torvu::u8>(rgba.begin(), rgba.end()));
+  if (!texture) torvu::panic(what);
+  return *texture;
+}
+
+// Depth first from `root`, a node's last child first, skipping `skip` subtrees.
+template <class F>
+void for_each_character_mesh(torvu::Graph& graph, NodeHandle root, std::initializer_list<NodeHandle> skip, F&& f) {
+  std::vector<NodeHandle> stack{root};
+  while (!stack.empty()) {
+    const NodeHandle handle = stack.back();
+    stack.pop_back();
+    if (handle.is_some() && std::find(skip.begin(), skip.end(), handle) != skip.end()) continue;
+    auto node = graph.try_get_node_mut(handle);
+    if (!node) continue;
+    for (const NodeHandle child : (**node)->base().children()) stack.push_back(child);
+    if (auto* mesh = (*node)->cast<torvu::Mesh>()) f(*mesh);
+  }
+}
+
+}  // namespace character_render_detail
+
+using namespace character_render_detail;
+
+void apply_character_materials(torvu::Graph& graph, NodeHandle root, bool is_red_team) {
+  const torvu::Color tint = is_red_team ? kRedTeamTint : kBlueTeamTint;
+  const auto white = one_pixel({255, 255, 255, 255}, "1x1 RGBA8 white");
+  const auto flat_normal = one_pixel({128, 128, 255, 255}, "1x1 RGBA8 flat normal");
+  usize mesh_index = 0;
+  for_each_character_mesh(graph, root, {}, [&](torvu::Mesh& mesh) {
+    mesh.render_path.replace_and_mark(torvu::RenderPath::Deferred);
+    mesh.base.set_cast_shadows(true);
+    std::vector<torvu::Surface>& surfaces = mesh.surfaces_mut();
+    torvu::Log::info(fmt::format("[char-tint] mesh[{}]='{}' render_path=Deferred cast_shadows=true surfaces={}",
+                                 mesh_index, mesh.base.name_str(), surfaces.size()));
+    ++mesh_index;
+    for (usize s = 0; s < surfaces.size(); ++s) {
+      torvu::Surface& surface = surfaces[s];
+      std::optional<torvu::Resource<torvu::Texture>> normal;
+      {
+        const torvu::UntypedResource& handle = surface.material.get();
+        auto guard = handle.lock();
+        const auto* ok = guard->state.as_ok();
+        if (ok != nullptr && ok->data.get().type_uuid() == torvu::Material::kTypeUuid) {
+          const auto& old = static_cast<const torvu::Material&>(ok->data.get());
+          const bool has_diffuse = old.texture("diffuseTexture").has_value();
+          normal = old.texture("normalTexture");
+          std::optional<torvu::MaterialProperty> colour;
+          const auto group = old.bindings().find(torvu::ImmutableString(torvu::kMaterialPropertiesGroup));
+          if (group != old.bindings().end())
+            if (const torvu::MaterialPropertyGroup* properties = group->second.as_property_group())
+              if (const torvu::MaterialProperty* p = properties->property("diffuseColor")) colour = *p;
+          const torvu::Color* c = colour ? colour->as<torvu::Color>() : nullptr;
+          torvu::Log::info(fmt::format("[char-tint] surf[{}] src: diffuseTex={} normalTex={} diffuseColor={}", s,
+                                       has_diffuse, normal.has_value(),
+                                       c ? "Some(Color(" + color_debug(*c) + "))" : std::string("None")));
+        } else {
+          torvu::Log::warn(fmt::format("[char-tint] surf[{}] src material data is None", s));
+        }
+      }
+      torvu::Material fresh = torvu::Material::from_shader(torvu::standard_shader().resource);
+      fresh.try_get_or_insert_property_group(torvu::kMaterialPropertiesGroup)
+          .set_property("diffuseColor", torvu::MaterialProperty(tint));
+      fresh.bind("diffuseTexture", torvu::MaterialResourceBinding(white));
+      fresh.bind("normalTexture", torvu::MaterialResourceBinding(normal ? *normal : flat_normal));
+      torvu::Log::info(fmt::format(
+          "[char-tint] surf[{}] new Material::standard bound: diffuseColor={} diffuseTex=1x1_white normalTex={}", s,
+          color_debug(tint), normal ? "preserved_src" : "1x1_flat_fallback"));
+      surface.material.replace_and_mark(
+          torvu::UntypedResource::new_embedded(std::make_unique<torvu::Material>(std::move(fresh))));
+    }
+  });
+}
+
+torvu::Color character_tint(bool is_red_team, f32 openness, f32 saturation, f32 brightness) {
+  const torvu::Color base = is_red_team ? kRedTeamTint : kBlueTeamTint;
+  const f32 r = base.r / 255.0f, g = base.g / 255.0f, b = base.b / 255.0f;
+  const f32 luma = 0.299f * r + 0.587f * g + 0.114f * b;
+  const f32 factor = brightness * (0.55f + 0.45f * openness);
+  const auto channel = [&](f32 c) {
+    const f32 v = std::clamp(std::max(0.0f, factor * (luma + saturation * (c - luma))), 0.0f, 1.0f);
+    return static_cast<torvu::u8>(std::clamp(std::round(v * 255.0f), 0.0f, 255.0f));
+  };
+  return torvu::Color{channel(r), channel(g), channel(b), 255};
+}
+
+void CharacterInstance::update_team_tint(torvu::Graph& graph, glm::vec3 position, f32 saturation,
+                                         f32 brightness) const {
+  const auto hit = raycast_scene_and_get_hit_details(graph, position + glm::vec3(0.0f, 1.7f, 0.0f),
+                                                     glm::vec3(0.0f, 1.0f, 0.0f), 20.0f);
+  const f32 openness = hit ? std::clamp(hit->distance * 0.125f, 0.0f, 1.0f) : 1.0f;
+  const torvu::MaterialProperty colour(character_tint(is_red_team, openness, saturation, brightness));
+  for_each_character_mesh(graph, root, {weapon, back_bomb}, [&](torvu::Mesh& mesh) {
+    for (torvu::Surface& surface : mesh.surfaces_mut()) {
+      const torvu::UntypedResource& handle = surface.material.get();
+      auto guard = handle.lock();
+      auto* ok = guard->state.as_ok();
+      if (ok == nullptr || ok->data.get().type_uuid() != torvu::Material::kTypeUuid) continue;
+      auto& material = static_cast<torvu::Material&>(ok->data.get());
+      material.try_get_or_insert_property_group(torvu::kMaterialPropertiesGroup).set_property("diffuseColor", colour);
+    }
+  });
+}
+
+}  // namespace varlen::game

@@ -1,0 +1,197 @@
+#include "game/character/character_manager.hpp"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+#include "support/character_fixture.hpp"
+#include "torvu-impl/graph.hpp"
+#include "torvu-impl/scene/collider/collider.hpp"
+
+namespace character_manager_test {
+namespace {
+
+using namespace varlen::game;
+using varlen::game::testing::CharacterTest;
+
+constexpr f32 kPi = std::numbers::pi_v<f32>;
+
+TEST(CharacterTurn, BodyFollowsAimAtALimitedRateThroughTheShorterArc) {
+  struct Case {
+    f32 body, aim, dt, expected;
+  };
+  const Case cases[] = {
+      // 8 + 12·π/2 is above the 16 rad/s cap.
+      {1.0f, 1.0f + kPi / 2, 1.0f / 60.0f, 1.0f + 16.0f / 60.0f},
+      // A long step turns no faster than 1/60 s does.
+      {1.0f, 1.0f + kPi / 2, 0.1f, 1.0f + 16.0f / 60.0f},
+      // Close enough to arrive in one step.
+      {0.0f, 0.05f, 1.0f / 60.0f, 0.05f},
+      // Just across ±π: the short way round, through −π.
+      {kPi - 0.05f, -kPi + 0.05f, 1.0f / 192.0f, kPi - 0.05f + (8.0f + 12.0f * 0.1f) / 192.0f},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(turn_body_yaw(c.body, c.aim, c.dt), wrap_character_angle(c.expected), 1e-5f)
+        << c.body << " → " << c.aim;
+  EXPECT_NEAR(wrap_character_angle(kPi), -kPi, 1e-6f);
+  EXPECT_NEAR(wrap_character_angle(-3 * kPi + 0.5f), -kPi + 0.5f, 1e-5f);
+}
+
+class CharacterManagerTest : public CharacterTest {
+ protected:
+  void SetUp() override {
+    CharacterTest::SetUp();
+    auto m = CharacterManager::new_headless(*resources);
+    ASSERT_TRUE(m) << m.error();
+    manager.emplace(std::move(*m));
+  }
+  CharacterUpdate update(u32 id, glm::vec3 at = glm::vec3(0.0f)) {
+    CharacterUpdate u;
+    u.player_id = PlayerId(id);
+    u.position = at;
+    u.dt = 1.0f / 192.0f;
+    return u;
+  }
+  std::optional<CharacterManager> manager;
+};
+
+TEST_F(CharacterManagerTest, FirstUpdateSpawnsFacingTheAimAndLaterOnesTurnAndMove) {
+  CharacterUpdate u = update(7, glm::vec3(1.0f, 0.0f, 2.0f));
+  u.yaw = 1.0f;
+  manager->update_player(scene, u);
+  CharacterInstance* c = manager->find(PlayerId(7));
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->body_yaw, 1.0f);
+  EXPECT_EQ(c->move_y_local, 0.0f);
+
+  u.yaw = 1.0f + kPi / 2;
+  u.dt = 1.0f / 60.0f;
+  u.velocity = glm::vec3(std::sin(c->body_yaw), 0.0f, std::cos(c->body_yaw)) * 7.0f;
+  const f32 before = c->body_yaw;
+  manager->update_player(scene, u);
+  EXPECT_NEAR(c->body_yaw, before + 16.0f / 60.0f, 1e-5f);
+  EXPECT_NEAR(c->aim_yaw, u.yaw, 1e-6f);
+  // Forward at 7 m/s standing saturates; sideways nearly nothing.
+  EXPECT_GT(c->move_y_local, 0.95f);
+  EXPECT_NEAR(c->world_horizontal_speed, 7.0f, 1e-4f);
+
+  u.is_crouching = true;
+  u.yaw = c->body_yaw;
+  u.velocity = glm::vec3(std::sin(c->body_yaw), 0.0f, std::cos(c->body_yaw)) * 1.85f;
+  manager->update_player(scene, u);
+  EXPECT_NEAR(c->move_y_local, 1.0f, 1e-4f);
+  EXPECT_NEAR(c->move_x_local, 0.0f, 1e-4f);
+  const auto* capsule = scene.graph.try_get_as<torvu::Collider>(c->collider);
+  ASSERT_TRUE(capsule);
+  EXPECT_EQ(std::get<torvu::ColliderShape::Capsule>(capsule->shape().value).value.end.y, kCrouchingCapsuleHeight);
+}
+
+TEST_F(CharacterManagerTest, DeathDisablesTheColliderAndARespawnEnablesIt) {
+  CharacterUpdate u = update(1);
+  manager->update_player(scene, u);
+  CharacterInstance* c = manager->find(PlayerId(1));
+  ASSERT_TRUE(c);
+  const auto enabled = [&] { return scene.graph.node(c->collider).base().is_enabled(); };
+  u.animation_state = AnimationState::Running;
+  manager->update_player(scene, u);
+  EXPECT_TRUE(enabled());
+  u.animation_state = AnimationState::Dead;
+  manager->update_player(scene, u);
+  EXPECT_FALSE(enabled());
+  EXPECT_FALSE(scene.graph.node(c->absm).base().is_enabled());
+  EXPECT_FALSE(scene.graph.node(c->animation_player).base().is_enabled());
+  u.animation_state = AnimationState::Idle;
+  manager->update_player(scene, u);
+  EXPECT_TRUE(enabled());
+  EXPECT_TRUE(scene.graph.node(c->absm).base().is_enabled());
+  EXPECT_EQ(c->current_animation, AnimationState::Idle);
+}
+
+TEST_F(CharacterManagerTest, HitReactionTriggersOnceUntilItEnds) {
+  CharacterUpdate u = update(1);
+  manager->update_player(scene, u);
+  CharacterInstance* c = manager->find(PlayerId(1));
+  u.hit_react = true;
+  u.yaw = 0.0f;
+  manager->update_player(scene, u);
+  EXPECT_EQ(c->hit_react_state.progress, 1.0f);
+  EXPECT_NEAR(glm::length(c->hit_react_state.world_dir - glm::vec3(0, 0, -1)), 0.0f, 1e-6f);
+  c->hit_react_state.progress = 0.25f;
+  manager->update_player(scene, u);
+  EXPECT_EQ(c->hit_react_state.progress, 0.25f);
+  u.hit_react = false;
+  manager->update_player(scene, u);
+  u.hit_react = true;
+  manager->update_player(scene, u);
+  EXPECT_EQ(c->hit_react_state.progress, 1.0f);
+}
+
+TEST_F(CharacterManagerTest, NonFiniteUpdatesAreRefusedAndChangeNothing) {
+  manager->update_player(scene, update(1, glm::vec3(1.0f, 0.0f, 0.0f)));
+  CharacterInstance* c = manager->find(PlayerId(1));
+  const f32 nan = std::numeric_limits<f32>::quiet_NaN(), inf = std::numeric_limits<f32>::infinity();
+  for (int field = 0; field < 5; ++field) {
+    CharacterUpdate u = update(1, glm::vec3(1.0f, 0.0f, 0.0f));
+    if (field == 0) u.position.y = nan;
+    if (field == 1) u.yaw = inf;
+    if (field == 2) u.pitch = nan;
+    if (field == 3) u.velocity.x = -inf;
+    if (field == 4) u.dt = nan;
+    manager->update_player(scene, u);
+    EXPECT_EQ(scene.graph.node(c->root).base().local_transform().position().get(), glm::vec3(1.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(std::isfinite(c->body_yaw) && std::isfinite(c->aim_pitch) && std::isfinite(c->move_x_local));
+  }
+  // Never spawned from a non-finite first sight either.
+  CharacterUpdate fresh = update(2);
+  fresh.position.x = nan;
+  manager->update_player(scene, fresh);
+  EXPECT_FALSE(manager->find(PlayerId(2)));
+}
+
+TEST_F(CharacterManagerTest, RemoveStalePlayersKeepsOnlyThePresentOnes) {
+  for (u32 id : {1u, 2u, 3u}) manager->update_player(scene, update(id, glm::vec3(3.0f * id, 0.0f, 0.0f)));
+  const NodeHandle root2 = manager->find(PlayerId(2))->root;
+  const PlayerId keep[] = {PlayerId(1), PlayerId(3)};
+  manager->remove_stale_players(scene.graph, keep);
+  EXPECT_EQ(manager->characters().size(), 2u);
+  EXPECT_FALSE(scene.graph.try_get_node(root2));
+  manager->remove_stale_players(scene.graph, {});
+  EXPECT_TRUE(manager->characters().empty());
+}
+
+TEST_F(CharacterManagerTest, CastsListBodiesNearestFirstWithoutTheShooter) {
+  // Three bodies in a row along −Z from the shooter, who stands inside the first.
+  for (u32 id : {1u, 2u, 3u}) manager->update_player(scene, update(id, glm::vec3(0.0f, 0.0f, -3.0f * id + 3.0f)));
+  step();
+  const glm::vec3 origin(0.0f, 1.3f, 0.3f), direction(0.0f, 0.0f, -1.0f);
+  const auto hits = manager->raycast_all_sorted(scene.graph, PlayerId(1), origin, direction, 100.0f);
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(hits[0].player, PlayerId(2));
+  EXPECT_EQ(hits[1].player, PlayerId(3));
+  EXPECT_LT(hits[0].distance, hits[1].distance);
+  EXPECT_NEAR(hits[1].distance - hits[0].distance, 3.0f, 0.05f);
+
+  const auto nearest = manager->raycast_hitboxes_excluding(scene.graph, {PlayerId(1), PlayerId(2)}, origin,
+                                                           direction, 100.0f);
+  ASSERT_TRUE(nearest);
+  EXPECT_EQ(nearest->player, PlayerId(3));
+  EXPECT_EQ(nearest->distance, hits[1].distance);
+  // Distances are in units of the direction's length.
+  const auto doubled = manager->raycast_all_sorted(scene.graph, PlayerId(1), origin, direction * 2.0f, 100.0f);
+  ASSERT_EQ(doubled.size(), 2u);
+  EXPECT_NEAR(doubled[0].distance, hits[0].distance * 0.5f, 1e-4f);
+}
+
+TEST_F(CharacterManagerTest, HeadlessBodiesKeepTheirPlaceholderWeapon) {
+  CharacterUpdate u = update(1);
+  u.weapon = static_cast<u8>(WeaponType::Rifle);
+  manager->update_player(scene, u);
+  manager->update_player(scene, u);
+  const CharacterInstance* c = manager->find(PlayerId(1));
+  EXPECT_FALSE(c->current_weapon_type);
+  EXPECT_EQ(scene.graph.node(c->weapon).parent(), c->hand_bone);
+  EXPECT_TRUE(c->back_bomb.is_none());
+}
+
+}  // namespace
+}  // namespace character_manager_test
