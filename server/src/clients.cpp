@@ -330,6 +330,7 @@ void ServerCore::process_player_disconnection_and_cleanup(const SocketAddress& a
     match->recorder.stats_refresh_extras(id);
     match->recorder.stats_note_disconnect(id);
     match->moderation.forget(id);
+    match->kick_votes.forget(id);
   }
   stats.event(stats::Request::SessionClosed{identity, false});
   remove_player_records(id);

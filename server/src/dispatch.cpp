@@ -204,8 +204,11 @@ void ServerCore::dispatch_client_message_to_handler(CM message, const SocketAddr
                 match->ordnance.start_cook(id, m.grenade);
             } else if constexpr (std::is_same_v<M, CM::MapVote>) {
               if (on_red_or_blue(id)) match->map_voting.handle_map_vote(id, m.map_index, m.accept);
+            } else if constexpr (std::is_same_v<M, CM::KickVote>) {
+              match->kick_votes.process_kick_vote(id, m.target, m.active);
+            } else if constexpr (std::is_same_v<M, CM::ReportPlayer>) {
+              match->kick_votes.process_player_report(id, m.target, m.reason, m.active);
             }
-            // Reports and kick votes have no handler in the match logic yet.
           }
         }
       },
