@@ -139,7 +139,9 @@ std::expected<void, VisitError> UserInterface::save_to_file(const std::filesyste
 std::string UserInterface::save_to_string() {
   Visitor visitor;
   if (auto written = visit("Ui", visitor); !written) return {};
-  return visitor.save_ascii_to_string();
+  // A text the text form cannot carry gives an empty result rather than stopping the program.
+  auto text = visitor.try_save_ascii_to_string();
+  return text ? std::move(*text) : std::string();
 }
 
 std::expected<void, io::FileError> UserInterface::save(const std::filesystem::path& path) {

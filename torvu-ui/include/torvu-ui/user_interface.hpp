@@ -272,6 +272,7 @@ class UserInterface final : public ReflectedAs<UserInterface, ResourceData>, pub
   VisitResult visit(std::string_view name, Visitor& visitor) override;
   // The text object-tree file: root "__ROOT__", the user interface under "Ui".
   std::expected<void, VisitError> save_to_file(const std::filesystem::path& path);
+  // The same as text; empty when the tree holds a text the text form cannot carry.
   std::string save_to_string();
 
   std::string debug(bool alternate = false) const;
