@@ -8,7 +8,8 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
 option(VARLEN_BENCH "Build the Google Benchmark binaries under bench/" ON)
 option(VARLEN_FUZZ "Build the libFuzzer targets under fuzz/ (needs clang)" OFF)
-set(CMAKE_UNITY_BUILD_BATCH_SIZE 16 CACHE STRING "Sources per unity translation unit")
+# 32 sources a unit measured 14 % less compile CPU than 16 (64: 19 %, at more memory per compile).
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 32 CACHE STRING "Sources per unity translation unit")
 
 # Checked: optimised with assertions on (the default, and what CI runs).
 # Debug: no optimisation. sanitize: AddressSanitizer + UndefinedBehaviorSanitizer.

@@ -11,6 +11,7 @@
 
 #include "server/match/match.hpp"
 #include "stats/stats_handle.hpp"
+#include "log_text.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/utf8.hpp"
 
@@ -21,17 +22,6 @@ namespace fs = std::filesystem;
 using torvu::Log;
 
 namespace {
-
-std::string_view console_team_short(Team team) {
-  switch (team) {
-    case Team::Red:
-      return "RED";
-    case Team::Blue:
-      return "BLUE";
-    default:
-      return "SPEC";
-  }
-}
 
 bool console_exists(const std::string& root, const std::string& path) {
   std::error_code ec;
@@ -173,7 +163,7 @@ void AdminConsole::list_players() {
   print(fmt::format(fmt::runtime(row), "id", "name", "team", "hp", "$", "k", "d", "a"));
   for (const auto& [id, p] : players) {
     const std::string hp = p.is_alive ? std::to_string(std::lround(p.health)) : "DEAD";
-    print(fmt::format(fmt::runtime(row), id.to_string(), console_cut_name(p.name), console_team_short(p.team), hp,
+    print(fmt::format(fmt::runtime(row), id.to_string(), console_cut_name(p.name), team_short_text(p.team), hp,
                       p.money, p.kills, p.deaths, p.assists));
   }
 }
@@ -306,7 +296,7 @@ void AdminConsole::execute_admin_command(AdminCommand command) {
     void operator()(const C::EndRound& c) {
       if (c.team != Team::Red && c.team != Team::Blue) return self.print("[admin] end_round requires red or blue");
       self.print(fmt::format("[admin] end_round → {}", game::team_name(c.team)));
-      s.send_server_chat_to_all(fmt::format("[ADMIN] forcing round win to {}", console_team_short(c.team)));
+      s.send_server_chat_to_all(fmt::format("[ADMIN] forcing round win to {}", team_short_text(c.team)));
       m.flow.finalize_round_win_and_broadcast(c.team, RoundEndReason::Elimination);
     }
     void operator()(const C::HalfTime&) {
@@ -317,7 +307,7 @@ void AdminConsole::execute_admin_command(AdminCommand command) {
     void operator()(const C::EndMatch& c) {
       if (c.team != Team::Red && c.team != Team::Blue) return self.print("[admin] end_match requires red or blue");
       self.print(fmt::format("[admin] end_match → {}", game::team_name(c.team)));
-      s.send_server_chat_to_all(fmt::format("[ADMIN] ending match, winner: {}", console_team_short(c.team)));
+      s.send_server_chat_to_all(fmt::format("[ADMIN] ending match, winner: {}", team_short_text(c.team)));
       m.flow.finalize_match_and_log_winner(c.team);
     }
     void operator()(const C::Money& c) {
@@ -352,7 +342,7 @@ void AdminConsole::execute_admin_command(AdminCommand command) {
         return self.print(fmt::format("[admin] {} is already on {}", id->to_string(), game::team_name(c.team)));
       const std::string name = display_name(*id);
       self.print(fmt::format("[admin] team_switch {} ({}) → {}", name, id->to_string(), game::team_name(c.team)));
-      s.send_server_chat_to_all(fmt::format("[ADMIN] moved {} to {}", name, console_team_short(c.team)));
+      s.send_server_chat_to_all(fmt::format("[ADMIN] moved {} to {}", name, team_short_text(c.team)));
       s.apply_team_change(*id, c.team);
     }
     void operator()(const C::TeamSize& c) {

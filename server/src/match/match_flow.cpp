@@ -7,6 +7,7 @@
 #include "game/weapon/defs.hpp"
 #include "game/glass.hpp"
 #include "server/match/match.hpp"
+#include "log_text.hpp"
 #include "torvu-core/log.hpp"
 
 namespace varlen::server::match {
@@ -15,17 +16,6 @@ namespace proto = game::protocol;
 using torvu::Log;
 
 namespace {
-
-std::string_view team_display(Team team) {
-  switch (team) {
-    case Team::Red:
-      return "RED";
-    case Team::Blue:
-      return "BLUE";
-    default:
-      return "SPEC";
-  }
-}
 
 Team other_team(Team team) { return team == Team::Red ? Team::Blue : Team::Red; }
 
@@ -487,7 +477,7 @@ void MatchFlow::enter_overtime_and_reset_economy() {
 }
 
 void MatchFlow::finalize_match_and_log_winner(Team winner) {
-  Log::info(fmt::format("=== MATCH OVER === {} wins! Final: {} - {}", team_display(winner), record.red_score,
+  Log::info(fmt::format("=== MATCH OVER === {} wins! Final: {} - {}", team_short_text(winner), record.red_score,
                         record.blue_score));
   m_.services.broadcast_reliable(
       proto::ServerMessage::MatchEnd{winner, record.red_score, record.blue_score, std::nullopt});

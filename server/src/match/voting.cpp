@@ -17,6 +17,22 @@ namespace proto = game::protocol;
 namespace fs = std::filesystem;
 using torvu::Log;
 
+namespace {
+
+// A player's score, counters and money as a new match starts them.
+void reset_match_stats(proto::NetworkPlayer& p, u32 money) {
+  p.score = 0.0f;
+  p.kills = 0;
+  p.deaths = 0;
+  p.assists = 0;
+  p.flash_assists = 0;
+  p.money = money;
+  p.last_killer_id.reset();
+  p.last_kill_type = KillType{};
+}
+
+}  // namespace
+
 std::string catalog_map_path(std::string_view name) { return fmt::format("data/maps/{}/map_baked.glb", name); }
 
 std::vector<std::string> list_catalog_maps(const std::string& root) {
@@ -187,14 +203,7 @@ void MapVoting::finish_map_vote() {
   if (path != s.current_map_path() && reload_map(path)) return;
   // The same map (or a map that could not be loaded): a fresh match here.
   for (auto& [id, p] : s.game_state().players) {
-    p.score = 0.0f;
-    p.kills = 0;
-    p.deaths = 0;
-    p.assists = 0;
-    p.flash_assists = 0;
-    p.money = m_.settings.per_round_money;
-    p.last_killer_id.reset();
-    p.last_kill_type = KillType{};
+    reset_match_stats(p, m_.settings.per_round_money);
     p.died_this_round = true;
   }
   m_.record().ready.clear();
@@ -221,14 +230,7 @@ std::expected<void, std::string> MapVoting::reload_map(const std::string& path) 
     const bool playing = p.team == Team::Red || p.team == Team::Blue;
     p.health = playing ? 100.0f : 0.0f;
     p.is_alive = playing;
-    p.score = 0.0f;
-    p.kills = 0;
-    p.deaths = 0;
-    p.assists = 0;
-    p.flash_assists = 0;
-    p.money = m_.settings.per_round_money;
-    p.last_killer_id.reset();
-    p.last_kill_type = KillType{};
+    reset_match_stats(p, m_.settings.per_round_money);
   }
   m_.combat.clear_all_assist_state();
   // The bodies went with the old scene.
