@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <cmath>
 #include <limits>
 
@@ -158,6 +160,12 @@ TEST(Font, GlyphsTooLargeForThePageAreRefusedOnceWithOneErrorLine) {
   EXPECT_TRUE(font.atlases.at(FontHeight{100.0f}).pages.empty());
   EXPECT_TRUE(font.atlases.at(FontHeight{100.0f}).is_refused(U'W'));
   const auto lines = drain_errors(*log);
+  // Said once per process: repeats of this test in one run hear nothing more.
+  static bool first_run = true;
+  if (!std::exchange(first_run, false)) {
+    EXPECT_TRUE(lines.empty());
+    return;
+  }
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0],
             "Font error: The atlas page size is too small for a requested glyph at font size 100.0.Glyph width: 102, "

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <cmath>
 #include <limits>
 
@@ -274,6 +276,12 @@ TEST(FormattedText, UnloadedFontsFailTheMeasureWithOneErrorLine) {
   std::vector<std::string> errors;
   while (auto m = log->try_recv()) {
     if (m->level == LogLevel::Error) errors.push_back(m->text);
+  }
+  // Said once per process: repeats of this test in one run hear nothing more.
+  static bool first_run = true;
+  if (!std::exchange(first_run, false)) {
+    EXPECT_TRUE(errors.empty());
+    return;
   }
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "Unable to measure text due to unloaded fonts. \"hi\".\nPrimary font: Ok\nRun 0..1: Pending\n");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <cmath>
 #include <limits>
 
@@ -69,9 +71,12 @@ TEST(Quant, OutOfRangeSaturatesAndWarnsOnce) {
       "test_pos.y out of quantization range: NaN (×100 → NaN)\n",
       "test_pos.z out of quantization range: -inf (×100 → -inf)\n",
   };
-  ASSERT_GE(warnings.size(), expected.size());
+  // Each component warns once per process: repeats of this test in one run hear nothing more.
+  static bool first_run = true;
+  const bool first = std::exchange(first_run, false);
+  if (first) ASSERT_GE(warnings.size(), expected.size());
   for (const std::string& w : expected)
-    EXPECT_NE(std::find(warnings.begin(), warnings.end(), w), warnings.end()) << w;
+    EXPECT_EQ(std::find(warnings.begin(), warnings.end(), w) != warnings.end(), first) << w;
   EXPECT_TRUE(range_warning_logged("test_vel.x"));
   EXPECT_TRUE(range_warning_logged("score"));
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "machine_test_support.hpp"
 
 namespace torvu::machine::node_test {
@@ -257,10 +259,12 @@ TEST(PoseNode, LoopsFromAFileAddNothingAndAreReported) {
   AnimationSet<H> set;
   f.nodes.borrow(second).collect_animations(f.nodes, set);
   EXPECT_EQ(set.size(), 1u);
-  bool warned = false;
+  int warnings = 0;
   while (auto message = log->try_recv())
-    warned |= message->level == LogLevel::Warning && message->text.find("pose node graph loops") != std::string::npos;
-  EXPECT_TRUE(warned);
+    warnings += message->level == LogLevel::Warning && message->text.find("pose node graph loops") != std::string::npos;
+  // The warning is said once per process: repeats of this test in one run hear nothing more.
+  static bool first_run = true;
+  EXPECT_EQ(warnings, std::exchange(first_run, false) ? 1 : 0);
 }
 
 TEST(PoseNode, SavedFormsReadBack) {
