@@ -9,6 +9,7 @@
 #include "torvu-core/log.hpp"
 #include "torvu-resource/resource_path.hpp"
 #include "torvu-resource/used_resources.hpp"
+#include "torvu-ui/font_loader.hpp"
 #include "torvu-ui/user_interface.hpp"
 
 namespace torvu {
@@ -171,6 +172,11 @@ void register_ui_resources(const ResourceManager& manager, std::shared_ptr<Widge
   manager.add_constructor<Font>();
   manager.add_built_in(default_style());
   manager.add_built_in(light_style());
+  manager.add_built_in(built_in_font());
+  manager.add_built_in(built_in_bold());
+  manager.add_built_in(built_in_italic());
+  manager.add_built_in(bold_italic());
+  manager.add_loader<FontLoader>(manager.downgrade());
   manager.add_loader<UserInterfaceLoader>(manager, std::move(constructors), std::move(dyn_type_constructors));
 }
 

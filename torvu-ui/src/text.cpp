@@ -9,6 +9,7 @@
 #include "torvu-ui/bbcode.hpp"
 #include "torvu-ui/draw.hpp"
 #include "torvu-ui/user_interface.hpp"
+#include "text_draw.hpp"
 #include "ui_text.hpp"
 
 namespace torvu {
@@ -143,10 +144,9 @@ void Text::on_visual_transform_changed(const glm::mat3&, const glm::mat3& new_tr
   formatted_text.arrange(formatted_text.constraint);
 }
 
-void Text::draw(DrawingContext& ctx) const {
-  FormattedText& text = formatted_text;
-  text.brush = widget.foreground_brush();
+void draw_text_glyphs(DrawingContext& ctx, const Widget& widget, const FormattedText& text, glm::vec2 shift) {
   const RunSet& runs = text.runs;
+  const auto moved = [shift](const Rect<f32>& r) { return Rect<f32>(r.x() + shift.x, r.y() + shift.y, r.w(), r.h()); };
   if (text.shadow || !runs.empty()) {
     GlyphBatch batch{ctx, widget, std::nullopt};
     for (const TextGlyph& glyph : text.glyphs) {
@@ -157,7 +157,7 @@ void Text::draw(DrawingContext& ctx) const {
       const f32 d = run_property(runs, i, [](const Run& r) { return r.shadow_dilation; }).value_or(text.shadow_dilation);
       const glm::vec2 o = run_property(runs, i, [](const Run& r) { return r.shadow_offset; }).value_or(text.shadow_offset);
       const Rect<f32>& b = glyph.bounds;
-      ctx.push_rect_filled(Rect<f32>(b.x() + o.x - d, b.y() + o.y - d, b.w() + 2.0f * d, b.h() + 2.0f * d),
+      ctx.push_rect_filled(moved(Rect<f32>(b.x() + o.x - d, b.y() + o.y - d, b.w() + 2.0f * d, b.h() + 2.0f * d)),
                            &glyph.tex_coords);
     }
     batch.flush();
@@ -165,9 +165,14 @@ void Text::draw(DrawingContext& ctx) const {
   GlyphBatch batch{ctx, widget, std::nullopt};
   for (const TextGlyph& glyph : text.glyphs) {
     batch.add(text.get_glyph_draw_values(GlyphLayer::Main, glyph));
-    ctx.push_rect_filled(glyph.bounds, &glyph.tex_coords);
+    ctx.push_rect_filled(moved(glyph.bounds), &glyph.tex_coords);
   }
   batch.flush();
+}
+
+void Text::draw(DrawingContext& ctx) const {
+  formatted_text.brush = widget.foreground_brush();
+  draw_text_glyphs(ctx, widget, formatted_text, glm::vec2(0.0f));
 }
 
 void Text::handle_routed_message(UserInterface& ui, UiMessage& message) {

@@ -8,8 +8,11 @@
 #include "layout_math.hpp"
 #include "torvu-core/utf8.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
+#include "text_draw.hpp"
+#include "torvu-ui/draw.hpp"
 #include "torvu-ui/text.hpp"
 #include "torvu-ui/user_interface.hpp"
+#include "ui_text.hpp"
 
 namespace torvu {
 
@@ -350,15 +353,367 @@ std::optional<Position> TextBox::screen_pos_to_text_pos(glm::vec2 point) const {
 }
 
 glm::vec2 TextBox::measure_override(const UserInterface& ui, glm::vec2 available) const {
-  for (const Handle<UiNode> child : widget.children) ui.measure_node(child, available);
+  formatted_text.super_sampling_scale = rendering_scale(widget.visual_transform);
   formatted_text.constraint = available;
-  return formatted_text.measure();
+  glm::vec2 size = formatted_text.measure();
+  for (const Handle<UiNode> child : widget.children) {
+    ui.measure_node(child, available);
+    const glm::vec2 desired = ui.node(child).widget().desired_size;
+    // A child size that is not a number is not larger.
+    size = glm::vec2(std::max(size.x, desired.x), std::max(size.y, desired.y));
+  }
+  return size;
 }
 
 glm::vec2 TextBox::arrange_override(const UserInterface& ui, glm::vec2 final_size) const {
-  for (const Handle<UiNode> child : widget.children) ui.arrange_node(child, Rect<f32>(glm::vec2(0.0f), final_size));
   formatted_text.arrange(final_size);
+  for (const Handle<UiNode> child : widget.children) ui.arrange_node(child, Rect<f32>(glm::vec2(0.0f), final_size));
   return final_size;
+}
+
+void TextBox::on_visual_transform_changed(const glm::mat3&, const glm::mat3&) {
+  const f32 scale = rendering_scale(widget.visual_transform);
+  if (scale == formatted_text.super_sampling_scale) return;
+  formatted_text.super_sampling_scale = scale;
+  formatted_text.measure();
+  formatted_text.arrange(formatted_text.constraint);
+}
+
+void TextBox::update(f32 dt, UserInterface&) {
+  if (!has_focus) {
+    if (caret_visible) widget.invalidate_visual();
+    caret_visible = false;
+    return;
+  }
+  blink_timer += dt;
+  if (blink_timer >= blink_interval) {
+    blink_timer = 0.0f;
+    caret_visible = !caret_visible;
+    // Drawings are cached: the caret shows or hides only when the box is drawn again.
+    widget.invalidate_visual();
+  }
+}
+
+void TextBox::draw(DrawingContext& ctx) const {
+  const MaterialResource& material = widget.material_resource();
+  ctx.push_rounded_rect_filled(Rect<f32>(glm::vec2(0.0f), widget.actual_local_size), corner_radius, 4);
+  ctx.commit(widget.clip_bounds, widget.background_brush(), CommandTexture::none(), material, std::nullopt);
+
+  formatted_text.brush = widget.foreground_brush();
+  const glm::vec2 view = view_position;
+  const auto& lines = formatted_text.lines;
+  if (selection_range) {
+    const auto [s, e] = selection_range->normalized();
+    // W(a, b): the widths of offsets a to b - 1 of a line.
+    const auto width = [this](const TextLine& line, usize a, usize b) {
+      f32 sum = 0.0f;
+      for (usize k = a; k < b; ++k) sum += formatted_text.get_char_width(line.begin + k).value_or(0.0f);
+      return sum;
+    };
+    for (usize l = s.line; l <= e.line && l < lines.size(); ++l) {
+      const TextLine& line = lines[l];
+      Rect<f32> rect;
+      if (s.line == e.line) {
+        rect = Rect<f32>(line.x_offset + width(line, 0, s.offset) - view.x, line.y_offset - view.y,
+                         width(line, s.offset, e.offset), line.height);
+      } else if (l == s.line) {
+        rect = Rect<f32>(line.x_offset + width(line, 0, s.offset) - view.x, line.y_offset - view.y,
+                         width(line, s.offset, line.len()), line.height);
+      } else if (l == e.line) {
+        rect = Rect<f32>(line.x_offset - view.x, line.y_offset - view.y, width(line, 0, e.offset), line.height);
+      } else {
+        rect = Rect<f32>(line.x_offset - view.x, line.y_offset - view.y, line.width, line.height);
+      }
+      ctx.push_rect_filled(rect);
+    }
+    ctx.commit(widget.clip_bounds, selection_brush, CommandTexture::none(), material, std::nullopt);
+  }
+
+  draw_text_glyphs(ctx, widget, formatted_text, -view);
+
+  if (caret_visible) {
+    const glm::vec2 caret = formatted_text.position_to_local(caret_position) - view;
+    ctx.push_rect_filled(Rect<f32>(caret.x, caret.y, 2.0f, formatted_text.font_size.get()));
+    ctx.commit(widget.clip_bounds, caret_brush, CommandTexture::none(), material, std::nullopt);
+  }
+}
+
+std::optional<std::pair<usize, usize>> TextBox::selected_chars() const {
+  if (!selection_range) return std::nullopt;
+  const auto [lo, hi] = selection_range->normalized();
+  const auto range = formatted_text.position_range_to_char_index_range(lo, hi);
+  if (range.first >= range.second) return std::nullopt;
+  return range;
+}
+
+bool TextBox::copy_selection(UserInterface& ui) const {
+  // A masked box hides what it holds, also from the clipboard.
+  if (formatted_text.mask_char || !ui.clipboard) return false;
+  const auto range = selected_chars();
+  if (!range) return false;
+  (void)ui.clipboard->set_text(formatted_text.text_range(range->first, range->second));
+  return true;
+}
+
+bool TextBox::accepts_typed(char32_t c) const {
+  if (is_control(c)) return false;
+  if (!filter) return true;
+  const std::lock_guard lock(filter->mutex);
+  return filter->accepts && filter->accepts(c);
+}
+
+void TextBox::handle_routed_message(UserInterface& ui, UiMessage& message) {
+  widget.handle_routed_message(ui, message);
+  // Messages bubbling up from children (the placeholder) are not the box's own.
+  if (message.destination() != widget.handle) return;
+  if (const WidgetMessage* m = message.data<WidgetMessage>()) {
+    handle_widget_message(ui, message, *m);
+  } else if (const TextMessage* t = message.data<TextMessage>()) {
+    if (message.direction() == MessageDirection::ToWidget) handle_text_message(ui, message, *t);
+  } else if (const TextBoxMessage* b = message.data<TextBoxMessage>()) {
+    if (message.direction() == MessageDirection::ToWidget) handle_text_box_message(ui, message, *b);
+  }
+}
+
+void TextBox::handle_widget_message(UserInterface& ui, const UiMessage& message, const WidgetMessage& payload) {
+  const KeyboardModifiers mods = ui.keyboard_modifiers;
+  if (const auto* m = payload.as<WidgetMessage::MouseDown>()) {
+    if (m->button != MouseButton::left()) return;
+    if (!mods.shift) {
+      selection_range.reset();
+      widget.invalidate_visual();
+    }
+    selecting = true;
+    has_focus = true;
+    before_click_position = caret_position;
+    if (const auto p = screen_pos_to_text_pos(m->pos)) move_caret(*p, mods.shift);
+    if (ui.captured_node.is_none()) ui.captured_node = widget.handle;
+  } else if (const auto* m = payload.as<WidgetMessage::MouseMove>()) {
+    if (!selecting) return;
+    if (const auto p = screen_pos_to_text_pos(m->pos)) move_caret(*p, true);
+  } else if (payload.is<WidgetMessage::MouseUp>()) {
+    selecting = false;
+    ui.captured_node = Handle<UiNode>();
+  } else if (const auto* m = payload.as<WidgetMessage::DoubleClick>()) {
+    if (m->button != MouseButton::left()) return;
+    if (const auto p = screen_pos_to_text_pos(ui.cursor_position); p && *p == before_click_position) select_word(*p);
+  } else if (const auto* m = payload.as<WidgetMessage::Text>()) {
+    if (mods.control || mods.alt || !editable) return;
+    for (usize at = 0; at < m->text.size();) {
+      char32_t c = 0;
+      const usize length = utf8::decode(m->text, at, c);
+      if (length == 0) break;
+      at += length;
+      if (accepts_typed(c)) insert_char(c, ui);
+    }
+  } else if (const auto* m = payload.as<WidgetMessage::KeyDown>()) {
+    handle_key(ui, message, m->key);
+  } else if (payload.is<WidgetMessage::Focus>()) {
+    if (message.direction() != MessageDirection::FromWidget) return;
+    caret_visible = true;
+    blink_timer = 0.0f;
+    has_focus = true;
+    if (const Position end = end_position(); end != Position{0, 0}) {
+      set_caret_position(end);
+      selection_range = SelectionRange{Position{0, 0}, end};
+      widget.invalidate_visual();
+    }
+    if (commit_mode == TextCommitMode::Changed) committed_text = formatted_text.text;
+  } else if (payload.is<WidgetMessage::Unfocus>()) {
+    if (message.direction() != MessageDirection::FromWidget) return;
+    selection_range.reset();
+    widget.invalidate_visual();
+    has_focus = false;
+    switch (commit_mode) {
+      case TextCommitMode::LostFocus:
+      case TextCommitMode::LostFocusPlusEnter: report(ui); break;
+      case TextCommitMode::Changed: commit_if_changed(ui); break;
+      case TextCommitMode::Immediate: break;
+    }
+    std::u32string().swap(committed_text);
+  }
+}
+
+void TextBox::handle_key(UserInterface& ui, const UiMessage& message, KeyCode key) {
+  const KeyboardModifiers mods = ui.keyboard_modifiers;
+  const bool arrived_handled = message.handled();
+  const bool moving = !selecting;
+  switch (key) {
+    case KeyCode::Enter:
+    case KeyCode::NumpadEnter:
+      if (!editable) break;
+      if (multiline && !mods.shift) {
+        insert_char(U'\n', ui);
+      } else if (commit_mode == TextCommitMode::LostFocusPlusEnter) {
+        report(ui);
+      } else if (commit_mode == TextCommitMode::Changed) {
+        commit_if_changed(ui);
+      }
+      break;
+    case KeyCode::ArrowLeft:
+      if (!moving) break;
+      if (mods.control) {
+        move_caret(find_prev_word(caret_position), mods.shift);
+      } else {
+        move_caret_x(-1, mods.shift);
+      }
+      break;
+    case KeyCode::ArrowRight:
+      if (!moving) break;
+      if (mods.control) {
+        move_caret(find_next_word(caret_position), mods.shift);
+      } else {
+        move_caret_x(1, mods.shift);
+      }
+      break;
+    case KeyCode::ArrowUp:
+      if (moving) move_caret_y(-1, mods.shift);
+      break;
+    case KeyCode::ArrowDown:
+      if (moving) move_caret_y(1, mods.shift);
+      break;
+    case KeyCode::Home:
+      if (moving) move_caret(mods.control ? Position{0, 0} : Position{caret_position.line, 0}, mods.shift);
+      break;
+    case KeyCode::End:
+      if (!moving) break;
+      if (mods.control) {
+        move_caret(end_position(), mods.shift);
+      } else {
+        const auto& lines = formatted_text.lines;
+        const usize line = caret_position.line;
+        move_caret(Position{line, line < lines.size() ? lines[line].len() : 0}, mods.shift);
+      }
+      break;
+    case KeyCode::Backspace:
+      if (editable && moving) remove_char(EraseDirection::Backward, ui);
+      break;
+    case KeyCode::Delete:
+      if (editable && moving && !arrived_handled) remove_char(EraseDirection::Forward, ui);
+      break;
+    case KeyCode::KeyA:
+      if (!mods.control) break;
+      if (const Position end = end_position(); end != Position{0, 0}) {
+        selection_range = SelectionRange{Position{0, 0}, end};
+        widget.invalidate_visual();
+      }
+      break;
+    case KeyCode::KeyC:
+      if (mods.control) (void)copy_selection(ui);
+      break;
+    case KeyCode::KeyX:
+      // Cutting edits the text: only editable boxes give their selection up.
+      if (mods.control && editable && copy_selection(ui)) remove_char(EraseDirection::Backward, ui);
+      break;
+    case KeyCode::KeyV:
+      if (mods.control && editable && ui.clipboard) {
+        if (auto pasted = ui.clipboard->get_text()) insert_str(*pasted, ui);
+      }
+      break;
+    default:
+      break;
+  }
+  message.set_handled(true);
+}
+
+void TextBox::handle_text_message(UserInterface& ui, const UiMessage& message, const TextMessage& payload) {
+  FormattedText& text = formatted_text;
+  bool changed = false;
+  if (payload.as<TextMessage::BBCode>() != nullptr) return;
+  if (const auto* m = payload.as<TextMessage::Text>()) {
+    selection_range.reset();
+    widget.invalidate_visual();
+    if (text_equals(text.text, m->text)) return;
+    text.set_text(m->text);
+    widget.invalidate_layout();
+    text.measure_and_arrange();
+    on_text_changed(ui);
+    return;
+  }
+  if (const auto* m = payload.as<TextMessage::Runs>()) {
+    text.runs = m->runs;
+    widget.invalidate_layout();
+    return;
+  }
+  if (const auto* m = payload.as<TextMessage::Wrap>()) {
+    changed = m->value != text.wrap;
+    if (changed) text.wrap = m->value;
+  } else if (const auto* m = payload.as<TextMessage::VerticalAlignment>()) {
+    changed = m->value != text.vertical_alignment;
+    if (changed) text.vertical_alignment = m->value;
+  } else if (const auto* m = payload.as<TextMessage::HorizontalAlignment>()) {
+    changed = m->value != text.horizontal_alignment;
+    if (changed) text.horizontal_alignment = m->value;
+  } else if (const auto* m = payload.as<TextMessage::Shadow>()) {
+    changed = m->value != text.shadow;
+    if (changed) text.shadow = m->value;
+  } else if (const auto* m = payload.as<TextMessage::ShadowDilation>()) {
+    changed = m->value != text.shadow_dilation;
+    if (changed) text.shadow_dilation = m->value;
+  } else if (const auto* m = payload.as<TextMessage::ShadowOffset>()) {
+    changed = m->value != text.shadow_offset;
+    if (changed) text.shadow_offset = m->value;
+  } else if (const auto* m = payload.as<TextMessage::Font>()) {
+    changed = !text.font || m->font != *text.font;
+    if (changed) text.set_font(m->font);
+  } else if (const auto* m = payload.as<TextMessage::FontSize>()) {
+    changed = m->size.get() != text.font_size.get();
+    if (changed) text.font_size = m->size;
+  } else if (const auto* m = payload.as<TextMessage::ShadowBrush>()) {
+    changed = m->brush != text.shadow_brush;
+    if (changed) text.set_shadow_brush(m->brush);
+  }
+  if (!changed) return;
+  widget.invalidate_layout();
+  ui.try_send_response(message);
+}
+
+void TextBox::handle_text_box_message(UserInterface& ui, const UiMessage& message, const TextBoxMessage& payload) {
+  const auto apply = [&](auto& field, const auto& value) {
+    if (field == value) return false;
+    field = value;
+    ui.try_send_response(message);
+    return true;
+  };
+  if (const auto* m = payload.as<TextBoxMessage::SelectionBrush>()) {
+    apply(selection_brush, m->brush);
+  } else if (const auto* m = payload.as<TextBoxMessage::CaretBrush>()) {
+    apply(caret_brush, m->brush);
+  } else if (const auto* m = payload.as<TextBoxMessage::TextCommitMode>()) {
+    apply(commit_mode, m->value);
+  } else if (const auto* m = payload.as<TextBoxMessage::Multiline>()) {
+    apply(multiline, m->value);
+  } else if (const auto* m = payload.as<TextBoxMessage::Editable>()) {
+    apply(editable, m->value);
+  } else if (const auto* m = payload.as<TextBoxMessage::Padding>()) {
+    apply(formatted_text.padding, m->value);
+  } else if (const auto* m = payload.as<TextBoxMessage::CornerRadius>()) {
+    if (apply(corner_radius, m->value)) widget.invalidate_visual();
+  }
+}
+
+std::string TextBoxMessage::debug() const {
+  using ui_text::float_text;
+  return std::visit(
+      [](const auto& c) -> std::string {
+        using C = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<C, SelectionBrush>) return "SelectionBrush(" + c.brush.debug() + ")";
+        if constexpr (std::is_same_v<C, CaretBrush>) return "CaretBrush(" + c.brush.debug() + ")";
+        if constexpr (std::is_same_v<C, TextCommitMode>) {
+          constexpr const char* kNames[] = {"Immediate", "LostFocus", "LostFocusPlusEnter", "Changed"};
+          const u32 i = static_cast<u32>(c.value);
+          return fmt::format("TextCommitMode({})", i < 4 ? kNames[i] : "?");
+        }
+        if constexpr (std::is_same_v<C, Multiline>) return fmt::format("Multiline({})", c.value);
+        if constexpr (std::is_same_v<C, Editable>) return fmt::format("Editable({})", c.value);
+        if constexpr (std::is_same_v<C, Padding>) {
+          return fmt::format("Padding({}, {}, {}, {})", float_text(c.value.left), float_text(c.value.top),
+                             float_text(c.value.right), float_text(c.value.bottom));
+        }
+        if constexpr (std::is_same_v<C, CornerRadius>) return "CornerRadius(" + float_text(c.value) + ")";
+        return "";
+      },
+      value);
 }
 
 VisitResult TextBox::visit(std::string_view name, Visitor& visitor) {
@@ -409,21 +764,47 @@ Handle<UiNode> TextBoxBuilder::build(const BuildContext& ctx) && {
   if (!widget_builder_.foreground) widget_builder_.foreground = style_brush(ctx.style, "Global.Brush.Text");
   if (!widget_builder_.background) widget_builder_.background = style_brush(ctx.style, "Global.Brush.Darker");
   if (!widget_builder_.cursor) widget_builder_.cursor = CursorIcon::Text;
+  Handle<UiNode> placeholder;
+  if (const auto* text = std::get_if<std::string>(&placeholder_)) {
+    placeholder = TextBuilder(WidgetBuilder()
+                                  .with_visibility(text_.empty())
+                                  .with_foreground(style_brush(ctx.style, "Global.Brush.Lighter")))
+                      .with_text(*text)
+                      .with_vertical_text_alignment(VerticalAlignment::Center)
+                      .build(ctx);
+  } else if (const auto* given = std::get_if<Handle<UiNode>>(&placeholder_)) {
+    placeholder = *given;
+  }
+  if (UiNode* node = ctx.ui().try_get_mut(placeholder)) {
+    node->widget_mut().hit_test_visibility.replace_and_mark(false);
+    node->widget_mut().margin.replace_and_mark(padding_);
+  }
+  if (placeholder.is_some()) widget_builder_.children.push_back(placeholder);
   widget_builder_.need_update = true;
   widget_builder_.accepts_input = true;
   FormattedText text(font_ ? *font_ : ctx.default_font());
   text.set_text(text_);
+  text.vertical_alignment = vertical_;
+  text.horizontal_alignment = horizontal_;
   text.wrap = wrap_;
   text.mask_char = mask_char_;
+  text.shadow = shadow_;
+  text.trim_text = trim_text_;
+  text.shadow_brush = shadow_brush_;
+  text.shadow_dilation = shadow_dilation_;
+  text.shadow_offset = shadow_offset_;
   text.padding = padding_;
-  text.trim_text = false;
   text.font_size = font_size_ ? *font_size_ : style_number(ctx.style, "Global.Font.Size");
   TextBox box(std::move(widget_builder_).build(ctx), std::move(text));
+  box.caret_brush = std::move(caret_brush_);
+  box.selection_brush = std::move(selection_brush_);
   box.commit_mode = commit_mode_;
   box.multiline = multiline_;
   box.editable = editable_;
   box.filter = std::move(filter_);
   box.skip_chars = std::move(skip_chars_);
+  box.corner_radius = corner_radius_;
+  box.placeholder = placeholder;
   return ctx.add(std::move(box));
 }
 

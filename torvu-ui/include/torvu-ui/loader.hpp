@@ -40,7 +40,7 @@ Task<std::expected<std::unique_ptr<UserInterface>, VisitError>> load_user_interf
     SharedResourceIo io);
 
 // The UI's data types (user interfaces, styles, fonts), the built-in styles and fonts, and the
-// user interface loader.
+// user interface and font loaders.
 void register_ui_resources(const ResourceManager& manager, std::shared_ptr<WidgetConstructorContainer> constructors,
                            std::shared_ptr<DynTypeConstructorContainer> dyn_type_constructors);
 

@@ -7,10 +7,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "torvu-ui/control.hpp"
 #include "torvu-ui/formatted_text.hpp"
+#include "torvu-ui/key_code.hpp"
+#include "torvu-ui/text.hpp"
+#include "torvu-ui/widget_message.hpp"
 
 namespace torvu {
 
@@ -25,6 +29,33 @@ struct SelectionRange {
 
 enum class TextCommitMode : u32 { Immediate = 0, LostFocus = 1, LostFocusPlusEnter = 2, Changed = 3 };
 enum class EraseDirection : u8 { Backward, Forward };
+
+// The requests that change a text box's own properties; a request with the current value does
+// nothing, one with a new value is applied and answered.
+struct TextBoxMessage {
+  struct SelectionBrush { Brush brush; friend bool operator==(const SelectionBrush&, const SelectionBrush&) = default; };
+  struct CaretBrush { Brush brush; friend bool operator==(const CaretBrush&, const CaretBrush&) = default; };
+  struct TextCommitMode { ::torvu::TextCommitMode value{}; friend bool operator==(const TextCommitMode&, const TextCommitMode&) = default; };
+  struct Multiline { bool value = false; friend bool operator==(const Multiline&, const Multiline&) = default; };
+  struct Editable { bool value = false; friend bool operator==(const Editable&, const Editable&) = default; };
+  struct Padding { Thickness value; friend bool operator==(const Padding&, const Padding&) = default; };
+  struct CornerRadius { f32 value = 0.0f; friend bool operator==(const CornerRadius&, const CornerRadius&) = default; };
+
+  using Cases = std::variant<SelectionBrush, CaretBrush, TextCommitMode, Multiline, Editable, Padding, CornerRadius>;
+  Cases value;
+
+  template <class C>
+    requires(!std::is_same_v<std::remove_cvref_t<C>, TextBoxMessage>)
+  TextBoxMessage(C c) : value(std::move(c)) {}  // NOLINT: each case is a message
+
+  template <class C>
+  const C* as() const {
+    return std::get_if<C>(&value);
+  }
+  friend bool operator==(const TextBoxMessage&, const TextBoxMessage&) = default;
+  // The variant name and its payload in parentheses: "Multiline(true)".
+  std::string debug() const;
+};
 
 // Shared with whoever built it; called under its mutex.
 struct CharFilter {
@@ -84,8 +115,16 @@ class TextBox final : public ControlOf<TextBox> {
   void ensure_caret_visible();
   std::optional<Position> screen_pos_to_text_pos(glm::vec2 point) const;
 
+  // Mouse, typing, keys, clipboard shortcuts and focus changes addressed to the box, and the
+  // text and text box requests.
+  void handle_routed_message(UserInterface& ui, UiMessage& message) override;
+  // The caret blink while focused.
+  void update(f32 dt, UserInterface& ui) override;
   glm::vec2 measure_override(const UserInterface& ui, glm::vec2 available) const override;
   glm::vec2 arrange_override(const UserInterface& ui, glm::vec2 final_size) const override;
+  void on_visual_transform_changed(const glm::mat3& old_transform, const glm::mat3& new_transform) override;
+  // Background, selection, text and caret, all shifted by the scroll.
+  void draw(DrawingContext& ctx) const override;
   VisitResult visit(std::string_view name, Visitor& visitor) override;
 
   static WidgetConstructor constructor();
@@ -95,6 +134,14 @@ class TextBox final : public ControlOf<TextBox> {
  private:
   bool is_separator(char32_t c) const;
   void report(UserInterface& ui);
+  void handle_widget_message(UserInterface& ui, const UiMessage& message, const WidgetMessage& payload);
+  void handle_key(UserInterface& ui, const UiMessage& message, KeyCode key);
+  void handle_text_message(UserInterface& ui, const UiMessage& message, const TextMessage& payload);
+  void handle_text_box_message(UserInterface& ui, const UiMessage& message, const TextBoxMessage& payload);
+  // The selected characters; none without a selection or for an empty one.
+  std::optional<std::pair<usize, usize>> selected_chars() const;
+  bool copy_selection(UserInterface& ui) const;
+  bool accepts_typed(char32_t c) const;
 };
 
 bool text_equals(const std::u32string& characters, std::string_view text);
@@ -113,6 +160,20 @@ class TextBoxBuilder {
   TextBoxBuilder&& with_filter(std::shared_ptr<CharFilter> filter) && { filter_ = std::move(filter); return std::move(*this); }
   TextBoxBuilder&& with_skip_chars(std::vector<char32_t> chars) && { skip_chars_ = std::move(chars); return std::move(*this); }
   TextBoxBuilder&& with_padding(Thickness padding) && { padding_ = padding; return std::move(*this); }
+  TextBoxBuilder&& with_caret_brush(Brush brush) && { caret_brush_ = std::move(brush); return std::move(*this); }
+  TextBoxBuilder&& with_selection_brush(Brush brush) && { selection_brush_ = std::move(brush); return std::move(*this); }
+  TextBoxBuilder&& with_vertical_text_alignment(VerticalAlignment a) && { vertical_ = a; return std::move(*this); }
+  TextBoxBuilder&& with_horizontal_text_alignment(HorizontalAlignment a) && { horizontal_ = a; return std::move(*this); }
+  TextBoxBuilder&& with_shadow(bool shadow) && { shadow_ = shadow; return std::move(*this); }
+  TextBoxBuilder&& with_shadow_brush(Brush brush) && { shadow_brush_ = std::move(brush); return std::move(*this); }
+  TextBoxBuilder&& with_shadow_dilation(f32 d) && { shadow_dilation_ = d; return std::move(*this); }
+  TextBoxBuilder&& with_shadow_offset(glm::vec2 o) && { shadow_offset_ = o; return std::move(*this); }
+  TextBoxBuilder&& with_trim_text(bool trim) && { trim_text_ = trim; return std::move(*this); }
+  TextBoxBuilder&& with_corner_radius(f32 radius) && { corner_radius_ = radius; return std::move(*this); }
+  // A text shown, centred vertically, while the box is empty.
+  TextBoxBuilder&& with_placeholder_text(std::string_view text) && { placeholder_ = std::string(text); return std::move(*this); }
+  // An existing widget shown while the box is empty; it becomes the box's child.
+  TextBoxBuilder&& with_placeholder(Handle<UiNode> widget) && { placeholder_ = widget; return std::move(*this); }
   Handle<UiNode> build(const BuildContext& ctx) &&;
 
  private:
@@ -128,6 +189,17 @@ class TextBoxBuilder {
   std::shared_ptr<CharFilter> filter_;
   std::vector<char32_t> skip_chars_;
   Thickness padding_ = Thickness::left_top_right_bottom(5.0f, 2.0f, 5.0f, 2.0f);
+  Brush caret_brush_ = Brush::solid(Color(255, 255, 255, 255));
+  Brush selection_brush_ = Brush::solid(Color(80, 118, 178, 255));
+  VerticalAlignment vertical_ = VerticalAlignment::Top;
+  HorizontalAlignment horizontal_ = HorizontalAlignment::Left;
+  bool shadow_ = false;
+  Brush shadow_brush_ = Brush::solid(Color(0, 0, 0, 255));
+  f32 shadow_dilation_ = 1.0f;
+  glm::vec2 shadow_offset_{1.0f, 1.0f};
+  bool trim_text_ = false;
+  f32 corner_radius_ = 3.0f;
+  std::variant<std::monostate, std::string, Handle<UiNode>> placeholder_;
 };
 
 }  // namespace torvu
