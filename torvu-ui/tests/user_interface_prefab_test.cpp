@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "torvu-resource/untyped_resource.hpp"
+#include "torvu-ui/text.hpp"
 #include "torvu-ui/user_interface.hpp"
+#include "ui_scratch_folder.hpp"
 #include "ui_test_support.hpp"
 
 namespace torvu {
@@ -75,6 +77,58 @@ TEST(UserInterfacePrefab, TwoLevelInstancesFollowTheirPrefabs) {
   ASSERT_EQ(followed.children.size(), 1u);
   EXPECT_EQ(scene.node(followed.children[0]).name(), "Icon");
   EXPECT_EQ(scene.node(followed.children[0]).widget().resource, std::optional<UiResource>(dialog_resource));
+}
+
+// UI scene files that hold instances of each other, or of themselves, on a one-thread pool.
+class UiSceneFiles : public ui_test::UiScratchFolder {
+ protected:
+  // A scene of a label and, when given, a node that is an instance of `prefab`.
+  static void save_scene(const std::filesystem::path& path, const std::optional<UiResource>& prefab = {}) {
+    UserInterface ui(glm::vec2(100.0f));
+    TextBuilder(WidgetBuilder().with_name("Label")).with_text("label").build(BuildContext(ui));
+    if (prefab) {
+      const Handle<UiNode> instance = TextBuilder(WidgetBuilder().with_name("Instance")).build(BuildContext(ui));
+      Widget& widget = ui.node_mut(instance).widget_mut();
+      widget.resource = *prefab;
+      widget.is_resource_instance_root = true;
+    }
+    ASSERT_TRUE(ui.save_to_file(path).has_value());
+  }
+  UiResource loaded(const std::filesystem::path& path) {
+    const UiResource resource = manager().request<UserInterface>(path);
+    EXPECT_TRUE(wait_bounded(resource).has_value()) << path;
+    return resource;
+  }
+};
+
+TEST_F(UiSceneFiles, ScenesThatAreTheirOwnPrefabFailInsteadOfWaitingForever) {
+  save_scene("data/self.ui");
+  save_scene("data/a.ui");
+  save_scene("data/b.ui");
+  save_scene("data/prefab.ui");
+  const UiResource self = loaded("data/self.ui");
+  const UiResource a = loaded("data/a.ui");
+  const UiResource b = loaded("data/b.ui");
+  const UiResource prefab = loaded("data/prefab.ui");
+  save_scene("data/self.ui", self);  // directly its own prefab
+  save_scene("data/a.ui", b);        // mutually
+  save_scene("data/b.ui", a);
+  save_scene("data/level.ui", prefab);  // an ordinary nesting still loads
+
+  const ResourceManager fresh = fresh_manager();
+  const auto level = wait_bounded(fresh.request<UserInterface>("data/level.ui"));
+  ASSERT_TRUE(level.has_value()) << level.error().to_string();
+  const auto direct = wait_bounded(fresh.request<UserInterface>("data/self.ui"));
+  ASSERT_FALSE(direct.has_value());
+  EXPECT_NE(direct.error().to_string().find("because it refers to itself through"), std::string::npos)
+      << direct.error().to_string();
+  // Of two scenes that wait for each other, the one that would close the circle fails and the
+  // other goes on without it.
+  const UiResource first = fresh.request<UserInterface>("data/a.ui");
+  const UiResource second = fresh.request<UserInterface>("data/b.ui");
+  const auto first_result = wait_bounded(first);
+  const auto second_result = wait_bounded(second);
+  EXPECT_NE(first_result.has_value(), second_result.has_value());
 }
 
 }  // namespace
