@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
 #include <limits>
 
 #include "torvu-core/visitor/visitor_node.hpp"
@@ -97,6 +101,27 @@ TEST(AsciiFormatTest, ValueTextsOfEveryKindFamily) {
     if (const f32* f = kind.get_if<f32>(); f && *f == 0.0f) {
       EXPECT_EQ(std::signbit(*f), std::signbit(*read->kind.get_if<f32>()));
     }
+  }
+}
+
+// A default value of every kind, by ordinal.
+template <usize... I>
+std::vector<FieldKind> default_kinds(std::index_sequence<I...>) {
+  return {FieldKind(std::in_place_index<I>)...};
+}
+
+TEST(AsciiFormatTest, EveryKindReadsBackUnderItsOwnTagAndNoOther) {
+  for (const FieldKind& kind : default_kinds(std::make_index_sequence<kFieldTypeCount>{})) {
+    const std::string text = field_text(kind);
+    const auto read = parse_field(text);
+    ASSERT_TRUE(read) << text << ": " << read.error().to_string();
+    EXPECT_EQ(read->kind.type(), kind.type()) << text;
+  }
+  // Near misses of tags are no tags: prefixes, extensions, other cases.
+  for (std::string_view tag : {"", "vec", "vec3f3", "vec3f322", "Str", "u", "u128", "zzz", "aaa"}) {
+    const auto read = parse_field(fmt::format("F<{}:1>", tag));
+    ASSERT_FALSE(read) << tag;
+    EXPECT_EQ(read.error().to_string(), fmt::format("user defined error: unexpected field type: {}", tag));
   }
 }
 

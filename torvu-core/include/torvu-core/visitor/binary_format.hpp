@@ -43,6 +43,7 @@ class BinaryReader {
 
  private:
   std::expected<VisitorNodeHandle, VisitError> read_node_at(Visitor& visitor, usize depth);
+  std::expected<void, VisitError> read_field_into(Field& field);
   std::expected<std::span<const u8>, VisitError> take(usize count);
   template <class T>
   std::expected<T, VisitError> read_scalar();

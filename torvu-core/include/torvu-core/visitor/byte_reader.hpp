@@ -32,14 +32,27 @@ class ByteReader {
   explicit ByteReader(std::span<const u8> data) : data_(data) {}
 
   // The next byte without consuming it; running out of data is an I/O error.
-  std::expected<u8, VisitError> peek();
-  void consume() { lookahead_.reset(); }
+  std::expected<u8, VisitError> peek() {
+    if (cursor_ >= data_.size()) return std::unexpected(VisitError::unexpected_eof());
+    peeked_ = true;
+    return data_[cursor_];
+  }
+  void consume() {
+    cursor_ += peeked_ ? 1 : 0;
+    peeked_ = false;
+  }
   // The next byte, consumed.
-  std::expected<u8, VisitError> take();
+  std::expected<u8, VisitError> take() {
+    auto byte = peek();
+    if (byte) consume();
+    return byte;
+  }
 
   // Skips whitespace, takes bytes up to `delimiter` or whitespace, and consumes the delimiter;
   // once whitespace has ended the token everything up to and including the delimiter goes.
   std::expected<std::string, VisitError> read_str_until_skip_ws(u8 delimiter);
+  // The same token as a view into the input, valid while the input lives.
+  std::expected<std::string_view, VisitError> read_token_until_skip_ws(u8 delimiter);
   template <class T>
   std::expected<T, VisitError> read_num_until(u8 delimiter);
   template <class T>
@@ -52,26 +65,36 @@ class ByteReader {
   // Consumes bytes until one satisfies `stop`, which stays as the look-ahead.
   template <class Pred>
   std::expected<void, VisitError> skip_until(Pred stop) {
-    for (;;) {
-      auto byte = peek();
-      if (!byte) return std::unexpected(std::move(byte).error());
-      if (stop(*byte)) return {};
-      consume();
+    consume();
+    while (cursor_ < data_.size()) {
+      if (stop(data_[cursor_])) {
+        peeked_ = true;
+        return {};
+      }
+      ++cursor_;
     }
+    return std::unexpected(VisitError::unexpected_eof());
+  }
+
+  // The bytes not yet consumed (a peeked byte included), and a step over `count` of them.
+  std::span<const u8> unread() const { return data_.subspan(cursor_); }
+  void advance(usize count) {
+    cursor_ += count;
+    peeked_ = false;
   }
 
   // Bytes of the input taken so far (the look-ahead counts as taken).
-  usize position() const { return position_; }
+  usize position() const { return cursor_ + (peeked_ ? 1 : 0); }
 
  private:
   std::span<const u8> data_;
-  usize position_ = 0;
-  std::optional<u8> lookahead_;
+  usize cursor_ = 0;     // the first byte not consumed
+  bool peeked_ = false;  // that byte has been looked at
 };
 
 template <class T>
 std::expected<T, VisitError> ByteReader::read_num_until(u8 delimiter) {
-  auto token = read_str_until_skip_ws(delimiter);
+  auto token = read_token_until_skip_ws(delimiter);
   if (!token) return std::unexpected(std::move(token).error());
   if constexpr (std::is_floating_point_v<T>) {
     auto value = parse_float<T>(*token);

@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <iterator>
 
 #include <fmt/format.h>
 
@@ -54,7 +57,7 @@ std::expected<FieldKind, VisitError> read_matrix(ByteReader& reader) {
 }
 
 std::expected<std::vector<u8>, VisitError> read_base64(ByteReader& reader) {
-  auto token = reader.read_str_until_skip_ws('>');
+  auto token = reader.read_token_until_skip_ws('>');
   if (!token) return std::unexpected(std::move(token).error());
   auto bytes = base64::decode(*token);
   if (!bytes) return std::unexpected(VisitError::decode(bytes.error()));
@@ -64,40 +67,68 @@ std::expected<std::vector<u8>, VisitError> read_base64(ByteReader& reader) {
 // A quoted body with the escapes \n and \"; any other backslash is an ordinary byte, and the
 // byte after it is read as usual.
 std::expected<std::string, VisitError> read_quoted(ByteReader& reader) {
-  if (auto r = reader.skip_until([](u8 b) { return b == '"'; }); !r) return std::unexpected(std::move(r).error());
-  reader.consume();
+  const std::span<const u8> in = reader.unread();
+  const auto eof = [&] {
+    reader.advance(in.size());
+    return std::unexpected(VisitError::unexpected_eof());
+  };
+  const auto* open = static_cast<const u8*>(std::memchr(in.data(), '"', in.size()));
+  if (open == nullptr) return eof();
+  usize i = static_cast<usize>(open - in.data()) + 1;
   std::string body;
-  auto c = reader.take();
-  if (!c) return std::unexpected(std::move(c).error());
-  while (*c != '"') {
-    auto n = reader.take();
-    if (!n) return std::unexpected(std::move(n).error());
-    if (*c == '\\' && (*n == '"' || *n == 'n')) {
-      body.push_back(*n == 'n' ? '\n' : '"');
-      c = reader.take();
-      if (!c) return std::unexpected(std::move(c).error());
+  for (;;) {
+    // Runs of ordinary bytes are copied whole.
+    usize run = i;
+    while (run < in.size() && in[run] != '"' && in[run] != '\\') ++run;
+    body.append(reinterpret_cast<const char*>(in.data() + i), run - i);
+    i = run;
+    if (i >= in.size()) return eof();
+    if (in[i] == '"') break;
+    // A backslash: the byte after it decides, and one must follow.
+    if (i + 1 >= in.size()) return eof();
+    const u8 next = in[i + 1];
+    if (next == '"' || next == 'n') {
+      body.push_back(next == 'n' ? '\n' : '"');
+      i += 2;
     } else {
-      body.push_back(static_cast<char>(*c));
-      c = n;
+      body.push_back('\\');
+      i += 1;
     }
   }
-  if (auto r = reader.skip_until([](u8 b) { return b == '>'; }); !r) return std::unexpected(std::move(r).error());
-  reader.consume();
+  const auto* close = static_cast<const u8*>(std::memchr(in.data() + i, '>', in.size() - i));
+  if (close == nullptr) return eof();
+  reader.advance(static_cast<usize>(close - in.data()) + 1);
   if (!visit_text::is_valid_utf8(body)) return std::unexpected(VisitError::invalid_name());
   return body;
 }
 
-std::optional<FieldType> type_of_tag(std::string_view tag) {
+// Tags sorted by text, for a binary search.
+struct AsciiTagEntry {
+  std::string_view tag;
+  FieldType type;
+};
+
+std::array<AsciiTagEntry, kFieldTypeCount> make_sorted_ascii_tags() {
+  std::array<AsciiTagEntry, kFieldTypeCount> entries{};
   for (usize i = 0; i < kFieldTypeCount; ++i) {
-    if (ascii_kind_tag(static_cast<FieldType>(i)) == tag) return static_cast<FieldType>(i);
+    entries[i] = {ascii_kind_tag(static_cast<FieldType>(i)), static_cast<FieldType>(i)};
   }
-  return std::nullopt;
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.tag < b.tag; });
+  return entries;
+}
+
+std::optional<FieldType> type_of_tag(std::string_view tag) {
+  static const std::array<AsciiTagEntry, kFieldTypeCount> sorted = make_sorted_ascii_tags();
+  const auto it = std::lower_bound(sorted.begin(), sorted.end(), tag,
+                                   [](const AsciiTagEntry& e, std::string_view t) { return e.tag < t; });
+  if (it == sorted.end() || it->tag != tag) return std::nullopt;
+  return it->type;
 }
 
 std::expected<FieldKind, VisitError> read_value(ByteReader& reader, FieldType type, std::string_view field_name) {
   switch (type) {
     case FieldType::Bool: {
-      auto token = reader.read_str_until_skip_ws('>');
+      auto token = reader.read_token_until_skip_ws('>');
       if (!token) return std::unexpected(std::move(token).error());
       if (*token == "true") return make_kind(true);
       if (*token == "false") return make_kind(false);
@@ -132,7 +163,7 @@ std::expected<FieldKind, VisitError> read_value(ByteReader& reader, FieldType ty
       return make_kind(std::move(*bytes));
     }
     case FieldType::Uuid: {
-      auto token = reader.read_str_until_skip_ws('>');
+      auto token = reader.read_token_until_skip_ws('>');
       if (!token) return std::unexpected(std::move(token).error());
       auto uuid = Uuid::parse(*token);
       if (!uuid) return std::unexpected(VisitError::uuid(uuid.error()));
@@ -171,7 +202,10 @@ std::expected<FieldKind, VisitError> read_value(ByteReader& reader, FieldType ty
   return std::unexpected(VisitError::invalid_name());
 }
 
-std::expected<VisitorNodeHandle, VisitError> read_node_at(ByteReader& reader, Visitor& visitor, usize depth) {
+// `scratch` collects one node's fields (they all come before its children), so that the node
+// keeps them in one allocation of the exact size.
+std::expected<VisitorNodeHandle, VisitError> read_node_at(ByteReader& reader, Visitor& visitor, usize depth,
+                                                         std::vector<Field>& scratch) {
   if (depth > kMaxObjectTreeDepth) {
     return std::unexpected(
         VisitError::io(fmt::format("object tree is nested deeper than {} levels", kMaxObjectTreeDepth)));
@@ -180,6 +214,7 @@ std::expected<VisitorNodeHandle, VisitError> read_node_at(ByteReader& reader, Vi
   if (!name) return std::unexpected(std::move(name).error());
   VisitorNode node(std::move(*name));
 
+  scratch.clear();
   for (;;) {
     auto next = peek_skip_ws(reader);
     if (!next) return std::unexpected(std::move(next).error());
@@ -189,8 +224,12 @@ std::expected<VisitorNodeHandle, VisitError> read_node_at(ByteReader& reader, Vi
     }
     auto field = AsciiReader::read_field(reader);
     if (!field) return std::unexpected(std::move(field).error());
-    node.fields.push_back(std::move(*field));
+    scratch.push_back(std::move(*field));
   }
+  node.fields.reserve(scratch.size());
+  node.fields.insert(node.fields.end(), std::make_move_iterator(scratch.begin()),
+                     std::make_move_iterator(scratch.end()));
+  scratch.clear();
 
   // Whatever stands between "]" and "{" is skipped.
   for (;;) {
@@ -206,13 +245,13 @@ std::expected<VisitorNodeHandle, VisitError> read_node_at(ByteReader& reader, Vi
       reader.consume();
       break;
     }
-    auto child = read_node_at(reader, visitor, depth + 1);
+    auto child = read_node_at(reader, visitor, depth + 1, scratch);
     if (!child) return std::unexpected(std::move(child).error());
     node.children.push_back(*child);
   }
 
-  std::vector<VisitorNodeHandle> children = node.children;
   const VisitorNodeHandle handle = visitor.spawn_node(std::move(node));
+  const std::vector<VisitorNodeHandle>& children = visitor.node(handle).children;
   for (const VisitorNodeHandle child : children) visitor.node(child).parent = handle;
   return handle;
 }
@@ -222,7 +261,7 @@ std::expected<VisitorNodeHandle, VisitError> read_node_at(ByteReader& reader, Vi
 std::expected<Field, VisitError> AsciiReader::read_field(ByteReader& reader) {
   auto name = reader.read_str_until_skip_ws('<');
   if (!name) return std::unexpected(std::move(name).error());
-  auto tag = reader.read_str_until_skip_ws(':');
+  auto tag = reader.read_token_until_skip_ws(':');
   if (!tag) return std::unexpected(std::move(tag).error());
   const auto type = ascii_reader::type_of_tag(*tag);
   if (!type) return std::unexpected(VisitError::user(fmt::format("unexpected field type: {}", *tag)));
@@ -232,7 +271,8 @@ std::expected<Field, VisitError> AsciiReader::read_field(ByteReader& reader) {
 }
 
 std::expected<VisitorNodeHandle, VisitError> AsciiReader::read_node(ByteReader& reader, Visitor& visitor) {
-  return ascii_reader::read_node_at(reader, visitor, 1);
+  std::vector<Field> scratch;
+  return ascii_reader::read_node_at(reader, visitor, 1, scratch);
 }
 
 }  // namespace torvu

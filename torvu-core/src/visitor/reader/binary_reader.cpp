@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -53,6 +54,18 @@ std::expected<V, VisitError> BinaryReader::read_components() {
 
 namespace binary_reader {
 
+// The smallest records the format has: a field of one-byte value with an empty name, and a node
+// with an empty name, no fields and no children.
+constexpr usize kMinFieldRecordBytes = 4 + 1 + 1;
+constexpr usize kMinNodeRecordBytes = 4 + 4 + 4;
+// Reservations stop here (longer lists grow as they are read): nested nodes each reserve before
+// their records are read, and a deep crafted tree must not multiply the file's size.
+constexpr usize kMaxReservedRecords = 1024;
+
+usize reservable(u32 count, usize bytes_left, usize min_record_bytes) {
+  return std::min({static_cast<usize>(count), bytes_left / min_record_bytes, kMaxReservedRecords});
+}
+
 template <class T>
 FieldKind make_kind(T value) {
   return FieldKind(std::in_place_type<T>, std::move(value));
@@ -61,6 +74,12 @@ FieldKind make_kind(T value) {
 }  // namespace binary_reader
 
 std::expected<Field, VisitError> BinaryReader::read_field() {
+  Field field;
+  if (auto r = read_field_into(field); !r) return std::unexpected(std::move(r).error());
+  return field;
+}
+
+std::expected<void, VisitError> BinaryReader::read_field_into(Field& field) {
   using binary_reader::make_kind;
   auto name_length = read_u32();
   if (!name_length) return std::unexpected(std::move(name_length).error());
@@ -68,7 +87,7 @@ std::expected<Field, VisitError> BinaryReader::read_field() {
   if (!name_bytes) return std::unexpected(std::move(name_bytes).error());
   auto tag = read_scalar<u8>();
   if (!tag) return std::unexpected(std::move(tag).error());
-  std::string name(reinterpret_cast<const char*>(name_bytes->data()), name_bytes->size());
+  const std::string_view name(reinterpret_cast<const char*>(name_bytes->data()), name_bytes->size());
   if (!visit_text::is_valid_utf8(name)) return std::unexpected(VisitError::invalid_name());
 
   const auto type = field_type_of_binary_tag(*tag);
@@ -86,7 +105,8 @@ std::expected<Field, VisitError> BinaryReader::read_field() {
     return std::vector<u8>(bytes->begin(), bytes->end());
   };
 
-  std::expected<FieldKind, VisitError> kind = std::unexpected(VisitError::unknown_field_type(*tag));
+  // Every kind below assigns it; an error value is built only when one occurs.
+  std::expected<FieldKind, VisitError> kind;
   switch (*type) {
     case FieldType::Bool: {
       auto byte = read_scalar<u8>();
@@ -176,7 +196,9 @@ std::expected<Field, VisitError> BinaryReader::read_field() {
 #undef TORVU_VECTOR_CASES
   }
   if (!kind) return std::unexpected(std::move(kind).error());
-  return Field(std::move(name), std::move(*kind));
+  field.name.assign(name);
+  field.kind = std::move(*kind);
+  return {};
 }
 
 std::expected<VisitorNodeHandle, VisitError> BinaryReader::read_node(Visitor& visitor) {
@@ -184,6 +206,9 @@ std::expected<VisitorNodeHandle, VisitError> BinaryReader::read_node(Visitor& vi
 }
 
 std::expected<VisitorNodeHandle, VisitError> BinaryReader::read_node_at(Visitor& visitor, usize depth) {
+  using binary_reader::kMinFieldRecordBytes;
+  using binary_reader::kMinNodeRecordBytes;
+  using binary_reader::reservable;
   if (depth > kMaxObjectTreeDepth) {
     return std::unexpected(
         VisitError::io(fmt::format("object tree is nested deeper than {} levels", kMaxObjectTreeDepth)));
@@ -195,25 +220,26 @@ std::expected<VisitorNodeHandle, VisitError> BinaryReader::read_node_at(Visitor&
   VisitorNode node(std::string(reinterpret_cast<const char*>(name_bytes->data()), name_bytes->size()));
   if (!visit_text::is_valid_utf8(node.name)) return std::unexpected(VisitError::invalid_name());
 
-  // Counts are not trusted for reservations: each record must be read before it is kept.
+  // Counts are trusted for reservations only as far as the bytes left could hold that many
+  // records, so a crafted count cannot make the reader allocate what the file does not hold.
   auto field_count = read_u32();
   if (!field_count) return std::unexpected(std::move(field_count).error());
+  node.fields.reserve(reservable(*field_count, data_.size() - position_, kMinFieldRecordBytes));
   for (u32 i = 0; i < *field_count; ++i) {
-    auto field = read_field();
-    if (!field) return std::unexpected(std::move(field).error());
-    node.fields.push_back(std::move(*field));
+    if (auto r = read_field_into(node.fields.emplace_back()); !r) return std::unexpected(std::move(r).error());
   }
 
   auto child_count = read_u32();
   if (!child_count) return std::unexpected(std::move(child_count).error());
+  node.children.reserve(reservable(*child_count, data_.size() - position_, kMinNodeRecordBytes));
   for (u32 i = 0; i < *child_count; ++i) {
     auto child = read_node_at(visitor, depth + 1);
     if (!child) return std::unexpected(std::move(child).error());
     node.children.push_back(*child);
   }
 
-  std::vector<VisitorNodeHandle> children = node.children;
   const VisitorNodeHandle handle = visitor.spawn_node(std::move(node));
+  const std::vector<VisitorNodeHandle>& children = visitor.node(handle).children;
   for (const VisitorNodeHandle child : children) visitor.node(child).parent = handle;
   return handle;
 }

@@ -8,46 +8,37 @@
 
 namespace torvu {
 
-std::expected<u8, VisitError> ByteReader::peek() {
-  if (lookahead_) return *lookahead_;
-  if (position_ >= data_.size()) return std::unexpected(VisitError::unexpected_eof());
-  lookahead_ = data_[position_++];
-  return *lookahead_;
-}
-
-std::expected<u8, VisitError> ByteReader::take() {
-  auto byte = peek();
-  if (byte) consume();
-  return byte;
+std::expected<std::string_view, VisitError> ByteReader::read_token_until_skip_ws(u8 delimiter) {
+  const usize size = data_.size();
+  usize i = cursor_;
+  while (i < size && is_text_whitespace(data_[i])) ++i;
+  const usize start = i;
+  while (i < size && data_[i] != delimiter && !is_text_whitespace(data_[i])) ++i;
+  if (i >= size) {
+    advance(size - cursor_);
+    return std::unexpected(VisitError::unexpected_eof());
+  }
+  const std::string_view token(reinterpret_cast<const char*>(data_.data() + start), i - start);
+  // The token is checked before the rest of the line is looked at, as a byte-wise reader would.
+  if (!visit_text::is_valid_utf8(token)) {
+    advance(i + 1 - cursor_);
+    return std::unexpected(VisitError::invalid_name());
+  }
+  if (data_[i] != delimiter) {
+    while (i < size && data_[i] != delimiter) ++i;
+    if (i >= size) {
+      advance(size - cursor_);
+      return std::unexpected(VisitError::unexpected_eof());
+    }
+  }
+  advance(i + 1 - cursor_);
+  return token;
 }
 
 std::expected<std::string, VisitError> ByteReader::read_str_until_skip_ws(u8 delimiter) {
-  auto byte = peek();
-  while (byte && is_text_whitespace(*byte)) {
-    consume();
-    byte = peek();
-  }
-  if (!byte) return std::unexpected(std::move(byte).error());
-
-  std::string token;
-  while (*byte != delimiter && !is_text_whitespace(*byte)) {
-    token.push_back(static_cast<char>(*byte));
-    consume();
-    byte = peek();
-    if (!byte) return std::unexpected(std::move(byte).error());
-  }
-  if (!visit_text::is_valid_utf8(token)) return std::unexpected(VisitError::invalid_name());
-
-  const u8 stop = *byte;
-  consume();
-  if (stop != delimiter) {
-    for (;;) {
-      auto next = take();
-      if (!next) return std::unexpected(std::move(next).error());
-      if (*next == delimiter) break;
-    }
-  }
-  return token;
+  auto token = read_token_until_skip_ws(delimiter);
+  if (!token) return std::unexpected(std::move(token).error());
+  return std::string(*token);
 }
 
 template <class T>

@@ -1,0 +1,145 @@
+// Loading object trees from bytes, next to a memcpy of the same bytes in the same run.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "torvu-core/visitor/visit_blob.hpp"
+#include "torvu-core/visitor/visit_containers.hpp"
+#include "torvu-core/visitor/visitor.hpp"
+
+namespace core_object_tree_bench {
+
+using namespace torvu;
+
+// Ten plain fields, the shape of a small scene object.
+struct SmallNode {
+  std::string name = "Node";
+  glm::vec3 position{1.5f, -2.0f, 3.25f};
+  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 scale{1.0f, 1.0f, 1.0f};
+  u32 flags = 7;
+  f32 weight = 0.125f;
+  bool visible = true;
+  u64 id = 0;
+  glm::u8vec4 tint{255, 128, 64, 255};
+  i32 layer = -3;
+
+  VisitResult visit(std::string_view region_name, Visitor& visitor) {
+    auto region = visitor.enter_region(region_name);
+    if (!region) return std::unexpected(std::move(region).error());
+    TORVU_VISIT_TRY(torvu::visit("Name", name, visitor));
+    TORVU_VISIT_TRY(torvu::visit("Position", position, visitor));
+    TORVU_VISIT_TRY(torvu::visit("Rotation", rotation, visitor));
+    TORVU_VISIT_TRY(torvu::visit("Scale", scale, visitor));
+    TORVU_VISIT_TRY(torvu::visit("Flags", flags, visitor));
+    TORVU_VISIT_TRY(torvu::visit("Weight", weight, visitor));
+    TORVU_VISIT_TRY(torvu::visit("Visible", visible, visitor));
+    TORVU_VISIT_TRY(torvu::visit("Id", id, visitor));
+    TORVU_VISIT_TRY(torvu::visit("Tint", tint, visitor));
+    return torvu::visit("Layer", layer, visitor);
+  }
+};
+
+// A few nodes each holding one large array of plain numbers.
+struct ArrayNode {
+  std::vector<f32> values;
+  VisitResult visit(std::string_view region_name, Visitor& visitor) {
+    auto region = visitor.enter_region(region_name);
+    if (!region) return std::unexpected(std::move(region).error());
+    PodVecView<f32> view(values);
+    return torvu::visit("Values", view, visitor);
+  }
+};
+
+Visitor small_tree(usize count) {
+  std::vector<SmallNode> nodes(count);
+  for (usize i = 0; i < count; ++i) {
+    nodes[i].name = "Node" + std::to_string(i);
+    nodes[i].id = i;
+  }
+  Visitor visitor;
+  if (!torvu::visit("Nodes", nodes, visitor)) std::abort();
+  return visitor;
+}
+
+Visitor array_tree(usize arrays, usize floats_each) {
+  std::vector<ArrayNode> nodes(arrays);
+  for (auto& node : nodes) node.values.assign(floats_each, 0.25f);
+  Visitor visitor;
+  if (!torvu::visit("Arrays", nodes, visitor)) std::abort();
+  return visitor;
+}
+
+usize heap_in_use() { return mallinfo2().uordblks; }
+
+// Loads `bytes` each iteration; reports the tree's heap bytes per file byte and the speed as a
+// share of copying the same bytes (measured alongside, outside the timed region).
+void load_with_peer(benchmark::State& state, std::span<const u8> bytes) {
+  std::vector<u8> copy(bytes.size());
+  usize tree_bytes = 0;
+  for (auto _ : state) {
+    const usize before = heap_in_use();
+    auto visitor = Visitor::load_from_memory(bytes);
+    if (!visitor) std::abort();
+    tree_bytes = heap_in_use() - before;
+    benchmark::DoNotOptimize(visitor);
+  }
+  // Two peers: a copy into memory already touched, and one into new memory, which pays the same
+  // page faults a loader's fresh allocations do.
+  constexpr int kRounds = 8;
+  std::memcpy(copy.data(), bytes.data(), bytes.size());
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kRounds; ++i) {
+    std::memcpy(copy.data(), bytes.data(), bytes.size());
+    benchmark::ClobberMemory();
+  }
+  const double copy_seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRounds;
+  start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kRounds; ++i) {
+    std::unique_ptr<u8[]> fresh(new u8[bytes.size()]);
+    std::memcpy(fresh.get(), bytes.data(), bytes.size());
+    benchmark::DoNotOptimize(fresh.get());
+    benchmark::ClobberMemory();
+  }
+  const double fresh_seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRounds;
+  state.SetBytesProcessed(static_cast<i64>(state.iterations() * bytes.size()));
+  state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
+  state.counters["tree_per_file"] = static_cast<double>(tree_bytes) / static_cast<double>(bytes.size());
+  state.counters["memcpy_s"] = copy_seconds;
+  // Share of memcpy speed: memcpy time over load time, set per iteration by the counter flags.
+  state.counters["pct_of_memcpy"] =
+      benchmark::Counter(copy_seconds * 100.0, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["pct_of_fresh_memcpy"] =
+      benchmark::Counter(fresh_seconds * 100.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_ObjectTreeLoadBinarySmallNodes(benchmark::State& state) {
+  const auto bytes = small_tree(static_cast<usize>(state.range(0))).save_binary_to_vec().value();
+  load_with_peer(state, bytes);
+}
+BENCHMARK(BM_ObjectTreeLoadBinarySmallNodes)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+void BM_ObjectTreeLoadBinaryPodArrays(benchmark::State& state) {
+  const auto bytes = array_tree(8, static_cast<usize>(state.range(0))).save_binary_to_vec().value();
+  load_with_peer(state, bytes);
+}
+BENCHMARK(BM_ObjectTreeLoadBinaryPodArrays)->Arg(2'000'000)->Unit(benchmark::kMillisecond);
+
+void BM_ObjectTreeLoadTextSmallNodes(benchmark::State& state) {
+  const std::string text = small_tree(static_cast<usize>(state.range(0))).save_ascii_to_string();
+  load_with_peer(state, std::span<const u8>(reinterpret_cast<const u8*>(text.data()), text.size()));
+}
+BENCHMARK(BM_ObjectTreeLoadTextSmallNodes)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+}  // namespace core_object_tree_bench
