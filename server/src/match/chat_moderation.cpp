@@ -167,6 +167,18 @@ std::expected<std::vector<std::string>, std::string> load_hard_slur_list(const s
   return words;
 }
 
+bool ChatModeration::load_word_list(const std::filesystem::path& file) {
+  auto words = load_hard_slur_list(file);
+  if (!words) {
+    Log::warn(fmt::format("chat moderation: {}; hard-slur check disabled", words.error()));
+    hard_slur_list.clear();
+    return false;
+  }
+  hard_slur_list = std::move(*words);
+  Log::info(fmt::format("chat moderation: {} hard-slur entries loaded from {}", hard_slur_list.size(), file.string()));
+  return true;
+}
+
 std::string cut_chat_line(std::string_view text) {
   usize at = 0, chars = 0;
   while (at < text.size() && chars < kChatLineChars) {

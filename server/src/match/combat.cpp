@@ -109,6 +109,7 @@ void Combat::apply_player_damage_and_check_kill(PlayerId attacker, PlayerId vict
   mirror_player_health_from_authoritative(victim);
   m_.recorder.stats_maybe_open_match();
   m_.recorder.stats_note_damage(attacker, victim, cause, damage);
+  if (std::holds_alternative<KillType::Weapon>(cause.value)) m_.recorder.stats_aim_on_weapon_hit(attacker, victim, hitbox);
   const proto::NetworkPlayer* v = gs.get_player(victim);
   const f32 health = v ? v->health : 0.0f;
   if (!*died) {
@@ -119,7 +120,7 @@ void Combat::apply_player_damage_and_check_kill(PlayerId attacker, PlayerId vict
   s.broadcast_reliable(proto::ServerMessage::PlayerDamaged{victim, attacker, damage, health, false, hitbox});
   m_.recorder.stats_note_death(victim, true, attacker, cause);
   if (std::holds_alternative<KillType::Weapon>(cause.value) && shot_flag && combat_enemies(gs, attacker, victim))
-    if (MatchAccum* acc = m_.recorder.stats_match_accum_of(attacker)) acc->wallbang_kills += 1;
+    m_.recorder.stats_aim_on_wallbang_kill(attacker);
   AssistResult assists = resolve_assists_on_death(victim, attacker);
   s.broadcast_reliable(proto::ServerMessage::PlayerDied{victim, game::Tick(s.current_tick()), attacker, cause, direction,
                                                         impulse, std::move(assists.assisters), assists.flash_assister});

@@ -71,6 +71,19 @@ void Match::apply_end_of_match_autobans() {
   });
 }
 
+void Match::run_admin_commands(AdminChannel& channel) {
+  for (AdminCommand& command : channel.drain()) admin.execute_admin_command(std::move(command));
+}
+
+void Match::execute_admin_line(std::string_view line) {
+  auto parsed = parse_admin_command(line);
+  if (!parsed) {
+    if (admin.print) admin.print(fmt::format("[admin] {}", parsed.error()));
+    return;
+  }
+  if (*parsed) admin.execute_admin_command(std::move(**parsed));
+}
+
 void Match::clear_moderation_tallies() {
   moderation.clear();
   kick_votes.clear_counters();

@@ -128,6 +128,8 @@ void StatsRecorder::stats_maybe_open_match() {
   first_blood = false;
   accums.clear();
   recent_kills.clear();
+  // Movement played before the record (warm-up) never counts.
+  input_watch.clear();
   std::vector<PlayerId> ids;
   for (const auto& [id, p] : s.game_state().players) ids.push_back(id);
   for (PlayerId id : ids) stats_seed_accum(id);
@@ -224,8 +226,11 @@ void StatsRecorder::stats_note_utility_thrown(PlayerId player, game::WeaponType 
 
 bool StatsRecorder::check_silent_aim(PlayerId shooter, glm::vec3 shot_direction, f32 yaw, f32 pitch) {
   ServerServices& s = m_.services;
-  if (glm::dot(shot_direction, shot_direction) < 0.5f) return false;
-  const f32 dot = glm::dot(glm::normalize(shot_direction), glm::normalize(game::forward_vector(yaw, pitch)));
+  if (!(glm::dot(shot_direction, shot_direction) >= 0.5f)) return false;
+  // A frame's angles come from the client: a non-finite one is no view to compare with.
+  const auto view = aim_telemetry::view_direction(yaw, pitch);
+  if (!view) return false;
+  const f32 dot = glm::dot(glm::normalize(shot_direction), *view);
   if (dot >= 0.9998477f) return false;
   const auto client = s.client(shooter);
   if (!client) return false;
@@ -296,6 +301,7 @@ void StatsRecorder::stats_note_death(PlayerId victim, bool has_killer, PlayerId 
       }
     }
     recent_kills.push_back({killer, victim, v->team, now});
+    aim_on_enemy_kill(killer, victim, std::holds_alternative<KillType::Weapon>(cause.value));
   }
   if (playing) {
     u32 red = 0, blue = 0;
@@ -319,6 +325,7 @@ void StatsRecorder::stats_note_death(PlayerId victim, bool has_killer, PlayerId 
 
 void StatsRecorder::stats_on_round_end(Team winner) {
   stats_maybe_open_match();
+  aim_fold_round();
   if (!match_open) return;
   ServerServices& s = m_.services;
   for (const auto& [id, p] : s.game_state().players) {
@@ -472,12 +479,52 @@ void StatsRecorder::stats_on_match_end(Team winner) {
     row.score = a.score;
     row.team_flashes = a.team_flashes;
     row.enemies_flashed = a.enemies_flashed;
-    row.wallbang_kills = a.wallbang_kills;
+    row.preaim_deg_sum = a.aim.preaim_deg_sum;
+    row.preaim_samples = a.aim.preaim_samples;
+    row.crosshair_deg_sum = a.aim.crosshair_deg_sum;
+    row.crosshair_samples = a.aim.crosshair_samples;
+    row.wallbang_kills = a.aim.wallbang_kills;
+    row.ttd_ms_sum = a.aim.ttd_ms_sum;
+    row.ttd_ms_sumsq = a.aim.ttd_ms_sumsq;
+    row.ttd_samples = a.aim.ttd_samples;
+    row.ttd_offangle_ms_sum = a.aim.ttd_offangle_ms_sum;
+    row.ttd_offangle_ms_sumsq = a.aim.ttd_offangle_ms_sumsq;
+    row.ttd_offangle_samples = a.aim.ttd_offangle_samples;
+    row.ttk_ms_sum = a.aim.ttk_ms_sum;
+    row.ttk_samples = a.aim.ttk_samples;
+    row.flick_deg_sum = a.aim.flick_deg_sum;
+    row.flick_deg_sumsq = a.aim.flick_deg_sumsq;
+    row.flick_samples = a.aim.flick_samples;
+    row.big_flick_kills = a.aim.big_flick_kills;
+    row.shots_set = a.aim.shots_set;
+    row.fast_stop_shots = a.aim.fast_stop_shots;
+    row.shots_spray = a.aim.shots_spray;
+    row.hits_spray = a.aim.hits_spray;
+    row.occluded_ticks = a.aim.occluded_ticks;
+    row.wallaim_ticks = a.aim.wallaim_ticks;
+    row.exposures = a.aim.exposures;
+    row.quick_repeeks = a.aim.quick_repeeks;
+    row.hits_head = a.aim.hits_head;
+    row.hits_body = a.aim.hits_body;
+    row.hits_limb = a.aim.hits_limb;
+    row.kills_while_blind = a.aim.kills_while_blind;
+    row.deaths_while_blind = a.aim.deaths_while_blind;
     row.silent_aim_shots = a.aim.silent_aim_shots;
+    row.kills_through_smoke = a.aim.kills_through_smoke;
+    row.strafe_flips = a.aim.strafe_flips;
+    row.perfect_strafe_flips = a.aim.perfect_strafe_flips;
+    row.bhop_jumps = a.aim.bhop_jumps;
+    row.perfect_bhop_jumps = a.aim.perfect_bhop_jumps;
+    row.yaw_move_frames = a.aim.yaw_move_frames;
+    row.yaw_repeat_frames = a.aim.yaw_repeat_frames;
+    row.peak_speed = a.aim.peak_speed;
+    row.speedy_ticks = a.aim.speedy_ticks;
     row.flashes_thrown = a.aim.flashes_thrown;
     row.smokes_thrown = a.aim.smokes_thrown;
     row.molotovs_thrown = a.aim.molotovs_thrown;
     row.hes_thrown = a.aim.hes_thrown;
+    row.kill_isolation_sum = a.aim.kill_isolation_sum;
+    row.kill_isolation_kills = a.aim.kill_isolation_kills;
     row.duration_secs = duration;
     row.skill_rating = game::skill_rating(st, casual);
     row.weapon_stats = recorder_weapon_stats_text(st);

@@ -178,3 +178,37 @@ TEST(AdminConsole, LowerCasesNameLetters) {
 
 }  // namespace
 }  // namespace varlen::server::match
+
+namespace varlen::server::match {
+namespace {
+
+// The core's side of the console: lines as the reader reads them, and the reader's queue
+// drained on the server thread.
+TEST(AdminConsole, LinesAndTheReaderQueueReachTheExecutor) {
+  Console c;
+  c.fake.add(7, Team::Red, "Bob");
+  c.match.execute_admin_line("say  hi\n");
+  c.match.execute_admin_line("   ");
+  c.match.execute_admin_line("frobnicate");
+  ASSERT_EQ(c.out.size(), 2u);
+  EXPECT_EQ(c.out[0], "[admin] broadcast: hi");
+  EXPECT_TRUE(c.out[1].starts_with("[admin] ")) << c.out[1];
+  EXPECT_EQ(c.chats(), std::vector<std::string>{"[ADMIN] hi"});
+
+  c.out.clear();
+  AdminChannel channel;
+  std::FILE* in = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  std::fputs("kick bob\nnot a command\nsay bye\n", in);
+  std::rewind(in);
+  run_admin_reader(in, err, channel);
+  c.match.run_admin_commands(channel);
+  EXPECT_EQ(c.fake.disconnected, std::vector<PlayerId>{PlayerId(7)});
+  EXPECT_EQ(c.chats().back(), "[ADMIN] bye");
+  EXPECT_TRUE(channel.drain().empty());
+  std::fclose(in);
+  std::fclose(err);
+}
+
+}  // namespace
+}  // namespace varlen::server::match

@@ -66,6 +66,15 @@ TEST(ChatModeration, TheShippedWordListLoads) {
   std::filesystem::remove(tmp);
 }
 
+TEST(ChatModeration, TheStartUpLoadWarnsAndKeepsTheCheckOffWithoutAList) {
+  FakeServices fake;
+  Match match(fake, MatchSettings{});
+  EXPECT_TRUE(match.moderation.load_word_list(shipped_word_list()));
+  EXPECT_EQ(match.moderation.hard_slur_list.size(), 13u);
+  EXPECT_FALSE(match.moderation.load_word_list(std::filesystem::temp_directory_path() / "varlen-no-such-list.txt"));
+  EXPECT_TRUE(match.moderation.hard_slur_list.empty()) << "a failed reload leaves no stale list";
+}
+
 struct Room {
   Room() : match(fake, MatchSettings{}) {
     fake.add(1, Team::Red, "Ann");

@@ -29,6 +29,8 @@ std::expected<std::vector<std::string>, std::string> load_hard_slur_list(const s
 std::string cut_chat_line(std::string_view text);
 
 inline constexpr usize kChatLineChars = 256;
+// The shipped word list, relative to the folder that holds the server's data/ folder.
+inline constexpr std::string_view kHardSlurListFile = "server/data/hard_slurs.txt";
 
 class ChatModeration {
  public:
@@ -40,6 +42,11 @@ class ChatModeration {
   std::map<PlayerId, Times> chat_message_times;
   // Set by the server at start from server/data/hard_slurs.txt; empty finds nothing.
   std::vector<std::string> hard_slur_list;
+
+  // added: the core calls this once at start-up, e.g. with `data_root / kHardSlurListFile`. A
+  // missing or broken list is a warning and leaves the hard-slur check off (links and floods
+  // are still watched); true when the list was read.
+  bool load_word_list(const std::filesystem::path& file);
 
   // `ClientMessage::Chat` from a known sender: relayed, then watched. Commands ("/...") go to
   // the chat command handler.

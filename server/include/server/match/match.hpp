@@ -76,6 +76,12 @@ class Match {
   // Report filings, kick-vote mark counts and the chat strike lists: emptied at the end of a
   // recorded match and at a map change.
   void clear_moderation_tallies();
+  // added: the admin console. When the configuration turns it on, the core starts the reader
+  // (`spawn_stdin_admin_reader`), keeps its channel and calls `run_admin_commands` once per
+  // tick. `execute_admin_line` runs one line as the reader would queue it; a refused line
+  // prints "[admin] <error>" through `admin.print`.
+  void run_admin_commands(AdminChannel& channel);
+  void execute_admin_line(std::string_view line);
   // `kick_player_now`: `PlayerLeft` (Kicked) straight to the client, then the leave path.
   void kick_player_now(PlayerId player);
 };

@@ -5,6 +5,7 @@
 // clutches, multi-kills and KAST rounds. Nothing here talks to the database; the finished match
 // leaves as one `MatchEnded` request.
 #include <chrono>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "game/protocol/enums.hpp"
 #include "game/stats.hpp"
 #include "game/weapon/weapon_type.hpp"
+#include "server/match/aim_telemetry.hpp"
 #include "server/match/server_services.hpp"
 
 namespace varlen::server::match {
@@ -43,15 +45,6 @@ struct RoundAccum {
   bool death_traded = false;
 };
 
-// The part of the aim telemetry kept so far: the silent-aim detector and the grenades thrown.
-struct AimAccum {
-  u32 silent_aim_shots = 0;
-  u32 flashes_thrown = 0;
-  u32 smokes_thrown = 0;
-  u32 molotovs_thrown = 0;
-  u32 hes_thrown = 0;
-};
-
 struct MatchAccum {
   RoundAccum round;
   std::string name;
@@ -61,7 +54,6 @@ struct MatchAccum {
   u32 baseline_deaths = 0;
   u32 baseline_assists = 0;
   u32 baseline_flash_assists = 0;
-  u32 wallbang_kills = 0;
   AimAccum aim;
   f32 score = 0.0f;
   u32 team_flashes = 0;
@@ -95,6 +87,12 @@ class StatsRecorder {
   bool match_open = false;
   bool match_void = false;
   bool first_blood = false;
+  // The aim telemetry's working state, kept whether or not a record is open; emptied at every
+  // round end (the input watchers are folded into the accumulators there).
+  std::map<EngagePair, EngageState> engagements;
+  std::map<PlayerId, std::deque<aim_telemetry::PoseSample>> pose_history;
+  std::map<PlayerId, SprayState> sprays;
+  std::map<PlayerId, InputWatch> input_watch;
 
   void stats_maybe_open_match();
   void stats_seed_accum(PlayerId player);
@@ -113,6 +111,23 @@ class StatsRecorder {
   // A shot whose direction strays more than 1° from the view of its own input frame; the second
   // such shot of a recorded match bans. True when the shooter was banned.
   bool check_silent_aim(PlayerId shooter, glm::vec3 shot_direction, f32 yaw, f32 pitch);
+
+  // ---- Aim telemetry (see aim_telemetry.hpp) ----
+  // added: the core calls this every tick after the physics step; it samples views and
+  // visibility on live-round ticks that are a multiple of 4.
+  void stats_aim_tick();
+  // added: the core calls this for every processed shot (knife swings and each shotgun blast
+  // once), after `stats_note_shot` and before resolving it; `yaw` and `pitch` are those of the
+  // input frame that fired. True when the shooter was banned for silent aim and kicked: its
+  // records are gone, so the shot must not be resolved.
+  bool stats_aim_on_shot(PlayerId shooter, u8 weapon_id, glm::vec3 direction, f32 yaw, f32 pitch);
+  // added: the core calls this for every input frame applied to a living player, in order,
+  // before the frame is simulated; `grounded` is the on-ground flag the previous step left.
+  void stats_aim_on_input(PlayerId player, bool left, bool right, bool jump, f32 yaw, bool grounded);
+  // A weapon's damage after it was applied, whatever the teams (the damage handling).
+  void stats_aim_on_weapon_hit(PlayerId attacker, PlayerId victim, game::protocol::Hitbox hitbox);
+  // An enemy killed by a weapon hit through scenery.
+  void stats_aim_on_wallbang_kill(PlayerId killer);
   void stats_on_round_end(Team winner);
   // Builds the rows, sends `MatchStats` to everyone and `MatchEnded` to the store; closes the record.
   void stats_on_match_end(Team winner);
@@ -120,6 +135,11 @@ class StatsRecorder {
   void abandon_for_map_change();
 
  private:
+  void aim_register_exposure(PlayerId observer, PlayerId target, f32 angle_deg, u64 now);
+  // Enemy kills: `weapon` is whether a weapon hit made it.
+  void aim_on_enemy_kill(PlayerId killer, PlayerId victim, bool weapon);
+  void aim_fold_round();
+  bool aim_is_blind(PlayerId player) const;
   Match& m_;
 };
 
