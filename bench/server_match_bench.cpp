@@ -1,5 +1,6 @@
 // The match logic's share of a server tick: ten players in a live round with a burning molotov,
-// grenades in flight, weapons on the ground, a planted bomb and an open chat vote. Goal: the whole
+// grenades in flight, weapons on the ground, a planted bomb, an open chat vote and the aim
+// sampling with every enemy pair in view. Goal: the whole
 // tick within the server core's budget (99th percentile under 0.5 ms), so this share must stay a
 // small part of it.
 #include <algorithm>
@@ -21,10 +22,13 @@ struct LiveRound {
   LiveRound() : match(fake, MatchSettings{}) {
     for (u32 i = 1; i <= 5; ++i) fake.add(i, Team::Red);
     for (u32 i = 6; i <= 10; ++i) fake.add(i, Team::Blue);
+    // Red on a line facing Blue 20 m away, so every enemy pair is in view for the aim sampling.
     for (auto& [id, p] : fake.state.players) {
-      p.position = glm::vec3(static_cast<f32>(id.value), 0.0f, 0.0f);
+      const bool blue = id.value > 5;
+      p.position = glm::vec3(static_cast<f32>(id.value % 5), 0.0f, blue ? 20.0f : 0.0f);
       p.health = 1e9f;  // the fire never ends the round
       fake.players[id].state.position = varlen::game::WorldPos(p.position);
+      fake.players[id].state.yaw = blue ? 3.14159f : 0.0f;
     }
     // 24 fire tiles around the molotov, as the scene gives at most.
     fake.fire_tiles.clear();
@@ -62,6 +66,7 @@ void BM_MatchTickTenPlayersWithFire(benchmark::State& state) {
     const auto t0 = std::chrono::steady_clock::now();
     ++round.fake.tick;
     round.match.tick();
+    round.match.recorder.stats_aim_tick();
     samples.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     // The fake keeps every message; a server sends and forgets them.
     if (round.fake.sent.size() > 4096) round.fake.clear_sent();

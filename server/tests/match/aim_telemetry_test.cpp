@@ -280,6 +280,16 @@ TEST(AimTelemetry, FlicksBeforeAKill) {
   r.sample_at(8020);
   r.kill(1, 3);
   EXPECT_NEAR(r.aim(1).flick_deg_sum, 2.0, 0.01);
+
+  // A client may send any finite yaw; bringing a huge difference into range must not spin.
+  Sights big;
+  big.place(3, {0.0f, 0.0f, -10.0f});
+  big.sample_at(8000);
+  big.fake.sp(1).state.yaw = 1e20f;
+  big.sample_at(8020);
+  big.kill(1, 3);
+  EXPECT_EQ(big.aim(1).flick_samples, 1u);
+  EXPECT_LE(big.aim(1).flick_deg_sum, 180.0);
 }
 
 TEST(AimTelemetry, KillsThroughSmokeWhileBlindAndAlone) {
