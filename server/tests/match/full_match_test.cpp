@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include <glm/geometric.hpp>
 
@@ -29,6 +30,7 @@ struct Side {
   game::Team team = game::Team::Spectator;
   u64 client_tick = 0;
   u32 shots_sent = 0;
+  std::set<game::PlayerId> money_seen;  // whose money updates this peer was told of
 };
 
 // How a round is meant to end: a kill by `shooter`, or the clock.
@@ -104,6 +106,7 @@ class FullMatch {
       for (Side& s : sides_) {
         s.peer->drain();
         for (const auto& m : s.peer->received) {
+          if (const auto* mu = std::get_if<SM::MoneyUpdate>(&m.value)) s.money_seen.insert(mu->player_id);
           if (&s != &sides_[0]) continue;  // one peer's view of the broadcasts is enough
           if (const auto* e = std::get_if<SM::RoundEnd>(&m.value)) {
             const auto money = [&](game::Team team) { return core().game_state.get_player(of(team).id)->money; };
@@ -116,7 +119,8 @@ class FullMatch {
             overtime_money = o->money;
           } else if (const auto* me = std::get_if<SM::MatchEnd>(&m.value)) {
             match_end = *me;
-          } else if (std::holds_alternative<SM::MatchStats>(m.value)) {
+          } else if (const auto* ms = std::get_if<SM::MatchStats>(&m.value)) {
+            scoreboard = ms->lines;
             ended = true;
           }
         }
@@ -135,6 +139,7 @@ class FullMatch {
   std::optional<u32> overtime_after;
   u32 overtime_money = 0;
   std::optional<SM::MatchEnd> match_end;
+  std::vector<proto::MatchStatLine> scoreboard;
   bool ended = false;
 
  private:
@@ -266,7 +271,16 @@ TEST(FullMatch, CasualMatchToThreeWins) {
   EXPECT_FALSE(m.overtime_after.has_value());
   ASSERT_TRUE(m.match_end.has_value());
   EXPECT_EQ(m.match_end->winner, Team::Red);
-  EXPECT_TRUE(m.ended) << "the scoreboard went out";
+  ASSERT_TRUE(m.ended) << "the scoreboard went out";
+  ASSERT_EQ(m.scoreboard.size(), 2u);
+  for (const proto::MatchStatLine& line : m.scoreboard) {
+    SCOPED_TRACE(line.name);
+    const bool red_line = line.team == Team::Red;
+    EXPECT_EQ(line.kills, red_line ? 2u : 1u);
+    EXPECT_EQ(line.deaths, red_line ? 1u : 2u);
+  }
+  // Casual money is public: each peer hears of both players' money.
+  for (const Side& s : m.sides_) EXPECT_EQ(s.money_seen.size(), 2u);
 
   const Side& red = m.of(Team::Red);
   const Side& blue = m.of(Team::Blue);
@@ -325,6 +339,8 @@ TEST(FullMatch, CompetitiveMatchWithHalfTimeAndOvertime) {
   EXPECT_EQ(m.half_times, std::vector<u32>{2});
   EXPECT_EQ(m.overtime_after, 4u);
   EXPECT_EQ(m.overtime_money, 10000u);
+  // Competitive money stays within the team: alone on it, each peer hears only of its own.
+  for (const Side& s : m.sides_) EXPECT_EQ(s.money_seen, std::set<game::PlayerId>{s.id});
   ASSERT_TRUE(m.match_end.has_value());
   EXPECT_EQ(m.match_end->winner, Team::Red);
   EXPECT_EQ(m.match_end->red_score, 4u);
