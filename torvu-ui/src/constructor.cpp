@@ -1,18 +1,26 @@
 #include "torvu-ui/constructor.hpp"
 
 #include "torvu-graph/widget_constructor.hpp"
+#include "torvu-ui/border.hpp"
 #include "torvu-ui/canvas.hpp"
+#include "torvu-ui/grid.hpp"
+#include "torvu-ui/screen.hpp"
+#include "torvu-ui/stack_panel.hpp"
 #include "torvu-ui/text.hpp"
 #include "torvu-ui/text_box.hpp"
-
 
 namespace torvu {
 
 WidgetConstructorContainer new_widget_constructor_container() {
   WidgetConstructorContainer container;
+  container.add<Border>();
   container.add<Canvas>();
+  container.add<Grid>();
+  container.add<StackPanel>();
+  container.add<WrapPanel>();
   container.add<Text>();
   container.add<TextBox>();
+  container.add<Screen>();
   return container;
 }
 
