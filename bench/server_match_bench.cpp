@@ -30,6 +30,9 @@ struct LiveRound {
       fake.players[id].state.position = varlen::game::WorldPos(p.position);
       fake.players[id].state.yaw = blue ? 3.14159f : 0.0f;
     }
+    // A round restarted by the vote spawns the teams facing each other as well.
+    fake.red_spawns = {{glm::vec3(0.0f), 0.0f}};
+    fake.blue_spawns = {{glm::vec3(0.0f, 0.0f, 20.0f), 3.14159f}};
     // 24 fire tiles around the molotov, as the scene gives at most.
     fake.fire_tiles.clear();
     for (int i = 0; i < 24; ++i)
@@ -75,8 +78,21 @@ void BM_MatchTickTenPlayersWithFire(benchmark::State& state) {
   if (!samples.empty()) {
     state.counters["p50_us"] = samples[samples.size() / 2];
     state.counters["p99_us"] = samples[samples.size() * 99 / 100];
+    state.counters["pairs_in_view"] = static_cast<double>(round.match.recorder.engagements.size());
   }
 }
 BENCHMARK(BM_MatchTickTenPlayersWithFire);
+
+// One aim sample (every 4th tick) with all 50 ordered enemy pairs in range and in view: a ray
+// each (the fake's open floor answers at once, so this is the match logic's own share).
+void BM_AimSampleTenPlayersInView(benchmark::State& state) {
+  LiveRound round;
+  for (auto _ : state) {
+    round.fake.tick += 4;
+    round.match.recorder.stats_aim_tick();
+  }
+  state.counters["pairs_in_view"] = static_cast<double>(round.match.recorder.engagements.size());
+}
+BENCHMARK(BM_AimSampleTenPlayersInView);
 
 }  // namespace server_match_bench

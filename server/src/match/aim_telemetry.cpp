@@ -5,7 +5,6 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
-#include <set>
 
 #include <glm/geometric.hpp>
 
@@ -69,6 +68,9 @@ struct AimPose {
   f32 yaw = 0.0f;
   f32 pitch = 0.0f;
   Team team = Team::Spectator;
+  MatchAccum* accum = nullptr;
+  f32 best_cos = -1.0f;  // the nearest visible enemy in angle
+  bool sees_enemy = false;
 };
 
 // The newest sample at least `span` ticks older than `tick`.
@@ -94,6 +96,7 @@ void StatsRecorder::stats_aim_tick() {
   if (m_.record().phase != RoundState::Playing || !match_open || now % aim_telemetry::kSampleEvery != 0) return;
   const game::GameState& gs = s.game_state();
 
+  // Accumulators are looked up once per player and sample; the per-sample lists are vectors.
   std::vector<AimPose> poses;
   for (const auto& [id, p] : gs.players) {
     if (p.team != Team::Red && p.team != Team::Blue) continue;
@@ -102,23 +105,21 @@ void StatsRecorder::stats_aim_tick() {
     const auto view = aim_telemetry::view_direction(sp.state->yaw, sp.state->pitch);
     if (!view) continue;
     poses.push_back({id, aim_eye(*sp.state), *view, aim_horizontal_speed(*sp.state), sp.state->yaw, sp.state->pitch,
-                     p.team});
+                     p.team, stats_match_accum_of(id)});
   }
 
   for (const AimPose& pose : poses) {
     auto& history = pose_history[pose.id];
     history.push_back({now, pose.yaw, pose.pitch, pose.speed});
     while (history.size() > aim_telemetry::kPoseHistoryLen) history.pop_front();
-    if (MatchAccum* a = stats_match_accum_of(pose.id)) {
+    if (MatchAccum* a = pose.accum) {
       a->aim.peak_speed = std::max(a->aim.peak_speed, pose.speed);
       if (pose.speed > kAimSpeedyAbove) a->aim.speedy_ticks += 1;
     }
   }
 
-  std::set<EngagePair> visible;
-  std::vector<std::pair<PlayerId, bool>> occluded;
-  std::map<PlayerId, f32> best_cos;
-  for (const AimPose& a : poses) {
+  std::vector<EngagePair> visible;
+  for (AimPose& a : poses) {
     for (const AimPose& b : poses) {
       if (a.id == b.id || a.team == b.team) continue;
       const glm::vec3 d = b.eye - a.eye;
@@ -128,21 +129,26 @@ void StatsRecorder::stats_aim_tick() {
       const f32 c = glm::dot(dir, a.view);
       if (c < kAimViewConeCos) continue;
       if (auto hit = s.raycast(a.eye, dir, dist); hit && *hit < dist - kAimOccluderSlack) {
-        occluded.emplace_back(a.id, c >= kAimWallAimCos);
+        // An observer behind whom two enemies hide counts twice.
+        if (a.accum) {
+          a.accum->aim.occluded_ticks += 1;
+          if (c >= kAimWallAimCos) a.accum->aim.wallaim_ticks += 1;
+        }
         continue;
       }
-      visible.insert({a.id, b.id});
-      auto [it, fresh] = best_cos.try_emplace(a.id, c);
-      if (!fresh) it->second = std::max(it->second, c);
+      visible.push_back({a.id, b.id});
+      a.best_cos = a.sees_enemy ? std::max(a.best_cos, c) : c;
+      a.sees_enemy = true;
       auto e = engagements.find({a.id, b.id});
       if (e == engagements.end() || !e->second.visible)
         aim_register_exposure(a.id, b.id, std::acos(std::min(c, 1.0f)) * aim_telemetry::kDegPerRad, now);
     }
   }
+  std::ranges::sort(visible);
 
   for (auto it = engagements.begin(); it != engagements.end();) {
     EngageState& e = it->second;
-    if (e.visible && !visible.contains(it->first)) {
+    if (e.visible && !std::ranges::binary_search(visible, it->first)) {
       e.visible = false;
       e.lost_at = now;
     }
@@ -152,17 +158,11 @@ void StatsRecorder::stats_aim_tick() {
       ++it;
   }
 
-  for (const auto& [observer, close] : occluded) {
-    if (MatchAccum* a = stats_match_accum_of(observer)) {
-      a->aim.occluded_ticks += 1;
-      if (close) a->aim.wallaim_ticks += 1;
-    }
-  }
-  for (const auto& [observer, c] : best_cos) {
-    if (MatchAccum* a = stats_match_accum_of(observer)) {
-      a->aim.crosshair_deg_sum += static_cast<f64>(std::acos(std::clamp(c, -1.0f, 1.0f)) * aim_telemetry::kDegPerRad);
-      a->aim.crosshair_samples += 1;
-    }
+  for (const AimPose& pose : poses) {
+    if (!pose.sees_enemy || pose.accum == nullptr) continue;
+    pose.accum->aim.crosshair_deg_sum +=
+        static_cast<f64>(std::acos(std::clamp(pose.best_cos, -1.0f, 1.0f)) * aim_telemetry::kDegPerRad);
+    pose.accum->aim.crosshair_samples += 1;
   }
 }
 
