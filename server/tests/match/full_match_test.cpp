@@ -126,6 +126,9 @@ class FullMatch {
         }
         s.peer->clear();
       }
+      // The scoreboard waits for the store's answers: let it finish what it was asked, so
+      // that the next tick finds them, however busy the machine is.
+      if (match_end && !ended) core().stats.flush();
     }
     return seen;
   }
