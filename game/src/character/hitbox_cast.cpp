@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 
 #include <glm/geometric.hpp>
+#include <glm/mat3x3.hpp>
+#include <glm/matrix.hpp>
 
 #include "torvu-impl/graph.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
@@ -29,8 +32,9 @@ bool meets_sphere_ahead(glm::vec3 origin, glm::vec3 direction, glm::vec3 centre,
 // Reads `N` components of an attribute of vertex `index` as f32 (integers widened); false when
 // the buffer has no such attribute or it does not fit.
 template <usize N>
-bool read_components(const torvu::VertexBuffer& buffer, const std::optional<torvu::VertexAttribute>& attribute,
-                     torvu::u32 index, std::array<f32, N>& out) {
+bool read_components(const torvu::VertexBuffer& buffer,
+                     const std::optional<torvu::VertexAttribute>& attribute, torvu::u32 index,
+                     std::array<f32, N>& out) {
   if (!attribute) return false;
   const usize size = torvu::vertex_data_type_size(attribute->data_type);
   const usize start = usize(index) * buffer.vertex_size + attribute->offset;
@@ -61,21 +65,77 @@ bool read_components(const torvu::VertexBuffer& buffer, const std::optional<torv
   return false;
 }
 
-struct Sphere {
-  glm::vec3 centre{0.0f};
-  f32 radius = 0.0f;
+// The Möller–Trumbore test written out in glm's order of operations (cross products, dot
+// products summed x + y, then + z), so that the cast loop and `ray_triangle` agree to the bit.
+[[gnu::always_inline]] inline bool ray_triangle_at(glm::vec3 o, glm::vec3 d, glm::vec3 a, glm::vec3 b,
+                                                   glm::vec3 c, f32& t) {
+  const f32 e1x = b.x - a.x, e1y = b.y - a.y, e1z = b.z - a.z;
+  const f32 e2x = c.x - a.x, e2y = c.y - a.y, e2z = c.z - a.z;
+  const f32 px = d.y * e2z - e2y * d.z, py = d.z * e2x - e2z * d.x, pz = d.x * e2y - e2x * d.y;
+  const f32 det = e1x * px + e1y * py + e1z * pz;
+  if (!(std::fabs(det) >= 1e-7f)) return false;
+  const f32 inv = 1.0f / det;
+  const f32 sx = o.x - a.x, sy = o.y - a.y, sz = o.z - a.z;
+  const f32 u = (sx * px + sy * py + sz * pz) * inv;
+  if (!(u >= 0.0f && u <= 1.0f)) return false;
+  const f32 qx = sy * e1z - e1y * sz, qy = sz * e1x - e1z * sx, qz = sx * e1y - e1x * sy;
+  const f32 v = (d.x * qx + d.y * qy + d.z * qz) * inv;
+  if (!(v >= 0.0f && u + v <= 1.0f)) return false;
+  t = (e2x * qx + e2y * qy + e2z * qz) * inv;
+  return true;
+}
+
+// An affine `m` applied to (p, 1), summed as glm's matrix-vector product does; w is exactly 1
+// there, so no division.
+[[gnu::always_inline]] inline glm::vec3 affine_point(const glm::mat4& m, glm::vec3 p) {
+  return {(m[0][0] * p.x + m[1][0] * p.y) + (m[2][0] * p.z + m[3][0]),
+          (m[0][1] * p.x + m[1][1] * p.y) + (m[2][1] * p.z + m[3][1]),
+          (m[0][2] * p.x + m[1][2] * p.y) + (m[2][2] * p.z + m[3][2])};
+}
+
+bool affine(const glm::mat4& m) {
+  return m[0][3] == 0.0f && m[1][3] == 0.0f && m[2][3] == 0.0f && m[3][3] == 1.0f;
+}
+
+struct Box {
+  glm::vec3 lo{std::numeric_limits<f32>::max()};
+  glm::vec3 hi{-std::numeric_limits<f32>::max()};
+  void add(glm::vec3 p) {
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+  }
 };
 
-// Triangles in buffer order, 32 at a time, with the vertices they use and, per bone influencing
-// them, the bind-space sphere around those vertices. When every vertex of a chunk has
-// influences summing to 1 (none dropped), its skinned positions lie in the convex hull of the
-// bone-moved spheres, so a ray that misses a sphere around all of them misses the chunk.
-struct Chunk {
-  u32 first_triangle = 0;
-  u32 triangle_count = 0;
-  std::vector<u32> vertices;
-  std::vector<std::pair<u32, Sphere>> bone_spheres;  // bone index (mesh: 0), sphere
+// One influence of a vertex that takes part in its skinning (weight above 0, bone in range).
+struct Influence {
+  u32 bone;
+  f32 weight;
+};
+
+// Per bone of a set, the bind-space box around the vertices that bone moves. When every
+// vertex's weights sum to 1, its skinned position is a convex combination of points inside the
+// bone-moved boxes, so a ray that misses the world box around all of them misses the vertices
+// and the triangles between them; with one bone, the ray taken into that bone's space must meet
+// its own box.
+struct Bounds {
+  u32 first_box = 0, box_count = 0;
   bool cullable = true;
+};
+
+// Triangles that share one set of influencing bones, at most kChunkTriangles of them in buffer
+// order, with the vertices they use.
+struct Chunk {
+  Bounds bounds;
+  u32 first_triangle = 0, triangle_count = 0;
+  u32 first_vertex = 0, vertex_count = 0;
+  // Every position finite: the short skinning sum gives the same floats as the general one.
+  bool finite = true;
+};
+
+// All chunks of one bone set, bounded together so that a ray far from them skips them all.
+struct Group {
+  Bounds bounds;
+  u32 first_chunk = 0, chunk_count = 0;
 };
 
 struct SurfaceCache {
@@ -89,30 +149,45 @@ struct SurfaceCache {
   std::vector<glm::vec3> positions;
   std::vector<glm::vec4> weights;
   std::vector<std::array<u8, 4>> indices;
+  // Per vertex, its first entry in `influences` (one past the last is the next vertex's).
+  std::vector<u32> first_influence;
+  std::vector<Influence> influences;
+  // The triangles with every index in range, regrouped chunk by chunk.
+  std::vector<std::array<u32, 3>> triangles;
+  std::vector<u32> chunk_vertices;
+  std::vector<std::pair<u32, Box>> boxes;  // bone index (mesh: 0), bind-space box
   std::vector<Chunk> chunks;
+  std::vector<Group> groups;
+  // The largest coordinate of a finite bind position.
+  f32 extent = 0.0f;
+};
+
+// A bone's inverse applied to the ray, made once per surface and cast when first needed.
+struct BoneRay {
+  u32 stamp = 0;
+  bool affine = false;
+  bool usable = false;
+  glm::vec3 origin{0.0f}, direction{0.0f};
+  // How far one world-space metre can reach along each bone-space axis.
+  glm::vec3 reach{0.0f};
+  // Room for rounding in world space around what this bone moves: a millimetre and a few
+  // hundred float steps of the coordinates involved (skinning sums, the weights' sum, the
+  // transforms).
+  f32 room = 0.0f;
 };
 
 }  // namespace hitbox_cast_detail
 
 struct hitbox_cast_detail::SurfaceCaches {
   std::vector<SurfaceCache> entries;
+  std::vector<BoneRay> bone_rays;
+  u32 ray_stamp = 0;
 };
 
 namespace hitbox_cast_detail {
 
-constexpr u32 kChunkTriangles = 32;
+constexpr u32 kChunkTriangles = 16;
 constexpr f32 kWeightSumTolerance = 1e-5f;
-
-Sphere bounding_sphere(const std::vector<glm::vec3>& points) {
-  glm::vec3 lo(std::numeric_limits<f32>::max()), hi(-std::numeric_limits<f32>::max());
-  for (const glm::vec3& p : points) {
-    lo = glm::min(lo, p);
-    hi = glm::max(hi, p);
-  }
-  Sphere s{(lo + hi) * 0.5f, 0.0f};
-  for (const glm::vec3& p : points) s.radius = std::max(s.radius, glm::length(p - s.centre));
-  return s;
-}
 
 void build_cache(SurfaceCache& cache, const torvu::SurfaceData& data, usize bone_count) {
   const torvu::VertexBuffer& vertices = data.vertex_buffer;
@@ -123,6 +198,8 @@ void build_cache(SurfaceCache& cache, const torvu::SurfaceData& data, usize bone
   cache.positions.resize(n);
   cache.weights.resize(n);
   cache.indices.resize(n);
+  cache.first_influence.assign(n + 1, 0);
+  cache.influences.clear();
   for (torvu::u32 v = 0; v < n; ++v) {
     std::array<f32, 3> p{0.0f, 0.0f, 0.0f};
     read_components(vertices, position_attribute, v, p);
@@ -132,123 +209,273 @@ void build_cache(SurfaceCache& cache, const torvu::SurfaceData& data, usize bone
     read_components(vertices, index_attribute, v, i);
     cache.positions[v] = glm::vec3(p[0], p[1], p[2]);
     cache.weights[v] = glm::vec4(w[0], w[1], w[2], w[3]);
-    cache.indices[v] = {static_cast<u8>(i[0]), static_cast<u8>(i[1]), static_cast<u8>(i[2]), static_cast<u8>(i[3])};
-  }
-  const auto& triangles = data.geometry_buffer.triangles;
-  cache.chunks.clear();
-  std::vector<u32> seen(n, std::numeric_limits<u32>::max());
-  for (u32 first = 0; first < triangles.size(); first += kChunkTriangles) {
-    Chunk chunk;
-    chunk.first_triangle = first;
-    chunk.triangle_count = std::min<u32>(kChunkTriangles, static_cast<u32>(triangles.size() - first));
-    const u32 chunk_index = static_cast<u32>(cache.chunks.size());
-    for (u32 t = first; t < first + chunk.triangle_count; ++t)
-      for (int k = 0; k < 3; ++k) {
-        const u32 v = triangles[t][k];
-        if (v >= n || seen[v] == chunk_index) continue;
-        seen[v] = chunk_index;
-        chunk.vertices.push_back(v);
-      }
-    // Bind positions per influencing bone.
-    std::vector<std::pair<u32, std::vector<glm::vec3>>> per_bone;
-    const auto points_of = [&](u32 bone) -> std::vector<glm::vec3>& {
-      for (auto& [b, points] : per_bone)
-        if (b == bone) return points;
-      return per_bone.emplace_back(bone, std::vector<glm::vec3>()).second;
-    };
-    for (const u32 v : chunk.vertices) {
-      if (bone_count == 0) {
-        points_of(0).push_back(cache.positions[v]);
-        continue;
-      }
-      f32 sum = 0.0f;
+    cache.indices[v] = {static_cast<u8>(i[0]), static_cast<u8>(i[1]), static_cast<u8>(i[2]),
+                        static_cast<u8>(i[3])};
+    cache.first_influence[v] = static_cast<u32>(cache.influences.size());
+    if (bone_count == 0) {
+      cache.influences.push_back({0, 1.0f});
+    } else {
       for (int k = 0; k < 4; ++k) {
-        const f32 w = cache.weights[v][k];
-        if (!(w > 0.0f) || cache.indices[v][k] >= bone_count) continue;
-        sum += w;
-        points_of(cache.indices[v][k]).push_back(cache.positions[v]);
+        const f32 weight = cache.weights[v][k];
+        if (weight > 0.0f && cache.indices[v][k] < bone_count)
+          cache.influences.push_back({cache.indices[v][k], weight});
       }
-      if (!(std::fabs(sum - 1.0f) <= kWeightSumTolerance)) chunk.cullable = false;
     }
-    for (auto& [bone, points] : per_bone) chunk.bone_spheres.emplace_back(bone, bounding_sphere(points));
-    cache.chunks.push_back(std::move(chunk));
+  }
+  cache.first_influence[n] = static_cast<u32>(cache.influences.size());
+
+  // Triangles by the set of bones that move their corners, in order of first appearance.
+  const auto& triangles = data.geometry_buffer.triangles;
+  std::map<std::vector<u32>, usize> group_of_set;
+  std::vector<std::vector<u32>> groups;
+  std::vector<u32> set;
+  for (u32 t = 0; t < triangles.size(); ++t) {
+    const torvu::TriangleDefinition& triangle = triangles[t];
+    if (triangle[0] >= n || triangle[1] >= n || triangle[2] >= n) continue;
+    set.clear();
+    for (int k = 0; k < 3; ++k)
+      for (u32 i = cache.first_influence[triangle[k]]; i < cache.first_influence[triangle[k] + 1]; ++i)
+        set.push_back(cache.influences[i].bone);
+    std::sort(set.begin(), set.end());
+    set.erase(std::unique(set.begin(), set.end()), set.end());
+    const auto [it, added] = group_of_set.try_emplace(set, groups.size());
+    if (added) groups.emplace_back();
+    groups[it->second].push_back(t);
+  }
+
+  cache.triangles.clear();
+  cache.chunk_vertices.clear();
+  cache.boxes.clear();
+  cache.chunks.clear();
+  cache.groups.clear();
+  cache.extent = 0.0f;
+  for (const glm::vec3& p : cache.positions)
+    if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
+      cache.extent = std::max({cache.extent, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+  std::vector<u32> seen(n, std::numeric_limits<u32>::max());
+  for (const std::vector<u32>& group : groups) {
+    Group entry;
+    entry.first_chunk = static_cast<u32>(cache.chunks.size());
+    for (usize first = 0; first < group.size(); first += kChunkTriangles) {
+      const u32 chunk_index = static_cast<u32>(cache.chunks.size());
+      Chunk chunk;
+      chunk.first_triangle = static_cast<u32>(cache.triangles.size());
+      chunk.first_vertex = static_cast<u32>(cache.chunk_vertices.size());
+      chunk.bounds.first_box = static_cast<u32>(cache.boxes.size());
+      const usize end = std::min(group.size(), first + kChunkTriangles);
+      for (usize g = first; g < end; ++g) {
+        const torvu::TriangleDefinition& triangle = triangles[group[g]];
+        cache.triangles.push_back({triangle[0], triangle[1], triangle[2]});
+        for (int k = 0; k < 3; ++k) {
+          const u32 v = triangle[k];
+          if (seen[v] == chunk_index) continue;
+          seen[v] = chunk_index;
+          cache.chunk_vertices.push_back(v);
+        }
+      }
+      chunk.triangle_count = static_cast<u32>(cache.triangles.size()) - chunk.first_triangle;
+      chunk.vertex_count = static_cast<u32>(cache.chunk_vertices.size()) - chunk.first_vertex;
+      for (u32 i = chunk.first_vertex; i < chunk.first_vertex + chunk.vertex_count; ++i) {
+        const u32 v = cache.chunk_vertices[i];
+        const glm::vec3 p = cache.positions[v];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) chunk.finite = false;
+        f32 sum = 0.0f;
+        for (u32 j = cache.first_influence[v]; j < cache.first_influence[v + 1]; ++j) {
+          const Influence& influence = cache.influences[j];
+          sum += influence.weight;
+          auto box = std::find_if(cache.boxes.begin() + chunk.bounds.first_box, cache.boxes.end(),
+                                  [&](const auto& entry) { return entry.first == influence.bone; });
+          if (box == cache.boxes.end()) {
+            cache.boxes.emplace_back(influence.bone, Box{});
+            box = cache.boxes.end() - 1;
+          }
+          box->second.add(p);
+        }
+        if (!(std::fabs(sum - 1.0f) <= kWeightSumTolerance)) chunk.bounds.cullable = false;
+      }
+      chunk.bounds.box_count = static_cast<u32>(cache.boxes.size()) - chunk.bounds.first_box;
+      if (!chunk.finite || chunk.bounds.box_count == 0) chunk.bounds.cullable = false;
+      if (!chunk.bounds.cullable) entry.bounds.cullable = false;
+      cache.chunks.push_back(chunk);
+    }
+    entry.chunk_count = static_cast<u32>(cache.chunks.size()) - entry.first_chunk;
+    cache.groups.push_back(entry);
+  }
+  // The groups' boxes after the chunks', so that building the chunks' ranges stays simple.
+  for (Group& group : cache.groups) {
+    const Chunk& first = cache.chunks[group.first_chunk];
+    group.bounds.first_box = static_cast<u32>(cache.boxes.size());
+    // Every chunk of a group has the same bones; gather their boxes bone by bone.
+    for (u32 i = first.bounds.first_box; i < first.bounds.first_box + first.bounds.box_count; ++i) {
+      Box box;
+      for (u32 c = group.first_chunk; c < group.first_chunk + group.chunk_count; ++c) {
+        const Bounds& bounds = cache.chunks[c].bounds;
+        for (u32 j = bounds.first_box; j < bounds.first_box + bounds.box_count; ++j)
+          if (cache.boxes[j].first == cache.boxes[i].first) {
+            box.add(cache.boxes[j].second.lo);
+            box.add(cache.boxes[j].second.hi);
+          }
+      }
+      cache.boxes.emplace_back(cache.boxes[i].first, box);
+    }
+    group.bounds.box_count = static_cast<u32>(cache.boxes.size()) - group.bounds.first_box;
   }
 }
 
-const SurfaceCache& surface_cache(Scratch& scratch, const torvu::Surface& surface, const torvu::SurfaceData& data,
-                                  usize bone_count) {
-  if (!scratch.caches) scratch.caches = std::make_shared<SurfaceCaches>();
+const SurfaceCache& surface_cache(SurfaceCaches& caches, const torvu::Surface& surface,
+                                  const torvu::SurfaceData& data, usize bone_count) {
   const void* identity = surface.data.untyped.identity();
-  for (SurfaceCache& cache : scratch.caches->entries) {
-    if (cache.identity != identity || cache.bone_count != bone_count) continue;
-    if (cache.vertex_modifications == data.vertex_buffer.modifications_counter &&
-        cache.triangle_modifications == data.geometry_buffer.modifications_counter &&
-        cache.vertex_count == data.vertex_buffer.vertex_count &&
-        cache.triangle_count == data.geometry_buffer.triangles.size())
-      return cache;
+  const auto current = [&](const SurfaceCache& cache) {
+    return cache.vertex_modifications == data.vertex_buffer.modifications_counter &&
+           cache.triangle_modifications == data.geometry_buffer.modifications_counter &&
+           cache.vertex_count == data.vertex_buffer.vertex_count &&
+           cache.triangle_count == data.geometry_buffer.triangles.size();
+  };
+  const auto rebuild = [&](SurfaceCache& cache) -> const SurfaceCache& {
     build_cache(cache, data, bone_count);
     cache.vertex_modifications = data.vertex_buffer.modifications_counter;
     cache.triangle_modifications = data.geometry_buffer.modifications_counter;
     cache.vertex_count = data.vertex_buffer.vertex_count;
     cache.triangle_count = data.geometry_buffer.triangles.size();
     return cache;
+  };
+  for (SurfaceCache& cache : caches.entries) {
+    if (cache.identity != identity || cache.bone_count != bone_count) continue;
+    return current(cache) ? cache : rebuild(cache);
   }
-  SurfaceCache& cache = scratch.caches->entries.emplace_back();
+  SurfaceCache& cache = caches.entries.emplace_back();
   cache.keep_alive = surface.data.untyped;
   cache.identity = identity;
   cache.bone_count = bone_count;
-  cache.vertex_modifications = data.vertex_buffer.modifications_counter;
-  cache.triangle_modifications = data.geometry_buffer.modifications_counter;
-  cache.vertex_count = data.vertex_buffer.vertex_count;
-  cache.triangle_count = data.geometry_buffer.triangles.size();
-  build_cache(cache, data, bone_count);
-  return cache;
+  return rebuild(cache);
 }
 
-bool affine(const glm::mat4& m) { return m[0][3] == 0.0f && m[1][3] == 0.0f && m[2][3] == 0.0f && m[3][3] == 1.0f; }
-
-f32 max_axis_scale(const glm::mat4& m) {
-  return std::sqrt(std::max({glm::dot(glm::vec3(m[0]), glm::vec3(m[0])), glm::dot(glm::vec3(m[1]), glm::vec3(m[1])),
-                             glm::dot(glm::vec3(m[2]), glm::vec3(m[2]))}));
+[[gnu::always_inline]] inline f32 max_abs(glm::vec3 v) {
+  const f32 x = std::fabs(v.x), y = std::fabs(v.y), z = std::fabs(v.z);
+  return x > y ? (x > z ? x : z) : (y > z ? y : z);
 }
 
-// Whether the ray between parameters 0 and `max_distance` comes within the sphere.
-bool segment_meets_sphere(glm::vec3 origin, glm::vec3 direction, f32 max_distance, glm::vec3 centre, f32 radius) {
-  const f32 dd = glm::dot(direction, direction);
-  f32 t = dd > 0.0f ? glm::dot(centre - origin, direction) / dd : 0.0f;
-  t = std::clamp(t, 0.0f, max_distance);
-  const glm::vec3 offset = origin + t * direction - centre;
-  return !(glm::dot(offset, offset) > radius * radius);
-}
-
-bool chunk_may_be_hit(const Chunk& chunk, std::span<const glm::mat4> matrices, glm::vec3 origin, glm::vec3 direction,
-                      f32 max_distance) {
-  if (!chunk.cullable || chunk.bone_spheres.empty()) return true;
-  // Spheres moved by their bones, then one sphere around them all.
-  glm::vec3 centres[64];
-  f32 radii[64];
-  const usize count = chunk.bone_spheres.size();
-  if (count > 64) return true;
-  glm::vec3 mean(0.0f);
-  for (usize i = 0; i < count; ++i) {
-    const auto& [bone, sphere] = chunk.bone_spheres[i];
-    const glm::mat4& m = matrices[bone];
-    if (!affine(m)) return true;
-    centres[i] = glm::vec3(m * glm::vec4(sphere.centre, 1.0f));
-    // A little room for rounding in the skinning sums.
-    radii[i] = sphere.radius * max_axis_scale(m) + 1e-3f + 1e-5f * glm::length(centres[i]);
-    mean += centres[i];
+// Whether the ray between parameters 0 and `max_distance` may pass through the box. Rounding
+// only widens the interval, and a NaN slab never narrows it: the test errs towards yes.
+[[gnu::always_inline]] inline bool segment_may_meet_box(glm::vec3 origin, glm::vec3 direction,
+                                                        f32 max_distance, glm::vec3 lo, glm::vec3 hi) {
+  f32 near = 0.0f, far = max_distance;
+  for (int i = 0; i < 3; ++i) {
+    if (direction[i] == 0.0f) {
+      if (origin[i] < lo[i] || origin[i] > hi[i]) return false;
+      continue;
+    }
+    const f32 inv = 1.0f / direction[i];
+    f32 a = (lo[i] - origin[i]) * inv, b = (hi[i] - origin[i]) * inv;
+    if (a > b) std::swap(a, b);
+    if (a > near) near = a;
+    if (b < far) far = b;
+    if (near > far) return false;
   }
-  mean /= static_cast<f32>(count);
-  f32 radius = 0.0f;
-  for (usize i = 0; i < count; ++i) radius = std::max(radius, glm::length(centres[i] - mean) + radii[i]);
-  if (!std::isfinite(radius)) return true;
-  return segment_meets_sphere(origin, direction, max_distance, mean, radius);
+  return true;
+}
+
+struct Cast {
+  glm::vec3 origin, direction;
+  f32 max_distance;
+  f32 origin_size;  // the largest coordinate of the origin, for rounding room
+};
+
+// The ray in the space of `m` when it is affine and well invertible, with the reach of a
+// world-space metre along each of that space's axes (the rows' lengths of the inverse), and the
+// room for rounding around the points of a surface of `extent` that `m` moves.
+BoneRay bone_ray(const glm::mat4& m, const Cast& cast, f32 extent) {
+  BoneRay ray;
+  ray.affine = affine(m);
+  if (!ray.affine) return ray;
+  const glm::mat3 linear(m);
+  f32 norm = 0.0f;
+  for (int r = 0; r < 3; ++r)
+    norm = std::max(norm, std::fabs(linear[0][r]) + std::fabs(linear[1][r]) + std::fabs(linear[2][r]));
+  ray.room = 1e-3f + 4e-5f * (cast.origin_size + max_abs(glm::vec3(m[3])) + norm * extent);
+  if (!std::isfinite(ray.room)) {
+    ray.affine = false;  // nothing to bound with
+    return ray;
+  }
+  const f32 det = glm::determinant(linear);
+  if (!(std::fabs(det) > 1e-12f)) return ray;
+  const glm::mat3 inverse = glm::inverse(linear);
+  ray.origin = inverse * (cast.origin - glm::vec3(m[3]));
+  ray.direction = inverse * cast.direction;
+  for (int i = 0; i < 3; ++i)
+    ray.reach[i] = std::sqrt(inverse[0][i] * inverse[0][i] + inverse[1][i] * inverse[1][i] +
+                             inverse[2][i] * inverse[2][i]);
+  // A badly conditioned inverse loses too much to rounding for so tight a test.
+  const f32 most = std::max({ray.reach.x, ray.reach.y, ray.reach.z});
+  const f32 least = std::min({ray.reach.x, ray.reach.y, ray.reach.z});
+  ray.usable = std::isfinite(max_abs(ray.origin)) && std::isfinite(max_abs(ray.direction)) &&
+               std::isfinite(most) && least > 0.0f && most <= 16.0f * least;
+  return ray;
+}
+
+const BoneRay& bone_state(SurfaceCaches& state, const SurfaceCache& cache, u32 bone,
+                          std::span<const glm::mat4> matrices, const Cast& cast) {
+  BoneRay& ray = state.bone_rays[bone];
+  if (ray.stamp != state.ray_stamp) {
+    ray = bone_ray(matrices[bone], cast, cache.extent);
+    ray.stamp = state.ray_stamp;
+  }
+  return ray;
+}
+
+bool may_be_hit(const SurfaceCache& cache, const Bounds& bounds, std::span<const glm::mat4> matrices,
+                SurfaceCaches& state, const Cast& cast) {
+  if (!bounds.cullable) return true;
+  if (bounds.box_count == 1) {
+    // One bone: its own box, in its own space, is much tighter than the world box of a turned
+    // limb.
+    const auto& [bone, box] = cache.boxes[bounds.first_box];
+    const BoneRay& ray = bone_state(state, cache, bone, matrices, cast);
+    if (!ray.affine) return true;
+    if (ray.usable) {
+      // Also the weights' sum, off 1 by up to its tolerance, scales the bind-space position.
+      const glm::vec3 room = ray.reach * ray.room + 4e-5f * cache.extent;
+      return segment_may_meet_box(ray.origin, ray.direction, cast.max_distance, box.lo - room, box.hi + room);
+    }
+  }
+  // The world box around the bone-moved boxes.
+  glm::vec3 lo(std::numeric_limits<f32>::infinity()), hi(-std::numeric_limits<f32>::infinity());
+  f32 room = 0.0f;
+  for (u32 i = bounds.first_box; i < bounds.first_box + bounds.box_count; ++i) {
+    const auto& [bone, box] = cache.boxes[i];
+    const BoneRay& ray = bone_state(state, cache, bone, matrices, cast);
+    if (!ray.affine) return true;
+    room = std::max(room, ray.room);
+    const glm::mat4& m = matrices[bone];
+    const glm::vec3 centre = affine_point(m, (box.lo + box.hi) * 0.5f);
+    const glm::vec3 half = (box.hi - box.lo) * 0.5f;
+    glm::vec3 extent;
+    for (int r = 0; r < 3; ++r)
+      extent[r] = std::fabs(m[0][r]) * half.x + std::fabs(m[1][r]) * half.y + std::fabs(m[2][r]) * half.z;
+    lo = glm::min(lo, centre - extent);
+    hi = glm::max(hi, centre + extent);
+  }
+  return segment_may_meet_box(cast.origin, cast.direction, cast.max_distance, lo - room, hi + room);
+}
+
+// The skinned position of cache vertex `v`; with every matrix affine and the position finite,
+// the same floats as `skin_position` in fewer steps.
+[[gnu::always_inline]] inline glm::vec3 skin_fast(const SurfaceCache& cache, u32 v,
+                                                  std::span<const glm::mat4> matrices) {
+  const glm::vec3 p = cache.positions[v];
+  f32 x = 0.0f, y = 0.0f, z = 0.0f;
+  for (u32 i = cache.first_influence[v]; i < cache.first_influence[v + 1]; ++i) {
+    const Influence& influence = cache.influences[i];
+    const glm::vec3 moved = affine_point(matrices[influence.bone], p);
+    x += influence.weight * moved.x;
+    y += influence.weight * moved.y;
+    z += influence.weight * moved.z;
+  }
+  return {x, y, z};
 }
 
 void test_surface(const torvu::Graph& graph, const torvu::Mesh& mesh, const torvu::Surface& surface,
-                  glm::vec3 origin, glm::vec3 direction, f32 max_distance, Scratch& scratch,
-                  std::optional<BodyHit>& best) {
+                  const Cast& cast, Scratch& scratch, std::optional<BodyHit>& best) {
   if (!surface.data.is_ok()) return;
   const auto data = surface.data.data_ref();
   const std::vector<torvu::Handle<torvu::Node>>& bones = surface.bones.get();
@@ -261,34 +488,57 @@ void test_surface(const torvu::Graph& graph, const torvu::Mesh& mesh, const torv
   }
   const bool skinned = !scratch.bone_matrices.empty();
   const glm::mat4& mesh_matrix = mesh.base.global_transform();
-  const SurfaceCache& cache = surface_cache(scratch, surface, *data, scratch.bone_matrices.size());
-  const std::span<const glm::mat4> matrices =
-      skinned ? std::span<const glm::mat4>(scratch.bone_matrices) : std::span<const glm::mat4>(&mesh_matrix, 1);
+  if (!scratch.caches) scratch.caches = std::make_shared<SurfaceCaches>();
+  SurfaceCaches& state = *scratch.caches;
+  const SurfaceCache& cache = surface_cache(state, surface, *data, scratch.bone_matrices.size());
+  const std::span<const glm::mat4> matrices = skinned ? std::span<const glm::mat4>(scratch.bone_matrices)
+                                                      : std::span<const glm::mat4>(&mesh_matrix, 1);
+  if (state.bone_rays.size() < matrices.size()) state.bone_rays.resize(matrices.size());
+  if (++state.ray_stamp == 0) {
+    for (BoneRay& ray : state.bone_rays) ray.stamp = 0;
+    state.ray_stamp = 1;
+  }
 
   const usize count = cache.positions.size();
-  scratch.positions.resize(count);
+  if (scratch.positions.size() < count) scratch.positions.resize(count);
   if (scratch.stamps.size() < count) scratch.stamps.resize(count, 0);
   if (++scratch.stamp == 0) {
     std::fill(scratch.stamps.begin(), scratch.stamps.end(), 0);
     scratch.stamp = 1;
   }
-  const auto& triangles = data->geometry_buffer.triangles;
-  for (const Chunk& chunk : cache.chunks) {
-    if (!chunk_may_be_hit(chunk, matrices, origin, direction, max_distance)) continue;
-    for (const u32 v : chunk.vertices) {
-      if (scratch.stamps[v] == scratch.stamp) continue;
-      scratch.stamps[v] = scratch.stamp;
-      scratch.positions[v] = skinned ? skin_position(cache.positions[v], cache.weights[v], cache.indices[v], matrices)
-                                     : transform_point(mesh_matrix, cache.positions[v]);
-    }
-    for (u32 t = chunk.first_triangle; t < chunk.first_triangle + chunk.triangle_count; ++t) {
-      const torvu::TriangleDefinition& triangle = triangles[t];
-      if (triangle[0] >= count || triangle[1] >= count || triangle[2] >= count) continue;
-      const auto hit = ray_triangle(origin, direction, scratch.positions[triangle[0]], scratch.positions[triangle[1]],
-                                    scratch.positions[triangle[2]]);
-      if (!hit || !(*hit > kMinHitDistance && *hit < max_distance)) continue;
-      if (best && !(*hit < best->distance)) continue;
-      best = BodyHit{*hit, origin + *hit * direction, std::nullopt};
+  glm::vec3* const positions = scratch.positions.data();
+  u32* const stamps = scratch.stamps.data();
+  const u32 stamp = scratch.stamp;
+  for (const Group& group : cache.groups) {
+    if (!may_be_hit(cache, group.bounds, matrices, state, cast)) continue;
+    for (u32 c = group.first_chunk; c < group.first_chunk + group.chunk_count; ++c) {
+      const Chunk& chunk = cache.chunks[c];
+      if (group.chunk_count > 1 && !may_be_hit(cache, chunk.bounds, matrices, state, cast)) continue;
+      bool fast = chunk.finite;
+      for (u32 i = chunk.bounds.first_box; fast && i < chunk.bounds.first_box + chunk.bounds.box_count; ++i)
+        fast = bone_state(state, cache, cache.boxes[i].first, matrices, cast).affine;
+      for (u32 i = chunk.first_vertex; i < chunk.first_vertex + chunk.vertex_count; ++i) {
+        const u32 v = cache.chunk_vertices[i];
+        if (stamps[v] == stamp) continue;
+        stamps[v] = stamp;
+        if (!skinned)
+          positions[v] = fast ? affine_point(mesh_matrix, cache.positions[v])
+                              : transform_point(mesh_matrix, cache.positions[v]);
+        else
+          positions[v] =
+              fast ? skin_fast(cache, v, matrices)
+                   : skin_position(cache.positions[v], cache.weights[v], cache.indices[v], matrices);
+      }
+      for (u32 i = chunk.first_triangle; i < chunk.first_triangle + chunk.triangle_count; ++i) {
+        const std::array<u32, 3>& triangle = cache.triangles[i];
+        f32 t;
+        if (!ray_triangle_at(cast.origin, cast.direction, positions[triangle[0]], positions[triangle[1]],
+                             positions[triangle[2]], t))
+          continue;
+        if (!(t > kMinHitDistance && t < cast.max_distance)) continue;
+        if (best && !(t < best->distance)) continue;
+        best = BodyHit{t, cast.origin + t * cast.direction, std::nullopt};
+      }
     }
   }
 }
@@ -325,20 +575,11 @@ bool broad_phase_passes(glm::vec3 origin, glm::vec3 direction, glm::vec3 root_po
   return meets_sphere_ahead(origin, direction, a, r) || meets_sphere_ahead(origin, direction, b, r);
 }
 
-std::optional<f32> ray_triangle(glm::vec3 origin, glm::vec3 direction, glm::vec3 a, glm::vec3 b, glm::vec3 c) {
-  const glm::vec3 e1 = b - a;
-  const glm::vec3 e2 = c - a;
-  const glm::vec3 p = glm::cross(direction, e2);
-  const f32 det = glm::dot(e1, p);
-  if (!(std::fabs(det) >= 1e-7f)) return std::nullopt;
-  const f32 inv = 1.0f / det;
-  const glm::vec3 s = origin - a;
-  const f32 u = glm::dot(s, p) * inv;
-  if (!(u >= 0.0f && u <= 1.0f)) return std::nullopt;
-  const glm::vec3 q = glm::cross(s, e1);
-  const f32 v = glm::dot(direction, q) * inv;
-  if (!(v >= 0.0f && u + v <= 1.0f)) return std::nullopt;
-  return glm::dot(e2, q) * inv;
+std::optional<f32> ray_triangle(glm::vec3 origin, glm::vec3 direction, glm::vec3 a, glm::vec3 b,
+                                glm::vec3 c) {
+  f32 t;
+  if (!ray_triangle_at(origin, direction, a, b, c, t)) return std::nullopt;
+  return t;
 }
 
 glm::vec3 transform_point(const glm::mat4& m, glm::vec3 p) {
@@ -356,14 +597,16 @@ glm::vec3 skin_position(glm::vec3 position, glm::vec4 weights, std::array<u8, 4>
   return out;
 }
 
-std::optional<BodyHit> raycast_body(const torvu::Graph& graph, torvu::Handle<torvu::Node> root, glm::vec3 origin,
-                                    glm::vec3 direction, f32 max_distance,
-                                    std::span<const torvu::Handle<torvu::Node>> primitive_bones, Scratch& scratch) {
+std::optional<BodyHit> raycast_body(const torvu::Graph& graph, torvu::Handle<torvu::Node> root,
+                                    glm::vec3 origin, glm::vec3 direction, f32 max_distance,
+                                    std::span<const torvu::Handle<torvu::Node>> primitive_bones,
+                                    Scratch& scratch) {
   auto root_node = graph.try_get_node(root);
   if (!root_node) return std::nullopt;
   const glm::vec3 root_position((**root_node)->base().global_transform()[3]);
   if (!broad_phase_passes(origin, direction, root_position)) return std::nullopt;
 
+  const Cast cast{origin, direction, max_distance, max_abs(origin)};
   std::optional<BodyHit> best;
   scratch.stack.assign(1, root);
   while (!scratch.stack.empty()) {
@@ -374,7 +617,7 @@ std::optional<BodyHit> raycast_body(const torvu::Graph& graph, torvu::Handle<tor
     for (const auto child : (**node)->base().children()) scratch.stack.push_back(child);
     if (const torvu::Mesh* mesh = graph.try_get_as<torvu::Mesh>(handle)) {
       for (const torvu::Surface& surface : mesh->surfaces.get())
-        test_surface(graph, *mesh, surface, origin, direction, max_distance, scratch, best);
+        test_surface(graph, *mesh, surface, cast, scratch, best);
     }
   }
   if (!best) return std::nullopt;

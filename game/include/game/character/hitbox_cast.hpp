@@ -59,8 +59,9 @@ struct SurfaceCaches;
 }
 
 // Storage the casts reuse from call to call, one per caller (a character manager): buffers, and
-// per model surface its decoded vertices and its triangles in chunks with the bind-space bounds
-// of each chunk's vertices per bone, so that a cast skins only the chunks the ray passes near.
+// per model surface its decoded vertices and its triangles grouped by the bones that move them,
+// in chunks with bind-space boxes per bone, so that a cast skins only the chunks the ray passes
+// near and finds the same hit, to the bit, as skinning every triangle would.
 struct Scratch {
   std::vector<glm::mat4> bone_matrices;
   std::vector<glm::vec3> positions;
