@@ -8,10 +8,10 @@
 #include "torvu-ui/user_interface.hpp"
 #include "ui_test_support.hpp"
 
-namespace torvu {
+namespace torvu::text_box_input_test {
 namespace {
 
-Position pos(usize line, usize offset) { return Position{line, offset}; }
+Position input_pos(usize line, usize offset) { return Position{line, offset}; }
 
 struct Mods {
   bool shift = false;
@@ -92,30 +92,30 @@ TEST(TextBoxInput, KeysEditMoveAndSelect) {
     std::optional<SelectionRange> expected_selection;
   };
   const Case cases[] = {
-      {"Enter in a multi-line box inserts a line", "ab", true, pos(0, 1), {{KeyCode::Enter, {}}}, "a\nb", pos(1, 0), {}},
-      {"numpad Enter too", "ab", true, pos(0, 2), {{KeyCode::NumpadEnter, {}}}, "ab\n", pos(1, 0), {}},
-      {"Shift+Enter in a multi-line box commits instead", "ab", true, pos(0, 1), {{KeyCode::Enter, kShift}}, "ab",
-       pos(0, 1), {}},
-      {"Ctrl+Left lands after the previous word", "one two", false, pos(0, 7), {{KeyCode::ArrowLeft, kCtrl}},
-       "one two", pos(0, 3), {}},
-      {"Ctrl+Right goes to the next word", "one two", false, pos(0, 0), {{KeyCode::ArrowRight, kCtrl}}, "one two",
-       pos(0, 4), {}},
-      {"Shift+Right selects", "abc", false, pos(0, 0), {{KeyCode::ArrowRight, kShift}, {KeyCode::ArrowRight, kShift}},
-       "abc", pos(0, 2), SelectionRange{pos(0, 0), pos(0, 2)}},
-      {"Home and End keep the line", "ab\ncde", true, pos(1, 1), {{KeyCode::End, {}}}, "ab\ncde", pos(1, 3), {}},
-      {"Home", "ab\ncde", true, pos(1, 2), {{KeyCode::Home, {}}}, "ab\ncde", pos(1, 0), {}},
-      {"Ctrl+Home and Ctrl+End", "ab\ncde", true, pos(1, 2), {{KeyCode::Home, kCtrl}, {KeyCode::End, kCtrl}},
-       "ab\ncde", pos(1, 3), {}},
-      {"Up and Down", "abc\nde", true, pos(0, 3), {{KeyCode::ArrowDown, {}}}, "abc\nde", pos(1, 2), {}},
-      {"Backspace and Delete", "abcd", false, pos(0, 2), {{KeyCode::Backspace, {}}, {KeyCode::Delete, {}}}, "ad",
-       pos(0, 1), {}},
-      {"Ctrl+A selects all and keeps the caret", "abc", false, pos(0, 1), {{KeyCode::KeyA, kCtrl}}, "abc", pos(0, 1),
-       SelectionRange{pos(0, 0), pos(0, 3)}},
-      {"Ctrl+Shift+A too", "abc", false, pos(0, 1), {{KeyCode::KeyA, Mods{.shift = true, .control = true}}}, "abc",
-       pos(0, 1), SelectionRange{pos(0, 0), pos(0, 3)}},
-      {"Ctrl+A on an empty text selects nothing", "", false, pos(0, 0), {{KeyCode::KeyA, kCtrl}}, "", pos(0, 0), {}},
-      {"typing replaces a selection", "abc", false, pos(0, 0), {{KeyCode::KeyA, kCtrl}}, "abc", pos(0, 0),
-       SelectionRange{pos(0, 0), pos(0, 3)}},
+      {"Enter in a multi-line box inserts a line", "ab", true, input_pos(0, 1), {{KeyCode::Enter, {}}}, "a\nb", input_pos(1, 0), {}},
+      {"numpad Enter too", "ab", true, input_pos(0, 2), {{KeyCode::NumpadEnter, {}}}, "ab\n", input_pos(1, 0), {}},
+      {"Shift+Enter in a multi-line box commits instead", "ab", true, input_pos(0, 1), {{KeyCode::Enter, kShift}}, "ab",
+       input_pos(0, 1), {}},
+      {"Ctrl+Left lands after the previous word", "one two", false, input_pos(0, 7), {{KeyCode::ArrowLeft, kCtrl}},
+       "one two", input_pos(0, 3), {}},
+      {"Ctrl+Right goes to the next word", "one two", false, input_pos(0, 0), {{KeyCode::ArrowRight, kCtrl}}, "one two",
+       input_pos(0, 4), {}},
+      {"Shift+Right selects", "abc", false, input_pos(0, 0), {{KeyCode::ArrowRight, kShift}, {KeyCode::ArrowRight, kShift}},
+       "abc", input_pos(0, 2), SelectionRange{input_pos(0, 0), input_pos(0, 2)}},
+      {"Home and End keep the line", "ab\ncde", true, input_pos(1, 1), {{KeyCode::End, {}}}, "ab\ncde", input_pos(1, 3), {}},
+      {"Home", "ab\ncde", true, input_pos(1, 2), {{KeyCode::Home, {}}}, "ab\ncde", input_pos(1, 0), {}},
+      {"Ctrl+Home and Ctrl+End", "ab\ncde", true, input_pos(1, 2), {{KeyCode::Home, kCtrl}, {KeyCode::End, kCtrl}},
+       "ab\ncde", input_pos(1, 3), {}},
+      {"Up and Down", "abc\nde", true, input_pos(0, 3), {{KeyCode::ArrowDown, {}}}, "abc\nde", input_pos(1, 2), {}},
+      {"Backspace and Delete", "abcd", false, input_pos(0, 2), {{KeyCode::Backspace, {}}, {KeyCode::Delete, {}}}, "ad",
+       input_pos(0, 1), {}},
+      {"Ctrl+A selects all and keeps the caret", "abc", false, input_pos(0, 1), {{KeyCode::KeyA, kCtrl}}, "abc", input_pos(0, 1),
+       SelectionRange{input_pos(0, 0), input_pos(0, 3)}},
+      {"Ctrl+Shift+A too", "abc", false, input_pos(0, 1), {{KeyCode::KeyA, Mods{.shift = true, .control = true}}}, "abc",
+       input_pos(0, 1), SelectionRange{input_pos(0, 0), input_pos(0, 3)}},
+      {"Ctrl+A on an empty text selects nothing", "", false, input_pos(0, 0), {{KeyCode::KeyA, kCtrl}}, "", input_pos(0, 0), {}},
+      {"typing replaces a selection", "abc", false, input_pos(0, 0), {{KeyCode::KeyA, kCtrl}}, "abc", input_pos(0, 0),
+       SelectionRange{input_pos(0, 0), input_pos(0, 3)}},
   };
   for (const Case& c : cases) {
     Field f(c.text, TextCommitMode::LostFocusPlusEnter, c.multiline);
@@ -129,7 +129,7 @@ TEST(TextBoxInput, KeysEditMoveAndSelect) {
 
 TEST(TextBoxInput, EveryKeyIsHandledAndSomeArrivalsAreRespected) {
   Field f("abc");
-  f.box().set_caret_position(pos(0, 1));
+  f.box().set_caret_position(input_pos(0, 1));
   for (const KeyCode unused : {KeyCode::Tab, KeyCode::Escape, KeyCode::F1}) EXPECT_TRUE(f.key(unused)) << static_cast<int>(unused);
   // Delete skips a press another handler already took; Backspace does not.
   f.key(KeyCode::Delete, {}, true);
@@ -140,7 +140,7 @@ TEST(TextBoxInput, EveryKeyIsHandledAndSomeArrivalsAreRespected) {
   f.box().selecting = true;
   for (const KeyCode k : {KeyCode::ArrowRight, KeyCode::End, KeyCode::Backspace, KeyCode::Delete}) f.key(k);
   EXPECT_EQ(f.box().text(), "bc");
-  EXPECT_EQ(f.box().caret_position, pos(0, 0));
+  EXPECT_EQ(f.box().caret_position, input_pos(0, 0));
 }
 
 TEST(TextBoxInput, TypingSkipsControlsFilteredAndModifiedInput) {
@@ -162,7 +162,7 @@ TEST(TextBoxInput, TypingSkipsControlsFilteredAndModifiedInput) {
 
   Field locked("abc", TextCommitMode::LostFocusPlusEnter, false, false);
   locked.type("x");
-  locked.box().set_caret_position(pos(0, 3));
+  locked.box().set_caret_position(input_pos(0, 3));
   locked.key(KeyCode::Backspace);
   locked.key(KeyCode::Enter);
   EXPECT_EQ(locked.box().text(), "abc");
@@ -203,7 +203,7 @@ TEST(TextBoxInput, ClipboardShortcutsRespectMaskingAndEditability) {
 
     Field paste("abc", TextCommitMode::LostFocusPlusEnter, false, c.editable, c.mask);
     (void)paste.ui.clipboard->set_text("Z");
-    paste.box().set_caret_position(pos(0, 3));
+    paste.box().set_caret_position(input_pos(0, 3));
     paste.key(KeyCode::KeyV, kCtrl);
     EXPECT_EQ(paste.box().text(), c.expected_after_paste) << c.what;
   }
@@ -235,10 +235,10 @@ TEST(TextBoxInput, CommitModesReportOnEnterAndFocusLoss) {
   };
   for (const Case& c : cases) {
     Field f("ab", c.mode, c.multiline);
-    f.box().set_caret_position(pos(0, 2));
+    f.box().set_caret_position(input_pos(0, 2));
     for (const char k : c.script) {
       switch (k) {
-        case 'F': f.focus(); f.box().set_caret_position(pos(0, 2)); f.box().selection_range.reset(); break;
+        case 'F': f.focus(); f.box().set_caret_position(input_pos(0, 2)); f.box().selection_range.reset(); break;
         case 'U': f.unfocus(); break;
         case 'E': f.key(KeyCode::Enter); break;
         case 'S': f.key(KeyCode::Enter, kShift); break;
@@ -255,8 +255,8 @@ TEST(TextBoxInput, FocusSelectsAllAndFocusLossClears) {
   f.focus();
   EXPECT_TRUE(f.box().has_focus);
   EXPECT_TRUE(f.box().caret_visible);
-  EXPECT_EQ(f.box().caret_position, pos(0, 3));
-  EXPECT_EQ(f.box().selection_range, (SelectionRange{pos(0, 0), pos(0, 3)}));
+  EXPECT_EQ(f.box().caret_position, input_pos(0, 3));
+  EXPECT_EQ(f.box().selection_range, (SelectionRange{input_pos(0, 0), input_pos(0, 3)}));
   EXPECT_EQ(f.box().committed_text, U"abc");
   f.unfocus();
   EXPECT_FALSE(f.box().has_focus);
@@ -264,7 +264,7 @@ TEST(TextBoxInput, FocusSelectsAllAndFocusLossClears) {
   EXPECT_TRUE(f.box().committed_text.empty());
 
   Field empty("");
-  empty.box().caret_position = pos(0, 0);
+  empty.box().caret_position = input_pos(0, 0);
   empty.focus();
   EXPECT_FALSE(empty.box().selection_range.has_value());
   EXPECT_TRUE(empty.box().caret_visible);
@@ -274,30 +274,30 @@ TEST(TextBoxInput, MousePressDragAndDoubleClick) {
   Field f("one two");
   // A press places the caret and captures the mouse; a drag extends; a release lets go.
   f.input(WidgetMessage::MouseDown{f.point_at(1), MouseButton::left()});
-  EXPECT_EQ(f.box().caret_position, pos(0, 1));
+  EXPECT_EQ(f.box().caret_position, input_pos(0, 1));
   EXPECT_TRUE(f.box().selecting);
   EXPECT_EQ(f.ui.captured_node, f.handle);
   f.input(WidgetMessage::MouseMove{f.point_at(5), MouseState{}});
-  EXPECT_EQ(f.box().selection_range, (SelectionRange{pos(0, 1), pos(0, 5)}));
+  EXPECT_EQ(f.box().selection_range, (SelectionRange{input_pos(0, 1), input_pos(0, 5)}));
   f.input(WidgetMessage::MouseUp{f.point_at(5), MouseButton::left()});
   EXPECT_FALSE(f.box().selecting);
   EXPECT_TRUE(f.ui.captured_node.is_none());
   f.input(WidgetMessage::MouseMove{f.point_at(7), MouseState{}});  // no drag any more
-  EXPECT_EQ(f.box().caret_position, pos(0, 5));
+  EXPECT_EQ(f.box().caret_position, input_pos(0, 5));
 
   // Shift+press extends from the caret; a right press does nothing.
   f.input(WidgetMessage::MouseDown{f.point_at(6), MouseButton::left()}, kShift);
-  EXPECT_EQ(f.box().selection_range, (SelectionRange{pos(0, 1), pos(0, 6)}));
+  EXPECT_EQ(f.box().selection_range, (SelectionRange{input_pos(0, 1), input_pos(0, 6)}));
   f.input(WidgetMessage::MouseUp{f.point_at(6), MouseButton::left()});
   f.input(WidgetMessage::MouseDown{f.point_at(0), MouseButton::right()});
-  EXPECT_EQ(f.box().caret_position, pos(0, 6));
+  EXPECT_EQ(f.box().caret_position, input_pos(0, 6));
 
   // A double click selects the word when both presses land on one position.
   f.input(WidgetMessage::MouseDown{f.point_at(5), MouseButton::left()});
   f.input(WidgetMessage::MouseDown{f.point_at(5), MouseButton::left()});
   f.ui.cursor_position = f.point_at(5);
   f.input(WidgetMessage::DoubleClick{MouseButton::left()});
-  EXPECT_EQ(f.box().selection_range, (SelectionRange{pos(0, 4), pos(0, 7)}));
+  EXPECT_EQ(f.box().selection_range, (SelectionRange{input_pos(0, 4), input_pos(0, 7)}));
   f.input(WidgetMessage::MouseDown{f.point_at(1), MouseButton::left()});
   f.input(WidgetMessage::MouseDown{f.point_at(2), MouseButton::left()});
   f.ui.cursor_position = f.point_at(2);
@@ -307,7 +307,7 @@ TEST(TextBoxInput, MousePressDragAndDoubleClick) {
 
 TEST(TextBoxInput, RequestsChangeOnlyWhatDiffersAndAnswer) {
   Field f("abc", TextCommitMode::Immediate);
-  f.box().selection_range = SelectionRange{pos(0, 0), pos(0, 2)};
+  f.box().selection_range = SelectionRange{input_pos(0, 0), input_pos(0, 2)};
   f.box().widget.measure_valid = true;
   f.route(UiMessage::to_widget(f.handle, TextMessage(TextMessage::Text{"abc"})));
   EXPECT_TRUE(f.reported.empty());
@@ -354,8 +354,8 @@ TEST(TextBoxInput, DrawsBackgroundSelectionTextAndCaretShiftedByTheView) {
   TextBox& box = f.box();
   box.formatted_text.arrange(box.widget.actual_local_size);
   box.view_position = glm::vec2(30.0f, 0.0f);
-  box.selection_range = SelectionRange{pos(0, 2), pos(0, 4)};
-  box.caret_position = pos(0, 4);
+  box.selection_range = SelectionRange{input_pos(0, 2), input_pos(0, 4)};
+  box.caret_position = input_pos(0, 4);
   box.caret_visible = true;
   DrawingContext ctx;
   box.draw(ctx);
@@ -370,7 +370,7 @@ TEST(TextBoxInput, DrawsBackgroundSelectionTextAndCaretShiftedByTheView) {
   const f32 w01 = *t.get_char_width(0) + *t.get_char_width(1);
   EXPECT_FLOAT_EQ(first_vertex(1).x, line.x_offset + w01 - 30.0f);
   EXPECT_FLOAT_EQ(first_vertex(2).x, t.glyphs[0].bounds.x() - 30.0f);
-  const glm::vec2 caret = t.position_to_local(pos(0, 4));
+  const glm::vec2 caret = t.position_to_local(input_pos(0, 4));
   EXPECT_FLOAT_EQ(first_vertex(3).x, caret.x - 30.0f);
   // The caret is 2 wide and as tall as the font size.
   const Command& caret_command = data.command_buffer[3];
@@ -406,4 +406,4 @@ TEST(TextBoxInput, APlaceholderShowsWhileTheTextIsEmpty) {
 }
 
 }  // namespace
-}  // namespace torvu
+}  // namespace torvu::text_box_input_test
