@@ -1,4 +1,5 @@
 #include "torvu-impl/engine/engine.hpp"
+#include "torvu-impl/renderer/renderer.hpp"
 
 namespace torvu {
 
@@ -17,6 +18,7 @@ std::expected<void, EngineError> Engine::initialize_graphics_context(ActiveEvent
   if (made->graphics_server) {
     if (auto created = renderer->create_scene_renderer(std::move(made->graphics_server)); !created)
       return std::unexpected(EngineError{EngineError::Renderer{std::move(created).error()}});
+    renderer->scene_renderer->subscribe_to_resource_events(resource_manager);
   }
   for (UiBox& ui : user_interfaces) ui->set_screen_size(glm::vec2(size));
   graphics_context.set(InitializedGraphicsContext{std::move(made->window), std::move(renderer), params});

@@ -175,9 +175,16 @@ bool WindowedLoopHandler::redraw(ActiveEventLoop& event_loop) {
     if (renderer.frame_size.x != 0 && renderer.frame_size.y != 0) {
       renderer.server->invalidate_resource_bindings_cache();
       statistics.frame_start_time = clock_.now();
+      // Interfaces drawn only on changes are drawn when they asked for it.
+      std::vector<UiRenderRequest> ui_requests;
+      for (UiBox& ui : engine_.user_interfaces) {
+        if (ui->render_mode() == UiHost::RenderMode::OnChanges && !ui->take_render_request()) continue;
+        ui_requests.push_back(UiRenderRequest{ui.get(), ui->draw_list(), ui->render_target(), Color{255, 255, 255, 255}});
+      }
       if (renderer.scene_renderer) {
         // The frame server presents below, with the window's pre-present notice first.
-        if (auto drawn = renderer.scene_renderer->render_frame(engine_.scenes.pool, engine_.elapsed_time, false);
+        if (auto drawn = renderer.scene_renderer->render_frame(engine_.scenes.pool, engine_.elapsed_time, false,
+                                                               ui_requests);
             !drawn) {
           Log::err(fmt::format("Unable to render the frame. Reason: {}", drawn.error().to_string()));
         }
@@ -186,9 +193,6 @@ bool WindowedLoopHandler::redraw(ActiveEventLoop& event_loop) {
             ViewportRect{0, 0, static_cast<i32>(renderer.frame_size.x), static_cast<i32>(renderer.frame_size.y)},
             renderer.back_buffer_clear_color, 1.0f, 0);
         renderer.server->set_polygon_fill_mode_fill();
-      }
-      for (UiBox& ui : engine_.user_interfaces) {
-        if (ui->render_mode() == UiHost::RenderMode::OnChanges && !ui->take_render_request()) continue;
       }
     }
     const LoopClock::TimePoint before_present = clock_.now();

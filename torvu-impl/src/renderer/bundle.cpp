@@ -241,7 +241,8 @@ void RenderDataBundleStorage::push_triangles(DynamicSurfaceCache& cache,
                   u64(d.normalized)})
       key = fx_hash_word(key, w);
   }
-  key = fx_hash_word(key, sort_index);
+  // The sort index only orders: a batch whose index changes from frame to frame (a moving
+  // sprite sorted by distance) keeps its one surface, and equal materials batch together.
   key = fx_hash_word(key, static_cast<u32>(render_path));
   auto [it, inserted] = bundle_map.try_emplace(key, bundles.size());
   if (inserted) {

@@ -65,6 +65,14 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
   }
 
   // Ambient and image-based light; without convolved probes the maps are the black dummy.
+  const GpuTexture* occlusion = &res.white_dummy;
+  if (in.settings.ambient_occlusion_enabled && in.ssao != nullptr) {
+    auto drawn = in.ssao->render(in.server, in.gbuffer, view.projection_matrix, view.view_matrix, res,
+                                 in.uniform_buffer_cache);
+    if (!drawn) return std::unexpected(drawn.error());
+    passes += *drawn;
+    occlusion = &in.ssao->result();
+  }
   {
     const bool skybox_lighting = in.environment_lighting_source == EnvironmentLightingSource::SkyBox;
     const glm::vec4 ambient = linear_light_color(in.ambient_color);
@@ -94,7 +102,7 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
     };
     const RenderMaterial<12> material({
         t("diffuseTexture", in.gbuffer.diffuse_texture(), res.nearest_clamp_sampler),
-        t("aoSampler", res.white_dummy, res.linear_clamp_sampler),
+        t("aoSampler", *occlusion, res.linear_clamp_sampler),
         t("bakedLightingTexture", in.gbuffer.ambient_texture(), res.nearest_clamp_sampler),
         t("depthTexture", in.gbuffer.depth_texture(), res.nearest_clamp_sampler),
         t("normalTexture", in.gbuffer.normal_texture(), res.linear_clamp_sampler),
@@ -122,7 +130,7 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
     const glm::vec4 color = linear_light_color(light.color);
     const glm::vec3 direction = glm::length(light.up_vector) > 0.0f ? glm::normalize(light.up_vector) : glm::vec3(0, 1, 0);
     const bool no = false;
-    const f32 zero = 0.0f, one = 1.0f;
+    const f32 zero = 0.0f;
     if (const auto* d = std::get_if<LightSourceKind::Directional>(&light.kind.value)) {
       DirectionalShadowData shadow;
       shadow.shadow_bias = d->csm_options.shadow_bias;
@@ -212,13 +220,37 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
       const f32 hotspot = std::cos(s->hotspot_cone_angle * 0.5f);
       const f32 cone = std::cos(s->full_cone_angle * 0.5f);
       const glm::vec3 spot_direction = direction;
-      const glm::mat4 identity(1.0f);
+      const f32 distance = glm::distance(light.position, view.translation);
+      const f32 shadow_distance = in.settings.spot_shadows_distance;
+      const usize cascade = shadow_cascade_index(distance, shadow_distance, s->distance);
+      const f32 alpha = shadow_alpha(distance, shadow_distance, in.settings.spot_shadows_fade_range);
+      // The cookie is projected with the light's own view even when no shadow map is drawn.
+      const auto spot_view =
+          spot_light_view(light.position, light.up_vector, light.look_vector, s->full_cone_angle, s->distance);
+      const glm::mat4 light_view_projection = spot_view ? spot_view->projection * spot_view->view : glm::mat4(1.0f);
+      bool shadows_enabled = false;
+      const bool can_shadow = spot_shadows && in.geometry_cache && in.shader_cache && in.uniform_memory_allocator &&
+                              in.dynamic_surface_cache;
+      if (in.settings.spot_shadows_enabled && light.cast_shadows && shadow_distance >= distance && can_shadow &&
+          spot_view) {
+        auto drawn = spot_shadows->render({in.server, in.scene.graph, in.observer.render_mask, in.elapsed_time,
+                                           *in.geometry_cache, *in.shader_cache, in.texture_cache, res,
+                                           *in.uniform_memory_allocator, *in.dynamic_surface_cache},
+                                          *spot_view, light.position, s->distance, cascade);
+        if (!drawn) return std::unexpected(drawn.error());
+        passes += *drawn;
+        ++lighting.spot_shadow_maps;
+        shadows_enabled = true;
+      }
+      const f32 inverse_side =
+          1.0f / static_cast<f32>(shadow_cascade_side(spot_shadows ? spot_shadows->size() : 1, cascade));
+      const bool soft = in.settings.spot_soft_shadows;
       const TextureRenderData* cookie =
           s->cookie_texture ? in.texture_cache.get(in.server, *s->cookie_texture) : nullptr;
       const bool cookie_enabled = cookie != nullptr;
       const PropertyGroup<17> group({
           NamedValue<MaterialPropertyRef>{wvp, ref(frame_matrix)},
-          {ImmutableString("lightViewProjMatrix"), ref(identity)},
+          {ImmutableString("lightViewProjMatrix"), ref(light_view_projection)},
           {ImmutableString("invViewProj"), ref(inv_view_proj)},
           {ImmutableString("lightPos"), ref(light.position)},
           {ImmutableString("lightColor"), ref(color)},
@@ -227,20 +259,20 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
           {ImmutableString("lightRadius"), ref(s->distance)},
           {ImmutableString("halfHotspotConeAngleCos"), ref(hotspot)},
           {ImmutableString("halfConeAngleCos"), ref(cone)},
-          {ImmutableString("shadowMapInvSize"), ref(one)},
+          {ImmutableString("shadowMapInvSize"), ref(inverse_side)},
           {ImmutableString("shadowBias"), ref(s->shadow_bias)},
           {ImmutableString("lightIntensity"), ref(light.intensity)},
-          {ImmutableString("shadowAlpha"), ref(zero)},
+          {ImmutableString("shadowAlpha"), ref(alpha)},
           {ImmutableString("cookieEnabled"), ref(cookie_enabled)},
-          {ImmutableString("shadowsEnabled"), ref(no)},
-          {ImmutableString("softShadows"), ref(no)},
+          {ImmutableString("shadowsEnabled"), ref(shadows_enabled)},
+          {ImmutableString("softShadows"), ref(soft)},
       });
       const RenderMaterial<7> material({
           gbuffer_binding("depthTexture", in.gbuffer.depth_texture()),
           gbuffer_binding("colorTexture", in.gbuffer.diffuse_texture()),
           gbuffer_binding("normalTexture", in.gbuffer.normal_texture()),
           gbuffer_binding("materialTexture", in.gbuffer.material_texture()),
-          gbuffer_binding("spotShadowTexture", res.white_dummy),
+          gbuffer_binding("spotShadowTexture", spot_shadows ? spot_shadows->cascade_texture(cascade) : res.white_dummy),
           cookie ? NamedValue<GpuResourceBinding>{ImmutableString("cookieTexture"),
                                                   GpuResourceBinding::texture(cookie->gpu_texture, cookie->gpu_sampler)}
                  : NamedValue<GpuResourceBinding>{ImmutableString("cookieTexture"),

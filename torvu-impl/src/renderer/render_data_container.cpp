@@ -16,7 +16,8 @@ usize to_size(f32 v) {
 }  // namespace render_data_container_cpp
 
 std::expected<RenderDataContainer, FrameworkError> RenderDataContainer::create(GraphicsServer& server,
-                                                                             glm::vec2 frame_size, bool is_cube) {
+                                                                             glm::vec2 frame_size, bool is_cube,
+                                                                             std::optional<u64> ssao_seed) {
   const usize w = render_data_container_cpp::to_size(frame_size.x);
   const usize h = render_data_container_cpp::to_size(frame_size.y);
   if (is_cube && w != h) panic("assertion failed: a cube observer has equal sides");
@@ -43,7 +44,10 @@ std::expected<RenderDataContainer, FrameworkError> RenderDataContainer::create(G
   if (!ldr_fb) return std::unexpected(ldr_fb.error());
   auto gbuffer = GBuffer::create(server, w, h);
   if (!gbuffer) return std::unexpected(gbuffer.error());
+  auto ssao = ScreenSpaceAmbientOcclusionRenderer::create(server, w, h, ssao_seed);
+  if (!ssao) return std::unexpected(ssao.error());
   RenderDataContainer c;
+  c.ssao_renderer = std::move(*ssao);
   for (usize i = 0; i < 2; ++i) {
     auto temp = ldr_texture("LdrTempTexture", false);
     if (!temp) return std::unexpected(temp.error());

@@ -11,6 +11,8 @@
 #include "torvu-core/log.hpp"
 #include "torvu-impl/graph.hpp"
 #include "torvu-impl/renderer/bundle.hpp"
+#include "torvu-material/shader.hpp"
+#include "torvu-resource/manager.hpp"
 #include "torvu-texture/texture.hpp"
 
 namespace torvu {
@@ -41,6 +43,30 @@ std::optional<glm::vec2> rectangle_size(const UntypedResource& resource) {
   return glm::vec2(static_cast<f32>(rect->width), static_cast<f32>(rect->height));
 }
 
+struct RectangleTarget {
+  u32 width = 0;
+  u32 height = 0;
+  TexturePixelKind pixel_kind = TexturePixelKind::RGBA8;
+};
+
+std::optional<RectangleTarget> rectangle_target(const UntypedResource& resource) {
+  auto guard = resource.lock();
+  const ResourceState::Ok* loaded = guard->state.as_ok();
+  if (loaded == nullptr || loaded->data.get().reflect().type_id() != TypeId::of<Texture>()) return std::nullopt;
+  const auto& texture = static_cast<const Texture&>(loaded->data.get());
+  const auto* rect = std::get_if<TextureKind::Rectangle>(&texture.kind.value);
+  if (rect == nullptr) return std::nullopt;
+  return RectangleTarget{rect->width, rect->height, texture.pixel_kind};
+}
+
+// The type of a loaded resource's data; none when it is not loaded.
+std::optional<TypeId> data_type_of(const UntypedResource& resource) {
+  auto guard = resource.lock();
+  const ResourceState::Ok* loaded = guard->state.as_ok();
+  if (loaded == nullptr) return std::nullopt;
+  return loaded->data.get().reflect().type_id();
+}
+
 }  // namespace renderer_cpp
 
 bool is_shadow_pass(std::string_view name) {
@@ -61,6 +87,11 @@ QualitySettings QualitySettings::clamped() const {
   s.point_shadow_precision = std::min<u8>(s.point_shadow_precision, 1);
   s.spot_shadow_precision = std::min<u8>(s.spot_shadow_precision, 1);
   s.cascade_shadows.precision = std::min<u8>(s.cascade_shadows.precision, 1);
+  // Distances and fade ranges: NaN or negative values would cut every shadow or divide by zero.
+  for (f32* v : {&s.point_shadows_distance, &s.point_shadows_fade_range, &s.spot_shadows_distance,
+                 &s.spot_shadows_fade_range}) {
+    *v = std::isnan(*v) ? 0.0f : std::clamp(*v, 0.0f, 100000.0f);
+  }
   s.ambient_occlusion_radius = std::isfinite(s.ambient_occlusion_radius)
                                    ? std::min(std::abs(s.ambient_occlusion_radius), 10.0f)
                                    : 0.5f;
@@ -83,6 +114,13 @@ std::expected<Renderer, FrameworkError> Renderer::create(std::shared_ptr<Graphic
   auto csm = CsmRenderer::create(*server, cascades.size, cascades.precision);
   if (!csm) return std::unexpected(csm.error());
   r.light_renderer_.directional_shadows = std::move(*csm);
+  auto spot = SpotShadowMapRenderer::create(*server, r.quality_settings_.spot_shadow_map_size,
+                                            r.quality_settings_.spot_shadow_precision);
+  if (!spot) return std::unexpected(spot.error());
+  r.light_renderer_.spot_shadows = std::move(*spot);
+  auto ui = UiRenderer::create(*server);
+  if (!ui) return std::unexpected(ui.error());
+  r.ui_renderer_ = std::move(*ui);
   for (std::optional<DebugRenderer>* debug : {&r.scene_debug_renderer_, &r.screen_space_debug_renderer_}) {
     auto made = DebugRenderer::create(*server);
     if (!made) return std::unexpected(made.error());
@@ -106,6 +144,12 @@ std::expected<void, FrameworkError> Renderer::set_quality_settings(const Quality
     if (!made) return std::unexpected(made.error());
     light_renderer_.directional_shadows = std::move(*made);
   }
+  const auto& spot = light_renderer_.spot_shadows;
+  if (!spot || spot->size() != clamped.spot_shadow_map_size || spot->precision() != clamped.spot_shadow_precision) {
+    auto made = SpotShadowMapRenderer::create(*server_, clamped.spot_shadow_map_size, clamped.spot_shadow_precision);
+    if (!made) return std::unexpected(made.error());
+    light_renderer_.spot_shadows = std::move(*made);
+  }
   quality_settings_ = clamped;
   return {};
 }
@@ -115,7 +159,38 @@ SceneRenderData* Renderer::scene_render_data(Handle<Scene> handle) {
   return it == scene_render_data_.end() ? nullptr : &it->second;
 }
 
+void Renderer::subscribe_to_resource_events(const ResourceManager& manager) {
+  auto [sender, receiver] = resource_event_channel();
+  manager.subscribe(std::move(sender));
+  resource_events_ = std::move(receiver);
+}
+
 void Renderer::update_caches(f32 dt) {
+  if (resource_events_) {
+    while (auto event = resource_events_->try_recv()) {
+      if (event->kind != ResourceEvent::Kind::Loaded && event->kind != ResourceEvent::Kind::Reloaded) continue;
+      const std::optional<TypeId> type = renderer_cpp::data_type_of(event->resource);
+      if (type == TypeId::of<Texture>()) {
+        queued_textures_.push_back(std::move(event->resource));
+      } else if (type == TypeId::of<Shader>()) {
+        // A changed shader is compiled again before the next frame draws with it.
+        const Resource<Shader> shader(std::move(event->resource));
+        shader_cache_.remove(shader);
+        (void)shader_cache_.get(*server_, shader);
+      }
+    }
+  }
+  usize uploaded = 0;
+  while (!queued_textures_.empty() && uploaded < kMaxTextureUploadsPerStep) {
+    const UntypedResource texture = std::move(queued_textures_.front());
+    queued_textures_.pop_front();
+    if (texture_cache_.get(*server_, texture) != nullptr) {
+      ++uploaded;
+    } else if (!texture.is_ok()) {
+      Log::err("Failed to upload texture to GPU. Reason: " +
+               FrameworkError::custom("Texture is not loaded yet!").debug());
+    }
+  }
   texture_cache_.update(dt);
   shader_cache_.update(dt);
   geometry_cache_.update(dt);
@@ -146,19 +221,77 @@ std::expected<void, FrameworkError> Renderer::recreate_render_data_if_needed(Han
                         "changed. Old is {}x{}, new {}x{}!",
                         renderer_cpp::handle_text(handle), "torvu_impl::scene::Scene", container.gbuffer.width,
                         container.gbuffer.height, frame_size.x, frame_size.y));
-  auto created = RenderDataContainer::create(*server_, frame_size, is_cube);
+  auto created = RenderDataContainer::create(*server_, frame_size, is_cube, ssao_seed_);
   if (!created) return std::unexpected(created.error());
   container = std::move(*created);
   return {};
 }
 
-std::expected<void, FrameworkError> Renderer::render_frame(Pool<Scene>& scenes, f32 elapsed_time, bool present) {
+std::expected<void, FrameworkError> Renderer::render_ui(const UiRenderRequest& request) {
+  auto scope = server_->begin_scope(fmt::format("UI {}", request.user_interface));
+  GpuFrameBufferTrait* target = back_buffer_.get();
+  glm::vec2 frame_size(static_cast<f32>(frame_size_.x), static_cast<f32>(frame_size_.y));
+  if (request.render_target) {
+    const UntypedResource& resource = *request.render_target;
+    const auto wanted = renderer_cpp::rectangle_target(resource);
+    if (!wanted) return std::unexpected(FrameworkError::custom("invalid render target state"));
+    frame_size = glm::vec2(static_cast<f32>(wanted->width), static_cast<f32>(wanted->height));
+    const PixelKind pixel_kind = gpu_pixel_kind_of(wanted->pixel_kind);
+    auto it = ui_frame_buffers_.find(resource.identity());
+    bool made = false;
+    if (it != ui_frame_buffers_.end()) {
+      const GpuTexture& texture = it->second.frame_buffer->color_attachments()[0].texture;
+      const GpuTextureKind kind = texture->kind();
+      const auto* rect = kind.as_rectangle();
+      if (rect == nullptr) return std::unexpected(FrameworkError::custom("ui can be rendered only in rectangle texture!"));
+      if (rect->width != wanted->width || rect->height != wanted->height || texture->pixel_kind() != pixel_kind) {
+        auto fb = make_ui_frame_buffer(*server_, frame_size, pixel_kind);
+        if (!fb) return std::unexpected(fb.error());
+        it->second.frame_buffer = std::move(*fb);
+        made = true;
+      }
+    } else {
+      auto fb = make_ui_frame_buffer(*server_, frame_size, pixel_kind);
+      if (!fb) return std::unexpected(fb.error());
+      it = ui_frame_buffers_.emplace(resource.identity(), UiFrameBuffer{resource, std::move(*fb)}).first;
+      made = true;
+    }
+    target = it->second.frame_buffer.get();
+    const Rect<i32> whole(0, 0, static_cast<i32>(wanted->width), static_cast<i32>(wanted->height));
+    target->clear(whole, request.clear_color, 0.0f, 0);
+    // A frame buffer made anew replaces the texture materials see, so a resized target is not
+    // left showing the old picture.
+    const GpuTexture& picture = target->color_attachments()[0].texture;
+    auto registered = made ? texture_cache_.register_replacing(*server_, resource, picture)
+                           : texture_cache_.try_register(*server_, resource, picture);
+    if (!registered) return std::unexpected(registered.error());
+  }
+  const Rect<i32> viewport(0, 0, renderer_cpp::saturate_i32(frame_size.x), renderer_cpp::saturate_i32(frame_size.y));
+  static const UiDrawList kEmpty;
+  auto drawn = ui_renderer_->render({server_.get(), target, request.draw_list ? request.draw_list : &kEmpty,
+                                     resources_.get(), &texture_cache_, &uniform_buffer_cache_, &shader_cache_,
+                                     uniform_memory_allocator_.get(), viewport, frame_size.x, frame_size.y});
+  if (!drawn) return std::unexpected(drawn.error());
+  statistics_.geometry += *drawn;
+  return {};
+}
+
+std::expected<void, FrameworkError> Renderer::render_frame(Pool<Scene>& scenes, f32 elapsed_time, bool present,
+                                                           std::span<const UiRenderRequest> user_interfaces) {
   uniform_buffer_cache_.mark_all_free();
   uniform_memory_allocator_->clear();
   // Surfaces no batch used last frame go, so moving batches do not pile up surfaces.
   dynamic_surface_cache_.drop_unused();
   dynamic_surface_cache_.clear();
   std::erase_if(scene_render_data_, [&](const auto& kv) { return !scenes.is_valid_handle(kv.first); });
+  // A UI target nobody but the renderer holds any more takes its frame buffer with it.
+  std::erase_if(ui_frame_buffers_, [&](const auto& kv) {
+    const UntypedResource& r = kv.second.resource;
+    const bool cached = texture_cache_.contains(r);
+    if (r.use_count() > 1 + (cached ? 1u : 0u)) return false;
+    if (cached) texture_cache_.remove(r);
+    return true;
+  });
   server_->invalidate_resource_bindings_cache();
   statistics_.frame_start_time = std::chrono::steady_clock::now();
   statistics_.lighting = {};
@@ -173,6 +306,11 @@ std::expected<void, FrameworkError> Renderer::render_frame(Pool<Scene>& scenes, 
     }
   }
   server_->set_polygon_fill_mode(PolygonFace::FrontAndBack, PolygonFillMode::Fill);
+  for (const UiRenderRequest& ui : user_interfaces) {
+    if (auto drawn = render_ui(ui); !drawn)
+      Log::err(fmt::format("Unable to render user interface {}. Reason: {}", ui.user_interface,
+                           drawn.error().to_string()));
+  }
   {
     const Rect<i32> screen(0, 0, static_cast<i32>(frame_size_.x), static_cast<i32>(frame_size_.y));
     auto drawn = screen_space_debug_renderer_->render(
@@ -218,7 +356,7 @@ std::expected<SceneRenderData*, FrameworkError> Renderer::render_scene(Handle<Sc
     if (auto r = recreate_render_data_if_needed(handle, it->second.scene_data, frame_size, false); !r)
       return std::unexpected(r.error());
   } else {
-    auto container = RenderDataContainer::create(*server_, frame_size, false);
+    auto container = RenderDataContainer::create(*server_, frame_size, false, ssao_seed_);
     if (!container) return std::unexpected(container.error());
     it = scene_render_data_.emplace(handle, SceneRenderData{{}, std::move(*container)}).first;
     Log::info(fmt::format("A new associated scene rendering data was created for scene {}!",
@@ -273,7 +411,7 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
     if (it != data.observer_data.end()) {
       if (auto r = recreate_render_data_if_needed(handle, it->second, *size, false); !r) return std::unexpected(r.error());
     } else {
-      auto created = RenderDataContainer::create(*server_, *size, false);
+      auto created = RenderDataContainer::create(*server_, *size, false, ssao_seed_);
       if (!created) return std::unexpected(created.error());
       it = data.observer_data.emplace(observer.handle, std::move(*created)).first;
       Log::info(fmt::format("A new associated scene rendering data was created for observer {}:{}!",
@@ -304,11 +442,13 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
   const auto& options = scene.rendering_options.get();
   container->hdr_scene_framebuffer->clear(viewport, options.clear_color.value_or(back_buffer_clear_color), std::nullopt,
                                           0);
+  if (container->ssao_renderer) container->ssao_renderer->radius = quality_settings_.ambient_occlusion_radius;
   auto lit = light_renderer_.render({*server_, scene, observer, container->gbuffer, storage, quality_settings_,
                                      texture_cache_, *container->hdr_scene_framebuffer, *resources_,
                                      uniform_buffer_cache_, options.ambient_lighting_color,
                                      options.environment_lighting_source, &geometry_cache_, &shader_cache_,
-                                     uniform_memory_allocator_.get(), &dynamic_surface_cache_, elapsed_time});
+                                     uniform_memory_allocator_.get(), &dynamic_surface_cache_, elapsed_time,
+                                     container->ssao_renderer ? &*container->ssao_renderer : nullptr});
   if (!lit) return std::unexpected(lit.error());
   container->statistics.lighting += lit->first;
   container->statistics.geometry += lit->second;

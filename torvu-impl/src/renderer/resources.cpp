@@ -9,6 +9,7 @@
 
 #include "torvu-impl/renderer/cache/geometry_cache.hpp"
 #include "torvu-impl/surface_primitives.hpp"
+#include "torvu-material/built_in_shader.hpp"
 
 namespace torvu {
 
@@ -379,6 +380,61 @@ std::vector<std::string> make_texts() {
                 out vec4 FragColor;
                 void main() { FragColor = S_SRGBToLinear(texture(cubemapTexture, direction)); }
 )"}));
+  texts.push_back(assemble({.name = "SSAO",
+                            .textures = "depthSampler,Sampler2D;normalSampler,Sampler2D;noiseSampler,Sampler2D",
+                            .properties = "(name: \"worldViewProjection\", kind: Matrix4()), (name: "
+                                          "\"inverseProjectionMatrix\", kind: Matrix4()), (name: \"projectionMatrix\", "
+                                          "kind: Matrix4()), (name: \"kernel\", kind: Vector3Array(value: [], max_len: "
+                                          "32)), (name: \"noiseScale\", kind: Vector2()), (name: \"viewMatrix\", kind: "
+                                          "Matrix3()), (name: \"radius\", kind: Float(value: 0.5))",
+                            .fragment = R"(
+                in vec2 texCoord;
+                out float FragColor;
+                vec3 ViewPosition(vec2 uv)
+                {
+                    return S_UnProject(vec3(uv, texture(depthSampler, uv).r), properties.inverseProjectionMatrix);
+                }
+                void main()
+                {
+                    vec3 fragment = ViewPosition(texCoord);
+                    vec3 n = normalize(properties.viewMatrix * (texture(normalSampler, texCoord).xyz * 2.0 - 1.0));
+                    vec3 r = normalize(texture(noiseSampler, texCoord * properties.noiseScale).xyz * 2.0 - 1.0);
+                    vec3 tangent = normalize(r - n * dot(r, n));
+                    vec3 bitangent = normalize(cross(n, tangent));
+                    mat3 tbn = mat3(tangent, bitangent, n);
+                    float occlusion = 0.0;
+                    for (int i = 0; i < 32; ++i)
+                    {
+                        vec3 samplePoint = fragment + tbn * properties.kernel[i] * properties.radius;
+                        vec4 o = properties.projectionMatrix * vec4(samplePoint, 1.0);
+                        vec2 uv = o.xy / o.w * 0.5 + 0.5;
+                        vec3 p = ViewPosition(uv);
+                        float rangeCheck = smoothstep(0.0, 1.0, properties.radius / abs(fragment.z - p.z));
+                        occlusion += p.z > samplePoint.z + 0.04 ? rangeCheck : 0.0;
+                    }
+                    FragColor = 1.0 - occlusion / 32.0;
+                }
+)"}));
+  texts.push_back(assemble({.name = "Blur",
+                            .textures = "inputTexture,Sampler2D",
+                            .properties = "(name: \"worldViewProjection\", kind: Matrix4())",
+                            .fragment = R"(
+                in vec2 texCoord;
+                out float FragColor;
+                void main()
+                {
+                    vec2 texel = 1.0 / vec2(textureSize(inputTexture, 0));
+                    float sum = 0.0;
+                    for (int x = -2; x < 2; ++x)
+                    {
+                        for (int y = -2; y < 2; ++y)
+                        {
+                            sum += texture(inputTexture, texCoord + vec2(float(x), float(y)) * texel).r;
+                        }
+                    }
+                    FragColor = sum / 16.0;
+                }
+)"}));
   return texts;
 }
 
@@ -480,9 +536,21 @@ std::expected<ShadersContainer, FrameworkError> ShadersContainer::create(Graphic
     if (!container) return std::unexpected(container.error());
     built.push_back(std::move(*container));
   }
+  std::optional<RenderPassContainer> widget;
+  {
+    const Resource<Shader>& shader = standard_widget_shader().resource;
+    auto guard = shader.untyped.lock();
+    const ResourceState::Ok* loaded = guard->state.as_ok();
+    if (loaded == nullptr || loaded->data.get().reflect().type_id() != TypeId::of<Shader>())
+      return std::unexpected(FrameworkError::custom("The widget shader is not loaded!"));
+    auto container = RenderPassContainer::create(server, static_cast<const Shader&>(loaded->data.get()).definition);
+    if (!container) return std::unexpected(container.error());
+    widget = std::move(*container);
+  }
   return ShadersContainer{std::move(built[0]), std::move(built[1]), std::move(built[2]),
                           std::move(built[3]), std::move(built[4]), std::move(built[5]),
-                          std::move(built[6]), std::move(built[7]), std::move(built[8])};
+                          std::move(built[6]), std::move(built[7]), std::move(built[8]),
+                          std::move(built[9]), std::move(built[10]), std::move(*widget)};
 }
 
 #define RESOURCES_TRY(var, expr)                          \

@@ -110,16 +110,27 @@ TEST(Bundles, PushedTrianglesAccumulateInOneDynamicSurface) {
   RenderDataBundleStorage storage;
   DynamicSurfaceCache cache;
   const MaterialResource material = UntypedResource::new_embedded(std::make_unique<Material>());
+  const MaterialResource other = UntypedResource::new_embedded(std::make_unique<Material>());
   auto add = [](VertexBuffer&, TriangleBuffer& triangles) { triangles.triangles.push_back({{0, 1, 2}}); };
+  // Sort indices order batches but do not split them.
   storage.push_triangles(cache, StaticVertex::layout(), material, RenderPath::Forward, 3, {}, add);
   storage.push_triangles(cache, StaticVertex::layout(), material, RenderPath::Forward, 3, {}, add);
   storage.push_triangles(cache, StaticVertex::layout(), material, RenderPath::Forward, 4, {}, add);
+  storage.push_triangles(cache, StaticVertex::layout(), other, RenderPath::Forward, 4, {}, add);
   ASSERT_EQ(storage.bundles.size(), 2u);
   EXPECT_EQ(cache.size(), 2u);
-  EXPECT_EQ(storage.bundles[0].data.data_ref().get().geometry_buffer.triangles.size(), 2u);
-  // A frame later nothing filled the second surface: it is dropped, not kept per frame forever.
-  cache.clear();
-  cache.get_or_create(storage.bundle_map.begin()->first, StaticVertex::layout());
+  EXPECT_EQ(storage.bundles[0].data.data_ref().get().geometry_buffer.triangles.size(), 3u);
+
+  // A sprite moving for ten frames, its sort index changing every frame, keeps one surface; a
+  // batch that stops drawing loses its surface after one frame.
+  for (u64 frame = 0; frame < 10; ++frame) {
+    cache.drop_unused();
+    cache.clear();
+    RenderDataBundleStorage next;
+    next.push_triangles(cache, StaticVertex::layout(), material, RenderPath::Forward, 100 + frame, {}, add);
+    if (frame == 0) next.push_triangles(cache, StaticVertex::layout(), other, RenderPath::Forward, 4, {}, add);
+    EXPECT_EQ(next.bundles.front().data.data_ref().get().geometry_buffer.triangles.size(), 1u);
+  }
   cache.drop_unused();
   EXPECT_EQ(cache.size(), 1u);
 }

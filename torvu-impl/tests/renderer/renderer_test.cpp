@@ -6,12 +6,17 @@
 
 #include "render_test_support.hpp"
 #include "torvu-core/log.hpp"
+#include "torvu-core/task_pool.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"
 #include "torvu-impl/renderer/bundle.hpp"
 #include "torvu-impl/scene/camera.hpp"
 #include "torvu-impl/scene/light/directional_light.hpp"
 #include "torvu-impl/scene/light/point_light.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
+#include "torvu-material/built_in_shader.hpp"
+#include "torvu-resource/fs_resource_io.hpp"
+#include "torvu-resource/manager.hpp"
+#include "torvu-texture/texture_resource.hpp"
 
 namespace torvu {
 namespace {
@@ -90,6 +95,7 @@ TEST_F(RendererTest, CubeUnderDirectionalLight) {
     QualitySettings q;
     q.fxaa_enabled = false;
     q.cascade_shadows.enabled = false;
+    q.ambient_occlusion_enabled = false;
     return q;
   }());
   Pool<Scene> scenes;
@@ -105,6 +111,62 @@ TEST_F(RendererTest, CubeUnderDirectionalLight) {
   const auto corner = picture.at(2, 2);
   EXPECT_GT(int(centre[0]) + centre[1] + centre[2], int(corner[0]) + corner[1] + corner[2]);
   EXPECT_EQ(test::compare_with_golden(picture, "cube_directional"), "");
+}
+
+Resource<Texture> small_texture() {
+  return *texture_resource::from_bytes(Uuid::new_v4(), TextureKind::rectangle(2, 2), TexturePixelKind::RGBA8,
+                                       std::vector<u8>(16, 200));
+}
+
+// Loaded textures become GPU textures in the update step, five a step, the rest in later steps;
+// a reloaded shader is compiled again at once; cache entries go after 60 s without use.
+TEST_F(RendererTest, ResourceEventsReachTheCachesFiveTexturesAStep) {
+  Renderer renderer = make_renderer();
+  auto tasks = std::make_shared<TaskPool>(1);
+  ResourceManager manager(std::make_shared<FsResourceIo>(), tasks);
+  renderer.subscribe_to_resource_events(manager);
+  std::vector<Resource<Texture>> textures;
+  for (int i = 0; i < 7; ++i) textures.push_back(small_texture());
+  const Resource<Shader> shader = standard_widget_shader().resource;
+  {
+    auto state = manager.state();
+    for (const auto& t : textures) state->event_broadcaster.broadcast(ResourceEvent::loaded(t.untyped));
+    state->event_broadcaster.broadcast(ResourceEvent::loaded(UntypedResource::new_pending(Uuid::new_v4(),
+                                                                                          ResourceKind::Embedded)));
+    state->event_broadcaster.broadcast(ResourceEvent::reloaded(shader.untyped));
+  }
+  renderer.update_caches(0.0f);
+  EXPECT_EQ(renderer.texture_cache().alive_count(), 5u);
+  EXPECT_EQ(renderer.shader_cache().alive_count(), 1u);
+  renderer.update_caches(0.0f);
+  EXPECT_EQ(renderer.texture_cache().alive_count(), 7u);
+  // An injected clock of update steps: 59 s keep the entries, the 60th second drops them.
+  renderer.update_caches(59.0f);
+  EXPECT_EQ(renderer.texture_cache().alive_count(), 7u);
+  renderer.update_caches(1.0f);
+  EXPECT_EQ(renderer.texture_cache().alive_count(), 0u);
+  EXPECT_EQ(renderer.shader_cache().alive_count(), 0u);
+}
+
+TEST(RendererSettings, SizesDistancesAndRadiusAreClamped) {
+  QualitySettings wild;
+  wild.point_shadow_map_size = 0;
+  wild.spot_shadow_map_size = 1u << 20;
+  wild.cascade_shadows.size = 3;
+  wild.spot_shadow_precision = 7;
+  wild.spot_shadows_distance = std::nanf("");
+  wild.spot_shadows_fade_range = -4.0f;
+  wild.point_shadows_distance = 1e30f;
+  wild.ambient_occlusion_radius = -0.75f;
+  const QualitySettings s = wild.clamped();
+  EXPECT_EQ(s.point_shadow_map_size, 16u);
+  EXPECT_EQ(s.spot_shadow_map_size, 8192u);
+  EXPECT_EQ(s.cascade_shadows.size, 16u);
+  EXPECT_EQ(s.spot_shadow_precision, 1u);
+  EXPECT_EQ(s.spot_shadows_distance, 0.0f);
+  EXPECT_EQ(s.spot_shadows_fade_range, 0.0f);
+  EXPECT_EQ(s.point_shadows_distance, 100000.0f);
+  EXPECT_EQ(s.ambient_occlusion_radius, 0.75f);
 }
 
 }  // namespace

@@ -12,8 +12,11 @@
 
 #include "torvu-core/pool/pool.hpp"
 #include "torvu-impl/window/event.hpp"
+#include "torvu-resource/untyped_resource.hpp"
 
 namespace torvu {
+
+struct UiDrawList;
 
 // A window input event as the user interfaces take it.
 struct UiInputEvent {
@@ -78,6 +81,10 @@ class UiHost {
   virtual RenderMode render_mode() const { return RenderMode::EveryFrame; }
   // Whether a redraw was asked for since the last draw; clears the request.
   virtual bool take_render_request() { return true; }
+  // What the renderer draws of the interface after the scenes (none: nothing), and the texture
+  // it draws into instead of the window.
+  virtual const UiDrawList* draw_list() const { return nullptr; }
+  virtual std::optional<UntypedResource> render_target() const { return std::nullopt; }
 };
 
 using UiBox = std::unique_ptr<UiHost>;

@@ -9,6 +9,8 @@
 #include "torvu-graphics/server.hpp"
 #include "torvu-impl/renderer/bundle.hpp"
 #include "torvu-impl/renderer/shadow/csm.hpp"
+#include "torvu-impl/renderer/shadow/spot.hpp"
+#include "torvu-impl/renderer/ssao/ssao.hpp"
 #include "torvu-impl/renderer/stats.hpp"
 
 namespace torvu {
@@ -36,6 +38,8 @@ struct DeferredLightingInputs {
   UniformMemoryAllocator* uniform_memory_allocator = nullptr;
   DynamicSurfaceCache* dynamic_surface_cache = nullptr;
   f32 elapsed_time = 0.0f;
+  // The view's ambient occlusion, drawn first when the settings ask for it.
+  ScreenSpaceAmbientOcclusionRenderer* ssao = nullptr;
 };
 
 class DeferredLightRenderer {
@@ -44,6 +48,8 @@ class DeferredLightRenderer {
   std::optional<DirectionalShadowData> directional_shadow_data;
   // Made with the renderer and again when the cascade size or precision changes.
   std::optional<CsmRenderer> directional_shadows;
+  // Made with the renderer and again when the spot shadow size or precision changes.
+  std::optional<SpotShadowMapRenderer> spot_shadows;
 
   std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkError> render(
       const DeferredLightingInputs& inputs);

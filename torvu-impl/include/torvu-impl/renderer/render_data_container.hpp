@@ -4,12 +4,14 @@
 // LDR ping-pong targets and the G-buffer, all of the view's size.
 #include <array>
 #include <expected>
+#include <optional>
 #include <unordered_map>
 
 #include <glm/vec2.hpp>
 
 #include "torvu-graphics/server.hpp"
 #include "torvu-impl/renderer/gbuffer.hpp"
+#include "torvu-impl/renderer/ssao/ssao.hpp"
 #include "torvu-impl/renderer/stats.hpp"
 
 namespace torvu {
@@ -22,12 +24,15 @@ struct RenderDataContainer {
   GpuFrameBuffer scene_color_copy_framebuffer;
   GpuFrameBuffer ldr_scene_framebuffer;
   std::array<GpuFrameBuffer, 2> ldr_temp_framebuffers;
+  std::optional<ScreenSpaceAmbientOcclusionRenderer> ssao_renderer;
   RenderDataStatistics statistics;
   bool convolution_pending = true;
 
-  // Sizes truncate toward zero (negative and NaN give 0); a cube view's sides must be equal.
+  // Sizes truncate toward zero (negative and NaN give 0); a cube view's sides must be equal. The
+  // ambient-occlusion samples come from `ssao_seed`, or from the operating system without one.
   static std::expected<RenderDataContainer, FrameworkError> create(GraphicsServer& server, glm::vec2 frame_size,
-                                                                   bool is_cube);
+                                                                   bool is_cube,
+                                                                   std::optional<u64> ssao_seed = std::nullopt);
 
   const GpuTexture& hdr_scene_frame_texture() const { return hdr_scene_framebuffer->color_attachments()[0].texture; }
   const GpuTexture& ldr_temp_frame_texture(usize index) const {

@@ -7,8 +7,10 @@
 //   auto renderer = Renderer::create(server, {640, 360}).value();
 //   renderer.render_frame(scenes.pool, elapsed_time);  // once per redraw
 #include <atomic>
+#include <deque>
 #include <expected>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
@@ -17,6 +19,7 @@
 
 #include "torvu-core/pool/pool.hpp"
 #include "torvu-graphics/server.hpp"
+#include "torvu-resource/event.hpp"
 #include "torvu-impl/renderer/cache/geometry_cache.hpp"
 #include "torvu-impl/renderer/cache/shader_cache.hpp"
 #include "torvu-impl/renderer/cache/texture_cache.hpp"
@@ -27,9 +30,12 @@
 #include "torvu-impl/renderer/render_data_container.hpp"
 #include "torvu-impl/renderer/resources.hpp"
 #include "torvu-impl/renderer/stats.hpp"
+#include "torvu-impl/renderer/ui_renderer.hpp"
 #include "torvu-impl/scene.hpp"
 
 namespace torvu {
+
+class ResourceManager;
 
 inline constexpr std::string_view kGBufferPassName = "GBuffer";
 inline constexpr std::string_view kDirectionalShadowPassName = "DirectionalShadow";
@@ -79,10 +85,19 @@ struct QualitySettings {
   bool occlusion_culling_enabled = false;
   bool light_occlusion_culling_enabled = false;
 
-  // Shadow map sizes within 16..8192 and the radius within 0..10, so that a settings file cannot
-  // ask for a target the GPU refuses or one that takes gigabytes.
+  // Shadow map sizes within 16..8192, shadow distances and fade ranges within 0..100 000 and the
+  // radius within 0..10, so that a settings file cannot ask for a target the GPU refuses, one
+  // that takes gigabytes, or a fade that divides by zero.
   QualitySettings clamped() const;
   friend bool operator==(const QualitySettings&, const QualitySettings&) = default;
+};
+
+// One user interface to draw: onto the back buffer, or into a rectangle texture resource.
+struct UiRenderRequest {
+  const void* user_interface = nullptr;  // names the debug scope
+  const UiDrawList* draw_list = nullptr;
+  std::optional<UntypedResource> render_target;
+  Color clear_color{255, 255, 255, 255};  // of a render target, cleared every time it is drawn
 };
 
 class Renderer {
@@ -97,12 +112,23 @@ class Renderer {
 
   // One redraw: every enabled scene, then present. Errors of a scene are logged and the scene is
   // skipped for the frame.
-  std::expected<void, FrameworkError> render_frame(Pool<Scene>& scenes, f32 elapsed_time, bool present = true);
+  // User interfaces are drawn after the scenes and before the screen-space debug lines.
+  std::expected<void, FrameworkError> render_frame(Pool<Scene>& scenes, f32 elapsed_time, bool present = true,
+                                                   std::span<const UiRenderRequest> user_interfaces = {});
+  // One user interface; a render target is cleared first, then stands for the UI's picture in
+  // the texture cache. The back buffer is not cleared here.
+  std::expected<void, FrameworkError> render_ui(const UiRenderRequest& request);
+  // Frame buffers kept for UI render targets.
+  usize ui_frame_buffer_count() const { return ui_frame_buffers_.size(); }
   // One scene into its render data (and, without a render target, onto the back buffer).
   std::expected<SceneRenderData*, FrameworkError> render_scene(Handle<Scene> handle, Scene& scene, f32 elapsed_time,
                                                                f32 dt);
-  // Once per update step: the caches age by `dt`.
+  // Loaded and reloaded textures and shaders of `manager` reach the caches in `update_caches`.
+  void subscribe_to_resource_events(const ResourceManager& manager);
+  // Once per update step: textures that were loaded become GPU textures (at most five a step,
+  // the rest wait for the next), reloaded shaders are compiled again, and the caches age by `dt`.
   void update_caches(f32 dt);
+  static constexpr usize kMaxTextureUploadsPerStep = 5;
 
   const RendererStatistics& statistics() const { return statistics_; }
   SceneRenderData* scene_render_data(Handle<Scene> handle);
@@ -115,6 +141,9 @@ class Renderer {
   // Lines in pixels, (0, 0) top left, drawn over the frame after the scenes; nothing else fills it.
   DebugRenderer& screen_space_debug_renderer() { return *screen_space_debug_renderer_; }
   Color back_buffer_clear_color{0, 0, 0, 255};
+  // Ambient-occlusion samples of views made from now on come from this seed (tests), or from
+  // the operating system without one.
+  void set_ssao_seed(std::optional<u64> seed) { ssao_seed_ = seed; }
   // Frames go to `target` instead of the window (off-screen frames, screenshots, tests).
   void set_back_buffer(GpuFrameBuffer target) { back_buffer_ = std::move(target); }
 
@@ -139,6 +168,12 @@ class Renderer {
   DeferredLightRenderer light_renderer_;
   std::optional<DebugRenderer> scene_debug_renderer_;
   std::optional<DebugRenderer> screen_space_debug_renderer_;
+  std::optional<UiRenderer> ui_renderer_;
+  struct UiFrameBuffer {
+    UntypedResource resource;  // the render target; the entry goes when nobody else holds it
+    GpuFrameBuffer frame_buffer;
+  };
+  std::unordered_map<const void*, UiFrameBuffer> ui_frame_buffers_;
   std::unique_ptr<RendererResources> resources_;
   std::unordered_map<Handle<Scene>, SceneRenderData> scene_render_data_;
   TextureCache texture_cache_;
@@ -150,6 +185,9 @@ class Renderer {
   RendererStatistics statistics_;
   QualitySettings quality_settings_;
   glm::uvec2 frame_size_{1, 1};
+  std::optional<u64> ssao_seed_;
+  std::optional<ResourceEventReceiver> resource_events_;
+  std::deque<UntypedResource> queued_textures_;
 };
 
 }  // namespace torvu

@@ -13,7 +13,7 @@
 
 namespace torvu {
 
-// The renderer's built-in shaders, one "Primary" pass each.
+// The renderer's built-in shaders, one "Primary" pass each, and the widget shader.
 struct ShadersContainer {
   RenderPassContainer deferred_spot_light;
   RenderPassContainer deferred_point_light;
@@ -24,6 +24,10 @@ struct ShadersContainer {
   RenderPassContainer blit;
   RenderPassContainer hdr_map;
   RenderPassContainer skybox;
+  RenderPassContainer ssao;
+  RenderPassContainer blur;
+  // The standard widget shader: its "Clip" pass draws the stencil masks of the UI.
+  RenderPassContainer widget;
 
   static std::expected<ShadersContainer, FrameworkError> create(GraphicsServer& server);
 };

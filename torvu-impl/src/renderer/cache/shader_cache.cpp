@@ -5,6 +5,7 @@
 #include "torvu-core/log.hpp"
 #include "torvu-graphics/uniform_property.hpp"
 #include "torvu-impl/renderer/cache/uniform.hpp"
+#include "torvu-material/shader_definition.hpp"
 
 namespace torvu {
 
@@ -93,6 +94,17 @@ std::expected<RenderPassContainer, FrameworkError> RenderPassContainer::create(G
   if (bound > kMaxResourceBindings || definition.resources.size() > 2 * kMaxResourceBindings) {
     return std::unexpected(FrameworkError::custom(
         fmt::format("Shader {} declares more than {} resources!", definition.name, kMaxResourceBindings)));
+  }
+  // A UI draw keeps at most this many blocks per command.
+  usize groups = 0;
+  bool widget = false;
+  for (const ShaderResourceDefinition& r : definition.resources) {
+    if (r.kind.as_property_group() != nullptr) ++groups;
+    if (r.name.as_str() == kWidgetDataGroup) widget = true;
+  }
+  if (widget && groups > kMaxUiShaderPropertyGroups) {
+    return std::unexpected(FrameworkError::custom(fmt::format(
+        "UI shader {} declares more than {} property groups!", definition.name, kMaxUiShaderPropertyGroups)));
   }
   RenderPassContainer container;
   for (const RenderPassDefinition& pass : definition.passes) {

@@ -62,6 +62,8 @@ const Texture* loaded_texture(const ResourceHeader& header) {
 
 }  // namespace texture_cache_cpp
 
+PixelKind gpu_pixel_kind_of(TexturePixelKind kind) { return texture_cache_cpp::pixel_kind_of(kind); }
+
 GpuSamplerDescriptor sampler_descriptor_of(const Texture& t) {
   return GpuSamplerDescriptor{t.minification_filter, t.magnification_filter, t.s_wrap_mode, t.t_wrap_mode,
                               t.r_wrap_mode,         t.anisotropy,           t.min_lod,     t.max_lod,

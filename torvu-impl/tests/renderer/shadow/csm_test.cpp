@@ -229,6 +229,7 @@ TEST_F(CsmFrameTest, CubeCastsItsShadowOnTheGround) {
   q.fxaa_enabled = false;
   q.cascade_shadows.size = 256;
   q.cascade_shadows.soft_shadows = false;
+  q.ambient_occlusion_enabled = false;
   ASSERT_TRUE(renderer->set_quality_settings(q).has_value());
   auto color = server->create_2d_render_target("Screen", PixelKind::RGBA8, kW, kH).value();
   auto depth = server->create_2d_render_target("ScreenDepth", PixelKind::D24S8, kW, kH).value();

@@ -42,8 +42,8 @@ class GeometryCache {
   std::unordered_map<const void*, Entry> entries_;
 };
 
-// Surfaces built on the fly, one per key (material, layout, sort index and render path); they
-// live as long as the renderer and are emptied at the start of every frame.
+// Surfaces built on the fly, one per key (material, layout and render path; the sort index only
+// orders); emptied at the start of every frame and dropped when a frame left them unused.
 class DynamicSurfaceCache {
  public:
   SurfaceResource get_or_create(u64 key, std::span<const VertexAttributeDescriptor> layout);

@@ -25,6 +25,8 @@ class UniformBufferCache;
 
 // Fixed capacities of one draw: a shader that needs more is refused when it is compiled.
 inline constexpr usize kMaxResourceBindings = 32;
+// Property groups of a shader that draws user interfaces (one that declares "torvu_widgetData").
+inline constexpr usize kMaxUiShaderPropertyGroups = 8;
 
 template <class T>
 struct NamedValue {

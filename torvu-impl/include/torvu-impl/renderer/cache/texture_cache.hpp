@@ -13,6 +13,7 @@
 namespace torvu {
 
 class Texture;
+enum class TexturePixelKind : u32;
 
 struct TextureRenderData {
   GpuTexture gpu_texture;
@@ -33,6 +34,8 @@ class TextureCache {
                                                          GpuTexture gpu_texture);
   void update(f32 dt);
   usize alive_count() const { return entries_.size(); }
+  bool contains(const UntypedResource& texture) const { return entries_.contains(texture.identity()); }
+  void remove(const UntypedResource& texture) { entries_.erase(texture.identity()); }
 
  private:
   struct Entry {
@@ -43,6 +46,8 @@ class TextureCache {
   std::unordered_map<const void*, Entry> entries_;
 };
 
+// The GPU layer's pixel kind of a texture's, name for name.
+PixelKind gpu_pixel_kind_of(TexturePixelKind kind);
 // The sampler settings of a texture.
 GpuSamplerDescriptor sampler_descriptor_of(const Texture& texture);
 // The GPU texture of texture data (all its levels), named `name`.
