@@ -162,18 +162,19 @@ struct SurfaceCache {
   f32 extent = 0.0f;
 };
 
-// A bone's inverse applied to the ray, made once per surface and cast when first needed.
+// What a cast knows of one bone, made when first needed and kept for the surfaces after it
+// that share the body's bone list: its skinning matrix's sizes and, apart, the ray in its space.
 struct BoneRay {
   u32 stamp = 0;
+  u32 ray_stamp = 0;
   bool affine = false;
   bool usable = false;
+  // The largest coordinate of the translation, and the largest row sum of the linear part: a
+  // bind position within e moves to coordinates within translation + norm · e.
+  f32 translation = 0.0f, norm = 0.0f;
   glm::vec3 origin{0.0f}, direction{0.0f};
   // How far one world-space metre can reach along each bone-space axis.
   glm::vec3 reach{0.0f};
-  // Room for rounding in world space around what this bone moves: a millimetre and a few
-  // hundred float steps of the coordinates involved (skinning sums, the weights' sum, the
-  // transforms).
-  f32 room = 0.0f;
 };
 
 }  // namespace hitbox_cast_detail
@@ -182,6 +183,9 @@ struct hitbox_cast_detail::SurfaceCaches {
   std::vector<SurfaceCache> entries;
   std::vector<BoneRay> bone_rays;
   u32 ray_stamp = 0;
+  // The bone list the bone states above belong to, within the current cast.
+  std::vector<torvu::Handle<torvu::Node>> bone_list;
+  u32 cast_id = 0, bone_list_cast = 0;
 };
 
 namespace hitbox_cast_detail {
@@ -381,60 +385,104 @@ struct Cast {
   f32 origin_size;  // the largest coordinate of the origin, for rounding room
 };
 
-// The ray in the space of `m` when it is affine and well invertible, with the reach of a
-// world-space metre along each of that space's axes (the rows' lengths of the inverse), and the
-// room for rounding around the points of a surface of `extent` that `m` moves.
-BoneRay bone_ray(const glm::mat4& m, const Cast& cast, f32 extent) {
-  BoneRay ray;
-  ray.affine = affine(m);
-  if (!ray.affine) return ray;
-  const glm::mat3 linear(m);
-  f32 norm = 0.0f;
+// The sizes of `m` when it is affine and finite.
+void measure_bone(BoneRay& bone, const glm::mat4& m) {
+  bone.affine = affine(m);
+  if (!bone.affine) return;
+  bone.translation = max_abs(glm::vec3(m[3]));
+  bone.norm = 0.0f;
   for (int r = 0; r < 3; ++r)
-    norm = std::max(norm, std::fabs(linear[0][r]) + std::fabs(linear[1][r]) + std::fabs(linear[2][r]));
-  ray.room = 1e-3f + 4e-5f * (cast.origin_size + max_abs(glm::vec3(m[3])) + norm * extent);
-  if (!std::isfinite(ray.room)) {
-    ray.affine = false;  // nothing to bound with
-    return ray;
-  }
-  const f32 det = glm::determinant(linear);
-  if (!(std::fabs(det) > 1e-12f)) return ray;
-  const glm::mat3 inverse = glm::inverse(linear);
-  ray.origin = inverse * (cast.origin - glm::vec3(m[3]));
-  ray.direction = inverse * cast.direction;
-  for (int i = 0; i < 3; ++i)
-    ray.reach[i] = std::sqrt(inverse[0][i] * inverse[0][i] + inverse[1][i] * inverse[1][i] +
-                             inverse[2][i] * inverse[2][i]);
+    bone.norm = std::max(bone.norm, std::fabs(m[0][r]) + std::fabs(m[1][r]) + std::fabs(m[2][r]));
+  if (!std::isfinite(bone.translation + bone.norm)) bone.affine = false;  // nothing to bound with
+}
+
+// The ray in the space of an affine `m` when it is well invertible, with the reach of a
+// world-space metre along each of that space's axes (the rows' lengths of the inverse).
+void invert_ray(BoneRay& bone, const glm::mat4& m, const Cast& cast) {
+  bone.usable = false;
+  // The inverse from the cofactors (the rows of the inverse are the columns' cross products).
+  const glm::vec3 c0(m[0]), c1(m[1]), c2(m[2]);
+  const glm::vec3 r0 = glm::cross(c1, c2), r1 = glm::cross(c2, c0), r2 = glm::cross(c0, c1);
+  const f32 det = glm::dot(c0, r0);
+  if (!(std::fabs(det) > 1e-12f)) return;
+  const f32 inv_det = 1.0f / det;
+  const glm::vec3 offset = cast.origin - glm::vec3(m[3]);
+  bone.origin = glm::vec3(glm::dot(r0, offset), glm::dot(r1, offset), glm::dot(r2, offset)) * inv_det;
+  bone.direction =
+      glm::vec3(glm::dot(r0, cast.direction), glm::dot(r1, cast.direction), glm::dot(r2, cast.direction)) *
+      inv_det;
+  const f32 scale = std::fabs(inv_det);
+  bone.reach = glm::vec3(glm::length(r0), glm::length(r1), glm::length(r2)) * scale;
   // A badly conditioned inverse loses too much to rounding for so tight a test.
-  const f32 most = std::max({ray.reach.x, ray.reach.y, ray.reach.z});
-  const f32 least = std::min({ray.reach.x, ray.reach.y, ray.reach.z});
-  ray.usable = std::isfinite(max_abs(ray.origin)) && std::isfinite(max_abs(ray.direction)) &&
-               std::isfinite(most) && least > 0.0f && most <= 16.0f * least;
-  return ray;
+  const f32 most = std::max({bone.reach.x, bone.reach.y, bone.reach.z});
+  const f32 least = std::min({bone.reach.x, bone.reach.y, bone.reach.z});
+  bone.usable = std::isfinite(max_abs(bone.origin)) && std::isfinite(max_abs(bone.direction)) &&
+                std::isfinite(most) && least > 0.0f && most <= 16.0f * least;
 }
 
-const BoneRay& bone_state(SurfaceCaches& state, const SurfaceCache& cache, u32 bone,
-                          std::span<const glm::mat4> matrices, const Cast& cast) {
-  BoneRay& ray = state.bone_rays[bone];
-  if (ray.stamp != state.ray_stamp) {
-    ray = bone_ray(matrices[bone], cast, cache.extent);
-    ray.stamp = state.ray_stamp;
+// One surface's cast: its bones' matrices and rays are made when a bound or a chunk first needs
+// them, most bones of a body being far from the ray.
+struct SurfacePass {
+  const torvu::Graph& graph;
+  std::span<const torvu::Handle<torvu::Node>> bones;  // empty: the mesh's own matrix
+  const glm::mat4& mesh_matrix;
+  std::vector<glm::mat4>& matrices;
+  SurfaceCaches& state;
+  const SurfaceCache& cache;
+  const Cast& cast;
+
+  const glm::mat4& matrix(u32 bone) {
+    bone_state(bone);
+    return bones.empty() ? mesh_matrix : matrices[bone];
   }
-  return ray;
-}
+  const BoneRay& bone_state(u32 bone) {
+    BoneRay& state_of_bone = state.bone_rays[bone];
+    if (state_of_bone.stamp == state.ray_stamp) return state_of_bone;
+    if (!bones.empty()) {
+      // An invalid bone handle moves its vertices by the identity.
+      auto node = graph.try_get_node(bones[bone]);
+      matrices[bone] = node ? (**node)->base().global_transform() * (**node)->base().inv_bind_pose_transform()
+                            : glm::mat4(1.0f);
+    }
+    measure_bone(state_of_bone, bones.empty() ? mesh_matrix : matrices[bone]);
+    state_of_bone.stamp = state.ray_stamp;
+    return state_of_bone;
+  }
+  const BoneRay& bone_ray(u32 bone) {
+    BoneRay& state_of_bone = state.bone_rays[bone];
+    bone_state(bone);
+    if (state_of_bone.affine && state_of_bone.ray_stamp != state.ray_stamp) {
+      invert_ray(state_of_bone, bones.empty() ? mesh_matrix : matrices[bone], cast);
+      state_of_bone.ray_stamp = state.ray_stamp;
+    }
+    return state_of_bone;
+  }
+  // Room for rounding in world space around what `bone` moves on this surface: a millimetre and
+  // a few hundred float steps of the coordinates involved (skinning sums, the weights' sum, the
+  // transforms).
+  f32 room(const BoneRay& bone) const {
+    return 1e-3f + 4e-5f * (cast.origin_size + bone.translation + bone.norm * cache.extent);
+  }
+  // Every matrix, for the general skinning sum.
+  std::span<const glm::mat4> all_matrices() {
+    for (u32 bone = 0; bone < bones.size(); ++bone) bone_state(bone);
+    return bones.empty() ? std::span<const glm::mat4>(&mesh_matrix, 1) : std::span<const glm::mat4>(matrices);
+  }
+};
 
-bool may_be_hit(const SurfaceCache& cache, const Bounds& bounds, std::span<const glm::mat4> matrices,
-                SurfaceCaches& state, const Cast& cast) {
+bool may_be_hit(SurfacePass& pass, const Bounds& bounds) {
   if (!bounds.cullable) return true;
+  const SurfaceCache& cache = pass.cache;
+  const Cast& cast = pass.cast;
   if (bounds.box_count == 1) {
     // One bone: its own box, in its own space, is much tighter than the world box of a turned
     // limb.
     const auto& [bone, box] = cache.boxes[bounds.first_box];
-    const BoneRay& ray = bone_state(state, cache, bone, matrices, cast);
+    const BoneRay& ray = pass.bone_ray(bone);
     if (!ray.affine) return true;
     if (ray.usable) {
       // Also the weights' sum, off 1 by up to its tolerance, scales the bind-space position.
-      const glm::vec3 room = ray.reach * ray.room + 4e-5f * cache.extent;
+      const glm::vec3 room = ray.reach * pass.room(ray) + 4e-5f * cache.extent;
       return segment_may_meet_box(ray.origin, ray.direction, cast.max_distance, box.lo - room, box.hi + room);
     }
   }
@@ -443,10 +491,10 @@ bool may_be_hit(const SurfaceCache& cache, const Bounds& bounds, std::span<const
   f32 room = 0.0f;
   for (u32 i = bounds.first_box; i < bounds.first_box + bounds.box_count; ++i) {
     const auto& [bone, box] = cache.boxes[i];
-    const BoneRay& ray = bone_state(state, cache, bone, matrices, cast);
+    const BoneRay& ray = pass.bone_state(bone);
     if (!ray.affine) return true;
-    room = std::max(room, ray.room);
-    const glm::mat4& m = matrices[bone];
+    room = std::max(room, pass.room(ray));
+    const glm::mat4& m = pass.matrix(bone);
     const glm::vec3 centre = affine_point(m, (box.lo + box.hi) * 0.5f);
     const glm::vec3 half = (box.hi - box.lo) * 0.5f;
     glm::vec3 extent;
@@ -461,7 +509,7 @@ bool may_be_hit(const SurfaceCache& cache, const Bounds& bounds, std::span<const
 // The skinned position of cache vertex `v`; with every matrix affine and the position finite,
 // the same floats as `skin_position` in fewer steps.
 [[gnu::always_inline]] inline glm::vec3 skin_fast(const SurfaceCache& cache, u32 v,
-                                                  std::span<const glm::mat4> matrices) {
+                                                  const glm::mat4* matrices) {
   const glm::vec3 p = cache.positions[v];
   f32 x = 0.0f, y = 0.0f, z = 0.0f;
   for (u32 i = cache.first_influence[v]; i < cache.first_influence[v + 1]; ++i) {
@@ -479,24 +527,23 @@ void test_surface(const torvu::Graph& graph, const torvu::Mesh& mesh, const torv
   if (!surface.data.is_ok()) return;
   const auto data = surface.data.data_ref();
   const std::vector<torvu::Handle<torvu::Node>>& bones = surface.bones.get();
-  scratch.bone_matrices.clear();
-  for (const auto bone : bones) {
-    auto node = graph.try_get_node(bone);
-    scratch.bone_matrices.push_back(node ? (**node)->base().global_transform() *
-                                               (**node)->base().inv_bind_pose_transform()
-                                         : glm::mat4(1.0f));
-  }
-  const bool skinned = !scratch.bone_matrices.empty();
+  const bool skinned = !bones.empty();
   const glm::mat4& mesh_matrix = mesh.base.global_transform();
   if (!scratch.caches) scratch.caches = std::make_shared<SurfaceCaches>();
   SurfaceCaches& state = *scratch.caches;
-  const SurfaceCache& cache = surface_cache(state, surface, *data, scratch.bone_matrices.size());
-  const std::span<const glm::mat4> matrices = skinned ? std::span<const glm::mat4>(scratch.bone_matrices)
-                                                      : std::span<const glm::mat4>(&mesh_matrix, 1);
-  if (state.bone_rays.size() < matrices.size()) state.bone_rays.resize(matrices.size());
-  if (++state.ray_stamp == 0) {
-    for (BoneRay& ray : state.bone_rays) ray.stamp = 0;
-    state.ray_stamp = 1;
+  const SurfaceCache& cache = surface_cache(state, surface, *data, bones.size());
+  scratch.bone_matrices.resize(bones.size());
+  if (state.bone_rays.size() < std::max<usize>(bones.size(), 1))
+    state.bone_rays.resize(std::max<usize>(bones.size(), 1));
+  // Surfaces of one body skinned by the same bones share what the cast learnt of them.
+  // (A mesh's own matrix is its own.)
+  if (bones.empty() || state.bone_list_cast != state.cast_id || !std::ranges::equal(state.bone_list, bones)) {
+    state.bone_list.assign(bones.begin(), bones.end());
+    state.bone_list_cast = state.cast_id;
+    if (++state.ray_stamp == 0) {
+      for (BoneRay& ray : state.bone_rays) ray.stamp = ray.ray_stamp = 0;
+      state.ray_stamp = 1;
+    }
   }
 
   const usize count = cache.positions.size();
@@ -509,14 +556,17 @@ void test_surface(const torvu::Graph& graph, const torvu::Mesh& mesh, const torv
   glm::vec3* const positions = scratch.positions.data();
   u32* const stamps = scratch.stamps.data();
   const u32 stamp = scratch.stamp;
+  SurfacePass pass{graph, bones, mesh_matrix, scratch.bone_matrices, state, cache, cast};
+  const glm::mat4* const matrices = scratch.bone_matrices.data();
   for (const Group& group : cache.groups) {
-    if (!may_be_hit(cache, group.bounds, matrices, state, cast)) continue;
+    if (!may_be_hit(pass, group.bounds)) continue;
     for (u32 c = group.first_chunk; c < group.first_chunk + group.chunk_count; ++c) {
       const Chunk& chunk = cache.chunks[c];
-      if (group.chunk_count > 1 && !may_be_hit(cache, chunk.bounds, matrices, state, cast)) continue;
+      if (group.chunk_count > 1 && !may_be_hit(pass, chunk.bounds)) continue;
+      // The short sum needs this chunk's matrices made and affine.
       bool fast = chunk.finite;
       for (u32 i = chunk.bounds.first_box; fast && i < chunk.bounds.first_box + chunk.bounds.box_count; ++i)
-        fast = bone_state(state, cache, cache.boxes[i].first, matrices, cast).affine;
+        fast = pass.bone_state(cache.boxes[i].first).affine;
       for (u32 i = chunk.first_vertex; i < chunk.first_vertex + chunk.vertex_count; ++i) {
         const u32 v = cache.chunk_vertices[i];
         if (stamps[v] == stamp) continue;
@@ -525,9 +575,9 @@ void test_surface(const torvu::Graph& graph, const torvu::Mesh& mesh, const torv
           positions[v] = fast ? affine_point(mesh_matrix, cache.positions[v])
                               : transform_point(mesh_matrix, cache.positions[v]);
         else
-          positions[v] =
-              fast ? skin_fast(cache, v, matrices)
-                   : skin_position(cache.positions[v], cache.weights[v], cache.indices[v], matrices);
+          positions[v] = fast ? skin_fast(cache, v, matrices)
+                              : skin_position(cache.positions[v], cache.weights[v], cache.indices[v],
+                                              pass.all_matrices());
       }
       for (u32 i = chunk.first_triangle; i < chunk.first_triangle + chunk.triangle_count; ++i) {
         const std::array<u32, 3>& triangle = cache.triangles[i];
@@ -607,6 +657,8 @@ std::optional<BodyHit> raycast_body(const torvu::Graph& graph, torvu::Handle<tor
   if (!broad_phase_passes(origin, direction, root_position)) return std::nullopt;
 
   const Cast cast{origin, direction, max_distance, max_abs(origin)};
+  if (!scratch.caches) scratch.caches = std::make_shared<SurfaceCaches>();
+  ++scratch.caches->cast_id;
   std::optional<BodyHit> best;
   scratch.stack.assign(1, root);
   while (!scratch.stack.empty()) {
