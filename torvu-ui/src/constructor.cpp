@@ -2,19 +2,25 @@
 
 #include "torvu-graph/widget_constructor.hpp"
 #include "torvu-ui/border.hpp"
+#include "torvu-ui/button.hpp"
 #include "torvu-ui/canvas.hpp"
+#include "torvu-ui/decorator.hpp"
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/screen.hpp"
 #include "torvu-ui/stack_panel.hpp"
 #include "torvu-ui/text.hpp"
 #include "torvu-ui/text_box.hpp"
+#include "torvu-ui/toggle_button.hpp"
 
 namespace torvu {
 
 WidgetConstructorContainer new_widget_constructor_container() {
   WidgetConstructorContainer container;
   container.add<Border>();
+  container.add<Button>();
+  container.add<ToggleButton>();
   container.add<Canvas>();
+  container.add<Decorator>();
   container.add<Grid>();
   container.add<StackPanel>();
   container.add<WrapPanel>();

@@ -1,0 +1,167 @@
+#include "torvu-ui/decorator.hpp"
+
+#include <gtest/gtest.h>
+
+#include "controls_test_support.hpp"
+
+namespace torvu {
+namespace {
+
+struct DecoratorFixture {
+  UserInterface ui{glm::vec2(800.0f, 600.0f)};
+  Handle<UiNode> decorator;
+  Handle<UiNode> child;
+
+  explicit DecoratorFixture(bool selected = false, bool pressable = true) {
+    decorator = DecoratorBuilder(BorderBuilder(WidgetBuilder().with_width(50.0f).with_height(20.0f)))
+                    .with_selected(selected)
+                    .with_pressable(pressable)
+                    .build(BuildContext(ui));
+    child = controls_test::sized(ui, {10.0f, 10.0f});
+    ui_test::link(ui, child, decorator);
+    ui_test::link(ui, decorator, ui.root_canvas);
+    ui.update(ui.screen_size, 0.0f);
+    ui_test::drain(ui);
+  }
+  const Decorator& get() const { return *ui.try_get_of<Decorator>(decorator); }
+  // The style entry of the brush shown now.
+  std::string shown() const { return std::string(ui.node(decorator).widget().background.get().name.as_str()); }
+  usize backgrounds_sent() {
+    usize count = 0;
+    while (auto m = ui.poll_message()) {
+      const WidgetMessage* w = m->data<WidgetMessage>();
+      count += w != nullptr && w->is<WidgetMessage::Background>();
+    }
+    return count;
+  }
+};
+
+enum class Event { Enter, Leave, Down, RightDown, Up, Select, Deselect, Reset };
+
+TEST(Decorator, TheShownBrushFollowsEnterPressReleaseLeaveAndSelection) {
+  struct Case {
+    bool selected;
+    bool pressable;
+    std::vector<Event> events;
+    const char* shown;
+  };
+  using enum Event;
+  const Case cases[] = {
+      {false, true, {}, "Global.Brush.Light"},
+      {true, true, {}, "Global.Brush.Bright"},
+      {false, true, {Enter}, "Global.Brush.Lighter"},
+      {false, true, {Enter, Down}, "Global.Brush.Lightest"},
+      {false, true, {Enter, RightDown}, "Global.Brush.Lightest"},
+      {false, true, {Enter, Down, Up}, "Global.Brush.Light"},  // not hover, though still inside
+      {false, false, {Enter, Down}, "Global.Brush.Lighter"},
+      {true, true, {Enter}, "Global.Brush.Bright"},
+      {true, true, {Down, Up}, "Global.Brush.Bright"},
+      {false, true, {Select, Leave}, "Global.Brush.Bright"},
+      {false, true, {Select, Deselect}, "Global.Brush.Light"},
+      {true, true, {Enter, Reset}, "Global.Brush.Light"},
+  };
+  for (const Case& c : cases) {
+    DecoratorFixture d(c.selected, c.pressable);
+    for (const Event e : c.events) {
+      // Input reports reach the decorator from its child as well as from itself.
+      const Handle<UiNode> from = e == Down ? d.child : d.decorator;
+      switch (e) {
+        case Enter: d.ui.post(from, WidgetMessage(WidgetMessage::MouseEnter{})); break;
+        case Leave: d.ui.post(from, WidgetMessage(WidgetMessage::MouseLeave{})); break;
+        case Down: d.ui.post(from, WidgetMessage(WidgetMessage::MouseDown{{}, MouseButton::Kind::Left})); break;
+        case RightDown: d.ui.post(from, WidgetMessage(WidgetMessage::MouseDown{{}, MouseButton::Kind::Middle})); break;
+        case Up: d.ui.post(from, WidgetMessage(WidgetMessage::MouseUp{{}, MouseButton::Kind::Left})); break;
+        case Select: d.ui.send(d.decorator, DecoratorMessage(DecoratorMessage::Select{true})); break;
+        case Deselect: d.ui.send(d.decorator, DecoratorMessage(DecoratorMessage::Select{false})); break;
+        case Reset: d.ui.send(d.decorator, WidgetMessage(WidgetMessage::ResetVisual{})); break;
+      }
+      ui_test::drain(d.ui);
+    }
+    EXPECT_EQ(d.shown(), c.shown) << c.events.size();
+  }
+}
+
+TEST(Decorator, RedundantSelectionSendsNothingResetAlwaysSends) {
+  DecoratorFixture selected(true);
+  selected.ui.send(selected.decorator, DecoratorMessage(DecoratorMessage::Select{true}));
+  EXPECT_EQ(selected.backgrounds_sent(), 0u);
+  DecoratorFixture plain;
+  plain.ui.send(plain.decorator, WidgetMessage(WidgetMessage::ResetVisual{}));
+  EXPECT_EQ(plain.backgrounds_sent(), 1u);
+  EXPECT_FALSE(plain.get().is_selected.get());
+}
+
+TEST(Decorator, RequestsForAnInnerDecoratorLeaveTheEnclosingOneAlone) {
+  DecoratorFixture outer;
+  const Handle<UiNode> inner = DecoratorBuilder(BorderBuilder(WidgetBuilder())).build(BuildContext(outer.ui));
+  ui_test::link(outer.ui, inner, outer.decorator);
+  ui_test::drain(outer.ui);
+  outer.ui.send(inner, DecoratorMessage(DecoratorMessage::Select{true}));
+  outer.ui.send(inner, DecoratorMessage(DecoratorMessage::NormalBrush{Brush::solid(Color(1, 2, 3, 255))}));
+  ui_test::drain(outer.ui);
+  EXPECT_TRUE(outer.ui.try_get_of<Decorator>(inner)->is_selected.get());
+  EXPECT_EQ(outer.ui.node(inner).widget().background.get().name.as_str(), "Global.Brush.Bright");
+  EXPECT_FALSE(outer.get().is_selected.get());
+  EXPECT_EQ(outer.shown(), "Global.Brush.Light");
+  EXPECT_EQ(outer.get().normal_brush.get().name.as_str(), "Global.Brush.Light");
+}
+
+TEST(Decorator, BrushRequestsShowOnlyWhereTheStateShowsThem) {
+  const Brush red = Brush::solid(Color(255, 0, 0, 255));
+  const StyledProperty<Brush> named(red, ImmutableString("Test.Hover"));
+  {
+    DecoratorFixture d;
+    d.ui.picked_node = d.decorator;  // over a part no child covers
+    d.ui.send(d.decorator, DecoratorMessage(DecoratorMessage::HoverBrush{named}));
+    EXPECT_EQ(d.backgrounds_sent(), 0u);
+    d.ui.picked_node = d.child;
+    d.ui.send(d.decorator, DecoratorMessage(DecoratorMessage::HoverBrush{named}));
+    ui_test::drain(d.ui);
+    EXPECT_EQ(d.shown(), "Test.Hover");
+  }
+  {
+    DecoratorFixture d(true);
+    d.ui.send(d.decorator, DecoratorMessage(DecoratorMessage::NormalBrush{named}));
+    d.ui.send(d.decorator, DecoratorMessage(DecoratorMessage::PressedBrush{named}));
+    EXPECT_EQ(d.backgrounds_sent(), 0u);
+    d.ui.send(d.decorator, DecoratorMessage(DecoratorMessage::SelectedBrush{named}));
+    ui_test::drain(d.ui);
+    EXPECT_EQ(d.shown(), "Test.Hover");
+  }
+  {
+    // A new style is read into the four brushes; the background waits for the next change.
+    DecoratorFixture d;
+    Style style = Style::base_style();
+    style.set("Global.Brush.Lighter", red);
+    const StyleResource resource = StyleResource::new_embedded(std::move(style));
+    d.ui.send(d.decorator, WidgetMessage(WidgetMessage::Style{resource}));
+    EXPECT_EQ(d.backgrounds_sent(), 0u);
+    EXPECT_EQ(d.get().hover_brush.get().get(), red);
+    d.ui.post(d.decorator, WidgetMessage(WidgetMessage::MouseEnter{}));
+    ui_test::drain(d.ui);
+    EXPECT_EQ(d.ui.node(d.decorator).widget().background_brush(), red);
+  }
+}
+
+TEST(Decorator, AnswersForItsBorderAndReadsBack) {
+  DecoratorFixture d(false, false);
+  EXPECT_EQ(d.ui.node(d.decorator).query_component<Border>(), &d.get().border);
+  EXPECT_NE(d.ui.node(d.decorator).query_component<Decorator>(), nullptr);
+  EXPECT_EQ(d.ui.node(d.decorator).query_component<Widget>(), nullptr);
+
+  Decorator source = d.get();
+  source.is_selected.replace_and_mark(true);
+  source.border.corner_radius.replace_and_mark(3.0f);
+  Visitor writer;
+  ASSERT_TRUE(source.visit("Decorator", writer).has_value());
+  Visitor reader = ui_test::reader_of(writer, false);
+  Decorator read;
+  ASSERT_TRUE(read.visit("Decorator", reader).has_value());
+  EXPECT_TRUE(read.is_selected.get());
+  EXPECT_FALSE(read.is_pressable.get());
+  EXPECT_EQ(read.border.corner_radius.get().get(), 3.0f);
+  EXPECT_EQ(read.hover_brush.get().get(), source.hover_brush.get().get());
+}
+
+}  // namespace
+}  // namespace torvu
