@@ -170,13 +170,10 @@ TEST_F(EngineFrameTest, DefaultMapFromASpawnPoint) {
   const Handle<Node> spawn = find_named(map.graph, "spawn_red_1");
   ASSERT_FALSE(sun.is_none());
   ASSERT_FALSE(spawn.is_none());
-  // glTF lights shine along their -Z, ours along -Y.
-  const glm::quat sun_rotation = glm::quat_cast(map.graph.node(sun).base().global_transform()) *
-                                 glm::angleAxis(glm::half_pi<f32>(), glm::vec3(1, 0, 0));
-  DirectionalLightBuilder(BaseLightBuilder(BaseBuilder().with_name("Sun").with_local_transform(
-                              TransformBuilder().with_local_rotation(sun_rotation).build()))
-                              .with_color(Color{255, 242, 219, 255}))
-      .build(map.graph);
+  // The map's sun comes with the model, as a directional light under its glTF node.
+  const auto children = map.graph.node(sun).children();
+  ASSERT_EQ(children.size(), 1u);
+  ASSERT_NE(map.graph.try_get_as<DirectionalLight>(children[0]), nullptr);
   const Base& spawn_base = map.graph.node(spawn).base();
   CameraBuilder(BaseBuilder().with_name("Eye").with_local_transform(
                     TransformBuilder()

@@ -2,6 +2,7 @@
 
 #include "torvu-impl/resource/gltf/animation.hpp"
 #include "torvu-impl/resource/gltf/buffers.hpp"
+#include "torvu-impl/resource/gltf/light.hpp"
 #include "torvu-impl/resource/gltf/node_names.hpp"
 #include "torvu-resource/resource_path.hpp"
 
@@ -47,6 +48,11 @@ Task<std::expected<void, GltfLoadError>> import_from_slice(std::span<const u8> b
   results.node_families = std::move(*families);
   if (auto linked = link_child_nodes(document, graph, results.node_families); !linked) {
     co_return std::unexpected(std::move(linked.error()));
+  }
+
+  // Punctual lights under the nodes that carry them.
+  if (auto lit = import_lights(document, graph, results.node_families); !lit) {
+    co_return std::unexpected(std::move(lit.error()));
   }
 
   // 9. Animations, all in one player; an animation that fails is logged and left out.
