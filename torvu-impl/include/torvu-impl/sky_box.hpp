@@ -5,11 +5,13 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "torvu-core/reflect/optional.hpp"
 #include "torvu-core/reflect/record.hpp"
 #include "torvu-resource/resource_data.hpp"
 #include "torvu-resource/untyped_resource.hpp"
+#include "torvu-texture/texture.hpp"
 
 namespace torvu {
 
@@ -22,11 +24,31 @@ VisitResult visit_optional_texture(std::string_view name, std::optional<UntypedR
 
 class SkyBoxError {
  public:
-  enum class Kind : u8 { FaceNotLoaded };
-  Kind kind = Kind::FaceNotLoaded;
-  std::string face;
+  struct UnsupportedTextureKind {
+    TextureKind kind;
+  };
+  struct UnableToBuildCubeMap {};
+  struct NonSquareTexture {
+    usize index = 0;
+    u32 width = 0;
+    u32 height = 0;
+  };
+  struct DifferentTexture {
+    u32 expected_width = 0;
+    u32 expected_height = 0;
+    TexturePixelKind expected_pixel_kind = TexturePixelKind::R8;
+    usize index = 0;
+    u32 actual_width = 0;
+    u32 actual_height = 0;
+    TexturePixelKind actual_pixel_kind = TexturePixelKind::R8;
+  };
+  struct TextureIsNotReady {
+    usize index = 0;
+  };
+  std::variant<UnsupportedTextureKind, UnableToBuildCubeMap, NonSquareTexture, DifferentTexture, TextureIsNotReady>
+      value;
 
-  // "Face Front of the sky box is not loaded."
+  // "Input texture is not square. Index: 2, width: 512, height: 256" and the like.
   std::string to_string() const;
 };
 
@@ -42,20 +64,43 @@ struct SkyBox {
 
   friend bool operator==(const SkyBox&, const SkyBox&) = default;
 
-  // Checks that every present face is loaded. Assembling the cube map itself is the texture
-  // side's business; until it is there the sky box is drawn from its faces.
+  // Joins the faces (index order left, right, top, bottom, front, back) into a new embedded cube
+  // texture with clamped s and t; absent faces are zero bytes. On failure `cubemap` keeps its
+  // previous value.
   std::expected<void, SkyBoxError> create_cubemap();
+  // Store the face, rebuild the cube map (a failure is logged and the face stays), and return
+  // the previous face.
+  std::optional<UntypedResource> set_left(std::optional<UntypedResource> texture);
+  std::optional<UntypedResource> set_right(std::optional<UntypedResource> texture);
 
   // Region with the six optional faces "Front", "Back", "Left", "Right", "Top", "Bottom".
   VisitResult visit(std::string_view name, Visitor& visitor);
 
   TORVU_REFLECT(SkyBox, "torvu_impl::scene::skybox::SkyBox", "torvu-impl",
                 reflect_doc(" Sky box is a huge box around a camera. Each face has its own texture."),
-                TORVU_FIELD(front), TORVU_FIELD(back), TORVU_FIELD(left), TORVU_FIELD(right), TORVU_FIELD(top),
-                TORVU_FIELD(bottom))
+                TORVU_FIELD(front).display_name("Front").doc(" Texture for front face."),
+                TORVU_FIELD(back).display_name("Back").doc(" Texture for back face."),
+                TORVU_FIELD(left).display_name("Left").doc(" Texture for left face."),
+                TORVU_FIELD(right).display_name("Right").doc(" Texture for right face."),
+                TORVU_FIELD(top).display_name("Top").doc(" Texture for top face."),
+                TORVU_FIELD(bottom).display_name("Bottom").doc(" Texture for bottom face."))
 };
 
-// The engine's own sky box, made on first use and shared by copy.
+// Setting a face by name rebuilds the cube map like the setters do.
+template <>
+struct Reflector<SkyBox> : RecordReflector<SkyBox> {
+  static void set_field(SkyBox& self, std::string_view name, ReflectBox value, FunctionRef<void(SetFieldResult)> f);
+};
+
+// What a new scene starts with: no faces and no cube map.
 const SkyBox& built_in_skybox();
+
+// The engine's generated sky: six 512 x 512 RGB faces of a gradient from the horizon to the
+// zenith over a darker ground, made once, with its cube map built.
+SkyBox make_built_in_skybox();
+// The built-in face of that name ("Right", "Left", "Top", "Bottom", "Back", "Front") under its
+// fixed UUID as an external resource (saved scenes refer to it and never hold its pixels), made
+// on first use.
+const UntypedResource& built_in_skybox_face(std::string_view face);
 
 }  // namespace torvu
