@@ -61,4 +61,10 @@ class PointLightBuilder {
   f32 radius_ = 10.0f;
 };
 
+// Setting "radius" by name stores the absolute value, as the setters do.
+template <>
+struct Reflector<PointLight> : RecordReflector<PointLight> {
+  static void set_field(PointLight& self, std::string_view name, ReflectBox value, FunctionRef<void(SetFieldResult)> f);
+};
+
 }  // namespace torvu

@@ -89,4 +89,10 @@ class SpotLightBuilder {
   std::optional<UntypedResource> cookie_;
 };
 
+// Setting "hotspot_cone_angle" and "distance" by name stores the absolute value, as the setters do.
+template <>
+struct Reflector<SpotLight> : RecordReflector<SpotLight> {
+  static void set_field(SpotLight& self, std::string_view name, ReflectBox value, FunctionRef<void(SetFieldResult)> f);
+};
+
 }  // namespace torvu
