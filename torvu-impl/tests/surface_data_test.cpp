@@ -180,3 +180,161 @@ TEST(BlendShapesContainer, PacksOneLayerPerShape) {
 }
 
 }  // namespace surface_data_test
+
+// ---- Appends, saved forms, checks of read buffers and the geometry transform ------------------
+
+#include <functional>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "torvu-core/visitor/visitor.hpp"
+
+namespace surface_data_test {
+
+SurfaceData quad_surface(u32 vertices = 4) {
+  std::vector<StaticVertex> v(vertices);
+  for (u32 i = 0; i < vertices; ++i) {
+    v[i].position = glm::vec3(f32(i), 0.0f, 0.0f);
+    v[i].normal = {1, 0, 0};
+    v[i].tangent = {0, 1, 0, -1};
+  }
+  return SurfaceData(*VertexBuffer::from_vertices<StaticVertex>(v), TriangleBuffer{{{{0, 1, 2}}, {{0, 2, 3}}}, 0});
+}
+
+std::string surface_text(SurfaceData& data) {
+  Visitor writer;
+  EXPECT_TRUE(data.visit("SurfaceData", writer).has_value());
+  return writer.save_ascii_to_string();
+}
+
+std::expected<SurfaceData, VisitError> read_surface(const std::string& text) {
+  auto reader = Visitor::load_from_memory(text);
+  if (!reader) return std::unexpected(reader.error());
+  SurfaceData data;
+  if (auto r = data.visit("SurfaceData", *reader); !r) return std::unexpected(r.error());
+  return data;
+}
+
+TEST(VertexBuffer, AppendsKeepTheVertexSize) {
+  VertexBuffer buffer = *VertexBuffer::new_with_layout(StaticVertex::layout(), 0, {});
+  const std::vector<u8> short_vertex(55, 0);
+  const auto refused = buffer.push_vertex_bytes(short_vertex);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), ValidationError::invalid_vertex_size(56, 55));
+  EXPECT_EQ(buffer.vertex_count, 0u);
+  ASSERT_TRUE(buffer.push_vertex(StaticVertex{}).has_value());
+  EXPECT_EQ(buffer.vertex_count, 1u);
+  EXPECT_EQ(buffer.data.size(), 56u);
+
+  TriangleBuffer triangles;
+  const TriangleDefinition pair[] = {{{0, 1, 2}}, {{2, 1, 3}}};
+  ASSERT_TRUE(triangles.push_triangles_with_offset(10, pair));
+  EXPECT_EQ(triangles.triangles[0], (TriangleDefinition{{10, 11, 12}}));
+  EXPECT_EQ(triangles.triangles[1], (TriangleDefinition{{12, 11, 13}}));
+  EXPECT_FALSE(triangles.push_triangles_with_offset(0xFFFFFFFEu, pair));
+  EXPECT_EQ(triangles.triangles.size(), 2u);
+}
+
+TEST(SurfaceDataVisit, DefaultGoldenAndRoundTripsInBothEncodings) {
+  SurfaceData empty;
+  const std::string text = surface_text(empty);
+  EXPECT_NE(text.find("DenseLayout[Length<u32:0>]"), std::string::npos) << text;
+  EXPECT_NE(text.find("SparseLayout[Length<u32:22>]"), std::string::npos);
+  EXPECT_NE(text.find("Item21[IsSome<u8:0>]"), std::string::npos);
+  EXPECT_NE(text.find("VertexSize<u8:0>VertexCount<u32:0>"), std::string::npos);
+  EXPECT_NE(text.find("LayoutHash<u64:0>ModificationsCounter<u64:0>"), std::string::npos);
+  EXPECT_TRUE(read_surface(text).has_value());
+
+  SurfaceData quad = quad_surface();
+  quad.vertex_buffer.modifications_counter = 5;
+  Visitor writer;
+  ASSERT_TRUE(quad.visit("SurfaceData", writer).has_value());
+  for (const bool binary : {false, true}) {
+    auto reader = binary ? Visitor::load_from_memory(std::span<const u8>(*writer.save_binary_to_vec()))
+                         : Visitor::load_from_memory(writer.save_ascii_to_string());
+    ASSERT_TRUE(reader.has_value());
+    SurfaceData read;
+    ASSERT_TRUE(read.visit("SurfaceData", *reader).has_value()) << binary;
+    EXPECT_EQ(read.vertex_buffer.dense_layout, quad.vertex_buffer.dense_layout);
+    EXPECT_EQ(read.vertex_buffer.sparse_layout, quad.vertex_buffer.sparse_layout);
+    EXPECT_EQ(read.vertex_buffer.data, quad.vertex_buffer.data);
+    EXPECT_EQ(read.vertex_buffer.layout_hash, quad.vertex_buffer.layout_hash);
+    EXPECT_EQ(read.vertex_buffer.modifications_counter, 5u);
+    EXPECT_EQ(read.geometry_buffer.triangles, quad.geometry_buffer.triangles);
+  }
+}
+
+// Buffers read from files are held to the checks of buffers built in code, so later reads and
+// uploads never step outside their bytes.
+TEST(SurfaceDataVisit, ReadBuffersAreValidated) {
+  SurfaceData quad = quad_surface();
+  const std::string good = surface_text(quad);
+  struct Case {
+    const char* what;
+    std::string from, to;
+    std::string error;  // a part of the error text; empty: loads
+  };
+  const Case cases[] = {
+      {"vertex count past the bytes", "VertexCount<u32:4>", "VertexCount<u32:5>",
+       "Invalid data size. Expected 280, got 224."},
+      {"vertex size", "VertexSize<u8:56>", "VertexSize<u8:60>", "Invalid vertex size"},
+      {"attribute past the vertex", "Offset<u8:48>", "Offset<u8:250>", "Invalid vertex size"},
+      {"the count usage", "Usage[Id<u32:4>]", "Usage[Id<u32:22>]", "Invalid vertex buffer"},
+      {"unknown usage", "Usage[Id<u32:4>]", "Usage[Id<u32:23>]", "Unknown ID for type `VertexAttributeUsage`: `23`"},
+      {"unknown data type", "DataType[Id<u32:0>]", "DataType[Id<u32:4>]",
+       "Unknown ID for type `VertexAttributeDataType`: `4`"},
+      {"sparse array too long", "SparseLayout[Length<u32:22>]", "SparseLayout[Length<u32:23>]",
+       "Not enough space in static array, got 23, needed 22!"},
+      {"no hash or counter", "LayoutHash<u64:", "Unused<u64:", ""},
+  };
+  for (const Case& c : cases) {
+    std::string text = good;
+    const usize at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.what;
+    text.replace(at, c.from.size(), c.to);
+    const auto read = read_surface(text);
+    if (c.error.empty()) {
+      EXPECT_TRUE(read.has_value()) << c.what;
+      continue;
+    }
+    ASSERT_FALSE(read.has_value()) << c.what;
+    EXPECT_NE(read.error().to_string().find(c.error), std::string::npos) << c.what << ": " << read.error().to_string();
+  }
+
+  // Triangles naming vertices that do not exist.
+  SurfaceData bad = quad_surface();
+  bad.geometry_buffer.triangles.push_back(TriangleDefinition{{0, 1, 4}});
+  const auto read = read_surface(surface_text(bad));
+  ASSERT_FALSE(read.has_value());
+  EXPECT_NE(read.error().to_string().find("Triangle index 4 is out of bounds of 4 vertices"), std::string::npos);
+}
+
+TEST(SurfaceData, TransformGeometry) {
+  SurfaceData moved = quad_surface();
+  ASSERT_TRUE(moved.transform_geometry(glm::translate(glm::mat4(1.0f), glm::vec3(0, 5, 0))).has_value());
+  EXPECT_EQ(*moved.vertex_buffer.read_vec3(1, VertexAttributeUsage::Position), glm::vec3(1, 5, 0));
+  EXPECT_EQ(*moved.vertex_buffer.read_vec3(1, VertexAttributeUsage::Normal), glm::vec3(1, 0, 0));
+
+  SurfaceData scaled = quad_surface();
+  ASSERT_TRUE(scaled.transform_geometry(glm::scale(glm::mat4(1.0f), glm::vec3(2, 1, 1))).has_value());
+  EXPECT_EQ(*scaled.vertex_buffer.read_vec3(0, VertexAttributeUsage::Normal), glm::vec3(0.5f, 0, 0));
+
+  SurfaceData flat = quad_surface();
+  ASSERT_TRUE(flat.transform_geometry(glm::mat4(0.0f)).has_value());
+  EXPECT_EQ(*flat.vertex_buffer.read_vec4(0, VertexAttributeUsage::Tangent), glm::vec4(0, 0, 0, -1));
+}
+
+// A transform that cannot finish reports the missing attribute before any vertex has changed.
+TEST(SurfaceData, FailingTransformChangesNothing) {
+  const glm::vec3 positions[] = {{1, 2, 3}, {4, 5, 6}};
+  std::vector<u8> bytes(sizeof(positions));
+  std::memcpy(bytes.data(), positions, sizeof(positions));
+  SurfaceData data(*VertexBuffer::new_with_layout(position_only_layout(), 2, bytes), TriangleBuffer{});
+  const auto result = data.transform_geometry(glm::translate(glm::mat4(1.0f), glm::vec3(10, 0, 0)));
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), VertexFetchError::no_such_attribute(VertexAttributeUsage::Normal));
+  EXPECT_EQ(data.vertex_buffer.data, bytes);
+  EXPECT_EQ(data.vertex_buffer.modifications_counter, 1u);
+}
+
+}  // namespace surface_data_test

@@ -16,6 +16,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <glm/mat4x4.hpp>
 
 #include "torvu-core/reflect/record.hpp"
 #include "torvu-core/types.hpp"
@@ -206,6 +207,24 @@ class VertexBuffer {
   const std::optional<VertexAttribute>& attribute(VertexAttributeUsage usage) const {
     return sparse_layout[static_cast<usize>(usage)];
   }
+
+  // Appends one vertex of exactly `vertex_size` bytes; another length is `InvalidVertexSize` and
+  // changes nothing.
+  std::expected<void, ValidationError> push_vertex_bytes(std::span<const u8> vertex);
+  template <class V>
+  std::expected<void, ValidationError> push_vertex(const V& vertex) {
+    return push_vertex_bytes(std::span<const u8>(reinterpret_cast<const u8*>(&vertex), sizeof(V)));
+  }
+
+  // The checks of `new_with_layout` for a buffer that was not made by it (read from a file): the
+  // dense layout rebuilt from its descriptors must give the same offsets, vertex size and sparse
+  // slots, no attribute may have the `Count` usage, and the bytes must be vertex_count x
+  // vertex_size.
+  std::expected<void, ValidationError> validate() const;
+
+  // "DenseLayout", "SparseLayout", "VertexSize", "VertexCount", "Data", then the optional
+  // "LayoutHash" and "ModificationsCounter". Reading checks the result with `validate`.
+  VisitResult visit(std::string_view name, Visitor& visitor);
   // The number of attributes, then usage, data type, size, divisor, offset, shader location and
   // normalized of each, in dense order.
   static u64 compute_layout_hash(std::span<const VertexAttribute> dense_layout);
@@ -254,6 +273,13 @@ std::expected<VertexBuffer, ValidationError> VertexBuffer::from_vertices(std::sp
 struct TriangleBuffer {
   std::vector<TriangleDefinition> triangles;
   u64 modifications_counter = 0;
+
+  // Appends each triangle with `offset` added to its indices; a sum past 32 bits refuses the
+  // whole push (false) and appends nothing.
+  bool push_triangles_with_offset(u32 offset, std::span<const TriangleDefinition> list);
+  // One binary-blob field "Data", 12 bytes per triangle; a trailing partial triangle is dropped.
+  // The counter is not saved.
+  VisitResult visit(std::string_view name, Visitor& visitor);
 };
 
 // IEEE 754 binary16 bits of an f32, rounded to nearest even; too large values become infinity
@@ -334,8 +360,22 @@ class SurfaceData final : public ResourceDataOf<SurfaceData> {
   // Triangles without area in positions or texture coordinates add nothing; a vertex left
   // without a tangent direction gets one perpendicular to its normal, so none becomes NaN.
   std::expected<void, VertexFetchError> calculate_tangents();
+  // Positions as points, normals and tangents by the inverse transpose (zero for a singular
+  // matrix), not normalised. The attributes are checked first: a missing one is reported and
+  // nothing is changed. The vertex counter advances in every case.
+  std::expected<void, VertexFetchError> transform_geometry(const glm::mat4& transform);
 
-  TORVU_REFLECT(SurfaceData, "torvu_impl::scene::mesh::surface::SurfaceData", "torvu-impl")
+  // "VertexBuffer" and "GeometryBuffer"; blend shapes are not saved. A read surface is checked:
+  // a vertex buffer that breaks its layout, or triangles naming vertices that do not exist, fail
+  // the read.
+  VisitResult visit(std::string_view name, Visitor& visitor) override;
+  // Writes a `.surface` file: the text form with the value under "SurfaceData".
+  std::expected<void, io::FileError> save(const std::filesystem::path& path) override;
+  bool can_be_saved() const override { return true; }
+
+  TORVU_REFLECT(SurfaceData, "torvu_impl::scene::mesh::surface::SurfaceData", "torvu-impl",
+                reflect_doc(" Data source of a surface. Each surface can share same data source, this is used in "
+                            "instancing technique to render multiple instances of same model at different places."))
 };
 
 using SurfaceResource = Resource<SurfaceData>;
