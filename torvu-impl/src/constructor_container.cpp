@@ -2,6 +2,15 @@
 
 #include "torvu-impl/pivot.hpp"
 #include "torvu-impl/scene/animation/animation_player.hpp"
+#include "torvu-impl/scene/camera.hpp"
+#include "torvu-impl/scene/decal.hpp"
+#include "torvu-impl/scene/light/directional_light.hpp"
+#include "torvu-impl/scene/light/point_light.hpp"
+#include "torvu-impl/scene/light/spot_light.hpp"
+#include "torvu-impl/scene/particle_system/particle_system.hpp"
+#include "torvu-impl/scene/rectangle.hpp"
+#include "torvu-impl/scene/reflection_probe.hpp"
+#include "torvu-impl/scene/sprite.hpp"
 #include "torvu-impl/scene/collider/collider.hpp"
 #include "torvu-impl/scene/joint/joint.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
@@ -22,14 +31,23 @@ NodeConstructorContainer new_node_constructor_container() {
   // NavigationalMesh, scene::Ragdoll, TileMap, ReflectionProbe.
   registry.add<dim2::Collider>();
   registry.add<dim2::Joint>();
+  registry.add<Rectangle>();
   registry.add<dim2::RigidBody>();
+  registry.add<DirectionalLight>();
+  registry.add<PointLight>();
+  registry.add<SpotLight>();
   registry.add<Mesh>();
+  registry.add<ParticleSystem>();
+  registry.add<Camera>();
   registry.add<Collider>();
+  registry.add<Decal>();
   registry.add<Joint>();
   registry.add<Pivot>();
   registry.add<RigidBody>();
+  registry.add<Sprite>();
   registry.add<AnimationPlayer>();
   registry.add<Ragdoll>();
+  registry.add<ReflectionProbe>();
   return registry;
 }
 

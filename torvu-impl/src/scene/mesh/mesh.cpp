@@ -6,6 +6,8 @@
 #include "torvu-impl/graph.hpp"
 #include "torvu-impl/renderer/bundle.hpp"
 #include "torvu-impl/renderer/renderer.hpp"
+#include "torvu-impl/scene/mesh/batch.hpp"
+#include "torvu-core/panic.hpp"
 
 namespace torvu {
 
@@ -22,6 +24,29 @@ VisitResult visit_enum_id(std::string_view name, E& value, u32 count, std::strin
     value = static_cast<E>(id);
   }
   return {};
+}
+
+// Small unskinned surfaces go into the frame's shared buffer in world space; false leaves the
+// surface to be drawn as an instance.
+bool batch_dynamically(const Mesh& mesh, const Surface& surface, RenderCollectContext& context) {
+  auto guard = surface.data.untyped.lock();
+  const ResourceState::Ok* ok = guard->state.as_ok();
+  if (ok == nullptr || ok->data.get().reflect().type_id() != TypeId::of<SurfaceData>()) return false;
+  const auto& data = static_cast<const SurfaceData&>(ok->data.get());
+  if (data.vertex_buffer.vertex_count >= kDynamicBatchMaxVertices) return false;
+  std::vector<VertexAttributeDescriptor> layout;
+  for (const VertexAttribute& a : data.vertex_buffer.dense_layout) {
+    layout.push_back({a.usage, a.data_type, a.size, a.divisor, a.shader_location, a.normalized});
+  }
+  const glm::mat4 world = mesh.base.global_transform();
+  context.storage->push_triangles(*context.dynamic_surface_cache, layout, surface.material.get(),
+                                  mesh.render_path.get(), resource_identity_hash(surface.data.untyped),
+                                  mesh.base.self_handle(), [&](VertexBuffer& vertices, TriangleBuffer& triangles) {
+                                    if (!append_transformed(data, world, vertices, triangles)) {
+                                      panic("Vertex size must match!");
+                                    }
+                                  });
+  return true;
 }
 
 }  // namespace mesh_cpp
@@ -66,7 +91,10 @@ RenderCollectFlow Mesh::collect_render_data(RenderCollectContext& context) {
   if (is_shadow_pass(context.render_pass_name) && !base.cast_shadows()) return RenderCollectFlow::Continue;
   std::vector<f32> weights;
   for (const BlendShape& shape : blend_shapes.get()) weights.push_back(shape.weight / 100.0f);
+  const bool dynamic = batching_mode.get() == BatchingMode::Dynamic && blend_shapes.get().empty() &&
+                       context.dynamic_surface_cache != nullptr;
   for (const Surface& surface : surfaces.get()) {
+    if (dynamic && surface.bones.get().empty() && mesh_cpp::batch_dynamically(*this, surface, context)) continue;
     SurfaceInstanceData instance;
     instance.world_transform = base.global_transform();
     instance.node_handle = base.self_handle();

@@ -1,0 +1,133 @@
+#include "torvu-impl/scene/mesh/batch.hpp"
+
+#include <bit>
+#include <cstring>
+#include <limits>
+
+#include "torvu-core/panic.hpp"
+#include "torvu-impl/renderer/cache/geometry_cache.hpp"
+
+namespace torvu {
+
+namespace batch_cpp {
+
+u64 key_of(u64 layout_hash, const UntypedResource& material) {
+  const u64 identity = reinterpret_cast<u64>(material.identity());
+  return (std::rotl(layout_hash, 5) ^ (identity * 0x517cc1b727220a95ull)) * 0x517cc1b727220a95ull;
+}
+
+u64 descriptor_hash(std::span<const VertexAttributeDescriptor> layout) {
+  WordHasher h;
+  h.write_word(layout.size());
+  for (const VertexAttributeDescriptor& d : layout) {
+    for (const u64 w : {u64(d.usage), u64(d.data_type), u64(d.size), u64(d.divisor), u64(d.shader_location),
+                        u64(d.normalized)})
+      h.write_word(w);
+  }
+  return h.finish();
+}
+
+const SurfaceData* loaded_surface(const ResourceState& state) {
+  const ResourceState::Ok* ok = state.as_ok();
+  if (ok == nullptr || ok->data.get().reflect().type_id() != TypeId::of<SurfaceData>()) return nullptr;
+  return &static_cast<const SurfaceData&>(ok->data.get());
+}
+
+SurfaceData* loaded_surface_mut(ResourceState& state) {
+  ResourceState::Ok* ok = state.as_ok();
+  if (ok == nullptr || ok->data.get().reflect().type_id() != TypeId::of<SurfaceData>()) return nullptr;
+  return &static_cast<SurfaceData&>(ok->data.get());
+}
+
+void transform_three(u8* at, const glm::mat4& m) {
+  glm::vec3 n;
+  std::memcpy(&n.x, at, 12);
+  const f32 d = m[0][3] * n.x + m[1][3] * n.y + m[2][3] * n.z;
+  const glm::vec3 moved = glm::mat3(m) * (d != 0.0f ? n / d : n);
+  std::memcpy(at, &moved.x, 12);
+}
+
+}  // namespace batch_cpp
+
+void transform_vertex(std::span<u8> vertex,
+                      const std::array<std::optional<VertexAttribute>, kVertexAttributeUsageCount>& sparse_layout,
+                      const glm::mat4& world) {
+  auto slot = [&](VertexAttributeUsage usage, usize bytes) -> u8* {
+    const auto& a = sparse_layout[static_cast<usize>(usage)];
+    if (!a || a->byte_size() != bytes || usize(a->offset) + bytes > vertex.size()) return nullptr;
+    return vertex.data() + a->offset;
+  };
+  if (u8* p = slot(VertexAttributeUsage::Position, 12)) {
+    glm::vec3 v;
+    std::memcpy(&v.x, p, 12);
+    const glm::vec4 h = world * glm::vec4(v, 1.0f);
+    const glm::vec3 moved = h.w != 0.0f ? glm::vec3(h) / h.w : glm::vec3(h);
+    std::memcpy(p, &moved.x, 12);
+  }
+  if (u8* n = slot(VertexAttributeUsage::Normal, 12)) batch_cpp::transform_three(n, world);
+  if (u8* t = slot(VertexAttributeUsage::Tangent, 16)) batch_cpp::transform_three(t, world);
+}
+
+bool append_transformed(const SurfaceData& source, const glm::mat4& world, VertexBuffer& vertices,
+                        TriangleBuffer& triangles) {
+  const VertexBuffer& from = source.vertex_buffer;
+  if (from.vertex_size != vertices.vertex_size || from.dense_layout != vertices.dense_layout) return false;
+  const u32 start = vertices.vertex_count;
+  if (u64(start) + from.vertex_count > std::numeric_limits<u32>::max()) return false;
+  for (const TriangleDefinition& t : source.geometry_buffer.triangles) {
+    for (const u32 i : t.indices)
+      if (u64(i) + start > std::numeric_limits<u32>::max()) return false;
+  }
+  std::array<u8, 256> scratch;
+  const usize size = from.vertex_size;
+  vertices.data.reserve(vertices.data.size() + usize(from.vertex_count) * size);
+  for (u32 v = 0; v < from.vertex_count; ++v) {
+    std::memcpy(scratch.data(), from.data.data() + usize(v) * size, size);
+    transform_vertex(std::span<u8>(scratch.data(), size), from.sparse_layout, world);
+    if (!vertices.push_vertex_bytes(std::span<const u8>(scratch.data(), size))) panic("Vertex size must match!");
+  }
+  ++vertices.modifications_counter;
+  triangles.push_triangles_with_offset(start, source.geometry_buffer.triangles);
+  ++triangles.modifications_counter;
+  return true;
+}
+
+void BatchContainer::push_triangles(DynamicSurfaceCache& cache, std::span<const VertexAttributeDescriptor> layout,
+                                    const MaterialResource& material, RenderPath, u64, Handle<Node>,
+                                    const std::function<void(VertexBuffer&, TriangleBuffer&)>& fill) {
+  const u64 key = batch_cpp::key_of(batch_cpp::descriptor_hash(layout), material);
+  auto it = batches.find(key);
+  if (it == batches.end()) it = batches.emplace(key, Batch{cache.get_or_create(key, layout), material}).first;
+  auto guard = it->second.data.untyped.lock();
+  if (SurfaceData* data = batch_cpp::loaded_surface_mut(guard->state)) fill(data->vertex_buffer, data->geometry_buffer);
+}
+
+void BatchContainer::push(const SurfaceResource& data, const MaterialResource& material, RenderPath, u64,
+                          SurfaceInstanceData instance) {
+  auto source_guard = data.untyped.lock();
+  const SurfaceData* source = batch_cpp::loaded_surface(source_guard->state);
+  if (source == nullptr) return;
+  const VertexBuffer& layout = source->vertex_buffer;
+  const u64 key = batch_cpp::key_of(VertexBuffer::compute_layout_hash(layout.dense_layout), material);
+  auto it = batches.find(key);
+  if (it == batches.end()) {
+    VertexBuffer empty;
+    empty.dense_layout = layout.dense_layout;
+    empty.sparse_layout = layout.sparse_layout;
+    empty.vertex_size = layout.vertex_size;
+    empty.layout_hash = layout.layout_hash;
+    empty.data.reserve(4096);
+    TriangleBuffer triangles;
+    triangles.triangles.reserve(4096);
+    it = batches
+             .emplace(key, Batch{SurfaceResource::new_embedded(SurfaceData(std::move(empty), std::move(triangles))),
+                                 material})
+             .first;
+  }
+  auto batch_guard = it->second.data.untyped.lock();
+  if (SurfaceData* batch = batch_cpp::loaded_surface_mut(batch_guard->state)) {
+    (void)append_transformed(*source, instance.world_transform, batch->vertex_buffer, batch->geometry_buffer);
+  }
+}
+
+}  // namespace torvu
