@@ -142,4 +142,25 @@ void BM_ObjectTreeLoadTextSmallNodes(benchmark::State& state) {
 }
 BENCHMARK(BM_ObjectTreeLoadTextSmallNodes)->Arg(60000)->Unit(benchmark::kMillisecond);
 
+// Writing the list's tree, then reading it back into records: each entry is a region found by
+// name among all the list's entries.
+void BM_ObjectTreeWriteSmallNodes(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(small_tree(static_cast<usize>(state.range(0))));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ObjectTreeWriteSmallNodes)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+void BM_ObjectTreeReadBackSmallNodes(benchmark::State& state) {
+  const auto bytes = small_tree(static_cast<usize>(state.range(0))).save_binary_to_vec().value();
+  auto visitor = Visitor::load_from_memory(std::span<const u8>(bytes));
+  if (!visitor) std::abort();
+  for (auto _ : state) {
+    std::vector<SmallNode> read;
+    if (!torvu::visit("Nodes", read, *visitor)) std::abort();
+    benchmark::DoNotOptimize(read);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ObjectTreeReadBackSmallNodes)->Arg(60000)->Unit(benchmark::kMillisecond);
+
 }  // namespace core_object_tree_bench

@@ -1,6 +1,8 @@
 #include "torvu-core/visitor/visitor.hpp"
 
 #include <limits>
+#include <string>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -47,6 +49,47 @@ Field* VisitorNode::find_field(std::string_view field_name) {
 
 // ---- Visitor ------------------------------------------------------------------------------
 
+namespace visitor_tree {
+
+// Below this many children a scan is cheaper than the index.
+constexpr usize kIndexedChildCount = 32;
+
+struct NameHash {
+  using is_transparent = void;
+  usize operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
+}  // namespace visitor_tree
+
+struct Visitor::ChildIndex {
+  struct Children {
+    usize indexed = 0;  // how many of the node's children are in `first`
+    std::unordered_map<std::string, VisitorNodeHandle, visitor_tree::NameHash, std::equal_to<>> first;
+  };
+  std::unordered_map<u32, Children> by_node;
+};
+
+VisitorNodeHandle Visitor::find_child(VisitorNodeHandle parent, std::string_view name) {
+  const std::vector<VisitorNodeHandle>& children = node(parent).children;
+  if (children.size() < visitor_tree::kIndexedChildCount) {
+    for (const VisitorNodeHandle child : children) {
+      if (node(child).name == name) return child;
+    }
+    return VisitorNodeHandle::none();
+  }
+  if (!child_index_) child_index_ = std::make_unique<ChildIndex>();
+  ChildIndex::Children& entry = child_index_->by_node[parent.index];
+  // Children are only ever appended, so the ones not yet indexed are at the end; the first of a
+  // name stays the one found, as a scan would find it.
+  if (entry.indexed > children.size()) entry = {};
+  for (; entry.indexed < children.size(); ++entry.indexed) {
+    const VisitorNodeHandle child = children[entry.indexed];
+    entry.first.try_emplace(node(child).name, child);
+  }
+  const auto it = entry.first.find(name);
+  return it == entry.first.end() ? VisitorNodeHandle::none() : it->second;
+}
+
 Visitor::Visitor() {
   root_node_ = spawn_node(VisitorNode("__ROOT__"));
   current_node_ = root_node_;
@@ -92,20 +135,18 @@ void Visitor::set_root_node(VisitorNodeHandle handle) {
 std::expected<RegionGuard, VisitError> Visitor::enter_region(std::string_view name) {
   const VisitorNodeHandle parent = current_node_;
   if (reading_) {
-    for (const VisitorNodeHandle child : node(parent).children) {
-      if (node(child).name == name) {
-        current_node_ = child;
-        ++depth_;
-        return RegionGuard(*this);
-      }
+    if (const VisitorNodeHandle child = find_child(parent, name); child.is_some()) {
+      current_node_ = child;
+      ++depth_;
+      return RegionGuard(*this);
     }
     std::string path = breadcrumbs();
     path += " > ";
     path += name;
     return std::unexpected(VisitError::region_does_not_exist(std::move(path)));
   }
-  for (const VisitorNodeHandle child : node(parent).children) {
-    if (node(child).name == name) return std::unexpected(VisitError::region_already_exists(std::string(name)));
+  if (find_child(parent, name).is_some()) {
+    return std::unexpected(VisitError::region_already_exists(std::string(name)));
   }
   if (depth_ >= kMaxObjectTreeDepth) {
     return std::unexpected(

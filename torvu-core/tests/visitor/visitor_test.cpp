@@ -155,6 +155,45 @@ TEST(VisitorTreeTest, HandBuiltTreesDeeperThanTheLimitAreNotWritten) {
   EXPECT_TRUE(hand_built_chain(kMaxObjectTreeDepth).save_binary_to_vec());
 }
 
+// Long child lists are looked up through an index; what is found must stay what a scan finds.
+TEST(VisitorTreeTest, LongChildListsFindTheFirstChildOfEachName) {
+  constexpr u32 kEntries = 300;
+  Visitor writer;
+  for (u32 i = 0; i < kEntries; ++i) {
+    auto region = writer.enter_region("Item" + std::to_string(i));
+    ASSERT_TRUE(region);
+    ASSERT_TRUE(torvu::visit("Value", i, **region));
+  }
+  // Refused both before and after the list passes the indexed length.
+  EXPECT_EQ(writer.enter_region("Item0").error().to_string(), "region already exists Item0");
+  EXPECT_EQ(writer.enter_region("Item299").error().to_string(), "region already exists Item299");
+
+  Visitor reader = reread(writer);
+  // Out of order, and twice, as visits of maps and shared values go back to earlier entries.
+  for (u32 i : {5u, 299u, 0u, 150u, 5u}) {
+    auto region = reader.enter_region("Item" + std::to_string(i));
+    ASSERT_TRUE(region) << i;
+    u32 value = 0;
+    ASSERT_TRUE(torvu::visit("Value", value, **region));
+    EXPECT_EQ(value, i);
+  }
+  EXPECT_EQ(reader.enter_region("Item300").error().to_string(), "region does not exist: __ROOT__ > Item300");
+
+  // A file may repeat a name: the first child of it is the one entered, also among children
+  // appended after the index was made.
+  const VisitorNodeHandle root = reader.root_node_handle();
+  for (u32 copy = 0; copy < 2; ++copy) {
+    VisitorNode late("Late");
+    late.parent = root;
+    late.fields.emplace_back("Copy", FieldKind(copy));
+    const VisitorNodeHandle handle = reader.spawn_node(std::move(late));
+    reader.node(root).children.push_back(handle);
+  }
+  auto late = reader.enter_region("Late");
+  ASSERT_TRUE(late);
+  EXPECT_EQ(*(*late)->current_node().find_field("Copy")->kind.get_if<u32>(), 0u);
+}
+
 TEST(VisitorTreeTest, BrokenInvariantsStopTheProgram) {
   Visitor visitor;
   EXPECT_PANIC(visitor.node(VisitorNodeHandle{7, 1}), "The handle must be valid!");

@@ -158,11 +158,19 @@ class Visitor {
   Visitor(ReadingTag, u32 version);
   friend class RegionGuard;
   void leave_region();
+  // The first child of `parent` named `name`, through the child index for long child lists.
+  VisitorNodeHandle find_child(VisitorNodeHandle parent, std::string_view name);
+
+  // Children by name for nodes with long child lists (saved lists hold thousands of entries), so
+  // entering one entry does not compare the names of all before it. Built when first needed and
+  // extended as children are appended.
+  struct ChildIndex;
 
   std::vector<VisitorNode> nodes_;
   std::unordered_map<u64, SharedRecord> shared_objects_;
   std::unordered_map<u64, std::string> shared_type_names_;
   Blackboard blackboard_;
+  std::unique_ptr<ChildIndex> child_index_;
   u64 next_shared_id_ = 1;
   usize depth_ = 1;  // of the current node; the root is at depth 1
   VisitorNodeHandle current_node_;
