@@ -107,6 +107,8 @@ void BM_UiPickingMenu40000Triangles(benchmark::State& state) {
 }
 BENCHMARK(BM_UiPickingMenu40000Triangles)->Unit(benchmark::kMicrosecond);
 
+// Timed in batches: pausing the clock around every message costs more than routing it, so a
+// batch is queued while the clock stands and then polled whole. Per message: "per_message".
 void BM_UiBubbleThroughTenAncestors(benchmark::State& state) {
   UserInterface ui(glm::vec2(640.0f, 360.0f));
   Handle<UiNode> leaf = ui.root_canvas;
@@ -118,27 +120,23 @@ void BM_UiBubbleThroughTenAncestors(benchmark::State& state) {
   while (ui.poll_message()) {
   }
   constexpr int kBatch = 1000;
-  int queued = 0;
   unsigned long long allocations = 0;
   for (auto _ : state) {
-    if (queued == 0) {
-      state.PauseTiming();
-      for (int i = 0; i < kBatch; ++i) ui.post(leaf, WidgetMessage(WidgetMessage::MouseEnter{}));
-      queued = kBatch;
-      state.ResumeTiming();
-    }
-    const unsigned long long before = varlen_bench::allocations();
-    std::optional<UiMessage> message = ui.poll_message();
-    allocations += varlen_bench::allocations() - before;
-    benchmark::DoNotOptimize(message);
-    --queued;
     state.PauseTiming();
-    message.reset();
+    for (int i = 0; i < kBatch; ++i) ui.post(leaf, WidgetMessage(WidgetMessage::MouseEnter{}));
     state.ResumeTiming();
+    const unsigned long long before = varlen_bench::allocations();
+    for (int i = 0; i < kBatch; ++i) {
+      std::optional<UiMessage> message = ui.poll_message();
+      benchmark::DoNotOptimize(message);
+    }
+    allocations += varlen_bench::allocations() - before;
   }
-  state.counters["allocs_per_message"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+  const double messages = static_cast<double>(state.iterations()) * kBatch;
+  state.counters["per_message"] = benchmark::Counter(messages, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["allocs_per_message"] = static_cast<double>(allocations) / messages;
 }
-BENCHMARK(BM_UiBubbleThroughTenAncestors)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_UiBubbleThroughTenAncestors)->Unit(benchmark::kMicrosecond);
 
 }  // namespace ui_core_bench
 }  // namespace torvu

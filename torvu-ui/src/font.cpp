@@ -199,7 +199,8 @@ Font::Font(Font&& other) noexcept
       italic(std::move(other.italic)),
       bold_italic(std::move(other.bold_italic)),
       fallbacks(std::move(other.fallbacks)),
-      use_clock_(other.use_clock_) {
+      use_clock_(other.use_clock_),
+      has_kerning_(other.has_kerning_) {
   other.last_atlas_ = nullptr;
 }
 
@@ -213,6 +214,7 @@ Font& Font::operator=(Font&& other) noexcept {
   bold_italic = std::move(other.bold_italic);
   fallbacks = std::move(other.fallbacks);
   use_clock_ = other.use_clock_;
+  has_kerning_ = other.has_kerning_;
   last_atlas_ = nullptr;
   other.last_atlas_ = nullptr;
   return *this;
@@ -227,7 +229,8 @@ Font::Font(const Font& other)
       italic(other.italic),
       bold_italic(other.bold_italic),
       fallbacks(other.fallbacks),
-      use_clock_(other.use_clock_) {}
+      use_clock_(other.use_clock_),
+      has_kerning_(other.has_kerning_) {}
 
 Font& Font::operator=(const Font& other) {
   if (this != &other) *this = Font(other);
@@ -240,6 +243,7 @@ std::expected<Font, std::string> Font::from_memory(std::span<const u8> bytes, us
   if (!face) return std::unexpected(std::move(face.error()));
   Font font;
   font.inner = std::move(*face);
+  font.has_kerning_ = font.inner->has_kerning_table();
   font.page_size = page_size;
   font.bold = std::move(styles.bold);
   font.italic = std::move(styles.italic);
@@ -271,7 +275,7 @@ Atlas& Font::atlas_for(f32 height) {
   return *last_atlas_;
 }
 
-const FontGlyph* Font::glyph(char32_t unicode, f32 height, const void* self) {
+const FontGlyph* Font::find_glyph(char32_t unicode, f32 height, const void* self) {
   if (!std::isfinite(height) || height <= kMinFontHeight) return nullptr;
   if (!inner) panic("Font reader must be initialized!");
   Atlas& atlas = atlas_for(height);

@@ -7,7 +7,10 @@
 #include <fmt/format.h>
 
 #include "torvu-core/log.hpp"
+#include "saved_form.hpp"
 #include "torvu-core/utf8.hpp"
+#include "torvu-core/variable/inheritable_variable.hpp"
+#include "torvu-core/visitor/visit_containers.hpp"
 
 namespace torvu {
 
@@ -168,9 +171,121 @@ std::string quoted_text(const std::u32string& text) {
   return out + "\"";
 }
 
+bool is_scalar_value(u32 c) { return c < 0xD800 || (c > 0xDFFF && c <= 0x10FFFF); }
+
+VisitError invalid_character(u32 c) {
+  return VisitError::user(fmt::format("Invalid character code {} in a saved text", c));
+}
+
 }  // namespace formatted_text_cpp
 
 using namespace formatted_text_cpp;
+
+VisitResult visit_wrap_mode(std::string_view name, WrapMode& value, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  u32 id = static_cast<u32>(value);
+  TORVU_VISIT_TRY(torvu::visit("Id", id, visitor));
+  if (visitor.is_reading()) {
+    if (id > 2) return std::unexpected(saved_form::unknown_id("WrapMode", id));
+    value = static_cast<WrapMode>(id);
+  }
+  return {};
+}
+
+VisitResult Position::visit(std::string_view name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  u64 l = line;
+  u64 o = offset;
+  TORVU_VISIT_TRY(torvu::visit("Line", l, visitor));
+  TORVU_VISIT_TRY(torvu::visit("Offset", o, visitor));
+  line = static_cast<usize>(l);
+  offset = static_cast<usize>(o);
+  return {};
+}
+
+VisitResult Run::visit(std::string_view name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  {
+    auto range_region = visitor.enter_region("Range");
+    if (!range_region) return std::unexpected(std::move(range_region).error());
+    TORVU_VISIT_TRY(torvu::visit("Start", range.start, visitor));
+    TORVU_VISIT_TRY(torvu::visit("End", range.end, visitor));
+  }
+  TORVU_VISIT_TRY(torvu::visit("Font", font, visitor));
+  TORVU_VISIT_TRY(torvu::visit("Brush", brush, visitor));
+  TORVU_VISIT_TRY(torvu::visit("FontSize", font_size, visitor));
+  TORVU_VISIT_TRY(torvu::visit("Shadow", shadow, visitor));
+  TORVU_VISIT_TRY(torvu::visit("ShadowBrush", shadow_brush, visitor));
+  TORVU_VISIT_TRY(torvu::visit("ShadowDilation", shadow_dilation, visitor));
+  return torvu::visit("ShadowOffset", shadow_offset, visitor);
+}
+
+VisitResult RunSet::visit(std::string_view name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  u32 length = static_cast<u32>(runs_.size());
+  TORVU_VISIT_TRY(torvu::visit("Length", length, visitor));
+  if (!visitor.is_reading()) {
+    for (usize i = 0; i < runs_.size(); ++i) TORVU_VISIT_TRY(runs_[i].visit(fmt::format("Item{}", i), visitor));
+    return {};
+  }
+  // Into a new list, grown only by runs actually read: a failure keeps the runs there were, and a
+  // huge stored length allocates nothing.
+  std::vector<Run> read;
+  for (u32 i = 0; i < length; ++i) {
+    Run run;
+    TORVU_VISIT_TRY(run.visit(fmt::format("Item{}", i), visitor));
+    read.push_back(std::move(run));
+  }
+  runs_ = std::move(read);
+  return {};
+}
+
+VisitResult FormattedText::visit(std::string_view name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("Font", font, visitor));
+  std::vector<u32> characters(text.begin(), text.end());
+  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("Text", characters, visitor));
+  if (visitor.is_reading()) {
+    for (const u32 c : characters) {
+      if (!is_scalar_value(c)) return std::unexpected(invalid_character(c));
+    }
+    text.assign(characters.begin(), characters.end());
+  }
+  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("VerticalAlignment", vertical_alignment, visitor));
+  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("HorizontalAlignment", horizontal_alignment, visitor));
+  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("Brush", brush, visitor));
+  saved_form::EnumId wrap_id{static_cast<u32>(wrap)};
+  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("Wrap", wrap_id, visitor));
+  if (visitor.is_reading()) {
+    if (wrap_id.id > 2) return std::unexpected(saved_form::unknown_id("WrapMode", wrap_id.id));
+    wrap = static_cast<WrapMode>(wrap_id.id);
+  }
+  std::optional<u32> mask;
+  if (mask_char) mask = static_cast<u32>(*mask_char);
+  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("MaskChar", mask, visitor));
+  if (visitor.is_reading()) {
+    if (mask && !is_scalar_value(*mask)) return std::unexpected(invalid_character(*mask));
+    mask_char.reset();
+    if (mask) mask_char = static_cast<char32_t>(*mask);
+  }
+  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("Height", font_size, visitor));
+  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("Shadow", shadow, visitor));
+  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("ShadowBrush", shadow_brush, visitor));
+  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("ShadowDilation", shadow_dilation, visitor));
+  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("ShadowOffset", shadow_offset, visitor));
+  // Data written before these existed loads: a failure keeps the field as it is.
+  (void)runs.visit("Runs", visitor);
+  (void)saved_form::visit_inheritable_value("LineIndent", line_indent, visitor);
+  (void)saved_form::visit_inheritable_value("LineSpace", line_space, visitor);
+  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("Padding", padding, visitor));
+  (void)saved_form::visit_inheritable_value("TrimText", trim_text, visitor);
+  return {};
+}
 
 void RunSet::push(Run run) {
   if (!runs_.empty() && runs_.back().range == run.range) {
@@ -309,7 +424,7 @@ std::pair<TextGlyph, f32> build_glyph(Font& font, usize index, char32_t c, std::
   if (atlas_glyph == nullptr) return empty(height);
   const f32 k = 1.0f / super_sampling_scale;
   f32 kerning = 0.0f;
-  if (previous) kerning = font.horizontal_kerning(height, *previous, c).value_or(0.0f);
+  if (previous && font.has_kerning()) kerning = font.horizontal_kerning(height, *previous, c).value_or(0.0f);
   glyph.bounds = Rect<f32>(x0 + atlas_glyph->bitmap_left * k,
                            y0 + std::floor(a) - atlas_glyph->bitmap_top * k - atlas_glyph->bitmap_height * k,
                            atlas_glyph->bitmap_width * k, atlas_glyph->bitmap_height * k);

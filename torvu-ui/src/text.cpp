@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "torvu-core/variable/inheritable_variable.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
 #include "torvu-ui/bbcode.hpp"
 #include "torvu-ui/draw.hpp"
@@ -226,13 +227,11 @@ VisitResult Text::visit(std::string_view name, Visitor& visitor) {
   auto region = visitor.enter_region(name);
   if (!region) return std::unexpected(std::move(region).error());
   TORVU_VISIT_TRY(widget.visit("Widget", visitor));
-  TORVU_VISIT_TRY(torvu::visit("Bbcode", bbcode, visitor));
-  auto text_region = visitor.enter_region("FormattedText");
-  if (!text_region) return std::unexpected(std::move(text_region).error());
-  std::vector<u32> characters(formatted_text.text.begin(), formatted_text.text.end());
-  TORVU_VISIT_TRY(torvu::visit("Text", characters, visitor));
-  if (visitor.is_reading()) formatted_text.text.assign(characters.begin(), characters.end());
-  return {};
+  // The markup in the inheritable form of a modified text.
+  InheritableVariable<std::string> markup(bbcode);
+  TORVU_VISIT_TRY(markup.visit("Bbcode", visitor));
+  if (visitor.is_reading()) bbcode = std::move(markup).take();
+  return formatted_text.visit("FormattedText", visitor);
 }
 
 WidgetConstructor Text::constructor() {

@@ -6,6 +6,8 @@
 #include <glm/mat3x3.hpp>
 
 #include "layout_math.hpp"
+#include "saved_form.hpp"
+#include "torvu-core/variable/inheritable_variable.hpp"
 #include "torvu-core/utf8.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
 #include "text_draw.hpp"
@@ -716,38 +718,43 @@ std::string TextBoxMessage::debug() const {
       value);
 }
 
+VisitResult SelectionRange::visit(std::string_view name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  TORVU_VISIT_TRY(begin.visit("Begin", visitor));
+  return end.visit("End", visitor);
+}
+
 VisitResult TextBox::visit(std::string_view name, Visitor& visitor) {
   auto region = visitor.enter_region(name);
   if (!region) return std::unexpected(std::move(region).error());
-  TORVU_VISIT_TRY(widget.visit("Widget", visitor));
-  {
-    auto caret = visitor.enter_region("CaretPosition");
-    if (!caret) return std::unexpected(std::move(caret).error());
-    u64 line = caret_position.line;
-    u64 offset = caret_position.offset;
-    TORVU_VISIT_TRY(torvu::visit("Line", line, visitor));
-    TORVU_VISIT_TRY(torvu::visit("Offset", offset, visitor));
-    caret_position = Position{static_cast<usize>(line), static_cast<usize>(offset)};
-  }
-  {
-    auto text_region = visitor.enter_region("FormattedText");
-    if (!text_region) return std::unexpected(std::move(text_region).error());
-    std::vector<u32> characters(formatted_text.text.begin(), formatted_text.text.end());
-    TORVU_VISIT_TRY(torvu::visit("Text", characters, visitor));
-    if (visitor.is_reading()) formatted_text.text.assign(characters.begin(), characters.end());
-  }
-  u32 mode = static_cast<u32>(commit_mode);
-  {
-    auto mode_region = visitor.enter_region("CommitMode");
-    if (!mode_region) return std::unexpected(std::move(mode_region).error());
-    TORVU_VISIT_TRY(torvu::visit("Id", mode, visitor));
-  }
+  TORVU_VISIT_TRY(widget.visit_keys(visitor));
+  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("CaretPosition", caret_position, visitor));
+  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("CaretVisible", caret_visible, visitor));
+  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("BlinkTimer", blink_timer, visitor));
+  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("BlinkInterval", blink_interval, visitor));
+  TORVU_VISIT_TRY(formatted_text.visit("FormattedText", visitor));
+  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("SelectionRange", selection_range, visitor));
+  TORVU_VISIT_TRY(torvu::visit("Selecting", selecting, visitor));
+  TORVU_VISIT_TRY(torvu::visit("HasFocus", has_focus, visitor));
+  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("CaretBrush", caret_brush, visitor));
+  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("SelectionBrush", selection_brush, visitor));
+  saved_form::EnumId mode{static_cast<u32>(commit_mode)};
+  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("CommitMode", mode, visitor));
   if (visitor.is_reading()) {
-    if (mode > 3) return std::unexpected(VisitError::user(fmt::format("Unknown ID for type `TextCommitMode`: `{}`", mode)));
-    commit_mode = static_cast<TextCommitMode>(mode);
+    if (mode.id > 3) return std::unexpected(saved_form::unknown_id("TextCommitMode", mode.id));
+    commit_mode = static_cast<TextCommitMode>(mode.id);
   }
-  TORVU_VISIT_TRY(torvu::visit("Multiline", multiline, visitor));
-  return torvu::visit("Editable", editable, visitor);
+  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("Multiline", multiline, visitor));
+  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("Editable", editable, visitor));
+  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("ViewPosition", view_position, visitor));
+  std::vector<u32> skip(skip_chars.begin(), skip_chars.end());
+  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("SkipChars", skip, visitor));
+  if (visitor.is_reading()) skip_chars.assign(skip.begin(), skip.end());
+  // Data written before these existed loads.
+  (void)torvu::visit("Placeholder", placeholder, visitor);
+  (void)saved_form::visit_inheritable_value("CornerRadius", corner_radius, visitor);
+  return {};
 }
 
 WidgetConstructor TextBox::constructor() {

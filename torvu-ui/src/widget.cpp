@@ -270,6 +270,10 @@ void Widget::handle_routed_message(UserInterface& ui, const UiMessage& message) 
 VisitResult Widget::visit(std::string_view region_name, Visitor& visitor) {
   auto region = visitor.enter_region(region_name);
   if (!region) return std::unexpected(std::move(region).error());
+  return visit_keys(visitor);
+}
+
+VisitResult Widget::visit_keys(Visitor& visitor) {
   // Every key on its own: a bad one leaves its field as it was.
   const auto key = [&](std::string_view name, auto& value) { (void)torvu::visit(name, value, visitor); };
   key("Handle", handle);

@@ -8,7 +8,7 @@
 #include "torvu-core/io.hpp"
 #include "ui_scratch_folder.hpp"
 
-namespace torvu {
+namespace torvu::font_loader_test {
 namespace {
 
 using ui_test::problems_during;
@@ -118,4 +118,4 @@ TEST_F(FontLoading, ExtensionsOptionsAndBuiltIns) {
 }
 
 }  // namespace
-}  // namespace torvu
+}  // namespace torvu::font_loader_test

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "torvu-core/log.hpp"
+#include "ui_test_support.hpp"
 
 namespace torvu {
 namespace {
@@ -285,6 +286,155 @@ TEST(FormattedText, UnloadedFontsFailTheMeasureWithOneErrorLine) {
   }
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "Unable to measure text due to unloaded fonts. \"hi\".\nPrimary font: Ok\nRun 0..1: Pending\n");
+}
+
+// A text with every saved property away from its default, runs included.
+FormattedText saved_sample() {
+  RunSet runs;
+  torvu::Run bold(1, 3);
+  bold.font = built_in_bold().resource;
+  bold.brush = Brush::solid(Color(1, 2, 3, 4));
+  bold.font_size = 20.0f;
+  runs.push(bold);
+  torvu::Run shadowed(2, 5);
+  shadowed.shadow = true;
+  shadowed.shadow_offset = glm::vec2(2.0f, 3.0f);
+  runs.push(shadowed);
+  return FormattedTextBuilder(built_in_italic().resource)
+      .with_text("h\u00e9llo")
+      .with_wrap(WrapMode::Word)
+      .with_horizontal_alignment(HorizontalAlignment::Right)
+      .with_vertical_alignment(VerticalAlignment::Bottom)
+      .with_brush(Brush::solid(Color(9, 8, 7, 6)))
+      .with_mask_char(U'*')
+      .with_font_size(StyledProperty<f32>(18.0f))
+      .with_shadow(true)
+      .with_runs(runs)
+      .with_line_indent(-4.0f)
+      .with_line_space(2.5f)
+      .with_padding(Thickness::left_top_right_bottom(1.0f, 2.0f, 3.0f, 4.0f))
+      .with_trim_text(true)
+      .build();
+}
+
+TEST(FormattedText, SavedFormRoundTripsInBothEncodings) {
+  FormattedText text = saved_sample();
+  for (const bool binary : {false, true}) {
+    Visitor writer;
+    ASSERT_TRUE(text.visit("FormattedText", writer).has_value());
+    Visitor reader = ui_test::reader_of(writer, binary);
+    FormattedText read;
+    ASSERT_TRUE(read.visit("FormattedText", reader).has_value()) << binary;
+    EXPECT_EQ(read.font, text.font) << binary;
+    EXPECT_EQ(read.text, U"h\u00e9llo") << binary;
+    EXPECT_EQ(read.wrap, WrapMode::Word);
+    EXPECT_EQ(read.horizontal_alignment, HorizontalAlignment::Right);
+    EXPECT_EQ(read.vertical_alignment, VerticalAlignment::Bottom);
+    EXPECT_EQ(read.brush, text.brush);
+    EXPECT_EQ(read.mask_char, std::optional<char32_t>(U'*'));
+    EXPECT_EQ(read.font_size.get(), 18.0f);
+    EXPECT_TRUE(read.shadow);
+    EXPECT_EQ(read.line_indent, -4.0f);
+    EXPECT_EQ(read.line_space, 2.5f);
+    EXPECT_EQ(read.padding, text.padding);
+    EXPECT_TRUE(read.trim_text);
+    ASSERT_EQ(read.runs.size(), 2u) << binary;
+    const torvu::Run& bold = read.runs.runs()[0];
+    EXPECT_EQ(bold.range, (RunRange{1, 3}));
+    EXPECT_EQ(bold.font, std::optional<FontResource>(built_in_bold().resource));
+    EXPECT_EQ(bold.brush, std::optional<Brush>(Brush::solid(Color(1, 2, 3, 4))));
+    EXPECT_EQ(bold.font_size, std::optional<f32>(20.0f));
+    EXPECT_FALSE(bold.shadow.has_value());
+    const torvu::Run& shadowed = read.runs.runs()[1];
+    EXPECT_EQ(shadowed.shadow, std::optional<bool>(true));
+    EXPECT_EQ(shadowed.shadow_offset, std::optional<glm::vec2>(glm::vec2(2.0f, 3.0f)));
+    EXPECT_FALSE(shadowed.font.has_value());
+  }
+}
+
+TEST(FormattedText, SavedFormGoldenAndRefusals) {
+  FormattedText text = FormattedTextBuilder(std::nullopt).with_text("ab").build();
+  Visitor writer;
+  ASSERT_TRUE(text.visit("FormattedText", writer).has_value());
+  const std::string golden = writer.save_ascii_to_string();
+  // Every field in the form of a modified inheritable variable, the runs as a plain list.
+  EXPECT_EQ(golden,
+            "QXTN:0;\n"
+            "__ROOT__[]\n"
+            "{\n"
+            "\tFormattedText[]\n"
+            "\t{\n"
+            "\t\tFont[Flags<u8:1>]\n"
+            "\t\t{\n"
+            "\t\t\tValue[IsSome<u8:0>]{}\n"
+            "\t\t}\n"
+            "\t\tText[Flags<u8:1>]\n"
+            "\t\t{\n"
+            "\t\t\tValue[Length<u32:2>Item0<u32:97>Item1<u32:98>]{}\n"
+            "\t\t}\n"
+            "\t\tVerticalAlignment[Flags<u8:1>]\n"
+            "\t\t{\n"
+            "\t\t\tValue[Id<u32:1>]{}\n"
+            "\t\t}\n"
+            "\t\tHorizontalAlignment[Flags<u8:1>]\n"
+            "\t\t{\n"
+            "\t\t\tValue[Id<u32:1>]{}\n"
+            "\t\t}\n"
+            "\t\tBrush[Flags<u8:1>]\n"
+            "\t\t{\n"
+            "\t\t\tValue[Id<u32:0>]\n"
+            "\t\t\t{\n"
+            "\t\t\t\t0[R<u8:255>G<u8:255>B<u8:255>A<u8:255>]{}\n"
+            "\t\t\t}\n"
+            "\t\t}\n"
+            "\t\tWrap[Flags<u8:1>]\n"
+            "\t\t{\n"
+            "\t\t\tValue[Id<u32:0>]{}\n"
+            "\t\t}\n"
+            "\t\tMaskChar[Flags<u8:1>]\n"
+            "\t\t{\n"
+            "\t\t\tValue[IsSome<u8:0>]{}\n"
+            "\t\t}\n"
+            "\t\tHeight[Value<f32:14>Flags<u8:1>]{}\n"
+            "\t\tShadow[Value<bool:false>Flags<u8:1>]{}\n"
+            "\t\tShadowBrush[Flags<u8:1>]\n"
+            "\t\t{\n"
+            "\t\t\tValue[Id<u32:0>]\n"
+            "\t\t\t{\n"
+            "\t\t\t\t0[R<u8:0>G<u8:0>B<u8:0>A<u8:255>]{}\n"
+            "\t\t\t}\n"
+            "\t\t}\n"
+            "\t\tShadowDilation[Value<f32:1>Flags<u8:1>]{}\n"
+            "\t\tShadowOffset[Value<vec2f32:1; 1>Flags<u8:1>]{}\n"
+            "\t\tRuns[Length<u32:0>]{}\n"
+            "\t\tLineIndent[Value<f32:0>Flags<u8:1>]{}\n"
+            "\t\tLineSpace[Value<f32:0>Flags<u8:1>]{}\n"
+            "\t\tPadding[Flags<u8:1>]\n"
+            "\t\t{\n"
+            "\t\t\tValue[Left<f32:0>Top<f32:0>Right<f32:0>Bottom<f32:0>]{}\n"
+            "\t\t}\n"
+            "\t\tTrimText[Value<bool:false>Flags<u8:1>]{}\n"
+            "\t}\n"
+            "}\n");
+
+  // Stored values the model cannot hold fail the load with a message naming them.
+  const std::pair<std::string_view, std::string_view> refusals[] = {
+      {"Wrap[Flags<u8:1>]\n\t\t{\n\t\t\tValue[Id<u32:0>]", "Wrap[Flags<u8:1>]\n\t\t{\n\t\t\tValue[Id<u32:3>]"},
+      {"Item0<u32:97>", "Item0<u32:55296>"},
+  };
+  const std::string_view messages[] = {"Unknown ID for type `WrapMode`: `3`", "Invalid character code 55296"};
+  for (usize i = 0; i < std::size(refusals); ++i) {
+    std::string changed = golden;
+    const usize at = changed.find(refusals[i].first);
+    ASSERT_NE(at, std::string::npos) << refusals[i].first;
+    changed.replace(at, refusals[i].first.size(), refusals[i].second);
+    auto reader = Visitor::load_from_memory(changed);
+    ASSERT_TRUE(reader.has_value());
+    FormattedText read;
+    const VisitResult result = read.visit("FormattedText", *reader);
+    ASSERT_FALSE(result.has_value()) << messages[i];
+    EXPECT_NE(result.error().to_string().find(messages[i]), std::string::npos) << result.error().to_string();
+  }
 }
 
 }  // namespace

@@ -187,22 +187,97 @@ TEST(TextBox, TheViewScrollsToTheCaretAndPointsMapToPositions) {
 
 TEST(TextBox, SavedFormReadsBackAndRefusesUnknownCommitModes) {
   Box b("ab\ncd", TextCommitMode::Changed, true);
-  b.box().set_caret_position(pos(1, 1));
-  b.box().editable = false;
-  Visitor writer;
-  ASSERT_TRUE(b.box().visit("TextBox", writer).has_value());
-  Visitor reader = ui_test::reader_of(writer, false);
-  TextBox read;
-  ASSERT_TRUE(read.visit("TextBox", reader).has_value());
-  EXPECT_EQ(read.formatted_text.text, U"ab\ncd");
-  EXPECT_EQ(read.caret_position, pos(1, 1));
-  EXPECT_EQ(read.commit_mode, TextCommitMode::Changed);
-  EXPECT_TRUE(read.multiline);
-  EXPECT_FALSE(read.editable);
+  TextBox& box = b.box();
+  box.set_caret_position(pos(1, 1));
+  box.editable = false;
+  box.selection_range = SelectionRange{pos(1, 2), pos(0, 1)};
+  box.caret_brush = Brush::solid(Color(1, 2, 3, 255));
+  box.selection_brush = Brush::solid(Color(4, 5, 6, 255));
+  box.view_position = glm::vec2(7.0f, 8.0f);
+  box.skip_chars = {U'.', U'\u00e9'};
+  box.placeholder = Handle<UiNode>(3, 1);
+  box.corner_radius = 9.0f;
+  box.blink_interval = 0.25f;
+  box.has_focus = true;
+  for (const bool binary : {false, true}) {
+    Visitor writer;
+    ASSERT_TRUE(box.visit("TextBox", writer).has_value());
+    const std::string saved = writer.save_ascii_to_string();
+    // The widget's keys sit in the text box's own region, before the text box's.
+    EXPECT_LT(std::min(saved.find("Name<"), saved.find("Name[")), saved.find("CaretPosition["));
+    EXPECT_EQ(saved.find("Widget["), std::string::npos);
+    Visitor reader = ui_test::reader_of(writer, binary);
+    TextBox read;
+    ASSERT_TRUE(read.visit("TextBox", reader).has_value()) << binary;
+    EXPECT_EQ(read.widget.width.get(), 300.0f);
+    EXPECT_EQ(read.formatted_text.text, U"ab\ncd");
+    EXPECT_EQ(read.caret_position, pos(1, 1));
+    EXPECT_EQ(read.commit_mode, TextCommitMode::Changed);
+    EXPECT_TRUE(read.multiline);
+    EXPECT_FALSE(read.editable);
+    EXPECT_EQ(read.selection_range, box.selection_range);
+    EXPECT_EQ(read.caret_brush, box.caret_brush);
+    EXPECT_EQ(read.selection_brush, box.selection_brush);
+    EXPECT_EQ(read.view_position, box.view_position);
+    EXPECT_EQ(read.skip_chars, box.skip_chars);
+    EXPECT_EQ(read.placeholder, box.placeholder);
+    EXPECT_EQ(read.corner_radius, 9.0f);
+    EXPECT_EQ(read.blink_interval, 0.25f);
+    EXPECT_TRUE(read.has_focus);
+  }
+  // The text box's own keys after its formatted text, in their saved form.
+  {
+    Visitor writer;
+    ASSERT_TRUE(box.visit("TextBox", writer).has_value());
+    const std::string saved = writer.save_ascii_to_string();
+    const usize from = saved.find("SelectionRange[");
+    ASSERT_NE(from, std::string::npos);
+    EXPECT_EQ(saved.substr(from),
+              "SelectionRange[Flags<u8:1>]\n"
+              "\t\t{\n"
+              "\t\t\tValue[IsSome<u8:1>]\n"
+              "\t\t\t{\n"
+              "\t\t\t\tData[]\n"
+              "\t\t\t\t{\n"
+              "\t\t\t\t\tBegin[Line<u64:1>Offset<u64:2>]{}\n"
+              "\t\t\t\t\tEnd[Line<u64:0>Offset<u64:1>]{}\n"
+              "\t\t\t\t}\n"
+              "\t\t\t}\n"
+              "\t\t}\n"
+              "\t\tCaretBrush[Flags<u8:1>]\n"
+              "\t\t{\n"
+              "\t\t\tValue[Id<u32:0>]\n"
+              "\t\t\t{\n"
+              "\t\t\t\t0[R<u8:1>G<u8:2>B<u8:3>A<u8:255>]{}\n"
+              "\t\t\t}\n"
+              "\t\t}\n"
+              "\t\tSelectionBrush[Flags<u8:1>]\n"
+              "\t\t{\n"
+              "\t\t\tValue[Id<u32:0>]\n"
+              "\t\t\t{\n"
+              "\t\t\t\t0[R<u8:4>G<u8:5>B<u8:6>A<u8:255>]{}\n"
+              "\t\t\t}\n"
+              "\t\t}\n"
+              "\t\tCommitMode[Flags<u8:1>]\n"
+              "\t\t{\n"
+              "\t\t\tValue[Id<u32:3>]{}\n"
+              "\t\t}\n"
+              "\t\tMultiline[Value<bool:true>Flags<u8:1>]{}\n"
+              "\t\tEditable[Value<bool:false>Flags<u8:1>]{}\n"
+              "\t\tViewPosition[Value<vec2f32:7; 8>Flags<u8:1>]{}\n"
+              "\t\tSkipChars[Flags<u8:1>]\n"
+              "\t\t{\n"
+              "\t\t\tValue[Length<u32:2>Item0<u32:46>Item1<u32:233>]{}\n"
+              "\t\t}\n"
+              "\t\tPlaceholder[Index<u32:3>Generation<u32:1>]{}\n"
+              "\t\tCornerRadius[Value<f32:9>Flags<u8:1>]{}\n"
+              "\t}\n"
+              "}\n");
+  }
 
-  b.box().commit_mode = static_cast<TextCommitMode>(7);
+  box.commit_mode = static_cast<TextCommitMode>(7);
   Visitor bad_writer;
-  ASSERT_TRUE(b.box().visit("TextBox", bad_writer).has_value());
+  ASSERT_TRUE(box.visit("TextBox", bad_writer).has_value());
   Visitor bad_reader = ui_test::reader_of(bad_writer, false);
   TextBox refused;
   const VisitResult result = refused.visit("TextBox", bad_reader);

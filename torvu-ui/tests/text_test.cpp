@@ -127,5 +127,40 @@ TEST(TextWidget, RenderingScaleFollowsTheVisualTransform) {
   EXPECT_EQ(t.formatted_text.glyphs[0].bounds.w(), atlas_glyph->bitmap_width / 2.0f);
 }
 
+TEST(TextWidget, SavedFormRoundTripsInBothEncodings) {
+  UserInterface ui(glm::vec2(200.0f, 100.0f));
+  const Handle<UiNode> handle = TextBuilder(WidgetBuilder().with_name("Caption").with_width(50.0f))
+                                    .with_bbcode("a[i]b[/i]")
+                                    .with_wrap(WrapMode::Letter)
+                                    .with_shadow(true)
+                                    .build(BuildContext(ui));
+  Text& text = *ui.node_mut(handle).cast<Text>();
+  for (const bool binary : {false, true}) {
+    Visitor writer;
+    ASSERT_TRUE(text.visit("Text", writer).has_value());
+    const std::string saved = writer.save_ascii_to_string();
+    // The widget base, the markup and the formatted text, each under its own key.
+    const usize widget_at = saved.find("Widget[");
+    const usize bbcode_at = saved.find("Bbcode[");
+    const usize formatted_at = saved.find("FormattedText[");
+    ASSERT_NE(widget_at, std::string::npos);
+    EXPECT_LT(widget_at, bbcode_at);
+    EXPECT_LT(bbcode_at, formatted_at);
+    EXPECT_NE(formatted_at, std::string::npos);
+    Visitor reader = ui_test::reader_of(writer, binary);
+    Text read;
+    ASSERT_TRUE(read.visit("Text", reader).has_value()) << binary;
+    EXPECT_EQ(read.widget.name.as_str(), "Caption");
+    EXPECT_EQ(read.widget.width.get(), 50.0f);
+    EXPECT_EQ(read.bbcode, "a[i]b[/i]");
+    EXPECT_EQ(read.formatted_text.text, U"ab");
+    EXPECT_EQ(read.formatted_text.wrap, WrapMode::Letter);
+    EXPECT_TRUE(read.formatted_text.shadow);
+    ASSERT_EQ(read.formatted_text.runs.size(), 1u);
+    EXPECT_EQ(read.formatted_text.runs.runs()[0].font, std::optional<FontResource>(built_in_italic().resource));
+    EXPECT_EQ(read.formatted_text.font_size.get(), text.formatted_text.font_size.get());
+  }
+}
+
 }  // namespace
 }  // namespace torvu

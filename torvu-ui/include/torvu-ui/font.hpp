@@ -145,13 +145,24 @@ class Font final : public ReflectedAs<Font, ResourceData> {
   // glyph cannot be rendered. The pointer is valid until the next request. `self` is the identity
   // of the resource holding this font (`UntypedResource::identity`), so that a fallback chain
   // leading back to it is recognised instead of waiting on its own lock.
-  const FontGlyph* glyph(char32_t unicode, f32 height, const void* self = nullptr);
+  const FontGlyph* glyph(char32_t unicode, f32 height, const void* self = nullptr) {
+    // Laid-out text is mostly ASCII in one height: those glyphs are found without a call.
+    if (unicode < 128 && last_atlas_ != nullptr && last_height_ == std::bit_cast<u32>(height)) {
+      if (const u32 slot = last_atlas_->ascii_[unicode]; slot != 0) {
+        last_atlas_->last_use_ = ++use_clock_;
+        return &last_atlas_->glyphs[slot - 1];
+      }
+    }
+    return find_glyph(unicode, height, self);
+  }
 
   // Scaled by height / units per em; 0 without horizontal line metrics.
   f32 ascender(f32 height) const;
   f32 descender(f32 height) const;
   // The kern-table adjustment of the pair at `height`; none without a kern table or pair.
   std::optional<f32> horizontal_kerning(f32 height, char32_t left, char32_t right) const;
+  // Whether the face has a kern table at all; layout skips the pair lookups when it has none.
+  bool has_kerning() const { return has_kerning_; }
 
   Uuid type_uuid() const override { return kTypeUuid; }
   // A font is only ever referred to by its resource UUID: the region stays empty.
@@ -168,10 +179,12 @@ class Font final : public ReflectedAs<Font, ResourceData> {
 
  private:
   Atlas& atlas_for(f32 height);
+  const FontGlyph* find_glyph(char32_t unicode, f32 height, const void* self);
 
   u64 use_clock_ = 0;
   Atlas* last_atlas_ = nullptr;  // the atlas of `last_height_`, a shortcut for runs of one height
   u32 last_height_ = 0;
+  bool has_kerning_ = false;
 };
 
 // The glyph of `unicode` in a font resource (locked for the call); null when the resource is not

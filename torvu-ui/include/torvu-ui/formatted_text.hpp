@@ -23,6 +23,15 @@ namespace torvu {
 
 enum class WrapMode : u8 { NoWrap = 0, Letter = 1, Word = 2 };
 
+// A region with the u32 "Id"; 3 or more fails with "Unknown ID for type `WrapMode`: `{}`".
+VisitResult visit_wrap_mode(std::string_view name, WrapMode& value, Visitor& visitor);
+template <>
+struct VisitTraits<WrapMode> {
+  static VisitResult visit(std::string_view name, WrapMode& value, Visitor& visitor) {
+    return visit_wrap_mode(name, value, visitor);
+  }
+};
+
 struct TextLine {
   usize begin = 0;
   usize end = 0;  // one past the last character
@@ -65,6 +74,9 @@ struct Run {
 
   Run() = default;
   Run(u32 start, u32 end) : range{start, end} {}
+
+  // "Range" {Start, End}, then each property as an optional value.
+  VisitResult visit(std::string_view name, Visitor& visitor);
 };
 
 class RunSet {
@@ -77,6 +89,8 @@ class RunSet {
   bool empty() const { return runs_.empty(); }
   usize size() const { return runs_.size(); }
   const std::vector<Run>& runs() const { return runs_; }
+  // Region `name` with "Length" and one run region per item; reading replaces the runs.
+  VisitResult visit(std::string_view name, Visitor& visitor);
   auto begin() const { return runs_.begin(); }
   auto end() const { return runs_.end(); }
 
@@ -89,6 +103,8 @@ struct Position {
   usize line = 0;
   usize offset = 0;
   friend auto operator<=>(const Position&, const Position&) = default;
+  // A region with the u64 "Line" and "Offset".
+  VisitResult visit(std::string_view name, Visitor& visitor);
 };
 
 enum class GlyphLayer : u8 { Main, Shadow };
@@ -153,6 +169,10 @@ class FormattedText {
   // Positions the lines in `size` and builds the glyphs.
   void arrange(glm::vec2 size);
   glm::vec2 measure_and_arrange();
+
+  // Region `name` with the saved properties in their inheritable form; the layout results are
+  // not saved. Reading a stored character that is not a Unicode scalar value fails.
+  VisitResult visit(std::string_view name, Visitor& visitor);
 
   // The resolved style of character `index`.
   FontResource char_font(usize index) const;

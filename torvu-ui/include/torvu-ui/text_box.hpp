@@ -25,6 +25,8 @@ struct SelectionRange {
   // The two positions in text order.
   std::pair<Position, Position> normalized() const { return begin <= end ? std::pair{begin, end} : std::pair{end, begin}; }
   friend bool operator==(const SelectionRange&, const SelectionRange&) = default;
+  // A region with the positions "Begin" and "End".
+  VisitResult visit(std::string_view name, Visitor& visitor);
 };
 
 enum class TextCommitMode : u32 { Immediate = 0, LostFocus = 1, LostFocusPlusEnter = 2, Changed = 3 };

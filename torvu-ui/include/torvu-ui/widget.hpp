@@ -213,6 +213,8 @@ class Widget {
   // malformed key leaves its field as it was and the later keys are still read; size limits read
   // out of order or as NaN are repaired with a warning.
   VisitResult visit(std::string_view name, Visitor& visitor);
+  // The same keys straight into the current region (widgets that save their base inline).
+  VisitResult visit_keys(Visitor& visitor);
 
   std::string debug(bool alternate = false) const;
 };
