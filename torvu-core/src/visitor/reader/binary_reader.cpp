@@ -12,11 +12,18 @@
 
 namespace torvu {
 
+namespace binary_reader {
+
+// Kept out of line so that the reads on the success path stay small enough to inline.
+[[gnu::cold, gnu::noinline]] VisitError end_of_input() { return VisitError::unexpected_eof(); }
+
+}  // namespace binary_reader
+
 std::expected<std::span<const u8>, VisitError> BinaryReader::take(usize count) {
   // Announced lengths are compared with what is left before anything is reserved.
-  if (count > data_.size() - position_) {
+  if (count > data_.size() - position_) [[unlikely]] {
     position_ = data_.size();
-    return std::unexpected(VisitError::unexpected_eof());
+    return std::unexpected(binary_reader::end_of_input());
   }
   const auto bytes = data_.subspan(position_, count);
   position_ += count;
@@ -32,10 +39,13 @@ std::expected<void, VisitError> BinaryReader::read_exact(std::span<u8> out) {
 
 template <class T>
 std::expected<T, VisitError> BinaryReader::read_scalar() {
-  auto bytes = take(sizeof(T));
-  if (!bytes) return std::unexpected(std::move(bytes).error());
+  if (sizeof(T) > data_.size() - position_) [[unlikely]] {
+    position_ = data_.size();
+    return std::unexpected(binary_reader::end_of_input());
+  }
   T value;
-  std::memcpy(&value, bytes->data(), sizeof(T));
+  std::memcpy(&value, data_.data() + position_, sizeof(T));
+  position_ += sizeof(T);
   return value;
 }
 
@@ -45,10 +55,13 @@ template <class V>
 std::expected<V, VisitError> BinaryReader::read_components() {
   // Vectors and matrices are their components in storage order, packed.
   static_assert(std::is_trivially_copyable_v<V>);
-  auto bytes = take(sizeof(V));
-  if (!bytes) return std::unexpected(std::move(bytes).error());
+  if (sizeof(V) > data_.size() - position_) [[unlikely]] {
+    position_ = data_.size();
+    return std::unexpected(binary_reader::end_of_input());
+  }
   V value;
-  std::memcpy(static_cast<void*>(&value), bytes->data(), sizeof(V));
+  std::memcpy(static_cast<void*>(&value), data_.data() + position_, sizeof(V));
+  position_ += sizeof(V);
   return value;
 }
 
