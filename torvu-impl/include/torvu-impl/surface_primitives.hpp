@@ -3,7 +3,10 @@
 // Built-in surface primitives in the static vertex layout, counter-clockwise faces outward.
 #include <glm/mat4x4.hpp>
 
+#include <span>
+
 #include "torvu-impl/surface_data.hpp"
+#include "torvu-resource/built_in_resource.hpp"
 
 namespace torvu {
 
@@ -16,5 +19,17 @@ SurfaceData make_cube(const glm::mat4& transform);
 SurfaceData make_sphere(u32 slices, u32 stacks, f32 radius, const glm::mat4& transform);
 // A cone with its base at y = 0 and its apex at y = height; at least 3 sides are used.
 SurfaceData make_cone(u32 sides, f32 radius, f32 height, const glm::mat4& transform);
+// A capped cylinder along y from 0 to `height`; at least 3 sides are used. Vertices shared by
+// neighbouring triangles are merged.
+SurfaceData make_cylinder(u32 sides, f32 radius, f32 height, const glm::mat4& transform);
+// The quad from (-0.5, -0.5) to (0.5, 0.5) in the xy-plane facing -z.
+SurfaceData make_centered_xy_quad();
+// Major radius 1, minor radius 0.25, 32 x 32 cells around y: 1089 vertices, 2048 triangles.
+SurfaceData make_torus();
+
+// The built-in surfaces ("Cube Surface", "Quad Surface", "Cylinder Surface", "Sphere Surface",
+// "Cone Surface", "Torus Surface"), each under its fixed UUID as an external resource, made once.
+// The engine registers them with its resource manager in this order.
+std::span<const BuiltInResource<SurfaceData>* const> built_in_surfaces();
 
 }  // namespace torvu
