@@ -169,6 +169,13 @@ constexpr f32 kProbeRadius = 0.28f;
 constexpr f32 kProbeHalfHeight = 0.001f;
 constexpr f32 kContactBand = 0.1f;
 constexpr f32 kStepReach = kBodyRadius + kContactBand;
+// The wall sweeps start 0.6 m behind the player and run 2.5 m; the step rays run 1.9 m.
+constexpr f32 kSweepBack = 0.6f;
+constexpr f32 kSweepLength = 2.5f;
+constexpr f32 kStepRayLength = 1.9f;
+// Room around the region the sweeps and step rays can reach, well beyond the sweeps' contact
+// tolerance, so that the overlap test below never misses what they would touch.
+constexpr f32 kReachRoom = 0.05f;
 
 // The 16 horizontal directions in 22.5° steps, (x, z).
 constexpr std::array<std::array<f32, 2>, 16> kDirections = {{{1.0f, 0.0f},
@@ -221,6 +228,19 @@ std::optional<Sweep> sweep(const torvu::Graph& graph, const torvu::physics::Nati
   return Sweep{hit->toi, hit->normal_on_collider, hit->status};
 }
 
+// Whether anything the collision pass collides with overlaps the upright cylinder.
+bool overlaps_anything(const torvu::Graph& graph, const torvu::physics::NativeShape& shape, glm::vec3 center,
+                       std::optional<NodeHandle> own) {
+  torvu::ShapeCastFilter filter;
+  filter.flags = torvu::query_filter_flags::kExcludeSensors;
+  filter.groups = groups_with_filter(kPlayerCollisionFilterMask);
+  filter.exclude = own;
+  return graph.physics
+      .cast_shape(graph, shape, torvu::Isometry{center, glm::quat(1, 0, 0, 0)}, glm::vec3(0.0f), 0.0f, true,
+                  filter)
+      .has_value();
+}
+
 }  // namespace scene_util_detail
 
 void resolve_player_collision(PlayerState& s, const torvu::Graph& graph,
@@ -241,8 +261,16 @@ void resolve_player_collision(PlayerState& s, const torvu::Graph& graph,
   std::vector<WorldVec> contacts;
   bool stepped = false;
 
-  // Walls and steps.
+  // Walls and steps. Every wall sweep and step ray stays inside the body's column widened to
+  // the sweeps' reach (the step's down ray is cast only after a low ray hit): when nothing
+  // overlaps that column, none of them can hit, and the pass skips them all.
+  constexpr f32 kColumnRadius = kSweepLength - kSweepBack + kBodyRadius;
+  static_assert(kStepRayLength <= kColumnRadius);
+  const bool near_anything =
+      overlaps_anything(graph, cylinder(half_height + kReachRoom, kColumnRadius + kReachRoom),
+                        {x, py + kBodyLift + half_height, z}, own_collider);
   for (const auto& dir : kDirections) {
+    if (!near_anything) break;
     const f32 dx = dir[0], dz = dir[1];
     const glm::vec3 d{dx, 0.0f, dz};
     // A surface that only the low ray meets is tested as a step first, as far out as the wall
@@ -252,13 +280,13 @@ void resolve_player_collision(PlayerState& s, const torvu::Graph& graph,
     std::optional<HitDetails> low;
     bool candidate = vx * dx + vz * dz > 0.05f;
     if (candidate) {
-      low = raycast_scene_and_get_hit_details_for_player_collision(graph, {x, py + 0.15f, z}, d, 1.9f,
-                                                                   own_collider);
+      low = raycast_scene_and_get_hit_details_for_player_collision(graph, {x, py + 0.15f, z}, d,
+                                                                   kStepRayLength, own_collider);
       candidate = low && low->distance < kStepReach;
     }
     if (candidate) {
       const auto high = raycast_scene_and_get_hit_details_for_player_collision(graph, {x, py + 0.6f, z}, d,
-                                                                               1.9f, own_collider);
+                                                                               kStepRayLength, own_collider);
       candidate = !high || high->distance >= 0.4f;
     }
     if (candidate) {
@@ -276,8 +304,8 @@ void resolve_player_collision(PlayerState& s, const torvu::Graph& graph,
         }
       }
     }
-    const glm::vec3 center{x - 0.6f * dx, py + kBodyLift + half_height, z - 0.6f * dz};
-    const auto hit = sweep(graph, body, center, d, 2.5f, own_collider);
+    const glm::vec3 center{x - kSweepBack * dx, py + kBodyLift + half_height, z - kSweepBack * dz};
+    const auto hit = sweep(graph, body, center, d, kSweepLength, own_collider);
     if (!hit ||
         (hit->status != torvu::CastStatus::Converged && hit->status != torvu::CastStatus::OutOfIterations))
       continue;
@@ -291,7 +319,7 @@ void resolve_player_collision(PlayerState& s, const torvu::Graph& graph,
       nx = -nx;
       nz = -nz;
     }
-    const f32 gap = (hit->toi - 0.6f) * std::fabs(dx * nx + dz * nz);
+    const f32 gap = (hit->toi - kSweepBack) * std::fabs(dx * nx + dz * nz);
     if (gap < 0.0f) {
       x += nx * (-gap + 0.02f);
       z += nz * (-gap + 0.02f);
