@@ -4,8 +4,10 @@
 #include "torvu-ui/border.hpp"
 #include "torvu-ui/button.hpp"
 #include "torvu-ui/canvas.hpp"
+#include "torvu-ui/check_box.hpp"
 #include "torvu-ui/decorator.hpp"
 #include "torvu-ui/grid.hpp"
+#include "torvu-ui/progress_bar.hpp"
 #include "torvu-ui/screen.hpp"
 #include "torvu-ui/stack_panel.hpp"
 #include "torvu-ui/text.hpp"
@@ -20,8 +22,10 @@ WidgetConstructorContainer new_widget_constructor_container() {
   container.add<Button>();
   container.add<ToggleButton>();
   container.add<Canvas>();
+  container.add<CheckBox>();
   container.add<Decorator>();
   container.add<Grid>();
+  container.add<ProgressBar>();
   container.add<StackPanel>();
   container.add<WrapPanel>();
   container.add<Text>();
