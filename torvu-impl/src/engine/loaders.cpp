@@ -5,6 +5,8 @@
 #include "torvu-impl/resource/gltf/shader.hpp"
 #include "torvu-impl/resource/model/model_loader.hpp"
 #include "torvu-impl/surface_data.hpp"
+#include "torvu-impl/surface_data_loader.hpp"
+#include "torvu-impl/surface_primitives.hpp"
 #include "torvu-material/built_in_material.hpp"
 #include "torvu-material/built_in_shader.hpp"
 #include "torvu-material/material.hpp"
@@ -24,6 +26,7 @@ void initialize_resource_manager_loaders(const ResourceManager& resource_manager
   for (const BuiltInResource<Shader>* shader : built_in_shaders()) resource_manager.add_built_in(*shader);
   for (const BuiltInResource<Material>* material : built_in_materials()) resource_manager.add_built_in(*material);
   for (const BuiltInResource<Texture>* texture : built_in_textures()) resource_manager.add_built_in(*texture);
+  for (const BuiltInResource<SurfaceData>* surface : built_in_surfaces()) resource_manager.add_built_in(*surface);
   resource_manager.add_built_in(gltf::gltf_shader());
   resource_manager.add_built_in(gltf::gltf_foliage_shader());
 
@@ -42,6 +45,7 @@ void initialize_resource_manager_loaders(const ResourceManager& resource_manager
   resource_manager.add_loader<TextureLoader>();
   resource_manager.add_loader<ShaderLoader>();
   resource_manager.add_loader<MaterialLoader>(resource_manager);
+  resource_manager.add_loader<SurfaceDataLoader>();
 }
 
 }  // namespace torvu

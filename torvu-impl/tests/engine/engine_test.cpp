@@ -4,6 +4,8 @@
 #include "torvu-material/shader.hpp"
 #include "torvu-impl/resource/gltf/loader.hpp"
 #include "torvu-impl/resource/model/model_loader.hpp"
+#include "torvu-impl/surface_data.hpp"
+#include "torvu-impl/surface_data_loader.hpp"
 #include "torvu-texture/texture.hpp"
 #include "torvu-texture/texture_loader.hpp"
 
@@ -136,10 +138,13 @@ TEST_F(EnginePluginsTest, LoadersAndBuiltInsAreRegistered) {
     EXPECT_NE(dynamic_cast<const ModelLoader*>(loaders->loader_for_path("a.fbx")), nullptr);
     EXPECT_NE(dynamic_cast<const ModelLoader*>(loaders->loader_for_path("a.kzs")), nullptr);
     EXPECT_NE(dynamic_cast<const TextureLoader*>(loaders->loader_for_path("a.png")), nullptr);
+    EXPECT_NE(dynamic_cast<const SurfaceDataLoader*>(loaders->loader_for_path("a.Surface")), nullptr);
   }
   // A built-in is answered without a file.
   const auto shader = engine->resource_manager.request<Shader>("Default Shader");
   EXPECT_TRUE(shader.untyped.is_ok());
+  for (const char* surface : {"Cube Surface", "Torus Surface"})
+    EXPECT_TRUE(engine->resource_manager.request<SurfaceData>(surface).untyped.is_ok()) << surface;
   EXPECT_TRUE(engine->resource_manager.state()->constructors_container.contains(Texture::kTypeUuid));
 }
 
