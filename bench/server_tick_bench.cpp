@@ -65,7 +65,7 @@ void BM_ServerTickTenPlayers(benchmark::State& state) {
   namespace fs = std::filesystem;
   const fs::path previous = fs::current_path();
   const fs::path root = fs::temp_directory_path() / ("varlen-server-bench-" + std::to_string(::getpid()));
-  const tools::DataPart parts[] = {tools::DataPart::Maps};
+  const tools::DataPart parts[] = {tools::DataPart::Maps, tools::DataPart::Characters};
   (void)tools::write_data_set(root / "data", parts);
   fs::current_path(root);
   game::reset_tunables_to_defaults();

@@ -8,13 +8,17 @@
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 
+#include "game/character/hitbox_cast.hpp"
 #include "game/scene_util.hpp"
 #include "game/tuning.hpp"
 #include "game/weapon/defs.hpp"
 #include "game/weapon/spread.hpp"
 #include "server/body_hitbox.hpp"
+#include "server/match/ordnance.hpp"
 #include "server_core.hpp"
 #include "torvu-core/log.hpp"
+#include "torvu-impl/graph.hpp"
+#include "torvu-impl/scene/rigidbody/rigid_body.hpp"
 
 namespace varlen::server {
 
@@ -26,6 +30,9 @@ namespace combat_detail {
 constexpr f32 kKnifeReach = 2.0f;
 constexpr u64 kKnifeAttackTicks = 96;
 constexpr f32 kShotgunZeroRange = 30.0f;
+constexpr f32 kUtilityRadiusSquared = 0.0144f;
+constexpr f32 kUtilityFactor = 0.5f;
+constexpr f32 kUtilityDetonationDamage = 10.0f;
 
 struct VictimDamage {
   f32 damage = 0.0f;
@@ -34,10 +41,25 @@ struct VictimDamage {
   f32 nearest = 0.0f;
   u32 pellets = 0;
   glm::vec3 direction_sum{0.0f};
+  bool wallbang = false;
 };
 
-PoseSample combat_placement_of(const game::PlayerState& s) {
-  return {0, s.position.vec(), s.yaw, s.pitch, s.crouch_progress};
+struct RewoundBody {
+  PlayerId player;
+  game::CapturedPose pose;
+  glm::vec3 position{0.0f};
+  f32 body_yaw = 0.0f;
+  f32 pitch = 0.0f;
+};
+
+// The damage the surfaces crossed before `distance` let through.
+f32 wallbang_factor_at(const game::WallbangResult& walk, f32 distance) {
+  f32 factor = 1.0f;
+  for (const game::WallbangEntry& e : walk.entries) {
+    if (e.distance >= distance) break;
+    factor *= e.retention;
+  }
+  return std::clamp(factor, 0.0f, 1.0f);
 }
 
 }  // namespace combat_detail
@@ -45,7 +67,51 @@ PoseSample combat_placement_of(const game::PlayerState& s) {
 using namespace combat_detail;
 
 void ServerCore::resolve_shots(const std::vector<QueuedShot>& shots) {
+  if (shots.empty()) return;
+  // The bodies were moved by this tick's updates: their transforms follow before any cast.
+  if (characters)
+    for (auto& [id, c] : characters->characters_mut()) scene.graph.update_hierarchical_data_for_descendants(c.root);
   for (const QueuedShot& shot : shots) resolve_shot(shot);
+}
+
+std::vector<ShotUtility> ServerCore::shootable_utilities() const {
+  std::vector<ShotUtility> out;
+  for (const ServerGrenade& g : grenades)
+    if (const auto* body = scene.graph.try_get_as<torvu::RigidBody>(g.body))
+      out.push_back({{UtilityKey::Source::CoreGrenade, g.id}, body->base.global_position(), g.type});
+  if (match)
+    for (const match::UtilityCandidate& c : match->ordnance.utility_candidates())
+      out.push_back({{c.ref.kind == match::UtilityRef::Kind::Grenade ? UtilityKey::Source::MatchGrenade
+                                                                     : UtilityKey::Source::Dropped,
+                      c.ref.id},
+                     c.position,
+                     c.kind});
+  return out;
+}
+
+void ServerCore::detonate_shot_utilities(PlayerId shooter, const std::vector<ShotUtility>& list) {
+  std::vector<std::pair<PlayerId, match::UtilityRef>> theirs;
+  for (const ShotUtility& u : list) {
+    if (u.key.source != UtilityKey::Source::CoreGrenade) {
+      const auto kind = u.key.source == UtilityKey::Source::MatchGrenade ? match::UtilityRef::Kind::Grenade
+                                                                          : match::UtilityRef::Kind::Dropped;
+      theirs.emplace_back(shooter, match::UtilityRef{kind, u.key.id});
+      continue;
+    }
+    auto it = std::ranges::find_if(grenades, [&](const ServerGrenade& g) { return g.id == u.key.id; });
+    if (it == grenades.end()) continue;
+    const ServerGrenade done = *it;
+    const auto* body = scene.graph.try_get_as<torvu::RigidBody>(done.body);
+    const glm::vec3 position = body != nullptr ? body->base.global_position() : u.position;
+    scene.graph.remove_node(done.body);
+    grenades.erase(it);
+    if (match)
+      match->ordnance.resolve_and_broadcast_grenade_detonation(shooter, done.type, done.id, position);
+    else
+      broadcast_message_with_reliability(
+          proto::ServerMessage::GrenadeDetonated{game::weapon_index(done.type), done.id, position, shooter});
+  }
+  if (match && !theirs.empty()) match->ordnance.detonate_utilities(std::move(theirs));
 }
 
 void ServerCore::resolve_shot(const QueuedShot& queued) {
@@ -60,7 +126,7 @@ void ServerCore::resolve_shot(const QueuedShot& queued) {
     const f32 hand = dual ? game::tuned(game::TunableId::weapon_dual_wield_spread_mult) : 1.0f;
     spread = hand * game::movement_spread_radians(static_cast<WeaponType>(shot.weapon_id), speed);
   }
-  if (sp != players.end()) {
+  if (sp != players.end()) [&] {
     ServerPlayer& p = sp->second;
     const WeaponType type = static_cast<WeaponType>(shot.weapon_id);
     const game::WeaponDef& def = game::weapon_def(type);
@@ -71,6 +137,14 @@ void ServerCore::resolve_shot(const QueuedShot& queued) {
       p.knife_attack_end_tick = now + kKnifeAttackTicks;
       reach = kKnifeReach;
     }
+    if (match && type != WeaponType::Knife) {
+      match->recorder.stats_maybe_open_match();
+      match->recorder.stats_note_shot(shooter, shot.weapon_id);
+    }
+    // Sprays, set shots and silent aim: a direction that strays from the frame's own view bans
+    // on the second such shot of a recorded match, and then only the tracer goes out.
+    if (match && match->recorder.stats_aim_on_shot(shooter, shot.weapon_id, shot.direction, queued.yaw, queued.pitch))
+      return;
     std::vector<glm::vec3> directions;
     if (type == WeaponType::Shotgun)
       directions = game::shotgun_pellet_directions(shot.direction, game::shotgun_pellet_count(), shot.shot_seed, spread);
@@ -87,24 +161,32 @@ void ServerCore::resolve_shot(const QueuedShot& queued) {
                             "ticks ({:.0f} ms) old, max {} ticks; raycasting against current positions instead",
                             shooter.value, r, age, age / 192.0 * 1000.0, kRewindWindowTicks));
     }
-    std::vector<std::pair<PlayerId, PoseSample>> bodies;
-    for (const auto& [id, other] : players) {
-      if (id == shooter || !other.state.is_alive) continue;
-      std::optional<PoseSample> placed;
-      if (rewind) placed = rewind_pose(other.pose_history, r);
-      bodies.emplace_back(id, placed.value_or(combat_placement_of(other.state)));
+    // Every other body with a history goes back to the claimed tick; those no pellet can come
+    // near stay where they are (the broad capsule rules them out exactly as the cast would).
+    std::vector<RewoundBody> rewound;
+    if (rewind) {
+      for (auto& [id, other] : players) {
+        if (id == shooter) continue;
+        std::optional<PoseSample> placed = rewind_pose(other.pose_history, r);
+        if (!placed || !characters || characters->find(id) == nullptr) continue;
+        const bool reachable = std::ranges::any_of(directions, [&](const glm::vec3& d) {
+          return game::hitbox_cast::broad_phase_passes(eye, d, placed->position);
+        });
+        if (!reachable) continue;
+        rewound.push_back({id, capture_character_pose(id), other.state.position.vec(),
+                           character_body_yaw(id, other.state.yaw), other.state.pitch});
+        place_character(id, placed->position, placed->pose, placed->body_yaw, placed->pitch);
+      }
     }
 
-    if (match && type != WeaponType::Knife) {
-      match->recorder.stats_maybe_open_match();
-      match->recorder.stats_note_shot(shooter, shot.weapon_id);
-    }
     const bool firearm = game::is_firearm(type);
     const f32 penetration = firearm ? game::penetration_factor(type) : 0.0f;
     f32 base = type <= WeaponType::Sniper ? def.damage : 0.0f;
     if (type == WeaponType::Shotgun) base = directions.empty() ? 0.0f : base / static_cast<f32>(directions.size());
     const f32 full_range = game::tuned(game::TunableId::weapon_shotgun_full_damage_range);
     std::map<PlayerId, VictimDamage> damage;
+    const std::vector<ShotUtility> utilities = shootable_utilities();
+    std::map<UtilityKey, std::pair<f32, ShotUtility>> utility_damage;
 
     for (const glm::vec3& dir : directions) {
       game::WallbangResult walk;
@@ -129,49 +211,71 @@ void ServerCore::resolve_shot(const QueuedShot& queued) {
         broadcast_message_with_reliability(proto::ServerMessage::GlassBreak{
             pane.id, {lx, ly}, dir * 10.0f, static_cast<u32>(pane.id) + shot.shot_seed * 2654435761u});
       }
-      std::vector<std::pair<BodyHit, PlayerId>> hits;
-      for (const auto& [id, body] : bodies)
-        if (auto hit = raycast_body_standin(body, eye, dir, stop)) hits.emplace_back(*hit, id);
-      std::ranges::sort(hits, {}, [](const auto& h) { return h.first.distance; });
+      // Grenades in flight (and on the ground) the pellet passes before it stops.
+      std::vector<f32> utility_hits;
+      for (const ShotUtility& u : utilities) {
+        const glm::vec3 oc = eye - u.position;
+        const f32 b = glm::dot(dir, oc);
+        const f32 k = glm::dot(oc, oc) - kUtilityRadiusSquared;
+        if (b > 0.0f && k > 0.0f) continue;
+        const f32 disc = b * b - k;
+        if (disc < 0.0f) continue;
+        const f32 t = std::max(-b - std::sqrt(disc), 0.0f);
+        if (t >= stop) continue;
+        utility_hits.push_back(t);
+        utility_damage[u.key].first += wallbang_factor_at(walk, t) * base;
+        utility_damage[u.key].second = u;
+      }
+      std::vector<game::CharacterHit> hits;
+      if (characters) hits = characters->raycast_all_sorted(scene.graph, shooter, eye, dir, stop);
       if (!firearm && hits.size() > 1) hits.resize(1);
       f32 body_factor = 1.0f;
-      for (const auto& [hit, victim] : hits) {
-        f32 wallbang = 1.0f;
-        for (const game::WallbangEntry& e : walk.entries) {
-          if (e.distance >= hit.distance) break;
-          wallbang *= e.retention;
-        }
-        wallbang = std::clamp(wallbang, 0.0f, 1.0f);
+      for (const game::CharacterHit& hit : hits) {
+        const PlayerId victim = hit.player;
+        const f32 wallbang = wallbang_factor_at(walk, hit.distance);
         f32 range = 1.0f;
         if (type == WeaponType::Shotgun && hit.distance > full_range)
           range = hit.distance >= kShotgunZeroRange ? 0.0f : 1.0f - (hit.distance - full_range) / (kShotgunZeroRange - full_range);
-        const f32 amount = std::max(0.0f, base * hitbox_multiplier(hit.hitbox) * range * wallbang * body_factor);
+        f32 utility = 1.0f;
+        for (const f32 t : utility_hits)
+          if (t < hit.distance) utility *= kUtilityFactor;
+        const f32 amount = std::max(0.0f, base * hitbox_multiplier(hit.zone) * range * wallbang * utility * body_factor);
         VictimDamage& v = damage[victim];
         v.damage += amount;
-        if (!v.has_hitbox || hitbox_multiplier(hit.hitbox) > hitbox_multiplier(v.hitbox)) v.hitbox = hit.hitbox;
+        if (!v.has_hitbox || hitbox_multiplier(hit.zone) > hitbox_multiplier(v.hitbox)) v.hitbox = hit.zone;
         v.nearest = v.pellets == 0 ? hit.distance : std::min(v.nearest, hit.distance);
         v.has_hitbox = true;
         ++v.pellets;
         v.direction_sum += dir;
+        v.wallbang = v.wallbang || wallbang < 1.0f;
         if (firearm) body_factor *= penetration;
       }
     }
+    for (const RewoundBody& b : rewound) place_character(b.player, b.position, b.pose, b.body_yaw, b.pitch);
     for (const auto& [victim, v] : damage) {
       const glm::vec3 dir = glm::dot(v.direction_sum, v.direction_sum) > 1e-4f ? glm::normalize(v.direction_sum) : shot.direction;
       f32 impulse = def.ragdoll_impulse * (v.hitbox == proto::Hitbox::Head ? def.headshot_ragdoll_mult : 1.0f);
-      if (type == WeaponType::Shotgun && !directions.empty())
+      if (type == WeaponType::Shotgun && !directions.empty()) {
         impulse *= std::sqrt(static_cast<f32>(v.pellets) / static_cast<f32>(directions.size()));
+        if (v.nearest > full_range)
+          impulse *= v.nearest >= kShotgunZeroRange ? 0.0f
+                                                    : 1.0f - (v.nearest - full_range) / (kShotgunZeroRange - full_range);
+      }
       apply_player_damage(shooter, victim, v.hitbox,
                           proto::KillType{proto::KillType::Weapon{shot.weapon_id, v.hitbox == proto::Hitbox::Head}}, dir,
-                          v.damage, impulse);
+                          v.damage, impulse, v.wallbang);
     }
-  }
+    std::vector<ShotUtility> set_off;
+    for (const auto& [key, entry] : utility_damage)
+      if (entry.first > kUtilityDetonationDamage) set_off.push_back(entry.second);
+    if (!set_off.empty()) detonate_shot_utilities(shooter, set_off);
+  }();
   broadcast_message_with_reliability_except_player(
       shooter, proto::ServerMessage::ShotFired{shooter, shot.weapon_id, shot.origin, shot.direction, shot.shot_seed, spread, shot.hand});
 }
 
 void ServerCore::apply_player_damage(PlayerId attacker, PlayerId victim, proto::Hitbox hitbox, proto::KillType kind,
-                                     glm::vec3 direction, f32 amount, f32 impulse) {
+                                     glm::vec3 direction, f32 amount, f32 impulse, bool wallbang) {
   auto* np = game_state.get_player_mut(victim);
   if (np == nullptr || !np->is_alive || !(amount > 0.0f)) return;
   if (match) {
@@ -179,7 +283,7 @@ void ServerCore::apply_player_damage(PlayerId attacker, PlayerId victim, proto::
       match->combat.apply_environmental_damage_and_check_death(victim, kind, amount);
     else
       match->combat.apply_player_damage_and_check_kill(attacker, victim, hitbox, kind, direction, amount, impulse,
-                                                       false);
+                                                       wallbang);
     if (auto sp = players.find(victim); sp != players.end() && !sp->second.state.is_alive)
       sp->second.pending_inputs.clear();
     return;

@@ -31,6 +31,10 @@ std::optional<PoseSample> rewind_pose(const std::deque<PoseSample>& history, f64
   out.body_yaw = A.body_yaw + f * d;
   out.pitch = A.pitch + (B.pitch - A.pitch) * f;
   out.crouch = A.crouch + (B.crouch - A.crouch) * f;
+  if (A.pose && B.pose && A.pose->size() == B.pose->size())
+    out.pose = game::interpolate_poses(*A.pose, *B.pose, f);
+  else
+    out.pose = f < 0.5f ? A.pose : B.pose;
   return out;
 }
 

@@ -61,6 +61,8 @@ ServerCore::ServerCore(ServerConfig cfg, ClockFn clk, proto::NetworkSocket sock,
 }
 
 ServerCore::~ServerCore() {
+  // The reader's next line finds the channel closed and it ends.
+  if (admin_commands) admin_commands->close();
   admissions.reset();
   match.reset();
   services.reset();
@@ -112,6 +114,10 @@ std::expected<void, std::string> ServerCore::load_map() {
   Log::info(fmt::format("Map fingerprint: {} ({} bytes, sha256={})", config.map, map_file_len, hex_lower(map_sha256)));
 
   scene.graph.update(glm::vec2(1.0f), game::kTickSeconds, {});
+  // Shots are traced against the players' bodies: without the character model there is no match.
+  auto manager = game::CharacterManager::new_headless(*resource_manager);
+  if (!manager) return std::unexpected(fmt::format("FATAL: character model: {}", manager.error()));
+  characters.emplace(std::move(*manager));
   if (auto extents = game::load_dropped_weapon_extents(config.data_root); extents)
     weapon_extents_loaded = true;
   else
@@ -234,6 +240,21 @@ void ServerCore::report_diagnostics(MonoClock::time_point now) {
   log_gate.age_out(now);
 }
 
+void ServerCore::run_admin_commands() {
+  if (!admin_commands || !match) return;
+  match->run_admin_commands(*admin_commands);
+  copy_match_record();
+}
+
+void ServerCore::load_moderation_word_list() {
+  if (!match) return;
+  const std::filesystem::path path = config.hard_slur_list
+                                         ? std::filesystem::path(*config.hard_slur_list)
+                                         : std::filesystem::path(config.data_root) / match::kHardSlurListFile;
+  // A list that cannot be read is a warning there; links and floods are still watched.
+  (void)match->moderation.load_word_list(path);
+}
+
 void ServerCore::run_iteration() {
   if (!loop.started) {
     Log::info(fmt::format("Server running at {} ticks/second", TICK_RATE));
@@ -241,6 +262,7 @@ void ServerCore::run_iteration() {
     loop.tick_clock = loop.window_start = clock();
   }
   receive_datagrams();
+  run_admin_commands();
   for (AdmissionResult& done : admissions->take_finished()) finish_admission(std::move(done));
   run_due_ticks();
   report_diagnostics(clock());
@@ -306,6 +328,11 @@ std::expected<std::unique_ptr<GameServer>, std::string> GameServer::create(Serve
   core->services = std::make_unique<CoreServices>(*core);
   core->match = std::make_unique<match::Match>(*core->services, settings);
   core->copy_match_record();
+  core->load_moderation_word_list();
+  if (core->config.admin_stdin) {
+    core->admin_commands = match::spawn_stdin_admin_reader();
+    Log::info("Admin console: stdin enabled. Type 'help' and hit enter.");
+  }
   return std::unique_ptr<GameServer>(new GameServer(std::move(core)));
 }
 

@@ -67,6 +67,7 @@ void ServerCore::execute_physics_simulation_for_all_players() {
     if (it == players.end()) continue;
     simulate_player(id, it->second, shots);
   }
+  remove_dead_characters();
   resolve_shots(shots);
 }
 
@@ -88,6 +89,10 @@ void ServerCore::simulate_player(PlayerId id, ServerPlayer& p, std::vector<Queue
   const f32 weight = p.inventory.weight_speed_multiplier();
   f32 fall_damage = 0.0f;
   game::i8 intent_x = 0, intent_z = 0;
+  // The movement sees the other players' bodies, never the player's own.
+  std::optional<game::NodeHandle> own_collider;
+  if (characters)
+    if (const game::CharacterInstance* c = characters->find(id)) own_collider = c->collider;
   for (proto::InputFrame& f : frames) {
     physics_select_weapon(p.inventory, f.current_weapon);
     p.inventory.offhand_held = f.offhand_held && p.inventory.offhand.has_value();
@@ -95,11 +100,12 @@ void ServerCore::simulate_player(PlayerId id, ServerPlayer& p, std::vector<Queue
     if (p.inventory.offhand) physics_cool_down(*p.inventory.offhand);
     game::PlayerInput in = game::player_input_from_frame(f);
     if (!can_move) in.forward = in.backward = in.left = in.right = in.jump = in.walk = in.fire = false;
+    if (match) match->recorder.stats_aim_on_input(id, in.left, in.right, in.jump, f.yaw, p.state.is_grounded);
     intent_x = static_cast<game::i8>(int(in.right) - int(in.left));
     intent_z = static_cast<game::i8>(int(in.forward) - int(in.backward));
     p.state.yaw = f.yaw;
     p.state.pitch = f.pitch;
-    fall_damage += game::execute_player_simulation_tick(p.state, in, scene.graph, false, std::nullopt, 0.002f, weight);
+    fall_damage += game::execute_player_simulation_tick(p.state, in, scene.graph, false, own_collider, 0.002f, weight);
     p.acked_client_tick = f.client_tick.value;
     if (!can_move) continue;
     // A shot counts only when the server's own copy of the weapon can fire it now: right type,
@@ -167,7 +173,9 @@ void ServerCore::simulate_player(PlayerId id, ServerPlayer& p, std::vector<Queue
   for (u64* end : {&p.throw_end_tick, &p.knife_attack_end_tick, &p.hit_react_end_tick})
     if (!p.state.is_alive || (*end != 0 && now >= *end)) *end = 0;
   write_replicated_record(id, p, intent_x, intent_z);
-  push_pose_sample(p.pose_history, {now, p.state.position.vec(), p.state.yaw, p.state.pitch, p.state.crouch_progress});
+  update_character(id, p);
+  push_pose_sample(p.pose_history, {now, p.state.position.vec(), character_body_yaw(id, p.state.yaw), p.state.pitch,
+                                    p.state.crouch_progress, capture_character_pose(id)});
 }
 
 void ServerCore::write_replicated_record(PlayerId id, const ServerPlayer& p, game::i8 intent_x, game::i8 intent_z) {

@@ -15,6 +15,7 @@
 #include "admission_worker.hpp"
 #include "address_buckets.hpp"
 #include "core_services.hpp"
+#include "game/character/character_manager.hpp"
 #include "log_gate.hpp"
 #include "game/game_state.hpp"
 #include "game/glass.hpp"
@@ -27,6 +28,7 @@
 #include "game/weapon/inventory.hpp"
 #include "server/clock.hpp"
 #include "server/lag_compensation.hpp"
+#include "server/match/admin_command.hpp"
 #include "server/match/match.hpp"
 #include "server/server_config.hpp"
 #include "stats/stats_handle.hpp"
@@ -144,6 +146,21 @@ struct ServerGrenade {
   proto::BounceCounter bounces;
 };
 
+// A grenade a bullet can hit: one the core flies, one the match logic flies, or one lying on the
+// ground.
+struct UtilityKey {
+  enum class Source : u8 { CoreGrenade, MatchGrenade, Dropped };
+  Source source = Source::CoreGrenade;
+  u32 id = 0;
+  friend auto operator<=>(const UtilityKey&, const UtilityKey&) = default;
+};
+
+struct ShotUtility {
+  UtilityKey key;
+  glm::vec3 position{0.0f};
+  game::WeaponType type = game::WeaponType::HE;
+};
+
 // What the main loop keeps between passes.
 struct LoopState {
   MonoClock::time_point tick_clock;
@@ -168,6 +185,9 @@ class ServerCore {
 
   // ---- Main loop (lib.cpp)
   void run_iteration();
+  // Runs the admin commands queued so far, in arrival order; later ones wait for the next pass.
+  void run_admin_commands();
+  void load_moderation_word_list();
   void receive_datagrams();
   void handle_datagram(std::span<const u8> bytes, const SocketAddress& from);
   void run_due_ticks();
@@ -239,11 +259,30 @@ class ServerCore {
   void write_replicated_record(PlayerId id, const ServerPlayer& player, game::i8 intent_x, game::i8 intent_z);
   void kill_player(PlayerId victim, std::optional<PlayerId> killer, proto::KillType kind);
 
+  // ---- Characters (characters.cpp): the players' bodies that shots are traced against
+  void update_character(PlayerId id, const ServerPlayer& player);
+  void remove_dead_characters();
+  // The bones of the player's body as they stand now; none without a body.
+  game::CapturedPose capture_character_pose(PlayerId id);
+  // Puts the body at a placement and pose and recomputes its transforms at once, so that a ray
+  // cast right after sees it there. Nothing without a body.
+  void place_character(PlayerId id, glm::vec3 position, const game::CapturedPose& pose, f32 body_yaw, f32 pitch);
+  // After the scene update: every body's transforms current and the newest pose sample holding
+  // the pose the animation left.
+  void finish_character_poses();
+  f32 character_body_yaw(PlayerId id, f32 fallback) const;
+
   // ---- Shots (combat.cpp)
   void resolve_shots(const std::vector<QueuedShot>& shots);
   void resolve_shot(const QueuedShot& shot);
+  std::vector<ShotUtility> shootable_utilities() const;
+  // Grenades shot hard enough go off, credited to the shooter.
+  void detonate_shot_utilities(PlayerId shooter, const std::vector<ShotUtility>& list);
   void apply_player_damage(PlayerId attacker, PlayerId victim, proto::Hitbox hitbox, proto::KillType kind,
-                           glm::vec3 direction, f32 damage, f32 impulse);
+                           glm::vec3 direction, f32 damage, f32 impulse, bool wallbang = false);
+
+  // ---- Player collisions (collisions.cpp)
+  void apply_player_collisions();
 
   // ---- World (world.cpp)
   game::NodeHandle spawn_dropped_weapon_body(game::WeaponType type, glm::vec3 position, glm::quat rotation,
@@ -267,6 +306,7 @@ class ServerCore {
   std::unique_ptr<torvu::ResourceManager> resource_manager;
   torvu::Scene scene = torvu::Scene::make_new();
   game::LoadedMapHandles map_handles;
+  std::optional<game::CharacterManager> characters;  // bodies live in `scene`
   game::GlassRegistry glass;
   game::GameState game_state;
   std::map<PlayerId, Client> clients;
@@ -280,11 +320,13 @@ class ServerCore {
   std::map<PlayerId, f32> warmup_respawn_timers;
   std::map<PlayerId, f32> rate_tokens;
   std::map<PlayerId, f32> team_change_cooldown;
+  std::map<std::pair<PlayerId, PlayerId>, u32> collision_cooldowns;  // (smaller id, larger id)
   std::optional<game::NetSim> net_sim;
   std::optional<std::pair<std::vector<proto::PosFrameEntry>, u64>> prev_pos_frames;
   std::vector<ServerGrenade> grenades;
   u32 next_grenade_id = 1;
   std::unique_ptr<AdmissionWorker> admissions;
+  std::shared_ptr<match::AdminChannel> admin_commands;  // from the stdin reader, when enabled
   bool weapon_extents_loaded = false;
   AddressBuckets connect_buckets{4.0f, 2.0f};  // Connects per address: a burst of 4, 2 per second
   AddressBuckets pong_buckets{8.0f, 4.0f};     // Pongs to addresses of no client

@@ -34,7 +34,10 @@ void ServerCore::execute_game_server_tick() {
   refill_rate_tokens(now);
   run_resends();
   execute_physics_simulation_for_all_players();
+  if (match) match->recorder.stats_aim_tick();
+  apply_player_collisions();
   scene.graph.update(glm::vec2(1.0f), game::kTickSeconds, {});
+  finish_character_poses();
   tick_grenades();
   send_snapshots();
 }

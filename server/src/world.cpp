@@ -57,6 +57,8 @@ std::expected<void, std::string> ServerCore::replace_world(const std::string& pa
   state->tick = game_state.tick;
   game_state = std::move(*state);
   scene = std::move(fresh);
+  // The bodies went with the old scene; every player gets a new one on his next simulated tick.
+  if (characters) characters->characters_mut().clear();
   map_handles = std::move(*handles);
   glass = std::move(*panes);
   map_sha256 = digest;

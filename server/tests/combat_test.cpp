@@ -1,11 +1,17 @@
-// Shots resolved by the server: rewound against a moving target, and refused when the server's
-// own weapon could not have fired.
+// Shots resolved by the server against the players' real bodies: rewound against a moving
+// target, the hit bone deciding the damage, slowed by the grenades they pass through, and
+// refused when the server's own weapon could not have fired.
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
 
+#include "game/character/bones.hpp"
+#include "game/grenade.hpp"
 #include "game/tuning.hpp"
+#include "game/weapon/defs.hpp"
+#include "server/body_hitbox.hpp"
 #include "support/server_harness.hpp"
+#include "torvu-impl/graph.hpp"
 
 namespace varlen::server {
 namespace {
@@ -46,6 +52,11 @@ class CombatTest : public ::testing::Test {
     s.client_tick = game::Tick(++shooter_tick);
     s.current_weapon = weapon;
     s.shot = shot;
+    // The view of the frame looks where the shot goes, as a client's does.
+    if (shot) {
+      s.yaw = std::atan2(shot->direction.x, shot->direction.z);
+      s.pitch = std::asin(std::clamp(-shot->direction.y, -1.0f, 1.0f));
+    }
     shooter->send(CM::InputFrames{{s}, std::nullopt});
     proto::InputFrame t;
     t.client_tick = game::Tick(++target_tick);
@@ -57,15 +68,42 @@ class CombatTest : public ::testing::Test {
     shooter->drain();
     shooter->clear();
   }
+  glm::vec3 eye() { return feet(sid) + glm::vec3(0.0f, 1.7f, 0.0f); }
   proto::ShotRequest aim_at(glm::vec3 target_feet, f64 rewind, u8 weapon = 1) {
-    const glm::vec3 eye = feet(sid) + glm::vec3(0.0f, 1.7f, 0.0f);
+    return aim_at_point(target_feet + glm::vec3(0.0f, 1.3f, 0.0f), rewind, weapon);
+  }
+  proto::ShotRequest aim_at_point(glm::vec3 point, f64 rewind, u8 weapon = 1) {
     proto::ShotRequest r;
     r.weapon_id = weapon;
     r.origin = feet(sid);
-    r.direction = glm::normalize(target_feet + glm::vec3(0.0f, 1.3f, 0.0f) - eye);
+    r.direction = glm::normalize(point - eye());
     r.shot_seed = 7;
     r.rewind_to_server_tick = game::SecondsF64(rewind);
     return r;
+  }
+  // Where a bone of the target's body stands now.
+  glm::vec3 bone_of_target(std::string_view bone) {
+    ServerCore& core = h->core();
+    const game::CharacterInstance* c = core.characters->find(tid);
+    EXPECT_NE(c, nullptr);
+    if (c == nullptr) return {};
+    const auto node = game::find_bone(core.scene.graph, c->root, bone);
+    EXPECT_TRUE(node) << bone;
+    return node ? game::world_position(core.scene.graph, *node).value_or(glm::vec3(0.0f)) : glm::vec3(0.0f);
+  }
+  std::vector<SM::PlayerDamaged> hits_on_target() {
+    std::vector<SM::PlayerDamaged> out;
+    for (const auto& d : target->all<SM::PlayerDamaged>())
+      if (d.victim_id == tid && d.attacker_id == sid) out.push_back(d);
+    target->clear();
+    return out;
+  }
+  void ready_pistol() {
+    h->core().players.at(sid).inventory.pistol = game::Weapon::with_ammo(game::WeaponType::Pistol, 12, 48, true);
+  }
+  void heal_target() {
+    h->core().game_state.get_player_mut(tid)->health = 100.0f;
+    h->core().players.at(tid).state.health = game::Hp(100.0f);
   }
   usize damage_events() {
     usize n = 0;
@@ -104,6 +142,65 @@ TEST_F(CombatTest, ShotRewindsAMovingTargetToTheTickTheShooterSaw) {
   ready();
   tick_both(aim_at(seen_at, static_cast<f64>(seen_tick)), false);
   EXPECT_EQ(damage_events(), 0u);
+}
+
+TEST_F(CombatTest, TheHitBoneOfTheBodyDecidesTheZoneAndItsDamage) {
+  const f32 base = game::weapon_def(game::WeaponType::Pistol).damage;
+  struct Case {
+    const char* from;
+    const char* to;  // aimed halfway between the two bones
+    proto::Hitbox zone;
+  };
+  // The head shot last: it kills, and the body goes with its player.
+  const Case cases[] = {
+      {"DEF-spine.002", "DEF-spine.003", proto::Hitbox::Chest},
+      {"DEF-shin.L", "DEF-foot.L", proto::Hitbox::LowerLeg},
+      {"DEF-head", "DEF-head", proto::Hitbox::Head},
+  };
+  // Beside the body, within its broad capsule: a miss.
+  ready_pistol();
+  tick_both(aim_at_point(bone_of_target("DEF-spine.002") + glm::vec3(0.9f, 0.0f, 0.0f), 0.0), false);
+  EXPECT_TRUE(hits_on_target().empty());
+  for (const Case& c : cases) {
+    heal_target();
+    ready_pistol();
+    hits_on_target();
+    const glm::vec3 point = 0.5f * (bone_of_target(c.from) + bone_of_target(c.to));
+    tick_both(aim_at_point(point, 0.0), false);
+    const auto hits = hits_on_target();
+    ASSERT_EQ(hits.size(), 1u) << c.from;
+    EXPECT_EQ(hits[0].hitbox, c.zone) << c.from;
+    EXPECT_FLOAT_EQ(hits[0].damage, base * hitbox_multiplier(c.zone)) << c.from;
+  }
+}
+
+TEST_F(CombatTest, ABulletThroughAGrenadeInFlightSetsItOffAndLosesHalfItsDamage) {
+  ready_pistol();
+  tick_both(aim_at(feet(tid), 0.0), false);
+  const auto clean = hits_on_target();
+  ASSERT_EQ(clean.size(), 1u);
+  heal_target();
+
+  // A smoke grenade hangs in the line of fire, 4 m out: the shot passes through it.
+  ServerCore& core = h->core();
+  const proto::ShotRequest shot = aim_at(feet(tid), 0.0);
+  ServerGrenade g;
+  g.id = 77;
+  g.type = game::WeaponType::Smoke;
+  g.thrower = tid;
+  g.fuse = 30.0f;
+  g.body = game::spawn_grenade_body(core.scene.graph, g.type, eye() + shot.direction * 4.0f, glm::vec3(0.0f));
+  core.scene.graph.update_hierarchical_data_for_descendants(g.body);
+  core.grenades.push_back(g);
+  ready_pistol();
+  tick_both(shot, false);
+  bool detonated = false;
+  for (const auto& d : target->all<SM::GrenadeDetonated>()) detonated |= d.grenade_id == 77 && d.thrower_id == sid;
+  EXPECT_TRUE(detonated) << "set off, credited to the shooter";
+  EXPECT_TRUE(std::ranges::none_of(core.grenades, [](const ServerGrenade& x) { return x.id == 77; }));
+  const auto slowed = hits_on_target();
+  ASSERT_EQ(slowed.size(), 1u);
+  EXPECT_FLOAT_EQ(slowed[0].damage, 0.5f * clean[0].damage);
 }
 
 TEST_F(CombatTest, ShotsTheServerWeaponCouldNotFireDealNothing) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "game/tuning.hpp"
 #include "support/server_harness.hpp"
@@ -411,6 +412,48 @@ TEST_F(GameServerTest, AHostedServerAnswersOnItsOwnThreadAndStops) {
   hosted->reset();
   auto again = GameServer::create(config);
   EXPECT_TRUE(again) << (again ? "" : again.error());
+}
+
+TEST_F(GameServerTest, AdminCommandsFromTheReaderRunInTheLoopInArrivalOrder) {
+  Harness h(*folder_);
+  TestPeer peer(h.port());
+  join(h, peer, "Alice", client_id_of(1));
+  auto channel = std::make_shared<match::AdminChannel>();
+  h.core().admin_commands = channel;
+  channel->send(match::AdminCommand{match::AdminCommand::Say{"first"}});
+  channel->send(match::AdminCommand{match::AdminCommand::Say{"second"}});
+  peer.clear();
+  h.pass();
+  h.step(2);
+  peer.drain();
+  std::vector<std::string> lines;
+  for (const auto& c : peer.all<SM::Chat>()) lines.push_back(c.text);
+  EXPECT_EQ(lines, (std::vector<std::string>{"[ADMIN] first", "[ADMIN] second"}));
+  EXPECT_TRUE(channel->drain().empty()) << "each command runs once";
+  // The server going away closes the channel, which ends the reader.
+  h.server.reset();
+  EXPECT_TRUE(channel->closed());
+}
+
+TEST_F(GameServerTest, TheModerationWordListIsLoadedAtStartAndAMissingOneOnlyWarns) {
+  const auto words = folder_->path() / "words.txt";
+  {
+    std::ofstream out(words);
+    out << "# test words\nzorbquix\n\nflimvat\n";
+  }
+  struct Case {
+    std::optional<std::string> path;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {words.string(), {"zorbquix", "flimvat"}},
+      {(folder_->path() / "missing.txt").string(), {}},
+  };
+  for (const Case& c : cases) {
+    Harness h(*folder_, [&](ServerConfig& config) { config.hard_slur_list = c.path; });
+    ASSERT_TRUE(h.server) << "a missing list never stops the start";
+    EXPECT_EQ(h.core().match->moderation.hard_slur_list, c.expected) << *c.path;
+  }
 }
 
 }  // namespace

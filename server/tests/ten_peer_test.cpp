@@ -1,5 +1,6 @@
-// Ten peers play 30 simulated seconds on the default map while a hostile peer floods the port
-// with malformed and random datagrams: everyone stays, sees the others move and the hits land.
+// Ten peers play 30 simulated seconds on the default map while a stranger floods the port with
+// malformed and random datagrams and a joined hostile player sends forged fields at full rate:
+// everyone stays, sees the others move and the hits land, and the hostile player hurts no one.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -30,7 +31,11 @@ struct ScriptedPeer {
 TEST(TenPeers, ThirtySecondsOfPlayUnderAFlood) {
   game::reset_tunables_to_defaults();
   DataFolder folder;
-  Harness h(folder);
+  // Room for an eleventh player; loopback is not the host here, so tunables stay closed.
+  Harness h(folder, [](ServerConfig& c) {
+    c.team_size = 6;
+    c.loopback_is_host = false;
+  });
   std::vector<ScriptedPeer> peers(10);
   for (usize i = 0; i < peers.size(); ++i) {
     peers[i].peer = std::make_unique<TestPeer>(h.port());
@@ -38,6 +43,29 @@ TEST(TenPeers, ThirtySecondsOfPlayUnderAFlood) {
     h.core().players.at(peers[i].id).inventory.utility.push_back(game::Weapon::full(game::WeaponType::HE));
   }
   ASSERT_EQ(h.core().clients.size(), 10u);
+  TestPeer mallory(h.port());
+  const game::PlayerId mallory_id = join(h, mallory, "Mallory", client_id_of(66));
+  u64 mallory_tick = 0;
+  const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+  // Forged fields from an admitted player: each frame or request breaks one rule.
+  auto forged_frames = [&](int t) {
+    CM::InputFrames m;
+    for (int k = 0; k < 40; ++k) {
+      proto::InputFrame f;
+      f.client_tick = game::Tick(k == 0 ? ~u64(0) - static_cast<u64>(t) : ++mallory_tick);
+      f.yaw = k % 3 == 0 ? nan : 0.5f;
+      f.pitch = k % 5 == 0 ? 1e30f : 0.0f;
+      f.current_weapon = static_cast<u8>(k % 2 == 0 ? 200 : 6);
+      proto::ShotRequest r;
+      r.weapon_id = static_cast<u8>(k % 4 == 0 ? 6 : 1);  // a sniper it does not hold, or its pistol
+      r.direction = k % 4 == 1 ? glm::vec3(3.0f, 0.0f, 0.0f) : glm::vec3(nan, 0.0f, 1.0f);
+      r.rewind_to_server_tick = game::SecondsF64(k % 4 == 2 ? 1e15 : -5.0);
+      r.hand = static_cast<u8>(k % 4 == 3 ? 9 : 0);
+      f.shot = r;
+      m.frames.push_back(f);
+    }
+    return m;
+  };
   TestPeer hostile(h.port());
   std::mt19937 rng(1234);
   auto valid_frames = [] {
@@ -49,6 +77,8 @@ TEST(TenPeers, ThirtySecondsOfPlayUnderAFlood) {
   }();
 
   const int kTicks = 30 * 192;
+  usize hurt_by_mallory = 0;
+  const std::vector<std::string> tunables_before = game::tunable_listing();
   for (int t = 0; t < kTicks; ++t) {
     for (usize i = 0; i < peers.size(); ++i) {
       ScriptedPeer& sp = peers[i];
@@ -94,6 +124,12 @@ TEST(TenPeers, ThirtySecondsOfPlayUnderAFlood) {
       hostile.send_raw(junk);
     }
     hostile.send_raw(valid_frames);
+    mallory.send(forged_frames(t));
+    mallory.send(CM::ThrowGrenade{static_cast<u8>(t % 2 == 0 ? 10 : 99), t % 2 == 0 ? nan : 5.0f,
+                                  static_cast<u32>(t), static_cast<u8>(t % 7)});
+    mallory.send_reliable(CM::SetCvar{"movement_jump_force", 40.0f});
+    mallory.send(CM::Reliable{0, CM(CM::ChangeTeam{game::Team::Red})});
+    mallory.send(CM::Chat{std::string(5000, 'x'), false});
     std::vector<u8> cut(valid_frames.begin(), valid_frames.begin() + static_cast<long>(valid_frames.size() / 2));
     hostile.send_raw(cut);
     h.step();
@@ -108,8 +144,9 @@ TEST(TenPeers, ThirtySecondsOfPlayUnderAFlood) {
             sp.teams[np.id] = np.team;
             if (np.id == sp.id) sp.ammo = np.ammo;
           }
-        } else if (std::holds_alternative<SM::PlayerDamaged>(m.value)) {
+        } else if (const auto* d = std::get_if<SM::PlayerDamaged>(&m.value)) {
           ++sp.hits_seen;
+          if (d->attacker_id == mallory_id) ++hurt_by_mallory;
         }
       }
       sp.peer->clear();
@@ -117,13 +154,16 @@ TEST(TenPeers, ThirtySecondsOfPlayUnderAFlood) {
   }
   hostile.drain();
   EXPECT_TRUE(hostile.received.empty()) << "the hostile peer is never answered";
-  EXPECT_EQ(h.core().clients.size(), 10u);
+  for (const ScriptedPeer& sp : peers) EXPECT_TRUE(h.core().clients.contains(sp.id)) << sp.id.value;
+  EXPECT_EQ(hurt_by_mallory, 0u) << "no forged shot lands";
+  EXPECT_EQ(game::tunable_listing(), tunables_before) << "no tunable changed";
+  mallory.drain();
   usize total_hits = 0;
   for (const ScriptedPeer& sp : peers) {
     EXPECT_GT(sp.snapshots, static_cast<usize>(kTicks) * 9 / 10);
-    EXPECT_EQ(sp.last_seen.size(), 10u);
+    EXPECT_EQ(sp.last_seen.size(), 11u);
     for (const auto& [pid, pos] : sp.last_seen) {
-      if (pid == sp.id) continue;
+      if (pid == sp.id || pid == mallory_id) continue;
       EXPECT_GT(glm::length(pos - sp.first_seen.at(pid)), 1.0f) << "player " << pid.value;
     }
     total_hits += sp.hits_seen;

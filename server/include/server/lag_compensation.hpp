@@ -1,12 +1,14 @@
 #pragma once
 
 // The pose history of a player and the rewind of a body to the tick a shooter saw. Samples hold
-// the body's placement (feet, body yaw, pitch and crouch), newest last, at most 192.
+// the body's placement (feet, body yaw, pitch and crouch) and the captured bone pose of its
+// character, newest last, at most 192.
 #include <deque>
 #include <optional>
 
 #include <glm/vec3.hpp>
 
+#include "game/character/pose_capture.hpp"
 #include "game/scalars.hpp"
 
 namespace varlen::server {
@@ -25,6 +27,7 @@ struct PoseSample {
   f32 body_yaw = 0.0f;
   f32 pitch = 0.0f;
   f32 crouch = 0.0f;  // 0 standing, 1 crouched
+  game::CapturedPose pose;  // none without a character; shared, never changed once captured
 
   friend bool operator==(const PoseSample&, const PoseSample&) = default;
 };
@@ -34,7 +37,8 @@ void push_pose_sample(std::deque<PoseSample>& history, const PoseSample& sample)
 
 // The placement at tick `r`: the newest sample when it is not after `r`, none when the oldest is
 // after `r` (the body stays where it is), else the interpolation between the two samples around
-// `r` (body yaw along the shorter way round).
+// `r` (body yaw along the shorter way round; bone poses of equal length blended, else the nearer
+// sample's pose).
 std::optional<PoseSample> rewind_pose(const std::deque<PoseSample>& history, f64 r);
 
 // Whether a requested rewind tick lies inside the window ending at `now`.

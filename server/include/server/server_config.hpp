@@ -61,6 +61,9 @@ struct ServerConfig {
 
   // The folder that holds data/; map names sent to clients are relative to its data/ folder.
   std::string data_root = ".";
+  // The chat moderation's word list; none: server/data/hard_slurs.txt under `data_root`. A list
+  // that cannot be read leaves moderation without words (a warning, not a stop).
+  std::optional<std::string> hard_slur_list;
   // Addresses (IP literals, any port) allowed to change tunables besides the host itself.
   std::vector<std::string> cvar_addresses;
   // The embedded client of a hosting player speaks from loopback and may change tunables.

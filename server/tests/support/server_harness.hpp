@@ -1,8 +1,8 @@
 #pragma once
 
-// A real server on loopback for tests: the data set's maps written into a temporary folder that
-// becomes the working directory, a statistics database in it, a manual clock that moves only
-// when a test steps it, and peers that speak the protocol through real UDP sockets.
+// A real server on loopback for tests: the data set's maps and soldier model written into a
+// temporary folder that becomes the working directory, a statistics database in it, a manual
+// clock that moves only when a test steps it, and peers that speak the protocol through real UDP sockets.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
@@ -39,7 +39,7 @@ class DataFolder {
     root_ = std::filesystem::temp_directory_path() /
             ("varlen-server-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(root_);
-    const tools::DataPart parts[] = {tools::DataPart::Maps};
+    const tools::DataPart parts[] = {tools::DataPart::Maps, tools::DataPart::Characters};
     auto written = tools::write_data_set(root_ / "data", parts);
     EXPECT_TRUE(written) << (written ? "" : written.error());
     std::filesystem::current_path(root_);

@@ -1,0 +1,98 @@
+// The players' third-person bodies on the server: brought up to date every simulated tick,
+// removed when their players die, and their bone poses recorded for lag compensation.
+#include <cmath>
+
+#include "server_core.hpp"
+#include "torvu-impl/graph.hpp"
+
+namespace varlen::server {
+
+namespace characters_detail {
+
+game::AnimationState server_animation_state(const ServerPlayer& p, u64 now, const match::Match* match,
+                                            PlayerId id) {
+  using game::AnimationState;
+  const game::PlayerState& s = p.state;
+  if (match && match->bomb.plant && match->bomb.plant->player == id)
+    return s.is_alive ? AnimationState::Planting : AnimationState::Dead;
+  if (!s.is_alive) return AnimationState::Dead;
+  if (match && match->bomb.defuse && match->bomb.defuse->player == id) return AnimationState::Defusing;
+  if (now < p.throw_end_tick) return AnimationState::Throwing;
+  if (now < p.knife_attack_end_tick) return AnimationState::KnifeAttacking;
+  const glm::vec3 v = s.velocity.vec();
+  if (!s.is_grounded) return v.y > 0.5f ? AnimationState::Jumping : AnimationState::Falling;
+  if (p.reload_end_tick != 0) return AnimationState::Reloading;
+  const f32 speed = std::sqrt(v.x * v.x + v.z * v.z);
+  if (s.is_crouching) return speed > 0.5f ? AnimationState::CrouchWalking : AnimationState::CrouchIdle;
+  if (speed > 4.325f) return AnimationState::Running;
+  if (speed > 0.5f) return AnimationState::Walking;
+  return AnimationState::Idle;
+}
+
+}  // namespace characters_detail
+
+void ServerCore::update_character(PlayerId id, const ServerPlayer& p) {
+  if (!characters) return;
+  const u64 now = game_state.tick;
+  game::CharacterUpdate u;
+  u.player_id = id;
+  u.position = p.state.position.vec();
+  u.yaw = p.state.yaw;
+  u.pitch = p.state.pitch;
+  u.velocity = p.state.velocity.vec();
+  u.dt = game::kTickSeconds;
+  u.weapon = game::weapon_index(p.inventory.current_weapon().type());
+  u.animation_state = characters_detail::server_animation_state(p, now, match.get(), id);
+  const auto* np = game_state.get_player(id);
+  u.is_red_team = np != nullptr && np->team == Team::Red;
+  u.is_crouching = p.state.is_crouching;
+  u.hit_react = now < p.hit_react_end_tick;
+  characters->update_player(scene, u);
+}
+
+void ServerCore::remove_dead_characters() {
+  if (!characters) return;
+  std::vector<PlayerId> alive;
+  alive.reserve(players.size());
+  for (const auto& [id, p] : players)
+    if (p.state.is_alive) alive.push_back(id);
+  characters->remove_stale_players(scene.graph, alive);
+}
+
+game::CapturedPose ServerCore::capture_character_pose(PlayerId id) {
+  if (!characters) return nullptr;
+  game::CharacterInstance* c = characters->find(id);
+  if (c == nullptr) return nullptr;
+  // Fixed by the first capture: bones added later are not part of the pose.
+  if (c->pose_bones.empty()) c->pose_bones = game::enumerate_descendants(scene.graph, c->root);
+  return game::capture_bones(scene.graph, c->pose_bones);
+}
+
+void ServerCore::place_character(PlayerId id, glm::vec3 position, const game::CapturedPose& pose, f32 body_yaw,
+                                 f32 pitch) {
+  if (!characters) return;
+  game::CharacterInstance* c = characters->find(id);
+  if (c == nullptr) return;
+  c->update_transform(scene.graph, position, body_yaw);
+  c->aim_pitch = pitch;
+  if (pose) game::apply_pose(scene.graph, c->pose_bones, *pose);
+  scene.graph.update_hierarchical_data_for_descendants(c->root);
+}
+
+void ServerCore::finish_character_poses() {
+  if (!characters) return;
+  for (auto& [id, c] : characters->characters_mut()) scene.graph.update_hierarchical_data_for_descendants(c.root);
+  for (auto& [id, p] : players) {
+    // A starved player recorded nothing this tick: his last sample keeps its own pose.
+    if (p.pose_history.empty() || p.pose_history.back().tick != game_state.tick) continue;
+    if (auto pose = capture_character_pose(id)) p.pose_history.back().pose = std::move(pose);
+  }
+}
+
+f32 ServerCore::character_body_yaw(PlayerId id, f32 fallback) const {
+  if (!characters) return fallback;
+  const auto found = characters->characters().find(id);
+  return found != characters->characters().end() ? found->second.body_yaw : fallback;
+}
+
+}  // namespace varlen::server
