@@ -11,7 +11,57 @@
 
 namespace varlen::stats {
 
-struct MatchPlayerRow {
+// The aim and movement telemetry columns: the server sums them during a match and stores them
+// as they stand (the column visitor below lists them in table order).
+struct AimColumns {
+  f64 preaim_deg_sum = 0.0;
+  u32 preaim_samples = 0;
+  f64 crosshair_deg_sum = 0.0;
+  u32 crosshair_samples = 0;
+  u32 wallbang_kills = 0;
+  f64 ttd_ms_sum = 0.0;
+  f64 ttd_ms_sumsq = 0.0;
+  u32 ttd_samples = 0;
+  f64 ttd_offangle_ms_sum = 0.0;
+  f64 ttd_offangle_ms_sumsq = 0.0;
+  u32 ttd_offangle_samples = 0;
+  f64 ttk_ms_sum = 0.0;
+  u32 ttk_samples = 0;
+  f64 flick_deg_sum = 0.0;
+  f64 flick_deg_sumsq = 0.0;
+  u32 flick_samples = 0;
+  u32 big_flick_kills = 0;
+  u32 shots_set = 0;
+  u32 fast_stop_shots = 0;
+  u32 shots_spray = 0;
+  u32 hits_spray = 0;
+  u32 occluded_ticks = 0;
+  u32 wallaim_ticks = 0;
+  u32 exposures = 0;
+  u32 quick_repeeks = 0;
+  u32 hits_head = 0;
+  u32 hits_body = 0;
+  u32 hits_limb = 0;
+  u32 kills_while_blind = 0;
+  u32 deaths_while_blind = 0;
+  u32 silent_aim_shots = 0;
+  u32 kills_through_smoke = 0;
+  u32 strafe_flips = 0;
+  u32 perfect_strafe_flips = 0;
+  u32 bhop_jumps = 0;
+  u32 perfect_bhop_jumps = 0;
+  u32 yaw_move_frames = 0;
+  u32 yaw_repeat_frames = 0;
+  f32 peak_speed = 0.0f;
+  u32 speedy_ticks = 0;
+  u32 flashes_thrown = 0;
+  u32 smokes_thrown = 0;
+  u32 molotovs_thrown = 0;
+  u32 hes_thrown = 0;
+  friend bool operator==(const AimColumns&, const AimColumns&) = default;
+};
+
+struct MatchPlayerRow : AimColumns {
   // Who the line belongs to; not columns of the line itself.
   std::string client_id;
   bool is_bot = false;  // set by the server for players it spawned as bots
@@ -67,50 +117,6 @@ struct MatchPlayerRow {
   f32 score = 0.0f;
   f32 duration_secs = 0.0f;
   f32 skill_rating = 0.0f;
-  f64 preaim_deg_sum = 0.0;
-  u32 preaim_samples = 0;
-  f64 crosshair_deg_sum = 0.0;
-  u32 crosshair_samples = 0;
-  u32 wallbang_kills = 0;
-  f64 ttd_ms_sum = 0.0;
-  f64 ttd_ms_sumsq = 0.0;
-  u32 ttd_samples = 0;
-  f64 ttd_offangle_ms_sum = 0.0;
-  f64 ttd_offangle_ms_sumsq = 0.0;
-  u32 ttd_offangle_samples = 0;
-  f64 ttk_ms_sum = 0.0;
-  u32 ttk_samples = 0;
-  f64 flick_deg_sum = 0.0;
-  f64 flick_deg_sumsq = 0.0;
-  u32 flick_samples = 0;
-  u32 big_flick_kills = 0;
-  u32 shots_set = 0;
-  u32 fast_stop_shots = 0;
-  u32 shots_spray = 0;
-  u32 hits_spray = 0;
-  u32 occluded_ticks = 0;
-  u32 wallaim_ticks = 0;
-  u32 exposures = 0;
-  u32 quick_repeeks = 0;
-  u32 hits_head = 0;
-  u32 hits_body = 0;
-  u32 hits_limb = 0;
-  u32 kills_while_blind = 0;
-  u32 deaths_while_blind = 0;
-  u32 silent_aim_shots = 0;
-  u32 kills_through_smoke = 0;
-  u32 strafe_flips = 0;
-  u32 perfect_strafe_flips = 0;
-  u32 bhop_jumps = 0;
-  u32 perfect_bhop_jumps = 0;
-  u32 yaw_move_frames = 0;
-  u32 yaw_repeat_frames = 0;
-  f32 peak_speed = 0.0f;
-  u32 speedy_ticks = 0;
-  u32 flashes_thrown = 0;
-  u32 smokes_thrown = 0;
-  u32 molotovs_thrown = 0;
-  u32 hes_thrown = 0;
   std::string weapon_stats = "{}";
 };
 

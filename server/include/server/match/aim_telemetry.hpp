@@ -21,6 +21,7 @@
 #include "game/player_id.hpp"
 #include "game/scalars.hpp"
 #include "game/weapon/weapon_type.hpp"
+#include "stats/match_player_row.hpp"
 
 namespace varlen::server::match {
 
@@ -31,51 +32,8 @@ using game::u32;
 using game::u64;
 using game::usize;
 
-struct AimAccum {
-  f64 preaim_deg_sum = 0.0;
-  u32 preaim_samples = 0;
-  f64 crosshair_deg_sum = 0.0;
-  u32 crosshair_samples = 0;
-  u32 wallbang_kills = 0;
-  f64 ttd_ms_sum = 0.0;
-  f64 ttd_ms_sumsq = 0.0;
-  u32 ttd_samples = 0;
-  f64 ttd_offangle_ms_sum = 0.0;
-  f64 ttd_offangle_ms_sumsq = 0.0;
-  u32 ttd_offangle_samples = 0;
-  f64 ttk_ms_sum = 0.0;
-  u32 ttk_samples = 0;
-  f64 flick_deg_sum = 0.0;
-  f64 flick_deg_sumsq = 0.0;
-  u32 flick_samples = 0;
-  u32 big_flick_kills = 0;
-  u32 shots_set = 0;
-  u32 fast_stop_shots = 0;
-  u32 shots_spray = 0;
-  u32 hits_spray = 0;
-  u32 occluded_ticks = 0;
-  u32 wallaim_ticks = 0;
-  u32 exposures = 0;
-  u32 quick_repeeks = 0;
-  u32 hits_head = 0;
-  u32 hits_body = 0;
-  u32 hits_limb = 0;
-  u32 kills_while_blind = 0;
-  u32 deaths_while_blind = 0;
-  u32 silent_aim_shots = 0;
-  u32 kills_through_smoke = 0;
-  u32 strafe_flips = 0;
-  u32 perfect_strafe_flips = 0;
-  u32 bhop_jumps = 0;
-  u32 perfect_bhop_jumps = 0;
-  u32 yaw_move_frames = 0;
-  u32 yaw_repeat_frames = 0;
-  f32 peak_speed = 0.0f;
-  u32 speedy_ticks = 0;
-  u32 flashes_thrown = 0;
-  u32 smokes_thrown = 0;
-  u32 molotovs_thrown = 0;
-  u32 hes_thrown = 0;
+// The stored aim columns plus what the recorder folds into other columns at match end.
+struct AimAccum : stats::AimColumns {
   f64 kill_isolation_sum = 0.0;
   u32 kill_isolation_kills = 0;
 };
