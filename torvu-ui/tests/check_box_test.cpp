@@ -29,16 +29,16 @@ struct CheckFixture {
   }
 };
 
-enum class Input { LeftClick, RightClick, MiddleClick, ReleaseOnly, Space, HandledSpace };
+enum class CheckInput { LeftClick, RightClick, MiddleClick, ReleaseOnly, Space, HandledSpace };
 
 TEST(CheckBox, ClicksAndSpaceToggleAndTheMarksFollow) {
   struct Case {
     std::optional<bool> start;
-    std::vector<Input> inputs;
+    std::vector<CheckInput> inputs;
     std::optional<bool> state;
     const char* marks;
   };
-  using enum Input;
+  using enum CheckInput;
   const Case cases[] = {
       {false, {}, false, "u"},
       {true, {}, true, "c"},
@@ -56,7 +56,7 @@ TEST(CheckBox, ClicksAndSpaceToggleAndTheMarksFollow) {
   for (const Case& c : cases) {
     CheckFixture f(c.start);
     const Handle<UiNode> mark = f.get().check_mark.get();
-    for (const Input input : c.inputs) {
+    for (const CheckInput input : c.inputs) {
       const auto click = [&](MouseButton::Kind b) {
         f.ui.post(mark, WidgetMessage(WidgetMessage::MouseDown{{}, b}));
         f.ui.post(mark, WidgetMessage(WidgetMessage::MouseUp{{}, b}));

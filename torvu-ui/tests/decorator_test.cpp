@@ -36,16 +36,16 @@ struct DecoratorFixture {
   }
 };
 
-enum class Event { Enter, Leave, Down, RightDown, Up, Select, Deselect, Reset };
+enum class DecoratorEvent { Enter, Leave, Down, RightDown, Up, Select, Deselect, Reset };
 
 TEST(Decorator, TheShownBrushFollowsEnterPressReleaseLeaveAndSelection) {
   struct Case {
     bool selected;
     bool pressable;
-    std::vector<Event> events;
+    std::vector<DecoratorEvent> events;
     const char* shown;
   };
-  using enum Event;
+  using enum DecoratorEvent;
   const Case cases[] = {
       {false, true, {}, "Global.Brush.Light"},
       {true, true, {}, "Global.Brush.Bright"},
@@ -62,7 +62,7 @@ TEST(Decorator, TheShownBrushFollowsEnterPressReleaseLeaveAndSelection) {
   };
   for (const Case& c : cases) {
     DecoratorFixture d(c.selected, c.pressable);
-    for (const Event e : c.events) {
+    for (const DecoratorEvent e : c.events) {
       // Input reports reach the decorator from its child as well as from itself.
       const Handle<UiNode> from = e == Down ? d.child : d.decorator;
       switch (e) {
