@@ -115,8 +115,15 @@ std::expected<void, std::string> ServerCore::load_map() {
 
   scene.graph.update(glm::vec2(1.0f), game::kTickSeconds, {});
   // Shots are traced against the players' bodies: without the character model there is no match.
-  auto manager = game::CharacterManager::new_headless(*resource_manager);
-  if (!manager) return std::unexpected(fmt::format("FATAL: character model: {}", manager.error()));
+  // The model lives under the data root like the weapons, whatever folder the server runs in.
+  const std::string model_path =
+      config.data_root.empty() || config.data_root == "."
+          ? std::string(game::kCharacterModelPath)
+          : (std::filesystem::path(config.data_root) / game::kCharacterModelPath).generic_string();
+  auto manager = game::CharacterManager::new_headless(*resource_manager, model_path);
+  if (!manager)
+    return std::unexpected(manager.error().starts_with("FATAL:") ? manager.error()
+                                                                 : fmt::format("FATAL: character model: {}", manager.error()));
   characters.emplace(std::move(*manager));
   if (auto extents = game::load_dropped_weapon_extents(config.data_root); extents)
     weapon_extents_loaded = true;

@@ -414,6 +414,17 @@ TEST_F(GameServerTest, AHostedServerAnswersOnItsOwnThreadAndStops) {
   EXPECT_TRUE(again) << (again ? "" : again.error());
 }
 
+TEST_F(GameServerTest, AServerRunFromAnotherFolderFindsItsDataUnderTheDataRoot) {
+  ServerConfig config = test_config(*folder_);
+  config.map = (folder_->path() / kYard).string();
+  config.data_root = folder_->path().string();
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(std::filesystem::temp_directory_path());
+  auto server = GameServer::create(config);
+  std::filesystem::current_path(here);
+  EXPECT_TRUE(server) << (server ? "" : server.error());
+}
+
 TEST_F(GameServerTest, AdminCommandsFromTheReaderRunInTheLoopInArrivalOrder) {
   Harness h(*folder_);
   TestPeer peer(h.port());

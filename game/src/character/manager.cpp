@@ -42,8 +42,9 @@ f32 turn_body_yaw(f32 body_yaw, f32 aim_yaw, f32 dt) {
   return wrap_character_angle(body_yaw + std::clamp(d, -step, step));
 }
 
-std::expected<CharacterManager, std::string> CharacterManager::new_headless(torvu::ResourceManager& resources) {
-  auto assets = CharacterAssets::load(resources);
+std::expected<CharacterManager, std::string> CharacterManager::new_headless(torvu::ResourceManager& resources,
+                                                                            std::string_view model_path) {
+  auto assets = CharacterAssets::load(resources, model_path);
   if (!assets) return std::unexpected(std::move(assets.error()));
   CharacterManager manager;
   manager.assets_ = std::move(*assets);

@@ -53,8 +53,10 @@ f32 turn_body_yaw(f32 body_yaw, f32 aim_yaw, f32 dt);
 class CharacterManager {
  public:
   // The server's manager: no weapon models, no back bomb. A missing or broken character model is
-  // an error with its message (the caller stops at start-up).
-  static std::expected<CharacterManager, std::string> new_headless(torvu::ResourceManager& resources);
+  // an error with its message (the caller stops at start-up). A server run from another folder
+  // names the model under its own data root.
+  static std::expected<CharacterManager, std::string> new_headless(torvu::ResourceManager& resources,
+                                                                  std::string_view model_path = kCharacterModelPath);
   // The client's: the weapon models are loaded and checked here too.
   static std::expected<CharacterManager, std::string> new_with_cosmetics(torvu::ResourceManager& resources);
 
