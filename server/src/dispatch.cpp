@@ -273,8 +273,11 @@ void ServerCore::handle_set_cvar(const CM::SetCvar& message, PlayerId sender, co
   const bool allowed = (config.loopback_is_host && dispatch_is_loopback(from)) ||
                        std::ranges::find(config.cvar_addresses, ip) != config.cvar_addresses.end();
   if (!allowed) {
-    Log::warn(fmt::format("player {} may not set cvar '{}' from {} — only the host changes tunables", sender.value,
-                          message.name, from.to_string()));
+    // A peer repeating the request must not flood the log: once a second per address.
+    u32 held = 0;
+    if (log_gate.pass("cvar " + from.to_string(), clock(), held))
+      Log::warn(fmt::format("player {} may not set cvar '{}' from {} — only the host changes tunables{}", sender.value,
+                            message.name, from.to_string(), held_back_note(held)));
     return;
   }
   if (message.name == game::tunable(game::TunableId::sv_developer).name) {

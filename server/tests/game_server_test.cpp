@@ -267,9 +267,16 @@ TEST_F(GameServerTest, OnlyTheHostOrListedAddressesChangeTunables) {
   const game::Tunable& jump = *pick;
   const f32 before = jump.value();
   const f32 wanted = before == jump.min ? jump.max : jump.min;
+  auto log = torvu::Log::add_listener();
   remote.send(CM::SetCvar{std::string(jump.name), wanted});
   h.pass();
   EXPECT_EQ(jump.value(), before);
+  EXPECT_TRUE(saw_log(log, "may not set cvar"));
+  // Repeating the refused request is not a flood of log lines.
+  for (int i = 0; i < 3; ++i) remote.send(CM::SetCvar{std::string(jump.name), wanted});
+  h.pass();
+  EXPECT_EQ(jump.value(), before);
+  EXPECT_FALSE(saw_log(log, "may not set cvar"));
   listed.send(CM::SetCvar{std::string(jump.name), wanted});
   h.pass();
   EXPECT_EQ(jump.value(), wanted);
