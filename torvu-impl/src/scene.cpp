@@ -8,6 +8,7 @@
 #include "torvu-core/reflect/debug_text.hpp"
 #include "torvu-core/reflect/vector.hpp"
 #include "torvu-impl/pivot.hpp"
+#include "torvu-core/visitor/visit_variant.hpp"
 
 namespace torvu {
 
@@ -52,32 +53,15 @@ SceneRenderingOptions& SceneRenderingOptions::operator=(const SceneRenderingOpti
   return *this;
 }
 
-namespace scene_cpp {
-
-// An enumeration saved as a region with its u32 "Id".
-template <class E>
-VisitResult visit_enum_id(std::string_view name, E& value, u32 count, std::string_view type_name, Visitor& visitor) {
-  auto region = visitor.enter_region(name);
-  if (!region) return std::unexpected(std::move(region).error());
-  u32 id = static_cast<u32>(value);
-  TORVU_VISIT_TRY(torvu::visit("Id", id, visitor));
-  if (!visitor.is_reading()) return {};
-  if (id >= count) return std::unexpected(VisitError::user(fmt::format("Unknown ID for type `{}`: `{}`", type_name, id)));
-  value = static_cast<E>(id);
-  return {};
-}
-
-}  // namespace scene_cpp
-
 VisitResult SceneRenderingOptions::visit(std::string_view name, Visitor& visitor) {
   auto region = visitor.enter_region(name);
   if (!region) return std::unexpected(std::move(region).error());
   TORVU_VISIT_TRY(visit_optional_texture("RenderTarget", render_target, visitor));
   TORVU_VISIT_TRY(torvu::visit("ClearColor", clear_color, visitor));
-  TORVU_VISIT_TRY(scene_cpp::visit_enum_id("PolygonRasterizationMode", polygon_rasterization_mode, 3,
+  TORVU_VISIT_TRY(visit_enum_id("PolygonRasterizationMode", polygon_rasterization_mode, 3,
                                            "PolygonFillMode", visitor));
   TORVU_VISIT_TRY(torvu::visit("AmbientLightingColor", ambient_lighting_color, visitor));
-  TORVU_VISIT_TRY(scene_cpp::visit_enum_id("EnvironmentLightingSource", environment_lighting_source, 2,
+  TORVU_VISIT_TRY(visit_enum_id("EnvironmentLightingSource", environment_lighting_source, 2,
                                            "EnvironmentLightingSource", visitor));
   return torvu::visit("EnvironmentLightingBrightness", environment_lighting_brightness, visitor);
 }

@@ -11,30 +11,18 @@
 #include "torvu-core/visitor/visit_blob.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
 #include "torvu-impl/surface_data.hpp"
+#include "torvu-core/visitor/visit_variant.hpp"
 
 namespace torvu {
 
 namespace surface_data_visit_cpp {
 
-template <class E>
-VisitResult visit_id(std::string_view name, E& value, u32 count, std::string_view type, Visitor& visitor) {
-  auto region = visitor.enter_region(name);
-  if (!region) return std::unexpected(std::move(region).error());
-  u32 id = static_cast<u32>(value);
-  TORVU_VISIT_TRY(torvu::visit("Id", id, visitor));
-  if (visitor.is_reading()) {
-    if (id >= count) return std::unexpected(VisitError::user(fmt::format("Unknown ID for type `{}`: `{}`", type, id)));
-    value = static_cast<E>(id);
-  }
-  return {};
-}
-
 VisitResult visit_attribute(std::string_view name, VertexAttribute& a, Visitor& visitor) {
   auto region = visitor.enter_region(name);
   if (!region) return std::unexpected(std::move(region).error());
   // `Count` (22) is read as stored; the buffer check refuses it afterwards.
-  TORVU_VISIT_TRY(visit_id("Usage", a.usage, kVertexAttributeUsageCount + 1, "VertexAttributeUsage", visitor));
-  TORVU_VISIT_TRY(visit_id("DataType", a.data_type, 4, "VertexAttributeDataType", visitor));
+  TORVU_VISIT_TRY(visit_enum_id("Usage", a.usage, kVertexAttributeUsageCount + 1, "VertexAttributeUsage", visitor));
+  TORVU_VISIT_TRY(visit_enum_id("DataType", a.data_type, 4, "VertexAttributeDataType", visitor));
   TORVU_VISIT_TRY(torvu::visit("Size", a.size, visitor));
   TORVU_VISIT_TRY(torvu::visit("Divisor", a.divisor, visitor));
   TORVU_VISIT_TRY(torvu::visit("Offset", a.offset, visitor));

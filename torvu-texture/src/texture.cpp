@@ -7,24 +7,11 @@
 
 #include "torvu-core/io.hpp"
 #include "torvu-core/visitor/visit_blob.hpp"
+#include "torvu-core/visitor/visit_variant.hpp"
 
 namespace torvu {
 
 namespace texture_cpp {
-
-// The sampler enumerations are saved as a region holding their identifier.
-template <class E>
-VisitResult visit_enum_id(std::string_view name, E& value, Visitor& visitor, u32 count, std::string_view type) {
-  auto region = visitor.enter_region(name);
-  if (!region) return std::unexpected(std::move(region).error());
-  u32 id = static_cast<u32>(value);
-  TORVU_VISIT_TRY(torvu::visit("Id", id, visitor));
-  if (visitor.is_reading()) {
-    if (id >= count) return std::unexpected(VisitError::user(fmt::format("Unknown ID for type `{}`: `{}`", type, id)));
-    value = static_cast<E>(id);
-  }
-  return {};
-}
 
 VisitResult visit_kind(std::string_view name, TextureKind& kind, Visitor& visitor) {
   auto region = visitor.enter_region(name);
@@ -291,14 +278,12 @@ VisitResult Texture::visit(std::string_view name, Visitor& visitor) {
     }
     pixel_kind = static_cast<TexturePixelKind>(pixel_id);
   }
-  TORVU_VISIT_TRY(texture_cpp::visit_enum_id("MinificationFilter", minification_filter, visitor, 6,
-                                             "TextureMinificationFilter"));
-  TORVU_VISIT_TRY(texture_cpp::visit_enum_id("MagnificationFilter", magnification_filter, visitor, 2,
-                                             "TextureMagnificationFilter"));
+  TORVU_VISIT_TRY(visit_enum_id("MinificationFilter", minification_filter, 6, "TextureMinificationFilter", visitor));
+  TORVU_VISIT_TRY(visit_enum_id("MagnificationFilter", magnification_filter, 2, "TextureMagnificationFilter", visitor));
   TORVU_VISIT_TRY(torvu::visit("Anisotropy", anisotropy, visitor));
-  TORVU_VISIT_TRY(texture_cpp::visit_enum_id("SWrapMode", s_wrap_mode, visitor, 5, "TextureWrapMode"));
-  TORVU_VISIT_TRY(texture_cpp::visit_enum_id("TWrapMode", t_wrap_mode, visitor, 5, "TextureWrapMode"));
-  TORVU_VISIT_TRY(texture_cpp::visit_enum_id("RWrapMode", r_wrap_mode, visitor, 5, "TextureWrapMode"));
+  TORVU_VISIT_TRY(visit_enum_id("SWrapMode", s_wrap_mode, 5, "TextureWrapMode", visitor));
+  TORVU_VISIT_TRY(visit_enum_id("TWrapMode", t_wrap_mode, 5, "TextureWrapMode", visitor));
+  TORVU_VISIT_TRY(visit_enum_id("RWrapMode", r_wrap_mode, 5, "TextureWrapMode", visitor));
   TORVU_VISIT_TRY(torvu::visit("MipCount", mip_count, visitor));
   TORVU_VISIT_TRY(texture_cpp::visit_kind("Kind", kind, visitor));
   PodVecView<u8> data(bytes);

@@ -6,23 +6,11 @@
 #include "torvu-core/visitor/visit_containers.hpp"
 #include "torvu-impl/graph.hpp"
 #include "torvu-texture/texture_resource.hpp"
+#include "torvu-core/visitor/visit_variant.hpp"
 
 namespace torvu {
 
 namespace reflection_probe_cpp {
-
-template <class E>
-VisitResult visit_probe_enum(std::string_view name, E& value, u32 count, std::string_view type, Visitor& visitor) {
-  auto region = visitor.enter_region(name);
-  if (!region) return std::unexpected(std::move(region).error());
-  u32 id = static_cast<u32>(value);
-  TORVU_VISIT_TRY(torvu::visit("Id", id, visitor));
-  if (visitor.is_reading()) {
-    if (id >= count) return std::unexpected(VisitError::user(fmt::format("Unknown ID for type `{}`: `{}`", type, id)));
-    value = static_cast<E>(id);
-  }
-  return {};
-}
 
 // Texture sizes are 32-bit: a larger resolution is cut to its low bits, as the target's size is.
 Resource<Texture> cube_target_of(usize resolution) {
@@ -32,12 +20,12 @@ Resource<Texture> cube_target_of(usize resolution) {
 }  // namespace reflection_probe_cpp
 
 VisitResult VisitTraits<UpdateMode>::visit(std::string_view name, UpdateMode& value, Visitor& visitor) {
-  return reflection_probe_cpp::visit_probe_enum(name, value, 2, "UpdateMode", visitor);
+  return visit_enum_id(name, value, 2, "UpdateMode", visitor);
 }
 
 VisitResult VisitTraits<EnvironmentLightingSource>::visit(std::string_view name, EnvironmentLightingSource& value,
                                                           Visitor& visitor) {
-  return reflection_probe_cpp::visit_probe_enum(name, value, 2, "EnvironmentLightingSource", visitor);
+  return visit_enum_id(name, value, 2, "EnvironmentLightingSource", visitor);
 }
 
 ReflectionProbe::ReflectionProbe() : render_target(reflection_probe_cpp::cube_target_of(512)) {}

@@ -28,4 +28,18 @@ VisitResult visit_variant_id(std::variant<Cases...>& value, std::string_view typ
   return {};
 }
 
+// An enumeration of `count` values saved as region `name` holding its u32 "Id"; an unknown id
+// fails with `unknown_variant_id` and leaves `value` as it was.
+template <class E>
+VisitResult visit_enum_id(std::string_view name, E& value, u32 count, std::string_view type_name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  u32 id = static_cast<u32>(value);
+  TORVU_VISIT_TRY(torvu::visit("Id", id, visitor));
+  if (!visitor.is_reading()) return {};
+  if (id >= count) return std::unexpected(unknown_variant_id(type_name, id));
+  value = static_cast<E>(id);
+  return {};
+}
+
 }  // namespace torvu

@@ -8,23 +8,11 @@
 #include "torvu-impl/renderer/renderer.hpp"
 #include "torvu-impl/scene/mesh/batch.hpp"
 #include "torvu-core/panic.hpp"
+#include "torvu-core/visitor/visit_variant.hpp"
 
 namespace torvu {
 
 namespace mesh_cpp {
-
-template <class E>
-VisitResult visit_enum_id(std::string_view name, E& value, u32 count, std::string_view type, Visitor& visitor) {
-  auto region = visitor.enter_region(name);
-  if (!region) return std::unexpected(std::move(region).error());
-  u32 id = static_cast<u32>(value);
-  TORVU_VISIT_TRY(torvu::visit("Id", id, visitor));
-  if (visitor.is_reading()) {
-    if (id >= count) return std::unexpected(VisitError::user(fmt::format("Unknown ID for type `{}`: `{}`", type, id)));
-    value = static_cast<E>(id);
-  }
-  return {};
-}
 
 // Small unskinned surfaces go into the frame's shared buffer in world space; false leaves the
 // surface to be drawn as an instance.
@@ -52,11 +40,11 @@ bool batch_dynamically(const Mesh& mesh, const Surface& surface, RenderCollectCo
 }  // namespace mesh_cpp
 
 VisitResult VisitTraits<RenderPath>::visit(std::string_view name, RenderPath& value, Visitor& visitor) {
-  return mesh_cpp::visit_enum_id(name, value, 2, "RenderPath", visitor);
+  return visit_enum_id(name, value, 2, "RenderPath", visitor);
 }
 
 VisitResult VisitTraits<BatchingMode>::visit(std::string_view name, BatchingMode& value, Visitor& visitor) {
-  return mesh_cpp::visit_enum_id(name, value, 3, "BatchingMode", visitor);
+  return visit_enum_id(name, value, 3, "BatchingMode", visitor);
 }
 
 AxisAlignedBoundingBox Mesh::local_bounding_box() const {
