@@ -10,7 +10,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "torvu-core/log.hpp"
-#include "torvu-graphics-gl-test/egl_context.hpp"
+#include "renderer_bench_support.hpp"
 #include "torvu-impl/renderer/bundle.hpp"
 #include "torvu-impl/renderer/renderer.hpp"
 #include "torvu-impl/scene/camera.hpp"
@@ -73,18 +73,10 @@ void BM_RendererBundlesAndUniforms2000(benchmark::State& state) {
 BENCHMARK(BM_RendererBundlesAndUniforms2000)->Unit(benchmark::kMillisecond);
 
 void BM_RendererFrame640x360(benchmark::State& state) {
-  Log::set_level_enabled(LogLevel::Info, false);
-  auto context = test::EglTestContext::create(test::requested_gl_kind());
-  if (!context) {
-    state.SkipWithError("no EGL context");
-    return;
-  }
-  auto server = (*context)->make_server(false);
-  auto renderer = Renderer::create(server, {640, 360});
-  if (!renderer) {
-    state.SkipWithError("renderer not created");
-    return;
-  }
+  auto bench = renderer_bench::make_bench_renderer(state);
+  if (!bench) return;
+  auto& server = bench->server;
+  auto& renderer = bench->renderer;
   Pool<Scene> scenes;
   const Handle<Scene> handle = scenes.spawn(make_cubes_scene(static_cast<usize>(state.range(0))));
   for (auto _ : state) {
@@ -192,17 +184,14 @@ BENCHMARK(BM_RendererDefaultMapCpu)->Unit(benchmark::kMillisecond);
 // A whole frame of the default map at 640x360 with cascaded shadows, waiting for llvmpipe.
 void BM_RendererDefaultMapFrame640x360(benchmark::State& state) {
   DefaultMapScene& map = default_map();
-  auto context = test::EglTestContext::create(test::requested_gl_kind());
-  if (!map.ok || !context) {
-    state.SkipWithError(!map.ok ? "default map not loaded" : "no EGL context");
+  if (!map.ok) {
+    state.SkipWithError("default map not loaded");
     return;
   }
-  auto server = (*context)->make_server(false);
-  auto renderer = Renderer::create(server, {640, 360});
-  if (!renderer) {
-    state.SkipWithError("renderer not created");
-    return;
-  }
+  auto bench = renderer_bench::make_bench_renderer(state);
+  if (!bench) return;
+  auto& server = bench->server;
+  auto& renderer = bench->renderer;
   auto color = server->create_2d_render_target("Screen", PixelKind::RGBA8, 640, 360).value();
   renderer->set_back_buffer(server->create_frame_buffer(std::nullopt, {Attachment::color(color)}).value());
   Pool<Scene> scenes;

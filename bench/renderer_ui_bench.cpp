@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "torvu-core/log.hpp"
-#include "torvu-graphics-gl-test/egl_context.hpp"
+#include "renderer_bench_support.hpp"
 #include "torvu-impl/renderer/renderer.hpp"
 #include "torvu-material/built_in_material.hpp"
 
@@ -42,18 +42,10 @@ UiDrawList make_rectangles(usize count) {
 }
 
 void BM_RendererUi2000Commands(benchmark::State& state) {
-  Log::set_level_enabled(LogLevel::Info, false);
-  auto context = test::EglTestContext::create(test::requested_gl_kind());
-  if (!context) {
-    state.SkipWithError("no EGL context");
-    return;
-  }
-  auto server = (*context)->make_server(false);
-  auto renderer = Renderer::create(server, {640, 360});
-  if (!renderer) {
-    state.SkipWithError("renderer not created");
-    return;
-  }
+  auto bench = renderer_bench::make_bench_renderer(state);
+  if (!bench) return;
+  auto& server = bench->server;
+  auto& renderer = bench->renderer;
   auto color = server->create_2d_render_target("Screen", PixelKind::RGBA8, 640, 360).value();
   auto depth = server->create_2d_render_target("ScreenDepth", PixelKind::D24S8, 640, 360).value();
   renderer->set_back_buffer(server->create_frame_buffer(Attachment::depth_stencil(depth), {Attachment::color(color)}).value());
