@@ -1,13 +1,13 @@
 #include "torvu-graphics/draw_parameters.hpp"
 
 #include "torvu-core/visitor/visit_containers.hpp"
-#include "visit_enum.hpp"
+#include "torvu-core/visitor/visit_variant.hpp"
 
 namespace torvu {
 
 #define TORVU_GRAPHICS_DEFINE_ENUM_VISIT(E, count)                                               \
   VisitResult VisitTraits<E>::visit(std::string_view name, E& value, Visitor& visitor) {          \
-    return graphics_detail::visit_enum_id(name, value, count, #E, visitor);                       \
+    return visit_enum_id(name, value, count, #E, visitor);                       \
   }
 TORVU_GRAPHICS_DEFINE_ENUM_VISIT(CullFace, 2)
 TORVU_GRAPHICS_DEFINE_ENUM_VISIT(CompareFunc, 8)

@@ -4,16 +4,16 @@
 
 #include "torvu-core/visitor/visit_containers.hpp"
 #include "torvu-core/visitor/visit_variant.hpp"
-#include "visit_enum.hpp"
+#include "torvu-core/visitor/visit_variant.hpp"
 
 namespace torvu {
 
 VisitResult VisitTraits<SamplerKind>::visit(std::string_view name, SamplerKind& value, Visitor& visitor) {
-  return graphics_detail::visit_enum_id(name, value, 8, "SamplerKind", visitor);
+  return visit_enum_id(name, value, 8, "SamplerKind", visitor);
 }
 
 VisitResult VisitTraits<SamplerFallback>::visit(std::string_view name, SamplerFallback& value, Visitor& visitor) {
-  return graphics_detail::visit_enum_id(name, value, 4, "SamplerFallback", visitor);
+  return visit_enum_id(name, value, 4, "SamplerFallback", visitor);
 }
 
 namespace gpu_program_cpp {
