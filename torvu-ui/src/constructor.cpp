@@ -7,12 +7,15 @@
 #include "torvu-ui/check_box.hpp"
 #include "torvu-ui/decorator.hpp"
 #include "torvu-ui/grid.hpp"
+#include "torvu-ui/key_binding.hpp"
 #include "torvu-ui/progress_bar.hpp"
 #include "torvu-ui/screen.hpp"
+#include "torvu-ui/selector.hpp"
 #include "torvu-ui/stack_panel.hpp"
 #include "torvu-ui/text.hpp"
 #include "torvu-ui/text_box.hpp"
 #include "torvu-ui/toggle_button.hpp"
+#include "torvu-ui/uuid_editor.hpp"
 
 namespace torvu {
 
@@ -31,6 +34,10 @@ WidgetConstructorContainer new_widget_constructor_container() {
   container.add<Text>();
   container.add<TextBox>();
   container.add<Screen>();
+  container.add<HotKeyEditor>();
+  container.add<KeyBindingEditor>();
+  container.add<UuidEditor>();
+  container.add<Selector>();
   return container;
 }
 

@@ -1,0 +1,79 @@
+#include "torvu-ui/uuid_editor.hpp"
+
+#include "control_helpers.hpp"
+#include "torvu-ui/button.hpp"
+#include "torvu-ui/grid.hpp"
+#include "torvu-ui/text.hpp"
+
+namespace torvu {
+
+std::string UuidEditorMessage::debug() const { return "Value(" + value.value.to_string() + ")"; }
+
+void UuidEditor::handle_routed_message(UserInterface& ui, UiMessage& message) {
+  widget.handle_routed_message(ui, message);
+  const Handle<UiNode> self = widget.handle;
+  if (const UuidEditorMessage* request = control_helpers::request_for<UuidEditorMessage>(message, self)) {
+    const Uuid requested = request->value.value;
+    if (requested == value) return;
+    value = requested;
+    ui.try_send_response(message);
+    ui.send(text, TextMessage(TextMessage::Text{requested.to_string()}));
+    return;
+  }
+  if (message.destination() == generate && message.direction() == MessageDirection::FromWidget) {
+    const ButtonMessage* click = message.data<ButtonMessage>();
+    // The new value goes through a request, so observers hear of it like any other change.
+    if (click != nullptr && click->as<ButtonMessage::Click>()) {
+      ui.send(self, UuidEditorMessage(UuidEditorMessage::Value{Uuid::new_v4()}));
+    }
+  }
+}
+
+VisitResult UuidEditor::visit(std::string_view name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  TORVU_VISIT_TRY(widget.visit("Widget", visitor));
+  TORVU_VISIT_TRY(torvu::visit("Value", value, visitor));
+  TORVU_VISIT_TRY(torvu::visit("Text", text, visitor));
+  return torvu::visit("Generate", generate, visitor);
+}
+
+WidgetConstructor UuidEditor::constructor() {
+  return WidgetConstructor::of<UuidEditor>()
+      .with_variant("Uuid Editor",
+                    [](UserInterface& ui) {
+                      return VariantResult<UiNode>::handle(
+                          UuidEditorBuilder(WidgetBuilder().with_name("Uuid Editor")).build(BuildContext(ui)));
+                    })
+      .with_group("Input");
+}
+
+Handle<UiNode> UuidEditorBuilder::build(const BuildContext& ctx) && {
+  const Handle<UiNode> text = TextBuilder(WidgetBuilder()
+                                              .with_row(0)
+                                              .with_column(0)
+                                              .with_margin(Thickness::uniform(1.0f))
+                                              .with_vertical_alignment(VerticalAlignment::Center))
+                                  .with_text(value_.to_string())
+                                  .build(ctx);
+  // A plain 20 x 20 button until the image button with its shuffle icon is at hand.
+  const Handle<UiNode> generate = ButtonBuilder(WidgetBuilder()
+                                                    .with_row(0)
+                                                    .with_column(1)
+                                                    .with_margin(Thickness::uniform(1.0f))
+                                                    .with_width(20.0f)
+                                                    .with_height(20.0f))
+                                      .build(ctx);
+  const Handle<UiNode> grid = GridBuilder(WidgetBuilder().with_child(text).with_child(generate))
+                                  .add_row(GridDimension::stretch())
+                                  .add_column(GridDimension::stretch())
+                                  .add_column(GridDimension::automatic())
+                                  .build(ctx);
+  UuidEditor editor(std::move(widget_builder_).with_child(grid).build(ctx));
+  editor.value = value_;
+  editor.text = text;
+  editor.generate = generate;
+  return ctx.add(std::move(editor));
+}
+
+}  // namespace torvu
