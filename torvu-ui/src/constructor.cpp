@@ -10,6 +10,7 @@
 #include "torvu-ui/key_binding.hpp"
 #include "torvu-ui/progress_bar.hpp"
 #include "torvu-ui/screen.hpp"
+#include "torvu-ui/search_bar.hpp"
 #include "torvu-ui/selector.hpp"
 #include "torvu-ui/stack_panel.hpp"
 #include "torvu-ui/text.hpp"
@@ -38,6 +39,7 @@ WidgetConstructorContainer new_widget_constructor_container() {
   container.add<KeyBindingEditor>();
   container.add<UuidEditor>();
   container.add<Selector>();
+  container.add<SearchBar>();
   return container;
 }
 
