@@ -6,6 +6,7 @@
 #include "torvu-ui/canvas.hpp"
 #include "torvu-ui/check_box.hpp"
 #include "torvu-ui/decorator.hpp"
+#include "torvu-ui/dropdown_list.hpp"
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/key_binding.hpp"
 #include "torvu-ui/progress_bar.hpp"
@@ -40,6 +41,7 @@ WidgetConstructorContainer new_widget_constructor_container() {
   container.add<UuidEditor>();
   container.add<Selector>();
   container.add<SearchBar>();
+  container.add<DropdownList>();
   return container;
 }
 
