@@ -11,6 +11,8 @@
 #include "torvu-ui/key_binding.hpp"
 #include "torvu-ui/progress_bar.hpp"
 #include "torvu-ui/screen.hpp"
+#include "torvu-ui/scroll_bar.hpp"
+#include "torvu-ui/scroll_panel.hpp"
 #include "torvu-ui/search_bar.hpp"
 #include "torvu-ui/selector.hpp"
 #include "torvu-ui/stack_panel.hpp"
@@ -36,6 +38,8 @@ WidgetConstructorContainer new_widget_constructor_container() {
   container.add<Text>();
   container.add<TextBox>();
   container.add<Screen>();
+  container.add<ScrollBar>();
+  container.add<ScrollPanel>();
   container.add<HotKeyEditor>();
   container.add<KeyBindingEditor>();
   container.add<UuidEditor>();
