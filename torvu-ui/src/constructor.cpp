@@ -9,6 +9,7 @@
 #include "torvu-ui/dropdown_list.hpp"
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/key_binding.hpp"
+#include "torvu-ui/path_editor.hpp"
 #include "torvu-ui/progress_bar.hpp"
 #include "torvu-ui/screen.hpp"
 #include "torvu-ui/scroll_bar.hpp"
@@ -46,6 +47,7 @@ WidgetConstructorContainer new_widget_constructor_container() {
   container.add<Selector>();
   container.add<SearchBar>();
   container.add<DropdownList>();
+  container.add<PathEditor>();
   return container;
 }
 

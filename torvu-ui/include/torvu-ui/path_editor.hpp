@@ -1,0 +1,77 @@
+#pragma once
+
+// Shows a file-system path in a read-only field beside a "..." button that opens a modal file
+// selector; a different path confirmed there becomes the editor's path.
+#include <filesystem>
+
+#include "torvu-core/pool/handle_reflect.hpp"
+#include "torvu-core/reflect/path.hpp"
+#include "torvu-ui/control.hpp"
+#include "torvu-ui/file_selector.hpp"
+
+namespace torvu {
+
+struct PathEditorMessage {
+  struct Path { std::filesystem::path path; friend bool operator==(const Path&, const Path&) = default; };
+  Path value;
+  PathEditorMessage(Path p) : value(std::move(p)) {}  // NOLINT: the one case
+  friend bool operator==(const PathEditorMessage&, const PathEditorMessage&) = default;
+  std::string debug() const;
+};
+
+// Paths compared component by component: repeated and trailing separators and "." components
+// past the first make no difference.
+bool same_path_components(const std::filesystem::path& a, const std::filesystem::path& b);
+
+class PathEditor final : public ControlOf<PathEditor> {
+ public:
+  static constexpr Uuid kTypeUuid = uuid_literal("51cfe7ec-ec31-4354-9578-047004b213a1");
+
+  Widget widget;
+  InheritableVariable<Handle<UiNode>> text_field;
+  InheritableVariable<Handle<UiNode>> select;
+  // The selector opened last; kept after it goes, until the next opening replaces it.
+  InheritableVariable<Handle<UiNode>> selector;
+  InheritableVariable<std::filesystem::path> path;
+  InheritableVariable<PathFilter> file_types;
+
+  PathEditor() = default;
+  explicit PathEditor(Widget base) : widget(std::move(base)) {}
+
+  void handle_routed_message(UserInterface& ui, UiMessage& message) override;
+  // Watches the selector's confirmation.
+  void preview_message(const UserInterface& ui, UiMessage& message) override;
+  VisitResult visit(std::string_view name, Visitor& visitor) override;
+
+  static WidgetConstructor constructor();
+
+  TORVU_REFLECT(PathEditor, "torvu_ui::path::PathEditor", "torvu-ui",
+                reflect_doc(" Path editor shows a file system path and lets the user pick another one in a file "
+                            "selector opened by its `...` button:\n\n PathEditorBuilder(WidgetBuilder())\n     "
+                            ".with_path(\"data/maps\")\n     .build(ctx);\n\n A `PathEditorMessage::Path` coming "
+                            "from the editor reports a new path."),
+                TORVU_FIELD(widget).display_name("Widget").doc(" Base widget of the editor."),
+                TORVU_FIELD(text_field).display_name("Text Field").doc(
+                    " A handle of the text field, that is used to show the current path."),
+                TORVU_FIELD(select).display_name("Select").doc(" A button, that opens a file selection."),
+                TORVU_FIELD(selector).display_name("Selector").doc(
+                    " The current file selector instance, could be [`Handle::NONE`] if the selector is closed."),
+                TORVU_FIELD(path).display_name("Path").doc(" Current path."),
+                TORVU_FIELD(file_types).display_name("File Types").doc(
+                    " Current filter that will be used in the file browser created by clicking on `...` button."))
+};
+
+class PathEditorBuilder {
+ public:
+  explicit PathEditorBuilder(WidgetBuilder widget_builder) : widget_builder_(std::move(widget_builder)) {}
+  PathEditorBuilder&& with_path(std::filesystem::path path) && { path_ = std::move(path); return std::move(*this); }
+  PathEditorBuilder&& with_file_types(PathFilter filter) && { file_types_ = std::move(filter); return std::move(*this); }
+  Handle<UiNode> build(const BuildContext& ctx) &&;
+
+ private:
+  WidgetBuilder widget_builder_;
+  std::filesystem::path path_;
+  PathFilter file_types_;
+};
+
+}  // namespace torvu
