@@ -81,7 +81,20 @@ void ServerCore::place_character(PlayerId id, glm::vec3 position, const game::Ca
 
 void ServerCore::finish_character_poses() {
   if (!characters) return;
-  for (auto& [id, c] : characters->characters_mut()) scene.graph.update_hierarchical_data_for_descendants(c.root);
+  torvu::Graph& graph = scene.graph;
+  auto& bodies = characters->characters_mut();
+  // The animation has just posed the bones: their transforms follow, then the spine turns toward
+  // the aim and the head looks where the player looks. Each correction recomputes only the
+  // subtree it changed, from the bone it turned.
+  for (auto& [id, c] : bodies) graph.update_hierarchical_data_for_descendants(c.root);
+  characters->apply_aim_twist_all(graph);
+  for (auto& [id, c] : bodies)
+    if (c.aim_twist_chain && c.current_animation != game::AnimationState::Dead && graph.is_valid_handle(c.aim_twist_chain->spine_001))
+      graph.update_hierarchical_data_for_descendants(c.aim_twist_chain->spine_001);
+  characters->apply_look_at_all(graph);
+  for (auto& [id, c] : bodies)
+    if (c.look_at_chain && c.current_animation != game::AnimationState::Dead && graph.is_valid_handle(c.look_at_chain->spine_002))
+      graph.update_hierarchical_data_for_descendants(c.look_at_chain->spine_002);
   for (auto& [id, p] : players) {
     // A starved player recorded nothing this tick: his last sample keeps its own pose.
     if (p.pose_history.empty() || p.pose_history.back().tick != game_state.tick) continue;

@@ -76,12 +76,9 @@ void ServerCore::resolve_shots(const std::vector<QueuedShot>& shots) {
 
 std::vector<ShotUtility> ServerCore::shootable_utilities() const {
   std::vector<ShotUtility> out;
-  for (const ServerGrenade& g : grenades)
-    if (const auto* body = scene.graph.try_get_as<torvu::RigidBody>(g.body))
-      out.push_back({{UtilityKey::Source::CoreGrenade, g.id}, body->base.global_position(), g.type});
   if (match)
     for (const match::UtilityCandidate& c : match->ordnance.utility_candidates())
-      out.push_back({{c.ref.kind == match::UtilityRef::Kind::Grenade ? UtilityKey::Source::MatchGrenade
+      out.push_back({{c.ref.kind == match::UtilityRef::Kind::Grenade ? UtilityKey::Source::Grenade
                                                                      : UtilityKey::Source::Dropped,
                       c.ref.id},
                      c.position,
@@ -90,28 +87,14 @@ std::vector<ShotUtility> ServerCore::shootable_utilities() const {
 }
 
 void ServerCore::detonate_shot_utilities(PlayerId shooter, const std::vector<ShotUtility>& list) {
-  std::vector<std::pair<PlayerId, match::UtilityRef>> theirs;
-  for (const ShotUtility& u : list) {
-    if (u.key.source != UtilityKey::Source::CoreGrenade) {
-      const auto kind = u.key.source == UtilityKey::Source::MatchGrenade ? match::UtilityRef::Kind::Grenade
-                                                                          : match::UtilityRef::Kind::Dropped;
-      theirs.emplace_back(shooter, match::UtilityRef{kind, u.key.id});
-      continue;
-    }
-    auto it = std::ranges::find_if(grenades, [&](const ServerGrenade& g) { return g.id == u.key.id; });
-    if (it == grenades.end()) continue;
-    const ServerGrenade done = *it;
-    const auto* body = scene.graph.try_get_as<torvu::RigidBody>(done.body);
-    const glm::vec3 position = body != nullptr ? body->base.global_position() : u.position;
-    scene.graph.remove_node(done.body);
-    grenades.erase(it);
-    if (match)
-      match->ordnance.resolve_and_broadcast_grenade_detonation(shooter, done.type, done.id, position);
-    else
-      broadcast_message_with_reliability(
-          proto::ServerMessage::GrenadeDetonated{game::weapon_index(done.type), done.id, position, shooter});
-  }
-  if (match && !theirs.empty()) match->ordnance.detonate_utilities(std::move(theirs));
+  if (!match) return;
+  std::vector<std::pair<PlayerId, match::UtilityRef>> set_off;
+  for (const ShotUtility& u : list)
+    set_off.emplace_back(shooter, match::UtilityRef{u.key.source == UtilityKey::Source::Grenade
+                                                        ? match::UtilityRef::Kind::Grenade
+                                                        : match::UtilityRef::Kind::Dropped,
+                                                    u.key.id});
+  if (!set_off.empty()) match->ordnance.detonate_utilities(std::move(set_off));
 }
 
 void ServerCore::resolve_shot(const QueuedShot& queued) {
@@ -178,6 +161,8 @@ void ServerCore::resolve_shot(const QueuedShot& queued) {
         place_character(id, placed->position, placed->pose, placed->body_yaw, placed->pitch);
       }
     }
+
+    trace_hitbox_bones(shooter);
 
     const bool firearm = game::is_firearm(type);
     const f32 penetration = firearm ? game::penetration_factor(type) : 0.0f;
@@ -272,6 +257,28 @@ void ServerCore::resolve_shot(const QueuedShot& queued) {
   }();
   broadcast_message_with_reliability_except_player(
       shooter, proto::ServerMessage::ShotFired{shooter, shot.weapon_id, shot.origin, shot.direction, shot.shot_seed, spread, shot.hand});
+}
+
+void ServerCore::trace_hitbox_bones(PlayerId shooter) {
+  if (!characters) return;
+  // Every bone of every body per shot would flood the log in a fire fight: one shot's worth a
+  // second, with how many were held back.
+  u32 held = 0;
+  if (!log_gate.pass("hbbone", clock(), held)) return;
+  std::string note = held_back_note(held);
+  for (const auto& [id, c] : characters->characters()) {
+    if (id == shooter) continue;
+    for (const game::HitPrimitive& prim : c.hit_primitives) {
+      if (prim.kind != game::HitPrimitive::Kind::Sphere) continue;
+      auto node = scene.graph.try_get_node(prim.bone);
+      if (!node) continue;
+      const glm::vec3 at = (**node)->base().global_position();
+      Log::info(fmt::format("[HBBONE SHOT] player=#{} hitbox={} bone={} pos=({:.3f},{:.3f},{:.3f}){}", id.value,
+                            proto::hitbox_name(prim.hitbox), (**node)->base().name().as_str(), at.x, at.y, at.z,
+                            note));
+      note.clear();
+    }
+  }
 }
 
 void ServerCore::apply_player_damage(PlayerId attacker, PlayerId victim, proto::Hitbox hitbox, proto::KillType kind,

@@ -149,6 +149,11 @@ void CoreServices::remove_body(match::BodyId body) {
   if (core_.scene.graph.is_valid_handle(it->second)) core_.scene.graph.remove_node(it->second);
   bodies_.erase(it);
 }
+std::optional<game::NodeHandle> CoreServices::body_node(match::BodyId body) const {
+  auto it = bodies_.find(body);
+  if (it == bodies_.end() || !core_.scene.graph.is_valid_handle(it->second)) return std::nullopt;
+  return it->second;
+}
 game::GlassRegistry& CoreServices::glass() { return core_.glass; }
 void CoreServices::rebuild_pane_collider(u16 pane) {
   if (pane < core_.glass.panes.size()) (void)game::rebuild_pane_collider(core_.scene.graph, core_.glass.panes[pane]);

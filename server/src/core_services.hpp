@@ -62,6 +62,9 @@ class CoreServices final : public match::ServerServices {
   std::expected<void, std::string> replace_world(const std::string& path) override;
   void rejoin_all_clients() override;
 
+  // The scene node of a body the match logic made; none once it is gone.
+  std::optional<game::NodeHandle> body_node(match::BodyId body) const;
+
  private:
   ServerCore& core_;
   std::unordered_map<match::BodyId, game::NodeHandle> bodies_;

@@ -427,6 +427,23 @@ void ServerCore::handle_client_ready(const CM::ClientReady& ready, const SocketA
 }
 
 void ServerCore::handle_throw_grenade(const CM::ThrowGrenade& message, PlayerId sender) {
+  const auto type = game::weapon_type_from_index(message.grenade);
+  if (!type || !game::is_grenade(*type)) {
+    Log::warn(fmt::format("Player {} sent invalid grenade_type {}", sender.value, message.grenade));
+    return;
+  }
+  if (!match) return;
+  // The cook ends with the throw request, also with one refused below.
+  f32 cook = 0.0f;
+  if (auto c = match->ordnance.active_cooks.find(sender); c != match->ordnance.active_cooks.end()) {
+    auto& cooks = c->second;
+    if (auto it = std::ranges::find_if(cooks, [&](const match::ActiveCook& a) { return a.grenade_type == *type; });
+        it != cooks.end()) {
+      cook = it->elapsed;
+      cooks.erase(it);
+    }
+    if (cooks.empty()) match->ordnance.active_cooks.erase(c);
+  }
   auto it = players.find(sender);
   if (it == players.end()) return;
   ServerPlayer& p = it->second;
@@ -434,30 +451,46 @@ void ServerCore::handle_throw_grenade(const CM::ThrowGrenade& message, PlayerId 
   if (!p.state.is_alive) return;
   const auto strength = game::accept_throw_strength(message.strength);
   const auto hand = game::throw_hand_from_wire_id(message.hand);
-  const auto type = game::weapon_type_from_index(message.grenade);
-  if (!strength || !hand || !type || !game::is_grenade(*type)) return;
+  if (!strength || !hand) return;
   auto& utility = p.inventory.utility;
-  auto held = std::ranges::find_if(utility, [&](const game::Weapon& w) { return w.type() == *type; });
-  if (held == utility.end()) return;
-  utility.erase(held);
+  if (auto held = std::ranges::find_if(utility, [&](const game::Weapon& w) { return w.type() == *type; });
+      held != utility.end()) {
+    utility.erase(held);
+  } else if (p.inventory.offhand && p.inventory.offhand->type() == *type) {
+    p.inventory.offhand.reset();
+    p.inventory.offhand_held = false;
+  } else {
+    Log::warn(fmt::format("Player {} threw {} without owning one; dropping", sender.value, message.grenade));
+    return;
+  }
   p.inventory.revalidate_selection();
-  const f32 fuse = match::grenade_fuse_secs(*type);
-  const glm::vec3 eye = p.state.position.vec() + glm::vec3(0.0f, p.state.body_height() - 0.1f, 0.0f);
+  const match::ThrowContext context = match::throw_context(p.state);
+  match->recorder.stats_note_utility_thrown(sender, *type);
+  match->economy.consume_purchase_of(sender, *type);
+  const f32 fuse_length = match::grenade_fuse_secs(*type);
+  const f32 fuse = std::max(fuse_length - cook, 0.0f);
+  const bool cooked_out = cook >= fuse_length;
+  // Cooked out in the hand: it goes off where the player stands.
+  const glm::vec3 origin = cooked_out ? p.state.position.vec() : context.eye;
   const u64 seed = (static_cast<u64>(sender.value) << 32) | message.throw_id;
-  const auto launch = game::GrenadePhysics::from_throw(eye, p.state.forward_vector(), p.state.right_vector(),
-                                                       p.state.velocity.vec(), *hand, *strength, fuse, seed);
-  ServerGrenade g;
-  g.id = match ? match->ordnance.allocate_grenade_id() : next_grenade_id++;
-  if (match) match->economy.consume_purchase_of(sender, *type);
-  g.type = *type;
+  const auto launch = game::GrenadePhysics::from_throw(origin, context.forward, context.right, context.velocity, *hand,
+                                                       *strength, fuse, seed);
+  Log::info(fmt::format("Player {} threw grenade type {} (strength {:.2f}, fuse {:.2f}s, cook {:.2f}s)", sender.value,
+                        message.grenade, *strength, fuse, cook));
+  match::ServerGrenade g;
+  g.id = match->ordnance.allocate_grenade_id();
   g.thrower = sender;
-  g.fuse = launch.fuse_timer;
-  g.body = game::spawn_grenade_body(scene.graph, *type, launch.position, launch.velocity);
-  grenades.push_back(g);
-  p.throw_end_tick = game_state.tick + TICK_RATE / 2;
-  broadcast_message_with_reliability_except_player(
-      sender, proto::ServerMessage::GrenadeThrown{sender, message.grenade, g.id, launch.position, launch.velocity, launch.fuse_timer});
+  g.grenade_type = *type;
+  g.fuse = fuse;
+  g.cooked_out = cooked_out;
+  g.bounces.last_velocity = launch.velocity;
+  g.body = services->spawn_grenade_body(*type, launch.position, launch.velocity);
+  match->ordnance.grenades.push_back(g);
+  // The thrower hears of it too: his client gives the grenade it predicted the server's id.
+  broadcast_message_with_reliability(
+      proto::ServerMessage::GrenadeThrown{sender, message.grenade, g.id, launch.position, launch.velocity, fuse});
   broadcast_inventory_update(sender);
+  p.throw_end_tick = game_state.tick + kThrowTicks;
 }
 
 }  // namespace varlen::server

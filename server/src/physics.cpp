@@ -174,8 +174,11 @@ void ServerCore::simulate_player(PlayerId id, ServerPlayer& p, std::vector<Queue
     if (!p.state.is_alive || (*end != 0 && now >= *end)) *end = 0;
   write_replicated_record(id, p, intent_x, intent_z);
   update_character(id, p);
+  // A living body's pose is taken once the tick has animated, twisted and turned it
+  // (`finish_character_poses`); the body of one who died here goes before that.
   push_pose_sample(p.pose_history, {now, p.state.position.vec(), character_body_yaw(id, p.state.yaw), p.state.pitch,
-                                    p.state.crouch_progress, capture_character_pose(id)});
+                                    p.state.crouch_progress,
+                                    p.state.is_alive ? game::CapturedPose{} : capture_character_pose(id)});
 }
 
 void ServerCore::write_replicated_record(PlayerId id, const ServerPlayer& p, game::i8 intent_x, game::i8 intent_z) {

@@ -63,6 +63,8 @@ inline constexpr std::chrono::seconds kJoiningTimeout{45};
 inline constexpr std::chrono::seconds kPlayingTimeout{5};
 inline constexpr std::chrono::seconds kTakeoverSilence{2};
 inline constexpr usize kMaxVoicePayload = 400;
+// A throw's animation, about 354 ms.
+inline constexpr u64 kThrowTicks = 68;
 // Grenades and dropped weapons below this height have fallen off the map.
 inline constexpr f32 kKillHeight = -50.0f;
 
@@ -137,20 +139,10 @@ struct QueuedShot {
   f32 pitch = 0.0f;
 };
 
-struct ServerGrenade {
-  u32 id = 0;
-  game::WeaponType type = game::WeaponType::HE;
-  PlayerId thrower;
-  game::NodeHandle body;
-  f32 fuse = 0.0f;
-  proto::BounceCounter bounces;
-};
-
-// A grenade a bullet can hit: one the core flies, one the match logic flies, or one lying on the
-// ground.
+// A grenade a bullet can hit: one in flight or one lying on the ground.
 struct UtilityKey {
-  enum class Source : u8 { CoreGrenade, MatchGrenade, Dropped };
-  Source source = Source::CoreGrenade;
+  enum class Source : u8 { Grenade, Dropped };
+  Source source = Source::Grenade;
   u32 id = 0;
   friend auto operator<=>(const UtilityKey&, const UtilityKey&) = default;
 };
@@ -275,6 +267,8 @@ class ServerCore {
   // ---- Shots (combat.cpp)
   void resolve_shots(const std::vector<QueuedShot>& shots);
   void resolve_shot(const QueuedShot& shot);
+  // The world position of every hit bone of the other bodies, as the shot sees them; rate-limited.
+  void trace_hitbox_bones(PlayerId shooter);
   std::vector<ShotUtility> shootable_utilities() const;
   // Grenades shot hard enough go off, credited to the shooter.
   void detonate_shot_utilities(PlayerId shooter, const std::vector<ShotUtility>& list);
@@ -294,7 +288,7 @@ class ServerCore {
   void copy_match_record();
   void roster_changed();
 
-  // ---- Ordnance (ordnance.cpp)
+  // ---- Ordnance (ordnance.cpp): the match logic's grenades in flight
   void tick_grenades();
   std::vector<proto::NetworkGrenade> collect_in_flight_grenades() const;
 
@@ -323,8 +317,6 @@ class ServerCore {
   std::map<std::pair<PlayerId, PlayerId>, u32> collision_cooldowns;  // (smaller id, larger id)
   std::optional<game::NetSim> net_sim;
   std::optional<std::pair<std::vector<proto::PosFrameEntry>, u64>> prev_pos_frames;
-  std::vector<ServerGrenade> grenades;
-  u32 next_grenade_id = 1;
   std::unique_ptr<AdmissionWorker> admissions;
   std::shared_ptr<match::AdminChannel> admin_commands;  // from the stdin reader, when enabled
   bool weapon_extents_loaded = false;

@@ -38,6 +38,7 @@ void ServerCore::execute_game_server_tick() {
   apply_player_collisions();
   scene.graph.update(glm::vec2(1.0f), game::kTickSeconds, {});
   finish_character_poses();
+  if (match) match->ordnance.advance_cooks();
   tick_grenades();
   send_snapshots();
 }

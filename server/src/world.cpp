@@ -52,7 +52,8 @@ std::expected<void, std::string> ServerCore::replace_world(const std::string& pa
   ::SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest.data());
   fresh.graph.update(glm::vec2(1.0f), game::kTickSeconds, {});
 
-  grenades.clear();
+  // Grenades go with the old scene, before its handles could name nodes of the new one.
+  if (match) match->ordnance.clear_round();
   state->players = std::move(game_state.players);
   state->tick = game_state.tick;
   game_state = std::move(*state);

@@ -184,20 +184,20 @@ TEST_F(CombatTest, ABulletThroughAGrenadeInFlightSetsItOffAndLosesHalfItsDamage)
   // A smoke grenade hangs in the line of fire, 4 m out: the shot passes through it.
   ServerCore& core = h->core();
   const proto::ShotRequest shot = aim_at(feet(tid), 0.0);
-  ServerGrenade g;
+  match::ServerGrenade g;
   g.id = 77;
-  g.type = game::WeaponType::Smoke;
+  g.grenade_type = game::WeaponType::Smoke;
   g.thrower = tid;
   g.fuse = 30.0f;
-  g.body = game::spawn_grenade_body(core.scene.graph, g.type, eye() + shot.direction * 4.0f, glm::vec3(0.0f));
-  core.scene.graph.update_hierarchical_data_for_descendants(g.body);
-  core.grenades.push_back(g);
+  g.body = core.services->spawn_grenade_body(g.grenade_type, eye() + shot.direction * 4.0f, glm::vec3(0.0f));
+  core.scene.graph.update_hierarchical_data_for_descendants(*core.services->body_node(g.body));
+  core.match->ordnance.grenades.push_back(g);
   ready_pistol();
   tick_both(shot, false);
   bool detonated = false;
   for (const auto& d : target->all<SM::GrenadeDetonated>()) detonated |= d.grenade_id == 77 && d.thrower_id == sid;
   EXPECT_TRUE(detonated) << "set off, credited to the shooter";
-  EXPECT_TRUE(std::ranges::none_of(core.grenades, [](const ServerGrenade& x) { return x.id == 77; }));
+  EXPECT_TRUE(std::ranges::none_of(core.match->ordnance.grenades, [](const match::ServerGrenade& x) { return x.id == 77; }));
   const auto slowed = hits_on_target();
   ASSERT_EQ(slowed.size(), 1u);
   EXPECT_FLOAT_EQ(slowed[0].damage, 0.5f * clean[0].damage);

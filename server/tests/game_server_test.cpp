@@ -343,7 +343,7 @@ TEST_F(GameServerTest, BadInputIsDroppedAtIntakeAndQueuesAreBounded) {
   a.send(CM::ThrowGrenade{10, 1.0f, 1, 0});
   h.pass();
   EXPECT_TRUE(h.core().players.at(aid).pending_inputs.empty());
-  EXPECT_TRUE(h.core().grenades.empty());
+  EXPECT_TRUE(h.core().match->ordnance.grenades.empty());
 }
 
 TEST_F(GameServerTest, ConnectFloodsFromOneAddressAreCutBeforeAnyQuery) {
@@ -365,14 +365,110 @@ TEST_F(GameServerTest, GrenadesFallingOffTheMapAreRemoved) {
   h.core().players.at(aid).inventory.utility.push_back(game::Weapon::full(game::WeaponType::Smoke));
   a.send(CM::ThrowGrenade{8, 1.0f, 1, 0});
   h.pass();
-  ASSERT_EQ(h.core().grenades.size(), 1u);
-  auto* body = h.core().scene.graph.try_get_as_mut<torvu::RigidBody>(h.core().grenades[0].body);
+  ASSERT_EQ(h.core().match->ordnance.grenades.size(), 1u);
+  const auto node = h.core().services->body_node(h.core().match->ordnance.grenades[0].body);
+  ASSERT_TRUE(node);
+  auto* body = h.core().scene.graph.try_get_as_mut<torvu::RigidBody>(*node);
   ASSERT_NE(body, nullptr);
   // Below the map, far from any floor.
   body->base.local_transform_mut().set_position({0.0f, -60.0f, 0.0f});
   h.core().scene.graph.update(glm::vec2(1.0f), game::kTickSeconds, {});
   h.core().tick_grenades();
-  EXPECT_TRUE(h.core().grenades.empty());
+  EXPECT_TRUE(h.core().match->ordnance.grenades.empty());
+}
+
+TEST_F(GameServerTest, ThrowsEndTheirCookAndEveryoneHearsOfThemTheThrowerToo) {
+  Harness h(*folder_);
+  TestPeer a(h.port()), b(h.port());
+  const auto aid = join(h, a, "A", client_id_of(1));
+  join(h, b, "B", client_id_of(2));
+  auto& cooks = h.core().match->ordnance.active_cooks;
+  struct Case {
+    u8 type;
+    int cook_ticks;
+    f32 fuse_left;
+    bool cooked_out;
+  };
+  const Case cases[] = {
+      {7, 96, 1.0f, false},  // a flashbang held half a second
+      {9, 0, 3.5f, false},   // an uncooked molotov
+      {8, 384, 0.0f, true},  // a smoke held two seconds: cooked out
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.type));
+    h.core().players.at(aid).inventory.utility.push_back(game::Weapon::full(static_cast<game::WeaponType>(c.type)));
+    if (c.cook_ticks > 0) {
+      a.send(CM::StartCookGrenade{c.type});
+      h.pass();
+      ASSERT_EQ(cooks.at(aid).size(), 1u);
+      h.step(c.cook_ticks);
+    }
+    a.drain();
+    b.drain();
+    a.clear();
+    b.clear();
+    a.send(CM::ThrowGrenade{c.type, 1.0f, 1, 0});
+    h.pass();
+    a.drain();
+    b.drain();
+    for (TestPeer* peer : {&a, &b}) {
+      const auto thrown = peer->last<SM::GrenadeThrown>();
+      ASSERT_TRUE(thrown);
+      EXPECT_NEAR(thrown->fuse, c.fuse_left, 1e-3f);
+    }
+    ASSERT_FALSE(h.core().match->ordnance.grenades.empty());
+    EXPECT_EQ(h.core().match->ordnance.grenades.back().cooked_out, c.cooked_out);
+    EXPECT_FALSE(cooks.contains(aid));
+    EXPECT_EQ(h.core().players.at(aid).throw_end_tick, h.core().game_state.tick + kThrowTicks);
+  }
+  // Two HE carried: two may cook at once, a third is refused; a throw of one not carried still
+  // ends its cook and throws nothing.
+  auto& utility = h.core().players.at(aid).inventory.utility;
+  utility.push_back(game::Weapon::full(game::WeaponType::HE));
+  utility.push_back(game::Weapon::full(game::WeaponType::HE));
+  for (int i = 0; i < 3; ++i) a.send(CM::StartCookGrenade{10});
+  h.pass();
+  EXPECT_EQ(cooks.at(aid).size(), 2u);
+  std::erase_if(utility, [](const game::Weapon& w) { return w.type() == game::WeaponType::HE; });
+  const usize flying = h.core().match->ordnance.grenades.size();
+  a.send(CM::ThrowGrenade{10, 1.0f, 2, 0});
+  h.pass();
+  EXPECT_EQ(cooks.at(aid).size(), 1u);
+  EXPECT_EQ(h.core().match->ordnance.grenades.size(), flying);
+}
+
+TEST_F(GameServerTest, AThrownSmokeWaitsToComeToRestOthersGoOffWhenTheirFuseEnds) {
+  Harness h(*folder_);
+  TestPeer a(h.port());
+  const auto aid = join(h, a, "A", client_id_of(1));
+  struct Case {
+    game::WeaponType type;
+    bool cooked_out;
+    bool goes_off;
+  };
+  const Case cases[] = {
+      {game::WeaponType::Smoke, false, false},  // still flying fast
+      {game::WeaponType::Smoke, true, true},
+      {game::WeaponType::Flashbang, false, true},
+  };
+  for (const Case& c : cases) {
+    auto& list = h.core().match->ordnance.grenades;
+    list.clear();
+    match::ServerGrenade g;
+    g.id = 500;
+    g.thrower = aid;
+    g.grenade_type = c.type;
+    g.fuse = 0.001f;
+    g.cooked_out = c.cooked_out;
+    g.body = h.core().services->spawn_grenade_body(c.type, glm::vec3(0.0f, 30.0f, 0.0f), glm::vec3(0.0f, 0.0f, 10.0f));
+    list.push_back(g);
+    h.core().scene.graph.update(glm::vec2(1.0f), game::kTickSeconds, {});
+    h.core().tick_grenades();
+    EXPECT_EQ(list.empty(), c.goes_off) << int(c.type) << " cooked out " << c.cooked_out;
+    if (!list.empty()) {
+      EXPECT_EQ(list[0].fuse, 0.0f);
+    }
+  }
 }
 
 TEST_F(GameServerTest, TheMatchLogicAnswersPurchasesAndGrenadesGoOffThroughIt) {
@@ -392,12 +488,12 @@ TEST_F(GameServerTest, TheMatchLogicAnswersPurchasesAndGrenadesGoOffThroughIt) {
   h.core().players.at(aid).inventory.utility.push_back(game::Weapon::full(game::WeaponType::HE));
   a.send(CM::ThrowGrenade{10, 0.2f, 1, 0});
   h.pass();
-  ASSERT_EQ(h.core().grenades.size(), 1u);
-  for (int i = 0; i < 4 * 192 && !h.core().grenades.empty(); ++i) {
+  ASSERT_EQ(h.core().match->ordnance.grenades.size(), 1u);
+  for (int i = 0; i < 4 * 192 && !h.core().match->ordnance.grenades.empty(); ++i) {
     h.step();
     b.drain();
   }
-  EXPECT_TRUE(h.core().grenades.empty());
+  EXPECT_TRUE(h.core().match->ordnance.grenades.empty());
   ASSERT_TRUE(b.last<SM::GrenadeDetonated>());
   EXPECT_EQ(b.last<SM::GrenadeDetonated>()->grenade_type, 10);
 }

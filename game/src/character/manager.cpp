@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "game/character/aim_twist.hpp"
+#include "game/character/look_at.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-impl/graph.hpp"
 #include "torvu-impl/scene.hpp"
@@ -150,6 +152,32 @@ void CharacterManager::remove_stale_players(torvu::Graph& graph, std::span<const
     auto node = characters_.extract(id);
     std::move(node.mapped()).despawn(graph);
     torvu::Log::info(fmt::format("Despawned character for player {}", id.value));
+  }
+}
+
+void CharacterManager::apply_aim_twist_all(torvu::Graph& graph) {
+  for (auto& [id, c] : characters_) {
+    if (!c.aim_twist_chain || c.current_animation == AnimationState::Dead) continue;
+    const AimTwistChain& chain = *c.aim_twist_chain;
+    const auto spine = world_rotation(graph, chain.spine_001);
+    if (!spine) continue;
+    const f32 twist = aim_twist::twist_angle(c.aim_yaw, chain.aim_base_heading, aim_twist::heading(*spine));
+    aim_twist::apply_twist_to_bone(graph, chain.spine_001, chain.spine_001_axis, aim_twist::kLowerSpineShare * twist);
+    aim_twist::apply_twist_to_bone(graph, chain.spine_003, chain.spine_003_axis, aim_twist::kUpperSpineShare * twist);
+  }
+}
+
+void CharacterManager::apply_look_at_all(torvu::Graph& graph) {
+  for (auto& [id, c] : characters_) {
+    if (!c.look_at_chain || c.current_animation == AnimationState::Dead) continue;
+    const auto angles = look_at::look_angles(c.aim_yaw, c.body_yaw, c.aim_pitch);
+    if (!angles) continue;
+    const LookAtChain& chain = *c.look_at_chain;
+    const glm::vec3 axis = look_at::pitch_axis(c.body_yaw);
+    // Each bone turns under its parent's new rotation, so the shares add up down the chain.
+    const auto spine = look_at::apply_one(graph, chain.spine_002, axis, look_at::kSpineWeight, *angles, std::nullopt);
+    const auto neck = look_at::apply_one(graph, chain.neck, axis, look_at::kNeckWeight, *angles, spine);
+    look_at::apply_one(graph, chain.head, axis, look_at::kHeadWeight, *angles, neck);
   }
 }
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numbers>
 
+#include <glm/gtc/quaternion.hpp>
+
+#include "game/character/aim_twist.hpp"
 #include "support/character_fixture.hpp"
 #include "torvu-impl/graph.hpp"
 #include "torvu-impl/scene/collider/collider.hpp"
@@ -180,6 +184,66 @@ TEST_F(CharacterManagerTest, CastsListBodiesNearestFirstWithoutTheShooter) {
   const auto doubled = manager->raycast_all_sorted(scene.graph, PlayerId(1), origin, direction * 2.0f, 100.0f);
   ASSERT_EQ(doubled.size(), 2u);
   EXPECT_NEAR(doubled[0].distance, hits[0].distance * 0.5f, 1e-4f);
+}
+
+TEST_F(CharacterManagerTest, AimTwistAndLookAtTurnLivingBodiesTowardTheirAim) {
+  struct Case {
+    const char* name;
+    f32 pitch, aim_off_body;
+    bool dead, expect_chest_turned, expect_head_turned;
+  };
+  const Case cases[] = {
+      {"looking along the body", 0.0f, 0.0f, false, false, false},
+      {"pitched up", 1.0f, 0.0f, false, false, true},
+      {"aiming beside the body", 0.0f, 0.8f, false, true, true},
+      {"dead", 1.0f, 0.8f, true, false, false},
+  };
+  u32 id = 1;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CharacterUpdate u = update(id, glm::vec3(4.0f * static_cast<f32>(id), 0.0f, 0.0f));
+    u.pitch = k.pitch;
+    manager->update_player(scene, u);
+    if (k.dead) {
+      u.animation_state = AnimationState::Dead;
+      manager->update_player(scene, u);
+    }
+    CharacterInstance* c = manager->find(PlayerId(id++));
+    ASSERT_TRUE(c && c->look_at_chain && c->aim_twist_chain);
+    step();
+    scene.graph.update_hierarchical_data_for_descendants(c->root);
+    const auto bones = enumerate_descendants(scene.graph, c->root);
+    const CapturedPose rest = capture_bones(scene.graph, bones);
+    const NodeHandle chest = c->aim_twist_chain->spine_003, head = c->look_at_chain->head;
+    // The chest's heading after the twist toward `aim`, from the same starting pose each time.
+    const auto twisted_chest = [&](f32 aim) {
+      apply_pose(scene.graph, bones, *rest);
+      scene.graph.update_hierarchical_data_for_descendants(c->root);
+      c->aim_yaw = aim;
+      manager->apply_aim_twist_all(scene.graph);
+      scene.graph.update_hierarchical_data_for_descendants(c->root);
+      return aim_twist::heading(*world_rotation(scene.graph, chest));
+    };
+    const f32 along = twisted_chest(c->body_yaw);
+    const f32 beside = twisted_chest(c->body_yaw + k.aim_off_body);
+    EXPECT_EQ(std::fabs(aim_twist::wrap_angle(beside - along)) > 0.1f, k.expect_chest_turned) << beside - along;
+
+    const glm::quat head_turn = *world_rotation(scene.graph, head);
+    const glm::vec3 head_at = *world_position(scene.graph, head);
+    manager->apply_look_at_all(scene.graph);
+    scene.graph.update_hierarchical_data_for_descendants(c->root);
+    const f32 turned =
+        2.0f * std::acos(std::min(1.0f, std::fabs(glm::dot(*world_rotation(scene.graph, head), head_turn))));
+    EXPECT_EQ(turned > 0.1f, k.expect_head_turned) << turned;
+    // A pitched head swings about the spine: its hitbox moves with it.
+    const f32 moved = glm::length(*world_position(scene.graph, head) - head_at);
+    if (k.expect_head_turned && k.pitch != 0.0f) {
+      EXPECT_GT(moved, 0.02f);
+    }
+    if (!k.expect_head_turned) {
+      EXPECT_EQ(moved, 0.0f);
+    }
+  }
 }
 
 TEST_F(CharacterManagerTest, HeadlessBodiesKeepTheirPlaceholderWeapon) {

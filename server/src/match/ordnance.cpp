@@ -308,9 +308,12 @@ bool Ordnance::tick_fire_zone(ServerFireZone& zone, std::vector<std::pair<Player
   return zone.age <= kFireZoneSecs;
 }
 
-void Ordnance::tick() {
+void Ordnance::advance_cooks() {
   for (auto& [id, cooks] : active_cooks)
     for (ActiveCook& c : cooks) c.elapsed += game::kTickSeconds;
+}
+
+void Ordnance::tick() {
   std::vector<std::pair<PlayerId, UtilityRef>> ignited;
   std::vector<ServerFireZone> zones = std::move(fire_zones);
   fire_zones.clear();
@@ -342,15 +345,30 @@ void Ordnance::detonate_grenade_at_fuse(usize index) {
 
 void Ordnance::start_cook(PlayerId player, u8 kind_index) {
   const auto kind = game::weapon_type_from_index(kind_index);
-  if (!kind || !game::is_grenade(*kind)) return;
+  if (!kind || !game::is_grenade(*kind)) {
+    Log::warn(fmt::format("Player {} sent invalid StartCookGrenade type {}", player.to_string(), kind_index));
+    return;
+  }
   ServerPlayerRef sp = m_.services.server_player(player);
-  if (!sp || !sp.state->is_alive) return;
+  if (!sp) return;
+  const u32 owned = sp.inventory->count_of_type(*kind);
+  if (owned == 0) {
+    Log::warn(fmt::format("Player {} started cook for {} without owning one; dropping", player.to_string(),
+                          game::weapon_type_name(*kind)));
+    return;
+  }
+  if (!sp.state->is_alive) return;
   std::vector<ActiveCook>& cooks = active_cooks[player];
   const auto cooking = static_cast<u32>(
       std::count_if(cooks.begin(), cooks.end(), [&](const ActiveCook& c) { return c.grenade_type == *kind; }));
-  u32 carried = 0;
-  for (const game::Weapon& w : sp.inventory->utility) carried += w.type() == *kind ? 1 : 0;
-  if (cooking < carried) cooks.push_back({0.0f, *kind});
+  // Several of one kind may cook at once, never more than are carried.
+  if (cooking < owned) {
+    cooks.push_back({0.0f, *kind});
+    Log::info(fmt::format("Player {} started cooking {}", player.to_string(), game::weapon_type_name(*kind)));
+  } else {
+    Log::warn(fmt::format("Player {} started cook #{} of {} but owns {}; dropping", player.to_string(), cooking + 1,
+                          game::weapon_type_name(*kind), owned));
+  }
   if (cooks.empty()) active_cooks.erase(player);
 }
 
@@ -378,7 +396,8 @@ void Ordnance::finalize_cook_grenade_drop(PlayerId player, WeaponType kind, glm:
   s.broadcast_reliable(proto::ServerMessage::CookGrenadeDropped{player, game::weapon_index(kind), id, position, fuse});
   Log::info(fmt::format("Player {} dropped cooking {} (id {}) on death ({:.2f}s fuse remaining)", player.to_string(),
                         game::weapon_type_name(kind), id, fuse));
-  grenades.push_back({s.spawn_grenade_body(kind, position, glm::vec3(0.0f)), id, player, kind, fuse, {}});
+  grenades.push_back({s.spawn_grenade_body(kind, position, glm::vec3(0.0f)), id, player, kind, fuse, {}, {},
+                      elapsed >= grenade_fuse_secs(kind)});
 }
 
 void Ordnance::clear_round() {

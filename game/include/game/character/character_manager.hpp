@@ -66,6 +66,13 @@ class CharacterManager {
   // Despawns every body whose player is not in `present`.
   void remove_stale_players(torvu::Graph& graph, std::span<const PlayerId> present);
 
+  // The aim twist on every living body with its chain: the spine turned toward the aim yaw.
+  // Global transforms must be current; they are stale for the turned bones afterwards.
+  void apply_aim_twist_all(torvu::Graph& graph);
+  // The look-at on every living body with its chain: spine, neck and head bent toward the aim.
+  // Same precondition as the twist.
+  void apply_look_at_all(torvu::Graph& graph);
+
   // The hits of every body but `excluded_player`'s, nearest first (equal distances in player order).
   std::vector<CharacterHit> raycast_all_sorted(const torvu::Graph& graph, PlayerId excluded_player,
                                                glm::vec3 origin, glm::vec3 direction, f32 max_distance);

@@ -12,6 +12,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "game/protocol/records.hpp"
 #include "game/weapon/weapon_type.hpp"
 #include "server/match/server_services.hpp"
 
@@ -32,13 +33,17 @@ f32 grenade_fuse_secs(game::WeaponType kind);
 // 101 within 5 m, falling off to 0 at 15 m.
 f32 he_damage_at(f32 distance);
 
+// One list for every grenade in flight, thrown or dropped from a dying hand; the server core
+// flies them.
 struct ServerGrenade {
   BodyId body = 0;
   u32 id = 0;
   PlayerId thrower;
   game::WeaponType grenade_type = game::WeaponType::HE;
-  f32 fuse = 0.0f;
-  std::set<PlayerId> struck;
+  f32 fuse = 0.0f;  // seconds left before it may go off
+  std::set<PlayerId> struck;  // each player is struck at most once per grenade
+  game::protocol::BounceCounter bounces;  // also the velocity seen on the previous tick
+  bool cooked_out = false;  // the fuse ran down in the hand: a smoke goes off in flight too
 };
 
 struct ActiveCook {
@@ -101,8 +106,10 @@ class Ordnance {
   void shatter_glass_in_blast_radius(glm::vec3 centre, u32 tick, f32 radius, f32 strength);
   // One step of a zone; false when it has burnt out. Utilities caught in the fire are added.
   bool tick_fire_zone(ServerFireZone& zone, std::vector<std::pair<PlayerId, UtilityRef>>& ignited);
-  // Every zone, then the utilities they set off; cooks age.
+  // Every zone, then the utilities they set off.
   void tick();
+  // Grenades held with the pin pulled cook one tick longer.
+  void advance_cooks();
   void drop_live_cook_grenade_if_any(PlayerId player);
   void finalize_cook_grenade_drop(PlayerId player, game::WeaponType kind, glm::vec3 position, f32 elapsed);
   // A fuse ran out: the grenade and its body go, then the detonation with an HE's chain.
