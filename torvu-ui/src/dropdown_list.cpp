@@ -9,6 +9,7 @@
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/list_view.hpp"
 #include "torvu-ui/popup.hpp"
+#include "torvu-ui/scroll_bar.hpp"
 #include "torvu-ui/text.hpp"
 
 namespace torvu {
@@ -198,11 +199,7 @@ Handle<UiNode> DropdownListBuilder::build(const BuildContext& ctx) && {
                                    .build(ctx);
   Handle<UiNode> current;
   if (selected_ && *selected_ < items_.size()) current = dropdown_list_cpp::copy_item(ui, items_[*selected_]);
-  // A text arrow stands in for the 10 x 5 vector arrow until vector images exist.
-  const Handle<UiNode> arrow = TextBuilder(WidgetBuilder().with_foreground(style_brush(ctx.style, "Global.Brush.Bright")))
-                                   .with_text("v")
-                                   .with_vertical_text_alignment(VerticalAlignment::Center)
-                                   .build(ctx);
+  const Handle<UiNode> arrow = make_arrow_non_uniform_size(ctx, ArrowHeading::Down, 10.0f, 5.0f);
   Widget& arrow_widget = ui.node_mut(arrow).widget_mut();
   arrow_widget.margin.replace_and_mark(Thickness{2.0f, 0.0f, 2.0f, 0.0f});
   arrow_widget.column.replace_and_mark(1);

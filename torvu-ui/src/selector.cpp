@@ -9,6 +9,7 @@
 #include "torvu-ui/border.hpp"
 #include "torvu-ui/button.hpp"
 #include "torvu-ui/grid.hpp"
+#include "torvu-ui/scroll_bar.hpp"
 
 namespace torvu {
 
@@ -131,8 +132,9 @@ WidgetConstructor Selector::constructor() {
 
 Handle<UiNode> SelectorBuilder::build(const BuildContext& ctx) && {
   UserInterface& ui = ctx.ui();
-  // Text arrows stand in for the 24 x 24 vector arrows until those exist.
-  const Handle<UiNode> prev = ButtonBuilder(WidgetBuilder().with_column(0)).with_text("<").build(ctx);
+  const Handle<UiNode> prev = ButtonBuilder(WidgetBuilder().with_column(0))
+                                  .with_content(make_arrow_non_uniform_size(ctx, ArrowHeading::Left, 24.0f, 24.0f))
+                                  .build(ctx);
   for (usize i = 0; i < items_.size(); ++i) {
     Widget& item = ui.node_mut(items_[i]).widget_mut();
     const bool visible = current_ == i;
@@ -141,7 +143,9 @@ Handle<UiNode> SelectorBuilder::build(const BuildContext& ctx) && {
   const Handle<UiNode> panel = BorderBuilder(WidgetBuilder().with_column(1).with_children(items_))
                                    .with_stroke_thickness(Thickness::zero())
                                    .build(ctx);
-  const Handle<UiNode> next = ButtonBuilder(WidgetBuilder().with_column(2)).with_text(">").build(ctx);
+  const Handle<UiNode> next = ButtonBuilder(WidgetBuilder().with_column(2))
+                                  .with_content(make_arrow_non_uniform_size(ctx, ArrowHeading::Right, 24.0f, 24.0f))
+                                  .build(ctx);
   const Handle<UiNode> grid = GridBuilder(WidgetBuilder().with_child(prev).with_child(panel).with_child(next))
                                   .add_row(GridDimension::automatic())
                                   .add_column(GridDimension::automatic())

@@ -96,6 +96,11 @@ TEST(DropdownList, SelectionRequestsUpdateTheFieldAndTheListOnce) {
   f.settle();
   EXPECT_EQ(f.ui.try_get(copy), nullptr);
   EXPECT_EQ(f.ui.node(f.get().current.get()).widget().margin.get(), Thickness::zero());
+  const auto grid_children = f.ui.node(f.get().main_grid.get()).children();
+  ASSERT_EQ(grid_children.size(), 2u);
+  const Handle<UiNode> arrow = grid_children[0] == f.get().current.get() ? grid_children[1] : grid_children[0];
+  EXPECT_EQ(f.ui.node(arrow).widget().column.get(), 1u);
+  EXPECT_EQ(f.ui.node(arrow).widget().margin.get(), (Thickness{2.0f, 0.0f, 2.0f, 0.0f}));
 }
 
 TEST(DropdownList, ItemRequestsRefreshTheFieldOnlyForWholeLists) {
