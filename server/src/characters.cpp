@@ -2,6 +2,7 @@
 // removed when their players die, and their bone poses recorded for lag compensation.
 #include <cmath>
 
+#include "body_transforms.hpp"
 #include "server_core.hpp"
 #include "torvu-impl/graph.hpp"
 
@@ -30,6 +31,11 @@ game::AnimationState server_animation_state(const ServerPlayer& p, u64 now, cons
 }
 
 }  // namespace characters_detail
+
+void refresh_body_transforms(torvu::Graph& graph, game::NodeHandle from) {
+  torvu::Graph::update_global_transform_recursively(graph.pool_mut(), graph.sound_context, graph.physics,
+                                                   graph.physics2d, from);
+}
 
 void ServerCore::update_character(PlayerId id, const ServerPlayer& p) {
   if (!characters) return;
@@ -76,7 +82,7 @@ void ServerCore::place_character(PlayerId id, glm::vec3 position, const game::Ca
   c->update_transform(scene.graph, position, body_yaw);
   c->aim_pitch = pitch;
   if (pose) game::apply_pose(scene.graph, c->pose_bones, *pose);
-  scene.graph.update_hierarchical_data_for_descendants(c->root);
+  refresh_body_transforms(scene.graph, c->root);
 }
 
 void ServerCore::finish_character_poses() {
@@ -86,15 +92,15 @@ void ServerCore::finish_character_poses() {
   // The animation has just posed the bones: their transforms follow, then the spine turns toward
   // the aim and the head looks where the player looks. Each correction recomputes only the
   // subtree it changed, from the bone it turned.
-  for (auto& [id, c] : bodies) graph.update_hierarchical_data_for_descendants(c.root);
+  for (auto& [id, c] : bodies) refresh_body_transforms(graph, c.root);
   characters->apply_aim_twist_all(graph);
   for (auto& [id, c] : bodies)
     if (c.aim_twist_chain && c.current_animation != game::AnimationState::Dead && graph.is_valid_handle(c.aim_twist_chain->spine_001))
-      graph.update_hierarchical_data_for_descendants(c.aim_twist_chain->spine_001);
+      refresh_body_transforms(graph, c.aim_twist_chain->spine_001);
   characters->apply_look_at_all(graph);
   for (auto& [id, c] : bodies)
     if (c.look_at_chain && c.current_animation != game::AnimationState::Dead && graph.is_valid_handle(c.look_at_chain->spine_002))
-      graph.update_hierarchical_data_for_descendants(c.look_at_chain->spine_002);
+      refresh_body_transforms(graph, c.look_at_chain->spine_002);
   for (auto& [id, p] : players) {
     // A starved player recorded nothing this tick: his last sample keeps its own pose.
     if (p.pose_history.empty() || p.pose_history.back().tick != game_state.tick) continue;

@@ -15,6 +15,7 @@
 #include "game/weapon/spread.hpp"
 #include "server/body_hitbox.hpp"
 #include "server/match/ordnance.hpp"
+#include "body_transforms.hpp"
 #include "server_core.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-impl/graph.hpp"
@@ -70,7 +71,7 @@ void ServerCore::resolve_shots(const std::vector<QueuedShot>& shots) {
   if (shots.empty()) return;
   // The bodies were moved by this tick's updates: their transforms follow before any cast.
   if (characters)
-    for (auto& [id, c] : characters->characters_mut()) scene.graph.update_hierarchical_data_for_descendants(c.root);
+    for (auto& [id, c] : characters->characters_mut()) refresh_body_transforms(scene.graph, c.root);
   for (const QueuedShot& shot : shots) resolve_shot(shot);
 }
 

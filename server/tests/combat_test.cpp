@@ -47,7 +47,7 @@ class CombatTest : public ::testing::Test {
   glm::vec3 feet(game::PlayerId id) { return h->core().players.at(id).state.position.vec(); }
 
   // One tick: each peer sends the next frame (the target may strafe), then the server ticks.
-  void tick_both(std::optional<proto::ShotRequest> shot, bool strafe, u8 weapon = 1) {
+  void tick_both(std::optional<proto::ShotRequest> shot, bool strafe, u8 weapon = 1, f32 target_pitch = 0.0f) {
     proto::InputFrame s;
     s.client_tick = game::Tick(++shooter_tick);
     s.current_weapon = weapon;
@@ -62,6 +62,7 @@ class CombatTest : public ::testing::Test {
     t.client_tick = game::Tick(++target_tick);
     t.right = strafe;
     t.yaw = 3.14159f;
+    t.pitch = target_pitch;
     target->send(CM::InputFrames{{t}, std::nullopt});
     h->step();
     target->drain();
@@ -142,6 +143,23 @@ TEST_F(CombatTest, ShotRewindsAMovingTargetToTheTickTheShooterSaw) {
   ready();
   tick_both(aim_at(seen_at, static_cast<f64>(seen_tick)), false);
   EXPECT_EQ(damage_events(), 0u);
+}
+
+TEST_F(CombatTest, APitchedUpTargetsHeadMovesAndTheRecordedPoseKeepsIt) {
+  const glm::vec3 level = bone_of_target("DEF-head");
+  for (int i = 0; i < 5; ++i) tick_both({}, false, 1, 1.0f);
+  const glm::vec3 pitched = bone_of_target("DEF-head");
+  EXPECT_GT(glm::length(pitched - level), 0.03f) << "the look bends spine, neck and head";
+  const u64 pitched_tick = h->core().game_state.tick;
+  for (int i = 0; i < 5; ++i) tick_both({}, false);
+  ASSERT_GT(glm::length(bone_of_target("DEF-head") - pitched), 0.03f) << "level again";
+  // Rewound to the pitched tick, the body's head is where it was then.
+  ready_pistol();
+  hits_on_target();
+  tick_both(aim_at_point(pitched, static_cast<f64>(pitched_tick)), false);
+  const auto hits = hits_on_target();
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].hitbox, proto::Hitbox::Head);
 }
 
 TEST_F(CombatTest, TheHitBoneOfTheBodyDecidesTheZoneAndItsDamage) {

@@ -99,7 +99,8 @@ void CharacterManager::update_player(torvu::Scene& scene, const CharacterUpdate&
       set_capsule_height(graph, c.collider, c.is_crouching);
     }
     c.hit_react_active = u.hit_react;
-    c.update_team_tint(graph, u.position, u.tint_saturation, u.tint_brightness);
+    // The tint is only seen: a headless server has no use for its ceiling ray and recolouring.
+    if (cosmetics_) c.update_team_tint(graph, u.position, u.tint_saturation, u.tint_brightness);
     characters_.emplace(u.player_id, std::move(c));
     torvu::Log::info(fmt::format("Spawned character for player {}", u.player_id.value));
     return;
@@ -140,8 +141,8 @@ void CharacterManager::update_player(torvu::Scene& scene, const CharacterUpdate&
     c.update_weapon(scene, u.weapon, weapons_);
     c.update_offhand_weapon(scene, u.offhand_weapon, weapons_);
     c.update_back_bomb(graph, back_bomb_wanted);
+    c.update_team_tint(graph, u.position, u.tint_saturation, u.tint_brightness);
   }
-  c.update_team_tint(graph, u.position, u.tint_saturation, u.tint_brightness);
 }
 
 void CharacterManager::remove_stale_players(torvu::Graph& graph, std::span<const PlayerId> present) {

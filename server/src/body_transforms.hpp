@@ -1,0 +1,16 @@
+#pragma once
+
+// Recomputing a body's global transforms at once, so a ray cast right after sees its new pose.
+#include "game/character/bones.hpp"
+
+namespace torvu {
+class Graph;
+}
+
+namespace varlen::server {
+
+// The global transforms of the subtree at `from`. A pose changes neither enabled flags nor
+// visibility; the graph's own update keeps those.
+void refresh_body_transforms(torvu::Graph& graph, game::NodeHandle from);
+
+}  // namespace varlen::server
