@@ -8,6 +8,7 @@
 #include "torvu-impl/renderer/gbuffer.hpp"
 #include "torvu-impl/renderer/renderer.hpp"
 #include "torvu-impl/renderer/resources.hpp"
+#include "torvu-impl/renderer/volumetric.hpp"
 
 namespace torvu {
 
@@ -129,6 +130,27 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
   for (const LightSource& light : in.bundle_storage.light_sources) {
     const glm::vec4 color = linear_light_color(light.color);
     const glm::vec3 direction = glm::length(light.up_vector) > 0.0f ? glm::normalize(light.up_vector) : glm::vec3(0, 1, 0);
+    // Point and spot lights: culled by their range, their volume marked in the stencil, hidden
+    // ones (as the observer's cell knows them) left with their volumetric light only.
+    const LightVolumeInputs volume_inputs{in.server,       in.scene.graph, in.observer,          in.gbuffer,
+                                          in.frame_buffer, res,            in.uniform_buffer_cache};
+    const auto volumetric = [&]() -> std::expected<void, FrameworkError> {
+      if (!light_volumes || !in.settings.light_scatter_enabled) return {};
+      auto drawn = light_volumes->render_volumetric(volume_inputs, light);
+      if (!drawn) return std::unexpected(drawn.error());
+      passes += *drawn;
+      return {};
+    };
+    if (light_volumes && !std::holds_alternative<LightSourceKind::Directional>(light.kind.value)) {
+      if (!light_sphere_in_frustum(frustum, light.position, light_range(light))) continue;
+      auto lit = light_volumes->mark_and_test(volume_inputs, light, in.visibility_cache,
+                                              in.settings.light_occlusion_culling_enabled, passes);
+      if (!lit) return std::unexpected(lit.error());
+      if (!*lit) {
+        if (auto drawn = volumetric(); !drawn) return std::unexpected(drawn.error());
+        continue;
+      }
+    }
     const bool no = false;
     const f32 zero = 0.0f;
     if (const auto* d = std::get_if<LightSourceKind::Directional>(&light.kind.value)) {
@@ -285,6 +307,7 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
       if (!drawn) return std::unexpected(drawn.error());
       passes += *drawn;
     }
+    if (auto drawn = volumetric(); !drawn) return std::unexpected(drawn.error());
   }
   return std::pair{lighting, passes};
 }

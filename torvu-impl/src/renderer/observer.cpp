@@ -33,8 +33,10 @@ Observer Observer::from_camera(const Camera& camera, Handle<Node> handle, glm::v
                          std::max(saturate_i32(v.w() * size.x), 1), std::max(saturate_i32(v.h() * size.y), 1));
   o.position.translation = camera.base.global_position();
   o.position.view_matrix = camera.view_matrix();
-  o.position.projection_matrix = camera.projection_matrix();
-  o.position.view_projection_matrix = camera.projection_matrix() * camera.view_matrix();
+  // The aspect of the camera's own rectangle, not of the whole frame.
+  o.position.projection_matrix =
+      camera.projection.get().matrix(glm::vec2(static_cast<f32>(o.viewport.w()), static_cast<f32>(o.viewport.h())));
+  o.position.view_projection_matrix = o.position.projection_matrix * camera.view_matrix();
   o.position.z_near = camera.projection.get().z_near();
   o.position.z_far = camera.projection.get().z_far();
   o.frustum = frustum_or_default(o.position.view_projection_matrix);

@@ -121,6 +121,15 @@ std::expected<Renderer, FrameworkError> Renderer::create(std::shared_ptr<Graphic
   auto ui = UiRenderer::create(*server);
   if (!ui) return std::unexpected(ui.error());
   r.ui_renderer_ = std::move(*ui);
+  auto decals = DecalRenderer::create(*server);
+  if (!decals) return std::unexpected(decals.error());
+  r.decal_renderer_ = std::move(*decals);
+  auto occlusion = OcclusionShaders::create(*server);
+  if (!occlusion) return std::unexpected(occlusion.error());
+  r.occlusion_shaders_ = std::move(*occlusion);
+  auto volumes = LightVolumeRenderer::create(*server);
+  if (!volumes) return std::unexpected(volumes.error());
+  r.light_renderer_.light_volumes = std::move(*volumes);
   for (std::optional<DebugRenderer>* debug : {&r.scene_debug_renderer_, &r.screen_space_debug_renderer_}) {
     auto made = DebugRenderer::create(*server);
     if (!made) return std::unexpected(made.error());
@@ -284,6 +293,7 @@ std::expected<void, FrameworkError> Renderer::render_frame(Pool<Scene>& scenes, 
   dynamic_surface_cache_.drop_unused();
   dynamic_surface_cache_.clear();
   std::erase_if(scene_render_data_, [&](const auto& kv) { return !scenes.is_valid_handle(kv.first); });
+  visibility_cache_.retain_scenes([&](Handle<Scene> h) { return scenes.is_valid_handle(h); });
   // A UI target nobody but the renderer holds any more takes its frame buffer with it.
   std::erase_if(ui_frame_buffers_, [&](const auto& kv) {
     const UntypedResource& r = kv.second.resource;
@@ -384,6 +394,7 @@ std::expected<SceneRenderData*, FrameworkError> Renderer::render_scene(Handle<Sc
     auto camera_scope = server_->begin_scope(fmt::format("Camera {}", static_cast<const void*>(&observer)));
     if (auto r = render_scene_observer(observer, handle, scene, elapsed_time, dt); !r) return std::unexpected(r.error());
   }
+  visibility_cache_.update(handle, scene.graph);
   if (!target) {
     const Rect<i32> viewport(0, 0, static_cast<i32>(frame_size_.x), static_cast<i32>(frame_size_.y));
     auto drawn = blit_pixels(*server_, uniform_buffer_cache_, *back_buffer_,
@@ -404,8 +415,14 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
   (void)dt;
   SceneRenderData& data = scene_render_data_.at(handle);
   RenderDataContainer* container = &data.scene_data;
-  if (observer.render_target) {
-    auto size = renderer_cpp::rectangle_size(*observer.render_target);
+  // A camera that draws into part of the frame is rendered at the size of its rectangle, so that
+  // every pass (G-buffer, lights, ambient occlusion, mapping) works in that rectangle and aspect;
+  // its picture then goes into the rectangle of the scene's frame.
+  const Rect<i32> scene_frame(0, 0, data.scene_data.gbuffer.width, data.scene_data.gbuffer.height);
+  const bool sub_viewport = !observer.render_target && observer.viewport != scene_frame;
+  if (observer.render_target || sub_viewport) {
+    auto size = sub_viewport ? std::optional<glm::vec2>(glm::vec2(observer.viewport.w(), observer.viewport.h()))
+                             : renderer_cpp::rectangle_size(*observer.render_target);
     if (!size) return std::unexpected(FrameworkError::custom("Render target must be a valid rectangle or cube texture!"));
     auto it = data.observer_data.find(observer.handle);
     if (it != data.observer_data.end()) {
@@ -418,13 +435,16 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
                             observer.handle.index(), observer.handle.generation()));
     }
     container = &it->second;
-    if (auto r = texture_cache_.register_replacing(*server_, *observer.render_target,
-                                                   container->ldr_scene_framebuffer->color_attachments()[0].texture);
-        !r)
-      return std::unexpected(r.error());
+    if (observer.render_target) {
+      if (auto r = texture_cache_.register_replacing(*server_, *observer.render_target,
+                                                     container->ldr_scene_framebuffer->color_attachments()[0].texture);
+          !r)
+        return std::unexpected(r.error());
+    }
   }
   // Every pass of this observer draws within its own viewport.
-  const Rect<i32> viewport = observer.viewport;
+  const Rect<i32> viewport =
+      sub_viewport ? Rect<i32>(0, 0, container->gbuffer.width, container->gbuffer.height) : observer.viewport;
   const Rect<i32> full(0, 0, container->gbuffer.width, container->gbuffer.height);
   RenderDataBundleStorage storage =
       RenderDataBundleStorage::from_graph(scene.graph, observer.render_mask, observer.position, kGBufferPassName, true,
@@ -432,7 +452,9 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
 
   server_->set_polygon_fill_mode(PolygonFace::FrontAndBack, scene.rendering_options.get().polygon_rasterization_mode);
   auto filled = container->gbuffer.fill({*server_, geometry_cache_, storage, texture_cache_, shader_cache_, *resources_,
-                                         quality_settings_, uniform_buffer_cache_, *uniform_memory_allocator_});
+                                         quality_settings_, uniform_buffer_cache_, *uniform_memory_allocator_,
+                                         &scene.graph, &*decal_renderer_, observer.render_mask,
+                                         &*occlusion_shaders_});
   server_->set_polygon_fill_mode(PolygonFace::FrontAndBack, PolygonFillMode::Fill);
   if (!filled) return std::unexpected(filled.error());
   container->statistics.geometry += *filled;
@@ -448,7 +470,9 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
                                      uniform_buffer_cache_, options.ambient_lighting_color,
                                      options.environment_lighting_source, &geometry_cache_, &shader_cache_,
                                      uniform_memory_allocator_.get(), &dynamic_surface_cache_, elapsed_time,
-                                     container->ssao_renderer ? &*container->ssao_renderer : nullptr});
+                                     container->ssao_renderer ? &*container->ssao_renderer : nullptr,
+                                     &visibility_cache_.get_or_register(handle, observer.handle,
+                                                                        observer.position.translation)});
   if (!lit) return std::unexpected(lit.error());
   container->statistics.lighting += lit->first;
   container->statistics.geometry += lit->second;
@@ -538,6 +562,13 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
                                              observer.position.view_projection_matrix, *resources_);
   if (!lines) return std::unexpected(lines.error());
   container->statistics.geometry += *lines;
+  if (sub_viewport) {
+    auto placed = blit_pixels(*server_, uniform_buffer_cache_, *data.scene_data.ldr_scene_framebuffer,
+                              container->ldr_scene_framebuffer->color_attachments()[0].texture, observer.viewport,
+                              *resources_);
+    if (!placed) return std::unexpected(placed.error());
+    container->statistics.geometry += *placed;
+  }
   return container;
 }
 

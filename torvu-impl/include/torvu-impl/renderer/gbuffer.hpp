@@ -3,13 +3,19 @@
 // The G-buffer of one view: diffuse, normal, ambient, material and decal-layer targets with a
 // depth-stencil, filled by the geometry pass from the deferred bundles.
 #include <expected>
+#include <memory>
 
 #include "torvu-core/immutable_string.hpp"
 #include "torvu-graphics/server.hpp"
+#include "torvu-impl/bit_mask.hpp"
 
 namespace torvu {
 
+class DecalRenderer;
+class OcclusionTester;
+struct OcclusionShaders;
 class GeometryCache;
+class Graph;
 class ShaderCache;
 class TextureCache;
 class UniformBufferCache;
@@ -23,6 +29,9 @@ class GBuffer {
   GpuFrameBuffer framebuffer;
   GpuFrameBuffer decal_framebuffer;
   ImmutableString render_pass_name{"GBuffer"};
+  // Skips, from a later frame on, what the camera's cell saw hidden; used when the settings ask
+  // for occlusion culling.
+  std::shared_ptr<OcclusionTester> occlusion_tester;
   i32 width = 0;
   i32 height = 0;
 
@@ -45,6 +54,12 @@ class GBuffer {
     const QualitySettings& quality_settings;
     UniformBufferCache& uniform_buffer_cache;
     UniformMemoryAllocator& uniform_memory_allocator;
+    // The decals of `graph` that the observer's render mask sees are drawn last, when both are given.
+    const Graph* graph = nullptr;
+    const DecalRenderer* decal_renderer = nullptr;
+    BitMask render_mask = BitMask::all();
+    // Occlusion culling needs the graph too.
+    const OcclusionShaders* occlusion_shaders = nullptr;
   };
   // Clears every target and draws the deferred bundles ("GBuffer" passes) into them.
   std::expected<RenderPassStatistics, FrameworkError> fill(const FillInputs& inputs);

@@ -12,6 +12,7 @@
 #include "torvu-impl/renderer/shadow/spot.hpp"
 #include "torvu-impl/renderer/ssao/ssao.hpp"
 #include "torvu-impl/renderer/stats.hpp"
+#include "torvu-impl/renderer/volumetric.hpp"
 
 namespace torvu {
 
@@ -40,6 +41,8 @@ struct DeferredLightingInputs {
   f32 elapsed_time = 0.0f;
   // The view's ambient occlusion, drawn first when the settings ask for it.
   ScreenSpaceAmbientOcclusionRenderer* ssao = nullptr;
+  // Lights the observer's cell knows hidden are skipped when the settings cull lights.
+  ObserverVisibilityCache* visibility_cache = nullptr;
 };
 
 class DeferredLightRenderer {
@@ -50,6 +53,8 @@ class DeferredLightRenderer {
   std::optional<CsmRenderer> directional_shadows;
   // Made with the renderer and again when the spot shadow size or precision changes.
   std::optional<SpotShadowMapRenderer> spot_shadows;
+  // Stencil marks, occlusion queries and volumetric light of point and spot lights.
+  std::optional<LightVolumeRenderer> light_volumes;
 
   std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkError> render(
       const DeferredLightingInputs& inputs);

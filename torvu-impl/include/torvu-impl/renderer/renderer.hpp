@@ -25,12 +25,15 @@
 #include "torvu-impl/renderer/cache/texture_cache.hpp"
 #include "torvu-impl/renderer/cache/uniform.hpp"
 #include "torvu-impl/renderer/debug_renderer.hpp"
+#include "torvu-impl/renderer/decal.hpp"
 #include "torvu-impl/renderer/light.hpp"
 #include "torvu-impl/renderer/observer.hpp"
+#include "torvu-impl/renderer/occlusion/tester.hpp"
 #include "torvu-impl/renderer/render_data_container.hpp"
 #include "torvu-impl/renderer/resources.hpp"
 #include "torvu-impl/renderer/stats.hpp"
 #include "torvu-impl/renderer/ui_renderer.hpp"
+#include "torvu-impl/renderer/visibility.hpp"
 #include "torvu-impl/scene.hpp"
 
 namespace torvu {
@@ -138,6 +141,8 @@ class Renderer {
   GeometryCache& geometry_cache() { return geometry_cache_; }
   ShaderCache& shader_cache() { return shader_cache_; }
   DynamicSurfaceCache& dynamic_surface_cache() { return dynamic_surface_cache_; }
+  // Which lights each scene's observers found hidden.
+  VisibilityCache& visibility_cache() { return visibility_cache_; }
   // Lines in pixels, (0, 0) top left, drawn over the frame after the scenes; nothing else fills it.
   DebugRenderer& screen_space_debug_renderer() { return *screen_space_debug_renderer_; }
   Color back_buffer_clear_color{0, 0, 0, 255};
@@ -169,6 +174,9 @@ class Renderer {
   std::optional<DebugRenderer> scene_debug_renderer_;
   std::optional<DebugRenderer> screen_space_debug_renderer_;
   std::optional<UiRenderer> ui_renderer_;
+  std::optional<DecalRenderer> decal_renderer_;
+  std::optional<OcclusionShaders> occlusion_shaders_;
+  VisibilityCache visibility_cache_;
   struct UiFrameBuffer {
     UntypedResource resource;  // the render target; the entry goes when nobody else holds it
     GpuFrameBuffer frame_buffer;

@@ -138,6 +138,23 @@ std::expected<DrawCallStatistics, FrameworkError> RenderPassContainer::run_pass(
     Rect<i32> viewport, std::span<const NamedValue<GpuResourceBinding>> material, GraphicsServer& server,
     UniformBufferCache& uniform_buffer_cache, ElementRange element_range,
     const DrawParameters* override_params) const {
+  return run(std::nullopt, render_pass_name, framebuffer, geometry, viewport, material, server, uniform_buffer_cache,
+             element_range, override_params);
+}
+
+std::expected<DrawCallStatistics, FrameworkError> RenderPassContainer::run_pass_instanced(
+    usize instance_count, const ImmutableString& render_pass_name, GpuFrameBufferTrait& framebuffer,
+    const GpuGeometryBufferTrait& geometry, Rect<i32> viewport, std::span<const NamedValue<GpuResourceBinding>> material,
+    GraphicsServer& server, UniformBufferCache& uniform_buffer_cache, ElementRange element_range) const {
+  return run(instance_count, render_pass_name, framebuffer, geometry, viewport, material, server, uniform_buffer_cache,
+             element_range, nullptr);
+}
+
+std::expected<DrawCallStatistics, FrameworkError> RenderPassContainer::run(
+    std::optional<usize> instance_count, const ImmutableString& render_pass_name, GpuFrameBufferTrait& framebuffer,
+    const GpuGeometryBufferTrait& geometry, Rect<i32> viewport, std::span<const NamedValue<GpuResourceBinding>> material,
+    GraphicsServer& server, UniformBufferCache& uniform_buffer_cache, ElementRange element_range,
+    const DrawParameters* override_params) const {
   const RenderPassData* pass = find_pass(render_pass_name);
   if (pass == nullptr) {
     return std::unexpected(
@@ -175,8 +192,13 @@ std::expected<DrawCallStatistics, FrameworkError> RenderPassContainer::run_pass(
     }
   }
   const ResourceBindGroup group{std::span<const ResourceBinding>(bindings)};
-  return framebuffer.draw(geometry, viewport, *pass->program, override_params ? *override_params : pass->draw_parameters,
-                          std::span<const ResourceBindGroup>(&group, 1), element_range);
+  const DrawParameters& params = override_params ? *override_params : pass->draw_parameters;
+  if (instance_count) {
+    return framebuffer.draw_instances(*instance_count, geometry, viewport, *pass->program, params,
+                                      std::span<const ResourceBindGroup>(&group, 1), element_range);
+  }
+  return framebuffer.draw(geometry, viewport, *pass->program, params, std::span<const ResourceBindGroup>(&group, 1),
+                          element_range);
 }
 
 const RenderPassContainer* ShaderCache::get(GraphicsServer& server, const Resource<Shader>& shader) {

@@ -204,6 +204,7 @@ TEST_F(SpotShadowTest, CubeCastsASpotShadowThroughACookie) {
   settings.spot_shadow_map_size = 256;
   settings.spot_soft_shadows = false;
   settings.ambient_occlusion_enabled = false;
+  settings.light_scatter_enabled = false;  // the shadow and cookie alone, without the light's glow
   ASSERT_TRUE(renderer.set_quality_settings(settings).has_value());
   Pool<Scene> scenes;
   const Handle<Scene> handle = scenes.spawn(make_spot_scene(true));

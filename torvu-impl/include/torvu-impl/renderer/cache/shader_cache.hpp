@@ -125,7 +125,21 @@ class RenderPassContainer {
                     uniform_buffer_cache, element_range, override_params);
   }
 
+  // The same draw, `instance_count` instances of `geometry` with the pass's own state.
+  std::expected<DrawCallStatistics, FrameworkError> run_pass_instanced(
+      usize instance_count, const ImmutableString& render_pass_name, GpuFrameBufferTrait& framebuffer,
+      const GpuGeometryBufferTrait& geometry, Rect<i32> viewport,
+      std::span<const NamedValue<GpuResourceBinding>> material, GraphicsServer& server,
+      UniformBufferCache& uniform_buffer_cache, ElementRange element_range) const;
+
  private:
+  std::expected<DrawCallStatistics, FrameworkError> run(
+      std::optional<usize> instance_count, const ImmutableString& render_pass_name, GpuFrameBufferTrait& framebuffer,
+      const GpuGeometryBufferTrait& geometry, Rect<i32> viewport,
+      std::span<const NamedValue<GpuResourceBinding>> material, GraphicsServer& server,
+      UniformBufferCache& uniform_buffer_cache, ElementRange element_range,
+      const DrawParameters* override_params) const;
+
   std::vector<ShaderResourceDefinition> resources_;
   std::unordered_map<ImmutableString, RenderPassData> passes_;
 };
