@@ -540,6 +540,22 @@ GlFrameBuffer::~GlFrameBuffer() {
   in.gl.glDeleteFramebuffers(1, &id_);
 }
 
+bool gl_clear_color_f32(GpuFrameBufferTrait& frame_buffer, usize index, Rect<i32> viewport,
+                        const std::array<f32, 4>& value) {
+  const auto* fb = dynamic_cast<const GlFrameBuffer*>(&frame_buffer);
+  if (fb == nullptr) return false;
+  if (index >= fb->color_attachments().size()) panic("the frame buffer has no colour attachment of that index");
+  auto server = fb->server().lock();
+  if (!server) panic("the graphics server is gone: a frame buffer cannot clear without it");
+  auto& in = server->internals();
+  in.set_scissor_test(false);
+  in.set_viewport(viewport);
+  in.bind_frame_buffer(fb->id());
+  in.set_color_write(ColorMask::all(true));
+  in.gl.glClearBufferfv(GL_COLOR, static_cast<GLint>(index), value.data());
+  return true;
+}
+
 const GlFrameBuffer& as_gl_frame_buffer(const GpuFrameBufferTrait& frame_buffer) {
   const auto* gl = dynamic_cast<const GlFrameBuffer*>(&frame_buffer);
   if (gl == nullptr) panic("the frame buffer was not made by the OpenGL graphics server");

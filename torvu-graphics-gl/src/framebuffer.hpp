@@ -43,6 +43,7 @@ class GlFrameBuffer final : public GpuFrameBufferTrait {
                                                                    ElementRange range) override;
 
   GLuint id() const { return id_; }
+  const std::weak_ptr<GlGraphicsServer>& server() const { return server_; }
 
  private:
   std::expected<DrawCallStatistics, FrameworkError> draw_impl(usize instances, bool instanced,

@@ -22,6 +22,7 @@
 //                                           .named_objects = false, .frame_size = {w, h}});
 //
 // The context must stay current on the calling thread for the server's whole life.
+#include <array>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -132,5 +133,11 @@ class GlGraphicsServer final : public GraphicsServer {
   explicit GlGraphicsServer(std::unique_ptr<Internals> internals);
   std::unique_ptr<Internals> internals_;
 };
+
+// Clears colour attachment `index` of `frame_buffer` over `viewport` to four floats, which the
+// 8-bit colour of `GpuFrameBufferTrait::clear` cannot express (a distance, an HDR value). False,
+// with nothing done, when `frame_buffer` was not made by the OpenGL server.
+bool gl_clear_color_f32(GpuFrameBufferTrait& frame_buffer, usize index, Rect<i32> viewport,
+                        const std::array<f32, 4>& value);
 
 }  // namespace torvu

@@ -65,7 +65,7 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
     }
   }
 
-  // Ambient and image-based light; without convolved probes the maps are the black dummy.
+  // Ambient and image-based light from the view's convolved environment or the active probes.
   const GpuTexture* occlusion = &res.white_dummy;
   if (in.settings.ambient_occlusion_enabled && in.ssao != nullptr) {
     auto drawn = in.ssao->render(in.server, in.gbuffer, view.projection_matrix, view.view_matrix, res,
@@ -74,13 +74,30 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
     passes += *drawn;
     occlusion = &in.ssao->result();
   }
+  AmbientLightMaps maps;
+  maps.prefiltered = {&res.environment_dummy, &res.environment_dummy};
+  maps.irradiance = maps.prefiltered;
+  if (in.convolutions != nullptr && convolution_shaders) {
+    auto updated = update_environment_convolutions(
+        *in.convolutions, {in.server, in.scene, in.observer, in.bundle_storage, in.texture_cache,
+                           in.uniform_buffer_cache, res, *convolution_shaders});
+    if (!updated) return std::unexpected(updated.error());
+    maps = updated->first;
+    passes += updated->second;
+  }
+  forward_probes = forward_probe_data(maps);
   {
-    const bool skybox_lighting = in.environment_lighting_source == EnvironmentLightingSource::SkyBox;
+    const bool skybox_lighting =
+        maps.probes_active || in.environment_lighting_source == EnvironmentLightingSource::SkyBox;
     const glm::vec4 ambient = linear_light_color(in.ambient_color);
     const f32 brightness = in.scene.rendering_options.get().environment_lighting_brightness;
-    const f32 blend = std::clamp(in.scene.hdri_probe_blend, 0.0f, 1.0f);
-    const glm::vec3 zero(0.0f);
-    const f32 off = 0.0f;
+    const f32 blend = maps.blend;
+    log_parallax_change(maps);
+    const ProbeParallaxBox none;
+    const ProbeParallaxBox& box0 = maps.parallax[0] ? *maps.parallax[0] : none;
+    const ProbeParallaxBox& box1 = maps.parallax[1] ? *maps.parallax[1] : none;
+    const f32 parallax0 = maps.parallax[0] ? 1.0f : 0.0f;
+    const f32 parallax1 = maps.parallax[1] ? 1.0f : 0.0f;
     const PropertyGroup<15> group({
         NamedValue<MaterialPropertyRef>{wvp, ref(frame_matrix)},
         {ImmutableString("ambientColor"), ref(ambient)},
@@ -89,14 +106,14 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
         {ImmutableString("skyboxLighting"), ref(skybox_lighting)},
         {ImmutableString("environmentLightingBrightness"), ref(brightness)},
         {ImmutableString("probeBlend"), ref(blend)},
-        {ImmutableString("probeBoxMin0"), ref(zero)},
-        {ImmutableString("probeBoxMax0"), ref(zero)},
-        {ImmutableString("probeBoxCenter0"), ref(zero)},
-        {ImmutableString("probeParallaxEnabled0"), ref(off)},
-        {ImmutableString("probeBoxMin1"), ref(zero)},
-        {ImmutableString("probeBoxMax1"), ref(zero)},
-        {ImmutableString("probeBoxCenter1"), ref(zero)},
-        {ImmutableString("probeParallaxEnabled1"), ref(off)},
+        {ImmutableString("probeBoxMin0"), ref(box0.min)},
+        {ImmutableString("probeBoxMax0"), ref(box0.max)},
+        {ImmutableString("probeBoxCenter0"), ref(box0.center)},
+        {ImmutableString("probeParallaxEnabled0"), ref(parallax0)},
+        {ImmutableString("probeBoxMin1"), ref(box1.min)},
+        {ImmutableString("probeBoxMax1"), ref(box1.max)},
+        {ImmutableString("probeBoxCenter1"), ref(box1.center)},
+        {ImmutableString("probeParallaxEnabled1"), ref(parallax1)},
     });
     const auto t = [](std::string_view name, const GpuTexture& tex, const GpuSampler& s) {
       return NamedValue<GpuResourceBinding>{ImmutableString(name), GpuResourceBinding::texture(tex, s)};
@@ -108,10 +125,10 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
         t("depthTexture", in.gbuffer.depth_texture(), res.nearest_clamp_sampler),
         t("normalTexture", in.gbuffer.normal_texture(), res.linear_clamp_sampler),
         t("materialTexture", in.gbuffer.material_texture(), res.linear_clamp_sampler),
-        t("prefilteredSpecularMap0", res.environment_dummy, res.linear_mipmap_linear_clamp_sampler),
-        t("prefilteredSpecularMap1", res.environment_dummy, res.linear_mipmap_linear_clamp_sampler),
-        t("irradianceMap0", res.environment_dummy, res.linear_clamp_sampler),
-        t("irradianceMap1", res.environment_dummy, res.linear_clamp_sampler),
+        t("prefilteredSpecularMap0", *maps.prefiltered[0], res.linear_mipmap_linear_clamp_sampler),
+        t("prefilteredSpecularMap1", *maps.prefiltered[1], res.linear_mipmap_linear_clamp_sampler),
+        t("irradianceMap0", *maps.irradiance[0], res.linear_clamp_sampler),
+        t("irradianceMap1", *maps.irradiance[1], res.linear_clamp_sampler),
         t("brdfLUT", res.brdf_lut, res.linear_clamp_sampler),
         NamedValue<GpuResourceBinding>{properties, GpuResourceBinding::property_group(group)},
     });
@@ -151,8 +168,6 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
         continue;
       }
     }
-    const bool no = false;
-    const f32 zero = 0.0f;
     if (const auto* d = std::get_if<LightSourceKind::Directional>(&light.kind.value)) {
       DirectionalShadowData shadow;
       shadow.shadow_bias = d->csm_options.shadow_bias;
@@ -209,28 +224,48 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
       if (!drawn) return std::unexpected(drawn.error());
       passes += *drawn;
     } else if (const auto* p = std::get_if<LightSourceKind::Point>(&light.kind.value)) {
-      if (!frustum.is_intersects_aabb(AxisAlignedBoundingBox{light.position - glm::vec3(p->radius),
-                                                             light.position + glm::vec3(p->radius)}))
+      const f32 range = point_light_range(light);
+      if (!frustum.is_intersects_aabb(AxisAlignedBoundingBox{light.position - glm::vec3(range),
+                                                             light.position + glm::vec3(range)}))
         continue;
+      const f32 distance = glm::distance(light.position, view.translation);
+      const f32 shadow_distance = in.settings.point_shadows_distance;
+      const usize cascade = shadow_cascade_index(distance, shadow_distance, range);
+      const f32 alpha = shadow_alpha(distance, shadow_distance, in.settings.point_shadows_fade_range);
+      bool shadows_enabled = false;
+      const bool can_shadow = point_shadows && in.geometry_cache && in.shader_cache && in.uniform_memory_allocator &&
+                              in.dynamic_surface_cache;
+      if (in.settings.point_shadows_enabled && light.cast_shadows && distance <= shadow_distance && can_shadow) {
+        auto drawn = point_shadows->render({in.server, in.scene.graph, in.observer.render_mask, in.elapsed_time,
+                                            *in.geometry_cache, *in.shader_cache, in.texture_cache, res,
+                                            *in.uniform_memory_allocator, *in.dynamic_surface_cache, cascade,
+                                            light.position, range});
+        if (!drawn) return std::unexpected(drawn.error());
+        passes += *drawn;
+        ++lighting.point_shadow_maps;
+        shadows_enabled = true;
+      }
+      const bool soft = in.settings.point_soft_shadows;
       const PropertyGroup<11> group({
           NamedValue<MaterialPropertyRef>{wvp, ref(frame_matrix)},
           {ImmutableString("invViewProj"), ref(inv_view_proj)},
           {ImmutableString("lightColor"), ref(color)},
           {ImmutableString("lightPos"), ref(light.position)},
           {ImmutableString("cameraPosition"), ref(view.translation)},
-          {ImmutableString("lightRadius"), ref(p->radius)},
+          {ImmutableString("lightRadius"), ref(range)},
           {ImmutableString("shadowBias"), ref(p->shadow_bias)},
           {ImmutableString("lightIntensity"), ref(light.intensity)},
-          {ImmutableString("shadowAlpha"), ref(zero)},
-          {ImmutableString("softShadows"), ref(no)},
-          {ImmutableString("shadowsEnabled"), ref(no)},
+          {ImmutableString("shadowAlpha"), ref(alpha)},
+          {ImmutableString("softShadows"), ref(soft)},
+          {ImmutableString("shadowsEnabled"), ref(shadows_enabled)},
       });
       const RenderMaterial<6> material({
           gbuffer_binding("depthTexture", in.gbuffer.depth_texture()),
           gbuffer_binding("colorTexture", in.gbuffer.diffuse_texture()),
           gbuffer_binding("normalTexture", in.gbuffer.normal_texture()),
           gbuffer_binding("materialTexture", in.gbuffer.material_texture()),
-          gbuffer_binding("pointShadowTexture", res.environment_dummy),
+          gbuffer_binding("pointShadowTexture",
+                          point_shadows ? point_shadows->cascade_texture(cascade) : res.environment_dummy),
           NamedValue<GpuResourceBinding>{properties, GpuResourceBinding::property_group(group)},
       });
       ++lighting.point_lights;

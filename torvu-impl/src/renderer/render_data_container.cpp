@@ -42,11 +42,14 @@ std::expected<RenderDataContainer, FrameworkError> RenderDataContainer::create(G
   if (!ldr) return std::unexpected(ldr.error());
   auto ldr_fb = server.create_frame_buffer(Attachment::depth_stencil(*depth), {Attachment::color(*ldr)});
   if (!ldr_fb) return std::unexpected(ldr_fb.error());
+  auto convolutions = EnvironmentConvolutions::create(server);
+  if (!convolutions) return std::unexpected(convolutions.error());
   auto gbuffer = GBuffer::create(server, w, h);
   if (!gbuffer) return std::unexpected(gbuffer.error());
   auto ssao = ScreenSpaceAmbientOcclusionRenderer::create(server, w, h, ssao_seed);
   if (!ssao) return std::unexpected(ssao.error());
   RenderDataContainer c;
+  c.convolutions = std::move(*convolutions);
   c.ssao_renderer = std::move(*ssao);
   for (usize i = 0; i < 2; ++i) {
     auto temp = ldr_texture("LdrTempTexture", false);

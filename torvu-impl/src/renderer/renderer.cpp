@@ -11,6 +11,8 @@
 #include "torvu-core/log.hpp"
 #include "torvu-impl/graph.hpp"
 #include "torvu-impl/renderer/bundle.hpp"
+#include "torvu-impl/renderer/fxaa.hpp"
+#include "torvu-impl/renderer/hdr/hdr.hpp"
 #include "torvu-material/shader.hpp"
 #include "torvu-resource/manager.hpp"
 #include "torvu-texture/texture.hpp"
@@ -118,6 +120,13 @@ std::expected<Renderer, FrameworkError> Renderer::create(std::shared_ptr<Graphic
                                             r.quality_settings_.spot_shadow_precision);
   if (!spot) return std::unexpected(spot.error());
   r.light_renderer_.spot_shadows = std::move(*spot);
+  auto point = PointShadowMapRenderer::create(*server, r.quality_settings_.point_shadow_map_size,
+                                              r.quality_settings_.point_shadow_precision);
+  if (!point) return std::unexpected(point.error());
+  r.light_renderer_.point_shadows = std::move(*point);
+  auto convolution_shaders = ConvolutionShaders::create(*server);
+  if (!convolution_shaders) return std::unexpected(convolution_shaders.error());
+  r.light_renderer_.convolution_shaders = std::move(*convolution_shaders);
   auto ui = UiRenderer::create(*server);
   if (!ui) return std::unexpected(ui.error());
   r.ui_renderer_ = std::move(*ui);
@@ -158,6 +167,14 @@ std::expected<void, FrameworkError> Renderer::set_quality_settings(const Quality
     auto made = SpotShadowMapRenderer::create(*server_, clamped.spot_shadow_map_size, clamped.spot_shadow_precision);
     if (!made) return std::unexpected(made.error());
     light_renderer_.spot_shadows = std::move(*made);
+  }
+  const auto& point = light_renderer_.point_shadows;
+  if (!point || point->size() != clamped.point_shadow_map_size ||
+      point->precision() != clamped.point_shadow_precision) {
+    auto made =
+        PointShadowMapRenderer::create(*server_, clamped.point_shadow_map_size, clamped.point_shadow_precision);
+    if (!made) return std::unexpected(made.error());
+    light_renderer_.point_shadows = std::move(*made);
   }
   quality_settings_ = clamped;
   return {};
@@ -465,14 +482,16 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
   container->hdr_scene_framebuffer->clear(viewport, options.clear_color.value_or(back_buffer_clear_color), std::nullopt,
                                           0);
   if (container->ssao_renderer) container->ssao_renderer->radius = quality_settings_.ambient_occlusion_radius;
-  auto lit = light_renderer_.render({*server_, scene, observer, container->gbuffer, storage, quality_settings_,
-                                     texture_cache_, *container->hdr_scene_framebuffer, *resources_,
-                                     uniform_buffer_cache_, options.ambient_lighting_color,
-                                     options.environment_lighting_source, &geometry_cache_, &shader_cache_,
-                                     uniform_memory_allocator_.get(), &dynamic_surface_cache_, elapsed_time,
-                                     container->ssao_renderer ? &*container->ssao_renderer : nullptr,
-                                     &visibility_cache_.get_or_register(handle, observer.handle,
-                                                                        observer.position.translation)});
+  DeferredLightingInputs lighting_inputs{*server_, scene, observer, container->gbuffer, storage, quality_settings_,
+                                         texture_cache_, *container->hdr_scene_framebuffer, *resources_,
+                                         uniform_buffer_cache_, options.ambient_lighting_color,
+                                         options.environment_lighting_source, &geometry_cache_, &shader_cache_,
+                                         uniform_memory_allocator_.get(), &dynamic_surface_cache_, elapsed_time,
+                                         container->ssao_renderer ? &*container->ssao_renderer : nullptr};
+  lighting_inputs.convolutions = &container->convolutions;
+  lighting_inputs.visibility_cache =
+      &visibility_cache_.get_or_register(handle, observer.handle, observer.position.translation);
+  auto lit = light_renderer_.render(lighting_inputs);
   if (!lit) return std::unexpected(lit.error());
   container->statistics.lighting += lit->first;
   container->statistics.geometry += lit->second;
@@ -500,6 +519,7 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
         maps.textures[i] = &light_renderer_.directional_shadows->cascades()[i].texture();
       context.cascaded_shadow_maps = maps;
     }
+    if (light_renderer_.forward_probes) context.environment_probes = &*light_renderer_.forward_probes;
     const GlobalUniformBlocks globals = storage.write_global_uniform_blocks(context);
     std::vector<std::optional<BundleUniformData>> uniforms(storage.bundles.size());
     for (usize i = 0; i < storage.bundles.size(); ++i) {
@@ -514,42 +534,17 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
   }
 
   // HDR to LDR: sRGB encoding with the world saturation and brightness.
-  {
-    auto hdr_scope = server_->begin_scope("HDR");
-    const glm::mat4 m = make_viewport_matrix(viewport);
-    const f32 saturation = std::bit_cast<f32>(WORLD_SATURATION_BITS.load());
-    const f32 brightness = std::bit_cast<f32>(WORLD_BRIGHTNESS_BITS.load());
-    const PropertyGroup<3> group({NamedValue<MaterialPropertyRef>{ImmutableString("worldViewProjection"), {&m}},
-                                  {ImmutableString("worldSaturation"), {&saturation}},
-                                  {ImmutableString("worldBrightness"), {&brightness}}});
-    const RenderMaterial<2> material(
-        {NamedValue<GpuResourceBinding>{ImmutableString("hdrSampler"),
-                                        GpuResourceBinding::texture(container->hdr_scene_frame_texture(),
-                                                                    resources_->nearest_clamp_sampler)},
-         NamedValue<GpuResourceBinding>{ImmutableString("properties"), GpuResourceBinding::property_group(group)}});
-    auto drawn = resources_->shaders.hdr_map.run_pass(ImmutableString("Primary"), *container->ldr_temp_framebuffers[0],
-                                                      *resources_->quad, viewport, material, *server_,
-                                                      uniform_buffer_cache_, ElementRange::full());
-    if (!drawn) return std::unexpected(drawn.error());
-    container->statistics.geometry += *drawn;
-  }
+  auto mapped = HighDynamicRangeRenderer::render(*server_, viewport, container->hdr_scene_frame_texture(),
+                                                 *container->ldr_temp_framebuffers[0], uniform_buffer_cache_,
+                                                 *resources_, world_saturation(), world_brightness());
+  if (!mapped) return std::unexpected(mapped.error());
+  container->statistics.geometry += *mapped;
   usize final_index = 0;
   if (quality_settings_.fxaa_enabled) {
-    auto fxaa_scope = server_->begin_scope("FXAA");
-    const glm::mat4 m = make_viewport_matrix(viewport);
-    const glm::vec2 inverse_size(1.0f / static_cast<f32>(full.w()), 1.0f / static_cast<f32>(full.h()));
-    const PropertyGroup<2> group({NamedValue<MaterialPropertyRef>{ImmutableString("worldViewProjection"), {&m}},
-                                  {ImmutableString("inverseScreenSize"), {&inverse_size}}});
-    const RenderMaterial<2> material(
-        {NamedValue<GpuResourceBinding>{ImmutableString("screenTexture"),
-                                        GpuResourceBinding::texture(container->ldr_temp_frame_texture(0),
-                                                                    resources_->linear_clamp_sampler)},
-         NamedValue<GpuResourceBinding>{ImmutableString("properties"), GpuResourceBinding::property_group(group)}});
-    auto drawn = resources_->shaders.fxaa.run_pass(ImmutableString("Primary"), *container->ldr_temp_framebuffers[1],
-                                                   *resources_->quad, viewport, material, *server_,
-                                                   uniform_buffer_cache_, ElementRange::full());
-    if (!drawn) return std::unexpected(drawn.error());
-    container->statistics.geometry += *drawn;
+    auto smoothed = FxaaRenderer::render(*server_, viewport, container->ldr_temp_frame_texture(0),
+                                         *container->ldr_temp_framebuffers[1], uniform_buffer_cache_, *resources_);
+    if (!smoothed) return std::unexpected(smoothed.error());
+    container->statistics.geometry += *smoothed;
     final_index = 1;
   }
   auto copied = blit_pixels(*server_, uniform_buffer_cache_, *container->ldr_scene_framebuffer,

@@ -310,29 +310,112 @@ std::vector<std::string> make_texts() {
       .fragment = R"(
                 in vec2 texCoord;
                 out vec4 fragColor;
-                float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+                float Luma(vec3 c) { return sqrt(dot(c, vec3(0.299, 0.587, 0.114))); }
+                float LumaAt(vec2 uv) { return Luma(textureLod(screenTexture, uv, 0.0).rgb); }
+                float LumaOffset(vec2 px, float x, float y) { return LumaAt(texCoord + vec2(x, y) * px); }
+                float Quality(int i)
+                {
+                    if (i < 5) return 1.0;
+                    if (i == 5) return 1.5;
+                    if (i < 10) return 2.0;
+                    if (i == 10) return 4.0;
+                    return 8.0;
+                }
                 void main()
                 {
                     vec2 px = properties.inverseScreenSize;
-                    vec3 rgbM = texture(screenTexture, texCoord).rgb;
-                    vec3 rgbNW = texture(screenTexture, texCoord + vec2(-1.0, -1.0) * px).rgb;
-                    vec3 rgbNE = texture(screenTexture, texCoord + vec2(1.0, -1.0) * px).rgb;
-                    vec3 rgbSW = texture(screenTexture, texCoord + vec2(-1.0, 1.0) * px).rgb;
-                    vec3 rgbSE = texture(screenTexture, texCoord + vec2(1.0, 1.0) * px).rgb;
-                    float lumaM = Luma(rgbM), lumaNW = Luma(rgbNW), lumaNE = Luma(rgbNE);
-                    float lumaSW = Luma(rgbSW), lumaSE = Luma(rgbSE);
-                    float lumaMin = min(lumaM, min(min(lumaNW, lumaNE), min(lumaSW, lumaSE)));
-                    float lumaMax = max(lumaM, max(max(lumaNW, lumaNE), max(lumaSW, lumaSE)));
-                    vec2 dir = vec2(-((lumaNW + lumaNE) - (lumaSW + lumaSE)), (lumaNW + lumaSW) - (lumaNE + lumaSE));
-                    float reduce = max((lumaNW + lumaNE + lumaSW + lumaSE) * 0.03125, 1.0 / 128.0);
-                    float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
-                    dir = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * px;
-                    vec3 a = 0.5 * (texture(screenTexture, texCoord + dir * (1.0 / 3.0 - 0.5)).rgb +
-                                    texture(screenTexture, texCoord + dir * (2.0 / 3.0 - 0.5)).rgb);
-                    vec3 b = a * 0.5 + 0.25 * (texture(screenTexture, texCoord - dir * 0.5).rgb +
-                                               texture(screenTexture, texCoord + dir * 0.5).rgb);
-                    float lumaB = Luma(b);
-                    fragColor = vec4((lumaB < lumaMin || lumaB > lumaMax) ? a : b, 1.0);
+                    vec4 centre = textureLod(screenTexture, texCoord, 0.0);
+                    float C = Luma(centre.rgb);
+                    float D = LumaOffset(px, 0.0, -1.0);
+                    float U = LumaOffset(px, 0.0, 1.0);
+                    float L = LumaOffset(px, -1.0, 0.0);
+                    float R = LumaOffset(px, 1.0, 0.0);
+                    float lumaMin = min(C, min(min(D, U), min(L, R)));
+                    float lumaMax = max(C, max(max(D, U), max(L, R)));
+                    float range = lumaMax - lumaMin;
+                    if (range < max(0.0312, lumaMax * 0.125))
+                    {
+                        fragColor = centre;
+                        return;
+                    }
+                    float DL = LumaOffset(px, -1.0, -1.0);
+                    float UR = LumaOffset(px, 1.0, 1.0);
+                    float UL = LumaOffset(px, -1.0, 1.0);
+                    float DR = LumaOffset(px, 1.0, -1.0);
+                    float DU = D + U;
+                    float LR = L + R;
+                    float leftCorners = DL + UL;
+                    float downCorners = DL + DR;
+                    float rightCorners = DR + UR;
+                    float upCorners = UR + UL;
+                    float edgeHorizontal = abs(-2.0 * L + leftCorners) + abs(-2.0 * C + DU) * 2.0 +
+                                           abs(-2.0 * R + rightCorners);
+                    float edgeVertical = abs(-2.0 * U + upCorners) + abs(-2.0 * C + LR) * 2.0 +
+                                         abs(-2.0 * D + downCorners);
+                    bool horizontal = edgeHorizontal >= edgeVertical;
+                    float stepLength = horizontal ? px.y : px.x;
+                    float luma1 = horizontal ? D : L;
+                    float luma2 = horizontal ? U : R;
+                    float gradient1 = luma1 - C;
+                    float gradient2 = luma2 - C;
+                    bool steepest1 = abs(gradient1) >= abs(gradient2);
+                    float gradientScaled = 0.25 * max(abs(gradient1), abs(gradient2));
+                    float localAverage;
+                    if (steepest1)
+                    {
+                        stepLength = -stepLength;
+                        localAverage = 0.5 * (luma1 + C);
+                    }
+                    else
+                    {
+                        localAverage = 0.5 * (luma2 + C);
+                    }
+                    vec2 start = texCoord;
+                    if (horizontal) start.y += stepLength * 0.5; else start.x += stepLength * 0.5;
+                    vec2 offset = horizontal ? vec2(px.x, 0.0) : vec2(0.0, px.y);
+                    vec2 uv1 = start - offset * Quality(0);
+                    vec2 uv2 = start + offset * Quality(0);
+                    float end1 = LumaAt(uv1) - localAverage;
+                    float end2 = LumaAt(uv2) - localAverage;
+                    bool reached1 = abs(end1) >= gradientScaled;
+                    bool reached2 = abs(end2) >= gradientScaled;
+                    if (!reached1) uv1 -= offset * Quality(1);
+                    if (!reached2) uv2 += offset * Quality(1);
+                    if (!(reached1 && reached2))
+                    {
+                        for (int i = 2; i < 12; ++i)
+                        {
+                            if (!reached1)
+                            {
+                                end1 = LumaAt(uv1) - localAverage;
+                                reached1 = abs(end1) >= gradientScaled;
+                            }
+                            if (!reached2)
+                            {
+                                end2 = LumaAt(uv2) - localAverage;
+                                reached2 = abs(end2) >= gradientScaled;
+                            }
+                            if (!reached1) uv1 -= offset * Quality(i);
+                            if (!reached2) uv2 += offset * Quality(i);
+                            if (reached1 && reached2) break;
+                        }
+                    }
+                    float distance1 = horizontal ? texCoord.x - uv1.x : texCoord.y - uv1.y;
+                    float distance2 = horizontal ? uv2.x - texCoord.x : uv2.y - texCoord.y;
+                    bool closer1 = distance1 < distance2;
+                    float distanceFinal = min(distance1, distance2);
+                    float edgeThickness = distance1 + distance2;
+                    bool centreSmaller = C < localAverage;
+                    bool correct = ((closer1 ? end1 : end2) < 0.0) != centreSmaller;
+                    float pixelOffset = correct ? 0.5 - distanceFinal / edgeThickness : 0.0;
+                    float average = (2.0 * (DU + LR) + leftCorners + rightCorners) / 12.0;
+                    float s1 = clamp(abs(average - C) / range, 0.0, 1.0);
+                    float s2 = (-2.0 * s1 + 3.0) * s1 * s1;
+                    float subPixel = s2 * s2 * 0.75;
+                    float finalOffset = max(pixelOffset, subPixel);
+                    vec2 uv = texCoord;
+                    if (horizontal) uv.y += finalOffset * stepLength; else uv.x += finalOffset * stepLength;
+                    fragColor = vec4(textureLod(screenTexture, uv, 0.0).rgb, 1.0);
                 }
 )"}));
   texts.push_back(assemble({

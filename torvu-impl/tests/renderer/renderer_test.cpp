@@ -104,8 +104,10 @@ TEST_F(RendererTest, CubeUnderDirectionalLight) {
   SceneRenderData* data = renderer.scene_render_data(handle);
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(data->scene_data.statistics.lighting.directional_lights, 1u);
-  // G-buffer cube, ambient, sun, HDR map, LDR copy, debug lines, back-buffer copy.
-  EXPECT_EQ(data->scene_data.statistics.geometry.draw_calls, 7u);
+  // G-buffer cube, ambient, sun, HDR map, LDR copy, debug lines, back-buffer copy, and in the
+  // view's first frame the filtering of its environment (the 1 x 1 dummy): six specular and six
+  // irradiance faces.
+  EXPECT_EQ(data->scene_data.statistics.geometry.draw_calls, 7u + 12u);
   const test::Picture picture = test::read_picture(*screen, 0, kWidth, kHeight);
   const auto centre = picture.at(kWidth / 2, kHeight / 2);
   const auto corner = picture.at(2, 2);

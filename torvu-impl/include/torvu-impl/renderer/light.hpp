@@ -8,7 +8,9 @@
 
 #include "torvu-graphics/server.hpp"
 #include "torvu-impl/renderer/bundle.hpp"
+#include "torvu-impl/renderer/ibl/environment.hpp"
 #include "torvu-impl/renderer/shadow/csm.hpp"
+#include "torvu-impl/renderer/shadow/point.hpp"
 #include "torvu-impl/renderer/shadow/spot.hpp"
 #include "torvu-impl/renderer/ssao/ssao.hpp"
 #include "torvu-impl/renderer/stats.hpp"
@@ -41,6 +43,8 @@ struct DeferredLightingInputs {
   f32 elapsed_time = 0.0f;
   // The view's ambient occlusion, drawn first when the settings ask for it.
   ScreenSpaceAmbientOcclusionRenderer* ssao = nullptr;
+  // The view's image-based light; without it the ambient pass reflects the black dummy.
+  EnvironmentConvolutions* convolutions = nullptr;
   // Lights the observer's cell knows hidden are skipped when the settings cull lights.
   ObserverVisibilityCache* visibility_cache = nullptr;
 };
@@ -53,6 +57,12 @@ class DeferredLightRenderer {
   std::optional<CsmRenderer> directional_shadows;
   // Made with the renderer and again when the spot shadow size or precision changes.
   std::optional<SpotShadowMapRenderer> spot_shadows;
+  // Made with the renderer and again when the point shadow size or precision changes.
+  std::optional<PointShadowMapRenderer> point_shadows;
+  // Made with the renderer; filters the environments and probes of image-based light.
+  std::optional<ConvolutionShaders> convolution_shaders;
+  // The image-based-light maps of the last ambient pass, for the forward pass.
+  std::optional<ForwardProbeData> forward_probes;
   // Stencil marks, occlusion queries and volumetric light of point and spot lights.
   std::optional<LightVolumeRenderer> light_volumes;
 

@@ -11,6 +11,7 @@
 
 #include "torvu-graphics/server.hpp"
 #include "torvu-impl/renderer/gbuffer.hpp"
+#include "torvu-impl/renderer/ibl/environment.hpp"
 #include "torvu-impl/renderer/ssao/ssao.hpp"
 #include "torvu-impl/renderer/stats.hpp"
 
@@ -26,7 +27,9 @@ struct RenderDataContainer {
   std::array<GpuFrameBuffer, 2> ldr_temp_framebuffers;
   std::optional<ScreenSpaceAmbientOcclusionRenderer> ssao_renderer;
   RenderDataStatistics statistics;
-  bool convolution_pending = true;
+  // The image-based light of the view; its pending flag asks for the environment to be filtered
+  // again.
+  EnvironmentConvolutions convolutions;
 
   // Sizes truncate toward zero (negative and NaN give 0); a cube view's sides must be equal. The
   // ambient-occlusion samples come from `ssao_seed`, or from the operating system without one.

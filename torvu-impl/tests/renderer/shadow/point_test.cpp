@@ -1,0 +1,258 @@
+#include "torvu-impl/renderer/shadow/point.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "../render_test_support.hpp"
+#include "torvu-core/log.hpp"
+#include "torvu-graphics-gl-test/egl_context.hpp"
+#include "torvu-impl/renderer/renderer.hpp"
+#include "torvu-impl/renderer/shadow/spot.hpp"
+#include "torvu-impl/scene/camera.hpp"
+#include "torvu-impl/scene/light/point_light.hpp"
+#include "torvu-impl/scene/mesh/mesh.hpp"
+
+namespace torvu::point_shadow_test {
+namespace {
+
+// Where OpenGL's cube-map look-up finds direction d: the face of its major axis and (s, t) on it.
+struct CubeTexel {
+  CubeMapFace face;
+  f32 s, t;
+};
+CubeTexel gl_cube_lookup(glm::vec3 d) {
+  const glm::vec3 a = glm::abs(d);
+  f32 sc = 0, tc = 0, ma = 0;
+  CubeMapFace face{};
+  if (a.x >= a.y && a.x >= a.z) {
+    face = d.x > 0 ? CubeMapFace::PositiveX : CubeMapFace::NegativeX;
+    sc = d.x > 0 ? -d.z : d.z;
+    tc = -d.y;
+    ma = a.x;
+  } else if (a.y >= a.z) {
+    face = d.y > 0 ? CubeMapFace::PositiveY : CubeMapFace::NegativeY;
+    sc = d.x;
+    tc = d.y > 0 ? d.z : -d.z;
+    ma = a.y;
+  } else {
+    face = d.z > 0 ? CubeMapFace::PositiveZ : CubeMapFace::NegativeZ;
+    sc = d.z > 0 ? d.x : -d.x;
+    tc = -d.y;
+    ma = a.z;
+  }
+  return {face, 0.5f * (sc / ma + 1.0f), 0.5f * (tc / ma + 1.0f)};
+}
+
+TEST(PointShadowRules, FacesDrawWhereTheCubeLookUpReads) {
+  const glm::vec3 eye(1, -2, 3);
+  const glm::mat4 projection = point_shadow_projection(10.0f);
+  // Off-centre directions catch a face drawn mirrored or turned.
+  const glm::vec3 offsets[] = {{0.3f, 0.2f, 0.1f}, {-0.25f, 0.1f, -0.3f}, {0.1f, -0.35f, 0.2f}};
+  for (const CubeFaceView& face : cube_face_views()) {
+    for (const glm::vec3& offset : offsets) {
+      const glm::vec3 d = face.look * 2.0f + offset * (glm::vec3(1.0f) - glm::abs(face.look));
+      const CubeTexel expected = gl_cube_lookup(d);
+      ASSERT_EQ(expected.face, face.face);
+      const glm::vec4 clip = projection * cube_face_view_matrix(eye, face) * glm::vec4(eye + d, 1.0f);
+      SCOPED_TRACE(cube_map_face_name(face.face));
+      EXPECT_NEAR(clip.x / clip.w * 0.5f + 0.5f, expected.s, 1e-5f);
+      EXPECT_NEAR(clip.y / clip.w * 0.5f + 0.5f, expected.t, 1e-5f);
+    }
+  }
+  // The far plane is the light's radius.
+  const glm::vec4 far = projection * glm::vec4(0, 0, -10, 1);
+  EXPECT_NEAR(far.z / far.w, 1.0f, 1e-5f);
+}
+
+TEST(PointShadowRules, RangeIsRadiusTimesLargestScale) {
+  struct Case {
+    glm::vec3 scale;
+    f32 range;
+  };
+  for (const Case& c :
+       {Case{{1, 3, 1}, 6.0f}, Case{{1, 1, 1}, 2.0f}, Case{{0.5f, std::nanf(""), 0.25f}, 1.0f},
+        Case{{std::nanf(""), std::nanf(""), std::nanf("")}, 0.0f}}) {
+    LightSource light;
+    light.kind.value = LightSourceKind::Point{2.0f, 0.0f};
+    light.scale = c.scale;
+    EXPECT_FLOAT_EQ(point_light_range(light), c.range) << c.scale.x << " " << c.scale.y;
+  }
+}
+
+Transform placed(glm::vec3 position, glm::vec3 scale = glm::vec3(1.0f),
+                 glm::quat rotation = glm::quat(1, 0, 0, 0)) {
+  return TransformBuilder()
+      .with_local_position(position)
+      .with_local_scale(scale)
+      .with_local_rotation(rotation)
+      .build();
+}
+
+class PointShadowTest : public test::GlTest {
+ protected:
+  void TearDown() override {
+    test::GlTest::TearDown();
+    Log::set_level_enabled(LogLevel::Info, true);
+  }
+
+  // The distances of one face of a cube map, bottom row first.
+  std::vector<f32> face_values(const GpuTexture& cube, CubeMapFace face) {
+    const usize edge = std::get<GpuTextureKind::Cube>(cube->kind().value).size;
+    Attachment source = Attachment::color(cube);
+    source.cube_map_face = face;
+    auto from = server->create_frame_buffer(std::nullopt, {source}).value();
+    auto plain = server->create_2d_render_target("FaceCopy", PixelKind::R32F, edge, edge).value();
+    auto to = server->create_frame_buffer(std::nullopt, {Attachment::color(plain)}).value();
+    const i32 e = static_cast<i32>(edge);
+    from->blit_to(*to, 0, 0, e, e, 0, 0, e, e, true, false, false);
+    const std::vector<u8> bytes = to->read_pixels(ReadTarget::color(0)).value_or(std::vector<u8>{});
+    std::vector<f32> values(bytes.size() / 4);
+    std::memcpy(values.data(), bytes.data(), values.size() * 4);
+    return values;
+  }
+};
+
+TEST_F(PointShadowTest, CascadesFollowSizeAndPrecision) {
+  struct Case {
+    usize size;
+    u8 precision;
+    std::array<usize, 3> edges;
+  };
+  for (const Case& c : {Case{512, 0, {512, 256, 128}}, Case{2, 1, {2, 1, 1}}, Case{1, 0, {1, 1, 1}}}) {
+    auto point = PointShadowMapRenderer::create(*server, c.size, c.precision);
+    ASSERT_TRUE(point.has_value()) << point.error().to_string();
+    for (usize i = 0; i < 3; ++i) {
+      SCOPED_TRACE(::testing::Message() << c.size << " cascade " << i);
+      EXPECT_EQ(point->cascade_texture(i)->kind(), GpuTextureKind::cube(c.edges[i]));
+      EXPECT_EQ(point->cascade_texture(i)->pixel_kind(), PixelKind::R16F);
+      const auto& depth = point->cascade(i)->depth_attachment();
+      ASSERT_TRUE(depth.has_value());
+      EXPECT_EQ(depth->texture->pixel_kind(), c.precision == 0 ? PixelKind::D16 : PixelKind::D32F);
+      EXPECT_EQ(depth->texture->kind(), GpuTextureKind::rectangle(c.edges[i], c.edges[i]));
+    }
+  }
+}
+
+TEST_F(PointShadowTest, CasterOnPlusXReachesThatFaceOnly) {
+  auto renderer = Renderer::create(server, {16, 16}).value();
+  auto point = PointShadowMapRenderer::create(*server, 64, 1).value();
+  // Cascades 0 and 2 hold earlier lights' distances, which must survive.
+  for (usize i : {usize{0}, usize{2}}) {
+    const i32 e = static_cast<i32>(shadow_cascade_side(64, i));
+    for (const CubeFaceView& face : cube_face_views()) {
+      point.cascade(i)->set_cubemap_face(0, face.face, 0);
+      ASSERT_TRUE(
+          gl_clear_color_f32(*point.cascade(i), 0, Rect<i32>(0, 0, e, e), {0.25f, 0.25f, 0.25f, 0.25f}));
+    }
+  }
+  Scene scene = Scene::make_new();
+  // A 0.5 m cube 4 m along +X of the light: its near side is 3.75 m away.
+  MeshBuilder(BaseBuilder().with_name("Caster").with_local_transform(placed({4, 0, 0}, glm::vec3(0.5f))))
+      .with_surfaces({Surface::make_default()})
+      .build(scene.graph);
+  scene.update(glm::vec2(16, 16), 0.0f, {});
+  UniformMemoryAllocator uniforms(65536, 256);
+  auto drawn = point.render({*server, scene.graph, BitMask::all(), 0.0f, renderer.geometry_cache(),
+                             renderer.shader_cache(), renderer.texture_cache(), renderer.resources(),
+                             uniforms, renderer.dynamic_surface_cache(), 1, glm::vec3(0.0f), 10.0f});
+  ASSERT_TRUE(drawn.has_value()) << drawn.error().to_string();
+  // Culled by each face's own frustum: only +X draws the cube.
+  EXPECT_EQ(drawn->draw_calls, 1u);
+
+  for (const CubeFaceView& face : cube_face_views()) {
+    SCOPED_TRACE(cube_map_face_name(face.face));
+    const std::vector<f32> values = face_values(point.cascade_texture(1), face.face);
+    ASSERT_EQ(values.size(), 32u * 32u);
+    if (face.face != CubeMapFace::PositiveX) {
+      for (f32 v : values) ASSERT_FLOAT_EQ(v, 11.0f);
+      continue;
+    }
+    // The centre texel sees the cube's near side; the corners see nothing.
+    EXPECT_NEAR(values[16 * 32 + 16], 3.75f, 0.01f);
+    EXPECT_FLOAT_EQ(values[0], 11.0f);
+    EXPECT_FLOAT_EQ(values[32 * 32 - 1], 11.0f);
+  }
+  for (usize i : {usize{0}, usize{2}}) {
+    const std::vector<f32> kept = face_values(point.cascade_texture(i), CubeMapFace::NegativeY);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_FLOAT_EQ(kept[kept.size() / 2], 0.25f) << "cascade " << i;
+  }
+
+  // A radius at the near plane only clears: every texel reads radius + 1.
+  auto degenerate = point.render({*server, scene.graph, BitMask::all(), 0.0f, renderer.geometry_cache(),
+                                  renderer.shader_cache(), renderer.texture_cache(), renderer.resources(),
+                                  uniforms, renderer.dynamic_surface_cache(), 2, glm::vec3(0.0f), 0.01f});
+  ASSERT_TRUE(degenerate.has_value());
+  EXPECT_EQ(degenerate->draw_calls, 0u);
+  EXPECT_NEAR(face_values(point.cascade_texture(2), CubeMapFace::PositiveX)[0], 1.01f, 0.001f);
+}
+
+constexpr u32 kWidth = 160;
+constexpr u32 kHeight = 90;
+
+// A ground slab with a cube on it and a point light beside the cube, seen from above.
+Scene make_point_scene() {
+  Scene scene = Scene::make_new();
+  scene.sky_box.get_mut().reset();
+  scene.rendering_options.get_mut().environment_lighting_source = EnvironmentLightingSource::AmbientColor;
+  scene.rendering_options.get_mut().ambient_lighting_color = Color{25, 25, 30, 255};
+  MeshBuilder(BaseBuilder().with_name("Ground").with_local_transform(placed({0, -0.6f, 0}, {8, 0.2f, 8})))
+      .with_surfaces({Surface::make_default()})
+      .build(scene.graph);
+  MeshBuilder(BaseBuilder().with_name("Cube").with_local_transform(placed({0, 0, 0}, glm::vec3(1.0f))))
+      .with_surfaces({Surface::make_default()})
+      .build(scene.graph);
+  PointLightBuilder(
+      BaseLightBuilder(BaseBuilder().with_name("Point").with_local_transform(placed({-1.4f, 1.2f, 0.6f})))
+          .with_color(Color{255, 230, 200, 255})
+          .with_intensity(3.0f))
+      .with_radius(7.0f)
+      .with_shadow_bias(0.2f)
+      .build(scene.graph);
+  CameraBuilder(BaseBuilder().with_name("Camera").with_local_transform(
+                    placed({0, 4.0f, -4.5f}, glm::vec3(1.0f), glm::quat(glm::vec3(0.75f, 0, 0)))))
+      .build(scene.graph);
+  scene.update(glm::vec2(kWidth, kHeight), 0.0f, {});
+  return scene;
+}
+
+TEST_F(PointShadowTest, CubeCastsAPointShadow) {
+  auto renderer = Renderer::create(server, {kWidth, kHeight}).value();
+  auto color = server->create_2d_render_target("Screen", PixelKind::RGBA8, kWidth, kHeight).value();
+  auto depth = server->create_2d_render_target("ScreenDepth", PixelKind::D24S8, kWidth, kHeight).value();
+  GpuFrameBuffer screen =
+      server->create_frame_buffer(Attachment::depth_stencil(depth), {Attachment::color(color)}).value();
+  renderer.set_back_buffer(screen);
+  QualitySettings settings;
+  settings.fxaa_enabled = false;
+  settings.ambient_occlusion_enabled = false;
+  settings.point_shadow_map_size = 128;
+  settings.point_soft_shadows = false;
+  settings.light_scatter_enabled = false;
+  ASSERT_TRUE(renderer.set_quality_settings(settings).has_value());
+  Pool<Scene> scenes;
+  const Handle<Scene> handle = scenes.spawn(make_point_scene());
+  ASSERT_TRUE(renderer.render_frame(scenes, 0.0f, false).has_value());
+  const SceneRenderData* data = renderer.scene_render_data(handle);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->scene_data.statistics.lighting.point_lights, 1u);
+  EXPECT_EQ(data->scene_data.statistics.lighting.point_shadow_maps, 1u);
+  const test::Picture picture = test::read_picture(*screen, 0, kWidth, kHeight);
+  EXPECT_EQ(test::compare_with_golden(picture, "point_shadow"), "");
+
+  // Beyond the shadow distance the light is lit unshadowed and draws no map.
+  settings.point_shadows_distance = 1.0f;
+  ASSERT_TRUE(renderer.set_quality_settings(settings).has_value());
+  ASSERT_TRUE(renderer.render_frame(scenes, 0.0f, false).has_value());
+  data = renderer.scene_render_data(handle);
+  EXPECT_EQ(data->scene_data.statistics.lighting.point_lights, 1u);
+  EXPECT_EQ(data->scene_data.statistics.lighting.point_shadow_maps, 0u);
+  const test::Picture unshadowed = test::read_picture(*screen, 0, kWidth, kHeight);
+  EXPECT_NE(unshadowed.rgba, picture.rgba);
+  EXPECT_EQ(test::write_picture(unshadowed, "point_unshadowed"), "");
+}
+
+}  // namespace
+}  // namespace torvu::point_shadow_test
