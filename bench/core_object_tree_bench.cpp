@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -83,7 +84,7 @@ usize heap_in_use() { return mallinfo2().uordblks; }
 
 // Loads `bytes` each iteration; reports the tree's heap bytes per file byte and the speed as a
 // share of copying the same bytes (measured alongside, outside the timed region).
-void load_with_peer(benchmark::State& state, std::span<const u8> bytes) {
+usize load_with_peer(benchmark::State& state, std::span<const u8> bytes) {
   std::vector<u8> copy(bytes.size());
   usize tree_bytes = 0;
   for (auto _ : state) {
@@ -95,24 +96,25 @@ void load_with_peer(benchmark::State& state, std::span<const u8> bytes) {
   }
   // Two peers: a copy into memory already touched, and one into new memory, which pays the same
   // page faults a loader's fresh allocations do.
+  // Each peer is the fastest of its rounds: on a shared machine the others only add waiting.
   constexpr int kRounds = 8;
+  const auto fastest = [&](auto&& round) {
+    double best = 1e9;
+    for (int i = 0; i < kRounds; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      round();
+      benchmark::ClobberMemory();
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+  };
   std::memcpy(copy.data(), bytes.data(), bytes.size());
-  auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kRounds; ++i) {
-    std::memcpy(copy.data(), bytes.data(), bytes.size());
-    benchmark::ClobberMemory();
-  }
-  const double copy_seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRounds;
-  start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kRounds; ++i) {
+  const double copy_seconds = fastest([&] { std::memcpy(copy.data(), bytes.data(), bytes.size()); });
+  const double fresh_seconds = fastest([&] {
     std::unique_ptr<u8[]> fresh(new u8[bytes.size()]);
     std::memcpy(fresh.get(), bytes.data(), bytes.size());
     benchmark::DoNotOptimize(fresh.get());
-    benchmark::ClobberMemory();
-  }
-  const double fresh_seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRounds;
+  });
   state.SetBytesProcessed(static_cast<i64>(state.iterations() * bytes.size()));
   state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
   state.counters["tree_per_file"] = static_cast<double>(tree_bytes) / static_cast<double>(bytes.size());
@@ -122,11 +124,17 @@ void load_with_peer(benchmark::State& state, std::span<const u8> bytes) {
       benchmark::Counter(copy_seconds * 100.0, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["pct_of_fresh_memcpy"] =
       benchmark::Counter(fresh_seconds * 100.0, benchmark::Counter::kIsIterationInvariantRate);
+  return tree_bytes;
+}
+
+// Heap bytes of the loaded tree per small node (ten fields each, plus the list's own entry).
+void count_per_node(benchmark::State& state, usize tree_bytes) {
+  state.counters["tree_B_per_node"] = static_cast<double>(tree_bytes) / static_cast<double>(state.range(0));
 }
 
 void BM_ObjectTreeLoadBinarySmallNodes(benchmark::State& state) {
   const auto bytes = small_tree(static_cast<usize>(state.range(0))).save_binary_to_vec().value();
-  load_with_peer(state, bytes);
+  count_per_node(state, load_with_peer(state, bytes));
 }
 BENCHMARK(BM_ObjectTreeLoadBinarySmallNodes)->Arg(60000)->Unit(benchmark::kMillisecond);
 
@@ -138,7 +146,8 @@ BENCHMARK(BM_ObjectTreeLoadBinaryPodArrays)->Arg(2'000'000)->Unit(benchmark::kMi
 
 void BM_ObjectTreeLoadTextSmallNodes(benchmark::State& state) {
   const std::string text = small_tree(static_cast<usize>(state.range(0))).save_ascii_to_string();
-  load_with_peer(state, std::span<const u8>(reinterpret_cast<const u8*>(text.data()), text.size()));
+  count_per_node(state,
+                 load_with_peer(state, std::span<const u8>(reinterpret_cast<const u8*>(text.data()), text.size())));
 }
 BENCHMARK(BM_ObjectTreeLoadTextSmallNodes)->Arg(60000)->Unit(benchmark::kMillisecond);
 

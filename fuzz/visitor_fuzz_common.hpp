@@ -58,8 +58,8 @@ inline void exercise(Visitor& visitor) {
   // Visits by the names of whatever the root holds.
   const VisitorNode& root = visitor.node(visitor.root_node_handle());
   std::vector<std::string> names;
-  for (auto child : root.children) names.push_back(visitor.node(child).name);
-  for (const auto& field : root.fields) names.push_back(field.name);
+  for (auto child : root.children) names.push_back(visitor.node(child).name.str());
+  for (const auto& field : root.fields) names.push_back(field.name.str());
   for (const auto& name : names) {
     Probe probe;
     (void)torvu::visit(name, probe, visitor);

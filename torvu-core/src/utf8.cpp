@@ -1,5 +1,7 @@
 #include "torvu-core/utf8.hpp"
 
+#include <cstring>
+
 namespace torvu::utf8 {
 
 usize decode(std::string_view text, usize at, char32_t& code_point) {
@@ -67,6 +69,13 @@ usize invalid_run(std::string_view text, usize at) {
 
 usize first_invalid(std::string_view text) {
   usize at = 0;
+  // Eight ASCII bytes at a time: names and texts are mostly ASCII.
+  while (at + 8 <= text.size()) {
+    u64 word;
+    std::memcpy(&word, text.data() + at, 8);
+    if ((word & 0x8080808080808080ull) != 0) break;
+    at += 8;
+  }
   while (at < text.size()) {
     if (static_cast<u8>(text[at]) < 0x80) {  // ASCII runs are the common case
       ++at;

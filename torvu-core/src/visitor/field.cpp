@@ -1,6 +1,7 @@
 #include "torvu-core/visitor/field.hpp"
 
 #include <array>
+#include <ostream>
 
 #include <fmt/format.h>
 
@@ -80,7 +81,7 @@ struct ValueDebug {
     return fmt::format("PodArray {{ type_id: {}, element_size: {}, bytes: {} }}", a.type_id, a.element_size,
                        bytes_debug(a.bytes));
   }
-  std::string operator()(const std::string& s) const { return visit_text::debug_quote(s); }
+  std::string operator()(std::string_view s) const { return visit_text::debug_quote(s); }
   template <glm::length_t N, class T>
   std::string operator()(const glm::vec<N, T, glm::defaultp>& v) const {
     return column_debug(&v[0], 1, N);
@@ -100,9 +101,65 @@ std::string_view field_type_name(FieldType type) { return field_debug::kFieldTyp
 std::string FieldKind::debug() const {
   std::string out(field_type_name(type()));
   out += '(';
-  out += std::visit(field_debug::ValueDebug{}, value());
+  out += visit(field_debug::ValueDebug{});
   out += ')';
   return out;
 }
+
+namespace field_storage {
+
+// Calls `f` with std::type_identity<T> of the kind's type.
+template <class F, usize... I>
+void with_field_type(FieldType type, F&& f, std::index_sequence<I...>) {
+  ((static_cast<usize>(type) == I ? (f(std::type_identity<FieldAlternative<I>>{}), true) : false) || ...);
+}
+
+template <class F>
+void with_field_type(FieldType type, F&& f) {
+  with_field_type(type, std::forward<F>(f), std::make_index_sequence<kFieldTypeCount>{});
+}
+
+}  // namespace field_storage
+
+void FieldKind::release_heap() {
+  field_storage::with_field_type(type_, [&]<class T>(std::type_identity<T>) {
+    if constexpr (!kStoredInPlace<T>) delete static_cast<T*>(storage_.heap);
+  });
+  heap_ = false;
+  storage_.heap = nullptr;
+}
+
+void FieldKind::copy_heap_from(const FieldKind& other) {
+  type_ = other.type_;
+  text_size_ = other.text_size_;
+  field_storage::with_field_type(type_, [&]<class T>(std::type_identity<T>) {
+    if constexpr (!kStoredInPlace<T>) storage_.heap = new T(*static_cast<const T*>(other.storage_.heap));
+  });
+  heap_ = true;
+}
+
+bool operator==(const FieldKind& a, const FieldKind& b) {
+  if (a.type() != b.type()) return false;
+  return a.visit([&]<class V>(const V& value) -> bool {
+    if constexpr (std::is_same_v<V, std::string_view>) {
+      return value == *b.text();
+    } else {
+      return value == *b.get_if<V>();
+    }
+  });
+}
+
+void VisitorName::init_heap(std::string_view text) {
+  heap_.data = new char[text.size()];
+  std::memcpy(heap_.data, text.data(), text.size());
+  heap_.size = static_cast<u64>(text.size()) | kHeapFlag;
+}
+
+void VisitorName::release_heap() {
+  delete[] heap_.data;
+  clear_inline();
+}
+
+std::ostream& operator<<(std::ostream& out, const VisitorName& name) { return out << name.view(); }
 
 }  // namespace torvu

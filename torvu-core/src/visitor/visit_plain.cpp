@@ -32,41 +32,36 @@ constexpr std::array<std::string_view, kFieldTypeCount> kExpectedTexts = {
     "FieldKind::String",
 };
 
-template <class V, usize I = 0>
-constexpr usize alternative_index() {
-  if constexpr (std::is_same_v<std::variant_alternative_t<I, FieldValue>, V>) {
-    return I;
-  } else {
-    return alternative_index<V, I + 1>();
-  }
-}
-
 // The common protocol: one field of the current node, found or added by name.
 template <class V>
 VisitResult visit_field(std::string_view name, V& value, Visitor& visitor) {
-  constexpr usize kIndex = alternative_index<V>();
+  constexpr usize kIndex = static_cast<usize>(kFieldTypeOf<V>);
   VisitorNode& node = visitor.current_node();
   if (visitor.is_reading()) {
     const Field* field = node.find_field(name);
     if (field == nullptr) return std::unexpected(VisitError::field_does_not_exist(name, visitor));
-    if (const V* stored = field->kind.get_if<V>()) {
+    if constexpr (std::is_same_v<V, std::string>) {
+      if (const auto text = field->kind.text()) {
+        value.assign(*text);
+        return {};
+      }
+    } else if (const V* stored = field->kind.get_if<V>()) {
       value = *stored;
       return {};
     }
     return std::unexpected(VisitError::field_type_does_not_match(kExpectedTexts[kIndex], field->kind.debug()));
   }
   if (node.find_field(name) != nullptr) return std::unexpected(VisitError::field_already_exists(std::string(name)));
-  node.fields.emplace_back(std::string(name), FieldKind(std::in_place_index<kIndex>, value));
+  node.fields.emplace_back(name, FieldKind(std::as_const(value)));
   return {};
 }
 
 // Writing only, taking the value over (byte lists are not copied twice).
 template <class V>
 VisitResult write_field(std::string_view name, V&& value, Visitor& visitor) {
-  using D = std::remove_cvref_t<V>;
   VisitorNode& node = visitor.current_node();
   if (node.find_field(name) != nullptr) return std::unexpected(VisitError::field_already_exists(std::string(name)));
-  node.fields.emplace_back(std::string(name), FieldKind(std::in_place_index<alternative_index<D>()>, std::forward<V>(value)));
+  node.fields.emplace_back(name, FieldKind(std::forward<V>(value)));
   return {};
 }
 

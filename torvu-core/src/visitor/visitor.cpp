@@ -84,7 +84,7 @@ VisitorNodeHandle Visitor::find_child(VisitorNodeHandle parent, std::string_view
   if (entry.indexed > children.size()) entry = {};
   for (; entry.indexed < children.size(); ++entry.indexed) {
     const VisitorNodeHandle child = children[entry.indexed];
-    entry.first.try_emplace(node(child).name, child);
+    entry.first.try_emplace(node(child).name.str(), child);
   }
   const auto it = entry.first.find(name);
   return it == entry.first.end() ? VisitorNodeHandle::none() : it->second;
@@ -153,7 +153,7 @@ std::expected<RegionGuard, VisitError> Visitor::enter_region(std::string_view na
         VisitError::user(fmt::format("region {} would nest the object tree deeper than {} levels", name,
                                      kMaxObjectTreeDepth)));
   }
-  VisitorNode region{std::string(name)};
+  VisitorNode region{VisitorName(name)};
   region.parent = parent;
   const VisitorNodeHandle handle = spawn_node(std::move(region));
   node(parent).children.push_back(handle);
@@ -170,7 +170,7 @@ void Visitor::leave_region() {
 }
 
 std::string Visitor::breadcrumbs() const {
-  std::vector<const std::string*> names;
+  std::vector<const VisitorName*> names;
   VisitorNodeHandle handle = current_node_;
   // A well-formed tree has no cycles; the bound only guards a corrupted one.
   while (is_valid_handle(handle) && names.size() <= nodes_.size()) {

@@ -136,7 +136,7 @@ TEST(AsciiFormatTest, BackslashIsAnOrdinaryByteExceptBeforeQuoteOrN) {
   for (const auto& [text, body] : read_cases) {
     const auto read = parse_field(text);
     ASSERT_TRUE(read) << text << ": " << read.error().to_string();
-    EXPECT_EQ(*read->kind.get_if<std::string>(), body) << text;
+    EXPECT_EQ(*read->kind.text(), body) << text;
   }
   // What the text can carry goes through unchanged: a backslash before a quote, a line feed, a
   // tab or another backslash.
@@ -145,7 +145,7 @@ TEST(AsciiFormatTest, BackslashIsAnOrdinaryByteExceptBeforeQuoteOrN) {
     ASSERT_TRUE(AsciiWriter::write_field(Field("F", FieldKind(text)), written)) << text;
     const auto read = parse_field(written);
     ASSERT_TRUE(read) << text;
-    EXPECT_EQ(*read->kind.get_if<std::string>(), text);
+    EXPECT_EQ(*read->kind.text(), text);
   }
 }
 

@@ -42,5 +42,61 @@ TEST(FieldTest, DiagnosticTextsOfValues) {
   for (const auto& [kind, text] : cases) EXPECT_EQ(kind.debug(), text);
 }
 
+// Values in place and out of line, names in place and on the heap: each form copies, moves and
+// compares as a value, and a moved-from one is Bool(false).
+TEST(FieldTest, EveryStorageFormIsAValue) {
+  const std::string long_text(40, 'x');
+  const std::vector<FieldKind> kinds = {
+      FieldKind(u8{200}),
+      FieldKind(glm::quat(0.5f, 0.5f, 0.5f, 0.5f)),
+      FieldKind(glm::mat2(1.0f)),
+      FieldKind(glm::mat4(2.0f)),
+      FieldKind(FieldVec<4, u64>(1, 2, 3, 4)),
+      FieldKind(FieldVec<3, f64>(0.5, 1.5, 2.5)),
+      FieldKind(std::vector<u8>(100, 7)),
+      FieldKind(PodArray{3, 2, {1, 2, 3, 4}}),
+      FieldKind(Uuid::parse("02C23A44-55FA-411A-BC39-EB7A5EADF15C").value()),
+      FieldKind(std::string()),
+      FieldKind(std::string(16, 'y')),
+      FieldKind(std::string(17, 'z')),
+      FieldKind(long_text),
+  };
+  for (const FieldKind& kind : kinds) {
+    FieldKind copy = kind;
+    EXPECT_EQ(copy, kind) << kind.debug();
+    EXPECT_EQ(copy.debug(), kind.debug());
+    FieldKind moved = std::move(copy);
+    EXPECT_EQ(moved, kind) << kind.debug();
+    EXPECT_EQ(copy, FieldKind(false)) << kind.debug();
+    copy = moved;
+    moved = FieldKind(i32{-1});
+    EXPECT_EQ(copy, kind) << kind.debug();
+  }
+  for (usize i = 0; i < kinds.size(); ++i) {
+    for (usize j = 0; j < kinds.size(); ++j) EXPECT_EQ(kinds[i] == kinds[j], i == j) << i << " " << j;
+  }
+  EXPECT_EQ(FieldKind(long_text).text(), long_text);
+  EXPECT_EQ(FieldKind(std::string(16, 'y')).text(), std::string(16, 'y'));
+  EXPECT_EQ(FieldKind(1.0f).text(), std::nullopt);
+  EXPECT_EQ(FieldKind(std::string("a")).get_if<f32>(), nullptr);
+  EXPECT_NE(FieldKind(std::numeric_limits<f32>::quiet_NaN()), FieldKind(std::numeric_limits<f32>::quiet_NaN()));
+
+  for (const std::string& name : {std::string(), std::string(15, 'n'), std::string(16, 'm'), long_text}) {
+    Field field(name, FieldKind(glm::mat3(1.0f)));
+    Field copy = field;
+    EXPECT_EQ(copy.name, name);
+    Field moved = std::move(field);
+    EXPECT_EQ(moved.name, name);
+    EXPECT_TRUE(field.name.empty());
+    if (!name.empty()) {
+      moved.name.assign(moved.name.view().substr(1));
+      EXPECT_EQ(moved.name, name.substr(1));
+    }
+    copy = moved;
+    EXPECT_EQ(copy.name, moved.name.view());
+    EXPECT_EQ(*copy.kind.get_if<glm::mat3>(), glm::mat3(1.0f));
+  }
+}
+
 }  // namespace visitor_field_test
 }  // namespace torvu

@@ -2,6 +2,7 @@
 
 // The binary encoding of a visitor's tree (magic "QXBN"): little-endian, packed, each node
 // followed by its children's subtrees in reverse order.
+#include <array>
 #include <expected>
 #include <optional>
 #include <span>
@@ -14,9 +15,42 @@ namespace torvu {
 
 inline constexpr std::string_view kBinaryMagic = "QXBN";
 
+namespace binary_tag_detail {
+
+// Tag by field type ordinal.
+inline constexpr std::array<u8, kFieldTypeCount> kTagOfType = {
+    15, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10,  // Bool, U8 .. F64
+    12, 13, 14, 16, 19, 20, 21, 22,     // UnitQuaternion, Matrix4, BinaryBlob, Matrix3, Uuid, UnitComplex, PodArray, Matrix2
+    17, 11, 18,                         // Vector{2,3,4}F32
+    23, 24, 25,                         // F64
+    29, 30, 31,                         // U8
+    26, 27, 28,                         // I8
+    35, 36, 37,                         // U16
+    32, 33, 34,                         // I16
+    41, 42, 43,                         // U32
+    38, 39, 40,                         // I32
+    47, 48, 49,                         // U64
+    44, 45, 46,                         // I64
+    50,                                 // String
+};
+
+// Field type ordinal by tag, -1 for none; looked up once for every field of a file.
+inline constexpr std::array<i8, 256> kTypeOfTag = [] {
+  std::array<i8, 256> table{};
+  for (auto& v : table) v = -1;
+  for (usize i = 0; i < kTagOfType.size(); ++i) table[kTagOfType[i]] = static_cast<i8>(i);
+  return table;
+}();
+
+}  // namespace binary_tag_detail
+
 // The format's own tag of a field kind (not its ordinal), and back; tags 0 and 51..255 name none.
-u8 binary_tag_of(FieldType type);
-std::optional<FieldType> field_type_of_binary_tag(u8 tag);
+inline u8 binary_tag_of(FieldType type) { return binary_tag_detail::kTagOfType[static_cast<usize>(type)]; }
+inline std::optional<FieldType> field_type_of_binary_tag(u8 tag) {
+  const i8 type = binary_tag_detail::kTypeOfTag[tag];
+  if (type < 0) return std::nullopt;
+  return static_cast<FieldType>(type);
+}
 
 class BinaryWriter {
  public:
@@ -47,8 +81,6 @@ class BinaryReader {
   std::expected<std::span<const u8>, VisitError> take(usize count);
   template <class T>
   std::expected<T, VisitError> read_scalar();
-  template <class V>
-  std::expected<V, VisitError> read_components();
 
   std::span<const u8> data_;
   usize position_ = 0;

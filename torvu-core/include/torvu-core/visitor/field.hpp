@@ -2,10 +2,19 @@
 
 // One named, typed value of a visitor node and the closed set of kinds such values have.
 // Heavier than visitor.hpp (full GLM types): included by code that builds or inspects trees.
+//
+// Loaded trees hold millions of fields, so a field is kept small (40 bytes): values of up to 16
+// bytes and texts of up to 16 bytes live in place, larger ones (matrices, wide vectors, byte
+// lists, long texts) in one allocation of their own; names of up to 15 bytes live in place.
+#include <cstring>
+#include <iosfwd>
+#include <new>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -60,8 +69,9 @@ struct PodArray {
 template <glm::length_t N, class T>
 using FieldVec = glm::vec<N, T, glm::defaultp>;
 
-// Alternatives in ordinal order, one distinct C++ type per kind.
-using FieldValue = std::variant<
+// The C++ type of each kind, in ordinal order. `BinaryBlob` is std::vector<u8>, `String`
+// std::string (read back as a std::string_view: short texts are stored in place).
+using FieldTypes = std::tuple<
     bool, u8, i8, u16, i16, u32, i32, u64, i64, f32, f64,
     glm::quat, glm::mat4, std::vector<u8>, glm::mat3, Uuid, UnitComplex, PodArray, glm::mat2,
     FieldVec<2, f32>, FieldVec<3, f32>, FieldVec<4, f32>,
@@ -75,38 +85,343 @@ using FieldValue = std::variant<
     FieldVec<2, u64>, FieldVec<3, u64>, FieldVec<4, u64>,
     FieldVec<2, i64>, FieldVec<3, i64>, FieldVec<4, i64>,
     std::string>;
-static_assert(std::variant_size_v<FieldValue> == kFieldTypeCount);
+static_assert(std::tuple_size_v<FieldTypes> == kFieldTypeCount);
 
-// A value with its kind. `BinaryBlob` is the std::vector<u8> alternative, `String` std::string.
-class FieldKind : public FieldValue {
+template <usize I>
+using FieldAlternative = std::tuple_element_t<I, FieldTypes>;
+
+namespace field_detail {
+
+template <class T, class... Ts>
+consteval usize index_of(std::type_identity<std::tuple<Ts...>>) {
+  constexpr bool same[] = {std::is_same_v<T, Ts>...};
+  for (usize i = 0; i < sizeof...(Ts); ++i) {
+    if (same[i]) return i;
+  }
+  return sizeof...(Ts);
+}
+
+}  // namespace field_detail
+
+// Whether T is the type of one kind, and which.
+template <class T>
+inline constexpr bool kIsFieldAlternative =
+    field_detail::index_of<T>(std::type_identity<FieldTypes>{}) < kFieldTypeCount;
+template <class T>
+  requires kIsFieldAlternative<T>
+inline constexpr FieldType kFieldTypeOf =
+    static_cast<FieldType>(field_detail::index_of<T>(std::type_identity<FieldTypes>{}));
+
+namespace field_detail {
+
+// Copies up to 16 bytes without a call: short names and texts are copied by the million.
+inline void copy_short(void* to, const void* from, usize count) {
+  auto* out = static_cast<unsigned char*>(to);
+  const auto* in = static_cast<const unsigned char*>(from);
+  if (count >= 8) {
+    u64 head, tail;
+    std::memcpy(&head, in, 8);
+    std::memcpy(&tail, in + count - 8, 8);
+    std::memcpy(out, &head, 8);
+    std::memcpy(out + count - 8, &tail, 8);
+  } else if (count >= 4) {
+    u32 head, tail;
+    std::memcpy(&head, in, 4);
+    std::memcpy(&tail, in + count - 4, 4);
+    std::memcpy(out, &head, 4);
+    std::memcpy(out + count - 4, &tail, 4);
+  } else if (count > 0) {
+    out[0] = in[0];
+    out[count / 2] = in[count / 2];
+    out[count - 1] = in[count - 1];
+  }
+}
+
+}  // namespace field_detail
+
+// The name of a field or of a node. Names of up to 15 bytes (nearly all) are kept in place.
+class VisitorName {
  public:
-  using FieldValue::FieldValue;
-  FieldKind() : FieldValue(false) {}
+  VisitorName() noexcept { clear_inline(); }
+  VisitorName(std::string_view text) { init(text); }
+  VisitorName(const std::string& text) { init(text); }
+  VisitorName(const char* text) { init(std::string_view(text)); }
+  VisitorName(const VisitorName& other) { init(other.view()); }
+  VisitorName(VisitorName&& other) noexcept {
+    std::memcpy(static_cast<void*>(this), &other, sizeof(VisitorName));
+    other.clear_inline();
+  }
+  VisitorName& operator=(const VisitorName& other) {
+    if (this != &other) assign(other.view());
+    return *this;
+  }
+  VisitorName& operator=(VisitorName&& other) noexcept {
+    if (this != &other) {
+      release();
+      std::memcpy(static_cast<void*>(this), &other, sizeof(VisitorName));
+      other.clear_inline();
+    }
+    return *this;
+  }
+  ~VisitorName() { release(); }
 
-  FieldType type() const { return static_cast<FieldType>(index()); }
-  const FieldValue& value() const { return *this; }
-  FieldValue& value() { return *this; }
+  void assign(std::string_view text) {
+    if (!is_heap() && text.size() <= kInlineCapacity && !overlaps(text)) {
+      init(text);
+      return;
+    }
+    // `text` may lie inside this name's own storage.
+    VisitorName copy(text);
+    *this = std::move(copy);
+  }
 
+  const char* data() const { return is_heap() ? heap_.data : inline_; }
+  usize size() const { return is_heap() ? static_cast<usize>(heap_.size & ~kHeapFlag) : inline_size(); }
+  bool empty() const { return size() == 0; }
+  std::string_view view() const { return {data(), size()}; }
+  operator std::string_view() const { return view(); }
+  std::string str() const { return std::string(view()); }
+
+  friend bool operator==(const VisitorName& a, std::string_view b) { return a.view() == b; }
+  friend auto operator<=>(const VisitorName& a, std::string_view b) { return a.view() <=> b; }
+  friend std::ostream& operator<<(std::ostream& out, const VisitorName& name);
+
+ private:
+  static constexpr usize kInlineCapacity = 15;
+  // In the size word of a name kept on the heap; its last byte is the one that tells the forms
+  // apart, and no name is long enough to reach that bit.
+  static constexpr u64 kHeapFlag = u64{1} << 63;
+
+  bool overlaps(std::string_view text) const {
+    return text.data() < inline_ + sizeof(inline_) && inline_ < text.data() + text.size();
+  }
+  bool is_heap() const { return (static_cast<u8>(inline_[kInlineCapacity]) & 0x80) != 0; }
+  usize inline_size() const { return static_cast<u8>(inline_[kInlineCapacity]); }
+  void clear_inline() { std::memset(inline_, 0, sizeof(inline_)); }
+  void init(std::string_view text) {
+    if (text.size() <= kInlineCapacity) {
+      clear_inline();
+      field_detail::copy_short(inline_, text.data(), text.size());
+      inline_[kInlineCapacity] = static_cast<char>(text.size());
+    } else {
+      init_heap(text);
+    }
+  }
+  void init_heap(std::string_view text);
+  void release() {
+    if (is_heap()) release_heap();
+  }
+  void release_heap();
+
+  struct Heap {
+    char* data;
+    u64 size;
+  };
+  union {
+    char inline_[kInlineCapacity + 1];
+    Heap heap_;
+  };
+};
+static_assert(sizeof(VisitorName) == 16);
+
+// A value with its kind.
+class FieldKind {
+ public:
+  // Bool(false).
+  FieldKind() noexcept { storage_.heap = nullptr; }
+  // A value of one of the kinds' types (exactly), or a text.
+  template <class T>
+    requires(kIsFieldAlternative<std::remove_cvref_t<T>> && !std::is_same_v<std::remove_cvref_t<T>, std::string>)
+  FieldKind(T&& value) {
+    construct<std::remove_cvref_t<T>>(std::forward<T>(value));
+  }
+  FieldKind(std::string_view text) { set_text(text); }
+  FieldKind(const std::string& text) { set_text(text); }
+  FieldKind(std::string&& text) { set_text(std::move(text)); }
+  FieldKind(const char* text) { set_text(std::string_view(text)); }
+  template <class T, class... Args>
+    requires kIsFieldAlternative<T>
+  explicit FieldKind(std::in_place_type_t<T>, Args&&... args) {
+    if constexpr (std::is_same_v<T, std::string>) {
+      set_text(std::string(std::forward<Args>(args)...));
+    } else {
+      construct<T>(std::forward<Args>(args)...);
+    }
+  }
+  template <usize I, class... Args>
+  explicit FieldKind(std::in_place_index_t<I>, Args&&... args)
+      : FieldKind(std::in_place_type<FieldAlternative<I>>, std::forward<Args>(args)...) {}
+
+  FieldKind(const FieldKind& other) {
+    if (other.heap_) {
+      copy_heap_from(other);
+    } else {
+      std::memcpy(static_cast<void*>(this), &other, sizeof(FieldKind));
+    }
+  }
+  FieldKind(FieldKind&& other) noexcept {
+    std::memcpy(static_cast<void*>(this), &other, sizeof(FieldKind));
+    other.reset_bool();
+  }
+  FieldKind& operator=(const FieldKind& other) {
+    if (this != &other) *this = FieldKind(other);
+    return *this;
+  }
+  FieldKind& operator=(FieldKind&& other) noexcept {
+    if (this != &other) {
+      release();
+      std::memcpy(static_cast<void*>(this), &other, sizeof(FieldKind));
+      other.reset_bool();
+    }
+    return *this;
+  }
+  ~FieldKind() { release(); }
+
+  FieldType type() const { return type_; }
+
+  // Replaces the value with a T made of `args` (texts: `emplace_text`).
+  template <class T, class... Args>
+    requires(kIsFieldAlternative<T> && !std::is_same_v<T, std::string>)
+  void emplace(Args&&... args) {
+    release();
+    construct<T>(std::forward<Args>(args)...);
+  }
+  void emplace_text(std::string_view text) {
+    if (heap_ && type_ == FieldType::String) {
+      static_cast<std::string*>(storage_.heap)->assign(text);  // `text` may be this text
+      if (text.size() > kInPlaceBytes) return;
+      std::string owned = std::move(*static_cast<std::string*>(storage_.heap));
+      release();
+      set_text(owned);
+      return;
+    }
+    release();
+    set_text(text);
+  }
+
+  // The value when it is of kind T, else null. Texts are read with `text()`.
   template <class T>
   const T* get_if() const {
-    return std::get_if<T>(static_cast<const FieldValue*>(this));
+    static_assert(kIsFieldAlternative<T>, "not the type of a field kind");
+    static_assert(!std::is_same_v<T, std::string>, "texts may be stored in place: read them with text()");
+    if (type_ != kFieldTypeOf<T>) return nullptr;
+    if constexpr (kStoredInPlace<T>) {
+      return std::launder(reinterpret_cast<const T*>(storage_.bytes));
+    } else {
+      return static_cast<const T*>(storage_.heap);
+    }
   }
   template <class T>
   T* get_if() {
-    return std::get_if<T>(static_cast<FieldValue*>(this));
+    return const_cast<T*>(std::as_const(*this).get_if<T>());
   }
+  // The text of a String, else nothing.
+  std::optional<std::string_view> text() const {
+    if (type_ != FieldType::String) return std::nullopt;
+    return text_view();
+  }
+
+  // Calls `f` with the value: `const T&` of the kind's type, a std::string_view for a String.
+  template <class F>
+  decltype(auto) visit(F&& f) const {
+    return dispatch(std::forward<F>(f), std::make_index_sequence<kFieldTypeCount>{});
+  }
+
+  // Same kind and equal values (NaN equals nothing, as with ==).
+  friend bool operator==(const FieldKind& a, const FieldKind& b);
 
   // The kind's name and its value in parentheses: F32(1.5), U32(7), Vector2F32([[1.0, 2.0]]),
   // String("a\nb"), PodArray(PodArray { type_id: 0, element_size: 1, bytes: [1] }).
   std::string debug() const;
+
+ private:
+  static constexpr usize kInPlaceBytes = 16;
+  template <class T>
+  static constexpr bool kStoredInPlace =
+      sizeof(T) <= kInPlaceBytes && alignof(T) <= 8 && std::is_trivially_copyable_v<T>;
+
+  template <class T, class... Args>
+  void construct(Args&&... args) {
+    type_ = kFieldTypeOf<T>;
+    if constexpr (kStoredInPlace<T>) {
+      ::new (static_cast<void*>(storage_.bytes)) T(std::forward<Args>(args)...);
+    } else {
+      storage_.heap = new T(std::forward<Args>(args)...);
+      heap_ = true;
+    }
+  }
+  void set_text(std::string_view text) {
+    type_ = FieldType::String;
+    if (text.size() <= kInPlaceBytes) {
+      field_detail::copy_short(storage_.bytes, text.data(), text.size());
+      text_size_ = static_cast<u8>(text.size());
+    } else {
+      storage_.heap = new std::string(text);
+      heap_ = true;
+    }
+  }
+  void set_text(std::string&& text) {
+    if (text.size() <= kInPlaceBytes) {
+      set_text(std::string_view(text));
+    } else {
+      type_ = FieldType::String;
+      storage_.heap = new std::string(std::move(text));
+      heap_ = true;
+    }
+  }
+  std::string_view text_view() const {
+    if (heap_) return *static_cast<const std::string*>(storage_.heap);
+    return {reinterpret_cast<const char*>(storage_.bytes), text_size_};
+  }
+  void reset_bool() {
+    storage_.heap = nullptr;
+    storage_.bytes[8] = 0;
+    type_ = FieldType::Bool;
+    text_size_ = 0;
+    heap_ = false;
+  }
+  void release() {
+    if (heap_) release_heap();
+  }
+  void release_heap();
+  void copy_heap_from(const FieldKind& other);
+
+  template <usize I>
+  decltype(auto) alternative() const {
+    using T = FieldAlternative<I>;
+    if constexpr (std::is_same_v<T, std::string>) {
+      return text_view();
+    } else if constexpr (kStoredInPlace<T>) {
+      return *std::launder(reinterpret_cast<const T*>(storage_.bytes));
+    } else {
+      return *static_cast<const T*>(storage_.heap);
+    }
+  }
+  template <class F, usize... I>
+  decltype(auto) dispatch(F&& f, std::index_sequence<I...>) const {
+    using R = decltype(f(alternative<0>()));
+    using Call = R (*)(F&, const FieldKind&);
+    static constexpr Call kCalls[] = {[](F& g, const FieldKind& kind) -> R { return g(kind.alternative<I>()); }...};
+    return kCalls[static_cast<usize>(type_)](f, *this);
+  }
+
+  union Storage {
+    alignas(8) unsigned char bytes[kInPlaceBytes];
+    void* heap;
+  };
+  Storage storage_;
+  FieldType type_ = FieldType::Bool;
+  u8 text_size_ = 0;  // of a String kept in place
+  bool heap_ = false;  // whether `storage_.heap` owns the value
 };
+static_assert(sizeof(FieldKind) == 24);
 
 struct Field {
-  std::string name;
+  VisitorName name;
   FieldKind kind;
 
   Field() = default;
-  Field(std::string field_name, FieldKind field_kind) : name(std::move(field_name)), kind(std::move(field_kind)) {}
+  Field(VisitorName field_name, FieldKind field_kind) : name(std::move(field_name)), kind(std::move(field_kind)) {}
 };
 
 }  // namespace torvu

@@ -10,13 +10,13 @@ namespace torvu {
 
 // One region of a visitor's tree.
 struct VisitorNode {
-  std::string name;                         // "__ROOT__" for the root of a new visitor
+  VisitorName name;                         // "__ROOT__" for the root of a new visitor
   std::vector<Field> fields;                // in the order they were added
   std::vector<VisitorNodeHandle> children;  // in the order they were added
   VisitorNodeHandle parent;                 // none for the root
 
   VisitorNode() = default;
-  explicit VisitorNode(std::string node_name) : name(std::move(node_name)) {}
+  explicit VisitorNode(VisitorName node_name) : name(std::move(node_name)) {}
 
   // The first field of that name, or null.
   const Field* find_field(std::string_view field_name) const;

@@ -15,8 +15,8 @@ namespace torvu {
 namespace ascii_reader {
 
 template <class T>
-FieldKind make_kind(T value) {
-  return FieldKind(std::in_place_type<T>, std::move(value));
+FieldKind make_kind(T&& value) {
+  return FieldKind(std::forward<T>(value));
 }
 
 // Peeks at the next byte that is not whitespace, consuming the whitespace before it.

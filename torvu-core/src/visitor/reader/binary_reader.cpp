@@ -51,20 +51,6 @@ std::expected<T, VisitError> BinaryReader::read_scalar() {
 
 std::expected<u32, VisitError> BinaryReader::read_u32() { return read_scalar<u32>(); }
 
-template <class V>
-std::expected<V, VisitError> BinaryReader::read_components() {
-  // Vectors and matrices are their components in storage order, packed.
-  static_assert(std::is_trivially_copyable_v<V>);
-  if (sizeof(V) > data_.size() - position_) [[unlikely]] {
-    position_ = data_.size();
-    return std::unexpected(binary_reader::end_of_input());
-  }
-  V value;
-  std::memcpy(static_cast<void*>(&value), data_.data() + position_, sizeof(V));
-  position_ += sizeof(V);
-  return value;
-}
-
 namespace binary_reader {
 
 // The smallest records the format has: a field of one-byte value with an empty name, and a node
@@ -79,11 +65,6 @@ usize reservable(u32 count, usize bytes_left, usize min_record_bytes) {
   return std::min({static_cast<usize>(count), bytes_left / min_record_bytes, kMaxReservedRecords});
 }
 
-template <class T>
-FieldKind make_kind(T value) {
-  return FieldKind(std::in_place_type<T>, std::move(value));
-}
-
 }  // namespace binary_reader
 
 std::expected<Field, VisitError> BinaryReader::read_field() {
@@ -92,110 +73,151 @@ std::expected<Field, VisitError> BinaryReader::read_field() {
   return field;
 }
 
+namespace binary_reader {
+
+// Names and short texts are nearly always ASCII: checked here without a call.
+[[gnu::always_inline]] inline bool is_valid_text(std::string_view text) {
+  const usize n = text.size();
+  const char* p = text.data();
+  u64 high = 0;
+  if (n >= 8 && n <= 16) {
+    u64 head, tail;
+    std::memcpy(&head, p, 8);
+    std::memcpy(&tail, p + n - 8, 8);
+    high = head | tail;
+  } else if (n >= 4 && n < 8) {
+    u32 head, tail;
+    std::memcpy(&head, p, 4);
+    std::memcpy(&tail, p + n - 4, 4);
+    high = head | tail;
+  } else if (n < 4) {
+    for (usize i = 0; i < n; ++i) high |= static_cast<u8>(p[i]);
+  } else {
+    return visit_text::is_valid_utf8(text);
+  }
+  return (high & 0x8080808080808080ull) == 0 || visit_text::is_valid_utf8(text);
+}
+
+// The bytes of a fixed-size value, which are its storage (the format is little-endian and packed).
+template <class V>
+[[gnu::always_inline]] inline V load(const u8* at) {
+  static_assert(std::is_trivially_copyable_v<V>);
+  V value;
+  std::memcpy(static_cast<void*>(&value), at, sizeof(V));
+  return value;
+}
+
+}  // namespace binary_reader
+
 std::expected<void, VisitError> BinaryReader::read_field_into(Field& field) {
-  using binary_reader::make_kind;
-  auto name_length = read_u32();
-  if (!name_length) return std::unexpected(std::move(name_length).error());
-  auto name_bytes = take(*name_length);
-  if (!name_bytes) return std::unexpected(std::move(name_bytes).error());
-  auto tag = read_scalar<u8>();
-  if (!tag) return std::unexpected(std::move(tag).error());
-  const std::string_view name(reinterpret_cast<const char*>(name_bytes->data()), name_bytes->size());
-  if (!visit_text::is_valid_utf8(name)) return std::unexpected(VisitError::invalid_name());
-
-  const auto type = field_type_of_binary_tag(*tag);
-  if (!type) return std::unexpected(VisitError::unknown_field_type(*tag));
-
-  // Reads the value of kind V and wraps it.
-  const auto component = [&]<class V>(std::type_identity<V>) -> std::expected<FieldKind, VisitError> {
-    auto value = read_components<V>();
-    if (!value) return std::unexpected(std::move(value).error());
-    return make_kind(*value);
+  using binary_reader::end_of_input;
+  using binary_reader::load;
+  // On any shortfall the reader stands at the end, as a byte-wise reader would.
+  const auto short_of_input = [&]() {
+    position_ = data_.size();
+    return std::unexpected(end_of_input());
   };
-  const auto counted_bytes = [&](usize count) -> std::expected<std::vector<u8>, VisitError> {
-    auto bytes = take(count);
-    if (!bytes) return std::unexpected(std::move(bytes).error());
-    return std::vector<u8>(bytes->begin(), bytes->end());
+  const usize size = data_.size();
+  const u8* const bytes = data_.data();
+  // Name length, name, tag.
+  if (size - position_ < 4) return short_of_input();
+  const u32 name_length = load<u32>(bytes + position_);
+  position_ += 4;
+  if (name_length > size - position_) return short_of_input();
+  const std::string_view name(reinterpret_cast<const char*>(bytes + position_), name_length);
+  position_ += name_length;
+  if (position_ == size) return short_of_input();
+  const u8 tag = bytes[position_++];
+  if (!binary_reader::is_valid_text(name)) return std::unexpected(VisitError::invalid_name());
+  const auto type = field_type_of_binary_tag(tag);
+  if (!type) return std::unexpected(VisitError::unknown_field_type(tag));
+  field.name.assign(name);
+
+  // A value of kind V read whole.
+  const auto component = [&]<class V>(std::type_identity<V>) -> std::expected<void, VisitError> {
+    if (size - position_ < sizeof(V)) return short_of_input();
+    field.kind.emplace<V>(load<V>(bytes + position_));
+    position_ += sizeof(V);
+    return {};
+  };
+  // A u32 count, then that many bytes.
+  const auto counted = [&](std::span<const u8>& out) -> bool {
+    if (size - position_ < 4) return false;
+    const u32 count = load<u32>(bytes + position_);
+    if (count > size - position_ - 4) return false;
+    out = data_.subspan(position_ + 4, count);
+    position_ += 4 + static_cast<usize>(count);
+    return true;
   };
 
-  // Every kind below assigns it; an error value is built only when one occurs.
-  std::expected<FieldKind, VisitError> kind;
   switch (*type) {
     case FieldType::Bool: {
-      auto byte = read_scalar<u8>();
-      if (!byte) return std::unexpected(std::move(byte).error());
-      kind = make_kind(*byte != 0);
-      break;
+      if (position_ == size) return short_of_input();
+      field.kind.emplace<bool>(bytes[position_++] != 0);
+      return {};
     }
-    case FieldType::U8: kind = component(std::type_identity<u8>{}); break;
-    case FieldType::I8: kind = component(std::type_identity<i8>{}); break;
-    case FieldType::U16: kind = component(std::type_identity<u16>{}); break;
-    case FieldType::I16: kind = component(std::type_identity<i16>{}); break;
-    case FieldType::U32: kind = component(std::type_identity<u32>{}); break;
-    case FieldType::I32: kind = component(std::type_identity<i32>{}); break;
-    case FieldType::U64: kind = component(std::type_identity<u64>{}); break;
-    case FieldType::I64: kind = component(std::type_identity<i64>{}); break;
-    case FieldType::F32: kind = component(std::type_identity<f32>{}); break;
-    case FieldType::F64: kind = component(std::type_identity<f64>{}); break;
+    case FieldType::U8: return component(std::type_identity<u8>{});
+    case FieldType::I8: return component(std::type_identity<i8>{});
+    case FieldType::U16: return component(std::type_identity<u16>{});
+    case FieldType::I16: return component(std::type_identity<i16>{});
+    case FieldType::U32: return component(std::type_identity<u32>{});
+    case FieldType::I32: return component(std::type_identity<i32>{});
+    case FieldType::U64: return component(std::type_identity<u64>{});
+    case FieldType::I64: return component(std::type_identity<i64>{});
+    case FieldType::F32: return component(std::type_identity<f32>{});
+    case FieldType::F64: return component(std::type_identity<f64>{});
     case FieldType::UnitQuaternion: {
-      auto c = read_components<glm::vec4>();
-      if (!c) return std::unexpected(std::move(c).error());
-      kind = make_kind(visitor_normalize::unit_quaternion(*c, name));
-      break;
+      if (size - position_ < sizeof(glm::vec4)) return short_of_input();
+      field.kind.emplace<glm::quat>(visitor_normalize::unit_quaternion_inline(load<glm::vec4>(bytes + position_), name));
+      position_ += sizeof(glm::vec4);
+      return {};
     }
-    case FieldType::Matrix4: kind = component(std::type_identity<glm::mat4>{}); break;
-    case FieldType::Matrix3: kind = component(std::type_identity<glm::mat3>{}); break;
-    case FieldType::Matrix2: kind = component(std::type_identity<glm::mat2>{}); break;
+    case FieldType::Matrix4: return component(std::type_identity<glm::mat4>{});
+    case FieldType::Matrix3: return component(std::type_identity<glm::mat3>{});
+    case FieldType::Matrix2: return component(std::type_identity<glm::mat2>{});
     case FieldType::BinaryBlob: {
-      auto count = read_u32();
-      if (!count) return std::unexpected(std::move(count).error());
-      auto bytes = counted_bytes(*count);
-      if (!bytes) return std::unexpected(std::move(bytes).error());
-      kind = make_kind(std::move(*bytes));
-      break;
+      std::span<const u8> blob;
+      if (!counted(blob)) return short_of_input();
+      field.kind.emplace<std::vector<u8>>(blob.begin(), blob.end());
+      return {};
     }
     case FieldType::Uuid: {
-      Uuid::Bytes raw{};
-      if (auto r = read_exact(raw); !r) return std::unexpected(std::move(r).error());
-      kind = make_kind(Uuid(raw));
-      break;
+      if (size - position_ < sizeof(Uuid::Bytes)) return short_of_input();
+      field.kind.emplace<Uuid>(load<Uuid::Bytes>(bytes + position_));
+      position_ += sizeof(Uuid::Bytes);
+      return {};
     }
     case FieldType::UnitComplex: {
-      auto c = read_components<glm::vec2>();
-      if (!c) return std::unexpected(std::move(c).error());
-      kind = make_kind(visitor_normalize::unit_complex(*c, name));
-      break;
+      if (size - position_ < sizeof(glm::vec2)) return short_of_input();
+      field.kind.emplace<UnitComplex>(visitor_normalize::unit_complex(load<glm::vec2>(bytes + position_), name));
+      position_ += sizeof(glm::vec2);
+      return {};
     }
     case FieldType::PodArray: {
-      auto type_id = read_scalar<u8>();
-      if (!type_id) return std::unexpected(std::move(type_id).error());
-      auto element_size = read_scalar<u32>();
-      if (!element_size) return std::unexpected(std::move(element_size).error());
-      auto count = read_scalar<u64>();
-      if (!count) return std::unexpected(std::move(count).error());
-      if (*count > data_.size() - position_) {
-        position_ = data_.size();
-        return std::unexpected(VisitError::unexpected_eof());
-      }
-      auto bytes = counted_bytes(static_cast<usize>(*count));
-      if (!bytes) return std::unexpected(std::move(bytes).error());
-      kind = make_kind(PodArray{*type_id, *element_size, std::move(*bytes)});
-      break;
+      // Type id, element size, a 64-bit byte count, the bytes.
+      if (size - position_ < 1 + 4 + 8) return short_of_input();
+      const u8 type_id = bytes[position_];
+      const u32 element_size = load<u32>(bytes + position_ + 1);
+      const u64 count = load<u64>(bytes + position_ + 5);
+      position_ += 13;
+      if (count > size - position_) return short_of_input();
+      const auto* first = bytes + position_;
+      position_ += static_cast<usize>(count);
+      field.kind.emplace<PodArray>(PodArray{type_id, element_size, std::vector<u8>(first, first + count)});
+      return {};
     }
     case FieldType::String: {
-      auto count = read_u32();
-      if (!count) return std::unexpected(std::move(count).error());
-      auto bytes = take(*count);
-      if (!bytes) return std::unexpected(std::move(bytes).error());
-      std::string text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-      if (!visit_text::is_valid_utf8(text)) return std::unexpected(VisitError::invalid_name());
-      kind = make_kind(std::move(text));
-      break;
+      std::span<const u8> raw;
+      if (!counted(raw)) return short_of_input();
+      const std::string_view text(reinterpret_cast<const char*>(raw.data()), raw.size());
+      if (!binary_reader::is_valid_text(text)) return std::unexpected(VisitError::invalid_name());
+      field.kind.emplace_text(text);
+      return {};
     }
-#define TORVU_VECTOR_CASES(Name, T)                                                                  \
-  case FieldType::Vector2##Name: kind = component(std::type_identity<FieldVec<2, T>>{}); break;      \
-  case FieldType::Vector3##Name: kind = component(std::type_identity<FieldVec<3, T>>{}); break;      \
-  case FieldType::Vector4##Name: kind = component(std::type_identity<FieldVec<4, T>>{}); break;
+#define TORVU_VECTOR_CASES(Name, T)                                                         \
+  case FieldType::Vector2##Name: return component(std::type_identity<FieldVec<2, T>>{}); \
+  case FieldType::Vector3##Name: return component(std::type_identity<FieldVec<3, T>>{}); \
+  case FieldType::Vector4##Name: return component(std::type_identity<FieldVec<4, T>>{});
       TORVU_VECTOR_CASES(F32, f32)
       TORVU_VECTOR_CASES(F64, f64)
       TORVU_VECTOR_CASES(U8, u8)
@@ -208,10 +230,7 @@ std::expected<void, VisitError> BinaryReader::read_field_into(Field& field) {
       TORVU_VECTOR_CASES(I64, i64)
 #undef TORVU_VECTOR_CASES
   }
-  if (!kind) return std::unexpected(std::move(kind).error());
-  field.name.assign(name);
-  field.kind = std::move(*kind);
-  return {};
+  return std::unexpected(VisitError::unknown_field_type(tag));
 }
 
 std::expected<VisitorNodeHandle, VisitError> BinaryReader::read_node(Visitor& visitor) {
@@ -230,8 +249,9 @@ std::expected<VisitorNodeHandle, VisitError> BinaryReader::read_node_at(Visitor&
   if (!name_length) return std::unexpected(std::move(name_length).error());
   auto name_bytes = take(*name_length);
   if (!name_bytes) return std::unexpected(std::move(name_bytes).error());
-  VisitorNode node(std::string(reinterpret_cast<const char*>(name_bytes->data()), name_bytes->size()));
-  if (!visit_text::is_valid_utf8(node.name)) return std::unexpected(VisitError::invalid_name());
+  const std::string_view name(reinterpret_cast<const char*>(name_bytes->data()), name_bytes->size());
+  if (!binary_reader::is_valid_text(name)) return std::unexpected(VisitError::invalid_name());
+  VisitorNode node{VisitorName(name)};
 
   // Counts are trusted for reservations only as far as the bytes left could hold that many
   // records, so a crafted count cannot make the reader allocate what the file does not hold.

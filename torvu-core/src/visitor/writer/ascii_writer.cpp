@@ -48,7 +48,7 @@ struct ValueWriter {
     base64::encode_into(a.bytes, out);
   }
   // Line feeds and double quotes escaped; every other byte, the backslash too, as it is.
-  void operator()(const std::string& text) const {
+  void operator()(std::string_view text) const {
     out.push_back('"');
     for (char c : text) {
       switch (c) {
@@ -80,17 +80,17 @@ bool is_carried_as_text(std::string_view text) {
 }  // namespace ascii_writer
 
 VisitResult AsciiWriter::write_field(const Field& field, std::string& out) {
-  if (const std::string* text = field.kind.get_if<std::string>(); text && !ascii_writer::is_carried_as_text(*text)) {
+  if (const auto text = field.kind.text(); text && !ascii_writer::is_carried_as_text(*text)) {
     return std::unexpected(VisitError::user(
         fmt::format("the text of field \"{}\" has a backslash before \"n\" or at its end, which the text encoding "
                     "cannot carry; save it in the binary encoding",
-                    field.name)));
+                    field.name.view())));
   }
   out += field.name;
   out.push_back('<');
   out += ascii_kind_tag(field.kind.type());
   out.push_back(':');
-  std::visit(ascii_writer::ValueWriter{out}, field.kind.value());
+  field.kind.visit(ascii_writer::ValueWriter{out});
   out.push_back('>');
   return {};
 }

@@ -56,7 +56,7 @@ struct ValueWriter {
     put_bytes(out, bytes.data(), bytes.size());
     return {};
   }
-  VisitResult operator()(const std::string& text) const {
+  VisitResult operator()(std::string_view text) const {
     TORVU_VISIT_TRY(put_length(out, text.size(), "string"));
     put_bytes(out, text.data(), text.size());
     return {};
@@ -102,7 +102,7 @@ VisitResult BinaryWriter::write_field(const Field& field, std::vector<u8>& out) 
   TORVU_VISIT_TRY(put_length(out, field.name.size(), "field name"));
   put_bytes(out, field.name.data(), field.name.size());
   put(out, binary_tag_of(field.kind.type()));
-  return std::visit(ValueWriter{out}, field.kind.value());
+  return field.kind.visit(ValueWriter{out});
 }
 
 VisitResult BinaryWriter::write(const Visitor& visitor, std::vector<u8>& out) {
