@@ -6,6 +6,7 @@
 #include "torvu-ui/canvas.hpp"
 #include "torvu-ui/check_box.hpp"
 #include "torvu-ui/decorator.hpp"
+#include "torvu-ui/expander.hpp"
 #include "torvu-ui/dropdown_list.hpp"
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/key_binding.hpp"
@@ -14,6 +15,7 @@
 #include "torvu-ui/screen.hpp"
 #include "torvu-ui/scroll_bar.hpp"
 #include "torvu-ui/scroll_panel.hpp"
+#include "torvu-ui/scroll_viewer.hpp"
 #include "torvu-ui/search_bar.hpp"
 #include "torvu-ui/selector.hpp"
 #include "torvu-ui/stack_panel.hpp"
@@ -32,6 +34,7 @@ WidgetConstructorContainer new_widget_constructor_container() {
   container.add<Canvas>();
   container.add<CheckBox>();
   container.add<Decorator>();
+  container.add<Expander>();
   container.add<Grid>();
   container.add<ProgressBar>();
   container.add<StackPanel>();
@@ -41,6 +44,7 @@ WidgetConstructorContainer new_widget_constructor_container() {
   container.add<Screen>();
   container.add<ScrollBar>();
   container.add<ScrollPanel>();
+  container.add<ScrollViewer>();
   container.add<HotKeyEditor>();
   container.add<KeyBindingEditor>();
   container.add<UuidEditor>();
