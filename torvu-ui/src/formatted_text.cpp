@@ -247,43 +247,43 @@ VisitResult RunSet::visit(std::string_view name, Visitor& visitor) {
 VisitResult FormattedText::visit(std::string_view name, Visitor& visitor) {
   auto region = visitor.enter_region(name);
   if (!region) return std::unexpected(std::move(region).error());
-  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("Font", font, visitor));
-  std::vector<u32> characters(text.begin(), text.end());
-  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("Text", characters, visitor));
-  if (visitor.is_reading()) {
-    for (const u32 c : characters) {
-      if (!is_scalar_value(c)) return std::unexpected(invalid_character(c));
-    }
-    text.assign(characters.begin(), characters.end());
-  }
-  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("VerticalAlignment", vertical_alignment, visitor));
-  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("HorizontalAlignment", horizontal_alignment, visitor));
-  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("Brush", brush, visitor));
-  saved_form::EnumId wrap_id{static_cast<u32>(wrap)};
-  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("Wrap", wrap_id, visitor));
-  if (visitor.is_reading()) {
-    if (wrap_id.id > 2) return std::unexpected(saved_form::unknown_id("WrapMode", wrap_id.id));
-    wrap = static_cast<WrapMode>(wrap_id.id);
-  }
-  std::optional<u32> mask;
-  if (mask_char) mask = static_cast<u32>(*mask_char);
-  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("MaskChar", mask, visitor));
-  if (visitor.is_reading()) {
-    if (mask && !is_scalar_value(*mask)) return std::unexpected(invalid_character(*mask));
-    mask_char.reset();
-    if (mask) mask_char = static_cast<char32_t>(*mask);
-  }
-  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("Height", font_size, visitor));
-  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("Shadow", shadow, visitor));
-  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("ShadowBrush", shadow_brush, visitor));
-  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("ShadowDilation", shadow_dilation, visitor));
-  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("ShadowOffset", shadow_offset, visitor));
+  TORVU_VISIT_TRY(font.visit("Font", visitor));
+  TORVU_VISIT_TRY(saved_form::visit_inheritable_as<std::vector<u32>>(
+      "Text", text, visitor, [](const std::u32string& t) { return std::vector<u32>(t.begin(), t.end()); },
+      [](std::vector<u32> codes) -> std::expected<std::u32string, VisitError> {
+        for (const u32 c : codes) {
+          if (!is_scalar_value(c)) return std::unexpected(invalid_character(c));
+        }
+        return std::u32string(codes.begin(), codes.end());
+      }));
+  TORVU_VISIT_TRY(vertical_alignment.visit("VerticalAlignment", visitor));
+  TORVU_VISIT_TRY(horizontal_alignment.visit("HorizontalAlignment", visitor));
+  TORVU_VISIT_TRY(brush.visit("Brush", visitor));
+  TORVU_VISIT_TRY(saved_form::visit_inheritable_as<saved_form::EnumId>(
+      "Wrap", wrap, visitor, [](WrapMode m) { return saved_form::EnumId{static_cast<u32>(m)}; },
+      [](saved_form::EnumId id) -> std::expected<WrapMode, VisitError> {
+        if (id.id > 2) return std::unexpected(saved_form::unknown_id("WrapMode", id.id));
+        return static_cast<WrapMode>(id.id);
+      }));
+  TORVU_VISIT_TRY(saved_form::visit_inheritable_as<std::optional<u32>>(
+      "MaskChar", mask_char, visitor,
+      [](std::optional<char32_t> c) { return c ? std::optional<u32>(static_cast<u32>(*c)) : std::nullopt; },
+      [](std::optional<u32> c) -> std::expected<std::optional<char32_t>, VisitError> {
+        if (!c) return std::optional<char32_t>();
+        if (!is_scalar_value(*c)) return std::unexpected(invalid_character(*c));
+        return std::optional<char32_t>(static_cast<char32_t>(*c));
+      }));
+  TORVU_VISIT_TRY(font_size.visit("Height", visitor));
+  TORVU_VISIT_TRY(shadow.visit("Shadow", visitor));
+  TORVU_VISIT_TRY(shadow_brush.visit("ShadowBrush", visitor));
+  TORVU_VISIT_TRY(shadow_dilation.visit("ShadowDilation", visitor));
+  TORVU_VISIT_TRY(shadow_offset.visit("ShadowOffset", visitor));
   // Data written before these existed loads: a failure keeps the field as it is.
   (void)runs.visit("Runs", visitor);
-  (void)saved_form::visit_inheritable_value("LineIndent", line_indent, visitor);
-  (void)saved_form::visit_inheritable_value("LineSpace", line_space, visitor);
-  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("Padding", padding, visitor));
-  (void)saved_form::visit_inheritable_value("TrimText", trim_text, visitor);
+  (void)line_indent.visit("LineIndent", visitor);
+  (void)line_space.visit("LineSpace", visitor);
+  TORVU_VISIT_TRY(padding.visit("Padding", visitor));
+  (void)trim_text.visit("TrimText", visitor);
   return {};
 }
 
@@ -304,7 +304,7 @@ void RunSet::push(Run run) {
 
 // ---- Style of a character ----------------------------------------------------------------------
 
-FontResource FormattedText::get_font() const { return font ? *font : built_in_font().resource; }
+FontResource FormattedText::get_font() const { return font.get() ? *font.get() : built_in_font().resource; }
 
 FontResource FormattedText::char_font(usize index) const {
   const u32 i = static_cast<u32>(index);
@@ -319,7 +319,7 @@ f32 FormattedText::char_size(usize index) const {
   for (auto run = runs.runs().rbegin(); run != runs.runs().rend(); ++run) {
     if (run->font_size && run->range.contains(i)) return *run->font_size;
   }
-  return font_size.get();
+  return base_size();
 }
 
 const Brush& FormattedText::char_brush(usize index, GlyphLayer layer) const {
@@ -328,17 +328,18 @@ const Brush& FormattedText::char_brush(usize index, GlyphLayer layer) const {
     const std::optional<Brush>& b = layer == GlyphLayer::Main ? run->brush : run->shadow_brush;
     if (b && run->range.contains(i)) return *b;
   }
-  return layer == GlyphLayer::Main ? brush : shadow_brush;
+  return layer == GlyphLayer::Main ? brush.get() : shadow_brush.get();
 }
 
 // ---- Simple operations -------------------------------------------------------------------------
 
 FormattedText& FormattedText::set_font(FontResource value) {
-  font = std::move(value);
+  font.replace_and_mark(std::move(value));
   return *this;
 }
 
 FormattedText& FormattedText::set_text(std::string_view utf8_text) {
+  std::u32string& text = this->text.get_mut();
   text.clear();
   for (usize at = 0; at < utf8_text.size();) {
     char32_t c = 0;
@@ -355,23 +356,23 @@ FormattedText& FormattedText::set_text(std::string_view utf8_text) {
 }
 
 FormattedText& FormattedText::set_shadow_brush(Brush value) {
-  shadow_brush = std::move(value);
+  shadow_brush.replace_and_mark(std::move(value));
   return *this;
 }
 
-std::string FormattedText::text_string() const { return text_range(0, text.size()); }
+std::string FormattedText::text_string() const { return text_range(0, text.get().size()); }
 
 std::string FormattedText::text_range(usize start, usize end) const {
-  end = std::min(end, text.size());
+  end = std::min(end, text.get().size());
   std::string out;
-  for (usize i = start; i < end; ++i) utf8::append(out, text[i]);
+  for (usize i = start; i < end; ++i) utf8::append(out, text.get()[i]);
   return out;
 }
 
 std::optional<f32> FormattedText::get_char_width(usize index) const {
-  if (index >= text.size()) return std::nullopt;
+  if (index >= text.get().size()) return std::nullopt;
   FontCursor fonts;
-  return advance_of(fonts, char_font(index), text[index], char_size(index));
+  return advance_of(fonts, char_font(index), text.get()[index], char_size(index));
 }
 
 glm::vec2 FormattedText::position_to_local(Position position) const {
@@ -380,13 +381,13 @@ glm::vec2 FormattedText::position_to_local(Position position) const {
     if (fonts.get(get_font()) == nullptr) return glm::vec2(0.0f);
   }
   // Nothing laid out: the place the first character would take.
-  if (lines.empty()) return glm::vec2(padding.left, padding.top);
+  if (lines.empty()) return glm::vec2(padding.get().left, padding.get().top);
   const TextLine& line = lines[std::min(position.line, lines.size() - 1)];
   const usize n = std::min(position.offset, line.len());
   f32 x = line.x_offset;
   FontCursor fonts;
-  for (usize i = line.begin; i < line.begin + n && i < text.size(); ++i) {
-    x += advance_of(fonts, char_font(i), text[i], char_size(i));
+  for (usize i = line.begin; i < line.begin + n && i < text.get().size(); ++i) {
+    x += advance_of(fonts, char_font(i), text.get()[i], char_size(i));
   }
   return glm::vec2(x, line.y_offset);
 }
@@ -397,7 +398,7 @@ std::pair<usize, usize> FormattedText::position_range_to_char_index_range(Positi
     const TextLine& line = lines[p.line];
     return line.begin + std::min(line.len(), p.offset);
   };
-  return {index(start, 0), index(end, text.size())};
+  return {index(start, 0), index(end, text.get().size())};
 }
 
 GlyphDrawValues FormattedText::get_glyph_draw_values(GlyphLayer layer, const TextGlyph& glyph) const {
@@ -452,46 +453,46 @@ glm::vec2 FormattedText::measure() {
     }
     // Said again only when the text or the fonts' states change.
     Log::writeln_once(std::hash<const void*>{}(this) ^ 0x554e4c44ull, LogLevel::Error,
-                      fmt::format("Unable to measure text due to unloaded fonts. {}.\n{}", quoted_text(text), detail));
+                      fmt::format("Unable to measure text due to unloaded fonts. {}.\n{}", quoted_text(text.get()), detail));
     return glm::vec2(0.0f);
   }
 
-  const f32 w = std::max(constraint.x - padding.horizontal(), 0.0f);
-  const f32 p = std::max(line_indent, 0.0f);
-  const f32 n = std::min(line_indent, 0.0f);
+  const f32 w = std::max(constraint.x - padding.get().horizontal(), 0.0f);
+  const f32 p = std::max(line_indent.get(), 0.0f);
+  const f32 n = std::min(line_indent.get(), 0.0f);
   WrapSink sink{lines, w - p, w + n};
-  const f32 size = font_size.get();
+  const f32 size = base_size();
 
-  if (mask_char) {
-    const f32 mask_advance = advance_of(fonts, base_font, *mask_char, size);
-    const usize count = text.size();
-    if (wrap == WrapMode::NoWrap) {
-      if (is_line_break(*mask_char)) {
+  if (mask_char.get()) {
+    const f32 mask_advance = advance_of(fonts, base_font, *mask_char.get(), size);
+    const usize count = text.get().size();
+    if (wrap.get() == WrapMode::NoWrap) {
+      if (is_line_break(*mask_char.get())) {
         for (usize i = 0; i <= count; ++i) sink.emit(i, i, 0.0f);
       } else {
         f32 width = 0.0f;
         for (usize i = 0; i < count; ++i) width += mask_advance;
         sink.emit(0, count, width);
       }
-    } else if (wrap == WrapMode::Letter) {
+    } else if (wrap.get() == WrapMode::Letter) {
       LetterWrap wrapper{sink};
-      for (usize i = 0; i < count; ++i) wrapper.push(*mask_char, mask_advance);
+      for (usize i = 0; i < count; ++i) wrapper.push(*mask_char.get(), mask_advance);
       wrapper.finish();
     } else {
       WordWrap wrapper{sink};
-      for (usize i = 0; i < count; ++i) wrapper.push(*mask_char, mask_advance);
+      for (usize i = 0; i < count; ++i) wrapper.push(*mask_char.get(), mask_advance);
       wrapper.finish();
     }
   } else {
     const bool plain = runs.empty();
     const auto advance = [&](usize i) {
-      return plain ? advance_of(fonts, base_font, text[i], size) : advance_of(fonts, char_font(i), text[i], char_size(i));
+      return plain ? advance_of(fonts, base_font, text.get()[i], size) : advance_of(fonts, char_font(i), text.get()[i], char_size(i));
     };
-    if (wrap == WrapMode::NoWrap) {
+    if (wrap.get() == WrapMode::NoWrap) {
       usize begin = 0;
       f32 width = 0.0f;
-      for (usize i = 0; i < text.size(); ++i) {
-        if (is_line_break(text[i])) {
+      for (usize i = 0; i < text.get().size(); ++i) {
+        if (is_line_break(text.get()[i])) {
           sink.emit(begin, i, width);
           begin = i + 1;
           width = 0.0f;
@@ -499,19 +500,19 @@ glm::vec2 FormattedText::measure() {
           width += advance(i);
         }
       }
-      sink.emit(begin, text.size(), width);
-    } else if (wrap == WrapMode::Letter) {
+      sink.emit(begin, text.get().size(), width);
+    } else if (wrap.get() == WrapMode::Letter) {
       LetterWrap wrapper{sink};
-      for (usize i = 0; i < text.size(); ++i) wrapper.push(text[i], advance(i));
+      for (usize i = 0; i < text.get().size(); ++i) wrapper.push(text.get()[i], advance(i));
       wrapper.finish();
     } else {
       WordWrap wrapper{sink};
-      for (usize i = 0; i < text.size(); ++i) wrapper.push(text[i], advance(i));
+      for (usize i = 0; i < text.get().size(); ++i) wrapper.push(text.get()[i], advance(i));
       wrapper.finish();
     }
   }
 
-  const bool per_char = !mask_char && !runs.empty();
+  const bool per_char = !mask_char.get() && !runs.empty();
   const f32 base_ascender = ascender_of(fonts, base_font, size);
   total_height = 0.0f;
   for (TextLine& line : lines) {
@@ -525,11 +526,11 @@ glm::vec2 FormattedText::measure() {
     } else {
       line.height = base_ascender;
     }
-    total_height += line.height + line_space;
+    total_height += line.height + line_space.get();
   }
-  total_height -= line_space;
+  total_height -= line_space.get();
 
-  const f32 h = std::max(constraint.y - padding.vertical(), 0.0f);
+  const f32 h = std::max(constraint.y - padding.get().vertical(), 0.0f);
   f32 width = w;
   if (!std::isfinite(w)) {
     width = 0.0f;
@@ -551,14 +552,14 @@ glm::vec2 FormattedText::measure() {
     }
     height = total_height - descent;
   }
-  return glm::vec2(width + padding.horizontal(), height + padding.vertical());
+  return glm::vec2(width + padding.get().horizontal(), height + padding.get().vertical());
 }
 
 void FormattedText::arrange(glm::vec2 size) {
   constraint = size;
-  const f32 w = std::max(size.x - padding.horizontal(), 0.0f);
-  const f32 p = std::max(line_indent, 0.0f);
-  const f32 n = std::min(line_indent, 0.0f);
+  const f32 w = std::max(size.x - padding.get().horizontal(), 0.0f);
+  const f32 p = std::max(line_indent.get(), 0.0f);
+  const f32 n = std::min(line_indent.get(), 0.0f);
   for (usize k = 0; k < lines.size(); ++k) {
     TextLine& line = lines[k];
     const bool first = k == 0;
@@ -566,7 +567,7 @@ void FormattedText::arrange(glm::vec2 size) {
     if (!std::isfinite(w)) {
       offset = first ? p : -n;
     } else {
-      switch (horizontal_alignment) {
+      switch (horizontal_alignment.get()) {
         case HorizontalAlignment::Stretch:
         case HorizontalAlignment::Left:
           offset = first ? p : -n;
@@ -579,35 +580,35 @@ void FormattedText::arrange(glm::vec2 size) {
           break;
       }
     }
-    line.x_offset = offset + padding.left;
+    line.x_offset = offset + padding.get().left;
   }
   glyphs.clear();
 
   f32 v = 0.0f;
-  if (vertical_alignment == VerticalAlignment::Center || vertical_alignment == VerticalAlignment::Bottom) {
-    const f32 h = std::max(size.y - padding.vertical(), 0.0f);
+  if (vertical_alignment.get() == VerticalAlignment::Center || vertical_alignment.get() == VerticalAlignment::Bottom) {
+    const f32 h = std::max(size.y - padding.get().vertical(), 0.0f);
     if (std::isfinite(h)) {
       v = std::max(h - total_height, 0.0f);
-      if (vertical_alignment == VerticalAlignment::Center) v *= 0.5f;
+      if (vertical_alignment.get() == VerticalAlignment::Center) v *= 0.5f;
     }
   }
 
   const FontResource base_font = get_font();
-  const f32 base_size = font_size.get();
+  const f32 base_height = base_size();
   FontCursor fonts;
   const bool plain = runs.empty();
-  f32 y = std::floor(padding.top + v);
+  f32 y = std::floor(padding.get().top + v);
   for (TextLine& line : lines) {
     f32 x = std::floor(line.x_offset);
-    if (!mask_char) {
-      const bool trimming = trim_text && wrap == WrapMode::NoWrap && line.width > w;
+    if (!mask_char.get()) {
+      const bool trimming = trim_text.get() && wrap.get() == WrapMode::NoWrap && line.width > w;
       std::optional<char32_t> previous;
-      for (usize i = line.begin; i < line.end && i < text.size(); ++i) {
-        const char32_t c = text[i];
+      for (usize i = line.begin; i < line.end && i < text.get().size(); ++i) {
+        const char32_t c = text.get()[i];
         std::optional<FontResource> run_font;
         if (!plain) run_font = char_font(i);
         const FontResource& char_font_resource = plain ? base_font : *run_font;
-        const f32 s = plain ? base_size : char_size(i);
+        const f32 s = plain ? base_height : char_size(i);
         f32 advance = 0.0f;
         if (c == U'\n') {
           advance = s * 0.5f;
@@ -633,14 +634,14 @@ void FormattedText::arrange(glm::vec2 size) {
       }
     } else if (Font* data = fonts.get(base_font); data != nullptr) {
       for (usize k = 0; k < line.len(); ++k) {
-        const std::optional<char32_t> previous = k == 0 ? std::nullopt : mask_char;
-        auto [glyph, advance] = build_glyph(*data, 0, *mask_char, previous, base_size, x, y, super_sampling_scale);
+        const std::optional<char32_t> previous = k == 0 ? std::nullopt : mask_char.get();
+        auto [glyph, advance] = build_glyph(*data, 0, *mask_char.get(), previous, base_height, x, y, super_sampling_scale);
         glyphs.push_back(glyph);
         x += advance;
       }
     }
     line.y_offset = y;
-    y += line.height + line_space;
+    y += line.height + line_space.get();
   }
 }
 

@@ -3,6 +3,8 @@
 // Saved-form helpers of the text widgets: values in the inheritable form of a modified
 // variable, and an enumeration's region with its u32 "Id", read without judging the number so
 // that an unknown case can fail the owner's load with its own message.
+#include <expected>
+
 #include <fmt/format.h>
 
 #include "torvu-core/variable/inheritable_variable.hpp"
@@ -16,6 +18,21 @@ VisitResult visit_inheritable_value(std::string_view name, T& value, Visitor& vi
   InheritableVariable<T> variable(value);
   TORVU_VISIT_TRY(variable.visit(name, visitor));
   if (visitor.is_reading()) value = std::move(variable).take();
+  return {};
+}
+
+// A variable saved through another type S (characters as u32 codes, enumerations as their
+// id): its flags go along, and a read value that `from_saved` refuses fails the visit.
+template <class S, class T, class ToSaved, class FromSaved>
+VisitResult visit_inheritable_as(std::string_view name, InheritableVariable<T>& variable, Visitor& visitor,
+                                 ToSaved to_saved, FromSaved from_saved) {
+  auto staged = InheritableVariable<S>::new_with_flags(to_saved(variable.get()), variable.flags());
+  TORVU_VISIT_TRY(staged.visit(name, visitor));
+  if (!visitor.is_reading()) return {};
+  const VariableFlags flags = staged.flags();
+  std::expected<T, VisitError> value = from_saved(std::move(staged).take());
+  if (!value) return std::unexpected(std::move(value).error());
+  variable = InheritableVariable<T>::new_with_flags(std::move(*value), flags);
   return {};
 }
 

@@ -148,15 +148,15 @@ void Text::on_visual_transform_changed(const glm::mat3&, const glm::mat3& new_tr
 void draw_text_glyphs(DrawingContext& ctx, const Widget& widget, const FormattedText& text, glm::vec2 shift) {
   const RunSet& runs = text.runs;
   const auto moved = [shift](const Rect<f32>& r) { return Rect<f32>(r.x() + shift.x, r.y() + shift.y, r.w(), r.h()); };
-  if (text.shadow || !runs.empty()) {
+  if (text.shadow.get() || !runs.empty()) {
     GlyphBatch batch{ctx, widget, std::nullopt};
     for (const TextGlyph& glyph : text.glyphs) {
       const usize i = glyph.source_char_index;
-      const bool casts = run_property(runs, i, [](const Run& r) { return r.shadow; }).value_or(text.shadow);
+      const bool casts = run_property(runs, i, [](const Run& r) { return r.shadow; }).value_or(text.shadow.get());
       if (!casts) continue;
       batch.add(text.get_glyph_draw_values(GlyphLayer::Shadow, glyph));
-      const f32 d = run_property(runs, i, [](const Run& r) { return r.shadow_dilation; }).value_or(text.shadow_dilation);
-      const glm::vec2 o = run_property(runs, i, [](const Run& r) { return r.shadow_offset; }).value_or(text.shadow_offset);
+      const f32 d = run_property(runs, i, [](const Run& r) { return r.shadow_dilation; }).value_or(text.shadow_dilation.get());
+      const glm::vec2 o = run_property(runs, i, [](const Run& r) { return r.shadow_offset; }).value_or(text.shadow_offset.get());
       const Rect<f32>& b = glyph.bounds;
       ctx.push_rect_filled(moved(Rect<f32>(b.x() + o.x - d, b.y() + o.y - d, b.w() + 2.0f * d, b.h() + 2.0f * d)),
                            &glyph.tex_coords);
@@ -172,7 +172,8 @@ void draw_text_glyphs(DrawingContext& ctx, const Widget& widget, const Formatted
 }
 
 void Text::draw(DrawingContext& ctx) const {
-  formatted_text.brush = widget.foreground_brush();
+  // Follows the foreground without marking the text: drawing changes no saved state.
+  formatted_text.brush.get_value_mut_silent() = widget.foreground_brush();
   draw_text_glyphs(ctx, widget, formatted_text, glm::vec2(0.0f));
 }
 
@@ -191,32 +192,32 @@ void Text::handle_routed_message(UserInterface& ui, UiMessage& message) {
   } else if (const auto* m = msg->as<TextMessage::Text>()) {
     text.set_text(m->text);
   } else if (const auto* m = msg->as<TextMessage::Wrap>()) {
-    changed = m->value != text.wrap;
-    text.wrap = m->value;
+    changed = m->value != text.wrap.get();
+    text.wrap.replace_and_mark(m->value);
   } else if (const auto* m = msg->as<TextMessage::Font>()) {
-    changed = m->font != text.get_font() || !text.font;
+    changed = m->font != text.get_font() || !text.font.get();
     if (changed) text.set_font(m->font);
   } else if (const auto* m = msg->as<TextMessage::VerticalAlignment>()) {
-    changed = m->value != text.vertical_alignment;
-    text.vertical_alignment = m->value;
+    changed = m->value != text.vertical_alignment.get();
+    text.vertical_alignment.replace_and_mark(m->value);
   } else if (const auto* m = msg->as<TextMessage::HorizontalAlignment>()) {
-    changed = m->value != text.horizontal_alignment;
-    text.horizontal_alignment = m->value;
+    changed = m->value != text.horizontal_alignment.get();
+    text.horizontal_alignment.replace_and_mark(m->value);
   } else if (const auto* m = msg->as<TextMessage::Shadow>()) {
-    changed = m->value != text.shadow;
-    text.shadow = m->value;
+    changed = m->value != text.shadow.get();
+    text.shadow.replace_and_mark(m->value);
   } else if (const auto* m = msg->as<TextMessage::ShadowDilation>()) {
-    changed = m->value != text.shadow_dilation;
-    if (changed) text.shadow_dilation = m->value;
+    changed = m->value != text.shadow_dilation.get();
+    if (changed) text.shadow_dilation.replace_and_mark(m->value);
   } else if (const auto* m = msg->as<TextMessage::ShadowBrush>()) {
-    changed = m->brush != text.shadow_brush;
+    changed = m->brush != text.shadow_brush.get();
     if (changed) text.set_shadow_brush(m->brush);
   } else if (const auto* m = msg->as<TextMessage::ShadowOffset>()) {
-    changed = m->value != text.shadow_offset;
-    text.shadow_offset = m->value;
+    changed = m->value != text.shadow_offset.get();
+    text.shadow_offset.replace_and_mark(m->value);
   } else if (const auto* m = msg->as<TextMessage::FontSize>()) {
-    changed = m->size.get() != text.font_size.get();
-    if (changed) text.font_size = m->size;
+    changed = m->size.get() != text.base_size();
+    if (changed) text.font_size.replace_and_mark(m->size);
   } else if (const auto* m = msg->as<TextMessage::Runs>()) {
     text.runs = m->runs;
   }
@@ -256,15 +257,15 @@ Handle<UiNode> TextBuilder::build(const BuildContext& ctx) && {
     text.set_text(text_.value_or(std::string()));
     for (Run& run : runs_) text.runs.push(std::move(run));
   }
-  text.vertical_alignment = vertical_;
-  text.horizontal_alignment = horizontal_;
-  text.wrap = wrap_;
-  text.shadow = shadow_;
-  text.shadow_brush = shadow_brush_;
-  text.shadow_dilation = shadow_dilation_;
-  text.shadow_offset = shadow_offset_;
-  text.trim_text = true;
-  text.font_size = font_size_ ? *font_size_ : style_number(ctx.style, "Global.Font.Size");
+  text.vertical_alignment.replace_and_mark(vertical_);
+  text.horizontal_alignment.replace_and_mark(horizontal_);
+  text.wrap.replace_and_mark(wrap_);
+  text.shadow.replace_and_mark(shadow_);
+  text.shadow_brush.replace_and_mark(shadow_brush_);
+  text.shadow_dilation.replace_and_mark(shadow_dilation_);
+  text.shadow_offset.replace_and_mark(shadow_offset_);
+  text.trim_text.replace_and_mark(true);
+  text.font_size.replace_and_mark(font_size_ ? *font_size_ : style_number(ctx.style, "Global.Font.Size"));
   return ctx.add(Text(std::move(widget_builder_).build(ctx), std::move(text), bbcode_.value_or(std::string())));
 }
 

@@ -5,6 +5,7 @@
 
 #include <glm/mat3x3.hpp>
 
+#include "control_helpers.hpp"
 #include "layout_math.hpp"
 #include "saved_form.hpp"
 #include "torvu-core/variable/inheritable_variable.hpp"
@@ -38,7 +39,7 @@ std::optional<f32> text_ascender(const FormattedText& text) {
   auto guard = font.untyped.lock();
   ResourceState::Ok* ok = guard->state.as_ok();
   if (ok == nullptr || ok->data.get().reflect().type_id() != TypeId::of<Font>()) return std::nullopt;
-  return static_cast<const Font&>(ok->data.get()).ascender(text.font_size.get());
+  return static_cast<const Font&>(ok->data.get()).ascender(text.base_size());
 }
 
 }  // namespace text_box_cpp
@@ -85,32 +86,32 @@ Position TextBox::position_of(usize index) const {
 void TextBox::set_caret_position(Position p) {
   const auto& lines = formatted_text.lines;
   if (lines.empty()) {
-    caret_position = Position{0, 0};
+    caret_position.replace_and_mark(Position{0, 0});
   } else {
     const usize line = std::min(p.line, lines.size() - 1);
-    caret_position = Position{line, std::min(p.offset, lines[line].len())};
+    caret_position.replace_and_mark(Position{line, std::min(p.offset, lines[line].len())});
   }
   ensure_caret_visible();
-  caret_visible = true;
-  blink_timer = 0.0f;
+  caret_visible.replace_and_mark(true);
+  blink_timer.replace_and_mark(0.0f);
   widget.invalidate_visual();
 }
 
 void TextBox::move_caret(Position p, bool select) {
   if (!select || formatted_text.lines.empty()) {
-    selection_range.reset();
+    selection_range.replace_and_mark(std::nullopt);
     widget.invalidate_visual();
     if (formatted_text.lines.empty()) {
       set_caret_position(Position{0, 0});
       return;
     }
   } else {
-    if (!selection_range) {
-      selection_range = SelectionRange{caret_position, caret_position};
+    if (!selection_range.get()) {
+      selection_range.replace_and_mark(SelectionRange{caret_position.get(), caret_position.get()});
       widget.invalidate_visual();
     }
-    SelectionRange& s = *selection_range;
-    if (s.end == caret_position) {
+    SelectionRange& s = *selection_range.get_mut();
+    if (s.end == caret_position.get()) {
       s.end = p;
     } else {
       const auto [lo, hi] = s.normalized();
@@ -125,8 +126,8 @@ void TextBox::move_caret_x(isize step, bool select) {
   const auto& lines = formatted_text.lines;
   Position target{0, 0};
   if (!lines.empty()) {
-    const usize l = std::min(caret_position.line, lines.size() - 1);
-    const usize o = std::min(caret_position.offset, lines[l].len());
+    const usize l = std::min(caret_position.get().line, lines.size() - 1);
+    const usize o = std::min(caret_position.get().offset, lines[l].len());
     const usize n = lines[l].len();
     if (step < 0) {
       if (o > 0) {
@@ -154,21 +155,21 @@ void TextBox::move_caret_y(isize step, bool select) {
   const auto& lines = formatted_text.lines;
   Position target{0, 0};
   if (!lines.empty()) {
-    const usize l = std::min(caret_position.line, lines.size() - 1);
+    const usize l = std::min(caret_position.get().line, lines.size() - 1);
     const isize moved = static_cast<isize>(l) + step;
     const usize line = std::min(static_cast<usize>(std::max<isize>(moved, 0)), lines.size() - 1);
-    target = Position{line, std::min({caret_position.offset, lines[l].len(), lines[line].len()})};
+    target = Position{line, std::min({caret_position.get().offset, lines[l].len(), lines[line].len()})};
   }
   move_caret(target, select);
 }
 
 bool TextBox::is_separator(char32_t c) const {
-  return is_white_space(c) || std::find(skip_chars.begin(), skip_chars.end(), c) != skip_chars.end();
+  return is_white_space(c) || std::find(skip_chars.get().begin(), skip_chars.get().end(), c) != skip_chars.get().end();
 }
 
 Position TextBox::find_next_word(Position p) const {
   const std::optional<usize> start = char_index(p);
-  const std::u32string& text = formatted_text.text;
+  const std::u32string& text = formatted_text.text.get();
   if (!start || *start > text.size()) return end_position();
   usize i = *start;
   while (i < text.size() && !is_separator(text[i])) ++i;
@@ -179,7 +180,7 @@ Position TextBox::find_next_word(Position p) const {
 
 Position TextBox::find_prev_word(Position p) const {
   const std::optional<usize> start = char_index(p);
-  const std::u32string& text = formatted_text.text;
+  const std::u32string& text = formatted_text.text.get();
   if (!start) return Position{0, 0};
   usize i = std::min(*start, text.size());
   if (i == 0) return Position{0, 0};
@@ -194,7 +195,7 @@ Position TextBox::find_prev_word(Position p) const {
 
 void TextBox::select_word(Position p) {
   const auto& lines = formatted_text.lines;
-  const std::u32string& text = formatted_text.text;
+  const std::u32string& text = formatted_text.text.get();
   if (p.line >= lines.size()) return;
   const TextLine& line = lines[p.line];
   const usize n = line.len();
@@ -205,25 +206,26 @@ void TextBox::select_word(Position p) {
   while (s > 0 && is_white_space(text[s - 1]) == space) --s;
   usize e = c + 1;
   while (e < text.size() && is_white_space(text[e]) == space) ++e;
-  selection_range = SelectionRange{position_of(s), position_of(e)};
+  selection_range.replace_and_mark(SelectionRange{position_of(s), position_of(e)});
   widget.invalidate_visual();
 }
 
 void TextBox::remove_before_insert() {
-  if (!selection_range) return;
-  const auto [lo, hi] = selection_range->normalized();
+  if (!selection_range.get()) return;
+  const auto [lo, hi] = selection_range.get()->normalized();
   const auto [a, b] = formatted_text.position_range_to_char_index_range(lo, hi);
   if (a >= b) return;
-  formatted_text.text.erase(a, b - a);
-  selection_range.reset();
+  formatted_text.text.get_mut().erase(a, b - a);
+  selection_range.replace_and_mark(std::nullopt);
   set_caret_position(lo);
   widget.invalidate_layout();
 }
 
 void TextBox::insert_char(char32_t c, UserInterface& ui) {
   remove_before_insert();
-  const usize i = std::min(char_index(caret_position).value_or(0), formatted_text.text.size());
-  formatted_text.text.insert(formatted_text.text.begin() + static_cast<isize>(i), c);
+  const usize i = std::min(char_index(caret_position.get()).value_or(0), formatted_text.text.get().size());
+  std::u32string& text = formatted_text.text.get_mut();
+  text.insert(text.begin() + static_cast<isize>(i), c);
   formatted_text.measure();
   formatted_text.arrange(formatted_text.constraint);
   set_caret_position(position_of(i + 1));
@@ -236,10 +238,10 @@ void TextBox::insert_str(std::string_view s, UserInterface& ui) {
   FormattedText decoder;
   decoder.set_text(s);
   std::u32string kept;
-  const std::u32string& in = decoder.text;
+  const std::u32string& in = decoder.text.get();
   for (usize i = 0; i < in.size(); ++i) {
     char32_t c = in[i];
-    if (multiline) {
+    if (multiline.get()) {
       if (c == U'\r' && i + 1 < in.size() && in[i + 1] == U'\n') continue;
       if (is_control(c) && c != U'\n') continue;
     } else {
@@ -253,8 +255,8 @@ void TextBox::insert_str(std::string_view s, UserInterface& ui) {
     std::erase_if(kept, [&](char32_t c) { return !filter->accepts || !filter->accepts(c); });
   }
   remove_before_insert();
-  const usize start = std::min(char_index(caret_position).value_or(0), formatted_text.text.size());
-  formatted_text.text.insert(start, kept);
+  const usize start = std::min(char_index(caret_position.get()).value_or(0), formatted_text.text.get().size());
+  formatted_text.text.get_mut().insert(start, kept);
   formatted_text.measure();
   set_caret_position(position_of(start + kept.size()));
   widget.invalidate_layout();
@@ -262,21 +264,21 @@ void TextBox::insert_str(std::string_view s, UserInterface& ui) {
 }
 
 void TextBox::remove_char(EraseDirection direction, UserInterface& ui) {
-  std::u32string& text = formatted_text.text;
-  if (selection_range && selection_range->begin != selection_range->end) {
-    const auto [lo, hi] = selection_range->normalized();
+  const std::u32string& text = formatted_text.text.get();
+  if (selection_range.get() && selection_range.get()->begin != selection_range.get()->end) {
+    const auto [lo, hi] = selection_range.get()->normalized();
     const auto [a, b] = formatted_text.position_range_to_char_index_range(lo, hi);
     if (a >= b) return;
-    text.erase(a, b - a);
+    formatted_text.text.get_mut().erase(a, b - a);
     formatted_text.measure();
     formatted_text.arrange(formatted_text.constraint);
     set_caret_position(lo);
-    selection_range.reset();
+    selection_range.replace_and_mark(std::nullopt);
     widget.invalidate_layout();
     on_text_changed(ui);
     return;
   }
-  const std::optional<usize> i = char_index(caret_position);
+  const std::optional<usize> i = char_index(caret_position.get());
   if (!i || text.empty()) return;
   usize removed = 0;
   if (direction == EraseDirection::Forward) {
@@ -286,7 +288,7 @@ void TextBox::remove_char(EraseDirection direction, UserInterface& ui) {
     if (*i == 0) return;
     removed = *i - 1;
   }
-  text.erase(removed, 1);
+  formatted_text.text.get_mut().erase(removed, 1);
   formatted_text.measure();
   formatted_text.arrange(formatted_text.constraint);
   widget.invalidate_layout();
@@ -297,34 +299,36 @@ void TextBox::remove_char(EraseDirection direction, UserInterface& ui) {
 void TextBox::report(UserInterface& ui) { ui.post(widget.handle, TextMessage(TextMessage::Text{text()})); }
 
 void TextBox::on_text_changed(UserInterface& ui) {
-  if (!placeholder.is_none()) ui.send(placeholder, WidgetMessage(WidgetMessage::Visibility{formatted_text.text.empty()}));
-  if (commit_mode == TextCommitMode::Immediate) report(ui);
+  if (!placeholder.is_none()) ui.send(placeholder, WidgetMessage(WidgetMessage::Visibility{formatted_text.text.get().empty()}));
+  if (commit_mode.get() == TextCommitMode::Immediate) report(ui);
 }
 
 void TextBox::commit_if_changed(UserInterface& ui) {
-  if (formatted_text.text == committed_text) return;
-  committed_text = formatted_text.text;
+  if (formatted_text.text.get() == committed_text) return;
+  committed_text = formatted_text.text.get();
   report(ui);
 }
 
 void TextBox::ensure_caret_visible() {
   const glm::vec2 size = widget.actual_local_size;
-  const glm::vec2 caret = formatted_text.position_to_local(caret_position) - view_position;
+  const glm::vec2 caret = formatted_text.position_to_local(caret_position.get()) - view_position.get();
   // One line of the font: the widget's own height is NaN for auto-sized boxes.
   const f32 margin = text_ascender(formatted_text).value_or(0.0f);
+  glm::vec2 view = view_position.get();
   for (int axis = 0; axis < 2; ++axis) {
     const f32 p = caret[axis];
-    if (p > size[axis]) view_position[axis] += p - size[axis] + margin;
-    if (p < 0.0f) view_position[axis] -= -p + margin;
-    if (std::isnan(view_position[axis])) view_position[axis] = 0.0f;
-    view_position[axis] = std::max(view_position[axis], 0.0f);
+    if (p > size[axis]) view[axis] += p - size[axis] + margin;
+    if (p < 0.0f) view[axis] -= -p + margin;
+    if (std::isnan(view[axis])) view[axis] = 0.0f;
+    view[axis] = std::max(view[axis], 0.0f);
   }
+  if (view != view_position.get()) view_position.replace_and_mark(view);
 }
 
 std::optional<Position> TextBox::screen_pos_to_text_pos(glm::vec2 point) const {
   const glm::mat3& m = widget.visual_transform;
   if (glm::determinant(m) == 0.0f) return std::nullopt;
-  const glm::vec2 local = layout_math::transform_point(glm::inverse(m), point) + view_position;
+  const glm::vec2 local = layout_math::transform_point(glm::inverse(m), point) + view_position.get();
   const auto& lines = formatted_text.lines;
   if (!text_ascender(formatted_text) || lines.empty()) return Position{0, 0};
   usize line = 0;
@@ -383,14 +387,14 @@ void TextBox::on_visual_transform_changed(const glm::mat3&, const glm::mat3&) {
 
 void TextBox::update(f32 dt, UserInterface&) {
   if (!has_focus) {
-    if (caret_visible) widget.invalidate_visual();
-    caret_visible = false;
+    if (caret_visible.get()) widget.invalidate_visual();
+    caret_visible.replace_and_mark(false);
     return;
   }
-  blink_timer += dt;
-  if (blink_timer >= blink_interval) {
-    blink_timer = 0.0f;
-    caret_visible = !caret_visible;
+  blink_timer.get_mut() += dt;
+  if (blink_timer.get() >= blink_interval.get()) {
+    blink_timer.replace_and_mark(0.0f);
+    caret_visible.replace_and_mark(!caret_visible.get());
     // Drawings are cached: the caret shows or hides only when the box is drawn again.
     widget.invalidate_visual();
   }
@@ -398,14 +402,14 @@ void TextBox::update(f32 dt, UserInterface&) {
 
 void TextBox::draw(DrawingContext& ctx) const {
   const MaterialResource& material = widget.material_resource();
-  ctx.push_rounded_rect_filled(Rect<f32>(glm::vec2(0.0f), widget.actual_local_size), corner_radius, 4);
+  ctx.push_rounded_rect_filled(Rect<f32>(glm::vec2(0.0f), widget.actual_local_size), corner_radius.get(), 4);
   ctx.commit(widget.clip_bounds, widget.background_brush(), CommandTexture::none(), material, std::nullopt);
 
-  formatted_text.brush = widget.foreground_brush();
-  const glm::vec2 view = view_position;
+  formatted_text.brush.get_value_mut_silent() = widget.foreground_brush();
+  const glm::vec2 view = view_position.get();
   const auto& lines = formatted_text.lines;
-  if (selection_range) {
-    const auto [s, e] = selection_range->normalized();
+  if (selection_range.get()) {
+    const auto [s, e] = selection_range.get()->normalized();
     // W(a, b): the widths of offsets a to b - 1 of a line.
     const auto width = [this](const TextLine& line, usize a, usize b) {
       f32 sum = 0.0f;
@@ -428,21 +432,21 @@ void TextBox::draw(DrawingContext& ctx) const {
       }
       ctx.push_rect_filled(rect);
     }
-    ctx.commit(widget.clip_bounds, selection_brush, CommandTexture::none(), material, std::nullopt);
+    ctx.commit(widget.clip_bounds, selection_brush.get(), CommandTexture::none(), material, std::nullopt);
   }
 
   draw_text_glyphs(ctx, widget, formatted_text, -view);
 
-  if (caret_visible) {
-    const glm::vec2 caret = formatted_text.position_to_local(caret_position) - view;
-    ctx.push_rect_filled(Rect<f32>(caret.x, caret.y, 2.0f, formatted_text.font_size.get()));
-    ctx.commit(widget.clip_bounds, caret_brush, CommandTexture::none(), material, std::nullopt);
+  if (caret_visible.get()) {
+    const glm::vec2 caret = formatted_text.position_to_local(caret_position.get()) - view;
+    ctx.push_rect_filled(Rect<f32>(caret.x, caret.y, 2.0f, formatted_text.base_size()));
+    ctx.commit(widget.clip_bounds, caret_brush.get(), CommandTexture::none(), material, std::nullopt);
   }
 }
 
 std::optional<std::pair<usize, usize>> TextBox::selected_chars() const {
-  if (!selection_range) return std::nullopt;
-  const auto [lo, hi] = selection_range->normalized();
+  if (!selection_range.get()) return std::nullopt;
+  const auto [lo, hi] = selection_range.get()->normalized();
   const auto range = formatted_text.position_range_to_char_index_range(lo, hi);
   if (range.first >= range.second) return std::nullopt;
   return range;
@@ -450,7 +454,7 @@ std::optional<std::pair<usize, usize>> TextBox::selected_chars() const {
 
 bool TextBox::copy_selection(UserInterface& ui) const {
   // A masked box hides what it holds, also from the clipboard.
-  if (formatted_text.mask_char || !ui.clipboard) return false;
+  if (formatted_text.mask_char.get() || !ui.clipboard) return false;
   const auto range = selected_chars();
   if (!range) return false;
   (void)ui.clipboard->set_text(formatted_text.text_range(range->first, range->second));
@@ -482,12 +486,12 @@ void TextBox::handle_widget_message(UserInterface& ui, const UiMessage& message,
   if (const auto* m = payload.as<WidgetMessage::MouseDown>()) {
     if (m->button != MouseButton::left()) return;
     if (!mods.shift) {
-      selection_range.reset();
+      selection_range.replace_and_mark(std::nullopt);
       widget.invalidate_visual();
     }
     selecting = true;
     has_focus = true;
-    before_click_position = caret_position;
+    before_click_position = caret_position.get();
     if (const auto p = screen_pos_to_text_pos(m->pos)) move_caret(*p, mods.shift);
     if (ui.captured_node.is_none()) ui.captured_node = widget.handle;
   } else if (const auto* m = payload.as<WidgetMessage::MouseMove>()) {
@@ -500,7 +504,7 @@ void TextBox::handle_widget_message(UserInterface& ui, const UiMessage& message,
     if (m->button != MouseButton::left()) return;
     if (const auto p = screen_pos_to_text_pos(ui.cursor_position); p && *p == before_click_position) select_word(*p);
   } else if (const auto* m = payload.as<WidgetMessage::Text>()) {
-    if (mods.control || mods.alt || !editable) return;
+    if (mods.control || mods.alt || !editable.get()) return;
     for (usize at = 0; at < m->text.size();) {
       char32_t c = 0;
       const usize length = utf8::decode(m->text, at, c);
@@ -512,21 +516,21 @@ void TextBox::handle_widget_message(UserInterface& ui, const UiMessage& message,
     handle_key(ui, message, m->key);
   } else if (payload.is<WidgetMessage::Focus>()) {
     if (message.direction() != MessageDirection::FromWidget) return;
-    caret_visible = true;
-    blink_timer = 0.0f;
+    caret_visible.replace_and_mark(true);
+    blink_timer.replace_and_mark(0.0f);
     has_focus = true;
     if (const Position end = end_position(); end != Position{0, 0}) {
       set_caret_position(end);
-      selection_range = SelectionRange{Position{0, 0}, end};
+      selection_range.replace_and_mark(SelectionRange{Position{0, 0}, end});
       widget.invalidate_visual();
     }
-    if (commit_mode == TextCommitMode::Changed) committed_text = formatted_text.text;
+    if (commit_mode.get() == TextCommitMode::Changed) committed_text = formatted_text.text.get();
   } else if (payload.is<WidgetMessage::Unfocus>()) {
     if (message.direction() != MessageDirection::FromWidget) return;
-    selection_range.reset();
+    selection_range.replace_and_mark(std::nullopt);
     widget.invalidate_visual();
     has_focus = false;
-    switch (commit_mode) {
+    switch (commit_mode.get()) {
       case TextCommitMode::LostFocus:
       case TextCommitMode::LostFocusPlusEnter: report(ui); break;
       case TextCommitMode::Changed: commit_if_changed(ui); break;
@@ -543,19 +547,19 @@ void TextBox::handle_key(UserInterface& ui, const UiMessage& message, KeyCode ke
   switch (key) {
     case KeyCode::Enter:
     case KeyCode::NumpadEnter:
-      if (!editable) break;
-      if (multiline && !mods.shift) {
+      if (!editable.get()) break;
+      if (multiline.get() && !mods.shift) {
         insert_char(U'\n', ui);
-      } else if (commit_mode == TextCommitMode::LostFocusPlusEnter) {
+      } else if (commit_mode.get() == TextCommitMode::LostFocusPlusEnter) {
         report(ui);
-      } else if (commit_mode == TextCommitMode::Changed) {
+      } else if (commit_mode.get() == TextCommitMode::Changed) {
         commit_if_changed(ui);
       }
       break;
     case KeyCode::ArrowLeft:
       if (!moving) break;
       if (mods.control) {
-        move_caret(find_prev_word(caret_position), mods.shift);
+        move_caret(find_prev_word(caret_position.get()), mods.shift);
       } else {
         move_caret_x(-1, mods.shift);
       }
@@ -563,7 +567,7 @@ void TextBox::handle_key(UserInterface& ui, const UiMessage& message, KeyCode ke
     case KeyCode::ArrowRight:
       if (!moving) break;
       if (mods.control) {
-        move_caret(find_next_word(caret_position), mods.shift);
+        move_caret(find_next_word(caret_position.get()), mods.shift);
       } else {
         move_caret_x(1, mods.shift);
       }
@@ -575,7 +579,7 @@ void TextBox::handle_key(UserInterface& ui, const UiMessage& message, KeyCode ke
       if (moving) move_caret_y(1, mods.shift);
       break;
     case KeyCode::Home:
-      if (moving) move_caret(mods.control ? Position{0, 0} : Position{caret_position.line, 0}, mods.shift);
+      if (moving) move_caret(mods.control ? Position{0, 0} : Position{caret_position.get().line, 0}, mods.shift);
       break;
     case KeyCode::End:
       if (!moving) break;
@@ -583,20 +587,20 @@ void TextBox::handle_key(UserInterface& ui, const UiMessage& message, KeyCode ke
         move_caret(end_position(), mods.shift);
       } else {
         const auto& lines = formatted_text.lines;
-        const usize line = caret_position.line;
+        const usize line = caret_position.get().line;
         move_caret(Position{line, line < lines.size() ? lines[line].len() : 0}, mods.shift);
       }
       break;
     case KeyCode::Backspace:
-      if (editable && moving) remove_char(EraseDirection::Backward, ui);
+      if (editable.get() && moving) remove_char(EraseDirection::Backward, ui);
       break;
     case KeyCode::Delete:
-      if (editable && moving && !arrived_handled) remove_char(EraseDirection::Forward, ui);
+      if (editable.get() && moving && !arrived_handled) remove_char(EraseDirection::Forward, ui);
       break;
     case KeyCode::KeyA:
       if (!mods.control) break;
       if (const Position end = end_position(); end != Position{0, 0}) {
-        selection_range = SelectionRange{Position{0, 0}, end};
+        selection_range.replace_and_mark(SelectionRange{Position{0, 0}, end});
         widget.invalidate_visual();
       }
       break;
@@ -604,11 +608,11 @@ void TextBox::handle_key(UserInterface& ui, const UiMessage& message, KeyCode ke
       if (mods.control) (void)copy_selection(ui);
       break;
     case KeyCode::KeyX:
-      // Cutting edits the text: only editable boxes give their selection up.
-      if (mods.control && editable && copy_selection(ui)) remove_char(EraseDirection::Backward, ui);
+      // Cutting edits the text: only editable.get() boxes give their selection up.
+      if (mods.control && editable.get() && copy_selection(ui)) remove_char(EraseDirection::Backward, ui);
       break;
     case KeyCode::KeyV:
-      if (mods.control && editable && ui.clipboard) {
+      if (mods.control && editable.get() && ui.clipboard) {
         if (auto pasted = ui.clipboard->get_text()) insert_str(*pasted, ui);
       }
       break;
@@ -623,9 +627,9 @@ void TextBox::handle_text_message(UserInterface& ui, const UiMessage& message, c
   bool changed = false;
   if (payload.as<TextMessage::BBCode>() != nullptr) return;
   if (const auto* m = payload.as<TextMessage::Text>()) {
-    selection_range.reset();
+    selection_range.replace_and_mark(std::nullopt);
     widget.invalidate_visual();
-    if (text_equals(text.text, m->text)) return;
+    if (text_equals(text.text.get(), m->text)) return;
     text.set_text(m->text);
     widget.invalidate_layout();
     text.measure_and_arrange();
@@ -638,31 +642,31 @@ void TextBox::handle_text_message(UserInterface& ui, const UiMessage& message, c
     return;
   }
   if (const auto* m = payload.as<TextMessage::Wrap>()) {
-    changed = m->value != text.wrap;
-    if (changed) text.wrap = m->value;
+    changed = m->value != text.wrap.get();
+    if (changed) text.wrap.replace_and_mark(m->value);
   } else if (const auto* m = payload.as<TextMessage::VerticalAlignment>()) {
-    changed = m->value != text.vertical_alignment;
-    if (changed) text.vertical_alignment = m->value;
+    changed = m->value != text.vertical_alignment.get();
+    if (changed) text.vertical_alignment.replace_and_mark(m->value);
   } else if (const auto* m = payload.as<TextMessage::HorizontalAlignment>()) {
-    changed = m->value != text.horizontal_alignment;
-    if (changed) text.horizontal_alignment = m->value;
+    changed = m->value != text.horizontal_alignment.get();
+    if (changed) text.horizontal_alignment.replace_and_mark(m->value);
   } else if (const auto* m = payload.as<TextMessage::Shadow>()) {
-    changed = m->value != text.shadow;
-    if (changed) text.shadow = m->value;
+    changed = m->value != text.shadow.get();
+    if (changed) text.shadow.replace_and_mark(m->value);
   } else if (const auto* m = payload.as<TextMessage::ShadowDilation>()) {
-    changed = m->value != text.shadow_dilation;
-    if (changed) text.shadow_dilation = m->value;
+    changed = m->value != text.shadow_dilation.get();
+    if (changed) text.shadow_dilation.replace_and_mark(m->value);
   } else if (const auto* m = payload.as<TextMessage::ShadowOffset>()) {
-    changed = m->value != text.shadow_offset;
-    if (changed) text.shadow_offset = m->value;
+    changed = m->value != text.shadow_offset.get();
+    if (changed) text.shadow_offset.replace_and_mark(m->value);
   } else if (const auto* m = payload.as<TextMessage::Font>()) {
-    changed = !text.font || m->font != *text.font;
+    changed = !text.font.get() || m->font != *text.font.get();
     if (changed) text.set_font(m->font);
   } else if (const auto* m = payload.as<TextMessage::FontSize>()) {
-    changed = m->size.get() != text.font_size.get();
-    if (changed) text.font_size = m->size;
+    changed = m->size.get() != text.base_size();
+    if (changed) text.font_size.replace_and_mark(m->size);
   } else if (const auto* m = payload.as<TextMessage::ShadowBrush>()) {
-    changed = m->brush != text.shadow_brush;
+    changed = m->brush != text.shadow_brush.get();
     if (changed) text.set_shadow_brush(m->brush);
   }
   if (!changed) return;
@@ -672,10 +676,7 @@ void TextBox::handle_text_message(UserInterface& ui, const UiMessage& message, c
 
 void TextBox::handle_text_box_message(UserInterface& ui, const UiMessage& message, const TextBoxMessage& payload) {
   const auto apply = [&](auto& field, const auto& value) {
-    if (field == value) return false;
-    field = value;
-    ui.try_send_response(message);
-    return true;
+    return control_helpers::apply_and_respond(ui, message, field, value);
   };
   if (const auto* m = payload.as<TextBoxMessage::SelectionBrush>()) {
     apply(selection_brush, m->brush);
@@ -729,31 +730,34 @@ VisitResult TextBox::visit(std::string_view name, Visitor& visitor) {
   auto region = visitor.enter_region(name);
   if (!region) return std::unexpected(std::move(region).error());
   TORVU_VISIT_TRY(widget.visit_keys(visitor));
-  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("CaretPosition", caret_position, visitor));
-  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("CaretVisible", caret_visible, visitor));
-  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("BlinkTimer", blink_timer, visitor));
-  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("BlinkInterval", blink_interval, visitor));
+  TORVU_VISIT_TRY(caret_position.visit("CaretPosition", visitor));
+  TORVU_VISIT_TRY(caret_visible.visit("CaretVisible", visitor));
+  TORVU_VISIT_TRY(blink_timer.visit("BlinkTimer", visitor));
+  TORVU_VISIT_TRY(blink_interval.visit("BlinkInterval", visitor));
   TORVU_VISIT_TRY(formatted_text.visit("FormattedText", visitor));
-  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("SelectionRange", selection_range, visitor));
+  TORVU_VISIT_TRY(selection_range.visit("SelectionRange", visitor));
   TORVU_VISIT_TRY(torvu::visit("Selecting", selecting, visitor));
   TORVU_VISIT_TRY(torvu::visit("HasFocus", has_focus, visitor));
-  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("CaretBrush", caret_brush, visitor));
-  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("SelectionBrush", selection_brush, visitor));
-  saved_form::EnumId mode{static_cast<u32>(commit_mode)};
-  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("CommitMode", mode, visitor));
-  if (visitor.is_reading()) {
-    if (mode.id > 3) return std::unexpected(saved_form::unknown_id("TextCommitMode", mode.id));
-    commit_mode = static_cast<TextCommitMode>(mode.id);
-  }
-  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("Multiline", multiline, visitor));
-  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("Editable", editable, visitor));
-  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("ViewPosition", view_position, visitor));
-  std::vector<u32> skip(skip_chars.begin(), skip_chars.end());
-  TORVU_VISIT_TRY(saved_form::visit_inheritable_value("SkipChars", skip, visitor));
-  if (visitor.is_reading()) skip_chars.assign(skip.begin(), skip.end());
+  TORVU_VISIT_TRY(caret_brush.visit("CaretBrush", visitor));
+  TORVU_VISIT_TRY(selection_brush.visit("SelectionBrush", visitor));
+  TORVU_VISIT_TRY(saved_form::visit_inheritable_as<saved_form::EnumId>(
+      "CommitMode", commit_mode, visitor, [](TextCommitMode m) { return saved_form::EnumId{static_cast<u32>(m)}; },
+      [](saved_form::EnumId id) -> std::expected<TextCommitMode, VisitError> {
+        if (id.id > 3) return std::unexpected(saved_form::unknown_id("TextCommitMode", id.id));
+        return static_cast<TextCommitMode>(id.id);
+      }));
+  TORVU_VISIT_TRY(multiline.visit("Multiline", visitor));
+  TORVU_VISIT_TRY(editable.visit("Editable", visitor));
+  TORVU_VISIT_TRY(view_position.visit("ViewPosition", visitor));
+  TORVU_VISIT_TRY(saved_form::visit_inheritable_as<std::vector<u32>>(
+      "SkipChars", skip_chars, visitor,
+      [](const std::vector<char32_t>& chars) { return std::vector<u32>(chars.begin(), chars.end()); },
+      [](std::vector<u32> codes) -> std::expected<std::vector<char32_t>, VisitError> {
+        return std::vector<char32_t>(codes.begin(), codes.end());
+      }));
   // Data written before these existed loads.
   (void)torvu::visit("Placeholder", placeholder, visitor);
-  (void)saved_form::visit_inheritable_value("CornerRadius", corner_radius, visitor);
+  (void)corner_radius.visit("CornerRadius", visitor);
   return {};
 }
 
@@ -791,26 +795,26 @@ Handle<UiNode> TextBoxBuilder::build(const BuildContext& ctx) && {
   widget_builder_.accepts_input = true;
   FormattedText text(font_ ? *font_ : ctx.default_font());
   text.set_text(text_);
-  text.vertical_alignment = vertical_;
-  text.horizontal_alignment = horizontal_;
-  text.wrap = wrap_;
-  text.mask_char = mask_char_;
-  text.shadow = shadow_;
-  text.trim_text = trim_text_;
-  text.shadow_brush = shadow_brush_;
-  text.shadow_dilation = shadow_dilation_;
-  text.shadow_offset = shadow_offset_;
-  text.padding = padding_;
-  text.font_size = font_size_ ? *font_size_ : style_number(ctx.style, "Global.Font.Size");
+  text.vertical_alignment.replace_and_mark(vertical_);
+  text.horizontal_alignment.replace_and_mark(horizontal_);
+  text.wrap.replace_and_mark(wrap_);
+  text.mask_char.replace_and_mark(mask_char_);
+  text.shadow.replace_and_mark(shadow_);
+  text.trim_text.replace_and_mark(trim_text_);
+  text.shadow_brush.replace_and_mark(shadow_brush_);
+  text.shadow_dilation.replace_and_mark(shadow_dilation_);
+  text.shadow_offset.replace_and_mark(shadow_offset_);
+  text.padding.replace_and_mark(padding_);
+  text.font_size.replace_and_mark(font_size_ ? *font_size_ : style_number(ctx.style, "Global.Font.Size"));
   TextBox box(std::move(widget_builder_).build(ctx), std::move(text));
-  box.caret_brush = std::move(caret_brush_);
-  box.selection_brush = std::move(selection_brush_);
-  box.commit_mode = commit_mode_;
-  box.multiline = multiline_;
-  box.editable = editable_;
+  box.caret_brush.replace_and_mark(std::move(caret_brush_));
+  box.selection_brush.replace_and_mark(std::move(selection_brush_));
+  box.commit_mode.replace_and_mark(commit_mode_);
+  box.multiline.replace_and_mark(multiline_);
+  box.editable.replace_and_mark(editable_);
   box.filter = std::move(filter_);
-  box.skip_chars = std::move(skip_chars_);
-  box.corner_radius = corner_radius_;
+  box.skip_chars.replace_and_mark(std::move(skip_chars_));
+  box.corner_radius.replace_and_mark(corner_radius_);
   box.placeholder = placeholder;
   return ctx.add(std::move(box));
 }

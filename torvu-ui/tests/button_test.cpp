@@ -138,7 +138,7 @@ TEST(Button, BuiltFromAStyledDecoratorAndReadsBackWithoutRepeatKeys) {
   EXPECT_EQ(body->border.widget.foreground.get().name.as_str(), "Global.Brush.Darker");
   const Text* caption = b.ui.try_get_of<Text>(b.get().content.get());
   ASSERT_NE(caption, nullptr);
-  EXPECT_EQ(caption->formatted_text.horizontal_alignment, HorizontalAlignment::Center);
+  EXPECT_EQ(caption->formatted_text.horizontal_alignment.get(), HorizontalAlignment::Center);
   EXPECT_TRUE(b.get().widget.need_update);
   EXPECT_TRUE(b.get().widget.accepts_input);
 

@@ -8,6 +8,8 @@
 #include <limits>
 
 #include "torvu-core/log.hpp"
+#include "torvu-core/variable/inherit_properties.hpp"
+#include "torvu-resource/untyped_resource.hpp"
 #include "ui_test_support.hpp"
 
 namespace torvu {
@@ -33,7 +35,7 @@ std::string line_ranges(const FormattedText& text) {
 f32 width_of(std::string_view s) {
   FormattedText text = text_of(s);
   f32 sum = 0.0f;
-  for (usize i = 0; i < text.text.size(); ++i) sum += *text.get_char_width(i);
+  for (usize i = 0; i < text.text.get().size(); ++i) sum += *text.get_char_width(i);
   return sum;
 }
 
@@ -41,12 +43,12 @@ f32 ascender14() { return built_in_font().resource.data_ref()->ascender(14.0f); 
 
 TEST(FormattedText, BuilderDefaults) {
   const FormattedText text = FormattedTextBuilder(std::nullopt).build();
-  EXPECT_EQ(text.brush, Brush::solid(Color(255, 255, 255, 255)));
-  EXPECT_EQ(text.shadow_brush, Brush::solid(Color(0, 0, 0, 255)));
+  EXPECT_EQ(text.brush.get(), Brush::solid(Color(255, 255, 255, 255)));
+  EXPECT_EQ(text.shadow_brush.get(), Brush::solid(Color(0, 0, 0, 255)));
   EXPECT_EQ(text.font_size.get(), 14.0f);
-  EXPECT_EQ(text.vertical_alignment, VerticalAlignment::Top);
-  EXPECT_EQ(text.horizontal_alignment, HorizontalAlignment::Left);
-  EXPECT_EQ(text.wrap, WrapMode::NoWrap);
+  EXPECT_EQ(text.vertical_alignment.get(), VerticalAlignment::Top);
+  EXPECT_EQ(text.horizontal_alignment.get(), HorizontalAlignment::Left);
+  EXPECT_EQ(text.wrap.get(), WrapMode::NoWrap);
   EXPECT_EQ(text.constraint, glm::vec2(128.0f));
   EXPECT_EQ(text.get_font(), built_in_font().resource);
 }
@@ -68,7 +70,7 @@ TEST(FormattedText, RunsResolveEachPropertyFromTheLatestRunThatSetsIt) {
   EXPECT_EQ(text.char_size(5), 14.0f);
   EXPECT_EQ(text.char_brush(1, GlyphLayer::Main), Brush::solid(Color(1, 0, 0, 255)));
   EXPECT_EQ(text.char_brush(3, GlyphLayer::Main), Brush::solid(Color(0, 2, 0, 255)));
-  EXPECT_EQ(text.char_brush(3, GlyphLayer::Shadow), text.shadow_brush);
+  EXPECT_EQ(text.char_brush(3, GlyphLayer::Shadow), text.shadow_brush.get());
 
   // The same range as the last run merges; as an earlier one it appends.
   RunSet runs;
@@ -127,8 +129,8 @@ TEST(FormattedText, MeasuredSizeFollowsTheConstraintAndIndent) {
   const f32 asc = ascender14();
   const f32 desc = built_in_font().resource.data_ref()->descender(14.0f);
   FormattedText text = text_of("ab\nabcd");
-  text.line_space = 2.0f;
-  text.padding = Thickness::uniform(1.0f);
+  text.line_space.replace_and_mark(2.0f);
+  text.padding.replace_and_mark(Thickness::uniform(1.0f));
   glm::vec2 size = text.measure();
   EXPECT_FLOAT_EQ(text.total_height, 2.0f * asc + 2.0f);
   EXPECT_FLOAT_EQ(size.x, width_of("abcd") + 2.0f);
@@ -138,7 +140,7 @@ TEST(FormattedText, MeasuredSizeFollowsTheConstraintAndIndent) {
 
   // No lines: minus one line space.
   FormattedText empty = text_of("", WrapMode::Letter);
-  empty.line_space = 3.0f;
+  empty.line_space.replace_and_mark(3.0f);
   empty.measure();
   EXPECT_EQ(empty.total_height, -3.0f);
 
@@ -154,7 +156,7 @@ TEST(FormattedText, MeasuredSizeFollowsTheConstraintAndIndent) {
   const f32 a = width_of("aaa ");
   for (f32 indent : {3.0f, -3.0f}) {
     FormattedText indented = text_of("aaa bbb ccc", WrapMode::Word, {a + 4.0f, kInf});
-    indented.line_indent = indent;
+    indented.line_indent.replace_and_mark(indent);
     indented.measure();
     indented.arrange(indented.constraint);
     ASSERT_EQ(indented.lines.size(), 3u) << indent;
@@ -179,8 +181,8 @@ TEST(FormattedText, ArrangeAlignsLinesAndBuildsGlyphs) {
   };
   for (const Case& c : cases) {
     FormattedText text = text_of("ab", WrapMode::NoWrap, {100.0f, 50.0f});
-    text.horizontal_alignment = c.h;
-    text.vertical_alignment = c.v;
+    text.horizontal_alignment.replace_and_mark(c.h);
+    text.vertical_alignment.replace_and_mark(c.v);
     text.measure_and_arrange();
     ASSERT_EQ(text.lines.size(), 1u);
     EXPECT_FLOAT_EQ(text.lines[0].x_offset, c.x);
@@ -208,7 +210,7 @@ TEST(FormattedText, TrimmingEndsOverlongUnwrappedLinesInAnEllipsis) {
   const f32 e = *text_of("\u2026").get_char_width(0);
   const f32 a = *text_of("a").get_char_width(0);
   FormattedText text = text_of("aaaaaaaaaa", WrapMode::NoWrap, {6.0f * a, kInf});
-  text.trim_text = true;
+  text.trim_text.replace_and_mark(true);
   text.measure_and_arrange();
   // The ellipsis takes the place of the first 'a' whose pen position plus 1.5 ellipses passes
   // the box.
@@ -224,7 +226,7 @@ TEST(FormattedText, TrimmingEndsOverlongUnwrappedLinesInAnEllipsis) {
   EXPECT_EQ(text.glyphs.back().source_char_index, expected);
 
   FormattedText wrapped = text_of("aaaaaaaaaa", WrapMode::Letter, {6.0f * a, kInf});
-  wrapped.trim_text = true;
+  wrapped.trim_text.replace_and_mark(true);
   wrapped.measure_and_arrange();
   EXPECT_EQ(wrapped.glyphs.size(), 10u);
 }
@@ -232,7 +234,7 @@ TEST(FormattedText, TrimmingEndsOverlongUnwrappedLinesInAnEllipsis) {
 TEST(FormattedText, MaskedTextUsesTheMaskForEveryCharacter) {
   const f32 star = *text_of("*").get_char_width(0);
   FormattedText text = text_of("secret\npass");
-  text.mask_char = U'*';
+  text.mask_char.replace_and_mark(U'*');
   text.measure_and_arrange();
   ASSERT_EQ(text.lines.size(), 1u);
   EXPECT_FLOAT_EQ(text.lines[0].width, 11.0f * star);
@@ -240,14 +242,14 @@ TEST(FormattedText, MaskedTextUsesTheMaskForEveryCharacter) {
   for (const TextGlyph& glyph : text.glyphs) EXPECT_EQ(glyph.source_char_index, 0u);
 
   FormattedText breaks = text_of("abc");
-  breaks.mask_char = U'\n';
+  breaks.mask_char.replace_and_mark(U'\n');
   breaks.measure();
   EXPECT_EQ(line_ranges(breaks), "[0, 0) [1, 1) [2, 2) [3, 3)");
 }
 
 TEST(FormattedText, PositionsMapToLocalPointsAndCharacterIndices) {
   FormattedText text = text_of("ab\ncd", WrapMode::NoWrap, {kInf, kInf});
-  text.padding = Thickness::left_top_right_bottom(3.0f, 4.0f, 0.0f, 0.0f);
+  text.padding.replace_and_mark(Thickness::left_top_right_bottom(3.0f, 4.0f, 0.0f, 0.0f));
   // Nothing laid out yet: the padding origin.
   EXPECT_EQ(text.position_to_local(Position{5, 5}), glm::vec2(3.0f, 4.0f));
   text.measure_and_arrange();
@@ -325,19 +327,19 @@ TEST(FormattedText, SavedFormRoundTripsInBothEncodings) {
     Visitor reader = ui_test::reader_of(writer, binary);
     FormattedText read;
     ASSERT_TRUE(read.visit("FormattedText", reader).has_value()) << binary;
-    EXPECT_EQ(read.font, text.font) << binary;
-    EXPECT_EQ(read.text, U"h\u00e9llo") << binary;
-    EXPECT_EQ(read.wrap, WrapMode::Word);
-    EXPECT_EQ(read.horizontal_alignment, HorizontalAlignment::Right);
-    EXPECT_EQ(read.vertical_alignment, VerticalAlignment::Bottom);
-    EXPECT_EQ(read.brush, text.brush);
-    EXPECT_EQ(read.mask_char, std::optional<char32_t>(U'*'));
+    EXPECT_EQ(read.font.get(), text.font.get()) << binary;
+    EXPECT_EQ(read.text.get(), U"h\u00e9llo") << binary;
+    EXPECT_EQ(read.wrap.get(), WrapMode::Word);
+    EXPECT_EQ(read.horizontal_alignment.get(), HorizontalAlignment::Right);
+    EXPECT_EQ(read.vertical_alignment.get(), VerticalAlignment::Bottom);
+    EXPECT_EQ(read.brush.get(), text.brush.get());
+    EXPECT_EQ(read.mask_char.get(), std::optional<char32_t>(U'*'));
     EXPECT_EQ(read.font_size.get(), 18.0f);
-    EXPECT_TRUE(read.shadow);
-    EXPECT_EQ(read.line_indent, -4.0f);
-    EXPECT_EQ(read.line_space, 2.5f);
-    EXPECT_EQ(read.padding, text.padding);
-    EXPECT_TRUE(read.trim_text);
+    EXPECT_TRUE(read.shadow.get());
+    EXPECT_EQ(read.line_indent.get(), -4.0f);
+    EXPECT_EQ(read.line_space.get(), 2.5f);
+    EXPECT_EQ(read.padding.get(), text.padding.get());
+    EXPECT_TRUE(read.trim_text.get());
     ASSERT_EQ(read.runs.size(), 2u) << binary;
     const torvu::Run& bold = read.runs.runs()[0];
     EXPECT_EQ(bold.range, (RunRange{1, 3}));
@@ -435,6 +437,53 @@ TEST(FormattedText, SavedFormGoldenAndRefusals) {
     ASSERT_FALSE(result.has_value()) << messages[i];
     EXPECT_NE(result.error().to_string().find(messages[i]), std::string::npos) << result.error().to_string();
   }
+}
+
+TEST(FormattedText, ReflectsItsSixteenPropertiesAndInstancesFollowThemOneByOne) {
+  FormattedText parent = FormattedTextBuilder(std::nullopt).with_text("prefab").build();
+  std::vector<std::string> names;
+  ReflectRef::of(parent).fields_ref([&](std::span<const FieldRef> fields) {
+    for (const FieldRef& f : fields) names.push_back(std::string(f.name()) + "=" + std::string(f.descriptor->display_name));
+  });
+  const std::vector<std::string> expected = {
+      "font=Font", "text=Text", "vertical_alignment=Vertical Alignment",
+      "horizontal_alignment=Horizontal Alignment", "wrap=Wrap", "mask_char=Mask Char", "font_size=Font Size",
+      "shadow=Shadow", "shadow_brush=Shadow Brush", "shadow_dilation=Shadow Dilation",
+      "shadow_offset=Shadow Offset", "runs=Runs", "line_indent=Line Indent", "line_space=Line Space",
+      "padding=Padding", "trim_text=Trim Text"};
+  EXPECT_EQ(names, expected);
+
+  // An instance that changed only its text and its wrap mode follows every other property.
+  constexpr TypeId ignored[] = {TypeId::of<UntypedResource>()};
+  FormattedText instance = parent;
+  mark_inheritable_properties_non_modified(ReflectMut::of(instance), ignored);
+  instance.set_text("mine");
+  instance.wrap.replace_and_mark(WrapMode::Word);
+  parent.set_text("changed prefab");
+  parent.wrap.replace_and_mark(WrapMode::Letter);
+  parent.padding.replace_and_mark(Thickness::uniform(3.0f));
+  parent.mask_char.replace_and_mark(U'*');
+  parent.font_size.replace_and_mark(StyledProperty<f32>(20.0f));
+  ASSERT_TRUE(try_inherit_properties(ReflectMut::of(instance), ReflectRef::of(parent), ignored).has_value());
+  EXPECT_EQ(instance.text_string(), "mine");
+  EXPECT_EQ(instance.wrap.get(), WrapMode::Word);
+  EXPECT_EQ(instance.padding.get(), Thickness::uniform(3.0f));
+  EXPECT_EQ(instance.mask_char.get(), std::optional<char32_t>(U'*'));
+  EXPECT_EQ(instance.base_size(), 20.0f);
+
+  // Only modified properties are saved, and an instance read back follows the rest again.
+  Visitor writer;
+  ASSERT_TRUE(instance.visit("FormattedText", writer).has_value());
+  Visitor reader = ui_test::reader_of(writer);
+  FormattedText read;
+  ASSERT_TRUE(read.visit("FormattedText", reader).has_value());
+  EXPECT_EQ(read.text_string(), "mine");
+  EXPECT_TRUE(read.text.is_modified());
+  EXPECT_FALSE(read.padding.is_modified());
+  ASSERT_TRUE(try_inherit_properties(ReflectMut::of(read), ReflectRef::of(parent), ignored).has_value());
+  EXPECT_EQ(read.text_string(), "mine");
+  EXPECT_EQ(read.wrap.get(), WrapMode::Word);
+  EXPECT_EQ(read.padding.get(), Thickness::uniform(3.0f));
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ struct Field {
     const FormattedText& t = box().formatted_text;
     f32 x = t.lines[0].x_offset;
     for (usize k = 0; k < offset; ++k) x += *t.get_char_width(k);
-    return box().widget.screen_position() + glm::vec2(x, 5.0f) - box().view_position;
+    return box().widget.screen_position() + glm::vec2(x, 5.0f) - box().view_position.get();
   }
 };
 
@@ -122,8 +122,8 @@ TEST(TextBoxInput, KeysEditMoveAndSelect) {
     f.box().set_caret_position(c.caret);
     for (const auto& [key, mods] : c.keys) EXPECT_TRUE(f.key(key, mods)) << c.what;
     EXPECT_EQ(f.box().text(), c.expected) << c.what;
-    EXPECT_EQ(f.box().caret_position, c.expected_caret) << c.what;
-    EXPECT_EQ(f.box().selection_range, c.expected_selection) << c.what;
+    EXPECT_EQ(f.box().caret_position.get(), c.expected_caret) << c.what;
+    EXPECT_EQ(f.box().selection_range.get(), c.expected_selection) << c.what;
   }
 }
 
@@ -140,7 +140,7 @@ TEST(TextBoxInput, EveryKeyIsHandledAndSomeArrivalsAreRespected) {
   f.box().selecting = true;
   for (const KeyCode k : {KeyCode::ArrowRight, KeyCode::End, KeyCode::Backspace, KeyCode::Delete}) f.key(k);
   EXPECT_EQ(f.box().text(), "bc");
-  EXPECT_EQ(f.box().caret_position, input_pos(0, 0));
+  EXPECT_EQ(f.box().caret_position.get(), input_pos(0, 0));
 }
 
 TEST(TextBoxInput, TypingSkipsControlsFilteredAndModifiedInput) {
@@ -238,7 +238,7 @@ TEST(TextBoxInput, CommitModesReportOnEnterAndFocusLoss) {
     f.box().set_caret_position(input_pos(0, 2));
     for (const char k : c.script) {
       switch (k) {
-        case 'F': f.focus(); f.box().set_caret_position(input_pos(0, 2)); f.box().selection_range.reset(); break;
+        case 'F': f.focus(); f.box().set_caret_position(input_pos(0, 2)); f.box().selection_range.replace_and_mark(std::nullopt); break;
         case 'U': f.unfocus(); break;
         case 'E': f.key(KeyCode::Enter); break;
         case 'S': f.key(KeyCode::Enter, kShift); break;
@@ -254,65 +254,65 @@ TEST(TextBoxInput, FocusSelectsAllAndFocusLossClears) {
   Field f("abc", TextCommitMode::Changed);
   f.focus();
   EXPECT_TRUE(f.box().has_focus);
-  EXPECT_TRUE(f.box().caret_visible);
-  EXPECT_EQ(f.box().caret_position, input_pos(0, 3));
-  EXPECT_EQ(f.box().selection_range, (SelectionRange{input_pos(0, 0), input_pos(0, 3)}));
+  EXPECT_TRUE(f.box().caret_visible.get());
+  EXPECT_EQ(f.box().caret_position.get(), input_pos(0, 3));
+  EXPECT_EQ(f.box().selection_range.get(), (SelectionRange{input_pos(0, 0), input_pos(0, 3)}));
   EXPECT_EQ(f.box().committed_text, U"abc");
   f.unfocus();
   EXPECT_FALSE(f.box().has_focus);
-  EXPECT_FALSE(f.box().selection_range.has_value());
+  EXPECT_FALSE(f.box().selection_range.get().has_value());
   EXPECT_TRUE(f.box().committed_text.empty());
 
   Field empty("");
-  empty.box().caret_position = input_pos(0, 0);
+  empty.box().caret_position.replace_and_mark(input_pos(0, 0));
   empty.focus();
-  EXPECT_FALSE(empty.box().selection_range.has_value());
-  EXPECT_TRUE(empty.box().caret_visible);
+  EXPECT_FALSE(empty.box().selection_range.get().has_value());
+  EXPECT_TRUE(empty.box().caret_visible.get());
 }
 
 TEST(TextBoxInput, MousePressDragAndDoubleClick) {
   Field f("one two");
   // A press places the caret and captures the mouse; a drag extends; a release lets go.
   f.input(WidgetMessage::MouseDown{f.point_at(1), MouseButton::left()});
-  EXPECT_EQ(f.box().caret_position, input_pos(0, 1));
+  EXPECT_EQ(f.box().caret_position.get(), input_pos(0, 1));
   EXPECT_TRUE(f.box().selecting);
   EXPECT_EQ(f.ui.captured_node, f.handle);
   f.input(WidgetMessage::MouseMove{f.point_at(5), MouseState{}});
-  EXPECT_EQ(f.box().selection_range, (SelectionRange{input_pos(0, 1), input_pos(0, 5)}));
+  EXPECT_EQ(f.box().selection_range.get(), (SelectionRange{input_pos(0, 1), input_pos(0, 5)}));
   f.input(WidgetMessage::MouseUp{f.point_at(5), MouseButton::left()});
   EXPECT_FALSE(f.box().selecting);
   EXPECT_TRUE(f.ui.captured_node.is_none());
   f.input(WidgetMessage::MouseMove{f.point_at(7), MouseState{}});  // no drag any more
-  EXPECT_EQ(f.box().caret_position, input_pos(0, 5));
+  EXPECT_EQ(f.box().caret_position.get(), input_pos(0, 5));
 
   // Shift+press extends from the caret; a right press does nothing.
   f.input(WidgetMessage::MouseDown{f.point_at(6), MouseButton::left()}, kShift);
-  EXPECT_EQ(f.box().selection_range, (SelectionRange{input_pos(0, 1), input_pos(0, 6)}));
+  EXPECT_EQ(f.box().selection_range.get(), (SelectionRange{input_pos(0, 1), input_pos(0, 6)}));
   f.input(WidgetMessage::MouseUp{f.point_at(6), MouseButton::left()});
   f.input(WidgetMessage::MouseDown{f.point_at(0), MouseButton::right()});
-  EXPECT_EQ(f.box().caret_position, input_pos(0, 6));
+  EXPECT_EQ(f.box().caret_position.get(), input_pos(0, 6));
 
   // A double click selects the word when both presses land on one position.
   f.input(WidgetMessage::MouseDown{f.point_at(5), MouseButton::left()});
   f.input(WidgetMessage::MouseDown{f.point_at(5), MouseButton::left()});
   f.ui.cursor_position = f.point_at(5);
   f.input(WidgetMessage::DoubleClick{MouseButton::left()});
-  EXPECT_EQ(f.box().selection_range, (SelectionRange{input_pos(0, 4), input_pos(0, 7)}));
+  EXPECT_EQ(f.box().selection_range.get(), (SelectionRange{input_pos(0, 4), input_pos(0, 7)}));
   f.input(WidgetMessage::MouseDown{f.point_at(1), MouseButton::left()});
   f.input(WidgetMessage::MouseDown{f.point_at(2), MouseButton::left()});
   f.ui.cursor_position = f.point_at(2);
   f.input(WidgetMessage::DoubleClick{MouseButton::left()});
-  EXPECT_FALSE(f.box().selection_range.has_value());
+  EXPECT_FALSE(f.box().selection_range.get().has_value());
 }
 
 TEST(TextBoxInput, RequestsChangeOnlyWhatDiffersAndAnswer) {
   Field f("abc", TextCommitMode::Immediate);
-  f.box().selection_range = SelectionRange{input_pos(0, 0), input_pos(0, 2)};
+  f.box().selection_range.replace_and_mark(SelectionRange{input_pos(0, 0), input_pos(0, 2)});
   f.box().widget.measure_valid = true;
   f.route(UiMessage::to_widget(f.handle, TextMessage(TextMessage::Text{"abc"})));
   EXPECT_TRUE(f.reported.empty());
   EXPECT_TRUE(f.box().widget.measure_valid);  // the same text: the layout stays
-  EXPECT_FALSE(f.box().selection_range.has_value());
+  EXPECT_FALSE(f.box().selection_range.get().has_value());
   f.route(UiMessage::to_widget(f.handle, TextMessage(TextMessage::Text{"xyz"})));
   EXPECT_EQ(f.reported, std::vector<std::string>{"xyz"});
   EXPECT_FALSE(f.box().widget.measure_valid);
@@ -328,10 +328,10 @@ TEST(TextBoxInput, RequestsChangeOnlyWhatDiffersAndAnswer) {
   f.route(UiMessage::to_widget(f.handle, TextBoxMessage(TextBoxMessage::TextCommitMode{TextCommitMode::Changed})));
   EXPECT_EQ(f.responses, (std::vector<std::string>{"Multiline(true)", "CornerRadius(6.0)",
                                                     "Padding(1.0, 1.0, 1.0, 1.0)", "TextCommitMode(Changed)"}));
-  EXPECT_TRUE(f.box().multiline);
-  EXPECT_EQ(f.box().corner_radius, 6.0f);
-  EXPECT_EQ(f.box().formatted_text.padding, Thickness::uniform(1.0f));
-  EXPECT_EQ(f.box().commit_mode, TextCommitMode::Changed);
+  EXPECT_TRUE(f.box().multiline.get());
+  EXPECT_EQ(f.box().corner_radius.get(), 6.0f);
+  EXPECT_EQ(f.box().formatted_text.padding.get(), Thickness::uniform(1.0f));
+  EXPECT_EQ(f.box().commit_mode.get(), TextCommitMode::Changed);
 }
 
 TEST(TextBoxInput, TheCaretBlinksOnlyWhileFocused) {
@@ -341,22 +341,22 @@ TEST(TextBoxInput, TheCaretBlinksOnlyWhileFocused) {
   const std::pair<f32, bool> steps[] = {{0.25f, true}, {0.25f, false}, {0.4f, false}, {0.1f, true}};
   for (const auto& [dt, visible] : steps) {
     box.update(dt, f.ui);
-    EXPECT_EQ(box.caret_visible, visible) << dt;
+    EXPECT_EQ(box.caret_visible.get(), visible) << dt;
   }
   f.unfocus();
-  box.caret_visible = true;
+  box.caret_visible.replace_and_mark(true);
   box.update(0.01f, f.ui);
-  EXPECT_FALSE(box.caret_visible);
+  EXPECT_FALSE(box.caret_visible.get());
 }
 
 TEST(TextBoxInput, DrawsBackgroundSelectionTextAndCaretShiftedByTheView) {
   Field f("abcdefghijkl");
   TextBox& box = f.box();
   box.formatted_text.arrange(box.widget.actual_local_size);
-  box.view_position = glm::vec2(30.0f, 0.0f);
-  box.selection_range = SelectionRange{input_pos(0, 2), input_pos(0, 4)};
-  box.caret_position = input_pos(0, 4);
-  box.caret_visible = true;
+  box.view_position.replace_and_mark(glm::vec2(30.0f, 0.0f));
+  box.selection_range.replace_and_mark(SelectionRange{input_pos(0, 2), input_pos(0, 4)});
+  box.caret_position.replace_and_mark(input_pos(0, 4));
+  box.caret_visible.replace_and_mark(true);
   DrawingContext ctx;
   box.draw(ctx);
   const RenderData& data = ctx.render_data;
@@ -374,9 +374,9 @@ TEST(TextBoxInput, DrawsBackgroundSelectionTextAndCaretShiftedByTheView) {
   EXPECT_FLOAT_EQ(first_vertex(3).x, caret.x - 30.0f);
   // The caret is 2 wide and as tall as the font size.
   const Command& caret_command = data.command_buffer[3];
-  EXPECT_EQ(caret_command.brush, box.caret_brush);
+  EXPECT_EQ(caret_command.brush, box.caret_brush.get());
   EXPECT_FLOAT_EQ(caret_command.bounds.w(), 2.0f);
-  EXPECT_FLOAT_EQ(caret_command.bounds.h(), t.font_size.get());
+  EXPECT_FLOAT_EQ(caret_command.bounds.h(), t.base_size());
 }
 
 TEST(TextBoxInput, APlaceholderShowsWhileTheTextIsEmpty) {
@@ -393,7 +393,7 @@ TEST(TextBoxInput, APlaceholderShowsWhileTheTextIsEmpty) {
   EXPECT_TRUE(shown.visibility.get());
   EXPECT_FALSE(shown.hit_test_visibility.get());
   EXPECT_EQ(shown.margin.get(), Thickness::left_top_right_bottom(5.0f, 2.0f, 5.0f, 2.0f));
-  EXPECT_EQ(ui.node(box.placeholder).cast<Text>()->formatted_text.text, U"Search...");
+  EXPECT_EQ(ui.node(box.placeholder).cast<Text>()->formatted_text.text.get(), U"Search...");
   // The box is at least as tall as its placeholder.
   EXPECT_GE(box.widget.desired_size.y, shown.desired_size.y);
 

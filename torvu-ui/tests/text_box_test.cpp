@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "torvu-core/variable/inherit_properties.hpp"
+#include "torvu-resource/untyped_resource.hpp"
 #include "torvu-ui/text.hpp"
 #include "torvu-ui/user_interface.hpp"
 #include "ui_test_support.hpp"
@@ -72,7 +74,7 @@ TEST(TextBox, ScriptedEditsGiveTheExpectedTextAndCaret) {
       }
     }
     EXPECT_EQ(b.box().text(), c.expected) << c.text << " keys " << c.keys;
-    EXPECT_EQ(b.box().caret_position, c.expected_caret) << c.text << " keys " << c.keys;
+    EXPECT_EQ(b.box().caret_position.get(), c.expected_caret) << c.text << " keys " << c.keys;
   }
 }
 
@@ -91,33 +93,33 @@ TEST(TextBox, WordNavigationAndSelection) {
   EXPECT_EQ(empty.box().end_position(), pos(0, 0));
 
   Box dotted("a.b");
-  dotted.box().skip_chars = {U'.'};
+  dotted.box().skip_chars.replace_and_mark({U'.'});
   EXPECT_EQ(dotted.box().find_next_word(pos(0, 0)), pos(0, 2));
   dotted.box().select_word(pos(0, 0));  // word selection ignores the skip characters
-  EXPECT_EQ(dotted.box().selection_range, (SelectionRange{pos(0, 0), pos(0, 3)}));
+  EXPECT_EQ(dotted.box().selection_range.get(), (SelectionRange{pos(0, 0), pos(0, 3)}));
 
   Box spaced(" b");
   spaced.box().select_word(pos(0, 1));
-  EXPECT_EQ(spaced.box().selection_range, (SelectionRange{pos(0, 1), pos(0, 2)}));
+  EXPECT_EQ(spaced.box().selection_range.get(), (SelectionRange{pos(0, 1), pos(0, 2)}));
   spaced.box().select_word(pos(0, 0));
-  EXPECT_EQ(spaced.box().selection_range, (SelectionRange{pos(0, 0), pos(0, 1)}));
+  EXPECT_EQ(spaced.box().selection_range.get(), (SelectionRange{pos(0, 0), pos(0, 1)}));
   spaced.box().select_word(pos(0, 9));  // past the end: the line's last character
-  EXPECT_EQ(spaced.box().selection_range, (SelectionRange{pos(0, 1), pos(0, 2)}));
+  EXPECT_EQ(spaced.box().selection_range.get(), (SelectionRange{pos(0, 1), pos(0, 2)}));
 
   // Extending a selection whose moving end is not at the caret.
   Box words("one two three");
   TextBox& w = words.box();
   w.select_word(pos(0, 5));  // "two", caret still at (0, 0)
   w.move_caret(pos(0, 6), true);
-  EXPECT_EQ(w.selection_range, (SelectionRange{pos(0, 4), pos(0, 7)}));
+  EXPECT_EQ(w.selection_range.get(), (SelectionRange{pos(0, 4), pos(0, 7)}));
   w.set_caret_position(pos(0, 1));
   w.move_caret(pos(0, 10), true);
-  EXPECT_EQ(w.selection_range, (SelectionRange{pos(0, 4), pos(0, 10)}));
+  EXPECT_EQ(w.selection_range.get(), (SelectionRange{pos(0, 4), pos(0, 10)}));
   w.move_caret(pos(0, 12), true);  // now the caret is the moving end
-  EXPECT_EQ(w.selection_range, (SelectionRange{pos(0, 4), pos(0, 12)}));
+  EXPECT_EQ(w.selection_range.get(), (SelectionRange{pos(0, 4), pos(0, 12)}));
   w.insert_char(U'X', words.ui);
   EXPECT_EQ(w.text(), "one Xe");
-  EXPECT_FALSE(w.selection_range.has_value());
+  EXPECT_FALSE(w.selection_range.get().has_value());
 }
 
 TEST(TextBox, VerticalMovesKeepTheColumn) {
@@ -125,11 +127,11 @@ TEST(TextBox, VerticalMovesKeepTheColumn) {
   TextBox& box = b.box();
   box.set_caret_position(pos(0, 10));
   box.move_caret_y(1, false);
-  EXPECT_EQ(box.caret_position, pos(1, 4));
+  EXPECT_EQ(box.caret_position.get(), pos(1, 4));
   box.move_caret_y(1, false);
-  EXPECT_EQ(box.caret_position, pos(2, 4));
+  EXPECT_EQ(box.caret_position.get(), pos(2, 4));
   box.move_caret_y(-9, false);
-  EXPECT_EQ(box.caret_position, pos(0, 4));
+  EXPECT_EQ(box.caret_position.get(), pos(0, 4));
 }
 
 TEST(TextBox, PasteNormalisesFiltersAndReportsOnce) {
@@ -140,7 +142,7 @@ TEST(TextBox, PasteNormalisesFiltersAndReportsOnce) {
   multi.box().insert_str("a\r\nb\tc", multi.ui);
   EXPECT_EQ(multi.box().text(), "a\nbc");
   EXPECT_EQ(multi.reports(), std::vector<std::string>{"a\nbc"});
-  EXPECT_EQ(multi.box().caret_position, pos(1, 2));
+  EXPECT_EQ(multi.box().caret_position.get(), pos(1, 2));
 
   Box digits("");
   auto filter = std::make_shared<CharFilter>();
@@ -169,11 +171,11 @@ TEST(TextBox, TheViewScrollsToTheCaretAndPointsMapToPositions) {
   Box b(std::string(80, 'm'));
   TextBox& box = b.box();
   box.set_caret_position(box.end_position());
-  const f32 caret_x = box.formatted_text.position_to_local(box.caret_position).x;
+  const f32 caret_x = box.formatted_text.position_to_local(box.caret_position.get()).x;
   const f32 margin = box.formatted_text.get_font().data_ref()->ascender(14.0f);
-  EXPECT_FLOAT_EQ(box.view_position.x, caret_x - 300.0f + margin);
+  EXPECT_FLOAT_EQ(box.view_position.get().x, caret_x - 300.0f + margin);
   box.set_caret_position(pos(0, 0));
-  EXPECT_EQ(box.view_position.x, 0.0f);  // never negative
+  EXPECT_EQ(box.view_position.get().x, 0.0f);  // never negative
 
   Box hello("hello");
   TextBox& h = hello.box();
@@ -189,15 +191,15 @@ TEST(TextBox, SavedFormReadsBackAndRefusesUnknownCommitModes) {
   Box b("ab\ncd", TextCommitMode::Changed, true);
   TextBox& box = b.box();
   box.set_caret_position(pos(1, 1));
-  box.editable = false;
-  box.selection_range = SelectionRange{pos(1, 2), pos(0, 1)};
-  box.caret_brush = Brush::solid(Color(1, 2, 3, 255));
-  box.selection_brush = Brush::solid(Color(4, 5, 6, 255));
-  box.view_position = glm::vec2(7.0f, 8.0f);
-  box.skip_chars = {U'.', U'\u00e9'};
+  box.editable.replace_and_mark(false);
+  box.selection_range.replace_and_mark(SelectionRange{pos(1, 2), pos(0, 1)});
+  box.caret_brush.replace_and_mark(Brush::solid(Color(1, 2, 3, 255)));
+  box.selection_brush.replace_and_mark(Brush::solid(Color(4, 5, 6, 255)));
+  box.view_position.replace_and_mark(glm::vec2(7.0f, 8.0f));
+  box.skip_chars.replace_and_mark({U'.', U'\u00e9'});
   box.placeholder = Handle<UiNode>(3, 1);
-  box.corner_radius = 9.0f;
-  box.blink_interval = 0.25f;
+  box.corner_radius.replace_and_mark(9.0f);
+  box.blink_interval.replace_and_mark(0.25f);
   box.has_focus = true;
   for (const bool binary : {false, true}) {
     Visitor writer;
@@ -210,19 +212,19 @@ TEST(TextBox, SavedFormReadsBackAndRefusesUnknownCommitModes) {
     TextBox read;
     ASSERT_TRUE(read.visit("TextBox", reader).has_value()) << binary;
     EXPECT_EQ(read.widget.width.get(), 300.0f);
-    EXPECT_EQ(read.formatted_text.text, U"ab\ncd");
-    EXPECT_EQ(read.caret_position, pos(1, 1));
-    EXPECT_EQ(read.commit_mode, TextCommitMode::Changed);
-    EXPECT_TRUE(read.multiline);
-    EXPECT_FALSE(read.editable);
-    EXPECT_EQ(read.selection_range, box.selection_range);
-    EXPECT_EQ(read.caret_brush, box.caret_brush);
-    EXPECT_EQ(read.selection_brush, box.selection_brush);
-    EXPECT_EQ(read.view_position, box.view_position);
-    EXPECT_EQ(read.skip_chars, box.skip_chars);
+    EXPECT_EQ(read.formatted_text.text.get(), U"ab\ncd");
+    EXPECT_EQ(read.caret_position.get(), pos(1, 1));
+    EXPECT_EQ(read.commit_mode.get(), TextCommitMode::Changed);
+    EXPECT_TRUE(read.multiline.get());
+    EXPECT_FALSE(read.editable.get());
+    EXPECT_EQ(read.selection_range.get(), box.selection_range.get());
+    EXPECT_EQ(read.caret_brush.get(), box.caret_brush.get());
+    EXPECT_EQ(read.selection_brush.get(), box.selection_brush.get());
+    EXPECT_EQ(read.view_position.get(), box.view_position.get());
+    EXPECT_EQ(read.skip_chars.get(), box.skip_chars.get());
     EXPECT_EQ(read.placeholder, box.placeholder);
-    EXPECT_EQ(read.corner_radius, 9.0f);
-    EXPECT_EQ(read.blink_interval, 0.25f);
+    EXPECT_EQ(read.corner_radius.get(), 9.0f);
+    EXPECT_EQ(read.blink_interval.get(), 0.25f);
     EXPECT_TRUE(read.has_focus);
   }
   // The text box's own keys after its formatted text, in their saved form.
@@ -275,7 +277,7 @@ TEST(TextBox, SavedFormReadsBackAndRefusesUnknownCommitModes) {
               "}\n");
   }
 
-  box.commit_mode = static_cast<TextCommitMode>(7);
+  box.commit_mode.replace_and_mark(static_cast<TextCommitMode>(7));
   Visitor bad_writer;
   ASSERT_TRUE(box.visit("TextBox", bad_writer).has_value());
   Visitor bad_reader = ui_test::reader_of(bad_writer, false);
@@ -283,6 +285,36 @@ TEST(TextBox, SavedFormReadsBackAndRefusesUnknownCommitModes) {
   const VisitResult result = refused.visit("TextBox", bad_reader);
   ASSERT_FALSE(result.has_value());
   EXPECT_NE(result.error().to_string().find("Unknown ID for type `TextCommitMode`: `7`"), std::string::npos);
+}
+
+TEST(TextBox, ReflectsItsFieldsAndAnInstanceFollowsItsPrefabFieldByField) {
+  Box prefab("prefab");
+  std::vector<std::string> names;
+  ReflectRef::of(prefab.box()).fields_ref([&](std::span<const FieldRef> fields) {
+    for (const FieldRef& f : fields) names.push_back(std::string(f.descriptor->display_name));
+  });
+  const std::vector<std::string> expected = {
+      "Widget", "Caret Position", "Caret Visible", "Blink Timer", "Blink Interval", "Formatted Text",
+      "Selection Range", "Selecting", "Before Click Position", "Has Focus", "Caret Brush", "Selection Brush",
+      "Commit Mode", "Multiline", "Editable", "View Position", "Skip Chars", "Placeholder", "Corner Radius"};
+  EXPECT_EQ(names, expected);
+
+  constexpr TypeId ignored[] = {TypeId::of<UntypedResource>()};
+  TextBox instance = prefab.box();
+  mark_inheritable_properties_non_modified(ReflectMut::of(instance), ignored);
+  instance.caret_brush.replace_and_mark(Brush::solid(Color(9, 9, 9, 255)));
+  instance.formatted_text.set_text("mine");
+  TextBox& source = prefab.box();
+  source.caret_brush.replace_and_mark(Brush::solid(Color(1, 1, 1, 255)));
+  source.commit_mode.replace_and_mark(TextCommitMode::LostFocus);
+  source.corner_radius.replace_and_mark(7.0f);
+  source.formatted_text.wrap.replace_and_mark(WrapMode::Letter);
+  ASSERT_TRUE(try_inherit_properties(ReflectMut::of(instance), ReflectRef::of(source), ignored).has_value());
+  EXPECT_EQ(instance.caret_brush.get(), Brush::solid(Color(9, 9, 9, 255)));
+  EXPECT_EQ(instance.text(), "mine");
+  EXPECT_EQ(instance.commit_mode.get(), TextCommitMode::LostFocus);
+  EXPECT_EQ(instance.corner_radius.get(), 7.0f);
+  EXPECT_EQ(instance.formatted_text.wrap.get(), WrapMode::Letter);
 }
 
 TEST(TextBox, TextEqualsComparesCharacterByCharacter) {

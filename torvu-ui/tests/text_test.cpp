@@ -15,13 +15,13 @@ TEST(TextWidget, BuilderDefaultsAndMarkup) {
   UserInterface ui(glm::vec2(200.0f, 100.0f));
   const Handle<UiNode> plain = TextBuilder(WidgetBuilder()).build(BuildContext(ui));
   const Text& t = text_of(ui, plain);
-  EXPECT_TRUE(t.formatted_text.text.empty());
+  EXPECT_TRUE(t.formatted_text.text.get().empty());
   EXPECT_EQ(t.formatted_text.get_font(), ui.default_font);
-  EXPECT_EQ(t.formatted_text.font_size.name.as_str(), "Global.Font.Size");
+  EXPECT_EQ(t.formatted_text.font_size.get().name.as_str(), "Global.Font.Size");
   EXPECT_EQ(t.formatted_text.font_size.get(), 14.0f);
   EXPECT_EQ(t.widget.foreground.get().name.as_str(), "Global.Brush.Text");
-  EXPECT_TRUE(t.formatted_text.trim_text);
-  EXPECT_EQ(t.formatted_text.wrap, WrapMode::NoWrap);
+  EXPECT_TRUE(t.formatted_text.trim_text.get());
+  EXPECT_EQ(t.formatted_text.wrap.get(), WrapMode::NoWrap);
 
   // Markup wins over the plain text and its runs.
   const Handle<UiNode> marked = TextBuilder(WidgetBuilder())
@@ -153,9 +153,9 @@ TEST(TextWidget, SavedFormRoundTripsInBothEncodings) {
     EXPECT_EQ(read.widget.name.as_str(), "Caption");
     EXPECT_EQ(read.widget.width.get(), 50.0f);
     EXPECT_EQ(read.bbcode, "a[i]b[/i]");
-    EXPECT_EQ(read.formatted_text.text, U"ab");
-    EXPECT_EQ(read.formatted_text.wrap, WrapMode::Letter);
-    EXPECT_TRUE(read.formatted_text.shadow);
+    EXPECT_EQ(read.formatted_text.text.get(), U"ab");
+    EXPECT_EQ(read.formatted_text.wrap.get(), WrapMode::Letter);
+    EXPECT_TRUE(read.formatted_text.shadow.get());
     ASSERT_EQ(read.formatted_text.runs.size(), 1u);
     EXPECT_EQ(read.formatted_text.runs.runs()[0].font, std::optional<FontResource>(built_in_italic().resource));
     EXPECT_EQ(read.formatted_text.font_size.get(), text.formatted_text.font_size.get());

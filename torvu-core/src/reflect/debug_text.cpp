@@ -73,6 +73,16 @@ std::string delimited(std::string_view open, std::string_view close, const Items
   return out;
 }
 
+void append_escaped_code(std::string& out, char32_t c, char quote) {
+  if (c < 0x80) {
+    append_escaped(out, static_cast<char>(c), quote);
+  } else if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    out += fmt::format("\\u{{{:x}}}", static_cast<u32>(c));  // not a character: shown, not encoded
+  } else {
+    utf8::append(out, c);
+  }
+}
+
 }  // namespace debug_text_cpp
 
 void append_quoted(std::string& out, std::string_view text) {
@@ -105,6 +115,18 @@ void append_char(std::string& out, char c) {
   out += '\'';
   debug_text_cpp::append_escaped(out, c, '\'');
   out += '\'';
+}
+
+void append_char(std::string& out, char32_t c) {
+  out += '\'';
+  debug_text_cpp::append_escaped_code(out, c, '\'');
+  out += '\'';
+}
+
+void append_quoted(std::string& out, std::u32string_view text) {
+  out += '"';
+  for (const char32_t c : text) debug_text_cpp::append_escaped_code(out, c, '"');
+  out += '"';
 }
 
 std::string f32_text(f32 value) { return visit_text::debug_float(value); }

@@ -12,6 +12,12 @@
 
 #include <glm/vec2.hpp>
 
+#include "torvu-core/reflect/glm.hpp"
+#include "torvu-core/reflect/optional.hpp"
+#include "torvu-core/reflect/record.hpp"
+#include "torvu-core/reflect/text.hpp"
+#include "torvu-core/reflect/vector.hpp"
+#include "torvu-core/variable/inheritable_variable.hpp"
 #include "torvu-math/rect.hpp"
 #include "torvu-ui/alignment.hpp"
 #include "torvu-ui/brush.hpp"
@@ -22,6 +28,7 @@
 namespace torvu {
 
 enum class WrapMode : u8 { NoWrap = 0, Letter = 1, Word = 2 };
+TORVU_REFLECT_ENUM(WrapMode, "torvu_ui::formatted_text::WrapMode", "torvu-ui", "NoWrap", "Letter", "Word")
 
 // A region with the u32 "Id"; 3 or more fails with "Unknown ID for type `WrapMode`: `{}`".
 VisitResult visit_wrap_mode(std::string_view name, WrapMode& value, Visitor& visitor);
@@ -58,6 +65,8 @@ struct RunRange {
   u32 end = 0;  // exclusive
   bool contains(u32 i) const { return start <= i && i < end; }
   friend bool operator==(const RunRange&, const RunRange&) = default;
+  TORVU_REFLECT(RunRange, "core::ops::range::Range<u32>", "torvu-ui", TORVU_FIELD(start).display_name("Start"),
+                TORVU_FIELD(end).display_name("End"))
 };
 
 // The style of a range of characters; unset properties fall through to earlier runs, then to
@@ -77,6 +86,15 @@ struct Run {
 
   // "Range" {Start, End}, then each property as an optional value.
   VisitResult visit(std::string_view name, Visitor& visitor);
+
+  TORVU_REFLECT(Run, "torvu_ui::formatted_text::run::Run", "torvu-ui",
+                reflect_doc(" The style of a portion of text within a range."),
+                TORVU_FIELD(range).display_name("Range").doc(" The range of characters that this run applies to within the text."),
+                TORVU_FIELD(font).display_name("Font"), TORVU_FIELD(brush).display_name("Brush"),
+                TORVU_FIELD(font_size).display_name("Font Size"), TORVU_FIELD(shadow).display_name("Shadow"),
+                TORVU_FIELD(shadow_brush).display_name("Shadow Brush"),
+                TORVU_FIELD(shadow_dilation).display_name("Shadow Dilation"),
+                TORVU_FIELD(shadow_offset).display_name("Shadow Offset"))
 };
 
 class RunSet {
@@ -94,6 +112,8 @@ class RunSet {
   auto begin() const { return runs_.begin(); }
   auto end() const { return runs_.end(); }
 
+  TORVU_REFLECT(RunSet, "torvu_ui::formatted_text::run::RunSet", "torvu-ui", TORVU_FIELD_NAMED("0", runs_))
+
  private:
   std::vector<Run> runs_;
 };
@@ -105,6 +125,11 @@ struct Position {
   friend auto operator<=>(const Position&, const Position&) = default;
   // A region with the u64 "Line" and "Offset".
   VisitResult visit(std::string_view name, Visitor& visitor);
+
+  TORVU_REFLECT(Position, "torvu_ui::formatted_text::Position", "torvu-ui",
+                reflect_doc(" Defines a position in the text. It is just a coordinates of a character in text."),
+                TORVU_FIELD(line).display_name("Line").doc(" Line index."),
+                TORVU_FIELD(offset).display_name("Offset").doc(" Offset from the beginning of the line."))
 };
 
 enum class GlyphLayer : u8 { Main, Shadow };
@@ -118,34 +143,38 @@ struct GlyphDrawValues {
 
 class FormattedText {
  public:
-  std::optional<FontResource> font;  // none: the built-in default font
-  std::u32string text;
+  // The properties are inheritable so that a prefab instance follows its prefab field by field.
+  InheritableVariable<std::optional<FontResource>> font;  // none: the built-in default font
+  InheritableVariable<std::u32string> text;
   std::vector<TextLine> lines;    // made by `measure`
   std::vector<TextGlyph> glyphs;  // made by `arrange`
-  VerticalAlignment vertical_alignment = VerticalAlignment::Top;
-  HorizontalAlignment horizontal_alignment = HorizontalAlignment::Left;
-  Brush brush = Brush::solid(Color(255, 255, 255, 255));
+  InheritableVariable<VerticalAlignment> vertical_alignment{VerticalAlignment::Top};
+  InheritableVariable<HorizontalAlignment> horizontal_alignment{HorizontalAlignment::Left};
+  InheritableVariable<Brush> brush{Brush::solid(Color(255, 255, 255, 255))};
   glm::vec2 constraint{128.0f, 128.0f};
-  WrapMode wrap = WrapMode::NoWrap;
-  std::optional<char32_t> mask_char;
+  InheritableVariable<WrapMode> wrap{WrapMode::NoWrap};
+  InheritableVariable<std::optional<char32_t>> mask_char;
   // Glyphs come from the atlas at font size times this and are scaled back.
   f32 super_sampling_scale = 1.0f;
-  StyledProperty<f32> font_size{14.0f};
-  bool shadow = false;
-  Brush shadow_brush = Brush::solid(Color(0, 0, 0, 255));
-  f32 shadow_dilation = 1.0f;
-  glm::vec2 shadow_offset{1.0f, 1.0f};
+  InheritableVariable<StyledProperty<f32>> font_size{StyledProperty<f32>(14.0f)};
+  InheritableVariable<bool> shadow{false};
+  InheritableVariable<Brush> shadow_brush{Brush::solid(Color(0, 0, 0, 255))};
+  InheritableVariable<f32> shadow_dilation{1.0f};
+  InheritableVariable<glm::vec2> shadow_offset{glm::vec2(1.0f, 1.0f)};
   RunSet runs;
   // Indents the first line; a negative value indents every line but the first.
-  f32 line_indent = 0.0f;
-  f32 line_space = 0.0f;
-  Thickness padding;
+  InheritableVariable<f32> line_indent{0.0f};
+  InheritableVariable<f32> line_space{0.0f};
+  InheritableVariable<Thickness> padding;
   f32 total_height = 0.0f;
   // Unwrapped lines wider than the box end in an ellipsis.
-  bool trim_text = false;
+  InheritableVariable<bool> trim_text{false};
 
   FormattedText() = default;
   explicit FormattedText(std::optional<FontResource> base_font) : font(std::move(base_font)) {}
+
+  // The base size, the value of `font_size`.
+  f32 base_size() const { return font_size.get().get(); }
 
   FontResource get_font() const;
   FormattedText& set_font(FontResource value);
@@ -178,6 +207,20 @@ class FormattedText {
   FontResource char_font(usize index) const;
   f32 char_size(usize index) const;
   const Brush& char_brush(usize index, GlyphLayer layer) const;
+
+  TORVU_REFLECT(FormattedText, "torvu_ui::formatted_text::FormattedText", "torvu-ui",
+                TORVU_FIELD(font).display_name("Font"), TORVU_FIELD(text).display_name("Text"),
+                TORVU_FIELD(vertical_alignment).display_name("Vertical Alignment"),
+                TORVU_FIELD(horizontal_alignment).display_name("Horizontal Alignment"),
+                TORVU_FIELD(wrap).display_name("Wrap"), TORVU_FIELD(mask_char).display_name("Mask Char"),
+                TORVU_FIELD(font_size).display_name("Font Size"), TORVU_FIELD(shadow).display_name("Shadow"),
+                TORVU_FIELD(shadow_brush).display_name("Shadow Brush"),
+                TORVU_FIELD(shadow_dilation).display_name("Shadow Dilation"),
+                TORVU_FIELD(shadow_offset).display_name("Shadow Offset"), TORVU_FIELD(runs).display_name("Runs"),
+                TORVU_FIELD(line_indent).display_name("Line Indent").doc(" The indent amount of the first line of the text. A negative indent will cause every line except the first to indent."),
+                TORVU_FIELD(line_space).display_name("Line Space").doc(" The space between lines."),
+                TORVU_FIELD(padding).display_name("Padding"),
+                TORVU_FIELD(trim_text).display_name("Trim Text").doc(" A flag, that defines whether the formatted text should add ellipsis to lines that goes outside provided bounds."))
 };
 
 class FormattedTextBuilder {
@@ -189,11 +232,11 @@ class FormattedTextBuilder {
     return *this;
   }
   FormattedTextBuilder& with_font_size(StyledProperty<f32> size) {
-    text_.font_size = std::move(size);
+    text_.font_size.replace_and_mark(std::move(size));
     return *this;
   }
   FormattedTextBuilder& with_wrap(WrapMode mode) {
-    text_.wrap = mode;
+    text_.wrap.replace_and_mark(mode);
     return *this;
   }
   FormattedTextBuilder& with_constraint(glm::vec2 size) {
@@ -201,19 +244,19 @@ class FormattedTextBuilder {
     return *this;
   }
   FormattedTextBuilder& with_horizontal_alignment(HorizontalAlignment a) {
-    text_.horizontal_alignment = a;
+    text_.horizontal_alignment.replace_and_mark(a);
     return *this;
   }
   FormattedTextBuilder& with_vertical_alignment(VerticalAlignment a) {
-    text_.vertical_alignment = a;
+    text_.vertical_alignment.replace_and_mark(a);
     return *this;
   }
   FormattedTextBuilder& with_brush(Brush brush) {
-    text_.brush = std::move(brush);
+    text_.brush.replace_and_mark(std::move(brush));
     return *this;
   }
   FormattedTextBuilder& with_mask_char(std::optional<char32_t> mask) {
-    text_.mask_char = mask;
+    text_.mask_char.replace_and_mark(mask);
     return *this;
   }
   FormattedTextBuilder& with_runs(RunSet runs) {
@@ -221,23 +264,23 @@ class FormattedTextBuilder {
     return *this;
   }
   FormattedTextBuilder& with_line_indent(f32 indent) {
-    text_.line_indent = indent;
+    text_.line_indent.replace_and_mark(indent);
     return *this;
   }
   FormattedTextBuilder& with_line_space(f32 space) {
-    text_.line_space = space;
+    text_.line_space.replace_and_mark(space);
     return *this;
   }
   FormattedTextBuilder& with_padding(Thickness padding) {
-    text_.padding = padding;
+    text_.padding.replace_and_mark(padding);
     return *this;
   }
   FormattedTextBuilder& with_trim_text(bool trim) {
-    text_.trim_text = trim;
+    text_.trim_text.replace_and_mark(trim);
     return *this;
   }
   FormattedTextBuilder& with_shadow(bool shadow) {
-    text_.shadow = shadow;
+    text_.shadow.replace_and_mark(shadow);
     return *this;
   }
   FormattedTextBuilder& with_super_sampling_scale(f32 scale) {

@@ -70,7 +70,8 @@ class Text final : public ControlOf<Text> {
   static WidgetConstructor constructor();
 
   TORVU_REFLECT(Text, "torvu_ui::text::Text", "torvu-ui",
-                TORVU_FIELD(widget).doc(" Base widget of the Text widget."))
+                TORVU_FIELD(widget).display_name("Widget").doc(" Base widget of the Text widget."),
+                TORVU_FIELD(formatted_text).display_name("Formatted Text").doc(" [`FormattedText`] instance that is used to layout text and generate drawing commands."))
 };
 
 // The larger component of the transform applied to (1, 1), divided by the sum of the bottom

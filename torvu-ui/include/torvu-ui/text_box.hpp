@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "torvu-core/pool/handle_reflect.hpp"
 #include "torvu-ui/control.hpp"
 #include "torvu-ui/formatted_text.hpp"
 #include "torvu-ui/key_code.hpp"
@@ -27,9 +28,16 @@ struct SelectionRange {
   friend bool operator==(const SelectionRange&, const SelectionRange&) = default;
   // A region with the positions "Begin" and "End".
   VisitResult visit(std::string_view name, Visitor& visitor);
+
+  TORVU_REFLECT(SelectionRange, "torvu_ui::text_box::SelectionRange", "torvu-ui",
+                reflect_doc(" Defines a set of two positions in the text, that forms a specific range."),
+                TORVU_FIELD(begin).display_name("Begin").doc(" Position of the beginning."),
+                TORVU_FIELD(end).display_name("End").doc(" Position of the end."))
 };
 
 enum class TextCommitMode : u32 { Immediate = 0, LostFocus = 1, LostFocusPlusEnter = 2, Changed = 3 };
+TORVU_REFLECT_ENUM(TextCommitMode, "torvu_ui::text_box::TextCommitMode", "torvu-ui", "Immediate", "LostFocus",
+                   "LostFocusPlusEnter", "Changed")
 enum class EraseDirection : u8 { Backward, Forward };
 
 // The requests that change a text box's own properties; a request with the current value does
@@ -70,24 +78,24 @@ class TextBox final : public ControlOf<TextBox> {
   static constexpr Uuid kTypeUuid = uuid_literal("536276f2-a175-4c05-a376-5a7d8bf0d10b");
 
   Widget widget;
-  Position caret_position;
-  bool caret_visible = false;
-  f32 blink_timer = 0.0f;
-  f32 blink_interval = 0.5f;
+  InheritableVariable<Position> caret_position;
+  InheritableVariable<bool> caret_visible{false};
+  InheritableVariable<f32> blink_timer{0.0f};
+  InheritableVariable<f32> blink_interval{0.5f};
   mutable FormattedText formatted_text;  // laid out during measure and arrange
-  std::optional<SelectionRange> selection_range;
+  InheritableVariable<std::optional<SelectionRange>> selection_range;
   bool selecting = false;
   Position before_click_position;
   bool has_focus = false;
-  Brush caret_brush = Brush::solid(Color(255, 255, 255, 255));
-  Brush selection_brush = Brush::solid(Color(80, 118, 178, 255));
-  TextCommitMode commit_mode = TextCommitMode::LostFocusPlusEnter;
-  bool multiline = false;
-  bool editable = true;
-  glm::vec2 view_position{0.0f};
-  std::vector<char32_t> skip_chars;
+  InheritableVariable<Brush> caret_brush{Brush::solid(Color(255, 255, 255, 255))};
+  InheritableVariable<Brush> selection_brush{Brush::solid(Color(80, 118, 178, 255))};
+  InheritableVariable<TextCommitMode> commit_mode{TextCommitMode::LostFocusPlusEnter};
+  InheritableVariable<bool> multiline{false};
+  InheritableVariable<bool> editable{true};
+  InheritableVariable<glm::vec2> view_position{glm::vec2(0.0f)};
+  InheritableVariable<std::vector<char32_t>> skip_chars;
   Handle<UiNode> placeholder;
-  f32 corner_radius = 3.0f;
+  InheritableVariable<f32> corner_radius{3.0f};
   std::shared_ptr<CharFilter> filter;
   std::u32string committed_text;
 
@@ -131,7 +139,26 @@ class TextBox final : public ControlOf<TextBox> {
 
   static WidgetConstructor constructor();
 
-  TORVU_REFLECT(TextBox, "torvu_ui::text_box::TextBox", "torvu-ui", TORVU_FIELD(widget).doc(" Base widget of the text box."))
+  TORVU_REFLECT(TextBox, "torvu_ui::text_box::TextBox", "torvu-ui",
+                TORVU_FIELD(widget).display_name("Widget").doc(" Base widget of the text box."),
+                TORVU_FIELD(caret_position).display_name("Caret Position").doc(" Current position of the caret in the text box."),
+                TORVU_FIELD(caret_visible).display_name("Caret Visible").doc(" Whether the caret is visible or not."),
+                TORVU_FIELD(blink_timer).display_name("Blink Timer").doc(" Internal blinking timer."),
+                TORVU_FIELD(blink_interval).display_name("Blink Interval").doc(" Blinking interval in seconds."),
+                TORVU_FIELD(formatted_text).display_name("Formatted Text").doc(" Formatted text that stores actual text and performs its layout. See [`FormattedText`] docs for more info."),
+                TORVU_FIELD(selection_range).display_name("Selection Range").doc(" Current selection range."),
+                TORVU_FIELD(selecting).display_name("Selecting").doc(" `true` if the text box is in selection mode."),
+                TORVU_FIELD(before_click_position).display_name("Before Click Position").doc(" Stores the location of the caret before it was moved by mouse click."),
+                TORVU_FIELD(has_focus).display_name("Has Focus").doc(" `true` if the text box is focused."),
+                TORVU_FIELD(caret_brush).display_name("Caret Brush").doc(" Current caret brush of the text box."),
+                TORVU_FIELD(selection_brush).display_name("Selection Brush").doc(" Current selection brush of the text box."),
+                TORVU_FIELD(commit_mode).display_name("Commit Mode").doc(" Current text commit mode of the text box."),
+                TORVU_FIELD(multiline).display_name("Multiline").doc(" `true` if the multiline mode is active."),
+                TORVU_FIELD(editable).display_name("Editable").doc(" `true` if the text box is editable."),
+                TORVU_FIELD(view_position).display_name("View Position").doc(" Position of the local \"camera\" (viewing rectangle) of the text box."),
+                TORVU_FIELD(skip_chars).display_name("Skip Chars").doc(" A list of custom characters that will be treated as whitespace."),
+                TORVU_FIELD(placeholder).display_name("Placeholder").doc(" Placeholder widget when the text box is empty."),
+                TORVU_FIELD(corner_radius).display_name("Corner Radius").doc(" Corner radius of the text box."))
 
  private:
   bool is_separator(char32_t c) const;

@@ -20,6 +20,10 @@ void append_quoted(std::string& out, std::string_view text);
 std::string quoted(std::string_view text);
 // A character in single quotes, escaped the same way.
 void append_char(std::string& out, char c);
+// A Unicode character in single quotes as UTF-8; a code that is not a character as \u{XXXX}.
+void append_char(std::string& out, char32_t c);
+// The characters in double quotes as UTF-8, escaped like `append_quoted`.
+void append_quoted(std::string& out, std::u32string_view text);
 // Shortest text that reads back to the same value, always with a fractional part or an
 // exponent: 0.0, 2.5, 1e16, NaN, inf.
 std::string f32_text(f32 value);

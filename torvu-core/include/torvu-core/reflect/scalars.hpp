@@ -1,6 +1,6 @@
 #pragma once
 
-// Reflection of the scalars, the boolean, the character and the unit value (std::monostate):
+// Reflection of the scalars, the boolean, the byte and Unicode characters and the unit value (std::monostate):
 // no fields, "self" is the value itself, `set` accepts only the same type (a u64 is not a usize).
 #include <variant>
 
@@ -67,6 +67,11 @@ template <>
 struct ScalarName<char> {
   static constexpr std::string_view value = "char";
 };
+// A Unicode character; `char` is a byte.
+template <>
+struct ScalarName<char32_t> {
+  static constexpr std::string_view value = "char32_t";
+};
 template <>
 struct ScalarName<std::monostate> {
   static constexpr std::string_view value = "()";
@@ -83,6 +88,7 @@ void scalar_fmt(f32 value, std::string& out);
 void scalar_fmt(f64 value, std::string& out);
 void scalar_fmt(bool value, std::string& out);
 void scalar_fmt(char value, std::string& out);
+void scalar_fmt(char32_t value, std::string& out);
 }  // namespace reflect_detail
 
 template <reflect_detail::ReflectScalar T>
@@ -92,7 +98,8 @@ struct Reflector<T> : LeafReflector {
   static void fmt(const T& value, std::string& out, bool) {
     if constexpr (std::is_same_v<T, std::monostate>) {
       out += "()";
-    } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, char> || std::is_floating_point_v<T>) {
+    } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, char> || std::is_same_v<T, char32_t> ||
+                         std::is_floating_point_v<T>) {
       reflect_detail::scalar_fmt(value, out);
     } else if constexpr (std::is_signed_v<T>) {
       reflect_detail::scalar_fmt(static_cast<i64>(value), out);

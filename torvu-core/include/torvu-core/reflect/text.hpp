@@ -1,16 +1,19 @@
 #pragma once
 
-// Reflection of owned texts, interned texts and file-system paths: leaves that answer "self".
+// Reflection of owned texts, interned texts and file-system paths: leaves that answer "self";
+// and of texts of Unicode characters, which are also lists of their characters.
 #include <filesystem>
 #include <string>
 
 #include "torvu-core/immutable_string.hpp"
 #include "torvu-core/reflect/reflector.hpp"
+#include "torvu-core/reflect/scalars.hpp"
 
 namespace torvu {
 
 namespace reflect_detail {
 void quoted_fmt(std::string_view text, std::string& out);
+void quoted_fmt(std::u32string_view text, std::string& out);
 }
 
 template <>
@@ -35,6 +38,51 @@ struct Reflector<ImmutableString> : LeafReflector {
   static void fmt(const ImmutableString& value, std::string& out, bool) {
     reflect_detail::quoted_fmt(value.as_str(), out);
   }
+};
+
+// Indexable and growable like a list of char32_t; "self" is the whole text.
+template <>
+struct Reflector<std::u32string> : LeafReflector {
+  static constexpr std::string_view type_name_text = "std::u32string";
+  static void fmt(const std::u32string& value, std::string& out, bool) { reflect_detail::quoted_fmt(value, out); }
+
+  struct ArrayShape {
+    static std::optional<ReflectRef> reflect_index(const std::u32string& v, usize i) {
+      if (i >= v.size()) return std::nullopt;
+      return ReflectRef::of(v[i]);
+    }
+    static std::optional<ReflectMut> reflect_index_mut(std::u32string& v, usize i) {
+      if (i >= v.size()) return std::nullopt;
+      return ReflectMut::of(v[i]);
+    }
+    static usize reflect_len(const std::u32string& v) { return v.size(); }
+  };
+
+  struct ListShape {
+    static ListInsertResult reflect_push(std::u32string& v, ReflectBox value) {
+      auto c = take<char32_t>(std::move(value));
+      if (!c) return std::unexpected(std::move(c.error()));
+      v.push_back(*c);
+      return {};
+    }
+    static std::optional<ReflectBox> reflect_pop(std::u32string& v) {
+      if (v.empty()) return std::nullopt;
+      ReflectBox last = ReflectBox::make<char32_t>(v.back());
+      v.pop_back();
+      return last;
+    }
+    static std::optional<ReflectBox> reflect_remove(std::u32string& v, usize i) {
+      if (i >= v.size()) return std::nullopt;
+      ReflectBox removed = ReflectBox::make<char32_t>(v[i]);
+      v.erase(i, 1);
+      return removed;
+    }
+    static ListInsertResult reflect_insert(std::u32string& v, usize i, ReflectBox value) {
+      if (i > v.size() || value.type_id() != TypeId::of<char32_t>()) return std::unexpected(std::move(value));
+      v.insert(v.begin() + static_cast<std::ptrdiff_t>(i), *take<char32_t>(std::move(value)));
+      return {};
+    }
+  };
 };
 
 }  // namespace torvu
