@@ -96,13 +96,15 @@ void Popup::handle_routed_message(UserInterface& ui, UiMessage& message) {
   }
 }
 
-void Popup::preview_message(const UserInterface& ui, UiMessage& message) {
+void Popup::handle_os_event(Handle<UiNode> self, UserInterface& ui, const UiInputEvent& event) {
   if (!is_open || stays_open) return;
-  const WidgetMessage* w = message.data<WidgetMessage>();
-  if (w == nullptr || !w->is<WidgetMessage::MouseDown>()) return;
-  const Handle<UiNode> at = message.destination();
-  if (at == widget.handle || widget.has_descendant(at, ui)) return;
-  ui.send_message(UiMessage::to_widget(widget.handle, PopupMessage(PopupMessage::Close{})));
+  const auto* press = std::get_if<UiInputEvent::MouseInput>(&event.value);
+  if (press == nullptr || press->state != ButtonState::Pressed) return;
+  const Rect<f32> bounds = widget.screen_bounds();
+  const glm::vec2 p = ui.cursor_position;
+  const bool inside = p.x >= bounds.x() && p.x <= bounds.x() + bounds.w() && p.y >= bounds.y() &&
+                      p.y <= bounds.y() + bounds.h();
+  if (!inside) ui.send(self, PopupMessage(PopupMessage::Close{}));
 }
 
 VisitResult Popup::visit(std::string_view name, Visitor& visitor) {
@@ -128,7 +130,7 @@ Handle<UiNode> PopupBuilder::build(const BuildContext& ctx) && {
                   .with_child(body)
                   .with_visibility(false)
                   .with_draw_on_top(true)
-                  .with_preview_messages(true)
+                  .with_handle_os_events(true)
                   .build(ctx));
   popup.placement = placement_;
   popup.stays_open = stays_open_;

@@ -10,14 +10,12 @@ namespace {
 struct PopupFixture {
   UserInterface ui{glm::vec2(400.0f, 300.0f)};
   Handle<UiNode> target;
-  Handle<UiNode> outside;
   Handle<UiNode> content;
   Handle<UiNode> popup;
 
   explicit PopupFixture(bool stays_open = false) {
     target = controls_test::sized(ui, {120.0f, 20.0f});
     ui.node_mut(target).widget_mut().desired_local_position.replace_and_mark({10.0f, 10.0f});
-    outside = controls_test::sized(ui, {5.0f, 5.0f});
     content = controls_test::sized(ui, {50.0f, 40.0f});
     popup = PopupBuilder(WidgetBuilder()).with_content(content).stays_open(stays_open).build(BuildContext(ui));
     ui.update(ui.screen_size, 0.0f);
@@ -30,7 +28,12 @@ struct PopupFixture {
     ui_test::drain(ui);
     return out;
   }
-  void press(Handle<UiNode> h) { ui.post(h, WidgetMessage(WidgetMessage::MouseDown{{}, MouseButton::Kind::Left})); }
+  // A real press at a screen point, as the window system delivers it.
+  void press(glm::vec2 at) {
+    ui.process_os_event(UiInputEvent::CursorMoved{at});
+    ui.process_os_event(UiInputEvent::MouseInput{MouseButton::left(), ButtonState::Pressed});
+    ui.process_os_event(UiInputEvent::MouseInput{MouseButton::left(), ButtonState::Released});
+  }
 };
 
 TEST(Popup, OpensBelowItsTargetAndClosesOnPressesElsewhere) {
@@ -47,9 +50,9 @@ TEST(Popup, OpensBelowItsTargetAndClosesOnPressesElsewhere) {
   EXPECT_EQ(controls_test::placed(f.ui, f.popup).position, glm::vec2(10.0f, 30.0f));
   ASSERT_EQ(f.ui.picking_stack.size(), 1u);
 
-  f.press(f.content);  // inside
+  f.press({20.0f, 40.0f});  // inside
   EXPECT_EQ(f.seen(), std::vector<std::string>{});
-  f.press(f.outside);
+  f.press({300.0f, 250.0f});
   EXPECT_EQ(f.seen(), (std::vector<std::string>{"To Close", "From Close"}));
   EXPECT_FALSE(f.get().is_open);
   EXPECT_TRUE(f.ui.picking_stack.empty());
@@ -57,7 +60,7 @@ TEST(Popup, OpensBelowItsTargetAndClosesOnPressesElsewhere) {
   PopupFixture open(true);
   open.ui.send(open.popup, PopupMessage(PopupMessage::Open{}));
   open.seen();
-  open.press(open.outside);
+  open.press({300.0f, 250.0f});
   EXPECT_EQ(open.seen(), std::vector<std::string>{});
   EXPECT_TRUE(open.get().is_open);
 }

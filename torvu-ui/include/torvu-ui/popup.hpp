@@ -63,8 +63,9 @@ class Popup final : public ControlOf<Popup> {
   explicit Popup(Widget base) : widget(std::move(base)) {}
 
   void handle_routed_message(UserInterface& ui, UiMessage& message) override;
-  // Watches presses elsewhere while open.
-  void preview_message(const UserInterface& ui, UiMessage& message) override;
+  // Closes on a press outside it while open. Watched as raw input, since while it restricts
+  // picking a press elsewhere reaches no widget.
+  void handle_os_event(Handle<UiNode> self, UserInterface& ui, const UiInputEvent& event) override;
   VisitResult visit(std::string_view name, Visitor& visitor) override;
 
   TORVU_REFLECT(Popup, "torvu_ui::popup::Popup", "torvu-ui",
