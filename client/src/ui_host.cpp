@@ -1,0 +1,81 @@
+#include "client/ui_host.hpp"
+
+#include <type_traits>
+
+#include "ui_bridge.hpp"
+
+namespace varlen::client {
+
+namespace {
+
+ui_bridge::InputEvent bridged(const torvu::UiInputEvent& event) {
+  using E = torvu::UiInputEvent;
+  ui_bridge::InputEvent out;
+  std::visit(
+      [&](const auto& e) {
+        using T = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<T, E::MouseInput>) {
+          out.kind = ui_bridge::InputEvent::Kind::MouseInput;
+          out.mouse_button = static_cast<torvu::u8>(e.button.kind);
+          out.mouse_code = e.button.other;
+          out.pressed = e.state == torvu::ElementState::Pressed;
+        } else if constexpr (std::is_same_v<T, E::CursorMoved>) {
+          out.kind = ui_bridge::InputEvent::Kind::CursorMoved;
+          out.position = e.position;
+        } else if constexpr (std::is_same_v<T, E::KeyboardInput>) {
+          out.kind = ui_bridge::InputEvent::Kind::KeyboardInput;
+          out.key_name = std::string(torvu::to_string(e.button));
+          out.pressed = e.state == torvu::ElementState::Pressed;
+          out.text = e.text;
+        } else if constexpr (std::is_same_v<T, E::KeyboardModifiers>) {
+          out.kind = ui_bridge::InputEvent::Kind::Modifiers;
+          out.alt = e.alt;
+          out.shift = e.shift;
+          out.control = e.control;
+          out.system = e.system;
+        } else if constexpr (std::is_same_v<T, E::MouseWheel>) {
+          out.kind = ui_bridge::InputEvent::Kind::MouseWheel;
+          out.wheel = {e.x, e.y};
+        } else {
+          out.kind = ui_bridge::InputEvent::Kind::Touch;
+          out.touch_phase = static_cast<torvu::u8>(e.phase);
+          out.position = e.location;
+          out.force = e.force;
+          out.touch_id = e.id;
+        }
+      },
+      event.value);
+  return out;
+}
+
+}  // namespace
+
+UserInterfaceHost::UserInterfaceHost(glm::vec2 screen_size)
+    : bridge_(std::make_unique<ui_bridge::Bridge>(screen_size)) {}
+UserInterfaceHost::~UserInterfaceHost() = default;
+
+torvu::UserInterface& UserInterfaceHost::user_interface() { return bridge_->ui(); }
+const torvu::UserInterface& UserInterfaceHost::user_interface() const { return bridge_->ui(); }
+glm::vec2 UserInterfaceHost::screen_size() const { return bridge_->screen_size(); }
+void UserInterfaceHost::set_screen_size(glm::vec2 size) { bridge_->set_screen_size(size); }
+void UserInterfaceHost::update(glm::vec2 screen_size, torvu::f32 dt) { bridge_->update(screen_size, dt); }
+torvu::usize UserInterfaceHost::queued_message_count() const { return bridge_->pending_count(); }
+
+std::unique_ptr<torvu::UiAppMessage> UserInterfaceHost::route_next_message() {
+  std::optional<std::string> text = bridge_->take_pending();
+  if (!text) return nullptr;
+  return std::make_unique<UiMessageText>(std::move(*text));
+}
+
+void UserInterfaceHost::process_input_event(const torvu::UiInputEvent& event) { bridge_->feed(bridged(event)); }
+void UserInterfaceHost::set_drawing_elapsed_time(torvu::f32 elapsed_time) { bridge_->set_elapsed_time(elapsed_time); }
+
+torvu::UiHost::RenderMode UserInterfaceHost::render_mode() const {
+  return bridge_->renders_every_frame() ? RenderMode::EveryFrame : RenderMode::OnChanges;
+}
+
+bool UserInterfaceHost::take_render_request() { return bridge_->take_render_request(); }
+const torvu::UiDrawList* UserInterfaceHost::draw_list() const { return &bridge_->draw_list(); }
+std::optional<torvu::UntypedResource> UserInterfaceHost::render_target() const { return bridge_->render_target(); }
+
+}  // namespace varlen::client
