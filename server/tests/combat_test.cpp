@@ -11,6 +11,7 @@
 #include "game/weapon/defs.hpp"
 #include "server/body_hitbox.hpp"
 #include "support/server_harness.hpp"
+#include "torvu-core/log.hpp"
 #include "torvu-impl/graph.hpp"
 
 namespace varlen::server {
@@ -160,6 +161,28 @@ TEST_F(CombatTest, APitchedUpTargetsHeadMovesAndTheRecordedPoseKeepsIt) {
   const auto hits = hits_on_target();
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].hitbox, proto::Hitbox::Head);
+}
+
+TEST_F(CombatTest, TheHitBoneTraceIsWrittenForOneShotASecond) {
+  auto log = torvu::Log::add_listener();
+  const auto traced = [&] {
+    usize n = 0;
+    while (auto m = log->try_recv()) n += m->text.find("[HBBONE SHOT] player=#" + std::to_string(tid.value)) == 0;
+    return n;
+  };
+  const auto shoot = [&] {
+    ready_pistol();
+    tick_both(aim_at(feet(tid) + glm::vec3(3.0f, 0.0f, 0.0f), 0.0), false);
+  };
+  shoot();
+  const usize bones = traced();
+  EXPECT_GT(bones, 10u) << "every hit bone of the body";
+  // A fire fight repeats it every shot: the next shots within the second write nothing.
+  for (int i = 0; i < 3; ++i) shoot();
+  EXPECT_EQ(traced(), 0u);
+  h->clock.advance(std::chrono::seconds(1));
+  shoot();
+  EXPECT_EQ(traced(), bones);
 }
 
 TEST_F(CombatTest, TheHitBoneOfTheBodyDecidesTheZoneAndItsDamage) {
