@@ -83,7 +83,9 @@ glm::mat4 make_viewport_matrix(Rect<i32> viewport) {
 
 QualitySettings QualitySettings::clamped() const {
   QualitySettings s = *this;
-  s.point_shadow_map_size = std::clamp<usize>(s.point_shadow_map_size, 16, 8192);
+  // Point maps are cube maps, six faces of 16-bit distances in three cascades: 2048 already takes
+  // about 90 MB.
+  s.point_shadow_map_size = std::clamp<usize>(s.point_shadow_map_size, 16, 2048);
   s.spot_shadow_map_size = std::clamp<usize>(s.spot_shadow_map_size, 16, 8192);
   s.cascade_shadows.size = std::clamp<usize>(s.cascade_shadows.size, 16, 8192);
   s.point_shadow_precision = std::min<u8>(s.point_shadow_precision, 1);

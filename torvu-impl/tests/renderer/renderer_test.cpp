@@ -169,6 +169,8 @@ TEST(RendererSettings, SizesDistancesAndRadiusAreClamped) {
   EXPECT_EQ(s.spot_shadows_fade_range, 0.0f);
   EXPECT_EQ(s.point_shadows_distance, 100000.0f);
   EXPECT_EQ(s.ambient_occlusion_radius, 0.75f);
+  wild.point_shadow_map_size = 1u << 20;
+  EXPECT_EQ(wild.clamped().point_shadow_map_size, 2048u);
 }
 
 }  // namespace

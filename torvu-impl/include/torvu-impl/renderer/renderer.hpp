@@ -88,9 +88,9 @@ struct QualitySettings {
   bool occlusion_culling_enabled = false;
   bool light_occlusion_culling_enabled = false;
 
-  // Shadow map sizes within 16..8192, shadow distances and fade ranges within 0..100 000 and the
-  // radius within 0..10, so that a settings file cannot ask for a target the GPU refuses, one
-  // that takes gigabytes, or a fade that divides by zero.
+  // Shadow map sizes within 16..8192 (point cube maps 16..2048), shadow distances and fade ranges
+  // within 0..100 000 and the radius within 0..10, so that a settings file cannot ask for a
+  // target the GPU refuses, one that takes gigabytes, or a fade that divides by zero.
   QualitySettings clamped() const;
   friend bool operator==(const QualitySettings&, const QualitySettings&) = default;
 };
