@@ -1,5 +1,5 @@
 // Per-frame CPU work of the visual nodes: a particle system of 10 000 particles stepped and
-// collected into its batch.
+// collected into its batch, and 1 000 small meshes batched statically and dynamically.
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -8,7 +8,10 @@
 #include "torvu-impl/renderer/bundle.hpp"
 #include "torvu-impl/renderer/cache/geometry_cache.hpp"
 #include "torvu-impl/renderer/observer.hpp"
+#include "torvu-impl/scene/mesh/batch.hpp"
+#include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-impl/scene/particle_system/particle_system.hpp"
+#include "torvu-impl/surface_primitives.hpp"
 
 namespace impl_nodes_bench {
 
@@ -67,5 +70,78 @@ void BM_ParticleCollect10k(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ParticleCollect10k)->Unit(benchmark::kMicrosecond);
+
+// 1 000 cubes (24 vertices each) of one material in a 10 x 10 x 10 grid under one root.
+struct SmallMeshes {
+  Graph graph;
+  Handle<Node> root;
+  ObserverView view;
+
+  explicit SmallMeshes(BatchingMode children, BatchingMode root_mode) {
+    const SurfaceResource cube = SurfaceResource::new_embedded(make_cube(glm::mat4(1.0f)));
+    const MaterialResource material = Surface::make_default().material.get();
+    root = MeshBuilder(BaseBuilder()).with_batching_mode(root_mode).build(graph);
+    for (int i = 0; i < 1000; ++i) {
+      const glm::vec3 at(f32(i % 10) * 2.0f, f32(i / 10 % 10) * 2.0f, f32(i / 100) * -2.0f);
+      const Handle<Node> h =
+          MeshBuilder(BaseBuilder().with_local_transform(TransformBuilder().with_local_position(at).build()))
+              .with_surfaces({Surface(cube, material)})
+              .with_batching_mode(children)
+              .build(graph);
+      (void)graph.link_nodes(h, root);
+    }
+    graph.update({1, 1}, 0.0f, {});
+    view.translation = {9, 9, 20};
+  }
+
+  RenderDataBundleStorage collect(DynamicSurfaceCache& cache) {
+    return RenderDataBundleStorage::from_graph(graph, BitMask::all(), view, "GBuffer", false, 0.0f, cache);
+  }
+};
+
+// Every frame: the 1 000 surfaces transformed on the CPU into the frame's one shared buffer.
+void BM_DynamicBatching1kMeshes(benchmark::State& state) {
+  SmallMeshes scene(BatchingMode::Dynamic, BatchingMode::None);
+  DynamicSurfaceCache cache;
+  usize bundles = 0;
+  for (auto _ : state) {
+    cache.clear();
+    const RenderDataBundleStorage storage = scene.collect(cache);
+    bundles = storage.bundles.size();
+    cache.drop_unused();
+  }
+  state.counters["bundles"] = static_cast<f64>(bundles);
+}
+BENCHMARK(BM_DynamicBatching1kMeshes)->Unit(benchmark::kMicrosecond);
+
+// A static root's frame once its batch is built: one instance, the children not visited.
+void BM_StaticBatching1kMeshes(benchmark::State& state) {
+  SmallMeshes scene(BatchingMode::None, BatchingMode::Static);
+  DynamicSurfaceCache cache;
+  (void)scene.collect(cache);
+  usize bundles = 0;
+  for (auto _ : state) bundles = scene.collect(cache).bundles.size();
+  state.counters["bundles"] = static_cast<f64>(bundles);
+}
+BENCHMARK(BM_StaticBatching1kMeshes)->Unit(benchmark::kMicrosecond);
+
+// The first frame of a static root: baking the 1 000 cubes into world space.
+void BM_StaticBatchBuild1kMeshes(benchmark::State& state) {
+  SmallMeshes scene(BatchingMode::None, BatchingMode::Static);
+  DynamicSurfaceCache cache;
+  for (auto _ : state) {
+    scene.graph.try_get_as_mut<Mesh>(scene.root)->batch_container.clear();
+    benchmark::DoNotOptimize(scene.collect(cache).bundles.size());
+  }
+}
+BENCHMARK(BM_StaticBatchBuild1kMeshes)->Unit(benchmark::kMicrosecond);
+
+// The same 1 000 meshes unbatched: one bundle of 1 000 instances.
+void BM_Unbatched1kMeshes(benchmark::State& state) {
+  SmallMeshes scene(BatchingMode::None, BatchingMode::None);
+  DynamicSurfaceCache cache;
+  for (auto _ : state) benchmark::DoNotOptimize(scene.collect(cache).bundles.size());
+}
+BENCHMARK(BM_Unbatched1kMeshes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace impl_nodes_bench

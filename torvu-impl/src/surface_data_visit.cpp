@@ -11,6 +11,8 @@
 #include "torvu-core/visitor/visit_blob.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
 #include "torvu-impl/surface_data.hpp"
+
+#include <algorithm>
 #include "torvu-core/visitor/visit_variant.hpp"
 
 namespace torvu {
@@ -134,7 +136,10 @@ bool TriangleBuffer::push_triangles_with_offset(u32 offset, std::span<const Tria
       if (index > kMax - offset) return false;
     }
   }
-  triangles.reserve(triangles.size() + list.size());
+  // Geometric growth: batches append many small lists, and an exact reserve would copy the whole
+  // buffer for each of them.
+  const usize needed = triangles.size() + list.size();
+  if (needed > triangles.capacity()) triangles.reserve(std::max(needed, 2 * triangles.capacity()));
   for (const TriangleDefinition& t : list) {
     triangles.push_back(TriangleDefinition{{t.indices[0] + offset, t.indices[1] + offset, t.indices[2] + offset}});
   }

@@ -6,6 +6,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "torvu-math/aabb.hpp"
+
 namespace torvu::surface_primitives_test {
 
 AxisAlignedBoundingBox bounds_of(const SurfaceData& data) {

@@ -193,6 +193,19 @@ void Camera::debug_draw(SceneDrawingContext& context) {
   }
 }
 
+void Reflector<Camera>::set_field(Camera& self, std::string_view name, ReflectBox value,
+                                  FunctionRef<void(SetFieldResult)> f) {
+  if (name != "viewport") return RecordReflector<Camera>::set_field(self, name, std::move(value), f);
+  RecordReflector<Camera>::set_field(self, name, std::move(value), [&](SetFieldResult result) {
+    if (result) {
+      const Rect<f32> v = self.viewport.get();
+      self.viewport.get_mut() = Rect<f32>(camera_cpp::clamp01(v.x()), camera_cpp::clamp01(v.y()),
+                                          camera_cpp::clamp01(v.w()), camera_cpp::clamp01(v.h()));
+    }
+    f(std::move(result));
+  });
+}
+
 GraphNodeConstructor<Node, Graph> Camera::constructor() {
   return GraphNodeConstructor<Node, Graph>::of<Camera>().with_variant("Camera", [](Graph&) {
     return VariantResult<Node>::owned(CameraBuilder(BaseBuilder().with_name("Camera")).build_node());
@@ -220,8 +233,8 @@ Camera CameraBuilder::build_camera() && {
   camera.enabled = InheritableVariable<bool>(enabled_);
   camera.environment = InheritableVariable<std::optional<UntypedResource>>(std::move(environment_));
   camera.exposure = InheritableVariable<Exposure>(exposure_);
-  camera.color_grading_lut = InheritableVariable<std::optional<ColorGradingLut>>(std::nullopt);
-  camera.color_grading_enabled = InheritableVariable<bool>(false);
+  camera.color_grading_lut = InheritableVariable<std::optional<ColorGradingLut>>(std::move(color_grading_lut_));
+  camera.color_grading_enabled = InheritableVariable<bool>(color_grading_enabled_);
   camera.hdr_adaptation_speed = InheritableVariable<f32>(hdr_adaptation_speed_);
   camera.render_target = std::move(render_target_);
   return camera;

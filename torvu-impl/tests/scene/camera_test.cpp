@@ -68,6 +68,16 @@ TEST(Camera, ViewportIsClampedWhenSet) {
   Camera camera = CameraBuilder(BaseBuilder()).build_camera();
   camera.set_viewport(Rect<f32>(-0.5f, 0.2f, 1.5f, 1.0f));
   EXPECT_EQ(camera.viewport.get(), Rect<f32>(0.0f, 0.2f, 1.0f, 1.0f));
+  // The same through reflection, which hands the old value back.
+  Camera by_name = CameraBuilder(BaseBuilder()).build_camera();
+  bool set = false;
+  ReflectMut::of(by_name).set_field("viewport", make_reflect_box<Rect<f32>>(Rect<f32>(-0.5f, 0.2f, 1.5f, 1.0f)),
+                                    [&](SetFieldResult r) {
+                                      ASSERT_TRUE(r);
+                                      set = true;
+                                    });
+  EXPECT_TRUE(set);
+  EXPECT_EQ(by_name.viewport.get(), Rect<f32>(0.0f, 0.2f, 1.0f, 1.0f));
 }
 
 TEST(CameraVisit, ProjectionAndExposureSavedForms) {

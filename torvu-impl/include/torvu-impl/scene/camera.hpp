@@ -178,6 +178,12 @@ class Camera final : public NodeOf<Camera> {
   glm::mat4 projection_matrix_{1.0f};
 };
 
+// Setting "viewport" by name clamps each of its four fractions to 0..1 (NaN stays NaN).
+template <>
+struct Reflector<Camera> : RecordReflector<Camera> {
+  static void set_field(Camera& self, std::string_view name, ReflectBox value, FunctionRef<void(SetFieldResult)> f);
+};
+
 class CameraBuilder {
  public:
   explicit CameraBuilder(BaseBuilder base_builder) : base_builder_(std::move(base_builder)) {}
@@ -189,6 +195,10 @@ class CameraBuilder {
   CameraBuilder&& with_exposure(Exposure e) && { return set(exposure_, e); }
   CameraBuilder&& with_hdr_adaptation_speed(f32 s) && { return set(hdr_adaptation_speed_, s); }
   CameraBuilder&& enabled(bool e) && { return set(enabled_, e); }
+  CameraBuilder&& with_color_grading_lut(std::optional<ColorGradingLut> lut) && {
+    return set(color_grading_lut_, std::move(lut));
+  }
+  CameraBuilder&& with_color_grading_enabled(bool e) && { return set(color_grading_enabled_, e); }
 
   Camera build_camera() &&;
   Node build_node() &&;
@@ -208,6 +218,8 @@ class CameraBuilder {
   Exposure exposure_ = Exposure::manual(1.0f);
   f32 hdr_adaptation_speed_ = 0.5f;
   bool enabled_ = true;
+  std::optional<ColorGradingLut> color_grading_lut_;
+  bool color_grading_enabled_ = false;
 };
 
 }  // namespace torvu

@@ -1,10 +1,12 @@
 #include "torvu-impl/scene/mesh/batch.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
 
 #include "torvu-core/panic.hpp"
+#include "torvu-core/sync.hpp"
 #include "torvu-impl/renderer/cache/geometry_cache.hpp"
 
 namespace torvu {
@@ -49,6 +51,55 @@ void transform_three(u8* at, const glm::mat4& m) {
 
 }  // namespace batch_cpp
 
+struct BatchContainerWrapper::State {
+  mutable std::timed_mutex mutex;
+  BatchContainer container;
+};
+
+BatchContainerWrapper::BatchContainerWrapper() : state_(std::make_unique<State>()) {}
+BatchContainerWrapper::~BatchContainerWrapper() = default;
+
+BatchContainerWrapper::BatchContainerWrapper(const BatchContainerWrapper& other) : state_(std::make_unique<State>()) {
+  auto lock = safe_lock(other.state_->mutex);
+  state_->container.batches = other.state_->container.batches;
+}
+
+BatchContainerWrapper& BatchContainerWrapper::operator=(const BatchContainerWrapper& other) {
+  if (this == &other) return *this;
+  std::map<u64, Batch> copy;
+  {
+    auto lock = safe_lock(other.state_->mutex);
+    copy = other.state_->container.batches;
+  }
+  auto lock = safe_lock(state_->mutex);
+  state_->container.batches = std::move(copy);
+  return *this;
+}
+
+// A moved-from wrapper stays usable: it gets a fresh empty state.
+BatchContainerWrapper::BatchContainerWrapper(BatchContainerWrapper&& other) noexcept
+    : state_(std::exchange(other.state_, std::make_unique<State>())) {}
+
+BatchContainerWrapper& BatchContainerWrapper::operator=(BatchContainerWrapper&& other) noexcept {
+  if (this != &other) state_ = std::exchange(other.state_, std::make_unique<State>());
+  return *this;
+}
+
+BatchContainerWrapper::Guard BatchContainerWrapper::lock() const {
+  return Guard(safe_lock(state_->mutex), state_->container);
+}
+
+void BatchContainerWrapper::clear() const {
+  std::map<u64, Batch> dropped;
+  auto lock = safe_lock(state_->mutex);
+  dropped.swap(state_->container.batches);
+}
+
+bool BatchContainerWrapper::is_empty() const {
+  auto lock = safe_lock(state_->mutex);
+  return state_->container.batches.empty();
+}
+
 void transform_vertex(std::span<u8> vertex,
                       const std::array<std::optional<VertexAttribute>, kVertexAttributeUsageCount>& sparse_layout,
                       const glm::mat4& world) {
@@ -80,7 +131,10 @@ bool append_transformed(const SurfaceData& source, const glm::mat4& world, Verte
   }
   std::array<u8, 256> scratch;
   const usize size = from.vertex_size;
-  vertices.data.reserve(vertices.data.size() + usize(from.vertex_count) * size);
+  // Grown geometrically: an exact reserve per source copies the whole batch again for every
+  // mesh a static root merges.
+  const usize needed = vertices.data.size() + usize(from.vertex_count) * size;
+  if (needed > vertices.data.capacity()) vertices.data.reserve(std::max(needed, 2 * vertices.data.capacity()));
   for (u32 v = 0; v < from.vertex_count; ++v) {
     std::memcpy(scratch.data(), from.data.data() + usize(v) * size, size);
     transform_vertex(std::span<u8>(scratch.data(), size), from.sparse_layout, world);

@@ -1,5 +1,7 @@
 #include "torvu-impl/scene/mesh/mesh.hpp"
 
+#include <cstring>
+
 #include <fmt/format.h>
 
 #include "torvu-core/visitor/visit_containers.hpp"
@@ -9,18 +11,31 @@
 #include "torvu-impl/scene/mesh/batch.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-core/visitor/visit_variant.hpp"
+#include "torvu-impl/lightmap.hpp"
+#include "torvu-impl/scene/sort_key.hpp"
+#include "torvu-impl/scene_drawing.hpp"
+#include "torvu-impl/surface_primitives.hpp"
+#include "torvu-material/built_in_shader.hpp"
+#include "torvu-material/material.hpp"
+#include "torvu-texture/built_in_texture.hpp"
 
 namespace torvu {
 
 namespace mesh_cpp {
 
+const SurfaceData* loaded_surface(const ResourceState& state) {
+  const ResourceState::Ok* ok = state.as_ok();
+  if (ok == nullptr || ok->data.get().reflect().type_id() != TypeId::of<SurfaceData>()) return nullptr;
+  return &static_cast<const SurfaceData&>(ok->data.get());
+}
+
 // Small unskinned surfaces go into the frame's shared buffer in world space; false leaves the
 // surface to be drawn as an instance.
-bool batch_dynamically(const Mesh& mesh, const Surface& surface, RenderCollectContext& context) {
+bool batch_dynamically(const Mesh& mesh, const Surface& surface, RenderCollectContext& context, u64 sort_index) {
   auto guard = surface.data.untyped.lock();
-  const ResourceState::Ok* ok = guard->state.as_ok();
-  if (ok == nullptr || ok->data.get().reflect().type_id() != TypeId::of<SurfaceData>()) return false;
-  const auto& data = static_cast<const SurfaceData&>(ok->data.get());
+  const SurfaceData* loaded = loaded_surface(guard->state);
+  if (loaded == nullptr) return false;
+  const SurfaceData& data = *loaded;
   if (data.vertex_buffer.vertex_count >= kDynamicBatchMaxVertices) return false;
   std::vector<VertexAttributeDescriptor> layout;
   for (const VertexAttribute& a : data.vertex_buffer.dense_layout) {
@@ -28,8 +43,7 @@ bool batch_dynamically(const Mesh& mesh, const Surface& surface, RenderCollectCo
   }
   const glm::mat4 world = mesh.base.global_transform();
   context.storage->push_triangles(*context.dynamic_surface_cache, layout, surface.material.get(),
-                                  mesh.render_path.get(), resource_identity_hash(surface.data.untyped),
-                                  mesh.base.self_handle(), [&](VertexBuffer& vertices, TriangleBuffer& triangles) {
+                                  mesh.render_path.get(), sort_index, mesh.base.self_handle(), [&](VertexBuffer& vertices, TriangleBuffer& triangles) {
                                     if (!append_transformed(data, world, vertices, triangles)) {
                                       panic("Vertex size must match!");
                                     }
@@ -50,22 +64,56 @@ VisitResult VisitTraits<BatchingMode>::visit(std::string_view name, BatchingMode
 AxisAlignedBoundingBox Mesh::local_bounding_box() const {
   if (!local_bounding_box_dirty_) return local_bounding_box_;
   AxisAlignedBoundingBox box;
-  bool any = false;
-  for (const Surface& surface : surfaces.get()) {
-    auto guard = surface.data.untyped.lock();
-    const ResourceState::Ok* loaded = guard->state.as_ok();
-    if (loaded == nullptr || loaded->data.get().reflect().type_id() != TypeId::of<SurfaceData>()) continue;
-    const VertexBuffer& vertices = static_cast<const SurfaceData&>(loaded->data.get()).vertex_buffer;
-    for (u32 i = 0; i < vertices.vertex_count; ++i) {
-      const auto position = vertices.read_vec3(i, VertexAttributeUsage::Position);
-      if (!position) break;
-      box.add_point(*position);
-      any = true;
+  auto add_positions = [&](const SurfaceResource& resource) {
+    auto guard = resource.untyped.lock();
+    const SurfaceData* data = mesh_cpp::loaded_surface(guard->state);
+    if (data == nullptr) return;
+    const VertexBuffer& vertices = data->vertex_buffer;
+    for (const VertexAttribute& a : vertices.dense_layout) {
+      if (a.usage != VertexAttributeUsage::Position || a.byte_size() != 12) continue;
+      for (u32 i = 0; i < vertices.vertex_count; ++i) {
+        glm::vec3 p;
+        std::memcpy(&p.x, vertices.data.data() + usize(i) * vertices.vertex_size + a.offset, 12);
+        box.add_point(p);
+      }
+      break;
     }
+  };
+  if (batching_mode.get() == BatchingMode::Static) {
+    auto container = batch_container.lock();
+    for (const auto& [key, batch] : container->batches) add_positions(batch.data);
+  } else {
+    for (const Surface& surface : surfaces.get()) add_positions(surface.data);
   }
-  local_bounding_box_ = any ? box : unit_bounding_box();
+  local_bounding_box_ = box;
   local_bounding_box_dirty_ = false;
   return local_bounding_box_;
+}
+
+AxisAlignedBoundingBox Mesh::world_bounding_box() const {
+  AxisAlignedBoundingBox box;
+  if (batching_mode.get() == BatchingMode::Static && !batch_container.is_empty()) {
+    box = local_bounding_box();
+  } else {
+    box = transform_bounding_box(local_bounding_box(), base.global_transform());
+  }
+  for (const glm::vec3& p : bone_positions_) box.add_point(p);
+  return box;
+}
+
+void Mesh::on_global_transform_changed(const glm::mat4&, NativeSyncContext& context) {
+  bone_positions_.clear();
+  for (const Surface& surface : surfaces.get()) {
+    for (const Handle<Node>& bone : surface.bones.get()) {
+      if (auto node = context.nodes.try_borrow(bone)) bone_positions_.push_back((*node)->base().global_position());
+    }
+  }
+}
+
+void Mesh::set_batching_mode(BatchingMode mode) {
+  batching_mode.replace_and_mark(mode);
+  if (mode != BatchingMode::Static) batch_container.clear();
+  local_bounding_box_dirty_ = true;
 }
 
 std::optional<AnyRef> Mesh::query_component_ref(TypeId type) const {
@@ -73,20 +121,65 @@ std::optional<AnyRef> Mesh::query_component_ref(TypeId type) const {
   return NodeOf<Mesh>::query_component_ref(type);
 }
 
+RenderCollectFlow Mesh::collect_static_batch(RenderCollectContext& context, u64 sort_index) {
+  auto container = batch_container.lock();
+  if (container->batches.empty() && context.graph != nullptr) {
+    const Graph& graph = *context.graph;
+    if (!graph.pool().try_borrow(base.self_handle())) panic("Handle must be valid!");
+    RenderCollectContext inner = context;
+    inner.storage = &*container;
+    inner.frustum.reset();
+    std::vector<Handle<Node>> stack{base.self_handle()};
+    while (!stack.empty()) {
+      const Handle<Node> handle = stack.back();
+      stack.pop_back();
+      const Node& node = graph.node(handle);
+      for (const Handle<Node>& child : node.children()) stack.push_back(child);
+      if (handle != base.self_handle()) (void)const_cast<NodeTrait&>(node.object()).collect_render_data(inner);
+    }
+    local_bounding_box_dirty_ = true;
+  }
+  for (const auto& [key, batch] : container->batches) {
+    SurfaceInstanceData instance;
+    instance.node_handle = base.self_handle();
+    context.storage->push(batch.data, batch.material, render_path.get(), sort_index, std::move(instance));
+  }
+  return RenderCollectFlow::Break;
+}
+
 RenderCollectFlow Mesh::collect_render_data(RenderCollectContext& context) {
   if (context.storage == nullptr) return RenderCollectFlow::Continue;
-  if (!should_be_rendered(context.frustum, context.render_mask)) return RenderCollectFlow::Continue;
+  const bool static_root = batching_mode.get() == BatchingMode::Static;
+  // A static root knows its box only once its batches are built, so until then it is not culled.
+  const bool cull = !static_root || !batch_container.is_empty();
+  if (!should_be_rendered(cull ? context.frustum : std::nullopt, context.render_mask)) return RenderCollectFlow::Continue;
   if (is_shadow_pass(context.render_pass_name) && !base.cast_shadows()) return RenderCollectFlow::Continue;
-  std::vector<f32> weights;
-  for (const BlendShape& shape : blend_shapes.get()) weights.push_back(shape.weight / 100.0f);
+  const u64 sort_index =
+      context.observer != nullptr ? render_sort_key(context.observer->view_matrix, base.global_position()) : 0;
+  if (static_root) return collect_static_batch(context, sort_index);
+
   const bool dynamic = batching_mode.get() == BatchingMode::Dynamic && blend_shapes.get().empty() &&
                        context.dynamic_surface_cache != nullptr;
   for (const Surface& surface : surfaces.get()) {
-    if (dynamic && surface.bones.get().empty() && mesh_cpp::batch_dynamically(*this, surface, context)) continue;
+    std::optional<TextureResource> blend_shape_texture;
+    {
+      auto guard = surface.data.untyped.lock();
+      const SurfaceData* data = mesh_cpp::loaded_surface(guard->state);
+      if (data == nullptr) continue;
+      if (data->blend_shapes_container) blend_shape_texture = data->blend_shapes_container->blend_shape_storage;
+    }
+    const bool skinned = !surface.bones.get().empty();
+    if (dynamic && !skinned && mesh_cpp::batch_dynamically(*this, surface, context, sort_index)) continue;
+    MaterialResource material = surface.material.get();
+    if (blend_shape_texture) {
+      const LightmapMaterials& materials = material_lightmap_materials();
+      material = materials.deep_copy(material);
+      materials.bind_texture(material, ImmutableString(blend_shapes_property_name), blend_shape_texture);
+    }
     SurfaceInstanceData instance;
-    instance.world_transform = base.global_transform();
+    instance.world_transform = skinned ? glm::mat4(1.0f) : base.global_transform();
     instance.node_handle = base.self_handle();
-    instance.blend_shapes_weights = weights;
+    for (const BlendShape& shape : blend_shapes.get()) instance.blend_shapes_weights.push_back(shape.weight / 100.0f);
     if (context.graph != nullptr) {
       for (const Handle<Node>& bone : surface.bones.get()) {
         auto node = context.graph->pool().try_borrow(bone);
@@ -94,25 +187,68 @@ RenderCollectFlow Mesh::collect_render_data(RenderCollectContext& context) {
                                               : glm::mat4(1.0f));
       }
     }
-    context.storage->push(surface.data, surface.material.get(), render_path.get(),
-                          resource_identity_hash(surface.data.untyped), std::move(instance));
+    context.storage->push(surface.data, material, render_path.get(), sort_index, std::move(instance));
   }
   return RenderCollectFlow::Continue;
 }
 
-AxisAlignedBoundingBox Mesh::world_bounding_box() const {
-  return transform_bounding_box(local_bounding_box(), base.global_transform());
+void Mesh::debug_draw(SceneDrawingContext& context) {
+  const glm::mat4& m = base.global_transform();
+  auto point = [&](glm::vec3 p) {
+    const glm::vec4 h = m * glm::vec4(p, 1.0f);
+    return h.w != 0.0f ? glm::vec3(h) / h.w : glm::vec3(h);
+  };
+  auto direction = [&](glm::vec3 d) {
+    const f32 w = m[0][3] * d.x + m[1][3] * d.y + m[2][3] * d.z;
+    return glm::normalize(glm::mat3(m) * (w != 0.0f ? d / w : d));
+  };
+  constexpr f32 kLength = 0.025f;
+  for (const Surface& surface : surfaces.get()) {
+    auto guard = surface.data.untyped.lock();
+    const SurfaceData* data = mesh_cpp::loaded_surface(guard->state);
+    // Geometry still loading, or without the attributes, has nothing to show.
+    if (data == nullptr) continue;
+    const VertexBuffer& vertices = data->vertex_buffer;
+    for (u32 i = 0; i < vertices.vertex_count; ++i) {
+      const auto position = vertices.read_vec3(i, VertexAttributeUsage::Position);
+      const auto normal = vertices.read_vec3(i, VertexAttributeUsage::Normal);
+      const auto tangent = vertices.read_vec4(i, VertexAttributeUsage::Tangent);
+      if (!position || !normal || !tangent) break;
+      const glm::vec3 from = point(*position);
+      const glm::vec3 t = direction(glm::vec3(*tangent)) * kLength;
+      const glm::vec3 n = direction(*normal) * kLength;
+      const glm::vec3 b = glm::normalize(tangent->w * glm::cross(n, t));
+      context.add_line({from, from + t, Color{255, 0, 0, 255}});
+      context.add_line({from, from + n, Color{0, 0, 255, 255}});
+      context.add_line({from, from + b * kLength, Color{0, 255, 0, 255}});
+    }
+  }
+}
+
+MaterialResource placeholder_material() {
+  Material material = Material::from_shader(standard_shader().resource);
+  material.bind("diffuseTexture", MaterialTextureBinding{placeholder_texture().resource});
+  return UntypedResource::new_embedded(std::make_unique<Material>(std::move(material)));
 }
 
 GraphNodeConstructor<Node, Graph> Mesh::constructor() {
-  return GraphNodeConstructor<Node, Graph>::of<Mesh>()
-      .with_group("Mesh")
-      .with_variant("Empty",
-                    [](Graph&) { return VariantResult<Node>::owned(MeshBuilder(BaseBuilder().with_name("Mesh")).build_node()); })
-      .with_variant("Cube", [](Graph&) {
-        return VariantResult<Node>::owned(
-            MeshBuilder(BaseBuilder().with_name("Cube")).with_surfaces({Surface::make_default()}).build_node());
-      });
+  auto entry = GraphNodeConstructor<Node, Graph>::of<Mesh>().with_group("Mesh").with_variant(
+      "Empty", [](Graph&) { return VariantResult<Node>::owned(MeshBuilder(BaseBuilder()).build_node()); });
+  // In the order of the built-in surfaces: cube, quad, cylinder, sphere, cone.
+  struct Shape {
+    const char* name;
+    usize built_in;
+  };
+  for (const Shape& shape : {Shape{"Cube", 0}, Shape{"Cone", 4}, Shape{"Cylinder", 2}, Shape{"Sphere", 3},
+                             Shape{"Quad", 1}}) {
+    (void)std::move(entry).with_variant(shape.name, [shape](Graph&) {
+      const SurfaceResource data = built_in_surfaces()[shape.built_in]->resource;
+      return VariantResult<Node>::owned(MeshBuilder(BaseBuilder().with_name(shape.name))
+                                            .with_surfaces({Surface(data, placeholder_material())})
+                                            .build_node());
+    });
+  }
+  return entry;
 }
 
 VisitResult Mesh::visit(std::string_view name, Visitor& visitor) {
@@ -126,6 +262,16 @@ VisitResult Mesh::visit(std::string_view name, Visitor& visitor) {
   (void)torvu::visit("BlendShapes", blend_shapes, visitor);
   if (visitor.is_reading()) local_bounding_box_dirty_ = true;
   return {};
+}
+
+void Reflector<Mesh>::set_field(Mesh& self, std::string_view name, ReflectBox value,
+                                FunctionRef<void(SetFieldResult)> f) {
+  if (name != "batching_mode") return RecordReflector<Mesh>::set_field(self, name, std::move(value), f);
+  RecordReflector<Mesh>::set_field(self, name, std::move(value), [&](SetFieldResult result) {
+    if (result && self.batching_mode.get() != BatchingMode::Static) self.batch_container.clear();
+    self.invalidate_local_bounding_box();
+    f(std::move(result));
+  });
 }
 
 Node MeshBuilder::build_node() && {

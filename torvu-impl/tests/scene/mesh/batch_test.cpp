@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "torvu-core/reflect/reflect.hpp"
 #include "torvu-impl/graph.hpp"
 #include "torvu-impl/renderer/cache/geometry_cache.hpp"
 #include "torvu-impl/renderer/observer.hpp"
@@ -123,6 +126,123 @@ TEST(DynamicBatching, SmallUnskinnedSurfacesAreMergedEveryFrame) {
   ASSERT_EQ(storage.merged.batches.size(), 1u);
   with_surface(storage.merged.batches.begin()->second.data,
                [](const SurfaceData& merged) { EXPECT_EQ(merged.vertex_buffer.vertex_count, 255u); });
+}
+
+// Records what reaches the renderer's storage.
+struct Recorded : RenderDataBundleStorageTrait {
+  std::vector<std::pair<SurfaceResource, SurfaceInstanceData>> pushed;
+  void push_triangles(DynamicSurfaceCache&, std::span<const VertexAttributeDescriptor>, const MaterialResource&,
+                      RenderPath, u64, Handle<Node>, const std::function<void(VertexBuffer&, TriangleBuffer&)>&) override {}
+  void push(const SurfaceResource& data, const MaterialResource&, RenderPath, u64, SurfaceInstanceData instance) override {
+    pushed.emplace_back(data, std::move(instance));
+  }
+};
+
+// A static root (its own cube surface) over two cube children at x = 10 and x = 20.
+class StaticBatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = MeshBuilder(BaseBuilder())
+               .with_surfaces({Surface(cube, material)})
+               .with_batching_mode(BatchingMode::Static)
+               .build(graph);
+    for (const f32 x : {10.0f, 20.0f}) children.push_back(child_at(x, material));
+    graph.update({1, 1}, 0.0f, {});
+  }
+
+  Handle<Node> child_at(f32 x, const MaterialResource& m) {
+    const Handle<Node> h =
+        MeshBuilder(BaseBuilder().with_local_transform(TransformBuilder().with_local_position({x, 0, 0}).build()))
+            .with_surfaces({Surface(cube, m)})
+            .build(graph);
+    EXPECT_TRUE(graph.link_nodes(h, root));
+    return h;
+  }
+
+  // Through a frustum that sees the children: a root whose batch is not built yet has no box
+  // and must not be culled for it.
+  RenderCollectFlow render(Recorded& storage) {
+    graph.update({1, 1}, 0.0f, {});
+    view.view_matrix = glm::lookAt(glm::vec3(15, 0, 30), glm::vec3(15, 0, 0), glm::vec3(0, 1, 0));
+    view.projection_matrix = glm::perspective(1.0f, 1.0f, 0.1f, 100.0f);
+    const Frustum frustum = frustum_or_default(view.projection_matrix * view.view_matrix);
+    RenderCollectContext context{frustum, BitMask::all(), &storage, &view, &graph, "GBuffer", &cache, 0.0f};
+    return graph.node_mut(root)->collect_render_data(context);
+  }
+
+  std::vector<f32> batched_xs() {
+    std::vector<f32> xs;
+    auto container = graph.try_get_as<Mesh>(root)->batch_container.lock();
+    for (const auto& [key, batch] : container->batches)
+      with_surface(batch.data, [&](const SurfaceData& d) {
+        for (u32 i = 0; i < d.vertex_buffer.vertex_count; i += 24)
+          xs.push_back(std::floor(d.vertex_buffer.read_vec3(i, VertexAttributeUsage::Position)->x));  // cube corners are at +-0.5
+      });
+    std::sort(xs.begin(), xs.end());
+    return xs;
+  }
+
+  const SurfaceResource cube = SurfaceResource::new_embedded(make_cube(glm::mat4(1.0f)));
+  const MaterialResource material = Surface::make_default().material.get();
+  Graph graph;
+  Handle<Node> root;
+  std::vector<Handle<Node>> children;
+  ObserverView view;
+  DynamicSurfaceCache cache;
+};
+
+TEST_F(StaticBatch, MergesTheDescendantsOnceAndDrawsOnlyTheBatch) {
+  Recorded storage;
+  EXPECT_EQ(render(storage), RenderCollectFlow::Break);
+  ASSERT_EQ(storage.pushed.size(), 1u);
+  EXPECT_EQ(storage.pushed[0].second.world_transform, glm::mat4(1.0f));
+  EXPECT_EQ(storage.pushed[0].second.node_handle, root);
+  with_surface(storage.pushed[0].first, [](const SurfaceData& batch) {
+    EXPECT_EQ(batch.vertex_buffer.vertex_count, 48u);
+    EXPECT_EQ(batch.geometry_buffer.triangles.size(), 24u);
+  });
+  // The root's own cube (around x = 0) is not part of it.
+  EXPECT_EQ(batched_xs(), (std::vector<f32>{10.0f, 20.0f}));
+  const AxisAlignedBoundingBox box = graph.node(root)->world_bounding_box();
+  EXPECT_FLOAT_EQ(box.min.x, 9.5f);
+  EXPECT_FLOAT_EQ(box.max.x, 20.5f);
+
+  // Hidden or moved after the first render: the batch stays as built.
+  graph.node_mut(children[0])->base_mut().set_visibility(false);
+  graph.node_mut(children[1])->base_mut().local_transform_mut().set_position({30, 0, 0});
+  Recorded again;
+  render(again);
+  EXPECT_EQ(again.pushed.size(), 1u);
+  EXPECT_EQ(batched_xs(), (std::vector<f32>{10.0f, 20.0f}));
+
+  // Leaving static batching through reflection drops the batch; coming back rebuilds it from
+  // what is visible now.
+  for (const BatchingMode mode : {BatchingMode::None, BatchingMode::Static}) {
+    ReflectMut::of(*graph.try_get_as_mut<Mesh>(root))
+        .set_field("batching_mode", make_reflect_box<BatchingMode>(mode), [](SetFieldResult r) { EXPECT_TRUE(r); });
+    if (mode == BatchingMode::None) EXPECT_TRUE(graph.try_get_as<Mesh>(root)->batch_container.is_empty());
+  }
+  Recorded rebuilt;
+  render(rebuilt);
+  EXPECT_EQ(batched_xs(), (std::vector<f32>{30.0f}));
+}
+
+TEST_F(StaticBatch, DifferentMaterialsGetBatchesOfTheirOwn) {
+  (void)child_at(40.0f, Surface::make_default().material.get());
+  Recorded storage;
+  render(storage);
+  EXPECT_EQ(storage.pushed.size(), 2u);
+  EXPECT_EQ(batched_xs(), (std::vector<f32>{10.0f, 20.0f, 40.0f}));
+}
+
+TEST_F(StaticBatch, ACopyOfTheRootSharesItsBatches) {
+  Recorded storage;
+  render(storage);
+  const Mesh copy = *graph.try_get_as<Mesh>(root);
+  auto original = graph.try_get_as<Mesh>(root)->batch_container.lock();
+  auto copied = copy.batch_container.lock();
+  ASSERT_EQ(copied->batches.size(), 1u);
+  EXPECT_EQ(copied->batches.begin()->second.data, original->batches.begin()->second.data);
 }
 
 }  // namespace torvu::batch_test

@@ -2,9 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "scene_test_support.hpp"
 #include "torvu-core/reflect/path.hpp"
 #include "torvu-impl/model.hpp"
+#include "torvu-impl/renderer/bundle.hpp"
+#include "torvu-impl/renderer/observer.hpp"
+#include "torvu-impl/scene/sort_key.hpp"
+#include "torvu-impl/scene_drawing.hpp"
+#include "torvu-impl/surface_primitives.hpp"
+#include "torvu-material/material.hpp"
+#include "torvu-texture/built_in_texture.hpp"
+#include "torvu-texture/texture.hpp"
 
 namespace torvu::mesh_test {
 namespace {
@@ -29,18 +39,36 @@ TEST(MeshBuilder, DefaultsAndRegistryEntry) {
 
   const auto entry = Mesh::constructor();
   EXPECT_EQ(entry.group, "Mesh");
-  ASSERT_EQ(entry.variants.size(), 2u);
+  struct Case {
+    const char* name;
+    usize built_in;
+  };
+  const Case cases[] = {{"Cube", 0}, {"Cone", 4}, {"Cylinder", 2}, {"Sphere", 3}, {"Quad", 1}};
+  ASSERT_EQ(entry.variants.size(), 6u);
   Graph graph;
-  auto cube = entry.variants[1].constructor(graph);
-  const Node cube_node = std::move(cube).into_owned();
-  ASSERT_EQ(cube_node.cast<Mesh>()->surfaces.get().size(), 1u);
-  EXPECT_EQ(cube_node.cast<Mesh>()->surfaces.get()[0].data, unit_cube_surface_data());
-  EXPECT_EQ(cube_node.name(), "Cube");
+  EXPECT_EQ(std::move(entry.variants[0].constructor(graph)).into_owned().name(), "");
+  for (usize i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(entry.variants[i + 1].name, cases[i].name);
+    const Node first = std::move(entry.variants[i + 1].constructor(graph)).into_owned();
+    const Node second = std::move(entry.variants[i + 1].constructor(graph)).into_owned();
+    EXPECT_EQ(first.name(), cases[i].name);
+    const Surface& a = first.cast<Mesh>()->surfaces.get().at(0);
+    const Surface& b = second.cast<Mesh>()->surfaces.get().at(0);
+    // Shared built-in geometry, a placeholder material of each mesh's own.
+    EXPECT_EQ(a.data, built_in_surfaces()[cases[i].built_in]->resource) << cases[i].name;
+    EXPECT_EQ(a.data, b.data);
+    EXPECT_NE(a.material.get(), b.material.get());
+    auto material = a.material.get().lock();
+    const auto& bindings = static_cast<const Material&>(material->state.as_ok()->data.get()).bindings();
+    const auto it = bindings.find(ImmutableString("diffuseTexture"));
+    ASSERT_NE(it, bindings.end());
+    EXPECT_EQ(it->second.as_texture()->value, placeholder_texture().resource);
+  }
 }
 
 TEST(Mesh, LocalBoxFollowsTheSurfaces) {
   Mesh mesh;
-  EXPECT_EQ(mesh.local_bounding_box(), unit_bounding_box());
+  EXPECT_EQ(mesh.local_bounding_box(), AxisAlignedBoundingBox());
   mesh.set_surfaces({Surface(triangle_data({0, 0, 0}, {2, 0, 0}, {0, 3, -1}), UntypedResource())});
   EXPECT_EQ(mesh.local_bounding_box(), AxisAlignedBoundingBox::from_min_max({0, 0, -1}, {2, 3, 0}));
   mesh.surfaces_mut().push_back(Surface(triangle_data({-5, 0, 0}, {0, 0, 0}, {0, 0, 0}), UntypedResource()));
@@ -100,6 +128,120 @@ TEST(Mesh, InstanceBonesNameTheCopiedNodes) {
   // The bone follows the copy; a bone outside the model becomes none, with a warning.
   EXPECT_EQ(copy.surfaces.get()[0].bones.get(), (std::vector<Handle<Node>>{copied_bone, Handle<Node>::NONE}));
   EXPECT_EQ(texts_at(logged, LogLevel::Warning).size(), 1u);
+}
+
+struct Pushed : RenderDataBundleStorageTrait {
+  struct Entry {
+    SurfaceResource data;
+    MaterialResource material;
+    u64 sort_index;
+    SurfaceInstanceData instance;
+  };
+  std::vector<Entry> entries;
+  void push_triangles(DynamicSurfaceCache&, std::span<const VertexAttributeDescriptor>, const MaterialResource&,
+                      RenderPath, u64, Handle<Node>, const std::function<void(VertexBuffer&, TriangleBuffer&)>&) override {}
+  void push(const SurfaceResource& data, const MaterialResource& material, RenderPath, u64 sort_index,
+            SurfaceInstanceData instance) override {
+    entries.push_back({data, material, sort_index, std::move(instance)});
+  }
+};
+
+TEST(MeshRender, VisibilityTestsDecideWhetherAnythingIsPushed) {
+  struct Case {
+    const char* what;
+    bool visible, frustum_culling, cast_shadows;
+    glm::vec3 at;
+    const char* pass;
+    usize pushed;
+  };
+  const Case cases[] = {
+      {"in view", true, true, true, {0, 0, -5}, "GBuffer", 1},
+      {"hidden", false, true, true, {0, 0, -5}, "GBuffer", 0},
+      {"behind, culled", true, true, true, {0, 0, 50}, "GBuffer", 0},
+      {"behind, culling off", true, false, true, {0, 0, 50}, "GBuffer", 1},
+      {"no shadows, shadow pass", true, true, false, {0, 0, -5}, "DirectionalShadow", 0},
+      {"no shadows, other pass", true, true, false, {0, 0, -5}, "Forward", 1},
+  };
+  for (const Case& c : cases) {
+    Graph graph;
+    const Handle<Node> h =
+        MeshBuilder(BaseBuilder()
+                        .with_visibility(c.visible)
+                        .with_frustum_culling(c.frustum_culling)
+                        .with_cast_shadows(c.cast_shadows)
+                        .with_local_transform(TransformBuilder().with_local_position(c.at).build()))
+            .with_surfaces({Surface(built_in_surfaces()[0]->resource, placeholder_material())})
+            .build(graph);
+    graph.update({1, 1}, 0.0f, {});
+    ObserverView view;
+    view.projection_matrix = glm::perspective(1.0f, 1.0f, 0.1f, 100.0f);
+    Pushed storage;
+    RenderCollectContext context{frustum_or_default(view.projection_matrix), BitMask::all(), &storage, &view,
+                                 &graph, c.pass, nullptr, 0.0f};
+    EXPECT_EQ(graph.node_mut(h)->collect_render_data(context), RenderCollectFlow::Continue) << c.what;
+    EXPECT_EQ(storage.entries.size(), c.pushed) << c.what;
+    if (!storage.entries.empty())
+      EXPECT_EQ(storage.entries[0].sort_index, render_sort_key(view.view_matrix, c.at)) << c.what;
+  }
+}
+
+TEST(MeshRender, SkinnedSurfacesAndBlendShapes) {
+  Graph graph;
+  const Handle<Node> bone = add_pivot(graph, "Bone");
+  graph.node_mut(bone)->base_mut().local_transform_mut().set_position({0, 40, 0});
+  const Handle<Node> gone = add_pivot(graph, "Gone");
+  SurfaceData shaped = make_cube(glm::mat4(1.0f));
+  const InputBlendShapeData input{"smile", 100.0f, {}, {}, {}};
+  shaped.blend_shapes_container = BlendShapesContainer::from_lists(shaped.vertex_buffer.vertex_count, {&input, 1});
+  const SurfaceResource with_texture = SurfaceResource::new_embedded(std::move(shaped));
+  const MaterialResource material = placeholder_material();
+  const Handle<Node> h = MeshBuilder(BaseBuilder().with_local_transform(
+                                         TransformBuilder().with_local_position({5, 0, 0}).build()))
+                             .with_surfaces({Surface(built_in_surfaces()[0]->resource, material, {bone, gone}),
+                                             Surface(with_texture, material)})
+                             .with_blend_shapes({{50.0f, "a"}, {100.0f, "b"}})
+                             .build(graph);
+  graph.remove_node(gone);
+  graph.update({1, 1}, 0.0f, {});
+  ObserverView view;
+  Pushed storage;
+  RenderCollectContext context{std::nullopt, BitMask::all(), &storage, &view, &graph, "GBuffer", nullptr, 0.0f};
+  graph.node_mut(h)->collect_render_data(context);
+  ASSERT_EQ(storage.entries.size(), 2u);
+  const SurfaceInstanceData& skinned = storage.entries[0].instance;
+  EXPECT_EQ(skinned.world_transform, glm::mat4(1.0f));
+  ASSERT_EQ(skinned.bone_matrices.size(), 2u);
+  const Base& b = graph.node(bone).base();
+  EXPECT_EQ(skinned.bone_matrices[0], b.global_transform() * b.inv_bind_pose_transform());
+  EXPECT_EQ(skinned.bone_matrices[1], glm::mat4(1.0f));
+  EXPECT_EQ(skinned.blend_shapes_weights, (std::vector<f32>{0.5f, 1.0f}));
+  EXPECT_EQ(storage.entries[0].material, material);
+  // The bone lies outside the cube's box; the world box still holds it.
+  EXPECT_GE(graph.node(h)->world_bounding_box().max.y, 40.0f);
+
+  // Geometry with a blend-shape texture is drawn with a copy of the material that binds it.
+  const Pushed::Entry& blended = storage.entries[1];
+  EXPECT_EQ(blended.instance.world_transform, graph.node(h).base().global_transform());
+  ASSERT_NE(blended.material, material);
+  auto copy = blended.material.lock();
+  const auto& bindings = static_cast<const Material&>(copy->state.as_ok()->data.get()).bindings();
+  const auto it = bindings.find(ImmutableString("blendShapesStorage"));
+  ASSERT_NE(it, bindings.end());
+  EXPECT_TRUE(it->second.as_texture()->value.has_value());
+  auto own = material.lock();
+  EXPECT_EQ(static_cast<const Material&>(own->state.as_ok()->data.get()).bindings().count(ImmutableString("blendShapesStorage")),
+            0u);
+}
+
+TEST(MeshDebugDraw, ThreeLinesPerVertexFromTheMovedVertex) {
+  Mesh mesh = *MeshBuilder(BaseBuilder()).with_surfaces({Surface::make_default()}).build_node().cast<Mesh>();
+  SceneDrawingContext drawing;
+  mesh.debug_draw(drawing);
+  ASSERT_EQ(drawing.lines.size(), 24u * 3u);
+  for (usize i = 0; i < 3; ++i) EXPECT_NEAR(glm::length(drawing.lines[i].end - drawing.lines[i].begin), 0.025f, 1e-6f);
+  EXPECT_EQ(drawing.lines[0].color, (Color{255, 0, 0, 255}));
+  EXPECT_EQ(drawing.lines[1].color, (Color{0, 0, 255, 255}));
+  EXPECT_EQ(drawing.lines[2].color, (Color{0, 255, 0, 255}));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // The mesh node: an ordered list of surfaces (geometry with a material, and bones for skinned
 // meshes) and the weights of its blend shapes. Its local box is the box of its vertices,
 // computed when first asked for after the surfaces changed.
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,41 @@ struct VisitTraits<BatchingMode> {
 
 inline constexpr std::string_view kDefaultBlendShapesPropertyName = "blendShapesStorage";
 
+class BatchContainer;
+
+// The merged geometry of a static batch behind its own lock (taken with the 10-second deadline,
+// "lock timeout"). A copy locks the source and shares its batches' geometry and materials.
+class BatchContainerWrapper {
+ public:
+  class Guard {
+   public:
+    Guard(std::unique_lock<std::timed_mutex> lock, BatchContainer& container)
+        : lock_(std::move(lock)), container_(&container) {}
+    BatchContainer& operator*() const { return *container_; }
+    BatchContainer* operator->() const { return container_; }
+
+   private:
+    std::unique_lock<std::timed_mutex> lock_;
+    BatchContainer* container_;
+  };
+
+  BatchContainerWrapper();
+  ~BatchContainerWrapper();
+  BatchContainerWrapper(const BatchContainerWrapper& other);
+  BatchContainerWrapper& operator=(const BatchContainerWrapper& other);
+  BatchContainerWrapper(BatchContainerWrapper&& other) noexcept;
+  BatchContainerWrapper& operator=(BatchContainerWrapper&& other) noexcept;
+
+  Guard lock() const;
+  // Drops every batch (and with them this holder of their geometry and materials).
+  void clear() const;
+  bool is_empty() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 // Also a `MeshShapeSource`: trimesh and convex colliders read its surfaces.
 class Mesh final : public NodeOf<Mesh>, public MeshShapeSource {
  public:
@@ -49,6 +86,8 @@ class Mesh final : public NodeOf<Mesh>, public MeshShapeSource {
   // Weight i (a percentage) scales blend shape i of every surface; reached by the path
   // "blend_shapes[i].weight".
   InheritableVariable<std::vector<BlendShape>> blend_shapes;
+  // Filled by the first static batch; neither saved nor reflected.
+  BatchContainerWrapper batch_container;
 
   Mesh() = default;
   explicit Mesh(Base b) : base(std::move(b)) {}
@@ -62,21 +101,32 @@ class Mesh final : public NodeOf<Mesh>, public MeshShapeSource {
     local_bounding_box_dirty_ = true;
     surfaces.replace_and_mark(std::move(list));
   }
+  // Leaving static batching drops the batches, so switching back rebuilds them.
+  void set_batching_mode(BatchingMode mode);
   void invalidate_local_bounding_box() const { local_bounding_box_dirty_ = true; }
   bool is_local_bounding_box_dirty() const { return local_bounding_box_dirty_; }
 
-  // The box of every position of every loaded surface; the unit box when there is none.
+  // The box of every position of every loaded surface (with static batching: of the batches);
+  // the empty box when there is none.
   AxisAlignedBoundingBox local_bounding_box() const override;
+  // The local box moved by the global transform, enlarged by the bones' positions at the last
+  // transform change; a built static batch is already in world space.
   AxisAlignedBoundingBox world_bounding_box() const override;
+  void on_global_transform_changed(const glm::mat4& new_global_transform, NativeSyncContext& context) override;
 
   std::span<const Surface> shape_surfaces() const override { return surfaces.get(); }
   std::optional<AnyRef> query_component_ref(TypeId type) const override;
-  // One instance per surface: its world transform, bone matrices and blend-shape weights; the
-  // sort index orders by the surface's identity so that bundles of one surface stand together.
+  // One instance per surface: its world transform (the identity for skinned surfaces), bone
+  // matrices and blend-shape weights, sorted by the node's depth in the observer's view. A static
+  // root draws its merged batches instead and answers Break; dynamic batching merges small
+  // unskinned surfaces into the frame's shared buffers.
   RenderCollectFlow collect_render_data(RenderCollectContext& context) override;
+  // Tangent (red), normal (blue) and bitangent (green) of every vertex, 0.025 long.
+  void debug_draw(SceneDrawingContext& context) override;
 
-  // The registry entry: a default mesh, group "Mesh", and the variants "Empty" (no surface) and
-  // "Cube" (one default surface).
+  // The registry entry: a default mesh, group "Mesh", and the variants "Empty" (no surface),
+  // "Cube", "Cone", "Cylinder", "Sphere" and "Quad" (one built-in surface with a placeholder
+  // material).
   static GraphNodeConstructor<Node, Graph> constructor();
 
   // "Common" (the base), "Surfaces", "RenderPath", then the optional "BatchingMode",
@@ -89,9 +139,23 @@ class Mesh final : public NodeOf<Mesh>, public MeshShapeSource {
                 TORVU_FIELD(batching_mode), TORVU_FIELD(blend_shapes_property_name), TORVU_FIELD(blend_shapes))
 
  private:
+  RenderCollectFlow collect_static_batch(RenderCollectContext& context, u64 sort_index);
+
   mutable AxisAlignedBoundingBox local_bounding_box_;
   mutable bool local_bounding_box_dirty_ = true;
+  // Global positions of the bones that existed at the last transform change.
+  std::vector<glm::vec3> bone_positions_;
 };
+
+// Setting "batching_mode" by name to anything but Static also empties the batch container.
+template <>
+struct Reflector<Mesh> : RecordReflector<Mesh> {
+  static void set_field(Mesh& self, std::string_view name, ReflectBox value, FunctionRef<void(SetFieldResult)> f);
+};
+
+// A new material of the standard shader whose "diffuseTexture" is the placeholder texture, in a
+// new embedded resource (never shared).
+MaterialResource placeholder_material();
 
 // Builds a mesh: no surfaces, no blend shapes, deferred render path, no batching, blend shapes
 // read by the shaders under "blendShapesStorage".
