@@ -1,0 +1,58 @@
+#include "torvu-ui/image_button.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "controls_test_support.hpp"
+#include "torvu-ui/border.hpp"
+#include "torvu-ui/button.hpp"
+#include "torvu-ui/text.hpp"
+
+namespace torvu {
+namespace {
+
+TEST(ImageButton, DefaultsTintAndTooltip) {
+  UserInterface ui(glm::vec2(800.0f, 600.0f));
+  struct Case {
+    ImageButtonBuilder builder;
+    const char* tint_key;
+  };
+  const Case cases[] = {{ImageButtonBuilder{}, "Global.Brush.Brightest"},
+                        {ImageButtonBuilder{}.with_image_color(Color(10, 20, 30, 255)), ""}};
+  for (const Case& c : cases) {
+    const Handle<UiNode> button = c.builder.build_button(BuildContext(ui));
+    const Button& b = *ui.try_get_of<Button>(button);
+    EXPECT_TRUE(std::isnan(b.widget.width.get()));
+    EXPECT_EQ(b.widget.margin.get(), Thickness::uniform(1.0f));
+    const Widget& icon = ui.node(b.content.get()).widget();
+    EXPECT_EQ(std::pair(icon.width.get(), icon.height.get()), std::pair(16.0f, 16.0f));
+    EXPECT_EQ(icon.background.get().name.as_str(), c.tint_key);
+    ASSERT_TRUE(b.widget.tooltip.has_value());
+    const Handle<UiNode> tip = b.widget.tooltip->handle();
+    EXPECT_EQ(ui.node(tip).widget().width.get(), 300.0f);
+    EXPECT_FALSE(ui.node(tip).widget().is_visible());
+    const Text* caption = ui.try_get_of<Text>(ui.node(tip).children()[0]);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->formatted_text.text_string(), "");
+  }
+}
+
+TEST(ImageButton, DroppingTheLastTooltipHolderRemovesThePanel) {
+  UserInterface ui(glm::vec2(800.0f, 600.0f));
+  Handle<UiNode> panel;
+  {
+    const RcUiNodeHandle tip = make_simple_tooltip(BuildContext(ui), "A long tooltip text that wraps by words");
+    panel = tip.handle();
+    const Text* caption = ui.try_get_of<Text>(ui.node(panel).children()[0]);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(ui.node(panel).widget().background.get().property, Brush::solid(Color(230, 230, 230, 255)));
+    ui_test::drain(ui);
+    EXPECT_NE(ui.try_get(panel), nullptr);
+  }
+  ui_test::drain(ui);
+  EXPECT_EQ(ui.try_get(panel), nullptr);
+}
+
+}  // namespace
+}  // namespace torvu
