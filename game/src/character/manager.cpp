@@ -163,7 +163,12 @@ void CharacterManager::apply_aim_twist_all(torvu::Graph& graph) {
     const auto spine = world_rotation(graph, chain.spine_001);
     if (!spine) continue;
     const f32 twist = aim_twist::twist_angle(c.aim_yaw, chain.aim_base_heading, aim_twist::heading(*spine));
-    aim_twist::apply_twist_to_bone(graph, chain.spine_001, chain.spine_001_axis, aim_twist::kLowerSpineShare * twist);
+    // The lower spine's world rotation is read once, for its heading and for its turn (the
+    // extraction from the matrix is the costly part of the pass).
+    const f32 lower = aim_twist::kLowerSpineShare * twist;
+    if (const auto parent = live_parent(graph, chain.spine_001); parent && lower != 0.0f)
+      write_local_rotation(graph, chain.spine_001,
+                           aim_twist::twisted_local(*world_rotation(graph, *parent), *spine, chain.spine_001_axis, lower));
     aim_twist::apply_twist_to_bone(graph, chain.spine_003, chain.spine_003_axis, aim_twist::kUpperSpineShare * twist);
   }
 }
