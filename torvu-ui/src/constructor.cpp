@@ -22,6 +22,7 @@
 #include "torvu-ui/text.hpp"
 #include "torvu-ui/text_box.hpp"
 #include "torvu-ui/toggle_button.hpp"
+#include "torvu-ui/vector_image.hpp"
 #include "torvu-ui/uuid_editor.hpp"
 
 namespace torvu {
@@ -48,6 +49,7 @@ WidgetConstructorContainer new_widget_constructor_container() {
   container.add<HotKeyEditor>();
   container.add<KeyBindingEditor>();
   container.add<UuidEditor>();
+  container.add<VectorImage>();
   container.add<Selector>();
   container.add<SearchBar>();
   container.add<DropdownList>();
