@@ -135,7 +135,9 @@ TEST_F(DecalTest, DecalsBlendOnceAndOnlyWhenSeen) {
       EXPECT_NEAR(centre[1], 127, 2) << c.name;
       EXPECT_NEAR(centre[2], 127, 2) << c.name;
       // Outside the unit box the slab keeps its own colour.
-      if (std::string_view(c.name) == "visible decal") EXPECT_EQ(picture.at(kWidth / 2 - 25, kHeight / 2)[1], 255) << c.name;
+      if (std::string_view(c.name) == "visible decal") {
+        EXPECT_EQ(picture.at(kWidth / 2 - 25, kHeight / 2)[1], 255) << c.name;
+      }
     } else {
       EXPECT_EQ(centre[1], 255) << c.name;
       EXPECT_EQ(centre[2], 255) << c.name;
