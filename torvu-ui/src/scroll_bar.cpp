@@ -1,6 +1,7 @@
 #include "torvu-ui/scroll_bar.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "torvu-ui/decorator.hpp"
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/text.hpp"
+#include "torvu-ui/vector_image.hpp"
 
 namespace torvu {
 
@@ -224,16 +226,22 @@ WidgetConstructor ScrollBar::constructor() {
 }
 
 Handle<UiNode> make_arrow_non_uniform_size(const BuildContext& ctx, ArrowHeading heading, f32 width, f32 height) {
-  // The arrow's box in the arrow colour until the vector image widget draws the triangle.
-  (void)heading;
-  return BorderBuilder(WidgetBuilder()
-                           .with_width(width)
-                           .with_height(height)
-                           .with_vertical_alignment(VerticalAlignment::Center)
-                           .with_horizontal_alignment(HorizontalAlignment::Center)
-                           .with_background(style_brush(ctx.style, "Global.Brush.Bright"))
-                           .with_foreground(style_brush(ctx.style, "Global.Brush.Bright")))
-      .with_stroke_thickness(Thickness::zero())
+  const f32 w = width;
+  const f32 h = height;
+  std::array<glm::vec2, 3> points{};
+  switch (heading) {
+    case ArrowHeading::Up: points = {glm::vec2(w * 0.5f, 0.0f), glm::vec2(w, h), glm::vec2(0.0f, h)}; break;
+    case ArrowHeading::Down: points = {glm::vec2(0.0f, 0.0f), glm::vec2(w, 0.0f), glm::vec2(w * 0.5f, h)}; break;
+    case ArrowHeading::Left: points = {glm::vec2(0.0f, h * 0.5f), glm::vec2(w, 0.0f), glm::vec2(w, h)}; break;
+    case ArrowHeading::Right: points = {glm::vec2(0.0f, 0.0f), glm::vec2(w, h * 0.5f), glm::vec2(0.0f, h)}; break;
+  }
+  return VectorImageBuilder(WidgetBuilder()
+                                .with_foreground(style_brush(ctx.style, "Global.Brush.Bright"))
+                                .with_width(width)
+                                .with_height(height)
+                                .with_vertical_alignment(VerticalAlignment::Center)
+                                .with_horizontal_alignment(HorizontalAlignment::Center))
+      .with_primitives({Primitive(Primitive::Triangle{points})})
       .build(ctx);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -10,6 +11,7 @@
 #include "torvu-ui/canvas.hpp"
 #include "torvu-ui/decorator.hpp"
 #include "torvu-ui/text.hpp"
+#include "torvu-ui/vector_image.hpp"
 
 namespace torvu {
 namespace {
@@ -240,6 +242,35 @@ TEST(ScrollBar, BuiltDefaultsGivenPartsAndTheSavedForm) {
   EXPECT_EQ(read.offset, source.offset);
   EXPECT_EQ(read.indicator_canvas.get(), source.indicator_canvas.get());
   EXPECT_EQ(read.value_precision.get(), 5u);
+}
+
+TEST(ScrollBar, ArrowsAreCentredTrianglesPointingTheirWay) {
+  using P = glm::vec2;
+  struct Case {
+    ArrowHeading heading;
+    std::array<P, 3> points;
+  };
+  const Case cases[] = {
+      {ArrowHeading::Up, {P(5, 0), P(10, 4), P(0, 4)}},
+      {ArrowHeading::Down, {P(0, 0), P(10, 0), P(5, 4)}},
+      {ArrowHeading::Left, {P(0, 2), P(10, 0), P(10, 4)}},
+      {ArrowHeading::Right, {P(0, 0), P(10, 2), P(0, 4)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.heading));
+    UserInterface ui{glm::vec2(100.0f, 100.0f)};
+    const Handle<UiNode> arrow = make_arrow_non_uniform_size(BuildContext(ui), c.heading, 10.0f, 4.0f);
+    const VectorImage* image = ui.try_get_of<VectorImage>(arrow);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->primitives.get().size(), 1u);
+    const auto* triangle = std::get_if<Primitive::Triangle>(&image->primitives.get()[0].cases());
+    ASSERT_NE(triangle, nullptr);
+    EXPECT_EQ(triangle->points, c.points);
+    EXPECT_EQ(image->widget.width.get(), 10.0f);
+    EXPECT_EQ(image->widget.height.get(), 4.0f);
+    EXPECT_EQ(image->widget.horizontal_alignment.get(), HorizontalAlignment::Center);
+    EXPECT_EQ(image->widget.vertical_alignment.get(), VerticalAlignment::Center);
+  }
 }
 
 }  // namespace
