@@ -33,7 +33,9 @@ TEST(SurfacePrimitives, VertexCountsAndBounds) {
       {"torus", make_torus(), 1089, 2048, {-1.25f, -0.25f, -1.25f}, {1.25f, 0.25f, 1.25f}},
   };
   for (const Case& c : cases) {
-    if (c.vertices != 0) EXPECT_EQ(c.data.vertex_buffer.vertex_count, c.vertices) << c.what;
+    if (c.vertices != 0) {
+      EXPECT_EQ(c.data.vertex_buffer.vertex_count, c.vertices) << c.what;
+    }
     EXPECT_EQ(c.data.geometry_buffer.triangles.size(), c.triangles) << c.what;
     const AxisAlignedBoundingBox box = bounds_of(c.data);
     for (int i = 0; i < 3; ++i) {

@@ -35,7 +35,9 @@ class FxaaTest : public test::GlTest {
     auto drawn =
         FxaaRenderer::render(*server, Rect<i32>(0, 0, kWidth, kHeight), source, *fb, uniforms, resources);
     EXPECT_TRUE(drawn.has_value());
-    if (drawn) EXPECT_EQ(drawn->draw_calls, 1u);
+    if (drawn) {
+      EXPECT_EQ(drawn->draw_calls, 1u);
+    }
     return test::read_picture(*fb, 0, kWidth, kHeight);
   }
 };

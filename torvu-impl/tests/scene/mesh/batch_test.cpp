@@ -220,7 +220,9 @@ TEST_F(StaticBatch, MergesTheDescendantsOnceAndDrawsOnlyTheBatch) {
   for (const BatchingMode mode : {BatchingMode::None, BatchingMode::Static}) {
     ReflectMut::of(*graph.try_get_as_mut<Mesh>(root))
         .set_field("batching_mode", make_reflect_box<BatchingMode>(mode), [](SetFieldResult r) { EXPECT_TRUE(r); });
-    if (mode == BatchingMode::None) EXPECT_TRUE(graph.try_get_as<Mesh>(root)->batch_container.is_empty());
+    if (mode == BatchingMode::None) {
+      EXPECT_TRUE(graph.try_get_as<Mesh>(root)->batch_container.is_empty());
+    }
   }
   Recorded rebuilt;
   render(rebuilt);

@@ -180,8 +180,9 @@ TEST(MeshRender, VisibilityTestsDecideWhetherAnythingIsPushed) {
                                  &graph, c.pass, nullptr, 0.0f};
     EXPECT_EQ(graph.node_mut(h)->collect_render_data(context), RenderCollectFlow::Continue) << c.what;
     EXPECT_EQ(storage.entries.size(), c.pushed) << c.what;
-    if (!storage.entries.empty())
+    if (!storage.entries.empty()) {
       EXPECT_EQ(storage.entries[0].sort_index, render_sort_key(view.view_matrix, c.at)) << c.what;
+    }
   }
 }
 
