@@ -122,8 +122,12 @@ TEST(UiDrawLists, CommandsKeepTheirGeometryBrushAndRange) {
 
 // Glyph commands name their atlas page; a page that took new glyphs is uploaded again.
 TEST(UiDrawLists, GlyphPagesAreMadeOnceAndRefreshedWhenTheyChange) {
+  // Atlases are shared by the process: a height no earlier run used starts an empty page.
+  static f32 height = 37.0f;
+  height += 1.0f;
   UserInterface ui(glm::vec2(kWidth, kHeight));
-  const Handle<UiNode> label = TextBuilder(WidgetBuilder()).with_text("abc").build(BuildContext(ui));
+  const Handle<UiNode> label =
+      TextBuilder(WidgetBuilder()).with_text("abc").with_font_size(StyledProperty<f32>(height)).build(BuildContext(ui));
   ASSERT_TRUE(ui.link_nodes(label, ui.root_canvas).has_value());
   ui.update(ui.screen_size, 0.0f);
   UiDrawList list;
@@ -150,13 +154,7 @@ TEST(UiDrawLists, GlyphPagesAreMadeOnceAndRefreshedWhenTheyChange) {
   EXPECT_GT(counter(), first);
 }
 
-class UiScreenTest : public torvu::test::GlTest {
- protected:
-  void TearDown() override {
-    torvu::test::GlTest::TearDown();
-    Log::set_level_enabled(LogLevel::Info, true);
-  }
-};
+class UiScreenTest : public torvu::test::GlTest {};
 
 // The whole screen through the renderer's UI pass: a picture for a person to look at, with a few
 // checks of what must be there.

@@ -116,6 +116,8 @@ void GlTest::SetUp() {
 }
 
 void GlTest::TearDown() {
+  // The information log is process-wide: suites after this one read it.
+  Log::set_level_enabled(LogLevel::Info, true);
   if (!context) return;
   for (const std::string& error : context->take_errors()) ADD_FAILURE() << "GL error: " << error;
   server.reset();

@@ -22,13 +22,7 @@ TEST(DebugProjection, PixelsMapTopLeftToBottomRight) {
   EXPECT_FLOAT_EQ(bottom_right.y, -1.0f);
 }
 
-class DebugRendererTest : public test::GlTest {
- protected:
-  void TearDown() override {
-    test::GlTest::TearDown();
-    Log::set_level_enabled(LogLevel::Info, true);
-  }
-};
+class DebugRendererTest : public test::GlTest {};
 
 TEST_F(DebugRendererTest, LinesBecomeVertexPairsAndReuseTheirLists) {
   auto debug = DebugRenderer::create(*server).value();

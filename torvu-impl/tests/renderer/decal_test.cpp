@@ -60,10 +60,6 @@ DecalBuilder decal_at(glm::vec3 scale, Color color, u8 layer = 0) {
 
 class DecalTest : public test::GlTest {
  protected:
-  void TearDown() override {
-    test::GlTest::TearDown();
-    Log::set_level_enabled(LogLevel::Info, true);
-  }
   GpuFrameBuffer screen;
   Renderer make_renderer() {
     auto renderer = Renderer::create(server, {kWidth, kHeight});

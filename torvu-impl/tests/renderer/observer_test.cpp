@@ -58,10 +58,6 @@ TEST(Observers, ProjectionTakesTheAspectOfTheCamerasRectangle) {
 
 class SubViewportTest : public test::GlTest {
  protected:
-  void TearDown() override {
-    test::GlTest::TearDown();
-    Log::set_level_enabled(LogLevel::Info, true);
-  }
   // One frame of `scene` at `width` x `height`, read back top row first.
   test::Picture frame(Scene scene, u32 width, u32 height) {
     auto renderer = Renderer::create(server, {width, height});

@@ -50,11 +50,6 @@ Scene make_cube_scene() {
 
 class RendererTest : public test::GlTest {
  protected:
-  // The GL fixture turns the information log off for the whole process; other suites read it.
-  void TearDown() override {
-    test::GlTest::TearDown();
-    Log::set_level_enabled(LogLevel::Info, true);
-  }
   GpuFrameBuffer screen;
   Renderer make_renderer() {
     auto renderer = Renderer::create(server, {kWidth, kHeight});

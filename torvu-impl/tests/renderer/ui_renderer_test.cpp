@@ -140,10 +140,6 @@ struct UiListBuilder {
 
 class UiRendererTest : public test::GlTest {
  protected:
-  void TearDown() override {
-    test::GlTest::TearDown();
-    Log::set_level_enabled(LogLevel::Info, true);
-  }
   GpuFrameBuffer screen;
   Renderer make_renderer() {
     auto renderer = Renderer::create(server, {kWidth, kHeight});

@@ -63,13 +63,7 @@ constexpr std::string_view kCounterShader = R"((
     ],
 ))";
 
-class VisibilityQueryTest : public test::GlTest {
- protected:
-  void TearDown() override {
-    test::GlTest::TearDown();
-    Log::set_level_enabled(LogLevel::Info, true);
-  }
-};
+class VisibilityQueryTest : public test::GlTest {};
 
 // Queries move a light's state towards visible only, are answered in a later update, and belong
 // to the cell the observer stood in when they began.

@@ -101,10 +101,6 @@ Scene make_lamp_scene(bool scatter) {
 
 class LightVolumeTest : public test::GlTest {
  protected:
-  void TearDown() override {
-    test::GlTest::TearDown();
-    Log::set_level_enabled(LogLevel::Info, true);
-  }
   struct Frames {
     std::vector<u64> point_lights;
     test::Picture last;

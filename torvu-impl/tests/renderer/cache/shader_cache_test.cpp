@@ -25,13 +25,7 @@ std::string shader_text(std::string_view name, const std::string& resources) {
                      name, resources);
 }
 
-class ShaderLimitsTest : public test::GlTest {
- protected:
-  void TearDown() override {
-    test::GlTest::TearDown();
-    Log::set_level_enabled(LogLevel::Info, true);
-  }
-};
+class ShaderLimitsTest : public test::GlTest {};
 
 // Shaders a draw could not serve are refused when they are compiled, not overrun at draw time.
 TEST_F(ShaderLimitsTest, ShadersBeyondTheDrawLimitsAreRefused) {

@@ -131,7 +131,6 @@ class EnvironmentTest : public test::GlTest {
   void TearDown() override {
     renderer.reset();
     test::GlTest::TearDown();
-    Log::set_level_enabled(LogLevel::Info, true);
   }
 
   // One frame; its draw calls.

@@ -105,13 +105,7 @@ constexpr std::string_view kWallShader = R"((
     ],
 ))";
 
-class OcclusionTesterTest : public test::GlTest {
- protected:
-  void TearDown() override {
-    test::GlTest::TearDown();
-    Log::set_level_enabled(LogLevel::Info, true);
-  }
-};
+class OcclusionTesterTest : public test::GlTest {};
 
 TEST_F(OcclusionTesterTest, TargetsFollowTheFrameSize) {
   struct Case {

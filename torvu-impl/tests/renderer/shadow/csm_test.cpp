@@ -81,13 +81,7 @@ TEST(CascadeLightView, TiltedLightKeepsOneHandedness) {
   EXPECT_GT(project(v, side * 1.5f).y, project(v, -side * 1.5f).y);
 }
 
-class CsmRendererTest : public test::GlTest {
- protected:
-  void TearDown() override {
-    test::GlTest::TearDown();
-    Log::set_level_enabled(LogLevel::Info, true);
-  }
-};
+class CsmRendererTest : public test::GlTest {};
 
 TEST_F(CsmRendererTest, PrecisionChoosesTheDepthFormat) {
   for (const auto& [precision, kind] : {std::pair<u8, PixelKind>{0, PixelKind::D16}, {1, PixelKind::D32F}}) {

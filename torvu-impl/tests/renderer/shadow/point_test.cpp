@@ -92,10 +92,6 @@ Transform placed(glm::vec3 position, glm::vec3 scale = glm::vec3(1.0f),
 
 class PointShadowTest : public test::GlTest {
  protected:
-  void TearDown() override {
-    test::GlTest::TearDown();
-    Log::set_level_enabled(LogLevel::Info, true);
-  }
 
   // The distances of one face of a cube map, bottom row first.
   std::vector<f32> face_values(const GpuTexture& cube, CubeMapFace face) {

@@ -130,13 +130,7 @@ Scene make_spot_scene(bool with_camera) {
   return scene;
 }
 
-class SpotShadowTest : public test::GlTest {
- protected:
-  void TearDown() override {
-    test::GlTest::TearDown();
-    Log::set_level_enabled(LogLevel::Info, true);
-  }
-};
+class SpotShadowTest : public test::GlTest {};
 
 TEST_F(SpotShadowTest, TargetsFollowSizeAndPrecision) {
   for (u8 precision : {u8{0}, u8{1}}) {

@@ -34,13 +34,7 @@ TEST(SsaoSamples, SeededHemisphereDenserTowardsTheCentre) {
   }
 }
 
-class SsaoTest : public test::GlTest {
- protected:
-  void TearDown() override {
-    test::GlTest::TearDown();
-    Log::set_level_enabled(LogLevel::Info, true);
-  }
-};
+class SsaoTest : public test::GlTest {};
 
 TEST_F(SsaoTest, TargetsAreHalfTheView) {
   struct Case {
