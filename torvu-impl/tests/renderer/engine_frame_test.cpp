@@ -63,14 +63,8 @@ class EngineFrameTest : public EngineTest {
     Log::set_level_enabled(LogLevel::Info, true);
   }
 
-  // The window's frame buffer does not exist on a surfaceless context: frames go to one of ours.
   GpuFrameBuffer redirect_frames(Renderer& renderer, u32 width, u32 height) {
-    auto color = server->create_2d_render_target("Screen", PixelKind::RGBA8, width, height).value();
-    auto depth = server->create_2d_render_target("ScreenDepth", PixelKind::D24S8, width, height).value();
-    GpuFrameBuffer screen =
-        server->create_frame_buffer(Attachment::depth_stencil(depth), {Attachment::color(color)}).value();
-    renderer.set_back_buffer(screen);
-    return screen;
+    return test::redirect_frames(*server, renderer, width, height);
   }
 
   std::unique_ptr<test::EglTestContext> gl;

@@ -6,6 +6,9 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+#include "torvu-graphics/server.hpp"
+#include "torvu-impl/renderer/renderer.hpp"
+
 namespace torvu::test {
 
 namespace render_test_support_cpp {
@@ -70,6 +73,15 @@ std::string compare_with_golden(const Picture& picture, const std::string& name)
   }
   stbi_image_free(expected);
   return failure;
+}
+
+GpuFrameBuffer redirect_frames(GraphicsServer& server, Renderer& renderer, u32 width, u32 height) {
+  auto color = server.create_2d_render_target("Screen", PixelKind::RGBA8, width, height).value();
+  auto depth = server.create_2d_render_target("ScreenDepth", PixelKind::D24S8, width, height).value();
+  GpuFrameBuffer screen =
+      server.create_frame_buffer(Attachment::depth_stencil(depth), {Attachment::color(color)}).value();
+  renderer.set_back_buffer(screen);
+  return screen;
 }
 
 }  // namespace torvu::test

@@ -11,6 +11,11 @@
 #include "torvu-core/types.hpp"
 #include "torvu-graphics/framebuffer.hpp"
 
+namespace torvu {
+class GraphicsServer;
+class Renderer;
+}  // namespace torvu
+
 namespace torvu::test {
 
 struct Picture {
@@ -30,5 +35,9 @@ std::string write_picture(const Picture& picture, const std::string& name);
 // Writes `<test output>/<name>.png` and compares with the golden of that name (at most 2/255 per
 // channel, at most 0.1 % of the pixels beyond it); the failure text says what differed.
 std::string compare_with_golden(const Picture& picture, const std::string& name);
+
+// A surfaceless context has no window frame buffer: the renderer's frames go to an off-screen one
+// of this size (colour and depth-stencil), which is returned to read them back.
+GpuFrameBuffer redirect_frames(GraphicsServer& server, Renderer& renderer, u32 width, u32 height);
 
 }  // namespace torvu::test

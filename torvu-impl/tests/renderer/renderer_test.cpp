@@ -54,11 +54,7 @@ class RendererTest : public test::GlTest {
   Renderer make_renderer() {
     auto renderer = Renderer::create(server, {kWidth, kHeight});
     EXPECT_TRUE(renderer.has_value()) << (renderer ? "" : renderer.error().to_string());
-    // A surfaceless context has no window frame buffer: frames go to an off-screen one.
-    auto color = server->create_2d_render_target("Screen", PixelKind::RGBA8, kWidth, kHeight).value();
-    auto depth = server->create_2d_render_target("ScreenDepth", PixelKind::D24S8, kWidth, kHeight).value();
-    screen = server->create_frame_buffer(Attachment::depth_stencil(depth), {Attachment::color(color)}).value();
-    renderer->set_back_buffer(screen);
+    screen = test::redirect_frames(*server, *renderer, kWidth, kHeight);
     return std::move(*renderer);
   }
 };

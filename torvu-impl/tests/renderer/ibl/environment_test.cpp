@@ -118,11 +118,7 @@ class EnvironmentTest : public test::GlTest {
     test::GlTest::SetUp();
     if (server == nullptr) return;
     renderer = std::make_unique<Renderer>(Renderer::create(server, {kWidth, kHeight}).value());
-    auto color = server->create_2d_render_target("Screen", PixelKind::RGBA8, kWidth, kHeight).value();
-    auto depth = server->create_2d_render_target("ScreenDepth", PixelKind::D24S8, kWidth, kHeight).value();
-    screen =
-        server->create_frame_buffer(Attachment::depth_stencil(depth), {Attachment::color(color)}).value();
-    renderer->set_back_buffer(screen);
+    screen = test::redirect_frames(*server, *renderer, kWidth, kHeight);
     QualitySettings settings;
     settings.fxaa_enabled = false;
     settings.ambient_occlusion_enabled = false;

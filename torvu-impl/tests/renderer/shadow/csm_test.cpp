@@ -225,10 +225,7 @@ TEST_F(CsmFrameTest, CubeCastsItsShadowOnTheGround) {
   q.cascade_shadows.soft_shadows = false;
   q.ambient_occlusion_enabled = false;
   ASSERT_TRUE(renderer->set_quality_settings(q).has_value());
-  auto color = server->create_2d_render_target("Screen", PixelKind::RGBA8, kW, kH).value();
-  auto depth = server->create_2d_render_target("ScreenDepth", PixelKind::D24S8, kW, kH).value();
-  GpuFrameBuffer screen = server->create_frame_buffer(Attachment::depth_stencil(depth), {Attachment::color(color)}).value();
-  renderer->set_back_buffer(screen);
+  GpuFrameBuffer screen = test::redirect_frames(*server, *renderer, kW, kH);
   Pool<Scene> scenes;
   const Handle<Scene> handle = scenes.spawn(make_shadow_scene(kW, kH));
   ASSERT_TRUE(renderer->render_frame(scenes, 0.0f, false).has_value());

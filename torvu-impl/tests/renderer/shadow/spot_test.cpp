@@ -189,10 +189,7 @@ TEST_F(SpotShadowTest, DrawsCastersIntoTheChosenCascadeOnly) {
 
 TEST_F(SpotShadowTest, CubeCastsASpotShadowThroughACookie) {
   auto renderer = Renderer::create(server, {kWidth, kHeight}).value();
-  auto color = server->create_2d_render_target("Screen", PixelKind::RGBA8, kWidth, kHeight).value();
-  auto depth = server->create_2d_render_target("ScreenDepth", PixelKind::D24S8, kWidth, kHeight).value();
-  GpuFrameBuffer screen = server->create_frame_buffer(Attachment::depth_stencil(depth), {Attachment::color(color)}).value();
-  renderer.set_back_buffer(screen);
+  GpuFrameBuffer screen = test::redirect_frames(*server, renderer, kWidth, kHeight);
   QualitySettings settings;
   settings.fxaa_enabled = false;
   settings.spot_shadow_map_size = 256;

@@ -70,9 +70,7 @@ TEST_F(SsaoTest, CreasesDarkenOpenSurfacesDoNot) {
   constexpr u32 kW = 128, kH = 96;
   auto renderer = Renderer::create(server, {kW, kH}).value();
   renderer.set_ssao_seed(42);
-  auto color = server->create_2d_render_target("Screen", PixelKind::RGBA8, kW, kH).value();
-  auto depth = server->create_2d_render_target("ScreenDepth", PixelKind::D24S8, kW, kH).value();
-  renderer.set_back_buffer(server->create_frame_buffer(Attachment::depth_stencil(depth), {Attachment::color(color)}).value());
+  test::redirect_frames(*server, renderer, kW, kH);
   QualitySettings settings;
   settings.fxaa_enabled = false;
   settings.cascade_shadows.enabled = false;
