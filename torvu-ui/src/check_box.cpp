@@ -5,6 +5,7 @@
 #include "torvu-core/visitor/visit_containers.hpp"
 #include "torvu-ui/border.hpp"
 #include "torvu-ui/grid.hpp"
+#include "torvu-ui/image.hpp"
 
 namespace torvu {
 
@@ -93,11 +94,12 @@ Handle<UiNode> CheckBoxBuilder::build(const BuildContext& ctx) && {
   UserInterface& ui = ctx.ui();
   const Brush clear = Brush::solid(Color(0, 0, 0, 0));
   if (check_mark_.is_none()) {
-    // The mark's square, sized by the style; the check icon image is not drawn in it yet.
+    // The size is read once: a later style does not resize the icon.
     const f32 size = style_number(ctx.style, "CheckBox.CheckMarkSize").get();
+    const Handle<UiNode> icon =
+        ImageBuilder(WidgetBuilder().with_width(size).with_height(size)).with_opt_texture(*CHECK).build(ctx);
     check_mark_ = plain_mark(ctx,
-                             WidgetBuilder().with_width(size).with_height(size).with_background(
-                                 style_brush(ctx.style, "Global.Brush.BrightBlue")),
+                             WidgetBuilder().with_background(style_brush(ctx.style, "Global.Brush.BrightBlue")).with_child(icon),
                              Thickness::zero());
   }
   show_if(ui, check_mark_, checked_ == std::optional<bool>(true));

@@ -9,6 +9,7 @@
 #include "torvu-ui/expander.hpp"
 #include "torvu-ui/dropdown_list.hpp"
 #include "torvu-ui/grid.hpp"
+#include "torvu-ui/image.hpp"
 #include "torvu-ui/key_binding.hpp"
 #include "torvu-ui/path_editor.hpp"
 #include "torvu-ui/progress_bar.hpp"
@@ -37,6 +38,7 @@ WidgetConstructorContainer new_widget_constructor_container() {
   container.add<Decorator>();
   container.add<Expander>();
   container.add<Grid>();
+  container.add<Image>();
   container.add<ProgressBar>();
   container.add<StackPanel>();
   container.add<WrapPanel>();

@@ -2,6 +2,7 @@
 
 #include "torvu-ui/border.hpp"
 #include "torvu-ui/button.hpp"
+#include "torvu-ui/image.hpp"
 #include "torvu-ui/text.hpp"
 #include "torvu-ui/user_interface.hpp"
 
@@ -19,14 +20,13 @@ Handle<UiNode> ImageButtonBuilder::build_button(const BuildContext& ctx) const {
                              .with_horizontal_alignment(horizontal_alignment)
                              .with_vertical_alignment(vertical_alignment)
                              .with_tooltip(make_simple_tooltip(ctx, tooltip));
-  // The icon's tinted box; the texture is drawn in it once the image widget exists.
   const Handle<UiNode> icon =
-      BorderBuilder(WidgetBuilder()
-                        .with_background(image_color ? *image_color : style_brush(ctx.style, "Global.Brush.Brightest"))
-                        .with_margin(Thickness::uniform(3.0f))
-                        .with_width(image_size.x)
-                        .with_height(image_size.y))
-          .with_stroke_thickness(Thickness::zero())
+      ImageBuilder(WidgetBuilder()
+                       .with_background(image_color ? *image_color : style_brush(ctx.style, "Global.Brush.Brightest"))
+                       .with_margin(Thickness::uniform(3.0f))
+                       .with_width(image_size.x)
+                       .with_height(image_size.y))
+          .with_opt_texture(texture)
           .build(ctx);
   return ButtonBuilder(std::move(button)).with_content(icon).build(ctx);
 }

@@ -3,6 +3,8 @@
 #include "control_helpers.hpp"
 #include "torvu-ui/button.hpp"
 #include "torvu-ui/grid.hpp"
+#include "torvu-ui/image.hpp"
+#include "torvu-ui/image_button.hpp"
 #include "torvu-ui/text.hpp"
 
 namespace torvu {
@@ -56,14 +58,14 @@ Handle<UiNode> UuidEditorBuilder::build(const BuildContext& ctx) && {
                                               .with_vertical_alignment(VerticalAlignment::Center))
                                   .with_text(value_.to_string())
                                   .build(ctx);
-  // A plain 20 x 20 button until the image button with its shuffle icon is at hand.
-  const Handle<UiNode> generate = ButtonBuilder(WidgetBuilder()
-                                                    .with_row(0)
-                                                    .with_column(1)
-                                                    .with_margin(Thickness::uniform(1.0f))
-                                                    .with_width(20.0f)
-                                                    .with_height(20.0f))
-                                      .build(ctx);
+  ImageButtonBuilder button;
+  button.texture = *SHUFFLE;
+  button.tooltip = "New Random UUID";
+  button.column = 1;
+  button.row = 0;
+  button.size = glm::vec2(20.0f, 20.0f);
+  button.image_size = glm::vec2(14.0f, 14.0f);
+  const Handle<UiNode> generate = button.build_button(ctx);
   const Handle<UiNode> grid = GridBuilder(WidgetBuilder().with_child(text).with_child(generate))
                                   .add_row(GridDimension::stretch())
                                   .add_column(GridDimension::stretch())
