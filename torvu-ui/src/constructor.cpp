@@ -11,6 +11,7 @@
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/image.hpp"
 #include "torvu-ui/key_binding.hpp"
+#include "torvu-ui/nine_patch.hpp"
 #include "torvu-ui/path_editor.hpp"
 #include "torvu-ui/progress_bar.hpp"
 #include "torvu-ui/screen.hpp"
@@ -52,6 +53,7 @@ WidgetConstructorContainer new_widget_constructor_container() {
   container.add<KeyBindingEditor>();
   container.add<UuidEditor>();
   container.add<VectorImage>();
+  container.add<NinePatch>();
   container.add<Selector>();
   container.add<SearchBar>();
   container.add<DropdownList>();

@@ -8,6 +8,7 @@
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/text.hpp"
 #include "torvu-ui/text_box.hpp"
+#include "torvu-ui/vector_image.hpp"
 
 namespace torvu {
 
@@ -55,17 +56,17 @@ WidgetConstructor SearchBar::constructor() {
 Handle<UiNode> SearchBarBuilder::build(const BuildContext& ctx) && {
   // Tab navigation lands in the field, not on the bar.
   const std::optional<usize> tab_index = std::exchange(widget_builder_.tab_index, std::nullopt);
-  // An empty 12 x 12 cell holds the magnifier's place until vector images exist.
-  const Handle<UiNode> icon = BorderBuilder(WidgetBuilder()
-                                                .with_clip_to_bounds(false)
-                                                .with_width(12.0f)
-                                                .with_height(12.0f)
-                                                .with_vertical_alignment(VerticalAlignment::Center)
-                                                .with_margin(Thickness{4.0f, 2.0f, 0.0f, 0.0f})
-                                                .with_background(Brush::solid(Color(0, 0, 0, 0)))
-                                                .with_foreground(style_brush(ctx.style, "Global.Brush.Bright")))
-                                  .with_stroke_thickness(Thickness::zero())
-                                  .build(ctx);
+  const Handle<UiNode> icon =
+      VectorImageBuilder(WidgetBuilder()
+                             .with_clip_to_bounds(false)
+                             .with_width(12.0f)
+                             .with_height(12.0f)
+                             .with_vertical_alignment(VerticalAlignment::Center)
+                             .with_margin(Thickness{4.0f, 2.0f, 0.0f, 0.0f})
+                             .with_foreground(style_brush(ctx.style, "Global.Brush.Bright")))
+          .with_primitives({Primitive::WireCircle{{4.0f, 4.0f}, 4.0f, 1.5f, 16},
+                            Primitive::Line{{6.0f, 6.0f}, {11.0f, 11.0f}, 1.5f}})
+          .build(ctx);
   TextBoxBuilder field(WidgetBuilder().with_column(1).with_margin(Thickness::uniform(1.0f)).with_tab_index(tab_index));
   std::move(field).with_text("").with_text_commit_mode(TextCommitMode::Immediate).with_vertical_text_alignment(
       VerticalAlignment::Center);
@@ -81,13 +82,16 @@ Handle<UiNode> SearchBarBuilder::build(const BuildContext& ctx) && {
                                   .with_pressable(true)
                                   .with_selected(false)
                                   .build(ctx);
-  // A text cross stands in for the 8 x 8 vector cross.
-  const Handle<UiNode> cross = TextBuilder(WidgetBuilder()
-                                               .with_horizontal_alignment(HorizontalAlignment::Center)
-                                               .with_vertical_alignment(VerticalAlignment::Center)
-                                               .with_foreground(style_brush(ctx.style, "Global.Brush.Brightest")))
-                                   .with_text("x")
-                                   .build(ctx);
+  const Handle<UiNode> cross =
+      VectorImageBuilder(WidgetBuilder()
+                             .with_horizontal_alignment(HorizontalAlignment::Center)
+                             .with_vertical_alignment(VerticalAlignment::Center)
+                             .with_width(8.0f)
+                             .with_height(8.0f)
+                             .with_foreground(style_brush(ctx.style, "Global.Brush.Brightest")))
+          .with_primitives({Primitive::Line{{0.0f, 0.0f}, {8.0f, 8.0f}, 2.0f},
+                            Primitive::Line{{8.0f, 0.0f}, {0.0f, 8.0f}, 2.0f}})
+          .build(ctx);
   const Handle<UiNode> clear = ButtonBuilder(WidgetBuilder().with_width(18.0f).with_height(18.0f).with_column(2))
                                    .with_back(body)
                                    .with_content(cross)

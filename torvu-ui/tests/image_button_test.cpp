@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "controls_test_support.hpp"
 #include "torvu-ui/border.hpp"
@@ -52,6 +53,29 @@ TEST(ImageButton, DroppingTheLastTooltipHolderRemovesThePanel) {
   }
   ui_test::drain(ui);
   EXPECT_EQ(ui.try_get(panel), nullptr);
+}
+
+TEST(ImageButton, LongTooltipTextWrapsByWordsInsideThePanel) {
+  UserInterface ui(glm::vec2(800.0f, 600.0f));
+  const std::string words =
+      "Tooltips explain what a control does in a few plain words and should never run past the edge of their panel";
+  const RcUiNodeHandle tip = make_simple_tooltip(BuildContext(ui), words);
+  const Handle<UiNode> panel = tip.handle();
+  ui.node_mut(panel).widget_mut().set_visibility_notify(true);
+  ui.measure_node(panel, glm::vec2(std::numeric_limits<f32>::infinity()));
+  ui.arrange_node(panel, Rect<f32>(glm::vec2(0.0f), ui.node(panel).widget().desired_size));
+  EXPECT_EQ(ui.node(panel).widget().actual_local_size.x, 300.0f);
+  const Text& caption = *ui.try_get_of<Text>(ui.node(panel).children()[0]);
+  const std::vector<TextLine>& lines = caption.formatted_text.lines;
+  ASSERT_GT(lines.size(), 1u);
+  const std::u32string& text = caption.formatted_text.text.get();
+  // 300 less the stroke (1 each side) and the text margin (2 each side).
+  for (const TextLine& line : lines) {
+    EXPECT_LE(line.width, 294.0f);
+    if (line.end < text.size()) {
+      EXPECT_TRUE(text[line.end] == U' ' || text[line.end - 1] == U' ') << "a word is cut at " << line.end;
+    }
+  }
 }
 
 }  // namespace

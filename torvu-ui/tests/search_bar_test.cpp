@@ -5,6 +5,7 @@
 #include "editors_test_support.hpp"
 #include "torvu-ui/button.hpp"
 #include "torvu-ui/decorator.hpp"
+#include "torvu-ui/vector_image.hpp"
 
 namespace torvu {
 namespace {
@@ -70,6 +71,40 @@ TEST(SearchBar, FocusAndTabIndexGoToTheField) {
   const Decorator& body = *f.ui.try_get_of<Decorator>(clear.decorator.get());
   EXPECT_EQ(body.normal_brush.get().get(), Brush::solid(Color(0, 0, 0, 0)));
   EXPECT_EQ(body.border.corner_radius.get().get(), 4.0f);
+}
+
+TEST(SearchBar, MagnifierAndCrossAreVectorImages) {
+  using P = Primitive;
+  SearchFixture f;
+  const Handle<UiNode> frame = f.ui.node(f.bar).children()[0];
+  const Handle<UiNode> grid = f.ui.node(frame).children()[0];
+  const Handle<UiNode> magnifier = f.ui.node(grid).children()[0];
+  const Handle<UiNode> cross = f.ui.try_get_of<Button>(f.get().clear.get())->content.get();
+  struct Case {
+    const char* what;
+    Handle<UiNode> icon;
+    std::vector<Primitive> primitives;
+    glm::vec2 size;
+    const char* brush;
+    Thickness margin;
+  };
+  const Case cases[] = {
+      {"magnifier", magnifier, {P::WireCircle{{4.0f, 4.0f}, 4.0f, 1.5f, 16}, P::Line{{6.0f, 6.0f}, {11.0f, 11.0f}, 1.5f}},
+       {12.0f, 12.0f}, "Global.Brush.Bright", Thickness{4.0f, 2.0f, 0.0f, 0.0f}},
+      {"cross", cross, {P::Line{{0.0f, 0.0f}, {8.0f, 8.0f}, 2.0f}, P::Line{{8.0f, 0.0f}, {0.0f, 8.0f}, 2.0f}},
+       {8.0f, 8.0f}, "Global.Brush.Brightest", Thickness::zero()},
+  };
+  for (const Case& c : cases) {
+    const VectorImage* image = f.ui.try_get_of<VectorImage>(c.icon);
+    ASSERT_NE(image, nullptr) << c.what;
+    EXPECT_EQ(image->primitives.get(), c.primitives) << c.what;
+    EXPECT_EQ(glm::vec2(image->widget.width.get(), image->widget.height.get()), c.size) << c.what;
+    EXPECT_EQ(image->widget.foreground.get().name.as_str(), c.brush) << c.what;
+    EXPECT_EQ(image->widget.margin.get(), c.margin) << c.what;
+    // Laid out at its own size inside the bar.
+    EXPECT_EQ(image->widget.actual_local_size, c.size) << c.what;
+  }
+  EXPECT_EQ(f.ui.node(magnifier).widget().clip_to_bounds.get(), false);
 }
 
 TEST(SearchBar, SavedBarsReadBackInTheirKeyOrder) {
