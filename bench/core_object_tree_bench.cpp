@@ -80,7 +80,12 @@ Visitor array_tree(usize arrays, usize floats_each) {
   return visitor;
 }
 
-usize heap_in_use() { return mallinfo2().uordblks; }
+// Blocks the allocator maps on their own (large arrays, the tree's field blocks) are not in its
+// arena's count, so both are added.
+usize heap_in_use() {
+  const auto info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
 
 // Loads `bytes` each iteration; reports the tree's heap bytes per file byte and the speed as a
 // share of copying the same bytes (measured alongside, outside the timed region).

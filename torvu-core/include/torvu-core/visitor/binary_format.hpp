@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "torvu-core/visitor/field.hpp"
+#include "torvu-core/visitor/field_list.hpp"
 #include "torvu-core/visitor/visitor.hpp"
 
 namespace torvu {
@@ -84,6 +85,7 @@ class BinaryReader {
 
   std::span<const u8> data_;
   usize position_ = 0;
+  FieldArena field_storage_;  // the nodes' fields
 };
 
 }  // namespace torvu

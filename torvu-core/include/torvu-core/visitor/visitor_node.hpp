@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "torvu-core/visitor/field.hpp"
+#include "torvu-core/visitor/field_list.hpp"
 #include "torvu-core/visitor/visitor.hpp"
 
 namespace torvu {
@@ -11,7 +12,7 @@ namespace torvu {
 // One region of a visitor's tree.
 struct VisitorNode {
   VisitorName name;                         // "__ROOT__" for the root of a new visitor
-  std::vector<Field> fields;                // in the order they were added
+  FieldList fields;                         // in the order they were added
   std::vector<VisitorNodeHandle> children;  // in the order they were added
   VisitorNodeHandle parent;                 // none for the root
 

@@ -203,9 +203,9 @@ std::expected<FieldKind, VisitError> read_value(ByteReader& reader, FieldType ty
 }
 
 // `scratch` collects one node's fields (they all come before its children), so that the node
-// keeps them in one allocation of the exact size.
+// keeps them in room of the exact size, from blocks shared by the tree's nodes.
 std::expected<VisitorNodeHandle, VisitError> read_node_at(ByteReader& reader, Visitor& visitor, usize depth,
-                                                         std::vector<Field>& scratch) {
+                                                         std::vector<Field>& scratch, FieldArena& storage) {
   if (depth > kMaxObjectTreeDepth) {
     return std::unexpected(
         VisitError::io(fmt::format("object tree is nested deeper than {} levels", kMaxObjectTreeDepth)));
@@ -226,9 +226,8 @@ std::expected<VisitorNodeHandle, VisitError> read_node_at(ByteReader& reader, Vi
     if (!field) return std::unexpected(std::move(field).error());
     scratch.push_back(std::move(*field));
   }
-  node.fields.reserve(scratch.size());
-  node.fields.insert(node.fields.end(), std::make_move_iterator(scratch.begin()),
-                     std::make_move_iterator(scratch.end()));
+  storage.reserve(node.fields, scratch.size());
+  for (Field& field : scratch) node.fields.emplace_back(std::move(field));
   scratch.clear();
 
   // Whatever stands between "]" and "{" is skipped.
@@ -245,7 +244,7 @@ std::expected<VisitorNodeHandle, VisitError> read_node_at(ByteReader& reader, Vi
       reader.consume();
       break;
     }
-    auto child = read_node_at(reader, visitor, depth + 1, scratch);
+    auto child = read_node_at(reader, visitor, depth + 1, scratch, storage);
     if (!child) return std::unexpected(std::move(child).error());
     node.children.push_back(*child);
   }
@@ -272,7 +271,8 @@ std::expected<Field, VisitError> AsciiReader::read_field(ByteReader& reader) {
 
 std::expected<VisitorNodeHandle, VisitError> AsciiReader::read_node(ByteReader& reader, Visitor& visitor) {
   std::vector<Field> scratch;
-  return ascii_reader::read_node_at(reader, visitor, 1, scratch);
+  FieldArena storage;
+  return ascii_reader::read_node_at(reader, visitor, 1, scratch, storage);
 }
 
 }  // namespace torvu

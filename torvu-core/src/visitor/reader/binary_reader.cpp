@@ -257,7 +257,7 @@ std::expected<VisitorNodeHandle, VisitError> BinaryReader::read_node_at(Visitor&
   // records, so a crafted count cannot make the reader allocate what the file does not hold.
   auto field_count = read_u32();
   if (!field_count) return std::unexpected(std::move(field_count).error());
-  node.fields.reserve(reservable(*field_count, data_.size() - position_, kMinFieldRecordBytes));
+  field_storage_.reserve(node.fields, reservable(*field_count, data_.size() - position_, kMinFieldRecordBytes));
   for (u32 i = 0; i < *field_count; ++i) {
     if (auto r = read_field_into(node.fields.emplace_back()); !r) return std::unexpected(std::move(r).error());
   }

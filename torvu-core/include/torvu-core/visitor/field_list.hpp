@@ -1,0 +1,140 @@
+#pragma once
+
+// The fields of one visitor node: a small vector of Field whose storage may be a share of a block
+// that many lists use (FieldArena), so that a loaded tree keeps the fields of all its nodes in a
+// few large allocations instead of one per node. A block lives until the last list in it is gone,
+// so lists move, copy and outlive their tree like any vector.
+#include <atomic>
+#include <new>
+#include <utility>
+
+#include "torvu-core/types.hpp"
+#include "torvu-core/visitor/field.hpp"
+
+namespace torvu {
+
+class FieldArena;
+
+namespace field_list_detail {
+
+struct Block {
+  std::atomic<u64> users;
+};
+
+}  // namespace field_list_detail
+
+class FieldList {
+ public:
+  using value_type = Field;
+  using iterator = Field*;
+  using const_iterator = const Field*;
+
+  FieldList() noexcept = default;
+  FieldList(const FieldList& other);
+  FieldList(FieldList&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)),
+        block_(std::exchange(other.block_, nullptr)),
+        size_(std::exchange(other.size_, 0)),
+        capacity_(std::exchange(other.capacity_, 0)) {}
+  FieldList& operator=(const FieldList& other);
+  FieldList& operator=(FieldList&& other) noexcept {
+    if (this != &other) {
+      FieldList taken(std::move(other));
+      swap(taken);
+    }
+    return *this;
+  }
+  ~FieldList() {
+    destroy_all();
+    release_storage();
+  }
+  void swap(FieldList& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(block_, other.block_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
+
+  usize size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  usize capacity() const { return capacity_; }
+
+  Field* data() { return data_; }
+  const Field* data() const { return data_; }
+  Field* begin() { return data_; }
+  Field* end() { return data_ + size_; }
+  const Field* begin() const { return data_; }
+  const Field* end() const { return data_ + size_; }
+  Field& operator[](usize i) { return data_[i]; }
+  const Field& operator[](usize i) const { return data_[i]; }
+  Field& front() { return data_[0]; }
+  const Field& front() const { return data_[0]; }
+  Field& back() { return data_[size_ - 1]; }
+  const Field& back() const { return data_[size_ - 1]; }
+
+  void reserve(usize count) {
+    if (count > capacity_) grow_to(count);
+  }
+  template <class... Args>
+  Field& emplace_back(Args&&... args) {
+    if (size_ == capacity_) [[unlikely]] grow_to(next_capacity());
+    Field* field = ::new (static_cast<void*>(data_ + size_)) Field(std::forward<Args>(args)...);
+    ++size_;
+    return *field;
+  }
+  void push_back(const Field& field) { emplace_back(field); }
+  void push_back(Field&& field) { emplace_back(std::move(field)); }
+  void clear() {
+    destroy_all();
+    size_ = 0;
+  }
+
+ private:
+  friend class FieldArena;
+
+  usize next_capacity() const;
+  void grow_to(usize count);
+  void destroy_all() {
+    for (u32 i = 0; i < size_; ++i) data_[i].~Field();
+  }
+  void release_storage() {
+    if (block_ != nullptr) {
+      release_block(block_);
+    } else if (data_ != nullptr) {
+      ::operator delete(static_cast<void*>(data_));
+    }
+  }
+  static void release_block(field_list_detail::Block* block);
+
+  Field* data_ = nullptr;
+  field_list_detail::Block* block_ = nullptr;  // the shared block holding `data_`, if any
+  u32 size_ = 0;
+  u32 capacity_ = 0;
+};
+static_assert(sizeof(FieldList) == 24);
+
+// Hands out field storage for many lists from shared blocks (a reader gives each node's list room
+// for the fields it announces). The arena and every list given room hold the block; the last of
+// them frees it.
+class FieldArena {
+ public:
+  FieldArena() = default;
+  FieldArena(const FieldArena&) = delete;
+  FieldArena& operator=(const FieldArena&) = delete;
+  ~FieldArena() { drop_block(); }
+
+  // Gives the empty `list` room for `count` fields. Large requests get an allocation of their own.
+  void reserve(FieldList& list, usize count);
+
+ private:
+  void drop_block();
+  void start_block(usize fields);
+
+  field_list_detail::Block* block_ = nullptr;
+  Field* next_ = nullptr;
+  usize left_ = 0;    // fields free at `next_`
+  u64 lent_ = 0;      // lists given room in the current block, not yet counted in its users
+  usize last_block_fields_ = 0;
+};
+
+}  // namespace torvu

@@ -1,0 +1,99 @@
+#include "torvu-core/visitor/field_list.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "torvu-core/panic.hpp"
+
+namespace torvu {
+namespace field_list {
+
+using field_list_detail::Block;
+
+// Fields start after the block's header, at their own alignment.
+constexpr usize kHeaderBytes = (sizeof(Block) + alignof(Field) - 1) / alignof(Field) * alignof(Field);
+// Blocks grow with the tree, to a bound: a few allocations for a whole file, none of them far
+// larger than what is in use.
+constexpr usize kFirstBlockFields = 1024;
+constexpr usize kLargestBlockFields = usize{1} << 16;
+// Requests above this get their own allocation instead of a share of a block.
+constexpr usize kLargestShare = 1024;
+// The arena's own hold on its current block: far more than any count of lists, so that lists
+// freed while the arena still lends from the block never bring the count to zero.
+constexpr u64 kArenaHold = u64{1} << 62;
+constexpr usize kMaxFields = usize{1} << 31;
+
+Field* fields_of(Block* block) { return reinterpret_cast<Field*>(reinterpret_cast<std::byte*>(block) + kHeaderBytes); }
+
+}  // namespace field_list
+
+FieldList::FieldList(const FieldList& other) {
+  reserve(other.size_);
+  for (const Field& field : other) emplace_back(field);
+}
+
+FieldList& FieldList::operator=(const FieldList& other) {
+  if (this != &other) *this = FieldList(other);
+  return *this;
+}
+
+void FieldList::release_block(field_list_detail::Block* block) {
+  if (block->users.fetch_sub(1, std::memory_order_acq_rel) == 1) ::operator delete(static_cast<void*>(block));
+}
+
+usize FieldList::next_capacity() const { return std::max<usize>(4, static_cast<usize>(capacity_) * 2); }
+
+void FieldList::grow_to(usize count) {
+  if (count >= field_list::kMaxFields) panic("a visitor node holds more than 2^31 fields");
+  auto* storage = static_cast<Field*>(::operator new(count * sizeof(Field)));
+  // Fields move by their bytes (names and values hold no pointers into themselves), so the old
+  // elements are relocated without being destroyed one by one.
+  if (size_ != 0) std::memcpy(static_cast<void*>(storage), static_cast<const void*>(data_), size_ * sizeof(Field));
+  release_storage();
+  data_ = storage;
+  block_ = nullptr;
+  capacity_ = static_cast<u32>(count);
+}
+
+void FieldArena::reserve(FieldList& list, usize count) {
+  if (!list.empty() || count <= list.capacity()) return;
+  if (count > field_list::kLargestShare) {
+    list.reserve(count);
+    return;
+  }
+  if (count > left_) {
+    start_block(std::max(count, std::min(field_list::kLargestBlockFields,
+                                         std::max(field_list::kFirstBlockFields, last_block_fields_ * 2))));
+  }
+  list.release_storage();
+  list.data_ = next_;
+  list.block_ = block_;
+  list.capacity_ = static_cast<u32>(count);
+  next_ += count;
+  left_ -= count;
+  ++lent_;
+}
+
+void FieldArena::start_block(usize fields) {
+  drop_block();
+  void* raw = ::operator new(field_list::kHeaderBytes + fields * sizeof(Field));
+  block_ = ::new (raw) field_list_detail::Block{field_list::kArenaHold};
+  next_ = field_list::fields_of(block_);
+  left_ = fields;
+  last_block_fields_ = fields;
+}
+
+void FieldArena::drop_block() {
+  if (block_ == nullptr) return;
+  // The lists given room become the block's users in place of the arena's hold.
+  const u64 release = field_list::kArenaHold - lent_;
+  if (block_->users.fetch_sub(release, std::memory_order_acq_rel) == release) {
+    ::operator delete(static_cast<void*>(block_));
+  }
+  block_ = nullptr;
+  next_ = nullptr;
+  left_ = 0;
+  lent_ = 0;
+}
+
+}  // namespace torvu

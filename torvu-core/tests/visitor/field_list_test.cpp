@@ -1,0 +1,106 @@
+#include "torvu-core/visitor/field_list.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "torvu-core/visitor/visitor.hpp"
+#include "torvu-core/visitor/visitor_node.hpp"
+
+namespace torvu {
+namespace visitor_field_list_test {
+
+// Short and long names and texts: in place and on the heap.
+Field numbered_field(usize i) {
+  const std::string name = (i % 2 == 0) ? "F" + std::to_string(i) : std::string(24, 'n') + std::to_string(i);
+  if (i % 3 == 0) return Field(name, FieldKind(std::string(40, 't') + std::to_string(i)));
+  return Field(name, FieldKind(static_cast<u32>(i)));
+}
+
+void expect_numbered(const FieldList& list, usize count) {
+  ASSERT_EQ(list.size(), count);
+  for (usize i = 0; i < count; ++i) {
+    const Field expected = numbered_field(i);
+    EXPECT_EQ(list[i].name, expected.name.view()) << i;
+    EXPECT_EQ(list[i].kind, expected.kind) << i;
+  }
+}
+
+// Lists given room by an arena keep their fields after the arena is gone, when moved, copied,
+// grown past their room, or assigned over, in any order of destruction (ASan checks the frees).
+TEST(FieldListTest, ListsInSharedBlocksOutliveTheirArenaAndEachOther) {
+  struct Case {
+    usize lists;
+    usize fields_each;
+  };
+  const Case cases[] = {{2, 1}, {3, 10}, {200, 10}, {3, 700}, {2, 5000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.lists << " lists of " << c.fields_each);
+    std::vector<std::unique_ptr<FieldList>> lists;
+    {
+      FieldArena arena;
+      for (usize l = 0; l < c.lists; ++l) {
+        auto list = std::make_unique<FieldList>();
+        arena.reserve(*list, c.fields_each);
+        EXPECT_GE(list->capacity(), c.fields_each);
+        for (usize i = 0; i < c.fields_each; ++i) list->push_back(numbered_field(i));
+        lists.push_back(std::move(list));
+      }
+    }
+    // Past its room: the list moves to storage of its own and keeps its fields.
+    lists.front()->push_back(numbered_field(c.fields_each));
+    expect_numbered(*lists.front(), c.fields_each + 1);
+    FieldList copy = *lists.back();
+    FieldList moved = std::move(*lists.back());
+    EXPECT_TRUE(lists.back()->empty());
+    *lists.back() = copy;
+    for (usize l = 0; l + 1 < lists.size(); l += 2) lists[l].reset();
+    expect_numbered(copy, c.fields_each);
+    expect_numbered(moved, c.fields_each);
+    expect_numbered(*lists.back(), c.fields_each);
+    lists.clear();
+    expect_numbered(moved, c.fields_each);
+  }
+}
+
+TEST(FieldListTest, AnArenaGivesRoomOnlyToEmptyLists) {
+  FieldArena arena;
+  FieldList list;
+  list.push_back(numbered_field(0));
+  arena.reserve(list, 100);
+  EXPECT_LT(list.capacity(), 100u);
+  list.clear();
+  arena.reserve(list, 100);
+  EXPECT_EQ(list.capacity(), 100u);
+  arena.reserve(list, 10);  // already has room
+  EXPECT_EQ(list.capacity(), 100u);
+}
+
+// A node taken out of a loaded tree keeps its fields after the tree is gone.
+TEST(FieldListTest, NodesOfALoadedTreeOutliveIt) {
+  Visitor writer;
+  for (usize n = 0; n < 50; ++n) {
+    auto region = writer.enter_region("N" + std::to_string(n));
+    ASSERT_TRUE(region);
+    for (usize i = 0; i < 6; ++i) {
+      Field field = numbered_field(i);
+      (*region)->current_node().fields.push_back(std::move(field));
+    }
+  }
+  const auto bytes = writer.save_binary_to_vec().value();
+  std::vector<VisitorNode> taken;
+  {
+    auto loaded = Visitor::load_from_memory(std::span<const u8>(bytes));
+    ASSERT_TRUE(loaded);
+    for (const VisitorNodeHandle child : loaded->node(loaded->root_node_handle()).children) {
+      taken.push_back(std::move(loaded->node(child)));
+    }
+  }
+  ASSERT_EQ(taken.size(), 50u);
+  for (const VisitorNode& node : taken) expect_numbered(node.fields, 6);
+}
+
+}  // namespace visitor_field_list_test
+}  // namespace torvu
