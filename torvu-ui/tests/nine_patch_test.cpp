@@ -292,7 +292,8 @@ TEST(NinePatch, SavedPatchesReadBackInTheirKeyOrderAndRefuseUnknownModes) {
                      .with_bottom_margin(4)
                      .with_texture_region(Rect<u32>(5, 6, 7, 8))
                      .with_draw_center(false)
-                     .with_stretch_mode(StretchMode::Tile));
+                     .with_stretch_mode(StretchMode::Tile)
+                     .with_texture(square_texture(2)));
   NinePatch source = f.get();
   const std::string saved = editors_test::saved_ascii(source, "Patch");
   EXPECT_TRUE(editors_test::keys_in_order(saved, {"Widget", "TextureSlice", "TextureSource", "BottomMargin", "LeftMargin",
@@ -311,6 +312,10 @@ TEST(NinePatch, SavedPatchesReadBackInTheirKeyOrderAndRefuseUnknownModes) {
     EXPECT_EQ(s.texture_region.get(), Rect<u32>(5, 6, 7, 8));
     EXPECT_FALSE(read.draw_center.get());
     EXPECT_EQ(read.stretch_mode.get(), StretchMode::Tile);
+    ASSERT_TRUE(read.texture.get().has_value());
+    EXPECT_EQ(read.texture.get()->data_ref()->rectangle_size(), (std::pair<u32, u32>(2, 2)));
+    ASSERT_TRUE(s.texture_source.has_value());
+    EXPECT_EQ(s.texture_source->resource_uuid(), source.texture_slice.texture_source->resource_uuid());
   }
   source.stretch_mode = InheritableVariable<StretchMode>(static_cast<StretchMode>(2));
   Visitor writer;
