@@ -4,6 +4,7 @@
 
 #include "controls_test_support.hpp"
 #include "torvu-ui/border.hpp"
+#include "torvu-ui/image.hpp"
 
 namespace torvu {
 namespace {
@@ -94,6 +95,33 @@ TEST(CheckBox, AnUnchangedStateAnswersNothingAMissingMarkIsLeftAlone) {
   ui_test::drain(f.ui);
   EXPECT_EQ(f.get().checked.get(), std::optional<bool>(false));
   EXPECT_TRUE(f.ui.node(undefined).widget().is_visible());
+}
+
+TEST(CheckBox, TheDefaultCheckMarkIsTheCheckIconOnABlueSquare) {
+  CheckFixture f(true);
+  const Border* mark = f.ui.try_get_of<Border>(f.get().check_mark.get());
+  ASSERT_NE(mark, nullptr);
+  EXPECT_EQ(mark->widget.background.get().name.as_str(), "Global.Brush.BrightBlue");
+  EXPECT_EQ(mark->stroke_thickness.get().property, Thickness::zero());
+  EXPECT_FALSE(mark->pad_by_corner_radius.get());
+  ASSERT_EQ(mark->widget.children.size(), 1u);
+  const Handle<UiNode> icon = mark->widget.children[0];
+  const Image* image = f.ui.try_get_of<Image>(icon);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->texture.get(), *CHECK);
+  EXPECT_TRUE(image->keep_aspect_ratio.get() && image->sync_with_texture_size.get());
+  EXPECT_FALSE(image->flip.get() || image->checkerboard_background.get());
+  // 12 x 12 from "CheckBox.CheckMarkSize", centred in the 18 x 18 box (3 in from its edges).
+  EXPECT_EQ(controls_test::own_drawing(f.ui, icon),
+            "v0: (0.0, 0.0) uv (0.0, 0.0) rgba(255, 255, 255, 255)\n"
+            "v1: (12.0, 0.0) uv (1.0, 0.0) rgba(255, 255, 255, 255)\n"
+            "v2: (12.0, 12.0) uv (1.0, 1.0) rgba(255, 255, 255, 255)\n"
+            "v3: (0.0, 12.0) uv (0.0, 1.0) rgba(255, 255, 255, 255)\n"
+            "t0: 0 1 2\n"
+            "t1: 0 2 3\n"
+            "c0: triangles 0..2 clip (3.0, 3.0, 12.0, 12.0) bounds (0.0, 0.0, 12.0, 12.0) opacity 1.0 brush "
+            "Solid(Color { r: 255, g: 255, b: 255, a: 255 }) texture Texture(" +
+                CHECK.get()->untyped.to_string() + ") translation (3.0, 3.0)\n");
 }
 
 TEST(CheckBox, AGivenBoxGetsAMinimumSizeOnlyWhereItHasNone) {

@@ -34,6 +34,11 @@ inline void lay_out(UserInterface& ui, Handle<UiNode> h, glm::vec2 available, gl
   ui.arrange_node(h, Rect<f32>(glm::vec2(0.0f), final_size));
 }
 
+// What the widget's own draw hook produced in the last frame (children not included), as text.
+inline std::string own_drawing(const UserInterface& ui, Handle<UiNode> h) {
+  return ui.node(h).widget().render_data_set.draw_result.dump();
+}
+
 // Routes every queued message and keeps those carrying an M, as "To <payload>" / "From <payload>".
 template <class M>
 std::vector<std::string> drain_of(UserInterface& ui) {

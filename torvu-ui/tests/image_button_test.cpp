@@ -8,6 +8,7 @@
 #include "controls_test_support.hpp"
 #include "torvu-ui/border.hpp"
 #include "torvu-ui/button.hpp"
+#include "torvu-ui/image.hpp"
 #include "torvu-ui/text.hpp"
 
 namespace torvu {
@@ -37,6 +38,28 @@ TEST(ImageButton, DefaultsTintAndTooltip) {
     ASSERT_NE(caption, nullptr);
     EXPECT_EQ(caption->formatted_text.text_string(), "");
   }
+}
+
+TEST(ImageButton, TheIconIsAnImageOfTheTextureDrawnWithTheTint) {
+  UserInterface ui(glm::vec2(800.0f, 600.0f));
+  ImageButtonBuilder builder = ImageButtonBuilder{}.with_image_color(Color(10, 20, 30, 255));
+  builder.texture = *ADD;
+  const Handle<UiNode> button = builder.build_button(BuildContext(ui));
+  ui_test::link(ui, button, ui.root_canvas);
+  ui.update(ui.screen_size, 0.0f);
+  const Handle<UiNode> icon = ui.try_get_of<Button>(button)->content.get();
+  const Image* image = ui.try_get_of<Image>(icon);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->texture.get(), *ADD);
+  EXPECT_TRUE(image->keep_aspect_ratio.get() && image->sync_with_texture_size.get());
+  EXPECT_FALSE(image->flip.get() || image->checkerboard_background.get());
+  EXPECT_EQ(image->uv_rect.get(), Rect<f32>(0.0f, 0.0f, 1.0f, 1.0f));
+  const std::string drawn = controls_test::own_drawing(ui, icon);
+  EXPECT_NE(drawn.find("v2: (16.0, 16.0) uv (1.0, 1.0)"), std::string::npos) << drawn;
+  EXPECT_NE(drawn.find("brush Solid(Color { r: 10, g: 20, b: 30, a: 255 }) texture Texture(" +
+                       ADD.get()->untyped.to_string() + ")"),
+            std::string::npos)
+      << drawn;
 }
 
 TEST(ImageButton, DroppingTheLastTooltipHolderRemovesThePanel) {

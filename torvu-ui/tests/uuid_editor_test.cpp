@@ -4,6 +4,7 @@
 
 #include "editors_test_support.hpp"
 #include "torvu-ui/button.hpp"
+#include "torvu-ui/image.hpp"
 
 namespace torvu {
 namespace {
@@ -71,6 +72,21 @@ TEST(UuidEditor, TheButtonMakesOneNewVersionFourValue) {
   f.ui.send(f.get().generate, ButtonMessage(ButtonMessage::Click{}));
   EXPECT_EQ(controls_test::drain_of<UuidEditorMessage>(f.ui).size(), 0u);
   EXPECT_EQ(f.get().value, made);
+}
+
+TEST(UuidEditor, TheButtonShowsTheShuffleIconAndExplainsItself) {
+  UuidFixture f;
+  const Button& button = *f.ui.try_get_of<Button>(f.get().generate);
+  EXPECT_EQ(std::pair(button.widget.width.get(), button.widget.height.get()), std::pair(20.0f, 20.0f));
+  EXPECT_EQ(std::pair(button.widget.row.get(), button.widget.column.get()), std::pair(usize(0), usize(1)));
+  EXPECT_EQ(button.widget.margin.get(), Thickness::uniform(1.0f));
+  const Image* icon = f.ui.try_get_of<Image>(button.content.get());
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->texture.get(), *SHUFFLE);
+  EXPECT_EQ(std::pair(icon->widget.width.get(), icon->widget.height.get()), std::pair(14.0f, 14.0f));
+  EXPECT_EQ(icon->widget.background.get().name.as_str(), "Global.Brush.Brightest");
+  ASSERT_TRUE(button.widget.tooltip.has_value());
+  EXPECT_EQ(editors_test::shown_text(f.ui, f.ui.node(button.widget.tooltip->handle()).children()[0]), "New Random UUID");
 }
 
 TEST(UuidEditor, SavedEditorsReadBackInTheirKeyOrder) {
