@@ -47,6 +47,21 @@ struct PatchFixture {
   }
 };
 
+// A reader whose resource manager can rebuild embedded textures.
+Visitor nine_patch_reader(const Visitor& writer, bool binary) {
+  static const std::shared_ptr<ResourceManager> manager = [] {
+    std::shared_ptr<ResourceManager> made = ui_test::make_manager();
+    made->add_constructor<Texture>();
+    return made;
+  }();
+  auto reader = binary ? Visitor::load_from_memory(writer.save_binary_to_vec().value())
+                       : Visitor::load_from_memory(writer.save_ascii_to_string());
+  reader->blackboard().register_object(manager);
+  reader->blackboard().register_object(std::make_shared<WidgetConstructorContainer>(new_widget_constructor_container()));
+  reader->blackboard().register_object(std::make_shared<DynTypeConstructorContainer>());
+  return std::move(*reader);
+}
+
 NinePatchBuilder margins_of(u32 m, WidgetBuilder builder = WidgetBuilder()) {
   return NinePatchBuilder(std::move(builder)).with_left_margin(m).with_right_margin(m).with_top_margin(m).with_bottom_margin(m);
 }
@@ -303,9 +318,10 @@ TEST(NinePatch, SavedPatchesReadBackInTheirKeyOrderAndRefuseUnknownModes) {
   for (const bool binary : {false, true}) {
     Visitor writer;
     ASSERT_TRUE(source.visit("Patch", writer).has_value());
-    Visitor reader = ui_test::reader_of(writer, binary);
+    Visitor reader = nine_patch_reader(writer, binary);
     NinePatch read;
-    ASSERT_TRUE(read.visit("Patch", reader).has_value());
+    const VisitResult loaded = read.visit("Patch", reader);
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().to_string() << " binary " << binary;
     const TextureSlice& s = read.texture_slice;
     EXPECT_EQ((std::array{s.left_margin.get(), s.right_margin.get(), s.top_margin.get(), s.bottom_margin.get()}),
               (std::array<u32, 4>{1, 2, 3, 4}));
@@ -320,7 +336,7 @@ TEST(NinePatch, SavedPatchesReadBackInTheirKeyOrderAndRefuseUnknownModes) {
   source.stretch_mode = InheritableVariable<StretchMode>(static_cast<StretchMode>(2));
   Visitor writer;
   ASSERT_TRUE(source.visit("Patch", writer).has_value());
-  Visitor reader = ui_test::reader_of(writer, false);
+  Visitor reader = nine_patch_reader(writer, false);
   NinePatch read;
   const VisitResult result = read.visit("Patch", reader);
   ASSERT_FALSE(result.has_value());
