@@ -41,7 +41,7 @@ void FieldList::release_block(field_list_detail::Block* block) {
   if (block->users.fetch_sub(1, std::memory_order_acq_rel) == 1) ::operator delete(static_cast<void*>(block));
 }
 
-usize FieldList::next_capacity() const { return std::max<usize>(4, static_cast<usize>(capacity_) * 2); }
+usize FieldList::next_capacity() const { return std::max<usize>(4, capacity() * 2); }
 
 void FieldList::grow_to(usize count) {
   if (count >= field_list::kMaxFields) panic("a visitor node holds more than 2^31 fields");
@@ -52,7 +52,7 @@ void FieldList::grow_to(usize count) {
   release_storage();
   data_ = storage;
   block_ = nullptr;
-  capacity_ = static_cast<u32>(count);
+  capacity_ = static_cast<u32>(count) | (capacity_ & kMayOwnHeap);
 }
 
 void FieldArena::reserve(FieldList& list, usize count) {
@@ -68,7 +68,7 @@ void FieldArena::reserve(FieldList& list, usize count) {
   list.release_storage();
   list.data_ = next_;
   list.block_ = block_;
-  list.capacity_ = static_cast<u32>(count);
+  list.capacity_ = static_cast<u32>(count) | (list.capacity_ & FieldList::kMayOwnHeap);
   next_ += count;
   left_ -= count;
   ++lent_;

@@ -78,6 +78,32 @@ TEST(FieldListTest, AnArenaGivesRoomOnlyToEmptyLists) {
   EXPECT_EQ(list.capacity(), 100u);
 }
 
+// A settled list of small fields skips destroying them; a change through any mutable access
+// that gives a field heap storage is still freed (the sanitizer build reports a leak otherwise).
+TEST(FieldListTest, SettledListsFreeWhatLaterChangesAllocate) {
+  using Change = void (*)(FieldList&);
+  const Change changes[] = {
+      [](FieldList& list) { list[0].kind = FieldKind(std::vector<u8>(100, 1)); },
+      [](FieldList& list) { list.back().name = VisitorName(std::string(30, 'n')); },
+      [](FieldList& list) { list.front().kind.emplace_text(std::string(50, 't')); },
+      [](FieldList& list) { list.data()[1].kind = FieldKind(glm::mat4(1.0f)); },
+      [](FieldList& list) {
+        for (Field& field : list) field.kind = FieldKind(std::string(20, 'x'));
+      },
+      [](FieldList& list) { list.emplace_back("Long", FieldKind(std::vector<u8>(64, 2))); },
+  };
+  for (const Change change : changes) {
+    FieldArena arena;
+    FieldList list;
+    arena.reserve(list, 4);
+    for (u32 i = 0; i < 3; ++i) list.emplace_back("F", FieldKind(i));
+    list.settle();
+    change(list);
+    FieldList moved = std::move(list);
+    EXPECT_FALSE(moved.empty());
+  }
+}
+
 // A node taken out of a loaded tree keeps its fields after the tree is gone.
 TEST(FieldListTest, NodesOfALoadedTreeOutliveIt) {
   Visitor writer;

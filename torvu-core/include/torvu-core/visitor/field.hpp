@@ -180,6 +180,8 @@ class VisitorName {
   bool empty() const { return size() == 0; }
   std::string_view view() const { return {data(), size()}; }
   operator std::string_view() const { return view(); }
+  // Whether the bytes are kept on the heap (destroying the name frees them).
+  bool owns_heap() const { return is_heap(); }
   std::string str() const { return std::string(view()); }
 
   friend bool operator==(const VisitorName& a, std::string_view b) { return a.view() == b; }
@@ -278,6 +280,8 @@ class FieldKind {
   ~FieldKind() { release(); }
 
   FieldType type() const { return type_; }
+  // Whether the value is kept on the heap (destroying the kind frees it).
+  bool owns_heap() const { return heap_; }
 
   // Replaces the value with a T made of `args` (texts: `emplace_text`).
   template <class T, class... Args>
@@ -422,6 +426,9 @@ struct Field {
 
   Field() = default;
   Field(VisitorName field_name, FieldKind field_kind) : name(std::move(field_name)), kind(std::move(field_kind)) {}
+
+  // Whether destroying the field frees anything.
+  bool owns_heap() const { return name.owns_heap() || kind.owns_heap(); }
 };
 
 }  // namespace torvu

@@ -57,28 +57,29 @@ class FieldList {
 
   usize size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  usize capacity() const { return capacity_; }
+  usize capacity() const { return capacity_ & ~kMayOwnHeap; }
 
-  Field* data() { return data_; }
+  // Any access that can change a field counts as one that may give it heap storage.
+  Field* data() { return mutable_data(); }
   const Field* data() const { return data_; }
-  Field* begin() { return data_; }
+  Field* begin() { return mutable_data(); }
   Field* end() { return data_ + size_; }
   const Field* begin() const { return data_; }
   const Field* end() const { return data_ + size_; }
-  Field& operator[](usize i) { return data_[i]; }
+  Field& operator[](usize i) { return mutable_data()[i]; }
   const Field& operator[](usize i) const { return data_[i]; }
-  Field& front() { return data_[0]; }
+  Field& front() { return mutable_data()[0]; }
   const Field& front() const { return data_[0]; }
-  Field& back() { return data_[size_ - 1]; }
+  Field& back() { return mutable_data()[size_ - 1]; }
   const Field& back() const { return data_[size_ - 1]; }
 
   void reserve(usize count) {
-    if (count > capacity_) grow_to(count);
+    if (count > capacity()) grow_to(count);
   }
   template <class... Args>
   Field& emplace_back(Args&&... args) {
-    if (size_ == capacity_) [[unlikely]] grow_to(next_capacity());
-    Field* field = ::new (static_cast<void*>(data_ + size_)) Field(std::forward<Args>(args)...);
+    if (size_ == capacity()) [[unlikely]] grow_to(next_capacity());
+    Field* field = ::new (static_cast<void*>(mutable_data() + size_)) Field(std::forward<Args>(args)...);
     ++size_;
     return *field;
   }
@@ -87,14 +88,31 @@ class FieldList {
   void clear() {
     destroy_all();
     size_ = 0;
+    capacity_ &= ~kMayOwnHeap;
+  }
+  // Looks whether any field holds heap storage; when none does, destroying the list need not
+  // touch its fields (loaded trees are mostly small values and short names). The readers call it
+  // once a node's fields are read, while they are still in cache.
+  void settle() {
+    for (u32 i = 0; i < size_; ++i) {
+      if (data_[i].owns_heap()) return;
+    }
+    capacity_ &= ~kMayOwnHeap;
   }
 
  private:
   friend class FieldArena;
+  // In `capacity_`: set unless no field holds heap storage (a list's room is below 2^31 fields).
+  static constexpr u32 kMayOwnHeap = u32{1} << 31;
 
+  Field* mutable_data() {
+    capacity_ |= kMayOwnHeap;
+    return data_;
+  }
   usize next_capacity() const;
   void grow_to(usize count);
   void destroy_all() {
+    if ((capacity_ & kMayOwnHeap) == 0) return;
     for (u32 i = 0; i < size_; ++i) data_[i].~Field();
   }
   void release_storage() {
@@ -109,7 +127,7 @@ class FieldList {
   Field* data_ = nullptr;
   field_list_detail::Block* block_ = nullptr;  // the shared block holding `data_`, if any
   u32 size_ = 0;
-  u32 capacity_ = 0;
+  u32 capacity_ = 0;  // with kMayOwnHeap
 };
 static_assert(sizeof(FieldList) == 24);
 

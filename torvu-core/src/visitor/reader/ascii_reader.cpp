@@ -228,6 +228,7 @@ std::expected<VisitorNodeHandle, VisitError> read_node_at(ByteReader& reader, Vi
   }
   storage.reserve(node.fields, scratch.size());
   for (Field& field : scratch) node.fields.emplace_back(std::move(field));
+  node.fields.settle();
   scratch.clear();
 
   // Whatever stands between "]" and "{" is skipped.

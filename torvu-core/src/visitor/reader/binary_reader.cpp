@@ -261,6 +261,7 @@ std::expected<VisitorNodeHandle, VisitError> BinaryReader::read_node_at(Visitor&
   for (u32 i = 0; i < *field_count; ++i) {
     if (auto r = read_field_into(node.fields.emplace_back()); !r) return std::unexpected(std::move(r).error());
   }
+  node.fields.settle();
 
   auto child_count = read_u32();
   if (!child_count) return std::unexpected(std::move(child_count).error());
