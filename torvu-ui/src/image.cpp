@@ -9,6 +9,7 @@
 
 #include "built_in_icon_data.hpp"
 #include "layout_math.hpp"
+#include "torvu-core/panic.hpp"
 #include "torvu-core/variable/inheritable_visit.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
 #include "torvu-texture/texture_resource.hpp"

@@ -308,6 +308,30 @@ TEST(Image, RegistryDefaultIsA32By32ImageWithoutTexture) {
   EXPECT_EQ(entry.group, "Visual");
 }
 
+TEST(Image, ReflectsItsFieldsWithTheirLabelsAndDescriptions) {
+  const Image image;
+  std::vector<std::string> fields;
+  ReflectRef::of(image).fields_ref([&](std::span<const FieldRef> list) {
+    for (const FieldRef& f : list) {
+      fields.push_back(std::string(f.name()) + "|" + std::string(f.descriptor->display_name) + "|" +
+                       std::string(f.descriptor->doc));
+    }
+  });
+  EXPECT_EQ(fields, (std::vector<std::string>{
+                        "widget|Widget| Base widget of the image.",
+                        "texture|Texture| Current texture of the image.",
+                        "flip|Flip| Defines whether to vertically flip the image or not.",
+                        "uv_rect|Uv Rect| Specifies an arbitrary portion of the texture.",
+                        "checkerboard_background|Checkerboard Background| Defines whether to use the checkerboard "
+                        "background or not.",
+                        "keep_aspect_ratio|Keep Aspect Ratio| Defines whether the image should keep its aspect ratio "
+                        "or stretch to the available size.",
+                        "sync_with_texture_size|Sync With Texture Size| Defines whether the image should keep its size "
+                        "in sync with the size of an assigned texture.",
+                    }));
+  EXPECT_EQ(ReflectRef::of(image).type_name(), "torvu_ui::image::Image");
+}
+
 TEST(LoadImage, BytesThatAreNoImageGiveNone) {
   const std::vector<u8> garbage = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
   EXPECT_FALSE(load_image(garbage).has_value());
