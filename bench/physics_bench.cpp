@@ -59,6 +59,7 @@ void add_ramp(TriMeshData& mesh, glm::vec3 low, glm::vec3 high) {
 // triangle-mesh collider, as the map loader makes them from the map's mesh nodes.
 struct Map {
   Graph graph;
+  NativeHandle last_piece;
 
   Map() {
     physics::NativeWorld& world = *graph.physics.native();
@@ -68,7 +69,7 @@ struct Map {
     const auto add = [&](TriMeshData mesh) {
       physics::ColliderDesc collider;
       collider.shape = *NativeShape::trimesh(std::move(mesh));
-      world.insert_collider(collider, map);
+      last_piece = world.insert_collider(collider, map);
     };
     TriMeshData floor;
     add_box(floor, {-kHalfMap, -1, -kHalfMap}, {kHalfMap, 0, kHalfMap});
@@ -134,6 +135,26 @@ void BM_RayCasts100k(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<i64>(rays.size()));
 }
 BENCHMARK(BM_RayCasts100k)->Unit(benchmark::kMillisecond);
+
+// One collider of the map changes (put back where it was), then a shot: the body refreshes and the
+// first ray makes the body's tree of its colliders again.
+void BM_RayAfterMapChange(benchmark::State& state) {
+  Map& map = the_map();
+  physics::NativeWorld& world = *map.graph.physics.native();
+  const Isometry place = world.collider(map.last_piece)->position_wrt_parent;
+  RayCastOptions ray;
+  ray.ray_origin = {0.5f, 1.5f, 0.5f};
+  ray.ray_direction = {1.0f, 0.0f, 0.3f};
+  ray.max_len = 60.0f;
+  ray.sort_results = true;
+  std::vector<Intersection> hits;
+  for (auto _ : state) {
+    world.set_collider_position(map.last_piece, place);
+    map.graph.physics.cast_ray(ray, hits);
+    benchmark::DoNotOptimize(hits.data());
+  }
+}
+BENCHMARK(BM_RayAfterMapChange)->Unit(benchmark::kMicrosecond);
 
 // The player's horizontal sweeps: a standing cylinder moved by up to two metres.
 void BM_CylinderSweeps10k(benchmark::State& state) {

@@ -5,7 +5,9 @@
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -13,6 +15,8 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "torvu-impl/scene/graph/physics/native_world.hpp"
+#include "torvu-impl/scene/graph/physics/ray_mesh.hpp"
+#include "torvu-impl/scene/graph/physics/ray_tree.hpp"
 
 namespace torvu::physics {
 
@@ -37,6 +41,9 @@ struct NativeShape::Engine {
   std::vector<f32> heights_row_major;
   std::vector<int> mesh_indices;
   std::vector<std::unique_ptr<btCollisionShape>> pieces;
+  // The triangles of a mesh, in the shape's frame, for ray casts (the engine's own mesh ray test
+  // walks its tree through callbacks and does not stop early).
+  std::unique_ptr<RayMesh> ray_mesh;
   bool convex = false;
   // Taken by the collider it was made for; another collider builds its own instance.
   mutable const void* owner = nullptr;
@@ -142,6 +149,10 @@ struct BodyRecord {
   std::unique_ptr<btRigidBody> rigid;
   std::vector<NativeHandle> colliders;
   std::vector<NativeHandle> joints;
+  // The bounds of the compound's children in its frame, for ray casts: made by the first ray after
+  // the children changed (under the world's ray-tree lock, since rays only read the world).
+  mutable RayTree ray_tree;
+  mutable std::atomic<bool> ray_tree_ready{false};
 
   btTransform engine_transform() const { return to_bt(position) * com_frame; }
 };
@@ -175,6 +186,7 @@ struct NativeWorld::Engine {
   SlotMap<std::unique_ptr<ColliderRecord>> colliders;
   SlotMap<std::unique_ptr<JointRecord>> joints;
   std::unordered_map<Handle<Node>, NativeHandle> joint_of_owner;
+  mutable std::mutex ray_tree_mutex;
 
   BodyRecord* body(NativeHandle handle) {
     auto* found = bodies.get(handle);

@@ -85,6 +85,14 @@ std::unique_ptr<btCollisionShape> mesh_of_height_field(const HeightFieldData& da
   part.m_vertexBase = reinterpret_cast<const unsigned char*>(vertices.data());
   part.m_vertexStride = 3 * sizeof(f32);
   mesh->addIndexedMesh(part, PHY_INTEGER);
+  std::vector<RayMesh::Triangle> triangles(indices->size() / 3);
+  const auto corner = [&](usize i) {
+    const f32* v = &vertices[static_cast<usize>((*indices)[i]) * 3];
+    return glm::vec3(v[0], v[1], v[2]);
+  };
+  for (usize t = 0; t < triangles.size(); ++t)
+    triangles[t] = RayMesh::Triangle{corner(3 * t), corner(3 * t + 1), corner(3 * t + 2), static_cast<u32>(t)};
+  engine.ray_mesh = std::make_unique<RayMesh>(std::move(triangles));
   return std::make_unique<btBvhTriangleMeshShape>(mesh, true, true);
 }
 
@@ -142,6 +150,12 @@ struct Builder {
         static_cast<int>(3 * sizeof(int)), static_cast<int>(d.vertices.size()),
         const_cast<btScalar*>(&d.vertices[0].x), static_cast<int>(sizeof(glm::vec3)));
     engine.shape = std::make_unique<btBvhTriangleMeshShape>(engine.mesh.get(), true, true);
+    std::vector<RayMesh::Triangle> triangles(d.triangles.size());
+    for (usize t = 0; t < triangles.size(); ++t) {
+      const auto& [a, b, c] = d.triangles[t];
+      triangles[t] = RayMesh::Triangle{d.vertices[a], d.vertices[b], d.vertices[c], static_cast<u32>(t)};
+    }
+    engine.ray_mesh = std::make_unique<RayMesh>(std::move(triangles));
   }
   void operator()(const HeightFieldData& d) {
     const bool any_hole =

@@ -189,6 +189,8 @@ void apply_ccd(BodyRecord& body) {
 }  // namespace native_world_cpp
 
 void NativeWorld::Engine::refresh_mass_properties(BodyRecord& body) {
+  // Every change of the children passes here; the next ray rebuilds the body's ray tree.
+  body.ray_tree_ready.store(false, std::memory_order_relaxed);
   // Each collider contributes density × volume, with its centre and inertia in the body frame.
   f32 mass = 0.0f;
   glm::vec3 weighted_center(0.0f);

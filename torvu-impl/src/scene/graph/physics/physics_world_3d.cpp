@@ -44,9 +44,17 @@ void BasicPhysicsWorld<glm::vec3>::cast_ray(const RayCastOptions& options, std::
                                                         hit.toi});
                        });
   }
-  if (options.sort_results && results.size() >= 2)
-    std::stable_sort(results.begin(), results.end(),
-                     [](const Intersection& a, const Intersection& b) { return a.toi < b.toi; });
+  if (options.sort_results && results.size() >= 2) {
+    const auto nearer = [](const Intersection& a, const Intersection& b) { return a.toi < b.toi; };
+    // A ray meets a few colliders, found nearly in order: an insertion sort, stable like the
+    // library's but without its scratch buffer.
+    if (results.size() <= 32) {
+      for (usize i = 1; i < results.size(); ++i)
+        for (usize j = i; j > 0 && nearer(results[j], results[j - 1]); --j) std::swap(results[j], results[j - 1]);
+    } else {
+      std::stable_sort(results.begin(), results.end(), nearer);
+    }
+  }
   performance_statistics.total_ray_cast_time += std::chrono::steady_clock::now() - start;
 }
 

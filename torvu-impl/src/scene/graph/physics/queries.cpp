@@ -57,17 +57,6 @@ struct LeafVisitor final : btDbvt::ICollide {
   void Process(const btDbvtNode* leaf) override { visit(leaf->dataAsInt); }
 };
 
-// The children of a compound whose bounds the local segment meets, as its tree finds them.
-void for_children_on_ray(const btCompoundShape& compound, const btVector3& from, const btVector3& to,
-                         FunctionRef<void(int)> visit) {
-  if (const btDbvt* tree = compound.getDynamicAabbTree(); tree != nullptr && tree->m_root != nullptr) {
-    LeafVisitor visitor(visit);
-    btDbvt::rayTest(tree->m_root, from, to, visitor);
-    return;
-  }
-  for (int i = 0; i < compound.getNumChildShapes(); ++i) visit(i);
-}
-
 void for_children_in_box(const btCompoundShape& compound, const btVector3& low, const btVector3& high,
                          FunctionRef<void(int)> visit) {
   if (const btDbvt* tree = compound.getDynamicAabbTree(); tree != nullptr && tree->m_root != nullptr) {
@@ -264,6 +253,37 @@ std::optional<RayHit> ray_against_collider(const BodyRecord& body, const Collide
   return result;
 }
 
+// The ray through a mesh collider's own triangles, in the mesh's frame.
+std::optional<RayHit> ray_against_mesh(const ColliderRecord& collider, const RayMesh& mesh,
+                                       const btTransform& transform, const btVector3& origin,
+                                       const btVector3& direction, f32 length) {
+  const btVector3 local_origin = transform.invXform(origin);
+  const btVector3 local_direction = direction * transform.getBasis();
+  const std::optional<RayMesh::Hit> hit = mesh.first_hit(to_glm(local_origin), to_glm(local_direction), length);
+  if (!hit) return std::nullopt;
+  const btVector3 normal = transform.getBasis() * to_bt(hit->normal);
+  return RayHit{&collider, hit->toi, to_glm(normal.normalized()), FeatureId{FeatureKind::Face, hit->triangle}};
+}
+
+// The body's tree of its children's bounds, made when the children changed since the last ray.
+const RayTree& ray_tree_of(const NativeWorld::Engine& engine, const BodyRecord& body) {
+  if (body.ray_tree_ready.load(std::memory_order_acquire)) return body.ray_tree;
+  const std::lock_guard lock(engine.ray_tree_mutex);
+  if (!body.ray_tree_ready.load(std::memory_order_relaxed)) {
+    const btCompoundShape& compound = *body.compound;
+    std::vector<RayBox> boxes(static_cast<usize>(compound.getNumChildShapes()));
+    const btVector3 slack(kRayTolerance, kRayTolerance, kRayTolerance);
+    for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+      btVector3 low, high;
+      compound.getChildShape(i)->getAabb(compound.getChildTransform(i), low, high);
+      boxes[static_cast<usize>(i)] = RayBox{to_glm(low - slack), to_glm(high + slack)};
+    }
+    body.ray_tree = RayTree(boxes);
+    body.ray_tree_ready.store(true, std::memory_order_release);
+  }
+  return body.ray_tree;
+}
+
 }  // namespace queries_cpp
 
 using namespace queries_cpp;
@@ -287,17 +307,27 @@ void ray_query(const NativeWorld::Engine& engine, const glm::vec3& origin_in, co
       const ColliderRecord* collider = collider_of_child(*body->compound, index);
       if (collider == nullptr || !collider->desc.collision_groups.test(groups)) return;
       const btTransform transform = body_transform * body->compound->getChildTransform(index);
+      const RayMesh* mesh = collider->shape_engine().ray_mesh.get();
+      // A ray without length only finds the colliders that contain its origin: never a mesh.
+      if (mesh != nullptr && length > 0.0f) {
+        if (auto hit = ray_against_mesh(*collider, *mesh, transform, origin, direction, length)) on_hit(*hit);
+        return;
+      }
       if (auto hit = ray_against_collider(*body, *collider, transform, origin, direction, length))
         on_hit(*hit);
     };
-    const btTransform to_local = body_transform.inverse();
     if (length == 0.0f) {
-      const btVector3 local = to_local * origin;
+      const btVector3 local = body_transform.invXform(origin);
       for_children_in_box(*body->compound, local, local, visit_child);
-    } else {
-      for_children_on_ray(*body->compound, to_local * origin, to_local * (origin + direction * length),
-                          visit_child);
+      return;
     }
+    // Nearer children first, so that sorting the hits has little to do.
+    const RayTree& tree = ray_tree_of(engine, *body);
+    const RayProbe probe(to_glm(body_transform.invXform(origin)), to_glm(direction * body_transform.getBasis()));
+    tree.walk(probe, length, [&](u32 slot, f32 t_max) {
+      visit_child(static_cast<int>(tree.items()[slot]));
+      return t_max;
+    });
   };
   if (direction.length2() == 0.0f) {
     BoxVisitor visitor(visit_body);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -654,6 +655,139 @@ TEST(Casts, FarFromTheOrigin) {
   s.graph.physics.cast_ray(ray, hits);
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_NEAR(hits[0].toi, 2.0f, 1e-3f);
+}
+
+// ---- Many mesh colliders on one body ------------------------------------------------------------------
+
+// A map as the loader makes it: one static body, turned and moved, holding a floor and a grid of
+// boxes, each box its own triangle mesh; colliders are tagged with their box's number.
+struct BoxMap {
+  Graph graph;
+  physics::NativeWorld& world = *graph.physics.native();
+  Isometry body_pose{{30, 0, -10}, glm::angleAxis(1.5707964f, glm::vec3(0, 1, 0))};
+  NativeHandle body;
+  // In the body's frame: the box and where its collider sits on the body.
+  struct Box {
+    glm::vec3 low;
+    glm::vec3 high;
+    glm::vec3 offset{0.0f};
+    NativeHandle collider;
+  };
+  std::map<u32, Box> boxes;
+
+  BoxMap() {
+    physics::BodyDesc desc;
+    desc.body_type = RigidBodyType::Static;
+    desc.position = body_pose;
+    body = world.insert_body(desc);
+    add(1, {-40, -1, -40}, {40, 0, 40});
+    u32 tag = 2;
+    for (int i = 0; i < 16; ++i)
+      for (int j = 0; j < 16; ++j) {
+        const glm::vec3 corner{-32.0f + 4.0f * static_cast<f32>(i), 0.0f, -32.0f + 4.0f * static_cast<f32>(j)};
+        const f32 height = 0.5f + 0.25f * static_cast<f32>((i * 7 + j * 3) % 10);
+        // Every other box sits on the body through its collider's place rather than its vertices.
+        const glm::vec3 offset = (i + j) % 2 == 0 ? corner : glm::vec3(0.0f);
+        add(tag++, corner + glm::vec3(1, 0, 1) - offset, corner + glm::vec3(3, height, 3) - offset, offset);
+      }
+    world.step(glm::vec3(0.0f), IntegrationParameters{});
+  }
+
+  void add(u32 tag, glm::vec3 low, glm::vec3 high, glm::vec3 offset = glm::vec3(0.0f)) {
+    physics::TriMeshData mesh;
+    for (int i = 0; i < 8; ++i)
+      mesh.vertices.push_back({(i & 1) ? high.x : low.x, (i & 2) ? high.y : low.y, (i & 4) ? high.z : low.z});
+    mesh.triangles = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
+                      {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+    physics::ColliderDesc collider;
+    collider.shape = *NativeShape::trimesh(std::move(mesh));
+    collider.position_wrt_parent.translation = offset;
+    collider.user_data = NativeUserData::of_node(Handle<Node>(tag, 1));
+    boxes[tag] = Box{low, high, offset, world.insert_collider(collider, body)};
+  }
+
+  // What the ray meets, worked out from the boxes in the body's frame: each box's surface where
+  // the ray enters it, or leaves it from inside. None for a ray that grazes a box.
+  std::optional<std::vector<std::pair<u32, f32>>> expected(glm::vec3 origin, glm::vec3 direction,
+                                                           f32 max_len) const {
+    const glm::vec3 local_origin = glm::inverse(body_pose.rotation) * (origin - body_pose.translation);
+    const glm::vec3 local_direction = glm::inverse(body_pose.rotation) * direction;
+    std::vector<std::pair<u32, f32>> hits;
+    for (const auto& [tag, box] : boxes) {
+      double t0 = -1e30, t1 = 1e30;
+      for (int axis = 0; axis < 3; ++axis) {
+        const double o = local_origin[axis];
+        const double d = local_direction[axis];
+        const double low = box.low[axis] + box.offset[axis];
+        const double high = box.high[axis] + box.offset[axis];
+        if (std::abs(d) < 1e-9) {
+          if (o < low || o > high) t0 = 1e30;
+          continue;
+        }
+        double a = (low - o) / d, b = (high - o) / d;
+        if (a > b) std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+      }
+      if (t0 > t1 + 1e-3) continue;
+      if (t1 - t0 < 1e-3) return std::nullopt;
+      const double t = t0 > 0.0 ? t0 : t1;
+      if (std::abs(t) < 1e-3 || std::abs(t - max_len) < 1e-3) return std::nullopt;
+      if (t > 0.0 && t < max_len) hits.emplace_back(tag, static_cast<f32>(t));
+    }
+    std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    for (usize i = 1; i < hits.size(); ++i)
+      if (hits[i].second - hits[i - 1].second < 1e-3f) return std::nullopt;
+    return hits;
+  }
+};
+
+// Every box along the ray is reported once, where the boxes show it, before and after colliders
+// are moved, removed and added between casts.
+TEST(RayCast, ManyMeshCollidersOnOneBodyAsTheyChange) {
+  BoxMap map;
+  std::mt19937 random(23);
+  std::uniform_real_distribution<f32> across(-30.0f, 30.0f);
+  std::uniform_real_distribution<f32> up(0.2f, 3.0f);
+  std::uniform_real_distribution<f32> any(-1.0f, 1.0f);
+  std::vector<Intersection> hits;
+  const auto check_rays = [&](const char* when) {
+    SCOPED_TRACE(when);
+    usize checked = 0;
+    for (int r = 0; r < 400; ++r) {
+      const glm::vec3 origin =
+          map.body_pose.transform_point(glm::vec3(across(random), up(random), across(random)));
+      const glm::vec3 direction = glm::normalize(glm::vec3(any(random), 0.4f * any(random), any(random)));
+      const f32 max_len = r % 2 == 0 ? 60.0f : 8.0f;
+      const auto expected = map.expected(origin, direction, max_len);
+      if (!expected) continue;
+      ++checked;
+      RayCastOptions options;
+      options.ray_origin = origin;
+      options.ray_direction = direction;
+      options.max_len = max_len;
+      options.sort_results = true;
+      map.graph.physics.cast_ray(options, hits);
+      ASSERT_EQ(hits.size(), expected->size()) << "ray " << r;
+      for (usize i = 0; i < hits.size(); ++i) {
+        EXPECT_EQ(hits[i].collider.index(), (*expected)[i].first) << "ray " << r;
+        EXPECT_NEAR(hits[i].toi, (*expected)[i].second, 1e-3f) << "ray " << r;
+        EXPECT_EQ(hits[i].feature.kind, FeatureKind::Face);
+      }
+    }
+    EXPECT_GT(checked, 300u);
+  };
+  check_rays("as built");
+
+  BoxMap::Box& moved = map.boxes.at(20);
+  moved.offset += glm::vec3(0.5f, 0.0f, 0.5f);
+  ASSERT_TRUE(map.world.set_collider_position(moved.collider, Isometry{moved.offset, glm::quat(1, 0, 0, 0)}));
+  map.world.remove_collider(map.boxes.at(40).collider);
+  map.boxes.erase(40);
+  map.world.remove_collider(map.boxes.at(2).collider);
+  map.boxes.erase(2);
+  map.add(500, {-35, 0, -35}, {-33, 5, 35});
+  check_rays("after changes");
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, CastOnCourse, testing::Values(Build::Primitives, Build::Trimeshes),
