@@ -23,6 +23,8 @@ TextureResource loaded(u32 width, u32 height) {
   return TextureResource::new_ok(kTextureUuid, ResourceKind::Embedded, rectangle_texture(width, height));
 }
 
+std::string size_text(glm::vec2 v) { return fmt::format("{} x {}", v.x, v.y); }
+
 TextureResource pending() { return TextureResource(UntypedResource::new_pending(kTextureUuid, ResourceKind::External)); }
 
 TEST(Image, MeasuresFromALoadedRectangleTexture) {
@@ -75,7 +77,7 @@ TEST(Image, MeasuresFromALoadedRectangleTexture) {
                                  .build(BuildContext(ui));
     if (c.child != glm::vec2(0.0f)) ui_test::link(ui, controls_test::sized(ui, c.child), h);
     ui.measure_node(h, c.available);
-    EXPECT_EQ(ui.node(h).widget().desired_size, c.desired) << c.what;
+    EXPECT_EQ(size_text(ui.node(h).widget().desired_size), size_text(c.desired)) << c.what;
   }
 }
 
@@ -106,7 +108,7 @@ TEST(Image, MeasuresAgainWhenItsTextureLoadsOrChanges) {
     ui.update(ui.screen_size, 0.0f);
     ui_test::drain(ui);
     ui.update(ui.screen_size, 0.0f);
-    EXPECT_EQ(ui.node(h).widget().actual_local_size, c.before) << c.what;
+    EXPECT_EQ(size_text(ui.node(h).widget().actual_local_size), size_text(c.before)) << c.what;
     switch (c.change) {
       case Change::FinishLoading: texture.untyped.commit_ok(std::make_unique<Texture>(rectangle_texture(128, 64))); break;
       case Change::ReplacedByRequest: ui.send(h, ImageMessage(ImageMessage::Texture{loaded(32, 32)})); break;
@@ -118,7 +120,7 @@ TEST(Image, MeasuresAgainWhenItsTextureLoadsOrChanges) {
     }
     ui_test::drain(ui);
     for (int frame = 0; frame < 2; ++frame) ui.update(ui.screen_size, 0.0f);
-    EXPECT_EQ(ui.node(h).widget().actual_local_size, c.after) << c.what;
+    EXPECT_EQ(size_text(ui.node(h).widget().actual_local_size), size_text(c.after)) << c.what;
   }
 }
 
