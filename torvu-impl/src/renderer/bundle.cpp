@@ -16,6 +16,7 @@
 #include "torvu-impl/renderer/resources.hpp"
 #include "torvu-impl/scene/light/point_light.hpp"
 #include "torvu-impl/scene/light/spot_light.hpp"
+#include "torvu-impl/scene/reflection_probe.hpp"
 
 namespace torvu {
 
@@ -282,6 +283,14 @@ RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, 
         lod_visible[object.index()] = level.begin <= z && z <= level.end;
       }
     }
+  }
+
+  // The environment of a view standing in a probe's box is that probe's capture; the last such
+  // probe in pool order wins.
+  for (auto [handle, node] : pool.iter_with_handles()) {
+    const auto* probe = node.cast<ReflectionProbe>();
+    if (probe != nullptr && bundle_cpp::is_inside_probe_box(probe->base.global_transform(), view.translation))
+      storage.environment_map = probe->render_target.untyped;
   }
 
   if (collect_lights) {

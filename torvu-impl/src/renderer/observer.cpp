@@ -1,7 +1,12 @@
 #include "torvu-impl/renderer/observer.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "torvu-impl/scene/reflection_probe.hpp"
 
 namespace torvu {
 
@@ -13,6 +18,10 @@ i32 saturate_i32(f32 v) {
   return static_cast<i32>(v);
 }
 }  // namespace observer_cpp
+
+u32 clamped_probe_resolution(usize resolution) {
+  return static_cast<u32>(std::clamp(resolution, kMinProbeResolution, kMaxProbeResolution));
+}
 
 Frustum frustum_or_default(const glm::mat4& view_projection) {
   if (auto f = Frustum::from_view_projection_matrix(view_projection)) return *f;
@@ -44,6 +53,47 @@ Observer Observer::from_camera(const Camera& camera, Handle<Node> handle, glm::v
   o.color_grading_enabled = camera.color_grading_enabled.get();
   o.hdr_adaptation_speed = camera.hdr_adaptation_speed.get();
   return o;
+}
+
+std::array<Observer, 6> Observer::from_reflection_probe(const ReflectionProbe& probe, Handle<Node> handle) {
+  struct FaceView {
+    CubeMapFace face;
+    glm::vec3 look;
+    glm::vec3 up;
+  };
+  // The cube-map face table of the GPU: a face's rows run down its up vector.
+  static constexpr std::array<FaceView, 6> kFaces{{
+      {CubeMapFace::PositiveX, {1, 0, 0}, {0, -1, 0}},
+      {CubeMapFace::NegativeX, {-1, 0, 0}, {0, -1, 0}},
+      {CubeMapFace::PositiveY, {0, 1, 0}, {0, 0, 1}},
+      {CubeMapFace::NegativeY, {0, -1, 0}, {0, 0, -1}},
+      {CubeMapFace::PositiveZ, {0, 0, 1}, {0, -1, 0}},
+      {CubeMapFace::NegativeZ, {0, 0, -1}, {0, -1, 0}},
+  }};
+  const i32 r = static_cast<i32>(clamped_probe_resolution(probe.resolution.get()));
+  const glm::vec3 eye = probe.base.global_position() + probe.rendering_position.get();
+  const Projection projection =
+      Projection::perspective(PerspectiveProjection{1.5707964f, probe.z_near.get(), probe.z_far.get()});
+  const glm::mat4 projection_matrix = projection.matrix(glm::vec2(static_cast<f32>(r)));
+  std::array<Observer, 6> observers;
+  for (usize i = 0; i < kFaces.size(); ++i) {
+    Observer& o = observers[i];
+    o.handle = handle;
+    o.probe_face = ProbeFace{probe.environment_lighting_source.get(), kFaces[i].face,
+                             probe.ambient_lighting_color.get()};
+    o.render_target = probe.render_target.untyped;
+    o.render_mask = probe.base.render_mask();
+    o.projection = projection;
+    o.position.translation = eye;
+    o.position.view_matrix = glm::lookAtRH(eye, eye + kFaces[i].look, kFaces[i].up);
+    o.position.projection_matrix = projection_matrix;
+    o.position.view_projection_matrix = projection_matrix * o.position.view_matrix;
+    o.position.z_near = probe.z_near.get();
+    o.position.z_far = probe.z_far.get();
+    o.viewport = Rect<i32>(0, 0, r, r);
+    o.frustum = frustum_or_default(o.position.view_projection_matrix);
+  }
+  return observers;
 }
 
 }  // namespace torvu

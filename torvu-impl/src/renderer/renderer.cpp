@@ -13,6 +13,7 @@
 #include "torvu-impl/renderer/bundle.hpp"
 #include "torvu-impl/renderer/fxaa.hpp"
 #include "torvu-impl/renderer/hdr/hdr.hpp"
+#include "torvu-impl/scene/reflection_probe.hpp"
 #include "torvu-material/shader.hpp"
 #include "torvu-resource/manager.hpp"
 #include "torvu-texture/texture.hpp"
@@ -43,6 +44,25 @@ std::optional<glm::vec2> rectangle_size(const UntypedResource& resource) {
   const auto* rect = std::get_if<TextureKind::Rectangle>(&static_cast<const Texture&>(loaded->data.get()).kind.value);
   if (rect == nullptr) return std::nullopt;
   return glm::vec2(static_cast<f32>(rect->width), static_cast<f32>(rect->height));
+}
+
+// What a render target texture asks of a view: its size and whether it is a cube. A cube's edge
+// is held to the probe range, as it comes from a file or a setting.
+struct TargetSize {
+  glm::vec2 size;
+  bool is_cube = false;
+};
+
+std::optional<TargetSize> target_size(const UntypedResource& resource) {
+  auto guard = resource.lock();
+  const ResourceState::Ok* loaded = guard->state.as_ok();
+  if (loaded == nullptr || loaded->data.get().reflect().type_id() != TypeId::of<Texture>()) return std::nullopt;
+  const TextureKind& kind = static_cast<const Texture&>(loaded->data.get()).kind;
+  if (const auto* rect = std::get_if<TextureKind::Rectangle>(&kind.value))
+    return TargetSize{glm::vec2(static_cast<f32>(rect->width), static_cast<f32>(rect->height)), false};
+  if (const auto* cube = std::get_if<TextureKind::Cube>(&kind.value))
+    return TargetSize{glm::vec2(static_cast<f32>(clamped_probe_resolution(cube->size))), true};
+  return std::nullopt;
 }
 
 struct RectangleTarget {
@@ -404,14 +424,29 @@ std::expected<SceneRenderData*, FrameworkError> Renderer::render_scene(Handle<Sc
   std::erase_if(data.observer_data, [&](const auto& kv) { return !scene.graph.pool().is_valid_handle(kv.first); });
 
   std::vector<Observer> cameras;
-  for (auto [node_handle, node] : scene.graph.pool().iter_with_handles()) {
+  std::vector<Observer> reflection_probes;
+  for (auto [node_handle, node] : scene.graph.pool_mut().iter_with_handles()) {
     if (!node.base().is_globally_enabled()) continue;
-    if (const Camera* camera = node.cast<Camera>(); camera && camera->enabled.get())
+    if (const Camera* camera = node.cast<Camera>(); camera && camera->enabled.get()) {
       cameras.push_back(Observer::from_camera(*camera, node_handle, frame_size));
+    } else if (ReflectionProbe* probe = node.cast<ReflectionProbe>(); probe && !probe->updated) {
+      probe->updated = true;
+      const auto faces = Observer::from_reflection_probe(*probe, node_handle);
+      reflection_probes.insert(reflection_probes.end(), faces.begin(), faces.end());
+    }
   }
+  for (const Observer& observer : reflection_probes) {
+    auto probe_scope = server_->begin_scope(fmt::format("Reflection Probe {}", static_cast<const void*>(&observer)));
+    if (auto r = render_scene_observer(observer, handle, scene, elapsed_time, dt, false); !r)
+      return std::unexpected(r.error());
+  }
+  // Views filter their image-based light again after a capture, as the probe map they stand in
+  // may have changed without becoming another texture.
+  const bool recalculate_convolution = !reflection_probes.empty();
   for (const Observer& observer : cameras) {
     auto camera_scope = server_->begin_scope(fmt::format("Camera {}", static_cast<const void*>(&observer)));
-    if (auto r = render_scene_observer(observer, handle, scene, elapsed_time, dt); !r) return std::unexpected(r.error());
+    if (auto r = render_scene_observer(observer, handle, scene, elapsed_time, dt, recalculate_convolution); !r)
+      return std::unexpected(r.error());
   }
   visibility_cache_.update(handle, scene.graph);
   if (!target) {
@@ -430,9 +465,14 @@ std::expected<SceneRenderData*, FrameworkError> Renderer::render_scene(Handle<Sc
 
 std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_observer(const Observer& observer,
                                                                                     Handle<Scene> handle, Scene& scene,
-                                                                                    f32 elapsed_time, f32 dt) {
+                                                                                    f32 elapsed_time, f32 dt,
+                                                                                    bool recalculate_convolution) {
   (void)dt;
-  SceneRenderData& data = scene_render_data_.at(handle);
+  auto found = scene_render_data_.find(handle);
+  if (found == scene_render_data_.end())
+    return std::unexpected(
+        FrameworkError::custom(fmt::format("No associated render data for {} scene!", renderer_cpp::handle_text(handle))));
+  SceneRenderData& data = found->second;
   RenderDataContainer* container = &data.scene_data;
   // A camera that draws into part of the frame is rendered at the size of its rectangle, so that
   // every pass (G-buffer, lights, ambient occlusion, mapping) works in that rectangle and aspect;
@@ -440,20 +480,23 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
   const Rect<i32> scene_frame(0, 0, data.scene_data.gbuffer.width, data.scene_data.gbuffer.height);
   const bool sub_viewport = !observer.render_target && observer.viewport != scene_frame;
   if (observer.render_target || sub_viewport) {
-    auto size = sub_viewport ? std::optional<glm::vec2>(glm::vec2(observer.viewport.w(), observer.viewport.h()))
-                             : renderer_cpp::rectangle_size(*observer.render_target);
+    auto size = sub_viewport ? std::optional<renderer_cpp::TargetSize>(renderer_cpp::TargetSize{
+                                   glm::vec2(observer.viewport.w(), observer.viewport.h()), false})
+                             : renderer_cpp::target_size(*observer.render_target);
     if (!size) return std::unexpected(FrameworkError::custom("Render target must be a valid rectangle or cube texture!"));
     auto it = data.observer_data.find(observer.handle);
     if (it != data.observer_data.end()) {
-      if (auto r = recreate_render_data_if_needed(handle, it->second, *size, false); !r) return std::unexpected(r.error());
+      if (auto r = recreate_render_data_if_needed(handle, it->second, size->size, size->is_cube); !r)
+        return std::unexpected(r.error());
     } else {
-      auto created = RenderDataContainer::create(*server_, *size, false, ssao_seed_);
+      auto created = RenderDataContainer::create(*server_, size->size, size->is_cube, ssao_seed_);
       if (!created) return std::unexpected(created.error());
       it = data.observer_data.emplace(observer.handle, std::move(*created)).first;
       Log::info(fmt::format("A new associated scene rendering data was created for observer {}:{}!",
                             observer.handle.index(), observer.handle.generation()));
     }
     container = &it->second;
+    if (observer.probe_face) container->ldr_scene_framebuffer->set_cubemap_face(0, observer.probe_face->face, 0);
     if (observer.render_target) {
       if (auto r = texture_cache_.register_replacing(*server_, *observer.render_target,
                                                      container->ldr_scene_framebuffer->color_attachments()[0].texture);
@@ -461,13 +504,18 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
         return std::unexpected(r.error());
     }
   }
-  // Every pass of this observer draws within its own viewport.
-  const Rect<i32> viewport =
-      sub_viewport ? Rect<i32>(0, 0, container->gbuffer.width, container->gbuffer.height) : observer.viewport;
+  container->convolutions.convolution_pending |= recalculate_convolution;
+  // Every pass of this observer draws within its own viewport, which stays inside its targets.
   const Rect<i32> full(0, 0, container->gbuffer.width, container->gbuffer.height);
+  const Rect<i32> viewport =
+      sub_viewport ? full
+                   : Rect<i32>(observer.viewport.x(), observer.viewport.y(), std::min(observer.viewport.w(), full.w()),
+                               std::min(observer.viewport.h(), full.h()));
   RenderDataBundleStorage storage =
       RenderDataBundleStorage::from_graph(scene.graph, observer.render_mask, observer.position, kGBufferPassName, true,
                                           elapsed_time, dynamic_surface_cache_);
+  // A probe does not light its own capture with the picture of its last one.
+  if (observer.probe_face) storage.environment_map.reset();
 
   server_->set_polygon_fill_mode(PolygonFace::FrontAndBack, scene.rendering_options.get().polygon_rasterization_mode);
   auto filled = container->gbuffer.fill({*server_, geometry_cache_, storage, texture_cache_, shader_cache_, *resources_,
@@ -486,8 +534,12 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
   if (container->ssao_renderer) container->ssao_renderer->radius = quality_settings_.ambient_occlusion_radius;
   DeferredLightingInputs lighting_inputs{*server_, scene, observer, container->gbuffer, storage, quality_settings_,
                                          texture_cache_, *container->hdr_scene_framebuffer, *resources_,
-                                         uniform_buffer_cache_, options.ambient_lighting_color,
-                                         options.environment_lighting_source, &geometry_cache_, &shader_cache_,
+                                         uniform_buffer_cache_,
+                                         observer.probe_face ? observer.probe_face->ambient_lighting_color
+                                                             : options.ambient_lighting_color,
+                                         observer.probe_face ? observer.probe_face->environment_lighting_source
+                                                             : options.environment_lighting_source,
+                                         &geometry_cache_, &shader_cache_,
                                          uniform_memory_allocator_.get(), &dynamic_surface_cache_, elapsed_time,
                                          container->ssao_renderer ? &*container->ssao_renderer : nullptr};
   lighting_inputs.convolutions = &container->convolutions;

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
 #include "render_test_support.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"
 #include "torvu-impl/renderer/cache/uniform.hpp"
+#include "torvu-impl/renderer/renderer.hpp"
 #include "torvu-impl/renderer/resources.hpp"
+#include "torvu-impl/scene/camera.hpp"
+#include "torvu-impl/scene/mesh/mesh.hpp"
 
 namespace torvu::debug_renderer_test {
 namespace {
@@ -67,6 +73,46 @@ TEST_F(DebugRendererTest, DepthTestedNeverDepthWrittenAndUnblended) {
   auto empty = debug.render(*server, uniforms, viewport, *target, glm::mat4(1.0f), resources);
   ASSERT_TRUE(empty.has_value());
   EXPECT_EQ(empty->draw_calls, 1u);
+}
+
+// The scene's lines over a lit cube, hidden where the cube stands in front of them, and the
+// frame's lines in pixels over everything.
+TEST_F(DebugRendererTest, SceneAndScreenLinesOverAFrame) {
+  constexpr u32 kWidth = 160, kHeight = 90;
+  auto renderer = Renderer::create(server, {kWidth, kHeight}).value();
+  GpuFrameBuffer screen = test::redirect_frames(*server, renderer, kWidth, kHeight);
+  QualitySettings q;
+  q.fxaa_enabled = false;
+  q.ambient_occlusion_enabled = false;
+  ASSERT_TRUE(renderer.set_quality_settings(q).has_value());
+  Scene scene = Scene::make_new();
+  scene.sky_box.get_mut().reset();
+  scene.rendering_options.get_mut().environment_lighting_source = EnvironmentLightingSource::AmbientColor;
+  scene.rendering_options.get_mut().ambient_lighting_color = Color{90, 90, 100, 255};
+  MeshBuilder(BaseBuilder().with_name("Cube").with_local_transform(
+                  TransformBuilder().with_local_rotation(glm::quat(glm::vec3(0, 0.6f, 0))).build()))
+      .with_surfaces({Surface::make_default()})
+      .build(scene.graph);
+  CameraBuilder(BaseBuilder().with_name("Camera").with_local_transform(
+                    TransformBuilder().with_local_position(glm::vec3(0, 0.8f, -3)).with_local_rotation(
+                        glm::quat(glm::vec3(0.25f, 0, 0))).build()))
+      .build(scene.graph);
+  scene.update(glm::vec2(kWidth, kHeight), 0.0f, {});
+  // Axes through the cube: each half inside it is hidden, the rest is drawn.
+  const Color red{255, 40, 40, 255}, green{40, 255, 40, 255}, blue{60, 60, 255, 255};
+  scene.drawing_context.add_line({{-1.5f, 0, 0}, {1.5f, 0, 0}, red});
+  scene.drawing_context.add_line({{0, -1.5f, 0}, {0, 1.5f, 0}, green});
+  scene.drawing_context.add_line({{0, 0, -1.5f}, {0, 0, 1.5f}, blue});
+  scene.drawing_context.draw_circle(glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, 1.2f)), 0.9f);
+  const Color yellow{255, 220, 0, 255};
+  renderer.screen_space_debug_renderer().set_lines(
+      std::vector<Line>{{{4, 4, 0}, {60, 4, 0}, yellow}, {{4, 4, 0}, {4, 40, 0}, yellow}});
+  Pool<Scene> scenes;
+  scenes.spawn(std::move(scene));
+  ASSERT_TRUE(renderer.render_frame(scenes, 0.0f, false).has_value());
+  const test::Picture picture = test::read_picture(*screen, 0, kWidth, kHeight);
+  EXPECT_EQ(test::compare_with_golden(picture, "debug_lines"), "");
+  EXPECT_EQ(picture.at(30, 4), (std::array<u8, 4>{255, 220, 0, 255}));
 }
 
 }  // namespace

@@ -141,6 +141,56 @@ TEST_F(RendererTest, ResourceEventsReachTheCachesFiveTexturesAStep) {
   EXPECT_EQ(renderer.shader_cache().alive_count(), 0u);
 }
 
+// A render target that changes size gets new targets, and the texture cache hands materials the
+// new picture rather than the first one, frozen at the old size.
+TEST_F(RendererTest, ResizedRenderTargetsReplaceTheCachedTexture) {
+  enum class Owner { Scene, Camera };
+  for (const Owner owner : {Owner::Scene, Owner::Camera}) {
+    SCOPED_TRACE(owner == Owner::Scene ? "scene target" : "camera target");
+    Renderer renderer = make_renderer();
+    QualitySettings q;
+    q.cascade_shadows.enabled = false;
+    q.ambient_occlusion_enabled = false;
+    ASSERT_TRUE(renderer.set_quality_settings(q).has_value());
+    Resource<Texture> target = *texture_resource::from_bytes(Uuid::new_v4(), TextureKind::rectangle(32, 16),
+                                                             TexturePixelKind::RGBA8, std::vector<u8>(32 * 16 * 4, 0));
+    Scene scene = make_cube_scene();
+    Handle<Node> camera;
+    for (auto [handle, node] : scene.graph.pool().iter_with_handles())
+      if (node.cast<Camera>() != nullptr) camera = handle;
+    if (owner == Owner::Scene) {
+      scene.rendering_options.get_mut().render_target = target.untyped;
+    } else {
+      scene.graph[camera].cast<Camera>()->render_target = target.untyped;
+    }
+    Pool<Scene> scenes;
+    const Handle<Scene> handle = scenes.spawn(std::move(scene));
+    // The texture the target's container draws its final picture into.
+    auto drawn_into = [&]() -> const GpuTexture* {
+      SceneRenderData* data = renderer.scene_render_data(handle);
+      if (data == nullptr) return nullptr;
+      if (owner == Owner::Scene) return &data->scene_data.ldr_scene_framebuffer->color_attachments()[0].texture;
+      auto it = data->observer_data.find(camera);
+      return it == data->observer_data.end() ? nullptr : &it->second.ldr_scene_framebuffer->color_attachments()[0].texture;
+    };
+    for (const u32 width : {32u, 64u}) {
+      {
+        auto guard = target.untyped.lock();
+        auto& texture = static_cast<Texture&>(guard->state.as_ok()->data.get());
+        texture = *Texture::from_bytes(TextureKind::rectangle(width, 16), TexturePixelKind::RGBA8,
+                                       std::vector<u8>(width * 16 * 4, 0));
+      }
+      ASSERT_TRUE(renderer.render_frame(scenes, 0.0f, false).has_value());
+      const TextureRenderData* cached = renderer.texture_cache().get(*server, target.untyped);
+      ASSERT_NE(cached, nullptr);
+      ASSERT_NE(drawn_into(), nullptr);
+      EXPECT_EQ(cached->gpu_texture, *drawn_into()) << width;
+      ASSERT_NE(cached->gpu_texture->kind().as_rectangle(), nullptr);
+      EXPECT_EQ(cached->gpu_texture->kind().as_rectangle()->width, width);
+    }
+  }
+}
+
 TEST(RendererSettings, SizesDistancesAndRadiusAreClamped) {
   QualitySettings wild;
   wild.point_shadow_map_size = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 // One view to render: a camera, or one face of a reflection probe.
+#include <array>
 #include <optional>
 
 #include <glm/mat4x4.hpp>
@@ -17,6 +18,13 @@
 namespace torvu {
 
 class Node;
+class ReflectionProbe;
+
+// The face edge of a probe capture: resolutions from files and settings are held to this range,
+// so that none asks for an empty face or a cube of gigabytes.
+inline constexpr usize kMinProbeResolution = 16;
+inline constexpr usize kMaxProbeResolution = 2048;
+u32 clamped_probe_resolution(usize resolution);
 
 struct ObserverView {
   glm::vec3 translation{0.0f};
@@ -50,6 +58,9 @@ struct Observer {
   // The observer of a camera for a scene frame of `frame_size` pixels; the viewport fractions
   // are multiplied out, saturated, and each side is at least one pixel.
   static Observer from_camera(const Camera& camera, Handle<Node> handle, glm::vec2 frame_size);
+  // The six faces of a probe capture, in the order +X, -X, +Y, -Y, +Z, -Z: each looks out of the
+  // probe's capture point through 90 degrees into its face of the probe's cube target.
+  static std::array<Observer, 6> from_reflection_probe(const ReflectionProbe& probe, Handle<Node> handle);
 };
 
 // The frame's view-projection frustum, or the default one when the matrix gives none.

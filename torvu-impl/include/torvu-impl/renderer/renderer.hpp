@@ -166,7 +166,8 @@ class Renderer {
                                                                      glm::vec2 frame_size, bool is_cube);
   std::expected<RenderDataContainer*, FrameworkError> render_scene_observer(const Observer& observer,
                                                                             Handle<Scene> handle, Scene& scene,
-                                                                            f32 elapsed_time, f32 dt);
+                                                                            f32 elapsed_time, f32 dt,
+                                                                            bool recalculate_convolution);
 
   std::shared_ptr<GraphicsServer> server_;
   GpuFrameBuffer back_buffer_;
