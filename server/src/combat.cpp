@@ -18,6 +18,7 @@
 #include "body_transforms.hpp"
 #include "server_core.hpp"
 #include "torvu-core/log.hpp"
+#include "torvu-core/log_enabled.hpp"
 #include "torvu-impl/graph.hpp"
 #include "torvu-impl/scene/rigidbody/rigid_body.hpp"
 
@@ -174,6 +175,8 @@ void ServerCore::resolve_shot(const QueuedShot& queued) {
     const std::vector<ShotUtility> utilities = shootable_utilities();
     std::map<UtilityKey, std::pair<f32, ShotUtility>> utility_damage;
 
+    // The per-pellet lines format a dozen numbers each: only when someone reads them.
+    const bool info_enabled = torvu::log::enabled(torvu::LogLevel::Info);
     for (const glm::vec3& dir : directions) {
       game::WallbangResult walk;
       f32 stop = reach;
@@ -194,6 +197,10 @@ void ServerCore::resolve_shot(const QueuedShot& queued) {
         if (std::abs(lx) > pane.half_extents.x || std::abs(ly) > pane.half_extents.y) continue;
         pane.alive = false;
         if (scene.graph.is_valid_handle(pane.collider_handle)) scene.graph.remove_node(pane.collider_handle);
+        if (info_enabled)
+          Log::info(fmt::format("GLASS: shatter pane_id={} t={:.2f} attacker={} dir=[{:.2f},{:.2f},{:.2f}] "
+                                "origin=[{:.2f},{:.2f},{:.2f}]",
+                                pane.id, t, shooter.value, dir.x, dir.y, dir.z, eye.x, eye.y, eye.z));
         broadcast_message_with_reliability(proto::ServerMessage::GlassBreak{
             pane.id, {lx, ly}, dir * 10.0f, static_cast<u32>(pane.id) + shot.shot_seed * 2654435761u});
       }
@@ -225,7 +232,15 @@ void ServerCore::resolve_shot(const QueuedShot& queued) {
         f32 utility = 1.0f;
         for (const f32 t : utility_hits)
           if (t < hit.distance) utility *= kUtilityFactor;
-        const f32 amount = std::max(0.0f, base * hitbox_multiplier(hit.zone) * range * wallbang * utility * body_factor);
+        const f32 multiplier = hitbox_multiplier(hit.zone);
+        const f32 amount = std::max(0.0f, base * multiplier * range * wallbang * utility * body_factor);
+        if (info_enabled)
+          Log::info(fmt::format("[HITREG] attacker=#{} target=#{} hitbox={} dmg={:.1f} (base={:.1f} × hbmult={:.1f} × "
+                                "range={:.2f} × pen={:.2f} × util={:.2f} × body={:.2f}) dist={:.2f}m "
+                                "eye=({:.3f},{:.3f},{:.3f}) dir=({:.4f},{:.4f},{:.4f})",
+                                shooter.value, victim.value, proto::hitbox_name(hit.zone), amount, base, multiplier,
+                                range, wallbang, utility, body_factor, hit.distance, eye.x, eye.y, eye.z, dir.x,
+                                dir.y, dir.z));
         VictimDamage& v = damage[victim];
         v.damage += amount;
         if (!v.has_hitbox || hitbox_multiplier(hit.zone) > hitbox_multiplier(v.hitbox)) v.hitbox = hit.zone;

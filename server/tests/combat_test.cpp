@@ -3,6 +3,7 @@
 // refused when the server's own weapon could not have fired.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
 #include <glm/geometric.hpp>
 
 #include "game/character/bones.hpp"
@@ -183,6 +184,62 @@ TEST_F(CombatTest, TheHitBoneTraceIsWrittenForOneShotASecond) {
   h->clock.advance(std::chrono::seconds(1));
   shoot();
   EXPECT_EQ(traced(), bones);
+}
+
+TEST_F(CombatTest, EachPelletsHitAndTheGlassItShattersAreLoggedWhenInfoIsOn) {
+  // A pane across the line of fire, halfway to the target.
+  const auto add_pane = [&](u16 id) {
+    game::GlassPane pane;
+    pane.id = id;
+    pane.origin = {0.0f, 1.5f, -20.0f};
+    pane.basis_x = {1.0f, 0.0f, 0.0f};
+    pane.basis_y = {0.0f, 1.0f, 0.0f};
+    pane.normal = {0.0f, 0.0f, 1.0f};
+    pane.half_extents = {2.0f, 2.0f};
+    h->core().glass.panes.push_back(pane);
+  };
+  auto log = torvu::Log::add_listener();
+  add_pane(5);
+  ready_pistol();
+  hits_on_target();
+  tick_both(aim_at(feet(tid), 0.0), false);
+  const auto hits = hits_on_target();
+  ASSERT_EQ(hits.size(), 1u);
+  const f32 base = game::weapon_def(game::WeaponType::Pistol).damage;
+  const std::string hitreg =
+      fmt::format("[HITREG] attacker=#{} target=#{} hitbox={} dmg={:.1f} (base={:.1f} × hbmult={:.1f} × range=1.00 × "
+                  "pen=1.00 × util=1.00 × body=1.00) dist=",
+                  sid.value, tid.value, proto::hitbox_name(hits[0].hitbox), hits[0].damage, base,
+                  hitbox_multiplier(hits[0].hitbox));
+  const glm::vec3 from = eye();
+  const std::string shatter_origin = fmt::format("origin=[{:.2f},{:.2f},{:.2f}]\n", from.x, from.y, from.z);
+  usize hitreg_lines = 0, shatter_lines = 0;
+  while (auto m = log->try_recv()) {
+    if (m->text.starts_with("[HITREG]")) {
+      ++hitreg_lines;
+      EXPECT_TRUE(m->text.starts_with(hitreg)) << m->text;
+      EXPECT_NE(m->text.find("m eye=("), std::string::npos) << m->text;
+    }
+    if (m->text.starts_with("GLASS: shatter")) {
+      ++shatter_lines;
+      EXPECT_TRUE(m->text.starts_with("GLASS: shatter pane_id=5 t=5.0")) << m->text;
+      EXPECT_NE(m->text.find(fmt::format(" attacker={} dir=[", sid.value)), std::string::npos) << m->text;
+      EXPECT_TRUE(m->text.ends_with(shatter_origin)) << m->text;
+    }
+  }
+  EXPECT_EQ(hitreg_lines, 1u);
+  EXPECT_EQ(shatter_lines, 1u);
+  EXPECT_FALSE(h->core().glass.panes.back().alive);
+
+  // With Info off the lines are not made, and the shot still shatters and hits.
+  torvu::Log::set_level_enabled(torvu::LogLevel::Info, false);
+  add_pane(6);
+  heal_target();
+  ready_pistol();
+  tick_both(aim_at(feet(tid), 0.0), false);
+  torvu::Log::set_level_enabled(torvu::LogLevel::Info, true);
+  EXPECT_EQ(hits_on_target().size(), 1u);
+  EXPECT_FALSE(h->core().glass.panes.back().alive);
 }
 
 TEST_F(CombatTest, TheHitBoneOfTheBodyDecidesTheZoneAndItsDamage) {

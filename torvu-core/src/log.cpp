@@ -1,6 +1,8 @@
 #include "torvu-core/log.hpp"
+#include "torvu-core/log_enabled.hpp"
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <unordered_map>
 #include <vector>
@@ -14,7 +16,8 @@ struct LogState {
   std::vector<std::weak_ptr<LogReceiver>> listeners;
   std::unordered_map<usize, std::string> write_once_texts;
   std::chrono::steady_clock::time_point start_time = std::chrono::steady_clock::now();
-  std::array<bool, 3> enabled{true, true, true};
+  // Atomic so that `log::enabled` can be asked without the lock on every hot path.
+  std::array<std::atomic<bool>, 3> enabled{true, true, true};
 };
 
 struct GlobalLog {
@@ -99,6 +102,11 @@ void Log::set_level_enabled(LogLevel level, bool enabled) {
   auto& log = global_log();
   std::lock_guard lock(log.mutex);
   log.state.enabled[static_cast<usize>(level)] = enabled;
+}
+
+bool log::enabled(LogLevel level) {
+  const auto index = static_cast<usize>(level);
+  return index < 3 && global_log().state.enabled[index].load(std::memory_order_relaxed);
 }
 
 std::shared_ptr<LogReceiver> Log::add_listener() {

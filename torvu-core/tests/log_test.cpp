@@ -1,4 +1,5 @@
 #include "torvu-core/log.hpp"
+#include "torvu-core/log_enabled.hpp"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,11 @@ TEST(Log, DisabledLevelWritesSendsAndRecordsNothing) {
     Log::writeln_once(id, LogLevel::Info, "hidden");
     Log::writeln(LogLevel::Warning, "shown");
   });
+  const bool info_while_off = log::enabled(LogLevel::Info), warning_while_off = log::enabled(LogLevel::Warning);
   Log::set_level_enabled(LogLevel::Info, true);
+  EXPECT_FALSE(info_while_off);
+  EXPECT_TRUE(warning_while_off);
+  EXPECT_TRUE(log::enabled(LogLevel::Info));
   EXPECT_EQ(out, "[WARNING]: shown\n");
   EXPECT_EQ(receiver->pending(), 1u);
   // Nothing was recorded under the id, so the same text now passes.
