@@ -388,12 +388,18 @@ TEST_F(GameServerTest, ThrowsEndTheirCookAndEveryoneHearsOfThemTheThrowerToo) {
     int cook_ticks;
     f32 fuse_left;
     bool cooked_out;
+    u32 stats::AimColumns::*thrown;  // the match record's count of it
   };
   const Case cases[] = {
-      {7, 96, 1.0f, false},  // a flashbang held half a second
-      {9, 0, 3.5f, false},   // an uncooked molotov
-      {8, 384, 0.0f, true},  // a smoke held two seconds: cooked out
+      {7, 96, 1.0f, false, &stats::AimColumns::flashes_thrown},  // a flashbang held half a second
+      {9, 0, 3.5f, false, &stats::AimColumns::molotovs_thrown},  // an uncooked molotov
+      {8, 384, 0.0f, true, &stats::AimColumns::smokes_thrown},   // a smoke held two seconds: cooked out
   };
+  // A live round, so that the match record is open and counts each throw for the thrower.
+  auto& recorder = h.core().match->recorder;
+  h.core().match->record().phase = RoundState::Playing;
+  recorder.stats_maybe_open_match();
+  ASSERT_NE(recorder.stats_match_accum_of(aid), nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.type));
     h.core().players.at(aid).inventory.utility.push_back(game::Weapon::full(static_cast<game::WeaponType>(c.type)));
@@ -420,6 +426,9 @@ TEST_F(GameServerTest, ThrowsEndTheirCookAndEveryoneHearsOfThemTheThrowerToo) {
     EXPECT_EQ(h.core().match->ordnance.grenades.back().cooked_out, c.cooked_out);
     EXPECT_FALSE(cooks.contains(aid));
     EXPECT_EQ(h.core().players.at(aid).throw_end_tick, h.core().game_state.tick + kThrowTicks);
+    const match::MatchAccum* accum = recorder.stats_match_accum_of(aid);
+    ASSERT_NE(accum, nullptr);
+    EXPECT_EQ(accum->aim.*c.thrown, 1u);
   }
   // Two HE carried: two may cook at once, a third is refused; a throw of one not carried still
   // ends its cook and throws nothing.
