@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -21,6 +22,22 @@ bool finite_matrix(const glm::mat3& m) {
   return true;
 }
 
+// A bone's transform is almost always a rotation with at most a scale per axis: its columns,
+// normalised, are that rotation, with no iteration. Shear or a mirror leaves it to the search.
+std::optional<glm::quat> rigid_rotation(const glm::mat3& a) {
+  constexpr f32 kOrthogonal = 1e-5f;
+  glm::mat3 r;
+  for (int c = 0; c < 3; ++c) {
+    const f32 length = glm::length(a[c]);
+    if (!(length > 1e-12f)) return std::nullopt;
+    r[c] = a[c] / length;
+  }
+  if (std::fabs(glm::dot(r[0], r[1])) > kOrthogonal || std::fabs(glm::dot(r[0], r[2])) > kOrthogonal ||
+      std::fabs(glm::dot(r[1], r[2])) > kOrthogonal || glm::dot(glm::cross(r[0], r[1]), r[2]) <= 0.0f)
+    return std::nullopt;
+  return glm::normalize(glm::quat_cast(r));
+}
+
 glm::vec3 normalized_or(glm::vec3 v, glm::vec3 fallback) {
   const f32 length = glm::length(v);
   return length > 1e-5f ? v / length : fallback;
@@ -35,6 +52,7 @@ f32 smoothstep(f32 x) { return x * x * (3.0f - 2.0f * x); }
 glm::quat world_rot_from(const glm::mat4& matrix) {
   const glm::mat3 a(matrix);
   if (!finite_matrix(a)) return kIdentity;
+  if (auto rigid = rigid_rotation(a)) return *rigid;
   glm::quat q = kIdentity;
   for (u32 i = 0; i < kMaxExtractionIterations; ++i) {
     const glm::mat3 r = glm::mat3_cast(q);

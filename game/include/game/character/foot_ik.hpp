@@ -50,8 +50,9 @@ struct FootPlant {
 
 f32 smoothstep(f32 x);
 
-// The rotation part of a transform: the nearest rotation to its upper-left 3×3 block (iterated
-// from the identity until it converges), as a unit quaternion. Scale, shear and a zero or
+// The rotation part of a transform: the nearest rotation to its upper-left 3×3 block (its
+// normalised columns when they are orthogonal, else iterated from the identity until it
+// converges), as a unit quaternion. Scale, shear and a zero or
 // non-finite block give what rotation there is, the identity at worst.
 glm::quat world_rot_from(const glm::mat4& matrix);
 
