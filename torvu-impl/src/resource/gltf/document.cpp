@@ -118,17 +118,36 @@ namespace gltf_document_reader {
 
 // A JSON pointer to a member or an element, spelled out only when an error names it: most values
 // read fine, and formatting a location for each of them was a large share of reading a document.
+// A location is its parent's plus one step; it refers to the parent (and to the texts it was made
+// of), which must outlive it: keep one in a local only when made from a named location or a
+// literal, never from a temporary location.
 class Where {
  public:
-  Where(const std::string& pointer) : base_(&pointer) {}  // NOLINT: any pointer is a location
-  Where(const std::string& parent, std::string_view key) : base_(&parent), key_(key), has_key_(true) {}
-  Where(const std::string& parent, usize index) : base_(&parent), index_(index), has_index_(true) {}
+  Where(const char* root) : root_(root) {}          // NOLINT: any pointer is a location
+  Where(const std::string& root) : root_(root) {}   // NOLINT
+  Where(const Where& parent, std::string_view key) : parent_(&parent), key_(key), step_(Step::Key) {}
+  Where(const Where& parent, usize index) : parent_(&parent), index_(index), step_(Step::Index) {}
+  Where(std::string_view root, std::string_view key) : root_(root), key_(key), step_(Step::Key) {}
+  Where(std::string_view root, usize index) : root_(root), index_(index), step_(Step::Index) {}
 
   operator std::string() const {  // NOLINT: converted where a location is kept
-    std::string out = *base_;
-    if (has_index_) {
+    std::string out;
+    append_to(out);
+    return out;
+  }
+
+ private:
+  enum class Step : u8 { None, Key, Index };
+
+  void append_to(std::string& out) const {
+    if (parent_ != nullptr) {
+      parent_->append_to(out);
+    } else {
+      out += root_;
+    }
+    if (step_ == Step::Index) {
       fmt::format_to(std::back_inserter(out), "/{}", index_);
-    } else if (has_key_) {
+    } else if (step_ == Step::Key) {
       out += '/';
       // JSON pointer escapes.
       for (char c : key_) {
@@ -141,20 +160,20 @@ class Where {
         }
       }
     }
-    return out;
   }
 
- private:
-  const std::string* base_;
+  const Where* parent_ = nullptr;
+  std::string_view root_;
   std::string_view key_;
   usize index_ = 0;
-  bool has_key_ = false;
-  bool has_index_ = false;
+  Step step_ = Step::None;
 };
 
 // The parent must outlive the location (it does: both live for one read call).
-Where child(const std::string& pointer, std::string_view key) { return Where(pointer, key); }
-Where child(const std::string& pointer, usize index) { return Where(pointer, index); }
+Where child(const Where& pointer, std::string_view key) { return Where(pointer, key); }
+Where child(const Where& pointer, usize index) { return Where(pointer, index); }
+Where child(const char* root, std::string_view key) { return Where(std::string_view(root), key); }
+Where child(const char* root, usize index) { return Where(std::string_view(root), index); }
 
 // Thrown inside this file only; `read_gltf_json` turns it into the returned error.
 struct DocumentFailure {
@@ -174,7 +193,7 @@ const json* member(const json& object, const char* key) {
   return found == object.end() ? nullptr : &*found;
 }
 
-const json& require(const json& object, const char* key, const std::string& pointer) {
+const json& require(const json& object, const char* key, const Where& pointer) {
   const json* value = member(object, key);
   if (!value) fail_schema(pointer, fmt::format("the member \"{}\" is missing", key));
   return *value;
@@ -232,35 +251,35 @@ std::string as_string(const json& value, const Where& pointer) {
   return value.get<std::string>();
 }
 
-std::optional<std::string> opt_string(const json& object, const char* key, const std::string& pointer) {
+std::optional<std::string> opt_string(const json& object, const char* key, const Where& pointer) {
   const json* value = member(object, key);
   if (!value) return std::nullopt;
   return as_string(*value, child(pointer, key));
 }
 
-std::optional<usize> opt_index(const json& object, const char* key, const std::string& pointer) {
+std::optional<usize> opt_index(const json& object, const char* key, const Where& pointer) {
   const json* value = member(object, key);
   if (!value) return std::nullopt;
   return as_index(*value, child(pointer, key));
 }
 
-usize req_index(const json& object, const char* key, const std::string& pointer) {
+usize req_index(const json& object, const char* key, const Where& pointer) {
   return as_index(require(object, key, pointer), child(pointer, key));
 }
 
-f32 opt_f32(const json& object, const char* key, const std::string& pointer, f32 fallback) {
+f32 opt_f32(const json& object, const char* key, const Where& pointer, f32 fallback) {
   const json* value = member(object, key);
   return value ? as_f32(*value, child(pointer, key)) : fallback;
 }
 
-bool opt_bool(const json& object, const char* key, const std::string& pointer, bool fallback) {
+bool opt_bool(const json& object, const char* key, const Where& pointer, bool fallback) {
   const json* value = member(object, key);
   return value ? as_bool(*value, child(pointer, key)) : fallback;
 }
 
 // An array of exactly `N` numbers.
 template <usize N>
-std::array<f32, N> fixed_numbers(const json& value, const std::string& pointer) {
+std::array<f32, N> fixed_numbers(const json& value, const Where& pointer) {
   expect_array(value, pointer);
   if (value.size() != N) fail_schema(pointer, fmt::format("must hold {} numbers", N));
   std::array<f32, N> out{};
@@ -268,7 +287,7 @@ std::array<f32, N> fixed_numbers(const json& value, const std::string& pointer) 
   return out;
 }
 
-std::vector<f32> number_list(const json& value, const std::string& pointer) {
+std::vector<f32> number_list(const json& value, const Where& pointer) {
   expect_array(value, pointer);
   std::vector<f32> out;
   out.reserve(value.size());
@@ -276,7 +295,7 @@ std::vector<f32> number_list(const json& value, const std::string& pointer) {
   return out;
 }
 
-std::vector<usize> index_list(const json& value, const std::string& pointer, bool unique, bool non_empty) {
+std::vector<usize> index_list(const json& value, const Where& pointer, bool unique, bool non_empty) {
   expect_array(value, pointer);
   if (non_empty && value.empty()) fail_schema(pointer, "must not be empty");
   std::vector<usize> out;
@@ -296,17 +315,17 @@ template <class F>
 void for_each_object(const json& root, const char* key, F&& read) {
   const json* array = member(root, key);
   if (!array) return;
-  const std::string pointer = child(std::string(), key);
+  const Where pointer = child("", key);
   expect_array(*array, pointer);
   for (usize i = 0; i < array->size(); ++i) {
-    const std::string at = child(pointer, i);
+    const Where at = child(pointer, i);
     expect_object((*array)[i], at);
     read((*array)[i], at);
   }
 }
 
 // The object of a known extension, when present; the extension's members must be an object.
-const json* extension(const json& object, std::string_view name, const std::string& pointer) {
+const json* extension(const json& object, std::string_view name, const Where& pointer) {
   const json* extensions = member(object, "extensions");
   if (!extensions) return nullptr;
   expect_object(*extensions, child(pointer, "extensions"));
@@ -328,7 +347,7 @@ E enum_value(const json& value, const Where& pointer, const std::array<E, N>& al
 // ---- Reading the arrays ------------------------------------------------------------------------
 
 Asset read_asset(const json& root) {
-  const std::string pointer = "/asset";
+  const Where pointer = "/asset";
   const json& value = require(root, "asset", "");
   expect_object(value, pointer);
   Asset asset;
@@ -375,7 +394,7 @@ std::vector<std::string> read_extension_names(const json& root, const char* key)
   std::vector<std::string> names;
   const json* value = member(root, key);
   if (!value) return names;
-  const std::string pointer = child(std::string(), key);
+  const Where pointer = child("", key);
   expect_array(*value, pointer);
   for (usize i = 0; i < value->size(); ++i) names.push_back(as_string((*value)[i], child(pointer, i)));
   return names;
@@ -396,17 +415,17 @@ constexpr std::array kAllComponentTypes = {ComponentType::Byte,        Component
                                            ComponentType::Short,       ComponentType::UnsignedShort,
                                            ComponentType::UnsignedInt, ComponentType::Float};
 
-std::optional<std::vector<f64>> read_bounds(const json& object, const char* key, const std::string& pointer) {
+std::optional<std::vector<f64>> read_bounds(const json& object, const char* key, const Where& pointer) {
   const json* value = member(object, key);
   if (!value) return std::nullopt;
-  const std::string at = child(pointer, key);
+  const Where at = child(pointer, key);
   expect_array(*value, at);
   std::vector<f64> out;
   for (usize i = 0; i < value->size(); ++i) out.push_back(as_number((*value)[i], child(at, i)));
   return out;
 }
 
-Accessor read_accessor(const json& value, const std::string& pointer) {
+Accessor read_accessor(const json& value, const Where& pointer) {
   Accessor accessor;
   accessor.name = opt_string(value, "name", pointer);
   accessor.buffer_view = opt_index(value, "bufferView", pointer);
@@ -425,14 +444,14 @@ Accessor read_accessor(const json& value, const std::string& pointer) {
     fail_schema(child(pointer, "normalized"), "only 8- and 16-bit components can be normalised");
   }
   if (const json* sparse_value = member(value, "sparse")) {
-    const std::string at = child(pointer, "sparse");
+    const Where at = child(pointer, "sparse");
     expect_object(*sparse_value, at);
     Sparse sparse;
     sparse.count = as_uint(require(*sparse_value, "count", at), child(at, "count"));
     if (sparse.count == 0) fail_schema(child(at, "count"), "must be at least 1");
     if (sparse.count > accessor.count) fail_schema(child(at, "count"), "exceeds the accessor's count");
     const json& indices = require(*sparse_value, "indices", at);
-    const std::string indices_at = child(at, "indices");
+    const Where indices_at = child(at, "indices");
     expect_object(indices, indices_at);
     sparse.indices.buffer_view = req_index(indices, "bufferView", indices_at);
     if (const json* offset = member(indices, "byteOffset")) {
@@ -442,7 +461,7 @@ Accessor read_accessor(const json& value, const std::string& pointer) {
         require(indices, "componentType", indices_at), child(indices_at, "componentType"),
         std::array{ComponentType::UnsignedByte, ComponentType::UnsignedShort, ComponentType::UnsignedInt});
     const json& values = require(*sparse_value, "values", at);
-    const std::string values_at = child(at, "values");
+    const Where values_at = child(at, "values");
     expect_object(values, values_at);
     sparse.values.buffer_view = req_index(values, "bufferView", values_at);
     if (const json* offset = member(values, "byteOffset")) {
@@ -453,7 +472,7 @@ Accessor read_accessor(const json& value, const std::string& pointer) {
   return accessor;
 }
 
-Buffer read_buffer(const json& value, const std::string& pointer) {
+Buffer read_buffer(const json& value, const Where& pointer) {
   Buffer buffer;
   buffer.name = opt_string(value, "name", pointer);
   buffer.uri = opt_string(value, "uri", pointer);
@@ -462,7 +481,7 @@ Buffer read_buffer(const json& value, const std::string& pointer) {
   return buffer;
 }
 
-BufferView read_buffer_view(const json& value, const std::string& pointer) {
+BufferView read_buffer_view(const json& value, const Where& pointer) {
   BufferView view;
   view.name = opt_string(value, "name", pointer);
   view.buffer = req_index(value, "buffer", pointer);
@@ -471,14 +490,14 @@ BufferView read_buffer_view(const json& value, const std::string& pointer) {
   view.byte_length = as_uint(require(value, "byteLength", pointer), child(pointer, "byteLength"));
   if (view.byte_length == 0) fail_schema(child(pointer, "byteLength"), "must be at least 1");
   if (const json* stride = member(value, "byteStride")) {
-    const std::string at = child(pointer, "byteStride");
+    const Where at = child(pointer, "byteStride");
     const u64 number = as_uint(*stride, at);
     if (number < 4 || number > 252 || number % 4 != 0)
       fail_schema(at, "must be a multiple of 4 from 4 to 252");
     view.byte_stride = number;
   }
   if (const json* target = member(value, "target")) {
-    const std::string at = child(pointer, "target");
+    const Where at = child(pointer, "target");
     const u64 number = as_uint(*target, at);
     if (number != kTargetArrayBuffer && number != kTargetElementArrayBuffer)
       fail_schema(at, "is not a buffer target");
@@ -487,7 +506,7 @@ BufferView read_buffer_view(const json& value, const std::string& pointer) {
   return view;
 }
 
-Camera read_camera(const json& value, const std::string& pointer) {
+Camera read_camera(const json& value, const Where& pointer) {
   Camera camera;
   camera.name = opt_string(value, "name", pointer);
   const std::string type = as_string(require(value, "type", pointer), child(pointer, "type"));
@@ -496,7 +515,7 @@ Camera read_camera(const json& value, const std::string& pointer) {
                                          : CameraType::Unknown;
   if (camera.type == CameraType::Perspective) {
     const json& values = require(value, "perspective", pointer);
-    const std::string at = child(pointer, "perspective");
+    const Where at = child(pointer, "perspective");
     expect_object(values, at);
     if (const json* aspect = member(values, "aspectRatio"))
       camera.aspect_ratio = as_f32(*aspect, child(at, "aspectRatio"));
@@ -505,7 +524,7 @@ Camera read_camera(const json& value, const std::string& pointer) {
     if (const json* zfar = member(values, "zfar")) camera.zfar = as_f32(*zfar, child(at, "zfar"));
   } else if (camera.type == CameraType::Orthographic) {
     const json& values = require(value, "orthographic", pointer);
-    const std::string at = child(pointer, "orthographic");
+    const Where at = child(pointer, "orthographic");
     expect_object(values, at);
     camera.xmag = as_f32(require(values, "xmag", at), child(at, "xmag"));
     camera.ymag = as_f32(require(values, "ymag", at), child(at, "ymag"));
@@ -515,7 +534,7 @@ Camera read_camera(const json& value, const std::string& pointer) {
   return camera;
 }
 
-Image read_image(const json& value, const std::string& pointer) {
+Image read_image(const json& value, const Where& pointer) {
   Image image;
   image.name = opt_string(value, "name", pointer);
   image.uri = opt_string(value, "uri", pointer);
@@ -529,7 +548,7 @@ Image read_image(const json& value, const std::string& pointer) {
   return image;
 }
 
-Sampler read_sampler(const json& value, const std::string& pointer) {
+Sampler read_sampler(const json& value, const Where& pointer) {
   Sampler sampler;
   sampler.name = opt_string(value, "name", pointer);
   if (const json* mag = member(value, "magFilter")) {
@@ -551,7 +570,7 @@ Sampler read_sampler(const json& value, const std::string& pointer) {
   return sampler;
 }
 
-Texture read_texture(const json& value, const std::string& pointer) {
+Texture read_texture(const json& value, const Where& pointer) {
   Texture texture;
   texture.name = opt_string(value, "name", pointer);
   texture.sampler = opt_index(value, "sampler", pointer);
@@ -563,10 +582,10 @@ Texture read_texture(const json& value, const std::string& pointer) {
 }
 
 template <class Info>
-std::optional<Info> read_texture_info(const json& object, const char* key, const std::string& pointer) {
+std::optional<Info> read_texture_info(const json& object, const char* key, const Where& pointer) {
   const json* value = member(object, key);
   if (!value) return std::nullopt;
-  const std::string at = child(pointer, key);
+  const Where at = child(pointer, key);
   expect_object(*value, at);
   Info info;
   info.index = req_index(*value, "index", at);
@@ -576,11 +595,11 @@ std::optional<Info> read_texture_info(const json& object, const char* key, const
   return info;
 }
 
-Material read_material(const json& value, const std::string& pointer) {
+Material read_material(const json& value, const Where& pointer) {
   Material material;
   material.name = opt_string(value, "name", pointer);
   if (const json* pbr = member(value, "pbrMetallicRoughness")) {
-    const std::string at = child(pointer, "pbrMetallicRoughness");
+    const Where at = child(pointer, "pbrMetallicRoughness");
     expect_object(*pbr, at);
     if (const json* factor = member(*pbr, "baseColorFactor")) {
       const auto c = fixed_numbers<4>(*factor, child(at, "baseColorFactor"));
@@ -609,14 +628,15 @@ Material read_material(const json& value, const std::string& pointer) {
   material.alpha_cutoff = opt_f32(value, "alphaCutoff", pointer, 0.5f);
   material.double_sided = opt_bool(value, "doubleSided", pointer, false);
   if (const json* strength = extension(value, kMaterialsEmissiveStrength, pointer)) {
-    const std::string at = child(child(pointer, "extensions"), kMaterialsEmissiveStrength);
+    const Where extensions_at = child(pointer, "extensions");
+    const Where at = child(extensions_at, kMaterialsEmissiveStrength);
     material.emissive_strength = opt_f32(*strength, "emissiveStrength", at, 1.0f);
     if (material.emissive_strength < 0.0f) fail_schema(child(at, "emissiveStrength"), "must not be negative");
   }
   return material;
 }
 
-std::vector<Attribute> read_attributes(const json& value, const std::string& pointer) {
+std::vector<Attribute> read_attributes(const json& value, const Where& pointer) {
   expect_object(value, pointer);
   std::vector<Attribute> attributes;
   for (auto it = value.begin(); it != value.end(); ++it) {
@@ -625,15 +645,15 @@ std::vector<Attribute> read_attributes(const json& value, const std::string& poi
   return attributes;
 }
 
-Mesh read_mesh(const json& value, const std::string& pointer) {
+Mesh read_mesh(const json& value, const Where& pointer) {
   Mesh mesh;
   mesh.name = opt_string(value, "name", pointer);
   const json& primitives = require(value, "primitives", pointer);
-  const std::string primitives_at = child(pointer, "primitives");
+  const Where primitives_at = child(pointer, "primitives");
   expect_array(primitives, primitives_at);
   if (primitives.empty()) fail_schema(primitives_at, "must not be empty");
   for (usize i = 0; i < primitives.size(); ++i) {
-    const std::string at = child(primitives_at, i);
+    const Where at = child(primitives_at, i);
     const json& item = primitives[i];
     expect_object(item, at);
     Primitive primitive;
@@ -646,7 +666,7 @@ Mesh read_mesh(const json& value, const std::string& pointer) {
       primitive.mode = static_cast<PrimitiveMode>(number);
     }
     if (const json* targets = member(item, "targets")) {
-      const std::string targets_at = child(at, "targets");
+      const Where targets_at = child(at, "targets");
       expect_array(*targets, targets_at);
       if (targets->empty()) fail_schema(targets_at, "must not be empty");
       for (usize t = 0; t < targets->size(); ++t) {
@@ -661,7 +681,7 @@ Mesh read_mesh(const json& value, const std::string& pointer) {
   return mesh;
 }
 
-Node read_node(const json& value, const std::string& pointer) {
+Node read_node(const json& value, const Where& pointer) {
   Node node;
   node.name = opt_string(value, "name", pointer);
   node.camera = opt_index(value, "camera", pointer);
@@ -704,7 +724,7 @@ Node read_node(const json& value, const std::string& pointer) {
   return node;
 }
 
-Scene read_scene(const json& value, const std::string& pointer) {
+Scene read_scene(const json& value, const Where& pointer) {
   Scene scene;
   scene.name = opt_string(value, "name", pointer);
   if (const json* nodes = member(value, "nodes"))
@@ -712,7 +732,7 @@ Scene read_scene(const json& value, const std::string& pointer) {
   return scene;
 }
 
-Skin read_skin(const json& value, const std::string& pointer) {
+Skin read_skin(const json& value, const Where& pointer) {
   Skin skin;
   skin.name = opt_string(value, "name", pointer);
   skin.inverse_bind_matrices = opt_index(value, "inverseBindMatrices", pointer);
@@ -721,20 +741,20 @@ Skin read_skin(const json& value, const std::string& pointer) {
   return skin;
 }
 
-Animation read_animation(const json& value, const std::string& pointer) {
+Animation read_animation(const json& value, const Where& pointer) {
   Animation animation;
   animation.name = opt_string(value, "name", pointer);
   if (const json* channels = member(value, "channels")) {
-    const std::string channels_at = child(pointer, "channels");
+    const Where channels_at = child(pointer, "channels");
     expect_array(*channels, channels_at);
     for (usize i = 0; i < channels->size(); ++i) {
-      const std::string at = child(channels_at, i);
+      const Where at = child(channels_at, i);
       const json& item = (*channels)[i];
       expect_object(item, at);
       Channel channel;
       channel.sampler = req_index(item, "sampler", at);
       const json& target = require(item, "target", at);
-      const std::string target_at = child(at, "target");
+      const Where target_at = child(at, "target");
       expect_object(target, target_at);
       channel.node = opt_index(target, "node", target_at);
       const std::string path = as_string(require(target, "path", target_at), child(target_at, "path"));
@@ -753,10 +773,10 @@ Animation read_animation(const json& value, const std::string& pointer) {
     }
   }
   if (const json* samplers = member(value, "samplers")) {
-    const std::string samplers_at = child(pointer, "samplers");
+    const Where samplers_at = child(pointer, "samplers");
     expect_array(*samplers, samplers_at);
     for (usize i = 0; i < samplers->size(); ++i) {
-      const std::string at = child(samplers_at, i);
+      const Where at = child(samplers_at, i);
       const json& item = (*samplers)[i];
       expect_object(item, at);
       AnimationSampler sampler;
@@ -780,7 +800,7 @@ Animation read_animation(const json& value, const std::string& pointer) {
   return animation;
 }
 
-Light read_light(const json& value, const std::string& pointer) {
+Light read_light(const json& value, const Where& pointer) {
   Light light;
   light.name = opt_string(value, "name", pointer);
   const std::string type = as_string(require(value, "type", pointer), child(pointer, "type"));
@@ -798,7 +818,7 @@ Light read_light(const json& value, const std::string& pointer) {
     if (*light.range <= 0.0f) fail_schema(child(pointer, "range"), "must be positive");
   }
   if (const json* spot = member(value, "spot")) {
-    const std::string at = child(pointer, "spot");
+    const Where at = child(pointer, "spot");
     expect_object(*spot, at);
     light.inner_cone_angle = opt_f32(*spot, "innerConeAngle", at, 0.0f);
     light.outer_cone_angle = opt_f32(*spot, "outerConeAngle", at, 0.7853982f);
@@ -808,14 +828,14 @@ Light read_light(const json& value, const std::string& pointer) {
 
 // ---- Cross checks ------------------------------------------------------------------------------
 
-void check_index(const std::string& pointer, usize index, usize count, std::string_view what) {
+void check_index(const Where& pointer, usize index, usize count, std::string_view what) {
   if (index >= count) {
     fail(DocumentError::Kind::Index, pointer,
          fmt::format("index {} is out of range ({} {})", index, count, what));
   }
 }
 
-void check_index(const std::string& pointer, const std::optional<usize>& index, usize count,
+void check_index(const Where& pointer, const std::optional<usize>& index, usize count,
                  std::string_view what) {
   if (index) check_index(pointer, *index, count, what);
 }
@@ -832,7 +852,7 @@ u64 accessor_span(const Accessor& accessor, usize stride) {
 void check_accessors(const Document& doc) {
   for (usize i = 0; i < doc.accessors.size(); ++i) {
     const Accessor& accessor = doc.accessors[i];
-    const std::string pointer = child("/accessors", i);
+    const Where pointer = child("/accessors", i);
     check_index(child(pointer, "bufferView"), accessor.buffer_view, doc.buffer_views.size(), "buffer views");
     if (accessor.type == AccessorType::Unknown) continue;  // never read
     const usize size = element_size(accessor.component_type, accessor.type);
@@ -853,7 +873,7 @@ void check_accessors(const Document& doc) {
     }
     if (accessor.sparse) {
       const Sparse& sparse = *accessor.sparse;
-      const std::string at = child(pointer, "sparse");
+      const Where at = child(pointer, "sparse");
       check_index(child(child(at, "indices"), "bufferView"), sparse.indices.buffer_view,
                   doc.buffer_views.size(), "buffer views");
       check_index(child(child(at, "values"), "bufferView"), sparse.values.buffer_view,
@@ -895,9 +915,9 @@ bool attribute_format_ok(std::string_view name, const Accessor& a, bool morph) {
 }
 
 void check_attributes(const Document& doc, const std::vector<Attribute>& attributes,
-                      const std::string& pointer, bool morph) {
+                      const Where& pointer, bool morph) {
   for (const Attribute& attribute : attributes) {
-    const std::string at = child(pointer, attribute.name);
+    const Where at = child(pointer, attribute.name);
     check_index(at, attribute.accessor, doc.accessors.size(), "accessors");
     const Accessor& accessor = doc.accessors[attribute.accessor];
     if (!attribute_format_ok(attribute.name, accessor, morph)) {
@@ -909,10 +929,11 @@ void check_attributes(const Document& doc, const std::vector<Attribute>& attribu
 
 void check_meshes(const Document& doc) {
   for (usize m = 0; m < doc.meshes.size(); ++m) {
-    const std::string mesh_at = child("/meshes", m);
+    const Where mesh_at = child("/meshes", m);
     for (usize p = 0; p < doc.meshes[m].primitives.size(); ++p) {
       const Primitive& primitive = doc.meshes[m].primitives[p];
-      const std::string at = child(child(mesh_at, "primitives"), p);
+      const Where primitives_at = child(mesh_at, "primitives");
+      const Where at = child(primitives_at, p);
       check_attributes(doc, primitive.attributes, child(at, "attributes"), false);
       check_index(child(at, "material"), primitive.material, doc.materials.size(), "materials");
       if (primitive.indices) {
@@ -932,7 +953,7 @@ void check_meshes(const Document& doc) {
   }
 }
 
-void check_texture_info(const std::string& pointer, const std::optional<usize>& index, const Document& doc) {
+void check_texture_info(const Where& pointer, const std::optional<usize>& index, const Document& doc) {
   check_index(child(pointer, "index"), index, doc.textures.size(), "textures");
 }
 
@@ -946,7 +967,7 @@ void check_document(const Document& doc) {
   }
   for (usize i = 0; i < doc.buffer_views.size(); ++i) {
     const BufferView& view = doc.buffer_views[i];
-    const std::string pointer = child("/bufferViews", i);
+    const Where pointer = child("/bufferViews", i);
     check_index(child(pointer, "buffer"), view.buffer, doc.buffers.size(), "buffers");
     if (!fits(view.byte_offset, view.byte_length, doc.buffers[view.buffer].byte_length)) {
       fail(DocumentError::Kind::Range, pointer, "does not fit its buffer");
@@ -958,7 +979,7 @@ void check_document(const Document& doc) {
                 "buffer views");
   }
   for (usize i = 0; i < doc.textures.size(); ++i) {
-    const std::string pointer = child("/textures", i);
+    const Where pointer = child("/textures", i);
     check_index(child(pointer, "sampler"), doc.textures[i].sampler, doc.samplers.size(), "samplers");
     check_index(child(pointer, "source"), doc.textures[i].source, doc.images.size(), "images");
     check_index(child(child(child(pointer, "extensions"), kTextureWebp), "source"),
@@ -966,8 +987,8 @@ void check_document(const Document& doc) {
   }
   for (usize i = 0; i < doc.materials.size(); ++i) {
     const Material& material = doc.materials[i];
-    const std::string pointer = child("/materials", i);
-    const std::string pbr = child(pointer, "pbrMetallicRoughness");
+    const Where pointer = child("/materials", i);
+    const Where pbr = child(pointer, "pbrMetallicRoughness");
     const auto index_of = [](const auto& info) {
       return info ? std::optional<usize>(info->index) : std::nullopt;
     };
@@ -981,7 +1002,7 @@ void check_document(const Document& doc) {
   check_meshes(doc);
   for (usize i = 0; i < doc.nodes.size(); ++i) {
     const Node& node = doc.nodes[i];
-    const std::string pointer = child("/nodes", i);
+    const Where pointer = child("/nodes", i);
     check_index(child(pointer, "camera"), node.camera, doc.cameras.size(), "cameras");
     check_index(child(pointer, "mesh"), node.mesh, doc.meshes.size(), "meshes");
     check_index(child(pointer, "skin"), node.skin, doc.skins.size(), "skins");
@@ -993,7 +1014,7 @@ void check_document(const Document& doc) {
   }
   for (usize i = 0; i < doc.skins.size(); ++i) {
     const Skin& skin = doc.skins[i];
-    const std::string pointer = child("/skins", i);
+    const Where pointer = child("/skins", i);
     check_index(child(pointer, "inverseBindMatrices"), skin.inverse_bind_matrices, doc.accessors.size(),
                 "accessors");
     check_index(child(pointer, "skeleton"), skin.skeleton, doc.nodes.size(), "nodes");
@@ -1003,14 +1024,16 @@ void check_document(const Document& doc) {
   }
   for (usize a = 0; a < doc.animations.size(); ++a) {
     const Animation& animation = doc.animations[a];
-    const std::string pointer = child("/animations", a);
+    const Where pointer = child("/animations", a);
+    const Where channels_at = child(pointer, "channels");
     for (usize c = 0; c < animation.channels.size(); ++c) {
-      const std::string at = child(child(pointer, "channels"), c);
+      const Where at = child(channels_at, c);
       check_index(child(at, "sampler"), animation.channels[c].sampler, animation.samplers.size(), "samplers");
       check_index(child(child(at, "target"), "node"), animation.channels[c].node, doc.nodes.size(), "nodes");
     }
+    const Where samplers_at = child(pointer, "samplers");
     for (usize s = 0; s < animation.samplers.size(); ++s) {
-      const std::string at = child(child(pointer, "samplers"), s);
+      const Where at = child(samplers_at, s);
       check_index(child(at, "input"), animation.samplers[s].input, doc.accessors.size(), "accessors");
       check_index(child(at, "output"), animation.samplers[s].output, doc.accessors.size(), "accessors");
     }
@@ -1031,38 +1054,38 @@ Document read_document(const json& root) {
   doc.extensions_used = read_extension_names(root, "extensionsUsed");
   doc.extensions_required = read_extension_names(root, "extensionsRequired");
   for_each_object(root, "accessors",
-                  [&](const json& v, const std::string& p) { doc.accessors.push_back(read_accessor(v, p)); });
-  for_each_object(root, "animations", [&](const json& v, const std::string& p) {
+                  [&](const json& v, const Where& p) { doc.accessors.push_back(read_accessor(v, p)); });
+  for_each_object(root, "animations", [&](const json& v, const Where& p) {
     doc.animations.push_back(read_animation(v, p));
   });
   for_each_object(root, "buffers",
-                  [&](const json& v, const std::string& p) { doc.buffers.push_back(read_buffer(v, p)); });
-  for_each_object(root, "bufferViews", [&](const json& v, const std::string& p) {
+                  [&](const json& v, const Where& p) { doc.buffers.push_back(read_buffer(v, p)); });
+  for_each_object(root, "bufferViews", [&](const json& v, const Where& p) {
     doc.buffer_views.push_back(read_buffer_view(v, p));
   });
   for_each_object(root, "cameras",
-                  [&](const json& v, const std::string& p) { doc.cameras.push_back(read_camera(v, p)); });
+                  [&](const json& v, const Where& p) { doc.cameras.push_back(read_camera(v, p)); });
   for_each_object(root, "images",
-                  [&](const json& v, const std::string& p) { doc.images.push_back(read_image(v, p)); });
+                  [&](const json& v, const Where& p) { doc.images.push_back(read_image(v, p)); });
   for_each_object(root, "materials",
-                  [&](const json& v, const std::string& p) { doc.materials.push_back(read_material(v, p)); });
+                  [&](const json& v, const Where& p) { doc.materials.push_back(read_material(v, p)); });
   for_each_object(root, "meshes",
-                  [&](const json& v, const std::string& p) { doc.meshes.push_back(read_mesh(v, p)); });
+                  [&](const json& v, const Where& p) { doc.meshes.push_back(read_mesh(v, p)); });
   for_each_object(root, "nodes",
-                  [&](const json& v, const std::string& p) { doc.nodes.push_back(read_node(v, p)); });
+                  [&](const json& v, const Where& p) { doc.nodes.push_back(read_node(v, p)); });
   for_each_object(root, "samplers",
-                  [&](const json& v, const std::string& p) { doc.samplers.push_back(read_sampler(v, p)); });
+                  [&](const json& v, const Where& p) { doc.samplers.push_back(read_sampler(v, p)); });
   doc.scene = opt_index(root, "scene", "");
   for_each_object(root, "scenes",
-                  [&](const json& v, const std::string& p) { doc.scenes.push_back(read_scene(v, p)); });
+                  [&](const json& v, const Where& p) { doc.scenes.push_back(read_scene(v, p)); });
   for_each_object(root, "skins",
-                  [&](const json& v, const std::string& p) { doc.skins.push_back(read_skin(v, p)); });
+                  [&](const json& v, const Where& p) { doc.skins.push_back(read_skin(v, p)); });
   for_each_object(root, "textures",
-                  [&](const json& v, const std::string& p) { doc.textures.push_back(read_texture(v, p)); });
+                  [&](const json& v, const Where& p) { doc.textures.push_back(read_texture(v, p)); });
   if (const json* lights = extension(root, kLightsPunctual, "")) {
-    const std::string pointer = child("/extensions", kLightsPunctual);
+    const Where pointer = child("/extensions", kLightsPunctual);
     if (const json* list = member(*lights, "lights")) {
-      const std::string at = child(pointer, "lights");
+      const Where at = child(pointer, "lights");
       expect_array(*list, at);
       for (usize i = 0; i < list->size(); ++i) {
         expect_object((*list)[i], child(at, i));
