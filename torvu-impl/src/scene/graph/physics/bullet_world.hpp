@@ -152,6 +152,15 @@ struct BodyRecord {
   // The bounds of the compound's children in its frame, for ray casts: made by the first ray after
   // the children changed (under the world's ray-tree lock, since rays only read the world).
   mutable RayTree ray_tree;
+  // What rays need of each child, by child index.
+  struct RayChild {
+    const ColliderRecord* collider = nullptr;
+    const RayMesh* mesh = nullptr;
+    // Placed in the compound without a turn: a mesh then takes the body's ray moved by `offset`.
+    bool unturned = false;
+    glm::vec3 offset{0.0f};
+  };
+  mutable std::vector<RayChild> ray_children;
   mutable std::atomic<bool> ray_tree_ready{false};
 
   btTransform engine_transform() const { return to_bt(position) * com_frame; }

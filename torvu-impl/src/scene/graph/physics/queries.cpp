@@ -271,12 +271,20 @@ const RayTree& ray_tree_of(const NativeWorld::Engine& engine, const BodyRecord& 
   const std::lock_guard lock(engine.ray_tree_mutex);
   if (!body.ray_tree_ready.load(std::memory_order_relaxed)) {
     const btCompoundShape& compound = *body.compound;
-    std::vector<RayBox> boxes(static_cast<usize>(compound.getNumChildShapes()));
+    const auto count = static_cast<usize>(compound.getNumChildShapes());
+    std::vector<RayBox> boxes(count);
+    body.ray_children.assign(count, {});
     const btVector3 slack(kRayTolerance, kRayTolerance, kRayTolerance);
-    for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+    for (usize i = 0; i < count; ++i) {
+      const btTransform& placement = compound.getChildTransform(static_cast<int>(i));
       btVector3 low, high;
-      compound.getChildShape(i)->getAabb(compound.getChildTransform(i), low, high);
-      boxes[static_cast<usize>(i)] = RayBox{to_glm(low - slack), to_glm(high + slack)};
+      compound.getChildShape(static_cast<int>(i))->getAabb(placement, low, high);
+      boxes[i] = RayBox{to_glm(low - slack), to_glm(high + slack)};
+      BodyRecord::RayChild& child = body.ray_children[i];
+      child.collider = collider_of_child(compound, static_cast<int>(i));
+      if (child.collider != nullptr) child.mesh = child.collider->shape_engine().ray_mesh.get();
+      child.unturned = placement.getBasis() == btMatrix3x3::getIdentity();
+      child.offset = to_glm(placement.getOrigin());
     }
     body.ray_tree = RayTree(boxes);
     body.ray_tree_ready.store(true, std::memory_order_release);
@@ -323,9 +331,22 @@ void ray_query(const NativeWorld::Engine& engine, const glm::vec3& origin_in, co
     }
     // Nearer children first, so that sorting the hits has little to do.
     const RayTree& tree = ray_tree_of(engine, *body);
-    const RayProbe probe(to_glm(body_transform.invXform(origin)), to_glm(direction * body_transform.getBasis()));
+    const glm::vec3 local_direction = to_glm(direction * body_transform.getBasis());
+    const RayProbe probe(to_glm(body_transform.invXform(origin)), local_direction);
     tree.walk(probe, length, [&](u32 slot, f32 t_max) {
-      visit_child(static_cast<int>(tree.items()[slot]));
+      const u32 index = tree.items()[slot];
+      const BodyRecord::RayChild& child = body->ray_children[index];
+      if (child.mesh == nullptr || !child.unturned) {
+        visit_child(static_cast<int>(index));
+        return t_max;
+      }
+      // A mesh placed without a turn meets the body's own ray, moved: no set-up of its own.
+      if (!child.collider->desc.collision_groups.test(groups)) return t_max;
+      if (const auto hit = child.mesh->first_hit(probe.moved_to(probe.origin - child.offset), local_direction, length)) {
+        const btVector3 normal = body_transform.getBasis() * to_bt(hit->normal);
+        on_hit(RayHit{child.collider, hit->toi, to_glm(normal.normalized()),
+                      FeatureId{FeatureKind::Face, hit->triangle}});
+      }
       return t_max;
     });
   };

@@ -28,17 +28,26 @@ RayMesh::RayMesh(std::vector<Triangle> triangles) {
   for (usize i = 0; i < triangles.size(); ++i) boxes[i] = ray_mesh_cpp::padded_box(triangles[i]);
   tree_ = RayTree(boxes);
   triangles_.resize(triangles.size());
-  for (usize slot = 0; slot < triangles.size(); ++slot) triangles_[slot] = triangles[tree_.items()[slot]];
+  for (usize slot = 0; slot < triangles.size(); ++slot) {
+    const Triangle& t = triangles[tree_.items()[slot]];
+    const glm::vec3 normal = glm::cross(t.b - t.a, t.c - t.a);
+    triangles_[slot] = Prepared{t.a, t.b, t.c, normal, glm::dot(normal, normal), t.index};
+  }
 }
 
 std::optional<RayMesh::Hit> RayMesh::first_hit(const glm::vec3& origin, const glm::vec3& direction,
                                                f32 max_toi) const {
+  return first_hit(RayProbe(origin, direction), direction, max_toi);
+}
+
+std::optional<RayMesh::Hit> RayMesh::first_hit(const RayProbe& ray, const glm::vec3& direction,
+                                               f32 max_toi) const {
   if (!(max_toi > 0.0f)) return std::nullopt;
   std::optional<Hit> best;
-  const RayProbe probe(origin, direction);
-  tree_.walk(probe, max_toi, [&](u32 slot, f32 t_max) {
-    const Triangle& t = triangles_[slot];
-    const glm::vec3 normal = glm::cross(t.b - t.a, t.c - t.a);
+  const glm::vec3& origin = ray.origin;
+  tree_.walk(ray, max_toi, [&](u32 slot, f32 t_max) {
+    const Prepared& t = triangles_[slot];
+    const glm::vec3& normal = t.normal;
     // Signed distances (times the normal's length) from the plane at both ends of the ray.
     const f32 start = glm::dot(normal, origin - t.a);
     const f32 end = start + glm::dot(normal, direction) * t_max;
@@ -48,14 +57,14 @@ std::optional<RayMesh::Hit> RayMesh::first_hit(const glm::vec3& origin, const gl
     if (!(toi < t_max)) return t_max;
     const glm::vec3 p = origin + direction * toi;
     // Inside all three edges, with a tolerance that scales with the triangle.
-    const f32 tolerance = -1e-4f * glm::dot(normal, normal);
+    const f32 tolerance = -1e-4f * t.normal_length2;
     const glm::vec3 to_a = t.a - p;
     const glm::vec3 to_b = t.b - p;
     const glm::vec3 to_c = t.c - p;
     if (glm::dot(glm::cross(to_a, to_b), normal) < tolerance) return t_max;
     if (glm::dot(glm::cross(to_b, to_c), normal) < tolerance) return t_max;
     if (glm::dot(glm::cross(to_c, to_a), normal) < tolerance) return t_max;
-    const glm::vec3 unit = glm::normalize(normal);
+    const glm::vec3 unit = normal / std::sqrt(t.normal_length2);
     best = Hit{toi, start > 0.0f ? unit : -unit, t.index};
     return toi;
   });

@@ -32,10 +32,19 @@ f32 half_area(const RayBox& box) {
   return d.x * d.y + d.y * d.z + d.z * d.x;
 }
 
+// The binary tree the build makes first: an inner node's first child follows it.
+struct BinaryNode {
+  RayBox box;
+  // An inner node: its second child; a leaf: its first item slot.
+  u32 next = 0;
+  // 0 for an inner node.
+  u32 count = 0;
+};
+
 struct TreeBuilder {
   std::span<const RayBox> boxes;
   std::vector<glm::vec3> centers;
-  std::vector<RayTree::Node>& nodes;
+  std::vector<BinaryNode>& nodes;
   std::vector<u32>& items;
 
   // Builds the node over items [first, last) and its subtree.
@@ -49,8 +58,7 @@ struct TreeBuilder {
       center_bounds.low = glm::min(center_bounds.low, centers[items[i]]);
       center_bounds.high = glm::max(center_bounds.high, centers[items[i]]);
     }
-    nodes[index].low = bounds.low;
-    nodes[index].high = bounds.high;
+    nodes[index].box = bounds;
     const u32 count = last - first;
     if (count <= kLeafSize) {
       nodes[index].next = first;
@@ -122,6 +130,50 @@ struct TreeBuilder {
   }
 };
 
+void set_lane(RayTree::Node& node, u32 lane, const BinaryNode& kid, u32 child) {
+  node.low_x[lane] = kid.box.low.x;
+  node.low_y[lane] = kid.box.low.y;
+  node.low_z[lane] = kid.box.low.z;
+  node.high_x[lane] = kid.box.high.x;
+  node.high_y[lane] = kid.box.high.y;
+  node.high_z[lane] = kid.box.high.z;
+  node.child[lane] = child;
+  node.count[lane] = kid.count;
+}
+
+// Four-wide nodes from the binary tree: each takes the children of its binary node and splits
+// the largest inner ones among them until it has four.
+struct Collapser {
+  const std::vector<BinaryNode>& binary;
+  std::vector<RayTree::Node>& nodes;
+
+  u32 collapse(u32 inner) {
+    std::array<u32, 4> kids{inner + 1, binary[inner].next, 0, 0};
+    u32 n = 2;
+    while (n < 4) {
+      int widest = -1;
+      for (u32 i = 0; i < n; ++i)
+        if (binary[kids[i]].count == 0 &&
+            (widest < 0 || half_area(binary[kids[i]].box) > half_area(binary[kids[widest]].box)))
+          widest = static_cast<int>(i);
+      if (widest < 0) break;
+      const u32 split = kids[widest];
+      kids[widest] = split + 1;
+      kids[n++] = binary[split].next;
+    }
+    const auto index = static_cast<u32>(nodes.size());
+    nodes.emplace_back();
+    nodes[index].lanes = n;
+    for (u32 lane = 0; lane < n; ++lane) {
+      const BinaryNode& kid = binary[kids[lane]];
+      // Collapsing may grow the node list: the lane is written afterwards.
+      const u32 child = kid.count != 0 ? kid.next : collapse(kids[lane]);
+      set_lane(nodes[index], lane, kid, child);
+    }
+    return index;
+  }
+};
+
 }  // namespace ray_tree_cpp
 
 RayTree::RayTree(std::span<const RayBox> boxes) {
@@ -130,9 +182,19 @@ RayTree::RayTree(std::span<const RayBox> boxes) {
   std::iota(items_.begin(), items_.end(), 0u);
   std::vector<glm::vec3> centers(boxes.size());
   for (usize i = 0; i < boxes.size(); ++i) centers[i] = 0.5f * (boxes[i].low + boxes[i].high);
-  nodes_.reserve(2 * boxes.size());
-  ray_tree_cpp::TreeBuilder builder{boxes, std::move(centers), nodes_, items_};
+  std::vector<ray_tree_cpp::BinaryNode> binary;
+  binary.reserve(2 * boxes.size());
+  ray_tree_cpp::TreeBuilder builder{boxes, std::move(centers), binary, items_};
   builder.build(0, static_cast<u32>(boxes.size()), 0);
+  if (binary[0].count != 0) {
+    // A single leaf: a root with one lane.
+    Node& root = nodes_.emplace_back();
+    root.lanes = 1;
+    ray_tree_cpp::set_lane(root, 0, binary[0], binary[0].next);
+    return;
+  }
+  nodes_.reserve(binary.size() / 2 + 1);
+  ray_tree_cpp::Collapser{binary, nodes_}.collapse(0);
 }
 
 }  // namespace torvu::physics

@@ -38,8 +38,10 @@ bool meets(const RayBox& box, glm::vec3 origin, glm::vec3 direction, f32 t_max) 
 
 u32 depth_of(const RayTree& tree, u32 node = 0) {
   const RayTree::Node& n = tree.nodes()[node];
-  if (n.count != 0) return 1;
-  return 1 + std::max(depth_of(tree, node + 1), depth_of(tree, n.next));
+  u32 deepest = 0;
+  for (u32 lane = 0; lane < n.lanes; ++lane)
+    if (n.count[lane] == 0) deepest = std::max(deepest, depth_of(tree, n.child[lane]));
+  return 1 + deepest;
 }
 
 struct Layout {

@@ -36,13 +36,22 @@ class RayMesh {
   // meet it, nor does one meet a triangle without area. Of two hits at the same distance, the
   // first found is kept.
   std::optional<Hit> first_hit(const glm::vec3& origin, const glm::vec3& direction, f32 max_toi) const;
+  // The same, for a ray already made ready (its origin in the mesh's frame).
+  std::optional<Hit> first_hit(const RayProbe& ray, const glm::vec3& direction, f32 max_toi) const;
 
   usize triangle_count() const { return triangles_.size(); }
 
  private:
+  struct Prepared {
+    glm::vec3 a, b, c;
+    // Not unit length: the cross product of the edges from `a`.
+    glm::vec3 normal;
+    f32 normal_length2;
+    u32 index;
+  };
   RayTree tree_;
   // In the tree's item order.
-  std::vector<Triangle> triangles_;
+  std::vector<Prepared> triangles_;
 };
 
 }  // namespace torvu::physics

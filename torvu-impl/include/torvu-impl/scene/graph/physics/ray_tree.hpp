@@ -1,10 +1,16 @@
 #pragma once
 
 // A flat tree of boxes for walking rays through many small things: the colliders of a body, the
-// triangles of a mesh. Built once; any number of threads may walk it at the same time.
+// triangles of a mesh. Each node holds the boxes of up to four children side by side, tested in
+// one go. Built once; any number of threads may walk it at the same time.
+#include <array>
 #include <cmath>
 #include <span>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include <glm/vec3.hpp>
 
@@ -15,6 +21,42 @@ namespace torvu::physics {
 struct RayBox {
   glm::vec3 low{0.0f};
   glm::vec3 high{0.0f};
+};
+
+struct RayProbe;
+
+class RayTree {
+ public:
+  struct alignas(16) Node {
+    // The children's boxes, one lane each.
+    std::array<f32, 4> low_x{}, low_y{}, low_z{}, high_x{}, high_y{}, high_z{};
+    // An inner child: its node; a leaf child: its first item slot.
+    std::array<u32, 4> child{};
+    // The items of a leaf child; 0 for an inner child.
+    std::array<u32, 4> count{};
+    // Lanes in use, from the first.
+    u32 lanes = 0;
+  };
+  // No tree is deeper than this: past a depth the build splits at the median.
+  static constexpr u32 kMaxDepth = 64;
+
+  RayTree() = default;
+  explicit RayTree(std::span<const RayBox> boxes);
+
+  bool empty() const { return nodes_.empty(); }
+  std::span<const Node> nodes() const { return nodes_; }
+  // The index of each box given to the build, in item-slot order.
+  std::span<const u32> items() const { return items_; }
+
+  // Calls `visit(slot, t_max)` for each item slot in a leaf whose box the ray meets within
+  // `t_max`, nearer leaves first; `visit` answers the new `t_max` (the same one to be shown
+  // everything).
+  template <class Visit>
+  void walk(const RayProbe& ray, f32 t_max, Visit&& visit) const;
+
+ private:
+  std::vector<Node> nodes_;
+  std::vector<u32> items_;
 };
 
 // A ray made ready for many box tests: distances are in units of its direction.
@@ -28,6 +70,12 @@ struct RayProbe {
       const f32 d = direction[axis];
       inverse[axis] = std::abs(d) > 1e-30f ? 1.0f / d : (std::signbit(d) ? -1e30f : 1e30f);
     }
+  }
+  // The same direction from another origin.
+  RayProbe moved_to(const glm::vec3& from) const {
+    RayProbe moved = *this;
+    moved.origin = from;
+    return moved;
   }
 
   // Whether the ray meets the box within [0, t_max], and from where.
@@ -46,81 +94,75 @@ struct RayProbe {
     t_enter = t0;
     return t0 <= t1;
   }
-};
 
-class RayTree {
- public:
-  struct Node {
-    glm::vec3 low{0.0f};
-    // An inner node: its far child (the near one follows it); a leaf: its first item slot.
-    u32 next = 0;
-    glm::vec3 high{0.0f};
-    // 0 for an inner node.
-    u32 count = 0;
-  };
-  // No tree is deeper than this: past a depth the build splits at the median.
-  static constexpr u32 kMaxDepth = 64;
-
-  RayTree() = default;
-  explicit RayTree(std::span<const RayBox> boxes);
-
-  bool empty() const { return nodes_.empty(); }
-  std::span<const Node> nodes() const { return nodes_; }
-  // The index of each box given to the build, in item-slot order.
-  std::span<const u32> items() const { return items_; }
-
-  // Calls `visit(slot, t_max)` for each item slot in a leaf that the ray meets within `t_max`,
-  // nearer leaves first; `visit` answers the new `t_max` (the same one to be shown everything).
-  template <class Visit>
-  void walk(const RayProbe& ray, f32 t_max, Visit&& visit) const;
-
- private:
-  std::vector<Node> nodes_;
-  std::vector<u32> items_;
+  // The lanes of the node's children that the ray meets within [0, t_max], as bits, with where
+  // it enters each.
+  u32 enters(const RayTree::Node& node, f32 t_max, std::array<f32, 4>& t_enter) const {
+#if defined(__SSE2__)
+    const auto axis = [&](const std::array<f32, 4>& low, const std::array<f32, 4>& high, f32 o, f32 inv,
+                          __m128& t0, __m128& t1) {
+      const __m128 origin_lanes = _mm_set1_ps(o);
+      const __m128 inverse_lanes = _mm_set1_ps(inv);
+      const __m128 a = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(low.data()), origin_lanes), inverse_lanes);
+      const __m128 b = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(high.data()), origin_lanes), inverse_lanes);
+      t0 = _mm_max_ps(t0, _mm_min_ps(a, b));
+      t1 = _mm_min_ps(t1, _mm_max_ps(a, b));
+    };
+    __m128 t0 = _mm_setzero_ps();
+    __m128 t1 = _mm_set1_ps(t_max);
+    axis(node.low_x, node.high_x, origin.x, inverse.x, t0, t1);
+    axis(node.low_y, node.high_y, origin.y, inverse.y, t0, t1);
+    axis(node.low_z, node.high_z, origin.z, inverse.z, t0, t1);
+    _mm_storeu_ps(t_enter.data(), t0);
+    return static_cast<u32>(_mm_movemask_ps(_mm_cmple_ps(t0, t1))) & ((1u << node.lanes) - 1u);
+#else
+    u32 mask = 0;
+    for (u32 lane = 0; lane < node.lanes; ++lane) {
+      const glm::vec3 low{node.low_x[lane], node.low_y[lane], node.low_z[lane]};
+      const glm::vec3 high{node.high_x[lane], node.high_y[lane], node.high_z[lane]};
+      if (enters(low, high, t_max, t_enter[lane])) mask |= 1u << lane;
+    }
+    return mask;
+#endif
+  }
 };
 
 template <class Visit>
 void RayTree::walk(const RayProbe& ray, f32 t_max, Visit&& visit) const {
   if (nodes_.empty()) return;
-  f32 t = 0.0f;
-  if (!ray.enters(nodes_[0].low, nodes_[0].high, t_max, t)) return;
   struct Pending {
-    u32 node;
+    u32 child;
+    u32 count;
     f32 t;
   };
-  Pending stack[kMaxDepth];
+  // Each node met adds at most three entries to what it took off.
+  Pending stack[3 * kMaxDepth + 4];
   u32 size = 0;
-  u32 at = 0;
+  Pending at{0, 0, 0.0f};
   for (;;) {
-    const Node& node = nodes_[at];
-    if (node.count == 0) {
-      const u32 first = at + 1;
-      const u32 second = node.next;
-      f32 t_first = 0.0f;
-      f32 t_second = 0.0f;
-      const bool in_first = ray.enters(nodes_[first].low, nodes_[first].high, t_max, t_first);
-      const bool in_second = ray.enters(nodes_[second].low, nodes_[second].high, t_max, t_second);
-      if (in_first && in_second) {
-        const bool second_nearer = t_second < t_first;
-        stack[size++] = second_nearer ? Pending{first, t_first} : Pending{second, t_second};
-        at = second_nearer ? second : first;
-        continue;
-      }
-      if (in_first || in_second) {
-        at = in_first ? first : second;
-        continue;
-      }
+    if (at.count != 0) {
+      for (u32 slot = at.child; slot < at.child + at.count; ++slot) t_max = visit(slot, t_max);
     } else {
-      for (u32 slot = node.next; slot < node.next + node.count; ++slot) t_max = visit(slot, t_max);
+      const Node& node = nodes_[at.child];
+      std::array<f32, 4> t_enter;
+      u32 mask = ray.enters(node, t_max, t_enter);
+      // The children met, farthest first onto the stack, so that the nearest comes off first.
+      Pending met[4];
+      u32 n = 0;
+      for (; mask != 0; mask &= mask - 1) {
+        const u32 lane = static_cast<u32>(__builtin_ctz(mask));
+        Pending entry{node.child[lane], node.count[lane], t_enter[lane]};
+        u32 i = n++;
+        for (; i > 0 && met[i - 1].t < entry.t; --i) met[i] = met[i - 1];
+        met[i] = entry;
+      }
+      for (u32 i = 0; i < n; ++i) stack[size++] = met[i];
     }
-    // The next pending node that is still within reach.
+    // The next pending child that is still within reach.
     for (;;) {
       if (size == 0) return;
-      const Pending pending = stack[--size];
-      if (pending.t <= t_max) {
-        at = pending.node;
-        break;
-      }
+      at = stack[--size];
+      if (at.t <= t_max) break;
     }
   }
 }
