@@ -264,6 +264,26 @@ const UntypedResource& built_in_skybox_face(std::string_view face) {
   panic(fmt::format("no built-in sky face {}", face));
 }
 
+SkyBox make_gradient_skybox(u32 edge) {
+  using namespace sky_box_cpp;
+  std::array<std::optional<UntypedResource>, 6> faces;
+  for (usize index = 0; index < 6; ++index) {
+    std::optional<Texture> texture =
+        Texture::from_bytes(TextureKind::rectangle(edge, edge), TexturePixelKind::RGB8, gradient_face(index, edge));
+    if (!texture) panic(fmt::format("a {} x {} sky face was not made", edge, edge));
+    faces[index] = UntypedResource::new_embedded(std::make_unique<Texture>(std::move(*texture)));
+  }
+  SkyBox sky;
+  sky.left = faces[0];
+  sky.right = faces[1];
+  sky.top = faces[2];
+  sky.bottom = faces[3];
+  sky.front = faces[4];
+  sky.back = faces[5];
+  if (auto built = sky.create_cubemap(); !built) panic(built.error().to_string());
+  return sky;
+}
+
 SkyBox make_built_in_skybox() {
   SkyBox sky;
   sky.front = built_in_skybox_face("Front");

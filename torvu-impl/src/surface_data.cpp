@@ -445,7 +445,11 @@ std::expected<void, VertexFetchError> SurfaceData::calculate_tangents() {
     glm::vec3 n = *read;
     if (!finite(n)) n = glm::vec3(0.0f, 1.0f, 0.0f);
     const glm::vec3 t = t_sum[i];
-    glm::vec3 v = t - n * glm::dot(n, t);
+    // Normals need not be unit (a sphere's are as long as its radius); the tangent is made
+    // perpendicular to their direction.
+    const f32 n_length = glm::length(n);
+    const glm::vec3 unit_n = n_length > 0.0f ? n / n_length : n;
+    glm::vec3 v = t - unit_n * glm::dot(unit_n, t);
     const f32 length = glm::length(v);
     glm::vec3 tangent;
     if (length <= 1.1920929e-7f || !std::isfinite(length)) {

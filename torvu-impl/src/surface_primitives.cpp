@@ -8,24 +8,39 @@
 #include <glm/gtc/constants.hpp>
 #include <glm/mat3x3.hpp>
 
+#include "torvu-core/panic.hpp"
 #include "torvu-impl/raw_mesh_builder.hpp"
 
 namespace torvu {
 
 namespace surface_primitives_cpp {
 
-SurfaceData finish(std::vector<StaticVertex>& vertices, std::vector<TriangleDefinition> triangles,
+// Tangents from the texture coordinates, then the transform: normals and tangents go through the
+// inverse transpose and keep their length, as the shaders normalise them.
+SurfaceData finish(SurfaceData data, const glm::mat4& transform) {
+  if (auto tangents = data.calculate_tangents(); !tangents) panic(tangents.error().debug());
+  if (auto moved = data.transform_geometry(transform); !moved) panic(moved.error().debug());
+  return data;
+}
+
+SurfaceData finish(std::span<const StaticVertex> vertices, std::vector<TriangleDefinition> triangles,
                    const glm::mat4& transform) {
-  const glm::mat3 normal_matrix = glm::transpose(glm::inverse(glm::mat3(transform)));
-  for (StaticVertex& v : vertices) {
-    v.position = glm::vec3(transform * glm::vec4(v.position, 1.0f));
-    const glm::vec3 n = normal_matrix * v.normal;
-    v.normal = glm::length(n) > 0.0f ? glm::normalize(n) : v.normal;
-    const glm::vec3 t = glm::mat3(transform) * glm::vec3(v.tangent);
-    v.tangent = glm::vec4(glm::length(t) > 0.0f ? glm::normalize(t) : glm::vec3(v.tangent), v.tangent.w);
-  }
   auto buffer = VertexBuffer::from_vertices<StaticVertex>(vertices);
-  return SurfaceData(std::move(*buffer), TriangleBuffer{std::move(triangles), 0});
+  if (!buffer) panic(buffer.error().debug());
+  return finish(SurfaceData(std::move(*buffer), TriangleBuffer{std::move(triangles), 0}), transform);
+}
+
+SurfaceData finish(RawMeshBuilder<StaticVertex>&& builder, const glm::mat4& transform) {
+  RawMesh<StaticVertex> raw = std::move(builder).build();
+  return finish(raw.vertices, std::move(raw.triangles), transform);
+}
+
+StaticVertex primitive_vertex(glm::vec3 position, glm::vec2 tex_coord, glm::vec3 normal) {
+  StaticVertex v;
+  v.position = position;
+  v.tex_coord = tex_coord;
+  v.normal = normal;
+  return v;
 }
 
 }  // namespace surface_primitives_cpp
@@ -38,108 +53,106 @@ SurfaceData make_unit_xy_quad() {
     vertices[i].position = positions[i];
     vertices[i].tex_coord = uvs[i];
     vertices[i].normal = {0, 0, 1};
+    // A valid frame rather than none, so that a shader which builds one stays finite.
     vertices[i].tangent = {1, 0, 0, -1};
   }
-  return surface_primitives_cpp::finish(vertices, {{{0, 1, 2}}, {{0, 2, 3}}}, glm::mat4(1.0f));
+  return SurfaceData(*VertexBuffer::from_vertices<StaticVertex>(vertices), TriangleBuffer{{{{0, 1, 2}}, {{0, 2, 3}}}, 0});
 }
 
 SurfaceData make_cube(const glm::mat4& transform) {
   struct Face {
-    glm::vec3 normal, u, v;
+    std::array<glm::vec3, 4> positions;
+    glm::vec3 normal;
+    std::array<std::array<u32, 3>, 2> triangles;  // within the face
   };
+  constexpr f32 h = 0.5f;
   const std::array<Face, 6> faces{{
-      {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
-      {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-      {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
-      {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
-      {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
-      {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
+      {{{{-h, -h, h}, {-h, h, h}, {h, h, h}, {h, -h, h}}}, {0, 0, 1}, {{{2, 1, 0}, {3, 2, 0}}}},
+      {{{{-h, -h, -h}, {-h, h, -h}, {h, h, -h}, {h, -h, -h}}}, {-0.0f, -0.0f, -1}, {{{0, 1, 2}, {0, 2, 3}}}},
+      {{{{-h, -h, -h}, {-h, h, -h}, {-h, h, h}, {-h, -h, h}}}, {-1, -0.0f, -0.0f}, {{{2, 1, 0}, {3, 2, 0}}}},
+      {{{{h, -h, -h}, {h, h, -h}, {h, h, h}, {h, -h, h}}}, {1, 0, 0}, {{{0, 1, 2}, {0, 2, 3}}}},
+      {{{{-h, h, h}, {-h, h, -h}, {h, h, -h}, {h, h, h}}}, {0, 1, 0}, {{{2, 1, 0}, {3, 2, 0}}}},
+      {{{{-h, -h, h}, {-h, -h, -h}, {h, -h, -h}, {h, -h, h}}}, {-0.0f, -1, -0.0f}, {{{0, 1, 2}, {0, 2, 3}}}},
   }};
+  const std::array<glm::vec2, 4> uvs{{{0, 0}, {0, 1}, {1, 1}, {1, 0}}};
   std::vector<StaticVertex> vertices;
   std::vector<TriangleDefinition> triangles;
   for (const Face& face : faces) {
     const u32 first = static_cast<u32>(vertices.size());
-    for (const glm::vec2 c : {glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(1, 1), glm::vec2(0, 1)}) {
-      StaticVertex vertex;
-      vertex.position = 0.5f * face.normal + (c.x - 0.5f) * face.u + (c.y - 0.5f) * face.v;
-      vertex.tex_coord = glm::vec2(c.x, 1.0f - c.y);
-      vertex.normal = face.normal;
-      vertex.tangent = glm::vec4(face.u, -1.0f);
-      vertices.push_back(vertex);
+    for (usize i = 0; i < 4; ++i) {
+      vertices.push_back(surface_primitives_cpp::primitive_vertex(face.positions[i], uvs[i], face.normal));
     }
-    triangles.push_back({{first, first + 1, first + 2}});
-    triangles.push_back({{first, first + 2, first + 3}});
+    for (const auto& t : face.triangles) triangles.push_back({{first + t[0], first + t[1], first + t[2]}});
   }
   return surface_primitives_cpp::finish(vertices, std::move(triangles), transform);
 }
 
+// Axis along z with the north pole at (0, 0, radius); the pole bands get one triangle per
+// segment, so no triangle is degenerate.
 SurfaceData make_sphere(u32 slices, u32 stacks, f32 radius, const glm::mat4& transform) {
   slices = std::max<u32>(slices, 3);
   stacks = std::max<u32>(stacks, 2);
-  std::vector<StaticVertex> vertices;
-  std::vector<TriangleDefinition> triangles;
-  for (u32 i = 0; i <= stacks; ++i) {
-    const f32 theta = glm::pi<f32>() * static_cast<f32>(i) / static_cast<f32>(stacks);
-    for (u32 j = 0; j <= slices; ++j) {
-      const f32 phi = glm::two_pi<f32>() * static_cast<f32>(j) / static_cast<f32>(slices);
-      const glm::vec3 n(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
-      StaticVertex v;
-      v.position = n * radius;
-      v.normal = n;
-      v.tex_coord = {static_cast<f32>(j) / static_cast<f32>(slices), static_cast<f32>(i) / static_cast<f32>(stacks)};
-      v.tangent = glm::vec4(-std::sin(phi), 0.0f, std::cos(phi), -1.0f);
-      vertices.push_back(v);
+  using surface_primitives_cpp::primitive_vertex;
+  RawMeshBuilder<StaticVertex> builder(usize(slices) * stacks, usize(slices) * stacks * 3);
+  const f32 d_theta = glm::pi<f32>() / static_cast<f32>(stacks);
+  const f32 d_phi = glm::two_pi<f32>() / static_cast<f32>(slices);
+  const f32 du = 1.0f / static_cast<f32>(slices);
+  const f32 dv = 1.0f / static_cast<f32>(stacks);
+  const auto point = [&](u32 e, u32 i) {
+    const f32 theta = static_cast<f32>(e) * d_theta;
+    const f32 phi = static_cast<f32>(i) * d_phi;
+    const f32 s = radius * std::sin(theta);
+    const glm::vec3 p(s * std::cos(phi), s * std::sin(phi), radius * std::cos(theta));
+    return primitive_vertex(p, {static_cast<f32>(i) * du, static_cast<f32>(e) * dv}, p);
+  };
+  for (u32 e = 0; e < stacks; ++e) {
+    for (u32 i = 0; i < slices; ++i) {
+      if (e + 1 != stacks) {
+        builder.insert(point(e, i));
+        builder.insert(point(e + 1, i));
+        builder.insert(point(e + 1, i + 1));
+      }
+      if (e != 0) {
+        builder.insert(point(e + 1, i + 1));
+        builder.insert(point(e, i + 1));
+        builder.insert(point(e, i));
+      }
     }
   }
-  const u32 row = slices + 1;
-  for (u32 i = 0; i < stacks; ++i) {
-    for (u32 j = 0; j < slices; ++j) {
-      const u32 a = i * row + j, b = a + 1, c = a + row, d = c + 1;
-      triangles.push_back({{a, b, d}});
-      triangles.push_back({{a, d, c}});
-    }
-  }
-  return surface_primitives_cpp::finish(vertices, std::move(triangles), transform);
+  return surface_primitives_cpp::finish(std::move(builder), transform);
 }
 
+// Base at y = 0, apex at y = height; each side has its own face normal.
 SurfaceData make_cone(u32 sides, f32 radius, f32 height, const glm::mat4& transform) {
   sides = std::max<u32>(sides, 3);
-  std::vector<StaticVertex> vertices;
-  std::vector<TriangleDefinition> triangles;
-  const f32 slope = height != 0.0f ? radius / height : 0.0f;
+  using surface_primitives_cpp::primitive_vertex;
+  RawMeshBuilder<StaticVertex> builder(usize(sides) * 3, usize(sides) * 6);
+  const f32 step = glm::two_pi<f32>() / static_cast<f32>(sides);
+  const f32 t_step = 1.0f / static_cast<f32>(sides);
+  const glm::vec3 apex(0.0f, height, 0.0f);
+  const glm::vec3 down(-0.0f, -1.0f, -0.0f);
   for (u32 i = 0; i < sides; ++i) {
-    const f32 a0 = glm::two_pi<f32>() * static_cast<f32>(i) / static_cast<f32>(sides);
-    const f32 a1 = glm::two_pi<f32>() * static_cast<f32>(i + 1) / static_cast<f32>(sides);
-    const glm::vec3 p0(radius * std::cos(a0), 0.0f, radius * std::sin(a0));
-    const glm::vec3 p1(radius * std::cos(a1), 0.0f, radius * std::sin(a1));
-    const glm::vec3 apex(0.0f, height, 0.0f);
-    const u32 first = static_cast<u32>(vertices.size());
-    auto side_normal = [&](f32 a) { return glm::normalize(glm::vec3(std::cos(a), slope, std::sin(a))); };
-    StaticVertex v0, v1, v2, b0, b1, bc;
-    v0.position = p0, v0.normal = side_normal(a0);
-    v1.position = p1, v1.normal = side_normal(a1);
-    v2.position = apex, v2.normal = side_normal((a0 + a1) / 2.0f);
-    b0.position = p0, b1.position = p1, bc.position = glm::vec3(0.0f);
-    b0.normal = b1.normal = bc.normal = {0, -1, 0};
-    for (StaticVertex* v : {&v0, &v1, &v2, &b0, &b1, &bc}) vertices.push_back(*v);
-    triangles.push_back({{first, first + 2, first + 1}});
-    triangles.push_back({{first + 3, first + 4, first + 5}});
+    const f32 a0 = static_cast<f32>(i) * step, a1 = static_cast<f32>(i + 1) * step;
+    const f32 c0 = std::cos(a0), s0 = std::sin(a0), c1 = std::cos(a1), s1 = std::sin(a1);
+    const f32 t0 = static_cast<f32>(i) * t_step, t1 = static_cast<f32>(i + 1) * t_step;
+    const glm::vec3 b0(radius * c0, 0.0f, radius * s0), b1(radius * c1, 0.0f, radius * s1);
+    builder.insert(primitive_vertex({0, 0, 0}, {0.5f, 0.5f}, down));
+    builder.insert(primitive_vertex(b0, {c0 * 0.5f + 0.5f, s0 * 0.5f + 0.5f}, down));
+    builder.insert(primitive_vertex(b1, {c1 * 0.5f + 0.5f, s1 * 0.5f + 0.5f}, down));
+    const glm::vec3 face = glm::cross(b1 - apex, b0 - apex);
+    builder.insert(primitive_vertex(apex, {0.5f, 0.0f}, face));
+    builder.insert(primitive_vertex(b1, {t1, 1.0f}, face));
+    builder.insert(primitive_vertex(b0, {t0, 1.0f}, face));
   }
-  return surface_primitives_cpp::finish(vertices, std::move(triangles), transform);
+  return surface_primitives_cpp::finish(std::move(builder), transform);
 }
 
 SurfaceData make_cylinder(u32 sides, f32 radius, f32 height, const glm::mat4& transform) {
   sides = std::max<u32>(sides, 3);
+  using surface_primitives_cpp::primitive_vertex;
   RawMeshBuilder<StaticVertex> builder(usize(sides) * 3, usize(sides) * 12);
   const f32 step = glm::two_pi<f32>() / static_cast<f32>(sides);
   const f32 t_step = 1.0f / static_cast<f32>(sides);
-  auto vertex = [](glm::vec3 p, glm::vec2 uv, glm::vec3 n) {
-    StaticVertex v;
-    v.position = p;
-    v.tex_coord = uv;
-    v.normal = n;
-    return v;
-  };
   for (u32 i = 0; i < sides; ++i) {
     const f32 a0 = static_cast<f32>(i) * step, a1 = static_cast<f32>(i + 1) * step;
     const f32 c0 = std::cos(a0), s0 = std::sin(a0), c1 = std::cos(a1), s1 = std::sin(a1);
@@ -149,16 +162,17 @@ SurfaceData make_cylinder(u32 sides, f32 radius, f32 height, const glm::mat4& tr
     const glm::vec2 cap0(c0 * 0.5f + 0.5f, s0 * 0.5f + 0.5f), cap1(c1 * 0.5f + 0.5f, s1 * 0.5f + 0.5f);
     const glm::vec3 up(0, 1, 0), down(0, -1, 0);
     for (const StaticVertex& v : {
-             vertex(r1(height), cap1, up), vertex(r0(height), cap0, up), vertex({0, height, 0}, {0.5f, 0.5f}, up),
-             vertex(r0(0), cap0, down), vertex(r1(0), cap1, down), vertex({0, 0, 0}, {0.5f, 0.5f}, down),
-             vertex(r0(0), {t0, 0}, r0(0)), vertex(r0(height), {t0, 1}, r0(0)), vertex(r1(0), {t1, 0}, r1(0)),
-             vertex(r1(0), {t1, 0}, r1(0)), vertex(r0(height), {t0, 1}, r0(0)), vertex(r1(height), {t1, 1}, r1(0)),
+             primitive_vertex(r1(height), cap1, up), primitive_vertex(r0(height), cap0, up),
+             primitive_vertex({0, height, 0}, {0.5f, 0.5f}, up), primitive_vertex(r0(0), cap0, down),
+             primitive_vertex(r1(0), cap1, down), primitive_vertex({0, 0, 0}, {0.5f, 0.5f}, down),
+             primitive_vertex(r0(0), {t0, 0}, r0(0)), primitive_vertex(r0(height), {t0, 1}, r0(0)),
+             primitive_vertex(r1(0), {t1, 0}, r1(0)), primitive_vertex(r1(0), {t1, 0}, r1(0)),
+             primitive_vertex(r0(height), {t0, 1}, r0(0)), primitive_vertex(r1(height), {t1, 1}, r1(0)),
          }) {
       builder.insert(v);
     }
   }
-  RawMesh<StaticVertex> raw = std::move(builder).build();
-  return surface_primitives_cpp::finish(raw.vertices, std::move(raw.triangles), transform);
+  return surface_primitives_cpp::finish(std::move(builder), transform);
 }
 
 SurfaceData make_centered_xy_quad() {
@@ -170,9 +184,7 @@ SurfaceData make_centered_xy_quad() {
     vertices[i].tex_coord = uvs[i];
     vertices[i].normal = {-0.0f, -0.0f, -1.0f};
   }
-  SurfaceData data(*VertexBuffer::from_vertices<StaticVertex>(vertices), TriangleBuffer{{{{0, 1, 2}}, {{0, 2, 3}}}, 0});
-  (void)data.calculate_tangents();
-  return data;
+  return surface_primitives_cpp::finish(vertices, {{{0, 1, 2}}, {{0, 2, 3}}}, glm::mat4(1.0f));
 }
 
 SurfaceData make_torus() {
@@ -203,9 +215,7 @@ SurfaceData make_torus() {
       triangles.push_back({{k + 34, k + 1, k}});
     }
   }
-  SurfaceData data(*VertexBuffer::from_vertices<StaticVertex>(vertices), TriangleBuffer{std::move(triangles), 0});
-  (void)data.calculate_tangents();
-  return data;
+  return surface_primitives_cpp::finish(vertices, std::move(triangles), glm::mat4(1.0f));
 }
 
 namespace surface_primitives_cpp {

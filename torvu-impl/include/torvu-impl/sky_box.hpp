@@ -98,6 +98,9 @@ const SkyBox& built_in_skybox();
 // The engine's generated sky: six 512 x 512 RGB faces of a gradient from the horizon to the
 // zenith over a darker ground, made once, with its cube map built.
 SkyBox make_built_in_skybox();
+// The same gradient with faces of `edge` texels in new embedded textures, cube map built: a sky
+// that is quick to filter, for small views and tests.
+SkyBox make_gradient_skybox(u32 edge);
 // The built-in face of that name ("Right", "Left", "Top", "Bottom", "Back", "Front") under its
 // fixed UUID as an external resource (saved scenes refer to it and never hold its pixels), made
 // on first use.

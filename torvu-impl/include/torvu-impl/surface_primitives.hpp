@@ -1,6 +1,8 @@
 #pragma once
 
-// Built-in surface primitives in the static vertex layout, counter-clockwise faces outward.
+// Built-in surface primitives in the static vertex layout, counter-clockwise faces outward, with
+// tangents computed from their texture coordinates. Normals follow the transform by its inverse
+// transpose and are not normalised (the shaders do it).
 #include <glm/mat4x4.hpp>
 
 #include <span>
@@ -15,9 +17,11 @@ namespace torvu {
 SurfaceData make_unit_xy_quad();
 // The cube from -0.5 to 0.5, four vertices per face (24), moved by `transform`.
 SurfaceData make_cube(const glm::mat4& transform);
-// A UV sphere: (slices + 1) x (stacks + 1) vertices; at least 3 slices and 2 stacks are used.
+// A UV sphere around z, north pole at (0, 0, radius), normals of length `radius`: one triangle per
+// slice in the two pole bands, two in the others; at least 3 slices and 2 stacks are used.
 SurfaceData make_sphere(u32 slices, u32 stacks, f32 radius, const glm::mat4& transform);
-// A cone with its base at y = 0 and its apex at y = height; at least 3 sides are used.
+// A cone with its base at y = 0 and its apex at y = height, each side flat-shaded; at least 3
+// sides are used.
 SurfaceData make_cone(u32 sides, f32 radius, f32 height, const glm::mat4& transform);
 // A capped cylinder along y from 0 to `height`; at least 3 sides are used. Vertices shared by
 // neighbouring triangles are merged.

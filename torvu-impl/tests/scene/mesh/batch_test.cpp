@@ -175,8 +175,12 @@ class StaticBatch : public ::testing::Test {
     auto container = graph.try_get_as<Mesh>(root)->batch_container.lock();
     for (const auto& [key, batch] : container->batches)
       with_surface(batch.data, [&](const SurfaceData& d) {
-        for (u32 i = 0; i < d.vertex_buffer.vertex_count; i += 24)
-          xs.push_back(std::floor(d.vertex_buffer.read_vec3(i, VertexAttributeUsage::Position)->x));  // cube corners are at +-0.5
+        // The centre of each cube of 24 vertices.
+        for (u32 first = 0; first + 24 <= d.vertex_buffer.vertex_count; first += 24) {
+          f32 sum = 0.0f;
+          for (u32 i = first; i < first + 24; ++i) sum += d.vertex_buffer.read_vec3(i, VertexAttributeUsage::Position)->x;
+          xs.push_back(sum / 24.0f);
+        }
       });
     std::sort(xs.begin(), xs.end());
     return xs;

@@ -12,7 +12,10 @@
 #include "torvu-impl/scene/sort_key.hpp"
 #include "torvu-impl/scene_drawing.hpp"
 #include "torvu-impl/surface_primitives.hpp"
+#include "torvu-core/task_pool.hpp"
 #include "torvu-material/material.hpp"
+#include "torvu-resource/fs_resource_io.hpp"
+#include "torvu-resource/manager.hpp"
 #include "torvu-texture/built_in_texture.hpp"
 #include "torvu-texture/texture.hpp"
 
@@ -243,6 +246,128 @@ TEST(MeshDebugDraw, ThreeLinesPerVertexFromTheMovedVertex) {
   EXPECT_EQ(drawing.lines[0].color, (Color{255, 0, 0, 255}));
   EXPECT_EQ(drawing.lines[1].color, (Color{0, 0, 255, 255}));
   EXPECT_EQ(drawing.lines[2].color, (Color{0, 255, 0, 255}));
+}
+
+// ---- Saved form ---------------------------------------------------------------------------------
+
+constexpr Uuid kMeshMaterialUuid = uuid_literal("00000000-0000-4000-8000-00000000c0de");
+
+Node make_saved_mesh() {
+  Node node = MeshBuilder(BaseBuilder().with_name("M"))
+      .with_surfaces({Surface(built_in_surfaces()[0]->resource,
+                              UntypedResource::new_unloaded(kMeshMaterialUuid, ResourceKind::External),
+                              {Handle<Node>(4, 1)})})
+      .with_render_path(RenderPath::Forward)
+      .with_batching_mode(BatchingMode::Dynamic)
+      .with_blend_shapes({{50.0f, "Smile"}})
+      .build_node();
+  node.cast<Mesh>()->blend_shapes_property_name = "Face";
+  return node;
+}
+
+std::string mesh_text(NodeTrait& mesh) {
+  Visitor writer;
+  EXPECT_TRUE(mesh.visit("Mesh", writer).has_value());
+  return writer.save_ascii_to_string();
+}
+
+// The mesh's keys after its base.
+std::string mesh_own_keys(const std::string& text) { return text.substr(text.find("\t\tSurfaces[")); }
+
+// A scene reader: the node registry and a manager that knows the built-in geometry.
+std::expected<Visitor, VisitError> open_mesh_text(const std::string& text, bool binary) {
+  auto reader = binary ? Visitor::load_from_memory(std::span<const u8>(*Visitor::load_from_memory(text)->save_binary_to_vec()))
+                       : Visitor::load_from_memory(text);
+  if (!reader) return reader;
+  auto manager = std::make_shared<ResourceManager>(std::make_shared<FsResourceIo>(), std::make_shared<TaskPool>(1));
+  for (const BuiltInResource<SurfaceData>* surface : built_in_surfaces()) manager->add_built_in(*surface);
+  reader->blackboard().register_object(make_context());
+  reader->blackboard().register_object(manager);
+  return reader;
+}
+
+TEST(MeshVisit, GoldenTextAndRoundTrips) {
+  Node saved = make_saved_mesh();
+  const std::string text = mesh_text(saved.object());
+  // Plain fields stand in the region's header, regions follow in the order they were written.
+  EXPECT_NE(text.find("\tMesh[BlendShapesPropertyName<str:\"Face\">]\n\t{\n\t\tCommon["), std::string::npos) << text;
+  EXPECT_EQ(mesh_own_keys(text),
+            "\t\tSurfaces[Flags<u8:1>]\n\t\t{\n\t\t\tValue[Length<u32:1>]\n\t\t\t{\n\t\t\t\tItem0[]\n\t\t\t\t{\n"
+            "\t\t\t\t\tData[Flags<u8:1>]\n\t\t\t\t\t{\n"
+            "\t\t\t\t\t\tValue[Uuid<uuid:d3a4604a-e1c6-430b-b524-8d3213723952>]{}\n\t\t\t\t\t}\n"
+            "\t\t\t\t\tMaterial[Flags<u8:1>]\n\t\t\t\t\t{\n"
+            "\t\t\t\t\t\tValue[Uuid<uuid:00000000-0000-4000-8000-00000000c0de>]{}\n\t\t\t\t\t}\n"
+            "\t\t\t\t\tBones[Flags<u8:1>]\n\t\t\t\t\t{\n\t\t\t\t\t\tValue[Length<u32:1>]\n\t\t\t\t\t\t{\n"
+            "\t\t\t\t\t\t\tItem0[Index<u32:4>Generation<u32:1>]{}\n\t\t\t\t\t\t}\n\t\t\t\t\t}\n"
+            "\t\t\t\t\tUniqueMaterial[Value<bool:false>Flags<u8:1>]{}\n\t\t\t\t}\n\t\t\t}\n\t\t}\n"
+            "\t\tRenderPath[Flags<u8:1>]\n\t\t{\n\t\t\tValue[Id<u32:1>]{}\n\t\t}\n"
+            "\t\tBatchingMode[Flags<u8:1>]\n\t\t{\n\t\t\tValue[Id<u32:2>]{}\n\t\t}\n"
+            "\t\tBlendShapes[Flags<u8:1>]\n\t\t{\n\t\t\tValue[Length<u32:1>]\n\t\t\t{\n"
+            "\t\t\t\tItem0[Weight<f32:50>Name<str:\"Smile\">]{}\n\t\t\t}\n\t\t}\n\t}\n}\n");
+  for (const bool binary : {false, true}) {
+    SCOPED_TRACE(binary ? "binary" : "text");
+    auto reader = open_mesh_text(text, binary);
+    ASSERT_TRUE(reader.has_value());
+    Mesh read;
+    ASSERT_TRUE(read.visit("Mesh", *reader).has_value());
+    EXPECT_EQ(mesh_text(read), text);
+    ASSERT_EQ(read.surfaces.get().size(), 1u);
+    // The built-in geometry is the registered one, not a copy.
+    EXPECT_EQ(read.surfaces.get()[0].data, built_in_surfaces()[0]->resource);
+    EXPECT_EQ(read.local_bounding_box(), AxisAlignedBoundingBox::from_min_max(glm::vec3(-0.5f), glm::vec3(0.5f)));
+  }
+}
+
+// The last three keys are optional and an unreadable inheritable value follows the prefab: both
+// keep what the mesh had. Without its base the mesh does not load.
+TEST(MeshVisit, UnreadableKeysKeepTheirValuesButTheBaseIsRequired) {
+  Node saved = make_saved_mesh();
+  const std::string text = mesh_text(saved.object());
+  const auto cut = [&](std::string_view from, std::string_view to) {
+    std::string edited = text;
+    const usize begin = edited.find(from);
+    const usize end = edited.find(to, begin);
+    EXPECT_NE(end, std::string::npos) << from;
+    if (end != std::string::npos) edited.replace(begin, end - begin, "");
+    return edited;
+  };
+  const auto replaced = [&](std::string_view what, std::string_view with) {
+    std::string edited = text;
+    const usize at = edited.find(what);
+    EXPECT_NE(at, std::string::npos) << what;
+    if (at != std::string::npos) edited.replace(at, what.size(), with);
+    return edited;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    bool loads;
+    RenderPath render_path;
+    BatchingMode batching;
+    const char* property;
+  };
+  const Case cases[] = {
+      {"as saved", text, true, RenderPath::Forward, BatchingMode::Dynamic, "Face"},
+      {"no property name", replaced("BlendShapesPropertyName<str:\"Face\">", ""), true, RenderPath::Forward,
+       BatchingMode::Dynamic, "blendShapesStorage"},
+      {"batching id 3", replaced("BatchingMode[Flags<u8:1>]\n\t\t{\n\t\t\tValue[Id<u32:2>]",
+                                 "BatchingMode[Flags<u8:1>]\n\t\t{\n\t\t\tValue[Id<u32:3>]"),
+       true, RenderPath::Forward, BatchingMode::None, "Face"},
+      {"render path id 2", replaced("RenderPath[Flags<u8:1>]\n\t\t{\n\t\t\tValue[Id<u32:1>]",
+                                    "RenderPath[Flags<u8:1>]\n\t\t{\n\t\t\tValue[Id<u32:2>]"),
+       true, RenderPath::Deferred, BatchingMode::Dynamic, "Face"},
+      {"no base", cut("\t\tCommon[", "\t\tSurfaces["), false, RenderPath::Deferred, BatchingMode::None, ""},
+  };
+  for (const Case& c : cases) {
+    auto reader = open_mesh_text(c.text, false);
+    ASSERT_TRUE(reader.has_value()) << c.name;
+    Mesh read;
+    EXPECT_EQ(read.visit("Mesh", *reader).has_value(), c.loads) << c.name;
+    if (!c.loads) continue;
+    EXPECT_EQ(read.render_path.get(), c.render_path) << c.name;
+    EXPECT_EQ(read.batching_mode.get(), c.batching) << c.name;
+    EXPECT_EQ(read.blend_shapes_property_name, c.property) << c.name;
+  }
 }
 
 }  // namespace
