@@ -96,6 +96,9 @@ Resource<Texture> checker_cookie() {
   auto texture = texture_resource::from_bytes(Uuid::new_v4(), TextureKind::rectangle(4, 4), TexturePixelKind::RGBA8,
                                               std::move(bytes));
   if (!texture) panic("the cookie's bytes do not make a texture");
+  // Sixteen-fold anisotropic filtering costs the software rasteriser seconds a frame; a 4 x 4
+  // checker magnified over the ground looks the same without it.
+  texture->data_ref()->anisotropy = 1.0f;
   return *texture;
 }
 
