@@ -11,13 +11,26 @@
 #include "torvu-ui/canvas.hpp"
 #include "torvu-ui/check_box.hpp"
 #include "torvu-ui/decorator.hpp"
+#include "torvu-ui/dropdown_list.hpp"
+#include "torvu-ui/expander.hpp"
 #include "torvu-ui/grid.hpp"
+#include "torvu-ui/image.hpp"
+#include "torvu-ui/image_button.hpp"
+#include "torvu-ui/key_binding.hpp"
+#include "torvu-ui/nine_patch.hpp"
+#include "torvu-ui/path_editor.hpp"
 #include "torvu-ui/progress_bar.hpp"
+#include "torvu-ui/scroll_bar.hpp"
+#include "torvu-ui/scroll_viewer.hpp"
+#include "torvu-ui/search_bar.hpp"
+#include "torvu-ui/selector.hpp"
 #include "torvu-ui/stack_panel.hpp"
 #include "torvu-ui/text.hpp"
 #include "torvu-ui/text_box.hpp"
 #include "torvu-ui/toggle_button.hpp"
 #include "torvu-ui/user_interface.hpp"
+#include "torvu-ui/uuid_editor.hpp"
+#include "torvu-ui/vector_image.hpp"
 
 namespace varlen::client::ui_draw_list_test {
 namespace {
@@ -37,49 +50,88 @@ struct ScreenPicture {
   }
 };
 
-// Every control there is, laid out on one screen: a bordered backdrop holding a 2 x 3 grid of
-// stack panels, a canvas and a decorator.
+// Every control there is, laid out on one screen: a bordered backdrop holding a 3 x 4 grid of
+// cells, each cell one or a few controls.
+constexpr u32 kColumns = 4;
+constexpr u32 kRows = 3;
+constexpr u32 kCellWidth = kWidth / kColumns;
+constexpr u32 kCellHeight = kHeight / kRows;
+
 void build_screen(UserInterface& ui) {
   BuildContext ctx(ui);
-  const auto text = [&](std::string_view s) { return TextBuilder(WidgetBuilder().with_height(24.0f)).with_text(s).build(ctx); };
-  const Handle<UiNode> title = text("Varlen");
-  const Handle<UiNode> play = ButtonBuilder(WidgetBuilder().with_width(160.0f).with_height(32.0f)).with_text("Play").build(ctx);
-  const Handle<UiNode> toggle = ToggleButtonBuilder(WidgetBuilder().with_width(60.0f).with_height(24.0f)).with_toggled(true).build(ctx);
-  const Handle<UiNode> menu = StackPanelBuilder(WidgetBuilder().with_row(0).with_column(0).with_margin(Thickness::uniform(8.0f))
-                                                    .with_children({title, play, toggle}))
-                                  .build(ctx);
-  const Handle<UiNode> check = CheckBoxBuilder(WidgetBuilder().with_width(24.0f).with_height(24.0f)).checked(true).build(ctx);
-  const Handle<UiNode> unchecked = CheckBoxBuilder(WidgetBuilder().with_width(24.0f).with_height(24.0f)).checked(false).build(ctx);
-  const Handle<UiNode> progress =
-      ProgressBarBuilder(WidgetBuilder().with_width(180.0f).with_height(20.0f)).with_progress(0.6f).build(ctx);
-  const Handle<UiNode> options = StackPanelBuilder(WidgetBuilder().with_row(0).with_column(1).with_margin(Thickness::uniform(8.0f))
-                                                       .with_children({check, unchecked, progress}))
-                                     .build(ctx);
-  const Handle<UiNode> name = TextBoxBuilder(WidgetBuilder().with_row(0).with_column(2).with_width(180.0f).with_height(32.0f)
-                                                 .with_margin(Thickness::uniform(8.0f)))
-                                  .with_text("player name")
-                                  .build(ctx);
-  const Handle<UiNode> panel = BorderBuilder(WidgetBuilder().with_width(120.0f).with_height(60.0f)
+  const auto text = [&](std::string_view s) { return TextBuilder(WidgetBuilder().with_height(20.0f)).with_text(s).build(ctx); };
+  const auto cell = [](usize row, usize column) {
+    return WidgetBuilder().with_row(row).with_column(column).with_margin(Thickness::uniform(6.0f));
+  };
+  const auto stack = [&](usize row, usize column, std::vector<Handle<UiNode>> children) {
+    return StackPanelBuilder(cell(row, column).with_children(std::move(children))).build(ctx);
+  };
+  std::vector<Handle<UiNode>> cells;
+
+  // Buttons and toggles.
+  cells.push_back(stack(0, 0, {text("Varlen"),
+                               ButtonBuilder(WidgetBuilder().with_width(140.0f).with_height(28.0f)).with_text("Play").build(ctx),
+                               ToggleButtonBuilder(WidgetBuilder().with_width(60.0f).with_height(22.0f)).with_toggled(true).build(ctx)}));
+  cells.push_back(stack(0, 1, {CheckBoxBuilder(WidgetBuilder().with_width(24.0f).with_height(24.0f)).checked(true).build(ctx),
+                               CheckBoxBuilder(WidgetBuilder().with_width(24.0f).with_height(24.0f)).checked(false).build(ctx),
+                               ProgressBarBuilder(WidgetBuilder().with_width(140.0f).with_height(18.0f)).with_progress(0.6f).build(ctx)}));
+  // Fields.
+  cells.push_back(stack(0, 2, {TextBoxBuilder(WidgetBuilder().with_height(26.0f)).with_text("player name").build(ctx),
+                               SearchBarBuilder(WidgetBuilder().with_height(24.0f)).with_placeholder_text("search").build(ctx)}));
+  cells.push_back(stack(0, 3, {UuidEditorBuilder(WidgetBuilder().with_height(24.0f))
+                                   .with_value(Uuid::parse("6c5d2a1e-9b0f-4c37-8d4e-1f2a3b4c5d6e").value())
+                                   .build(ctx),
+                               KeyBindingEditorBuilder(WidgetBuilder().with_height(24.0f)).with_value(KeyBinding::of(KeyCode::KeyW)).build(ctx),
+                               HotKeyEditorBuilder(WidgetBuilder().with_height(24.0f))
+                                   .with_value(HotKey::of(KeyCode::KeyS, KeyboardModifiers{.control = true}))
+                                   .build(ctx)}));
+  // Panels: a canvas placing a panel, a decorator.
+  const Handle<UiNode> panel = BorderBuilder(WidgetBuilder().with_width(100.0f).with_height(50.0f)
                                                  .with_desired_local_position({20.0f, 30.0f})
                                                  .with_background(Brush::solid(kPanel)))
                                    .build(ctx);
-  const Handle<UiNode> canvas = CanvasBuilder(WidgetBuilder().with_row(1).with_column(0).with_child(panel)).build(ctx);
-  const Handle<UiNode> decorated =
-      DecoratorBuilder(BorderBuilder(WidgetBuilder().with_row(1).with_column(1).with_margin(Thickness::uniform(16.0f))))
-          .build(ctx);
-  const Handle<UiNode> footer = text("ready");
-  const Handle<UiNode> status = StackPanelBuilder(WidgetBuilder().with_row(1).with_column(2).with_margin(Thickness::uniform(8.0f))
-                                                      .with_child(footer))
-                                    .build(ctx);
-  const Handle<UiNode> grid =
-      GridBuilder(WidgetBuilder().with_children({menu, options, name, canvas, decorated, status}))
-          .add_rows({GridDimension::stretch(), GridDimension::stretch()})
-          .add_columns({GridDimension::stretch(), GridDimension::stretch(), GridDimension::stretch()})
-          .build(ctx);
+  cells.push_back(CanvasBuilder(WidgetBuilder().with_row(1).with_column(0).with_child(panel)).build(ctx));
+  cells.push_back(DecoratorBuilder(BorderBuilder(cell(1, 1).with_child(text("decorated")))).build(ctx));
+  // Choosers.
+  cells.push_back(stack(1, 2, {SelectorBuilder(WidgetBuilder().with_height(24.0f)).with_items({text("Easy"), text("Hard")}).with_current_item(1).build(ctx),
+                               DropdownListBuilder(WidgetBuilder().with_height(24.0f)).with_items({text("Dust"), text("Yard")}).with_selected(0).build(ctx),
+                               PathEditorBuilder(WidgetBuilder().with_height(24.0f)).with_path("maps/yard.glb").build(ctx)}));
+  cells.push_back(ExpanderBuilder(cell(1, 3)).with_header(text("Advanced")).with_content(text("hidden options")).with_expanded(true).build(ctx));
+  // Scrolling, images.
+  ImageButtonBuilder add_button;
+  add_button.tooltip = "Add";
+  add_button.texture = *ADD.get();
+  add_button.size = {24.0f, 24.0f};
+  std::vector<Handle<UiNode>> lines;
+  for (int i = 0; i < 10; ++i) lines.push_back(text("line " + std::to_string(i)));
+  cells.push_back(ScrollViewerBuilder(cell(2, 0)).with_content(StackPanelBuilder(WidgetBuilder().with_children(std::move(lines))).build(ctx)).build(ctx));
+  cells.push_back(stack(2, 1, {ScrollBarBuilder(WidgetBuilder().with_height(20.0f)).with_min(0.0f).with_max(10.0f).with_value(3.0f).build(ctx),
+                               ImageBuilder(WidgetBuilder().with_width(32.0f).with_height(32.0f)).with_texture(*CHECK.get()).build(ctx),
+                               add_button.build_button(ctx)}));
+  // Pictures.
+  cells.push_back(stack(2, 2, {VectorImageBuilder(WidgetBuilder().with_height(30.0f))
+                                   .with_primitives({Primitive(Primitive::Triangle{{glm::vec2(0, 28), glm::vec2(14, 0), glm::vec2(28, 28)}}),
+                                                     Primitive(Primitive::WireCircle{{48, 14}, 12.0f, 2.0f, 24}),
+                                                     Primitive(Primitive::RectangleFilled{Rect<f32>(70, 2, 26, 26)})})
+                                   .build(ctx),
+                               NinePatchBuilder(WidgetBuilder().with_height(60.0f))
+                                   .with_texture(*FOLDER_ICON.get())
+                                   .with_left_margin(16)
+                                   .with_right_margin(16)
+                                   .with_top_margin(16)
+                                   .with_bottom_margin(16)
+                                   .with_texture_region(Rect<u32>(0, 0, 0, 0))  // the whole icon
+                                   .build(ctx)}));
+  cells.push_back(stack(2, 3, {text("ready")}));
+
+  const Handle<UiNode> grid_node = GridBuilder(WidgetBuilder().with_children(std::move(cells)))
+                                       .add_rows(std::vector<GridDimension>(kRows, GridDimension::stretch()))
+                                       .add_columns(std::vector<GridDimension>(kColumns, GridDimension::stretch()))
+                                       .build(ctx);
   const Handle<UiNode> backdrop = BorderBuilder(WidgetBuilder().with_width(static_cast<f32>(kWidth))
                                                     .with_height(static_cast<f32>(kHeight))
                                                     .with_background(Brush::solid(kBackdrop))
-                                                    .with_child(grid))
+                                                    .with_child(grid_node))
                                       .build(ctx);
   ASSERT_TRUE(ui.link_nodes(backdrop, ui.root_canvas).has_value());
 }
@@ -177,17 +229,18 @@ TEST_F(UiScreenTest, EveryControlDrawsThroughTheUiPass) {
   const auto near = [](std::array<u8, 4> p, Color c) {
     return std::abs(p[0] - c.r) <= 2 && std::abs(p[1] - c.g) <= 2 && std::abs(p[2] - c.b) <= 2;
   };
-  // The backdrop fills the corners; the canvas's panel sits at (20, 30) within the lower-left cell.
+  // The backdrop fills the corners; the canvas's panel sits at (20, 30) within its cell.
   EXPECT_TRUE(near(picture.at(2, 2), kBackdrop));
   EXPECT_TRUE(near(picture.at(kWidth - 3, kHeight - 3), kBackdrop));
-  EXPECT_TRUE(near(picture.at(80, kHeight / 2 + 60), kPanel));
-  // Text, buttons, boxes and bars leave pixels of their own in each upper cell.
-  for (u32 cell = 0; cell < 3; ++cell) {
-    usize own = 0;
-    for (u32 y = 8; y < kHeight / 2 - 8; y += 2)
-      for (u32 x = cell * kWidth / 3 + 8; x < (cell + 1) * kWidth / 3 - 8; x += 2) own += near(picture.at(x, y), kBackdrop) ? 0 : 1;
-    EXPECT_GT(own, 20u) << "cell " << cell;
-  }
+  EXPECT_TRUE(near(picture.at(70, kCellHeight + 55), kPanel));
+  // Every cell's controls leave pixels of their own.
+  for (u32 row = 0; row < kRows; ++row)
+    for (u32 column = 0; column < kColumns; ++column) {
+      usize own = 0;
+      for (u32 y = row * kCellHeight + 6; y < (row + 1) * kCellHeight - 6; y += 2)
+        for (u32 x = column * kCellWidth + 6; x < (column + 1) * kCellWidth - 6; x += 2) own += near(picture.at(x, y), kBackdrop) ? 0 : 1;
+      EXPECT_GT(own, 20u) << "row " << row << ", column " << column;
+    }
 }
 
 }  // namespace
