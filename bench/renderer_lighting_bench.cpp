@@ -1,12 +1,14 @@
 // Costs of the lighting passes that do not run every frame or scale with the scene: one point
-// light's six-face shadow map over a field of casters, and the image-based-light convolutions of
-// a sky (both GPU-bound on llvmpipe; the figures are the whole call with a finish).
+// light's six-face shadow map over a field of casters, the image-based-light convolutions of a
+// sky, and a reflection probe's six-face capture (GPU-bound on llvmpipe; the figures are the
+// whole call with a finish).
 #include <benchmark/benchmark.h>
 
 #include "renderer_bench_support.hpp"
 #include "torvu-impl/renderer/ibl/convolution.hpp"
 #include "torvu-impl/renderer/shadow/point.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
+#include "torvu-impl/scene/reflection_probe.hpp"
 
 namespace torvu::renderer_lighting_bench {
 namespace {
@@ -74,6 +76,36 @@ void BM_RendererSkyConvolution(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RendererSkyConvolution)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One capture of a probe that updates every frame, among `range(0)` casters; no camera, so the
+// frame is the capture and the copy to the screen.
+void BM_RendererProbeCapture128(benchmark::State& state) {
+  auto bench = renderer_bench::make_bench_renderer(state);
+  if (!bench) return;
+  Renderer& renderer = *bench->renderer;
+  Pool<Scene> scenes;
+  Scene scene = Scene::make_new();
+  const i64 count = state.range(0);
+  for (i64 i = 0; i < count; ++i) {
+    const f32 a = static_cast<f32>(i) * 0.37f;
+    const glm::vec3 p(std::cos(a) * (2.0f + static_cast<f32>(i % 7)), static_cast<f32>(i % 5) - 2.0f,
+                      std::sin(a) * (2.0f + static_cast<f32>(i % 7)));
+    MeshBuilder(BaseBuilder().with_local_transform(TransformBuilder().with_local_position(p).build()))
+        .with_surfaces({Surface::make_default()})
+        .build(scene.graph);
+  }
+  ReflectionProbeBuilder(BaseBuilder()).with_resolution(128).with_update_mode(UpdateMode::EachFrame).build(scene.graph);
+  const Handle<Scene> handle = scenes.spawn(std::move(scene));
+  for (auto _ : state) {
+    scenes.borrow_mut(handle).update(glm::vec2(640, 360), 0.016f, {});
+    if (!renderer.render_frame(scenes, 0.0f, false)) {
+      state.SkipWithError("frame failed");
+      return;
+    }
+    bench->server->finish();
+  }
+}
+BENCHMARK(BM_RendererProbeCapture128)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 }  // namespace torvu::renderer_lighting_bench
