@@ -587,6 +587,10 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
     container->statistics.geometry += *drawn;
   }
 
+  auto hdr_hooks = run_scene_render_passes(false, storage, *container->hdr_scene_framebuffer);
+  if (!hdr_hooks) return std::unexpected(hdr_hooks.error());
+  container->statistics.geometry += *hdr_hooks;
+
   // HDR to LDR: sRGB encoding with the world saturation and brightness.
   auto mapped = HighDynamicRangeRenderer::render(*server_, viewport, container->hdr_scene_frame_texture(),
                                                  *container->ldr_temp_framebuffers[0], uniform_buffer_cache_,
@@ -611,6 +615,9 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
                                              observer.position.view_projection_matrix, *resources_);
   if (!lines) return std::unexpected(lines.error());
   container->statistics.geometry += *lines;
+  auto ldr_hooks = run_scene_render_passes(true, storage, *container->ldr_scene_framebuffer);
+  if (!ldr_hooks) return std::unexpected(ldr_hooks.error());
+  container->statistics.geometry += *ldr_hooks;
   if (sub_viewport) {
     auto placed = blit_pixels(*server_, uniform_buffer_cache_, *data.scene_data.ldr_scene_framebuffer,
                               container->ldr_scene_framebuffer->color_attachments()[0].texture, observer.viewport,
@@ -619,6 +626,21 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
     container->statistics.geometry += *placed;
   }
   return container;
+}
+
+std::expected<RenderPassStatistics, FrameworkError> Renderer::run_scene_render_passes(
+    bool ldr, const RenderDataBundleStorage& storage, GpuFrameBufferTrait& frame_buffer) {
+  RenderPassStatistics total;
+  for (const std::shared_ptr<SceneRenderPass>& pass : scene_render_passes) {
+    auto scope = server_->begin_scope(fmt::format("UserRenderPass::{} {}", ldr ? "on_ldr_render" : "on_hdr_render",
+                                                  static_cast<const void*>(pass.get())));
+    SceneRenderPassContext context{*server_,  texture_cache_,    geometry_cache_, shader_cache_,
+                                   storage,   quality_settings_, frame_buffer};
+    auto drawn = ldr ? pass->on_ldr_render(context) : pass->on_hdr_render(context);
+    if (!drawn) return std::unexpected(drawn.error());
+    total += *drawn;
+  }
+  return total;
 }
 
 }  // namespace torvu

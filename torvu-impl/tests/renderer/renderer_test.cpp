@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <glm/gtc/quaternion.hpp>
 
 #include "render_test_support.hpp"
@@ -104,6 +109,61 @@ TEST_F(RendererTest, CubeUnderDirectionalLight) {
   const auto corner = picture.at(2, 2);
   EXPECT_GT(int(centre[0]) + centre[1] + centre[2], int(corner[0]) + corner[1] + corner[2]);
   EXPECT_EQ(test::compare_with_golden(picture, "cube_directional"), "");
+}
+
+// Records which frame each hook was given and answers with made-up draw counts.
+class RecordingPass final : public SceneRenderPass {
+ public:
+  std::vector<std::string> calls;
+  std::optional<FrameworkError> fail;
+  const GpuFrameBufferTrait* hdr_frame = nullptr;
+  const GpuFrameBufferTrait* ldr_frame = nullptr;
+  usize bundles = 0;
+
+  std::expected<RenderPassStatistics, FrameworkError> on_hdr_render(SceneRenderPassContext& context) override {
+    calls.push_back("hdr");
+    hdr_frame = &context.framebuffer;
+    bundles = context.bundle_storage.bundles.size();
+    if (fail) return std::unexpected(*fail);
+    return RenderPassStatistics{2, 0};
+  }
+  std::expected<RenderPassStatistics, FrameworkError> on_ldr_render(SceneRenderPassContext& context) override {
+    calls.push_back("ldr");
+    ldr_frame = &context.framebuffer;
+    return RenderPassStatistics{3, 0};
+  }
+};
+
+// User passes run on the view's HDR frame after the forward pass and on its LDR frame at the end;
+// what they draw counts in the scene's statistics, and an error of one fails the scene.
+TEST_F(RendererTest, UserRenderPassesDrawOnTheHdrThenTheLdrFrame) {
+  Renderer renderer = make_renderer();
+  QualitySettings quality;
+  quality.fxaa_enabled = false;
+  quality.cascade_shadows.enabled = false;
+  quality.ambient_occlusion_enabled = false;
+  renderer.set_quality_settings(quality);
+  auto first = std::make_shared<RecordingPass>();
+  auto second = std::make_shared<RecordingPass>();
+  renderer.scene_render_passes = {first, second};
+  Pool<Scene> scenes;
+  const Handle<Scene> handle = scenes.spawn(make_cube_scene());
+  ASSERT_TRUE(renderer.render_frame(scenes, 0.0f, false).has_value());
+  EXPECT_EQ(first->calls, (std::vector<std::string>{"hdr", "ldr"}));
+  EXPECT_EQ(second->calls, first->calls);
+  EXPECT_EQ(first->bundles, 1u);
+  const SceneRenderData* data = renderer.scene_render_data(handle);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(first->hdr_frame, data->scene_data.hdr_scene_framebuffer.get());
+  EXPECT_EQ(first->ldr_frame, data->scene_data.ldr_scene_framebuffer.get());
+  // The frame of the cube test plus two hooks' 2 + 3 draws.
+  EXPECT_EQ(data->scene_data.statistics.geometry.draw_calls, 7u + 12u + 10u);
+
+  second->fail = FrameworkError::custom("hook broke");
+  auto failed = renderer.render_scene(handle, scenes.borrow_mut(handle), 0.0f, 0.0f);
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error(), FrameworkError::custom("hook broke"));
+  EXPECT_EQ(second->calls.back(), "hdr");
 }
 
 Resource<Texture> small_texture() {

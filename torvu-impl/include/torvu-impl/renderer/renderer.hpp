@@ -13,6 +13,7 @@
 #include <span>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
@@ -31,6 +32,7 @@
 #include "torvu-impl/renderer/occlusion/tester.hpp"
 #include "torvu-impl/renderer/render_data_container.hpp"
 #include "torvu-impl/renderer/resources.hpp"
+#include "torvu-impl/renderer/scene_render_pass.hpp"
 #include "torvu-impl/renderer/stats.hpp"
 #include "torvu-impl/renderer/ui_renderer.hpp"
 #include "torvu-impl/renderer/visibility.hpp"
@@ -146,6 +148,8 @@ class Renderer {
   // Lines in pixels, (0, 0) top left, drawn over the frame after the scenes; nothing else fills it.
   DebugRenderer& screen_space_debug_renderer() { return *screen_space_debug_renderer_; }
   Color back_buffer_clear_color{0, 0, 0, 255};
+  // Called in this order for every view drawn: after its forward pass, then after its debug lines.
+  std::vector<std::shared_ptr<SceneRenderPass>> scene_render_passes;
   // Ambient-occlusion samples of views made from now on come from this seed (tests), or from
   // the operating system without one.
   void set_ssao_seed(std::optional<u64> seed) { ssao_seed_ = seed; }
@@ -168,6 +172,10 @@ class Renderer {
                                                                             Handle<Scene> handle, Scene& scene,
                                                                             f32 elapsed_time, f32 dt,
                                                                             bool recalculate_convolution);
+  // Each of `scene_render_passes` on `frame_buffer`: `ldr` picks the hook.
+  std::expected<RenderPassStatistics, FrameworkError> run_scene_render_passes(bool ldr,
+                                                                              const RenderDataBundleStorage& storage,
+                                                                              GpuFrameBufferTrait& frame_buffer);
 
   std::shared_ptr<GraphicsServer> server_;
   GpuFrameBuffer back_buffer_;
