@@ -13,21 +13,24 @@
 namespace torvu::renderer_lighting_bench {
 namespace {
 
-void BM_RendererPointShadowSixFaces(benchmark::State& state) {
-  auto bench = renderer_bench::make_bench_renderer(state);
-  if (!bench) return;
-  Renderer& renderer = *bench->renderer;
-  Scene scene = Scene::make_new();
-  // A ring of casters around the light, some in every face.
-  const i64 count = state.range(0);
+// A ring of `count` default cubes around the origin, some in every face of a cube map there.
+void add_caster_ring(Graph& graph, i64 count) {
   for (i64 i = 0; i < count; ++i) {
     const f32 a = static_cast<f32>(i) * 0.37f;
     const glm::vec3 p(std::cos(a) * (2.0f + static_cast<f32>(i % 7)), static_cast<f32>(i % 5) - 2.0f,
                       std::sin(a) * (2.0f + static_cast<f32>(i % 7)));
     MeshBuilder(BaseBuilder().with_local_transform(TransformBuilder().with_local_position(p).build()))
         .with_surfaces({Surface::make_default()})
-        .build(scene.graph);
+        .build(graph);
   }
+}
+
+void BM_RendererPointShadowSixFaces(benchmark::State& state) {
+  auto bench = renderer_bench::make_bench_renderer(state);
+  if (!bench) return;
+  Renderer& renderer = *bench->renderer;
+  Scene scene = Scene::make_new();
+  add_caster_ring(scene.graph, state.range(0));
   scene.update(glm::vec2(640, 360), 0.0f, {});
   auto point = PointShadowMapRenderer::create(*bench->server, 256, 1).value();
   UniformMemoryAllocator uniforms(65536, 256);
@@ -85,15 +88,7 @@ void BM_RendererProbeCapture128(benchmark::State& state) {
   Renderer& renderer = *bench->renderer;
   Pool<Scene> scenes;
   Scene scene = Scene::make_new();
-  const i64 count = state.range(0);
-  for (i64 i = 0; i < count; ++i) {
-    const f32 a = static_cast<f32>(i) * 0.37f;
-    const glm::vec3 p(std::cos(a) * (2.0f + static_cast<f32>(i % 7)), static_cast<f32>(i % 5) - 2.0f,
-                      std::sin(a) * (2.0f + static_cast<f32>(i % 7)));
-    MeshBuilder(BaseBuilder().with_local_transform(TransformBuilder().with_local_position(p).build()))
-        .with_surfaces({Surface::make_default()})
-        .build(scene.graph);
-  }
+  add_caster_ring(scene.graph, state.range(0));
   ReflectionProbeBuilder(BaseBuilder()).with_resolution(128).with_update_mode(UpdateMode::EachFrame).build(scene.graph);
   const Handle<Scene> handle = scenes.spawn(std::move(scene));
   for (auto _ : state) {
