@@ -37,7 +37,7 @@ using namespace mesh_fixups_detail;
 void recalculate_normals_in_subtree(torvu::Graph& graph, NodeHandle root) {
   for_each_mesh(graph, root, [](torvu::Mesh& mesh) {
     for (const torvu::Surface& surface : mesh.surfaces.get()) {
-      auto data = surface.data.data_ref();
+      auto data = surface.data.get().data_ref();
       if (auto done = data.get_mut().calculate_normals(); !done)
         torvu::Log::warn(fmt::format("Failed to recalc normals on surface: {}", done.error().debug()));
     }
@@ -85,7 +85,7 @@ void sanitize_tangents_in_subtree(torvu::Graph& graph, NodeHandle root) {
   usize replaced = 0;
   for_each_mesh(graph, root, [&](torvu::Mesh& mesh) {
     for (const torvu::Surface& surface : mesh.surfaces.get()) {
-      auto data = surface.data.data_ref();
+      auto data = surface.data.get().data_ref();
       torvu::VertexBuffer& vertices = data.get_mut().vertex_buffer;
       if (vertices.attribute(torvu::VertexAttributeUsage::Tangent)) {
         constexpr std::array<f32, 4> kFallback = {1.0f, 0.0f, 0.0f, 1.0f};

@@ -58,7 +58,7 @@ class MeshFixups : public ::testing::Test {
   }
   torvu::Graph& graph() { return scene_.graph; }
   glm::vec4 tangent(NodeHandle mesh, usize surface, u32 vertex) {
-    auto data = graph().try_get_as<torvu::Mesh>(mesh)->surfaces.get()[surface].data.data_ref();
+    auto data = graph().try_get_as<torvu::Mesh>(mesh)->surfaces.get()[surface].data.get().data_ref();
     return *data->vertex_buffer.read_vec4(vertex, torvu::VertexAttributeUsage::Tangent);
   }
 
@@ -90,7 +90,7 @@ TEST_F(MeshFixups, NonFiniteTangentsAreReplaced) {
 
 TEST_F(MeshFixups, NormalsAreRecomputedFlat) {
   recalculate_normals_in_subtree(graph(), first_);
-  auto data = graph().try_get_as<torvu::Mesh>(second_)->surfaces.get()[0].data.data_ref();
+  auto data = graph().try_get_as<torvu::Mesh>(second_)->surfaces.get()[0].data.get().data_ref();
   const glm::vec3 n = *data->vertex_buffer.read_vec3(0, torvu::VertexAttributeUsage::Normal);
   EXPECT_NEAR(std::fabs(n.y), 1.0f, 1e-5f);
   EXPECT_TRUE(graph().try_get_as<torvu::Mesh>(first_)->is_local_bounding_box_dirty());

@@ -337,7 +337,7 @@ void apply_lightmap(const Lightmap& lightmap, FunctionRef<LightmapNode(Handle<No
     }
     if (node.kind != LightmapNode::Kind::Mesh) continue;
     for (const Surface& surface : *node.surfaces) {
-      if (seen.insert(surface.data.untyped.identity()).second) geometry.push_back(surface.data);
+      if (seen.insert(surface.data.get().untyped.identity()).second) geometry.push_back(surface.data.get());
     }
   }
 

@@ -44,9 +44,7 @@ Surface Surface::make_default() { return Surface(unit_cube_surface_data(), new_s
 VisitResult Surface::visit(std::string_view name, Visitor& visitor) {
   auto region = visitor.enter_region(name);
   if (!region) return std::unexpected(std::move(region).error());
-  InheritableVariable<SurfaceResource> geometry(data);
-  TORVU_VISIT_TRY(torvu::visit("Data", geometry, visitor));
-  if (visitor.is_reading()) data = geometry.get();
+  TORVU_VISIT_TRY(torvu::visit("Data", data, visitor));
   TORVU_VISIT_TRY(torvu::visit("Material", material, visitor));
   TORVU_VISIT_TRY(torvu::visit("Bones", bones, visitor));
   if (visitor.is_reading()) vertex_weights.clear();

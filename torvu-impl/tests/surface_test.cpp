@@ -83,11 +83,11 @@ TEST(SurfaceVisit, EmbeddedGeometryAndMaterialsReadBackShared) {
     ASSERT_EQ(read.size(), 2u);
     for (usize i = 0; i < 2; ++i) {
       const Surface& r = read[i];
-      EXPECT_EQ(r.data.resource_uuid(), geometry.resource_uuid());
-      EXPECT_EQ(r.data.kind(), ResourceKind::Embedded);
-      ASSERT_TRUE(r.data.is_ok());
-      EXPECT_EQ(r.data.data_ref().get().vertex_buffer.vertex_count, vertex_count);
-      EXPECT_EQ(r.data.data_ref().get().geometry_buffer.triangles, geometry.data_ref().get().geometry_buffer.triangles);
+      EXPECT_EQ(r.data.get().resource_uuid(), geometry.resource_uuid());
+      EXPECT_EQ(r.data.get().kind(), ResourceKind::Embedded);
+      ASSERT_TRUE(r.data.get().is_ok());
+      EXPECT_EQ(r.data.get().data_ref().get().vertex_buffer.vertex_count, vertex_count);
+      EXPECT_EQ(r.data.get().data_ref().get().geometry_buffer.triangles, geometry.data_ref().get().geometry_buffer.triangles);
       EXPECT_EQ(r.material.get().resource_uuid(), surfaces[i].material.get().resource_uuid());
       EXPECT_EQ(r.material.get().kind(), ResourceKind::Embedded);
       auto material = r.material.get().lock();
@@ -100,7 +100,7 @@ TEST(SurfaceVisit, EmbeddedGeometryAndMaterialsReadBackShared) {
       EXPECT_TRUE(r.vertex_weights.empty());
     }
     // One geometry in the file is one geometry after reading.
-    EXPECT_EQ(read[0].data.untyped.identity(), read[1].data.untyped.identity());
+    EXPECT_EQ(read[0].data.get().untyped.identity(), read[1].data.get().untyped.identity());
   }
 }
 

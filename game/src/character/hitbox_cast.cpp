@@ -328,7 +328,7 @@ void build_cache(SurfaceCache& cache, const torvu::SurfaceData& data, usize bone
 
 const SurfaceCache& surface_cache(SurfaceCaches& caches, const torvu::Surface& surface,
                                   const torvu::SurfaceData& data, usize bone_count) {
-  const void* identity = surface.data.untyped.identity();
+  const void* identity = surface.data.get().untyped.identity();
   const auto current = [&](const SurfaceCache& cache) {
     return cache.vertex_modifications == data.vertex_buffer.modifications_counter &&
            cache.triangle_modifications == data.geometry_buffer.modifications_counter &&
@@ -348,7 +348,7 @@ const SurfaceCache& surface_cache(SurfaceCaches& caches, const torvu::Surface& s
     return current(cache) ? cache : rebuild(cache);
   }
   SurfaceCache& cache = caches.entries.emplace_back();
-  cache.keep_alive = surface.data.untyped;
+  cache.keep_alive = surface.data.get().untyped;
   cache.identity = identity;
   cache.bone_count = bone_count;
   return rebuild(cache);
@@ -524,8 +524,8 @@ bool may_be_hit(SurfacePass& pass, const Bounds& bounds) {
 
 void test_surface(const torvu::Graph& graph, const torvu::Mesh& mesh, const torvu::Surface& surface,
                   const Cast& cast, Scratch& scratch, std::optional<BodyHit>& best) {
-  if (!surface.data.is_ok()) return;
-  const auto data = surface.data.data_ref();
+  if (!surface.data.get().is_ok()) return;
+  const auto data = surface.data.get().data_ref();
   const std::vector<torvu::Handle<torvu::Node>>& bones = surface.bones.get();
   const bool skinned = !bones.empty();
   const glm::mat4& mesh_matrix = mesh.base.global_transform();

@@ -136,7 +136,7 @@ std::vector<Triangle> plain_skin(const Graph& graph, Handle<Node> root) {
     const auto* mesh = graph.try_get_as<torvu::Mesh>(handle);
     if (!mesh) continue;
     for (const torvu::Surface& surface : mesh->surfaces.get()) {
-      const auto data = surface.data.data_ref();
+      const auto data = surface.data.get().data_ref();
       std::vector<glm::mat4> bones;
       for (const Handle<Node> bone : surface.bones.get())
         bones.push_back(graph.node(bone).base().global_transform() *

@@ -33,7 +33,7 @@ struct VertexWeightSet {
 };
 
 struct Surface {
-  SurfaceResource data;
+  InheritableVariable<SurfaceResource> data;
   InheritableVariable<MaterialResource> material;
   // Bone i is the node that bone index i of a vertex names.
   InheritableVariable<std::vector<Handle<Node>>> bones;
@@ -61,7 +61,7 @@ struct Surface {
   friend bool operator==(const Surface&, const Surface&) = default;
 
   // Region `name` with "Data", "Material", "Bones" and "UniqueMaterial", each in the inheritable
-  // form ("Data" written as modified; its older bare form still reads).
+  // form (the older bare form of "Data" still reads).
   VisitResult visit(std::string_view name, Visitor& visitor);
 
   TORVU_REFLECT(Surface, "torvu_impl::scene::mesh::surface::Surface", "torvu-impl",

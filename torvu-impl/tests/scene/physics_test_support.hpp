@@ -47,7 +47,7 @@ inline Surface surface_of(const std::vector<glm::vec3>& positions, const std::ve
   TriangleBuffer buffer;
   for (const auto& t : triangles) buffer.triangles.push_back(TriangleDefinition{t});
   Surface surface;
-  surface.data = SurfaceResource::new_embedded(SurfaceData(std::move(vertices), std::move(buffer)));
+  surface.data.replace_and_mark(SurfaceResource::new_embedded(SurfaceData(std::move(vertices), std::move(buffer))));
   return surface;
 }
 

@@ -154,7 +154,7 @@ std::expected<void, FbxError> bind_bones(Surface& surface, std::vector<VertexWei
     return std::unexpected(FbxError::custom(fmt::format("a surface is bound to {} bones, more than 256", bones.size())));
   }
   {
-    auto data = surface.data.data_ref();
+    auto data = surface.data.get().data_ref();
     VertexBuffer& vertices = data->vertex_buffer;
     const auto& index_attribute = vertices.attribute(VertexAttributeUsage::BoneIndices);
     if (vertices.vertex_count == sets.size() && index_attribute && vertices.attribute(VertexAttributeUsage::BoneWeight)) {

@@ -266,7 +266,7 @@ std::expected<ConvertedMesh, FbxError> convert_mesh(BaseBuilder base, const FbxS
       }
       if (!geometry.tangents) (void)data.calculate_tangents();
       Surface surface;
-      surface.data = SurfaceResource::new_ok(Uuid::new_v4(), ResourceKind::Embedded, std::move(data));
+      surface.data.replace_and_mark(SurfaceResource::new_ok(Uuid::new_v4(), ResourceKind::Embedded, std::move(data)));
       std::optional<Resource<Material>> material;
       if (!model.materials.empty()) {
         if (const auto found = materials.find(model.materials[s]); found != materials.end()) {

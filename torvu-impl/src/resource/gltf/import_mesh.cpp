@@ -88,7 +88,7 @@ std::expected<std::vector<MeshData>, GltfLoadError> import_meshes(const Document
       }
 
       Surface surface;
-      surface.data = SurfaceResource::new_ok(Uuid::new_v4(), ResourceKind::Embedded, std::move(**built));
+      surface.data.replace_and_mark(SurfaceResource::new_ok(Uuid::new_v4(), ResourceKind::Embedded, std::move(**built)));
       surface.material.replace_and_mark(std::move(material));
       result.surfaces.push_back(std::move(surface));
     }

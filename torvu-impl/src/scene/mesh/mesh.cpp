@@ -32,7 +32,7 @@ const SurfaceData* loaded_surface(const ResourceState& state) {
 // Small unskinned surfaces go into the frame's shared buffer in world space; false leaves the
 // surface to be drawn as an instance.
 bool batch_dynamically(const Mesh& mesh, const Surface& surface, RenderCollectContext& context, u64 sort_index) {
-  auto guard = surface.data.untyped.lock();
+  auto guard = surface.data.get().untyped.lock();
   const SurfaceData* loaded = loaded_surface(guard->state);
   if (loaded == nullptr) return false;
   const SurfaceData& data = *loaded;
@@ -83,7 +83,7 @@ AxisAlignedBoundingBox Mesh::local_bounding_box() const {
     auto container = batch_container.lock();
     for (const auto& [key, batch] : container->batches) add_positions(batch.data);
   } else {
-    for (const Surface& surface : surfaces.get()) add_positions(surface.data);
+    for (const Surface& surface : surfaces.get()) add_positions(surface.data.get());
   }
   local_bounding_box_ = box;
   local_bounding_box_dirty_ = false;
@@ -163,7 +163,7 @@ RenderCollectFlow Mesh::collect_render_data(RenderCollectContext& context) {
   for (const Surface& surface : surfaces.get()) {
     std::optional<TextureResource> blend_shape_texture;
     {
-      auto guard = surface.data.untyped.lock();
+      auto guard = surface.data.get().untyped.lock();
       const SurfaceData* data = mesh_cpp::loaded_surface(guard->state);
       if (data == nullptr) continue;
       if (data->blend_shapes_container) blend_shape_texture = data->blend_shapes_container->blend_shape_storage;
@@ -187,7 +187,7 @@ RenderCollectFlow Mesh::collect_render_data(RenderCollectContext& context) {
                                               : glm::mat4(1.0f));
       }
     }
-    context.storage->push(surface.data, material, render_path.get(), sort_index, std::move(instance));
+    context.storage->push(surface.data.get(), material, render_path.get(), sort_index, std::move(instance));
   }
   return RenderCollectFlow::Continue;
 }
@@ -204,7 +204,7 @@ void Mesh::debug_draw(SceneDrawingContext& context) {
   };
   constexpr f32 kLength = 0.025f;
   for (const Surface& surface : surfaces.get()) {
-    auto guard = surface.data.untyped.lock();
+    auto guard = surface.data.get().untyped.lock();
     const SurfaceData* data = mesh_cpp::loaded_surface(guard->state);
     // Geometry still loading, or without the attributes, has nothing to show.
     if (data == nullptr) continue;

@@ -198,7 +198,7 @@ TEST_F(FbxConvert, TheKnifeImportsAsATexturedMesh) {
   const Surface& surface = mesh->surfaces.get()[0];
 
   {
-    const auto data = surface.data.data_ref();
+    const auto data = surface.data.get().data_ref();
     const VertexBuffer& vertices = data->vertex_buffer;
     ASSERT_EQ(vertices.vertex_count, 4u);
     EXPECT_EQ(data->geometry_buffer.triangles.size(), 2u);
@@ -249,7 +249,7 @@ TEST_F(FbxConvert, SkinsBlendShapesAndAnimationsComeAlong) {
   // The first corner keeps its first four influences, so bones 4 and 5 are not used.
   EXPECT_EQ(surface.bones.get(), (std::vector<Handle<Node>>{bones[0], bones[1], bones[2], bones[3]}));
   {
-    const auto data = surface.data.data_ref();
+    const auto data = surface.data.get().data_ref();
     const VertexBuffer& vertices = data->vertex_buffer;
     ASSERT_EQ(vertices.vertex_count, 3u);
     const glm::vec4 weights = vertices.read_vec4(0, VertexAttributeUsage::BoneWeight).value();

@@ -53,7 +53,7 @@ TEST(ImportMeshes, SurfacesGetTheirMaterialOrTheSharedDefault) {
   EXPECT_EQ(first.max_bone_index, std::nullopt);
 
   // Normals are computed for the textured primitive, which keeps its coordinates.
-  const auto data = first.surfaces[0].data.data_ref();
+  const auto data = first.surfaces[0].data.get().data_ref();
   const VertexBuffer& vertices = data->vertex_buffer;
   ASSERT_TRUE(vertices.attribute(VertexAttributeUsage::Normal));
   EXPECT_EQ(*vertices.read_vec3(0, VertexAttributeUsage::Normal), glm::vec3(0, 0, 1));

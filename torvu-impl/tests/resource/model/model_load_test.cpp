@@ -162,7 +162,7 @@ void expect_same_scene(const Graph& expected, const Graph& actual) {
         const Surface& surface = mesh->surfaces.get()[s];
         const Surface& surface_back = mesh_back->surfaces.get()[s];
         EXPECT_EQ(surface_back.bones.get(), surface.bones.get());
-        EXPECT_TRUE(surface_back.data.is_ok());
+        EXPECT_TRUE(surface_back.data.get().is_ok());
         const Resource<Material> material(surface.material.get());
         const Resource<Material> material_back(surface_back.material.get());
         EXPECT_EQ(material_back.data_ref()->bindings(), material.data_ref()->bindings());
@@ -234,7 +234,7 @@ TEST_F(NativeModelRoundTrip, ASavedModelWithMeshesASkinAndAnAnimationLoadsBackEq
   ASSERT_NE(body, nullptr);
   ASSERT_EQ(body->surfaces.get().size(), 1u);
   EXPECT_EQ(body->surfaces.get()[0].bones.get().size(), 2u);
-  EXPECT_TRUE(body->surfaces.get()[0].data.is_ok());
+  EXPECT_TRUE(body->surfaces.get()[0].data.get().is_ok());
 }
 
 TEST_F(ModelLoad, AMissingResourceIsReportedAndTheSceneStillLoads) {

@@ -58,7 +58,7 @@ TEST(MeshBuilder, DefaultsAndRegistryEntry) {
     const Surface& a = first.cast<Mesh>()->surfaces.get().at(0);
     const Surface& b = second.cast<Mesh>()->surfaces.get().at(0);
     // Shared built-in geometry, a placeholder material of each mesh's own.
-    EXPECT_EQ(a.data, built_in_surfaces()[cases[i].built_in]->resource) << cases[i].name;
+    EXPECT_EQ(a.data.get(), built_in_surfaces()[cases[i].built_in]->resource) << cases[i].name;
     EXPECT_EQ(a.data, b.data);
     EXPECT_NE(a.material.get(), b.material.get());
     auto material = a.material.get().lock();
@@ -313,7 +313,7 @@ TEST(MeshVisit, GoldenTextAndRoundTrips) {
     EXPECT_EQ(mesh_text(read), text);
     ASSERT_EQ(read.surfaces.get().size(), 1u);
     // The built-in geometry is the registered one, not a copy.
-    EXPECT_EQ(read.surfaces.get()[0].data, built_in_surfaces()[0]->resource);
+    EXPECT_EQ(read.surfaces.get()[0].data.get(), built_in_surfaces()[0]->resource);
     EXPECT_EQ(read.local_bounding_box(), AxisAlignedBoundingBox::from_min_max(glm::vec3(-0.5f), glm::vec3(0.5f)));
   }
 }

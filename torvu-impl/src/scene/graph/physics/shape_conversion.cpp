@@ -62,7 +62,7 @@ void gather_mesh(const Node& node, const MeshShapeSource& mesh, const glm::mat4&
                  RawMeshBuilder& builder) {
   const glm::mat4 m = inverse_transform * node.base().global_transform();
   for (const Surface& surface : mesh.shape_surfaces()) {
-    UntypedResource::Guard guard = surface.data.untyped.lock();
+    UntypedResource::Guard guard = surface.data.get().untyped.lock();
     const ResourceState::Ok* ok = guard->state.as_ok();
     if (ok == nullptr) continue;
     const auto* data = dynamic_cast<const SurfaceData*>(&ok->data.get());
