@@ -17,6 +17,9 @@ void ServerCore::send_to_target(std::span<const u8> datagram, const ResendTarget
     if (auto it = clients.find(target.player); it != clients.end()) send_bytes(datagram, it->second.addr);
     return;
   }
+  // One system call for the whole list rather than one a client.
+  std::vector<SocketAddress> to;
+  to.reserve(clients.size());
   for (const auto& [id, c] : clients) {
     if (c.stage != ClientStage::Playing) continue;
     if (target.kind == K::AllExcept && id == target.player) continue;
@@ -24,8 +27,9 @@ void ServerCore::send_to_target(std::span<const u8> datagram, const ResendTarget
       const auto* np = game_state.get_player(id);
       if (np == nullptr || np->team != target.team) continue;
     }
-    send_bytes(datagram, c.addr);
+    to.push_back(c.addr);
   }
+  if (!to.empty()) (void)socket.send_bytes_to_many(datagram, to);
 }
 
 void ServerCore::broadcast_message_to_all_clients(const proto::ServerMessage& message) const {

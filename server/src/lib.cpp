@@ -180,27 +180,18 @@ void ServerCore::handle_datagram(std::span<const u8> bytes, const SocketAddress&
 }
 
 void ServerCore::receive_datagrams() {
+  // Everything waiting, read a batch per system call; what arrives while the batch is handled
+  // waits for the next pass.
+  std::vector<proto::Datagram> batch;
+  auto got = socket.recv_many(batch, kMaxDatagramsPerPass);
   if (!net_sim) {
-    while (true) {
-      auto got = socket.recv_bytes();
-      if (!got) {
-        Log::warn(fmt::format("Failed to recv_bytes: {}", got.error().to_string()));
-        return;
-      }
-      if (!*got) return;
-      handle_datagram((*got)->bytes, (*got)->from);
-    }
+    for (const proto::Datagram& d : batch) handle_datagram(d.bytes, d.from);
+    if (!got) Log::warn(fmt::format("Failed to recv_bytes: {}", got.error().to_string()));
+    return;
   }
   const auto now = clock();
-  while (true) {
-    auto got = socket.recv_bytes();
-    if (!got) {
-      Log::warn(fmt::format("Failed to recv bytes: {}", got.error().to_string()));
-      break;
-    }
-    if (!*got) break;
-    net_sim->ingest(std::move((*got)->bytes), (*got)->from, now);
-  }
+  for (proto::Datagram& d : batch) net_sim->ingest(std::move(d.bytes), d.from, now);
+  if (!got) Log::warn(fmt::format("Failed to recv bytes: {}", got.error().to_string()));
   while (auto due = net_sim->pop_due(now)) handle_datagram(due->bytes, due->from);
 }
 

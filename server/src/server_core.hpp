@@ -53,6 +53,8 @@ inline constexpr f32 kReliableInterval = 0.1f;
 inline constexpr u8 kReliableRepeats = 7;
 inline constexpr usize kReliableMemory = 256;
 inline constexpr usize kMaxPendingInputs = 64;
+// Datagrams read in one main-loop pass: a flood cannot hold the tick back; the rest waits.
+inline constexpr usize kMaxDatagramsPerPass = 4096;
 // Frames simulated per player per tick at most.
 inline constexpr usize kMaxFramesPerTick = 32;
 inline constexpr usize kInputTickSlots = 1024;

@@ -173,7 +173,7 @@ void ServerCore::send_snapshots() {
       economy.entries.push_back(e);
     }
     if (auto bytes = proto::NetworkSocket::serialize_message(proto::ServerMessage(std::move(economy))))
-      for (const auto& addr : spectators) send_bytes(*bytes, addr);
+      (void)socket.send_bytes_to_many(*bytes, spectators);
   }
 
   match_state_timer += game::kTickSeconds;

@@ -4,8 +4,13 @@
 #include <netdb.h>
 #include <unistd.h>
 
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -98,6 +103,74 @@ std::expected<std::optional<Datagram>, NetError> NetworkSocket::recv_bytes() con
     if (errno == EAGAIN || errno == EWOULDBLOCK) return std::optional<Datagram>();
     return std::unexpected(NetError::os(errno));
   }
+}
+
+std::expected<void, NetError> NetworkSocket::recv_many(std::vector<Datagram>& out, usize max_count) const {
+  // A full-size slot per datagram, so that none is ever cut short; one set per thread, made on
+  // first use (the server's thread and a client's).
+  struct Slots {
+    std::array<std::array<u8, kMaxDatagramBytes>, kRecvBatch> bytes;
+    std::array<sockaddr_storage, kRecvBatch> from;
+    std::array<iovec, kRecvBatch> io;
+    std::array<mmsghdr, kRecvBatch> headers;
+  };
+  thread_local std::unique_ptr<Slots> slots;
+  if (!slots) slots = std::make_unique<Slots>();
+  Slots& s = *slots;
+  while (max_count > 0) {
+    const usize want = std::min(max_count, kRecvBatch);
+    for (usize i = 0; i < want; ++i) {
+      s.io[i] = iovec{s.bytes[i].data(), s.bytes[i].size()};
+      s.headers[i] = mmsghdr{};
+      s.headers[i].msg_hdr.msg_name = &s.from[i];
+      s.headers[i].msg_hdr.msg_namelen = sizeof(sockaddr_storage);
+      s.headers[i].msg_hdr.msg_iov = &s.io[i];
+      s.headers[i].msg_hdr.msg_iovlen = 1;
+    }
+    const int n = ::recvmmsg(fd_, s.headers.data(), static_cast<unsigned>(want), MSG_DONTWAIT, nullptr);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return {};
+      return std::unexpected(NetError::os(errno));
+    }
+    for (int i = 0; i < n; ++i) {
+      const mmsghdr& h = s.headers[static_cast<usize>(i)];
+      const u8* data = s.bytes[static_cast<usize>(i)].data();
+      out.push_back(Datagram{std::vector<u8>(data, data + h.msg_len),
+                             SocketAddress(reinterpret_cast<const sockaddr*>(&s.from[static_cast<usize>(i)]),
+                                           h.msg_hdr.msg_namelen)});
+    }
+    max_count -= static_cast<usize>(n);
+    if (static_cast<usize>(n) < want) return {};
+  }
+  return {};
+}
+
+std::expected<void, NetError> NetworkSocket::send_bytes_to_many(std::span<const u8> bytes,
+                                                                std::span<const SocketAddress> to) const {
+  std::array<iovec, 1> io{iovec{const_cast<u8*>(bytes.data()), bytes.size()}};
+  std::array<mmsghdr, kSendBatch> headers;
+  std::expected<void, NetError> result;
+  while (!to.empty()) {
+    const usize count = std::min(to.size(), kSendBatch);
+    for (usize i = 0; i < count; ++i) {
+      headers[i] = mmsghdr{};
+      headers[i].msg_hdr.msg_name = const_cast<sockaddr*>(to[i].raw());
+      headers[i].msg_hdr.msg_namelen = to[i].raw_length();
+      headers[i].msg_hdr.msg_iov = io.data();
+      headers[i].msg_hdr.msg_iovlen = 1;
+    }
+    const int n = ::sendmmsg(fd_, headers.data(), static_cast<unsigned>(count), MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      // The first address of the batch failed: skip it and go on with the rest.
+      result = std::unexpected(NetError::os(errno));
+      to = to.subspan(1);
+      continue;
+    }
+    to = to.subspan(std::max<usize>(static_cast<usize>(n), 1));
+  }
+  return result;
 }
 
 std::expected<void, NetError> NetworkSocket::send_bytes_to(std::span<const u8> bytes,

@@ -114,6 +114,65 @@ TEST(NetworkSocket, SendsAndReceivesOnLoopbackWithoutBlocking) {
   EXPECT_FALSE(a->send_bytes_to(Bytes(70'000), b->local_address()));
 }
 
+// Loopback delivers at once, but poll without sleeping rather than rely on it.
+std::vector<Datagram> receive_count(const NetworkSocket& socket, usize count, usize per_call) {
+  std::vector<Datagram> got;
+  for (int spins = 0; got.size() < count && spins < 1'000'000; ++spins) {
+    const usize before = got.size();
+    EXPECT_TRUE(socket.recv_many(got, per_call));
+    EXPECT_LE(got.size() - before, per_call);
+  }
+  return got;
+}
+
+TEST(NetworkSocket, BatchedReceiveKeepsOrderSendersAndFullSizeDatagrams) {
+  auto a = NetworkSocket::bind("127.0.0.1:0");
+  auto b = NetworkSocket::bind("127.0.0.1:0");
+  auto r = NetworkSocket::bind("127.0.0.1:0");
+  ASSERT_TRUE(a && b && r);
+  std::vector<Datagram> none;
+  ASSERT_TRUE(r->recv_many(none, 8));
+  EXPECT_TRUE(none.empty());
+  // More than one system call's batch, from two senders, with one datagram of nearly the
+  // largest size.
+  constexpr usize kCount = kRecvBatch + 9;
+  for (usize i = 0; i < kCount; ++i) {
+    const Bytes bytes = i == 7 ? Bytes(60'000, 0xCD) : Bytes{static_cast<u8>(i), 1, 2};
+    ASSERT_TRUE((i % 2 == 0 ? *a : *b).send_bytes_to(bytes, r->local_address()));
+  }
+  for (const usize per_call : {usize(5), usize(100)}) {
+    const auto got = receive_count(*r, per_call == 5 ? 5 : kCount - 5, per_call);
+    const usize first = per_call == 5 ? 0 : 5;
+    ASSERT_EQ(got.size(), per_call == 5 ? 5 : kCount - 5);
+    for (usize k = 0; k < got.size(); ++k) {
+      const usize i = first + k;
+      EXPECT_EQ(got[k].from, (i % 2 == 0 ? *a : *b).local_address()) << i;
+      EXPECT_EQ(got[k].bytes, i == 7 ? Bytes(60'000, 0xCD) : (Bytes{static_cast<u8>(i), 1, 2})) << i;
+    }
+  }
+}
+
+TEST(NetworkSocket, SendingToManySkipsAFailingAddressAndReachesTheRest) {
+  auto s = NetworkSocket::bind("127.0.0.1:0");
+  auto r1 = NetworkSocket::bind("127.0.0.1:0");
+  auto r2 = NetworkSocket::bind("127.0.0.1:0");
+  ASSERT_TRUE(s && r1 && r2);
+  // An IPv6 address cannot be reached from an IPv4 socket; more addresses than one batch.
+  const SocketAddress v6 = *SocketAddress::parse("[::1]:9");
+  std::vector<SocketAddress> to{r1->local_address(), v6, r2->local_address()};
+  for (usize i = 0; i < kSendBatch; ++i) to.push_back(r2->local_address());
+  const auto sent = s->send_bytes_to_many(kSetReadyDatagram, to);
+  EXPECT_FALSE(sent);
+  const auto one = receive_count(*r1, 1, 64);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].bytes, kSetReadyDatagram);
+  EXPECT_EQ(one[0].from, s->local_address());
+  EXPECT_EQ(receive_count(*r2, kSendBatch + 1, 64).size(), kSendBatch + 1);
+  // Every address reachable: success.
+  EXPECT_TRUE(s->send_bytes_to_many(kSetReadyDatagram, std::vector<SocketAddress>{r1->local_address()}));
+  EXPECT_TRUE(s->send_bytes_to_many(kSetReadyDatagram, {}));
+}
+
 TEST(SocketAddress, ParsesAndPrintsBothFamilies) {
   auto v4 = SocketAddress::parse("127.0.0.1:7777");
   ASSERT_TRUE(v4);

@@ -22,6 +22,9 @@ inline constexpr usize kMaxDatagramBytes = 65'535;
 // The largest uncompressed message a datagram may announce; snapshots take a few kilobytes, so a
 // larger prefix is refused before anything is allocated.
 inline constexpr usize kMaxMessageBytes = usize(1) << 20;
+// Datagrams read and sent per system call by the batched calls.
+inline constexpr usize kRecvBatch = 16;
+inline constexpr usize kSendBatch = 32;
 
 struct Datagram {
   std::vector<u8> bytes;
@@ -43,8 +46,16 @@ class NetworkSocket {
 
   // The next waiting datagram, nothing when none is waiting (never blocks), or the error.
   std::expected<std::optional<Datagram>, NetError> recv_bytes() const;
+  // The waiting datagrams, appended to `out` in arrival order, up to `kRecvBatch` per system
+  // call and `max_count` in all; nothing appended when none is waiting (never blocks). An error
+  // after some datagrams were read is kept for the next call.
+  std::expected<void, NetError> recv_many(std::vector<Datagram>& out, usize max_count) const;
   // One datagram of exactly these bytes; never raises SIGPIPE.
   std::expected<void, NetError> send_bytes_to(std::span<const u8> bytes, const SocketAddress& to) const;
+  // The same datagram to every address, in as few system calls as the system allows. An address
+  // that fails is skipped and the rest still get it; the error returned is the last one.
+  std::expected<void, NetError> send_bytes_to_many(std::span<const u8> bytes,
+                                                    std::span<const SocketAddress> to) const;
   // `serialize_message` and one send.
   std::expected<void, NetError> send_to(const ClientMessage& message, const SocketAddress& to) const;
   std::expected<void, NetError> send_to(const ServerMessage& message, const SocketAddress& to) const;
