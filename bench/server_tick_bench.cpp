@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include <fmt/format.h>
+#include <glm/geometric.hpp>
 
 #include "game/protocol/client_message.hpp"
 #include "game/protocol/network_socket.hpp"
@@ -33,15 +36,32 @@ struct Peer {
   std::array<game::u8, 32> sha{};
   game::u64 tick = 0;
 
-  bool inspect = false;
   bool has_map = false;
-  game::usize moving = 0, hits = 0;
+  game::usize moving = 0, hits = 0, magazine_shots = 0;
+  std::set<game::u32> seen;
+  std::vector<proto::NetworkPlayer> last;
+
+  // Toward the chest of the nearest living enemy, from this player's eye, if any.
+  std::optional<glm::vec3> aim() const {
+    const proto::NetworkPlayer* me = nullptr;
+    for (const auto& np : last)
+      if (accepted && np.id == accepted->player_id) me = &np;
+    if (me == nullptr || !me->is_alive) return std::nullopt;
+    const glm::vec3 eye = me->position + glm::vec3(0.0f, 1.7f, 0.0f);
+    std::optional<glm::vec3> best;
+    for (const auto& np : last) {
+      if (&np == me || !np.is_alive || np.team == me->team) continue;
+      const glm::vec3 d = np.position + glm::vec3(0.0f, 1.3f, 0.0f) - eye;
+      if (glm::length(d) > 0.1f && (!best || glm::length(d) < glm::length(*best))) best = d;
+    }
+    if (best) best = glm::normalize(*best);
+    return best;
+  }
 
   void drain() {
     while (true) {
       auto got = socket.recv_bytes();
       if (!got || !*got) return;
-      if (accepted && has_map && !inspect) continue;
       auto bytes = proto::NetworkSocket::decompress_wire_bytes((*got)->bytes);
       if (!bytes) continue;
       auto m = proto::decode_server_message(*bytes);
@@ -54,8 +74,10 @@ struct Peer {
       if (auto* gs = std::get_if<proto::ServerMessage::GameState>(&m->value)) {
         moving = 0;
         for (const auto& np : gs->players) moving += np.is_alive && (np.velocity.x != 0.0f || np.velocity.z != 0.0f);
+        last = std::move(gs->players);
       }
-      if (auto* r = std::get_if<proto::ServerMessage::Reliable>(&m->value))
+      // Reliable messages come again until acknowledged: each counts once.
+      if (auto* r = std::get_if<proto::ServerMessage::Reliable>(&m->value); r != nullptr && seen.insert(r->seq).second)
         hits += std::holds_alternative<proto::ServerMessage::PlayerDamaged>(r->message->value);
     }
   }
@@ -80,7 +102,7 @@ void BM_ServerTickTenPlayers(benchmark::State& state) {
     std::vector<Peer> peers(10);
     for (game::usize i = 0; i < peers.size(); ++i) {
       (void)peers[i].socket.send_to(
-          CM(CM::Connect{fmt::format("P{}", i), game::Team::Spectator, fmt::format("{:032x}", 0xBE7C0000 + i),
+          CM(CM::Connect{fmt::format("P{}", i), i % 2 == 0 ? game::Team::Red : game::Team::Blue, fmt::format("{:032x}", 0xBE7C0000 + i),
                          std::string(server::kBuildId), "", false}),
           to);
       while (!peers[i].accepted || !peers[i].has_map) {
@@ -94,7 +116,7 @@ void BM_ServerTickTenPlayers(benchmark::State& state) {
       server->run_iteration();
     }
     std::vector<double> ticks;
-    game::u64 n = 0;
+    game::u64 n = 0, shots = 0;
     for (auto _ : state) {
       ++n;
       for (game::usize i = 0; i < peers.size(); ++i) {
@@ -108,15 +130,25 @@ void BM_ServerTickTenPlayers(benchmark::State& state) {
         f.jump = n % 150 == i;
         f.yaw = 0.003f * static_cast<float>(n) + static_cast<float>(i);
         f.current_weapon = 1;
-        if (n % 24 == i) {
+        // A shot each 64 ticks at the nearest enemy, each player on its own tick; the magazine
+        // reloaded after twelve.
+        const auto aim = peers[i].aim();
+        if (n % 64 == i * 6 && aim) {
+          f.yaw = std::atan2(aim->x, aim->z);
+          f.pitch = -std::asin(aim->y);
           proto::ShotRequest r;
           r.weapon_id = 1;
-          r.direction = {std::sin(f.yaw), 0.0f, std::cos(f.yaw)};
+          r.direction = *aim;
           r.shot_seed = static_cast<game::u32>(n);
           r.rewind_to_server_tick = game::SecondsF64(static_cast<double>(server->tick()) - 10.0);
           f.shot = r;
+          ++shots;
         }
         (void)peers[i].socket.send_to(CM(CM::InputFrames{{f}, std::nullopt}), to);
+        if (f.shot && ++peers[i].magazine_shots == 12) {
+          peers[i].magazine_shots = 0;
+          (void)peers[i].socket.send_to(CM(CM::StartReload{1, 0}), to);
+        }
       }
       // One main-loop pass: the ten datagrams received, decoded and queued, then the tick.
       clock.advance(server::TICK_PERIOD);
@@ -128,13 +160,10 @@ void BM_ServerTickTenPlayers(benchmark::State& state) {
       for (Peer& p : peers) p.drain();
       state.ResumeTiming();
     }
-    // What the ticks did: players moving in the last snapshot, hits heard by the first peer.
-    peers[0].inspect = true;
-    clock.advance(server::TICK_PERIOD);
-    server->run_iteration();
-    peers[0].drain();
+    // What the ticks did: players moving in the last snapshot, shots sent and hits heard.
     state.counters["moving_players"] = static_cast<double>(peers[0].moving);
-    state.counters["hits_in_last_tick"] = static_cast<double>(peers[0].hits);
+    state.counters["shots"] = static_cast<double>(shots);
+    state.counters["hits"] = static_cast<double>(peers[0].hits);
     std::ranges::sort(ticks);
     double sum = 0;
     for (double t : ticks) sum += t;
