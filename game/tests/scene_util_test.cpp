@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
 #include "game/scene_loader.hpp"
 #include "game/weapon/weapon_type.hpp"
 #include "support/map_fixture.hpp"
+#include "torvu-impl/scene/graph/physics/cast_culling.hpp"
+#include "varlen-tools/map_description.hpp"
 
 namespace varlen::game::scene_util_test {
 
@@ -146,6 +154,107 @@ box material_concrete_far   size 20 1 20 at -60 -5 60
   EXPECT_LT(ledge.size(), 19u);
   // Nothing within 3 m below: no tile at all.
   EXPECT_TRUE(compute_molotov_fire_tiles(graph, {-60.0f, 0.0f, 60.0f}).empty());
+}
+
+// ---- The collision pass against measuring every triangle -----------------------------------------------
+
+std::string describe(const PlayerState& s) {
+  std::string text = fmt::format("feet ({}, {}, {}) velocity ({}, {}, {}) grounded {} contacts", s.position.x,
+                                 s.position.y, s.position.z, s.velocity.x, s.velocity.y, s.velocity.z,
+                                 s.is_grounded);
+  for (const WorldVec& n : s.wall_contact_normals) text += fmt::format(" ({}, {})", n.x, n.z);
+  return text;
+}
+
+// The pass with the shape casts measuring every candidate triangle, as they did before they left
+// out the ones they cannot touch.
+PlayerState resolve_measuring_everything(PlayerState s, const torvu::Graph& graph, bool was_grounded) {
+  torvu::physics::set_shape_cast_culling(false);
+  resolve_player_collision(s, graph, std::nullopt, was_grounded);
+  torvu::physics::set_shape_cast_culling(true);
+  return s;
+}
+
+class CollisionPassOnTheYard : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    map_ = new testing::MapFixture;
+    ASSERT_TRUE(map_->load(tools::format_map_description(tools::default_map())));
+  }
+  static void TearDownTestSuite() {
+    delete map_;
+    map_ = nullptr;
+  }
+  const torvu::Graph& graph() const { return map_->scene.graph; }
+
+  static testing::MapFixture* map_;
+};
+testing::MapFixture* CollisionPassOnTheYard::map_ = nullptr;
+
+// Over the whole yard, at heights from the ground to the platforms, running, standing, falling and
+// rising, standing and crouched: the same result to the bit.
+TEST_F(CollisionPassOnTheYard, EndsWhereMeasuringEveryTriangleEnds) {
+  constexpr f32 kHeights[] = {0.0f, 0.3f, 1.4f, 2.6f};
+  u32 k = 0, differing = 0, touching = 0;
+  for (f32 x = -40.5f; x <= 40.5f; x += 1.35f)
+    for (f32 z = -32.5f; z <= 32.5f; z += 1.35f, ++k) {
+      PlayerState start;
+      start.position = WorldPos(x, kHeights[k % 4], z);
+      const f32 angle = 0.7f * static_cast<f32>(k);
+      const f32 speed = k % 5 == 0 ? 0.0f : 6.0f;
+      const f32 rise = k % 3 == 0 ? -4.0f : k % 7 == 0 ? 3.0f : 0.0f;
+      start.velocity = WorldVec(speed * std::cos(angle), rise, speed * std::sin(angle));
+      start.crouch_progress = k % 6 == 0 ? 1.0f : 0.0f;
+      const bool was_grounded = k % 2 == 0;
+      const PlayerState reference = resolve_measuring_everything(start, graph(), was_grounded);
+      PlayerState quick = start;
+      resolve_player_collision(quick, graph(), std::nullopt, was_grounded);
+      touching += !reference.wall_contact_normals.empty();
+      if (quick == reference) continue;
+      if (++differing <= 3)
+        ADD_FAILURE() << "from " << describe(start) << ":\n  " << describe(quick) << "\ninstead of\n  "
+                      << describe(reference);
+    }
+  EXPECT_EQ(differing, 0u);
+  // The grid reaches walls, not only open ground.
+  EXPECT_GT(touching, 100u);
+}
+
+// Runs that slide along walls, climb the stairs and ramp and fall off ledges, each tick starting
+// where the last ended: any difference would grow along the way.
+TEST_F(CollisionPassOnTheYard, RunsTheSameWayAsMeasuringEveryTriangle) {
+  struct Run {
+    glm::vec3 start;
+    f32 heading;
+  };
+  const Run runs[] = {{{-7.0f, 0.0f, -5.5f}, 0.0f},    // along mid's west wall, then its doorway
+                      {{-19.9f, 0.0f, -21.0f}, 3.1f},  // onto B's stairs
+                      {{6.0f, 0.0f, 10.0f}, 1.57f},    // up the short A ramp
+                      {{20.0f, 0.0f, 14.0f}, 0.8f}};   // among the crates of A
+  for (const Run& run : runs) {
+    PlayerState quick, reference;
+    quick.position = reference.position = WorldPos(run.start.x, run.start.y, run.start.z);
+    for (u32 tick = 0; tick < 1500; ++tick) {
+      // Turning slowly, with a hop now and then.
+      const f32 heading = run.heading + 0.002f * static_cast<f32>(tick);
+      const auto advance = [&](PlayerState& s) {
+        const bool was_grounded = s.is_grounded;
+        s.velocity.x = 6.0f * std::sin(heading);
+        s.velocity.z = 6.0f * std::cos(heading);
+        s.velocity.y = s.is_grounded ? (tick % 300 == 150 ? 4.0f : 0.0f) : s.velocity.y - 20.0f / 192.0f;
+        s.position = WorldPos(s.position.x + s.velocity.x / 192.0f, s.position.y + s.velocity.y / 192.0f,
+                              s.position.z + s.velocity.z / 192.0f);
+        return was_grounded;
+      };
+      const bool was_grounded = advance(quick);
+      (void)advance(reference);
+      reference = resolve_measuring_everything(reference, graph(), was_grounded);
+      resolve_player_collision(quick, graph(), std::nullopt, was_grounded);
+      ASSERT_TRUE(quick == reference) << "tick " << tick << " of the run from (" << run.start.x << ", "
+                                  << run.start.z << "):\n  " << describe(quick) << "\ninstead of\n  "
+                                  << describe(reference);
+    }
+  }
 }
 
 }  // namespace varlen::game::scene_util_test

@@ -3,10 +3,13 @@
 // sweeps give neither the witness point on the moving shape nor the overlap status at the start.
 #include "queries.hpp"
 
+#include "torvu-impl/scene/graph/physics/cast_culling.hpp"
+
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -375,6 +378,13 @@ void ray_query(const NativeWorld::Engine& engine, const glm::vec3& origin_in, co
 // ---- Shape casts ------------------------------------------------------------------------------------
 
 namespace queries_cpp {
+std::atomic<bool> culling_on{true};
+}  // namespace queries_cpp
+
+void set_shape_cast_culling(bool on) { culling_on.store(on, std::memory_order_relaxed); }
+bool shape_cast_culling() { return culling_on.load(std::memory_order_relaxed); }
+
+namespace queries_cpp {
 
 constexpr u32 kMaxCastIterations = 32;
 // Closer than this counts as touching.
@@ -481,6 +491,81 @@ std::optional<ShapeHit> cast_pair(const btConvexShape* shape, const btTransform&
   return make_hit(collider, t, s, CastStatus::OutOfIterations);
 }
 
+// Room for rounding in the swept-cylinder test, well above the contact tolerance: a triangle is
+// left out only when it stays clearly farther than that from everywhere the cylinder goes.
+constexpr f32 kSweptCylinderSlack = kContactTolerance + 2e-3f;
+
+struct Flat {
+  f32 x, z;
+};
+
+f32 cross_2d(Flat o, Flat a, Flat b) { return (a.x - o.x) * (b.z - o.z) - (a.z - o.z) * (b.x - o.x); }
+
+f32 point_segment_distance2(Flat p, Flat a, Flat b) {
+  const f32 ex = b.x - a.x, ez = b.z - a.z;
+  const f32 px = p.x - a.x, pz = p.z - a.z;
+  const f32 length2 = ex * ex + ez * ez;
+  f32 t = length2 > 0.0f ? (px * ex + pz * ez) / length2 : 0.0f;
+  t = std::clamp(t, 0.0f, 1.0f);
+  const f32 dx = px - t * ex, dz = pz - t * ez;
+  return dx * dx + dz * dz;
+}
+
+f32 segment_segment_distance2(Flat a, Flat b, Flat p, Flat q) {
+  const f32 d1 = cross_2d(a, b, p), d2 = cross_2d(a, b, q);
+  const f32 d3 = cross_2d(p, q, a), d4 = cross_2d(p, q, b);
+  if (((d1 > 0.0f && d2 < 0.0f) || (d1 < 0.0f && d2 > 0.0f)) &&
+      ((d3 > 0.0f && d4 < 0.0f) || (d3 < 0.0f && d4 > 0.0f)))
+    return 0.0f;
+  return std::min(std::min(point_segment_distance2(a, p, q), point_segment_distance2(b, p, q)),
+                  std::min(point_segment_distance2(p, a, b), point_segment_distance2(q, a, b)));
+}
+
+// The part of a polygon on the side of a height where `side * (y - level) <= 0`.
+int clip_to_height(const btVector3* in, int count, f32 level, f32 side, btVector3* out) {
+  int kept = 0;
+  for (int i = 0; i < count; ++i) {
+    const btVector3& a = in[i];
+    const btVector3& b = in[(i + 1) % count];
+    const f32 fa = side * (a.y() - level), fb = side * (b.y() - level);
+    if (fa <= 0.0f) out[kept++] = a;
+    if ((fa < 0.0f && fb > 0.0f) || (fa > 0.0f && fb < 0.0f)) out[kept++] = a + (b - a) * (fa / (fa - fb));
+  }
+  return kept;
+}
+
+// Whether a triangle (in the cylinder's frame) stays farther than the slack from everywhere an
+// upright cylinder about the origin goes while it moves by `motion`. All of that lies inside the
+// heights the cylinder covers on the way, over the strip its disc sweeps: so the triangle is cut to
+// those heights and what is left, seen from above, is measured against the path of the disc.
+bool clear_of_swept_cylinder(const btVector3 (&corners)[3], f32 radius, f32 half_height,
+                             const btVector3& motion) {
+  const f32 low = -half_height + std::min(motion.y(), 0.0f) - kSweptCylinderSlack;
+  const f32 high = half_height + std::max(motion.y(), 0.0f) + kSweptCylinderSlack;
+  btVector3 above[4], cut[5];
+  const int above_count = clip_to_height(corners, 3, low, -1.0f, above);
+  if (above_count == 0) return true;
+  const int count = clip_to_height(above, above_count, high, 1.0f, cut);
+  if (count == 0) return true;
+  Flat polygon[5];
+  for (int i = 0; i < count; ++i) polygon[i] = Flat{cut[i].x(), cut[i].z()};
+  const Flat from{0.0f, 0.0f}, to{motion.x(), motion.z()};
+  const f32 reach = radius + kSweptCylinderSlack;
+  const f32 reach2 = reach * reach;
+  for (int i = 0; i < count; ++i)
+    if (segment_segment_distance2(from, to, polygon[i], polygon[(i + 1) % count]) <= reach2) return false;
+  if (count < 3) return true;
+  // Clear of every edge: only a path that lies wholly inside the shadow is left to rule out. Its
+  // start is outside when it lies on both sides of the edges; on an edge's line counts as inside.
+  bool left = false, right = false;
+  for (int i = 0; i < count; ++i) {
+    const f32 side = cross_2d(polygon[i], polygon[(i + 1) % count], from);
+    left = left || side > 0.0f;
+    right = right || side < 0.0f;
+  }
+  return left && right;
+}
+
 struct TriangleSweep final : btTriangleCallback {
   const btConvexShape* shape = nullptr;
   btTransform pose;  // in the mesh's frame
@@ -491,9 +576,17 @@ struct TriangleSweep final : btTriangleCallback {
   // A sphere around the shape at the start, for a quick test against each triangle's plane.
   btVector3 center{0, 0, 0};
   f32 radius = 0.0f;
+  // An upright cylinder's whole extent, margin included, and its motion in its own frame, for the
+  // swept-cylinder test; zero radius for other shapes.
+  f32 cylinder_radius = 0.0f;
+  f32 cylinder_half_height = 0.0f;
+  btVector3 cylinder_velocity{0, 0, 0};
+  bool culling = false;
   std::optional<ShapeHit> best;
 
   void processTriangle(btVector3* corners, int, int) override {
+    // Nothing replaces a hit at the start: an equal toi keeps the first.
+    if (culling && best && best->toi == 0.0f) return;
     // A triangle without area has no surface to touch, and the distance query cannot measure it.
     const btVector3 cross = (corners[1] - corners[0]).cross(corners[2] - corners[0]);
     const f32 area2 = cross.length2();
@@ -505,6 +598,12 @@ struct TriangleSweep final : btTriangleCallback {
     const f32 end = start + normal.dot(velocity) * limit;
     const f32 reach = radius + kContactTolerance;
     if ((start > reach && end > reach) || (start < -reach && end < -reach)) return;
+    if (culling && cylinder_radius > 0.0f) {
+      const btVector3 local[3] = {pose.invXform(corners[0]), pose.invXform(corners[1]),
+                                  pose.invXform(corners[2])};
+      if (clear_of_swept_cylinder(local, cylinder_radius, cylinder_half_height, cylinder_velocity * limit))
+        return;
+    }
     btTriangleShape triangle(corners[0], corners[1], corners[2]);
     triangle.setMargin(0.0f);
     auto hit = cast_pair(shape, pose, velocity, &triangle, btTransform::getIdentity(), limit,
@@ -529,7 +628,9 @@ std::optional<ShapeHit> cast_against(const btConvexShape* shape, const btTransfo
   if (target->isCompound()) {
     const auto* compound = static_cast<const btCompoundShape*>(target);
     std::optional<ShapeHit> best;
+    const bool culling = shape_cast_culling();
     for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+      if (culling && best && best->toi == 0.0f) break;
       auto hit = cast_against(shape, pose, velocity, compound->getChildShape(i),
                               target_pose * compound->getChildTransform(i), best ? best->toi : max_toi,
                               stop_at_penetration, collider);
@@ -550,8 +651,16 @@ std::optional<ShapeHit> cast_against(const btConvexShape* shape, const btTransfo
   sweep.max_toi = max_toi;
   sweep.stop_at_penetration = stop_at_penetration;
   sweep.collider = collider;
+  sweep.culling = shape_cast_culling();
   shape->getBoundingSphere(sweep.center, sweep.radius);
   sweep.center = sweep.pose * sweep.center;
+  if (shape->getShapeType() == CYLINDER_SHAPE_PROXYTYPE &&
+      static_cast<const btCylinderShape*>(shape)->getUpAxis() == 1) {
+    const btVector3 extent = static_cast<const btCylinderShape*>(shape)->getHalfExtentsWithMargin();
+    sweep.cylinder_radius = extent.x();
+    sweep.cylinder_half_height = extent.y();
+    sweep.cylinder_velocity = sweep.velocity * sweep.pose.getBasis();
+  }
   btVector3 low, high, end_low, end_high;
   shape->getAabb(sweep.pose, low, high);
   btTransform end = sweep.pose;
@@ -631,7 +740,10 @@ std::optional<ShapeHit> shape_query(const NativeWorld::Engine& engine, const Nat
 
   std::optional<ShapeHit> best;
   std::vector<int> children;
+  const bool culling = shape_cast_culling();
   for (const btCollisionObject* object : objects) {
+    // Nothing replaces a hit at the start: an equal toi keeps the first.
+    if (culling && best && best->toi == 0.0f) break;
     const BodyRecord* body = body_of_object(object);
     if (body == nullptr || body->self == filter.exclude_body) continue;
     const btTransform& body_transform = object->getWorldTransform();
@@ -641,6 +753,7 @@ std::optional<ShapeHit> shape_query(const NativeWorld::Engine& engine, const Nat
     btTransformAabb(low, high, 0.0f, to_local, local_low, local_high);
     children_in_box(*body->compound, local_low, local_high, children);
     for (int index : children) {
+      if (culling && best && best->toi == 0.0f) break;
       const ColliderRecord* collider = collider_of_child(*body->compound, index);
       if (collider == nullptr || !passes(filter, *body, *collider)) continue;
       const btTransform target_pose = body_transform * body->compound->getChildTransform(index);

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "scene/physics_test_support.hpp"
+#include "torvu-impl/scene/graph/physics/cast_culling.hpp"
 
 namespace torvu::cast_test {
 namespace {
@@ -283,6 +285,63 @@ TEST_P(CastOnCourse, ShapeCastCases) {
       EXPECT_NEAR(glm::dot(hit->point_on_shape - centre, -n), reach(k.mover, -n), 2e-3f);
     }
   }
+}
+
+// Casts that leave out the triangles they cannot touch find what measuring every triangle finds,
+// to the bit: upright and turned cylinders (a tall body and a flat disc), a ball and a capsule,
+// across the course in every direction, with and without stopping at penetration.
+TEST(ShapeCast, LeavingOutUntouchableTrianglesChangesNothing) {
+  Course c(Build::Trimeshes);
+  const glm::quat upright(1.0f, 0.0f, 0.0f, 0.0f);
+  const glm::quat turned = glm::angleAxis(0.6f, glm::normalize(glm::vec3(1.0f, 0.0f, 0.4f)));
+  struct Moving {
+    SharedShape shape;
+    glm::quat rotation;
+  };
+  const Moving movers[] = {{shape_of(kCylinder), upright},
+                          {shape_of(kCylinder), turned},
+                          {*NativeShape::cylinder(0.001f, 0.28f), upright},
+                          {shape_of(kBall), upright},
+                          {shape_of(kCapsule), turned}};
+  std::vector<glm::vec3> velocities;
+  for (int i = 0; i < 16; ++i) {
+    const f32 angle = 0.3927f * static_cast<f32>(i);
+    velocities.push_back({std::cos(angle), 0.0f, std::sin(angle)});
+  }
+  velocities.insert(velocities.end(), {{0, -1, 0}, {0, 1.5f, 0}, {1, -0.5f, 0.3f}});
+  ShapeCastFilter filter;
+  filter.exclude = c.player_body;
+  u32 hits = 0, differing = 0, k = 0;
+  for (f32 x = -1.0f; x <= 8.0f; x += 1.0f)
+    for (f32 z = -17.0f; z <= 14.0f; z += 1.5f)
+      for (const f32 y : {0.4f, 1.0f})
+        for (const Moving& mover : movers)
+          for (const glm::vec3& velocity : velocities) {
+            const Isometry pose{{x, y, z}, mover.rotation};
+            const bool stop = ++k % 2 == 0;
+            physics::set_shape_cast_culling(false);
+            const auto reference = c.s.graph.physics.cast_shape(c.s.graph, *mover.shape, pose, velocity, 2.5f,
+                                                                stop, filter);
+            physics::set_shape_cast_culling(true);
+            const auto quick = c.s.graph.physics.cast_shape(c.s.graph, *mover.shape, pose, velocity, 2.5f, stop,
+                                                            filter);
+            hits += reference.has_value();
+            const bool same =
+                quick.has_value() == reference.has_value() &&
+                (!quick || (quick->collider == reference->collider && quick->toi == reference->toi &&
+                            quick->status == reference->status &&
+                            quick->point_on_shape == reference->point_on_shape &&
+                            quick->point_on_collider == reference->point_on_collider &&
+                            quick->normal_on_shape == reference->normal_on_shape &&
+                            quick->normal_on_collider == reference->normal_on_collider));
+            if (!same && ++differing <= 3)
+              ADD_FAILURE() << "from (" << x << ", " << y << ", " << z << ") along (" << velocity.x << ", "
+                            << velocity.y << ", " << velocity.z << "): "
+                            << (quick ? std::to_string(quick->toi) : "no hit") << " instead of "
+                            << (reference ? std::to_string(reference->toi) : "no hit");
+          }
+  EXPECT_EQ(differing, 0u);
+  EXPECT_GT(hits, 5000u);
 }
 
 // ---- Rays -------------------------------------------------------------------------------------------
