@@ -273,8 +273,16 @@ bool apply_unsampled_zero_blends(TrackValue& value, const SampleBounds& bounds, 
       return plain_components(std::get<glm::vec4>(value));
     default: {
       glm::quat& q = std::get<glm::quat>(value);
-      if (!plain_components(glm::vec4(q.x, q.y, q.z, q.w)) || !same_side(q, bounds)) return false;
-      q = renormalised(q, count);
+      if (!plain_components(glm::vec4(q.x, q.y, q.z, q.w))) return false;
+      if (same_side(q, bounds)) {
+        q = renormalised(q, count);
+        return true;
+      }
+      // Every sample on the other side: the first blend turns `q` round and the rest keep it
+      // there. A zero component would turn into a -0, whose sign the partners decide.
+      const glm::quat turned = -q;
+      if (q.x == 0.0f || q.y == 0.0f || q.z == 0.0f || q.w == 0.0f || !same_side(turned, bounds)) return false;
+      q = renormalised(turned, count);
       return true;
     }
   }

@@ -68,8 +68,9 @@ TEST(BlendAnimations, WeightsMoveSharedObjectsAndTheFirstInputIsUnscaled) {
 }
 
 // A clip of three bones: a rotation with the given W (and small X, Y, Z) and a position whose X
-// is `x`, keyed at 0, 0.5 and 1 with `kind`; `extra` adds a fourth bone.
-Animation<H> bones_clip(f32 w, f32 x, CurveKeyKind kind, bool extra = false) {
+// is `x`, keyed at 0, 0.5 and 1 with `kind`; `extra` adds a fourth bone, a `z` other than 0 a Z
+// to the rotations.
+Animation<H> bones_clip(f32 w, f32 x, CurveKeyKind kind, bool extra = false, f32 z = 0.0f) {
   Animation<H> animation;
   animation.set_time_slice({0.0f, 1.0f});
   const auto keys = [&](f32 a, f32 b) {
@@ -79,6 +80,7 @@ Animation<H> bones_clip(f32 w, f32 x, CurveKeyKind kind, bool extra = false) {
     TrackDataContainer rotation(TrackValueKind::UnitQuaternion);
     rotation.set_curve(0, keys(0.1f * static_cast<f32>(bone), -0.05f));
     rotation.set_curve(1, keys(-0.02f, 0.03f * static_cast<f32>(bone)));
+    if (z != 0.0f) rotation.set_curve(2, keys(z, 2.0f * z));
     rotation.set_curve(3, keys(w, w * 0.9f));
     animation.add_track_with_binding(TrackBinding<H>(H(bone, 1)), Track(rotation, ValueBinding::rotation()));
     TrackDataContainer position(TrackValueKind::Vector3);
@@ -126,6 +128,8 @@ TEST(BlendAnimations, InputsOfWeightZeroGiveWhatBlendingEverySampledPoseGives) {
       animations.add(bones_clip(1.0f, 1.0f, CurveKeyKind::cubic(1, 1))),  // 4: not bounded
       animations.add(bones_clip(1.0f, -0.0f, CurveKeyKind::constant())),  // 5: X is -0
       animations.add(bones_clip(1.0f, 4.0f, lin, true)),                  // 6: a fourth bone
+      animations.add(bones_clip(0.9f, 1.5f, lin, false, 0.04f)),          // 7: no zero component
+      animations.add(bones_clip(-0.9f, 2.5f, lin, false, -0.03f)),        // 8: 7's other side
   };
   const f32 nz = -0.0f;
   const std::vector<std::vector<std::pair<usize, f32>>> cases = {
@@ -136,6 +140,10 @@ TEST(BlendAnimations, InputsOfWeightZeroGiveWhatBlendingEverySampledPoseGives) {
       {{0, 1.0f}, {1, 0.0f}, {6, 0.0f}, {2, 0.0f}},
       {{0, 1.0f}, {1, nz}, {2, 0.0f}, {3, nz}},
       {{3, 0.0f}, {1, 0.0f}, {2, 0.5f}, {0, 0.0f}},
+      // Runs all on the other side, and runs that cross from side to side member by member.
+      {{7, 1.0f}, {8, 0.0f}, {3, 0.0f}},
+      {{7, 1.0f}, {8, 0.0f}, {1, 0.0f}, {8, 0.0f}, {2, 0.0f}, {3, 0.0f}, {7, 0.0f}},
+      {{8, 1.0f}, {4, 0.0f}, {7, 0.0f}, {3, 0.0f}, {8, 0.4f}, {1, 0.0f}},
   };
   for (usize c = 0; c < cases.size(); ++c) {
     Nodes nodes;

@@ -463,22 +463,51 @@ class PoseNode {
       bounds.serials[member.input] = plan.serial;
     }
     const std::span<NodePose<H>> poses = out.poses_mut();
+    const auto value_of = [&](usize j) -> TrackValue& {
+      const animation_detail::PoseLayout::Value& value = layout.values[j];
+      return poses[value.node].values.values[j - layout.nodes[value.node].first].value;
+    };
+    // Values the union of the ranges cannot settle go member by member, in order: each member's
+    // own range may still settle its blend, and only the rest take its samples.
+    std::vector<u32>& pending = pending_scratch();
+    pending.clear();
     for (usize j = 0; j < layout.values.size(); ++j) {
       const animation_detail::PoseLayout::Value& value = layout.values[j];
-      const animation_detail::PoseLayout::Value& partner = layout.values[value.partner];
-      if (partner.variant != value.variant) continue;
-      const animation_detail::PoseLayout::Node& at = layout.nodes[value.node];
-      TrackValue& mine = poses[value.node].values.values[j - at.first].value;
-      if (animation_detail::apply_unsampled_zero_blends(mine, bounds.values[j], static_cast<u32>(members.size())))
-        continue;
-      for (const ZeroRunMember& member : members) {
-        const SamplePlan<H>& plan = *member.plan;
-        if (std::optional<TrackValue> theirs = animation_detail::sample_track(
-                plan.tracks_data, plan.list, plan.value_tracks[value.partner], member.time))
-          blend_track_value(mine, *theirs, 0.0f);
-      }
+      if (layout.values[value.partner].variant != value.variant) continue;
+      if (!animation_detail::apply_unsampled_zero_blends(value_of(j), bounds.values[j],
+                                                         static_cast<u32>(members.size())))
+        pending.push_back(static_cast<u32>(j));
+    }
+    for (usize m = 0; m < members.size() && !pending.empty(); ++m) {
+      const ZeroRunMember& member = members[m];
+      const SamplePlan<H>& plan = *member.plan;
+      // The list is locked once for all of the member's samples.
+      animation_detail::with_track_list(plan.tracks_data, [&](const AnimationTracksData& data) {
+        if (&data != plan.list) return;
+        const bool current = plan.made_from(data);
+        for (const u32 j : pending) {
+          const u32 track = plan.value_tracks[layout.values[j].partner];
+          TrackValue& mine = value_of(j);
+          if (current) {
+            animation_detail::SampleBounds own;
+            own.widen(plan.facts[track], true);
+            if (animation_detail::apply_unsampled_zero_blends(mine, own, 1)) continue;
+          }
+          if (track >= data.tracks.size()) continue;
+          const TrackDataContainer& frames = data.tracks[track].frames;
+          const std::optional<TrackValue> theirs = current && plan.facts[track].shared_keys
+                                                       ? frames.fetch_on_shared_keys(member.time)
+                                                       : frames.fetch(member.time);
+          if (theirs) blend_track_value(mine, *theirs, 0.0f);
+        }
+      });
     }
     run.resize(base);
+  }
+
+  static std::vector<u32>& pending_scratch() {
+    thread_local std::vector<u32> scratch;
+    return scratch;
   }
 
   static Output eval_case(const BlendAnimationsByIndex<H>& node, const PoseContext<H>& context, u32 depth) {
