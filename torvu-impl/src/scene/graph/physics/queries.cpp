@@ -688,6 +688,27 @@ bool passes(const ShapeQueryFilter& filter, const BodyRecord& body, const Collid
   return true;
 }
 
+// The lists a shape query fills, kept per thread from query to query (casts run many times a
+// tick); a query started from inside another, through a filter's predicate, takes lists of its own.
+struct ShapeQueryLists {
+  std::vector<std::pair<const btConvexShape*, btTransform>> parts;
+  std::vector<const btCollisionObject*> objects;
+  std::vector<int> children;
+  bool in_use = false;
+};
+
+struct ListsInUse {
+  ShapeQueryLists& lists;
+  explicit ListsInUse(ShapeQueryLists& l) : lists(l) {
+    lists.in_use = true;
+    lists.parts.clear();
+    lists.objects.clear();
+  }
+  ~ListsInUse() { lists.in_use = false; }
+  ListsInUse(const ListsInUse&) = delete;
+  ListsInUse& operator=(const ListsInUse&) = delete;
+};
+
 }  // namespace queries_cpp
 
 std::optional<ShapeHit> shape_query(const NativeWorld::Engine& engine, const NativeShape::Engine& shape,
@@ -700,8 +721,11 @@ std::optional<ShapeHit> shape_query(const NativeWorld::Engine& engine, const Nat
     return std::nullopt;
   const btTransform pose = to_bt(pose_in) * shape.offset;
   const btVector3 velocity = to_bt(velocity_in);
+  thread_local ShapeQueryLists thread_lists;
+  ShapeQueryLists nested_lists;
+  const ListsInUse in_use(thread_lists.in_use ? nested_lists : thread_lists);
   // The moving shape's convex parts.
-  std::vector<std::pair<const btConvexShape*, btTransform>> parts;
+  auto& parts = in_use.lists.parts;
   if (shape.shape->isCompound()) {
     const auto* compound = static_cast<const btCompoundShape*>(shape.shape.get());
     for (int i = 0; i < compound->getNumChildShapes(); ++i)
@@ -733,13 +757,13 @@ std::optional<ShapeHit> shape_query(const NativeWorld::Engine& engine, const Nat
     high.setMax(a_high);
     high.setMax(b_high);
   }
-  std::vector<const btCollisionObject*> objects;
+  auto& objects = in_use.lists.objects;
   BoxCollector collector;
   collector.found = &objects;
   broadphase.aabbTest(low, high, collector);
 
   std::optional<ShapeHit> best;
-  std::vector<int> children;
+  auto& children = in_use.lists.children;
   const bool culling = shape_cast_culling();
   for (const btCollisionObject* object : objects) {
     // Nothing replaces a hit at the start: an equal toi keeps the first.
