@@ -1,6 +1,7 @@
 #include "torvu-animation/pose_plan.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -86,7 +87,10 @@ glm::quat renormalised(glm::quat r, u32 count) {
   for (u32 i = 0; i < count; ++i) {
     const f32 length = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z + r.w * r.w);
     if (!(length > 0.0f) || length == 1.0f) break;
-    r = glm::quat(r.w / length, r.x / length, r.y / length, r.z / length);
+    const glm::quat next(r.w / length, r.x / length, r.y / length, r.z / length);
+    // A value the normalisation gives back unchanged stays so for the rest of the run.
+    if (std::bit_cast<std::array<u32, 4>>(next) == std::bit_cast<std::array<u32, 4>>(r)) break;
+    r = next;
   }
   return r;
 }

@@ -1,5 +1,6 @@
 #include "torvu-animation/machine/parameter.hpp"
 
+#include <atomic>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -78,6 +79,20 @@ void ParameterContainer::update_index() const {
   for (usize i = 0; i < parameters_.size(); ++i) fresh.insert_or_assign(parameters_[i].name, static_cast<u32>(i));
   lookup_ = std::move(fresh);
   dirty_ = false;
+  serial_ = next_lookup_serial();
+}
+
+u64 ParameterContainer::next_lookup_serial() {
+  static std::atomic<u64> counter{1};
+  return counter.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::optional<u32> ParameterContainer::position_of(std::string_view name) const {
+  update_index();
+  if (lookup_.empty()) return std::nullopt;
+  const auto found = lookup_.find(name);
+  if (found == lookup_.end() || found->second >= parameters_.size()) return std::nullopt;
+  return found->second;
 }
 
 const Parameter* ParameterContainer::get(std::string_view name) const {
@@ -126,7 +141,11 @@ VisitResult ParameterContainer::visit(std::string_view name, Visitor& visitor) {
 
 f32 PoseWeight::resolve(const ParameterContainer& parameters) const {
   if (const Constant* c = std::get_if<Constant>(&cases_)) return c->value;
-  const machine::Parameter* p = parameters.get(std::get<Parameter>(cases_).name);
+  if (const u64 serial = parameters.lookup_serial(); serial != cached_serial_) {
+    cached_position_ = parameters.position_of(std::get<Parameter>(cases_).name);
+    cached_serial_ = serial;
+  }
+  const machine::Parameter* p = cached_position_ ? parameters.at_position(*cached_position_) : nullptr;
   const f32* weight = p ? p->as_weight() : nullptr;
   return weight ? *weight : 0.0f;
 }
@@ -143,6 +162,7 @@ VisitResult PoseWeight::visit(std::string_view name, Visitor& visitor) {
   u32 id_value = static_cast<u32>(cases_.index());
   TORVU_VISIT_TRY(torvu::visit("Id", id_value, visitor));
   if (visitor.is_reading()) {
+    cached_serial_ = 0;
     if (id_value == 0) {
       cases_ = Constant{};
     } else if (id_value == 1) {

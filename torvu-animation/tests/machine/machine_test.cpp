@@ -158,6 +158,36 @@ TEST(Machine, SharedAnimationsTickOncePerEvaluation) {
   EXPECT_EQ(animations.get(shared)->time_position, 0.25f);
 }
 
+// The ticked set follows edits of a layer's graph and a layer added or replaced after the
+// machine has been evaluated.
+TEST(Machine, TicksWhatTheGraphPlaysAfterItChanges) {
+  Animations animations;
+  const auto a = animations.add(holding({{kShared, 1.0f}}));
+  const auto b = animations.add(holding({{kShared, 2.0f}}));
+  const auto c = animations.add(holding({{kShared, 3.0f}}));
+  Machine<H> machine;
+  const auto state = play_state(machine.layers_mut()[0], "A", a);
+  const auto time_of = [&](Handle<Animation<H>> h) { return animations.get(h)->time_position; };
+  machine.evaluate_pose(animations, 0.25f);
+  EXPECT_EQ(time_of(a), 0.25f);
+
+  const auto root = machine.layers()[0].states().borrow(state).root;
+  machine.layers_mut()[0].nodes_mut().borrow_mut(root).as_mut<PlayAnimation<H>>()->animation = b;
+  EXPECT_EQ(x_of(machine.evaluate_pose(animations, 0.25f), kShared), 2.0f);
+  EXPECT_EQ(time_of(a), 0.25f);
+  EXPECT_EQ(time_of(b), 0.25f);
+
+  MachineLayer<H> other;
+  play_state(other, "C", c);
+  machine.layers_mut().push_back(other);
+  machine.evaluate_pose(animations, 0.25f);
+  EXPECT_EQ(time_of(c), 0.25f);
+  machine.layers_mut()[1] = machine.layers()[0];
+  machine.evaluate_pose(animations, 0.25f);
+  EXPECT_EQ(time_of(b), 0.75f);
+  EXPECT_EQ(time_of(c), 0.25f);
+}
+
 TEST(Machine, SavedFormReadsBackEqualInBothEncodings) {
   Machine<H> machine;
   machine.parameters_mut().add("Go", Parameter::rule(true));

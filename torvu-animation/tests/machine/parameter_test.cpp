@@ -85,5 +85,30 @@ TEST(PoseWeight, ResolvesConstantsAndWeightParameters) {
   EXPECT_EQ(PoseWeight::parameter("missing").resolve(parameters), 0.0f);
 }
 
+// One weight read again and again follows every change of the parameters it reads: new values,
+// a later definition of its name, renames, a missing name that comes, another container.
+TEST(PoseWeight, KeepsFindingItsParameterAcrossChanges) {
+  const PoseWeight weight = PoseWeight::parameter("W");
+  ParameterContainer parameters;
+  EXPECT_EQ(weight.resolve(parameters), 0.0f);
+  parameters.add("Other", Parameter::weight(0.1f));
+  EXPECT_EQ(weight.resolve(parameters), 0.0f);
+  parameters.add("W", Parameter::weight(0.5f));
+  EXPECT_EQ(weight.resolve(parameters), 0.5f);
+  parameters.set("W", Parameter::weight(0.25f));
+  EXPECT_EQ(weight.resolve(parameters), 0.25f);
+  parameters.add("W", Parameter::weight(0.75f));  // the last definition wins
+  EXPECT_EQ(weight.resolve(parameters), 0.75f);
+  parameters.definitions_mut()[2].name = "X";
+  EXPECT_EQ(weight.resolve(parameters), 0.25f);
+  ParameterContainer other;
+  other.add("W", Parameter::weight(0.9f));
+  EXPECT_EQ(weight.resolve(other), 0.9f);
+  EXPECT_EQ(weight.resolve(parameters), 0.25f);
+  parameters.definitions_mut().erase(parameters.definitions_mut().begin() + 1);
+  EXPECT_EQ(weight.resolve(parameters), 0.0f);
+  EXPECT_EQ(weight, PoseWeight::parameter("W"));
+}
+
 }  // namespace
 }  // namespace torvu::machine::parameter_test

@@ -5,6 +5,7 @@
 // the state changes its evaluation made.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -77,6 +78,23 @@ struct Event {
 
 inline constexpr u32 kLayerEventLimit = 2048;
 
+u64 next_layer_stamp();
+
+// A layer's stamp: copies share it (their graphs are equal); a move leaves the source a new one.
+struct LayerStamp {
+  u64 value = next_layer_stamp();
+
+  LayerStamp() = default;
+  LayerStamp(const LayerStamp&) = default;
+  LayerStamp& operator=(const LayerStamp&) = default;
+  LayerStamp(LayerStamp&& other) noexcept : value(std::exchange(other.value, next_layer_stamp())) {}
+  LayerStamp& operator=(LayerStamp&& other) noexcept {
+    value = std::exchange(other.value, next_layer_stamp());
+    return *this;
+  }
+  void renew() { value = next_layer_stamp(); }
+};
+
 // Oldest first; events past the limit are dropped.
 template <class H>
 class FixedEventQueue {
@@ -134,11 +152,23 @@ class MachineLayer {
   void set_debug(bool debug) { debug_ = debug; }
 
   const Pool<PoseNode<H>>& nodes() const { return nodes_; }
-  Pool<PoseNode<H>>& nodes_mut() { return nodes_; }
+  Pool<PoseNode<H>>& nodes_mut() {
+    stamp_.renew();
+    return nodes_;
+  }
   const Pool<State<H>>& states() const { return states_; }
-  Pool<State<H>>& states_mut() { return states_; }
+  Pool<State<H>>& states_mut() {
+    stamp_.renew();
+    return states_;
+  }
   const Pool<Transition<H>>& transitions() const { return transitions_; }
-  Pool<Transition<H>>& transitions_mut() { return transitions_; }
+  Pool<Transition<H>>& transitions_mut() {
+    stamp_.renew();
+    return transitions_;
+  }
+  // Renewed by every access that could change which animations the graph plays (an edit through
+  // a pool reference kept from an earlier access is not seen: ask for the pool again).
+  u64 stamp() const { return stamp_.value; }
   Handle<State<H>> active_state() const { return active_state_; }
   Handle<State<H>> entry_state() const { return entry_state_; }
   Handle<Transition<H>> active_transition() const { return active_transition_; }
@@ -146,16 +176,24 @@ class MachineLayer {
   const FixedEventQueue<H>& events() const { return events_; }
   FixedEventQueue<H>& events_mut() { return events_; }
 
-  Handle<PoseNode<H>> add_node(PoseNode<H> node) { return nodes_.spawn(std::move(node)); }
+  Handle<PoseNode<H>> add_node(PoseNode<H> node) {
+    stamp_.renew();
+    return nodes_.spawn(std::move(node));
+  }
   // The first state of an idle layer becomes its active state (no actions, no event).
   Handle<State<H>> add_state(State<H> state) {
+    stamp_.renew();
     const Handle<State<H>> handle = states_.spawn(std::move(state));
     if (active_state_.is_none()) active_state_ = handle;
     return handle;
   }
-  Handle<Transition<H>> add_transition(Transition<H> transition) { return transitions_.spawn(std::move(transition)); }
+  Handle<Transition<H>> add_transition(Transition<H> transition) {
+    stamp_.renew();
+    return transitions_.spawn(std::move(transition));
+  }
   // Both the entry and the active state (no actions, no event).
   void set_entry_state(Handle<State<H>> state) {
+    stamp_.renew();
     entry_state_ = state;
     active_state_ = state;
   }
@@ -193,6 +231,7 @@ class MachineLayer {
   VisitResult visit(std::string_view region_name, Visitor& visitor) {
     auto region = visitor.enter_region(region_name);
     if (!region) return std::unexpected(std::move(region).error());
+    stamp_.renew();
     TORVU_VISIT_TRY(torvu::visit("Name", name_, visitor));
     TORVU_VISIT_TRY(torvu::visit("Weight", weight_, visitor));
     TORVU_VISIT_TRY(mask_.visit("Mask", visitor));
@@ -303,6 +342,7 @@ class MachineLayer {
   AnimationPose<H> final_pose_;
   FixedEventQueue<H> events_;
   bool debug_ = false;
+  LayerStamp stamp_;
 };
 
 }  // namespace torvu::machine

@@ -23,11 +23,19 @@ class Machine {
   const AnimationSet<H>& animations_cache() const { return animations_cache_; }
 
   // Ticks every enabled animation the active states and running transitions use (each once),
-  // evaluates the layers and blends their poses into the final pose, which it returns.
+  // evaluates the layers and blends their poses into the final pose, which it returns. The
+  // animations are collected again only once a layer's active state, running transition or
+  // graph (see `MachineLayer::stamp`) changed.
   const AnimationPose<H>& evaluate_pose(AnimationContainer<H>& animations, f32 dt) {
     final_pose_.clear();
-    animations_cache_.clear();
-    for (const MachineLayer<H>& layer : layers_) collect_layer_animations(layer);
+    if (!collected_as_now()) {
+      animations_cache_.clear();
+      collected_for_.clear();
+      for (const MachineLayer<H>& layer : layers_) {
+        collect_layer_animations(layer);
+        collected_for_.push_back({layer.stamp(), layer.active_state(), layer.active_transition()});
+      }
+    }
     for (const Handle<Animation<H>> handle : animations_cache_) {
       if (Animation<H>* animation = animations.get_mut(handle); animation != nullptr && animation->enabled)
         animation->tick(dt);
@@ -72,6 +80,25 @@ class Machine {
                 TORVU_FIELD_NAMED("parameters", parameters_), TORVU_FIELD_NAMED("layers", layers_))
 
  private:
+  // What the animation set was collected for, layer by layer.
+  struct CollectedLayer {
+    u64 stamp = 0;
+    Handle<State<H>> active_state;
+    Handle<Transition<H>> active_transition;
+  };
+
+  bool collected_as_now() const {
+    if (collected_for_.size() != layers_.size() || layers_.empty()) return false;
+    for (usize i = 0; i < layers_.size(); ++i) {
+      const CollectedLayer& was = collected_for_[i];
+      const MachineLayer<H>& layer = layers_[i];
+      if (was.stamp != layer.stamp() || was.active_state != layer.active_state() ||
+          was.active_transition != layer.active_transition())
+        return false;
+    }
+    return true;
+  }
+
   void collect_layer_animations(const MachineLayer<H>& layer) {
     const auto collect = [&](Handle<State<H>> handle) {
       auto state = layer.states().try_borrow(handle);
@@ -90,6 +117,7 @@ class Machine {
   std::vector<MachineLayer<H>> layers_;
   AnimationPose<H> final_pose_;
   AnimationSet<H> animations_cache_;
+  std::vector<CollectedLayer> collected_for_;
 };
 
 }  // namespace torvu::machine

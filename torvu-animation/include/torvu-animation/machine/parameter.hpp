@@ -119,6 +119,18 @@ class ParameterContainer {
   void set(std::string_view name, Parameter value);
   // Rebuilds the name lookup when the list may have changed.
   void update_index() const;
+  // Names the state of the lookup: unique over the run, renewed whenever the lookup is rebuilt
+  // (copies share it with identical lookups), so that a position found by name stays valid
+  // while it is unchanged.
+  u64 lookup_serial() const {
+    update_index();
+    return serial_;
+  }
+  // The position of the parameter `name`, or none; and the parameter at a position.
+  std::optional<u32> position_of(std::string_view name) const;
+  const Parameter* at_position(u32 position) const {
+    return position < parameters_.size() ? &parameters_[position].value : nullptr;
+  }
 
   const std::vector<ParameterDefinition>& definitions() const { return parameters_; }
   // Write access to the list: the lookup is rebuilt before the next search.
@@ -152,6 +164,9 @@ class ParameterContainer {
   // Caches behind read-only lookups; the game replaces values every frame without touching them.
   mutable bool dirty_ = false;
   mutable std::unordered_map<std::string, u32, NameHash, std::equal_to<>> lookup_;
+  mutable u64 serial_ = next_lookup_serial();
+
+  static u64 next_lookup_serial();
 };
 
 // The weight of one blend input: a constant or the name of a Weight parameter.
@@ -176,7 +191,8 @@ class PoseWeight {
   // The constant, or the named Weight parameter's value; 0 when it is missing or of another kind.
   f32 resolve(const ParameterContainer& parameters) const;
 
-  friend bool operator==(const PoseWeight&, const PoseWeight&) = default;
+  // The cases; the cached parameter position is not compared.
+  friend bool operator==(const PoseWeight& a, const PoseWeight& b) { return a.cases_ == b.cases_; }
   std::string debug() const;
 
   // Region `name` with "Id" (0 constant, 1 parameter) and "0"; an "Id" above 1 fails with
@@ -185,6 +201,10 @@ class PoseWeight {
 
  private:
   Cases cases_;
+  // Where the named parameter was found, for the container lookup state `cached_serial_`
+  // (0: none yet): a weight read every update skips hashing its name.
+  mutable u64 cached_serial_ = 0;
+  mutable std::optional<u32> cached_position_;
 };
 
 }  // namespace torvu::machine
