@@ -83,13 +83,21 @@ bool plain_components(const V& v) {
 
 // What the 0-weight blend leaves of `q` when the partner is on its side of the sphere: the
 // normalisation `nlerp_shortest` ends with, repeated `count` times (a unit length ends it).
-glm::quat renormalised(glm::quat r, u32 count) {
-  for (u32 i = 0; i < count; ++i) {
+// `settled` is set once the normalisation gives the value back unchanged: it stays so for the rest
+// of the run, and so does its negation.
+glm::quat renormalised(glm::quat r, u32 count, bool& settled) {
+  for (u32 i = 0; i < count && !settled; ++i) {
     const f32 length = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z + r.w * r.w);
-    if (!(length > 0.0f) || length == 1.0f) break;
+    if (!(length > 0.0f)) break;
+    if (length == 1.0f) {
+      settled = true;
+      break;
+    }
     const glm::quat next(r.w / length, r.x / length, r.y / length, r.z / length);
-    // A value the normalisation gives back unchanged stays so for the rest of the run.
-    if (std::bit_cast<std::array<u32, 4>>(next) == std::bit_cast<std::array<u32, 4>>(r)) break;
+    if (std::bit_cast<std::array<u32, 4>>(next) == std::bit_cast<std::array<u32, 4>>(r)) {
+      settled = true;
+      break;
+    }
     r = next;
   }
   return r;
@@ -260,6 +268,11 @@ std::optional<TrackValue> sample_track(const AnimationTracksDataResource& tracks
 }
 
 bool apply_unsampled_zero_blends(TrackValue& value, const SampleBounds& bounds, u32 count) {
+  bool settled = false;
+  return apply_unsampled_zero_blends(value, bounds, count, settled);
+}
+
+bool apply_unsampled_zero_blends(TrackValue& value, const SampleBounds& bounds, u32 count, bool& settled) {
   if (count == 0) return true;
   // Finite partners: b·0 is a zero, so a component other than −0 keeps its value (x + (b − x)·0
   // for a real, b·0 + a·1 for a vector); a −0 would take the partner's sign.
@@ -279,14 +292,14 @@ bool apply_unsampled_zero_blends(TrackValue& value, const SampleBounds& bounds, 
       glm::quat& q = std::get<glm::quat>(value);
       if (!plain_components(glm::vec4(q.x, q.y, q.z, q.w))) return false;
       if (same_side(q, bounds)) {
-        q = renormalised(q, count);
+        q = renormalised(q, count, settled);
         return true;
       }
       // Every sample on the other side: the first blend turns `q` round and the rest keep it
       // there. A zero component would turn into a -0, whose sign the partners decide.
       const glm::quat turned = -q;
       if (q.x == 0.0f || q.y == 0.0f || q.z == 0.0f || q.w == 0.0f || !same_side(turned, bounds)) return false;
-      q = renormalised(turned, count);
+      q = renormalised(turned, count, settled);
       return true;
     }
   }

@@ -98,6 +98,10 @@ struct SampleBounds {
 // `BoundValueCollection::blend_with` would; false (and `value` unchanged) when what they give
 // cannot be told without the samples.
 bool apply_unsampled_zero_blends(TrackValue& value, const SampleBounds& bounds, u32 count);
+// The same, for blends of one value applied in several calls: `settled` (false at first, then
+// kept by the caller) records that normalising the rotation no longer changes it, which later
+// calls then skip.
+bool apply_unsampled_zero_blends(TrackValue& value, const SampleBounds& bounds, u32 count, bool& settled);
 
 inline u64 handle_key(u32 index, u32 generation) { return (static_cast<u64>(index) << 32) | generation; }
 

@@ -470,6 +470,7 @@ class PoseNode {
     // Values the union of the ranges cannot settle go member by member, in order: each member's
     // own range may still settle its blend, and only the rest take its samples.
     std::vector<u32>& pending = pending_scratch();
+    std::vector<u8>& settled = settled_scratch();
     pending.clear();
     for (usize j = 0; j < layout.values.size(); ++j) {
       const animation_detail::PoseLayout::Value& value = layout.values[j];
@@ -478,6 +479,7 @@ class PoseNode {
                                                          static_cast<u32>(members.size())))
         pending.push_back(static_cast<u32>(j));
     }
+    settled.assign(pending.size(), 0);
     for (usize m = 0; m < members.size() && !pending.empty(); ++m) {
       const ZeroRunMember& member = members[m];
       const SamplePlan<H>& plan = *member.plan;
@@ -485,14 +487,19 @@ class PoseNode {
       animation_detail::with_track_list(plan.tracks_data, [&](const AnimationTracksData& data) {
         if (&data != plan.list) return;
         const bool current = plan.made_from(data);
-        for (const u32 j : pending) {
+        for (usize p = 0; p < pending.size(); ++p) {
+          const u32 j = pending[p];
           const u32 track = plan.value_tracks[layout.values[j].partner];
           TrackValue& mine = value_of(j);
           if (current) {
             animation_detail::SampleBounds own;
             own.widen(plan.facts[track], true);
-            if (animation_detail::apply_unsampled_zero_blends(mine, own, 1)) continue;
+            bool done = settled[p] != 0;
+            const bool applied = animation_detail::apply_unsampled_zero_blends(mine, own, 1, done);
+            settled[p] = done ? 1 : 0;
+            if (applied) continue;
           }
+          settled[p] = 0;
           if (track >= data.tracks.size()) continue;
           const TrackDataContainer& frames = data.tracks[track].frames;
           const std::optional<TrackValue> theirs = current && plan.facts[track].shared_keys
@@ -507,6 +514,10 @@ class PoseNode {
 
   static std::vector<u32>& pending_scratch() {
     thread_local std::vector<u32> scratch;
+    return scratch;
+  }
+  static std::vector<u8>& settled_scratch() {
+    thread_local std::vector<u8> scratch;
     return scratch;
   }
 
