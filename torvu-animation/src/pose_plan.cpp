@@ -85,7 +85,9 @@ bool plain_components(const V& v) {
 // normalisation `nlerp_shortest` ends with, repeated `count` times (a unit length ends it).
 // `settled` is set once the normalisation gives the value back unchanged: it stays so for the rest
 // of the run, and so does its negation.
-glm::quat renormalised(glm::quat r, u32 count, bool& settled) {
+[[gnu::always_inline]] inline glm::quat renormalised(glm::quat r, u32 count, bool& settled) {
+  using Bits = std::array<u32, 4>;
+  Bits before{};  // the value one step back, once there is one
   for (u32 i = 0; i < count && !settled; ++i) {
     const f32 length = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z + r.w * r.w);
     if (!(length > 0.0f)) break;
@@ -94,10 +96,15 @@ glm::quat renormalised(glm::quat r, u32 count, bool& settled) {
       break;
     }
     const glm::quat next(r.w / length, r.x / length, r.y / length, r.z / length);
-    if (std::bit_cast<std::array<u32, 4>>(next) == std::bit_cast<std::array<u32, 4>>(r)) {
+    const Bits now = std::bit_cast<Bits>(r);
+    const Bits after = std::bit_cast<Bits>(next);
+    if (after == now) {
       settled = true;
       break;
     }
+    // Rounding may swap two values for good: the steps left decide which one ends the run.
+    if (i > 0 && after == before) return (count - i - 1) % 2 == 0 ? next : r;
+    before = now;
     r = next;
   }
   return r;
@@ -105,7 +112,7 @@ glm::quat renormalised(glm::quat r, u32 count, bool& settled) {
 
 // Whether every normalised sample of a box of rotations has a dot product with `q` that rounds
 // to a positive number, so that `nlerp_shortest` does not turn `q` round.
-bool same_side(const glm::quat& q, const SampleBounds& bounds) {
+[[gnu::always_inline]] inline bool same_side(const glm::quat& q, const SampleBounds& bounds) {
   const double c[4] = {q.x, q.y, q.z, q.w};
   double low_dot = 0.0;
   double longest = 0.0;
