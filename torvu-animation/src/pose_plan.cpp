@@ -110,24 +110,29 @@ bool plain_components(const V& v) {
   return r;
 }
 
-// Whether every normalised sample of a box of rotations has a dot product with `q` that rounds
-// to a positive number, so that `nlerp_shortest` does not turn `q` round.
-[[gnu::always_inline]] inline bool same_side(const glm::quat& q, const SampleBounds& bounds) {
+// 1 when every normalised sample of a box of rotations has a dot product with `q` that rounds to
+// a positive number, so that `nlerp_shortest` does not turn `q` round; -1 when every one rounds
+// to a negative number, so that it does; 0 when the box does not tell.
+[[gnu::always_inline]] inline int side_of(const glm::quat& q, const SampleBounds& bounds) {
   const double c[4] = {q.x, q.y, q.z, q.w};
   double low_dot = 0.0;
+  double high_dot = 0.0;
   double longest = 0.0;
   double norm = 0.0;
   for (int i = 0; i < 4; ++i) {
     const double lo = bounds.lo[i];
     const double hi = bounds.hi[i];
     low_dot += std::min(c[i] * lo, c[i] * hi);
+    high_dot += std::max(c[i] * lo, c[i] * hi);
     longest += std::max(lo * lo, hi * hi);
     norm += c[i] * c[i];
   }
   // A unit rotation, so that the normalisations of the run move it by rounding only; the margin
   // covers the rounding of the sample's normalisation and of the dot product many times over.
-  if (!(std::fabs(norm - 1.0) < 1e-5)) return false;
-  return low_dot > 1e-4 * std::sqrt(longest);
+  if (!(std::fabs(norm - 1.0) < 1e-5)) return 0;
+  const double margin = 1e-4 * std::sqrt(longest);
+  if (low_dot > margin) return 1;
+  return -high_dot > margin ? -1 : 0;
 }
 
 }  // namespace
@@ -298,15 +303,15 @@ bool apply_unsampled_zero_blends(TrackValue& value, const SampleBounds& bounds, 
     default: {
       glm::quat& q = std::get<glm::quat>(value);
       if (!plain_components(glm::vec4(q.x, q.y, q.z, q.w))) return false;
-      if (same_side(q, bounds)) {
+      const int side = side_of(q, bounds);
+      if (side > 0) {
         q = renormalised(q, count, settled);
         return true;
       }
       // Every sample on the other side: the first blend turns `q` round and the rest keep it
       // there. A zero component would turn into a -0, whose sign the partners decide.
-      const glm::quat turned = -q;
-      if (q.x == 0.0f || q.y == 0.0f || q.z == 0.0f || q.w == 0.0f || !same_side(turned, bounds)) return false;
-      q = renormalised(turned, count, settled);
+      if (side == 0 || q.x == 0.0f || q.y == 0.0f || q.z == 0.0f || q.w == 0.0f) return false;
+      q = renormalised(-q, count, settled);
       return true;
     }
   }
