@@ -204,6 +204,40 @@ void BM_SoldierUpdateAndCapture(benchmark::State& state) {
 }
 BENCHMARK(BM_SoldierUpdateAndCapture)->Unit(benchmark::kMicrosecond);
 
+// The bodies of a ten-player tick: soldiers running, strafing, walking and crouching in every
+// direction with their aims pitched up and down, updated and animated together by one graph
+// step, their spines twisted toward the aim and their heads turned by the look-at.
+void BM_TenSoldiersAnimatedTogether(benchmark::State& state) {
+  SoldierWorld world;
+  if (!world.manager) return state.SkipWithError("no soldier");
+  std::vector<CharacterUpdate> updates;
+  for (u32 i = 0; i < 10; ++i) updates.push_back(world.update(i + 1, {3.0f * static_cast<f32>(i), 0.0f, 0.0f}));
+  for (const CharacterUpdate& u : updates) world.manager->update_player(world.scene, u);
+  world.scene.graph.update(glm::vec2(1.0f), 1.0f / 192.0f, {});
+  f32 t = 0.0f;
+  for (auto _ : state) {
+    t += 1.0f / 192.0f;
+    for (u32 i = 0; i < updates.size(); ++i) {
+      CharacterUpdate& u = updates[i];
+      const f32 heading = t * 0.7f + 0.63f * static_cast<f32>(i);
+      const f32 speed = i % 3 == 0 ? 6.0f : (i % 3 == 1 ? 2.0f : 4.0f);
+      u.is_crouching = i % 4 == 3;
+      u.velocity = glm::vec3(std::sin(heading), 0.0f, std::cos(heading)) * (u.is_crouching ? 1.5f : speed);
+      u.position += u.velocity * u.dt;
+      u.yaw = 0.4f * static_cast<f32>(i) + 0.2f * std::sin(t);
+      u.pitch = 0.6f * std::sin(t + static_cast<f32>(i));
+      u.animation_state = u.is_crouching ? AnimationState::CrouchWalking
+                                         : (speed > 4.325f ? AnimationState::Running : AnimationState::Walking);
+      world.manager->update_player(world.scene, u);
+    }
+    world.scene.graph.update(glm::vec2(1.0f), 1.0f / 192.0f, {});
+    world.manager->apply_aim_twist_all(world.scene.graph);
+    world.manager->apply_look_at_all(world.scene.graph);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_TenSoldiersAnimatedTogether)->Unit(benchmark::kMicrosecond);
+
 void BM_ShotThroughTenSoldiers(benchmark::State& state) {
   SoldierWorld world;
   if (!world.manager) return state.SkipWithError("no soldier");
