@@ -480,32 +480,38 @@ class PoseNode {
         pending.push_back(static_cast<u32>(j));
     }
     settled.assign(pending.size(), 0);
+    std::vector<u32>& sampled = sampled_scratch();
     for (usize m = 0; m < members.size() && !pending.empty(); ++m) {
       const ZeroRunMember& member = members[m];
       const SamplePlan<H>& plan = *member.plan;
+      // The plan was made by this evaluation's tick: its ranges are those of the list now, as
+      // for the run's common range above.
+      sampled.clear();
+      for (usize p = 0; p < pending.size(); ++p) {
+        const u32 track = plan.value_tracks[layout.values[pending[p]].partner];
+        animation_detail::SampleBounds own;
+        own.widen(plan.facts[track], true);
+        bool done = settled[p] != 0;
+        if (animation_detail::apply_unsampled_zero_blends(value_of(pending[p]), own, 1, done)) {
+          settled[p] = done ? 1 : 0;
+          continue;
+        }
+        settled[p] = 0;
+        sampled.push_back(static_cast<u32>(p));
+      }
+      if (sampled.empty()) continue;
       // The list is locked once for all of the member's samples.
       animation_detail::with_track_list(plan.tracks_data, [&](const AnimationTracksData& data) {
         if (&data != plan.list) return;
         const bool current = plan.made_from(data);
-        for (usize p = 0; p < pending.size(); ++p) {
-          const u32 j = pending[p];
-          const u32 track = plan.value_tracks[layout.values[j].partner];
-          TrackValue& mine = value_of(j);
-          if (current) {
-            animation_detail::SampleBounds own;
-            own.widen(plan.facts[track], true);
-            bool done = settled[p] != 0;
-            const bool applied = animation_detail::apply_unsampled_zero_blends(mine, own, 1, done);
-            settled[p] = done ? 1 : 0;
-            if (applied) continue;
-          }
-          settled[p] = 0;
+        for (const u32 p : sampled) {
+          const u32 track = plan.value_tracks[layout.values[pending[p]].partner];
           if (track >= data.tracks.size()) continue;
           const TrackDataContainer& frames = data.tracks[track].frames;
           const std::optional<TrackValue> theirs = current && plan.facts[track].shared_keys
                                                        ? frames.fetch_on_shared_keys(member.time)
                                                        : frames.fetch(member.time);
-          if (theirs) blend_track_value(mine, *theirs, 0.0f);
+          if (theirs) blend_track_value(value_of(pending[p]), *theirs, 0.0f);
         }
       });
     }
@@ -518,6 +524,10 @@ class PoseNode {
   }
   static std::vector<u8>& settled_scratch() {
     thread_local std::vector<u8> scratch;
+    return scratch;
+  }
+  static std::vector<u32>& sampled_scratch() {
+    thread_local std::vector<u32> scratch;
     return scratch;
   }
 
