@@ -270,15 +270,6 @@ bool with_track_list(const AnimationTracksDataResource& tracks_data, FunctionRef
   return true;
 }
 
-std::optional<TrackValue> sample_track(const AnimationTracksDataResource& tracks_data, const void* list, u32 track,
-                                       f32 time) {
-  std::optional<TrackValue> value;
-  with_track_list(tracks_data, [&](const AnimationTracksData& data) {
-    if (&data == list && track < data.tracks.size()) value = data.tracks[track].frames.fetch(time);
-  });
-  return value;
-}
-
 bool apply_unsampled_zero_blends(TrackValue& value, const SampleBounds& bounds, u32 count) {
   bool settled = false;
   return apply_unsampled_zero_blends(value, bounds, count, settled);

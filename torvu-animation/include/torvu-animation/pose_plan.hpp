@@ -77,11 +77,6 @@ std::pair<std::shared_ptr<const PoseLayout>, std::vector<u32>> build_layout(std:
 
 u64 next_plan_serial();
 
-// The sample of one track of a list at `time`; none when the list is not loaded, is not the one
-// `list` names or lacks the track.
-std::optional<TrackValue> sample_track(const AnimationTracksDataResource& tracks_data, const void* list,
-                                       u32 track, f32 time);
-
 // Runs `f` with the loaded track list of `tracks_data`, holding its lock; false without one.
 bool with_track_list(const AnimationTracksDataResource& tracks_data, FunctionRef<void(const AnimationTracksData&)> f);
 
