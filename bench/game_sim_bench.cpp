@@ -1,20 +1,25 @@
 // The shared simulation on the default map: one player's tick (movement and the collision pass)
 // per player-tick, running around the yard, and the wallbang walk of one shot through the wooden
 // door. The goal: 10 players at 192 Hz in under 5% of a core, at most 26 µs per player-tick.
+// Also the collision pass alone, for a player running along the outside of mid's west wall and
+// then through its west doorway.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "game/scene_loader.hpp"
+#include "game/scene_util.hpp"
 #include "game/simulate.hpp"
 #include "game/tuning.hpp"
 #include "game/weapon/weapon_type.hpp"
 #include "torvu-core/dyn_type.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-impl/resource/model/model_loader.hpp"
+#include "torvu-impl/scene/graph/physics/cast_culling.hpp"
 #include "torvu-impl/scene.hpp"
 #include "torvu-impl/serialization_context.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
@@ -95,5 +100,41 @@ void BM_WallbangWalk(benchmark::State& state) {
   state.counters["surfaces_crossed"] = static_cast<double>(entries);
 }
 BENCHMARK(BM_WallbangWalk);
+
+// Running north 0.05 m off the wall's face (x = -6.2), leaning into it, then east through the
+// 2 m doorway at z = 0.
+std::vector<PlayerState> wall_and_doorway_route() {
+  std::vector<PlayerState> route;
+  const auto add = [&](f32 x, f32 z, f32 vx, f32 vz) {
+    PlayerState s;
+    s.position = WorldPos(x, 0.0f, z);
+    s.velocity = WorldVec(vx, 0.0f, vz);
+    route.push_back(s);
+  };
+  for (int i = 0; i < 64; ++i) add(-6.65f, -5.5f + 5.5f * static_cast<f32>(i) / 64.0f, 0.4f, 6.0f);
+  for (int i = 0; i < 64; ++i) add(-8.0f + 4.0f * static_cast<f32>(i) / 64.0f, 0.0f, 6.0f, 0.0f);
+  return route;
+}
+
+// Argument 0 measures every candidate triangle (the reference path), 1 leaves out those that
+// cannot be touched.
+void BM_CollisionPassWallAndDoorway(benchmark::State& state) {
+  torvu::physics::set_shape_cast_culling(state.range(0) != 0);
+  const torvu::Graph& graph = yard().scene.graph;
+  const std::vector<PlayerState> route = wall_and_doorway_route();
+  usize contacts = 0;
+  for (auto _ : state) {
+    for (const PlayerState& start : route) {
+      PlayerState s = start;
+      resolve_player_collision(s, graph, std::nullopt, true);
+      contacts += s.wall_contact_normals.size();
+    }
+    benchmark::DoNotOptimize(contacts);
+  }
+  torvu::physics::set_shape_cast_culling(true);
+  state.counters["per_pass"] = benchmark::Counter(static_cast<double>(state.iterations() * route.size()),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CollisionPassWallAndDoorway)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace game_sim_bench
