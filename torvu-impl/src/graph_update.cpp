@@ -1,7 +1,6 @@
 // The graph's per-step update and the recursive recomputations of global state.
 #include <chrono>
 #include <cmath>
-#include <unordered_map>
 
 #include "torvu-core/panic.hpp"
 #include "torvu-impl/graph.hpp"
@@ -56,9 +55,9 @@ void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
   // ---- Messages: recompute only the topmost changed subtrees, once per property.
   const auto messages_start = Clock::now();
   {
+    // The bits each node got messages for, and the nodes in the order of their first message.
     update_flags_.assign(pool_.record_count(), 0);
-    std::unordered_map<Handle<Node>, u8> roots;
-    std::vector<Handle<Node>> stack;
+    std::vector<Handle<Node>> changed;
     NativeSyncContext context{pool_, physics, physics2d, sound_context, &switches};
     while (message_receiver_.try_recv_all(message_batch_)) {
       while (!message_batch_.empty()) {
@@ -69,21 +68,22 @@ void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
         if (message.kind == NodeMessageKind::TransformChanged) (**node)->on_local_transform_changed(context);
         const u32 index = message.node.index();
         if (index >= update_flags_.size()) continue;
-        const u8 bit = bit_of(message.kind);
-        if ((update_flags_[index] & bit) != 0) continue;
-        update_flags_[index] |= bit;
-        roots[message.node] |= bit;
-        walk_down(pool_, message.node, stack, [&](Handle<Node> handle, const Node&) {
-          if (handle.index() < update_flags_.size()) update_flags_[handle.index()] |= bit;
-          if (handle == message.node) return;
-          const auto entry = roots.find(handle);
-          if (entry == roots.end()) return;
-          entry->second = static_cast<u8>(entry->second & ~bit);
-          if (entry->second == 0) roots.erase(entry);
-        });
+        if (update_flags_[index] == 0) changed.push_back(message.node);
+        update_flags_[index] |= bit_of(message.kind);
       }
     }
-    for (const auto& [handle, bits] : roots) {
+    // A changed node is recomputed from itself for the properties no ancestor of it changed: an
+    // ancestor's recomputation covers it.
+    for (const Handle<Node> handle : changed) {
+      auto self = pool_.try_borrow(handle);
+      if (!self) continue;
+      u8 bits = update_flags_[handle.index()];
+      for (Handle<Node> up = (**self).parent(); bits != 0;) {
+        auto parent = pool_.try_borrow(up);
+        if (!parent) break;
+        if (up.index() < update_flags_.size()) bits = static_cast<u8>(bits & ~update_flags_[up.index()]);
+        up = (**parent).parent();
+      }
       if ((bits & kTransformBit) != 0)
         update_global_transform_recursively(pool_, sound_context, physics, physics2d, handle);
       if ((bits & kVisibilityBit) != 0) update_visibility_recursively(pool_, handle);

@@ -322,7 +322,7 @@ TEST(GraphUpdate, GlobalStateFollowsTheParents) {
 TEST(GraphUpdate, EachSubtreeIsRecomputedOncePerPropertyWhateverTheMessages) {
   struct Case {
     const char* what;
-    std::vector<std::pair<int, NodeMessageKind>> messages;  // 0 parent, 1 child
+    std::vector<std::pair<int, NodeMessageKind>> messages;  // 0 parent, 1 child, 2 grandchild
     u32 parent_recomputed;
     u32 child_recomputed;
     u32 child_local_calls;
@@ -334,11 +334,13 @@ TEST(GraphUpdate, EachSubtreeIsRecomputedOncePerPropertyWhateverTheMessages) {
       {"child then parent", {{1, T}, {0, T}}, 1, 1, 1},
       {"parent then child", {{0, T}, {1, T}}, 1, 1, 1},
       {"different properties", {{1, V}, {0, T}}, 1, 1, 0},
+      {"grandchild then its grandparent", {{2, T}, {0, T}}, 1, 1, 0},
+      {"grandparent then grandchild", {{0, T}, {2, T}}, 1, 1, 0},
   };
   for (const Case& c : cases) {
     Chain chain;
     for (const auto& [who, kind] : c.messages) {
-      const Handle<Node> h = who == 0 ? chain.parent : chain.child;
+      const Handle<Node> h = who == 0 ? chain.parent : who == 1 ? chain.child : chain.grandchild;
       ASSERT_TRUE(chain.graph.message_sender().send(NodeMessage{h, kind}));
     }
     chain.update();
