@@ -1,15 +1,9 @@
 #include "torvu-animation/animation.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 namespace torvu::animation_detail {
-
-u64 next_bindings_stamp() {
-  static std::atomic<u64> counter{1};
-  return counter.fetch_add(1, std::memory_order_relaxed);
-}
 
 AnimationTracksDataResource new_tracks_data() {
   return AnimationTracksDataResource::new_embedded(AnimationTracksData{});

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <mutex>
@@ -253,11 +252,6 @@ std::pair<std::shared_ptr<const PoseLayout>, std::vector<u32>> build_layout(std:
   }
   layout.hash = hash;
   return {intern_layout(std::move(layout)), std::move(value_tracks)};
-}
-
-u64 next_plan_serial() {
-  static std::atomic<u64> counter{1};
-  return counter.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool with_track_list(const AnimationTracksDataResource& tracks_data, FunctionRef<void(const AnimationTracksData&)> f) {

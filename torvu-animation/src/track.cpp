@@ -1,6 +1,5 @@
 #include "torvu-animation/track.hpp"
 
-#include <atomic>
 
 #include "torvu-core/visitor/visit_containers.hpp"
 
@@ -20,11 +19,6 @@ VisitResult AnimationTracksData::visit(std::string_view name, Visitor& visitor) 
   VisitResult result = torvu::visit(name, tracks, visitor);
   touch();
   return result;
-}
-
-u64 AnimationTracksData::next_stamp() {
-  static std::atomic<u64> counter{1};
-  return counter.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::expected<void, io::FileError> AnimationTracksData::save(const std::filesystem::path&) { return {}; }

@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 #include <glm/gtc/quaternion.hpp>
 
+#include "torvu-animation/serial.hpp"
 #include "torvu-animation/pose.hpp"
 #include "torvu-animation/pose_plan.hpp"
 #include "torvu-animation/track.hpp"
@@ -159,10 +160,6 @@ struct TrackIdHash {
   }
 };
 
-namespace animation_detail {
-// Unique over the whole run.
-u64 next_bindings_stamp();
-}  // namespace animation_detail
 
 // The track bindings of an animation: the map from track id to binding, stamped anew by every
 // access that could change it (a non-const lookup or iteration hands out a binding to write
@@ -194,7 +191,7 @@ class TrackBindings : public std::unordered_map<Uuid, TrackBinding<H>, TrackIdHa
   }
 
   u64 stamp() const { return stamp_; }
-  void touch() { stamp_ = animation_detail::next_bindings_stamp(); }
+  void touch() { stamp_ = next_animation_serial(); }
 
   iterator begin() {
     touch();
@@ -272,7 +269,7 @@ class TrackBindings : public std::unordered_map<Uuid, TrackBinding<H>, TrackIdHa
   }
 
  private:
-  u64 stamp_ = animation_detail::next_bindings_stamp();
+  u64 stamp_ = next_animation_serial();
 };
 
 // Reflected as the map it is; every way in that can write stamps it.

@@ -13,6 +13,7 @@
 
 #include <glm/vec4.hpp>
 
+#include "torvu-animation/serial.hpp"
 #include "torvu-animation/pose.hpp"
 #include "torvu-animation/track.hpp"
 #include "torvu-core/function_ref.hpp"
@@ -75,8 +76,6 @@ std::pair<std::shared_ptr<const PoseLayout>, std::vector<u32>> build_layout(std:
                                                                            std::span<const std::optional<u64>> targets,
                                                                            std::span<const TrackFacts> facts);
 
-u64 next_plan_serial();
-
 // Runs `f` with the loaded track list of `tracks_data`, holding its lock; false without one.
 bool with_track_list(const AnimationTracksDataResource& tracks_data, FunctionRef<void(const AnimationTracksData&)> f);
 
@@ -112,7 +111,7 @@ struct SamplePlan {
   };
 
   // Unique over the run: caches keyed by it cannot mistake a new plan for an old one.
-  u64 serial = animation_detail::next_plan_serial();
+  u64 serial = next_animation_serial();
   // The list the plan was made from, as it was then.
   AnimationTracksDataResource tracks_data;
   const AnimationTracksData* list = nullptr;

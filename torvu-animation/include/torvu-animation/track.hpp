@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "torvu-animation/serial.hpp"
 #include "torvu-animation/container.hpp"
 #include "torvu-animation/value.hpp"
 #include "torvu-core/reflect/uuid.hpp"
@@ -64,7 +65,7 @@ class AnimationTracksData final : public ResourceDataOf<AnimationTracksData> {
   // and every write through reflection give it a new stamp; code that edits `tracks` of a list
   // that animations play in any other way calls `touch` afterwards.
   u64 stamp() const { return stamp_; }
-  void touch() { stamp_ = next_stamp(); }
+  void touch() { stamp_ = next_animation_serial(); }
 
   // The list form of the tracks directly under `name`.
   VisitResult visit(std::string_view name, Visitor& visitor) override;
@@ -78,9 +79,7 @@ class AnimationTracksData final : public ResourceDataOf<AnimationTracksData> {
 
  private:
   // Unique over the whole run, so that no two states of any lists share one.
-  static u64 next_stamp();
-
-  u64 stamp_ = next_stamp();
+  u64 stamp_ = next_animation_serial();
 };
 
 using AnimationTracksDataResource = Resource<AnimationTracksData>;

@@ -1,6 +1,5 @@
 #include "torvu-animation/machine/parameter.hpp"
 
-#include <atomic>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -79,12 +78,7 @@ void ParameterContainer::update_index() const {
   for (usize i = 0; i < parameters_.size(); ++i) fresh.insert_or_assign(parameters_[i].name, static_cast<u32>(i));
   lookup_ = std::move(fresh);
   dirty_ = false;
-  serial_ = next_lookup_serial();
-}
-
-u64 ParameterContainer::next_lookup_serial() {
-  static std::atomic<u64> counter{1};
-  return counter.fetch_add(1, std::memory_order_relaxed);
+  serial_ = next_animation_serial();
 }
 
 std::optional<u32> ParameterContainer::position_of(std::string_view name) const {

@@ -1,9 +1,6 @@
 #include "torvu-animation/machine/state.hpp"
 
-#include <atomic>
 #include <random>
-
-#include "torvu-animation/machine/layer.hpp"
 
 namespace torvu::machine::state_detail {
 
@@ -13,12 +10,3 @@ usize random_index(usize count) {
 }
 
 }  // namespace torvu::machine::state_detail
-
-namespace torvu::machine {
-
-u64 next_layer_stamp() {
-  static std::atomic<u64> counter{1};
-  return counter.fetch_add(1, std::memory_order_relaxed);
-}
-
-}  // namespace torvu::machine

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "torvu-animation/serial.hpp"
 #include "torvu-animation/machine/state.hpp"
 #include "torvu-animation/machine/transition.hpp"
 #include "torvu-core/pool/handle_reflect.hpp"
@@ -78,21 +79,19 @@ struct Event {
 
 inline constexpr u32 kLayerEventLimit = 2048;
 
-u64 next_layer_stamp();
-
 // A layer's stamp: copies share it (their graphs are equal); a move leaves the source a new one.
 struct LayerStamp {
-  u64 value = next_layer_stamp();
+  u64 value = next_animation_serial();
 
   LayerStamp() = default;
   LayerStamp(const LayerStamp&) = default;
   LayerStamp& operator=(const LayerStamp&) = default;
-  LayerStamp(LayerStamp&& other) noexcept : value(std::exchange(other.value, next_layer_stamp())) {}
+  LayerStamp(LayerStamp&& other) noexcept : value(std::exchange(other.value, next_animation_serial())) {}
   LayerStamp& operator=(LayerStamp&& other) noexcept {
-    value = std::exchange(other.value, next_layer_stamp());
+    value = std::exchange(other.value, next_animation_serial());
     return *this;
   }
-  void renew() { value = next_layer_stamp(); }
+  void renew() { value = next_animation_serial(); }
 };
 
 // Oldest first; events past the limit are dropped.

@@ -13,6 +13,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "torvu-animation/serial.hpp"
 #include "torvu-core/reflect/glm.hpp"
 #include "torvu-core/reflect/record.hpp"
 #include "torvu-core/reflect/scalars.hpp"
@@ -164,9 +165,7 @@ class ParameterContainer {
   // Caches behind read-only lookups; the game replaces values every frame without touching them.
   mutable bool dirty_ = false;
   mutable std::unordered_map<std::string, u32, NameHash, std::equal_to<>> lookup_;
-  mutable u64 serial_ = next_lookup_serial();
-
-  static u64 next_lookup_serial();
+  mutable u64 serial_ = next_animation_serial();
 };
 
 // The weight of one blend input: a constant or the name of a Weight parameter.
