@@ -73,7 +73,7 @@ bool curve_range(const Curve& curve, f32& lo, f32& hi) {
 bool is_negative_zero(f32 x) { return x == 0.0f && std::signbit(x); }
 
 template <class V>
-bool plain_components(const V& v) {
+[[gnu::always_inline]] inline bool plain_components(const V& v) {
   for (int i = 0; i < V::length(); ++i) {
     if (!std::isfinite(v[i]) || is_negative_zero(v[i])) return false;
   }
@@ -116,25 +116,33 @@ bool plain_components(const V& v) {
   const double c[4] = {q.x, q.y, q.z, q.w};
   double low_dot = 0.0;
   double high_dot = 0.0;
-  double longest = 0.0;
   double norm = 0.0;
   for (int i = 0; i < 4; ++i) {
     const double lo = bounds.lo[i];
     const double hi = bounds.hi[i];
     low_dot += std::min(c[i] * lo, c[i] * hi);
     high_dot += std::max(c[i] * lo, c[i] * hi);
-    longest += std::max(lo * lo, hi * hi);
     norm += c[i] * c[i];
   }
-  // A unit rotation, so that the normalisations of the run move it by rounding only; the margin
-  // covers the rounding of the sample's normalisation and of the dot product many times over.
+  // A unit rotation, so that the normalisations of the run move it by rounding only.
   if (!(std::fabs(norm - 1.0) < 1e-5)) return 0;
-  const double margin = 1e-4 * std::sqrt(longest);
+  const double margin = bounds.margin;
   if (low_dot > margin) return 1;
   return -high_dot > margin ? -1 : 0;
 }
 
 }  // namespace
+
+f64 box_margin(const glm::vec4& lo_in, const glm::vec4& hi_in) {
+  double longest = 0.0;
+  for (int i = 0; i < 4; ++i) {
+    const double lo = lo_in[i];
+    const double hi = hi_in[i];
+    longest += std::max(lo * lo, hi * hi);
+  }
+  // Covers the rounding of the sample's normalisation and of the dot product many times over.
+  return 1e-4 * std::sqrt(longest);
+}
 
 bool operator==(const PoseLayout& a, const PoseLayout& b) {
   if (a.hash != b.hash || a.nodes.size() != b.nodes.size() || a.values.size() != b.values.size()) return false;
@@ -176,6 +184,7 @@ TrackFacts track_facts(const TrackDataContainer& frames) {
     if (!(shortest > 1e-20 && longest < 1e36)) return facts;
   }
   facts.bounded = true;
+  facts.margin = box_margin(facts.lo, facts.hi);
   return facts;
 }
 
@@ -184,11 +193,13 @@ void SampleBounds::widen(const TrackFacts& facts, bool first) {
     bounded = facts.bounded;
     lo = facts.lo;
     hi = facts.hi;
+    margin = facts.margin;
     return;
   }
   bounded = bounded && facts.bounded;
   lo = glm::min(lo, facts.lo);
   hi = glm::max(hi, facts.hi);
+  margin = box_margin(lo, hi);
 }
 
 std::shared_ptr<const PoseLayout> intern_layout(PoseLayout layout) {

@@ -39,7 +39,13 @@ struct TrackFacts {
   bool shared_keys = false;
   glm::vec4 lo{0.0f};
   glm::vec4 hi{0.0f};
+  // The rounding margin of a side test against [lo, hi] (see `box_margin`).
+  f64 margin = 0.0;
 };
+
+// What a rotation's dot product with a normalised sample of the box [lo, hi] may lose to rounding,
+// many times over: worked out once per box, since every weight-0 blend of a rotation tests one.
+f64 box_margin(const glm::vec4& lo, const glm::vec4& hi);
 
 TrackFacts track_facts(const TrackDataContainer& frames);
 
@@ -84,6 +90,7 @@ struct SampleBounds {
   bool bounded = false;
   glm::vec4 lo{0.0f};
   glm::vec4 hi{0.0f};
+  f64 margin = 0.0;
 
   void widen(const TrackFacts& facts, bool first);
 };
