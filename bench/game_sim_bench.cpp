@@ -117,9 +117,10 @@ std::vector<PlayerState> wall_and_doorway_route() {
 }
 
 // Argument 0 measures every candidate triangle (the reference path), 1 leaves out those that
-// cannot be touched.
+// cannot be touched, 2 also takes the body's first contacts in closed form where it can.
 void BM_CollisionPassWallAndDoorway(benchmark::State& state) {
   torvu::physics::set_shape_cast_culling(state.range(0) != 0);
+  torvu::physics::set_closed_form_cylinder_sweeps(state.range(0) == 2);
   const torvu::Graph& graph = yard().scene.graph;
   const std::vector<PlayerState> route = wall_and_doorway_route();
   usize contacts = 0;
@@ -132,9 +133,10 @@ void BM_CollisionPassWallAndDoorway(benchmark::State& state) {
     benchmark::DoNotOptimize(contacts);
   }
   torvu::physics::set_shape_cast_culling(true);
+  torvu::physics::set_closed_form_cylinder_sweeps(true);
   state.counters["per_pass"] = benchmark::Counter(static_cast<double>(state.iterations() * route.size()),
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_CollisionPassWallAndDoorway)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CollisionPassWallAndDoorway)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace game_sim_bench

@@ -7,11 +7,16 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <glm/geometric.hpp>
+#include <glm/trigonometric.hpp>
 
 #include "game/scene_loader.hpp"
 #include "game/weapon/weapon_type.hpp"
 #include "support/map_fixture.hpp"
+#include "torvu-impl/scene/graph/physics/cast.hpp"
 #include "torvu-impl/scene/graph/physics/cast_culling.hpp"
+#include "torvu-impl/scene/graph/physics/native_shape.hpp"
+#include "torvu-impl/scene/graph/physics/placement.hpp"
 #include "varlen-tools/map_description.hpp"
 
 namespace varlen::game::scene_util_test {
@@ -175,6 +180,15 @@ PlayerState resolve_measuring_everything(PlayerState s, const torvu::Graph& grap
   return s;
 }
 
+// The body's sweeps stepping the distance to every triangle, without their closed form, for one
+// test: what leaving triangles out changes is compared to the bit.
+struct ClosedFormOff {
+  ClosedFormOff() { torvu::physics::set_closed_form_cylinder_sweeps(false); }
+  ~ClosedFormOff() { torvu::physics::set_closed_form_cylinder_sweeps(true); }
+  ClosedFormOff(const ClosedFormOff&) = delete;
+  ClosedFormOff& operator=(const ClosedFormOff&) = delete;
+};
+
 class CollisionPassOnTheYard : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -194,6 +208,7 @@ testing::MapFixture* CollisionPassOnTheYard::map_ = nullptr;
 // Over the whole yard, at heights from the ground to the platforms, running, standing, falling and
 // rising, standing and crouched: the same result to the bit.
 TEST_F(CollisionPassOnTheYard, EndsWhereMeasuringEveryTriangleEnds) {
+  const ClosedFormOff stepped_only;
   constexpr f32 kHeights[] = {0.0f, 0.3f, 1.4f, 2.6f};
   u32 k = 0, differing = 0, touching = 0;
   for (f32 x = -40.5f; x <= 40.5f; x += 1.35f)
@@ -223,6 +238,7 @@ TEST_F(CollisionPassOnTheYard, EndsWhereMeasuringEveryTriangleEnds) {
 // Runs that slide along walls, climb the stairs and ramp and fall off ledges, each tick starting
 // where the last ended: any difference would grow along the way.
 TEST_F(CollisionPassOnTheYard, RunsTheSameWayAsMeasuringEveryTriangle) {
+  const ClosedFormOff stepped_only;
   struct Run {
     glm::vec3 start;
     f32 heading;
@@ -255,6 +271,55 @@ TEST_F(CollisionPassOnTheYard, RunsTheSameWayAsMeasuringEveryTriangle) {
                                   << describe(reference);
     }
   }
+}
+
+// The body's horizontal sweeps over the yard, from the ground to the platforms, standing and
+// crouched, in the pass's sixteen directions: with the closed form, the hits of the distance
+// steps, which stop within their tolerance short of the contact the closed form finds exactly.
+TEST_F(CollisionPassOnTheYard, BodySweepsInClosedFormMeetWhatTheStepsMeet) {
+  constexpr f32 kFeet[] = {0.0f, 0.3f, 1.4f, 2.6f};
+  constexpr f32 kHalfHeights[] = {0.825f, 0.6f};
+  torvu::ShapeCastFilter filter;
+  filter.flags = torvu::query_filter_flags::kExcludeSensors;
+  filter.groups = torvu::InteractionGroups{torvu::BitMask::all(), torvu::BitMask{kPlayerCollisionFilterMask}};
+  const auto body_of = [](f32 half_height) { return *torvu::physics::NativeShape::cylinder(half_height, 0.4f); };
+  const torvu::physics::SharedShape bodies[] = {body_of(kHalfHeights[0]), body_of(kHalfHeights[1])};
+  u32 k = 0, hits = 0, differing = 0;
+  for (f32 x = -40.5f; x <= 40.5f; x += 2.7f)
+    for (f32 z = -32.5f; z <= 32.5f; z += 2.7f, ++k) {
+      const u32 shape = k % 3 == 0 ? 1 : 0;
+      const glm::vec3 centre{x, kFeet[k % 4] + 0.15f + kHalfHeights[shape], z};
+      for (u32 i = 0; i < 16; ++i) {
+        const f32 angle = 0.3927f * static_cast<f32>(i) + 0.05f * static_cast<f32>(k % 7);
+        const glm::vec3 d{std::cos(angle), 0.0f, std::sin(angle)};
+        const torvu::Isometry pose{centre, glm::quat(1, 0, 0, 0)};
+        const auto closed = graph().physics.cast_shape(graph(), *bodies[shape], pose, d, 2.5f, true, filter);
+        const auto stepped = [&] {
+          const ClosedFormOff stepped_only;
+          return graph().physics.cast_shape(graph(), *bodies[shape], pose, d, 2.5f, true, filter);
+        }();
+        hits += stepped.has_value();
+        std::string why;
+        if (closed.has_value() != stepped.has_value()) {
+          why = closed ? "a hit the steps miss" : "no hit";
+        } else if (closed) {
+          const f32 closing = std::max(-glm::dot(d, stepped->normal_on_collider), 0.05f);
+          if (closed->status != stepped->status) why = "another status";
+          // The steps stop within their tolerance short of the contact, or past it by what their
+          // distance query misses on long triangles: up to 3 mm on the yard's outer walls.
+          const f32 later = (stepped->toi - closed->toi) * closing;
+          if (later < -3e-4f || later > 3e-3f) why = fmt::format("toi {} instead of {}", closed->toi, stepped->toi);
+          if (glm::dot(closed->normal_on_collider, stepped->normal_on_collider) < std::cos(glm::radians(3.0f)))
+            why = "another normal";
+        }
+        if (!why.empty() && ++differing <= 5)
+          ADD_FAILURE() << why << " from (" << centre.x << ", " << centre.y << ", " << centre.z << ") along ("
+                        << d.x << ", " << d.z << ")";
+      }
+    }
+  EXPECT_EQ(differing, 0u);
+  // The grid reaches walls, not only open ground.
+  EXPECT_GT(hits, 1000u);
 }
 
 }  // namespace varlen::game::scene_util_test

@@ -379,10 +379,13 @@ void ray_query(const NativeWorld::Engine& engine, const glm::vec3& origin_in, co
 
 namespace queries_cpp {
 std::atomic<bool> culling_on{true};
+std::atomic<bool> closed_form_on{true};
 }  // namespace queries_cpp
 
 void set_shape_cast_culling(bool on) { culling_on.store(on, std::memory_order_relaxed); }
 bool shape_cast_culling() { return culling_on.load(std::memory_order_relaxed); }
+void set_closed_form_cylinder_sweeps(bool on) { closed_form_on.store(on, std::memory_order_relaxed); }
+bool closed_form_cylinder_sweeps() { return closed_form_on.load(std::memory_order_relaxed); }
 
 namespace queries_cpp {
 
@@ -566,6 +569,131 @@ bool clear_of_swept_cylinder(const btVector3 (&corners)[3], f32 radius, f32 half
   return left && right;
 }
 
+// ---- Closed-form sweeps of an upright cylinder across its axis ----------------------------------------
+//
+// The cylinder with its margin is a core cylinder (radius r, half-height h) grown by a ball of the
+// margin m: at heights |y| <= h its cross-section is the whole radius R = r + m, above that it
+// narrows. Moving horizontally, its first contact with the part of a triangle within |y| <= h is the
+// first contact of a disc of radius R with that part seen from above; the rest of the triangle
+// within reach, measured with the whole radius too, bounds its own contact from below.
+
+// A triangle nearer than this to the cylinder at the start is left to the distance steps, which
+// report it at the start as before.
+constexpr f32 kClosedFormStartRoom = 2.0f * kContactTolerance;
+// How much earlier (in metres along the motion) the bound from the whole triangle may come than
+// the contact of its straight-side part while still counting as the same contact: the two differ
+// by rounding when they meet at one point.
+constexpr f32 kClosedFormRounding = 1e-5f;
+
+struct DiscContact {
+  f32 t = std::numeric_limits<f32>::infinity();
+  int edge = -1;
+  // Where on the edge, from its first corner (0) to the next (1).
+  f32 along = 0.0f;
+};
+
+// The first time a disc of the radius about `motion * t` meets the polygon's outline, for a disc
+// clear of the polygon at the start.
+DiscContact first_disc_contact(const Flat* polygon, int count, Flat motion, f32 radius) {
+  DiscContact best;
+  const f32 speed2 = motion.x * motion.x + motion.z * motion.z;
+  const f32 radius2 = radius * radius;
+  for (int i = 0; i < count; ++i) {
+    const Flat a = polygon[i], b = polygon[(i + 1) % count];
+    // Its corner: |motion t - a| = radius, in the form that keeps precision for near starts.
+    const f32 towards = motion.x * a.x + motion.z * a.z;
+    if (towards > 0.0f) {
+      const f32 outside = a.x * a.x + a.z * a.z - radius2;
+      const f32 disc = towards * towards - speed2 * outside;
+      if (disc >= 0.0f) {
+        const f32 t = outside / (towards + std::sqrt(disc));
+        if (t < best.t) best = DiscContact{t, i, 0.0f};
+      }
+    }
+    // Its side, reached across the line at the radius.
+    const f32 ex = b.x - a.x, ez = b.z - a.z;
+    const f32 length2 = ex * ex + ez * ez;
+    if (!(length2 > 1e-12f)) continue;
+    const f32 length = std::sqrt(length2);
+    const f32 off = ex * -a.z - ez * -a.x;  // the start's distance from the line, times its length
+    const f32 closing = ex * motion.z - ez * motion.x;
+    if (!(std::abs(off) > radius * length) || !(off * closing < 0.0f)) continue;
+    const f32 t = (std::abs(off) - radius * length) / std::abs(closing);
+    const f32 along = (ex * (motion.x * t - a.x) + ez * (motion.z * t - a.z)) / length2;
+    if (along >= 0.0f && along <= 1.0f && t < best.t) best = DiscContact{t, i, along};
+  }
+  return best;
+}
+
+// Whether a disc of the radius about the origin stays clear of the polygon.
+bool disc_clear_of(const Flat* polygon, int count, f32 radius) {
+  const Flat origin{0.0f, 0.0f};
+  const f32 radius2 = radius * radius;
+  for (int i = 0; i < count; ++i)
+    if (point_segment_distance2(origin, polygon[i], polygon[(i + 1) % count]) <= radius2) return false;
+  if (count < 3) return true;
+  bool left = false, right = false;
+  for (int i = 0; i < count; ++i) {
+    const f32 side = cross_2d(polygon[i], polygon[(i + 1) % count], origin);
+    left = left || side > 0.0f;
+    right = right || side < 0.0f;
+  }
+  return left && right;
+}
+
+struct UprightCylinder {
+  f32 radius = 0.0f;       // with the margin
+  f32 half_height = 0.0f;  // with the margin
+  f32 side_half_height = 0.0f;
+};
+
+enum class ClosedForm { Clear, Hit, Unsure };
+
+struct ClosedFormContact {
+  f32 toi = 0.0f;
+  btVector3 point{0, 0, 0};
+  btVector3 normal{0, 0, 0};  // from the triangle towards the cylinder
+};
+
+// The first contact before `limit` of the cylinder about the origin, moving horizontally by
+// `motion` per unit of time, with a triangle in its frame; Unsure where the closed form cannot
+// vouch for it.
+ClosedForm closed_form_contact(const btVector3 (&corners)[3], const UprightCylinder& c, Flat motion, f32 limit,
+                               ClosedFormContact& out) {
+  const f32 reach = c.half_height + kClosedFormStartRoom;
+  btVector3 below[4], within[5];
+  const int below_count = clip_to_height(corners, 3, reach, 1.0f, below);
+  if (below_count == 0) return ClosedForm::Clear;
+  const int count = clip_to_height(below, below_count, -reach, -1.0f, within);
+  if (count == 0) return ClosedForm::Clear;
+  Flat polygon[5];
+  for (int i = 0; i < count; ++i) polygon[i] = Flat{within[i].x(), within[i].z()};
+  const f32 speed = std::sqrt(motion.x * motion.x + motion.z * motion.z);
+  if (!disc_clear_of(polygon, count, c.radius + kClosedFormStartRoom)) return ClosedForm::Unsure;
+  // Never within the room of it on the way: the steps would find nothing either.
+  if (!(first_disc_contact(polygon, count, motion, c.radius + kClosedFormStartRoom).t <= limit))
+    return ClosedForm::Clear;
+  const f32 bound = first_disc_contact(polygon, count, motion, c.radius).t;
+  if (!(bound <= limit)) return ClosedForm::Unsure;
+  btVector3 lower[8], side[8];
+  const int lower_count = clip_to_height(within, count, c.side_half_height, 1.0f, lower);
+  if (lower_count == 0) return ClosedForm::Unsure;
+  const int side_count = clip_to_height(lower, lower_count, -c.side_half_height, -1.0f, side);
+  if (side_count == 0) return ClosedForm::Unsure;
+  Flat side_polygon[8];
+  for (int i = 0; i < side_count; ++i) side_polygon[i] = Flat{side[i].x(), side[i].z()};
+  const DiscContact contact = first_disc_contact(side_polygon, side_count, motion, c.radius);
+  if (!(contact.t <= limit) || (contact.t - bound) * speed > kClosedFormRounding) return ClosedForm::Unsure;
+  const btVector3& a = side[contact.edge];
+  const btVector3& b = side[(contact.edge + 1) % side_count];
+  const btVector3 point = a + (b - a) * contact.along;
+  const btVector3 normal(motion.x * contact.t - point.x(), 0.0f, motion.z * contact.t - point.z());
+  const f32 length = normal.length();
+  if (!(length > 0.5f * c.radius)) return ClosedForm::Unsure;
+  out = ClosedFormContact{contact.t, point, normal / length};
+  return ClosedForm::Hit;
+}
+
 struct TriangleSweep final : btTriangleCallback {
   const btConvexShape* shape = nullptr;
   btTransform pose;  // in the mesh's frame
@@ -582,6 +710,8 @@ struct TriangleSweep final : btTriangleCallback {
   f32 cylinder_half_height = 0.0f;
   btVector3 cylinder_velocity{0, 0, 0};
   bool culling = false;
+  // Set when the cylinder moves across its axis and the closed form is on.
+  std::optional<UprightCylinder> closed_form;
   std::optional<ShapeHit> best;
 
   void processTriangle(btVector3* corners, int, int) override {
@@ -598,7 +728,28 @@ struct TriangleSweep final : btTriangleCallback {
     const f32 end = start + normal.dot(velocity) * limit;
     const f32 reach = radius + kContactTolerance;
     if ((start > reach && end > reach) || (start < -reach && end < -reach)) return;
-    if (culling && cylinder_radius > 0.0f) {
+    if (closed_form) {
+      const btVector3 local[3] = {pose.invXform(corners[0]), pose.invXform(corners[1]),
+                                  pose.invXform(corners[2])};
+      ClosedFormContact contact;
+      switch (closed_form_contact(local, *closed_form, Flat{cylinder_velocity.x(), cylinder_velocity.z()}, limit,
+                                  contact)) {
+        case ClosedForm::Clear:
+          return;
+        case ClosedForm::Hit: {
+          if (best && !(contact.toi < best->toi)) return;
+          Separation s;
+          s.valid = true;
+          s.normal = pose.getBasis() * contact.normal;
+          s.on_shape = s.on_collider = pose * contact.point;
+          best = make_hit(collider, contact.toi, s, CastStatus::Converged);
+          return;
+        }
+        case ClosedForm::Unsure:
+          // Within reach: the swept-cylinder test could not leave it out either.
+          break;
+      }
+    } else if (culling && cylinder_radius > 0.0f) {
       const btVector3 local[3] = {pose.invXform(corners[0]), pose.invXform(corners[1]),
                                   pose.invXform(corners[2])};
       if (clear_of_swept_cylinder(local, cylinder_radius, cylinder_half_height, cylinder_velocity * limit))
@@ -660,6 +811,10 @@ std::optional<ShapeHit> cast_against(const btConvexShape* shape, const btTransfo
     sweep.cylinder_radius = extent.x();
     sweep.cylinder_half_height = extent.y();
     sweep.cylinder_velocity = sweep.velocity * sweep.pose.getBasis();
+    const f32 margin = shape->getMargin();
+    if (closed_form_cylinder_sweeps() && sweep.cylinder_velocity.y() == 0.0f &&
+        sweep.cylinder_velocity.length2() > 0.0f && extent.x() > margin && extent.y() > margin)
+      sweep.closed_form = UprightCylinder{extent.x(), extent.y(), extent.y() - margin};
   }
   btVector3 low, high, end_low, end_high;
   shape->getAabb(sweep.pose, low, high);

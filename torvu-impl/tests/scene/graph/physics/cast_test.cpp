@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -287,10 +288,19 @@ TEST_P(CastOnCourse, ShapeCastCases) {
   }
 }
 
+// The closed form off for one test: the reference paths are compared to the bit.
+struct ClosedFormOff {
+  ClosedFormOff() { physics::set_closed_form_cylinder_sweeps(false); }
+  ~ClosedFormOff() { physics::set_closed_form_cylinder_sweeps(true); }
+  ClosedFormOff(const ClosedFormOff&) = delete;
+  ClosedFormOff& operator=(const ClosedFormOff&) = delete;
+};
+
 // Casts that leave out the triangles they cannot touch find what measuring every triangle finds,
 // to the bit: upright and turned cylinders (a tall body and a flat disc), a ball and a capsule,
 // across the course in every direction, with and without stopping at penetration.
 TEST(ShapeCast, LeavingOutUntouchableTrianglesChangesNothing) {
+  const ClosedFormOff stepped_only;
   Course c(Build::Trimeshes);
   const glm::quat upright(1.0f, 0.0f, 0.0f, 0.0f);
   const glm::quat turned = glm::angleAxis(0.6f, glm::normalize(glm::vec3(1.0f, 0.0f, 0.4f)));
@@ -342,6 +352,127 @@ TEST(ShapeCast, LeavingOutUntouchableTrianglesChangesNothing) {
           }
   EXPECT_EQ(differing, 0u);
   EXPECT_GT(hits, 5000u);
+}
+
+// ---- Closed-form sweeps of an upright cylinder --------------------------------------------------------
+
+// The player's body: radius 0.4, half-height 0.825 and the 0.04 margin, so straight-sided within
+// 0.785 of its centre.
+constexpr f32 kBodyRadius = 0.4f;
+constexpr f32 kBodyHalfHeight = 0.825f;
+constexpr f32 kBodyStraight = 0.785f;
+
+struct TriangleCase {
+  const char* what;
+  // Relative to the cylinder's centre at the start, which stands at kTriangleCentre.
+  std::array<glm::vec3, 3> corners;
+  glm::vec3 velocity;
+  f32 max_toi = 2.5f;
+  f32 yaw = 0.0f;  // the cylinder turned about its axis
+  // Negative: no hit. Otherwise the exact first contact, where it is known (NaN where not).
+  f32 toi = -1.0f;
+};
+
+constexpr glm::vec3 kTriangleCentre{3.0f, 1.0f, -2.0f};
+constexpr f32 kUnknown = std::numeric_limits<f32>::quiet_NaN();
+
+// clang-format off
+const std::vector<TriangleCase>& triangle_cases() {
+  static const std::vector<TriangleCase> cases = {
+      {"a wall ahead, face on", {{{1.5f, -2, -2}, {1.5f, 3, -2}, {1.5f, -2, 3}}}, {1, 0, 0}, 2.5f, 0, 1.1f},
+      {"the same wall, twice as fast", {{{1.5f, -2, -2}, {1.5f, 3, -2}, {1.5f, -2, 3}}}, {2, 0, 0}, 2.5f, 0, 0.55f},
+      {"a wall ahead, turned cylinder", {{{1.5f, -2, -2}, {1.5f, 3, -2}, {1.5f, -2, 3}}}, {1, 0, 0}, 2.5f, 0.7f,
+       1.1f},
+      {"a wall at an angle", {{{1.5f, -2, -1}, {1.5f, 3, -1}, {2.5f, -2, 1}}}, {1, 0, 0.2f}, 2.5f, 0, kUnknown},
+      {"a long wall met at a slant", {{{1.5f, -2, -40}, {1.5f, -2, 40}, {1.5f, 40, 0}}}, {0.3f, 0, 0.95f}, 5.0f, 0,
+       1.1f / 0.3f},
+      {"a vertical edge ahead and to the side", {{{1.5f, -2, 0.25f}, {1.5f, 3, 0.25f}, {1.5f, -2, 3}}}, {1, 0, 0},
+       2.5f, 0, 1.5f - std::sqrt(0.16f - 0.0625f)},
+      {"the edge of a shelf at the waist", {{{1.5f, 0.3f, -2}, {3, 0.3f, -2}, {1.5f, 0.3f, 2}}}, {1, 0, 0}, 2.5f,
+       0, 1.1f},
+      {"a corner of a shelf pointing in", {{{1.5f, 0.2f, 0.1f}, {3, 0.2f, -1}, {3, 0.2f, 1}}}, {1, 0, 0}, 2.5f, 0,
+       1.5f - std::sqrt(0.16f - 0.01f)},
+      {"a corner passed on the side", {{{1.5f, -2, 0.399f}, {1.5f, 3, 0.399f}, {1.5f, -2, 3}}}, {1, 0, 0}, 2.5f,
+       0, 1.5f - std::sqrt(0.16f - 0.399f * 0.399f)},
+      {"a wall alongside, just out of reach", {{{-2, -2, 0.4003f}, {3, -2, 0.4003f}, {-2, 3, 0.4003f}}},
+       {1, 0, 0}, 2.5f, 0, -1.0f},
+      {"a wall alongside, touched within the steps' tolerance", {{{-2, -2, 0.40005f}, {3, -2, 0.40005f},
+       {-2, 3, 0.40005f}}}, {1, 0, 0}, 2.5f, 0, -1.0f},
+      {"a shelf's edge in the rounded band", {{{1.5f, -0.81f, -2}, {3, -0.81f, -2}, {1.5f, -0.81f, 2}}},
+       {1, 0, 0}, 2.5f, 0, 1.5f - (0.36f + std::sqrt(0.0016f - 0.025f * 0.025f))},
+      {"a slope rising ahead", {{{1, -1, -2}, {3, 0.2f, -2}, {1, -1, 2}}}, {1, 0, 0}, 2.5f, 0, kUnknown},
+      {"a wall leaning over, its top off to the side", {{{1.5f, -2, -2}, {0.9f, 2, -2}, {1.5f, -2, 2}}}, {1, 0, 0},
+       2.5f, 0, kUnknown},
+      {"a wall leaning over ahead", {{{1.5f, -2, -3}, {1.5f, -2, 3}, {0.9f, 2, 0}}}, {1, 0, 0}, 2.5f, 0, kUnknown},
+      {"a triangle reaching nearer in the band", {{{1.2f, -0.82f, 0}, {3, -0.82f, 0}, {3, 0.5f, 0}}}, {1, 0, 0},
+       2.5f, 0, kUnknown},
+      {"a ceiling just above the top", {{{-2, 0.82505f, -2}, {3, 0.82505f, -2}, {-2, 0.82505f, 3}}}, {1, 0, 0},
+       2.5f, 0, -1.0f},
+      {"a ceiling the top reaches into", {{{-2, 0.8249f, -2}, {3, 0.8249f, -2}, {-2, 0.8249f, 3}}}, {1, 0, 0},
+       2.5f, 0, 0.0f},
+      {"a wall overlapped at the start", {{{0.3f, -2, -2}, {0.3f, 3, -2}, {0.3f, -2, 3}}}, {1, 0, 0}, 2.5f, 0, 0.0f},
+      {"a wall beyond the limit", {{{1.5f, -2, -2}, {1.5f, 3, -2}, {1.5f, -2, 3}}}, {1, 0, 0}, 1.0f, 0, -1.0f},
+      {"a wall the limit just reaches", {{{1.5f, -2, -2}, {1.5f, 3, -2}, {1.5f, -2, 3}}}, {1, 0, 0}, 1.1001f, 0,
+       1.1f},
+      {"a wall behind", {{{-1.5f, -2, -2}, {-1.5f, 3, -2}, {-1.5f, -2, 3}}}, {1, 0, 0}, 2.5f, 0, -1.0f},
+      {"moving down a little on the way", {{{1.5f, -2, -2}, {1.5f, 3, -2}, {1.5f, -2, 3}}}, {1, -0.1f, 0}, 2.5f,
+       0, 1.1f},
+  };
+  return cases;
+}
+// clang-format on
+
+// Each triangle alone, swept with the closed form and with the distance steps: the same hit, the
+// closed form on the exact contact where the steps stop within their tolerance short of it.
+TEST(ShapeCast, ClosedFormCylinderSweepsMeetWhatTheStepsMeet) {
+  const SharedShape body = *NativeShape::cylinder(kBodyHalfHeight, kBodyRadius);
+  for (const TriangleCase& k : triangle_cases()) {
+    SCOPED_TRACE(k.what);
+    PhysicsScene s;
+    s.graph.physics.gravity.replace_and_mark(glm::vec3(0.0f));
+    const Handle<Node> map = s.body("Map", glm::vec3(0.0f), RigidBodyType::Static);
+    std::vector<glm::vec3> corners;
+    for (const glm::vec3& corner : k.corners) corners.push_back(kTriangleCentre + corner);
+    const Handle<Node> mesh = s.mesh("TriangleMesh", {surface_of(corners, {{0, 1, 2}})});
+    s.collider(map, ColliderShape::trimesh({GeometrySource{mesh}}), glm::vec3(0.0f), "Triangle");
+    s.step();
+    const Isometry pose{kTriangleCentre, glm::angleAxis(k.yaw, glm::vec3(0, 1, 0))};
+    const auto closed = s.graph.physics.cast_shape(s.graph, *body, pose, k.velocity, k.max_toi, true, {});
+    const auto stepped = [&] {
+      const ClosedFormOff stepped_only;
+      return s.graph.physics.cast_shape(s.graph, *body, pose, k.velocity, k.max_toi, true, {});
+    }();
+    ASSERT_EQ(closed.has_value(), stepped.has_value());
+    ASSERT_EQ(closed.has_value(), k.toi >= 0.0f || std::isnan(k.toi));
+    if (!closed) continue;
+    EXPECT_EQ(closed->status, stepped->status);
+    const glm::vec3 n = closed->normal_on_collider;
+    const f32 closing = std::max(-glm::dot(k.velocity, n), 0.05f);
+    // The steps stop within their tolerance short of the contact, or past it by what their
+    // distance query misses on long triangles.
+    const f32 later = (stepped->toi - closed->toi) * closing;
+    EXPECT_GE(later, -3e-4f);
+    EXPECT_LE(later, 3e-3f);
+    EXPECT_GT(glm::dot(n, stepped->normal_on_collider), std::cos(glm::radians(3.0f)));
+    EXPECT_NEAR(glm::length(n), 1.0f, 1e-5f);
+    EXPECT_EQ(closed->normal_on_shape, -n);
+    if (!std::isnan(k.toi)) {
+      EXPECT_NEAR(closed->toi, k.toi, k.toi == 0.0f ? 0.0f : 2e-3f);
+    }
+    // Where the contact is on the straight side, exactly on it: at the radius from the axis, on
+    // the triangle, the normal across the axis.
+    const glm::vec3 centre = kTriangleCentre + k.velocity * closed->toi;
+    const glm::vec3 p = closed->point_on_collider;
+    const glm::vec3 face = glm::normalize(glm::cross(k.corners[1] - k.corners[0], k.corners[2] - k.corners[0]));
+    EXPECT_NEAR(glm::dot(p - kTriangleCentre - k.corners[0], face), 0.0f, 2e-4f);
+    if (closed->toi > 0.0f && k.velocity.y == 0.0f && std::abs(p.y - centre.y) <= kBodyStraight + 1e-5f) {
+      EXPECT_NEAR(glm::length(glm::vec2(p.x - centre.x, p.z - centre.z)), kBodyRadius, 2e-4f);
+      EXPECT_NEAR(n.y, 0.0f, 1e-6f);
+      if (!std::isnan(k.toi)) {
+        EXPECT_NEAR(closed->toi, k.toi, 1e-5f);
+      }
+    }
+  }
 }
 
 // ---- Rays -------------------------------------------------------------------------------------------
