@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace torvu::pose_test {
 namespace {
 
@@ -84,6 +87,28 @@ TEST(AnimationPose, RemovingNodesKeepsTheOthersFindable) {
   pose.clear();
   EXPECT_TRUE(pose.is_empty());
   EXPECT_EQ(pose.node_pose(H(1, 1)), nullptr);
+}
+
+TEST(AnimationPose, RefillsInAnyOrderFindTheirObjects) {
+  // Refills reuse the last fill's entries while they follow its order; these stray from it at
+  // different points, skip objects, add new ones or write through a handed-out pose.
+  const std::vector<std::vector<u32>> fills = {
+      {1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}, {1, 2, 9, 4}, {1, 2}, {1, 2, 3, 4, 5, 6, 7}, {7, 6, 5}, {5, 6, 7, 1}};
+  Pose pose;
+  for (usize round = 0; round < fills.size(); ++round) {
+    pose.clear();
+    for (const u32 i : fills[round]) pose.add_bound_value(H(i, 1), BoundValue{ValueBinding::position(), glm::vec3(i + round)});
+    EXPECT_EQ(pose.len(), fills[round].size()) << round;
+    for (u32 i = 1; i <= 9; ++i) {
+      const bool listed = std::ranges::find(fills[round], i) != fills[round].end();
+      ASSERT_EQ(pose.node_pose(H(i, 1)) != nullptr, listed) << round << " " << i;
+      if (listed) {
+        EXPECT_EQ(position_of(pose, H(i, 1)), glm::vec3(i + round)) << round << " " << i;
+        EXPECT_EQ(pose.node_pose(H(i, 1))->values.values.size(), 1u) << round << " " << i;
+      }
+    }
+    if (round == 3) pose.poses_mut()[0].node = H(8, 1);  // renamed in place: the next refill starts afresh
+  }
 }
 
 }  // namespace

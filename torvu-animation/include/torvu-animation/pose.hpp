@@ -32,7 +32,9 @@ struct NodePose {
 
 // The node poses sit in one list that keeps its entries (and their value lists) across clears,
 // found through an open-addressed table of positions: poses are cleared and refilled every
-// update, and this way a refill of the same objects allocates nothing.
+// update, and this way a refill of the same objects allocates nothing. A clear keeps the table
+// too: a refill that adds the same objects in the same order reuses their entries and slots, and
+// only a refill that strays from that order pays for a new table.
 template <class H>
 class AnimationPose {
  public:
@@ -42,39 +44,63 @@ class AnimationPose {
 
   // The node poses, in the order they were added.
   std::span<const NodePose<H>> poses() const { return {entries_.data(), count_}; }
-  std::span<NodePose<H>> poses_mut() { return {entries_.data(), count_}; }
+  // Hands the objects out for writing: the next clear forgets the order of this fill.
+  std::span<NodePose<H>> poses_mut() {
+    exposed_ = true;
+    return {entries_.data(), count_};
+  }
+  // The values of the `node`-th node pose, for writing; the objects stay as they are.
+  std::span<BoundValue> values_mut(usize node) { return entries_[node].values.values; }
   usize len() const { return count_; }
   bool is_empty() const { return count_ == 0; }
 
   // Removes every node pose; the root motion stays.
   void clear() {
-    for (usize i = 0; i < count_; ++i) entries_[i].values.values.clear();
     count_ = 0;
-    std::fill(slots_.begin(), slots_.end(), 0u);
+    if (exposed_) forget_fill();
   }
 
   const NodePose<H>* node_pose(H node) const {
     const usize slot = find_slot(node);
     return slot == kNoSlot ? nullptr : &entries_[slots_[slot] - 1];
   }
+  // Hands the object out for writing, as `poses_mut` does.
   NodePose<H>* node_pose_mut(H node) {
-    const usize slot = find_slot(node);
-    return slot == kNoSlot ? nullptr : &entries_[slots_[slot] - 1];
+    exposed_ = true;
+    return find_mut(node);
   }
 
   // The node pose of `node`, made with no values when it is missing.
   NodePose<H>& node_pose_or_insert(H node) {
-    if (NodePose<H>* found = node_pose_mut(node)) return *found;
+    NodePose<H>* found = find_mut(node);
+    if (found != nullptr) {
+      exposed_ = true;
+      return *found;
+    }
     return insert_new(node);
   }
 
-  void add_bound_value(H node, BoundValue value) { node_pose_or_insert(node).values.values.push_back(std::move(value)); }
+  void add_bound_value(H node, BoundValue value) {
+    NodePose<H>* found = find_mut(node);
+    (found != nullptr ? *found : insert_new(node)).values.values.push_back(std::move(value));
+  }
+
+  // A new, empty node pose for `node`, which has none: for fills that know their objects are
+  // distinct.
+  NodePose<H>& add_node_pose(H node) { return insert_new(node); }
 
   // Makes `dest` equal to this pose, reusing its storage.
   void clone_into(AnimationPose& dest) const {
+    clone_into_if(dest, [](H) { return true; });
+  }
+  // Makes `dest` equal to this pose without the node poses for which `keep(node)` fails, as
+  // `clone_into` and then `remove_nodes_if` would.
+  template <class F>
+  void clone_into_if(AnimationPose& dest, F&& keep) const {
     if (&dest == this) return;
     dest.clear();
     for (usize i = 0; i < count_; ++i) {
+      if (!keep(entries_[i].node)) continue;
       NodePose<H>& copy = dest.insert_new(entries_[i].node);
       copy.values.values = entries_[i].values.values;
     }
@@ -85,8 +111,11 @@ class AnimationPose {
   // unscaled; objects only this pose has stay; the root motion is always blended (an absent one
   // counting as no motion), so a blended pose always has one.
   void blend_with(const AnimationPose& other, f32 weight) {
-    for (const NodePose<H>& theirs : other.poses()) {
-      if (NodePose<H>* mine = node_pose_mut(theirs.node)) {
+    for (usize i = 0; i < other.count_; ++i) {
+      const NodePose<H>& theirs = other.entries_[i];
+      // Poses blended together mostly list their objects in one order.
+      NodePose<H>* mine = i < count_ && entries_[i].node == theirs.node ? &entries_[i] : find_mut(theirs.node);
+      if (mine != nullptr) {
         mine->values.blend_with(theirs.values, weight);
       } else {
         insert_new(theirs.node).values.values = theirs.values.values;
@@ -106,7 +135,6 @@ class AnimationPose {
       ++kept;
     }
     if (kept == count_) return;
-    for (usize i = kept; i < count_; ++i) entries_[i].values.values.clear();
     count_ = kept;
     rebuild_slots();
   }
@@ -131,13 +159,22 @@ class AnimationPose {
       : root_motion(std::move(other.root_motion)),
         entries_(std::move(other.entries_)),
         count_(std::exchange(other.count_, 0)),
-        slots_(std::move(other.slots_)) {}
+        placed_(std::exchange(other.placed_, 0)),
+        slots_(std::move(other.slots_)),
+        exposed_(std::exchange(other.exposed_, false)) {
+    other.entries_.clear();
+    other.slots_.clear();
+  }
   AnimationPose& operator=(AnimationPose&& other) noexcept {
     if (this != &other) {
       root_motion = std::move(other.root_motion);
       entries_ = std::move(other.entries_);
       count_ = std::exchange(other.count_, 0);
+      placed_ = std::exchange(other.placed_, 0);
       slots_ = std::move(other.slots_);
+      exposed_ = std::exchange(other.exposed_, false);
+      other.entries_.clear();
+      other.slots_.clear();
     }
     return *this;
   }
@@ -166,14 +203,27 @@ class AnimationPose {
     return static_cast<usize>(x);
   }
 
-  // The slot holding `node`, or kNoSlot.
+  NodePose<H>* find_mut(H node) {
+    const usize slot = find_slot(node);
+    return slot == kNoSlot ? nullptr : &entries_[slots_[slot] - 1];
+  }
+
+  // Objects written through a handed-out node pose may have changed: the table starts afresh.
+  void forget_fill() {
+    std::fill(slots_.begin(), slots_.end(), 0u);
+    placed_ = 0;
+    exposed_ = false;
+  }
+
+  // The slot holding `node` among the live entries, or kNoSlot.
   usize find_slot(H node) const {
     if (slots_.empty()) return kNoSlot;
     const usize mask = slots_.size() - 1;
     for (usize s = hash_of(node) & mask;; s = (s + 1) & mask) {
       const u32 at = slots_[s];
       if (at == 0) return kNoSlot;
-      if (entries_[at - 1].node == node) return s;
+      // The objects of the placed entries are distinct: a cleared one ends the search.
+      if (entries_[at - 1].node == node) return at <= count_ ? s : kNoSlot;
     }
   }
 
@@ -187,10 +237,21 @@ class AnimationPose {
   void rebuild_slots() {
     std::fill(slots_.begin(), slots_.end(), 0u);
     for (usize i = 0; i < count_; ++i) place(i);
+    placed_ = count_;
   }
 
   // Appends a node pose for a node that has none; keeps the table at most half full.
   NodePose<H>& insert_new(H node) {
+    if (count_ < placed_) {
+      // Refilled in the order of the last fill: the entry and its slot are there already.
+      NodePose<H>& entry = entries_[count_];
+      if (entry.node == node) {
+        entry.values.values.clear();
+        ++count_;
+        return entry;
+      }
+      rebuild_slots();
+    }
     if ((count_ + 1) * 2 > slots_.size()) {
       slots_.assign(std::max<usize>(16, std::bit_ceil((count_ + 1) * 2)), 0u);
       for (usize i = 0; i < count_; ++i) place(i);
@@ -201,12 +262,17 @@ class AnimationPose {
     entry.values.values.clear();
     place(count_);
     ++count_;
+    placed_ = count_;
     return entry;
   }
 
   std::vector<NodePose<H>> entries_;
   usize count_ = 0;
+  // The entries in the table of slots, the live ones first: those past `count_` were cleared and
+  // wait to be refilled in the same order.
+  usize placed_ = 0;
   std::vector<u32> slots_;
+  bool exposed_ = false;
 };
 
 }  // namespace torvu

@@ -166,13 +166,19 @@ bool make_pose(const PoseSample<H>& sample, AnimationPose<H>& out) {
     const std::span<const Track> tracks = data.tracks;
     if (plan.made_from(data)) {
       exact = true;
-      for (usize i = 0; i < tracks.size(); ++i) {
-        const typename SamplePlan<H>::Target& target = plan.targets[i];
-        if (!target.enabled) continue;
-        const TrackDataContainer& frames = tracks[i].frames;
-        if (std::optional<TrackValue> value = plan.facts[i].shared_keys ? frames.fetch_on_shared_keys(sample.time)
-                                                                        : frames.fetch(sample.time))
-          out.add_bound_value(target.node, BoundValue{tracks[i].binding, *value});
+      // Node by node in the layout's order, which is the order the tracks add them in.
+      const PoseLayout& layout = *plan.layout;
+      for (const PoseLayout::Node& node : layout.nodes) {
+        NodePose<H>* entry = nullptr;
+        for (u32 v = node.first; v < node.first + node.count; ++v) {
+          const u32 track = plan.value_tracks[v];
+          const TrackDataContainer& frames = tracks[track].frames;
+          std::optional<TrackValue> value =
+              plan.facts[track].shared_keys ? frames.fetch_on_shared_keys(sample.time) : frames.fetch(sample.time);
+          if (!value) continue;
+          if (entry == nullptr) entry = &out.add_node_pose(plan.targets[track].node);
+          entry->values.values.push_back(BoundValue{tracks[track].binding, *value});
+        }
       }
       return;
     }

@@ -206,7 +206,7 @@ class MachineLayer {
         if (auto root = nodes_.try_borrow(state.root)) (*root)->evaluate(context);
       }
       if (active_transition_.is_none()) start_transition(parameters, animations);
-      produce_pose(dt);
+      if (produce_pose(dt)) return;
     }
     if (!mask_.excluded_bones.empty()) final_pose_.remove_nodes_if([&](H node) { return mask_.contains(node); });
   }
@@ -299,13 +299,14 @@ class MachineLayer {
     }
   }
 
-  void produce_pose(f32 dt) {
+  // True when the pose is the active state's, already without the masked objects.
+  bool produce_pose(f32 dt) {
     if (active_transition_.is_some()) {
       auto found = transitions_.try_borrow_mut(active_transition_);
       // A running transition read from a file may name nothing: the layer goes idle.
       if (!found) {
         active_transition_ = Handle<Transition<H>>();
-        return;
+        return false;
       }
       Transition<H>& transition = **found;
       if (auto source = states_.try_borrow(transition.source)) {
@@ -322,11 +323,16 @@ class MachineLayer {
         events_.push(Event<H>{typename Event<H>::ActiveStateChanged{transition.source, transition.dest}});
         log_state("Active state changed: {}", active_state_);
       }
-      return;
+      return false;
     }
     if (auto state = states_.try_borrow(active_state_)) {
-      if (const AnimationPose<H>* pose = (*state)->pose(nodes_)) pose->clone_into(final_pose_);
+      if (const AnimationPose<H>* pose = (*state)->pose(nodes_)) {
+        // The masked objects are left out of the copy rather than dropped from it after.
+        pose->clone_into_if(final_pose_, [&](H node) { return !mask_.contains(node); });
+        return true;
+      }
     }
+    return false;
   }
 
   std::string name_;

@@ -399,8 +399,11 @@ class PoseNode {
         const PoseSample<H>& sample = output.play->pending;
         const SamplePlan<H>& plan = *sample.plan;
         if (layout == nullptr && out.is_empty()) {
-          const bool exact = output.play->make_output();
-          out.blend_with(output.play->output_pose, weight);
+          // Sampled straight into the output, as blending it into the empty output would copy it;
+          // the play node makes its own copy only if someone reads it.
+          const bool exact = animation_detail::make_pose(sample, out);
+          if (!out.root_motion) out.root_motion.emplace();
+          out.root_motion->blend_with(output.made->root_motion ? *output.made->root_motion : RootMotion{}, weight);
           layout = plan.layout.get();
           plain = !exact;
           continue;
@@ -462,10 +465,9 @@ class PoseNode {
         bounds.values[j].widen(plan.facts[plan.value_tracks[layout.values[j].partner]], first);
       bounds.serials[member.input] = plan.serial;
     }
-    const std::span<NodePose<H>> poses = out.poses_mut();
     const auto value_of = [&](usize j) -> TrackValue& {
       const animation_detail::PoseLayout::Value& value = layout.values[j];
-      return poses[value.node].values.values[j - layout.nodes[value.node].first].value;
+      return out.values_mut(value.node)[j - layout.nodes[value.node].first].value;
     };
     // Values the union of the ranges cannot settle go member by member, in order: each member's
     // own range may still settle its blend, and only the rest take its samples.
