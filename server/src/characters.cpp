@@ -37,6 +37,11 @@ void refresh_body_transforms(torvu::Graph& graph, game::NodeHandle from) {
                                                    graph.physics2d, from);
 }
 
+void refresh_body_transforms_but(torvu::Graph& graph, game::NodeHandle from, game::NodeHandle later) {
+  torvu::Graph::update_global_transform_recursively(graph.pool_mut(), graph.sound_context, graph.physics,
+                                                   graph.physics2d, from, std::span(&later, 1));
+}
+
 void ServerCore::update_character(PlayerId id, const ServerPlayer& p) {
   if (!characters) return;
   const u64 now = game_state.tick;
@@ -85,21 +90,37 @@ void ServerCore::place_character(PlayerId id, glm::vec3 position, const game::Ca
   refresh_body_transforms(scene.graph, c->root);
 }
 
+void ServerCore::defer_character_transforms() {
+  if (!characters) return;
+  // Nothing in a body is synchronised into the physics world (its capsule is a separate node),
+  // and the animation writes local transforms only.
+  for (const auto& [id, c] : characters->characters()) scene.graph.defer_global_transforms_once(c.root);
+}
+
 void ServerCore::finish_character_poses() {
   if (!characters) return;
   torvu::Graph& graph = scene.graph;
   auto& bodies = characters->characters_mut();
+  const auto turns = [&](const game::CharacterInstance& c, const auto& chain, game::NodeHandle bone) {
+    return chain && c.current_animation != game::AnimationState::Dead && graph.is_valid_handle(bone);
+  };
   // The animation has just posed the bones: their transforms follow, then the spine turns toward
   // the aim and the head looks where the player looks. Each correction recomputes only the
-  // subtree it changed, from the bone it turned.
+  // subtree it changed, from the bone it turned; the look-at reads no global below the upper
+  // spine, so the twist's pass leaves that subtree to the look-at's.
   for (auto& [id, c] : bodies) refresh_body_transforms(graph, c.root);
   characters->apply_aim_twist_all(graph);
-  for (auto& [id, c] : bodies)
-    if (c.aim_twist_chain && c.current_animation != game::AnimationState::Dead && graph.is_valid_handle(c.aim_twist_chain->spine_001))
+  for (auto& [id, c] : bodies) {
+    if (!turns(c, c.aim_twist_chain, c.aim_twist_chain ? c.aim_twist_chain->spine_001 : game::NodeHandle())) continue;
+    const game::NodeHandle upper = c.look_at_chain ? c.look_at_chain->spine_002 : game::NodeHandle();
+    if (turns(c, c.look_at_chain, upper))
+      refresh_body_transforms_but(graph, c.aim_twist_chain->spine_001, upper);
+    else
       refresh_body_transforms(graph, c.aim_twist_chain->spine_001);
+  }
   characters->apply_look_at_all(graph);
   for (auto& [id, c] : bodies)
-    if (c.look_at_chain && c.current_animation != game::AnimationState::Dead && graph.is_valid_handle(c.look_at_chain->spine_002))
+    if (turns(c, c.look_at_chain, c.look_at_chain ? c.look_at_chain->spine_002 : game::NodeHandle()))
       refresh_body_transforms(graph, c.look_at_chain->spine_002);
   for (auto& [id, p] : players) {
     // A starved player recorded nothing this tick: his last sample keeps its own pose.

@@ -261,6 +261,9 @@ class ServerCore {
   // Puts the body at a placement and pose and recomputes its transforms at once, so that a ray
   // cast right after sees it there. Nothing without a body.
   void place_character(PlayerId id, glm::vec3 position, const game::CapturedPose& pose, f32 body_yaw, f32 pitch);
+  // Right before the scene update that finish_character_poses follows: the update leaves the
+  // bodies' transforms to it, which recomputes them all anyway.
+  void defer_character_transforms();
   // After the scene update: every body's transforms current and the newest pose sample holding
   // the pose the animation left.
   void finish_character_poses();

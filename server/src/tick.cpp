@@ -36,6 +36,7 @@ void ServerCore::execute_game_server_tick() {
   execute_physics_simulation_for_all_players();
   if (match) match->recorder.stats_aim_tick();
   apply_player_collisions();
+  defer_character_transforms();
   scene.graph.update(glm::vec2(1.0f), game::kTickSeconds, {});
   finish_character_poses();
   if (match) match->ordnance.advance_cooks();

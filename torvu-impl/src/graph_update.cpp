@@ -1,4 +1,5 @@
 // The graph's per-step update and the recursive recomputations of global state.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -12,6 +13,8 @@ namespace graph_update_cpp {
 constexpr u8 kTransformBit = 1;
 constexpr u8 kVisibilityBit = 2;
 constexpr u8 kEnabledBit = 4;
+// Not a message: the node heads a subtree whose transforms the caller recomputes after the update.
+constexpr u8 kDeferredTransformBit = 8;
 
 u8 bit_of(NodeMessageKind kind) {
   switch (kind) {
@@ -44,13 +47,63 @@ void walk_down(Pool& nodes, Handle<Node> start, std::vector<Handle<Node>>& stack
   }
 }
 
+// A node to recompute with the global matrix of its parent, which the walk has just stored.
+struct TransformStep {
+  Handle<Node> handle;
+  const glm::mat4* parent_global;
+};
+
+// The walks' stack, kept between them so that they do not allocate; a walk started from inside
+// another one's hook gets a stack of its own.
+thread_local std::vector<TransformStep> transform_steps;
+thread_local bool transform_steps_in_use = false;
+
+// Recomputes the global transforms of the subtree at `start`, pre-order, leaving out the subtrees
+// at the nodes `skip` answers true for. Each node's global is its parent's times its local matrix,
+// the start's parent being its live parent, or the identity.
+template <class Skip>
+void propagate_global_transforms(NodePool& nodes, NativeSyncContext& context, Handle<Node> start, Skip&& skip) {
+  auto first = nodes.try_borrow(start);
+  if (!first) return;
+  const glm::mat4 identity(1.0f);
+  const glm::mat4* top = &identity;
+  if (auto parent = nodes.try_borrow((*first)->base().parent())) top = &(*parent)->base().global_transform();
+
+  std::vector<TransformStep> own;
+  const bool nested = transform_steps_in_use;
+  std::vector<TransformStep>& stack = nested ? own : transform_steps;
+  transform_steps_in_use = true;
+  stack.clear();
+  stack.push_back({start, top});
+  while (!stack.empty()) {
+    const TransformStep step = stack.back();
+    stack.pop_back();
+    if (skip(step.handle)) continue;
+    auto node = nodes.try_borrow_mut(step.handle);
+    if (!node) continue;
+    NodeTrait& object = (*node)->object();
+    const Base& base = object.base();
+    const glm::mat4 global = *step.parent_global * base.local_transform().matrix();
+    object.on_global_transform_changed(global, context);
+    base.set_global_transform(global);
+    const std::span<const Handle<Node>> children = base.children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, &base.global_transform()});
+  }
+  transform_steps_in_use = nested;
+}
+
 }  // namespace graph_update_cpp
 
 using namespace graph_update_cpp;
 
+void Graph::defer_global_transforms_once(Handle<Node> subtree) { deferred_transform_roots_.push_back(subtree); }
+
 void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
   sound_context.set_paused(switches.suspended);
-  if (switches.suspended) return;
+  if (switches.suspended) {
+    deferred_transform_roots_.clear();
+    return;
+  }
 
   // ---- Messages: recompute only the topmost changed subtrees, once per property.
   const auto messages_start = Clock::now();
@@ -72,20 +125,39 @@ void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
         update_flags_[index] |= bit_of(message.kind);
       }
     }
+    // The recomputation's hooks get no switches, as when callers recompute a subtree themselves.
+    NativeSyncContext transform_context{pool_, physics, physics2d, sound_context, nullptr};
+    bool any_deferred = false;
+    for (const Handle<Node> root : deferred_transform_roots_) {
+      if (!pool_.is_valid_handle(root) || root.index() >= update_flags_.size()) continue;
+      update_flags_[root.index()] |= kDeferredTransformBit;
+      any_deferred = true;
+    }
+    deferred_transform_roots_.clear();
+    // What a deferred subtree covers, as far as transforms go: the same as a moved ancestor.
+    const auto covered = [&](u32 index) {
+      const u8 flags = update_flags_[index];
+      return (flags & kDeferredTransformBit) != 0 ? static_cast<u8>(flags | kTransformBit) : flags;
+    };
+    const auto skip_deferred = [&](Handle<Node> node) {
+      return any_deferred && node.index() < update_flags_.size() &&
+             (update_flags_[node.index()] & kDeferredTransformBit) != 0;
+    };
     // A changed node is recomputed from itself for the properties no ancestor of it changed: an
     // ancestor's recomputation covers it.
     for (const Handle<Node> handle : changed) {
       auto self = pool_.try_borrow(handle);
       if (!self) continue;
-      u8 bits = update_flags_[handle.index()];
+      const u8 own = update_flags_[handle.index()];
+      u8 bits = static_cast<u8>(own & (kTransformBit | kVisibilityBit | kEnabledBit));
+      if ((own & kDeferredTransformBit) != 0) bits = static_cast<u8>(bits & ~kTransformBit);
       for (Handle<Node> up = (**self).parent(); bits != 0;) {
         auto parent = pool_.try_borrow(up);
         if (!parent) break;
-        if (up.index() < update_flags_.size()) bits = static_cast<u8>(bits & ~update_flags_[up.index()]);
+        if (up.index() < update_flags_.size()) bits = static_cast<u8>(bits & ~covered(up.index()));
         up = (**parent).parent();
       }
-      if ((bits & kTransformBit) != 0)
-        update_global_transform_recursively(pool_, sound_context, physics, physics2d, handle);
+      if ((bits & kTransformBit) != 0) propagate_global_transforms(pool_, transform_context, handle, skip_deferred);
       if ((bits & kVisibilityBit) != 0) update_visibility_recursively(pool_, handle);
       if ((bits & kEnabledBit) != 0) update_enabled_flag_recursively(pool_, handle);
     }
@@ -151,13 +223,15 @@ void Graph::update_node(Handle<Node> handle, glm::vec2 frame_size, bool remove_d
 void Graph::update_global_transform_recursively(NodePool& nodes, SoundContext& sound_context, PhysicsWorld& physics,
                                                  dim2::PhysicsWorld& physics2d, Handle<Node> handle) {
   NativeSyncContext context{nodes, physics, physics2d, sound_context, nullptr};
-  std::vector<Handle<Node>> stack;
-  walk_down(nodes, handle, stack, [&](Handle<Node>, Node& node) {
-    glm::mat4 parent_matrix(1.0f);
-    if (auto parent = nodes.try_borrow(node.parent())) parent_matrix = (*parent)->base().global_transform();
-    const glm::mat4 global = parent_matrix * node.base().local_transform().matrix();
-    node->on_global_transform_changed(global, context);
-    node.base().set_global_transform(global);
+  propagate_global_transforms(nodes, context, handle, [](Handle<Node>) { return false; });
+}
+
+void Graph::update_global_transform_recursively(NodePool& nodes, SoundContext& sound_context, PhysicsWorld& physics,
+                                                 dim2::PhysicsWorld& physics2d, Handle<Node> handle,
+                                                 std::span<const Handle<Node>> skipped) {
+  NativeSyncContext context{nodes, physics, physics2d, sound_context, nullptr};
+  propagate_global_transforms(nodes, context, handle, [&](Handle<Node> node) {
+    return std::find(skipped.begin(), skipped.end(), node) != skipped.end();
   });
 }
 

@@ -130,14 +130,6 @@ glm::vec3 Transform::set_scaling_pivot(const glm::vec3& value) {
   return scaling_pivot_.replace_and_mark(value);
 }
 
-glm::mat4 Transform::matrix() const {
-  if (dirty_) {
-    compute_matrix();
-    dirty_ = false;
-  }
-  return matrix_;
-}
-
 // M = T(position) T(rotation_offset) T(rotation_pivot) R(pre) R(local) P T(-rotation_pivot)
 //     T(scaling_offset) T(scaling_pivot) S(scale) T(-scaling_pivot), in closed form.
 void Transform::compute_matrix() const {

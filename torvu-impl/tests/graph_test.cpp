@@ -352,6 +352,33 @@ TEST(GraphUpdate, EachSubtreeIsRecomputedOncePerPropertyWhateverTheMessages) {
   }
 }
 
+TEST(GraphUpdate, ADeferredSubtreeKeepsItsGlobalsUntilTheCallerRecomputesThem) {
+  Chain chain;
+  chain.graph.node_mut(chain.root).base_mut().local_transform_mut().set_position({1, 0, 0});
+  chain.graph.node_mut(chain.child).base_mut().local_transform_mut().set_position({0, 2, 0});
+  chain.graph.defer_global_transforms_once(chain.child);
+  chain.update();
+  // Above the deferred subtree the globals follow; inside it they stay, the local hooks still run.
+  EXPECT_EQ(glm::vec3(chain.graph.node(chain.parent).base().global_transform()[3]), glm::vec3(1, 0, 0));
+  EXPECT_EQ(glm::vec3(chain.graph.node(chain.grandchild).base().global_transform()[3]), glm::vec3(0, 0, 0));
+  EXPECT_EQ(chain.at(chain.child).global_changes, 0u);
+  EXPECT_EQ(chain.at(chain.child).local_changes, 1u);
+  Graph::update_global_transform_recursively(chain.graph.pool_mut(), chain.graph.sound_context, chain.graph.physics,
+                                             chain.graph.physics2d, chain.child);
+  EXPECT_EQ(glm::vec3(chain.graph.node(chain.grandchild).base().global_transform()[3]), glm::vec3(1, 2, 0));
+  // Only once: the next update recomputes the subtree again.
+  chain.graph.node_mut(chain.root).base_mut().local_transform_mut().set_position({5, 0, 0});
+  chain.update();
+  EXPECT_EQ(glm::vec3(chain.graph.node(chain.grandchild).base().global_transform()[3]), glm::vec3(5, 2, 0));
+  // Recomputing from an ancestor while leaving a subtree out.
+  chain.graph.node_mut(chain.root).base_mut().local_transform_mut().set_position({7, 0, 0});
+  const Handle<Node> skipped[] = {chain.child};
+  Graph::update_global_transform_recursively(chain.graph.pool_mut(), chain.graph.sound_context, chain.graph.physics,
+                                             chain.graph.physics2d, chain.root, skipped);
+  EXPECT_EQ(glm::vec3(chain.graph.node(chain.parent).base().global_transform()[3]), glm::vec3(7, 0, 0));
+  EXPECT_EQ(glm::vec3(chain.graph.node(chain.grandchild).base().global_transform()[3]), glm::vec3(5, 2, 0));
+}
+
 TEST(GraphUpdate, SuspendedOnlyPausesTheSound) {
   auto sound = std::make_shared<TestSoundContext>();
   Chain chain;

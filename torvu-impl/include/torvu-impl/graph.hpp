@@ -149,11 +149,22 @@ class Graph final : public SceneGraph<Node> {
   // the physics and sound worlds, steps the worlds and updates every globally enabled node.
   void update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches);
   void update_node(Handle<Node> handle, glm::vec2 frame_size, bool remove_dead_nodes, f32 dt);
+  // The next `update` (run or suspended) leaves the global transforms of the subtree at
+  // `subtree`, itself included, as they are, even where local transforms in it or above it
+  // changed; the local-transform hooks still run. For a caller that recomputes the subtree
+  // itself (update_global_transform_recursively) right after that update, when nothing the
+  // update does reads those globals: no rigid bodies, colliders, joints or sounds in it.
+  void defer_global_transforms_once(Handle<Node> subtree);
 
   // The three recursive recomputations: they need only the graph's parts.
   static void update_global_transform_recursively(NodePool& nodes, SoundContext& sound_context,
                                                   PhysicsWorld& physics, dim2::PhysicsWorld& physics2d,
                                                   Handle<Node> handle);
+  // The same, leaving out the subtrees at `skipped` (their heads too): for a caller that
+  // recomputes them later anyway.
+  static void update_global_transform_recursively(NodePool& nodes, SoundContext& sound_context,
+                                                  PhysicsWorld& physics, dim2::PhysicsWorld& physics2d,
+                                                  Handle<Node> handle, std::span<const Handle<Node>> skipped);
   static void update_visibility_recursively(NodePool& nodes, Handle<Node> handle);
   static void update_enabled_flag_recursively(NodePool& nodes, Handle<Node> handle);
   // Global transforms, then enabled flags, then visibility of the subtree.
@@ -213,6 +224,7 @@ class Graph final : public SceneGraph<Node> {
   // Scratch of the message phase, kept between updates so it allocates only while growing.
   std::vector<u8> update_flags_;
   std::deque<NodeMessage> message_batch_;
+  std::vector<Handle<Node>> deferred_transform_roots_;
 };
 
 // Rewrites the node handles inside every copy listed in `map`.

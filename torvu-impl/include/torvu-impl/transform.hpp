@@ -58,7 +58,14 @@ class Transform {
   glm::vec3 set_scaling_pivot(const glm::vec3& value);
 
   // The local matrix, recomputed first when a property changed since the last query.
-  glm::mat4 matrix() const;
+  glm::mat4 matrix() const {
+    // Inline: the graph's propagation asks every node, and most answers come from the cache.
+    if (dirty_) {
+      compute_matrix();
+      dirty_ = false;
+    }
+    return matrix_;
+  }
   bool is_dirty() const { return dirty_; }
   // The cached inverse of the post rotation's matrix.
   const glm::mat3& post_rotation_matrix() const { return post_rotation_matrix_; }
