@@ -1,7 +1,8 @@
 // The server tick with ten players moving and shooting on the default map, fed by ten real UDP
 // peers on loopback: mean and 99th percentile of one main-loop pass (the ten input datagrams
-// received, decoded and queued, then the tick with its snapshot sent to all ten). The goal: p99 under 0.5 ms and a mean
-// under 0.26 ms on one core (twenty ten-player matches per core at 192 Hz).
+// received, decoded and queued, then the tick with its snapshot sent to all ten), after a second
+// of play and with the log as the server keeps it by default. The goal: p99 under 0.5 ms and a
+// mean under 0.26 ms on one core (twenty ten-player matches per core at 192 Hz).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -22,6 +23,8 @@
 #include "game/protocol/server_message.hpp"
 #include "game/tuning.hpp"
 #include "server/game_server.hpp"
+#include "torvu-core/log.hpp"
+#include "torvu-core/log_enabled.hpp"
 #include "varlen-tools/data_set.hpp"
 
 namespace server_tick_bench {
@@ -91,6 +94,9 @@ void BM_ServerTickTenPlayers(benchmark::State& state) {
   (void)tools::write_data_set(root / "data", parts);
   fs::current_path(root);
   game::reset_tunables_to_defaults();
+  // As the server runs unless TORVU_LOG_INFO=1: without the engine's information messages.
+  const bool info = torvu::log::enabled(torvu::LogLevel::Info);
+  torvu::Log::set_level_enabled(torvu::LogLevel::Info, false);
   {
     server::ServerConfig config;
     config.map = "data/maps/yard/map_baked.glb";
@@ -117,7 +123,9 @@ void BM_ServerTickTenPlayers(benchmark::State& state) {
     }
     std::vector<double> ticks;
     game::u64 n = 0, shots = 0;
-    for (auto _ : state) {
+    // One main-loop pass: the ten datagrams received, decoded and queued, then the tick; timed
+    // when `timed`.
+    const auto pass = [&](bool timed) {
       ++n;
       for (game::usize i = 0; i < peers.size(); ++i) {
         proto::InputFrame f;
@@ -150,12 +158,21 @@ void BM_ServerTickTenPlayers(benchmark::State& state) {
           (void)peers[i].socket.send_to(CM(CM::StartReload{1, 0}), to);
         }
       }
-      // One main-loop pass: the ten datagrams received, decoded and queued, then the tick.
       clock.advance(server::TICK_PERIOD);
       const auto t0 = std::chrono::steady_clock::now();
       server->run_iteration();
       const auto t1 = std::chrono::steady_clock::now();
-      ticks.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+      if (timed) ticks.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    };
+    // A second of play first: the steady state is measured, not the first ticks' pose histories
+    // and caches filling up.
+    for (int i = 0; i < 192; ++i) {
+      pass(false);
+      for (Peer& p : peers) p.drain();
+    }
+    shots = 0;
+    for (auto _ : state) {
+      pass(true);
       state.PauseTiming();
       for (Peer& p : peers) p.drain();
       state.ResumeTiming();
@@ -170,6 +187,7 @@ void BM_ServerTickTenPlayers(benchmark::State& state) {
     state.counters["mean_us"] = ticks.empty() ? 0.0 : sum / static_cast<double>(ticks.size());
     state.counters["p99_us"] = ticks.empty() ? 0.0 : ticks[std::min(ticks.size() - 1, ticks.size() * 99 / 100)];
   }
+  torvu::Log::set_level_enabled(torvu::LogLevel::Info, info);
   fs::current_path(previous);
   std::error_code ec;
   fs::remove_all(root, ec);
