@@ -694,6 +694,74 @@ ClosedForm closed_form_contact(const btVector3 (&corners)[3], const UprightCylin
   return ClosedForm::Hit;
 }
 
+// The first contact before `max_toi` of an upright cylinder moving across its axis with a capsule
+// whose axis is parallel to it, in closed form: the cores meet where the horizontal distance of
+// their axes is the cylinder core's radius plus what the two margins leave over the vertical gap
+// between them. Unsure where the shapes start within the contact tolerance of each other (the
+// steps measure the depth) or the axes are not parallel.
+ClosedForm closed_form_capsule_contact(const btCylinderShape& cylinder, const btTransform& pose,
+                                       const btVector3& velocity, const btCapsuleShape& capsule,
+                                       const btTransform& capsule_pose, f32 max_toi, Separation& out, f32& toi) {
+  const int up = capsule.getUpAxis();
+  btVector3 half(0, 0, 0);
+  half[up] = capsule.getHalfHeight();
+  const btVector3 a = pose.invXform(capsule_pose * half);
+  const btVector3 b = pose.invXform(capsule_pose * -half);
+  const btVector3 axis = a - b;
+  const f32 slant = 1e-6f * (std::fabs(axis.y()) + 1e-3f);
+  if (std::fabs(axis.x()) > slant || std::fabs(axis.z()) > slant) return ClosedForm::Unsure;
+  const btVector3 motion = velocity * pose.getBasis();
+  if (motion.y() != 0.0f) return ClosedForm::Unsure;
+  const f32 margin = cylinder.getMargin();
+  const btVector3 extent = cylinder.getHalfExtentsWithoutMargin();
+  const f32 core_radius = extent.x();
+  const f32 core_half = extent.y();
+  const f32 reach = margin + capsule.getRadius();
+  const f32 sx = 0.5f * (a.x() + b.x()), sz = 0.5f * (a.z() + b.z());
+  const f32 low = std::min(a.y(), b.y()), high = std::max(a.y(), b.y());
+  const f32 gap = std::max({0.0f, low - core_half, -core_half - high});
+  if (gap >= reach) return ClosedForm::Clear;
+  // The horizontal distance of the axes at which the whole shapes touch.
+  const f32 touch = core_radius + std::sqrt(reach * reach - gap * gap);
+  const f32 qx = -sx, qz = -sz;  // from the capsule's axis to the cylinder's, at the start
+  const f32 start = std::sqrt(qx * qx + qz * qz);
+  const f32 outside = start > core_radius ? start - core_radius : 0.0f;
+  if (std::sqrt(outside * outside + gap * gap) - reach <= kContactTolerance) return ClosedForm::Unsure;
+  const f32 vx = motion.x(), vz = motion.z();
+  const f32 along = qx * vx + qz * vz;
+  if (!(along < 0.0f)) return ClosedForm::Clear;
+  const f32 speed2 = vx * vx + vz * vz;
+  const f32 c = (start - touch) * (start + touch);
+  const f32 disc = along * along - speed2 * c;
+  if (!(disc >= 0.0f)) return ClosedForm::Clear;
+  // The smaller root of speed2 t^2 + 2 along t + c, in the form that keeps its digits.
+  const f32 t = c / (-along + std::sqrt(disc));
+  if (!(t <= max_toi)) return ClosedForm::Clear;
+  const f32 hx = qx + vx * t, hz = qz + vz * t;
+  const f32 h = std::sqrt(hx * hx + hz * hz);
+  if (!(h > 0.0f)) return ClosedForm::Unsure;
+  const btVector3 across(hx / h, 0.0f, hz / h);
+  btVector3 on_axis, normal;
+  if (gap == 0.0f) {
+    const f32 y = 0.5f * (std::max(low, -core_half) + std::min(high, core_half));
+    on_axis = btVector3(sx, y, sz);
+    normal = across;
+  } else {
+    // Over the top or under the bottom rim: from the capsule's nearer end to the rim.
+    const bool above = low > core_half;
+    on_axis = btVector3(sx, above ? low : high, sz);
+    const btVector3 rim(sx + across.x() * (h - core_radius), above ? core_half : -core_half,
+                        sz + across.z() * (h - core_radius));
+    normal = (rim - on_axis).normalized();
+  }
+  out.valid = true;
+  out.distance = 0.0f;
+  out.normal = pose.getBasis() * normal;
+  out.on_shape = out.on_collider = pose * (on_axis + normal * capsule.getRadius());
+  toi = t;
+  return ClosedForm::Hit;
+}
+
 struct TriangleSweep final : btTriangleCallback {
   const btConvexShape* shape = nullptr;
   btTransform pose;  // in the mesh's frame
@@ -789,9 +857,24 @@ std::optional<ShapeHit> cast_against(const btConvexShape* shape, const btTransfo
     }
     return best;
   }
-  if (target->isConvex())
+  if (target->isConvex()) {
+    if (target->getShapeType() == CAPSULE_SHAPE_PROXYTYPE && shape->getShapeType() == CYLINDER_SHAPE_PROXYTYPE &&
+        static_cast<const btCylinderShape*>(shape)->getUpAxis() == 1 && closed_form_cylinder_sweeps()) {
+      Separation s;
+      f32 toi = 0.0f;
+      switch (closed_form_capsule_contact(*static_cast<const btCylinderShape*>(shape), pose, velocity,
+                                          *static_cast<const btCapsuleShape*>(target), target_pose, max_toi, s, toi)) {
+        case ClosedForm::Clear:
+          return std::nullopt;
+        case ClosedForm::Hit:
+          return make_hit(collider, toi, s, CastStatus::Converged);
+        case ClosedForm::Unsure:
+          break;
+      }
+    }
     return cast_pair(shape, pose, velocity, static_cast<const btConvexShape*>(target), target_pose, max_toi,
                      stop_at_penetration, collider);
+  }
   if (!target->isConcave()) return std::nullopt;
   // Triangle by triangle in the mesh's frame, over the box the motion sweeps.
   const btTransform to_local = target_pose.inverse();

@@ -475,6 +475,76 @@ TEST(ShapeCast, ClosedFormCylinderSweepsMeetWhatTheStepsMeet) {
   }
 }
 
+// Capsules standing around the cylinder, beside it, under and over its rims, turned about their
+// axis or leaning: swept across them with the closed form and with the distance steps, the same
+// hits, the closed form on the exact contact; at rest, the same overlaps.
+TEST(ShapeCast, ClosedFormCylinderSweepsMeetCapsulesAsTheStepsDo) {
+  const SharedShape body = *NativeShape::cylinder(0.825f, 0.4f);
+  const glm::vec3 centre{0.0f, 0.975f, 0.0f};
+  struct Standing {
+    f32 bottom;  // of the capsule's axis, from the cylinder's centre
+    f32 length;
+    glm::quat turn;
+  };
+  const glm::quat upright(1.0f, 0.0f, 0.0f, 0.0f);
+  const Standing standing[] = {
+      {-0.6f, 1.2f, upright},                                                   // beside the whole side
+      {-1.6f, 0.5f, upright},                                                   // its top end under the bottom rim
+      {0.86f, 0.5f, upright},                                                   // its bottom end over the top rim
+      {-2.5f, 1.0f, upright},                                                   // out of reach below
+      {-0.2f, 0.0f, upright},                                                   // a ball
+      {-0.6f, 1.2f, glm::angleAxis(0.7f, glm::vec3(0.0f, 1.0f, 0.0f))},        // turned about its axis
+      {-0.6f, 1.2f, glm::angleAxis(0.3f, glm::normalize(glm::vec3(1.0f, 0.0f, 0.2f)))},  // leaning
+  };
+  u32 hits = 0, rim_hits = 0;
+  for (const Standing& k : standing) {
+    for (const glm::vec2 offset : {glm::vec2(1.5f, 0.2f), glm::vec2(-0.9f, 1.1f), glm::vec2(0.3f, -2.0f),
+                                   glm::vec2(0.71f, 0.0f), glm::vec2(0.2f, 0.1f)}) {
+      PhysicsScene s;
+      s.graph.physics.gravity.replace_and_mark(glm::vec3(0.0f));
+      const glm::vec3 foot = centre + glm::vec3(offset.x, k.bottom, offset.y);
+      const Handle<Node> holder = RigidBodyBuilder(named_at("Holder", foot, k.turn))
+                                      .with_body_type(RigidBodyType::KinematicPositionBased)
+                                      .build(s.graph);
+      s.collider(holder, ColliderShape::capsule(glm::vec3(0.0f), glm::vec3(0.0f, k.length, 0.0f), 0.3f));
+      s.step();
+      const auto cast = [&](glm::vec3 d, f32 max_toi) {
+        return s.graph.physics.cast_shape(s.graph, *body, at(centre), d, max_toi, true, {});
+      };
+      const auto stepped_cast = [&](glm::vec3 d, f32 max_toi) {
+        const ClosedFormOff stepped_only;
+        return cast(d, max_toi);
+      };
+      SCOPED_TRACE(::testing::Message() << "capsule from " << k.bottom << " long " << k.length << " at ("
+                                        << offset.x << ", " << offset.y << ")");
+      EXPECT_EQ(cast(glm::vec3(0.0f), 0.0f).has_value(), stepped_cast(glm::vec3(0.0f), 0.0f).has_value());
+      for (u32 i = 0; i < 16; ++i) {
+        const f32 angle = 0.3927f * static_cast<f32>(i) + 0.1f;
+        const glm::vec3 d = 2.0f * glm::vec3(std::cos(angle), 0.0f, std::sin(angle));
+        const auto closed = cast(d, 1.5f);
+        const auto stepped = stepped_cast(d, 1.5f);
+        SCOPED_TRACE(i);
+        ASSERT_EQ(closed.has_value(), stepped.has_value());
+        if (!closed) continue;
+        ++hits;
+        EXPECT_EQ(closed->status, stepped->status);
+        const glm::vec3 n = closed->normal_on_collider;
+        EXPECT_NEAR(glm::length(n), 1.0f, 1e-5f);
+        EXPECT_GT(glm::dot(n, stepped->normal_on_collider), std::cos(glm::radians(3.0f)));
+        const f32 closing = std::max(-glm::dot(d, n), 0.05f);
+        const f32 later = (stepped->toi - closed->toi) * closing;
+        EXPECT_GE(later, -3e-4f);
+        EXPECT_LE(later, 1e-3f);
+        expect_near(closed->point_on_collider, stepped->point_on_collider, 2e-2f, "contact point");
+        rim_hits += std::abs(n.y) > 0.1f;
+      }
+    }
+  }
+  // The table reaches the side and the rims.
+  EXPECT_GT(hits, 40u);
+  EXPECT_GT(rim_hits, 4u);
+}
+
 // ---- Rays -------------------------------------------------------------------------------------------
 
 struct RayCase {
