@@ -694,14 +694,59 @@ ClosedForm closed_form_contact(const btVector3 (&corners)[3], const UprightCylin
   return ClosedForm::Hit;
 }
 
-// The first contact before `max_toi` of an upright cylinder moving across its axis with a capsule
-// whose axis is parallel to it, in closed form: the cores meet where the horizontal distance of
-// their axes is the cylinder core's radius plus what the two margins leave over the vertical gap
-// between them. Unsure where the shapes start within the contact tolerance of each other (the
-// steps measure the depth) or the axes are not parallel.
+// An upright cylinder moving across its axis and a capsule whose axis is parallel to it, in closed
+// form: the cores are a cylinder and a segment, and the whole shapes are those with their margins
+// around them, so the shapes' separation is that of the cores less the two margins, and their
+// first contact is where the axes stand the core's radius plus what the margins leave over the
+// vertical gap between the cores apart. Unsure only where the way out is undefined (the axes on
+// one line) or the axes are not parallel; with the closed form off, the distance steps decide.
+struct CapsuleAgainstCylinder {
+  f32 core_radius, core_half;  // of the cylinder
+  f32 margin;                  // of the cylinder
+  f32 radius;                  // of the capsule
+  f32 sx, sz, low, high;       // the capsule's axis in the cylinder's frame at the start
+  f32 gap;                     // between the cores' heights
+
+  // The separation with the cylinder's axis at (qx, qz) from the capsule's, in the cylinder's
+  // frame at the start; false where the way out is undefined.
+  bool measure(f32 qx, f32 qz, Separation& s) const {
+    const f32 h = std::sqrt(qx * qx + qz * qz);
+    const btVector3 across = h > 0.0f ? btVector3(qx / h, 0.0f, qz / h) : btVector3(0, 0, 0);
+    btVector3 on_axis(sx, 0.0f, sz);
+    f32 core = 0.0f;
+    if (gap == 0.0f) {
+      const f32 side = core_radius - h, up = high + core_half, down = core_half - low;
+      if (side <= 0.0f || (side <= up && side <= down)) {
+        if (!(h > 0.0f)) return false;
+        on_axis.setY(0.5f * (std::max(low, -core_half) + std::min(high, core_half)));
+        s.normal = across;
+        core = -side;
+      } else {
+        // The segment stands inside the core: out over its top or under its bottom.
+        on_axis.setY(up <= down ? high : low);
+        s.normal = btVector3(0.0f, up <= down ? 1.0f : -1.0f, 0.0f);
+        core = -std::min(up, down);
+      }
+    } else {
+      // Over the top or under the bottom: from the capsule's nearer end to the core's rim.
+      const bool above = low > core_half;
+      on_axis.setY(above ? low : high);
+      const f32 outside = std::max(h - core_radius, 0.0f);
+      core = std::sqrt(outside * outside + gap * gap);
+      s.normal = (across * outside + btVector3(0.0f, above ? -gap : gap, 0.0f)) / core;
+    }
+    s.valid = true;
+    s.distance = core - margin - radius;
+    s.on_collider = on_axis + s.normal * radius;
+    s.on_shape = s.on_collider + s.normal * s.distance;
+    return true;
+  }
+};
+
 ClosedForm closed_form_capsule_contact(const btCylinderShape& cylinder, const btTransform& pose,
                                        const btVector3& velocity, const btCapsuleShape& capsule,
-                                       const btTransform& capsule_pose, f32 max_toi, Separation& out, f32& toi) {
+                                       const btTransform& capsule_pose, f32 max_toi, bool stop_at_penetration,
+                                       Separation& out, f32& toi, CastStatus& status) {
   const int up = capsule.getUpAxis();
   btVector3 half(0, 0, 0);
   half[up] = capsule.getHalfHeight();
@@ -712,21 +757,41 @@ ClosedForm closed_form_capsule_contact(const btCylinderShape& cylinder, const bt
   if (std::fabs(axis.x()) > slant || std::fabs(axis.z()) > slant) return ClosedForm::Unsure;
   const btVector3 motion = velocity * pose.getBasis();
   if (motion.y() != 0.0f) return ClosedForm::Unsure;
-  const f32 margin = cylinder.getMargin();
   const btVector3 extent = cylinder.getHalfExtentsWithoutMargin();
-  const f32 core_radius = extent.x();
-  const f32 core_half = extent.y();
-  const f32 reach = margin + capsule.getRadius();
-  const f32 sx = 0.5f * (a.x() + b.x()), sz = 0.5f * (a.z() + b.z());
-  const f32 low = std::min(a.y(), b.y()), high = std::max(a.y(), b.y());
-  const f32 gap = std::max({0.0f, low - core_half, -core_half - high});
-  if (gap >= reach) return ClosedForm::Clear;
+  CapsuleAgainstCylinder pair{extent.x(), extent.y(), cylinder.getMargin(), capsule.getRadius(),
+                              0.5f * (a.x() + b.x()), 0.5f * (a.z() + b.z()), std::min(a.y(), b.y()),
+                              std::max(a.y(), b.y()), 0.0f};
+  pair.gap = std::max({0.0f, pair.low - pair.core_half, -pair.core_half - pair.high});
+  const auto to_world = [&](Separation s) {
+    s.normal = pose.getBasis() * s.normal;
+    s.on_shape = pose * s.on_shape;
+    s.on_collider = pose * s.on_collider;
+    return s;
+  };
+  // At the start, as the distance steps judge it.
+  const f32 qx = -pair.sx, qz = -pair.sz;
+  Separation s;
+  if (!pair.measure(qx, qz, s)) return ClosedForm::Unsure;
+  s = to_world(s);
+  if (s.distance <= 0.0f) {
+    if (!stop_at_penetration && velocity.dot(s.normal) >= -1e-6f * velocity.length()) return ClosedForm::Clear;
+    out = s;
+    toi = 0.0f;
+    status = CastStatus::PenetratingOrWithinTargetDist;
+    return ClosedForm::Hit;
+  }
+  if (!(-velocity.dot(s.normal) > 1e-9f)) return ClosedForm::Clear;
+  if (s.distance <= kContactTolerance) {
+    out = s;
+    toi = 0.0f;
+    status = CastStatus::Converged;
+    return ClosedForm::Hit;
+  }
+  const f32 reach = pair.margin + pair.radius;
+  if (pair.gap >= reach) return ClosedForm::Clear;
   // The horizontal distance of the axes at which the whole shapes touch.
-  const f32 touch = core_radius + std::sqrt(reach * reach - gap * gap);
-  const f32 qx = -sx, qz = -sz;  // from the capsule's axis to the cylinder's, at the start
+  const f32 touch = pair.core_radius + std::sqrt(reach * reach - pair.gap * pair.gap);
   const f32 start = std::sqrt(qx * qx + qz * qz);
-  const f32 outside = start > core_radius ? start - core_radius : 0.0f;
-  if (std::sqrt(outside * outside + gap * gap) - reach <= kContactTolerance) return ClosedForm::Unsure;
   const f32 vx = motion.x(), vz = motion.z();
   const f32 along = qx * vx + qz * vz;
   if (!(along < 0.0f)) return ClosedForm::Clear;
@@ -737,28 +802,13 @@ ClosedForm closed_form_capsule_contact(const btCylinderShape& cylinder, const bt
   // The smaller root of speed2 t^2 + 2 along t + c, in the form that keeps its digits.
   const f32 t = c / (-along + std::sqrt(disc));
   if (!(t <= max_toi)) return ClosedForm::Clear;
-  const f32 hx = qx + vx * t, hz = qz + vz * t;
-  const f32 h = std::sqrt(hx * hx + hz * hz);
-  if (!(h > 0.0f)) return ClosedForm::Unsure;
-  const btVector3 across(hx / h, 0.0f, hz / h);
-  btVector3 on_axis, normal;
-  if (gap == 0.0f) {
-    const f32 y = 0.5f * (std::max(low, -core_half) + std::min(high, core_half));
-    on_axis = btVector3(sx, y, sz);
-    normal = across;
-  } else {
-    // Over the top or under the bottom rim: from the capsule's nearer end to the rim.
-    const bool above = low > core_half;
-    on_axis = btVector3(sx, above ? low : high, sz);
-    const btVector3 rim(sx + across.x() * (h - core_radius), above ? core_half : -core_half,
-                        sz + across.z() * (h - core_radius));
-    normal = (rim - on_axis).normalized();
-  }
-  out.valid = true;
-  out.distance = 0.0f;
-  out.normal = pose.getBasis() * normal;
-  out.on_shape = out.on_collider = pose * (on_axis + normal * capsule.getRadius());
+  if (!pair.measure(qx + vx * t, qz + vz * t, s)) return ClosedForm::Unsure;
+  // Touching: one point, on both surfaces.
+  s.distance = 0.0f;
+  s.on_shape = s.on_collider;
+  out = to_world(s);
   toi = t;
+  status = CastStatus::Converged;
   return ClosedForm::Hit;
 }
 
@@ -862,12 +912,14 @@ std::optional<ShapeHit> cast_against(const btConvexShape* shape, const btTransfo
         static_cast<const btCylinderShape*>(shape)->getUpAxis() == 1 && closed_form_cylinder_sweeps()) {
       Separation s;
       f32 toi = 0.0f;
+      CastStatus status = CastStatus::Converged;
       switch (closed_form_capsule_contact(*static_cast<const btCylinderShape*>(shape), pose, velocity,
-                                          *static_cast<const btCapsuleShape*>(target), target_pose, max_toi, s, toi)) {
+                                          *static_cast<const btCapsuleShape*>(target), target_pose, max_toi,
+                                          stop_at_penetration, s, toi, status)) {
         case ClosedForm::Clear:
           return std::nullopt;
         case ClosedForm::Hit:
-          return make_hit(collider, toi, s, CastStatus::Converged);
+          return make_hit(collider, toi, s, status);
         case ClosedForm::Unsure:
           break;
       }

@@ -476,8 +476,9 @@ TEST(ShapeCast, ClosedFormCylinderSweepsMeetWhatTheStepsMeet) {
 }
 
 // Capsules standing around the cylinder, beside it, under and over its rims, turned about their
-// axis or leaning: swept across them with the closed form and with the distance steps, the same
-// hits, the closed form on the exact contact; at rest, the same overlaps.
+// axis or leaning, some reaching into it: swept across them with the closed form and with the
+// distance steps, the same hits, the closed form on the exact contact; at rest and starting
+// inside, the same overlaps, depths and ways out.
 TEST(ShapeCast, ClosedFormCylinderSweepsMeetCapsulesAsTheStepsDo) {
   const SharedShape body = *NativeShape::cylinder(0.825f, 0.4f);
   const glm::vec3 centre{0.0f, 0.975f, 0.0f};
@@ -496,10 +497,10 @@ TEST(ShapeCast, ClosedFormCylinderSweepsMeetCapsulesAsTheStepsDo) {
       {-0.6f, 1.2f, glm::angleAxis(0.7f, glm::vec3(0.0f, 1.0f, 0.0f))},        // turned about its axis
       {-0.6f, 1.2f, glm::angleAxis(0.3f, glm::normalize(glm::vec3(1.0f, 0.0f, 0.2f)))},  // leaning
   };
-  u32 hits = 0, rim_hits = 0;
+  u32 hits = 0, rim_hits = 0, inside = 0;
   for (const Standing& k : standing) {
     for (const glm::vec2 offset : {glm::vec2(1.5f, 0.2f), glm::vec2(-0.9f, 1.1f), glm::vec2(0.3f, -2.0f),
-                                   glm::vec2(0.71f, 0.0f), glm::vec2(0.2f, 0.1f)}) {
+                                   glm::vec2(0.71f, 0.0f), glm::vec2(0.5f, 0.2f), glm::vec2(0.2f, 0.1f)}) {
       PhysicsScene s;
       s.graph.physics.gravity.replace_and_mark(glm::vec3(0.0f));
       const glm::vec3 foot = centre + glm::vec3(offset.x, k.bottom, offset.y);
@@ -508,21 +509,19 @@ TEST(ShapeCast, ClosedFormCylinderSweepsMeetCapsulesAsTheStepsDo) {
                                       .build(s.graph);
       s.collider(holder, ColliderShape::capsule(glm::vec3(0.0f), glm::vec3(0.0f, k.length, 0.0f), 0.3f));
       s.step();
-      const auto cast = [&](glm::vec3 d, f32 max_toi) {
-        return s.graph.physics.cast_shape(s.graph, *body, at(centre), d, max_toi, true, {});
-      };
-      const auto stepped_cast = [&](glm::vec3 d, f32 max_toi) {
-        const ClosedFormOff stepped_only;
-        return cast(d, max_toi);
-      };
       SCOPED_TRACE(::testing::Message() << "capsule from " << k.bottom << " long " << k.length << " at ("
                                         << offset.x << ", " << offset.y << ")");
-      EXPECT_EQ(cast(glm::vec3(0.0f), 0.0f).has_value(), stepped_cast(glm::vec3(0.0f), 0.0f).has_value());
-      for (u32 i = 0; i < 16; ++i) {
+      // Sixteen ways across, at rest, and stopping at a start inside it or sliding out of it.
+      for (u32 i = 0; i < 18; ++i) {
         const f32 angle = 0.3927f * static_cast<f32>(i) + 0.1f;
-        const glm::vec3 d = 2.0f * glm::vec3(std::cos(angle), 0.0f, std::sin(angle));
-        const auto closed = cast(d, 1.5f);
-        const auto stepped = stepped_cast(d, 1.5f);
+        const glm::vec3 d = i == 16 ? glm::vec3(0.0f) : 2.0f * glm::vec3(std::cos(angle), 0.0f, std::sin(angle));
+        const bool stop = i != 17;
+        const glm::vec3 out = i == 17 ? glm::vec3(-offset.x, 0.0f, -offset.y) : d;
+        const auto closed = s.graph.physics.cast_shape(s.graph, *body, at(centre), out, 1.5f, stop, {});
+        const auto stepped = [&] {
+          const ClosedFormOff stepped_only;
+          return s.graph.physics.cast_shape(s.graph, *body, at(centre), out, 1.5f, stop, {});
+        }();
         SCOPED_TRACE(i);
         ASSERT_EQ(closed.has_value(), stepped.has_value());
         if (!closed) continue;
@@ -531,18 +530,22 @@ TEST(ShapeCast, ClosedFormCylinderSweepsMeetCapsulesAsTheStepsDo) {
         const glm::vec3 n = closed->normal_on_collider;
         EXPECT_NEAR(glm::length(n), 1.0f, 1e-5f);
         EXPECT_GT(glm::dot(n, stepped->normal_on_collider), std::cos(glm::radians(3.0f)));
-        const f32 closing = std::max(-glm::dot(d, n), 0.05f);
+        const f32 closing = std::max(-glm::dot(out, n), 0.05f);
         const f32 later = (stepped->toi - closed->toi) * closing;
         EXPECT_GE(later, -3e-4f);
         EXPECT_LE(later, 1e-3f);
-        expect_near(closed->point_on_collider, stepped->point_on_collider, 2e-2f, "contact point");
+        // The points may lie anywhere along a line of contact: where they stand along the normal.
+        EXPECT_NEAR(glm::dot(closed->point_on_collider - stepped->point_on_collider, n), 0.0f, 2e-3f);
+        EXPECT_NEAR(glm::dot(closed->point_on_shape - stepped->point_on_shape, n), 0.0f, 2e-3f);
         rim_hits += std::abs(n.y) > 0.1f;
+        inside += closed->status == CastStatus::PenetratingOrWithinTargetDist;
       }
     }
   }
-  // The table reaches the side and the rims.
+  // The table reaches the side, the rims and starts inside.
   EXPECT_GT(hits, 40u);
   EXPECT_GT(rim_hits, 4u);
+  EXPECT_GT(inside, 10u);
 }
 
 // ---- Rays -------------------------------------------------------------------------------------------
