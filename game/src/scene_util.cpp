@@ -222,6 +222,8 @@ std::optional<Sweep> sweep(const torvu::Graph& graph, const torvu::physics::Nati
   filter.flags = torvu::query_filter_flags::kExcludeSensors;
   filter.groups = groups_with_filter(kPlayerCollisionFilterMask);
   filter.exclude = own;
+  // A start inside something only makes the pass pass over the sweep: how deep does not matter.
+  filter.penetration_depth = false;
   auto hit = graph.physics.cast_shape(graph, shape, torvu::Isometry{center, glm::quat(1, 0, 0, 0)}, direction,
                                       max_toi, true, filter);
   if (!hit) return std::nullopt;
@@ -235,6 +237,7 @@ bool overlaps_anything(const torvu::Graph& graph, const torvu::physics::NativeSh
   filter.flags = torvu::query_filter_flags::kExcludeSensors;
   filter.groups = groups_with_filter(kPlayerCollisionFilterMask);
   filter.exclude = own;
+  filter.penetration_depth = false;
   return graph.physics
       .cast_shape(graph, shape, torvu::Isometry{center, glm::quat(1, 0, 0, 0)}, glm::vec3(0.0f), 0.0f, true,
                   filter)

@@ -66,6 +66,7 @@ std::optional<ShapeCastResult> BasicPhysicsWorld<glm::vec3>::cast_shape(
   physics::ShapeQueryFilter native_filter;
   native_filter.flags = filter.flags;
   native_filter.groups = filter.groups;
+  native_filter.penetration_depth = filter.penetration_depth;
   if (filter.exclude) {
     if (const Collider* collider = graph.try_get_as<Collider>(*filter.exclude)) {
       native_filter.exclude_collider = collider->native();

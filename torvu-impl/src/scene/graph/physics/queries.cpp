@@ -409,8 +409,10 @@ constexpr f32 kCoreContact = 1e-5f;
 // The engine's distance query measures the shapes' cores, without the rounding margin that
 // boxes, cylinders, capsules and balls wear: the margins are taken off here, so that distances,
 // witness points and the overlap test are those of the whole shapes.
+// Without `depth`, overlapping cores are reported as an overlap of unknown depth: no normal, both
+// points at the shape's origin.
 Separation separation(const btConvexShape* shape, const btTransform& shape_pose, const btConvexShape* other,
-                      const btTransform& other_pose) {
+                      const btTransform& other_pose, bool depth = true) {
   btGjkEpaSolver2::sResults results;
   Separation s;
   btVector3 guess = other_pose.getOrigin() - shape_pose.getOrigin();
@@ -429,6 +431,13 @@ Separation separation(const btConvexShape* shape, const btTransform& shape_pose,
       s.on_collider = results.witnesses[1] + normal * other_margin;
       return s;
     }
+  }
+  if (!depth) {
+    s.valid = true;
+    s.distance = -0.0f;
+    s.normal = btVector3(0, 0, 0);
+    s.on_shape = s.on_collider = shape_pose.getOrigin();
+    return s;
   }
   // The cores touch or overlap: the depth of the whole shapes, margins included.
   if (!btGjkEpaSolver2::Penetration(shape, shape_pose, other, other_pose, guess, results, true)) return s;
@@ -460,15 +469,25 @@ ShapeHit make_hit(const ColliderRecord* collider, f32 toi, const Separation& s, 
   return hit;
 }
 
+// What a cast does about a shape that starts inside a collider: a hit at 0 with its depth and way
+// out, the same without measuring them, or nothing while the motion leads out of it.
+enum class StartInside { StopMeasured, StopUnmeasured, SlideOut };
+
+StartInside start_inside(bool stop_at_penetration, bool measure_depth) {
+  if (!stop_at_penetration) return StartInside::SlideOut;
+  return measure_depth ? StartInside::StopMeasured : StartInside::StopUnmeasured;
+}
+
 // Conservative advancement along a straight motion: the distance of two convex shapes under
 // translation is convex in time, so each step to the root of its tangent stays at or before the
 // first contact.
 std::optional<ShapeHit> cast_pair(const btConvexShape* shape, const btTransform& pose,
                                   const btVector3& velocity, const btConvexShape* other,
-                                  const btTransform& other_pose, f32 max_toi, bool stop_at_penetration,
+                                  const btTransform& other_pose, f32 max_toi, StartInside start,
                                   const ColliderRecord* collider) {
+  const bool stop_at_penetration = start != StartInside::SlideOut;
   btTransform at = pose;
-  Separation s = separation(shape, at, other, other_pose);
+  Separation s = separation(shape, at, other, other_pose, start != StartInside::StopUnmeasured);
   // A pair the distance query cannot measure at all is left out rather than reported at 0, where
   // it would hide every real hit.
   if (!s.valid) return std::nullopt;
@@ -817,7 +836,7 @@ struct TriangleSweep final : btTriangleCallback {
   btTransform pose;  // in the mesh's frame
   btVector3 velocity;
   f32 max_toi = 0.0f;
-  bool stop_at_penetration = false;
+  StartInside inside = StartInside::SlideOut;
   const ColliderRecord* collider = nullptr;
   // A sphere around the shape at the start, for a quick test against each triangle's plane.
   btVector3 center{0, 0, 0};
@@ -875,8 +894,7 @@ struct TriangleSweep final : btTriangleCallback {
     }
     btTriangleShape triangle(corners[0], corners[1], corners[2]);
     triangle.setMargin(0.0f);
-    auto hit = cast_pair(shape, pose, velocity, &triangle, btTransform::getIdentity(), limit,
-                         stop_at_penetration, collider);
+    auto hit = cast_pair(shape, pose, velocity, &triangle, btTransform::getIdentity(), limit, inside, collider);
     if (hit && (!best || hit->toi < best->toi)) best = hit;
   }
 };
@@ -892,7 +910,7 @@ ShapeHit to_world(ShapeHit hit, const btTransform& frame) {
 
 std::optional<ShapeHit> cast_against(const btConvexShape* shape, const btTransform& pose,
                                      const btVector3& velocity, const btCollisionShape* target,
-                                     const btTransform& target_pose, f32 max_toi, bool stop_at_penetration,
+                                     const btTransform& target_pose, f32 max_toi, StartInside start,
                                      const ColliderRecord* collider) {
   if (target->isCompound()) {
     const auto* compound = static_cast<const btCompoundShape*>(target);
@@ -901,8 +919,8 @@ std::optional<ShapeHit> cast_against(const btConvexShape* shape, const btTransfo
     for (int i = 0; i < compound->getNumChildShapes(); ++i) {
       if (culling && best && best->toi == 0.0f) break;
       auto hit = cast_against(shape, pose, velocity, compound->getChildShape(i),
-                              target_pose * compound->getChildTransform(i), best ? best->toi : max_toi,
-                              stop_at_penetration, collider);
+                              target_pose * compound->getChildTransform(i), best ? best->toi : max_toi, start,
+                              collider);
       if (hit && (!best || hit->toi < best->toi)) best = hit;
     }
     return best;
@@ -915,7 +933,7 @@ std::optional<ShapeHit> cast_against(const btConvexShape* shape, const btTransfo
       CastStatus status = CastStatus::Converged;
       switch (closed_form_capsule_contact(*static_cast<const btCylinderShape*>(shape), pose, velocity,
                                           *static_cast<const btCapsuleShape*>(target), target_pose, max_toi,
-                                          stop_at_penetration, s, toi, status)) {
+                                          start != StartInside::SlideOut, s, toi, status)) {
         case ClosedForm::Clear:
           return std::nullopt;
         case ClosedForm::Hit:
@@ -924,8 +942,8 @@ std::optional<ShapeHit> cast_against(const btConvexShape* shape, const btTransfo
           break;
       }
     }
-    return cast_pair(shape, pose, velocity, static_cast<const btConvexShape*>(target), target_pose, max_toi,
-                     stop_at_penetration, collider);
+    return cast_pair(shape, pose, velocity, static_cast<const btConvexShape*>(target), target_pose, max_toi, start,
+                     collider);
   }
   if (!target->isConcave()) return std::nullopt;
   // Triangle by triangle in the mesh's frame, over the box the motion sweeps.
@@ -935,7 +953,7 @@ std::optional<ShapeHit> cast_against(const btConvexShape* shape, const btTransfo
   sweep.pose = to_local * pose;
   sweep.velocity = to_local.getBasis() * velocity;
   sweep.max_toi = max_toi;
-  sweep.stop_at_penetration = stop_at_penetration;
+  sweep.inside = start;
   sweep.collider = collider;
   sweep.culling = shape_cast_culling();
   shape->getBoundingSphere(sweep.center, sweep.radius);
@@ -1053,6 +1071,7 @@ std::optional<ShapeHit> shape_query(const NativeWorld::Engine& engine, const Nat
   broadphase.aabbTest(low, high, collector);
 
   std::optional<ShapeHit> best;
+  const StartInside start = start_inside(stop_at_penetration, filter.penetration_depth);
   auto& children = in_use.lists.children;
   const bool culling = shape_cast_culling();
   for (const btCollisionObject* object : objects) {
@@ -1074,7 +1093,7 @@ std::optional<ShapeHit> shape_query(const NativeWorld::Engine& engine, const Nat
       for (const auto& [part, part_pose] : parts) {
         const f32 limit = best ? best->toi : max_toi;
         auto hit = cast_against(part, part_pose, velocity, body->compound->getChildShape(index), target_pose,
-                                limit, stop_at_penetration, collider);
+                                limit, start, collider);
         if (hit && (!best || hit->toi < best->toi)) best = hit;
       }
     }

@@ -26,6 +26,8 @@ struct ShapeQueryFilter {
   NativeHandle exclude_collider;
   NativeHandle exclude_body;
   std::optional<FunctionRef<bool(const ColliderRecord&)>> predicate;
+  // See ShapeCastFilter::penetration_depth.
+  bool penetration_depth = true;
 };
 
 struct ShapeHit {

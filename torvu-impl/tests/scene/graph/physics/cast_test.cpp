@@ -236,6 +236,7 @@ TEST_P(CastOnCourse, ShapeCastCases) {
   const std::map<Mover, SharedShape> shapes = {
       {kCylinder, shape_of(kCylinder)}, {kBall, shape_of(kBall)}, {kCapsule, shape_of(kCapsule)}};
   const Handle<Node> unrelated = c.s.graph.add_node(Node(Pivot()));
+  u32 unmeasured_starts = 0;
   for (const ShapeCase& k : shape_cases()) {
     SCOPED_TRACE(k.what);
     ShapeCastFilter filter;
@@ -285,7 +286,33 @@ TEST_P(CastOnCourse, ShapeCastCases) {
       EXPECT_NEAR(glm::dot(hit->point_on_collider - hit->point_on_shape, n), k.depth, 2e-3f);
       EXPECT_NEAR(glm::dot(hit->point_on_shape - centre, -n), reach(k.mover, -n), 2e-3f);
     }
+    // Without the depth: the same hit, a start inside reported with no normal at the shape.
+    if (!k.stop_at_penetration) continue;
+    ShapeCastFilter unmeasured = filter;
+    unmeasured.penetration_depth = false;
+    const std::optional<ShapeCastResult> quick = c.s.graph.physics.cast_shape(
+        c.s.graph, *shapes.at(k.mover), at(k.start), k.velocity, k.max_toi, true, unmeasured);
+    ASSERT_TRUE(quick);
+    EXPECT_EQ(quick->collider, hit->collider);
+    EXPECT_EQ(quick->status, hit->status);
+    if (hit->status != CastStatus::PenetratingOrWithinTargetDist) {
+      EXPECT_EQ(quick->toi, hit->toi);
+      EXPECT_EQ(quick->normal_on_collider, hit->normal_on_collider);
+      EXPECT_EQ(quick->point_on_shape, hit->point_on_shape);
+      continue;
+    }
+    // Unmeasured where the cores overlap; where only the rounding margins do, measured as before.
+    EXPECT_EQ(quick->toi, 0.0f);
+    unmeasured_starts += quick->normal_on_collider == glm::vec3(0.0f);
+    if (quick->normal_on_collider == glm::vec3(0.0f)) {
+      EXPECT_EQ(quick->normal_on_shape, glm::vec3(0.0f));
+      expect_near(quick->point_on_shape, k.start, 1e-5f, "the shape's position");
+    } else {
+      EXPECT_EQ(quick->normal_on_collider, hit->normal_on_collider);
+      EXPECT_EQ(quick->point_on_shape, hit->point_on_shape);
+    }
   }
+  EXPECT_GT(unmeasured_starts, 0u);
 }
 
 // The closed form off for one test: the reference paths are compared to the bit.

@@ -69,6 +69,11 @@ struct ShapeCastFilter {
   std::optional<InteractionGroups> groups;
   // A collider node (that collider is skipped) or a rigid-body node (all its colliders are).
   std::optional<Handle<Node>> exclude;
+  // Off, a cast that stops at penetration reports a start inside a collider without searching
+  // for its depth (the costly part) where the shapes' cores overlap: the normals are then zero
+  // and both points the shape's position. It also counts a start inside that the depth search
+  // could not measure, which it otherwise leaves out.
+  bool penetration_depth = true;
 };
 
 enum class CastStatus : u8 {
