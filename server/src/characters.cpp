@@ -2,7 +2,6 @@
 // removed when their players die, and their bone poses recorded for lag compensation.
 #include <cmath>
 
-#include "body_transforms.hpp"
 #include "server_core.hpp"
 #include "torvu-impl/graph.hpp"
 
@@ -30,17 +29,16 @@ game::AnimationState server_animation_state(const ServerPlayer& p, u64 now, cons
   return AnimationState::Idle;
 }
 
-}  // namespace characters_detail
-
+// The global transforms of the subtree at `from`, so that a ray cast right after sees its pose. A
+// pose changes neither enabled flags nor visibility; the graph's own update keeps those.
 void refresh_body_transforms(torvu::Graph& graph, game::NodeHandle from) {
   torvu::Graph::update_global_transform_recursively(graph.pool_mut(), graph.sound_context, graph.physics,
                                                    graph.physics2d, from);
 }
 
-void refresh_body_transforms_but(torvu::Graph& graph, game::NodeHandle from, game::NodeHandle later) {
-  torvu::Graph::update_global_transform_recursively(graph.pool_mut(), graph.sound_context, graph.physics,
-                                                   graph.physics2d, from, std::span(&later, 1));
-}
+}  // namespace characters_detail
+
+using characters_detail::refresh_body_transforms;
 
 void ServerCore::update_character(PlayerId id, const ServerPlayer& p) {
   if (!characters) return;
@@ -59,6 +57,7 @@ void ServerCore::update_character(PlayerId id, const ServerPlayer& p) {
   u.is_crouching = p.state.is_crouching;
   u.hit_react = now < p.hit_react_end_tick;
   characters->update_player(scene, u);
+  character_transforms_stale = true;
 }
 
 void ServerCore::remove_dead_characters() {
@@ -99,34 +98,21 @@ void ServerCore::defer_character_transforms() {
 
 void ServerCore::finish_character_poses() {
   if (!characters) return;
-  torvu::Graph& graph = scene.graph;
-  auto& bodies = characters->characters_mut();
-  const auto turns = [&](const game::CharacterInstance& c, const auto& chain, game::NodeHandle bone) {
-    return chain && c.current_animation != game::AnimationState::Dead && graph.is_valid_handle(bone);
-  };
-  // The animation has just posed the bones: their transforms follow, then the spine turns toward
-  // the aim and the head looks where the player looks. Each correction recomputes only the
-  // subtree it changed, from the bone it turned; the look-at reads no global below the upper
-  // spine, so the twist's pass leaves that subtree to the look-at's.
-  for (auto& [id, c] : bodies) refresh_body_transforms(graph, c.root);
-  characters->apply_aim_twist_all(graph);
-  for (auto& [id, c] : bodies) {
-    if (!turns(c, c.aim_twist_chain, c.aim_twist_chain ? c.aim_twist_chain->spine_001 : game::NodeHandle())) continue;
-    const game::NodeHandle upper = c.look_at_chain ? c.look_at_chain->spine_002 : game::NodeHandle();
-    if (turns(c, c.look_at_chain, upper))
-      refresh_body_transforms_but(graph, c.aim_twist_chain->spine_001, upper);
-    else
-      refresh_body_transforms(graph, c.aim_twist_chain->spine_001);
-  }
-  characters->apply_look_at_all(graph);
-  for (auto& [id, c] : bodies)
-    if (turns(c, c.look_at_chain, c.look_at_chain ? c.look_at_chain->spine_002 : game::NodeHandle()))
-      refresh_body_transforms(graph, c.look_at_chain->spine_002);
+  // The animation has just posed the bones: the spines turn toward the aim and the heads look
+  // where the players look. The rest of each body's transforms waits for a hit test.
+  characters->turn_toward_aims(scene.graph);
+  character_transforms_stale = !characters->characters().empty();
   for (auto& [id, p] : players) {
     // A starved player recorded nothing this tick: his last sample keeps its own pose.
     if (p.pose_history.empty() || p.pose_history.back().tick != game_state.tick) continue;
     if (auto pose = capture_character_pose(id)) p.pose_history.back().pose = std::move(pose);
   }
+}
+
+void ServerCore::refresh_character_transforms() {
+  if (!characters || !character_transforms_stale) return;
+  for (const auto& [id, c] : characters->characters()) refresh_body_transforms(scene.graph, c.root);
+  character_transforms_stale = false;
 }
 
 f32 ServerCore::character_body_yaw(PlayerId id, f32 fallback) const {

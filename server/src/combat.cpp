@@ -15,7 +15,6 @@
 #include "game/weapon/spread.hpp"
 #include "server/body_hitbox.hpp"
 #include "server/match/ordnance.hpp"
-#include "body_transforms.hpp"
 #include "server_core.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/log_enabled.hpp"
@@ -71,8 +70,7 @@ using namespace combat_detail;
 void ServerCore::resolve_shots(const std::vector<QueuedShot>& shots) {
   if (shots.empty()) return;
   // The bodies were moved by this tick's updates: their transforms follow before any cast.
-  if (characters)
-    for (auto& [id, c] : characters->characters_mut()) refresh_body_transforms(scene.graph, c.root);
+  refresh_character_transforms();
   for (const QueuedShot& shot : shots) resolve_shot(shot);
 }
 

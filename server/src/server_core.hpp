@@ -262,11 +262,15 @@ class ServerCore {
   // cast right after sees it there. Nothing without a body.
   void place_character(PlayerId id, glm::vec3 position, const game::CapturedPose& pose, f32 body_yaw, f32 pitch);
   // Right before the scene update that finish_character_poses follows: the update leaves the
-  // bodies' transforms to it, which recomputes them all anyway.
+  // bodies' transforms to finish_character_poses and to the hit tests.
   void defer_character_transforms();
-  // After the scene update: every body's transforms current and the newest pose sample holding
-  // the pose the animation left.
+  // After the scene update: the spines turned toward the aim, the heads toward the look, and the
+  // newest pose sample holding that pose. Only the transforms those turns read are recomputed:
+  // the rest of every body waits for refresh_character_transforms.
   void finish_character_poses();
+  // Every body's transforms as its bones and placement stand now, for the hit tests; nothing when
+  // no pose or placement changed since the last refresh.
+  void refresh_character_transforms();
   f32 character_body_yaw(PlayerId id, f32 fallback) const;
 
   // ---- Shots (combat.cpp)
@@ -306,6 +310,8 @@ class ServerCore {
   torvu::Scene scene = torvu::Scene::make_new();
   game::LoadedMapHandles map_handles;
   std::optional<game::CharacterManager> characters;  // bodies live in `scene`
+  // Some body's transforms lag behind its bones or placement (see finish_character_poses).
+  bool character_transforms_stale = false;
   game::GlassRegistry glass;
   game::GameState game_state;
   std::map<PlayerId, Client> clients;

@@ -85,8 +85,10 @@ class CombatTest : public ::testing::Test {
     return r;
   }
   // Where a bone of the target's body stands now.
+  // Where the bone stands as the hit tests see it.
   glm::vec3 bone_of_target(std::string_view bone) {
     ServerCore& core = h->core();
+    core.refresh_character_transforms();
     const game::CharacterInstance* c = core.characters->find(tid);
     EXPECT_NE(c, nullptr);
     if (c == nullptr) return {};

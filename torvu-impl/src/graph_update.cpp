@@ -1,5 +1,4 @@
 // The graph's per-step update and the recursive recomputations of global state.
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -226,14 +225,31 @@ void Graph::update_global_transform_recursively(NodePool& nodes, SoundContext& s
   propagate_global_transforms(nodes, context, handle, [](Handle<Node>) { return false; });
 }
 
-void Graph::update_global_transform_recursively(NodePool& nodes, SoundContext& sound_context, PhysicsWorld& physics,
-                                                 dim2::PhysicsWorld& physics2d, Handle<Node> handle,
-                                                 std::span<const Handle<Node>> skipped) {
+void Graph::update_global_transforms_down_to(NodePool& nodes, SoundContext& sound_context, PhysicsWorld& physics,
+                                              dim2::PhysicsWorld& physics2d, Handle<Node> top, Handle<Node> handle) {
   NativeSyncContext context{nodes, physics, physics2d, sound_context, nullptr};
-  propagate_global_transforms(nodes, context, handle, [&](Handle<Node> node) {
-    return std::find(skipped.begin(), skipped.end(), node) != skipped.end();
-  });
+  thread_local std::vector<Handle<Node>> path;
+  path.clear();
+  for (Handle<Node> at = handle;;) {
+    auto node = nodes.try_borrow(at);
+    if (!node) break;
+    path.push_back(at);
+    if (at == top) break;
+    at = (*node)->base().parent();
+  }
+  const glm::mat4 identity(1.0f);
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    auto node = nodes.try_borrow_mut(*it);
+    NodeTrait& object = (*node)->object();
+    const Base& base = object.base();
+    const glm::mat4* parent = &identity;
+    if (auto up = nodes.try_borrow(base.parent())) parent = &(*up)->base().global_transform();
+    const glm::mat4 global = *parent * base.local_transform().matrix();
+    object.on_global_transform_changed(global, context);
+    base.set_global_transform(global);
+  }
 }
+
 
 void Graph::update_visibility_recursively(NodePool& nodes, Handle<Node> handle) {
   std::vector<Handle<Node>> stack;

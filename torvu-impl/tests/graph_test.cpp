@@ -370,12 +370,17 @@ TEST(GraphUpdate, ADeferredSubtreeKeepsItsGlobalsUntilTheCallerRecomputesThem) {
   chain.graph.node_mut(chain.root).base_mut().local_transform_mut().set_position({5, 0, 0});
   chain.update();
   EXPECT_EQ(glm::vec3(chain.graph.node(chain.grandchild).base().global_transform()[3]), glm::vec3(5, 2, 0));
-  // Recomputing from an ancestor while leaving a subtree out.
+  // Down one line of the tree only: the node and its ancestors up to the top asked for.
   chain.graph.node_mut(chain.root).base_mut().local_transform_mut().set_position({7, 0, 0});
-  const Handle<Node> skipped[] = {chain.child};
-  Graph::update_global_transform_recursively(chain.graph.pool_mut(), chain.graph.sound_context, chain.graph.physics,
-                                             chain.graph.physics2d, chain.root, skipped);
-  EXPECT_EQ(glm::vec3(chain.graph.node(chain.parent).base().global_transform()[3]), glm::vec3(7, 0, 0));
+  chain.graph.node_mut(chain.parent).base_mut().local_transform_mut().set_position({0, 0, 3});
+  Graph::update_global_transforms_down_to(chain.graph.pool_mut(), chain.graph.sound_context, chain.graph.physics,
+                                          chain.graph.physics2d, chain.parent, chain.child);
+  EXPECT_EQ(glm::vec3(chain.graph.node(chain.root).base().global_transform()[3]), glm::vec3(5, 0, 0));
+  EXPECT_EQ(glm::vec3(chain.graph.node(chain.child).base().global_transform()[3]), glm::vec3(5, 2, 3));
+  EXPECT_EQ(glm::vec3(chain.graph.node(chain.grandchild).base().global_transform()[3]), glm::vec3(5, 2, 0));
+  Graph::update_global_transforms_down_to(chain.graph.pool_mut(), chain.graph.sound_context, chain.graph.physics,
+                                          chain.graph.physics2d, Handle<Node>(), chain.child);
+  EXPECT_EQ(glm::vec3(chain.graph.node(chain.child).base().global_transform()[3]), glm::vec3(7, 2, 3));
   EXPECT_EQ(glm::vec3(chain.graph.node(chain.grandchild).base().global_transform()[3]), glm::vec3(5, 2, 0));
 }
 

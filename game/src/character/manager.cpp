@@ -187,6 +187,25 @@ void CharacterManager::apply_look_at_all(torvu::Graph& graph) {
   }
 }
 
+void CharacterManager::turn_toward_aims(torvu::Graph& graph) {
+  const auto down_to = [&](NodeHandle root, NodeHandle bone) {
+    torvu::Graph::update_global_transforms_down_to(graph.pool_mut(), graph.sound_context, graph.physics,
+                                                  graph.physics2d, root, bone);
+  };
+  // The bodies the twist and the look-at skip (dead, or without their chains) need nothing.
+  for (auto& [id, c] : characters_) {
+    if (!c.aim_twist_chain || c.current_animation == AnimationState::Dead) continue;
+    down_to(c.root, c.aim_twist_chain->spine_001);
+    down_to(c.root, c.aim_twist_chain->spine_003);
+  }
+  apply_aim_twist_all(graph);
+  for (auto& [id, c] : characters_) {
+    if (!c.look_at_chain || c.current_animation == AnimationState::Dead) continue;
+    if (const auto parent = live_parent(graph, c.look_at_chain->spine_002)) down_to(c.root, *parent);
+  }
+  apply_look_at_all(graph);
+}
+
 std::vector<CharacterHit> CharacterManager::raycast_all_sorted(const torvu::Graph& graph, PlayerId excluded_player,
                                                                glm::vec3 origin, glm::vec3 direction,
                                                                f32 max_distance) {

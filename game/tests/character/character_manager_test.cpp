@@ -246,6 +246,69 @@ TEST_F(CharacterManagerTest, AimTwistAndLookAtTurnLivingBodiesTowardTheirAim) {
   }
 }
 
+// Turning bodies whose transforms are stale gives, to the bit, the pose and (once the bodies are
+// recomputed) the transforms of turning them with every body recomputed before each turn.
+TEST_F(CharacterManagerTest, TurningStaleBodiesEndsWhereTurningCurrentOnesEnds) {
+  struct Body {
+    f32 yaw, pitch, aim_off_body;
+    AnimationState state;
+  };
+  const Body bodies[] = {{0.3f, 0.9f, 0.6f, AnimationState::Running},
+                         {2.0f, -0.7f, -0.9f, AnimationState::CrouchWalking},
+                         {-1.2f, 0.2f, 0.0f, AnimationState::Shooting},
+                         {0.8f, 0.5f, 0.7f, AnimationState::Dead}};
+  u32 id = 1;
+  for (const Body& b : bodies) {
+    CharacterUpdate u = update(id, glm::vec3(3.0f * static_cast<f32>(id), 0.2f, -1.0f));
+    u.yaw = b.yaw;
+    u.pitch = b.pitch;
+    u.velocity = glm::vec3(2.0f, 0.0f, 1.0f);
+    u.animation_state = b.state;
+    manager->update_player(scene, u);
+    manager->find(PlayerId(id++))->aim_yaw = b.yaw + b.aim_off_body;
+  }
+  for (int i = 0; i < 20; ++i) step();
+  std::vector<std::vector<NodeHandle>> bones;
+  std::vector<CapturedPose> animated;
+  for (auto& [pid, c] : manager->characters()) {
+    bones.push_back(enumerate_descendants(scene.graph, c.root));
+    animated.push_back(capture_bones(scene.graph, bones.back()));
+  }
+  const auto recompute_all = [&] {
+    for (auto& [pid, c] : manager->characters()) scene.graph.update_hierarchical_data_for_descendants(c.root);
+  };
+  const auto pose_all = [&] {
+    for (usize i = 0; i < bones.size(); ++i) apply_pose(scene.graph, bones[i], *animated[i]);
+  };
+  const auto globals = [&] {
+    std::vector<glm::mat4> out;
+    for (const auto& list : bones)
+      for (const NodeHandle h : list) out.push_back((*scene.graph.try_get_node(h))->base().global_transform());
+    return out;
+  };
+  // With every body current before each turn.
+  pose_all();
+  recompute_all();
+  manager->apply_aim_twist_all(scene.graph);
+  recompute_all();
+  manager->apply_look_at_all(scene.graph);
+  recompute_all();
+  std::vector<CapturedPose> current;
+  for (const auto& list : bones) current.push_back(capture_bones(scene.graph, list));
+  const std::vector<glm::mat4> current_globals = globals();
+  // From transforms left by another pose.
+  for (usize i = 0; i < bones.size(); ++i) apply_pose(scene.graph, bones[i], *current[(i + 1) % bones.size()]);
+  recompute_all();
+  pose_all();
+  manager->turn_toward_aims(scene.graph);
+  for (usize i = 0; i < bones.size(); ++i) {
+    EXPECT_TRUE(*capture_bones(scene.graph, bones[i]) == *current[i]) << "body " << i;
+    EXPECT_FALSE(*current[i] == *animated[i] && i < 3) << "body " << i << " turned";
+  }
+  recompute_all();
+  EXPECT_TRUE(globals() == current_globals);
+}
+
 TEST_F(CharacterManagerTest, HeadlessBodiesKeepTheirPlaceholderWeapon) {
   CharacterUpdate u = update(1);
   u.weapon = static_cast<u8>(WeaponType::Rifle);

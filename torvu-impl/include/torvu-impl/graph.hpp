@@ -160,11 +160,11 @@ class Graph final : public SceneGraph<Node> {
   static void update_global_transform_recursively(NodePool& nodes, SoundContext& sound_context,
                                                   PhysicsWorld& physics, dim2::PhysicsWorld& physics2d,
                                                   Handle<Node> handle);
-  // The same, leaving out the subtrees at `skipped` (their heads too): for a caller that
-  // recomputes them later anyway.
-  static void update_global_transform_recursively(NodePool& nodes, SoundContext& sound_context,
-                                                  PhysicsWorld& physics, dim2::PhysicsWorld& physics2d,
-                                                  Handle<Node> handle, std::span<const Handle<Node>> skipped);
+  // The global transforms of `handle` and of its ancestors up to `top` (or up to the root when
+  // `top` is not among them), from the top down, each from its parent's current global transform
+  // as the recursive recomputation would set it; their other descendants keep theirs.
+  static void update_global_transforms_down_to(NodePool& nodes, SoundContext& sound_context, PhysicsWorld& physics,
+                                               dim2::PhysicsWorld& physics2d, Handle<Node> top, Handle<Node> handle);
   static void update_visibility_recursively(NodePool& nodes, Handle<Node> handle);
   static void update_enabled_flag_recursively(NodePool& nodes, Handle<Node> handle);
   // Global transforms, then enabled flags, then visibility of the subtree.

@@ -72,6 +72,11 @@ class CharacterManager {
   // The look-at on every living body with its chain: spine, neck and head bent toward the aim.
   // Same precondition as the twist.
   void apply_look_at_all(torvu::Graph& graph);
+  // The twist, then the look-at, on bodies whose global transforms may be stale: only those the
+  // turns read are recomputed first (from each root down to the turned bones and their parents),
+  // as the whole body's recomputation would set them. The bodies' other global transforms stay
+  // as they were: recompute each body from its root before a hit test reads it.
+  void turn_toward_aims(torvu::Graph& graph);
 
   // The hits of every body but `excluded_player`'s, nearest first (equal distances in player order).
   std::vector<CharacterHit> raycast_all_sorted(const torvu::Graph& graph, PlayerId excluded_player,
