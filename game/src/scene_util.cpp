@@ -215,33 +215,34 @@ struct Sweep {
   torvu::CastStatus status;
 };
 
-std::optional<Sweep> sweep(const torvu::Graph& graph, const torvu::physics::NativeShape& shape,
-                           glm::vec3 center, glm::vec3 direction, f32 max_toi,
-                           std::optional<NodeHandle> own) {
+// What the pass collides with. A start inside something only makes the pass pass over the
+// sweep: how deep does not matter.
+torvu::ShapeCastFilter pass_filter(std::optional<NodeHandle> own) {
   torvu::ShapeCastFilter filter;
   filter.flags = torvu::query_filter_flags::kExcludeSensors;
   filter.groups = groups_with_filter(kPlayerCollisionFilterMask);
   filter.exclude = own;
-  // A start inside something only makes the pass pass over the sweep: how deep does not matter.
   filter.penetration_depth = false;
-  auto hit = graph.physics.cast_shape(graph, shape, torvu::Isometry{center, glm::quat(1, 0, 0, 0)}, direction,
-                                      max_toi, true, filter);
+  return filter;
+}
+
+std::optional<Sweep> sweep_result(const std::optional<torvu::ShapeCastResult>& hit) {
   if (!hit) return std::nullopt;
   return Sweep{hit->toi, hit->normal_on_collider, hit->status};
 }
 
-// Whether anything the collision pass collides with overlaps the upright cylinder.
-bool overlaps_anything(const torvu::Graph& graph, const torvu::physics::NativeShape& shape, glm::vec3 center,
-                       std::optional<NodeHandle> own) {
-  torvu::ShapeCastFilter filter;
-  filter.flags = torvu::query_filter_flags::kExcludeSensors;
-  filter.groups = groups_with_filter(kPlayerCollisionFilterMask);
-  filter.exclude = own;
-  filter.penetration_depth = false;
-  return graph.physics
-      .cast_shape(graph, shape, torvu::Isometry{center, glm::quat(1, 0, 0, 0)}, glm::vec3(0.0f), 0.0f, true,
-                  filter)
-      .has_value();
+std::optional<Sweep> sweep(const torvu::Graph& graph, const torvu::physics::NativeShape& shape,
+                           glm::vec3 center, glm::vec3 direction, f32 max_toi,
+                           std::optional<NodeHandle> own) {
+  return sweep_result(graph.physics.cast_shape(graph, shape, torvu::Isometry{center, glm::quat(1, 0, 0, 0)},
+                                               direction, max_toi, true, pass_filter(own)));
+}
+
+std::optional<Sweep> sweep(const torvu::Graph& graph, const torvu::ShapeCastRegion& region,
+                           const torvu::physics::NativeShape& shape, glm::vec3 center, glm::vec3 direction,
+                           f32 max_toi) {
+  return sweep_result(
+      graph.physics.cast_shape(region, shape, torvu::Isometry{center, glm::quat(1, 0, 0, 0)}, direction, max_toi, true));
 }
 
 }  // namespace scene_util_detail
@@ -267,11 +268,18 @@ void resolve_player_collision(PlayerState& s, const torvu::Graph& graph,
   // Walls and steps. Every wall sweep and step ray stays inside the body's column widened to
   // the sweeps' reach (the step's down ray is cast only after a low ray hit): when nothing
   // overlaps that column, none of them can hit, and the pass skips them all.
+  // The casts all stay inside the column's box: the candidates they can meet are found once.
   constexpr f32 kColumnRadius = kSweepLength - kSweepBack + kBodyRadius;
   static_assert(kStepRayLength <= kColumnRadius);
-  const bool near_anything =
-      overlaps_anything(graph, cylinder(half_height + kReachRoom, kColumnRadius + kReachRoom),
-                        {x, py + kBodyLift + half_height, z}, own_collider);
+  const glm::vec3 column_centre{x, py + kBodyLift + half_height, z};
+  const glm::vec3 column_reach{kColumnRadius + kReachRoom + kReachRoom, half_height + kReachRoom + kReachRoom,
+                               kColumnRadius + kReachRoom + kReachRoom};
+  thread_local torvu::ShapeCastRegion region;
+  graph.physics.prepare_shape_casts(graph, column_centre - column_reach, column_centre + column_reach,
+                                    pass_filter(own_collider), region);
+  const bool near_anything = sweep(graph, region, cylinder(half_height + kReachRoom, kColumnRadius + kReachRoom),
+                                   column_centre, glm::vec3(0.0f), 0.0f)
+                                 .has_value();
   for (const auto& dir : kDirections) {
     if (!near_anything) break;
     const f32 dx = dir[0], dz = dir[1];
@@ -308,7 +316,7 @@ void resolve_player_collision(PlayerState& s, const torvu::Graph& graph,
       }
     }
     const glm::vec3 center{x - kSweepBack * dx, py + kBodyLift + half_height, z - kSweepBack * dz};
-    const auto hit = sweep(graph, body, center, d, kSweepLength, own_collider);
+    const auto hit = sweep(graph, region, body, center, d, kSweepLength);
     if (!hit ||
         (hit->status != torvu::CastStatus::Converged && hit->status != torvu::CastStatus::OutOfIterations))
       continue;

@@ -275,7 +275,8 @@ TEST_F(CollisionPassOnTheYard, RunsTheSameWayAsMeasuringEveryTriangle) {
 
 // The body's horizontal sweeps over the yard, from the ground to the platforms, standing and
 // crouched, in the pass's sixteen directions: with the closed form, the hits of the distance
-// steps, which stop within their tolerance short of the contact the closed form finds exactly.
+// steps, which stop within their tolerance short of the contact the closed form finds exactly;
+// through a region prepared around them, the hits of their own.
 TEST_F(CollisionPassOnTheYard, BodySweepsInClosedFormMeetWhatTheStepsMeet) {
   constexpr f32 kFeet[] = {0.0f, 0.3f, 1.4f, 2.6f};
   constexpr f32 kHalfHeights[] = {0.825f, 0.6f};
@@ -285,15 +286,20 @@ TEST_F(CollisionPassOnTheYard, BodySweepsInClosedFormMeetWhatTheStepsMeet) {
   const auto body_of = [](f32 half_height) { return *torvu::physics::NativeShape::cylinder(half_height, 0.4f); };
   const torvu::physics::SharedShape bodies[] = {body_of(kHalfHeights[0]), body_of(kHalfHeights[1])};
   u32 k = 0, hits = 0, differing = 0;
+  torvu::ShapeCastRegion region;
   for (f32 x = -40.5f; x <= 40.5f; x += 2.7f)
     for (f32 z = -32.5f; z <= 32.5f; z += 2.7f, ++k) {
       const u32 shape = k % 3 == 0 ? 1 : 0;
       const glm::vec3 centre{x, kFeet[k % 4] + 0.15f + kHalfHeights[shape], z};
+      const glm::vec3 reach{2.95f, kHalfHeights[shape] + 0.1f, 2.95f};
+      graph().physics.prepare_shape_casts(graph(), centre - reach, centre + reach, filter, region);
       for (u32 i = 0; i < 16; ++i) {
         const f32 angle = 0.3927f * static_cast<f32>(i) + 0.05f * static_cast<f32>(k % 7);
         const glm::vec3 d{std::cos(angle), 0.0f, std::sin(angle)};
         const torvu::Isometry pose{centre, glm::quat(1, 0, 0, 0)};
         const auto closed = graph().physics.cast_shape(graph(), *bodies[shape], pose, d, 2.5f, true, filter);
+        // The pass casts through a region of the candidates around the player: to the bit the same.
+        EXPECT_TRUE(graph().physics.cast_shape(region, *bodies[shape], pose, d, 2.5f, true) == closed);
         const auto stepped = [&] {
           const ClosedFormOff stepped_only;
           return graph().physics.cast_shape(graph(), *bodies[shape], pose, d, 2.5f, true, filter);

@@ -30,6 +30,7 @@ struct RayCastOptions;
 struct Intersection;
 struct ShapeCastFilter;
 struct ShapeCastResult;
+class ShapeCastRegion;
 struct Isometry;
 namespace physics {
 class NativeWorld;
@@ -222,6 +223,17 @@ class BasicPhysicsWorld {
                                             f32 max_toi, bool stop_at_penetration,
                                             const ShapeCastFilter& filter) const
     requires std::same_as<Vector, glm::vec3>;
+  // Prepares `region` for shape casts whose swept boxes lie within `low`..`high`, with `filter`
+  // (see ShapeCastRegion), which takes no predicate; `graph` resolves the filter's node handles.
+  void prepare_shape_casts(const Graph& graph, const glm::vec3& low, const glm::vec3& high,
+                           const ShapeCastFilter& filter, ShapeCastRegion& region) const
+    requires std::same_as<Vector, glm::vec3>;
+  // `cast_shape` with the filter the region was prepared with, through its candidates.
+  std::optional<ShapeCastResult> cast_shape(const ShapeCastRegion& region, const physics::NativeShape& shape,
+                                            const Isometry& shape_position,
+                                            const glm::vec3& shape_velocity, f32 max_toi,
+                                            bool stop_at_penetration) const
+    requires std::same_as<Vector, glm::vec3>;
   // Removes a native joint with its owner entry; a handle that names no joint changes nothing.
   void remove_joint(NativeHandle joint)
     requires std::same_as<Vector, glm::vec3>;
@@ -287,6 +299,13 @@ template <>
 std::optional<ShapeCastResult> BasicPhysicsWorld<glm::vec3>::cast_shape(
     const Graph& graph, const physics::NativeShape& shape, const Isometry& shape_position,
     const glm::vec3& shape_velocity, f32 max_toi, bool stop_at_penetration, const ShapeCastFilter& filter) const;
+template <>
+void BasicPhysicsWorld<glm::vec3>::prepare_shape_casts(const Graph& graph, const glm::vec3& low, const glm::vec3& high,
+                                                       const ShapeCastFilter& filter, ShapeCastRegion& region) const;
+template <>
+std::optional<ShapeCastResult> BasicPhysicsWorld<glm::vec3>::cast_shape(
+    const ShapeCastRegion& region, const physics::NativeShape& shape, const Isometry& shape_position,
+    const glm::vec3& shape_velocity, f32 max_toi, bool stop_at_penetration) const;
 template <>
 void BasicPhysicsWorld<glm::vec3>::remove_joint(NativeHandle joint);
 

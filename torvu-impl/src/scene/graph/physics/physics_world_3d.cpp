@@ -6,6 +6,7 @@
 #include <glm/geometric.hpp>
 
 #include "queries.hpp"
+#include "torvu-core/panic.hpp"
 #include "torvu-impl/graph.hpp"
 #include "torvu-impl/physics_world.hpp"
 #include "torvu-impl/scene/collider/collider.hpp"
@@ -58,11 +59,10 @@ void BasicPhysicsWorld<glm::vec3>::cast_ray(const RayCastOptions& options, std::
   performance_statistics.total_ray_cast_time += std::chrono::steady_clock::now() - start;
 }
 
-template <>
-std::optional<ShapeCastResult> BasicPhysicsWorld<glm::vec3>::cast_shape(
-    const Graph& graph, const physics::NativeShape& shape, const Isometry& shape_position,
-    const glm::vec3& shape_velocity, f32 max_toi, bool stop_at_penetration, const ShapeCastFilter& filter) const {
-  if (native_ == nullptr) return std::nullopt;
+namespace physics_world_3d_cpp {
+
+// The filter in native terms, without its predicate.
+physics::ShapeQueryFilter native_filter_of(const Graph& graph, const ShapeCastFilter& filter) {
   physics::ShapeQueryFilter native_filter;
   native_filter.flags = filter.flags;
   native_filter.groups = filter.groups;
@@ -74,14 +74,10 @@ std::optional<ShapeCastResult> BasicPhysicsWorld<glm::vec3>::cast_shape(
       native_filter.exclude_body = body->native();
     }
   }
-  const auto predicate = [&](const physics::ColliderRecord& record) {
-    const Handle<Node> node = record.desc.user_data.node();
-    const Collider* collider = graph.try_get_as<Collider>(node);
-    return collider != nullptr && (*filter.predicate)(node, *collider);
-  };
-  if (filter.predicate) native_filter.predicate.emplace(predicate);
-  const std::optional<physics::ShapeHit> hit = physics::shape_query(
-      native_->engine(), shape.engine(), shape_position, shape_velocity, max_toi, stop_at_penetration, native_filter);
+  return native_filter;
+}
+
+std::optional<ShapeCastResult> result_of(const std::optional<physics::ShapeHit>& hit) {
   if (!hit) return std::nullopt;
   const auto unit = [](const glm::vec3& v) {
     const f32 length = glm::length(v);
@@ -90,6 +86,54 @@ std::optional<ShapeCastResult> BasicPhysicsWorld<glm::vec3>::cast_shape(
   return ShapeCastResult{hit->collider->desc.user_data.node(), hit->toi,          hit->point_on_shape,
                          hit->point_on_collider,               unit(hit->normal_on_shape), unit(hit->normal_on_collider),
                          hit->status};
+}
+
+}  // namespace physics_world_3d_cpp
+
+using namespace physics_world_3d_cpp;
+
+ShapeCastRegion::ShapeCastRegion() : region_(std::make_unique<physics::ShapeRegion>()) {}
+ShapeCastRegion::~ShapeCastRegion() = default;
+ShapeCastRegion::ShapeCastRegion(ShapeCastRegion&&) noexcept = default;
+ShapeCastRegion& ShapeCastRegion::operator=(ShapeCastRegion&&) noexcept = default;
+
+template <>
+std::optional<ShapeCastResult> BasicPhysicsWorld<glm::vec3>::cast_shape(
+    const Graph& graph, const physics::NativeShape& shape, const Isometry& shape_position,
+    const glm::vec3& shape_velocity, f32 max_toi, bool stop_at_penetration, const ShapeCastFilter& filter) const {
+  if (native_ == nullptr) return std::nullopt;
+  physics::ShapeQueryFilter native_filter = native_filter_of(graph, filter);
+  const auto predicate = [&](const physics::ColliderRecord& record) {
+    const Handle<Node> node = record.desc.user_data.node();
+    const Collider* collider = graph.try_get_as<Collider>(node);
+    return collider != nullptr && (*filter.predicate)(node, *collider);
+  };
+  if (filter.predicate) native_filter.predicate.emplace(predicate);
+  return result_of(physics::shape_query(native_->engine(), shape.engine(), shape_position, shape_velocity, max_toi,
+                                        stop_at_penetration, native_filter));
+}
+
+template <>
+void BasicPhysicsWorld<glm::vec3>::prepare_shape_casts(const Graph& graph, const glm::vec3& low, const glm::vec3& high,
+                                                       const ShapeCastFilter& filter, ShapeCastRegion& region) const {
+  if (filter.predicate) panic("prepare_shape_casts: a region's filter takes no predicate");
+  physics::ShapeRegion& native = region.native();
+  if (native_ == nullptr) {
+    native.candidates.clear();
+    native.triangles.clear();
+    native.prepared = false;
+    return;
+  }
+  physics::prepare_shape_region(native_->engine(), low, high, native_filter_of(graph, filter), native);
+}
+
+template <>
+std::optional<ShapeCastResult> BasicPhysicsWorld<glm::vec3>::cast_shape(
+    const ShapeCastRegion& region, const physics::NativeShape& shape, const Isometry& shape_position,
+    const glm::vec3& shape_velocity, f32 max_toi, bool stop_at_penetration) const {
+  if (native_ == nullptr) return std::nullopt;
+  return result_of(physics::shape_query_in(native_->engine(), region.native(), shape.engine(), shape_position,
+                                           shape_velocity, max_toi, stop_at_penetration));
 }
 
 }  // namespace torvu

@@ -908,6 +908,44 @@ ShapeHit to_world(ShapeHit hit, const btTransform& frame) {
   return hit;
 }
 
+// Sets `sweep` up for a mesh at `target_pose`: in the mesh's frame, with the box the motion sweeps
+// there (with the contact tolerance around it), which holds every triangle the shape can touch.
+void set_up_sweep(TriangleSweep& sweep, const btConvexShape* shape, const btTransform& pose, const btVector3& velocity,
+                  const btTransform& target_pose, f32 max_toi, StartInside start, const ColliderRecord* collider,
+                  btVector3& low, btVector3& high) {
+  const btTransform to_local = target_pose.inverse();
+  sweep.shape = shape;
+  sweep.pose = to_local * pose;
+  sweep.velocity = to_local.getBasis() * velocity;
+  sweep.max_toi = max_toi;
+  sweep.inside = start;
+  sweep.collider = collider;
+  sweep.culling = shape_cast_culling();
+  shape->getBoundingSphere(sweep.center, sweep.radius);
+  sweep.center = sweep.pose * sweep.center;
+  if (shape->getShapeType() == CYLINDER_SHAPE_PROXYTYPE &&
+      static_cast<const btCylinderShape*>(shape)->getUpAxis() == 1) {
+    const btVector3 extent = static_cast<const btCylinderShape*>(shape)->getHalfExtentsWithMargin();
+    sweep.cylinder_radius = extent.x();
+    sweep.cylinder_half_height = extent.y();
+    sweep.cylinder_velocity = sweep.velocity * sweep.pose.getBasis();
+    const f32 margin = shape->getMargin();
+    if (closed_form_cylinder_sweeps() && sweep.cylinder_velocity.y() == 0.0f &&
+        sweep.cylinder_velocity.length2() > 0.0f && extent.x() > margin && extent.y() > margin)
+      sweep.closed_form = UprightCylinder{extent.x(), extent.y(), extent.y() - margin};
+  }
+  btVector3 end_low, end_high;
+  shape->getAabb(sweep.pose, low, high);
+  btTransform end = sweep.pose;
+  end.setOrigin(end.getOrigin() + sweep.velocity * max_toi);
+  shape->getAabb(end, end_low, end_high);
+  low.setMin(end_low);
+  high.setMax(end_high);
+  const btVector3 slack(kContactTolerance, kContactTolerance, kContactTolerance);
+  low -= slack;
+  high += slack;
+}
+
 std::optional<ShapeHit> cast_against(const btConvexShape* shape, const btTransform& pose,
                                      const btVector3& velocity, const btCollisionShape* target,
                                      const btTransform& target_pose, f32 max_toi, StartInside start,
@@ -947,37 +985,10 @@ std::optional<ShapeHit> cast_against(const btConvexShape* shape, const btTransfo
   }
   if (!target->isConcave()) return std::nullopt;
   // Triangle by triangle in the mesh's frame, over the box the motion sweeps.
-  const btTransform to_local = target_pose.inverse();
   TriangleSweep sweep;
-  sweep.shape = shape;
-  sweep.pose = to_local * pose;
-  sweep.velocity = to_local.getBasis() * velocity;
-  sweep.max_toi = max_toi;
-  sweep.inside = start;
-  sweep.collider = collider;
-  sweep.culling = shape_cast_culling();
-  shape->getBoundingSphere(sweep.center, sweep.radius);
-  sweep.center = sweep.pose * sweep.center;
-  if (shape->getShapeType() == CYLINDER_SHAPE_PROXYTYPE &&
-      static_cast<const btCylinderShape*>(shape)->getUpAxis() == 1) {
-    const btVector3 extent = static_cast<const btCylinderShape*>(shape)->getHalfExtentsWithMargin();
-    sweep.cylinder_radius = extent.x();
-    sweep.cylinder_half_height = extent.y();
-    sweep.cylinder_velocity = sweep.velocity * sweep.pose.getBasis();
-    const f32 margin = shape->getMargin();
-    if (closed_form_cylinder_sweeps() && sweep.cylinder_velocity.y() == 0.0f &&
-        sweep.cylinder_velocity.length2() > 0.0f && extent.x() > margin && extent.y() > margin)
-      sweep.closed_form = UprightCylinder{extent.x(), extent.y(), extent.y() - margin};
-  }
-  btVector3 low, high, end_low, end_high;
-  shape->getAabb(sweep.pose, low, high);
-  btTransform end = sweep.pose;
-  end.setOrigin(end.getOrigin() + sweep.velocity * max_toi);
-  shape->getAabb(end, end_low, end_high);
-  low.setMin(end_low);
-  high.setMax(end_high);
-  const btVector3 slack(kContactTolerance, kContactTolerance, kContactTolerance);
-  static_cast<const btConcaveShape*>(target)->processAllTriangles(&sweep, low - slack, high + slack);
+  btVector3 low, high;
+  set_up_sweep(sweep, shape, pose, velocity, target_pose, max_toi, start, collider, low, high);
+  static_cast<const btConcaveShape*>(target)->processAllTriangles(&sweep, low, high);
   if (!sweep.best) return std::nullopt;
   return to_world(*sweep.best, target_pose);
 }
@@ -1019,21 +1030,21 @@ struct ListsInUse {
 
 }  // namespace queries_cpp
 
-std::optional<ShapeHit> shape_query(const NativeWorld::Engine& engine, const NativeShape::Engine& shape,
-                                    const Isometry& pose_in, const glm::vec3& velocity_in, f32 max_toi,
-                                    bool stop_at_penetration, const ShapeQueryFilter& filter) {
-  if (!(max_toi >= 0.0f)) return std::nullopt;
+namespace queries_cpp {
+
+using Parts = std::vector<std::pair<const btConvexShape*, btTransform>>;
+
+// The moving shape's convex parts at `pose` and the box they sweep, kept inside the bounds of the
+// world; false for a query that can find nothing.
+bool moving_parts(const NativeWorld::Engine& engine, const NativeShape::Engine& shape, const Isometry& pose_in,
+                  const glm::vec3& velocity_in, f32 max_toi, Parts& parts, btVector3& low, btVector3& high) {
+  if (!(max_toi >= 0.0f)) return false;
   if (!all_finite(pose_in.translation) || !all_finite(velocity_in) ||
       !all_finite(glm::vec3(pose_in.rotation.x, pose_in.rotation.y, pose_in.rotation.z)) ||
       !std::isfinite(pose_in.rotation.w))
-    return std::nullopt;
+    return false;
   const btTransform pose = to_bt(pose_in) * shape.offset;
   const btVector3 velocity = to_bt(velocity_in);
-  thread_local ShapeQueryLists thread_lists;
-  ShapeQueryLists nested_lists;
-  const ListsInUse in_use(thread_lists.in_use ? nested_lists : thread_lists);
-  // The moving shape's convex parts.
-  auto& parts = in_use.lists.parts;
   if (shape.shape->isCompound()) {
     const auto* compound = static_cast<const btCompoundShape*>(shape.shape.get());
     for (int i = 0; i < compound->getNumChildShapes(); ++i)
@@ -1043,14 +1054,11 @@ std::optional<ShapeHit> shape_query(const NativeWorld::Engine& engine, const Nat
   } else if (shape.shape->isConvex()) {
     parts.emplace_back(static_cast<const btConvexShape*>(shape.shape.get()), pose);
   }
-  if (parts.empty()) return std::nullopt;
-
-  // The box the motion sweeps, kept inside the bounds of the world.
-  btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT),
-      high(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
+  if (parts.empty()) return false;
+  low = btVector3(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+  high = btVector3(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
   btVector3 world_low, world_high;
-  auto& broadphase = const_cast<btDbvtBroadphase&>(engine.broadphase);
-  broadphase.getBroadphaseAabb(world_low, world_high);
+  const_cast<btDbvtBroadphase&>(engine.broadphase).getBroadphaseAabb(world_low, world_high);
   f32 reach = max_toi;
   const f32 speed = velocity.length();
   if (speed > 0.0f) reach = std::min(reach, (world_high - world_low).length() / speed + 1.0f);
@@ -1065,37 +1073,163 @@ std::optional<ShapeHit> shape_query(const NativeWorld::Engine& engine, const Nat
     high.setMax(a_high);
     high.setMax(b_high);
   }
-  auto& objects = in_use.lists.objects;
-  BoxCollector collector;
-  collector.found = &objects;
-  broadphase.aabbTest(low, high, collector);
+  return true;
+}
 
-  std::optional<ShapeHit> best;
-  const StartInside start = start_inside(stop_at_penetration, filter.penetration_depth);
-  auto& children = in_use.lists.children;
-  const bool culling = shape_cast_culling();
-  for (const btCollisionObject* object : objects) {
-    // Nothing replaces a hit at the start: an equal toi keeps the first.
-    if (culling && best && best->toi == 0.0f) break;
+// Every collider that passes the filter and whose body's and own bounds meet the box, in the
+// order of the broad phase and then of the bodies' children.
+void for_candidates(const NativeWorld::Engine& engine, const btVector3& low, const btVector3& high,
+                    const ShapeQueryFilter& filter, ShapeQueryLists& lists,
+                    FunctionRef<bool(const BodyRecord&, const btTransform&, const ColliderRecord&, int)> visit) {
+  BoxCollector collector;
+  collector.found = &lists.objects;
+  const_cast<btDbvtBroadphase&>(engine.broadphase).aabbTest(low, high, collector);
+  for (const btCollisionObject* object : lists.objects) {
     const BodyRecord* body = body_of_object(object);
     if (body == nullptr || body->self == filter.exclude_body) continue;
+    // The box in the compound's frame.
     const btTransform& body_transform = object->getWorldTransform();
-    // The swept box in the compound's frame.
     const btTransform to_local = body_transform.inverse();
     btVector3 local_low, local_high;
     btTransformAabb(low, high, 0.0f, to_local, local_low, local_high);
-    children_in_box(*body->compound, local_low, local_high, children);
-    for (int index : children) {
-      if (culling && best && best->toi == 0.0f) break;
+    children_in_box(*body->compound, local_low, local_high, lists.children);
+    for (int index : lists.children) {
       const ColliderRecord* collider = collider_of_child(*body->compound, index);
       if (collider == nullptr || !passes(filter, *body, *collider)) continue;
-      const btTransform target_pose = body_transform * body->compound->getChildTransform(index);
-      for (const auto& [part, part_pose] : parts) {
-        const f32 limit = best ? best->toi : max_toi;
-        auto hit = cast_against(part, part_pose, velocity, body->compound->getChildShape(index), target_pose,
-                                limit, start, collider);
-        if (hit && (!best || hit->toi < best->toi)) best = hit;
+      if (!visit(*body, body_transform, *collider, index)) return;
+    }
+  }
+}
+
+struct TriangleGatherer final : btTriangleCallback {
+  std::vector<ShapeRegion::Triangle>* out = nullptr;
+  void processTriangle(btVector3* corners, int, int) override {
+    ShapeRegion::Triangle& t = out->emplace_back();
+    t.low = t.high = corners[0];
+    for (int i = 0; i < 3; ++i) {
+      t.corners[i] = corners[i];
+      t.low.setMin(corners[i]);
+      t.high.setMax(corners[i]);
+    }
+  }
+};
+
+bool overlap(const btVector3& a_low, const btVector3& a_high, const btVector3& b_low, const btVector3& b_high) {
+  return a_low.x() <= b_high.x() && b_low.x() <= a_high.x() && a_low.y() <= b_high.y() && b_low.y() <= a_high.y() &&
+         a_low.z() <= b_high.z() && b_low.z() <= a_high.z();
+}
+
+bool inside(const btVector3& low, const btVector3& high, const ShapeRegion& region) {
+  return region.low.x() <= low.x() && region.low.y() <= low.y() && region.low.z() <= low.z() &&
+         high.x() <= region.high.x() && high.y() <= region.high.y() && high.z() <= region.high.z();
+}
+
+}  // namespace queries_cpp
+
+std::optional<ShapeHit> shape_query(const NativeWorld::Engine& engine, const NativeShape::Engine& shape,
+                                    const Isometry& pose, const glm::vec3& velocity_in, f32 max_toi,
+                                    bool stop_at_penetration, const ShapeQueryFilter& filter) {
+  thread_local ShapeQueryLists thread_lists;
+  ShapeQueryLists nested_lists;
+  const ListsInUse in_use(thread_lists.in_use ? nested_lists : thread_lists);
+  auto& parts = in_use.lists.parts;
+  btVector3 low, high;
+  if (!moving_parts(engine, shape, pose, velocity_in, max_toi, parts, low, high)) return std::nullopt;
+  const btVector3 velocity = to_bt(velocity_in);
+  std::optional<ShapeHit> best;
+  const StartInside start = start_inside(stop_at_penetration, filter.penetration_depth);
+  const bool culling = shape_cast_culling();
+  for_candidates(engine, low, high, filter, in_use.lists,
+                 [&](const BodyRecord& body, const btTransform& body_transform, const ColliderRecord& collider,
+                     int index) {
+                   // Nothing replaces a hit at the start: an equal toi keeps the first.
+                   if (culling && best && best->toi == 0.0f) return false;
+                   const btTransform target_pose = body_transform * body.compound->getChildTransform(index);
+                   for (const auto& [part, part_pose] : parts) {
+                     const f32 limit = best ? best->toi : max_toi;
+                     auto hit = cast_against(part, part_pose, velocity, body.compound->getChildShape(index),
+                                             target_pose, limit, start, &collider);
+                     if (hit && (!best || hit->toi < best->toi)) best = hit;
+                   }
+                   return true;
+                 });
+  return best;
+}
+
+void prepare_shape_region(const NativeWorld::Engine& engine, const glm::vec3& low_in, const glm::vec3& high_in,
+                          const ShapeQueryFilter& filter, ShapeRegion& region) {
+  region.candidates.clear();
+  region.triangles.clear();
+  region.low = to_bt(low_in);
+  region.high = to_bt(high_in);
+  region.filter = filter;
+  region.filter.predicate.reset();
+  region.prepared = all_finite(low_in) && all_finite(high_in) && !filter.predicate;
+  if (!region.prepared) return;
+  thread_local ShapeQueryLists thread_lists;
+  ShapeQueryLists nested_lists;
+  const ListsInUse in_use(thread_lists.in_use ? nested_lists : thread_lists);
+  for_candidates(engine, region.low, region.high, filter, in_use.lists,
+                 [&](const BodyRecord& body, const btTransform& body_transform, const ColliderRecord& collider,
+                     int index) {
+                   ShapeRegion::Candidate& c = region.candidates.emplace_back();
+                   c.collider = &collider;
+                   c.shape = body.compound->getChildShape(index);
+                   c.pose = body_transform * body.compound->getChildTransform(index);
+                   c.shape->getAabb(c.pose, c.low, c.high);
+                   if (!c.shape->isConcave()) return true;
+                   // Its triangles that meet the region, in the order the mesh reports them.
+                   c.mesh = true;
+                   c.first_triangle = static_cast<u32>(region.triangles.size());
+                   btVector3 local_low, local_high;
+                   btTransformAabb(region.low, region.high, 0.0f, c.pose.inverse(), local_low, local_high);
+                   TriangleGatherer gatherer;
+                   gatherer.out = &region.triangles;
+                   static_cast<const btConcaveShape*>(c.shape)->processAllTriangles(&gatherer, local_low, local_high);
+                   c.triangle_count = static_cast<u32>(region.triangles.size()) - c.first_triangle;
+                   return true;
+                 });
+}
+
+std::optional<ShapeHit> shape_query_in(const NativeWorld::Engine& engine, const ShapeRegion& region,
+                                       const NativeShape::Engine& shape, const Isometry& pose,
+                                       const glm::vec3& velocity_in, f32 max_toi, bool stop_at_penetration) {
+  thread_local ShapeQueryLists thread_lists;
+  ShapeQueryLists nested_lists;
+  const ListsInUse in_use(thread_lists.in_use ? nested_lists : thread_lists);
+  auto& parts = in_use.lists.parts;
+  btVector3 low, high;
+  if (!moving_parts(engine, shape, pose, velocity_in, max_toi, parts, low, high)) return std::nullopt;
+  // Beyond the region there may be more to meet than it holds.
+  if (!region.prepared || !inside(low, high, region))
+    return shape_query(engine, shape, pose, velocity_in, max_toi, stop_at_penetration, region.filter);
+  const btVector3 velocity = to_bt(velocity_in);
+  std::optional<ShapeHit> best;
+  const StartInside start = start_inside(stop_at_penetration, region.filter.penetration_depth);
+  const bool culling = shape_cast_culling();
+  // The candidates in the order a cast of its own meets them; those clear of this cast's box
+  // cannot be touched and are passed over, as the cast's own queries would.
+  for (const ShapeRegion::Candidate& c : region.candidates) {
+    if (culling && best && best->toi == 0.0f) break;
+    if (!overlap(c.low, c.high, low, high)) continue;
+    for (const auto& [part, part_pose] : parts) {
+      const f32 limit = best ? best->toi : max_toi;
+      std::optional<ShapeHit> hit;
+      if (!c.mesh) {
+        hit = cast_against(part, part_pose, velocity, c.shape, c.pose, limit, start, c.collider);
+      } else {
+        TriangleSweep sweep;
+        btVector3 local_low, local_high;
+        set_up_sweep(sweep, part, part_pose, velocity, c.pose, limit, start, c.collider, local_low, local_high);
+        for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count; ++i) {
+          const ShapeRegion::Triangle& t = region.triangles[i];
+          if (!overlap(t.low, t.high, local_low, local_high)) continue;
+          btVector3 corners[3] = {t.corners[0], t.corners[1], t.corners[2]};
+          sweep.processTriangle(corners, 0, static_cast<int>(i));
+        }
+        if (sweep.best) hit = to_world(*sweep.best, c.pose);
       }
+      if (hit && (!best || hit->toi < best->toi)) best = hit;
     }
   }
   return best;

@@ -2,6 +2,7 @@
 
 // The 3D adapter's queries in native terms: ray and shape casts over the bodies' colliders.
 #include <optional>
+#include <vector>
 
 #include "bullet_world.hpp"
 #include "torvu-impl/scene/graph/physics/cast.hpp"
@@ -46,5 +47,38 @@ struct ShapeHit {
 std::optional<ShapeHit> shape_query(const NativeWorld::Engine& engine, const NativeShape::Engine& shape,
                                     const Isometry& pose, const glm::vec3& velocity, f32 max_toi,
                                     bool stop_at_penetration, const ShapeQueryFilter& filter);
+
+// The candidates of shape casts inside a box, found once: the colliders that pass a filter and
+// meet the box, in the order the casts meet them, and the triangles of their meshes that meet it.
+// Valid while no collider moves or changes.
+struct ShapeRegion {
+  struct Candidate {
+    const ColliderRecord* collider = nullptr;
+    const btCollisionShape* shape = nullptr;
+    btTransform pose = btTransform::getIdentity();
+    btVector3 low{0, 0, 0}, high{0, 0, 0};  // its bounds in the world
+    bool mesh = false;
+    u32 first_triangle = 0, triangle_count = 0;
+  };
+  struct Triangle {
+    btVector3 corners[3];
+    btVector3 low, high;
+  };  // in the mesh's frame
+  btVector3 low{0, 0, 0}, high{0, 0, 0};
+  bool prepared = false;
+  // Without a predicate: for the casts that leave the region.
+  ShapeQueryFilter filter;
+  std::vector<Candidate> candidates;
+  std::vector<Triangle> triangles;
+};
+
+// The filter takes no predicate.
+void prepare_shape_region(const NativeWorld::Engine& engine, const glm::vec3& low, const glm::vec3& high,
+                          const ShapeQueryFilter& filter, ShapeRegion& region);
+// `shape_query` with the region's filter through its candidates, to the bit what that finds; a
+// cast whose swept box leaves the region (or one through an unprepared region) is `shape_query`.
+std::optional<ShapeHit> shape_query_in(const NativeWorld::Engine& engine, const ShapeRegion& region,
+                                       const NativeShape::Engine& shape, const Isometry& pose,
+                                       const glm::vec3& velocity, f32 max_toi, bool stop_at_penetration);
 
 }  // namespace torvu::physics

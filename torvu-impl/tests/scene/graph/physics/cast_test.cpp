@@ -575,6 +575,54 @@ TEST(ShapeCast, ClosedFormCylinderSweepsMeetCapsulesAsTheStepsDo) {
   EXPECT_GT(inside, 10u);
 }
 
+// Casts through a prepared region find, to the bit, what the same casts find on their own: each
+// moving shape in every direction from points around the course (two players' capsules standing in
+// it), at rest, stopping at a start inside or sliding out, with the depth measured or not; casts
+// that leave the region are cast on their own.
+TEST_P(CastOnCourse, CastsThroughARegionFindWhatTheirOwnFind) {
+  Course c(GetParam());
+  for (const glm::vec3 at : {glm::vec3(3.4f, 0.0f, 0.3f), glm::vec3(3.2f, 0.0f, 7.0f)}) {
+    const Handle<Node> other = c.s.body("Other", at, RigidBodyType::KinematicPositionBased);
+    c.s.collider(other, ColliderShape::capsule(glm::vec3(0.0f), glm::vec3(0.0f, 1.3f, 0.0f), 0.3f));
+  }
+  c.s.step();
+  const std::map<Mover, SharedShape> shapes = {
+      {Mover::Cylinder, shape_of(Mover::Cylinder)}, {Mover::Ball, shape_of(Mover::Ball)}, {Mover::Capsule, shape_of(Mover::Capsule)}};
+  ShapeCastRegion region;
+  u32 hits = 0, own = 0;
+  for (const glm::vec3 centre : {glm::vec3(3.0f, 0.96f, 0.0f), glm::vec3(3.5f, 0.96f, 8.0f), glm::vec3(2.0f, 0.96f, -9.5f),
+                                 glm::vec3(5.0f, 1.5f, -14.0f), glm::vec3(-8.0f, 3.0f, 0.0f)}) {
+    for (const bool depth : {true, false}) {
+      ShapeCastFilter filter;
+      filter.exclude = c.player_body;
+      filter.penetration_depth = depth;
+      const glm::vec3 reach(2.5f, 1.6f, 2.5f);
+      c.s.graph.physics.prepare_shape_casts(c.s.graph, centre - reach, centre + reach, filter, region);
+      for (const auto& [mover, shape] : shapes) {
+        for (u32 i = 0; i < 19; ++i) {
+          const f32 angle = 0.3927f * static_cast<f32>(i);
+          glm::vec3 v = i == 16 ? glm::vec3(0.0f) : glm::vec3(std::cos(angle), i % 3 == 0 ? -0.3f : 0.0f, std::sin(angle));
+          // A long cast leaves the region.
+          const f32 max_toi = i == 17 ? 6.0f : 1.0f;
+          if (i == 18) v = glm::vec3(0.0f, -1.0f, 0.0f);
+          for (const bool stop : {true, false}) {
+            const Isometry pose = at(centre - 0.3f * v);
+            const auto through = c.s.graph.physics.cast_shape(region, *shape, pose, v, max_toi, stop);
+            const auto alone = c.s.graph.physics.cast_shape(c.s.graph, *shape, pose, v, max_toi, stop, filter);
+            ASSERT_EQ(through, alone) << "from (" << centre.x << ", " << centre.y << ", " << centre.z << ") case "
+                                      << i << (stop ? " stopping" : " sliding") << (depth ? "" : " unmeasured");
+            hits += alone.has_value();
+            own += alone && c.name_of(alone->collider) == "Collider";
+          }
+        }
+      }
+    }
+  }
+  // The table meets the course and the capsules.
+  EXPECT_GT(hits, 100u);
+  EXPECT_GT(own, 10u);
+}
+
 // ---- Rays -------------------------------------------------------------------------------------------
 
 struct RayCase {

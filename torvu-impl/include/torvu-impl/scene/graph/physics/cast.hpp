@@ -6,6 +6,7 @@
 // Convex colliders are solid: a ray or a shape that starts inside one meets it at once. Triangle
 // meshes and height fields are surfaces only: a ray from inside a closed mesh meets its far side.
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include <glm/vec3.hpp>
@@ -89,6 +90,32 @@ enum class CastStatus : u8 {
   PenetratingOrWithinTargetDist = 3,
 };
 
+namespace physics {
+struct ShapeRegion;
+}
+
+// Shape casts confined to a box, prepared once (`PhysicsWorld::prepare_shape_casts`): the
+// colliders that pass the filter and meet the box, and the triangles of their meshes that do, are
+// found then, and each cast through the region tests only those. A cast through it finds, to the
+// bit, what the same cast with the same filter finds on its own, for as long as no collider moves
+// or changes; one whose swept box leaves the region is cast on its own. Kept from one preparation
+// to the next, it allocates only while growing.
+class ShapeCastRegion {
+ public:
+  ShapeCastRegion();
+  ~ShapeCastRegion();
+  ShapeCastRegion(ShapeCastRegion&&) noexcept;
+  ShapeCastRegion& operator=(ShapeCastRegion&&) noexcept;
+  ShapeCastRegion(const ShapeCastRegion&) = delete;
+  ShapeCastRegion& operator=(const ShapeCastRegion&) = delete;
+
+  physics::ShapeRegion& native() { return *region_; }
+  const physics::ShapeRegion& native() const { return *region_; }
+
+ private:
+  std::unique_ptr<physics::ShapeRegion> region_;
+};
+
 // The first hit of a shape cast. Points and normals are in world space at the time of impact.
 struct ShapeCastResult {
   Handle<Node> collider;
@@ -99,6 +126,8 @@ struct ShapeCastResult {
   glm::vec3 normal_on_shape{0.0f};
   glm::vec3 normal_on_collider{0.0f};
   CastStatus status = CastStatus::Converged;
+
+  friend bool operator==(const ShapeCastResult&, const ShapeCastResult&) = default;
 };
 
 }  // namespace torvu
