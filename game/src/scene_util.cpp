@@ -226,23 +226,13 @@ torvu::ShapeCastFilter pass_filter(std::optional<NodeHandle> own) {
   return filter;
 }
 
-std::optional<Sweep> sweep_result(const std::optional<torvu::ShapeCastResult>& hit) {
-  if (!hit) return std::nullopt;
-  return Sweep{hit->toi, hit->normal_on_collider, hit->status};
-}
-
-std::optional<Sweep> sweep(const torvu::Graph& graph, const torvu::physics::NativeShape& shape,
-                           glm::vec3 center, glm::vec3 direction, f32 max_toi,
-                           std::optional<NodeHandle> own) {
-  return sweep_result(graph.physics.cast_shape(graph, shape, torvu::Isometry{center, glm::quat(1, 0, 0, 0)},
-                                               direction, max_toi, true, pass_filter(own)));
-}
-
 std::optional<Sweep> sweep(const torvu::Graph& graph, const torvu::ShapeCastRegion& region,
                            const torvu::physics::NativeShape& shape, glm::vec3 center, glm::vec3 direction,
                            f32 max_toi) {
-  return sweep_result(
-      graph.physics.cast_shape(region, shape, torvu::Isometry{center, glm::quat(1, 0, 0, 0)}, direction, max_toi, true));
+  const auto hit =
+      graph.physics.cast_shape(region, shape, torvu::Isometry{center, glm::quat(1, 0, 0, 0)}, direction, max_toi, true);
+  if (!hit) return std::nullopt;
+  return Sweep{hit->toi, hit->normal_on_collider, hit->status};
 }
 
 }  // namespace scene_util_detail
@@ -268,15 +258,17 @@ void resolve_player_collision(PlayerState& s, const torvu::Graph& graph,
   // Walls and steps. Every wall sweep and step ray stays inside the body's column widened to
   // the sweeps' reach (the step's down ray is cast only after a low ray hit): when nothing
   // overlaps that column, none of them can hit, and the pass skips them all.
-  // The casts all stay inside the column's box: the candidates they can meet are found once.
   constexpr f32 kColumnRadius = kSweepLength - kSweepBack + kBodyRadius;
   static_assert(kStepRayLength <= kColumnRadius);
   const glm::vec3 column_centre{x, py + kBodyLift + half_height, z};
-  const glm::vec3 column_reach{kColumnRadius + kReachRoom + kReachRoom, half_height + kReachRoom + kReachRoom,
-                               kColumnRadius + kReachRoom + kReachRoom};
+  // The candidates of the column test, the wall sweeps and the ground and ceiling probes, found
+  // once: around the column, from below the ground probe's reach (up to half a metre of fall a
+  // tick) to above the ceiling probe's. A cast that goes farther is cast on its own.
+  constexpr f32 kAround = kColumnRadius + 2.0f * kReachRoom;
+  const glm::vec3 region_low{x - kAround, py - 1.1f, z - kAround};
+  const glm::vec3 region_high{x + kAround, py + height + 0.75f + std::max(s.velocity.y, 0.0f) / 192.0f, z + kAround};
   thread_local torvu::ShapeCastRegion region;
-  graph.physics.prepare_shape_casts(graph, column_centre - column_reach, column_centre + column_reach,
-                                    pass_filter(own_collider), region);
+  graph.physics.prepare_shape_casts(graph, region_low, region_high, pass_filter(own_collider), region);
   const bool near_anything = sweep(graph, region, cylinder(half_height + kReachRoom, kColumnRadius + kReachRoom),
                                    column_centre, glm::vec3(0.0f), 0.0f)
                                  .has_value();
@@ -353,8 +345,7 @@ void resolve_player_collision(PlayerState& s, const torvu::Graph& graph,
   const f32 base = stepped ? feet : py;
   const f32 ground_start = base + 0.5f + fall;
   std::optional<f32> ground;
-  if (const auto hit =
-          sweep(graph, probe, {x, ground_start, z}, {0.0f, -1.0f, 0.0f}, fall + 1.0f, own_collider))
+  if (const auto hit = sweep(graph, region, probe, {x, ground_start, z}, {0.0f, -1.0f, 0.0f}, fall + 1.0f))
     ground = ground_start - hit->toi - 0.001f;
   bool grounded = false;
   if (stepped) {
@@ -372,7 +363,7 @@ void resolve_player_collision(PlayerState& s, const torvu::Graph& graph,
 
   // Ceiling.
   const f32 reach = height - 0.1f + std::max(vy, 0.0f) / 192.0f + 0.05f;
-  if (const auto hit = sweep(graph, probe, {x, feet + 0.1f, z}, {0.0f, 1.0f, 0.0f}, reach, own_collider)) {
+  if (const auto hit = sweep(graph, region, probe, {x, feet + 0.1f, z}, {0.0f, 1.0f, 0.0f}, reach)) {
     const f32 top = feet + 0.1f + hit->toi + 0.001f;
     if (feet + height > top) {
       feet = ground ? std::max(*ground, top - height) : top - height;

@@ -9,9 +9,11 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 #include <glm/geometric.hpp>
@@ -910,10 +912,11 @@ ShapeHit to_world(ShapeHit hit, const btTransform& frame) {
 
 // Sets `sweep` up for a mesh at `target_pose`: in the mesh's frame, with the box the motion sweeps
 // there (with the contact tolerance around it), which holds every triangle the shape can touch.
+// `to_local` is the inverse of `target_pose`; `sphere` and `sphere_radius` the shape's own bounding
+// sphere, in its frame.
 void set_up_sweep(TriangleSweep& sweep, const btConvexShape* shape, const btTransform& pose, const btVector3& velocity,
-                  const btTransform& target_pose, f32 max_toi, StartInside start, const ColliderRecord* collider,
-                  btVector3& low, btVector3& high) {
-  const btTransform to_local = target_pose.inverse();
+                  const btTransform& to_local, const btVector3& sphere, f32 sphere_radius, f32 max_toi,
+                  StartInside start, const ColliderRecord* collider, btVector3& low, btVector3& high) {
   sweep.shape = shape;
   sweep.pose = to_local * pose;
   sweep.velocity = to_local.getBasis() * velocity;
@@ -921,8 +924,8 @@ void set_up_sweep(TriangleSweep& sweep, const btConvexShape* shape, const btTran
   sweep.inside = start;
   sweep.collider = collider;
   sweep.culling = shape_cast_culling();
-  shape->getBoundingSphere(sweep.center, sweep.radius);
-  sweep.center = sweep.pose * sweep.center;
+  sweep.center = sweep.pose * sphere;
+  sweep.radius = sphere_radius;
   if (shape->getShapeType() == CYLINDER_SHAPE_PROXYTYPE &&
       static_cast<const btCylinderShape*>(shape)->getUpAxis() == 1) {
     const btVector3 extent = static_cast<const btCylinderShape*>(shape)->getHalfExtentsWithMargin();
@@ -986,8 +989,11 @@ std::optional<ShapeHit> cast_against(const btConvexShape* shape, const btTransfo
   if (!target->isConcave()) return std::nullopt;
   // Triangle by triangle in the mesh's frame, over the box the motion sweeps.
   TriangleSweep sweep;
-  btVector3 low, high;
-  set_up_sweep(sweep, shape, pose, velocity, target_pose, max_toi, start, collider, low, high);
+  btVector3 low, high, sphere;
+  f32 sphere_radius = 0.0f;
+  shape->getBoundingSphere(sphere, sphere_radius);
+  set_up_sweep(sweep, shape, pose, velocity, target_pose.inverse(), sphere, sphere_radius, max_toi, start, collider,
+               low, high);
   static_cast<const btConcaveShape*>(target)->processAllTriangles(&sweep, low, high);
   if (!sweep.best) return std::nullopt;
   return to_world(*sweep.best, target_pose);
@@ -1036,8 +1042,10 @@ using Parts = std::vector<std::pair<const btConvexShape*, btTransform>>;
 
 // The moving shape's convex parts at `pose` and the box they sweep, kept inside the bounds of the
 // world; false for a query that can find nothing.
+// Without `within_world`, the box runs the whole way, however far beyond the world that is.
 bool moving_parts(const NativeWorld::Engine& engine, const NativeShape::Engine& shape, const Isometry& pose_in,
-                  const glm::vec3& velocity_in, f32 max_toi, Parts& parts, btVector3& low, btVector3& high) {
+                  const glm::vec3& velocity_in, f32 max_toi, Parts& parts, btVector3& low, btVector3& high,
+                  bool within_world = true) {
   if (!(max_toi >= 0.0f)) return false;
   if (!all_finite(pose_in.translation) || !all_finite(velocity_in) ||
       !all_finite(glm::vec3(pose_in.rotation.x, pose_in.rotation.y, pose_in.rotation.z)) ||
@@ -1057,11 +1065,12 @@ bool moving_parts(const NativeWorld::Engine& engine, const NativeShape::Engine& 
   if (parts.empty()) return false;
   low = btVector3(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
   high = btVector3(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
-  btVector3 world_low, world_high;
-  const_cast<btDbvtBroadphase&>(engine.broadphase).getBroadphaseAabb(world_low, world_high);
   f32 reach = max_toi;
-  const f32 speed = velocity.length();
-  if (speed > 0.0f) reach = std::min(reach, (world_high - world_low).length() / speed + 1.0f);
+  if (const f32 speed = velocity.length(); within_world && speed > 0.0f) {
+    btVector3 world_low, world_high;
+    const_cast<btDbvtBroadphase&>(engine.broadphase).getBroadphaseAabb(world_low, world_high);
+    reach = std::min(reach, (world_high - world_low).length() / speed + 1.0f);
+  }
   for (const auto& [part, part_pose] : parts) {
     btVector3 a_low, a_high, b_low, b_high;
     part->getAabb(part_pose, a_low, a_high);
@@ -1176,13 +1185,14 @@ void prepare_shape_region(const NativeWorld::Engine& engine, const glm::vec3& lo
                    c.collider = &collider;
                    c.shape = body.compound->getChildShape(index);
                    c.pose = body_transform * body.compound->getChildTransform(index);
+                   c.to_local = c.pose.inverse();
                    c.shape->getAabb(c.pose, c.low, c.high);
                    if (!c.shape->isConcave()) return true;
                    // Its triangles that meet the region, in the order the mesh reports them.
                    c.mesh = true;
                    c.first_triangle = static_cast<u32>(region.triangles.size());
                    btVector3 local_low, local_high;
-                   btTransformAabb(region.low, region.high, 0.0f, c.pose.inverse(), local_low, local_high);
+                   btTransformAabb(region.low, region.high, 0.0f, c.to_local, local_low, local_high);
                    TriangleGatherer gatherer;
                    gatherer.out = &region.triangles;
                    static_cast<const btConcaveShape*>(c.shape)->processAllTriangles(&gatherer, local_low, local_high);
@@ -1199,7 +1209,7 @@ std::optional<ShapeHit> shape_query_in(const NativeWorld::Engine& engine, const 
   const ListsInUse in_use(thread_lists.in_use ? nested_lists : thread_lists);
   auto& parts = in_use.lists.parts;
   btVector3 low, high;
-  if (!moving_parts(engine, shape, pose, velocity_in, max_toi, parts, low, high)) return std::nullopt;
+  if (!moving_parts(engine, shape, pose, velocity_in, max_toi, parts, low, high, false)) return std::nullopt;
   // Beyond the region there may be more to meet than it holds.
   if (!region.prepared || !inside(low, high, region))
     return shape_query(engine, shape, pose, velocity_in, max_toi, stop_at_penetration, region.filter);
@@ -1209,18 +1219,30 @@ std::optional<ShapeHit> shape_query_in(const NativeWorld::Engine& engine, const 
   const bool culling = shape_cast_culling();
   // The candidates in the order a cast of its own meets them; those clear of this cast's box
   // cannot be touched and are passed over, as the cast's own queries would.
+  // The parts' bounding spheres, in their own frames, once for every mesh.
+  std::array<std::pair<btVector3, f32>, 8> spheres;
+  for (usize i = 0; i < parts.size() && i < spheres.size(); ++i)
+    parts[i].first->getBoundingSphere(spheres[i].first, spheres[i].second);
   for (const ShapeRegion::Candidate& c : region.candidates) {
     if (culling && best && best->toi == 0.0f) break;
     if (!overlap(c.low, c.high, low, high)) continue;
-    for (const auto& [part, part_pose] : parts) {
+    for (usize p = 0; p < parts.size(); ++p) {
+      const auto& [part, part_pose] = parts[p];
       const f32 limit = best ? best->toi : max_toi;
       std::optional<ShapeHit> hit;
       if (!c.mesh) {
         hit = cast_against(part, part_pose, velocity, c.shape, c.pose, limit, start, c.collider);
       } else {
         TriangleSweep sweep;
-        btVector3 local_low, local_high;
-        set_up_sweep(sweep, part, part_pose, velocity, c.pose, limit, start, c.collider, local_low, local_high);
+        btVector3 local_low, local_high, sphere;
+        f32 sphere_radius = 0.0f;
+        if (p < spheres.size()) {
+          std::tie(sphere, sphere_radius) = spheres[p];
+        } else {
+          part->getBoundingSphere(sphere, sphere_radius);
+        }
+        set_up_sweep(sweep, part, part_pose, velocity, c.to_local, sphere, sphere_radius, limit, start, c.collider,
+                     local_low, local_high);
         for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count; ++i) {
           const ShapeRegion::Triangle& t = region.triangles[i];
           if (!overlap(t.low, t.high, local_low, local_high)) continue;

@@ -56,6 +56,7 @@ struct ShapeRegion {
     const ColliderRecord* collider = nullptr;
     const btCollisionShape* shape = nullptr;
     btTransform pose = btTransform::getIdentity();
+    btTransform to_local = btTransform::getIdentity();  // the inverse of `pose`
     btVector3 low{0, 0, 0}, high{0, 0, 0};  // its bounds in the world
     bool mesh = false;
     u32 first_triangle = 0, triangle_count = 0;
