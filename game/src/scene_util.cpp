@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include <fmt/format.h>
+#include <glm/common.hpp>
 
 #include "game/time_units.hpp"
 #include "torvu-core/log.hpp"
@@ -282,9 +283,14 @@ void resolve_player_collision(PlayerState& s, const torvu::Graph& graph,
     // are cast only as far as the test needs them; they change nothing.
     std::optional<HitDetails> low;
     bool candidate = vx * dx + vz * dz > 0.05f;
+    // Nothing the region holds reaching into the first 0.5 m of the low ray: no hit there, and a
+    // farther one would decide nothing.
+    const glm::vec3 low_from{x, py + 0.15f, z}, low_to = low_from + kStepReach * d;
+    constexpr glm::vec3 kRounding{1e-3f};
+    if (candidate && !region.meets(glm::min(low_from, low_to) - kRounding, glm::max(low_from, low_to) + kRounding))
+      candidate = false;
     if (candidate) {
-      low = raycast_scene_and_get_hit_details_for_player_collision(graph, {x, py + 0.15f, z}, d,
-                                                                   kStepRayLength, own_collider);
+      low = raycast_scene_and_get_hit_details_for_player_collision(graph, low_from, d, kStepRayLength, own_collider);
       candidate = low && low->distance < kStepReach;
     }
     if (candidate) {

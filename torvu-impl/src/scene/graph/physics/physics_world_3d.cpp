@@ -97,6 +97,10 @@ ShapeCastRegion::~ShapeCastRegion() = default;
 ShapeCastRegion::ShapeCastRegion(ShapeCastRegion&&) noexcept = default;
 ShapeCastRegion& ShapeCastRegion::operator=(ShapeCastRegion&&) noexcept = default;
 
+bool ShapeCastRegion::meets(const glm::vec3& low, const glm::vec3& high) const {
+  return physics::region_meets(*region_, low, high);
+}
+
 template <>
 std::optional<ShapeCastResult> BasicPhysicsWorld<glm::vec3>::cast_shape(
     const Graph& graph, const physics::NativeShape& shape, const Isometry& shape_position,

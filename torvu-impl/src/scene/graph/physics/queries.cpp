@@ -1201,6 +1201,20 @@ void prepare_shape_region(const NativeWorld::Engine& engine, const glm::vec3& lo
                  });
 }
 
+bool region_meets(const ShapeRegion& region, const glm::vec3& low_in, const glm::vec3& high_in) {
+  const btVector3 low = to_bt(low_in), high = to_bt(high_in);
+  if (!region.prepared || !inside(low, high, region)) return true;
+  for (const ShapeRegion::Candidate& c : region.candidates) {
+    if (!overlap(c.low, c.high, low, high)) continue;
+    if (!c.mesh) return true;
+    btVector3 local_low, local_high;
+    btTransformAabb(low, high, 0.0f, c.to_local, local_low, local_high);
+    for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count; ++i)
+      if (overlap(region.triangles[i].low, region.triangles[i].high, local_low, local_high)) return true;
+  }
+  return false;
+}
+
 std::optional<ShapeHit> shape_query_in(const NativeWorld::Engine& engine, const ShapeRegion& region,
                                        const NativeShape::Engine& shape, const Isometry& pose,
                                        const glm::vec3& velocity_in, f32 max_toi, bool stop_at_penetration) {

@@ -76,6 +76,8 @@ struct ShapeRegion {
 // The filter takes no predicate.
 void prepare_shape_region(const NativeWorld::Engine& engine, const glm::vec3& low, const glm::vec3& high,
                           const ShapeQueryFilter& filter, ShapeRegion& region);
+// See ShapeCastRegion::meets.
+bool region_meets(const ShapeRegion& region, const glm::vec3& low, const glm::vec3& high);
 // `shape_query` with the region's filter through its candidates, to the bit what that finds; a
 // cast whose swept box leaves the region (or one through an unprepared region) is `shape_query`.
 std::optional<ShapeHit> shape_query_in(const NativeWorld::Engine& engine, const ShapeRegion& region,

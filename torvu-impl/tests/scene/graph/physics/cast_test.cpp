@@ -621,6 +621,40 @@ TEST_P(CastOnCourse, CastsThroughARegionFindWhatTheirOwnFind) {
   // The table meets the course and the capsules.
   EXPECT_GT(hits, 100u);
   EXPECT_GT(own, 10u);
+
+  // A short ray inside the region that hits something it passes holds a candidate in its box:
+  // where the region holds none, the ray meets nothing.
+  ShapeCastFilter filter;
+  filter.exclude = c.player_body;
+  const glm::vec3 centre(3.0f, 1.0f, 0.0f), reach(2.5f, 1.6f, 2.5f);
+  c.s.graph.physics.prepare_shape_casts(c.s.graph, centre - reach, centre + reach, filter, region);
+  std::mt19937 random(7);
+  std::uniform_real_distribution<f32> unit(-1.0f, 1.0f);
+  std::vector<Intersection> found;
+  u32 met = 0, clear = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const glm::vec3 from = centre + glm::vec3(2.0f * unit(random), 1.2f * unit(random), 2.0f * unit(random));
+    const glm::vec3 d = glm::normalize(glm::vec3(unit(random), 0.3f * unit(random), unit(random)));
+    const glm::vec3 to = from + 0.5f * d;
+    RayCastOptions ray;
+    ray.ray_origin = from;
+    ray.ray_direction = d;
+    ray.max_len = 0.5f;
+    c.s.graph.physics.cast_ray(ray, found);
+    const bool hit = std::ranges::any_of(found, [&](const Intersection& h) {
+      return h.collider != c.colliders.at("PlayerCollider");
+    });
+    const bool meets = region.meets(glm::min(from, to) - glm::vec3(1e-3f), glm::max(from, to) + glm::vec3(1e-3f));
+    if (hit) {
+      ASSERT_TRUE(meets) << "a ray from (" << from.x << ", " << from.y << ", " << from.z << ")";
+    }
+    met += hit;
+    clear += !meets;
+  }
+  EXPECT_GT(met, 100u);
+  EXPECT_GT(clear, 100u);
+  // Beyond the region it cannot tell.
+  EXPECT_TRUE(region.meets(glm::vec3(20.0f), glm::vec3(21.0f)));
 }
 
 // ---- Rays -------------------------------------------------------------------------------------------

@@ -109,6 +109,12 @@ class ShapeCastRegion {
   ShapeCastRegion(const ShapeCastRegion&) = delete;
   ShapeCastRegion& operator=(const ShapeCastRegion&) = delete;
 
+  // Whether any of the region's candidates may reach into the box: the bounds of a convex
+  // collider or of a mesh triangle meet it; true for an unprepared region or a box beyond it.
+  // Nothing outside these can be met inside the box, by a shape or by a ray that passes the
+  // region's filter.
+  bool meets(const glm::vec3& low, const glm::vec3& high) const;
+
   physics::ShapeRegion& native() { return *region_; }
   const physics::ShapeRegion& native() const { return *region_; }
 
