@@ -192,16 +192,29 @@ void CharacterManager::turn_toward_aims(torvu::Graph& graph) {
     torvu::Graph::update_global_transforms_down_to(graph.pool_mut(), graph.sound_context, graph.physics,
                                                   graph.physics2d, root, bone);
   };
+  // Whether `a` is `b` or one of its ancestors.
+  const auto above = [&](NodeHandle a, NodeHandle b) {
+    for (std::optional<NodeHandle> at = b; at; at = live_parent(graph, *at))
+      if (*at == a) return true;
+    return false;
+  };
   // The bodies the twist and the look-at skip (dead, or without their chains) need nothing.
   for (auto& [id, c] : characters_) {
     if (!c.aim_twist_chain || c.current_animation == AnimationState::Dead) continue;
-    down_to(c.root, c.aim_twist_chain->spine_001);
-    down_to(c.root, c.aim_twist_chain->spine_003);
+    const AimTwistChain& chain = *c.aim_twist_chain;
+    down_to(c.root, chain.spine_003);
+    if (!above(chain.spine_001, chain.spine_003)) down_to(c.root, chain.spine_001);
   }
   apply_aim_twist_all(graph);
   for (auto& [id, c] : characters_) {
     if (!c.look_at_chain || c.current_animation == AnimationState::Dead) continue;
-    if (const auto parent = live_parent(graph, c.look_at_chain->spine_002)) down_to(c.root, *parent);
+    const auto parent = live_parent(graph, c.look_at_chain->spine_002);
+    if (!parent) continue;
+    // Below the twisted lower spine, whose parent the twist left as it was, only the way down from
+    // it changed.
+    const bool twisted = c.aim_twist_chain && above(c.aim_twist_chain->spine_001, *parent) &&
+                         above(c.root, c.aim_twist_chain->spine_001);
+    down_to(twisted ? c.aim_twist_chain->spine_001 : c.root, *parent);
   }
   apply_look_at_all(graph);
 }
