@@ -201,6 +201,10 @@ void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
 
 void Graph::update_node(Handle<Node> handle, glm::vec2 frame_size, bool remove_dead_nodes, f32 dt) {
   if (!pool_.is_valid_handle(handle)) return;
+  // Most nodes of a scene (pivots, meshes, colliders) have nothing to do here.
+  if (const Node* idle = pool_.object_at(handle.index());
+      idle != nullptr && !(*idle)->updates() && !(*idle)->base().lifetime().get())
+    return;
   auto [ticket, node] = pool_.take_out(handle);
   bool alive = node->is_alive();
   if (node.base().is_globally_enabled()) {

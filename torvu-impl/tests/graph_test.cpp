@@ -435,6 +435,9 @@ TEST(GraphUpdate, PhysicsStepLength) {
 }
 
 TEST(GraphUpdate, LifetimesRunOutOnlyWhileEnabled) {
+  // Types with an update or a death of their own are updated; the others only for a lifetime.
+  EXPECT_FALSE(Node(Pivot()).object().updates());
+  EXPECT_TRUE(Node(Linker()).object().updates());
   Graph graph;
   const Handle<Node> root = add_pivot(graph, "Root");
   const Handle<Node> mortal = graph.add_node(Node(Pivot(BaseBuilder().with_lifetime(0.05f).build_base())));

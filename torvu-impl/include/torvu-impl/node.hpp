@@ -23,6 +23,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include <glm/mat4x4.hpp>
 
@@ -90,6 +91,9 @@ class NodeTrait : public ReflectPolymorphic {
   virtual bool is_alive() const { return true; }
   // Every graph update, for globally enabled nodes.
   virtual void update(NodeUpdateContext& context) { (void)context; }
+  // Whether the type has an `update` or an `is_alive` of its own: without either, and without a
+  // lifetime, a node's graph update does nothing.
+  virtual bool updates() const { return true; }
   virtual RenderCollectFlow collect_render_data(RenderCollectContext& context) {
     (void)context;
     return RenderCollectFlow::Continue;
@@ -128,6 +132,10 @@ class NodeOf : public ReflectedAs<Derived, NodeTrait> {
     return transform_bounding_box(unit_bounding_box(), base().global_transform());
   }
   Uuid id() const override { return Derived::kTypeUuid; }
+  bool updates() const override {
+    return !std::is_same_v<decltype(&Derived::update), decltype(&NodeTrait::update)> ||
+           !std::is_same_v<decltype(&Derived::is_alive), decltype(&NodeTrait::is_alive)>;
+  }
 };
 
 // Owns exactly one node object. Moving a node moves the object; every operation of the object
