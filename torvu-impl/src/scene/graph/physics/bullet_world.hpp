@@ -45,6 +45,9 @@ struct NativeShape::Engine {
   // walks its tree through callbacks and does not stop early).
   std::unique_ptr<RayMesh> ray_mesh;
   bool convex = false;
+  // The shape's bounding sphere in its own frame, for the casts of a convex shape.
+  btVector3 sphere_centre{0, 0, 0};
+  f32 sphere_radius = 0.0f;
   // Taken by the collider it was made for; another collider builds its own instance.
   mutable const void* owner = nullptr;
 

@@ -1235,11 +1235,26 @@ std::optional<ShapeHit> shape_query_in(const NativeWorld::Engine& engine, const 
   // cannot be touched and are passed over, as the cast's own queries would.
   // The parts' bounding spheres, in their own frames, once for every mesh.
   std::array<std::pair<btVector3, f32>, 8> spheres;
-  for (usize i = 0; i < parts.size() && i < spheres.size(); ++i)
-    parts[i].first->getBoundingSphere(spheres[i].first, spheres[i].second);
+  if (shape.shape->isConvex()) {
+    spheres[0] = {shape.sphere_centre, shape.sphere_radius};
+  } else {
+    for (usize i = 0; i < parts.size() && i < spheres.size(); ++i)
+      parts[i].first->getBoundingSphere(spheres[i].first, spheres[i].second);
+  }
   for (const ShapeRegion::Candidate& c : region.candidates) {
     if (culling && best && best->toi == 0.0f) break;
     if (!overlap(c.low, c.high, low, high)) continue;
+    if (c.mesh) {
+      // A mesh none of whose triangles reach into the cast's box, taken into the mesh's frame
+      // with the contact tolerance around it, has none in the narrower box the sweep itself takes
+      // there.
+      btVector3 local_low, local_high;
+      btTransformAabb(low, high, kContactTolerance, c.to_local, local_low, local_high);
+      bool near = false;
+      for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count && !near; ++i)
+        near = overlap(region.triangles[i].low, region.triangles[i].high, local_low, local_high);
+      if (!near) continue;
+    }
     for (usize p = 0; p < parts.size(); ++p) {
       const auto& [part, part_pose] = parts[p];
       const f32 limit = best ? best->toi : max_toi;
