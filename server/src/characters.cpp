@@ -1,5 +1,6 @@
 // The players' third-person bodies on the server: brought up to date every simulated tick,
 // removed when their players die, and their bone poses recorded for lag compensation.
+#include <algorithm>
 #include <cmath>
 
 #include "server_core.hpp"
@@ -36,9 +37,17 @@ void refresh_body_transforms(torvu::Graph& graph, game::NodeHandle from) {
                                                    graph.physics2d, from);
 }
 
+void mark_stale(std::vector<PlayerId>& stale, PlayerId id) {
+  if (std::ranges::find(stale, id) == stale.end()) stale.push_back(id);
+}
+
+void mark_fresh(std::vector<PlayerId>& stale, PlayerId id) {
+  if (const auto it = std::ranges::find(stale, id); it != stale.end()) stale.erase(it);
+}
+
 }  // namespace characters_detail
 
-using characters_detail::refresh_body_transforms;
+using namespace characters_detail;
 
 void ServerCore::update_character(PlayerId id, const ServerPlayer& p) {
   if (!characters) return;
@@ -57,7 +66,7 @@ void ServerCore::update_character(PlayerId id, const ServerPlayer& p) {
   u.is_crouching = p.state.is_crouching;
   u.hit_react = now < p.hit_react_end_tick;
   characters->update_player(scene, u);
-  character_transforms_stale = true;
+  mark_stale(stale_characters, id);
 }
 
 void ServerCore::remove_dead_characters() {
@@ -78,15 +87,25 @@ game::CapturedPose ServerCore::capture_character_pose(PlayerId id) {
   return game::capture_bones(scene.graph, c->pose_bones);
 }
 
-void ServerCore::place_character(PlayerId id, glm::vec3 position, const game::CapturedPose& pose, f32 body_yaw,
-                                 f32 pitch) {
+void ServerCore::pose_character(PlayerId id, glm::vec3 position, const game::CapturedPose& pose, f32 body_yaw,
+                                f32 pitch) {
   if (!characters) return;
   game::CharacterInstance* c = characters->find(id);
   if (c == nullptr) return;
   c->update_transform(scene.graph, position, body_yaw);
   c->aim_pitch = pitch;
   if (pose) game::apply_pose(scene.graph, c->pose_bones, *pose);
-  refresh_body_transforms(scene.graph, c->root);
+  mark_stale(stale_characters, id);
+}
+
+void ServerCore::place_character(PlayerId id, glm::vec3 position, const game::CapturedPose& pose, f32 body_yaw,
+                                 f32 pitch) {
+  pose_character(id, position, pose, body_yaw, pitch);
+  if (!characters) return;
+  if (game::CharacterInstance* c = characters->find(id)) {
+    refresh_body_transforms(scene.graph, c->root);
+    mark_fresh(stale_characters, id);
+  }
 }
 
 void ServerCore::defer_character_transforms() {
@@ -101,7 +120,8 @@ void ServerCore::finish_character_poses() {
   // The animation has just posed the bones: the spines turn toward the aim and the heads look
   // where the players look. The rest of each body's transforms waits for a hit test.
   characters->turn_toward_aims(scene.graph);
-  character_transforms_stale = !characters->characters().empty();
+  stale_characters.clear();
+  for (const auto& [id, c] : characters->characters()) stale_characters.push_back(id);
   for (auto& [id, p] : players) {
     // A starved player recorded nothing this tick: his last sample keeps its own pose.
     if (p.pose_history.empty() || p.pose_history.back().tick != game_state.tick) continue;
@@ -110,9 +130,34 @@ void ServerCore::finish_character_poses() {
 }
 
 void ServerCore::refresh_character_transforms() {
-  if (!characters || !character_transforms_stale) return;
-  for (const auto& [id, c] : characters->characters()) refresh_body_transforms(scene.graph, c.root);
-  character_transforms_stale = false;
+  if (characters)
+    for (const PlayerId id : stale_characters)
+      if (const game::CharacterInstance* c = characters->find(id)) refresh_body_transforms(scene.graph, c->root);
+  stale_characters.clear();
+}
+
+void ServerCore::refresh_character_transforms_along(std::span<const PlayerId> excluded, glm::vec3 origin,
+                                                    std::span<const glm::vec3> directions) {
+  if (!characters) return;
+  torvu::Graph& graph = scene.graph;
+  std::erase_if(stale_characters, [&](PlayerId id) {
+    const game::CharacterInstance* c = characters->find(id);
+    if (c == nullptr) return true;
+    if (std::ranges::find(excluded, id) != excluded.end()) return false;
+    // The casts' broad phase reads the root's global position; a body it rules out for every
+    // direction is not read further.
+    torvu::Graph::update_global_transforms_down_to(graph.pool_mut(), graph.sound_context, graph.physics,
+                                                   graph.physics2d, c->root, c->root);
+    const auto root = graph.try_get_node(c->root);
+    if (!root) return true;
+    const glm::vec3 at((**root)->base().global_transform()[3]);
+    if (std::ranges::none_of(directions, [&](const glm::vec3& d) {
+          return game::hitbox_cast::broad_phase_passes(origin, d, at);
+        }))
+      return false;
+    refresh_body_transforms(graph, c->root);
+    return true;
+  });
 }
 
 f32 ServerCore::character_body_yaw(PlayerId id, f32 fallback) const {

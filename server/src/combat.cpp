@@ -69,8 +69,6 @@ using namespace combat_detail;
 
 void ServerCore::resolve_shots(const std::vector<QueuedShot>& shots) {
   if (shots.empty()) return;
-  // The bodies were moved by this tick's updates: their transforms follow before any cast.
-  refresh_character_transforms();
   for (const QueuedShot& shot : shots) resolve_shot(shot);
 }
 
@@ -144,9 +142,12 @@ void ServerCore::resolve_shot(const QueuedShot& queued) {
                             "ticks ({:.0f} ms) old, max {} ticks; raycasting against current positions instead",
                             shooter.value, r, age, age / 192.0 * 1000.0, kRewindWindowTicks));
     }
-    // Every other body with a history goes back to the claimed tick; those no pellet can come
-    // near stay where they are (the broad capsule rules them out exactly as the cast would).
+    // Every other body with a history goes back to the claimed tick. One that no pellet can come
+    // near there (the broad capsule rules it out exactly as the cast would) is not moved, and the
+    // casts pass over it rather than meet it where it stands now; the bone trace moves them all.
+    const std::optional<u32> trace = hitbox_trace_due();
     std::vector<RewoundBody> rewound;
+    std::vector<PlayerId> passed_over{shooter};
     if (rewind) {
       for (auto& [id, other] : players) {
         if (id == shooter) continue;
@@ -155,14 +156,21 @@ void ServerCore::resolve_shot(const QueuedShot& queued) {
         const bool reachable = std::ranges::any_of(directions, [&](const glm::vec3& d) {
           return game::hitbox_cast::broad_phase_passes(eye, d, placed->position);
         });
-        if (!reachable) continue;
+        if (!reachable && !trace) {
+          passed_over.push_back(id);
+          continue;
+        }
         rewound.push_back({id, capture_character_pose(id), other.state.position.vec(),
                            character_body_yaw(id, other.state.yaw), other.state.pitch});
         place_character(id, placed->position, placed->pose, placed->body_yaw, placed->pitch);
       }
     }
-
-    trace_hitbox_bones(shooter);
+    if (trace) {
+      refresh_character_transforms();
+      trace_hitbox_bones(shooter, *trace);
+    } else {
+      refresh_character_transforms_along(passed_over, eye, directions);
+    }
 
     const bool firearm = game::is_firearm(type);
     const f32 penetration = firearm ? game::penetration_factor(type) : 0.0f;
@@ -218,7 +226,7 @@ void ServerCore::resolve_shot(const QueuedShot& queued) {
         utility_damage[u.key].second = u;
       }
       std::vector<game::CharacterHit> hits;
-      if (characters) hits = characters->raycast_all_sorted(scene.graph, shooter, eye, dir, stop);
+      if (characters) hits = characters->raycast_all_sorted(scene.graph, passed_over, eye, dir, stop);
       if (!firearm && hits.size() > 1) hits.resize(1);
       f32 body_factor = 1.0f;
       for (const game::CharacterHit& hit : hits) {
@@ -250,7 +258,8 @@ void ServerCore::resolve_shot(const QueuedShot& queued) {
         if (firearm) body_factor *= penetration;
       }
     }
-    for (const RewoundBody& b : rewound) place_character(b.player, b.position, b.pose, b.body_yaw, b.pitch);
+    // Put back as they stand; their transforms wait for the next cast that needs them.
+    for (const RewoundBody& b : rewound) pose_character(b.player, b.position, b.pose, b.body_yaw, b.pitch);
     for (const auto& [victim, v] : damage) {
       const glm::vec3 dir = glm::dot(v.direction_sum, v.direction_sum) > 1e-4f ? glm::normalize(v.direction_sum) : shot.direction;
       f32 impulse = def.ragdoll_impulse * (v.hitbox == proto::Hitbox::Head ? def.headshot_ragdoll_mult : 1.0f);
@@ -273,12 +282,17 @@ void ServerCore::resolve_shot(const QueuedShot& queued) {
       shooter, proto::ServerMessage::ShotFired{shooter, shot.weapon_id, shot.origin, shot.direction, shot.shot_seed, spread, shot.hand});
 }
 
-void ServerCore::trace_hitbox_bones(PlayerId shooter) {
-  if (!characters) return;
+std::optional<u32> ServerCore::hitbox_trace_due() {
+  if (!characters || !torvu::log::enabled(torvu::LogLevel::Info)) return std::nullopt;
   // Every bone of every body per shot would flood the log in a fire fight: one shot's worth a
   // second, with how many were held back.
   u32 held = 0;
-  if (!log_gate.pass("hbbone", clock(), held)) return;
+  if (!log_gate.pass("hbbone", clock(), held)) return std::nullopt;
+  return held;
+}
+
+void ServerCore::trace_hitbox_bones(PlayerId shooter, u32 held) {
+  if (!characters) return;
   std::string note = held_back_note(held);
   for (const auto& [id, c] : characters->characters()) {
     if (id == shooter) continue;

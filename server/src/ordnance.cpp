@@ -93,7 +93,8 @@ void ServerCore::tick_grenades() {
       const bool clear = !wall || wall->distance >= step + 0.15f || std::abs(wall->normal.y) > 0.7f;
       std::set<PlayerId> excluded = g.struck;
       excluded.insert(g.thrower);
-      refresh_character_transforms();
+      const std::vector<PlayerId> passed_over(excluded.begin(), excluded.end());
+      refresh_character_transforms_along(passed_over, position, std::span(&dir, 1));
       if (auto hit = characters->raycast_hitboxes_excluding(scene.graph, excluded, position, dir, reach);
           hit && hit->distance < step + 0.15f && (clear || wall->distance > hit->distance)) {
         impacts.push_back({g.thrower, hit->player, hit->zone == proto::Hitbox::Head ? 25.0f : 5.0f, dir, speed,

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -261,6 +262,9 @@ class ServerCore {
   // Puts the body at a placement and pose and recomputes its transforms at once, so that a ray
   // cast right after sees it there. Nothing without a body.
   void place_character(PlayerId id, glm::vec3 position, const game::CapturedPose& pose, f32 body_yaw, f32 pitch);
+  // The same placement and pose, its transforms left to the next refresh (a body put back after
+  // a rewound shot).
+  void pose_character(PlayerId id, glm::vec3 position, const game::CapturedPose& pose, f32 body_yaw, f32 pitch);
   // Right before the scene update that finish_character_poses follows: the update leaves the
   // bodies' transforms to finish_character_poses and to the hit tests.
   void defer_character_transforms();
@@ -268,16 +272,24 @@ class ServerCore {
   // newest pose sample holding that pose. Only the transforms those turns read are recomputed:
   // the rest of every body waits for refresh_character_transforms.
   void finish_character_poses();
-  // Every body's transforms as its bones and placement stand now, for the hit tests; nothing when
-  // no pose or placement changed since the last refresh.
+  // Every body's transforms as its bones and placement stand now, for the hit tests; nothing for
+  // a body whose pose and placement did not change since its last refresh.
   void refresh_character_transforms();
+  // The same for the bodies, other than `excluded`, that rays from `origin` along `directions`
+  // can reach (the hitbox casts' broad phase, from each body's current placement); the others
+  // get only their root's transform, all those casts read of them.
+  void refresh_character_transforms_along(std::span<const PlayerId> excluded, glm::vec3 origin,
+                                          std::span<const glm::vec3> directions);
   f32 character_body_yaw(PlayerId id, f32 fallback) const;
 
   // ---- Shots (combat.cpp)
   void resolve_shots(const std::vector<QueuedShot>& shots);
   void resolve_shot(const QueuedShot& shot);
-  // The world position of every hit bone of the other bodies, as the shot sees them; rate-limited.
-  void trace_hitbox_bones(PlayerId shooter);
+  // Whether this shot writes the bone trace (at most one shot a second, with Info on), and how
+  // many shots' traces were held back since the last.
+  std::optional<u32> hitbox_trace_due();
+  // The world position of every hit bone of the other bodies, as the shot sees them.
+  void trace_hitbox_bones(PlayerId shooter, u32 held);
   std::vector<ShotUtility> shootable_utilities() const;
   // Grenades shot hard enough go off, credited to the shooter.
   void detonate_shot_utilities(PlayerId shooter, const std::vector<ShotUtility>& list);
@@ -310,8 +322,8 @@ class ServerCore {
   torvu::Scene scene = torvu::Scene::make_new();
   game::LoadedMapHandles map_handles;
   std::optional<game::CharacterManager> characters;  // bodies live in `scene`
-  // Some body's transforms lag behind its bones or placement (see finish_character_poses).
-  bool character_transforms_stale = false;
+  // The bodies whose transforms lag behind their bones or placement (see finish_character_poses).
+  std::vector<PlayerId> stale_characters;
   game::GlassRegistry glass;
   game::GameState game_state;
   std::map<PlayerId, Client> clients;

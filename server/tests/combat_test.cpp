@@ -13,6 +13,7 @@
 #include "server/body_hitbox.hpp"
 #include "support/server_harness.hpp"
 #include "torvu-core/log.hpp"
+#include "torvu-core/log_enabled.hpp"
 #include "torvu-impl/graph.hpp"
 
 namespace varlen::server {
@@ -147,6 +148,49 @@ TEST_F(CombatTest, ShotRewindsAMovingTargetToTheTickTheShooterSaw) {
   ready();
   tick_both(aim_at(seen_at, static_cast<f64>(seen_tick)), false);
   EXPECT_EQ(damage_events(), 0u);
+}
+
+TEST_F(CombatTest, RewoundShotsMeetTheTargetOnlyWhereItStoodThen) {
+  // As the server runs by default: the once-a-second bone trace would rewind every body.
+  struct InfoOff {
+    bool was = torvu::log::enabled(torvu::LogLevel::Info);
+    InfoOff() { torvu::Log::set_level_enabled(torvu::LogLevel::Info, false); }
+    ~InfoOff() { torvu::Log::set_level_enabled(torvu::LogLevel::Info, was); }
+  } info_off;
+  const u64 seen_tick = h->core().game_state.tick;
+  const glm::vec3 then = feet(tid);
+  // Four metres aside: the ray to where it stands now passes far from where it stood.
+  place(tid, then + glm::vec3(4.0f, 0.0f, 0.0f));
+  for (int i = 0; i < 10; ++i) tick_both({}, false);
+  const glm::vec3 now = feet(tid);
+  damage_events();
+  ready_pistol();
+  tick_both(aim_at(now, static_cast<f64>(seen_tick)), false);
+  EXPECT_EQ(damage_events(), 0u) << "rewound, the body was not there";
+
+  // Shots of one tick in a row: each finds the body where its own claim puts it, also right after
+  // another shot rewound it and put it back.
+  struct Case {
+    const char* what;
+    bool second_rewound;
+    glm::vec3 second_at;
+    usize hits;
+  };
+  const Case cases[] = {
+      {"then, then now where it stood", false, then, 1},
+      {"then, then now where it stands", false, now, 2},
+      {"then, then then again", true, then, 2},
+  };
+  for (const Case& c : cases) {
+    const auto queued = [&](glm::vec3 at, bool rewound) {
+      return QueuedShot{aim_at(at, rewound ? static_cast<f64>(seen_tick) : 0.0), sid, 0.0f, 0.0f};
+    };
+    heal_target();
+    damage_events();
+    h->core().resolve_shots({queued(then, true), queued(c.second_at, c.second_rewound)});
+    target->drain();
+    EXPECT_EQ(damage_events(), c.hits) << c.what;
+  }
 }
 
 TEST_F(CombatTest, APitchedUpTargetsHeadMovesAndTheRecordedPoseKeepsIt) {

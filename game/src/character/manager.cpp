@@ -222,9 +222,15 @@ void CharacterManager::turn_toward_aims(torvu::Graph& graph) {
 std::vector<CharacterHit> CharacterManager::raycast_all_sorted(const torvu::Graph& graph, PlayerId excluded_player,
                                                                glm::vec3 origin, glm::vec3 direction,
                                                                f32 max_distance) {
+  return raycast_all_sorted(graph, std::span(&excluded_player, 1), origin, direction, max_distance);
+}
+
+std::vector<CharacterHit> CharacterManager::raycast_all_sorted(const torvu::Graph& graph,
+                                                               std::span<const PlayerId> excluded, glm::vec3 origin,
+                                                               glm::vec3 direction, f32 max_distance) {
   std::vector<CharacterHit> hits;
   for (const auto& [id, character] : characters_) {
-    if (id == excluded_player) continue;
+    if (std::ranges::find(excluded, id) != excluded.end()) continue;
     if (auto hit = character.raycast_hitboxes(graph, origin, direction, max_distance, scratch_))
       hits.push_back(CharacterHit{id, hit->first, hit->second});
   }

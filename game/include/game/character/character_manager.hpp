@@ -81,6 +81,9 @@ class CharacterManager {
   // The hits of every body but `excluded_player`'s, nearest first (equal distances in player order).
   std::vector<CharacterHit> raycast_all_sorted(const torvu::Graph& graph, PlayerId excluded_player,
                                                glm::vec3 origin, glm::vec3 direction, f32 max_distance);
+  // The same over the bodies whose player is not in `excluded`.
+  std::vector<CharacterHit> raycast_all_sorted(const torvu::Graph& graph, std::span<const PlayerId> excluded,
+                                               glm::vec3 origin, glm::vec3 direction, f32 max_distance);
   // The nearest hit over the bodies whose player is not in `excluded` (the first met on a tie).
   std::optional<CharacterHit> raycast_hitboxes_excluding(const torvu::Graph& graph,
                                                          const std::set<PlayerId>& excluded, glm::vec3 origin,
