@@ -87,22 +87,20 @@ game::CapturedPose ServerCore::capture_character_pose(PlayerId id) {
   return game::capture_bones(scene.graph, c->pose_bones);
 }
 
-void ServerCore::pose_character(PlayerId id, glm::vec3 position, const game::CapturedPose& pose, f32 body_yaw,
-                                f32 pitch) {
-  if (!characters) return;
-  game::CharacterInstance* c = characters->find(id);
-  if (c == nullptr) return;
+game::CharacterInstance* ServerCore::pose_character(PlayerId id, glm::vec3 position, const game::CapturedPose& pose,
+                                                    f32 body_yaw, f32 pitch) {
+  game::CharacterInstance* c = characters ? characters->find(id) : nullptr;
+  if (c == nullptr) return nullptr;
   c->update_transform(scene.graph, position, body_yaw);
   c->aim_pitch = pitch;
   if (pose) game::apply_pose(scene.graph, c->pose_bones, *pose);
   mark_stale(stale_characters, id);
+  return c;
 }
 
 void ServerCore::place_character(PlayerId id, glm::vec3 position, const game::CapturedPose& pose, f32 body_yaw,
                                  f32 pitch) {
-  pose_character(id, position, pose, body_yaw, pitch);
-  if (!characters) return;
-  if (game::CharacterInstance* c = characters->find(id)) {
+  if (const game::CharacterInstance* c = pose_character(id, position, pose, body_yaw, pitch)) {
     refresh_body_transforms(scene.graph, c->root);
     mark_fresh(stale_characters, id);
   }

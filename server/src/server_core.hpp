@@ -263,8 +263,9 @@ class ServerCore {
   // cast right after sees it there. Nothing without a body.
   void place_character(PlayerId id, glm::vec3 position, const game::CapturedPose& pose, f32 body_yaw, f32 pitch);
   // The same placement and pose, its transforms left to the next refresh (a body put back after
-  // a rewound shot).
-  void pose_character(PlayerId id, glm::vec3 position, const game::CapturedPose& pose, f32 body_yaw, f32 pitch);
+  // a rewound shot); the body, or null without one.
+  game::CharacterInstance* pose_character(PlayerId id, glm::vec3 position, const game::CapturedPose& pose,
+                                          f32 body_yaw, f32 pitch);
   // Right before the scene update that finish_character_poses follows: the update leaves the
   // bodies' transforms to finish_character_poses and to the hit tests.
   void defer_character_transforms();

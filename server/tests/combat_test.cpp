@@ -85,8 +85,7 @@ class CombatTest : public ::testing::Test {
     r.rewind_to_server_tick = game::SecondsF64(rewind);
     return r;
   }
-  // Where a bone of the target's body stands now.
-  // Where the bone stands as the hit tests see it.
+  // Where a bone of the target's body stands as the hit tests see it.
   glm::vec3 bone_of_target(std::string_view bone) {
     ServerCore& core = h->core();
     core.refresh_character_transforms();

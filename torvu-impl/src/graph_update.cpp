@@ -46,6 +46,15 @@ void walk_down(Pool& nodes, Handle<Node> start, std::vector<Handle<Node>>& stack
   }
 }
 
+// Stores the node's global transform, its parent's times its local matrix, once its hook saw it.
+const Base& store_global_transform(NodeTrait& object, const glm::mat4& parent_global, NativeSyncContext& context) {
+  const Base& base = object.base();
+  const glm::mat4 global = parent_global * base.local_transform().matrix();
+  object.on_global_transform_changed(global, context);
+  base.set_global_transform(global);
+  return base;
+}
+
 // A node to recompute with the global matrix of its parent, which the walk has just stored.
 struct TransformStep {
   Handle<Node> handle;
@@ -80,11 +89,7 @@ void propagate_global_transforms(NodePool& nodes, NativeSyncContext& context, Ha
     if (skip(step.handle)) continue;
     auto node = nodes.try_borrow_mut(step.handle);
     if (!node) continue;
-    NodeTrait& object = (*node)->object();
-    const Base& base = object.base();
-    const glm::mat4 global = *step.parent_global * base.local_transform().matrix();
-    object.on_global_transform_changed(global, context);
-    base.set_global_transform(global);
+    const Base& base = store_global_transform((*node)->object(), *step.parent_global, context);
     const std::span<const Handle<Node>> children = base.children();
     for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, &base.global_transform()});
   }
@@ -244,16 +249,11 @@ void Graph::update_global_transforms_down_to(NodePool& nodes, SoundContext& soun
   const glm::mat4 identity(1.0f);
   for (auto it = path.rbegin(); it != path.rend(); ++it) {
     auto node = nodes.try_borrow_mut(*it);
-    NodeTrait& object = (*node)->object();
-    const Base& base = object.base();
     const glm::mat4* parent = &identity;
-    if (auto up = nodes.try_borrow(base.parent())) parent = &(*up)->base().global_transform();
-    const glm::mat4 global = *parent * base.local_transform().matrix();
-    object.on_global_transform_changed(global, context);
-    base.set_global_transform(global);
+    if (auto up = nodes.try_borrow((*node)->base().parent())) parent = &(*up)->base().global_transform();
+    store_global_transform((*node)->object(), *parent, context);
   }
 }
-
 
 void Graph::update_visibility_recursively(NodePool& nodes, Handle<Node> handle) {
   std::vector<Handle<Node>> stack;

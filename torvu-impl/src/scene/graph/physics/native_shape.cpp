@@ -298,7 +298,8 @@ using namespace native_shape_cpp;
 std::unique_ptr<NativeShape::Engine> NativeShape::Engine::build(const ShapeDescription& description) {
   auto engine = std::make_unique<Engine>();
   std::visit(Builder{*engine}, description);
-  if (engine->shape && engine->shape->isConvex()) engine->shape->getBoundingSphere(engine->sphere_centre, engine->sphere_radius);
+  if (engine->shape && engine->shape->isConvex())
+    engine->shape->getBoundingSphere(engine->sphere_centre, engine->sphere_radius);
   return engine;
 }
 

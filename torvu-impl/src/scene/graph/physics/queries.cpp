@@ -525,6 +525,19 @@ struct Flat {
 
 f32 cross_2d(Flat o, Flat a, Flat b) { return (a.x - o.x) * (b.z - o.z) - (a.z - o.z) * (b.x - o.x); }
 
+// Whether `p` lies outside the convex polygon: on both sides of its edges' lines (on a line counts
+// as inside). Fewer than three corners enclose nothing.
+bool outside_convex(const Flat* polygon, int count, Flat p) {
+  if (count < 3) return true;
+  bool left = false, right = false;
+  for (int i = 0; i < count; ++i) {
+    const f32 side = cross_2d(polygon[i], polygon[(i + 1) % count], p);
+    left = left || side > 0.0f;
+    right = right || side < 0.0f;
+  }
+  return left && right;
+}
+
 f32 point_segment_distance2(Flat p, Flat a, Flat b) {
   const f32 ex = b.x - a.x, ez = b.z - a.z;
   const f32 px = p.x - a.x, pz = p.z - a.z;
@@ -578,16 +591,8 @@ bool clear_of_swept_cylinder(const btVector3 (&corners)[3], f32 radius, f32 half
   const f32 reach2 = reach * reach;
   for (int i = 0; i < count; ++i)
     if (segment_segment_distance2(from, to, polygon[i], polygon[(i + 1) % count]) <= reach2) return false;
-  if (count < 3) return true;
-  // Clear of every edge: only a path that lies wholly inside the shadow is left to rule out. Its
-  // start is outside when it lies on both sides of the edges; on an edge's line counts as inside.
-  bool left = false, right = false;
-  for (int i = 0; i < count; ++i) {
-    const f32 side = cross_2d(polygon[i], polygon[(i + 1) % count], from);
-    left = left || side > 0.0f;
-    right = right || side < 0.0f;
-  }
-  return left && right;
+  // Clear of every edge: only a path that lies wholly inside the shadow is left to rule out.
+  return outside_convex(polygon, count, from);
 }
 
 // ---- Closed-form sweeps of an upright cylinder across its axis ----------------------------------------
@@ -652,14 +657,7 @@ bool disc_clear_of(const Flat* polygon, int count, f32 radius) {
   const f32 radius2 = radius * radius;
   for (int i = 0; i < count; ++i)
     if (point_segment_distance2(origin, polygon[i], polygon[(i + 1) % count]) <= radius2) return false;
-  if (count < 3) return true;
-  bool left = false, right = false;
-  for (int i = 0; i < count; ++i) {
-    const f32 side = cross_2d(polygon[i], polygon[(i + 1) % count], origin);
-    left = left || side > 0.0f;
-    right = right || side < 0.0f;
-  }
-  return left && right;
+  return outside_convex(polygon, count, origin);
 }
 
 struct UprightCylinder {
