@@ -1,0 +1,87 @@
+#include "game/log.hpp"
+
+#include <gtest/gtest.h>
+
+namespace varlen::game::log {
+namespace log_test {
+
+using L = Level;
+
+TEST(GameLogFilter, DirectivesDecideByLongestTarget) {
+  struct Case {
+    std::string_view spec;
+    L level;
+    std::string_view target;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"info", L::Info, "client::settings", true},
+      {"info", L::Debug, "client::settings", false},
+      {"warn,client::game_net=debug", L::Debug, "client::game_net", true},
+      {"warn,client::game_net=debug", L::Debug, "client::game_net::inner", true},
+      {"warn,client::game_net=debug", L::Debug, "client::game_netx", false},
+      {"warn,client::game_net=debug", L::Info, "client", false},
+      {"warn,client=trace,client::settings=off", L::Error, "client::settings", false},
+      {"warn,client=trace,client::settings=off", L::Trace, "client::hud", true},
+      {"server", L::Trace, "server::dispatch", true},
+      {"server", L::Warn, "client", false},  // only targets given: the rest at error
+      {"server", L::Error, "client", true},
+      {"off", L::Error, "client", false},
+      {"INFO, debug", L::Debug, "x", true},  // a later default replaces the earlier one
+      {"", L::Error, "x", true},
+      {"", L::Warn, "x", false},
+  };
+  for (const Case& c : cases) {
+    auto filter = Filter::parse(c.spec);
+    ASSERT_TRUE(filter) << c.spec << ": " << filter.error();
+    EXPECT_EQ(filter->allows(c.level, c.target), c.allowed) << c.spec << " " << level_name(c.level) << " " << c.target;
+  }
+}
+
+TEST(GameLogFilter, RefusesMalformedDirectives) {
+  for (std::string_view spec : {"lo!ud", "client=loud", "=info", "cl ient=info", "a=b=c"}) {
+    auto filter = Filter::parse(spec);
+    EXPECT_FALSE(filter) << spec;
+  }
+  EXPECT_EQ(Filter::parse("client=loud").error(), "invalid log level 'loud' in 'client=loud'");
+}
+
+TEST(GameLog, MacrosFormatOnlyWhatPassesAndReachTheSink) {
+  CaptureSink sink;
+  set_filter(*Filter::parse("info,server=warn"));
+  int formatted = 0;
+  auto counted = [&] { return ++formatted; };
+  VLOG_INFO("server::dispatch", "dropped {}", counted());
+  VLOG_WARN("server::dispatch", "kept {}", counted());
+  VLOG_DEBUG("client", "dropped {}", counted());
+  VLOG_INFO("client::settings", "Loaded settings from {}", "settings.json");
+  EXPECT_EQ(formatted, 1);
+  const auto lines = sink.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].level, L::Warn);
+  EXPECT_EQ(lines[0].message, "kept 1");
+  EXPECT_EQ(sink.messages(L::Info, "client::settings"), std::vector<std::string>{"Loaded settings from settings.json"});
+  set_filter(Filter());
+}
+
+TEST(GameLog, EscapesPeerText) {
+  struct Case {
+    std::string_view in, out;
+  };
+  const Case cases[] = {
+      {"Player", "Player"},
+      {"a\nb\tc\\", "a\\nb\\tc\\\\"},
+      {std::string_view("v\0x", 3), "v\\0x"},
+      {"\x1b[31mred", "\\u{1b}[31mred"},
+      {"\x7f", "\\u{7f}"},
+      {"caf\xc3\xa9 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xf0\x9f\x98\x80"},
+      {"\xc2\x85", "\\u{85}"},         // C1 control
+      {"\xff\xc3", "\\xff\\xc3"},      // invalid and truncated
+      {"\xc0\xaf", "\\xc0\\xaf"},      // overlong
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},  // surrogate
+  };
+  for (const Case& c : cases) EXPECT_EQ(escape(c.in), c.out);
+}
+
+}  // namespace log_test
+}  // namespace varlen::game::log
