@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 
+#include "game/build_id.hpp"
 #include "game/protocol/client_message.hpp"
 #include "game/protocol/network_socket.hpp"
 #include "game/protocol/server_message.hpp"
@@ -109,7 +110,7 @@ void BM_ServerTickTenPlayers(benchmark::State& state) {
     for (game::usize i = 0; i < peers.size(); ++i) {
       (void)peers[i].socket.send_to(
           CM(CM::Connect{fmt::format("P{}", i), i % 2 == 0 ? game::Team::Red : game::Team::Blue, fmt::format("{:032x}", 0xBE7C0000 + i),
-                         std::string(server::kBuildId), "", false}),
+                         std::string(game::build_id()), "", false}),
           to);
       while (!peers[i].accepted || !peers[i].has_map) {
         server->run_iteration();

@@ -36,13 +36,30 @@ endif()
 add_library(varlen_warnings INTERFACE)
 target_compile_options(varlen_warnings INTERFACE -Wall -Wextra)
 
-# torvu_add_library(<target> [DEPS <libs...>] [PRIVATE_DEPS <libs...>])
+# torvu_add_library(<target> [DEPS <libs...>] [PRIVATE_DEPS <libs...>] [TEST_DEPS <libs...>])
 # Called from a layout folder: builds src/ into a static library with include/ public,
 # and tests/ into one GoogleTest binary <target>_tests registered with CTest.
 function(torvu_add_library target)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  torvu_add_layer(${target} DIR "" DEPS ${ARG_DEPS} PRIVATE_DEPS ${ARG_PRIVATE_DEPS} TEST_DEPS ${ARG_TEST_DEPS})
+endfunction()
+
+# torvu_add_layer(<target> DIR <subfolder> [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...])
+# One layer of a large layout folder: src/<subfolder>/ into a static library and
+# tests/<subfolder>/ into its own test binary. Every layer of the folder shares include/ (headers
+# sit in include/<folder>/<subfolder>/), so which layer may include which is kept by the
+# include check (scripts/check-includes), not by the include path. An empty DIR is the whole folder.
+function(torvu_add_layer target)
+  cmake_parse_arguments(ARG "" "DIR" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   set_property(GLOBAL APPEND PROPERTY VARLEN_LIBRARIES ${target})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  if(ARG_DIR)
+    set(src_dir ${CMAKE_CURRENT_SOURCE_DIR}/src/${ARG_DIR})
+    set(test_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests/${ARG_DIR})
+  else()
+    set(src_dir ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    set(test_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  endif()
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${src_dir}/*.cpp)
   if(srcs)
     add_library(${target} STATIC ${srcs})
     target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
@@ -54,7 +71,7 @@ function(torvu_add_library target)
     target_link_libraries(${target} INTERFACE ${ARG_DEPS})
   endif()
 
-  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${test_dir}/*.cpp)
   if(tests)
     add_executable(${target}_tests ${tests})
     target_include_directories(${target}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <fmt/format.h>
 
+#include "game/build_id.hpp"
 #include "game/protocol/player_name.hpp"
 #include "server/client_identity.hpp"
 #include "server/spawn_selection.hpp"
@@ -56,9 +57,9 @@ void ServerCore::handle_connect(proto::ClientMessage::Connect connect, const Soc
   // a flood from one address, is dropped before anything else.
   if (admissions->pending_for(from)) return;
   if (!connect_buckets.take(from, clock())) return;
-  if (connect.build_id != kBuildId) {
+  if (connect.build_id != game::build_id()) {
     const std::string reason =
-        fmt::format("Version mismatch: server {}, you have {}. Please download the new version.", kBuildId,
+        fmt::format("Version mismatch: server {}, you have {}. Please download the new version.", game::build_id(),
                     connect.build_id.empty() ? std::string("unknown") : connect.build_id);
     Log::warn(fmt::format("Rejected connection from {}: {}", from.to_string(), reason));
     send_direct(proto::ServerMessage::ConnectRejected{reason}, from);

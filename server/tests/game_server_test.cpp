@@ -1,6 +1,8 @@
 // The server on loopback, driven by test peers over real UDP and a manual clock.
 #include "server/game_server.hpp"
 
+#include "game/build_id.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -97,9 +99,9 @@ TEST_F(GameServerTest, ConnectRejectionsWithTheirTexts) {
   ASSERT_EQ(rejected.size(), 2u);
   EXPECT_EQ(rejected[0].reason, fmt::format("Version mismatch: server {}, you have 0123456789ab. Please download "
                                             "the new version.",
-                                            kBuildId));
+                                            game::build_id()));
   EXPECT_EQ(rejected[1].reason,
-            fmt::format("Version mismatch: server {}, you have unknown. Please download the new version.", kBuildId));
+            fmt::format("Version mismatch: server {}, you have unknown. Please download the new version.", game::build_id()));
   EXPECT_TRUE(b.received.empty()) << "an invalid client id gets no answer";
 
   join(h, a, "A", client_id_of(1));

@@ -75,10 +75,6 @@ struct ServerConfig {
 // must be Red or Blue".
 std::expected<void, std::string> validate_config(const ServerConfig& config);
 
-// The build identifier a client must send in Connect: 12 lower-case hexadecimal digits, the same
-// text in client and server builds.
-inline constexpr std::string_view kBuildId = "7a3e91c04d5b";
-
 // The name shown when the host gives none.
 inline constexpr std::string_view kDefaultServerName = "Varlen's Arena";
 

@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "game/build_id.hpp"
 #include "game/protocol/client_message.hpp"
 #include "game/protocol/network_socket.hpp"
 #include "game/protocol/server_message.hpp"
@@ -75,7 +76,7 @@ class TestPeer {
   void send(const proto::ClientMessage& m) { ASSERT_TRUE(socket_.send_to(m, server_)); }
   void send_reliable(proto::ClientMessage m) { send(proto::ClientMessage::Reliable{next_seq_++, std::move(m)}); }
   void send_raw(std::span<const u8> bytes) { (void)socket_.send_bytes_to(bytes, server_); }
-  void connect(std::string name, std::string client_id, bool observer = false, std::string build = std::string(kBuildId)) {
+  void connect(std::string name, std::string client_id, bool observer = false, std::string build = std::string(game::build_id())) {
     send(proto::ClientMessage::Connect{std::move(name), game::Team::Spectator, std::move(client_id), std::move(build), "", observer});
   }
 

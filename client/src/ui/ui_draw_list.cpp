@@ -1,4 +1,4 @@
-#include "client/ui_draw_list.hpp"
+#include "client/ui/ui_draw_list.hpp"
 
 #include "torvu-core/uuid.hpp"
 #include "torvu-impl/renderer/ui_renderer.hpp"

@@ -1,8 +1,8 @@
-#include "ui_bridge.hpp"
+#include "ui/ui_bridge.hpp"
 
 #include <unordered_map>
 
-#include "client/ui_draw_list.hpp"
+#include "client/ui/ui_draw_list.hpp"
 #include "torvu-impl/renderer/ui_renderer.hpp"
 #include "torvu-ui/input_event.hpp"
 #include "torvu-ui/key_code.hpp"

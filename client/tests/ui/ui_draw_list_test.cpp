@@ -1,11 +1,11 @@
-#include "client/ui_draw_list.hpp"
+#include "client/ui/ui_draw_list.hpp"
 
 #include <gtest/gtest.h>
 
 #include "torvu-core/log.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"
 #include "torvu-impl/renderer/ui_renderer.hpp"
-#include "ui_render_support.hpp"
+#include "ui/ui_render_support.hpp"
 #include "torvu-ui/border.hpp"
 #include "torvu-ui/button.hpp"
 #include "torvu-ui/canvas.hpp"

@@ -1,8 +1,8 @@
-#include "client/ui_host.hpp"
+#include "client/ui/ui_host.hpp"
 
 #include <type_traits>
 
-#include "ui_bridge.hpp"
+#include "ui/ui_bridge.hpp"
 
 namespace varlen::client {
 

@@ -1,4 +1,4 @@
-#include "ui_render_support.hpp"
+#include "ui/ui_render_support.hpp"
 
 #include <cstdlib>
 #include <filesystem>
