@@ -205,8 +205,8 @@ struct ClientReady {
   std::array<u8, 32> map_sha256{};
   friend bool operator==(const ClientReady&, const ClientReady&) = default;
 };
-// The reliable envelope: sent 8 times, 0.1 s apart, with the same sequence number. Never
-// holds another envelope.
+// The reliable envelope: sent once and resent 7 times under the same sequence number, the first
+// resend 0.10 s later, then every 0.05 s. Never holds another envelope.
 struct Reliable {
   u32 seq = 0;
   Box<ClientMessage> message;

@@ -1,0 +1,9 @@
+#include "client/net/net_clock.hpp"
+
+namespace varlen::client {
+
+NetClockFn steady_net_clock() {
+  return [] { return NetClock::now(); };
+}
+
+}  // namespace varlen::client

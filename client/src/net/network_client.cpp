@@ -1,0 +1,250 @@
+#include "client/net/network_client.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <variant>
+
+#include "game/build_id.hpp"
+#include "game/log.hpp"
+#include "game/protocol/client_message.hpp"
+#include "game/protocol/server_message.hpp"
+
+namespace varlen::client {
+
+namespace {
+
+constexpr std::string_view kLogTarget = "client::network_client";
+
+// Datagrams asked of the socket per read; `recv_many` splits them into system calls itself.
+constexpr usize kReadChunk = 64;
+
+// The receive pass's warnings, each gated on its own.
+enum ReceiveWarning : usize { kReadFailed, kDecompressFailed, kDecodeFailed, kReceiveWarningCount };
+
+}  // namespace
+
+// ---- Traffic windows ---------------------------------------------------------------------------
+
+void NetStats::prune(NetClock::time_point now) {
+  const NetClock::time_point cutoff = now - std::chrono::seconds(1);
+  while (!sent_bytes.empty() && sent_bytes.front().first < cutoff) sent_bytes.pop_front();
+  while (!recv_bytes.empty() && recv_bytes.front().first < cutoff) recv_bytes.pop_front();
+  while (!snapshot_arrivals.empty() && snapshot_arrivals.front() < cutoff) snapshot_arrivals.pop_front();
+}
+
+NetStatsSnapshot NetStats::snapshot(NetClock::time_point now) {
+  prune(now);
+  NetStatsSnapshot s;
+  u64 sent = 0, received = 0;
+  for (const auto& [at, bytes] : sent_bytes) sent += bytes;
+  for (const auto& [at, bytes] : recv_bytes) received += bytes;
+  s.sent_bytes_per_sec = static_cast<f32>(sent);
+  s.recv_bytes_per_sec = static_cast<f32>(received);
+  s.sent_packets_per_sec = static_cast<f32>(sent_bytes.size());
+  s.recv_packets_per_sec = static_cast<f32>(recv_bytes.size());
+  s.snapshots_per_sec = static_cast<f32>(snapshot_arrivals.size());
+  if (snapshot_arrivals.size() >= 3) {
+    std::vector<f64> intervals_ms;
+    intervals_ms.reserve(snapshot_arrivals.size() - 1);
+    for (usize i = 1; i < snapshot_arrivals.size(); ++i) {
+      const f64 ms = std::chrono::duration<f64, std::milli>(snapshot_arrivals[i] - snapshot_arrivals[i - 1]).count();
+      intervals_ms.push_back(std::max(ms, 0.0));
+    }
+    std::ranges::sort(intervals_ms);
+    const usize trim = intervals_ms.size() / 10;
+    s.snapshot_jitter_ms = static_cast<f32>(intervals_ms[intervals_ms.size() - 1 - trim] - intervals_ms[trim]);
+  }
+  s.snapshot_loss_pct = std::clamp(100.0f * (1.0f - s.snapshots_per_sec / kExpectedSnapshotsPerSecond), 0.0f, 100.0f);
+  return s;
+}
+
+void NetStats::count_sent(NetClock::time_point now, usize wire_bytes) {
+  prune(now);
+  sent_bytes.emplace_back(now, static_cast<u32>(wire_bytes));
+}
+
+void NetStats::count_received(NetClock::time_point now, usize wire_bytes, bool snapshot) {
+  prune(now);
+  recv_bytes.emplace_back(now, static_cast<u32>(wire_bytes));
+  if (snapshot) snapshot_arrivals.push_back(now);
+}
+
+// ---- The client ------------------------------------------------------------------------------------
+
+std::expected<NetworkClient, proto::NetError> NetworkClient::connect(
+    std::string_view server_addr, std::string_view player_name, game::Team preferred_team,
+    std::string_view client_id, std::string_view mac, bool observer, std::optional<ConditionerSettings> conditioner,
+    NetClockFn clock) {
+  // The address first: its family decides the socket's, so that an IPv6 server is reachable.
+  auto address = proto::SocketAddress::parse(server_addr);
+  if (!address) return std::unexpected(proto::NetError::invalid_input(address.error()));
+  auto socket = proto::NetworkSocket::bind(address->is_ipv6() ? "[::]:0" : "0.0.0.0:0");
+  if (!socket) return std::unexpected(std::move(socket.error()));
+  std::unique_ptr<game::NetSim> net_sim;
+  if (conditioner)
+    net_sim = std::make_unique<game::NetSim>(std::move(conditioner->profile),
+                                             conditioner->seed == 0 ? kDefaultConditionerSeed : conditioner->seed);
+  if (!clock) clock = steady_net_clock();
+  NetworkClient client(*address, std::move(*socket), std::move(clock), std::move(net_sim));
+  client.send(proto::ClientMessage::Connect{std::string(player_name), preferred_team, std::string(client_id),
+                                            std::string(game::build_id()), std::string(mac), observer});
+  return client;
+}
+
+NetworkClient::NetworkClient(proto::SocketAddress server_addr, proto::NetworkSocket socket, NetClockFn clock,
+                             std::unique_ptr<game::NetSim> net_sim)
+    : clock_(std::move(clock)),
+      server_addr_(server_addr),
+      socket_(std::move(socket)),
+      last_recv_(clock_()),
+      net_sim_(std::move(net_sim)),
+      receive_warnings_(kReceiveWarningCount) {}
+
+NetworkClient::NetworkClient(NetworkClient&& other) noexcept = default;
+
+NetworkClient& NetworkClient::operator=(NetworkClient&& other) noexcept {
+  if (this != &other) {
+    say_disconnect();
+    clock_ = std::move(other.clock_);
+    server_addr_ = other.server_addr_;
+    socket_ = std::move(other.socket_);
+    last_recv_ = other.last_recv_;
+    stats_ = std::move(other.stats_);
+    next_reliable_seq_ = other.next_reliable_seq_;
+    pending_reliable_ = std::move(other.pending_reliable_);
+    net_sim_ = std::move(other.net_sim_);
+    receive_warnings_ = std::move(other.receive_warnings_);
+    read_buffer_ = std::move(other.read_buffer_);
+  }
+  return *this;
+}
+
+NetworkClient::~NetworkClient() { say_disconnect(); }
+
+void NetworkClient::say_disconnect() {
+  // A moved-from client has no socket and says nothing.
+  if (socket_.native_handle() < 0) return;
+  send(proto::ClientMessage::Disconnect{});
+}
+
+void NetworkClient::transmit(const std::vector<u8>& datagram, std::string_view failure) {
+  stats_.count_sent(clock_(), datagram.size());
+  if (auto sent = socket_.send_bytes_to(datagram, server_addr_); !sent)
+    VLOG_WARN(kLogTarget, "{}: {}", failure, sent.error().to_string());
+}
+
+void NetworkClient::send(const proto::ClientMessage& message) {
+  auto datagram = proto::NetworkSocket::serialize_message(message);
+  if (!datagram) {
+    VLOG_WARN(kLogTarget, "Failed to serialize message: {}", datagram.error().to_string());
+    return;
+  }
+  transmit(*datagram, "Failed to send message");
+}
+
+void NetworkClient::send_reliable(const proto::ClientMessage& message) {
+  const u32 seq = next_reliable_seq_.take();
+  auto datagram = proto::NetworkSocket::serialize_message(proto::ClientMessage::Reliable{seq, message});
+  if (!datagram) {
+    VLOG_WARN(kLogTarget, "Failed to serialize reliable message: {}", datagram.error().to_string());
+    return;
+  }
+  transmit(*datagram, "Failed to send reliable message");
+  pending_reliable_.push_back(PendingReliable{std::move(*datagram)});
+}
+
+void NetworkClient::tick_resends(f32 dt) {
+  for (auto it = pending_reliable_.begin(); it != pending_reliable_.end();) {
+    it->timer -= dt;
+    if (it->timer > 0.0f) {
+      ++it;
+      continue;
+    }
+    transmit(it->datagram, "Failed to resend reliable message");
+    it->timer = kReliableResendSpacing;
+    if (--it->remaining == 0)
+      it = pending_reliable_.erase(it);
+    else
+      ++it;
+  }
+}
+
+NetworkClient::ReadResult NetworkClient::read_waiting(std::vector<proto::Datagram>& out, usize budget) {
+  out.clear();
+  auto read = socket_.recv_many(out, budget);
+  const ReadResult result{out.size(), out.size() == budget && read.has_value()};
+  // Only the server's datagrams go on, to the conditioner or the decoder; the rest are not even
+  // counted.
+  std::erase_if(out, [&](const proto::Datagram& d) { return !(d.from == server_addr_); });
+  if (!read) {
+    if (auto held = receive_warnings_.pass(kReadFailed, clock_()))
+      VLOG_WARN(kLogTarget, "Failed to receive message: {}{}", read.error().to_string(), held_back_note(*held));
+  }
+  return result;
+}
+
+std::vector<proto::ServerMessage> NetworkClient::receive_all() {
+  std::vector<proto::ServerMessage> out;
+  usize budget = kMaxDatagramsPerPass;
+  if (!net_sim_) {
+    while (budget > 0) {
+      const ReadResult read = read_waiting(read_buffer_, std::min(budget, kReadChunk));
+      budget -= read.count;
+      const NetClock::time_point now = clock_();
+      for (const proto::Datagram& d : read_buffer_) take_datagram(d.bytes, now, out);
+      if (!read.more) break;
+    }
+    return out;
+  }
+  // Everything waiting goes into the conditioner at one instant; what it has due by then comes out.
+  const NetClock::time_point now = clock_();
+  while (budget > 0) {
+    const ReadResult read = read_waiting(read_buffer_, std::min(budget, kReadChunk));
+    budget -= read.count;
+    for (proto::Datagram& d : read_buffer_) net_sim_->ingest(std::move(d.bytes), d.from, now);
+    if (!read.more) break;
+  }
+  for (usize n = 0; n < kMaxDatagramsPerPass; ++n) {
+    auto due = net_sim_->pop_due(now);
+    if (!due) break;
+    take_datagram(due->bytes, now, out);
+  }
+  return out;
+}
+
+void NetworkClient::take_datagram(const std::vector<u8>& datagram, NetClock::time_point now,
+                                  std::vector<proto::ServerMessage>& out) {
+  last_recv_ = now;
+  // Junk from the server's address is skipped, not allowed to end the pass: the datagrams behind
+  // it arrive now, not one per update.
+  auto encoded = proto::NetworkSocket::decompress_wire_bytes(datagram);
+  if (!encoded) {
+    if (auto held = receive_warnings_.pass(kDecompressFailed, now))
+      VLOG_WARN(kLogTarget, "Failed to decompress message ({} wire bytes): {}{}", datagram.size(),
+                encoded.error().to_string(), held_back_note(*held));
+    return;
+  }
+  auto message = proto::decode_server_message(*encoded);
+  if (!message) {
+    if (auto held = receive_warnings_.pass(kDecodeFailed, now))
+      VLOG_WARN(kLogTarget, "Failed to deserialize message: {}{}", message.error().to_string(), held_back_note(*held));
+    return;
+  }
+  stats_.count_received(now, datagram.size(), std::holds_alternative<proto::ServerMessage::GameState>(message->value));
+  out.push_back(std::move(*message));
+}
+
+// ---- Envelopes ---------------------------------------------------------------------------------------
+
+std::optional<proto::ServerMessage> open_envelope(proto::ServerMessage message,
+                                                  proto::ReliableReceiver& seen_event_ids) {
+  auto* envelope = std::get_if<proto::ServerMessage::Reliable>(&message.value);
+  if (!envelope) return message;
+  if (!seen_event_ids.accept(envelope->seq)) return std::nullopt;
+  proto::ServerMessage inner = std::move(*envelope->message);
+  if (std::holds_alternative<proto::ServerMessage::Reliable>(inner.value)) return std::nullopt;
+  return inner;
+}
+
+}  // namespace varlen::client
