@@ -49,13 +49,13 @@ class ValueChecks {
   bool finite(f32 v, std::string_view name) { return std::isfinite(v) || fail(name, v); }
   // A countdown the server sends on after it ran out is below 0: it counts as 0.
   bool seconds(f32& v, std::string_view name) {
-    if (!(v <= kMaxSeconds)) return fail(name, v);
+    if (!std::isfinite(v) || v > kMaxSeconds) return fail(name, v);
     if (v < 0.0f) v = 0.0f;
     return true;
   }
   // A lethal hit leaves the health below 0: it counts as 0.
   bool health(f32& v, std::string_view name) {
-    if (!(v <= kMaxLevel)) return fail(name, v);
+    if (!std::isfinite(v) || v > kMaxLevel) return fail(name, v);
     if (v < 0.0f) v = 0.0f;
     return true;
   }

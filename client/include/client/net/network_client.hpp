@@ -137,6 +137,8 @@ class NetworkClient {
   NetStatsSnapshot stats_snapshot() { return stats_.snapshot(clock_()); }
   const proto::SocketAddress& server_addr() const { return server_addr_; }
   proto::SocketAddress local_address() const { return socket_.local_address(); }
+  // The socket's descriptor, for waiting on it (poll); -1 in a moved-from client.
+  int native_handle() const { return socket_.native_handle(); }
   u32 next_reliable_seq() const { return next_reliable_seq_.peek(); }
   const std::deque<PendingReliable>& pending_reliable() const { return pending_reliable_; }
   // The conditioner, when one was configured.
