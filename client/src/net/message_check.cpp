@@ -20,31 +20,20 @@ using SM = proto::ServerMessage;
 constexpr std::string_view kCheckLogTarget = "client::network_client";
 
 // The checks of single values. Each answers whether the value is sound and keeps the first bad
-// field and value it met; a range test written as `!(lo <= v && v <= hi)` also refuses NaN.
+// field and value it met; a range test written as `lo <= v && v <= hi` also refuses NaN.
 class ValueChecks {
  public:
   std::string_view field;
   f32 value = 0.0f;
 
-  bool position(const glm::vec3& p, std::string_view name) {
-    for (int i = 0; i < 3; ++i)
-      if (!(std::fabs(p[i]) <= kMaxCoordinate)) return fail(name, p[i]);
-    return true;
-  }
-  bool position(const glm::vec2& p, std::string_view name) {
-    for (int i = 0; i < 2; ++i)
-      if (!(std::fabs(p[i]) <= kMaxCoordinate)) return fail(name, p[i]);
-    return true;
-  }
+  bool position(const glm::vec3& p, std::string_view name) { return components(p, kMaxCoordinate, name); }
+  bool position(const glm::vec2& p, std::string_view name) { return components(p, kMaxCoordinate, name); }
   bool velocity(const glm::vec3& v, std::string_view name) {
-    for (int i = 0; i < 3; ++i)
-      if (!(std::fabs(v[i]) <= kMaxSpeed)) return fail(name, v[i]);
-    const f32 length = glm::length(v);
-    return length <= kMaxSpeed || fail(name, length);
+    return components(v, kMaxSpeed, name) && within(glm::length(v), 0.0f, kMaxSpeed, name);
   }
   // An impulse or an amount of damage.
-  bool amount(f32 v, std::string_view name) { return (0.0f <= v && v <= kMaxSpeed) || fail(name, v); }
-  bool level(f32 v, std::string_view name) { return (0.0f <= v && v <= kMaxLevel) || fail(name, v); }
+  bool amount(f32 v, std::string_view name) { return within(v, 0.0f, kMaxSpeed, name); }
+  bool level(f32 v, std::string_view name) { return within(v, 0.0f, kMaxLevel, name); }
   bool angle(f32 v, std::string_view name) { return std::fabs(v) <= kMaxAngle || fail(name, v); }
   bool finite(f32 v, std::string_view name) { return std::isfinite(v) || fail(name, v); }
   // A countdown the server sends on after it ran out is below 0: it counts as 0.
@@ -60,28 +49,33 @@ class ValueChecks {
     return true;
   }
   bool rotation(glm::quat& q, std::string_view name) {
-    for (int i = 0; i < 4; ++i)
-      if (!(std::fabs(q[i]) <= kMaxUnitLength)) return fail(name, q[i]);
+    if (!components(q, kMaxUnitLength, name)) return false;
     const f32 length = glm::length(q);
-    if (!(kMinUnitLength <= length && length <= kMaxUnitLength)) return fail(name, length);
+    if (!within(length, kMinUnitLength, kMaxUnitLength, name)) return false;
     q = q / length;
     return true;
   }
   bool unit_direction(const glm::vec3& d, std::string_view name) {
-    for (int i = 0; i < 3; ++i)
-      if (!(std::fabs(d[i]) <= kMaxUnitLength)) return fail(name, d[i]);
-    const f32 length = glm::length(d);
-    return (kMinUnitLength <= length && length <= kMaxUnitLength) || fail(name, length);
+    return components(d, kMaxUnitLength, name) &&
+           within(glm::length(d), kMinUnitLength, kMaxUnitLength, name);
   }
   // A push direction, which may be zero.
   bool direction(const glm::vec3& d, std::string_view name) {
-    for (int i = 0; i < 3; ++i)
-      if (!(std::fabs(d[i]) <= kMaxDirectionLength)) return fail(name, d[i]);
-    const f32 length = glm::length(d);
-    return length <= kMaxDirectionLength || fail(name, length);
+    return components(d, kMaxDirectionLength, name) &&
+           within(glm::length(d), 0.0f, kMaxDirectionLength, name);
   }
 
  private:
+  // Every component within ±bound (so finite), before a length is taken of them.
+  template <class V>
+  bool components(const V& v, f32 bound, std::string_view name) {
+    for (typename V::length_type i = 0; i < v.length(); ++i)
+      if (!(std::fabs(v[i]) <= bound)) return fail(name, v[i]);
+    return true;
+  }
+  bool within(f32 v, f32 low, f32 high, std::string_view name) {
+    return (low <= v && v <= high) || fail(name, v);
+  }
   bool fail(std::string_view name, f32 v) {
     if (field.empty()) {
       field = name;
@@ -111,7 +105,8 @@ class MessageChecks {
       return values.seconds(z.age, "fire_zones.age");
     });
     keep_sound(m.dropped_weapons, [&](proto::NetworkDroppedWeapon& w) { return dropped_weapon(w); });
-    keep_sound(m.cvars, [&](std::pair<std::string, f32>& cvar) { return values.finite(cvar.second, "cvars.value"); });
+    keep_sound(m.cvars,
+               [&](std::pair<std::string, f32>& cvar) { return values.finite(cvar.second, "cvars.value"); });
     return true;
   }
   // The tunable's own bounds clamp the value when it is applied.
@@ -130,7 +125,8 @@ class MessageChecks {
   }
   bool operator()(SM::SpectatorEconomy& m) {
     keep_sound(m.entries, [&](proto::SpectatorEconomyEntry& e) {
-      return values.level(e.weight_kg, "entries.weight_kg") && values.level(e.speed_mult, "entries.speed_mult");
+      return values.level(e.weight_kg, "entries.weight_kg") &&
+             values.level(e.speed_mult, "entries.speed_mult");
     });
     return true;
   }
@@ -140,7 +136,8 @@ class MessageChecks {
   bool operator()(SM::PlayerDied& m) {
     if (!values.direction(m.impulse_direction, "impulse_direction") || !values.amount(m.impulse, "impulse"))
       return false;
-    keep_sound(m.assisters, [&](std::pair<game::PlayerId, f32>& a) { return values.level(a.second, "assisters.share"); });
+    keep_sound(m.assisters,
+               [&](std::pair<game::PlayerId, f32>& a) { return values.level(a.second, "assisters.share"); });
     return true;
   }
   bool operator()(SM::PlayerRespawned& m) {
@@ -209,14 +206,16 @@ class MessageChecks {
   }
 
   bool player(proto::NetworkPlayer& p) {
-    return values.position(p.position, "players.position") && values.rotation(p.rotation, "players.rotation") &&
+    return values.position(p.position, "players.position") &&
+           values.rotation(p.rotation, "players.rotation") &&
            values.velocity(p.velocity, "players.velocity") && values.health(p.health, "players.health") &&
            values.level(p.flash_peak, "players.flash_peak") &&
            values.seconds(p.flash_duration_remaining, "players.flash_duration_remaining") &&
            values.level(p.tinnitus_level, "players.tinnitus_level");
   }
   bool grenade(proto::NetworkGrenade& g) {
-    return values.position(g.position, "grenades.position") && values.rotation(g.rotation, "grenades.rotation") &&
+    return values.position(g.position, "grenades.position") &&
+           values.rotation(g.rotation, "grenades.rotation") &&
            values.velocity(g.velocity, "grenades.velocity");
   }
   bool dropped_weapon(proto::NetworkDroppedWeapon& w) {
@@ -225,7 +224,8 @@ class MessageChecks {
   }
   bool match_state(proto::MatchState& m) { return values.seconds(m.phase_timer, "match_state.phase_timer"); }
   bool bomb_state(proto::BombState& b) {
-    return values.position(b.position, "bomb_state.position") && values.seconds(b.timer, "bomb_state.timer") &&
+    return values.position(b.position, "bomb_state.position") &&
+           values.seconds(b.timer, "bomb_state.timer") &&
            values.level(b.plant_progress, "bomb_state.plant_progress") &&
            values.level(b.defuse_progress, "bomb_state.defuse_progress");
   }
@@ -237,7 +237,8 @@ CheckedMessage check_server_message(proto::ServerMessage message) {
   // An envelope's content is what the game would see: it is checked, and the envelope kept.
   if (auto* envelope = std::get_if<SM::Reliable>(&message.value)) {
     CheckedMessage inner = check_server_message(std::move(*envelope->message));
-    if (inner.message) inner.message = proto::ServerMessage(SM::Reliable{envelope->seq, std::move(*inner.message)});
+    if (inner.message)
+      inner.message = proto::ServerMessage(SM::Reliable{envelope->seq, std::move(*inner.message)});
     return inner;
   }
   MessageChecks checks;
@@ -256,16 +257,17 @@ void MessageCheckWarnings::report(usize kind, std::string_view kind_name, const 
   auto held = gate_.pass(kind, now);
   if (!held) return;
   if (!result.message)
-    VLOG_WARN(kCheckLogTarget, "Dropped {} from the server: {} is {}{}", kind_name, result.field, result.value,
-              held_back_note(*held));
+    VLOG_WARN(kCheckLogTarget, "Dropped {} from the server: {} is {}{}", kind_name, result.field,
+              result.value, held_back_note(*held));
   else
-    VLOG_WARN(kCheckLogTarget, "Dropped {} of the entries of {} from the server: {} is {}{}", result.dropped_entries,
-              kind_name, result.field, result.value, held_back_note(*held));
+    VLOG_WARN(kCheckLogTarget, "Dropped {} of the entries of {} from the server: {} is {}{}",
+              result.dropped_entries, kind_name, result.field, result.value, held_back_note(*held));
 }
 
 std::optional<proto::ServerMessage> admit_server_message(proto::ServerMessage message,
                                                          proto::ReliableReceiver& seen_event_ids,
-                                                         MessageCheckWarnings& warnings, NetClock::time_point now) {
+                                                         MessageCheckWarnings& warnings,
+                                                         NetClock::time_point now) {
   auto opened = open_envelope(std::move(message), seen_event_ids);
   if (!opened) return std::nullopt;
   const usize kind = opened->value.index();

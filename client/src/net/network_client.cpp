@@ -48,14 +48,17 @@ NetStatsSnapshot NetStats::snapshot(NetClock::time_point now) {
     std::vector<f64> intervals_ms;
     intervals_ms.reserve(snapshot_arrivals.size() - 1);
     for (usize i = 1; i < snapshot_arrivals.size(); ++i) {
-      const f64 ms = std::chrono::duration<f64, std::milli>(snapshot_arrivals[i] - snapshot_arrivals[i - 1]).count();
+      const f64 ms =
+          std::chrono::duration<f64, std::milli>(snapshot_arrivals[i] - snapshot_arrivals[i - 1]).count();
       intervals_ms.push_back(std::max(ms, 0.0));
     }
     std::ranges::sort(intervals_ms);
     const usize trim = intervals_ms.size() / 10;
-    s.snapshot_jitter_ms = static_cast<f32>(intervals_ms[intervals_ms.size() - 1 - trim] - intervals_ms[trim]);
+    s.snapshot_jitter_ms =
+        static_cast<f32>(intervals_ms[intervals_ms.size() - 1 - trim] - intervals_ms[trim]);
   }
-  s.snapshot_loss_pct = std::clamp(100.0f * (1.0f - s.snapshots_per_sec / kExpectedSnapshotsPerSecond), 0.0f, 100.0f);
+  s.snapshot_loss_pct =
+      std::clamp(100.0f * (1.0f - s.snapshots_per_sec / kExpectedSnapshotsPerSecond), 0.0f, 100.0f);
   return s;
 }
 
@@ -74,8 +77,8 @@ void NetStats::count_received(NetClock::time_point now, usize wire_bytes, bool s
 
 std::expected<NetworkClient, proto::NetError> NetworkClient::connect(
     std::string_view server_addr, std::string_view player_name, game::Team preferred_team,
-    std::string_view client_id, std::string_view mac, bool observer, std::optional<ConditionerSettings> conditioner,
-    NetClockFn clock) {
+    std::string_view client_id, std::string_view mac, bool observer,
+    std::optional<ConditionerSettings> conditioner, NetClockFn clock) {
   // The address first: its family decides the socket's, so that an IPv6 server is reachable.
   auto address = proto::SocketAddress::parse(server_addr);
   if (!address) return std::unexpected(proto::NetError::invalid_input(address.error()));
@@ -83,8 +86,9 @@ std::expected<NetworkClient, proto::NetError> NetworkClient::connect(
   if (!socket) return std::unexpected(std::move(socket.error()));
   std::unique_ptr<game::NetSim> net_sim;
   if (conditioner)
-    net_sim = std::make_unique<game::NetSim>(std::move(conditioner->profile),
-                                             conditioner->seed == 0 ? kDefaultConditionerSeed : conditioner->seed);
+    net_sim =
+        std::make_unique<game::NetSim>(std::move(conditioner->profile),
+                                       conditioner->seed == 0 ? kDefaultConditionerSeed : conditioner->seed);
   if (!clock) clock = steady_net_clock();
   NetworkClient client(*address, std::move(*socket), std::move(clock), std::move(net_sim));
   client.send(proto::ClientMessage::Connect{std::string(player_name), preferred_team, std::string(client_id),
@@ -179,7 +183,8 @@ NetworkClient::ReadResult NetworkClient::read_waiting(std::vector<proto::Datagra
   std::erase_if(out, [&](const proto::Datagram& d) { return !(d.from == server_addr_); });
   if (!read) {
     if (auto held = receive_warnings_.pass(kReadFailed, clock_()))
-      VLOG_WARN(kLogTarget, "Failed to receive message: {}{}", read.error().to_string(), held_back_note(*held));
+      VLOG_WARN(kLogTarget, "Failed to receive message: {}{}", read.error().to_string(),
+                held_back_note(*held));
   }
   return result;
 }
@@ -228,10 +233,12 @@ void NetworkClient::take_datagram(const std::vector<u8>& datagram, NetClock::tim
   auto message = proto::decode_server_message(*encoded);
   if (!message) {
     if (auto held = receive_warnings_.pass(kDecodeFailed, now))
-      VLOG_WARN(kLogTarget, "Failed to deserialize message: {}{}", message.error().to_string(), held_back_note(*held));
+      VLOG_WARN(kLogTarget, "Failed to deserialize message: {}{}", message.error().to_string(),
+                held_back_note(*held));
     return;
   }
-  stats_.count_received(now, datagram.size(), std::holds_alternative<proto::ServerMessage::GameState>(message->value));
+  stats_.count_received(now, datagram.size(),
+                        std::holds_alternative<proto::ServerMessage::GameState>(message->value));
   out.push_back(std::move(*message));
 }
 

@@ -34,8 +34,12 @@ proto::NetworkPlayer player(u32 id) {
   p.tinnitus_level = 0.3f;
   return p;
 }
-proto::NetworkGrenade grenade(u32 id) { return {id, 10, {1, 2, 3}, proto::view_rotation(1, 0), {3, 2, 1}, 0}; }
-proto::NetworkDroppedWeapon dropped(u32 id) { return {id, 5, {4, 0, 4}, proto::view_rotation(2, 0), 30, 90, 0}; }
+proto::NetworkGrenade grenade(u32 id) {
+  return {id, 10, {1, 2, 3}, proto::view_rotation(1, 0), {3, 2, 1}, 0};
+}
+proto::NetworkDroppedWeapon dropped(u32 id) {
+  return {id, 5, {4, 0, 4}, proto::view_rotation(2, 0), 30, 90, 0};
+}
 proto::PosFrameEntry pose(u32 id) { return proto::PosFrameEntry::of(player(id)); }
 proto::BombState bomb() {
   proto::BombState b;
@@ -68,14 +72,15 @@ SM baseline() {
   return b;
 }
 
-// ---- The table -------------------------------------------------------------------------------------------------
+// ---- The table
+// -------------------------------------------------------------------------------------------------
 
 enum class Drops { Message, Entry };
 
 struct FieldCase {
-  std::string_view field;                // as the check reports it
-  std::function<void(SM&, f32)> put;     // the bad value into the field
-  f32 absurd;                            // finite, but out of bounds
+  std::string_view field;             // as the check reports it
+  std::function<void(SM&, f32)> put;  // the bad value into the field
+  f32 absurd;                         // finite, but out of bounds
   Drops drops = Drops::Message;
 };
 
@@ -102,18 +107,29 @@ std::vector<KindCase> kind_cases() {
   using GS = SM::GameState;
   using BS = proto::BaselineSnapshot;
   std::vector<KindCase> cases;
-  cases.push_back({SM::ConnectAccepted{game::PlayerId(1), game::Team::Red, {1, 2, 3}, 0.5f, "data/maps/yard/map_baked.glb", {}, {}, false},
-                   {{"spawn_position", [](SM& m, f32 v) { as<SM::ConnectAccepted>(m).spawn_position.y = v; }, 2e5f},
-                    {"yaw", [](SM& m, f32 v) { as<SM::ConnectAccepted>(m).yaw = v; }, -5e3f}}});
+  cases.push_back(
+      {SM::ConnectAccepted{game::PlayerId(1),
+                           game::Team::Red,
+                           {1, 2, 3},
+                           0.5f,
+                           "data/maps/yard/map_baked.glb",
+                           {},
+                           {},
+                           false},
+       {{"spawn_position", [](SM& m, f32 v) { as<SM::ConnectAccepted>(m).spawn_position.y = v; }, 2e5f},
+        {"yaw", [](SM& m, f32 v) { as<SM::ConnectAccepted>(m).yaw = v; }, -5e3f}}});
   cases.push_back({SM::CvarUpdate{"movement_air_accel", 18.0f},
                    {{"value", [](SM& m, f32 v) { as<SM::CvarUpdate>(m).value = v; }, kNaN}}});
   cases.push_back(
       {game_state(),
-       {{"players.position", [](SM& m, f32 v) { as<GS>(m).players[1].position.z = v; }, -1.5e5f, Drops::Entry},
-        {"players.rotation", [](SM& m, f32 v) { as<GS>(m).players[1].rotation = bad_rotation(v); }, 0.1f, Drops::Entry},
+       {{"players.position", [](SM& m, f32 v) { as<GS>(m).players[1].position.z = v; }, -1.5e5f,
+         Drops::Entry},
+        {"players.rotation", [](SM& m, f32 v) { as<GS>(m).players[1].rotation = bad_rotation(v); }, 0.1f,
+         Drops::Entry},
         {"players.velocity", [](SM& m, f32 v) { as<GS>(m).players[1].velocity.x = v; }, 2e4f, Drops::Entry},
         {"players.health", [](SM& m, f32 v) { as<GS>(m).players[1].health = v; }, 5e3f, Drops::Entry},
-        {"players.flash_peak", [](SM& m, f32 v) { as<GS>(m).players[1].flash_peak = v; }, -1.0f, Drops::Entry},
+        {"players.flash_peak", [](SM& m, f32 v) { as<GS>(m).players[1].flash_peak = v; }, -1.0f,
+         Drops::Entry},
         {"players.flash_duration_remaining",
          [](SM& m, f32 v) { as<GS>(m).players[1].flash_duration_remaining = v; }, 2e4f, Drops::Entry},
         {"players.tinnitus_level", [](SM& m, f32 v) { as<GS>(m).players[1].tinnitus_level = v; }, 2e3f,
@@ -124,7 +140,8 @@ std::vector<KindCase> kind_cases() {
        {{"pos_frames.position", [](SM& m, f32 v) { as<GS>(m).pos_frames[0].players[0].position.x = v; }, 1e6f,
          Drops::Entry},
         {"pos_frames.rotation",
-         [](SM& m, f32 v) { as<GS>(m).pos_frames[0].players[0].rotation = bad_rotation(v); }, 0.1f, Drops::Entry},
+         [](SM& m, f32 v) { as<GS>(m).pos_frames[0].players[0].rotation = bad_rotation(v); }, 0.1f,
+         Drops::Entry},
         {"pos_frames.velocity", [](SM& m, f32 v) { as<GS>(m).pos_frames[0].players[0].velocity.y = v; }, 1e5f,
          Drops::Entry}},
        [](const SM& m) { return std::get<GS>(m.value).pos_frames[0].players.size(); }});
@@ -133,7 +150,8 @@ std::vector<KindCase> kind_cases() {
        {{"grenades.position", [](SM& m, f32 v) { as<GS>(m).grenades[1].position.x = v; }, 1e6f, Drops::Entry},
         {"grenades.rotation", [](SM& m, f32 v) { as<GS>(m).grenades[1].rotation = bad_rotation(v); }, 0.1f,
          Drops::Entry},
-        {"grenades.velocity", [](SM& m, f32 v) { as<GS>(m).grenades[1].velocity.z = v; }, -1e5f, Drops::Entry}},
+        {"grenades.velocity", [](SM& m, f32 v) { as<GS>(m).grenades[1].velocity.z = v; }, -1e5f,
+         Drops::Entry}},
        [](const SM& m) { return std::get<GS>(m.value).grenades.size(); }});
   cases.push_back(
       {game_state(),
@@ -148,31 +166,36 @@ std::vector<KindCase> kind_cases() {
         {"bomb_state.position", [](SM& m, f32 v) { as<BS>(m).bomb_state.position.x = v; }, 1e6f},
         {"bomb_state.timer", [](SM& m, f32 v) { as<BS>(m).bomb_state.timer = v; }, 2e4f},
         {"bomb_state.plant_progress", [](SM& m, f32 v) { as<BS>(m).bomb_state.plant_progress = v; }, -0.5f},
-        {"bomb_state.defuse_progress", [](SM& m, f32 v) { as<BS>(m).bomb_state.defuse_progress = v; }, 2e3f}}});
+        {"bomb_state.defuse_progress", [](SM& m, f32 v) { as<BS>(m).bomb_state.defuse_progress = v; },
+         2e3f}}});
+  cases.push_back(
+      {baseline(),
+       {{"players.position", [](SM& m, f32 v) { as<BS>(m).players[0].position.x = v; }, 1e6f, Drops::Entry}},
+       [](const SM& m) { return std::get<BS>(m.value).players.size(); }});
   cases.push_back({baseline(),
-                   {{"players.position", [](SM& m, f32 v) { as<BS>(m).players[0].position.x = v; }, 1e6f, Drops::Entry}},
-                   [](const SM& m) { return std::get<BS>(m.value).players.size(); }});
-  cases.push_back({baseline(),
-                   {{"grenades.velocity", [](SM& m, f32 v) { as<BS>(m).grenades[0].velocity.x = v; }, 1e5f, Drops::Entry}},
+                   {{"grenades.velocity", [](SM& m, f32 v) { as<BS>(m).grenades[0].velocity.x = v; }, 1e5f,
+                     Drops::Entry}},
                    [](const SM& m) { return std::get<BS>(m.value).grenades.size(); }});
   cases.push_back(
       {baseline(),
-       {{"fire_zones.tiles", [](SM& m, f32 v) { as<BS>(m).fire_zones[0].tiles[1].z = v; }, 1e6f, Drops::Entry},
+       {{"fire_zones.tiles", [](SM& m, f32 v) { as<BS>(m).fire_zones[0].tiles[1].z = v; }, 1e6f,
+         Drops::Entry},
         {"fire_zones.age", [](SM& m, f32 v) { as<BS>(m).fire_zones[0].age = v; }, 2e4f, Drops::Entry}},
        [](const SM& m) { return std::get<BS>(m.value).fire_zones.size(); }});
-  cases.push_back({baseline(),
-                   {{"dropped_weapons.rotation",
-                     [](SM& m, f32 v) { as<BS>(m).dropped_weapons[1].rotation = bad_rotation(v); }, 3.0f, Drops::Entry}},
-                   [](const SM& m) { return std::get<BS>(m.value).dropped_weapons.size(); }});
+  cases.push_back(
+      {baseline(),
+       {{"dropped_weapons.rotation",
+         [](SM& m, f32 v) { as<BS>(m).dropped_weapons[1].rotation = bad_rotation(v); }, 3.0f, Drops::Entry}},
+       [](const SM& m) { return std::get<BS>(m.value).dropped_weapons.size(); }});
   cases.push_back({baseline(),
                    {{"cvars.value", [](SM& m, f32 v) { as<BS>(m).cvars[0].second = v; }, kNaN, Drops::Entry}},
                    [](const SM& m) { return std::get<BS>(m.value).cvars.size(); }});
   cases.push_back(
       {SM::SpectatorEconomy{{{game::PlayerId(1), 800, 3.5f, 0.95f}, {game::PlayerId(2), 800, 1.0f, 1.0f}}},
-       {{"entries.weight_kg", [](SM& m, f32 v) { as<SM::SpectatorEconomy>(m).entries[0].weight_kg = v; }, 2e3f,
-         Drops::Entry},
-        {"entries.speed_mult", [](SM& m, f32 v) { as<SM::SpectatorEconomy>(m).entries[0].speed_mult = v; }, -1.0f,
-         Drops::Entry}},
+       {{"entries.weight_kg", [](SM& m, f32 v) { as<SM::SpectatorEconomy>(m).entries[0].weight_kg = v; },
+         2e3f, Drops::Entry},
+        {"entries.speed_mult", [](SM& m, f32 v) { as<SM::SpectatorEconomy>(m).entries[0].speed_mult = v; },
+         -1.0f, Drops::Entry}},
        [](const SM& m) { return std::get<SM::SpectatorEconomy>(m.value).entries.size(); }});
   cases.push_back({SM::PlayerDamaged{game::PlayerId(1), game::PlayerId(2), 27.0f, 73.0f},
                    {{"damage", [](SM& m, f32 v) { as<SM::PlayerDamaged>(m).damage = v; }, 2e4f},
@@ -183,22 +206,26 @@ std::vector<KindCase> kind_cases() {
     died.impulse_direction = {0, 0, 1};
     died.impulse = 300.0f;
     died.assisters = {{game::PlayerId(3), 0.4f}, {game::PlayerId(4), 0.2f}};
+    cases.push_back(
+        {died,
+         {{"impulse_direction", [](SM& m, f32 v) { as<SM::PlayerDied>(m).impulse_direction.x = v; }, 50.0f},
+          {"impulse", [](SM& m, f32 v) { as<SM::PlayerDied>(m).impulse = v; }, 1e5f}}});
     cases.push_back({died,
-                     {{"impulse_direction", [](SM& m, f32 v) { as<SM::PlayerDied>(m).impulse_direction.x = v; }, 50.0f},
-                      {"impulse", [](SM& m, f32 v) { as<SM::PlayerDied>(m).impulse = v; }, 1e5f}}});
-    cases.push_back({died,
-                     {{"assisters.share", [](SM& m, f32 v) { as<SM::PlayerDied>(m).assisters[0].second = v; }, -1.0f,
-                       Drops::Entry}},
+                     {{"assisters.share", [](SM& m, f32 v) { as<SM::PlayerDied>(m).assisters[0].second = v; },
+                       -1.0f, Drops::Entry}},
                      [](const SM& m) { return std::get<SM::PlayerDied>(m.value).assisters.size(); }});
   }
   cases.push_back({SM::PlayerRespawned{game::PlayerId(1), game::Tick(5), {1, 0, 1}, 1.0f},
                    {{"position", [](SM& m, f32 v) { as<SM::PlayerRespawned>(m).position.x = v; }, 1e6f},
                     {"yaw", [](SM& m, f32 v) { as<SM::PlayerRespawned>(m).yaw = v; }, 1e4f}}});
-  cases.push_back(
-      {SM::ShotFired{game::PlayerId(1), 5, {1, 1.7f, 1}, {0, 0, -1}, 42, 0.02f, 0},
-       {{"origin", [](SM& m, f32 v) { as<SM::ShotFired>(m).origin.z = v; }, 1e6f},
-        {"direction", [](SM& m, f32 v) { as<SM::ShotFired>(m).direction = {0, 0, v}; }, 0.01f},
-        {"spread", [](SM& m, f32 v) { as<SM::ShotFired>(m).spread = v; }, 1e4f}}});
+  cases.push_back({SM::ShotFired{game::PlayerId(1), 5, {1, 1.7f, 1}, {0, 0, -1}, 42, 0.02f, 0},
+                   {{"origin", [](SM& m, f32 v) { as<SM::ShotFired>(m).origin.z = v; }, 1e6f},
+                    {"direction",
+                     [](SM& m, f32 v) {
+                       as<SM::ShotFired>(m).direction = {0, 0, v};
+                     },
+                     0.01f},
+                    {"spread", [](SM& m, f32 v) { as<SM::ShotFired>(m).spread = v; }, 1e4f}}});
   cases.push_back({SM::WeaponDropped{3, 5, {1, 1, 1}, {2, 3, 0}, game::PlayerId(1)},
                    {{"position", [](SM& m, f32 v) { as<SM::WeaponDropped>(m).position.x = v; }, 1e6f},
                     {"velocity", [](SM& m, f32 v) { as<SM::WeaponDropped>(m).velocity.x = v; }, 1e5f}}});
@@ -207,16 +234,19 @@ std::vector<KindCase> kind_cases() {
   {
     proto::MatchState match;
     match.phase_timer = 15.0f;
-    cases.push_back({SM::MatchStateUpdate{match},
-                     {{"match_state.phase_timer",
-                       [](SM& m, f32 v) { as<SM::MatchStateUpdate>(m).match_state.phase_timer = v; }, 1e5f}}});
+    cases.push_back(
+        {SM::MatchStateUpdate{match},
+         {{"match_state.phase_timer",
+           [](SM& m, f32 v) { as<SM::MatchStateUpdate>(m).match_state.phase_timer = v; }, 1e5f}}});
   }
-  cases.push_back({SM::RoundStart{game::Tick(1), 2, {{game::PlayerId(1), {1, 0, 1}, 0.5f}, {game::PlayerId(2), {3, 0, 3}, 2.5f}}},
-                   {{"spawns.position", [](SM& m, f32 v) { std::get<1>(as<SM::RoundStart>(m).spawns[0]).x = v; }, 1e6f,
-                     Drops::Entry},
-                    {"spawns.yaw", [](SM& m, f32 v) { std::get<2>(as<SM::RoundStart>(m).spawns[0]) = v; }, 1e4f,
-                     Drops::Entry}},
-                   [](const SM& m) { return std::get<SM::RoundStart>(m.value).spawns.size(); }});
+  cases.push_back(
+      {SM::RoundStart{
+           game::Tick(1), 2, {{game::PlayerId(1), {1, 0, 1}, 0.5f}, {game::PlayerId(2), {3, 0, 3}, 2.5f}}},
+       {{"spawns.position", [](SM& m, f32 v) { std::get<1>(as<SM::RoundStart>(m).spawns[0]).x = v; }, 1e6f,
+         Drops::Entry},
+        {"spawns.yaw", [](SM& m, f32 v) { std::get<2>(as<SM::RoundStart>(m).spawns[0]) = v; }, 1e4f,
+         Drops::Entry}},
+       [](const SM& m) { return std::get<SM::RoundStart>(m.value).spawns.size(); }});
   cases.push_back({SM::GrenadeThrown{game::PlayerId(1), 10, 4, {1, 2, 1}, {5, 3, 5}, 1.5f},
                    {{"position", [](SM& m, f32 v) { as<SM::GrenadeThrown>(m).position.x = v; }, 1e6f},
                     {"velocity", [](SM& m, f32 v) { as<SM::GrenadeThrown>(m).velocity.y = v; }, 1e5f},
@@ -229,13 +259,15 @@ std::vector<KindCase> kind_cases() {
   cases.push_back({SM::PlayerFlashed{game::PlayerId(1), game::PlayerId(2), 0.8f, 2.5f},
                    {{"intensity", [](SM& m, f32 v) { as<SM::PlayerFlashed>(m).intensity = v; }, 5e3f},
                     {"duration", [](SM& m, f32 v) { as<SM::PlayerFlashed>(m).duration = v; }, 5e4f}}});
-  cases.push_back({SM::BombStateUpdate{game::Tick(3), bomb()},
-                   {{"bomb_state.position", [](SM& m, f32 v) { as<SM::BombStateUpdate>(m).bomb_state.position.y = v; }, 1e6f},
-                    {"bomb_state.timer", [](SM& m, f32 v) { as<SM::BombStateUpdate>(m).bomb_state.timer = v; }, 1e5f},
-                    {"bomb_state.plant_progress",
-                     [](SM& m, f32 v) { as<SM::BombStateUpdate>(m).bomb_state.plant_progress = v; }, 2e3f},
-                    {"bomb_state.defuse_progress",
-                     [](SM& m, f32 v) { as<SM::BombStateUpdate>(m).bomb_state.defuse_progress = v; }, -2.0f}}});
+  cases.push_back(
+      {SM::BombStateUpdate{game::Tick(3), bomb()},
+       {{"bomb_state.position", [](SM& m, f32 v) { as<SM::BombStateUpdate>(m).bomb_state.position.y = v; },
+         1e6f},
+        {"bomb_state.timer", [](SM& m, f32 v) { as<SM::BombStateUpdate>(m).bomb_state.timer = v; }, 1e5f},
+        {"bomb_state.plant_progress",
+         [](SM& m, f32 v) { as<SM::BombStateUpdate>(m).bomb_state.plant_progress = v; }, 2e3f},
+        {"bomb_state.defuse_progress",
+         [](SM& m, f32 v) { as<SM::BombStateUpdate>(m).bomb_state.defuse_progress = v; }, -2.0f}}});
   cases.push_back({SM::BombPlanted{game::Tick(3), {1, 0, 1}, game::PlayerId(1), game::Team::Red},
                    {{"position", [](SM& m, f32 v) { as<SM::BombPlanted>(m).position.x = v; }, 1e6f}}});
   cases.push_back({SM::BombExploded{game::Tick(3), {1, 0, 1}},
@@ -245,17 +277,22 @@ std::vector<KindCase> kind_cases() {
                     {"velocity", [](SM& m, f32 v) { as<SM::BombThrown>(m).velocity.x = v; }, 1e5f}}});
   cases.push_back({SM::BombPickedUp{game::PlayerId(1), {1, 0, 1}},
                    {{"position", [](SM& m, f32 v) { as<SM::BombPickedUp>(m).position.x = v; }, 1e6f}}});
-  cases.push_back({SM::GlassBreak{2, {0.5f, 0.5f}, {0, 0, -300}, 77},
-                   {{"impact_local_xy", [](SM& m, f32 v) { as<SM::GlassBreak>(m).impact_local_xy.x = v; }, 1e6f},
-                    {"impact_velocity", [](SM& m, f32 v) { as<SM::GlassBreak>(m).impact_velocity.z = v; }, -1e5f}}});
   cases.push_back(
-      {SM::VoiceFrame{game::PlayerId(1), game::VoiceChannel{game::VoiceChannel::Spatial{{1, 0, 1}}}, 9, {1, 2, 3}},
+      {SM::GlassBreak{2, {0.5f, 0.5f}, {0, 0, -300}, 77},
+       {{"impact_local_xy", [](SM& m, f32 v) { as<SM::GlassBreak>(m).impact_local_xy.x = v; }, 1e6f},
+        {"impact_velocity", [](SM& m, f32 v) { as<SM::GlassBreak>(m).impact_velocity.z = v; }, -1e5f}}});
+  cases.push_back(
+      {SM::VoiceFrame{
+           game::PlayerId(1), game::VoiceChannel{game::VoiceChannel::Spatial{{1, 0, 1}}}, 9, {1, 2, 3}},
        {{"channel.position",
-         [](SM& m, f32 v) { std::get<game::VoiceChannel::Spatial>(as<SM::VoiceFrame>(m).channel.value).position.x = v; },
+         [](SM& m, f32 v) {
+           std::get<game::VoiceChannel::Spatial>(as<SM::VoiceFrame>(m).channel.value).position.x = v;
+         },
          1e6f}}});
   // The same check inside an envelope.
-  cases.push_back({SM::Reliable{7, SM(SM::PlayerRespawned{game::PlayerId(1), game::Tick(5), {1, 0, 1}, 1.0f})},
-                   {{"position", [](SM& m, f32 v) { in_envelope<SM::PlayerRespawned>(m).position.x = v; }, 1e6f}}});
+  cases.push_back(
+      {SM::Reliable{7, SM(SM::PlayerRespawned{game::PlayerId(1), game::Tick(5), {1, 0, 1}, 1.0f})},
+       {{"position", [](SM& m, f32 v) { in_envelope<SM::PlayerRespawned>(m).position.x = v; }, 1e6f}}});
   return cases;
 }
 
@@ -331,7 +368,9 @@ TEST(CheckServerMessage, RepairsWhatIsOnlyOutOfShape) {
        [](SM& m) { std::get<SM::MatchStateUpdate>(m.value).match_state.phase_timer = -120.0f; },
        [](const SM& m) { EXPECT_EQ(std::get<SM::MatchStateUpdate>(m.value).match_state.phase_timer, 0.0f); }},
       {"a long rotation is normalised",
-       [](SM& m) { std::get<SM::GameState>(m.value).players[0].rotation = glm::quat(1.5f, 0.0f, 0.0f, 0.0f); },
+       [](SM& m) {
+         std::get<SM::GameState>(m.value).players[0].rotation = glm::quat(1.5f, 0.0f, 0.0f, 0.0f);
+       },
        [](const SM& m) {
          const glm::quat q = std::get<SM::GameState>(m.value).players[0].rotation;
          EXPECT_FLOAT_EQ(glm::length(q), 1.0f);
@@ -358,7 +397,8 @@ TEST(CheckServerMessage, AVelocityIsBoundedByItsLength) {
   EXPECT_NEAR(checked.value, 12727.9f, 0.1f);
 }
 
-// ---- Warnings and admission -----------------------------------------------------------------------------------
+// ---- Warnings and admission
+// -----------------------------------------------------------------------------------
 
 TEST(AdmitServerMessage, OpensChecksAndWarnsOnceASecondPerKind) {
   game::log::CaptureSink log;
@@ -370,7 +410,8 @@ TEST(AdmitServerMessage, OpensChecksAndWarnsOnceASecondPerKind) {
 
   EXPECT_FALSE(admit_server_message(SM::Reliable{1, bad_sound}, seen, warnings, t0));
   EXPECT_FALSE(admit_server_message(bad_sound, seen, warnings, t0 + 100ms));
-  EXPECT_FALSE(admit_server_message(bad_respawn, seen, warnings, t0 + 200ms)) << "its own kind, its own warning";
+  EXPECT_FALSE(admit_server_message(bad_respawn, seen, warnings, t0 + 200ms))
+      << "its own kind, its own warning";
   EXPECT_FALSE(admit_server_message(bad_sound, seen, warnings, t0 + 1s));
   EXPECT_FALSE(admit_server_message(SM::Reliable{1, SM(SM::PlayerSound{})}, seen, warnings, t0 + 1s))
       << "the bad envelope's number was taken";

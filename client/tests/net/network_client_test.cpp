@@ -29,8 +29,8 @@ std::vector<u8> framed(const SM& m) { return *proto::NetworkSocket::serialize_me
 TEST(NetworkClientConnect, SendsOneConnectWithItsSixFieldsAndTheBuildId) {
   TestServer server;
   ASSERT_TRUE(server.ok()) << server.error;
-  auto client = NetworkClient::connect(server.address(), "Ann \"A\"", game::Team::Blue, "c0ffee", "02:00:00:00:00:01",
-                                       true);
+  auto client = NetworkClient::connect(server.address(), "Ann \"A\"", game::Team::Blue, "c0ffee",
+                                       "02:00:00:00:00:01", true);
   ASSERT_TRUE(client) << client.error().to_string();
   auto m = server.next_message();
   ASSERT_TRUE(m);
@@ -39,7 +39,8 @@ TEST(NetworkClientConnect, SendsOneConnectWithItsSixFieldsAndTheBuildId) {
   EXPECT_EQ(*c, (CM::Connect{"Ann \"A\"", game::Team::Blue, "c0ffee", std::string(game::build_id()),
                              "02:00:00:00:00:01", true}));
   ASSERT_EQ(c->build_id.size(), 12u);
-  EXPECT_TRUE(std::ranges::all_of(c->build_id, [](char ch) { return std::isxdigit(ch) && !std::isupper(ch); }));
+  EXPECT_TRUE(
+      std::ranges::all_of(c->build_id, [](char ch) { return std::isxdigit(ch) && !std::isupper(ch); }));
   EXPECT_TRUE(server.drain().empty()) << "one Connect, sent once";
   EXPECT_EQ(client->stats().sent_bytes.size(), 1u);
 }
@@ -57,7 +58,8 @@ TEST(NetworkClientConnect, RoundTripsWithAnIpv6Server) {
   TestServer server("[::1]:0");
   if (!server.ok()) GTEST_SKIP() << "no IPv6 loopback here: " << server.error;
   ManualNetClock clock;
-  auto client = NetworkClient::connect(server.address(), "Ann", game::Team::Red, "c", "", false, {}, clock.fn());
+  auto client =
+      NetworkClient::connect(server.address(), "Ann", game::Team::Red, "c", "", false, {}, clock.fn());
   ASSERT_TRUE(client) << client.error().to_string();
   EXPECT_TRUE(client->local_address().is_ipv6());
   auto connect = server.next_message();
@@ -156,7 +158,8 @@ TEST(NetworkClientReliable, SequenceNumbersCountUpAndWrapToZero) {
   }
 }
 
-// ---- Receiving ---------------------------------------------------------------------------------------------
+// ---- Receiving
+// ---------------------------------------------------------------------------------------------
 
 TEST(NetworkClientReceive, ADatagramFromAnotherAddressIsIgnoredAndDoesNotCountAsLife) {
   Connected net;
@@ -229,7 +232,9 @@ TEST(NetworkClientReceive, AFloodOfJunkWarnsOnceASecondWithTheCountHeldBack) {
   (void)net.client->receive_all();
   const auto lines = log.messages(Level::Warn, kTarget);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[1], "Failed to decompress message (3 wire bytes): LZ4 decompression failed: the datagram ended before its length prefix (39 more held back)");
+  EXPECT_EQ(lines[1],
+            "Failed to decompress message (3 wire bytes): LZ4 decompression failed: the datagram ended "
+            "before its length prefix (39 more held back)");
 }
 
 // A profile with jitter and reordering, and one seed: the same traffic is delivered at the same
@@ -245,7 +250,8 @@ TEST(NetworkClientReceive, ASeededConditionerDelaysAndReordersTheSameWayEveryRun
     const auto deadline = std::chrono::steady_clock::now() + 2s;
     while (net.client->net_sim()->stats().ingested < 30 && std::chrono::steady_clock::now() < deadline) {
       readable(net.client->native_handle(), 10ms);
-      for (const auto& m : net.client->receive_all()) deliveries.emplace_back(0, std::get<SM::TickNotice>(m.value).tick.value);
+      for (const auto& m : net.client->receive_all())
+        deliveries.emplace_back(0, std::get<SM::TickNotice>(m.value).tick.value);
     }
     EXPECT_EQ(net.client->net_sim()->stats().ingested, 30u);
     for (int ms = 1; ms <= 300; ++ms) {
@@ -264,7 +270,8 @@ TEST(NetworkClientReceive, ASeededConditionerDelaysAndReordersTheSameWayEveryRun
   EXPECT_NE(run(12345), first) << "another seed, another schedule";
 }
 
-// ---- Release --------------------------------------------------------------------------------------------------
+// ---- Release
+// --------------------------------------------------------------------------------------------------
 
 TEST(NetworkClientRelease, ReleasingTheClientSaysDisconnectOnceAndDropsUnsentResends) {
   Connected net;
@@ -300,7 +307,8 @@ TEST(NetworkClientRelease, AssigningOverAClientReleasesTheOldOne) {
   EXPECT_TRUE(std::holds_alternative<CM::SetReady>(m->value));
 }
 
-// ---- Envelopes -----------------------------------------------------------------------------------------------
+// ---- Envelopes
+// -----------------------------------------------------------------------------------------------
 
 TEST(OpenEnvelope, EachNumberOnceWithin256AndPlainMessagesAlways) {
   const SM notice = SM::TickNotice{game::Tick(3)};
@@ -336,7 +344,8 @@ TEST(OpenEnvelope, EachNumberOnceWithin256AndPlainMessagesAlways) {
   }
 }
 
-// ---- Traffic windows ----------------------------------------------------------------------------------------
+// ---- Traffic windows
+// ----------------------------------------------------------------------------------------
 
 TEST(NetStats, SnapshotRatesJitterAndLoss) {
   struct Case {

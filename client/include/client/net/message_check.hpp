@@ -60,6 +60,7 @@ class MessageCheckWarnings {
 // the envelope rule (`open_envelope`), then the check, whose drops are warned of.
 std::optional<proto::ServerMessage> admit_server_message(proto::ServerMessage message,
                                                          proto::ReliableReceiver& seen_event_ids,
-                                                         MessageCheckWarnings& warnings, NetClock::time_point now);
+                                                         MessageCheckWarnings& warnings,
+                                                         NetClock::time_point now);
 
 }  // namespace varlen::client

@@ -103,13 +103,10 @@ class NetworkClient {
   // Binds a socket of the server address's family on an ephemeral port, then sends one
   // `Connect` unreliably. `server_addr` is an IP literal with a port ("127.0.0.1:27015",
   // "[::1]:27015"); a text that does not parse is an InvalidInput error with the parse error.
-  static std::expected<NetworkClient, proto::NetError> connect(std::string_view server_addr,
-                                                               std::string_view player_name,
-                                                               game::Team preferred_team,
-                                                               std::string_view client_id, std::string_view mac,
-                                                               bool observer,
-                                                               std::optional<ConditionerSettings> conditioner = {},
-                                                               NetClockFn clock = steady_net_clock());
+  static std::expected<NetworkClient, proto::NetError> connect(
+      std::string_view server_addr, std::string_view player_name, game::Team preferred_team,
+      std::string_view client_id, std::string_view mac, bool observer,
+      std::optional<ConditionerSettings> conditioner = {}, NetClockFn clock = steady_net_clock());
 
   NetworkClient(NetworkClient&& other) noexcept;
   NetworkClient& operator=(NetworkClient&& other) noexcept;
