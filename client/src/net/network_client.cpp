@@ -14,7 +14,7 @@ namespace varlen::client {
 
 namespace {
 
-constexpr std::string_view kLogTarget = "client::network_client";
+constexpr std::string_view kNetworkClientTarget = "client::network_client";
 
 // Datagrams asked of the socket per read; `recv_many` splits them into system calls itself.
 constexpr usize kReadChunk = 64;
@@ -135,13 +135,13 @@ void NetworkClient::say_disconnect() {
 void NetworkClient::transmit(const std::vector<u8>& datagram, std::string_view failure) {
   stats_.count_sent(clock_(), datagram.size());
   if (auto sent = socket_.send_bytes_to(datagram, server_addr_); !sent)
-    VLOG_WARN(kLogTarget, "{}: {}", failure, sent.error().to_string());
+    VLOG_WARN(kNetworkClientTarget, "{}: {}", failure, sent.error().to_string());
 }
 
 void NetworkClient::send(const proto::ClientMessage& message) {
   auto datagram = proto::NetworkSocket::serialize_message(message);
   if (!datagram) {
-    VLOG_WARN(kLogTarget, "Failed to serialize message: {}", datagram.error().to_string());
+    VLOG_WARN(kNetworkClientTarget, "Failed to serialize message: {}", datagram.error().to_string());
     return;
   }
   transmit(*datagram, "Failed to send message");
@@ -151,7 +151,7 @@ void NetworkClient::send_reliable(const proto::ClientMessage& message) {
   const u32 seq = next_reliable_seq_.take();
   auto datagram = proto::NetworkSocket::serialize_message(proto::ClientMessage::Reliable{seq, message});
   if (!datagram) {
-    VLOG_WARN(kLogTarget, "Failed to serialize reliable message: {}", datagram.error().to_string());
+    VLOG_WARN(kNetworkClientTarget, "Failed to serialize reliable message: {}", datagram.error().to_string());
     return;
   }
   transmit(*datagram, "Failed to send reliable message");
@@ -183,7 +183,7 @@ NetworkClient::ReadResult NetworkClient::read_waiting(std::vector<proto::Datagra
   std::erase_if(out, [&](const proto::Datagram& d) { return !(d.from == server_addr_); });
   if (!read) {
     if (auto held = receive_warnings_.pass(kReadFailed, clock_()))
-      VLOG_WARN(kLogTarget, "Failed to receive message: {}{}", read.error().to_string(),
+      VLOG_WARN(kNetworkClientTarget, "Failed to receive message: {}{}", read.error().to_string(),
                 held_back_note(*held));
   }
   return result;
@@ -226,14 +226,14 @@ void NetworkClient::take_datagram(const std::vector<u8>& datagram, NetClock::tim
   auto encoded = proto::NetworkSocket::decompress_wire_bytes(datagram);
   if (!encoded) {
     if (auto held = receive_warnings_.pass(kDecompressFailed, now))
-      VLOG_WARN(kLogTarget, "Failed to decompress message ({} wire bytes): {}{}", datagram.size(),
+      VLOG_WARN(kNetworkClientTarget, "Failed to decompress message ({} wire bytes): {}{}", datagram.size(),
                 encoded.error().to_string(), held_back_note(*held));
     return;
   }
   auto message = proto::decode_server_message(*encoded);
   if (!message) {
     if (auto held = receive_warnings_.pass(kDecodeFailed, now))
-      VLOG_WARN(kLogTarget, "Failed to deserialize message: {}{}", message.error().to_string(),
+      VLOG_WARN(kNetworkClientTarget, "Failed to deserialize message: {}{}", message.error().to_string(),
                 held_back_note(*held));
     return;
   }
