@@ -21,6 +21,7 @@
 #include "torvu-core/log.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-core/task_pool.hpp"
+#include "torvu-core/thread_name.hpp"
 #include "torvu-impl/resource/model/model_loader.hpp"
 #include "torvu-impl/serialization_context.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
@@ -366,12 +367,16 @@ void run(ServerConfig config) {
   std::abort();
 }
 
-std::expected<std::unique_ptr<HostedServer>, std::string> HostedServer::start(ServerConfig config) {
+std::expected<std::unique_ptr<HostedServer>, std::string> HostedServer::start(ServerConfig config,
+                                                                              std::string thread_name) {
   auto server = GameServer::create(std::move(config));
   if (!server) return std::unexpected(server.error());
   std::unique_ptr<HostedServer> hosted(new HostedServer());
   hosted->port_ = (*server)->port();
-  hosted->thread_ = std::jthread([s = std::move(*server)](std::stop_token stop) { s->run(stop); });
+  hosted->thread_ = std::jthread([s = std::move(*server), name = std::move(thread_name)](std::stop_token stop) {
+    torvu::set_current_thread_name(name);
+    s->run(stop);
+  });
   return hosted;
 }
 
