@@ -35,6 +35,11 @@ void BotSupervisor::release() {
 
 namespace host_map {
 
+Hosted::Hosted() = default;
+Hosted::~Hosted() = default;
+Hosted::Hosted(Hosted&&) noexcept = default;
+Hosted& Hosted::operator=(Hosted&&) noexcept = default;
+
 Hosted start(const std::filesystem::path& map, bool skip_bake, bool fast_bake, std::optional<game::usize> bake_workers,
              bool no_bake_gpu, std::optional<game::u16> port, game::u32 bots, bool observer,
              std::optional<game::u32> mr_rounds) {

@@ -43,6 +43,11 @@ inline constexpr const char* kHostedBotVariable = "VARLEN_HOSTED_BOT";
 namespace host_map {
 
 struct Hosted {
+  Hosted();
+  ~Hosted();
+  Hosted(Hosted&&) noexcept;
+  Hosted& operator=(Hosted&&) noexcept;
+
   game::u16 port = 0;
   BotSupervisor bots;
   // The embedded server, stopped when the process ends.
