@@ -320,7 +320,8 @@ std::string download_and_install(const std::string& base_url, const Manifest& ma
   if (got && !buffer.empty()) flush();
   ::close(fd);
   if (!write_error.empty()) return write_error;
-  if (!got) return fmt::format("downloading: {}", got.error());
+  // A request that never got a byte failed as a request; one that broke off, while downloading.
+  if (!got) return received == 0 ? got.error() : fmt::format("downloading: {}", got.error());
   if (received != manifest.bytes)
     return fmt::format("size mismatch: got {} bytes, manifest says {}", received, manifest.bytes);
   std::array<unsigned char, 32> digest{};
