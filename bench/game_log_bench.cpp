@@ -10,7 +10,9 @@ using namespace varlen::game;
 
 class NullSink final : public log::Sink {
  public:
-  void line(log::Level, std::string_view, std::string_view message) override { benchmark::DoNotOptimize(message.data()); }
+  void line(log::Level, std::string_view, std::string_view message) override {
+    benchmark::DoNotOptimize(message.data());
+  }
 };
 
 void BM_GameLogFilteredOut(benchmark::State& state) {
@@ -29,7 +31,8 @@ void BM_GameLogToNullSink(benchmark::State& state) {
   log::Sink* previous = log::set_sink(&sink);
   int value = 7;
   for (auto _ : state) {
-    VLOG_INFO("server::dispatch", "ClientReady from player {}: BaselineSnapshot sent ({} bytes)", value, 1234);
+    VLOG_INFO("server::dispatch", "ClientReady from player {}: BaselineSnapshot sent ({} bytes)", value,
+              1234);
   }
   log::set_sink(previous);
   log::set_filter(log::Filter());

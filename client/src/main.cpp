@@ -6,5 +6,6 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  varlen::client::end_process(varlen::client::run_client(std::move(args), varlen::client::EntryServices::real()));
+  varlen::client::end_process(
+      varlen::client::run_client(std::move(args), varlen::client::EntryServices::real()));
 }

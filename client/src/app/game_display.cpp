@@ -12,7 +12,8 @@ namespace varlen::client {
 torvu::WindowAttributes start_window_attributes(const GameSettings& settings, const ClientConfig& config) {
   torvu::WindowAttributes attributes;
   attributes.title = "VarLen";
-  if (settings.window_mode == WindowMode::Borderless && !config.background_window && !config.resolution_override) {
+  if (settings.window_mode == WindowMode::Borderless && !config.background_window &&
+      !config.resolution_override) {
     attributes.fullscreen = torvu::Fullscreen{torvu::Fullscreen::Borderless{}};
   } else {
     const auto [w, h] = config.resolution_override.value_or(settings.resolution);
@@ -53,13 +54,15 @@ std::optional<torvu::Fullscreen> desired_fullscreen(const MonitorSource& window,
   const torvu::VideoMode* best = &monitor->video_modes.front();
   for (const torvu::VideoMode& m : monitor->video_modes)
     if (key(m) >= key(*best)) best = &m;
-  VLOG_INFO("client::game_display", "Exclusive fullscreen: monitor=\"{}\" mode={}x{} @ {} mHz {}-bit (requested {}x{})",
+  VLOG_INFO("client::game_display",
+            "Exclusive fullscreen: monitor=\"{}\" mode={}x{} @ {} mHz {}-bit (requested {}x{})",
             game::log::escape(monitor->name.value_or("unnamed")), best->size.x, best->size.y,
             best->refresh_rate_millihertz, best->bit_depth, width, height);
   return Fullscreen{Fullscreen::Exclusive{*best}};
 }
 
-std::optional<torvu::Fullscreen> match_start_fullscreen(const MonitorSource& window, const GameSettings& settings,
+std::optional<torvu::Fullscreen> match_start_fullscreen(const MonitorSource& window,
+                                                        const GameSettings& settings,
                                                         const ClientConfig& config) {
   const WindowMode mode =
       config.background_window || config.resolution_override ? WindowMode::Windowed : settings.window_mode;
@@ -67,7 +70,8 @@ std::optional<torvu::Fullscreen> match_start_fullscreen(const MonitorSource& win
   return desired_fullscreen(window, mode, settings.monitor_index, w, h);
 }
 
-std::optional<torvu::Fullscreen> settings_apply_fullscreen(const MonitorSource& window, const GameSettings& settings,
+std::optional<torvu::Fullscreen> settings_apply_fullscreen(const MonitorSource& window,
+                                                           const GameSettings& settings,
                                                            const ClientConfig& config) {
   const WindowMode mode = config.background_window ? WindowMode::Windowed : settings.window_mode;
   return desired_fullscreen(window, mode, settings.monitor_index, settings.resolution.first,
@@ -79,7 +83,8 @@ std::vector<MonitorInfo> monitor_list(const MonitorSource& window) {
   u32 counter = 0;
   for (const torvu::MonitorHandle& monitor : window.available_monitors()) {
     const glm::uvec2 size = monitor.size.value_or(glm::uvec2(0));
-    list.push_back(MonitorInfo{monitor.name.value_or(fmt::format("Monitor {}", counter + 1)), {size.x, size.y}});
+    list.push_back(
+        MonitorInfo{monitor.name.value_or(fmt::format("Monitor {}", counter + 1)), {size.x, size.y}});
     ++counter;
   }
   return list;

@@ -43,7 +43,8 @@ torvu::GameResult Game::on_graphics_context_initialized(torvu::PluginContext& co
     // A failed shadow-map rebuild leaves the old maps; the run goes on without a word.
     if (graphics->renderer->scene_renderer)
       (void)graphics->renderer->scene_renderer->set_quality_settings(client_quality_settings(settings.fxaa));
-    VLOG_INFO("client", "Renderer: SSAO off, light scatter off, point/spot shadows ON, CSM ON, HDR on, FXAA {}",
+    VLOG_INFO("client",
+              "Renderer: SSAO off, light scatter off, point/spot shadows ON, CSM ON, HDR on, FXAA {}",
               settings.fxaa ? "on" : "off");
     const glm::uvec2 size = graphics->window->inner_size();
     context.user_interfaces.spawn(std::make_unique<UserInterfaceHost>(glm::vec2(size)));

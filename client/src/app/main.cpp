@@ -47,15 +47,29 @@ std::string quoted(std::string_view text) {
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
-        if (c < 0x20 || c == 0x7f) out += fmt::format("\\u{{{:x}}}", c);
-        else out += ch;
+        if (c < 0x20 || c == 0x7f)
+          out += fmt::format("\\u{{{:x}}}", c);
+        else
+          out += ch;
     }
   }
   return out + "\"";
@@ -85,7 +99,8 @@ std::string quoted(std::string_view text) {
     } catch (...) {
     }
   }
-  const std::string thread = torvu::registered_thread_name().value_or(torvu::is_main_thread() ? "main" : "unnamed");
+  const std::string thread =
+      torvu::registered_thread_name().value_or(torvu::is_main_thread() ? "main" : "unnamed");
   write_fatal_line_and_exit(fatal_error_line(thread, "<unknown>:0:0", message) + "\n");
 }
 
@@ -131,9 +146,9 @@ void install_before_launch(EntryServices& services, const ClientConfig& config, 
   std::fflush(stderr);
   // A scenario's verdict is its exit status: the relaunched build's must reach whoever started us.
   auto relaunch = Relaunch::current(args, config.test_scenario.has_value());
-  const std::string failure = relaunch ? services.download_and_install(config.update_url, manifest,
-                                                                       &install_blocking, *relaunch)
-                                       : relaunch.error();
+  const std::string failure =
+      relaunch ? services.download_and_install(config.update_url, manifest, &install_blocking, *relaunch)
+               : relaunch.error();
   install_blocking(UpdateMsg{UpdateMsg::Failed{failure}});
 }
 
@@ -150,7 +165,8 @@ void install_fatal_error_hook() {
 
 void apply_engine_log_level() {
   const char* value = std::getenv("TORVU_LOG_INFO");
-  if (value == nullptr || std::string_view(value) != "1") torvu::Log::set_level_enabled(torvu::LogLevel::Info, false);
+  if (value == nullptr || std::string_view(value) != "1")
+    torvu::Log::set_level_enabled(torvu::LogLevel::Info, false);
 }
 
 void export_audio_devices() {
@@ -160,12 +176,13 @@ void export_audio_devices() {
   text << file.rdbuf();
   const auto settings = game::json::parse(text.str());
   if (!settings || settings->kind() != game::json::Value::Kind::Object) return;
-  for (const auto& [key, variable] : {std::pair{"audio_output_device", "PULSE_SINK"},
-                                      std::pair{"voice_input_device", "PULSE_SOURCE"}}) {
+  for (const auto& [key, variable] :
+       {std::pair{"audio_output_device", "PULSE_SINK"}, std::pair{"voice_input_device", "PULSE_SOURCE"}}) {
     const game::json::Value* value = settings->find(key);
     if (value == nullptr || value->kind() != game::json::Value::Kind::String) continue;
     const std::string& name = value->as_string();
-    if (name.starts_with("alsa_output.") || name.starts_with("alsa_input.")) ::setenv(variable, name.c_str(), 1);
+    if (name.starts_with("alsa_output.") || name.starts_with("alsa_input."))
+      ::setenv(variable, name.c_str(), 1);
   }
 }
 
@@ -193,7 +210,8 @@ void stop_hosted_services(std::chrono::milliseconds server_wait) {
       stopped->set_value();
     }).detach();
     if (done.wait_for(server_wait) != std::future_status::ready)
-      VLOG_WARN("client", "The embedded server did not stop within {} ms; exiting anyway", server_wait.count());
+      VLOG_WARN("client", "The embedded server did not stop within {} ms; exiting anyway",
+                server_wait.count());
   }
 }
 
@@ -265,9 +283,11 @@ int run_client(std::vector<std::string> args, EntryServices services) {
   }
   // 11-14. A bot started by a host leaves the installation to its host: several bots checking
   // and installing at once would replace the files under each other.
-  const bool hosted_bot = std::string_view(std::getenv(kHostedBotVariable) ? std::getenv(kHostedBotVariable) : "") == "1";
+  const bool hosted_bot =
+      std::string_view(std::getenv(kHostedBotVariable) ? std::getenv(kHostedBotVariable) : "") == "1";
   if (!hosted_bot) remove_leftovers(services);
-  if (config.test_scenario) VLOG_INFO("client", "Running test scenario: {}", game::log::escape(*config.test_scenario));
+  if (config.test_scenario)
+    VLOG_INFO("client", "Running test scenario: {}", game::log::escape(*config.test_scenario));
   std::optional<Manifest> update;
   if (!hosted_bot) update = check_for_update(services, config);
   if (update && (config.test_scenario || !config.map_path.empty() || config.host_map))
@@ -282,24 +302,28 @@ int run_client(std::vector<std::string> args, EntryServices services) {
   // 16-17
   std::unique_ptr<Game> game = Game::create(std::move(config));
   if (update) {
-    VLOG_INFO("client::updater", "Update available at boot: {} (hash {}), we are {}", game::log::escape(update->version),
-              game::log::escape(update->hash), game::build_id());
+    VLOG_INFO("client::updater", "Update available at boot: {} (hash {}), we are {}",
+              game::log::escape(update->version), game::log::escape(update->hash), game::build_id());
     game->updater.available = std::move(*update);
     game->updater.status.value = UpdateStatus::Available{};
   }
   // 18
   if (!env_is_set("WAYLAND_DISPLAY") && !env_is_set("WAYLAND_SOCKET") && !env_is_set("DISPLAY"))
-    torvu::panic("Failed to create the window event loop: neither WAYLAND_DISPLAY nor WAYLAND_SOCKET nor DISPLAY is set.");
+    torvu::panic(
+        "Failed to create the window event loop: neither WAYLAND_DISPLAY nor WAYLAND_SOCKET nor DISPLAY is "
+        "set.");
   auto event_loop = services.make_event_loop();
-  if (!event_loop) torvu::panic(fmt::format("Failed to create the window event loop: {}", event_loop.error()));
+  if (!event_loop)
+    torvu::panic(fmt::format("Failed to create the window event loop: {}", event_loop.error()));
   // 19-20
   torvu::GraphicsContextParams params;
   params.window_attributes = start_window_attributes(game->settings, game->config);
   params.vsync = static_cast<torvu::VSyncMode>(game->settings.vsync);
   params.msaa_sample_count = std::nullopt;
-  if (services.graphics_server_constructor) params.graphics_server_constructor = services.graphics_server_constructor;
-  torvu::Executor executor =
-      torvu::Executor::from_params(std::move(*event_loop), std::move(params), std::move(services.engine_init));
+  if (services.graphics_server_constructor)
+    params.graphics_server_constructor = services.graphics_server_constructor;
+  torvu::Executor executor = torvu::Executor::from_params(std::move(*event_loop), std::move(params),
+                                                          std::move(services.engine_init));
   executor.clock = services.clock;
   executor.resource_hot_reloading = services.resource_hot_reloading;
   *executor.desired_update_rate = 192;

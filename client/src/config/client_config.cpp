@@ -69,14 +69,14 @@ bool valid_utf8(std::string_view text) {
 using Apply = std::function<std::expected<void, std::string>(ClientConfig&, std::string_view)>;
 
 template <class M>
-Apply text_into(M ClientConfig::* member) {
+Apply text_into(M ClientConfig::*member) {
   return [member](ClientConfig& c, std::string_view v) -> std::expected<void, std::string> {
     c.*member = std::string(v);
     return {};
   };
 }
 template <class T, class M, class Reader>
-Apply read_into(M ClientConfig::* member, Reader reader) {
+Apply read_into(M ClientConfig::*member, Reader reader) {
   return [member, reader](ClientConfig& c, std::string_view v) -> std::expected<void, std::string> {
     auto value = reader(v);
     if (!value) return std::unexpected(value.error());
@@ -84,7 +84,7 @@ Apply read_into(M ClientConfig::* member, Reader reader) {
     return {};
   };
 }
-Apply flag_into(bool ClientConfig::* member) {
+Apply flag_into(bool ClientConfig::*member) {
   return [member](ClientConfig& c, std::string_view) -> std::expected<void, std::string> {
     c.*member = true;
     return {};
@@ -101,15 +101,20 @@ const std::vector<OptionSpec>& option_table() {
       t.push_back(OptionSpec{field, name, std::move(aliases), true, help, def, std::move(apply)});
     };
     const auto flag = [&](std::string_view field, std::string_view name, std::string_view help,
-                          bool C::* member, std::vector<std::string_view> aliases = {}) {
+                          bool C::*member, std::vector<std::string_view> aliases = {}) {
       t.push_back(OptionSpec{field, name, std::move(aliases), false, help, std::nullopt, flag_into(member)});
     };
     const auto u32_reader = [](std::string_view v) { return parse_unsigned<u32>(v); };
-    value("server_addr", "", "Server address (IP:port). Accepted positionally (`varlen 127.0.0.1:27015`) or via "
-          "`--server`; the flag wins when both are present", text_into(&C::server_addr), "127.0.0.1:27015");
-    value("server_flag", "server", "`--server <addr>` override for `server_addr`", text_into(&C::server_flag));
-    value("player_name", "", "Player name. Positional (`varlen <addr> Name`) or via `--name`; the flag wins when "
-          "both are present", text_into(&C::player_name), "Player");
+    value("server_addr", "",
+          "Server address (IP:port). Accepted positionally (`varlen 127.0.0.1:27015`) or via "
+          "`--server`; the flag wins when both are present",
+          text_into(&C::server_addr), "127.0.0.1:27015");
+    value("server_flag", "server", "`--server <addr>` override for `server_addr`",
+          text_into(&C::server_flag));
+    value("player_name", "",
+          "Player name. Positional (`varlen <addr> Name`) or via `--name`; the flag wins when "
+          "both are present",
+          text_into(&C::player_name), "Player");
     value("name_flag", "name", "`--name <player>` override for `player_name`", text_into(&C::name_flag));
     value("preferred_team", "team", "Preferred team (red, blue, or spec)",
           read_into<game::Team>(&C::preferred_team, parse_team), "spec");
@@ -117,7 +122,8 @@ const std::vector<OptionSpec>& option_table() {
     value("test_role", "test-role", "Test role (e.g. \"attacker\", \"defender\")", text_into(&C::test_role));
     flag("exit_on_complete", "exit-on-complete", "Exit the game once the test scenario completes",
          &C::exit_on_complete);
-    value("exit_after", "exit-after", "Exit the game after N seconds", read_into<f32>(&C::exit_after, parse_float));
+    value("exit_after", "exit-after", "Exit the game after N seconds",
+          read_into<f32>(&C::exit_after, parse_float));
     value("map_path", "map", "Map path (.glb)", text_into(&C::map_path));
     value("screenshot_interval", "screenshot-interval", "Save a screenshot every N seconds",
           read_into<f32>(&C::screenshot_interval, parse_float), "0");
@@ -138,10 +144,12 @@ const std::vector<OptionSpec>& option_table() {
     flag("permanent_scoreboard", "permanent-scoreboard", "Keep the scoreboard visible permanently",
          &C::permanent_scoreboard);
     value("host_map", "host-map", "Host a .blend or .glb locally", text_into(&C::host_map));
-    flag("host_map_skip_bake", "skip-bake", "Skip Cycles lightmap bake during --host-map", &C::host_map_skip_bake);
+    flag("host_map_skip_bake", "skip-bake", "Skip Cycles lightmap bake during --host-map",
+         &C::host_map_skip_bake);
     flag("host_map_fast_bake", "fast-bake", "1-sample Cycles bake (noisy preview)", &C::host_map_fast_bake);
     value("host_map_bake_workers", "bake-workers", "Cap parallel bake at N CPU workers",
-          read_into<usize>(&C::host_map_bake_workers, [](std::string_view v) { return parse_unsigned<u64>(v); }));
+          read_into<usize>(&C::host_map_bake_workers,
+                           [](std::string_view v) { return parse_unsigned<u64>(v); }));
     flag("host_map_no_bake_gpu", "no-bake-gpu", "Disable GPU acceleration for the Cycles bake",
          &C::host_map_no_bake_gpu);
     flag("capture_ibl", "capture-ibl", "Capture IBL cubemaps and exit", &C::capture_ibl);
@@ -192,12 +200,14 @@ std::string option_text(const OptionSpec& o) {
   return fmt::format("--{} <{}>", o.long_name, value_name(o));
 }
 
-std::string usage(std::string_view program) { return fmt::format("Usage: {} [OPTIONS] [SERVER_ADDR] [PLAYER_NAME]", program); }
+std::string usage(std::string_view program) {
+  return fmt::format("Usage: {} [OPTIONS] [SERVER_ADDR] [PLAYER_NAME]", program);
+}
 
 ClientConfig::Exit rejected(std::string_view program, std::string message) {
-  return ClientConfig::Exit{2, fmt::format("error: {}\n\n{}\n\nFor more information, try '--help'.\n", message,
-                                           usage(program)),
-                            false};
+  return ClientConfig::Exit{
+      2, fmt::format("error: {}\n\n{}\n\nFor more information, try '--help'.\n", message, usage(program)),
+      false};
 }
 
 std::string help_text(std::string_view program) {
@@ -236,12 +246,14 @@ std::expected<ClientConfig, ClientConfig::Exit> ClientConfig::parse(std::span<co
   const auto give = [&](usize index, std::string_view value, std::string_view typed) -> std::optional<Exit> {
     const OptionSpec& o = table[index];
     if (seen[index]) {
-      return rejected(program, fmt::format("the argument '{}' cannot be used multiple times", option_text(o)));
+      return rejected(program,
+                      fmt::format("the argument '{}' cannot be used multiple times", option_text(o)));
     }
     seen[index] = true;
     if (!valid_utf8(value)) return rejected(program, "invalid UTF-8 was detected in one or more arguments");
     if (auto applied = o.apply(config, value); !applied) {
-      return rejected(program, fmt::format("invalid value '{}' for '{}': {}", typed, option_text(o), applied.error()));
+      return rejected(program,
+                      fmt::format("invalid value '{}' for '{}': {}", typed, option_text(o), applied.error()));
     }
     return std::nullopt;
   };
@@ -253,7 +265,8 @@ std::expected<ClientConfig, ClientConfig::Exit> ClientConfig::parse(std::span<co
     if (arg == "--version" || arg == "-V") return std::unexpected(Exit{0, "varlen 0.1.0\n", true});
     if (arg.starts_with("--") && arg.size() > 2) {
       const usize eq = arg.find('=');
-      const std::string_view name = std::string_view(arg).substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+      const std::string_view name =
+          std::string_view(arg).substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
       usize index = table.size();
       for (usize k = 0; k < table.size() && index == table.size(); ++k) {
         if (table[k].long_name.empty()) continue;
@@ -261,22 +274,23 @@ std::expected<ClientConfig, ClientConfig::Exit> ClientConfig::parse(std::span<co
         for (std::string_view a : table[k].aliases)
           if (a == name) index = k;
       }
-      if (index == table.size()) return std::unexpected(rejected(program, fmt::format("unexpected argument '{}' found", arg)));
+      if (index == table.size())
+        return std::unexpected(rejected(program, fmt::format("unexpected argument '{}' found", arg)));
       const OptionSpec& o = table[index];
       std::string_view value;
       if (!o.takes_value) {
         if (eq != std::string::npos) {
-          return std::unexpected(rejected(
-              program, fmt::format("unexpected value '{}' for '{}' found; no more were expected", arg.substr(eq + 1),
-                                   option_text(o))));
+          return std::unexpected(
+              rejected(program, fmt::format("unexpected value '{}' for '{}' found; no more were expected",
+                                            arg.substr(eq + 1), option_text(o))));
         }
       } else if (eq != std::string::npos) {
         value = std::string_view(arg).substr(eq + 1);
       } else if (i + 1 < args.size()) {
         value = args[++i];
       } else {
-        return std::unexpected(
-            rejected(program, fmt::format("a value is required for '{}' but none was supplied", option_text(o))));
+        return std::unexpected(rejected(
+            program, fmt::format("a value is required for '{}' but none was supplied", option_text(o))));
       }
       if (auto exit = give(index, value, value)) return std::unexpected(std::move(*exit));
       continue;
@@ -323,9 +337,11 @@ std::optional<u32> plain_u32(std::string_view text) {
   return value;
 }
 std::string_view trim_blanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
+  while (!text.empty() &&
+         (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
     text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
     text.remove_suffix(1);
   return text;
 }
@@ -334,13 +350,16 @@ std::string_view trim_blanks(std::string_view text) {
 std::expected<u32, std::string> parse_mr_rounds(std::string_view text) {
   const auto value = plain_u32(text);
   if (!value) return std::unexpected(fmt::format("must be a positive integer, got '{}'", text));
-  if (*value == 0) return std::unexpected(std::string("must be >= 1 (MR-N = 2·N regulation rounds; MR0 is a zero-round match)"));
+  if (*value == 0)
+    return std::unexpected(
+        std::string("must be >= 1 (MR-N = 2·N regulation rounds; MR0 is a zero-round match)"));
   return *value;
 }
 
 std::expected<std::pair<u32, u32>, std::string> parse_resolution(std::string_view text) {
   const usize x = text.find_first_of("xX");
-  if (x == std::string_view::npos) return std::unexpected(std::string("expected WIDTHxHEIGHT, e.g. 1280x720"));
+  if (x == std::string_view::npos)
+    return std::unexpected(std::string("expected WIDTHxHEIGHT, e.g. 1280x720"));
   const std::string_view width_text = text.substr(0, x);
   const std::string_view height_text = text.substr(x + 1);
   const auto width = plain_u32(trim_blanks(width_text));

@@ -19,7 +19,8 @@ void read_choice(const game::json::Value& object, std::string_view key, E& out,
     if (value->as_string() == name) out = choice;
 }
 
-void read_optional_text(const game::json::Value& object, std::string_view key, std::optional<std::string>& out) {
+void read_optional_text(const game::json::Value& object, std::string_view key,
+                        std::optional<std::string>& out) {
   const game::json::Value* value = object.find(key);
   if (value != nullptr && value->kind() == game::json::Value::Kind::String) out = value->as_string();
 }
@@ -48,7 +49,8 @@ GameSettings GameSettings::load() {
     if (w && h) settings.resolution = {*w, *h};
   }
   read_choice(object, "window_mode", settings.window_mode,
-              {{"Windowed", WindowMode::Windowed}, {"Borderless", WindowMode::Borderless},
+              {{"Windowed", WindowMode::Windowed},
+               {"Borderless", WindowMode::Borderless},
                {"Exclusive", WindowMode::Exclusive}});
   if (const auto* index = object.find("monitor_index"); index != nullptr && !index->is_null()) {
     if (auto v = game::json::read_u32(*index)) settings.monitor_index = *v;

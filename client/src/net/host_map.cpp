@@ -40,20 +40,23 @@ Hosted::~Hosted() = default;
 Hosted::Hosted(Hosted&&) noexcept = default;
 Hosted& Hosted::operator=(Hosted&&) noexcept = default;
 
-Hosted start(const std::filesystem::path& map, bool skip_bake, bool fast_bake, std::optional<game::usize> bake_workers,
-             bool no_bake_gpu, std::optional<game::u16> port, game::u32 bots, bool observer,
-             std::optional<game::u32> mr_rounds) {
+Hosted start(const std::filesystem::path& map, bool skip_bake, bool fast_bake,
+             std::optional<game::usize> bake_workers, bool no_bake_gpu, std::optional<game::u16> port,
+             game::u32 bots, bool observer, std::optional<game::u32> mr_rounds) {
   (void)skip_bake, (void)fast_bake, (void)bake_workers, (void)no_bake_gpu;  // only a .blend map is baked
   std::error_code ec;
-  if (!std::filesystem::exists(map, ec)) torvu::panic(fmt::format("--host-map: {} does not exist", map.string()));
+  if (!std::filesystem::exists(map, ec))
+    torvu::panic(fmt::format("--host-map: {} does not exist", map.string()));
   const game::u16 chosen_port = port.value_or(27015);
 
   const server::AddressLookups lookups;
   if (const auto lan = server::primary_lan_ip(lookups.lan_probe_targets)) {
-    VLOG_INFO("client::host_map", "[HOST-MAP] Embedded server bound to 0.0.0.0:{} — friends on your LAN connect to {}:{}",
+    VLOG_INFO("client::host_map",
+              "[HOST-MAP] Embedded server bound to 0.0.0.0:{} — friends on your LAN connect to {}:{}",
               chosen_port, lan->to_string(), chosen_port);
   } else {
-    VLOG_INFO("client::host_map", "[HOST-MAP] Embedded server bound to 0.0.0.0:{} (no active network interface found)",
+    VLOG_INFO("client::host_map",
+              "[HOST-MAP] Embedded server bound to 0.0.0.0:{} (no active network interface found)",
               chosen_port);
   }
 
@@ -64,7 +67,8 @@ Hosted start(const std::filesystem::path& map, bool skip_bake, bool fast_bake, s
     if (playing % 2 == 1) {
       const game::u32 extra = 2 * team_size - playing;
       VLOG_INFO("client::host_map",
-                "[HOST-MAP] {} playing is odd — comp needs an even roster for {}v{}; spawning {} extra bot to fill it",
+                "[HOST-MAP] {} playing is odd — comp needs an even roster for {}v{}; spawning {} extra bot "
+                "to fill it",
                 playing, team_size, team_size, extra);
       bots += extra;
     }
@@ -88,7 +92,8 @@ Hosted start(const std::filesystem::path& map, bool skip_bake, bool fast_bake, s
 
   auto hosted = server::HostedServer::start(std::move(config), "host-map-server");
   if (!hosted) torvu::panic(hosted.error());
-  if (bots > 0) VLOG_WARN("client::host_map", "{} bot players were asked for; bot clients are not started yet", bots);
+  if (bots > 0)
+    VLOG_WARN("client::host_map", "{} bot players were asked for; bot clients are not started yet", bots);
   Hosted result;
   result.port = (*hosted)->port();
   result.server = std::move(*hosted);

@@ -64,7 +64,8 @@ std::expected<void, std::string> http_get(const std::string& url, long timeout_s
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, write);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &context);
   const CURLcode code = curl_easy_perform(curl.get());
-  if (code != CURLE_OK) return std::unexpected(error[0] != '\0' ? std::string(error) : curl_easy_strerror(code));
+  if (code != CURLE_OK)
+    return std::unexpected(error[0] != '\0' ? std::string(error) : curl_easy_strerror(code));
   long status = 0;
   curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
   if (status >= 400) return std::unexpected(fmt::format("HTTP {}", status));
@@ -98,7 +99,8 @@ bool safe_entry(std::string_view name) {
 
 std::expected<void, std::string> extract(const fs::path& payload, const fs::path& target) {
   int error = 0;
-  std::unique_ptr<zip_t, decltype(&zip_discard)> archive(zip_open(payload.c_str(), ZIP_RDONLY, &error), &zip_discard);
+  std::unique_ptr<zip_t, decltype(&zip_discard)> archive(zip_open(payload.c_str(), ZIP_RDONLY, &error),
+                                                         &zip_discard);
   if (!archive) {
     zip_error_t z;
     zip_error_init_with_code(&z, error);
@@ -106,7 +108,9 @@ std::expected<void, std::string> extract(const fs::path& payload, const fs::path
     zip_error_fini(&z);
     return std::unexpected(fmt::format("reading payload: {}", text));
   }
-  const auto fail = [](std::string text) { return std::unexpected(fmt::format("extracting payload: {}", text)); };
+  const auto fail = [](std::string text) {
+    return std::unexpected(fmt::format("extracting payload: {}", text));
+  };
   std::error_code ec;
   fs::create_directories(target, ec);
   if (ec) return fail(ec.message());
@@ -126,10 +130,12 @@ std::expected<void, std::string> extract(const fs::path& payload, const fs::path
     zip_uint32_t attributes = 0;
     zip_file_get_external_attributes(archive.get(), i, 0, &opsys, &attributes);
     const mode_t mode = opsys == ZIP_OPSYS_UNIX ? static_cast<mode_t>(attributes >> 16) : 0;
-    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen_index(archive.get(), i, 0), &zip_fclose);
+    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen_index(archive.get(), i, 0),
+                                                            &zip_fclose);
     if (!file) return fail(zip_strerror(archive.get()));
     std::string bytes(static_cast<usize>(stat.size), '\0');
-    if (stat.size > 0 && zip_fread(file.get(), bytes.data(), stat.size) != static_cast<zip_int64_t>(stat.size))
+    if (stat.size > 0 &&
+        zip_fread(file.get(), bytes.data(), stat.size) != static_cast<zip_int64_t>(stat.size))
       return fail(zip_file_strerror(file.get()));
     fs::create_directories(out.parent_path(), ec);
     if (ec) return fail(ec.message());
@@ -228,14 +234,16 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), manifest.bytes);
   if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
     const std::string reason = digits.empty() ? "cannot parse integer from empty string"
-                               : error == std::errc::result_out_of_range ? "number too large to fit in target type"
-                                                                         : "invalid digit found in string";
+                               : error == std::errc::result_out_of_range
+                                   ? "number too large to fit in target type"
+                                   : "invalid digit found in string";
     return std::unexpected(fmt::format("manifest `{}` is not a number: {}", bytes_key, reason));
   }
   if (manifest.bytes == 0) return std::unexpected(fmt::format("manifest `{}` is zero", bytes_key));
   const std::string sha_key = fmt::format("{}_sha256", updater_detail::kPlatform);
   for (const auto& [key, field] : {std::pair<std::string_view, std::string*>{"version", &manifest.version},
-                                   {"hash", &manifest.hash}, {sha_key, &manifest.sha256}}) {
+                                   {"hash", &manifest.hash},
+                                   {sha_key, &manifest.sha256}}) {
     const auto value = manifest_value(text, key);
     if (!value) return std::unexpected(fmt::format("manifest is missing `{}`", key));
     *field = std::string(*value);
@@ -260,13 +268,14 @@ std::expected<Relaunch, std::string> Relaunch::current(std::vector<std::string> 
   return Relaunch{exe, std::move(args), wait_for_exit};
 }
 
-std::string download_and_install(const std::string& base_url, const Manifest& manifest, const UpdateSink& progress,
-                                 const Relaunch& relaunch) {
+std::string download_and_install(const std::string& base_url, const Manifest& manifest,
+                                 const UpdateSink& progress, const Relaunch& relaunch) {
   using namespace updater_detail;
   auto root = install_root();
   if (!root) return root.error();
   InstallLock lock(*root);
-  if (!lock.held()) return fmt::format("another install is running in {} ({})", root->string(), system_error(lock.error()));
+  if (!lock.held())
+    return fmt::format("another install is running in {} ({})", root->string(), system_error(lock.error()));
   const fs::path staging = *root / kStaging;
   std::error_code ec;
   if (fs::exists(staging)) {
@@ -311,8 +320,8 @@ std::string download_and_install(const std::string& base_url, const Manifest& ma
       if (buffer.size() == kChunk && !flush()) return false;
       if (received - last_report >= 1'000'000) {
         last_report = received;
-        progress(UpdateMsg{UpdateMsg::Progress{
-            std::min(static_cast<f32>(static_cast<double>(received) / static_cast<double>(manifest.bytes)), 1.0f)}});
+        progress(UpdateMsg{UpdateMsg::Progress{std::min(
+            static_cast<f32>(static_cast<double>(received) / static_cast<double>(manifest.bytes)), 1.0f)}});
       }
     }
     return true;
@@ -329,7 +338,8 @@ std::string download_and_install(const std::string& base_url, const Manifest& ma
   EVP_DigestFinal_ex(sha.get(), digest.data(), &length);
   std::string hex;
   for (unsigned char b : digest) hex += fmt::format("{:02x}", b);
-  if (hex != manifest.sha256) return fmt::format("checksum mismatch: got {}, manifest says {}", hex, manifest.sha256);
+  if (hex != manifest.sha256)
+    return fmt::format("checksum mismatch: got {}, manifest says {}", hex, manifest.sha256);
   return install_payload(*root, payload, progress, relaunch);
 }
 
@@ -341,7 +351,8 @@ std::string install_payload(const fs::path& root, const fs::path& payload, const
   const fs::path extracted = staging / "extract";
   if (auto done = extract(payload, extracted); !done) return done.error();
   const fs::path incoming = extracted / kPlatform;
-  if (!fs::is_directory(incoming)) return fmt::format("payload has no `{}/` directory — wrong zip layout", kPlatform);
+  if (!fs::is_directory(incoming))
+    return fmt::format("payload has no `{}/` directory — wrong zip layout", kPlatform);
   swap_into_place(root, incoming);
   VLOG_INFO("client::updater", "Update installed into {}", root.string());
   std::error_code ec;
@@ -375,7 +386,8 @@ std::string install_payload(const fs::path& root, const fs::path& payload, const
 void install_blocking(const UpdateMsg& message) {
   std::string line;
   if (const auto* p = std::get_if<UpdateMsg::Progress>(&message.value)) {
-    line = fmt::format("[UPDATE] downloading {}%\n", static_cast<game::u32>(std::round(p->fraction * 100.0f)));
+    line =
+        fmt::format("[UPDATE] downloading {}%\n", static_cast<game::u32>(std::round(p->fraction * 100.0f)));
   } else if (std::holds_alternative<UpdateMsg::Installing>(message.value)) {
     line = "[UPDATE] installing — do not close\n";
   } else if (const auto* f = std::get_if<UpdateMsg::Failed>(&message.value)) {

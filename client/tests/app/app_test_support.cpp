@@ -44,7 +44,8 @@ void drain(int fd, std::string& into) {
 bool LiveChild::wait_for_err(std::string_view needle, double seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (err.find(needle) == std::string::npos) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd p{err_fd, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -57,7 +58,8 @@ bool LiveChild::wait_for_err(std::string_view needle, double seconds) {
 }
 
 Child run_live_child(const std::filesystem::path& executable, const std::vector<std::string>& args,
-                     const std::filesystem::path& cwd, const std::map<std::string, std::optional<std::string>>& env,
+                     const std::filesystem::path& cwd,
+                     const std::map<std::string, std::optional<std::string>>& env,
                      const std::function<void(LiveChild&)>& during) {
   int out_pipe[2], err_pipe[2];
   if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) return {};
@@ -121,7 +123,8 @@ Child run_live_child(const std::filesystem::path& executable, const std::vector<
 }
 
 Child run_child(const std::filesystem::path& executable, const std::vector<std::string>& args,
-                const std::filesystem::path& cwd, const std::map<std::string, std::optional<std::string>>& env) {
+                const std::filesystem::path& cwd,
+                const std::map<std::string, std::optional<std::string>>& env) {
   return run_live_child(executable, args, cwd, env, {});
 }
 

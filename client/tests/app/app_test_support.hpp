@@ -87,9 +87,11 @@ class FakeWindow final : public torvu::Window {
 struct ShellRecord {
   std::vector<torvu::WindowAttributes> windows;
 };
-inline std::shared_ptr<torvu::GraphicsServerConstructor> fake_window_maker(std::shared_ptr<ShellRecord> record) {
+inline std::shared_ptr<torvu::GraphicsServerConstructor> fake_window_maker(
+    std::shared_ptr<ShellRecord> record) {
   return std::make_shared<torvu::GraphicsServerConstructor>(
-      [record](const torvu::GraphicsContextParams&, torvu::ActiveEventLoop&, torvu::WindowAttributes attributes,
+      [record](const torvu::GraphicsContextParams&, torvu::ActiveEventLoop&,
+               torvu::WindowAttributes attributes,
                bool) -> std::expected<torvu::WindowAndServer, torvu::RenderError> {
         record->windows.push_back(attributes);
         return torvu::WindowAndServer{std::make_unique<FakeWindow>(std::move(attributes)),
@@ -119,8 +121,8 @@ class ScriptedEventLoop final : public torvu::EventLoop, public torvu::ActiveEve
   void set_poll() override {}
   void exit() override { exit_ = true; }
   bool exiting() const override { return exit_; }
-  std::expected<std::unique_ptr<torvu::Window>, std::string> create_window(const torvu::WindowAttributes&,
-                                                                           const torvu::GlContextRequest&) override {
+  std::expected<std::unique_ptr<torvu::Window>, std::string> create_window(
+      const torvu::WindowAttributes&, const torvu::GlContextRequest&) override {
     return std::unexpected(std::string("the scripted loop makes no windows"));
   }
 
@@ -151,7 +153,8 @@ struct LiveChild {
   bool wait_for_err(std::string_view needle, double seconds);
 };
 Child run_live_child(const std::filesystem::path& executable, const std::vector<std::string>& args,
-                     const std::filesystem::path& cwd, const std::map<std::string, std::optional<std::string>>& env,
+                     const std::filesystem::path& cwd,
+                     const std::map<std::string, std::optional<std::string>>& env,
                      const std::function<void(LiveChild&)>& during);
 
 }  // namespace varlen::client::app_test

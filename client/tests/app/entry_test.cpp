@@ -1,8 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <spawn.h>
-#include <fcntl.h>
-#include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -58,7 +58,10 @@ struct EntryRun {
 
   EntryServices services() {
     EntryServices s;
-    s.make_event_loop = [] { return std::expected<std::unique_ptr<torvu::EventLoop>, std::string>(std::make_unique<ScriptedEventLoop>()); };
+    s.make_event_loop = [] {
+      return std::expected<std::unique_ptr<torvu::EventLoop>, std::string>(
+          std::make_unique<ScriptedEventLoop>());
+    };
     s.graphics_server_constructor = fake_window_maker(shell);
     s.engine_init.task_threads = 1;
     s.resource_hot_reloading = false;
@@ -67,7 +70,8 @@ struct EntryRun {
       fetched.push_back(url);
       return manifest;
     };
-    s.download_and_install = [this](const std::string& url, const Manifest& m, const UpdateSink&, const Relaunch& r) {
+    s.download_and_install = [this](const std::string& url, const Manifest& m, const UpdateSink&,
+                                    const Relaunch& r) {
       installed.push_back(fmt::format("{} {} wait={}", url, m.version, r.wait_for_exit));
       return install_failure;
     };
@@ -102,8 +106,8 @@ TEST(Entry, AScriptedLoopEndsInACloseRequestTheExitLineAndTheBotsKilled) {
   };
   e.workspace.write("settings.json", R"({"window_mode":"Windowed","resolution":[1024,600]})");
   ::testing::internal::CaptureStderr();
-  const int status = e.run({"--update-url", "https://127.0.0.1:1", "--host-map", "data/maps/m.glb", "--server",
-                            "10.1.1.1:5", "--name", "  ?!  "});
+  const int status = e.run({"--update-url", "https://127.0.0.1:1", "--host-map", "data/maps/m.glb",
+                            "--server", "10.1.1.1:5", "--name", "  ?!  "});
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 0);
   EXPECT_NE(err.find("[EXIT] executor.run() returned — event loop terminated\n"), std::string::npos) << err;
@@ -123,7 +127,8 @@ TEST(Entry, TheFrameCapFollowsTheSettingsAndTheBackgroundWindow) {
     bool background;
     game::u32 cap;
   };
-  for (const Case c : {Case{1000, false, 1000}, Case{1000, true, 60}, Case{20000, false, 10000}, Case{30, true, 30}}) {
+  for (const Case c :
+       {Case{1000, false, 1000}, Case{1000, true, 60}, Case{20000, false, 10000}, Case{30, true, 30}}) {
     EntryRun e;
     e.workspace.write("settings.json", fmt::format(R"({{"fps_cap":{}}})", c.settings_cap));
     std::vector<std::string> args{"--update-url", "https://127.0.0.1:1"};
@@ -150,10 +155,22 @@ TEST(Entry, TheBootCheckOffersInstallsFirstOrSkipsAsTheLaunchAsks) {
       {"failure: nothing on offer", {}, false, true, false, false, false},
       {"up to date", {}, true, false, false, false, false},
       {"plain launch: offered", {}, false, false, false, false, true},
-      {"scenario: installed first, waiting for it", {"--test-scenario", "walk_forward"}, false, false, false, true, true},
+      {"scenario: installed first, waiting for it",
+       {"--test-scenario", "walk_forward"},
+       false,
+       false,
+       false,
+       true,
+       true},
       {"map: installed first", {"--map", "data/maps/yard/map_baked.glb"}, false, false, false, true, true},
       {"hosting: installed first", {"--host-map", "data/maps/m.glb"}, false, false, false, true, true},
-      {"a hosted bot leaves it all to its host", {"--test-scenario", "bot_ai"}, false, false, true, false, false},
+      {"a hosted bot leaves it all to its host",
+       {"--test-scenario", "bot_ai"},
+       false,
+       false,
+       true,
+       false,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -162,8 +179,9 @@ TEST(Entry, TheBootCheckOffersInstallsFirstOrSkipsAsTheLaunchAsks) {
     std::filesystem::create_directories(e.root / ".varlen-update");
     Manifest m = newer();
     if (c.up_to_date) m.hash = std::string(game::build_id());
-    e.manifest = c.fetch_fails ? std::expected<Manifest, std::string>(std::unexpected(std::string("HTTP 503")))
-                               : std::expected<Manifest, std::string>(m);
+    e.manifest = c.fetch_fails
+                     ? std::expected<Manifest, std::string>(std::unexpected(std::string("HTTP 503")))
+                     : std::expected<Manifest, std::string>(m);
     ScopedEnv marker(kHostedBotVariable, c.bot ? std::optional<std::string>("1") : std::nullopt);
     game::log::CaptureSink log;
     std::vector<std::string> args{"--update-url", "https://updates.test"};
@@ -177,7 +195,8 @@ TEST(Entry, TheBootCheckOffersInstallsFirstOrSkipsAsTheLaunchAsks) {
     EXPECT_EQ(std::filesystem::exists(e.root / ".varlen-old"), c.bot);
     EXPECT_EQ(std::filesystem::exists(e.root / ".varlen-update"), c.bot);
     if (!c.bot) {
-      EXPECT_TRUE(log.contains(fmt::format("Removed leftover update directory {}", (e.root / ".varlen-update").string())));
+      EXPECT_TRUE(log.contains(
+          fmt::format("Removed leftover update directory {}", (e.root / ".varlen-update").string())));
     }
     if (c.fetch_fails)
       EXPECT_EQ(log.messages(game::log::Level::Warn, "client::updater"),
@@ -186,8 +205,10 @@ TEST(Entry, TheBootCheckOffersInstallsFirstOrSkipsAsTheLaunchAsks) {
     if (c.installs) {
       const bool waits = !c.args.empty() && c.args[0] == "--test-scenario";
       EXPECT_EQ(e.installed, std::vector<std::string>{fmt::format("https://updates.test v2 wait={}", waits)});
-      EXPECT_NE(err.find("[UPDATE] v2 published (12 MB) — installing before launch\n[UPDATE] failed: no payload here\n"),
-                std::string::npos)
+      EXPECT_NE(
+          err.find(
+              "[UPDATE] v2 published (12 MB) — installing before launch\n[UPDATE] failed: no payload here\n"),
+          std::string::npos)
           << err;
     } else {
       EXPECT_TRUE(e.installed.empty());
@@ -197,7 +218,8 @@ TEST(Entry, TheBootCheckOffersInstallsFirstOrSkipsAsTheLaunchAsks) {
     EXPECT_EQ(std::holds_alternative<UpdateStatus::Available>(e.seen.status.value), c.offered);
     if (c.offered) {
       EXPECT_EQ(*e.seen.available, newer());
-      EXPECT_TRUE(log.contains(fmt::format("Update available at boot: v2 (hash ffffffffffff), we are {}", game::build_id())));
+      EXPECT_TRUE(log.contains(
+          fmt::format("Update available at boot: v2 (hash ffffffffffff), we are {}", game::build_id())));
     }
   }
 }
@@ -205,8 +227,9 @@ TEST(Entry, TheBootCheckOffersInstallsFirstOrSkipsAsTheLaunchAsks) {
 // Marks a folder so that nothing in it can be removed: immutable for root, read-only otherwise.
 bool lock_folder(const std::filesystem::path& path, bool locked) {
   if (::geteuid() != 0) {
-    std::filesystem::permissions(path, locked ? std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec
-                                              : std::filesystem::perms::owner_all);
+    std::filesystem::permissions(
+        path, locked ? std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec
+                     : std::filesystem::perms::owner_all);
     return true;
   }
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
@@ -234,7 +257,8 @@ TEST(Entry, AnUnremovableLeftoverIsAWarningAndTheStartGoesOn) {
   const auto warnings = log.messages(game::log::Level::Warn, "client::updater");
   ASSERT_GE(warnings.size(), 1u);
   EXPECT_TRUE(warnings[0].starts_with(fmt::format("Could not remove {}: ", old.string()))) << warnings[0];
-  EXPECT_TRUE(log.contains(fmt::format("Removed leftover update directory {}", (e.root / ".varlen-update").string())));
+  EXPECT_TRUE(log.contains(
+      fmt::format("Removed leftover update directory {}", (e.root / ".varlen-update").string())));
 }
 
 TEST(EntryParts, TheEngineLogKeepsInfoOnlyForExactlyOne) {
@@ -242,8 +266,8 @@ TEST(EntryParts, TheEngineLogKeepsInfoOnlyForExactlyOne) {
     std::optional<std::string> value;
     bool kept;
   };
-  for (const Case& c : {Case{"1", true}, Case{"true", false}, Case{"01", false}, Case{"1 ", false}, Case{"", false},
-                        Case{std::nullopt, false}}) {
+  for (const Case& c : {Case{"1", true}, Case{"true", false}, Case{"01", false}, Case{"1 ", false},
+                        Case{"", false}, Case{std::nullopt, false}}) {
     torvu::Log::set_level_enabled(torvu::LogLevel::Info, true);
     ScopedEnv env("TORVU_LOG_INFO", c.value);
     apply_engine_log_level();
@@ -259,7 +283,8 @@ TEST(EntryParts, AudioDevicesFromSettingsReachTheEnvironment) {
     std::optional<std::string> sink, source;
   };
   const Case cases[] = {
-      {R"({"audio_output_device":"alsa_output.x","voice_input_device":"alsa_input.x"})", "alsa_output.x", "alsa_input.x"},
+      {R"({"audio_output_device":"alsa_output.x","voice_input_device":"alsa_input.x"})", "alsa_output.x",
+       "alsa_input.x"},
       {R"({"voice_input_device":"alsa_output.x"})", "inherited", "alsa_output.x"},
       {R"({"audio_output_device":"pulse.x","voice_input_device":""})", "inherited", "inherited"},
       {R"({"audio_output_device":5})", "inherited", "inherited"},

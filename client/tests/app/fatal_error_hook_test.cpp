@@ -71,7 +71,8 @@ TEST(FatalErrorHookDeathTest, UncaughtExceptionsReachTheHook) {
           std::terminate();  // as an exception escaping main does
         }
       },
-      ExitedWithCode(1), ::testing::StrEq("[PANIC] thread=\"main\" loc=<unknown>:0:0 msg=<non-string panic payload>\n"));
+      ExitedWithCode(1),
+      ::testing::StrEq("[PANIC] thread=\"main\" loc=<unknown>:0:0 msg=<non-string panic payload>\n"));
 }
 
 }  // namespace fatal_error_hook_test

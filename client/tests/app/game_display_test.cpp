@@ -51,39 +51,60 @@ TEST(WindowModes, ExclusivePicksTheClosestSizeThenRefreshThenDepthTheLaterOnTies
     VideoMode chosen;
   };
   const Case cases[] = {
-      {"higher refresh at the same size", {mode(1920, 1080, 60000), mode(1920, 1080, 144000)}, 1920, 1080,
+      {"higher refresh at the same size",
+       {mode(1920, 1080, 60000), mode(1920, 1080, 144000)},
+       1920,
+       1080,
        mode(1920, 1080, 144000)},
       {"closest size whatever the refresh",
-       {mode(1280, 720, 240000), mode(1360, 768, 30000), mode(1440, 900, 240000)}, 1366, 768, mode(1360, 768, 30000)},
-      {"deeper colour", {mode(800, 600, 60000, 32), mode(800, 600, 60000, 16)}, 800, 600, mode(800, 600, 60000, 32)},
-      {"equal keys: the later", {mode(800, 600, 60000, 24, 0, 1), mode(800, 600, 60000, 24, 0, 2)}, 800, 600,
+       {mode(1280, 720, 240000), mode(1360, 768, 30000), mode(1440, 900, 240000)},
+       1366,
+       768,
+       mode(1360, 768, 30000)},
+      {"deeper colour",
+       {mode(800, 600, 60000, 32), mode(800, 600, 60000, 16)},
+       800,
+       600,
+       mode(800, 600, 60000, 32)},
+      {"equal keys: the later",
+       {mode(800, 600, 60000, 24, 0, 1), mode(800, 600, 60000, 24, 0, 2)},
+       800,
+       600,
        mode(800, 600, 60000, 24, 0, 2)},
-      {"no overflow far away", {mode(4000000000u, 1, 0), mode(1, 1, 0)}, 4000000000u, 4000000000u,
+      {"no overflow far away",
+       {mode(4000000000u, 1, 0), mode(1, 1, 0)},
+       4000000000u,
+       4000000000u,
        mode(4000000000u, 1, 0)},
   };
   for (const Case& c : cases) {
     FakeMonitors fake;
     fake.monitors = {monitor(0, "A", c.modes)};
-    EXPECT_EQ(exclusive_mode(desired_fullscreen(fake, WindowMode::Exclusive, std::nullopt, c.width, c.height)),
-              c.chosen)
+    EXPECT_EQ(
+        exclusive_mode(desired_fullscreen(fake, WindowMode::Exclusive, std::nullopt, c.width, c.height)),
+        c.chosen)
         << c.what;
   }
 }
 
 TEST(WindowModes, MonitorChoiceAndItsFallbacks) {
   FakeMonitors fake;
-  fake.monitors = {monitor(0, "Left", {mode(1024, 768, 60000, 24, 0)}), monitor(1, "Right", {mode(800, 600, 60000, 24, 1)})};
+  fake.monitors = {monitor(0, "Left", {mode(1024, 768, 60000, 24, 0)}),
+                   monitor(1, "Right", {mode(800, 600, 60000, 24, 1)})};
   fake.current = 1;
   EXPECT_FALSE(desired_fullscreen(fake, WindowMode::Windowed, 0, 800, 600));
   // In range: that monitor; past the end: where the window is.
-  EXPECT_EQ(desired_fullscreen(fake, WindowMode::Borderless, 0, 1, 1), Fullscreen{Fullscreen::Borderless{fake.monitors[0]}});
-  EXPECT_EQ(desired_fullscreen(fake, WindowMode::Borderless, 5, 1, 1), Fullscreen{Fullscreen::Borderless{fake.monitors[1]}});
+  EXPECT_EQ(desired_fullscreen(fake, WindowMode::Borderless, 0, 1, 1),
+            Fullscreen{Fullscreen::Borderless{fake.monitors[0]}});
+  EXPECT_EQ(desired_fullscreen(fake, WindowMode::Borderless, 5, 1, 1),
+            Fullscreen{Fullscreen::Borderless{fake.monitors[1]}});
   EXPECT_EQ(exclusive_mode(desired_fullscreen(fake, WindowMode::Exclusive, 5, 1, 1)).monitor, 1u);
   EXPECT_EQ(exclusive_mode(desired_fullscreen(fake, WindowMode::Exclusive, 0, 1, 1)).monitor, 0u);
   // Nowhere known: the first monitor.
   fake.current.reset();
   EXPECT_EQ(exclusive_mode(desired_fullscreen(fake, WindowMode::Exclusive, std::nullopt, 1, 1)).monitor, 0u);
-  EXPECT_EQ(desired_fullscreen(fake, WindowMode::Borderless, std::nullopt, 1, 1), Fullscreen{Fullscreen::Borderless{}});
+  EXPECT_EQ(desired_fullscreen(fake, WindowMode::Borderless, std::nullopt, 1, 1),
+            Fullscreen{Fullscreen::Borderless{}});
 }
 
 TEST(WindowModes, ExclusiveLogsItsChoiceAndStopsWithoutMonitorsOrModes) {
@@ -92,8 +113,8 @@ TEST(WindowModes, ExclusiveLogsItsChoiceAndStopsWithoutMonitorsOrModes) {
   fake.monitors = {monitor(0, std::nullopt, {mode(1920, 1080, 59940, 24)})};
   (void)desired_fullscreen(fake, WindowMode::Exclusive, std::nullopt, 1366, 768);
   EXPECT_EQ(sink.messages(game::log::Level::Info, "client::game_display"),
-            std::vector<std::string>{
-                "Exclusive fullscreen: monitor=\"unnamed\" mode=1920x1080 @ 59940 mHz 24-bit (requested 1366x768)"});
+            std::vector<std::string>{"Exclusive fullscreen: monitor=\"unnamed\" mode=1920x1080 @ 59940 mHz "
+                                     "24-bit (requested 1366x768)"});
 
   fake.monitors[0].video_modes.clear();
   EXPECT_PANIC((void)desired_fullscreen(fake, WindowMode::Exclusive, 0, 1, 1),
@@ -139,7 +160,8 @@ TEST(WindowModes, StartAttributesAndTheRequestsOfMatchStartAndSettings) {
   a = start_window_attributes(settings, config);
   EXPECT_FALSE(a.fullscreen) << "exclusive starts as a window and switches in the match";
   EXPECT_EQ(a.inner_size, glm::uvec2(1600, 900));
-  EXPECT_TRUE(std::holds_alternative<Fullscreen::Exclusive>(match_start_fullscreen(fake, settings, config)->value));
+  EXPECT_TRUE(
+      std::holds_alternative<Fullscreen::Exclusive>(match_start_fullscreen(fake, settings, config)->value));
 
   config.background_window = true;
   settings.window_mode = WindowMode::Borderless;

@@ -9,11 +9,11 @@
 #include <thread>
 
 #include "app_test_support.hpp"
-#include "x11_client.hpp"
 #include "game/build_id.hpp"
 #include "game/protocol/client_message.hpp"
 #include "game/protocol/network_socket.hpp"
 #include "varlen-tools/data_set.hpp"
+#include "x11_client.hpp"
 
 namespace varlen::client::app_test {
 namespace {
@@ -66,7 +66,8 @@ TEST(VarlenProcess, ListScenariosPrintsTheRegistryWithoutTouchingTheNetwork) {
   const std::string url = fmt::format("http://127.0.0.1:{}", ntohs(address.sin_port));
   const Child c = run_child(kVarlen, {"--list-scenarios", "--update-url", url}, w.path());
   EXPECT_EQ(c.status, 0) << c.err;
-  EXPECT_TRUE(c.out.starts_with("Available test scenarios:\n step_up_0375\n stairs_climb\n")) << c.out.substr(0, 200);
+  EXPECT_TRUE(c.out.starts_with("Available test scenarios:\n step_up_0375\n stairs_climb\n"))
+      << c.out.substr(0, 200);
   EXPECT_TRUE(c.out.ends_with(" spec_hud_freeroam_killer\n"));
   EXPECT_EQ(std::count(c.out.begin(), c.out.end(), '\n'), 285);
   EXPECT_LT(::accept(listener, nullptr, nullptr), 0) << "nobody called";
@@ -77,16 +78,19 @@ TEST(VarlenProcess, HostingOptionsNeedAHostedMapAndBadCommandLinesAreRefused) {
   Workspace w;
   Child c = run_child(kVarlen, with_no_updates({"--host-port", "27016"}), w.path(), kHeadless);
   EXPECT_EQ(c.status, 1);
-  EXPECT_EQ(panic_message(c.err), "--host-port requires --host-map (it overrides the port of the embedded host-map server)")
+  EXPECT_EQ(panic_message(c.err),
+            "--host-port requires --host-map (it overrides the port of the embedded host-map server)")
       << c.err;
   c = run_child(kVarlen, with_no_updates({"--host-bots", "3"}), w.path(), kHeadless);
   EXPECT_EQ(c.status, 1);
-  EXPECT_EQ(panic_message(c.err), "--host-bots requires --host-map (bots join the embedded host-map server)") << c.err;
+  EXPECT_EQ(panic_message(c.err), "--host-bots requires --host-map (bots join the embedded host-map server)")
+      << c.err;
   // No bots is no hosting request: the start goes on to the window, which has no display here.
   c = run_child(kVarlen, with_no_updates({"--host-bots", "0"}), w.path(), kHeadless);
   EXPECT_EQ(c.status, 1);
   EXPECT_EQ(panic_message(c.err),
-            "Failed to create the window event loop: neither WAYLAND_DISPLAY nor WAYLAND_SOCKET nor DISPLAY is set.")
+            "Failed to create the window event loop: neither WAYLAND_DISPLAY nor WAYLAND_SOCKET nor DISPLAY "
+            "is set.")
       << c.err;
   EXPECT_NE(c.err.find("WARN  client::updater: Update check failed: "), std::string::npos) << c.err;
 
@@ -139,9 +143,10 @@ TEST(VarlenProcess, TheDataRootIsTheWorkingDirectoryElseBesideTheExecutable) {
   const Child neither = run_child(bin / "varlen", kNoUpdates, elsewhere, kHeadless);
   EXPECT_EQ(neither.status, 1);
   EXPECT_EQ(panic_message(neither.err),
-            fmt::format("data/ directory not found in the working directory (Some(\"{}\")) or next to the executable "
-                        "(\"{}\") — run from the game folder or keep data/ beside the binary",
-                        elsewhere.string(), bin.string()))
+            fmt::format(
+                "data/ directory not found in the working directory (Some(\"{}\")) or next to the executable "
+                "(\"{}\") — run from the game folder or keep data/ beside the binary",
+                elsewhere.string(), bin.string()))
       << neither.err;
 }
 
@@ -150,7 +155,8 @@ TEST(VarlenProcess, TheDataRootIsTheWorkingDirectoryElseBesideTheExecutable) {
 class VarlenWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (CTest runs this suite under xvfb-run)";
+    if (std::getenv("DISPLAY") == nullptr)
+      GTEST_SKIP() << "no display (CTest runs this suite under xvfb-run)";
   }
 };
 
@@ -177,7 +183,8 @@ TEST_F(VarlenWindow, OpensAtTheSettingsSizeRunsAndEndsOnADeleteWindowRequest) {
   });
   EXPECT_EQ(c.status, 0) << c.err;
   EXPECT_EQ(size, glm::uvec2(640, 360));
-  EXPECT_NE(c.err.find("[EXIT] executor.run() returned — event loop terminated\n"), std::string::npos) << c.err;
+  EXPECT_NE(c.err.find("[EXIT] executor.run() returned — event loop terminated\n"), std::string::npos)
+      << c.err;
   EXPECT_EQ(c.out.find("[INFO]"), std::string::npos) << "the engine's INFO is off without TORVU_LOG_INFO";
 }
 
@@ -196,17 +203,18 @@ TEST_F(VarlenWindow, AHostedServersInfoLinesReachTheClientsStandardError) {
   X11Client x;
   ASSERT_TRUE(x);
   const Child c = run_live_child(
-      kVarlen, with_no_updates({"--host-map", "data/maps/yard/map_baked.glb", "--host-port", std::to_string(port)}),
+      kVarlen,
+      with_no_updates({"--host-map", "data/maps/yard/map_baked.glb", "--host-port", std::to_string(port)}),
       w.path(), {{"TORVU_LOG_INFO", std::nullopt}}, [&](LiveChild& live) {
         ASSERT_TRUE(live.wait_for_err("Created UserInterface", 60.0)) << live.err;
         auto peer = game::protocol::NetworkSocket::bind("127.0.0.1:0");
         ASSERT_TRUE(peer);
         const auto server = *game::protocol::SocketAddress::parse(fmt::format("127.0.0.1:{}", port));
         namespace proto = game::protocol;
-        ASSERT_TRUE(peer->send_to(proto::ClientMessage::Connect{"Visitor", game::Team::Spectator,
-                                                                fmt::format("{:032x}", 0xabcdef), std::string(game::build_id()),
-                                                                "02:00:00:00:00:01", false},
-                                  server));
+        ASSERT_TRUE(peer->send_to(
+            proto::ClientMessage::Connect{"Visitor", game::Team::Spectator, fmt::format("{:032x}", 0xabcdef),
+                                          std::string(game::build_id()), "02:00:00:00:00:01", false},
+            server));
         EXPECT_TRUE(live.wait_for_err("INFO  server::clients: Player Visitor (", 20.0)) << live.err;
         if (const auto window = x.find("VarLen", 10.0)) x.request_close(*window);
       });

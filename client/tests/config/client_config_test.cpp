@@ -28,9 +28,10 @@ TEST(ClientConfigParse, DefaultsWithoutArguments) {
 }
 
 TEST(ClientConfigParse, ValuesAliasesAndTheFlagsThatWin) {
-  const auto c = parse({"10.0.0.1:1", "Positional", "--server", "10.0.0.2:2", "--name=Flag", "--bg", "--money", "800",
-                        "--resolution", "1280x720", "--team", "RED", "--host-port", "0", "--master-volume", "3.5",
-                        "--host-map", "data/maps/yard/map_baked.glb", "--host-bots=3"});
+  const auto c =
+      parse({"10.0.0.1:1", "Positional", "--server", "10.0.0.2:2", "--name=Flag", "--bg", "--money", "800",
+             "--resolution", "1280x720", "--team", "RED", "--host-port", "0", "--master-volume", "3.5",
+             "--host-map", "data/maps/yard/map_baked.glb", "--host-bots=3"});
   ASSERT_TRUE(c) << c.error().text;
   EXPECT_EQ(c->server_addr, "10.0.0.2:2");
   EXPECT_FALSE(c->server_flag);
@@ -56,11 +57,18 @@ TEST(ClientConfigParse, RejectedCommandLinesExitWithTwoAndSayWhy) {
       {{"a", "b", "c"}, "error: unexpected argument 'c' found"},
       {{"--fullscreen", "--fullscreen"}, "error: the argument '--fullscreen' cannot be used multiple times"},
       {{"--map"}, "error: a value is required for '--map <MAP_PATH>' but none was supplied"},
-      {{"--host-port", "70000"}, "error: invalid value '70000' for '--host-port <HOST_MAP_PORT>': 70000 is not in 0..=65535"},
-      {{"--host-bots=-1"}, "error: invalid value '-1' for '--host-bots <HOST_MAP_BOTS>': invalid digit found in string"},
-      {{"--resolution", "1280"}, "error: invalid value '1280' for '--resolution <RESOLUTION_OVERRIDE>': expected WIDTHxHEIGHT, e.g. 1280x720"},
-      {{"--host-mr-rounds", "0"}, "error: invalid value '0' for '--host-mr-rounds <HOST_MAP_MR_ROUNDS>': must be >= 1 (MR-N = 2·N regulation rounds; MR0 is a zero-round match)"},
-      {{"--team", "green"}, "error: invalid value 'green' for '--team <PREFERRED_TEAM>': must be 'red', 'blue', or 'spec'"},
+      {{"--host-port", "70000"},
+       "error: invalid value '70000' for '--host-port <HOST_MAP_PORT>': 70000 is not in 0..=65535"},
+      {{"--host-bots=-1"},
+       "error: invalid value '-1' for '--host-bots <HOST_MAP_BOTS>': invalid digit found in string"},
+      {{"--resolution", "1280"},
+       "error: invalid value '1280' for '--resolution <RESOLUTION_OVERRIDE>': expected WIDTHxHEIGHT, e.g. "
+       "1280x720"},
+      {{"--host-mr-rounds", "0"},
+       "error: invalid value '0' for '--host-mr-rounds <HOST_MAP_MR_ROUNDS>': must be >= 1 (MR-N = 2·N "
+       "regulation rounds; MR0 is a zero-round match)"},
+      {{"--team", "green"},
+       "error: invalid value 'green' for '--team <PREFERRED_TEAM>': must be 'red', 'blue', or 'spec'"},
       {{std::string("--name=\xff")}, "error: invalid UTF-8 was detected in one or more arguments"},
   };
   for (const Case& c : cases) {
@@ -69,7 +77,8 @@ TEST(ClientConfigParse, RejectedCommandLinesExitWithTwoAndSayWhy) {
     EXPECT_EQ(parsed.error().status, 2);
     EXPECT_FALSE(parsed.error().to_stdout);
     EXPECT_TRUE(parsed.error().text.starts_with(c.message + "\n")) << parsed.error().text;
-    EXPECT_TRUE(parsed.error().text.ends_with("For more information, try '--help'.\n")) << parsed.error().text;
+    EXPECT_TRUE(parsed.error().text.ends_with("For more information, try '--help'.\n"))
+        << parsed.error().text;
   }
 }
 

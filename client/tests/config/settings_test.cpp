@@ -33,7 +33,8 @@ TEST_F(SettingsFolder, DisplaySettingsComeFromTheFileAndDefaultsOtherwise) {
   EXPECT_EQ(missing.resolution, (std::pair<u32, u32>{1920, 1080}));
   EXPECT_EQ(missing.fps_cap, 1000u);
 
-  write(R"({"window_mode":"Exclusive","resolution":[1280,720],"monitor_index":1,"fps_cap":20000,"vsync":"Adaptive",
+  write(
+      R"({"window_mode":"Exclusive","resolution":[1280,720],"monitor_index":1,"fps_cap":20000,"vsync":"Adaptive",
             "fxaa":false,"audio_output_device":"alsa_output.x"})");
   const GameSettings read = GameSettings::load();
   EXPECT_EQ(read.window_mode, WindowMode::Exclusive);

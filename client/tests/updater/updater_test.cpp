@@ -26,11 +26,13 @@ TEST(Manifest, KeysAreReadByTheirFirstExactLine) {
   const std::vector<Case> cases = {
       {"version=1.2 (beta)\r\nhash=0123456789ab\nlinux_sha256=ff00\nlinux_bytes=+42\nhash=later\n", good},
       {" linux_bytes=42 \nversion =x\nversion=1.2 (beta)\nhash=0123456789ab\nlinux_sha256=ff00", good},
-      {"version=1\nhash=2\nlinux_sha256=3\n", std::unexpected(std::string("manifest is missing `linux_bytes`"))},
+      {"version=1\nhash=2\nlinux_sha256=3\n",
+       std::unexpected(std::string("manifest is missing `linux_bytes`"))},
       {"linux_bytes=0\n", std::unexpected(std::string("manifest `linux_bytes` is zero"))},
       {"linux_bytes=12kB\n",
        std::unexpected(std::string("manifest `linux_bytes` is not a number: invalid digit found in string"))},
-      {"linux_bytes=5\nversion=1\nlinux_sha256=3\n", std::unexpected(std::string("manifest is missing `hash`"))},
+      {"linux_bytes=5\nversion=1\nlinux_sha256=3\n",
+       std::unexpected(std::string("manifest is missing `hash`"))},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_manifest(c.text), c.result) << c.text;
 }
@@ -103,7 +105,9 @@ class InstallRoot : public ::testing::Test {
 TEST_F(InstallRoot, ARelaunchedScenarioRunGetsItsArgumentsAndItsStatusIsOurs) {
   const fs::path zip = payload(new_build());
   const Relaunch scenario{"/anywhere/client", {"--test-scenario", "walk_forward"}, true};
-  EXPECT_EXIT((void)install_payload(root_, zip, [](const UpdateMsg&) {}, scenario), ::testing::ExitedWithCode(3), "");
+  EXPECT_EXIT((void)install_payload(
+                  root_, zip, [](const UpdateMsg&) {}, scenario),
+              ::testing::ExitedWithCode(3), "");
   EXPECT_EQ(read(root_ / "args.txt"), "--test-scenario walk_forward\n" + root_.string() + "\n");
   EXPECT_EQ(read(root_ / ".varlen-old" / "client"), "old build") << "the old entry moved aside";
   EXPECT_EQ(read(root_ / "data" / "new.txt"), "new") << "a new entry moved in";
@@ -114,8 +118,9 @@ TEST_F(InstallRoot, ARelaunchedScenarioRunGetsItsArgumentsAndItsStatusIsOurs) {
 TEST_F(InstallRoot, APlainRelaunchDoesNotWaitAndSaysSo) {
   const fs::path zip = payload(new_build());
   const Relaunch menu{"/anywhere/client", {}, false};
-  EXPECT_EXIT((void)install_payload(root_, zip, [](const UpdateMsg&) {}, menu), ::testing::ExitedWithCode(0),
-              "\\[EXIT\\] update installed, relaunched\n");
+  EXPECT_EXIT((void)install_payload(
+                  root_, zip, [](const UpdateMsg&) {}, menu),
+              ::testing::ExitedWithCode(0), "\\[EXIT\\] update installed, relaunched\n");
 }
 
 TEST_F(InstallRoot, BadPayloadsChangeNothingInstalled) {
@@ -129,9 +134,12 @@ TEST_F(InstallRoot, BadPayloadsChangeNothingInstalled) {
   };
   for (const Case& c : cases) {
     std::vector<std::string> seen;
-    const std::string error = install_payload(root_, payload(c.entries), [&](const UpdateMsg& m) {
-      seen.push_back(std::holds_alternative<UpdateMsg::Installing>(m.value) ? "installing" : "other");
-    }, Relaunch{"/x/client", {}, false});
+    const std::string error = install_payload(
+        root_, payload(c.entries),
+        [&](const UpdateMsg& m) {
+          seen.push_back(std::holds_alternative<UpdateMsg::Installing>(m.value) ? "installing" : "other");
+        },
+        Relaunch{"/x/client", {}, false});
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(seen, std::vector<std::string>{"installing"});
     EXPECT_EQ(read(root_ / "client"), "old build");
@@ -146,13 +154,15 @@ TEST(Install, ASecondInstallInTheSameRootStartsWithoutInstalling) {
   const int fd = ::open((*root / ".varlen-update.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-  const std::string error = download_and_install("https://127.0.0.1:1", Manifest{"v", "h", "s", 1},
-                                                 [](const UpdateMsg&) {}, Relaunch{"/x/client", {}, false});
+  const std::string error = download_and_install(
+      "https://127.0.0.1:1", Manifest{"v", "h", "s", 1}, [](const UpdateMsg&) {},
+      Relaunch{"/x/client", {}, false});
   ::close(fd);
   EXPECT_THAT(error, ::testing::StartsWith(fmt::format("another install is running in {}", root->string())));
   // Free again, the same call gets as far as the download.
-  EXPECT_THAT(download_and_install("https://127.0.0.1:1", Manifest{"v", "h", "s", 1}, [](const UpdateMsg&) {},
-                                   Relaunch{"/x/client", {}, false}),
+  EXPECT_THAT(download_and_install(
+                  "https://127.0.0.1:1", Manifest{"v", "h", "s", 1}, [](const UpdateMsg&) {},
+                  Relaunch{"/x/client", {}, false}),
               ::testing::HasSubstr("127.0.0.1"));
   fs::remove_all(*root / ".varlen-update");
 }

@@ -24,7 +24,9 @@ class MonitorSource {
 class WindowMonitors final : public MonitorSource {
  public:
   explicit WindowMonitors(const torvu::Window& window) : window_(window) {}
-  std::vector<torvu::MonitorHandle> available_monitors() const override { return window_.available_monitors(); }
+  std::vector<torvu::MonitorHandle> available_monitors() const override {
+    return window_.available_monitors();
+  }
   std::optional<torvu::MonitorHandle> current_monitor() const override { return window_.current_monitor(); }
 
  private:
@@ -42,9 +44,11 @@ std::optional<torvu::Fullscreen> desired_fullscreen(const MonitorSource& window,
                                                     std::optional<u32> monitor_index, u32 width, u32 height);
 
 // The request when a match begins, and when the settings screen applies display changes.
-std::optional<torvu::Fullscreen> match_start_fullscreen(const MonitorSource& window, const GameSettings& settings,
+std::optional<torvu::Fullscreen> match_start_fullscreen(const MonitorSource& window,
+                                                        const GameSettings& settings,
                                                         const ClientConfig& config);
-std::optional<torvu::Fullscreen> settings_apply_fullscreen(const MonitorSource& window, const GameSettings& settings,
+std::optional<torvu::Fullscreen> settings_apply_fullscreen(const MonitorSource& window,
+                                                           const GameSettings& settings,
                                                            const ClientConfig& config);
 
 struct MonitorInfo {

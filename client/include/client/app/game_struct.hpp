@@ -27,7 +27,8 @@ class Game final : public torvu::PluginOf<Game> {
   // Loads the settings and takes the command line; runs before the window exists.
   static std::unique_ptr<Game> create(ClientConfig config);
 
-  torvu::GameResult init(const std::optional<std::string>& scene_path, torvu::PluginContext& context) override;
+  torvu::GameResult init(const std::optional<std::string>& scene_path,
+                         torvu::PluginContext& context) override;
   torvu::GameResult update(torvu::PluginContext& context) override;
   torvu::GameResult on_graphics_context_initialized(torvu::PluginContext& context) override;
 

@@ -56,9 +56,9 @@ struct Hosted {
 
 // Starts the embedded server on `map` (a GLB under data/maps/) at `port` (27015 when absent).
 // Every failure is fatal.
-Hosted start(const std::filesystem::path& map, bool skip_bake, bool fast_bake, std::optional<game::usize> bake_workers,
-             bool no_bake_gpu, std::optional<game::u16> port, game::u32 bots, bool observer,
-             std::optional<game::u32> mr_rounds);
+Hosted start(const std::filesystem::path& map, bool skip_bake, bool fast_bake,
+             std::optional<game::usize> bake_workers, bool no_bake_gpu, std::optional<game::u16> port,
+             game::u32 bots, bool observer, std::optional<game::u32> mr_rounds);
 
 }  // namespace host_map
 }  // namespace varlen::client

@@ -89,8 +89,8 @@ struct Relaunch {
 // Downloads, verifies and installs the build the manifest names, then starts it and ends this
 // process. Returns only on failure, with the reason; another install already running in the
 // same root is a failure too (bot children of one host share it).
-std::string download_and_install(const std::string& base_url, const Manifest& manifest, const UpdateSink& progress,
-                                 const Relaunch& relaunch);
+std::string download_and_install(const std::string& base_url, const Manifest& manifest,
+                                 const UpdateSink& progress, const Relaunch& relaunch);
 
 // The installing half of it, for a payload already on disk under `root`/.varlen-update/.
 std::string install_payload(const std::filesystem::path& root, const std::filesystem::path& payload,
