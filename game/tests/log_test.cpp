@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <regex>
+
 namespace varlen::game::log {
 namespace log_test {
 
@@ -81,6 +84,49 @@ TEST(GameLog, EscapesPeerText) {
       {"\xed\xa0\x80", "\\xed\\xa0\\x80"},  // surrogate
   };
   for (const Case& c : cases) EXPECT_EQ(escape(c.in), c.out);
+}
+
+TEST(GameLog, TheEnvironmentSetsTheFilterAndAMalformedOneWarnsAndKeepsTheDefault) {
+  struct Case {
+    const char* filter;  // null: unset
+    L level;
+    std::string_view target;
+    bool allowed;
+    bool warned;
+  };
+  const Case cases[] = {
+      {nullptr, L::Info, "client", true, false},
+      {nullptr, L::Debug, "client", false, false},
+      {"warn,server::dispatch=trace", L::Trace, "server::dispatch", true, false},
+      {"warn,server::dispatch=trace", L::Info, "client", false, false},
+      {"client=loud", L::Info, "client", true, true},
+      {"client=loud", L::Debug, "client", false, true},
+  };
+  for (const Case& c : cases) {
+    c.filter ? ::setenv(kFilterVariable, c.filter, 1) : ::unsetenv(kFilterVariable);
+    ::setenv(kStyleVariable, "never", 1);
+    CaptureSink sink;
+    init_from_env();
+    EXPECT_EQ(enabled(c.level, c.target), c.allowed) << (c.filter ? c.filter : "unset");
+    const auto warnings = sink.messages(L::Warn, "game::log");
+    EXPECT_EQ(warnings.size(), c.warned ? 1u : 0u);
+    if (c.warned)
+      EXPECT_EQ(warnings[0], "VARLEN_LOG: invalid log level 'loud' in 'client=loud'; using the default filter \"info\"");
+  }
+  ::unsetenv(kFilterVariable);
+  ::unsetenv(kStyleVariable);
+  set_filter(Filter());
+}
+
+TEST(GameLog, ALineOnStandardErrorCarriesTimeLevelTargetAndMessage) {
+  set_style(Style::Never);
+  ::testing::internal::CaptureStderr();
+  VLOG_WARN("server::dispatch", "Rate limit: dropping message from player {}", 3);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(std::regex_match(err, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z WARN  server::dispatch: )"
+                                              R"(Rate limit: dropping message from player 3\n)")))
+      << err;
+  set_style(Style::Auto);
 }
 
 }  // namespace log_test

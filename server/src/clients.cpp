@@ -3,16 +3,15 @@
 #include <fmt/format.h>
 
 #include "game/build_id.hpp"
+#include "game/log.hpp"
 #include "game/protocol/player_name.hpp"
 #include "server/client_identity.hpp"
 #include "server/spawn_selection.hpp"
 #include "server_core.hpp"
-#include "torvu-core/log.hpp"
 #include "torvu-core/panic.hpp"
 
 namespace varlen::server {
 
-using torvu::Log;
 
 proto::ServerMessage::MapInfo ServerCore::map_info() const {
   return {map_name, game::Tick(game_state.tick), map_sha256};
@@ -61,13 +60,13 @@ void ServerCore::handle_connect(proto::ClientMessage::Connect connect, const Soc
     const std::string reason =
         fmt::format("Version mismatch: server {}, you have {}. Please download the new version.", game::build_id(),
                     connect.build_id.empty() ? std::string("unknown") : connect.build_id);
-    Log::warn(fmt::format("Rejected connection from {}: {}", from.to_string(), reason));
+    VLOG_WARN("server::clients", "Rejected connection from {}: {}", from.to_string(), game::log::escape(reason));
     send_direct(proto::ServerMessage::ConnectRejected{reason}, from);
     return;
   }
   if (!is_valid_client_id(connect.client_id)) {
-    Log::warn(fmt::format("Rejected connection from {}: invalid client_id '{}'", from.to_string(),
-                          short_hash(connect.client_id)));
+    VLOG_WARN("server::clients", "Rejected connection from {}: invalid client_id '{}'", from.to_string(),
+                          short_hash(connect.client_id));
     return;
   }
   AdmissionJob job;
@@ -104,8 +103,8 @@ void ServerCore::finish_admission(AdmissionResult r) {
   const SocketAddress& from = job.addr;
   const auto now = clock();
   if (r.banned) {
-    Log::warn(fmt::format("Rejecting Connect from {}: banned (client_id '{}', mac '{}')", from.to_string(),
-                          short_hash(job.client_id), short_hash(job.mac)));
+    VLOG_WARN("server::clients", "Rejecting Connect from {}: banned (client_id '{}', mac '{}')", from.to_string(),
+                          short_hash(job.client_id), short_hash(job.mac));
     send_direct(proto::ServerMessage::ConnectRejected{"You are banned from this server."}, from);
     return;
   }
@@ -132,19 +131,19 @@ void ServerCore::finish_admission(AdmissionResult r) {
     c.player_id = id;
     clients.emplace(id, std::move(c));
     send_observer_accept(id, from);
-    Log::info(fmt::format("Observer {} ({}) connected from {} (non-participating spectator)", job.name, id.value,
-                          from.to_string()));
+    VLOG_INFO("server::clients", "Observer {} ({}) connected from {} (non-participating spectator)", job.name, id.value,
+                          from.to_string());
     return;
   }
 
   if (Client* existing = client_by_identity(identity)) {
     const auto silent = now > existing->last_heard ? now - existing->last_heard : MonoClock::duration::zero();
     if (!(existing->addr == from) && silent < kTakeoverSilence) {
-      Log::warn(fmt::format(
+      VLOG_WARN("server::clients", 
           "Rejecting Connect from {}: client_id '{}' already in use by active client at {} (last packet {:.2f}s ago). "
           "Two clients sharing one client_id — fix your id minting.",
           from.to_string(), short_hash(identity), existing->addr.to_string(),
-          std::chrono::duration<double>(silent).count()));
+          std::chrono::duration<double>(silent).count());
       send_direct(proto::ServerMessage::ConnectRejected{fmt::format(
                       "client_id '{}' is already in use by another active client. Two processes are sharing the "
                       "same client_id — each client must have a unique id.",
@@ -171,7 +170,7 @@ void ServerCore::finish_admission(AdmissionResult r) {
   }
   const u32 capacity = 2 * team_size;
   if (red + blue >= capacity) {
-    Log::warn(fmt::format("Server at hard cap {}/{}; refusing {}", red + blue, capacity, job.name));
+    VLOG_WARN("server::clients", "Server at hard cap {}/{}; refusing {}", red + blue, capacity, job.name);
     send_direct(proto::ServerMessage::ConnectRejected{fmt::format("Server full ({}/{}).", red + blue, capacity)}, from);
     return;
   }
@@ -181,8 +180,8 @@ void ServerCore::finish_admission(AdmissionResult r) {
     stashed_players.erase(it);
   }
   if (!config.casual && config.warmup_secs > 0.0f && !stash && round_state != RoundState::Warmup) {
-    Log::warn(fmt::format("Comp match in progress (state={}); refusing new connect from {}",
-                          proto::round_state_name(round_state), job.name));
+    VLOG_WARN("server::clients", "Comp match in progress (state={}); refusing new connect from {}",
+                          proto::round_state_name(round_state), job.name);
     send_direct(proto::ServerMessage::ConnectRejected{
                     "Comp match in progress — roster is locked. Try again after the match."},
                 from);
@@ -196,8 +195,8 @@ void ServerCore::create_joining_player(const AdmissionResult& r, std::optional<S
   const AdmissionJob& job = r.job;
   const auto now = clock();
   const PlayerId id = allocate_player_id();
-  Log::info(fmt::format("Assigning team for {}: pref={} red={}/{} blue={}/{}", job.name,
-                        game::team_name(job.team_preference), red, team_size, blue, team_size));
+  VLOG_INFO("server::clients", "Assigning team for {}: pref={} red={}/{} blue={}/{}", job.name,
+                        game::team_name(job.team_preference), red, team_size, blue, team_size);
   auto red_if_room = [&] { return red < team_size ? Team::Red : Team::Blue; };
   auto blue_if_room = [&] { return blue < team_size ? Team::Blue : Team::Red; };
   Team team;
@@ -224,7 +223,7 @@ void ServerCore::create_joining_player(const AdmissionResult& r, std::optional<S
            : red <= blue                       ? red_if_room()
                                                : blue_if_room();
   }
-  Log::info(fmt::format("Final team for {}: {}", job.name, game::team_name(team)));
+  VLOG_INFO("server::clients", "Final team for {}: {}", job.name, game::team_name(team));
 
   const game::SpawnPoint spawn = pick_spawn(team);
   game_state.add_player(id, job.name, team, spawn);
@@ -246,9 +245,9 @@ void ServerCore::create_joining_player(const AdmissionResult& r, std::optional<S
     np.team_flashes = stash->team_flashes;
     np.enemies_flashed = stash->enemies_flashed;
     np.score = stash->score;
-    Log::info(fmt::format("Restored stashed state for {}: money={} k/d={}/{} a/fa={}/{} tf/ef={}/{} score={:.2f}",
+    VLOG_INFO("server::clients", "Restored stashed state for {}: money={} k/d={}/{} a/fa={}/{} tf/ef={}/{} score={:.2f}",
                           job.name, np.money, np.kills, np.deaths, np.assists, np.flash_assists, np.team_flashes,
-                          np.enemies_flashed, np.score));
+                          np.enemies_flashed, np.score);
     sp.inventory = stash->inventory;
     sp.inventory.money = stash->money;
   } else {
@@ -274,8 +273,8 @@ void ServerCore::create_joining_player(const AdmissionResult& r, std::optional<S
   c.player_id = id;
   clients.insert_or_assign(id, std::move(c));
   np.ranks = r.ranks;
-  Log::info(fmt::format("Player {} ({}) connected to team {} from {}", job.name, id.value, game::team_name(team),
-                        job.addr.to_string()));
+  VLOG_INFO("server::clients", "Player {} ({}) connected to team {} from {}", job.name, id.value, game::team_name(team),
+                        job.addr.to_string());
   send_handshake(id, team, spawn, r, job.addr);
   stats.event(stats::Request::PlayerSeen{job.client_id, game_state.get_player(id)->name, job.mac, false});
   stats.event(stats::Request::SessionOpened{job.client_id, map_name});
@@ -304,7 +303,7 @@ void ServerCore::process_player_disconnection_and_cleanup(const SocketAddress& a
   const Client& c = clients.at(id);
   const std::string identity = c.client_id;
   if (const auto* np = game_state.get_player(id)) {
-    Log::info(fmt::format("Player {} ({}) disconnected", np->name, id.value));
+    VLOG_INFO("server::clients", "Player {} ({}) disconnected", np->name, id.value);
     if (match) {
       match->combat.apply_disconnect_kill_and_drop_carried(id);
     } else {
@@ -346,8 +345,8 @@ void ServerCore::process_player_disconnection_and_cleanup(const SocketAddress& a
 bool ServerCore::apply_team_change(PlayerId id, Team team) {
   auto* np = game_state.get_player_mut(id);
   if (team == Team::Spectator || np == nullptr || np->team == team) return false;
-  Log::info(fmt::format("Player {} ({}) switched team {} -> {}", np->name, id.value, game::team_name(np->team),
-                        game::team_name(team)));
+  VLOG_INFO("server::clients", "Player {} ({}) switched team {} -> {}", np->name, id.value, game::team_name(np->team),
+                        game::team_name(team));
   np->team = team;
   auto sp = players.find(id);
   if (sp != players.end()) sp->second.state.team = team;

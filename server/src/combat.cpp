@@ -9,6 +9,7 @@
 #include <glm/geometric.hpp>
 
 #include "game/character/hitbox_cast.hpp"
+#include "game/log.hpp"
 #include "game/scene_util.hpp"
 #include "game/tuning.hpp"
 #include "game/weapon/defs.hpp"
@@ -16,14 +17,11 @@
 #include "server/body_hitbox.hpp"
 #include "server/match/ordnance.hpp"
 #include "server_core.hpp"
-#include "torvu-core/log.hpp"
-#include "torvu-core/log_enabled.hpp"
 #include "torvu-impl/graph.hpp"
 #include "torvu-impl/scene/rigidbody/rigid_body.hpp"
 
 namespace varlen::server {
 
-using torvu::Log;
 using game::WeaponType;
 
 namespace combat_detail {
@@ -138,9 +136,9 @@ void ServerCore::resolve_shot(const QueuedShot& queued) {
     const bool rewind = r > 0.0 && rewind_in_window(r, now);
     if (r > 0.0 && !rewind) {
       const f64 age = std::max(static_cast<f64>(now) - r, 0.0);
-      Log::warn(fmt::format("[SHOT-DBG] lag-comp rewind out of window for attacker {}: requested tick {:.2f} is {:.1f} "
+      VLOG_WARN("server::combat", "[SHOT-DBG] lag-comp rewind out of window for attacker {}: requested tick {:.2f} is {:.1f} "
                             "ticks ({:.0f} ms) old, max {} ticks; raycasting against current positions instead",
-                            shooter.value, r, age, age / 192.0 * 1000.0, kRewindWindowTicks));
+                            shooter.value, r, age, age / 192.0 * 1000.0, kRewindWindowTicks);
     }
     // Every other body with a history goes back to the claimed tick. One that no pellet can come
     // near there (the broad capsule rules it out exactly as the cast would) is not moved, and the
@@ -182,7 +180,7 @@ void ServerCore::resolve_shot(const QueuedShot& queued) {
     std::map<UtilityKey, std::pair<f32, ShotUtility>> utility_damage;
 
     // The per-pellet lines format a dozen numbers each: only when someone reads them.
-    const bool info_enabled = torvu::log::enabled(torvu::LogLevel::Info);
+    const bool info_enabled = game::log::enabled(game::log::Level::Info, "server::combat");
     for (const glm::vec3& dir : directions) {
       game::WallbangResult walk;
       f32 stop = reach;
@@ -204,9 +202,9 @@ void ServerCore::resolve_shot(const QueuedShot& queued) {
         pane.alive = false;
         if (scene.graph.is_valid_handle(pane.collider_handle)) scene.graph.remove_node(pane.collider_handle);
         if (info_enabled)
-          Log::info(fmt::format("GLASS: shatter pane_id={} t={:.2f} attacker={} dir=[{:.2f},{:.2f},{:.2f}] "
+          VLOG_INFO("server::combat", "GLASS: shatter pane_id={} t={:.2f} attacker={} dir=[{:.2f},{:.2f},{:.2f}] "
                                 "origin=[{:.2f},{:.2f},{:.2f}]",
-                                pane.id, t, shooter.value, dir.x, dir.y, dir.z, eye.x, eye.y, eye.z));
+                                pane.id, t, shooter.value, dir.x, dir.y, dir.z, eye.x, eye.y, eye.z);
         broadcast_message_with_reliability(proto::ServerMessage::GlassBreak{
             pane.id, {lx, ly}, dir * 10.0f, static_cast<u32>(pane.id) + shot.shot_seed * 2654435761u});
       }
@@ -241,12 +239,12 @@ void ServerCore::resolve_shot(const QueuedShot& queued) {
         const f32 multiplier = hitbox_multiplier(hit.zone);
         const f32 amount = std::max(0.0f, base * multiplier * range * wallbang * utility * body_factor);
         if (info_enabled)
-          Log::info(fmt::format("[HITREG] attacker=#{} target=#{} hitbox={} dmg={:.1f} (base={:.1f} × hbmult={:.1f} × "
+          VLOG_INFO("server::combat", "[HITREG] attacker=#{} target=#{} hitbox={} dmg={:.1f} (base={:.1f} × hbmult={:.1f} × "
                                 "range={:.2f} × pen={:.2f} × util={:.2f} × body={:.2f}) dist={:.2f}m "
                                 "eye=({:.3f},{:.3f},{:.3f}) dir=({:.4f},{:.4f},{:.4f})",
                                 shooter.value, victim.value, proto::hitbox_name(hit.zone), amount, base, multiplier,
                                 range, wallbang, utility, body_factor, hit.distance, eye.x, eye.y, eye.z, dir.x,
-                                dir.y, dir.z));
+                                dir.y, dir.z);
         VictimDamage& v = damage[victim];
         v.damage += amount;
         if (!v.has_hitbox || hitbox_multiplier(hit.zone) > hitbox_multiplier(v.hitbox)) v.hitbox = hit.zone;
@@ -283,7 +281,7 @@ void ServerCore::resolve_shot(const QueuedShot& queued) {
 }
 
 std::optional<u32> ServerCore::hitbox_trace_due() {
-  if (!characters || !torvu::log::enabled(torvu::LogLevel::Info)) return std::nullopt;
+  if (!characters || !game::log::enabled(game::log::Level::Info, "server::combat")) return std::nullopt;
   // Every bone of every body per shot would flood the log in a fire fight: one shot's worth a
   // second, with how many were held back.
   u32 held = 0;
@@ -301,9 +299,9 @@ void ServerCore::trace_hitbox_bones(PlayerId shooter, u32 held) {
       auto node = scene.graph.try_get_node(prim.bone);
       if (!node) continue;
       const glm::vec3 at = (**node)->base().global_position();
-      Log::info(fmt::format("[HBBONE SHOT] player=#{} hitbox={} bone={} pos=({:.3f},{:.3f},{:.3f}){}", id.value,
+      VLOG_INFO("server::combat", "[HBBONE SHOT] player=#{} hitbox={} bone={} pos=({:.3f},{:.3f},{:.3f}){}", id.value,
                             proto::hitbox_name(prim.hitbox), (**node)->base().name().as_str(), at.x, at.y, at.z,
-                            note));
+                            note);
       note.clear();
     }
   }

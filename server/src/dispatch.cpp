@@ -6,17 +6,16 @@
 #include <fmt/format.h>
 
 #include "game/grenade.hpp"
+#include "game/log.hpp"
 #include "game/input_checks.hpp"
 #include "game/tuning.hpp"
 #include "game/weapon/defs.hpp"
 #include "server/client_identity.hpp"
 #include "server_core.hpp"
-#include "torvu-core/log.hpp"
 #include "torvu-core/panic.hpp"
 
 namespace varlen::server {
 
-using torvu::Log;
 using CM = proto::ClientMessage;
 
 namespace dispatch_detail {
@@ -86,7 +85,7 @@ void ServerCore::dispatch_client_message_to_handler(CM message, const SocketAddr
     if (std::holds_alternative<CM::Reliable>(inner.value)) {
       u32 held = 0;
       if (log_gate.pass("nested " + from.to_string(), clock(), held))
-        Log::warn(fmt::format("Rejecting nested ClientMessage::Reliable from {}{}", from.to_string(), held_back_note(held)));
+        VLOG_WARN("server::dispatch", "Rejecting nested ClientMessage::Reliable from {}{}", from.to_string(), held_back_note(held));
       return;
     }
     message = std::move(inner);
@@ -100,7 +99,7 @@ void ServerCore::dispatch_client_message_to_handler(CM message, const SocketAddr
       if (it->second < 1.0f) {
         u32 held = 0;
         if (log_gate.pass("rate " + std::to_string(id->value), clock(), held))
-          Log::warn(fmt::format("Rate limit: dropping message from player {}{}", id->value, held_back_note(held)));
+          VLOG_WARN("server::dispatch", "Rate limit: dropping message from player {}{}", id->value, held_back_note(held));
         return;
       }
       it->second -= 1.0f;
@@ -157,10 +156,10 @@ void ServerCore::dispatch_client_message_to_handler(CM message, const SocketAddr
               set.erase(id);
             if constexpr (kReady) {
               broadcast_message_with_reliability(proto::ServerMessage::ReadyChanged{id, flag});
-              Log::info(fmt::format("Player {} is {}", id.value, flag ? "ready" : "not ready"));
+              VLOG_INFO("server::dispatch", "Player {} is {}", id.value, flag ? "ready" : "not ready");
             } else {
               broadcast_message_with_reliability(proto::ServerMessage::ShortStartConsentChanged{id, flag});
-              Log::info(fmt::format("Player {} {} a short (unranked) start", id.value, flag ? "accepts" : "withdraws"));
+              VLOG_INFO("server::dispatch", "Player {} {} a short (unranked) start", id.value, flag ? "accepts" : "withdraws");
             }
             broadcast_message_to_all_clients(proto::ServerMessage::MatchStateUpdate{match_state()});
           } else if constexpr (std::is_same_v<M, CM::ChangeTeam>) {
@@ -262,7 +261,7 @@ void ServerCore::handle_input_frames(CM::InputFrames& message, const SocketAddre
   if (client != clients.end()) {
     client->second.last_heard = clock();
     if (client->second.stage != ClientStage::Playing) {
-      Log::info(fmt::format("Client {} promoted to Playing stage (first input frame received)", sender->value));
+      VLOG_INFO("server::dispatch", "Client {} promoted to Playing stage (first input frame received)", sender->value);
       client->second.stage = ClientStage::Playing;
     }
   }
@@ -276,23 +275,24 @@ void ServerCore::handle_set_cvar(const CM::SetCvar& message, PlayerId sender, co
     // A peer repeating the request must not flood the log: once a second per address.
     u32 held = 0;
     if (log_gate.pass("cvar " + from.to_string(), clock(), held))
-      Log::warn(fmt::format("player {} may not set cvar '{}' from {} — only the host changes tunables{}", sender.value,
-                            message.name, from.to_string(), held_back_note(held)));
+      VLOG_WARN("server::dispatch", "player {} may not set cvar '{}' from {} — only the host changes tunables{}", sender.value,
+                game::log::escape(message.name), from.to_string(), held_back_note(held));
     return;
   }
   if (message.name == game::tunable(game::TunableId::sv_developer).name) {
-    Log::warn(fmt::format("player {} tried to set sv_developer via console — server-owned, ignored", sender.value));
+    VLOG_WARN("server::dispatch", "player {} tried to set sv_developer via console — server-owned, ignored", sender.value);
     return;
   }
   auto applied = game::server_apply(message.name, message.value);
   if (!applied) {
     if (applied.error() == game::TuneError::DevGated)
-      Log::warn(fmt::format("player {} set dev cvar '{}' but sv_developer is 0 — rejected", sender.value, message.name));
+      VLOG_WARN("server::dispatch", "player {} set dev cvar '{}' but sv_developer is 0 — rejected", sender.value,
+                game::log::escape(message.name));
     else
-      Log::warn(fmt::format("player {} set unknown cvar '{}'", sender.value, message.name));
+      VLOG_WARN("server::dispatch", "player {} set unknown cvar '{}'", sender.value, game::log::escape(message.name));
     return;
   }
-  Log::info(fmt::format("cvar '{}' = {} (set by player {})", message.name, *applied, sender.value));
+  VLOG_INFO("server::dispatch", "cvar '{}' = {} (set by player {})", message.name, *applied, sender.value);
   broadcast_message_with_reliability(proto::ServerMessage::CvarUpdate{message.name, *applied});
 }
 
@@ -313,8 +313,8 @@ void ServerCore::handle_change_team(Team team, PlayerId sender) {
 }
 
 void ServerCore::handle_start_reload(const CM::StartReload& message, PlayerId sender) {
-  Log::info(fmt::format("StartReload route: player {} weapon_id {} keep_hand {}", sender.value, message.weapon_id,
-                        message.keep_hand));
+  VLOG_INFO("server::dispatch", "StartReload route: player {} weapon_id {} keep_hand {}", sender.value, message.weapon_id,
+                        message.keep_hand);
   auto it = players.find(sender);
   if (it == players.end()) return;
   ServerPlayer& p = it->second;
@@ -355,7 +355,10 @@ void ServerCore::handle_voice(CM::VoiceFrame& voice, PlayerId sender) {
 void ServerCore::handle_client_ready(const CM::ClientReady& ready, const SocketAddress& from) {
   const auto found = get_player_id_by_addr(from);
   if (!found) {
-    Log::warn(fmt::format("ClientReady from unknown addr {}; ignoring", from.to_string()));
+    // A peer spraying ClientReady from addresses that never connected must not flood the log.
+    u32 held = 0;
+    if (log_gate.pass("ready " + from.to_string(), clock(), held))
+      VLOG_WARN("server::dispatch", "ClientReady from unknown addr {}; ignoring{}", from.to_string(), held_back_note(held));
     return;
   }
   const PlayerId id = *found;
@@ -363,7 +366,7 @@ void ServerCore::handle_client_ready(const CM::ClientReady& ready, const SocketA
   if (ready.map_sha256 != map_sha256) {
     const std::string reason = fmt::format("Map content mismatch: server has sha256 {}, client has {}.",
                                            hex_lower(map_sha256), hex_lower(ready.map_sha256));
-    Log::warn(fmt::format("ClientReady sha256 mismatch for player {} at {}: {}", id.value, from.to_string(), reason));
+    VLOG_WARN("server::dispatch", "ClientReady sha256 mismatch for player {} at {}: {}", id.value, from.to_string(), reason);
     send_direct(proto::ServerMessage::ConnectRejected{reason}, from);
     process_player_disconnection_and_cleanup(from);
     return;
@@ -395,7 +398,7 @@ void ServerCore::handle_client_ready(const CM::ClientReady& ready, const SocketA
 
   if (client.stage == ClientStage::BaselineSent) {
     client.last_heard = clock();
-    Log::info(fmt::format("ClientReady retry from player {}: BaselineSnapshot re-sent ({} bytes)", id.value, bytes->size()));
+    VLOG_INFO("server::dispatch", "ClientReady retry from player {}: BaselineSnapshot re-sent ({} bytes)", id.value, bytes->size());
     return;
   }
   std::vector<PlayerId> roster;
@@ -423,13 +426,13 @@ void ServerCore::handle_client_ready(const CM::ClientReady& ready, const SocketA
   broadcast_money_update(id, joiner != nullptr ? joiner->money : 0, 0, proto::MoneyReason::Backfill);
   client.stage = ClientStage::BaselineSent;
   client.last_heard = clock();
-  Log::info(fmt::format("ClientReady from player {}: BaselineSnapshot sent ({} bytes)", id.value, bytes->size()));
+  VLOG_INFO("server::dispatch", "ClientReady from player {}: BaselineSnapshot sent ({} bytes)", id.value, bytes->size());
 }
 
 void ServerCore::handle_throw_grenade(const CM::ThrowGrenade& message, PlayerId sender) {
   const auto type = game::weapon_type_from_index(message.grenade);
   if (!type || !game::is_grenade(*type)) {
-    Log::warn(fmt::format("Player {} sent invalid grenade_type {}", sender.value, message.grenade));
+    VLOG_WARN("server::dispatch", "Player {} sent invalid grenade_type {}", sender.value, message.grenade);
     return;
   }
   if (!match) return;
@@ -460,7 +463,7 @@ void ServerCore::handle_throw_grenade(const CM::ThrowGrenade& message, PlayerId 
     p.inventory.offhand.reset();
     p.inventory.offhand_held = false;
   } else {
-    Log::warn(fmt::format("Player {} threw {} without owning one; dropping", sender.value, message.grenade));
+    VLOG_WARN("server::dispatch", "Player {} threw {} without owning one; dropping", sender.value, message.grenade);
     return;
   }
   p.inventory.revalidate_selection();
@@ -475,8 +478,8 @@ void ServerCore::handle_throw_grenade(const CM::ThrowGrenade& message, PlayerId 
   const u64 seed = (static_cast<u64>(sender.value) << 32) | message.throw_id;
   const auto launch = game::GrenadePhysics::from_throw(origin, context.forward, context.right, context.velocity, *hand,
                                                        *strength, fuse, seed);
-  Log::info(fmt::format("Player {} threw grenade type {} (strength {:.2f}, fuse {:.2f}s, cook {:.2f}s)", sender.value,
-                        message.grenade, *strength, fuse, cook));
+  VLOG_INFO("server::dispatch", "Player {} threw grenade type {} (strength {:.2f}, fuse {:.2f}s, cook {:.2f}s)", sender.value,
+                        message.grenade, *strength, fuse, cook);
   match::ServerGrenade g;
   g.id = match->ordnance.allocate_grenade_id();
   g.thrower = sender;

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "game/grenade.hpp"
+#include "game/log.hpp"
 #include "game/protocol/records.hpp"
 #include "game/tuning.hpp"
 #include "server/client_identity.hpp"
@@ -21,6 +22,7 @@
 #include "torvu-core/log.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-core/task_pool.hpp"
+#include "torvu-core/thread_name.hpp"
 #include "torvu-impl/resource/model/model_loader.hpp"
 #include "torvu-impl/serialization_context.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
@@ -28,7 +30,6 @@
 
 namespace varlen::server {
 
-using torvu::Log;
 
 std::string map_display_name(const ServerConfig& config) {
   namespace fs = std::filesystem;
@@ -92,7 +93,7 @@ void ServerCore::roster_changed() {
 }
 
 std::expected<void, std::string> ServerCore::load_map() {
-  Log::info(fmt::format("Loading map headless: {}", config.map));
+  VLOG_INFO("server::lib", "Loading map headless: {}", config.map);
   resource_manager = std::make_unique<torvu::ResourceManager>(std::make_shared<torvu::FsResourceIo>(),
                                                               std::make_shared<torvu::TaskPool>(1));
   torvu::register_model_resources(*resource_manager, std::make_shared<torvu::SerializationContext>(),
@@ -111,7 +112,7 @@ std::expected<void, std::string> ServerCore::load_map() {
   const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ::SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), map_sha256.data());
   map_file_len = bytes.size();
-  Log::info(fmt::format("Map fingerprint: {} ({} bytes, sha256={})", config.map, map_file_len, hex_lower(map_sha256)));
+  VLOG_INFO("server::lib", "Map fingerprint: {} ({} bytes, sha256={})", config.map, map_file_len, hex_lower(map_sha256));
 
   scene.graph.update(glm::vec2(1.0f), game::kTickSeconds, {});
   // Shots are traced against the players' bodies: without the character model there is no match.
@@ -128,7 +129,7 @@ std::expected<void, std::string> ServerCore::load_map() {
   if (auto extents = game::load_dropped_weapon_extents(config.data_root); extents)
     weapon_extents_loaded = true;
   else
-    Log::warn(fmt::format("dropped weapons use a stand-in box: {}", extents.error()));
+    VLOG_WARN("server::lib", "dropped weapons use a stand-in box: {}", extents.error());
   auto state = game::GameState::new_with_map(config.map);
   if (!state) return std::unexpected(state.error().to_string());
   game_state = std::move(*state);
@@ -146,16 +147,16 @@ void ServerCore::apply_match_settings() {
     phase_time_left = config.buy_secs;
   }
   if (config.practice_lobby) {
-    Log::info("Match settings: infinite-warmup practice lobby (no round progression, infinite respawns)");
+    VLOG_INFO("server::lib", "Match settings: infinite-warmup practice lobby (no round progression, infinite respawns)");
     return;
   }
-  Log::info(fmt::format(
+  VLOG_INFO("server::lib", 
       "Match settings: mode={} MR{} (regulation = {} rounds, majority = {}, OT first-to-{}). Phases: warmup={:.0f}s "
       "buy={:.0f}s round={:.0f}s round-end={:.0f}s. Tunables: min_players_to_start={} allow_empty_team_rounds={} "
       "allow_buy_anytime={} per_round_money={}",
       config.casual ? "casual" : "comp", config.mr_rounds, 2 * config.mr_rounds, config.mr_rounds + 1, 2,
       config.warmup_secs, config.buy_secs, config.round_secs, config.round_end_secs, config.min_players_to_start,
-      config.allow_empty_team_rounds, config.allow_buy_anytime, config.per_round_money));
+      config.allow_empty_team_rounds, config.allow_buy_anytime, config.per_round_money);
 }
 
 // ---- Main loop -----------------------------------------------------------------------------------
@@ -165,15 +166,15 @@ void ServerCore::handle_datagram(std::span<const u8> bytes, const SocketAddress&
   u32 held = 0;
   if (!encoded) {
     if (log_gate.pass("bad datagram " + from.to_string(), clock(), held))
-      Log::warn(fmt::format("Failed to decompress ClientMessage from {} ({} wire bytes): {}{}", from.to_string(),
-                            bytes.size(), encoded.error().to_string(), held_back_note(held)));
+      VLOG_WARN("server::lib", "Failed to decompress ClientMessage from {} ({} wire bytes): {}{}", from.to_string(),
+                            bytes.size(), encoded.error().to_string(), held_back_note(held));
     return;
   }
   auto message = proto::decode_client_message(*encoded);
   if (!message) {
     if (log_gate.pass("bad datagram " + from.to_string(), clock(), held))
-      Log::warn(fmt::format("Failed to deserialize ClientMessage from {} ({} bytes): {}{}", from.to_string(),
-                            encoded->size(), message.error().to_string(), held_back_note(held)));
+      VLOG_WARN("server::lib", "Failed to deserialize ClientMessage from {} ({} bytes): {}{}", from.to_string(),
+                            encoded->size(), message.error().to_string(), held_back_note(held));
     return;
   }
   dispatch_client_message_to_handler(std::move(*message), from);
@@ -186,12 +187,12 @@ void ServerCore::receive_datagrams() {
   auto got = socket.recv_many(batch, kMaxDatagramsPerPass);
   if (!net_sim) {
     for (const proto::Datagram& d : batch) handle_datagram(d.bytes, d.from);
-    if (!got) Log::warn(fmt::format("Failed to recv_bytes: {}", got.error().to_string()));
+    if (!got) VLOG_WARN("server::lib", "Failed to recv_bytes: {}", got.error().to_string());
     return;
   }
   const auto now = clock();
   for (proto::Datagram& d : batch) net_sim->ingest(std::move(d.bytes), d.from, now);
-  if (!got) Log::warn(fmt::format("Failed to recv bytes: {}", got.error().to_string()));
+  if (!got) VLOG_WARN("server::lib", "Failed to recv bytes: {}", got.error().to_string());
   while (auto due = net_sim->pop_due(now)) handle_datagram(due->bytes, due->from);
 }
 
@@ -205,8 +206,8 @@ void ServerCore::run_due_ticks() {
     ++loop.ticks_in_window;
     loop.tick_clock += TICK_PERIOD;
     if (now - loop.tick_clock >= 5 * TICK_PERIOD + std::chrono::nanoseconds(1)) {
-      Log::warn(fmt::format("server fell behind by {:.2f}ms; resyncing tick clock",
-                            std::chrono::duration<double, std::milli>(now - loop.tick_clock).count()));
+      VLOG_WARN("server::lib", "server fell behind by {:.2f}ms; resyncing tick clock",
+                            std::chrono::duration<double, std::milli>(now - loop.tick_clock).count());
       ++loop.resyncs;
       loop.tick_clock = now;
       return;
@@ -217,16 +218,16 @@ void ServerCore::run_due_ticks() {
 void ServerCore::report_diagnostics(MonoClock::time_point now) {
   if (now - loop.window_start < std::chrono::seconds(1)) return;
   const f32 worst_ms = static_cast<f32>(std::chrono::duration<double>(loop.worst_tick).count() * 1000.0);
-  Log::info(fmt::format("[NETDIAG] server {} ticks/s (target {}) worst_tick={:.2f}ms resyncs={} players={}",
-                        loop.ticks_in_window, TICK_RATE, worst_ms, loop.resyncs, clients.size()));
+  VLOG_INFO("server::lib", "[NETDIAG] server {} ticks/s (target {}) worst_tick={:.2f}ms resyncs={} players={}",
+                        loop.ticks_in_window, TICK_RATE, worst_ms, loop.resyncs, clients.size());
   for (auto& [id, np] : game_state.players) {
     auto it = players.find(id);
     if (it == players.end()) continue;
     ServerPlayer& p = it->second;
     const f32 observed = p.ticks_observed == 0 ? 1.0f : static_cast<f32>(p.ticks_observed);
-    Log::info(fmt::format("[NETDIAG] pid={} name={} starved={:.0f}% frames/tick={:.2f} queue_max={} observed={}",
+    VLOG_INFO("server::lib", "[NETDIAG] pid={} name={} starved={:.0f}% frames/tick={:.2f} queue_max={} observed={}",
                           id.value, np.name, static_cast<f32>(p.starved_ticks) / observed * 100.0f,
-                          static_cast<f32>(p.frames_consumed) / observed, p.queue_max, p.ticks_observed));
+                          static_cast<f32>(p.frames_consumed) / observed, p.queue_max, p.ticks_observed);
     p.ticks_observed = p.starved_ticks = p.frames_consumed = p.queue_max = 0;
   }
   loop.window_start = now;
@@ -255,7 +256,7 @@ void ServerCore::load_moderation_word_list() {
 
 void ServerCore::run_iteration() {
   if (!loop.started) {
-    Log::info(fmt::format("Server running at {} ticks/second", TICK_RATE));
+    VLOG_INFO("server::lib", "Server running at {} ticks/second", TICK_RATE);
     loop.started = true;
     loop.tick_clock = loop.window_start = clock();
   }
@@ -274,7 +275,7 @@ GameServer::~GameServer() = default;
 std::expected<std::unique_ptr<GameServer>, std::string> GameServer::create(ServerConfig config, ClockFn clock) {
   if (auto valid = validate_config(config); !valid) return std::unexpected(valid.error());
   const std::string bind = fmt::format("0.0.0.0:{}", config.port);
-  Log::info(fmt::format("Starting server on {}", bind));
+  VLOG_INFO("server::lib", "Starting server on {}", bind);
 
   stats::StatsHandle store = stats::StatsHandle::offline();
   if (config.stats_db_path) {
@@ -301,13 +302,13 @@ std::expected<std::unique_ptr<GameServer>, std::string> GameServer::create(Serve
   if (*profile) {
     const u64 seed = core->config.net_sim_seed.value_or(0xDEADCAFEF00DBABEull);
     const auto& p = **profile;
-    Log::info(fmt::format(
+    VLOG_INFO("server::lib", 
         "Network conditioner enabled: profile={} rtt={:.0f}ms jitter_sigma={:.1f}ms loss={:.3f}/{:.3f} seed={:x}",
-        p.name, p.rtt_ms, p.jitter_sigma_ms, p.loss_good, p.loss_bad, seed));
+        p.name, p.rtt_ms, p.jitter_sigma_ms, p.loss_good, p.loss_bad, seed);
     core->net_sim.emplace(p, seed == 0 ? 0xDEADBEEFCAFEBABEull : seed);
   }
-  Log::info(fmt::format("Server name: {}", core->server_name));
-  Log::info(fmt::format("Team size: {} (max {} total players)", core->team_size, 2 * core->team_size));
+  VLOG_INFO("server::lib", "Server name: {}", core->server_name);
+  VLOG_INFO("server::lib", "Team size: {} (max {} total players)", core->team_size, 2 * core->team_size);
   core->apply_match_settings();
   match::MatchSettings settings;
   settings.mr_rounds = core->config.mr_rounds;
@@ -329,7 +330,7 @@ std::expected<std::unique_ptr<GameServer>, std::string> GameServer::create(Serve
   core->load_moderation_word_list();
   if (core->config.admin_stdin) {
     core->admin_commands = match::spawn_stdin_admin_reader();
-    Log::info("Admin console: stdin enabled. Type 'help' and hit enter.");
+    VLOG_INFO("server::lib", "Admin console: stdin enabled. Type 'help' and hit enter.");
   }
   return std::unique_ptr<GameServer>(new GameServer(std::move(core)));
 }
@@ -351,7 +352,7 @@ u64 GameServer::tick() const { return core_->game_state.tick; }
 
 void run(ServerConfig config) {
   if (const char* v = std::getenv("TORVU_LOG_INFO"); v == nullptr || std::string_view(v) != "1")
-    Log::set_level_enabled(torvu::LogLevel::Info, false);
+    torvu::Log::set_level_enabled(torvu::LogLevel::Info, false);
   const AddressLookups lookups = config.lookups;
   auto server = GameServer::create(std::move(config));
   if (!server) torvu::panic(server.error());
@@ -359,19 +360,23 @@ void run(ServerConfig config) {
   const auto lan = primary_lan_ip(lookups.lan_probe_targets);
   // Public-address services are contacted only when configured; none are by default.
   for (const std::string& line : connection_banner(lan, std::nullopt, std::nullopt, (*server)->port()))
-    Log::info(line);
+    VLOG_INFO("server::lib", "{}", line);
   (void)core;
   std::stop_source never;
   (*server)->run(never.get_token());
   std::abort();
 }
 
-std::expected<std::unique_ptr<HostedServer>, std::string> HostedServer::start(ServerConfig config) {
+std::expected<std::unique_ptr<HostedServer>, std::string> HostedServer::start(ServerConfig config,
+                                                                              std::string thread_name) {
   auto server = GameServer::create(std::move(config));
   if (!server) return std::unexpected(server.error());
   std::unique_ptr<HostedServer> hosted(new HostedServer());
   hosted->port_ = (*server)->port();
-  hosted->thread_ = std::jthread([s = std::move(*server)](std::stop_token stop) { s->run(stop); });
+  hosted->thread_ = std::jthread([s = std::move(*server), name = std::move(thread_name)](std::stop_token stop) {
+    torvu::set_current_thread_name(name);
+    s->run(stop);
+  });
   return hosted;
 }
 

@@ -6,17 +6,16 @@
 #include <fmt/format.h>
 
 #include "game/scene_util.hpp"
+#include "game/log.hpp"
 #include "game/tuning.hpp"
 #include "game/weapon/defs.hpp"
 #include "server/match/combat.hpp"
 #include "server/match/ordnance.hpp"
 #include "server_core.hpp"
-#include "torvu-core/log.hpp"
 #include "torvu-impl/scene/rigidbody/rigid_body.hpp"
 
 namespace varlen::server {
 
-using torvu::Log;
 
 namespace ordnance_detail {
 
@@ -76,7 +75,7 @@ void ServerCore::tick_grenades() {
     const glm::vec3 position = body->base.global_position();
     // A grenade that fell below the map would otherwise fly (or smoke) forever.
     if (position.y < kKillHeight) {
-      Log::info(fmt::format("grenade {} fell below the map at y={:.1f}; removed", g.id, position.y));
+      VLOG_INFO("server::ordnance", "grenade {} fell below the map at y={:.1f}; removed", g.id, position.y);
       g.fuse = -1.0f;
       gone.push_back(g.body);
       continue;
@@ -118,16 +117,16 @@ void ServerCore::tick_grenades() {
   std::erase_if(list, [](const match::ServerGrenade& g) { return g.fuse < 0.0f; });
 
   for (const GrenadeImpact& i : impacts) {
-    Log::info(fmt::format("Grenade type {} from player {} struck player {} ({}, {:.1f} dmg)", game::weapon_index(i.type),
-                          i.thrower.value, i.victim.value, proto::hitbox_name(i.hitbox), i.damage));
+    VLOG_INFO("server::ordnance", "Grenade type {} from player {} struck player {} ({}, {:.1f} dmg)", game::weapon_index(i.type),
+                          i.thrower.value, i.victim.value, proto::hitbox_name(i.hitbox), i.damage);
     match->combat.apply_player_damage_and_check_kill(
         i.thrower, i.victim, i.hitbox, proto::KillType{proto::KillType::Grenade{game::weapon_index(i.type)}},
         i.direction, i.damage, i.speed, false);
   }
   std::vector<std::pair<PlayerId, match::UtilityRef>> chain;
   for (const GrenadeBlast& b : blasts) {
-    Log::info(fmt::format("Thrown {} from player {} (id {}) detonated at [{}, {}, {}]", game::weapon_type_name(b.type),
-                          b.thrower.value, b.id, b.position.x, b.position.y, b.position.z));
+    VLOG_INFO("server::ordnance", "Thrown {} from player {} (id {}) detonated at [{}, {}, {}]", game::weapon_type_name(b.type),
+                          b.thrower.value, b.id, b.position.x, b.position.y, b.position.z);
     match->ordnance.resolve_and_broadcast_grenade_detonation(b.thrower, b.type, b.id, b.position);
     if (b.type != game::WeaponType::HE) continue;
     match->ordnance.apply_blast_to_grenades(b.position, match::kHeRadius, 12.0f);

@@ -3,13 +3,12 @@
 #include <fmt/format.h>
 
 #include "game/weapon/defs.hpp"
+#include "game/log.hpp"
 #include "server_core.hpp"
-#include "torvu-core/log.hpp"
 #include "torvu-core/panic.hpp"
 
 namespace varlen::server {
 
-using torvu::Log;
 
 namespace tick_detail {
 constexpr f32 kWarmupRespawnSeconds = 1.5f;
@@ -68,7 +67,7 @@ void ServerCore::drop_timed_out_clients(MonoClock::time_point now) {
     if (elapsed > limit) gone.push_back(id);
   }
   for (const PlayerId id : gone) {
-    if (const auto* np = game_state.get_player(id)) Log::info(fmt::format("Player {} ({}) timed out", np->name, id.value));
+    if (const auto* np = game_state.get_player(id)) VLOG_INFO("server::tick", "Player {} ({}) timed out", np->name, id.value);
     const SocketAddress addr = clients.at(id).addr;
     if (auto* np = game_state.get_player(id); np != nullptr && np->is_alive &&
                                                (round_state == RoundState::BuyPhase || round_state == RoundState::Playing))

@@ -5,16 +5,15 @@
 #include <openssl/sha.h>
 
 #include "game/grenade.hpp"
+#include "game/log.hpp"
 #include "server/spawn_selection.hpp"
 #include "server_core.hpp"
-#include "torvu-core/log.hpp"
 #include "torvu-impl/graph.hpp"
 #include "torvu-impl/scene/collider/collider.hpp"
 #include "torvu-impl/scene/rigidbody/rigid_body.hpp"
 
 namespace varlen::server {
 
-using torvu::Log;
 
 game::NodeHandle ServerCore::spawn_dropped_weapon_body(game::WeaponType type, glm::vec3 position, glm::quat rotation,
                                                        glm::vec3 velocity, glm::vec3 angular_velocity) {
@@ -72,7 +71,7 @@ std::expected<void, std::string> ServerCore::replace_world(const std::string& pa
     p.state.velocity = {};
   }
   prev_pos_frames.reset();
-  Log::info(fmt::format("Map replaced: {}", map_name));
+  VLOG_INFO("server::world", "Map replaced: {}", map_name);
   return {};
 }
 

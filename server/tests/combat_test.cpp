@@ -11,9 +11,8 @@
 #include "game/tuning.hpp"
 #include "game/weapon/defs.hpp"
 #include "server/body_hitbox.hpp"
+#include "support/log_lines.hpp"
 #include "support/server_harness.hpp"
-#include "torvu-core/log.hpp"
-#include "torvu-core/log_enabled.hpp"
 #include "torvu-impl/graph.hpp"
 
 namespace varlen::server {
@@ -151,11 +150,7 @@ TEST_F(CombatTest, ShotRewindsAMovingTargetToTheTickTheShooterSaw) {
 
 TEST_F(CombatTest, RewoundShotsMeetTheTargetOnlyWhereItStoodThen) {
   // As the server runs by default: the once-a-second bone trace would rewind every body.
-  struct InfoOff {
-    bool was = torvu::log::enabled(torvu::LogLevel::Info);
-    InfoOff() { torvu::Log::set_level_enabled(torvu::LogLevel::Info, false); }
-    ~InfoOff() { torvu::Log::set_level_enabled(torvu::LogLevel::Info, was); }
-  } info_off;
+  testing::GameLogInfoOff info_off;
   const u64 seen_tick = h->core().game_state.tick;
   const glm::vec3 then = feet(tid);
   // Four metres aside: the ray to where it stands now passes far from where it stood.
@@ -210,10 +205,10 @@ TEST_F(CombatTest, APitchedUpTargetsHeadMovesAndTheRecordedPoseKeepsIt) {
 }
 
 TEST_F(CombatTest, TheHitBoneTraceIsWrittenForOneShotASecond) {
-  auto log = torvu::Log::add_listener();
+  testing::LogLines log;
   const auto traced = [&] {
     usize n = 0;
-    while (auto m = log->try_recv()) n += m->text.find("[HBBONE SHOT] player=#" + std::to_string(tid.value)) == 0;
+    for (const std::string& m : log.take()) n += m.find("[HBBONE SHOT] player=#" + std::to_string(tid.value)) == 0;
     return n;
   };
   const auto shoot = [&] {
@@ -243,7 +238,7 @@ TEST_F(CombatTest, EachPelletsHitAndTheGlassItShattersAreLoggedWhenInfoIsOn) {
     pane.half_extents = {2.0f, 2.0f};
     h->core().glass.panes.push_back(pane);
   };
-  auto log = torvu::Log::add_listener();
+  testing::LogLines log;
   add_pane(5);
   ready_pistol();
   hits_on_target();
@@ -257,19 +252,19 @@ TEST_F(CombatTest, EachPelletsHitAndTheGlassItShattersAreLoggedWhenInfoIsOn) {
                   sid.value, tid.value, proto::hitbox_name(hits[0].hitbox), hits[0].damage, base,
                   hitbox_multiplier(hits[0].hitbox));
   const glm::vec3 from = eye();
-  const std::string shatter_origin = fmt::format("origin=[{:.2f},{:.2f},{:.2f}]\n", from.x, from.y, from.z);
+  const std::string shatter_origin = fmt::format("origin=[{:.2f},{:.2f},{:.2f}]", from.x, from.y, from.z);
   usize hitreg_lines = 0, shatter_lines = 0;
-  while (auto m = log->try_recv()) {
-    if (m->text.starts_with("[HITREG]")) {
+  for (const std::string& text : log.take()) {
+    if (text.starts_with("[HITREG]")) {
       ++hitreg_lines;
-      EXPECT_TRUE(m->text.starts_with(hitreg)) << m->text;
-      EXPECT_NE(m->text.find("m eye=("), std::string::npos) << m->text;
+      EXPECT_TRUE(text.starts_with(hitreg)) << text;
+      EXPECT_NE(text.find("m eye=("), std::string::npos) << text;
     }
-    if (m->text.starts_with("GLASS: shatter")) {
+    if (text.starts_with("GLASS: shatter")) {
       ++shatter_lines;
-      EXPECT_TRUE(m->text.starts_with("GLASS: shatter pane_id=5 t=5.0")) << m->text;
-      EXPECT_NE(m->text.find(fmt::format(" attacker={} dir=[", sid.value)), std::string::npos) << m->text;
-      EXPECT_TRUE(m->text.ends_with(shatter_origin)) << m->text;
+      EXPECT_TRUE(text.starts_with("GLASS: shatter pane_id=5 t=5.0")) << text;
+      EXPECT_NE(text.find(fmt::format(" attacker={} dir=[", sid.value)), std::string::npos) << text;
+      EXPECT_TRUE(text.ends_with(shatter_origin)) << text;
     }
   }
   EXPECT_EQ(hitreg_lines, 1u);
@@ -277,12 +272,13 @@ TEST_F(CombatTest, EachPelletsHitAndTheGlassItShattersAreLoggedWhenInfoIsOn) {
   EXPECT_FALSE(h->core().glass.panes.back().alive);
 
   // With Info off the lines are not made, and the shot still shatters and hits.
-  torvu::Log::set_level_enabled(torvu::LogLevel::Info, false);
-  add_pane(6);
-  heal_target();
-  ready_pistol();
-  tick_both(aim_at(feet(tid), 0.0), false);
-  torvu::Log::set_level_enabled(torvu::LogLevel::Info, true);
+  {
+    testing::GameLogInfoOff info_off;
+    add_pane(6);
+    heal_target();
+    ready_pistol();
+    tick_both(aim_at(feet(tid), 0.0), false);
+  }
   EXPECT_EQ(hits_on_target().size(), 1u);
   EXPECT_FALSE(h->core().glass.panes.back().alive);
 }

@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "game/tuning.hpp"
+#include "support/log_lines.hpp"
 #include "support/server_harness.hpp"
-#include "torvu-core/log.hpp"
 #include "torvu-impl/scene/rigidbody/rigid_body.hpp"
 
 namespace varlen::server {
@@ -32,10 +32,10 @@ class GameServerTest : public ::testing::Test {
 };
 DataFolder* GameServerTest::folder_ = nullptr;
 
-bool saw_log(const std::shared_ptr<torvu::LogReceiver>& log, std::string_view text) {
+bool saw_log(testing::LogLines& log, std::string_view text) {
   bool found = false;
-  while (auto m = log->try_recv())
-    if (m->text.find(text) != std::string::npos) found = true;
+  for (const std::string& m : log.take())
+    if (m.find(text) != std::string::npos) found = true;
   return found;
 }
 
@@ -154,6 +154,36 @@ TEST_F(GameServerTest, ReliableBroadcastIsSentEightTimesTwentyTicksApart) {
   EXPECT_EQ(a.count<SM::ReadyChanged>(), 1u) << "the client handles it once";
 }
 
+TEST_F(GameServerTest, ClientReadyFromAnUnknownAddressIsLoggedOnceASecondAndPeerTextEscaped) {
+  Harness h(*folder_);
+  TestPeer stranger(h.port());
+  testing::LogLines log;
+  const auto count = [&](std::string_view text, std::vector<std::string>& lines) {
+    lines = log.take();
+    return std::ranges::count_if(lines, [&](const std::string& m) { return m.find(text) != std::string::npos; });
+  };
+  std::vector<std::string> lines;
+  for (int i = 0; i < 50; ++i) stranger.send(CM::ClientReady{h.core().map_sha256});
+  h.pass();
+  EXPECT_EQ(count("ClientReady from unknown addr", lines), 1);
+  h.clock.advance(std::chrono::seconds(1));
+  stranger.send(CM::ClientReady{h.core().map_sha256});
+  h.pass();
+  ASSERT_EQ(count("ClientReady from unknown addr", lines), 1);
+  const auto ready = std::ranges::find_if(lines, [](const std::string& m) { return m.starts_with("ClientReady"); });
+  EXPECT_TRUE(ready->ends_with("; ignoring (49 more held back)")) << *ready;
+
+  // A version string full of control bytes reaches the log escaped.
+  TestPeer fuzzer(h.port());
+  fuzzer.connect("F", client_id_of(9), false, std::string("v\0\x1b[2J\n1", 8));
+  h.settle();
+  ASSERT_EQ(count("Rejected connection from", lines), 1);
+  const auto rejected = std::ranges::find_if(lines, [](const std::string& m) { return m.starts_with("Rejected"); });
+  EXPECT_NE(rejected->find("you have v\\0\\u{1b}[2J\\n1."), std::string::npos) << *rejected;
+  for (const std::string& m : lines)
+    EXPECT_EQ(std::ranges::count_if(m, [](char c) { return static_cast<unsigned char>(c) < 0x20; }), 0) << m;
+}
+
 TEST_F(GameServerTest, RepeatedReliableMessagesAreHandledOnceAndTheRateLimitDrops) {
   Harness h(*folder_);
   TestPeer a(h.port()), b(h.port());
@@ -165,7 +195,7 @@ TEST_F(GameServerTest, RepeatedReliableMessagesAreHandledOnceAndTheRateLimitDrop
   b.drain();
   EXPECT_EQ(b.count<SM::ReadyChanged>(), 1u);
 
-  auto log = torvu::Log::add_listener();
+  testing::LogLines log;
   const u32 before = static_cast<u32>(h.core().rate_tokens.begin()->second);
   // In batches, so that the socket buffer never overflows.
   for (u32 i = 0; i < before; ++i) {
@@ -269,7 +299,7 @@ TEST_F(GameServerTest, OnlyTheHostOrListedAddressesChangeTunables) {
   const game::Tunable& jump = *pick;
   const f32 before = jump.value();
   const f32 wanted = before == jump.min ? jump.max : jump.min;
-  auto log = torvu::Log::add_listener();
+  testing::LogLines log;
   remote.send(CM::SetCvar{std::string(jump.name), wanted});
   h.pass();
   EXPECT_EQ(jump.value(), before);

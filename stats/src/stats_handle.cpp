@@ -1,7 +1,6 @@
 #include "stats/stats_handle.hpp"
 
 #include <fmt/format.h>
-#include <pthread.h>
 
 #include <condition_variable>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 
 #include "stats_db.hpp"
 #include "torvu-core/log.hpp"
+#include "torvu-core/thread_name.hpp"
 #include "torvu-core/utf8.hpp"
 
 namespace varlen::stats {
@@ -32,7 +32,7 @@ struct StatsHandle::Shared {
 namespace {
 
 void serve(std::shared_ptr<StatsHandle::Shared> shared, StatsDb db) {
-  pthread_setname_np(pthread_self(), "stats-db");
+  torvu::set_current_thread_name("stats-db");
   db.warm_up();
   while (true) {
     std::optional<Request> request;

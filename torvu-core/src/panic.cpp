@@ -1,13 +1,11 @@
 #include "torvu-core/panic.hpp"
 
-#include <pthread.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fmt/format.h>
+
+#include "torvu-core/thread_name.hpp"
 
 namespace torvu {
 namespace {
@@ -15,10 +13,8 @@ namespace {
 std::atomic<PanicHandler> g_panic_handler{&default_panic_handler};
 
 std::string current_thread_name() {
-  if (::getpid() == static_cast<pid_t>(::syscall(SYS_gettid))) return "main";
-  char name[32] = {};
-  if (pthread_getname_np(pthread_self(), name, sizeof name) == 0 && name[0] != '\0') return name;
-  return "<unnamed>";
+  if (auto name = registered_thread_name()) return std::move(*name);
+  return is_main_thread() ? "main" : "unnamed";
 }
 
 }  // namespace

@@ -52,7 +52,9 @@ class GameServer {
 // A server on its own thread, stopped and joined when this goes.
 class HostedServer {
  public:
-  static std::expected<std::unique_ptr<HostedServer>, std::string> start(ServerConfig config);
+  // The thread carries `thread_name` in fatal-error reports.
+  static std::expected<std::unique_ptr<HostedServer>, std::string> start(ServerConfig config,
+                                                                          std::string thread_name = "game-server");
   ~HostedServer();
   u16 port() const { return port_; }
   void stop();

@@ -1,4 +1,5 @@
 #include "server/match/admin_console.hpp"
+#include "game/log.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -12,14 +13,12 @@
 #include "server/match/match.hpp"
 #include "stats/stats_handle.hpp"
 #include "log_text.hpp"
-#include "torvu-core/log.hpp"
 #include "torvu-core/utf8.hpp"
 
 namespace varlen::server::match {
 
 namespace proto = game::protocol;
 namespace fs = std::filesystem;
-using torvu::Log;
 
 namespace {
 
@@ -151,7 +150,7 @@ void AdminConsole::set_player_money(PlayerId player, u32 amount) {
   p->money = money;
   m_.economy.mirror_player_money_from_authoritative(player);
   const i32 change = static_cast<i32>(static_cast<i64>(money) - static_cast<i64>(old));
-  Log::info(fmt::format("[ADMIN] set money for {}: {} → {} (Δ{})", player.to_string(), old, money, change));
+  VLOG_INFO("server::match::admin_console", "[ADMIN] set money for {}: {} → {} (Δ{})", player.to_string(), old, money, change);
   s.broadcast_money_update(player, money, change, proto::MoneyReason::Admin);
 }
 

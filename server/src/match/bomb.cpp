@@ -1,4 +1,5 @@
 #include "server/match/bomb.hpp"
+#include "game/log.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -10,12 +11,10 @@
 #include "game/tuning.hpp"
 #include "log_text.hpp"
 #include "server/match/match.hpp"
-#include "torvu-core/log.hpp"
 
 namespace varlen::server::match {
 
 namespace proto = game::protocol;
-using torvu::Log;
 
 namespace {
 
@@ -70,14 +69,14 @@ void Bomb::assign_round_bomb_carrier() {
   for (const auto& [id, p] : s.game_state().players)
     if (p.team == attackers) candidates.push_back(id);
   if (candidates.empty()) {
-    Log::info(fmt::format("Round {} bomb carrier: NONE — team {} has no players", r.round_number,
-                          game::team_name(attackers)));
+    VLOG_INFO("server::match::bomb", "Round {} bomb carrier: NONE — team {} has no players", r.round_number,
+                          game::team_name(attackers));
     carrier.reset();
   } else {
     const usize index = r.round_number == 0 ? 0 : (r.round_number - 1) % candidates.size();
     carrier = candidates[index];
-    Log::info(fmt::format("Round {} bomb carrier: player {} on {}", r.round_number, carrier->to_string(),
-                          game::team_name(attackers)));
+    VLOG_INFO("server::match::bomb", "Round {} bomb carrier: player {} on {}", r.round_number, carrier->to_string(),
+                          game::team_name(attackers));
   }
   std::vector<PlayerId> ids;
   for (const auto& [id, p] : s.game_state().players) ids.push_back(id);
@@ -104,7 +103,7 @@ void Bomb::initiate_bomb_planting(PlayerId player) {
   if (state.planted || p == nullptr || !sp || !p->is_alive) return;
   if ((p->team != Team::Red && p->team != Team::Blue) || carrier != player || !sp.state->is_crouching) return;
   if (!s.position_on_zone(p->position, bomb_zone_index(p->team, m_.record().sides_swapped))) {
-    Log::warn(fmt::format("Player {} tried to plant outside their bomb zone", player.to_string()));
+    VLOG_WARN("server::match::bomb", "Player {} tried to plant outside their bomb zone", player.to_string());
     return;
   }
   if (!plant) {
@@ -113,7 +112,7 @@ void Bomb::initiate_bomb_planting(PlayerId player) {
     return;
   }
   if (bomb_horizontal_distance(p->position, plant->start) > kBombDriftLimit) {
-    Log::info(fmt::format("Player {} drifted past plant lock — cancelling plant", player.to_string()));
+    VLOG_INFO("server::match::bomb", "Player {} drifted past plant lock — cancelling plant", player.to_string());
     plant.reset();
     state.planter_id.reset();
     state.plant_progress = 0.0f;
@@ -145,7 +144,7 @@ void Bomb::initiate_bomb_defusal(PlayerId player) {
   }
   if (defuse->player != player) return;
   if (bomb_horizontal_distance(p->position, defuse->start) > kBombDriftLimit) {
-    Log::info(fmt::format("Player {} drifted past defuse lock — cancelling defuse", player.to_string()));
+    VLOG_INFO("server::match::bomb", "Player {} drifted past defuse lock — cancelling defuse", player.to_string());
     defuse.reset();
     state.defuser_id.reset();
     state.defuse_progress = 0.0f;
@@ -202,8 +201,8 @@ void Bomb::tick_plant() {
   state.planter_id.reset();
   plant.reset();
   broadcast_accumulator = 0.0f;
-  Log::info(fmt::format("Bomb planted by {} team at {}", game::team_name(team.value_or(Team::Spectator)),
-                        vec_text(state.position)));
+  VLOG_INFO("server::match::bomb", "Bomb planted by {} team at {}", game::team_name(team.value_or(Team::Spectator)),
+                        vec_text(state.position));
   m_.recorder.stats_maybe_open_match();
   if (RoundAccum* round = m_.recorder.stats_round_accum_of(planter)) round->planted = true;
   s.broadcast_reliable(proto::ServerMessage::BombPlanted{game::Tick(s.current_tick()), state.position, planter,
@@ -233,7 +232,7 @@ void Bomb::tick_defuse() {
     return;
   }
   const PlayerId defuser = defuse->player;
-  Log::info(fmt::format("Bomb defused by player {}", defuser.to_string()));
+  VLOG_INFO("server::match::bomb", "Bomb defused by player {}", defuser.to_string());
   if (RoundAccum* round = m_.recorder.stats_round_accum_of(defuser)) round->defused = true;
   s.broadcast_reliable(proto::ServerMessage::BombDefused{game::Tick(s.current_tick()), defuser});
   reset_state();
@@ -258,7 +257,7 @@ void Bomb::tick_fuse() {
 void Bomb::explode() {
   ServerServices& s = m_.services;
   const glm::vec3 position = state.position;
-  Log::info("Bomb exploded!");
+  VLOG_INFO("server::match::bomb", "Bomb exploded!");
   blast = BombBlast{position, 0.0f, state.planted_by_team.value_or(Team::Red), {}};
   s.broadcast_reliable(proto::ServerMessage::BombExploded{game::Tick(s.current_tick()), position});
   m_.ordnance.shatter_glass_in_blast_radius(position, static_cast<u32>(s.current_tick()), kBombBlastRadius, 12.0f);
@@ -280,7 +279,7 @@ void Bomb::tick_blast() {
   }
   for (PlayerId id : caught) {
     blast->hit.insert(id);
-    Log::info(fmt::format("Player {} killed by bomb blast front (r={:.1f}m)", id.to_string(), radius));
+    VLOG_INFO("server::match::bomb", "Player {} killed by bomb blast front (r={:.1f}m)", id.to_string(), radius);
     m_.combat.apply_environmental_damage_and_check_death(id, KillType{KillType::Bomb{}}, kBombBlastDamage);
   }
   if (blast && blast->elapsed >= kBombRoundAwardSecs) {
@@ -314,8 +313,8 @@ void Bomb::tick_dropped() {
     dropped.reset();
     sp.inventory->give_bomb();
     carrier = id;
-    Log::info(fmt::format("Player {} (team {}) picked up the bomb at {}", id.to_string(), game::team_name(p.team),
-                          vec_text(pose->position)));
+    VLOG_INFO("server::match::bomb", "Player {} (team {}) picked up the bomb at {}", id.to_string(), game::team_name(p.team),
+                          vec_text(pose->position));
     s.broadcast_reliable(proto::ServerMessage::BombPickedUp{id, pose->position});
     broadcast_bomb_carrier_update();
     s.broadcast_inventory_update(id);
@@ -324,16 +323,16 @@ void Bomb::tick_dropped() {
   // Logged once per loose bomb: the condition can hold for many ticks.
   if (near_outside_window && !stuck_logged_) {
     stuck_logged_ = true;
-    Log::warn(fmt::format("[BOMB_STUCK] at_rest={} pos={} vel={} t_since={:.2f} prev_owner={} closest_near={}",
+    VLOG_WARN("server::match::bomb", "[BOMB_STUCK] at_rest={} pos={} vel={} t_since={:.2f} prev_owner={} closest_near={}",
                           dropped->at_rest, vec_text(pose->position), vec_text(pose->velocity),
-                          dropped->since_dropped, dropped->previous_owner.to_string(), near_outside_window->to_string()));
+                          dropped->since_dropped, dropped->previous_owner.to_string(), near_outside_window->to_string());
   }
 }
 
 void Bomb::handle_bomb_throw(PlayerId player) {
   ServerServices& s = m_.services;
   if (carrier != player) {
-    Log::warn(fmt::format("Player {} sent ThrowBomb but is not the carrier", player.to_string()));
+    VLOG_WARN("server::match::bomb", "Player {} sent ThrowBomb but is not the carrier", player.to_string());
     return;
   }
   if (state.planted) return;
@@ -361,7 +360,7 @@ void Bomb::handle_bomb_throw(PlayerId player) {
   s.broadcast_reliable(proto::ServerMessage::BombThrown{player, origin, velocity});
   broadcast_bomb_carrier_update();
   s.broadcast_inventory_update(player);
-  Log::info(fmt::format("Player {} threw the bomb from {}", player.to_string(), vec_text(origin)));
+  VLOG_INFO("server::match::bomb", "Player {} threw the bomb from {}", player.to_string(), vec_text(origin));
 }
 
 void Bomb::drop_bomb_on_death_if_carrying(PlayerId player) {
@@ -376,7 +375,7 @@ void Bomb::drop_bomb_on_death_if_carrying(PlayerId player) {
   stuck_logged_ = false;
   broadcast_bomb_carrier_update();
   s.broadcast_inventory_update(player);
-  Log::info(fmt::format("Carrier {} died — bomb dropped at {}", player.to_string(), vec_text(position)));
+  VLOG_INFO("server::match::bomb", "Carrier {} died — bomb dropped at {}", player.to_string(), vec_text(position));
 }
 
 }  // namespace varlen::server::match

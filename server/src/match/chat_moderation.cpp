@@ -1,4 +1,5 @@
 #include "server/match/chat_moderation.hpp"
+#include "game/log.hpp"
 
 #include <array>
 #include <fstream>
@@ -7,13 +8,11 @@
 
 #include "server/match/match.hpp"
 #include "stats/stats_handle.hpp"
-#include "torvu-core/log.hpp"
 #include "torvu-core/utf8.hpp"
 
 namespace varlen::server::match {
 
 namespace proto = game::protocol;
-using torvu::Log;
 
 namespace {
 
@@ -170,12 +169,12 @@ std::expected<std::vector<std::string>, std::string> load_hard_slur_list(const s
 bool ChatModeration::load_word_list(const std::filesystem::path& file) {
   auto words = load_hard_slur_list(file);
   if (!words) {
-    Log::warn(fmt::format("chat moderation: {}; hard-slur check disabled", words.error()));
+    VLOG_WARN("server::match::chat_moderation", "chat moderation: {}; hard-slur check disabled", words.error());
     hard_slur_list.clear();
     return false;
   }
   hard_slur_list = std::move(*words);
-  Log::info(fmt::format("chat moderation: {} hard-slur entries loaded from {}", hard_slur_list.size(), file.string()));
+  VLOG_INFO("server::match::chat_moderation", "chat moderation: {} hard-slur entries loaded from {}", hard_slur_list.size(), file.string());
   return true;
 }
 
@@ -235,8 +234,8 @@ bool ChatModeration::note_chat_slur_strike(PlayerId player) {
   if (count >= 4)
     return finalize_chat_ban(player, proto::BanAnnounceReason::ToxicChat,
                              fmt::format("hard-slur spam ({} messages within {}s)", count, 60));
-  Log::warn(fmt::format("[MODERATION] hard-slur strike {}/{} from {} ({})", count, 4, moderation_name(m_.services, player),
-                        player.to_string()));
+  VLOG_WARN("server::match::chat_moderation", "[MODERATION] hard-slur strike {}/{} from {} ({})", count, 4, moderation_name(m_.services, player),
+                        player.to_string());
   return false;
 }
 
@@ -245,8 +244,8 @@ bool ChatModeration::note_chat_link_strike(PlayerId player) {
   if (count >= 8)
     return finalize_chat_ban(player, proto::BanAnnounceReason::ChatSpam,
                              fmt::format("link spam ({} link messages within {}s)", count, 60));
-  Log::warn(fmt::format("[MODERATION] link-spam strike {}/{} from {} ({})", count, 8, moderation_name(m_.services, player),
-                        player.to_string()));
+  VLOG_WARN("server::match::chat_moderation", "[MODERATION] link-spam strike {}/{} from {} ({})", count, 8, moderation_name(m_.services, player),
+                        player.to_string());
   return false;
 }
 
@@ -263,7 +262,7 @@ bool ChatModeration::finalize_chat_ban(PlayerId player, proto::BanAnnounceReason
   const std::string name = moderation_name(s, player);
   const auto client = s.client(player);
   if (!client) return false;
-  Log::warn(fmt::format("[MODERATION] banned {} ({}) — {}", name, short_hash(client->client_id), detail));
+  VLOG_WARN("server::match::chat_moderation", "[MODERATION] banned {} ({}) — {}", name, short_hash(client->client_id), detail);
   s.stats().send(stats::Request::BanPlayer{client->client_id, client->mac, name, detail});
   s.send_server_chat_to_all(fmt::format("[MODERATION] banned {}", name));
   s.announce_ban(name, reason, true);

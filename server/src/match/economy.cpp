@@ -1,4 +1,5 @@
 #include "server/match/economy.hpp"
+#include "game/log.hpp"
 
 #include <algorithm>
 
@@ -6,13 +7,11 @@
 
 #include "game/weapon/defs.hpp"
 #include "server/match/match.hpp"
-#include "torvu-core/log.hpp"
 
 namespace varlen::server::match {
 
 namespace proto = game::protocol;
 using game::WeaponType;
-using torvu::Log;
 
 std::optional<WeaponType> weapon_of_buy_slot(u8 slot) {
   switch (slot) {
@@ -64,7 +63,7 @@ void Economy::process_weapon_purchase_request(PlayerId player, u8 slot, bool off
   const std::optional<WeaponType> type = weapon_of_buy_slot(slot);
   if (!type) return;
   if (!may_buy(player)) {
-    Log::warn(fmt::format("Player {} tried to buy outside buy phase", player.to_string()));
+    VLOG_WARN("server::match::economy", "Player {} tried to buy outside buy phase", player.to_string());
     return;
   }
   proto::NetworkPlayer* p = s.game_state().get_player_mut(player);
@@ -72,7 +71,7 @@ void Economy::process_weapon_purchase_request(PlayerId player, u8 slot, bool off
   if (p == nullptr || !sp) return;
   // The dead and the spectators have no inventory in play: a purchase would only move money.
   if (!p->is_alive || (p->team != Team::Red && p->team != Team::Blue)) {
-    Log::warn(fmt::format("Player {} tried to buy while dead or not on a team", player.to_string()));
+    VLOG_WARN("server::match::economy", "Player {} tried to buy while dead or not on a team", player.to_string());
     return;
   }
   const u32 price = game::weapon_def(*type).price;
@@ -81,8 +80,8 @@ void Economy::process_weapon_purchase_request(PlayerId player, u8 slot, bool off
 
   if (offhand) {
     if (p->money < price) {
-      Log::warn(fmt::format("Player {} can't afford offhand buy slot {} (${} < ${})", player.to_string(), slot,
-                            p->money, price));
+      VLOG_WARN("server::match::economy", "Player {} can't afford offhand buy slot {} (${} < ${})", player.to_string(), slot,
+                            p->money, price);
       return;
     }
     const u32 money = p->money - price;
@@ -93,8 +92,8 @@ void Economy::process_weapon_purchase_request(PlayerId player, u8 slot, bool off
                                        glm::vec3(0.0f, 1.2f, 0.0f), player);
     }
     bought.push_back({slot, price});
-    Log::info(fmt::format("Player {} bought slot {} into the OFFHAND for ${} (now ${})", player.to_string(), slot, price,
-                          money));
+    VLOG_INFO("server::match::economy", "Player {} bought slot {} into the OFFHAND for ${} (now ${})", player.to_string(), slot, price,
+                          money);
     s.broadcast_inventory_update(player);
     s.broadcast_money_update(player, money, -static_cast<i32>(price), proto::MoneyReason::KillReward);
     return;
@@ -112,12 +111,12 @@ void Economy::process_weapon_purchase_request(PlayerId player, u8 slot, bool off
     }
   }
   if (static_cast<u64>(p->money) + trade_in < price) {
-    Log::warn(fmt::format("Player {} can't afford slot {} (${} + ${} trade-in < ${})", player.to_string(), slot,
-                          p->money, trade_in, price));
+    VLOG_WARN("server::match::economy", "Player {} can't afford slot {} (${} + ${} trade-in < ${})", player.to_string(), slot,
+                          p->money, trade_in, price);
     return;
   }
   const auto occupied = [&] {
-    Log::warn(fmt::format("Player {} buy slot {} rejected (slot occupied)", player.to_string(), slot));
+    VLOG_WARN("server::match::economy", "Player {} buy slot {} rejected (slot occupied)", player.to_string(), slot);
   };
   if (game::is_pistol_class(*type) && inv.pistol && inv.pistol->type() == *type) return occupied();
   if (economy_is_primary(*type) && inv.primary && inv.primary->type() == *type) return occupied();
@@ -139,8 +138,8 @@ void Economy::process_weapon_purchase_request(PlayerId player, u8 slot, bool off
   economy_set_money(s, player, money);
   if (trade_entry) bought.erase(bought.begin() + static_cast<std::ptrdiff_t>(*trade_entry));
   bought.push_back({slot, price});
-  Log::info(fmt::format("Player {} bought slot {} for ${} (trade-in refund ${}, now ${}, carrying {:.1f} kg)",
-                        player.to_string(), slot, price, trade_in, money, inv.carried_weight_kg()));
+  VLOG_INFO("server::match::economy", "Player {} bought slot {} for ${} (trade-in refund ${}, now ${}, carrying {:.1f} kg)",
+                        player.to_string(), slot, price, trade_in, money, inv.carried_weight_kg());
   s.broadcast_inventory_update(player);
   s.broadcast_money_update(player, money, static_cast<i32>(trade_in) - static_cast<i32>(price),
                            proto::MoneyReason::KillReward);
@@ -149,7 +148,7 @@ void Economy::process_weapon_purchase_request(PlayerId player, u8 slot, bool off
 void Economy::process_weapon_refund_request(PlayerId player, u8 slot) {
   ServerServices& s = m_.services;
   if (!may_buy(player)) {
-    Log::warn(fmt::format("Player {} tried to refund slot {} outside buy phase", player.to_string(), slot));
+    VLOG_WARN("server::match::economy", "Player {} tried to refund slot {} outside buy phase", player.to_string(), slot);
     return;
   }
   auto it = purchases.find(player);
@@ -157,8 +156,8 @@ void Economy::process_weapon_refund_request(PlayerId player, u8 slot) {
   std::vector<Purchase>& bought = it->second;
   auto entry = std::find_if(bought.begin(), bought.end(), [&](const Purchase& e) { return e.slot == slot; });
   if (entry == bought.end()) {
-    Log::warn(fmt::format("Player {} tried to refund slot {} which wasn't purchased this round", player.to_string(),
-                          slot));
+    VLOG_WARN("server::match::economy", "Player {} tried to refund slot {} which wasn't purchased this round", player.to_string(),
+                          slot);
     return;
   }
   const u32 refund = entry->price;
@@ -190,13 +189,13 @@ void Economy::process_weapon_refund_request(PlayerId player, u8 slot) {
     }
   }
   if (!undone) {
-    Log::warn(fmt::format("Player {} refund slot {} failed (inventory mismatch)", player.to_string(), slot));
+    VLOG_WARN("server::match::economy", "Player {} refund slot {} failed (inventory mismatch)", player.to_string(), slot);
     return;
   }
   const u32 old = p->money;
   const u32 money = std::min<u32>(old + refund, kMoneyCap);
   economy_set_money(s, player, money);
-  Log::info(fmt::format("Player {} refunded slot {} for ${} (now ${})", player.to_string(), slot, refund, money));
+  VLOG_INFO("server::match::economy", "Player {} refunded slot {} for ${} (now ${})", player.to_string(), slot, refund, money);
   s.broadcast_inventory_update(player);
   // The change actually made: the cap may have cut the refund.
   s.broadcast_money_update(player, money, static_cast<i32>(money) - static_cast<i32>(old),
@@ -209,8 +208,8 @@ void Economy::add_money_to_player_and_broadcast(PlayerId player, u32 amount, pro
     const u32 old = p->money;
     const u32 money = static_cast<u32>(std::min<u64>(static_cast<u64>(old) + amount, kMoneyCap));
     p->money = money;
-    Log::info(fmt::format("Player {} awarded ${} for {} (now ${})", player.to_string(), amount,
-                          proto::money_reason_name(reason), money));
+    VLOG_INFO("server::match::economy", "Player {} awarded ${} for {} (now ${})", player.to_string(), amount,
+                          proto::money_reason_name(reason), money);
     s.broadcast_money_update(player, money, static_cast<i32>(money) - static_cast<i32>(old), reason);
   }
   mirror_player_money_from_authoritative(player);

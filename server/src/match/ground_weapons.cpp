@@ -1,4 +1,5 @@
 #include "server/match/ground_weapons.hpp"
+#include "game/log.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,6 @@
 
 #include "game/weapon/defs.hpp"
 #include "server/match/match.hpp"
-#include "torvu-core/log.hpp"
 
 namespace varlen::server::match {
 
@@ -19,7 +19,6 @@ namespace proto = game::protocol;
 using game::Weapon;
 using game::WeaponSlot;
 using game::WeaponType;
-using torvu::Log;
 
 glm::quat dropped_weapon_rotation(glm::vec3 v) {
   const f32 h = std::hypot(v.x, v.z);
@@ -48,7 +47,7 @@ u32 GroundWeapons::spawn_dropped_weapon(Weapon weapon, glm::vec3 position, glm::
   ServerServices& s = m_.services;
   const WeaponType kind = weapon.type();
   if (kind == WeaponType::Knife || kind == WeaponType::Bomb) {
-    Log::err(fmt::format("only firearms and grenades become ground pickups, got {}", game::weapon_type_name(kind)));
+    VLOG_ERROR("server::match::ground_weapons", "only firearms and grenades become ground pickups, got {}", game::weapon_type_name(kind));
     return 0;
   }
   const u32 id = next_id++;
@@ -136,7 +135,7 @@ std::optional<Weapon> GroundWeapons::stow_displaced_offhand(game::WeaponInventor
     return std::nullopt;
   }
   if (t == WeaponType::Bomb) {
-    Log::err(fmt::format("offhand held non-holdable weapon {}", game::weapon_type_name(t)));
+    VLOG_ERROR("server::match::ground_weapons", "offhand held non-holdable weapon {}", game::weapon_type_name(t));
     return std::nullopt;
   }
   std::optional<Weapon>& slot = game::is_pistol_class(t) ? inv.pistol : inv.primary;
@@ -149,11 +148,11 @@ void GroundWeapons::handle_drop_weapon(PlayerId player, u8 hand) {
   ServerServices& s = m_.services;
   ServerPlayerRef sp = s.server_player(player);
   if (!sp) {
-    Log::info(fmt::format("DropWeapon no-op: player {} has no server state", player.to_string()));
+    VLOG_INFO("server::match::ground_weapons", "DropWeapon no-op: player {} has no server state", player.to_string());
     return;
   }
   if (!sp.state->is_alive) {
-    Log::info(fmt::format("DropWeapon no-op: player {} is dead", player.to_string()));
+    VLOG_INFO("server::match::ground_weapons", "DropWeapon no-op: player {} is dead", player.to_string());
     return;
   }
   game::WeaponInventory& inv = *sp.inventory;
@@ -162,8 +161,8 @@ void GroundWeapons::handle_drop_weapon(PlayerId player, u8 hand) {
   if (from_main) {
     const WeaponSlot slot = inv.current_slot;
     if (slot == WeaponSlot::Knife || slot == WeaponSlot::Bomb) {
-      Log::info(fmt::format("DropWeapon no-op: player {} holds non-droppable slot {}", player.to_string(),
-                            game::weapon_slot_name(slot)));
+      VLOG_INFO("server::match::ground_weapons", "DropWeapon no-op: player {} holds non-droppable slot {}", player.to_string(),
+                            game::weapon_slot_name(slot));
       return;
     }
     if (slot == WeaponSlot::Primary) {
@@ -178,15 +177,15 @@ void GroundWeapons::handle_drop_weapon(PlayerId player, u8 hand) {
       }
     }
     if (!thrown) {
-      Log::info(fmt::format("DropWeapon no-op: player {} has nothing in slot {}", player.to_string(),
-                            game::weapon_slot_name(slot)));
+      VLOG_INFO("server::match::ground_weapons", "DropWeapon no-op: player {} has nothing in slot {}", player.to_string(),
+                            game::weapon_slot_name(slot));
       return;
     }
     inv.revalidate_selection();
     inv.promote_offhand_after_main_drop();
   } else {
     if (!inv.offhand) {
-      Log::info(fmt::format("DropWeapon no-op: player {} has no offhand to drop", player.to_string()));
+      VLOG_INFO("server::match::ground_weapons", "DropWeapon no-op: player {} has no offhand to drop", player.to_string());
       return;
     }
     Weapon w = *inv.offhand;
@@ -200,7 +199,7 @@ void GroundWeapons::handle_drop_weapon(PlayerId player, u8 hand) {
       thrown = w;
     }
   }
-  Log::info(fmt::format("DropWeapon: player {} hand {} dropping {}", player.to_string(), hand, ground_kind_text(thrown)));
+  VLOG_INFO("server::match::ground_weapons", "DropWeapon: player {} hand {} dropping {}", player.to_string(), hand, ground_kind_text(thrown));
   if (thrown) {
     const game::PlayerState& st = *sp.state;
     const f32 eye = st.position.y + 1.8f - 0.6f * st.crouch_progress - 0.1f;
@@ -246,12 +245,12 @@ void GroundWeapons::handle_pickup_weapon(PlayerId player, u32 id, u8 mode) {
       if (game::is_grenade(displaced->type()))
         inv.utility.push_back(*displaced);
       else if (displaced->type() == WeaponType::Bomb)
-        Log::err(fmt::format("offhand held non-holdable weapon {}", game::weapon_type_name(displaced->type())));
+        VLOG_ERROR("server::match::ground_weapons", "offhand held non-holdable weapon {}", game::weapon_type_name(displaced->type()));
       else if (displaced->type() != WeaponType::Knife)
         throw_out_at(player, *displaced);
     }
   } else {
-    Log::warn(fmt::format("Player {} sent PickupWeapon with unknown mode {}; dropping", player.to_string(), mode));
+    VLOG_WARN("server::match::ground_weapons", "Player {} sent PickupWeapon with unknown mode {}; dropping", player.to_string(), mode);
     throw_out_at(player, weapon);
   }
   s.broadcast_reliable(proto::ServerMessage::WeaponPickedUp{id, player, game::weapon_index(kind)});
@@ -299,10 +298,10 @@ void GroundWeapons::resolve_dual_before_reload(PlayerId player, u8 keep_hand) {
   ServerServices& s = m_.services;
   ServerPlayerRef sp = s.server_player(player);
   if (!sp || !sp.state->is_alive || !sp.inventory->offhand || !sp.inventory->offhand_held) {
-    Log::info(fmt::format("StartReload toss no-op for player {}: alive={} current_slot={} offhand_held={} offhand={}",
+    VLOG_INFO("server::match::ground_weapons", "StartReload toss no-op for player {}: alive={} current_slot={} offhand_held={} offhand={}",
                           player.to_string(), sp && sp.state->is_alive,
                           sp ? game::weapon_slot_name(sp.inventory->current_slot) : "none",
-                          sp && sp.inventory->offhand_held, sp ? ground_kind_text(sp.inventory->offhand) : "none"));
+                          sp && sp.inventory->offhand_held, sp ? ground_kind_text(sp.inventory->offhand) : "none");
     return;
   }
   game::WeaponInventory& inv = *sp.inventory;
@@ -322,8 +321,8 @@ void GroundWeapons::resolve_dual_before_reload(PlayerId player, u8 keep_hand) {
       s.broadcast_inventory_update(player);
     }
   } else {
-    Log::warn(fmt::format("Player {} sent StartReload with unknown keep_hand {}; ignoring toss", player.to_string(),
-                          keep_hand));
+    VLOG_WARN("server::match::ground_weapons", "Player {} sent StartReload with unknown keep_hand {}; ignoring toss", player.to_string(),
+                          keep_hand);
   }
 }
 
@@ -331,9 +330,9 @@ void GroundWeapons::drop_guns_on_death(PlayerId player) {
   ServerServices& s = m_.services;
   ServerPlayerRef sp = s.server_player(player);
   if (!sp) {
-    Log::warn(fmt::format(
+    VLOG_WARN("server::match::ground_weapons", 
         "drop_guns_on_death: player {} has no attached server state — caller should use drop_guns_on_death_detached",
-        player.to_string()));
+        player.to_string());
     return;
   }
   game::WeaponInventory& inv = *sp.inventory;

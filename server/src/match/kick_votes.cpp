@@ -1,15 +1,14 @@
 #include "server/match/kick_votes.hpp"
+#include "game/log.hpp"
 
 #include <fmt/format.h>
 
 #include "server/match/match.hpp"
 #include "stats/stats_handle.hpp"
-#include "torvu-core/log.hpp"
 
 namespace varlen::server::match {
 
 namespace proto = game::protocol;
-using torvu::Log;
 
 namespace {
 
@@ -47,8 +46,8 @@ void KickVotes::process_kick_vote(PlayerId voter, PlayerId target, bool mark) {
     m_.queries.add<stats::KickVoteVerdict>(std::move(rx), [this, voter, name](std::optional<stats::KickVoteVerdict> verdict) {
       if (!verdict || !verdict->voter_banned) return;
       const std::string now_name = kick_votes_name(m_.services, voter, name);
-      Log::warn(fmt::format("[MODERATION] banned {} for vote-kick abuse ({} distinct targets in 7d)", now_name,
-                            verdict->targets));
+      VLOG_WARN("server::match::kick_votes", "[MODERATION] banned {} for vote-kick abuse ({} distinct targets in 7d)", now_name,
+                            verdict->targets);
       m_.services.send_server_chat_to_all(fmt::format("[MODERATION] banned {} for vote-kick abuse", now_name));
       m_.services.announce_ban(now_name, proto::BanAnnounceReason::CoordinatedKick, true);
       m_.kick_player_now(voter);
@@ -112,8 +111,8 @@ void KickVotes::process_player_report(PlayerId reporter, PlayerId target, proto:
   if (!rc || !tc) return;
   if (active && report_filings[reporter]++ >= kReportFilingLimit) return;
   const std::string reason_debug = reason == proto::ReportReason::Cheating ? "Cheat" : "Toxic";
-  Log::info(fmt::format("report: {} {} {} for {}", reporter.to_string(), active ? "reported" : "withdrew report of",
-                        t->name, reason_debug));
+  VLOG_INFO("server::match::kick_votes", "report: {} {} {} for {}", reporter.to_string(), active ? "reported" : "withdrew report of",
+                        t->name, reason_debug);
   auto [tx, rx] = stats::make_reply_channel<stats::ReportVerdict>();
   s.stats().send(stats::Request::RecordReport{std::move(tx), rc->client_id, tc->client_id,
                                               reason == proto::ReportReason::Cheating ? stats::ReportReason::Cheat
@@ -129,13 +128,13 @@ void KickVotes::process_player_report(PlayerId reporter, PlayerId target, proto:
         s.send_reliable(reporter, proto::ServerMessage::ReportMask{target, v->mask});
         if (v->target_banned) {
           const std::string name = kick_votes_name(s, target, target_name);
-          Log::warn(fmt::format("[MODERATION] banned {} — {} distinct toxicity reporters in 7d", name, v->reporters));
+          VLOG_WARN("server::match::kick_votes", "[MODERATION] banned {} — {} distinct toxicity reporters in 7d", name, v->reporters);
           s.send_server_chat_to_all(fmt::format("[MODERATION] banned {}", name));
           ban_and_kick(target, name, proto::BanAnnounceReason::CommunityToxic);
         }
         if (v->reporter_banned) {
           const std::string name = kick_votes_name(s, reporter);
-          Log::warn(fmt::format("[MODERATION] banned {} for report abuse (farming reports)", name));
+          VLOG_WARN("server::match::kick_votes", "[MODERATION] banned {} for report abuse (farming reports)", name);
           s.send_server_chat_to_all(fmt::format("[MODERATION] banned {} for report abuse", name));
           ban_and_kick(reporter, name, proto::BanAnnounceReason::ReportAbuse);
         }

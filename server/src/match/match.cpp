@@ -1,4 +1,5 @@
 #include "server/match/match.hpp"
+#include "game/log.hpp"
 
 #include <algorithm>
 
@@ -6,12 +7,10 @@
 
 #include "game/protocol/client_message.hpp"
 #include "stats/stats_handle.hpp"
-#include "torvu-core/log.hpp"
 
 namespace varlen::server::match {
 
 namespace proto = game::protocol;
-using torvu::Log;
 
 Match::Match(ServerServices& s, MatchSettings c)
     : services(s),
@@ -56,7 +55,7 @@ void Match::apply_end_of_match_autobans() {
   queries.add<std::vector<stats::AutoBan>>(std::move(rx), [this](std::optional<std::vector<stats::AutoBan>> bans) {
     if (!bans) return;
     for (const stats::AutoBan& ban : *bans) {
-      Log::warn(fmt::format("[ANTICHEAT] auto-ban {}: {}", ban.name, ban.reason));
+      VLOG_WARN("server::match::match", "[ANTICHEAT] auto-ban {}: {}", ban.name, ban.reason);
       services.send_server_chat_to_all(fmt::format("{} banned {}", ban.moderation ? "[MODERATION]" : "[ANTICHEAT]", ban.name));
       services.announce_ban(ban.name,
                             ban.moderation ? proto::BanAnnounceReason::RepeatAbandon : proto::BanAnnounceReason::CheatStatistical,

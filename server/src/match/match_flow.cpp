@@ -1,4 +1,5 @@
 #include "server/match/match_flow.hpp"
+#include "game/log.hpp"
 
 #include <algorithm>
 
@@ -8,12 +9,10 @@
 #include "game/glass.hpp"
 #include "server/match/match.hpp"
 #include "log_text.hpp"
-#include "torvu-core/log.hpp"
 
 namespace varlen::server::match {
 
 namespace proto = game::protocol;
-using torvu::Log;
 
 namespace {
 
@@ -112,7 +111,7 @@ void MatchFlow::tick() {
         record.phase = RoundState::Playing;
         record.phase_timer = c.round_secs;
         m_.bomb.assign_round_bomb_carrier();
-        Log::info(fmt::format("Round {} started!", record.round_number));
+        VLOG_INFO("server::match::match_flow", "Round {} started!", record.round_number);
       }
       break;
     case RoundState::Playing:
@@ -147,8 +146,8 @@ void MatchFlow::step_warmup() {
       break;
     case CompStartKind::ShortStart: {
       auto [red, blue] = m_.start_rules.count_total_players_per_team();
-      Log::info(fmt::format("Comp short-start: {}v{} (team_size {}) — all {} players consented; match will be UNRANKED",
-                            red, blue, c.team_size, record.short_start_consent.size()));
+      VLOG_INFO("server::match::match_flow", "Comp short-start: {}v{} (team_size {}) — all {} players consented; match will be UNRANKED",
+                            red, blue, c.team_size, record.short_start_consent.size());
       break;
     }
   }
@@ -179,7 +178,7 @@ void MatchFlow::step_playing() {
     if (!m_.settings.allow_empty_team_rounds) {
       return_to_warmup_due_to_missing_team(red, blue);
     } else if (record.phase_timer <= 0.0f && !bomb.planted) {
-      Log::info(fmt::format("Round {} - Time ran out (waiting for players)", record.round_number));
+      VLOG_INFO("server::match::match_flow", "Round {} - Time ran out (waiting for players)", record.round_number);
       record.phase = RoundState::RoundEnd;
       record.phase_timer = m_.settings.round_end_secs;
     }
@@ -191,11 +190,11 @@ void MatchFlow::step_playing() {
     // Logged once per round: with a bomb ticking the condition can hold for many ticks.
     if (!elimination_logged_) {
       elimination_logged_ = true;
-      Log::info(fmt::format("Elimination check: red_alive={}, blue_alive={}, red_count={}, blue_count={}", red_alive,
-                            blue_alive, red, blue));
+      VLOG_INFO("server::match::match_flow", "Elimination check: red_alive={}, blue_alive={}, red_count={}, blue_count={}", red_alive,
+                            blue_alive, red, blue);
       for (const auto& [id, p] : m_.services.game_state().players)
-        Log::info(fmt::format(" Player {} ({}): is_alive={}, health={}", id.to_string(), game::team_name(p.team),
-                              p.is_alive, p.health));
+        VLOG_INFO("server::match::match_flow", " Player {} ({}): is_alive={}, health={}", id.to_string(), game::team_name(p.team),
+                              p.is_alive, p.health);
     }
     const auto one_side_wiped = [&](Team survivors) {
       const Team wiped = other_team(survivors);
@@ -212,13 +211,13 @@ void MatchFlow::step_playing() {
       one_side_wiped(Team::Blue);
     } else if (bomb.planted) {
       const Team planters = bomb.planted_by_team.value_or(Team::Red);
-      Log::info(fmt::format("Round {} - Mutual wipe with bomb planted by {}, planters win", record.round_number,
-                            game::team_name(planters)));
+      VLOG_INFO("server::match::match_flow", "Round {} - Mutual wipe with bomb planted by {}, planters win", record.round_number,
+                            game::team_name(planters));
       m_.bomb.reset_state();
       m_.bomb.broadcast_bomb_state_reliable();
       finalize_round_win_and_broadcast(planters, RoundEndReason::Elimination);
     } else {
-      Log::info(fmt::format("Round {} - Both teams eliminated!", record.round_number));
+      VLOG_INFO("server::match::match_flow", "Round {} - Both teams eliminated!", record.round_number);
       apply_round_draw_and_broadcast();
     }
     return;
@@ -267,8 +266,8 @@ void MatchFlow::step_post_match_and_void() {
     if (record.pending_void->time_left <= 0.0f) {
       const MatchRecord::PendingVoid v = *record.pending_void;
       record.pending_void.reset();
-      Log::info(fmt::format("=== MATCH VOIDED === {} removed mid-match ({}); result voided, no rank change", v.name,
-                            proto::ban_reason_name(v.reason)));
+      VLOG_INFO("server::match::match_flow", "=== MATCH VOIDED === {} removed mid-match ({}); result voided, no rank change", v.name,
+                            proto::ban_reason_name(v.reason));
       m_.services.broadcast_reliable(proto::ServerMessage::MatchEnd{
           Team::Spectator, record.red_score, record.blue_score, std::make_pair(v.name, v.reason)});
       m_.recorder.stats_on_match_end(Team::Spectator);
@@ -335,7 +334,7 @@ void MatchFlow::initialize_new_round_and_spawn_players() {
   record.phase_timer = c.buy_secs;
   elimination_logged_ = false;
   m_.recorder.stats_maybe_open_match();
-  Log::info(fmt::format("Round {} - Buy phase ({:.0f}s)", record.round_number, c.buy_secs));
+  VLOG_INFO("server::match::match_flow", "Round {} - Buy phase ({:.0f}s)", record.round_number, c.buy_secs);
 
   m_.bomb.clear_round();
   m_.ordnance.clear_round();
@@ -396,7 +395,7 @@ void MatchFlow::initialize_new_round_and_spawn_players() {
 
 void MatchFlow::finalize_round_win_and_broadcast(Team winner, RoundEndReason reason) {
   if (winner != Team::Red && winner != Team::Blue) {
-    Log::err("finalize_round_win_and_broadcast: the winner must be Red or Blue");
+    VLOG_ERROR("server::match::match_flow", "finalize_round_win_and_broadcast: the winner must be Red or Blue");
     return;
   }
   ServerServices& s = m_.services;
@@ -414,8 +413,8 @@ void MatchFlow::finalize_round_win_and_broadcast(Team winner, RoundEndReason rea
   if (record.is_overtime) (winner == Team::Red ? record.ot_red_wins : record.ot_blue_wins) += 1;
   const std::string suffix =
       record.is_overtime ? fmt::format(" [OT {}-{}]", record.ot_red_wins, record.ot_blue_wins) : std::string();
-  Log::info(fmt::format("{} wins round {}! Score: {} - {}{}", winner == Team::Red ? "RED" : "BLUE",
-                        record.round_number, record.red_score, record.blue_score, suffix));
+  VLOG_INFO("server::match::match_flow", "{} wins round {}! Score: {} - {}{}", winner == Team::Red ? "RED" : "BLUE",
+                        record.round_number, record.red_score, record.blue_score, suffix);
   record.phase = RoundState::RoundEnd;
   record.phase_timer = m_.settings.round_end_secs;
   m_.recorder.stats_on_round_end(winner);
@@ -430,9 +429,9 @@ void MatchFlow::finalize_round_win_and_broadcast(Team winner, RoundEndReason rea
 
 void MatchFlow::apply_round_draw_and_broadcast() {
   ServerServices& s = m_.services;
-  Log::info(fmt::format("{} round {} - Round drawn, no payouts. Score unchanged: {} - {}",
+  VLOG_INFO("server::match::match_flow", "{} round {} - Round drawn, no payouts. Score unchanged: {} - {}",
                         record.is_overtime ? "OT" : "Regulation", record.round_number, record.red_score,
-                        record.blue_score));
+                        record.blue_score);
   record.phase = RoundState::RoundEnd;
   record.phase_timer = m_.settings.round_end_secs;
   m_.recorder.stats_on_round_end(Team::Spectator);
@@ -441,8 +440,8 @@ void MatchFlow::apply_round_draw_and_broadcast() {
 }
 
 void MatchFlow::execute_half_time_swap_and_reset() {
-  Log::info(fmt::format("=== HALF TIME === Score: Red {} - Blue {}. Flipping sides (team colours unchanged).",
-                        record.red_score, record.blue_score));
+  VLOG_INFO("server::match::match_flow", "=== HALF TIME === Score: Red {} - Blue {}. Flipping sides (team colours unchanged).",
+                        record.red_score, record.blue_score);
   record.sides_swapped = !record.sides_swapped;
   record.red_loss_streak = 0;
   record.blue_loss_streak = 0;
@@ -456,8 +455,8 @@ void MatchFlow::execute_half_time_swap_and_reset() {
 
 void MatchFlow::enter_overtime_and_reset_economy() {
   ServerServices& s = m_.services;
-  Log::info(fmt::format("=== OVERTIME === Regulation ended {} - {}. First to {} OT wins takes the match.",
-                        record.red_score, record.blue_score, kOvertimeWinsNeeded));
+  VLOG_INFO("server::match::match_flow", "=== OVERTIME === Regulation ended {} - {}. First to {} OT wins takes the match.",
+                        record.red_score, record.blue_score, kOvertimeWinsNeeded);
   record.is_overtime = true;
   record.ot_red_wins = 0;
   record.ot_blue_wins = 0;
@@ -477,8 +476,8 @@ void MatchFlow::enter_overtime_and_reset_economy() {
 }
 
 void MatchFlow::finalize_match_and_log_winner(Team winner) {
-  Log::info(fmt::format("=== MATCH OVER === {} wins! Final: {} - {}", team_short_text(winner), record.red_score,
-                        record.blue_score));
+  VLOG_INFO("server::match::match_flow", "=== MATCH OVER === {} wins! Final: {} - {}", team_short_text(winner), record.red_score,
+                        record.blue_score);
   m_.services.broadcast_reliable(
       proto::ServerMessage::MatchEnd{winner, record.red_score, record.blue_score, std::nullopt});
   m_.recorder.stats_on_match_end(winner);
@@ -488,8 +487,8 @@ void MatchFlow::finalize_match_and_log_winner(Team winner) {
 }
 
 void MatchFlow::return_to_warmup_due_to_missing_team(u32 red, u32 blue) {
-  Log::info(fmt::format("Returning to Warmup: red={} blue={} (need both teams; round {} preserved, score {}-{})", red,
-                        blue, record.round_number, record.red_score, record.blue_score));
+  VLOG_INFO("server::match::match_flow", "Returning to Warmup: red={} blue={} (need both teams; round {} preserved, score {}-{})", red,
+                        blue, record.round_number, record.red_score, record.blue_score);
   record.phase = RoundState::Warmup;
   record.phase_timer = m_.settings.mode == game::GameMode::Casual ? kCasualWarmupSecs : m_.settings.warmup_secs;
   record.ready.clear();

@@ -1,4 +1,5 @@
 #include "server/match/ordnance.hpp"
+#include "game/log.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,13 +10,11 @@
 #include "game/weapon/defs.hpp"
 #include "log_text.hpp"
 #include "server/match/match.hpp"
-#include "torvu-core/log.hpp"
 
 namespace varlen::server::match {
 
 namespace proto = game::protocol;
 using game::WeaponType;
-using torvu::Log;
 
 f32 grenade_fuse_secs(WeaponType kind) {
   return (kind == WeaponType::Flashbang || kind == WeaponType::Smoke) ? 1.5f : 3.5f;
@@ -43,10 +42,10 @@ void Ordnance::resolve_and_broadcast_grenade_detonation(PlayerId thrower, Weapon
     case WeaponType::Molotov: {
       std::vector<glm::vec3> tiles = s.molotov_fire_tiles(position);
       if (!tiles.empty()) {
-        Log::info(fmt::format("Molotov fire zone: detonation {} → {} tiles", vec_text(position), tiles.size()));
+        VLOG_INFO("server::match::ordnance", "Molotov fire zone: detonation {} → {} tiles", vec_text(position), tiles.size());
         fire_zones.push_back({std::move(tiles), thrower, 0.0f, 0.0f});
       } else {
-        Log::info(fmt::format("Molotov at {} placed zero fire tiles — no zone", vec_text(position)));
+        VLOG_INFO("server::match::ordnance", "Molotov at {} placed zero fire tiles — no zone", vec_text(position));
       }
       break;
     }
@@ -67,7 +66,7 @@ void Ordnance::resolve_and_broadcast_grenade_detonation(PlayerId thrower, Weapon
 
 void Ordnance::detonate_he(PlayerId thrower, glm::vec3 position) {
   ServerServices& s = m_.services;
-  Log::info(fmt::format("HE damage check: pos={} radius={}", vec_text(position), kHeRadius));
+  VLOG_INFO("server::match::ordnance", "HE damage check: pos={} radius={}", vec_text(position), kHeRadius);
   struct Hit {
     PlayerId player;
     glm::vec3 direction;
@@ -346,15 +345,15 @@ void Ordnance::detonate_grenade_at_fuse(usize index) {
 void Ordnance::start_cook(PlayerId player, u8 kind_index) {
   const auto kind = game::weapon_type_from_index(kind_index);
   if (!kind || !game::is_grenade(*kind)) {
-    Log::warn(fmt::format("Player {} sent invalid StartCookGrenade type {}", player.to_string(), kind_index));
+    VLOG_WARN("server::match::ordnance", "Player {} sent invalid StartCookGrenade type {}", player.to_string(), kind_index);
     return;
   }
   ServerPlayerRef sp = m_.services.server_player(player);
   if (!sp) return;
   const u32 owned = sp.inventory->count_of_type(*kind);
   if (owned == 0) {
-    Log::warn(fmt::format("Player {} started cook for {} without owning one; dropping", player.to_string(),
-                          game::weapon_type_name(*kind)));
+    VLOG_WARN("server::match::ordnance", "Player {} started cook for {} without owning one; dropping", player.to_string(),
+                          game::weapon_type_name(*kind));
     return;
   }
   if (!sp.state->is_alive) return;
@@ -364,10 +363,10 @@ void Ordnance::start_cook(PlayerId player, u8 kind_index) {
   // Several of one kind may cook at once, never more than are carried.
   if (cooking < owned) {
     cooks.push_back({0.0f, *kind});
-    Log::info(fmt::format("Player {} started cooking {}", player.to_string(), game::weapon_type_name(*kind)));
+    VLOG_INFO("server::match::ordnance", "Player {} started cooking {}", player.to_string(), game::weapon_type_name(*kind));
   } else {
-    Log::warn(fmt::format("Player {} started cook #{} of {} but owns {}; dropping", player.to_string(), cooking + 1,
-                          game::weapon_type_name(*kind), owned));
+    VLOG_WARN("server::match::ordnance", "Player {} started cook #{} of {} but owns {}; dropping", player.to_string(), cooking + 1,
+                          game::weapon_type_name(*kind), owned);
   }
   if (cooks.empty()) active_cooks.erase(player);
 }
@@ -383,7 +382,7 @@ void Ordnance::drop_live_cook_grenade_if_any(PlayerId player) {
   } else if (const proto::NetworkPlayer* p = m_.services.game_state().get_player(player)) {
     position = p->position;
   } else {
-    Log::warn(fmt::format("drop_live_cook_grenade_if_any: no state for player {}", player.to_string()));
+    VLOG_WARN("server::match::ordnance", "drop_live_cook_grenade_if_any: no state for player {}", player.to_string());
     return;
   }
   for (const ActiveCook& c : cooks) finalize_cook_grenade_drop(player, c.grenade_type, position, c.elapsed);
@@ -394,8 +393,8 @@ void Ordnance::finalize_cook_grenade_drop(PlayerId player, WeaponType kind, glm:
   const f32 fuse = std::max(grenade_fuse_secs(kind) - elapsed, 0.0f);
   const u32 id = allocate_grenade_id();
   s.broadcast_reliable(proto::ServerMessage::CookGrenadeDropped{player, game::weapon_index(kind), id, position, fuse});
-  Log::info(fmt::format("Player {} dropped cooking {} (id {}) on death ({:.2f}s fuse remaining)", player.to_string(),
-                        game::weapon_type_name(kind), id, fuse));
+  VLOG_INFO("server::match::ordnance", "Player {} dropped cooking {} (id {}) on death ({:.2f}s fuse remaining)", player.to_string(),
+                        game::weapon_type_name(kind), id, fuse);
   grenades.push_back({s.spawn_grenade_body(kind, position, glm::vec3(0.0f)), id, player, kind, fuse, {}, {},
                       elapsed >= grenade_fuse_secs(kind)});
 }

@@ -1,16 +1,15 @@
 #include "server/match/spawn_gen.hpp"
+#include "game/log.hpp"
 
 #include <cmath>
 
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 
-#include "torvu-core/log.hpp"
 
 namespace varlen::server::match {
 
 using game::SpawnPoint;
-using torvu::Log;
 
 u64 map_path_seed(std::string_view path) {
   u64 h = 0;
@@ -79,11 +78,11 @@ std::vector<SpawnPoint> generate_fallback_spawns(const RayCast& ray, const std::
       }
     }
   }
-  Log::info(fmt::format("spawn_gen: probed candidates, accepted {}/{}", generated.size(), needed));
+  VLOG_INFO("server::match::spawn_gen", "spawn_gen: probed candidates, accepted {}/{}", generated.size(), needed);
   if (generated.size() < needed)
-    Log::warn(fmt::format("spawn_gen: only generated {}/{} fallback spawns (authored={})", generated.size(), needed, n));
+    VLOG_WARN("server::match::spawn_gen", "spawn_gen: only generated {}/{} fallback spawns (authored={})", generated.size(), needed, n);
   else
-    Log::info(fmt::format("spawn_gen: generated {} fallback spawns (authored={}, target={})", generated.size(), n, target));
+    VLOG_INFO("server::match::spawn_gen", "spawn_gen: generated {} fallback spawns (authored={}, target={})", generated.size(), n, target);
   return generated;
 }
 

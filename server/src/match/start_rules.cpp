@@ -1,4 +1,5 @@
 #include "server/match/start_rules.hpp"
+#include "game/log.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +7,10 @@
 #include <fmt/format.h>
 
 #include "server/match/match.hpp"
-#include "torvu-core/log.hpp"
 
 namespace varlen::server::match {
 
 namespace proto = game::protocol;
-using torvu::Log;
 
 std::pair<u32, u32> StartRules::count_total_players_per_team() const {
   u32 red = 0, blue = 0;
@@ -113,7 +112,7 @@ std::vector<BalanceMove> StartRules::compute_casual_balance_moves() const {
 void StartRules::apply_balance_moves(const std::vector<BalanceMove>& moves) {
   if (moves.empty()) return;
   ServerServices& s = m_.services;
-  Log::info(fmt::format("Casual auto-balance: applying {} moves", moves.size()));
+  VLOG_INFO("server::match::start_rules", "Casual auto-balance: applying {} moves", moves.size());
   for (const BalanceMove& move : moves) {
     s.apply_team_change(move.player, move.team);
     const proto::NetworkPlayer* p = s.game_state().get_player(move.player);
@@ -137,8 +136,8 @@ void StartRules::on_roster_changed() {
   if (m_.settings.mode == game::GameMode::Casual) {
     const usize e = s.participating_client_count();
     if (e <= 1 && r.phase != RoundState::Warmup) {
-      Log::info(fmt::format("Casual: player count dropped below {} (now {}); resetting to Warmup with 0-0 scoreline", 2,
-                            e));
+      VLOG_INFO("server::match::start_rules", "Casual: player count dropped below {} (now {}); resetting to Warmup with 0-0 scoreline", 2,
+                            e);
       r.is_overtime = false;
       r.ot_red_wins = 0;
       r.ot_blue_wins = 0;
@@ -178,7 +177,7 @@ void StartRules::handle_set_ready(PlayerId player, bool ready) {
     m_.record().ready.erase(player);
   s.broadcast_reliable(proto::ServerMessage::ReadyChanged{player, ready});
   s.broadcast_unreliable(proto::ServerMessage::MatchStateUpdate{m_.flow.match_state()});
-  Log::info(fmt::format("Player {} is {}", player.to_string(), ready ? "ready" : "not ready"));
+  VLOG_INFO("server::match::start_rules", "Player {} is {}", player.to_string(), ready ? "ready" : "not ready");
 }
 
 void StartRules::handle_set_short_start_consent(PlayerId player, bool consent) {
@@ -190,7 +189,7 @@ void StartRules::handle_set_short_start_consent(PlayerId player, bool consent) {
     m_.record().short_start_consent.erase(player);
   s.broadcast_reliable(proto::ServerMessage::ShortStartConsentChanged{player, consent});
   s.broadcast_unreliable(proto::ServerMessage::MatchStateUpdate{m_.flow.match_state()});
-  Log::info(fmt::format("Player {} {} a short (unranked) start", player.to_string(), consent ? "accepts" : "withdraws"));
+  VLOG_INFO("server::match::start_rules", "Player {} {} a short (unranked) start", player.to_string(), consent ? "accepts" : "withdraws");
 }
 
 void StartRules::handle_change_team(PlayerId player, Team team) {

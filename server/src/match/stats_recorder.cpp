@@ -1,4 +1,5 @@
 #include "server/match/stats_recorder.hpp"
+#include "game/log.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -14,19 +15,17 @@
 #include "game/weapon/defs.hpp"
 #include "server/match/match.hpp"
 #include "stats/stats_handle.hpp"
-#include "torvu-core/log.hpp"
 
 namespace varlen::server::match {
 
 namespace proto = game::protocol;
-using torvu::Log;
 
 std::string map_display_name(std::string_view path) {
   const std::filesystem::path p{std::string(path)};
   const std::string name = p.parent_path().filename().string();
   if (name.empty()) {
     // A map without a folder has no identity of its own; the file stem keeps the store usable.
-    Log::err(fmt::format("map path '{}' has no parent folder — map identity is the folder name", path));
+    VLOG_ERROR("server::match::stats_recorder", "map path '{}' has no parent folder — map identity is the folder name", path);
     return p.stem().string();
   }
   return name;
@@ -133,7 +132,7 @@ void StatsRecorder::stats_maybe_open_match() {
   std::vector<PlayerId> ids;
   for (const auto& [id, p] : s.game_state().players) ids.push_back(id);
   for (PlayerId id : ids) stats_seed_accum(id);
-  Log::info(fmt::format("stats: match record opened ({} players)", accums.size()));
+  VLOG_INFO("server::match::stats_recorder", "stats: match record opened ({} players)", accums.size());
 }
 
 void StatsRecorder::stats_seed_accum(PlayerId player) {
@@ -219,7 +218,7 @@ void StatsRecorder::stats_note_utility_thrown(PlayerId player, game::WeaponType 
       a->aim.hes_thrown += 1;
       break;
     default:
-      Log::err(fmt::format("stats_note_utility_thrown with non-utility {}", game::weapon_type_name(kind)));
+      VLOG_ERROR("server::match::stats_recorder", "stats_note_utility_thrown with non-utility {}", game::weapon_type_name(kind));
       break;
   }
 }
@@ -237,8 +236,8 @@ bool StatsRecorder::check_silent_aim(PlayerId shooter, glm::vec3 shot_direction,
   const proto::NetworkPlayer* p = s.game_state().get_player(shooter);
   const std::string name = p ? p->name : std::string();
   const f32 deviation = std::acos(std::clamp(dot, -1.0f, 1.0f)) * 57.29578f;
-  Log::warn(fmt::format("[ANTICHEAT] silent-aim shot from {} ({}): direction deviates {:.2f} deg from same-frame view",
-                        name, short_hash(client->client_id), deviation));
+  VLOG_WARN("server::match::stats_recorder", "[ANTICHEAT] silent-aim shot from {} ({}): direction deviates {:.2f} deg from same-frame view",
+                        name, short_hash(client->client_id), deviation);
   MatchAccum* a = stats_match_accum_of(shooter);
   if (a == nullptr) return false;
   if (a->aim.silent_aim_shots++ < 1) return false;
@@ -556,7 +555,7 @@ void StatsRecorder::stats_on_match_end(Team winner) {
 }
 
 void StatsRecorder::abandon_for_map_change() {
-  if (match_open) Log::info("stats: abandoning open match record (map changed mid-match)");
+  if (match_open) VLOG_INFO("server::match::stats_recorder", "stats: abandoning open match record (map changed mid-match)");
   match_open = false;
   accums.clear();
 }

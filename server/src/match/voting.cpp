@@ -1,4 +1,5 @@
 #include "server/match/voting.hpp"
+#include "game/log.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -9,13 +10,11 @@
 
 #include "server/match/match.hpp"
 #include "stats/stats_handle.hpp"
-#include "torvu-core/log.hpp"
 
 namespace varlen::server::match {
 
 namespace proto = game::protocol;
 namespace fs = std::filesystem;
-using torvu::Log;
 
 namespace {
 
@@ -118,7 +117,7 @@ std::vector<std::string> MapVoting::build_vote_catalog(const std::vector<std::st
 void MapVoting::start_map_vote() {
   const std::vector<std::string> names = list_catalog_maps(m_.services.data_root());
   if (names.empty()) {
-    Log::warn("No maps found for vote, keeping current map");
+    VLOG_WARN("server::match::voting", "No maps found for vote, keeping current map");
     return;
   }
   if (names.size() <= kMaxBallotMaps) {
@@ -145,8 +144,8 @@ void MapVoting::open_vote(std::vector<std::string> names) {
     m_.flow.reset_match_state();
     return;
   }
-  Log::info(fmt::format("Map vote started with {} maps, {}s timer: {}", names.size(), kMapVoteSeconds,
-                        fmt::join(names, ", ")));
+  VLOG_INFO("server::match::voting", "Map vote started with {} maps, {}s timer: {}", names.size(), kMapVoteSeconds,
+                        fmt::join(names, ", "));
   m_.services.stats().send(stats::Request::VoteStarted{names});
   m_.services.broadcast_reliable(proto::ServerMessage::MapVoteStart{names, kMapVoteSeconds});
   map_vote = MapVoteState{std::move(names), {}, static_cast<f32>(kMapVoteSeconds)};
@@ -196,7 +195,7 @@ void MapVoting::finish_map_vote() {
   }
   const std::string& name = vote.maps[winner];
   const std::string path = catalog_map_path(name);
-  Log::info(fmt::format("Map vote result: {} ({} votes)", name, counts.empty() ? 0 : counts[winner]));
+  VLOG_INFO("server::match::voting", "Map vote result: {} ({} votes)", name, counts.empty() ? 0 : counts[winner]);
   s.stats().send(stats::Request::VoteFinalized{name, total});
   s.broadcast_reliable(proto::ServerMessage::MapVoteResult{name});
   m_.flow.reset_match_state();
@@ -207,16 +206,16 @@ void MapVoting::finish_map_vote() {
     p.died_this_round = true;
   }
   m_.record().ready.clear();
-  Log::info(fmt::format("Re-match: reset all player match stats on {}, starting round 1", s.current_map_path()));
+  VLOG_INFO("server::match::voting", "Re-match: reset all player match stats on {}, starting round 1", s.current_map_path());
   m_.flow.initialize_new_round_and_spawn_players();
 }
 
 std::expected<void, std::string> MapVoting::reload_map(const std::string& path) {
   ServerServices& s = m_.services;
-  Log::info(fmt::format("Loading new map: {}", path));
+  VLOG_INFO("server::match::voting", "Loading new map: {}", path);
   // The new world is loaded and checked before anything of the old one goes.
   if (auto loaded = s.replace_world(path); !loaded) {
-    Log::err(fmt::format("Map change to {} failed: {}; staying on {}", path, loaded.error(), s.current_map_path()));
+    VLOG_ERROR("server::match::voting", "Map change to {} failed: {}; staying on {}", path, loaded.error(), s.current_map_path());
     s.send_server_chat_to_all(fmt::format("Map change to {} failed; the match goes on here.", map_display_name(path)));
     return loaded;
   }
@@ -248,7 +247,7 @@ std::expected<void, std::string> MapVoting::reload_map(const std::string& path) 
   for (PlayerId id : std::exchange(r.ready, {})) s.broadcast_reliable(proto::ServerMessage::ReadyChanged{id, false});
   for (PlayerId id : std::exchange(r.short_start_consent, {}))
     s.broadcast_reliable(proto::ServerMessage::ShortStartConsentChanged{id, false});
-  Log::info(fmt::format("Map loaded: {}", path));
+  VLOG_INFO("server::match::voting", "Map loaded: {}", path);
   return {};
 }
 

@@ -6,7 +6,7 @@
 
 #include "fake_services.hpp"
 #include "server/match/match.hpp"
-#include "torvu-core/log.hpp"
+#include "support/log_lines.hpp"
 
 namespace varlen::server::match {
 namespace {
@@ -183,13 +183,13 @@ TEST(Bomb, EliminationWithTheBombDown) {
     SCOPED_TRACE("the last attacker dies: the round goes on, and the check is logged once");
     Site s;
     s.plant();
-    auto log = torvu::Log::add_listener();
+    server::testing::LogLines log;
     s.match.combat.apply_environmental_damage_and_check_death(PlayerId(2), KillType{KillType::KillZone{}}, 9999.0f);
     for (int i = 0; i < 10; ++i) s.tick();
     EXPECT_EQ(s.match.record().phase, RoundState::Playing);
     EXPECT_TRUE(s.match.bomb.state.planted);
     usize checks = 0;
-    while (auto m = log->try_recv()) checks += m->text.starts_with("Elimination check: ");
+    for (const std::string& m : log.take()) checks += m.starts_with("Elimination check: ");
     EXPECT_EQ(checks, 1u);
   }
 }
@@ -216,10 +216,10 @@ TEST(Bomb, ABombJustOutOfReachIsReportedOnceNotEveryTick) {
   ASSERT_TRUE(s.match.bomb.dropped);
   // On a ledge above its thrower: near him, but too high to pick up.
   s.fake.bodies[s.match.bomb.dropped->body].pose.position = glm::vec3(10.0f, 3.0f, 0.0f);
-  auto log = torvu::Log::add_listener();
+  server::testing::LogLines log;
   for (int i = 0; i < 400; ++i) s.tick();
   usize stuck = 0;
-  while (auto m = log->try_recv()) stuck += m->text.starts_with("[BOMB_STUCK] at_rest=");
+  for (const std::string& m : log.take()) stuck += m.starts_with("[BOMB_STUCK] at_rest=");
   EXPECT_EQ(stuck, 1u);
   EXPECT_FALSE(s.match.bomb.carrier);
 }

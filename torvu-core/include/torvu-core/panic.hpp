@@ -12,7 +12,9 @@ namespace torvu {
                         std::source_location location = std::source_location::current());
 
 struct PanicInfo {
-  std::string_view thread;  // thread name, "main" for the main thread, "<unnamed>" otherwise
+  // The name the thread was given (thread_name.hpp), else "main" for the main thread and
+  // "unnamed" for any other.
+  std::string_view thread;
   std::string_view message;
   std::source_location location;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 #include <fmt/format.h>
@@ -114,6 +115,48 @@ std::optional<MouseButton> sdl_mouse_button(Uint8 button) {
   }
 }
 
+// SDL reports whole hertz; the shell's interface counts millihertz.
+u32 sdl_millihertz(int hertz) { return hertz > 0 ? static_cast<u32>(hertz) * 1000u : 0u; }
+
+MonitorHandle sdl_monitor(int index) {
+  MonitorHandle monitor;
+  monitor.index = static_cast<u32>(index);
+  if (const char* name = SDL_GetDisplayName(index); name != nullptr && name[0] != '\0') monitor.name = name;
+  SDL_DisplayMode current{};
+  if (SDL_GetCurrentDisplayMode(index, &current) == 0) {
+    monitor.size = glm::uvec2(static_cast<u32>(std::max(current.w, 0)), static_cast<u32>(std::max(current.h, 0)));
+    if (current.refresh_rate > 0) monitor.refresh_rate_millihertz = sdl_millihertz(current.refresh_rate);
+  }
+  SDL_Rect bounds{};
+  if (SDL_GetDisplayBounds(index, &bounds) == 0) monitor.position = glm::ivec2(bounds.x, bounds.y);
+  const int modes = SDL_GetNumDisplayModes(index);
+  for (int i = 0; i < modes; ++i) {
+    SDL_DisplayMode mode{};
+    if (SDL_GetDisplayMode(index, i, &mode) != 0) continue;
+    monitor.video_modes.push_back(VideoMode{
+        glm::uvec2(static_cast<u32>(std::max(mode.w, 0)), static_cast<u32>(std::max(mode.h, 0))),
+        sdl_millihertz(mode.refresh_rate), static_cast<u16>(SDL_BITSPERPIXEL(mode.format)), static_cast<u32>(index),
+        static_cast<u64>(i)});
+  }
+  return monitor;
+}
+
+std::vector<MonitorHandle> sdl_monitors() {
+  std::vector<MonitorHandle> monitors;
+  const int count = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < count; ++i) monitors.push_back(sdl_monitor(i));
+  return monitors;
+}
+
+// The display a fullscreen request puts the window on; none: where it is.
+std::optional<int> sdl_fullscreen_display(const Fullscreen& fullscreen) {
+  if (const auto* exclusive = std::get_if<Fullscreen::Exclusive>(&fullscreen.value))
+    return static_cast<int>(exclusive->mode.monitor);
+  const auto& borderless = std::get<Fullscreen::Borderless>(fullscreen.value);
+  if (borderless.monitor) return static_cast<int>(borderless.monitor->index);
+  return std::nullopt;
+}
+
 class SdlEventLoop;
 
 class SdlWindow final : public Window {
@@ -154,8 +197,80 @@ class SdlWindow final : public Window {
     return fmt::format("{}.{}{}", major, minor, profile == SDL_GL_CONTEXT_PROFILE_ES ? " ES" : "");
   }
 
+  std::expected<void, std::string> set_cursor_grab(CursorGrabMode mode) override {
+    if (mode == CursorGrabMode::Locked) {
+      SDL_SetWindowMouseGrab(window_, SDL_FALSE);
+      if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0) return std::unexpected(std::string(SDL_GetError()));
+      return {};
+    }
+    SDL_SetRelativeMouseMode(SDL_FALSE);
+    SDL_SetWindowMouseGrab(window_, mode == CursorGrabMode::Confined ? SDL_TRUE : SDL_FALSE);
+    if (mode == CursorGrabMode::Confined && SDL_GetWindowMouseGrab(window_) != SDL_TRUE)
+      return std::unexpected(fmt::format("the pointer could not be confined: {}", SDL_GetError()));
+    return {};
+  }
+  void set_cursor_visible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+  std::expected<void, std::string> set_cursor_position(glm::dvec2 position) override {
+    // SDL warps in window coordinates, which differ from pixels on high-density displays.
+    int w = 0, h = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    SDL_GL_GetDrawableSize(window_, &pw, &ph);
+    const f64 sx = pw > 0 ? static_cast<f64>(w) / pw : 1.0;
+    const f64 sy = ph > 0 ? static_cast<f64>(h) / ph : 1.0;
+    SDL_WarpMouseInWindow(window_, static_cast<int>(position.x * sx), static_cast<int>(position.y * sy));
+    return {};
+  }
+  void set_fullscreen(std::optional<Fullscreen> fullscreen) override {
+    if (!fullscreen) {
+      SDL_SetWindowFullscreen(window_, 0);
+      fullscreen_.reset();
+      return;
+    }
+    if (const std::optional<int> display = sdl_fullscreen_display(*fullscreen);
+        display && *display != SDL_GetWindowDisplayIndex(window_)) {
+      // SDL takes a window fullscreen on the display it is on: move it there first.
+      SDL_SetWindowFullscreen(window_, 0);
+      SDL_SetWindowPosition(window_, static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(*display)),
+                            static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(*display)));
+    }
+    if (const auto* exclusive = std::get_if<Fullscreen::Exclusive>(&fullscreen->value)) {
+      SDL_DisplayMode mode{};
+      if (SDL_GetDisplayMode(static_cast<int>(exclusive->mode.monitor), static_cast<int>(exclusive->mode.native),
+                             &mode) == 0)
+        SDL_SetWindowDisplayMode(window_, &mode);
+      if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0) {
+        Log::warn(fmt::format("Exclusive fullscreen was refused: {}", SDL_GetError()));
+        return;
+      }
+    } else if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+      Log::warn(fmt::format("Borderless fullscreen was refused: {}", SDL_GetError()));
+      return;
+    }
+    fullscreen_ = std::move(fullscreen);
+  }
+  std::optional<Fullscreen> fullscreen() const override {
+    const Uint32 flags = SDL_GetWindowFlags(window_);
+    if ((flags & SDL_WINDOW_FULLSCREEN) == 0) return std::nullopt;
+    if (fullscreen_) return fullscreen_;
+    if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP)
+      return Fullscreen{Fullscreen::Borderless{current_monitor()}};
+    return std::nullopt;
+  }
+  std::vector<MonitorHandle> available_monitors() const override { return sdl_monitors(); }
+  std::optional<MonitorHandle> current_monitor() const override {
+    const int index = SDL_GetWindowDisplayIndex(window_);
+    if (index < 0) return std::nullopt;
+    return sdl_monitor(index);
+  }
+  std::optional<MonitorHandle> primary_monitor() const override {
+    if (SDL_GetNumVideoDisplays() < 1) return std::nullopt;
+    return sdl_monitor(0);
+  }
+
   Uint32 id() const { return SDL_GetWindowID(window_); }
   bool redraw_requested = false;
+  // What was last asked of `set_fullscreen` (or at creation), while SDL reports it in effect.
+  std::optional<Fullscreen> fullscreen_;
 
  private:
   SdlEventLoop* loop_;
@@ -207,14 +322,35 @@ SdlWindow::~SdlWindow() {
 
 std::expected<std::unique_ptr<Window>, std::string> SdlEventLoop::create_window(const WindowAttributes& attributes,
                                                                                 const GlContextRequest& request) {
-  const glm::uvec2 size = attributes.inner_size.value_or(glm::uvec2(800, 600));
+  glm::uvec2 size = attributes.inner_size.value_or(glm::uvec2(800, 600));
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (attributes.resizable) flags |= SDL_WINDOW_RESIZABLE;
   flags |= attributes.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
   if (attributes.maximized) flags |= SDL_WINDOW_MAXIMIZED;
   if (!attributes.decorations) flags |= SDL_WINDOW_BORDERLESS;
-  const int x = attributes.position ? attributes.position->x : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
-  const int y = attributes.position ? attributes.position->y : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+  // On X11 a utility window gets _NET_WM_WINDOW_TYPE_UTILITY.
+  if (attributes.x11_window_type == X11WindowType::Utility) flags |= SDL_WINDOW_UTILITY;
+  int x = attributes.position ? attributes.position->x : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+  int y = attributes.position ? attributes.position->y : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+  std::optional<SDL_DisplayMode> exclusive_mode;
+  if (attributes.fullscreen) {
+    if (const std::optional<int> display = sdl_fullscreen_display(*attributes.fullscreen)) {
+      x = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(*display));
+      y = x;
+    }
+    if (const auto* exclusive = std::get_if<Fullscreen::Exclusive>(&attributes.fullscreen->value)) {
+      SDL_DisplayMode mode{};
+      if (SDL_GetDisplayMode(static_cast<int>(exclusive->mode.monitor), static_cast<int>(exclusive->mode.native),
+                             &mode) == 0)
+        exclusive_mode = mode;
+      size = exclusive->mode.size;
+      flags |= SDL_WINDOW_FULLSCREEN;
+    } else {
+      flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+  }
+  // Honoured where the platform can show a window without activating it.
+  SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, attributes.active ? "0" : "1");
 
   SDL_GL_ResetAttributes();
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -279,7 +415,11 @@ std::expected<std::unique_ptr<Window>, std::string> SdlEventLoop::create_window(
     SDL_SetWindowMaximumSize(window, static_cast<int>(attributes.max_inner_size->x),
                              static_cast<int>(attributes.max_inner_size->y));
   }
-  return std::make_unique<SdlWindow>(*this, window, context);
+  if (exclusive_mode) SDL_SetWindowDisplayMode(window, &*exclusive_mode);
+  auto made = std::make_unique<SdlWindow>(*this, window, context);
+  if (attributes.fullscreen && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0)
+    made->fullscreen_ = attributes.fullscreen;
+  return std::unique_ptr<Window>(std::move(made));
 }
 
 void SdlEventLoop::deliver(const SDL_Event& event, const SDL_Event* next, bool& consumed_next, EventHandler handler) {

@@ -78,5 +78,87 @@ TEST_F(SdlWindowTest, OpensAGlWindowResizesSuspendsResumesAndCloses) {
   EXPECT_EQ(seen->size_after_resume, glm::uvec2(320, 240));
 }
 
+// The pointer, fullscreen and monitor operations against the real shell. Xvfb has one screen
+// whose modes SDL lists; what the window manager would do with them is not checked here.
+TEST_F(SdlWindowTest, ListsMonitorsAndCarriesOutPointerAndFullscreenRequests) {
+  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    GTEST_SKIP() << "no display";
+  }
+  auto loop = make_sdl_event_loop();
+  ASSERT_TRUE(loop) << loop.error();
+  std::unique_ptr<Window> window;
+  std::string failure;
+  auto handler = [&](const Event&, ActiveEventLoop& active) {
+    if (window) return active.exit();
+    WindowAttributes attributes;
+    attributes.inner_size = glm::uvec2(320, 200);
+    attributes.title = "torvu monitors";
+    attributes.active = false;
+    attributes.x11_window_type = X11WindowType::Utility;
+    GlContextRequest request;
+    request.vsync = VSyncMode::Off;
+    auto made = active.create_window(attributes, request);
+    if (!made) {
+      failure = made.error();
+      return active.exit();
+    }
+    window = std::move(*made);
+  };
+  ASSERT_TRUE((*loop)->run(handler));
+  ASSERT_TRUE(window) << failure;
+
+  const std::vector<MonitorHandle> monitors = window->available_monitors();
+  ASSERT_FALSE(monitors.empty());
+  for (usize i = 0; i < monitors.size(); ++i) {
+    EXPECT_EQ(monitors[i].index, i);
+    ASSERT_FALSE(monitors[i].video_modes.empty());
+    for (const VideoMode& mode : monitors[i].video_modes) {
+      EXPECT_EQ(mode.monitor, i);
+      EXPECT_EQ(mode.refresh_rate_millihertz % 1000, 0u);  // SDL counts whole hertz
+      EXPECT_GT(mode.bit_depth, 0u);
+    }
+  }
+  const std::optional<MonitorHandle> current = window->current_monitor();
+  ASSERT_TRUE(current);
+  EXPECT_EQ(*current, monitors[current->index]);
+  EXPECT_EQ(window->primary_monitor(), monitors.front());
+
+  EXPECT_FALSE(window->fullscreen());
+  window->set_fullscreen(Fullscreen{Fullscreen::Borderless{monitors.front()}});
+  ASSERT_TRUE(window->fullscreen());
+  EXPECT_TRUE(std::holds_alternative<Fullscreen::Borderless>(window->fullscreen()->value));
+  window->set_fullscreen(std::nullopt);
+  EXPECT_FALSE(window->fullscreen());
+
+  EXPECT_TRUE(window->set_cursor_grab(CursorGrabMode::None));
+  EXPECT_TRUE(window->set_cursor_position(glm::dvec2(10.0, 20.0)));
+  window->set_cursor_visible(false);
+  window->set_cursor_visible(true);
+}
+
+// Operations a shell does not implement say so instead of pretending.
+TEST(WindowDefaults, NewOperationsAreNotSupported) {
+  struct Bare final : Window {
+    glm::uvec2 inner_size() const override { return glm::uvec2(1); }
+    std::optional<glm::ivec2> outer_position() const override { return std::nullopt; }
+    std::string title() const override { return ""; }
+    bool is_resizable() const override { return false; }
+    bool is_maximized() const override { return false; }
+    bool is_decorated() const override { return false; }
+    std::optional<bool> is_visible() const override { return std::nullopt; }
+    void request_redraw() override {}
+    void swap_buffers() override {}
+    GlProcAddressLoader gl_proc_address_loader() const override { return nullptr; }
+    std::string gl_context_version() const override { return ""; }
+  } bare;
+  EXPECT_EQ(bare.set_cursor_grab(CursorGrabMode::Locked).error(), "not supported");
+  EXPECT_EQ(bare.set_cursor_position(glm::dvec2(0.0)).error(), "not supported");
+  bare.set_fullscreen(Fullscreen{Fullscreen::Borderless{}});
+  EXPECT_FALSE(bare.fullscreen());
+  EXPECT_TRUE(bare.available_monitors().empty());
+  EXPECT_FALSE(bare.current_monitor());
+  EXPECT_FALSE(bare.primary_monitor());
+}
+
 }  // namespace
 }  // namespace torvu::sdl_shell_test

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include <glm/vec2.hpp>
 
@@ -15,6 +17,58 @@
 #include "torvu-impl/window/event.hpp"
 
 namespace torvu {
+
+// One mode a monitor can be switched to for exclusive fullscreen.
+struct VideoMode {
+  glm::uvec2 size{0};  // physical pixels
+  u32 refresh_rate_millihertz = 0;
+  u16 bit_depth = 0;
+  u32 monitor = 0;  // the monitor's position in the shell's list
+  // Opaque to callers: what the shell needs to find the mode again.
+  u64 native = 0;
+
+  friend bool operator==(const VideoMode&, const VideoMode&) = default;
+};
+
+// A monitor as the shell reports it, read when asked: the shell's monitor list is walked afresh
+// each time, so a handle names the monitor by its position and keeps what was read then.
+struct MonitorHandle {
+  u32 index = 0;                    // position in the shell's monitor list
+  std::optional<std::string> name;  // none when the shell reports no name
+  std::optional<glm::uvec2> size;   // the current mode's size, physical pixels
+  std::optional<glm::ivec2> position;
+  std::optional<u32> refresh_rate_millihertz;  // of the current mode
+  std::vector<VideoMode> video_modes;          // in the shell's order
+
+  friend bool operator==(const MonitorHandle&, const MonitorHandle&) = default;
+};
+
+// A fullscreen request: exclusive with one video mode, or borderless covering a monitor (none:
+// the monitor the window is on).
+struct Fullscreen {
+  struct Exclusive {
+    VideoMode mode;
+    friend bool operator==(const Exclusive&, const Exclusive&) = default;
+  };
+  struct Borderless {
+    std::optional<MonitorHandle> monitor;
+    friend bool operator==(const Borderless&, const Borderless&) = default;
+  };
+  std::variant<Exclusive, Borderless> value;
+
+  friend bool operator==(const Fullscreen&, const Fullscreen&) = default;
+};
+
+// The X11 window type a window announces to the window manager (_NET_WM_WINDOW_TYPE).
+enum class X11WindowType : u8 { Normal, Utility };
+
+enum class CursorGrabMode : u8 {
+  None,
+  // The pointer cannot leave the window.
+  Confined,
+  // The pointer stays where it is and only relative motion is reported.
+  Locked,
+};
 
 // What a window is made with, and what is kept to make an equal one again after a suspend.
 struct WindowAttributes {
@@ -29,7 +83,10 @@ struct WindowAttributes {
   bool transparent = false;
   bool decorations = true;
   std::optional<glm::uvec2> resize_increments;
+  // Whether the window asks for the input focus when it is shown.
   bool active = true;
+  std::optional<Fullscreen> fullscreen;
+  X11WindowType x11_window_type = X11WindowType::Normal;
 
   friend bool operator==(const WindowAttributes&, const WindowAttributes&) = default;
 };
@@ -71,6 +128,27 @@ class Window {
   virtual GlProcAddressLoader gl_proc_address_loader() const = 0;
   // The GL version the context got, as "major.minor" with " ES" for an embedded profile.
   virtual std::string gl_context_version() const = 0;
+
+  // ---- Pointer, fullscreen and monitors. A shell that cannot do one of these says so: the
+  // requests fail with "not supported", the queries answer nothing.
+  virtual std::expected<void, std::string> set_cursor_grab(CursorGrabMode mode) {
+    (void)mode;
+    return std::unexpected(std::string(kNotSupported));
+  }
+  virtual void set_cursor_visible(bool visible) { (void)visible; }
+  // Moves the pointer to a position inside the window, in physical pixels.
+  virtual std::expected<void, std::string> set_cursor_position(glm::dvec2 position) {
+    (void)position;
+    return std::unexpected(std::string(kNotSupported));
+  }
+  virtual void set_fullscreen(std::optional<Fullscreen> fullscreen) { (void)fullscreen; }
+  virtual std::optional<Fullscreen> fullscreen() const { return std::nullopt; }
+  // In the shell's order; the same order `MonitorHandle::index` and `VideoMode::monitor` count in.
+  virtual std::vector<MonitorHandle> available_monitors() const { return {}; }
+  virtual std::optional<MonitorHandle> current_monitor() const { return std::nullopt; }
+  virtual std::optional<MonitorHandle> primary_monitor() const { return std::nullopt; }
+
+  static constexpr std::string_view kNotSupported = "not supported";
 };
 
 // The event loop while it runs: what an event handler may ask of it.

@@ -1,0 +1,71 @@
+#pragma once
+
+// The program's entry as a library: everything `varlen` does from its command line to the end
+// of the event loop, with the services it reaches outside the process injectable, so that most
+// of it runs in tests.
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "client/config/client_config.hpp"
+#include "client/net/host_map.hpp"
+#include "client/updater/updater.hpp"
+#include "torvu-impl/engine/executor.hpp"
+
+namespace varlen::client {
+
+class Game;
+
+struct EntryServices {
+  // The window shell's event loop; the default is the SDL shell.
+  std::function<std::expected<std::unique_ptr<torvu::EventLoop>, std::string>()> make_event_loop;
+  // Makes the window and its GPU server; none: the engine's default (OpenGL).
+  std::shared_ptr<torvu::GraphicsServerConstructor> graphics_server_constructor;
+  torvu::EngineInit engine_init;
+  torvu::LoopClock* clock = nullptr;
+  bool resource_hot_reloading = true;
+
+  std::function<std::expected<std::filesystem::path, std::string>()> install_root;
+  std::function<std::expected<Manifest, std::string>(const std::string& url)> fetch_manifest;
+  std::function<std::string(const std::string& base_url, const Manifest&, const UpdateSink&, const Relaunch&)>
+      download_and_install;
+  std::function<host_map::Hosted(const ClientConfig&)> start_hosting;
+  std::function<std::vector<std::string_view>()> list_scenarios;
+
+  // Called with the executor and the game right before the executor runs (tests, benchmarks).
+  std::function<void(torvu::Executor&, Game&)> before_run;
+
+  // The real ones: the SDL shell, the updater over HTTPS, hosting, the scenario registry.
+  static EntryServices real();
+};
+
+// Runs the start-up and the game until the window closes; returns the exit status. Fatal errors
+// end the process through the fatal-error hook. `args` excludes the program path.
+int run_client(std::vector<std::string> args, EntryServices services);
+
+// The process-wide parts of the start-up, each also used alone by tests.
+// Fatal errors on any thread print "[PANIC] thread="name" loc=file:line:column msg=..." in one
+// write and end the process with status 1; so does an exception that nothing caught.
+void install_fatal_error_hook();
+// The hook's line for a thread name, location and message (without the newline).
+std::string fatal_error_line(std::string_view thread, std::string_view location, std::string_view message);
+// The engine log keeps its INFO messages only when TORVU_LOG_INFO is exactly "1".
+void apply_engine_log_level();
+// Exports the audio devices chosen in settings.json as PULSE_SINK and PULSE_SOURCE.
+void export_audio_devices();
+// The frame-rate cap for the settings' cap: at most 60 for a background window, else 10 000.
+game::u32 frame_rate_cap(game::u32 settings_cap, bool background_window);
+
+// Ends the process: flushes, kills the bots still running, stops the embedded server (waiting
+// at most `server_wait` for it and its statistics), then exits without running destructors,
+// since other threads may still be running.
+[[noreturn]] void end_process(int status, std::chrono::milliseconds server_wait = std::chrono::seconds(5));
+// What `end_process` stops, also for tests that run the entry in-process.
+void stop_hosted_services(std::chrono::milliseconds server_wait);
+
+}  // namespace varlen::client

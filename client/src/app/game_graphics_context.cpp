@@ -1,0 +1,57 @@
+#include <glm/vec2.hpp>
+
+#include "client/app/game_struct.hpp"
+#include "client/ui/ui_host.hpp"
+#include "game/log.hpp"
+#include "torvu-impl/engine/graphics_context.hpp"
+#include "torvu-impl/plugin/plugin_context.hpp"
+#include "torvu-impl/renderer/renderer.hpp"
+
+namespace varlen::client {
+
+torvu::QualitySettings client_quality_settings(bool fxaa) {
+  torvu::QualitySettings q;
+  q.point_shadows_enabled = true;
+  q.point_shadow_map_size = 2048;
+  q.point_shadow_precision = 1;
+  q.point_soft_shadows = true;
+  q.point_shadows_distance = 20.0f;
+  q.point_shadows_fade_range = 1.0f;
+  q.spot_shadows_enabled = true;
+  q.spot_shadow_map_size = 2048;
+  q.spot_shadow_precision = 1;
+  q.spot_soft_shadows = true;
+  q.spot_shadows_distance = 20.0f;
+  q.spot_shadows_fade_range = 1.0f;
+  q.cascade_shadows.enabled = true;
+  q.cascade_shadows.size = 2048;
+  q.cascade_shadows.precision = 1;
+  q.cascade_shadows.soft_shadows = true;
+  q.ambient_occlusion_enabled = false;
+  q.ambient_occlusion_radius = 0.5f;
+  q.light_scatter_enabled = false;
+  q.fxaa_enabled = fxaa;
+  q.parallax_mapping_enabled = false;
+  q.occlusion_culling_enabled = false;
+  q.light_occlusion_culling_enabled = false;
+  return q;
+}
+
+torvu::GameResult Game::on_graphics_context_initialized(torvu::PluginContext& context) {
+  VLOG_INFO("client", "Graphics context initialized");
+  if (torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized()) {
+    // A failed shadow-map rebuild leaves the old maps; the run goes on without a word.
+    if (graphics->renderer->scene_renderer)
+      (void)graphics->renderer->scene_renderer->set_quality_settings(client_quality_settings(settings.fxaa));
+    VLOG_INFO("client",
+              "Renderer: SSAO off, light scatter off, point/spot shadows ON, CSM ON, HDR on, FXAA {}",
+              settings.fxaa ? "on" : "off");
+    const glm::uvec2 size = graphics->window->inner_size();
+    context.user_interfaces.spawn(std::make_unique<UserInterfaceHost>(glm::vec2(size)));
+    VLOG_INFO("client", "Created UserInterface with size {}x{}", size.x, size.y);
+  }
+  initialized = true;
+  return {};
+}
+
+}  // namespace varlen::client

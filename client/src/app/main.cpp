@@ -1,0 +1,319 @@
+#include "client/app/main.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "client/app/game_display.hpp"
+#include "client/app/game_struct.hpp"
+#include "client/scenario/test_scenarios.hpp"
+#include "game/build_id.hpp"
+#include "game/data_root.hpp"
+#include "game/json.hpp"
+#include "game/log.hpp"
+#include "game/protocol/player_name.hpp"
+#include "server/game_server.hpp"
+#include "torvu-core/log.hpp"
+#include "torvu-core/panic.hpp"
+#include "torvu-core/thread_name.hpp"
+#include "torvu-impl/window/sdl_shell.hpp"
+
+namespace varlen::client {
+
+namespace main_detail {
+
+// What `end_process` must stop: the hosting the start-up began.
+struct HostedServices {
+  std::mutex mutex;
+  std::vector<host_map::Hosted> hosted;
+};
+HostedServices& hosted_services() {
+  static HostedServices* services = new HostedServices();  // never destroyed: see end_process
+  return *services;
+}
+
+// Quotes, backslashes and control characters escaped with backslashes, in double quotes.
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : game::log::escape(text)) {
+    if (c == '"') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+[[noreturn]] void write_fatal_line_and_exit(const std::string& line) {
+  flockfile(stderr);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+  funlockfile(stderr);
+  std::_Exit(1);
+}
+
+[[noreturn]] void client_panic_handler(const torvu::PanicInfo& info) {
+  const std::string location =
+      fmt::format("{}:{}:{}", info.location.file_name(), info.location.line(), info.location.column());
+  write_fatal_line_and_exit(fatal_error_line(info.thread, location, info.message) + "\n");
+}
+
+[[noreturn]] void client_terminate_handler() {
+  std::string message = "<non-string panic payload>";
+  if (const std::exception_ptr current = std::current_exception()) {
+    try {
+      std::rethrow_exception(current);
+    } catch (const std::exception& e) {
+      message = e.what();
+    } catch (...) {
+    }
+  }
+  const std::string thread =
+      torvu::registered_thread_name().value_or(torvu::is_main_thread() ? "main" : "unnamed");
+  write_fatal_line_and_exit(fatal_error_line(thread, "<unknown>:0:0", message) + "\n");
+}
+
+bool env_is_set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0';
+}
+
+void remove_leftovers(EntryServices& services) {
+  const auto root = services.install_root();
+  if (!root) return;
+  for (const char* name : {".varlen-update", ".varlen-old"}) {
+    const std::filesystem::path path = *root / name;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) continue;
+    std::filesystem::remove_all(path, ec);
+    if (ec) {
+      VLOG_WARN("client::updater", "Could not remove {}: {}", path.string(), ec.message());
+    } else {
+      VLOG_INFO("client::updater", "Removed leftover update directory {}", path.string());
+    }
+  }
+}
+
+std::optional<Manifest> check_for_update(EntryServices& services, const ClientConfig& config) {
+  auto manifest = services.fetch_manifest(fmt::format("{}/downloads/manifest.txt", config.update_url));
+  if (!manifest) {
+    VLOG_WARN("client::updater", "Update check failed: {}", game::log::escape(manifest.error()));
+    return std::nullopt;
+  }
+  if (manifest->hash == game::build_id()) {
+    VLOG_INFO("client::updater", "Client is up to date ({})", game::build_id());
+    return std::nullopt;
+  }
+  return std::move(*manifest);
+}
+
+void install_before_launch(EntryServices& services, const ClientConfig& config, const Manifest& manifest,
+                           const std::vector<std::string>& args) {
+  const std::string line = fmt::format("[UPDATE] {} published ({} MB) — installing before launch\n",
+                                       manifest.version, manifest.bytes / 1'000'000);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+  // A scenario's verdict is its exit status: the relaunched build's must reach whoever started us.
+  auto relaunch = Relaunch::current(args, config.test_scenario.has_value());
+  const std::string failure =
+      relaunch ? services.download_and_install(config.update_url, manifest, &install_blocking, *relaunch)
+               : relaunch.error();
+  install_blocking(UpdateMsg{UpdateMsg::Failed{failure}});
+}
+
+}  // namespace main_detail
+
+std::string fatal_error_line(std::string_view thread, std::string_view location, std::string_view message) {
+  return fmt::format("[PANIC] thread={} loc={} msg={}", main_detail::quoted(thread), location, message);
+}
+
+void install_fatal_error_hook() {
+  torvu::set_panic_handler(&main_detail::client_panic_handler);
+  std::set_terminate(&main_detail::client_terminate_handler);
+}
+
+void apply_engine_log_level() {
+  const char* value = std::getenv("TORVU_LOG_INFO");
+  if (value == nullptr || std::string_view(value) != "1")
+    torvu::Log::set_level_enabled(torvu::LogLevel::Info, false);
+}
+
+void export_audio_devices() {
+  std::ifstream file("settings.json", std::ios::binary);
+  if (!file) return;
+  std::stringstream text;
+  text << file.rdbuf();
+  const auto settings = game::json::parse(text.str());
+  if (!settings || settings->kind() != game::json::Value::Kind::Object) return;
+  for (const auto& [key, variable] :
+       {std::pair{"audio_output_device", "PULSE_SINK"}, std::pair{"voice_input_device", "PULSE_SOURCE"}}) {
+    const game::json::Value* value = settings->find(key);
+    if (value == nullptr || value->kind() != game::json::Value::Kind::String) continue;
+    const std::string& name = value->as_string();
+    if (name.starts_with("alsa_output.") || name.starts_with("alsa_input."))
+      ::setenv(variable, name.c_str(), 1);
+  }
+}
+
+game::u32 frame_rate_cap(game::u32 settings_cap, bool background_window) {
+  return std::min(settings_cap, background_window ? 60u : 10'000u);
+}
+
+void stop_hosted_services(std::chrono::milliseconds server_wait) {
+  auto& services = main_detail::hosted_services();
+  std::vector<host_map::Hosted> hosted;
+  {
+    std::lock_guard lock(services.mutex);
+    hosted.swap(services.hosted);
+  }
+  for (host_map::Hosted& h : hosted) {
+    h.bots.release();
+    if (!h.server) continue;
+    // Stopping joins the server thread, which commits its statistics; a server that hangs is
+    // left behind rather than holding the exit.
+    auto stopped = std::make_shared<std::promise<void>>();
+    std::future<void> done = stopped->get_future();
+    std::thread([server = std::move(h.server), stopped]() mutable {
+      server->stop();
+      server.reset();
+      stopped->set_value();
+    }).detach();
+    if (done.wait_for(server_wait) != std::future_status::ready)
+      VLOG_WARN("client", "The embedded server did not stop within {} ms; exiting anyway",
+                server_wait.count());
+  }
+}
+
+void end_process(int status, std::chrono::milliseconds server_wait) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  stop_hosted_services(server_wait);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(status);
+}
+
+EntryServices EntryServices::real() {
+  EntryServices services;
+  services.make_event_loop = [] { return torvu::make_sdl_event_loop(); };
+  services.install_root = [] { return client::install_root(); };
+  services.fetch_manifest = [](const std::string& url) { return client::fetch_manifest(url); };
+  services.download_and_install = [](const std::string& url, const Manifest& manifest, const UpdateSink& sink,
+                                     const Relaunch& relaunch) {
+    return client::download_and_install(url, manifest, sink, relaunch);
+  };
+  services.start_hosting = [](const ClientConfig& c) {
+    return host_map::start(*c.host_map, c.host_map_skip_bake, c.host_map_fast_bake, c.host_map_bake_workers,
+                           c.host_map_no_bake_gpu, c.host_map_port, c.host_map_bots, c.observer,
+                           c.host_map_mr_rounds);
+  };
+  services.list_scenarios = [] { return client::list_scenarios(); };
+  return services;
+}
+
+int run_client(std::vector<std::string> args, EntryServices services) {
+  using namespace main_detail;
+  // 1-2: the game log and the fatal-error hook, before anything can fail.
+  game::log::init_from_env();
+  install_fatal_error_hook();
+  // 3-5
+  game::chdir_to_data_root();
+  apply_engine_log_level();
+  export_audio_devices();
+  // 6-7: the parser also lets --server and --name win over the positional values.
+  auto parsed = ClientConfig::parse(args);
+  if (!parsed) {
+    std::FILE* stream = parsed.error().to_stdout ? stdout : stderr;
+    std::fwrite(parsed.error().text.data(), 1, parsed.error().text.size(), stream);
+    std::fflush(stream);
+    return parsed.error().status;
+  }
+  ClientConfig config = std::move(*parsed);
+  config.player_name = game::protocol::sanitize_player_name(config.player_name);
+  // 8-9: the one-shot modes.
+  if (config.print_version) {
+    std::fputs(fmt::format("{}\n", game::build_id()).c_str(), stdout);
+    std::fflush(stdout);
+    return 0;
+  }
+  if (config.list_scenarios) {
+    std::string text = "Available test scenarios:\n";
+    for (std::string_view name : services.list_scenarios()) text += fmt::format(" {}\n", name);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    return 0;
+  }
+  // 10
+  if (!config.host_map) {
+    if (config.host_map_port)
+      torvu::panic("--host-port requires --host-map (it overrides the port of the embedded host-map server)");
+    if (config.host_map_bots != 0)
+      torvu::panic("--host-bots requires --host-map (bots join the embedded host-map server)");
+  }
+  // 11-14. A bot started by a host leaves the installation to its host: several bots checking
+  // and installing at once would replace the files under each other.
+  const bool hosted_bot =
+      std::string_view(std::getenv(kHostedBotVariable) ? std::getenv(kHostedBotVariable) : "") == "1";
+  if (!hosted_bot) remove_leftovers(services);
+  if (config.test_scenario)
+    VLOG_INFO("client", "Running test scenario: {}", game::log::escape(*config.test_scenario));
+  std::optional<Manifest> update;
+  if (!hosted_bot) update = check_for_update(services, config);
+  if (update && (config.test_scenario || !config.map_path.empty() || config.host_map))
+    install_before_launch(services, config, *update, args);
+  // 15
+  if (config.host_map) {
+    host_map::Hosted hosted = services.start_hosting(config);
+    config.server_addr = fmt::format("127.0.0.1:{}", hosted.port);
+    std::lock_guard lock(hosted_services().mutex);
+    hosted_services().hosted.push_back(std::move(hosted));
+  }
+  // 16-17
+  std::unique_ptr<Game> game = Game::create(std::move(config));
+  if (update) {
+    VLOG_INFO("client::updater", "Update available at boot: {} (hash {}), we are {}",
+              game::log::escape(update->version), game::log::escape(update->hash), game::build_id());
+    game->updater.available = std::move(*update);
+    game->updater.status.value = UpdateStatus::Available{};
+  }
+  // 18
+  if (!env_is_set("WAYLAND_DISPLAY") && !env_is_set("WAYLAND_SOCKET") && !env_is_set("DISPLAY"))
+    torvu::panic(
+        "Failed to create the window event loop: neither WAYLAND_DISPLAY nor WAYLAND_SOCKET nor DISPLAY is "
+        "set.");
+  auto event_loop = services.make_event_loop();
+  if (!event_loop)
+    torvu::panic(fmt::format("Failed to create the window event loop: {}", event_loop.error()));
+  // 19-20
+  torvu::GraphicsContextParams params;
+  params.window_attributes = start_window_attributes(game->settings, game->config);
+  params.vsync = static_cast<torvu::VSyncMode>(game->settings.vsync);
+  params.msaa_sample_count = std::nullopt;
+  if (services.graphics_server_constructor)
+    params.graphics_server_constructor = services.graphics_server_constructor;
+  torvu::Executor executor = torvu::Executor::from_params(std::move(*event_loop), std::move(params),
+                                                          std::move(services.engine_init));
+  executor.clock = services.clock;
+  executor.resource_hot_reloading = services.resource_hot_reloading;
+  *executor.desired_update_rate = 192;
+  *executor.frame_rate_limit = frame_rate_cap(game->settings.fps_cap, game->config.background_window);
+  game->fps_cap_handle = executor.frame_rate_limit;
+  if (services.before_run) services.before_run(executor, *game);
+  // 21-22
+  executor.add_plugin(std::move(game));
+  std::move(executor).run();
+  std::fputs("[EXIT] executor.run() returned — event loop terminated\n", stderr);
+  std::fflush(stderr);
+  std::lock_guard lock(hosted_services().mutex);
+  for (host_map::Hosted& hosted : hosted_services().hosted) hosted.bots.release();
+  return 0;
+}
+
+}  // namespace varlen::client

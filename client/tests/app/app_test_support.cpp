@@ -1,0 +1,131 @@
+#include "app_test_support.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstring>
+
+extern char** environ;
+
+namespace varlen::client::app_test {
+
+namespace {
+
+std::vector<std::string> child_environment(const std::map<std::string, std::optional<std::string>>& env) {
+  std::vector<std::string> out;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    if (!env.contains(name)) out.push_back(entry);
+  }
+  for (const auto& [name, value] : env)
+    if (value) out.push_back(name + "=" + *value);
+  return out;
+}
+
+void drain(int fd, std::string& into) {
+  char buffer[4096];
+  while (true) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      into.append(buffer, static_cast<usize>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return;
+  }
+}
+
+}  // namespace
+
+bool LiveChild::wait_for_err(std::string_view needle, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (err.find(needle) == std::string::npos) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{err_fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = ::read(err_fd, buffer, sizeof buffer);
+    if (n == 0) return err.find(needle) != std::string::npos;  // the child is gone
+    if (n > 0) err.append(buffer, static_cast<usize>(n));
+  }
+  return true;
+}
+
+Child run_live_child(const std::filesystem::path& executable, const std::vector<std::string>& args,
+                     const std::filesystem::path& cwd,
+                     const std::map<std::string, std::optional<std::string>>& env,
+                     const std::function<void(LiveChild&)>& during) {
+  int out_pipe[2], err_pipe[2];
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  std::vector<std::string> argv_text{executable.string()};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env_text = child_environment(env);
+  std::vector<char*> envp;
+  for (std::string& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  Child child;
+  if (spawned != 0) {
+    child.err = std::strerror(spawned);
+    ::close(out_pipe[0]);
+    ::close(err_pipe[0]);
+    return child;
+  }
+  LiveChild live{pid, err_pipe[0], out_pipe[0], {}};
+  if (during) during(live);
+  // Read both pipes to their ends, so that a chatty child never blocks on a full pipe.
+  std::string out;
+  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  int open_fds = 2;
+  while (open_fds > 0) {
+    if (::poll(fds, 2, 30000) <= 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        (i == 0 ? out : live.err).append(buffer, static_cast<usize>(n));
+      } else {
+        fds[i].fd = -1;
+        --open_fds;
+      }
+    }
+  }
+  drain(out_pipe[0], out);
+  ::close(out_pipe[0]);
+  ::close(err_pipe[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  child.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  child.out = std::move(out);
+  child.err = std::move(live.err);
+  return child;
+}
+
+Child run_child(const std::filesystem::path& executable, const std::vector<std::string>& args,
+                const std::filesystem::path& cwd,
+                const std::map<std::string, std::optional<std::string>>& env) {
+  return run_live_child(executable, args, cwd, env, {});
+}
+
+}  // namespace varlen::client::app_test

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "app_test_support.hpp"
+#include "client/app/game_struct.hpp"
+#include "client/ui/ui_container.hpp"
+#include "game/log.hpp"
+#include "torvu-graphics-gl-test/egl_context.hpp"
+#include "torvu-impl/engine/engine.hpp"
+#include "torvu-impl/renderer/renderer.hpp"
+#include "torvu-test/expect_panic.hpp"
+
+namespace varlen::client::app_test {
+namespace {
+
+class GraphicsContextHook : public torvu::test::GlTest {
+ protected:
+  // An engine whose context holds a 1920 x 1080 window and a scene renderer on llvmpipe.
+  std::unique_ptr<torvu::Engine> initialised_engine() {
+    torvu::EngineInit init;
+    init.task_threads = 1;
+    auto engine = std::make_unique<torvu::Engine>(torvu::GraphicsContextParams{}, std::move(init));
+    torvu::WindowAttributes attributes;
+    attributes.inner_size = glm::uvec2(1920, 1080);
+    auto renderer = std::make_unique<torvu::ClearRenderer>(
+        std::make_shared<FakeFrameServer>(), glm::uvec2(1920, 1080), std::chrono::steady_clock::now());
+    EXPECT_TRUE(renderer->create_scene_renderer(server));
+    engine->graphics_context.set(torvu::InitializedGraphicsContext{
+        std::make_unique<FakeWindow>(attributes), std::move(renderer), torvu::GraphicsContextParams{}});
+    return engine;
+  }
+  void call_hook(torvu::Engine& engine, Game& game) {
+    bool running = true;
+    torvu::f32 lag = 0.0f;
+    torvu::PluginContext context =
+        engine.plugin_context(torvu::LoopController::running_flag(running), lag, 0.0f);
+    EXPECT_TRUE(game.on_graphics_context_initialized(context));
+  }
+};
+
+TEST_F(GraphicsContextHook, SetsTheQualityCreatesTheInterfaceAndMarksTheGameInitialised) {
+  for (const bool fxaa : {false, true}) {
+    Workspace workspace;
+    auto engine = initialised_engine();
+    Game game;
+    game.settings.fxaa = fxaa;
+    game::log::CaptureSink log;
+    call_hook(*engine, game);
+    EXPECT_TRUE(game.initialized);
+    const torvu::QualitySettings& quality =
+        engine->graphics_context.as_initialized()->renderer->scene_renderer->quality_settings();
+    EXPECT_EQ(quality, client_quality_settings(fxaa));
+    EXPECT_EQ(quality.fxaa_enabled, fxaa);
+    EXPECT_EQ(quality.point_shadow_map_size, 2048u);
+    EXPECT_FALSE(quality.ambient_occlusion_enabled);
+    EXPECT_EQ(log.messages(game::log::Level::Info, "client"),
+              (std::vector<std::string>{
+                  "Graphics context initialized",
+                  fmt::format(
+                      "Renderer: SSAO off, light scatter off, point/spot shadows ON, CSM ON, HDR on, FXAA {}",
+                      fxaa ? "on" : "off"),
+                  "Created UserInterface with size 1920x1080"}));
+    EXPECT_EQ(ui_container::first(engine->user_interfaces).screen_size(), glm::vec2(1920.0f, 1080.0f));
+    EXPECT_EQ(&ui_container::first_mut(engine->user_interfaces),
+              &ui_container::first(engine->user_interfaces));
+  }
+}
+
+TEST_F(GraphicsContextHook, WithoutAContextItOnlyLogsAndMarksTheGameInitialised) {
+  Workspace workspace;
+  torvu::EngineInit init;
+  init.task_threads = 1;
+  torvu::Engine engine(torvu::GraphicsContextParams{}, std::move(init));
+  Game game;
+  game::log::CaptureSink log;
+  call_hook(engine, game);
+  EXPECT_TRUE(game.initialized);
+  EXPECT_EQ(log.messages(game::log::Level::Info, "client"),
+            std::vector<std::string>{"Graphics context initialized"});
+  EXPECT_PANIC((void)ui_container::first(engine.user_interfaces),
+               "The container must have at least one user interface.");
+  EXPECT_PANIC((void)ui_container::first_mut(engine.user_interfaces),
+               "The container must have at least one user interface.");
+}
+
+}  // namespace
+}  // namespace varlen::client::app_test

@@ -1,0 +1,225 @@
+// The real `varlen` as a child process: its one-shot modes, its refusals, where it finds its data,
+// and (under a virtual X server) its window.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
+
+#include "app_test_support.hpp"
+#include "game/build_id.hpp"
+#include "game/protocol/client_message.hpp"
+#include "game/protocol/network_socket.hpp"
+#include "varlen-tools/data_set.hpp"
+#include "x11_client.hpp"
+
+namespace varlen::client::app_test {
+namespace {
+
+const std::filesystem::path kVarlen = VARLEN_EXECUTABLE;
+const std::vector<std::string> kNoUpdates = {"--update-url", "https://127.0.0.1:1"};
+
+std::vector<std::string> with_no_updates(std::vector<std::string> args) {
+  args.insert(args.end(), kNoUpdates.begin(), kNoUpdates.end());
+  return args;
+}
+// No display: a start that gets past its checks stops where the window would open.
+const std::map<std::string, std::optional<std::string>> kHeadless = {
+    {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"WAYLAND_SOCKET", std::nullopt}};
+
+// The text after "msg=" of the one "[PANIC]" line, and its thread; none when the line is not
+// exactly of that form.
+std::optional<std::string> panic_message(const std::string& err) {
+  static const std::regex line(R"(\[PANIC\] thread="main" loc=[^ ]+:[0-9]+:[0-9]+ msg=(.*)\n)");
+  const usize at = err.find("[PANIC]");
+  if (at == std::string::npos) return std::nullopt;
+  std::smatch m;
+  const std::string tail = err.substr(at);
+  if (!std::regex_match(tail, m, line)) return std::nullopt;
+  return m[1].str();
+}
+
+TEST(VarlenProcess, PrintVersionIsTheBuildIdentifierAloneEvenWithListScenarios) {
+  Workspace w;
+  for (const auto& args : {std::vector<std::string>{"--print-version"},
+                           std::vector<std::string>{"--print-version", "--list-scenarios"}}) {
+    const Child c = run_child(kVarlen, with_no_updates(args), w.path());
+    EXPECT_EQ(c.status, 0) << c.err;
+    EXPECT_EQ(c.out, std::string(game::build_id()) + "\n");
+    EXPECT_TRUE(std::regex_match(c.out, std::regex("[0-9a-f]{12}\n")));
+  }
+}
+
+TEST(VarlenProcess, ListScenariosPrintsTheRegistryWithoutTouchingTheNetwork) {
+  Workspace w;
+  // An update site that would see any connection.
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  socklen_t length = sizeof address;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  const std::string url = fmt::format("http://127.0.0.1:{}", ntohs(address.sin_port));
+  const Child c = run_child(kVarlen, {"--list-scenarios", "--update-url", url}, w.path());
+  EXPECT_EQ(c.status, 0) << c.err;
+  EXPECT_TRUE(c.out.starts_with("Available test scenarios:\n step_up_0375\n stairs_climb\n"))
+      << c.out.substr(0, 200);
+  EXPECT_TRUE(c.out.ends_with(" spec_hud_freeroam_killer\n"));
+  EXPECT_EQ(std::count(c.out.begin(), c.out.end(), '\n'), 285);
+  EXPECT_LT(::accept(listener, nullptr, nullptr), 0) << "nobody called";
+  ::close(listener);
+}
+
+TEST(VarlenProcess, HostingOptionsNeedAHostedMapAndBadCommandLinesAreRefused) {
+  Workspace w;
+  Child c = run_child(kVarlen, with_no_updates({"--host-port", "27016"}), w.path(), kHeadless);
+  EXPECT_EQ(c.status, 1);
+  EXPECT_EQ(panic_message(c.err),
+            "--host-port requires --host-map (it overrides the port of the embedded host-map server)")
+      << c.err;
+  c = run_child(kVarlen, with_no_updates({"--host-bots", "3"}), w.path(), kHeadless);
+  EXPECT_EQ(c.status, 1);
+  EXPECT_EQ(panic_message(c.err), "--host-bots requires --host-map (bots join the embedded host-map server)")
+      << c.err;
+  // No bots is no hosting request: the start goes on to the window, which has no display here.
+  c = run_child(kVarlen, with_no_updates({"--host-bots", "0"}), w.path(), kHeadless);
+  EXPECT_EQ(c.status, 1);
+  EXPECT_EQ(panic_message(c.err),
+            "Failed to create the window event loop: neither WAYLAND_DISPLAY nor WAYLAND_SOCKET nor DISPLAY "
+            "is set.")
+      << c.err;
+  EXPECT_NE(c.err.find("WARN  client::updater: Update check failed: "), std::string::npos) << c.err;
+
+  c = run_child(kVarlen, with_no_updates({"--no-such-option"}), w.path());
+  EXPECT_EQ(c.status, 2);
+  EXPECT_TRUE(c.err.starts_with("error: unexpected argument '--no-such-option' found\n")) << c.err;
+  c = run_child(kVarlen, {"--help"}, w.path());
+  EXPECT_EQ(c.status, 0);
+  EXPECT_TRUE(c.out.starts_with("Usage: varlen ")) << c.out;
+}
+
+TEST(VarlenProcess, TheDataRootIsTheWorkingDirectoryElseBesideTheExecutable) {
+  Workspace w;
+  // A copy of the executable in bin/, and settings.json beside each data/ to tell them apart.
+  const std::filesystem::path bin = w.path() / "bin";
+  std::filesystem::create_directories(bin);
+  std::filesystem::copy_file(kVarlen, bin / "varlen");
+  const std::filesystem::path elsewhere = w.path() / "elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  const auto loaded_here = [](const Child& c) {
+    return c.err.find("Loaded settings from settings.json") != std::string::npos;
+  };
+  struct Case {
+    const char* what;
+    bool data_in_cwd, data_beside_exe;
+  };
+  for (const Case& c : {Case{"working directory", true, false}, Case{"beside the executable", false, true},
+                        Case{"both: the working directory stays", true, true}}) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(elsewhere / "data");
+    std::filesystem::remove_all(bin / "data");
+    std::filesystem::remove(elsewhere / "settings.json");
+    std::filesystem::remove(bin / "settings.json");
+    if (c.data_in_cwd) {
+      std::filesystem::create_directories(elsewhere / "data");
+      w.write("elsewhere/settings.json", "{}");
+    }
+    if (c.data_beside_exe) std::filesystem::create_directories(bin / "data");
+    const Child child = run_child(bin / "varlen", kNoUpdates, elsewhere, kHeadless);
+    EXPECT_EQ(child.status, 1);
+    EXPECT_EQ(loaded_here(child), c.data_in_cwd) << child.err;
+    if (!c.data_in_cwd) {
+      // Now in bin/: its settings count.
+      w.write("bin/settings.json", "{}");
+      EXPECT_TRUE(loaded_here(run_child(bin / "varlen", kNoUpdates, elsewhere, kHeadless)));
+    }
+  }
+  std::filesystem::remove_all(elsewhere / "data");
+  std::filesystem::remove_all(bin / "data");
+  const Child neither = run_child(bin / "varlen", kNoUpdates, elsewhere, kHeadless);
+  EXPECT_EQ(neither.status, 1);
+  EXPECT_EQ(panic_message(neither.err),
+            fmt::format(
+                "data/ directory not found in the working directory (Some(\"{}\")) or next to the executable "
+                "(\"{}\") — run from the game folder or keep data/ beside the binary",
+                elsewhere.string(), bin.string()))
+      << neither.err;
+}
+
+// ---- Under a virtual X server -----------------------------------------------------------------
+
+class VarlenWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr)
+      GTEST_SKIP() << "no display (CTest runs this suite under xvfb-run)";
+  }
+};
+
+TEST_F(VarlenWindow, OpensAtTheSettingsSizeRunsAndEndsOnADeleteWindowRequest) {
+  Workspace w;
+  w.write("settings.json", R"({"window_mode":"Windowed","resolution":[640,360],"fxaa":false})");
+  X11Client x;
+  ASSERT_TRUE(x);
+  glm::uvec2 size{0};
+  const Child c = run_live_child(kVarlen, kNoUpdates, w.path(), {}, [&](LiveChild& live) {
+    ASSERT_TRUE(live.wait_for_err("Created UserInterface with size 640x360", 30.0)) << live.err;
+    const auto window = x.find("VarLen", 10.0);
+    ASSERT_TRUE(window);
+    size = x.size(*window);
+    // The first frames, for a person to look at.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto pixels = x.capture(*window, size);
+    const char* out = std::getenv("TEST_UNDECLARED_OUTPUTS_DIR");
+    const std::filesystem::path dir = out ? out : std::filesystem::temp_directory_path() / "varlen-frames";
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(write_png(dir / "varlen_first_frame.png", pixels, size));
+    EXPECT_EQ(::waitpid(live.pid, nullptr, WNOHANG), 0) << "still running";
+    x.request_close(*window);
+  });
+  EXPECT_EQ(c.status, 0) << c.err;
+  EXPECT_EQ(size, glm::uvec2(640, 360));
+  EXPECT_NE(c.err.find("[EXIT] executor.run() returned — event loop terminated\n"), std::string::npos)
+      << c.err;
+  EXPECT_EQ(c.out.find("[INFO]"), std::string::npos) << "the engine's INFO is off without TORVU_LOG_INFO";
+}
+
+TEST_F(VarlenWindow, AHostedServersInfoLinesReachTheClientsStandardError) {
+  Workspace w;
+  const tools::DataPart parts[] = {tools::DataPart::Maps, tools::DataPart::Characters};
+  ASSERT_TRUE(tools::write_data_set(w.path() / "data", parts));
+  w.write("settings.json", R"({"window_mode":"Windowed","resolution":[320,200]})");
+  // A free UDP port for the embedded server.
+  game::u16 port = 0;
+  {
+    auto probe = game::protocol::NetworkSocket::bind("127.0.0.1:0");
+    ASSERT_TRUE(probe);
+    port = probe->local_address().port();
+  }
+  X11Client x;
+  ASSERT_TRUE(x);
+  const Child c = run_live_child(
+      kVarlen,
+      with_no_updates({"--host-map", "data/maps/yard/map_baked.glb", "--host-port", std::to_string(port)}),
+      w.path(), {{"TORVU_LOG_INFO", std::nullopt}}, [&](LiveChild& live) {
+        ASSERT_TRUE(live.wait_for_err("Created UserInterface", 60.0)) << live.err;
+        auto peer = game::protocol::NetworkSocket::bind("127.0.0.1:0");
+        ASSERT_TRUE(peer);
+        const auto server = *game::protocol::SocketAddress::parse(fmt::format("127.0.0.1:{}", port));
+        namespace proto = game::protocol;
+        ASSERT_TRUE(peer->send_to(
+            proto::ClientMessage::Connect{"Visitor", game::Team::Spectator, fmt::format("{:032x}", 0xabcdef),
+                                          std::string(game::build_id()), "02:00:00:00:00:01", false},
+            server));
+        EXPECT_TRUE(live.wait_for_err("INFO  server::clients: Player Visitor (", 20.0)) << live.err;
+        if (const auto window = x.find("VarLen", 10.0)) x.request_close(*window);
+      });
+  EXPECT_EQ(c.status, 0) << c.err;
+}
+
+}  // namespace
+}  // namespace varlen::client::app_test

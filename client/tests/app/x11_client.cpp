@@ -1,0 +1,91 @@
+#include "x11_client.hpp"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <thread>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+namespace varlen::client::app_test {
+
+namespace {
+Display* dpy(void* d) { return static_cast<Display*>(d); }
+}  // namespace
+
+X11Client::X11Client() : display_(XOpenDisplay(nullptr)) {}
+X11Client::~X11Client() {
+  if (display_) XCloseDisplay(dpy(display_));
+}
+
+std::optional<X11Client::WindowId> X11Client::find(std::string_view title, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (auto w = search(DefaultRootWindow(dpy(display_)), title)) return w;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return std::nullopt;
+}
+
+glm::uvec2 X11Client::size(WindowId window) {
+  XWindowAttributes a{};
+  XGetWindowAttributes(dpy(display_), window, &a);
+  return glm::uvec2(static_cast<torvu::u32>(a.width), static_cast<torvu::u32>(a.height));
+}
+
+void X11Client::request_close(WindowId window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(dpy(display_), "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy(display_), "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(dpy(display_), window, False, NoEventMask, &event);
+  XFlush(dpy(display_));
+}
+
+std::vector<torvu::u8> X11Client::capture(WindowId window, glm::uvec2 size) {
+  XImage* image = XGetImage(dpy(display_), window, 0, 0, size.x, size.y, AllPlanes, ZPixmap);
+  if (image == nullptr) return {};
+  std::vector<torvu::u8> rgba(torvu::usize{size.x} * size.y * 4);
+  for (torvu::u32 y = 0; y < size.y; ++y)
+    for (torvu::u32 x = 0; x < size.x; ++x) {
+      const unsigned long p = XGetPixel(image, static_cast<int>(x), static_cast<int>(y));
+      torvu::u8* out = &rgba[(torvu::usize{y} * size.x + x) * 4];
+      out[0] = static_cast<torvu::u8>((p >> 16) & 0xff);
+      out[1] = static_cast<torvu::u8>((p >> 8) & 0xff);
+      out[2] = static_cast<torvu::u8>(p & 0xff);
+      out[3] = 255;
+    }
+  XDestroyImage(image);
+  return rgba;
+}
+
+std::optional<X11Client::WindowId> X11Client::search(WindowId at, std::string_view title) {
+  char* name = nullptr;
+  if (XFetchName(dpy(display_), at, &name) && name != nullptr) {
+    const bool same = title == name;
+    XFree(name);
+    if (same) return at;
+  }
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(dpy(display_), at, &root, &parent, &children, &count)) return std::nullopt;
+  std::optional<WindowId> found;
+  for (unsigned int i = 0; i < count && !found; ++i) found = search(children[i], title);
+  if (children) XFree(children);
+  return found;
+}
+
+bool write_png(const std::filesystem::path& path, const std::vector<torvu::u8>& rgba, glm::uvec2 size) {
+  if (rgba.empty()) return false;
+  return stbi_write_png(path.c_str(), static_cast<int>(size.x), static_cast<int>(size.y), 4, rgba.data(),
+                        static_cast<int>(size.x * 4)) != 0;
+}
+
+}  // namespace varlen::client::app_test

@@ -1,0 +1,39 @@
+#pragma once
+
+// A client of the X server a test runs under: finds a window by its title, reads its size and
+// pixels, and asks it to close the way a window manager does. Xlib's headers stay in its source.
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "torvu-core/types.hpp"
+
+namespace varlen::client::app_test {
+
+class X11Client {
+ public:
+  using WindowId = unsigned long;
+  X11Client();
+  ~X11Client();
+  X11Client(const X11Client&) = delete;
+  X11Client& operator=(const X11Client&) = delete;
+  explicit operator bool() const { return display_ != nullptr; }
+
+  std::optional<WindowId> find(std::string_view title, double seconds);
+  glm::uvec2 size(WindowId window);
+  // WM_PROTOCOLS / WM_DELETE_WINDOW.
+  void request_close(WindowId window);
+  // RGBA, top row first.
+  std::vector<torvu::u8> capture(WindowId window, glm::uvec2 size);
+
+ private:
+  std::optional<WindowId> search(WindowId at, std::string_view title);
+  void* display_;
+};
+
+bool write_png(const std::filesystem::path& path, const std::vector<torvu::u8>& rgba, glm::uvec2 size);
+
+}  // namespace varlen::client::app_test
