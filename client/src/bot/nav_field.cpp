@@ -510,8 +510,10 @@ FlowField FlowField::compute(const NavGrid& grid, glm::vec3 goal, FlowSearchStat
   queue.push_back(static_cast<u32>(*start));
   usize pushes = 1;
 
-  // Label-correcting search from the goal outward: each step is judged from the node nearer the
-  // goal, so a node below a ledge that the goal's side can drop from is reached through it.
+  // Label-correcting search from the goal outward. A distance is the cost of the way from a node
+  // to the goal, so each step is judged as the bot would take it: from the node farther from the
+  // goal onto the nearer one. (Judged the other way round, the floor below a ledge near the goal
+  // got a short distance through a drop it cannot climb, and bots walked into the ledge.)
   for (usize head = 0; head < queue.size(); ++head) {
     const u32 u = queue[head];
     const NavNode& n = grid.nodes[u];
@@ -526,7 +528,7 @@ FlowField FlowField::compute(const NavGrid& grid, glm::vec3 goal, FlowSearchStat
       for (usize j = walk.begin(*nc); j < walk.end(*nc); ++j) {
         const NavNode& m = grid.nodes[j];
         if (!m.walkable) continue;
-        const StepKind kind = forward_step(n, m, k, lim);
+        const StepKind kind = forward_step(m, n, kOppositeNeighbor[k], lim);
         if (kind == StepKind::Blocked) continue;
         const f32 near = std::abs(m.floor_y - n.floor_y);
         const u32 cost = step_cost(kind, k);

@@ -122,22 +122,50 @@ TEST_F(NavSteps, RisersJumpsAndSlopes) {
   EXPECT_GT(on_ramp->first.x, 0.9f);
 }
 
-TEST_F(NavSteps, AStepTooHighToJumpIsClimbedByNoSearchButDroppedFromTheGoalSide) {
-  const auto top = grid().node_at({6.5f, 1.1f, 8.5f});
-  const auto below = grid().node_at({4.5f, 0.0f, 8.5f});
-  ASSERT_TRUE(top && below);
-  // Each step is judged from the node nearer the goal. Toward a goal on the floor the search
-  // would have to climb onto the box: it never reaches the top.
-  const FlowField to_floor = FlowField::compute(grid(), {0.5f, 0.0f, 8.5f});
-  EXPECT_EQ(to_floor.distances[*top], kUnreachable);
-  // Toward a goal on the box the floor beside it is reached through the 1.1 m walk down...
-  const FlowField to_top = FlowField::compute(grid(), {6.5f, 1.1f, 8.5f});
-  ASSERT_NE(to_top.distances[*below], kUnreachable);
-  const auto edge = grid().node_at({5.5f, 1.1f, 8.5f});
+TEST_F(NavSteps, DistancesFollowTheStepsABotCanTake) {
+  const auto high_top = grid().node_at({6.5f, 1.1f, 8.5f});
+  const auto below_high = grid().node_at({4.5f, 0.0f, 8.5f});
+  const auto low_top = grid().node_at({6.5f, 0.8f, 3.5f});
+  const auto below_low = grid().node_at({4.5f, 0.0f, 3.5f});
+  ASSERT_TRUE(high_top && below_high && low_top && below_low);
+  // Toward the floor: both box tops are left by walking down.
+  const FlowField to_floor = FlowField::compute(grid(), {0.5f, 0.0f, 6.0f});
+  EXPECT_NE(to_floor.distances[*high_top], kUnreachable);
+  EXPECT_NE(to_floor.distances[*low_top], kUnreachable);
+  EXPECT_EQ(to_floor.sample(grid(), {6.5f, 1.1f, 8.5f})->second, FlowAction::Walk);
+  // Onto the 1.1 m box there is no way from the floor: the ledge that is walked down from the
+  // goal's side is not climbed, so the floor below it stays unreachable.
+  const FlowField to_high = FlowField::compute(grid(), {6.5f, 1.1f, 8.5f});
+  EXPECT_EQ(to_high.distances[*below_high], kUnreachable);
+  EXPECT_FALSE(to_high.sample(grid(), {4.5f, 0.0f, 8.5f}));
+  // The 0.8 m box is jumped onto.
+  const FlowField to_low = FlowField::compute(grid(), {6.5f, 0.8f, 3.5f});
+  ASSERT_NE(to_low.distances[*below_low], kUnreachable);
+  EXPECT_EQ(to_low.distances[*below_low], to_low.distances[*grid().node_at({5.5f, 0.8f, 3.5f})] + 20);
+  EXPECT_EQ(to_low.action[*below_low], FlowAction::Jump);
+}
+
+// A terrace 2 m up (a slab over the floor), left only by dropping from it: toward a goal below,
+// the terrace drops; toward a goal on it, nothing below gets a way up.
+TEST(NavFlow, ALedgeIsDroppedFromButNotClimbed) {
+  const SceneFromText scene(R"(
+map nav_ledge
+box material_concrete_floor   size 12 1 6 at 6 -0.5 3
+box material_concrete_terrace size 5 0.5 6 at 9.5 1.75 3
+)");
+  const auto grid = scene.build();
+  ASSERT_TRUE(grid);
+  const auto top = grid->node_at({9.5f, 2.0f, 3.5f});
+  const auto floor = grid->node_at({5.5f, 0.0f, 3.5f});
+  ASSERT_TRUE(top && floor);
+  const FlowField down = FlowField::compute(*grid, {1.5f, 0.0f, 3.5f});
+  ASSERT_NE(down.distances[*top], kUnreachable);
+  const auto edge = grid->node_at({7.5f, 2.0f, 3.5f});
   ASSERT_TRUE(edge);
-  EXPECT_GE(to_top.distances[*below], to_top.distances[*edge] + 10);
-  // ...but its own step ignores the box, which no forward step leads up to.
-  EXPECT_EQ(to_top.action[*below], FlowAction::Walk);
+  EXPECT_EQ(down.action[*edge], FlowAction::Drop);
+  EXPECT_LT(down.sample(*grid, {7.5f, 2.0f, 3.5f})->first.x, -0.9f);
+  const FlowField up = FlowField::compute(*grid, {9.5f, 2.0f, 3.5f});
+  EXPECT_EQ(up.distances[*floor], kUnreachable);
 }
 
 TEST_F(NavSteps, ARooftopIslandIsPrunedAndCounted) {

@@ -71,7 +71,7 @@ class GeneratedData {
     owned->map.path = path;
     owned->map.graph = &owned->scene.graph;
     if (handles) owned->map.handles = std::move(*handles);
-    owned->map.markers = markers_of(owned->scene.graph, owned->map.handles, path);
+    read_markers(owned->map);
     return maps_.emplace(std::string(folder), std::move(owned)).first->second->map;
   }
 
@@ -83,17 +83,17 @@ class GeneratedData {
 
 }  // namespace
 
-NavMarkers markers_of(const torvu::Graph& graph, const game::LoadedMapHandles& handles, const std::string& path) {
-  NavMarkers markers;
-  if (auto spawns = game::load_spawns_from_glb(path)) {
-    for (const auto& s : spawns->red) markers.spawns_red.push_back(s.position);
-    for (const auto& s : spawns->blue) markers.spawns_blue.push_back(s.position);
-  }
-  for (const auto node : handles.bomb_zone_red_meshes)
-    markers.bomb_zone_red_positions.push_back(graph[node]->world_bounding_box().center());
-  for (const auto node : handles.bomb_zone_blue_meshes)
-    markers.bomb_zone_blue_positions.push_back(graph[node]->world_bounding_box().center());
-  return markers;
+void read_markers(LoadedMap& map) {
+  auto spawns = game::load_spawns_from_glb(map.path);
+  EXPECT_TRUE(spawns) << (spawns ? "" : spawns.error().message);
+  if (spawns) map.spawns = std::move(*spawns);
+  for (const auto& s : map.spawns.red) map.markers.spawns_red.push_back(s.position);
+  for (const auto& s : map.spawns.blue) map.markers.spawns_blue.push_back(s.position);
+  const torvu::Graph& graph = *map.graph;
+  for (const auto node : map.handles.bomb_zone_red_meshes)
+    map.markers.bomb_zone_red_positions.push_back(graph[node]->world_bounding_box().center());
+  for (const auto node : map.handles.bomb_zone_blue_meshes)
+    map.markers.bomb_zone_blue_positions.push_back(graph[node]->world_bounding_box().center());
 }
 
 const LoadedMap& generated_map(std::string_view folder) {
@@ -114,7 +114,7 @@ SceneFromText::SceneFromText(std::string_view description) {
   if (handles) map_.handles = std::move(*handles);
   const auto parsed = tools::parse_map_description(description);
   map_.path = parsed ? "data/maps/" + parsed->name + "/map.glb" : std::string();
-  map_.markers = markers_of(fixture_.scene.graph, map_.handles, map_.path);
+  read_markers(map_);
 }
 
 }  // namespace varlen::client::bot::testing

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "client/bot/nav_field.hpp"
+#include "game/game_state.hpp"
 #include "game/scene_loader.hpp"
 #include "support/map_fixture.hpp"
 
@@ -17,6 +18,7 @@ struct LoadedMap {
   std::string path;
   const torvu::Graph* graph = nullptr;
   game::LoadedMapHandles handles;
+  game::MapSpawns spawns;
   NavMarkers markers;
 
   GraphNavScene nav_scene() const { return GraphNavScene(*graph, kill_zone()); }
@@ -25,8 +27,9 @@ struct LoadedMap {
   }
 };
 
-// The spawns of the map file and the centres of its bomb-zone meshes.
-NavMarkers markers_of(const torvu::Graph& graph, const game::LoadedMapHandles& handles, const std::string& path);
+// The spawns and bomb-site centres of a loaded map, from its file (read relative to the working
+// directory) and its bomb-zone meshes.
+void read_markers(LoadedMap& map);
 
 // A map of the generated data set, by its folder under data/maps ("_tests/nav_gauntlet"),
 // loaded on first use and kept for the whole process.
