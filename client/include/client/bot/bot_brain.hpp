@@ -13,6 +13,7 @@
 // The operations live in four parts: the state and the tick (bot_brain.cpp), perception and
 // positioning (perception.cpp), strategy, scoring and buying (strategy.cpp), and the execution
 // of actions with steering, aim and the grenade sequence (execution.cpp).
+#include <array>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -163,6 +164,15 @@ enum class AimSource : u8 {
   KillConfirm,
 };
 
+// One entry of the scored list.
+struct ScoredAction {
+  BotAction action = BotAction::Wander;
+  f32 score = 0.0f;
+  friend bool operator==(const ScoredAction&, const ScoredAction&) = default;
+};
+inline constexpr usize kScoredActionCount = 13;
+using ActionScores = std::array<ScoredAction, kScoredActionCount>;
+
 struct AimPoint {
   Vec3 point{0.0f};
   AimSource source = AimSource::VisibleTarget;
@@ -310,6 +320,10 @@ struct BotBrain {
 
   // The action to pursue next, by utility scores (sometimes the second best).
   BotAction evaluate_actions(const BotContext& ctx) const;
+  // The scores, in their fixed order (Engage, Chase, ThrowFlash, ThrowHE, ThrowMolotov, ThrowSmoke,
+  // Retreat, Reload, HoldAngle, Wander, Plant, Defuse, PickUpBomb), the current action's bonus
+  // included; FleeHazard is never scored.
+  ActionScores score_actions(const BotContext& ctx) const;
   // Whether the current action is re-scored this tick, and the change when it is (stage 23).
   void choose_action(const BotContext& ctx);
 
@@ -359,6 +373,8 @@ struct BotBrain {
   PlayerSet previous_dead_;
 
   PlayerInput think_stages(const BotContext& ctx);
+  // The 3D distance to the target's aim point; the largest finite f32 without a live target.
+  f32 target_distance_for_scores(const BotContext& ctx) const;
   void plan_purchases(const BotContext& ctx);
   void update_stuck_detection(const BotContext& ctx);
   void remember_heard_sounds(const BotContext& ctx);

@@ -49,15 +49,9 @@ Ranges ranges_of(u8 gun_type) {
   }
 }
 
-struct Scored {
-  BotAction action;
-  f32 score;
-};
-constexpr usize kScoredActions = 13;
-
 // Highest first; equal scores keep their order, and a score that compares with nothing (NaN)
 // moves ahead of nothing.
-void sort_scores(std::array<Scored, kScoredActions>& list) {
+void sort_scores(ActionScores& list) {
   for (usize i = 1; i < list.size(); ++i)
     for (usize j = i; j > 0 && list[j].score > list[j - 1].score; --j) std::swap(list[j], list[j - 1]);
 }
@@ -157,13 +151,15 @@ bool BotBrain::choose_target(const BotContext& ctx, std::optional<PlayerId> cand
 
 // ---- Scoring ------------------------------------------------------------------------------------
 
-BotAction BotBrain::evaluate_actions(const BotContext& ctx) const {
-  if (ctx.hazard_flee) return BotAction::FleeHazard;
+f32 BotBrain::target_distance_for_scores(const BotContext& ctx) const {
+  const auto* target_player = alive_player(ctx, target_id);
+  return target_player ? distance(ctx.position, aim_point_of(*target_player, aim_height_offset)) : kNoDistance;
+}
 
+ActionScores BotBrain::score_actions(const BotContext& ctx) const {
   const bool target = target_id.has_value();
   const bool visible = ctx.target_visible;
-  const auto* target_player = alive_player(ctx, target_id);
-  const f32 d = target_player ? distance(ctx.position, aim_point_of(*target_player, aim_height_offset)) : kNoDistance;
+  const f32 d = target_distance_for_scores(ctx);
   f32 n_enemies = 0.0f;
   for (const auto& [id, p] : ctx.remote_players)
     if (p.is_alive && p.team != Team::Spectator && p.team != ctx.own_team) n_enemies += 1.0f;
@@ -316,7 +312,7 @@ BotAction BotBrain::evaluate_actions(const BotContext& ctx) const {
 
   const f32 pick_up = ctx.round_live && ctx.bomb_dropped && !ctx.has_bomb && !ctx.bomb_planted ? 2.4f : 0.0f;
 
-  std::array<Scored, kScoredActions> list = {{{BotAction::Engage, engage},
+  ActionScores list = {{{BotAction::Engage, engage},
                                              {BotAction::Chase, chase},
                                              {BotAction::ThrowFlash, flash},
                                              {BotAction::ThrowHE, he},
@@ -329,12 +325,18 @@ BotAction BotBrain::evaluate_actions(const BotContext& ctx) const {
                                              {BotAction::Plant, plant},
                                              {BotAction::Defuse, defuse},
                                              {BotAction::PickUpBomb, pick_up}}};
-  for (Scored& s : list) {
+  for (ScoredAction& s : list) {
     if (s.action == current_action && s.score > 0.05f) {
       s.score += 0.15f;
       break;
     }
   }
+  return list;
+}
+
+BotAction BotBrain::evaluate_actions(const BotContext& ctx) const {
+  if (ctx.hazard_flee) return BotAction::FleeHazard;
+  ActionScores list = score_actions(ctx);
   sort_scores(list);
 
   // The key has no seed: every bot draws alike on a tick.
@@ -349,7 +351,8 @@ BotAction BotBrain::evaluate_actions(const BotContext& ctx) const {
       scores += fmt::format("{}{}={:.2f}", i == 0 ? "" : ", ", bot_action_name(list[i].action), list[i].score);
     game::log::write(game::log::Level::Info, kStrategy,
                      fmt::format("[BOT] tick={} hp={:.0f} ammo={} target={} dist={:.1f} los={} scores=[{}]", tick,
-                                 ctx.health, ctx.mag_ammo, player_debug(target_id), d, visible, scores));
+                                 ctx.health, ctx.mag_ammo, player_debug(target_id), target_distance_for_scores(ctx),
+                                 ctx.target_visible, scores));
   }
   return list[0].action;
 }
