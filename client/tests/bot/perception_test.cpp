@@ -109,7 +109,7 @@ TEST(BotAimSource, RulesInOrder) {
        AimSource::PathAhead, Vec3(10.0f, kEyeHeight, 0.0f)},
       {"the open side beside a wall ahead", [](BotBrain&, BotContext& c) {
          c.wall_probes.fill(4.0f);
-         c.wall_probes[4] = 8.0f;
+         c.wall_probes[4] = std::nullopt;
        }, AimSource::Watch, Vec3(-6.0f, kEyeHeight, 0.0f)},
       {"the entrance", [](BotBrain&, BotContext& c) { c.wall_probes.fill(5.5f); }, AimSource::Watch,
        Vec3(0.0f, 1.5f, 10.0f)},
