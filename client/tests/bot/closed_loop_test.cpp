@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "bot/support/bot_maps.hpp"
+#include "bot/support/contexts.hpp"
 #include "client/bot/bot_brain.hpp"
 #include "game/game_state.hpp"
 #include "game/scene_util.hpp"
@@ -129,6 +130,7 @@ bool within_mouse_limit(const PlayerInput& in) {
 }
 
 TEST(BotClosedLoop, RunsTheGauntletThroughItsGatesInOrder) {
+  const testing::QuietLog quiet;
   game::reset_tunables_to_defaults();
   const GauntletWorld world;
   for (const u64 seed : {u64{42}, u64{1'700'000'000'123'456'789ull}, u64{7}}) {
@@ -152,7 +154,6 @@ TEST(BotClosedLoop, RunsTheGauntletThroughItsGatesInOrder) {
         ++gate;
       }
     }
-    fmt::print(stderr, "GATES seed {}: {}\n", seed, fmt::join(passed, ", "));
     EXPECT_EQ(gate, std::size(kGauntletGates))
         << "seed " << seed << " passed " << fmt::format("{}", fmt::join(passed, ", ")) << "; ended at "
         << state.position.debug();

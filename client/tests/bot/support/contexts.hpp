@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "client/bot/bot_brain.hpp"
+#include "game/log.hpp"
 #include "game/protocol/records.hpp"
 
 namespace varlen::client::bot::testing {
@@ -46,5 +47,14 @@ inline void add_player(BotContext& ctx, const game::protocol::NetworkPlayer& p, 
 inline void add_enemy(BotContext& ctx, u32 id, Vec3 position, bool los = true, std::optional<f32> yaw = std::nullopt) {
   add_player(ctx, player_at(id, Team::Blue, position, yaw.value_or(yaw_toward(position, ctx.position))), los);
 }
+
+// Long runs log a line per decision: they keep the log to warnings while they run.
+class QuietLog {
+ public:
+  QuietLog() { game::log::set_filter(*game::log::Filter::parse("warn")); }
+  ~QuietLog() { game::log::set_filter(game::log::Filter{}); }
+  QuietLog(const QuietLog&) = delete;
+  QuietLog& operator=(const QuietLog&) = delete;
+};
 
 }  // namespace varlen::client::bot::testing
