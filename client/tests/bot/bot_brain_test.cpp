@@ -460,6 +460,62 @@ TEST(BotThink, ATargetSeenToRespawnTakesLongerToReactTo) {
   }
 }
 
+TEST(BotThink, ABotThatStaysPutBacksOutTurning) {
+  game::log::CaptureSink log;
+  BotBrain b(42);
+  BotContext ctx = live_context();
+  ctx.position = {5.0f, 0.0f, 5.0f};
+  ctx.wall_probes[12] = 1.0f;  // the left closer than the right: the turn goes right
+  PlayerInput in;
+  u64 ticks = 0;
+  while (b.unstick_timer <= 0.0f && ticks < 1000) {
+    in = b.think(ctx);
+    ++ticks;
+  }
+  // A check every 1.5 s while wandering finds the bot where it was; the manoeuvre starts on the
+  // same tick.
+  ASSERT_LT(ticks, 1000u);
+  EXPECT_EQ(b.current_action, BotAction::Wander);
+  EXPECT_EQ(b.stuck_count, 1u);
+  EXPECT_FLOAT_EQ(b.unstick_timer, 1.5f - kTickSeconds);
+  EXPECT_GT(b.unstick_yaw_delta, 0.0f);
+  EXPECT_TRUE(log.contains("[BOT] Stuck! dist=0.00 count=1 turn="));
+  in = b.think(ctx);
+  EXPECT_TRUE(in.backward);
+  EXPECT_NE(in.left, in.right);
+  EXPECT_FLOAT_EQ(in.mouse_delta.x, std::min(b.unstick_yaw_delta / 0.002f, kMaxMouseDelta));
+}
+
+TEST(BotThink, LosingSightMidBurstHesitatesAndADownedTargetIsWatched) {
+  game::log::CaptureSink log;
+  BotBrain b(42);
+  BotContext ctx = live_context();
+  add_enemy(ctx, 2, {0.0f, 0.0f, 10.0f});
+  ctx.target_visible = true;
+  (void)b.think(ctx);
+  ASSERT_EQ(b.target_id, PlayerId(2));
+  (void)b.think(ctx);  // in sight: remembered where it stands
+  ASSERT_TRUE(b.last_known_target_pos);
+  b.was_firing_last_tick = true;
+  ctx.target_visible = false;
+  ctx.los_by_player[PlayerId(2)] = false;
+  (void)b.think(ctx);
+  EXPECT_TRUE(log.contains("[BOT] Hesitation — target dropped LOS mid-fire"));
+  EXPECT_GT(b.hesitation_timer_sec, 0.0f);
+  // Back in sight, then down.
+  ctx.target_visible = true;
+  ctx.los_by_player[PlayerId(2)] = true;
+  (void)b.think(ctx);
+  ctx.remote_players[PlayerId(2)].is_alive = false;
+  (void)b.think(ctx);
+  EXPECT_GT(b.kill_confirm_timer_sec, 0.0f);
+  EXPECT_EQ(b.kill_confirm_pos, b.last_known_target_pos);
+  EXPECT_TRUE(log.contains("[BOT] Kill confirm — lingering "));
+  EXPECT_TRUE(log.contains("s on downed target #2"));
+  EXPECT_TRUE(b.was_dead_last_tick.contains(PlayerId(2)));
+  EXPECT_FALSE(b.seen_enemies.contains(PlayerId(2)));
+}
+
 TEST(BotThink, AStatusLineEverySecond) {
   game::log::CaptureSink log;
   BotBrain b(42);
