@@ -44,14 +44,16 @@ struct LoadedMap {
   varlen::game::LoadedMapHandles handles;
   NavMarkers markers;
   torvu::Handle<torvu::Node> kill_zone() const {
-    return handles.kill_zone_colliders.empty() ? torvu::Handle<torvu::Node>() : handles.kill_zone_colliders.front();
+    return handles.kill_zone_colliders.empty() ? torvu::Handle<torvu::Node>()
+                                               : handles.kill_zone_colliders.front();
   }
 };
 
 // The generated maps, written into a temporary folder and loaded by the game's map loader.
 class Maps {
  public:
-  Maps() : root_(std::filesystem::temp_directory_path() / ("varlen-bot-bench-" + std::to_string(::getpid()))) {
+  Maps()
+      : root_(std::filesystem::temp_directory_path() / ("varlen-bot-bench-" + std::to_string(::getpid()))) {
     const varlen::tools::DataPart parts[] = {varlen::tools::DataPart::Maps};
     (void)varlen::tools::write_data_set(root_ / "data", parts);
     previous_ = std::filesystem::current_path();
@@ -162,11 +164,13 @@ void BM_NavGridBuild(benchmark::State& state, const std::string& folder) {
     state.ResumeTiming();
   }
   state.counters["rays"] = static_cast<f64>(rays.size());
-  state.counters["ray_us"] = ray_seconds / static_cast<f64>(state.iterations()) / static_cast<f64>(rays.size()) * 1e6;
+  state.counters["ray_us"] =
+      ray_seconds / static_cast<f64>(state.iterations()) / static_cast<f64>(rays.size()) * 1e6;
   state.counters["x_rays"] = build_seconds / ray_seconds;
 }
 BENCHMARK_CAPTURE(BM_NavGridBuild, nav_gauntlet, std::string("nav_gauntlet"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_NavGridBuild, test_deterministic, std::string("test_deterministic"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NavGridBuild, test_deterministic, std::string("test_deterministic"))
+    ->Unit(benchmark::kMillisecond);
 
 const NavGrid& deterministic_grid() {
   static const NavGrid grid = [] {
@@ -192,14 +196,15 @@ void BM_FlowFieldCompute(benchmark::State& state) {
     pushes += stats.queue_pushes;
     benchmark::DoNotOptimize(field);
   }
-  state.counters["pushes_per_node"] =
-      static_cast<f64>(pushes) / static_cast<f64>(state.iterations()) / static_cast<f64>(grid.stats.walkable_nodes);
+  state.counters["pushes_per_node"] = static_cast<f64>(pushes) / static_cast<f64>(state.iterations()) /
+                                      static_cast<f64>(grid.stats.walkable_nodes);
 }
 BENCHMARK(BM_FlowFieldCompute)->Unit(benchmark::kMillisecond);
 
 void BM_FlowFieldSample(benchmark::State& state) {
   const NavGrid& grid = deterministic_grid();
-  const FlowField field = FlowField::compute(grid, marker_centroid(maps().get("test_deterministic").markers.spawns_blue));
+  const FlowField field =
+      FlowField::compute(grid, marker_centroid(maps().get("test_deterministic").markers.spawns_blue));
   // Points along the long lane and across the map, at floor height.
   std::vector<glm::vec3> points;
   for (int i = 0; i < 1024; ++i)
@@ -213,7 +218,8 @@ BENCHMARK(BM_FlowFieldSample);
 // teammates and five enemies who move, come into and out of sight and shoot now and then.
 std::vector<BotContext> round_contexts(usize count) {
   const NavGrid& grid = deterministic_grid();
-  const FlowField field = FlowField::compute(grid, maps().get("test_deterministic").markers.bomb_zone_blue_positions.at(0));
+  const FlowField field =
+      FlowField::compute(grid, maps().get("test_deterministic").markers.bomb_zone_blue_positions.at(0));
   std::vector<BotContext> contexts(count);
   for (usize t = 0; t < count; ++t) {
     BotContext& c = contexts[t];
@@ -250,8 +256,9 @@ std::vector<BotContext> round_contexts(usize count) {
       c.remote_players[np.id] = np;
       c.los_by_player[np.id] = (t / 60 + p) % 3 == 0;
     }
-    if (t % 96 < 3) c.heard_sounds.push_back({varlen::game::PlayerId(15), c.position + glm::vec3(5.0f, 0.0f, 5.0f), 0.1f,
-                                              SoundEventKind::Gunshot});
+    if (t % 96 < 3)
+      c.heard_sounds.push_back({varlen::game::PlayerId(15), c.position + glm::vec3(5.0f, 0.0f, 5.0f), 0.1f,
+                                SoundEventKind::Gunshot});
     c.target_visible = (t / 60) % 3 == 0;
   }
   return contexts;
@@ -261,7 +268,8 @@ void BM_BrainThink(benchmark::State& state) {
   const QuietLog quiet;
   const std::vector<BotContext> contexts = round_contexts(4096);
   BotBrain brain(42);
-  for (usize t = 0; t < 2000; ++t) benchmark::DoNotOptimize(brain.think(contexts[t % contexts.size()]));  // warm-up
+  for (usize t = 0; t < 2000; ++t)
+    benchmark::DoNotOptimize(brain.think(contexts[t % contexts.size()]));  // warm-up
   std::vector<f64> samples;
   samples.reserve(1 << 20);
   usize t = 0;

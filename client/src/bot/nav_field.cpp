@@ -127,7 +127,8 @@ struct GridWalk {
     const i64 col = static_cast<i64>(c % grid.cols);
     const i64 row = static_cast<i64>(c / grid.cols);
     const auto side_has_floor = [&](i64 sc, i64 sr) {
-      if (sc < 0 || sr < 0 || sc >= static_cast<i64>(grid.cols) || sr >= static_cast<i64>(grid.rows)) return false;
+      if (sc < 0 || sr < 0 || sc >= static_cast<i64>(grid.cols) || sr >= static_cast<i64>(grid.rows))
+        return false;
       const usize s = static_cast<usize>(sr) * grid.cols + static_cast<usize>(sc);
       for (usize i = begin(s); i < end(s); ++i)
         if (grid.nodes[i].walkable && std::abs(grid.nodes[i].floor_y - y) <= near) return true;
@@ -229,7 +230,8 @@ class GridBuilder {
         const usize found = grid_.nodes.size() - first;
         if (found == 0) ++s.no_floor;
         if (found > 1) ++s.multilayer_columns;
-        if (grid_.nodes.size() > std::numeric_limits<u32>::max()) torvu::panic("nav grid node count overflows u32");
+        if (grid_.nodes.size() > std::numeric_limits<u32>::max())
+          torvu::panic("nav grid node count overflows u32");
         grid_.column_offsets.push_back(static_cast<u32>(grid_.nodes.size()));
       }
     }
@@ -252,7 +254,8 @@ class GridBuilder {
           for (usize j = walk.begin(*nc); j < walk.end(*nc); ++j) {
             const NavNode& m = grid_.nodes[j];
             const f32 rise = m.floor_y - y;
-            if (m.walkable && rise > kRiserMin && rise <= lim && (!step || m.floor_y < *step)) step = m.floor_y;
+            if (m.walkable && rise > kRiserMin && rise <= lim && (!step || m.floor_y < *step))
+              step = m.floor_y;
           }
           if (!step) continue;
           const f32 t = *step;
@@ -264,7 +267,8 @@ class GridBuilder {
           const u8 bit = static_cast<u8>(1u << k);
           n.riser_mask |= bit;
           ++s.riser_edges;
-          if (t - y <= kMaxJumpRise && !scene_.cast_ray({centre.x, y + 0.1f, centre.y}, kUp, (t - y) + kHeadroom)) {
+          if (t - y <= kMaxJumpRise &&
+              !scene_.cast_ray({centre.x, y + 0.1f, centre.y}, kUp, (t - y) + kHeadroom)) {
             n.jump_mask |= bit;
             ++s.jump_edges;
           }
@@ -419,8 +423,10 @@ std::expected<NavGrid, NavBuildError> NavGrid::build(const NavScene& scene, cons
   grid.origin_z = grid.bounds.min.z;
   grid.cell_size = kCellSize;
   // In f64: a far-out vertex can make the counts too large for any integer.
-  const f64 cols = std::max(std::ceil(static_cast<f64>(grid.bounds.max.x - grid.bounds.min.x) / kCellSize), 1.0);
-  const f64 rows = std::max(std::ceil(static_cast<f64>(grid.bounds.max.z - grid.bounds.min.z) / kCellSize), 1.0);
+  const f64 cols =
+      std::max(std::ceil(static_cast<f64>(grid.bounds.max.x - grid.bounds.min.x) / kCellSize), 1.0);
+  const f64 rows =
+      std::max(std::ceil(static_cast<f64>(grid.bounds.max.z - grid.bounds.min.z) / kCellSize), 1.0);
   if (!(cols * rows <= static_cast<f64>(kMaxNavColumns))) {
     VLOG_WARN(kTickTarget, "Nav grid skipped: {:.0f}×{:.0f} columns exceed the limit", cols, rows);
     return std::unexpected(NavBuildError::TooLarge);
@@ -441,7 +447,8 @@ std::expected<NavGrid, NavBuildError> NavGrid::build(const NavScene& scene, cons
 std::string NavGrid::stats_line() const {
   const NavBuildStats& s = stats;
   return fmt::format(
-      "NavGrid sample stats: cols={}×{} columns={} multilayer_columns={} nodes={} walkable_nodes_before_prune={} "
+      "NavGrid sample stats: cols={}×{} columns={} multilayer_columns={} nodes={} "
+      "walkable_nodes_before_prune={} "
       "walkable_nodes={} largest_component={} components_removed={} riser_edges={} jump_edges={} no_floor={} "
       "no_headroom={} wall_adjacent={} in_kill={} non_floor_hits={}",
       cols, rows, column_count(), s.multilayer_columns, nodes.size(), s.walkable_nodes_before_prune,
@@ -497,7 +504,8 @@ FlowField FlowField::compute(const NavGrid& grid, glm::vec3 goal, FlowSearchStat
   for (usize i = 0; i < count; ++i) {
     const NavNode& n = grid.nodes[i];
     if (n.walkable && n.clearance < kOpenClearance)
-      penalty[i] = static_cast<u32>(std::round(std::clamp((kOpenClearance - n.clearance) / span, 0.0f, 1.0f) * 14.0f));
+      penalty[i] =
+          static_cast<u32>(std::round(std::clamp((kOpenClearance - n.clearance) / span, 0.0f, 1.0f) * 14.0f));
   }
 
   const auto start = grid.node_at(goal);
@@ -565,7 +573,8 @@ FlowField FlowField::compute(const NavGrid& grid, glm::vec3 goal, FlowSearchStat
         const NavNode& m = grid.nodes[j];
         if (!m.walkable || field.distances[j] == kUnreachable) continue;
         if (forward_step(n, m, k, lim) == StepKind::Blocked) continue;
-        if (!best || std::abs(m.floor_y - n.floor_y) < std::abs(grid.nodes[*best].floor_y - n.floor_y)) best = j;
+        if (!best || std::abs(m.floor_y - n.floor_y) < std::abs(grid.nodes[*best].floor_y - n.floor_y))
+          best = j;
       }
       return best ? field.distances[*best] : own;
     };
@@ -615,7 +624,8 @@ FlowField FlowField::compute(const NavGrid& grid, glm::vec3 goal, FlowSearchStat
   return field;
 }
 
-std::optional<std::pair<glm::vec3, FlowAction>> FlowField::sample(const NavGrid& grid, glm::vec3 position) const {
+std::optional<std::pair<glm::vec3, FlowAction>> FlowField::sample(const NavGrid& grid,
+                                                                  glm::vec3 position) const {
   const auto i = grid.node_at(position);
   if (!i || distances[*i] == kUnreachable) return std::nullopt;
   const glm::vec3 f = flow[*i];
@@ -642,9 +652,11 @@ FlowFieldCache compute_goal_fields(const NavGrid& grid, const NavMarkers& marker
   if (!markers.spawns_blue.empty())
     cache.emplace("blue_spawn", FlowField::compute(grid, marker_centroid(markers.spawns_blue)));
   for (usize i = 0; i < markers.bomb_zone_red_positions.size(); ++i)
-    cache.emplace(fmt::format("bomb_red_{}", i), FlowField::compute(grid, markers.bomb_zone_red_positions[i]));
+    cache.emplace(fmt::format("bomb_red_{}", i),
+                  FlowField::compute(grid, markers.bomb_zone_red_positions[i]));
   for (usize i = 0; i < markers.bomb_zone_blue_positions.size(); ++i)
-    cache.emplace(fmt::format("bomb_blue_{}", i), FlowField::compute(grid, markers.bomb_zone_blue_positions[i]));
+    cache.emplace(fmt::format("bomb_blue_{}", i),
+                  FlowField::compute(grid, markers.bomb_zone_blue_positions[i]));
   return cache;
 }
 

@@ -11,13 +11,16 @@ namespace varlen::client::bot {
 GraphNavScene::GraphNavScene(const torvu::Graph& graph, torvu::Handle<torvu::Node> kill_zone_collider)
     : graph_(graph), kill_zone_(kill_zone_collider) {}
 
-std::optional<NavRayHit> GraphNavScene::cast_ray(glm::vec3 origin, glm::vec3 direction, f32 max_distance) const {
+std::optional<NavRayHit> GraphNavScene::cast_ray(glm::vec3 origin, glm::vec3 direction,
+                                                 f32 max_distance) const {
   const auto hit = game::raycast_scene_and_get_hit_details(graph_, origin, direction, max_distance);
   if (!hit) return std::nullopt;
   return NavRayHit{hit->distance, hit->normal};
 }
 
-bool GraphNavScene::has_kill_zone() const { return kill_zone_.is_some() && graph_.try_get_node(kill_zone_).has_value(); }
+bool GraphNavScene::has_kill_zone() const {
+  return kill_zone_.is_some() && graph_.try_get_node(kill_zone_).has_value();
+}
 
 bool GraphNavScene::ray_hits_kill_zone(glm::vec3 origin, glm::vec3 direction, f32 max_distance) const {
   return game::raycast_scene_hits_collider(graph_, origin, direction, kill_zone_, max_distance);

@@ -123,8 +123,9 @@ TEST(BotAim, MovementOffsetsStayOffTheCrosshairWhileHoldingPlantingOrDefusing) {
     drifting.path_drift_current = 0.05f;
     drifting.wall_repulsion_smoothed = 0.03f;
     const Vec3 point = at_bearing(0.05f);  // within the cap, so that offsets show
-    EXPECT_EQ(plain.compute_aim_toward(live_context(), point) != drifting.compute_aim_toward(live_context(), point),
-              c.offset)
+    EXPECT_EQ(
+        plain.compute_aim_toward(live_context(), point) != drifting.compute_aim_toward(live_context(), point),
+        c.offset)
         << bot_action_name(c.action);
   }
 }

@@ -90,7 +90,10 @@ TEST(BotBrainReset, ResetsThePerLifeStateAndKeepsTheRest) {
        [](const BotBrain& x) { return x.action_commitment_timer == 0; }},
       {"grenade_phase", [](BotBrain& x) { x.grenade_phase = grenade_phase::Throwing{true}; },
        [](const BotBrain& x) { return x.grenade_phase == GrenadePhase(grenade_phase::Idle{}); }},
-      {"fire_pattern", [](BotBrain& x) { x.fire_pattern = {3, 2}; },
+      {"fire_pattern",
+       [](BotBrain& x) {
+         x.fire_pattern = {3, 2};
+       },
        [](const BotBrain& x) { return x.fire_pattern == FirePattern{}; }},
       {"stuck timers and samples",
        [&](BotBrain& x) {
@@ -102,8 +105,9 @@ TEST(BotBrainReset, ResetsThePerLifeStateAndKeepsTheRest) {
          x.stuck_hotspot_ttl = 2;
        },
        [](const BotBrain& x) {
-         return x.stuck_check_timer == 1.5f && x.stuck_orbit_sample_pos == Vec3(0.0f) && x.stuck_orbit_timer == 3.0f &&
-                x.unstick_timer == 0 && x.stuck_count == 0 && x.stuck_hotspot_ttl == 0;
+         return x.stuck_check_timer == 1.5f && x.stuck_orbit_sample_pos == Vec3(0.0f) &&
+                x.stuck_orbit_timer == 3.0f && x.unstick_timer == 0 && x.stuck_count == 0 &&
+                x.stuck_hotspot_ttl == 0;
        }},
       {"target memory",
        [&](BotBrain& x) {
@@ -144,10 +148,11 @@ TEST(BotBrainReset, ResetsThePerLifeStateAndKeepsTheRest) {
          x.aim_settled_sec = 1;
        },
        [](const BotBrain& x) {
-         return x.aim_vel_yaw == 0 && x.aim_vel_pitch == 0 && !x.smoothed_aim_target && x.vel_sample_timer == 0 &&
-                !x.last_sampled_target_pos && !x.last_sampled_target_id && x.target_velocity == Vec3(0.0f) &&
-                x.tracking_lag_timer == 0 && x.lead_error == Vec3(0.0f) && x.lead_error_refresh_timer == 0 &&
-                x.overshoot_yaw == 0 && x.overshoot_pitch == 0 && x.overshoot_timer == 0 && x.aim_settled_sec == 0;
+         return x.aim_vel_yaw == 0 && x.aim_vel_pitch == 0 && !x.smoothed_aim_target &&
+                x.vel_sample_timer == 0 && !x.last_sampled_target_pos && !x.last_sampled_target_id &&
+                x.target_velocity == Vec3(0.0f) && x.tracking_lag_timer == 0 && x.lead_error == Vec3(0.0f) &&
+                x.lead_error_refresh_timer == 0 && x.overshoot_yaw == 0 && x.overshoot_pitch == 0 &&
+                x.overshoot_timer == 0 && x.aim_settled_sec == 0;
        }},
       {"enemy memory",
        [&](BotBrain& x) {
@@ -174,9 +179,9 @@ TEST(BotBrainReset, ResetsThePerLifeStateAndKeepsTheRest) {
        },
        [](const BotBrain& x) {
          return x.path_drift_target == 0 && x.path_drift_current == 0 && x.path_drift_refresh_timer == 0 &&
-                x.wall_repulsion_smoothed == 0 && x.comfort_strafe_hold_ticks == 0 && x.plan_commit_hold_ticks == 0 &&
-                !x.plan_commit_slot && x.separation_lateral_smoothed == 0 && x.retreat_strafe_hold_ticks == 0 &&
-                x.smoothed_flow_direction == Vec3(0.0f);
+                x.wall_repulsion_smoothed == 0 && x.comfort_strafe_hold_ticks == 0 &&
+                x.plan_commit_hold_ticks == 0 && !x.plan_commit_slot && x.separation_lateral_smoothed == 0 &&
+                x.retreat_strafe_hold_ticks == 0 && x.smoothed_flow_direction == Vec3(0.0f);
        }},
       {"action state",
        [](BotBrain& x) {
@@ -192,11 +197,12 @@ TEST(BotBrainReset, ResetsThePerLifeStateAndKeepsTheRest) {
          x.primary_known_dry = true;
        },
        [](const BotBrain& x) {
-         return x.reactive_jink_cooldown_ticks == 0 && x.standing_elapsed_ticks == 0 && x.wander_saturation_sec == 0 &&
-                x.hold_scan_current_offset == 0 && x.hold_scan_target_offset == 0 && x.hold_scan_refresh_timer == 0 &&
-                !x.hold_anchor_yaw && x.flinch_timer_sec == 0 && x.flinch_cooldown_sec == 0 &&
-                x.hesitation_timer_sec == 0 && !x.was_firing_last_tick && x.kill_confirm_timer_sec == 0 &&
-                !x.kill_confirm_pos && !x.primary_known_dry;
+         return x.reactive_jink_cooldown_ticks == 0 && x.standing_elapsed_ticks == 0 &&
+                x.wander_saturation_sec == 0 && x.hold_scan_current_offset == 0 &&
+                x.hold_scan_target_offset == 0 && x.hold_scan_refresh_timer == 0 && !x.hold_anchor_yaw &&
+                x.flinch_timer_sec == 0 && x.flinch_cooldown_sec == 0 && x.hesitation_timer_sec == 0 &&
+                !x.was_firing_last_tick && x.kill_confirm_timer_sec == 0 && !x.kill_confirm_pos &&
+                !x.primary_known_dry;
        }},
   };
   for (const Field& f : reset) f.spoil(b);
@@ -285,20 +291,44 @@ TEST(BotThink, PurchasesByMoneyAndRolls) {
   const auto sniper = [](u64 s) { return bot_rand(s + 71); };
   const auto smg_or_shotgun = [](u64 s) { return bot_rand(s + 137); };
   const Case cases[] = {
-      {"a rifle, then grenades from the seed's turn", 3200, false, false,
-       [&](u64 s) { return primary(s) < 0.8f && s % 4 == 0; }, {kBuyRifle, kBuyFlashbang, kBuySmoke}},
-      {"a sniper rifle", 6000, false, false,
+      {"a rifle, then grenades from the seed's turn",
+       3200,
+       false,
+       false,
+       [&](u64 s) { return primary(s) < 0.8f && s % 4 == 0; },
+       {kBuyRifle, kBuyFlashbang, kBuySmoke}},
+      {"a sniper rifle",
+       6000,
+       false,
+       false,
        [&](u64 s) { return primary(s) < 0.8f && sniper(s) < 0.25f && s % 4 == 2; },
        {kBuySniper, kBuyMolotov, kBuyHe, kBuyFlashbang, kBuySmoke}},
-      {"a shotgun", 1500, false, false,
-       [&](u64 s) { return primary(s) < 0.4f && smg_or_shotgun(s) < 0.4f && s % 4 == 3; }, {kBuyShotgun, kBuyHe}},
-      {"an SMG", 1500, false, false,
-       [&](u64 s) { return primary(s) >= 0.4f && primary(s) < 0.67f && smg_or_shotgun(s) < 0.4f && s % 4 == 0; },
+      {"a shotgun",
+       1500,
+       false,
+       false,
+       [&](u64 s) { return primary(s) < 0.4f && smg_or_shotgun(s) < 0.4f && s % 4 == 3; },
+       {kBuyShotgun, kBuyHe}},
+      {"an SMG",
+       1500,
+       false,
+       false,
+       [&](u64 s) {
+         return primary(s) >= 0.4f && primary(s) < 0.67f && smg_or_shotgun(s) < 0.4f && s % 4 == 0;
+       },
        {kBuySmg, kBuyFlashbang}},
-      {"saving between 1250 and 2999: nothing, grenades included", 2000, false, false,
-       [&](u64 s) { return primary(s) >= 0.67f; }, {}},
+      {"saving between 1250 and 2999: nothing, grenades included",
+       2000,
+       false,
+       false,
+       [&](u64 s) { return primary(s) >= 0.67f; },
+       {}},
       {"a big pistol", 800, false, false, [&](u64 s) { return primary(s) < 0.5f; }, {kBuyBigPistol}},
-      {"a big pistol already owned", 800, false, true, [&](u64 s) { return primary(s) < 0.5f && s % 4 == 1; },
+      {"a big pistol already owned",
+       800,
+       false,
+       true,
+       [&](u64 s) { return primary(s) < 0.5f && s % 4 == 1; },
        {kBuySmoke, kBuyMolotov}},
       {"a primary owned: grenades only", 450, true, false, [](u64 s) { return s % 4 == 1; }, {kBuySmoke}},
   };
@@ -390,7 +420,8 @@ TEST(BotThink, HeardSoundsMakeSightingsOfEnemiesOnly) {
     BotContext ctx = live_context();
     add_player(ctx, player_at(7, Team::Red, {0.0f, 0.0f, -30.0f}), false);  // the map is never empty
     if (c.in_remote_players) add_player(ctx, player_at(2, c.team, {0.0f, 0.0f, -20.0f}), false);
-    if (c.known_at != 0) b.sightings.insert_or_assign(PlayerId(2), Sighting{seen, c.known_at, SightingSource::Visual});
+    if (c.known_at != 0)
+      b.sightings.insert_or_assign(PlayerId(2), Sighting{seen, c.known_at, SightingSource::Visual});
     ctx.heard_sounds.push_back({PlayerId(2), heard, c.age, SoundEventKind::Gunshot});
     (void)b.think(ctx);
     const Sighting* s = b.sightings.find(PlayerId(2));
@@ -529,8 +560,9 @@ TEST(BotThink, AStatusLineEverySecond) {
   EXPECT_EQ(status, 2u);
   EXPECT_TRUE(log.contains("[BOT] tick=0 team=Red pos=(1.0,0.0,2.5) target=None state=Wander stuck=0"));
   // The scores' report, on a tick that scores: the distance without a target is the largest float.
-  EXPECT_TRUE(log.contains("[BOT] tick=0 hp=100 ammo=12 target=None dist=340282346638528859811704183484516925440.0 "
-                           "los=false scores=["));
+  EXPECT_TRUE(
+      log.contains("[BOT] tick=0 hp=100 ammo=12 target=None dist=340282346638528859811704183484516925440.0 "
+                   "los=false scores=["));
 }
 
 }  // namespace varlen::client::bot::bot_brain_test

@@ -81,7 +81,8 @@ class GauntletWorld {
       ctx.flow_action = sample->second;
     }
     ctx.enemy_path_direction.reset();
-    if (const auto sample = fields_.at("blue_spawn").sample(grid_, feet)) ctx.enemy_path_direction = sample->first;
+    if (const auto sample = fields_.at("blue_spawn").sample(grid_, feet))
+      ctx.enemy_path_direction = sample->first;
 
     const f32 eye = feet.y + 1.8f - 0.1f - 0.6f * s.crouch_progress;
     for (usize k = 0; k < kProbeCount; ++k) {
@@ -92,8 +93,9 @@ class GauntletWorld {
       const bool flow_leads = ctx.flow_action && *ctx.flow_action != FlowAction::Walk && ctx.flow_direction &&
                               dir.x * ctx.flow_direction->x + dir.z * ctx.flow_direction->z > 0.866f;
       const Vec3 out = feet + dir * 1.5f;
-      ctx.probe_blocked[k] = !flow_leads && !game::raycast_scene_and_get_hit_details(
-                                                graph(), out + Vec3(0.0f, 0.5f, 0.0f), {0.0f, -1.0f, 0.0f}, 2.5f);
+      ctx.probe_blocked[k] =
+          !flow_leads && !game::raycast_scene_and_get_hit_details(graph(), out + Vec3(0.0f, 0.5f, 0.0f),
+                                                                  {0.0f, -1.0f, 0.0f}, 2.5f);
     }
   }
 
@@ -109,8 +111,8 @@ class GauntletWorld {
     f32 floor = feet.y;
     for (const f32 step : {0.4f, 0.8f, 1.2f, 1.6f, 2.0f}) {
       const Vec3 at = feet + dir * step;
-      const auto ground =
-          game::raycast_scene_and_get_hit_details(graph(), {at.x, floor + 1.0f, at.z}, {0.0f, -1.0f, 0.0f}, 2.5f);
+      const auto ground = game::raycast_scene_and_get_hit_details(graph(), {at.x, floor + 1.0f, at.z},
+                                                                  {0.0f, -1.0f, 0.0f}, 2.5f);
       const f32 next = ground ? floor + 1.0f - ground->distance : floor;
       if (!ground || std::abs(next - floor) > 0.48f) return wall ? std::min(*wall, step) : step;
       floor = next;
@@ -124,7 +126,9 @@ class GauntletWorld {
   Vec3 site_;
 };
 
-bool finite(const PlayerInput& in) { return std::isfinite(in.mouse_delta.x) && std::isfinite(in.mouse_delta.y); }
+bool finite(const PlayerInput& in) {
+  return std::isfinite(in.mouse_delta.x) && std::isfinite(in.mouse_delta.y);
+}
 bool within_mouse_limit(const PlayerInput& in) {
   return std::abs(in.mouse_delta.x) <= kMaxMouseDelta && std::abs(in.mouse_delta.y) <= kMaxMouseDelta;
 }
@@ -146,7 +150,8 @@ TEST(BotClosedLoop, RunsTheGauntletThroughItsGatesInOrder) {
       world.fill(ctx, state, static_cast<f32>(ticks) / 192.0f);
       const PlayerInput input = brain.think(ctx);
       inputs_sound = inputs_sound && finite(input) && within_mouse_limit(input);
-      (void)game::execute_player_simulation_tick(state, input, world.graph(), false, std::nullopt, kMouseRadians, 1.0f);
+      (void)game::execute_player_simulation_tick(state, input, world.graph(), false, std::nullopt,
+                                                 kMouseRadians, 1.0f);
       const Gate& g = kGauntletGates[gate];
       const Vec3 p = state.position.vec();
       if (glm::length(p - g.pos) <= g.tolerance) {

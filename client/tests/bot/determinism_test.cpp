@@ -47,12 +47,14 @@ BotContext scripted_context(u64 t) {
     if ((t / 97 + k) % 3 == 0) ctx.wall_probes[k] = 1.0f + static_cast<f32>((t + 7 * k) % 90) / 10.0f;
   for (u32 e = 0; e < 3; ++e) {
     const f32 a = s * (0.2f + 0.1f * static_cast<f32>(e)) + static_cast<f32>(e);
-    auto p = player_at(20 + e, Team::Blue, {ctx.position.x + 15.0f * std::sin(a), 0.0f, ctx.position.z + 15.0f * std::cos(a)},
+    auto p = player_at(20 + e, Team::Blue,
+                       {ctx.position.x + 15.0f * std::sin(a), 0.0f, ctx.position.z + 15.0f * std::cos(a)},
                        a + 3.0f, (t / 900 + e) % 4 != 0);
     add_player(ctx, p, (t / 150 + e) % 3 != 0);
   }
   add_player(ctx, player_at(5, Team::Red, ctx.position + Vec3(2.0f, 0.0f, 1.0f)), true);
-  if (t % 300 < 5) ctx.heard_sounds.push_back({PlayerId(21), {3.0f, 0.0f, 3.0f}, 0.2f, SoundEventKind::Gunshot});
+  if (t % 300 < 5)
+    ctx.heard_sounds.push_back({PlayerId(21), {3.0f, 0.0f, 3.0f}, 0.2f, SoundEventKind::Gunshot});
   ctx.target_visible = true;
   ctx.is_alive = t % 4000 > 30;
   return ctx;
@@ -92,16 +94,19 @@ BotContext random_context(Stream& r) {
   for (u32 i = 0; i < players; ++i) {
     const Team team = static_cast<Team>(r.next() % 3);
     const Vec3 at = r.chance(0.05f) ? ctx.position
-                                     : ctx.position + Vec3(r.range(-40.0f, 40.0f), r.range(-3.0f, 3.0f), r.range(-40.0f, 40.0f));
+                                    : ctx.position + Vec3(r.range(-40.0f, 40.0f), r.range(-3.0f, 3.0f),
+                                                          r.range(-40.0f, 40.0f));
     auto p = player_at(1 + r.next() % 12, team, at, r.range(-kPi, kPi), r.chance(0.8f));
     p.is_crouching = r.chance(0.3f);
     add_player(ctx, p, r.chance(0.6f));
   }
   const u32 sounds = r.next() % 4;
   for (u32 i = 0; i < sounds; ++i)
-    ctx.heard_sounds.push_back({PlayerId(1 + r.next() % 12), ctx.position + Vec3(r.range(-20.0f, 20.0f), 0.0f, 0.0f),
-                                r.range(-1.0f, 5.0f), static_cast<SoundEventKind>(r.next() % 2)});
-  if (r.chance(0.5f)) ctx.bomb_zone_points.push_back(Vec3(r.range(-50.0f, 50.0f), 0.0f, r.range(-50.0f, 50.0f)));
+    ctx.heard_sounds.push_back({PlayerId(1 + r.next() % 12),
+                                ctx.position + Vec3(r.range(-20.0f, 20.0f), 0.0f, 0.0f), r.range(-1.0f, 5.0f),
+                                static_cast<SoundEventKind>(r.next() % 2)});
+  if (r.chance(0.5f))
+    ctx.bomb_zone_points.push_back(Vec3(r.range(-50.0f, 50.0f), 0.0f, r.range(-50.0f, 50.0f)));
   ctx.hazard_flee = r.chance(0.05f);
   ctx.hazard_escape = Vec3(r.range(-1.0f, 1.0f), 0.0f, r.range(-1.0f, 1.0f));
   ctx.yaw = r.range(-4.0f * kPi, 4.0f * kPi);
@@ -153,8 +158,10 @@ TEST(BotDeterminism, RandomisedContextsKeepEveryMouseDeltaFiniteAndWithinItsLimi
   for (u64 t = 0; t < 100'000; ++t) {
     const PlayerInput in = b.think(random_context(r));
     const bool ok = std::isfinite(in.mouse_delta.x) && std::isfinite(in.mouse_delta.y) &&
-                    std::abs(in.mouse_delta.x) <= kMaxMouseDelta && std::abs(in.mouse_delta.y) <= kMaxMouseDelta;
-    if (!ok && bad++ < 5) ADD_FAILURE() << "tick " << t << ": (" << in.mouse_delta.x << ", " << in.mouse_delta.y << ")";
+                    std::abs(in.mouse_delta.x) <= kMaxMouseDelta &&
+                    std::abs(in.mouse_delta.y) <= kMaxMouseDelta;
+    if (!ok && bad++ < 5)
+      ADD_FAILURE() << "tick " << t << ": (" << in.mouse_delta.x << ", " << in.mouse_delta.y << ")";
   }
   EXPECT_EQ(bad, 0u);
   EXPECT_EQ(b.tick, 100'000u);

@@ -8,8 +8,8 @@
 
 #include <fmt/format.h>
 
-#include "game/log.hpp"
 #include "bot/support/bot_maps.hpp"
+#include "game/log.hpp"
 #include "torvu-test/expect_panic.hpp"
 
 namespace varlen::client::bot::nav_field_test {

@@ -35,15 +35,18 @@ struct MapCase {
 TEST(NavMaps, GeneratedMapsGiveTheirGoldenGridAndFields) {
   const MapCase cases[] = {
       {"_tests/nav_gauntlet",
-       "NavGrid sample stats: cols=46×17 columns=782 multilayer_columns=56 nodes=578 walkable_nodes_before_prune=446 "
-       "walkable_nodes=358 largest_component=358 components_removed=88 riser_edges=20 jump_edges=11 no_floor=260 "
+       "NavGrid sample stats: cols=46×17 columns=782 multilayer_columns=56 nodes=578 "
+       "walkable_nodes_before_prune=446 "
+       "walkable_nodes=358 largest_component=358 components_removed=88 riser_edges=20 jump_edges=11 "
+       "no_floor=260 "
        "no_headroom=530 wall_adjacent=132 in_kill=0 non_floor_hits=0",
        {"blue_spawn: red=Some(463) blue=Some(0)", "bomb_blue_0: red=Some(434) blue=Some(24)",
         "bomb_red_0: red=Some(30) blue=Some(470)", "red_spawn: red=Some(0) blue=Some(450)"}},
       {"_tests/test_deterministic",
        "NavGrid sample stats: cols=122×106 columns=12932 multilayer_columns=682 nodes=10444 "
        "walkable_nodes_before_prune=10200 walkable_nodes=9412 largest_component=9412 components_removed=788 "
-       "riser_edges=635 jump_edges=604 no_floor=3248 no_headroom=10503 wall_adjacent=44 in_kill=200 non_floor_hits=0",
+       "riser_edges=635 jump_edges=604 no_floor=3248 no_headroom=10503 wall_adjacent=44 in_kill=200 "
+       "non_floor_hits=0",
        {"blue_spawn: red=Some(590) blue=Some(0)", "bomb_blue_0: red=Some(504) blue=Some(84)",
         "bomb_red_0: red=Some(376) blue=Some(894)", "red_spawn: red=Some(0) blue=Some(580)"}},
   };
@@ -52,7 +55,8 @@ TEST(NavMaps, GeneratedMapsGiveTheirGoldenGridAndFields) {
     game::log::CaptureSink log;
     const auto grid = NavGrid::build(map.nav_scene(), map.markers);
     ASSERT_TRUE(grid) << c.folder;
-    EXPECT_EQ(log.messages(game::log::Level::Info, "client::nav_field"), std::vector<std::string>{std::string(c.stats)})
+    EXPECT_EQ(log.messages(game::log::Level::Info, "client::nav_field"),
+              std::vector<std::string>{std::string(c.stats)})
         << c.folder;
     EXPECT_EQ(centroid_distances(*grid, map.markers), c.distances) << c.folder;
   }

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <functional>
+#include <numbers>
 #include <string>
 
 #include <fmt/format.h>
@@ -32,7 +32,8 @@ TEST(BotThreats, RecentSightingsAndEnemySoundsNearby) {
   for (const Case c : {Case{"144 ticks old", 144, true}, Case{"145 ticks old", 145, false}}) {
     BotBrain b(42);
     b.tick = 1000;
-    b.sightings.insert_or_assign(PlayerId(2), Sighting{{3.0f, 0.0f, 0.0f}, b.tick - c.sighting_age, SightingSource::Visual});
+    b.sightings.insert_or_assign(
+        PlayerId(2), Sighting{{3.0f, 0.0f, 0.0f}, b.tick - c.sighting_age, SightingSource::Visual});
     EXPECT_EQ(b.threat_within(live_context(), 5.0f), c.threat) << c.what;
   }
   struct SoundCase {
@@ -73,52 +74,71 @@ TEST(BotAimSource, RulesInOrder) {
          b.kill_confirm_pos = Vec3(1.0f, 1.0f, 1.0f);
        },
        AimSource::KillConfirm, Vec3(1.0f, 1.0f, 1.0f)},
-      {"a visible target", [](BotBrain& b, BotContext& c) {
+      {"a visible target",
+       [](BotBrain& b, BotContext& c) {
          add_enemy(c, 2, {0.0f, 0.0f, 10.0f});
          b.target_id = PlayerId(2);
          c.target_visible = true;
-       }, AimSource::VisibleTarget, Vec3(0.0f, 1.25f, 10.0f)},
-      {"a dead target is none", [](BotBrain& b, BotContext& c) {
+       },
+       AimSource::VisibleTarget, Vec3(0.0f, 1.25f, 10.0f)},
+      {"a dead target is none",
+       [](BotBrain& b, BotContext& c) {
          add_player(c, player_at(2, Team::Blue, {0.0f, 0.0f, 10.0f}, 0.0f, false), true);
          b.target_id = PlayerId(2);
          c.target_visible = true;
          c.wall_probes.fill(1.0f);
-       }, std::nullopt, std::nullopt},
-      {"a recent hit, the newest of equal ticks last in the list", [](BotBrain& b, BotContext&) {
+       },
+       std::nullopt, std::nullopt},
+      {"a recent hit, the newest of equal ticks last in the list",
+       [](BotBrain& b, BotContext&) {
          b.tick = 1000;
          b.damage_sources = {{{5.0f, 0.0f, 0.0f}, 900}, {{6.0f, 0.0f, 0.0f}, 900}, {{7.0f, 0.0f, 0.0f}, 500}};
-       }, AimSource::DamageDirection, Vec3(6.0f, kEyeHeight, 0.0f)},
-      {"where the target was, led a little", [](BotBrain& b, BotContext&) {
+       },
+       AimSource::DamageDirection, Vec3(6.0f, kEyeHeight, 0.0f)},
+      {"where the target was, led a little",
+       [](BotBrain& b, BotContext&) {
          b.last_known_target_pos = Vec3(0.0f, 1.0f, 8.0f);
          b.los_lost_timer = 0.5f;
          b.target_velocity = Vec3(1.0f, 0.0f, 0.0f);
-       }, AimSource::TrackedTarget, Vec3(0.2f, 1.0f, 8.0f)},
-      {"a sound", [](BotBrain& b, BotContext&) {
+       },
+       AimSource::TrackedTarget, Vec3(0.2f, 1.0f, 8.0f)},
+      {"a sound",
+       [](BotBrain& b, BotContext&) {
          b.sightings.insert_or_assign(PlayerId(2), Sighting{{0.0f, 0.0f, 9.0f}, 10, SightingSource::Visual});
          b.sightings.insert_or_assign(PlayerId(3), Sighting{{4.0f, 0.0f, 4.0f}, 5, SightingSource::Gunshot});
-       }, AimSource::HeardSound, Vec3(4.0f, kEyeHeight, 4.0f)},
-      {"an old hit in front", [](BotBrain& b, BotContext&) {
+       },
+       AimSource::HeardSound, Vec3(4.0f, kEyeHeight, 4.0f)},
+      {"an old hit in front",
+       [](BotBrain& b, BotContext&) {
          b.tick = 5000;
          b.damage_sources = {{{0.0f, 0.0f, 20.0f}, 100}, {{0.0f, 0.0f, -20.0f}, 200}};
-       }, AimSource::DamageDirection, Vec3(0.0f, kEyeHeight, 20.0f)},
-      {"an opening", [](BotBrain&, BotContext& c) {
+       },
+       AimSource::DamageDirection, Vec3(0.0f, kEyeHeight, 20.0f)},
+      {"an opening",
+       [](BotBrain&, BotContext& c) {
          c.wall_probes.fill(3.0f);
          c.wall_probes[0] = 9.0f;
-       }, AimSource::Opening, Vec3(0.0f, kEyeHeight, 6.0f)},
+       },
+       AimSource::Opening, Vec3(0.0f, kEyeHeight, 6.0f)},
       {"the path ahead", [](BotBrain& b, BotContext&) { b.smoothed_flow_direction = Vec3(0.5f, 0.0f, 0.0f); },
        AimSource::PathAhead, Vec3(10.0f, kEyeHeight, 0.0f)},
-      {"the open side beside a wall ahead", [](BotBrain&, BotContext& c) {
+      {"the open side beside a wall ahead",
+       [](BotBrain&, BotContext& c) {
          c.wall_probes.fill(4.0f);
          c.wall_probes[4] = std::nullopt;
-       }, AimSource::Watch, Vec3(-6.0f, kEyeHeight, 0.0f)},
+       },
+       AimSource::Watch, Vec3(-6.0f, kEyeHeight, 0.0f)},
       {"the entrance", [](BotBrain&, BotContext& c) { c.wall_probes.fill(5.5f); }, AimSource::Watch,
        Vec3(0.0f, 1.5f, 10.0f)},
-      {"the target where it is", [](BotBrain& b, BotContext& c) {
+      {"the target where it is",
+       [](BotBrain& b, BotContext& c) {
          add_enemy(c, 2, {0.0f, 0.0f, 10.0f}, false);
          b.target_id = PlayerId(2);
          c.wall_probes.fill(1.0f);
-       }, AimSource::TrackedTarget, Vec3(0.0f, 1.25f, 10.0f)},
-      {"nothing at all", [](BotBrain&, BotContext& c) { c.wall_probes.fill(1.0f); }, std::nullopt, std::nullopt},
+       },
+       AimSource::TrackedTarget, Vec3(0.0f, 1.25f, 10.0f)},
+      {"nothing at all", [](BotBrain&, BotContext& c) { c.wall_probes.fill(1.0f); }, std::nullopt,
+       std::nullopt},
   };
   for (const Case& c : cases) {
     BotBrain b(42);

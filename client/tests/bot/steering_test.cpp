@@ -36,11 +36,12 @@ TEST(BotSteering, AWallAheadIsPassedWhenTheFlowKnowsTheWay) {
     bool open;
   };
   const Vec3 ahead{0.0f, 0.0f, 1.0f};
-  const Case cases[] = {{"2 m, flow straight on", 2.0f, ahead, FlowAction::Walk, true},
-                        {"1 m, flow straight on", 1.0f, ahead, FlowAction::Walk, false},
-                        {"1 m, a jump straight on", 1.0f, ahead, FlowAction::Jump, true},
-                        {"2 m, no flow", 2.0f, std::nullopt, FlowAction::Walk, false},
-                        {"2 m, flow 45° off", 2.0f, Vec3(0.70710677f, 0.0f, 0.70710677f), FlowAction::Walk, false}};
+  const Case cases[] = {
+      {"2 m, flow straight on", 2.0f, ahead, FlowAction::Walk, true},
+      {"1 m, flow straight on", 1.0f, ahead, FlowAction::Walk, false},
+      {"1 m, a jump straight on", 1.0f, ahead, FlowAction::Jump, true},
+      {"2 m, no flow", 2.0f, std::nullopt, FlowAction::Walk, false},
+      {"2 m, flow 45° off", 2.0f, Vec3(0.70710677f, 0.0f, 0.70710677f), FlowAction::Walk, false}};
   for (const Case& c : cases) {
     BotBrain b(42);
     BotContext ctx = live_context();
@@ -182,10 +183,11 @@ TEST(BotSeparation, TeammatesAheadPushSideways) {
     std::vector<Vec3> mates;
     bool right, left;
   };
-  const Case cases[] = {{"one side by side on each side", {{-0.5f, 0.0f, 1.0f}, {0.5f, 0.0f, 1.0f}}, false, false},
-                        {"one ahead on the left", {{0.5f, 0.0f, 1.0f}}, true, false},
-                        {"one behind", {{0.5f, 0.0f, -1.0f}}, false, false},
-                        {"one beyond 8 m", {{0.5f, 0.0f, 8.5f}}, false, false}};
+  const Case cases[] = {
+      {"one side by side on each side", {{-0.5f, 0.0f, 1.0f}, {0.5f, 0.0f, 1.0f}}, false, false},
+      {"one ahead on the left", {{0.5f, 0.0f, 1.0f}}, true, false},
+      {"one behind", {{0.5f, 0.0f, -1.0f}}, false, false},
+      {"one beyond 8 m", {{0.5f, 0.0f, 8.5f}}, false, false}};
   for (const Case& c : cases) {
     BotBrain b(42);
     b.tick = 5000;  // long after the spawn

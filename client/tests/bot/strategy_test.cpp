@@ -204,7 +204,8 @@ TEST(BotScores, PlantingAndDefusingByTheRoundSituation) {
     i32 teammates, enemies;
     f32 plant;
   };
-  const Case cases[] = {{"outnumbered 2 to 4", 2, 4, 2.2f}, {"even", 3, 3, 2.0f}, {"ahead 4 to 2", 4, 2, 1.8f}};
+  const Case cases[] = {
+      {"outnumbered 2 to 4", 2, 4, 2.2f}, {"even", 3, 3, 2.0f}, {"ahead 4 to 2", 4, 2, 1.8f}};
   for (const Case& c : cases) {
     BotBrain b(42);
     BotContext ctx = live_context();
@@ -218,7 +219,8 @@ TEST(BotScores, PlantingAndDefusingByTheRoundSituation) {
     std::optional<Team> planted_by;
     f32 score;
   };
-  for (const DefuseCase c : {DefuseCase{Team::Blue, 1.5f}, DefuseCase{Team::Red, 0.0f}, DefuseCase{std::nullopt, 0.0f}}) {
+  for (const DefuseCase c :
+       {DefuseCase{Team::Blue, 1.5f}, DefuseCase{Team::Red, 0.0f}, DefuseCase{std::nullopt, 0.0f}}) {
     BotBrain b(42);
     BotContext ctx = live_context();
     ctx.bomb_planted = true;
@@ -248,7 +250,8 @@ TEST(BotActionChoice, APlantInTheZoneIsSeenThrough) {
   game::log::CaptureSink log;
   b.choose_action(ctx);
   EXPECT_NE(b.current_action, BotAction::Plant);
-  EXPECT_TRUE(log.contains(std::string("[BOT] Action: Plant → ") + std::string(bot_action_name(b.current_action))));
+  EXPECT_TRUE(
+      log.contains(std::string("[BOT] Action: Plant → ") + std::string(bot_action_name(b.current_action))));
 }
 
 TEST(BotActionChoice, CommitmentTimeByTheActionTaken) {
@@ -259,15 +262,19 @@ TEST(BotActionChoice, CommitmentTimeByTheActionTaken) {
     std::optional<f32> commitment;  // none: HoldAngle's drawn time
   };
   const Case cases[] = {
-      {"plant", [](BotContext& c) {
+      {"plant",
+       [](BotContext& c) {
          c.has_bomb = true;
          c.bomb_zone_points = {{30.0f, 0.0f, 0.0f}};
-       }, BotAction::Plant, 4.0f},
-      {"defuse", [](BotContext& c) {
+       },
+       BotAction::Plant, 4.0f},
+      {"defuse",
+       [](BotContext& c) {
          c.bomb_planted = true;
          c.planted_by_team = Team::Blue;
          c.bomb_position = {30.0f, 0.0f, 0.0f};
-       }, BotAction::Defuse, 6.0f},
+       },
+       BotAction::Defuse, 6.0f},
       {"pick up the bomb", [](BotContext& c) { c.bomb_dropped = true; }, BotAction::PickUpBomb, 3.0f},
       {"hold an angle", [](BotContext& c) { c.round_live = false; }, BotAction::HoldAngle, std::nullopt},
   };

@@ -181,7 +181,7 @@ struct AimPoint {
 // ---- Geometry shared by the brain's parts -----------------------------------------------------
 
 inline constexpr f32 kTickSeconds = 1.0f / 192.0f;
-inline constexpr f32 kEyeHeight = 1.55f;  // of remembered points and enemies' eye points
+inline constexpr f32 kEyeHeight = 1.55f;      // of remembered points and enemies' eye points
 inline constexpr f32 kMouseRadians = 0.002f;  // per mouse unit
 // Every mouse delta the brain sends lies within this per axis (0.0078125 rad per tick).
 inline constexpr f32 kMaxMouseDelta = 3.9062498f;
@@ -397,7 +397,8 @@ struct BotBrain {
   bool fire_gate(const BotContext& ctx, std::optional<f32> target_distance, f32 tolerance) const;
   void fire_when_ready(PlayerInput& input);
   void execute_wander_or_chase(const BotContext& ctx, PlayerInput& input);
-  void execute_engage(const BotContext& ctx, std::optional<f32> target_distance, f32 tolerance, PlayerInput& input);
+  void execute_engage(const BotContext& ctx, std::optional<f32> target_distance, f32 tolerance,
+                      PlayerInput& input);
   void execute_retreat(const BotContext& ctx, PlayerInput& input);
   void execute_flee(const BotContext& ctx, PlayerInput& input);
   void execute_hold_angle(const BotContext& ctx, std::optional<f32> target_distance, f32 tolerance,

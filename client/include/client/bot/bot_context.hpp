@@ -72,7 +72,7 @@ struct BotContext {
   Vec3 bomb_position{0.0f};  // planted
   f32 bomb_timer = 0.0f;     // seconds left on the planted bomb
   Vec3 dropped_bomb_position{0.0f};
-  f32 phase_timer = 0.0f;  // seconds left in the game phase
+  f32 phase_timer = 0.0f;   // seconds left in the game phase
   i32 alive_teammates = 0;  // the bot included
   i32 alive_enemies = 0;
   bool buy_allowed = false;  // Warmup or BuyPhase

@@ -138,7 +138,7 @@ inline constexpr u32 kUnreachable = 0xFFFF'FFFFu;
 
 // The field toward one goal; each list runs parallel to `NavGrid::nodes`.
 struct FlowField {
-  std::vector<u32> distances;  // path cost to the goal, `kUnreachable` when there is none
+  std::vector<u32> distances;   // path cost to the goal, `kUnreachable` when there is none
   std::vector<glm::vec3> flow;  // unit horizontal steering direction, or zero
   std::vector<FlowAction> action;
 

@@ -31,7 +31,8 @@ class NavScene {
  public:
   virtual ~NavScene() = default;
   // The first solid (non-sensor) surface along the ray within `max_distance`.
-  virtual std::optional<NavRayHit> cast_ray(glm::vec3 origin, glm::vec3 direction, f32 max_distance) const = 0;
+  virtual std::optional<NavRayHit> cast_ray(glm::vec3 origin, glm::vec3 direction,
+                                            f32 max_distance) const = 0;
   // Whether the scene still holds the map's kill-zone collider.
   virtual bool has_kill_zone() const = 0;
   // Whether the ray meets the kill-zone collider within `max_distance`.

@@ -35,7 +35,8 @@ class PlayerMap {
   }
   // Removes the entry; true when there was one. The others keep their order.
   bool erase(game::PlayerId id) {
-    const auto it = std::find_if(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.first == id; });
+    const auto it =
+        std::find_if(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.first == id; });
     if (it == entries_.end()) return false;
     entries_.erase(it);
     return true;

@@ -26,7 +26,7 @@ f32 bot_rand(u64 key) {
 
 u32 buy_slot_price(u8 slot) {
   using game::WeaponType;
-  constexpr WeaponType kBySlot[] = {WeaponType::BigPistol, WeaponType::SMG,   WeaponType::Rifle,
+  constexpr WeaponType kBySlot[] = {WeaponType::BigPistol, WeaponType::SMG,     WeaponType::Rifle,
                                     WeaponType::Sniper,    WeaponType::Shotgun, WeaponType::Flashbang,
                                     WeaponType::Smoke,     WeaponType::Molotov, WeaponType::HE};
   if (slot < kBuyBigPistol || slot > kBuyHe) return 0;
@@ -119,7 +119,9 @@ std::string f32_debug(f32 value) {
   return text;
 }
 
-std::string player_debug(std::optional<PlayerId> id) { return id ? fmt::format("Some({})", id->debug()) : "None"; }
+std::string player_debug(std::optional<PlayerId> id) {
+  return id ? fmt::format("Some({})", id->debug()) : "None";
+}
 
 std::string vec3_debug(std::optional<Vec3> v) {
   if (!v) return "None";
@@ -399,7 +401,8 @@ void BotBrain::update_stuck_detection(const BotContext& ctx) {
     const f32 turn = base * (1.0f + bot_rand(tick));
     unstick_yaw_delta = probe_or_open(ctx, 4) > probe_or_open(ctx, 12) ? turn / 288.0f : -turn / 288.0f;
     unstick_strafe_right = bot_rand(tick + 3) > 0.5f;
-    VLOG_INFO(kExecution, "[BOT] Stuck! dist={:.2f} count={} turn={:.0f}°", d, stuck_count, turn * 180.0f / kPi);
+    VLOG_INFO(kExecution, "[BOT] Stuck! dist={:.2f} count={} turn={:.0f}°", d, stuck_count,
+              turn * 180.0f / kPi);
   } else if (d >= 2.0f && stuck_count > 0) {
     --stuck_count;
   }
@@ -466,7 +469,8 @@ void BotBrain::update_aim_point(const BotContext& ctx) {
     point = Vec3(ctx.position.x + dx * c - dz * s, point->y, ctx.position.z + dx * s + dz * c);
   }
   constexpr f32 kFollow = 0.0206178f;  // 1 − e^(−4/192)
-  smoothed_aim_target = smoothed_aim_target ? *smoothed_aim_target + (*point - *smoothed_aim_target) * kFollow : *point;
+  smoothed_aim_target =
+      smoothed_aim_target ? *smoothed_aim_target + (*point - *smoothed_aim_target) * kFollow : *point;
 }
 
 }  // namespace varlen::client::bot

@@ -21,7 +21,8 @@ namespace execution_detail {
 // The aim spring: ω = 20 over one tick, with the decay of a critically damped step.
 constexpr f32 kOmega = 20.0f;
 constexpr f32 kSpringX = kOmega * kTickSeconds;
-constexpr f32 kSpringDecay = 1.0f / (1.0f + kSpringX + 0.48f * kSpringX * kSpringX + 0.235f * kSpringX * kSpringX * kSpringX);
+constexpr f32 kSpringDecay =
+    1.0f / (1.0f + kSpringX + 0.48f * kSpringX * kSpringX + 0.235f * kSpringX * kSpringX * kSpringX);
 constexpr f32 kEyeOfLiving = 1.7f;
 // A committed replacement of a blocked forward move, and a comfort strafe, last this many calls.
 constexpr u32 kHoldTicks = 70;
@@ -78,7 +79,8 @@ glm::vec2 BotBrain::compute_aim_delta(const BotContext& ctx) {
   // Lead a moving target, less so the farther it is.
   f32 k = 1.0f;
   if (const auto* t = alive_player(ctx, target_id))
-    k = std::min(1.0f, std::max(0.15f, 10.0f / std::max(horizontal_distance(ctx.position, t->position), 1.0f)));
+    k = std::min(1.0f,
+                 std::max(0.15f, 10.0f / std::max(horizontal_distance(ctx.position, t->position), 1.0f)));
   return compute_aim_toward(ctx, *p + (target_velocity * 0.08f + lead_error) * k);
 }
 
@@ -93,7 +95,8 @@ glm::vec2 BotBrain::compute_aim_toward(const BotContext& ctx, Vec3 point) {
   const f32 drift_offset = steady ? 0.0f : path_drift_current;
   const f32 desired_yaw = yaw_toward(d) + j * aim_jitter_yaw + w * overshoot_yaw + wall_offset + drift_offset;
   const f32 desired_pitch = pitch_toward(d) + j * aim_jitter_pitch + w * overshoot_pitch;
-  const f32 cap = 0.1f * std::min(3.5f * (0.55f + 0.45f * skill) * (tracking_lag_timer > 0.0f ? 0.35f : 1.0f), 1.5f);
+  const f32 cap =
+      0.1f * std::min(3.5f * (0.55f + 0.45f * skill) * (tracking_lag_timer > 0.0f ? 0.35f : 1.0f), 1.5f);
   const f32 out_yaw = spring_step(ctx.yaw, desired_yaw, aim_vel_yaw, cap, true);
   const f32 out_pitch = spring_step(ctx.pitch, desired_pitch, aim_vel_pitch, cap, false);
   return {wrap_angle(out_yaw - ctx.yaw) / -kMouseRadians, (out_pitch - ctx.pitch) / kMouseRadians};
@@ -323,11 +326,12 @@ void BotBrain::steer(const BotContext& ctx, PlayerInput& input) {
 
 bool BotBrain::fire_gate(const BotContext& ctx, std::optional<f32> target_distance, f32 tolerance) const {
   // Far targets want a steadier aim before the trigger is pulled.
-  const f32 settle = trigger_pull_base +
-                     (target_distance ? std::min(std::max(*target_distance - 10.0f, 0.0f) * 0.01f, 0.4f) : 0.0f);
-  return reaction_timer <= 0.0f && target_in_sight(ctx) && aim_error(ctx) < tolerance && aim_settled_sec >= settle &&
-         !ctx.is_reloading && !ctx.is_switching && ctx.mag_ammo > 0 && flinch_timer_sec <= 0.0f &&
-         hesitation_timer_sec <= 0.0f;
+  const f32 settle =
+      trigger_pull_base +
+      (target_distance ? std::min(std::max(*target_distance - 10.0f, 0.0f) * 0.01f, 0.4f) : 0.0f);
+  return reaction_timer <= 0.0f && target_in_sight(ctx) && aim_error(ctx) < tolerance &&
+         aim_settled_sec >= settle && !ctx.is_reloading && !ctx.is_switching && ctx.mag_ammo > 0 &&
+         flinch_timer_sec <= 0.0f && hesitation_timer_sec <= 0.0f;
 }
 
 void BotBrain::fire_when_ready(PlayerInput& input) {
@@ -340,7 +344,8 @@ void BotBrain::fire_when_ready(PlayerInput& input) {
   input.fire = true;
 }
 
-PlayerInput BotBrain::execute_action(const BotContext& ctx, std::optional<f32> target_distance, f32 tolerance) {
+PlayerInput BotBrain::execute_action(const BotContext& ctx, std::optional<f32> target_distance,
+                                     f32 tolerance) {
   PlayerInput input;
   switch (current_action) {
     case BotAction::Wander:
@@ -429,20 +434,22 @@ void BotBrain::execute_engage(const BotContext& ctx, std::optional<f32> target_d
     if (standing_elapsed_ticks < ~u32{0}) ++standing_elapsed_ticks;
     const auto* target = alive_player(ctx, target_id);
     // A target that aims straight at a bot standing still makes it break the angle.
-    if (standing_elapsed_ticks >= 28 && reactive_jink_cooldown_ticks == 0 && target_in_sight(ctx) && target != nullptr &&
-        facing_dot_toward(*target, ctx.position) >= 0.99f) {
+    if (standing_elapsed_ticks >= 28 && reactive_jink_cooldown_ticks == 0 && target_in_sight(ctx) &&
+        target != nullptr && facing_dot_toward(*target, ctx.position) >= 0.99f) {
       const f32 target_yaw = yaw_of_rotation(target->rotation);
       const Vec3 offset = ctx.position - target->position;
       const f32 lateral = -std::cos(target_yaw) * offset.x + std::sin(target_yaw) * offset.z;
       const bool right = std::abs(lateral) < 0.05f ? bot_rand(t + 78) > 0.5f : lateral < 0.0f;
       start_moving(77, right);
       reactive_jink_cooldown_ticks = 192;
-      VLOG_INFO(kExecution, "[BOT] Reactive jink — target aimed at me, breaking angle {}", right ? "right" : "left");
+      VLOG_INFO(kExecution, "[BOT] Reactive jink — target aimed at me, breaking angle {}",
+                right ? "right" : "left");
     } else if (standing->ticks_remaining > 1) {
       --standing->ticks_remaining;
       input.crouch = standing->crouching;
     } else if (bot_rand(t + 70) < 0.8f) {
-      strafe_phase = strafe_phase::Standing{380 + static_cast<u32>(381.0f * bot_rand(t + 72)), bot_rand(t + 71) < 0.1f};
+      strafe_phase =
+          strafe_phase::Standing{380 + static_cast<u32>(381.0f * bot_rand(t + 72)), bot_rand(t + 71) < 0.1f};
     } else {
       start_moving(60, bot_rand(t + 50) > 0.5f);
     }
@@ -452,7 +459,8 @@ void BotBrain::execute_engage(const BotContext& ctx, std::optional<f32> target_d
       --counter->ticks_remaining;
       press_side(!counter->was_right);
     } else {
-      strafe_phase = strafe_phase::Standing{380 + static_cast<u32>(381.0f * bot_rand(t + 40)), bot_rand(t + 30) < 0.1f};
+      strafe_phase =
+          strafe_phase::Standing{380 + static_cast<u32>(381.0f * bot_rand(t + 40)), bot_rand(t + 30) < 0.1f};
       fire_pattern = FirePattern{};
     }
   } else if (auto* moving = std::get_if<strafe_phase::Moving>(&strafe_phase)) {
@@ -569,15 +577,14 @@ void BotBrain::execute_hold_angle(const BotContext& ctx, std::optional<f32> targ
     return;
   }
   bool heard_or_hit = false;
-  for (const auto& [id, s] : sightings)
-    heard_or_hit = heard_or_hit || s.source != SightingSource::Visual;
+  for (const auto& [id, s] : sightings) heard_or_hit = heard_or_hit || s.source != SightingSource::Visual;
   for (const DamageSource& d : damage_sources)
     heard_or_hit = heard_or_hit || damage_source_in_front(ctx, d) || age_of(tick, d.tick_observed) <= 288;
   if (!last_known_target_pos && !heard_or_hit && hold_anchor_yaw) {
     // Sweep slowly about the held bearing.
     const f32 a = *hold_anchor_yaw + hold_scan_current_offset;
-    input.mouse_delta = compute_aim_toward(
-        ctx, ctx.position + Vec3(10.0f * std::sin(a), kEyeHeight, 10.0f * std::cos(a)));
+    input.mouse_delta =
+        compute_aim_toward(ctx, ctx.position + Vec3(10.0f * std::sin(a), kEyeHeight, 10.0f * std::cos(a)));
     return;
   }
   input.mouse_delta = compute_aim_delta(ctx);
@@ -595,7 +602,8 @@ void BotBrain::walk_to(const BotContext& ctx, Vec3 point, PlayerInput& input) {
   // Far off, look along the path rather than through the walls at the point.
   Vec3 look = point;
   if (hd > 6.0f && length_squared(smoothed_flow_direction) > 0.04f)
-    look = ctx.position + smoothed_flow_direction / std::sqrt(length_squared(smoothed_flow_direction)) * 10.0f +
+    look = ctx.position +
+           smoothed_flow_direction / std::sqrt(length_squared(smoothed_flow_direction)) * 10.0f +
            Vec3(0.0f, kEyeHeight, 0.0f);
   input.mouse_delta = compute_aim_toward(ctx, look);
   steer(ctx, input);
@@ -644,7 +652,8 @@ PlayerInput BotBrain::run_grenade_sequence(const BotContext& ctx) {
       return input;
     }
     Vec3 point = ctx.position + Vec3(0.0f, 2.0f, 10.0f);
-    if (const auto source = effective_aim_source(ctx)) point = grenade_point(ctx, source->point, switching->slot);
+    if (const auto source = effective_aim_source(ctx))
+      point = grenade_point(ctx, source->point, switching->slot);
     grenade_phase = grenade_phase::Aiming{point, 15, distance(ctx.position, point) < 15.0f};
   } else if (auto* aiming = std::get_if<grenade_phase::Aiming>(&grenade_phase)) {
     input.mouse_delta = compute_aim_toward(ctx, aiming->target_pos);

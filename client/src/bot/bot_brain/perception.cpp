@@ -66,17 +66,21 @@ void BotBrain::remember_heard_sounds(const BotContext& ctx) {
     const Sighting* known = sightings.find(sound.player);
     if (known != nullptr && known->tick_observed >= observed) continue;
     sightings.insert_or_assign(
-        sound.player, Sighting{sound.position, observed, static_cast<SightingSource>(static_cast<u8>(sound.kind) + 1)});
+        sound.player,
+        Sighting{sound.position, observed, static_cast<SightingSource>(static_cast<u8>(sound.kind) + 1)});
   }
 }
 
 void BotBrain::forget_old_memories() {
   const u64 now = tick;
-  sightings.erase_if([now](PlayerId, const Sighting& s) { return age_of(now, s.tick_observed) >= kSightingMemoryTicks; });
-  std::erase_if(damage_sources, [now](const DamageSource& d) { return age_of(now, d.tick_observed) > kDamageMemoryTicks; });
+  sightings.erase_if(
+      [now](PlayerId, const Sighting& s) { return age_of(now, s.tick_observed) >= kSightingMemoryTicks; });
+  std::erase_if(damage_sources,
+                [now](const DamageSource& d) { return age_of(now, d.tick_observed) > kDamageMemoryTicks; });
 }
 
-void BotBrain::perceive_enemies(const BotContext& ctx, std::optional<PlayerId>& candidate, f32& candidate_score) {
+void BotBrain::perceive_enemies(const BotContext& ctx, std::optional<PlayerId>& candidate,
+                                f32& candidate_score) {
   previous_dead_.swap(was_dead_last_tick);
   was_dead_last_tick.clear();
   const f32 sin_yaw = std::sin(ctx.yaw);
@@ -91,8 +95,8 @@ void BotBrain::perceive_enemies(const BotContext& ctx, std::optional<PlayerId>& 
       if (target_id == id && had_los_to_target && los_lost_timer < 1.0f && kill_confirm_timer_sec <= 0.0f) {
         kill_confirm_timer_sec = (0.35f - 0.21f * skill) * (0.85f + 0.3f * bot_rand(personality_seed + tick));
         kill_confirm_pos = last_known_target_pos;
-        VLOG_INFO(kStrategy, "[BOT] Kill confirm — lingering {:.2f}s on downed target {}", kill_confirm_timer_sec,
-                  id.to_string());
+        VLOG_INFO(kStrategy, "[BOT] Kill confirm — lingering {:.2f}s on downed target {}",
+                  kill_confirm_timer_sec, id.to_string());
       }
       continue;
     }
@@ -154,7 +158,8 @@ void BotBrain::track_target(const BotContext& ctx, bool new_target) {
   lead_error_refresh_timer -= kTickSeconds;
   if (lead_error_refresh_timer <= 0.0f) {
     const f32 amp = (1.0f - 0.7f * skill) * 0.4f;
-    lead_error = {(bot_rand(tick + 300) - 0.5f) * 2.0f * amp, (bot_rand(tick + 301) - 0.5f) * 2.0f * amp * 0.3f,
+    lead_error = {(bot_rand(tick + 300) - 0.5f) * 2.0f * amp,
+                  (bot_rand(tick + 301) - 0.5f) * 2.0f * amp * 0.3f,
                   (bot_rand(tick + 302) - 0.5f) * 2.0f * amp};
     lead_error_refresh_timer = 0.28f;
   }
@@ -209,27 +214,32 @@ std::optional<Vec3> BotBrain::get_target_pos(const RemotePlayers& remote_players
 }
 
 std::optional<AimPoint> BotBrain::effective_aim_source(const BotContext& ctx) const {
-  if (kill_confirm_timer_sec > 0.0f && kill_confirm_pos) return AimPoint{*kill_confirm_pos, AimSource::KillConfirm};
+  if (kill_confirm_timer_sec > 0.0f && kill_confirm_pos)
+    return AimPoint{*kill_confirm_pos, AimSource::KillConfirm};
   const std::optional<Vec3> target = get_target_pos(ctx.remote_players);
   if (target && ctx.target_visible) return AimPoint{*target, AimSource::VisibleTarget};
 
   const DamageSource* recent = nullptr;
   for (const DamageSource& d : damage_sources)
-    if (age_of(tick, d.tick_observed) <= kRecentDamageTicks && (recent == nullptr || d.tick_observed >= recent->tick_observed))
+    if (age_of(tick, d.tick_observed) <= kRecentDamageTicks &&
+        (recent == nullptr || d.tick_observed >= recent->tick_observed))
       recent = &d;
   if (recent != nullptr) return AimPoint{eye_raised(recent->pos), AimSource::DamageDirection};
 
   if (los_lost_timer < 3.0f && last_known_target_pos)
-    return AimPoint{*last_known_target_pos + target_velocity * std::min(los_lost_timer, 0.2f), AimSource::TrackedTarget};
+    return AimPoint{*last_known_target_pos + target_velocity * std::min(los_lost_timer, 0.2f),
+                    AimSource::TrackedTarget};
 
   const Sighting* heard = nullptr;
   for (const auto& [id, s] : sightings)
-    if (s.source != SightingSource::Visual && (heard == nullptr || s.tick_observed > heard->tick_observed)) heard = &s;
+    if (s.source != SightingSource::Visual && (heard == nullptr || s.tick_observed > heard->tick_observed))
+      heard = &s;
   if (heard != nullptr) return AimPoint{eye_raised(heard->pos), AimSource::HeardSound};
 
   const DamageSource* ahead = nullptr;
   for (const DamageSource& d : damage_sources)
-    if (damage_source_in_front(ctx, d) && (ahead == nullptr || d.tick_observed > ahead->tick_observed)) ahead = &d;
+    if (damage_source_in_front(ctx, d) && (ahead == nullptr || d.tick_observed > ahead->tick_observed))
+      ahead = &d;
   if (ahead != nullptr) return AimPoint{eye_raised(ahead->pos), AimSource::DamageDirection};
 
   // An opening: a probe reaching well past both its neighbours, toward the front rather than behind.
@@ -260,8 +270,9 @@ std::optional<AimPoint> BotBrain::effective_aim_source(const BotContext& ctx) co
   }
   if (const auto watch = best_perpendicular_watch(ctx)) return AimPoint{*watch, AimSource::Watch};
   if (const auto b = entrance_hold_bearing(ctx))
-    return AimPoint{{ctx.position.x + 10.0f * std::sin(*b), ctx.position.y + 1.5f, ctx.position.z + 10.0f * std::cos(*b)},
-                    AimSource::Watch};
+    return AimPoint{
+        {ctx.position.x + 10.0f * std::sin(*b), ctx.position.y + 1.5f, ctx.position.z + 10.0f * std::cos(*b)},
+        AimSource::Watch};
   if (target) return AimPoint{*target, AimSource::TrackedTarget};
   return std::nullopt;
 }

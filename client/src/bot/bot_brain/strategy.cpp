@@ -91,8 +91,10 @@ void BotBrain::plan_purchases(const BotContext& ctx) {
       money -= buy_slot_price(*weapon);
     }
   }
-  const std::array<std::pair<u8, bool>, 4> grenades = {
-      {{kBuyFlashbang, ctx.has_flashbang}, {kBuySmoke, ctx.has_smoke}, {kBuyMolotov, ctx.has_molotov}, {kBuyHe, ctx.has_he}}};
+  const std::array<std::pair<u8, bool>, 4> grenades = {{{kBuyFlashbang, ctx.has_flashbang},
+                                                        {kBuySmoke, ctx.has_smoke},
+                                                        {kBuyMolotov, ctx.has_molotov},
+                                                        {kBuyHe, ctx.has_he}}};
   for (u64 k = 0; k < 4; ++k) {
     const auto [slot, owned] = grenades[(s + k) % 4];
     if (owned || buy_slot_price(slot) > money) continue;
@@ -111,10 +113,11 @@ void BotBrain::log_status(const BotContext& ctx) const {
     aim = fmt::format(" tgt=({:.1f},{:.1f},{:.1f}) t_yaw={:.2f} m_yaw={:.2f} los={}", p.x, p.y, p.z,
                       std::atan2(p.x - ctx.position.x, p.z - ctx.position.z), ctx.yaw, ctx.target_visible);
   }
-  game::log::write(game::log::Level::Info, kStrategy,
-                   fmt::format("[BOT] tick={} team={} pos=({:.1f},{:.1f},{:.1f}) target={} state={} stuck={}{}", tick,
-                               game::team_name(ctx.own_team), ctx.position.x, ctx.position.y, ctx.position.z,
-                               player_debug(target_id), bot_action_name(current_action), stuck_count, aim));
+  game::log::write(
+      game::log::Level::Info, kStrategy,
+      fmt::format("[BOT] tick={} team={} pos=({:.1f},{:.1f},{:.1f}) target={} state={} stuck={}{}", tick,
+                  game::team_name(ctx.own_team), ctx.position.x, ctx.position.y, ctx.position.z,
+                  player_debug(target_id), bot_action_name(current_action), stuck_count, aim));
 }
 
 bool BotBrain::choose_target(const BotContext& ctx, std::optional<PlayerId> candidate, f32 score) {
@@ -143,8 +146,10 @@ bool BotBrain::choose_target(const BotContext& ctx, std::optional<PlayerId> cand
   los_lost_timer = 0.0f;
   target_stationary_timer = 0.0f;
   fire_pattern = FirePattern{};
-  VLOG_INFO(kStrategy, "[BOT] New target: player {} at score {:.1f}, reaction={:.2f}s (surprise={:+.2f} respawn={:+.2f})",
-            candidate->to_string(), score, reaction_timer, surprise, respawn);
+  VLOG_INFO(
+      kStrategy,
+      "[BOT] New target: player {} at score {:.1f}, reaction={:.2f}s (surprise={:+.2f} respawn={:+.2f})",
+      candidate->to_string(), score, reaction_timer, surprise, respawn);
   target_id = candidate;
   return true;
 }
@@ -153,7 +158,8 @@ bool BotBrain::choose_target(const BotContext& ctx, std::optional<PlayerId> cand
 
 f32 BotBrain::target_distance_for_scores(const BotContext& ctx) const {
   const auto* target_player = alive_player(ctx, target_id);
-  return target_player ? distance(ctx.position, aim_point_of(*target_player, aim_height_offset)) : kNoDistance;
+  return target_player ? distance(ctx.position, aim_point_of(*target_player, aim_height_offset))
+                       : kNoDistance;
 }
 
 ActionScores BotBrain::score_actions(const BotContext& ctx) const {
@@ -181,7 +187,9 @@ ActionScores BotBrain::score_actions(const BotContext& ctx) const {
   const f32 grenade_bonus =
       !last_grenade_tick || saturating_sub(tick, *last_grenade_tick) >= kGrenadeBonusTicks ? 0.1f : 0.0f;
   const f32 t_lost = los_lost_timer;
-  const auto with_bonus = [grenade_bonus](f32 v) { return v > 0.0f ? std::max(0.0f, v + grenade_bonus) : 0.0f; };
+  const auto with_bonus = [grenade_bonus](f32 v) {
+    return v > 0.0f ? std::max(0.0f, v + grenade_bonus) : 0.0f;
+  };
 
   f32 engage = 0.0f;
   if (target && visible && !ctx.is_reloading && (ctx.mag_ammo > 0 || ctx.has_primary)) {
@@ -194,8 +202,8 @@ ActionScores BotBrain::score_actions(const BotContext& ctx) const {
   if (target) chase = visible ? (d >= range.max ? 0.45f : 0.0f) : (last_known_target_pos ? 0.6f : 0.3f);
 
   f32 flash = 0.0f;
-  if (target && !visible && d > 8.0f && ctx.has_flashbang && grenade_allowed && t_lost > 0.2f && t_lost < 2.5f &&
-      last_known_target_pos)
+  if (target && !visible && d > 8.0f && ctx.has_flashbang && grenade_allowed && t_lost > 0.2f &&
+      t_lost < 2.5f && last_known_target_pos)
     flash = std::max(0.0f, 0.55f + 0.1f * aggression + grenade_bonus);
 
   f32 he = 0.0f;
@@ -215,7 +223,8 @@ ActionScores BotBrain::score_actions(const BotContext& ctx) const {
     const f32 ts = target_stationary_timer;
     f32 v = 0.0f;
     if (visible) {
-      v = (1.0f - smoothstep(24.0f, 34.0f, d)) * smoothstep(3.0f, 6.0f, ts) * (0.65f + 0.15f * smoothstep(4.0f, 8.0f, ts));
+      v = (1.0f - smoothstep(24.0f, 34.0f, d)) * smoothstep(3.0f, 6.0f, ts) *
+          (0.65f + 0.15f * smoothstep(4.0f, 8.0f, ts));
     } else if (last_known_target_pos) {
       v = 0.5f * (1.0f - smoothstep(15.0f, 22.0f, d)) * smoothstep(0.0f, 0.35f, t_lost) *
           (1.0f - smoothstep(1.0f, 2.0f, t_lost));
@@ -248,7 +257,8 @@ ActionScores BotBrain::score_actions(const BotContext& ctx) const {
 
   // HoldAngle and Wander together.
   f32 h = 0.0f;
-  if (target && !visible && t_lost > 0.0f && t_lost < 1.5f) h = std::max(0.0f, 0.5f * smoothstep(35.0f, 15.0f, d));
+  if (target && !visible && t_lost > 0.0f && t_lost < 1.5f)
+    h = std::max(0.0f, 0.5f * smoothstep(35.0f, 15.0f, d));
   if (!visible) {
     for (const auto& [id, s] : sightings)
       if (s.source != SightingSource::Visual) h = std::max(h, 0.55f);
@@ -307,24 +317,25 @@ ActionScores BotBrain::score_actions(const BotContext& ctx) const {
             (ctx.in_bomb_zone ? lateness * mult + 2.5f : 0.8f * lateness * mult + 2.0f);
 
   f32 defuse = 0.0f;
-  if (ctx.round_live && ctx.bomb_planted && !ctx.has_bomb && ctx.planted_by_team && *ctx.planted_by_team != ctx.own_team)
+  if (ctx.round_live && ctx.bomb_planted && !ctx.has_bomb && ctx.planted_by_team &&
+      *ctx.planted_by_team != ctx.own_team)
     defuse = defuse_urgency * mult + (distance(ctx.position, ctx.bomb_position) < 2.0f ? 2.6f : 1.5f);
 
   const f32 pick_up = ctx.round_live && ctx.bomb_dropped && !ctx.has_bomb && !ctx.bomb_planted ? 2.4f : 0.0f;
 
   ActionScores list = {{{BotAction::Engage, engage},
-                                             {BotAction::Chase, chase},
-                                             {BotAction::ThrowFlash, flash},
-                                             {BotAction::ThrowHE, he},
-                                             {BotAction::ThrowMolotov, molotov},
-                                             {BotAction::ThrowSmoke, smoke},
-                                             {BotAction::Retreat, retreat},
-                                             {BotAction::Reload, reload},
-                                             {BotAction::HoldAngle, hold_angle},
-                                             {BotAction::Wander, w},
-                                             {BotAction::Plant, plant},
-                                             {BotAction::Defuse, defuse},
-                                             {BotAction::PickUpBomb, pick_up}}};
+                        {BotAction::Chase, chase},
+                        {BotAction::ThrowFlash, flash},
+                        {BotAction::ThrowHE, he},
+                        {BotAction::ThrowMolotov, molotov},
+                        {BotAction::ThrowSmoke, smoke},
+                        {BotAction::Retreat, retreat},
+                        {BotAction::Reload, reload},
+                        {BotAction::HoldAngle, hold_angle},
+                        {BotAction::Wander, w},
+                        {BotAction::Plant, plant},
+                        {BotAction::Defuse, defuse},
+                        {BotAction::PickUpBomb, pick_up}}};
   for (ScoredAction& s : list) {
     if (s.action == current_action && s.score > 0.05f) {
       s.score += 0.15f;
@@ -341,18 +352,19 @@ BotAction BotBrain::evaluate_actions(const BotContext& ctx) const {
 
   // The key has no seed: every bot draws alike on a tick.
   if (list[1].score > 0.1f && bot_rand(tick + 99) < 0.1f) {
-    VLOG_INFO(kStrategy, "[BOT] Suboptimal pick: {} ({:.2f}) instead of {} ({:.2f})", bot_action_name(list[1].action),
-              list[1].score, bot_action_name(list[0].action), list[0].score);
+    VLOG_INFO(kStrategy, "[BOT] Suboptimal pick: {} ({:.2f}) instead of {} ({:.2f})",
+              bot_action_name(list[1].action), list[1].score, bot_action_name(list[0].action), list[0].score);
     return list[1].action;
   }
   if (tick % 192 == 0 && game::log::enabled(game::log::Level::Info, kStrategy)) {
     std::string scores;
     for (usize i = 0; i < 3; ++i)
-      scores += fmt::format("{}{}={:.2f}", i == 0 ? "" : ", ", bot_action_name(list[i].action), list[i].score);
+      scores +=
+          fmt::format("{}{}={:.2f}", i == 0 ? "" : ", ", bot_action_name(list[i].action), list[i].score);
     game::log::write(game::log::Level::Info, kStrategy,
-                     fmt::format("[BOT] tick={} hp={:.0f} ammo={} target={} dist={:.1f} los={} scores=[{}]", tick,
-                                 ctx.health, ctx.mag_ammo, player_debug(target_id), target_distance_for_scores(ctx),
-                                 ctx.target_visible, scores));
+                     fmt::format("[BOT] tick={} hp={:.0f} ammo={} target={} dist={:.1f} los={} scores=[{}]",
+                                 tick, ctx.health, ctx.mag_ammo, player_debug(target_id),
+                                 target_distance_for_scores(ctx), ctx.target_visible, scores));
   }
   return list[0].action;
 }
@@ -383,8 +395,9 @@ void BotBrain::choose_action(const BotContext& ctx) {
   }
   bool rescore = objective_changed;
   if (!committed) {
-    const bool opportunity = target_in_sight(ctx) && (current == BotAction::Wander || current == BotAction::HoldAngle ||
-                                                      current == BotAction::PickUpBomb);
+    const bool opportunity =
+        target_in_sight(ctx) &&
+        (current == BotAction::Wander || current == BotAction::HoldAngle || current == BotAction::PickUpBomb);
     action_commitment_timer -= kTickSeconds;
     rescore = rescore || action_commitment_timer <= 0.0f || opportunity;
   }
@@ -415,8 +428,8 @@ void BotBrain::choose_action(const BotContext& ctx) {
       if (next == BotAction::HoldAngle) {
         hold_anchor_yaw = hold_anchor_bearing(ctx).value_or(ctx.yaw);
         hold_scan_refresh_timer = 0.0f;
-        VLOG_INFO(kStrategy, "[BOT] Entering HoldAngle — anchor yaw {:.2f} (arrival yaw {:.2f})", *hold_anchor_yaw,
-                  ctx.yaw);
+        VLOG_INFO(kStrategy, "[BOT] Entering HoldAngle — anchor yaw {:.2f} (arrival yaw {:.2f})",
+                  *hold_anchor_yaw, ctx.yaw);
       }
       current_action = next;
     }

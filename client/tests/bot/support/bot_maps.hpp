@@ -23,7 +23,8 @@ struct LoadedMap {
 
   GraphNavScene nav_scene() const { return GraphNavScene(*graph, kill_zone()); }
   torvu::Handle<torvu::Node> kill_zone() const {
-    return handles.kill_zone_colliders.empty() ? torvu::Handle<torvu::Node>() : handles.kill_zone_colliders.front();
+    return handles.kill_zone_colliders.empty() ? torvu::Handle<torvu::Node>()
+                                               : handles.kill_zone_colliders.front();
   }
 };
 

@@ -10,7 +10,8 @@
 
 namespace varlen::client::bot::testing {
 
-inline game::protocol::NetworkPlayer player_at(u32 id, Team team, Vec3 position, f32 yaw = 0.0f, bool alive = true) {
+inline game::protocol::NetworkPlayer player_at(u32 id, Team team, Vec3 position, f32 yaw = 0.0f,
+                                               bool alive = true) {
   game::protocol::NetworkPlayer p;
   p.id = PlayerId(id);
   p.team = team;
@@ -44,7 +45,8 @@ inline void add_player(BotContext& ctx, const game::protocol::NetworkPlayer& p, 
 }
 
 // An enemy (blue) with line of sight, looking back at the bot unless told otherwise.
-inline void add_enemy(BotContext& ctx, u32 id, Vec3 position, bool los = true, std::optional<f32> yaw = std::nullopt) {
+inline void add_enemy(BotContext& ctx, u32 id, Vec3 position, bool los = true,
+                      std::optional<f32> yaw = std::nullopt) {
   add_player(ctx, player_at(id, Team::Blue, position, yaw.value_or(yaw_toward(position, ctx.position))), los);
 }
 
