@@ -87,6 +87,16 @@ TEST(BotAim, TurnsTheShortWayAcrossTheSeam) {
   EXPECT_GT(d.x, -0.1f / 0.002f);
 }
 
+TEST(BotAim, AViewAngleThatIsNotFiniteDoesNotHangTheTurn) {
+  // Wrapping subtracts whole turns while the angle is past π: an infinite one must not loop.
+  BotBrain b = still_brain();
+  BotContext ctx = live_context();
+  ctx.yaw = std::numeric_limits<f32>::infinity();
+  (void)b.compute_aim_toward(ctx, at_bearing(0.0f));
+  EXPECT_TRUE(std::isinf(wrap_angle(ctx.yaw)));
+  EXPECT_FLOAT_EQ(wrap_angle(3.0f * kPi + 0.5f), -kPi + 0.5f);
+}
+
 TEST(BotAim, OnTheDesiredAngleTheStopRuleDependsOnTheSign) {
   // Already on the desired yaw, desired − goal is +0: a spring moving on past it stops dead, one
   // moving back eases on.

@@ -2,6 +2,7 @@
 // second-best pick, and when an action in progress is reconsidered.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -174,6 +175,18 @@ TEST(BotScores, NowAndThenTheSecondBest) {
     EXPECT_EQ(b.evaluate_actions(ctx), c.chosen) << c.what;
     EXPECT_EQ(log.contains("[BOT] Suboptimal pick: Retreat ("), c.chosen == BotAction::Retreat) << c.what;
   }
+}
+
+TEST(BotScores, AScoreThatComparesWithNothingStaysPut) {
+  // Health that is not a number makes Retreat NaN: in the stable order nothing passes it, so
+  // Wander (0.3, behind it) cannot climb over it, and the first of the zeros ahead of it wins.
+  BotBrain b(42);
+  b.tick = tick_with_suboptimal_draw(false);
+  BotContext ctx = live_context();
+  ctx.round_live = false;
+  ctx.health = std::nanf("");
+  ASSERT_TRUE(std::isnan(score_of(b, ctx, BotAction::Retreat)));
+  EXPECT_EQ(b.evaluate_actions(ctx), BotAction::Engage);
 }
 
 TEST(BotScores, HoldingAnAngleNeedsMoreThanOneWall) {
