@@ -50,7 +50,7 @@ constexpr std::string_view kMapDefault = R"((
                 layout(location = 1) in vec2 vertexTexCoord;
                 layout(location = 2) in vec3 vertexNormal;
                 layout(location = 3) in vec4 vertexTangent;
-                layout(location = 6) in vec2 vertexSecondTexCoord;
+                layout(location = 4) in vec2 vertexSecondTexCoord;
 
                 out vec3 worldPosition;
                 out vec3 normal;
