@@ -27,10 +27,10 @@
 namespace varlen::tools {
 
 struct LightmapSettings {
-  u32 target_texels = 160'000;  // the density is chosen to fill about this many texels
+  u32 target_texels = 400'000;  // the density is chosen to fill about this many texels
   f32 min_density = 1.0f;       // texels per metre
   f32 max_density = 8.0f;
-  u32 max_cell = 128;           // texels along one side of a face's cell, borders aside
+  u32 max_cell = 512;           // texels along one side of a face's cell, borders aside
 };
 
 inline constexpr u8 kLightmapAlpha = 128;
