@@ -30,8 +30,10 @@ using namespace engine_testing;
 constexpr u32 kWidth = 64;
 constexpr u32 kHeight = 36;
 
+struct MapView;
+
 class EngineFrameTest : public EngineTest {
- public:
+ protected:
   void SetUp() override {
     auto made = test::EglTestContext::create(test::requested_gl_kind());
     if (!made) GTEST_SKIP() << made.error();
@@ -70,6 +72,7 @@ class EngineFrameTest : public EngineTest {
   GpuFrameBuffer redirect_frames(Renderer& renderer, u32 width, u32 height) {
     return test::redirect_frames(*server, renderer, width, height);
   }
+  void look_at_default_map(const MapView& view);
 
   std::unique_ptr<test::EglTestContext> gl;
   std::shared_ptr<GlGraphicsServer> server;
@@ -186,13 +189,13 @@ struct MapView {
 // dressed as the game dresses it (nodes the game does not draw hidden, the sky dome unlit), seen
 // from one view; the frame is written as `<view.picture>.png` and must expose well: neither a
 // haze nor a murk, with contrast between lit and shaded surfaces and colour in it.
-void look_at_default_map(EngineFrameTest& test, const MapView& view) {
+void EngineFrameTest::look_at_default_map(const MapView& view) {
   constexpr u32 kMapWidth = 640;
   constexpr u32 kMapHeight = 360;
   std::filesystem::create_directories("data/maps/yard");
   ASSERT_TRUE(varlen::tools::write_map_glb_file(varlen::tools::default_map(), "data/maps/yard/map.glb").has_value());
-  test.start({kMapWidth, kMapHeight});
-  auto model = test.engine->resource_manager.request<Model>("data/maps/yard/map.glb");
+  start({kMapWidth, kMapHeight});
+  auto model = engine->resource_manager.request<Model>("data/maps/yard/map.glb");
   (void)block_on(model.wait());
   ASSERT_TRUE(model.is_ok()) << model.untyped.debug();
 
@@ -237,12 +240,12 @@ void look_at_default_map(EngineFrameTest& test, const MapView& view) {
                         .with_local_rotation(facing)
                         .build()))
       .build(map.graph);
-  const Handle<Scene> scene = test.engine->scenes.add(std::move(map));
-  test.engine->scenes.pool.borrow_mut(scene).update(glm::vec2(kMapWidth, kMapHeight), 0.0f, {});
+  const Handle<Scene> scene = engine->scenes.add(std::move(map));
+  engine->scenes.pool.borrow_mut(scene).update(glm::vec2(kMapWidth, kMapHeight), 0.0f, {});
 
-  GpuFrameBuffer screen = test.redirect_frames(*test.frame().scene_renderer, kMapWidth, kMapHeight);
-  test.redraw();
-  const SceneRenderData* data = test.frame().scene_renderer->scene_render_data(scene);
+  GpuFrameBuffer screen = redirect_frames(*frame().scene_renderer, kMapWidth, kMapHeight);
+  redraw();
+  const SceneRenderData* data = frame().scene_renderer->scene_render_data(scene);
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(data->scene_data.statistics.lighting.directional_lights, 1u);
   EXPECT_GT(data->scene_data.statistics.geometry.draw_calls, 20u);
@@ -268,17 +271,17 @@ void look_at_default_map(EngineFrameTest& test, const MapView& view) {
 
 // From the first red spawn, facing the map as a player starts.
 TEST_F(EngineFrameTest, DefaultMapFromASpawnPoint) {
-  look_at_default_map(*this, {"default_map_spawn", "spawn_red_1"});
+  look_at_default_map({"default_map_spawn", "spawn_red_1"});
 }
 
 // From inside the mid hall, looking east through its door toward short A.
 TEST_F(EngineFrameTest, DefaultMapFromMid) {
-  look_at_default_map(*this, {"default_map_mid", "area_Mid", {-4.0f, 2.5f}, 100.0f, false});
+  look_at_default_map({"default_map_mid", "area_Mid", {-4.0f, 2.5f}, 100.0f, false});
 }
 
 // From the edge of site A, looking across it toward long A.
 TEST_F(EngineFrameTest, DefaultMapFromSiteA) {
-  look_at_default_map(*this, {"default_map_site_a", "area_A_Site", {4.0f, -4.0f}, -60.0f});
+  look_at_default_map({"default_map_site_a", "area_A_Site", {4.0f, -4.0f}, -60.0f});
 }
 
 }  // namespace
