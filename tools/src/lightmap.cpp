@@ -288,7 +288,8 @@ Lightmap bake_lightmap(const MapDescription& map, std::span<const ShapeGeometry>
       x += c.width;
       shelf = std::max(shelf, c.height);
     }
-    height = next_power_of_two(y + shelf);
+    // Rows only as many as the shelves fill (a multiple of 4): the width is a power of two.
+    height = (y + shelf + 3) / 4 * 4;
     if (height <= 4096 || attempt > 8) break;
     density *= 0.75f;
   }
