@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <limits>
 #include <fstream>
+#include <limits>
 #include <system_error>
 
 #include "torvu-core/io.hpp"
@@ -59,11 +59,13 @@ bool is_flat(const ShapeGeometry& g, const ShapeFace& face) {
 // The first texture coordinates of a shape drawn with a surface texture. World-mapped flat
 // faces are projected in world metres, so that neighbouring shapes continue one another's
 // bricks and seams; curved faces keep their own unrolled metres.
-std::vector<glm::vec2> surface_tex_coords(const MapShape& shape, const ShapeGeometry& g, const SurfaceTexture& t) {
+std::vector<glm::vec2> surface_tex_coords(const MapShape& shape, const ShapeGeometry& g,
+                                          const SurfaceTexture& t) {
   std::vector<glm::vec2> out = g.tex_coords;
   const glm::vec3 half = shape.size * 0.5f;
   if (t.mapping == TextureMapping::Dome) {
-    for (usize i = 0; i < out.size(); ++i) out[i] = {0.5f, 1.0f - std::clamp(g.positions[i].y / half.y, 0.0f, 1.0f)};
+    for (usize i = 0; i < out.size(); ++i)
+      out[i] = {0.5f, 1.0f - std::clamp(g.positions[i].y / half.y, 0.0f, 1.0f)};
     return out;
   }
   const glm::quat rotation = shape.rotation();

@@ -65,7 +65,8 @@ f32 fbm(f32 u, f32 v, i32 cu, i32 cv, int octaves, u32 seed) {
   f32 sum = 0.0f, weight = 0.0f, amplitude = 1.0f;
   for (int o = 0; o < octaves; ++o) {
     const i32 su = cu << o, sv = cv << o;
-    sum += amplitude * value_noise(u * static_cast<f32>(su), v * static_cast<f32>(sv), su, sv, seed + 101u * static_cast<u32>(o));
+    sum += amplitude * value_noise(u * static_cast<f32>(su), v * static_cast<f32>(sv), su, sv,
+                                   seed + 101u * static_cast<u32>(o));
     weight += amplitude;
     amplitude *= 0.5f;
   }
@@ -185,9 +186,11 @@ Colour concrete_ground(f32 u, f32 v, i32 x, i32 y, f32 pixel) {
   if (g > 0.985f) c *= 1.25f;
   // Hairline cracks along some of the edges between cells, broken up by noise.
   const CellSample cell = cellular(u, v, 5, 24);
-  const f32 crack = (1.0f - smooth(0.0f, 0.02f, cell.second - cell.nearest)) * smooth(0.62f, 0.72f, fbm(u, v, 6, 6, 3, 25));
+  const f32 crack =
+      (1.0f - smooth(0.0f, 0.02f, cell.second - cell.nearest)) * smooth(0.62f, 0.72f, fbm(u, v, 6, 6, 3, 25));
   c *= 1.0f - 0.3f * crack;
-  const f32 joint = std::max(grid_line(u, 1.0f, 0.5f * pixel, pixel), grid_line(v, 1.0f, 0.5f * pixel, pixel));
+  const f32 joint =
+      std::max(grid_line(u, 1.0f, 0.5f * pixel, pixel), grid_line(v, 1.0f, 0.5f * pixel, pixel));
   c *= 1.0f - 0.5f * joint;
   return c;
 }
@@ -210,7 +213,8 @@ Colour brick(f32 u, f32 v, i32 x, i32 y, f32) {
   const i32 col = wrap(static_cast<i32>(std::floor(bu)), 4);
   const f32 fu = frac(bu), fv = frac(row_f);
   const f32 mortar_u = 0.046f, mortar_v = 0.14f;
-  const f32 in_brick = smooth(0.0f, 0.5f * mortar_u, fu - mortar_u) * smooth(0.0f, 0.5f * mortar_v, fv - mortar_v);
+  const f32 in_brick =
+      smooth(0.0f, 0.5f * mortar_u, fu - mortar_u) * smooth(0.0f, 0.5f * mortar_v, fv - mortar_v);
   const u32 h = hash2(col, row, 41);
   Colour b(0.40f, 0.14f, 0.075f);
   b *= 0.72f + 0.5f * unit(h);
@@ -235,7 +239,8 @@ Colour drywall(f32 u, f32 v, i32 x, i32 y, f32 pixel) {
 // Ceramic floor tiles of 0.3 m, four by four per tile, each a little different, grey grout.
 Colour tile(f32 u, f32 v, i32 x, i32 y, f32 pixel) {
   const i32 tu = static_cast<i32>(std::floor(u * 4.0f)), tv = static_cast<i32>(std::floor(v * 4.0f));
-  const f32 grout = std::max(grid_line(u, 0.25f, 0.5f * pixel, pixel), grid_line(v, 0.25f, 0.5f * pixel, pixel));
+  const f32 grout =
+      std::max(grid_line(u, 0.25f, 0.5f * pixel, pixel), grid_line(v, 0.25f, 0.5f * pixel, pixel));
   Colour t(0.50f, 0.45f, 0.36f);
   t *= 0.86f + 0.22f * unit(hash2(tu, tv, 61));
   t *= 0.95f + 0.1f * fbm(u, v, 8, 8, 3, 62);
@@ -259,7 +264,8 @@ Colour carpet(f32 u, f32 v, i32 x, i32 y, f32) {
 // Wood grain along u: stretched noise, fine rings and a tone of its own per board.
 f32 wood_grain(f32 u, f32 v, i32 boards, u32 seed) {
   const f32 stretched = fbm(u, v, 2, 6 * boards, 4, seed);
-  const f32 rings = std::abs(frac(v * static_cast<f32>(boards) * 5.0f + 3.0f * fbm(u, v, 3, boards, 2, seed + 7)) - 0.5f);
+  const f32 rings =
+      std::abs(frac(v * static_cast<f32>(boards) * 5.0f + 3.0f * fbm(u, v, 3, boards, 2, seed + 7)) - 0.5f);
   return 0.75f + 0.3f * stretched - 0.18f * (1.0f - smooth(0.0f, 0.12f, rings));
 }
 
@@ -291,7 +297,8 @@ Colour wood_crate(f32 u, f32 v, i32 x, i32 y, f32) {
     shade = 0.86f * (rail ? wood_grain(u, v, 8, 91) : wood_grain(v, u, 8, 92));
     shade *= 1.0f - 0.5f * (1.0f - smooth(0.0f, 0.012f, std::abs(edge - kFrame)));
   } else if (brace < 0.08f) {
-    shade = 0.93f * wood_grain(u + v, u - v, 8, 93) * (1.0f - 0.45f * (1.0f - smooth(0.0f, 0.015f, 0.08f - brace)));
+    shade = 0.93f * wood_grain(u + v, u - v, 8, 93) *
+            (1.0f - 0.45f * (1.0f - smooth(0.0f, 0.015f, 0.08f - brace)));
   } else {
     const f32 bv = (v - kFrame) / (1.0f - 2.0f * kFrame) * 5.0f;
     shade = (0.8f + 0.3f * unit(hash2(static_cast<i32>(std::floor(bv)), 0, 94))) * wood_grain(u, v, 5, 95);
@@ -348,7 +355,8 @@ Colour cardboard(f32 u, f32 v, i32 x, i32 y, f32) {
   c *= 0.97f + 0.06f * (0.5f + 0.5f * cosine(kTwoPi * v * 48.0f));
   c *= 0.9f + 0.2f * fbm(u, v, 6, 6, 4, 121);
   c *= 0.96f + 0.08f * grain(x, y, 122);
-  if (std::abs(v - 0.5f) < 0.06f) c = Colour(0.52f, 0.40f, 0.22f) * (0.94f + 0.12f * fbm(u, v, 16, 2, 2, 123));
+  if (std::abs(v - 0.5f) < 0.06f)
+    c = Colour(0.52f, 0.40f, 0.22f) * (0.94f + 0.12f * fbm(u, v, 16, 2, 2, 123));
   const bool mark = u > 0.12f && u < 0.32f && v > 0.68f && v < 0.86f;
   const bool mark_hole = u > 0.15f && u < 0.29f && v > 0.71f && v < 0.83f;
   if (mark && !mark_hole) c *= 0.35f;
@@ -480,7 +488,8 @@ constexpr Colour kBluePaint(0.035f, 0.11f, 0.42f);
 
 constexpr Recipe kRecipes[] = {
     {SurfaceKind::ConcreteWall, "concrete_wall", TextureMapping::World, 2.4f, 0.0f, 0.9f, 256, concrete_wall},
-    {SurfaceKind::ConcreteGround, "concrete_ground", TextureMapping::World, 4.0f, 0.0f, 0.85f, 512, concrete_ground},
+    {SurfaceKind::ConcreteGround, "concrete_ground", TextureMapping::World, 4.0f, 0.0f, 0.85f, 512,
+     concrete_ground},
     {SurfaceKind::ConcreteRed, "concrete_red", TextureMapping::World, 2.4f, 0.0f, 0.8f, 256,
      [](f32 u, f32 v, i32 x, i32 y, f32 p) { return team_concrete(u, v, x, y, p, kRedPaint); }},
     {SurfaceKind::ConcreteBlue, "concrete_blue", TextureMapping::World, 2.4f, 0.0f, 0.8f, 256,
@@ -496,14 +505,22 @@ constexpr Recipe kRecipes[] = {
     {SurfaceKind::Cardboard, "cardboard", TextureMapping::Face, 1.0f, 0.0f, 0.95f, 256, cardboard},
     {SurfaceKind::Curtain, "curtain", TextureMapping::World, 1.0f, 0.0f, 1.0f, 256, curtain},
     {SurfaceKind::Metal, "metal", TextureMapping::World, 1.0f, 0.6f, 0.45f, 256,
-     [](f32 u, f32 v, i32 x, i32 y, f32 p) { return bare_metal(u, v, x, y, p, Colour(0.52f, 0.53f, 0.55f), 201); }},
+     [](f32 u, f32 v, i32 x, i32 y, f32 p) {
+       return bare_metal(u, v, x, y, p, Colour(0.52f, 0.53f, 0.55f), 201);
+     }},
     {SurfaceKind::Steel, "steel", TextureMapping::World, 1.0f, 0.5f, 0.55f, 256,
-     [](f32 u, f32 v, i32 x, i32 y, f32 p) { return bare_metal(u, v, x, y, p, Colour(0.36f, 0.37f, 0.39f), 211); }},
+     [](f32 u, f32 v, i32 x, i32 y, f32 p) {
+       return bare_metal(u, v, x, y, p, Colour(0.36f, 0.37f, 0.39f), 211);
+     }},
     {SurfaceKind::MetalCrate, "metal_crate", TextureMapping::Face, 1.0f, 0.2f, 0.6f, 256, metal_crate},
     {SurfaceKind::ContainerRed, "container_red", TextureMapping::World, 1.2f, 0.1f, 0.6f, 256,
-     [](f32 u, f32 v, i32 x, i32 y, f32 p) { return container(u, v, x, y, p, Colour(0.30f, 0.075f, 0.045f), 221); }},
+     [](f32 u, f32 v, i32 x, i32 y, f32 p) {
+       return container(u, v, x, y, p, Colour(0.30f, 0.075f, 0.045f), 221);
+     }},
     {SurfaceKind::ContainerBlue, "container_blue", TextureMapping::World, 1.2f, 0.1f, 0.6f, 256,
-     [](f32 u, f32 v, i32 x, i32 y, f32 p) { return container(u, v, x, y, p, Colour(0.055f, 0.14f, 0.30f), 231); }},
+     [](f32 u, f32 v, i32 x, i32 y, f32 p) {
+       return container(u, v, x, y, p, Colour(0.055f, 0.14f, 0.30f), 231);
+     }},
     {SurfaceKind::Dirt, "dirt", TextureMapping::World, 2.0f, 0.0f, 1.0f, 256, dirt},
     {SurfaceKind::Grass, "grass", TextureMapping::World, 2.0f, 0.0f, 1.0f, 256, grass},
     {SurfaceKind::Mud, "mud", TextureMapping::World, 2.0f, 0.0f, 0.35f, 256, mud},
@@ -548,7 +565,9 @@ std::optional<SurfaceKind> surface_kind(const MapShape& shape) {
   if (!tag) return std::nullopt;
   std::string lowered;
   const std::vector<std::string_view> words = name_words(strip_copy_suffix(shape.name), lowered);
-  auto has = [&](std::string_view word) { return std::find(words.begin(), words.end(), word) != words.end(); };
+  auto has = [&](std::string_view word) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+  };
   auto holds = [&](std::string_view part) { return lowered.find(part) != std::string::npos; };
   const std::string_view t = *tag;
   if (t == "concrete") {

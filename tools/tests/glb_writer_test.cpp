@@ -112,7 +112,8 @@ TEST(GlbWriter, WritesEveryShapeAsANodeWithItsMeshLightAndMaterial) {
     if (kind) {
       const gltf::Texture& texture = doc.textures[material.base_color_texture->index];
       ASSERT_TRUE(texture.image());
-      EXPECT_EQ(doc.images[*texture.image()].name, std::optional<std::string>(std::string(surface_kind_name(*kind))));
+      EXPECT_EQ(doc.images[*texture.image()].name,
+                std::optional<std::string>(std::string(surface_kind_name(*kind))));
       EXPECT_EQ(glm::vec3(material.base_color_factor), glm::vec3(1.0f));
     }
   }

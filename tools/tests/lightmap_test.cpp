@@ -91,9 +91,11 @@ glm::vec3 light_share(std::string_view map, std::string_view lit, std::string_vi
 // Baked light is what the engine's renderer gives the same light live: the colour's byte
 // decoded with gamma 2.2, the intensity in engine units, the cosine over pi.
 TEST(Lightmap, SunGivesWhatTheRenderersSunGives) {
-  constexpr std::string_view kOpenFloor = "map lit baked\nbox material_concrete_floor size 20 1 20 at 0 -0.5 0\n";
-  const glm::vec3 share = light_share(kOpenFloor, "light directional sun rot -60 0 0 color 1 0.5 0.25 intensity 1366",
-                                      "light directional sun rot -60 0 0 intensity 0", 3, 3);
+  constexpr std::string_view kOpenFloor =
+      "map lit baked\nbox material_concrete_floor size 20 1 20 at 0 -0.5 0\n";
+  const glm::vec3 share =
+      light_share(kOpenFloor, "light directional sun rot -60 0 0 color 1 0.5 0.25 intensity 1366",
+                  "light directional sun rot -60 0 0 intensity 0", 3, 3);
   // 1366 lux is 2 engine units; the bytes 255, 127, 63 decode to 1, 0.2195 and 0.0459.
   const f32 lit = 2.0f * 0.8660254f / 3.14159265f;
   EXPECT_NEAR(share.r, lit, 0.015f);

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 #include <cstdlib>
+#include <vector>
 
 #include <glm/common.hpp>
 #include <glm/vec3.hpp>
@@ -120,7 +120,10 @@ TEST(SurfaceTextures, ColoursLieInPlausibleAlbedoRanges) {
   EXPECT_GT(blue.b, blue.r * 1.3f);
 
   const SurfaceTexture& sky = surface_texture(SurfaceKind::Sky);
-  auto sky_row = [&](u32 y) { return glm::vec3(sky.rgb[y * sky.width * 3], sky.rgb[y * sky.width * 3 + 1], sky.rgb[y * sky.width * 3 + 2]); };
+  auto sky_row = [&](u32 y) {
+    return glm::vec3(sky.rgb[y * sky.width * 3], sky.rgb[y * sky.width * 3 + 1],
+                     sky.rgb[y * sky.width * 3 + 2]);
+  };
   const glm::vec3 zenith = sky_row(0), horizon = sky_row(sky.height - 1);
   EXPECT_GT(zenith.b, zenith.r * 2.0f);
   EXPECT_GT(horizon.b, horizon.r);
@@ -145,7 +148,8 @@ TEST(SurfaceTextures, WorldTexturesTileWithoutSeams) {
         for (u32 i = 0; i < n; ++i)
           for (int c = 0; c < 3; ++c) {
             const u32 next = (b + 1) % n;
-            step[b] += columns ? std::abs(at(next, i, c) - at(b, i, c)) : std::abs(at(i, next, c) - at(i, b, c));
+            step[b] +=
+                columns ? std::abs(at(next, i, c) - at(b, i, c)) : std::abs(at(i, next, c) - at(i, b, c));
           }
       const long inside = *std::max_element(step.begin(), step.end() - 1);
       EXPECT_LE(step.back(), inside + inside / 8) << (columns ? "columns" : "rows");

@@ -161,7 +161,8 @@ FrameTone frame_tone(const test::Picture& picture) {
   if (pixels == 0) return {};
   double sum = 0.0, squares = 0.0, saturation = 0.0;
   for (usize i = 0; i < picture.rgba.size(); i += 4) {
-    const f32 r = picture.rgba[i] / 255.0f, g = picture.rgba[i + 1] / 255.0f, b = picture.rgba[i + 2] / 255.0f;
+    const f32 r = picture.rgba[i] / 255.0f, g = picture.rgba[i + 1] / 255.0f,
+              b = picture.rgba[i + 2] / 255.0f;
     const f32 luminance = 0.2126f * r + 0.7152f * g + 0.0722f * b;
     const f32 high = std::max({r, g, b}), low = std::min({r, g, b});
     sum += luminance;
@@ -215,8 +216,8 @@ void EngineFrameTest::look_at_default_map(const MapView& view) {
       Mesh* dome = map.graph.try_get_as_mut<Mesh>(h);
       dome->render_path.replace_and_mark(RenderPath::Forward);
       dome->base.set_cast_shadows(false);
-    } else if (role != MeshRole::Collision && role != MeshRole::VisualOnly && role != MeshRole::CustomShaderVisual &&
-               role != MeshRole::Glass) {
+    } else if (role != MeshRole::Collision && role != MeshRole::VisualOnly &&
+               role != MeshRole::CustomShaderVisual && role != MeshRole::Glass) {
       map.graph[h].base_mut().set_visibility(false);
     }
   }
