@@ -47,7 +47,7 @@ void BM_GltfImportGeneratedMap(benchmark::State& state) {
   state.counters["s_per_MB"] =
       benchmark::Counter(megabytes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-// About 1 MB, 4 MB and 20 MB.
+// About 2 MB, 6 MB and 25 MB, of which 1 MB is the two concrete textures (skipped).
 BENCHMARK(BM_GltfImportGeneratedMap)->Arg(700)->Arg(2800)->Arg(14000)->Unit(benchmark::kMillisecond);
 
 }  // namespace gltf_import_bench

@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <fstream>
+#include <limits>
 #include <system_error>
 
 #include "torvu-core/io.hpp"
@@ -12,6 +15,7 @@
 #include "varlen-tools/map_geometry.hpp"
 #include "varlen-tools/map_rules.hpp"
 #include "varlen-tools/png.hpp"
+#include "varlen-tools/surface_textures.hpp"
 
 namespace varlen::tools {
 
@@ -44,6 +48,51 @@ GltfLight::Type light_type(LightType type) {
 
 std::unexpected<MapWriteError> fail(MapWriteError::Kind kind, std::string message) {
   return std::unexpected(MapWriteError{kind, std::move(message)});
+}
+
+bool is_flat(const ShapeGeometry& g, const ShapeFace& face) {
+  for (u32 k = 1; k < face.vertex_count; ++k)
+    if (g.normals[face.first_vertex + k] != g.normals[face.first_vertex]) return false;
+  return true;
+}
+
+// The first texture coordinates of a shape drawn with a surface texture. World-mapped flat
+// faces are projected in world metres, so that neighbouring shapes continue one another's
+// bricks and seams; curved faces keep their own unrolled metres.
+std::vector<glm::vec2> surface_tex_coords(const MapShape& shape, const ShapeGeometry& g,
+                                          const SurfaceTexture& t) {
+  std::vector<glm::vec2> out = g.tex_coords;
+  const glm::vec3 half = shape.size * 0.5f;
+  if (t.mapping == TextureMapping::Dome) {
+    for (usize i = 0; i < out.size(); ++i)
+      out[i] = {0.5f, 1.0f - std::clamp(g.positions[i].y / half.y, 0.0f, 1.0f)};
+    return out;
+  }
+  const glm::quat rotation = shape.rotation();
+  for (const ShapeFace& face : g.faces) {
+    const u32 first = face.first_vertex, end = face.first_vertex + face.vertex_count;
+    if (t.mapping == TextureMapping::Face) {
+      glm::vec2 low(std::numeric_limits<f32>::max()), high(std::numeric_limits<f32>::lowest());
+      for (u32 i = first; i < end; ++i) {
+        low = glm::min(low, g.tex_coords[i]);
+        high = glm::max(high, g.tex_coords[i]);
+      }
+      const glm::vec2 extent = glm::max(high - low, glm::vec2(1e-6f));
+      for (u32 i = first; i < end; ++i) out[i] = (g.tex_coords[i] - low) / extent;
+      continue;
+    }
+    if (!is_flat(g, face)) {
+      for (u32 i = first; i < end; ++i) out[i] = g.tex_coords[i] / t.tile_metres;
+      continue;
+    }
+    glm::vec3 u, v;
+    face_plane_axes(glm::normalize(rotation * g.normals[first]), u, v);
+    for (u32 i = first; i < end; ++i) {
+      const glm::vec3 world = shape.position + rotation * g.positions[i];
+      out[i] = glm::vec2(glm::dot(world, u), glm::dot(world, v)) / t.tile_metres;
+    }
+  }
+  return out;
 }
 
 }  // namespace glb_writer_detail
@@ -99,19 +148,37 @@ std::expected<std::vector<u8>, MapWriteError> write_map_glb(const MapDescription
     doc.textures.push_back({0, false, true});
   }
 
+  // Surface textures join the file on first use.
+  std::array<std::optional<usize>, kSurfaceKindCount> texture_of_kind;
+  auto texture_for = [&](const SurfaceTexture& t) -> usize {
+    std::optional<usize>& index = texture_of_kind[static_cast<usize>(t.kind)];
+    if (!index) {
+      doc.images.push_back({std::string(t.name), t.png});
+      doc.textures.push_back({doc.images.size() - 1, false, t.mapping != TextureMapping::World});
+      index = doc.textures.size() - 1;
+    }
+    return *index;
+  };
+
   // One material per distinct look, named after the role or tag, in order of first use.
   struct LookKey {
     std::string base;
+    std::optional<SurfaceKind> surface;
     glm::vec3 color;
     f32 alpha, metallic, roughness;
     bool operator==(const LookKey&) const = default;
   };
   std::vector<LookKey> looks;
-  std::vector<usize> per_base_count;
   auto material_for = [&](const MapShape& shape) -> usize {
     const ShapeLook look = default_look(shape);
-    const LookKey key{look.material, shape.color.value_or(look.color), std::min(shape.alpha, look.alpha),
-                      shape.metallic, shape.roughness};
+    const std::optional<SurfaceKind> surface = surface_kind(shape);
+    const SurfaceTexture* texture = surface ? &surface_texture(*surface) : nullptr;
+    const LookKey key{look.material,
+                      surface,
+                      texture ? glm::vec3(1.0f) : shape.color.value_or(look.color),
+                      std::min(shape.alpha, look.alpha),
+                      shape.metallic.value_or(texture ? texture->metallic : 0.0f),
+                      shape.roughness.value_or(texture ? texture->roughness : 0.9f)};
     for (usize i = 0; i < looks.size(); ++i)
       if (looks[i] == key) return i;
     usize same_base = 0;
@@ -123,9 +190,17 @@ std::expected<std::vector<u8>, MapWriteError> write_map_glb(const MapDescription
     material.roughness = key.roughness;
     material.blend = key.alpha < 1.0f;
     material.double_sided = shape.kind == ShapeKind::Dome;
-    if (lightmap) {
-      material.emissive_texture = 0;
+    if (texture) material.base_color_texture = texture_for(*texture);
+    if (surface == SurfaceKind::Sky) {
+      // The sky gives its own light: its texture again, as emission.
+      material.emissive_texture = material.base_color_texture;
+      material.emissive_tex_coord = 0;
       material.emissive = glm::vec3(1.0f);
+    } else if (lightmap) {
+      // The lightmap rides in the emissive slot for the game's map shader, which binds it as
+      // its lightmap. Its factor stays zero: a renderer that takes the slot for emission (the
+      // engine's glTF shader samples it with the first coordinates) must not add it.
+      material.emissive_texture = 0;
     }
     doc.materials.push_back(std::move(material));
     looks.push_back(key);
@@ -144,7 +219,8 @@ std::expected<std::vector<u8>, MapWriteError> write_map_glb(const MapDescription
       GltfPrimitive primitive;
       primitive.positions = g.positions;
       primitive.normals = g.normals;
-      primitive.tex0 = g.tex_coords;
+      const std::optional<SurfaceKind> surface = surface_kind(shape);
+      primitive.tex0 = surface ? surface_tex_coords(shape, g, surface_texture(*surface)) : g.tex_coords;
       primitive.indices = g.indices;
       if (lightmap) primitive.tex1 = lightmap->tex1[i];
       primitive.material = material_for(shape);

@@ -198,7 +198,8 @@ std::expected<std::vector<u8>, std::string> to_glb(const GltfDocument& d) {
                 {"roughnessFactor", number(m.roughness)}};
     if (m.base_color_texture) pbr["baseColorTexture"] = texture_info(*m.base_color_texture, 0);
     json material = {{"name", m.name}, {"pbrMetallicRoughness", std::move(pbr)}};
-    if (m.emissive_texture) material["emissiveTexture"] = texture_info(*m.emissive_texture, 1);
+    if (m.emissive_texture)
+      material["emissiveTexture"] = texture_info(*m.emissive_texture, m.emissive_tex_coord);
     if (m.emissive != glm::vec3(0.0f)) material["emissiveFactor"] = vec({m.emissive.r, m.emissive.g, m.emissive.b});
     if (m.blend) material["alphaMode"] = "BLEND";
     if (m.double_sided) material["doubleSided"] = true;

@@ -16,12 +16,15 @@ namespace varlen::tools {
 
 namespace lightmap_detail {
 
-// The game's sun when a map has none: straight down, warm white, intensity 2.
-constexpr glm::vec3 kDefaultSunColor{252.0f / 255.0f, 211.0f / 255.0f, 192.0f / 255.0f};
+// The game's sun when a map has none: straight down, warm white (colour bytes), intensity 2.
+constexpr glm::vec3 kDefaultSunBytes{252.0f, 211.0f, 192.0f};
 constexpr f32 kDefaultSunIntensity = 2.0f;
 constexpr f32 kLuxPerUnit = 683.0f;
 constexpr f32 kFourPi = 12.566371f;
-constexpr glm::vec3 kSkyColor{0.42f, 0.47f, 0.56f};
+constexpr f32 kPi = 3.14159265f;
+// The sky's light on an open upward face, about a quarter of what a high sun gives it, as the
+// engine's ambient light is to its sun.
+constexpr glm::vec3 kSkyColor{0.13f, 0.15f, 0.20f};
 constexpr f32 kAoDistance = 2.5f;
 constexpr f32 kSurfaceOffset = 0.02f;
 constexpr f32 kNeutral = 0.6f;  // the irradiance of the shared cell of hidden meshes
@@ -97,6 +100,20 @@ bool occluded(const glm::vec3& origin, const glm::vec3& dir, f32 length, std::sp
       if (ray_hits_triangle(origin, dir, length, &o->triangles[i])) return true;
   }
   return false;
+}
+
+// The colour a light of this colour (0 to 1) shines with in the engine: the importer's byte of
+// each channel (truncated), decoded with gamma 2.2 as the renderer's lights decode it.
+glm::vec3 decoded_light_bytes(const glm::vec3& bytes) {
+  glm::vec3 out;
+  for (int i = 0; i < 3; ++i) out[i] = det::powf(bytes[i] / 255.0f, 2.2f);
+  return out;
+}
+
+glm::vec3 engine_light_colour(const glm::vec3& c) {
+  glm::vec3 bytes;
+  for (int i = 0; i < 3; ++i) bytes[i] = c[i] > 0.0f ? std::floor(std::min(c[i], 1.0f) * 255.0f) : 0.0f;
+  return decoded_light_bytes(bytes);
 }
 
 // Two unit axes perpendicular to `n`.
@@ -203,12 +220,13 @@ Lightmap bake_lightmap(const MapDescription& map, std::span<const ShapeGeometry>
     source.type = l.type;
     source.position = shape.position;
     source.direction = glm::normalize(shape.rotation() * glm::vec3(0.0f, 0.0f, -1.0f));
+    // Lambert's law as the renderer lights a surface: the light's intensity times cos / pi.
     if (l.type == LightType::Directional) {
       if (have_sun) continue;  // the game keeps the first
       have_sun = true;
-      source.color = l.color * (l.intensity / kLuxPerUnit);
+      source.color = engine_light_colour(l.color) * (l.intensity / kLuxPerUnit / kPi);
     } else {
-      source.color = l.color * (l.intensity * kFourPi / kLuxPerUnit);
+      source.color = engine_light_colour(l.color) * (l.intensity * kFourPi / kLuxPerUnit / kPi);
       source.range = std::min(l.range.value_or(100.0f), 15.0f);
       source.cos_inner = det::cosf(l.inner_cone);
       source.cos_outer = det::cosf(l.outer_cone);
@@ -218,7 +236,7 @@ Lightmap bake_lightmap(const MapDescription& map, std::span<const ShapeGeometry>
   if (!have_sun) {
     LightSource sun;
     sun.type = LightType::Directional;
-    sun.color = kDefaultSunColor * kDefaultSunIntensity;
+    sun.color = decoded_light_bytes(kDefaultSunBytes) * (kDefaultSunIntensity / kPi);
     lights.insert(lights.begin(), sun);
   }
   const f32 scene_size = occluders.empty() ? 1.0f : glm::length(scene.high - scene.low) + 1.0f;
@@ -270,7 +288,8 @@ Lightmap bake_lightmap(const MapDescription& map, std::span<const ShapeGeometry>
       x += c.width;
       shelf = std::max(shelf, c.height);
     }
-    height = next_power_of_two(y + shelf);
+    // Rows only as many as the shelves fill (a multiple of 4): the width is a power of two.
+    height = (y + shelf + 3) / 4 * 4;
     if (height <= 4096 || attempt > 8) break;
     density *= 0.75f;
   }
@@ -368,9 +387,9 @@ Lightmap bake_lightmap(const MapDescription& map, std::span<const ShapeGeometry>
             f32 cone = 1.0f;
             if (s.type == LightType::Spot) cone = smoothstep(s.cos_outer, s.cos_inner, glm::dot(-to, s.direction));
             if (cone <= 0.0f || occluded(point, to, distance, toward_light[l])) continue;
+            // The renderer's falloff: 1 - (d / r)^2.
             const f32 ratio = distance / s.range;
-            const f32 window = 1.0f - ratio * ratio * ratio * ratio;
-            light += s.color * (cosine * cone * window * window / (1.0f + distance * distance));
+            light += s.color * (cosine * cone * (1.0f - ratio * ratio));
           }
         }
         glm::vec3 u, v;

@@ -127,8 +127,8 @@ void take_look(const OptionValues& values, MapShape& shape) {
   if (auto it = values.find("color"); it != values.end())
     shape.color = glm::vec3(it->second[0], it->second[1], it->second[2]);
   take_number(values, "alpha", shape.alpha);
-  take_number(values, "metal", shape.metallic);
-  take_number(values, "rough", shape.roughness);
+  if (auto it = values.find("metal"); it != values.end()) shape.metallic = it->second[0];
+  if (auto it = values.find("rough"); it != values.end()) shape.roughness = it->second[0];
 }
 
 std::optional<ShapeKind> kind_of(std::string_view keyword) {
@@ -359,15 +359,16 @@ std::expected<void, MapDescriptionError> validate_map(const MapDescription& map)
     if (!is_valid_shape_name(shape.name))
       return fail(shape.line, fmt::format("invalid name '{}': {}", shown(shape.name), kNameRule));
     if (!is_finite(shape.position) || !is_finite(shape.rotation_degrees) || !is_finite(shape.size) ||
-        (shape.color && !is_finite(*shape.color)) || !std::isfinite(shape.alpha) || !std::isfinite(shape.metallic) ||
-        !std::isfinite(shape.roughness))
+        (shape.color && !is_finite(*shape.color)) || !std::isfinite(shape.alpha) ||
+        !std::isfinite(shape.metallic.value_or(0.0f)) || !std::isfinite(shape.roughness.value_or(0.0f)))
       return fail(shape.line, fmt::format("{} '{}' has a number that is not finite", kind, shape.name));
     if (has_mesh(shape.kind) && !(shape.size.x > 0.0f && shape.size.y > 0.0f && shape.size.z > 0.0f))
       return fail(shape.line, fmt::format("{} '{}' needs a positive size, got {} {} {}", kind, shape.name,
                                           shape.size.x, shape.size.y, shape.size.z));
     const bool color_ok = !shape.color || (in_unit_range(shape.color->x) && in_unit_range(shape.color->y) &&
                                            in_unit_range(shape.color->z));
-    if (!color_ok || !in_unit_range(shape.alpha) || !in_unit_range(shape.metallic) || !in_unit_range(shape.roughness))
+    if (!color_ok || !in_unit_range(shape.alpha) || !in_unit_range(shape.metallic.value_or(0.0f)) ||
+        !in_unit_range(shape.roughness.value_or(0.0f)))
       return fail(shape.line, fmt::format("{} '{}' needs color, alpha, metal and rough within 0 to 1", kind,
                                           shape.name));
     if ((shape.kind == ShapeKind::Light) != shape.light.has_value())
@@ -422,8 +423,8 @@ std::string format_map_description(const MapDescription& map) {
     if (has_mesh(s.kind) && s.kind != ShapeKind::Volume) {
       if (s.color) out += format_vec3("color", *s.color);
       if (s.alpha != defaults.alpha) out += fmt::format(" alpha {}", s.alpha);
-      if (s.metallic != defaults.metallic) out += fmt::format(" metal {}", s.metallic);
-      if (s.roughness != defaults.roughness) out += fmt::format(" rough {}", s.roughness);
+      if (s.metallic) out += fmt::format(" metal {}", *s.metallic);
+      if (s.roughness) out += fmt::format(" rough {}", *s.roughness);
     }
     out += '\n';
   }

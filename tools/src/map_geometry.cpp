@@ -10,14 +10,6 @@ namespace varlen::tools {
 
 namespace map_geometry_detail {
 
-// Two unit axes in the plane perpendicular to `normal`, for texture coordinates.
-void plane_axes(glm::vec3 normal, glm::vec3& u, glm::vec3& v) {
-  const glm::vec3 a = glm::abs(normal);
-  const glm::vec3 up = (a.y >= a.x && a.y >= a.z) ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
-  u = glm::normalize(glm::cross(up, normal));
-  v = glm::cross(normal, u);
-}
-
 void begin_face(ShapeGeometry& out) {
   out.faces.push_back({static_cast<u32>(out.positions.size()), 0, static_cast<u32>(out.indices.size()), 0});
 }
@@ -33,7 +25,7 @@ void end_face(ShapeGeometry& out) {
 void add_flat_face(ShapeGeometry& out, std::initializer_list<glm::vec3> corners, glm::vec3 normal) {
   normal = glm::normalize(normal);
   glm::vec3 u, v;
-  plane_axes(normal, u, v);
+  face_plane_axes(normal, u, v);
   begin_face(out);
   const u32 first = static_cast<u32>(out.positions.size());
   for (const glm::vec3& c : corners) {
@@ -179,6 +171,13 @@ void add_sphere(ShapeGeometry& out, glm::vec3 h, bool upper_half_only, bool inwa
 }  // namespace map_geometry_detail
 
 using namespace map_geometry_detail;
+
+void face_plane_axes(glm::vec3 normal, glm::vec3& u, glm::vec3& v) {
+  const glm::vec3 a = glm::abs(normal);
+  const glm::vec3 up = (a.y >= a.x && a.y >= a.z) ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
+  u = glm::normalize(glm::cross(up, normal));
+  v = glm::cross(normal, u);
+}
 
 ShapeGeometry shape_geometry(const MapShape& shape) {
   ShapeGeometry out;

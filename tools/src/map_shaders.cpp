@@ -50,7 +50,7 @@ constexpr std::string_view kMapDefault = R"((
                 layout(location = 1) in vec2 vertexTexCoord;
                 layout(location = 2) in vec3 vertexNormal;
                 layout(location = 3) in vec4 vertexTangent;
-                layout(location = 6) in vec2 vertexSecondTexCoord;
+                layout(location = 4) in vec2 vertexSecondTexCoord;
 
                 out vec3 worldPosition;
                 out vec3 normal;
@@ -89,6 +89,8 @@ constexpr std::string_view kMapDefault = R"((
                     {
                         discard;
                     }
+                    // Colour textures hold sRGB, as the engine's lit passes read them.
+                    vec3 surface = S_SRGBToLinear(albedo).rgb;
                     vec3 mapped = texture(normalTexture, texCoord).xyz * 2.0 - 1.0;
                     mapped.xy *= properties.normalScale;
                     vec3 n = normalize(mat3(tangent, binormal, normal) * mapped);
@@ -96,21 +98,27 @@ constexpr std::string_view kMapDefault = R"((
                     float metallic = clamp(properties.metallicFactor * mr.b, 0.0, 1.0);
                     float roughness = clamp(properties.roughnessFactor * mr.g, 0.05, 1.0);
 
-                    // A 1 x 1 texture is the fallback: no lightmap is bound, so the surface
-                    // takes a flat sky ambient instead of going black.
-                    vec3 ambient = textureSize(lightmapTexture, 0) == ivec2(1, 1)
-                        ? properties.ambientColor * (0.75 + 0.25 * n.y)
-                        : texture(lightmapTexture, lightmapCoord).rgb;
-
                     vec3 l = normalize(properties.sunDirection);
                     vec3 v = normalize(torvu_cameraData.position - worldPosition);
                     vec3 h = normalize(l + v);
                     float diffuse = max(dot(n, l), 0.0);
+
+                    // A baked lightmap holds all of the map's light, the sun's with its shadows,
+                    // as E = 2 x^2. A 1 x 1 texture is the fallback: no lightmap is bound, so the
+                    // surface takes a flat sky ambient and the unshadowed sun instead.
+                    bool baked = textureSize(lightmapTexture, 0) != ivec2(1, 1);
+                    vec3 bakedLight = texture(lightmapTexture, lightmapCoord).rgb;
+                    vec3 light = baked
+                        ? 2.0 * bakedLight * bakedLight
+                        : properties.ambientColor * (0.75 + 0.25 * n.y) + properties.sunColor * diffuse / PI;
+                    // The sun glints only where the bake saw it: far more light than the sky gives.
+                    float sunlit = baked ? smoothstep(0.2, 0.4, dot(light, vec3(0.2126, 0.7152, 0.0722))) : 1.0;
+
                     float shininess = mix(256.0, 4.0, roughness);
-                    float specular = properties.specStrength * pow(max(dot(n, h), 0.0), shininess) * diffuse;
-                    vec3 base = albedo.rgb * (1.0 - 0.5 * metallic);
-                    vec3 specColor = mix(vec3(0.04), albedo.rgb, metallic);
-                    vec3 color = base * (ambient + properties.sunColor * diffuse) + specColor * properties.sunColor * specular;
+                    float specular = properties.specStrength * pow(max(dot(n, h), 0.0), shininess) * diffuse * sunlit;
+                    vec3 base = surface * (1.0 - 0.5 * metallic);
+                    vec3 specColor = mix(vec3(0.04), surface, metallic);
+                    vec3 color = base * light + specColor * properties.sunColor * specular;
                     FragColor = vec4(color, 1.0);
                 }
             "#,

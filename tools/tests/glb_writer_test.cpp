@@ -11,6 +11,7 @@
 #include "torvu-core/io.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
 #include "varlen-tools/map_geometry.hpp"
+#include "varlen-tools/surface_textures.hpp"
 
 namespace varlen::tools {
 namespace {
@@ -88,11 +89,33 @@ TEST(GlbWriter, WritesEveryShapeAsANodeWithItsMeshLightAndMaterial) {
     const auto indices = gltf::read_indices(doc, *p.indices, glb.buffers);
     ASSERT_TRUE(indices);
     EXPECT_EQ(*indices, geometry.indices);
-    // Baked maps draw the lightmap through the emissive slot on the second coordinates.
     const gltf::Material& material = doc.materials[*p.material];
     ASSERT_TRUE(material.emissive_texture);
-    EXPECT_EQ(material.emissive_texture->tex_coord, 1u);
+    if (shape.kind == ShapeKind::Dome) {
+      // The sky shines by itself: its own texture as emission, on the first coordinates.
+      ASSERT_TRUE(material.base_color_texture);
+      EXPECT_EQ(material.emissive_texture->index, material.base_color_texture->index);
+      EXPECT_EQ(material.emissive_texture->tex_coord, 0u);
+      EXPECT_EQ(material.emissive_factor, glm::vec3(1.0f));
+    } else {
+      // Baked maps carry the lightmap in the emissive slot on the second coordinates, for the
+      // game's map shader; as emission it adds nothing.
+      EXPECT_EQ(material.emissive_texture->index, 0u);
+      EXPECT_EQ(material.emissive_texture->tex_coord, 1u);
+      EXPECT_EQ(material.emissive_factor, glm::vec3(0.0f));
+    }
     EXPECT_EQ(material.alpha_mode == gltf::AlphaMode::Blend, default_look(shape).alpha < 1.0f);
+    // A surface the name tells is drawn with its texture under a white factor; a shape given a
+    // colour, and meshes that are not surfaces, are flat.
+    const std::optional<SurfaceKind> kind = surface_kind(shape);
+    EXPECT_EQ(material.base_color_texture.has_value(), kind.has_value());
+    if (kind) {
+      const gltf::Texture& texture = doc.textures[material.base_color_texture->index];
+      ASSERT_TRUE(texture.image());
+      EXPECT_EQ(doc.images[*texture.image()].name,
+                std::optional<std::string>(std::string(surface_kind_name(*kind))));
+      EXPECT_EQ(glm::vec3(material.base_color_factor), glm::vec3(1.0f));
+    }
   }
 
   const gltf::Node& sun = doc.nodes[7];
@@ -117,15 +140,86 @@ TEST(GlbWriter, WritesEveryShapeAsANodeWithItsMeshLightAndMaterial) {
   EXPECT_EQ(material_of(10).name, std::optional<std::string>("glass_window"));
   EXPECT_EQ(material_of(11).name, std::optional<std::string>("bomb_zone_blue"));
   EXPECT_TRUE(material_of(4).double_sided);
-  ASSERT_EQ(doc.images.size(), 1u);
+  // The lightmap first, then one image per surface kind used: wood crate, concrete, sky.
+  ASSERT_EQ(doc.images.size(), 4u);
   EXPECT_EQ(doc.images[0].name, std::optional<std::string>(std::string(kLightmapImageName)));
+}
+
+// Surface textures keep their size in metres: walls are mapped in world metres, so that two
+// neighbouring boxes continue each other's bricks and seams; a crate is fitted to each face; the
+// sky runs from its top (v = 0) to its rim (v = 1).
+TEST(GlbWriter, SurfaceTexturesAreLaidOutInWorldMetresOrOverEachFace) {
+  const MapDescription map = parsed(R"(
+map uv
+box material_concrete_wall_a   size 4 3 0.4      at 0 1.5 0
+box material_concrete_wall_b   size 4 3 0.4      at 4 1.5 0
+box material_wood_crate        size 1.5 1.5 1.5  at 0 0.75 3  rot 0 30 0
+dome sky_dome                  size 100 100 100
+)");
+  const auto bytes = write_map_glb(map);
+  ASSERT_TRUE(bytes) << bytes.error().to_string();
+  const test_support::ReadBack glb = read_back(*bytes);
+  const gltf::Document& doc = glb.document;
+  struct Vertex {
+    glm::vec3 world, normal;
+    glm::vec2 uv;
+  };
+  auto vertices = [&](usize shape) {
+    const gltf::Primitive& p = doc.meshes[*doc.nodes[shape].mesh].primitives[0];
+    const auto positions = gltf::read_positions(doc, *p.find("POSITION"), glb.buffers);
+    const auto normals = gltf::read_normals(doc, *p.find("NORMAL"), glb.buffers);
+    const auto uvs = gltf::read_tex_coords(doc, *p.find("TEXCOORD_0"), glb.buffers);
+    EXPECT_TRUE(positions && normals && uvs);
+    std::vector<Vertex> out;
+    if (!positions || !normals || !uvs) return out;
+    const MapShape& s = map.shapes[shape];
+    for (usize i = 0; i < positions->size(); ++i)
+      out.push_back({s.position + s.rotation() * (*positions)[i], s.rotation() * (*normals)[i], (*uvs)[i]});
+    return out;
+  };
+
+  // The -Z faces of the two walls: 2.4 m to a repeat, and the same coordinates where they meet.
+  const f32 tile = surface_texture(SurfaceKind::ConcreteWall).tile_metres;
+  std::vector<Vertex> front;
+  for (usize s : {usize(0), usize(1)})
+    for (const Vertex& v : vertices(s))
+      if (v.normal.z < -0.9f) front.push_back(v);
+  ASSERT_EQ(front.size(), 8u);
+  glm::vec2 low(1e9f), high(-1e9f);
+  for (const Vertex& v : front) {
+    low = glm::min(low, v.uv);
+    high = glm::max(high, v.uv);
+    for (const Vertex& w : front)
+      if (glm::distance(v.world, w.world) < 1e-4f) EXPECT_LT(glm::distance(v.uv, w.uv), 1e-5f);
+  }
+  EXPECT_NEAR(high.x - low.x, 8.0f / tile, 1e-4f);
+  EXPECT_NEAR(high.y - low.y, 3.0f / tile, 1e-4f);
+
+  // Every face of the turned crate spans its texture once.
+  const std::vector<Vertex> crate = vertices(2);
+  ASSERT_EQ(crate.size(), 24u);
+  for (usize face = 0; face < 6; ++face) {
+    glm::vec2 face_low(1e9f), face_high(-1e9f);
+    for (usize k = 0; k < 4; ++k) {
+      face_low = glm::min(face_low, crate[face * 4 + k].uv);
+      face_high = glm::max(face_high, crate[face * 4 + k].uv);
+    }
+    EXPECT_LT(glm::distance(face_low, glm::vec2(0.0f)), 1e-5f) << face;
+    EXPECT_LT(glm::distance(face_high, glm::vec2(1.0f)), 1e-5f) << face;
+  }
+
+  for (const Vertex& v : vertices(3)) {
+    const f32 height = v.world.y / 50.0f;
+    EXPECT_NEAR(v.uv.y, 1.0f - height, 1e-4f);
+  }
 }
 
 TEST(GlbWriter, UnbakedMapsHaveNoLightmap) {
   const auto bytes = write_map_glb(parsed("box material_concrete_floor size 4 1 4\nmarker spawn_red_1\n"));
   ASSERT_TRUE(bytes);
   const test_support::ReadBack glb = read_back(*bytes);
-  EXPECT_TRUE(glb.document.images.empty());
+  ASSERT_EQ(glb.document.images.size(), 1u);
+  EXPECT_EQ(glb.document.images[0].name, std::optional<std::string>("concrete_ground"));
   const gltf::Primitive& p = glb.document.meshes[0].primitives[0];
   EXPECT_FALSE(p.find("TEXCOORD_1"));
   EXPECT_TRUE(p.find("TEXCOORD_0"));

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include <glm/geometric.hpp>
 
 namespace varlen::tools {
@@ -62,39 +65,62 @@ TEST(Lightmap, SunCastsShadowsAndAmbientDarkensCorners) {
       "map lit baked\n"
       "box material_concrete_floor size 20 1 20 at 0 -0.5 0\n"
       "box material_concrete_tower size 2 6 2 at 0 3 0\n"
-      "light directional sun rot -60 0 0 intensity 683\n");
+      "light directional sun rot -60 0 0 intensity 1366\n");
   ASSERT_GT(b.lightmap.width, 0u);
   // The sun shines from +Z down toward -Z at 60 degrees: the tower's shadow falls to its -Z side.
   const glm::vec3 open = irradiance_at(b, 0, 6, 6);
   const glm::vec3 shadow = irradiance_at(b, 0, 0, -2.5f);
   const glm::vec3 sunny_side = irradiance_at(b, 0, 0, 2.5f);
-  EXPECT_GT(open.r, 1.0f);
-  EXPECT_LT(shadow.r, 0.6f);
+  EXPECT_GT(open.r, shadow.r * 3.0f);
   EXPECT_GT(sunny_side.r, shadow.r * 2.0f);
   // Next to the tower's foot less sky is seen than in the open.
   const glm::vec3 foot = irradiance_at(b, 0, 1.2f, 0.0f);
   const glm::vec3 field = irradiance_at(b, 0, 8.0f, 0.0f);
   EXPECT_LT(foot.b, field.b);
   // The roof of the tower is in the sun.
-  EXPECT_GT(irradiance_at(b, 1, 0, 0).r, 1.0f);
+  EXPECT_NEAR(irradiance_at(b, 1, 0, 0).r, open.r, 0.02f);
 }
 
-TEST(Lightmap, PointLightsFallOffAndStopAtWalls) {
-  const Baked b = bake(
+// What one light adds to the floor point (x, z): the bake with it less the bake with it dark.
+glm::vec3 light_share(std::string_view map, std::string_view lit, std::string_view dark, f32 x, f32 z) {
+  const std::string with = std::string(map) + std::string(lit) + "\n";
+  const std::string without = std::string(map) + std::string(dark) + "\n";
+  return irradiance_at(bake(with), 0, x, z) - irradiance_at(bake(without), 0, x, z);
+}
+
+// Baked light is what the engine's renderer gives the same light live: the colour's byte
+// decoded with gamma 2.2, the intensity in engine units, the cosine over pi.
+TEST(Lightmap, SunGivesWhatTheRenderersSunGives) {
+  constexpr std::string_view kOpenFloor =
+      "map lit baked\nbox material_concrete_floor size 20 1 20 at 0 -0.5 0\n";
+  const glm::vec3 share =
+      light_share(kOpenFloor, "light directional sun rot -60 0 0 color 1 0.5 0.25 intensity 1366",
+                  "light directional sun rot -60 0 0 intensity 0", 3, 3);
+  // 1366 lux is 2 engine units; the bytes 255, 127, 63 decode to 1, 0.2195 and 0.0459.
+  const f32 lit = 2.0f * 0.8660254f / 3.14159265f;
+  EXPECT_NEAR(share.r, lit, 0.015f);
+  EXPECT_NEAR(share.g, lit * 0.2195f, 0.01f);
+  EXPECT_NEAR(share.b, lit * 0.0459f, 0.01f);
+}
+
+TEST(Lightmap, PointLightsFadeToTheirRangeAndStopAtWalls) {
+  constexpr std::string_view kRoom =
       "map room baked\n"
-      "box material_concrete_floor size 12 1 12 at 0 -0.5 0\n"
-      "box material_concrete_roof size 12 1 12 at 0 4.5 0\n"
-      "box material_concrete_wall size 0.2 4 12 at 2 2 0\n"
-      "light point lamp at -3 2 0 color 1 0 0 intensity 400 range 10\n");
-  // The sky is bluish and the lamp red: what red exceeds the sky's share of it is the lamp's.
-  auto lamp = [](glm::vec3 e) { return e.r - e.b * (0.42f / 0.56f); };
-  const f32 under = lamp(irradiance_at(b, 0, -3, 0));
-  const f32 farther = lamp(irradiance_at(b, 0, 0, 0));
-  const f32 behind_wall = lamp(irradiance_at(b, 0, 4, 0));
-  EXPECT_GT(under, 1.0f);
-  EXPECT_GT(farther, 0.1f);
-  EXPECT_LT(farther, under * 0.5f);
-  EXPECT_LT(std::abs(behind_wall), 0.05f);
+      "box material_concrete_floor size 24 1 12 at 0 -0.5 0\n"
+      "box material_concrete_roof size 24 1 12 at 0 4.5 0\n"
+      "box material_concrete_wall size 0.2 4 12 at 2 2 0\n";
+  auto lamp = [&](f32 x) {
+    return light_share(kRoom, "light point lamp at -3 2 0 intensity 100 range 6",
+                       "light point lamp at -3 2 0 intensity 0 range 6", x, 0)
+        .r;
+  };
+  // 100 cd are 100 × 4π / 683 engine units; over pi and faded by 1 - (d / 6)^2.
+  const f32 units = 100.0f * 4.0f / 683.0f;
+  EXPECT_NEAR(lamp(-3), units * (1.0f - 4.0f / 36.0f), 0.02f);
+  const f32 d = std::sqrt(13.0f);
+  EXPECT_NEAR(lamp(0), units * (2.0f / d) * (1.0f - d * d / 36.0f), 0.02f);
+  EXPECT_NEAR(lamp(4), 0.0f, 0.005f);   // behind the wall
+  EXPECT_NEAR(lamp(-9), 0.0f, 0.005f);  // beyond the range
 }
 
 TEST(Lightmap, HiddenMeshesShareOneCellAndEveryCoordinateLiesInTheAtlas) {

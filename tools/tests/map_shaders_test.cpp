@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <optional>
+
 #include "torvu-graphics-gl-test/egl_context.hpp"
+#include "torvu-impl/surface_data.hpp"
 #include "torvu-material/shader_definition.hpp"
 
 namespace varlen::tools {
@@ -34,8 +39,15 @@ TEST(MapShaders, DeclareWhatTheClientBinds) {
   for (std::string_view property : {"diffuseColor", "sunDirection", "sunColor", "specStrength", "metallicFactor",
                                     "roughnessFactor", "normalScale"})
     EXPECT_NE(map.find_property("properties", property), nullptr) << property;
-  // The lightmap is read with the second texture coordinates.
-  EXPECT_NE(map.find_pass("Forward")->vertex_shader.find("vertexSecondTexCoord"), std::string::npos);
+  // The lightmap is read with the second texture coordinates, at the location where imported
+  // static meshes deliver them.
+  std::optional<unsigned> second_location;
+  for (const torvu::VertexAttributeDescriptor& a : torvu::StaticVertex::layout())
+    if (a.usage == torvu::VertexAttributeUsage::TexCoord1) second_location = a.shader_location;
+  ASSERT_TRUE(second_location);
+  EXPECT_NE(map.find_pass("Forward")->vertex_shader.find(
+                fmt::format("layout(location = {}) in vec2 vertexSecondTexCoord;", *second_location)),
+            std::string::npos);
 
   const torvu::ShaderDefinition blocker = parsed_shader("shadow_blocker");
   for (std::string_view pass : {"Forward", "DirectionalShadow", "SpotShadow", "PointShadow"})

@@ -47,7 +47,8 @@ struct GltfMaterial {
   f32 metallic = 0.0f;
   f32 roughness = 1.0f;
   std::optional<usize> base_color_texture{};  // sampled with the first texture coordinates
-  std::optional<usize> emissive_texture{};    // sampled with the second (the map lightmaps)
+  std::optional<usize> emissive_texture{};    // by default sampled with the second (the map lightmaps)
+  usize emissive_tex_coord = 1;
   glm::vec3 emissive{0.0f, 0.0f, 0.0f};
   bool blend = false;
   bool double_sided = false;

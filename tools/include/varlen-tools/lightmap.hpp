@@ -7,8 +7,15 @@
 // geometry closes in on the face. Hidden meshes (zones, markers, areas, invisible colliders)
 // share one neutral cell.
 //
-// Texels hold x = sqrt(E / 2) for irradiance E per channel (E up to 2), so the shader reads
-// E = 2 x²: the square root spends the 8 bits where the eye sees differences.
+// Each light counts as the engine's renderer counts it for the same light at run time, so that
+// baked surfaces and the players and weapons lit live beside them match: the colour's byte
+// decoded with gamma 2.2, the intensity in engine units (lux / 683, candela × 4π / 683), times
+// the cosine over pi, and for point and spot lights a fade of 1 - (d / r)^2 to the range r
+// (at most 15 m, as the game caps it). A texel's value E is what the surface's albedo is
+// multiplied by: an open floor under a high sun of 1366 lux holds about 0.6.
+//
+// Texels hold x = sqrt(E / 2) per channel (E up to 2), so the shader reads E = 2 x²: the
+// square root spends the 8 bits where the eye sees differences.
 #include <span>
 #include <vector>
 
@@ -20,10 +27,10 @@
 namespace varlen::tools {
 
 struct LightmapSettings {
-  u32 target_texels = 160'000;  // the density is chosen to fill about this many texels
+  u32 target_texels = 400'000;  // the density is chosen to fill about this many texels
   f32 min_density = 1.0f;       // texels per metre
   f32 max_density = 8.0f;
-  u32 max_cell = 128;           // texels along one side of a face's cell, borders aside
+  u32 max_cell = 512;           // texels along one side of a face's cell, borders aside
 };
 
 inline constexpr u8 kLightmapAlpha = 128;

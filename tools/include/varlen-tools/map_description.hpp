@@ -19,8 +19,9 @@
 //            [intensity I] [range R] [cone INNER OUTER] [sun_angle A]
 //   stairs   <name> steps N rise R run D width W [at X Y Z] [rot X Y Z] [look options]
 //
-// Look options: `color R G B` (linear, 0 to 1; the default comes from the surface tag of the
-// name), `alpha A` (below 1 draws blended), `metal M`, `rough R` (0 to 1).
+// Look options: `color R G B` (linear, 0 to 1; the default is the texture of the surface the
+// name tells, and a colour given draws the shape flat in it), `alpha A` (below 1 draws
+// blended), `metal M`, `rough R` (0 to 1; the defaults are the surface's).
 //
 // Sizes are full extents in metres (default 1 1 1), `at` is the shape's centre (markers and
 // lights: the point itself), `rot` are degrees about X, then Y, then Z (extrinsic: X is applied
@@ -95,8 +96,8 @@ struct MapShape {
   // Look of a mesh; absent values follow the surface tag of the name.
   std::optional<glm::vec3> color;
   f32 alpha = 1.0f;
-  f32 metallic = 0.0f;
-  f32 roughness = 0.9f;
+  std::optional<f32> metallic;
+  std::optional<f32> roughness;
   std::optional<MapLight> light;  // present exactly for lights
   // Where the shape was written; 0 for shapes made in code.
   usize line = 0;

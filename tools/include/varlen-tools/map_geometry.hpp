@@ -34,6 +34,10 @@ struct ShapeGeometry {
 // axis) and half as many rings (spheres and domes from pole to pole).
 inline constexpr u32 kRoundSegments = 16;
 
+// Two unit axes in the plane of a face with this normal, as its texture coordinates run: u
+// level and v upwards on upright faces.
+void face_plane_axes(glm::vec3 normal, glm::vec3& u, glm::vec3& v);
+
 // A box has 24 vertices and 12 triangles, a ramp 18 vertices and 8 triangles, a volume is a
 // box of corners ±1 whatever its size; markers and lights have none.
 ShapeGeometry shape_geometry(const MapShape& shape);
