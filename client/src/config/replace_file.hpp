@@ -1,0 +1,21 @@
+#pragma once
+
+// Writing a whole file so that a crash, a kill or a full disk leaves either the old content or the
+// new one, never a torn file.
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace varlen::client::config_file {
+
+// Writes `bytes` to a unique temporary file beside `path` (created with `mode`, whatever the
+// umask), flushes it to disk, renames it over `path` and flushes the folder. On failure the
+// temporary file is removed and the text of the system's error is returned.
+std::expected<void, std::string> replace_file(const std::filesystem::path& path, std::string_view bytes,
+                                              unsigned mode);
+
+// The whole file as text; the system's error text, or "stream did not contain valid UTF-8".
+std::expected<std::string, std::string> read_text_file(const std::filesystem::path& path);
+
+}  // namespace varlen::client::config_file

@@ -1,0 +1,209 @@
+// The settings' value records and display choices, their JSON forms, and the rules by which the
+// menus and in-match controls edit them.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "client/config/settings.hpp"
+#include "config/config_json.hpp"
+
+namespace varlen::client {
+
+namespace settings_values_cpp {
+
+using namespace config_json;
+
+constexpr std::array<FieldSpec<ServerEntry>, 2> kServerEntryFields{{
+    field<&ServerEntry::address>("address", kRequired),
+    field<&ServerEntry::name>("name", kOptional),
+}};
+
+constexpr std::array<FieldSpec<PlayerVoiceOverride>, 2> kVoiceOverrideFields{{
+    field<&PlayerVoiceOverride::muted>("muted", kOptional),
+    field<&PlayerVoiceOverride::volume>("volume", kOptional),
+}};
+
+const RecordSpec<ServerEntry>& server_entry_spec() {
+  static const RecordSpec<ServerEntry> spec("ServerEntry", kServerEntryFields);
+  return spec;
+}
+
+const RecordSpec<PlayerVoiceOverride>& voice_override_spec() {
+  static const RecordSpec<PlayerVoiceOverride> spec("PlayerVoiceOverride", kVoiceOverrideFields);
+  return spec;
+}
+
+template <class E>
+std::expected<E, json::Error> enum_from_json(const Value& value) {
+  E out{};
+  if (Error e = read_enum(value, out)) return std::unexpected(std::move(*e));
+  return out;
+}
+
+template <class R>
+std::expected<R, json::Error> record_from_json(const Value& value, const RecordSpec<R>& spec) {
+  R out{};
+  Present present;
+  if (Error e = read_record(value, spec, out, present)) return std::unexpected(std::move(*e));
+  return out;
+}
+
+// An override that changes nothing: unmuted at 1.0 (within f32 epsilon).
+bool is_neutral(const PlayerVoiceOverride& entry) {
+  return !entry.muted && std::abs(entry.volume - 1.0f) < std::numeric_limits<f32>::epsilon();
+}
+
+}  // namespace settings_values_cpp
+
+namespace sv = settings_values_cpp;
+
+// ---- JSON helpers shared by the config readers -------------------------------------------------
+
+std::vector<const game::json::Member*> config_json::sorted_members(const game::json::Object& object) {
+  std::vector<const json::Member*> members;
+  members.reserve(object.size());
+  for (const json::Member& m : object) members.push_back(&m);
+  std::stable_sort(members.begin(), members.end(),
+                   [](const json::Member* a, const json::Member* b) { return a->first < b->first; });
+  // Of each run of one key keep the last, which the stable sort left last.
+  usize kept = 0;
+  for (usize i = 0; i < members.size(); ++i) {
+    if (i + 1 < members.size() && members[i + 1]->first == members[i]->first) continue;
+    members[kept++] = members[i];
+  }
+  members.resize(kept);
+  return members;
+}
+
+config_json::Error config_json::Codec<VoiceOverrides>::read(const Value& v, VoiceOverrides& out) {
+  if (v.kind() != Value::Kind::Object) return json::invalid_type(v, "a map");
+  out.clear();
+  for (const json::Member* member : sorted_members(v.as_object())) {
+    PlayerVoiceOverride entry;
+    if (Error e = Codec<PlayerVoiceOverride>::read(member->second, entry)) return e;
+    out.emplace_hint(out.end(), member->first, entry);
+  }
+  return std::nullopt;
+}
+
+game::json::Value config_json::Codec<VoiceOverrides>::write(const VoiceOverrides& v) {
+  json::Object members;
+  members.reserve(v.size());
+  for (const auto& [id, entry] : v) members.emplace_back(id, to_json(entry));
+  return Value::object(std::move(members));
+}
+
+void config_json::Codec<VoiceOverrides>::debug(std::string& out, const VoiceOverrides& v) {
+  out += '{';
+  bool first = true;
+  for (const auto& [id, entry] : v) {
+    out += first ? "" : ", ";
+    first = false;
+    Codec<std::string>::debug(out, id);
+    out += ": ";
+    out += entry.debug();
+  }
+  out += '}';
+}
+
+// ---- Display choices and value records -----------------------------------------------------------
+
+std::string_view window_mode_name(WindowMode mode) { return config_json::enum_name(mode); }
+std::string_view vsync_mode_name(VsyncMode mode) { return config_json::enum_name(mode); }
+std::string_view home_rank_mode_name(HomeRankMode mode) { return config_json::enum_name(mode); }
+
+game::json::Value to_json(WindowMode mode) { return config_json::Codec<WindowMode>::write(mode); }
+game::json::Value to_json(VsyncMode mode) { return config_json::Codec<VsyncMode>::write(mode); }
+game::json::Value to_json(HomeRankMode mode) { return config_json::Codec<HomeRankMode>::write(mode); }
+
+std::expected<WindowMode, game::json::Error> window_mode_from_json(const game::json::Value& value) {
+  return sv::enum_from_json<WindowMode>(value);
+}
+std::expected<VsyncMode, game::json::Error> vsync_mode_from_json(const game::json::Value& value) {
+  return sv::enum_from_json<VsyncMode>(value);
+}
+std::expected<HomeRankMode, game::json::Error> home_rank_mode_from_json(const game::json::Value& value) {
+  return sv::enum_from_json<HomeRankMode>(value);
+}
+
+std::string ServerEntry::debug() const { return config_json::debug_record(*this, sv::server_entry_spec()); }
+std::string PlayerVoiceOverride::debug() const {
+  return config_json::debug_record(*this, sv::voice_override_spec());
+}
+
+game::json::Value to_json(const ServerEntry& entry) {
+  return config_json::write_record(entry, sv::server_entry_spec());
+}
+std::expected<ServerEntry, game::json::Error> server_entry_from_json(const game::json::Value& value) {
+  return sv::record_from_json(value, sv::server_entry_spec());
+}
+game::json::Value to_json(const PlayerVoiceOverride& entry) {
+  return config_json::write_record(entry, sv::voice_override_spec());
+}
+std::expected<PlayerVoiceOverride, game::json::Error> player_voice_override_from_json(
+    const game::json::Value& value) {
+  return sv::record_from_json(value, sv::voice_override_spec());
+}
+
+// ---- Rules -------------------------------------------------------------------------------------
+
+std::string with_default_port(std::string_view address) {
+  if (address.find(':') != std::string_view::npos) return std::string(address);
+  return fmt::format("{}:{}", address, kDefaultServerPort);
+}
+
+f32 settle_voice_volume(f32 volume) {
+  // NaN compares false everywhere: treat it as silence rather than store it.
+  const f32 clamped = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 2.0f);
+  const f32 rounded = std::round(clamped * 100.0f) / 100.0f;
+  return std::abs(rounded - 1.0f) <= 0.05f ? 1.0f : rounded;
+}
+
+void GameSettings::remember_recent_server(std::string_view address) {
+  std::erase_if(recent_servers, [&](const ServerEntry& e) { return e.address == address; });
+  recent_servers.insert(recent_servers.begin(), ServerEntry{std::string(address), std::nullopt});
+  if (recent_servers.size() > kMaxRecentServers) recent_servers.resize(kMaxRecentServers);
+}
+
+bool GameSettings::toggle_favorite_server(std::string_view address) {
+  const auto it = std::find_if(favorite_servers.begin(), favorite_servers.end(),
+                               [&](const ServerEntry& e) { return e.address == address; });
+  if (it != favorite_servers.end()) {
+    favorite_servers.erase(it);
+    return false;
+  }
+  favorite_servers.push_back(ServerEntry{std::string(address), std::nullopt});
+  return true;
+}
+
+std::optional<std::string_view> GameSettings::server_label(std::string_view address) const {
+  for (const std::vector<ServerEntry>* list : {&favorite_servers, &recent_servers})
+    for (const ServerEntry& e : *list)
+      if (e.address == address && e.name) return *e.name;
+  return std::nullopt;
+}
+
+f32 GameSettings::set_player_voice_volume(std::string_view client_id, f32 volume) {
+  const f32 settled = settle_voice_volume(volume);
+  auto it = voice_player_overrides.try_emplace(std::string(client_id)).first;
+  it->second.volume = settled;
+  if (sv::is_neutral(it->second)) voice_player_overrides.erase(it);
+  return settled;
+}
+
+bool GameSettings::toggle_player_mute(std::string_view client_id) {
+  auto it = voice_player_overrides.try_emplace(std::string(client_id)).first;
+  it->second.muted = !it->second.muted;
+  const bool muted = it->second.muted;
+  if (sv::is_neutral(it->second)) voice_player_overrides.erase(it);
+  return muted;
+}
+
+f32 GameSettings::voice_playback_factor(std::optional<std::string_view> client_id) const {
+  if (!client_id) return 1.0f;
+  const auto it = voice_player_overrides.find(*client_id);
+  if (it == voice_player_overrides.end()) return 1.0f;
+  return it->second.muted ? 0.0f : it->second.volume;
+}
+
+}  // namespace varlen::client
