@@ -11,7 +11,8 @@ namespace varlen::client::config_file {
 
 // Writes `bytes` to a unique temporary file beside `path` (created with `mode`, whatever the
 // umask), flushes it to disk, renames it over `path` and flushes the folder. On failure the
-// temporary file is removed and the text of the system's error is returned.
+// temporary file is removed and the text of the system's error is returned. An existing file
+// that is not writable is left alone (the permission error is returned).
 std::expected<void, std::string> replace_file(const std::filesystem::path& path, std::string_view bytes,
                                               unsigned mode);
 

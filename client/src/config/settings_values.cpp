@@ -155,8 +155,9 @@ std::string with_default_port(std::string_view address) {
 f32 settle_voice_volume(f32 volume) {
   // NaN compares false everywhere: treat it as silence rather than store it.
   const f32 clamped = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 2.0f);
-  const f32 rounded = std::round(clamped * 100.0f) / 100.0f;
-  return std::abs(rounded - 1.0f) <= 0.05f ? 1.0f : rounded;
+  // In whole hundredths, so that "within 0.05" is exact on the grid the value was rounded to.
+  const f32 hundredths = std::round(clamped * 100.0f);
+  return std::abs(hundredths - 100.0f) <= 5.0f ? 1.0f : hundredths / 100.0f;
 }
 
 void GameSettings::remember_recent_server(std::string_view address) {
