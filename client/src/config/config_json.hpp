@@ -35,6 +35,22 @@ using Error = std::optional<json::Error>;
 // The members of an object in ascending key order, the last of repeated keys kept.
 std::vector<const json::Member*> sorted_members(const json::Object& object);
 
+// Calls `visit(member)` for the members in that order until it returns an error. An object
+// already in strict key order (as the small records' are) is walked as it stands.
+template <class Visit>
+std::optional<json::Error> for_each_sorted_member(const json::Object& object, Visit&& visit) {
+  bool ascending = true;
+  for (usize i = 1; i < object.size() && ascending; ++i) ascending = object[i - 1].first < object[i].first;
+  if (ascending) {
+    for (const json::Member& m : object)
+      if (auto e = visit(m)) return e;
+    return std::nullopt;
+  }
+  for (const json::Member* m : sorted_members(object))
+    if (auto e = visit(*m)) return e;
+  return std::nullopt;
+}
+
 // ---- Enumerations ---------------------------------------------------------------------------------
 
 template <class E>
@@ -410,14 +426,16 @@ Error read_record(const Value& v, const RecordSpec<R>& spec, R& out, Present& pr
 
   // Both lists ascend by key: one merge pass.
   usize next = 0;
-  for (const json::Member* member : sorted_members(v.as_object())) {
-    while (next < n && spec.fields[spec.by_key[next]].key < member->first) ++next;
-    if (next == n) break;
+  Error error = for_each_sorted_member(v.as_object(), [&](const json::Member& member) -> Error {
+    while (next < n && spec.fields[spec.by_key[next]].key < member.first) ++next;
+    if (next == n) return std::nullopt;
     const usize index = spec.by_key[next];
-    if (spec.fields[index].key != member->first) continue;
-    if (Error e = spec.fields[index].read(member->second, out)) return e;
+    if (spec.fields[index].key != member.first) return std::nullopt;
+    if (Error e = spec.fields[index].read(member.second, out)) return e;
     present.set(index);
-  }
+    return std::nullopt;
+  });
+  if (error) return error;
   for (usize i = 0; i < n; ++i)
     if (spec.fields[i].required && !present.test(i)) return json::missing_field(spec.fields[i].key);
   return std::nullopt;

@@ -62,10 +62,17 @@ namespace sv = settings_values_cpp;
 std::vector<const game::json::Member*> config_json::sorted_members(const game::json::Object& object) {
   std::vector<const json::Member*> members;
   members.reserve(object.size());
-  for (const json::Member& m : object) members.push_back(&m);
-  std::stable_sort(members.begin(), members.end(),
-                   [](const json::Member* a, const json::Member* b) { return a->first < b->first; });
-  // Of each run of one key keep the last, which the stable sort left last.
+  bool ascending = true;
+  for (const json::Member& m : object) {
+    if (!members.empty() && !(members.back()->first < m.first)) ascending = false;
+    members.push_back(&m);
+  }
+  if (ascending) return members;
+  // The members lie in one array, so their addresses order repeats of a key by position.
+  std::sort(members.begin(), members.end(), [](const json::Member* a, const json::Member* b) {
+    return a->first < b->first || (a->first == b->first && a < b);
+  });
+  // Of each run of one key keep the last.
   usize kept = 0;
   for (usize i = 0; i < members.size(); ++i) {
     if (i + 1 < members.size() && members[i + 1]->first == members[i]->first) continue;
@@ -78,12 +85,12 @@ std::vector<const game::json::Member*> config_json::sorted_members(const game::j
 config_json::Error config_json::Codec<VoiceOverrides>::read(const Value& v, VoiceOverrides& out) {
   if (v.kind() != Value::Kind::Object) return json::invalid_type(v, "a map");
   out.clear();
-  for (const json::Member* member : sorted_members(v.as_object())) {
+  return for_each_sorted_member(v.as_object(), [&](const json::Member& member) -> Error {
     PlayerVoiceOverride entry;
-    if (Error e = Codec<PlayerVoiceOverride>::read(member->second, entry)) return e;
-    out.emplace_hint(out.end(), member->first, entry);
-  }
-  return std::nullopt;
+    if (Error e = Codec<PlayerVoiceOverride>::read(member.second, entry)) return e;
+    out.emplace_hint(out.end(), member.first, entry);
+    return std::nullopt;
+  });
 }
 
 game::json::Value config_json::Codec<VoiceOverrides>::write(const VoiceOverrides& v) {
