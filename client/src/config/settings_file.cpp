@@ -97,9 +97,7 @@ bool normalise(GameSettings& settings) {
     VLOG_INFO(kTarget, "[kick] dropped {} stale kick-list entries not keyed by client_id", stale_kicks);
     changed = true;
   }
-  if (kicks.size() > kKickListCap) {
-    const usize excess = kicks.size() - kKickListCap;
-    kicks.erase(kicks.begin(), kicks.begin() + static_cast<std::ptrdiff_t>(excess));
+  if (const usize excess = cap_kick_list(kicks); excess > 0) {
     VLOG_INFO(kTarget, "[kick] pruned {} oldest kick-list entries (cap {})", excess, kKickListCap);
     changed = true;
   }

@@ -207,6 +207,29 @@ bool GameSettings::toggle_player_mute(std::string_view client_id) {
   return muted;
 }
 
+f32 GameSettings::player_voice_volume(std::string_view client_id) const {
+  const auto it = voice_player_overrides.find(client_id);
+  return it == voice_player_overrides.end() ? 1.0f : it->second.volume;
+}
+
+usize cap_kick_list(KickList& kicks) {
+  if (kicks.size() <= kKickListCap) return 0;
+  const usize excess = kicks.size() - kKickListCap;
+  kicks.erase(kicks.begin(), kicks.begin() + static_cast<std::ptrdiff_t>(excess));
+  return excess;
+}
+
+bool GameSettings::mark_for_kick(std::string_view client_id) {
+  if (std::find(kick_list.begin(), kick_list.end(), client_id) != kick_list.end()) return false;
+  kick_list.emplace_back(client_id);
+  cap_kick_list(kick_list);
+  return true;
+}
+
+bool GameSettings::unmark_for_kick(std::string_view client_id) {
+  return std::erase(kick_list, client_id) > 0;
+}
+
 f32 GameSettings::voice_playback_factor(std::optional<std::string_view> client_id) const {
   if (!client_id) return 1.0f;
   const auto it = voice_player_overrides.find(*client_id);

@@ -293,6 +293,22 @@ TEST(SettingsRules, VoiceVolumesMutesAndTheirRemoval) {
   EXPECT_FALSE(s.toggle_player_mute(id));
   EXPECT_TRUE(s.voice_player_overrides.empty());  // unmuted at 1.0: removed
   EXPECT_EQ(s.voice_playback_factor(std::string_view("fedcba9876543210")), 1.0f);
+  s.set_player_voice_volume(id, 0.3f);
+  s.toggle_player_mute(id);
+  EXPECT_FLOAT_EQ(s.player_voice_volume(id), 0.3f);  // the wheel steps from the volume, muted or not
+  EXPECT_EQ(s.player_voice_volume("fedcba9876543210"), 1.0f);
+}
+
+TEST(SettingsRules, KickMarksKeepTheirOrderAndTheNewest256) {
+  GameSettings s;
+  for (int i = 0; i < 300; ++i) EXPECT_TRUE(s.mark_for_kick(fmt::format("{:016x}", i)));
+  EXPECT_FALSE(s.mark_for_kick(fmt::format("{:016x}", 299)));
+  ASSERT_EQ(s.kick_list.size(), kKickListCap);
+  EXPECT_EQ(s.kick_list.front(), fmt::format("{:016x}", 44));
+  EXPECT_EQ(s.kick_list.back(), fmt::format("{:016x}", 299));
+  EXPECT_TRUE(s.unmark_for_kick(fmt::format("{:016x}", 100)));
+  EXPECT_FALSE(s.unmark_for_kick(fmt::format("{:016x}", 100)));
+  EXPECT_EQ(s.kick_list.size(), kKickListCap - 1);
 }
 
 }  // namespace settings_test

@@ -75,6 +75,9 @@ std::string with_default_port(std::string_view address);
 // within 0.05 of it.
 f32 settle_voice_volume(f32 volume);
 
+// Drops the oldest marks beyond the newest 256; returns how many.
+usize cap_kick_list(KickList& kicks);
+
 // ---- The record ----------------------------------------------------------------------------------
 
 // 85 fields in declaration order, which is the order of the keys in the file and of the values in
@@ -209,9 +212,17 @@ struct GameSettings {
   // Flips the player's mute (the entry created first), removing an entry unmuted at 1.0. Returns
   // whether the player is muted afterwards.
   bool toggle_player_mute(std::string_view client_id);
+  // The player's volume factor, 1.0 without an override (muted or not).
+  f32 player_voice_volume(std::string_view client_id) const;
   // The factor on a speaker's voice: 0 when muted, the override's volume when unmuted, 1 without
   // an override or without a known client id.
   f32 voice_playback_factor(std::optional<std::string_view> client_id) const;
+
+  // A kick-vote mark: appended once (a mark stays where it is until removed), the newest 256
+  // kept. Returns false when the player was marked already.
+  bool mark_for_kick(std::string_view client_id);
+  // Returns whether there was a mark.
+  bool unmark_for_kick(std::string_view client_id);
 
   // Every field by name in declaration order; the client id is shown as "<hidden>".
   std::string debug() const;
