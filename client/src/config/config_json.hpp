@@ -154,29 +154,22 @@ struct Codec<game::Degrees> {
   static void debug(std::string& out, game::Degrees v) { debug_as_json(out, v); }
 };
 
-template <>
-struct Codec<u32> {
-  static Error read(const Value& v, u32& out) {
-    auto n = json::read_u32(v);
+template <class T, auto Read>
+struct IntegerCodec {
+  static Error read(const Value& v, T& out) {
+    auto n = Read(v);
     if (!n) return std::move(n).error();
     out = *n;
     return std::nullopt;
   }
-  static Value write(u32 v) { return Value::unsigned_integer(v); }
-  static void debug(std::string& out, u32 v) { debug_as_json(out, v); }
+  static Value write(T v) { return Value::unsigned_integer(v); }
+  static void debug(std::string& out, T v) { debug_as_json(out, v); }
 };
 
 template <>
-struct Codec<u8> {
-  static Error read(const Value& v, u8& out) {
-    auto n = json::read_u8(v);
-    if (!n) return std::move(n).error();
-    out = *n;
-    return std::nullopt;
-  }
-  static Value write(u8 v) { return Value::unsigned_integer(v); }
-  static void debug(std::string& out, u8 v) { debug_as_json(out, v); }
-};
+struct Codec<u32> : IntegerCodec<u32, &json::read_u32> {};
+template <>
+struct Codec<u8> : IntegerCodec<u8, &json::read_u8> {};
 
 template <>
 struct Codec<bool> {
@@ -465,6 +458,22 @@ std::string debug_record(const R& r, const RecordSpec<R>& spec, std::string_view
     }
   }
   out += " }";
+  return out;
+}
+
+// A whole record (starting from its absent-key values) or the first failure.
+template <class R>
+std::expected<R, json::Error> record_from_json(const Value& value, const RecordSpec<R>& spec) {
+  R out{};
+  Present present;
+  if (Error e = read_record(value, spec, out, present)) return std::unexpected(std::move(*e));
+  return out;
+}
+
+template <class E>
+std::expected<E, json::Error> enum_from_json(const Value& value) {
+  E out{};
+  if (Error e = read_enum(value, out)) return std::unexpected(std::move(*e));
   return out;
 }
 

@@ -147,21 +147,16 @@ CrosshairConfig bounded_to_editor_ranges(CrosshairConfig config) {
 game::json::Value to_json(DynamicMode mode) { return config_json::Codec<DynamicMode>::write(mode); }
 
 std::expected<DynamicMode, game::json::Error> dynamic_mode_from_json(const game::json::Value& value) {
-  DynamicMode mode = DynamicMode::Static;
-  if (auto e = config_json::read_enum(value, mode)) return std::unexpected(std::move(*e));
-  return mode;
+  return config_json::enum_from_json<DynamicMode>(value);
 }
 
 game::json::Value to_json(const CrosshairConfig& config) {
   return config_json::write_record(config, cc::config_spec());
 }
 
+// Both start from the absent-key values, which equal the defaults.
 std::expected<CrosshairConfig, game::json::Error> crosshair_config_from_json(const game::json::Value& value) {
-  // Starts from the absent-key values, which equal the defaults.
-  CrosshairConfig out;
-  config_json::Present present;
-  if (auto e = config_json::read_record(value, cc::config_spec(), out, present)) return std::unexpected(std::move(*e));
-  return out;
+  return config_json::record_from_json(value, cc::config_spec());
 }
 
 game::json::Value to_json(const CrosshairLoadout& loadout) {
@@ -169,10 +164,7 @@ game::json::Value to_json(const CrosshairLoadout& loadout) {
 }
 
 std::expected<CrosshairLoadout, game::json::Error> crosshair_loadout_from_json(const game::json::Value& value) {
-  CrosshairLoadout out;
-  config_json::Present present;
-  if (auto e = config_json::read_record(value, cc::loadout_spec(), out, present)) return std::unexpected(std::move(*e));
-  return out;
+  return config_json::record_from_json(value, cc::loadout_spec());
 }
 
 }  // namespace varlen::client

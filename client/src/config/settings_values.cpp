@@ -33,21 +33,6 @@ const RecordSpec<PlayerVoiceOverride>& voice_override_spec() {
   return spec;
 }
 
-template <class E>
-std::expected<E, json::Error> enum_from_json(const Value& value) {
-  E out{};
-  if (Error e = read_enum(value, out)) return std::unexpected(std::move(*e));
-  return out;
-}
-
-template <class R>
-std::expected<R, json::Error> record_from_json(const Value& value, const RecordSpec<R>& spec) {
-  R out{};
-  Present present;
-  if (Error e = read_record(value, spec, out, present)) return std::unexpected(std::move(*e));
-  return out;
-}
-
 // An override that changes nothing: unmuted at 1.0 (within f32 epsilon).
 bool is_neutral(const PlayerVoiceOverride& entry) {
   return !entry.muted && std::abs(entry.volume - 1.0f) < std::numeric_limits<f32>::epsilon();
@@ -124,13 +109,13 @@ game::json::Value to_json(VsyncMode mode) { return config_json::Codec<VsyncMode>
 game::json::Value to_json(HomeRankMode mode) { return config_json::Codec<HomeRankMode>::write(mode); }
 
 std::expected<WindowMode, game::json::Error> window_mode_from_json(const game::json::Value& value) {
-  return sv::enum_from_json<WindowMode>(value);
+  return config_json::enum_from_json<WindowMode>(value);
 }
 std::expected<VsyncMode, game::json::Error> vsync_mode_from_json(const game::json::Value& value) {
-  return sv::enum_from_json<VsyncMode>(value);
+  return config_json::enum_from_json<VsyncMode>(value);
 }
 std::expected<HomeRankMode, game::json::Error> home_rank_mode_from_json(const game::json::Value& value) {
-  return sv::enum_from_json<HomeRankMode>(value);
+  return config_json::enum_from_json<HomeRankMode>(value);
 }
 
 std::string ServerEntry::debug() const { return config_json::debug_record(*this, sv::server_entry_spec()); }
@@ -142,14 +127,14 @@ game::json::Value to_json(const ServerEntry& entry) {
   return config_json::write_record(entry, sv::server_entry_spec());
 }
 std::expected<ServerEntry, game::json::Error> server_entry_from_json(const game::json::Value& value) {
-  return sv::record_from_json(value, sv::server_entry_spec());
+  return config_json::record_from_json(value, sv::server_entry_spec());
 }
 game::json::Value to_json(const PlayerVoiceOverride& entry) {
   return config_json::write_record(entry, sv::voice_override_spec());
 }
 std::expected<PlayerVoiceOverride, game::json::Error> player_voice_override_from_json(
     const game::json::Value& value) {
-  return sv::record_from_json(value, sv::voice_override_spec());
+  return config_json::record_from_json(value, sv::voice_override_spec());
 }
 
 // ---- Rules -------------------------------------------------------------------------------------

@@ -255,49 +255,38 @@ TEST(CommandLineProcess, HelpAndVersionGoToStandardOutputWithStatus0) {
 
 // ---- Value readers -------------------------------------------------------------------------------
 
+// Each text gives its value, or the reader's one reason.
+template <class T, class Reader>
+void expect_reader(Reader read, std::initializer_list<std::pair<std::string_view, std::optional<T>>> cases,
+                   std::string_view reason) {
+  for (const auto& [text, value] : cases) {
+    const std::expected<T, std::string> expected =
+        value ? std::expected<T, std::string>(*value) : std::unexpected(std::string(reason));
+    EXPECT_EQ(read(text), expected) << text;
+  }
+}
+
 TEST(OptionReaders, TeamAndCameraMode) {
-  struct TeamCase {
-    std::string_view text;
-    std::optional<Team> team;
-  };
-  for (const TeamCase& c : std::initializer_list<TeamCase>{{"RED", Team::Red},
-                                                         {"Blue", Team::Blue},
-                                                         {"SPECTATOR", Team::Spectator},
-                                                         {"spec", Team::Spectator},
-                                                         {" red", std::nullopt},
-                                                         {"purple", std::nullopt},
-                                                         {"", std::nullopt}}) {
-    auto team = parse_team(c.text);
-    EXPECT_EQ(team.has_value(), c.team.has_value()) << c.text;
-    if (team && c.team) {
-      EXPECT_EQ(*team, *c.team);
-    }
-    if (!team) {
-      EXPECT_EQ(team.error(), "must be 'red', 'blue', or 'spec'");
-    }
-  }
-  struct CamCase {
-    std::string_view text;
-    std::optional<DebugCamMode> mode;
-  };
-  for (const CamCase& c : std::initializer_list<CamCase>{{"first", DebugCamMode::First},
-                                                       {"fp", DebugCamMode::First},
-                                                       {"top", DebugCamMode::Above},
-                                                       {"topdown", DebugCamMode::Above},
-                                                       {"third", DebugCamMode::Behind},
-                                                       {"tp", DebugCamMode::Behind},
-                                                       {"side", DebugCamMode::Side},
-                                                       {"First", std::nullopt},
-                                                       {"front", std::nullopt}}) {
-    auto mode = parse_debug_cam_mode(c.text);
-    EXPECT_EQ(mode.has_value(), c.mode.has_value()) << c.text;
-    if (mode && c.mode) {
-      EXPECT_EQ(*mode, *c.mode);
-    }
-    if (!mode) {
-      EXPECT_EQ(mode.error(), "must be one of: first, above, behind, side");
-    }
-  }
+  expect_reader<Team>(parse_team,
+                      {{"RED", Team::Red},
+                       {"Blue", Team::Blue},
+                       {"SPECTATOR", Team::Spectator},
+                       {"spec", Team::Spectator},
+                       {" red", std::nullopt},
+                       {"purple", std::nullopt},
+                       {"", std::nullopt}},
+                      "must be 'red', 'blue', or 'spec'");
+  expect_reader<DebugCamMode>(parse_debug_cam_mode,
+                              {{"first", DebugCamMode::First},
+                               {"fp", DebugCamMode::First},
+                               {"top", DebugCamMode::Above},
+                               {"topdown", DebugCamMode::Above},
+                               {"third", DebugCamMode::Behind},
+                               {"tp", DebugCamMode::Behind},
+                               {"side", DebugCamMode::Side},
+                               {"First", std::nullopt},
+                               {"front", std::nullopt}},
+                              "must be one of: first, above, behind, side");
 }
 
 TEST(OptionReaders, RoundsAndResolution) {
