@@ -18,7 +18,7 @@
 #include "torvu-core/utf8.hpp"
 
 #ifndef VARLEN_DEFAULT_UPDATE_URL
-#define VARLEN_DEFAULT_UPDATE_URL "https://downloads.varlen.invalid"
+#error "the default of --update-url is a build setting (client/CMakeLists.txt)"
 #endif
 
 namespace varlen::client {

@@ -12,11 +12,8 @@
 #include "game/client_id.hpp"
 #include "torvu-core/panic.hpp"
 
-#ifndef VARLEN_DEFAULT_FAVORITE_ADDRESS
-#define VARLEN_DEFAULT_FAVORITE_ADDRESS "play.varlen.invalid:27015"
-#endif
-#ifndef VARLEN_DEFAULT_FAVORITE_NAME
-#define VARLEN_DEFAULT_FAVORITE_NAME "VarLen"
+#if !defined(VARLEN_DEFAULT_FAVORITE_ADDRESS) || !defined(VARLEN_DEFAULT_FAVORITE_NAME)
+#error "the default favourite server is a build setting (client/CMakeLists.txt)"
 #endif
 
 namespace varlen::client {

@@ -35,11 +35,10 @@ TEST(CommandLine, NoArgumentsGiveTheDefaults) {
   expected.server_addr = "127.0.0.1:27015";
   expected.player_name = "Player";
   expected.debug_output_dir = "debug_output";
-  expected.update_url = parsed({}).update_url;
+  expected.update_url = VARLEN_DEFAULT_UPDATE_URL;
   EXPECT_EQ(parsed({}), expected);
   EXPECT_EQ(expected.preferred_team, Team::Spectator);
   EXPECT_EQ(expected.debug_cam, DebugCamMode::First);
-  EXPECT_TRUE(expected.update_url.find(".invalid") != std::string::npos) << expected.update_url;
 }
 
 TEST(CommandLine, ValuesAliasesAndTheFlagFormsWin) {

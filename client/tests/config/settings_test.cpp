@@ -50,7 +50,7 @@ TEST(SettingsRecord, DefaultEncodingIsTheGoldenText) {
   golden.replace(golden.find("@ID@"), 4, settings.client_id);
   EXPECT_EQ(settings_file_text(settings), golden);
   EXPECT_EQ(to_json(settings).as_object().size(), kSettingsFieldCount);
-  EXPECT_TRUE(favourite.address.ends_with(".invalid:27015")) << favourite.address;
+  EXPECT_EQ(favourite, (ServerEntry{VARLEN_DEFAULT_FAVORITE_ADDRESS, VARLEN_DEFAULT_FAVORITE_NAME}));
 
   auto decoded = settings_from_json(parse(golden));
   ASSERT_TRUE(decoded.has_value()) << decoded.error().message;
