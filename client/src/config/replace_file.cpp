@@ -69,11 +69,22 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& path,
 
 std::expected<std::string, std::string> read_text_file(const std::filesystem::path& path) {
   using replace_file_cpp::os_error;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO under that name cannot hold the start-up.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::unexpected(os_error(errno));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const int err = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    return std::unexpected(err == EISDIR ? os_error(err) : std::string("not a regular file"));
+  }
   std::string text;
   char buffer[16384];
   for (;;) {
+    if (text.size() > kMaxTextFileSize) {
+      ::close(fd);
+      return std::unexpected(fmt::format("larger than {} bytes", kMaxTextFileSize));
+    }
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {

@@ -2,6 +2,7 @@
 
 // Writing a whole file so that a crash, a kill or a full disk leaves either the old content or the
 // new one, never a torn file.
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -16,7 +17,11 @@ namespace varlen::client::config_file {
 std::expected<void, std::string> replace_file(const std::filesystem::path& path, std::string_view bytes,
                                               unsigned mode);
 
-// The whole file as text; the system's error text, or "stream did not contain valid UTF-8".
+// Far above any settings or statistics file the game writes (some 100 KB with 500 voice overrides).
+inline constexpr std::size_t kMaxTextFileSize = 16u << 20;
+
+// The whole regular file as text; the system's error text, "not a regular file", "larger than
+// ... bytes", or "stream did not contain valid UTF-8".
 std::expected<std::string, std::string> read_text_file(const std::filesystem::path& path);
 
 }  // namespace varlen::client::config_file

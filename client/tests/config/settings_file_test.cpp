@@ -94,6 +94,7 @@ TEST_F(SettingsFile, UnusableFilesFallBackToTheDefaults) {
        true},
       {[&] { write_file(kFile, "{\"player_name\": \"\xff\"}"); },
        "Failed to read settings file: stream did not contain valid UTF-8, using defaults", true},
+      {[&] { ::mkfifo(kFile, 0600); }, "Failed to read settings file: not a regular file, using defaults", true},
       {[&] { std::filesystem::create_directory(kFile); },
        "Failed to read settings file: Is a directory (os error 21), using defaults", false},
   };
