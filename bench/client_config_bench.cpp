@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 GameSettings large_settings() {
   GameSettings settings = GameSettings::make_default();
   for (int i = 0; i < 500; ++i)
-    settings.voice_player_overrides[fmt::format("{:016x}-{:016x}", 0x5eed0000 + i, i * 7919)] = {i % 3 == 0,
-                                                                                                0.25f + i % 7 * 0.25f};
+    settings.voice_player_overrides[fmt::format("{:016x}-{:016x}", 0x5eed0000 + i, i * 7919)] = {
+        i % 3 == 0, 0.25f + i % 7 * 0.25f};
   for (int i = 0; i < 20; ++i) {
     CrosshairConfig c;
     c.gap = static_cast<float>(i) - 5.0f;
@@ -94,7 +94,8 @@ BENCHMARK(BM_SettingsWorstRepair)->Unit(benchmark::kMillisecond);
 void BM_LocalStatsEncode(benchmark::State& state) {
   LocalStats stats;
   stats.player_name = "Bench";
-  for (int i = 0; i < 12; ++i) stats.weapons.push_back({static_cast<varlen::game::u8>(i), 100u + i, 5000.5f, 900, 300, 40});
+  for (int i = 0; i < 12; ++i)
+    stats.weapons.push_back({static_cast<varlen::game::u8>(i), 100u + i, 5000.5f, 900, 300, 40});
   varlen::game::protocol::MatchStatLine line;
   line.kills = 20;
   line.rating = 1.1f;

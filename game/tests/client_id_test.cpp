@@ -24,7 +24,9 @@ TEST(ClientId, Needs16To64HexDigitsOfEitherCaseHyphensIgnored) {
       {"0123456789abcdeg", false},
       {"----------------", false},
       {"", false},
-      {"0123456789abcd\xc3\xa9" "0", false},
+      {"0123456789abcd\xc3\xa9"
+       "0",
+       false},
       {" 0123456789abcdef", false},
   };
   for (const Case& c : cases) EXPECT_EQ(is_valid_client_id(c.id), c.valid) << c.id;

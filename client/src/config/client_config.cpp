@@ -63,7 +63,8 @@ std::expected<u64, std::string> read_unsigned(std::string_view text, u64 max) {
   std::string_view digits = text;
   const bool negative = digits[0] == '-';
   if (digits[0] == '+' || digits[0] == '-') digits.remove_prefix(1);
-  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+  if (digits.empty() ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return std::unexpected(std::string("invalid digit found in string"));
   u64 value = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
@@ -88,14 +89,14 @@ void show(std::string& out, const std::string& v) { out += game::json::Value::st
 void show(std::string& out, bool v) { out += v ? "true" : "false"; }
 void show(std::string& out, f32 v) { out += game::json::Value::floating32(v).dump(); }
 template <class T>
-  requires std::is_integral_v<T>
-void show(std::string& out, T v) {
-  out += fmt::format("{}", v);
-}
+requires std::is_integral_v<T>
+void show(std::string& out, T v) { out += fmt::format("{}", v); }
 void show(std::string& out, game::Team v) { out += game::team_name(v); }
 void show(std::string& out, DebugCamMode v) { out += debug_cam_mode_name(v); }
 void show(std::string& out, const std::filesystem::path& v) { show(out, v.string()); }
-void show(std::string& out, const std::pair<u32, u32>& v) { out += fmt::format("({}, {})", v.first, v.second); }
+void show(std::string& out, const std::pair<u32, u32>& v) {
+  out += fmt::format("({}, {})", v.first, v.second);
+}
 template <class T>
 void show(std::string& out, const std::optional<T>& v) {
   if (!v) {
@@ -152,20 +153,23 @@ struct Names {
 };
 
 template <auto Member, auto Read, ValueKind Kind = ValueKind::Text>
-constexpr OptionSpec value(Names names, std::string_view help, std::optional<std::string_view> default_text = {}) {
-  return {names.field, names.long_name,        names.alias,         help, default_text,
-          Kind,        &apply_value<Member, Read>, &show_member<Member>};
+constexpr OptionSpec value(Names names, std::string_view help,
+                           std::optional<std::string_view> default_text = {}) {
+  return {
+      names.field,         names.long_name, names.alias, help, default_text, Kind, &apply_value<Member, Read>,
+      &show_member<Member>};
 }
 
 template <auto Member>
-constexpr OptionSpec text(Names names, std::string_view help, std::optional<std::string_view> default_text = {}) {
+constexpr OptionSpec text(Names names, std::string_view help,
+                          std::optional<std::string_view> default_text = {}) {
   return value<Member, &read_text>(names, help, default_text);
 }
 
 template <auto Member>
 constexpr OptionSpec flag(Names names, std::string_view help) {
-  return {names.field, names.long_name, names.alias, help, {}, ValueKind::Flag, &apply_flag<Member>,
-          &show_member<Member>};
+  return {names.field, names.long_name, names.alias,         help,
+          {},          ValueKind::Flag, &apply_flag<Member>, &show_member<Member>};
 }
 
 using C = ClientConfig;
@@ -177,18 +181,20 @@ constexpr auto kReadU64 = &read_integer<u64>;
 constexpr auto kReadUsize = &read_integer<usize>;
 
 const std::array<OptionSpec, kClientConfigFieldCount> kOptions{{
-    text<&C::server_addr>({"server_addr", ""},
-                          "Server address (IP:port). Accepted positionally (`varlen 192.0.2.10:27015`) or via "
-                          "`--server`; the flag wins when both are present (reconciled in `from_args`)",
-                          kDefaultServer),
+    text<&C::server_addr>(
+        {"server_addr", ""},
+        "Server address (IP:port). Accepted positionally (`varlen 192.0.2.10:27015`) or via "
+        "`--server`; the flag wins when both are present (reconciled in `from_args`)",
+        kDefaultServer),
     text<&C::server_flag>({"server_flag", "server"},
                           "`--server <addr>` override for `server_addr`. The deterministic test harness and "
                           "`host_map` always launch with the flag form; the positional above stays for the "
                           "documented manual dev run"),
-    text<&C::player_name>({"player_name", ""},
-                          "Player name. Positional (`varlen <addr> Name`) or via `--name`; the flag wins when "
-                          "both are present",
-                          "Player"),
+    text<&C::player_name>(
+        {"player_name", ""},
+        "Player name. Positional (`varlen <addr> Name`) or via `--name`; the flag wins when "
+        "both are present",
+        "Player"),
     text<&C::name_flag>({"name_flag", "name"},
                         "`--name <player>` override for `player_name` (same flag-wins reconciliation as "
                         "`--server`)"),
@@ -214,12 +220,15 @@ const std::array<OptionSpec, kClientConfigFieldCount> kOptions{{
                                 "Run with a background window (for bot instances)"),
     flag<&C::no_sound>({"no_sound", "no-sound"}, "Disable all audio playback"),
     value<&C::master_volume_override, kReadF32>(
-        {"master_volume_override", "master-volume-override", "master-volume"}, "Override master volume [0, 1]"),
+        {"master_volume_override", "master-volume-override", "master-volume"},
+        "Override master volume [0, 1]"),
     flag<&C::fullscreen>({"fullscreen", "fullscreen"}, "Run in fullscreen mode"),
     flag<&C::permanent_scoreboard>({"permanent_scoreboard", "permanent-scoreboard"},
                                    "Keep the scoreboard visible permanently"),
-    value<&C::host_map, &read_path, ValueKind::Bytes>({"host_map", "host-map"}, "Host a .blend or .glb locally"),
-    flag<&C::host_map_skip_bake>({"host_map_skip_bake", "skip-bake"}, "Skip Cycles lightmap bake during --host-map"),
+    value<&C::host_map, &read_path, ValueKind::Bytes>({"host_map", "host-map"},
+                                                      "Host a .blend or .glb locally"),
+    flag<&C::host_map_skip_bake>({"host_map_skip_bake", "skip-bake"},
+                                 "Skip Cycles lightmap bake during --host-map"),
     flag<&C::host_map_fast_bake>({"host_map_fast_bake", "fast-bake"}, "1-sample Cycles bake (noisy preview)"),
     value<&C::host_map_bake_workers, kReadUsize>({"host_map_bake_workers", "bake-workers"},
                                                  "Cap parallel bake at N CPU workers"),
@@ -228,28 +237,33 @@ const std::array<OptionSpec, kClientConfigFieldCount> kOptions{{
     flag<&C::capture_ibl>({"capture_ibl", "capture-ibl"}, "Capture IBL cubemaps and exit"),
     flag<&C::capture_ibl_equirect>(
         {"capture_ibl_equirect", "capture-ibl-equirect"},
-        "Also stitch a 2048×1024 equirect JPEG preview per probe during `--capture-ibl`. Off by default — the "
+        "Also stitch a 2048×1024 equirect JPEG preview per probe during `--capture-ibl`. Off by default — "
+        "the "
         "file is authoring-only (Blender world-env preview) and ~6× larger than the 6 cube faces combined"),
     flag<&C::debug_ibl>({"debug_ibl", "debug-ibl"}, "Spawn a debug chrome ball to verify IBL"),
     value<&C::host_map_port, kReadU16>({"host_map_port", "host-port"},
                                        "Override the port for the embedded host-map server"),
-    value<&C::host_map_bots, kReadU32>({"host_map_bots", "host-bots"}, "Spawn N bot opponents on the hosted map",
-                                       "0"),
+    value<&C::host_map_bots, kReadU32>({"host_map_bots", "host-bots"},
+                                       "Spawn N bot opponents on the hosted map", "0"),
     value<&C::host_map_mr_rounds, &parse_mr_rounds>(
         {"host_map_mr_rounds", "host-mr-rounds"},
-        "Override the embedded host-map server's MR round format (MR-N → regulation 2·N rounds, first to N+1, "
+        "Override the embedded host-map server's MR round format (MR-N → regulation 2·N rounds, first to "
+        "N+1, "
         "halftime after N). Default is the server's MR12; drop to e.g. `--host-mr-rounds 1` (first to 2) to "
         "reach the post-match map vote in a couple of rounds"),
     text<&C::net_sim>({"net_sim", "net-sim"}, "Enable network simulation profile"),
-    value<&C::net_sim_seed, kReadU64>({"net_sim_seed", "net-sim-seed"}, "Seed for network simulation randomness"),
+    value<&C::net_sim_seed, kReadU64>({"net_sim_seed", "net-sim-seed"},
+                                      "Seed for network simulation randomness"),
     value<&C::net_drop, kReadF32>({"net_drop", "net-drop"}, "Override net-sim packet drop rate [0, 1]"),
-    value<&C::net_latency_ms, kReadF32>({"net_latency_ms", "net-latency-ms"}, "Override net-sim base latency in ms"),
+    value<&C::net_latency_ms, kReadF32>({"net_latency_ms", "net-latency-ms"},
+                                        "Override net-sim base latency in ms"),
     text<&C::client_id_override>({"client_id_override", "client-id-override", "client-id"},
                                  "Override the client's unique identity"),
     text<&C::mac_override>(
         {"mac_override", "mac"},
         "Override the machine MAC sent on Connect. Real clients read the primary-NIC MAC "
-        "(`network_client::machine_mac`); this override lets the test harness present several DISTINCT machine "
+        "(`network_client::machine_mac`); this override lets the test harness present several DISTINCT "
+        "machine "
         "identities from a single box, which is required now that MAC is the primary identity anchor "
         "(server/src/clients) — every local client would otherwise share one NIC MAC and collapse into one "
         "player"),
@@ -258,13 +272,15 @@ const std::array<OptionSpec, kClientConfigFieldCount> kOptions{{
                                      "Render players as debug cylinders"),
     flag<&C::debug_pose_gizmo>(
         {"debug_pose_gizmo", "debug-pose-gizmo"},
-        "Draw a facing/aim gizmo on every remote character: a long YELLOW arrow along the aim direction (shows "
+        "Draw a facing/aim gizmo on every remote character: a long YELLOW arrow along the aim direction "
+        "(shows "
         "look up/down/left/right) and a short CYAN arrow along the body facing (shows turn/strafe). Makes "
         "third-person pose unambiguous in screenshots (used by the pose_matrix E2E)"),
     flag<&C::list_scenarios>({"list_scenarios", "list-scenarios"}, "List available test scenarios and exit"),
     flag<&C::print_version>(
         {"print_version", "print-version"},
-        "Print the baked `GAME_VERSION` and exit. `scripts/build_distro.sh` reads it out of the freshly built "
+        "Print the baked `GAME_VERSION` and exit. `scripts/build_distro.sh` reads it out of the freshly "
+        "built "
         "binary to stamp the published manifest, so the client can compare hashes without the build script "
         "having to recompute one"),
     text<&C::update_url>({"update_url", "update-url"},
@@ -274,13 +290,15 @@ const std::array<OptionSpec, kClientConfigFieldCount> kOptions{{
     value<&C::resolution_override, &parse_resolution>(
         {"resolution_override", "resolution"},
         "Override the window resolution, e.g. `--resolution 1280x720`. Wins over the saved "
-        "`settings.resolution` and forces a windowed (non-borderless) window at that size. Spawned bot clients "
+        "`settings.resolution` and forces a windowed (non-borderless) window at that size. Spawned bot "
+        "clients "
         "use a tiny value so they stay out of the way; you can pass any size"),
-    flag<&C::observer>({"observer", "observer"},
-                       "Join as a non-participating observer running the automated camera director — cycles POV "
-                       "across ALL players (both teams), auto-cutting to the action, so you can watch a full "
-                       "match render without playing. Combine with `--host-map <map> --host-bots 10` to watch a "
-                       "bot 5v5"),
+    flag<&C::observer>(
+        {"observer", "observer"},
+        "Join as a non-participating observer running the automated camera director — cycles POV "
+        "across ALL players (both teams), auto-cutting to the action, so you can watch a full "
+        "match render without playing. Combine with `--host-map <map> --host-bots 10` to watch a "
+        "bot 5v5"),
 }};
 
 bool is_positional(const OptionSpec& spec) { return spec.long_name.empty(); }
@@ -288,7 +306,8 @@ bool is_positional(const OptionSpec& spec) { return spec.long_name.empty(); }
 // The value name: the field in capitals.
 std::string value_name(const OptionSpec& spec) {
   std::string name(spec.field);
-  std::transform(name.begin(), name.end(), name.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
   return name;
 }
 
@@ -313,11 +332,13 @@ CommandLineExit rejected(std::string_view message) {
 std::string quoted(std::string_view text) { return torvu::utf8::to_lossy(text); }
 
 // Checks and applies one value; the refusal's process exit otherwise.
-std::optional<CommandLineExit> take_value(ClientConfig& config, const OptionSpec& spec, std::string_view text) {
+std::optional<CommandLineExit> take_value(ClientConfig& config, const OptionSpec& spec,
+                                          std::string_view text) {
   if (spec.kind == ValueKind::Text && !torvu::utf8::is_valid(text))
     return rejected("invalid UTF-8 was detected in one or more arguments");
   if (Result refused = spec.apply(config, text))
-    return rejected(fmt::format("invalid value '{}' for '{}': {}", quoted(text), display_name(spec), *refused));
+    return rejected(
+        fmt::format("invalid value '{}' for '{}': {}", quoted(text), display_name(spec), *refused));
   return std::nullopt;
 }
 
@@ -374,7 +395,8 @@ std::expected<ClientConfig, CommandLineExit> parse_command_line(std::span<const 
   for (usize i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const auto unexpected = [&] {
-      return std::unexpected(ccfg::rejected(fmt::format("unexpected argument '{}' found", ccfg::quoted(arg))));
+      return std::unexpected(
+          ccfg::rejected(fmt::format("unexpected argument '{}' found", ccfg::quoted(arg))));
     };
     if (!options_ended && arg == "--") {
       options_ended = true;
@@ -382,10 +404,13 @@ std::expected<ClientConfig, CommandLineExit> parse_command_line(std::span<const 
     }
     if (!options_ended && arg.starts_with("--")) {
       const usize eq = arg.find('=');
-      const std::string_view name = std::string_view(arg).substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-      if (eq == std::string::npos && name == "help") return std::unexpected(CommandLineExit{0, command_line_help(), ""});
+      const std::string_view name =
+          std::string_view(arg).substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+      if (eq == std::string::npos && name == "help")
+        return std::unexpected(CommandLineExit{0, command_line_help(), ""});
       if (eq == std::string::npos && name == "version")
-        return std::unexpected(CommandLineExit{0, fmt::format("{} {}\n", ccfg::kProgram, ccfg::kVersion), ""});
+        return std::unexpected(
+            CommandLineExit{0, fmt::format("{} {}\n", ccfg::kProgram, ccfg::kVersion), ""});
       const OptionSpec* spec = ccfg::find_option(name);
       if (spec == nullptr) return unexpected();
       const usize index = index_of(spec);
@@ -395,9 +420,9 @@ std::expected<ClientConfig, CommandLineExit> parse_command_line(std::span<const 
       given[index] = true;
       if (spec->kind == ccfg::ValueKind::Flag) {
         if (eq != std::string::npos)
-          return std::unexpected(ccfg::rejected(fmt::format("unexpected value '{}' for '{}' found; no more were expected",
-                                                            ccfg::quoted(std::string_view(arg).substr(eq + 1)),
-                                                            ccfg::display_name(*spec))));
+          return std::unexpected(ccfg::rejected(
+              fmt::format("unexpected value '{}' for '{}' found; no more were expected",
+                          ccfg::quoted(std::string_view(arg).substr(eq + 1)), ccfg::display_name(*spec))));
         spec->apply(config, "");
         continue;
       }
@@ -415,7 +440,9 @@ std::expected<ClientConfig, CommandLineExit> parse_command_line(std::span<const 
     }
     if (!options_ended && arg.size() > 1 && arg[0] == '-') {
       if (arg == "-h") return std::unexpected(CommandLineExit{0, command_line_help(), ""});
-      if (arg == "-V") return std::unexpected(CommandLineExit{0, fmt::format("{} {}\n", ccfg::kProgram, ccfg::kVersion), ""});
+      if (arg == "-V")
+        return std::unexpected(
+            CommandLineExit{0, fmt::format("{} {}\n", ccfg::kProgram, ccfg::kVersion), ""});
       return unexpected();
     }
     if (next_positional == positionals.size()) return unexpected();
@@ -427,7 +454,8 @@ std::expected<ClientConfig, CommandLineExit> parse_command_line(std::span<const 
   for (usize i = 0; i < ccfg::kOptions.size(); ++i) {
     const OptionSpec& spec = ccfg::kOptions[i];
     if (given[i] || !spec.default_text) continue;
-    if (auto refused = ccfg::take_value(config, spec, *spec.default_text)) return std::unexpected(std::move(*refused));
+    if (auto refused = ccfg::take_value(config, spec, *spec.default_text))
+      return std::unexpected(std::move(*refused));
   }
 
   // The flag forms win over the positional values.

@@ -63,13 +63,15 @@ std::expected<u32, std::string> parse_mr_rounds(std::string_view text) {
   const std::optional<u32> rounds = ccr::read_decimal_u32(text);
   if (!rounds) return std::unexpected(fmt::format("must be a positive integer, got '{}'", text));
   if (*rounds == 0)
-    return std::unexpected(std::string("must be >= 1 (MR-N = 2·N regulation rounds; MR0 is a zero-round match)"));
+    return std::unexpected(
+        std::string("must be >= 1 (MR-N = 2·N regulation rounds; MR0 is a zero-round match)"));
   return *rounds;
 }
 
 std::expected<std::pair<u32, u32>, std::string> parse_resolution(std::string_view text) {
   const usize x = text.find_first_of("xX");
-  if (x == std::string_view::npos) return std::unexpected(std::string("expected WIDTHxHEIGHT, e.g. 1280x720"));
+  if (x == std::string_view::npos)
+    return std::unexpected(std::string("expected WIDTHxHEIGHT, e.g. 1280x720"));
   const std::string_view width_text = text.substr(0, x);
   const std::string_view height_text = text.substr(x + 1);
   const std::optional<u32> width = ccr::read_decimal_u32(ccr::trim(width_text));
@@ -102,7 +104,8 @@ std::optional<std::vector<InterfaceAddress>> system_interface_addresses() {
 std::string machine_mac(const InterfaceSource& source) {
   const std::optional<std::vector<InterfaceAddress>> list = source();
   if (!list) {
-    VLOG_WARN("client::network_client", "failed to read machine MAC ({}); sending empty mac", "Internal API error");
+    VLOG_WARN("client::network_client", "failed to read machine MAC ({}); sending empty mac",
+              "Internal API error");
     return "";
   }
   for (const InterfaceAddress& entry : *list) {
@@ -120,6 +123,8 @@ std::string resolve_mac(const ClientConfig& config, const InterfaceSource& sourc
   return machine_mac(source);
 }
 
-std::string ClientConfig::resolve_mac() const { return client::resolve_mac(*this, &system_interface_addresses); }
+std::string ClientConfig::resolve_mac() const {
+  return client::resolve_mac(*this, &system_interface_addresses);
+}
 
 }  // namespace varlen::client

@@ -59,7 +59,8 @@ struct EnumNames;
 template <>
 struct EnumNames<DynamicMode> {
   static constexpr std::string_view type = "DynamicMode";
-  static constexpr std::array<std::string_view, 4> names{"Static", "ExpandOnFire", "ExpandOnMove", "ExpandAll"};
+  static constexpr std::array<std::string_view, 4> names{"Static", "ExpandOnFire", "ExpandOnMove",
+                                                         "ExpandAll"};
 };
 template <>
 struct EnumNames<WindowMode> {
@@ -310,7 +311,7 @@ struct Codec<KickList> : VectorCodec<std::string> {
 };
 
 template <class E>
-  requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 struct Codec<E> {
   static Error read(const Value& v, E& out) { return read_enum(v, out); }
   static Value write(E v) { return Value::string(std::string(enum_name(v))); }

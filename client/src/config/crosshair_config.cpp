@@ -163,7 +163,8 @@ game::json::Value to_json(const CrosshairLoadout& loadout) {
   return config_json::write_record(loadout, cc::loadout_spec());
 }
 
-std::expected<CrosshairLoadout, game::json::Error> crosshair_loadout_from_json(const game::json::Value& value) {
+std::expected<CrosshairLoadout, game::json::Error> crosshair_loadout_from_json(
+    const game::json::Value& value) {
   return config_json::record_from_json(value, cc::loadout_spec());
 }
 

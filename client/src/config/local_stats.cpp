@@ -50,7 +50,8 @@ Error take(std::expected<T, json::Error> result, T& out) {
 }
 
 Error read_u64(const json::Value& v, game::u64& out) {
-  if (v.kind() != json::Value::Kind::Number || !v.as_number().is_integer()) return json::invalid_type(v, "u64");
+  if (v.kind() != json::Value::Kind::Number || !v.as_number().is_integer())
+    return json::invalid_type(v, "u64");
   if (v.as_number().form == json::Number::Form::Negative) return json::invalid_value(v, "u64");
   out = v.as_number().unsigned_value;
   return std::nullopt;
@@ -128,8 +129,8 @@ Error read_list(const json::Value& v, std::vector<T>& out, ReadOne read_one) {
   return std::nullopt;
 }
 
-constexpr std::array<std::string_view, 8> kStatsKeys{"player_name", "ranks", "career",         "last_match",
-                                                     "weapons",     "maps",  "rating_history", "updated_unix"};
+constexpr std::array<std::string_view, 8> kStatsKeys{
+    "player_name", "ranks", "career", "last_match", "weapons", "maps", "rating_history", "updated_unix"};
 
 // ---- Writers ----------------------------------------------------------------------------------
 
@@ -188,7 +189,9 @@ void MapStat::add_match(const game::protocol::MatchStatLine& line, bool won) {
 }
 
 std::string MapStat::debug() const { return fmt::format("MapStat {}", ls::write_map_stat(*this).dump()); }
-std::string RatingPoint::debug() const { return fmt::format("RatingPoint {}", ls::write_rating_point(*this).dump()); }
+std::string RatingPoint::debug() const {
+  return fmt::format("RatingPoint {}", ls::write_rating_point(*this).dump());
+}
 std::string LocalStats::debug() const { return fmt::format("LocalStats {}", to_json(*this).dump()); }
 
 void LocalStats::append_rating_point(const RatingPoint& point) {
@@ -206,7 +209,8 @@ MapStat& LocalStats::map_stat(std::string_view map) {
   return added;
 }
 
-std::optional<game::protocol::ModeRank> shown_rank(const game::protocol::PlayerRanks& ranks, HomeRankMode mode) {
+std::optional<game::protocol::ModeRank> shown_rank(const game::protocol::PlayerRanks& ranks,
+                                                   HomeRankMode mode) {
   switch (mode) {
     case HomeRankMode::Competitive:
       return ranks.comp;
@@ -251,26 +255,27 @@ std::expected<LocalStats, game::json::Error> local_stats_from_json(const game::j
   namespace json = game::json;
   namespace proto = game::protocol;
   LocalStats out;
-  auto error = ls::read_object(value, "LocalStats", ls::kStatsKeys, {}, [&](usize i, const json::Value& v) -> ls::Error {
-    switch (i) {
-      case 0:
-        return ls::take(json::read_string(v), out.player_name);
-      case 1:
-        return ls::take(proto::from_json<proto::PlayerRanks>(v), out.ranks);
-      case 2:
-        return ls::take(proto::from_json<proto::CareerCard>(v), out.career);
-      case 3:
-        return ls::take(proto::from_json<std::optional<proto::MatchStatLine>>(v), out.last_match);
-      case 4:
-        return ls::take(proto::from_json<std::vector<proto::WeaponCareer>>(v), out.weapons);
-      case 5:
-        return ls::read_list(v, out.maps, ls::read_map_stat);
-      case 6:
-        return ls::read_list(v, out.rating_history, ls::read_rating_point);
-      default:
-        return ls::read_u64(v, out.updated_unix);
-    }
-  });
+  auto error = ls::read_object(
+      value, "LocalStats", ls::kStatsKeys, {}, [&](usize i, const json::Value& v) -> ls::Error {
+        switch (i) {
+          case 0:
+            return ls::take(json::read_string(v), out.player_name);
+          case 1:
+            return ls::take(proto::from_json<proto::PlayerRanks>(v), out.ranks);
+          case 2:
+            return ls::take(proto::from_json<proto::CareerCard>(v), out.career);
+          case 3:
+            return ls::take(proto::from_json<std::optional<proto::MatchStatLine>>(v), out.last_match);
+          case 4:
+            return ls::take(proto::from_json<std::vector<proto::WeaponCareer>>(v), out.weapons);
+          case 5:
+            return ls::read_list(v, out.maps, ls::read_map_stat);
+          case 6:
+            return ls::read_list(v, out.rating_history, ls::read_rating_point);
+          default:
+            return ls::read_u64(v, out.updated_unix);
+        }
+      });
   if (error) return std::unexpected(std::move(*error));
   return out;
 }
@@ -297,8 +302,8 @@ LocalStats LocalStats::load() {
   auto parsed = game::json::parse(*text);
   auto stats = parsed ? local_stats_from_json(*parsed) : std::unexpected(parsed.error());
   if (!stats) {
-    VLOG_WARN(ls::kTarget, "stats.json at {} is unreadable ({}); starting an empty stats panel", ls::kFileName,
-              stats.error().message);
+    VLOG_WARN(ls::kTarget, "stats.json at {} is unreadable ({}); starting an empty stats panel",
+              ls::kFileName, stats.error().message);
     remember_unreadable();
     return LocalStats{};
   }

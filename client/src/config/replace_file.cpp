@@ -34,8 +34,10 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& path,
                                               unsigned mode) {
   using replace_file_cpp::os_error;
   // A file the user made read-only stays as it is, as it would for a write in place.
-  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) return std::unexpected(os_error(errno));
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
+    return std::unexpected(os_error(errno));
+  const std::filesystem::path folder =
+      path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
   // Hidden and unique (mkstemp's random part): two writers never share a temporary file.
   replace_file_cpp::Temporary temp;
   temp.path = (folder / fmt::format(".{}.XXXXXX", path.filename().string())).string();

@@ -67,7 +67,7 @@ constexpr std::array<FieldSpec<S>, kSettingsFieldCount> kFields{{
 #define VARLEN_KEY_SETTINGS_FIELD(name, text, screen) field<&S::key_##name>("key_" #name, kOptional),
     VARLEN_KEY_BINDINGS(VARLEN_KEY_SETTINGS_FIELD)
 #undef VARLEN_KEY_SETTINGS_FIELD
-    field<&S::voice_input_device>("voice_input_device", kOptional),
+        field<&S::voice_input_device>("voice_input_device", kOptional),
     field<&S::audio_output_device>("audio_output_device", kOptional),
     field<&S::voice_input_gain>("voice_input_gain", kOptional),
     field<&S::voice_auto_level>("voice_auto_level", kOptional),
@@ -131,12 +131,15 @@ std::string generate_client_id() {
   return fmt::format("{:016x}-{:016x}", words[0], words[1]);
 }
 
-game::json::Value to_json(const GameSettings& settings) { return config_json::write_record(settings, sc::spec()); }
+game::json::Value to_json(const GameSettings& settings) {
+  return config_json::write_record(settings, sc::spec());
+}
 
 std::expected<GameSettings, game::json::Error> settings_from_json(const game::json::Value& value) {
   GameSettings out;
   config_json::Present present;
-  if (auto e = config_json::read_record(value, sc::spec(), out, present)) return std::unexpected(std::move(*e));
+  if (auto e = config_json::read_record(value, sc::spec(), out, present))
+    return std::unexpected(std::move(*e));
   if (!present.test(sc::kWindowMode)) out.window_mode = WindowMode::Windowed;
   if (!present.test(sc::kVoiceAutoLevel)) out.voice_auto_level = true;
   if (!present.test(sc::kClientId)) out.client_id = generate_client_id();

@@ -60,8 +60,8 @@ GameSettings repair(const game::json::Value& parsed) {
     if (!reset_list.empty()) reset_list += ", ";
     reset_list += reset;
   }
-  VLOG_WARN(kTarget, "settings.json schema drift: preserved {} field(s), reset {}: {}", preserved, resets.size(),
-            reset_list);
+  VLOG_WARN(kTarget, "settings.json schema drift: preserved {} field(s), reset {}: {}", preserved,
+            resets.size(), reset_list);
   return std::move(*record);
 }
 
@@ -76,8 +76,8 @@ bool normalise(GameSettings& settings) {
   }
 
   VoiceOverrides& overrides = settings.voice_player_overrides;
-  const usize stale_overrides =
-      std::erase_if(overrides, [](const auto& entry) { return !GameSettings::is_valid_client_id(entry.first); });
+  const usize stale_overrides = std::erase_if(
+      overrides, [](const auto& entry) { return !GameSettings::is_valid_client_id(entry.first); });
   if (stale_overrides > 0) {
     VLOG_INFO(kTarget, "[voice] dropped {} stale override entries not keyed by client_id", stale_overrides);
     changed = true;
@@ -86,13 +86,14 @@ bool normalise(GameSettings& settings) {
     const usize before = overrides.size();
     const usize excess = before - kVoiceOverrideCap;
     overrides.erase(overrides.begin(), std::next(overrides.begin(), static_cast<std::ptrdiff_t>(excess)));
-    VLOG_WARN(kTarget, "[voice] pruned {} override entries ({} → {}, cap {})", excess, before, kVoiceOverrideCap,
-              kVoiceOverrideCap);
+    VLOG_WARN(kTarget, "[voice] pruned {} override entries ({} → {}, cap {})", excess, before,
+              kVoiceOverrideCap, kVoiceOverrideCap);
     changed = true;
   }
 
   KickList& kicks = settings.kick_list;
-  const usize stale_kicks = std::erase_if(kicks, [](const std::string& id) { return !GameSettings::is_valid_client_id(id); });
+  const usize stale_kicks =
+      std::erase_if(kicks, [](const std::string& id) { return !GameSettings::is_valid_client_id(id); });
   if (stale_kicks > 0) {
     VLOG_INFO(kTarget, "[kick] dropped {} stale kick-list entries not keyed by client_id", stale_kicks);
     changed = true;
@@ -155,7 +156,8 @@ GameSettings GameSettings::load() {
 
 void GameSettings::save() const {
   if (!settings_writes_enabled()) {
-    VLOG_INFO(sf::kTarget, "Not saving settings: scenario and hosted-bot runs leave {} untouched", sf::kFileName);
+    VLOG_INFO(sf::kTarget, "Not saving settings: scenario and hosted-bot runs leave {} untouched",
+              sf::kFileName);
     return;
   }
   const std::string text = settings_file_text(*this);

@@ -27,7 +27,8 @@ ClientConfig parsed(std::vector<std::string> args) {
 }
 
 std::string usage_block(std::string_view message) {
-  return fmt::format("error: {}\n\n{}\n\nFor more information, try '--help'.\n", message, command_line_usage());
+  return fmt::format("error: {}\n\n{}\n\nFor more information, try '--help'.\n", message,
+                     command_line_usage());
 }
 
 TEST(CommandLine, NoArgumentsGiveTheDefaults) {
@@ -137,11 +138,16 @@ TEST(CommandLine, RefusalsNameTheArgumentAndTheReason) {
       {{"--team"}, "a value is required for '--team <PREFERRED_TEAM>' but none was supplied"},
       {{"--team", "--fullscreen"}, "a value is required for '--team <PREFERRED_TEAM>' but none was supplied"},
       {{"--host-bots", "-1"}, "a value is required for '--host-bots <HOST_MAP_BOTS>' but none was supplied"},
-      {{"--host-port", "70000"}, "invalid value '70000' for '--host-port <HOST_MAP_PORT>': 70000 is not in 0..=65535"},
-      {{"--host-bots=-1"}, "invalid value '-1' for '--host-bots <HOST_MAP_BOTS>': -1 is not in 0..=4294967295"},
-      {{"--host-bots=two"}, "invalid value 'two' for '--host-bots <HOST_MAP_BOTS>': invalid digit found in string"},
-      {{"--team", "purple"}, "invalid value 'purple' for '--team <PREFERRED_TEAM>': must be 'red', 'blue', or 'spec'"},
-      {{"--exit-after", "soon"}, "invalid value 'soon' for '--exit-after <EXIT_AFTER>': invalid float literal"},
+      {{"--host-port", "70000"},
+       "invalid value '70000' for '--host-port <HOST_MAP_PORT>': 70000 is not in 0..=65535"},
+      {{"--host-bots=-1"},
+       "invalid value '-1' for '--host-bots <HOST_MAP_BOTS>': -1 is not in 0..=4294967295"},
+      {{"--host-bots=two"},
+       "invalid value 'two' for '--host-bots <HOST_MAP_BOTS>': invalid digit found in string"},
+      {{"--team", "purple"},
+       "invalid value 'purple' for '--team <PREFERRED_TEAM>': must be 'red', 'blue', or 'spec'"},
+      {{"--exit-after", "soon"},
+       "invalid value 'soon' for '--exit-after <EXIT_AFTER>': invalid float literal"},
       {{"--fullscreen=yes"}, "unexpected value 'yes' for '--fullscreen' found; no more were expected"},
       {{"a:1", "An\xff"}, "invalid UTF-8 was detected in one or more arguments"},
       {{"--name", "An\xff"}, "invalid UTF-8 was detected in one or more arguments"},
@@ -170,8 +176,8 @@ TEST(CommandLine, HelpListsEveryOptionAndVersionNamesTheProgram) {
        {"[SERVER_ADDR]", "[PLAYER_NAME]", "`varlen 192.0.2.10:27015`", "[default: 127.0.0.1:27015]",
         "[default: Player]", "--team <PREFERRED_TEAM>", "[default: spec]", "[default: first]", "[default: 0]",
         "[default: debug_output]", "[aliases: --money]", "[aliases: --bg]", "[aliases: --master-volume]",
-        "[aliases: --client-id]", "--resolution <RESOLUTION_OVERRIDE>", R"(Test role (e.g. "attacker", "defender"))",
-        "-h, --help", "-V, --version"})
+        "[aliases: --client-id]", "--resolution <RESOLUTION_OVERRIDE>",
+        R"(Test role (e.g. "attacker", "defender"))", "-h, --help", "-V, --version"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
 
   // Every listed option is one the parser knows: alone it is a flag or asks for its value.
@@ -218,7 +224,8 @@ TEST(CommandLineProcess, RefusalsEndTheProcessWithStatus2BeforeAnythingRuns) {
       {{"--host-port=70000"},
        "error: invalid value '70000' for '--host-port <HOST_MAP_PORT>': 70000 is not in 0..=65535"},
       {{"--host-mr-rounds", "0"},
-       "error: invalid value '0' for '--host-mr-rounds <HOST_MAP_MR_ROUNDS>': must be >= 1 (MR-N = 2·N regulation "
+       "error: invalid value '0' for '--host-mr-rounds <HOST_MAP_MR_ROUNDS>': must be >= 1 (MR-N = 2·N "
+       "regulation "
        "rounds; MR0 is a zero-round match)"},
       {{"--name", "\xc3\x28"}, "error: invalid UTF-8 was detected in one or more arguments"},
   };
@@ -227,8 +234,9 @@ TEST(CommandLineProcess, RefusalsEndTheProcessWithStatus2BeforeAnythingRuns) {
     const config_test::ChildOutcome child = config_test::run_child("entry", c.args);
     EXPECT_EQ(child.status, 2);
     EXPECT_EQ(child.out, "");
-    EXPECT_EQ(child.err, c.first_line + "\n\nUsage: varlen [OPTIONS] [SERVER_ADDR] [PLAYER_NAME]\n\n"
-                                        "For more information, try '--help'.\n");
+    EXPECT_EQ(child.err, c.first_line +
+                             "\n\nUsage: varlen [OPTIONS] [SERVER_ADDR] [PLAYER_NAME]\n\n"
+                             "For more information, try '--help'.\n");
   }
   // The entry mode loads the settings only after the command line: nothing was written.
   EXPECT_FALSE(std::filesystem::exists("settings.json"));
@@ -247,8 +255,9 @@ TEST(CommandLineProcess, HelpAndVersionGoToStandardOutputWithStatus0) {
   const config_test::ChildOutcome record = config_test::run_child("parse", {"1.2.3.4:5", "--name", "Zed"});
   EXPECT_EQ(record.status, 0);
   EXPECT_EQ(record.out, parsed({"1.2.3.4:5", "--name", "Zed"}).debug() + "\n");
-  EXPECT_TRUE(record.out.starts_with("ClientConfig { server_addr: \"1.2.3.4:5\", server_flag: None, "
-                                     "player_name: \"Zed\", name_flag: None, preferred_team: Spectator, "))
+  EXPECT_TRUE(
+      record.out.starts_with("ClientConfig { server_addr: \"1.2.3.4:5\", server_flag: None, "
+                             "player_name: \"Zed\", name_flag: None, preferred_team: Spectator, "))
       << record.out;
 }
 
@@ -357,7 +366,10 @@ TEST(MachineAddress, FirstNonZeroLinkLayerAddressElseEmptyWithAWarning) {
 
   ClientConfig config;
   config.mac_override = "not a mac at all";
-  EXPECT_EQ(resolve_mac(config, [] { return std::optional(std::vector{InterfaceAddress{"eth0", Mac{1}}}); }),
+  EXPECT_EQ(resolve_mac(config,
+                        [] {
+                          return std::optional(std::vector{InterfaceAddress{"eth0", Mac{1}}});
+                        }),
             "not a mac at all");
   config.mac_override = "";
   EXPECT_EQ(config.resolve_mac(), "");

@@ -28,7 +28,8 @@ TempWorkingDir::~TempWorkingDir() {
   std::error_code ec;
   std::filesystem::current_path(previous_, ec);
   // Tests may leave folders without write permission behind.
-  std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+  std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                               ec);
   std::filesystem::remove_all(dir_, ec);
 }
 
@@ -80,7 +81,8 @@ Spawned spawn(std::string_view mode, const std::vector<std::string>& args, const
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (capture) {
-    if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0)
+      throw std::runtime_error("pipe");
     posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
   } else {
@@ -102,7 +104,8 @@ Spawned spawn(std::string_view mode, const std::vector<std::string>& args, const
 
 }  // namespace
 
-ChildOutcome run_child(std::string_view mode, const std::vector<std::string>& args, const ChildOptions& options) {
+ChildOutcome run_child(std::string_view mode, const std::vector<std::string>& args,
+                       const ChildOptions& options) {
   Spawned s = spawn(mode, args, options, true);
   ChildOutcome outcome;
   pollfd fds[2] = {{s.out, POLLIN, 0}, {s.err, POLLIN, 0}};

@@ -45,9 +45,11 @@ struct ChildOutcome {
 
 // Runs this binary in `mode` with `args` (after the program path) in the working directory and
 // waits for it, collecting both output streams.
-ChildOutcome run_child(std::string_view mode, const std::vector<std::string>& args, const ChildOptions& options = {});
+ChildOutcome run_child(std::string_view mode, const std::vector<std::string>& args,
+                       const ChildOptions& options = {});
 // Starts it with its output discarded; the caller waits for the pid.
-pid_t start_child(std::string_view mode, const std::vector<std::string>& args, const ChildOptions& options = {});
+pid_t start_child(std::string_view mode, const std::vector<std::string>& args,
+                  const ChildOptions& options = {});
 
 // Whether permission bits bind this process (they do not for root).
 bool permissions_apply();

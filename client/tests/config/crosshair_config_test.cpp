@@ -28,7 +28,8 @@ constexpr std::string_view kRequiredKeys =
        "expand_decay": 0.25)";
 
 std::string crosshair_with(std::string_view extra) {
-  return extra.empty() ? fmt::format("{{{}}}", kRequiredKeys) : fmt::format("{{{}, {}}}", kRequiredKeys, extra);
+  return extra.empty() ? fmt::format("{{{}}}", kRequiredKeys)
+                       : fmt::format("{{{}, {}}}", kRequiredKeys, extra);
 }
 
 TEST(CrosshairConfig, ObjectFormDecodesWithTheTailOptionalAndNoRangeCheck) {
@@ -53,7 +54,9 @@ TEST(CrosshairConfig, ObjectFormDecodesWithTheTailOptionalAndNoRangeCheck) {
       {crosshair_with(R"("dynamic": {"ExpandAll": null})"),
        [](const CrosshairConfig& c) { EXPECT_EQ(c.dynamic, DynamicMode::ExpandAll); }},
       {crosshair_with(R"("color": [255, 0, 0, 255], "color": [1, 2, 3, 4])"),
-       [](const CrosshairConfig& c) { EXPECT_EQ(c.color, (Rgba{1, 2, 3, 4})); }},
+       [](const CrosshairConfig& c) {
+         EXPECT_EQ(c.color, (Rgba{1, 2, 3, 4}));
+       }},
   };
   for (const Case& c : cases) {
     auto decoded = crosshair_config_from_json(parse(c.text));
@@ -101,7 +104,8 @@ TEST(CrosshairConfig, ArrayFormTakes17To22Values) {
     auto decoded = crosshair_config_from_json(json::Value::array(items));
     if (length < 17) {
       ASSERT_FALSE(decoded.has_value());
-      EXPECT_EQ(decoded.error().message, "invalid length 16, expected struct CrosshairConfig with 22 elements");
+      EXPECT_EQ(decoded.error().message,
+                "invalid length 16, expected struct CrosshairConfig with 22 elements");
     } else if (length > 22) {
       ASSERT_FALSE(decoded.has_value());
       EXPECT_EQ(decoded.error().message, "invalid length 23, expected fewer elements in array");
@@ -161,12 +165,13 @@ TEST(CrosshairLoadout, OverridesSavedListAndWrittenForm) {
   EXPECT_EQ(keys, (std::vector<std::string>{"default", "rifle", "pistol", "sniper", "knife", "saved"}));
   EXPECT_NE(written.dump().find(R"("rifle":null,"pistol":null,"sniper":null,"knife":null,"saved":[])"),
             std::string::npos);
-  EXPECT_EQ(to_json(CrosshairConfig{}).dump(),
-            R"({"color":[0,240,255,255],"outline":true,"outline_thickness":1.0,"plus":true,"x":false,"dot":true,)"
-            R"("ring":false,"hide_top_arm":false,"arm_length":5.0,"arm_thickness":2.0,"gap":3.0,"dot_size":2.0,)"
-            R"("ring_radius":16.0,"ring_thickness":1.5,"dynamic":"Static","expand_max":10.0,"expand_decay":0.25,)"
-            R"("spread_ring":true,"spread_ring_color":[255,255,255,255],"spread_ring_thickness":2.0,)"
-            R"("spread_ring_fade_in":0.0,"center_fade_on_move":0.0})");
+  EXPECT_EQ(
+      to_json(CrosshairConfig{}).dump(),
+      R"({"color":[0,240,255,255],"outline":true,"outline_thickness":1.0,"plus":true,"x":false,"dot":true,)"
+      R"("ring":false,"hide_top_arm":false,"arm_length":5.0,"arm_thickness":2.0,"gap":3.0,"dot_size":2.0,)"
+      R"("ring_radius":16.0,"ring_thickness":1.5,"dynamic":"Static","expand_max":10.0,"expand_decay":0.25,)"
+      R"("spread_ring":true,"spread_ring_color":[255,255,255,255],"spread_ring_thickness":2.0,)"
+      R"("spread_ring_fade_in":0.0,"center_fade_on_move":0.0})");
 }
 
 TEST(CrosshairLoadout, EffectiveCrosshairForEveryWeaponType) {
@@ -187,14 +192,15 @@ TEST(CrosshairLoadout, EffectiveCrosshairForEveryWeaponType) {
     f32 with_all;
   };
   const Case cases[] = {
-      {WeaponType::Knife, d, 2.0f},     {WeaponType::Pistol, 1.0f, 1.0f},   {WeaponType::BigPistol, 1.0f, 1.0f},
-      {WeaponType::SMG, d, d},          {WeaponType::Shotgun, d, d},        {WeaponType::Rifle, d, 4.0f},
-      {WeaponType::Sniper, d, 5.0f},    {WeaponType::Flashbang, d, d},      {WeaponType::Smoke, d, d},
-      {WeaponType::Molotov, d, d},      {WeaponType::HE, d, d},             {WeaponType::Bomb, d, d},
+      {WeaponType::Knife, d, 2.0f},  {WeaponType::Pistol, 1.0f, 1.0f}, {WeaponType::BigPistol, 1.0f, 1.0f},
+      {WeaponType::SMG, d, d},       {WeaponType::Shotgun, d, d},      {WeaponType::Rifle, d, 4.0f},
+      {WeaponType::Sniper, d, 5.0f}, {WeaponType::Flashbang, d, d},    {WeaponType::Smoke, d, d},
+      {WeaponType::Molotov, d, d},   {WeaponType::HE, d, d},           {WeaponType::Bomb, d, d},
   };
   static_assert(std::size(cases) == game::kWeaponTypeCount);
   for (const Case& c : cases) {
-    EXPECT_EQ(only_pistol.effective_for_weapon(c.weapon).gap, c.with_pistol_only) << weapon_type_name(c.weapon);
+    EXPECT_EQ(only_pistol.effective_for_weapon(c.weapon).gap, c.with_pistol_only)
+        << weapon_type_name(c.weapon);
     EXPECT_EQ(all.effective_for_weapon(c.weapon).gap, c.with_all) << weapon_type_name(c.weapon);
   }
   EXPECT_EQ(all.effective(CrosshairSlot::Default).gap, d);

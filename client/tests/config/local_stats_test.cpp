@@ -94,7 +94,7 @@ TEST(LocalStatsFile, ReadingRules) {
       {edited(full, {"rating_history"}, "ts_unix", std::nullopt), std::nullopt,
        [](const LocalStats& s) { EXPECT_EQ(s.rating_history.at(0).ts_unix, 0u); }},
       {edit(edit(edit(to_json(full), {"career"}, "crosshair_deg", std::nullopt), {"career"}, "clutch_won_by",
-                     std::nullopt),
+                 std::nullopt),
             {"career"}, "clutch_att_by", std::nullopt)
            .dump(2),
        std::nullopt,
@@ -106,10 +106,12 @@ TEST(LocalStatsFile, ReadingRules) {
       {edited(full, {"rating_history"}, "match_rating", std::nullopt), "missing field `match_rating`"},
       {edited(full, {"maps"}, "wins", std::nullopt), "missing field `wins`"},
       {edited(full, {"career"}, "bait_share", std::nullopt), "missing field `bait_share`"},
-      {edited(full, {"last_match"}, "team", "\"red\""), "unknown variant `red`, expected one of `Spectator`, `Red`, `Blue`"},
+      {edited(full, {"last_match"}, "team", "\"red\""),
+       "unknown variant `red`, expected one of `Spectator`, `Red`, `Blue`"},
       {edited(full, {"maps"}, "kills", "-1"), "invalid value: integer `-1`, expected u32"},
       {edited(full, {"weapons"}, "weapon_id", "256"), "invalid value: integer `256`, expected u8"},
-      {edited(full, {"career"}, "clutch_won_by", "[1, 2]"), "invalid length 2, expected an array of length 5"},
+      {edited(full, {"career"}, "clutch_won_by", "[1, 2]"),
+       "invalid length 2, expected an array of length 5"},
       {edited(full, {}, "updated_unix", "1.5"), "invalid type: floating point `1.5`, expected u64"},
       {R"({"player_name": "a", "player_name": "b"})", "duplicate field `player_name`"},
       {R"({"maps": [{"map": "x", "map": "y"}]})", "duplicate field `map`"},
@@ -167,7 +169,8 @@ TEST(LocalStatsFile, LoadGivesTheEmptyRecordWithoutAFileAndWarnsOnAnUnreadableOn
     } else {
       EXPECT_EQ(loaded, LocalStats{});
       ASSERT_EQ(warnings.size(), 1u);
-      EXPECT_TRUE(warnings[0].starts_with(fmt::format("stats.json at stats.json is unreadable ({}", c.reason)))
+      EXPECT_TRUE(
+          warnings[0].starts_with(fmt::format("stats.json at stats.json is unreadable ({}", c.reason)))
           << warnings[0];
       EXPECT_TRUE(warnings[0].ends_with("); starting an empty stats panel")) << warnings[0];
     }
@@ -186,8 +189,10 @@ TEST(LocalStatsFile, AnUnreadableFileSurvivesTheNextSave) {
     log::CaptureSink sink;
     stats.save();
     EXPECT_EQ(sink.messages(log::Level::Warn, kTarget),
-              std::vector<std::string>{"stats.json could not be read at start; kept it as stats.json.unreadable before saving"});
-    EXPECT_EQ(sink.messages(log::Level::Info, kTarget), std::vector<std::string>{"Saved stats to stats.json"});
+              std::vector<std::string>{
+                  "stats.json could not be read at start; kept it as stats.json.unreadable before saving"});
+    EXPECT_EQ(sink.messages(log::Level::Info, kTarget),
+              std::vector<std::string>{"Saved stats to stats.json"});
   }
   ::umask(previous);
   EXPECT_EQ(read_file("stats.json.unreadable"), broken);
@@ -233,12 +238,15 @@ TEST(LocalStatsRules, RatingHistoryMapTotalsAndTheRankShown) {
     std::optional<R> shown;
   };
   const Case cases[] = {
-      {{3, 10}, {7, 20}, HomeRankMode::Auto, R{3, 10}},          {{0, 10}, {7, 20}, HomeRankMode::Auto, R{7, 20}},
-      {{0, 10}, {0, 20}, HomeRankMode::Auto, std::nullopt},      {{3, 10}, {7, 20}, HomeRankMode::Casual, R{7, 20}},
+      {{3, 10}, {7, 20}, HomeRankMode::Auto, R{3, 10}},
+      {{0, 10}, {7, 20}, HomeRankMode::Auto, R{7, 20}},
+      {{0, 10}, {0, 20}, HomeRankMode::Auto, std::nullopt},
+      {{3, 10}, {7, 20}, HomeRankMode::Casual, R{7, 20}},
       {{0, 10}, {7, 20}, HomeRankMode::Competitive, R{0, 10}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(shown_rank(proto::PlayerRanks{c.comp, c.casual}, c.mode), c.shown) << home_rank_mode_name(c.mode);
+    EXPECT_EQ(shown_rank(proto::PlayerRanks{c.comp, c.casual}, c.mode), c.shown)
+        << home_rank_mode_name(c.mode);
   EXPECT_GT(unix_seconds_now(), 1600000000u);
 }
 

@@ -51,11 +51,13 @@ class SettingsFile : public ::testing::Test {
   bool saved() const { return log_.contains("Saved settings to settings.json"); }
 
   // A complete valid file whose one key holds `value` (none: the key removed), plus `extra` keys.
-  static json::Value file_with(const GameSettings& base, std::string_view key, std::optional<std::string_view> value,
+  static json::Value file_with(const GameSettings& base, std::string_view key,
+                               std::optional<std::string_view> value,
                                const std::vector<std::pair<std::string, std::string>>& extra = {}) {
     json::Value object = to_json(base);
     json::Object& members = object.as_object_mut();
-    const auto it = std::find_if(members.begin(), members.end(), [&](const json::Member& m) { return m.first == key; });
+    const auto it =
+        std::find_if(members.begin(), members.end(), [&](const json::Member& m) { return m.first == key; });
     if (value) {
       it->second = *json::parse(*value);
     } else {
@@ -88,13 +90,14 @@ TEST_F(SettingsFile, UnusableFilesFallBackToTheDefaults) {
   const GameSettings valid = GameSettings::make_default();
   const std::string text = settings_file_text(valid);
   const Case cases[] = {
-      {[&] { write_file(kFile, text.substr(0, text.size() / 2)); }, "Failed to parse settings.json: EOF while parsing",
-       true},
-      {[&] { write_file(kFile, ""); }, "Failed to parse settings.json: EOF while parsing a value at line 1 column 1",
-       true},
+      {[&] { write_file(kFile, text.substr(0, text.size() / 2)); },
+       "Failed to parse settings.json: EOF while parsing", true},
+      {[&] { write_file(kFile, ""); },
+       "Failed to parse settings.json: EOF while parsing a value at line 1 column 1", true},
       {[&] { write_file(kFile, "{\"player_name\": \"\xff\"}"); },
        "Failed to read settings file: stream did not contain valid UTF-8, using defaults", true},
-      {[&] { ::mkfifo(kFile, 0600); }, "Failed to read settings file: not a regular file, using defaults", true},
+      {[&] { ::mkfifo(kFile, 0600); }, "Failed to read settings file: not a regular file, using defaults",
+       true},
       {[&] { std::filesystem::create_directory(kFile); },
        "Failed to read settings file: Is a directory (os error 21), using defaults", false},
   };
@@ -149,13 +152,15 @@ TEST_F(SettingsFile, SchemaDriftKeepsWhatStillDecodesAndReportsTheRest) {
   const Case cases[] = {
       {"{}", "settings.json schema drift: preserved 0 field(s), reset 0: ",
        [](const GameSettings& s) { EXPECT_EQ(s.player_name, "Player"); }},
-      {file_with(mine, "fov", "\"wide\"").dump(2), "settings.json schema drift: preserved 84 field(s), reset 1: fov(type)",
+      {file_with(mine, "fov", "\"wide\"").dump(2),
+       "settings.json schema drift: preserved 84 field(s), reset 1: fov(type)",
        [](const GameSettings& s) {
          EXPECT_EQ(s.fov.value, 90.0f);
          EXPECT_EQ(s.player_name, "Zed");
        }},
       {file_with(mine, "fov", "\"wide\"", {{"colour_blind", "true"}}).dump(2),
-       "settings.json schema drift: preserved 84 field(s), reset 2: colour_blind(unknown), fov(type)", nullptr},
+       "settings.json schema drift: preserved 84 field(s), reset 2: colour_blind(unknown), fov(type)",
+       nullptr},
       {without_saved.dump(2), "settings.json schema drift: preserved 84 field(s), reset 1: crosshair(type)",
        [](const GameSettings& s) {
          EXPECT_TRUE(s.crosshair.saved.empty());
@@ -167,10 +172,12 @@ TEST_F(SettingsFile, SchemaDriftKeepsWhatStillDecodesAndReportsTheRest) {
          EXPECT_EQ(s.window_mode, WindowMode::Borderless);  // the default's value on this path
          EXPECT_TRUE(s.voice_auto_level);
        }},
-      {settings_file_text(not_finite), "settings.json schema drift: preserved 84 field(s), reset 1: hud_scale(type)",
+      {settings_file_text(not_finite),
+       "settings.json schema drift: preserved 84 field(s), reset 1: hud_scale(type)",
        [](const GameSettings& s) { EXPECT_EQ(s.hud_scale, 1.0f); }},
       {"[1, 2]", "settings.json schema drift: preserved 0 field(s), reset 1: <root not an object>", nullptr},
-      {"\"settings\"", "settings.json schema drift: preserved 0 field(s), reset 1: <root not an object>", nullptr},
+      {"\"settings\"", "settings.json schema drift: preserved 0 field(s), reset 1: <root not an object>",
+       nullptr},
       {"42", "settings.json schema drift: preserved 0 field(s), reset 1: <root not an object>", nullptr},
   };
   for (const Case& c : cases) {
@@ -196,7 +203,8 @@ TEST_F(SettingsFile, AStrictReadOfAnUnchangedFileWritesNothing) {
 
   log::CaptureSink sink;
   EXPECT_EQ(GameSettings::load(), first);
-  EXPECT_EQ(sink.messages(log::Level::Info, kTarget), std::vector<std::string>{"Loaded settings from settings.json"});
+  EXPECT_EQ(sink.messages(log::Level::Info, kTarget),
+            std::vector<std::string>{"Loaded settings from settings.json"});
   EXPECT_EQ(stamp(kFile), before);
   EXPECT_EQ(read_file(kFile), text);
 
@@ -218,8 +226,9 @@ TEST_F(SettingsFile, AStrictReadOfAnUnchangedFileWritesNothing) {
   log::CaptureSink again;
   EXPECT_EQ(GameSettings::load(), first);
   EXPECT_TRUE(again.messages(log::Level::Warn, kTarget).empty());
-  EXPECT_EQ(again.messages(log::Level::Info, kTarget),
-            (std::vector<std::string>{"Loaded settings from settings.json", "Saved settings to settings.json"}));
+  EXPECT_EQ(
+      again.messages(log::Level::Info, kTarget),
+      (std::vector<std::string>{"Loaded settings from settings.json", "Saved settings to settings.json"}));
   EXPECT_EQ(read_file(kFile), text);
 }
 
@@ -248,8 +257,9 @@ TEST_F(SettingsFile, ClientIdsAreKeptRenewedOrWrittenBack) {
     std::string id;
     bool kept;
   };
-  for (const Case& c : {Case{"0123456789ABCDEF", true}, Case{"01234567-89abcdef", true}, Case{"abc-def", false},
-                        Case{std::string(65, 'a'), false}, Case{"0123456789abcdeg", false}}) {
+  for (const Case& c :
+       {Case{"0123456789ABCDEF", true}, Case{"01234567-89abcdef", true}, Case{"abc-def", false},
+        Case{std::string(65, 'a'), false}, Case{"0123456789abcdeg", false}}) {
     log::CaptureSink sink;
     write_file(kFile, file_with(base, "client_id", json::Value::string(c.id).dump()).dump(2));
     const std::string id = GameSettings::load().client_id;
@@ -268,7 +278,8 @@ TEST_F(SettingsFile, StaleAndSurplusPerPlayerEntriesArePruned) {
   };
   auto overrides = [](const std::vector<std::string>& keys) {
     std::string text = "{";
-    for (const std::string& k : keys) text += fmt::format("{}\"{}\": {{\"muted\": true}}", text.size() > 1 ? ", " : "", k);
+    for (const std::string& k : keys)
+      text += fmt::format("{}\"{}\": {{\"muted\": true}}", text.size() > 1 ? ", " : "", k);
     return text + "}";
   };
   auto kicks = [](const std::vector<std::string>& list) {
@@ -290,14 +301,30 @@ TEST_F(SettingsFile, StaleAndSurplusPerPlayerEntriesArePruned) {
   std::vector<std::string> seven_and_501 = ids(501);
   seven_and_501.push_back("7");
   const Case cases[] = {
-      {"voice_player_overrides", overrides(with_seven),
-       {"[voice] dropped 1 stale override entries not keyed by client_id"}, {}, 3, 0},
-      {"voice_player_overrides", overrides(ids(501)), {}, {"[voice] pruned 1 override entries (501 → 500, cap 500)"}, 500,
-       0},
-      {"voice_player_overrides", overrides(seven_and_501),
+      {"voice_player_overrides",
+       overrides(with_seven),
        {"[voice] dropped 1 stale override entries not keyed by client_id"},
-       {"[voice] pruned 1 override entries (501 → 500, cap 500)"}, 500, 0},
-      {"kick_list", kicks({"7"}), {"[kick] dropped 1 stale kick-list entries not keyed by client_id"}, {}, 0, 0},
+       {},
+       3,
+       0},
+      {"voice_player_overrides",
+       overrides(ids(501)),
+       {},
+       {"[voice] pruned 1 override entries (501 → 500, cap 500)"},
+       500,
+       0},
+      {"voice_player_overrides",
+       overrides(seven_and_501),
+       {"[voice] dropped 1 stale override entries not keyed by client_id"},
+       {"[voice] pruned 1 override entries (501 → 500, cap 500)"},
+       500,
+       0},
+      {"kick_list",
+       kicks({"7"}),
+       {"[kick] dropped 1 stale kick-list entries not keyed by client_id"},
+       {},
+       0,
+       0},
       {"kick_list", kicks(ids(300)), {"[kick] pruned 44 oldest kick-list entries (cap 256)"}, {}, 0, 256},
   };
   for (const Case& c : cases) {
@@ -313,14 +340,16 @@ TEST_F(SettingsFile, StaleAndSurplusPerPlayerEntriesArePruned) {
     EXPECT_EQ(sink.messages(log::Level::Warn, kTarget), c.warn);
     EXPECT_EQ(loaded.voice_player_overrides.size(), c.overrides_left);
     EXPECT_EQ(loaded.kick_list.size(), c.kicks_left);
-    if (c.kicks_left > 0) { // the newest kept, oldest first
+    if (c.kicks_left > 0) {  // the newest kept, oldest first
       EXPECT_EQ(loaded.kick_list.front(), ids(300)[44]);
     }
     EXPECT_EQ(read_file(kFile), settings_file_text(loaded));
   }
 
   // Exactly at the caps: read and left alone.
-  write_file(kFile, file_with(base, "voice_player_overrides", overrides(ids(500)), {{"kick_list", kicks(ids(256))}}).dump(2));
+  write_file(kFile,
+             file_with(base, "voice_player_overrides", overrides(ids(500)), {{"kick_list", kicks(ids(256))}})
+                 .dump(2));
   const FileStamp before = stamp(kFile);
   log::CaptureSink sink;
   const GameSettings loaded = GameSettings::load();
@@ -393,7 +422,8 @@ TEST_F(SettingsFile, ScenarioAndHostedBotRunsNeverWrite) {
   };
   for (const config_test::ChildOutcome& run : runs) {
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("settings.json schema drift: preserved 84 field(s), reset 1: fov(type)"), std::string::npos)
+    EXPECT_NE(run.err.find("settings.json schema drift: preserved 84 field(s), reset 1: fov(type)"),
+              std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("Not saving settings"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("Saved settings"), std::string::npos) << run.err;
@@ -406,7 +436,8 @@ TEST_F(SettingsFile, AFreshFolderGetsItsFileOnceAndTheNextStartOnlyReadsIt) {
   std::filesystem::create_directory("data");
   const config_test::ChildOutcome first = config_test::run_child("entry", {"--name", "Ann"});
   EXPECT_EQ(first.status, 0) << first.err;
-  EXPECT_NE(first.err.find("client::settings: Saved settings to settings.json"), std::string::npos) << first.err;
+  EXPECT_NE(first.err.find("client::settings: Saved settings to settings.json"), std::string::npos)
+      << first.err;
   ASSERT_TRUE(std::filesystem::exists(kFile));
   const FileStamp before = stamp(kFile);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -452,7 +483,8 @@ TEST_F(SettingsFile, TheAudioDeviceExportSetsOnlyAlsaNamesInTheChildsEnvironment
     EXPECT_EQ(read_file(kFile), c.text);
   }
   std::filesystem::remove(kFile);
-  const config_test::ChildOutcome missing = config_test::run_child("export", {}, {{}, {"PULSE_SINK", "PULSE_SOURCE"}});
+  const config_test::ChildOutcome missing =
+      config_test::run_child("export", {}, {{}, {"PULSE_SINK", "PULSE_SOURCE"}});
   EXPECT_EQ(missing.out, "PULSE_SINK=<unset>\nPULSE_SOURCE=<unset>\n");
 }
 

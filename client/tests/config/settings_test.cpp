@@ -25,7 +25,8 @@ json::Value parse(std::string_view text) {
 json::Value default_object_with(std::string_view key, std::optional<json::Value> value) {
   json::Value object = to_json(GameSettings::make_default());
   json::Object& members = object.as_object_mut();
-  const auto it = std::find_if(members.begin(), members.end(), [&](const json::Member& m) { return m.first == key; });
+  const auto it =
+      std::find_if(members.begin(), members.end(), [&](const json::Member& m) { return m.first == key; });
   if (it == members.end()) {
     if (value) members.emplace_back(std::string(key), *value);
   } else if (value) {
@@ -43,7 +44,8 @@ std::string decode_error(const json::Value& value) {
 
 TEST(SettingsRecord, DefaultEncodingIsTheGoldenText) {
   const GameSettings settings = GameSettings::make_default();
-  std::string golden = config_test::read_file(VARLEN_SOURCE_DIR "/client/tests/config/golden/default_settings.json");
+  std::string golden =
+      config_test::read_file(VARLEN_SOURCE_DIR "/client/tests/config/golden/default_settings.json");
   const ServerEntry favourite = GameSettings::default_favorite_server();
   golden.replace(golden.find("@ADDRESS@"), 9, favourite.address);
   golden.replace(golden.find("@NAME@"), 6, *favourite.name);
@@ -70,7 +72,8 @@ TEST(SettingsRecord, DefaultsDifferOnlyInAFreshClientId) {
   EXPECT_EQ(a, b);
   EXPECT_EQ(a.debug().find(a.client_id), std::string::npos);
   EXPECT_NE(a.debug().find("client_id: <hidden>"), std::string::npos);
-  EXPECT_TRUE(a.debug().starts_with("GameSettings { mouse_sensitivity: 2.0, mouse_dpi: 800, invert_y: false, "))
+  EXPECT_TRUE(
+      a.debug().starts_with("GameSettings { mouse_sensitivity: 2.0, mouse_dpi: 800, invert_y: false, "))
       << a.debug();
 }
 
@@ -78,8 +81,8 @@ TEST(SettingsRecord, TheNineRequiredKeysAloneDecodeWithTheAbsentKeyValues) {
   json::Object members;
   const json::Value defaults = to_json(GameSettings::make_default());
   for (const json::Member& m : defaults.as_object())
-    for (std::string_view key : {"mouse_sensitivity", "invert_y", "fov", "resolution", "master_volume", "crosshair",
-                                 "player_name", "recent_servers", "favorite_servers"})
+    for (std::string_view key : {"mouse_sensitivity", "invert_y", "fov", "resolution", "master_volume",
+                                 "crosshair", "player_name", "recent_servers", "favorite_servers"})
       if (m.first == key) members.push_back(m);
   members[0].second = json::Value::unsigned_integer(2);  // an integer reads as a float
   auto decoded = settings_from_json(json::Value::object(members));
@@ -118,7 +121,8 @@ TEST(SettingsRecord, FieldValuesAreCheckedByKind) {
       {"hud_scale", "null", "invalid type: null, expected f32"},
       {"invert_y", "null", "invalid type: null, expected a boolean"},
       {"key_jump", "32", "invalid type: integer `32`, expected a string"},
-      {"window_mode", "\"windowed\"", "unknown variant `windowed`, expected one of `Windowed`, `Borderless`, `Exclusive`"},
+      {"window_mode", "\"windowed\"",
+       "unknown variant `windowed`, expected one of `Windowed`, `Borderless`, `Exclusive`"},
       {"window_mode", "\"BORDERLESS\"",
        "unknown variant `BORDERLESS`, expected one of `Windowed`, `Borderless`, `Exclusive`"},
       {"window_mode", "\"Windowed\"", ""},
@@ -127,7 +131,8 @@ TEST(SettingsRecord, FieldValuesAreCheckedByKind) {
       {"Fov", "\"wide\"", ""},
       {"colour_blind", "{\"deep\": [1, {\"x\": null}]}", ""},
       {"recent_servers", "[{\"name\": \"Home\"}]", "missing field `address`"},
-      {"recent_servers", "[{\"address\": \"a:1\", \"name\": 5}]", "invalid type: integer `5`, expected a string"},
+      {"recent_servers", "[{\"address\": \"a:1\", \"name\": 5}]",
+       "invalid type: integer `5`, expected a string"},
       {"favorite_servers", "[\"a:1\"]", "invalid type: string \"a:1\", expected struct ServerEntry"},
       {"voice_player_overrides", "{\"0123456789abcdef\": \"loud\"}",
        "invalid type: string \"loud\", expected struct PlayerVoiceOverride"},
@@ -136,7 +141,8 @@ TEST(SettingsRecord, FieldValuesAreCheckedByKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(fmt::format("{} = {}", c.key, c.value.value_or("<removed>")));
-    const json::Value object = default_object_with(c.key, c.value ? std::optional(parse(*c.value)) : std::nullopt);
+    const json::Value object =
+        default_object_with(c.key, c.value ? std::optional(parse(*c.value)) : std::nullopt);
     const std::string error = decode_error(object);
     EXPECT_EQ(error, c.error.empty() ? "<decoded>" : c.error);
   }
@@ -179,8 +185,10 @@ TEST(SettingsRecord, ArrayFormNeedsValuesUpToTheLastRequiredField) {
     std::string error;
   };
   const Case cases[] = {
-      {0, fmt::format(fmt::runtime(too_short), 0)},  {1, fmt::format(fmt::runtime(too_short), 2)},
-      {2, fmt::format(fmt::runtime(too_short), 2)},  {38, fmt::format(fmt::runtime(too_short), 38)},
+      {0, fmt::format(fmt::runtime(too_short), 0)},
+      {1, fmt::format(fmt::runtime(too_short), 2)},
+      {2, fmt::format(fmt::runtime(too_short), 2)},
+      {38, fmt::format(fmt::runtime(too_short), 38)},
       {39, ""},
       {83, ""},
       {85, ""},
@@ -204,11 +212,12 @@ TEST(SettingsRecord, ArrayFormNeedsValuesUpToTheLastRequiredField) {
       EXPECT_TRUE(decoded->kick_list.empty());
       EXPECT_EQ(decoded->voice_enemy_volume, 1.0f);
     }
-    if (c.length == 39) { // absent: generated
+    if (c.length == 39) {  // absent: generated
       EXPECT_NE(decoded->client_id, settings.client_id);
     }
   }
-  EXPECT_EQ(decode_error(parse("\"settings\"")), "invalid type: string \"settings\", expected struct GameSettings");
+  EXPECT_EQ(decode_error(parse("\"settings\"")),
+            "invalid type: string \"settings\", expected struct GameSettings");
 }
 
 TEST(SettingsValues, RecordsAndTheirWrittenForms) {
@@ -271,8 +280,8 @@ TEST(SettingsRules, VoiceVolumesMutesAndTheirRemoval) {
     f32 requested;
     f32 stored;
   };
-  for (const Case& c : {Case{1.04f, 1.0f}, Case{2.3f, 2.0f}, Case{-0.2f, 0.0f}, Case{0.9f, 0.9f}, Case{0.95f, 1.0f},
-                        Case{0.944f, 0.94f}, Case{0.125f, 0.13f}, Case{NAN, 0.0f}})
+  for (const Case& c : {Case{1.04f, 1.0f}, Case{2.3f, 2.0f}, Case{-0.2f, 0.0f}, Case{0.9f, 0.9f},
+                        Case{0.95f, 1.0f}, Case{0.944f, 0.94f}, Case{0.125f, 0.13f}, Case{NAN, 0.0f}})
     EXPECT_FLOAT_EQ(settle_voice_volume(c.requested), c.stored) << c.requested;
 
   const std::string id = "0123456789abcdef";

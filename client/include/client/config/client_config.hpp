@@ -31,9 +31,9 @@ std::string_view debug_cam_mode_name(DebugCamMode mode);
 
 // Built once at start-up; the client state keeps it as `config` and never writes it back.
 struct ClientConfig {
-  std::string server_addr;                // positional SERVER_ADDR
+  std::string server_addr;                 // positional SERVER_ADDR
   std::optional<std::string> server_flag;  // --server; moved into server_addr by the parser
-  std::string player_name;                // positional PLAYER_NAME
+  std::string player_name;                 // positional PLAYER_NAME
   std::optional<std::string> name_flag;    // --name; moved into player_name by the parser
   game::Team preferred_team = game::Team::Spectator;
   std::optional<std::string> test_scenario;
@@ -98,7 +98,7 @@ inline constexpr usize kClientConfigFieldCount = 46;
 
 // How a command line that does not give a record ends the process.
 struct CommandLineExit {
-  int status = 0;  // 0 for help and version, 2 for a rejected command line
+  int status = 0;   // 0 for help and version, 2 for a rejected command line
   std::string out;  // for standard output
   std::string err;  // for standard error
 };

@@ -60,8 +60,8 @@ struct CrosshairConfig {
   bool spread_ring = true;
   Rgba spread_ring_color{255, 255, 255, 255};
   f32 spread_ring_thickness = 2.0f;
-  f32 spread_ring_fade_in = 0.0f;   // 0 to 1
-  f32 center_fade_on_move = 0.0f;   // 0 to 1
+  f32 spread_ring_fade_in = 0.0f;  // 0 to 1
+  f32 center_fade_on_move = 0.0f;  // 0 to 1
 
   friend bool operator==(const CrosshairConfig&, const CrosshairConfig&) = default;
   std::string debug() const;
@@ -143,6 +143,7 @@ std::expected<DynamicMode, game::json::Error> dynamic_mode_from_json(const game:
 game::json::Value to_json(const CrosshairConfig& config);
 std::expected<CrosshairConfig, game::json::Error> crosshair_config_from_json(const game::json::Value& value);
 game::json::Value to_json(const CrosshairLoadout& loadout);
-std::expected<CrosshairLoadout, game::json::Error> crosshair_loadout_from_json(const game::json::Value& value);
+std::expected<CrosshairLoadout, game::json::Error> crosshair_loadout_from_json(
+    const game::json::Value& value);
 
 }  // namespace varlen::client

@@ -53,7 +53,7 @@ struct LocalStats {
   game::protocol::CareerCard career;
   std::optional<game::protocol::MatchStatLine> last_match;
   std::vector<game::protocol::WeaponCareer> weapons;
-  std::vector<MapStat> maps;  // in the order of their first recording, one per map name
+  std::vector<MapStat> maps;                // in the order of their first recording, one per map name
   std::vector<RatingPoint> rating_history;  // oldest first, at most 200
   game::u64 updated_unix = 0;
 
@@ -77,7 +77,8 @@ struct LocalStats {
 // The rank the main menu and career page show: the competitive or casual one as chosen; for Auto
 // the competitive rank when ranked there, else the casual one when ranked there, else none
 // (shown as unranked). A chosen mode's rank is returned even when it is 0.
-std::optional<game::protocol::ModeRank> shown_rank(const game::protocol::PlayerRanks& ranks, HomeRankMode mode);
+std::optional<game::protocol::ModeRank> shown_rank(const game::protocol::PlayerRanks& ranks,
+                                                   HomeRankMode mode);
 
 // Whole seconds since 1970-01-01 00:00 UTC, 0 when the clock reads earlier.
 game::u64 unix_seconds_now();

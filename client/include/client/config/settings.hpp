@@ -38,7 +38,7 @@ std::string_view home_rank_mode_name(HomeRankMode mode);
 
 // A remembered server. Addresses are compared as exact bytes.
 struct ServerEntry {
-  std::string address;  // host and port joined by a colon, as connected to
+  std::string address;              // host and port joined by a colon, as connected to
   std::optional<std::string> name;  // display name; entries the program adds have none
 
   friend bool operator==(const ServerEntry&, const ServerEntry&) = default;
