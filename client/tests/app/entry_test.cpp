@@ -106,8 +106,9 @@ TEST(Entry, AScriptedLoopEndsInACloseRequestTheExitLineAndTheBotsKilled) {
     hosted.bots = BotSupervisor({bot});
     return hosted;
   };
-  e.workspace.write("settings.json",
-                    R"({"window_mode":"Windowed","resolution":[1024,600],"audio_output_device":"alsa_output.t"})");
+  e.workspace.write(
+      "settings.json",
+      R"({"window_mode":"Windowed","resolution":[1024,600],"audio_output_device":"alsa_output.t"})");
   ScopedEnv sink("PULSE_SINK", "inherited"), source("PULSE_SOURCE", "inherited");
   ::testing::internal::CaptureStderr();
   const int status = e.run({"--update-url", "https://127.0.0.1:1", "--host-map", "data/maps/m.glb",
