@@ -92,8 +92,8 @@ void BM_ClientStartToFirstUpdate(benchmark::State& state) {
       plugin->at = &first;
       executor.add_plugin(std::move(plugin));
     };
-    const int status =
-        varlen::client::run_client({"--update-url", "https://127.0.0.1:1"}, std::move(services));
+    const char* argv[] = {"varlen", "--update-url", "https://127.0.0.1:1"};
+    const int status = varlen::client::run_client(3, argv, std::move(services));
     if (status != 0) return state.SkipWithError("the client did not start");
     state.SetIterationTime(std::chrono::duration<double>(first - start).count());
   }

@@ -76,9 +76,19 @@ const Value* Value::find(std::string_view key) const {
 
 namespace {
 
+// Bytes that stand for themselves inside a JSON string.
+bool plain_string_byte(unsigned char c) { return c >= 0x20 && c != '"' && c != '\\'; }
+
 void append_quoted(std::string& out, std::string_view s) {
   out += '"';
-  for (unsigned char c : s) {
+  usize i = 0;
+  while (i < s.size()) {
+    // Runs of plain bytes go in one piece.
+    usize run = i;
+    while (run < s.size() && plain_string_byte(static_cast<unsigned char>(s[run]))) ++run;
+    out.append(s.data() + i, run - i);
+    if (run == s.size()) break;
+    const unsigned char c = static_cast<unsigned char>(s[run]);
     switch (c) {
       case '"':
         out += "\\\"";
@@ -102,57 +112,70 @@ void append_quoted(std::string& out, std::string_view s) {
         out += "\\f";
         break;
       default:
-        if (c < 0x20) {
-          out += fmt::format("\\u{:04x}", c);
-        } else {
-          out += static_cast<char>(c);
-        }
+        out += fmt::format("\\u{:04x}", c);
     }
+    i = run + 1;
   }
   out += '"';
 }
 
-std::string number_text(const Number& n) {
+void append_number(std::string& out, const Number& n) {
+  char buffer[64];
+  char* end = buffer;
   switch (n.form) {
     case Number::Form::Unsigned:
-      return fmt::format("{}", n.unsigned_value);
+      end = std::to_chars(buffer, buffer + sizeof buffer, n.unsigned_value).ptr;
+      break;
     case Number::Form::Negative:
-      return fmt::format("{}", n.negative_value);
-    case Number::Form::Float: {
-      char buffer[64];
-      const auto end = std::to_chars(buffer, buffer + sizeof buffer, n.float_value).ptr;
-      std::string s(buffer, end);
-      if (s.find_first_of(".e") == std::string::npos) s += ".0";
-      return s;
-    }
-    case Number::Form::Float32: {
-      char buffer[64];
-      const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<f32>(n.float_value)).ptr;
-      std::string s(buffer, end);
-      if (s.find_first_of(".e") == std::string::npos) s += ".0";
-      return s;
-    }
+      end = std::to_chars(buffer, buffer + sizeof buffer, n.negative_value).ptr;
+      break;
+    case Number::Form::Float:
+      end = std::to_chars(buffer, buffer + sizeof buffer, n.float_value).ptr;
+      break;
+    case Number::Form::Float32:
+      end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<f32>(n.float_value)).ptr;
+      break;
   }
-  return "null";
+  const std::string_view text(buffer, static_cast<usize>(end - buffer));
+  out += text;
+  const bool is_float = n.form == Number::Form::Float || n.form == Number::Form::Float32;
+  if (is_float && text.find_first_of(".e") == std::string_view::npos) out += ".0";
 }
 
-void newline(std::string& out, int indent, int level) {
-  out += '\n';
-  out.append(static_cast<usize>(indent * level), ' ');
+// What goes before an element of a list or object (`comma` for all but the first) and before a
+// closing bracket: a comma, and when pretty-printing a line break and the indentation, appended
+// in one piece.
+void separator(std::string& out, bool comma, int indent, int level) {
+  static constexpr std::string_view kBreak =
+      ",\n                                                                                          "
+      "                                      ";
+  if (indent <= 0) {
+    if (comma) out += ',';
+    return;
+  }
+  const usize spaces = static_cast<usize>(indent * level);
+  const usize start = comma ? 0 : 1;
+  if (spaces + 2 <= kBreak.size()) {
+    out.append(kBreak.data() + start, 2 + spaces - start);
+    return;
+  }
+  out.append(kBreak.data() + start, 2 - start);
+  out.append(spaces, ' ');
 }
 
 }  // namespace
 
 void Value::dump_to(std::string& out, int indent, int level) const {
+  using namespace std::string_view_literals;
   switch (kind()) {
     case Kind::Null:
-      out += "null";
+      out += "null"sv;
       break;
     case Kind::Bool:
-      out += as_bool() ? "true" : "false";
+      out += as_bool() ? "true"sv : "false"sv;
       break;
     case Kind::Number:
-      out += number_text(as_number());
+      append_number(out, as_number());
       break;
     case Kind::String:
       append_quoted(out, as_string());
@@ -161,11 +184,10 @@ void Value::dump_to(std::string& out, int indent, int level) const {
       const Array& items = as_array();
       out += '[';
       for (usize i = 0; i < items.size(); ++i) {
-        if (i > 0) out += ',';
-        if (indent > 0) newline(out, indent, level + 1);
+        separator(out, i > 0, indent, level + 1);
         items[i].dump_to(out, indent, level + 1);
       }
-      if (indent > 0 && !items.empty()) newline(out, indent, level);
+      if (!items.empty()) separator(out, false, indent, level);
       out += ']';
       break;
     }
@@ -173,13 +195,12 @@ void Value::dump_to(std::string& out, int indent, int level) const {
       const Object& members = as_object();
       out += '{';
       for (usize i = 0; i < members.size(); ++i) {
-        if (i > 0) out += ',';
-        if (indent > 0) newline(out, indent, level + 1);
+        separator(out, i > 0, indent, level + 1);
         append_quoted(out, members[i].first);
-        out += indent > 0 ? ": " : ":";
+        out += indent > 0 ? ": "sv : ":"sv;
         members[i].second.dump_to(out, indent, level + 1);
       }
-      if (indent > 0 && !members.empty()) newline(out, indent, level);
+      if (!members.empty()) separator(out, false, indent, level);
       out += '}';
       break;
     }
@@ -307,9 +328,8 @@ class Parser {
     }
     for (;;) {
       skip_space();
-      Value item;
-      if (!parse_value(item, depth)) return false;
-      items.push_back(std::move(item));
+      // Parsed in place: no move of the finished value.
+      if (!parse_value(items.emplace_back(), depth)) return false;
       skip_space();
       if (pos_ >= text_.size()) return fail("EOF while parsing a list");
       if (text_[pos_] == ',') {
@@ -345,9 +365,7 @@ class Parser {
       if (pos_ >= text_.size() || text_[pos_] != ':') return fail("expected `:`");
       ++pos_;
       skip_space();
-      Value value;
-      if (!parse_value(value, depth)) return false;
-      members.emplace_back(std::move(key), std::move(value));
+      if (!parse_value(members.emplace_back(std::move(key), Value()).second, depth)) return false;
       skip_space();
       if (pos_ >= text_.size()) return fail("EOF while parsing an object");
       if (text_[pos_] == ',') {
@@ -440,6 +458,17 @@ class Parser {
           default:
             return fail("invalid escape");
         }
+        continue;
+      }
+      if (c < 0x80) {
+        // A run of plain ASCII in one piece.
+        const usize start = pos_;
+        while (pos_ < text_.size()) {
+          const unsigned char b = static_cast<unsigned char>(text_[pos_]);
+          if (b >= 0x80 || b < 0x20 || b == '"' || b == '\\') break;
+          ++pos_;
+        }
+        out.append(text_.data() + start, pos_ - start);
         continue;
       }
       const usize length = torvu::utf8::sequence_length(text_, pos_);

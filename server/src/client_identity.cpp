@@ -4,17 +4,6 @@
 
 namespace varlen::server {
 
-bool is_valid_client_id(std::string_view text) {
-  game::usize digits = 0;
-  for (const char c : text) {
-    if (c == '-') continue;
-    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    if (!hex) return false;
-    ++digits;
-  }
-  return digits >= 16 && digits <= 64;
-}
-
 std::string hex_lower(const std::array<game::u8, 32>& digest) {
   std::string out;
   out.reserve(64);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "game/build_id.hpp"
+#include "game/client_id.hpp"
 #include "game/log.hpp"
 #include "game/protocol/player_name.hpp"
 #include "server/client_identity.hpp"
@@ -64,9 +65,9 @@ void ServerCore::handle_connect(proto::ClientMessage::Connect connect, const Soc
     send_direct(proto::ServerMessage::ConnectRejected{reason}, from);
     return;
   }
-  if (!is_valid_client_id(connect.client_id)) {
+  if (!game::is_valid_client_id(connect.client_id)) {
     VLOG_WARN("server::clients", "Rejected connection from {}: invalid client_id '{}'", from.to_string(),
-                          short_hash(connect.client_id));
+              short_hash(connect.client_id));
     return;
   }
   AdmissionJob job;

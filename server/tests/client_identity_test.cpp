@@ -5,25 +5,6 @@
 namespace varlen::server {
 namespace {
 
-TEST(ClientIdentity, ClientIdNeeds16To64HexDigitsHyphensIgnored) {
-  struct Case {
-    std::string_view id;
-    bool valid;
-  };
-  const Case cases[] = {
-      {"0123456789abcdef", true},
-      {"0123-4567-89AB-cdef", true},
-      {std::string_view("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"), true},
-      {"0123456789abcde", false},
-      {"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef0", false},
-      {"0123456789abcdeg", false},
-      {"----------------", false},
-      {"", false},
-      {"0123456789abcdé0", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(is_valid_client_id(c.id), c.valid) << c.id;
-}
-
 TEST(ClientIdentity, DigestsInLowerHexAndShortHashesHideTheText) {
   std::array<game::u8, 32> d{};
   d[0] = 0x0A;

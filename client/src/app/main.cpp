@@ -5,20 +5,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <future>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 #include <fmt/format.h>
 
 #include "client/app/game_display.hpp"
 #include "client/app/game_struct.hpp"
+#include "client/config/settings.hpp"
 #include "client/scenario/test_scenarios.hpp"
 #include "game/build_id.hpp"
 #include "game/data_root.hpp"
-#include "game/json.hpp"
 #include "game/log.hpp"
 #include "game/protocol/player_name.hpp"
 #include "server/game_server.hpp"
@@ -145,23 +143,6 @@ void apply_engine_log_level() {
     torvu::Log::set_level_enabled(torvu::LogLevel::Info, false);
 }
 
-void export_audio_devices() {
-  std::ifstream file("settings.json", std::ios::binary);
-  if (!file) return;
-  std::stringstream text;
-  text << file.rdbuf();
-  const auto settings = game::json::parse(text.str());
-  if (!settings || settings->kind() != game::json::Value::Kind::Object) return;
-  for (const auto& [key, variable] :
-       {std::pair{"audio_output_device", "PULSE_SINK"}, std::pair{"voice_input_device", "PULSE_SOURCE"}}) {
-    const game::json::Value* value = settings->find(key);
-    if (value == nullptr || value->kind() != game::json::Value::Kind::String) continue;
-    const std::string& name = value->as_string();
-    if (name.starts_with("alsa_output.") || name.starts_with("alsa_input."))
-      ::setenv(variable, name.c_str(), 1);
-  }
-}
-
 game::u32 frame_rate_cap(game::u32 settings_cap, bool background_window) {
   return std::min(settings_cap, background_window ? 60u : 10'000u);
 }
@@ -218,7 +199,7 @@ EntryServices EntryServices::real() {
   return services;
 }
 
-int run_client(std::vector<std::string> args, EntryServices services) {
+int run_client(int argc, const char* const* argv, EntryServices services) {
   using namespace main_detail;
   // 1-2: the game log and the fatal-error hook, before anything can fail.
   game::log::init_from_env();
@@ -228,14 +209,7 @@ int run_client(std::vector<std::string> args, EntryServices services) {
   apply_engine_log_level();
   export_audio_devices();
   // 6-7: the parser also lets --server and --name win over the positional values.
-  auto parsed = ClientConfig::parse(args);
-  if (!parsed) {
-    std::FILE* stream = parsed.error().to_stdout ? stdout : stderr;
-    std::fwrite(parsed.error().text.data(), 1, parsed.error().text.size(), stream);
-    std::fflush(stream);
-    return parsed.error().status;
-  }
-  ClientConfig config = std::move(*parsed);
+  ClientConfig config = ClientConfig::from_args(argc, argv);
   config.player_name = game::protocol::sanitize_player_name(config.player_name);
   // 8-9: the one-shot modes.
   if (config.print_version) {
@@ -259,15 +233,14 @@ int run_client(std::vector<std::string> args, EntryServices services) {
   }
   // 11-14. A bot started by a host leaves the installation to its host: several bots checking
   // and installing at once would replace the files under each other.
-  const bool hosted_bot =
-      std::string_view(std::getenv(kHostedBotVariable) ? std::getenv(kHostedBotVariable) : "") == "1";
+  const bool hosted_bot = is_hosted_bot();
   if (!hosted_bot) remove_leftovers(services);
   if (config.test_scenario)
     VLOG_INFO("client", "Running test scenario: {}", game::log::escape(*config.test_scenario));
   std::optional<Manifest> update;
   if (!hosted_bot) update = check_for_update(services, config);
   if (update && (config.test_scenario || !config.map_path.empty() || config.host_map))
-    install_before_launch(services, config, *update, args);
+    install_before_launch(services, config, *update, std::vector<std::string>(argv + 1, argv + argc));
   // 15
   if (config.host_map) {
     host_map::Hosted hosted = services.start_hosting(config);

@@ -1,373 +1,495 @@
+// The command line: the option table (one row per field, in declaration order), the parser over
+// it, the help and version texts, and the record's debug text.
 #include "client/config/client_config.hpp"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
-#include <functional>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
-#include <vector>
 
 #include <fmt/format.h>
 
+#include "client/config/settings.hpp"
+#include "game/json.hpp"
+#include "torvu-core/utf8.hpp"
+
+#ifndef VARLEN_DEFAULT_UPDATE_URL
+#error "the default of --update-url is a build setting (client/CMakeLists.txt)"
+#endif
+
 namespace varlen::client {
 
-namespace client_config_detail {
+namespace client_config_cpp {
 
-// One option: its long name and aliases, the name of its value (none: a flag), its help and
-// default text, and how a typed value lands in the record.
-struct OptionSpec {
-  std::string_view field;
-  std::string_view long_name;  // empty: positional
-  std::vector<std::string_view> aliases;
-  bool takes_value = true;
-  std::string_view help;
-  std::optional<std::string_view> default_text;
-  std::function<std::expected<void, std::string>(ClientConfig&, std::string_view)> apply;
-};
+constexpr std::string_view kProgram = "varlen";
+constexpr std::string_view kVersion = "0.1.0";
+constexpr std::string_view kUsage = "Usage: varlen [OPTIONS] [SERVER_ADDR] [PLAYER_NAME]";
+constexpr std::string_view kDefaultServer = "127.0.0.1:27015";
 
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
+using Result = std::optional<std::string>;  // the reader's reason on refusal
+
+// ---- Generic value readers ----------------------------------------------------------------------
+
+std::expected<std::string, std::string> read_text(std::string_view text) { return std::string(text); }
+
+std::expected<std::filesystem::path, std::string> read_path(std::string_view text) {
+  return std::filesystem::path(std::string(text));
+}
+
+std::expected<f32, std::string> read_f32(std::string_view text) {
+  std::string_view body = text;
+  // A sign is allowed in front of a number, not in front of another sign.
+  if (!body.empty() && body[0] == '+') body.remove_prefix(1);
+  if (body.empty() || body[0] == '+' || (body[0] == '-' && text[0] == '+'))
+    return std::unexpected(std::string("invalid float literal"));
+  f32 value = 0.0f;
+  const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
+  if (end != body.data() + body.size()) return std::unexpected(std::string("invalid float literal"));
+  if (ec == std::errc::result_out_of_range) {
+    // A well-formed number beyond the f32 range: the nearest value, infinity or zero.
+    return static_cast<f32>(std::strtod(std::string(body).c_str(), nullptr));
+  }
+  if (ec != std::errc()) return std::unexpected(std::string("invalid float literal"));
+  return value;
+}
+
+// A decimal integer from 0 to `max`, an optional sign in front.
+std::expected<u64, std::string> read_unsigned(std::string_view text, u64 max) {
+  if (text.empty()) return std::unexpected(std::string("cannot parse integer from empty string"));
+  std::string_view digits = text;
+  const bool negative = digits[0] == '-';
+  if (digits[0] == '+' || digits[0] == '-') digits.remove_prefix(1);
+  if (digits.empty() ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::unexpected(std::string("invalid digit found in string"));
+  u64 value = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc() || end != digits.data() + digits.size())
+    return std::unexpected(std::string(negative ? "number too small to fit in target type"
+                                                : "number too large to fit in target type"));
+  if (negative && value != 0) return std::unexpected(fmt::format("-{} is not in 0..={}", value, max));
+  if (value > max) return std::unexpected(fmt::format("{} is not in 0..={}", value, max));
+  return value;
 }
 
 template <class T>
-std::expected<T, std::string> parse_unsigned(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  T value{};
-  if (text.empty() || text.front() < '0' || text.front() > '9')
-    return std::unexpected(std::string("invalid digit found in string"));
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error == std::errc::result_out_of_range) {
-    return std::unexpected(fmt::format("{} is not in 0..={}", text, std::numeric_limits<T>::max()));
+std::expected<T, std::string> read_integer(std::string_view text) {
+  auto v = read_unsigned(text, std::numeric_limits<T>::max());
+  if (!v) return std::unexpected(std::move(v).error());
+  return static_cast<T>(*v);
+}
+
+// ---- Debug text of values --------------------------------------------------------------------------
+
+void show(std::string& out, const std::string& v) { out += game::json::Value::string(v).dump(); }
+void show(std::string& out, bool v) { out += v ? "true" : "false"; }
+void show(std::string& out, f32 v) { out += game::json::Value::floating32(v).dump(); }
+template <class T>
+requires std::is_integral_v<T>
+void show(std::string& out, T v) { out += fmt::format("{}", v); }
+void show(std::string& out, game::Team v) { out += game::team_name(v); }
+void show(std::string& out, DebugCamMode v) { out += debug_cam_mode_name(v); }
+void show(std::string& out, const std::filesystem::path& v) { show(out, v.string()); }
+void show(std::string& out, const std::pair<u32, u32>& v) {
+  out += fmt::format("({}, {})", v.first, v.second);
+}
+template <class T>
+void show(std::string& out, const std::optional<T>& v) {
+  if (!v) {
+    out += "None";
+    return;
   }
-  if (error != std::errc() || end != text.data() + text.size())
-    return std::unexpected(std::string("invalid digit found in string"));
-  return value;
+  out += "Some(";
+  show(out, *v);
+  out += ')';
 }
 
-std::expected<f32, std::string> parse_float(std::string_view text) {
-  f32 value = 0.0f;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty())
-    return std::unexpected(std::string("invalid float literal"));
-  return value;
+// ---- The option table --------------------------------------------------------------------------------
+
+enum class ValueKind : u8 {
+  Flag,
+  Text,   // must be valid UTF-8
+  Bytes,  // a path: any bytes
+};
+
+struct OptionSpec {
+  std::string_view field;
+  std::string_view long_name;  // without the dashes; empty for a positional value
+  std::string_view alias;
+  std::string_view help;
+  std::optional<std::string_view> default_text;
+  ValueKind kind;
+  Result (*apply)(ClientConfig&, std::string_view);
+  void (*show)(std::string&, const ClientConfig&);
+};
+
+template <auto Member, auto Read>
+Result apply_value(ClientConfig& config, std::string_view text) {
+  auto value = Read(text);
+  if (!value) return std::move(value).error();
+  config.*Member = std::move(*value);
+  return std::nullopt;
 }
 
-bool valid_utf8(std::string_view text) {
-  usize i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    usize len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    if (len == 0 || i + len > text.size()) return false;
-    for (usize k = 1; k < len; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    i += len;
+template <auto Member>
+Result apply_flag(ClientConfig& config, std::string_view) {
+  config.*Member = true;
+  return std::nullopt;
+}
+
+template <auto Member>
+void show_member(std::string& out, const ClientConfig& config) {
+  show(out, config.*Member);
+}
+
+struct Names {
+  std::string_view field;
+  std::string_view long_name;
+  std::string_view alias = {};
+};
+
+template <auto Member, auto Read, ValueKind Kind = ValueKind::Text>
+constexpr OptionSpec value(Names names, std::string_view help,
+                           std::optional<std::string_view> default_text = {}) {
+  return {
+      names.field,         names.long_name, names.alias, help, default_text, Kind, &apply_value<Member, Read>,
+      &show_member<Member>};
+}
+
+template <auto Member>
+constexpr OptionSpec text(Names names, std::string_view help,
+                          std::optional<std::string_view> default_text = {}) {
+  return value<Member, &read_text>(names, help, default_text);
+}
+
+template <auto Member>
+constexpr OptionSpec flag(Names names, std::string_view help) {
+  return {names.field, names.long_name, names.alias,         help,
+          {},          ValueKind::Flag, &apply_flag<Member>, &show_member<Member>};
+}
+
+using C = ClientConfig;
+
+constexpr auto kReadF32 = &read_f32;
+constexpr auto kReadU16 = &read_integer<u16>;
+constexpr auto kReadU32 = &read_integer<u32>;
+constexpr auto kReadU64 = &read_integer<u64>;
+constexpr auto kReadUsize = &read_integer<usize>;
+
+const std::array<OptionSpec, kClientConfigFieldCount> kOptions{{
+    text<&C::server_addr>(
+        {"server_addr", ""},
+        "Server address (IP:port). Accepted positionally (`varlen 192.0.2.10:27015`) or via "
+        "`--server`; the flag wins when both are present (reconciled in `from_args`)",
+        kDefaultServer),
+    text<&C::server_flag>({"server_flag", "server"},
+                          "`--server <addr>` override for `server_addr`. The deterministic test harness and "
+                          "`host_map` always launch with the flag form; the positional above stays for the "
+                          "documented manual dev run"),
+    text<&C::player_name>(
+        {"player_name", ""},
+        "Player name. Positional (`varlen <addr> Name`) or via `--name`; the flag wins when "
+        "both are present",
+        "Player"),
+    text<&C::name_flag>({"name_flag", "name"},
+                        "`--name <player>` override for `player_name` (same flag-wins reconciliation as "
+                        "`--server`)"),
+    value<&C::preferred_team, &parse_team>({"preferred_team", "team"}, "Preferred team (red, blue, or spec)",
+                                           "spec"),
+    text<&C::test_scenario>({"test_scenario", "test-scenario"}, "Run a specific test scenario"),
+    text<&C::test_role>({"test_role", "test-role"}, R"(Test role (e.g. "attacker", "defender"))"),
+    flag<&C::exit_on_complete>({"exit_on_complete", "exit-on-complete"},
+                               "Exit the game once the test scenario completes"),
+    value<&C::exit_after, kReadF32>({"exit_after", "exit-after"}, "Exit the game after N seconds"),
+    text<&C::map_path>({"map_path", "map"}, "Map path (.glb)", ""),
+    value<&C::screenshot_interval, kReadF32>({"screenshot_interval", "screenshot-interval"},
+                                             "Save a screenshot every N seconds", "0"),
+    text<&C::debug_output_dir>({"debug_output_dir", "debug-output-dir"},
+                               "Directory for debug output (screenshots, logs)", "debug_output"),
+    flag<&C::debug_verbose>({"debug_verbose", "debug-verbose"}, "Enable verbose debug logging"),
+    value<&C::starting_money, kReadU32>({"starting_money", "starting-money", "money"},
+                                        "Starting money for the player"),
+    text<&C::crosshair_preset>({"crosshair_preset", "crosshair-preset"}, "Crosshair preset name"),
+    value<&C::debug_cam, &parse_debug_cam_mode>({"debug_cam", "debug-cam"},
+                                                "Debug camera mode (first, above, behind, side)", "first"),
+    flag<&C::background_window>({"background_window", "background-window", "bg"},
+                                "Run with a background window (for bot instances)"),
+    flag<&C::no_sound>({"no_sound", "no-sound"}, "Disable all audio playback"),
+    value<&C::master_volume_override, kReadF32>(
+        {"master_volume_override", "master-volume-override", "master-volume"},
+        "Override master volume [0, 1]"),
+    flag<&C::fullscreen>({"fullscreen", "fullscreen"}, "Run in fullscreen mode"),
+    flag<&C::permanent_scoreboard>({"permanent_scoreboard", "permanent-scoreboard"},
+                                   "Keep the scoreboard visible permanently"),
+    value<&C::host_map, &read_path, ValueKind::Bytes>({"host_map", "host-map"},
+                                                      "Host a .blend or .glb locally"),
+    flag<&C::host_map_skip_bake>({"host_map_skip_bake", "skip-bake"},
+                                 "Skip Cycles lightmap bake during --host-map"),
+    flag<&C::host_map_fast_bake>({"host_map_fast_bake", "fast-bake"}, "1-sample Cycles bake (noisy preview)"),
+    value<&C::host_map_bake_workers, kReadUsize>({"host_map_bake_workers", "bake-workers"},
+                                                 "Cap parallel bake at N CPU workers"),
+    flag<&C::host_map_no_bake_gpu>({"host_map_no_bake_gpu", "no-bake-gpu"},
+                                   "Disable GPU acceleration for the Cycles bake"),
+    flag<&C::capture_ibl>({"capture_ibl", "capture-ibl"}, "Capture IBL cubemaps and exit"),
+    flag<&C::capture_ibl_equirect>(
+        {"capture_ibl_equirect", "capture-ibl-equirect"},
+        "Also stitch a 2048×1024 equirect JPEG preview per probe during `--capture-ibl`. Off by default — "
+        "the "
+        "file is authoring-only (Blender world-env preview) and ~6× larger than the 6 cube faces combined"),
+    flag<&C::debug_ibl>({"debug_ibl", "debug-ibl"}, "Spawn a debug chrome ball to verify IBL"),
+    value<&C::host_map_port, kReadU16>({"host_map_port", "host-port"},
+                                       "Override the port for the embedded host-map server"),
+    value<&C::host_map_bots, kReadU32>({"host_map_bots", "host-bots"},
+                                       "Spawn N bot opponents on the hosted map", "0"),
+    value<&C::host_map_mr_rounds, &parse_mr_rounds>(
+        {"host_map_mr_rounds", "host-mr-rounds"},
+        "Override the embedded host-map server's MR round format (MR-N → regulation 2·N rounds, first to "
+        "N+1, "
+        "halftime after N). Default is the server's MR12; drop to e.g. `--host-mr-rounds 1` (first to 2) to "
+        "reach the post-match map vote in a couple of rounds"),
+    text<&C::net_sim>({"net_sim", "net-sim"}, "Enable network simulation profile"),
+    value<&C::net_sim_seed, kReadU64>({"net_sim_seed", "net-sim-seed"},
+                                      "Seed for network simulation randomness"),
+    value<&C::net_drop, kReadF32>({"net_drop", "net-drop"}, "Override net-sim packet drop rate [0, 1]"),
+    value<&C::net_latency_ms, kReadF32>({"net_latency_ms", "net-latency-ms"},
+                                        "Override net-sim base latency in ms"),
+    text<&C::client_id_override>({"client_id_override", "client-id-override", "client-id"},
+                                 "Override the client's unique identity"),
+    text<&C::mac_override>(
+        {"mac_override", "mac"},
+        "Override the machine MAC sent on Connect. Real clients read the primary-NIC MAC "
+        "(`network_client::machine_mac`); this override lets the test harness present several DISTINCT "
+        "machine "
+        "identities from a single box, which is required now that MAC is the primary identity anchor "
+        "(server/src/clients) — every local client would otherwise share one NIC MAC and collapse into one "
+        "player"),
+    flag<&C::net_sim_trace>({"net_sim_trace", "net-sim-trace"}, "Print detailed network simulation traces"),
+    flag<&C::debug_cylinder_players>({"debug_cylinder_players", "debug-cylinder-players"},
+                                     "Render players as debug cylinders"),
+    flag<&C::debug_pose_gizmo>(
+        {"debug_pose_gizmo", "debug-pose-gizmo"},
+        "Draw a facing/aim gizmo on every remote character: a long YELLOW arrow along the aim direction "
+        "(shows "
+        "look up/down/left/right) and a short CYAN arrow along the body facing (shows turn/strafe). Makes "
+        "third-person pose unambiguous in screenshots (used by the pose_matrix E2E)"),
+    flag<&C::list_scenarios>({"list_scenarios", "list-scenarios"}, "List available test scenarios and exit"),
+    flag<&C::print_version>(
+        {"print_version", "print-version"},
+        "Print the baked `GAME_VERSION` and exit. `scripts/build_distro.sh` reads it out of the freshly "
+        "built "
+        "binary to stamp the published manifest, so the client can compare hashes without the build script "
+        "having to recompute one"),
+    text<&C::update_url>({"update_url", "update-url"},
+                         "Base URL the self-updater fetches the build manifest and zip from. Defaults to the "
+                         "public site; override to test against a staging host",
+                         VARLEN_DEFAULT_UPDATE_URL),
+    value<&C::resolution_override, &parse_resolution>(
+        {"resolution_override", "resolution"},
+        "Override the window resolution, e.g. `--resolution 1280x720`. Wins over the saved "
+        "`settings.resolution` and forces a windowed (non-borderless) window at that size. Spawned bot "
+        "clients "
+        "use a tiny value so they stay out of the way; you can pass any size"),
+    flag<&C::observer>(
+        {"observer", "observer"},
+        "Join as a non-participating observer running the automated camera director — cycles POV "
+        "across ALL players (both teams), auto-cutting to the action, so you can watch a full "
+        "match render without playing. Combine with `--host-map <map> --host-bots 10` to watch a "
+        "bot 5v5"),
+}};
+
+bool is_positional(const OptionSpec& spec) { return spec.long_name.empty(); }
+
+// The value name: the field in capitals.
+std::string value_name(const OptionSpec& spec) {
+  std::string name(spec.field);
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
+  return name;
+}
+
+// How messages name an option: "--team <PREFERRED_TEAM>", "--fullscreen", "[SERVER_ADDR]".
+std::string display_name(const OptionSpec& spec) {
+  if (is_positional(spec)) return fmt::format("[{}]", value_name(spec));
+  if (spec.kind == ValueKind::Flag) return fmt::format("--{}", spec.long_name);
+  return fmt::format("--{} <{}>", spec.long_name, value_name(spec));
+}
+
+const OptionSpec* find_option(std::string_view name) {
+  for (const OptionSpec& spec : kOptions)
+    if (!is_positional(spec) && (spec.long_name == name || (!spec.alias.empty() && spec.alias == name)))
+      return &spec;
+  return nullptr;
+}
+
+CommandLineExit rejected(std::string_view message) {
+  return {2, "", fmt::format("error: {}\n\n{}\n\nFor more information, try '--help'.\n", message, kUsage)};
+}
+
+std::string quoted(std::string_view text) { return torvu::utf8::to_lossy(text); }
+
+// Checks and applies one value; the refusal's process exit otherwise.
+std::optional<CommandLineExit> take_value(ClientConfig& config, const OptionSpec& spec,
+                                          std::string_view text) {
+  if (spec.kind == ValueKind::Text && !torvu::utf8::is_valid(text))
+    return rejected("invalid UTF-8 was detected in one or more arguments");
+  if (Result refused = spec.apply(config, text))
+    return rejected(
+        fmt::format("invalid value '{}' for '{}': {}", quoted(text), display_name(spec), *refused));
+  return std::nullopt;
+}
+
+}  // namespace client_config_cpp
+
+namespace ccfg = client_config_cpp;
+
+std::string_view debug_cam_mode_name(DebugCamMode mode) {
+  switch (mode) {
+    case DebugCamMode::First:
+      return "First";
+    case DebugCamMode::Above:
+      return "Above";
+    case DebugCamMode::Behind:
+      return "Behind";
+    case DebugCamMode::Side:
+      return "Side";
   }
-  return true;
+  return "?";
 }
 
-using Apply = std::function<std::expected<void, std::string>(ClientConfig&, std::string_view)>;
+std::string_view command_line_usage() { return ccfg::kUsage; }
 
-template <class M>
-Apply text_into(M ClientConfig::*member) {
-  return [member](ClientConfig& c, std::string_view v) -> std::expected<void, std::string> {
-    c.*member = std::string(v);
-    return {};
+std::string command_line_help() {
+  using ccfg::OptionSpec;
+  std::string out = fmt::format("{}\n\nArguments:\n", ccfg::kUsage);
+  auto entry = [&](std::string_view head, const OptionSpec& spec) {
+    out += fmt::format("  {}\n          {}", head, spec.help);
+    if (spec.default_text) out += fmt::format(" [default: {}]", *spec.default_text);
+    if (!spec.alias.empty()) out += fmt::format(" [aliases: --{}]", spec.alias);
+    out += '\n';
   };
-}
-template <class T, class M, class Reader>
-Apply read_into(M ClientConfig::*member, Reader reader) {
-  return [member, reader](ClientConfig& c, std::string_view v) -> std::expected<void, std::string> {
-    auto value = reader(v);
-    if (!value) return std::unexpected(value.error());
-    c.*member = T(*value);
-    return {};
-  };
-}
-Apply flag_into(bool ClientConfig::*member) {
-  return [member](ClientConfig& c, std::string_view) -> std::expected<void, std::string> {
-    c.*member = true;
-    return {};
-  };
-}
-
-const std::vector<OptionSpec>& option_table() {
-  using C = ClientConfig;
-  static const std::vector<OptionSpec> table = [] {
-    std::vector<OptionSpec> t;
-    const auto value = [&](std::string_view field, std::string_view name, std::string_view help, Apply apply,
-                           std::optional<std::string_view> def = std::nullopt,
-                           std::vector<std::string_view> aliases = {}) {
-      t.push_back(OptionSpec{field, name, std::move(aliases), true, help, def, std::move(apply)});
-    };
-    const auto flag = [&](std::string_view field, std::string_view name, std::string_view help,
-                          bool C::*member, std::vector<std::string_view> aliases = {}) {
-      t.push_back(OptionSpec{field, name, std::move(aliases), false, help, std::nullopt, flag_into(member)});
-    };
-    const auto u32_reader = [](std::string_view v) { return parse_unsigned<u32>(v); };
-    value("server_addr", "",
-          "Server address (IP:port). Accepted positionally (`varlen 127.0.0.1:27015`) or via "
-          "`--server`; the flag wins when both are present",
-          text_into(&C::server_addr), "127.0.0.1:27015");
-    value("server_flag", "server", "`--server <addr>` override for `server_addr`",
-          text_into(&C::server_flag));
-    value("player_name", "",
-          "Player name. Positional (`varlen <addr> Name`) or via `--name`; the flag wins when "
-          "both are present",
-          text_into(&C::player_name), "Player");
-    value("name_flag", "name", "`--name <player>` override for `player_name`", text_into(&C::name_flag));
-    value("preferred_team", "team", "Preferred team (red, blue, or spec)",
-          read_into<game::Team>(&C::preferred_team, parse_team), "spec");
-    value("test_scenario", "test-scenario", "Run a specific test scenario", text_into(&C::test_scenario));
-    value("test_role", "test-role", "Test role (e.g. \"attacker\", \"defender\")", text_into(&C::test_role));
-    flag("exit_on_complete", "exit-on-complete", "Exit the game once the test scenario completes",
-         &C::exit_on_complete);
-    value("exit_after", "exit-after", "Exit the game after N seconds",
-          read_into<f32>(&C::exit_after, parse_float));
-    value("map_path", "map", "Map path (.glb)", text_into(&C::map_path));
-    value("screenshot_interval", "screenshot-interval", "Save a screenshot every N seconds",
-          read_into<f32>(&C::screenshot_interval, parse_float), "0");
-    value("debug_output_dir", "debug-output-dir", "Directory for debug output (screenshots, logs)",
-          text_into(&C::debug_output_dir), "debug_output");
-    flag("debug_verbose", "debug-verbose", "Enable verbose debug logging", &C::debug_verbose);
-    value("starting_money", "starting-money", "Starting money for the player",
-          read_into<u32>(&C::starting_money, u32_reader), std::nullopt, {"money"});
-    value("crosshair_preset", "crosshair-preset", "Crosshair preset name", text_into(&C::crosshair_preset));
-    value("debug_cam", "debug-cam", "Debug camera mode (first, above, behind, side)",
-          read_into<DebugCamMode>(&C::debug_cam, parse_debug_cam), "first");
-    flag("background_window", "background-window", "Run with a background window (for bot instances)",
-         &C::background_window, {"bg"});
-    flag("no_sound", "no-sound", "Disable all audio playback", &C::no_sound);
-    value("master_volume_override", "master-volume-override", "Override master volume [0, 1]",
-          read_into<f32>(&C::master_volume_override, parse_float), std::nullopt, {"master-volume"});
-    flag("fullscreen", "fullscreen", "Run in fullscreen mode", &C::fullscreen);
-    flag("permanent_scoreboard", "permanent-scoreboard", "Keep the scoreboard visible permanently",
-         &C::permanent_scoreboard);
-    value("host_map", "host-map", "Host a .blend or .glb locally", text_into(&C::host_map));
-    flag("host_map_skip_bake", "skip-bake", "Skip Cycles lightmap bake during --host-map",
-         &C::host_map_skip_bake);
-    flag("host_map_fast_bake", "fast-bake", "1-sample Cycles bake (noisy preview)", &C::host_map_fast_bake);
-    value("host_map_bake_workers", "bake-workers", "Cap parallel bake at N CPU workers",
-          read_into<usize>(&C::host_map_bake_workers,
-                           [](std::string_view v) { return parse_unsigned<u64>(v); }));
-    flag("host_map_no_bake_gpu", "no-bake-gpu", "Disable GPU acceleration for the Cycles bake",
-         &C::host_map_no_bake_gpu);
-    flag("capture_ibl", "capture-ibl", "Capture IBL cubemaps and exit", &C::capture_ibl);
-    flag("capture_ibl_equirect", "capture-ibl-equirect",
-         "Also stitch a 2048x1024 equirect JPEG preview per probe during `--capture-ibl`",
-         &C::capture_ibl_equirect);
-    flag("debug_ibl", "debug-ibl", "Spawn a debug chrome ball to verify IBL", &C::debug_ibl);
-    value("host_map_port", "host-port", "Override the port for the embedded host-map server",
-          read_into<u16>(&C::host_map_port, [](std::string_view v) { return parse_unsigned<u16>(v); }));
-    value("host_map_bots", "host-bots", "Spawn N bot opponents on the hosted map",
-          read_into<u32>(&C::host_map_bots, u32_reader), "0");
-    value("host_map_mr_rounds", "host-mr-rounds", "Override the embedded host-map server's MR round format",
-          read_into<u32>(&C::host_map_mr_rounds, parse_mr_rounds));
-    value("net_sim", "net-sim", "Enable network simulation profile", text_into(&C::net_sim));
-    value("net_sim_seed", "net-sim-seed", "Seed for network simulation randomness",
-          read_into<u64>(&C::net_sim_seed, [](std::string_view v) { return parse_unsigned<u64>(v); }));
-    value("net_drop", "net-drop", "Override net-sim packet drop rate [0, 1]",
-          read_into<f32>(&C::net_drop, parse_float));
-    value("net_latency_ms", "net-latency-ms", "Override net-sim base latency in ms",
-          read_into<f32>(&C::net_latency_ms, parse_float));
-    value("client_id_override", "client-id-override", "Override the client's unique identity",
-          text_into(&C::client_id_override), std::nullopt, {"client-id"});
-    value("mac_override", "mac", "Override the machine MAC sent on Connect", text_into(&C::mac_override));
-    flag("net_sim_trace", "net-sim-trace", "Print detailed network simulation traces", &C::net_sim_trace);
-    flag("debug_cylinder_players", "debug-cylinder-players", "Render players as debug cylinders",
-         &C::debug_cylinder_players);
-    flag("debug_pose_gizmo", "debug-pose-gizmo", "Draw a facing/aim gizmo on every remote character",
-         &C::debug_pose_gizmo);
-    flag("list_scenarios", "list-scenarios", "List available test scenarios and exit", &C::list_scenarios);
-    flag("print_version", "print-version", "Print the baked `GAME_VERSION` and exit", &C::print_version);
-    value("update_url", "update-url", "Base URL the self-updater fetches the build manifest and zip from",
-          text_into(&C::update_url), kDefaultUpdateUrl);
-    value("resolution_override", "resolution", "Override the window resolution, e.g. `--resolution 1280x720`",
-          read_into<std::pair<u32, u32>>(&C::resolution_override, parse_resolution));
-    flag("observer", "observer", "Join as a non-participating observer running the automated camera director",
-         &C::observer);
-    return t;
-  }();
-  return table;
-}
-
-std::string value_name(const OptionSpec& o) { return upper(o.field); }
-
-// "--team <PREFERRED_TEAM>", "--fullscreen", or "[SERVER_ADDR]" for a positional value.
-std::string option_text(const OptionSpec& o) {
-  if (o.long_name.empty()) return fmt::format("[{}]", value_name(o));
-  if (!o.takes_value) return fmt::format("--{}", o.long_name);
-  return fmt::format("--{} <{}>", o.long_name, value_name(o));
-}
-
-std::string usage(std::string_view program) {
-  return fmt::format("Usage: {} [OPTIONS] [SERVER_ADDR] [PLAYER_NAME]", program);
-}
-
-ClientConfig::Exit rejected(std::string_view program, std::string message) {
-  return ClientConfig::Exit{
-      2, fmt::format("error: {}\n\n{}\n\nFor more information, try '--help'.\n", message, usage(program)),
-      false};
-}
-
-std::string help_text(std::string_view program) {
-  std::string out = usage(program) + "\n\nArguments:\n";
-  const auto& table = option_table();
-  for (const OptionSpec& o : table) {
-    if (!o.long_name.empty()) continue;
-    out += fmt::format("  {}\n          {}{}\n", option_text(o), o.help,
-                       o.default_text ? fmt::format(" [default: {}]", *o.default_text) : "");
-  }
+  for (const OptionSpec& spec : ccfg::kOptions)
+    if (ccfg::is_positional(spec)) entry(ccfg::display_name(spec), spec);
   out += "\nOptions:\n";
-  for (const OptionSpec& o : table) {
-    if (o.long_name.empty()) continue;
-    std::string aliases;
-    for (std::string_view a : o.aliases) aliases += fmt::format("{}--{}", aliases.empty() ? "" : ", ", a);
-    out += fmt::format("      {}\n          {}{}{}\n", option_text(o), o.help,
-                       aliases.empty() ? "" : fmt::format(" [aliases: {}]", aliases),
-                       o.default_text ? fmt::format(" [default: {}]", *o.default_text) : "");
-  }
-  out += "  -h, --help\n          Print help\n  -V, --version\n          Print version\n";
+  for (const OptionSpec& spec : ccfg::kOptions)
+    if (!ccfg::is_positional(spec)) entry(fmt::format("    {}", ccfg::display_name(spec)), spec);
+  out += "  -h, --help\n          Print help\n";
+  out += "  -V, --version\n          Print version\n";
   return out;
 }
 
-}  // namespace client_config_detail
-
-std::expected<ClientConfig, ClientConfig::Exit> ClientConfig::parse(std::span<const std::string> args,
-                                                                    std::string_view program) {
-  using namespace client_config_detail;
-  const auto& table = option_table();
-  std::vector<bool> seen(table.size(), false);
-  std::vector<usize> positionals;
-  for (usize i = 0; i < table.size(); ++i)
-    if (table[i].long_name.empty()) positionals.push_back(i);
-
+std::expected<ClientConfig, CommandLineExit> parse_command_line(std::span<const std::string> args) {
+  using ccfg::OptionSpec;
   ClientConfig config;
-  const auto give = [&](usize index, std::string_view value, std::string_view typed) -> std::optional<Exit> {
-    const OptionSpec& o = table[index];
-    if (seen[index]) {
-      return rejected(program,
-                      fmt::format("the argument '{}' cannot be used multiple times", option_text(o)));
-    }
-    seen[index] = true;
-    if (!valid_utf8(value)) return rejected(program, "invalid UTF-8 was detected in one or more arguments");
-    if (auto applied = o.apply(config, value); !applied) {
-      return rejected(program,
-                      fmt::format("invalid value '{}' for '{}': {}", typed, option_text(o), applied.error()));
-    }
-    return std::nullopt;
-  };
-
+  std::array<bool, kClientConfigFieldCount> given{};
+  auto index_of = [](const OptionSpec* spec) { return static_cast<usize>(spec - ccfg::kOptions.data()); };
+  std::vector<const OptionSpec*> positionals;
+  for (const OptionSpec& spec : ccfg::kOptions)
+    if (ccfg::is_positional(spec)) positionals.push_back(&spec);
   usize next_positional = 0;
+  bool options_ended = false;
+
   for (usize i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") return std::unexpected(Exit{0, help_text(program), true});
-    if (arg == "--version" || arg == "-V") return std::unexpected(Exit{0, "varlen 0.1.0\n", true});
-    if (arg.starts_with("--") && arg.size() > 2) {
+    const auto unexpected = [&] {
+      return std::unexpected(
+          ccfg::rejected(fmt::format("unexpected argument '{}' found", ccfg::quoted(arg))));
+    };
+    if (!options_ended && arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (!options_ended && arg.starts_with("--")) {
       const usize eq = arg.find('=');
       const std::string_view name =
           std::string_view(arg).substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-      usize index = table.size();
-      for (usize k = 0; k < table.size() && index == table.size(); ++k) {
-        if (table[k].long_name.empty()) continue;
-        if (table[k].long_name == name) index = k;
-        for (std::string_view a : table[k].aliases)
-          if (a == name) index = k;
+      if (eq == std::string::npos && name == "help")
+        return std::unexpected(CommandLineExit{0, command_line_help(), ""});
+      if (eq == std::string::npos && name == "version")
+        return std::unexpected(
+            CommandLineExit{0, fmt::format("{} {}\n", ccfg::kProgram, ccfg::kVersion), ""});
+      const OptionSpec* spec = ccfg::find_option(name);
+      if (spec == nullptr) return unexpected();
+      const usize index = index_of(spec);
+      if (given[index])
+        return std::unexpected(ccfg::rejected(
+            fmt::format("the argument '{}' cannot be used multiple times", ccfg::display_name(*spec))));
+      given[index] = true;
+      if (spec->kind == ccfg::ValueKind::Flag) {
+        if (eq != std::string::npos)
+          return std::unexpected(ccfg::rejected(
+              fmt::format("unexpected value '{}' for '{}' found; no more were expected",
+                          ccfg::quoted(std::string_view(arg).substr(eq + 1)), ccfg::display_name(*spec))));
+        spec->apply(config, "");
+        continue;
       }
-      if (index == table.size())
-        return std::unexpected(rejected(program, fmt::format("unexpected argument '{}' found", arg)));
-      const OptionSpec& o = table[index];
-      std::string_view value;
-      if (!o.takes_value) {
-        if (eq != std::string::npos) {
-          return std::unexpected(
-              rejected(program, fmt::format("unexpected value '{}' for '{}' found; no more were expected",
-                                            arg.substr(eq + 1), option_text(o))));
-        }
-      } else if (eq != std::string::npos) {
-        value = std::string_view(arg).substr(eq + 1);
-      } else if (i + 1 < args.size()) {
-        value = args[++i];
+      std::string_view text;
+      if (eq != std::string::npos) {
+        text = std::string_view(arg).substr(eq + 1);
+      } else if (i + 1 < args.size() && !(args[i + 1].size() > 1 && args[i + 1][0] == '-')) {
+        text = args[++i];
       } else {
-        return std::unexpected(rejected(
-            program, fmt::format("a value is required for '{}' but none was supplied", option_text(o))));
+        return std::unexpected(ccfg::rejected(
+            fmt::format("a value is required for '{}' but none was supplied", ccfg::display_name(*spec))));
       }
-      if (auto exit = give(index, value, value)) return std::unexpected(std::move(*exit));
+      if (auto refused = ccfg::take_value(config, *spec, text)) return std::unexpected(std::move(*refused));
       continue;
     }
-    if (next_positional >= positionals.size())
-      return std::unexpected(rejected(program, fmt::format("unexpected argument '{}' found", arg)));
-    if (auto exit = give(positionals[next_positional++], arg, arg)) return std::unexpected(std::move(*exit));
+    if (!options_ended && arg.size() > 1 && arg[0] == '-') {
+      if (arg == "-h") return std::unexpected(CommandLineExit{0, command_line_help(), ""});
+      if (arg == "-V")
+        return std::unexpected(
+            CommandLineExit{0, fmt::format("{} {}\n", ccfg::kProgram, ccfg::kVersion), ""});
+      return unexpected();
+    }
+    if (next_positional == positionals.size()) return unexpected();
+    const OptionSpec* spec = positionals[next_positional++];
+    given[index_of(spec)] = true;
+    if (auto refused = ccfg::take_value(config, *spec, arg)) return std::unexpected(std::move(*refused));
   }
-  for (usize i = 0; i < table.size(); ++i)
-    if (!seen[i] && table[i].default_text) (void)table[i].apply(config, *table[i].default_text);
 
+  for (usize i = 0; i < ccfg::kOptions.size(); ++i) {
+    const OptionSpec& spec = ccfg::kOptions[i];
+    if (given[i] || !spec.default_text) continue;
+    if (auto refused = ccfg::take_value(config, spec, *spec.default_text))
+      return std::unexpected(std::move(*refused));
+  }
+
+  // The flag forms win over the positional values.
   if (config.server_flag) config.server_addr = *std::exchange(config.server_flag, std::nullopt);
   if (config.name_flag) config.player_name = *std::exchange(config.name_flag, std::nullopt);
   return config;
 }
 
-std::expected<game::Team, std::string> parse_team(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  if (lower == "red") return game::Team::Red;
-  if (lower == "blue") return game::Team::Blue;
-  if (lower == "spec" || lower == "spectator") return game::Team::Spectator;
-  return std::unexpected(std::string("must be 'red', 'blue', or 'spec'"));
+ClientConfig ClientConfig::from_args(int argc, const char* const* argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  auto config = parse_command_line(args);
+  if (!config) {
+    // Nothing else has started yet: print and end here.
+    std::fwrite(config.error().out.data(), 1, config.error().out.size(), stdout);
+    std::fwrite(config.error().err.data(), 1, config.error().err.size(), stderr);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(config.error().status);
+  }
+  if (config->test_scenario) disable_settings_writes();
+  return std::move(*config);
 }
 
-std::expected<DebugCamMode, std::string> parse_debug_cam(std::string_view text) {
-  if (text == "first" || text == "fp") return DebugCamMode::First;
-  if (text == "above" || text == "top" || text == "topdown") return DebugCamMode::Above;
-  if (text == "behind" || text == "third" || text == "tp") return DebugCamMode::Behind;
-  if (text == "side") return DebugCamMode::Side;
-  return std::unexpected(std::string("must be one of: first, above, behind, side"));
-}
-
-namespace {
-std::optional<u32> plain_u32(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  for (char c : text)
-    if (c < '0' || c > '9') return std::nullopt;
-  u32 value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-std::string_view trim_blanks(std::string_view text) {
-  while (!text.empty() &&
-         (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
-    text.remove_prefix(1);
-  while (!text.empty() &&
-         (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
-    text.remove_suffix(1);
-  return text;
-}
-}  // namespace
-
-std::expected<u32, std::string> parse_mr_rounds(std::string_view text) {
-  const auto value = plain_u32(text);
-  if (!value) return std::unexpected(fmt::format("must be a positive integer, got '{}'", text));
-  if (*value == 0)
-    return std::unexpected(
-        std::string("must be >= 1 (MR-N = 2·N regulation rounds; MR0 is a zero-round match)"));
-  return *value;
-}
-
-std::expected<std::pair<u32, u32>, std::string> parse_resolution(std::string_view text) {
-  const usize x = text.find_first_of("xX");
-  if (x == std::string_view::npos)
-    return std::unexpected(std::string("expected WIDTHxHEIGHT, e.g. 1280x720"));
-  const std::string_view width_text = text.substr(0, x);
-  const std::string_view height_text = text.substr(x + 1);
-  const auto width = plain_u32(trim_blanks(width_text));
-  if (!width) return std::unexpected(fmt::format("bad width '{}'", width_text));
-  const auto height = plain_u32(trim_blanks(height_text));
-  if (!height) return std::unexpected(fmt::format("bad height '{}'", height_text));
-  if (*width == 0 || *height == 0) return std::unexpected(std::string("width and height must be > 0"));
-  return std::pair{*width, *height};
+std::string ClientConfig::debug() const {
+  std::string out = "ClientConfig { ";
+  for (usize i = 0; i < ccfg::kOptions.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += ccfg::kOptions[i].field;
+    out += ": ";
+    ccfg::kOptions[i].show(out, *this);
+  }
+  out += " }";
+  return out;
 }
 
 }  // namespace varlen::client

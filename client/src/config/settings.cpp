@@ -1,75 +1,151 @@
+// The settings record: its default, its field table (JSON reading and writing, debug text) and
+// the client id.
 #include "client/config/settings.hpp"
 
-#include <fstream>
-#include <sstream>
+#include <sys/random.h>
 
-#include "game/json.hpp"
-#include "game/log.hpp"
+#include <cerrno>
+#include <cstring>
+
+#include "config/config_json.hpp"
+#include "config/key_binding_list.hpp"
+#include "game/client_id.hpp"
+#include "torvu-core/panic.hpp"
+
+#if !defined(VARLEN_DEFAULT_FAVORITE_ADDRESS) || !defined(VARLEN_DEFAULT_FAVORITE_NAME)
+#error "the default favourite server is a build setting (client/CMakeLists.txt)"
+#endif
 
 namespace varlen::client {
 
-namespace {
+namespace settings_cpp {
 
-template <class E>
-void read_choice(const game::json::Value& object, std::string_view key, E& out,
-                 std::initializer_list<std::pair<std::string_view, E>> names) {
-  const game::json::Value* value = object.find(key);
-  if (value == nullptr || value->kind() != game::json::Value::Kind::String) return;
-  for (const auto& [name, choice] : names)
-    if (value->as_string() == name) out = choice;
+using namespace config_json;
+using S = GameSettings;
+
+constexpr std::array<FieldSpec<S>, kSettingsFieldCount> kFields{{
+    field<&S::mouse_sensitivity>("mouse_sensitivity", kRequired),
+    field<&S::mouse_dpi>("mouse_dpi", kOptional),
+    field<&S::invert_y>("invert_y", kRequired),
+    field<&S::fov>("fov", kRequired),
+    field<&S::resolution>("resolution", kRequired),
+    field<&S::window_mode>("window_mode", kOptional),
+    field<&S::home_rank_mode>("home_rank_mode", kOptional),
+    field<&S::monitor_index>("monitor_index", kOptional),
+    field<&S::fps_cap>("fps_cap", kOptional),
+    field<&S::vsync>("vsync", kOptional),
+    field<&S::fxaa>("fxaa", kOptional),
+    field<&S::world_saturation>("world_saturation", kOptional),
+    field<&S::world_brightness>("world_brightness", kOptional),
+    field<&S::player_saturation>("player_saturation", kOptional),
+    field<&S::player_brightness>("player_brightness", kOptional),
+    field<&S::ally_outline_enabled>("ally_outline_enabled", kOptional),
+    field<&S::enemy_outline_enabled>("enemy_outline_enabled", kOptional),
+    field<&S::ally_outline_color>("ally_outline_color", kOptional),
+    field<&S::enemy_outline_color>("enemy_outline_color", kOptional),
+    field<&S::outline_thickness_3d>("outline_thickness_3d", kOptional),
+    field<&S::viewmodel_offset_right_cm>("viewmodel_offset_right_cm", kOptional),
+    field<&S::viewmodel_offset_up_cm>("viewmodel_offset_up_cm", kOptional),
+    field<&S::viewmodel_offset_forward_cm>("viewmodel_offset_forward_cm", kOptional),
+    field<&S::viewmodel_tilt_degrees>("viewmodel_tilt_degrees", kOptional),
+    field<&S::viewmodel_muzzle_lift_degrees>("viewmodel_muzzle_lift_degrees", kOptional),
+    field<&S::master_volume>("master_volume", kRequired),
+    field<&S::combat_volume>("combat_volume", kOptional),
+    field<&S::explosion_volume>("explosion_volume", kOptional),
+    field<&S::ambience_volume>("ambience_volume", kOptional),
+    field<&S::movement_volume>("movement_volume", kOptional),
+    field<&S::ui_volume>("ui_volume", kOptional),
+    field<&S::tinnitus_volume>("tinnitus_volume", kOptional),
+    field<&S::reverb_volume>("reverb_volume", kOptional),
+    field<&S::crosshair>("crosshair", kRequired),
+    field<&S::hud_scale>("hud_scale", kOptional),
+    field<&S::area_color>("area_color", kOptional),
+    field<&S::player_name>("player_name", kRequired),
+    field<&S::recent_servers>("recent_servers", kRequired),
+    field<&S::favorite_servers>("favorite_servers", kRequired),
+    field<&S::client_id>("client_id", kOptional),
+#define VARLEN_KEY_SETTINGS_FIELD(name, text, screen) field<&S::key_##name>("key_" #name, kOptional),
+    VARLEN_KEY_BINDINGS(VARLEN_KEY_SETTINGS_FIELD)
+#undef VARLEN_KEY_SETTINGS_FIELD
+        field<&S::voice_input_device>("voice_input_device", kOptional),
+    field<&S::audio_output_device>("audio_output_device", kOptional),
+    field<&S::voice_input_gain>("voice_input_gain", kOptional),
+    field<&S::voice_auto_level>("voice_auto_level", kOptional),
+    field<&S::voice_level_target_dbfs>("voice_level_target_dbfs", kOptional),
+    field<&S::voice_level_halflife_s>("voice_level_halflife_s", kOptional),
+    field<&S::voice_teammate_volume>("voice_teammate_volume", kOptional),
+    field<&S::voice_enemy_volume>("voice_enemy_volume", kOptional),
+    field<&S::voice_player_overrides>("voice_player_overrides", kOptional),
+    field<&S::kick_list>("kick_list", kOptional),
+}};
+
+constexpr usize index_of(std::string_view key) {
+  for (usize i = 0; i < kFields.size(); ++i)
+    if (kFields[i].key == key) return i;
+  return kFields.size();
 }
 
-void read_optional_text(const game::json::Value& object, std::string_view key,
-                        std::optional<std::string>& out) {
-  const game::json::Value* value = object.find(key);
-  if (value != nullptr && value->kind() == game::json::Value::Kind::String) out = value->as_string();
+// Fields whose absent-key value is not their default (or, for the id, not a constant).
+constexpr usize kWindowMode = index_of("window_mode");
+constexpr usize kVoiceAutoLevel = index_of("voice_auto_level");
+constexpr usize kClientId = index_of("client_id");
+static_assert(kWindowMode < kFields.size() && kVoiceAutoLevel < kFields.size() && kClientId < kFields.size());
+static_assert(index_of("key_forward") == 40 && index_of("key_ptt") == 74 && index_of("kick_list") == 84);
+
+const RecordSpec<S>& spec() {
+  static const RecordSpec<S> record_spec("GameSettings", kFields);
+  return record_spec;
 }
 
-}  // namespace
+}  // namespace settings_cpp
 
-GameSettings GameSettings::load() {
+namespace sc = settings_cpp;
+
+ServerEntry GameSettings::default_favorite_server() {
+  return ServerEntry{VARLEN_DEFAULT_FAVORITE_ADDRESS, std::string(VARLEN_DEFAULT_FAVORITE_NAME)};
+}
+
+GameSettings GameSettings::make_default() {
   GameSettings settings;
-  std::ifstream file("settings.json", std::ios::binary);
-  if (!file) return settings;
-  std::stringstream text;
-  text << file.rdbuf();
-  auto parsed = game::json::parse(text.str());
-  if (!parsed || parsed->kind() != game::json::Value::Kind::Object) {
-    VLOG_WARN("client::settings", "settings.json is not a settings object; using the defaults");
-    return settings;
-  }
-  const game::json::Value& object = *parsed;
-  // A key the file lacks keeps its absent-key value; the window mode's differs from its default.
-  settings.window_mode = WindowMode::Windowed;
-  if (const auto* resolution = object.find("resolution");
-      resolution != nullptr && resolution->kind() == game::json::Value::Kind::Array &&
-      resolution->as_array().size() == 2) {
-    auto w = game::json::read_u32(resolution->as_array()[0]);
-    auto h = game::json::read_u32(resolution->as_array()[1]);
-    if (w && h) settings.resolution = {*w, *h};
-  }
-  read_choice(object, "window_mode", settings.window_mode,
-              {{"Windowed", WindowMode::Windowed},
-               {"Borderless", WindowMode::Borderless},
-               {"Exclusive", WindowMode::Exclusive}});
-  if (const auto* index = object.find("monitor_index"); index != nullptr && !index->is_null()) {
-    if (auto v = game::json::read_u32(*index)) settings.monitor_index = *v;
-  }
-  if (const auto* cap = object.find("fps_cap"); cap != nullptr) {
-    if (auto v = game::json::read_u32(*cap)) settings.fps_cap = *v;
-  }
-  read_choice(object, "vsync", settings.vsync,
-              {{"Off", VsyncMode::Off}, {"On", VsyncMode::On}, {"Adaptive", VsyncMode::Adaptive}});
-  if (const auto* fxaa = object.find("fxaa"); fxaa != nullptr) {
-    if (auto v = game::json::read_bool(*fxaa)) settings.fxaa = *v;
-  }
-  if (const auto* volume = object.find("master_volume"); volume != nullptr) {
-    if (auto v = game::json::read_f32(*volume)) settings.master_volume = *v;
-  }
-  read_optional_text(object, "voice_input_device", settings.voice_input_device);
-  read_optional_text(object, "audio_output_device", settings.audio_output_device);
-  VLOG_INFO("client::settings", "Loaded settings from {}", "settings.json");
+  settings.client_id = generate_client_id();
   return settings;
 }
+
+bool GameSettings::is_valid_client_id(std::string_view text) { return game::is_valid_client_id(text); }
+
+std::string GameSettings::debug() const { return config_json::debug_record(*this, sc::spec(), "client_id"); }
+
+std::string generate_client_id() {
+  // The id is the key to the player's slot on a server: it must not be guessable.
+  u64 words[2] = {0, 0};
+  auto* bytes = reinterpret_cast<unsigned char*>(words);
+  usize filled = 0;
+  while (filled < sizeof words) {
+    const ssize_t n = ::getrandom(bytes + filled, sizeof words - filled, 0);
+    if (n > 0) {
+      filled += static_cast<usize>(n);
+    } else if (n < 0 && errno != EINTR) {
+      torvu::panic(fmt::format("getrandom failed: {}", std::strerror(errno)));
+    }
+  }
+  return fmt::format("{:016x}-{:016x}", words[0], words[1]);
+}
+
+game::json::Value to_json(const GameSettings& settings) {
+  return config_json::write_record(settings, sc::spec());
+}
+
+std::expected<GameSettings, game::json::Error> settings_from_json(const game::json::Value& value) {
+  GameSettings out;
+  config_json::Present present;
+  if (auto e = config_json::read_record(value, sc::spec(), out, present))
+    return std::unexpected(std::move(*e));
+  if (!present.test(sc::kWindowMode)) out.window_mode = WindowMode::Windowed;
+  if (!present.test(sc::kVoiceAutoLevel)) out.voice_auto_level = true;
+  if (!present.test(sc::kClientId)) out.client_id = generate_client_id();
+  return out;
+}
+
+std::string settings_file_text(const GameSettings& settings) { return to_json(settings).dump(2); }
 
 }  // namespace varlen::client

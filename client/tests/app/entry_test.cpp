@@ -83,8 +83,10 @@ struct EntryRun {
     };
     return s;
   }
-  int run(std::vector<std::string> args) {
-    const int status = run_client(std::move(args), services());
+  int run(const std::vector<std::string>& args) {
+    std::vector<const char*> argv{"varlen"};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    const int status = run_client(static_cast<int>(argv.size()), argv.data(), services());
     stop_hosted_services(std::chrono::seconds(5));
     return status;
   }
@@ -104,7 +106,10 @@ TEST(Entry, AScriptedLoopEndsInACloseRequestTheExitLineAndTheBotsKilled) {
     hosted.bots = BotSupervisor({bot});
     return hosted;
   };
-  e.workspace.write("settings.json", R"({"window_mode":"Windowed","resolution":[1024,600]})");
+  e.workspace.write(
+      "settings.json",
+      R"({"window_mode":"Windowed","resolution":[1024,600],"audio_output_device":"alsa_output.t"})");
+  ScopedEnv sink("PULSE_SINK", "inherited"), source("PULSE_SOURCE", "inherited");
   ::testing::internal::CaptureStderr();
   const int status = e.run({"--update-url", "https://127.0.0.1:1", "--host-map", "data/maps/m.glb",
                             "--server", "10.1.1.1:5", "--name", "  ?!  "});
@@ -116,6 +121,8 @@ TEST(Entry, AScriptedLoopEndsInACloseRequestTheExitLineAndTheBotsKilled) {
   EXPECT_EQ(errno, ECHILD);
   EXPECT_EQ(e.seen.server_addr, "127.0.0.1:27999") << "hosting wins over --server";
   EXPECT_EQ(e.seen.player_name, "Player");
+  EXPECT_EQ(std::string(std::getenv("PULSE_SINK")), "alsa_output.t");
+  EXPECT_EQ(std::string(std::getenv("PULSE_SOURCE")), "inherited");
   ASSERT_EQ(e.shell->windows.size(), 1u);
   EXPECT_EQ(e.shell->windows[0].title, "VarLen");
   EXPECT_EQ(e.shell->windows[0].inner_size, glm::uvec2(1024, 600));
@@ -275,31 +282,6 @@ TEST(EntryParts, TheEngineLogKeepsInfoOnlyForExactlyOne) {
     EXPECT_TRUE(torvu::log::enabled(torvu::LogLevel::Warning));
   }
   torvu::Log::set_level_enabled(torvu::LogLevel::Info, true);
-}
-
-TEST(EntryParts, AudioDevicesFromSettingsReachTheEnvironment) {
-  struct Case {
-    std::optional<std::string> settings;
-    std::optional<std::string> sink, source;
-  };
-  const Case cases[] = {
-      {R"({"audio_output_device":"alsa_output.x","voice_input_device":"alsa_input.x"})", "alsa_output.x",
-       "alsa_input.x"},
-      {R"({"voice_input_device":"alsa_output.x"})", "inherited", "alsa_output.x"},
-      {R"({"audio_output_device":"pulse.x","voice_input_device":""})", "inherited", "inherited"},
-      {R"({"audio_output_device":5})", "inherited", "inherited"},
-      {R"({"audio_output_device":"alsa_output.x")", "inherited", "inherited"},
-      {R"(["alsa_output.x"])", "inherited", "inherited"},
-      {std::nullopt, "inherited", "inherited"},
-  };
-  for (const Case& c : cases) {
-    Workspace w;
-    if (c.settings) w.write("settings.json", *c.settings);
-    ScopedEnv sink("PULSE_SINK", "inherited"), source("PULSE_SOURCE", "inherited");
-    export_audio_devices();
-    EXPECT_EQ(std::string(std::getenv("PULSE_SINK")), *c.sink) << c.settings.value_or("(none)");
-    EXPECT_EQ(std::string(std::getenv("PULSE_SOURCE")), *c.source) << c.settings.value_or("(none)");
-  }
 }
 
 }  // namespace

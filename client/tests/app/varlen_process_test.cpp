@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app_test_support.hpp"
+#include "client/config/settings.hpp"
 #include "game/build_id.hpp"
 #include "game/protocol/client_message.hpp"
 #include "game/protocol/network_socket.hpp"
@@ -113,6 +114,8 @@ TEST(VarlenProcess, TheDataRootIsTheWorkingDirectoryElseBesideTheExecutable) {
   const auto loaded_here = [](const Child& c) {
     return c.err.find("Loaded settings from settings.json") != std::string::npos;
   };
+  // A complete file: one the loader reads as it is.
+  const std::string settings = settings_file_text(GameSettings::make_default());
   struct Case {
     const char* what;
     bool data_in_cwd, data_beside_exe;
@@ -126,7 +129,7 @@ TEST(VarlenProcess, TheDataRootIsTheWorkingDirectoryElseBesideTheExecutable) {
     std::filesystem::remove(bin / "settings.json");
     if (c.data_in_cwd) {
       std::filesystem::create_directories(elsewhere / "data");
-      w.write("elsewhere/settings.json", "{}");
+      w.write("elsewhere/settings.json", settings);
     }
     if (c.data_beside_exe) std::filesystem::create_directories(bin / "data");
     const Child child = run_child(bin / "varlen", kNoUpdates, elsewhere, kHeadless);
@@ -134,7 +137,7 @@ TEST(VarlenProcess, TheDataRootIsTheWorkingDirectoryElseBesideTheExecutable) {
     EXPECT_EQ(loaded_here(child), c.data_in_cwd) << child.err;
     if (!c.data_in_cwd) {
       // Now in bin/: its settings count.
-      w.write("bin/settings.json", "{}");
+      w.write("bin/settings.json", settings);
       EXPECT_TRUE(loaded_here(run_child(bin / "varlen", kNoUpdates, elsewhere, kHeadless)));
     }
   }

@@ -1,8 +1,8 @@
 #pragma once
 
-// Texts about a connecting client: whether its client id is well formed, digests in hex, and the
-// short hashes that stand for client ids and MAC texts in log lines (the id itself is enough to
-// take over a player's slot, so logs never show it).
+// Texts about a connecting client: digests in hex, and the short hashes that stand for client ids
+// and MAC texts in log lines (the id itself is enough to take over a player's slot, so logs never
+// show it). Whether a client id is well formed is the game's rule (game/client_id.hpp).
 #include <array>
 #include <string>
 #include <string_view>
@@ -10,9 +10,6 @@
 #include "game/scalars.hpp"
 
 namespace varlen::server {
-
-// Not empty and, without its '-', 16 to 64 ASCII hexadecimal digits of either case.
-bool is_valid_client_id(std::string_view text);
 
 // 64 lower-case hexadecimal digits, first byte first.
 std::string hex_lower(const std::array<game::u8, 32>& digest);

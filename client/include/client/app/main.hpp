@@ -45,8 +45,9 @@ struct EntryServices {
 };
 
 // Runs the start-up and the game until the window closes; returns the exit status. Fatal errors
-// end the process through the fatal-error hook. `args` excludes the program path.
-int run_client(std::vector<std::string> args, EntryServices services);
+// end the process through the fatal-error hook, and a command line that is refused or asks for
+// help or the version ends it from the parser. `argv[0]` is the program path.
+int run_client(int argc, const char* const* argv, EntryServices services);
 
 // The process-wide parts of the start-up, each also used alone by tests.
 // Fatal errors on any thread print "[PANIC] thread="name" loc=file:line:column msg=..." in one
@@ -56,8 +57,6 @@ void install_fatal_error_hook();
 std::string fatal_error_line(std::string_view thread, std::string_view location, std::string_view message);
 // The engine log keeps its INFO messages only when TORVU_LOG_INFO is exactly "1".
 void apply_engine_log_level();
-// Exports the audio devices chosen in settings.json as PULSE_SINK and PULSE_SOURCE.
-void export_audio_devices();
 // The frame-rate cap for the settings' cap: at most 60 for a background window, else 10 000.
 game::u32 frame_rate_cap(game::u32 settings_cap, bool background_window);
 

@@ -1,15 +1,18 @@
 #pragma once
 
-// The client's command line: the record every part of the client reads its options from, and
-// the parser that fills it. The parser reconciles the override options (`--server`, `--name`
-// win over the positional values), so both override fields are always empty afterwards.
+// The command line of `varlen`: the record `ClientConfig` of one run (join, host, bot, observer,
+// scenario, capture, one-shot query), the parser that fills it, the readers of the option values
+// no generic reader understands, and the machine address sent on connect.
+#include <array>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "game/scalars.hpp"
 #include "game/team.hpp"
@@ -20,15 +23,18 @@ using game::f32;
 using game::u16;
 using game::u32;
 using game::u64;
+using game::u8;
 using game::usize;
 
-enum class DebugCamMode : game::u8 { First, Above, Behind, Side };
+enum class DebugCamMode : u8 { First, Above, Behind, Side };
+std::string_view debug_cam_mode_name(DebugCamMode mode);
 
+// Built once at start-up; the client state keeps it as `config` and never writes it back.
 struct ClientConfig {
-  std::string server_addr;
-  std::optional<std::string> server_flag;
-  std::string player_name;
-  std::optional<std::string> name_flag;
+  std::string server_addr;                 // positional SERVER_ADDR
+  std::optional<std::string> server_flag;  // --server; moved into server_addr by the parser
+  std::string player_name;                 // positional PLAYER_NAME
+  std::optional<std::string> name_flag;    // --name; moved into player_name by the parser
   game::Team preferred_team = game::Team::Spectator;
   std::optional<std::string> test_scenario;
   std::optional<std::string> test_role;
@@ -46,7 +52,7 @@ struct ClientConfig {
   std::optional<f32> master_volume_override;
   bool fullscreen = false;
   bool permanent_scoreboard = false;
-  std::optional<std::filesystem::path> host_map;
+  std::optional<std::filesystem::path> host_map;  // any bytes the system allows
   bool host_map_skip_bake = false;
   bool host_map_fast_bake = false;
   std::optional<usize> host_map_bake_workers;
@@ -69,28 +75,74 @@ struct ClientConfig {
   bool list_scenarios = false;
   bool print_version = false;
   std::string update_url;
-  std::optional<std::pair<u32, u32>> resolution_override;
+  std::optional<std::pair<u32, u32>> resolution_override;  // width, height
   bool observer = false;
 
-  // Why parsing stopped without a record: the text to print, where, and the exit status (2 for
-  // a rejected command line, 0 for help and version).
-  struct Exit {
-    int status = 2;
-    std::string text;
-    bool to_stdout = false;
-  };
-  // `args` without the program path; `program` names the program in the usage line.
-  static std::expected<ClientConfig, Exit> parse(std::span<const std::string> args,
-                                                 std::string_view program = "varlen");
+  // Reads the process's command line (argv[0], the program path, is skipped). A bad command line
+  // prints "error: ...", the usage line and the hint on standard error and ends the process with
+  // status 2; `--help`/`-h` and `--version`/`-V` print on standard output and end it with 0. A run
+  // with `--test-scenario` also turns settings writes off (settings.hpp).
+  static ClientConfig from_args(int argc, const char* const* argv);
+
+  // The machine address sent on connect: `mac_override` unchanged when given, else the first
+  // interface with a non-zero link-layer address ("aa:bb:cc:dd:ee:ff"), else empty with a warning.
+  std::string resolve_mac() const;
+
+  // Every field by name in declaration order.
+  std::string debug() const;
+
+  friend bool operator==(const ClientConfig&, const ClientConfig&) = default;
 };
 
-// The base address of the download site when `--update-url` is not given.
-inline constexpr std::string_view kDefaultUpdateUrl = "https://varlen.invalid";
+inline constexpr usize kClientConfigFieldCount = 46;
 
-// The option readers of their own; each gives the value or a short reason.
+// How a command line that does not give a record ends the process.
+struct CommandLineExit {
+  int status = 0;   // 0 for help and version, 2 for a rejected command line
+  std::string out;  // for standard output
+  std::string err;  // for standard error
+};
+
+// The parse behind `from_args`, without ending the process: `args` are the elements after the
+// program path.
+std::expected<ClientConfig, CommandLineExit> parse_command_line(std::span<const std::string> args);
+
+// "Usage: varlen [OPTIONS] [SERVER_ADDR] [PLAYER_NAME]"
+std::string_view command_line_usage();
+std::string command_line_help();
+
+// ---- Value readers -------------------------------------------------------------------------------
+//
+// Each gives the value or the reason the parser appends to "invalid value '{}' for '{}'".
+
+// Lower-cased: "red", "blue", "spec" or "spectator"; nothing is trimmed.
 std::expected<game::Team, std::string> parse_team(std::string_view text);
-std::expected<DebugCamMode, std::string> parse_debug_cam(std::string_view text);
+// Exact texts: first/fp, above/top/topdown, behind/third/tp, side.
+std::expected<DebugCamMode, std::string> parse_debug_cam_mode(std::string_view text);
+// The N of MR-N: an optional '+' and decimal digits, 1 to 4294967295.
 std::expected<u32, std::string> parse_mr_rounds(std::string_view text);
+// WIDTHxHEIGHT (x or X), blanks around either number allowed, both at least 1.
 std::expected<std::pair<u32, u32>, std::string> parse_resolution(std::string_view text);
+
+// ---- Machine address ---------------------------------------------------------------------------
+
+// One entry of the system's list of interface addresses.
+struct InterfaceAddress {
+  std::string name;
+  // The first six bytes of a link-layer (packet) address; none for other address families.
+  std::optional<std::array<u8, 6>> link_layer;
+};
+
+// The list, or none when it cannot be obtained.
+using InterfaceSource = std::function<std::optional<std::vector<InterfaceAddress>>()>;
+
+// The system's list (getifaddrs), in its own order.
+std::optional<std::vector<InterfaceAddress>> system_interface_addresses();
+
+// The first entry with a link-layer address that is not all zeros, as lower-case hex pairs joined
+// by ':'; empty with a warning (target "client::network_client") when there is none or no list.
+std::string machine_mac(const InterfaceSource& source);
+// `mac_override` when given, else `machine_mac(source)`.
+std::string resolve_mac(const ClientConfig& config, const InterfaceSource& source);
 
 }  // namespace varlen::client

@@ -37,9 +37,6 @@ class BotSupervisor {
   std::vector<pid_t> children_;
 };
 
-// Bot children of a host carry this in their environment, so that they leave updates to it.
-inline constexpr const char* kHostedBotVariable = "VARLEN_HOSTED_BOT";
-
 namespace host_map {
 
 struct Hosted {
