@@ -18,8 +18,8 @@
 #include "server_core.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/log_enabled.hpp"
-#include "torvu-impl/graph.hpp"
-#include "torvu-impl/scene/rigidbody/rigid_body.hpp"
+#include "torvu-impl/physics/rigidbody/rigid_body.hpp"
+#include "torvu-impl/scene/graph.hpp"
 
 namespace varlen::server {
 

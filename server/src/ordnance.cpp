@@ -12,7 +12,7 @@
 #include "server/match/ordnance.hpp"
 #include "server_core.hpp"
 #include "torvu-core/log.hpp"
-#include "torvu-impl/scene/rigidbody/rigid_body.hpp"
+#include "torvu-impl/physics/rigidbody/rigid_body.hpp"
 
 namespace varlen::server {
 

@@ -14,7 +14,7 @@
 #include "support/server_harness.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/log_enabled.hpp"
-#include "torvu-impl/graph.hpp"
+#include "torvu-impl/scene/graph.hpp"
 
 namespace varlen::server {
 namespace {
