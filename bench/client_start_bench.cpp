@@ -14,7 +14,7 @@
 #include "client/app/main.hpp"
 #include "torvu-core/reflect/record.hpp"
 #include "torvu-impl/engine/executor.hpp"
-#include "torvu-impl/plugin/plugin_context.hpp"
+#include "torvu-impl/engine/plugin_context.hpp"
 #include "torvu-impl/window/sdl_shell.hpp"
 
 namespace client_start_bench {

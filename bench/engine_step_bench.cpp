@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "torvu-impl/engine/executor.hpp"
-#include "torvu-impl/pivot.hpp"
+#include "torvu-impl/scene/pivot.hpp"
 
 namespace engine_step_bench {
 

@@ -21,14 +21,14 @@
 #include "game/character/character_manager.hpp"
 #include "torvu-core/dyn_type.hpp"
 #include "torvu-core/task_pool.hpp"
-#include "torvu-impl/pivot.hpp"
-#include "torvu-impl/resource/model/model_loader.hpp"
-#include "torvu-impl/serialization_context.hpp"
+#include "torvu-impl/import/model/model_loader.hpp"
+#include "torvu-impl/scene/mesh/mesh.hpp"
+#include "torvu-impl/scene/pivot.hpp"
+#include "torvu-impl/scene/scene.hpp"
+#include "torvu-impl/scene/serialization_context.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
 #include "varlen-tools/data_set.hpp"
-#include "torvu-impl/scene.hpp"
-#include "torvu-impl/scene/mesh/mesh.hpp"
 
 namespace game_rig_bench {
 namespace {

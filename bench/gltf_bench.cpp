@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "torvu-core/task_pool.hpp"
-#include "torvu-impl/resource/gltf/accessor.hpp"
-#include "torvu-impl/resource/gltf/buffers.hpp"
-#include "torvu-impl/resource/gltf/document.hpp"
+#include "torvu-impl/import/gltf/accessor.hpp"
+#include "torvu-impl/import/gltf/buffers.hpp"
+#include "torvu-impl/import/gltf/document.hpp"
 
 namespace gltf_bench {
 

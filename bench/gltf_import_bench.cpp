@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "torvu-core/task_pool.hpp"
-#include "torvu-impl/graph.hpp"
-#include "torvu-impl/resource/gltf/pipeline.hpp"
+#include "torvu-impl/import/gltf/pipeline.hpp"
+#include "torvu-impl/scene/graph.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "varlen-tools/glb_writer.hpp"
 

@@ -4,14 +4,14 @@
 
 #include <functional>
 
-#include "torvu-impl/graph.hpp"
 #include "torvu-impl/renderer/bundle.hpp"
 #include "torvu-impl/renderer/cache/geometry_cache.hpp"
 #include "torvu-impl/renderer/observer.hpp"
+#include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/mesh/batch.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-impl/scene/particle_system/particle_system.hpp"
-#include "torvu-impl/surface_primitives.hpp"
+#include "torvu-impl/scene/surface_primitives.hpp"
 
 namespace impl_nodes_bench {
 

@@ -8,9 +8,9 @@
 
 #include <glm/geometric.hpp>
 
-#include "torvu-impl/graph.hpp"
-#include "torvu-impl/scene/graph/physics/cast.hpp"
-#include "torvu-impl/scene/graph/physics/native_world.hpp"
+#include "torvu-impl/physics/cast.hpp"
+#include "torvu-impl/physics/native_world.hpp"
+#include "torvu-impl/scene/graph.hpp"
 
 namespace physics_bench {
 

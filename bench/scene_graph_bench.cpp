@@ -1,9 +1,9 @@
 // Scene graph hot paths: the per-step update of a large scene and the copy of a subtree.
 #include <benchmark/benchmark.h>
 
-#include "torvu-impl/graph.hpp"
-#include "torvu-impl/pivot.hpp"
-#include "torvu-impl/scene.hpp"
+#include "torvu-impl/scene/graph.hpp"
+#include "torvu-impl/scene/pivot.hpp"
+#include "torvu-impl/scene/scene.hpp"
 
 namespace scene_graph_bench {
 

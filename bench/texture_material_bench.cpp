@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "torvu-impl/resource/gltf/shader.hpp"
+#include "torvu-impl/import/gltf/shader.hpp"
 #include "torvu-material/built_in_shader.hpp"
 #include "torvu-texture/compress.hpp"
 #include "torvu-texture/mip.hpp"

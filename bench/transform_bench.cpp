@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "torvu-impl/transform.hpp"
+#include "torvu-impl/scene/transform.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <span>
 
 #include "torvu-core/log.hpp"
-#include "torvu-impl/resource/fbx/document/document.hpp"
-#include "torvu-impl/resource/model/fbx_load.hpp"
+#include "torvu-impl/import/fbx/document/document.hpp"
+#include "torvu-impl/import/model/fbx_load.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   for (const torvu::LogLevel level : {torvu::LogLevel::Info, torvu::LogLevel::Warning, torvu::LogLevel::Error}) {

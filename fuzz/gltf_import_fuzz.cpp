@@ -7,8 +7,8 @@
 
 #include "torvu-core/log.hpp"
 #include "torvu-core/task_pool.hpp"
-#include "torvu-impl/graph.hpp"
-#include "torvu-impl/resource/gltf/pipeline.hpp"
+#include "torvu-impl/import/gltf/pipeline.hpp"
+#include "torvu-impl/scene/graph.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -15,7 +15,7 @@
 #include "game/health.hpp"
 #include "game/surface_material.hpp"
 #include "torvu-core/log.hpp"
-#include "torvu-impl/resource/gltf/document.hpp"
+#include "torvu-impl/import/gltf/document.hpp"
 
 namespace varlen::game {
 namespace game_state_detail {

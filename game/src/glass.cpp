@@ -7,9 +7,9 @@
 #include "float_text.hpp"
 #include "game/scene_loader.hpp"
 #include "torvu-core/panic.hpp"
-#include "torvu-impl/graph.hpp"
-#include "torvu-impl/scene/collider/collider.hpp"
-#include "torvu-impl/scene/rigidbody/rigid_body.hpp"
+#include "torvu-impl/physics/collider/collider.hpp"
+#include "torvu-impl/physics/rigidbody/rigid_body.hpp"
+#include "torvu-impl/scene/graph.hpp"
 
 namespace varlen::game {
 namespace glass_detail {

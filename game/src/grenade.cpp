@@ -16,10 +16,10 @@
 #include "game/tuning.hpp"
 #include "game/weapon/defs.hpp"
 #include "torvu-core/panic.hpp"
-#include "torvu-impl/graph.hpp"
-#include "torvu-impl/resource/gltf/document.hpp"
-#include "torvu-impl/scene/collider/collider.hpp"
-#include "torvu-impl/scene/rigidbody/rigid_body.hpp"
+#include "torvu-impl/import/gltf/document.hpp"
+#include "torvu-impl/physics/collider/collider.hpp"
+#include "torvu-impl/physics/rigidbody/rigid_body.hpp"
+#include "torvu-impl/scene/graph.hpp"
 
 namespace varlen::game {
 

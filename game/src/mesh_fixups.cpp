@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "torvu-core/log.hpp"
-#include "torvu-impl/graph.hpp"
+#include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-material/built_in_shader.hpp"
 #include "torvu-material/material.hpp"

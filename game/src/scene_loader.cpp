@@ -9,11 +9,11 @@
 
 #include "torvu-core/log.hpp"
 #include "torvu-core/task_pool.hpp"
-#include "torvu-impl/model.hpp"
-#include "torvu-impl/scene.hpp"
-#include "torvu-impl/scene/collider/collider.hpp"
+#include "torvu-impl/physics/collider/collider.hpp"
+#include "torvu-impl/physics/rigidbody/rigid_body.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
-#include "torvu-impl/scene/rigidbody/rigid_body.hpp"
+#include "torvu-impl/scene/model.hpp"
+#include "torvu-impl/scene/scene.hpp"
 #include "torvu-resource/manager.hpp"
 
 namespace varlen::game {

@@ -13,11 +13,11 @@
 #include "game/time_units.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/panic.hpp"
-#include "torvu-impl/graph.hpp"
-#include "torvu-impl/scene/collider/collider.hpp"
-#include "torvu-impl/scene/graph/physics/cast.hpp"
-#include "torvu-impl/scene/graph/physics/native_shape.hpp"
-#include "torvu-impl/scene/graph/physics/placement.hpp"
+#include "torvu-impl/physics/cast.hpp"
+#include "torvu-impl/physics/collider/collider.hpp"
+#include "torvu-impl/physics/native_shape.hpp"
+#include "torvu-impl/physics/placement.hpp"
+#include "torvu-impl/scene/graph.hpp"
 
 namespace varlen::game {
 namespace scene_util_detail {

@@ -4,7 +4,7 @@
 
 #include "game/scene_loader.hpp"
 #include "support/map_fixture.hpp"
-#include "torvu-impl/scene/collider/collider.hpp"
+#include "torvu-impl/physics/collider/collider.hpp"
 #include "torvu-test/expect_panic.hpp"
 
 namespace varlen::game::glass_test {

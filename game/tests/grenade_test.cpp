@@ -8,8 +8,8 @@
 #include "game/tuning.hpp"
 #include "game/weapon/defs.hpp"
 #include "support/map_fixture.hpp"
-#include "torvu-impl/scene/collider/collider.hpp"
-#include "torvu-impl/scene/rigidbody/rigid_body.hpp"
+#include "torvu-impl/physics/collider/collider.hpp"
+#include "torvu-impl/physics/rigidbody/rigid_body.hpp"
 #include "torvu-test/expect_panic.hpp"
 
 namespace varlen::game::grenade_test {

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "torvu-core/log.hpp"
-#include "torvu-impl/scene.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
+#include "torvu-impl/scene/scene.hpp"
 #include "torvu-material/built_in_shader.hpp"
 #include "torvu-material/material.hpp"
 

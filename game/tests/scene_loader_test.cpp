@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "support/map_fixture.hpp"
-#include "torvu-impl/scene/collider/collider.hpp"
+#include "torvu-impl/physics/collider/collider.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
 
 namespace varlen::game::scene_loader_test {

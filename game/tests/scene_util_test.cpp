@@ -13,10 +13,10 @@
 #include "game/scene_loader.hpp"
 #include "game/weapon/weapon_type.hpp"
 #include "support/map_fixture.hpp"
-#include "torvu-impl/scene/graph/physics/cast.hpp"
-#include "torvu-impl/scene/graph/physics/cast_culling.hpp"
-#include "torvu-impl/scene/graph/physics/native_shape.hpp"
-#include "torvu-impl/scene/graph/physics/placement.hpp"
+#include "torvu-impl/physics/cast.hpp"
+#include "torvu-impl/physics/cast_culling.hpp"
+#include "torvu-impl/physics/native_shape.hpp"
+#include "torvu-impl/physics/placement.hpp"
 #include "varlen-tools/map_description.hpp"
 
 namespace varlen::game::scene_util_test {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "server_core.hpp"
-#include "torvu-impl/graph.hpp"
+#include "torvu-impl/scene/graph.hpp"
 
 namespace varlen::server {
 

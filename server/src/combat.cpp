@@ -17,8 +17,8 @@
 #include "server/body_hitbox.hpp"
 #include "server/match/ordnance.hpp"
 #include "server_core.hpp"
-#include "torvu-impl/graph.hpp"
-#include "torvu-impl/scene/rigidbody/rigid_body.hpp"
+#include "torvu-impl/physics/rigidbody/rigid_body.hpp"
+#include "torvu-impl/scene/graph.hpp"
 
 namespace varlen::server {
 

@@ -10,7 +10,7 @@
 #include "game/scene_util.hpp"
 #include "server/spawn_selection.hpp"
 #include "server_core.hpp"
-#include "torvu-impl/scene/rigidbody/rigid_body.hpp"
+#include "torvu-impl/physics/rigidbody/rigid_body.hpp"
 
 namespace varlen::server {
 

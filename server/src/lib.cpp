@@ -23,8 +23,8 @@
 #include "torvu-core/panic.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-core/thread_name.hpp"
-#include "torvu-impl/resource/model/model_loader.hpp"
-#include "torvu-impl/serialization_context.hpp"
+#include "torvu-impl/import/model/model_loader.hpp"
+#include "torvu-impl/scene/serialization_context.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
 

@@ -12,7 +12,7 @@
 #include "server/match/combat.hpp"
 #include "server/match/ordnance.hpp"
 #include "server_core.hpp"
-#include "torvu-impl/scene/rigidbody/rigid_body.hpp"
+#include "torvu-impl/physics/rigidbody/rigid_body.hpp"
 
 namespace varlen::server {
 

@@ -13,11 +13,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "admission_worker.hpp"
 #include "address_buckets.hpp"
+#include "admission_worker.hpp"
 #include "core_services.hpp"
 #include "game/character/character_manager.hpp"
-#include "log_gate.hpp"
 #include "game/game_state.hpp"
 #include "game/glass.hpp"
 #include "game/net_sim.hpp"
@@ -27,13 +26,14 @@
 #include "game/protocol/server_message.hpp"
 #include "game/scene_loader.hpp"
 #include "game/weapon/inventory.hpp"
+#include "log_gate.hpp"
 #include "server/clock.hpp"
 #include "server/lag_compensation.hpp"
 #include "server/match/admin_command.hpp"
 #include "server/match/match.hpp"
 #include "server/server_config.hpp"
 #include "stats/stats_handle.hpp"
-#include "torvu-impl/scene.hpp"
+#include "torvu-impl/scene/scene.hpp"
 
 namespace torvu {
 class ResourceManager;

@@ -8,9 +8,9 @@
 #include "game/log.hpp"
 #include "server/spawn_selection.hpp"
 #include "server_core.hpp"
-#include "torvu-impl/graph.hpp"
-#include "torvu-impl/scene/collider/collider.hpp"
-#include "torvu-impl/scene/rigidbody/rigid_body.hpp"
+#include "torvu-impl/physics/collider/collider.hpp"
+#include "torvu-impl/physics/rigidbody/rigid_body.hpp"
+#include "torvu-impl/scene/graph.hpp"
 
 namespace varlen::server {
 

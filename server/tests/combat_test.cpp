@@ -13,7 +13,7 @@
 #include "server/body_hitbox.hpp"
 #include "support/log_lines.hpp"
 #include "support/server_harness.hpp"
-#include "torvu-impl/graph.hpp"
+#include "torvu-impl/scene/graph.hpp"
 
 namespace varlen::server {
 namespace {

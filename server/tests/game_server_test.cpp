@@ -11,7 +11,7 @@
 #include "game/tuning.hpp"
 #include "support/log_lines.hpp"
 #include "support/server_harness.hpp"
-#include "torvu-impl/scene/rigidbody/rigid_body.hpp"
+#include "torvu-impl/physics/rigidbody/rigid_body.hpp"
 
 namespace varlen::server {
 namespace {

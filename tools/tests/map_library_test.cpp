@@ -12,11 +12,11 @@
 #include <glm/geometric.hpp>
 
 #include "support/import_helper.hpp"
-#include "torvu-impl/scene/collider/collider.hpp"
-#include "torvu-impl/scene/collider/shape_sources.hpp"
-#include "torvu-impl/scene/graph/physics/cast.hpp"
+#include "torvu-impl/physics/cast.hpp"
+#include "torvu-impl/physics/collider/collider.hpp"
+#include "torvu-impl/physics/rigidbody/rigid_body.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
-#include "torvu-impl/scene/rigidbody/rigid_body.hpp"
+#include "torvu-impl/scene/shape_sources.hpp"
 #include "varlen-tools/glb_writer.hpp"
 #include "varlen-tools/map_rules.hpp"
 

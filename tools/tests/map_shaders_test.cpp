@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "torvu-graphics-gl-test/egl_context.hpp"
-#include "torvu-impl/surface_data.hpp"
+#include "torvu-impl/scene/surface_data.hpp"
 #include "torvu-material/shader_definition.hpp"
 
 namespace varlen::tools {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "torvu-core/io.hpp"
-#include "torvu-impl/resource/gltf/document.hpp"
+#include "torvu-impl/import/gltf/document.hpp"
 #include "varlen-tools/glb_writer.hpp"
 
 namespace varlen::tools {

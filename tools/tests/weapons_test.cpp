@@ -9,8 +9,8 @@
 
 #include "support/glb_read_back.hpp"
 #include "support/import_helper.hpp"
-#include "torvu-impl/resource/fbx/document/document.hpp"
-#include "torvu-impl/resource/model/fbx_load.hpp"
+#include "torvu-impl/import/fbx/document/document.hpp"
+#include "torvu-impl/import/model/fbx_load.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
 #include "varlen-tools/glb_writer.hpp"
 

@@ -4,7 +4,7 @@
 #include "client/ui/ui_host.hpp"
 #include "game/log.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"
-#include "torvu-impl/plugin/plugin_context.hpp"
+#include "torvu-impl/engine/plugin_context.hpp"
 #include "torvu-impl/renderer/renderer.hpp"
 
 namespace varlen::client {

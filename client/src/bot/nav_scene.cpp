@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "game/scene_util.hpp"
-#include "torvu-impl/graph.hpp"
-#include "torvu-impl/scene/collider/collider.hpp"
+#include "torvu-impl/physics/collider/collider.hpp"
+#include "torvu-impl/scene/graph.hpp"
 
 namespace varlen::client::bot {
 

@@ -7,7 +7,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "torvu-impl/graph.hpp"
+#include "torvu-impl/scene/graph.hpp"
 
 namespace varlen::game::aim_twist {
 

@@ -8,12 +8,12 @@
 
 #include <fmt/format.h>
 
+#include "game/character/character_animation.hpp"
 #include "game/character/character_instance.hpp"
 #include "game/character/character_state_machine.hpp"
-#include "game/character/character_animation.hpp"
 #include "torvu-core/log.hpp"
-#include "torvu-impl/graph.hpp"
 #include "torvu-impl/scene/animation/animation_player.hpp"
+#include "torvu-impl/scene/graph.hpp"
 
 namespace varlen::game {
 

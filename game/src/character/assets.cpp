@@ -8,7 +8,7 @@
 #include "game/character/character_instance.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/task_pool.hpp"
-#include "torvu-impl/model.hpp"
+#include "torvu-impl/scene/model.hpp"
 #include "torvu-material/shader.hpp"
 #include "torvu-resource/manager.hpp"
 

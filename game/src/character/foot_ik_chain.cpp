@@ -6,9 +6,9 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "torvu-impl/graph.hpp"
-#include "torvu-impl/scene/collider/interaction_groups.hpp"
-#include "torvu-impl/scene/graph/physics/cast.hpp"
+#include "torvu-impl/physics/cast.hpp"
+#include "torvu-impl/physics/collider/interaction_groups.hpp"
+#include "torvu-impl/scene/graph.hpp"
 
 namespace varlen::game::foot_ik {
 

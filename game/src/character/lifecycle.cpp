@@ -5,19 +5,19 @@
 #include <fmt/format.h>
 #include <glm/ext/quaternion_trigonometric.hpp>
 
+#include "float_text.hpp"
 #include "game/character/character_animation.hpp"
 #include "game/character/character_assets.hpp"
 #include "game/character/character_instance.hpp"
-#include "game/character/hitbox_cast.hpp"
 #include "game/character/character_render.hpp"
+#include "game/character/hitbox_cast.hpp"
 #include "game/mesh_fixups.hpp"
-#include "float_text.hpp"
 #include "torvu-core/log.hpp"
-#include "torvu-impl/model.hpp"
-#include "torvu-impl/scene.hpp"
+#include "torvu-impl/physics/collider/collider.hpp"
+#include "torvu-impl/physics/rigidbody/rigid_body.hpp"
 #include "torvu-impl/scene/animation/animation_player.hpp"
-#include "torvu-impl/scene/collider/collider.hpp"
-#include "torvu-impl/scene/rigidbody/rigid_body.hpp"
+#include "torvu-impl/scene/model.hpp"
+#include "torvu-impl/scene/scene.hpp"
 
 namespace varlen::game {
 

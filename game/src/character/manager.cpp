@@ -9,9 +9,9 @@
 #include "game/character/aim_twist.hpp"
 #include "game/character/look_at.hpp"
 #include "torvu-core/log.hpp"
-#include "torvu-impl/graph.hpp"
-#include "torvu-impl/scene.hpp"
-#include "torvu-impl/scene/collider/collider.hpp"
+#include "torvu-impl/physics/collider/collider.hpp"
+#include "torvu-impl/scene/graph.hpp"
+#include "torvu-impl/scene/scene.hpp"
 
 namespace varlen::game {
 

@@ -9,7 +9,7 @@
 #include "game/scene_util.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/panic.hpp"
-#include "torvu-impl/graph.hpp"
+#include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-material/built_in_shader.hpp"
 #include "torvu-material/material.hpp"

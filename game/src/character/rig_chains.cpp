@@ -8,7 +8,7 @@
 
 #include "game/character/aim_twist.hpp"
 #include "torvu-core/log.hpp"
-#include "torvu-impl/graph.hpp"
+#include "torvu-impl/scene/graph.hpp"
 
 namespace varlen::game {
 

@@ -4,8 +4,8 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "torvu-impl/pivot.hpp"
-#include "torvu-impl/scene.hpp"
+#include "torvu-impl/scene/pivot.hpp"
+#include "torvu-impl/scene/scene.hpp"
 
 namespace varlen::game::aim_twist_test {
 namespace {

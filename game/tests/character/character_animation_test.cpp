@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "support/character_fixture.hpp"
-#include "torvu-impl/graph.hpp"
 #include "torvu-impl/scene/animation/animation_player.hpp"
+#include "torvu-impl/scene/graph.hpp"
 
 namespace character_animation_test {
 namespace {

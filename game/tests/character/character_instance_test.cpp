@@ -6,9 +6,9 @@
 
 #include "game/character/character_state_machine.hpp"
 #include "support/character_fixture.hpp"
-#include "torvu-impl/graph.hpp"
-#include "torvu-impl/scene/collider/collider.hpp"
-#include "torvu-impl/scene/rigidbody/rigid_body.hpp"
+#include "torvu-impl/physics/collider/collider.hpp"
+#include "torvu-impl/physics/rigidbody/rigid_body.hpp"
+#include "torvu-impl/scene/graph.hpp"
 
 namespace character_instance_test {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "game/character/aim_twist.hpp"
 #include "support/character_fixture.hpp"
-#include "torvu-impl/graph.hpp"
-#include "torvu-impl/scene/collider/collider.hpp"
+#include "torvu-impl/physics/collider/collider.hpp"
+#include "torvu-impl/scene/graph.hpp"
 
 namespace character_manager_test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "game/character/character_instance.hpp"
 #include "support/character_fixture.hpp"
-#include "torvu-impl/graph.hpp"
+#include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-material/material.hpp"
 

@@ -4,10 +4,10 @@
 
 #include <glm/geometric.hpp>
 
-#include "torvu-impl/pivot.hpp"
-#include "torvu-impl/scene.hpp"
-#include "torvu-impl/scene/collider/collider.hpp"
-#include "torvu-impl/scene/rigidbody/rigid_body.hpp"
+#include "torvu-impl/physics/collider/collider.hpp"
+#include "torvu-impl/physics/rigidbody/rigid_body.hpp"
+#include "torvu-impl/scene/pivot.hpp"
+#include "torvu-impl/scene/scene.hpp"
 
 namespace varlen::game::foot_ik_chain_test {
 namespace {

@@ -9,10 +9,10 @@
 
 #include "game/character/character_manager.hpp"
 #include "support/character_fixture.hpp"
-#include "torvu-impl/graph.hpp"
-#include "torvu-impl/pivot.hpp"
-#include "torvu-impl/scene.hpp"
+#include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
+#include "torvu-impl/scene/pivot.hpp"
+#include "torvu-impl/scene/scene.hpp"
 
 namespace varlen::game::hitbox_cast_test {
 namespace {

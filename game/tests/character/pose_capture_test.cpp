@@ -4,8 +4,8 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "torvu-impl/graph.hpp"
-#include "torvu-impl/pivot.hpp"
+#include "torvu-impl/scene/graph.hpp"
+#include "torvu-impl/scene/pivot.hpp"
 
 namespace varlen::game::pose_capture_test {
 namespace {

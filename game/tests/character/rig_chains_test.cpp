@@ -5,8 +5,8 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "torvu-core/log.hpp"
-#include "torvu-impl/pivot.hpp"
-#include "torvu-impl/scene.hpp"
+#include "torvu-impl/scene/pivot.hpp"
+#include "torvu-impl/scene/scene.hpp"
 
 namespace varlen::game::rig_chains_test {
 namespace {

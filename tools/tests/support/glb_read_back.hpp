@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "torvu-impl/resource/gltf/accessor.hpp"
-#include "torvu-impl/resource/gltf/document.hpp"
+#include "torvu-impl/import/gltf/accessor.hpp"
+#include "torvu-impl/import/gltf/document.hpp"
 
 namespace varlen::tools::test_support {
 

@@ -6,8 +6,8 @@
 
 #include "torvu-core/log.hpp"
 #include "torvu-impl/engine/engine.hpp"
-#include "torvu-impl/model.hpp"
-#include "torvu-impl/node_container.hpp"
+#include "torvu-impl/scene/model.hpp"
+#include "torvu-impl/scene/node_container.hpp"
 
 namespace torvu {
 

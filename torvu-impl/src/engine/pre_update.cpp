@@ -3,7 +3,7 @@
 #include "torvu-core/log.hpp"
 #include "torvu-impl/engine/engine.hpp"
 #include "torvu-impl/renderer/renderer.hpp"
-#include "torvu-impl/script.hpp"
+#include "torvu-impl/scene/script.hpp"
 #include "torvu-texture/texture.hpp"
 
 namespace torvu {

@@ -3,7 +3,7 @@
 #include "torvu-core/log.hpp"
 #include "torvu-impl/engine/engine.hpp"
 #include "torvu-impl/engine/resource_graph.hpp"
-#include "torvu-impl/model.hpp"
+#include "torvu-impl/scene/model.hpp"
 
 namespace torvu {
 

@@ -9,17 +9,6 @@ struct ui_translate_overloads : F... {
 };
 }  // namespace
 
-// The user interfaces take key codes by name: every code of the shell has one.
-std::string_view to_string(KeyCode code) {
-  static constexpr std::string_view kNames[] = {
-#define TORVU_KEY_CODE_NAME(name) #name,
-      TORVU_KEY_CODES(TORVU_KEY_CODE_NAME)
-#undef TORVU_KEY_CODE_NAME
-  };
-  const auto index = static_cast<usize>(code);
-  return index < kKeyCodeCount ? kNames[index] : std::string_view("Unidentified");
-}
-
 std::optional<UiInputEvent> UiInputEvent::translate(const WindowEvent& event) {
   using Result = std::optional<UiInputEvent>;
   return std::visit(

@@ -2,9 +2,9 @@
 
 #include "torvu-core/log.hpp"
 #include "torvu-core/panic.hpp"
-#include "torvu-impl/renderer/renderer.hpp"
 #include "torvu-impl/engine/executor.hpp"
-#include "torvu-impl/script.hpp"
+#include "torvu-impl/renderer/renderer.hpp"
+#include "torvu-impl/scene/script.hpp"
 
 namespace torvu {
 

@@ -8,14 +8,14 @@
 #include <glm/gtc/matrix_inverse.hpp>
 
 #include "torvu-core/log.hpp"
-#include "torvu-impl/graph.hpp"
-#include "torvu-impl/lod_group.hpp"
 #include "torvu-impl/renderer/cache/geometry_cache.hpp"
 #include "torvu-impl/renderer/cache/shader_cache.hpp"
 #include "torvu-impl/renderer/cache/texture_cache.hpp"
 #include "torvu-impl/renderer/resources.hpp"
+#include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/light/point_light.hpp"
 #include "torvu-impl/scene/light/spot_light.hpp"
+#include "torvu-impl/scene/lod_group.hpp"
 #include "torvu-impl/scene/reflection_probe.hpp"
 
 namespace torvu {

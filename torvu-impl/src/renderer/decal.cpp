@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "torvu-impl/graph.hpp"
 #include "torvu-impl/renderer/cache/texture_cache.hpp"
 #include "torvu-impl/renderer/gbuffer.hpp"
 #include "torvu-impl/renderer/light.hpp"
 #include "torvu-impl/renderer/resources.hpp"
 #include "torvu-impl/scene/decal.hpp"
+#include "torvu-impl/scene/graph.hpp"
 
 namespace torvu {
 

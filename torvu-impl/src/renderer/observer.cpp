@@ -23,11 +23,6 @@ u32 clamped_probe_resolution(usize resolution) {
   return static_cast<u32>(std::clamp(resolution, kMinProbeResolution, kMaxProbeResolution));
 }
 
-Frustum frustum_or_default(const glm::mat4& view_projection) {
-  if (auto f = Frustum::from_view_projection_matrix(view_projection)) return *f;
-  return Frustum();
-}
-
 Observer Observer::from_camera(const Camera& camera, Handle<Node> handle, glm::vec2 scene_frame_size) {
   using observer_cpp::saturate_i32;
   const glm::vec2 size = camera.frame_size(scene_frame_size);

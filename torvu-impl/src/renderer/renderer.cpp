@@ -9,10 +9,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "torvu-core/log.hpp"
-#include "torvu-impl/graph.hpp"
 #include "torvu-impl/renderer/bundle.hpp"
 #include "torvu-impl/renderer/fxaa.hpp"
 #include "torvu-impl/renderer/hdr/hdr.hpp"
+#include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/reflection_probe.hpp"
 #include "torvu-material/shader.hpp"
 #include "torvu-resource/manager.hpp"
@@ -90,10 +90,6 @@ std::optional<TypeId> data_type_of(const UntypedResource& resource) {
 }
 
 }  // namespace renderer_cpp
-
-bool is_shadow_pass(std::string_view name) {
-  return name == kDirectionalShadowPassName || name == kSpotShadowPassName || name == kPointShadowPassName;
-}
 
 glm::mat4 make_viewport_matrix(Rect<i32> viewport) {
   const f32 w = static_cast<f32>(viewport.w());

@@ -8,7 +8,7 @@
 #include <glm/gtc/constants.hpp>
 
 #include "torvu-impl/renderer/cache/geometry_cache.hpp"
-#include "torvu-impl/surface_primitives.hpp"
+#include "torvu-impl/scene/surface_primitives.hpp"
 #include "torvu-material/built_in_shader.hpp"
 
 namespace torvu {

@@ -7,8 +7,8 @@
 
 #include "torvu-core/panic.hpp"
 #include "torvu-graphics/server.hpp"
-#include "torvu-impl/graph.hpp"
 #include "torvu-impl/renderer/bundle.hpp"
+#include "torvu-impl/scene/graph.hpp"
 
 namespace torvu {
 

@@ -6,7 +6,6 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "torvu-impl/graph.hpp"
 #include "torvu-impl/renderer/bundle.hpp"
 #include "torvu-impl/renderer/cache/geometry_cache.hpp"
 #include "torvu-impl/renderer/gbuffer.hpp"
@@ -15,7 +14,8 @@
 #include "torvu-impl/renderer/renderer.hpp"
 #include "torvu-impl/renderer/resources.hpp"
 #include "torvu-impl/renderer/visibility.hpp"
-#include "torvu-impl/surface_primitives.hpp"
+#include "torvu-impl/scene/graph.hpp"
+#include "torvu-impl/scene/surface_primitives.hpp"
 #include "torvu-math/frustum.hpp"
 
 namespace torvu {

@@ -7,8 +7,8 @@
 
 #include "torvu-core/visitor/visit_containers.hpp"
 #include "torvu-core/visitor/visit_variant.hpp"
-#include "torvu-impl/graph.hpp"
-#include "torvu-impl/scene_drawing.hpp"
+#include "torvu-impl/scene/graph.hpp"
+#include "torvu-impl/scene/scene_drawing.hpp"
 #include "torvu-texture/texture.hpp"
 
 namespace torvu {

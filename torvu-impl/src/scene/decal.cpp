@@ -2,7 +2,7 @@
 
 #include "torvu-core/variable/inheritable_visit.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
-#include "torvu-impl/graph.hpp"
+#include "torvu-impl/scene/graph.hpp"
 
 namespace torvu {
 

@@ -4,9 +4,9 @@
 
 #include "torvu-core/variable/inheritable_visit.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
-#include "torvu-impl/graph.hpp"
-#include "torvu-texture/texture_resource.hpp"
 #include "torvu-core/visitor/visit_variant.hpp"
+#include "torvu-impl/scene/graph.hpp"
+#include "torvu-texture/texture_resource.hpp"
 
 namespace torvu {
 

@@ -4,9 +4,8 @@
 
 #include "torvu-core/variable/inheritable_visit.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
-#include "torvu-impl/graph.hpp"
-#include "torvu-impl/renderer/bundle.hpp"
-#include "torvu-impl/renderer/renderer.hpp"
+#include "torvu-impl/scene/graph.hpp"
+#include "torvu-impl/scene/render_data.hpp"
 #include "torvu-impl/scene/sort_key.hpp"
 #include "torvu-material/built_in_shader.hpp"
 #include "torvu-material/material.hpp"

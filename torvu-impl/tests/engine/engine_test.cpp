@@ -1,11 +1,11 @@
 #include "torvu-impl/engine/engine.hpp"
 
 #include "engine/engine_test_support.hpp"
+#include "torvu-impl/import/gltf/loader.hpp"
+#include "torvu-impl/import/model/model_loader.hpp"
+#include "torvu-impl/scene/surface_data.hpp"
+#include "torvu-impl/scene/surface_data_loader.hpp"
 #include "torvu-material/shader.hpp"
-#include "torvu-impl/resource/gltf/loader.hpp"
-#include "torvu-impl/resource/model/model_loader.hpp"
-#include "torvu-impl/surface_data.hpp"
-#include "torvu-impl/surface_data_loader.hpp"
 #include "torvu-texture/texture.hpp"
 #include "torvu-texture/texture_loader.hpp"
 

@@ -18,7 +18,7 @@
 
 #include <fmt/format.h>
 
-#include "scene_test_support.hpp"
+#include "scene/scene_test_support.hpp"
 #include "torvu-core/reflect/record.hpp"
 #include "torvu-impl/engine/executor.hpp"
 

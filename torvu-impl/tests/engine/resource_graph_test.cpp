@@ -1,7 +1,7 @@
 #include "torvu-impl/engine/resource_graph.hpp"
 
 #include "engine/engine_test_support.hpp"
-#include "torvu-impl/model.hpp"
+#include "torvu-impl/scene/model.hpp"
 
 namespace torvu::resource_graph_test {
 namespace {

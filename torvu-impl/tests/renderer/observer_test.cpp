@@ -6,13 +6,13 @@
 
 #include "render_test_support.hpp"
 #include "torvu-core/log.hpp"
+#include "torvu-core/panic.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"
 #include "torvu-impl/renderer/renderer.hpp"
 #include "torvu-impl/scene/light/point_light.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-impl/scene/reflection_probe.hpp"
-#include "torvu-impl/surface_primitives.hpp"
-#include "torvu-core/panic.hpp"
+#include "torvu-impl/scene/surface_primitives.hpp"
 #include "torvu-texture/texture_resource.hpp"
 
 namespace torvu::observer_test {

@@ -10,9 +10,9 @@
 #include "torvu-impl/renderer/cache/geometry_cache.hpp"
 #include "torvu-impl/renderer/cache/shader_cache.hpp"
 #include "torvu-impl/renderer/cache/uniform.hpp"
-#include "torvu-impl/scene.hpp"
-#include "torvu-impl/pivot.hpp"
-#include "torvu-impl/surface_primitives.hpp"
+#include "torvu-impl/scene/pivot.hpp"
+#include "torvu-impl/scene/scene.hpp"
+#include "torvu-impl/scene/surface_primitives.hpp"
 #include "torvu-test/expect_panic.hpp"
 
 namespace torvu::visibility_test {

@@ -5,7 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "torvu-core/visitor/visitor.hpp"
-#include "torvu-impl/graph.hpp"
+#include "torvu-impl/scene/graph.hpp"
 
 namespace torvu {
 namespace {

@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "torvu-core/visitor/visitor.hpp"
-#include "torvu-impl/constructor_container.hpp"
-#include "torvu-impl/graph.hpp"
+#include "torvu-impl/scene/graph.hpp"
 
 namespace torvu::decal_test {
 
@@ -15,9 +14,7 @@ std::string decal_text(Decal& decal) {
 }
 
 TEST(Decal, DefaultsFromTheBuilderAndTheRegistry) {
-  NodeConstructorContainer registry = new_node_constructor_container();
-  const auto view = registry.map();
-  const auto& entry = view->at(Decal::kTypeUuid);
+  const GraphNodeConstructor<Node, Graph> entry = Decal::constructor();
   ASSERT_EQ(entry.variants.size(), 1u);
   EXPECT_EQ(entry.variants[0].name, "Decal");
   Graph graph;

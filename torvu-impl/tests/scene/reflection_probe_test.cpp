@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "torvu-core/visitor/visitor.hpp"
-#include "torvu-impl/graph.hpp"
 #include "torvu-core/task_pool.hpp"
+#include "torvu-core/visitor/visitor.hpp"
+#include "torvu-impl/scene/graph.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
 #include "torvu-texture/texture.hpp"

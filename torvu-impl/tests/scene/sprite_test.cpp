@@ -6,10 +6,8 @@
 #include <functional>
 
 #include "torvu-core/visitor/visitor.hpp"
-#include "torvu-impl/graph.hpp"
-#include "torvu-impl/renderer/bundle.hpp"
-#include "torvu-impl/renderer/cache/geometry_cache.hpp"
-#include "torvu-impl/renderer/observer.hpp"
+#include "torvu-impl/scene/graph.hpp"
+#include "torvu-impl/scene/render_data.hpp"
 
 namespace torvu::sprite_test {
 

@@ -7,7 +7,7 @@
 #include "client/config/settings.hpp"
 #include "client/updater/updater.hpp"
 #include "torvu-core/reflect/record.hpp"
-#include "torvu-impl/plugin/plugin.hpp"
+#include "torvu-impl/engine/plugin.hpp"
 
 namespace torvu {
 struct QualitySettings;

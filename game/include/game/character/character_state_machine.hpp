@@ -4,7 +4,7 @@
 // graph update it ticks the clips the machine's active states use, blends the layers and writes
 // the pose to the bones. The player's own playback is switched off while a machine drives it.
 #include "torvu-animation/machine/machine.hpp"
-#include "torvu-impl/node.hpp"
+#include "torvu-impl/scene/node.hpp"
 
 namespace varlen::game {
 

@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "torvu-core/dyn_type.hpp"
-#include "torvu-impl/constructor_container.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"
 #include "torvu-impl/engine/input_state.hpp"
+#include "torvu-impl/engine/plugin_context.hpp"
 #include "torvu-impl/engine/scene_container.hpp"
+#include "torvu-impl/engine/script_processor.hpp"
 #include "torvu-impl/engine/task_pool_handler.hpp"
 #include "torvu-impl/engine/ui_host.hpp"
-#include "torvu-impl/plugin/plugin_context.hpp"
-#include "torvu-impl/script/script_processor.hpp"
-#include "torvu-impl/serialization_context.hpp"
+#include "torvu-impl/physics/constructor_container.hpp"
+#include "torvu-impl/scene/serialization_context.hpp"
 #include "torvu-resource/event.hpp"
 #include "torvu-resource/manager.hpp"
 

@@ -11,8 +11,8 @@
 
 #include "torvu-core/pool/pool.hpp"
 #include "torvu-core/visitor/visitor.hpp"
-#include "torvu-impl/graph.hpp"
-#include "torvu-impl/serialization_context.hpp"
+#include "torvu-impl/scene/graph.hpp"
+#include "torvu-impl/scene/serialization_context.hpp"
 #include "torvu-resource/manager.hpp"
 
 namespace torvu {

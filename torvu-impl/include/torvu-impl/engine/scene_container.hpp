@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "torvu-core/pool/pool.hpp"
-#include "torvu-impl/scene.hpp"
+#include "torvu-impl/scene/scene.hpp"
 
 namespace torvu {
 

@@ -12,7 +12,7 @@
 
 #include "torvu-core/task_pool.hpp"
 #include "torvu-core/uuid.hpp"
-#include "torvu-impl/plugin/plugin.hpp"
+#include "torvu-impl/engine/plugin.hpp"
 
 namespace torvu {
 

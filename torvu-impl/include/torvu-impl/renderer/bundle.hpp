@@ -16,26 +16,18 @@
 #include "torvu-graphics/server.hpp"
 #include "torvu-impl/renderer/cache/uniform.hpp"
 #include "torvu-impl/renderer/observer.hpp"
-#include "torvu-impl/scene.hpp"
 #include "torvu-impl/scene/light/directional_light.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
-#include "torvu-impl/surface.hpp"
+#include "torvu-impl/scene/render_data.hpp"
+#include "torvu-impl/scene/scene.hpp"
+#include "torvu-impl/scene/surface.hpp"
 
 namespace torvu {
 
-class DynamicSurfaceCache;
 class GeometryCache;
 class ShaderCache;
 class TextureCache;
 struct RendererResources;
-
-struct SurfaceInstanceData {
-  glm::mat4 world_transform{1.0f};
-  std::vector<glm::mat4> bone_matrices;
-  std::vector<f32> blend_shapes_weights;
-  ElementRange element_range = ElementRange::full();
-  Handle<Node> node_handle;
-};
 
 struct RenderDataBundle {
   SurfaceResource data;
@@ -79,19 +71,6 @@ struct LightSource {
   glm::vec3 scatter{0.0f};
   bool cast_shadows = true;
   bool scatter_enabled = false;
-};
-
-// The sink nodes push into while render data is collected.
-class RenderDataBundleStorageTrait {
- public:
-  virtual ~RenderDataBundleStorageTrait() = default;
-  // Appends geometry to the one dynamic surface of (material, layout, sort index, path).
-  virtual void push_triangles(DynamicSurfaceCache& cache, std::span<const VertexAttributeDescriptor> layout,
-                              const MaterialResource& material, RenderPath render_path, u64 sort_index,
-                              Handle<Node> node_handle,
-                              const std::function<void(VertexBuffer&, TriangleBuffer&)>& fill) = 0;
-  virtual void push(const SurfaceResource& data, const MaterialResource& material, RenderPath render_path,
-                    u64 sort_index, SurfaceInstanceData instance) = 0;
 };
 
 // The cascaded-shadow values of the frame's directional light.

@@ -15,7 +15,7 @@
 #include <glm/mat4x4.hpp>
 
 #include "torvu-graphics/server.hpp"
-#include "torvu-impl/scene_drawing.hpp"
+#include "torvu-impl/scene/scene_drawing.hpp"
 
 namespace torvu {
 

@@ -8,8 +8,8 @@
 #include <glm/mat4x4.hpp>
 
 #include "torvu-graphics/server.hpp"
-#include "torvu-impl/bit_mask.hpp"
 #include "torvu-impl/renderer/cache/shader_cache.hpp"
+#include "torvu-impl/scene/bit_mask.hpp"
 
 namespace torvu {
 

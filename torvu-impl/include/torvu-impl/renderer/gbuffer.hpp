@@ -7,7 +7,7 @@
 
 #include "torvu-core/immutable_string.hpp"
 #include "torvu-graphics/server.hpp"
-#include "torvu-impl/bit_mask.hpp"
+#include "torvu-impl/scene/bit_mask.hpp"
 
 namespace torvu {
 

@@ -10,8 +10,9 @@
 #include "torvu-core/color.hpp"
 #include "torvu-core/pool/handle.hpp"
 #include "torvu-graphics/gpu_texture.hpp"
-#include "torvu-impl/scene.hpp"
 #include "torvu-impl/scene/camera.hpp"
+#include "torvu-impl/scene/render_data.hpp"
+#include "torvu-impl/scene/scene.hpp"
 #include "torvu-math/frustum.hpp"
 #include "torvu-math/rect.hpp"
 
@@ -25,15 +26,6 @@ class ReflectionProbe;
 inline constexpr usize kMinProbeResolution = 16;
 inline constexpr usize kMaxProbeResolution = 2048;
 u32 clamped_probe_resolution(usize resolution);
-
-struct ObserverView {
-  glm::vec3 translation{0.0f};
-  f32 z_near = 0.025f;
-  f32 z_far = 2048.0f;
-  glm::mat4 view_matrix{1.0f};
-  glm::mat4 projection_matrix{1.0f};
-  glm::mat4 view_projection_matrix{1.0f};
-};
 
 struct ProbeFace {
   EnvironmentLightingSource environment_lighting_source = EnvironmentLightingSource::SkyBox;
@@ -62,8 +54,5 @@ struct Observer {
   // probe's capture point through 90 degrees into its face of the probe's cube target.
   static std::array<Observer, 6> from_reflection_probe(const ReflectionProbe& probe, Handle<Node> handle);
 };
-
-// The frame's view-projection frustum, or the default one when the matrix gives none.
-Frustum frustum_or_default(const glm::mat4& view_projection);
 
 }  // namespace torvu

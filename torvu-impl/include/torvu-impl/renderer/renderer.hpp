@@ -20,7 +20,6 @@
 
 #include "torvu-core/pool/pool.hpp"
 #include "torvu-graphics/server.hpp"
-#include "torvu-resource/event.hpp"
 #include "torvu-impl/renderer/cache/geometry_cache.hpp"
 #include "torvu-impl/renderer/cache/shader_cache.hpp"
 #include "torvu-impl/renderer/cache/texture_cache.hpp"
@@ -36,19 +35,12 @@
 #include "torvu-impl/renderer/stats.hpp"
 #include "torvu-impl/renderer/ui_renderer.hpp"
 #include "torvu-impl/renderer/visibility.hpp"
-#include "torvu-impl/scene.hpp"
+#include "torvu-impl/scene/scene.hpp"
+#include "torvu-resource/event.hpp"
 
 namespace torvu {
 
 class ResourceManager;
-
-inline constexpr std::string_view kGBufferPassName = "GBuffer";
-inline constexpr std::string_view kDirectionalShadowPassName = "DirectionalShadow";
-inline constexpr std::string_view kSpotShadowPassName = "SpotShadow";
-inline constexpr std::string_view kPointShadowPassName = "PointShadow";
-
-// True for "DirectionalShadow", "SpotShadow" and "PointShadow", compared exactly.
-bool is_shadow_pass(std::string_view render_pass_name);
 
 // The matrix with which the unit quad covers a viewport of that width and height, v = 0 at its
 // top edge.

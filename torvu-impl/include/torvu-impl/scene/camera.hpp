@@ -11,7 +11,7 @@
 #include "torvu-core/reflect/optional.hpp"
 #include "torvu-core/variable/inheritable_variable.hpp"
 #include "torvu-graph/constructor.hpp"
-#include "torvu-impl/node.hpp"
+#include "torvu-impl/scene/node.hpp"
 #include "torvu-math/rect.hpp"
 #include "torvu-resource/untyped_resource.hpp"
 

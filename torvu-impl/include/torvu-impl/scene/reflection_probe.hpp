@@ -8,8 +8,8 @@
 #include "torvu-core/reflect/glm.hpp"
 #include "torvu-core/variable/inheritable_variable.hpp"
 #include "torvu-graph/constructor.hpp"
-#include "torvu-impl/node.hpp"
-#include "torvu-impl/scene.hpp"
+#include "torvu-impl/scene/node.hpp"
+#include "torvu-impl/scene/scene.hpp"
 #include "torvu-resource/resource.hpp"
 
 namespace torvu {

@@ -8,8 +8,8 @@
 #include "torvu-core/color.hpp"
 #include "torvu-core/variable/inheritable_variable.hpp"
 #include "torvu-graph/constructor.hpp"
-#include "torvu-impl/node.hpp"
-#include "torvu-impl/surface_data.hpp"
+#include "torvu-impl/scene/node.hpp"
+#include "torvu-impl/scene/surface_data.hpp"
 #include "torvu-math/rect.hpp"
 #include "torvu-resource/untyped_resource.hpp"
 

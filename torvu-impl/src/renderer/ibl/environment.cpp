@@ -11,7 +11,7 @@
 #include "torvu-impl/renderer/cache/texture_cache.hpp"
 #include "torvu-impl/renderer/observer.hpp"
 #include "torvu-impl/renderer/resources.hpp"
-#include "torvu-impl/scene.hpp"
+#include "torvu-impl/scene/scene.hpp"
 
 namespace torvu {
 

@@ -7,8 +7,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "torvu-impl/graph.hpp"
 #include "torvu-impl/renderer/resources.hpp"
+#include "torvu-impl/scene/graph.hpp"
 
 namespace torvu {
 

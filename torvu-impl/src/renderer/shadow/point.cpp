@@ -8,9 +8,9 @@
 
 #include "torvu-core/panic.hpp"
 #include "torvu-graphics-gl/server.hpp"
-#include "torvu-impl/graph.hpp"
 #include "torvu-impl/renderer/renderer.hpp"
 #include "torvu-impl/renderer/shadow/spot.hpp"
+#include "torvu-impl/scene/graph.hpp"
 
 namespace torvu {
 

@@ -5,8 +5,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "torvu-impl/graph.hpp"
 #include "torvu-impl/renderer/renderer.hpp"
+#include "torvu-impl/scene/graph.hpp"
 
 namespace torvu {
 

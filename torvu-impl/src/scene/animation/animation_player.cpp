@@ -1,6 +1,6 @@
 #include "torvu-impl/scene/animation/animation_player.hpp"
 
-#include "torvu-impl/graph.hpp"
+#include "torvu-impl/scene/graph.hpp"
 
 namespace torvu {
 

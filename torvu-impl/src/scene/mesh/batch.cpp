@@ -7,7 +7,7 @@
 
 #include "torvu-core/panic.hpp"
 #include "torvu-core/sync.hpp"
-#include "torvu-impl/renderer/cache/geometry_cache.hpp"
+#include "torvu-impl/scene/render_data.hpp"
 
 namespace torvu {
 

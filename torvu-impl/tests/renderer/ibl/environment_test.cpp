@@ -11,7 +11,7 @@
 #include "torvu-impl/renderer/renderer.hpp"
 #include "torvu-impl/scene/camera.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
-#include "torvu-impl/surface_primitives.hpp"
+#include "torvu-impl/scene/surface_primitives.hpp"
 #include "torvu-texture/texture_resource.hpp"
 
 namespace torvu::environment_test {

@@ -8,12 +8,12 @@
 
 #include "torvu-core/log.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"
-#include "torvu-impl/graph.hpp"
-#include "torvu-impl/pivot.hpp"
 #include "torvu-impl/renderer/renderer.hpp"
 #include "torvu-impl/renderer/resources.hpp"
 #include "torvu-impl/scene/camera.hpp"
+#include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
+#include "torvu-impl/scene/pivot.hpp"
 
 namespace torvu::tester_test {
 namespace {

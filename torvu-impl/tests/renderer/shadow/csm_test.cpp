@@ -15,7 +15,7 @@
 #include "torvu-impl/scene/light/directional_light.hpp"
 #include "torvu-impl/scene/light/point_light.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
-#include "torvu-impl/surface_primitives.hpp"
+#include "torvu-impl/scene/surface_primitives.hpp"
 
 namespace torvu::csm_test {
 namespace {

@@ -5,11 +5,9 @@
 
 #include <limits>
 
-#include "scene_test_support.hpp"
-#include "torvu-impl/constructor_container.hpp"
-#include "torvu-impl/model.hpp"
-#include "torvu-impl/resource/model/model_loader.hpp"
+#include "scene/scene_test_support.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
+#include "torvu-impl/scene/model.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
 
@@ -230,11 +228,11 @@ TEST(AnimationPlayer, SavedForm) {
       "TimeSlice[Start<f32:0>End<f32:1.5>]{}Signals[Length<u32:0>]{}RootMotionSettings[IsSome<u8:0>]{}}}}}"
       "FreeStack[Length<u32:0>]{}}}}}}");
 
-  // Read back with the model resources' constructors (the track list's among them) and written
-  // again, it is the same text.
+  // Read back with the track list's constructor (what model loading registers) and written again,
+  // it is the same text.
   auto tasks = std::make_shared<TaskPool>(1);
   auto manager = std::make_shared<ResourceManager>(std::make_shared<FsResourceIo>(), tasks);
-  register_model_resources(*manager, make_context(), std::make_shared<DynTypeConstructorContainer>());
+  manager->add_constructor<AnimationTracksData>();
   auto reader = Visitor::load_from_memory(text);
   ASSERT_TRUE(reader);
   reader->blackboard().register_object(make_context());
@@ -246,7 +244,8 @@ TEST(AnimationPlayer, SavedForm) {
   EXPECT_EQ(again.save_ascii_to_string(), text);
   EXPECT_FALSE(loaded.auto_apply);
 
-  NodeConstructorContainer registry = new_node_constructor_container();
+  NodeConstructorContainer registry;
+  registry.add<AnimationPlayer>();
   auto made = registry.try_create(AnimationPlayer::kTypeUuid);
   ASSERT_TRUE(made);
   EXPECT_EQ((*made)->id(), AnimationPlayer::kTypeUuid);

@@ -6,11 +6,11 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "torvu-core/visitor/visitor.hpp"
-#include "torvu-impl/graph.hpp"
+#include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/light/directional_light.hpp"
 #include "torvu-impl/scene/light/point_light.hpp"
 #include "torvu-impl/scene/light/spot_light.hpp"
-#include "torvu-impl/scene_drawing.hpp"
+#include "torvu-impl/scene/scene_drawing.hpp"
 
 namespace torvu::light_test {
 

@@ -9,11 +9,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "torvu-core/reflect/reflect.hpp"
-#include "torvu-impl/graph.hpp"
-#include "torvu-impl/renderer/cache/geometry_cache.hpp"
-#include "torvu-impl/renderer/observer.hpp"
+#include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
-#include "torvu-impl/surface_primitives.hpp"
+#include "torvu-impl/scene/render_data.hpp"
+#include "torvu-impl/scene/surface_primitives.hpp"
 
 namespace torvu::batch_test {
 

@@ -4,15 +4,14 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "scene_test_support.hpp"
+#include "scene/scene_test_support.hpp"
 #include "torvu-core/reflect/path.hpp"
-#include "torvu-impl/model.hpp"
-#include "torvu-impl/renderer/bundle.hpp"
-#include "torvu-impl/renderer/observer.hpp"
-#include "torvu-impl/scene/sort_key.hpp"
-#include "torvu-impl/scene_drawing.hpp"
-#include "torvu-impl/surface_primitives.hpp"
 #include "torvu-core/task_pool.hpp"
+#include "torvu-impl/scene/model.hpp"
+#include "torvu-impl/scene/render_data.hpp"
+#include "torvu-impl/scene/scene_drawing.hpp"
+#include "torvu-impl/scene/sort_key.hpp"
+#include "torvu-impl/scene/surface_primitives.hpp"
 #include "torvu-material/material.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"

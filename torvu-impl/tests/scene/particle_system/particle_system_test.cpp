@@ -5,10 +5,8 @@
 #include <functional>
 
 #include "torvu-core/visitor/visitor.hpp"
-#include "torvu-impl/graph.hpp"
-#include "torvu-impl/renderer/bundle.hpp"
-#include "torvu-impl/renderer/cache/geometry_cache.hpp"
-#include "torvu-impl/renderer/observer.hpp"
+#include "torvu-impl/scene/graph.hpp"
+#include "torvu-impl/scene/render_data.hpp"
 
 namespace torvu::particle_system_test {
 

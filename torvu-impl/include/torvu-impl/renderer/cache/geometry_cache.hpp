@@ -1,13 +1,13 @@
 #pragma once
 
 // GPU copies of surface data, refreshed when the data's modification counters or layout change
-// and dropped after their time to live runs out; and the per-frame scratch surfaces that batched
-// drawing fills.
+// and dropped after their time to live runs out.
 #include <expected>
 #include <unordered_map>
 
 #include "torvu-graphics/server.hpp"
-#include "torvu-impl/surface_data.hpp"
+#include "torvu-impl/scene/render_data.hpp"
+#include "torvu-impl/scene/surface_data.hpp"
 
 namespace torvu {
 
@@ -40,25 +40,6 @@ class GeometryCache {
   };
   // Keyed by the resource's identity: a copy of the data is a new resource with its own entry.
   std::unordered_map<const void*, Entry> entries_;
-};
-
-// Surfaces built on the fly, one per key (material, layout and render path; the sort index only
-// orders); emptied at the start of every frame and dropped when a frame left them unused.
-class DynamicSurfaceCache {
- public:
-  SurfaceResource get_or_create(u64 key, std::span<const VertexAttributeDescriptor> layout);
-  void clear();
-  // Drops the surfaces no batch filled since the last `clear`, so that moving batches do not
-  // leave one surface behind per frame.
-  void drop_unused();
-  usize size() const { return surfaces_.size(); }
-
- private:
-  struct Entry {
-    SurfaceResource surface;
-    bool used = false;
-  };
-  std::unordered_map<u64, Entry> surfaces_;
 };
 
 }  // namespace torvu

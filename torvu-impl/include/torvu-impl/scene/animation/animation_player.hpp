@@ -5,7 +5,7 @@
 // targets remapped to the copied nodes like every other node handle.
 #include "torvu-animation/animation.hpp"
 #include "torvu-graph/constructor.hpp"
-#include "torvu-impl/node.hpp"
+#include "torvu-impl/scene/node.hpp"
 
 namespace torvu {
 

@@ -6,8 +6,8 @@
 #include "torvu-core/color.hpp"
 #include "torvu-core/reflect/glm.hpp"
 #include "torvu-core/variable/inheritable_variable.hpp"
-#include "torvu-impl/base.hpp"
-#include "torvu-impl/node.hpp"
+#include "torvu-impl/scene/base.hpp"
+#include "torvu-impl/scene/node.hpp"
 
 namespace torvu {
 

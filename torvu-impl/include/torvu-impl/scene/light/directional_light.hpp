@@ -5,8 +5,8 @@
 #include <variant>
 
 #include "torvu-graph/constructor.hpp"
-#include "torvu-impl/node.hpp"
 #include "torvu-impl/scene/light/base_light.hpp"
+#include "torvu-impl/scene/node.hpp"
 
 namespace torvu {
 

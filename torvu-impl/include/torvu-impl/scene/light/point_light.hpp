@@ -2,8 +2,8 @@
 
 // Light from a point in every direction, within a radius.
 #include "torvu-graph/constructor.hpp"
-#include "torvu-impl/node.hpp"
 #include "torvu-impl/scene/light/base_light.hpp"
+#include "torvu-impl/scene/node.hpp"
 
 namespace torvu {
 

@@ -5,8 +5,8 @@
 
 #include "torvu-core/reflect/optional.hpp"
 #include "torvu-graph/constructor.hpp"
-#include "torvu-impl/node.hpp"
 #include "torvu-impl/scene/light/base_light.hpp"
+#include "torvu-impl/scene/node.hpp"
 #include "torvu-resource/untyped_resource.hpp"
 
 namespace torvu {

@@ -9,8 +9,8 @@
 
 #include <glm/mat4x4.hpp>
 
-#include "torvu-impl/renderer/bundle.hpp"
-#include "torvu-impl/surface.hpp"
+#include "torvu-impl/scene/render_data.hpp"
+#include "torvu-impl/scene/surface.hpp"
 
 namespace torvu {
 

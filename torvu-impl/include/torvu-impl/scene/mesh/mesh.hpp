@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "torvu-graph/constructor.hpp"
-#include "torvu-impl/node.hpp"
-#include "torvu-impl/scene/collider/shape_sources.hpp"
-#include "torvu-impl/surface.hpp"
+#include "torvu-impl/scene/node.hpp"
+#include "torvu-impl/scene/shape_sources.hpp"
+#include "torvu-impl/scene/surface.hpp"
 
 namespace torvu {
 

@@ -13,9 +13,9 @@
 #include "torvu-core/reflect/vector.hpp"
 #include "torvu-core/variable/inheritable_variable.hpp"
 #include "torvu-graph/constructor.hpp"
-#include "torvu-impl/node.hpp"
+#include "torvu-impl/scene/node.hpp"
 #include "torvu-impl/scene/particle_system/emitter.hpp"
-#include "torvu-impl/surface_data.hpp"
+#include "torvu-impl/scene/surface_data.hpp"
 #include "torvu-resource/untyped_resource.hpp"
 
 namespace torvu {

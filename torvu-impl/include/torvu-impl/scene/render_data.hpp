@@ -1,0 +1,87 @@
+#pragma once
+
+// What scene nodes hand to the renderer while it collects a frame: the pass names they test, the
+// view they are drawn for, the instance data of a surface, the sink they push into, and the
+// per-frame scratch surfaces that batched drawing fills. The renderer implements the sink; nodes
+// see only these types, never the renderer itself.
+#include <functional>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+#include "torvu-core/pool/handle.hpp"
+#include "torvu-graphics/framebuffer.hpp"  // ElementRange
+#include "torvu-impl/scene/mesh/mesh.hpp"  // RenderPath
+#include "torvu-impl/scene/surface.hpp"
+#include "torvu-math/frustum.hpp"
+
+namespace torvu {
+
+class Node;
+
+inline constexpr std::string_view kGBufferPassName = "GBuffer";
+inline constexpr std::string_view kDirectionalShadowPassName = "DirectionalShadow";
+inline constexpr std::string_view kSpotShadowPassName = "SpotShadow";
+inline constexpr std::string_view kPointShadowPassName = "PointShadow";
+
+// True for "DirectionalShadow", "SpotShadow" and "PointShadow", compared exactly.
+bool is_shadow_pass(std::string_view render_pass_name);
+
+// Where one view looks from: a camera, or one face of a reflection probe.
+struct ObserverView {
+  glm::vec3 translation{0.0f};
+  f32 z_near = 0.025f;
+  f32 z_far = 2048.0f;
+  glm::mat4 view_matrix{1.0f};
+  glm::mat4 projection_matrix{1.0f};
+  glm::mat4 view_projection_matrix{1.0f};
+};
+
+// The frame's view-projection frustum, or the default one when the matrix gives none.
+Frustum frustum_or_default(const glm::mat4& view_projection);
+
+struct SurfaceInstanceData {
+  glm::mat4 world_transform{1.0f};
+  std::vector<glm::mat4> bone_matrices;
+  std::vector<f32> blend_shapes_weights;
+  ElementRange element_range = ElementRange::full();
+  Handle<Node> node_handle;
+};
+
+// Surfaces built on the fly, one per key (material, layout and render path; the sort index only
+// orders); emptied at the start of every frame and dropped when a frame left them unused.
+class DynamicSurfaceCache {
+ public:
+  SurfaceResource get_or_create(u64 key, std::span<const VertexAttributeDescriptor> layout);
+  void clear();
+  // Drops the surfaces no batch filled since the last `clear`, so that moving batches do not
+  // leave one surface behind per frame.
+  void drop_unused();
+  usize size() const { return surfaces_.size(); }
+
+ private:
+  struct Entry {
+    SurfaceResource surface;
+    bool used = false;
+  };
+  std::unordered_map<u64, Entry> surfaces_;
+};
+
+// The sink nodes push into while render data is collected.
+class RenderDataBundleStorageTrait {
+ public:
+  virtual ~RenderDataBundleStorageTrait() = default;
+  // Appends geometry to the one dynamic surface of (material, layout, sort index, path).
+  virtual void push_triangles(DynamicSurfaceCache& cache, std::span<const VertexAttributeDescriptor> layout,
+                              const MaterialResource& material, RenderPath render_path, u64 sort_index,
+                              Handle<Node> node_handle,
+                              const std::function<void(VertexBuffer&, TriangleBuffer&)>& fill) = 0;
+  virtual void push(const SurfaceResource& data, const MaterialResource& material, RenderPath render_path,
+                    u64 sort_index, SurfaceInstanceData instance) = 0;
+};
+
+}  // namespace torvu

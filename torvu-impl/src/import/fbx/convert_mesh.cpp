@@ -1,0 +1,295 @@
+#include <cmath>
+#include <variant>
+
+#include <fmt/format.h>
+#include <glm/ext/quaternion_trigonometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "torvu-core/log.hpp"
+#include "torvu-impl/import/fbx/convert.hpp"
+#include "torvu-impl/scene/mesh/mesh.hpp"
+#include "torvu-impl/scene/raw_mesh_builder.hpp"
+#include "torvu-material/built_in_shader.hpp"
+#include "torvu-math/triangulator.hpp"
+
+namespace torvu::fbx {
+
+namespace fbx_convert_mesh_cpp {
+
+constexpr f32 kDegreesToRadians = 0.017453292f;
+// Ear cutting costs the square of the corner count; longer polygons (which no modelling tool
+// writes) are cut as a fan.
+constexpr usize kMaxEarCutCorners = 1024;
+
+glm::mat4 geometric_transform(const FbxModel& model) {
+  const glm::vec3 r = model.geometric_rotation * kDegreesToRadians;
+  const glm::quat q = glm::angleAxis(r.z, glm::vec3(0, 0, 1)) * glm::angleAxis(r.y, glm::vec3(0, 1, 0)) *
+                      glm::angleAxis(r.x, glm::vec3(1, 0, 0));
+  return glm::translate(glm::mat4(1.0f), model.geometric_translation) * glm::mat4_cast(q) *
+         glm::scale(glm::mat4(1.0f), model.geometric_scale);
+}
+
+// What a corner carries before it becomes a vertex of either kind.
+struct Corner {
+  glm::vec3 position;
+  glm::vec2 tex_coord;
+  glm::vec3 normal;
+  glm::vec4 tangent;
+};
+
+using Builder = std::variant<RawMeshBuilder<StaticVertex>, RawMeshBuilder<AnimatedVertex>>;
+
+struct SurfaceBuild {
+  Builder builder;
+  std::vector<InputBlendShapeData> blend_shapes;
+  std::vector<VertexWeightSet> skin;
+};
+
+// The vertex index the corner was given, and whether it was new.
+std::pair<u32, bool> insert_corner(Builder& builder, const Corner& corner) {
+  return std::visit(
+      [&]<class V>(RawMeshBuilder<V>& b) {
+        V vertex;
+        vertex.position = corner.position;
+        vertex.tex_coord = corner.tex_coord;
+        vertex.normal = corner.normal;
+        vertex.tangent = corner.tangent;
+        const bool added = b.insert(vertex);
+        return std::pair<u32, bool>(b.last_index(), added);
+      },
+      builder);
+}
+
+SurfaceData build_data(Builder&& builder) {
+  return std::visit(
+      []<class V>(RawMeshBuilder<V>&& b) {
+        RawMesh<V> mesh = std::move(b).build();
+        auto vertices = VertexBuffer::from_vertices(std::span<const V>(mesh.vertices));
+        if (!vertices) panic("the vertex layout of an FBX surface is invalid");
+        return SurfaceData(std::move(*vertices), TriangleBuffer{std::move(mesh.triangles), 0});
+      },
+      std::move(builder));
+}
+
+HalfVec3 half(const glm::vec3& v) { return {f32_to_f16(v.x), f32_to_f16(v.y), f32_to_f16(v.z)}; }
+
+// Appends a fresh set to `sets`, dropping influences past four and then keeping the kept four at
+// unit length.
+void add_influence(VertexWeightSet& set, f32 weight, ComponentHandle bone) {
+  if (set.count < 4) {
+    set.weights[set.count++] = VertexWeight{weight, bone};
+    return;
+  }
+  f32 sum = 0.0f;
+  for (const VertexWeight& w : set.weights) sum += w.value * w.value;
+  const f32 length = std::sqrt(sum);
+  if (length >= 1.1920929e-7f) {
+    for (VertexWeight& w : set.weights) w.value /= length;
+  }
+}
+
+// Triangles of one polygon as corner triples relative to its start; none when a corner names a
+// control point that does not exist.
+void triangulate_polygon(std::span<const i32> points, const std::vector<glm::vec3>& vertices,
+                         std::vector<std::array<usize, 3>>& triangles, std::vector<glm::vec3>& scratch) {
+  triangles.clear();
+  if (points.size() < 3) return;
+  for (const i32 point : points) {
+    if (point < 0 || static_cast<usize>(point) >= vertices.size()) return;
+  }
+  if (points.size() == 3) {
+    triangles.push_back({0, 1, 2});
+    return;
+  }
+  if (points.size() > kMaxEarCutCorners) {
+    for (usize i = 1; i + 1 < points.size(); ++i) triangles.push_back({0, i, i + 1});
+    return;
+  }
+  scratch.clear();
+  for (const i32 point : points) scratch.push_back(vertices[static_cast<usize>(point)]);
+  triangulate(scratch, triangles);
+}
+
+}  // namespace fbx_convert_mesh_cpp
+
+std::expected<ConvertedMesh, FbxError> convert_mesh(BaseBuilder base, const FbxScene& scene, const FbxModel& model,
+                                                    Graph& graph, const MaterialMap& materials) {
+  using namespace fbx_convert_mesh_cpp;
+  const glm::mat4 g = geometric_transform(model);
+  const glm::mat3 g_direction(g);
+  std::vector<BlendShape> mesh_blend_shapes;
+  std::vector<Surface> surfaces;
+  std::vector<std::vector<VertexWeightSet>> surface_skins;
+  bool any_skin = false;
+
+  for (const ComponentHandle geometry_handle : model.geoms) {
+    const auto geometry_result = scene.get<FbxMeshGeometry>(geometry_handle);
+    if (!geometry_result) return std::unexpected(FbxError(FbxError::Kind::UnexpectedType));
+    const FbxMeshGeometry& geometry = **geometry_result;
+
+    // Skin: the first four influences of each control point, in deformer, cluster and weight order.
+    std::vector<VertexWeightSet> skin(geometry.vertices.size());
+    std::vector<const FbxBlendShapeChannel*> channels;
+    for (const ComponentHandle deformer_handle : geometry.deformers) {
+      const auto deformer = scene.get<FbxDeformer>(deformer_handle);
+      if (!deformer) return std::unexpected(FbxError(FbxError::Kind::UnexpectedType));
+      for (const ComponentHandle child : (*deformer)->children) {
+        const FbxComponent& component = scene.components.borrow(child);
+        if (const auto* channel = component.as<FbxBlendShapeChannel>()) {
+          channels.push_back(channel);
+          continue;
+        }
+        const auto* cluster = component.as<FbxCluster>();
+        if (cluster == nullptr) continue;
+        for (const auto& [vertex, weight] : cluster->weights) {
+          if (vertex < 0 || static_cast<usize>(vertex) >= skin.size()) {
+            return std::unexpected(FbxError(FbxError::Kind::IndexOutOfBounds));
+          }
+          add_influence(skin[static_cast<usize>(vertex)], weight, cluster->model);
+        }
+      }
+    }
+    std::vector<const FbxShapeGeometry*> shapes;
+    for (const FbxBlendShapeChannel* channel : channels) {
+      const auto shape = scene.get<FbxShapeGeometry>(channel->geometry);
+      if (!shape) return std::unexpected(FbxError(FbxError::Kind::UnexpectedType));
+      shapes.push_back(*shape);
+    }
+    if (!mesh_blend_shapes.empty()) Log::warn("More than two geoms with blend shapes?");
+    mesh_blend_shapes.clear();
+    for (const FbxBlendShapeChannel* channel : channels) {
+      mesh_blend_shapes.push_back(BlendShape{channel->deform_percent, channel->name});
+    }
+
+    const bool animated = !geometry.deformers.empty();
+    const usize surface_count = std::max<usize>(model.materials.size(), 1);
+    std::vector<SurfaceBuild> builds;
+    builds.reserve(surface_count);
+    for (usize s = 0; s < surface_count; ++s) {
+      SurfaceBuild build{animated ? Builder(std::in_place_index<1>, 1024, 1024)
+                                  : Builder(std::in_place_index<0>, 1024, 1024),
+                         {},
+                         {}};
+      for (const FbxBlendShapeChannel* channel : channels) {
+        InputBlendShapeData shape;
+        shape.shape_name = channel->name;
+        shape.initial_weight = channel->deform_percent;
+        build.blend_shapes.push_back(std::move(shape));
+      }
+      builds.push_back(std::move(build));
+    }
+
+    // Polygons end at their first negative index (-(i + 1)) or at the end of the list.
+    std::vector<i32> points;
+    std::vector<std::array<usize, 3>> triangles;
+    std::vector<glm::vec3> scratch;
+    i32 polygon_number = 0;
+    usize start = 0;
+    while (start < geometry.indices.size()) {
+      usize end = start;
+      points.clear();
+      for (; end < geometry.indices.size(); ++end) {
+        const i32 raw = geometry.indices[end];
+        points.push_back(raw < 0 ? ~raw : raw);
+        if (raw < 0) {
+          ++end;
+          break;
+        }
+      }
+      triangulate_polygon(points, geometry.vertices, triangles, scratch);
+      for (const auto& triangle : triangles) {
+        for (const usize corner : triangle) {
+          const i32 p = static_cast<i32>(start + corner);
+          const i32 c = points[corner];
+          glm::vec3 normal(0, 1, 0);
+          glm::vec3 tangent(0, 1, 0);
+          glm::vec2 uv(0, 0);
+          if (geometry.normals) {
+            auto value = geometry.normals->get(c, p);
+            if (!value) return std::unexpected(std::move(value).error());
+            normal = *value;
+          }
+          if (geometry.tangents) {
+            auto value = geometry.tangents->get(c, p);
+            if (!value) return std::unexpected(std::move(value).error());
+            tangent = *value;
+          }
+          if (geometry.uvs) {
+            auto value = geometry.uvs->get(c, p);
+            if (!value) return std::unexpected(std::move(value).error());
+            uv = *value;
+          }
+          i32 material_index = 0;
+          if (geometry.materials) {
+            auto value = geometry.materials->get(polygon_number, p);
+            if (!value) return std::unexpected(std::move(value).error());
+            material_index = *value;
+          }
+          if (material_index < 0 || static_cast<usize>(material_index) >= builds.size()) {
+            return std::unexpected(FbxError(FbxError::Kind::IndexOutOfBounds));
+          }
+          SurfaceBuild& build = builds[static_cast<usize>(material_index)];
+
+          const glm::vec4 position = g * glm::vec4(geometry.vertices[static_cast<usize>(c)], 1.0f);
+          Corner vertex{position.w != 0.0f ? glm::vec3(position) / position.w : glm::vec3(position),
+                        glm::vec2(uv.x, 1.0f - uv.y), g_direction * normal, glm::vec4(g_direction * tangent, 1.0f)};
+          const auto [index, added] = insert_corner(build.builder, vertex);
+          if (added && animated) build.skin.push_back(skin[static_cast<usize>(c)]);
+          for (usize i = 0; i < shapes.size(); ++i) {
+            const auto at = shapes[i]->indices.find(c);
+            if (at == shapes[i]->indices.end()) continue;
+            const auto k = static_cast<usize>(at->second);
+            InputBlendShapeData& target = build.blend_shapes[i];
+            if (k < shapes[i]->vertices.size()) target.position_offsets[index] = half(shapes[i]->vertices[k]);
+            if (shapes[i]->normals && k < shapes[i]->normals->size())
+              target.normal_offsets[index] = half((*shapes[i]->normals)[k]);
+            if (shapes[i]->tangents && k < shapes[i]->tangents->size())
+              target.tangent_offsets[index] = half((*shapes[i]->tangents)[k]);
+          }
+        }
+      }
+      if (geometry.materials && geometry.materials->mapping == FbxMapping::ByPolygon) ++polygon_number;
+      start = end;
+    }
+
+    for (usize s = 0; s < builds.size(); ++s) {
+      SurfaceData data = build_data(std::move(builds[s].builder));
+      if (!builds[s].blend_shapes.empty()) {
+        const u64 bytes = blend_shape_storage_bytes(data.vertex_buffer.vertex_count, builds[s].blend_shapes.size());
+        if (bytes > kMaxBlendShapeStorageBytes) {
+          return std::unexpected(FbxError::custom(fmt::format(
+              "the blend shapes of a surface need {} bytes, more than the {} a surface may use", bytes,
+              kMaxBlendShapeStorageBytes)));
+        }
+        data.blend_shapes_container = BlendShapesContainer::from_lists(data.vertex_buffer.vertex_count, builds[s].blend_shapes);
+      }
+      if (!geometry.tangents) (void)data.calculate_tangents();
+      Surface surface;
+      surface.data.replace_and_mark(SurfaceResource::new_ok(Uuid::new_v4(), ResourceKind::Embedded, std::move(data)));
+      std::optional<Resource<Material>> material;
+      if (!model.materials.empty()) {
+        if (const auto found = materials.find(model.materials[s]); found != materials.end()) {
+          material = found->second;
+        } else {
+          Log::err("No respective material");
+        }
+      }
+      if (!material) material = Resource<Material>::new_embedded(Material::from_shader(standard_shader().resource));
+      surface.material.replace_and_mark(material->untyped);
+      surfaces.push_back(std::move(surface));
+      if (animated) any_skin = true;
+      surface_skins.push_back(std::move(builds[s].skin));
+    }
+  }
+
+  ConvertedMesh converted;
+  converted.node = MeshBuilder(std::move(base))
+                       .with_blend_shapes(std::move(mesh_blend_shapes))
+                       .with_surfaces(std::move(surfaces))
+                       .build(graph);
+  if (any_skin) converted.surface_skins = std::move(surface_skins);
+  return converted;
+}
+
+}  // namespace torvu::fbx

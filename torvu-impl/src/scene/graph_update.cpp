@@ -1,0 +1,283 @@
+// The graph's per-step update and the recursive recomputations of global state.
+#include <chrono>
+#include <cmath>
+
+#include "torvu-core/panic.hpp"
+#include "torvu-impl/scene/graph.hpp"
+
+namespace torvu {
+
+namespace graph_update_cpp {
+
+constexpr u8 kTransformBit = 1;
+constexpr u8 kVisibilityBit = 2;
+constexpr u8 kEnabledBit = 4;
+// Not a message: the node heads a subtree whose transforms the caller recomputes after the update.
+constexpr u8 kDeferredTransformBit = 8;
+
+u8 bit_of(NodeMessageKind kind) {
+  switch (kind) {
+    case NodeMessageKind::TransformChanged:
+      return kTransformBit;
+    case NodeMessageKind::VisibilityChanged:
+      return kVisibilityBit;
+    case NodeMessageKind::EnabledFlagChanged:
+      return kEnabledBit;
+  }
+  return kTransformBit;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Pre-order over the subtree, children in list order; nothing below a dead handle. `visit`
+// answers whether to go on into the node's children.
+template <class Pool, class F>
+void walk_down(Pool& nodes, Handle<Node> start, std::vector<Handle<Node>>& stack, F&& visit) {
+  stack.clear();
+  stack.push_back(start);
+  while (!stack.empty()) {
+    const Handle<Node> handle = stack.back();
+    stack.pop_back();
+    auto node = nodes.try_borrow_mut(handle);
+    if (!node) continue;
+    visit(handle, **node);
+    const std::span<const Handle<Node>> children = (**node).children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+  }
+}
+
+// Stores the node's global transform, its parent's times its local matrix, once its hook saw it.
+const Base& store_global_transform(NodeTrait& object, const glm::mat4& parent_global, NativeSyncContext& context) {
+  const Base& base = object.base();
+  const glm::mat4 global = parent_global * base.local_transform().matrix();
+  object.on_global_transform_changed(global, context);
+  base.set_global_transform(global);
+  return base;
+}
+
+// A node to recompute with the global matrix of its parent, which the walk has just stored.
+struct TransformStep {
+  Handle<Node> handle;
+  const glm::mat4* parent_global;
+};
+
+// The walks' stack, kept between them so that they do not allocate; a walk started from inside
+// another one's hook gets a stack of its own.
+thread_local std::vector<TransformStep> transform_steps;
+thread_local bool transform_steps_in_use = false;
+
+// Recomputes the global transforms of the subtree at `start`, pre-order, leaving out the subtrees
+// at the nodes `skip` answers true for. Each node's global is its parent's times its local matrix,
+// the start's parent being its live parent, or the identity.
+template <class Skip>
+void propagate_global_transforms(NodePool& nodes, NativeSyncContext& context, Handle<Node> start, Skip&& skip) {
+  auto first = nodes.try_borrow(start);
+  if (!first) return;
+  const glm::mat4 identity(1.0f);
+  const glm::mat4* top = &identity;
+  if (auto parent = nodes.try_borrow((*first)->base().parent())) top = &(*parent)->base().global_transform();
+
+  std::vector<TransformStep> own;
+  const bool nested = transform_steps_in_use;
+  std::vector<TransformStep>& stack = nested ? own : transform_steps;
+  transform_steps_in_use = true;
+  stack.clear();
+  stack.push_back({start, top});
+  while (!stack.empty()) {
+    const TransformStep step = stack.back();
+    stack.pop_back();
+    if (skip(step.handle)) continue;
+    auto node = nodes.try_borrow_mut(step.handle);
+    if (!node) continue;
+    const Base& base = store_global_transform((*node)->object(), *step.parent_global, context);
+    const std::span<const Handle<Node>> children = base.children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, &base.global_transform()});
+  }
+  transform_steps_in_use = nested;
+}
+
+}  // namespace graph_update_cpp
+
+using namespace graph_update_cpp;
+
+void Graph::defer_global_transforms_once(Handle<Node> subtree) { deferred_transform_roots_.push_back(subtree); }
+
+void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
+  sound_context.set_paused(switches.suspended);
+  if (switches.suspended) {
+    deferred_transform_roots_.clear();
+    return;
+  }
+
+  // ---- Messages: recompute only the topmost changed subtrees, once per property.
+  const auto messages_start = Clock::now();
+  {
+    // The bits each node got messages for, and the nodes in the order of their first message.
+    update_flags_.assign(pool_.record_count(), 0);
+    std::vector<Handle<Node>> changed;
+    NativeSyncContext context{pool_, physics, physics2d, sound_context, &switches};
+    while (message_receiver_.try_recv_all(message_batch_)) {
+      while (!message_batch_.empty()) {
+        const NodeMessage message = message_batch_.front();
+        message_batch_.pop_front();
+        auto node = pool_.try_borrow_mut(message.node);
+        if (!node) continue;
+        if (message.kind == NodeMessageKind::TransformChanged) (**node)->on_local_transform_changed(context);
+        const u32 index = message.node.index();
+        if (index >= update_flags_.size()) continue;
+        if (update_flags_[index] == 0) changed.push_back(message.node);
+        update_flags_[index] |= bit_of(message.kind);
+      }
+    }
+    // The recomputation's hooks get no switches, as when callers recompute a subtree themselves.
+    NativeSyncContext transform_context{pool_, physics, physics2d, sound_context, nullptr};
+    bool any_deferred = false;
+    for (const Handle<Node> root : deferred_transform_roots_) {
+      if (!pool_.is_valid_handle(root) || root.index() >= update_flags_.size()) continue;
+      update_flags_[root.index()] |= kDeferredTransformBit;
+      any_deferred = true;
+    }
+    deferred_transform_roots_.clear();
+    // What a deferred subtree covers, as far as transforms go: the same as a moved ancestor.
+    const auto covered = [&](u32 index) {
+      const u8 flags = update_flags_[index];
+      return (flags & kDeferredTransformBit) != 0 ? static_cast<u8>(flags | kTransformBit) : flags;
+    };
+    const auto skip_deferred = [&](Handle<Node> node) {
+      return any_deferred && node.index() < update_flags_.size() &&
+             (update_flags_[node.index()] & kDeferredTransformBit) != 0;
+    };
+    // A changed node is recomputed from itself for the properties no ancestor of it changed: an
+    // ancestor's recomputation covers it.
+    for (const Handle<Node> handle : changed) {
+      auto self = pool_.try_borrow(handle);
+      if (!self) continue;
+      const u8 own = update_flags_[handle.index()];
+      u8 bits = static_cast<u8>(own & (kTransformBit | kVisibilityBit | kEnabledBit));
+      if ((own & kDeferredTransformBit) != 0) bits = static_cast<u8>(bits & ~kTransformBit);
+      for (Handle<Node> up = (**self).parent(); bits != 0;) {
+        auto parent = pool_.try_borrow(up);
+        if (!parent) break;
+        if (up.index() < update_flags_.size()) bits = static_cast<u8>(bits & ~covered(up.index()));
+        up = (**parent).parent();
+      }
+      if ((bits & kTransformBit) != 0) propagate_global_transforms(pool_, transform_context, handle, skip_deferred);
+      if ((bits & kVisibilityBit) != 0) update_visibility_recursively(pool_, handle);
+      if ((bits & kEnabledBit) != 0) update_enabled_flag_recursively(pool_, handle);
+    }
+  }
+  performance_statistics.hierarchical_properties_time = Clock::now() - messages_start;
+
+  // ---- Synchronisation with the native worlds: every live node, enabled or not.
+  const auto sync_start = Clock::now();
+  {
+    NativeSyncContext context{pool_, physics, physics2d, sound_context, &switches};
+    for (u32 index = 0; index < pool_.record_count(); ++index) {
+      Node* node = pool_.object_at_mut(index);
+      if (node == nullptr) continue;
+      (*node)->sync_native(pool_.handle_from_index(index), context);
+    }
+  }
+  performance_statistics.sync_time = Clock::now() - sync_start;
+
+  // ---- Physics: 3D, then 2D.
+  if (switches.step_physics) {
+    physics.update(dt, switches.advance_physics_time);
+    performance_statistics.physics = physics.performance_statistics;
+  }
+  if (switches.step_physics2d) {
+    physics2d.update(dt, switches.advance_physics_time);
+    performance_statistics.physics2d = physics2d.performance_statistics;
+  }
+
+  performance_statistics.sound_update_time = sound_context.last_render_time();
+
+  // ---- Nodes.
+  if (switches.only_nodes) {
+    for (const Handle<Node> handle : *switches.only_nodes)
+      update_node(handle, frame_size, switches.remove_dead_nodes, dt);
+  } else {
+    const u32 count = pool_.record_count();
+    for (u32 index = 0; index < count; ++index) {
+      update_node(pool_.handle_from_index(index), frame_size, switches.remove_dead_nodes, dt);
+    }
+  }
+}
+
+void Graph::update_node(Handle<Node> handle, glm::vec2 frame_size, bool remove_dead_nodes, f32 dt) {
+  if (!pool_.is_valid_handle(handle)) return;
+  // Most nodes of a scene (pivots, meshes, colliders) have nothing to do here.
+  if (const Node* idle = pool_.object_at(handle.index());
+      idle != nullptr && !(*idle)->updates() && !(*idle)->base().lifetime().get())
+    return;
+  auto [ticket, node] = pool_.take_out(handle);
+  bool alive = node->is_alive();
+  if (node.base().is_globally_enabled()) {
+    NodeUpdateContext context{frame_size, dt, pool_, physics, physics2d, sound_context};
+    node->update(context);
+    if (remove_dead_nodes) {
+      std::optional<f32>& lifetime = node.base_mut().lifetime_mut().get_value_mut_silent();
+      if (lifetime) {
+        *lifetime -= dt;
+        // A lifetime that is not a number never runs out.
+        if (!std::isnan(*lifetime) && *lifetime <= 0.0f) alive = false;
+      }
+    }
+  }
+  pool_.put_back(std::move(ticket), std::move(node));
+  if (!alive && remove_dead_nodes) remove_node(handle);
+}
+
+void Graph::update_global_transform_recursively(NodePool& nodes, SoundContext& sound_context, PhysicsWorld& physics,
+                                                 dim2::PhysicsWorld& physics2d, Handle<Node> handle) {
+  NativeSyncContext context{nodes, physics, physics2d, sound_context, nullptr};
+  propagate_global_transforms(nodes, context, handle, [](Handle<Node>) { return false; });
+}
+
+void Graph::update_global_transforms_down_to(NodePool& nodes, SoundContext& sound_context, PhysicsWorld& physics,
+                                              dim2::PhysicsWorld& physics2d, Handle<Node> top, Handle<Node> handle) {
+  NativeSyncContext context{nodes, physics, physics2d, sound_context, nullptr};
+  thread_local std::vector<Handle<Node>> path;
+  path.clear();
+  for (Handle<Node> at = handle;;) {
+    auto node = nodes.try_borrow(at);
+    if (!node) break;
+    path.push_back(at);
+    if (at == top) break;
+    at = (*node)->base().parent();
+  }
+  const glm::mat4 identity(1.0f);
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    auto node = nodes.try_borrow_mut(*it);
+    const glm::mat4* parent = &identity;
+    if (auto up = nodes.try_borrow((*node)->base().parent())) parent = &(*up)->base().global_transform();
+    store_global_transform((*node)->object(), *parent, context);
+  }
+}
+
+void Graph::update_visibility_recursively(NodePool& nodes, Handle<Node> handle) {
+  std::vector<Handle<Node>> stack;
+  walk_down(nodes, handle, stack, [&](Handle<Node>, Node& node) {
+    bool visible = node.base().visibility();
+    if (auto parent = nodes.try_borrow(node.parent())) visible = visible && (*parent)->base().global_visibility();
+    node.base().set_global_visibility(visible);
+  });
+}
+
+void Graph::update_enabled_flag_recursively(NodePool& nodes, Handle<Node> handle) {
+  std::vector<Handle<Node>> stack;
+  walk_down(nodes, handle, stack, [&](Handle<Node>, Node& node) {
+    bool enabled = node.base().is_enabled();
+    if (auto parent = nodes.try_borrow(node.parent())) enabled = enabled && (*parent)->base().is_globally_enabled();
+    node.base().set_global_enabled(enabled);
+  });
+}
+
+void Graph::update_hierarchical_data_recursively(NodePool& nodes, SoundContext& sound_context, PhysicsWorld& physics,
+                                                  dim2::PhysicsWorld& physics2d, Handle<Node> handle) {
+  update_global_transform_recursively(nodes, sound_context, physics, physics2d, handle);
+  update_enabled_flag_recursively(nodes, handle);
+  update_visibility_recursively(nodes, handle);
+}
+
+}  // namespace torvu

@@ -1,0 +1,469 @@
+#include "torvu-impl/scene/surface_data.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include <fmt/format.h>
+#include <glm/geometric.hpp>
+
+#include "torvu-core/log.hpp"
+#include "torvu-texture/texture.hpp"
+
+namespace torvu {
+
+void WordHasher::write_word(u64 word) { state_ = (std::rotl(state_, 5) ^ word) * 0x517cc1b727220a95ull; }
+
+void WordHasher::write_bytes(std::span<const u8> bytes) {
+  const auto little_endian = [](std::span<const u8> part) {
+    u64 word = 0;
+    for (usize i = 0; i < part.size(); ++i) word |= static_cast<u64>(part[i]) << (8 * i);
+    return word;
+  };
+  while (bytes.size() >= 8) {
+    write_word(little_endian(bytes.first(8)));
+    bytes = bytes.subspan(8);
+  }
+  if (bytes.size() >= 4) {
+    write_word(little_endian(bytes.first(4)));
+    bytes = bytes.subspan(4);
+  }
+  for (const u8 byte : bytes) write_word(byte);
+}
+
+u64 VertexBuffer::compute_layout_hash(std::span<const VertexAttribute> dense_layout) {
+  WordHasher hasher;
+  hasher.write_word(dense_layout.size());
+  for (const VertexAttribute& a : dense_layout) {
+    hasher.write_word(static_cast<u64>(a.usage));
+    hasher.write_word(static_cast<u64>(a.data_type));
+    hasher.write_word(a.size);
+    hasher.write_word(a.divisor);
+    hasher.write_word(a.offset);
+    hasher.write_word(a.shader_location);
+    hasher.write_word(a.normalized ? 1 : 0);
+  }
+  return hasher.finish();
+}
+
+VertexBuffer VertexBuffer::with_layout(std::span<const VertexAttribute> attributes, u32 vertex_count,
+                                       std::vector<u8> data) {
+  VertexBuffer buffer;
+  u32 offset = 0;
+  for (VertexAttribute attribute : attributes) {
+    attribute.offset = static_cast<u8>(offset);
+    offset += attribute.byte_size();
+    buffer.dense_layout.push_back(attribute);
+    buffer.sparse_layout[static_cast<usize>(attribute.usage)] = attribute;
+  }
+  buffer.vertex_size = static_cast<u8>(offset);
+  buffer.vertex_count = vertex_count;
+  buffer.data = std::move(data);
+  buffer.layout_hash = compute_layout_hash(buffer.dense_layout);
+  return buffer;
+}
+
+}  // namespace torvu
+
+// ---- Layout validation, attribute access and the standard layouts ------------------------------
+
+namespace torvu {
+
+namespace surface_data_cpp {
+
+constexpr std::array<std::string_view, kVertexAttributeUsageCount + 1> kUsageNames{
+    "Position",  "Normal",    "Tangent",   "TexCoord0", "TexCoord1",  "TexCoord2", "TexCoord3", "TexCoord4",
+    "TexCoord5", "TexCoord6", "TexCoord7", "BoneWeight", "BoneIndices", "Color",   "Custom0",   "Custom1",
+    "Custom2",   "Custom3",   "Custom4",   "Custom5",   "Custom6",    "Custom7",   "Count"};
+
+constexpr VertexAttributeDescriptor descriptor(VertexAttributeUsage usage, VertexAttributeDataType type, u8 size,
+                                               u8 location) {
+  return VertexAttributeDescriptor{usage, type, size, 0, location, false};
+}
+
+constexpr VertexAttributeDescriptor kStaticLayout[] = {
+    descriptor(VertexAttributeUsage::Position, VertexAttributeDataType::F32, 3, 0),
+    descriptor(VertexAttributeUsage::TexCoord0, VertexAttributeDataType::F32, 2, 1),
+    descriptor(VertexAttributeUsage::Normal, VertexAttributeDataType::F32, 3, 2),
+    descriptor(VertexAttributeUsage::Tangent, VertexAttributeDataType::F32, 4, 3),
+    descriptor(VertexAttributeUsage::TexCoord1, VertexAttributeDataType::F32, 2, 4),
+};
+
+constexpr VertexAttributeDescriptor kAnimatedLayout[] = {
+    descriptor(VertexAttributeUsage::Position, VertexAttributeDataType::F32, 3, 0),
+    descriptor(VertexAttributeUsage::TexCoord0, VertexAttributeDataType::F32, 2, 1),
+    descriptor(VertexAttributeUsage::Normal, VertexAttributeDataType::F32, 3, 2),
+    descriptor(VertexAttributeUsage::Tangent, VertexAttributeDataType::F32, 4, 3),
+    descriptor(VertexAttributeUsage::BoneWeight, VertexAttributeDataType::F32, 4, 4),
+    descriptor(VertexAttributeUsage::BoneIndices, VertexAttributeDataType::U8, 4, 5),
+};
+
+constexpr VertexAttributeDescriptor kPositionLayout[] = {
+    descriptor(VertexAttributeUsage::Position, VertexAttributeDataType::F32, 3, 0),
+};
+
+// Longest vertex the u8 sizes and offsets can describe.
+constexpr usize kMaxVertexSize = 255;
+
+bool finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+}  // namespace surface_data_cpp
+
+std::string_view vertex_attribute_usage_name(VertexAttributeUsage usage) {
+  const auto index = static_cast<usize>(usage);
+  return index < surface_data_cpp::kUsageNames.size() ? surface_data_cpp::kUsageNames[index] : "?";
+}
+
+std::string ValidationError::to_string() const {
+  switch (kind) {
+    case Kind::InvalidAttributeSize:
+      return fmt::format("Invalid attribute size {}. Must be either 1, 2, 3 or 4", first);
+    case Kind::InvalidDataSize:
+      return fmt::format("Invalid data size. Expected {}, got {}.", first, second);
+    case Kind::InvalidVertexSize:
+      return fmt::format("Invalid vertex size. Expected {}, got {}.", first, second);
+    case Kind::DuplicatedAttributeDescriptor:
+      return "A duplicate of a descriptor was found.";
+    case Kind::ConflictingShaderLocations:
+      return fmt::format("Duplicate shader locations were found {}.", first);
+  }
+  return {};
+}
+
+std::string ValidationError::debug() const {
+  switch (kind) {
+    case Kind::InvalidAttributeSize:
+      return fmt::format("InvalidAttributeSize({})", first);
+    case Kind::InvalidDataSize:
+      return fmt::format("InvalidDataSize {{ expected: {}, actual: {} }}", first, second);
+    case Kind::InvalidVertexSize:
+      return fmt::format("InvalidVertexSize {{ expected: {}, actual: {} }}", first, second);
+    case Kind::DuplicatedAttributeDescriptor:
+      return "DuplicatedAttributeDescriptor";
+    case Kind::ConflictingShaderLocations:
+      return fmt::format("ConflictingShaderLocations({})", first);
+  }
+  return {};
+}
+
+std::string VertexFetchError::to_string() const {
+  switch (kind) {
+    case Kind::NoSuchAttribute:
+      return fmt::format("No attribute with such usage: {}", vertex_attribute_usage_name(usage));
+    case Kind::SizeMismatch:
+      return fmt::format("Size mismatch. Expected {}, got {}", expected, actual);
+    case Kind::Io:
+      return fmt::format("An i/o error has occurred {}", io_error);
+  }
+  return {};
+}
+
+std::string VertexFetchError::debug() const {
+  switch (kind) {
+    case Kind::NoSuchAttribute:
+      return fmt::format("NoSuchAttribute({})", vertex_attribute_usage_name(usage));
+    case Kind::SizeMismatch:
+      return fmt::format("SizeMismatch {{ expected: {}, actual: {} }}", expected, actual);
+    case Kind::Io:
+      return fmt::format("Io({})", io_error);
+  }
+  return {};
+}
+
+std::expected<VertexBuffer, ValidationError> VertexBuffer::new_with_layout(
+    std::span<const VertexAttributeDescriptor> descriptors, u32 vertex_count, std::vector<u8> data) {
+  for (usize i = 0; i < descriptors.size(); ++i) {
+    for (usize j = 0; j < descriptors.size(); ++j) {
+      if (i == j) continue;
+      if (descriptors[i].usage == descriptors[j].usage) {
+        return std::unexpected(ValidationError::duplicated_attribute_descriptor());
+      }
+      if (descriptors[i].shader_location == descriptors[j].shader_location) {
+        return std::unexpected(ValidationError::conflicting_shader_locations(descriptors[i].shader_location));
+      }
+    }
+  }
+  VertexBuffer buffer;
+  usize offset = 0;
+  for (const VertexAttributeDescriptor& d : descriptors) {
+    if (d.size < 1 || d.size > 4) return std::unexpected(ValidationError::invalid_attribute_size(d.size));
+    // `Count` is no usage: it has no slot in the sparse layout.
+    if (d.usage >= VertexAttributeUsage::Count) return std::unexpected(ValidationError::duplicated_attribute_descriptor());
+    const usize bytes = usize(d.size) * vertex_data_type_size(d.data_type);
+    if (offset + bytes > surface_data_cpp::kMaxVertexSize) {
+      return std::unexpected(ValidationError::invalid_vertex_size(surface_data_cpp::kMaxVertexSize, offset + bytes));
+    }
+    const VertexAttribute attribute{d.usage, d.data_type, d.size, d.divisor, static_cast<u8>(offset), d.shader_location,
+                                    d.normalized};
+    buffer.dense_layout.push_back(attribute);
+    buffer.sparse_layout[static_cast<usize>(d.usage)] = attribute;
+    offset += bytes;
+  }
+  buffer.vertex_size = static_cast<u8>(offset);
+  const usize expected = usize(vertex_count) * offset;
+  if (data.size() != expected) return std::unexpected(ValidationError::invalid_data_size(expected, data.size()));
+  buffer.vertex_count = vertex_count;
+  buffer.data = std::move(data);
+  buffer.layout_hash = compute_layout_hash(buffer.dense_layout);
+  return buffer;
+}
+
+std::expected<void, VertexFetchError> VertexBuffer::read_f32s(u32 index, VertexAttributeUsage usage,
+                                                              std::span<f32> out) const {
+  if (usage >= VertexAttributeUsage::Count || !attribute(usage)) {
+    return std::unexpected(VertexFetchError::no_such_attribute(usage));
+  }
+  const usize offset = attribute(usage)->offset;
+  const usize bytes = out.size() * sizeof(f32);
+  const usize start = usize(index) * vertex_size + offset;
+  if (offset + bytes > vertex_size || index >= vertex_count || start + bytes > data.size()) {
+    return std::unexpected(VertexFetchError::size_mismatch(vertex_size, static_cast<u8>(std::min<usize>(offset + bytes, 255))));
+  }
+  std::memcpy(out.data(), data.data() + start, bytes);
+  return {};
+}
+
+std::expected<void, VertexFetchError> VertexBuffer::write_f32s(u32 index, VertexAttributeUsage usage,
+                                                               std::span<const f32> values) {
+  if (usage >= VertexAttributeUsage::Count || !attribute(usage)) {
+    return std::unexpected(VertexFetchError::no_such_attribute(usage));
+  }
+  const usize offset = attribute(usage)->offset;
+  const usize bytes = values.size() * sizeof(f32);
+  const usize start = usize(index) * vertex_size + offset;
+  if (offset + bytes > vertex_size || index >= vertex_count || start + bytes > data.size()) {
+    return std::unexpected(VertexFetchError::size_mismatch(vertex_size, static_cast<u8>(std::min<usize>(offset + bytes, 255))));
+  }
+  std::memcpy(data.data() + start, values.data(), bytes);
+  return {};
+}
+
+std::expected<glm::vec2, VertexFetchError> VertexBuffer::read_vec2(u32 index, VertexAttributeUsage usage) const {
+  glm::vec2 v;
+  if (auto r = read_f32s(index, usage, std::span<f32>(&v.x, 2)); !r) return std::unexpected(r.error());
+  return v;
+}
+
+std::expected<glm::vec3, VertexFetchError> VertexBuffer::read_vec3(u32 index, VertexAttributeUsage usage) const {
+  glm::vec3 v;
+  if (auto r = read_f32s(index, usage, std::span<f32>(&v.x, 3)); !r) return std::unexpected(r.error());
+  return v;
+}
+
+std::expected<glm::vec4, VertexFetchError> VertexBuffer::read_vec4(u32 index, VertexAttributeUsage usage) const {
+  glm::vec4 v;
+  if (auto r = read_f32s(index, usage, std::span<f32>(&v.x, 4)); !r) return std::unexpected(r.error());
+  return v;
+}
+
+std::span<const VertexAttributeDescriptor> StaticVertex::layout() { return surface_data_cpp::kStaticLayout; }
+std::span<const VertexAttributeDescriptor> AnimatedVertex::layout() { return surface_data_cpp::kAnimatedLayout; }
+std::span<const VertexAttributeDescriptor> position_only_layout() { return surface_data_cpp::kPositionLayout; }
+
+// ---- Half floats ---------------------------------------------------------------------------------
+
+u16 f32_to_f16(f32 value) {
+  const u32 bits = std::bit_cast<u32>(value);
+  const u32 sign = (bits >> 16) & 0x8000u;
+  const u32 exponent = (bits >> 23) & 0xFFu;
+  u32 mantissa = bits & 0x7FFFFFu;
+  if (exponent == 0xFF) return static_cast<u16>(sign | 0x7C00u | (mantissa != 0 ? 0x200u | (mantissa >> 13) : 0u));
+  const i32 half_exponent = static_cast<i32>(exponent) - 127 + 15;
+  if (half_exponent >= 0x1F) return static_cast<u16>(sign | 0x7C00u);
+  if (half_exponent <= 0) {
+    // Subnormal half (or zero): shift the implicit bit in and round to nearest even.
+    if (half_exponent < -10) return static_cast<u16>(sign);
+    mantissa |= 0x800000u;
+    const u32 shift = static_cast<u32>(14 - half_exponent);
+    u32 half_mantissa = mantissa >> shift;
+    const u32 remainder = mantissa & ((1u << shift) - 1);
+    const u32 halfway = 1u << (shift - 1);
+    if (remainder > halfway || (remainder == halfway && (half_mantissa & 1u))) ++half_mantissa;
+    return static_cast<u16>(sign | half_mantissa);
+  }
+  u32 half = sign | (static_cast<u32>(half_exponent) << 10) | (mantissa >> 13);
+  const u32 remainder = mantissa & 0x1FFFu;
+  // A carry out of the mantissa moves into the exponent, up to infinity: that is the right result.
+  if (remainder > 0x1000u || (remainder == 0x1000u && (half & 1u))) ++half;
+  return static_cast<u16>(half);
+}
+
+f32 f16_to_f32(u16 bits) {
+  const u32 sign = (u32(bits) & 0x8000u) << 16;
+  const u32 exponent = (bits >> 10) & 0x1Fu;
+  u32 mantissa = bits & 0x3FFu;
+  if (exponent == 0x1F) return std::bit_cast<f32>(sign | 0x7F800000u | (mantissa << 13));
+  if (exponent == 0) {
+    if (mantissa == 0) return std::bit_cast<f32>(sign);
+    // Subnormal: normalise.
+    i32 e = -1;
+    do {
+      ++e;
+      mantissa <<= 1;
+    } while ((mantissa & 0x400u) == 0);
+    return std::bit_cast<f32>(sign | (static_cast<u32>(127 - 15 - e) << 23) | ((mantissa & 0x3FFu) << 13));
+  }
+  return std::bit_cast<f32>(sign | ((exponent - 15 + 127) << 23) | (mantissa << 13));
+}
+
+// ---- Blend shapes --------------------------------------------------------------------------------
+
+VisitResult BlendShape::visit(std::string_view region_name, Visitor& visitor) {
+  auto region = visitor.enter_region(region_name);
+  if (!region) return std::unexpected(std::move(region).error());
+  TORVU_VISIT_TRY(torvu::visit("Weight", weight, visitor));
+  return torvu::visit("Name", name, visitor);
+}
+
+BlendShapeStorageSize blend_shape_storage_size(u32 vertex_count, usize shapes) {
+  BlendShapeStorageSize size;
+  size.width = std::min<u32>(vertex_count, 512);
+  size.height = size.width == 0 ? 0 : (vertex_count + size.width - 1) / size.width;
+  size.depth = static_cast<u32>(std::min<usize>(shapes, 0xFFFFFFFFu));
+  return size;
+}
+
+u64 blend_shape_storage_bytes(u32 vertex_count, usize shapes) {
+  const BlendShapeStorageSize size = blend_shape_storage_size(vertex_count, shapes);
+  return u64(size.width) * size.height * size.depth * 18;
+}
+
+BlendShapesContainer BlendShapesContainer::from_lists(u32 vertex_count, std::span<const InputBlendShapeData> shapes) {
+  constexpr usize kRecordBytes = 18;  // three half-float triples
+  const BlendShapeStorageSize size = blend_shape_storage_size(vertex_count, shapes.size());
+  const usize layer = usize(size.width) * size.height;
+  const usize records = layer * size.depth;
+  std::vector<u8> bytes(records * kRecordBytes, 0);
+  for (usize k = 0; k < shapes.size(); ++k) {
+    const auto fill = [&](const BlendShapeOffsets& offsets, usize slot) {
+      for (const auto& [index, offset] : offsets) {
+        // Offsets of vertices the surface does not have would spill into the next shape.
+        if (index >= vertex_count) continue;
+        const usize record = k * layer + index;
+        std::memcpy(bytes.data() + record * kRecordBytes + slot * 6, offset.data(), 6);
+      }
+    };
+    fill(shapes[k].position_offsets, 0);
+    fill(shapes[k].normal_offsets, 1);
+    fill(shapes[k].tangent_offsets, 2);
+  }
+
+  BlendShapesContainer container;
+  for (const InputBlendShapeData& shape : shapes) container.blend_shapes.push_back({shape.initial_weight, shape.shape_name});
+  std::optional<Texture> texture = Texture::from_bytes(
+      TextureKind{TextureKind::Volume{size.width * 3, size.height, size.depth}}, TexturePixelKind::RGB16F, std::move(bytes));
+  if (texture) container.blend_shape_storage = UntypedResource::new_embedded(std::make_unique<Texture>(std::move(*texture)));
+  return container;
+}
+
+// ---- Normals and tangents ------------------------------------------------------------------------
+
+std::expected<void, VertexFetchError> SurfaceData::calculate_normals() {
+  using surface_data_cpp::finite;
+  VertexBuffer& vertices = vertex_buffer;
+  ++vertices.modifications_counter;
+  if (geometry_buffer.triangles.empty()) return {};
+  if (!vertices.attribute(VertexAttributeUsage::Position)) {
+    return std::unexpected(VertexFetchError::no_such_attribute(VertexAttributeUsage::Position));
+  }
+  if (!vertices.attribute(VertexAttributeUsage::Normal)) {
+    return std::unexpected(VertexFetchError::no_such_attribute(VertexAttributeUsage::Normal));
+  }
+  for (const TriangleDefinition& triangle : geometry_buffer.triangles) {
+    if (triangle[0] >= vertices.vertex_count || triangle[1] >= vertices.vertex_count ||
+        triangle[2] >= vertices.vertex_count) {
+      continue;
+    }
+    glm::vec3 p[3];
+    for (usize i = 0; i < 3; ++i) {
+      auto read = vertices.read_vec3(triangle[i], VertexAttributeUsage::Position);
+      if (!read) return std::unexpected(read.error());
+      p[i] = *read;
+    }
+    const glm::vec3 cross = glm::cross(p[1] - p[0], p[2] - p[0]);
+    const f32 length = glm::length(cross);
+    if (!(length > 0.0f) || !std::isfinite(length)) continue;
+    const glm::vec3 normal = cross / length;
+    if (!finite(normal)) continue;
+    for (usize i = 0; i < 3; ++i) {
+      auto written = vertices.write_f32s(triangle[i], VertexAttributeUsage::Normal, std::span<const f32>(&normal.x, 3));
+      if (!written) return std::unexpected(written.error());
+    }
+  }
+  return {};
+}
+
+std::expected<void, VertexFetchError> SurfaceData::calculate_tangents() {
+  using surface_data_cpp::finite;
+  VertexBuffer& vertices = vertex_buffer;
+  const u32 count = vertices.vertex_count;
+  std::vector<glm::vec3> t_sum(count, glm::vec3(0.0f));
+  std::vector<glm::vec3> u_sum(count, glm::vec3(0.0f));
+  for (const TriangleDefinition& triangle : geometry_buffer.triangles) {
+    if (!vertices.attribute(VertexAttributeUsage::Position)) {
+      return std::unexpected(VertexFetchError::no_such_attribute(VertexAttributeUsage::Position));
+    }
+    if (triangle[0] >= count || triangle[1] >= count || triangle[2] >= count) continue;
+    glm::vec3 p[3];
+    glm::vec2 uv[3];
+    for (usize i = 0; i < 3; ++i) {
+      auto position = vertices.read_vec3(triangle[i], VertexAttributeUsage::Position);
+      if (!position) return std::unexpected(position.error());
+      p[i] = *position;
+    }
+    if (p[0] == p[1] || p[1] == p[2] || p[0] == p[2]) {
+      Log::warn(fmt::format("Degenerated triangle found when calculating tangents. Lighting may be incorrect! "
+                            "Triangle indices: [{}, {}, {}]. Triangle vertices: [{}, {}, {}] [{}, {}, {}] [{}, {}, {}]",
+                            triangle[0], triangle[1], triangle[2], p[0].x, p[0].y, p[0].z, p[1].x, p[1].y, p[1].z,
+                            p[2].x, p[2].y, p[2].z));
+    }
+    for (usize i = 0; i < 3; ++i) {
+      auto coord = vertices.read_vec2(triangle[i], VertexAttributeUsage::TexCoord0);
+      if (!coord) return std::unexpected(coord.error());
+      uv[i] = *coord;
+    }
+    const glm::vec3 e1 = p[1] - p[0];
+    const glm::vec3 e2 = p[2] - p[0];
+    const glm::vec2 d1 = uv[1] - uv[0];
+    const glm::vec2 d2 = uv[2] - uv[0];
+    const f32 r = 1.0f / (d1.x * d2.y - d2.x * d1.y);
+    const glm::vec3 sdir = (d2.y * e1 - d1.y * e2) * r;
+    const glm::vec3 tdir = (d1.x * e2 - d2.x * e1) * r;
+    // Without area in texture space the direction is undefined: the triangle adds nothing.
+    if (!std::isfinite(r) || !finite(sdir) || !finite(tdir)) continue;
+    for (usize i = 0; i < 3; ++i) {
+      t_sum[triangle[i]] += sdir;
+      u_sum[triangle[i]] += tdir;
+    }
+  }
+
+  ++vertices.modifications_counter;
+  for (u32 i = 0; i < count; ++i) {
+    auto read = vertices.read_vec3(i, VertexAttributeUsage::Normal);
+    if (!read) return std::unexpected(read.error());
+    glm::vec3 n = *read;
+    if (!finite(n)) n = glm::vec3(0.0f, 1.0f, 0.0f);
+    const glm::vec3 t = t_sum[i];
+    // Normals need not be unit (a sphere's are as long as its radius); the tangent is made
+    // perpendicular to their direction.
+    const f32 n_length = glm::length(n);
+    const glm::vec3 unit_n = n_length > 0.0f ? n / n_length : n;
+    glm::vec3 v = t - unit_n * glm::dot(unit_n, t);
+    const f32 length = glm::length(v);
+    glm::vec3 tangent;
+    if (length <= 1.1920929e-7f || !std::isfinite(length)) {
+      tangent = glm::vec3(0.0f, 1.0f, 0.0f);
+    } else {
+      tangent = v / length;
+    }
+    const f32 side = glm::dot(glm::cross(n, t), u_sum[i]);
+    const f32 handedness = std::signbit(side) ? -1.0f : 1.0f;
+    const f32 values[4] = {tangent.x, tangent.y, tangent.z, handedness};
+    auto written = vertices.write_f32s(i, VertexAttributeUsage::Tangent, values);
+    if (!written) return std::unexpected(written.error());
+  }
+  return {};
+}
+
+}  // namespace torvu

@@ -1,0 +1,205 @@
+#include "torvu-impl/import/fbx/scene/components.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "scene/scene_test_support.hpp"
+
+namespace torvu::fbx::fbx_components_test {
+namespace {
+
+// A text file of version 7400 with the given objects and connections.
+std::string file_of(std::string_view objects, std::string_view connections = "") {
+  return fmt::format("FBXHeaderExtension: {{\nFBXVersion: 7400\n}}\nObjects: {{\n{}\n}}\nConnections: {{\n{}\n}}\n",
+                     objects, connections);
+}
+
+std::expected<FbxScene, FbxError> scene_of(std::string_view text) {
+  auto document = FbxDocument::read(std::span(reinterpret_cast<const u8*>(text.data()), text.size()));
+  if (!document) return std::unexpected(document.error());
+  return FbxScene::from_document(*document);
+}
+
+template <class T>
+const T* first(const FbxScene& scene) {
+  for (const FbxComponent& component : scene.components) {
+    if (const T* typed = component.as<T>()) return typed;
+  }
+  return nullptr;
+}
+
+TEST(FbxScene, ObjectsThatCannotBeReadFailTheImport) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"FBXHeaderExtension: {\nFBXVersion: 6100\n}\n", "FBX: Version is not supported: 6100"},
+      {"Objects: {\n}\n", "FBX: An error has occurred: FBX DOM: Unable to find FBXHeaderExtension node"},
+      // The id is read before the kind, so an unknown object without one fails too.
+      {file_of("Unknown: {\n}"),
+       "FBX: An error has occurred: Unable to get 0 attribute because index out of bounds."},
+      {file_of("Model: 1, \"Model::Cube\", \"Mesh\" {\nProperties70: {\nP: \"Lcl Scaling\", \"Lcl Scaling\", \"\", \"A\",1,2\n}\n}"),
+       "FBX: An error has occurred: Unable to get 6 attribute because index out of bounds."},
+      {file_of("AnimationCurve: 1, \"AnimCurve::\", \"\" {\nKeyTime: *3 {\na: 0,1,2\n}\nKeyValueFloat: *2 {\na: 0,1\n}\n}"),
+       "FBX: An error has occurred: FBX: Animation curve contains wrong key data!"},
+      {file_of("Deformer: 1, \"SubDeformer::Bone\", \"Cluster\" {\nTransform: *15 {\na: 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0\n}\n}"),
+       "FBX: An error has occurred: FBX: Wrong transform size! Expect 16, got 15"},
+      {file_of("Geometry: 1, \"Geometry::Smile\", \"Shape\" {\nIndexes: *1 {\na: 0\n}\n}"),
+       "FBX: An error has occurred: No vertices element!"},
+  };
+  for (const auto& [text, error] : cases) {
+    const auto scene = scene_of(text);
+    ASSERT_FALSE(scene) << text;
+    EXPECT_EQ(scene.error().to_string(), error) << text;
+  }
+}
+
+TEST(FbxScene, ObjectsAreReadAndLinkedByTheirConnections) {
+  const std::string text = file_of(
+      R"(Model: 1, "Model::Cube", "Mesh" {
+Properties70: {
+P: "Lcl Rotation", "Lcl Rotation", "", "A",90,0,0
+P: "Lcl Scaling", "Lcl Scaling", "", "A",2,2,2
+}
+}
+Model: 2, "Model::Bone", "LimbNode" {
+}
+Deformer: 3, "SubDeformer::Bone", "Cluster" {
+Indexes: *2 {
+a: 0,1
+}
+Weights: *2 {
+a: 0.25,0.75
+}
+Transform: *16 {
+a: 1,0,0,0,0,1,0,0,0,0,1,0,4,5,6,1
+}
+}
+Material: 4, "Material::Paint", "" {
+Properties70: {
+P: "DiffuseColor", "Color", "", "A",0.5,1.5,-1
+}
+}
+Texture: 5, "Texture::outer", "" {
+}
+Texture: 6, "Texture::inner", "" {
+RelativeFilename: "a\b.png"
+}
+AnimationCurveNode: 7, "AnimCurveNode::R", "" {
+}
+AnimationCurve: 8, "AnimCurve::", "" {
+KeyTime: *1 {
+a: 46186158000
+}
+KeyValueFloat: *1 {
+a: 90
+}
+})",
+      R"(C: "OO",1,0
+C: "OO",2,3
+C: "OO",4,1
+C: "OP",5,4, "DiffuseColor"
+C: "OO",6,5
+C: "OP",7,1, "Lcl Rotation"
+C: "OP",8,7, "d|X"
+C: "OO",99,1
+C: "OO",1,1)");
+  const auto scene = scene_of(text);
+  ASSERT_TRUE(scene) << scene.error().to_string();
+
+  const FbxModel* cube = first<FbxModel>(*scene);
+  ASSERT_NE(cube, nullptr);
+  EXPECT_EQ(cube->name, "Cube");
+  EXPECT_EQ(cube->rotation, glm::vec3(90, 0, 0));
+  EXPECT_EQ(cube->scale, glm::vec3(2, 2, 2));
+  ASSERT_EQ(cube->materials.size(), 1u);
+  ASSERT_EQ(cube->animation_curve_nodes.size(), 1u);
+
+  const FbxCluster* cluster = first<FbxCluster>(*scene);
+  ASSERT_NE(cluster, nullptr);
+  EXPECT_EQ(cluster->weights, (std::vector<std::pair<i32, f32>>{{0, 0.25f}, {1, 0.75f}}));
+  const FbxModel* bone = *scene->get<FbxModel>(cluster->model);
+  EXPECT_EQ(bone->name, "Bone");
+  EXPECT_EQ(bone->inv_bind_transform[3], glm::vec4(4, 5, 6, 1));
+
+  const FbxMaterial* material = *scene->get<FbxMaterial>(cube->materials[0]);
+  EXPECT_EQ(material->diffuse_color, Color::opaque(127, 255, 0));
+  ASSERT_EQ(material->textures.size(), 1u);
+  EXPECT_EQ(material->textures[0].first, "DiffuseColor");
+  const FbxTexture* outer = *scene->get<FbxTexture>(material->textures[0].second);
+  EXPECT_EQ(root_file_path(*outer, scene->components), "a/b.png");
+
+  const FbxAnimationCurveNode* rotation = *scene->get<FbxAnimationCurveNode>(cube->animation_curve_nodes[0]);
+  EXPECT_EQ(rotation->actual_type, FbxAnimationCurveNodeType::Rotation);
+  const FbxAnimationCurve* curve = *scene->get<FbxAnimationCurve>(rotation->curves.at("d|X"));
+  ASSERT_EQ(curve->keys.size(), 1u);
+  EXPECT_EQ(curve->keys[0].time, 1.0f);
+  EXPECT_EQ(curve->keys[0].value, 90.0f);
+  EXPECT_EQ(scene->get<FbxCluster>(cube->materials[0]).error().kind(), FbxError::Kind::UnexpectedType);
+}
+
+TEST(FbxScene, GeometryLayersAndTheirLookups) {
+  const std::string text = file_of(R"(Geometry: 1, "Geometry::Quad", "Mesh" {
+Vertices: *6 {
+a: 0,0,0,1,0,0
+}
+PolygonVertexIndex: *3 {
+a: 0,1,-2
+}
+LayerElementUV: 0 {
+MappingInformationType: "ByPolygonVertex"
+ReferenceInformationType: "IndexToDirect"
+UV: *4 {
+a: 0,0,1,1
+}
+UVIndex: *3 {
+a: 1,0,-1
+}
+}
+LayerElementMaterial: 0 {
+MappingInformationType: "AllSame"
+ReferenceInformationType: "IndexToDirect"
+Materials: *1 {
+a: 2
+}
+}
+LayerElementNormal: 0 {
+MappingInformationType: "Sideways"
+ReferenceInformationType: "Direct"
+Normals: *3 {
+a: 0,0,1
+}
+}
+})");
+  std::optional<std::expected<FbxScene, FbxError>> scene;
+  const auto logged = scene_testing::logged_during([&] { scene = scene_of(text); });
+  ASSERT_TRUE(*scene) << scene->error().to_string();
+  EXPECT_EQ(scene_testing::texts_at(logged, LogLevel::Warning),
+            (std::vector<std::string>{"Unable to read FBX element, fallback to defaults. Reason: InvalidMapping"}));
+  const FbxMeshGeometry* geometry = first<FbxMeshGeometry>(**scene);
+  ASSERT_NE(geometry, nullptr);
+  EXPECT_EQ(geometry->vertices.size(), 2u);
+  EXPECT_EQ(geometry->indices, (std::vector<i32>{0, 1, -2}));
+  EXPECT_FALSE(geometry->normals);
+  ASSERT_TRUE(geometry->uvs);
+  // A negative index stands for its complement.
+  EXPECT_EQ(geometry->uvs->index, (std::vector<i32>{1, 0, 0}));
+  EXPECT_EQ(geometry->uvs->get(0, 0).value(), glm::vec2(1, 1));
+  EXPECT_EQ(geometry->uvs->get(0, 3).error().kind(), FbxError::Kind::IndexOutOfBounds);
+  // The material layer holds the material indices themselves.
+  ASSERT_TRUE(geometry->materials);
+  EXPECT_EQ(geometry->materials->reference, FbxReference::Direct);
+  EXPECT_EQ(geometry->materials->get(7, 7).value(), 2);
+  FbxLayerElement<i32> empty;
+  empty.mapping = FbxMapping::AllSame;
+  EXPECT_EQ(empty.get(0, 0).error().kind(), FbxError::Kind::IndexOutOfBounds);
+}
+
+TEST(FbxScene, RingsOfTexturesWithoutFileNamesEnd) {
+  Pool<FbxComponent> components;
+  const ComponentHandle a = components.spawn(FbxComponent{FbxTexture{}});
+  const ComponentHandle b = components.spawn(FbxComponent{FbxTexture{"", {}, a}});
+  components.borrow_mut(a).as_mut<FbxTexture>()->child_texture = b;
+  EXPECT_EQ(root_file_path(*components.borrow(a).as<FbxTexture>(), components), "");
+}
+
+}  // namespace
+}  // namespace torvu::fbx::fbx_components_test

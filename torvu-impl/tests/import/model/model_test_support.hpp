@@ -1,0 +1,96 @@
+#pragma once
+
+// Shared by the model and glTF material tests: a scratch working folder with a resource manager
+// over it, image files made in memory, and log capture.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "scene/scene_test_support.hpp"
+#include "torvu-core/log.hpp"
+#include "torvu-resource/fs_resource_io.hpp"
+#include "torvu-resource/manager.hpp"
+#include "torvu-texture/bmp.hpp"
+#include "torvu-texture/texture_loader.hpp"
+
+namespace torvu::model_testing {
+
+// Makes a fresh folder the working directory for the test, with a manager whose registry is
+// loaded over it; the folder is removed afterwards.
+class ScratchFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static std::atomic<int> counter{0};
+    previous_ = std::filesystem::current_path();
+    root_ = std::filesystem::temp_directory_path() /
+            ("torvu-model-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_ / "data");
+    std::filesystem::current_path(root_);
+  }
+  void TearDown() override {
+    manager_.reset();
+    pool_.reset();
+    std::filesystem::current_path(previous_);
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+
+  // A manager over the folder with `threads` pool threads and the texture loader; its registry
+  // is read when this is first called, so write the files before.
+  ResourceManager& manager(usize threads = 1) {
+    if (!manager_) {
+      pool_ = std::make_shared<TaskPool>(threads);
+      manager_ = std::make_unique<ResourceManager>(std::make_shared<FsResourceIo>(), pool_);
+      manager_->add_loader<TextureLoader>();
+      prepare(*manager_);
+      manager_->update_or_load_registry();
+    }
+    return *manager_;
+  }
+  // Loaders and built-ins a test adds before the registry is read.
+  virtual void prepare(ResourceManager&) {}
+
+  static void write(const std::filesystem::path& path, std::span<const u8> bytes) {
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  static void write(const std::filesystem::path& path, std::string_view text) {
+    write(path, std::span(reinterpret_cast<const u8*>(text.data()), text.size()));
+  }
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path root_;
+  std::shared_ptr<TaskPool> pool_;
+  std::unique_ptr<ResourceManager> manager_;
+};
+
+// A BMP file of `width` x `height` pixels of one colour.
+inline std::vector<u8> bmp_image(u32 width, u32 height, std::array<u8, 4> rgba = {10, 20, 30, 255}) {
+  std::vector<u8> pixels;
+  for (u32 i = 0; i < width * height; ++i) pixels.insert(pixels.end(), rgba.begin(), rgba.end());
+  std::vector<u8> bmp;
+  EXPECT_TRUE(encode_bmp_rgba8(width, height, pixels, bmp));
+  return bmp;
+}
+
+using LoggedLine = scene_testing::Logged;
+using scene_testing::texts_at;
+
+// Everything logged while `f` runs, without the final line feeds.
+template <class F>
+std::vector<LoggedLine> log_of(F&& f) {
+  return scene_testing::logged_during(std::forward<F>(f));
+}
+
+inline std::vector<std::string> lines_at(const std::vector<LoggedLine>& logged, LogLevel level) {
+  return texts_at(logged, level);
+}
+
+}  // namespace torvu::model_testing
