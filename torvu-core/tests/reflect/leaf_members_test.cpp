@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <variant>
+
+#include "torvu-core/reflect/scalars.hpp"
+#include "torvu-core/reflect/text.hpp"
+#include "torvu-core/reflect/uuid.hpp"
+#include "torvu-test/reflect_conformance.hpp"
+
+namespace leaf_members_test {
+using namespace torvu;
+using namespace torvu::reflect_conformance;
+
+using Numbers = TypeList<u8, u16, u32, u64, usize, i8, i16, i32, i64, isize, f32, f64>;
+// Every leaf but the UUID, which answers no name.
+using SelfLeaves = type_list_concat<
+    Numbers, TypeList<bool, char32_t, std::monostate, std::string, std::filesystem::path, ImmutableString>>;
+using Leaves = type_list_concat<SelfLeaves, TypeList<Uuid>>;
+static_assert(Leaves::size == 19);
+
+TEST(LeafMembers, EveryMemberConforms) {
+  check_family(Family::Leaf, SelfLeaves{});
+  check_member<Uuid>(Family::Identifier);
+  expect_distinct(identities(Leaves{}));
+}
+
+TEST(LeafMembers, NamesOfTheNumbersAndOtherScalars) {
+  const std::vector<Identity> scalars =
+      identities(type_list_concat<Numbers, TypeList<bool, char32_t, std::monostate>>{});
+  std::vector<std::string_view> names;
+  for (const Identity& s : scalars) names.push_back(s.name);
+  EXPECT_EQ(names, (std::vector<std::string_view>{"u8", "u16", "u32", "u64", "usize", "i8", "i16", "i32",
+                                                  "i64", "isize", "f32", "f64", "bool", "char", "()"}));
+}
+
+template <class T>
+T sample(int which) {
+  if constexpr (std::is_same_v<T, bool>) {
+    return which != 0;
+  } else {
+    return static_cast<T>(which + 3);
+  }
+}
+
+TEST(LeafMembers, ANumberTakesOnlyItsOwnTypeAndTheOldValueRestores) {
+  for_each_type(Numbers{}, []<class T>() {
+    SCOPED_TRACE(type_name_v<T>);
+    T value = sample<T>(0);
+    const ReflectMut view = ReflectMut::of(value);
+    SetResult first = view.set(make_reflect_box<T>(sample<T>(4)));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(value, sample<T>(4));
+    EXPECT_EQ(*static_cast<const T*>((*first)->data()), sample<T>(0));
+    ASSERT_TRUE(view.set(std::move(*first)));
+    EXPECT_EQ(value, sample<T>(0));
+
+    for_each_type(Numbers{}, [&]<class U>() {
+      if constexpr (!std::is_same_v<T, U>) {
+        ReflectBox other = make_reflect_box<U>(sample<U>(1));
+        const void* address = other->data();
+        SetResult refused = view.set(std::move(other));
+        ASSERT_FALSE(refused) << type_name_v<U>;
+        EXPECT_EQ(refused.error()->data(), address);
+        EXPECT_EQ(*static_cast<const U*>(refused.error()->data()), sample<U>(1));
+        EXPECT_EQ(value, sample<T>(0));
+      }
+    });
+  });
+}
+
+TEST(LeafMembers, SelfIsTheValueAndOtherNamesAreNone) {
+  u32 value = 3;
+  const ReflectMut view = ReflectMut::of(value);
+  struct Case {
+    std::string_view name;
+    bool found;
+  };
+  for (const Case& c : {Case{"self", true}, Case{"Self", false}, Case{"self ", false}, Case{"", false},
+                        Case{"value", false}}) {
+    SCOPED_TRACE(c.name);
+    ReflectBox offered = make_reflect_box<u32>(7);
+    const void* address = offered->data();
+    int calls = 0;
+    view.set_field(c.name, std::move(offered), [&](SetFieldResult result) {
+      ++calls;
+      ASSERT_EQ(result.has_value(), c.found);
+      if (c.found) {
+        EXPECT_EQ(*static_cast<const u32*>((*result)->data()), 3u);
+      } else {
+        ASSERT_TRUE(result.error().is_missing_field());
+        EXPECT_EQ(std::get<FieldSetError::MissingField>(result.error().error).name, c.name);
+        EXPECT_EQ(result.error().value()->data(), address);
+      }
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(value, c.found ? 7u : 3u);
+    value = 3;
+  }
+}
+
+TEST(LeafMembers, RefusalsBySelfNameTheLeafsOwnType) {
+  u32 number = 3;
+  bool flag = true;
+  char32_t letter = U'x';
+  struct Case {
+    ReflectMut view;
+    std::string_view expected;
+  };
+  for (const Case& c : {Case{ReflectMut::of(number), "u32"}, Case{ReflectMut::of(flag), "bool"},
+                        Case{ReflectMut::of(letter), "char"}}) {
+    c.view.set_field("self", make_reflect_box<i64>(1), [&](SetFieldResult result) {
+      ASSERT_FALSE(result);
+      ASSERT_TRUE(result.error().is_wrong_value_type());
+      EXPECT_EQ(std::get<FieldSetError::WrongValueType>(result.error().error).type_name, c.expected);
+      EXPECT_EQ(result.error().value().type_id(), TypeId::of<i64>());
+    });
+  }
+  EXPECT_EQ(number, 3u);
+  EXPECT_TRUE(flag);
+  EXPECT_EQ(letter, U'x');
+}
+
+TEST(LeafMembers, TheUnitValueIsReplacedOnlyByAUnitValue) {
+  std::monostate unit;
+  SetResult replaced = ReflectMut::of(unit).set(make_reflect_box(std::monostate{}));
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(replaced->type_id(), TypeId::of<std::monostate>());
+  EXPECT_EQ((*replaced)->debug(), "()");
+  EXPECT_FALSE(ReflectMut::of(unit).set(make_reflect_box<bool>(false)));
+}
+
+TEST(LeafMembers, TextsSwapTheirBuffersWithoutCopying) {
+  std::string text = "a text too long for the small-string buffer";
+  std::string offered = "another text that lives on the heap as well";
+  const char* offered_bytes = offered.data();
+  SetResult replaced = ReflectMut::of(text).set(make_reflect_box(std::move(offered)));
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(text.data(), offered_bytes);
+  EXPECT_EQ(*static_cast<const std::string*>((*replaced)->data()),
+            "a text too long for the small-string buffer");
+  EXPECT_FALSE(ReflectMut::of(text).set(make_reflect_box(std::filesystem::path("a"))));
+}
+
+TEST(LeafMembers, ImmutableStringsShareTheirEntry) {
+  ImmutableString name("leaf members: shared entry");
+  const usize before = name.use_count();
+  std::optional<ReflectBox> copy = ReflectRef::of(name).try_clone_box();
+  ASSERT_TRUE(copy);
+  const auto& copied = *static_cast<const ImmutableString*>((*copy)->data());
+  EXPECT_EQ(copied, name);
+  EXPECT_EQ(copied.as_str().data(), name.as_str().data());
+  EXPECT_EQ(name.use_count(), before + 1);
+
+  // A swap moves the entries and leaves the counts alone; dropping the copy gives its share back.
+  ImmutableString other("leaf members: other entry");
+  const usize other_before = other.use_count();
+  ReflectMut::of(name).set_field("self", make_reflect_box(other), [&](SetFieldResult r) {
+    ASSERT_TRUE(r);
+    EXPECT_EQ(name, other);
+    EXPECT_EQ(other.use_count(), other_before + 1);
+    EXPECT_EQ(copied.use_count(), before + 1);
+  });
+  EXPECT_EQ(name, other);
+  copy.reset();
+  EXPECT_EQ(ImmutableString("leaf members: shared entry").use_count(), before);
+
+  ReflectMut::of(name).set_field("self", make_reflect_box<std::string>("plain"), [](SetFieldResult r) {
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().is_wrong_value_type());
+  });
+  ReflectMut::of(name).set_field("Self", make_reflect_box(other), [](SetFieldResult r) {
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().is_missing_field());
+  });
+  EXPECT_EQ(name.as_str(), "leaf members: other entry");
+}
+
+}  // namespace leaf_members_test
