@@ -44,8 +44,17 @@ T sample(int which) {
   }
 }
 
+// One boxed value of every number type.
+template <class... Ts>
+std::vector<ReflectBox> one_of_each(TypeList<Ts...>) {
+  std::vector<ReflectBox> boxes;
+  (boxes.push_back(make_reflect_box<Ts>(sample<Ts>(1))), ...);
+  return boxes;
+}
+
 TEST(LeafMembers, ANumberTakesOnlyItsOwnTypeAndTheOldValueRestores) {
-  for_each_type(Numbers{}, []<class T>() {
+  std::vector<ReflectBox> others = one_of_each(Numbers{});
+  for_each_type(Numbers{}, [&]<class T>() {
     SCOPED_TRACE(type_name_v<T>);
     T value = sample<T>(0);
     const ReflectMut view = ReflectMut::of(value);
@@ -56,17 +65,17 @@ TEST(LeafMembers, ANumberTakesOnlyItsOwnTypeAndTheOldValueRestores) {
     ASSERT_TRUE(view.set(std::move(*first)));
     EXPECT_EQ(value, sample<T>(0));
 
-    for_each_type(Numbers{}, [&]<class U>() {
-      if constexpr (!std::is_same_v<T, U>) {
-        ReflectBox other = make_reflect_box<U>(sample<U>(1));
-        const void* address = other->data();
-        SetResult refused = view.set(std::move(other));
-        ASSERT_FALSE(refused) << type_name_v<U>;
-        EXPECT_EQ(refused.error()->data(), address);
-        EXPECT_EQ(*static_cast<const U*>(refused.error()->data()), sample<U>(1));
-        EXPECT_EQ(value, sample<T>(0));
-      }
-    });
+    for (ReflectBox& other : others) {
+      if (other.type_id() == TypeId::of<T>()) continue;
+      const void* address = other->data();
+      const std::string text = other->debug();
+      SetResult refused = view.set(std::move(other));
+      ASSERT_FALSE(refused) << text;
+      EXPECT_EQ(refused.error()->data(), address);
+      EXPECT_EQ(refused.error()->debug(), text);
+      other = std::move(refused.error());
+      EXPECT_EQ(value, sample<T>(0));
+    }
   });
 }
 

@@ -375,12 +375,12 @@ void check_member(Family family, T value) {
   check_views(facts, view);
   check_names(facts, view);
   using I = typename conformance_detail::Inner<T>::type;
-  if constexpr (!std::is_void_v<I> && std::default_initializable<I>) {
-    if (family == Family::Optional) {
-      T present{std::in_place};
-      check_present_optional(ReflectMut::of(present), facts.inner_id);
-    }
-    if (family == Family::List) check_list_round_trip(facts, view, ReflectBox::make<I>());
+  if constexpr (std::is_same_v<T, std::optional<I>> && std::default_initializable<I>) {
+    T present{std::in_place};
+    check_present_optional(ReflectMut::of(present), facts.inner_id);
+  }
+  if constexpr (std::is_same_v<T, std::vector<I>> && std::default_initializable<I>) {
+    check_list_round_trip(facts, view, ReflectBox::make<I>());
   }
   if (family == Family::List || family == Family::Array) check_elements(facts, view);
 }
