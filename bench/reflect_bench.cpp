@@ -1,7 +1,6 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,8 +14,6 @@
 #include "torvu-core/reflect/text.hpp"
 #include "torvu-core/reflect/vector.hpp"
 #include "torvu-core/variable/inheritable_variable.hpp"
-#include "torvu-ui/button.hpp"
-#include "torvu-ui/control.hpp"
 
 namespace reflect_bench {
 
@@ -106,29 +103,13 @@ void BM_ReflectSetFieldScalar(benchmark::State& state) {
 }
 BENCHMARK(BM_ReflectSetFieldScalar);
 
-// Allocations of the timed loop, per iteration, as the counter "allocs_per_iter".
-class AllocationsPerIteration {
- public:
-  explicit AllocationsPerIteration(benchmark::State& state)
-      : state_(state), before_(varlen_bench::allocations()) {}
-  ~AllocationsPerIteration() {
-    const auto allocations = static_cast<double>(varlen_bench::allocations() - before_);
-    state_.counters["allocs_per_iter"] =
-        allocations / static_cast<double>(std::max<benchmark::IterationCount>(state_.iterations(), 1));
-  }
-
- private:
-  benchmark::State& state_;
-  unsigned long long before_;
-};
-
 // A name that no field has, 16 bytes (past the small-string buffer): the one allocation is the
 // name's copy in the error; the value comes back in its own box.
 void BM_ReflectSetFieldMiss(benchmark::State& state) {
   Body body;
   const ReflectMut view = ReflectMut::of(body);
   std::optional<ReflectBox> box = make_reflect_box<f64>(0.2);
-  AllocationsPerIteration count(state);
+  varlen_bench::AllocationsPerIteration count(state);
   for (auto _ : state) {
     view.set_field("angular_dampinG_", std::move(*box),
                    [&](SetFieldResult result) { box = std::move(result.error()).into_value(); });
@@ -136,25 +117,11 @@ void BM_ReflectSetFieldMiss(benchmark::State& state) {
 }
 BENCHMARK(BM_ReflectSetFieldMiss);
 
-// An inheritable field of a widget by name: the previous interval comes back in the offered box.
-void BM_ReflectSetFieldButtonRepeatInterval(benchmark::State& state) {
-  Button button;
-  const ReflectMut view = ReflectMut::of(button);
-  std::optional<ReflectBox> box = make_reflect_box<f32>(0.25f);
-  AllocationsPerIteration count(state);
-  for (auto _ : state) {
-    view.set_field("repeat_interval", std::move(*box),
-                   [&](SetFieldResult result) { box = std::move(*result); });
-  }
-  benchmark::DoNotOptimize(*button.repeat_interval);
-}
-BENCHMARK(BM_ReflectSetFieldButtonRepeatInterval);
-
 // A u32 in and out of a list through its reflected view; the pop's box is the next push's value.
 void BM_ReflectListPushPop(benchmark::State& state) {
   std::vector<u32> values(8, 1);
   std::optional<ReflectBox> box = make_reflect_box<u32>(5);
-  AllocationsPerIteration count(state);
+  varlen_bench::AllocationsPerIteration count(state);
   ReflectMut::of(values).as_list_mut([&](std::optional<ReflectListMut> list) {
     for (auto _ : state) {
       (void)list->reflect_push(std::move(*box));
@@ -169,7 +136,7 @@ void BM_ReflectListPushPopPlain(benchmark::State& state) {
   std::vector<u32> values(8, 1);
   values.reserve(16);
   auto box = std::make_unique<u32>(5);
-  AllocationsPerIteration count(state);
+  varlen_bench::AllocationsPerIteration count(state);
   for (auto _ : state) {
     values.push_back(*box);
     box.reset();
@@ -180,50 +147,24 @@ void BM_ReflectListPushPopPlain(benchmark::State& state) {
 }
 BENCHMARK(BM_ReflectListPushPopPlain);
 
-// A copy of a list of 10 000 node handles: the box and the storage, the handles copied as bytes.
-void BM_ReflectCloneHandleList(benchmark::State& state) {
-  std::vector<Handle<UiNode>> handles;
-  for (u32 i = 0; i < 10'000; ++i) handles.emplace_back(i, 1);
-  const ReflectRef view = ReflectRef::of(handles);
-  AllocationsPerIteration count(state);
-  for (auto _ : state) {
-    std::optional<ReflectBox> copy = view.try_clone_box();
-    benchmark::DoNotOptimize(copy->get().data());
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<i64>(handles.size() * sizeof(Handle<UiNode>)));
-}
-BENCHMARK(BM_ReflectCloneHandleList);
-
-// The bandwidth the copy above is held to.
-void BM_MemcpyHandleListBytes(benchmark::State& state) {
-  const usize bytes = 10'000 * sizeof(Handle<UiNode>);
-  std::vector<char> from(bytes, 1);
-  std::vector<char> to(bytes);
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), bytes);
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<i64>(bytes));
-}
-BENCHMARK(BM_MemcpyHandleListBytes);
-
 // Every number of a 4x4 column storage reached column by column, then row by row.
 void BM_ReflectMatrixStorageWalk(benchmark::State& state) {
   std::array<std::array<f32, 4>, 4> storage{};
   const ReflectRef view = ReflectRef::of(storage);
-  AllocationsPerIteration count(state);
-  for (auto _ : state) {
-    f32 sum = 0.0f;
-    view.as_array([&](std::optional<ReflectArrayRef> columns) {
-      for (usize c = 0; c < columns->reflect_len(); ++c) {
-        columns->reflect_index(c)->as_array([&](std::optional<ReflectArrayRef> rows) {
-          for (usize r = 0; r < rows->reflect_len(); ++r)
-            sum += *static_cast<const f32*>(rows->reflect_index(r)->data());
-        });
-      }
-    });
-    benchmark::DoNotOptimize(sum);
+  {
+    varlen_bench::AllocationsPerIteration count(state);
+    for (auto _ : state) {
+      f32 sum = 0.0f;
+      view.as_array([&](std::optional<ReflectArrayRef> columns) {
+        for (usize c = 0; c < columns->reflect_len(); ++c) {
+          columns->reflect_index(c)->as_array([&](std::optional<ReflectArrayRef> rows) {
+            for (usize r = 0; r < rows->reflect_len(); ++r)
+              sum += *static_cast<const f32*>(rows->reflect_index(r)->data());
+          });
+        }
+      });
+      benchmark::DoNotOptimize(sum);
+    }
   }
   state.SetItemsProcessed(state.iterations() * 16);
 }
@@ -233,7 +174,7 @@ BENCHMARK(BM_ReflectMatrixStorageWalk);
 void BM_ReflectOptionalFieldsRef(benchmark::State& state) {
   std::optional<f32> value = 1.0f;
   const ReflectRef view = ReflectRef::of(value);
-  AllocationsPerIteration count(state);
+  varlen_bench::AllocationsPerIteration count(state);
   for (auto _ : state) {
     view.fields_ref([](std::span<const FieldRef> fields) { benchmark::DoNotOptimize(fields.data()); });
   }

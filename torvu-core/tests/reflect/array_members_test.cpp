@@ -31,11 +31,6 @@ static_assert(Arrays::size == 110);
 
 TEST(ArrayMembers, EveryMemberConforms) { check_family(Family::Array, Arrays{}); }
 
-template <class T>
-const T& held(const ReflectBox& box) {
-  return *static_cast<const T*>(box->data());
-}
-
 using Column = std::array<f32, 3>;
 using Matrix3 = std::array<Column, 3>;
 

@@ -38,21 +38,9 @@ using Lists = type_list_map<
 
 TEST(ListMembers, EveryMemberConforms) { check_family(Family::List, Lists{}); }
 
-template <class T>
-const T& held(const ReflectBox& box) {
-  return *static_cast<const T*>(box->data());
-}
-
-// Runs `f` with the list view of `v`, which must be given exactly once.
 template <class V, class F>
 void with_list(V& v, F f) {
-  int calls = 0;
-  ReflectMut::of(v).as_list_mut([&](std::optional<ReflectListMut> list) {
-    ++calls;
-    ASSERT_TRUE(list);
-    f(*list);
-  });
-  EXPECT_EQ(calls, 1);
+  with_list_mut(ReflectMut::of(v), f);
 }
 
 TEST(ListMembers, PositionsBelowTheLengthOnly) {

@@ -46,11 +46,6 @@ TEST(OptionalMembers, EveryMemberConforms) {
   EXPECT_EQ(copied->get().debug(), "Score(4)");
 }
 
-template <class T>
-const T& held(const ReflectBox& box) {
-  return *static_cast<const T*>(box->data());
-}
-
 TEST(OptionalMembers, AnAbsentValueHasNoFieldToSet) {
   std::optional<u32> value;
   ReflectBox offered = make_reflect_box<u32>(5);

@@ -11,11 +11,6 @@ using Ranges = type_list_map<Range, TypeList<f32, f64, i8, i16, i32, i64, isize,
 
 TEST(RangeMembers, EveryMemberConforms) { check_family(Family::Range, Ranges{}); }
 
-template <class T>
-const T& held(const ReflectBox& box) {
-  return *static_cast<const T*>(box->data());
-}
-
 TEST(RangeMembers, EachEndIsSetAloneAndNothingOrdersThem) {
   Range<i32> range{0, 10};
   struct Case {

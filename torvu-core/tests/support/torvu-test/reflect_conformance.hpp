@@ -46,6 +46,24 @@ struct MemberFacts {
   usize length = 0;             // arrays: N
 };
 
+// The value in a box, seen as the T it holds.
+template <class T>
+const T& held(const ReflectBox& box) {
+  return *static_cast<const T*>(box->data());
+}
+
+// Runs `f` with the list view of `value`, which must be given, exactly once.
+template <class F>
+void with_list_mut(ReflectMut value, F f) {
+  int calls = 0;
+  value.as_list_mut([&](std::optional<ReflectListMut> list) {
+    ++calls;
+    ASSERT_TRUE(list);
+    f(*list);
+  });
+  EXPECT_EQ(calls, 1);
+}
+
 // Runs `body` with a counter and checks the callback it hands out ran exactly once.
 template <class Body>
 void expect_called_once(std::string_view what, Body body) {
@@ -262,7 +280,9 @@ inline void check_names(const MemberFacts& facts, ReflectMut value) {
   const std::vector<std::string> listed = listed_names(value);
   if (facts.family == Family::Range) {
     EXPECT_EQ(listed, (std::vector<std::string>{"start", "end"})) << name;
-  } else if (facts.family != Family::Optional) {
+  } else if (facts.family == Family::Optional) {
+    EXPECT_TRUE(listed.empty() || listed == std::vector<std::string>{"Some@0"}) << name;
+  } else {
     EXPECT_TRUE(listed.empty()) << name;
   }
 }
