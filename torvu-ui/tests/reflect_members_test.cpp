@@ -19,6 +19,7 @@
 #include "torvu-ui/text_box.hpp"
 #include "torvu-ui/user_interface.hpp"
 #include "torvu-ui/vector_image.hpp"
+#include "torvu-ui/window.hpp"
 #include "ui_scratch_folder.hpp"
 
 namespace torvu::ui_reflect_members_test {
@@ -27,11 +28,12 @@ using namespace reflect_conformance;
 using H = Handle<UiNode>;
 
 // Pending, with the issue that brings them: optional `MenuItemContent` (menus, trees and list
-// views); the lists of the composite widgets' records (see torvu-core's list table).
+// views); the lists of the composite widgets' records (see torvu-core's list table); a window's 8
+// grips (popups and windows).
 TEST(UiReflectMembers, ListsAndOptionalsOfUiValuesConform) {
   check_family(Family::List,
-               TypeList<std::vector<H>, std::vector<std::optional<FontResource>>, std::vector<GradientPoint>,
-                        std::vector<RestrictionEntry>, std::vector<GridDimension>,
+               TypeList<std::vector<H>, std::vector<Handle<Window>>, std::vector<std::optional<FontResource>>,
+                        std::vector<GradientPoint>, std::vector<RestrictionEntry>, std::vector<GridDimension>,
                         std::vector<StylePropertyContainer>, std::vector<torvu::Run>, std::vector<Primitive>,
                         std::vector<FileType>, std::vector<machine::MachineLayer<H>>>{});
   check_family(Family::Optional,

@@ -25,10 +25,10 @@ using List = std::vector<T>;
 
 // The lists whose element types torvu-core reflects. The lists of engine records are checked by
 // the libraries that own them. Pending, with the issue that brings their element type: handles
-// of `Tree`, `MenuItem`, `ListViewItem` (menus, trees and list views), of `Window` (popups and
-// windows), of `NumericUpDown<T>` for the twelve numbers (numeric up/down field); `Tab` (tab
-// control and docking); `collection::Item` and `array::Item` (property editors for lists; fixed-array
-// editors); `EventAction` (UI animation widgets); `HighlightZone`, `CurveKeyView`, `CurveKeyViewContainer`
+// of `Tree`, `MenuItem`, `ListViewItem` (menus, trees and list views) and of `NumericUpDown<T>`
+// for the twelve numbers (numeric up/down field); `Tab` (tab control and docking);
+// `collection::Item` and `array::Item` (property editors for lists; fixed-array editors);
+// `EventAction` (UI animation widgets); `HighlightZone`, `CurveKeyView`, `CurveKeyViewContainer`
 // (curve editor); `terrain::Chunk` and its `Layer` (navigation mesh and terrain);
 // `BrushMacroData`, `TileSetPropertyLayer`, `tilemap::NamedValue`, `TileSetColliderLayer` (tile
 // maps).
