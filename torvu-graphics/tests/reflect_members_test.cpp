@@ -24,15 +24,11 @@ TEST(GraphicsReflectMembers, APresentCullFaceIsSetThroughSome) {
   std::optional<CullFace> cull = CullFace::Back;
   ReflectMut::of(cull).set_field("Some@0", make_reflect_box(CullFace::Front), [](SetFieldResult result) {
     ASSERT_TRUE(result);
-    EXPECT_EQ(*static_cast<const CullFace*>((*result)->data()), CullFace::Back);
+    EXPECT_EQ(held<CullFace>(*result), CullFace::Back);
   });
   EXPECT_EQ(cull, CullFace::Front);
-  ReflectMut::of(cull).set_field(
-      "Some@0", make_reflect_box(std::optional<CullFace>()), [](SetFieldResult result) {
-        ASSERT_FALSE(result);
-        EXPECT_EQ(std::get<FieldSetError::WrongValueType>(result.error().error).type_name,
-                  type_name_v<CullFace>);
-      });
+  expect_wrong_value_type(ReflectMut::of(cull), "Some@0", make_reflect_box(std::optional<CullFace>()),
+                          type_name_v<CullFace>);
   EXPECT_EQ(cull, CullFace::Front);
 }
 

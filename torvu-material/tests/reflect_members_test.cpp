@@ -47,7 +47,7 @@ TEST(MaterialReflectMembers, TheStandardShaderIsEditedThroughPathsListsAndOption
   at_path(definition, "passes[0].draw_parameters.cull_face", [](ReflectMut cull_face) {
     cull_face.set_field("Some@0", make_reflect_box(CullFace::Front), [](SetFieldResult result) {
       ASSERT_TRUE(result);
-      EXPECT_EQ(*static_cast<const CullFace*>((*result)->data()), CullFace::Back);
+      EXPECT_EQ(held<CullFace>(*result), CullFace::Back);
     });
   });
   EXPECT_EQ(definition.passes[0].draw_parameters.cull_face, CullFace::Front);

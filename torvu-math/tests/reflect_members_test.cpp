@@ -30,29 +30,20 @@ TEST(MathReflectMembers, ARectangleAnswersNoNameNotEvenSelf) {
       ++calls;
       EXPECT_FALSE(field) << name;
     });
-    ReflectMut::of(rect).set_field(name, make_reflect_box(Rect<f32>()), [&](SetFieldResult result) {
-      ++calls;
-      ASSERT_FALSE(result);
-      ASSERT_TRUE(result.error().is_missing_field()) << name;
-      EXPECT_EQ(std::get<FieldSetError::MissingField>(result.error().error).name, name);
-    });
-    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(calls, 1);
+    expect_missing_field(ReflectMut::of(rect), name, make_reflect_box(Rect<f32>()));
   }
   EXPECT_EQ(rect, Rect<f32>(1, 2, 3, 4));
 }
 
 TEST(MathReflectMembers, APresentRectangleTakesOnlyItsOwnNumberType) {
   std::optional<Rect<f32>> value = Rect<f32>(1, 2, 3, 4);
-  ReflectMut::of(value).set_field(
-      "Some@0", make_reflect_box(Rect<f32>(5, 6, 7, 8)), [](SetFieldResult result) {
-        ASSERT_TRUE(result);
-        EXPECT_EQ(*static_cast<const Rect<f32>*>((*result)->data()), Rect<f32>(1, 2, 3, 4));
-      });
-  ReflectMut::of(value).set_field("Some@0", make_reflect_box(Rect<f64>()), [](SetFieldResult result) {
-    ASSERT_FALSE(result);
-    ASSERT_TRUE(result.error().is_wrong_value_type());
-    EXPECT_EQ(std::get<FieldSetError::WrongValueType>(result.error().error).type_name, "tavlo::Rect<f32>");
-  });
+  ReflectMut::of(value).set_field("Some@0", make_reflect_box(Rect<f32>(5, 6, 7, 8)),
+                                  [](SetFieldResult result) {
+                                    ASSERT_TRUE(result);
+                                    EXPECT_EQ(held<Rect<f32>>(*result), Rect<f32>(1, 2, 3, 4));
+                                  });
+  expect_wrong_value_type(ReflectMut::of(value), "Some@0", make_reflect_box(Rect<f64>()), "tavlo::Rect<f32>");
   EXPECT_EQ(value, Rect<f32>(5, 6, 7, 8));
 }
 

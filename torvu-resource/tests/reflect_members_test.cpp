@@ -20,7 +20,7 @@ TEST(ResourceReflectMembers, OptionalUntypedResourceConformsAndItsCopySharesTheH
   const usize before = value->use_count();
   std::optional<ReflectBox> copy = ReflectRef::of(value).try_clone_box();
   ASSERT_TRUE(copy);
-  const auto& copied = *static_cast<const std::optional<UntypedResource>*>((*copy)->data());
+  const auto& copied = held<std::optional<UntypedResource>>(*copy);
   ASSERT_TRUE(copied);
   EXPECT_EQ(copied->identity(), value->identity());
   EXPECT_EQ(value->use_count(), before + 1);
@@ -55,13 +55,8 @@ void expect_names(ResourceState state, std::initializer_list<std::string_view> f
       ++calls;
       EXPECT_FALSE(field) << name;
     });
-    ReflectMut::of(state).set_field(name, make_reflect_box<u32>(1), [&](SetFieldResult result) {
-      ++calls;
-      ASSERT_FALSE(result);
-      ASSERT_TRUE(result.error().is_missing_field()) << name;
-      EXPECT_EQ(std::get<FieldSetError::MissingField>(result.error().error).name, name);
-    });
-    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(calls, 1);
+    expect_missing_field(ReflectMut::of(state), name, make_reflect_box<u32>(1));
   }
 }
 

@@ -56,7 +56,7 @@ TEST_F(OptionalTextureTest, ConformsAndCopiesShareTheLoadedTexture) {
   const usize before = value->untyped.use_count();
   std::optional<ReflectBox> copy = ReflectRef::of(value).try_clone_box();
   ASSERT_TRUE(copy);
-  const auto& copied = *static_cast<const std::optional<Resource<Texture>>*>((*copy)->data());
+  const auto& copied = held<std::optional<Resource<Texture>>>(*copy);
   ASSERT_TRUE(copied);
   EXPECT_EQ(copied->untyped.identity(), value->untyped.identity());
   EXPECT_EQ(value->untyped.use_count(), before + 1);
@@ -65,16 +65,12 @@ TEST_F(OptionalTextureTest, ConformsAndCopiesShareTheLoadedTexture) {
   EXPECT_EQ(value->untyped.use_count(), before);
 
   // Only a texture handle replaces the inner handle; the refusal names the handle's type.
-  ReflectMut::of(value).set_field("Some@0", make_reflect_box(value->untyped), [&](SetFieldResult result) {
-    ASSERT_FALSE(result);
-    ASSERT_TRUE(result.error().is_wrong_value_type());
-    EXPECT_EQ(std::get<FieldSetError::WrongValueType>(result.error().error).type_name,
-              type_name_v<Resource<Texture>>);
-  });
+  expect_wrong_value_type(ReflectMut::of(value), "Some@0", make_reflect_box(value->untyped),
+                          type_name_v<Resource<Texture>>);
   const Resource<Texture> other = Resource<Texture>::new_embedded(Texture());
   ReflectMut::of(value).set_field("Some@0", make_reflect_box(other), [&](SetFieldResult result) {
     ASSERT_TRUE(result);
-    const auto& previous = *static_cast<const Resource<Texture>*>((*result)->data());
+    const auto& previous = held<Resource<Texture>>(*result);
     EXPECT_EQ(previous.data_ref()->bytes, (std::vector<u8>{1, 2, 3, 4}));
   });
   EXPECT_EQ(*value, other);

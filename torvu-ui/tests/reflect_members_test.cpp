@@ -75,7 +75,7 @@ TEST_F(OptionalFontListTest, CopiesShareFontsAndAbsentEntriesStayElements) {
 
   std::optional<ReflectBox> copy = ReflectRef::of(fonts).try_clone_box();
   ASSERT_TRUE(copy);
-  const auto& copied = *static_cast<const std::vector<std::optional<FontResource>>*>((*copy)->data());
+  const auto& copied = held<std::vector<std::optional<FontResource>>>(*copy);
   ASSERT_EQ(copied.size(), 3u);
   EXPECT_EQ(copied[0]->untyped.identity(), a->untyped.identity());
   EXPECT_FALSE(copied[1]);
@@ -89,11 +89,11 @@ TEST_F(OptionalFontListTest, CopiesShareFontsAndAbsentEntriesStayElements) {
     std::optional<ReflectBox> absent = list->reflect_remove(1);
     ASSERT_TRUE(absent);  // an element, though it holds nothing
     ASSERT_EQ(absent->type_id(), TypeId::of<std::optional<FontResource>>());
-    EXPECT_FALSE(*static_cast<const std::optional<FontResource>*>((*absent)->data()));
+    EXPECT_FALSE(held<std::optional<FontResource>>(*absent));
     ASSERT_TRUE(list->reflect_push(std::move(*absent)));
     std::optional<ReflectBox> popped = list->reflect_pop();
     ASSERT_TRUE(popped);
-    EXPECT_FALSE(*static_cast<const std::optional<FontResource>*>((*popped)->data()));
+    EXPECT_FALSE(held<std::optional<FontResource>>(*popped));
     // A bare font resource is not an element.
     EXPECT_FALSE(list->reflect_push(make_reflect_box(*a)));
   });

@@ -125,23 +125,10 @@ TEST(ArrayMembers, OnlySelfIsANameAndItsRefusalNamesTheArrayType) {
   });
   EXPECT_EQ(column, (Column{7, 8, 9}));
 
-  ReflectMut::of(column).set_field(
-      "self", make_reflect_box(std::array<f32, 2>{}), [&](SetFieldResult result) {
-        ASSERT_FALSE(result);
-        ASSERT_TRUE(result.error().is_wrong_value_type());
-        EXPECT_EQ(std::get<FieldSetError::WrongValueType>(result.error().error).type_name,
-                  ReflectRef::of(column).type_name());
-      });
-  for (std::string_view name : {"0", "", "Self", "self ", "sel", "selfx"}) {
-    ReflectBox offered = make_reflect_box(Column{});
-    const void* address = offered->data();
-    ReflectMut::of(column).set_field(name, std::move(offered), [&](SetFieldResult result) {
-      ASSERT_FALSE(result);
-      ASSERT_TRUE(result.error().is_missing_field()) << name;
-      EXPECT_EQ(std::get<FieldSetError::MissingField>(result.error().error).name, name);
-      EXPECT_EQ(result.error().value()->data(), address);
-    });
-  }
+  expect_wrong_value_type(ReflectMut::of(column), "self", make_reflect_box(std::array<f32, 2>{}),
+                          ReflectRef::of(column).type_name());
+  for (std::string_view name : {"0", "", "Self", "self ", "sel", "selfx"})
+    expect_missing_field(ReflectMut::of(column), name, make_reflect_box(Column{}));
   EXPECT_EQ(column, (Column{7, 8, 9}));
 }
 

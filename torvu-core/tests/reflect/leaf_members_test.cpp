@@ -61,7 +61,7 @@ TEST(LeafMembers, ANumberTakesOnlyItsOwnTypeAndTheOldValueRestores) {
     SetResult first = view.set(make_reflect_box<T>(sample<T>(4)));
     ASSERT_TRUE(first);
     EXPECT_EQ(value, sample<T>(4));
-    EXPECT_EQ(*static_cast<const T*>((*first)->data()), sample<T>(0));
+    EXPECT_EQ(held<T>(*first), sample<T>(0));
     ASSERT_TRUE(view.set(std::move(*first)));
     EXPECT_EQ(value, sample<T>(0));
 
@@ -82,31 +82,17 @@ TEST(LeafMembers, ANumberTakesOnlyItsOwnTypeAndTheOldValueRestores) {
 TEST(LeafMembers, SelfIsTheValueAndOtherNamesAreNone) {
   u32 value = 3;
   const ReflectMut view = ReflectMut::of(value);
-  struct Case {
-    std::string_view name;
-    bool found;
-  };
-  for (const Case& c : {Case{"self", true}, Case{"Self", false}, Case{"self ", false}, Case{"", false},
-                        Case{"value", false}}) {
-    SCOPED_TRACE(c.name);
-    ReflectBox offered = make_reflect_box<u32>(7);
-    const void* address = offered->data();
-    int calls = 0;
-    view.set_field(c.name, std::move(offered), [&](SetFieldResult result) {
-      ++calls;
-      ASSERT_EQ(result.has_value(), c.found);
-      if (c.found) {
-        EXPECT_EQ(*static_cast<const u32*>((*result)->data()), 3u);
-      } else {
-        ASSERT_TRUE(result.error().is_missing_field());
-        EXPECT_EQ(std::get<FieldSetError::MissingField>(result.error().error).name, c.name);
-        EXPECT_EQ(result.error().value()->data(), address);
-      }
-    });
-    EXPECT_EQ(calls, 1);
-    EXPECT_EQ(value, c.found ? 7u : 3u);
-    value = 3;
-  }
+  for (std::string_view name : {"Self", "self ", "", "value"})
+    expect_missing_field(view, name, make_reflect_box<u32>(7));
+  EXPECT_EQ(value, 3u);
+  int calls = 0;
+  view.set_field("self", make_reflect_box<u32>(7), [&](SetFieldResult result) {
+    ++calls;
+    ASSERT_TRUE(result);
+    EXPECT_EQ(held<u32>(*result), 3u);
+  });
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(value, 7u);
 }
 
 TEST(LeafMembers, RefusalsBySelfNameTheLeafsOwnType) {
@@ -118,14 +104,8 @@ TEST(LeafMembers, RefusalsBySelfNameTheLeafsOwnType) {
     std::string_view expected;
   };
   for (const Case& c : {Case{ReflectMut::of(number), "u32"}, Case{ReflectMut::of(flag), "bool"},
-                        Case{ReflectMut::of(letter), "char"}}) {
-    c.view.set_field("self", make_reflect_box<i64>(1), [&](SetFieldResult result) {
-      ASSERT_FALSE(result);
-      ASSERT_TRUE(result.error().is_wrong_value_type());
-      EXPECT_EQ(std::get<FieldSetError::WrongValueType>(result.error().error).type_name, c.expected);
-      EXPECT_EQ(result.error().value().type_id(), TypeId::of<i64>());
-    });
-  }
+                        Case{ReflectMut::of(letter), "char"}})
+    expect_wrong_value_type(c.view, "self", make_reflect_box<i64>(1), c.expected);
   EXPECT_EQ(number, 3u);
   EXPECT_TRUE(flag);
   EXPECT_EQ(letter, U'x');
@@ -147,8 +127,7 @@ TEST(LeafMembers, TextsSwapTheirBuffersWithoutCopying) {
   SetResult replaced = ReflectMut::of(text).set(make_reflect_box(std::move(offered)));
   ASSERT_TRUE(replaced);
   EXPECT_EQ(text.data(), offered_bytes);
-  EXPECT_EQ(*static_cast<const std::string*>((*replaced)->data()),
-            "a text too long for the small-string buffer");
+  EXPECT_EQ(held<std::string>(*replaced), "a text too long for the small-string buffer");
   EXPECT_FALSE(ReflectMut::of(text).set(make_reflect_box(std::filesystem::path("a"))));
 }
 
@@ -157,7 +136,7 @@ TEST(LeafMembers, ImmutableStringsShareTheirEntry) {
   const usize before = name.use_count();
   std::optional<ReflectBox> copy = ReflectRef::of(name).try_clone_box();
   ASSERT_TRUE(copy);
-  const auto& copied = *static_cast<const ImmutableString*>((*copy)->data());
+  const auto& copied = held<ImmutableString>(*copy);
   EXPECT_EQ(copied, name);
   EXPECT_EQ(copied.as_str().data(), name.as_str().data());
   EXPECT_EQ(name.use_count(), before + 1);
@@ -175,14 +154,9 @@ TEST(LeafMembers, ImmutableStringsShareTheirEntry) {
   copy.reset();
   EXPECT_EQ(ImmutableString("leaf members: shared entry").use_count(), before);
 
-  ReflectMut::of(name).set_field("self", make_reflect_box<std::string>("plain"), [](SetFieldResult r) {
-    ASSERT_FALSE(r);
-    EXPECT_TRUE(r.error().is_wrong_value_type());
-  });
-  ReflectMut::of(name).set_field("Self", make_reflect_box(other), [](SetFieldResult r) {
-    ASSERT_FALSE(r);
-    EXPECT_TRUE(r.error().is_missing_field());
-  });
+  expect_wrong_value_type(ReflectMut::of(name), "self", make_reflect_box<std::string>("plain"),
+                          type_name_v<ImmutableString>);
+  expect_missing_field(ReflectMut::of(name), "Self", make_reflect_box(other));
   EXPECT_EQ(name.as_str(), "leaf members: other entry");
 }
 

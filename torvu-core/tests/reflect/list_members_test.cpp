@@ -159,12 +159,7 @@ TEST(ListMembers, SetReplacesTheWholeListFromTheSameListTypeOnly) {
 TEST(ListMembers, ElementsAreNoFields) {
   std::vector<u32> v{1};
   for (std::string_view name : {"self", "0", ""}) {
-    ReflectMut::of(v).set_field(name, make_reflect_box<u32>(5), [&](SetFieldResult result) {
-      ASSERT_FALSE(result);
-      ASSERT_TRUE(result.error().is_missing_field()) << name;
-      EXPECT_EQ(std::get<FieldSetError::MissingField>(result.error().error).name, name);
-      EXPECT_EQ(held<u32>(result.error().value()), 5u);
-    });
+    expect_missing_field(ReflectMut::of(v), name, make_reflect_box<u32>(5));
     ReflectRef::of(v).field(name, [](std::optional<ReflectRef> field) { EXPECT_FALSE(field); });
   }
   EXPECT_EQ(v, (std::vector<u32>{1}));

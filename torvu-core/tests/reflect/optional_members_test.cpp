@@ -40,7 +40,7 @@ TEST(OptionalMembers, EveryMemberConforms) {
   check_present_optional(ReflectMut::of(present), TypeId::of<DynTypeWrapper>());
   std::optional<ReflectBox> copy = ReflectRef::of(present).try_clone_box();
   ASSERT_TRUE(copy);
-  const auto& copied = *static_cast<const std::optional<DynTypeWrapper>*>((*copy)->data());
+  const auto& copied = held<std::optional<DynTypeWrapper>>(*copy);
   ASSERT_TRUE(copied);
   EXPECT_NE(&copied->get(), &present->get());  // the wrapped value's own copy
   EXPECT_EQ(copied->get().debug(), "Score(4)");
@@ -48,17 +48,7 @@ TEST(OptionalMembers, EveryMemberConforms) {
 
 TEST(OptionalMembers, AnAbsentValueHasNoFieldToSet) {
   std::optional<u32> value;
-  ReflectBox offered = make_reflect_box<u32>(5);
-  const void* address = offered->data();
-  int calls = 0;
-  ReflectMut::of(value).set_field("Some@0", std::move(offered), [&](SetFieldResult result) {
-    ++calls;
-    ASSERT_FALSE(result);
-    ASSERT_TRUE(result.error().is_missing_field());
-    EXPECT_EQ(std::get<FieldSetError::MissingField>(result.error().error).name, "Some@0");
-    EXPECT_EQ(result.error().value()->data(), address);
-  });
-  EXPECT_EQ(calls, 1);
+  expect_missing_field(ReflectMut::of(value), "Some@0", make_reflect_box<u32>(5));
   EXPECT_FALSE(value);
 }
 
@@ -71,28 +61,13 @@ TEST(OptionalMembers, SomeReachesTheInnerSetWhichNamesTheInnerType) {
   });
   EXPECT_EQ(value, 7u);
 
-  struct Case {
-    const char* what;
-    ReflectBox offered;
-  };
-  Case cases[] = {{"an optional u32", make_reflect_box(std::optional<u32>(9))},
-                  {"an i32", make_reflect_box<i32>(9)}};
-  for (Case& c : cases) {
-    const void* address = c.offered->data();
-    ReflectMut::of(value).set_field("Some@0", std::move(c.offered), [&](SetFieldResult result) {
-      ASSERT_FALSE(result) << c.what;
-      ASSERT_TRUE(result.error().is_wrong_value_type());
-      EXPECT_EQ(std::get<FieldSetError::WrongValueType>(result.error().error).type_name, "u32");
-      EXPECT_EQ(result.error().value()->data(), address);
-    });
-    EXPECT_EQ(value, 7u);
-  }
+  // An optional u32 and an i32 are both refused by the u32 itself.
+  expect_wrong_value_type(ReflectMut::of(value), "Some@0", make_reflect_box(std::optional<u32>(9)), "u32");
+  expect_wrong_value_type(ReflectMut::of(value), "Some@0", make_reflect_box<i32>(9), "u32");
+  EXPECT_EQ(value, 7u);
 
   std::optional<Color> color = Color::WHITE;
-  ReflectMut::of(color).set_field("Some@0", make_reflect_box<u8>(1), [&](SetFieldResult result) {
-    ASSERT_FALSE(result);
-    EXPECT_EQ(std::get<FieldSetError::WrongValueType>(result.error().error).type_name, type_name_v<Color>);
-  });
+  expect_wrong_value_type(ReflectMut::of(color), "Some@0", make_reflect_box<u8>(1), type_name_v<Color>);
   EXPECT_EQ(color, Color::WHITE);
 }
 

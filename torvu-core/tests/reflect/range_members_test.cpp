@@ -35,21 +35,9 @@ TEST(RangeMembers, EachEndIsSetAloneAndNothingOrdersThem) {
 
 TEST(RangeMembers, RefusalsNameTheElementTypeAndUnknownNamesAreCarried) {
   Range<i32> range{0, 10};
-  ReflectBox unsigned_end = make_reflect_box<u32>(4);
-  const void* address = unsigned_end->data();
-  ReflectMut::of(range).set_field("end", std::move(unsigned_end), [&](SetFieldResult result) {
-    ASSERT_FALSE(result);
-    ASSERT_TRUE(result.error().is_wrong_value_type());
-    EXPECT_EQ(std::get<FieldSetError::WrongValueType>(result.error().error).type_name, "i32");
-    EXPECT_EQ(result.error().value()->data(), address);
-  });
-  for (std::string_view name : {"self", "Start", ""}) {
-    ReflectMut::of(range).set_field(name, make_reflect_box<i32>(1), [&](SetFieldResult result) {
-      ASSERT_FALSE(result);
-      ASSERT_TRUE(result.error().is_missing_field());
-      EXPECT_EQ(std::get<FieldSetError::MissingField>(result.error().error).name, name);
-    });
-  }
+  expect_wrong_value_type(ReflectMut::of(range), "end", make_reflect_box<u32>(4), "i32");
+  for (std::string_view name : {"self", "Start", ""})
+    expect_missing_field(ReflectMut::of(range), name, make_reflect_box<i32>(1));
   EXPECT_EQ(range, (Range<i32>{0, 10}));
 }
 

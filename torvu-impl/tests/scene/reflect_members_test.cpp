@@ -73,7 +73,7 @@ TEST(SceneReflectMembers, ACopiedScriptStartsAfresh) {
   slot->started = true;
   std::optional<ReflectBox> copy = ReflectRef::of(slot).try_clone_box();
   ASSERT_TRUE(copy);
-  const auto& copied = *static_cast<const std::optional<Script>*>((*copy)->data());
+  const auto& copied = held<std::optional<Script>>(*copy);
   ASSERT_TRUE(copied);
   EXPECT_NE(&copied->instance(), &slot->instance());
   EXPECT_EQ(copied->debug(), "CounterScript(5)");
@@ -88,16 +88,8 @@ TEST(SceneReflectMembers, APivotAnswersOnlyBase) {
     ASSERT_TRUE(base);
     EXPECT_EQ(base->data(), &pivot.base);
   });
-  for (std::string_view name : {"name", "local_transform", "Base", "self"}) {
-    int calls = 0;
-    ReflectMut::of(pivot).set_field(name, make_reflect_box<std::string>("x"), [&](SetFieldResult result) {
-      ++calls;
-      ASSERT_FALSE(result);
-      ASSERT_TRUE(result.error().is_missing_field()) << name;
-      EXPECT_EQ(std::get<FieldSetError::MissingField>(result.error().error).name, name);
-    });
-    EXPECT_EQ(calls, 1);
-  }
+  for (std::string_view name : {"name", "local_transform", "Base", "self"})
+    expect_missing_field(ReflectMut::of(pivot), name, make_reflect_box<std::string>("x"));
 }
 
 }  // namespace

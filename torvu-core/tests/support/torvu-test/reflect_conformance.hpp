@@ -43,7 +43,7 @@ struct MemberFacts {
   std::string_view declared_name;  // type_name_v of the member
   TypeId inner_id = TypeId::of<void>();
   std::string_view inner_name = {};  // element or inner type's name; empty for leaves
-  usize length = 0;             // arrays: N
+  usize length = 0;                  // arrays: N
 };
 
 // The value in a box, seen as the T it holds.
@@ -62,6 +62,37 @@ void with_list_mut(ReflectMut value, F f) {
     f(*list);
   });
   EXPECT_EQ(calls, 1);
+}
+
+// set_field(name, offered) on `value` reports a missing field carrying exactly `name` and hands
+// the very box back; the callback runs once.
+inline void expect_missing_field(ReflectMut value, std::string_view name, ReflectBox offered) {
+  const void* offered_at = offered->data();
+  int calls = 0;
+  value.set_field(name, std::move(offered), [&](SetFieldResult result) {
+    ++calls;
+    ASSERT_FALSE(result) << '"' << name << '"';
+    ASSERT_TRUE(result.error().is_missing_field()) << '"' << name << '"';
+    EXPECT_EQ(std::get<FieldSetError::MissingField>(result.error().error).name, name);
+    EXPECT_EQ(result.error().value()->data(), offered_at);
+  });
+  EXPECT_EQ(calls, 1) << '"' << name << '"';
+}
+
+// set_field(name, offered) on `value` finds the field, whose own set refuses the value: the
+// error names `type_name` and hands the very box back; the callback runs once.
+inline void expect_wrong_value_type(ReflectMut value, std::string_view name, ReflectBox offered,
+                                    std::string_view type_name) {
+  const void* offered_at = offered->data();
+  int calls = 0;
+  value.set_field(name, std::move(offered), [&](SetFieldResult result) {
+    ++calls;
+    ASSERT_FALSE(result) << '"' << name << '"';
+    ASSERT_TRUE(result.error().is_wrong_value_type()) << '"' << name << '"';
+    EXPECT_EQ(std::get<FieldSetError::WrongValueType>(result.error().error).type_name, type_name);
+    EXPECT_EQ(result.error().value()->data(), offered_at);
+  });
+  EXPECT_EQ(calls, 1) << '"' << name << '"';
 }
 
 // Runs `body` with a counter and checks the callback it hands out ran exactly once.
@@ -251,31 +282,15 @@ inline void check_names(const MemberFacts& facts, ReflectMut value) {
   for (std::string_view near_miss : {"", "Self", "self ", "sel", "selfx", "0", "Some@1"})
     EXPECT_EQ(found_address(value, near_miss), nullptr) << name << " answers \"" << near_miss << '"';
 
-  // A name that is no field hands the very box back with the exact name.
-  for (std::string_view missing : {"", "Self", "0"}) {
-    ReflectBox offered = foreign_value(facts.id);
-    const void* offered_at = offered->data();
-    expect_called_once(missing, [&](int& calls) {
-      value.set_field(missing, std::move(offered), [&](SetFieldResult result) {
-        ++calls;
-        ASSERT_FALSE(result);
-        ASSERT_TRUE(result.error().is_missing_field()) << name << " \"" << missing << '"';
-        EXPECT_EQ(std::get<FieldSetError::MissingField>(result.error().error).name, missing);
-        EXPECT_EQ(result.error().value()->data(), offered_at);
-      });
-    });
+  // A name that is no field hands the very box back with the exact name; "self" on a whole value
+  // runs its own set, which refuses a stranger under the member's name.
+  for (std::string_view missing : {"", "Self", "0"})
+    expect_missing_field(value, missing, foreign_value(facts.id));
+  if (answers_self) {
+    expect_wrong_value_type(value, "self", foreign_value(facts.id), name);
+  } else {
+    expect_missing_field(value, "self", foreign_value(facts.id));
   }
-  // "self" on a whole value runs its own set: a stranger is refused under the member's name.
-  ReflectBox stranger = foreign_value(facts.id);
-  const void* stranger_at = stranger->data();
-  value.set_field("self", std::move(stranger), [&](SetFieldResult result) {
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().is_wrong_value_type(), answers_self) << name;
-    if (answers_self) {
-      EXPECT_EQ(std::get<FieldSetError::WrongValueType>(result.error().error).type_name, name);
-    }
-    EXPECT_EQ(result.error().value()->data(), stranger_at);
-  });
 
   const std::vector<std::string> listed = listed_names(value);
   if (facts.family == Family::Range) {

@@ -35,17 +35,7 @@ TEST(PhysicsReflectByName, ACapsuleAnswersItsDeclaredNamesExactly) {
   for (std::string_view name : {"Radius", "radius ", "rad", ""})
     EXPECT_EQ(found(ReflectRef::of(capsule), name), nullptr);
 
-  ReflectBox offered = make_reflect_box<f32>(1.0f);
-  const void* address = offered->data();
-  int calls = 0;
-  ReflectMut::of(capsule).set_field("", std::move(offered), [&](SetFieldResult result) {
-    ++calls;
-    ASSERT_FALSE(result);
-    ASSERT_TRUE(result.error().is_missing_field());
-    EXPECT_EQ(std::get<FieldSetError::MissingField>(result.error().error).name, "");
-    EXPECT_EQ(result.error().value()->data(), address);
-  });
-  EXPECT_EQ(calls, 1);
+  expect_missing_field(ReflectMut::of(capsule), "", make_reflect_box<f32>(1.0f));
 }
 
 TEST(PhysicsReflectByName, ARadiusBelowTheMinimumIsTakenAndADoubleIsRefused) {
@@ -53,18 +43,11 @@ TEST(PhysicsReflectByName, ARadiusBelowTheMinimumIsTakenAndADoubleIsRefused) {
   capsule.radius = 0.75f;
   ReflectMut::of(capsule).set_field("radius", make_reflect_box<f32>(0.0f), [](SetFieldResult result) {
     ASSERT_TRUE(result);
-    EXPECT_EQ(*static_cast<const f32*>((*result)->data()), 0.75f);
+    EXPECT_EQ(held<f32>(*result), 0.75f);
   });
   EXPECT_EQ(capsule.radius, 0.0f);
 
-  ReflectBox offered = make_reflect_box<f64>(2.0);
-  const void* address = offered->data();
-  ReflectMut::of(capsule).set_field("radius", std::move(offered), [&](SetFieldResult result) {
-    ASSERT_FALSE(result);
-    ASSERT_TRUE(result.error().is_wrong_value_type());
-    EXPECT_EQ(std::get<FieldSetError::WrongValueType>(result.error().error).type_name, "f32");
-    EXPECT_EQ(result.error().value()->data(), address);
-  });
+  expect_wrong_value_type(ReflectMut::of(capsule), "radius", make_reflect_box<f64>(2.0), "f32");
   EXPECT_EQ(capsule.radius, 0.0f);
 }
 
