@@ -31,6 +31,7 @@ BENCHMARK(BM_ReflectSetFieldButtonRepeatInterval);
 // A copy of a list of 10 000 node handles: the box and the storage, the handles copied as bytes.
 void BM_ReflectCloneHandleList(benchmark::State& state) {
   std::vector<Handle<UiNode>> handles;
+  handles.reserve(10'000);
   for (u32 i = 0; i < 10'000; ++i) handles.emplace_back(i, 1);
   const ReflectRef view = ReflectRef::of(handles);
   {
