@@ -1,8 +1,13 @@
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "alloc_counter.hpp"
+#include "torvu-core/reflect/array.hpp"
+#include "torvu-core/reflect/optional.hpp"
 #include "torvu-core/reflect/path.hpp"
 #include "torvu-core/reflect/record.hpp"
 #include "torvu-core/reflect/scalars.hpp"
@@ -97,5 +102,83 @@ void BM_ReflectSetFieldScalar(benchmark::State& state) {
   benchmark::DoNotOptimize(body.angular_damping);
 }
 BENCHMARK(BM_ReflectSetFieldScalar);
+
+// A name that no field has, 16 bytes (past the small-string buffer): the one allocation is the
+// name's copy in the error; the value comes back in its own box.
+void BM_ReflectSetFieldMiss(benchmark::State& state) {
+  Body body;
+  const ReflectMut view = ReflectMut::of(body);
+  std::optional<ReflectBox> box = make_reflect_box<f64>(0.2);
+  varlen_bench::AllocationsPerIteration count(state);
+  for (auto _ : state) {
+    view.set_field("angular_dampinG_", std::move(*box),
+                   [&](SetFieldResult result) { box = std::move(result.error()).into_value(); });
+  }
+}
+BENCHMARK(BM_ReflectSetFieldMiss);
+
+// A u32 in and out of a list through its reflected view; the pop's box is the next push's value.
+void BM_ReflectListPushPop(benchmark::State& state) {
+  std::vector<u32> values(8, 1);
+  std::optional<ReflectBox> box = make_reflect_box<u32>(5);
+  varlen_bench::AllocationsPerIteration count(state);
+  ReflectMut::of(values).as_list_mut([&](std::optional<ReflectListMut> list) {
+    for (auto _ : state) {
+      (void)list->reflect_push(std::move(*box));
+      box = list->reflect_pop();
+    }
+  });
+}
+BENCHMARK(BM_ReflectListPushPop);
+
+// The same work in typed code: the value out of its heap box, pushed, popped into a new box.
+void BM_ReflectListPushPopPlain(benchmark::State& state) {
+  std::vector<u32> values(8, 1);
+  values.reserve(16);
+  auto box = std::make_unique<u32>(5);
+  varlen_bench::AllocationsPerIteration count(state);
+  for (auto _ : state) {
+    values.push_back(*box);
+    box.reset();
+    benchmark::DoNotOptimize(values.data());
+    box = std::make_unique<u32>(values.back());
+    values.pop_back();
+  }
+}
+BENCHMARK(BM_ReflectListPushPopPlain);
+
+// Every number of a 4x4 column storage reached column by column, then row by row.
+void BM_ReflectMatrixStorageWalk(benchmark::State& state) {
+  std::array<std::array<f32, 4>, 4> storage{};
+  const ReflectRef view = ReflectRef::of(storage);
+  {
+    varlen_bench::AllocationsPerIteration count(state);
+    for (auto _ : state) {
+      f32 sum = 0.0f;
+      view.as_array([&](std::optional<ReflectArrayRef> columns) {
+        for (usize c = 0; c < columns->reflect_len(); ++c) {
+          columns->reflect_index(c)->as_array([&](std::optional<ReflectArrayRef> rows) {
+            for (usize r = 0; r < rows->reflect_len(); ++r)
+              sum += *static_cast<const f32*>(rows->reflect_index(r)->data());
+          });
+        }
+      });
+      benchmark::DoNotOptimize(sum);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 16);
+}
+BENCHMARK(BM_ReflectMatrixStorageWalk);
+
+// The field listing of a present optional value, built where the call runs.
+void BM_ReflectOptionalFieldsRef(benchmark::State& state) {
+  std::optional<f32> value = 1.0f;
+  const ReflectRef view = ReflectRef::of(value);
+  varlen_bench::AllocationsPerIteration count(state);
+  for (auto _ : state) {
+    view.fields_ref([](std::span<const FieldRef> fields) { benchmark::DoNotOptimize(fields.data()); });
+  }
+}
+BENCHMARK(BM_ReflectOptionalFieldsRef);
 
 }  // namespace reflect_bench

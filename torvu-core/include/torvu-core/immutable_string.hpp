@@ -38,6 +38,8 @@ class ImmutableString {
   std::string_view as_str() const { return state_->text; }
   operator std::string_view() const { return state_->text; }
   u64 key() const { return state_->key; }
+  // The values sharing this entry, the storage's own reference included.
+  usize use_count() const { return static_cast<usize>(state_.use_count()); }
 
   // Each distinct text has exactly one entry (texts whose keys collide get entries of their own),
   // so comparing entries is exact and never touches the characters.

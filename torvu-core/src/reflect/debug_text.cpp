@@ -111,12 +111,6 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
-void append_char(std::string& out, char c) {
-  out += '\'';
-  debug_text_cpp::append_escaped(out, c, '\'');
-  out += '\'';
-}
-
 void append_char(std::string& out, char32_t c) {
   out += '\'';
   debug_text_cpp::append_escaped_code(out, c, '\'');

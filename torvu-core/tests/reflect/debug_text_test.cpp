@@ -28,7 +28,7 @@ TEST(DebugText, LeafValues) {
       {ReflectRef::of(std::numeric_limits<u64>::max()).debug(), "18446744073709551615"},
       {ReflectRef::of(std::numeric_limits<isize>::min()).debug(), "-9223372036854775808"},
       {ReflectRef::of(true).debug(), "true"},
-      {ReflectRef::of('\'').debug(), "'\\''"},
+      {ReflectRef::of(U'\'').debug(), "'\\''"},
       {ReflectRef::of(std::monostate{}).debug(), "()"},
       {ReflectRef::of(tricky).debug(), "\"q\\\"b\\\\n\\n\\t\\u{1}\""},
       {ReflectRef::of(ImmutableString("interned")).debug(), "\"interned\""},

@@ -286,7 +286,7 @@ TEST(ReflectTypeInfo, TypeNamesAreStaticTexts) {
       {type_name_v<isize>, "isize"},
       {type_name_v<i8>, "i8"},
       {type_name_v<bool>, "bool"},
-      {type_name_v<char>, "char"},
+      {type_name_v<char32_t>, "char"},
       {type_name_v<std::monostate>, "()"},
       {type_name_v<std::string>, "std::string"},
       {type_name_v<ImmutableString>, "torvu_core::sstorage::ImmutableString"},

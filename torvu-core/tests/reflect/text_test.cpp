@@ -23,7 +23,7 @@ TEST(UnicodeTextReflection, DebugTextsAreUtf8AndShowCodesThatAreNotCharacters) {
       {ReflectRef::of(std::u32string()).debug(), "\"\""},
   };
   for (const Case& c : cases) EXPECT_EQ(c.actual, c.expected);
-  EXPECT_EQ(ReflectRef::of(char32_t(U'a')).type_name(), "char32_t");
+  EXPECT_EQ(ReflectRef::of(char32_t(U'a')).type_name(), "char");
   EXPECT_EQ(ReflectRef::of(std::u32string()).type_name(), "std::u32string");
 }
 
@@ -35,7 +35,7 @@ TEST(UnicodeTextReflection, IsAListOfItsCharactersAndSetsOnlyFromItsOwnType) {
     EXPECT_EQ(list->reflect_index(1)->data(), &text[1]);
     EXPECT_FALSE(list->reflect_index(3));
     EXPECT_TRUE(list->reflect_push(make_reflect_box<char32_t>(U'd')));
-    EXPECT_FALSE(list->reflect_push(make_reflect_box<char>('e')));  // a byte is not a character
+    EXPECT_FALSE(list->reflect_push(make_reflect_box<u8>('e')));  // a byte is not a character
     auto removed = list->reflect_remove(0);
     ASSERT_TRUE(removed);
     EXPECT_EQ(*static_cast<const char32_t*>((*removed)->data()), U'a');

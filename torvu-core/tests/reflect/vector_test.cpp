@@ -3,21 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.hpp"
+#include "torvu-test/reflect_conformance.hpp"
 
 namespace vector_test {
 using namespace torvu;
 using namespace reflect_fixtures;
 
-// Runs `f` with the list view of `v`.
 template <class F>
 void with_list(std::vector<u32>& v, F f) {
-  int calls = 0;
-  ReflectMut::of(v).as_list_mut([&](std::optional<ReflectListMut> list) {
-    ++calls;
-    ASSERT_TRUE(list);
-    f(*list);
-  });
-  EXPECT_EQ(calls, 1);
+  reflect_conformance::with_list_mut(ReflectMut::of(v), f);
 }
 
 u32 value_of(const ReflectBox& box) { return *static_cast<const u32*>(box->data()); }

@@ -72,10 +72,9 @@ namespace torvu {
 
 namespace surface_data_cpp {
 
-constexpr std::array<std::string_view, kVertexAttributeUsageCount + 1> kUsageNames{
-    "Position",  "Normal",    "Tangent",   "TexCoord0", "TexCoord1",  "TexCoord2", "TexCoord3", "TexCoord4",
-    "TexCoord5", "TexCoord6", "TexCoord7", "BoneWeight", "BoneIndices", "Color",   "Custom0",   "Custom1",
-    "Custom2",   "Custom3",   "Custom4",   "Custom5",   "Custom6",    "Custom7",   "Count"};
+// The reflected case names are the usages' names.
+constexpr auto kUsageNames = torvu_reflect_info(ReflectTag<VertexAttributeUsage>{}).case_names;
+static_assert(kUsageNames.size() == kVertexAttributeUsageCount + 1);
 
 constexpr VertexAttributeDescriptor descriptor(VertexAttributeUsage usage, VertexAttributeDataType type, u8 size,
                                                u8 location) {

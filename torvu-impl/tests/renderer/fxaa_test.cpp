@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "render_test_support.hpp"
+#include "renderer/render_test_support.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"
 #include "torvu-impl/renderer/cache/uniform.hpp"
 #include "torvu-impl/renderer/resources.hpp"

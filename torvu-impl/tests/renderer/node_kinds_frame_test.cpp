@@ -4,7 +4,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "render_test_support.hpp"
+#include "renderer/render_test_support.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"
 #include "torvu-impl/renderer/renderer.hpp"
 #include "torvu-impl/scene/camera.hpp"

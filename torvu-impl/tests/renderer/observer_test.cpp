@@ -4,7 +4,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "render_test_support.hpp"
+#include "renderer/render_test_support.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"

@@ -1,4 +1,4 @@
-#include "render_test_support.hpp"
+#include "renderer/render_test_support.hpp"
 
 #include <cstdlib>
 

@@ -9,7 +9,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "render_test_support.hpp"
+#include "renderer/render_test_support.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "render_test_support.hpp"
+#include "renderer/render_test_support.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"
 #include "torvu-impl/renderer/renderer.hpp"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "render_test_support.hpp"
+#include "renderer/render_test_support.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"
 #include "torvu-impl/renderer/bundle.hpp"

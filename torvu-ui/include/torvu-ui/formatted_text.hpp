@@ -14,6 +14,7 @@
 
 #include "torvu-core/reflect/glm.hpp"
 #include "torvu-core/reflect/optional.hpp"
+#include "torvu-core/reflect/range.hpp"
 #include "torvu-core/reflect/record.hpp"
 #include "torvu-core/reflect/text.hpp"
 #include "torvu-core/reflect/vector.hpp"
@@ -60,14 +61,8 @@ struct TextGlyph {
   friend bool operator==(const TextGlyph&, const TextGlyph&) = default;
 };
 
-struct RunRange {
-  u32 start = 0;
-  u32 end = 0;  // exclusive
-  bool contains(u32 i) const { return start <= i && i < end; }
-  friend bool operator==(const RunRange&, const RunRange&) = default;
-  TORVU_REFLECT(RunRange, "core::ops::range::Range<u32>", "torvu-ui", TORVU_FIELD(start).display_name("Start"),
-                TORVU_FIELD(end).display_name("End"))
-};
+// The characters a run covers, end exclusive.
+using RunRange = Range<u32>;
 
 // The style of a range of characters; unset properties fall through to earlier runs, then to
 // the text.

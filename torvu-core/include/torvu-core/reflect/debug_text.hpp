@@ -18,8 +18,6 @@ using Field = std::pair<std::string_view, std::string>;
 // are not UTF-8 as \xNN.
 void append_quoted(std::string& out, std::string_view text);
 std::string quoted(std::string_view text);
-// A character in single quotes, escaped the same way.
-void append_char(std::string& out, char c);
 // A Unicode character in single quotes as UTF-8; a code that is not a character as \u{XXXX}.
 void append_char(std::string& out, char32_t c);
 // The characters in double quotes as UTF-8, escaped like `append_quoted`.

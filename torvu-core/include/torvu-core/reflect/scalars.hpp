@@ -1,7 +1,9 @@
 #pragma once
 
-// Reflection of the scalars, the boolean, the byte and Unicode characters and the unit value (std::monostate):
+// Reflection of the scalars, the boolean, the Unicode character and the unit value (std::monostate):
 // no fields, "self" is the value itself, `set` accepts only the same type (a u64 is not a usize).
+// A byte `char` is not reflected: a reflected byte is a u8, and "char" names the Unicode
+// character, so no two types share a name.
 #include <variant>
 
 #include "torvu-core/reflect/reflector.hpp"
@@ -64,13 +66,8 @@ struct ScalarName<bool> {
   static constexpr std::string_view value = "bool";
 };
 template <>
-struct ScalarName<char> {
-  static constexpr std::string_view value = "char";
-};
-// A Unicode character; `char` is a byte.
-template <>
 struct ScalarName<char32_t> {
-  static constexpr std::string_view value = "char32_t";
+  static constexpr std::string_view value = "char";
 };
 template <>
 struct ScalarName<std::monostate> {
@@ -87,7 +84,6 @@ void scalar_fmt(u64 value, std::string& out);
 void scalar_fmt(f32 value, std::string& out);
 void scalar_fmt(f64 value, std::string& out);
 void scalar_fmt(bool value, std::string& out);
-void scalar_fmt(char value, std::string& out);
 void scalar_fmt(char32_t value, std::string& out);
 }  // namespace reflect_detail
 
@@ -98,7 +94,7 @@ struct Reflector<T> : LeafReflector {
   static void fmt(const T& value, std::string& out, bool) {
     if constexpr (std::is_same_v<T, std::monostate>) {
       out += "()";
-    } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, char> || std::is_same_v<T, char32_t> ||
+    } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, char32_t> ||
                          std::is_floating_point_v<T>) {
       reflect_detail::scalar_fmt(value, out);
     } else if constexpr (std::is_signed_v<T>) {

@@ -8,6 +8,7 @@
 #include "torvu-core/immutable_string.hpp"
 #include "torvu-core/reflect/reflector.hpp"
 #include "torvu-core/reflect/scalars.hpp"
+#include "torvu-core/reflect/vector.hpp"
 
 namespace torvu {
 
@@ -62,6 +63,7 @@ struct Reflector<std::u32string> : LeafReflector {
     static ListInsertResult reflect_push(std::u32string& v, ReflectBox value) {
       auto c = take<char32_t>(std::move(value));
       if (!c) return std::unexpected(std::move(c.error()));
+      reflect_detail::reserve_for_one_more(v);
       v.push_back(*c);
       return {};
     }
@@ -77,9 +79,12 @@ struct Reflector<std::u32string> : LeafReflector {
       v.erase(i, 1);
       return removed;
     }
+    // A position past the end is refused, as for every list.
     static ListInsertResult reflect_insert(std::u32string& v, usize i, ReflectBox value) {
       if (i > v.size() || value.type_id() != TypeId::of<char32_t>()) return std::unexpected(std::move(value));
-      v.insert(v.begin() + static_cast<std::ptrdiff_t>(i), *take<char32_t>(std::move(value)));
+      const char32_t c = *take<char32_t>(std::move(value));
+      reflect_detail::reserve_for_one_more(v);
+      v.insert(v.begin() + static_cast<std::ptrdiff_t>(i), c);
       return {};
     }
   };

@@ -2,6 +2,7 @@
 
 // Reflection of growable arrays: an indexable list (as_array, as_list) without fields; every
 // name is absent.
+#include <algorithm>
 #include <vector>
 
 #include "torvu-core/reflect/debug_text.hpp"
@@ -11,6 +12,13 @@ namespace torvu {
 
 namespace reflect_detail {
 inline constexpr std::string_view kVectorOpen = "std::vector<";
+
+// Growth of a full list before a reflected push or insert: at least 4 slots, else twice the
+// capacity, whatever the standard container would choose (other code keeps its growth).
+template <class List>
+void reserve_for_one_more(List& list) {
+  if (list.size() == list.capacity()) list.reserve(std::max<usize>(4, 2 * list.capacity()));
+}
 
 template <class Range>
 void fmt_elements(const Range& values, std::string& out, bool alternate) {
@@ -48,6 +56,7 @@ struct Reflector<std::vector<T, A>> : OpaqueReflector {
     static ListInsertResult reflect_push(V& v, ReflectBox value) {
       auto element = take<T>(std::move(value));
       if (!element) return std::unexpected(std::move(element.error()));
+      reflect_detail::reserve_for_one_more(v);
       v.push_back(std::move(*element));
       return {};
     }
@@ -63,10 +72,12 @@ struct Reflector<std::vector<T, A>> : OpaqueReflector {
       v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
       return removed;
     }
-    // A position past the end is refused like a value of the wrong type.
+    // A position past the end (it may come from stale UI state) is refused like a value of the
+    // wrong type: shifting from there would write past the elements.
     static ListInsertResult reflect_insert(V& v, usize i, ReflectBox value) {
       if (i > v.size() || value.type_id() != TypeId::of<T>()) return std::unexpected(std::move(value));
       auto element = take<T>(std::move(value));
+      reflect_detail::reserve_for_one_more(v);
       v.insert(v.begin() + static_cast<std::ptrdiff_t>(i), std::move(*element));
       return {};
     }

@@ -10,6 +10,7 @@ struct Range {
   T start{};
   T end{};
 
+  bool contains(const T& value) const { return start <= value && value < end; }
   friend bool operator==(const Range&, const Range&) = default;
 
   // A region holding "Start" and then "End", each in the element's own form.

@@ -59,7 +59,14 @@ inline constexpr usize kVertexAttributeUsageCount = static_cast<usize>(VertexAtt
 // "Position", "Normal", ...; "Count" for the count.
 std::string_view vertex_attribute_usage_name(VertexAttributeUsage usage);
 
+TORVU_REFLECT_ENUM(VertexAttributeUsage, "torvu_impl::scene::mesh::buffer::VertexAttributeUsage", "torvu-impl",
+                   "Position", "Normal", "Tangent", "TexCoord0", "TexCoord1", "TexCoord2", "TexCoord3", "TexCoord4",
+                   "TexCoord5", "TexCoord6", "TexCoord7", "BoneWeight", "BoneIndices", "Color", "Custom0", "Custom1",
+                   "Custom2", "Custom3", "Custom4", "Custom5", "Custom6", "Custom7", "Count")
+
 enum class VertexAttributeDataType : u8 { F32, U32, U16, U8 };
+TORVU_REFLECT_ENUM(VertexAttributeDataType, "torvu_impl::scene::mesh::buffer::VertexAttributeDataType", "torvu-impl",
+                   "F32", "U32", "U16", "U8")
 
 // Bytes of one component.
 constexpr u8 vertex_data_type_size(VertexAttributeDataType type) {
@@ -86,6 +93,11 @@ struct VertexAttribute {
 
   u8 byte_size() const { return static_cast<u8>(size * vertex_data_type_size(data_type)); }
   friend bool operator==(const VertexAttribute&, const VertexAttribute&) = default;
+
+  TORVU_REFLECT(VertexAttribute, "torvu_impl::scene::mesh::buffer::VertexAttribute", "torvu-impl",
+                reflect_doc(" One attribute of a vertex layout."), TORVU_FIELD(usage), TORVU_FIELD(data_type),
+                TORVU_FIELD(size), TORVU_FIELD(divisor), TORVU_FIELD(offset), TORVU_FIELD(shader_location),
+                TORVU_FIELD(normalized))
 };
 
 // The multiply-rotate hash over 64-bit words shared by the layout hash and the lightmap's

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "torvu-animation/animation.hpp"
+#include "torvu-animation/machine/layer.hpp"
+#include "torvu-core/reflect/optional.hpp"
+#include "torvu-core/reflect/vector.hpp"
+#include "torvu-test/reflect_conformance.hpp"
+#include "torvu-ui/brush.hpp"
+#include "torvu-ui/button.hpp"
+#include "torvu-ui/file_selector.hpp"
+#include "torvu-ui/formatted_text.hpp"
+#include "torvu-ui/grid.hpp"
+#include "torvu-ui/input.hpp"
+#include "torvu-ui/rc_handle.hpp"
+#include "torvu-ui/style.hpp"
+#include "torvu-ui/text_box.hpp"
+#include "torvu-ui/user_interface.hpp"
+#include "torvu-ui/vector_image.hpp"
+#include "torvu-ui/window.hpp"
+#include "ui_scratch_folder.hpp"
+
+namespace torvu::ui_reflect_members_test {
+namespace {
+using namespace reflect_conformance;
+using H = Handle<UiNode>;
+
+// Pending, with the issue that brings them: optional `MenuItemContent` (menus, trees and list
+// views); the lists of the composite widgets' records (see torvu-core's list table); a window's 8
+// grips (popups and windows).
+TEST(UiReflectMembers, ListsAndOptionalsOfUiValuesConform) {
+  check_family(Family::List,
+               TypeList<std::vector<H>, std::vector<Handle<Window>>, std::vector<std::optional<FontResource>>,
+                        std::vector<GradientPoint>, std::vector<RestrictionEntry>, std::vector<GridDimension>,
+                        std::vector<StylePropertyContainer>, std::vector<torvu::Run>, std::vector<Primitive>,
+                        std::vector<FileType>, std::vector<machine::MachineLayer<H>>>{});
+  check_family(Family::Optional,
+               type_list_map<std::optional,
+                             TypeList<RcUiNodeHandle, CursorIcon, Brush, SelectionRange, FontResource,
+                                      Resource<Style>, Resource<UserInterface>, RootMotionSettings<H>>>{});
+}
+
+TEST(UiReflectMembers, AListOfNodeHandlesTakesOnlyNodeHandles) {
+  std::vector<H> handles{H(1, 1)};
+  ReflectMut::of(handles).as_list_mut([&](std::optional<ReflectListMut> list) {
+    ASSERT_TRUE(list);
+    ReflectBox button = make_reflect_box(Handle<Button>(2, 1));
+    const void* address = button->data();
+    ListInsertResult refused = list->reflect_push(std::move(button));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error()->data(), address);
+    EXPECT_TRUE(list->reflect_push(make_reflect_box(H(2, 1))));
+    // Elements answer as handles.
+    list->reflect_index(1)->as_handle([](std::optional<ReflectHandleRef> handle) {
+      ASSERT_TRUE(handle);
+      EXPECT_EQ(handle->reflect_index(), 2u);
+    });
+  });
+  EXPECT_EQ(handles, (std::vector<H>{H(1, 1), H(2, 1)}));
+}
+
+class OptionalFontListTest : public ui_test::UiScratchFolder {};
+
+TEST_F(OptionalFontListTest, CopiesShareFontsAndAbsentEntriesStayElements) {
+  const auto bytes = std::get<std::span<const u8>>(built_in_font().data_source->bytes);
+  write("data/a.ttf", bytes);
+  write("data/b.ttf", bytes);
+  auto a = wait_bounded(manager().request<Font>("data/a.ttf"));
+  auto b = wait_bounded(manager().request<Font>("data/b.ttf"));
+  ASSERT_TRUE(a && b);
+  std::vector<std::optional<FontResource>> fonts{*a, std::nullopt, *b};
+  const usize a_shares = a->untyped.use_count();
+
+  std::optional<ReflectBox> copy = ReflectRef::of(fonts).try_clone_box();
+  ASSERT_TRUE(copy);
+  const auto& copied = held<std::vector<std::optional<FontResource>>>(*copy);
+  ASSERT_EQ(copied.size(), 3u);
+  EXPECT_EQ(copied[0]->untyped.identity(), a->untyped.identity());
+  EXPECT_FALSE(copied[1]);
+  EXPECT_EQ(copied[2]->untyped.identity(), b->untyped.identity());
+  EXPECT_EQ(a->untyped.use_count(), a_shares + 1);
+  copy.reset();
+  EXPECT_EQ(a->untyped.use_count(), a_shares);
+
+  ReflectMut::of(fonts).as_list_mut([&](std::optional<ReflectListMut> list) {
+    ASSERT_TRUE(list);
+    std::optional<ReflectBox> absent = list->reflect_remove(1);
+    ASSERT_TRUE(absent);  // an element, though it holds nothing
+    ASSERT_EQ(absent->type_id(), TypeId::of<std::optional<FontResource>>());
+    EXPECT_FALSE(held<std::optional<FontResource>>(*absent));
+    ASSERT_TRUE(list->reflect_push(std::move(*absent)));
+    std::optional<ReflectBox> popped = list->reflect_pop();
+    ASSERT_TRUE(popped);
+    EXPECT_FALSE(held<std::optional<FontResource>>(*popped));
+    // A bare font resource is not an element.
+    EXPECT_FALSE(list->reflect_push(make_reflect_box(*a)));
+  });
+  EXPECT_EQ(fonts.size(), 2u);
+  EXPECT_EQ(a->untyped.use_count(), a_shares);
+}
+
+}  // namespace
+}  // namespace torvu::ui_reflect_members_test
