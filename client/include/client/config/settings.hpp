@@ -1,11 +1,12 @@
 #pragma once
 
 // The player's persisted settings (`settings.json` in the working directory): the display and
-// device fields the start-up reads.
+// device fields the start-up reads and the crosshair loadout.
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "client/config/crosshair_config.hpp"
 #include "game/scalars.hpp"
 
 namespace varlen::client {
@@ -27,6 +28,7 @@ struct GameSettings {
   f32 master_volume = 0.5f;
   std::optional<std::string> voice_input_device;
   std::optional<std::string> audio_output_device;
+  CrosshairLoadout crosshair;
 
   // The settings of `settings.json` in the working directory; the defaults when it is missing
   // or unreadable. Never fails.
