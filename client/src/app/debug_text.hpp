@@ -65,9 +65,13 @@ concept Iterable = requires(const T& t) {
   t.end();
 };
 template <class T>
-concept MapLike = Iterable<T> && requires { typename T::mapped_type; };
+concept MapLike = Iterable<T> && requires {
+  typename T::mapped_type;
+};
 template <class T>
-concept SetLike = Iterable<T> && requires { typename T::key_type; } && !MapLike<T>;
+concept SetLike = Iterable<T> && requires {
+  typename T::key_type;
+} && !MapLike<T>;
 
 template <class T>
 struct IsTuple : std::false_type {};
@@ -156,7 +160,8 @@ void write(std::string& out, const T& value) {
     write_text(out, value);
   } else if constexpr (std::same_as<T, std::chrono::steady_clock::time_point>) {
     out += fmt::format("Instant {{ nanos: {} }}", value.time_since_epoch().count());
-  } else if constexpr (std::same_as<T, glm::vec2> || std::same_as<T, glm::vec3> || std::same_as<T, glm::vec4>) {
+  } else if constexpr (std::same_as<T, glm::vec2> || std::same_as<T, glm::vec3> ||
+                       std::same_as<T, glm::vec4>) {
     out += '[';
     for (int i = 0; i < T::length(); ++i) {
       if (i > 0) out += ", ";
@@ -199,9 +204,7 @@ void write(std::string& out, const T& value) {
     out += '(';
     bool first = true;
     std::apply(
-        [&](const auto&... item) {
-          ((out += first ? "" : ", ", first = false, write(out, item)), ...);
-        },
+        [&](const auto&... item) { ((out += first ? "" : ", ", first = false, write(out, item)), ...); },
         value);
     out += ')';
   } else if constexpr (IsVariant<T>::value) {

@@ -10,6 +10,7 @@
 #include "client/app/main.hpp"
 #include "client/app/shader_watcher.hpp"
 #include "client/fx/grenade_visuals.hpp"
+#include "client/scenario/test_scenarios.hpp"
 #include "game/log.hpp"
 #include "game/protocol/network_socket.hpp"
 #include "torvu-core/panic.hpp"
@@ -108,7 +109,8 @@ void apply_crosshair_preset(GameSettings& settings, std::string_view requested) 
     if (!available.empty()) available += ", ";
     available += preset.name;
   }
-  VLOG_WARN(kTarget, "[CROSSHAIR] Unknown preset: {} (available: {})", game::log::escape(requested), available);
+  VLOG_WARN(kTarget, "[CROSSHAIR] Unknown preset: {} (available: {})", game::log::escape(requested),
+            available);
 }
 
 void print_stdout(const std::string& text) {
@@ -126,7 +128,8 @@ u64 bot_seed(std::chrono::system_clock::time_point now) {
 // the script's length; ends the process for an unknown name or a script that is too short.
 TestInputPlayer set_up_test_scenario(std::string_view name, ClientConfig& config,
                                      const GameNewServices& services) {
-  std::optional<TestScenario> scenario = find_scenario(name, services.scenarios);
+  std::optional<TestScenario> scenario =
+      find_scenario(name, services.scenarios.empty() ? SCENARIO_REGISTRY : services.scenarios);
   if (!scenario) {
     const std::string lines = fmt::format(
         "[TEST] Unknown scenario: {}\n[TEST] Use --list-scenarios to see available scenarios\n", name);
@@ -137,22 +140,25 @@ TestInputPlayer set_up_test_scenario(std::string_view name, ClientConfig& config
     config.map_path = std::string(scenario->map);
     VLOG_INFO(kTarget, "[TEST] Using map from scenario: {}", config.map_path);
   }
-  print_stdout(fmt::format("[TEST] Loading scenario: {}\n[TEST] Description: {}\n[TEST] Map: {}\n", scenario->name,
-                           scenario->description, scenario->map));
+  print_stdout(fmt::format("[TEST] Loading scenario: {}\n[TEST] Description: {}\n[TEST] Map: {}\n",
+                           scenario->name, scenario->description, scenario->map));
   TestInputPlayer runner;
   if (scenario->is_bot) {
     print_stdout("[TEST] Mode: BOT AI (reactive input)\n");
     runner.bot_brain.emplace(bot_seed(services.wall_clock()));
   } else {
     const std::optional<u32> ticks = scenario->duration_ticks();
-    if (!ticks) torvu::panic(fmt::format("scenario '{}' declares more ticks than 32 bits count", scenario->name));
+    if (!ticks)
+      torvu::panic(fmt::format("scenario '{}' declares more ticks than 32 bits count", scenario->name));
     if (*ticks < kMinScenarioTicks) {
-      torvu::panic(fmt::format(
-          "scenario '{}' declares only {:.1f}s ({} ticks) — under the {:.1f}s minimum. Extend its frames (e.g. "
-          "trailing idle) so the declared duration hits the floor; tests are not allowed to run shorter than the "
-          "minimum.",
-          scenario->name, scenario->duration_seconds(), *ticks,
-          static_cast<f32>(kMinScenarioTicks) / static_cast<f32>(kTestTicksPerSecond)));
+      torvu::panic(
+          fmt::format("scenario '{}' declares only {:.1f}s ({} ticks) — under the {:.1f}s minimum. Extend "
+                      "its frames (e.g. "
+                      "trailing idle) so the declared duration hits the floor; tests are not allowed to run "
+                      "shorter than the "
+                      "minimum.",
+                      scenario->name, scenario->duration_seconds(), *ticks,
+                      static_cast<f32>(kMinScenarioTicks) / static_cast<f32>(kTestTicksPerSecond)));
     }
     print_stdout(fmt::format("[TEST] Duration: {:.1f}s ({} ticks)\n", scenario->duration_seconds(), *ticks));
   }
@@ -176,7 +182,8 @@ TestInputPlayer set_up_test_scenario(std::string_view name, ClientConfig& config
 Res<torvu::Shader> make_blast_indicator_shader() {
   auto shader = torvu::Shader::from_str(kBlastIndicatorShader);
   if (!shader)
-    torvu::panic(fmt::format("FATAL: BlastIndicator shader definition failed to parse: {}", shader.error().debug()));
+    torvu::panic(
+        fmt::format("FATAL: BlastIndicator shader definition failed to parse: {}", shader.error().debug()));
   return Res<torvu::Shader>::new_embedded(std::move(*shader));
 }
 
@@ -198,7 +205,8 @@ Res<torvu::SurfaceData> make_blast_indicator_surface() {
 std::shared_ptr<proto::NetworkSocket> bind_probe_socket() {
   auto socket = proto::NetworkSocket::bind("0.0.0.0:0");
   if (!socket)
-    torvu::panic(fmt::format("FATAL: failed to bind probe socket for server discovery: {}", socket.error().to_string()));
+    torvu::panic(fmt::format("FATAL: failed to bind probe socket for server discovery: {}",
+                             socket.error().to_string()));
   return std::make_shared<proto::NetworkSocket>(std::move(*socket));
 }
 

@@ -3,8 +3,10 @@
 #include <iterator>
 #include <numbers>
 
+#include "client/app/game_display.hpp"
 #include "client/app/shader_watcher.hpp"
 #include "client/net/network_client.hpp"
+#include "client/scenario/test_scenarios.hpp"
 #include "debug_text.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/protocol/network_socket.hpp"
@@ -49,8 +51,8 @@ struct EnumNames<MainMenuOption> {
 }  // namespace debug_text
 
 std::string_view game_state_name(GameState state) {
-  constexpr std::string_view names[] = {"MainMenu",      "SettingsMenu", "CrosshairEditor", "ServerBrowser",
-                                        "Handshaking",   "LoadingMap",   "JoiningGame",     "Playing"};
+  constexpr std::string_view names[] = {"MainMenu",    "SettingsMenu", "CrosshairEditor", "ServerBrowser",
+                                        "Handshaking", "LoadingMap",   "JoiningGame",     "Playing"};
   return names[static_cast<usize>(state)];
 }
 

@@ -10,8 +10,7 @@ f32 bot_rand(u64 key) {
   return static_cast<f32>(h & 0xFFFFu) / 65536.0f;
 }
 
-BotBrain::BotBrain(u64 seed)
-    : strafe_phase(strafe_phase::Moving{30, false}), personality_seed(seed) {
+BotBrain::BotBrain(u64 seed) : strafe_phase(strafe_phase::Moving{30, false}), personality_seed(seed) {
   skill = bot_rand(seed + kSkillStream);
   reaction_base = 0.55f - 0.25f * skill;
   reaction_timer = reaction_base;

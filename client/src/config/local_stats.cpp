@@ -48,7 +48,8 @@ struct MemberOf<T C::*> {
 };
 
 template <auto Member, class Reader>
-std::optional<json::Error> read_into(const json::Value& value, typename MemberOf<decltype(Member)>::Record& record) {
+std::optional<json::Error> read_into(const json::Value& value,
+                                     typename MemberOf<decltype(Member)>::Record& record) {
   auto read = Reader{}(value);
   if (!read) return std::move(read).error();
   record.*Member = std::move(*read);
@@ -141,7 +142,8 @@ std::expected<RatingPoint, json::Error> read_rating_point(const json::Value& val
 template <class T, auto ReadOne>
 struct ReadList {
   std::expected<std::vector<T>, json::Error> operator()(const json::Value& value) const {
-    if (value.kind() != json::Value::Kind::Array) return std::unexpected(json::invalid_type(value, "a sequence"));
+    if (value.kind() != json::Value::Kind::Array)
+      return std::unexpected(json::invalid_type(value, "a sequence"));
     std::vector<T> list;
     list.reserve(value.as_array().size());
     for (const json::Value& item : value.as_array()) {
@@ -158,10 +160,12 @@ std::expected<LocalStats, json::Error> read_local_stats(const json::Value& value
       {"player_name", true, &read_into<&LocalStats::player_name, Read<std::string>>},
       {"ranks", true, &read_into<&LocalStats::ranks, ReadProto<proto::PlayerRanks>>},
       {"career", true, &read_into<&LocalStats::career, ReadProto<proto::CareerCard>>},
-      {"last_match", true, &read_into<&LocalStats::last_match, ReadProto<std::optional<proto::MatchStatLine>>>},
+      {"last_match", true,
+       &read_into<&LocalStats::last_match, ReadProto<std::optional<proto::MatchStatLine>>>},
       {"weapons", true, &read_into<&LocalStats::weapons, ReadProto<std::vector<proto::WeaponCareer>>>},
       {"maps", true, &read_into<&LocalStats::maps, ReadList<MapStat, read_map_stat>>},
-      {"rating_history", true, &read_into<&LocalStats::rating_history, ReadList<RatingPoint, read_rating_point>>},
+      {"rating_history", true,
+       &read_into<&LocalStats::rating_history, ReadList<RatingPoint, read_rating_point>>},
       {"updated_unix", true, &read_into<&LocalStats::updated_unix, Read<u64>>},
   }};
   return read_record(value, "LocalStats", fields);

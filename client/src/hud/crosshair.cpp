@@ -48,26 +48,44 @@ using crosshair_cpp::kStatic;
 using crosshair_cpp::make;
 
 CrosshairConfig preset_classic_green() {
-  return make({{0, 240, 255, 255}, true, false, true, false, false, 5, 2, 3, 2, 16, 1.5f, kStatic, 10, 0.25f});
+  return make(
+      {{0, 240, 255, 255}, true, false, true, false, false, 5, 2, 3, 2, 16, 1.5f, kStatic, 10, 0.25f});
 }
 CrosshairConfig preset_tiny_cyan_dot() {
-  return make({{0, 255, 255, 230}, false, false, true, false, false, 5, 2, 3, 2, 16, 1.5f, kStatic, 10, 0.25f});
+  return make(
+      {{0, 255, 255, 230}, false, false, true, false, false, 5, 2, 3, 2, 16, 1.5f, kStatic, 10, 0.25f});
 }
 CrosshairConfig preset_t_shape_white() {
-  return make({{255, 255, 255, 230}, true, false, true, false, true, 5, 2, 3, 2, 16, 1.5f, kStatic, 10, 0.25f});
+  return make(
+      {{255, 255, 255, 230}, true, false, true, false, true, 5, 2, 3, 2, 16, 1.5f, kStatic, 10, 0.25f});
 }
 CrosshairConfig preset_dynamic_yellow() {
-  return make({{255, 230, 0, 230}, true, false, true, false, false, 7, 2, 4, 2, 16, 1.5f, DynamicMode::ExpandAll, 12,
+  return make({{255, 230, 0, 230},
+               true,
+               false,
+               true,
+               false,
+               false,
+               7,
+               2,
+               4,
+               2,
+               16,
+               1.5f,
+               DynamicMode::ExpandAll,
+               12,
                0.3f});
 }
 CrosshairConfig preset_awper_dot() {
-  return make({{255, 50, 50, 240}, false, false, true, true, false, 5, 2, 3, 1.5f, 18, 1.0f, kStatic, 10, 0.25f});
+  return make(
+      {{255, 50, 50, 240}, false, false, true, true, false, 5, 2, 3, 1.5f, 18, 1.0f, kStatic, 10, 0.25f});
 }
 CrosshairConfig preset_x_only() {
   return make({{0, 255, 0, 230}, false, true, true, false, false, 6, 2, 3, 2, 16, 1.5f, kStatic, 10, 0.25f});
 }
 CrosshairConfig preset_ring_plus() {
-  return make({{180, 220, 255, 230}, true, false, true, true, false, 4, 1.5f, 6, 2, 10, 1.0f, kStatic, 10, 0.25f});
+  return make(
+      {{180, 220, 255, 230}, true, false, true, true, false, 4, 1.5f, 6, 2, 10, 1.0f, kStatic, 10, 0.25f});
 }
 
 }  // namespace varlen::client::crosshair

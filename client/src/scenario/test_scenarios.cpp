@@ -294,7 +294,6 @@ constexpr std::array<std::string_view, 284> kScenarioNames = {
     "spec_hud_freeroam_killer",
 };
 
-
 constexpr std::string_view kDeterministicMap = "data/maps/_tests/test_deterministic/map_baked.glb";
 constexpr std::string_view kNavGauntletMap = "data/maps/_tests/nav_gauntlet/map_baked.glb";
 
@@ -316,7 +315,8 @@ test_input::InputFrame fire(u32 ticks) {
 
 TestScenario scripted(std::string_view name, std::optional<TestRole> role, std::string_view description,
                       std::vector<test_input::InputFrame> frames, std::vector<TestAssertion> assertions) {
-  return TestScenario{name, description, std::move(frames), std::move(assertions), role, kDeterministicMap, false};
+  return TestScenario{name, description, std::move(frames), std::move(assertions), role, kDeterministicMap,
+                      false};
 }
 
 TestScenario bot(std::string_view name, std::optional<TestRole> role, std::string_view map,
@@ -363,9 +363,9 @@ struct Built {
   TestScenario (*build)();
 };
 constexpr Built kBuilt[] = {
-    {"shoot_target", &shoot_target},         {"target_stand_still", &target_stand_still},
+    {"shoot_target", &shoot_target},           {"target_stand_still", &target_stand_still},
     {"cannot_fire_empty", &cannot_fire_empty}, {"bot_ai", &bot_ai},
-    {"bot_plant_bomb", &bot_plant_bomb},     {"bot_defuse_bomb", &bot_defuse_bomb},
+    {"bot_plant_bomb", &bot_plant_bomb},       {"bot_defuse_bomb", &bot_defuse_bomb},
     {"nav_gauntlet", &nav_gauntlet},
 };
 

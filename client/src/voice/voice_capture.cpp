@@ -6,7 +6,8 @@ namespace varlen::client {
 
 VoiceCapture::VoiceCapture(const VoiceCapture&) {
   torvu::panic(
-      "not implemented: VoiceCapture cannot be cloned: the audio input stream cannot be shared between copies");
+      "not implemented: VoiceCapture cannot be cloned: the audio input stream cannot be shared between "
+      "copies");
 }
 
 VoiceCapture& VoiceCapture::operator=(const VoiceCapture& other) {

@@ -10,6 +10,7 @@
 
 #include "app_test_support.hpp"
 #include "client/app/game_struct.hpp"
+#include "client/scenario/test_scenarios.hpp"
 #include "game/log.hpp"
 #include "game/protocol/network_socket.hpp"
 #include "torvu-impl/surface_data.hpp"
@@ -217,16 +218,24 @@ test_input::InputFrame frame_of(u32 ticks) {
   frame.duration_ticks = ticks;
   return frame;
 }
-TestScenario scripted_of(std::string_view name, std::vector<u32> ticks, std::vector<TestAssertion> checks = {}) {
-  TestScenario s{name, "A test of the set-up", {}, std::move(checks), TestRole::Shooter, "data/maps/t/map.glb", false};
+TestScenario scripted_of(std::string_view name, std::vector<u32> ticks,
+                         std::vector<TestAssertion> checks = {}) {
+  TestScenario s{
+      name, "A test of the set-up", {}, std::move(checks), TestRole::Shooter, "data/maps/t/map.glb", false};
   for (const u32 t : ticks) s.frames.push_back(frame_of(t));
   return s;
 }
 const ScenarioEntry kTestRegistry[] = {
-    {"ten_seconds", [] { return scripted_of("ten_seconds", {441, 144, 1335}); }},
+    {"ten_seconds",
+     [] {
+       return scripted_of("ten_seconds", {441, 144, 1335});
+     }},
     {"just_short", [] { return scripted_of("just_short", {1919}); }},
     {"no_frames", [] { return scripted_of("no_frames", {}); }},
-    {"overflowing", [] { return scripted_of("overflowing", {0xFFFF'FFFFu, 2}); }},
+    {"overflowing",
+     [] {
+       return scripted_of("overflowing", {0xFFFF'FFFFu, 2});
+     }},
     {"two_gates",
      [] {
        return scripted_of(
@@ -237,9 +246,7 @@ const ScenarioEntry kTestRegistry[] = {
             assertion::PoseMatrixCovered{{}}});
      }},
     {"a_bot",
-     [] {
-       return TestScenario{"a_bot", "A bot", {}, {}, std::nullopt, "data/maps/bots/map.glb", true};
-     }},
+     [] { return TestScenario{"a_bot", "A bot", {}, {}, std::nullopt, "data/maps/bots/map.glb", true}; }},
 };
 
 GameNewServices with_test_registry(std::chrono::system_clock::time_point wall = {}) {
@@ -251,8 +258,8 @@ GameNewServices with_test_registry(std::chrono::system_clock::time_point wall = 
 TEST(GameNew, FirstLaunchAsksForTheNameOnlyWithoutSettingsScenarioAndHosting) {
   for (int mask = 0; mask < 8; ++mask) {
     const bool has_settings = mask & 1, scenario = mask & 2, hosting = mask & 4;
-    SCOPED_TRACE(::testing::Message() << "settings " << has_settings << " scenario " << scenario << " hosting "
-                                      << hosting);
+    SCOPED_TRACE(::testing::Message()
+                 << "settings " << has_settings << " scenario " << scenario << " hosting " << hosting);
     Workspace w;
     if (has_settings) w.write("settings.json", "{}");
     std::vector<std::string> args;
@@ -280,7 +287,8 @@ TEST(GameNew, DisplayChangesWaitForTheMenuWhenTheModeNeedsAMonitor) {
       {R"({"window_mode":"Exclusive","monitor_index":1})", true, WindowMode::Borderless, std::nullopt, false},
       {R"({"window_mode":"Exclusive"})", false, WindowMode::Exclusive, std::nullopt, true},
       {R"({"window_mode":"Borderless","monitor_index":0})", false, WindowMode::Borderless, 0, true},
-      {R"({"window_mode":"Borderless","monitor_index":0})", true, WindowMode::Borderless, std::nullopt, false},
+      {R"({"window_mode":"Borderless","monitor_index":0})", true, WindowMode::Borderless, std::nullopt,
+       false},
       {R"({"window_mode":"Borderless"})", false, WindowMode::Borderless, std::nullopt, false},
       {R"({"window_mode":"Windowed","monitor_index":2})", false, WindowMode::Windowed, 2, false},
   };
@@ -311,8 +319,9 @@ TEST(GameNew, ACrosshairPresetIsFoundWhateverItsCaseAndAnUnknownOneIsNamed) {
     const Built b = build({"--crosshair-preset", "foo"});
     EXPECT_EQ(b.game->settings.crosshair, GameSettings::load().crosshair) << "kept as loaded";
     EXPECT_EQ(log.messages(Level::Warn, "client::game_new"),
-              std::vector<std::string>{"[CROSSHAIR] Unknown preset: foo (available: CLASSIC_GREEN, TINY_CYAN_DOT, "
-                                       "T_SHAPE_WHITE, DYNAMIC_YELLOW, AWPER_DOT_RING, X_WITH_DOT, RING_PLUS_DOT)"});
+              std::vector<std::string>{
+                  "[CROSSHAIR] Unknown preset: foo (available: CLASSIC_GREEN, TINY_CYAN_DOT, "
+                  "T_SHAPE_WHITE, DYNAMIC_YELLOW, AWPER_DOT_RING, X_WITH_DOT, RING_PLUS_DOT)"});
   }
   // Every row is found by its own name, each a different look.
   for (usize i = 0; i < CROSSHAIR_PRESETS.size(); ++i) {
@@ -368,7 +377,8 @@ TEST(GameNew, OverridesStayInMemoryAndTheSettingsFileIsNotRewritten) {
 
 TEST(GameNew, TheCareerPageStartsFromTheLocalStatistics) {
   Workspace w;
-  w.write("stats.json", R"({"player_name":"Ada","ranks":{"comp":{"rank":3,"total":40},"casual":{"rank":0,"total":0}},
+  w.write("stats.json",
+          R"({"player_name":"Ada","ranks":{"comp":{"rank":3,"total":40},"casual":{"rank":0,"total":0}},
     "weapons":[{"weapon_id":5,"kills":7,"damage":812.5,"shots":90,"hits":30,"headshots":4}]})");
   const Built b = build({});
   EXPECT_EQ(b.game->local_stats.player_name, "Ada");
@@ -495,7 +505,8 @@ TEST(GameNewScenario, TheHeaderTheMapAndTheDurationOfAScriptedScenario) {
 TEST(GameNewScenario, AMapOnTheCommandLineWinsButTheHeaderShowsTheScenariosOwn) {
   Workspace w;
   game::log::CaptureSink log;
-  const Built b = build({"--test-scenario", "ten_seconds", "--map", "data/maps/mine.glb"}, with_test_registry());
+  const Built b =
+      build({"--test-scenario", "ten_seconds", "--map", "data/maps/mine.glb"}, with_test_registry());
   EXPECT_EQ(b.game->config.map_path, "data/maps/mine.glb");
   EXPECT_NE(b.out.find("[TEST] Map: data/maps/t/map.glb\n"), std::string::npos) << b.out;
   EXPECT_TRUE(log.messages(Level::Info, "client::game_new").empty());
@@ -519,12 +530,15 @@ TEST(GameNewScenario, AScriptShorterThanTenSecondsIsRefused) {
   };
   const Case cases[] = {
       {"just_short",
-       "scenario 'just_short' declares only 10.0s (1919 ticks) — under the 10.0s minimum. Extend its frames (e.g. "
-       "trailing idle) so the declared duration hits the floor; tests are not allowed to run shorter than the "
+       "scenario 'just_short' declares only 10.0s (1919 ticks) — under the 10.0s minimum. Extend its frames "
+       "(e.g. "
+       "trailing idle) so the declared duration hits the floor; tests are not allowed to run shorter than "
+       "the "
        "minimum."},
       {"no_frames",
        "scenario 'no_frames' declares only 0.0s (0 ticks) — under the 10.0s minimum. Extend its frames (e.g. "
-       "trailing idle) so the declared duration hits the floor; tests are not allowed to run shorter than the "
+       "trailing idle) so the declared duration hits the floor; tests are not allowed to run shorter than "
+       "the "
        "minimum."},
       {"overflowing", "scenario 'overflowing' declares more ticks than 32 bits count"},
   };
@@ -540,7 +554,11 @@ struct Personality {
   f32 r[6];
 };
 Personality draws(u64 seed) {
-  const u64 k[6] = {0, 0x25F1348EC2E87C5Dull, 0xC4A963D990927FA9ull, 0x14057B7EF767814Full, 0x754D4C3429BD7E03ull,
+  const u64 k[6] = {0,
+                    0x25F1348EC2E87C5Dull,
+                    0xC4A963D990927FA9ull,
+                    0x14057B7EF767814Full,
+                    0x754D4C3429BD7E03ull,
                     0xCD9F40617652FD30ull};
   Personality p{};
   const u64 h = seed * 0x5851F42D4C957F2Dull;

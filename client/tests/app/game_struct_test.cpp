@@ -11,7 +11,8 @@ namespace varlen::client::app_test {
 namespace {
 
 // The top-level "name: value" entries of a record text "Name { a: 1, b: X { .. }, c: "t, }" }".
-std::vector<std::pair<std::string, std::string>> record_entries(const std::string& text, std::string_view name) {
+std::vector<std::pair<std::string, std::string>> record_entries(const std::string& text,
+                                                                std::string_view name) {
   std::vector<std::pair<std::string, std::string>> entries;
   const std::string head = std::string(name) + " { ";
   if (!text.starts_with(head) || !text.ends_with(" }")) return entries;
@@ -27,13 +28,18 @@ std::vector<std::pair<std::string, std::string>> record_entries(const std::strin
   for (usize i = 0; i < body.size(); ++i) {
     const char c = body[i];
     if (in_text) {
-      if (c == '\\') ++i;
-      else if (c == '"') in_text = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_text = false;
       continue;
     }
-    if (c == '"') in_text = true;
-    else if (c == '{' || c == '[' || c == '(') ++depth;
-    else if (c == '}' || c == ']' || c == ')') --depth;
+    if (c == '"')
+      in_text = true;
+    else if (c == '{' || c == '[' || c == '(')
+      ++depth;
+    else if (c == '}' || c == ']' || c == ')')
+      --depth;
     else if (c == ',' && depth == 0 && body.compare(i, 2, ", ") == 0) {
       take(i);
       start = i + 2;
@@ -102,8 +108,9 @@ TEST(GameRecord, ValuesPrintInTheRecordNotation) {
 }
 
 TEST(GameRecord, ScreenStatesPrintTheirNamesInOrder) {
-  const std::vector<std::string_view> names = {"MainMenu",      "SettingsMenu", "CrosshairEditor", "ServerBrowser",
-                                               "Handshaking",   "LoadingMap",   "JoiningGame",     "Playing"};
+  const std::vector<std::string_view> names = {"MainMenu",      "SettingsMenu", "CrosshairEditor",
+                                               "ServerBrowser", "Handshaking",  "LoadingMap",
+                                               "JoiningGame",   "Playing"};
   for (usize i = 0; i < names.size(); ++i) EXPECT_EQ(game_state_name(static_cast<GameState>(i)), names[i]);
   EXPECT_EQ(sizeof(GameState), 1u);
 }

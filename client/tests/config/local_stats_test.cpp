@@ -27,7 +27,9 @@ class StatsFolder : public ::testing::Test {
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(dir_);
   }
-  static void write(const char* file, std::string_view text) { std::ofstream(file, std::ios::binary) << text; }
+  static void write(const char* file, std::string_view text) {
+    std::ofstream(file, std::ios::binary) << text;
+  }
   static std::string read(const char* file) {
     std::ifstream in(file, std::ios::binary);
     std::stringstream text;
@@ -48,7 +50,7 @@ constexpr std::string_view kRanks = R"({"comp":{"rank":3,"total":40},"casual":{"
 TEST_F(StatsFolder, TheFileIsReadOrTheCareerStartsEmptyWithTheReason) {
   struct Case {
     const char* what;
-    std::optional<std::string> text;  // none: no file
+    std::optional<std::string> text;    // none: no file
     std::optional<std::string> reason;  // none: read without a warning
     std::string player_name;
   };
@@ -66,16 +68,20 @@ TEST_F(StatsFolder, TheFileIsReadOrTheCareerStartsEmptyWithTheReason) {
       {"the array form", R"(["Ada",)" + std::string(kRanks) + "]", std::nullopt, "Ada"},
       {"a longer array", R"(["Ada",null,null,null,[],[],[],0,1])",
        "invalid length 9, expected struct LocalStats with 8 elements", ""},
-      {"a value of the wrong type", R"({"player_name":5})", "invalid type: integer `5`, expected a string", ""},
+      {"a value of the wrong type", R"({"player_name":5})", "invalid type: integer `5`, expected a string",
+       ""},
       {"not a record", "5", "invalid type: integer `5`, expected struct LocalStats", ""},
       {"a negative time", R"({"updated_unix":-1})", "invalid value: integer `-1`, expected u64", ""},
-      {"a rating point without its time", R"({"player_name":"Ada","rating_history":[{"match_rating":1.5,"career_rating":1.0}]})",
-       std::nullopt, "Ada"},
+      {"a rating point without its time",
+       R"({"player_name":"Ada","rating_history":[{"match_rating":1.5,"career_rating":1.0}]})", std::nullopt,
+       "Ada"},
       {"a rating point without its rating", R"({"rating_history":[{"career_rating":1.0}]})",
        "missing field `match_rating`", ""},
-      {"a map without wins", R"({"maps":[{"map":"yard","matches":1,"kills":2,"deaths":3,"hs_sum":0.5,"adr_sum":80,"rating_sum":1.1}]})",
+      {"a map without wins",
+       R"({"maps":[{"map":"yard","matches":1,"kills":2,"deaths":3,"hs_sum":0.5,"adr_sum":80,"rating_sum":1.1}]})",
        "missing field `wins`", ""},
-      {"a map entry that is no record", R"({"maps":[7]})", "invalid type: integer `7`, expected struct MapStat", ""},
+      {"a map entry that is no record", R"({"maps":[7]})",
+       "invalid type: integer `7`, expected struct MapStat", ""},
       {"no last match", R"({"last_match":null})", std::nullopt, ""},
       {"not UTF-8", std::string("{\"player_name\":\"\xff\"}"), std::nullopt, ""},
   };
@@ -87,7 +93,8 @@ TEST_F(StatsFolder, TheFileIsReadOrTheCareerStartsEmptyWithTheReason) {
     LocalStats stats = LocalStats::load();
     EXPECT_EQ(stats.player_name, c.player_name);
     if (c.reason) {
-      EXPECT_EQ(log.messages(Level::Warn, "client::local_stats"), std::vector<std::string>{warning(*c.reason)});
+      EXPECT_EQ(log.messages(Level::Warn, "client::local_stats"),
+                std::vector<std::string>{warning(*c.reason)});
       EXPECT_EQ(stats, LocalStats{});
       EXPECT_TRUE(stats.unreadable_file_on_disk);
     } else {
@@ -96,7 +103,9 @@ TEST_F(StatsFolder, TheFileIsReadOrTheCareerStartsEmptyWithTheReason) {
     }
     // Loading leaves the file as it was.
     EXPECT_EQ(std::filesystem::exists("stats.json"), c.text.has_value());
-    if (c.text) EXPECT_EQ(read("stats.json"), *c.text);
+    if (c.text) {
+      EXPECT_EQ(read("stats.json"), *c.text);
+    }
   }
 }
 
@@ -116,18 +125,21 @@ TEST_F(StatsFolder, ARecordReadsBackAsItWasSaved) {
   stats.updated_unix = 1700000001;
   game::log::CaptureSink log;
   stats.save();
-  EXPECT_EQ(log.messages(Level::Info, "client::local_stats"), std::vector<std::string>{"Saved stats to stats.json"});
+  EXPECT_EQ(log.messages(Level::Info, "client::local_stats"),
+            std::vector<std::string>{"Saved stats to stats.json"});
   EXPECT_EQ(LocalStats::load(), stats);
 }
 
 TEST_F(StatsFolder, TheEmptyRecordIsWrittenWithEveryKey) {
   LocalStats{}.save();
   const std::string text = read("stats.json");
-  EXPECT_TRUE(text.starts_with("{\n  \"player_name\": \"\",\n  \"ranks\": {\n    \"comp\": {\n      \"rank\": 0,"))
+  EXPECT_TRUE(
+      text.starts_with("{\n  \"player_name\": \"\",\n  \"ranks\": {\n    \"comp\": {\n      \"rank\": 0,"))
       << text;
-  EXPECT_NE(text.find("\n  \"last_match\": null,\n  \"weapons\": [],\n  \"maps\": [],\n  \"rating_history\": [],\n"
-                      "  \"updated_unix\": 0\n}"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find("\n  \"last_match\": null,\n  \"weapons\": [],\n  \"maps\": [],\n  \"rating_history\": [],\n"
+                "  \"updated_unix\": 0\n}"),
+      std::string::npos)
       << text;
   EXPECT_NE(text.find("\"hours\": 0.0,"), std::string::npos) << text;
   EXPECT_FALSE(text.ends_with("\n"));
@@ -143,8 +155,9 @@ TEST_F(StatsFolder, AnUnreadableCareerIsKeptAsideByTheFirstSave) {
   {
     game::log::CaptureSink log;
     stats.save();
-    EXPECT_EQ(log.messages(Level::Warn, "client::local_stats"),
-              std::vector<std::string>{"Kept the unreadable stats.json as stats.json.unreadable before saving"});
+    EXPECT_EQ(
+        log.messages(Level::Warn, "client::local_stats"),
+        std::vector<std::string>{"Kept the unreadable stats.json as stats.json.unreadable before saving"});
   }
   EXPECT_EQ(read("stats.json.unreadable"), broken);
   EXPECT_EQ(LocalStats::load().player_name, "Bob");

@@ -21,7 +21,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "client/app/game_display.hpp"
+#include "client/app/monitor_info.hpp"
 #include "client/app/optional_box.hpp"
 #include "client/app/vec_deque.hpp"
 #include "client/audio/ambient_sounds.hpp"
@@ -59,7 +59,6 @@
 #include "client/menu/server_browser.hpp"
 #include "client/menu/settings_menu.hpp"
 #include "client/net/remote_interp.hpp"
-#include "client/scenario/test_scenarios.hpp"
 #include "client/tick/game_input.hpp"
 #include "client/tick/game_match.hpp"
 #include "client/tick/game_tick.hpp"
@@ -113,6 +112,8 @@ namespace varlen::client {
 
 class NetworkClient;
 struct ShaderWatcher;
+struct TestInputPlayer;
+struct ScenarioEntry;
 namespace proto = game::protocol;
 
 using game::f64;
@@ -178,7 +179,8 @@ using NameplateTextureCache =
     std::unordered_map<std::pair<std::string, torvu::Color>, Res<torvu::Texture>, NameplateKeyHash>;
 // Player, position, animation state, sample instant, body yaw (degrees), aim pitch (radians), aim
 // yaw (degrees), crouching.
-using RemoteSample = std::tuple<PlayerId, Point3, game::AnimationState, std::optional<Instant>, f32, f32, f32, bool>;
+using RemoteSample =
+    std::tuple<PlayerId, Point3, game::AnimationState, std::optional<Instant>, f32, f32, f32, bool>;
 
 // What construction reads from outside the record besides the command line and the working
 // directory's files.
@@ -189,8 +191,8 @@ struct GameNewServices {
   std::function<std::chrono::system_clock::time_point()> wall_clock = [] {
     return std::chrono::system_clock::now();
   };
-  // Where `--test-scenario` looks its name up.
-  std::span<const ScenarioEntry> scenarios = SCENARIO_REGISTRY;
+  // Where `--test-scenario` looks its name up; empty: the registry.
+  std::span<const ScenarioEntry> scenarios;
 };
 
 class Game final : public torvu::PluginOf<Game> {

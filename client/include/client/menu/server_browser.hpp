@@ -21,8 +21,8 @@ struct Back {
 };
 }  // namespace server_browser_option
 
-using ServerBrowserOption = std::variant<server_browser_option::DirectConnect, server_browser_option::RecentServer,
-                                         server_browser_option::Back>;
+using ServerBrowserOption = std::variant<server_browser_option::DirectConnect,
+                                         server_browser_option::RecentServer, server_browser_option::Back>;
 
 struct ServerStatus {
   std::string name;

@@ -75,10 +75,9 @@ struct PoseMatrixCovered {
 }  // namespace assertion
 
 // One check of a scenario, judged after its script has ended.
-using TestAssertion =
-    std::variant<assertion::TraversedWaypoints, assertion::TookDamage, assertion::GotKill, assertion::Connected,
-                 assertion::AmmoCount, assertion::BombPlanted, assertion::BombDefused,
-                 assertion::PoseMatrixCovered>;
+using TestAssertion = std::variant<assertion::TraversedWaypoints, assertion::TookDamage, assertion::GotKill,
+                                   assertion::Connected, assertion::AmmoCount, assertion::BombPlanted,
+                                   assertion::BombDefused, assertion::PoseMatrixCovered>;
 
 // Which side of a two-process test an entry is: a label only.
 enum class TestRole : game::u8 { Shooter, Target };
