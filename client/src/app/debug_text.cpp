@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "game/json.hpp"
+
 namespace varlen::client::debug_text {
 
 namespace debug_text_cpp {
@@ -27,34 +29,9 @@ void write_float(std::string& out, F v) {
 void write_f32(std::string& out, float v) { debug_text_cpp::write_float(out, v); }
 void write_f64(std::string& out, double v) { debug_text_cpp::write_float(out, v); }
 
+// Quoted and escaped as the game's JSON writes texts.
 void write_text(std::string& out, std::string_view text) {
-  out += '"';
-  for (const char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(c));
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
+  game::json::Value::string(std::string(text)).dump_to(out, 0);
 }
 
 }  // namespace varlen::client::debug_text
