@@ -237,8 +237,9 @@ class Record {
     out_ += name;
     out_ += " {";
   }
+  // Out of line per value type, so that a record of many fields stays a short run of calls.
   template <class T>
-  Record& field(std::string_view name, const T& value) {
+  [[gnu::noinline]] Record& field(std::string_view name, const T& value) {
     out_ += first_ ? " " : ", ";
     first_ = false;
     out_ += name;

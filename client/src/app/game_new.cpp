@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "client/app/end_process.hpp"
 #include "client/app/game_struct.hpp"
-#include "client/app/main.hpp"
 #include "client/app/shader_watcher.hpp"
 #include "client/fx/grenade_visuals.hpp"
 #include "client/scenario/test_scenarios.hpp"
