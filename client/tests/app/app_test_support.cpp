@@ -39,22 +39,31 @@ void drain(int fd, std::string& into) {
   }
 }
 
-}  // namespace
-
-bool LiveChild::wait_for_err(std::string_view needle, double seconds) {
+// Reads `fd` into `into` until `needle` is in it, for at most `seconds`.
+bool wait_for_text(int fd, std::string& into, std::string_view needle, double seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (err.find(needle) == std::string::npos) {
+  while (into.find(needle) == std::string::npos) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
-    pollfd p{err_fd, POLLIN, 0};
+    pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
     char buffer[4096];
-    const ssize_t n = ::read(err_fd, buffer, sizeof buffer);
-    if (n == 0) return err.find(needle) != std::string::npos;  // the child is gone
-    if (n > 0) err.append(buffer, static_cast<usize>(n));
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) return into.find(needle) != std::string::npos;  // the child is gone
+    if (n > 0) into.append(buffer, static_cast<usize>(n));
   }
   return true;
+}
+
+}  // namespace
+
+bool LiveChild::wait_for_err(std::string_view needle, double seconds) {
+  return wait_for_text(err_fd, err, needle, seconds);
+}
+
+bool LiveChild::wait_for_out(std::string_view needle, double seconds) {
+  return wait_for_text(out_fd, out, needle, seconds);
 }
 
 Child run_live_child(const std::filesystem::path& executable, const std::vector<std::string>& args,
@@ -90,10 +99,10 @@ Child run_live_child(const std::filesystem::path& executable, const std::vector<
     ::close(err_pipe[0]);
     return child;
   }
-  LiveChild live{pid, err_pipe[0], out_pipe[0], {}};
+  LiveChild live{pid, err_pipe[0], out_pipe[0], {}, {}};
   if (during) during(live);
   // Read both pipes to their ends, so that a chatty child never blocks on a full pipe.
-  std::string out;
+  std::string out = std::move(live.out);
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   int open_fds = 2;
   while (open_fds > 0) {

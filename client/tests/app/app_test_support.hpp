@@ -149,8 +149,11 @@ struct LiveChild {
   int err_fd = -1;
   int out_fd = -1;
   std::string err;
+  std::string out;
   // Reads what has arrived on standard error; true once `needle` is in it (waits up to `seconds`).
   bool wait_for_err(std::string_view needle, double seconds);
+  // The same for standard output.
+  bool wait_for_out(std::string_view needle, double seconds);
 };
 Child run_live_child(const std::filesystem::path& executable, const std::vector<std::string>& args,
                      const std::filesystem::path& cwd,

@@ -163,7 +163,7 @@ TEST(Entry, TheBootCheckOffersInstallsFirstOrSkipsAsTheLaunchAsks) {
       {"up to date", {}, true, false, false, false, false},
       {"plain launch: offered", {}, false, false, false, false, true},
       {"scenario: installed first, waiting for it",
-       {"--test-scenario", "walk_forward"},
+       {"--test-scenario", "shoot_target"},
        false,
        false,
        false,

@@ -153,6 +153,70 @@ TEST(VarlenProcess, TheDataRootIsTheWorkingDirectoryElseBesideTheExecutable) {
       << neither.err;
 }
 
+// ---- Test scenarios -------------------------------------------------------------------------
+
+constexpr std::string_view kShootTargetHeader =
+    "[TEST] Loading scenario: shoot_target\n[TEST] Description: Both run toward each other, shooter fires\n"
+    "[TEST] Map: data/maps/_tests/test_deterministic/map_baked.glb\n";
+
+TEST(VarlenScenario, AScenarioNameInAnotherCaseIsUnknown) {
+  Workspace w;
+  const Child c =
+      run_child(kVarlen, with_no_updates({"--test-scenario", "Shoot_Target"}), w.path(), kHeadless);
+  EXPECT_EQ(c.status, 1);
+  EXPECT_NE(c.err.find("[TEST] Unknown scenario: Shoot_Target\n[TEST] Use --list-scenarios to see available "
+                       "scenarios\n"),
+            std::string::npos)
+      << c.err;
+  EXPECT_EQ(c.err.find("[PANIC]"), std::string::npos) << c.err;
+  EXPECT_EQ(c.out, "");
+}
+
+TEST(VarlenScenario, AScriptedScenarioShorterThanTenSecondsStopsTheStart) {
+  Workspace w;
+  const Child c =
+      run_child(kVarlen, with_no_updates({"--test-scenario", "cannot_fire_empty"}), w.path(), kHeadless);
+  EXPECT_EQ(c.status, 1);
+  EXPECT_EQ(
+      panic_message(c.err),
+      "scenario 'cannot_fire_empty' declares only 1.5s (288 ticks) — under the 10.0s minimum. Extend its "
+      "frames (e.g. trailing idle) so the declared duration hits the floor; tests are not allowed to run "
+      "shorter than the minimum.")
+      << c.err;
+  EXPECT_EQ(
+      c.out,
+      "[TEST] Loading scenario: cannot_fire_empty\n[TEST] Description: Weapon system initialized correctly\n"
+      "[TEST] Map: data/maps/_tests/test_deterministic/map_baked.glb\n");
+}
+
+TEST(VarlenScenario, TheHeaderOfATenSecondScenarioAndOfABot) {
+  Workspace w;
+  // Past the set-up, a start without a display stops where the window would open.
+  const std::string no_window =
+      "Failed to create the window event loop: neither WAYLAND_DISPLAY nor WAYLAND_SOCKET nor DISPLAY is "
+      "set.";
+  Child c = run_child(kVarlen, with_no_updates({"--test-scenario", "shoot_target"}), w.path(), kHeadless);
+  EXPECT_EQ(c.out, std::string(kShootTargetHeader) + "[TEST] Duration: 10.0s (1920 ticks)\n");
+  EXPECT_EQ(panic_message(c.err), no_window) << c.err;
+  EXPECT_NE(c.err.find("INFO  client::game_new: [TEST] Using map from scenario: "
+                       "data/maps/_tests/test_deterministic/map_baked.glb\n"),
+            std::string::npos)
+      << c.err;
+
+  c = run_child(kVarlen, with_no_updates({"--test-scenario", "shoot_target", "--map", "data/maps/mine.glb"}),
+                w.path(), kHeadless);
+  EXPECT_EQ(c.out, std::string(kShootTargetHeader) + "[TEST] Duration: 10.0s (1920 ticks)\n")
+      << "the scenario's own map";
+  EXPECT_EQ(c.err.find("Using map from scenario"), std::string::npos) << c.err;
+
+  c = run_child(kVarlen, with_no_updates({"--test-scenario", "bot_ai"}), w.path(), kHeadless);
+  EXPECT_EQ(c.out,
+            "[TEST] Loading scenario: bot_ai\n[TEST] Description: AI-controlled bot player\n"
+            "[TEST] Map: data/maps/_tests/test_deterministic/map_baked.glb\n[TEST] Mode: BOT AI (reactive "
+            "input)\n");
+  EXPECT_EQ(panic_message(c.err), no_window) << c.err;
+}
+
 // ---- Under a virtual X server -----------------------------------------------------------------
 
 class VarlenWindow : public ::testing::Test {
@@ -222,6 +286,37 @@ TEST_F(VarlenWindow, AHostedServersInfoLinesReachTheClientsStandardError) {
         if (const auto window = x.find("VarLen", 10.0)) x.request_close(*window);
       });
   EXPECT_EQ(c.status, 0) << c.err;
+}
+
+TEST_F(VarlenWindow, AScenarioRunPrintsItsHeaderBeforeTheWindowAndSavesNothing) {
+  Workspace w;
+  X11Client x;
+  ASSERT_TRUE(x);
+  std::string out_at_window;
+  const Child c = run_live_child(kVarlen,
+                                 with_no_updates({"--test-scenario", "shoot_target", "--master-volume",
+                                                  "0.125", "--resolution", "320x200"}),
+                                 w.path(), {}, [&](LiveChild& live) {
+                                   const auto window = x.find("VarLen", 30.0);
+                                   ASSERT_TRUE(window) << live.err;
+                                   live.wait_for_out("ticks)\n", 5.0);
+                                   out_at_window = live.out;
+                                   ASSERT_TRUE(live.wait_for_err("Created UserInterface", 30.0)) << live.err;
+                                   x.request_close(*window);
+                                 });
+  EXPECT_EQ(c.status, 0) << c.err;
+  // Written before the window existed: the first lines, whatever the engine prints once it runs.
+  EXPECT_TRUE(
+      out_at_window.starts_with(std::string(kShootTargetHeader) + "[TEST] Duration: 10.0s (1920 ticks)\n"))
+      << out_at_window;
+  EXPECT_TRUE(c.out.starts_with(out_at_window)) << "the engine's own lines come later: " << c.out;
+  EXPECT_FALSE(std::filesystem::exists(w.path() / "stats.json"));
+  // The start saves nothing of its own: the command line's overrides stay in memory.
+  if (std::filesystem::exists(w.path() / "settings.json")) {
+    std::ifstream file(w.path() / "settings.json");
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("0.125"), std::string::npos) << text;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -248,6 +250,176 @@ TEST(LocalStatsRules, RatingHistoryMapTotalsAndTheRankShown) {
     EXPECT_EQ(shown_rank(proto::PlayerRanks{c.comp, c.casual}, c.mode), c.shown)
         << home_rank_mode_name(c.mode);
   EXPECT_GT(unix_seconds_now(), 1600000000u);
+}
+
+// ---- The career file in a working folder, as start-up and the first save meet it ----------------
+
+class StatsFolder : public ::testing::Test {
+ private:
+  config_test::TempWorkingDir dir_;
+};
+
+std::string unreadable_warning(std::string_view reason) {
+  return fmt::format("stats.json at stats.json is unreadable ({}); starting an empty stats panel", reason);
+}
+
+constexpr std::string_view kRanks = R"({"comp":{"rank":3,"total":40},"casual":{"rank":0,"total":0}})";
+
+TEST_F(StatsFolder, TheFileIsReadOrTheCareerStartsEmptyWithTheReason) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> text;    // none: no file
+    std::optional<std::string> reason;  // none: read without a warning
+    std::string player_name;
+    bool kept_aside_silently = false;  // read no record, logged nothing, set aside by the next save
+  };
+  const std::string object = R"({"player_name":"Ada","updated_unix":1700000000})";
+  const Case cases[] = {
+      {"missing", std::nullopt, std::nullopt, ""},
+      {"zero bytes", "", "EOF while parsing a value at line 1 column 1", ""},
+      {"an empty object", "{}", std::nullopt, ""},
+      {"an object and a newline", object + "\n", std::nullopt, "Ada"},
+      {"trailing blanks", object + " \t\r\n", std::nullopt, "Ada"},
+      {"a second object", object + "\n{}", "trailing characters at line 2 column 1", ""},
+      {"trailing text", object + " x", "trailing characters at line 1 column 49", ""},
+      {"an extra key", R"({"player_name":"Ada","favourite":{"any":[1,2]}})", std::nullopt, "Ada"},
+      {"a key twice", R"({"player_name":"Ada","player_name":"Bob"})", "duplicate field `player_name`", ""},
+      // The file's top level is an object; the array form of a record is not read.
+      {"the array form", R"(["Ada",)" + std::string(kRanks) + "]", "invalid type: sequence, expected struct LocalStats",
+       ""},
+      {"a longer array", R"(["Ada",null,null,null,[],[],[],0,1])",
+       "invalid type: sequence, expected struct LocalStats", ""},
+      {"a value of the wrong type", R"({"player_name":5})", "invalid type: integer `5`, expected a string",
+       ""},
+      {"not a record", "5", "invalid type: integer `5`, expected struct LocalStats", ""},
+      {"a negative time", R"({"updated_unix":-1})", "invalid value: integer `-1`, expected u64", ""},
+      {"a rating point without its time",
+       R"({"player_name":"Ada","rating_history":[{"match_rating":1.5,"career_rating":1.0}]})", std::nullopt,
+       "Ada"},
+      {"a rating point without its rating", R"({"rating_history":[{"career_rating":1.0}]})",
+       "missing field `match_rating`", ""},
+      {"a map without wins",
+       R"({"maps":[{"map":"yard","matches":1,"kills":2,"deaths":3,"hs_sum":0.5,"adr_sum":80,"rating_sum":1.1}]})",
+       "missing field `wins`", ""},
+      {"a map entry that is no record", R"({"maps":[7]})",
+       "invalid type: integer `7`, expected struct MapStat", ""},
+      {"no last match", R"({"last_match":null})", std::nullopt, ""},
+      {"not UTF-8", std::string("{\"player_name\":\"\xff\"}"), std::nullopt, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove("stats.json");
+    std::filesystem::remove("stats.json.unreadable");
+    if (c.text) write_file("stats.json", *c.text);
+    LocalStats stats;
+    {
+      log::CaptureSink sink;
+      stats = LocalStats::load();
+      EXPECT_EQ(stats.player_name, c.player_name);
+      if (c.reason) {
+        EXPECT_EQ(sink.messages(log::Level::Warn, kTarget), std::vector<std::string>{unreadable_warning(*c.reason)});
+        EXPECT_EQ(stats, LocalStats{});
+      } else {
+        EXPECT_TRUE(sink.lines().empty()) << sink.lines()[0].message;
+      }
+    }
+    // Loading leaves the file as it was.
+    EXPECT_EQ(std::filesystem::exists("stats.json"), c.text.has_value());
+    if (c.text) {
+      EXPECT_EQ(read_file("stats.json"), *c.text);
+    }
+    // A file that gave no record is kept aside by the next save; a read one is replaced.
+    stats.save();
+    const bool kept_aside = c.reason.has_value() || c.kept_aside_silently;
+    EXPECT_EQ(std::filesystem::exists("stats.json.unreadable"), kept_aside);
+    if (kept_aside) {
+      EXPECT_EQ(read_file("stats.json.unreadable"), *c.text);
+    }
+    EXPECT_EQ(LocalStats::load(), stats);
+  }
+}
+
+TEST_F(StatsFolder, ARecordReadsBackAsItWasSaved) {
+  LocalStats stats;
+  stats.player_name = "Ada";
+  stats.ranks.comp = {3, 40};
+  stats.career.matches = 12;
+  stats.career.hs_pct = 0.375f;
+  stats.weapons.push_back({5, 7, 812.5f, 90, 30, 4});
+  stats.maps.push_back({"yard", 2, 1, 30, 20, 0.75f, 160.5f, 2.25f});
+  stats.rating_history.push_back({1.25f, 1.0f, 1700000000});
+  proto::MatchStatLine line;
+  line.name = "Ada";
+  line.team = game::Team::Blue;
+  stats.last_match = line;
+  stats.updated_unix = 1700000001;
+  log::CaptureSink sink;
+  stats.save();
+  EXPECT_EQ(sink.messages(log::Level::Info, kTarget), std::vector<std::string>{"Saved stats to stats.json"});
+  EXPECT_EQ(LocalStats::load(), stats);
+}
+
+TEST_F(StatsFolder, TheEmptyRecordIsWrittenWithEveryKey) {
+  LocalStats{}.save();
+  const std::string text = read_file("stats.json");
+  EXPECT_TRUE(
+      text.starts_with("{\n  \"player_name\": \"\",\n  \"ranks\": {\n    \"comp\": {\n      \"rank\": 0,"))
+      << text;
+  EXPECT_NE(
+      text.find("\n  \"last_match\": null,\n  \"weapons\": [],\n  \"maps\": [],\n  \"rating_history\": [],\n"
+                "  \"updated_unix\": 0\n}"),
+      std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\"hours\": 0.0,"), std::string::npos) << text;
+  EXPECT_FALSE(text.ends_with("\n"));
+}
+
+TEST_F(StatsFolder, AnUnreadableCareerIsKeptAsideByTheFirstSave) {
+  const std::string broken = R"({"player_name":"Ada","player_name":"newer format"})";
+  write_file("stats.json", broken);
+  write_file("stats.json.unreadable", "an older one");
+  LocalStats stats = LocalStats::load();
+  stats.player_name = "Bob";
+  {
+    log::CaptureSink sink;
+    stats.save();
+    EXPECT_EQ(sink.messages(log::Level::Warn, kTarget),
+              std::vector<std::string>{
+                  "stats.json could not be read at start; kept it as stats.json.unreadable before saving"});
+  }
+  EXPECT_EQ(read_file("stats.json.unreadable"), broken);
+  EXPECT_EQ(LocalStats::load().player_name, "Bob");
+  // Later saves replace only the new file.
+  stats.player_name = "Cy";
+  log::CaptureSink sink;
+  stats.save();
+  EXPECT_TRUE(sink.messages(log::Level::Warn, kTarget).empty());
+  EXPECT_EQ(read_file("stats.json.unreadable"), broken);
+  EXPECT_EQ(LocalStats::load().player_name, "Cy");
+}
+
+TEST_F(StatsFolder, ACareerThatCannotBeKeptAsideIsNotOverwritten) {
+  const std::string broken = "{";
+  write_file("stats.json", broken);
+  LocalStats stats = LocalStats::load();
+  stats.player_name = "Ada";
+  // A folder where the copy would go: the rename cannot replace it.
+  std::filesystem::create_directories("stats.json.unreadable/inside");
+  {
+    log::CaptureSink sink;
+    stats.save();
+    const auto errors = sink.messages(log::Level::Error, kTarget);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].starts_with("Failed to set aside unreadable stats.json as stats.json.unreadable: "))
+        << errors[0];
+    EXPECT_TRUE(sink.messages(log::Level::Info, kTarget).empty());
+  }
+  EXPECT_EQ(read_file("stats.json"), broken);
+  // The next save tries again.
+  std::filesystem::remove_all("stats.json.unreadable");
+  stats.save();
+  EXPECT_EQ(read_file("stats.json.unreadable"), broken);
+  EXPECT_EQ(LocalStats::load().player_name, "Ada");
 }
 
 }  // namespace local_stats_test

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/app/monitor_info.hpp"
 #include "client/config/client_config.hpp"
 #include "client/config/settings.hpp"
 #include "torvu-impl/window/window.hpp"
@@ -51,11 +52,6 @@ std::optional<torvu::Fullscreen> settings_apply_fullscreen(const MonitorSource& 
                                                            const GameSettings& settings,
                                                            const ClientConfig& config);
 
-struct MonitorInfo {
-  std::string name;  // "Monitor {}" counted from 1 when the shell reports none
-  std::pair<u32, u32> size;
-  friend bool operator==(const MonitorInfo&, const MonitorInfo&) = default;
-};
 std::vector<MonitorInfo> monitor_list(const MonitorSource& window);
 
 }  // namespace varlen::client

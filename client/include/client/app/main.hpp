@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/app/end_process.hpp"
 #include "client/config/client_config.hpp"
 #include "client/net/host_map.hpp"
 #include "client/updater/updater.hpp"
@@ -59,12 +60,5 @@ std::string fatal_error_line(std::string_view thread, std::string_view location,
 void apply_engine_log_level();
 // The frame-rate cap for the settings' cap: at most 60 for a background window, else 10 000.
 game::u32 frame_rate_cap(game::u32 settings_cap, bool background_window);
-
-// Ends the process: flushes, kills the bots still running, stops the embedded server (waiting
-// at most `server_wait` for it and its statistics), then exits without running destructors,
-// since other threads may still be running.
-[[noreturn]] void end_process(int status, std::chrono::milliseconds server_wait = std::chrono::seconds(5));
-// What `end_process` stops, also for tests that run the entry in-process.
-void stop_hosted_services(std::chrono::milliseconds server_wait);
 
 }  // namespace varlen::client

@@ -305,6 +305,9 @@ struct BotBrain {
   bool primary_known_dry = false;
   bool map_vote_cast_this_match = false;
 
+  // Every field alike: two brains of one seed fed the same contexts stay equal.
+  friend bool operator==(const BotBrain&, const BotBrain&) = default;
+
   // A brain with the personality drawn from `seed` (the client passes the wall clock in
   // nanoseconds, 42 before the epoch).
   explicit BotBrain(u64 seed);

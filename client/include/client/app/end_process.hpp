@@ -1,0 +1,16 @@
+#pragma once
+
+// How the client process ends once it has started hosting or running: on its own terms, before
+// other threads are joined.
+#include <chrono>
+
+namespace varlen::client {
+
+// Ends the process: flushes, kills the bots still running, stops the embedded server (waiting
+// at most `server_wait` for it and its statistics), then exits without running destructors,
+// since other threads may still be running.
+[[noreturn]] void end_process(int status, std::chrono::milliseconds server_wait = std::chrono::seconds(5));
+// What `end_process` stops, also for tests that run the entry in-process.
+void stop_hosted_services(std::chrono::milliseconds server_wait);
+
+}  // namespace varlen::client

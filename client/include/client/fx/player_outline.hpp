@@ -1,0 +1,8 @@
+#pragma once
+
+// The outline effect of a remote player.
+namespace varlen::client {
+
+struct PlayerOutline {};
+
+}  // namespace varlen::client

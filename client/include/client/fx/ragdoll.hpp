@@ -1,0 +1,8 @@
+#pragma once
+
+// The ragdoll of a dead player.
+namespace varlen::client {
+
+struct Ragdoll {};
+
+}  // namespace varlen::client

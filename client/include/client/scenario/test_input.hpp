@@ -1,0 +1,118 @@
+#pragma once
+
+// A scripted end-to-end test as data (the map, the input script, the checks, the bot flag) and the
+// runner that plays it.
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "client/bot/bot_brain.hpp"
+#include "game/player.hpp"
+#include "game/protocol/enums.hpp"
+#include "game/scalars.hpp"
+
+namespace varlen::client {
+
+using game::f32;
+using game::u32;
+
+namespace test_input {
+
+// One step of the script; unset fields hold nothing, wait for nothing and ask for nothing.
+struct InputFrame {
+  game::PlayerInput input;
+  u32 duration_ticks = 1;
+  bool wait_for_buy_phase = false;
+  bool wait_for_playing_phase = false;
+  std::optional<game::Team> team_switch;
+  std::optional<bool> set_ready;
+  std::optional<bool> set_short_consent;
+  std::optional<game::protocol::ReportReason> report_first_enemy;
+  std::optional<std::pair<std::string, bool>> chat;
+  bool kick_vote_first_enemy = false;
+  std::optional<std::string> screenshot;
+};
+
+}  // namespace test_input
+
+// A gate of `TraversedWaypoints`.
+struct Waypoint {
+  std::string_view label;
+  glm::vec3 pos{0.0f};
+  f32 tolerance = 0.0f;
+  friend bool operator==(const Waypoint&, const Waypoint&) = default;
+};
+
+enum class PitchBucket : game::u8 { Up, Level, Down };
+
+// One cell of the pose matrix of `PoseMatrixCovered`.
+struct ExpectedPose {
+  std::string_view label;
+  bool crouch = false;
+  PitchBucket pitch = PitchBucket::Level;
+  f32 yaw_off_deg = 0.0f;
+  f32 yaw_tol_deg = 0.0f;
+  friend bool operator==(const ExpectedPose&, const ExpectedPose&) = default;
+};
+
+namespace assertion {
+struct TraversedWaypoints {
+  std::vector<Waypoint> gates;
+};
+struct TookDamage {};
+struct GotKill {};
+struct Connected {};
+struct AmmoCount {
+  u32 rounds = 0;
+};
+struct BombPlanted {};
+struct BombDefused {};
+struct PoseMatrixCovered {
+  std::vector<ExpectedPose> cells;
+};
+}  // namespace assertion
+
+// One check of a scenario, judged after its script has ended.
+using TestAssertion = std::variant<assertion::TraversedWaypoints, assertion::TookDamage, assertion::GotKill,
+                                   assertion::Connected, assertion::AmmoCount, assertion::BombPlanted,
+                                   assertion::BombDefused, assertion::PoseMatrixCovered>;
+
+// Which side of a two-process test an entry is: a label only.
+enum class TestRole : game::u8 { Shooter, Target };
+
+inline constexpr u32 kTestTicksPerSecond = 192;
+// Shorter scripted scenarios are refused at start.
+inline constexpr u32 kMinScenarioTicks = 1920;
+
+struct TestScenario {
+  std::string_view name;
+  std::string_view description;
+  std::vector<test_input::InputFrame> frames;
+  std::vector<TestAssertion> assertions;
+  std::optional<TestRole> role;
+  std::string_view map;
+  bool is_bot = false;
+
+  // The frames' ticks added as u32; none when the sum overflows.
+  std::optional<u32> duration_ticks() const;
+  // The tick sum over 192 (0 without frames).
+  f32 duration_seconds() const;
+};
+
+// The scenario runner of a `--test-scenario` client; bot clients carry their brain in it.
+struct TestInputPlayer {
+  TestScenario scenario;
+  std::optional<bot::BotBrain> bot_brain;
+  std::vector<Waypoint> waypoints;
+  std::vector<ExpectedPose> pose_capture_expected;
+  std::vector<f32> frame_times;
+  std::optional<std::chrono::steady_clock::time_point> last_frame_instant;
+};
+
+}  // namespace varlen::client
