@@ -150,22 +150,23 @@ std::expected<std::string, std::string> PayloadEntryCheck::check(std::string_vie
     // Resolved from the link's folder, never above the top folder it is installed with.
     std::vector<std::string_view> at(parts.begin(), parts.end() - 1);
     const usize floor = parts.size() >= 2 ? 1 : 0;
+    const std::vector<std::string_view> steps = split_entry_path(link_target);
     std::vector<std::string> passed;
-    for (const std::string_view step : split_entry_path(link_target)) {
-      if (step == "..") {
+    for (usize i = 0; i < steps.size(); ++i) {
+      if (steps[i] == "..") {
         if (at.size() <= floor) return std::unexpected(outside());
         at.pop_back();
         continue;
       }
-      at.push_back(step);
+      at.push_back(steps[i]);
+      // The last step may name a link (checked on its own); every other one must be a folder.
+      if (i + 1 == steps.size()) break;
       std::string here = join_entry_path(at, at.size());
       if (links_.contains(here) || here == normalised) {
         return std::unexpected(fmt::format("link {} passes through a link: {}", path, link_target));
       }
       passed.push_back(std::move(here));
     }
-    // The last step may name a link (checked on its own); only the folders passed on the way count.
-    if (!passed.empty()) passed.pop_back();
     for (std::string& folder : passed) walked_.insert(std::move(folder));
     links_.insert(normalised);
   }

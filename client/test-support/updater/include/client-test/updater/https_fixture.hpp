@@ -41,7 +41,7 @@ struct FixtureRoute {
   int status = 200;
   std::shared_ptr<const std::string> body = std::make_shared<const std::string>();
   game::usize stall_after = 0;
-  std::string location;
+  std::string location{};
 };
 
 class HttpsFixture {
