@@ -45,10 +45,12 @@ const BenchPayload& bench_payload() {
     std::vector<ut::ZipEntry> entries = {ut::ZipEntry::folder("linux/"),
                                          ut::ZipEntry::file("linux/varlen", random_bytes(30 << 20), 0755)};
     for (int i = 0; i < 6; ++i) {
-      entries.push_back(ut::ZipEntry::file("linux/data/pack" + std::to_string(i) + ".bin", random_bytes(10 << 20)));
+      entries.push_back(
+          ut::ZipEntry::file("linux/data/pack" + std::to_string(i) + ".bin", random_bytes(10 << 20)));
     }
     std::string text;
-    while (text.size() < (30 << 20)) text += "map node mesh_" + std::to_string(rng() % 100000) + " position 1.5 2.5 3.5\n";
+    while (text.size() < (30 << 20))
+      text += "map node mesh_" + std::to_string(rng() % 100000) + " position 1.5 2.5 3.5\n";
     entries.push_back(ut::ZipEntry{"linux/data/maps.txt", ut::ZipEntry::Kind::File, text, 0644, true});
     BenchPayload out;
     for (const ut::ZipEntry& e : entries) out.extracted += e.data.size();
@@ -137,7 +139,8 @@ void BM_UpdaterDownloadAndInstall100MB(benchmark::State& state) {
     state.ResumeTiming();
 
     const fs::path staging = root / ".varlen-update";
-    if (!download_payload(payload_url(site.base_url), manifest, staging / "payload.zip", nullptr, transport) ||
+    if (!download_payload(payload_url(site.base_url), manifest, staging / "payload.zip", nullptr,
+                          transport) ||
         !extract_payload(staging / "payload.zip", staging / "extract", manifest.bytes * kExtractSizeFactor)) {
       state.SkipWithError("install failed");
       break;
@@ -168,7 +171,8 @@ void BM_UpdaterExtract100MB(benchmark::State& state) {
   const BenchPayload& payload = bench_payload();
   ut::TempDir dir;
   const fs::path zip = dir.path() / "payload.zip";
-  std::ofstream(zip, std::ios::binary).write(payload.zip.data(), static_cast<std::streamsize>(payload.zip.size()));
+  std::ofstream(zip, std::ios::binary)
+      .write(payload.zip.data(), static_cast<std::streamsize>(payload.zip.size()));
   int round = 0;
   for (auto _ : state) {
     const fs::path target = dir.path() / ("extract" + std::to_string(round++));

@@ -89,7 +89,8 @@ std::string trimmed_error(const char* text) {
 std::expected<void, GetError> get(std::string_view url, std::chrono::milliseconds timeout,
                                   std::string_view ca_file, BodySink on_body) {
   if (!https_scheme(url)) {
-    return std::unexpected(GetError{GetError::Stage::Request, fmt::format("update URL must be https: {}", url)});
+    return std::unexpected(
+        GetError{GetError::Stage::Request, fmt::format("update URL must be https: {}", url)});
   }
   static std::once_flag curl_ready;
   std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -137,11 +138,13 @@ std::expected<void, GetError> get(std::string_view url, std::chrono::millisecond
                        : error_buffer[0] != '\0' ? trimmed_error(error_buffer)
                                                  : std::string(curl_easy_strerror(code));
     const bool in_body = state.headers_done || state.body_started;
-    return std::unexpected(GetError{in_body ? GetError::Stage::Body : GetError::Stage::Request, std::move(text)});
+    return std::unexpected(
+        GetError{in_body ? GetError::Stage::Body : GetError::Stage::Request, std::move(text)});
   }
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  if (status >= 400) return std::unexpected(GetError{GetError::Stage::Request, fmt::format("HTTP {}", status)});
+  if (status >= 400)
+    return std::unexpected(GetError{GetError::Stage::Request, fmt::format("HTTP {}", status)});
   return {};
 }
 

@@ -50,7 +50,8 @@ std::expected<InstallLock, std::string> InstallLock::try_acquire(const fs::path&
   InstallLock lock(fd);
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK) return std::unexpected(fmt::format("another update is running in {}", root.string()));
+    if (errno == EWOULDBLOCK)
+      return std::unexpected(fmt::format("another update is running in {}", root.string()));
     return std::unexpected(fmt::format("locking {}: {}", root.string(), install_errno_text(errno)));
   }
   return lock;
@@ -118,27 +119,28 @@ std::expected<void, std::string> download_payload(std::string_view url, const Ma
     return {};
   };
 
-  std::expected<void, GetError> got = get(
-      url, transport.payload_timeout, transport.ca_file,
-      [&](std::span<const char> piece) -> std::expected<void, std::string> {
-        received += piece.size();
-        // Stopped at once: a body longer than announced is never written out whole.
-        if (received > manifest.bytes) {
-          return std::unexpected(
-              fmt::format("size mismatch: got {} bytes, manifest says {}", received, manifest.bytes));
-        }
-        while (!piece.empty()) {
-          const usize take = std::min(piece.size(), kPayloadChunkBytes - chunk.size());
-          chunk.insert(chunk.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(take));
-          piece = piece.subspan(take);
-          if (chunk.size() == kPayloadChunkBytes) {
-            if (std::expected<void, std::string> done = flush(); !done) return done;
-          }
-        }
-        return {};
-      });
+  std::expected<void, GetError> got =
+      get(url, transport.payload_timeout, transport.ca_file,
+          [&](std::span<const char> piece) -> std::expected<void, std::string> {
+            received += piece.size();
+            // Stopped at once: a body longer than announced is never written out whole.
+            if (received > manifest.bytes) {
+              return std::unexpected(
+                  fmt::format("size mismatch: got {} bytes, manifest says {}", received, manifest.bytes));
+            }
+            while (!piece.empty()) {
+              const usize take = std::min(piece.size(), kPayloadChunkBytes - chunk.size());
+              chunk.insert(chunk.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(take));
+              piece = piece.subspan(take);
+              if (chunk.size() == kPayloadChunkBytes) {
+                if (std::expected<void, std::string> done = flush(); !done) return done;
+              }
+            }
+            return {};
+          });
   if (!got) {
-    if (got.error().stage == GetError::Stage::Body) return std::unexpected("downloading: " + got.error().text);
+    if (got.error().stage == GetError::Stage::Body)
+      return std::unexpected("downloading: " + got.error().text);
     return std::unexpected(std::move(got.error().text));
   }
   if (std::expected<void, std::string> done = flush(); !done) return done;
@@ -146,7 +148,8 @@ std::expected<void, std::string> download_payload(std::string_view url, const Ma
   if (::close(fd) != 0) return std::unexpected(fmt::format("writing payload: {}", install_errno_text(errno)));
 
   if (received != manifest.bytes) {
-    return std::unexpected(fmt::format("size mismatch: got {} bytes, manifest says {}", received, manifest.bytes));
+    return std::unexpected(
+        fmt::format("size mismatch: got {} bytes, manifest says {}", received, manifest.bytes));
   }
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int digest_size = 0;
@@ -241,7 +244,8 @@ void swap_into_place(const fs::path& root, const fs::path& new_dir, const Rename
     }
     const fs::path source = new_dir / name;
     if (std::error_code placed = rename(source, target)) {
-      fail(fmt::format("update: installing {} -> {}: {}", source.string(), target.string(), placed.message()));
+      fail(
+          fmt::format("update: installing {} -> {}: {}", source.string(), target.string(), placed.message()));
     }
     step.installed = true;
   }
@@ -249,7 +253,8 @@ void swap_into_place(const fs::path& root, const fs::path& new_dir, const Rename
 
 // ---- Relaunch ------------------------------------------------------------------------------------
 
-std::expected<int, std::string> spawn_relaunch(const fs::path& executable, const std::vector<std::string>& args,
+std::expected<int, std::string> spawn_relaunch(const fs::path& executable,
+                                               const std::vector<std::string>& args,
                                                const fs::path& working_dir) {
   const std::string updated_prefix = fmt::format("{}=", kUpdatedVariable);
   std::vector<std::string> env_texts;

@@ -90,7 +90,8 @@ std::string archive_text(archive* a) {
 }
 
 // Opens (and creates where missing) each folder of `parts` but the last, never following a link.
-std::expected<ExtractFd, std::string> open_entry_parent(int root_fd, const std::vector<std::string_view>& parts,
+std::expected<ExtractFd, std::string> open_entry_parent(int root_fd,
+                                                        const std::vector<std::string_view>& parts,
                                                         std::string_view entry) {
   ExtractFd dir(::dup(root_fd));
   if (!dir.valid()) return std::unexpected(fmt::format("{}: {}", entry, errno_text(errno)));
@@ -122,7 +123,8 @@ std::expected<ExtractFd, std::string> open_entry_parent(int root_fd, const std::
 std::expected<std::string, std::string> PayloadEntryCheck::check(std::string_view path, Kind kind,
                                                                  std::string_view link_target) {
   if (kind == Kind::Other) return std::unexpected(fmt::format("{} is not a file, folder or link", path));
-  if (path.empty() || path.front() == '/') return std::unexpected(fmt::format("{} is not a relative path", path));
+  if (path.empty() || path.front() == '/')
+    return std::unexpected(fmt::format("{} is not a relative path", path));
   const std::vector<std::string_view> parts = split_entry_path(path);
   if (std::ranges::find(parts, std::string_view("..")) != parts.end()) {
     return std::unexpected(fmt::format("{} leaves the payload", path));
@@ -136,11 +138,14 @@ std::expected<std::string, std::string> PayloadEntryCheck::check(std::string_vie
   // Nothing at or below a link made earlier: writing there would follow it.
   for (usize depth = 1; depth <= parts.size(); ++depth) {
     const std::string prefix = join_entry_path(parts, depth);
-    if (links_.contains(prefix)) return std::unexpected(fmt::format("{} lies under the link {}", path, prefix));
+    if (links_.contains(prefix))
+      return std::unexpected(fmt::format("{} lies under the link {}", path, prefix));
   }
 
   if (kind == Kind::Symlink) {
-    const auto outside = [&] { return fmt::format("link {} points outside the payload: {}", path, link_target); };
+    const auto outside = [&] {
+      return fmt::format("link {} points outside the payload: {}", path, link_target);
+    };
     if (link_target.empty() || link_target.front() == '/') return std::unexpected(outside());
     // A link may not be made where an earlier link's target passes through: that target was
     // resolved lexically, as if the folder there were real.
@@ -176,7 +181,9 @@ std::expected<std::string, std::string> PayloadEntryCheck::check(std::string_vie
 // ---- Extraction ----------------------------------------------------------------------------------
 
 std::expected<void, std::string> extract_payload(const fs::path& zip, const fs::path& target, u64 size_cap) {
-  const auto extracting = [](std::string_view why) { return std::unexpected(fmt::format("extracting payload: {}", why)); };
+  const auto extracting = [](std::string_view why) {
+    return std::unexpected(fmt::format("extracting payload: {}", why));
+  };
 
   ExtractFd zip_fd(::open(zip.c_str(), O_RDONLY | O_CLOEXEC));
   if (!zip_fd.valid()) return std::unexpected(fmt::format("opening payload: {}", errno_text(errno)));
@@ -214,10 +221,17 @@ std::expected<void, std::string> extract_payload(const fs::path& zip, const fs::
     if (name == nullptr) return extracting("an entry has no readable name");
     PayloadEntryCheck::Kind kind = PayloadEntryCheck::Kind::Other;
     switch (archive_entry_filetype(entry)) {
-      case AE_IFREG: kind = PayloadEntryCheck::Kind::File; break;
-      case AE_IFDIR: kind = PayloadEntryCheck::Kind::Directory; break;
-      case AE_IFLNK: kind = PayloadEntryCheck::Kind::Symlink; break;
-      default: break;
+      case AE_IFREG:
+        kind = PayloadEntryCheck::Kind::File;
+        break;
+      case AE_IFDIR:
+        kind = PayloadEntryCheck::Kind::Directory;
+        break;
+      case AE_IFLNK:
+        kind = PayloadEntryCheck::Kind::Symlink;
+        break;
+      default:
+        break;
     }
     if (archive_entry_hardlink(entry) != nullptr) kind = PayloadEntryCheck::Kind::Other;
     const char* link = nullptr;
@@ -238,10 +252,11 @@ std::expected<void, std::string> extract_payload(const fs::path& zip, const fs::
 
     if (kind == PayloadEntryCheck::Kind::Directory) {
       if (::mkdirat(parent->get(), leaf.c_str(), 0700) != 0) {
-        struct stat st{};
+        struct stat st {};
         if (errno != EEXIST || ::fstatat(parent->get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISDIR(st.st_mode)) {
-          return extracting(fmt::format("{}: {}", *path, errno == EEXIST ? "exists and is not a folder" : errno_text(errno)));
+          return extracting(fmt::format("{}: {}", *path,
+                                        errno == EEXIST ? "exists and is not a folder" : errno_text(errno)));
         }
       }
       folder_modes.emplace_back(*path, mode);
@@ -255,12 +270,14 @@ std::expected<void, std::string> extract_payload(const fs::path& zip, const fs::
     }
 
     // A file: a second entry of one name replaces an earlier file, never a folder or a link.
-    int fd = ::openat(parent->get(), leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd =
+        ::openat(parent->get(), leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) {
-      struct stat st{};
+      struct stat st {};
       if (::fstatat(parent->get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
           ::unlinkat(parent->get(), leaf.c_str(), 0) == 0) {
-        fd = ::openat(parent->get(), leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd =
+            ::openat(parent->get(), leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
       } else {
         errno = EEXIST;
       }

@@ -32,7 +32,9 @@ void write_stderr(std::string_view text) {
   }
 }
 
-bool manifest_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool manifest_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 std::string_view trim_manifest_line(std::string_view line) {
   while (!line.empty() && manifest_space(line.front())) line.remove_prefix(1);
@@ -91,7 +93,9 @@ fs::path resolve_executable(const UpdateSetup& setup, std::string& error) {
 
 // ---- Manifest ------------------------------------------------------------------------------------
 
-std::string manifest_url(std::string_view base_url) { return fmt::format("{}/downloads/manifest.txt", base_url); }
+std::string manifest_url(std::string_view base_url) {
+  return fmt::format("{}/downloads/manifest.txt", base_url);
+}
 
 std::string payload_url(std::string_view base_url) {
   return fmt::format("{}/downloads/varlen-{}.zip", base_url, kPlatformKey);
@@ -106,7 +110,8 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
   const std::optional<std::string_view> bytes = manifest_value(text, bytes_key);
   if (!bytes) return std::unexpected(missing(bytes_key));
   std::expected<u64, std::string> size = parse_manifest_u64(*bytes);
-  if (!size) return std::unexpected(fmt::format("manifest `{}` is not a number: {}", bytes_key, size.error()));
+  if (!size)
+    return std::unexpected(fmt::format("manifest `{}` is not a number: {}", bytes_key, size.error()));
   if (*size == 0) return std::unexpected(fmt::format("manifest `{}` is zero", bytes_key));
   manifest.bytes = *size;
 
@@ -124,17 +129,18 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
 
 std::expected<Manifest, std::string> fetch_manifest(std::string_view url, const UpdateTransport& transport) {
   std::string body;
-  std::expected<void, GetError> got =
-      get(url, transport.manifest_timeout, transport.ca_file,
-          [&body](std::span<const char> piece) -> std::expected<void, std::string> {
-            if (body.size() + piece.size() > kManifestMaxBytes) {
-              return std::unexpected(fmt::format("reading manifest: larger than {} bytes", kManifestMaxBytes));
-            }
-            body.append(piece.data(), piece.size());
-            return {};
-          });
+  std::expected<void, GetError> got = get(
+      url, transport.manifest_timeout, transport.ca_file,
+      [&body](std::span<const char> piece) -> std::expected<void, std::string> {
+        if (body.size() + piece.size() > kManifestMaxBytes) {
+          return std::unexpected(fmt::format("reading manifest: larger than {} bytes", kManifestMaxBytes));
+        }
+        body.append(piece.data(), piece.size());
+        return {};
+      });
   if (!got) {
-    if (got.error().stage == GetError::Stage::Body) return std::unexpected("reading manifest: " + got.error().text);
+    if (got.error().stage == GetError::Stage::Body)
+      return std::unexpected("reading manifest: " + got.error().text);
     return std::unexpected(std::move(got.error().text));
   }
   if (!torvu::utf8::is_valid(body)) {
@@ -201,7 +207,8 @@ std::string download_and_install(std::string_view base_url, const Manifest& mani
   std::expected<void, std::string> extracted =
       extract_payload(zip, extract, saturating_mul(manifest.bytes, kExtractSizeFactor));
   if (!extracted) return extracted.error();
-  std::expected<fs::path, std::string> new_dir = check_new_installation(extract, executable.filename().string());
+  std::expected<fs::path, std::string> new_dir =
+      check_new_installation(extract, executable.filename().string());
   if (!new_dir) return new_dir.error();
 
   swap_into_place(root, *new_dir);
@@ -224,9 +231,9 @@ std::string install_blocking_line(const UpdateMsg& message) {
   if (const auto* p = message.get_if<UpdateMsg::Progress>()) {
     // Rounded half away from zero, then saturated into u32 (NaN counts as 0).
     const f32 percent = std::round(p->fraction * 100.0f);
-    const u32 shown = !(percent > 0.0f)           ? 0u
+    const u32 shown = !(percent > 0.0f)          ? 0u
                       : percent >= 4294967295.0f ? 4294967295u
-                                                  : static_cast<u32>(percent);
+                                                 : static_cast<u32>(percent);
     return fmt::format("[UPDATE] downloading {}%\n", shown);
   }
   if (message.is<UpdateMsg::Installing>()) return "[UPDATE] installing — do not close\n";
@@ -249,7 +256,8 @@ void Updater::start_check() {
   auto [sender, receiver] = make_channel<UpdateMsg>();
   rx = receiver;
   try {
-    std::thread([sender, url = manifest_url(base_url), transport = setup.transport, build = setup.build_hash] {
+    std::thread([sender, url = manifest_url(base_url), transport = setup.transport,
+                 build = setup.build_hash] {
       std::expected<Manifest, std::string> manifest = fetch_manifest(url, transport);
       if (!manifest) {
         sender.send(UpdateMsg::Failed{std::move(manifest.error())});
@@ -288,8 +296,8 @@ void Updater::apply(const UpdateMsg& message) {
           VLOG_INFO(kUpdaterLogTarget, "Client is up to date ({})", setup.build_hash);
           status = UpdateStatus::UpToDate{};
         } else if constexpr (std::is_same_v<M, UpdateMsg::Available>) {
-          VLOG_INFO(kUpdaterLogTarget, "Update available: {} (hash {}), we are {}", log::escape(m.manifest.version),
-                    log::escape(m.manifest.hash), setup.build_hash);
+          VLOG_INFO(kUpdaterLogTarget, "Update available: {} (hash {}), we are {}",
+                    log::escape(m.manifest.version), log::escape(m.manifest.hash), setup.build_hash);
           available = m.manifest;
           status = UpdateStatus::Available{};
         } else if constexpr (std::is_same_v<M, UpdateMsg::Progress>) {
@@ -367,10 +375,12 @@ std::optional<Manifest> run_boot_sequence(const BootUpdate& boot, const UpdateSe
   std::string ignored;
   const fs::path executable = resolve_executable(setup, ignored);
   if (!executable.empty()) {
-    if (std::expected<fs::path, std::string> root = install_root_of(executable)) remove_update_leftovers(*root);
+    if (std::expected<fs::path, std::string> root = install_root_of(executable))
+      remove_update_leftovers(*root);
   }
 
-  std::expected<Manifest, std::string> manifest = fetch_manifest(manifest_url(boot.update_url), setup.transport);
+  std::expected<Manifest, std::string> manifest =
+      fetch_manifest(manifest_url(boot.update_url), setup.transport);
   if (!manifest) {
     VLOG_WARN(kUpdaterLogTarget, "Update check failed: {}", log::escape(manifest.error()));
     return std::nullopt;
@@ -390,14 +400,15 @@ std::optional<Manifest> run_boot_sequence(const BootUpdate& boot, const UpdateSe
                            log::escape(manifest->version), manifest->bytes / 1'000'000));
   UpdateSetup install_setup = setup;
   install_setup.wait_for_relaunch = boot.test_scenario;
-  const std::string error = download_and_install(boot.update_url, *manifest, &install_blocking, install_setup);
+  const std::string error =
+      download_and_install(boot.update_url, *manifest, &install_blocking, install_setup);
   install_blocking(UpdateMsg::Failed{error});
   return std::move(*manifest);
 }
 
 void offer_boot_update(Updater& updater, Manifest manifest) {
-  VLOG_INFO(kUpdaterLogTarget, "Update available at boot: {} (hash {}), we are {}", log::escape(manifest.version),
-            log::escape(manifest.hash), updater.setup.build_hash);
+  VLOG_INFO(kUpdaterLogTarget, "Update available at boot: {} (hash {}), we are {}",
+            log::escape(manifest.version), log::escape(manifest.hash), updater.setup.build_hash);
   updater.available = std::move(manifest);
   updater.status = UpdateStatus::Available{};
 }

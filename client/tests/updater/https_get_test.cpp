@@ -18,10 +18,11 @@ struct Fetched {
 
 Fetched fetch(std::string_view url, std::string_view ca_file, std::chrono::milliseconds timeout = 5s) {
   Fetched out;
-  out.result = get(url, timeout, ca_file, [&out](std::span<const char> piece) -> std::expected<void, std::string> {
-    out.body.append(piece.data(), piece.size());
-    return {};
-  });
+  out.result =
+      get(url, timeout, ca_file, [&out](std::span<const char> piece) -> std::expected<void, std::string> {
+        out.body.append(piece.data(), piece.size());
+        return {};
+      });
   return out;
 }
 
@@ -100,8 +101,9 @@ TEST(HttpsGet, TellsRequestFromBodyFailures) {
 
   server.serve_body("/long", std::string(100000, 'q'));
   const std::expected<void, GetError> sunk =
-      get(server.base_url() + "/long", 5s, ca,
-          [](std::span<const char>) -> std::expected<void, std::string> { return std::unexpected(std::string("full")); });
+      get(server.base_url() + "/long", 5s, ca, [](std::span<const char>) -> std::expected<void, std::string> {
+        return std::unexpected(std::string("full"));
+      });
   ASSERT_FALSE(sunk.has_value());
   EXPECT_EQ(sunk.error().stage, GetError::Stage::Sink);
   EXPECT_EQ(sunk.error().text, "full");

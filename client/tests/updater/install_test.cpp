@@ -47,8 +47,8 @@ TEST(DownloadAndInstallDeathTest, InstallsRelaunchesWithTheOriginalArgumentsAndE
   write_file(bed.root / ".varlen-old" / "stale", "from an earlier install");
   write_file(bed.root / ".varlen-update" / "junk", "from a broken download");
   const Manifest manifest = bed.publish(make_zip(InstallBed::good_payload()));
-  EXPECT_EXIT(download_and_install(bed.server.base_url(), manifest, nullptr, bed.setup), ::testing::ExitedWithCode(0),
-              "\\[EXIT\\] update installed, relaunched");
+  EXPECT_EXIT(download_and_install(bed.server.base_url(), manifest, nullptr, bed.setup),
+              ::testing::ExitedWithCode(0), "\\[EXIT\\] update installed, relaunched");
 
   expect_relaunched_with(bed, bed.setup.args);
   EXPECT_EQ(read_file(bed.root / "varlen"), testing::relaunch_script(0));
@@ -97,9 +97,8 @@ TEST(DownloadAndInstall, FailuresLeaveTheInstallationUnchanged) {
   struct Case {
     std::string_view name;
     std::vector<ZipEntry> payload = InstallBed::good_payload();
-    std::function<Manifest(InstallBed&, const std::string& zip)> publish = [](InstallBed& bed, const std::string& zip) {
-      return bed.publish(zip);
-    };
+    std::function<Manifest(InstallBed&, const std::string& zip)> publish =
+        [](InstallBed& bed, const std::string& zip) { return bed.publish(zip); };
     std::function<std::string(const InstallBed&, const Manifest&, const std::string& zip)> error;
     bool starts_with = false;  // the error begins with the text (its rest is the system's)
   };
@@ -138,10 +137,12 @@ TEST(DownloadAndInstall, FailuresLeaveTheInstallationUnchanged) {
              return fmt::format("size mismatch: got {} bytes, manifest says {}", zip.size(), m.bytes);
            }},
       {.name = "checksum",
-       .publish = [](InstallBed& bed, const std::string& zip) { return bed.publish(zip, std::nullopt, std::string(64, '0')); },
+       .publish = [](InstallBed& bed,
+                     const std::string& zip) { return bed.publish(zip, std::nullopt, std::string(64, '0')); },
        .error =
            [](auto&, const Manifest& m, const std::string& zip) {
-             return fmt::format("checksum mismatch: got {}, manifest says {}", testing::sha256_hex(zip), m.sha256);
+             return fmt::format("checksum mismatch: got {}, manifest says {}", testing::sha256_hex(zip),
+                                m.sha256);
            }},
       {.name = "checksum in upper case",
        .publish =
@@ -154,14 +155,18 @@ TEST(DownloadAndInstall, FailuresLeaveTheInstallationUnchanged) {
        .starts_with = true},
       {.name = "files at the top level",
        .payload = {ZipEntry::file("varlen", "#!/bin/sh\n", 0755), ZipEntry::file("data/a.txt", "new a")},
-       .error = [](auto&, auto&, auto&) { return std::string("payload has no `linux/` directory — wrong zip layout"); }},
+       .error = [](auto&, auto&,
+                   auto&) { return std::string("payload has no `linux/` directory — wrong zip layout"); }},
       {.name = "no program of the executable's name",
        .payload = {ZipEntry::file("linux/client", "#!/bin/sh\n", 0755)},
        .error = [](auto&, auto&, auto&) { return std::string("payload has no `linux/varlen`"); }},
       {.name = "a link out of the payload, then a write through it",
-       .payload = {ZipEntry::file("linux/varlen", "#!/bin/sh\n", 0755), ZipEntry::link("linux/x", "../../../home"),
-                   ZipEntry::file("linux/x/.bashrc", "owned")},
-       .error = [](auto&, auto&, auto&) { return std::string("extracting payload: link linux/x points outside the payload: ../../../home"); }},
+       .payload = {ZipEntry::file("linux/varlen", "#!/bin/sh\n", 0755),
+                   ZipEntry::link("linux/x", "../../../home"), ZipEntry::file("linux/x/.bashrc", "owned")},
+       .error =
+           [](auto&, auto&, auto&) {
+             return std::string("extracting payload: link linux/x points outside the payload: ../../../home");
+           }},
       {.name = "a zip bomb",
        .payload = {ZipEntry::file("linux/varlen", "#!/bin/sh\n", 0755),
                    ZipEntry{"linux/zeros", ZipEntry::Kind::File, std::string(8 << 20, '\0'), 0644, true}},
@@ -170,11 +175,15 @@ TEST(DownloadAndInstall, FailuresLeaveTheInstallationUnchanged) {
              return fmt::format("extracting payload: more than {} bytes extracted", 32 * m.bytes);
            }},
       {.name = "the old folder inside the payload",
-       .payload = {ZipEntry::file("linux/varlen", "#!/bin/sh\n", 0755), ZipEntry::file("linux/.varlen-old/x", "x")},
-       .error = [](auto&, auto&, auto&) { return std::string("payload holds reserved entry linux/.varlen-old"); }},
+       .payload = {ZipEntry::file("linux/varlen", "#!/bin/sh\n", 0755),
+                   ZipEntry::file("linux/.varlen-old/x", "x")},
+       .error = [](auto&, auto&,
+                   auto&) { return std::string("payload holds reserved entry linux/.varlen-old"); }},
       {.name = "the staging folder inside the payload",
-       .payload = {ZipEntry::file("linux/varlen", "#!/bin/sh\n", 0755), ZipEntry::file("linux/.varlen-update", "x")},
-       .error = [](auto&, auto&, auto&) { return std::string("payload holds reserved entry linux/.varlen-update"); }},
+       .payload = {ZipEntry::file("linux/varlen", "#!/bin/sh\n", 0755),
+                   ZipEntry::file("linux/.varlen-update", "x")},
+       .error = [](auto&, auto&,
+                   auto&) { return std::string("payload holds reserved entry linux/.varlen-update"); }},
       {.name = "a base URL that is not https",
        .error = [](auto&, auto&, auto&) { return std::string("update URL must be https: http://"); },
        .starts_with = true},
@@ -208,12 +217,13 @@ TEST(DownloadAndInstall, OfTwoConcurrentInstallsOneFailsOnTheLock) {
   const std::string zip = make_zip(InstallBed::good_payload());
   const Manifest manifest = bed.publish(zip);
   bed.server.serve(std::string(kPayloadPath), FixtureRoute{.kind = FixtureRoute::Kind::Stall,
-                                                            .body = std::make_shared<const std::string>(zip),
-                                                            .stall_after = 100});
+                                                           .body = std::make_shared<const std::string>(zip),
+                                                           .stall_after = 100});
   UpdateSetup slow = bed.setup;
   slow.transport.payload_timeout = 1500ms;
   std::string first_error;
-  std::thread first([&] { first_error = download_and_install(bed.server.base_url(), manifest, nullptr, slow); });
+  std::thread first(
+      [&] { first_error = download_and_install(bed.server.base_url(), manifest, nullptr, slow); });
   const auto until = std::chrono::steady_clock::now() + 10s;
   while (bed.server.requests(std::string(kPayloadPath)) == 0 && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(2ms);
@@ -240,9 +250,10 @@ TEST(BootSequence, ChecksAndOffersWithoutInstallingOnAPlainLaunch) {
   EXPECT_EQ(pending->hash, testing::kPublishedHash);
   EXPECT_FALSE(fs::exists(bed.root / ".varlen-update"));
   EXPECT_FALSE(fs::exists(bed.root / ".varlen-old"));
-  EXPECT_EQ(log.messages(Level::Info, kUpdaterLogTarget),
-            (std::vector<std::string>{"Removed leftover update directory " + (bed.root / ".varlen-update").string(),
-                                      "Removed leftover update directory " + (bed.root / ".varlen-old").string()}));
+  EXPECT_EQ(
+      log.messages(Level::Info, kUpdaterLogTarget),
+      (std::vector<std::string>{"Removed leftover update directory " + (bed.root / ".varlen-update").string(),
+                                "Removed leftover update directory " + (bed.root / ".varlen-old").string()}));
   EXPECT_EQ(bed.server.requests(std::string(kPayloadPath)), 0u);
 
   Updater updater(bed.server.base_url(), bed.setup);
@@ -260,9 +271,11 @@ TEST(BootSequence, EndsWithNothingPendingWhenTheCheckFailsOrTheBuildIsCurrent) {
   EXPECT_EQ(run_boot_sequence(refused, bed.setup), std::nullopt);
   const std::vector<std::string> warnings = log.messages(Level::Warn, kUpdaterLogTarget);
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_TRUE(warnings[0].starts_with("Update check failed: Failed to connect to 127.0.0.1 port 1")) << warnings[0];
+  EXPECT_TRUE(warnings[0].starts_with("Update check failed: Failed to connect to 127.0.0.1 port 1"))
+      << warnings[0];
 
-  bed.server.serve_body("/downloads/manifest.txt", testing::manifest_text("v1", testing::kRunningHash, "s", 10));
+  bed.server.serve_body("/downloads/manifest.txt",
+                        testing::manifest_text("v1", testing::kRunningHash, "s", 10));
   const BootUpdate current{.update_url = bed.server.base_url(), .test_scenario = true};
   EXPECT_EQ(run_boot_sequence(current, bed.setup), std::nullopt);
   EXPECT_TRUE(log.contains("Client is up to date (0123456789ab)"));
@@ -297,7 +310,8 @@ TEST(BootSequence, AFailedInstallIsPrintedAndStartUpGoesOn) {
   const std::optional<Manifest> pending = run_boot_sequence(hosting, bed.setup);
   const std::string printed = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(pending.has_value());
-  EXPECT_NE(printed.find("[UPDATE] v2 published (0 MB) — installing before launch\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("[UPDATE] v2 published (0 MB) — installing before launch\n"), std::string::npos)
+      << printed;
   EXPECT_NE(printed.find("[UPDATE] failed: HTTP 404\n"), std::string::npos) << printed;
 
   // Another process installing: start without installing.
@@ -327,7 +341,8 @@ TEST(BootSequenceDeathTest, AMapLaunchInstallsAndEndsAtOnce) {
   InstallBed bed;
   bed.publish(make_zip(InstallBed::good_payload(7)));
   const BootUpdate map{.update_url = bed.server.base_url(), .map_or_host = true};
-  EXPECT_EXIT(run_boot_sequence(map, bed.setup), ::testing::ExitedWithCode(0), "\\[EXIT\\] update installed, relaunched");
+  EXPECT_EXIT(run_boot_sequence(map, bed.setup), ::testing::ExitedWithCode(0),
+              "\\[EXIT\\] update installed, relaunched");
   expect_relaunched_with(bed, bed.setup.args);
 }
 
@@ -336,7 +351,8 @@ TEST(BootSequence, MarkersAreExactlyOne) {
     const char* value;
     bool set;
   };
-  for (const Case c : {Case{"1", true}, Case{"true", false}, Case{"01", false}, Case{"1 ", false}, Case{"", false}}) {
+  for (const Case c :
+       {Case{"1", true}, Case{"true", false}, Case{"01", false}, Case{"1 ", false}, Case{"", false}}) {
     ::setenv("VARLEN_UPDATER_TEST_MARKER", c.value, 1);
     EXPECT_EQ(env_marker_set("VARLEN_UPDATER_TEST_MARKER"), c.set) << '"' << c.value << '"';
   }

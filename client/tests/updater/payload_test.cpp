@@ -35,7 +35,9 @@ TEST(PayloadEntryCheck, AcceptsOnlyEntriesThatStayInsideAndWriteThroughNoLink) {
     std::vector<Entry> entries;  // checked in order by one checker
   };
   const auto ok = [](std::string_view p) { return std::expected<std::string, std::string>(std::string(p)); };
-  const auto no = [](std::string_view why) { return std::expected<std::string, std::string>(std::unexpected(std::string(why))); };
+  const auto no = [](std::string_view why) {
+    return std::expected<std::string, std::string>(std::unexpected(std::string(why)));
+  };
   const std::vector<Case> cases = {
       {"ordinary entries, normalised",
        {{"linux/", Kind::Directory, "", ok("linux")},
@@ -58,7 +60,8 @@ TEST(PayloadEntryCheck, AcceptsOnlyEntriesThatStayInsideAndWriteThroughNoLink) {
       {"link targets leaving the installation",
        {{"linux/home", Kind::Symlink, "/home/u", no("link linux/home points outside the payload: /home/u")},
         {"linux/up", Kind::Symlink, "..", no("link linux/up points outside the payload: ..")},
-        {"linux/a/up", Kind::Symlink, "../../linux", no("link linux/a/up points outside the payload: ../../linux")},
+        {"linux/a/up", Kind::Symlink, "../../linux",
+         no("link linux/a/up points outside the payload: ../../linux")},
         {"linux/empty", Kind::Symlink, "", no("link linux/empty points outside the payload: ")},
         {"top", Kind::Symlink, "..", no("link top points outside the payload: ..")}}},
       {"targets through other links",
@@ -94,24 +97,25 @@ class ExtractPayload : public ::testing::Test {
 
 TEST_F(ExtractPayload, RecreatesFoldersFilesAndLinksWithMaskedModes) {
   const std::string big(300000, 'z');
-  ASSERT_TRUE(extract({ZipEntry::folder("linux/", 0750), ZipEntry::file("linux/varlen", "#!/bin/sh\n", 04755),
-                       ZipEntry::file("linux/data/deep/big.bin", big, 0600),
-                       ZipEntry{"linux/data/packed.txt", ZipEntry::Kind::File, std::string(50, 'a'), 0644, true},
-                       ZipEntry::link("linux/run", "varlen"), ZipEntry::folder("linux/locked/", 0500),
-                       ZipEntry::file("linux/locked/inside", "x", 0444)}));
+  ASSERT_TRUE(
+      extract({ZipEntry::folder("linux/", 0750), ZipEntry::file("linux/varlen", "#!/bin/sh\n", 04755),
+               ZipEntry::file("linux/data/deep/big.bin", big, 0600),
+               ZipEntry{"linux/data/packed.txt", ZipEntry::Kind::File, std::string(50, 'a'), 0644, true},
+               ZipEntry::link("linux/run", "varlen"), ZipEntry::folder("linux/locked/", 0500),
+               ZipEntry::file("linux/locked/inside", "x", 0444)}));
   std::map<std::string, std::string> got = snapshot_root(target);
   EXPECT_TRUE(got["linux/data/deep/big.bin"] == big + " [600]");  // not printed: 300 kB
   got.erase("linux/data/deep/big.bin");
   EXPECT_EQ(got, (std::map<std::string, std::string>{
-                                       {"linux", "<folder> [750]"},
-                                       {"linux/varlen", "#!/bin/sh\n [755]"},  // setuid dropped
-                                       {"linux/data", "<folder> [755]"},
-                                       {"linux/data/deep", "<folder> [755]"},
-                                       {"linux/data/packed.txt", std::string(50, 'a') + " [644]"},
-                                       {"linux/run", "-> varlen"},
-                                       {"linux/locked", "<folder> [500]"},
-                                       {"linux/locked/inside", "x [444]"},
-                                   }));
+                     {"linux", "<folder> [750]"},
+                     {"linux/varlen", "#!/bin/sh\n [755]"},  // setuid dropped
+                     {"linux/data", "<folder> [755]"},
+                     {"linux/data/deep", "<folder> [755]"},
+                     {"linux/data/packed.txt", std::string(50, 'a') + " [644]"},
+                     {"linux/run", "-> varlen"},
+                     {"linux/locked", "<folder> [500]"},
+                     {"linux/locked/inside", "x [444]"},
+                 }));
   fs::permissions(target / "linux" / "locked", fs::perms(0700));  // so the temp folder can go
 }
 
@@ -132,9 +136,12 @@ TEST_F(ExtractPayload, NeverWritesOutsideTheTarget) {
       {"link to a relative outside folder, then through it",
        {ZipEntry::link("linux/x", outside), ZipEntry::file("linux/x/.bashrc", "owned")},
        "link linux/x points outside the payload: "},
-      {"link inside, then through it", {ZipEntry::link("linux/x", "."), ZipEntry::file("linux/x/.bashrc", "owned")},
+      {"link inside, then through it",
+       {ZipEntry::link("linux/x", "."), ZipEntry::file("linux/x/.bashrc", "owned")},
        "linux/x/.bashrc lies under the link linux/x"},
-      {"dot-dot path", {ZipEntry::file("linux/../../home/.bashrc", "owned")}, "linux/../../home/.bashrc leaves"},
+      {"dot-dot path",
+       {ZipEntry::file("linux/../../home/.bashrc", "owned")},
+       "linux/../../home/.bashrc leaves"},
       {"absolute path", {ZipEntry::file((home / ".bashrc").string(), "owned")}, "is not a relative path"},
   };
   for (const Case& c : cases) {
@@ -151,7 +158,8 @@ TEST_F(ExtractPayload, NeverWritesOutsideTheTarget) {
 TEST_F(ExtractPayload, StopsBeyondTheSizeCap) {
   // 1 MB of zeros deflates to about a kilobyte: the cap is what stops a zip bomb.
   const ZipEntry bomb{"linux/zeros", ZipEntry::Kind::File, std::string(1 << 20, '\0'), 0644, true};
-  EXPECT_EQ(extract({bomb}, 100000), std::unexpected(std::string("extracting payload: more than 100000 bytes extracted")));
+  EXPECT_EQ(extract({bomb}, 100000),
+            std::unexpected(std::string("extracting payload: more than 100000 bytes extracted")));
   fs::remove_all(target);
   EXPECT_TRUE(extract({bomb}, 1 << 20).has_value());  // exactly the cap is allowed
 }
@@ -166,13 +174,15 @@ TEST_F(ExtractPayload, BrokenZipsAreErrors) {
   EXPECT_EQ(missing, std::unexpected(std::string("opening payload: No such file or directory")));
 
   // Cut inside the second entry's data: the first is extracted, then the reader fails.
-  std::string cut = make_zip({ZipEntry::file("linux/a", "aaaa"), ZipEntry::file("linux/b", std::string(4000, 'b'))});
+  std::string cut =
+      make_zip({ZipEntry::file("linux/a", "aaaa"), ZipEntry::file("linux/b", std::string(4000, 'b'))});
   cut.resize(cut.size() / 2);
   write_file(zip, cut);
   fs::remove_all(target);
   const std::expected<void, std::string> truncated = extract_payload(zip, target, 100000);
   ASSERT_FALSE(truncated.has_value());
-  EXPECT_TRUE(truncated.error().starts_with("reading payload: ") || truncated.error().starts_with("extracting payload: "))
+  EXPECT_TRUE(truncated.error().starts_with("reading payload: ") ||
+              truncated.error().starts_with("extracting payload: "))
       << truncated.error();
 }
 
@@ -187,9 +197,11 @@ TEST(CheckNewInstallation, WantsTheLayoutTheExecutableAndNoReservedEntry) {
             std::unexpected(std::string("payload has no `linux/` directory — wrong zip layout")));
   fs::remove(extract / "linux");
   fs::create_directories(extract / "linux");
-  EXPECT_EQ(check_new_installation(extract, "varlen"), std::unexpected(std::string("payload has no `linux/varlen`")));
+  EXPECT_EQ(check_new_installation(extract, "varlen"),
+            std::unexpected(std::string("payload has no `linux/varlen`")));
   fs::create_directories(extract / "linux" / "varlen");
-  EXPECT_EQ(check_new_installation(extract, "varlen"), std::unexpected(std::string("payload has no `linux/varlen`")));
+  EXPECT_EQ(check_new_installation(extract, "varlen"),
+            std::unexpected(std::string("payload has no `linux/varlen`")));
   fs::remove(extract / "linux" / "varlen");
   write_file(extract / "linux" / "varlen", "new");
   EXPECT_EQ(check_new_installation(extract, "varlen"), extract / "linux");
@@ -255,7 +267,8 @@ TEST_F(SwapIntoPlace, AFailingRenameRestoresTheRoot) {
         message = e.message;
       }
     }
-    EXPECT_TRUE(message.starts_with("update: moving ") || message.starts_with("update: installing ")) << message;
+    EXPECT_TRUE(message.starts_with("update: moving ") || message.starts_with("update: installing "))
+        << message;
     EXPECT_NE(message.find("Input/output error"), std::string::npos) << message;
     std::map<std::string, std::string> after = snapshot_root(root);
     std::erase_if(after, [](const auto& entry) { return entry.first.starts_with(".varlen-old"); });
@@ -294,16 +307,16 @@ TEST(DownloadPayload, ReportsProgressOncePerMillionBytesInWholeChunks) {
   server.serve_body("/p", body);
   const Manifest manifest{"v", "h", testing::sha256_hex(body), body.size()};
   std::vector<std::string> lines;
-  const std::expected<void, std::string> got =
-      download_payload(server.base_url() + "/p", manifest, dir.path() / "payload.zip",
-                       [&lines](const UpdateMsg& m) { lines.push_back(install_blocking_line(m)); },
-                       UpdateTransport{server.ca_file().string()});
+  const std::expected<void, std::string> got = download_payload(
+      server.base_url() + "/p", manifest, dir.path() / "payload.zip",
+      [&lines](const UpdateMsg& m) { lines.push_back(install_blocking_line(m)); },
+      UpdateTransport{server.ca_file().string()});
   ASSERT_TRUE(got.has_value()) << got.error();
   // 256 KiB chunks: a report after every fourth (1,048,576 bytes), none for the last 805,696.
   EXPECT_EQ(lines, (std::vector<std::string>{"[UPDATE] downloading 21%\n", "[UPDATE] downloading 42%\n",
                                              "[UPDATE] downloading 63%\n", "[UPDATE] downloading 84%\n"}));
   EXPECT_EQ(read_file(dir.path() / "payload.zip"), body);
-  struct stat st{};
+  struct stat st {};
   ::stat((dir.path() / "payload.zip").c_str(), &st);
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -315,11 +328,13 @@ TEST(DownloadPayload, StopsAsSoonAsMoreThanAnnouncedArrived) {
   TempDir dir;
   server.serve_body("/p", std::string(20'000'000, 'x'));
   const Manifest manifest{"v", "h", "s", 1000};
-  const std::expected<void, std::string> got = download_payload(
-      server.base_url() + "/p", manifest, dir.path() / "payload.zip", nullptr, UpdateTransport{server.ca_file().string()});
+  const std::expected<void, std::string> got =
+      download_payload(server.base_url() + "/p", manifest, dir.path() / "payload.zip", nullptr,
+                       UpdateTransport{server.ca_file().string()});
   ASSERT_FALSE(got.has_value());
   u64 received = 0;
-  ASSERT_EQ(std::sscanf(got.error().c_str(), "size mismatch: got %llu bytes, manifest says 1000", &received), 1)
+  ASSERT_EQ(std::sscanf(got.error().c_str(), "size mismatch: got %llu bytes, manifest says 1000", &received),
+            1)
       << got.error();
   EXPECT_GT(received, 1000u);
   EXPECT_LT(received, 1'000'000u);

@@ -30,13 +30,16 @@ TEST(UpdateManifest, ParsesLinesByTheFirstExactKey) {
   };
   const Manifest good{"1.2 beta", "ba9876543210", std::string(kSha), 123};
   const std::vector<Case> cases = {
-      {"plain", "version=1.2 beta\nhash=ba9876543210\nlinux_sha256=" + std::string(kSha) + "\nlinux_bytes=123\n", good},
+      {"plain",
+       "version=1.2 beta\nhash=ba9876543210\nlinux_sha256=" + std::string(kSha) + "\nlinux_bytes=123\n",
+       good},
       {"CRLF and surrounding blanks",
-       "  version=1.2 beta\r\nhash=ba9876543210 \r\n\tlinux_sha256=" + std::string(kSha) + "\r\nlinux_bytes=123\r\n",
+       "  version=1.2 beta\r\nhash=ba9876543210 \r\n\tlinux_sha256=" + std::string(kSha) +
+           "\r\nlinux_bytes=123\r\n",
        good},
       {"first of a key twice, unknown lines ignored",
-       "# published\nversion=1.2 beta\nversion=9\nhash=ba9876543210\nhash=x\nlinux_sha256=" + std::string(kSha) +
-           "\nlinux_bytes=123\nlinux_bytes=0\nwindows_bytes=5",
+       "# published\nversion=1.2 beta\nversion=9\nhash=ba9876543210\nhash=x\nlinux_sha256=" +
+           std::string(kSha) + "\nlinux_bytes=123\nlinux_bytes=0\nwindows_bytes=5",
        good},
       {"value keeps its inner '='", "version=a=b\nhash=h\nlinux_sha256=s\nlinux_bytes=+5",
        Manifest{"a=b", "h", "s", 5}},
@@ -48,15 +51,22 @@ TEST(UpdateManifest, ParsesLinesByTheFirstExactKey) {
        std::unexpected(std::string("manifest `linux_bytes` is zero"))},
       {"letters", "version=v\nhash=h\nlinux_sha256=s\nlinux_bytes=12ab",
        std::unexpected(std::string("manifest `linux_bytes` is not a number: invalid digit found in string"))},
-      {"minus", "linux_bytes=-5", std::unexpected(std::string("manifest `linux_bytes` is not a number: invalid digit found in string"))},
-      {"plus alone", "linux_bytes=+", std::unexpected(std::string("manifest `linux_bytes` is not a number: invalid digit found in string"))},
-      {"empty", "linux_bytes=", std::unexpected(std::string("manifest `linux_bytes` is not a number: cannot parse integer from empty string"))},
+      {"minus", "linux_bytes=-5",
+       std::unexpected(std::string("manifest `linux_bytes` is not a number: invalid digit found in string"))},
+      {"plus alone", "linux_bytes=+",
+       std::unexpected(std::string("manifest `linux_bytes` is not a number: invalid digit found in string"))},
+      {"empty", "linux_bytes=",
+       std::unexpected(
+           std::string("manifest `linux_bytes` is not a number: cannot parse integer from empty string"))},
       {"beyond u64", "linux_bytes=18446744073709551616",
-       std::unexpected(std::string("manifest `linux_bytes` is not a number: number too large to fit in target type"))},
+       std::unexpected(
+           std::string("manifest `linux_bytes` is not a number: number too large to fit in target type"))},
       {"nothing", "", std::unexpected(std::string("manifest is missing `linux_bytes`"))},
       {"only bytes", "linux_bytes=5", std::unexpected(std::string("manifest is missing `version`"))},
-      {"no hash", "linux_bytes=5\nversion=v\nlinux_sha256=s", std::unexpected(std::string("manifest is missing `hash`"))},
-      {"no checksum", "linux_bytes=5\nversion=v\nhash=h", std::unexpected(std::string("manifest is missing `linux_sha256`"))},
+      {"no hash", "linux_bytes=5\nversion=v\nlinux_sha256=s",
+       std::unexpected(std::string("manifest is missing `hash`"))},
+      {"no checksum", "linux_bytes=5\nversion=v\nhash=h",
+       std::unexpected(std::string("manifest is missing `linux_sha256`"))},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parse_manifest(c.text), c.expected) << c.name;
@@ -77,12 +87,15 @@ class FetchManifest : public ::testing::Test {
  protected:
   HttpsFixture server;
   UpdateTransport transport{server.ca_file().string()};
-  std::string url(std::string_view path = "/downloads/manifest.txt") const { return server.base_url() + std::string(path); }
+  std::string url(std::string_view path = "/downloads/manifest.txt") const {
+    return server.base_url() + std::string(path);
+  }
 };
 
 TEST_F(FetchManifest, ReadsThePublishedManifest) {
   server.serve_body("/downloads/manifest.txt", testing::manifest_text("v2", kPublishedHash, kSha, 77));
-  EXPECT_EQ(fetch_manifest(url(), transport), (Manifest{"v2", std::string(kPublishedHash), std::string(kSha), 77}));
+  EXPECT_EQ(fetch_manifest(url(), transport),
+            (Manifest{"v2", std::string(kPublishedHash), std::string(kSha), 77}));
   EXPECT_EQ(server.requests("/downloads/manifest.txt"), 1u);
 }
 
@@ -96,7 +109,8 @@ TEST_F(FetchManifest, FailuresCarryTheirText) {
   EXPECT_EQ(fetch_manifest(url("/big"), transport),
             std::unexpected(std::string("reading manifest: larger than 65536 bytes")));
   // Exactly the limit is read (and lacks the keys).
-  EXPECT_EQ(fetch_manifest(url("/limit"), transport), std::unexpected(std::string("manifest is missing `linux_bytes`")));
+  EXPECT_EQ(fetch_manifest(url("/limit"), transport),
+            std::unexpected(std::string("manifest is missing `linux_bytes`")));
   EXPECT_EQ(fetch_manifest(url("/binary"), transport),
             std::unexpected(std::string("reading manifest: stream did not contain valid UTF-8")));
 }
@@ -134,7 +148,8 @@ TEST(Updater, StartsWithNothingAndChecksOnlyFromIdle) {
   updater.start_check();  // while checking: nothing
   poll_until_not(updater, UpdateStatus::Checking{});
   EXPECT_EQ(updater.status, UpdateStatus(UpdateStatus::UpToDate{}));
-  EXPECT_EQ(log.messages(Level::Info, kUpdaterLogTarget), std::vector<std::string>{"Client is up to date (0123456789ab)"});
+  EXPECT_EQ(log.messages(Level::Info, kUpdaterLogTarget),
+            std::vector<std::string>{"Client is up to date (0123456789ab)"});
   for (int frame = 0; frame < 3; ++frame) updater.on_menu_frame();  // a finished check stays
   EXPECT_EQ(updater.status, UpdateStatus(UpdateStatus::UpToDate{}));
   EXPECT_EQ(server.requests("/downloads/manifest.txt"), 1u);
@@ -148,7 +163,8 @@ TEST(Updater, WorkerChecksEndInTheirStatus) {
   };
   const std::vector<Case> cases = {
       {"other build", testing::manifest_text("v2", kPublishedHash, kSha, 10), UpdateStatus::Available{}},
-      {"hash differing in case", testing::manifest_text("v2", "0123456789AB", kSha, 10), UpdateStatus::Available{}},
+      {"hash differing in case", testing::manifest_text("v2", "0123456789AB", kSha, 10),
+       UpdateStatus::Available{}},
       {"404", "", UpdateStatus::Failed{"HTTP 404"}},
       {"broken", "version=v", UpdateStatus::Failed{"manifest is missing `linux_bytes`"}},
   };
@@ -190,7 +206,8 @@ TEST(Updater, PollAppliesEachMessageInOrderWithItsLine) {
   EXPECT_EQ(updater.status, UpdateStatus(UpdateStatus::Installing{}));
   tx.send(UpdateMsg::Failed{"size mismatch: got 4 bytes, manifest says 5"});
   updater.poll();
-  EXPECT_EQ(updater.status, UpdateStatus(UpdateStatus::Failed{"size mismatch: got 4 bytes, manifest says 5"}));
+  EXPECT_EQ(updater.status,
+            UpdateStatus(UpdateStatus::Failed{"size mismatch: got 4 bytes, manifest says 5"}));
   EXPECT_EQ(log.messages(Level::Warn, kUpdaterLogTarget),
             std::vector<std::string>{"Update failed: size mismatch: got 4 bytes, manifest says 5"});
   tx.send(UpdateMsg::UpToDate{});
@@ -207,7 +224,8 @@ TEST(Updater, InstallStartsOnlyWithAManifestAndNotTwice) {
   EXPECT_FALSE(updater.rx.has_value());
 
   updater.available = Manifest{"v2", std::string(kPublishedHash), std::string(kSha), 10};
-  for (const UpdateStatus& busy : {UpdateStatus(UpdateStatus::Downloading{0.5f}), UpdateStatus(UpdateStatus::Installing{})}) {
+  for (const UpdateStatus& busy :
+       {UpdateStatus(UpdateStatus::Downloading{0.5f}), UpdateStatus(UpdateStatus::Installing{})}) {
     updater.status = busy;
     updater.start_install();
     EXPECT_EQ(updater.status, busy);
@@ -246,8 +264,9 @@ TEST(Updater, ConfirmOnFailedChecksAgainOrInstallsAgain) {
   EXPECT_EQ(server.requests("/downloads/varlen-linux.zip"), 1u);
 
   // Any other status: nothing.
-  for (const UpdateStatus& other : {UpdateStatus(UpdateStatus::Idle{}), UpdateStatus(UpdateStatus::Checking{}),
-                                   UpdateStatus(UpdateStatus::UpToDate{}), UpdateStatus(UpdateStatus::Installing{})}) {
+  for (const UpdateStatus& other :
+       {UpdateStatus(UpdateStatus::Idle{}), UpdateStatus(UpdateStatus::Checking{}),
+        UpdateStatus(UpdateStatus::UpToDate{}), UpdateStatus(UpdateStatus::Installing{})}) {
     updater.status = other;
     updater.on_menu_confirm();
     EXPECT_EQ(updater.status, other);

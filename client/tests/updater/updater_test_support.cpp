@@ -49,7 +49,7 @@ std::map<std::string, std::string> snapshot_root(const fs::path& root) {
       if (it->is_directory() && !it->is_symlink()) it.disable_recursion_pending();
       continue;
     }
-    struct stat st{};
+    struct stat st {};
     ::lstat(it->path().c_str(), &st);
     const std::string mode = fmt::format(" [{:o}]", st.st_mode & 07777);
     if (it->is_symlink()) {
@@ -84,12 +84,14 @@ InstallBed::InstallBed() : root(dir.path() / "install"), executable(root / "varl
   setup.transport.manifest_timeout = std::chrono::seconds(3);
   setup.transport.payload_timeout = std::chrono::seconds(10);
   setup.executable = executable;
-  setup.args = {"--test-scenario", "bot_ai", "--update-url", server.base_url(), "--update-ca-file",
-                server.ca_file().string()};
+  setup.args = {"--test-scenario", "bot_ai",           "--update-url",
+                server.base_url(), "--update-ca-file", server.ca_file().string()};
 }
 
-Manifest InstallBed::publish(const std::string& zip, std::optional<u64> bytes, std::optional<std::string> sha256) {
-  Manifest manifest{"v2", std::string(kPublishedHash), sha256.value_or(sha256_hex(zip)), bytes.value_or(zip.size())};
+Manifest InstallBed::publish(const std::string& zip, std::optional<u64> bytes,
+                             std::optional<std::string> sha256) {
+  Manifest manifest{"v2", std::string(kPublishedHash), sha256.value_or(sha256_hex(zip)),
+                    bytes.value_or(zip.size())};
   server.serve_body("/downloads/varlen-linux.zip", zip);
   server.serve_body("/downloads/manifest.txt",
                     manifest_text(manifest.version, manifest.hash, manifest.sha256, manifest.bytes));

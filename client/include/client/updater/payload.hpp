@@ -76,7 +76,8 @@ std::expected<void, std::string> extract_payload(const std::filesystem::path& zi
 std::expected<std::filesystem::path, std::string> check_new_installation(
     const std::filesystem::path& extract_dir, std::string_view executable_name);
 
-using RenameFn = std::function<std::error_code(const std::filesystem::path& from, const std::filesystem::path& to)>;
+using RenameFn =
+    std::function<std::error_code(const std::filesystem::path& from, const std::filesystem::path& to)>;
 std::error_code rename_path(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Moves each entry of `new_dir` into `root`, the root's entry of the same name first into

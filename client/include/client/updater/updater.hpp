@@ -83,7 +83,8 @@ struct UpdateTransport {
 };
 
 // Fetches and parses the manifest at `url` (blocking, at most the manifest time-out).
-std::expected<Manifest, std::string> fetch_manifest(std::string_view url, const UpdateTransport& transport = {});
+std::expected<Manifest, std::string> fetch_manifest(std::string_view url,
+                                                    const UpdateTransport& transport = {});
 
 // The same identifier exactly: there is no ordering of versions, any other build is offered.
 inline bool is_up_to_date(const Manifest& manifest, std::string_view build_hash) {
@@ -123,8 +124,9 @@ struct UpdateStatus {
 
   UpdateStatus() = default;
   template <class S>
-    requires(!std::is_same_v<std::remove_cvref_t<S>, UpdateStatus> && std::is_constructible_v<Value, S>)
-  UpdateStatus(S&& state) : value(std::forward<S>(state)) {}  // NOLINT: states convert implicitly
+  requires(!std::is_same_v<std::remove_cvref_t<S>, UpdateStatus> && std::is_constructible_v<Value, S>)
+      UpdateStatus(S&& state)
+      : value(std::forward<S>(state)) {}  // NOLINT: states convert implicitly
 
   template <class S>
   bool is() const {
@@ -163,8 +165,9 @@ struct UpdateMsg {
 
   UpdateMsg() = default;
   template <class M>
-    requires(!std::is_same_v<std::remove_cvref_t<M>, UpdateMsg> && std::is_constructible_v<Value, M>)
-  UpdateMsg(M&& message) : value(std::forward<M>(message)) {}  // NOLINT: messages convert implicitly
+  requires(!std::is_same_v<std::remove_cvref_t<M>, UpdateMsg> && std::is_constructible_v<Value, M>)
+      UpdateMsg(M&& message)
+      : value(std::forward<M>(message)) {}  // NOLINT: messages convert implicitly
 
   template <class M>
   bool is() const {

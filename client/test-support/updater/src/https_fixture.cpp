@@ -51,12 +51,15 @@ void add_extension(X509* cert, int nid, const char* value) {
 X509* make_loopback_certificate(EVP_PKEY* key) {
   X509* cert = X509_new();
   X509_set_version(cert, 2);
-  ASN1_INTEGER_set(X509_get_serialNumber(cert), static_cast<long>(std::chrono::system_clock::now().time_since_epoch().count() & 0x7fffffff));
+  ASN1_INTEGER_set(
+      X509_get_serialNumber(cert),
+      static_cast<long>(std::chrono::system_clock::now().time_since_epoch().count() & 0x7fffffff));
   X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
   X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
   X509_set_pubkey(cert, key);
   X509_NAME* name = X509_get_subject_name(cert);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                             -1, -1, 0);
   X509_set_issuer_name(cert, name);
   add_extension(cert, NID_basic_constraints, "critical,CA:TRUE");
   add_extension(cert, NID_key_usage, "critical,digitalSignature,keyCertSign");
@@ -79,11 +82,16 @@ bool ssl_write_all(SSL* ssl, const char* data, usize size, const std::atomic<boo
 
 std::string_view reason_phrase(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 302: return "Found";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 302:
+      return "Found";
+    case 404:
+      return "Not Found";
+    case 500:
+      return "Internal Server Error";
+    default:
+      return "Status";
   }
 }
 
@@ -224,16 +232,17 @@ void HttpsFixture::handle(int fd) {
   }
 
   if (route.kind == FixtureRoute::Kind::Redirect) {
-    const std::string head = fmt::format(
-        "HTTP/1.1 302 Found\r\nLocation: {}\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", route.location);
+    const std::string head =
+        fmt::format("HTTP/1.1 302 Found\r\nLocation: {}\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+                    route.location);
     ssl_write_all(ssl, head.data(), head.size(), stopping_);
     finish();
     return;
   }
-  const std::string head =
-      fmt::format("HTTP/1.1 {} {}\r\nContent-Type: application/octet-stream\r\nContent-Length: {}\r\n"
-                  "Connection: close\r\n\r\n",
-                  route.status, reason_phrase(route.status), route.body->size());
+  const std::string head = fmt::format(
+      "HTTP/1.1 {} {}\r\nContent-Type: application/octet-stream\r\nContent-Length: {}\r\n"
+      "Connection: close\r\n\r\n",
+      route.status, reason_phrase(route.status), route.body->size());
   if (!ssl_write_all(ssl, head.data(), head.size(), stopping_)) {
     finish();
     return;

@@ -24,7 +24,8 @@ void put32(std::string& out, u32 value) {
 
 std::string raw_deflate(const std::string& data) {
   z_stream z{};
-  if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflateInit2");
+  if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("deflateInit2");
   std::string out(deflateBound(&z, data.size()), '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   z.avail_in = static_cast<uInt>(data.size());
@@ -58,8 +59,8 @@ std::string make_zip(const std::vector<ZipEntry>& entries) {
     put16(out, 20);
     put16(out, kUtf8Names);
     put16(out, method);
-    put16(out, 0);       // time
-    put16(out, 0x21);    // date: 1980-01-01
+    put16(out, 0);     // time
+    put16(out, 0x21);  // date: 1980-01-01
     put32(out, crc);
     put32(out, static_cast<u32>(stored.size()));
     put32(out, static_cast<u32>(entry.data.size()));

@@ -13,7 +13,7 @@ struct ZipEntry {
   enum class Kind { File, Directory, Symlink };
   std::string name;  // stored as given (a folder's name usually ends in '/')
   Kind kind = Kind::File;
-  std::string data;  // a file's bytes, a link's target
+  std::string data;       // a file's bytes, a link's target
   game::u32 mode = 0644;  // permission bits, setuid and friends included
   bool deflate = false;
 
