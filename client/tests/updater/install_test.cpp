@@ -314,8 +314,9 @@ TEST(BootSequence, AFailedInstallIsPrintedAndStartUpGoesOn) {
       << printed;
   EXPECT_NE(printed.find("[UPDATE] failed: HTTP 404\n"), std::string::npos) << printed;
 
-  // Another process installing: start without installing.
+  // Another process installing: its folders are left alone, and start-up goes on without installing.
   bed.server.serve_body(std::string(kPayloadPath), make_zip(InstallBed::good_payload()));
+  write_file(bed.root / ".varlen-update" / "payload.zip", "being downloaded");
   std::expected<InstallLock, std::string> held = InstallLock::try_acquire(bed.root);
   ASSERT_TRUE(held.has_value());
   ::testing::internal::CaptureStderr();
@@ -323,6 +324,7 @@ TEST(BootSequence, AFailedInstallIsPrintedAndStartUpGoesOn) {
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("[UPDATE] failed: another update is running in " +
                                                           bed.root.string()),
             std::string::npos);
+  EXPECT_EQ(read_file(bed.root / ".varlen-update" / "payload.zip"), "being downloaded");
 }
 
 TEST(BootSequenceDeathTest, AScenarioLaunchInstallsWaitsAndEndsWithTheNewBuildsStatus) {
