@@ -83,49 +83,6 @@ bool env_is_set(const char* name) {
   return value != nullptr && value[0] != '\0';
 }
 
-void remove_leftovers(EntryServices& services) {
-  const auto root = services.install_root();
-  if (!root) return;
-  for (const char* name : {".varlen-update", ".varlen-old"}) {
-    const std::filesystem::path path = *root / name;
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) continue;
-    std::filesystem::remove_all(path, ec);
-    if (ec) {
-      VLOG_WARN("client::updater", "Could not remove {}: {}", path.string(), ec.message());
-    } else {
-      VLOG_INFO("client::updater", "Removed leftover update directory {}", path.string());
-    }
-  }
-}
-
-std::optional<Manifest> check_for_update(EntryServices& services, const ClientConfig& config) {
-  auto manifest = services.fetch_manifest(fmt::format("{}/downloads/manifest.txt", config.update_url));
-  if (!manifest) {
-    VLOG_WARN("client::updater", "Update check failed: {}", game::log::escape(manifest.error()));
-    return std::nullopt;
-  }
-  if (manifest->hash == game::build_id()) {
-    VLOG_INFO("client::updater", "Client is up to date ({})", game::build_id());
-    return std::nullopt;
-  }
-  return std::move(*manifest);
-}
-
-void install_before_launch(EntryServices& services, const ClientConfig& config, const Manifest& manifest,
-                           const std::vector<std::string>& args) {
-  const std::string line = fmt::format("[UPDATE] {} published ({} MB) — installing before launch\n",
-                                       manifest.version, manifest.bytes / 1'000'000);
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
-  // A scenario's verdict is its exit status: the relaunched build's must reach whoever started us.
-  auto relaunch = Relaunch::current(args, config.test_scenario.has_value());
-  const std::string failure =
-      relaunch ? services.download_and_install(config.update_url, manifest, &install_blocking, *relaunch)
-               : relaunch.error();
-  install_blocking(UpdateMsg{UpdateMsg::Failed{failure}});
-}
-
 }  // namespace main_detail
 
 std::string fatal_error_line(std::string_view thread, std::string_view location, std::string_view message) {
@@ -184,12 +141,7 @@ void end_process(int status, std::chrono::milliseconds server_wait) {
 EntryServices EntryServices::real() {
   EntryServices services;
   services.make_event_loop = [] { return torvu::make_sdl_event_loop(); };
-  services.install_root = [] { return client::install_root(); };
-  services.fetch_manifest = [](const std::string& url) { return client::fetch_manifest(url); };
-  services.download_and_install = [](const std::string& url, const Manifest& manifest, const UpdateSink& sink,
-                                     const Relaunch& relaunch) {
-    return client::download_and_install(url, manifest, sink, relaunch);
-  };
+  services.run_boot_sequence = &updater::run_boot_sequence;
   services.start_hosting = [](const ClientConfig& c) {
     return host_map::start(*c.host_map, c.host_map_skip_bake, c.host_map_fast_bake, c.host_map_bake_workers,
                            c.host_map_no_bake_gpu, c.host_map_port, c.host_map_bots, c.observer,
@@ -231,16 +183,24 @@ int run_client(int argc, const char* const* argv, EntryServices services) {
     if (config.host_map_bots != 0)
       torvu::panic("--host-bots requires --host-map (bots join the embedded host-map server)");
   }
-  // 11-14. A bot started by a host leaves the installation to its host: several bots checking
-  // and installing at once would replace the files under each other.
-  const bool hosted_bot = is_hosted_bot();
-  if (!hosted_bot) remove_leftovers(services);
+  // 11-14: leftovers, the check and, for a scenario, a map or hosting, the install before launch.
+  // A bot started by a host (VARLEN_HOSTED_BOT=1) leaves all of it to its host: several bots
+  // installing at once would replace the files under each other.
+  namespace up = updater;
+  up::UpdateSetup setup;
+  setup.build_hash = std::string(game::build_id());
+  setup.transport.ca_file = config.update_ca_file;
+  // Resolved before any swap: afterwards /proc/self/exe names the file moved aside.
+  if (auto exe = up::current_executable()) setup.executable = *exe;
+  setup.args.assign(argv + 1, argv + argc);
+  setup.end_process = [](int status) { end_process(status); };
+  up::BootUpdate boot{.update_url = config.update_url,
+                      .test_scenario = config.test_scenario.has_value(),
+                      .map_or_host = !config.map_path.empty() || config.host_map.has_value()};
+  boot.read_markers();
   if (config.test_scenario)
     VLOG_INFO("client", "Running test scenario: {}", game::log::escape(*config.test_scenario));
-  std::optional<Manifest> update;
-  if (!hosted_bot) update = check_for_update(services, config);
-  if (update && (config.test_scenario || !config.map_path.empty() || config.host_map))
-    install_before_launch(services, config, *update, std::vector<std::string>(argv + 1, argv + argc));
+  std::optional<up::Manifest> pending = services.run_boot_sequence(boot, setup);
   // 15
   if (config.host_map) {
     host_map::Hosted hosted = services.start_hosting(config);
@@ -250,12 +210,8 @@ int run_client(int argc, const char* const* argv, EntryServices services) {
   }
   // 16-17
   std::unique_ptr<Game> game = Game::create(std::move(config));
-  if (update) {
-    VLOG_INFO("client::updater", "Update available at boot: {} (hash {}), we are {}",
-              game::log::escape(update->version), game::log::escape(update->hash), game::build_id());
-    game->updater.available = std::move(*update);
-    game->updater.status.value = UpdateStatus::Available{};
-  }
+  game->updater = up::Updater(game->config.update_url, std::move(setup));
+  if (pending) up::offer_boot_update(game->updater, std::move(*pending));
   // 18
   if (!env_is_set("WAYLAND_DISPLAY") && !env_is_set("WAYLAND_SOCKET") && !env_is_set("DISPLAY"))
     torvu::panic(

@@ -287,6 +287,10 @@ const std::array<OptionSpec, kClientConfigFieldCount> kOptions{{
                          "Base URL the self-updater fetches the build manifest and zip from. Defaults to the "
                          "public site; override to test against a staging host",
                          VARLEN_DEFAULT_UPDATE_URL),
+    text<&C::update_ca_file>({"update_ca_file", "update-ca-file"},
+                             "PEM file of extra certificate authorities the self-updater trusts besides the "
+                             "system's, for a staging or loopback download site",
+                             ""),
     value<&C::resolution_override, &parse_resolution>(
         {"resolution_override", "resolution"},
         "Override the window resolution, e.g. `--resolution 1280x720`. Wins over the saved "

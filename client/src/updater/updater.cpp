@@ -1,402 +1,416 @@
 #include "client/updater/updater.hpp"
 
-#include <curl/curl.h>
-#include <fcntl.h>
-#include <openssl/evp.h>
-#include <spawn.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <zip.h>
 
-#include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <memory>
+#include <system_error>
+#include <thread>
 
 #include <fmt/format.h>
 
+#include "client/updater/https_get.hpp"
+#include "client/updater/payload.hpp"
 #include "game/log.hpp"
 #include "torvu-core/panic.hpp"
+#include "torvu-core/utf8.hpp"
 
-extern char** environ;
-
-namespace varlen::client {
+namespace varlen::client::updater {
 
 namespace fs = std::filesystem;
+namespace log = game::log;
 
-namespace updater_detail {
+namespace {
 
-constexpr std::string_view kPlatform = "linux";
-constexpr std::string_view kStaging = ".varlen-update";
-constexpr std::string_view kOld = ".varlen-old";
-constexpr usize kChunk = 256 * 1024;
-
-std::string system_error(int error) { return std::strerror(error); }
-
-// One HTTP GET with a limit on the whole request; `body` takes the bytes as they arrive and
-// returns false to stop.
-std::expected<void, std::string> http_get(const std::string& url, long timeout_seconds,
-                                          const std::function<bool(std::string_view)>& body) {
-  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  if (!initialised) return std::unexpected(std::string("could not start the HTTP client"));
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-  if (!curl) return std::unexpected(std::string("could not start the HTTP client"));
-  struct Context {
-    const std::function<bool(std::string_view)>* body;
-  } context{&body};
-  const auto write = +[](char* data, size_t size, size_t count, void* user) -> size_t {
-    auto* c = static_cast<Context*>(user);
-    return (*c->body)(std::string_view(data, size * count)) ? size * count : 0;
-  };
-  char error[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, timeout_seconds);
-  curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, write);
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &context);
-  const CURLcode code = curl_easy_perform(curl.get());
-  if (code != CURLE_OK)
-    return std::unexpected(error[0] != '\0' ? std::string(error) : curl_easy_strerror(code));
-  long status = 0;
-  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-  if (status >= 400) return std::unexpected(fmt::format("HTTP {}", status));
-  return {};
+// Writes `text` to standard error in one call, as the log does, so lines of threads never mix.
+void write_stderr(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+    if (written <= 0) return;
+    text.remove_prefix(static_cast<usize>(written));
+  }
 }
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return text;
+bool manifest_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
+std::string_view trim_manifest_line(std::string_view line) {
+  while (!line.empty() && manifest_space(line.front())) line.remove_prefix(1);
+  while (!line.empty() && manifest_space(line.back())) line.remove_suffix(1);
+  return line;
+}
+
+// The value of the first line whose key is exactly `key`.
 std::optional<std::string_view> manifest_value(std::string_view text, std::string_view key) {
   while (!text.empty()) {
     const usize end = text.find('\n');
-    std::string_view line = trim(text.substr(0, end));
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    const usize eq = line.find('=');
-    if (eq != std::string_view::npos && line.substr(0, eq) == key) return line.substr(eq + 1);
+    const std::string_view line = trim_manifest_line(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    const usize equals = line.find('=');
+    if (equals != std::string_view::npos && line.substr(0, equals) == key) return line.substr(equals + 1);
   }
   return std::nullopt;
 }
 
-// Refuses entries that would land outside the extraction folder.
-bool safe_entry(std::string_view name) {
-  if (name.empty() || name.front() == '/') return false;
-  for (const auto& part : fs::path(std::string(name)))
-    if (part == "..") return false;
-  return true;
+// Unsigned decimal with an optional "+", checked character by character like the standard
+// integer parsers, which give these texts.
+std::expected<u64, std::string> parse_manifest_u64(std::string_view text) {
+  if (text.empty()) return std::unexpected(std::string("cannot parse integer from empty string"));
+  if (text.front() == '+') {
+    text.remove_prefix(1);
+    if (text.empty()) return std::unexpected(std::string("invalid digit found in string"));
+  }
+  u64 value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::unexpected(std::string("invalid digit found in string"));
+    const u64 digit = static_cast<u64>(c - '0');
+    if (value > (~u64{0} - digit) / 10) {
+      return std::unexpected(std::string("number too large to fit in target type"));
+    }
+    value = value * 10 + digit;
+  }
+  return value;
 }
 
-std::expected<void, std::string> extract(const fs::path& payload, const fs::path& target) {
-  int error = 0;
-  std::unique_ptr<zip_t, decltype(&zip_discard)> archive(zip_open(payload.c_str(), ZIP_RDONLY, &error),
-                                                         &zip_discard);
-  if (!archive) {
-    zip_error_t z;
-    zip_error_init_with_code(&z, error);
-    std::string text = zip_error_strerror(&z);
-    zip_error_fini(&z);
-    return std::unexpected(fmt::format("reading payload: {}", text));
-  }
-  const auto fail = [](std::string text) {
-    return std::unexpected(fmt::format("extracting payload: {}", text));
-  };
-  std::error_code ec;
-  fs::create_directories(target, ec);
-  if (ec) return fail(ec.message());
-  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    zip_stat_t stat;
-    if (zip_stat_index(archive.get(), i, 0, &stat) != 0) return fail(zip_strerror(archive.get()));
-    const std::string_view name = stat.name;
-    if (!safe_entry(name)) return fail(fmt::format("entry {} leaves the target directory", name));
-    const fs::path out = target / std::string(name);
-    if (name.ends_with('/')) {
-      fs::create_directories(out, ec);
-      if (ec) return fail(ec.message());
-      continue;
-    }
-    zip_uint8_t opsys = 0;
-    zip_uint32_t attributes = 0;
-    zip_file_get_external_attributes(archive.get(), i, 0, &opsys, &attributes);
-    const mode_t mode = opsys == ZIP_OPSYS_UNIX ? static_cast<mode_t>(attributes >> 16) : 0;
-    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen_index(archive.get(), i, 0),
-                                                            &zip_fclose);
-    if (!file) return fail(zip_strerror(archive.get()));
-    std::string bytes(static_cast<usize>(stat.size), '\0');
-    if (stat.size > 0 &&
-        zip_fread(file.get(), bytes.data(), stat.size) != static_cast<zip_int64_t>(stat.size))
-      return fail(zip_file_strerror(file.get()));
-    fs::create_directories(out.parent_path(), ec);
-    if (ec) return fail(ec.message());
-    if (S_ISLNK(mode)) {
-      fs::create_symlink(bytes, out, ec);
-      if (ec) return fail(ec.message());
-      continue;
-    }
-    std::ofstream stream(out, std::ios::binary | std::ios::trunc);
-    stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!stream) return fail(fmt::format("writing {}", out.string()));
-    stream.close();
-    if ((mode & 07777) != 0) ::chmod(out.c_str(), mode & 07777);
-  }
-  return {};
+u64 saturating_mul(u64 a, u64 b) {
+  u64 out = 0;
+  return __builtin_mul_overflow(a, b, &out) ? ~u64{0} : out;
 }
 
-void swap_into_place(const fs::path& root, const fs::path& incoming) {
-  std::error_code ec;
-  const fs::path old = root / kOld;
-  if (fs::exists(old)) {
-    fs::remove_all(old, ec);
-    if (ec) torvu::panic(fmt::format("update: clearing {}: {}", old.string(), ec.message()));
+fs::path resolve_executable(const UpdateSetup& setup, std::string& error) {
+  if (!setup.executable.empty()) return setup.executable;
+  std::expected<fs::path, std::string> exe = current_executable();
+  if (!exe) {
+    error = exe.error();
+    return {};
   }
-  fs::create_directories(old, ec);
-  if (ec) torvu::panic(fmt::format("update: creating {}: {}", old.string(), ec.message()));
-  fs::directory_iterator it(incoming, ec);
-  if (ec) torvu::panic(fmt::format("update: reading {}: {}", incoming.string(), ec.message()));
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) torvu::panic(fmt::format("update: reading payload entry: {}", ec.message()));
-    const fs::path name = it->path().filename();
-    const fs::path destination = root / name;
-    if (fs::symlink_status(destination).type() != fs::file_type::not_found) {
-      fs::rename(destination, old / name, ec);
-      if (ec) torvu::panic(fmt::format("update: moving {} aside: {}", destination.string(), ec.message()));
-    }
-    fs::rename(it->path(), destination, ec);
-    if (ec) {
-      torvu::panic(fmt::format("update: installing {} -> {}: {}", it->path().string(), destination.string(),
-                               ec.message()));
-    }
-  }
+  return *exe;
 }
 
-// Held for the whole install: a second client starting in the same root (bot children of one
-// host) finds it taken and starts without installing.
-class InstallLock {
- public:
-  explicit InstallLock(const fs::path& root) {
-    fd_ = ::open((root / ".varlen-update.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      error_ = errno;
-      ::close(fd_);
-      fd_ = -1;
-    } else if (fd_ < 0) {
-      error_ = errno;
-    }
-  }
-  ~InstallLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  InstallLock(const InstallLock&) = delete;
-  InstallLock& operator=(const InstallLock&) = delete;
-  bool held() const { return fd_ >= 0; }
-  int error() const { return error_; }
+}  // namespace
 
- private:
-  int fd_ = -1;
-  int error_ = 0;
-};
+// ---- Manifest ------------------------------------------------------------------------------------
 
-[[noreturn]] void end_after_relaunch(int status) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::_Exit(status);
+std::string manifest_url(std::string_view base_url) {
+  return fmt::format("{}/downloads/manifest.txt", base_url);
 }
 
-}  // namespace updater_detail
-
-std::expected<fs::path, std::string> install_root() {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::unexpected(fmt::format("current_exe: {}", ec.message()));
-  if (!exe.has_parent_path()) return std::unexpected(fmt::format("{} has no parent directory", exe.string()));
-  return exe.parent_path();
+std::string payload_url(std::string_view base_url) {
+  return fmt::format("{}/downloads/varlen-{}.zip", base_url, kPlatformKey);
 }
 
 std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
-  using updater_detail::manifest_value;
+  const std::string bytes_key = fmt::format("{}_bytes", kPlatformKey);
+  const std::string sha_key = fmt::format("{}_sha256", kPlatformKey);
+  const auto missing = [](std::string_view key) { return fmt::format("manifest is missing `{}`", key); };
+
   Manifest manifest;
-  const std::string bytes_key = fmt::format("{}_bytes", updater_detail::kPlatform);
-  const auto bytes = manifest_value(text, bytes_key);
-  if (!bytes) return std::unexpected(fmt::format("manifest is missing `{}`", bytes_key));
-  std::string_view digits = *bytes;
-  if (digits.starts_with('+')) digits.remove_prefix(1);
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), manifest.bytes);
-  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
-    const std::string reason = digits.empty() ? "cannot parse integer from empty string"
-                               : error == std::errc::result_out_of_range
-                                   ? "number too large to fit in target type"
-                                   : "invalid digit found in string";
-    return std::unexpected(fmt::format("manifest `{}` is not a number: {}", bytes_key, reason));
-  }
-  if (manifest.bytes == 0) return std::unexpected(fmt::format("manifest `{}` is zero", bytes_key));
-  const std::string sha_key = fmt::format("{}_sha256", updater_detail::kPlatform);
-  for (const auto& [key, field] : {std::pair<std::string_view, std::string*>{"version", &manifest.version},
-                                   {"hash", &manifest.hash},
-                                   {sha_key, &manifest.sha256}}) {
-    const auto value = manifest_value(text, key);
-    if (!value) return std::unexpected(fmt::format("manifest is missing `{}`", key));
-    *field = std::string(*value);
-  }
+  const std::optional<std::string_view> bytes = manifest_value(text, bytes_key);
+  if (!bytes) return std::unexpected(missing(bytes_key));
+  std::expected<u64, std::string> size = parse_manifest_u64(*bytes);
+  if (!size)
+    return std::unexpected(fmt::format("manifest `{}` is not a number: {}", bytes_key, size.error()));
+  if (*size == 0) return std::unexpected(fmt::format("manifest `{}` is zero", bytes_key));
+  manifest.bytes = *size;
+
+  const std::optional<std::string_view> version = manifest_value(text, "version");
+  if (!version) return std::unexpected(missing("version"));
+  const std::optional<std::string_view> hash = manifest_value(text, "hash");
+  if (!hash) return std::unexpected(missing("hash"));
+  const std::optional<std::string_view> sha256 = manifest_value(text, sha_key);
+  if (!sha256) return std::unexpected(missing(sha_key));
+  manifest.version = std::string(*version);
+  manifest.hash = std::string(*hash);
+  manifest.sha256 = std::string(*sha256);
   return manifest;
 }
 
-std::expected<Manifest, std::string> fetch_manifest(const std::string& url) {
+std::expected<Manifest, std::string> fetch_manifest(std::string_view url, const UpdateTransport& transport) {
   std::string body;
-  auto got = updater_detail::http_get(url, 3, [&](std::string_view chunk) {
-    body.append(chunk);
-    return body.size() <= 1 << 20;  // a manifest is a few lines
-  });
-  if (!got) return std::unexpected(std::move(got).error());
+  std::expected<void, GetError> got = get(
+      url, transport.manifest_timeout, transport.ca_file,
+      [&body](std::span<const char> piece) -> std::expected<void, std::string> {
+        if (body.size() + piece.size() > kManifestMaxBytes) {
+          return std::unexpected(fmt::format("reading manifest: larger than {} bytes", kManifestMaxBytes));
+        }
+        body.append(piece.data(), piece.size());
+        return {};
+      });
+  if (!got) {
+    if (got.error().stage == GetError::Stage::Body)
+      return std::unexpected("reading manifest: " + got.error().text);
+    return std::unexpected(std::move(got.error().text));
+  }
+  if (!torvu::utf8::is_valid(body)) {
+    return std::unexpected(std::string("reading manifest: stream did not contain valid UTF-8"));
+  }
   return parse_manifest(body);
 }
 
-std::expected<Relaunch, std::string> Relaunch::current(std::vector<std::string> args, bool wait_for_exit) {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::unexpected(fmt::format("current_exe: {}", ec.message()));
-  return Relaunch{exe, std::move(args), wait_for_exit};
+// ---- Installing ---------------------------------------------------------------------------------
+
+void exit_now(int status) {
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
-std::string download_and_install(const std::string& base_url, const Manifest& manifest,
-                                 const UpdateSink& progress, const Relaunch& relaunch) {
-  using namespace updater_detail;
-  auto root = install_root();
-  if (!root) return root.error();
-  InstallLock lock(*root);
-  if (!lock.held())
-    return fmt::format("another install is running in {} ({})", root->string(), system_error(lock.error()));
-  const fs::path staging = *root / kStaging;
+std::expected<fs::path, std::string> current_executable() {
   std::error_code ec;
-  if (fs::exists(staging)) {
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::unexpected(fmt::format("current_exe: {}", ec.message()));
+  return exe;
+}
+
+std::expected<fs::path, std::string> install_root_of(const fs::path& executable) {
+  const fs::path parent = executable.parent_path();
+  if (parent.empty() || !executable.has_filename()) {
+    return std::unexpected(fmt::format("{} has no parent directory", executable.string()));
+  }
+  return parent;
+}
+
+std::expected<fs::path, std::string> install_root() {
+  std::expected<fs::path, std::string> exe = current_executable();
+  if (!exe) return std::unexpected(exe.error());
+  return install_root_of(*exe);
+}
+
+std::string download_and_install(std::string_view base_url, const Manifest& manifest,
+                                 const ProgressSink& progress, const UpdateSetup& setup) {
+  std::string error;
+  const fs::path executable = resolve_executable(setup, error);
+  if (executable.empty()) return error;
+  std::expected<fs::path, std::string> root_or = install_root_of(executable);
+  if (!root_or) return root_or.error();
+  const fs::path root = *root_or;
+  std::expected<InstallLock, std::string> lock = InstallLock::try_acquire(root);
+  if (!lock) return lock.error();
+
+  const fs::path staging = root / kStagingDirName;
+  std::error_code ec;
+  if (fs::symlink_status(staging, ec).type() != fs::file_type::not_found) {
     fs::remove_all(staging, ec);
     if (ec) return fmt::format("clearing {}: {}", staging.string(), ec.message());
   }
   fs::create_directories(staging, ec);
   if (ec) return fmt::format("creating {}: {}", staging.string(), ec.message());
 
-  const fs::path payload = staging / "payload.zip";
-  const int fd = ::open(payload.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return fmt::format("creating payload: {}", system_error(errno));
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> sha(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  EVP_DigestInit_ex(sha.get(), EVP_sha256(), nullptr);
-  u64 received = 0;
-  u64 last_report = 0;
-  std::string write_error;
-  std::string buffer;
-  buffer.reserve(kChunk);
-  const auto flush = [&]() -> bool {
-    EVP_DigestUpdate(sha.get(), buffer.data(), buffer.size());
-    std::string_view rest = buffer;
-    while (!rest.empty()) {
-      const ssize_t n = ::write(fd, rest.data(), rest.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        write_error = fmt::format("writing payload: {}", system_error(errno));
-        return false;
-      }
-      rest.remove_prefix(static_cast<usize>(n));
-    }
-    buffer.clear();
-    return true;
-  };
-  const std::string url = fmt::format("{}/downloads/varlen-{}.zip", base_url, kPlatform);
-  auto got = http_get(url, 30, [&](std::string_view chunk) {
-    while (!chunk.empty()) {
-      const usize take = std::min(kChunk - buffer.size(), chunk.size());
-      buffer.append(chunk.substr(0, take));
-      chunk.remove_prefix(take);
-      received += take;
-      if (buffer.size() == kChunk && !flush()) return false;
-      if (received - last_report >= 1'000'000) {
-        last_report = received;
-        progress(UpdateMsg{UpdateMsg::Progress{std::min(
-            static_cast<f32>(static_cast<double>(received) / static_cast<double>(manifest.bytes)), 1.0f)}});
-      }
-    }
-    return true;
-  });
-  if (got && !buffer.empty()) flush();
-  ::close(fd);
-  if (!write_error.empty()) return write_error;
-  // A request that never got a byte failed as a request; one that broke off, while downloading.
-  if (!got) return received == 0 ? got.error() : fmt::format("downloading: {}", got.error());
-  if (received != manifest.bytes)
-    return fmt::format("size mismatch: got {} bytes, manifest says {}", received, manifest.bytes);
-  std::array<unsigned char, 32> digest{};
-  unsigned int length = 0;
-  EVP_DigestFinal_ex(sha.get(), digest.data(), &length);
-  std::string hex;
-  for (unsigned char b : digest) hex += fmt::format("{:02x}", b);
-  if (hex != manifest.sha256)
-    return fmt::format("checksum mismatch: got {}, manifest says {}", hex, manifest.sha256);
-  return install_payload(*root, payload, progress, relaunch);
-}
+  const fs::path zip = staging / "payload.zip";
+  std::expected<void, std::string> downloaded =
+      download_payload(payload_url(base_url), manifest, zip, progress, setup.transport);
+  if (!downloaded) return downloaded.error();
 
-std::string install_payload(const fs::path& root, const fs::path& payload, const UpdateSink& progress,
-                            const Relaunch& relaunch) {
-  using namespace updater_detail;
-  progress(UpdateMsg{UpdateMsg::Installing{}});
-  const fs::path staging = root / kStaging;
-  const fs::path extracted = staging / "extract";
-  if (auto done = extract(payload, extracted); !done) return done.error();
-  const fs::path incoming = extracted / kPlatform;
-  if (!fs::is_directory(incoming))
-    return fmt::format("payload has no `{}/` directory — wrong zip layout", kPlatform);
-  swap_into_place(root, incoming);
-  VLOG_INFO("client::updater", "Update installed into {}", root.string());
-  std::error_code ec;
+  if (progress) progress(UpdateMsg::Installing{});
+  const fs::path extract = staging / "extract";
+  std::expected<void, std::string> extracted =
+      extract_payload(zip, extract, saturating_mul(manifest.bytes, kExtractSizeFactor));
+  if (!extracted) return extracted.error();
+  std::expected<fs::path, std::string> new_dir =
+      check_new_installation(extract, executable.filename().string());
+  if (!new_dir) return new_dir.error();
+
+  swap_into_place(root, *new_dir);
+
+  VLOG_INFO(kUpdaterLogTarget, "Update installed into {}", root.string());
   fs::remove_all(staging, ec);
+  // The new build removes `.varlen-old` when it starts: it must find the root unlocked.
+  lock->release();
 
-  // The running executable's own name: a copy renamed from the build's is relaunched as itself.
-  const fs::path executable = root / relaunch.executable.filename();
-  std::vector<std::string> argv_text{executable.string()};
-  argv_text.insert(argv_text.end(), relaunch.args.begin(), relaunch.args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, root.c_str());
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, executable.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return fmt::format("relaunching {}: {}", executable.string(), system_error(spawned));
-  VLOG_INFO("client::updater", "Relaunched {} after update", executable.string());
-  if (relaunch.wait_for_exit) {
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  std::expected<int, std::string> pid = spawn_relaunch(executable, setup.args, root);
+  if (!pid) return fmt::format("relaunching {}: {}", executable.string(), pid.error());
+  VLOG_INFO(kUpdaterLogTarget, "Relaunched {} after update", executable.string());
+  const int status = setup.wait_for_relaunch ? wait_for_exit(*pid) : 0;
+  write_stderr("[EXIT] update installed, relaunched\n");
+  setup.end_process(status);
+  exit_now(status);
+}
+
+std::string install_blocking_line(const UpdateMsg& message) {
+  if (const auto* p = message.get_if<UpdateMsg::Progress>()) {
+    // Rounded half away from zero, then saturated into u32 (NaN counts as 0).
+    const f32 percent = std::round(p->fraction * 100.0f);
+    const u32 shown = !(percent > 0.0f)          ? 0u
+                      : percent >= 4294967295.0f ? 4294967295u
+                                                 : static_cast<u32>(percent);
+    return fmt::format("[UPDATE] downloading {}%\n", shown);
+  }
+  if (message.is<UpdateMsg::Installing>()) return "[UPDATE] installing — do not close\n";
+  if (const auto* failed = message.get_if<UpdateMsg::Failed>()) {
+    return fmt::format("[UPDATE] failed: {}\n", log::escape(failed->message));
+  }
+  torvu::panic("internal error: entered unreachable code: the install path never checks the manifest");
+}
+
+void install_blocking(const UpdateMsg& message) { write_stderr(install_blocking_line(message)); }
+
+// ---- The menu's updater -------------------------------------------------------------------------
+
+Updater::Updater(std::string base_url_in, UpdateSetup setup_in)
+    : base_url(std::move(base_url_in)), setup(std::move(setup_in)) {}
+
+void Updater::start_check() {
+  if (!status.is<UpdateStatus::Idle>()) return;
+  status = UpdateStatus::Checking{};
+  auto [sender, receiver] = make_channel<UpdateMsg>();
+  rx = receiver;
+  try {
+    std::thread([sender, url = manifest_url(base_url), transport = setup.transport,
+                 build = setup.build_hash] {
+      std::expected<Manifest, std::string> manifest = fetch_manifest(url, transport);
+      if (!manifest) {
+        sender.send(UpdateMsg::Failed{std::move(manifest.error())});
+      } else if (is_up_to_date(*manifest, build)) {
+        sender.send(UpdateMsg::UpToDate{});
+      } else {
+        sender.send(UpdateMsg::Available{std::move(*manifest)});
+      }
+    }).detach();
+  } catch (const std::system_error& e) {
+    sender.send(UpdateMsg::Failed{fmt::format("starting the update check: {}", e.what())});
+  }
+}
+
+void Updater::start_install() {
+  if (!available || status.is<UpdateStatus::Downloading>() || status.is<UpdateStatus::Installing>()) return;
+  status = UpdateStatus::Downloading{0.0f};
+  auto [sender, receiver] = make_channel<UpdateMsg>();
+  rx = receiver;
+  try {
+    std::thread([sender, base = base_url, manifest = *available, worker_setup = setup] {
+      const std::string error = download_and_install(
+          base, manifest, [&sender](const UpdateMsg& message) { sender.send(message); }, worker_setup);
+      sender.send(UpdateMsg::Failed{error});
+    }).detach();
+  } catch (const std::system_error& e) {
+    sender.send(UpdateMsg::Failed{fmt::format("starting the update: {}", e.what())});
+  }
+}
+
+void Updater::apply(const UpdateMsg& message) {
+  std::visit(
+      [this](const auto& m) {
+        using M = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<M, UpdateMsg::UpToDate>) {
+          VLOG_INFO(kUpdaterLogTarget, "Client is up to date ({})", setup.build_hash);
+          status = UpdateStatus::UpToDate{};
+        } else if constexpr (std::is_same_v<M, UpdateMsg::Available>) {
+          VLOG_INFO(kUpdaterLogTarget, "Update available: {} (hash {}), we are {}",
+                    log::escape(m.manifest.version), log::escape(m.manifest.hash), setup.build_hash);
+          available = m.manifest;
+          status = UpdateStatus::Available{};
+        } else if constexpr (std::is_same_v<M, UpdateMsg::Progress>) {
+          status = UpdateStatus::Downloading{m.fraction};
+        } else if constexpr (std::is_same_v<M, UpdateMsg::Installing>) {
+          status = UpdateStatus::Installing{};
+        } else {
+          VLOG_WARN(kUpdaterLogTarget, "Update failed: {}", log::escape(m.message));
+          status = UpdateStatus::Failed{m.message};
+        }
+      },
+      message.value);
+}
+
+void Updater::poll() {
+  if (!rx) return;
+  const ChannelReceiver<UpdateMsg> receiver = *rx;
+  while (std::optional<UpdateMsg> message = receiver.try_recv()) apply(*message);
+}
+
+void Updater::on_menu_frame() {
+  start_check();
+  poll();
+}
+
+void Updater::on_menu_confirm() {
+  if (status.is<UpdateStatus::Available>()) {
+    start_install();
+  } else if (status.is<UpdateStatus::Failed>()) {
+    rx.reset();
+    if (!available) {
+      status = UpdateStatus::Idle{};
+      start_check();
+    } else {
+      status = UpdateStatus::Available{};
+      start_install();
     }
-    end_after_relaunch(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
   }
-  std::fputs("[EXIT] update installed, relaunched\n", stderr);
-  end_after_relaunch(0);
 }
 
-void install_blocking(const UpdateMsg& message) {
-  std::string line;
-  if (const auto* p = std::get_if<UpdateMsg::Progress>(&message.value)) {
-    line =
-        fmt::format("[UPDATE] downloading {}%\n", static_cast<game::u32>(std::round(p->fraction * 100.0f)));
-  } else if (std::holds_alternative<UpdateMsg::Installing>(message.value)) {
-    line = "[UPDATE] installing — do not close\n";
-  } else if (const auto* f = std::get_if<UpdateMsg::Failed>(&message.value)) {
-    line = fmt::format("[UPDATE] failed: {}\n", f->message);
-  } else {
-    torvu::panic("internal error: entered unreachable code: the install path never checks the manifest");
-  }
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+// ---- Boot sequence -------------------------------------------------------------------------------
+
+bool env_marker_set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && std::string_view(value) == "1";
 }
 
-}  // namespace varlen::client
+void BootUpdate::read_markers() {
+  updated = env_marker_set(kUpdatedVariable);
+  hosted_bot = env_marker_set(kHostedBotVariable);
+}
+
+void remove_update_leftovers(const fs::path& root) {
+  std::expected<InstallLock, std::string> lock = InstallLock::try_acquire(root);
+  if (!lock) {
+    VLOG_DEBUG(kUpdaterLogTarget, "Leaving the update directories alone: {}", lock.error());
+    return;
+  }
+  for (const std::string_view name : {kStagingDirName, kOldDirName}) {
+    const fs::path dir = root / name;
+    std::error_code ec;
+    if (fs::symlink_status(dir, ec).type() == fs::file_type::not_found) continue;
+    fs::remove_all(dir, ec);
+    if (ec) {
+      VLOG_WARN(kUpdaterLogTarget, "Could not remove {}: {}", dir.string(), ec.message());
+    } else {
+      VLOG_INFO(kUpdaterLogTarget, "Removed leftover update directory {}", dir.string());
+    }
+  }
+}
+
+std::optional<Manifest> run_boot_sequence(const BootUpdate& boot, const UpdateSetup& setup) {
+  if (boot.hosted_bot) return std::nullopt;
+
+  std::string ignored;
+  const fs::path executable = resolve_executable(setup, ignored);
+  if (!executable.empty()) {
+    if (std::expected<fs::path, std::string> root = install_root_of(executable))
+      remove_update_leftovers(*root);
+  }
+
+  std::expected<Manifest, std::string> manifest =
+      fetch_manifest(manifest_url(boot.update_url), setup.transport);
+  if (!manifest) {
+    VLOG_WARN(kUpdaterLogTarget, "Update check failed: {}", log::escape(manifest.error()));
+    return std::nullopt;
+  }
+  if (is_up_to_date(*manifest, setup.build_hash)) {
+    VLOG_INFO(kUpdaterLogTarget, "Client is up to date ({})", setup.build_hash);
+    return std::nullopt;
+  }
+  if (!boot.test_scenario && !boot.map_or_host) return std::move(*manifest);
+  if (boot.updated) {
+    VLOG_INFO(kUpdaterLogTarget, "Started by an update: not installing {} (hash {}) again before launch",
+              log::escape(manifest->version), log::escape(manifest->hash));
+    return std::move(*manifest);
+  }
+
+  write_stderr(fmt::format("[UPDATE] {} published ({} MB) — installing before launch\n",
+                           log::escape(manifest->version), manifest->bytes / 1'000'000));
+  UpdateSetup install_setup = setup;
+  install_setup.wait_for_relaunch = boot.test_scenario;
+  const std::string error =
+      download_and_install(boot.update_url, *manifest, &install_blocking, install_setup);
+  install_blocking(UpdateMsg::Failed{error});
+  return std::move(*manifest);
+}
+
+void offer_boot_update(Updater& updater, Manifest manifest) {
+  VLOG_INFO(kUpdaterLogTarget, "Update available at boot: {} (hash {}), we are {}",
+            log::escape(manifest.version), log::escape(manifest.hash), updater.setup.build_hash);
+  updater.available = std::move(manifest);
+  updater.status = UpdateStatus::Available{};
+}
+
+}  // namespace varlen::client::updater

@@ -1,10 +1,6 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -36,24 +32,26 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-// The entry in-process against fakes: a scripted event loop, fake windows, an updater that
-// answers what the test says, hosting that hands back a stand-in bot.
+// The entry in-process against fakes: a scripted event loop, fake windows, a boot sequence that
+// records what it was given and answers what the test says, hosting that hands back a stand-in
+// bot.
 struct EntryRun {
   Workspace workspace;
   std::shared_ptr<ShellRecord> shell = std::make_shared<ShellRecord>();
-  std::vector<std::string> fetched, installed;
-  std::expected<Manifest, std::string> manifest = std::unexpected(std::string("unreachable"));
-  std::string install_failure = "no payload here";
-  std::filesystem::path root = workspace.path() / "install";
+  std::vector<updater::BootUpdate> boots;
+  std::vector<updater::UpdateSetup> setups;
+  std::optional<updater::Manifest> pending;
   std::function<host_map::Hosted(const ClientConfig&)> hosting;
   // What the game looked like right before the executor ran.
   struct Seen {
     game::u32 fps_cap = 0;
-    UpdateStatus status;
-    std::optional<Manifest> available;
+    updater::UpdateStatus status;
+    std::optional<updater::Manifest> available;
+    std::string update_url;
     std::string server_addr, player_name;
   } seen;
   ScopedEnv no_bot_marker{kHostedBotVariable, std::nullopt};
+  ScopedEnv not_updated{updater::kUpdatedVariable, std::nullopt};
   ScopedEnv display{"DISPLAY", ":fake"};
 
   EntryServices services() {
@@ -65,21 +63,16 @@ struct EntryRun {
     s.graphics_server_constructor = fake_window_maker(shell);
     s.engine_init.task_threads = 1;
     s.resource_hot_reloading = false;
-    s.install_root = [this] { return std::expected<std::filesystem::path, std::string>(root); };
-    s.fetch_manifest = [this](const std::string& url) {
-      fetched.push_back(url);
-      return manifest;
-    };
-    s.download_and_install = [this](const std::string& url, const Manifest& m, const UpdateSink&,
-                                    const Relaunch& r) {
-      installed.push_back(fmt::format("{} {} wait={}", url, m.version, r.wait_for_exit));
-      return install_failure;
+    s.run_boot_sequence = [this](const updater::BootUpdate& boot, const updater::UpdateSetup& setup) {
+      boots.push_back(boot);
+      setups.push_back(setup);
+      return pending;
     };
     s.start_hosting = [this](const ClientConfig& c) { return hosting ? hosting(c) : host_map::Hosted{}; };
     s.list_scenarios = [] { return std::vector<std::string_view>{"a", "b"}; };
     s.before_run = [this](torvu::Executor&, Game& game) {
-      seen = Seen{*game.fps_cap_handle, game.updater.status, game.updater.available, game.config.server_addr,
-                  game.config.player_name};
+      seen = Seen{*game.fps_cap_handle,  game.updater.status,     game.updater.available,
+                  game.updater.base_url, game.config.server_addr, game.config.player_name};
     };
     return s;
   }
@@ -92,7 +85,9 @@ struct EntryRun {
   }
 };
 
-Manifest newer() { return Manifest{"v2", "ffffffffffff", std::string(64, 'a'), 12'345'678}; }
+updater::Manifest newer() {
+  return updater::Manifest{"v2", "ffffffffffff", std::string(64, 'a'), 12'345'678};
+}
 
 TEST(Entry, AScriptedLoopEndsInACloseRequestTheExitLineAndTheBotsKilled) {
   EntryRun e;
@@ -148,124 +143,69 @@ TEST(Entry, TheFrameCapFollowsTheSettingsAndTheBackgroundWindow) {
   }
 }
 
-TEST(Entry, TheBootCheckOffersInstallsFirstOrSkipsAsTheLaunchAsks) {
+TEST(Entry, TheBootSequenceLearnsTheLaunchAndWhatIsPendingIsOffered) {
   struct Case {
     const char* what;
     std::vector<std::string> args;
-    bool up_to_date;
-    bool fetch_fails;
-    bool bot;
-    bool installs;
-    bool offered;
+    std::optional<std::string> bot_marker, updated_marker;
+    bool test_scenario, map_or_host, hosted_bot, updated;
+    bool pending;  // the boot sequence hands back a manifest
   };
   const Case cases[] = {
-      {"failure: nothing on offer", {}, false, true, false, false, false},
-      {"up to date", {}, true, false, false, false, false},
-      {"plain launch: offered", {}, false, false, false, false, true},
-      {"scenario: installed first, waiting for it",
-       {"--test-scenario", "shoot_target"},
-       false,
-       false,
-       false,
-       true,
-       true},
-      {"map: installed first", {"--map", "data/maps/yard/map_baked.glb"}, false, false, false, true, true},
-      {"hosting: installed first", {"--host-map", "data/maps/m.glb"}, false, false, false, true, true},
-      {"a hosted bot leaves it all to its host",
-       {"--test-scenario", "bot_ai"},
-       false,
-       false,
-       true,
-       false,
-       false},
+      {"plain launch: offered", {}, {}, {}, false, false, false, false, true},
+      {"nothing pending", {}, {}, {}, false, false, false, false, false},
+      {"scenario", {"--test-scenario", "shoot_target"}, {}, {}, true, false, false, false, true},
+      {"map", {"--map", "data/maps/yard/map_baked.glb"}, {}, {}, false, true, false, false, true},
+      {"hosting", {"--host-map", "data/maps/m.glb"}, {}, {}, false, true, false, false, true},
+      {"an empty map is none", {"--map", ""}, {}, {}, false, false, false, false, false},
+      {"a hosted bot", {"--test-scenario", "bot_ai"}, "1", {}, true, false, true, false, false},
+      {"a marker other than 1 is none", {}, "true", "yes", false, false, false, false, false},
+      {"started by an update", {"--map", "m.glb"}, {}, "1", false, true, false, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EntryRun e;
-    std::filesystem::create_directories(e.root / ".varlen-old" / "x");
-    std::filesystem::create_directories(e.root / ".varlen-update");
-    Manifest m = newer();
-    if (c.up_to_date) m.hash = std::string(game::build_id());
-    e.manifest = c.fetch_fails
-                     ? std::expected<Manifest, std::string>(std::unexpected(std::string("HTTP 503")))
-                     : std::expected<Manifest, std::string>(m);
-    ScopedEnv marker(kHostedBotVariable, c.bot ? std::optional<std::string>("1") : std::nullopt);
+    if (c.pending) e.pending = newer();
+    ScopedEnv bot(kHostedBotVariable, c.bot_marker), updated(updater::kUpdatedVariable, c.updated_marker);
     game::log::CaptureSink log;
-    std::vector<std::string> args{"--update-url", "https://updates.test"};
+    std::vector<std::string> args{"--update-url", "https://updates.test", "--update-ca-file", "ca.pem"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(e.run(args), 0);
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    (void)::testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(e.fetched, c.bot ? std::vector<std::string>{}
-                               : std::vector<std::string>{"https://updates.test/downloads/manifest.txt"});
-    EXPECT_EQ(std::filesystem::exists(e.root / ".varlen-old"), c.bot);
-    EXPECT_EQ(std::filesystem::exists(e.root / ".varlen-update"), c.bot);
-    if (!c.bot) {
-      EXPECT_TRUE(log.contains(
-          fmt::format("Removed leftover update directory {}", (e.root / ".varlen-update").string())));
-    }
-    if (c.fetch_fails)
-      EXPECT_EQ(log.messages(game::log::Level::Warn, "client::updater"),
-                std::vector<std::string>{"Update check failed: HTTP 503"});
-    if (c.up_to_date) EXPECT_TRUE(log.contains(fmt::format("Client is up to date ({})", game::build_id())));
-    if (c.installs) {
-      const bool waits = !c.args.empty() && c.args[0] == "--test-scenario";
-      EXPECT_EQ(e.installed, std::vector<std::string>{fmt::format("https://updates.test v2 wait={}", waits)});
-      EXPECT_NE(
-          err.find(
-              "[UPDATE] v2 published (12 MB) — installing before launch\n[UPDATE] failed: no payload here\n"),
-          std::string::npos)
-          << err;
-    } else {
-      EXPECT_TRUE(e.installed.empty());
-      EXPECT_EQ(err.find("[UPDATE]"), std::string::npos) << err;
-    }
-    EXPECT_EQ(e.seen.available.has_value(), c.offered);
-    EXPECT_EQ(std::holds_alternative<UpdateStatus::Available>(e.seen.status.value), c.offered);
-    if (c.offered) {
+    ASSERT_EQ(e.boots.size(), 1u);
+    const updater::BootUpdate& boot = e.boots[0];
+    EXPECT_EQ(boot.update_url, "https://updates.test");
+    EXPECT_EQ(boot.test_scenario, c.test_scenario);
+    EXPECT_EQ(boot.map_or_host, c.map_or_host);
+    EXPECT_EQ(boot.hosted_bot, c.hosted_bot);
+    EXPECT_EQ(boot.updated, c.updated);
+    // What an install relaunches: this executable, resolved before any swap, with these arguments;
+    // it ends through the entry's own process end.
+    const updater::UpdateSetup& setup = e.setups[0];
+    EXPECT_EQ(setup.build_hash, game::build_id());
+    EXPECT_EQ(setup.transport.ca_file, "ca.pem");
+    EXPECT_EQ(setup.executable, updater::current_executable().value());
+    EXPECT_EQ(setup.args, args);
+    EXPECT_FALSE(setup.wait_for_relaunch) << "the boot sequence decides that";
+    EXPECT_NE(setup.end_process, nullptr);
+    EXPECT_NE(setup.end_process, &updater::exit_now);
+    EXPECT_EQ(log.contains(fmt::format("Running test scenario: {}", c.test_scenario ? c.args[1] : "")),
+              c.test_scenario);
+
+    EXPECT_EQ(e.seen.update_url, "https://updates.test");
+    EXPECT_EQ(e.seen.available.has_value(), c.pending);
+    EXPECT_EQ(e.seen.status.is<updater::UpdateStatus::Available>(), c.pending);
+    EXPECT_EQ(log.contains(fmt::format("Update available at boot: v2 (hash ffffffffffff), we are {}",
+                                       game::build_id())),
+              c.pending);
+    if (c.pending) {
       EXPECT_EQ(*e.seen.available, newer());
-      EXPECT_TRUE(log.contains(
-          fmt::format("Update available at boot: v2 (hash ffffffffffff), we are {}", game::build_id())));
+    } else {
+      EXPECT_TRUE(e.seen.status.is<updater::UpdateStatus::Idle>());
     }
   }
-}
-
-// Marks a folder so that nothing in it can be removed: immutable for root, read-only otherwise.
-bool lock_folder(const std::filesystem::path& path, bool locked) {
-  if (::geteuid() != 0) {
-    std::filesystem::permissions(
-        path, locked ? std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec
-                     : std::filesystem::perms::owner_all);
-    return true;
-  }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return false;
-  int flags = 0;
-  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  flags = locked ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-  ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  ::close(fd);
-  return ok;
-}
-
-TEST(Entry, AnUnremovableLeftoverIsAWarningAndTheStartGoesOn) {
-  EntryRun e;
-  const std::filesystem::path old = e.root / ".varlen-old";
-  std::filesystem::create_directories(old / "locked" / "inside");
-  std::filesystem::create_directories(e.root / ".varlen-update");
-  if (!lock_folder(old / "locked", true)) GTEST_SKIP() << "this file system cannot lock a folder";
-  game::log::CaptureSink log;
-  ::testing::internal::CaptureStderr();
-  const int status = e.run({"--update-url", "https://127.0.0.1:1"});
-  (void)::testing::internal::GetCapturedStderr();
-  lock_folder(old / "locked", false);
-  EXPECT_EQ(status, 0);
-  const auto warnings = log.messages(game::log::Level::Warn, "client::updater");
-  ASSERT_GE(warnings.size(), 1u);
-  EXPECT_TRUE(warnings[0].starts_with(fmt::format("Could not remove {}: ", old.string()))) << warnings[0];
-  EXPECT_TRUE(log.contains(
-      fmt::format("Removed leftover update directory {}", (e.root / ".varlen-update").string())));
 }
 
 TEST(EntryParts, TheEngineLogKeepsInfoOnlyForExactlyOne) {

@@ -123,7 +123,7 @@ TEST(GameNew, EveryFieldOfTheConstructionTableStartsAsGiven) {
 
   // The service objects.
   EXPECT_EQ(g.updater.base_url, "https://127.0.0.1:1");
-  EXPECT_TRUE(std::holds_alternative<UpdateStatus::Idle>(g.updater.status.value));
+  EXPECT_TRUE(g.updater.status.is<updater::UpdateStatus::Idle>());
   EXPECT_TRUE(g.official_servers.addresses.empty());
   EXPECT_FALSE(g.official_servers.rx);
   EXPECT_FALSE(g.official_servers.requested);

@@ -109,9 +109,11 @@ TEST(CommandLine, ValuesAliasesAndTheFlagFormsWin) {
          EXPECT_EQ(c.mac_override, "");
          EXPECT_EQ(c.server_addr, "-dash-name");
        }},
-      {{"--update-url", "https://127.0.0.1:1", "--test-scenario", "plant", "--observer", "--print-version"},
+      {{"--update-url", "https://127.0.0.1:1", "--update-ca-file=site ca.pem", "--test-scenario", "plant",
+        "--observer", "--print-version"},
        [](const ClientConfig& c) {
          EXPECT_EQ(c.update_url, "https://127.0.0.1:1");
+         EXPECT_EQ(c.update_ca_file, "site ca.pem");
          EXPECT_EQ(c.test_scenario, "plant");
          EXPECT_TRUE(c.observer && c.print_version);
          EXPECT_FALSE(c.list_scenarios);

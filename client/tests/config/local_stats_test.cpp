@@ -285,8 +285,8 @@ TEST_F(StatsFolder, TheFileIsReadOrTheCareerStartsEmptyWithTheReason) {
       {"an extra key", R"({"player_name":"Ada","favourite":{"any":[1,2]}})", std::nullopt, "Ada"},
       {"a key twice", R"({"player_name":"Ada","player_name":"Bob"})", "duplicate field `player_name`", ""},
       // The file's top level is an object; the array form of a record is not read.
-      {"the array form", R"(["Ada",)" + std::string(kRanks) + "]", "invalid type: sequence, expected struct LocalStats",
-       ""},
+      {"the array form", R"(["Ada",)" + std::string(kRanks) + "]",
+       "invalid type: sequence, expected struct LocalStats", ""},
       {"a longer array", R"(["Ada",null,null,null,[],[],[],0,1])",
        "invalid type: sequence, expected struct LocalStats", ""},
       {"a value of the wrong type", R"({"player_name":5})", "invalid type: integer `5`, expected a string",
@@ -317,7 +317,8 @@ TEST_F(StatsFolder, TheFileIsReadOrTheCareerStartsEmptyWithTheReason) {
       stats = LocalStats::load();
       EXPECT_EQ(stats.player_name, c.player_name);
       if (c.reason) {
-        EXPECT_EQ(sink.messages(log::Level::Warn, kTarget), std::vector<std::string>{unreadable_warning(*c.reason)});
+        EXPECT_EQ(sink.messages(log::Level::Warn, kTarget),
+                  std::vector<std::string>{unreadable_warning(*c.reason)});
         EXPECT_EQ(stats, LocalStats{});
       } else {
         EXPECT_TRUE(sink.lines().empty()) << sink.lines()[0].message;

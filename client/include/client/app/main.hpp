@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,10 +32,9 @@ struct EntryServices {
   torvu::LoopClock* clock = nullptr;
   bool resource_hot_reloading = true;
 
-  std::function<std::expected<std::filesystem::path, std::string>()> install_root;
-  std::function<std::expected<Manifest, std::string>(const std::string& url)> fetch_manifest;
-  std::function<std::string(const std::string& base_url, const Manifest&, const UpdateSink&, const Relaunch&)>
-      download_and_install;
+  // The updater's boot sequence: leftovers, the check and the install before launch.
+  std::function<std::optional<updater::Manifest>(const updater::BootUpdate&, const updater::UpdateSetup&)>
+      run_boot_sequence;
   std::function<host_map::Hosted(const ClientConfig&)> start_hosting;
   std::function<std::vector<std::string_view>()> list_scenarios;
 

@@ -75,6 +75,7 @@ struct ClientConfig {
   bool list_scenarios = false;
   bool print_version = false;
   std::string update_url;
+  std::string update_ca_file;  // empty: the system's authorities only
   std::optional<std::pair<u32, u32>> resolution_override;  // width, height
   bool observer = false;
 
@@ -94,7 +95,7 @@ struct ClientConfig {
   friend bool operator==(const ClientConfig&, const ClientConfig&) = default;
 };
 
-inline constexpr usize kClientConfigFieldCount = 46;
+inline constexpr usize kClientConfigFieldCount = 47;
 
 // How a command line that does not give a record ends the process.
 struct CommandLineExit {

@@ -1,0 +1,306 @@
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "client/updater/https_get.hpp"
+#include "client/updater/payload.hpp"
+#include "game/log.hpp"
+#include "torvu-core/panic.hpp"
+
+extern char** environ;
+
+namespace varlen::client::updater {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string install_errno_text(int error) { return std::error_code(error, std::system_category()).message(); }
+
+struct DigestDeleter {
+  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+};
+
+bool path_present(const fs::path& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+}
+
+}  // namespace
+
+// ---- Lock ----------------------------------------------------------------------------------------
+
+std::expected<InstallLock, std::string> InstallLock::try_acquire(const fs::path& root) {
+  const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(fmt::format("locking {}: {}", root.string(), install_errno_text(errno)));
+  InstallLock lock(fd);
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK)
+      return std::unexpected(fmt::format("another update is running in {}", root.string()));
+    return std::unexpected(fmt::format("locking {}: {}", root.string(), install_errno_text(errno)));
+  }
+  return lock;
+}
+
+InstallLock& InstallLock::operator=(InstallLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+void InstallLock::release() {
+  if (fd_ >= 0) ::close(fd_);  // closing the only descriptor drops the lock
+  fd_ = -1;
+}
+
+// ---- Download ------------------------------------------------------------------------------------
+
+std::expected<void, std::string> download_payload(std::string_view url, const Manifest& manifest,
+                                                  const fs::path& file, const ProgressSink& progress,
+                                                  const UpdateTransport& transport) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return std::unexpected(fmt::format("creating payload: {}", install_errno_text(errno)));
+  struct FdCloser {
+    int fd;
+    ~FdCloser() {
+      if (fd >= 0) ::close(fd);
+    }
+  } closer{fd};
+
+  std::unique_ptr<EVP_MD_CTX, DigestDeleter> sha(EVP_MD_CTX_new());
+  if (!sha || EVP_DigestInit_ex(sha.get(), EVP_sha256(), nullptr) != 1) {
+    return std::unexpected(std::string("downloading: SHA-256 is not available"));
+  }
+
+  std::vector<char> chunk;
+  chunk.reserve(kPayloadChunkBytes);
+  u64 received = 0;  // bytes that arrived
+  u64 flushed = 0;   // bytes hashed and written
+  u64 since_report = 0;
+  const auto flush = [&]() -> std::expected<void, std::string> {
+    if (chunk.empty()) return {};
+    EVP_DigestUpdate(sha.get(), chunk.data(), chunk.size());
+    const char* bytes = chunk.data();
+    usize left = chunk.size();
+    while (left > 0) {
+      const ssize_t written = ::write(fd, bytes, left);
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        return std::unexpected(fmt::format("writing payload: {}", install_errno_text(errno)));
+      }
+      bytes += written;
+      left -= static_cast<usize>(written);
+    }
+    flushed += chunk.size();
+    since_report += chunk.size();
+    chunk.clear();
+    if (since_report >= kProgressStepBytes) {
+      since_report = 0;
+      const f64 fraction = static_cast<f64>(flushed) / static_cast<f64>(manifest.bytes);
+      if (progress) progress(UpdateMsg::Progress{std::min(static_cast<f32>(fraction), 1.0f)});
+    }
+    return {};
+  };
+
+  std::expected<void, GetError> got =
+      get(url, transport.payload_timeout, transport.ca_file,
+          [&](std::span<const char> piece) -> std::expected<void, std::string> {
+            received += piece.size();
+            // Stopped at once: a body longer than announced is never written out whole.
+            if (received > manifest.bytes) {
+              return std::unexpected(
+                  fmt::format("size mismatch: got {} bytes, manifest says {}", received, manifest.bytes));
+            }
+            while (!piece.empty()) {
+              const usize take = std::min(piece.size(), kPayloadChunkBytes - chunk.size());
+              chunk.insert(chunk.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(take));
+              piece = piece.subspan(take);
+              if (chunk.size() == kPayloadChunkBytes) {
+                if (std::expected<void, std::string> done = flush(); !done) return done;
+              }
+            }
+            return {};
+          });
+  if (!got) {
+    if (got.error().stage == GetError::Stage::Body)
+      return std::unexpected("downloading: " + got.error().text);
+    return std::unexpected(std::move(got.error().text));
+  }
+  if (std::expected<void, std::string> done = flush(); !done) return done;
+  closer.fd = -1;
+  if (::close(fd) != 0) return std::unexpected(fmt::format("writing payload: {}", install_errno_text(errno)));
+
+  if (received != manifest.bytes) {
+    return std::unexpected(
+        fmt::format("size mismatch: got {} bytes, manifest says {}", received, manifest.bytes));
+  }
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int digest_size = 0;
+  EVP_DigestFinal_ex(sha.get(), digest, &digest_size);
+  std::string hex;
+  hex.reserve(digest_size * 2);
+  for (unsigned int i = 0; i < digest_size; ++i) fmt::format_to(std::back_inserter(hex), "{:02x}", digest[i]);
+  if (hex != manifest.sha256) {
+    return std::unexpected(fmt::format("checksum mismatch: got {}, manifest says {}", hex, manifest.sha256));
+  }
+  return {};
+}
+
+// ---- The new installation --------------------------------------------------------------------
+
+std::expected<fs::path, std::string> check_new_installation(const fs::path& extract_dir,
+                                                            std::string_view executable_name) {
+  const fs::path new_dir = extract_dir / kPlatformKey;
+  std::error_code ec;
+  if (fs::symlink_status(new_dir, ec).type() != fs::file_type::directory) {
+    return std::unexpected(fmt::format("payload has no `{}/` directory — wrong zip layout", kPlatformKey));
+  }
+  // Either would move the staging folder aside, or rename a folder into itself, mid-swap.
+  for (const std::string_view reserved : {kOldDirName, kStagingDirName}) {
+    if (path_present(new_dir / reserved)) {
+      return std::unexpected(fmt::format("payload holds reserved entry {}/{}", kPlatformKey, reserved));
+    }
+  }
+  if (fs::symlink_status(new_dir / executable_name, ec).type() != fs::file_type::regular) {
+    return std::unexpected(fmt::format("payload has no `{}/{}`", kPlatformKey, executable_name));
+  }
+  return new_dir;
+}
+
+// ---- Swap ----------------------------------------------------------------------------------------
+
+std::error_code rename_path(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::rename(from, to, ec);
+  return ec;
+}
+
+void swap_into_place(const fs::path& root, const fs::path& new_dir, const RenameFn& rename) {
+  const fs::path old = root / kOldDirName;
+  std::error_code ec;
+  if (path_present(old)) {
+    fs::remove_all(old, ec);
+    if (ec) torvu::panic(fmt::format("update: clearing {}: {}", old.string(), ec.message()));
+  }
+  fs::create_directory(old, ec);
+  if (ec) torvu::panic(fmt::format("update: creating {}: {}", old.string(), ec.message()));
+
+  struct SwapStep {
+    fs::path name;
+    bool moved_aside = false;
+    bool installed = false;
+  };
+  std::vector<SwapStep> steps;
+  // Whatever was moved goes back before the program stops, so a failed swap leaves the old build
+  // in place (the next start removes `.varlen-old` with everything in it).
+  const auto fail = [&](std::string message) {
+    for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+      const fs::path placed = root / step->name;
+      std::error_code undo;
+      if (step->installed) {
+        fs::remove_all(placed, undo);
+        if (undo) VLOG_ERROR(kUpdaterLogTarget, "update: removing {}: {}", placed.string(), undo.message());
+      }
+      if (step->moved_aside) {
+        undo = rename(old / step->name, placed);
+        if (undo) VLOG_ERROR(kUpdaterLogTarget, "update: restoring {}: {}", placed.string(), undo.message());
+      }
+    }
+    torvu::panic(message);
+  };
+
+  std::vector<fs::path> names;
+  fs::directory_iterator it(new_dir, ec);
+  if (ec) fail(fmt::format("update: reading {}: {}", new_dir.string(), ec.message()));
+  for (; it != fs::directory_iterator(); it.increment(ec)) names.push_back(it->path().filename());
+  if (ec) fail(fmt::format("update: reading payload entry: {}", ec.message()));
+
+  for (const fs::path& name : names) {
+    steps.push_back(SwapStep{name});
+    SwapStep& step = steps.back();
+    const fs::path target = root / name;
+    if (path_present(target)) {
+      if (std::error_code moved = rename(target, old / name)) {
+        fail(fmt::format("update: moving {} aside: {}", target.string(), moved.message()));
+      }
+      step.moved_aside = true;
+    }
+    const fs::path source = new_dir / name;
+    if (std::error_code placed = rename(source, target)) {
+      fail(
+          fmt::format("update: installing {} -> {}: {}", source.string(), target.string(), placed.message()));
+    }
+    step.installed = true;
+  }
+}
+
+// ---- Relaunch ------------------------------------------------------------------------------------
+
+std::expected<int, std::string> spawn_relaunch(const fs::path& executable,
+                                               const std::vector<std::string>& args,
+                                               const fs::path& working_dir) {
+  const std::string updated_prefix = fmt::format("{}=", kUpdatedVariable);
+  std::vector<std::string> env_texts;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    if (std::string_view(*entry).starts_with(updated_prefix)) continue;
+    env_texts.emplace_back(*entry);
+  }
+  env_texts.push_back(updated_prefix + "1");
+  std::vector<char*> envp;
+  for (std::string& text : env_texts) envp.push_back(text.data());
+  envp.push_back(nullptr);
+
+  std::string program = executable.string();
+  std::vector<std::string> arg_texts(args);
+  std::vector<char*> argv{program.data()};
+  for (std::string& text : arg_texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, working_dir.c_str());
+  // The new build starts clean: no signal blocked or ignored by whichever thread installed.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = 0;
+  const int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return std::unexpected(install_errno_text(rc));
+  return static_cast<int>(pid);
+}
+
+int wait_for_exit(int pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return 1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 1;
+}
+
+}  // namespace varlen::client::updater
