@@ -44,13 +44,16 @@ function(torvu_add_library target)
   torvu_add_layer(${target} DIR "" DEPS ${ARG_DEPS} PRIVATE_DEPS ${ARG_PRIVATE_DEPS} TEST_DEPS ${ARG_TEST_DEPS})
 endfunction()
 
-# torvu_add_layer(<target> DIR <subfolder> [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...])
+# torvu_add_layer(<target> DIR <subfolder> [EXCLUDE <names...>] [ALSO <globs...>] [DEPS ...]
+#                 [PRIVATE_DEPS ...] [TEST_DEPS ...])
 # One layer of a large layout folder: src/<subfolder>/ into a static library and
 # tests/<subfolder>/ into its own test binary. Every layer of the folder shares include/ (headers
 # sit in include/<folder>/<subfolder>/), so which layer may include which is kept by the
 # include check (scripts/check-includes), not by the include path. An empty DIR is the whole folder.
+# EXCLUDE leaves subfolders of DIR with those names to another library; ALSO adds the subfolders
+# of src/ and tests/ that match (e.g. "*/game": every subsystem's `Game` part).
 function(torvu_add_layer target)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "EXCLUDE;ALSO;DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   set_property(GLOBAL APPEND PROPERTY VARLEN_LIBRARIES ${target})
   if(ARG_DIR)
     set(src_dir ${CMAKE_CURRENT_SOURCE_DIR}/src/${ARG_DIR})
@@ -60,6 +63,17 @@ function(torvu_add_layer target)
     set(test_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${src_dir}/*.cpp)
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${test_dir}/*.cpp)
+  foreach(name ${ARG_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "^${src_dir}/${name}/")
+    list(FILTER tests EXCLUDE REGEX "^${test_dir}/${name}/")
+  endforeach()
+  foreach(pattern ${ARG_ALSO})
+    file(GLOB_RECURSE more_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/${pattern}/*.cpp)
+    file(GLOB_RECURSE more_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${pattern}/*.cpp)
+    list(APPEND srcs ${more_srcs})
+    list(APPEND tests ${more_tests})
+  endforeach()
   if(srcs)
     add_library(${target} STATIC ${srcs})
     target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
@@ -71,7 +85,6 @@ function(torvu_add_layer target)
     target_link_libraries(${target} INTERFACE ${ARG_DEPS})
   endif()
 
-  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${test_dir}/*.cpp)
   if(tests)
     add_executable(${target}_tests ${tests})
     target_include_directories(${target}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
