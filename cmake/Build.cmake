@@ -36,6 +36,31 @@ endif()
 add_library(varlen_warnings INTERFACE)
 target_compile_options(varlen_warnings INTERFACE -Wall -Wextra)
 
+# Unity units of about CMAKE_UNITY_BUILD_BATCH_SIZE sources, filled evenly: the number of units is
+# the rounded quotient, so that a remainder of a few sources joins the others instead of paying for
+# every header of the library in a unit of its own (36 sources: one unit, not 32 and 4). Runs at the
+# end of the folder's CMakeLists.txt, so that sources added after the library count too.
+function(varlen_even_unity_batches target)
+  set(batch ${CMAKE_UNITY_BUILD_BATCH_SIZE})
+  get_target_property(sources ${target} SOURCES)
+  set(count 0)
+  foreach(source ${sources})
+    get_source_file_property(skip ${source} SKIP_UNITY_BUILD_INCLUSION)
+    if(source MATCHES "\\.(cpp|cxx)$" AND NOT skip)
+      math(EXPR count "${count} + 1")
+    endif()
+  endforeach()
+  if(NOT batch OR count EQUAL 0)
+    return()
+  endif()
+  math(EXPR units "(${count} + ${batch} / 2) / ${batch}")
+  if(units LESS 1)
+    set(units 1)
+  endif()
+  math(EXPR even "(${count} + ${units} - 1) / ${units}")
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${even})
+endfunction()
+
 # torvu_add_library(<target> [DEPS <libs...>] [PRIVATE_DEPS <libs...>] [TEST_DEPS <libs...>])
 # Called from a layout folder: builds src/ into a static library with include/ public,
 # and tests/ into one GoogleTest binary <target>_tests registered with CTest.
@@ -76,6 +101,7 @@ function(torvu_add_layer target)
   endforeach()
   if(srcs)
     add_library(${target} STATIC ${srcs})
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL varlen_even_unity_batches [[${target}]])")
     target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
                                          PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE varlen_warnings ${ARG_PRIVATE_DEPS})
@@ -87,6 +113,7 @@ function(torvu_add_layer target)
 
   if(tests)
     add_executable(${target}_tests ${tests})
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL varlen_even_unity_batches [[${target}_tests]])")
     target_include_directories(${target}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
                                ${PROJECT_SOURCE_DIR}/torvu-core/tests/support)
     # Test code needs checks, not speed: -Og compiles it a quarter faster than -O2, while the

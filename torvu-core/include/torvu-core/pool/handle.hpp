@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <charconv>
 #include <compare>
 #include <cstddef>
 #include <functional>
@@ -142,13 +143,21 @@ struct std::hash<torvu::ErasedHandle> {
   }
 };
 
-// The text form of both handle kinds: "index:generation", e.g. 12:3.
+// The text form of both handle kinds: "index:generation", e.g. 12:3. Written digit by digit: a
+// nested format_to would instantiate fmt's whole formatting engine in every unit that formats a
+// handle.
 template <>
 struct fmt::formatter<torvu::ErasedHandle> {
   constexpr auto parse(fmt::format_parse_context& ctx) { return ctx.begin(); }
   template <class FormatContext>
   auto format(const torvu::ErasedHandle& h, FormatContext& ctx) const {
-    return fmt::format_to(ctx.out(), "{}:{}", h.index(), h.generation());
+    char text[24];
+    char* end = std::to_chars(text, text + 10, h.index()).ptr;
+    *end++ = ':';
+    end = std::to_chars(end, end + 10, h.generation()).ptr;
+    auto out = ctx.out();
+    for (const char* c = text; c != end; ++c) *out++ = *c;
+    return out;
   }
 };
 
