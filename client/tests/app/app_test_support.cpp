@@ -5,6 +5,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <csignal>
+
 #include <chrono>
 #include <cstring>
 
@@ -105,8 +107,22 @@ Child run_live_child(const std::filesystem::path& executable, const std::vector<
   std::string out = std::move(live.out);
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   int open_fds = 2;
+  // A child that does not end by itself (a failed check left its window open) is killed, so the
+  // test fails instead of waiting for it for ever.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool killed = false;
   while (open_fds > 0) {
-    if (::poll(fds, 2, 30000) <= 0) break;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      if (killed) break;
+      ::kill(pid, SIGKILL);
+      killed = true;
+      deadline = now + std::chrono::seconds(5);
+      continue;
+    }
+    const int ready = ::poll(fds, 2, 1000);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
       char buffer[4096];
@@ -128,6 +144,7 @@ Child run_live_child(const std::filesystem::path& executable, const std::vector<
   child.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   child.out = std::move(out);
   child.err = std::move(live.err);
+  if (killed) child.err += "\n[test] the child was still running 60 s after the checks and was killed\n";
   return child;
 }
 

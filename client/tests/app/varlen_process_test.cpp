@@ -283,7 +283,9 @@ TEST_F(VarlenWindow, AHostedServersInfoLinesReachTheClientsStandardError) {
                                           std::string(game::build_id()), "02:00:00:00:00:01", false},
             server));
         EXPECT_TRUE(live.wait_for_err("INFO  server::clients: Player Visitor (", 20.0)) << live.err;
-        if (const auto window = x.find("VarLen", 10.0)) x.request_close(*window);
+        const auto window = x.find("VarLen", 30.0);
+        ASSERT_TRUE(window) << live.err;
+        x.request_close(*window);
       });
   EXPECT_EQ(c.status, 0) << c.err;
 }
