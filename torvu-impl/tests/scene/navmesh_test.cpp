@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 
-#include "torvu-core/visitor/visitor_file.hpp"
+#include "scene/terrain/terrain_test_support.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/scene_drawing.hpp"
 #include "torvu-test/visit_support.hpp"
@@ -27,18 +25,7 @@ std::vector<std::vector<u32>> neighbours_of(const NavmeshGraph& graph) {
   return out;
 }
 
-// Written to a temporary file in one encoding and read back from it.
-Visitor through_file(const Visitor& written, bool binary) {
-  const auto path = std::filesystem::temp_directory_path() /
-                    ("navmesh_test_" + std::to_string(::getpid()) + (binary ? ".bin" : ".txt"));
-  EXPECT_TRUE(binary ? save_binary_to_file(written, path) : save_ascii_to_file(written, path));
-  std::ifstream in(path, std::ios::binary);
-  std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::filesystem::remove(path);
-  auto read = Visitor::load_from_memory(std::span<const u8>(bytes));
-  EXPECT_TRUE(read) << read.error().to_string();
-  return std::move(*read);
-}
+using terrain_testing::through_file;
 
 TEST(NavmeshGraph, TheSquaresTwoTrianglesAreEachOthersOnlyNeighbour) {
   const Navmesh mesh = square();

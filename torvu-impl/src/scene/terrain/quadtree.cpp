@@ -18,21 +18,6 @@ AxisAlignedBoundingBox empty_box() {
   return AxisAlignedBoundingBox{glm::vec3(3.4028235e38f), glm::vec3(-3.4028235e38f)};
 }
 
-// For each output axis: the translation plus, over the input axes, the smaller and the larger
-// of the two products of the bounds with the matrix element.
-AxisAlignedBoundingBox transformed(const glm::vec3& min, const glm::vec3& max, const glm::mat4& m) {
-  glm::vec3 out_min(m[3]), out_max(m[3]);
-  for (int row = 0; row < 3; ++row) {
-    for (int col = 0; col < 3; ++col) {
-      const f32 a = m[col][row] * min[col];
-      const f32 b = m[col][row] * max[col];
-      out_min[row] += std::min(a, b);
-      out_max[row] += std::max(a, b);
-    }
-  }
-  return AxisAlignedBoundingBox{out_min, out_max};
-}
-
 bool in_reach(const AxisAlignedBoundingBox& box, const glm::vec3& c, f32 range) {
   bool inside = true;
   f32 distance = 0.0f;
@@ -49,6 +34,19 @@ bool in_reach(const AxisAlignedBoundingBox& box, const glm::vec3& c, f32 range) 
 }
 
 }  // namespace quadtree_cpp
+
+AxisAlignedBoundingBox transform_box_bounds(const glm::vec3& min, const glm::vec3& max, const glm::mat4& m) {
+  glm::vec3 out_min(m[3]), out_max(m[3]);
+  for (int row = 0; row < 3; ++row) {
+    for (int col = 0; col < 3; ++col) {
+      const f32 a = m[col][row] * min[col];
+      const f32 b = m[col][row] * max[col];
+      out_min[row] += std::min(a, b);
+      out_max[row] += std::max(a, b);
+    }
+  }
+  return AxisAlignedBoundingBox{out_min, out_max};
+}
 
 QuadTreeNode QuadTreeNode::create(std::span<const f32> heights, glm::uvec2 height_map_size,
                                   glm::uvec2 position, glm::uvec2 size, glm::uvec2 block_size, u32 level) {
@@ -117,7 +115,7 @@ AxisAlignedBoundingBox QuadTreeNode::aabb(const glm::mat4& transform, glm::uvec2
                       static_cast<f32>(position.y - 1) * step_y * physical_size.y);
   const glm::vec3 max(static_cast<f32>(position.x + size.x - 2) * step_x * physical_size.x, max_height,
                       static_cast<f32>(position.y + size.y - 2) * step_y * physical_size.y);
-  return quadtree_cpp::transformed(min, max, transform);
+  return transform_box_bounds(min, max, transform);
 }
 
 bool QuadTreeNode::select(const glm::mat4& transform, glm::uvec2 height_map_size, glm::vec2 physical_size,

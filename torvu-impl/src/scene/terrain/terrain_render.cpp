@@ -63,17 +63,7 @@ AxisAlignedBoundingBox Terrain::local_bounding_box() const {
 
 AxisAlignedBoundingBox Terrain::world_bounding_box() const {
   const AxisAlignedBoundingBox local = local_bounding_box();
-  const glm::mat4& m = base.global_transform();
-  glm::vec3 out_min(m[3]), out_max(m[3]);
-  for (int row = 0; row < 3; ++row) {
-    for (int col = 0; col < 3; ++col) {
-      const f32 a = m[col][row] * local.min[col];
-      const f32 b = m[col][row] * local.max[col];
-      out_min[row] += std::min(a, b);
-      out_max[row] += std::max(a, b);
-    }
-  }
-  return AxisAlignedBoundingBox{out_min, out_max};
+  return transform_box_bounds(local.min, local.max, base.global_transform());
 }
 
 RenderCollectFlow Terrain::collect_render_data(RenderCollectContext& context) {

@@ -26,6 +26,10 @@ namespace torvu {
 
 class SceneDrawingContext;
 
+// The axis-aligned box around the box min..max moved by `m`: for each output axis, the
+// translation plus, over the input axes, the smaller and the larger of the two products.
+AxisAlignedBoundingBox transform_box_bounds(const glm::vec3& min, const glm::vec3& max, const glm::mat4& m);
+
 struct SelectedNode {
   glm::uvec2 position{0};
   glm::uvec2 size{0};
