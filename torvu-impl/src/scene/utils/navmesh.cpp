@@ -1,6 +1,7 @@
 #include "torvu-impl/scene/utils/navmesh.hpp"
 
 #include <algorithm>
+#include <bit>
 
 #include <fmt/format.h>
 
@@ -23,6 +24,7 @@ class EdgeTable {
     keys_.assign(capacity, kEmpty);
     values_.resize(capacity);
     mask_ = capacity - 1;
+    shift_ = 64 - static_cast<u32>(std::countr_zero(capacity));
   }
   void insert(u32 a, u32 b, u32 triangle) {
     const u64 key = pack(a, b);
@@ -45,15 +47,13 @@ class EdgeTable {
   // No real edge runs from the last index to itself twice over: (~0, ~0) marks a free slot.
   static constexpr u64 kEmpty = ~u64(0);
   static u64 pack(u32 a, u32 b) { return (static_cast<u64>(a) << 32) | b; }
-  static usize hash(u64 key) {
-    key ^= key >> 33;
-    key *= 0xff51afd7ed558ccdULL;
-    key ^= key >> 33;
-    return static_cast<usize>(key);
-  }
+  // Fibonacci hashing, the slot from the product's high bits: the low bits of a product depend
+  // on the low bits of the key only, and edges of a grid share most of those.
+  usize hash(u64 key) const { return static_cast<usize>((key * 0x9E3779B97F4A7C15ULL) >> shift_); }
   std::vector<u64> keys_;
   std::vector<u32> values_;
   usize mask_ = 0;
+  u32 shift_ = 60;
 };
 
 void link_once(std::vector<u32>& list, u32 index) {
