@@ -213,6 +213,65 @@ std::string Value::dump(int indent) const {
   return out;
 }
 
+void Writer::before_value() {
+  if (after_key_) {
+    after_key_ = false;
+  } else if (level_ > 0) {
+    separator(out_, !empty_, indent_, level_);
+  }
+  empty_ = false;
+}
+
+void Writer::close(char bracket) {
+  --level_;
+  if (!empty_) separator(out_, false, indent_, level_);
+  out_ += bracket;
+  empty_ = false;
+}
+
+void Writer::null() {
+  before_value();
+  out_ += "null";
+}
+void Writer::boolean(bool b) {
+  before_value();
+  out_ += b ? std::string_view("true") : std::string_view("false");
+}
+void Writer::unsigned_integer(u64 v) {
+  before_value();
+  append_number(out_, Number{Number::Form::Unsigned, v, 0, 0.0});
+}
+void Writer::floating32(f32 v) {
+  if (!std::isfinite(v)) return null();
+  before_value();
+  append_number(out_, Number{Number::Form::Float32, 0, 0, static_cast<f64>(v)});
+}
+void Writer::string(std::string_view text) {
+  before_value();
+  append_quoted(out_, text);
+}
+void Writer::value(const Value& v) {
+  before_value();
+  v.dump_to(out_, indent_, level_);
+}
+void Writer::open(char bracket) {
+  before_value();
+  out_ += bracket;
+  ++level_;
+  empty_ = true;
+}
+void Writer::begin_array() { open('['); }
+void Writer::end_array() { close(']'); }
+void Writer::begin_object() { open('{'); }
+void Writer::key(std::string_view key) {
+  separator(out_, !empty_, indent_, level_);
+  empty_ = false;
+  append_quoted(out_, key);
+  out_ += indent_ > 0 ? std::string_view(": ") : std::string_view(":");
+  after_key_ = true;
+}
+void Writer::end_object() { close('}'); }
+
 std::string Value::describe() const {
   switch (kind()) {
     case Kind::Null:
@@ -316,20 +375,32 @@ class Parser {
     }
   }
 
+  // The elements of a container go on a stack shared by every open container and are moved
+  // into a vector of the exact size when it closes: one allocation per container, not a growth
+  // sequence.
+  template <class Element>
+  static std::vector<Element> take_from(std::vector<Element>& stack, usize base) {
+    std::vector<Element> elements(std::make_move_iterator(stack.begin() + static_cast<std::ptrdiff_t>(base)),
+                                  std::make_move_iterator(stack.end()));
+    stack.resize(base);
+    return elements;
+  }
+
   bool parse_array(Value& out, usize depth) {
     if (depth > kMaxDepth) return fail("recursion limit exceeded");
     ++pos_;
-    Array items;
     skip_space();
     if (pos_ < text_.size() && text_[pos_] == ']') {
       ++pos_;
-      out = Value::array(std::move(items));
+      out = Value::array({});
       return true;
     }
+    const usize base = items_.size();
     for (;;) {
       skip_space();
-      // Parsed in place: no move of the finished value.
-      if (!parse_value(items.emplace_back(), depth)) return false;
+      Value item;
+      if (!parse_value(item, depth)) return false;
+      items_.push_back(std::move(item));
       skip_space();
       if (pos_ >= text_.size()) return fail("EOF while parsing a list");
       if (text_[pos_] == ',') {
@@ -338,7 +409,7 @@ class Parser {
       }
       if (text_[pos_] == ']') {
         ++pos_;
-        out = Value::array(std::move(items));
+        out = Value::array(take_from(items_, base));
         return true;
       }
       return fail("expected `,` or `]`");
@@ -348,13 +419,13 @@ class Parser {
   bool parse_object(Value& out, usize depth) {
     if (depth > kMaxDepth) return fail("recursion limit exceeded");
     ++pos_;
-    Object members;
     skip_space();
     if (pos_ < text_.size() && text_[pos_] == '}') {
       ++pos_;
-      out = Value::object(std::move(members));
+      out = Value::object({});
       return true;
     }
+    const usize base = members_.size();
     for (;;) {
       skip_space();
       if (pos_ >= text_.size()) return fail("EOF while parsing an object");
@@ -365,7 +436,9 @@ class Parser {
       if (pos_ >= text_.size() || text_[pos_] != ':') return fail("expected `:`");
       ++pos_;
       skip_space();
-      if (!parse_value(members.emplace_back(std::move(key), Value()).second, depth)) return false;
+      Value value;
+      if (!parse_value(value, depth)) return false;
+      members_.emplace_back(std::move(key), std::move(value));
       skip_space();
       if (pos_ >= text_.size()) return fail("EOF while parsing an object");
       if (text_[pos_] == ',') {
@@ -374,7 +447,7 @@ class Parser {
       }
       if (text_[pos_] == '}') {
         ++pos_;
-        out = Value::object(std::move(members));
+        out = Value::object(take_from(members_, base));
         return true;
       }
       return fail("expected `,` or `}`");
@@ -504,6 +577,14 @@ class Parser {
       is_float = true;
     }
     const std::string_view token = text_.substr(start, pos_ - start);
+    // Up to 18 digits cannot overflow: summed here, the common case of small counts and ids.
+    if (!is_float && int_digits <= 18) {
+      u64 v = 0;
+      for (usize i = int_start; i < int_start + int_digits; ++i)
+        v = v * 10 + static_cast<u64>(text_[i] - '0');
+      out = negative ? Value::signed_integer(-static_cast<i64>(v)) : Value::unsigned_integer(v);
+      return true;
+    }
     if (!is_float) {
       if (!negative) {
         u64 v = 0;
@@ -535,6 +616,8 @@ class Parser {
   std::string_view text_;
   usize pos_ = 0;
   Error error_;
+  std::vector<Value> items_;
+  std::vector<Member> members_;
 };
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 namespace varlen::game::json {
 namespace json_test {
 
@@ -49,6 +52,68 @@ TEST(Json, WritesCompactAndPretty) {
   auto back = parse(v.dump(2));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->dump(), v.dump());
+}
+
+// The streaming writer lays values out as `dump` does, compact and pretty, at every nesting.
+TEST(Json, WriterWritesWhatDumpWrites) {
+  const Value nested = Value::object(
+      {{"inner", Value::array({Value::object({}), Value::array({})})}, {"x", Value::signed_integer(-4)}});
+  const Value v = Value::object({{"n", Value::unsigned_integer(3)},
+                                 {"f", Value::floating32(0.1f)},
+                                 {"inf", Value::floating32(INFINITY)},
+                                 {"list", Value::array({Value::boolean(false), Value::string("q\"\n\x01")})},
+                                 {"empty", Value::array({})},
+                                 {"nested", nested},
+                                 {"deep", Value::array({Value::array({Value::null()}), Value::object({})})}});
+  for (const int indent : {0, 2, 3}) {
+    std::string out;
+    Writer w(out, indent);
+    w.begin_object();
+    w.key("n");
+    w.unsigned_integer(3);
+    w.key("f");
+    w.floating32(0.1f);
+    w.key("inf");
+    w.floating32(INFINITY);
+    w.key("list");
+    w.begin_array();
+    w.boolean(false);
+    w.string("q\"\n\x01");
+    w.end_array();
+    w.key("empty");
+    w.begin_array();
+    w.end_array();
+    w.key("nested");
+    w.value(nested);
+    w.key("deep");
+    w.begin_array();
+    w.begin_array();
+    w.null();
+    w.end_array();
+    w.begin_object();
+    w.end_object();
+    w.end_array();
+    w.end_object();
+    EXPECT_EQ(out, v.dump(indent)) << indent;
+  }
+}
+
+// Containers of every size and depth come back whole (their elements are gathered on shared stacks).
+TEST(Json, NestedContainersReadBackWhole) {
+  Array rows;
+  for (u64 i = 0; i < 40; ++i) {
+    Object row;
+    for (u64 j = 0; j <= i % 5; ++j)
+      row.emplace_back("k" + std::to_string(j),
+                       Value::array({Value::unsigned_integer(i * j), Value::object({})}));
+    rows.push_back(Value::object(std::move(row)));
+  }
+  const Value v = Value::object({{"rows", Value::array(std::move(rows))}, {"after", Value::boolean(true)}});
+  auto back = parse(v.dump(1));
+  ASSERT_TRUE(back) << back.error().message;
+  EXPECT_EQ(back->dump(), v.dump());
+  EXPECT_EQ(parse("[-123456789012345678, 123456789012345678, -0]")->dump(),
+            "[-123456789012345678,123456789012345678,0]");
 }
 
 TEST(Json, TypedReadsExplainWhatWasWrong) {
