@@ -119,8 +119,8 @@ bool is_decimal(std::string_view s) {
   return i == s.size();
 }
 
-// The lines of the old file; none when it cannot be read or is not UTF-8.
-std::vector<std::string> read_lines(const std::filesystem::path& file) {
+// The whole old file; empty when it cannot be read or is not UTF-8.
+std::string read_text(const std::filesystem::path& file) {
   std::string text;
   {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -143,13 +143,19 @@ std::vector<std::string> read_lines(const std::filesystem::path& file) {
     if (len == 1 && c >= 0x80) return {};
     at += len;
   }
-  std::vector<std::string> lines;
+  return text;
+}
+
+// The lines of a text, a carriage return before a newline dropped; no empty last line after a
+// final newline.
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
   for (usize start = 0; start < text.size();) {
     usize end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string_view line(text.data() + start, end - start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
     if (line.ends_with('\r')) line.remove_suffix(1);
-    lines.emplace_back(line);
+    lines.push_back(line);
     start = end + 1;
   }
   return lines;
@@ -289,14 +295,15 @@ std::string utc_stamp(std::chrono::system_clock::time_point now) {
 
 void append_tuning_log(const std::filesystem::path& file, std::string_view line,
                        std::chrono::system_clock::time_point now) {
-  std::vector<std::string> lines = read_lines(file);
-  lines.push_back(fmt::format("[{}] {}", utc_stamp(now), line));
-  if (lines.size() > kMaxTuningLogLines)
-    lines.erase(lines.begin(),
-                lines.begin() + static_cast<std::ptrdiff_t>(lines.size() - kMaxTuningLogLines));
+  const std::string old = read_text(file);
+  const std::string added = fmt::format("[{}] {}", utc_stamp(now), line);
+  std::vector<std::string_view> lines = split_lines(old);
+  lines.push_back(added);
+  const usize first = lines.size() > kMaxTuningLogLines ? lines.size() - kMaxTuningLogLines : 0;
   std::string text;
-  for (const std::string& l : lines) {
-    text += l;
+  text.reserve(old.size() + added.size() + 1);
+  for (usize i = first; i < lines.size(); ++i) {
+    text += lines[i];
     text += '\n';
   }
   replace_whole(file, text);

@@ -90,6 +90,74 @@ TEST(GameCopy, ContainersAreIndependentAndSharedObjectsAreHeldOnceMore) {
   EXPECT_EQ(source->blast_indicator_shader.untyped.use_count(), shaders);
 }
 
+// A resource of any type that is still loading: enough to count its holders.
+template <class T>
+Res<T> pending() {
+  return Res<T>(torvu::UntypedResource::new_pending(torvu::Uuid::new_v4(), torvu::ResourceKind::External));
+}
+
+template <class T>
+long holders(const Res<T>& r) {
+  return static_cast<long>(r.untyped.use_count());
+}
+template <class T>
+long holders(const std::optional<Res<T>>& r) {
+  return static_cast<long>(r->untyped.use_count());
+}
+template <class T>
+long holders(const std::shared_ptr<T>& p) {
+  return p.use_count();
+}
+
+TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
+  Game source;
+  source.shader_watcher = std::make_shared<ShaderWatcher>();
+  source.pending_map_load = pending<torvu::Model>();
+  source.vfx_emission_tex = pending<torvu::Texture>();
+  source.bomb_beep_track = pending<torvu::sound::SoundBuffer>();
+  source.tinnitus_loop_buffer = pending<torvu::sound::SoundBuffer>();
+  source.wind_loop_buffer = pending<torvu::sound::SoundBuffer>();
+  source.blast_indicator_shader = pending<torvu::Shader>();
+  source.blast_indicator_surface = pending<torvu::SurfaceData>();
+  source.probe_socket = std::make_shared<proto::NetworkSocket>(*proto::NetworkSocket::bind("127.0.0.1:0"));
+  source.fps_cap_handle = std::make_shared<u32>(60);
+  source.hud_font = pending<torvu::Font>();
+  // Containers whose elements hold shared values.
+  source.crosshair.texture = pending<torvu::Texture>();
+  source.foliage_materials = {pending<torvu::Material>()};
+  source.preloaded_sound_buffers = {pending<torvu::sound::SoundBuffer>()};
+  source.nameplate_texture_cache[{"Dev", torvu::Color{1, 2, 3, 4}}] = pending<torvu::Texture>();
+
+  const std::vector<std::pair<const char*, std::function<long(const Game&)>>> shared = {
+      {"shader_watcher", [](const Game& g) { return holders(g.shader_watcher); }},
+      {"pending_map_load", [](const Game& g) { return holders(g.pending_map_load); }},
+      {"vfx_emission_tex", [](const Game& g) { return holders(g.vfx_emission_tex); }},
+      {"bomb_beep_track", [](const Game& g) { return holders(g.bomb_beep_track); }},
+      {"tinnitus_loop_buffer", [](const Game& g) { return holders(g.tinnitus_loop_buffer); }},
+      {"wind_loop_buffer", [](const Game& g) { return holders(g.wind_loop_buffer); }},
+      {"blast_indicator_shader", [](const Game& g) { return holders(g.blast_indicator_shader); }},
+      {"blast_indicator_surface", [](const Game& g) { return holders(g.blast_indicator_surface); }},
+      {"probe_socket", [](const Game& g) { return holders(g.probe_socket); }},
+      {"fps_cap_handle", [](const Game& g) { return holders(g.fps_cap_handle); }},
+      {"hud_font", [](const Game& g) { return holders(g.hud_font); }},
+      {"crosshair", [](const Game& g) { return holders(g.crosshair.texture); }},
+      {"foliage_materials", [](const Game& g) { return holders(g.foliage_materials.at(0)); }},
+      {"preloaded_sound_buffers", [](const Game& g) { return holders(g.preloaded_sound_buffers.at(0)); }},
+      {"nameplate_texture_cache",
+       [](const Game& g) { return holders(g.nameplate_texture_cache.begin()->second); }},
+  };
+  std::vector<long> before;
+  for (const auto& [name, count] : shared) before.push_back(count(source));
+  const Game copy(source, copy_clock);
+  for (usize i = 0; i < shared.size(); ++i) {
+    EXPECT_EQ(shared[i].second(source), before[i] + 1) << shared[i].first;
+    EXPECT_EQ(shared[i].second(copy), before[i] + 1) << shared[i].first;
+  }
+  EXPECT_EQ(copy.pending_map_load, source.pending_map_load);
+  EXPECT_EQ(copy.probe_socket, source.probe_socket);
+  EXPECT_EQ(copy.nameplate_texture_cache, source.nameplate_texture_cache);
+}
+
 TEST(GameCopy, VoiceRecordsAreNewAndStampedAtTheCopy) {
   Game source;
   source.voice_decoder.packets_received = 5;
