@@ -124,7 +124,6 @@ usize NameplateKeyHash::operator()(const std::pair<std::string, torvu::Color>& k
 }
 
 Game::Game() = default;
-Game::Game(const Game&) = default;
 Game::~Game() = default;
 
 std::string Game::debug() const {

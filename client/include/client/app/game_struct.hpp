@@ -206,7 +206,12 @@ class Game final : public torvu::PluginOf<Game> {
   // Every field at its start value: empty, zero, false, absent or first, but for the few the
   // field list gives.
   Game();
-  Game(const Game&);
+  // A copy of every field by its type's rule: plain values, handles and containers copied, shared
+  // objects (the connection, resources, the sound engine) held once more, a fresh voice registry,
+  // playback and encoder stamped by `clock`; a present voice capture or audio output stops the
+  // program. The copy is not a plugin of the engine.
+  Game(const Game& source, const std::function<Instant()>& clock);
+  Game(const Game& source) : Game(source, std::chrono::steady_clock::now) {}
   Game& operator=(const Game&) = delete;
   ~Game() override;
 
@@ -224,8 +229,43 @@ class Game final : public torvu::PluginOf<Game> {
   // "Game" and every field's name and value in declaration order.
   std::string debug() const override;
 
-  TORVU_REFLECT(Game, "client::Game", "varlen", TORVU_FIELD(initialized))
+  // ---- Engine object: the 18 saved and reflected fields (game_object.cpp) ----
+  // Saves or loads them inside the region `name`; the first error ends the visit and is returned.
+  torvu::VisitResult visit(std::string_view name, torvu::Visitor& visitor) override;
+  // Swaps every field with `other`'s (reflection's `set`).
+  void swap_fields(Game& other) noexcept;
+
+  // ---- Developer console (console.cpp) ----
+  void execute_console_command(std::string_view line);
+  // Sets a tunable by name: locally, or asked of the server for a replicated one.
+  void apply_console_set(std::string_view name, f32 value);
+  // At most 12 names or command words the input begins; none once it holds white space.
+  std::vector<std::string> console_suggestions(std::string_view input) const;
+  void console_accept_suggestion();
+  // Moves the completion highlight, or walks the history when nothing completes.
+  void console_suggest_move(i32 delta);
+  void console_push_history(std::string_view line);
+  void console_println(std::string line);
 };
+
+}  // namespace varlen::client
+
+// Reflection of the state: type "client::game_struct::Game" in package "client", no doc, no
+// derived types, the 18 saved fields (game_object.cpp), copies through the copy constructor and a
+// `set` that swaps the whole state.
+template <>
+struct torvu::Reflector<varlen::client::Game> : torvu::ReflectorDefaults {
+  static constexpr std::string_view type_name_text = "client::game_struct::Game";
+  static constexpr std::string_view assembly_name_text = "client";
+  static constexpr std::string_view doc_text = "";
+  static constexpr std::array<TypeId, 0> derived_types{};
+  static void fields_ref(const varlen::client::Game& self, FieldsRefCallback f);
+  static void fields_mut(varlen::client::Game& self, FieldsMutCallback f);
+  static SetResult set(varlen::client::Game& self, ReflectBox value);
+  static void fmt(const varlen::client::Game& self, std::string& out, bool) { out += self.debug(); }
+};
+
+namespace varlen::client {
 
 // The number of fields of `Game`.
 inline constexpr usize kGameFieldCount = 578;
