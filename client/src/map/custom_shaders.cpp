@@ -154,14 +154,17 @@ void CustomShaderSystem::update_per_frame(Clock::time_point now) {
     t = static_cast<f32>(seconds.count()) + static_cast<f32>(nanos.count()) / 1'000'000'000.0f;
     t = std::fmod(t, 3600.0f);
   }
+  // The names are interned once: interning takes the global table's lock.
+  static const torvu::ImmutableString time_key("time");
+  static const torvu::ImmutableString frame_counter_key("frameCounter");
   for (const torvu::Resource<torvu::Material>& material : animated) {
     auto guard = material.untyped.lock();
     torvu::Material* data = map_detail::loaded_as_mut<torvu::Material>(guard);
     if (data == nullptr) continue;
     torvu::MaterialPropertyGroup& group =
         data->try_get_or_insert_property_group(torvu::kMaterialPropertiesGroup);
-    group.set_property("time", torvu::MaterialProperty(t));
-    group.set_property("frameCounter", torvu::MaterialProperty(frame_counter));
+    group.properties.insert_or_assign(time_key, torvu::MaterialProperty(t));
+    group.properties.insert_or_assign(frame_counter_key, torvu::MaterialProperty(frame_counter));
   }
   ++frame_counter;
 }
