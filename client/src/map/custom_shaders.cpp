@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "client/map/map_walk.hpp"
 #include "game/log.hpp"
 #include "game/surface_material.hpp"
 #include "map/material_access.hpp"
@@ -86,21 +87,21 @@ std::expected<CustomShaderSystem, game::MapError> CustomShaderSystem::load(torvu
   CustomShaderSystem system;
   system.start = now;
   std::vector<std::pair<torvu::Handle<torvu::Node>, std::string>> found;
-  std::vector<torvu::Handle<torvu::Node>> stack{root};
-  while (!stack.empty()) {
-    const auto h = stack.back();
-    stack.pop_back();
-    if (!graph.try_get_node(h)) continue;
-    for (auto child : graph[h].children()) stack.push_back(child);
+  std::optional<game::MapError> refused;
+  walk_map_subtree(graph, root, [&](torvu::Handle<torvu::Node> h) {
+    if (refused) return;
     const std::string_view name = graph[h].name();
     auto stem = custom_shader_stem(name);
-    if (!stem) continue;
+    if (!stem) return;
     // The stem becomes a file name: a node name must not reach outside the shader folder.
-    if (!is_plain_file_name(*stem))
-      return std::unexpected(game::MapError{fmt::format(
-          "FATAL: custom shader stem '{}' from node '{}' is not a plain file name", *stem, name)});
+    if (!is_plain_file_name(*stem)) {
+      refused = game::MapError{
+          fmt::format("FATAL: custom shader stem '{}' from node '{}' is not a plain file name", *stem, name)};
+      return;
+    }
     found.emplace_back(h, std::move(*stem));
-  }
+  });
+  if (refused) return std::unexpected(std::move(*refused));
   if (found.empty()) {
     VLOG_INFO(kTarget, "CUSTOM_SHADER: no shader_* meshes in map");
     return system;

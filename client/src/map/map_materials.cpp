@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "client/map/map_walk.hpp"
 #include "game/log.hpp"
 #include "game/surface_material.hpp"
 #include "map/material_access.hpp"
@@ -27,19 +28,6 @@ using TextureRes = torvu::Resource<torvu::Texture>;
 
 bool contains(std::string_view text, std::string_view word) {
   return text.find(word) != std::string_view::npos;
-}
-
-// Pops the last handle, skips it when stale, pushes its children in order, then visits it.
-template <class F>
-void walk_subtree(torvu::Graph& graph, NodeHandle root, F&& visit) {
-  std::vector<NodeHandle> stack{root};
-  while (!stack.empty()) {
-    const NodeHandle h = stack.back();
-    stack.pop_back();
-    if (!graph.try_get_node(h)) continue;
-    for (NodeHandle child : graph[h].children()) stack.push_back(child);
-    visit(h);
-  }
 }
 
 std::optional<TextureRes> source_texture(const Material& material, std::string_view name) {
@@ -156,7 +144,7 @@ void convert_sky_domes(torvu::Graph& graph, const std::vector<NodeHandle>& sky_d
 std::vector<torvu::Resource<Material>> collect_foliage_materials(torvu::Graph& graph, NodeHandle root) {
   std::vector<torvu::Resource<Material>> foliage;
   std::unordered_set<torvu::Uuid> seen;
-  walk_subtree(graph, root, [&](NodeHandle h) {
+  walk_map_subtree(graph, root, [&](NodeHandle h) {
     const torvu::Mesh* mesh = graph.try_get_as<torvu::Mesh>(h);
     if (mesh == nullptr) return;
     for (const torvu::Surface& surface : mesh->surfaces.get()) {
@@ -182,7 +170,7 @@ usize configure_shadow_blockers(torvu::Graph& graph, NodeHandle root,
                                 const torvu::Resource<torvu::Shader>& shader) {
   const UntypedResource shared = map_detail::embed(Material::from_shader(shader));
   usize count = 0;
-  walk_subtree(graph, root, [&](NodeHandle h) {
+  walk_map_subtree(graph, root, [&](NodeHandle h) {
     torvu::Mesh* mesh = graph.try_get_as_mut<torvu::Mesh>(h);
     if (mesh == nullptr || !contains(mesh->base.name_str(), "shadow_blocker_")) return;
     mesh->render_path.replace_and_mark(torvu::RenderPath::Forward);

@@ -2,8 +2,6 @@
 
 namespace varlen::client {
 
-std::expected<void, game::MapError> load_ambient_sounds(Game&, torvu::Scene&, torvu::ResourceManager&) {
-  return {};
-}
+MapStage load_ambient_sounds(Game&, torvu::Scene&, torvu::ResourceManager&) { return {}; }
 
 }  // namespace varlen::client

@@ -2,6 +2,6 @@
 
 namespace varlen::client {
 
-std::expected<void, game::MapError> arm_capture_ibl(Game&, torvu::Scene&, std::string_view) { return {}; }
+MapStage arm_capture_ibl(Game&, torvu::Scene&, std::string_view) { return {}; }
 
 }  // namespace varlen::client

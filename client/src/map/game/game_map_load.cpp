@@ -18,6 +18,7 @@
 #include "client/map/game/sound_preload.hpp"
 #include "client/map/glb_lights.hpp"
 #include "client/map/map_materials.hpp"
+#include "client/map/map_walk.hpp"
 #include "client/scenario/test_input.hpp"
 #include "game/log.hpp"
 #include "game/mesh_fixups.hpp"
@@ -43,18 +44,9 @@ bool contains(std::string_view text, std::string_view word) {
   return text.find(word) != std::string_view::npos;
 }
 
-// The live nodes of the subtree, each visited after its children were pushed (so among siblings
-// the last comes first).
 std::vector<NodeHandle> subtree_nodes(const torvu::Graph& graph, NodeHandle root) {
   std::vector<NodeHandle> visited;
-  std::vector<NodeHandle> stack{root};
-  while (!stack.empty()) {
-    const NodeHandle h = stack.back();
-    stack.pop_back();
-    if (!graph.try_get_node(h)) continue;
-    for (NodeHandle child : graph[h].children()) stack.push_back(child);
-    visited.push_back(h);
-  }
+  walk_map_subtree(graph, root, [&](NodeHandle h) { visited.push_back(h); });
   return visited;
 }
 

@@ -2,9 +2,6 @@
 
 namespace varlen::client {
 
-std::expected<void, game::MapError> load_hdri_probes(Game&, torvu::Scene&, torvu::ResourceManager&,
-                                                     std::string_view) {
-  return {};
-}
+MapStage load_hdri_probes(Game&, torvu::Scene&, torvu::ResourceManager&, std::string_view) { return {}; }
 
 }  // namespace varlen::client

@@ -2,6 +2,6 @@
 
 namespace varlen::client {
 
-std::expected<void, game::MapError> preload_map_sounds(Game&, torvu::ResourceManager&) { return {}; }
+MapStage preload_map_sounds(Game&, torvu::ResourceManager&) { return {}; }
 
 }  // namespace varlen::client

@@ -406,32 +406,23 @@ box area_                            size 2 2 2 at 0 1 0
 
 TEST(ClientMapLoad, ProgramFaultsStopTheProgram) {
   MapLoad load;
+  torvu::ResourceManager other(std::make_shared<torvu::FsResourceIo>(), std::make_shared<torvu::TaskPool>(1));
   const auto previous = torvu::set_panic_handler(torvu::throwing_panic_handler);
-  try {
-    (void)finish_map_load_for_client(
-        load.game, load.scenes,
-        *std::make_unique<torvu::ResourceManager>(std::make_shared<torvu::FsResourceIo>(),
-                                                  std::make_shared<torvu::TaskPool>(1)),
-        kYard);
-    ADD_FAILURE() << "no stop";
-  } catch (const torvu::PanicError& e) {
-    EXPECT_EQ(e.message,
-              "FATAL: finish_map_load_for_client called for 'data/maps/yard/map_baked.glb' with no "
-              "pending_map_load "
-              "— caller skipped begin_map_load_for_client");
-  }
+  const auto stop_text = [&]() -> std::string {
+    try {
+      (void)finish_map_load_for_client(load.game, load.scenes, other, kYard);
+    } catch (const torvu::PanicError& e) {
+      return e.message;
+    }
+    return "no stop";
+  };
+  EXPECT_EQ(
+      stop_text(),
+      "FATAL: finish_map_load_for_client called for 'data/maps/yard/map_baked.glb' with no pending_map_load "
+      "— caller skipped begin_map_load_for_client");
   load.request(kYard);
   load.game.scene = {};
-  try {
-    (void)finish_map_load_for_client(
-        load.game, load.scenes,
-        *std::make_unique<torvu::ResourceManager>(std::make_shared<torvu::FsResourceIo>(),
-                                                  std::make_shared<torvu::TaskPool>(1)),
-        kYard);
-    ADD_FAILURE() << "no stop";
-  } catch (const torvu::PanicError& e) {
-    EXPECT_EQ(e.message, "The handle must be valid!");
-  }
+  EXPECT_EQ(stop_text(), "The handle must be valid!");
   torvu::set_panic_handler(previous);
 }
 

@@ -1,25 +1,10 @@
 #pragma once
 
 // The map's ambient sound beds, from its "ambience_" markers.
-#include <expected>
-#include <string_view>
-
-#include "game/map_error.hpp"
-
-namespace torvu {
-class Scene;
-class ResourceManager;
-}  // namespace torvu
-
-namespace varlen::game {
-struct LoadedMapHandles;
-}
+#include "client/map/game/map_stage.hpp"
 
 namespace varlen::client {
 
-class Game;
-
-std::expected<void, game::MapError> load_ambient_sounds(Game& game, torvu::Scene& scene,
-                                                        torvu::ResourceManager& resources);
+MapStage load_ambient_sounds(Game& game, torvu::Scene& scene, torvu::ResourceManager& resources);
 
 }  // namespace varlen::client
