@@ -229,6 +229,7 @@ class VarlenWindow : public ::testing::Test {
 
 TEST_F(VarlenWindow, OpensAtTheSettingsSizeRunsAndEndsOnADeleteWindowRequest) {
   Workspace w;
+  add_client_data(w.path());
   w.write("settings.json", R"({"window_mode":"Windowed","resolution":[640,360],"fxaa":false})");
   X11Client x;
   ASSERT_TRUE(x);
@@ -257,8 +258,7 @@ TEST_F(VarlenWindow, OpensAtTheSettingsSizeRunsAndEndsOnADeleteWindowRequest) {
 
 TEST_F(VarlenWindow, AHostedServersInfoLinesReachTheClientsStandardError) {
   Workspace w;
-  const tools::DataPart parts[] = {tools::DataPart::Maps, tools::DataPart::Characters};
-  ASSERT_TRUE(tools::write_data_set(w.path() / "data", parts));
+  add_client_data(w.path(), true);
   w.write("settings.json", R"({"window_mode":"Windowed","resolution":[320,200]})");
   // A free UDP port for the embedded server.
   game::u16 port = 0;
@@ -290,6 +290,7 @@ TEST_F(VarlenWindow, AHostedServersInfoLinesReachTheClientsStandardError) {
 
 TEST_F(VarlenWindow, AScenarioRunPrintsItsHeaderBeforeTheWindowAndSavesNothing) {
   Workspace w;
+  add_client_data(w.path());
   X11Client x;
   ASSERT_TRUE(x);
   std::string out_at_window;
