@@ -182,8 +182,8 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
   if (shader_watcher && shader_watcher->take_pending()) {
     const Instant reload_start = clock();
     const auto [custom, map_default] = reload_shaders();
-    VLOG_INFO("client", "SHADER_WATCH: file change → reloaded {} custom + {} map_default in {:.1} ms", custom,
-              map_default, as_ms(elapsed_between(clock(), reload_start)));
+    VLOG_INFO("client", "SHADER_WATCH: file change → reloaded {} custom + {} map_default in {:.1f} ms",
+              custom, map_default, as_ms(elapsed_between(clock(), reload_start)));
   }
 
   if (network) network->tick_resends(context.dt);
@@ -267,8 +267,8 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
   const f32 gap_ms = last_update_wall ? as_ms(elapsed_between(end, *last_update_wall)) : 0.0f;
   if (step_ms > kSlowStepMs || gap_ms > kSlowStepMs) {
     const game::WorldPos pos = player.state.position;
-    VLOG_WARN("client", "[SLOW_FRAME] gap={:.1}ms update={:.1}ms tick={} pos=({:+.2},{:+.2},{:+.2})", gap_ms,
-              step_ms, game_tick, pos.x, pos.y, pos.z);
+    VLOG_WARN("client", "[SLOW_FRAME] gap={:.1f}ms update={:.1f}ms tick={} pos=({:+.2f},{:+.2f},{:+.2f})",
+              gap_ms, step_ms, game_tick, pos.x, pos.y, pos.z);
   }
   last_update_wall = clock();
   return {};
