@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_test_support.hpp"
@@ -72,6 +73,13 @@ struct HeadlessEngine {
   torvu::PluginContext context(torvu::f32 dt = 1.0f / 192.0f) {
     static bool running = true;
     return engine.plugin_context(torvu::LoopController::running_flag(running), lag, dt);
+  }
+  // Refreshes the resource registry of the working directory's data/ and waits for it, as the
+  // executor does before it starts its plugins.
+  void load_registry() {
+    engine.resource_manager.update_or_load_registry();
+    for (int i = 0; i < 2000 && !engine.resource_manager.registry_is_loaded(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   // Gives the engine a recording window of `size`.
   RecordingWindow& with_window(glm::uvec2 size = {800, 600}) {
