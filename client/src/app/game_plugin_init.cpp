@@ -56,21 +56,21 @@ torvu::Handle<torvu::Node> build_camera(torvu::Scene& scene, glm::vec3 position)
       .build(scene.graph);
 }
 
+// One count line, then, with INFO on, each device's name and display name (looked up only then).
+void log_device_list(std::string_view target, std::string_view prefix, const std::vector<std::string>& names,
+                     std::string (*resolve_pretty)(std::string_view)) {
+  VLOG_INFO(target, "{} devices (deduped): {}", prefix, names.size());
+  if (!game::log::enabled(game::log::Level::Info, target)) return;
+  for (const std::string& name : names)
+    VLOG_INFO(target, "{} raw={:?} pretty={:?}", prefix.substr(0, prefix.find(' ')), name,
+              resolve_pretty(name));
+}
+
 void log_devices() {
-  const bool info = game::log::enabled(game::log::Level::Info, "client::voice_capture");
-  const std::vector<std::string> inputs = enumerate_input_devices();
-  VLOG_INFO("client::voice_capture", "[voice] input devices (deduped): {}", inputs.size());
-  if (info)
-    for (const std::string& name : inputs)
-      VLOG_INFO("client::voice_capture", "[voice] raw={:?} pretty={:?}", name,
-                voice_capture::resolve_pretty(name));
-  const bool info_out = game::log::enabled(game::log::Level::Info, "client::audio::output_device");
-  const std::vector<std::string> outputs = enumerate_output_devices();
-  VLOG_INFO("client::audio::output_device", "[audio-out] output devices (deduped): {}", outputs.size());
-  if (info_out)
-    for (const std::string& name : outputs)
-      VLOG_INFO("client::audio::output_device", "[audio-out] raw={:?} pretty={:?}", name,
-                output_device::resolve_pretty(name));
+  log_device_list("client::voice_capture", "[voice] input", enumerate_input_devices(),
+                  voice_capture::resolve_pretty);
+  log_device_list("client::audio::output_device", "[audio-out] output", enumerate_output_devices(),
+                  output_device::resolve_pretty);
 }
 
 }  // namespace game_plugin_init_cpp
