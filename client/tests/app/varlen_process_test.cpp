@@ -322,3 +322,34 @@ TEST_F(VarlenWindow, AScenarioRunPrintsItsHeaderBeforeTheWindowAndSavesNothing) 
 
 }  // namespace
 }  // namespace varlen::client::app_test
+
+namespace varlen::client::app_test {
+namespace {
+
+TEST_F(VarlenWindow, AHostingClientConnectsAtInitAndLeavesAfterExitAfterSeconds) {
+  Workspace w;
+  add_client_data(w.path(), true);
+  w.write("settings.json", R"({"window_mode":"Windowed","resolution":[320,200]})");
+  game::u16 port = 0;
+  {
+    auto probe = game::protocol::NetworkSocket::bind("127.0.0.1:0");
+    ASSERT_TRUE(probe);
+    port = probe->local_address().port();
+  }
+  const Child c =
+      run_child(kVarlen,
+                {"--host-map", "data/maps/yard/map_baked.glb", "--host-port", std::to_string(port),
+                 "--exit-after", "3", "--update-url", "https://127.0.0.1:1"},
+                w.path());
+  EXPECT_EQ(c.status, 0) << c.err;
+  const std::string addr = fmt::format("127.0.0.1:{}", port);
+  EXPECT_NE(c.err.find(fmt::format("Attempting connection to '{}' as '", addr)), std::string::npos) << c.err;
+  EXPECT_NE(c.err.find(fmt::format("Connected to server {}", addr)), std::string::npos) << c.err;
+  EXPECT_NE(c.err.find("Auto-exit after 3 seconds"), std::string::npos) << c.err;
+  const auto joined = c.err.find(") connected to team ");
+  ASSERT_NE(joined, std::string::npos) << "the embedded server accepts it: " << c.err;
+  EXPECT_NE(c.err.find(") disconnected", joined), std::string::npos) << "and logs its leave: " << c.err;
+}
+
+}  // namespace
+}  // namespace varlen::client::app_test
