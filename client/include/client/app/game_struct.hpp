@@ -5,6 +5,7 @@
 // it names large types through declarations and heap holders rather than their headers.
 #include <array>
 #include <chrono>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -195,6 +196,14 @@ struct GameNewServices {
   std::span<const ScenarioEntry> scenarios;
 };
 
+// What the running record reads outside the engine: the monotonic clock of its hooks, and how
+// the process ends (`--exit-after`).
+struct GameRunServices {
+  std::function<Instant()> monotonic_clock = [] { return std::chrono::steady_clock::now(); };
+  // None: `end_process`.
+  std::function<void(int status)> end_process;
+};
+
 class Game final : public torvu::PluginOf<Game> {
  public:
 #define VARLEN_UNPAREN(...) __VA_ARGS__
@@ -221,9 +230,38 @@ class Game final : public torvu::PluginOf<Game> {
   // failures are fatal).
   static std::unique_ptr<Game> create(ClientConfig config, const GameNewServices& services = {});
 
+  // Not one of the fields: the services the hooks read the time and end the process through.
+  GameRunServices run_services;
+  // Not one of the fields: the chrome ball's last waiting line (0 scene, 1 camera) and the frame it
+  // was written at, so that a frame counter standing still writes it once.
+  std::optional<std::pair<u8, u64>> debug_ibl_last_wait;
+
+  // `init`: the scene, characters, camera, first-person models, head-related sound with the
+  // bus tree, the connection when handshaking, the device lists and the audio output.
   torvu::GameResult init(const std::optional<std::string>& scene_path,
                          torvu::PluginContext& context) override;
+  // The per-step driver: voice, shader reload, re-sends, the clock, the pointer, the screen's
+  // work, the crosshair, the lighting capture, the chrome ball, the redraw and the timing.
   torvu::GameResult update(torvu::PluginContext& context) override;
+
+  // ---- What the driver and `init` call in other modules.
+  // Opens the connection to `config.server_addr` and resets the per-connection state; the
+  // error's text when the connection cannot be opened.
+  std::expected<void, std::string> open_connection();
+  // The join screens' work of one step (Handshaking, LoadingMap, JoiningGame).
+  void update_join_progression(torvu::PluginContext& context);
+  // The game loop: server messages, the simulation ticks, characters, effects, sound, HUD.
+  void game_update(torvu::PluginContext& context);
+  // The menus' state and their display.
+  void update_menu_state_and_display(torvu::PluginContext& context);
+  // The crosshair image after the weapon, the editor and the spread.
+  void refresh_crosshair(torvu::PluginContext& context);
+  // Reloads the custom and the map_default shaders: how many of each.
+  std::pair<usize, usize> reload_shaders();
+  // One step of the lighting capture.
+  void tick_capture_ibl(torvu::PluginContext& context);
+  // Spawns the debug chrome ball once the scene and the camera exist.
+  void spawn_debug_chrome_ball(torvu::PluginContext& context);
   torvu::GameResult on_graphics_context_initialized(torvu::PluginContext& context) override;
 
   // "Game" and every field's name and value in declaration order.
