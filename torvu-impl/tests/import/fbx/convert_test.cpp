@@ -85,7 +85,8 @@ std::string rig() {
   std::string links;
   const f32 first_corner[] = {0.4f, 0.3f, 0.2f, 0.1f, 0.05f, 0.05f};
   for (int b = 0; b < 6; ++b) {
-    bones += fmt::format("\tModel: {}, \"Model::Bone{}\", \"LimbNode\" {{\n\t}}\n", 500 + b, b);
+    bones += fmt::format(
+        "\tModel: {}, \"Model::Bone{}\", \"LimbNode\" {{\n\t\tProperties70: {{\n\t\t}}\n\t}}\n", 500 + b, b);
     std::string indexes = "0";
     std::string weights = fmt::format("{}", first_corner[b]);
     if (b == 1 || b == 2) {
@@ -98,8 +99,8 @@ std::string rig() {
         "\t\tWeights: *1 {{\n\t\t\ta: {}\n\t\t}}\n"
         "\t\tTransform: *16 {{\n\t\t\ta: 1,0,0,0,0,1,0,0,0,0,1,0,0,{},0,1\n\t\t}}\n\t}}\n",
         600 + b, b, indexes, weights, -b);
-    links += fmt::format("\tC: \"OO\",{},{}\n\tC: \"OO\",{},40\n\tC: \"OO\",{},100\n", 500 + b, 600 + b, 600 + b,
-                         500 + b);
+    links += fmt::format("\tC: \"OO\",{},{}\n\tC: \"OO\",{},40\n\tC: \"OO\",{},100\n", 500 + b, 600 + b,
+                         600 + b, 500 + b);
   }
   return fmt::format(R"(; FBX 7.4.0 project file
 FBXHeaderExtension:  {{
@@ -217,9 +218,11 @@ TEST_F(FbxConvert, TheKnifeImportsAsATexturedMesh) {
   const auto steel = material.data_ref()->texture("diffuseTexture");
   ASSERT_TRUE(steel);
   EXPECT_EQ(*steel, manager().request<Texture>("data/weapons/steel.png"));
-  EXPECT_TRUE(steel->is_ok()) << "the conversion waits for the textures it requests";
+  // Requested, not awaited: the texture loads in the background.
+  EXPECT_TRUE(block_on(steel->wait()));
   usize textures = 0;
-  for (const auto& [name, binding] : material.data_ref()->bindings()) textures += binding.as_texture() != nullptr;
+  for (const auto& [name, binding] : material.data_ref()->bindings())
+    textures += binding.as_texture() != nullptr;
   EXPECT_EQ(textures, 1u) << "a specular colour has no slot";
   const MaterialProperty* colour = material.data_ref()->property("diffuseColor");
   ASSERT_NE(colour, nullptr);
@@ -248,6 +251,11 @@ TEST_F(FbxConvert, SkinsBlendShapesAndAnimationsComeAlong) {
   const Surface& surface = body->surfaces.get()[0];
   // The first corner keeps its first four influences, so bones 4 and 5 are not used.
   EXPECT_EQ(surface.bones.get(), (std::vector<Handle<Node>>{bones[0], bones[1], bones[2], bones[3]}));
+  // The weight sets stay on the surface, naming the bone nodes.
+  ASSERT_EQ(surface.vertex_weights.size(), 3u);
+  EXPECT_EQ(surface.vertex_weights[0].count, 4u);
+  EXPECT_EQ(surface.vertex_weights[1].count, 1u);
+  EXPECT_EQ(surface.vertex_weights[1].weights[0].effector, ErasedHandle(bones[1]));
   {
     const auto data = surface.data.get().data_ref();
     const VertexBuffer& vertices = data->vertex_buffer;
@@ -305,8 +313,7 @@ TEST_F(FbxConvert, LinksThatDoNotFitFailTheImport) {
   // past the model's materials.
   const Case cases[] = {
       {"cluster", "a: 0\n", "a: 7\n", "FBX: Index is out-of-bounds."},
-      {"material layer",
-       "\t\tPolygonVertexIndex: *3 {\n\t\t\ta: 0,1,-3\n\t\t}\n",
+      {"material layer", "\t\tPolygonVertexIndex: *3 {\n\t\t\ta: 0,1,-3\n\t\t}\n",
        "\t\tPolygonVertexIndex: *3 {\n\t\t\ta: 0,1,-3\n\t\t}\n\t\tLayerElementMaterial: 0 {\n"
        "\t\t\tMappingInformationType: \"AllSame\"\n\t\t\tReferenceInformationType: \"IndexToDirect\"\n"
        "\t\t\tMaterials: *1 {\n\t\t\t\ta: 3\n\t\t\t}\n\t\t}\n",
