@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include <zlib.h>
@@ -136,6 +137,14 @@ void put_record(FbxOut& w, const FbxRecord& r) {
 }  // namespace fbx_writer_detail
 
 using namespace fbx_writer_detail;
+
+FbxRecord fbx_property70(std::string name, std::string type, std::string label, std::string flags,
+                         std::vector<FbxProperty> values) {
+  std::vector<FbxProperty> all = {FbxProperty::text(std::move(name)), FbxProperty::text(std::move(type)),
+                                  FbxProperty::text(std::move(label)), FbxProperty::text(std::move(flags))};
+  all.insert(all.end(), std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
+  return FbxRecord{"P", std::move(all), {}};
+}
 
 std::string fbx_object_name(std::string_view name, std::string_view object_class) {
   std::string out(name);

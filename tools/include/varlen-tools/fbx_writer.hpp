@@ -52,6 +52,10 @@ struct FbxWriteOptions {
 // The file: header, the top-level records, their end marker and the footer.
 std::vector<u8> write_fbx(const std::vector<FbxRecord>& top_level, const FbxWriteOptions& options = {});
 
+// A "P" record of a "Properties70" list: name, type, label, flags, then the values.
+FbxRecord fbx_property70(std::string name, std::string type, std::string label, std::string flags,
+                         std::vector<FbxProperty> values);
+
 // An object's stored name: the name, the bytes 0 and 1, and the class ("Knife\0\1Model").
 std::string fbx_object_name(std::string_view name, std::string_view object_class);
 
