@@ -13,8 +13,6 @@ namespace raw_mesh_builder_cpp {
 constexpr u32 kEmpty = ~u32(0);
 constexpr u64 kSeed = 0x517CC1B727220A95ull;
 
-// Over the record's bytes: each 8-byte word w folds in as h = (rotl(h, 5) ^ w) * K, a last
-// 4-byte word the same way with its upper half zero.
 template <class V>
 u64 hash_bytes(const V& vertex) {
   static_assert(sizeof(V) % 4 == 0);
@@ -35,6 +33,11 @@ u64 hash_bytes(const V& vertex) {
 }
 
 }  // namespace raw_mesh_builder_cpp
+
+template <class V>
+u64 RawMeshBuilder<V>::hash(const V& vertex) {
+  return raw_mesh_builder_cpp::hash_bytes(vertex);
+}
 
 template <class V>
 RawMeshBuilder<V>::RawMeshBuilder(usize vertex_capacity, usize index_capacity) {

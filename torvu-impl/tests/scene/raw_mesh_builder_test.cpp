@@ -47,6 +47,28 @@ TEST(RawMeshBuilder, EqualCornersShareOneVertexAndTrailingIndicesAreDropped) {
   EXPECT_FALSE(animated.insert(bone));
 }
 
+// The hash of each record over its bytes, against values worked out apart from the code.
+TEST(RawMeshBuilder, GoldenHashesOfEachVertexRecord) {
+  EXPECT_EQ(RawMeshBuilder<RawVertex>::hash(RawVertex{1, 2, 3}), 0x1bc1a9d818ea34e9ull);
+  StaticVertex s;
+  s.position = {1, 2, 3};
+  s.tex_coord = {0.5f, 0.25f};
+  s.normal = {0, 1, 0};
+  s.tangent = {1, 0, 0, 1};
+  EXPECT_EQ(RawMeshBuilder<StaticVertex>::hash(s), 0xf24adc960bc3b951ull);
+  AnimatedVertex a;
+  a.position = {1, 2, 3};
+  a.tex_coord = {0.5f, 0.25f};
+  a.normal = {0, 1, 0};
+  a.tangent = {1, 0, 0, 1};
+  a.bone_weights = {0.5f, 0.5f, 0, 0};
+  a.bone_indices = {1, 2, 3, 4};
+  EXPECT_EQ(RawMeshBuilder<AnimatedVertex>::hash(a), 0x9140fa07b33eb7d2ull);
+  // The sign of a zero changes the hash though the vertices compare equal.
+  EXPECT_NE(RawMeshBuilder<RawVertex>::hash(RawVertex{0, 0, 0}),
+            RawMeshBuilder<RawVertex>::hash(RawVertex{-0.0f, 0, 0}));
+}
+
 // Far past its capacity the table grows and every vertex keeps its index.
 TEST(RawMeshBuilder, GrowsPastItsCapacityKeepingIndices) {
   RawMeshBuilder<RawVertex> builder(1, 1);

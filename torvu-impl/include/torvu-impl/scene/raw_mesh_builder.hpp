@@ -44,6 +44,10 @@ class RawMeshBuilder {
   // The index the last corner was given.
   u32 last_index() const { return indices_.back(); }
 
+  // Over the record's bytes: each 8-byte word w folds in as h = (rotl(h, 5) ^ w) * 0x517CC1B727220A95,
+  // a last 4-byte word the same way with its upper half zero.
+  static u64 hash(const V& vertex);
+
   // The vertices in index order and the triangles of consecutive index triples; a trailing one
   // or two indices are dropped.
   RawMesh<V> build() &&;

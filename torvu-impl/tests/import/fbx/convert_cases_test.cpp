@@ -2,6 +2,8 @@
 // bones, material slots, the texture search and the animation tracks.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <fmt/format.h>
 #include <glm/gtc/epsilon.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -301,6 +303,79 @@ TEST_F(FbxConvertCases, AnimationTracksFillEveryAxis) {
       EXPECT_EQ(curves[0].keys()[0].value, 1.0f);
     }
   });
+}
+
+TEST_F(FbxConvertCases, HostileGeometryIsBoundedOrRefused) {
+  // A polygon of 1100 corners is cut as a fan from its first corner.
+  std::string vertices, indices;
+  for (int k = 0; k < 1100; ++k) {
+    const f32 angle = 6.2831853f * f32(k) / 1100.0f;
+    vertices += fmt::format("{}{},{},0", k ? "," : "", std::cos(angle), std::sin(angle));
+    indices += fmt::format("{}{}", k ? "," : "", k + 1 == 1100 ? -1100 : k);
+  }
+  const auto fan = convert_text(
+      file_of(fmt::format("Geometry: 10, \"Geometry::G\", \"Mesh\" {{\nVertices: *3300 {{\na: {}\n}}\n"
+                          "PolygonVertexIndex: *1100 {{\na: {}\n}}\n}}\n",
+                          vertices, indices) +
+                  model(1, "Fan"),
+              "C: \"OO\",10,1\n"));
+  ASSERT_TRUE(fan.result) << fan.result.error().to_string();
+  const auto* mesh = fan.scene.graph.try_get_as<Mesh>(find(fan.scene.graph, "Fan"));
+  const auto data = mesh->surfaces.get()[0].data.get().data_ref();
+  ASSERT_EQ(data->geometry_buffer.triangles.size(), 1098u);
+  for (const TriangleDefinition& t : data->geometry_buffer.triangles) EXPECT_EQ(t[0], 0u);
+
+  // A shape whose index list is longer than its lists: the offsets past them are skipped.
+  const auto shape =
+      convert_text(file_of(triangle_geometry(10) + model(1, "Morph") +
+                               "Deformer: 20, \"Deformer::Morph\", \"BlendShape\" {\n}\n"
+                               "Deformer: 30, \"SubDeformer::Smile\", \"BlendShapeChannel\" {\n}\n"
+                               "Geometry: 40, \"Geometry::Smile\", \"Shape\" {\nIndexes: *3 {\na: "
+                               "0,1,2\n}\nVertices: *3 {\na: 0,0,1\n}\n"
+                               "Normals: *3 {\na: 0,1,0\n}\n}\n",
+                           "C: \"OO\",10,1\nC: \"OO\",20,10\nC: \"OO\",30,20\nC: \"OO\",40,30\n"));
+  ASSERT_TRUE(shape.result) << shape.result.error().to_string();
+
+  // Blend shapes that would need more than the cap: refused before the storage is made.
+  std::string big_vertices, big_indices, channels, links = "C: \"OO\",10,1\nC: \"OO\",20,10\n";
+  for (int t = 0; t < 5000; ++t) {
+    big_vertices += fmt::format("{}{},0,0,{},1,0,{},0,1", t ? "," : "", t, t, t);
+    big_indices += fmt::format("{}{},{},{}", t ? "," : "", 3 * t, 3 * t + 1, -(3 * t + 2) - 1);
+  }
+  for (int c = 0; c < 1000; ++c) {
+    channels += fmt::format(
+        "Deformer: {}, \"SubDeformer::S{}\", \"BlendShapeChannel\" {{\n}}\n"
+        "Geometry: {}, \"Geometry::S\", \"Shape\" {{\nIndexes: *1 {{\na: 0\n}}\n"
+        "Vertices: *3 {{\na: 0,0,1\n}}\n}}\n",
+        1000 + c, c, 5000 + c);
+    links += fmt::format("C: \"OO\",{},20\nC: \"OO\",{},{}\n", 1000 + c, 5000 + c, 1000 + c);
+  }
+  const auto capped = convert_text(
+      file_of(fmt::format("Geometry: 10, \"Geometry::G\", \"Mesh\" {{\nVertices: *45000 {{\na: {}\n}}\n"
+                          "PolygonVertexIndex: *15000 {{\na: {}\n}}\n}}\n",
+                          big_vertices, big_indices) +
+                  model(1, "Big") + "Deformer: 20, \"Deformer::Morph\", \"BlendShape\" {\n}\n" + channels,
+              links));
+  ASSERT_FALSE(capped.result);
+  EXPECT_TRUE(capped.result.error().to_string().starts_with(
+      "FBX: An error has occurred: the blend shapes of a surface need "))
+      << capped.result.error().to_string();
+}
+
+TEST_F(FbxConvertCases, AnEmbeddedTextureThatCannotBeDecodedIsSkippedWithAWarning) {
+  const auto converted = convert_text(
+      file_of(triangle_geometry(10) + model(1, "M") +
+                  "Material: 100, \"Material::Paint\", \"\" {\nProperties70: {\n}\n}\n"
+                  "Texture: 200, \"Texture::k\", \"\" {\nRelativeFilename: \"k.png\"\n}\n"
+                  "Video: 300, \"Video::k\", \"Clip\" {\nContent: \"bm90IGFuIGltYWdl\"\n}\n",
+              "C: \"OO\",10,1\nC: \"OO\",100,1\nC: \"OP\",200,100, \"DiffuseColor\"\nC: \"OO\",300,200\n"));
+  ASSERT_TRUE(converted.result) << converted.result.error().to_string();
+  const auto* mesh = converted.scene.graph.try_get_as<Mesh>(find(converted.scene.graph, "M"));
+  const Resource<Material> material(mesh->surfaces.get()[0].material.get());
+  EXPECT_FALSE(material.data_ref()->texture("diffuseTexture"));
+  const auto warnings = lines_at(converted.logged, LogLevel::Warning);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_TRUE(warnings[0].starts_with("Unable to decode the embedded texture \"k.png\"")) << warnings[0];
 }
 
 }  // namespace
