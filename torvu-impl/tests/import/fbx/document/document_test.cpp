@@ -1,4 +1,5 @@
 #include "torvu-impl/import/fbx/document/document.hpp"
+#include "torvu-impl/import/fbx/scene/components.hpp"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -6,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -578,6 +582,28 @@ TEST(FbxError, DisplayTexts) {
     EXPECT_EQ(row.error.to_string(), row.display);
     EXPECT_EQ(row.error.debug(), row.debug);
   }
+}
+
+}  // namespace fbx_document_test
+
+namespace fbx_document_test {
+
+// What the fuzz target does, over its seeds: each reads, and the binary 7500 one with compressed
+// arrays reads into a scene of its objects.
+TEST(FbxFuzzSeeds, EverySeedReads) {
+  const std::filesystem::path seeds = std::filesystem::path(VARLEN_SOURCE_DIR) / "fuzz/seeds/fbx";
+  usize read = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(seeds)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto document = FbxDocument::read(bytes);
+    ASSERT_TRUE(document) << entry.path() << ": " << document.error().to_string();
+    const auto scene = FbxScene::from_document(*document);
+    ASSERT_TRUE(scene) << entry.path() << ": " << scene.error().to_string();
+    EXPECT_GT(scene->components.alive_count(), 0u) << entry.path();
+    ++read;
+  }
+  EXPECT_GE(read, 2u);
 }
 
 }  // namespace fbx_document_test
