@@ -2,7 +2,6 @@
 // bare `uncompress` of the same arrays, the whole import against the glTF import of the same
 // mesh, and the raw mesh builder's insert at the duplication a triangulated mesh has.
 #include <benchmark/benchmark.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <optional>
@@ -17,6 +16,9 @@
 #include "torvu-resource/fs_resource_io.hpp"
 #include "varlen-tools/fbx_writer.hpp"
 #include "varlen-tools/gltf_builder.hpp"
+
+// Last: its FAR macro would break the frustum header.
+#include <zlib.h>
 
 namespace fbx_bench {
 
@@ -134,15 +136,17 @@ const Streams& streams() {
 }
 
 void BM_FbxReadCompressed7500(benchmark::State& state) {
+  (void)fbx_file();
   usize elements = 0;
   usize heap = 0;
   for (auto _ : state) {
-    auto document = fbx::FbxDocument::read(fbx_file());
-    if (!document) {
-      state.SkipWithError(document.error().to_string().c_str());
+    auto read = fbx::FbxDocument::read(fbx_file());
+    if (!read) {
+      state.SkipWithError(read.error().to_string().c_str());
       return;
     }
     state.PauseTiming();
+    std::optional<fbx::FbxDocument> document(std::move(*read));
     elements = 0;
     heap = 0;
     for (const fbx::FbxNode& node : document->nodes) {
@@ -180,6 +184,7 @@ void BM_FbxBareUncompressOfItsArrays(benchmark::State& state) {
 BENCHMARK(BM_FbxBareUncompressOfItsArrays)->Unit(benchmark::kMillisecond);
 
 void BM_FbxImportGrid(benchmark::State& state) {
+  (void)fbx_file();
   const auto pool = std::make_shared<TaskPool>(1);
   ResourceManager manager(std::make_shared<FsResourceIo>(), pool);
   for (auto _ : state) {
@@ -231,15 +236,17 @@ void BM_GltfImportGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_GltfImportGrid)->Unit(benchmark::kMillisecond);
 
-// 1 M corners over about 167 k distinct vertices (each met six times), into a pre-sized builder.
+// The corners of a triangulated 408 × 408 grid: 1 M corners over 167 k distinct vertices, each
+// met six times as in any closed triangle mesh, into a pre-sized builder.
 void BM_RawMeshBuilderInsertStatic(benchmark::State& state) {
-  constexpr usize kCorners = 1'000'000;
-  constexpr usize kDistinct = kCorners / 6;
+  const Grid corners_grid = make_grid(408);
+  const usize kDistinct = corners_grid.positions.size();
+  const usize kCorners = corners_grid.indices.size();
   std::vector<StaticVertex> corners(kCorners);
   for (usize i = 0; i < kCorners; ++i) {
-    const usize v = (i * 7919) % kDistinct;
-    corners[i].position = glm::vec3(f32(v % 409), f32(v / 409), 0.0f);
-    corners[i].tex_coord = glm::vec2(f32(v % 409) / 409.0f, f32(v / 409) / 409.0f);
+    const u32 v = corners_grid.indices[i];
+    corners[i].position = corners_grid.positions[v];
+    corners[i].tex_coord = corners_grid.uvs[v];
   }
   unsigned long long allocations = 0;
   f64 nanoseconds = 0.0;
@@ -256,7 +263,8 @@ void BM_RawMeshBuilderInsertStatic(benchmark::State& state) {
     builder.reset();
     state.ResumeTiming();
   }
-  const f64 inserts = static_cast<f64>(std::max<benchmark::IterationCount>(state.iterations(), 1)) * kCorners;
+  const f64 inserts =
+      static_cast<f64>(std::max<benchmark::IterationCount>(state.iterations(), 1)) * f64(kCorners);
   state.SetItemsProcessed(static_cast<i64>(state.iterations() * kCorners));
   state.counters["ns_per_insert"] = nanoseconds / inserts;
   state.counters["allocs_per_1000_inserts"] = static_cast<f64>(allocations) * 1000.0 / inserts;

@@ -49,27 +49,28 @@ RawMeshBuilder<V>::RawMeshBuilder(usize vertex_capacity, usize index_capacity) {
 
 template <class V>
 void RawMeshBuilder<V>::resize_table(usize slots) {
-  table_.assign(slots, raw_mesh_builder_cpp::kEmpty);
+  table_.assign(slots, Slot{raw_mesh_builder_cpp::kEmpty, 0});
   // The multiply leaves its best bits at the top: the slot is the hash's highest bits.
   shift_ = static_cast<u32>(64 - std::countr_zero(slots));
   const usize mask = slots - 1;
   for (u32 v = 0; v < vertices_.size(); ++v) {
     usize at = slot_of(hashes_[v]);
-    while (table_[at] != raw_mesh_builder_cpp::kEmpty) at = (at + 1) & mask;
-    table_[at] = v;
+    while (table_[at].index != raw_mesh_builder_cpp::kEmpty) at = (at + 1) & mask;
+    table_[at] = Slot{v, static_cast<u32>(hashes_[v])};
   }
 }
 
 template <class V>
 bool RawMeshBuilder<V>::insert(const V& vertex) {
   const u64 hash = raw_mesh_builder_cpp::hash_bytes(vertex);
+  const u32 tag = static_cast<u32>(hash);
   const usize mask = table_.size() - 1;
   usize at = slot_of(hash);
   for (;; at = (at + 1) & mask) {
-    const u32 found = table_[at];
-    if (found == raw_mesh_builder_cpp::kEmpty) break;
-    if (hashes_[found] == hash && vertices_[found] == vertex) {
-      indices_.push_back(found);
+    const Slot slot = table_[at];
+    if (slot.index == raw_mesh_builder_cpp::kEmpty) break;
+    if (slot.tag == tag && vertices_[slot.index] == vertex) {
+      indices_.push_back(slot.index);
       return false;
     }
   }
@@ -80,7 +81,7 @@ bool RawMeshBuilder<V>::insert(const V& vertex) {
   if (vertices_.size() * 2 > table_.size()) {
     resize_table(table_.size() * 2);
   } else {
-    table_[at] = index;
+    table_[at] = Slot{index, tag};
   }
   return true;
 }

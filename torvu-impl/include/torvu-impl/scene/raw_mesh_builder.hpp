@@ -53,13 +53,19 @@ class RawMeshBuilder {
   RawMesh<V> build() &&;
 
  private:
+  // A vertex index and the low half of its hash, so that most probes never touch the vertex.
+  struct Slot {
+    u32 index;
+    u32 tag;
+  };
+
   void resize_table(usize slots);
   usize slot_of(u64 hash) const { return static_cast<usize>(hash >> shift_); }
 
   std::vector<V> vertices_;
-  std::vector<u64> hashes_;  // of each vertex, for probing and regrowth
-  // Open addressing over vertex indices, a power of two long and at most half full.
-  std::vector<u32> table_;
+  std::vector<u64> hashes_;  // of each vertex, for regrowth
+  // Open addressing, a power of two long and at most half full.
+  std::vector<Slot> table_;
   u32 shift_ = 64;
   std::vector<u32> indices_;
 };

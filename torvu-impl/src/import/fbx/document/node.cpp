@@ -231,6 +231,37 @@ std::vector<FbxAttribute> FbxAttributes::to_vector() const {
   return out;
 }
 
+namespace fbx_node_cpp {
+
+template <class T>
+bool typed_numbers(const FbxAttributes::Array* array, std::vector<T>& out) {
+  if (array == nullptr) return false;
+  std::visit(
+      [&]<class V>(const std::vector<V>& list) {
+        out.resize(list.size());
+        for (usize i = 0; i < list.size(); ++i) {
+          if constexpr (std::is_same_v<V, u8>) {
+            out[i] = static_cast<T>(list[i] != 0 ? 1 : 0);
+          } else if constexpr (std::is_floating_point_v<T> || !std::is_floating_point_v<V>) {
+            out[i] = static_cast<T>(list[i]);
+          } else {
+            out[i] = saturate<T>(static_cast<f64>(list[i]));
+          }
+        }
+      },
+      *array);
+  return true;
+}
+
+}  // namespace fbx_node_cpp
+
+bool FbxAttributes::numbers_as(std::vector<f32>& out) const {
+  return fbx_node_cpp::typed_numbers(array(), out);
+}
+bool FbxAttributes::numbers_as(std::vector<i32>& out) const {
+  return fbx_node_cpp::typed_numbers(array(), out);
+}
+
 FbxTextResult<FbxAttribute> FbxNode::get_attrib(usize index) const {
   if (index >= attributes.size()) {
     return std::unexpected(fmt::format("Unable to get {} attribute because index out of bounds.", index));

@@ -65,6 +65,11 @@ TextResult<std::vector<glm::vec3>> attributes_to_vec3_array(const FbxNode& array
   const FbxAttributes& values = array.attributes;
   std::vector<glm::vec3> out;
   out.reserve(values.size() / 3);
+  if (std::vector<f32> numbers; values.numbers_as(numbers)) {
+    for (usize i = 0; i + 3 <= numbers.size(); i += 3)
+      out.emplace_back(numbers[i], numbers[i + 1], numbers[i + 2]);
+    return out;
+  }
   for (usize i = 0; i + 3 <= values.size(); i += 3) {
     glm::vec3 v;
     for (usize k = 0; k < 3; ++k) {
@@ -80,6 +85,10 @@ TextResult<std::vector<glm::vec2>> read_uvs(const FbxNode& array) {
   const FbxAttributes& values = array.attributes;
   std::vector<glm::vec2> out;
   out.reserve(values.size() / 2);
+  if (std::vector<f32> numbers; values.numbers_as(numbers)) {
+    for (usize i = 0; i + 2 <= numbers.size(); i += 2) out.emplace_back(numbers[i], numbers[i + 1]);
+    return out;
+  }
   for (usize i = 0; i + 2 <= values.size(); i += 2) {
     FBX_TEXT_TRY(u, values[i].as_f32());
     FBX_TEXT_TRY(v, values[i + 1].as_f32());
@@ -90,6 +99,7 @@ TextResult<std::vector<glm::vec2>> read_uvs(const FbxNode& array) {
 
 TextResult<std::vector<i32>> read_materials(const FbxNode& array) {
   std::vector<i32> out;
+  if (array.attributes.numbers_as(out)) return out;
   out.reserve(array.attributes.size());
   for (const FbxAttribute attribute : array.attributes) {
     FBX_TEXT_TRY(value, attribute.as_i32());

@@ -607,3 +607,30 @@ TEST(FbxFuzzSeeds, EverySeedReads) {
 }
 
 }  // namespace fbx_document_test
+
+namespace fbx_document_test {
+
+// A typed array converts in one pass exactly as its elements do one by one.
+TEST(FbxAttribute, TypedArraysConvertAsTheirElements) {
+  const FbxAttributes lists[] = {
+      FbxAttributes(FbxAttributes::Array(std::vector<f64>{1.5, -3.0e10, 3.0e10, std::nan(""), -2.75})),
+      FbxAttributes(FbxAttributes::Array(std::vector<i64>{4294967297, -1})),
+      FbxAttributes(FbxAttributes::Array(std::vector<u8>{0, 7})),
+      FbxAttributes(FbxAttributes::Array(std::vector<f32>{0.5f, 1e20f})),
+  };
+  for (const FbxAttributes& list : lists) {
+    std::vector<f32> floats;
+    std::vector<i32> ints;
+    ASSERT_TRUE(list.numbers_as(floats));
+    ASSERT_TRUE(list.numbers_as(ints));
+    for (usize i = 0; i < list.size(); ++i) {
+      EXPECT_EQ(ints[i], list[i].as_i32().value()) << i;
+      const f32 one = list[i].as_f32().value();
+      EXPECT_TRUE(floats[i] == one || (std::isnan(floats[i]) && std::isnan(one))) << i;
+    }
+  }
+  std::vector<f32> none;
+  EXPECT_FALSE(FbxAttributes(std::vector<FbxAttribute>{FbxAttribute::text("1")}).numbers_as(none));
+}
+
+}  // namespace fbx_document_test

@@ -73,6 +73,10 @@ class FbxAttributes {
   // The typed elements, when the list holds an array.
   const Array* array() const { return typed_ ? &array_ : nullptr; }
   std::vector<FbxAttribute> to_vector() const;
+  // The typed elements converted as `as_f32` / `as_i32` convert each, in one pass; false (and
+  // nothing written) when the list is not a typed array.
+  bool numbers_as(std::vector<f32>& out) const;
+  bool numbers_as(std::vector<i32>& out) const;
 
   class Iterator {
    public:
