@@ -60,11 +60,11 @@ std::string output_device::resolve_pretty(std::string_view name) {
   return description ? sound_server::clean_description(*description) : std::string(name);
 }
 
-GameAudioOutput::GameAudioOutput(const GameAudioOutput& other) {
-  if (other.stream_)
-    torvu::panic(
-        "not implemented: GameAudioOutput cannot be cloned: the audio output stream cannot be shared between "
-        "copies");
+// A present output owns, or will own, the one output stream: no copy may share it.
+GameAudioOutput::GameAudioOutput(const GameAudioOutput&) {
+  torvu::panic(
+      "not implemented: GameAudioOutput cannot be cloned: the audio output stream cannot be shared between "
+      "copies");
 }
 
 GameAudioOutput& GameAudioOutput::operator=(const GameAudioOutput& other) {
