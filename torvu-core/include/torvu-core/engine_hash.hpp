@@ -9,6 +9,7 @@
 //   h.write_word(t.id); } };
 // and `EngineMap<K, V>` is the map of the engine's records over it.
 #include <bit>
+#include <cstring>
 #include <glm/vec2.hpp>
 #include <span>
 #include <unordered_map>
@@ -58,9 +59,10 @@ struct HashWords<Uuid> {
     const auto& b = id.as_bytes();
     hasher.write_word(little_endian_word(b.data())).write_word(little_endian_word(b.data() + 8));
   }
-  static constexpr u64 little_endian_word(const u8* bytes) {
-    u64 word = 0;
-    for (usize i = 0; i < 8; ++i) word |= static_cast<u64>(bytes[i]) << (8 * i);
+  static u64 little_endian_word(const u8* bytes) {
+    u64 word;
+    std::memcpy(&word, bytes, sizeof(word));
+    if constexpr (std::endian::native == std::endian::big) word = std::byteswap(word);
     return word;
   }
 };

@@ -4,6 +4,9 @@
 // built on SipHash-1-3: each map draws its two keys when it is made, from a per-thread
 // generator seeded from the operating system, so iteration orders differ from run to run and
 // keys an outsider sends cannot be chosen to collide. Copies of a map keep its keys.
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>

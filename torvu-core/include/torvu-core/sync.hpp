@@ -79,4 +79,14 @@ std::optional<OwnedLock<std::unique_lock<Mutex>>> lock_owned(
   return OwnedLock<std::unique_lock<Mutex>>(safe_lock(mutex, timeout), owner);
 }
 
+// Runs `f(value)` under `mutex` as `lock_owned` takes it; false, without running it, when this
+// thread holds the lock already.
+template <class Mutex, class T, class F>
+bool with_lock_owned(Mutex& mutex, LockOwner& owner, T& value, F&& f) {
+  auto held = lock_owned(mutex, owner);
+  if (!held) return false;
+  f(value);
+  return true;
+}
+
 }  // namespace torvu

@@ -233,23 +233,28 @@ TEST(HolderLocks, TheWriterLockIsHeldForTheCall) {
   std::thread([&] { EXPECT_TRUE(rw->try_read()); }).join();
 }
 
+// The other thread holds the lock for good: the waiting reflection stops with "lock timeout"
+// after the holders' deadline (shortened here), for the mutex and for the reader-writer lock.
+template <class Shared, class Hold>
+void expect_timeout(Shared shared, Hold hold) {
+  set_holder_lock_timeout_for_testing(std::chrono::milliseconds(20));
+  std::latch held(1);
+  std::thread holder([&] {
+    auto guard = hold(*shared);
+    held.count_down();
+    std::latch never(1);
+    never.wait();
+  });
+  held.wait();
+  (void)field_names(ReflectRef::of(shared));
+  holder.join();
+}
+
 TEST(HolderLocksDeathTest, AnotherThreadsLockPastTheDeadlineStops) {
-  EXPECT_EXIT(
-      {
-        set_holder_lock_timeout_for_testing(std::chrono::milliseconds(20));
-        auto shared = std::make_shared<Locked<Rgba>>();
-        std::latch held(1);
-        std::thread holder([&] {
-          auto guard = shared->lock();
-          held.count_down();
-          std::latch never(1);
-          never.wait();
-        });
-        held.wait();
-        (void)field_names(ReflectRef::of(shared));
-        holder.join();
-      },
-      ::testing::ExitedWithCode(1), "msg=lock timeout");
+  EXPECT_EXIT(expect_timeout(std::make_shared<Locked<Rgba>>(), [](Locked<Rgba>& l) { return l.lock(); }),
+              ::testing::ExitedWithCode(1), "msg=lock timeout");
+  EXPECT_EXIT(expect_timeout(std::make_shared<RwLocked<Rgba>>(), [](RwLocked<Rgba>& l) { return l.write(); }),
+              ::testing::ExitedWithCode(1), "msg=lock timeout");
 }
 
 }  // namespace holders_test

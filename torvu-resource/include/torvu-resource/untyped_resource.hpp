@@ -33,10 +33,7 @@ struct HeaderCell {
   // As Locked::with_lock: false when this thread holds the header already.
   template <class F>
   bool with_lock(F&& f) {
-    auto held = lock_owned(mutex, owner);
-    if (!held) return false;
-    f(header);
-    return true;
+    return with_lock_owned(mutex, owner, header, f);
   }
 };
 }  // namespace untyped_detail
@@ -134,8 +131,7 @@ struct Reflector<std::shared_ptr<untyped_detail::HeaderCell>>
   static constexpr std::string_view type_name_text =
       "std::shared_ptr<torvu_core::sync::Locked<torvu_resource::untyped::ResourceHeader>>";
   static AnyBox into_any(std::unique_ptr<std::shared_ptr<untyped_detail::HeaderCell>> owned) {
-    return shared_holder_into_any<ResourceHeader>(std::move(owned),
-                                                  [](ResourceHeader& header) { return std::move(header); });
+    return shared_holder_into_any<ResourceHeader>(std::move(owned));
   }
 };
 

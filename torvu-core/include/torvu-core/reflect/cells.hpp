@@ -62,10 +62,7 @@ class RwLocked {
   // As Locked::with_lock, under the writer lock.
   template <class F>
   bool with_lock(F&& f) const {
-    auto held = lock_owned(mutex_, lock_owner_);
-    if (!held) return false;
-    f(value_);
-    return true;
+    return with_lock_owned(mutex_, lock_owner_, value_, f);
   }
   T into_inner() && { return std::move(value_); }
 
@@ -181,7 +178,7 @@ struct Reflector<std::shared_ptr<Locked<T>>>
   static constexpr std::string_view type_name_text =
       joined_text_v<reflect_detail::kSharedOpen, type_name_v<Locked<T>>, reflect_detail::kCloseAngle>;
   static AnyBox into_any(std::unique_ptr<std::shared_ptr<Locked<T>>> owned) {
-    return shared_holder_into_any<T>(std::move(owned), [](T& value) { return std::move(value); });
+    return shared_holder_into_any<T>(std::move(owned));
   }
 };
 
@@ -191,7 +188,7 @@ struct Reflector<std::shared_ptr<RwLocked<T>>>
   static constexpr std::string_view type_name_text =
       joined_text_v<reflect_detail::kSharedOpen, type_name_v<RwLocked<T>>, reflect_detail::kCloseAngle>;
   static AnyBox into_any(std::unique_ptr<std::shared_ptr<RwLocked<T>>> owned) {
-    return shared_holder_into_any<T>(std::move(owned), [](T& value) { return std::move(value); });
+    return shared_holder_into_any<T>(std::move(owned));
   }
 };
 

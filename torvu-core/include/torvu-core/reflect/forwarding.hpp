@@ -14,6 +14,7 @@
 // `type_name` (a static text, no lock) and answers its own empty doc, "torvu-core" and no
 // handle view without touching the content.
 #include <memory>
+#include <type_traits>
 #include <variant>
 
 #include "torvu-core/reflect/reflector.hpp"
@@ -112,15 +113,17 @@ struct ForwardingReflector : ReflectorDefaults {
 };
 
 // `into_any` of a shared holder (a std::shared_ptr to a locked value): the last owner moves the
-// value out (`move_out`, under the lock); while other owners remain they keep it intact and the
-// answer is a copy made under the lock, or the holder itself when the value has no copy or
+// value out under the lock; while other owners remain they keep it intact and the answer is a
+// copy made under the lock, or the holder itself when the value has no copy (nor a move) or
 // cannot be reached.
-template <class Inner, class Holder, class MoveOut>
-AnyBox shared_holder_into_any(std::unique_ptr<Holder> owned, MoveOut move_out) {
-  if (*owned && owned->use_count() == 1) {
-    std::unique_ptr<Inner> inner;
-    (*owned)->with_lock([&](auto& value) { inner = std::make_unique<Inner>(move_out(value)); });
-    if (inner) return AnyBox(std::move(inner));
+template <class Inner, class Holder>
+AnyBox shared_holder_into_any(std::unique_ptr<Holder> owned) {
+  if constexpr (std::is_move_constructible_v<Inner>) {
+    if (*owned && owned->use_count() == 1) {
+      std::unique_ptr<Inner> inner;
+      (*owned)->with_lock([&](Inner& value) { inner = std::make_unique<Inner>(std::move(value)); });
+      if (inner) return AnyBox(std::move(inner));
+    }
   }
   if (*owned) {
     if (std::optional<ReflectBox> copy = ReflectRef::of(*owned).try_clone_box())

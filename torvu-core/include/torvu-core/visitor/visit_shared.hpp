@@ -43,10 +43,7 @@ class Locked {
   // deadline; false, without running it, when this thread holds the lock already.
   template <class F>
   bool with_lock(F&& f) {
-    auto held = lock_owned(mutex_, lock_owner_);
-    if (!held) return false;
-    f(value_);
-    return true;
+    return with_lock_owned(mutex_, lock_owner_, value_, f);
   }
   // The value of a Locked that no one else can reach.
   T into_inner() && { return std::move(value_); }

@@ -456,10 +456,16 @@ template <class T>
 struct Inner<Range<T>> {
   using type = T;
 };
-template <class K, class V, class H, class E, class A>
-struct Inner<std::unordered_map<K, V, H, E, A>> {
-  using type = V;
-  using key = K;
+// Maps, and the records' own map types derived from one.
+template <class T>
+requires requires {
+  typename T::key_type;
+  typename T::mapped_type;
+  typename T::hasher;
+}
+struct Inner<T> {
+  using type = typename T::mapped_type;
+  using key = typename T::key_type;
 };
 }  // namespace conformance_detail
 
@@ -546,14 +552,21 @@ namespace torvu::reflect_conformance {
 // their identities, texts and the views that never touch the content.
 enum class HolderKind : u8 { Transparent, CopyCell };
 
-template <class T, class Inner>
-void check_holder(HolderKind kind, T& holder) {
-  SCOPED_TRACE(type_name_v<T>);
-  ReflectMut view = ReflectMut::of(holder);
+struct HolderFacts {
+  TypeId id;
+  std::string_view declared_name;
+  TypeId inner_id;
+  std::string_view inner_name;
+  bool inner_copyable;
+};
+
+inline void check_holder(HolderKind kind, const HolderFacts& facts, ReflectMut view) {
+  SCOPED_TRACE(facts.declared_name);
   const bool transparent = kind == HolderKind::Transparent;
-  EXPECT_EQ(view.type_id(), TypeId::of<T>());
-  EXPECT_EQ(view.vtable()->own_type_name, type_name_v<T>);
-  EXPECT_EQ(view.type_name(), transparent ? type_name_v<Inner> : type_name_v<T>);
+  const TypeId presented = transparent ? facts.inner_id : facts.id;
+  EXPECT_EQ(view.type_id(), facts.id);
+  EXPECT_EQ(view.vtable()->own_type_name, facts.declared_name);
+  EXPECT_EQ(view.type_name(), transparent ? facts.inner_name : facts.declared_name);
   EXPECT_EQ(view.doc(), "");
   EXPECT_EQ(view.assembly_name(), "torvu-core");
   EXPECT_TRUE(view.query_derived_types().empty());
@@ -568,23 +581,23 @@ void check_holder(HolderKind kind, T& holder) {
   expect_called_once("as_any", [&](int& calls) {
     view.as_any([&](AnyRef any) {
       ++calls;
-      EXPECT_EQ(any.type_id(), transparent ? TypeId::of<Inner>() : TypeId::of<T>());
+      EXPECT_EQ(any.type_id(), presented);
     });
   });
   expect_called_once("as_reflect_mut", [&](int& calls) {
     view.as_reflect_mut([&](ReflectMut inner) {
       ++calls;
-      EXPECT_EQ(inner.type_id(), transparent ? TypeId::of<Inner>() : TypeId::of<T>());
+      EXPECT_EQ(inner.type_id(), presented);
     });
   });
   std::optional<ReflectBox> copy = view.try_clone_box();
-  if constexpr (ReflectCopyable<Inner>::value) {
-    ASSERT_TRUE(copy);
-    EXPECT_EQ(copy->type_id(), transparent ? TypeId::of<Inner>() : TypeId::of<T>());
+  EXPECT_EQ(copy.has_value(), facts.inner_copyable);
+  if (copy) {
+    EXPECT_EQ(copy->type_id(), presented);
     EXPECT_EQ(copy->get().debug(), view.debug());
   }
   // A bare inner value is the transparent holder's own `set`; the copy cell takes whole cells.
-  ReflectBox stranger = foreign_value(TypeId::of<Inner>());
+  ReflectBox stranger = foreign_value(facts.inner_id);
   const void* stranger_at = stranger->data();
   SetResult refused = view.set(std::move(stranger));
   ASSERT_FALSE(refused);
@@ -592,13 +605,21 @@ void check_holder(HolderKind kind, T& holder) {
   if (!transparent) {
     EXPECT_TRUE(listed_names(view).empty());
     EXPECT_EQ(found_address(view, "self"), nullptr);
-    expect_missing_field(view, "self", foreign_value(TypeId::of<Inner>()));
-    const auto absent = [&](int& c) { return none(c); };
-    expect_called_once("as_array", [&](int& c) { view.as_array(absent(c)); });
-    expect_called_once("as_list", [&](int& c) { view.as_list(absent(c)); });
-    expect_called_once("as_hash_map", [&](int& c) { view.as_hash_map(absent(c)); });
-    expect_called_once("as_inheritable_variable", [&](int& c) { view.as_inheritable_variable(absent(c)); });
+    expect_missing_field(view, "self", foreign_value(facts.inner_id));
+    expect_called_once("as_array", [&](int& c) { view.as_array(none(c)); });
+    expect_called_once("as_list", [&](int& c) { view.as_list(none(c)); });
+    expect_called_once("as_hash_map", [&](int& c) { view.as_hash_map(none(c)); });
+    expect_called_once("as_inheritable_variable", [&](int& c) { view.as_inheritable_variable(none(c)); });
   }
+}
+
+// The typed side only gathers the facts; the checks run over the erased view.
+template <class T, class Inner>
+void check_holder(HolderKind kind, T& holder) {
+  check_holder(kind,
+               HolderFacts{TypeId::of<T>(), type_name_v<T>, TypeId::of<Inner>(), type_name_v<Inner>,
+                           ReflectCopyable<Inner>::value},
+               ReflectMut::of(holder));
 }
 
 }  // namespace torvu::reflect_conformance
