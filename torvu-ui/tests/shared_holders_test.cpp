@@ -86,30 +86,22 @@ TEST(SharedWidgetHandle, CopyingASubtreeLeavesTheOriginalsRecordAlone) {
 
 class SelfReferringUi : public ui_test::UiScratchFolder {};
 
-// A UI file whose root widget names that very file: a walk of everything reachable from the
-// loaded resource meets the resource's own header inside itself and skips it with one warning,
-// instead of waiting for its own lock until "lock timeout".
+// A UI loaded from a file whose root widget is then given that very resource (a file naming
+// itself is refused by the loader): a walk of everything reachable from the resource meets its
+// own header inside itself and skips it with one warning, instead of waiting for its own lock
+// until "lock timeout".
 TEST_F(SelfReferringUi, AWalkThroughItsOwnResourceEndsAtOnce) {
   {
     UserInterface ui(glm::vec2(100.0f));
     ASSERT_TRUE(ui.save_to_file("data/self.ui").has_value());
   }
-  const UiResource first = manager().request<UserInterface>("data/self.ui");
-  ASSERT_TRUE(wait_bounded(first).has_value());
-  {
-    UserInterface ui(glm::vec2(100.0f));
-    ui.node_mut(ui.root()).widget_mut().resource = first;
-    ASSERT_TRUE(ui.save_to_file("data/self.ui").has_value());
-  }
-  const ResourceManager fresh = fresh_manager();
-  const UiResource loaded = fresh.request<UserInterface>("data/self.ui");
+  const UiResource loaded = manager().request<UserInterface>("data/self.ui");
   const auto result = wait_bounded(loaded);
   ASSERT_TRUE(result.has_value()) << result.error().to_string();
   {
-    const auto data = loaded.data_ref();
-    const auto& root_resource = data->node(data->root()).widget().resource;
-    ASSERT_TRUE(root_resource);
-    ASSERT_EQ(root_resource->untyped, loaded.untyped);  // the same header
+    auto data = loaded.data_ref();
+    UserInterface& ui = data.get_mut();
+    ui.node_mut(ui.root()).widget_mut().resource = loaded;
   }
   usize visited = 0;
   const std::vector<std::string> problems = ui_test::problems_during([&] {
@@ -119,6 +111,10 @@ TEST_F(SelfReferringUi, AWalkThroughItsOwnResourceEndsAtOnce) {
   EXPECT_GT(visited, 10u);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].find("re-entrant reflection access to a locked value skipped"), std::string::npos);
+  // Break the cycle so that the resource can go.
+  auto data = loaded.data_ref();
+  UserInterface& ui = data.get_mut();
+  ui.node_mut(ui.root()).widget_mut().resource.reset();
 }
 
 }  // namespace
