@@ -79,6 +79,7 @@
 #include "torvu-core/color.hpp"
 #include "torvu-core/pool/handle.hpp"
 #include "torvu-core/reflect/record.hpp"
+#include "torvu-core/sip_hash.hpp"
 #include "torvu-impl/engine/plugin.hpp"
 #include "torvu-resource/resource.hpp"
 

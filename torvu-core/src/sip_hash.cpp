@@ -1,0 +1,48 @@
+#include "torvu-core/sip_hash.hpp"
+
+#include <sys/random.h>
+
+#include <cerrno>
+#include <random>
+
+namespace torvu {
+namespace sip_hash_cpp {
+
+struct Generator {
+  SipKeys keys;
+  bool seeded = false;
+
+  void seed() {
+    u64 words[2] = {0, 0};
+    auto* bytes = reinterpret_cast<u8*>(words);
+    usize filled = 0;
+    while (filled < sizeof(words)) {
+      const ssize_t n = getrandom(bytes + filled, sizeof(words) - filled, 0);
+      if (n > 0) {
+        filled += static_cast<usize>(n);
+      } else if (n < 0 && errno != EINTR) {
+        std::random_device device;
+        for (usize i = filled; i < sizeof(words); ++i) bytes[i] = static_cast<u8>(device());
+        filled = sizeof(words);
+      }
+    }
+    keys = SipKeys{words[0], words[1]};
+    seeded = true;
+  }
+};
+
+thread_local Generator generator;
+
+}  // namespace sip_hash_cpp
+
+// One map after another takes the next keys: the first from the operating system, each later
+// one the previous first key plus one (the second key stays), as cheap as a counter.
+SipKeys SipKeys::next() {
+  auto& g = sip_hash_cpp::generator;
+  if (!g.seeded) g.seed();
+  const SipKeys keys = g.keys;
+  ++g.keys.k0;
+  return keys;
+}
+
+}  // namespace torvu
