@@ -65,7 +65,8 @@ struct ManualInstantClock {
 struct HeadlessEngine {
   torvu::Engine engine{
       torvu::GraphicsContextParams{},
-      torvu::EngineInit{.task_threads = 1, .sound_engine = torvu::make_scene_sound_engine()}};
+      torvu::EngineInit{
+          .resource_io = {}, .task_threads = 1, .sound_engine = torvu::make_scene_sound_engine()}};
   torvu::f32 lag = 0.0f;
   std::shared_ptr<std::vector<std::string>> calls = std::make_shared<std::vector<std::string>>();
   RecordingWindow* window = nullptr;

@@ -160,7 +160,9 @@ TEST(PluginInit, TheStartSpawnFollowsTheSideAndFallsBack) {
     SCOPED_TRACE(::testing::Message() << game::team_name(c.team) << " swapped " << c.swapped);
     const auto got = choose_start_spawn(c.team, c.swapped, c.r, c.b);
     ASSERT_EQ(got.has_value(), c.at.has_value());
-    if (got) EXPECT_EQ(got->first, *c.at);
+    if (got) {
+      EXPECT_EQ(got->first, *c.at);
+    }
   }
 }
 

@@ -392,7 +392,7 @@ box area_                            size 2 2 2 at 0 1 0
 
   // A sun that is not a number is the light stage's error.
   tools::GltfDocument d;
-  d.lights = {{.name = "sun", .type = tools::GltfLight::Type::Directional}};
+  d.lights = {{.name = "sun", .type = tools::GltfLight::Type::Directional, .range = {}}};
   // Scales beyond the float range along Z: the light's axis is infinite, its direction not a number.
   d.nodes = {{.name = "holder", .scale = {1, 1, 3e38f}, .children = {1}},
              {.name = "sun", .scale = {1, 1, 3e38f}, .light = 0}};
