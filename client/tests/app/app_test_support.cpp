@@ -8,7 +8,11 @@
 #include <csignal>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+
+#include "varlen-tools/data_set.hpp"
 
 extern char** environ;
 
@@ -58,7 +62,37 @@ bool wait_for_text(int fd, std::string& into, std::string_view needle, double se
   return true;
 }
 
+// The generated parts, once per process, in a folder removed at exit.
+const std::filesystem::path& generated_data(bool maps) {
+  static std::once_flag once[2];
+  static std::filesystem::path roots[2];
+  std::call_once(once[maps ? 1 : 0], [maps] {
+    std::filesystem::path& root = roots[maps ? 1 : 0];
+    root = std::filesystem::temp_directory_path() /
+           ("varlen-app-data-" + std::to_string(::getpid()) + (maps ? "-maps" : ""));
+    std::vector<tools::DataPart> parts = {tools::DataPart::Characters, tools::DataPart::Weapons,
+                                          tools::DataPart::Hrir, tools::DataPart::Shaders};
+    if (maps) parts.push_back(tools::DataPart::Maps);
+    auto written = tools::write_data_set(root / "data", parts);
+    EXPECT_TRUE(written) << (written ? "" : written.error());
+    static std::vector<std::filesystem::path> to_remove;
+    to_remove.push_back(root);
+    if (to_remove.size() == 1)
+      std::atexit([] {
+        std::error_code ec;
+        for (const auto& r : to_remove) std::filesystem::remove_all(r, ec);
+      });
+  });
+  return roots[maps ? 1 : 0];
+}
+
 }  // namespace
+
+void add_client_data(const std::filesystem::path& root, bool maps) {
+  std::filesystem::copy(
+      generated_data(maps) / "data", root / "data",
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+}
 
 bool LiveChild::wait_for_err(std::string_view needle, double seconds) {
   return wait_for_text(err_fd, err, needle, seconds);
