@@ -565,16 +565,20 @@ class Parser {
     if (int_digits == 0) return fail(negative ? "invalid number" : "expected value");
     if (int_digits > 1 && text_[int_start] == '0') return fail("invalid number");
     bool is_float = false;
+    usize fraction_digits = 0;
     if (pos_ < text_.size() && text_[pos_] == '.') {
       ++pos_;
-      if (digits() == 0) return fail("invalid number");
+      fraction_digits = digits();
+      if (fraction_digits == 0) return fail("invalid number");
       is_float = true;
     }
+    bool exponent = false;
     if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
       ++pos_;
       if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
       if (digits() == 0) return fail("invalid number");
       is_float = true;
+      exponent = true;
     }
     const std::string_view token = text_.substr(start, pos_ - start);
     // Up to 18 digits cannot overflow: summed here, the common case of small counts and ids.
@@ -601,6 +605,20 @@ class Parser {
           return true;
         }
       }
+    }
+    // A decimal of at most 15 digits without exponent, as the writer's floats are: the digits and
+    // the power of ten are exact doubles, so their one correctly rounded quotient is the value
+    // the full conversion gives.
+    if (is_float && !exponent && int_digits + fraction_digits <= 15) {
+      static constexpr f64 kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+      u64 m = 0;
+      for (usize i = int_start; i < int_start + int_digits; ++i)
+        m = m * 10 + static_cast<u64>(text_[i] - '0');
+      for (usize i = int_start + int_digits + 1; i < pos_; ++i) m = m * 10 + static_cast<u64>(text_[i] - '0');
+      const f64 magnitude = static_cast<f64>(m) / kPowers[fraction_digits];
+      out = Value::floating(negative ? -magnitude : magnitude);
+      return true;
     }
     // Floats, and integers too large for 64 bits.
     f64 f = 0.0;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace varlen::game::json {
 namespace json_test {
@@ -36,6 +39,32 @@ TEST(Json, NumbersKeepTheirForm) {
   EXPECT_EQ(parse("-9223372036854775808")->as_number().negative_value, INT64_MIN);
   EXPECT_EQ(parse("18446744073709551616")->as_number().form, Number::Form::Float);
   EXPECT_FALSE(parse("1e999"));
+}
+
+// Short decimals take a quick path: it must give exactly the full conversion's double.
+TEST(Json, DecimalsReadAsTheFullConversionReadsThem) {
+  std::vector<std::string> texts = {"0.1",
+                                    "0.25",
+                                    "-1.5",
+                                    "-0.0",
+                                    "123456.789012345",
+                                    "0.000000000000001",
+                                    "999999999999999.0",
+                                    "1.0000000000000002",
+                                    "0.30000000000000004"};
+  for (u32 i = 1; i < 2000; ++i) {
+    char buffer[32];
+    const f32 f = static_cast<f32>(i) * 0.37f - 300.0f + static_cast<f32>(i % 7) / 3.0f;
+    texts.emplace_back(buffer, std::to_chars(buffer, buffer + sizeof buffer, f).ptr);
+  }
+  for (const std::string& text : texts) {
+    f64 expected = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    const auto value = parse(text);
+    ASSERT_TRUE(value) << text;
+    const f64 read = value->as_number().as_f64();
+    EXPECT_EQ(std::bit_cast<u64>(read), std::bit_cast<u64>(expected)) << text;
+  }
 }
 
 TEST(Json, WritesCompactAndPretty) {
