@@ -213,6 +213,65 @@ std::string Value::dump(int indent) const {
   return out;
 }
 
+void Writer::before_value() {
+  if (after_key_) {
+    after_key_ = false;
+  } else if (level_ > 0) {
+    separator(out_, !empty_, indent_, level_);
+  }
+  empty_ = false;
+}
+
+void Writer::close(char bracket) {
+  --level_;
+  if (!empty_) separator(out_, false, indent_, level_);
+  out_ += bracket;
+  empty_ = false;
+}
+
+void Writer::null() {
+  before_value();
+  out_ += "null";
+}
+void Writer::boolean(bool b) {
+  before_value();
+  out_ += b ? std::string_view("true") : std::string_view("false");
+}
+void Writer::unsigned_integer(u64 v) {
+  before_value();
+  append_number(out_, Number{Number::Form::Unsigned, v, 0, 0.0});
+}
+void Writer::floating32(f32 v) {
+  if (!std::isfinite(v)) return null();
+  before_value();
+  append_number(out_, Number{Number::Form::Float32, 0, 0, static_cast<f64>(v)});
+}
+void Writer::string(std::string_view text) {
+  before_value();
+  append_quoted(out_, text);
+}
+void Writer::value(const Value& v) {
+  before_value();
+  v.dump_to(out_, indent_, level_);
+}
+void Writer::open(char bracket) {
+  before_value();
+  out_ += bracket;
+  ++level_;
+  empty_ = true;
+}
+void Writer::begin_array() { open('['); }
+void Writer::end_array() { close(']'); }
+void Writer::begin_object() { open('{'); }
+void Writer::key(std::string_view key) {
+  separator(out_, !empty_, indent_, level_);
+  empty_ = false;
+  append_quoted(out_, key);
+  out_ += indent_ > 0 ? std::string_view(": ") : std::string_view(":");
+  after_key_ = true;
+}
+void Writer::end_object() { close('}'); }
+
 std::string Value::describe() const {
   switch (kind()) {
     case Kind::Null:
@@ -316,20 +375,32 @@ class Parser {
     }
   }
 
+  // The elements of a container go on a stack shared by every open container and are moved
+  // into a vector of the exact size when it closes: one allocation per container, not a growth
+  // sequence.
+  template <class Element>
+  static std::vector<Element> take_from(std::vector<Element>& stack, usize base) {
+    std::vector<Element> elements(std::make_move_iterator(stack.begin() + static_cast<std::ptrdiff_t>(base)),
+                                  std::make_move_iterator(stack.end()));
+    stack.resize(base);
+    return elements;
+  }
+
   bool parse_array(Value& out, usize depth) {
     if (depth > kMaxDepth) return fail("recursion limit exceeded");
     ++pos_;
-    Array items;
     skip_space();
     if (pos_ < text_.size() && text_[pos_] == ']') {
       ++pos_;
-      out = Value::array(std::move(items));
+      out = Value::array({});
       return true;
     }
+    const usize base = items_.size();
     for (;;) {
       skip_space();
-      // Parsed in place: no move of the finished value.
-      if (!parse_value(items.emplace_back(), depth)) return false;
+      Value item;
+      if (!parse_value(item, depth)) return false;
+      items_.push_back(std::move(item));
       skip_space();
       if (pos_ >= text_.size()) return fail("EOF while parsing a list");
       if (text_[pos_] == ',') {
@@ -338,7 +409,7 @@ class Parser {
       }
       if (text_[pos_] == ']') {
         ++pos_;
-        out = Value::array(std::move(items));
+        out = Value::array(take_from(items_, base));
         return true;
       }
       return fail("expected `,` or `]`");
@@ -348,13 +419,13 @@ class Parser {
   bool parse_object(Value& out, usize depth) {
     if (depth > kMaxDepth) return fail("recursion limit exceeded");
     ++pos_;
-    Object members;
     skip_space();
     if (pos_ < text_.size() && text_[pos_] == '}') {
       ++pos_;
-      out = Value::object(std::move(members));
+      out = Value::object({});
       return true;
     }
+    const usize base = members_.size();
     for (;;) {
       skip_space();
       if (pos_ >= text_.size()) return fail("EOF while parsing an object");
@@ -365,7 +436,9 @@ class Parser {
       if (pos_ >= text_.size() || text_[pos_] != ':') return fail("expected `:`");
       ++pos_;
       skip_space();
-      if (!parse_value(members.emplace_back(std::move(key), Value()).second, depth)) return false;
+      Value value;
+      if (!parse_value(value, depth)) return false;
+      members_.emplace_back(std::move(key), std::move(value));
       skip_space();
       if (pos_ >= text_.size()) return fail("EOF while parsing an object");
       if (text_[pos_] == ',') {
@@ -374,7 +447,7 @@ class Parser {
       }
       if (text_[pos_] == '}') {
         ++pos_;
-        out = Value::object(std::move(members));
+        out = Value::object(take_from(members_, base));
         return true;
       }
       return fail("expected `,` or `}`");
@@ -492,18 +565,30 @@ class Parser {
     if (int_digits == 0) return fail(negative ? "invalid number" : "expected value");
     if (int_digits > 1 && text_[int_start] == '0') return fail("invalid number");
     bool is_float = false;
+    usize fraction_digits = 0;
     if (pos_ < text_.size() && text_[pos_] == '.') {
       ++pos_;
-      if (digits() == 0) return fail("invalid number");
+      fraction_digits = digits();
+      if (fraction_digits == 0) return fail("invalid number");
       is_float = true;
     }
+    bool exponent = false;
     if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
       ++pos_;
       if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
       if (digits() == 0) return fail("invalid number");
       is_float = true;
+      exponent = true;
     }
     const std::string_view token = text_.substr(start, pos_ - start);
+    // Up to 18 digits cannot overflow: summed here, the common case of small counts and ids.
+    if (!is_float && int_digits <= 18) {
+      u64 v = 0;
+      for (usize i = int_start; i < int_start + int_digits; ++i)
+        v = v * 10 + static_cast<u64>(text_[i] - '0');
+      out = negative ? Value::signed_integer(-static_cast<i64>(v)) : Value::unsigned_integer(v);
+      return true;
+    }
     if (!is_float) {
       if (!negative) {
         u64 v = 0;
@@ -521,6 +606,20 @@ class Parser {
         }
       }
     }
+    // A decimal of at most 15 digits without exponent, as the writer's floats are: the digits and
+    // the power of ten are exact doubles, so their one correctly rounded quotient is the value
+    // the full conversion gives.
+    if (is_float && !exponent && int_digits + fraction_digits <= 15) {
+      static constexpr f64 kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+      u64 m = 0;
+      for (usize i = int_start; i < int_start + int_digits; ++i)
+        m = m * 10 + static_cast<u64>(text_[i] - '0');
+      for (usize i = int_start + int_digits + 1; i < pos_; ++i) m = m * 10 + static_cast<u64>(text_[i] - '0');
+      const f64 magnitude = static_cast<f64>(m) / kPowers[fraction_digits];
+      out = Value::floating(negative ? -magnitude : magnitude);
+      return true;
+    }
     // Floats, and integers too large for 64 bits.
     f64 f = 0.0;
     const auto r = std::from_chars(token.data(), token.data() + token.size(), f);
@@ -535,6 +634,8 @@ class Parser {
   std::string_view text_;
   usize pos_ = 0;
   Error error_;
+  std::vector<Value> items_;
+  std::vector<Member> members_;
 };
 
 }  // namespace

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
+
 namespace varlen::game::json {
 namespace json_test {
 
@@ -35,6 +41,32 @@ TEST(Json, NumbersKeepTheirForm) {
   EXPECT_FALSE(parse("1e999"));
 }
 
+// Short decimals take a quick path: it must give exactly the full conversion's double.
+TEST(Json, DecimalsReadAsTheFullConversionReadsThem) {
+  std::vector<std::string> texts = {"0.1",
+                                    "0.25",
+                                    "-1.5",
+                                    "-0.0",
+                                    "123456.789012345",
+                                    "0.000000000000001",
+                                    "999999999999999.0",
+                                    "1.0000000000000002",
+                                    "0.30000000000000004"};
+  for (u32 i = 1; i < 2000; ++i) {
+    char buffer[32];
+    const f32 f = static_cast<f32>(i) * 0.37f - 300.0f + static_cast<f32>(i % 7) / 3.0f;
+    texts.emplace_back(buffer, std::to_chars(buffer, buffer + sizeof buffer, f).ptr);
+  }
+  for (const std::string& text : texts) {
+    f64 expected = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    const auto value = parse(text);
+    ASSERT_TRUE(value) << text;
+    const f64 read = value->as_number().as_f64();
+    EXPECT_EQ(std::bit_cast<u64>(read), std::bit_cast<u64>(expected)) << text;
+  }
+}
+
 TEST(Json, WritesCompactAndPretty) {
   Value v = Value::object({{"n", Value::unsigned_integer(3)},
                            {"f", Value::floating32(0.1f)},
@@ -49,6 +81,68 @@ TEST(Json, WritesCompactAndPretty) {
   auto back = parse(v.dump(2));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->dump(), v.dump());
+}
+
+// The streaming writer lays values out as `dump` does, compact and pretty, at every nesting.
+TEST(Json, WriterWritesWhatDumpWrites) {
+  const Value nested = Value::object(
+      {{"inner", Value::array({Value::object({}), Value::array({})})}, {"x", Value::signed_integer(-4)}});
+  const Value v = Value::object({{"n", Value::unsigned_integer(3)},
+                                 {"f", Value::floating32(0.1f)},
+                                 {"inf", Value::floating32(INFINITY)},
+                                 {"list", Value::array({Value::boolean(false), Value::string("q\"\n\x01")})},
+                                 {"empty", Value::array({})},
+                                 {"nested", nested},
+                                 {"deep", Value::array({Value::array({Value::null()}), Value::object({})})}});
+  for (const int indent : {0, 2, 3}) {
+    std::string out;
+    Writer w(out, indent);
+    w.begin_object();
+    w.key("n");
+    w.unsigned_integer(3);
+    w.key("f");
+    w.floating32(0.1f);
+    w.key("inf");
+    w.floating32(INFINITY);
+    w.key("list");
+    w.begin_array();
+    w.boolean(false);
+    w.string("q\"\n\x01");
+    w.end_array();
+    w.key("empty");
+    w.begin_array();
+    w.end_array();
+    w.key("nested");
+    w.value(nested);
+    w.key("deep");
+    w.begin_array();
+    w.begin_array();
+    w.null();
+    w.end_array();
+    w.begin_object();
+    w.end_object();
+    w.end_array();
+    w.end_object();
+    EXPECT_EQ(out, v.dump(indent)) << indent;
+  }
+}
+
+// Containers of every size and depth come back whole (their elements are gathered on shared stacks).
+TEST(Json, NestedContainersReadBackWhole) {
+  Array rows;
+  for (u64 i = 0; i < 40; ++i) {
+    Object row;
+    for (u64 j = 0; j <= i % 5; ++j)
+      row.emplace_back("k" + std::to_string(j),
+                       Value::array({Value::unsigned_integer(i * j), Value::object({})}));
+    rows.push_back(Value::object(std::move(row)));
+  }
+  const Value v = Value::object({{"rows", Value::array(std::move(rows))}, {"after", Value::boolean(true)}});
+  auto back = parse(v.dump(1));
+  ASSERT_TRUE(back) << back.error().message;
+  EXPECT_EQ(back->dump(), v.dump());
+  EXPECT_EQ(parse("[-123456789012345678, 123456789012345678, -0]")->dump(),
+            "[-123456789012345678,123456789012345678,0]");
 }
 
 TEST(Json, TypedReadsExplainWhatWasWrong) {

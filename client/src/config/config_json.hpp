@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <cassert>
 #include <map>
 #include <optional>
 #include <span>
@@ -122,10 +123,27 @@ Error read_enum(const Value& v, E& out) {
 // ---- Codecs ---------------------------------------------------------------------------------------
 //
 // `read` decodes into `out` (left unspecified on failure), `write` gives the JSON form, `debug`
-// appends the debug text.
+// appends the debug text. Codecs of containers, texts and records also have `write_text`, which
+// writes the same form as text without building it; the others' text is that of their value.
 
 template <class T>
 struct Codec;
+
+template <class T>
+void write_text(json::Writer& w, const T& v) {
+  if constexpr (requires { Codec<T>::write_text(w, v); }) {
+    Codec<T>::write_text(w, v);
+  } else {
+    w.value(Codec<T>::write(v));
+  }
+}
+
+template <class Range>
+void write_sequence_text(json::Writer& w, const Range& items) {
+  w.begin_array();
+  for (const auto& item : items) write_text(w, item);
+  w.end_array();
+}
 
 template <class T>
 void debug_as_json(std::string& out, const T& v) {
@@ -191,6 +209,7 @@ struct Codec<std::string> {
     return std::nullopt;
   }
   static Value write(const std::string& v) { return Value::string(v); }
+  static void write_text(json::Writer& w, const std::string& v) { w.string(v); }
   static void debug(std::string& out, const std::string& v) { debug_as_json(out, v); }
 };
 
@@ -207,6 +226,13 @@ struct Codec<std::optional<T>> {
     return std::nullopt;
   }
   static Value write(const std::optional<T>& v) { return v ? Codec<T>::write(*v) : Value::null(); }
+  static void write_text(json::Writer& w, const std::optional<T>& v) {
+    if (v) {
+      config_json::write_text(w, *v);
+    } else {
+      w.null();
+    }
+  }
   static void debug(std::string& out, const std::optional<T>& v) {
     if (!v) {
       out += "None";
@@ -241,6 +267,7 @@ struct Codec<std::array<T, N>> {
     for (const T& e : v) items.push_back(Codec<T>::write(e));
     return Value::array(std::move(items));
   }
+  static void write_text(json::Writer& w, const std::array<T, N>& v) { write_sequence_text(w, v); }
   static void debug(std::string& out, const std::array<T, N>& v) { debug_as_json(out, v); }
 };
 
@@ -253,6 +280,12 @@ struct Codec<std::pair<A, B>> {
   }
   static Value write(const std::pair<A, B>& v) {
     return Value::array({Codec<A>::write(v.first), Codec<B>::write(v.second)});
+  }
+  static void write_text(json::Writer& w, const std::pair<A, B>& v) {
+    w.begin_array();
+    config_json::write_text(w, v.first);
+    config_json::write_text(w, v.second);
+    w.end_array();
   }
   static void debug(std::string& out, const std::pair<A, B>& v) {
     out += '(';
@@ -282,6 +315,7 @@ struct VectorCodec {
     for (const T& e : v) items.push_back(Codec<T>::write(e));
     return Value::array(std::move(items));
   }
+  static void write_text(json::Writer& w, const std::vector<T>& v) { write_sequence_text(w, v); }
   static void debug(std::string& out, const std::vector<T>& v) {
     out += '[';
     for (usize i = 0; i < v.size(); ++i) {
@@ -315,6 +349,7 @@ requires std::is_enum_v<E>
 struct Codec<E> {
   static Error read(const Value& v, E& out) { return read_enum(v, out); }
   static Value write(E v) { return Value::string(std::string(enum_name(v))); }
+  static void write_text(json::Writer& w, E v) { w.string(enum_name(v)); }
   static void debug(std::string& out, E v) { out += enum_name(v); }
 };
 
@@ -322,8 +357,15 @@ template <>
 struct Codec<VoiceOverrides> {
   static Error read(const Value& v, VoiceOverrides& out);
   static Value write(const VoiceOverrides& v);
+  static void write_text(json::Writer& w, const VoiceOverrides& v);
   static void debug(std::string& out, const VoiceOverrides& v);
 };
+
+// The text writers of the records below, beside their field tables.
+void write_record_text(json::Writer& w, const CrosshairConfig& v);
+void write_record_text(json::Writer& w, const CrosshairLoadout& v);
+void write_record_text(json::Writer& w, const ServerEntry& v);
+void write_record_text(json::Writer& w, const PlayerVoiceOverride& v);
 
 // Records with a public reader and writer of their own.
 template <class T, auto Read>
@@ -335,6 +377,7 @@ struct RecordCodec {
     return std::nullopt;
   }
   static Value write(const T& v) { return to_json(v); }
+  static void write_text(json::Writer& w, const T& v) { write_record_text(w, v); }
   static void debug(std::string& out, const T& v) { out += v.debug(); }
 };
 
@@ -355,6 +398,7 @@ struct FieldSpec {
   bool required;
   Error (*read)(const Value&, R&);
   Value (*write)(const R&);
+  void (*write_text)(json::Writer&, const R&);
   void (*debug)(std::string&, const R&);
 };
 
@@ -375,6 +419,7 @@ constexpr FieldSpec<typename MemberOf<decltype(Member)>::Record> field(std::stri
       required,
       [](const Value& v, R& r) -> Error { return Codec<M>::read(v, r.*Member); },
       [](const R& r) { return Codec<M>::write(r.*Member); },
+      [](json::Writer& w, const R& r) { config_json::write_text(w, r.*Member); },
       [](std::string& out, const R& r) { Codec<M>::debug(out, r.*Member); },
   };
 }
@@ -391,8 +436,16 @@ struct RecordSpec {
   std::vector<usize> by_key;  // field indices in ascending key order
 
   RecordSpec(std::string_view name_, std::span<const FieldSpec<R>> fields_) : name(name_), fields(fields_) {
+    assert(fields.size() <= kMaxFields);
     for (usize i = 0; i < fields.size(); ++i) by_key.push_back(i);
     std::sort(by_key.begin(), by_key.end(), [&](usize a, usize b) { return fields[a].key < fields[b].key; });
+  }
+
+  // The field with that key, or the field count.
+  usize index_of(std::string_view key) const {
+    const auto it = std::lower_bound(by_key.begin(), by_key.end(), key,
+                                     [&](usize index, std::string_view k) { return fields[index].key < k; });
+    return it != by_key.end() && fields[*it].key == key ? *it : fields.size();
   }
 };
 
@@ -418,18 +471,24 @@ Error read_record(const Value& v, const RecordSpec<R>& spec, R& out, Present& pr
   }
   if (v.kind() != Value::Kind::Object) return json::invalid_type(v, fmt::format("struct {}", spec.name));
 
-  // Both lists ascend by key: one merge pass.
+  // The last value of each known key, then read in ascending key order: what the sorted view
+  // gives, without building it. Files list the keys in declaration order, so the field after
+  // the previous one is tried first.
+  std::array<const Value*, kMaxFields> given;
+  std::fill_n(given.begin(), n, nullptr);
   usize next = 0;
-  Error error = for_each_sorted_member(v.as_object(), [&](const json::Member& member) -> Error {
-    while (next < n && spec.fields[spec.by_key[next]].key < member.first) ++next;
-    if (next == n) return std::nullopt;
-    const usize index = spec.by_key[next];
-    if (spec.fields[index].key != member.first) return std::nullopt;
-    if (Error e = spec.fields[index].read(member.second, out)) return e;
+  for (const json::Member& member : v.as_object()) {
+    const usize index =
+        next < n && spec.fields[next].key == member.first ? next : spec.index_of(member.first);
+    if (index == n) continue;
+    given[index] = &member.second;
+    next = index + 1;
+  }
+  for (const usize index : spec.by_key) {
+    if (given[index] == nullptr) continue;
+    if (Error e = spec.fields[index].read(*given[index], out)) return e;
     present.set(index);
-    return std::nullopt;
-  });
-  if (error) return error;
+  }
   for (usize i = 0; i < n; ++i)
     if (spec.fields[i].required && !present.test(i)) return json::missing_field(spec.fields[i].key);
   return std::nullopt;
@@ -441,6 +500,17 @@ Value write_record(const R& r, const RecordSpec<R>& spec) {
   members.reserve(spec.fields.size());
   for (const FieldSpec<R>& f : spec.fields) members.emplace_back(std::string(f.key), f.write(r));
   return Value::object(std::move(members));
+}
+
+// The object `write_record` gives, as text.
+template <class R>
+void write_record_text(json::Writer& w, const R& r, const RecordSpec<R>& spec) {
+  w.begin_object();
+  for (const FieldSpec<R>& f : spec.fields) {
+    w.key(f.key);
+    f.write_text(w, r);
+  }
+  w.end_object();
 }
 
 // "Name { key: value, ... }"; `hide` names a field whose value is shown as "<hidden>".

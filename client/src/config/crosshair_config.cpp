@@ -154,6 +154,13 @@ game::json::Value to_json(const CrosshairConfig& config) {
   return config_json::write_record(config, cc::config_spec());
 }
 
+void config_json::write_record_text(json::Writer& w, const CrosshairConfig& config) {
+  write_record_text(w, config, cc::config_spec());
+}
+void config_json::write_record_text(json::Writer& w, const CrosshairLoadout& loadout) {
+  write_record_text(w, loadout, cc::loadout_spec());
+}
+
 // Both start from the absent-key values, which equal the defaults.
 std::expected<CrosshairConfig, game::json::Error> crosshair_config_from_json(const game::json::Value& value) {
   return config_json::record_from_json(value, cc::config_spec());

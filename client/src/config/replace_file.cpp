@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -81,6 +82,8 @@ std::expected<std::string, std::string> read_text_file(const std::filesystem::pa
     return std::unexpected(err == EISDIR ? os_error(err) : std::string("not a regular file"));
   }
   std::string text;
+  // The whole file in one allocation (it may still grow while being read).
+  text.reserve(std::min<std::size_t>(static_cast<std::size_t>(info.st_size), kMaxTextFileSize) + 1);
   char buffer[16384];
   for (;;) {
     if (text.size() > kMaxTextFileSize) {

@@ -146,6 +146,16 @@ std::expected<GameSettings, game::json::Error> settings_from_json(const game::js
   return out;
 }
 
-std::string settings_file_text(const GameSettings& settings) { return to_json(settings).dump(2); }
+std::string settings_file_text(const GameSettings& settings) {
+  // Room for the whole text up front (about what each entry takes): growing a text of this size
+  // step by step moves it several times and makes the allocator take and return fresh pages.
+  std::string out;
+  out.reserve(4096 + 1024 * settings.crosshair.saved.size() + 100 * settings.voice_player_overrides.size() +
+              48 * settings.kick_list.size() +
+              128 * (settings.recent_servers.size() + settings.favorite_servers.size()));
+  game::json::Writer writer(out, 2);
+  config_json::write_record_text(writer, settings, sc::spec());
+  return out;
+}
 
 }  // namespace varlen::client

@@ -85,6 +85,15 @@ game::json::Value config_json::Codec<VoiceOverrides>::write(const VoiceOverrides
   return Value::object(std::move(members));
 }
 
+void config_json::Codec<VoiceOverrides>::write_text(json::Writer& w, const VoiceOverrides& v) {
+  w.begin_object();
+  for (const auto& [id, entry] : v) {
+    w.key(id);
+    write_record_text(w, entry);
+  }
+  w.end_object();
+}
+
 void config_json::Codec<VoiceOverrides>::debug(std::string& out, const VoiceOverrides& v) {
   out += '{';
   bool first = true;
@@ -125,6 +134,12 @@ std::string PlayerVoiceOverride::debug() const {
 
 game::json::Value to_json(const ServerEntry& entry) {
   return config_json::write_record(entry, sv::server_entry_spec());
+}
+void config_json::write_record_text(json::Writer& w, const ServerEntry& entry) {
+  write_record_text(w, entry, sv::server_entry_spec());
+}
+void config_json::write_record_text(json::Writer& w, const PlayerVoiceOverride& entry) {
+  write_record_text(w, entry, sv::voice_override_spec());
 }
 std::expected<ServerEntry, game::json::Error> server_entry_from_json(const game::json::Value& value) {
   return config_json::record_from_json(value, sv::server_entry_spec());

@@ -163,6 +163,28 @@ TEST(SettingsRecord, FieldValuesAreCheckedByKind) {
   EXPECT_EQ(decoded->fov.value, 75.0f);
 }
 
+// The file text is written without building the value: it must be the value's own pretty text.
+TEST(SettingsRecord, FileTextOfAFilledRecordIsItsValuesText) {
+  GameSettings settings = GameSettings::make_default();
+  settings.monitor_index = 2;
+  settings.hud_scale = NAN;
+  settings.player_name = "Q \"uote\"\n\t\x7f é";
+  settings.voice_input_device = "alsa_input.usb";
+  settings.window_mode = WindowMode::Exclusive;
+  settings.remember_recent_server("192.0.2.1:27015");
+  settings.favorite_servers.clear();
+  settings.voice_player_overrides["00000000000000aa-00000000000000bb"] = {true, 0.5f};
+  settings.voice_player_overrides["00000000000000cc-00000000000000dd"] = {false, 1.75f};
+  settings.kick_list = {"00000000000000aa-00000000000000bb"};
+  settings.crosshair.rifle = settings.crosshair.default_;
+  settings.crosshair.rifle->dynamic = DynamicMode::ExpandAll;
+  settings.crosshair.saved.emplace_back("one", CrosshairConfig{});
+  EXPECT_EQ(settings_file_text(settings), to_json(settings).dump(2));
+  settings.crosshair.saved.clear();
+  settings.voice_player_overrides.clear();
+  EXPECT_EQ(settings_file_text(settings), to_json(settings).dump(2));
+}
+
 TEST(SettingsRecord, NonFiniteFloatsAreWrittenAsNullWhichDoesNotReadBack) {
   GameSettings settings = GameSettings::make_default();
   settings.hud_scale = INFINITY;

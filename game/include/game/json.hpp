@@ -87,6 +87,38 @@ class Value {
   std::variant<std::monostate, bool, Number, std::string, Array, Object> data_;
 };
 
+// Writes JSON text as it goes, laid out exactly as `Value::dump` lays out the same value, without
+// building the value first (the settings file is written this way). Calls must nest as a value
+// would: containers closed in order, one `key` before each value of an object.
+class Writer {
+ public:
+  Writer(std::string& out, int indent) : out_(out), indent_(indent) {}
+
+  void null();
+  void boolean(bool b);
+  void unsigned_integer(u64 v);
+  // As `Value::floating32`: null when not finite.
+  void floating32(f32 v);
+  void string(std::string_view text);
+  void value(const Value& v);
+  void begin_array();
+  void end_array();
+  void begin_object();
+  void key(std::string_view key);
+  void end_object();
+
+ private:
+  void before_value();
+  void open(char bracket);
+  void close(char bracket);
+
+  std::string& out_;
+  int indent_;
+  int level_ = 0;
+  bool empty_ = true;       // the innermost open container holds nothing yet
+  bool after_key_ = false;  // the next value follows its key
+};
+
 // Reads exactly one value; only whitespace may follow it.
 std::expected<Value, Error> parse(std::string_view text);
 

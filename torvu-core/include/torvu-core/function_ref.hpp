@@ -10,6 +10,15 @@ namespace torvu {
 template <class Signature>
 class FunctionRef;
 
+namespace function_ref_detail {
+// How the call passes an argument on to the callable: numbers and pointers in registers, the
+// rest by reference, so that a view just built by the caller is not copied through the stack
+// once more (a store-forwarding stall on every reflected answer). Decided without the type's
+// definition: the operation tables name callbacks of views not yet defined.
+template <class T>
+using Forwarded = std::conditional_t<std::is_scalar_v<T>, T, T&&>;
+}  // namespace function_ref_detail
+
 // A non-owning reference to a callable: two pointers, no allocation. Reflection hands its
 // answers to callbacks of this type ("called exactly once, before the call returns"), so the
 // referenced callable only has to outlive the call it is passed to. Never store one.
@@ -21,7 +30,7 @@ class FunctionRef<R(Args...)> {
       FunctionRef(F&& f)
   noexcept  // NOLINT(google-explicit-constructor): lambdas convert implicitly
       : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
-        call_([](void* object, Args... args) -> R {
+        call_([](void* object, function_ref_detail::Forwarded<Args>... args) -> R {
           return std::invoke(*static_cast<std::remove_reference_t<F>*>(object), std::forward<Args>(args)...);
         }) {}
 
@@ -32,7 +41,7 @@ class FunctionRef<R(Args...)> {
 
  private:
   void* object_;
-  R (*call_)(void*, Args...);
+  R (*call_)(void*, function_ref_detail::Forwarded<Args>...);
 };
 
 }  // namespace torvu
