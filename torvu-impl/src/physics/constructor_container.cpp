@@ -19,6 +19,7 @@
 #include "torvu-impl/scene/rectangle.hpp"
 #include "torvu-impl/scene/reflection_probe.hpp"
 #include "torvu-impl/scene/sprite.hpp"
+#include "torvu-impl/scene/tilemap/tile_map.hpp"
 
 namespace torvu {
 
@@ -47,6 +48,7 @@ NodeConstructorContainer new_node_constructor_container() {
   registry.add<Sprite>();
   registry.add<AnimationPlayer>();
   registry.add<Ragdoll>();
+  registry.add<tilemap::TileMap>();
   registry.add<ReflectionProbe>();
   return registry;
 }
