@@ -51,7 +51,7 @@ Scene tile_scene() {
   data.set({0, 1}, {0, 0, 1, -1});  // blue
   data.set({1, 0}, {7, 7, 0, 0});   // no such page: hot pink
   scene.graph.add_node(Node(std::move(map)));
-  // Looking along +Z from in front of the map: grid x runs to the right of the picture.
+  // Looking along +Z at the map from 5 units away.
   OrthographicProjection projection;
   projection.vertical_size = 2.0f;
   CameraBuilder(BaseBuilder().with_name("Camera").with_local_transform(
@@ -78,9 +78,10 @@ TEST_F(TileMapFrameTest, AtlasTexelsAndAHotPinkTileAtTheirPixels) {
   const test::Picture picture = test::read_picture(*screen, 0, kSize, kSize);
   EXPECT_EQ(test::write_picture(picture, "tile_map_frame"), "");
 
-  // 32 pixels per unit, the map's origin in the middle; rows top first.
-  const auto green = picture.at(80, 48), blue = picture.at(80, 16), pink = picture.at(112, 48);
-  const auto empty = picture.at(40, 48);
+  // 32 pixels per unit, the map's origin in the middle, rows top first; this camera shows the
+  // map's local +X on the right, so grid x (along local -X) grows to the left.
+  const auto green = picture.at(48, 48), blue = picture.at(48, 16), pink = picture.at(16, 48);
+  const auto empty = picture.at(88, 48);
   EXPECT_GT(green[1], green[0] + 80) << int(green[0]) << " " << int(green[1]) << " " << int(green[2]);
   EXPECT_GT(green[1], green[2] + 60);
   EXPECT_GT(blue[2], blue[0] + 80) << int(blue[0]) << " " << int(blue[1]) << " " << int(blue[2]);

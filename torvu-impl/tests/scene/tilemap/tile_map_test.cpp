@@ -312,3 +312,35 @@ TEST(TileMapRendering, GrazingViewsKeepTheirBoundsInRange) {
 
 }  // namespace
 }  // namespace torvu::tilemap::tile_map_test
+
+namespace torvu::tilemap::tile_map_test {
+namespace {
+
+TEST(TileMapNode, AMapInASceneIsSavedAndLoadedWithItsTiles) {
+  TileSet set = drawing_tile_set();
+  set.colliders.push_back({testing::kWallsLayer, ImmutableString("Walls"), Color{}});
+  Scene scene = Scene::make_new();
+  const Handle<Node> handle = scene.graph.add_node(Node(
+      testing::tile_map_with(TileSetResource::new_embedded(std::move(set)), {{0, 0}, {-3, 9}}, kAtlasTile)));
+  Visitor writer;
+  ASSERT_TRUE(scene.visit(writer));
+  const ResourceManager manager = testing::tile_resource_manager();
+  Visitor reader = testing::with_manager(test_util::reread(writer), manager);
+  auto context = std::make_shared<SerializationContext>();
+  context->node_constructors.add<Pivot>();
+  context->node_constructors.add<TileMap>();
+  reader.blackboard().register_object(context);
+  Scene back;
+  ASSERT_TRUE(back.visit(reader)) << test_util::error_text(back.visit(reader));
+  const TileMap* map = back.graph.node(handle).cast<TileMap>();
+  ASSERT_NE(map, nullptr);
+  ASSERT_TRUE(map->tiles.get() && map->tiles.get()->is_ok());
+  EXPECT_EQ(map->tiles.get()->data_ref()->get({-3, 9}), kAtlasTile);
+  ASSERT_TRUE(map->tile_set.get() && map->tile_set.get()->is_ok());
+  const auto loaded_set = map->tile_set.get()->data_ref();
+  EXPECT_EQ(loaded_set->colliders.size(), 1u);
+  EXPECT_EQ(loaded_set->pages.size(), 3u);
+}
+
+}  // namespace
+}  // namespace torvu::tilemap::tile_map_test
