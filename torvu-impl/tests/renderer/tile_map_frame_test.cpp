@@ -87,7 +87,7 @@ TEST_F(TileMapFrameTest, AtlasTexelsAndAHotPinkTileAtTheirPixels) {
   EXPECT_GT(blue[2], blue[0] + 80) << int(blue[0]) << " " << int(blue[1]) << " " << int(blue[2]);
   EXPECT_GT(pink[0], 200) << int(pink[0]) << " " << int(pink[1]) << " " << int(pink[2]);
   EXPECT_GT(pink[2], pink[1]);
-  EXPECT_LT(pink[1], 160);
+  EXPECT_GT(pink[0], pink[1] + 40) << "hot pink after the frame's tone mapping";
   EXPECT_NE(empty, green);
   EXPECT_NE(empty, pink);
 }

@@ -84,6 +84,7 @@ VisitResult TileMapData::visit(std::string_view name, Visitor& visitor) {
   TORVU_VISIT_TRY(torvu::visit("Count", count, visitor));
   if (visitor.is_reading()) {
     content.clear();
+    unaligned_keys = false;
     for (u32 i = 0; i < count; ++i) {
       auto item = visitor.enter_region(visitor_detail::item_name(i));
       if (!item) return std::unexpected(std::move(item).error());
@@ -97,6 +98,7 @@ VisitResult TileMapData::visit(std::string_view name, Visitor& visitor) {
                               key.x, key.y));
         continue;
       }
+      if (key.x % kChunkSize != 0 || key.y % kChunkSize != 0) unaligned_keys = true;
       content.insert_or_assign(key, std::move(chunk));
     }
     return {};

@@ -37,13 +37,21 @@ AxisAlignedBoundingBox TileMap::local_bounding_box() const {
   i32 min_x = std::numeric_limits<i32>::max(), min_y = min_x;
   i32 max_x = std::numeric_limits<i32>::min(), max_y = max_x;
   bool any = false;
-  TileMapData::Iter it = loaded.data->iter();
-  while (const auto entry = it.next()) {
-    any = true;
-    min_x = std::min(min_x, entry->position.x);
-    min_y = std::min(min_y, entry->position.y);
-    max_x = std::max(max_x, entry->position.x);
-    max_y = std::max(max_y, entry->position.y);
+  for (const auto& [key, chunk] : loaded.data->content) {
+    // A chunk inside the box found so far cannot widen it: drawing asks for the box every frame.
+    if (any && key.x >= min_x && key.y >= min_y && static_cast<i64>(key.x) + 15 <= max_x &&
+        static_cast<i64>(key.y) + 15 <= max_y) {
+      continue;
+    }
+    for (usize s = 0; s < chunk.slots.size(); ++s) {
+      if (chunk.slots[s].is_empty()) continue;
+      const i32 x = key.x + static_cast<i32>(s % 16), y = key.y + static_cast<i32>(s / 16);
+      any = true;
+      min_x = std::min(min_x, x);
+      min_y = std::min(min_y, y);
+      max_x = std::max(max_x, x);
+      max_y = std::max(max_y, y);
+    }
   }
   if (!any) return AxisAlignedBoundingBox();
   // Edges in i64: a map reaching the largest grid position has its far edge one beyond it.

@@ -97,8 +97,12 @@ TEST(TileMapBrush, BrokenMacroEntriesAreSkippedWithALine) {
 
 TEST(TileMapBrush, AMacroThatFailsToWriteIsReportedAndTheRestWritten) {
   // Fault: the first failing instance silently ended "Macros" and save reported success.
-  TileMapBrush brush = brush_with_macros(3);
-  brush.macros.list[1].settings = UntypedResource::new_embedded(std::make_unique<Unwritable>());
+  const auto unwritable = [] {
+    TileMapBrush brush = brush_with_macros(3);
+    brush.macros.list[1].settings = UntypedResource::new_embedded(std::make_unique<Unwritable>());
+    return brush;
+  };
+  TileMapBrush brush = unwritable();
   Visitor writer;
   VisitResult result;
   const auto logged = scene_testing::logged_during([&] { result = brush.visit("TileMapBrush", writer); });
@@ -110,7 +114,9 @@ TEST(TileMapBrush, AMacroThatFailsToWriteIsReportedAndTheRestWritten) {
   EXPECT_NE(errors.back().find("Failed to save brush tool data 1 (\"macro 1\")"), std::string::npos)
       << errors.back();
   const std::filesystem::path path = std::filesystem::temp_directory_path() / "unwritable.tile_map_brush";
-  EXPECT_FALSE(brush.save(path));
+  // A failed write leaves its error in the resource, so save a brush of its own.
+  EXPECT_FALSE(unwritable().save(path));
+  std::filesystem::remove(path);
 }
 
 TEST(TileMapBrush, ClonesCopyPagesAndShareResources) {

@@ -153,6 +153,19 @@ TEST(TileMapData, BoundedIterationTakesTheChunksThatMeetTheRectangle) {
        {{0, 0}, {16, 0}, {20, 7}}},
   };
   for (const Case& c : cases) EXPECT_EQ(positions(data.bounded_iter(c.rect)), c.expected);
+
+  // A large map is looked up by key; a file's unaligned key is still found.
+  TileMapData large;
+  for (i32 k = 0; k < 64; ++k) large.set({k * 16, 0}, kA);
+  EXPECT_EQ(positions(large.bounded_iter(TileRect{{17, 0}, 20, 1})),
+            (std::set<std::pair<i32, i32>>{{16, 0}, {32, 0}}));
+  Visitor odd = chunk_tree({5, 0}, std::vector<u8>(2048, 0));
+  TileMapData unaligned = large;
+  ASSERT_TRUE(unaligned.visit("TileMapData", odd));
+  for (i32 k = 0; k < 64; ++k) unaligned.content.emplace(glm::ivec2(1000 + k * 16, 0), Chunk());
+  EXPECT_TRUE(unaligned.unaligned_keys);
+  EXPECT_EQ(positions(unaligned.bounded_iter(TileRect{{6, 0}, 1, 1})).size(), 256u)
+      << "every slot of the zero blob";
 }
 
 TEST(TileMapData, ChunksPastTheLargestKeyAreDroppedWithAWarning) {

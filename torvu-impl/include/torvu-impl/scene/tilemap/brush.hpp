@@ -76,7 +76,10 @@ class TileMapBrush final : public ResourceDataOf<TileMapBrush> {
   BrushMacroInstanceList macros;
   ChangeFlag change_flag;
 
-  friend bool operator==(const TileMapBrush&, const TileMapBrush&) = default;
+  friend bool operator==(const TileMapBrush& a, const TileMapBrush& b) {
+    return a.tile_set == b.tile_set && a.pages == b.pages && a.macros == b.macros &&
+           a.change_flag == b.change_flag;
+  }
 
   // "TileSet", "Pages" (both required), then "Macros", which never fails reading: broken entries
   // are logged and skipped, a missing or broken list reads as empty. Writing writes every macro

@@ -90,48 +90,108 @@ class TileMapData final : public ResourceDataOf<TileMapData> {
   using Content = std::unordered_map<glm::ivec2, Chunk, GridHash>;
 
   Content content;
+  // Set when a file held a chunk key that is not a multiple of 16: such a map is walked chunk by
+  // chunk, since looking chunks up by key would miss it. Code that writes `content` directly
+  // keeps keys aligned or sets this.
+  bool unaligned_keys = false;
 
   // Visits the non-empty slots of the chunks that meet `bounds` (all chunks without bounds);
   // chunks in the map's order, slots x first, then y.
   class Iter {
    public:
-    Iter(const Content& content, std::optional<TileRect> bounds, bool bounded)
-        : it_(content.begin()), end_(content.end()), bounds_(bounds), bounded_(bounded) {
-      if (bounded_ && !bounds_) it_ = end_;
+    Iter(const Content& content, std::optional<TileRect> bounds, bool bounded, bool keys_aligned = false)
+        : content_(&content), it_(content.begin()), end_(content.end()), bounds_(bounds) {
+      if (bounded && !bounds_) it_ = end_;
+      if (bounds_ && keys_aligned) {
+        // A small rectangle over a large map looks its chunks up by key instead of walking all.
+        const i64 first_x = floor16(bounds_->position.x), first_y = floor16(bounds_->position.y);
+        const i64 columns = (bounds_->position.x + bounds_->w - 1 - first_x) / kChunkSize + 1;
+        const i64 rows = (bounds_->position.y + bounds_->h - 1 - first_y) / kChunkSize + 1;
+        if (bounds_->w > 0 && bounds_->h > 0 && columns * rows < static_cast<i64>(content.size())) {
+          by_key_ = true;
+          key_ = {first_x, first_y};
+          first_x_ = first_x;
+          last_ = {first_x + (columns - 1) * kChunkSize, first_y + (rows - 1) * kChunkSize};
+          chunk_ = nullptr;
+          find_keyed_chunk(false);
+          return;
+        }
+      }
       skip_chunks();
+      if (it_ != end_) set_chunk(it_->first, it_->second);
     }
     std::optional<TileMapDataEntry> next() {
-      while (it_ != end_) {
+      while (chunk_ != nullptr) {
         while (slot_ < 256) {
           const usize s = slot_++;
-          const TileDefinitionHandle& h = it_->second.slots[s];
+          const TileDefinitionHandle& h = chunk_->slots[s];
           if (h.is_empty()) continue;
-          const glm::ivec2 local(static_cast<i32>(s % 16), static_cast<i32>(s / 16));
-          return TileMapDataEntry{it_->first + local, h};
+          return TileMapDataEntry{
+              {key_position_.x + static_cast<i32>(s % 16), key_position_.y + static_cast<i32>(s / 16)}, h};
         }
-        ++it_;
-        slot_ = 0;
-        skip_chunks();
+        advance();
       }
       return std::nullopt;
     }
 
    private:
+    static i64 floor16(i64 v) {
+      return v >= 0 ? v / kChunkSize * kChunkSize : -((-v + 15) / kChunkSize) * kChunkSize;
+    }
+    void set_chunk(glm::ivec2 key, const Chunk& chunk) {
+      key_position_ = key;
+      chunk_ = &chunk;
+      slot_ = 0;
+    }
+    void advance() {
+      chunk_ = nullptr;
+      if (by_key_) return find_keyed_chunk(true);
+      ++it_;
+      skip_chunks();
+      if (it_ != end_) set_chunk(it_->first, it_->second);
+    }
+    // The next stored chunk at a key of the rectangle, rows of keys in turn.
+    void find_keyed_chunk(bool step_first) {
+      bool step = step_first;
+      while (true) {
+        if (step) {
+          key_.x += kChunkSize;
+          if (key_.x > last_.x) {
+            key_.x = first_x_;
+            key_.y += kChunkSize;
+          }
+        }
+        step = true;
+        if (key_.y > last_.y) return;
+        if (key_.x > std::numeric_limits<i32>::max() || key_.y > std::numeric_limits<i32>::max()) continue;
+        const glm::ivec2 key(static_cast<i32>(key_.x), static_cast<i32>(key_.y));
+        const auto found = content_->find(key);
+        if (found != content_->end()) return set_chunk(key, found->second);
+      }
+    }
     void skip_chunks() {
       if (!bounds_) return;
       while (it_ != end_ && !bounds_->meets_chunk(it_->first)) ++it_;
     }
+    const Content* content_;
     Content::const_iterator it_;
     Content::const_iterator end_;
     std::optional<TileRect> bounds_;
-    bool bounded_;
+    bool by_key_ = false;
+    glm::i64vec2 key_{0, 0};
+    glm::i64vec2 last_{0, 0};
+    i64 first_x_ = 0;
+    glm::ivec2 key_position_{0, 0};
+    const Chunk* chunk_ = nullptr;
     usize slot_ = 0;
   };
 
   Iter iter() const { return Iter(content, std::nullopt, false); }
   // Nothing without a rectangle; tiles of a chunk that meets it are given also where they lie
   // outside it.
-  Iter bounded_iter(std::optional<TileRect> bounds) const { return Iter(content, bounds, true); }
+  Iter bounded_iter(std::optional<TileRect> bounds) const {
+    return Iter(content, bounds, true, !unaligned_keys);
+  }
 
   // The key of the chunk holding a grid position.
   static glm::ivec2 chunk_key(glm::ivec2 position);
