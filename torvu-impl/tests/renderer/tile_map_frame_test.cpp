@@ -22,8 +22,9 @@ Resource<Texture> atlas_texture() {
   std::vector<u8> rgba;
   for (u32 y = 0; y < 16; ++y) {
     for (u32 x = 0; x < 32; ++x) {
-      const bool left = x < 16;
-      rgba.insert(rgba.end(), {u8{left ? 30 : 20}, u8{left ? 200 : 40}, u8{left ? 60 : 220}, u8{255}});
+      const std::array<u8, 4> texel =
+          x < 16 ? std::array<u8, 4>{30, 200, 60, 255} : std::array<u8, 4>{20, 40, 220, 255};
+      rgba.insert(rgba.end(), texel.begin(), texel.end());
     }
   }
   auto texture =
