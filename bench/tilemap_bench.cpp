@@ -7,6 +7,7 @@
 #include "alloc_counter.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/render_data.hpp"
+#include "torvu-impl/scene/tilemap/loaders.hpp"
 #include "torvu-impl/scene/tilemap/tile_map.hpp"
 #include "torvu-material/built_in_shader.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
@@ -162,7 +163,8 @@ void BM_TileSetLoad(benchmark::State& state) {
   manager.add_built_in(standard_tile_shader());
   manager.add_constructor<Material>();
   const std::optional<ResourceManager> on_board(manager);
-  for (auto _ : state) benchmark::DoNotOptimize(load_object_tree_from_memory<TileSet>(bytes, on_board));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(load_object_tree_from_memory<tilemap::TileSetFile>(bytes, on_board));
 }
 BENCHMARK(BM_TileSetLoad)->Unit(benchmark::kMillisecond);
 

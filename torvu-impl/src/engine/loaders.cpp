@@ -4,6 +4,7 @@
 #include "torvu-impl/import/gltf/loader.hpp"
 #include "torvu-impl/import/gltf/shader.hpp"
 #include "torvu-impl/import/model/model_loader.hpp"
+#include "torvu-impl/resource/curve/curve_resource.hpp"
 #include "torvu-impl/scene/model.hpp"
 #include "torvu-impl/scene/surface_data.hpp"
 #include "torvu-impl/scene/surface_data_loader.hpp"
@@ -20,7 +21,7 @@
 namespace torvu {
 
 // The resource kinds whose libraries are not part of the engine yet (sound buffers, HRIR
-// spheres, fonts, styles, UI scenes, curves) register here when they are.
+// spheres, fonts, styles, UI scenes) register here when they are.
 void initialize_resource_manager_loaders(
     const ResourceManager& resource_manager,
     const std::shared_ptr<SerializationContext>& serialization_context,
@@ -43,6 +44,7 @@ void initialize_resource_manager_loaders(
   resource_manager.add_constructor<Material>();
   resource_manager.add_constructor<SurfaceData>();
   resource_manager.add_constructor<AnimationTracksData>();
+  resource_manager.add_constructor<CurveResourceState>();
   resource_manager.add_constructor<tilemap::TileMapData>();
   resource_manager.add_constructor<tilemap::TileMapBrush>();
   resource_manager.add_constructor<tilemap::CustomTileCollider>();
@@ -56,8 +58,9 @@ void initialize_resource_manager_loaders(
   resource_manager.add_loader<ShaderLoader>();
   resource_manager.add_loader<MaterialLoader>(resource_manager);
   resource_manager.add_loader<SurfaceDataLoader>();
-  resource_manager.add_loader<tilemap::TileSetLoader>(resource_manager.downgrade());
-  resource_manager.add_loader<tilemap::TileMapBrushLoader>(resource_manager.downgrade());
+  resource_manager.add_loader<CurveLoader>();
+  resource_manager.add_loader<tilemap::TileSetLoader>(resource_manager);
+  resource_manager.add_loader<tilemap::TileMapBrushLoader>(resource_manager);
 }
 
 }  // namespace torvu

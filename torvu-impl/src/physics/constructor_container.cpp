@@ -14,11 +14,13 @@
 #include "torvu-impl/scene/light/point_light.hpp"
 #include "torvu-impl/scene/light/spot_light.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
+#include "torvu-impl/scene/navmesh.hpp"
 #include "torvu-impl/scene/particle_system/particle_system.hpp"
 #include "torvu-impl/scene/pivot.hpp"
 #include "torvu-impl/scene/rectangle.hpp"
 #include "torvu-impl/scene/reflection_probe.hpp"
 #include "torvu-impl/scene/sprite.hpp"
+#include "torvu-impl/scene/terrain/terrain.hpp"
 #include "torvu-impl/scene/tilemap/tile_map.hpp"
 
 namespace torvu {
@@ -46,7 +48,9 @@ NodeConstructorContainer new_node_constructor_container() {
   registry.add<Pivot>();
   registry.add<RigidBody>();
   registry.add<Sprite>();
+  registry.add<Terrain>();
   registry.add<AnimationPlayer>();
+  registry.add<NavigationalMesh>();
   registry.add<Ragdoll>();
   registry.add<tilemap::TileMap>();
   registry.add<ReflectionProbe>();

@@ -1,27 +1,31 @@
 #pragma once
 
-// Loaders and saving of resources stored as a single object tree under one root region (tile
-// sets, brushes, curves): the file is read through the resource IO, parsed in either encoding,
-// the resource manager goes on the visitor's blackboard so that references inside resolve
-// through it, and a default data value is visited under the root name.
+// Loaders of resources kept as object-tree files (either encoding): the bytes are read through
+// the resource IO, parsed with `Visitor::load_from_memory`, the resource manager (when the loader
+// has one) is put on the visitor's blackboard for the references inside, and the data is read
+// from the tree's root. A loader is one `Traits` record:
 //
-// The data type names its file:
-//
-//   struct Curve : ResourceDataOf<Curve> {
-//     static constexpr std::string_view kRootName = "Curve";
+//   struct CurveFile {
+//     using Data = CurveResourceState;                       // has kTypeUuid
 //     static constexpr std::array<std::string_view, 2> kExtensions{"curve", "crv"};
-//     void after_load();  // optional: rebuild what is not stored
+//     static Data make();                                    // the value read into
+//     static VisitResult read(Data&, Visitor&);              // from the root
+//     static LoadError io_error(io::FileError);              // error mapper
+//     static LoadError visit_error(VisitError);
+//     static std::expected<void, LoadError> fix_up(Data&);   // optional, after reading
 //   };
-//   class CurveLoader final : public ObjectTreeLoader<Curve> { using ObjectTreeLoader::ObjectTreeLoader; };
+//   using CurveLoader = ObjectTreeLoader<CurveFile>;
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
 #include "torvu-core/io.hpp"
+#include "torvu-core/visitor/visit_error.hpp"
+#include "torvu-core/visitor/visitor.hpp"
 #include "torvu-resource/loader.hpp"
 #include "torvu-resource/manager.hpp"
-#include "torvu-resource/resource_io.hpp"
 
 namespace torvu {
 
@@ -29,50 +33,60 @@ namespace torvu {
 std::expected<void, io::FileError> save_object_tree(ResourceData& data, std::string_view root,
                                                     const std::filesystem::path& path);
 
-// The data read from an object-tree file in memory; file and visit errors are the load error.
-template <class T>
+// The data of an object-tree file already in memory.
+template <class Traits>
 ResourceLoader::LoadResult load_object_tree_from_memory(std::span<const u8> bytes,
                                                         const std::optional<ResourceManager>& manager) {
+  using Data = typename Traits::Data;
   auto visitor = Visitor::load_from_memory(bytes);
-  if (!visitor) return std::unexpected(LoadError::from(std::move(visitor.error())));
+  if (!visitor) return std::unexpected(Traits::visit_error(std::move(visitor.error())));
   if (manager) visitor->blackboard().register_object(std::make_shared<ResourceManager>(*manager));
-  auto data = std::make_unique<T>();
-  if (auto read = data->visit(T::kRootName, *visitor); !read) {
-    return std::unexpected(LoadError::from(std::move(read.error())));
+  auto data = std::make_unique<Data>(Traits::make());
+  if (auto read = Traits::read(*data, *visitor); !read) {
+    return std::unexpected(Traits::visit_error(std::move(read.error())));
   }
-  if constexpr (requires(T & t) { t.after_load(); }) data->after_load();
+  if constexpr (requires { Traits::fix_up(*data); }) {
+    if (auto fixed = Traits::fix_up(*data); !fixed) return std::unexpected(std::move(fixed.error()));
+  }
   return std::unique_ptr<ResourceData>(std::move(data));
 }
 
-template <class T>
+template <class Traits>
 Task<ResourceLoader::LoadResult> load_object_tree(std::filesystem::path path, SharedResourceIo io,
-                                                  WeakResourceManager weak_manager) {
+                                                  std::optional<WeakResourceManager> manager) {
   auto bytes = co_await io->load_file(path);
-  if (!bytes) co_return std::unexpected(LoadError::from(VisitError::file_load(bytes.error())));
-  co_return load_object_tree_from_memory<T>(std::span<const u8>(*bytes), weak_manager.upgrade());
+  if (!bytes) co_return std::unexpected(Traits::io_error(std::move(bytes.error())));
+  std::optional<ResourceManager> strong;
+  if (manager) {
+    strong = manager->upgrade();
+    if (!strong) co_return std::unexpected(LoadError("The resource manager is gone."));
+  }
+  co_return load_object_tree_from_memory<Traits>(std::span<const u8>(*bytes), strong);
 }
 
-template <class T>
+template <class Traits>
 class ObjectTreeLoader : public ResourceLoader {
  public:
-  explicit ObjectTreeLoader(WeakResourceManager resource_manager)
-      : resource_manager_(std::move(resource_manager)) {}
+  // Without a manager, references inside the files are not resolved.
+  ObjectTreeLoader() = default;
+  // Weak: the manager holds its loaders.
+  explicit ObjectTreeLoader(const ResourceManager& manager) : manager_(manager.downgrade()) {}
 
-  std::span<const std::string_view> extensions() const override { return T::kExtensions; }
-  // Any of the extensions in any letter case.
+  std::span<const std::string_view> extensions() const override { return Traits::kExtensions; }
+  // Every extension of the loader, in any letter case.
   bool is_native_extension(std::string_view extension) const override {
-    for (std::string_view own : T::kExtensions) {
+    for (const std::string_view own : Traits::kExtensions) {
       if (cmp_strings_case_insensitive(extension, own)) return true;
     }
     return false;
   }
-  Uuid data_type_uuid() const override { return T::kTypeUuid; }
+  Uuid data_type_uuid() const override { return Traits::Data::kTypeUuid; }
   Task<LoadResult> load(std::filesystem::path path, SharedResourceIo io) const override {
-    return load_object_tree<T>(std::move(path), std::move(io), resource_manager_);
+    return load_object_tree<Traits>(std::move(path), std::move(io), manager_);
   }
 
  private:
-  WeakResourceManager resource_manager_;
+  std::optional<WeakResourceManager> manager_;
 };
 
 }  // namespace torvu

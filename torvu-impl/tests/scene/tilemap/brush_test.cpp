@@ -39,7 +39,7 @@ std::string written(TileMapBrush& brush) {
 
 std::expected<TileMapBrush, std::string> read(std::string_view text) {
   static const ResourceManager manager = testing::tile_resource_manager();
-  auto loaded = load_object_tree_from_memory<TileMapBrush>(
+  auto loaded = load_object_tree_from_memory<RootRegionFile<TileMapBrush>>(
       std::span(reinterpret_cast<const u8*>(text.data()), text.size()), manager);
   if (!loaded) return std::unexpected(loaded.error().to_string());
   return std::move(static_cast<TileMapBrush&>(**loaded));
@@ -84,15 +84,18 @@ TEST(TileMapBrush, BrokenMacroEntriesAreSkippedWithALine) {
   const auto absent = read(std::string(none).replace(none.find("Macros["), 7, "Macroz["));
   ASSERT_TRUE(absent) << absent.error();
   EXPECT_TRUE(absent->macros.list.empty());
-  // Fault: a count of 4294967295 and no entries ran four billion lookups and error lines.
-  std::expected<TileMapBrush, std::string> huge = std::unexpected("not read");
-  const auto quiet = scene_testing::logged_during([&] {
-    huge = read(std::string(none).replace(none.find("Count<u32:0>]", none.find("Macros[")), 12,
-                                          "Count<u32:4294967295>"));
-  });
-  ASSERT_TRUE(huge) << huge.error();
-  EXPECT_TRUE(huge->macros.list.empty());
-  EXPECT_TRUE(scene_testing::texts_at(quiet, LogLevel::Error).empty());
+  // Fault: a count beyond the entries looked up (and logged) every missing one, four billion of
+  // them for the largest count.
+  for (const std::string_view count : {"5", "4294967295"}) {
+    std::expected<TileMapBrush, std::string> huge = std::unexpected("not read");
+    const auto quiet = scene_testing::logged_during([&] {
+      huge = read(std::string(none).replace(none.find("Count<u32:0>]", none.find("Macros[")), 12,
+                                            "Count<u32:" + std::string(count) + ">"));
+    });
+    ASSERT_TRUE(huge) << count << ": " << huge.error();
+    EXPECT_TRUE(huge->macros.list.empty()) << count;
+    EXPECT_TRUE(scene_testing::texts_at(quiet, LogLevel::Error).empty()) << count;
+  }
 }
 
 TEST(TileMapBrush, AMacroThatFailsToWriteIsReportedAndTheRestWritten) {
@@ -131,7 +134,7 @@ TEST(TileMapBrush, ClonesCopyPagesAndShareResources) {
   EXPECT_EQ(cloned.tile_set, brush.tile_set);
   EXPECT_EQ(cloned.macros.list[0].settings, brush.macros.list[0].settings);
 
-  const TileMapBrushLoader loader{WeakResourceManager()};
+  const TileMapBrushLoader loader;
   EXPECT_TRUE(loader.is_native_extension("TILE_MAP_BRUSH"));
   EXPECT_FALSE(loader.is_native_extension("brush"));
   EXPECT_EQ(loader.data_type_uuid(), TileMapBrush::kTypeUuid);

@@ -8,11 +8,14 @@
 
 #include "scene/scene_test_support.hpp"
 #include "scene/tilemap/tilemap_test_support.hpp"
+#include "torvu-impl/scene/pivot.hpp"
+#include "torvu-impl/scene/scene.hpp"
 #include "torvu-impl/scene/tilemap/loaders.hpp"
 #include "torvu-material/built_in_shader.hpp"
 #include "torvu-material/material_loader.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-test/visit_support.hpp"
+#include "torvu-texture/texture_loader.hpp"
 
 namespace torvu::tilemap::tileset_test {
 namespace {
@@ -145,7 +148,8 @@ class TileSetFiles : public ::testing::Test {
     manager_->add_constructor<CustomTileCollider>();
     manager_->add_constructor<TileSet>();
     manager_->add_loader<MaterialLoader>(*manager_);
-    manager_->add_loader<TileSetLoader>(manager_->downgrade());
+    manager_->add_loader<TileSetLoader>(*manager_);
+    manager_->add_loader<TextureLoader>();
   }
   void TearDown() override {
     manager_.reset();
@@ -153,7 +157,7 @@ class TileSetFiles : public ::testing::Test {
     std::filesystem::remove_all(root_);
   }
   std::expected<TileSet, std::string> read(std::string_view text) {
-    auto loaded = load_object_tree_from_memory<TileSet>(
+    auto loaded = load_object_tree_from_memory<TileSetFile>(
         std::span(reinterpret_cast<const u8*>(text.data()), text.size()), *manager_);
     if (!loaded) return std::unexpected(loaded.error().to_string());
     return std::move(static_cast<TileSet&>(**loaded));
@@ -271,7 +275,7 @@ TEST_F(TileSetFiles, SavedFilesLoadThroughTheManagerInEitherEncoding) {
   EXPECT_FALSE(block_on(manager_->request<TileSet>("data/broken.tileset").wait()));
   EXPECT_FALSE(block_on(manager_->request<TileSet>("data/missing.tileset").wait()));
 
-  const TileSetLoader loader(manager_->downgrade());
+  const TileSetLoader loader(*manager_);
   EXPECT_TRUE(loader.is_native_extension("TileSet"));
   EXPECT_FALSE(loader.is_native_extension("tiles"));
   EXPECT_EQ(loader.data_type_uuid(), TileSet::kTypeUuid);
@@ -318,6 +322,75 @@ TEST_F(TileSetFiles, TheTextTreeOfASmallSetIsStable) {
   TileSet from_binary;
   ASSERT_TRUE(from_binary.visit("TileSet", binary));
   EXPECT_EQ(written(from_binary), expected);
+}
+
+// A scene whose tile map names a tile-set file: an atlas page over a material file with a PNG,
+// an animation page and a collider layer, all found again through the manager after the scene
+// is written and read.
+TEST_F(TileSetFiles, ASceneOverATileSetFileSavesAndLoads) {
+  std::vector<u8> rgba(32 * 16 * 4, 255);
+  auto texture =
+      Texture::from_bytes(TextureKind::rectangle(32, 16), TexturePixelKind::RGBA8, std::move(rgba));
+  ASSERT_TRUE(texture);
+  ASSERT_TRUE(texture->save("data/atlas.png"));
+  manager_->update_or_load_registry();
+  Material material = Material::from_shader(standard_tile_shader().resource);
+  material.bind("diffuseTexture", manager_->request<Texture>("data/atlas.png"));
+  ASSERT_TRUE(material.save("data/atlas.material"));
+  manager_->update_or_load_registry();
+  manager_->add_constructor<TileMapData>();
+
+  TileSet set;
+  TileMaterial atlas(manager_->request<Material>("data/atlas.material"), {16, 16});
+  TileData wall;
+  wall.colliders[testing::kWallsLayer] = TileCollider::Rectangle{};
+  atlas.tiles.insert({0, -1}, wall);
+  atlas.tiles.insert({1, -1}, TileData{});
+  set.pages[{0, 0}] = TileSetPage{kA, TileSetPageSource::Atlas{std::move(atlas)}};
+  add_animation(set, {1, 0}, {{{0, 0}, kA}, {{1, 0}, kB}});
+  set.colliders.push_back({testing::kWallsLayer, ImmutableString("Walls"), Color{200, 40, 40, 255}});
+  ASSERT_TRUE(set.save("data/level.tileset"));
+  manager_->update_or_load_registry();
+
+  Scene scene = Scene::make_new();
+  const Handle<Node> handle = scene.graph.add_node(
+      Node(testing::tile_map_with(manager_->request<TileSet>("data/level.tileset"), {{0, 0}, {5, -2}}, kB)));
+  Visitor writer;
+  ASSERT_TRUE(scene.visit(writer));
+  Visitor reader = testing::with_manager(reread(writer), *manager_);
+  auto context = std::make_shared<SerializationContext>();
+  context->node_constructors.add<Pivot>();
+  context->node_constructors.add<TileMap>();
+  reader.blackboard().register_object(context);
+  Scene back;
+  ASSERT_TRUE(back.visit(reader)) << error_text(back.visit(reader));
+
+  const TileMap* map = back.graph.node(handle).cast<TileMap>();
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->tiles.get()->data_ref()->get({5, -2}), kB);
+  ASSERT_TRUE(map->tile_set.get());
+  auto loaded = block_on(map->tile_set.get()->wait());
+  ASSERT_TRUE(loaded) << loaded.error().to_string();
+  const auto loaded_set = loaded->data_ref();
+  ASSERT_EQ(loaded_set->colliders.size(), 1u);
+  EXPECT_EQ(loaded_set->colliders[0].name.as_str(), "Walls");
+  const TileData* data = loaded_set->get_tile_data(TileSetLocation::of(kA));
+  ASSERT_NE(data, nullptr);
+  EXPECT_TRUE(
+      std::holds_alternative<TileCollider::Rectangle>(data->colliders.at(testing::kWallsLayer).value));
+  // The animation cache is rebuilt on loading: at frame 1, A shows B.
+  EXPECT_EQ(shown(*loaded_set, kA, 1.0f / 12.0f + 0.01f), kB.debug());
+
+  const auto* page = loaded_set->page({0, 0})->source.as<TileSetPageSource::Atlas>();
+  ASSERT_NE(page, nullptr);
+  auto atlas_material = block_on(page->value.material.wait());
+  ASSERT_TRUE(atlas_material) << atlas_material.error().to_string();
+  const std::optional<Resource<Texture>> atlas_texture =
+      atlas_material->data_ref()->texture("diffuseTexture");
+  ASSERT_TRUE(atlas_texture);
+  auto picture = block_on(atlas_texture->wait());
+  ASSERT_TRUE(picture) << picture.error().to_string();
+  EXPECT_EQ(picture->data_ref()->rectangle_size(), (std::pair<u32, u32>{32, 16}));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "torvu-core/engine_hash.hpp"
 #include "torvu-core/reflect/glm.hpp"
 #include "torvu-core/reflect/hash_map.hpp"
 #include "torvu-core/reflect/record.hpp"
@@ -20,13 +21,8 @@
 
 namespace torvu::tilemap {
 
-// Grid positions hash by both coordinates mixed into one word.
-struct GridHash {
-  usize operator()(const glm::ivec2& p) const noexcept {
-    const u64 bits = (static_cast<u64>(static_cast<u32>(p.x)) << 32) | static_cast<u32>(p.y);
-    return static_cast<usize>((bits ^ (bits >> 29)) * 0xbf58476d1ce4e5b9ull);
-  }
-};
+// Grid positions hash by the engine's own hasher, which the map reflection names.
+using GridHash = EngineHash<glm::ivec2>;
 
 template <class V>
 using GridMap = std::unordered_map<glm::ivec2, V, GridHash>;
