@@ -117,6 +117,21 @@ void TileMapRenderContext::draw_tile(glm::ivec2 position, TileDefinitionHandle h
   if (tile_set_ == nullptr) return push_color_tile(position, kMissingTileColor);
   const TileSetLocation location = TileSetLocation::of(handle);
   if (const TileSetPage* own = tile_set_->page(glm::ivec2(handle.page))) {
+    // Atlas and freeform tiles name themselves: their redirection and data are the entry found
+    // here, so the common case costs two probes.
+    if (const auto* atlas = own->source.as<TileSetPageSource::Atlas>()) {
+      const TileData* data = atlas->value.tiles.get(glm::ivec2(handle.tile));
+      if (data == nullptr) return;
+      const auto bounds = tile_map_render_cpp::atlas_bounds(atlas->value.tile_size, handle.tile);
+      if (!bounds) return push_color_tile(position, kMissingTileColor);
+      return push_material_tile(position, atlas->value.material.untyped, *bounds, data->color);
+    }
+    if (const auto* freeform = own->source.as<TileSetPageSource::Freeform>()) {
+      const TileDefinition* definition = freeform->value.get(glm::ivec2(handle.tile));
+      if (definition == nullptr) return;
+      return push_material_tile(position, definition->material_bounds.material.untyped,
+                                definition->material_bounds.bounds, definition->data.color);
+    }
     if (!own->source.contains_tile(glm::ivec2(handle.tile))) return;
   }
   const std::optional<TileDefinitionHandle> redirected = tile_set_->redirect_handle(location);

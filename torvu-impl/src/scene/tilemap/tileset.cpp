@@ -37,6 +37,38 @@ i32 floor_to_i32(f32 value) {
   return static_cast<i32>(f);
 }
 
+// The page a location names and the cell on it: a page as a whole stands for its icon.
+const TileSetPage* locate(const TileSet& set, const TileSetLocation& location, glm::ivec2& page_position,
+                          glm::ivec2& tile_position) {
+  const TileSetPage* p = set.page(location.page);
+  if (p == nullptr) return nullptr;
+  page_position = location.page;
+  if (location.tile) {
+    tile_position = *location.tile;
+    return p;
+  }
+  page_position = glm::ivec2(p->icon.page);
+  tile_position = glm::ivec2(p->icon.tile);
+  return set.page(page_position);
+}
+
+// The handle a transform-set or animation cell holds, as stored.
+std::optional<TileDefinitionHandle> stored_handle(const TileSetPage& p, glm::ivec2 cell) {
+  if (const auto* transform = p.source.as<TileSetPageSource::Transform>())
+    return transform->value.tiles.get(cell);
+  return p.source.as<TileSetPageSource::Animation>()->value.tiles.get(cell);
+}
+
+// The data of the tile at `cell` of an atlas or freeform page; none on the other kinds.
+const TileData* data_on(const TileSetPage& p, glm::ivec2 cell) {
+  if (const auto* atlas = p.source.as<TileSetPageSource::Atlas>()) return atlas->value.tiles.get(cell);
+  if (const auto* freeform = p.source.as<TileSetPageSource::Freeform>()) {
+    const TileDefinition* definition = freeform->value.get(cell);
+    return definition != nullptr ? &definition->data : nullptr;
+  }
+  return nullptr;
+}
+
 }  // namespace tileset_cpp
 
 const BuiltInResource<Material>& default_tile_material() {
@@ -139,18 +171,9 @@ VisitResult TileSetPage::visit(std::string_view name, Visitor& visitor) {
 // ---- Lookups ---------------------------------------------------------------------------------
 
 std::optional<TileDefinitionHandle> TileSet::redirect_handle(const TileSetLocation& location) const {
-  const TileSetPage* p = page(location.page);
+  glm::ivec2 page_position, tile_position;
+  const TileSetPage* p = tileset_cpp::locate(*this, location, page_position, tile_position);
   if (p == nullptr) return std::nullopt;
-  glm::ivec2 page_position = location.page;
-  glm::ivec2 tile_position;
-  if (location.tile) {
-    tile_position = *location.tile;
-  } else {
-    page_position = glm::ivec2(p->icon.page);
-    tile_position = glm::ivec2(p->icon.tile);
-    p = page(page_position);
-    if (p == nullptr) return std::nullopt;
-  }
   if (const auto* atlas = p->source.as<TileSetPageSource::Atlas>()) {
     if (!atlas->value.tiles.contains(tile_position)) return std::nullopt;
     return TileDefinitionHandle::try_new(page_position, tile_position);
@@ -159,24 +182,22 @@ std::optional<TileDefinitionHandle> TileSet::redirect_handle(const TileSetLocati
     if (!freeform->value.contains(tile_position)) return std::nullopt;
     return TileDefinitionHandle::try_new(page_position, tile_position);
   }
-  if (const auto* transform = p->source.as<TileSetPageSource::Transform>()) {
-    return transform->value.tiles.get(tile_position);
-  }
-  return p->source.as<TileSetPageSource::Animation>()->value.tiles.get(tile_position);
+  return tileset_cpp::stored_handle(*p, tile_position);
 }
 
 const TileData* TileSet::get_tile_data(const TileSetLocation& location) const {
-  const std::optional<TileDefinitionHandle> h = redirect_handle(location);
-  if (!h) return nullptr;
-  const TileSetPage* p = page(glm::ivec2(h->page));
+  glm::ivec2 page_position, tile_position;
+  const TileSetPage* p = tileset_cpp::locate(*this, location, page_position, tile_position);
   if (p == nullptr) return nullptr;
-  if (const auto* atlas = p->source.as<TileSetPageSource::Atlas>())
-    return atlas->value.tiles.get(glm::ivec2(h->tile));
-  if (const auto* freeform = p->source.as<TileSetPageSource::Freeform>()) {
-    const TileDefinition* definition = freeform->value.get(glm::ivec2(h->tile));
-    return definition != nullptr ? &definition->data : nullptr;
+  // An atlas or freeform tile redirects to itself: its entry is the data, one probe.
+  if (p->source.as<TileSetPageSource::Atlas>() || p->source.as<TileSetPageSource::Freeform>()) {
+    if (!TileDefinitionHandle::try_new(page_position, tile_position)) return nullptr;
+    return tileset_cpp::data_on(*p, tile_position);
   }
-  return nullptr;
+  const std::optional<TileDefinitionHandle> h = tileset_cpp::stored_handle(*p, tile_position);
+  if (!h) return nullptr;
+  const TileSetPage* target = page(glm::ivec2(h->page));
+  return target != nullptr ? tileset_cpp::data_on(*target, glm::ivec2(h->tile)) : nullptr;
 }
 
 std::optional<TileDefinitionHandle> TileSet::get_animated_version(TileDefinitionHandle handle,
