@@ -1,6 +1,7 @@
 #include <cmath>
 #include <limits>
 
+#include "scene/tilemap/floor_i32.hpp"
 #include "torvu-core/sync.hpp"
 #include "torvu-impl/scene/render_data.hpp"
 #include "torvu-impl/scene/sort_key.hpp"
@@ -33,15 +34,6 @@ std::optional<TileBounds> atlas_bounds(glm::uvec2 tile_size, glm::i16vec2 tile) 
   return TileBounds{{l, t}, {r, t}, {r, b}, {l, b}};
 }
 
-// Rounded down into i32: NaN gives 0, beyond the range saturates.
-i32 floor_saturating(f32 value) {
-  if (std::isnan(value)) return 0;
-  const f32 f = std::floor(value);
-  if (f >= 2147483647.0f) return std::numeric_limits<i32>::max();
-  if (f <= -2147483648.0f) return std::numeric_limits<i32>::min();
-  return static_cast<i32>(f);
-}
-
 std::array<u8, 4> rgba(Color c) { return {c.r, c.g, c.b, c.a}; }
 
 }  // namespace tile_map_render_cpp
@@ -64,7 +56,7 @@ std::optional<TileRect> visible_tile_bounds(const Frustum& frustum, const glm::v
     const glm::vec3 crossing = a + (b - a) * t;
     glm::vec4 g = world_to_grid * glm::vec4(crossing, 1.0f);
     if (g.w != 0.0f) g /= g.w;
-    points[k] = {tile_map_render_cpp::floor_saturating(g.x), tile_map_render_cpp::floor_saturating(g.y)};
+    points[k] = {floor_to_i32(g.x), floor_to_i32(g.y)};
   }
   return TileRect::bounding(points);
 }

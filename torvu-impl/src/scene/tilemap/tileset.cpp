@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "scene/tilemap/floor_i32.hpp"
 #include "scene/tilemap/lenient.hpp"
 #include "torvu-core/reflect/debug_text.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
@@ -26,15 +27,6 @@ bool position_before(glm::i16vec2 a, glm::i16vec2 b) {
 bool handle_before(const TileDefinitionHandle& a, const TileDefinitionHandle& b) {
   if (a.page != b.page) return position_before(a.page, b.page);
   return position_before(a.tile, b.tile);
-}
-
-// floor(value) as i32: NaN gives 0, values past the range saturate.
-i32 floor_to_i32(f32 value) {
-  if (std::isnan(value)) return 0;
-  const f32 f = std::floor(value);
-  if (f >= 2147483647.0f) return std::numeric_limits<i32>::max();
-  if (f <= -2147483648.0f) return std::numeric_limits<i32>::min();
-  return static_cast<i32>(f);
 }
 
 // The page a location names and the cell on it: a page as a whole stands for its icon.
@@ -217,7 +209,7 @@ std::optional<TileDefinitionHandle> TileSet::get_animated_version(TileDefinition
   // fmod is the exact truncating remainder, with the sign of x.
   f32 r = std::fmod(x, length_f);
   if (r < 0.0f) r += length_f;
-  const i64 frame = std::clamp<i64>(tileset_cpp::floor_to_i32(r), 0, length - 1);
+  const i64 frame = std::clamp<i64>(floor_to_i32(r), 0, length - 1);
   i64 i = (static_cast<i64>(ref.offset) + frame) % length;
   if (i < 0) i += length;
   const glm::ivec2 cell(static_cast<i32>(animation.start.tile.x + i), animation.start.tile.y);

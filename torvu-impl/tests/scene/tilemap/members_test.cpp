@@ -5,6 +5,7 @@
 #include "scene/tilemap/tilemap_test_support.hpp"
 #include "torvu-impl/scene/tilemap/brush.hpp"
 #include "torvu-impl/scene/tilemap/tile_map.hpp"
+#include "torvu-test/reflect_conformance.hpp"
 
 namespace torvu::tilemap::members_test {
 namespace {
@@ -247,6 +248,18 @@ TEST(TileMapMembers, CaseMembersAndInheritableFieldsBehaveByTheirKind) {
   EXPECT_TRUE(map.tile_scale.flags().contains(VariableFlags::NEED_SYNC));
   EXPECT_EQ(ReflectRef::of(static_cast<const TileMap&>(map)).type_name(),
             "torvu_impl::scene::tilemap::TileMap");
+}
+
+// The maps and lists inside the tile-map types answer as every map and list of the engine does.
+TEST(TileMapMembers, TheirMapsAndListsConform) {
+  using namespace reflect_conformance;
+  check_family(
+      Family::Map,
+      TypeList<GridMap<TileSetPage>, GridMap<TileData>, GridMap<TileDefinition>,
+               GridMap<TileDefinitionHandle>, TileMapData::Content, std::unordered_map<Uuid, TileCollider>,
+               std::unordered_map<Uuid, TileSetPropertyValue>>{});
+  check_family(Family::List, TypeList<std::vector<TileSetColliderLayer>, std::vector<TileSetPropertyLayer>,
+                                      std::vector<NamedValue>, std::vector<BrushMacroData>>{});
 }
 
 }  // namespace
