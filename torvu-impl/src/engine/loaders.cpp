@@ -1,3 +1,4 @@
+#include "torvu-impl/scene/tilemap/loaders.hpp"
 #include "torvu-animation/track.hpp"
 #include "torvu-impl/engine/engine.hpp"
 #include "torvu-impl/import/gltf/loader.hpp"
@@ -8,6 +9,7 @@
 #include "torvu-impl/scene/surface_data.hpp"
 #include "torvu-impl/scene/surface_data_loader.hpp"
 #include "torvu-impl/scene/surface_primitives.hpp"
+#include "torvu-impl/scene/tilemap/tile_map.hpp"
 #include "torvu-material/built_in_material.hpp"
 #include "torvu-material/built_in_shader.hpp"
 #include "torvu-material/material.hpp"
@@ -19,7 +21,7 @@
 namespace torvu {
 
 // The resource kinds whose libraries are not part of the engine yet (sound buffers, HRIR
-// spheres, fonts, styles, UI scenes, tile sets) register here when they are.
+// spheres, fonts, styles, UI scenes) register here when they are.
 void initialize_resource_manager_loaders(
     const ResourceManager& resource_manager,
     const std::shared_ptr<SerializationContext>& serialization_context,
@@ -33,6 +35,7 @@ void initialize_resource_manager_loaders(
     resource_manager.add_built_in(*surface);
   resource_manager.add_built_in(gltf::gltf_shader());
   resource_manager.add_built_in(gltf::gltf_foliage_shader());
+  resource_manager.add_built_in(tilemap::default_tile_material());
 
   // Default data of every type that can be embedded in another resource.
   resource_manager.add_constructor<Texture>();
@@ -42,6 +45,10 @@ void initialize_resource_manager_loaders(
   resource_manager.add_constructor<SurfaceData>();
   resource_manager.add_constructor<AnimationTracksData>();
   resource_manager.add_constructor<CurveResourceState>();
+  resource_manager.add_constructor<tilemap::TileMapData>();
+  resource_manager.add_constructor<tilemap::TileMapBrush>();
+  resource_manager.add_constructor<tilemap::CustomTileCollider>();
+  resource_manager.add_constructor<tilemap::TileSet>();
 
   const ModelImportOptions model_options{MaterialSearchOptions{MaterialSearchOptions::RecursiveUp{}}};
   resource_manager.add_loader<GltfLoader>(resource_manager.downgrade(), model_options, false);
@@ -52,6 +59,8 @@ void initialize_resource_manager_loaders(
   resource_manager.add_loader<MaterialLoader>(resource_manager);
   resource_manager.add_loader<SurfaceDataLoader>();
   resource_manager.add_loader<CurveLoader>();
+  resource_manager.add_loader<tilemap::TileSetLoader>(resource_manager);
+  resource_manager.add_loader<tilemap::TileMapBrushLoader>(resource_manager);
 }
 
 }  // namespace torvu

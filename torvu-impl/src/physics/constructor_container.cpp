@@ -21,6 +21,7 @@
 #include "torvu-impl/scene/reflection_probe.hpp"
 #include "torvu-impl/scene/sprite.hpp"
 #include "torvu-impl/scene/terrain/terrain.hpp"
+#include "torvu-impl/scene/tilemap/tile_map.hpp"
 
 namespace torvu {
 
@@ -51,6 +52,7 @@ NodeConstructorContainer new_node_constructor_container() {
   registry.add<AnimationPlayer>();
   registry.add<NavigationalMesh>();
   registry.add<Ragdoll>();
+  registry.add<tilemap::TileMap>();
   registry.add<ReflectionProbe>();
   return registry;
 }

@@ -62,6 +62,7 @@ TEST(NodeConstructorContainer, HoldsEveryNodeTypeSceneFilesCanName) {
       {"44d1c94e-354f-4f9a-b918-9d31c28aa16a", "Animation"},  // AnimationPlayer
       {"d0ce963c-b50a-4707-bd21-af6dc0d1c668", ""},           // NavigationalMesh
       {"f4441683-dcef-472d-9d7d-4adca4579107", "Physics"},    // Ragdoll
+      {"aa9a3385-a4af-4faf-a69a-8d3af1a3aa67", "2D"},         // tilemap::TileMap
       {"7e0c138f-e371-4045-bd2c-ff5b165c7ee6", "Light"},      // ReflectionProbe
   };
   NodeConstructorContainer registry = new_node_constructor_container();

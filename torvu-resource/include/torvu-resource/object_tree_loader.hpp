@@ -15,8 +15,11 @@
 //     static std::expected<void, LoadError> fix_up(Data&);   // optional, after reading
 //   };
 //   using CurveLoader = ObjectTreeLoader<CurveFile>;
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string_view>
 
 #include "torvu-core/io.hpp"
 #include "torvu-core/visitor/visit_error.hpp"
@@ -26,27 +29,39 @@
 
 namespace torvu {
 
+// Visits `data` under `root` in a new writing visitor and writes the tree in the text encoding.
+std::expected<void, io::FileError> save_object_tree(ResourceData& data, std::string_view root,
+                                                    const std::filesystem::path& path);
+
+// The data of an object-tree file already in memory.
+template <class Traits>
+ResourceLoader::LoadResult load_object_tree_from_memory(std::span<const u8> bytes,
+                                                        const std::optional<ResourceManager>& manager) {
+  using Data = typename Traits::Data;
+  auto visitor = Visitor::load_from_memory(bytes);
+  if (!visitor) return std::unexpected(Traits::visit_error(std::move(visitor.error())));
+  if (manager) visitor->blackboard().register_object(std::make_shared<ResourceManager>(*manager));
+  auto data = std::make_unique<Data>(Traits::make());
+  if (auto read = Traits::read(*data, *visitor); !read) {
+    return std::unexpected(Traits::visit_error(std::move(read.error())));
+  }
+  if constexpr (requires { Traits::fix_up(*data); }) {
+    if (auto fixed = Traits::fix_up(*data); !fixed) return std::unexpected(std::move(fixed.error()));
+  }
+  return std::unique_ptr<ResourceData>(std::move(data));
+}
+
 template <class Traits>
 Task<ResourceLoader::LoadResult> load_object_tree(std::filesystem::path path, SharedResourceIo io,
                                                   std::optional<WeakResourceManager> manager) {
-  using Data = typename Traits::Data;
   auto bytes = co_await io->load_file(path);
   if (!bytes) co_return std::unexpected(Traits::io_error(std::move(bytes.error())));
-  auto visitor = Visitor::load_from_memory(std::span<const u8>(*bytes));
-  if (!visitor) co_return std::unexpected(Traits::visit_error(std::move(visitor.error())));
+  std::optional<ResourceManager> strong;
   if (manager) {
-    std::optional<ResourceManager> strong = manager->upgrade();
+    strong = manager->upgrade();
     if (!strong) co_return std::unexpected(LoadError("The resource manager is gone."));
-    visitor->blackboard().register_object(std::make_shared<ResourceManager>(std::move(*strong)));
   }
-  auto data = std::make_unique<Data>(Traits::make());
-  if (auto read = Traits::read(*data, *visitor); !read) {
-    co_return std::unexpected(Traits::visit_error(std::move(read.error())));
-  }
-  if constexpr (requires { Traits::fix_up(*data); }) {
-    if (auto fixed = Traits::fix_up(*data); !fixed) co_return std::unexpected(std::move(fixed.error()));
-  }
-  co_return std::unique_ptr<ResourceData>(std::move(data));
+  co_return load_object_tree_from_memory<Traits>(std::span<const u8>(*bytes), strong);
 }
 
 template <class Traits>

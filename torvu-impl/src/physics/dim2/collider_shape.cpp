@@ -5,7 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "torvu-core/visitor/visit_variant.hpp"
-#include "torvu-impl/physics/dim2/tile_map_source.hpp"
+#include "torvu-impl/scene/tilemap/tile_map.hpp"
 
 namespace torvu::dim2 {
 
@@ -47,22 +47,26 @@ SharedNativeShape tile_map_shape(const TileMapShape& shape, const glm::mat4& inv
                                  const NodePool& nodes) {
   const auto node = nodes.try_borrow(shape.tile_map.handle);
   if (!node) return nullptr;
-  const TileMapCollisionSource* source = ComponentProvider<Node>::query_component_ref<TileMapCollisionSource>(**node);
+  // A node answers component queries for its own type only.
+  const TileMapCollisionSource* source =
+      ComponentProvider<Node>::query_component_ref<tilemap::TileMap>(**node);
   if (source == nullptr) return nullptr;
   // Tile-grid x grows the other way than the tile map's own x.
-  const glm::vec2 scale = source->tile_scale();
+  const glm::vec2 scale = source->collider_tile_scale();
   const glm::mat4 grid_to_map = glm::scale(glm::mat4(1.0f), glm::vec3(-scale.x, scale.y, 1.0f));
   const glm::mat4 grid_to_shape = inverse_transform * (**node).base().global_transform() * grid_to_map;
   std::vector<glm::vec2> vertices;
   std::vector<std::array<u32, 3>> triangles;
-  if (!source->append_layer_triangles(shape.layer_name.as_str(), grid_to_shape, vertices, triangles)) return nullptr;
+  if (!source->append_layer_triangles(shape.layer_name.as_str(), grid_to_shape, vertices, triangles))
+    return nullptr;
   return share(NativeShape::trimesh(std::move(vertices), std::move(triangles)));
 }
 
 }  // namespace dim2_collider_shape_cpp
 
-SharedNativeShape collider_shape_into_native_shape(const ColliderShape& shape, const glm::mat4& inverse_transform,
-                                                    const NodePool& nodes) {
+SharedNativeShape collider_shape_into_native_shape(const ColliderShape& shape,
+                                                   const glm::mat4& inverse_transform,
+                                                   const NodePool& nodes) {
   return std::visit(
       [&]<class Case>(const Case& c) -> SharedNativeShape {
         const auto& r = c.value;

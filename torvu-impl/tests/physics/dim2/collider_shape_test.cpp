@@ -5,6 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "dim2_test_support.hpp"
+#include "scene/tilemap/tilemap_test_support.hpp"
 
 namespace torvu::dim2::collider_shape_test {
 namespace {
@@ -27,17 +28,21 @@ TEST(ColliderShape2D, SavedFormsAreTaggedRecords) {
       {ColliderShape::cuboid({1, 2}), "Id<u32:1>]\n\t{\n\t\t0[HalfExtents<vec2f32:1; 2>]{}\n\t}"},
       {ColliderShape::capsule({0, 0}, {0, 1}, 0.5f),
        "Id<u32:2>]\n\t{\n\t\t0[Begin<vec2f32:0; 0>End<vec2f32:0; 1>Radius<f32:0.5>]{}\n\t}"},
-      {ColliderShape::segment({1, 0}, {0, 1}), "Id<u32:3>]\n\t{\n\t\t0[Begin<vec2f32:1; 0>End<vec2f32:0; 1>]{}\n\t}"},
+      {ColliderShape::segment({1, 0}, {0, 1}),
+       "Id<u32:3>]\n\t{\n\t\t0[Begin<vec2f32:1; 0>End<vec2f32:0; 1>]{}\n\t}"},
       {ColliderShape::triangle({0, 0}, {1, 0}, {0, 1}),
        "Id<u32:4>]\n\t{\n\t\t0[A<vec2f32:0; 0>B<vec2f32:1; 0>C<vec2f32:0; 1>]{}\n\t}"},
       {ColliderShape::trimesh({GeometrySource{Handle<Node>(3, 1)}}),
-       "Id<u32:5>]\n\t{\n\t\t0[]\n\t\t{\n\t\t\tSources[Length<u32:1>]\n\t\t\t{\n\t\t\t\tItem0[]\n\t\t\t\t{\n\t\t\t\t\t0["
+       "Id<u32:5>]\n\t{\n\t\t0[]\n\t\t{\n\t\t\tSources[Length<u32:1>]\n\t\t\t{\n\t\t\t\tItem0[]\n\t\t\t\t{"
+       "\n\t\t\t\t\t0["
        "Index<u32:3>Generation<u32:1>]{}\n\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}"},
       {ColliderShape::heightfield(Handle<Node>(2, 5)),
-       "Id<u32:6>]\n\t{\n\t\t0[]\n\t\t{\n\t\t\tGeometrySource[]\n\t\t\t{\n\t\t\t\t0[Index<u32:2>Generation<u32:5>]{}\n\t\t\t}"
+       "Id<u32:6>]\n\t{\n\t\t0[]\n\t\t{\n\t\t\tGeometrySource[]\n\t\t\t{\n\t\t\t\t0[Index<u32:2>Generation<"
+       "u32:5>]{}\n\t\t\t}"
        "\n\t\t}\n\t}"},
       {ColliderShape::tile_map(Handle<Node>(4, 1), ImmutableString("Walls")),
-       "Id<u32:7>]\n\t{\n\t\t0[LayerName<str:\"Walls\">]\n\t\t{\n\t\t\tTileMap[]\n\t\t\t{\n\t\t\t\t0[Index<u32:4>Generation<u32:1>]"
+       "Id<u32:7>]\n\t{\n\t\t0[LayerName<str:\"Walls\">]\n\t\t{\n\t\t\tTileMap[]\n\t\t\t{\n\t\t\t\t0[Index<"
+       "u32:4>Generation<u32:1>]"
        "{}\n\t\t\t}\n\t\t}\n\t}"},
   };
   for (const Case& c : cases) {
@@ -77,8 +82,9 @@ TEST(ColliderShape2D, ReflectsTheCurrentRecordUnderItsCaseName) {
       ASSERT_EQ(inner.size(), 1u);
       EXPECT_EQ(inner[0].descriptor->display_name, "Half Extents");
       EXPECT_EQ(inner[0].descriptor->minimum, 0.001);
-      EXPECT_EQ(inner[0].descriptor->doc,
-                " Half extents of the box. X - half width, Y - half height. Actual _size_ will be 2 times bigger.");
+      EXPECT_EQ(
+          inner[0].descriptor->doc,
+          " Half extents of the box. X - half width, Y - half height. Actual _size_ will be 2 times bigger.");
     });
   });
   const TileMapShape tile_map;
@@ -114,7 +120,8 @@ TEST(ColliderShape2D, ConvertsPrimitivesAndNeverMeshesOrHeightFields) {
       {"tile map on a pivot", ColliderShape::tile_map(pivot, ImmutableString("Walls")), false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(physics::collider_shape_into_native_shape(c.shape, identity, graph.pool()) != nullptr, c.converts)
+    EXPECT_EQ(physics::collider_shape_into_native_shape(c.shape, identity, graph.pool()) != nullptr,
+              c.converts)
         << c.what;
   // Primitives are taken as they are, whatever the transform.
   const physics::SharedNativeShape ball =
@@ -125,9 +132,9 @@ TEST(ColliderShape2D, ConvertsPrimitivesAndNeverMeshesOrHeightFields) {
 
 TEST(ColliderShape2D, TileMapShapesMirrorTheGridIntoTheCollidersSpace) {
   Graph graph = make_graph();
-  TestTileMap map(BaseBuilder().with_name("Map").build_base());
-  map.tiles = {{2, 3}};
-  const Handle<Node> handle = graph.add_node(Node(std::move(map)));
+  using namespace tilemap;
+  const TileSetResource set = TileSetResource::new_embedded(tilemap::testing::rectangle_tile_set());
+  const Handle<Node> handle = graph.add_node(Node(tilemap::testing::tile_map_with(set, {{2, 3}})));
   step(graph);
   const ColliderShape shape = ColliderShape::tile_map(handle, ImmutableString("Walls"));
 
@@ -141,17 +148,21 @@ TEST(ColliderShape2D, TileMapShapesMirrorTheGridIntoTheCollidersSpace) {
 
   // The tile scale and the collider's inverse transform apply; unknown layers, unloaded data and
   // maps without tiles give nothing.
-  node_as<TestTileMap>(graph, handle).scale = {2.0f, 0.5f};
+  node_as<TileMap>(graph, handle).tile_scale.replace_and_mark({2.0f, 0.5f});
   const glm::mat4 collider_inverse = glm::translate(glm::mat4(1.0f), glm::vec3(1.0f, 0.0f, 0.0f));
-  const physics::SharedNativeShape scaled = physics::collider_shape_into_native_shape(shape, collider_inverse, graph.pool());
+  const physics::SharedNativeShape scaled =
+      physics::collider_shape_into_native_shape(shape, collider_inverse, graph.pool());
   ASSERT_TRUE(scaled);
   EXPECT_EQ(scaled->as<physics::NativeShape::TriMesh>()->vertices[0], glm::vec2(-3.0f, 1.5f));
-  EXPECT_FALSE(physics::collider_shape_into_native_shape(ColliderShape::tile_map(handle, ImmutableString("Floor")),
-                                                         glm::mat4(1.0f), graph.pool()));
-  node_as<TestTileMap>(graph, handle).loaded = false;
+  EXPECT_FALSE(physics::collider_shape_into_native_shape(
+      ColliderShape::tile_map(handle, ImmutableString("Floor")), glm::mat4(1.0f), graph.pool()));
+  auto& tiles = node_as<TileMap>(graph, handle).tiles;
+  const std::optional<TileMapDataResource> loaded = tiles.get();
+  tiles.replace_and_mark(
+      TileMapDataResource(UntypedResource::new_pending(Uuid::new_v4(), ResourceKind::External)));
   EXPECT_FALSE(physics::collider_shape_into_native_shape(shape, glm::mat4(1.0f), graph.pool()));
-  node_as<TestTileMap>(graph, handle).loaded = true;
-  node_as<TestTileMap>(graph, handle).tiles.clear();
+  tiles.replace_and_mark(loaded);
+  loaded->data_ref()->content.clear();
   EXPECT_FALSE(physics::collider_shape_into_native_shape(shape, glm::mat4(1.0f), graph.pool()));
 }
 

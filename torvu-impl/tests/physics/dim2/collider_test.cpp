@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dim2_test_support.hpp"
+#include "scene/tilemap/tilemap_test_support.hpp"
 
 namespace torvu::dim2::collider_test {
 namespace {
@@ -38,7 +39,8 @@ TEST(Collider2D, DefaultsRegistryEntryReflectionAndSavedForm) {
   const ReflectRef view = ReflectRef::of(*collider);
   EXPECT_EQ(view.type_name(), "torvu_impl::scene::dim2::collider::Collider");
   EXPECT_EQ(view.doc(),
-            " Collider is a geometric entity that can be attached to a rigid body to allow to participate in contact "
+            " Collider is a geometric entity that can be attached to a rigid body to allow to participate in "
+            "contact "
             "generation, collision response and proximity queries.");
   std::vector<std::string> display_names;
   view.fields_ref([&](std::span<const FieldRef> fields) {
@@ -62,14 +64,16 @@ TEST(Collider2D, DefaultsRegistryEntryReflectionAndSavedForm) {
   const usize properties = text.find("\t\tShape[");
   ASSERT_NE(properties, std::string::npos) << text;
   EXPECT_EQ(text.substr(properties),
-            "\t\tShape[Flags<u8:1>]\n\t\t{\n\t\t\tValue[Id<u32:1>]\n\t\t\t{\n\t\t\t\t0[HalfExtents<vec2f32:0.5; 0.5>]{}\n"
+            "\t\tShape[Flags<u8:1>]\n\t\t{\n\t\t\tValue[Id<u32:1>]\n\t\t\t{\n\t\t\t\t0[HalfExtents<vec2f32:0."
+            "5; 0.5>]{}\n"
             "\t\t\t}\n\t\t}\n"
             "\t\tFriction[Value<f32:0.75>Flags<u8:1>]{}\n"
             "\t\tDensity[Flags<u8:1>]\n\t\t{\n\t\t\tValue[IsSome<u8:1>Data<f32:2>]{}\n\t\t}\n"
             "\t\tRestitution[Value<f32:0>Flags<u8:1>]{}\n"
             "\t\tIsSensor[Value<bool:false>Flags<u8:1>]{}\n"
             "\t\tCollisionGroups[Flags<u8:1>]\n\t\t{\n\t\t\tValue[Memberships<u32:1>Filter<u32:2>]{}\n\t\t}\n"
-            "\t\tSolverGroups[Flags<u8:1>]\n\t\t{\n\t\t\tValue[Memberships<u32:4294967295>Filter<u32:4294967295>]{}\n"
+            "\t\tSolverGroups[Flags<u8:1>]\n\t\t{\n\t\t\tValue[Memberships<u32:4294967295>Filter<u32:"
+            "4294967295>]{}\n"
             "\t\t}\n"
             "\t\tFrictionCombineRule[Flags<u8:1>]\n\t\t{\n\t\t\tValue[Id<u32:0>]{}\n\t\t}\n"
             "\t\tRestitutionCombineRule[Flags<u8:1>]\n\t\t{\n\t\t\tValue[Id<u32:0>]{}\n\t\t}\n"
@@ -99,9 +103,11 @@ TEST(Collider2D, GetsItsNativeColliderOnceTheBodyHasOne) {
   const Handle<Node> body = add_body(graph, "Body");
   ASSERT_TRUE(graph.link_nodes(handle, body));
   std::vector<Logged> logged = logged_during([&] { step(graph); });
-  EXPECT_EQ(texts_at(logged, LogLevel::Info), std::vector<std::string>{"Native rigid body was created for node Body"});
+  EXPECT_EQ(texts_at(logged, LogLevel::Info),
+            std::vector<std::string>{"Native rigid body was created for node Body"});
   logged = logged_during([&] { step(graph); });
-  EXPECT_EQ(texts_at(logged, LogLevel::Info), std::vector<std::string>{"Native collider was created for node Collider 2D"});
+  EXPECT_EQ(texts_at(logged, LogLevel::Info),
+            std::vector<std::string>{"Native collider was created for node Collider 2D"});
   const physics::NativeColliderState state = *native_collider(graph, handle);
   ASSERT_NE(state.desc.shape->as<physics::NativeShape::Cuboid>(), nullptr);
   EXPECT_EQ(state.desc.shape->as<physics::NativeShape::Cuboid>()->half_extents, glm::vec2(0.5f));
@@ -120,7 +126,8 @@ TEST(Collider2D, GetsItsNativeColliderOnceTheBodyHasOne) {
 TEST(Collider2D, PushesChangesInPlaceAndFollowsItsShape) {
   Graph graph = make_graph();
   const Handle<Node> body = add_body(graph, "Body");
-  const Handle<Node> handle = add_collider(graph, "Box", body, ColliderShape::cuboid({0.5f, 0.5f}), {1, 2, 0});
+  const Handle<Node> handle =
+      add_collider(graph, "Box", body, ColliderShape::cuboid({0.5f, 0.5f}), {1, 2, 0});
   step(graph, 2);
   Collider& collider = node_as<Collider>(graph, handle);
   const NativeHandle first = collider.native();
@@ -184,11 +191,13 @@ TEST(Collider2D, FollowsItsBodyItsEnabledFlagAndTheGraph) {
   EXPECT_FALSE(Collider(node_as<Collider>(graph, handle)).native().is_valid());
 
   std::vector<Logged> logged = logged_during([&] { graph.remove_node(handle); });
-  EXPECT_EQ(texts_at(logged, LogLevel::Info), std::vector<std::string>{"Native collider 2D was removed for node: Box"});
+  EXPECT_EQ(texts_at(logged, LogLevel::Info),
+            std::vector<std::string>{"Native collider 2D was removed for node: Box"});
   // Logged also without a native collider.
   const Handle<Node> stray = add_collider(graph, "Stray", {});
   logged = logged_during([&] { graph.remove_node(stray); });
-  EXPECT_EQ(texts_at(logged, LogLevel::Info), std::vector<std::string>{"Native collider 2D was removed for node: Stray"});
+  EXPECT_EQ(texts_at(logged, LogLevel::Info),
+            std::vector<std::string>{"Native collider 2D was removed for node: Stray"});
 }
 
 TEST(Collider2D, MeshesAndHeightFieldsNeverSimulateTileMapsWaitForTheirLayer) {
@@ -196,13 +205,16 @@ TEST(Collider2D, MeshesAndHeightFieldsNeverSimulateTileMapsWaitForTheirLayer) {
   const Handle<Node> body = add_body(graph, "Body", {0, 0, 0}, RigidBodyType::Static);
   const Handle<Node> mesh = add_collider(graph, "Mesh", body, ColliderShape::trimesh({GeometrySource{body}}));
   const Handle<Node> field = add_collider(graph, "Field", body, ColliderShape::heightfield(body));
-  TestTileMap map(BaseBuilder().with_name("Map").build_base());
-  map.tiles = {{0, 0}, {1, 0}};
-  const Handle<Node> tiles = graph.add_node(Node(std::move(map)));
-  const Handle<Node> walls = add_collider(graph, "Walls", body, ColliderShape::tile_map(tiles, ImmutableString("Roof")));
+  const tilemap::TileSetResource set =
+      tilemap::TileSetResource::new_embedded(tilemap::testing::rectangle_tile_set());
+  const Handle<Node> tiles = graph.add_node(Node(tilemap::testing::tile_map_with(set, {{0, 0}, {1, 0}})));
+  const Handle<Node> walls =
+      add_collider(graph, "Walls", body, ColliderShape::tile_map(tiles, ImmutableString("Roof")));
   const std::vector<Logged> logged = logged_during([&] { step(graph, 3); });
-  EXPECT_EQ(texts_at(logged, LogLevel::Info), std::vector<std::string>{"Native rigid body was created for node Body"});
-  for (const Handle<Node> h : {mesh, field, walls}) EXPECT_FALSE(node_as<Collider>(graph, h).native().is_valid());
+  EXPECT_EQ(texts_at(logged, LogLevel::Info),
+            std::vector<std::string>{"Native rigid body was created for node Body"});
+  for (const Handle<Node> h : {mesh, field, walls})
+    EXPECT_FALSE(node_as<Collider>(graph, h).native().is_valid());
 
   node_as<Collider>(graph, walls).set_shape(ColliderShape::tile_map(tiles, ImmutableString("Walls")));
   step(graph);
@@ -229,8 +241,10 @@ TEST(Collider2D, ValidationListsEveryProblemInOrder) {
       {"a box under a pivot", false, ColliderShape::cuboid({1, 1}), kParentMessage},
       {"dead mesh sources under a pivot", false,
        ColliderShape::trimesh({GeometrySource{dead_a}, GeometrySource{pivot}, GeometrySource{dead_b}}),
-       kParentMessage + "Trimesh shape data handle 40:1 is invalid!Trimesh shape data handle 41:3 is invalid!"},
-      {"a dead height field", true, ColliderShape::heightfield(dead_a), "Heightfield shape data handle 40:1 is invalid!"},
+       kParentMessage +
+           "Trimesh shape data handle 40:1 is invalid!Trimesh shape data handle 41:3 is invalid!"},
+      {"a dead height field", true, ColliderShape::heightfield(dead_a),
+       "Heightfield shape data handle 40:1 is invalid!"},
       {"a dead tile map", true, ColliderShape::tile_map(dead_b, ImmutableString()),
        "Tile map shape data handle 41:3 is invalid!"},
   };

@@ -65,15 +65,16 @@ TEST(Joint2D, DefaultsRegistryEntryAndReflection) {
   ReflectRef::of(blank).fields_ref([&](std::span<const FieldRef> fields) {
     for (const FieldRef& f : fields) display_names.emplace_back(f.descriptor->display_name);
   });
-  EXPECT_EQ(display_names,
-            (std::vector<std::string>{"Base", "Params", "Motor Params", "Body 1", "Body 2", "Contacts Enabled"}));
+  EXPECT_EQ(display_names, (std::vector<std::string>{"Base", "Params", "Motor Params", "Body 1", "Body 2",
+                                                     "Contacts Enabled"}));
   ReflectRef::of(blank.params()).fields_ref([](std::span<const FieldRef> fields) {
     ASSERT_EQ(fields.size(), 1u);
     EXPECT_EQ(fields[0].descriptor->name, "BallJoint@0");
   });
   ReflectRef::of(JointMotorParams{}).fields_ref([](std::span<const FieldRef> fields) {
     ASSERT_EQ(fields.size(), 5u);
-    EXPECT_EQ(fields[2].descriptor->doc, " The stiffness coefficient of the motor\u2019s spring-like equation.");
+    EXPECT_EQ(fields[2].descriptor->doc,
+              " The stiffness coefficient of the motor\u2019s spring-like equation.");
   });
 }
 
@@ -85,18 +86,19 @@ TEST(Joint2D, SavedFormAndItsReadingRules) {
   const std::string text = saved_text(rig.node());
   const usize properties = text.find("\t\tParams[");
   ASSERT_NE(properties, std::string::npos) << text;
-  EXPECT_EQ(text.substr(properties),
-            "\t\tParams[Flags<u8:1>]\n\t\t{\n\t\t\tValue[Id<u32:2>]\n\t\t\t{\n\t\t\t\t0[LimitsEnabled<bool:true>]\n"
-            "\t\t\t\t{\n\t\t\t\t\tLimits[Start<f32:-1>End<f32:2>]{}\n\t\t\t\t}\n\t\t\t}\n\t\t}\n"
-            "\t\tMotorParams[Flags<u8:1>]\n\t\t{\n\t\t\tValue[TargetVel<f32:1>TargetPos<f32:2>Stiffness<f32:3>"
-            "Damping<f32:4>MaxForce<f32:5>]{}\n\t\t}\n"
-            "\t\tBody1[Flags<u8:1>]\n\t\t{\n\t\t\tValue[Index<u32:1>Generation<u32:1>]{}\n\t\t}\n"
-            "\t\tBody2[Flags<u8:1>]\n\t\t{\n\t\t\tValue[Index<u32:2>Generation<u32:1>]{}\n\t\t}\n"
-            "\t\tContactsEnabled[Value<bool:true>Flags<u8:1>]{}\n"
-            "\t\tLocalFrames[IsSome<u8:1>]\n\t\t{\n\t\t\tData[]\n\t\t\t{\n"
-            "\t\t\t\tBody1[Position<vec2f32:1; 0>Rotation<complex:1; 0>]{}\n"
-            "\t\t\t\tBody2[Position<vec2f32:-1; 0>Rotation<complex:1; 0>]{}\n\t\t\t}\n\t\t}\n"
-            "\t}\n}\n");
+  EXPECT_EQ(
+      text.substr(properties),
+      "\t\tParams[Flags<u8:1>]\n\t\t{\n\t\t\tValue[Id<u32:2>]\n\t\t\t{\n\t\t\t\t0[LimitsEnabled<bool:true>]\n"
+      "\t\t\t\t{\n\t\t\t\t\tLimits[Start<f32:-1>End<f32:2>]{}\n\t\t\t\t}\n\t\t\t}\n\t\t}\n"
+      "\t\tMotorParams[Flags<u8:1>]\n\t\t{\n\t\t\tValue[TargetVel<f32:1>TargetPos<f32:2>Stiffness<f32:3>"
+      "Damping<f32:4>MaxForce<f32:5>]{}\n\t\t}\n"
+      "\t\tBody1[Flags<u8:1>]\n\t\t{\n\t\t\tValue[Index<u32:1>Generation<u32:1>]{}\n\t\t}\n"
+      "\t\tBody2[Flags<u8:1>]\n\t\t{\n\t\t\tValue[Index<u32:2>Generation<u32:1>]{}\n\t\t}\n"
+      "\t\tContactsEnabled[Value<bool:true>Flags<u8:1>]{}\n"
+      "\t\tLocalFrames[IsSome<u8:1>]\n\t\t{\n\t\t\tData[]\n\t\t\t{\n"
+      "\t\t\t\tBody1[Position<vec2f32:1; 0>Rotation<complex:1; 0>]{}\n"
+      "\t\t\t\tBody2[Position<vec2f32:-1; 0>Rotation<complex:1; 0>]{}\n\t\t\t}\n\t\t}\n"
+      "\t}\n}\n");
 
   Joint loaded;
   ASSERT_TRUE(read_back(text, loaded));
@@ -119,11 +121,11 @@ TEST(Joint2D, SavedFormAndItsReadingRules) {
     std::optional<u32> kind;
   };
   for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{3, std::nullopt}}) {
-    std::string params_text =
-        fmt::format("QXTN:0;\n__ROOT__[]\n{{\n\tParams[Id<u32:{}>]\n\t{{\n\t\t0[LimitsEnabled<bool:true>]\n\t\t{{\n"
-                    "\t\t\tLimits[Start<f32:-1>End<f32:2>]{{}}\n\t\t\tLimitsAngles[Start<f32:-1>End<f32:2>]{{}}\n"
-                    "\t\t}}\n\t}}\n}}\n",
-                    c.id);
+    std::string params_text = fmt::format(
+        "QXTN:0;\n__ROOT__[]\n{{\n\tParams[Id<u32:{}>]\n\t{{\n\t\t0[LimitsEnabled<bool:true>]\n\t\t{{\n"
+        "\t\t\tLimits[Start<f32:-1>End<f32:2>]{{}}\n\t\t\tLimitsAngles[Start<f32:-1>End<f32:2>]{{}}\n"
+        "\t\t}}\n\t}}\n}}\n",
+        c.id);
     auto reader = Visitor::load_from_memory(params_text);
     ASSERT_TRUE(reader);
     JointParams params = FixedJoint{};
@@ -145,9 +147,9 @@ TEST(Joint2D, SavedFormAndItsReadingRules) {
 TEST(Joint2D, FramesPlaceTheJointInEachBodysOwnSpace) {
   Rig rig = make_rig();
   step(rig.graph);
-  const JointLocalFrames frames = dim2::calculate_local_frames(rig.graph.node(rig.joint).object(),
-                                                         rig.graph.node(rig.body1).object(),
-                                                         rig.graph.node(rig.body2).object());
+  const JointLocalFrames frames =
+      dim2::calculate_local_frames(rig.graph.node(rig.joint).object(), rig.graph.node(rig.body1).object(),
+                                   rig.graph.node(rig.body2).object());
   EXPECT_EQ(frames.body1, (LocalFrame{{1, 0}, UnitComplex{1, 0}}));
   EXPECT_EQ(frames.body2, (LocalFrame{{-1, 0}, UnitComplex{1, 0}}));
 
@@ -155,9 +157,9 @@ TEST(Joint2D, FramesPlaceTheJointInEachBodysOwnSpace) {
   rig.graph.node_mut(rig.body1).base_mut().local_transform_mut().set_rotation(
       glm::angleAxis(kHalfPi, glm::vec3(0, 0, 1)));
   step(rig.graph);
-  const JointLocalFrames turned = dim2::calculate_local_frames(rig.graph.node(rig.joint).object(),
-                                                         rig.graph.node(rig.body1).object(),
-                                                         rig.graph.node(rig.body2).object());
+  const JointLocalFrames turned =
+      dim2::calculate_local_frames(rig.graph.node(rig.joint).object(), rig.graph.node(rig.body1).object(),
+                                   rig.graph.node(rig.body2).object());
   EXPECT_NEAR(turned.body1.position.x, 0.0f, 1e-6f);
   EXPECT_NEAR(turned.body1.position.y, -1.0f, 1e-6f);
   EXPECT_NEAR(turned.body1.rotation.re, 0.0f, 1e-6f);
@@ -186,7 +188,8 @@ TEST(Joint2D, ConnectsOnceBothBodiesExistAndHoldsThem) {
   // Removing the node removes the native joint with its pair and says so.
   const NativeHandle native = rig.node().native();
   logged = logged_during([&] { rig.graph.remove_node(rig.joint); });
-  EXPECT_EQ(texts_at(logged, LogLevel::Info), std::vector<std::string>{"Native joint 2D was removed for node: Joint"});
+  EXPECT_EQ(texts_at(logged, LogLevel::Info),
+            std::vector<std::string>{"Native joint 2D was removed for node: Joint"});
   EXPECT_FALSE(rig.world().contains_joint(native));
   EXPECT_EQ(rig.world().joint_of_node(rig.joint), std::nullopt);
 }
@@ -225,9 +228,10 @@ TEST(Joint2D, PushesMotorsParamsAndContactsToTheNativeJoint) {
   for (int i = 0; i < 2; ++i) {
     rig.node().set_motor_params(motor);
     const std::vector<Logged> logged = logged_during([&] { step(rig.graph); });
-    EXPECT_EQ(texts_at(logged, LogLevel::Warning),
-              std::vector<std::string>{
-                  "Try to modify motor parameters for unsupported joint type, this operation will be ignored."});
+    EXPECT_EQ(
+        texts_at(logged, LogLevel::Warning),
+        std::vector<std::string>{
+            "Try to modify motor parameters for unsupported joint type, this operation will be ignored."});
   }
   EXPECT_FALSE(rig.world().joint(native)->desc.motor);
 }

@@ -46,7 +46,9 @@ NativeHandle add_floor(NativeWorld& world, NativeColliderDesc desc = {}) {
   return floor;
 }
 
-glm::vec2 position(const NativeWorld& world, NativeHandle body) { return world.body(body)->desc.pose.translation; }
+glm::vec2 position(const NativeWorld& world, NativeHandle body) {
+  return world.body(body)->desc.pose.translation;
+}
 
 TEST(NativeWorld, BodiesFallRestAndKeepStillWhenTimeStands) {
   NativeWorld world;
@@ -99,7 +101,8 @@ TEST(NativeWorld, GroupsSensorsAndCombineRulesDecideContacts) {
   }
 
   // Restitution by the greater of the two rules: Max keeps the bounce, Min kills it.
-  for (const auto& [rule, bounces] : {std::pair{CoefficientCombineRule::Max, true}, std::pair{CoefficientCombineRule::Min, false}}) {
+  for (const auto& [rule, bounces] :
+       {std::pair{CoefficientCombineRule::Max, true}, std::pair{CoefficientCombineRule::Min, false}}) {
     NativeWorld world;
     NativeColliderDesc floor;
     floor.restitution = 0.0f;

@@ -40,9 +40,9 @@ TEST(RigidBody2D, DefaultsRegistryEntryAndReflection) {
       }
     }
   });
-  EXPECT_EQ(names, (std::vector<std::string>{"base", "lin_vel", "ang_vel", "lin_damping", "ang_damping", "body_type",
-                                             "mass", "rotation_locked", "translation_locked", "ccd_enabled",
-                                             "can_sleep", "dominance", "gravity_scale"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"base", "lin_vel", "ang_vel", "lin_damping", "ang_damping",
+                                             "body_type", "mass", "rotation_locked", "translation_locked",
+                                             "ccd_enabled", "can_sleep", "dominance", "gravity_scale"}));
   EXPECT_EQ(display_names[1], "Lin Vel");
   EXPECT_EQ(display_names[12], "Gravity Scale");
 
@@ -65,7 +65,11 @@ TEST(RigidBody2D, DefaultsRegistryEntryAndReflection) {
 
 TEST(RigidBody2D, SavedFormInTableOrderAndStrictLoading) {
   RigidBodyBuilder builder(BaseBuilder().with_name("Crate"));
-  builder.with_lin_vel({1.5f, -2.0f}).with_ang_vel(0.25f).with_mass(3.0f).with_dominance(-2).with_translation_locked(true);
+  builder.with_lin_vel({1.5f, -2.0f})
+      .with_ang_vel(0.25f)
+      .with_mass(3.0f)
+      .with_dominance(-2)
+      .with_translation_locked(true);
   RigidBody body = std::move(builder).build_node();
   const std::string text = saved_text(body);
   // After the base, the twelve properties in table order.
@@ -106,7 +110,8 @@ TEST(RigidBody2D, SavedFormInTableOrderAndStrictLoading) {
   partly.set_body_type(RigidBodyType::Static);
   const std::vector<Logged> logged = logged_during([&] { EXPECT_TRUE(read_back(unknown_type, partly)); });
   ASSERT_EQ(texts_at(logged, LogLevel::Warning).size(), 1u);
-  EXPECT_NE(texts_at(logged, LogLevel::Warning)[0].find("Unknown ID for type `RigidBodyType`: `4`"), std::string::npos);
+  EXPECT_NE(texts_at(logged, LogLevel::Warning)[0].find("Unknown ID for type `RigidBodyType`: `4`"),
+            std::string::npos);
   EXPECT_EQ(partly.body_type(), RigidBodyType::Static);
   EXPECT_EQ(partly.mass(), 3.0f);
 }
@@ -148,11 +153,12 @@ TEST(RigidBody2D, StartAngleComesFromTheRotationAboutZOnly) {
   };
   for (const Case& c : cases) {
     Graph graph = make_graph();
-    const Handle<Node> parent = graph.add_node(
-        Node(Pivot(BaseBuilder().with_local_transform(transform_at({3, 0, 0}, c.parent_rotation)).build_base())));
+    const Handle<Node> parent = graph.add_node(Node(
+        Pivot(BaseBuilder().with_local_transform(transform_at({3, 0, 0}, c.parent_rotation)).build_base())));
     const Handle<Node> body = add_body(graph, "Body", {0, 0, 0}, RigidBodyType::Static, parent);
     step(graph);
-    const std::optional<physics::NativeBodyState> state = native_of(graph).body(node_as<RigidBody>(graph, body).native());
+    const std::optional<physics::NativeBodyState> state =
+        native_of(graph).body(node_as<RigidBody>(graph, body).native());
     ASSERT_TRUE(state) << c.what;
     EXPECT_NEAR(state->desc.pose.angle, c.angle, 1e-5f) << c.what;
     EXPECT_NEAR(state->desc.pose.translation.x, 3.0f, 1e-5f) << c.what;
@@ -252,7 +258,8 @@ TEST(RigidBody2D, LifecycleFollowsTheEnabledFlagAndTheGraph) {
     graph.node_mut(parent).base_mut().set_enabled(true);
     step(graph, 3);
   });
-  EXPECT_EQ(texts_at(logged, LogLevel::Info), std::vector<std::string>{"Native rigid body was created for node Body"});
+  EXPECT_EQ(texts_at(logged, LogLevel::Info),
+            std::vector<std::string>{"Native rigid body was created for node Body"});
   const NativeHandle native = node_as<RigidBody>(graph, handle).native();
   EXPECT_TRUE(native_of(graph).contains_body(native));
 
@@ -261,7 +268,8 @@ TEST(RigidBody2D, LifecycleFollowsTheEnabledFlagAndTheGraph) {
   EXPECT_FALSE(copy.native().is_valid());
 
   logged = logged_during([&] { graph.remove_node(handle); });
-  EXPECT_EQ(texts_at(logged, LogLevel::Info), std::vector<std::string>{"Native rigid body was removed for node: Body"});
+  EXPECT_EQ(texts_at(logged, LogLevel::Info),
+            std::vector<std::string>{"Native rigid body was removed for node: Body"});
   EXPECT_FALSE(native_of(graph).contains_body(native));
 }
 
@@ -272,17 +280,25 @@ TEST(RigidBody2D, ValidationLooksAtTheFirstColliderChild) {
     std::vector<ColliderShape> children;
     std::optional<std::string> error;
   };
-  const std::string missing = "The 2D rigid body must have at least one 2D collider as a direct child node to work correctly!";
+  const std::string missing =
+      "The 2D rigid body must have at least one 2D collider as a direct child node to work correctly!";
   const std::string dynamic =
-      "The 2D rigid body is marked as dynamic, but uses the collider that cannot be dynamic. Consider making the rigid "
+      "The 2D rigid body is marked as dynamic, but uses the collider that cannot be dynamic. Consider making "
+      "the rigid "
       "body static.";
   const Case cases[] = {
       {"no collider", RigidBodyType::Dynamic, {}, missing},
       {"a box", RigidBodyType::Dynamic, {ColliderShape::cuboid({1, 1})}, std::nullopt},
-      {"a triangle mesh first", RigidBodyType::Dynamic, {ColliderShape::trimesh({}), ColliderShape::ball(1)}, dynamic},
+      {"a triangle mesh first",
+       RigidBodyType::Dynamic,
+       {ColliderShape::trimesh({}), ColliderShape::ball(1)},
+       dynamic},
       {"a height field first", RigidBodyType::Dynamic, {ColliderShape::heightfield({})}, dynamic},
       {"a static triangle mesh", RigidBodyType::Static, {ColliderShape::trimesh({})}, std::nullopt},
-      {"a tile map", RigidBodyType::Dynamic, {ColliderShape::tile_map({}, ImmutableString("Walls"))}, std::nullopt},
+      {"a tile map",
+       RigidBodyType::Dynamic,
+       {ColliderShape::tile_map({}, ImmutableString("Walls"))},
+       std::nullopt},
   };
   for (const Case& c : cases) {
     Scene scene = Scene::make_new();

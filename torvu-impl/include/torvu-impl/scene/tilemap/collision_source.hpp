@@ -1,7 +1,7 @@
 #pragma once
 
-// What the 2D physics asks of a tile-map node to build a tile-map collider shape. A tile-map
-// node offers it by answering the component query for `TileMapCollisionSource` with itself.
+// What the 2D physics asks of a tile-map node to build a tile-map collider shape. The physics
+// finds the node by the component query for the tile-map node's own type.
 #include <array>
 #include <string_view>
 #include <vector>
@@ -18,7 +18,7 @@ class TileMapCollisionSource {
   virtual ~TileMapCollisionSource() = default;
 
   // The size of one tile in the tile map's own space.
-  virtual glm::vec2 tile_scale() const = 0;
+  virtual glm::vec2 collider_tile_scale() const = 0;
 
   // Appends the collision triangles of the collider layer named `layer_name` for every stored
   // tile, in the tile data's order: each tile's collider in that layer (looked up by the layer's

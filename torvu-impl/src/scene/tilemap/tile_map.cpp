@@ -1,0 +1,135 @@
+#include "torvu-impl/scene/tilemap/tile_map.hpp"
+
+#include "torvu-core/reflect/debug_text.hpp"
+#include "torvu-core/variable/inheritable_visit.hpp"
+#include "torvu-core/visitor/visit_containers.hpp"
+#include "torvu-impl/scene/graph.hpp"
+
+namespace torvu::tilemap {
+
+namespace tile_map_cpp {
+
+// The loaded data of an optional resource of type T, with its header locked, or none.
+template <class T>
+struct Loaded {
+  std::optional<UntypedResource::Guard> guard;
+  const T* data = nullptr;
+
+  explicit Loaded(const std::optional<Resource<T>>& resource) {
+    if (!resource) return;
+    guard.emplace(resource->untyped.lock());
+    const ResourceState::Ok* ok = (*guard)->state.as_ok();
+    if (ok != nullptr && ok->data.get().reflect().type_id() == TypeId::of<T>()) {
+      data = &static_cast<const T&>(ok->data.get());
+    }
+  }
+};
+
+}  // namespace tile_map_cpp
+
+TileMap::TileMap()
+    : base(BaseBuilder().with_name("Tile Map").build_base()),
+      tiles(std::optional(TileMapDataResource::new_embedded(TileMapData{}))) {}
+
+AxisAlignedBoundingBox TileMap::local_bounding_box() const {
+  const tile_map_cpp::Loaded<TileMapData> loaded(tiles.get());
+  if (loaded.data == nullptr) return AxisAlignedBoundingBox();
+  i32 min_x = std::numeric_limits<i32>::max(), min_y = min_x;
+  i32 max_x = std::numeric_limits<i32>::min(), max_y = max_x;
+  bool any = false;
+  for (const auto& [key, chunk] : loaded.data->content) {
+    // A chunk inside the box found so far cannot widen it: drawing asks for the box every frame.
+    if (any && key.x >= min_x && key.y >= min_y && static_cast<i64>(key.x) + 15 <= max_x &&
+        static_cast<i64>(key.y) + 15 <= max_y) {
+      continue;
+    }
+    for (usize s = 0; s < chunk.slots.size(); ++s) {
+      if (chunk.slots[s].is_empty()) continue;
+      const i32 x = key.x + static_cast<i32>(s % 16), y = key.y + static_cast<i32>(s / 16);
+      any = true;
+      min_x = std::min(min_x, x);
+      min_y = std::min(min_y, y);
+      max_x = std::max(max_x, x);
+      max_y = std::max(max_y, y);
+    }
+  }
+  if (!any) return AxisAlignedBoundingBox();
+  // Edges in i64: a map reaching the largest grid position has its far edge one beyond it.
+  const i64 far_x = static_cast<i64>(max_x) + 1, far_y = static_cast<i64>(max_y) + 1;
+  return AxisAlignedBoundingBox::from_min_max(
+      glm::vec3(-static_cast<f32>(far_x), static_cast<f32>(min_y), 0.0f),
+      glm::vec3(-static_cast<f32>(min_x), static_cast<f32>(far_y), 0.0f));
+}
+
+AxisAlignedBoundingBox TileMap::world_bounding_box() const {
+  return transform_bounding_box(local_bounding_box(), base.global_transform());
+}
+
+std::expected<void, std::string> TileMap::validate(const Scene&) const {
+  if (!tile_set.get())
+    return std::unexpected("Tile set resource is not set. Tile map will not be rendered correctly!");
+  return {};
+}
+
+bool TileMap::append_layer_triangles(std::string_view layer_name, const glm::mat4& grid_to_shape,
+                                     std::vector<glm::vec2>& vertices,
+                                     std::vector<std::array<u32, 3>>& triangles) const {
+  const tile_map_cpp::Loaded<TileSet> set(tile_set.get());
+  if (set.data == nullptr) return false;
+  const TileSetColliderLayer* layer = set.data->find_collider_layer(layer_name);
+  if (layer == nullptr) return false;
+  const tile_map_cpp::Loaded<TileMapData> data(tiles.get());
+  if (data.data == nullptr) return false;
+  TileMapData::Iter it = data.data->iter();
+  while (const auto entry = it.next()) {
+    // The handle as stored: colliders follow neither redirection nor animation.
+    const TileData* tile = set.data->get_tile_data(TileSetLocation::of(entry->handle));
+    if (tile == nullptr) continue;
+    const auto collider = tile->colliders.find(layer->uuid);
+    if (collider == tile->colliders.end()) continue;
+    collider->second.build_collider_shape(
+        grid_to_shape,
+        glm::vec3(static_cast<f32>(entry->position.x), static_cast<f32>(entry->position.y), 0.0f), vertices,
+        triangles);
+  }
+  return true;
+}
+
+GraphNodeConstructor<Node, Graph> TileMap::constructor() {
+  return GraphNodeConstructor<Node, Graph>::of<TileMap>().with_group("2D").with_variant(
+      "Tile Map", [](Graph&) { return VariantResult<Node>::owned(Node(TileMap())); });
+}
+
+VisitResult TileMap::visit(std::string_view name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  u8 version = 0;
+  TORVU_VISIT_TRY(torvu::visit("Version", version, visitor));
+  TORVU_VISIT_TRY(base.visit("Base", visitor));
+  TORVU_VISIT_TRY(torvu::visit("TileSet", tile_set, visitor));
+  TORVU_VISIT_TRY(torvu::visit("TileScale", tile_scale, visitor));
+  TORVU_VISIT_TRY(torvu::visit("ActiveBrush", active_brush, visitor));
+  if (version != 0) return std::unexpected(VisitError::user("Unknown version"));
+  return torvu::visit("Tiles", tiles, visitor);
+}
+
+std::string TileMap::debug(bool alternate) const {
+  const auto effects = [](const std::vector<SharedTileMapEffect>& list) {
+    std::vector<std::string> items;
+    for (const SharedTileMapEffect& e : list) items.push_back(e->effect ? e->effect->debug() : "None");
+    return debug_text::list_text(items, false);
+  };
+  const debug_text::Field fields[] = {
+      {"base", ReflectRef::of(base).debug(alternate)},
+      {"tile_set", ReflectRef::of(tile_set).debug(alternate)},
+      {"tiles", ReflectRef::of(tiles).debug(alternate)},
+      {"tile_scale", ReflectRef::of(tile_scale).debug(alternate)},
+      {"active_brush", ReflectRef::of(active_brush).debug(alternate)},
+      {"hidden_tiles", std::to_string(hidden_tiles.positions.size()) + " positions"},
+      {"before_effects", effects(before_effects)},
+      {"after_effects", effects(after_effects)},
+  };
+  return debug_text::struct_text("TileMap", fields, alternate);
+}
+
+}  // namespace torvu::tilemap

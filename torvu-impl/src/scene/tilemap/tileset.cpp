@@ -1,0 +1,318 @@
+#include "torvu-impl/scene/tilemap/tileset.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "scene/tilemap/floor_i32.hpp"
+#include "scene/tilemap/lenient.hpp"
+#include "torvu-core/reflect/debug_text.hpp"
+#include "torvu-core/visitor/visit_containers.hpp"
+#include "torvu-material/built_in_shader.hpp"
+#include "torvu-material/material_loader.hpp"
+#include "torvu-resource/object_tree_loader.hpp"
+
+namespace torvu::tilemap {
+
+namespace tileset_cpp {
+
+constexpr Uuid kDefaultTileMaterialUuid = uuid_literal("36bf5b66-b4fa-4bca-80eb-33a271d8f825");
+
+// Rows from the largest y down, each row from the smallest x up.
+bool position_before(glm::i16vec2 a, glm::i16vec2 b) {
+  if (a.y != b.y) return a.y > b.y;
+  return a.x < b.x;
+}
+
+// Pages first, then tiles.
+bool handle_before(const TileDefinitionHandle& a, const TileDefinitionHandle& b) {
+  if (a.page != b.page) return position_before(a.page, b.page);
+  return position_before(a.tile, b.tile);
+}
+
+// The page a location names and the cell on it: a page as a whole stands for its icon.
+const TileSetPage* locate(const TileSet& set, const TileSetLocation& location, glm::ivec2& page_position,
+                          glm::ivec2& tile_position) {
+  const TileSetPage* p = set.page(location.page);
+  if (p == nullptr) return nullptr;
+  page_position = location.page;
+  if (location.tile) {
+    tile_position = *location.tile;
+    return p;
+  }
+  page_position = glm::ivec2(p->icon.page);
+  tile_position = glm::ivec2(p->icon.tile);
+  return set.page(page_position);
+}
+
+// The handle a transform-set or animation cell holds, as stored.
+std::optional<TileDefinitionHandle> stored_handle(const TileSetPage& p, glm::ivec2 cell) {
+  if (const auto* transform = p.source.as<TileSetPageSource::Transform>())
+    return transform->value.tiles.get(cell);
+  return p.source.as<TileSetPageSource::Animation>()->value.tiles.get(cell);
+}
+
+// The data of the tile at `cell` of an atlas or freeform page; none on the other kinds.
+const TileData* data_on(const TileSetPage& p, glm::ivec2 cell) {
+  if (const auto* atlas = p.source.as<TileSetPageSource::Atlas>()) return atlas->value.tiles.get(cell);
+  if (const auto* freeform = p.source.as<TileSetPageSource::Freeform>()) {
+    const TileDefinition* definition = freeform->value.get(cell);
+    return definition != nullptr ? &definition->data : nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace tileset_cpp
+
+const BuiltInResource<Material>& default_tile_material() {
+  static const BuiltInResource<Material> material{
+      "Default Tile Material", std::nullopt,
+      Resource<Material>::new_ok(tileset_cpp::kDefaultTileMaterialUuid, ResourceKind::Embedded,
+                                 Material::from_shader(standard_tile_shader().resource))};
+  return material;
+}
+
+// ---- Tile data, bounds, definitions ----------------------------------------------------------
+
+VisitResult TileData::visit(std::string_view name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  TORVU_VISIT_TRY(lenient::visit_optional("Colliders", visitor,
+                                          [&] { return torvu::visit("Colliders", colliders, visitor); }));
+  TORVU_VISIT_TRY(lenient::visit_optional("Color", visitor, [&] { return color.visit("Color", visitor); }));
+  return lenient::visit_optional("Properties", visitor,
+                                 [&] { return torvu::visit("Properties", properties, visitor); });
+}
+
+VisitResult TileBounds::visit(std::string_view name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  TORVU_VISIT_TRY(torvu::visit("LeftTopCorner", left_top_corner, visitor));
+  TORVU_VISIT_TRY(torvu::visit("RightTopCorner", right_top_corner, visitor));
+  TORVU_VISIT_TRY(torvu::visit("RightBottomCorner", right_bottom_corner, visitor));
+  return torvu::visit("LeftBottomCorner", left_bottom_corner, visitor);
+}
+
+TileMaterialBounds::TileMaterialBounds()
+    : material(Resource<Material>::new_embedded(Material::from_shader(standard_tile_shader().resource))) {}
+
+VisitResult TileMaterialBounds::visit(std::string_view name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  TORVU_VISIT_TRY(material.visit("Material", visitor));
+  return bounds.visit("Bounds", visitor);
+}
+
+VisitResult TileDefinition::visit(std::string_view name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  TORVU_VISIT_TRY(lenient::visit_optional("MaterialBounds", visitor,
+                                          [&] { return material_bounds.visit("MaterialBounds", visitor); }));
+  return lenient::visit_optional("Data", visitor, [&] { return data.visit("Data", visitor); });
+}
+
+// ---- Pages -----------------------------------------------------------------------------------
+
+TileMaterial::TileMaterial() : material(deep_copy(default_tile_material().resource)) {}
+
+VisitResult TileMaterial::visit(std::string_view name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  TORVU_VISIT_TRY(material.visit("Material", visitor));
+  TORVU_VISIT_TRY(torvu::visit("TileSize", tile_size, visitor));
+  return tiles.visit("Tiles", visitor);
+}
+
+VisitResult TransformSetTiles::visit(std::string_view name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  return lenient::visit_optional("0", visitor, [&] { return tiles.visit("0", visitor); });
+}
+
+VisitResult AnimationTiles::visit(std::string_view name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  TORVU_VISIT_TRY(torvu::visit("FrameRate", frame_rate, visitor));
+  return lenient::visit_optional("Tiles", visitor, [&] { return tiles.visit("Tiles", visitor); });
+}
+
+bool TileSetPageSource::contains_tile(glm::ivec2 position) const {
+  return std::visit(
+      [&]<class Case>(const Case& c) {
+        if constexpr (std::is_same_v<Case, Atlas>) {
+          return c.value.tiles.contains(position);
+        } else if constexpr (std::is_same_v<Case, Freeform>) {
+          return c.value.contains(position);
+        } else {
+          return c.value.tiles.contains(position);
+        }
+      },
+      value);
+}
+
+VisitResult TileSetPageSource::visit(std::string_view name, Visitor& visitor) {
+  return visit_case_variant(name, value, "TileSetPageSource", visitor);
+}
+
+VisitResult TileSetPage::visit(std::string_view name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  TORVU_VISIT_TRY(icon.visit("Icon", visitor));
+  return source.visit("Source", visitor);
+}
+
+// ---- Lookups ---------------------------------------------------------------------------------
+
+std::optional<TileDefinitionHandle> TileSet::redirect_handle(const TileSetLocation& location) const {
+  glm::ivec2 page_position, tile_position;
+  const TileSetPage* p = tileset_cpp::locate(*this, location, page_position, tile_position);
+  if (p == nullptr) return std::nullopt;
+  if (const auto* atlas = p->source.as<TileSetPageSource::Atlas>()) {
+    if (!atlas->value.tiles.contains(tile_position)) return std::nullopt;
+    return TileDefinitionHandle::try_new(page_position, tile_position);
+  }
+  if (const auto* freeform = p->source.as<TileSetPageSource::Freeform>()) {
+    if (!freeform->value.contains(tile_position)) return std::nullopt;
+    return TileDefinitionHandle::try_new(page_position, tile_position);
+  }
+  return tileset_cpp::stored_handle(*p, tile_position);
+}
+
+const TileData* TileSet::get_tile_data(const TileSetLocation& location) const {
+  glm::ivec2 page_position, tile_position;
+  const TileSetPage* p = tileset_cpp::locate(*this, location, page_position, tile_position);
+  if (p == nullptr) return nullptr;
+  // An atlas or freeform tile redirects to itself: its entry is the data, one probe.
+  if (p->source.as<TileSetPageSource::Atlas>() || p->source.as<TileSetPageSource::Freeform>()) {
+    if (!TileDefinitionHandle::try_new(page_position, tile_position)) return nullptr;
+    return tileset_cpp::data_on(*p, tile_position);
+  }
+  const std::optional<TileDefinitionHandle> h = tileset_cpp::stored_handle(*p, tile_position);
+  if (!h) return nullptr;
+  const TileSetPage* target = page(glm::ivec2(h->page));
+  return target != nullptr ? tileset_cpp::data_on(*target, glm::ivec2(h->tile)) : nullptr;
+}
+
+std::optional<TileDefinitionHandle> TileSet::get_animated_version(TileDefinitionHandle handle,
+                                                                  f32 time) const {
+  const auto found = animation_map.handle_to_animation.find(handle);
+  if (found == animation_map.handle_to_animation.end()) return std::nullopt;
+  const AnimationRef ref = found->second;
+  if (ref.index >= animation_map.animations.size()) return std::nullopt;
+  const tileset::Animation& animation = animation_map.animations[ref.index];
+  const TileSetPage* p = page(glm::ivec2(animation.start.page));
+  if (p == nullptr) return std::nullopt;
+  const auto* frames = p->source.as<TileSetPageSource::Animation>();
+  if (frames == nullptr) return std::nullopt;
+  const i64 length = animation.length;
+  const f32 length_f = static_cast<f32>(length);
+  const f32 x = time * frames->value.frame_rate;
+  // fmod is the exact truncating remainder, with the sign of x.
+  f32 r = std::fmod(x, length_f);
+  if (r < 0.0f) r += length_f;
+  const i64 frame = std::clamp<i64>(floor_to_i32(r), 0, length - 1);
+  i64 i = (static_cast<i64>(ref.offset) + frame) % length;
+  if (i < 0) i += length;
+  const glm::ivec2 cell(static_cast<i32>(animation.start.tile.x + i), animation.start.tile.y);
+  return frames->value.tiles.get(cell);
+}
+
+const TileSetColliderLayer* TileSet::find_collider_layer(std::string_view name) const {
+  for (const TileSetColliderLayer& layer : colliders) {
+    if (layer.name.as_str() == name) return &layer;
+  }
+  return nullptr;
+}
+
+void TileSet::rebuild_transform_map() {
+  transform_map.clear();
+  for (const auto& [position, p] : pages) {
+    const auto* transform = p.source.as<TileSetPageSource::Transform>();
+    if (transform == nullptr || !fits_i16(position.x) || !fits_i16(position.y)) continue;
+    for (const auto& [cell, stored] : transform->value.tiles) {
+      if (const auto at = TileDefinitionHandle::try_new(position, cell))
+        transform_map.insert_or_assign(stored, *at);
+    }
+  }
+}
+
+void TileSet::rebuild_animation_cache() {
+  using tileset_cpp::handle_before;
+  animation_map.handle_to_animation.clear();
+  animation_map.animations.clear();
+  for (const auto& [position, p] : pages) {
+    const auto* frames = p.source.as<TileSetPageSource::Animation>();
+    if (frames == nullptr) continue;
+    const Tiles& cells = frames->value.tiles;
+    for (const auto& [cell, stored] : cells) {
+      // Neighbours in i64: cells at the ends of the i32 range have one side only.
+      const i64 left = static_cast<i64>(cell.x) - 1;
+      if (left >= std::numeric_limits<i32>::min() && cells.contains({static_cast<i32>(left), cell.y}))
+        continue;
+      i64 length = 1;
+      while (static_cast<i64>(cell.x) + length <= std::numeric_limits<i32>::max() &&
+             cells.contains({static_cast<i32>(cell.x + length), cell.y})) {
+        ++length;
+      }
+      const auto start = TileDefinitionHandle::try_new(position, cell);
+      // A run longer than any handle can name is cut at the i16 limit of its cells.
+      if (start) animation_map.animations.push_back({*start, static_cast<i32>(std::min<i64>(length, 65536))});
+    }
+  }
+  auto& refs = animation_map.handle_to_animation;
+  for (usize a = 0; a < animation_map.animations.size(); ++a) {
+    const tileset::Animation& animation = animation_map.animations[a];
+    const Tiles& cells =
+        page(glm::ivec2(animation.start.page))->source.as<TileSetPageSource::Animation>()->value.tiles;
+    for (i32 k = 0; k < animation.length; ++k) {
+      const i64 x = static_cast<i64>(animation.start.tile.x) + k;
+      if (!fits_i16(x)) break;
+      const std::optional<TileDefinitionHandle> h = cells.get({static_cast<i32>(x), animation.start.tile.y});
+      if (!h) continue;
+      const auto [it, inserted] = refs.try_emplace(*h, AnimationRef{a, k});
+      if (inserted) continue;
+      AnimationRef& existing = it->second;
+      if (k == 0 && existing.offset != 0) {
+        existing = {a, 0};
+      } else if ((k == 0) == (existing.offset == 0) &&
+                 handle_before(animation.start, animation_map.animations[existing.index].start)) {
+        existing = {a, k};
+      }
+    }
+  }
+}
+
+// ---- The file --------------------------------------------------------------------------------
+
+VisitResult TileSet::visit(std::string_view name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  TORVU_VISIT_TRY(visit_grid_map("Pages", pages, visitor));
+  TORVU_VISIT_TRY(torvu::visit("Colliders", colliders, visitor));
+  return torvu::visit("Properties", properties, visitor);
+}
+
+std::expected<void, io::FileError> TileSet::save(const std::filesystem::path& path) {
+  return save_object_tree(*this, kRootName, path);
+}
+
+std::string TileSet::debug(bool alternate) const {
+  const std::string animations = [&] {
+    std::vector<std::string> runs;
+    for (const tileset::Animation& a : animation_map.animations) {
+      runs.push_back("Animation { start: " + a.start.debug() + ", length: " + std::to_string(a.length) +
+                     " }");
+    }
+    return "AnimationCache { animations: " + debug_text::list_text(runs, false) + " }";
+  }();
+  const debug_text::Field fields[] = {
+      {"animation_map", animations},
+      {"transform_map", std::to_string(transform_map.size()) + " entries"},
+      {"pages", ReflectRef::of(pages).debug(alternate)},
+      {"colliders", ReflectRef::of(colliders).debug(alternate)},
+      {"properties", ReflectRef::of(properties).debug(alternate)},
+      {"change_flag", change_flag.changed ? "ChangeFlag(true)" : "ChangeFlag(false)"},
+  };
+  return debug_text::struct_text("TileSet", fields, alternate);
+}
+
+}  // namespace torvu::tilemap
