@@ -73,7 +73,7 @@ void BM_MapSha256(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.largest_size()));
   state.SetLabel(data.largest_map().filename().string());
 }
-BENCHMARK(BM_MapSha256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapSha256)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The system's own tool on the same file, process start included as a user would run it.
 void BM_Sha256sumProgram(benchmark::State& state) {
@@ -95,7 +95,7 @@ void BM_Sha256sumProgram(benchmark::State& state) {
   posix_spawn_file_actions_destroy(&actions);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.largest_size()));
 }
-BENCHMARK(BM_Sha256sumProgram)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sha256sumProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 struct Headless {
   torvu::Engine engine{
@@ -103,6 +103,12 @@ struct Headless {
       torvu::EngineInit{
           .resource_io = {}, .task_threads = 1, .sound_engine = torvu::make_scene_sound_engine()}};
   torvu::f32 lag = 0.0f;
+  // The working directory's data/ in the resource registry, as the executor has it first.
+  void load_registry() {
+    engine.resource_manager.update_or_load_registry();
+    for (int i = 0; i < 2000 && !engine.resource_manager.registry_is_loaded(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   torvu::PluginContext context() {
     static bool running = true;
     return engine.plugin_context(torvu::LoopController::running_flag(running), lag, 1.0f / 192.0f);
@@ -158,6 +164,7 @@ void BM_LoopbackJoin(benchmark::State& state) {
     }
     server::GameServer& server = **made;
     Headless h;
+    h.load_registry();
     client::Game game;
     game.initialized = true;
     game.settings = client::GameSettings::make_default();

@@ -297,3 +297,31 @@ TEST(JoinHostile, AnAcceptanceWithANonFiniteSpawnIsDroppedByTheCheck) {
 
 }  // namespace
 }  // namespace varlen::client::join_test
+
+namespace varlen::client::join_test {
+namespace {
+
+TEST(JoinWhilePlaying, ARenewedAcceptanceWithoutAMapSetsAnObserverFreeAndLoadsTheMap) {
+  JoinFolder data;
+  Scripted x(data);
+  ASSERT_NO_FATAL_FAILURE(x.connect());
+  Game& g = x.c.game;
+  g.observer = true;
+  g.director_auto = false;
+  g.game_state = GameState::Playing;
+  x.accept(kYard);
+  x.c.step();
+  EXPECT_TRUE(g.director_auto);
+  EXPECT_FLOAT_EQ(g.director_dwell_timer, 8.0f);
+  EXPECT_EQ(g.spectator_mode, SpectatorMode::FreeRoam) << "nobody to follow";
+  EXPECT_FALSE(g.spectated_player_id);
+  EXPECT_EQ(g.game_state, GameState::LoadingMap);
+  EXPECT_EQ(g.pending_map_path, kYard);
+  const auto conn = x.c.log.messages(Level::Info, "client::game_net_conn");
+  EXPECT_NE(std::ranges::find(conn, "Connected! Player ID: 3, Team: Red, Map: " + kYard + ", Ranked: false"),
+            conn.end());
+  EXPECT_NE(std::ranges::find(conn, "Server changed map: ? -> " + kYard), conn.end());
+}
+
+}  // namespace
+}  // namespace varlen::client::join_test

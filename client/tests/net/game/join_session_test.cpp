@@ -322,6 +322,35 @@ TEST(LoadingScreen, EachJoinStateWritesItsTextAndTheBackgroundShowsOnlyWithoutAB
   EXPECT_EQ(s.count("Failed to connect: "), 1u);
 }
 
+TEST(TransitionToGameplay, TheMenuWidgetsHideAndThePointerIsCapturedUnlessTheWindowIsNotThePlayers) {
+  struct Case {
+    const char* name;
+    bool background, scenario, locked_fails;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"player's window", false, false, false, {"grab locked", "hide pointer"}},
+      {"locking refused", false, false, true, {"grab locked", "grab confined", "hide pointer"}},
+      {"background window", true, false, false, {}},
+      {"scenario run", false, true, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen s({800, 600});
+    s.e.window->locked_grab_fails = c.locked_fails;
+    s.game.config.background_window = c.background;
+    if (c.scenario) s.game.config.test_scenario = "shoot_target";
+    auto context = s.e.context();
+    s.game.transition_to_gameplay_state(context);
+    join_test::settle(s.ui_ref());
+    EXPECT_EQ(s.game.game_state, GameState::Playing);
+    EXPECT_FALSE(join_test::visible(s.ui_ref(), s.game.menu_text));
+    EXPECT_FALSE(join_test::visible(s.ui_ref(), s.game.menu_background));
+    EXPECT_EQ(*s.e.calls, c.calls);
+    EXPECT_EQ(s.game.cursor_grabbed, !c.calls.empty());
+  }
+}
+
 class LoadingScreenFrame : public torvu::test::GlTest {};
 
 // The loading screen as a player sees it, for a person to look at: the backdrop covering the

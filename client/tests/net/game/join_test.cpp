@@ -68,6 +68,7 @@ TEST(JoinOnLoopback, AClientReachesPlayingWithTheJoinLinesAndFollowsSnapshots) {
   ASSERT_NO_FATAL_FAILURE(l.to_playing());
   EXPECT_TRUE(g.map_loaded);
   EXPECT_EQ(g.current_map_path, kYard);
+  EXPECT_TRUE(g.chat_messages.empty()) << "no world rank, no rank line";
   const std::string addr = g.config.server_addr;
 
   const auto init = l.lines("client::game_init");
