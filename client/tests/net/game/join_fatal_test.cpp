@@ -43,13 +43,17 @@ TEST(VarlenWindowJoin, AScenarioRunStopsWithTheHashTextWhenTheServersMapDiffersB
   auto written = tools::write_data_set(server_root / "data", parts);
   ASSERT_TRUE(written) << (written ? "" : written.error());
   ASSERT_NO_FATAL_FAILURE(change_one_byte(server_root / "data/maps/yard/map_baked.glb"));
+  // The server's resources are found under its working directory: its own root while it runs.
+  const fs::path client_root = fs::current_path();
+  fs::current_path(server_root);
   server::ServerConfig config;
   config.data_root = server_root.string();
-  config.map = (server_root / "data/maps/yard/map_baked.glb").string();
+  config.map = "data/maps/yard/map_baked.glb";
   config.port = 0;
   config.stats_db_path = (server_root / "stats.sqlite").string();
   config.lookups.lan_probe_targets.clear();
   auto hosted = server::HostedServer::start(std::move(config));
+  if (!hosted) fs::current_path(client_root);
   ASSERT_TRUE(hosted) << (hosted ? "" : hosted.error());
 
   const Child c = app_test::run_child(
@@ -58,6 +62,7 @@ TEST(VarlenWindowJoin, AScenarioRunStopsWithTheHashTextWhenTheServersMapDiffersB
        "--exit-after", "60", "--update-url", "https://127.0.0.1:1"},
       w.path());
   (*hosted)->stop();
+  fs::current_path(client_root);
   fs::remove_all(server_root);
   EXPECT_EQ(c.status, 1) << c.err;
   EXPECT_NE(c.err.find("FATAL: server reports map sha256 "), std::string::npos) << c.err;

@@ -295,12 +295,6 @@ TEST(JoinHostile, AnAcceptanceWithANonFiniteSpawnIsDroppedByTheCheck) {
   EXPECT_FALSE(x.c.game.my_player_id);
 }
 
-}  // namespace
-}  // namespace varlen::client::join_test
-
-namespace varlen::client::join_test {
-namespace {
-
 TEST(JoinWhilePlaying, ARenewedAcceptanceWithoutAMapSetsAnObserverFreeAndLoadsTheMap) {
   JoinFolder data;
   Scripted x(data);
