@@ -15,7 +15,7 @@ namespace varlen::server {
 
 
 proto::ServerMessage::MapInfo ServerCore::map_info() const {
-  return {map_name, game::Tick(game_state.tick), map_sha256};
+  return {map_client_path, game::Tick(game_state.tick), map_sha256};
 }
 
 std::optional<PlayerId> ServerCore::get_player_id_by_addr(const SocketAddress& addr) const {
@@ -84,7 +84,7 @@ void ServerCore::handle_connect(proto::ClientMessage::Connect connect, const Soc
 
 void ServerCore::send_observer_accept(PlayerId id, const SocketAddress& addr) {
   const game::SpawnPoint spawn = pick_spawn(Team::Red);
-  send_direct(proto::ServerMessage::ConnectAccepted{id, Team::Spectator, spawn.position, spawn.yaw, map_name, {}, {},
+  send_direct(proto::ServerMessage::ConnectAccepted{id, Team::Spectator, spawn.position, spawn.yaw, map_client_path, {}, {},
                                                     ranked},
               addr);
   send_direct(map_info(), addr);
@@ -92,7 +92,7 @@ void ServerCore::send_observer_accept(PlayerId id, const SocketAddress& addr) {
 
 void ServerCore::send_handshake(PlayerId id, Team team, const game::SpawnPoint& spawn, const AdmissionResult& r,
                                 const SocketAddress& addr) {
-  send_direct(proto::ServerMessage::ConnectAccepted{id, team, spawn.position, spawn.yaw, map_name, r.ranks, r.career,
+  send_direct(proto::ServerMessage::ConnectAccepted{id, team, spawn.position, spawn.yaw, map_client_path, r.ranks, r.career,
                                                     ranked},
               addr);
   send_direct(proto::ServerMessage::WeaponCareerUpdate{r.weapons}, addr);

@@ -31,14 +31,30 @@
 namespace varlen::server {
 
 
-std::string map_display_name(const ServerConfig& config) {
+namespace {
+
+// The map's path inside the data folder; none when it lies outside.
+std::optional<std::filesystem::path> map_inside_data(const ServerConfig& config) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::path map = fs::weakly_canonical(fs::absolute(config.map, ec), ec);
   const fs::path data = fs::weakly_canonical(fs::absolute(fs::path(config.data_root) / "data", ec), ec);
-  const fs::path rel = map.lexically_relative(data);
-  if (rel.empty() || *rel.begin() == "..") return fs::path(config.map).filename().generic_string();
-  return rel.generic_string();
+  fs::path rel = map.lexically_relative(data);
+  if (rel.empty() || *rel.begin() == "..") return std::nullopt;
+  return rel;
+}
+
+}  // namespace
+
+std::string map_display_name(const ServerConfig& config) {
+  const auto rel = map_inside_data(config);
+  return rel ? rel->generic_string() : std::filesystem::path(config.map).filename().generic_string();
+}
+
+std::string map_client_path(const ServerConfig& config) {
+  const auto rel = map_inside_data(config);
+  return rel ? (std::filesystem::path("data") / *rel).generic_string()
+             : std::filesystem::path(config.map).generic_string();
 }
 
 game::WeaponInventory ServerPlayer::starting_inventory() {
@@ -58,6 +74,7 @@ ServerCore::ServerCore(ServerConfig cfg, ClockFn clk, proto::NetworkSocket sock,
   team_size = config.team_size;
   ranked = config.ranked;
   map_name = map_display_name(config);
+  map_client_path = varlen::server::map_client_path(config);
   server_name = config.server_name.empty() ? std::string(kDefaultServerName) : config.server_name;
 }
 

@@ -168,6 +168,9 @@ struct LoopState {
 
 // The map as clients are told it: relative to the data folder, never a host path.
 std::string map_display_name(const ServerConfig& config);
+// The map as a client names it under its working directory: "data/" and the path inside the data
+// folder; the configured path as it is when the map lies outside (the client refuses it).
+std::string map_client_path(const ServerConfig& config);
 
 class ServerCore {
  public:
@@ -331,7 +334,8 @@ class ServerCore {
   std::map<PlayerId, ServerPlayer> players;
   std::set<PlayerId> ready_players;
   std::set<PlayerId> short_start_consent;
-  std::string map_name;  // relative to the data folder: what clients are told
+  std::string map_name;  // relative to the data folder: what the browser and the stats are told
+  std::string map_client_path;  // with its "data/" prefix: the file a joining client loads and hashes
   std::map<std::string, StashedPlayer> stashed_players;
   std::deque<ResendEntry> resend_queue;
   std::unordered_map<SocketAddress, std::deque<u32>> reliable_seen;  // admitted clients only

@@ -65,6 +65,7 @@ std::expected<void, std::string> ServerCore::replace_world(const std::string& pa
   map_file_len = bytes.size();
   config.map = path;
   map_name = map_display_name(config);
+  map_client_path = varlen::server::map_client_path(config);
   for (auto& [id, p] : players) {
     p.pending_inputs.clear();
     p.pose_history.clear();
@@ -85,7 +86,7 @@ void ServerCore::rejoin_all_clients() {
       sp->second.state.position = game::WorldPos(spawn.position);
       sp->second.state.yaw = spawn.yaw;
     }
-    send_direct(proto::ServerMessage::ConnectAccepted{id, team, spawn.position, spawn.yaw, map_name, c.ranks, c.career,
+    send_direct(proto::ServerMessage::ConnectAccepted{id, team, spawn.position, spawn.yaw, map_client_path, c.ranks, c.career,
                                                       ranked},
                 c.addr);
     send_direct(map_info(), c.addr);

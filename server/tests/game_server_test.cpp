@@ -49,9 +49,10 @@ TEST_F(GameServerTest, HandshakeAcceptsThenBaselineThenPlaying) {
   const auto accepted = std::get<SM::ConnectAccepted>(peer.received[0].value);
   EXPECT_TRUE(std::holds_alternative<SM::WeaponCareerUpdate>(peer.received[1].value));
   const auto info = std::get<SM::MapInfo>(peer.received[2].value);
-  // The map is named relative to the data folder, never by a host path.
-  EXPECT_EQ(info.map_name, "maps/yard/map_baked.glb");
-  EXPECT_EQ(accepted.map_name, "maps/yard/map_baked.glb");
+  // The map is named by its path under the data root, never by a host path; the client loads
+  // and hashes that file.
+  EXPECT_EQ(info.map_name, "data/maps/yard/map_baked.glb");
+  EXPECT_EQ(accepted.map_name, "data/maps/yard/map_baked.glb");
   EXPECT_EQ(info.map_sha256, h.core().map_sha256);
   EXPECT_EQ(accepted.team, game::Team::Red);
   EXPECT_EQ(h.core().clients.at(accepted.player_id).stage, ClientStage::AwaitingReady);

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "game/log.hpp"
+
 namespace varlen::client {
 
 std::optional<u32> TestScenario::duration_ticks() const {
@@ -22,6 +24,15 @@ void TestInputPlayer::record_event(TestEvent event) {
   if (const auto* sample = std::get_if<ViewmodelRenderPathSample>(&event))
     line = fmt::format("[TICK:{}] Viewmodel render path sample: {} = {}\n", tick, sample->label,
                        sample->render_path);
+  else if (std::holds_alternative<ConnectedToServer>(event))
+    line = fmt::format("[TICK:{}] Connected to server\n", tick);
+  else if (const auto* team = std::get_if<LocalTeamChanged>(&event))
+    line = fmt::format("[TICK:{}] Local team changed to {}\n", tick, game::team_name(team->team));
+  else if (const auto* joined = std::get_if<RemotePlayerJoined>(&event))
+    line = fmt::format("[TICK:{}] Remote player joined: {} (id={})\n", tick, game::log::escape(joined->name),
+                       joined->id.value);
+  else if (const auto* round = std::get_if<RoundChanged>(&event))
+    line = fmt::format("[TICK:{}] Round changed to {}\n", tick, round->round);
   std::fputs(line.c_str(), stdout);
   std::fflush(stdout);
   events.push_back(std::move(event));

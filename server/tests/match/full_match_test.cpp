@@ -410,8 +410,11 @@ TEST(FullMatch, MapChangeKeepsEveryoneAndABrokenMapChangesNothing) {
     p->drain();
     const auto info = p->last<SM::MapInfo>();
     ASSERT_TRUE(info.has_value());
+    EXPECT_TRUE(info->map_name.starts_with("data/maps/")) << info->map_name;
     EXPECT_NE(info->map_name.find("test_deterministic"), std::string::npos) << info->map_name;
-    EXPECT_TRUE(p->last<SM::ConnectAccepted>().has_value());
+    const auto accepted = p->last<SM::ConnectAccepted>();
+    ASSERT_TRUE(accepted.has_value());
+    EXPECT_EQ(accepted->map_name, info->map_name) << "the client loads and hashes the file it is told of";
     // The client loads the new map and confirms it; it plays on without reconnecting.
     p->send(CM::ClientReady{h.core().map_sha256});
   }

@@ -113,6 +113,7 @@ class NetworkSocket;
 namespace varlen::client {
 
 class NetworkClient;
+class MessageCheckWarnings;
 struct ShaderWatcher;
 struct TestInputPlayer;
 struct ScenarioEntry;
@@ -201,6 +202,10 @@ struct GameNewServices {
 // the process ends (`--exit-after`).
 struct GameRunServices {
   std::function<Instant()> monotonic_clock = [] { return std::chrono::steady_clock::now(); };
+  // UNIX time, for the round trip of pings.
+  std::function<std::chrono::system_clock::time_point()> wall_clock = [] {
+    return std::chrono::system_clock::now();
+  };
   // None: `end_process`.
   std::function<void(int status)> end_process;
 };
@@ -236,6 +241,8 @@ class Game final : public torvu::PluginOf<Game> {
   // Not one of the fields: the chrome ball's last waiting line (0 scene, 1 camera) and the frame it
   // was written at, so that a frame counter standing still writes it once.
   std::optional<std::pair<u8, u64>> debug_ibl_last_wait;
+  // Not one of the fields: the warnings of the check every server message passes (made on first use).
+  std::shared_ptr<MessageCheckWarnings> message_check_warnings;
 
   // `init`: the scene, characters, camera, first-person models, head-related sound with the
   // bus tree, the connection when handshaking, the device lists and the audio output.
@@ -251,6 +258,43 @@ class Game final : public torvu::PluginOf<Game> {
   std::expected<void, std::string> open_connection();
   // The join screens' work of one step (Handshaking, LoadingMap, JoiningGame).
   void update_join_progression(torvu::PluginContext& context);
+
+  // ---- The join (net/game: game_init.cpp, game_net.cpp, game_net_conn.cpp) ----
+  // A menu's pick: the address (with the default port), the recent-server list, Handshaking.
+  void initiate_server_connection(std::string_view address);
+  // Playing: the menu widgets hidden, the match's display mode, the pointer captured.
+  void transition_to_gameplay_state(torvu::PluginContext& context);
+  // LoadingMap's hash check and the first `ClientReady`.
+  void tick_map_loading();
+  // LoadingMap's and JoiningGame's pass over the server's messages; the baseline ends the join.
+  void drain_signon_messages(torvu::PluginContext& context);
+  // The backdrop image beside the map being joined, found once per map.
+  void ensure_loading_screen_image(torvu::PluginContext& context);
+  // The ranks, career card and ranked flag of an acceptance; saved to stats.json only from an
+  // official server in a ranked match.
+  void persist_connect_snapshot(const proto::PlayerRanks& ranks, const proto::CareerCard& career,
+                                bool ranked);
+  void handle_connect_rejected(std::string_view reason);
+  // What belongs to one connection, forgotten when a connection is made or dropped.
+  void reset_connection_state();
+  // More than 5 s without a datagram: the connection dropped, the main menu with the notice.
+  // True when it fired.
+  bool check_connection_watchdog(torvu::PluginContext& context);
+
+  // ---- Handlers of other modules that the join calls ----
+  void handle_money_update(PlayerId player, u32 money, i32 change, proto::MoneyReason reason);
+  void handle_inventory_update(PlayerId player, game::Tick tick, const game::WeaponInventory& inventory,
+                               const std::vector<u8>& refundable_slots);
+  // Sends the kick vote again for a player the settings mark for kicking.
+  void reassert_kick_vote(PlayerId player, std::string_view client_id);
+  void handle_bomb_state_update(game::Tick tick, const proto::BombState& bomb);
+  // A player for the spectator director to follow, other than the current one when asked.
+  std::optional<PlayerId> director_pick_target(bool exclude_current);
+  // A snapshot's players, grenades, glass panes and dropped weapons at the server tick.
+  void handle_game_state(game::Tick tick, const std::vector<proto::NetworkPlayer>& players,
+                         const std::vector<proto::NetworkGrenade>& grenades,
+                         const std::vector<proto::GlassPaneBaseline>& glass_panes,
+                         const std::vector<proto::NetworkDroppedWeapon>& dropped_weapons);
   // The game loop: server messages, the simulation ticks, characters, effects, sound, HUD.
   void game_update(torvu::PluginContext& context);
   // The menus' state and their display.

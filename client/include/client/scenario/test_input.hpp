@@ -14,8 +14,10 @@
 
 #include "client/bot/bot_brain.hpp"
 #include "game/player.hpp"
+#include "game/player_id.hpp"
 #include "game/protocol/enums.hpp"
 #include "game/scalars.hpp"
+#include "game/team.hpp"
 
 namespace varlen::client {
 
@@ -111,7 +113,25 @@ struct ViewmodelRenderPathSample {
   std::string render_path;  // "Deferred" or "Forward"
   friend bool operator==(const ViewmodelRenderPathSample&, const ViewmodelRenderPathSample&) = default;
 };
-using TestEvent = std::variant<ViewmodelRenderPathSample>;
+// The join's observations.
+struct ConnectedToServer {
+  friend bool operator==(const ConnectedToServer&, const ConnectedToServer&) = default;
+};
+struct LocalTeamChanged {
+  game::Team team = game::Team::Spectator;
+  friend bool operator==(const LocalTeamChanged&, const LocalTeamChanged&) = default;
+};
+struct RemotePlayerJoined {
+  std::string name;
+  game::PlayerId id;
+  friend bool operator==(const RemotePlayerJoined&, const RemotePlayerJoined&) = default;
+};
+struct RoundChanged {
+  u32 round = 0;
+  friend bool operator==(const RoundChanged&, const RoundChanged&) = default;
+};
+using TestEvent = std::variant<ViewmodelRenderPathSample, ConnectedToServer, LocalTeamChanged,
+                               RemotePlayerJoined, RoundChanged>;
 
 // The scenario runner of a `--test-scenario` client; bot clients carry their brain in it.
 struct TestInputPlayer {

@@ -2,17 +2,32 @@
 
 // Widget requests made on the toolkit's side, for code that sees the engine's side only.
 #include <span>
+#include <string>
 
 #include "torvu-core/pool/handle.hpp"
+#include "torvu-core/types.hpp"
+#include "torvu-resource/resource.hpp"
 
 namespace torvu {
 class UserInterface;
 class UiNode;
+class Texture;
 }  // namespace torvu
 
 namespace varlen::client {
 
 // Asks `ui` to hide each widget that is not the empty handle.
 void hide_widgets(torvu::UserInterface& ui, std::span<const torvu::Handle<torvu::UiNode>> widgets);
+
+// Queue a text, a visibility or a removal for one widget.
+void set_widget_text(torvu::UserInterface& ui, torvu::Handle<torvu::UiNode> widget, std::string text);
+void set_widget_visible(torvu::UserInterface& ui, torvu::Handle<torvu::UiNode> widget, bool visible);
+void remove_widget(torvu::UserInterface& ui, torvu::Handle<torvu::UiNode> widget);
+
+// An image of `width` x `height` at (x, y) on the desktop showing the texture as it is scaled,
+// neither keeping the texture's aspect nor following its size.
+torvu::Handle<torvu::UiNode> build_backdrop_image(torvu::UserInterface& ui,
+                                                  torvu::Resource<torvu::Texture> texture, torvu::f32 width,
+                                                  torvu::f32 height, torvu::f32 x, torvu::f32 y);
 
 }  // namespace varlen::client

@@ -1,8 +1,168 @@
+#include <fmt/format.h>
+
 #include "client/app/game_struct.hpp"
 #include "client/net/game/connection.hpp"
+#include "client/net/game/join_flow.hpp"
+#include "client/net/message_check.hpp"
 #include "client/net/network_client.hpp"
+#include "client/scenario/test_input.hpp"
+#include "game/log.hpp"
+#include "game/tuning.hpp"
+#include "torvu-core/panic.hpp"
 
 namespace varlen::client {
+
+namespace game_net_detail {
+
+constexpr std::string_view kNetTarget = "client::game_net";
+using ServerMsg = proto::ServerMessage;
+
+std::string optional_text(const std::optional<PlayerId>& id) {
+  return id ? fmt::format("Some({})", id->debug()) : std::string("None");
+}
+std::string optional_text(const std::optional<game::Team>& team) {
+  return team ? fmt::format("Some({})", game::team_name(*team)) : std::string("None");
+}
+
+GamePhase client_phase(proto::RoundState state) {
+  switch (state) {
+    case proto::RoundState::Warmup:
+      return GamePhase::Warmup;
+    case proto::RoundState::BuyPhase:
+      return GamePhase::BuyPhase;
+    case proto::RoundState::Playing:
+      return GamePhase::Playing;
+    case proto::RoundState::RoundEnd:
+    case proto::RoundState::MatchEnd:
+      break;
+  }
+  return GamePhase::RoundEnd;
+}
+
+const proto::ModeRank& rank_in(const proto::PlayerRanks& ranks, game::GameMode mode) {
+  return mode == game::GameMode::Comp ? ranks.comp : ranks.casual;
+}
+
+void take_weapon_career(Game& game, const ServerMsg::WeaponCareerUpdate& update) {
+  if (!update.weapons.empty()) game.my_weapons = update.weapons;
+}
+
+// The roster and economy messages that may come before the baseline.
+bool handle_roster_message(Game& game, ServerMsg& message) {
+  return std::visit(
+      [&]<class M>(M& m) {
+        if constexpr (std::is_same_v<M, ServerMsg::PlayerJoined>) {
+          VLOG_INFO(kNetTarget, "Player {} ({}) joined (backfill during connect)", game::log::escape(m.name),
+                    m.player_id.value);
+          if (game.test_player) game.test_player->record_event(RemotePlayerJoined{m.name, m.player_id});
+          game.name_cache[m.player_id] = m.name;
+          if (!m.client_id.empty()) {
+            game.peer_client_ids[m.player_id] = m.client_id;
+            game.reassert_kick_vote(m.player_id, m.client_id);
+          }
+          game.peer_careers[m.player_id] = m.career;
+          return true;
+        } else if constexpr (std::is_same_v<M, ServerMsg::BombCarrierUpdate>) {
+          VLOG_INFO(kNetTarget,
+                    "BombCarrierUpdate during connect: carrier={} carrier_team={}, my_team={} my_id={}",
+                    optional_text(m.carrier_id), optional_text(m.bomb_carrier_team),
+                    game::team_name(game.local_team), optional_text(game.my_player_id));
+          game.bomb_carrier = m.carrier_id;
+          game.bomb_carrier_team = m.bomb_carrier_team;
+          return true;
+        } else if constexpr (std::is_same_v<M, ServerMsg::MoneyUpdate>) {
+          game.handle_money_update(m.player_id, m.money, m.change, m.reason);
+          return true;
+        } else if constexpr (std::is_same_v<M, ServerMsg::InventoryUpdate>) {
+          game.handle_inventory_update(m.player_id, m.tick, m.inventory, m.refundable_slots);
+          return true;
+        } else if constexpr (std::is_same_v<M, ServerMsg::WeaponCareerUpdate>) {
+          take_weapon_career(game, m);
+          return true;
+        } else {
+          return false;
+        }
+      },
+      message.value);
+}
+
+void apply_baseline(Game& game, torvu::PluginContext& context, const proto::BaselineSnapshot& b) {
+  for (const auto& [name, value] : b.cvars) game::client_apply(name, value);
+  VLOG_INFO(kNetTarget, "Baseline carried {} peer client_ids for cache seeding", b.peer_client_ids.size());
+  for (const auto& [id, client_id] : b.peer_client_ids) {
+    if (client_id.empty()) continue;
+    game.peer_client_ids[id] = client_id;
+    game.reassert_kick_vote(id, client_id);
+  }
+  VLOG_INFO(kNetTarget,
+            "Applying BaselineSnapshot: tick={} players={} grenades={} glass_panes={} fire_zones={}",
+            b.tick.value, b.players.size(), b.grenades.size(), b.glass_panes.size(), b.fire_zones.size());
+
+  const proto::MatchState& m = b.match_state;
+  if (const proto::ModeRank& rank = rank_in(game.my_ranks, m.mode); rank.rank != 0)
+    game.chat_messages.insert(
+        game.chat_messages.begin(),
+        {std::string(),
+         fmt::format("You are the #{} best player in the world (of {})", rank.rank, rank.total), 10.0f});
+
+  const u32 previous_round = game.round_number;
+  game.game_phase = client_phase(m.round_state);
+  game.phase_timer = m.phase_timer;
+  game.round_number = m.round_number;
+  game.red_score = m.red_score;
+  game.blue_score = m.blue_score;
+  game.ready_players = m.ready_players;
+  game.short_consent_players = m.short_consent_players;
+  game.total_players = m.total_players;
+  game.team_size = m.team_size;
+  game.unranked_match = m.unranked_match;
+  game.sides_swapped = m.sides_swapped;
+  game.round_attacker_team = m.round_attacker_team;
+  game.mode = m.mode;
+  game.mr_rounds = m.mr_rounds;
+  game.is_overtime = m.is_overtime;
+  game.ot_red_wins = m.ot_red_wins;
+  game.ot_blue_wins = m.ot_blue_wins;
+  if (game.game_phase == GamePhase::Warmup || (m.round_number != 0 && m.round_number != previous_round)) {
+    game.match_recap_active = false;
+    game.match_recap_timer = 0.0f;
+  }
+  if (m.round_number != previous_round && game.test_player)
+    game.test_player->record_event(RoundChanged{m.round_number});
+
+  game.handle_game_state(b.tick, b.players, b.grenades, b.glass_panes, b.dropped_weapons);
+  game.handle_bomb_state_update(b.tick, b.bomb_state);
+  game.bomb_carrier = b.bomb_carrier;
+  game.bomb_carrier_team = b.bomb_carrier_team;
+  game.peer_money.clear();
+  for (const auto& [id, money] : b.peer_money) game.peer_money[id] = money;
+
+  if (!game.my_player_id)
+    torvu::panic(
+        "FATAL: BaselineSnapshot received but my_player_id is None — ConnectAccepted must have been "
+        "processed "
+        "before this point");
+  game.handle_inventory_update(*game.my_player_id, b.tick, b.inventory, {});
+  game.player.weapons.money = b.money;
+  for (const proto::FireZoneBaseline& zone : b.fire_zones)
+    VLOG_WARN(kNetTarget,
+              "BaselineSnapshot fire zone (REVISIT-step5 visual): thrower={} tiles={} age={:.2f}s",
+              zone.owner_id.value, zone.tiles.size(), zone.age);
+  game.transition_to_gameplay_state(context);
+}
+
+void store_map_info(Game& game, const ServerMsg::MapInfo& info, std::string_view during) {
+  if (!game.server_map_sha256) {
+    const auto& h = info.map_sha256;
+    VLOG_INFO(kNetTarget, "MapInfo received during {} (sha256 prefix {:02x}{:02x}{:02x}{:02x})", during, h[0],
+              h[1], h[2], h[3]);
+  }
+  game.server_map_sha256 = info.map_sha256;
+}
+
+}  // namespace game_net_detail
+
+using namespace game_net_detail;
 
 std::expected<std::optional<ConditionerSettings>, std::string> connection_conditioner(
     const ClientConfig& config) {
@@ -19,18 +179,125 @@ const std::string& connection_client_id(const ClientConfig& config, const GameSe
 }
 
 std::expected<void, std::string> Game::open_connection() {
+  // A connection still held says goodbye before the new one starts from nothing.
+  network.reset();
+  reset_connection_state();
   auto conditioner = connection_conditioner(config);
   if (!conditioner) return std::unexpected(std::move(conditioner.error()));
-  auto client = NetworkClient::connect(config.server_addr, config.player_name, config.preferred_team,
-                                       connection_client_id(config, settings), config.resolve_mac(),
-                                       config.observer, std::move(*conditioner));
+  auto client = NetworkClient::connect(
+      config.server_addr, config.player_name, config.preferred_team, connection_client_id(config, settings),
+      config.resolve_mac(), config.observer, std::move(*conditioner), run_services.monotonic_clock);
   if (!client) return std::unexpected(client.error().to_string());
   network = std::make_shared<NetworkClient>(std::move(*client));
   last_connect_sent = run_services.monotonic_clock();
   return {};
 }
 
-// Stand-in until the join flow lands: the join screens do nothing yet.
-void Game::update_join_progression(torvu::PluginContext&) {}
+void Game::reset_connection_state() {
+  my_player_id.reset();
+  seen_event_ids = proto::ReliableReceiver();
+  last_connect_sent.reset();
+  client_ready_sent = false;
+  client_ready_resend_timer = 0.5f;
+  server_map_sha256.reset();
+  join::reset_match_tracking(*this);
+  remote_players.clear();
+  peer_client_ids.clear();
+  peer_ready.clear();
+  peer_short_consent.clear();
+  peer_money.clear();
+  peer_careers.clear();
+  kick_tallies.clear();
+  reported_players.clear();
+  voice_hud_last_active.clear();
+  voice_decoder = VoiceStreamRegistry(run_services.monotonic_clock());
+}
+
+namespace join {
+
+std::vector<proto::ServerMessage> receive_admitted(Game& game) {
+  if (!game.network) return {};
+  if (!game.message_check_warnings) game.message_check_warnings = std::make_shared<MessageCheckWarnings>();
+  std::vector<proto::ServerMessage> out;
+  const Instant now = game.run_services.monotonic_clock();
+  for (proto::ServerMessage& message : game.network->receive_all())
+    if (auto admitted =
+            admit_server_message(std::move(message), game.seen_event_ids, *game.message_check_warnings, now))
+      out.push_back(std::move(*admitted));
+  return out;
+}
+
+void handle_handshake_message(Game& game, torvu::PluginContext&, proto::ServerMessage message) {
+  if (handle_roster_message(game, message)) return;
+  if (auto* accepted = std::get_if<ServerMsg::ConnectAccepted>(&message.value)) {
+    accept_connection(game, *accepted, AcceptIn::Handshake);
+  } else if (auto* info = std::get_if<ServerMsg::MapInfo>(&message.value)) {
+    store_map_info(game, *info, "Handshaking");
+  } else if (auto* rejected = std::get_if<ServerMsg::ConnectRejected>(&message.value)) {
+    VLOG_ERROR(kNetTarget, "Connection rejected: {}", game::log::escape(rejected->reason));
+    game.network.reset();
+    game.reset_connection_state();
+    game.disconnect_notice = rejected->reason;
+    game.game_state = GameState::ServerBrowser;
+  }
+}
+
+bool handle_signon_message(Game& game, torvu::PluginContext& context, proto::ServerMessage message) {
+  if (auto* career = std::get_if<ServerMsg::WeaponCareerUpdate>(&message.value)) {
+    take_weapon_career(game, *career);
+  } else if (auto* info = std::get_if<ServerMsg::MapInfo>(&message.value)) {
+    store_map_info(game, *info, "signon");
+  } else if (auto* rejected = std::get_if<ServerMsg::ConnectRejected>(&message.value)) {
+    game.handle_connect_rejected(rejected->reason);
+  } else if (auto* baseline = std::get_if<proto::BaselineSnapshot>(&message.value)) {
+    // Before our own ClientReady the map may not even be loaded; the server answers the next one.
+    if (!game.client_ready_sent) {
+      VLOG_WARN(kNetTarget,
+                "BaselineSnapshot (tick {}) before our ClientReady dropped; awaiting the next one",
+                baseline->tick.value);
+      return false;
+    }
+    apply_baseline(game, context, *baseline);
+    return game.game_state == GameState::Playing;
+  }
+  return false;
+}
+
+void handle_playing_message(Game& game, torvu::PluginContext&, proto::ServerMessage message) {
+  if (handle_roster_message(game, message)) return;
+  std::visit(
+      [&]<class M>(M& m) {
+        if constexpr (std::is_same_v<M, ServerMsg::ConnectAccepted>) {
+          accept_connection(game, m, AcceptIn::Playing);
+        } else if constexpr (std::is_same_v<M, ServerMsg::ConnectRejected>) {
+          game.handle_connect_rejected(m.reason);
+        } else if constexpr (std::is_same_v<M, ServerMsg::MapInfo>) {
+          game.server_map_sha256 = m.map_sha256;
+        } else if constexpr (std::is_same_v<M, ServerMsg::CvarUpdate>) {
+          game::client_apply(m.name, m.value);
+        } else if constexpr (std::is_same_v<M, ServerMsg::Pong>) {
+          handle_pong(game, m);
+        } else if constexpr (std::is_same_v<M, ServerMsg::GameState>) {
+          game.handle_game_state(m.tick, m.players, m.grenades, m.glass_panes, m.dropped_weapons);
+        }
+      },
+      message.value);
+}
+
+}  // namespace join
+
+void Game::drain_signon_messages(torvu::PluginContext& context) {
+  if (!network) return;
+  std::vector<proto::ServerMessage> messages = join::receive_admitted(*this);
+  bool playing = false;
+  for (proto::ServerMessage& message : messages) {
+    if (!network) break;
+    // What follows the baseline in the same pass belongs to the match, not to the sign-on.
+    if (playing)
+      join::handle_playing_message(*this, context, std::move(message));
+    else
+      playing = join::handle_signon_message(*this, context, std::move(message));
+  }
+}
 
 }  // namespace varlen::client

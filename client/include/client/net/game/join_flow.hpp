@@ -1,0 +1,55 @@
+#pragma once
+
+// The join's steps and message rules between its three modules: the screen steps (game_init),
+// the passes over the server's messages (game_net) and the connection's own messages
+// (game_net_conn).
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/protocol/server_message.hpp"
+
+namespace torvu {
+struct PluginContext;
+}
+
+namespace varlen::client {
+
+class Game;
+
+namespace join {
+
+namespace proto = game::protocol;
+
+// Where a message of the acceptance came from.
+enum class AcceptIn { Handshake, Playing };
+
+// Everything the server sent since the last pass, each message after the envelope rule and the
+// check; none without a connection.
+std::vector<proto::ServerMessage> receive_admitted(Game& game);
+
+// One message of the Handshaking pass.
+void handle_handshake_message(Game& game, torvu::PluginContext& context, proto::ServerMessage message);
+// One message of the LoadingMap and JoiningGame pass; true once the baseline moved the client to
+// Playing.
+bool handle_signon_message(Game& game, torvu::PluginContext& context, proto::ServerMessage message);
+// One message while Playing.
+void handle_playing_message(Game& game, torvu::PluginContext& context, proto::ServerMessage message);
+
+// An acceptance: the id, team, spawn and career taken, and the map checked and proved again.
+void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& accepted, AcceptIn where);
+void handle_pong(Game& game, const proto::ServerMessage::Pong& pong);
+// What the server tells about the match and its players: forgotten when the connection or the
+// map changes.
+void reset_match_tracking(Game& game);
+// The server changed map: what belongs to the old one forgotten; `keep_hash` keeps a `MapInfo`
+// that came with the new connection.
+void reset_for_map_change(Game& game, bool keep_hash);
+
+// A join that cannot go on: the program stops with the text when the map was asked for on the
+// command line; otherwise the text is logged, the connection dropped and the text shown by the
+// server browser.
+void fail_join(Game& game, std::string text);
+
+}  // namespace join
+}  // namespace varlen::client

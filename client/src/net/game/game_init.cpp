@@ -1,0 +1,325 @@
+#include <chrono>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "client/app/game_display.hpp"
+#include "client/app/game_struct.hpp"
+#include "client/map/game/game_map_load.hpp"
+#include "client/net/game/connection.hpp"
+#include "client/net/game/join_flow.hpp"
+#include "client/net/join_rules.hpp"
+#include "client/net/loading_screen.hpp"
+#include "client/net/network_client.hpp"
+#include "client/ui/ui_container.hpp"
+#include "client/ui/ui_widgets.hpp"
+#include "game/build_id.hpp"
+#include "game/log.hpp"
+#include "game/protocol/client_message.hpp"
+#include "torvu-impl/engine/plugin.hpp"
+#include "torvu-impl/engine/scene_container.hpp"
+#include "torvu-impl/scene/model.hpp"
+#include "torvu-impl/scene/scene.hpp"
+#include "torvu-resource/manager.hpp"
+#include "torvu-texture/texture.hpp"
+
+namespace varlen::client {
+
+namespace game_init_detail {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr std::string_view kInitTarget = "client::game_init";
+constexpr std::string_view kJoinMapLoadTarget = "client::game_map_load";
+constexpr auto kConnectResend = 250ms;
+constexpr auto kMapLoadLimit = 90s;
+constexpr auto kMapInfoWait = 5s;
+constexpr f32 kClientReadyResend = 0.5f;
+
+torvu::UserInterface& first_ui(torvu::PluginContext& context) {
+  return ui_container::first_mut(context.user_interfaces).user_interface();
+}
+
+std::string loading_text(const Game& game) {
+  const auto first_of = [](const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    return a ? *a : b ? *b : std::string();
+  };
+  switch (game.game_state) {
+    case GameState::Handshaking:
+      if (game.config.host_map) {
+        const fs::path& host = *game.config.host_map;
+        return fmt::format("\n\n LOADING\n\n {}\n\n",
+                           host.has_filename() ? host.filename().string() : host.string());
+      }
+      return fmt::format("\n\n CONNECTING...\n\n Server: {}\n Player: {}\n\n", game.config.server_addr,
+                         game.config.player_name);
+    case GameState::LoadingMap:
+      return fmt::format("\n\n LOADING\n\n {}\n\n", first_of(game.pending_map_path, game.current_map_path));
+    default:
+      return fmt::format("\n\n LOADING\n\n {}\n\n WAITING FOR SERVER\n\n",
+                         first_of(game.current_map_path, game.pending_map_path));
+  }
+}
+
+void update_loading_text(Game& game, torvu::PluginContext& context) {
+  if (game.menu_text.is_none()) return;
+  torvu::UserInterface& ui = first_ui(context);
+  set_widget_text(ui, game.menu_text, loading_text(game));
+  set_widget_visible(ui, game.menu_text, true);
+  // A backdrop replaces the menu's plain background.
+  if (!game.menu_background.is_none())
+    set_widget_visible(ui, game.menu_background, game.loading_screen_image.is_none());
+}
+
+void begin_screen_step(Game& game, torvu::PluginContext& context) {
+  game.ensure_loading_screen_image(context);
+  game.update_menu_state_and_display(context);
+}
+
+std::string seconds_text(std::chrono::nanoseconds d) {
+  return fmt::format("{}s", std::chrono::duration<f64>(d).count());
+}
+
+void handshaking_step(Game& game, torvu::PluginContext& context) {
+  begin_screen_step(game, context);
+  const auto& clock = game.run_services.monotonic_clock;
+  if (!game.network) {
+    VLOG_INFO(kInitTarget, "Establishing connection to {}...", game::log::escape(game.config.server_addr));
+    if (auto opened = game.open_connection(); !opened) {
+      VLOG_ERROR(kInitTarget, "Failed to connect: {}", opened.error());
+      game.game_state = GameState::ServerBrowser;
+      return;
+    }
+    game.disconnect_notice.reset();
+    VLOG_INFO(kInitTarget, "Socket connected to server");
+  }
+  // No limit: a server that is starting up answers when it can.
+  if (!game.my_player_id &&
+      (!game.last_connect_sent || clock() - *game.last_connect_sent >= kConnectResend)) {
+    game.network->send(proto::ClientMessage::Connect{
+        game.config.player_name, game.config.preferred_team, connection_client_id(game.config, game.settings),
+        std::string(game::build_id()), game.config.resolve_mac(), game.config.observer});
+    game.last_connect_sent = clock();
+  }
+  update_loading_text(game, context);
+  for (proto::ServerMessage& message : join::receive_admitted(game)) {
+    if (!game.network) break;
+    join::handle_handshake_message(game, context, std::move(message));
+  }
+}
+
+void begin_map_load(Game& game, torvu::PluginContext& context) {
+  const std::string& path = *game.pending_map_path;
+  VLOG_INFO(kJoinMapLoadTarget, "Beginning async map load: {}", game::log::escape(path));
+  if (torvu::Scene* scene = context.scenes.try_get(game.scene)) remove_previous_map(game, *scene);
+  game.pending_map_load = context.resource_manager.request<torvu::Model>(path);
+  game.map_load_started_at = game.run_services.monotonic_clock();
+}
+
+void follow_map_load(Game& game, torvu::PluginContext& context) {
+  const Instant now = game.run_services.monotonic_clock();
+  if (game.pending_map_load->is_loading()) {
+    if (game.map_load_started_at && now - *game.map_load_started_at > kMapLoadLimit)
+      join::fail_join(
+          game,
+          fmt::format("FATAL: map load '{}' still in progress after {} — the resource never resolved (dead "
+                      "disk, corrupt GLB, or a stalled worker). Aborting rather than hanging on the loading "
+                      "screen.",
+                      game.pending_map_path ? game::log::escape(*game.pending_map_path) : "<unknown>",
+                      seconds_text(now - *game.map_load_started_at)));
+    return;
+  }
+  torvu::ResourceManager resources = context.resource_manager;
+  const std::string path = *game.pending_map_path;
+  if (auto built = finish_map_load_for_client(game, context.scenes, resources, path); !built) {
+    join::fail_join(game, built.error().message);
+    return;
+  }
+  game.map_load_completed_at = now;
+}
+
+void loading_map_step(Game& game, torvu::PluginContext& context) {
+  begin_screen_step(game, context);
+  // A server that dies after accepting must not leave the client on the loading screen.
+  if (game.check_connection_watchdog(context)) return;
+  if (game.network) game.network->send(proto::ClientMessage::InputFrames{});
+  update_loading_text(game, context);
+  if (!game.map_loaded && !game.pending_map_load && game.pending_map_path) begin_map_load(game, context);
+  if (!game.map_loaded && game.pending_map_load) follow_map_load(game, context);
+  if (game.game_state != GameState::LoadingMap) return;
+  game.drain_signon_messages(context);
+  if (game.game_state == GameState::LoadingMap) game.tick_map_loading();
+}
+
+void joining_game_step(Game& game, torvu::PluginContext& context) {
+  begin_screen_step(game, context);
+  update_loading_text(game, context);
+  if (game.check_connection_watchdog(context)) return;
+  game.client_ready_resend_timer -= context.dt;
+  if (game.client_ready_resend_timer <= 0.0f) {
+    game.client_ready_resend_timer = kClientReadyResend;
+    if (game.network && game.server_map_sha256) {
+      game.network->send(proto::ClientMessage::ClientReady{*game.server_map_sha256});
+      VLOG_INFO(kInitTarget, "ClientReady re-sent; still awaiting BaselineSnapshot");
+    }
+  }
+  game.drain_signon_messages(context);
+}
+
+// The map path the loading screen is for, the first that applies.
+std::optional<fs::path> loading_map_path(const Game& game) {
+  if (game.pending_map_path) return fs::path(*game.pending_map_path);
+  if (game.current_map_path) return fs::path(*game.current_map_path);
+  if (game.config.host_map)
+    if (auto resolved = resolve_host_map_for_loading(*game.config.host_map)) return resolved;
+  if (!game.config.map_path.empty()) return fs::path(game.config.map_path);
+  return std::nullopt;
+}
+
+}  // namespace game_init_detail
+
+using namespace game_init_detail;
+
+void Game::initiate_server_connection(std::string_view address) {
+  const std::string server = with_default_port(address);
+  VLOG_INFO(kInitTarget, "Connecting to server: {}", game::log::escape(server));
+  settings.remember_recent_server(server);
+  settings.save();
+  config.server_addr = server;
+  if (!settings.player_name.empty()) config.player_name = settings.player_name;
+  // A connection still held belongs to another server: the Handshaking step opens the new one.
+  if (network) {
+    network.reset();
+    reset_connection_state();
+  }
+  game_state = GameState::Handshaking;
+}
+
+void Game::update_join_progression(torvu::PluginContext& context) {
+  switch (game_state) {
+    case GameState::Handshaking:
+      handshaking_step(*this, context);
+      break;
+    case GameState::LoadingMap:
+      loading_map_step(*this, context);
+      break;
+    case GameState::JoiningGame:
+      joining_game_step(*this, context);
+      break;
+    default:
+      break;
+  }
+}
+
+void Game::tick_map_loading() {
+  if (!map_loaded) return;
+  const Instant now = run_services.monotonic_clock();
+  if (!server_map_sha256) {
+    if (map_load_completed_at && now - *map_load_completed_at > kMapInfoWait)
+      join::fail_join(
+          *this,
+          "FATAL: server never sent MapInfo within 5 s of map-load completion — connection up but "
+          "content fingerprint never arrived. Stale server build or middlebox dropped the packet.");
+    return;
+  }
+  if (client_ready_sent) return;
+  const std::string path = pending_map_path ? *pending_map_path : current_map_path.value_or(std::string());
+  auto local = sha256_file(path);
+  if (!local) {
+    join::fail_join(*this, fmt::format("FATAL: cannot read local map '{}' for sha echo: {}",
+                                       game::log::escape(path), local.error()));
+    return;
+  }
+  if (*local != *server_map_sha256) {
+    join::fail_join(*this,
+                    fmt::format("FATAL: server reports map sha256 {} but local '{}' has sha256 {}. Pull the "
+                                "latest data/maps/ contents.",
+                                hex_short(*server_map_sha256), game::log::escape(path), hex_short(*local)));
+    return;
+  }
+  if (network) network->send(proto::ClientMessage::ClientReady{*local});
+  client_ready_sent = true;
+  game_state = GameState::JoiningGame;
+  VLOG_INFO(kInitTarget, "ClientReady sent ({}); awaiting BaselineSnapshot", hex_short(*local));
+}
+
+void Game::transition_to_gameplay_state(torvu::PluginContext& context) {
+  game_state = GameState::Playing;
+  const WidgetHandle menu_widgets[] = {menu_text, menu_background, loading_screen_image, menu_title,
+                                       menu_version};
+  if (std::ranges::any_of(menu_widgets, [](WidgetHandle h) { return !h.is_none(); }))
+    ui_container::hide_widgets(context.user_interfaces, menu_widgets);
+  torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized();
+  if (graphics == nullptr) return;
+  torvu::Window& window = *graphics->window;
+  const std::optional<torvu::Fullscreen> fullscreen =
+      match_start_fullscreen(WindowMonitors(window), settings, config);
+  window.set_fullscreen(fullscreen);
+  if (!fullscreen) {
+    const auto [w, h] = config.resolution_override.value_or(settings.resolution);
+    window.request_inner_size(glm::uvec2(w, h));
+  }
+  if (config.background_window || config.test_scenario) return;
+  if (!window.set_cursor_grab(torvu::CursorGrabMode::Locked))
+    (void)window.set_cursor_grab(torvu::CursorGrabMode::Confined);
+  window.set_cursor_visible(false);
+  cursor_grabbed = true;
+}
+
+void Game::ensure_loading_screen_image(torvu::PluginContext& context) {
+  const std::optional<fs::path> map = loading_map_path(*this);
+  if (!map) return;
+  const std::string key = map->string();
+  // Settled for this map, shown or known to be missing: no file is probed again.
+  if (loading_screen_image_path == key) return;
+  if (!loading_screen_image.is_none()) {
+    remove_widget(first_ui(context), loading_screen_image);
+    loading_screen_image = {};
+  }
+  loading_screen_image_path = key;
+
+  std::optional<fs::path> image;
+  for (const fs::path& candidate : loading_image_candidates(*map)) {
+    std::error_code ec;
+    if (fs::exists(candidate, ec)) {
+      image = candidate;
+      break;
+    }
+  }
+  if (!image) {
+    VLOG_INFO(kInitTarget, "Loading screen: no image found for '{}' (tried .jpg/.png siblings)",
+              game::log::escape(key));
+    return;
+  }
+  torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized();
+  if (graphics == nullptr) {
+    loading_screen_image_path.reset();
+    return;
+  }
+  const glm::uvec2 window = graphics->window->inner_size();
+  const f32 sw = static_cast<f32>(window.x);
+  const f32 sh = static_cast<f32>(window.y);
+  const std::string shown = game::log::escape(image->string());
+  auto size = read_image_size(*image);
+  if (!size) {
+    VLOG_WARN(kInitTarget, "Loading screen: could not read dimensions of '{}'; skipping backdrop", shown);
+    return;
+  }
+  const auto [iw, ih] = *size;
+  const std::optional<CoverFit> fit = cover_fit(iw, ih, sw, sh);
+  if (!fit) {
+    VLOG_WARN(kInitTarget, "Loading screen: '{}' is {}x{} on a {}x{} window; skipping backdrop", shown, iw,
+              ih, window.x, window.y);
+    return;
+  }
+  auto texture = context.resource_manager.request<torvu::Texture>(*image);
+  loading_screen_image =
+      build_backdrop_image(first_ui(context), std::move(texture), fit->width, fit->height, fit->x, fit->y);
+  VLOG_INFO(kInitTarget,
+            "Loading screen backdrop: {} (src {}x{}, screen {}x{}, cover-fit {}x{} at {:+},{:+})", shown, iw,
+            ih, saturate_u32(sw), saturate_u32(sh), saturate_u32(fit->width), saturate_u32(fit->height),
+            saturate_i32(fit->x), saturate_i32(fit->y));
+}
+
+}  // namespace varlen::client

@@ -1,0 +1,204 @@
+#include <fmt/format.h>
+
+#include "client/app/game_struct.hpp"
+#include "client/map/game/game_map_load.hpp"
+#include "client/net/game/join_flow.hpp"
+#include "client/net/join_rules.hpp"
+#include "client/net/network_client.hpp"
+#include "client/scenario/test_input.hpp"
+#include "game/log.hpp"
+#include "torvu-core/panic.hpp"
+#include "torvu-impl/engine/plugin.hpp"
+
+namespace varlen::client {
+
+namespace game_net_conn_detail {
+
+constexpr std::string_view kConnTarget = "client::game_net_conn";
+constexpr std::string_view kConnNetTarget = "client::game_net";
+constexpr f32 kWatchdogSeconds = 5.0f;
+constexpr f32 kDirectorDwell = 8.0f;
+constexpr f32 kScenarioNoticeSeconds = 9999.0f;
+
+}  // namespace game_net_conn_detail
+
+using namespace game_net_conn_detail;
+
+namespace join {
+
+void reset_match_tracking(Game& game) {
+  game.latest_server_tick = 0;
+  game.my_last_snapshot_tick = 0;
+  game.remote_interp_floor_tick = 0;
+  game.remote_player_last_tick.clear();
+  game.last_life_event_ticks.clear();
+  game.interp_tracks.clear();
+  game.remote_anim_states.clear();
+  game.peer_money.clear();
+  game.last_inventory_ticks.clear();
+  game.pending_reconcile.reset();
+  game.last_bomb_state_tick = {};
+  game.smoothed_render_clock.reset();
+  game.last_snapshot_recv.reset();
+  game.last_remote_render_tick = 0.0;
+  game.is_ready = false;
+  game.peer_ready.clear();
+  game.match_recap_active = false;
+  game.match_recap_timer = 0.0f;
+}
+
+void reset_for_map_change(Game& game, bool keep_hash) {
+  game.map_loaded = false;
+  game.current_map_path.reset();
+  game.pending_map_path.reset();
+  game.pending_map_load.reset();
+  if (!keep_hash) game.server_map_sha256.reset();
+  game.map_load_completed_at.reset();
+  game.client_ready_sent = false;
+  reset_match_tracking(game);
+}
+
+void fail_join(Game& game, std::string text) {
+  if (map_faults_are_fatal(game.config)) torvu::panic(text);
+  VLOG_ERROR("client::game_init", "{}", text);
+  game.network.reset();
+  game.reset_connection_state();
+  game.pending_map_path.reset();
+  game.pending_map_load.reset();
+  game.disconnect_notice = std::move(text);
+  game.game_state = GameState::ServerBrowser;
+}
+
+void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& m, AcceptIn where) {
+  const std::string shown_map = game::log::escape(m.map_name);
+  if (where == AcceptIn::Handshake)
+    VLOG_INFO(
+        kConnNetTarget,
+        "ConnectAccepted! Player ID: {}, Team: {}, Spawn: [{}, {}, {}], Yaw: {:.2f}, Map: {}, Ranked: {}",
+        m.player_id.value, game::team_name(m.team), m.spawn_position.x, m.spawn_position.y,
+        m.spawn_position.z, m.yaw, shown_map, m.ranked);
+  else
+    VLOG_INFO(kConnTarget, "Connected! Player ID: {}, Team: {}, Map: {}, Ranked: {}", m.player_id.value,
+              game::team_name(m.team), shown_map, m.ranked);
+
+  // The server names a file this client then reads: only a map of its own data folder will do.
+  auto path = validate_server_map_path(m.map_name);
+  if (!path) {
+    fail_join(game, fmt::format("Server named a map this client will not load: '{}' ({})", shown_map,
+                                path.error()));
+    return;
+  }
+
+  game.my_player_id = m.player_id;
+  game.local_team = m.team;
+  if (where == AcceptIn::Playing && game.observer) {
+    game.director_auto = true;
+    game.director_dwell_timer = kDirectorDwell;
+    game.spectated_player_id = game.director_pick_target(false);
+    game.spectator_mode = game.spectated_player_id ? SpectatorMode::FollowPlayer : SpectatorMode::FreeRoam;
+  }
+  game.persist_connect_snapshot(m.ranks, m.career, m.ranked);
+  game.player.state.position = game::WorldPos(m.spawn_position);
+  game.player.state.yaw = m.yaw;
+  if (game.test_player) {
+    game.test_player->record_event(ConnectedToServer{});
+    game.test_player->record_event(LocalTeamChanged{m.team});
+    if (!game.test_player->scenario.name.empty())
+      game.chat_messages.insert(game.chat_messages.begin(),
+                                {std::string(), fmt::format("Scenario: {}", game.test_player->scenario.name),
+                                 kScenarioNoticeSeconds});
+  }
+
+  const Instant now = game.run_services.monotonic_clock();
+  if (game.map_loaded && game.current_map_path == *path) {
+    // The server waits for a ClientReady after every acceptance (a reconnect, a reload of the
+    // same map): the map stays, and is proved again.
+    VLOG_INFO(where == AcceptIn::Handshake ? kConnNetTarget : kConnTarget,
+              "Map already loaded: {}; proving it to the server again", shown_map);
+    game.pending_map_path = *path;
+    game.pending_map_load.reset();
+    game.map_load_completed_at = now;
+    game.client_ready_sent = false;
+    if (where == AcceptIn::Playing) game.server_map_sha256.reset();
+  } else {
+    if (where == AcceptIn::Playing) {
+      VLOG_INFO(kConnTarget, "Server changed map: {} -> {}",
+                game.current_map_path ? game::log::escape(*game.current_map_path) : std::string("?"),
+                shown_map);
+      reset_for_map_change(game, /*keep_hash=*/false);
+    } else {
+      // A MapInfo of this connection may already have come.
+      if (game.map_loaded || game.current_map_path) reset_for_map_change(game, /*keep_hash=*/true);
+      VLOG_INFO(kConnNetTarget, "Storing map_path for loading: {}", shown_map);
+    }
+    game.pending_map_path = *path;
+    game.pending_map_load.reset();
+  }
+  game.game_state = GameState::LoadingMap;
+}
+
+void handle_pong(Game& game, const proto::ServerMessage::Pong& pong) {
+  u64 echoed = 0;
+  for (usize i = 0; i < pong.echo.size(); ++i) echoed |= static_cast<u64>(pong.echo[i]) << (8 * i);
+  // A reply to a server-browser probe.
+  if (echoed == 0) return;
+  const auto since_epoch = game.run_services.wall_clock().time_since_epoch();
+  const std::int64_t now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
+  const u32 sample = now_ms < 0 ? 0 : pong_sample_ms(static_cast<u64>(now_ms), echoed);
+  record_ping_sample(game.current_ping_ms, game.ping_history, sample);
+}
+
+}  // namespace join
+
+void Game::persist_connect_snapshot(const proto::PlayerRanks& ranks, const proto::CareerCard& career,
+                                    bool ranked) {
+  server_ranked = ranked;
+  if (!official_servers.is_official(config.server_addr) && !official_servers.requested)
+    official_servers.start_fetch(updater.base_url);
+  if (!server_ranked || unranked_match) return;
+  official_servers.pump();
+  if (!official_servers.is_official(config.server_addr)) return;
+  my_ranks = ranks;
+  my_career = career;
+  local_stats.player_name = config.player_name;
+  local_stats.ranks = ranks;
+  local_stats.career = career;
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(run_services.wall_clock().time_since_epoch()).count();
+  local_stats.updated_unix = seconds < 0 ? 0 : static_cast<u64>(seconds);
+  local_stats.save();
+}
+
+void Game::handle_connect_rejected(std::string_view reason) {
+  VLOG_ERROR(kConnTarget, "Connection rejected: {}", game::log::escape(reason));
+  network.reset();
+  reset_connection_state();
+  disconnect_notice = std::string(reason);
+  game_state = GameState::MainMenu;
+  main_menu_selection = MainMenuOption::Play;
+  input = game::PlayerInput{};
+}
+
+bool Game::check_connection_watchdog(torvu::PluginContext& context) {
+  if (config.test_scenario || !network) return false;
+  const auto silence = run_services.monotonic_clock() - network->last_recv();
+  const f32 seconds = silence.count() < 0 ? 0.0f : std::chrono::duration<f32>(silence).count();
+  if (!(seconds > kWatchdogSeconds)) return false;
+  VLOG_WARN(kConnTarget, "No packets from server in >{:.0f}s, returning to main menu", kWatchdogSeconds);
+  network.reset();
+  reset_connection_state();
+  disconnect_notice =
+      fmt::format("CONNECTION LOST\nNo response from {} for {:.0f}s", config.server_addr, kWatchdogSeconds);
+  game_state = GameState::MainMenu;
+  main_menu_selection = MainMenuOption::Play;
+  input = game::PlayerInput{};
+  input_press_latch = PlayerInputPressLatch{};
+  if (torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized()) {
+    (void)graphics->window->set_cursor_grab(torvu::CursorGrabMode::None);
+    graphics->window->set_cursor_visible(true);
+    cursor_grabbed = false;
+  }
+  return true;
+}
+
+}  // namespace varlen::client

@@ -1,0 +1,169 @@
+// The join against the real server on loopback: connect, load and prove the map, the baseline,
+// snapshots; then a reconnect, a reload of the same map and a map change.
+#include <gtest/gtest.h>
+
+#include "client/net/join_rules.hpp"
+#include "join_support.hpp"
+
+namespace varlen::client::join_test {
+namespace {
+
+// The server and a client joined to it, both on manual clocks.
+struct Loopback {
+  JoinFolder data;
+  Harness h{data.folder()};
+  JoinClient c{fmt::format("127.0.0.1:{}", h.port())};
+
+  // Handshake: the client's Connect reaches the server, whose answers reach the client.
+  void handshake() {
+    c.step();
+    h.settle();
+    ASSERT_TRUE(c.readable());
+    c.step();
+  }
+  // Loads the map, proves it and takes the baseline; the server answers between the steps.
+  void to_playing() {
+    ASSERT_TRUE(c.wait_while(GameState::LoadingMap, [&] { h.pass(); }));
+    ASSERT_EQ(c.game.game_state, GameState::JoiningGame);
+    ASSERT_TRUE(c.wait_while(GameState::JoiningGame, [&] { h.pass(); }));
+    ASSERT_EQ(c.game.game_state, GameState::Playing);
+  }
+  // A few server ticks; the client reads the snapshots they made. The input frames stand for the
+  // client's tick, which sends them every tick.
+  void play(int ticks = 3) {
+    c.game.network->send(proto::ClientMessage::InputFrames{});
+    h.pass();
+    h.step(ticks);
+    ASSERT_TRUE(c.readable());
+    c.step();
+  }
+  // The server's map replaced in place, as a vote or the console does; the client reads the
+  // renewed acceptances.
+  void server_loads(const std::string& map) {
+    auto replaced = h.core().replace_world(map);
+    ASSERT_TRUE(replaced) << replaced.error();
+    h.core().rejoin_all_clients();
+    ASSERT_TRUE(c.readable());
+    c.step();
+  }
+  std::vector<std::string> lines(std::string_view target) const {
+    return c.log.messages(Level::Info, target);
+  }
+};
+
+bool has(const std::vector<std::string>& lines, std::string_view line) {
+  return std::ranges::find(lines, line) != lines.end();
+}
+
+TEST(JoinOnLoopback, AClientReachesPlayingWithTheJoinLinesAndFollowsSnapshots) {
+  Loopback l;
+  ASSERT_NO_FATAL_FAILURE(l.handshake());
+  Game& g = l.c.game;
+  ASSERT_EQ(g.game_state, GameState::LoadingMap);
+  ASSERT_TRUE(g.my_player_id.has_value());
+  EXPECT_EQ(g.pending_map_path, kYard);
+  ASSERT_TRUE(g.server_map_sha256.has_value()) << "the MapInfo behind the acceptance";
+  const std::string hash = hex_short(l.h.core().map_sha256);
+
+  ASSERT_NO_FATAL_FAILURE(l.to_playing());
+  EXPECT_TRUE(g.map_loaded);
+  EXPECT_EQ(g.current_map_path, kYard);
+  EXPECT_TRUE(g.chat_messages.empty()) << "no world rank, no rank line";
+  const std::string addr = g.config.server_addr;
+
+  const auto init = l.lines("client::game_init");
+  EXPECT_TRUE(has(init, fmt::format("Establishing connection to {}...", addr)));
+  EXPECT_TRUE(has(init, "Socket connected to server"));
+  EXPECT_TRUE(has(init, fmt::format("ClientReady sent ({}); awaiting BaselineSnapshot", hash)));
+  const auto net = l.lines("client::game_net");
+  const std::string accepted = fmt::format("ConnectAccepted! Player ID: {}, Team: ", g.my_player_id->value);
+  EXPECT_EQ(std::ranges::count_if(net,
+                                  [&](const std::string& s) {
+                                    return s.starts_with(accepted) &&
+                                           s.ends_with(", Map: " + kYard + ", Ranked: false");
+                                  }),
+            1);
+  EXPECT_TRUE(has(net, fmt::format("MapInfo received during Handshaking (sha256 prefix {})", hash)));
+  EXPECT_TRUE(has(net, "Storing map_path for loading: " + kYard));
+  EXPECT_EQ(std::ranges::count_if(net,
+                                  [](const std::string& s) {
+                                    return s.starts_with("Baseline carried ") &&
+                                           s.ends_with(" peer client_ids for cache seeding");
+                                  }),
+            1);
+  EXPECT_EQ(l.c.count("Applying BaselineSnapshot: tick="), 1u);
+  EXPECT_TRUE(has(l.lines("client::game_map_load"), "Beginning async map load: " + kYard));
+
+  ASSERT_NO_FATAL_FAILURE(l.play());
+  EXPECT_GT(g.latest_server_tick, 0u) << "snapshots reach the playing client";
+}
+
+TEST(JoinOnLoopback, AReconnectAndAReloadOfTheSameMapProveTheMapAgainWithoutLoadingIt) {
+  Loopback l;
+  Game& g = l.c.game;
+  ASSERT_NO_FATAL_FAILURE(l.handshake());
+  ASSERT_NO_FATAL_FAILURE(l.to_playing());
+  ASSERT_NO_FATAL_FAILURE(l.play());
+  const PlayerId first = *g.my_player_id;
+
+  // Reconnect: the old connection says goodbye, the new one starts from nothing.
+  g.latest_server_tick = 1'000'000;
+  g.initiate_server_connection(g.config.server_addr);
+  EXPECT_FALSE(g.network);
+  EXPECT_FALSE(g.my_player_id);
+  EXPECT_EQ(g.latest_server_tick, 0u) << "a lower tick of the new server is not old";
+  l.h.pass();
+  ASSERT_NO_FATAL_FAILURE(l.handshake());
+  ASSERT_EQ(g.game_state, GameState::LoadingMap);
+  EXPECT_NE(*g.my_player_id, first);
+  ASSERT_NO_FATAL_FAILURE(l.to_playing());
+  ASSERT_NO_FATAL_FAILURE(l.play());
+  const u64 after_reconnect = g.latest_server_tick;
+  EXPECT_GT(after_reconnect, 0u);
+
+  // The server reloads its map: it sends nothing more until this client is ready again.
+  ASSERT_NO_FATAL_FAILURE(l.server_loads(kYard));
+  ASSERT_EQ(g.game_state, GameState::LoadingMap);
+  ASSERT_NO_FATAL_FAILURE(l.to_playing());
+  ASSERT_NO_FATAL_FAILURE(l.play());
+  EXPECT_GT(g.latest_server_tick, after_reconnect) << "snapshots flow again";
+
+  EXPECT_EQ(l.c.count("Beginning async map load"), 1u) << "the map stayed loaded";
+  EXPECT_EQ(l.c.count("ClientReady sent ("), 3u);
+  EXPECT_EQ(l.c.count("Applying BaselineSnapshot"), 3u);
+}
+
+TEST(JoinOnLoopback, AMapChangeLoadsTheNewMapAndForgetsWhatTheOldMatchTold) {
+  Loopback l;
+  Game& g = l.c.game;
+  ASSERT_NO_FATAL_FAILURE(l.handshake());
+  ASSERT_NO_FATAL_FAILURE(l.to_playing());
+  g.latest_server_tick = 500;
+  g.my_last_snapshot_tick = 400;
+  g.peer_money[PlayerId(9)] = 800;
+  g.last_life_event_ticks[PlayerId(9)] = game::Tick(3);
+  g.is_ready = true;
+  g.peer_ready.insert(PlayerId(9));
+  g.match_recap_active = true;
+
+  ASSERT_NO_FATAL_FAILURE(l.server_loads(kNetcode));
+  ASSERT_EQ(g.game_state, GameState::LoadingMap);
+  EXPECT_FALSE(g.map_loaded);
+  EXPECT_EQ(g.pending_map_path, kNetcode);
+  EXPECT_EQ(g.latest_server_tick, 0u);
+  EXPECT_EQ(g.my_last_snapshot_tick, 0u);
+  EXPECT_TRUE(g.peer_money.empty());
+  EXPECT_TRUE(g.last_life_event_ticks.empty());
+  EXPECT_FALSE(g.is_ready);
+  EXPECT_TRUE(g.peer_ready.empty());
+  EXPECT_FALSE(g.match_recap_active);
+  EXPECT_TRUE(
+      has(l.lines("client::game_net_conn"), fmt::format("Server changed map: {} -> {}", kYard, kNetcode)));
+
+  ASSERT_NO_FATAL_FAILURE(l.to_playing());
+  EXPECT_EQ(g.current_map_path, kNetcode);
+  EXPECT_EQ(l.c.count("Beginning async map load"), 2u);
+}
+
+}  // namespace
+}  // namespace varlen::client::join_test
