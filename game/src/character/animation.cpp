@@ -1,5 +1,5 @@
-// The character's two-layer blending state machine (locomotion, upper body), its node, and the
-// state switch with its one-shot clip restarts.
+// The character's two-layer blending state machine (locomotion, upper body) in the engine's
+// machine node, and the state switch with its one-shot clip restarts.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,7 +10,6 @@
 
 #include "game/character/character_animation.hpp"
 #include "game/character/character_instance.hpp"
-#include "game/character/character_state_machine.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-impl/scene/animation/animation_player.hpp"
 #include "torvu-impl/scene/graph.hpp"
@@ -72,7 +71,8 @@ constexpr std::array<UpperSlot, kUpperBodyClipCount> kUpperSlots = {{
 
 // Parameter order of the upper-body weights (not the blend order).
 constexpr std::array<std::string_view, kUpperBodyClipCount> kUpperParameterOrder = {
-    "AimUpW", "AimNeutralW", "AimDownW", "KnifeW", "ReloadW", "ShootW", "ThrowW", "KnifeAttackW", "HitReactW"};
+    "AimUpW", "AimNeutralW", "AimDownW",     "KnifeW",   "ReloadW",
+    "ShootW", "ThrowW",      "KnifeAttackW", "HitReactW"};
 
 f32 upper_initial(std::string_view weight) {
   for (const UpperSlot& slot : kUpperSlots)
@@ -106,11 +106,15 @@ void set_node_enabled(torvu::Graph& graph, NodeHandle handle, bool enabled) {
 
 using namespace character_animation_detail;
 
-std::string_view character_clip_name(usize slot) { return kLocoSlots[std::min(slot, kCharacterClipCount - 1)].clip; }
+std::string_view character_clip_name(usize slot) {
+  return kLocoSlots[std::min(slot, kCharacterClipCount - 1)].clip;
+}
 std::string_view character_clip_weight(usize slot) {
   return kLocoSlots[std::min(slot, kCharacterClipCount - 1)].weight;
 }
-std::string_view upper_body_clip_name(usize index) { return kUpperSlots[std::min(index, kUpperBodyClipCount - 1)].clip; }
+std::string_view upper_body_clip_name(usize index) {
+  return kUpperSlots[std::min(index, kUpperBodyClipCount - 1)].clip;
+}
 std::string_view upper_body_clip_weight(usize index) {
   return kUpperSlots[std::min(index, kUpperBodyClipCount - 1)].weight;
 }
@@ -134,10 +138,12 @@ std::optional<CharacterMachine> build_character_machine(const torvu::Graph& grap
     layer.set_weight(1.0f);
     std::vector<BlendPose> inputs;
     for (const ClipSlot& slot : kLocoSlots) {
-      const auto play = layer.add_node(PoseNode::make_play_animation(clip_or(clips, slot.clip, idle->second)));
+      const auto play =
+          layer.add_node(PoseNode::make_play_animation(clip_or(clips, slot.clip, idle->second)));
       inputs.emplace_back(PoseWeight::parameter(std::string(slot.weight)), play);
     }
-    const auto blend = layer.add_node(PoseNode(torvu::machine::BlendAnimations<NodeHandle>(std::move(inputs))));
+    const auto blend =
+        layer.add_node(PoseNode(torvu::machine::BlendAnimations<NodeHandle>(std::move(inputs))));
     const auto state = layer.add_state(torvu::machine::State<NodeHandle>("LocoBlend", blend));
     layer.set_entry_state(state);
     machine.layers_mut().push_back(std::move(layer));
@@ -154,10 +160,12 @@ std::optional<CharacterMachine> build_character_machine(const torvu::Graph& grap
     layer.set_mask(torvu::machine::LayerMask<NodeHandle>(std::move(excluded)));
     std::vector<BlendPose> inputs;
     for (const UpperSlot& slot : kUpperSlots) {
-      const auto play = layer.add_node(PoseNode::make_play_animation(clip_or(clips, slot.clip, idle->second)));
+      const auto play =
+          layer.add_node(PoseNode::make_play_animation(clip_or(clips, slot.clip, idle->second)));
       inputs.emplace_back(PoseWeight::parameter(std::string(slot.weight)), play);
     }
-    const auto blend = layer.add_node(PoseNode(torvu::machine::BlendAnimations<NodeHandle>(std::move(inputs))));
+    const auto blend =
+        layer.add_node(PoseNode(torvu::machine::BlendAnimations<NodeHandle>(std::move(inputs))));
     const auto state = layer.add_state(torvu::machine::State<NodeHandle>("AimHold", blend));
     layer.set_entry_state(state);
     machine.layers_mut().push_back(std::move(layer));
@@ -170,7 +178,8 @@ std::optional<CharacterMachine> build_character_machine(const torvu::Graph& grap
     else
       parameters.add(name, torvu::machine::Parameter::weight(value));
   };
-  for (usize slot = 0; slot < kCharacterClipCount; ++slot) add_or_set(kLocoSlots[slot].weight, slot == 0 ? 1.0f : 0.0f);
+  for (usize slot = 0; slot < kCharacterClipCount; ++slot)
+    add_or_set(kLocoSlots[slot].weight, slot == 0 ? 1.0f : 0.0f);
   for (std::string_view name : kUpperParameterOrder) add_or_set(name, upper_initial(name));
   return machine;
 }
@@ -181,30 +190,33 @@ NodeHandle add_character_state_machine(torvu::Graph& graph, NodeHandle root, Nod
   auto machine = build_character_machine(graph, root, clips);
   if (!machine) return NodeHandle();
   // The machine plays the clips; the player's own playback would add all of them on top.
-  if (auto* player = graph.try_get_as_mut<torvu::AnimationPlayer>(animation_player)) player->auto_apply = false;
-  torvu::Base base = torvu::BaseBuilder().with_name("CharacterABSM").build_base();
+  if (auto* player = graph.try_get_as_mut<torvu::AnimationPlayer>(animation_player))
+    player->auto_apply = false;
   const NodeHandle node =
-      graph.add_node(torvu::Node(CharacterStateMachine(std::move(base), std::move(*machine), animation_player)));
+      torvu::AnimationBlendingStateMachineBuilder(torvu::BaseBuilder().with_name("CharacterABSM"))
+          .with_machine(std::move(*machine))
+          .with_animation_player(animation_player)
+          .build(graph);
   (void)graph.link_nodes(node, root);
   return node;
 }
 
-void CharacterStateMachine::update(torvu::NodeUpdateContext& context) {
-  auto node = context.nodes.try_borrow_mut(animation_player);
-  if (!node) return;
-  auto* player = (*node)->cast<torvu::AnimationPlayer>();
-  if (!player || !(*node)->base().is_globally_enabled()) return;
-  // Time positions move as the machine plays: not an edit a prefab instance should keep.
-  const auto& pose = machine.evaluate_pose(player->animations.get_value_mut_silent(), context.dt);
-  torvu::apply_animation_pose(context.nodes, pose);
+CharacterMachine* character_machine(torvu::Graph& graph, NodeHandle absm) {
+  auto node = graph.try_get_node_mut(absm);
+  if (!node) return nullptr;
+  auto* found =
+      torvu::ComponentProvider<torvu::Node>::query_component_mut<torvu::AnimationBlendingStateMachine>(
+          **node);
+  return found ? &found->machine.get_value_mut_silent() : nullptr;
 }
 
-torvu::VisitResult CharacterStateMachine::visit(std::string_view name, torvu::Visitor& visitor) {
-  auto region = visitor.enter_region(name);
-  if (!region) return std::unexpected(std::move(region).error());
-  TORVU_VISIT_TRY(base.visit("Base", visitor));
-  TORVU_VISIT_TRY(machine.visit("Machine", visitor));
-  return torvu::visit("AnimationPlayer", animation_player, visitor);
+const CharacterMachine* character_machine(const torvu::Graph& graph, NodeHandle absm) {
+  auto node = graph.try_get_node(absm);
+  if (!node) return nullptr;
+  const auto* found =
+      torvu::ComponentProvider<torvu::Node>::query_component_ref<torvu::AnimationBlendingStateMachine>(
+          **node);
+  return found ? &found->machine.get() : nullptr;
 }
 
 void CharacterInstance::apply_state_to_absm(torvu::Graph& graph, AnimationState new_state) {
@@ -223,12 +235,23 @@ void CharacterInstance::apply_state_to_absm(torvu::Graph& graph, AnimationState 
   if (new_state == old) return;
   ClipHandle restart;
   switch (new_state) {
-    case AnimationState::Jumping: restart = jump_start_clip; break;
-    case AnimationState::Landing: restart = jump_land_clip; break;
-    case AnimationState::Reloading: restart = reload_clip; break;
-    case AnimationState::Throwing: restart = throw_clip; break;
-    case AnimationState::KnifeAttacking: restart = knife_attack_clip; break;
-    default: return;
+    case AnimationState::Jumping:
+      restart = jump_start_clip;
+      break;
+    case AnimationState::Landing:
+      restart = jump_land_clip;
+      break;
+    case AnimationState::Reloading:
+      restart = reload_clip;
+      break;
+    case AnimationState::Throwing:
+      restart = throw_clip;
+      break;
+    case AnimationState::KnifeAttacking:
+      restart = knife_attack_clip;
+      break;
+    default:
+      return;
   }
   if (restart.is_some()) rewind_clip(graph, animation_player, restart);
 }
@@ -253,7 +276,8 @@ void CharacterInstance::rewind_clip(torvu::Graph& graph, NodeHandle animation_pl
   if (!player) return;
   torvu::NodeAnimation* animation = player->animations.get_value_mut_silent().get_mut(clip);
   if (!animation) return;
-  animation->set_time_position(rewound_time(animation->time_slice.start, animation->time_slice.end, animation->looped));
+  animation->set_time_position(
+      rewound_time(animation->time_slice.start, animation->time_slice.end, animation->looped));
 }
 
 }  // namespace varlen::game

@@ -7,6 +7,7 @@
 #include "torvu-impl/physics/joint/joint.hpp"
 #include "torvu-impl/physics/ragdoll/ragdoll.hpp"
 #include "torvu-impl/physics/rigidbody/rigid_body.hpp"
+#include "torvu-impl/scene/animation/absm.hpp"
 #include "torvu-impl/scene/animation/animation_player.hpp"
 #include "torvu-impl/scene/camera.hpp"
 #include "torvu-impl/scene/decal.hpp"
@@ -18,6 +19,8 @@
 #include "torvu-impl/scene/pivot.hpp"
 #include "torvu-impl/scene/rectangle.hpp"
 #include "torvu-impl/scene/reflection_probe.hpp"
+#include "torvu-impl/scene/sound/listener.hpp"
+#include "torvu-impl/scene/sound/sound.hpp"
 #include "torvu-impl/scene/sprite.hpp"
 
 namespace torvu {
@@ -38,6 +41,8 @@ NodeConstructorContainer new_node_constructor_container() {
   registry.add<SpotLight>();
   registry.add<Mesh>();
   registry.add<ParticleSystem>();
+  registry.add<Sound>();
+  registry.add<Listener>();
   registry.add<Camera>();
   registry.add<Collider>();
   registry.add<Decal>();
@@ -46,6 +51,7 @@ NodeConstructorContainer new_node_constructor_container() {
   registry.add<RigidBody>();
   registry.add<Sprite>();
   registry.add<AnimationPlayer>();
+  registry.add<AnimationBlendingStateMachine>();
   registry.add<Ragdoll>();
   registry.add<ReflectionProbe>();
   return registry;

@@ -11,12 +11,16 @@
 
 namespace torvu {
 
+namespace sound {
+class SoundContext;
+}
+
 // What the engine needs of the sound engine: scenes leave it when they leave the engine.
 class SoundEngineLink {
  public:
   virtual ~SoundEngineLink() = default;
   // Drops the context (matched by identity) from the engine's list of contexts.
-  virtual void remove_context(const NativeSoundContext* context) = 0;
+  virtual void remove_context(const sound::SoundContext& context) = 0;
 };
 
 class SceneContainer {
