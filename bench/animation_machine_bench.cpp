@@ -40,8 +40,7 @@ Animation<H> clip(u32 seed) {
       }
       rotation.set_curve(c, Curve(std::move(keys)));
     }
-    animation.add_track_with_binding(TrackBinding<H>(H(bone + 1, 1)),
-                                     Track(rotation, ValueBinding::rotation()));
+    animation.add_track_with_binding(TrackBinding<H>(H(bone + 1, 1)), Track(rotation, ValueBinding::rotation()));
     if (bone == 0) {
       TrackDataContainer position(TrackValueKind::Vector3);
       position.set_curve(2, Curve({CurveKey(0.0f, 0.0f, CurveKeyKind::linear()),
@@ -52,15 +51,14 @@ Animation<H> clip(u32 seed) {
   return animation;
 }
 
-void add_blend_layer(Machine<H>& machine, MachineLayer<H>& layer, AnimationContainer<H>& animations,
-                     u32 clips, const std::string& prefix) {
+void add_blend_layer(Machine<H>& machine, MachineLayer<H>& layer, AnimationContainer<H>& animations, u32 clips,
+                     const std::string& prefix) {
   std::vector<BlendPose<H>> inputs;
   for (u32 i = 0; i < clips; ++i) {
     const auto animation = animations.add(clip(i * 7 + static_cast<u32>(prefix.size())));
     const std::string parameter = prefix + std::to_string(i);
     machine.parameters_mut().add(parameter, Parameter::weight(i == 0 ? 1.0f : 0.0f));
-    inputs.emplace_back(PoseWeight::parameter(parameter),
-                        layer.add_node(PoseNode<H>::make_play_animation(animation)));
+    inputs.emplace_back(PoseWeight::parameter(parameter), layer.add_node(PoseNode<H>::make_play_animation(animation)));
   }
   const auto blend = layer.add_node(PoseNode<H>(BlendAnimations<H>(std::move(inputs))));
   layer.set_entry_state(layer.add_state(State<H>(prefix, blend)));

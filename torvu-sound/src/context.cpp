@@ -116,15 +116,12 @@ bool block_is_finite(SoundSource& source, const Listener& listener, std::initial
   if (!source.reported_non_finite) {
     source.reported_non_finite = true;
     const Frame shown = bad != nullptr ? *bad : Frame{};
-    Log::err(
-        fmt::format("SoundContext::render: non-finite bus accumulation right after rendering source '{}' on "
-                    "stage {} — l={} r={} "
-                    "source_pos={} listener_pos={} spatial_blend={} pitch={} radius={} gain={} buffer={}. "
-                    "This source (or the "
-                    "listener transform feeding it) injected the NaN/Inf. Its sound is left out of the mix.",
-                    source.name, "primary", shown.left, shown.right, vec_debug(source.position),
-                    vec_debug(listener.position), source.spatial_blend, source.pitch, source.radius,
-                    source.gain, buffer_kind(source)));
+    Log::err(fmt::format(
+        "SoundContext::render: non-finite bus accumulation right after rendering source '{}' on stage {} — l={} r={} "
+        "source_pos={} listener_pos={} spatial_blend={} pitch={} radius={} gain={} buffer={}. This source (or the "
+        "listener transform feeding it) injected the NaN/Inf. Its sound is left out of the mix.",
+        source.name, "primary", shown.left, shown.right, vec_debug(source.position), vec_debug(listener.position),
+        source.spatial_blend, source.pitch, source.radius, source.gain, buffer_kind(source)));
   }
   // The filters' memories may hold the broken values too.
   source.lpf_l.prev1 = source.lpf_l.prev2 = 0.0f;
@@ -150,8 +147,7 @@ void State::render(std::span<Frame> output) {
   const auto started = std::chrono::steady_clock::now();
   const usize n = output.size();
   if (!paused) {
-    sources.retain(
-        [](const SoundSource& source) { return !(source.play_once && source.status == Status::Stopped); });
+    sources.retain([](const SoundSource& source) { return !(source.play_once && source.status == Status::Stopped); });
     bus_graph.prepare(n);
     const Handle<AudioBus> reverb = bus_graph.find_bus(kReverbBusName);
     HrtfRenderer* hrtf = renderer.as_hrtf();
@@ -187,14 +183,12 @@ void State::render(std::span<Frame> output) {
         const f32 spatial_gain = sb * source.gain * g;
         const f32 previous_gain = source.prev_distance_gain.value_or(spatial_gain);
         if (hrtf->processor) {
-          const bool done =
-              hrtf->processor->process(source.frame_samples, destination, source.prev_sampling_vector,
-                                       direction, previous_gain, spatial_gain, source.prev_left_samples);
+          const bool done = hrtf->processor->process(source.frame_samples, destination, source.prev_sampling_vector,
+                                                     direction, previous_gain, spatial_gain, source.prev_left_samples);
           if (!done && !reported_hrtf_block) {
             reported_hrtf_block = true;
-            Log::err(fmt::format(
-                "The HRTF renderer needs blocks of {} frames, not {}: the spatial part is silent.",
-                kHrtfRenderFrames, n));
+            Log::err(fmt::format("The HRTF renderer needs blocks of {} frames, not {}: the spatial part is silent.",
+                                 kHrtfRenderFrames, n));
           }
         }
         source.prev_sampling_vector = direction;
@@ -210,8 +204,7 @@ void State::render(std::span<Frame> output) {
     bus_graph.render(output);
   }
   const auto elapsed = std::chrono::steady_clock::now() - started;
-  render_duration =
-      std::max(std::chrono::nanoseconds{0}, std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed));
+  render_duration = std::max(std::chrono::nanoseconds{0}, std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed));
 }
 
 namespace {
@@ -240,12 +233,10 @@ VisitResult visit_renderer(Renderer& renderer, Visitor& visitor) {
     if (!inner) return std::unexpected(std::move(inner).error());
     u8 is_some = hrtf->hrir_resource ? 1 : 0;
     TORVU_VISIT_TRY(torvu::visit("IsSome", is_some, visitor));
-    if (!visitor.is_reading())
-      return is_some != 0 ? hrtf->hrir_resource->visit("Data", visitor) : VisitResult{};
+    if (!visitor.is_reading()) return is_some != 0 ? hrtf->hrir_resource->visit("Data", visitor) : VisitResult{};
     hrtf->hrir_resource.reset();
     if (is_some == 0) return {};
-    auto handle = Resource<HrirSphereResourceData>::new_ok(Uuid::new_v4(), ResourceKind::Embedded,
-                                                           HrirSphereResourceData{});
+    auto handle = Resource<HrirSphereResourceData>::new_ok(Uuid::new_v4(), ResourceKind::Embedded, HrirSphereResourceData{});
     TORVU_VISIT_TRY(handle.visit("Data", visitor));
     hrtf->hrir_resource = std::move(handle);
     return {};
@@ -292,9 +283,7 @@ VisitResult State::visit(std::string_view name, Visitor& visitor) {
     u32 id = static_cast<u32>(distance_model);
     TORVU_VISIT_TRY(torvu::visit("Id", id, visitor));
     if (visitor.is_reading()) {
-      if (id > 3)
-        return std::unexpected(
-            VisitError::user(fmt::format("Unknown ID for type `DistanceModel`: `{}`", id)));
+      if (id > 3) return std::unexpected(VisitError::user(fmt::format("Unknown ID for type `DistanceModel`: `{}`", id)));
       distance_model = static_cast<DistanceModel>(id);
     }
   }

@@ -71,8 +71,7 @@ constexpr std::array<UpperSlot, kUpperBodyClipCount> kUpperSlots = {{
 
 // Parameter order of the upper-body weights (not the blend order).
 constexpr std::array<std::string_view, kUpperBodyClipCount> kUpperParameterOrder = {
-    "AimUpW", "AimNeutralW", "AimDownW",     "KnifeW",   "ReloadW",
-    "ShootW", "ThrowW",      "KnifeAttackW", "HitReactW"};
+    "AimUpW", "AimNeutralW", "AimDownW", "KnifeW", "ReloadW", "ShootW", "ThrowW", "KnifeAttackW", "HitReactW"};
 
 f32 upper_initial(std::string_view weight) {
   for (const UpperSlot& slot : kUpperSlots)
@@ -106,15 +105,11 @@ void set_node_enabled(torvu::Graph& graph, NodeHandle handle, bool enabled) {
 
 using namespace character_animation_detail;
 
-std::string_view character_clip_name(usize slot) {
-  return kLocoSlots[std::min(slot, kCharacterClipCount - 1)].clip;
-}
+std::string_view character_clip_name(usize slot) { return kLocoSlots[std::min(slot, kCharacterClipCount - 1)].clip; }
 std::string_view character_clip_weight(usize slot) {
   return kLocoSlots[std::min(slot, kCharacterClipCount - 1)].weight;
 }
-std::string_view upper_body_clip_name(usize index) {
-  return kUpperSlots[std::min(index, kUpperBodyClipCount - 1)].clip;
-}
+std::string_view upper_body_clip_name(usize index) { return kUpperSlots[std::min(index, kUpperBodyClipCount - 1)].clip; }
 std::string_view upper_body_clip_weight(usize index) {
   return kUpperSlots[std::min(index, kUpperBodyClipCount - 1)].weight;
 }
@@ -138,12 +133,10 @@ std::optional<CharacterMachine> build_character_machine(const torvu::Graph& grap
     layer.set_weight(1.0f);
     std::vector<BlendPose> inputs;
     for (const ClipSlot& slot : kLocoSlots) {
-      const auto play =
-          layer.add_node(PoseNode::make_play_animation(clip_or(clips, slot.clip, idle->second)));
+      const auto play = layer.add_node(PoseNode::make_play_animation(clip_or(clips, slot.clip, idle->second)));
       inputs.emplace_back(PoseWeight::parameter(std::string(slot.weight)), play);
     }
-    const auto blend =
-        layer.add_node(PoseNode(torvu::machine::BlendAnimations<NodeHandle>(std::move(inputs))));
+    const auto blend = layer.add_node(PoseNode(torvu::machine::BlendAnimations<NodeHandle>(std::move(inputs))));
     const auto state = layer.add_state(torvu::machine::State<NodeHandle>("LocoBlend", blend));
     layer.set_entry_state(state);
     machine.layers_mut().push_back(std::move(layer));
@@ -160,12 +153,10 @@ std::optional<CharacterMachine> build_character_machine(const torvu::Graph& grap
     layer.set_mask(torvu::machine::LayerMask<NodeHandle>(std::move(excluded)));
     std::vector<BlendPose> inputs;
     for (const UpperSlot& slot : kUpperSlots) {
-      const auto play =
-          layer.add_node(PoseNode::make_play_animation(clip_or(clips, slot.clip, idle->second)));
+      const auto play = layer.add_node(PoseNode::make_play_animation(clip_or(clips, slot.clip, idle->second)));
       inputs.emplace_back(PoseWeight::parameter(std::string(slot.weight)), play);
     }
-    const auto blend =
-        layer.add_node(PoseNode(torvu::machine::BlendAnimations<NodeHandle>(std::move(inputs))));
+    const auto blend = layer.add_node(PoseNode(torvu::machine::BlendAnimations<NodeHandle>(std::move(inputs))));
     const auto state = layer.add_state(torvu::machine::State<NodeHandle>("AimHold", blend));
     layer.set_entry_state(state);
     machine.layers_mut().push_back(std::move(layer));
@@ -178,8 +169,7 @@ std::optional<CharacterMachine> build_character_machine(const torvu::Graph& grap
     else
       parameters.add(name, torvu::machine::Parameter::weight(value));
   };
-  for (usize slot = 0; slot < kCharacterClipCount; ++slot)
-    add_or_set(kLocoSlots[slot].weight, slot == 0 ? 1.0f : 0.0f);
+  for (usize slot = 0; slot < kCharacterClipCount; ++slot) add_or_set(kLocoSlots[slot].weight, slot == 0 ? 1.0f : 0.0f);
   for (std::string_view name : kUpperParameterOrder) add_or_set(name, upper_initial(name));
   return machine;
 }
@@ -190,13 +180,11 @@ NodeHandle add_character_state_machine(torvu::Graph& graph, NodeHandle root, Nod
   auto machine = build_character_machine(graph, root, clips);
   if (!machine) return NodeHandle();
   // The machine plays the clips; the player's own playback would add all of them on top.
-  if (auto* player = graph.try_get_as_mut<torvu::AnimationPlayer>(animation_player))
-    player->auto_apply = false;
-  const NodeHandle node =
-      torvu::AnimationBlendingStateMachineBuilder(torvu::BaseBuilder().with_name("CharacterABSM"))
-          .with_machine(std::move(*machine))
-          .with_animation_player(animation_player)
-          .build(graph);
+  if (auto* player = graph.try_get_as_mut<torvu::AnimationPlayer>(animation_player)) player->auto_apply = false;
+  const NodeHandle node = torvu::AnimationBlendingStateMachineBuilder(torvu::BaseBuilder().with_name("CharacterABSM"))
+                              .with_machine(std::move(*machine))
+                              .with_animation_player(animation_player)
+                              .build(graph);
   (void)graph.link_nodes(node, root);
   return node;
 }
@@ -204,19 +192,13 @@ NodeHandle add_character_state_machine(torvu::Graph& graph, NodeHandle root, Nod
 CharacterMachine* character_machine(torvu::Graph& graph, NodeHandle absm) {
   auto node = graph.try_get_node_mut(absm);
   if (!node) return nullptr;
-  auto* found =
-      torvu::ComponentProvider<torvu::Node>::query_component_mut<torvu::AnimationBlendingStateMachine>(
-          **node);
+  auto* found = torvu::ComponentProvider<torvu::Node>::query_component_mut<torvu::AnimationBlendingStateMachine>(**node);
   return found ? &found->machine.get_value_mut_silent() : nullptr;
 }
 
 const CharacterMachine* character_machine(const torvu::Graph& graph, NodeHandle absm) {
-  auto node = graph.try_get_node(absm);
-  if (!node) return nullptr;
-  const auto* found =
-      torvu::ComponentProvider<torvu::Node>::query_component_ref<torvu::AnimationBlendingStateMachine>(
-          **node);
-  return found ? &found->machine.get() : nullptr;
+  // The lookup changes nothing: the mutable one serves both.
+  return character_machine(const_cast<torvu::Graph&>(graph), absm);
 }
 
 void CharacterInstance::apply_state_to_absm(torvu::Graph& graph, AnimationState new_state) {
@@ -235,23 +217,12 @@ void CharacterInstance::apply_state_to_absm(torvu::Graph& graph, AnimationState 
   if (new_state == old) return;
   ClipHandle restart;
   switch (new_state) {
-    case AnimationState::Jumping:
-      restart = jump_start_clip;
-      break;
-    case AnimationState::Landing:
-      restart = jump_land_clip;
-      break;
-    case AnimationState::Reloading:
-      restart = reload_clip;
-      break;
-    case AnimationState::Throwing:
-      restart = throw_clip;
-      break;
-    case AnimationState::KnifeAttacking:
-      restart = knife_attack_clip;
-      break;
-    default:
-      return;
+    case AnimationState::Jumping: restart = jump_start_clip; break;
+    case AnimationState::Landing: restart = jump_land_clip; break;
+    case AnimationState::Reloading: restart = reload_clip; break;
+    case AnimationState::Throwing: restart = throw_clip; break;
+    case AnimationState::KnifeAttacking: restart = knife_attack_clip; break;
+    default: return;
   }
   if (restart.is_some()) rewind_clip(graph, animation_player, restart);
 }
@@ -276,8 +247,7 @@ void CharacterInstance::rewind_clip(torvu::Graph& graph, NodeHandle animation_pl
   if (!player) return;
   torvu::NodeAnimation* animation = player->animations.get_value_mut_silent().get_mut(clip);
   if (!animation) return;
-  animation->set_time_position(
-      rewound_time(animation->time_slice.start, animation->time_slice.end, animation->looped));
+  animation->set_time_position(rewound_time(animation->time_slice.start, animation->time_slice.end, animation->looped));
 }
 
 }  // namespace varlen::game

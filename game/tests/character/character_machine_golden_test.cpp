@@ -4,6 +4,8 @@
 // lag compensation rely on the poses staying the same to the bit.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "game/character/character_animation.hpp"
 #include "game/character/pose_capture.hpp"
 #include "support/character_fixture.hpp"
@@ -16,7 +18,7 @@ namespace {
 using namespace varlen::game;
 using varlen::game::testing::CharacterTest;
 
-constexpr u64 kGoldenPoseHash = 0x0ull;
+constexpr u64 kGoldenPoseHash = 0xed37d8524918d393ull;
 
 // The game's former node, as it was: the machine evaluated against the player's animations and
 // every sampled value written straight into its bone.
@@ -95,6 +97,7 @@ class CharacterMachineGoldenTest : public CharacterTest {
         AnimationState::Reloading,  AnimationState::Throwing,      AnimationState::KnifeAttacking,
         AnimationState::Planting,   AnimationState::Defusing,      AnimationState::Dead};
     Fnv hash;
+    std::set<u64> distinct_poses;
     u32 step = 0;
     for (usize s = 0; s < std::size(kStates); ++s) {
       c.apply_state_to_absm(graph, kStates[s]);
@@ -111,17 +114,22 @@ class CharacterMachineGoldenTest : public CharacterTest {
       for (u32 i = 0; i < 40; ++i, ++step) {
         if (step == 300) CharacterInstance::rewind_clip(graph, c.animation_player, c.hit_chest_clip);
         graph.update(glm::vec2(1.0f), 1.0f / 192.0f, {});
+        Fnv pose;
         for (const NodeHandle bone : bones) {
           const torvu::Transform& t = graph.node(bone).base().local_transform();
           const glm::vec3 position = t.position().get(), scale = t.scale().get();
           const glm::quat rotation = t.rotation().get();
-          hash.add(&position, sizeof position);
-          hash.add(&rotation, sizeof rotation);
-          hash.add(&scale, sizeof scale);
+          pose.add(&position, sizeof position);
+          pose.add(&rotation, sizeof rotation);
+          pose.add(&scale, sizeof scale);
         }
+        hash.add(&pose.value, sizeof pose.value);
+        distinct_poses.insert(pose.value);
       }
     }
     EXPECT_EQ(step, 600u);
+    // The bones move in every state but the last (a dead body's machine is off).
+    EXPECT_GT(distinct_poses.size(), 540u);
     return hash.value;
   }
 };

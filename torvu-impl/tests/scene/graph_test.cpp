@@ -495,7 +495,7 @@ TEST(GraphTexts, SummaryAndDebugText) {
   Graph empty;
   const std::string text = empty.debug();
   EXPECT_EQ(text.rfind("Graph { physics: PhysicsWorld, physics2d: PhysicsWorld, sound_context: SoundContext { "
-                       "native: None }, ",
+                       "native: SoundContext { sources: 0, paused: false } }, ",
                        0),
             0u)
       << text;
