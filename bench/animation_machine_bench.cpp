@@ -130,8 +130,13 @@ void BM_SoldierFormerMachineNodeUpdate(benchmark::State& state) {
   auto* node = graph.try_get_as_mut<torvu::AnimationBlendingStateMachine>(soldier.machine);
   Machine<Handle<torvu::Node>>& machine = node->machine.get_value_mut_silent();
   for (auto _ : state) {
+    // The graph takes every node out of its slot for its update, the former one too.
+    auto [ticket, taken] = graph.pool_mut().take_out(soldier.machine);
     auto* player = graph.try_get_as_mut<torvu::AnimationPlayer>(soldier.player);
-    if (player == nullptr || !graph.node(soldier.player).base().is_globally_enabled()) continue;
+    if (player == nullptr || !graph.node(soldier.player).base().is_globally_enabled()) {
+      graph.pool_mut().put_back(std::move(ticket), std::move(taken));
+      continue;
+    }
     const auto& pose = machine.evaluate_pose(player->animations.get_value_mut_silent(), 1.0f / 192.0f);
     for (const auto& node_pose : pose.poses()) {
       auto bone = graph.pool_mut().try_borrow_mut(node_pose.node);
@@ -146,6 +151,7 @@ void BM_SoldierFormerMachineNodeUpdate(benchmark::State& state) {
         }
       }
     }
+    graph.pool_mut().put_back(std::move(ticket), std::move(taken));
     benchmark::ClobberMemory();
   }
 }
