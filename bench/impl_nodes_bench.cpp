@@ -4,14 +4,17 @@
 
 #include <functional>
 
+#include "alloc_counter.hpp"
 #include "torvu-impl/renderer/bundle.hpp"
 #include "torvu-impl/renderer/cache/geometry_cache.hpp"
 #include "torvu-impl/renderer/observer.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/mesh/batch.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
+#include "torvu-impl/scene/navmesh.hpp"
 #include "torvu-impl/scene/particle_system/particle_system.hpp"
 #include "torvu-impl/scene/surface_primitives.hpp"
+#include "torvu-impl/scene/terrain/terrain.hpp"
 
 namespace impl_nodes_bench {
 
@@ -43,8 +46,8 @@ BENCHMARK(BM_ParticleUpdate10k)->Unit(benchmark::kMicrosecond);
 struct DiscardingStorage : RenderDataBundleStorageTrait {
   VertexBuffer vertices = *VertexBuffer::new_with_layout(ParticleVertex::layout(), 0, {});
   TriangleBuffer triangles;
-  void push_triangles(DynamicSurfaceCache&, std::span<const VertexAttributeDescriptor>, const MaterialResource&,
-                      RenderPath, u64, Handle<Node>,
+  void push_triangles(DynamicSurfaceCache&, std::span<const VertexAttributeDescriptor>,
+                      const MaterialResource&, RenderPath, u64, Handle<Node>,
                       const std::function<void(VertexBuffer&, TriangleBuffer&)>& fill) override {
     vertices.data.clear();
     vertices.vertex_count = 0;
@@ -64,7 +67,8 @@ void BM_ParticleCollect10k(benchmark::State& state) {
   DiscardingStorage storage;
   DynamicSurfaceCache cache;
   for (auto _ : state) {
-    RenderCollectContext context{std::nullopt, BitMask::all(), &storage, &view, &graph, "Forward", &cache, 0.0f};
+    RenderCollectContext context{std::nullopt, BitMask::all(), &storage, &view,
+                                 &graph,       "Forward",      &cache,   0.0f};
     graph.node_mut(h)->collect_render_data(context);
     benchmark::DoNotOptimize(storage.vertices.data.data());
   }
@@ -143,5 +147,108 @@ void BM_Unbatched1kMeshes(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(scene.collect(cache).bundles.size());
 }
 BENCHMARK(BM_Unbatched1kMeshes)->Unit(benchmark::kMicrosecond);
+
+// ---- Terrain and navigation meshes ---------------------------------------------------------
+
+struct CountingStorage : RenderDataBundleStorageTrait {
+  usize pushes = 0;
+  void push_triangles(DynamicSurfaceCache&, std::span<const VertexAttributeDescriptor>,
+                      const MaterialResource&, RenderPath, u64, Handle<Node>,
+                      const std::function<void(VertexBuffer&, TriangleBuffer&)>&) override {}
+  void push(const SurfaceResource&, const MaterialResource&, RenderPath, u64, SurfaceInstanceData) override {
+    ++pushes;
+  }
+};
+
+// The starting terrain seen from 2 m above a chunk corner, far plane 1000 m.
+void BM_TerrainCollect(benchmark::State& state) {
+  Terrain terrain = TerrainBuilder(BaseBuilder()).build_terrain();
+  ObserverView observer;
+  observer.translation = glm::vec3(16.0f, 2.0f, 16.0f);
+  observer.z_far = 1000.0f;
+  CountingStorage storage;
+  RenderCollectContext context;
+  context.storage = &storage;
+  context.observer = &observer;
+  context.render_pass_name = kGBufferPassName;
+  terrain.collect_render_data(context);
+  const usize per_frame = storage.pushes;
+  usize selected = 0;
+  {
+    std::vector<f32> levels;
+    for (const Chunk& chunk : terrain.chunks.get()) {
+      auto tree = chunk.quad_tree().lock();
+      lod_levels(tree->max_level, 1000.0f, levels);
+      std::vector<SelectedNode> out;
+      const glm::mat4 t = glm::translate(glm::mat4(1.0f), chunk.position);
+      tree->root.select(t, {259, 259}, {16, 16}, std::nullopt, observer.translation, levels, out);
+      selected += out.size();
+    }
+  }
+  const auto before = varlen_bench::allocations();
+  for (auto _ : state) {
+    storage.pushes = 0;
+    terrain.collect_render_data(context);
+    benchmark::DoNotOptimize(storage.pushes);
+  }
+  const auto made = static_cast<double>(varlen_bench::allocations() - before);
+  const double iterations = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["selected_nodes"] = static_cast<double>(selected);
+  state.counters["pushes"] = static_cast<double>(per_frame);
+  state.counters["allocs_per_node"] = made / iterations / static_cast<double>(std::max<usize>(selected, 1));
+  state.counters["us_per_node"] =
+      benchmark::Counter(static_cast<double>(selected),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TerrainCollect)->Unit(benchmark::kMicrosecond);
+
+void BM_TerrainQuadTree259(benchmark::State& state) {
+  const auto map = make_height_map_texture_internal(std::vector<f32>(259 * 259, 1.0f), {259, 259});
+  for (auto _ : state) {
+    QuadTree tree = make_quad_tree(map, {259, 259}, {33, 33});
+    benchmark::DoNotOptimize(tree.max_level);
+  }
+}
+BENCHMARK(BM_TerrainQuadTree259)->Unit(benchmark::kMicrosecond);
+
+// 259 -> 515 on one chunk with varied heights.
+void BM_TerrainHeightMapResize(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Terrain terrain =
+        TerrainBuilder(BaseBuilder(), TerrainSettings{.width_chunks = {0, 1}, .length_chunks = {0, 1}})
+            .build_terrain();
+    terrain.chunks.get_mut()[0].modify_heights([](ChunkHeightMutData d) {
+      for (usize i = 0; i < d.heights.size(); ++i) d.heights[i] = static_cast<f32>(i % 97) * 0.1f;
+    });
+    state.ResumeTiming();
+    terrain.set_height_map_size({515, 515});
+    benchmark::DoNotOptimize(terrain.chunks.get().data());
+  }
+}
+BENCHMARK(BM_TerrainHeightMapResize)->Unit(benchmark::kMillisecond);
+
+// A grid mesh of about `triangles` triangles, two per cell.
+void BM_NavmeshBuild(benchmark::State& state) {
+  const usize side = static_cast<usize>(std::sqrt(static_cast<double>(state.range(0)) / 2.0));
+  std::vector<glm::vec3> vertices;
+  std::vector<TriangleDefinition> triangles;
+  for (usize z = 0; z <= side; ++z)
+    for (usize x = 0; x <= side; ++x) vertices.emplace_back(static_cast<f32>(x), 0.0f, static_cast<f32>(z));
+  for (usize z = 0; z < side; ++z) {
+    for (usize x = 0; x < side; ++x) {
+      const u32 a = static_cast<u32>(z * (side + 1) + x), b = a + 1, c = a + static_cast<u32>(side + 1),
+                d = c + 1;
+      triangles.push_back({{a, c, d}});
+      triangles.push_back({{d, b, a}});
+    }
+  }
+  for (auto _ : state) {
+    auto mesh = Navmesh::create(triangles, vertices);
+    benchmark::DoNotOptimize(mesh->graph().vertices.data());
+  }
+  state.counters["triangles"] = static_cast<double>(triangles.size());
+}
+BENCHMARK(BM_NavmeshBuild)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace impl_nodes_bench

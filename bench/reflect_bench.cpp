@@ -6,14 +6,20 @@
 #include <vector>
 
 #include "alloc_counter.hpp"
+#include "torvu-core/engine_hash.hpp"
 #include "torvu-core/reflect/array.hpp"
+#include "torvu-core/reflect/hash_map.hpp"
 #include "torvu-core/reflect/optional.hpp"
 #include "torvu-core/reflect/path.hpp"
 #include "torvu-core/reflect/record.hpp"
 #include "torvu-core/reflect/scalars.hpp"
 #include "torvu-core/reflect/text.hpp"
 #include "torvu-core/reflect/vector.hpp"
+#include "torvu-core/sip_hash.hpp"
 #include "torvu-core/variable/inheritable_variable.hpp"
+#include "torvu-impl/scene/scene_node_id.hpp"
+#include "torvu-material/material.hpp"
+#include "torvu-resource/untyped_resource.hpp"
 
 namespace reflect_bench {
 
@@ -180,5 +186,94 @@ void BM_ReflectOptionalFieldsRef(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReflectOptionalFieldsRef);
+
+// A property group of 1 000 entries visited by position (each position walks from the first
+// entry) and by its own iteration, as the inspector and the typed code do.
+EngineMap<ImmutableString, MaterialProperty> thousand_properties() {
+  EngineMap<ImmutableString, MaterialProperty> map;
+  for (int i = 0; i < 1000; ++i)
+    map.emplace(ImmutableString("property " + std::to_string(i)), MaterialProperty(f32(i)));
+  return map;
+}
+
+void BM_ReflectMapWalkByPosition(benchmark::State& state) {
+  auto map = thousand_properties();
+  ReflectRef::of(map).as_hash_map([&](std::optional<ReflectHashMapRef> view) {
+    for (auto _ : state) {
+      const usize len = view->reflect_len();
+      for (usize i = 0; i < len; ++i) benchmark::DoNotOptimize(view->reflect_get_at(i));
+    }
+  });
+}
+BENCHMARK(BM_ReflectMapWalkByPosition)->Unit(benchmark::kMicrosecond);
+
+void BM_ReflectMapWalkByIterator(benchmark::State& state) {
+  const auto map = thousand_properties();
+  for (auto _ : state) {
+    for (const auto& [key, value] : map) {
+      auto pair = std::pair(ReflectRef::of(key), ReflectRef::of(value));
+      benchmark::DoNotOptimize(pair);
+    }
+  }
+}
+BENCHMARK(BM_ReflectMapWalkByIterator)->Unit(benchmark::kMicrosecond);
+
+// A resource handle's "0" (the shared header, under its lock) then "uuid".
+void BM_ReflectHeaderUuid(benchmark::State& state) {
+  UntypedResource resource = UntypedResource::new_unloaded(Uuid::new_v4(), ResourceKind::External);
+  const ReflectRef view = ReflectRef::of(resource);
+  varlen_bench::AllocationsPerIteration count(state);
+  for (auto _ : state) {
+    view.field("0", [](std::optional<ReflectRef> header) {
+      header->field("uuid", [](std::optional<ReflectRef> uuid) { benchmark::DoNotOptimize(uuid); });
+    });
+  }
+}
+BENCHMARK(BM_ReflectHeaderUuid);
+
+// The lock a holder takes, with and without recording its owner thread.
+void BM_HolderLockPlain(benchmark::State& state) {
+  std::timed_mutex mutex;
+  for (auto _ : state) {
+    auto lock = safe_lock(mutex);
+    benchmark::DoNotOptimize(lock);
+  }
+}
+BENCHMARK(BM_HolderLockPlain);
+
+void BM_HolderLockOwned(benchmark::State& state) {
+  std::timed_mutex mutex;
+  LockOwner owner;
+  for (auto _ : state) {
+    auto lock = lock_owned(mutex, owner);
+    benchmark::DoNotOptimize(lock);
+  }
+}
+BENCHMARK(BM_HolderLockOwned);
+
+// The engine's hash of one key of each kind its maps use.
+template <class K>
+void BM_EngineHash(benchmark::State& state, K key) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(key);
+    benchmark::DoNotOptimize(engine_hash(key));
+  }
+}
+struct BenchNode {};
+BENCHMARK_CAPTURE(BM_EngineHash, Handle, Handle<BenchNode>(12, 3));
+BENCHMARK_CAPTURE(BM_EngineHash, Uuid, Uuid::new_v4());
+BENCHMARK_CAPTURE(BM_EngineHash, SceneNodeId, SceneNodeId::new_v4());
+BENCHMARK_CAPTURE(BM_EngineHash, ImmutableString, ImmutableString("diffuseTexture"));
+BENCHMARK_CAPTURE(BM_EngineHash, IVec2, glm::ivec2(-3, 17));
+
+void BM_SipHasher13Of16Bytes(benchmark::State& state) {
+  const SipKeys keys = SipKeys::next();
+  std::array<u8, 16> bytes{};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(bytes);
+    benchmark::DoNotOptimize(SipHasher13(keys).write(bytes).finish());
+  }
+}
+BENCHMARK(BM_SipHasher13Of16Bytes);
 
 }  // namespace reflect_bench

@@ -36,7 +36,8 @@ struct LiveRound {
     // 24 fire tiles around the molotov, as the scene gives at most.
     fake.fire_tiles.clear();
     for (int i = 0; i < 24; ++i)
-      fake.fire_tiles.push_back(glm::vec3(static_cast<f32>(i % 6) * 0.9f, 0.0f, static_cast<f32>(i / 6) * 0.9f));
+      fake.fire_tiles.push_back(
+          glm::vec3(static_cast<f32>(i % 6) * 0.9f, 0.0f, static_cast<f32>(i / 6) * 0.9f));
     match.record().phase = RoundState::Playing;
     match.record().phase_timer = 1e9f;
     match.record().round_number = 1;
@@ -46,15 +47,22 @@ struct LiveRound {
     match.bomb.state.timer = 1e9f;
     match.chat_votes.handle_chat_command(PlayerId(1), "/restart");
     for (u32 i = 0; i < 4; ++i)
-      match.ordnance.grenades.push_back({fake.spawn_grenade_body(WeaponType::Smoke, glm::vec3(40.0f + i, 0, 0), {}),
-                                         match.ordnance.allocate_grenade_id(), PlayerId(1), WeaponType::Smoke, 1e9f, {}});
+      match.ordnance.grenades.push_back(
+          {fake.spawn_grenade_body(WeaponType::Smoke, glm::vec3(40.0f + i, 0, 0), {}),
+           match.ordnance.allocate_grenade_id(),
+           PlayerId(1),
+           WeaponType::Smoke,
+           1e9f,
+           {},
+           {}});
     for (u32 i = 0; i < 6; ++i)
-      match.ground.spawn_dropped_weapon(varlen::game::Weapon::full(WeaponType::Rifle), glm::vec3(-5.0f - i, 0, 0), {},
-                                        PlayerId(2));
+      match.ground.spawn_dropped_weapon(varlen::game::Weapon::full(WeaponType::Rifle),
+                                        glm::vec3(-5.0f - i, 0, 0), {}, PlayerId(2));
   }
   void burn() {
     if (match.ordnance.fire_zones.empty())
-      match.ordnance.resolve_and_broadcast_grenade_detonation(PlayerId(6), WeaponType::Molotov, 99, glm::vec3(2, 0, 0));
+      match.ordnance.resolve_and_broadcast_grenade_detonation(PlayerId(6), WeaponType::Molotov, 99,
+                                                              glm::vec3(2, 0, 0));
   }
   testing::FakeServices fake;
   Match match;
@@ -70,7 +78,8 @@ void BM_MatchTickTenPlayersWithFire(benchmark::State& state) {
     ++round.fake.tick;
     round.match.tick();
     round.match.recorder.stats_aim_tick();
-    samples.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    samples.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     // The fake keeps every message; a server sends and forgets them.
     if (round.fake.sent.size() > 4096) round.fake.clear_sent();
   }

@@ -37,7 +37,8 @@ TEST(GameLogFilter, DirectivesDecideByLongestTarget) {
   for (const Case& c : cases) {
     auto filter = Filter::parse(c.spec);
     ASSERT_TRUE(filter) << c.spec << ": " << filter.error();
-    EXPECT_EQ(filter->allows(c.level, c.target), c.allowed) << c.spec << " " << level_name(c.level) << " " << c.target;
+    EXPECT_EQ(filter->allows(c.level, c.target), c.allowed)
+        << c.spec << " " << level_name(c.level) << " " << c.target;
   }
 }
 
@@ -63,7 +64,8 @@ TEST(GameLog, MacrosFormatOnlyWhatPassesAndReachTheSink) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].level, L::Warn);
   EXPECT_EQ(lines[0].message, "kept 1");
-  EXPECT_EQ(sink.messages(L::Info, "client::settings"), std::vector<std::string>{"Loaded settings from settings.json"});
+  EXPECT_EQ(sink.messages(L::Info, "client::settings"),
+            std::vector<std::string>{"Loaded settings from settings.json"});
   set_filter(Filter());
 }
 
@@ -78,9 +80,9 @@ TEST(GameLog, EscapesPeerText) {
       {"\x1b[31mred", "\\u{1b}[31mred"},
       {"\x7f", "\\u{7f}"},
       {"caf\xc3\xa9 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xf0\x9f\x98\x80"},
-      {"\xc2\x85", "\\u{85}"},         // C1 control
-      {"\xff\xc3", "\\xff\\xc3"},      // invalid and truncated
-      {"\xc0\xaf", "\\xc0\\xaf"},      // overlong
+      {"\xc2\x85", "\\u{85}"},              // C1 control
+      {"\xff\xc3", "\\xff\\xc3"},           // invalid and truncated
+      {"\xc0\xaf", "\\xc0\\xaf"},           // overlong
       {"\xed\xa0\x80", "\\xed\\xa0\\x80"},  // surrogate
   };
   for (const Case& c : cases) EXPECT_EQ(escape(c.in), c.out);
@@ -110,8 +112,10 @@ TEST(GameLog, TheEnvironmentSetsTheFilterAndAMalformedOneWarnsAndKeepsTheDefault
     EXPECT_EQ(enabled(c.level, c.target), c.allowed) << (c.filter ? c.filter : "unset");
     const auto warnings = sink.messages(L::Warn, "game::log");
     EXPECT_EQ(warnings.size(), c.warned ? 1u : 0u);
-    if (c.warned)
-      EXPECT_EQ(warnings[0], "VARLEN_LOG: invalid log level 'loud' in 'client=loud'; using the default filter \"info\"");
+    if (c.warned) {
+      EXPECT_EQ(warnings[0],
+                "VARLEN_LOG: invalid log level 'loud' in 'client=loud'; using the default filter \"info\"");
+    }
   }
   ::unsetenv(kFilterVariable);
   ::unsetenv(kStyleVariable);
@@ -123,8 +127,9 @@ TEST(GameLog, ALineOnStandardErrorCarriesTimeLevelTargetAndMessage) {
   ::testing::internal::CaptureStderr();
   VLOG_WARN("server::dispatch", "Rate limit: dropping message from player {}", 3);
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(std::regex_match(err, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z WARN  server::dispatch: )"
-                                              R"(Rate limit: dropping message from player 3\n)")))
+  EXPECT_TRUE(
+      std::regex_match(err, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z WARN  server::dispatch: )"
+                                       R"(Rate limit: dropping message from player 3\n)")))
       << err;
   set_style(Style::Auto);
 }

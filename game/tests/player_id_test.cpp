@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "torvu-core/reflect/hash_map.hpp"
 #include "torvu-core/reflect/reflect.hpp"
 #include "torvu-core/reflect/reflector.hpp"
 #include "torvu-core/visitor/visitor.hpp"
+#include "torvu-test/reflect_conformance.hpp"
 
 namespace varlen::game {
 namespace player_id_test {
@@ -61,6 +63,40 @@ TEST(PlayerId, SavesTheNumberUnderZeroAndReadsItBack) {
   torvu::u32 raw = 0;
   ASSERT_TRUE(torvu::visit("0", raw, region->visitor()));
   EXPECT_EQ(raw, 42u);
+}
+
+}  // namespace player_id_test
+}  // namespace varlen::game
+
+namespace varlen::game {
+namespace player_id_test {
+
+using PoseLog = torvu::KeyedMap<PlayerId, f32>;
+
+// The client's per-player logs: a keyed map that takes exactly a PlayerId and an f32.
+TEST(PlayerIdMap, KeyedLogConformsAndTakesOnlyItsTypes) {
+  torvu::reflect_conformance::check_family(torvu::reflect_conformance::Family::Map,
+                                           torvu::TypeList<PoseLog>{});
+  PoseLog log;
+  log.emplace(PlayerId(1), 0.5f);
+  torvu::ReflectMut::of(log).as_hash_map_mut([&](std::optional<torvu::ReflectHashMapMut> map) {
+    ASSERT_TRUE(map);
+    EXPECT_FALSE(
+        map->reflect_insert(torvu::make_reflect_box<torvu::u32>(2), torvu::make_reflect_box<f32>(1.0f)));
+    EXPECT_FALSE(
+        map->reflect_insert(torvu::make_reflect_box(PlayerId(2)), torvu::make_reflect_box<f64>(1.0)));
+    EXPECT_EQ(map->reflect_len(), 1u);
+    const torvu::u32 bare = 1;
+    map->reflect_get(torvu::ReflectRef::of(bare),
+                     [](std::optional<torvu::ReflectRef> v) { EXPECT_FALSE(v); });
+    const PlayerId one(1);
+    map->reflect_get(torvu::ReflectRef::of(one), [&](std::optional<torvu::ReflectRef> v) {
+      ASSERT_TRUE(v);
+      EXPECT_EQ(v->data(), &log.at(one));
+    });
+  });
+  // Every log hashes under keys of its own.
+  EXPECT_NE(PoseLog().hash_function()(PlayerId(7)), PoseLog().hash_function()(PlayerId(7)));
 }
 
 }  // namespace player_id_test

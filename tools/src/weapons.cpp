@@ -21,15 +21,41 @@ namespace weapons_detail {
 constexpr f32 kPi = std::numbers::pi_v<f32>;
 
 enum Colour : int {
-  kPolymer, kDarkSteel, kSteel, kBrightSteel, kWood, kDarkWood, kOlive, kTan,
-  kRubber, kBrass, kRed, kLens, kGreyPolymer, kBlade, kLeather, kWhite,
+  kPolymer,
+  kDarkSteel,
+  kSteel,
+  kBrightSteel,
+  kWood,
+  kDarkWood,
+  kOlive,
+  kTan,
+  kRubber,
+  kBrass,
+  kRed,
+  kLens,
+  kGreyPolymer,
+  kBlade,
+  kLeather,
+  kWhite,
 };
 
 constexpr std::array<glm::vec3, 16> kPalette = {{
-    {0.06f, 0.06f, 0.07f}, {0.18f, 0.19f, 0.21f}, {0.38f, 0.39f, 0.42f}, {0.62f, 0.63f, 0.66f},
-    {0.46f, 0.28f, 0.13f}, {0.30f, 0.17f, 0.08f}, {0.30f, 0.33f, 0.20f}, {0.60f, 0.50f, 0.34f},
-    {0.04f, 0.04f, 0.04f}, {0.72f, 0.56f, 0.22f}, {0.75f, 0.08f, 0.06f}, {0.15f, 0.25f, 0.40f},
-    {0.28f, 0.28f, 0.29f}, {0.72f, 0.74f, 0.78f}, {0.35f, 0.22f, 0.12f}, {0.90f, 0.90f, 0.90f},
+    {0.06f, 0.06f, 0.07f},
+    {0.18f, 0.19f, 0.21f},
+    {0.38f, 0.39f, 0.42f},
+    {0.62f, 0.63f, 0.66f},
+    {0.46f, 0.28f, 0.13f},
+    {0.30f, 0.17f, 0.08f},
+    {0.30f, 0.33f, 0.20f},
+    {0.60f, 0.50f, 0.34f},
+    {0.04f, 0.04f, 0.04f},
+    {0.72f, 0.56f, 0.22f},
+    {0.75f, 0.08f, 0.06f},
+    {0.15f, 0.25f, 0.40f},
+    {0.28f, 0.28f, 0.29f},
+    {0.72f, 0.74f, 0.78f},
+    {0.35f, 0.22f, 0.12f},
+    {0.90f, 0.90f, 0.90f},
 }};
 
 glm::vec2 cell_uv(int colour) {
@@ -57,7 +83,9 @@ struct Gun {
 
 const std::vector<Gun>& guns() {
   static const std::vector<Gun> list = {
-      {"pistol_1.glb", "polymer service pistol", {0, 0.035f, -0.103f},
+      {"pistol_1.glb",
+       "polymer service pistol",
+       {0, 0.035f, -0.103f},
        {{'b', {0, 0.035f, 0}, {0.028f, 0.03f, 0.19f}, kPolymer},
         {'b', {0, 0.012f, 0.005f}, {0.026f, 0.016f, 0.15f}, kGreyPolymer},
         {'b', {0, -0.035f, 0.06f}, {0.026f, 0.09f, 0.034f}, kPolymer, -15},
@@ -65,7 +93,9 @@ const std::vector<Gun>& guns() {
         {'c', {0, 0.035f, -0.098f}, {0.012f, 0.012f, 0.01f}, kDarkSteel},
         {'b', {0, 0.053f, -0.085f}, {0.004f, 0.006f, 0.006f}, kDarkSteel},
         {'b', {0, 0.053f, 0.085f}, {0.018f, 0.006f, 0.006f}, kDarkSteel}}},
-      {"pistol_2.glb", "steel-slide match pistol", {0, 0.036f, -0.108f},
+      {"pistol_2.glb",
+       "steel-slide match pistol",
+       {0, 0.036f, -0.108f},
        {{'b', {0, 0.036f, 0}, {0.029f, 0.032f, 0.2f}, kDarkSteel},
         {'b', {0, 0.012f, 0.0f}, {0.027f, 0.018f, 0.16f}, kPolymer},
         {'b', {0, -0.036f, 0.058f}, {0.027f, 0.095f, 0.036f}, kPolymer, -14},
@@ -73,14 +103,18 @@ const std::vector<Gun>& guns() {
         {'c', {0, 0.036f, -0.103f}, {0.013f, 0.013f, 0.01f}, kSteel},
         {'b', {0, 0.056f, 0.098f}, {0.01f, 0.012f, 0.01f}, kSteel},
         {'b', {0, 0.055f, -0.09f}, {0.004f, 0.007f, 0.006f}, kWhite}}},
-      {"pistol_4.glb", "heavy magnum pistol", {0, 0.04f, -0.14f},
+      {"pistol_4.glb",
+       "heavy magnum pistol",
+       {0, 0.04f, -0.14f},
        {{'b', {0, 0.04f, -0.005f}, {0.036f, 0.04f, 0.27f}, kBrightSteel},
         {'b', {0, 0.012f, 0.02f}, {0.032f, 0.022f, 0.17f}, kSteel},
         {'b', {0, -0.045f, 0.075f}, {0.032f, 0.11f, 0.045f}, kDarkWood, -12},
         {'b', {0, -0.008f, 0.01f}, {0.01f, 0.025f, 0.05f}, kSteel},
         {'c', {0, 0.04f, -0.137f}, {0.016f, 0.016f, 0.008f}, kDarkSteel},
         {'b', {0, 0.065f, 0.0f}, {0.006f, 0.01f, 0.22f}, kSteel}}},
-      {"smg_1.glb", "compact submachine gun with a fixed stock", {0, 0.02f, -0.345f},
+      {"smg_1.glb",
+       "compact submachine gun with a fixed stock",
+       {0, 0.02f, -0.345f},
        {{'b', {0, 0.02f, 0}, {0.04f, 0.06f, 0.3f}, kDarkSteel},
         {'b', {0, 0.012f, -0.2f}, {0.046f, 0.046f, 0.12f}, kPolymer},
         {'c', {0, 0.02f, -0.3f}, {0.018f, 0.018f, 0.09f}, kDarkSteel},
@@ -88,7 +122,9 @@ const std::vector<Gun>& guns() {
         {'b', {0, -0.05f, 0.08f}, {0.03f, 0.09f, 0.035f}, kPolymer, -15},
         {'b', {0, 0.01f, 0.25f}, {0.03f, 0.05f, 0.2f}, kPolymer},
         {'b', {0, 0.058f, 0.05f}, {0.012f, 0.016f, 0.08f}, kPolymer}}},
-      {"smg_5.glb", "bullpup-style submachine gun", {0, 0.03f, -0.29f},
+      {"smg_5.glb",
+       "bullpup-style submachine gun",
+       {0, 0.03f, -0.29f},
        {{'b', {0, 0.02f, -0.02f}, {0.05f, 0.08f, 0.36f}, kGreyPolymer},
         {'c', {0, 0.03f, -0.24f}, {0.02f, 0.02f, 0.1f}, kDarkSteel},
         {'b', {0, -0.06f, -0.1f}, {0.045f, 0.08f, 0.05f}, kPolymer, 20},
@@ -96,14 +132,18 @@ const std::vector<Gun>& guns() {
         {'b', {0, 0.0f, 0.22f}, {0.035f, 0.06f, 0.12f}, kPolymer},
         {'b', {0, 0.075f, -0.02f}, {0.02f, 0.02f, 0.14f}, kDarkSteel},
         {'b', {0, 0.09f, -0.02f}, {0.012f, 0.01f, 0.03f}, kRed}}},
-      {"shotgun_2.glb", "pump-action shotgun with a wooden stock", {0, 0.03f, -0.6f},
+      {"shotgun_2.glb",
+       "pump-action shotgun with a wooden stock",
+       {0, 0.03f, -0.6f},
        {{'c', {0, 0.03f, -0.32f}, {0.022f, 0.022f, 0.56f}, kDarkSteel},
         {'c', {0, 0.004f, -0.27f}, {0.02f, 0.02f, 0.46f}, kDarkSteel},
         {'b', {0, 0.004f, -0.27f}, {0.04f, 0.04f, 0.16f}, kWood},
         {'b', {0, 0.02f, 0.05f}, {0.04f, 0.06f, 0.2f}, kDarkSteel},
         {'b', {0, -0.012f, 0.32f}, {0.035f, 0.07f, 0.35f}, kWood, -8},
         {'b', {0, -0.03f, 0.08f}, {0.008f, 0.025f, 0.05f}, kDarkSteel}}},
-      {"rifle_1.glb", "assault rifle with wooden furniture", {0, 0.04f, -0.49f},
+      {"rifle_1.glb",
+       "assault rifle with wooden furniture",
+       {0, 0.04f, -0.49f},
        {{'b', {0, 0.03f, 0.02f}, {0.045f, 0.07f, 0.3f}, kDarkSteel},
         {'c', {0, 0.04f, -0.3f}, {0.018f, 0.018f, 0.3f}, kDarkSteel},
         {'b', {0, 0.035f, -0.2f}, {0.05f, 0.045f, 0.18f}, kWood},
@@ -114,7 +154,9 @@ const std::vector<Gun>& guns() {
         {'b', {0, -0.04f, 0.12f}, {0.03f, 0.09f, 0.035f}, kDarkWood, -20},
         {'b', {0, 0.0f, 0.3f}, {0.04f, 0.07f, 0.25f}, kWood, -5},
         {'b', {0, 0.08f, -0.42f}, {0.006f, 0.03f, 0.01f}, kDarkSteel}}},
-      {"rifle_4.glb", "magazine-fed combat shotgun", {0, 0.035f, -0.56f},
+      {"rifle_4.glb",
+       "magazine-fed combat shotgun",
+       {0, 0.035f, -0.56f},
        {{'b', {0, 0.03f, 0.0f}, {0.05f, 0.075f, 0.3f}, kGreyPolymer},
         {'c', {0, 0.035f, -0.35f}, {0.024f, 0.024f, 0.42f}, kDarkSteel},
         {'b', {0, 0.02f, -0.24f}, {0.05f, 0.05f, 0.2f}, kPolymer},
@@ -122,7 +164,9 @@ const std::vector<Gun>& guns() {
         {'b', {0, -0.045f, 0.12f}, {0.032f, 0.09f, 0.036f}, kPolymer, -18},
         {'b', {0, 0.01f, 0.3f}, {0.04f, 0.07f, 0.24f}, kPolymer, -4},
         {'b', {0, 0.075f, -0.05f}, {0.02f, 0.012f, 0.3f}, kDarkSteel}}},
-      {"sniper_1.glb", "bolt-action sniper rifle with a scope", {0, 0.03f, -0.76f},
+      {"sniper_1.glb",
+       "bolt-action sniper rifle with a scope",
+       {0, 0.03f, -0.76f},
        {{'b', {0, 0.02f, -0.01f}, {0.045f, 0.06f, 0.32f}, kOlive},
         {'c', {0, 0.03f, -0.45f}, {0.02f, 0.02f, 0.6f}, kDarkSteel},
         {'c', {0, 0.09f, -0.02f}, {0.04f, 0.04f, 0.32f}, kPolymer},
@@ -154,7 +198,8 @@ struct Builder {
     const glm::vec3* p = positions.data() + first;
     const bool flip = glm::dot(glm::cross(p[1] - p[0], p[2] - p[0]), normal) < 0.0f;
     const u32 n = static_cast<u32>(corners.size());
-    for (u32 k = 1; k + 1 < n; ++k) indices.insert(indices.end(), {first, first + (flip ? k + 1 : k), first + (flip ? k : k + 1)});
+    for (u32 k = 1; k + 1 < n; ++k)
+      indices.insert(indices.end(), {first, first + (flip ? k + 1 : k), first + (flip ? k : k + 1)});
   }
 
   void part(const Part& part) {
@@ -195,8 +240,8 @@ struct Builder {
       face({place(front[k]), place(front[j]), place(back[j]), place(back[k])},
            turn({det::cosf(mid), det::sinf(mid), 0.0f}), part.colour);
     }
-    face({place(front[0]), place(front[1]), place(front[2]), place(front[3]), place(front[4]), place(front[5]),
-          place(front[6]), place(front[7])},
+    face({place(front[0]), place(front[1]), place(front[2]), place(front[3]), place(front[4]),
+          place(front[5]), place(front[6]), place(front[7])},
          turn({0, 0, -1}), part.colour);
     face({place(back[0]), place(back[1]), place(back[2]), place(back[3]), place(back[4]), place(back[5]),
           place(back[6]), place(back[7])},
@@ -219,8 +264,8 @@ struct KnifeMesh {
 };
 
 // A prism between two rings of the same corner count (the second may shrink to a point).
-void add_prism(KnifeMesh& m, const std::vector<glm::dvec3>& low, const std::vector<glm::dvec3>& high, int material,
-               bool cap_low, bool cap_high) {
+void add_prism(KnifeMesh& m, const std::vector<glm::dvec3>& low, const std::vector<glm::dvec3>& high,
+               int material, bool cap_low, bool cap_high) {
   const int base = static_cast<int>(m.vertices.size());
   const int n = static_cast<int>(low.size());
   m.vertices.insert(m.vertices.end(), low.begin(), low.end());
@@ -262,24 +307,24 @@ KnifeMesh knife_mesh() {
   add_prism(m, ring(-1.0, 3.2, 1.0, 4, det::kPi / 4), ring(0.2, 3.2, 1.0, 4, det::kPi / 4), 1, true, true);
   // The blade: a flat hexagon (edge toward -X), narrowing to the tip.
   auto blade = [](double y, double width, double thickness) {
-    return std::vector<glm::dvec3>{{width, y, 0},  {width * 0.6, y, -thickness},  {-width * 0.7, y, -thickness * 0.3},
-                                   {-width, y, 0}, {-width * 0.7, y, thickness * 0.3}, {width * 0.6, y, thickness}};
+    return std::vector<glm::dvec3>{
+        {width, y, 0},  {width * 0.6, y, -thickness},       {-width * 0.7, y, -thickness * 0.3},
+        {-width, y, 0}, {-width * 0.7, y, thickness * 0.3}, {width * 0.6, y, thickness}};
   };
   add_prism(m, blade(0.2, 1.6, 0.3), blade(15.0, 1.5, 0.28), 0, false, false);
   add_prism(m, blade(15.0, 1.5, 0.28), blade(21.2, 0.02, 0.01), 0, false, true);
   return m;
 }
 
-FbxRecord record(std::string name, std::vector<FbxProperty> properties = {}, std::vector<FbxRecord> children = {}) {
+FbxRecord record(std::string name, std::vector<FbxProperty> properties = {},
+                 std::vector<FbxRecord> children = {}) {
   return {std::move(name), std::move(properties), std::move(children)};
 }
 
 FbxRecord property70(std::string name, std::string type, std::string label, std::string flags,
                      std::vector<FbxProperty> values) {
-  std::vector<FbxProperty> all = {FbxProperty::text(std::move(name)), FbxProperty::text(std::move(type)),
-                                  FbxProperty::text(std::move(label)), FbxProperty::text(std::move(flags))};
-  all.insert(all.end(), values.begin(), values.end());
-  return record("P", std::move(all));
+  return fbx_property70(std::move(name), std::move(type), std::move(label), std::move(flags),
+                        std::move(values));
 }
 
 }  // namespace weapons_detail
@@ -319,8 +364,11 @@ std::expected<std::vector<u8>, std::string> build_weapon_glb(std::string_view fi
   doc.scene_name = name;
   doc.images.push_back({"weapon_palette", weapon_palette_png()});
   doc.textures.push_back({0, true, true});
-  doc.materials.push_back({.name = "weapon_palette", .base_color = {1, 1, 1, 1}, .metallic = 0.2f,
-                           .roughness = 0.6f, .base_color_texture = 0});
+  doc.materials.push_back({.name = "weapon_palette",
+                           .base_color = {1, 1, 1, 1},
+                           .metallic = 0.2f,
+                           .roughness = 0.6f,
+                           .base_color_texture = 0});
   GltfPrimitive primitive;
   primitive.positions = std::move(b.positions);
   primitive.normals = std::move(b.normals);
@@ -329,7 +377,8 @@ std::expected<std::vector<u8>, std::string> build_weapon_glb(std::string_view fi
   doc.meshes.push_back({name, {std::move(primitive)}});
   doc.nodes.push_back({.name = name, .mesh = 0, .children = {1}});
   // The muzzle looks out of the barrel: its +Z along the model's -Z.
-  doc.nodes.push_back({.name = "muzzle", .translation = gun->muzzle * kWeaponUnitsPerMetre,
+  doc.nodes.push_back({.name = "muzzle",
+                       .translation = gun->muzzle * kWeaponUnitsPerMetre,
                        .rotation = glm::quat(0.0f, 0.0f, 1.0f, 0.0f)});
   doc.roots = {0};
   return to_glb(doc);
@@ -362,35 +411,37 @@ std::vector<u8> build_knife_fbx() {
   const glm::dvec3 kMaterialColours[] = {{0.72, 0.74, 0.78}, {0.2, 0.2, 0.22}, {0.12, 0.1, 0.08}};
 
   std::vector<FbxRecord> top;
-  top.push_back(record("FBXHeaderExtension", {},
-                       {record("FBXHeaderVersion", {FbxProperty{i32(1003)}}),
-                        record("FBXVersion", {FbxProperty{kFbxVersion}}),
-                        record("Creator", {FbxProperty::text("varlen_datagen")})}));
   top.push_back(record(
-      "GlobalSettings", {},
-      {record("Version", {FbxProperty{i32(1000)}}),
-       record("Properties70", {},
-              {property70("UpAxis", "int", "Integer", "", {FbxProperty{i32(1)}}),
-               property70("UpAxisSign", "int", "Integer", "", {FbxProperty{i32(1)}}),
-               property70("FrontAxis", "int", "Integer", "", {FbxProperty{i32(2)}}),
-               property70("FrontAxisSign", "int", "Integer", "", {FbxProperty{i32(1)}}),
-               property70("CoordAxis", "int", "Integer", "", {FbxProperty{i32(0)}}),
-               property70("CoordAxisSign", "int", "Integer", "", {FbxProperty{i32(1)}}),
-               property70("UnitScaleFactor", "double", "Number", "", {FbxProperty{f64(1.0)}})})}));
+      "FBXHeaderExtension", {},
+      {record("FBXHeaderVersion", {FbxProperty{i32(1003)}}), record("FBXVersion", {FbxProperty{kFbxVersion}}),
+       record("Creator", {FbxProperty::text("varlen_datagen")})}));
+  top.push_back(
+      record("GlobalSettings", {},
+             {record("Version", {FbxProperty{i32(1000)}}),
+              record("Properties70", {},
+                     {property70("UpAxis", "int", "Integer", "", {FbxProperty{i32(1)}}),
+                      property70("UpAxisSign", "int", "Integer", "", {FbxProperty{i32(1)}}),
+                      property70("FrontAxis", "int", "Integer", "", {FbxProperty{i32(2)}}),
+                      property70("FrontAxisSign", "int", "Integer", "", {FbxProperty{i32(1)}}),
+                      property70("CoordAxis", "int", "Integer", "", {FbxProperty{i32(0)}}),
+                      property70("CoordAxisSign", "int", "Integer", "", {FbxProperty{i32(1)}}),
+                      property70("UnitScaleFactor", "double", "Number", "", {FbxProperty{f64(1.0)}})})}));
   top.push_back(record("Documents", {}, {record("Count", {FbxProperty{i32(1)}})}));
   top.push_back(record("References"));
-  top.push_back(record("Definitions", {},
-                       {record("Version", {FbxProperty{i32(100)}}), record("Count", {FbxProperty{i32(5)}}),
-                        record("ObjectType", {FbxProperty::text("Model")}, {record("Count", {FbxProperty{i32(1)}})}),
-                        record("ObjectType", {FbxProperty::text("Geometry")}, {record("Count", {FbxProperty{i32(1)}})}),
-                        record("ObjectType", {FbxProperty::text("Material")}, {record("Count", {FbxProperty{i32(3)}})})}));
+  top.push_back(record(
+      "Definitions", {},
+      {record("Version", {FbxProperty{i32(100)}}), record("Count", {FbxProperty{i32(5)}}),
+       record("ObjectType", {FbxProperty::text("Model")}, {record("Count", {FbxProperty{i32(1)}})}),
+       record("ObjectType", {FbxProperty::text("Geometry")}, {record("Count", {FbxProperty{i32(1)}})}),
+       record("ObjectType", {FbxProperty::text("Material")}, {record("Count", {FbxProperty{i32(3)}})})}));
 
   FbxRecord objects = record("Objects");
   objects.add(record(
       "Geometry",
       {FbxProperty{kGeometryId}, FbxProperty::text(fbx_object_name("Knife_Lowpoly", "Geometry")),
        FbxProperty::text("Mesh")},
-      {record("Vertices", {FbxProperty{vertices}}), record("PolygonVertexIndex", {FbxProperty{polygon_index}}),
+      {record("Vertices", {FbxProperty{vertices}}),
+       record("PolygonVertexIndex", {FbxProperty{polygon_index}}),
        record("GeometryVersion", {FbxProperty{i32(124)}}),
        record("LayerElementNormal", {FbxProperty{i32(0)}},
               {record("Version", {FbxProperty{i32(101)}}), record("Name", {FbxProperty::text("")}),
@@ -418,18 +469,19 @@ std::vector<u8> build_knife_fbx() {
                record("LayerElement", {},
                       {record("Type", {FbxProperty::text("LayerElementMaterial")}),
                        record("TypedIndex", {FbxProperty{i32(0)}})})})}));
-  objects.add(record(
-      "Model",
-      {FbxProperty{kModelId}, FbxProperty::text(fbx_object_name("Knife_Lowpoly", "Model")), FbxProperty::text("Mesh")},
-      {record("Version", {FbxProperty{i32(232)}}),
-       record("Properties70", {},
-              {property70("Lcl Translation", "Lcl Translation", "", "A",
-                          {FbxProperty{f64(0)}, FbxProperty{f64(0)}, FbxProperty{f64(0)}}),
-               property70("Lcl Rotation", "Lcl Rotation", "", "A",
-                          {FbxProperty{f64(0)}, FbxProperty{f64(0)}, FbxProperty{f64(0)}}),
-               property70("Lcl Scaling", "Lcl Scaling", "", "A",
-                          {FbxProperty{f64(1)}, FbxProperty{f64(1)}, FbxProperty{f64(1)}})}),
-       record("Shading", {FbxProperty{true}}), record("Culling", {FbxProperty::text("CullingOff")})}));
+  objects.add(
+      record("Model",
+             {FbxProperty{kModelId}, FbxProperty::text(fbx_object_name("Knife_Lowpoly", "Model")),
+              FbxProperty::text("Mesh")},
+             {record("Version", {FbxProperty{i32(232)}}),
+              record("Properties70", {},
+                     {property70("Lcl Translation", "Lcl Translation", "", "A",
+                                 {FbxProperty{f64(0)}, FbxProperty{f64(0)}, FbxProperty{f64(0)}}),
+                      property70("Lcl Rotation", "Lcl Rotation", "", "A",
+                                 {FbxProperty{f64(0)}, FbxProperty{f64(0)}, FbxProperty{f64(0)}}),
+                      property70("Lcl Scaling", "Lcl Scaling", "", "A",
+                                 {FbxProperty{f64(1)}, FbxProperty{f64(1)}, FbxProperty{f64(1)}})}),
+              record("Shading", {FbxProperty{true}}), record("Culling", {FbxProperty::text("CullingOff")})}));
   for (int i = 0; i < 3; ++i) {
     const glm::dvec3 c = kMaterialColours[i];
     objects.add(record(
@@ -439,7 +491,8 @@ std::vector<u8> build_knife_fbx() {
         {record("Version", {FbxProperty{i32(102)}}), record("ShadingModel", {FbxProperty::text("phong")}),
          record("MultiLayer", {FbxProperty{i32(0)}}),
          record("Properties70", {},
-                {property70("DiffuseColor", "Color", "", "A", {FbxProperty{c.x}, FbxProperty{c.y}, FbxProperty{c.z}}),
+                {property70("DiffuseColor", "Color", "", "A",
+                            {FbxProperty{c.x}, FbxProperty{c.y}, FbxProperty{c.z}}),
                  property70("SpecularFactor", "Number", "", "A", {FbxProperty{f64(i == 0 ? 0.8 : 0.2)}})})}));
   }
   top.push_back(std::move(objects));

@@ -132,7 +132,9 @@ TEST(GlbWriter, WritesEveryShapeAsANodeWithItsMeshLightAndMaterial) {
   EXPECT_FALSE(spot.range);
 
   // Materials by look: the tag's name, a second variant with a suffix, the role's name.
-  auto material_of = [&](usize node) { return doc.materials[*doc.meshes[*doc.nodes[node].mesh].primitives[0].material]; };
+  auto material_of = [&](usize node) {
+    return doc.materials[*doc.meshes[*doc.nodes[node].mesh].primitives[0].material];
+  };
   EXPECT_EQ(material_of(0).name, std::optional<std::string>("wood"));
   EXPECT_EQ(material_of(2).name, std::optional<std::string>("metal"));
   EXPECT_EQ(material_of(2).base_color_factor, glm::vec4(0.1f, 0.2f, 0.3f, 1.0f));
@@ -190,7 +192,9 @@ dome sky_dome                  size 100 100 100
     low = glm::min(low, v.uv);
     high = glm::max(high, v.uv);
     for (const Vertex& w : front)
-      if (glm::distance(v.world, w.world) < 1e-4f) EXPECT_LT(glm::distance(v.uv, w.uv), 1e-5f);
+      if (glm::distance(v.world, w.world) < 1e-4f) {
+        EXPECT_LT(glm::distance(v.uv, w.uv), 1e-5f);
+      }
   }
   EXPECT_NEAR(high.x - low.x, 8.0f / tile, 1e-4f);
   EXPECT_NEAR(high.y - low.y, 3.0f / tile, 1e-4f);

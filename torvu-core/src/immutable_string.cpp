@@ -1,26 +1,17 @@
 #include "torvu-core/immutable_string.hpp"
 
-#include <bit>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
+#include "torvu-core/engine_hash.hpp"
 #include "torvu-core/reflect/debug_text.hpp"
 #include "torvu-core/sync.hpp"
 
 namespace torvu {
 namespace immutable_string_detail {
 
-constexpr u64 kHashMultiplier = 0x517CC1B727220A95ull;
 constexpr u64 kEndMarker = 0xFF;
-
-constexpr u64 hash_step(u64 h, u64 word) { return (std::rotl(h, 5) ^ word) * kHashMultiplier; }
-
-// Assembled byte by byte so the key is the same on any host byte order.
-u64 read_le(const unsigned char* bytes, usize count) {
-  u64 word = 0;
-  for (usize i = 0; i < count; ++i) word |= static_cast<u64>(bytes[i]) << (8 * i);
-  return word;
-}
 
 struct Storage {
   std::timed_mutex mutex;
@@ -35,11 +26,12 @@ Storage& storage() {
 }
 
 template <class Text>
-std::shared_ptr<const ImmutableString::State> intern(Text&& text) {
+std::shared_ptr<const ImmutableString::State> intern(Text&& text,
+                                                     std::optional<u64> forced_key = std::nullopt) {
   auto& s = storage();
   auto guard = safe_lock(s.mutex);
   const std::string_view view(text);
-  const u64 key = interning_hash(view);
+  const u64 key = forced_key ? *forced_key : interning_hash(view);
   auto [first, last] = s.entries.equal_range(key);
   for (auto it = first; it != last; ++it) {
     if (it->second->text == view) return it->second;
@@ -53,22 +45,9 @@ std::shared_ptr<const ImmutableString::State> intern(Text&& text) {
 }  // namespace immutable_string_detail
 
 u64 interning_hash(std::string_view text) {
-  using namespace immutable_string_detail;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  usize remaining = text.size();
-  u64 h = 0;
-  while (remaining >= 8) {
-    h = hash_step(h, read_le(bytes, 8));
-    bytes += 8;
-    remaining -= 8;
-  }
-  if (remaining >= 4) {
-    h = hash_step(h, read_le(bytes, 4));
-    bytes += 4;
-    remaining -= 4;
-  }
-  for (usize i = 0; i < remaining; ++i) h = hash_step(h, bytes[i]);
-  return hash_step(h, kEndMarker);
+  EngineHasher hasher;
+  hasher.write_bytes({reinterpret_cast<const u8*>(text.data()), text.size()});
+  return hasher.write_word(immutable_string_detail::kEndMarker).finish();
 }
 
 ImmutableString::ImmutableString() : ImmutableString(std::string_view()) {}
@@ -95,6 +74,12 @@ usize ImmutableStringStorage::entry_count() {
   auto& s = immutable_string_detail::storage();
   auto guard = safe_lock(s.mutex);
   return s.entries.size();
+}
+
+ImmutableString ImmutableStringStorage::intern_with_key_for_testing(std::string_view text, u64 key) {
+  ImmutableString value;
+  value.state_ = immutable_string_detail::intern(text, key);
+  return value;
 }
 
 bool ImmutableStringStorage::contains(std::string_view text) {

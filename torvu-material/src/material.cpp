@@ -51,7 +51,7 @@ VisitResult visit_texture_binding(MaterialTextureBinding& binding, Visitor& visi
 // "Count" and "Item{i}" regions of "Key" and "Value", in the map's iteration order. Reading
 // replaces the map and grows it one found entry at a time, never by the stored count.
 template <class V, class VisitValue>
-VisitResult visit_keyed(std::unordered_map<ImmutableString, V>& map, Visitor& visitor, VisitValue&& visit_value,
+VisitResult visit_keyed(EngineMap<ImmutableString, V>& map, Visitor& visitor, VisitValue&& visit_value,
                         V (*make_default)()) {
   u32 count = static_cast<u32>(map.size());
   TORVU_VISIT_TRY(torvu::visit("Count", count, visitor));

@@ -4,6 +4,10 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <latch>
+#include <thread>
+
+#include "torvu-core/reflect/path.hpp"
 
 #include "torvu-material/built_in_shader.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
@@ -56,6 +60,76 @@ TEST_F(MaterialFiles, SavedMaterialsLoadBackThroughTheLoader) {
   EXPECT_TRUE(broken.error().to_string().starts_with("Failed to visit data source. Reason: "))
       << broken.error().to_string();
   EXPECT_FALSE(block_on(manager_->request<Material>("data/missing.material").wait()));
+}
+
+std::vector<std::string> binding_names(const Material& material) {
+  std::vector<std::string> names;
+  for (const auto& [name, binding] : material.bindings()) names.emplace_back(name.as_str());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The inspector's way into a loaded material: "untyped", "0" (the shared header, locked for the
+// call), "state", "Ok@data", then the bindings by position, inserted and removed through the map
+// view, while another thread asks the manager for the same material.
+TEST_F(MaterialFiles, BindingsEditedThroughTheSharedHeaderAreSavedAndReadBack) {
+  Material material = Material::standard();
+  material.bind("normalTexture", std::optional<Resource<Texture>>());
+  material.bind("diffuseTexture", std::optional<Resource<Texture>>());
+  material.set_property("diffuseColor", Color{1, 2, 3, 4});
+  ASSERT_TRUE(material.save("data/wall.material"));
+  manager_->update_or_load_registry();
+  auto loaded = block_on(manager_->request<Material>("data/wall.material").wait());
+  ASSERT_TRUE(loaded) << loaded.error().to_string();
+
+  std::latch inside(1);
+  std::vector<std::string> seen_by_other;
+  std::thread other([&] {
+    inside.wait();
+    auto again = block_on(manager_->request<Material>("data/wall.material").wait());  // waits for the header
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->untyped, loaded->untyped);
+    seen_by_other = binding_names(*again->data_ref());
+  });
+  std::vector<std::string> walked;
+  resolve_path_mut(
+      ReflectMut::of(*loaded), "untyped.0.state.Ok@data.resource_bindings", [&](PathResult bindings) {
+        ASSERT_TRUE(bindings) << bindings.error().debug();
+        inside.count_down();
+        bindings->as_hash_map_mut([&](std::optional<ReflectHashMapMut> map) {
+          ASSERT_TRUE(map);
+          for (usize i = 0; i < map->reflect_len(); ++i) {
+            const auto entry = map->reflect_get_at(i);
+            ASSERT_TRUE(entry);
+            downcast_ref<ImmutableString>(
+                entry->first, [&](const ImmutableString* key) { walked.emplace_back(key->as_str()); });
+            EXPECT_EQ(entry->second.type_name(), "torvu_material::MaterialResourceBinding");
+          }
+          const usize before = map->reflect_len();
+          EXPECT_FALSE(map->reflect_insert(
+              make_reflect_box(ImmutableString("lightmapTexture")),
+              make_reflect_box(MaterialResourceBinding(std::optional<Resource<Texture>>()))));
+          EXPECT_EQ(map->reflect_len(), before + 1);
+          const ImmutableString normal("normalTexture");
+          map->reflect_remove(ReflectRef::of(normal),
+                              [](std::optional<ReflectBox> removed) { EXPECT_TRUE(removed); });
+        });
+      });
+  other.join();
+  std::sort(walked.begin(), walked.end());
+  EXPECT_EQ(walked, (std::vector<std::string>{"diffuseTexture", "normalTexture", "properties"}));
+  const std::vector<std::string> changed{"diffuseTexture", "lightmapTexture", "properties"};
+  EXPECT_EQ(seen_by_other, changed);
+
+  ASSERT_TRUE(loaded->data_ref().get_mut().save("data/wall.material"));
+  ResourceManager fresh(std::make_shared<FsResourceIo>(), std::make_shared<TaskPool>(1));
+  fresh.add_built_in(standard_shader());
+  fresh.add_constructor<Texture>();
+  fresh.add_loader<MaterialLoader>(fresh);
+  fresh.update_or_load_registry();
+  auto read_back = block_on(fresh.request<Material>("data/wall.material").wait());
+  ASSERT_TRUE(read_back) << read_back.error().to_string();
+  EXPECT_EQ(binding_names(*read_back->data_ref()), changed);
 }
 
 TEST_F(MaterialFiles, TheLoaderKnowsItsExtensionAsNative) {

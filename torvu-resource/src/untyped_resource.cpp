@@ -22,8 +22,8 @@ UntypedResource::UntypedResource(ResourceHeader header)
     : cell_(std::make_shared<untyped_detail::HeaderCell>(std::move(header))) {}
 
 UntypedResource UntypedResource::new_load_error(std::filesystem::path path, LoadError error) {
-  return UntypedResource(
-      ResourceHeader(Uuid::new_v4(), ResourceKind::External, ResourceState::load_error(std::move(path), std::move(error))));
+  return UntypedResource(ResourceHeader(Uuid::new_v4(), ResourceKind::External,
+                                        ResourceState::load_error(std::move(path), std::move(error))));
 }
 
 UntypedResource UntypedResource::new_pending(Uuid uuid, ResourceKind kind) {
@@ -128,14 +128,14 @@ std::string UntypedResource::debug(bool alternate) const {
 void Reflector<UntypedResource>::fields_ref(const UntypedResource& self, FieldsRefCallback f) {
   const std::array<FieldRef, 1> fields{
       FieldRef{&untyped_resource_detail::kHeaderField,
-               FieldValueRef(self.cell_.get(), &reflect_vtable<untyped_detail::HeaderCell>)}};
+               FieldValueRef(&self.cell_, &reflect_vtable<std::shared_ptr<untyped_detail::HeaderCell>>)}};
   f(fields);
 }
 
 void Reflector<UntypedResource>::fields_mut(UntypedResource& self, FieldsMutCallback f) {
   std::array<FieldMut, 1> fields{
       FieldMut{&untyped_resource_detail::kHeaderField,
-               FieldValueMut(self.cell_.get(), &reflect_vtable<untyped_detail::HeaderCell>)}};
+               FieldValueMut(&self.cell_, &reflect_vtable<std::shared_ptr<untyped_detail::HeaderCell>>)}};
   f(fields);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <latch>
 #include <thread>
 
 #include "test_data.hpp"
@@ -176,6 +177,146 @@ TEST(UntypedResource, ReflectsOneFieldHoldingTheSharedHeader) {
   const UntypedResource* copy = clone->get().as_any_raw().downcast<UntypedResource>();
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(*copy, handle);
+}
+
+}  // namespace
+}  // namespace torvu
+
+namespace torvu {
+namespace {
+
+using resource_testing::UniqueData;
+using SharedHeader = std::shared_ptr<untyped_detail::HeaderCell>;
+
+// Another owner of the handle's shared header, as its field "0" holds it.
+SharedHeader holder_of(const UntypedResource& handle) {
+  SharedHeader holder;
+  ReflectRef::of(handle).fields_ref([&](std::span<const FieldRef> f) {
+    holder = *static_cast<const SharedHeader*>(f[0].value.field_value_as_any_ref().ptr);
+  });
+  return holder;
+}
+
+// Field "0" of a handle, for writing, during `f`.
+template <class F>
+void with_header(UntypedResource& handle, F f) {
+  int calls = 0;
+  ReflectMut::of(handle).field_mut("0", [&](std::optional<ReflectMut> header) {
+    ++calls;
+    ASSERT_TRUE(header);
+    f(*header);
+  });
+  EXPECT_EQ(calls, 1);
+}
+
+// The header stays locked for the whole call, callback included; another thread's try_lock
+// fails inside it and succeeds after. The texts that need no lock answer while another thread
+// holds it.
+TEST(SharedHeader, LockedForTheCallOnlyAndTextsWithoutTheLock) {
+  UntypedResource handle = UntypedResource::new_embedded(text("x"));
+  const UntypedResource other = handle;
+  with_header(handle, [&](ReflectMut header) {
+    header.field("uuid", [&](std::optional<ReflectRef> uuid) {
+      ASSERT_TRUE(uuid);
+      std::thread([&] { EXPECT_FALSE(other.try_lock()); }).join();
+    });
+  });
+  std::thread([&] { EXPECT_TRUE(other.try_lock()); }).join();
+
+  std::latch held(1), done(1);
+  std::thread holder([&] {
+    const auto guard = other.lock();
+    held.count_down();
+    done.wait();
+  });
+  held.wait();
+  with_header(handle, [&](ReflectMut header) {
+    EXPECT_EQ(header.type_name(), "torvu_resource::untyped::ResourceHeader");
+    EXPECT_EQ(header.doc(), "");
+    EXPECT_EQ(header.assembly_name(), "torvu-core");
+    EXPECT_TRUE(header.query_derived_types().empty());
+    header.as_handle([](std::optional<ReflectHandleRef> h) { EXPECT_FALSE(h); });
+    EXPECT_NE(header.type_id(), TypeId::of<ResourceHeader>());
+  });
+  done.count_down();
+  holder.join();
+}
+
+TEST(SharedHeader, SetTakesABareHeaderThatEveryHandleSees) {
+  UntypedResource handle = UntypedResource::new_embedded(text("x"));
+  const UntypedResource other = handle;
+  const Uuid replacement = Uuid::new_v4();
+  with_header(handle, [&](ReflectMut header) {
+    SetResult old =
+        header.set(make_reflect_box(ResourceHeader(replacement, ResourceKind::External, ResourceState())));
+    ASSERT_TRUE(old);
+    EXPECT_EQ((*old)->type_id(), TypeId::of<ResourceHeader>());
+    // Another handle's holder is not a header.
+    UntypedResource stranger = UntypedResource::new_embedded(text("y"));
+    ReflectBox holder = make_reflect_box(holder_of(stranger));
+    const void* holder_at = holder->data();
+    SetResult refused = header.set(std::move(holder));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error()->data(), holder_at);
+  });
+  EXPECT_EQ(other.resource_uuid(), replacement);
+  EXPECT_EQ(other.kind(), ResourceKind::External);
+}
+
+TEST(SharedHeader, CopiesAreIndependentHeadersAndAbsentForDataWithoutCopy) {
+  UntypedResource handle = UntypedResource::new_embedded(text("x"));
+  with_header(handle, [&](ReflectMut header) {
+    std::optional<ReflectBox> copy = header.try_clone_box();
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->type_id(), TypeId::of<ResourceHeader>());
+    static_cast<ResourceHeader*>(copy->get_mut().data())->kind = ResourceKind::External;
+  });
+  EXPECT_EQ(handle.kind(), ResourceKind::Embedded);
+  EXPECT_EQ(handle.use_count(), 1u);
+
+  UntypedResource unique = UntypedResource::new_embedded(std::make_unique<UniqueData>());
+  with_header(unique, [&](ReflectMut header) { EXPECT_FALSE(header.try_clone_box()); });
+}
+
+// A boxed holder: downcast keeps it as itself; into_any moves the header out of the last owner
+// only, and hands a copy made under the lock while other handles share it.
+TEST(SharedHeader, BoxedHolderDowncastsAsItselfAndMovesOutOfTheLastOwnerOnly) {
+  UntypedResource handle = UntypedResource::new_ok(Uuid::new_v4(), ResourceKind::External, text("x"));
+  const Uuid uuid = handle.resource_uuid();
+  SharedHeader holder = holder_of(handle);
+  auto same = downcast<SharedHeader>(make_reflect_box(holder));
+  ASSERT_TRUE(same);
+  EXPECT_EQ(same->get()->get(), holder.get());
+  same->reset();
+
+  AnyBox copy = make_reflect_box(holder).into_any();
+  ASSERT_EQ(copy.type_id(), TypeId::of<ResourceHeader>());
+  EXPECT_EQ((*std::move(copy).downcast<ResourceHeader>())->uuid, uuid);
+  EXPECT_EQ(handle.resource_uuid(), uuid);  // the shared header is intact
+  EXPECT_TRUE(handle.is_ok());
+  EXPECT_EQ(handle.kind(), ResourceKind::External);
+
+  handle = UntypedResource();
+  AnyBox moved = make_reflect_box(std::move(holder)).into_any();
+  ASSERT_EQ(moved.type_id(), TypeId::of<ResourceHeader>());
+  auto header = *std::move(moved).downcast<ResourceHeader>();
+  EXPECT_EQ(header->uuid, uuid);
+  EXPECT_TRUE(header->state.is_ok());
+}
+
+// The handle's own thread holds the header (a resource whose data refers back to itself): a
+// reflected access from that thread skips it at once instead of waiting for itself.
+TEST(SharedHeader, ReentryFromTheHoldingThreadIsSkipped) {
+  UntypedResource handle = UntypedResource::new_embedded(text("x"));
+  const auto guard = handle.lock();
+  with_header(handle, [&](ReflectMut header) {
+    header.fields_ref([](std::span<const FieldRef> fields) { EXPECT_TRUE(fields.empty()); });
+    header.field("uuid", [](std::optional<ReflectRef> uuid) { EXPECT_FALSE(uuid); });
+    header.set_field("uuid", make_reflect_box(Uuid::new_v4()), [](SetFieldResult r) {
+      ASSERT_FALSE(r);
+      EXPECT_TRUE(r.error().is_wrong_value_type());
+    });
+  });
 }
 
 }  // namespace

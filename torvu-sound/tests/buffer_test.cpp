@@ -10,7 +10,8 @@ namespace {
 
 class CountingProducer final : public RawStreamingDataSource {
  public:
-  explicit CountingProducer(usize available, usize channels = 1) : available_(available), channels_(channels) {}
+  explicit CountingProducer(usize available, usize channels = 1)
+      : available_(available), channels_(channels) {}
   std::optional<f32> next() override {
     if (given_ >= available_) return std::nullopt;
     return static_cast<f32>(given_++);
@@ -38,8 +39,10 @@ TEST(GenericBufferTest, RawSamplesMustBeWholeFramesOfOneOrTwoChannels) {
     usize samples;
     bool ok;
   };
-  for (const Case c : {Case{3, 6, false}, Case{2, 5, false}, Case{2, 4, true}, Case{1, 0, true}, Case{0, 0, false}}) {
-    auto buffer = GenericBuffer::create(DataSource::raw(44100, c.channels, std::vector<f32>(c.samples, 0.5f)));
+  for (const Case c :
+       {Case{3, 6, false}, Case{2, 5, false}, Case{2, 4, true}, Case{1, 0, true}, Case{0, 0, false}}) {
+    auto buffer =
+        GenericBuffer::create(DataSource::raw(44100, c.channels, std::vector<f32>(c.samples, 0.5f)));
     EXPECT_EQ(buffer.has_value(), c.ok) << c.channels << " " << c.samples;
     if (!buffer) {
       EXPECT_EQ(buffer.error().debug(), "DataSourceError");
@@ -105,8 +108,9 @@ TEST(StreamingBufferTest, ARawProducerEndsABlockWhenItHasNothing) {
 
 TEST(SoundBufferTest, SavesOnlyItsKind) {
   for (const bool streaming : {false, true}) {
-    SoundBuffer buffer = streaming ? SoundBuffer(*StreamingBuffer::create(DataSource::memory(test::wav_s16(1, 44100, {1, 2}))))
-                                   : SoundBuffer(*GenericBuffer::create(DataSource::raw(44100, 1, {1.0f})));
+    SoundBuffer buffer =
+        streaming ? SoundBuffer(*StreamingBuffer::create(DataSource::memory(test::wav_s16(1, 44100, {1, 2}))))
+                  : SoundBuffer(*GenericBuffer::create(DataSource::raw(44100, 1, {1.0f})));
     Visitor writer;
     ASSERT_TRUE(buffer.visit("Buffer", writer));
     auto reader = Visitor::load_from_memory(*writer.save_binary_to_vec());
@@ -115,7 +119,9 @@ TEST(SoundBufferTest, SavesOnlyItsKind) {
     ASSERT_TRUE(loaded.visit("Buffer", *reader));
     EXPECT_EQ(loaded.is_streaming(), streaming);
     EXPECT_TRUE(loaded.samples().empty());
-    if (streaming) EXPECT_TRUE(loaded.as_streaming()->streaming_source.is_null());
+    if (streaming) {
+      EXPECT_TRUE(loaded.as_streaming()->streaming_source.is_null());
+    }
   }
   Visitor writer;
   {
@@ -143,7 +149,8 @@ TEST(SoundBufferTest, ReflectsItsTypesUnderTheirNames) {
   ReflectRef::of(generic).fields_ref([&](std::span<const FieldRef> fields) {
     for (const FieldRef& f : fields) names.push_back(std::string(f.descriptor->display_name));
   });
-  EXPECT_EQ(names, (std::vector<std::string>{"Samples", "Channel Count", "Sample Rate", "Channel Duration In Samples"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Samples", "Channel Count", "Sample Rate",
+                                             "Channel Duration In Samples"}));
   EXPECT_TRUE(ReflectRef::of(generic).try_clone_box());
 }
 

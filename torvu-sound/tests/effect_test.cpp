@@ -74,7 +74,9 @@ TEST(EffectTest, LimiterFollowsItsCurve) {
     for (const Frame& f : output) EXPECT_LE(std::abs(f.left), 0.98855301f);
     const auto* limiter = effect.get_if<LimiterEffect>();
     EXPECT_EQ(limiter->peak_input_seen, c.input);
-    if (c.input == 2.0f) EXPECT_NEAR(limiter->peak_reduction_db_seen, 8.5696f, 1e-3f);
+    if (c.input == 2.0f) {
+      EXPECT_NEAR(limiter->peak_reduction_db_seen, 8.5696f, 1e-3f);
+    }
   }
   LimiterEffect defaults;
   EXPECT_NEAR(defaults.attack_coeff, 0.9272002f, 1e-6f);
@@ -110,7 +112,8 @@ TEST(EffectTest, SavedEffectsComeBackWithTheirParameters) {
   }
   EXPECT_EQ(round_trip(effects[0])->get_if<Attenuate>()->gain, 0.25f);
   EXPECT_EQ(round_trip(effects[1])->get_if<LimiterEffect>()->envelope, 0.3f);
-  EXPECT_EQ(round_trip(effects[2])->get_if<HighPassFilterEffect>()->left.prev1, 0.125f) << "state kept as stored";
+  EXPECT_EQ(round_trip(effects[2])->get_if<HighPassFilterEffect>()->left.prev1, 0.125f)
+      << "state kept as stored";
   Effect loaded_reverb = *round_trip(effects[3]);
   EXPECT_EQ(loaded_reverb.get_if<Reverb>()->decay_time, 3.0f);
   EXPECT_NEAR(run(loaded_reverb, {{1.0f, 1.0f}})[0].left, 0.5f + 0.020833334f, 1e-6f) << "silent history";

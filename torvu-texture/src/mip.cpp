@@ -22,22 +22,36 @@ struct Layout {
 
 std::optional<Layout> layout_of(TexturePixelKind kind) {
   switch (kind) {
-    case TexturePixelKind::Luminance8: return Layout{1, Component::U8, false};
+    case TexturePixelKind::R8:
+    case TexturePixelKind::Luminance8:
+      return Layout{1, Component::U8, false};
     case TexturePixelKind::LuminanceAlpha8:
-    case TexturePixelKind::RG8: return Layout{2, Component::U8, true};
+    case TexturePixelKind::RG8:
+      return Layout{2, Component::U8, true};
     case TexturePixelKind::RGB8:
-    case TexturePixelKind::BGR8: return Layout{3, Component::U8, false};
+    case TexturePixelKind::BGR8:
+      return Layout{3, Component::U8, false};
     case TexturePixelKind::RGBA8:
-    case TexturePixelKind::BGRA8: return Layout{4, Component::U8, true};
+    case TexturePixelKind::BGRA8:
+      return Layout{4, Component::U8, true};
     case TexturePixelKind::Luminance16:
-    case TexturePixelKind::R16: return Layout{1, Component::U16, false};
+    case TexturePixelKind::R16:
+      return Layout{1, Component::U16, false};
     case TexturePixelKind::LuminanceAlpha16:
-    case TexturePixelKind::RG16: return Layout{2, Component::U16, true};
-    case TexturePixelKind::RGB16: return Layout{3, Component::U16, false};
-    case TexturePixelKind::RGBA16: return Layout{4, Component::U16, true};
-    case TexturePixelKind::RGB32F: return Layout{3, Component::F32, false};
-    case TexturePixelKind::RGBA32F: return Layout{4, Component::F32, true};
-    default: return std::nullopt;
+    case TexturePixelKind::RG16:
+      return Layout{2, Component::U16, true};
+    case TexturePixelKind::RGB16:
+      return Layout{3, Component::U16, false};
+    case TexturePixelKind::RGBA16:
+      return Layout{4, Component::U16, true};
+    case TexturePixelKind::R32F:
+      return Layout{1, Component::F32, false};
+    case TexturePixelKind::RGB32F:
+      return Layout{3, Component::F32, false};
+    case TexturePixelKind::RGBA32F:
+      return Layout{4, Component::F32, true};
+    default:
+      return std::nullopt;
   }
 }
 
@@ -54,8 +68,10 @@ struct Filter {
 
 Filter filter_of(MipFilter filter) {
   switch (filter) {
-    case MipFilter::Nearest: return {0.5, [](f64 x) { return (x >= -0.5 && x < 0.5) ? 1.0 : 0.0; }};
-    case MipFilter::Bilinear: return {1.0, [](f64 x) { return std::max(0.0, 1.0 - std::abs(x)); }};
+    case MipFilter::Nearest:
+      return {0.5, [](f64 x) { return (x >= -0.5 && x < 0.5) ? 1.0 : 0.0; }};
+    case MipFilter::Bilinear:
+      return {1.0, [](f64 x) { return std::max(0.0, 1.0 - std::abs(x)); }};
     case MipFilter::Hamming:
       return {1.0, [](f64 x) {
                 x = std::abs(x);
@@ -115,7 +131,9 @@ Taps make_taps(u32 in, u32 out, const Filter& filter) {
 }
 
 template <class T>
-constexpr f32 kMax = std::is_same_v<T, u8> ? 255.0f : std::is_same_v<T, u16> ? 65535.0f : 1.0f;
+constexpr f32 kMax = std::is_same_v<T, u8>    ? 255.0f
+                     : std::is_same_v<T, u16> ? 65535.0f
+                                              : 1.0f;
 
 template <class T>
 f32 load(const u8* p) {
@@ -138,8 +156,8 @@ void store(u8* p, f32 v) {
 // premultiplied by alpha (a few rows kept in a ring), then the horizontal pass over that one
 // line, then the colour divided by alpha again and stored.
 template <class T, usize C, bool Alpha>
-void resample(std::span<const u8> pixels, u32 width, u32 height, u32 new_width, u32 new_height, const Filter& filter,
-              u8* out) {
+void resample(std::span<const u8> pixels, u32 width, u32 height, u32 new_width, u32 new_height,
+              const Filter& filter, u8* out) {
   const Taps horizontal = make_taps(width, new_width, filter);
   const Taps vertical = make_taps(height, new_height, filter);
   const usize in_row = static_cast<usize>(width) * C;
@@ -201,10 +219,14 @@ template <class T>
 void resample_typed(const Layout& layout, std::span<const u8> pixels, u32 width, u32 height, u32 new_width,
                     u32 new_height, const Filter& filter, u8* out) {
   switch (layout.channels) {
-    case 1: return resample<T, 1, false>(pixels, width, height, new_width, new_height, filter, out);
-    case 2: return resample<T, 2, true>(pixels, width, height, new_width, new_height, filter, out);
-    case 3: return resample<T, 3, false>(pixels, width, height, new_width, new_height, filter, out);
-    default: return resample<T, 4, true>(pixels, width, height, new_width, new_height, filter, out);
+    case 1:
+      return resample<T, 1, false>(pixels, width, height, new_width, new_height, filter, out);
+    case 2:
+      return resample<T, 2, true>(pixels, width, height, new_width, new_height, filter, out);
+    case 3:
+      return resample<T, 3, false>(pixels, width, height, new_width, new_height, filter, out);
+    default:
+      return resample<T, 4, true>(pixels, width, height, new_width, new_height, filter, out);
   }
 }
 
@@ -213,9 +235,12 @@ void resample_into(const Layout& layout, std::span<const u8> pixels, u32 width, 
                    u32 new_height, MipFilter filter, u8* out) {
   const Filter f = filter_of(filter);
   switch (layout.component) {
-    case Component::U8: return resample_typed<u8>(layout, pixels, width, height, new_width, new_height, f, out);
-    case Component::U16: return resample_typed<u16>(layout, pixels, width, height, new_width, new_height, f, out);
-    case Component::F32: return resample_typed<f32>(layout, pixels, width, height, new_width, new_height, f, out);
+    case Component::U8:
+      return resample_typed<u8>(layout, pixels, width, height, new_width, new_height, f, out);
+    case Component::U16:
+      return resample_typed<u16>(layout, pixels, width, height, new_width, new_height, f, out);
+    case Component::F32:
+      return resample_typed<f32>(layout, pixels, width, height, new_width, new_height, f, out);
   }
 }
 
@@ -234,8 +259,9 @@ std::optional<std::vector<u8>> resample_image(TexturePixelKind kind, std::span<c
   return out;
 }
 
-std::expected<MipChain, TextureError> build_mip_chain(TexturePixelKind kind, std::span<const u8> pixels, u32 width,
-                                                     u32 height, MipFilter filter, CompressionOptions compression) {
+std::expected<MipChain, TextureError> build_mip_chain(TexturePixelKind kind, std::span<const u8> pixels,
+                                                      u32 width, u32 height, MipFilter filter,
+                                                      CompressionOptions compression) {
   using namespace mip_cpp;
   const std::optional<Layout> layout = layout_of(kind);
   const usize pixel = pixel_size(kind);

@@ -64,7 +64,8 @@ TEST(TextureDecoding, PngsGiveTheirColourTypeAndLevelsUnderTheDefaultOptions) {
     EXPECT_EQ(decoded->mip_count, 2u);  // 5x3 and 2x1
     EXPECT_EQ(decoded->bytes.size(), (15u + 2u) * c.channels);
   }
-  for (const auto filter : {TextureMinificationFilter::Nearest, TextureMinificationFilter::LinearMipMapNearest}) {
+  for (const auto filter :
+       {TextureMinificationFilter::Nearest, TextureMinificationFilter::LinearMipMapNearest}) {
     TextureImportOptions options;
     options.minification_filter = filter;
     auto one = Texture::load_from_memory(png_of(1, 1, 3, {1, 2, 3}), options);
@@ -145,7 +146,8 @@ std::vector<u8> tiff_of(u32 width, u32 height, u16 samples, const std::vector<u8
 // A one-frame GIF with a four-colour palette, LZW-coded with a clear code after every two
 // pixels so that the code width stays at 3 bits.
 std::vector<u8> gif_of(u16 width, u16 height, const std::vector<u8>& indices) {
-  std::vector<u8> out{'G', 'I', 'F', '8', '9', 'a', u8(width), u8(width >> 8), u8(height), u8(height >> 8), 0x81, 0, 0};
+  std::vector<u8> out{'G',  'I', 'F', '8', '9', 'a', u8(width), u8(width >> 8), u8(height), u8(height >> 8),
+                      0x81, 0,   0};
   out.insert(out.end(), {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255});
   out.insert(out.end(), {0x2C, 0, 0, 0, 0, u8(width), u8(width >> 8), u8(height), u8(height >> 8), 0, 2});
   std::vector<u8> packed;
@@ -168,7 +170,8 @@ std::vector<u8> gif_of(u16 width, u16 height, const std::vector<u8>& indices) {
   for (usize at = 0; at < packed.size(); at += 255) {
     const usize n = std::min<usize>(255, packed.size() - at);
     out.push_back(static_cast<u8>(n));
-    out.insert(out.end(), packed.begin() + static_cast<std::ptrdiff_t>(at), packed.begin() + static_cast<std::ptrdiff_t>(at + n));
+    out.insert(out.end(), packed.begin() + static_cast<std::ptrdiff_t>(at),
+               packed.begin() + static_cast<std::ptrdiff_t>(at + n));
   }
   out.insert(out.end(), {0, 0x3B});
   return out;
@@ -200,7 +203,9 @@ TEST(TextureDecoding, EveryCommonFormatDecodes) {
     ASSERT_TRUE(texture) << c.name << ": " << texture.error().to_string();
     EXPECT_EQ(texture->kind, TextureKind::rectangle(8, 4)) << c.name;
     EXPECT_EQ(texture->pixel_kind, c.kind) << c.name;
-    if (c.exact && c.kind == TexturePixelKind::RGB8) EXPECT_EQ(texture->bytes, rgb) << c.name;
+    if (c.exact && c.kind == TexturePixelKind::RGB8) {
+      EXPECT_EQ(texture->bytes, rgb) << c.name;
+    }
   }
 }
 
@@ -215,7 +220,8 @@ TEST(TextureDecoding, GreenFlipsInRangeAndBrokenFilesAreImageErrors) {
   EXPECT_EQ(grey->bytes, std::vector<u8>{20});
 
   const std::string text = "ten bytes!";
-  auto broken = Texture::load_from_memory(std::span(reinterpret_cast<const u8*>(text.data()), text.size()), {});
+  auto broken =
+      Texture::load_from_memory(std::span(reinterpret_cast<const u8*>(text.data()), text.size()), {});
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error().kind(), TextureError::Kind::Image);
   EXPECT_TRUE(broken.error().to_string().starts_with("Image loading error ")) << broken.error().to_string();
@@ -262,7 +268,9 @@ struct DdsSpec {
   bool dx10 = false;
 };
 
-u32 code_of(const char* s) { return u32(u8(s[0])) | u32(u8(s[1])) << 8 | u32(u8(s[2])) << 16 | u32(u8(s[3])) << 24; }
+u32 code_of(const char* s) {
+  return u32(u8(s[0])) | u32(u8(s[1])) << 8 | u32(u8(s[2])) << 16 | u32(u8(s[3])) << 24;
+}
 
 std::vector<u8> dds_of(const DdsSpec& spec, const std::vector<u8>& data) {
   std::vector<u8> out(128, 0);
@@ -376,7 +384,8 @@ std::vector<u8> png16_rgb(u32 width, u32 height, const std::vector<u16>& samples
     }
   }
   // zlib stream with one stored block.
-  std::vector<u8> z{0x78, 0x01, 0x01, u8(raw.size()), u8(raw.size() >> 8), u8(~raw.size()), u8(~raw.size() >> 8)};
+  std::vector<u8> z{
+      0x78, 0x01, 0x01, u8(raw.size()), u8(raw.size() >> 8), u8(~raw.size()), u8(~raw.size() >> 8)};
   z.insert(z.end(), raw.begin(), raw.end());
   u32 a = 1, b = 0;
   for (u8 v : raw) {

@@ -27,6 +27,14 @@ VisitResult RcUiNodeHandleInner::visit(std::string_view name, Visitor& visitor) 
   return {};
 }
 
+SetResult Reflector<RcUiNodeHandleInner>::set(RcUiNodeHandleInner& self, ReflectBox value) {
+  if (value.type_id() != TypeId::of<RcUiNodeHandleInner>()) return std::unexpected(std::move(value));
+  auto& offered = *static_cast<RcUiNodeHandleInner*>(value.get_mut().data());
+  std::swap(self.handle, offered.handle);
+  std::swap(self.sender, offered.sender);
+  return value;
+}
+
 RcUiNodeHandle::RcUiNodeHandle(Handle<UiNode> handle, UiMessageSender sender)
     : inner_(std::make_shared<Locked<RcUiNodeHandleInner>>()) {
   auto guard = inner_->lock();

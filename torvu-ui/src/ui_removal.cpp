@@ -58,7 +58,8 @@ struct PrefabTraits<UserInterface> {
 namespace ui_removal_cpp {
 
 constexpr usize kCopyLimit = 30;
-constexpr TypeId kRemovalIgnored[] = {TypeId::of<UntypedResource>()};
+// Resources and shared widget handles are shared with the prefab and other copies: never rewritten.
+constexpr TypeId kRemovalIgnored[] = {TypeId::of<UntypedResource>(), TypeId::of<RcUiNodeHandle>()};
 
 // The prefab link of a copy of `source` from the prefab `resource`.
 void set_inheritance_data(UiNode& copy, Handle<UiNode> source, const UiResource& resource) {

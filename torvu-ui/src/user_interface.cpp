@@ -47,7 +47,8 @@ std::unique_ptr<Clipboard> open_clipboard() {
   return open ? open() : nullptr;
 }
 
-constexpr TypeId kUntypedResourceOnly[] = {TypeId::of<UntypedResource>()};
+// Shared with the source: resources and shared widget handles (a copied subtree keeps its menus).
+constexpr TypeId kRemapIgnored[] = {TypeId::of<UntypedResource>(), TypeId::of<RcUiNodeHandle>()};
 
 }  // namespace user_interface_cpp
 
@@ -270,7 +271,7 @@ void UserInterface::remap_handles(const NodeHandleMap<UiNode>& map) {
       Log::warn(fmt::format("Failed to remap handle {} of node {}!", old, name));
       return old;
     };
-    node_handle_map_detail::remap_handles_any(ReflectMut::of(node), name, kUntypedResourceOnly,
+    node_handle_map_detail::remap_handles_any(ReflectMut::of(node), name, kRemapIgnored,
                                               {TypeId::of<Handle<UiNode>>(), TypeId::of<UiNode>()}, lookup);
   }
 }

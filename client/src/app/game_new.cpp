@@ -245,6 +245,7 @@ std::unique_ptr<Game> Game::create(ClientConfig config, const GameNewServices& s
   LocalStats stats = LocalStats::load();
   // 10-14: the record.
   auto game = std::make_unique<Game>();
+  game->run_services.monotonic_clock = services.monotonic_clock;
   game->predicted_states.reserve(512);
   game->combat_log.reserve(12);
   game->input_backup_ring.reserve(16);

@@ -3,19 +3,31 @@
 #include <iterator>
 #include <numbers>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "client/app/end_process.hpp"
 #include "client/app/game_display.hpp"
 #include "client/app/shader_watcher.hpp"
 #include "client/net/network_client.hpp"
 #include "client/scenario/test_scenarios.hpp"
+#include "client/ui/ui_container.hpp"
+#include "client/voice/game/voice_send.hpp"
 #include "debug_text.hpp"
 #include "game/character/character_manager.hpp"
+#include "game/log.hpp"
+#include "game/protocol/client_message.hpp"
 #include "game/protocol/network_socket.hpp"
+#include "torvu-impl/engine/graphics_context.hpp"
+#include "torvu-impl/engine/plugin_context.hpp"
+#include "torvu-material/material.hpp"
 
 namespace varlen::client {
 
 namespace game_struct_cpp {
 
-// The list's numbers are 1 to 578, each once and in order.
+// The list's numbers are 1 to 580, each once and in order.
 constexpr int kFieldNumbers[] = {
 #define VARLEN_GAME_FIELD(number, ...) number,
 #include "client/app/game_fields.inc"
@@ -124,7 +136,6 @@ usize NameplateKeyHash::operator()(const std::pair<std::string, torvu::Color>& k
 }
 
 Game::Game() = default;
-Game::Game(const Game&) = default;
 Game::~Game() = default;
 
 std::string Game::debug() const {
@@ -137,10 +148,128 @@ std::string Game::debug() const {
   return out;
 }
 
-torvu::GameResult Game::init(const std::optional<std::string>&, torvu::PluginContext&) { return {}; }
+namespace game_struct_cpp {
 
-torvu::GameResult Game::update(torvu::PluginContext&) {
+// Background redraws at most this often, while the steps keep their rate.
+constexpr std::chrono::nanoseconds kBackgroundRedrawInterval{16'000'000};
+constexpr f32 kSlowStepMs = 50.0f;
+
+// later - earlier, or zero when the clock went backwards.
+std::chrono::nanoseconds elapsed_between(Instant later, Instant earlier) {
+  return later > earlier ? std::chrono::nanoseconds(later - earlier) : std::chrono::nanoseconds(0);
+}
+
+f32 as_ms(std::chrono::nanoseconds d) { return static_cast<f32>(static_cast<f64>(d.count()) / 1e6); }
+
+// Half of a side in physical pixels, rounded half away from zero, within the 32-bit range.
+f64 centre_coordinate(u32 side) {
+  const f64 half = std::round(static_cast<f64>(side) * 0.5);
+  return std::clamp(half, static_cast<f64>(std::numeric_limits<i32>::min()),
+                    static_cast<f64>(std::numeric_limits<i32>::max()));
+}
+
+}  // namespace game_struct_cpp
+
+torvu::GameResult Game::update(torvu::PluginContext& context) {
+  using namespace game_struct_cpp;
   if (!initialized) return {};
+  const auto& clock = run_services.monotonic_clock;
+  const Instant start = clock();
+
+  voice_send_step(*this);
+
+  if (shader_watcher && shader_watcher->take_pending()) {
+    const Instant reload_start = clock();
+    const auto [custom, map_default] = reload_shaders();
+    VLOG_INFO("client", "SHADER_WATCH: file change → reloaded {} custom + {} map_default in {:.1f} ms",
+              custom, map_default, as_ms(elapsed_between(clock(), reload_start)));
+  }
+
+  if (network) network->tick_resends(context.dt);
+
+  elapsed_time += context.dt;
+  for (const Res<torvu::Material>& material : foliage_materials) {
+    if (!material.is_ok()) continue;
+    material.data_ref()->set_property("swayTime", torvu::MaterialProperty(elapsed_time));
+  }
+
+  if (config.exit_after && elapsed_time >= *config.exit_after) {
+    VLOG_INFO("client", "Auto-exit after {} seconds", *config.exit_after);
+    if (network) network->send(proto::ClientMessage{proto::ClientMessage::Disconnect{}});
+    if (run_services.end_process) {
+      run_services.end_process(0);
+      return {};
+    }
+    end_process(0);
+  }
+
+  torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized();
+  // Scenario runs and background windows leave the pointer to the player.
+  const bool owns_pointer = !config.test_scenario && !config.background_window && graphics != nullptr;
+
+  if (cursor_grabbed && !tab_cursor_unlocked && game_state == GameState::Playing && owns_pointer) {
+    const glm::uvec2 size = graphics->window->inner_size();
+    if (size.x != 0 && size.y != 0)
+      (void)graphics->window->set_cursor_position(
+          glm::dvec2(centre_coordinate(size.x), centre_coordinate(size.y)));
+  }
+
+  if (std::exchange(pending_cursor_grab_for_gameplay, false) && game_state == GameState::Playing) {
+    const WidgetHandle menu_widgets[] = {menu_text, menu_background, menu_title, menu_version};
+    ui_container::hide_widgets(context.user_interfaces, menu_widgets);
+    if (owns_pointer) {
+      if (!graphics->window->set_cursor_grab(torvu::CursorGrabMode::Locked))
+        (void)graphics->window->set_cursor_grab(torvu::CursorGrabMode::Confined);
+      graphics->window->set_cursor_visible(false);
+      cursor_grabbed = true;
+    }
+  }
+
+  switch (game_state) {
+    case GameState::MainMenu:
+    case GameState::SettingsMenu:
+    case GameState::CrosshairEditor:
+    case GameState::ServerBrowser:
+      if (network) game_update(context);
+      update_menu_state_and_display(context);
+      break;
+    case GameState::Handshaking:
+    case GameState::LoadingMap:
+    case GameState::JoiningGame:
+      update_join_progression(context);
+      break;
+    case GameState::Playing:
+      game_update(context);
+      break;
+  }
+
+  refresh_crosshair(context);
+  tick_capture_ibl(context);
+  if (config.debug_ibl && debug_ibl_balls.empty()) spawn_debug_chrome_ball(context);
+
+  if (graphics = context.graphics_context.as_initialized(); graphics != nullptr) {
+    bool redraw = true;
+    if (config.background_window) {
+      const Instant now = clock();
+      if (last_redraw_request && elapsed_between(now, *last_redraw_request) < kBackgroundRedrawInterval)
+        redraw = false;
+      else
+        last_redraw_request = now;
+    }
+    if (redraw) graphics->window->request_redraw();
+  }
+
+  const Instant end = clock();
+  const std::chrono::nanoseconds step = elapsed_between(end, start);
+  update_ns_accum += static_cast<u128>(step.count());
+  const f32 step_ms = as_ms(step);
+  const f32 gap_ms = last_update_wall ? as_ms(elapsed_between(end, *last_update_wall)) : 0.0f;
+  if (step_ms > kSlowStepMs || gap_ms > kSlowStepMs) {
+    const game::WorldPos pos = player.state.position;
+    VLOG_WARN("client", "[SLOW_FRAME] gap={:.1f}ms update={:.1f}ms tick={} pos=({:+.2f},{:+.2f},{:+.2f})",
+              gap_ms, step_ms, game_tick, pos.x, pos.y, pos.z);
+  }
+  last_update_wall = clock();
   return {};
 }
 

@@ -23,6 +23,7 @@
 #include "torvu-core/log.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-core/thread_name.hpp"
+#include "torvu-impl/sound/scene_sound.hpp"
 #include "torvu-impl/window/sdl_shell.hpp"
 
 namespace varlen::client {
@@ -227,6 +228,9 @@ int run_client(int argc, const char* const* argv, EntryServices services) {
   params.msaa_sample_count = std::nullopt;
   if (services.graphics_server_constructor)
     params.graphics_server_constructor = services.graphics_server_constructor;
+  // The scenes' sound contexts join the sound engine the game's audio output mixes.
+  if (!services.engine_init.sound_engine)
+    services.engine_init.sound_engine = torvu::make_scene_sound_engine();
   torvu::Executor executor = torvu::Executor::from_params(std::move(*event_loop), std::move(params),
                                                           std::move(services.engine_init));
   executor.clock = services.clock;

@@ -1,5 +1,9 @@
 #include "client/scenario/test_input.hpp"
 
+#include <cstdio>
+
+#include <fmt/format.h>
+
 namespace varlen::client {
 
 std::optional<u32> TestScenario::duration_ticks() const {
@@ -11,6 +15,16 @@ std::optional<u32> TestScenario::duration_ticks() const {
 
 f32 TestScenario::duration_seconds() const {
   return static_cast<f32>(duration_ticks().value_or(0)) / static_cast<f32>(kTestTicksPerSecond);
+}
+
+void TestInputPlayer::record_event(TestEvent event) {
+  std::string line;
+  if (const auto* sample = std::get_if<ViewmodelRenderPathSample>(&event))
+    line = fmt::format("[TICK:{}] Viewmodel render path sample: {} = {}\n", tick, sample->label,
+                       sample->render_path);
+  std::fputs(line.c_str(), stdout);
+  std::fflush(stdout);
+  events.push_back(std::move(event));
 }
 
 }  // namespace varlen::client

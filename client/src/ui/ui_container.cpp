@@ -1,5 +1,6 @@
 #include "client/ui/ui_container.hpp"
 
+#include "client/ui/ui_widgets.hpp"
 #include "torvu-core/panic.hpp"
 
 namespace varlen::client::ui_container {
@@ -18,6 +19,10 @@ const UserInterfaceHost& first(const torvu::UiContainer& container) {
 
 UserInterfaceHost& first_mut(torvu::UiContainer& container) {
   return const_cast<UserInterfaceHost&>(first(std::as_const(container)));
+}
+
+void hide_widgets(torvu::UiContainer& container, std::span<const torvu::Handle<torvu::UiNode>> widgets) {
+  varlen::client::hide_widgets(first_mut(container).user_interface(), widgets);
 }
 
 }  // namespace varlen::client::ui_container

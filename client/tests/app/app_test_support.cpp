@@ -5,8 +5,14 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <csignal>
+
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+
+#include "varlen-tools/data_set.hpp"
 
 extern char** environ;
 
@@ -56,7 +62,37 @@ bool wait_for_text(int fd, std::string& into, std::string_view needle, double se
   return true;
 }
 
+// The generated parts, once per process, in a folder removed at exit.
+const std::filesystem::path& generated_data(bool maps) {
+  static std::once_flag once[2];
+  static std::filesystem::path roots[2];
+  std::call_once(once[maps ? 1 : 0], [maps] {
+    std::filesystem::path& root = roots[maps ? 1 : 0];
+    root = std::filesystem::temp_directory_path() /
+           ("varlen-app-data-" + std::to_string(::getpid()) + (maps ? "-maps" : ""));
+    std::vector<tools::DataPart> parts = {tools::DataPart::Characters, tools::DataPart::Weapons,
+                                          tools::DataPart::Hrir, tools::DataPart::Shaders};
+    if (maps) parts.push_back(tools::DataPart::Maps);
+    auto written = tools::write_data_set(root / "data", parts);
+    EXPECT_TRUE(written) << (written ? "" : written.error());
+    static std::vector<std::filesystem::path> to_remove;
+    to_remove.push_back(root);
+    if (to_remove.size() == 1)
+      std::atexit([] {
+        std::error_code ec;
+        for (const auto& r : to_remove) std::filesystem::remove_all(r, ec);
+      });
+  });
+  return roots[maps ? 1 : 0];
+}
+
 }  // namespace
+
+void add_client_data(const std::filesystem::path& root, bool maps) {
+  std::filesystem::copy(
+      generated_data(maps) / "data", root / "data",
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+}
 
 bool LiveChild::wait_for_err(std::string_view needle, double seconds) {
   return wait_for_text(err_fd, err, needle, seconds);
@@ -105,8 +141,22 @@ Child run_live_child(const std::filesystem::path& executable, const std::vector<
   std::string out = std::move(live.out);
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   int open_fds = 2;
+  // A child that does not end by itself (a failed check left its window open) is killed, so the
+  // test fails instead of waiting for it for ever.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool killed = false;
   while (open_fds > 0) {
-    if (::poll(fds, 2, 30000) <= 0) break;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      if (killed) break;
+      ::kill(pid, SIGKILL);
+      killed = true;
+      deadline = now + std::chrono::seconds(5);
+      continue;
+    }
+    const int ready = ::poll(fds, 2, 1000);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
       char buffer[4096];
@@ -128,6 +178,7 @@ Child run_live_child(const std::filesystem::path& executable, const std::vector<
   child.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   child.out = std::move(out);
   child.err = std::move(live.err);
+  if (killed) child.err += "\n[test] the child was still running 60 s after the checks and was killed\n";
   return child;
 }
 

@@ -24,6 +24,11 @@ namespace varlen::client::app_test {
 using torvu::u32;
 using torvu::usize;
 
+// Copies what the client's start needs under `root`/data (the soldier and weapon models, the
+// HRIR set, the custom shaders, made once per test process by the data generator); with `maps`
+// the maps too.
+void add_client_data(const std::filesystem::path& root, bool maps = false);
+
 // A fresh folder holding data/ (and whatever the test writes), the working directory while it
 // lives.
 class Workspace {

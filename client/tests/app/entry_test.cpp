@@ -53,6 +53,7 @@ struct EntryRun {
   ScopedEnv no_bot_marker{kHostedBotVariable, std::nullopt};
   ScopedEnv not_updated{updater::kUpdatedVariable, std::nullopt};
   ScopedEnv display{"DISPLAY", ":fake"};
+  EntryRun() { add_client_data(workspace.path()); }
 
   EntryServices services() {
     EntryServices s;

@@ -264,7 +264,10 @@ TEST(GameNew, FirstLaunchAsksForTheNameOnlyWithoutSettingsScenarioAndHosting) {
     if (has_settings) w.write("settings.json", "{}");
     std::vector<std::string> args;
     if (scenario) args.insert(args.end(), {"--test-scenario", "ten_seconds"});
-    if (hosting) args.insert(args.end(), {"--host-map", "data/maps/m.glb"});
+    if (hosting) {
+      args.insert(args.end(), {"--host-map", "data/maps/m.glb"});
+      std::filesystem::create_directories("data/shaders");
+    }
     const Built b = build(args, with_test_registry());
     const bool first = mask == 0;
     EXPECT_EQ(b.game->text_input_active, first);
@@ -358,6 +361,7 @@ TEST(GameNew, TheFirstScreenIsTheMenuUnlessAConnectionIsAskedFor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     Workspace w;
+    std::filesystem::create_directories("data/shaders");
     EXPECT_EQ(build(c.args, with_test_registry()).game->game_state, c.state);
   }
 }

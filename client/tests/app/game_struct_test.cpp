@@ -49,7 +49,7 @@ std::vector<std::pair<std::string, std::string>> record_entries(const std::strin
   return entries;
 }
 
-TEST(GameRecord, TheDiagnosticTextNamesThe578FieldsInDeclarationOrder) {
+TEST(GameRecord, TheDiagnosticTextNamesEveryFieldInDeclarationOrder) {
   std::ifstream table(VARLEN_SOURCE_DIR "/client/tests/app/data/game_field_names.txt");
   ASSERT_TRUE(table);
   std::vector<std::string> expected;
@@ -67,7 +67,7 @@ TEST(GameRecord, TheDiagnosticTextNamesThe578FieldsInDeclarationOrder) {
   }
   ASSERT_EQ(expected.size(), kGameFieldCount);
   EXPECT_EQ(*numbers.begin(), 1);
-  EXPECT_EQ(*numbers.rbegin(), 578);
+  EXPECT_EQ(*numbers.rbegin(), static_cast<int>(kGameFieldCount));
 
   const Game game;
   const auto entries = record_entries(game.debug(), "Game");

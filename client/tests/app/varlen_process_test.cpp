@@ -229,6 +229,7 @@ class VarlenWindow : public ::testing::Test {
 
 TEST_F(VarlenWindow, OpensAtTheSettingsSizeRunsAndEndsOnADeleteWindowRequest) {
   Workspace w;
+  add_client_data(w.path());
   w.write("settings.json", R"({"window_mode":"Windowed","resolution":[640,360],"fxaa":false})");
   X11Client x;
   ASSERT_TRUE(x);
@@ -257,8 +258,7 @@ TEST_F(VarlenWindow, OpensAtTheSettingsSizeRunsAndEndsOnADeleteWindowRequest) {
 
 TEST_F(VarlenWindow, AHostedServersInfoLinesReachTheClientsStandardError) {
   Workspace w;
-  const tools::DataPart parts[] = {tools::DataPart::Maps, tools::DataPart::Characters};
-  ASSERT_TRUE(tools::write_data_set(w.path() / "data", parts));
+  add_client_data(w.path(), true);
   w.write("settings.json", R"({"window_mode":"Windowed","resolution":[320,200]})");
   // A free UDP port for the embedded server.
   game::u16 port = 0;
@@ -283,13 +283,16 @@ TEST_F(VarlenWindow, AHostedServersInfoLinesReachTheClientsStandardError) {
                                           std::string(game::build_id()), "02:00:00:00:00:01", false},
             server));
         EXPECT_TRUE(live.wait_for_err("INFO  server::clients: Player Visitor (", 20.0)) << live.err;
-        if (const auto window = x.find("VarLen", 10.0)) x.request_close(*window);
+        const auto window = x.find("VarLen", 30.0);
+        ASSERT_TRUE(window) << live.err;
+        x.request_close(*window);
       });
   EXPECT_EQ(c.status, 0) << c.err;
 }
 
 TEST_F(VarlenWindow, AScenarioRunPrintsItsHeaderBeforeTheWindowAndSavesNothing) {
   Workspace w;
+  add_client_data(w.path());
   X11Client x;
   ASSERT_TRUE(x);
   std::string out_at_window;
@@ -317,6 +320,38 @@ TEST_F(VarlenWindow, AScenarioRunPrintsItsHeaderBeforeTheWindowAndSavesNothing) 
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.find("0.125"), std::string::npos) << text;
   }
+}
+
+}  // namespace
+}  // namespace varlen::client::app_test
+
+namespace varlen::client::app_test {
+namespace {
+
+TEST_F(VarlenWindow, AHostingClientConnectsAtInitAndLeavesAfterExitAfterSeconds) {
+  Workspace w;
+  add_client_data(w.path(), true);
+  w.write("settings.json", R"({"window_mode":"Windowed","resolution":[320,200]})");
+  game::u16 port = 0;
+  {
+    auto probe = game::protocol::NetworkSocket::bind("127.0.0.1:0");
+    ASSERT_TRUE(probe);
+    port = probe->local_address().port();
+  }
+  const Child c =
+      run_child(kVarlen,
+                {"--host-map", "data/maps/yard/map_baked.glb", "--host-port", std::to_string(port),
+                 "--exit-after", "3", "--update-url", "https://127.0.0.1:1"},
+                w.path());
+  EXPECT_EQ(c.status, 0) << c.err;
+  const std::string addr = fmt::format("127.0.0.1:{}", port);
+  EXPECT_NE(c.err.find(fmt::format("Attempting connection to '{}' as '", addr)), std::string::npos) << c.err;
+  EXPECT_NE(c.err.find(fmt::format("Connected to server {}", addr)), std::string::npos) << c.err;
+  EXPECT_NE(c.err.find("Auto-exit after 3 seconds"), std::string::npos) << c.err;
+  // The leave itself is not checked: the process may end the embedded server before it reads the
+  // Disconnect that was just sent.
+  EXPECT_NE(c.err.find(") connected to team "), std::string::npos)
+      << "the embedded server accepts it: " << c.err;
 }
 
 }  // namespace

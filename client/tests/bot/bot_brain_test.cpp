@@ -426,7 +426,9 @@ TEST(BotThink, HeardSoundsMakeSightingsOfEnemiesOnly) {
     (void)b.think(ctx);
     const Sighting* s = b.sightings.find(PlayerId(2));
     ASSERT_EQ(s != nullptr, c.after.has_value()) << c.what;
-    if (s) EXPECT_EQ(*s, *c.after) << c.what;
+    if (s) {
+      EXPECT_EQ(*s, *c.after) << c.what;
+    }
   }
   // Without any remote player no sound is heard.
   BotBrain b(42);

@@ -172,7 +172,9 @@ TEST(BotPositioning, WatchingTheOpenSide) {
     ctx.wall_probes[12] = c.left;
     const auto watch = best_perpendicular_watch(ctx);
     ASSERT_EQ(watch.has_value(), c.watch_x.has_value()) << c.what;
-    if (watch) EXPECT_NEAR(watch->x, *c.watch_x, 1e-5f) << c.what;
+    if (watch) {
+      EXPECT_NEAR(watch->x, *c.watch_x, 1e-5f) << c.what;
+    }
   }
 }
 

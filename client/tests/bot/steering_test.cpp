@@ -52,7 +52,9 @@ TEST(BotSteering, AWallAheadIsPassedWhenTheFlowKnowsTheWay) {
     b.plan_movement(ctx, in);
     // Closed ahead, a detour is chosen instead.
     EXPECT_EQ(!b.plan_commit_slot.has_value(), c.open) << c.what;
-    if (c.open) EXPECT_TRUE(in.forward) << c.what;
+    if (c.open) {
+      EXPECT_TRUE(in.forward) << c.what;
+    }
   }
 }
 

@@ -84,7 +84,8 @@ TEST(HttpsGet, TellsRequestFromBodyFailures) {
                      .stall_after = 1000};
   server.serve("/stall", stall);
 
-  const Fetched stalled = fetch(server.base_url() + "/stall", ca, 300ms);
+  // Long enough for the handshake and the first bytes on a loaded machine.
+  const Fetched stalled = fetch(server.base_url() + "/stall", ca, 2s);
   ASSERT_FALSE(stalled.result.has_value());
   EXPECT_EQ(stalled.result.error().stage, GetError::Stage::Body);
   EXPECT_EQ(stalled.body.size(), 1000u);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game/scalars.hpp"
+#include "torvu-core/sip_hash.hpp"
 
 namespace varlen::game {
 
@@ -29,6 +30,17 @@ struct PlayerId {
 inline constexpr PlayerId kNoPlayer{0xFFFF'FFFFu};
 
 }  // namespace varlen::game
+
+// The keyed maps of players (the client's pose logs) feed the number's four bytes.
+template <>
+struct torvu::SipHashBytes<varlen::game::PlayerId> {
+  static void feed(varlen::game::PlayerId id, torvu::SipHasher13& hasher) {
+    const torvu::u8 bytes[] = {static_cast<torvu::u8>(id.value), static_cast<torvu::u8>(id.value >> 8),
+                               static_cast<torvu::u8>(id.value >> 16),
+                               static_cast<torvu::u8>(id.value >> 24)};
+    hasher.write(bytes);
+  }
+};
 
 template <>
 struct std::hash<varlen::game::PlayerId> {

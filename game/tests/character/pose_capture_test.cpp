@@ -15,8 +15,11 @@ using torvu::Handle;
 using torvu::Node;
 
 Handle<Node> add_bone(Graph& graph, const char* name, Handle<Node> parent) {
-  const Handle<Node> bone = graph.add_node(Node(torvu::Pivot(torvu::BaseBuilder().with_name(name).build_base())));
-  if (parent.is_some()) EXPECT_TRUE(graph.link_nodes(bone, parent));
+  const Handle<Node> bone =
+      graph.add_node(Node(torvu::Pivot(torvu::BaseBuilder().with_name(name).build_base())));
+  if (parent.is_some()) {
+    EXPECT_TRUE(graph.link_nodes(bone, parent));
+  }
   return bone;
 }
 
@@ -57,7 +60,8 @@ TEST(Pose, CaptureRewindAndRestore) {
   const std::vector<BonePose> rewound{{{5, 1, 0}, turn(1.0f)}, {{0, 0, 0}, turn(0.5f)}};  // shorter
   apply_pose(graph, bones, rewound);
   EXPECT_EQ(graph.node(hips)->base().local_transform().position().get(), glm::vec3(5, 1, 0));
-  EXPECT_EQ(graph.node(spine)->base().local_transform().rotation().get(), turn(0.2f));  // past the common length
+  EXPECT_EQ(graph.node(spine)->base().local_transform().rotation().get(),
+            turn(0.2f));  // past the common length
   apply_pose(graph, bones, *present);
   EXPECT_EQ(*capture_bones(graph, bones), *present);
 

@@ -74,7 +74,9 @@ TEST(Quant, OutOfRangeSaturatesAndWarnsOnce) {
   // Each component warns once per process: repeats of this test in one run hear nothing more.
   static bool first_run = true;
   const bool first = std::exchange(first_run, false);
-  if (first) ASSERT_GE(warnings.size(), expected.size());
+  if (first) {
+    ASSERT_GE(warnings.size(), expected.size());
+  }
   for (const std::string& w : expected)
     EXPECT_EQ(std::find(warnings.begin(), warnings.end(), w) != warnings.end(), first) << w;
   EXPECT_TRUE(range_warning_logged("test_vel.x"));

@@ -30,7 +30,8 @@ struct Range {
 };
 
 TEST(Ordnance, HeDamageFallsOffToNothingAtFifteenMetres) {
-  const std::pair<f32, f32> table[] = {{0.0f, 101.0f}, {5.0f, 101.0f}, {10.0f, 25.25f}, {14.99f, 0.000101f}, {15.0f, 0.0f}};
+  const std::pair<f32, f32> table[] = {
+      {0.0f, 101.0f}, {5.0f, 101.0f}, {10.0f, 25.25f}, {14.99f, 0.000101f}, {15.0f, 0.0f}};
   for (auto [d, damage] : table) EXPECT_NEAR(he_damage_at(d), damage, 1e-5) << d;
   EXPECT_EQ(grenade_fuse_secs(WeaponType::Flashbang), 1.5f);
   EXPECT_EQ(grenade_fuse_secs(WeaponType::HE), 3.5f);
@@ -42,7 +43,7 @@ TEST(Ordnance, HeBlastsHurtEnemiesInTheOpenOnly) {
   r.fake.add(3, Team::Blue);
   r.fake.add(4, Team::Blue);
   r.place(2, glm::vec3(10, 0, 0));
-  r.place(3, glm::vec3(0, 0, 10));   // behind a wall
+  r.place(3, glm::vec3(0, 0, 10));     // behind a wall
   r.place(4, glm::vec3(-1.5f, 0, 0));  // within 2 m: walls do not matter
   r.fake.ray = [](glm::vec3, glm::vec3 d, f32) -> std::optional<f32> {
     return d.z > 0.5f || d.x < -0.1f ? std::optional<f32>(1.0f) : std::nullopt;
@@ -61,12 +62,13 @@ TEST(Ordnance, AnHeSetsOffNearbyGrenadesOnceEachForItsThrower) {
   Range r;
   auto& o = r.match.ordnance;
   const auto add = [&](u32 id, WeaponType t, glm::vec3 p) {
-    o.grenades.push_back({r.fake.spawn_grenade_body(t, p, glm::vec3(0.0f)), id, PlayerId(9), t, 3.0f, {}});
+    o.grenades.push_back(
+        {r.fake.spawn_grenade_body(t, p, glm::vec3(0.0f)), id, PlayerId(9), t, 3.0f, {}, {}});
   };
   add(1, WeaponType::HE, glm::vec3(0, 0, 0));
-  add(2, WeaponType::HE, glm::vec3(8, 0, 0));    // 49.5 > 10: set off
-  add(3, WeaponType::Smoke, glm::vec3(19, 0, 0)); // 11 from the second: set off by the chain
-  add(4, WeaponType::HE, glm::vec3(-12, 0, 0));  // too far from both
+  add(2, WeaponType::HE, glm::vec3(8, 0, 0));      // 49.5 > 10: set off
+  add(3, WeaponType::Smoke, glm::vec3(19, 0, 0));  // 11 from the second: set off by the chain
+  add(4, WeaponType::HE, glm::vec3(-12, 0, 0));    // too far from both
   o.detonate_grenade_at_fuse(0);
   const auto det = r.fake.all<proto::ServerMessage::GrenadeDetonated>();
   ASSERT_EQ(det.size(), 3u);
@@ -85,7 +87,8 @@ TEST(Ordnance, AFireZoneBurnsThirteenTimesAndGoesOut) {
   r.fake.add(2, Team::Blue);
   r.fake.rec(2).health = 1000.0f;
   r.place(2, glm::vec3(0.5f, 0, 0));
-  r.match.ordnance.resolve_and_broadcast_grenade_detonation(PlayerId(1), WeaponType::Molotov, 3, glm::vec3(0.0f));
+  r.match.ordnance.resolve_and_broadcast_grenade_detonation(PlayerId(1), WeaponType::Molotov, 3,
+                                                            glm::vec3(0.0f));
   ASSERT_EQ(r.match.ordnance.fire_zones.size(), 1u);
   int ticks = 0;
   while (!r.match.ordnance.fire_zones.empty() && ticks < 2000) {
@@ -128,7 +131,8 @@ TEST(Ordnance, ACookedGrenadeFallsFromTheDeadWithItsFuseLeft) {
   r.match.ordnance.start_cook(PlayerId(1), game::weapon_index(WeaponType::HE));  // only one HE carried
   ASSERT_EQ(r.match.ordnance.active_cooks[PlayerId(1)].size(), 1u);
   r.match.ordnance.active_cooks[PlayerId(1)][0].elapsed = 2.0f;
-  r.match.combat.apply_environmental_damage_and_check_death(PlayerId(1), KillType{KillType::KillZone{}}, 9999.0f);
+  r.match.combat.apply_environmental_damage_and_check_death(PlayerId(1), KillType{KillType::KillZone{}},
+                                                            9999.0f);
   const auto dropped = r.fake.all<proto::ServerMessage::CookGrenadeDropped>();
   ASSERT_EQ(dropped.size(), 1u);
   EXPECT_FLOAT_EQ(dropped[0].fuse, 1.5f);
@@ -153,7 +157,7 @@ TEST(Ordnance, BlastsShatterGlassAndPushBodies) {
   EXPECT_EQ(breaks[0].impact_local_xy, glm::vec2(1, 0));  // clamped to the pane's edge
   EXPECT_EQ(breaks[0].seed, 4u + 10u * 2654435761u);
   const BodyId b = r.fake.spawn_grenade_body(WeaponType::HE, glm::vec3(5, 0, 0), glm::vec3(0.0f));
-  r.match.ordnance.grenades.push_back({b, 1, PlayerId(1), WeaponType::HE, 3.0f, {}});
+  r.match.ordnance.grenades.push_back({b, 1, PlayerId(1), WeaponType::HE, 3.0f, {}, {}});
   r.match.ordnance.apply_blast_to_grenades(glm::vec3(0.0f), 15.0f, 12.0f);
   EXPECT_GT(r.fake.bodies[b].pose.velocity.x, 0.0f);
   EXPECT_GT(r.fake.bodies[b].pose.velocity.y, 0.0f);

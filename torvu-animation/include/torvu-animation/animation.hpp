@@ -148,27 +148,14 @@ f32 advanced_time(f32 time, f32 step);
 
 inline constexpr usize kDefaultMaxEventCapacity = 32;
 
-// Track ids are random (version 4) UUIDs: folding their two halves is as good a hash as any and
-// far cheaper than hashing every byte, which every track of every tick pays for.
-struct TrackIdHash {
-  usize operator()(const Uuid& id) const {
-    const auto bytes = id.as_bytes();
-    u64 lo = 0, hi = 0;
-    std::memcpy(&lo, bytes.data(), 8);
-    std::memcpy(&hi, bytes.data() + 8, 8);
-    return static_cast<usize>(lo ^ (hi * 0x9e3779b97f4a7c15ULL));
-  }
-};
-
-
 // The track bindings of an animation: the map from track id to binding, stamped anew by every
 // access that could change it (a non-const lookup or iteration hands out a binding to write
 // through), so that a tick tells whether the bindings may have changed without reading them
 // all. A binding reference kept across ticks and written later is not seen: look it up again.
 template <class H>
-class TrackBindings : public std::unordered_map<Uuid, TrackBinding<H>, TrackIdHash> {
+class TrackBindings : public EngineMap<Uuid, TrackBinding<H>> {
  public:
-  using Map = std::unordered_map<Uuid, TrackBinding<H>, TrackIdHash>;
+  using Map = EngineMap<Uuid, TrackBinding<H>>;
   using iterator = typename Map::iterator;
   using const_iterator = typename Map::const_iterator;
 

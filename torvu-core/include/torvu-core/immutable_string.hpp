@@ -43,9 +43,7 @@ class ImmutableString {
 
   // Each distinct text has exactly one entry (texts whose keys collide get entries of their own),
   // so comparing entries is exact and never touches the characters.
-  friend bool operator==(const ImmutableString& a, const ImmutableString& b) {
-    return a.state_ == b.state_;
-  }
+  friend bool operator==(const ImmutableString& a, const ImmutableString& b) { return a.state_ == b.state_; }
 
   // The text in double quotes with quotes, backslashes and control characters escaped.
   std::string debug() const;
@@ -55,6 +53,7 @@ class ImmutableString {
   VisitResult visit(std::string_view name, Visitor& visitor);
 
  private:
+  friend struct ImmutableStringStorage;
   std::shared_ptr<const State> state_;
 };
 
@@ -64,6 +63,8 @@ struct ImmutableStringStorage {
   static usize entry_count();
   // Whether `text` has been interned, without interning it.
   static bool contains(std::string_view text);
+  // Interns `text` under `key` instead of its own hash, so that tests can make two texts collide.
+  static ImmutableString intern_with_key_for_testing(std::string_view text, u64 key);
 };
 
 }  // namespace torvu

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
+#include <thread>
+#include <utility>
 
 namespace torvu {
 
@@ -16,5 +20,73 @@ std::unique_lock<std::shared_timed_mutex> safe_lock(std::shared_timed_mutex& mut
                                                     std::chrono::nanoseconds timeout = kSafeLockTimeout);
 std::shared_lock<std::shared_timed_mutex> safe_lock_shared(
     std::shared_timed_mutex& mutex, std::chrono::nanoseconds timeout = kSafeLockTimeout);
+
+// The thread holding a shared value's lock. Reflection walks can reach a value from inside a
+// callback that already holds its lock (a resource whose data refers back to itself): waiting
+// then would only end in "lock timeout", so the holder's own thread is told apart and skipped.
+class LockOwner {
+ public:
+  bool is_current_thread() const noexcept {
+    return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+  }
+  void enter() noexcept {
+    owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    warned_ = false;
+  }
+  void leave() noexcept { owner_.store(std::thread::id(), std::memory_order_relaxed); }
+  // Warns "re-entrant reflection access to a locked value skipped", once per holding of the lock.
+  void report_reentry() noexcept;
+
+ private:
+  // Only the holding thread ever finds its own id here: others read some other id or none.
+  std::atomic<std::thread::id> owner_{};
+  bool warned_ = false;  // touched by the holding thread only
+};
+
+// How long a shared value's reflection waits for another thread's lock (10 s; tests shorten it).
+std::chrono::nanoseconds holder_lock_timeout();
+void set_holder_lock_timeout_for_testing(std::chrono::nanoseconds timeout);
+
+// A lock held by the current thread and recorded in its owner until destroyed.
+template <class Lock>
+class OwnedLock {
+ public:
+  OwnedLock(Lock lock, LockOwner& owner) : lock_(std::move(lock)), owner_(&owner) { owner.enter(); }
+  OwnedLock(OwnedLock&& other) noexcept
+      : lock_(std::move(other.lock_)), owner_(std::exchange(other.owner_, nullptr)) {}
+  OwnedLock& operator=(OwnedLock&&) = delete;
+  // The owner is cleared before the lock is released (members go after the body).
+  ~OwnedLock() { unlock(); }
+  void unlock() {
+    if (owner_ != nullptr) std::exchange(owner_, nullptr)->leave();
+    if (lock_.owns_lock()) lock_.unlock();
+  }
+
+ private:
+  Lock lock_;
+  LockOwner* owner_;
+};
+
+// The exclusive lock of `mutex` for the current thread, waiting at most `timeout` for another
+// thread ("lock timeout" after that); none, with the warning, when this thread holds it already.
+template <class Mutex>
+std::optional<OwnedLock<std::unique_lock<Mutex>>> lock_owned(
+    Mutex& mutex, LockOwner& owner, std::chrono::nanoseconds timeout = holder_lock_timeout()) {
+  if (owner.is_current_thread()) {
+    owner.report_reentry();
+    return std::nullopt;
+  }
+  return OwnedLock<std::unique_lock<Mutex>>(safe_lock(mutex, timeout), owner);
+}
+
+// Runs `f(value)` under `mutex` as `lock_owned` takes it; false, without running it, when this
+// thread holds the lock already.
+template <class Mutex, class T, class F>
+bool with_lock_owned(Mutex& mutex, LockOwner& owner, T& value, F&& f) {
+  auto held = lock_owned(mutex, owner);
+  if (!held) return false;
+  f(value);
+  return true;
+}
 
 }  // namespace torvu

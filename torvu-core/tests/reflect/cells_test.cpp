@@ -32,7 +32,9 @@ TEST(RefCellReflection, ConflictingBorrowStopsTheProgram) {
   {
     auto exclusive = cell.try_borrow_mut();
     ASSERT_TRUE(exclusive);
-    EXPECT_PANIC(ReflectRef::of(cell).type_name(), "already mutably borrowed");
+    EXPECT_PANIC(ReflectRef::of(cell).fields_ref([](std::span<const FieldRef>) {}),
+                 "already mutably borrowed");
+    EXPECT_EQ(ReflectRef::of(cell).type_name(), "u32");  // no borrow
   }
   auto shared = cell.try_borrow();
   ASSERT_TRUE(shared);
@@ -58,7 +60,9 @@ TEST(LockedReflection, ForwardsUnderTheLockAndReleasesIt) {
   Locked<Rgba> locked(Rgba{1, 2, 3, 4});
   const ReflectMut view = ReflectMut::of(locked);
   EXPECT_EQ(view.type_name(), "torvu_core::color::Color");
-  EXPECT_FALSE(view.try_clone_box());  // the mutex stays with its value
+  std::optional<ReflectBox> copy = view.try_clone_box();  // the content, without the mutex
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->type_id(), TypeId::of<Rgba>());
   bool ok = false;
   view.set_field("g", make_reflect_box<u8>(9), [&](SetFieldResult r) { ok = r.has_value(); });
   EXPECT_TRUE(ok);
@@ -78,23 +82,20 @@ TEST(LockedReflection, ReaderWriterLockedValue) {
   EXPECT_EQ(locked.read()->size(), 4u);
 }
 
-TEST(SharedValueReflection, CopiesShareTheContent) {
+TEST(SharedValueReflection, FieldsReachTheSharedContent) {
   auto shared = std::make_shared<Locked<Rgba>>(Rgba{});
+  const auto other_owner = shared;
   const ReflectRef view = ReflectRef::of(shared);
   EXPECT_EQ(view.vtable()->own_type_name,
             "std::shared_ptr<torvu_core::sync::Locked<torvu_core::color::Color>>");
-  auto copy = view.try_clone_box();
-  ASSERT_TRUE(copy);
-  ReflectMut((*copy).get_mut()).set_field("r", make_reflect_box<u8>(1), [](SetFieldResult r) {
-    EXPECT_TRUE(r);
-  });
-  EXPECT_EQ(shared->lock()->r, 1);
+  ReflectMut::of(shared).set_field("r", make_reflect_box<u8>(1), [](SetFieldResult r) { EXPECT_TRUE(r); });
+  EXPECT_EQ(other_owner->lock()->r, 1);
   EXPECT_EQ(shared.use_count(), 2);
 }
 
 TEST(SharedValueReflection, EmptyPointerIsANothing) {
   std::shared_ptr<RwLocked<u32>> empty;
-  EXPECT_EQ(ReflectRef::of(empty).type_name(), "()");
+  EXPECT_EQ(ReflectRef::of(empty).type_name(), "u32");  // the inner type's name, statically
   EXPECT_TRUE(field_names(ReflectRef::of(empty)).empty());
   EXPECT_FALSE(ReflectMut::of(empty).set(make_reflect_box<u32>(1)));
 }

@@ -295,7 +295,7 @@ TEST(ReflectTypeInfo, TypeNamesAreStaticTexts) {
       {type_name_v<std::array<std::array<u8, 2>, 1>>, "[[u8; 2]; 1]"},
       {type_name_v<std::vector<f32>>, "std::vector<f32>"},
       {type_name_v<std::optional<Rgba>>, "std::optional<torvu_core::color::Color>"},
-      {type_name_v<std::unordered_map<std::string, f32>>, "std::unordered_map<std::string, f32>"},
+      {type_name_v<std::unordered_map<std::string, f32>>, "std::unordered_map<std::string, f32, std::hash>"},
       {type_name_v<InheritableVariable<f32>>, "torvu_core::variable::InheritableVariable<f32>"},
       {type_name_v<InheritableVariable<isize>>, "torvu_core::variable::InheritableVariable<isize>"},
       {type_name_v<Rgba>, "torvu_core::color::Color"},

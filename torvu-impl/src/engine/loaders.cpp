@@ -3,6 +3,7 @@
 #include "torvu-impl/import/gltf/loader.hpp"
 #include "torvu-impl/import/gltf/shader.hpp"
 #include "torvu-impl/import/model/model_loader.hpp"
+#include "torvu-impl/resource/curve/curve_resource.hpp"
 #include "torvu-impl/scene/model.hpp"
 #include "torvu-impl/scene/surface_data.hpp"
 #include "torvu-impl/scene/surface_data_loader.hpp"
@@ -18,15 +19,18 @@
 namespace torvu {
 
 // The resource kinds whose libraries are not part of the engine yet (sound buffers, HRIR
-// spheres, fonts, styles, UI scenes, curves, tile sets) register here when they are.
-void initialize_resource_manager_loaders(const ResourceManager& resource_manager,
-                                         const std::shared_ptr<SerializationContext>& serialization_context,
-                                         const std::shared_ptr<DynTypeConstructorContainer>& dyn_type_constructors) {
+// spheres, fonts, styles, UI scenes, tile sets) register here when they are.
+void initialize_resource_manager_loaders(
+    const ResourceManager& resource_manager,
+    const std::shared_ptr<SerializationContext>& serialization_context,
+    const std::shared_ptr<DynTypeConstructorContainer>& dyn_type_constructors) {
   // Built-ins first: a request for one of their ids never touches the file system.
   for (const BuiltInResource<Shader>* shader : built_in_shaders()) resource_manager.add_built_in(*shader);
-  for (const BuiltInResource<Material>* material : built_in_materials()) resource_manager.add_built_in(*material);
+  for (const BuiltInResource<Material>* material : built_in_materials())
+    resource_manager.add_built_in(*material);
   for (const BuiltInResource<Texture>* texture : built_in_textures()) resource_manager.add_built_in(*texture);
-  for (const BuiltInResource<SurfaceData>* surface : built_in_surfaces()) resource_manager.add_built_in(*surface);
+  for (const BuiltInResource<SurfaceData>* surface : built_in_surfaces())
+    resource_manager.add_built_in(*surface);
   resource_manager.add_built_in(gltf::gltf_shader());
   resource_manager.add_built_in(gltf::gltf_foliage_shader());
 
@@ -37,6 +41,7 @@ void initialize_resource_manager_loaders(const ResourceManager& resource_manager
   resource_manager.add_constructor<Material>();
   resource_manager.add_constructor<SurfaceData>();
   resource_manager.add_constructor<AnimationTracksData>();
+  resource_manager.add_constructor<CurveResourceState>();
 
   const ModelImportOptions model_options{MaterialSearchOptions{MaterialSearchOptions::RecursiveUp{}}};
   resource_manager.add_loader<GltfLoader>(resource_manager.downgrade(), model_options, false);
@@ -46,6 +51,7 @@ void initialize_resource_manager_loaders(const ResourceManager& resource_manager
   resource_manager.add_loader<ShaderLoader>();
   resource_manager.add_loader<MaterialLoader>(resource_manager);
   resource_manager.add_loader<SurfaceDataLoader>();
+  resource_manager.add_loader<CurveLoader>();
 }
 
 }  // namespace torvu

@@ -15,6 +15,7 @@
 #include "torvu-impl/scene/light/point_light.hpp"
 #include "torvu-impl/scene/light/spot_light.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
+#include "torvu-impl/scene/navmesh.hpp"
 #include "torvu-impl/scene/particle_system/particle_system.hpp"
 #include "torvu-impl/scene/pivot.hpp"
 #include "torvu-impl/scene/rectangle.hpp"
@@ -22,6 +23,7 @@
 #include "torvu-impl/scene/sound/listener.hpp"
 #include "torvu-impl/scene/sound/sound.hpp"
 #include "torvu-impl/scene/sprite.hpp"
+#include "torvu-impl/scene/terrain/terrain.hpp"
 
 namespace torvu {
 
@@ -50,8 +52,10 @@ NodeConstructorContainer new_node_constructor_container() {
   registry.add<Pivot>();
   registry.add<RigidBody>();
   registry.add<Sprite>();
+  registry.add<Terrain>();
   registry.add<AnimationPlayer>();
   registry.add<AnimationBlendingStateMachine>();
+  registry.add<NavigationalMesh>();
   registry.add<Ragdoll>();
   registry.add<ReflectionProbe>();
   return registry;

@@ -5,52 +5,29 @@
 #include <fmt/format.h>
 
 #include <cstring>
-#include <unordered_map>
 
 #include "torvu-core/log.hpp"
 #include "torvu-impl/scene/node.hpp"
 #include "torvu-impl/scene/node_container.hpp"
+#include "torvu-impl/scene/raw_mesh_builder.hpp"
 #include "torvu-resource/resource_header.hpp"
 
 namespace torvu {
 
 namespace shape_conversion_cpp {
 
-// Vertices deduplicated bit for bit; every insertion appends the vertex's index.
-class RawMeshBuilder {
- public:
-  void insert(const glm::vec3& position) {
-    Key key;
-    std::memcpy(key.bits.data(), &position.x, sizeof(key.bits));
-    const auto [found, added] = index_of_.try_emplace(key, static_cast<u32>(vertices_.size()));
-    if (added) vertices_.push_back(position);
-    indices_.push_back(found->second);
-  }
-  physics::TriMeshData build() && {
-    physics::TriMeshData data;
-    data.vertices = std::move(vertices_);
-    data.triangles.reserve(indices_.size() / 3);
-    for (usize i = 0; i + 2 < indices_.size(); i += 3)
-      data.triangles.push_back({indices_[i], indices_[i + 1], indices_[i + 2]});
-    return data;
-  }
+// Coincident positions welded into one vertex.
+using WeldBuilder = RawMeshBuilder<RawVertex>;
 
- private:
-  struct Key {
-    std::array<u32, 3> bits{};
-    friend bool operator==(const Key&, const Key&) = default;
-  };
-  struct KeyHash {
-    usize operator()(const Key& k) const noexcept {
-      u64 h = 1469598103934665603ull;
-      for (u32 b : k.bits) h = (h ^ b) * 1099511628211ull;
-      return static_cast<usize>(h);
-    }
-  };
-  std::unordered_map<Key, u32, KeyHash> index_of_;
-  std::vector<glm::vec3> vertices_;
-  std::vector<u32> indices_;
-};
+physics::TriMeshData trimesh_of(WeldBuilder&& builder) {
+  RawMesh<RawVertex> mesh = std::move(builder).build();
+  physics::TriMeshData data;
+  data.vertices.reserve(mesh.vertices.size());
+  for (const RawVertex& v : mesh.vertices) data.vertices.emplace_back(v.x, v.y, v.z);
+  data.triangles.reserve(mesh.triangles.size());
+  for (const TriangleDefinition& t : mesh.triangles) data.triangles.push_back(t.indices);
+  return data;
+}
 
 const MeshShapeSource* mesh_of(const NodePool& nodes, Handle<Node> handle) {
   auto node = nodes.try_borrow(handle);
@@ -59,7 +36,7 @@ const MeshShapeSource* mesh_of(const NodePool& nodes, Handle<Node> handle) {
 }
 
 void gather_mesh(const Node& node, const MeshShapeSource& mesh, const glm::mat4& inverse_transform,
-                 RawMeshBuilder& builder) {
+                 WeldBuilder& builder) {
   const glm::mat4 m = inverse_transform * node.base().global_transform();
   for (const Surface& surface : mesh.shape_surfaces()) {
     UntypedResource::Guard guard = surface.data.get().untyped.lock();
@@ -74,22 +51,24 @@ void gather_mesh(const Node& node, const MeshShapeSource& mesh, const glm::mat4&
     for (const TriangleDefinition& triangle : data->geometry_buffer.triangles) {
       bool in_range = true;
       for (u32 index : triangle.indices)
-        in_range = in_range && index < vertices.vertex_count &&
-                   static_cast<usize>(index) * stride + position->offset + 3 * sizeof(f32) <= vertices.data.size();
+        in_range =
+            in_range && index < vertices.vertex_count &&
+            static_cast<usize>(index) * stride + position->offset + 3 * sizeof(f32) <= vertices.data.size();
       if (!in_range) continue;
       for (u32 index : triangle.indices) {
         glm::vec3 p;
-        std::memcpy(&p.x, vertices.data.data() + static_cast<usize>(index) * stride + position->offset, sizeof(p));
+        std::memcpy(&p.x, vertices.data.data() + static_cast<usize>(index) * stride + position->offset,
+                    sizeof(p));
         glm::vec4 moved = m * glm::vec4(p, 1.0f);
         if (moved.w != 0.0f) moved /= moved.w;
-        builder.insert(glm::vec3(moved));
+        builder.insert(RawVertex{moved.x, moved.y, moved.z});
       }
     }
   }
 }
 
-void gather(std::span<const GeometrySource> sources, const glm::mat4& inverse_transform, const NodePool& nodes,
-            RawMeshBuilder& builder) {
+void gather(std::span<const GeometrySource> sources, const glm::mat4& inverse_transform,
+            const NodePool& nodes, WeldBuilder& builder) {
   for (const GeometrySource& source : sources) {
     auto node = nodes.try_borrow(source.handle);
     if (!node) continue;
@@ -100,13 +79,14 @@ void gather(std::span<const GeometrySource> sources, const glm::mat4& inverse_tr
 
 // One warning per collider until its text changes.
 usize warning_id(Handle<Node> collider, u64 kind) {
-  return static_cast<usize>((static_cast<u64>(collider.index()) << 20) ^ (static_cast<u64>(collider.generation()) << 44) ^
-                            (kind * 0x9E3779B97F4A7C15ull));
+  return static_cast<usize>((static_cast<u64>(collider.index()) << 20) ^
+                            (static_cast<u64>(collider.generation()) << 44) ^ (kind * 0x9E3779B97F4A7C15ull));
 }
 
 std::string name_of(const NodePool& nodes, Handle<Node> handle) {
   auto node = nodes.try_borrow(handle);
-  return node ? std::string((*node)->base().name_str()) : fmt::format("{}:{}", handle.index(), handle.generation());
+  return node ? std::string((*node)->base().name_str())
+              : fmt::format("{}:{}", handle.index(), handle.generation());
 }
 
 // Safe against huge chunk grids: at most this many heights.
@@ -116,11 +96,11 @@ constexpr usize kMaxHeightFieldSamples = usize(1) << 24;
 
 using namespace shape_conversion_cpp;
 
-physics::TriMeshData gather_triangles(std::span<const GeometrySource> sources, const glm::mat4& inverse_transform,
-                                      const NodePool& nodes) {
-  RawMeshBuilder builder;
+physics::TriMeshData gather_triangles(std::span<const GeometrySource> sources,
+                                      const glm::mat4& inverse_transform, const NodePool& nodes) {
+  WeldBuilder builder(1024, 1024);
   gather(sources, inverse_transform, nodes, builder);
-  return std::move(builder).build();
+  return trimesh_of(std::move(builder));
 }
 
 std::optional<physics::HeightFieldData> terrain_height_field(const TerrainShapeSource& terrain,
@@ -183,7 +163,8 @@ std::optional<physics::HeightFieldData> terrain_height_field(const TerrainShapeS
 
 std::optional<physics::SharedShape> collider_shape_into_native_shape(const ColliderShape& shape,
                                                                      const glm::mat4& inverse_transform,
-                                                                     Handle<Node> collider, const NodePool& nodes) {
+                                                                     Handle<Node> collider,
+                                                                     const NodePool& nodes) {
   using physics::NativeShape;
   std::optional<physics::SharedShape> result;
   bool primitive = true;
@@ -211,9 +192,10 @@ std::optional<physics::SharedShape> collider_shape_into_native_shape(const Colli
           physics::TriMeshData data = gather_triangles(v.sources, inverse_transform, nodes);
           if (data.triangles.empty()) {
             // No phantom triangle at the origin: the collider simply gets no native collider.
-            Log::writeln_once(warning_id(collider, 1), LogLevel::Warning,
-                              fmt::format("Failed to create triangle mesh collider for {}, it has no vertices!",
-                                          name_of(nodes, collider)));
+            Log::writeln_once(
+                warning_id(collider, 1), LogLevel::Warning,
+                fmt::format("Failed to create triangle mesh collider for {}, it has no vertices!",
+                            name_of(nodes, collider)));
             return;
           }
           result = NativeShape::trimesh(std::move(data));
@@ -230,17 +212,18 @@ std::optional<physics::SharedShape> collider_shape_into_native_shape(const Colli
           primitive = false;
           const MeshShapeSource* mesh = mesh_of(nodes, v.geometry_source.handle);
           if (mesh == nullptr) return;
-          RawMeshBuilder builder;
+          WeldBuilder builder(1024, 1024);
           gather_mesh(**nodes.try_borrow(v.geometry_source.handle), *mesh, inverse_transform, builder);
-          result = NativeShape::convex_decomposition(std::move(builder).build());
+          result = NativeShape::convex_decomposition(trimesh_of(std::move(builder)));
         }
       },
       shape.value);
   if (primitive && !result) {
-    Log::writeln_once(warning_id(collider, 2), LogLevel::Warning,
-                      fmt::format("The shape of collider {} has a negative or non-finite size, it gets no native "
-                                  "collider!",
-                                  name_of(nodes, collider)));
+    Log::writeln_once(
+        warning_id(collider, 2), LogLevel::Warning,
+        fmt::format("The shape of collider {} has a negative or non-finite size, it gets no native "
+                    "collider!",
+                    name_of(nodes, collider)));
   }
   return result;
 }

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <glm/gtc/matrix_inverse.hpp>
 
+#include "torvu-core/engine_hash.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-impl/renderer/cache/geometry_cache.hpp"
 #include "torvu-impl/renderer/cache/shader_cache.hpp"
@@ -59,7 +60,7 @@ bool is_inside_probe_box(const glm::mat4& transform, const glm::vec3& p) {
 
 }  // namespace bundle_cpp
 
-u64 fx_hash_word(u64 state, u64 word) { return (std::rotl(state, 5) ^ word) * 0x517cc1b727220a95ULL; }
+u64 fx_hash_word(u64 state, u64 word) { return EngineHasher(state).write_word(word).finish(); }
 
 u64 resource_identity_hash(const UntypedResource& resource) {
   return fx_hash_word(0, reinterpret_cast<u64>(resource.identity()));

@@ -64,8 +64,8 @@ f32 read_f32_le(const u8* in) { return std::bit_cast<f32>(read_u32_le(in)); }
 
 // A map saved as "Count" and items "Item0".. holding "Key" and "Value"; reading replaces the map,
 // a later item with the same key winning.
-template <class K, class V, class VisitValue>
-VisitResult visit_keyed_map(std::string_view name, std::unordered_map<K, V>& map, VisitValue visit_value,
+template <class K, class V, class H, class VisitValue>
+VisitResult visit_keyed_map(std::string_view name, std::unordered_map<K, V, H>& map, VisitValue visit_value,
                             Visitor& visitor) {
   auto region = visitor.enter_region(name);
   if (!region) return std::unexpected(std::move(region).error());

@@ -92,10 +92,12 @@ Scene lit_cube_scene() {
                   TransformBuilder().with_local_rotation(glm::quat(glm::vec3(0.5f, 0.7f, 0.0f))).build()))
       .with_surfaces({Surface::make_default()})
       .build(scene.graph);
-  CameraBuilder(BaseBuilder().with_local_transform(TransformBuilder().with_local_position({0, 0, -2.5f}).build()))
+  CameraBuilder(
+      BaseBuilder().with_local_transform(TransformBuilder().with_local_position({0, 0, -2.5f}).build()))
       .build(scene.graph);
-  DirectionalLightBuilder(BaseLightBuilder(BaseBuilder().with_local_transform(
-                              TransformBuilder().with_local_rotation(glm::quat(glm::vec3(-0.6f, 0.0f, 0.5f))).build())))
+  DirectionalLightBuilder(
+      BaseLightBuilder(BaseBuilder().with_local_transform(
+          TransformBuilder().with_local_rotation(glm::quat(glm::vec3(-0.6f, 0.0f, 0.5f))).build())))
       .build(scene.graph);
   return scene;
 }
@@ -126,7 +128,8 @@ TEST_F(EngineFrameTest, RedrawDrawsTheScenesAndResizeReachesTheRenderer) {
   EXPECT_EQ(frame().scene_renderer->frame_size(), glm::uvec2(kWidth * 2, kHeight));
   screen = redirect_frames(*frame().scene_renderer, kWidth * 2, kHeight);
   redraw();
-  EXPECT_EQ(frame().scene_renderer->scene_render_data(scene)->scene_data.gbuffer.width, static_cast<i32>(kWidth * 2));
+  EXPECT_EQ(frame().scene_renderer->scene_render_data(scene)->scene_data.gbuffer.width,
+            static_cast<i32>(kWidth * 2));
 }
 
 TEST_F(EngineFrameTest, SuspendReleasesTheSceneRendererWhileTheContextLives) {
@@ -194,7 +197,8 @@ void EngineFrameTest::look_at_default_map(const MapView& view) {
   constexpr u32 kMapWidth = 640;
   constexpr u32 kMapHeight = 360;
   std::filesystem::create_directories("data/maps/yard");
-  ASSERT_TRUE(varlen::tools::write_map_glb_file(varlen::tools::default_map(), "data/maps/yard/map.glb").has_value());
+  ASSERT_TRUE(
+      varlen::tools::write_map_glb_file(varlen::tools::default_map(), "data/maps/yard/map.glb").has_value());
   start({kMapWidth, kMapHeight});
   auto model = engine->resource_manager.request<Model>("data/maps/yard/map.glb");
   (void)block_on(model.wait());
@@ -272,7 +276,7 @@ void EngineFrameTest::look_at_default_map(const MapView& view) {
 
 // From the first red spawn, facing the map as a player starts.
 TEST_F(EngineFrameTest, DefaultMapFromASpawnPoint) {
-  look_at_default_map({"default_map_spawn", "spawn_red_1"});
+  look_at_default_map({"default_map_spawn", "spawn_red_1", glm::vec2(0.0f), std::nullopt});
 }
 
 // From inside the mid hall, looking east through its door toward short A.

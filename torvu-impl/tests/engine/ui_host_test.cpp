@@ -23,7 +23,8 @@ std::string text_of(const std::optional<UiInputEvent>& event) {
         } else if constexpr (std::is_same_v<T, E::KeyboardInput>) {
           return fmt::format("key {} {} '{}'", to_string(e.button), static_cast<int>(e.state), e.text);
         } else if constexpr (std::is_same_v<T, E::KeyboardModifiers>) {
-          return fmt::format("modifiers alt={} shift={} control={} system={}", e.alt, e.shift, e.control, e.system);
+          return fmt::format("modifiers alt={} shift={} control={} system={}", e.alt, e.shift, e.control,
+                             e.system);
         } else if constexpr (std::is_same_v<T, E::MouseWheel>) {
           return fmt::format("wheel {} {}", e.x, e.y);
         } else {
@@ -52,22 +53,34 @@ TEST(UiInputTranslation, WindowInputBecomesUiInputAndTheRestIsLeftOut) {
        {window_event::KeyboardInput{PhysicalKey::native(PhysicalKey::Kind::Unidentified, 0x1234),
                                     ElementState::Pressed, "x", false}},
        std::nullopt},
-      {"native key", {window_event::KeyboardInput{PhysicalKey::native(PhysicalKey::Kind::Xkb, 66)}}, std::nullopt},
+      {"native key",
+       {window_event::KeyboardInput{PhysicalKey::native(PhysicalKey::Kind::Xkb, 66), ElementState::Pressed,
+                                    std::nullopt}},
+       std::nullopt},
       // The shell's super key is the interfaces' system key; the order of the flags differs.
-      {"modifiers", {window_event::ModifiersChanged{true, false, false, true}}, E{E::KeyboardModifiers{false, true, false, true}}},
-      {"modifiers alt control", {window_event::ModifiersChanged{false, true, true, false}},
+      {"modifiers",
+       {window_event::ModifiersChanged{true, false, false, true}},
+       E{E::KeyboardModifiers{false, true, false, true}}},
+      {"modifiers alt control",
+       {window_event::ModifiersChanged{false, true, true, false}},
        E{E::KeyboardModifiers{true, false, true, false}}},
-      {"cursor", {window_event::CursorMoved{glm::dvec2(12.75, -3.5)}}, E{E::CursorMoved{glm::vec2(12.75f, -3.5f)}}},
+      {"cursor",
+       {window_event::CursorMoved{glm::dvec2(12.75, -3.5)}},
+       E{E::CursorMoved{glm::vec2(12.75f, -3.5f)}}},
       {"wheel lines", {window_event::MouseWheel{glm::vec2(0.0f, -2.0f)}}, E{E::MouseWheel{0.0f, -2.0f}}},
       // Pixels are handed on unscaled.
       {"wheel pixels", {window_event::MouseWheel{glm::dvec2(36.0, 120.0)}}, E{E::MouseWheel{36.0f, 120.0f}}},
-      {"left press", {window_event::MouseInput{MouseButton{MouseButton::Kind::Left, 0}, ElementState::Pressed}},
+      {"left press",
+       {window_event::MouseInput{MouseButton{MouseButton::Kind::Left, 0}, ElementState::Pressed}},
        E{E::MouseInput{MouseButton{MouseButton::Kind::Left, 0}, ElementState::Pressed}}},
-      {"other release", {window_event::MouseInput{MouseButton{MouseButton::Kind::Other, 9}, ElementState::Released}},
+      {"other release",
+       {window_event::MouseInput{MouseButton{MouseButton::Kind::Other, 9}, ElementState::Released}},
        E{E::MouseInput{MouseButton{MouseButton::Kind::Other, 9}, ElementState::Released}}},
-      {"touch with force", {window_event::Touch{TouchPhase::Moved, glm::dvec2(5.5, 6.25), 0.5, 3}},
+      {"touch with force",
+       {window_event::Touch{TouchPhase::Moved, glm::dvec2(5.5, 6.25), 0.5, 3}},
        E{E::Touch{TouchPhase::Moved, glm::vec2(5.5f, 6.25f), 0.5, 3}}},
-      {"touch without force", {window_event::Touch{TouchPhase::Cancelled, glm::dvec2(0.0), std::nullopt, 7}},
+      {"touch without force",
+       {window_event::Touch{TouchPhase::Cancelled, glm::dvec2(0.0), std::nullopt, 7}},
        E{E::Touch{TouchPhase::Cancelled, glm::vec2(0.0f), std::nullopt, 7}}},
       {"resize", {window_event::Resized{640, 360}}, std::nullopt},
       {"close", {window_event::CloseRequested{}}, std::nullopt},

@@ -50,17 +50,22 @@ TEST(NodeConstructorContainer, HoldsEveryNodeTypeSceneFilesCanName) {
       {"c81dcc31-7cb9-465f-abd9-b385ac6f4d37", "Light"},       // PointLight
       {"9856a3c1-ced7-47ec-b682-4dc4dea89d8f", "Light"},       // SpotLight
       {"caaf9d7b-bd74-48ce-b7cc-57e9dc65c2e6", "Mesh"},
-      {"8b210eff-97a4-494f-ba7a-a581d3f4a442", ""},            // ParticleSystem
-      {"198d3aca-433c-4ce1-bb25-3190699b757f", ""},            // Camera
-      {"bfaa2e82-9c19-4b99-983b-3bc115744a1d", "Physics"},     // Collider
-      {"c4d24e48-edd1-4fb2-ad82-4b3d3ea985d8", ""},            // Decal
-      {"439d48f5-e3a3-4255-aa08-353c1ca42e3b", "Physics"},     // Joint
-      {"dd2ecb96-b1f4-4ee0-943b-2a4d1844e3bb", ""},            // Pivot
-      {"4be15a7c-3566-49c4-bba8-2f4ccc57ffed", "Physics"},     // RigidBody
-      {"60fd7e34-46c1-4ae9-8803-1f5f4c341518", ""},            // Sprite
-      {"44d1c94e-354f-4f9a-b918-9d31c28aa16a", "Animation"},   // AnimationPlayer
-      {"f4441683-dcef-472d-9d7d-4adca4579107", "Physics"},     // Ragdoll
-      {"7e0c138f-e371-4045-bd2c-ff5b165c7ee6", "Light"},       // ReflectionProbe
+      {"8b210eff-97a4-494f-ba7a-a581d3f4a442", ""},           // ParticleSystem
+      {"28621735-8cd1-4fad-8faf-ecd24bf8aa99", "Sound"},      // Sound
+      {"2c7dabc1-5666-4256-b020-01532701e4c6", "Sound"},      // Listener
+      {"198d3aca-433c-4ce1-bb25-3190699b757f", ""},           // Camera
+      {"bfaa2e82-9c19-4b99-983b-3bc115744a1d", "Physics"},    // Collider
+      {"c4d24e48-edd1-4fb2-ad82-4b3d3ea985d8", ""},           // Decal
+      {"439d48f5-e3a3-4255-aa08-353c1ca42e3b", "Physics"},    // Joint
+      {"dd2ecb96-b1f4-4ee0-943b-2a4d1844e3bb", ""},           // Pivot
+      {"4be15a7c-3566-49c4-bba8-2f4ccc57ffed", "Physics"},    // RigidBody
+      {"60fd7e34-46c1-4ae9-8803-1f5f4c341518", ""},           // Sprite
+      {"4b0a7927-bcd8-41a3-949a-dd10fba8e16a", ""},           // Terrain
+      {"44d1c94e-354f-4f9a-b918-9d31c28aa16a", "Animation"},  // AnimationPlayer
+      {"4b08c753-2a10-41e3-8fb2-4fd0517e86bc", "Animation"},  // AnimationBlendingStateMachine
+      {"d0ce963c-b50a-4707-bd21-af6dc0d1c668", ""},           // NavigationalMesh
+      {"f4441683-dcef-472d-9d7d-4adca4579107", "Physics"},    // Ragdoll
+      {"7e0c138f-e371-4045-bd2c-ff5b165c7ee6", "Light"},      // ReflectionProbe
   };
   NodeConstructorContainer registry = new_node_constructor_container();
   EXPECT_EQ(registry.len(), std::size(cases));

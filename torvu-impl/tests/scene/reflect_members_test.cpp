@@ -9,17 +9,20 @@
 #include "torvu-core/reflect/array.hpp"
 #include "torvu-core/reflect/optional.hpp"
 #include "torvu-core/reflect/vector.hpp"
+#include "torvu-impl/scene/animation/animation_player.hpp"
+#include "torvu-impl/scene/camera.hpp"
+#include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/lightmap.hpp"
 #include "torvu-impl/scene/lod_group.hpp"
 #include "torvu-impl/scene/model.hpp"
+#include "torvu-impl/scene/particle_system/emitter.hpp"
 #include "torvu-impl/scene/pivot.hpp"
 #include "torvu-impl/scene/property.hpp"
-#include "torvu-impl/scene/camera.hpp"
-#include "torvu-impl/scene/particle_system/emitter.hpp"
 #include "torvu-impl/scene/script.hpp"
 #include "torvu-impl/scene/sky_box.hpp"
 #include "torvu-impl/scene/surface.hpp"
 #include "torvu-impl/scene/surface_data.hpp"
+#include "torvu-material/material.hpp"
 #include "torvu-test/reflect_conformance.hpp"
 
 namespace torvu::scene_reflect_members_test {
@@ -41,6 +44,47 @@ TEST(SceneReflectMembers, ListsOptionalsAndTheSparseLayoutConform) {
       type_list_map<std::optional, TypeList<LodGroup, Script, VertexAttribute, SkyBox, Lightmap,
                                             ColorGradingLut, Resource<Model>, RootMotionSettings<H>>>{});
   check_member<SparseLayout>(Family::Array);
+}
+
+// The engine's maps under the default hasher, and the records' fields that hold them.
+TEST(SceneReflectMembers, MapsConformAndSitInTheirRecords) {
+  using Members = TypeList<EngineMap<H, std::vector<LightmapEntry>>, EngineMap<SceneNodeId, H>,
+                           EngineMap<ImmutableString, MaterialResourceBinding>,
+                           EngineMap<ImmutableString, MaterialProperty>, TrackBindings<H>>;
+  check_family(Family::Map, Members{});
+
+  Lightmap lightmap;
+  Graph graph;
+  Material material;
+  MaterialPropertyGroup group;
+  NodeAnimation animation;
+  struct Holder {
+    ReflectRef record;
+    std::string_view field;
+    std::string_view display_name;
+    TypeId type;
+  };
+  const Holder holders[] = {
+      {ReflectRef::of(lightmap), "map", "Map", TypeId::of<EngineMap<H, std::vector<LightmapEntry>>>()},
+      {ReflectRef::of(graph), "instance_id_map", "Instance Id Map", TypeId::of<EngineMap<SceneNodeId, H>>()},
+      {ReflectRef::of(material), "resource_bindings", "Resource Bindings",
+       TypeId::of<EngineMap<ImmutableString, MaterialResourceBinding>>()},
+      {ReflectRef::of(group), "properties", "Properties",
+       TypeId::of<EngineMap<ImmutableString, MaterialProperty>>()},
+      {ReflectRef::of(animation), "track_bindings", "Track Bindings", TypeId::of<TrackBindings<H>>()},
+  };
+  for (const Holder& h : holders) {
+    bool found = false;
+    h.record.fields_ref([&](std::span<const FieldRef> fields) {
+      for (const FieldRef& f : fields) {
+        if (f.name() != h.field) continue;
+        found = true;
+        EXPECT_EQ(f.descriptor->display_name, h.display_name);
+        EXPECT_EQ(f.value.type_id(), h.type) << h.field;
+      }
+    });
+    EXPECT_TRUE(found) << h.field;
+  }
 }
 
 TEST(SceneReflectMembers, AnEmptySlotOfTheSparseLayoutIsStillAnElement) {

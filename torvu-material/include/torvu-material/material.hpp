@@ -139,7 +139,7 @@ struct MaterialTextureBinding {
 };
 
 struct MaterialPropertyGroup {
-  std::unordered_map<ImmutableString, MaterialProperty> properties;
+  EngineMap<ImmutableString, MaterialProperty> properties;
 
   const MaterialProperty* property(std::string_view name) const;
   // Replaces any earlier value of that name, whatever its variant.
@@ -205,7 +205,7 @@ class Material final : public ReflectedAs<Material, ResourceData> {
 
   const Resource<Shader>& shader() const { return shader_; }
   void set_shader(Resource<Shader> shader) { shader_ = std::move(shader); }
-  const std::unordered_map<ImmutableString, MaterialResourceBinding>& bindings() const { return resource_bindings_; }
+  const EngineMap<ImmutableString, MaterialResourceBinding>& bindings() const { return resource_bindings_; }
 
   // Replaces whatever was bound under `name`, a texture by a group and the reverse.
   void bind(std::string_view name, MaterialResourceBinding binding);
@@ -239,7 +239,7 @@ class Material final : public ReflectedAs<Material, ResourceData> {
 
  private:
   Resource<Shader> shader_;
-  std::unordered_map<ImmutableString, MaterialResourceBinding> resource_bindings_;
+  EngineMap<ImmutableString, MaterialResourceBinding> resource_bindings_;
 };
 
 }  // namespace torvu

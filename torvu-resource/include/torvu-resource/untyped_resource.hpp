@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "torvu-core/reflect/forwarding.hpp"
+#include "torvu-core/reflect/cells.hpp"
 #include "torvu-core/sync.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-resource/resource_header.hpp"
@@ -27,7 +27,14 @@ namespace untyped_detail {
 struct HeaderCell {
   explicit HeaderCell(ResourceHeader value) : header(std::move(value)) {}
   mutable std::timed_mutex mutex;
+  mutable LockOwner owner;  // the thread holding `mutex`
   ResourceHeader header;
+
+  // As Locked::with_lock: false when this thread holds the header already.
+  template <class F>
+  bool with_lock(F&& f) {
+    return with_lock_owned(mutex, owner, header, f);
+  }
 };
 }  // namespace untyped_detail
 
@@ -43,9 +50,9 @@ class UntypedResource {
    private:
     friend class UntypedResource;
     Guard(untyped_detail::HeaderCell& cell, std::unique_lock<std::timed_mutex> lock)
-        : cell_(&cell), lock_(std::move(lock)) {}
+        : cell_(&cell), lock_(std::move(lock), cell.owner) {}
     untyped_detail::HeaderCell* cell_;
-    std::unique_lock<std::timed_mutex> lock_;
+    OwnedLock<std::unique_lock<std::timed_mutex>> lock_;
   };
 
   using WaitResult = std::expected<UntypedResource, LoadError>;
@@ -116,26 +123,16 @@ class UntypedResource {
   std::shared_ptr<untyped_detail::HeaderCell> cell_;
 };
 
-namespace untyped_detail {
-struct CellAccess {
-  static void read(const HeaderCell& cell, FunctionRef<void(ReflectRef)> f) {
-    const auto lock = safe_lock(cell.mutex);
-    f(ReflectRef::of(cell.header));
-  }
-  static void write(HeaderCell& cell, FunctionRef<void(ReflectMut)> f) {
-    const auto lock = safe_lock(cell.mutex);
-    f(ReflectMut::of(cell.header));
-  }
-};
-}  // namespace untyped_detail
-
+// The shared header, field "0" of a handle: reflected as the header it holds, under its lock.
 template <>
-struct Reflector<untyped_detail::HeaderCell>
-    : ForwardingReflector<untyped_detail::HeaderCell, untyped_detail::CellAccess> {
+struct Reflector<std::shared_ptr<untyped_detail::HeaderCell>>
+    : ForwardingReflector<std::shared_ptr<untyped_detail::HeaderCell>,
+                          reflect_detail::SharedAccess<untyped_detail::HeaderCell, ResourceHeader>> {
   static constexpr std::string_view type_name_text =
       "std::shared_ptr<torvu_core::sync::Locked<torvu_resource::untyped::ResourceHeader>>";
-  static constexpr std::string_view assembly_name_text = "torvu-resource";
-  static constexpr bool copyable = false;
+  static AnyBox into_any(std::unique_ptr<std::shared_ptr<untyped_detail::HeaderCell>> owned) {
+    return shared_holder_into_any<ResourceHeader>(std::move(owned));
+  }
 };
 
 template <>
@@ -149,7 +146,9 @@ struct Reflector<UntypedResource> : ReflectorDefaults {
       " load-error state with a warning message.";
   static void fields_ref(const UntypedResource& self, FieldsRefCallback f);
   static void fields_mut(UntypedResource& self, FieldsMutCallback f);
-  static void fmt(const UntypedResource& self, std::string& out, bool alternate) { out += self.debug(alternate); }
+  static void fmt(const UntypedResource& self, std::string& out, bool alternate) {
+    out += self.debug(alternate);
+  }
 };
 
 }  // namespace torvu

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "torvu-core/pool/handle.hpp"
-#include "torvu-core/reflect/reflector.hpp"
+#include "torvu-core/pool/handle_reflect.hpp"
+#include "torvu-core/reflect/cells.hpp"
+#include "torvu-core/reflect/record.hpp"
 #include "torvu-core/visitor/visit_shared.hpp"
 #include "torvu-graph/channel.hpp"
 #include "torvu-ui/message.hpp"
@@ -30,6 +32,15 @@ struct RcUiNodeHandleInner {
 
   // The node handle under `name`; reading takes the UI message sender from the blackboard.
   VisitResult visit(std::string_view name, Visitor& visitor);
+
+  TORVU_REFLECT(RcUiNodeHandleInner, "torvu_ui::RcUiNodeHandleInner", "torvu-ui", TORVU_FIELD(handle))
+};
+
+// Not copyable (dropping a copy would remove the widget): reflected copies are absent. `set`
+// exchanges handle and sender with the offered record.
+template <>
+struct Reflector<RcUiNodeHandleInner> : RecordReflector<RcUiNodeHandleInner> {
+  static SetResult set(RcUiNodeHandleInner& self, ReflectBox value);
 };
 
 class RcUiNodeHandle {
@@ -52,16 +63,11 @@ class RcUiNodeHandle {
 
  private:
   std::shared_ptr<Locked<RcUiNodeHandleInner>> inner_;
+
+ public:
+  // The shared record as "0"; copies of a subtree share it, so walks that remap handles skip
+  // RcUiNodeHandle as they skip resources.
+  TORVU_REFLECT(RcUiNodeHandle, "torvu_ui::RcUiNodeHandle", "torvu-ui", TORVU_FIELD_NAMED("0", inner_))
 };
 
-}  // namespace torvu
-
-namespace torvu {
-// Shown as a value of its own; the shared record is not walked.
-template <>
-struct Reflector<RcUiNodeHandle> : OpaqueReflector {
-  static constexpr std::string_view type_name_text = "torvu_ui::RcUiNodeHandle";
-  static constexpr std::string_view assembly_name_text = "torvu-ui";
-  static void fmt(const RcUiNodeHandle& h, std::string& out, bool alternate) { out += h.debug(alternate); }
-};
 }  // namespace torvu

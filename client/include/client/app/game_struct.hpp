@@ -5,6 +5,7 @@
 // it names large types through declarations and heap holders rather than their headers.
 #include <array>
 #include <chrono>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -78,6 +79,7 @@
 #include "torvu-core/color.hpp"
 #include "torvu-core/pool/handle.hpp"
 #include "torvu-core/reflect/record.hpp"
+#include "torvu-core/sip_hash.hpp"
 #include "torvu-impl/engine/plugin.hpp"
 #include "torvu-resource/resource.hpp"
 
@@ -195,6 +197,14 @@ struct GameNewServices {
   std::span<const ScenarioEntry> scenarios;
 };
 
+// What the running record reads outside the engine: the monotonic clock of its hooks, and how
+// the process ends (`--exit-after`).
+struct GameRunServices {
+  std::function<Instant()> monotonic_clock = [] { return std::chrono::steady_clock::now(); };
+  // None: `end_process`.
+  std::function<void(int status)> end_process;
+};
+
 class Game final : public torvu::PluginOf<Game> {
  public:
 #define VARLEN_UNPAREN(...) __VA_ARGS__
@@ -206,7 +216,12 @@ class Game final : public torvu::PluginOf<Game> {
   // Every field at its start value: empty, zero, false, absent or first, but for the few the
   // field list gives.
   Game();
-  Game(const Game&);
+  // A copy of every field by its type's rule: plain values, handles and containers copied, shared
+  // objects (the connection, resources, the sound engine) held once more, a fresh voice registry,
+  // playback and encoder stamped by `clock`; a present voice capture or audio output stops the
+  // program. The copy is not a plugin of the engine.
+  Game(const Game& source, const std::function<Instant()>& clock);
+  Game(const Game& source) : Game(source, std::chrono::steady_clock::now) {}
   Game& operator=(const Game&) = delete;
   ~Game() override;
 
@@ -216,19 +231,83 @@ class Game final : public torvu::PluginOf<Game> {
   // failures are fatal).
   static std::unique_ptr<Game> create(ClientConfig config, const GameNewServices& services = {});
 
+  // Not one of the fields: the services the hooks read the time and end the process through.
+  GameRunServices run_services;
+  // Not one of the fields: the chrome ball's last waiting line (0 scene, 1 camera) and the frame it
+  // was written at, so that a frame counter standing still writes it once.
+  std::optional<std::pair<u8, u64>> debug_ibl_last_wait;
+
+  // `init`: the scene, characters, camera, first-person models, head-related sound with the
+  // bus tree, the connection when handshaking, the device lists and the audio output.
   torvu::GameResult init(const std::optional<std::string>& scene_path,
                          torvu::PluginContext& context) override;
+  // The per-step driver: voice, shader reload, re-sends, the clock, the pointer, the screen's
+  // work, the crosshair, the lighting capture, the chrome ball, the redraw and the timing.
   torvu::GameResult update(torvu::PluginContext& context) override;
+
+  // ---- What the driver and `init` call in other modules.
+  // Opens the connection to `config.server_addr` and resets the per-connection state; the
+  // error's text when the connection cannot be opened.
+  std::expected<void, std::string> open_connection();
+  // The join screens' work of one step (Handshaking, LoadingMap, JoiningGame).
+  void update_join_progression(torvu::PluginContext& context);
+  // The game loop: server messages, the simulation ticks, characters, effects, sound, HUD.
+  void game_update(torvu::PluginContext& context);
+  // The menus' state and their display.
+  void update_menu_state_and_display(torvu::PluginContext& context);
+  // The crosshair image after the weapon, the editor and the spread.
+  void refresh_crosshair(torvu::PluginContext& context);
+  // Reloads the custom and the map_default shaders: how many of each.
+  std::pair<usize, usize> reload_shaders();
+  // One step of the lighting capture.
+  void tick_capture_ibl(torvu::PluginContext& context);
+  // Spawns the debug chrome ball once the scene and the camera exist.
+  void spawn_debug_chrome_ball(torvu::PluginContext& context);
   torvu::GameResult on_graphics_context_initialized(torvu::PluginContext& context) override;
 
   // "Game" and every field's name and value in declaration order.
   std::string debug() const override;
 
-  TORVU_REFLECT(Game, "client::Game", "varlen", TORVU_FIELD(initialized))
+  // ---- Engine object: the 18 saved and reflected fields (game_object.cpp) ----
+  // Saves or loads them inside the region `name`; the first error ends the visit and is returned.
+  torvu::VisitResult visit(std::string_view name, torvu::Visitor& visitor) override;
+  // Swaps every field with `other`'s (reflection's `set`).
+  void swap_fields(Game& other) noexcept;
+
+  // ---- Developer console (console.cpp) ----
+  void execute_console_command(std::string_view line);
+  // Sets a tunable by name: locally, or asked of the server for a replicated one.
+  void apply_console_set(std::string_view name, f32 value);
+  // At most 12 names or command words the input begins; none once it holds white space.
+  std::vector<std::string> console_suggestions(std::string_view input) const;
+  void console_accept_suggestion();
+  // Moves the completion highlight, or walks the history when nothing completes.
+  void console_suggest_move(i32 delta);
+  void console_push_history(std::string_view line);
+  void console_println(std::string line);
 };
 
+}  // namespace varlen::client
+
+// Reflection of the state: type "client::game_struct::Game" in package "client", no doc, no
+// derived types, the 18 saved fields (game_object.cpp), copies through the copy constructor and a
+// `set` that swaps the whole state.
+template <>
+struct torvu::Reflector<varlen::client::Game> : torvu::ReflectorDefaults {
+  static constexpr std::string_view type_name_text = "client::game_struct::Game";
+  static constexpr std::string_view assembly_name_text = "client";
+  static constexpr std::string_view doc_text = "";
+  static constexpr std::array<TypeId, 0> derived_types{};
+  static void fields_ref(const varlen::client::Game& self, FieldsRefCallback f);
+  static void fields_mut(varlen::client::Game& self, FieldsMutCallback f);
+  static SetResult set(varlen::client::Game& self, ReflectBox value);
+  static void fmt(const varlen::client::Game& self, std::string& out, bool) { out += self.debug(); }
+};
+
+namespace varlen::client {
+
 // The number of fields of `Game`.
-inline constexpr usize kGameFieldCount = 578;
+inline constexpr usize kGameFieldCount = 580;
 
 // The renderer's quality for the whole run: fixed but for FXAA.
 torvu::QualitySettings client_quality_settings(bool fxaa);

@@ -105,6 +105,14 @@ struct TestScenario {
   f32 duration_seconds() const;
 };
 
+// An observation the runner counts for the checks and prints on standard output.
+struct ViewmodelRenderPathSample {
+  std::string label;
+  std::string render_path;  // "Deferred" or "Forward"
+  friend bool operator==(const ViewmodelRenderPathSample&, const ViewmodelRenderPathSample&) = default;
+};
+using TestEvent = std::variant<ViewmodelRenderPathSample>;
+
 // The scenario runner of a `--test-scenario` client; bot clients carry their brain in it.
 struct TestInputPlayer {
   TestScenario scenario;
@@ -113,6 +121,11 @@ struct TestInputPlayer {
   std::vector<ExpectedPose> pose_capture_expected;
   std::vector<f32> frame_times;
   std::optional<std::chrono::steady_clock::time_point> last_frame_instant;
+  game::u64 tick = 0;  // the tick the printed lines carry
+  std::vector<TestEvent> events;
+
+  // Keeps the event and prints its line, "[TICK:{}] ..." with `tick`.
+  void record_event(TestEvent event);
 };
 
 }  // namespace varlen::client

@@ -1,16 +1,75 @@
 #pragma once
 
-// A running microphone capture. The input stream cannot be shared, so a present capture cannot
-// be copied: copying one stops the program.
+// A running microphone capture: its thread cuts the signal into frames of 960 samples (20 ms of
+// 48 kHz mono, 16-bit) and hands them over a bounded channel, which the main thread empties
+// without blocking. The input stream cannot be shared, so a present capture cannot be copied:
+// copying one stops the program.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/scalars.hpp"
+
 namespace varlen::client {
+
+inline constexpr game::usize kVoiceFrameSamples = 960;
+// Frames the channel holds before the capture drops new ones: about a second of speech.
+inline constexpr game::usize kVoiceChannelCapacity = 64;
+
+using VoiceFrameSamples = std::vector<std::int16_t>;
+
+// The bounded channel of captured frames; the capture thread pushes, the main thread pops.
+class VoiceFrameChannel {
+ public:
+  explicit VoiceFrameChannel(game::usize capacity = kVoiceChannelCapacity) : capacity_(capacity) {}
+
+  // False when the channel is full or closed (the frame is dropped).
+  bool try_send(VoiceFrameSamples frame);
+  std::optional<VoiceFrameSamples> try_recv();
+  // Drops every waiting frame.
+  void clear();
+  void close();
+  bool closed() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<VoiceFrameSamples> frames_;
+  game::usize capacity_;
+  bool closed_ = false;
+};
 
 class VoiceCapture {
  public:
   VoiceCapture() = default;
+  // A capture whose frames come from `channel`'s sending side.
+  explicit VoiceCapture(std::shared_ptr<VoiceFrameChannel> channel) : channel_(std::move(channel)) {}
   VoiceCapture(const VoiceCapture&);
   VoiceCapture& operator=(const VoiceCapture&);
   VoiceCapture(VoiceCapture&&) noexcept = default;
   VoiceCapture& operator=(VoiceCapture&&) noexcept = default;
+  // Stops the capture and closes its channel.
+  ~VoiceCapture();
+
+  // The next waiting frame, without blocking.
+  std::optional<VoiceFrameSamples> try_recv();
+
+ private:
+  std::shared_ptr<VoiceFrameChannel> channel_;
 };
+
+// The names of the capture devices: the sound server's sources (`pactl list short sources`,
+// monitors skipped), without duplicates. No `pactl`: none.
+std::vector<std::string> enumerate_input_devices();
+
+namespace voice_capture {
+// The display name of a capture device: the sound server's description of it, cleaned of
+// suffixes such as " Analog Stereo"; the name itself when none is found.
+std::string resolve_pretty(std::string_view name);
+}  // namespace voice_capture
 
 }  // namespace varlen::client

@@ -1,16 +1,18 @@
 #pragma once
 
 // Reflection of values whose content is guarded at run time:
-//  - Cell<T> (no borrow checking): no fields, every name absent, `set` replaces the whole cell;
+//  - Cell<T> (a copy cell): opaque, no fields, every name absent, `set` takes a whole cell;
 //  - RefCell<T>: forwards to its content under a shared or an exclusive borrow; a borrow that
 //    conflicts with one already held is a caller error and stops the program;
-//  - Locked<T> (a mutex) and RwLocked<T> (a reader-writer lock: shared readers, one writer);
+//  - Locked<T> (a mutex) and RwLocked<T> (a reader-writer lock, always taken for writing here);
 //  - std::shared_ptr<Locked<T>> / std::shared_ptr<RwLocked<T>>: shared values.
 // The guarded ones forward every operation to the content while holding the borrow or the lock
-// for the call and its callback; a lock is awaited 10 s at most ("lock timeout"). A callback
-// must not reach the same content again.
+// for the call and its callback (see forwarding.hpp). A lock held by another thread is awaited
+// 10 s at most ("lock timeout"); one held by the calling thread itself is not waited for: the
+// value is skipped with a warning, as if empty.
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <variant>
 
@@ -24,7 +26,8 @@
 
 namespace torvu {
 
-// A value behind a reader-writer lock, usually shared through a std::shared_ptr.
+// A value behind a reader-writer lock, usually shared through a std::shared_ptr. The writer's
+// thread is recorded like a Locked's.
 template <class T>
 class RwLocked {
  public:
@@ -47,11 +50,25 @@ class RwLocked {
   Guard<std::shared_lock<std::shared_timed_mutex>, const T> read() const {
     return {safe_lock_shared(mutex_), value_};
   }
-  Guard<std::unique_lock<std::shared_timed_mutex>, T> write() const { return {safe_lock(mutex_), value_}; }
+  // None at once while a writer holds the lock.
+  std::optional<Guard<std::shared_lock<std::shared_timed_mutex>, const T>> try_read() const {
+    std::shared_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) return std::nullopt;
+    return Guard<std::shared_lock<std::shared_timed_mutex>, const T>(std::move(lock), value_);
+  }
+  Guard<OwnedLock<std::unique_lock<std::shared_timed_mutex>>, T> write() const {
+    return {OwnedLock(safe_lock(mutex_), lock_owner_), value_};
+  }
+  // As Locked::with_lock, under the writer lock.
+  template <class F>
+  bool with_lock(F&& f) const {
+    return with_lock_owned(mutex_, lock_owner_, value_, f);
+  }
   T into_inner() && { return std::move(value_); }
 
  private:
   mutable std::shared_timed_mutex mutex_;
+  mutable LockOwner lock_owner_;
   mutable T value_{};
 };
 
@@ -65,58 +82,53 @@ inline constexpr std::string_view kCellOpen = "torvu_core::cell::Cell<";
 
 template <class T>
 struct RefCellAccess {
-  static void read(const RefCell<T>& cell, FunctionRef<void(ReflectRef)> f) {
+  using Inner = T;
+  static bool read(const RefCell<T>& cell, FunctionRef<void(ReflectRef)> f) {
     const auto borrow = cell.try_borrow();
     if (!borrow) panic("already mutably borrowed");
     f(ReflectRef::of(**borrow));
+    return true;
   }
-  static void write(RefCell<T>& cell, FunctionRef<void(ReflectMut)> f) {
+  static bool write(RefCell<T>& cell, FunctionRef<void(ReflectMut)> f) {
     const auto borrow = cell.try_borrow_mut();
     if (!borrow) panic("already borrowed");
     f(ReflectMut::of(**borrow));
+    return true;
   }
 };
 
-template <class T>
-struct LockedAccess {
-  // The mutex is not part of the value: taking it is allowed through a shared reference.
-  static void read(const Locked<T>& locked, FunctionRef<void(ReflectRef)> f) {
-    const auto guard = const_cast<Locked<T>&>(locked).lock();
-    f(ReflectRef::of(*guard));
+// Locked and RwLocked: read-only operations take the exclusive lock too; the lock is not part
+// of the value, so taking it through a shared reference is allowed.
+template <class L, class T>
+struct LockAccess {
+  using Inner = T;
+  static bool read(const L& locked, FunctionRef<void(ReflectRef)> f) {
+    return const_cast<L&>(locked).with_lock([&](const T& value) { f(ReflectRef::of(value)); });
   }
-  static void write(Locked<T>& locked, FunctionRef<void(ReflectMut)> f) {
-    const auto guard = locked.lock();
-    f(ReflectMut::of(*guard));
-  }
-};
-
-template <class T>
-struct RwLockedAccess {
-  static void read(const RwLocked<T>& locked, FunctionRef<void(ReflectRef)> f) {
-    const auto guard = locked.read();
-    f(ReflectRef::of(*guard));
-  }
-  static void write(RwLocked<T>& locked, FunctionRef<void(ReflectMut)> f) {
-    const auto guard = locked.write();
-    f(ReflectMut::of(*guard));
+  static bool write(L& locked, FunctionRef<void(ReflectMut)> f) {
+    return locked.with_lock([&](T& value) { f(ReflectMut::of(value)); });
   }
 };
 
 // An empty shared pointer presents the unit value: nothing to walk, nothing to set.
-template <class L>
+template <class L, class T>
 struct SharedAccess {
-  static void read(const std::shared_ptr<L>& shared, FunctionRef<void(ReflectRef)> f) {
-    if (!shared) return f(ReflectRef::of(kNothing));
-    f(ReflectRef::of(*shared));
+  using Inner = T;
+  static bool read(const std::shared_ptr<L>& shared, FunctionRef<void(ReflectRef)> f) {
+    if (!shared) {
+      f(ReflectRef::of(kUnreached));
+      return true;
+    }
+    return LockAccess<L, T>::read(*shared, f);
   }
-  static void write(std::shared_ptr<L>& shared, FunctionRef<void(ReflectMut)> f) {
+  static bool write(std::shared_ptr<L>& shared, FunctionRef<void(ReflectMut)> f) {
     if (!shared) {
       std::monostate nothing;
-      return f(ReflectMut::of(nothing));
+      f(ReflectMut::of(nothing));
+      return true;
     }
-    f(ReflectMut::of(*shared));
+    return LockAccess<L, T>::write(*shared, f);
   }
-  static constexpr std::monostate kNothing{};
 };
 }  // namespace reflect_detail
 
@@ -131,30 +143,27 @@ struct Reflector<Cell<T>> : OpaqueReflector {
   }
 };
 
+// The borrow cell's content moves out without a borrow check: an owned cell has no borrowers.
 template <class T>
 struct Reflector<RefCell<T>> : ForwardingReflector<RefCell<T>, reflect_detail::RefCellAccess<T>> {
   static constexpr std::string_view type_name_text =
       joined_text_v<reflect_detail::kRefCellOpen, type_name_v<T>, reflect_detail::kCloseAngle>;
   static AnyBox into_any(std::unique_ptr<RefCell<T>> owned) {
-    auto borrow = owned->try_borrow_mut();
-    if (!borrow) panic("already borrowed");
-    return AnyBox(std::make_unique<T>(std::move(**borrow)));
+    return AnyBox(std::make_unique<T>(std::move(*owned).into_inner()));
   }
 };
 
-// Not copyable: the mutex stays with its value.
 template <class T>
-struct Reflector<Locked<T>> : ForwardingReflector<Locked<T>, reflect_detail::LockedAccess<T>> {
+struct Reflector<Locked<T>> : ForwardingReflector<Locked<T>, reflect_detail::LockAccess<Locked<T>, T>> {
   static constexpr std::string_view type_name_text =
       joined_text_v<reflect_detail::kLockedOpen, type_name_v<T>, reflect_detail::kCloseAngle>;
   static AnyBox into_any(std::unique_ptr<Locked<T>> owned) {
-    auto guard = owned->lock();
-    return AnyBox(std::make_unique<T>(std::move(*guard)));
+    return AnyBox(std::make_unique<T>(std::move(*owned).into_inner()));
   }
 };
 
 template <class T>
-struct Reflector<RwLocked<T>> : ForwardingReflector<RwLocked<T>, reflect_detail::RwLockedAccess<T>> {
+struct Reflector<RwLocked<T>> : ForwardingReflector<RwLocked<T>, reflect_detail::LockAccess<RwLocked<T>, T>> {
   static constexpr std::string_view type_name_text =
       joined_text_v<reflect_detail::kRwLockedOpen, type_name_v<T>, reflect_detail::kCloseAngle>;
   static AnyBox into_any(std::unique_ptr<RwLocked<T>> owned) {
@@ -162,19 +171,25 @@ struct Reflector<RwLocked<T>> : ForwardingReflector<RwLocked<T>, reflect_detail:
   }
 };
 
-// A shared value: copies share the content; `into_any` gives the shared pointer itself.
+// Shared values: a copy is of the content, never a second owner (see shared_holder_into_any).
 template <class T>
 struct Reflector<std::shared_ptr<Locked<T>>>
-    : ForwardingReflector<std::shared_ptr<Locked<T>>, reflect_detail::SharedAccess<Locked<T>>> {
+    : ForwardingReflector<std::shared_ptr<Locked<T>>, reflect_detail::SharedAccess<Locked<T>, T>> {
   static constexpr std::string_view type_name_text =
       joined_text_v<reflect_detail::kSharedOpen, type_name_v<Locked<T>>, reflect_detail::kCloseAngle>;
+  static AnyBox into_any(std::unique_ptr<std::shared_ptr<Locked<T>>> owned) {
+    return shared_holder_into_any<T>(std::move(owned));
+  }
 };
 
 template <class T>
 struct Reflector<std::shared_ptr<RwLocked<T>>>
-    : ForwardingReflector<std::shared_ptr<RwLocked<T>>, reflect_detail::SharedAccess<RwLocked<T>>> {
+    : ForwardingReflector<std::shared_ptr<RwLocked<T>>, reflect_detail::SharedAccess<RwLocked<T>, T>> {
   static constexpr std::string_view type_name_text =
       joined_text_v<reflect_detail::kSharedOpen, type_name_v<RwLocked<T>>, reflect_detail::kCloseAngle>;
+  static AnyBox into_any(std::unique_ptr<std::shared_ptr<RwLocked<T>>> owned) {
+    return shared_holder_into_any<T>(std::move(owned));
+  }
 };
 
 template <class T>

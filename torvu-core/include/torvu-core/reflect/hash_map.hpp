@@ -2,14 +2,33 @@
 
 // Reflection of hash maps: the ReflectHashMap view, no fields, the name "self" is the whole map.
 // A key is accepted only when it is exactly of the key type; positions follow the map's
-// iteration order and are counted from the first entry on every call.
+// iteration order and are counted from the first entry on every call. The type name names the
+// key, the value and the hasher: maps that differ in any of them are different types.
 #include <iterator>
 #include <unordered_map>
 
+#include "torvu-core/engine_hash.hpp"
 #include "torvu-core/reflect/debug_text.hpp"
 #include "torvu-core/reflect/reflector.hpp"
+#include "torvu-core/sip_hash.hpp"
 
 namespace torvu {
+
+// The name a map's type gives its hasher.
+template <class H>
+struct HasherName;
+template <class K>
+struct HasherName<std::hash<K>> {
+  static constexpr std::string_view text = "std::hash";
+};
+template <class K>
+struct HasherName<EngineHash<K>> {
+  static constexpr std::string_view text = "torvu_core::hash::EngineHasher";
+};
+template <class K>
+struct HasherName<KeyedHash<K>> {
+  static constexpr std::string_view text = "std::hash::SipHasher13";
+};
 
 namespace reflect_detail {
 inline constexpr std::string_view kHashMapOpen = "std::unordered_map<";
@@ -21,7 +40,7 @@ struct Reflector<std::unordered_map<K, V, H, E, A>> : LeafReflector {
   using M = std::unordered_map<K, V, H, E, A>;
   static constexpr std::string_view type_name_text =
       joined_text_v<reflect_detail::kHashMapOpen, type_name_v<K>, reflect_detail::kCommaSpace, type_name_v<V>,
-                    reflect_detail::kCloseAngle>;
+                    reflect_detail::kCommaSpace, HasherName<H>::text, reflect_detail::kCloseAngle>;
 
   static void fmt(const M& m, std::string& out, bool alternate) {
     std::vector<std::pair<std::string, std::string>> entries;

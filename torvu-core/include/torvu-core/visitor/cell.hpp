@@ -75,7 +75,8 @@ class RefCell {
   // A copy or move takes the content only: the new cell starts unborrowed, and the source's
   // outstanding guards keep pointing at the source.
   RefCell(const RefCell& other) : value_(other.value_) {}
-  RefCell(RefCell&& other) noexcept(std::is_nothrow_move_constructible_v<T>) : value_(std::move(other.value_)) {}
+  RefCell(RefCell&& other) noexcept(std::is_nothrow_move_constructible_v<T>)
+      : value_(std::move(other.value_)) {}
   RefCell& operator=(const RefCell& other) {
     value_ = other.value_;
     return *this;
@@ -98,6 +99,8 @@ class RefCell {
     return RefMut(this);
   }
   bool is_borrowed() const { return borrows_ != 0; }
+  // The content of a cell that no one else can reach: no borrow is checked.
+  T into_inner() && { return std::move(value_); }
 
   // Refused with RefCellAlreadyMutableBorrowed while any borrow is held; otherwise the content
   // is visited under the exclusive borrow, which is given back on every path.

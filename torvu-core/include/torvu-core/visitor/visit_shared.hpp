@@ -15,7 +15,9 @@
 namespace torvu {
 
 // A value guarded by its own lock, shared by several owners through a std::shared_ptr. A
-// thread that fails while holding the lock can mark it poisoned; visits then refuse it.
+// thread that fails while holding the lock can mark it poisoned; visits then refuse it. The
+// holding thread is recorded, so that reflection reaching the value again from that thread
+// skips it instead of waiting for itself.
 template <class T>
 class Locked {
  public:
@@ -30,17 +32,27 @@ class Locked {
 
    private:
     friend class Locked;
-    Guard(Locked& owner, std::unique_lock<std::timed_mutex> lock) : owner_(&owner), lock_(std::move(lock)) {}
+    Guard(Locked& owner, std::unique_lock<std::timed_mutex> lock)
+        : owner_(&owner), lock_(std::move(lock), owner.lock_owner_) {}
     Locked* owner_;
-    std::unique_lock<std::timed_mutex> lock_;
+    OwnedLock<std::unique_lock<std::timed_mutex>> lock_;
   };
 
   Guard lock() { return Guard(*this, safe_lock(mutex_)); }
+  // Runs `f` with the value under the lock, waiting for other threads at most the holders'
+  // deadline; false, without running it, when this thread holds the lock already.
+  template <class F>
+  bool with_lock(F&& f) {
+    return with_lock_owned(mutex_, lock_owner_, value_, f);
+  }
+  // The value of a Locked that no one else can reach.
+  T into_inner() && { return std::move(value_); }
   bool is_poisoned() const { return poisoned_.load(std::memory_order_acquire); }
   void mark_poisoned() { poisoned_.store(true, std::memory_order_release); }
 
  private:
   std::timed_mutex mutex_;
+  LockOwner lock_owner_;
   std::atomic<bool> poisoned_{false};
   T value_{};
 };
@@ -56,7 +68,9 @@ struct IsLocked<Locked<T>> : std::true_type {};
 // with `static std::string_view visit_type_name()`.
 template <class T>
 constexpr std::string_view type_name() {
-  if constexpr (requires { { T::visit_type_name() } -> std::convertible_to<std::string_view>; }) {
+  if constexpr (requires {
+                  { T::visit_type_name() } -> std::convertible_to<std::string_view>;
+                }) {
     return T::visit_type_name();
   } else {
     std::string_view signature = __PRETTY_FUNCTION__;
@@ -108,8 +122,8 @@ struct VisitTraits<std::shared_ptr<T>> {
     if (const auto* record = visitor.find_shared(id)) {
       if (record->type_key != kType) {
         const std::string* actual = visitor.shared_type_name(id);
-        return std::unexpected(
-            VisitError::type_mismatch(visitor_detail::type_name<T>(), actual ? *actual : std::string("MISSING")));
+        return std::unexpected(VisitError::type_mismatch(visitor_detail::type_name<T>(),
+                                                         actual ? *actual : std::string("MISSING")));
       }
       value = std::static_pointer_cast<T>(record->object);
       return {};

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "torvu-core/reflect/reflector.hpp"
@@ -34,6 +35,7 @@ enum class Family : u8 {
   Range,       // "start" and "end"
   List,        // elements by position, growable; no names at all
   Array,       // elements by position, fixed length; "self" is the whole array
+  Map,         // entries by key and by position; "self" is the whole map
 };
 
 // What the typed side knows of a member.
@@ -44,6 +46,8 @@ struct MemberFacts {
   TypeId inner_id = TypeId::of<void>();
   std::string_view inner_name = {};  // element or inner type's name; empty for leaves
   usize length = 0;                  // arrays: N
+  TypeId key_id = TypeId::of<void>();
+  std::string_view key_name = {};  // maps: the key type's name
 };
 
 // The value in a box, seen as the T it holds.
@@ -111,6 +115,7 @@ inline std::span<const TypeId> shared_empty_derived_types() {
 inline void check_views(const MemberFacts& facts, ReflectMut value) {
   const bool indexable = facts.family == Family::List || facts.family == Family::Array;
   const bool list = facts.family == Family::List;
+  const bool map = facts.family == Family::Map;
   expect_called_once("as_array", [&](int& calls) {
     value.as_array([&](std::optional<ReflectArrayRef> view) {
       ++calls;
@@ -150,8 +155,25 @@ inline void check_views(const MemberFacts& facts, ReflectMut value) {
   expect_called_once("as_inheritable_variable", [&](int& c) { value.as_inheritable_variable(none(c)); });
   expect_called_once("as_inheritable_variable_mut",
                      [&](int& c) { value.as_inheritable_variable_mut(none(c)); });
-  expect_called_once("as_hash_map", [&](int& c) { value.as_hash_map(none(c)); });
-  expect_called_once("as_hash_map_mut", [&](int& c) { value.as_hash_map_mut(none(c)); });
+  expect_called_once("as_hash_map", [&](int& calls) {
+    value.as_hash_map([&](std::optional<ReflectHashMapRef> view) {
+      ++calls;
+      EXPECT_EQ(view.has_value(), map);
+      if (view) {
+        EXPECT_EQ(view->data(), value.data());
+        EXPECT_EQ(view->type_id(), facts.id);
+      }
+    });
+  });
+  expect_called_once("as_hash_map_mut", [&](int& calls) {
+    value.as_hash_map_mut([&](std::optional<ReflectHashMapMut> view) {
+      ++calls;
+      EXPECT_EQ(view.has_value(), map);
+      if (view) {
+        EXPECT_EQ(view->data(), value.data());
+      }
+    });
+  });
   expect_called_once("as_handle", [&](int& c) { value.as_handle(none(c)); });
   expect_called_once("as_handle_mut", [&](int& c) { value.as_handle_mut(none(c)); });
 
@@ -239,6 +261,9 @@ inline void check_texts_and_set(const MemberFacts& facts, ReflectMut value) {
     EXPECT_NE(facts.id, facts.inner_id);
     EXPECT_NE(name.find(facts.inner_name), std::string_view::npos) << name << " names " << facts.inner_name;
   }
+  if (!facts.key_name.empty()) {
+    EXPECT_NE(name.find(facts.key_name), std::string_view::npos) << name << " names " << facts.key_name;
+  }
   if (facts.family == Family::Array) {
     const std::string length = std::to_string(facts.length);
     const usize after_element = name.find(facts.inner_name) + facts.inner_name.size();
@@ -277,7 +302,8 @@ inline void check_texts_and_set(const MemberFacts& facts, ReflectMut value) {
 
 inline void check_names(const MemberFacts& facts, ReflectMut value) {
   const std::string_view name = value.type_name();
-  const bool answers_self = facts.family == Family::Leaf || facts.family == Family::Array;
+  const bool answers_self =
+      facts.family == Family::Leaf || facts.family == Family::Array || facts.family == Family::Map;
   EXPECT_EQ(found_address(value, "self"), answers_self ? value.data() : nullptr) << name;
   for (std::string_view near_miss : {"", "Self", "self ", "sel", "selfx", "0", "Some@1"})
     EXPECT_EQ(found_address(value, near_miss), nullptr) << name << " answers \"" << near_miss << '"';
@@ -363,6 +389,51 @@ inline void check_list_round_trip(const MemberFacts& facts, ReflectMut value, Re
   });
 }
 
+// Maps: lookups of a stranger key find nothing, positions end at the length, and one entry
+// (`key`, `value`) goes in, is found by key and position under K's and V's reflection, and comes
+// out again.
+inline void check_map_round_trip(const MemberFacts& facts, ReflectMut value, ReflectBox key,
+                                 ReflectBox entry) {
+  value.as_hash_map_mut([&](std::optional<ReflectHashMapMut> map) {
+    ASSERT_TRUE(map);
+    const usize len = map->reflect_len();
+    EXPECT_FALSE(map->reflect_get_at(len));
+    EXPECT_FALSE(map->reflect_get_nth_value_ref(len));
+    EXPECT_FALSE(map->reflect_get_nth_value_mut(len));
+    EXPECT_FALSE(map->reflect_get_at_mut(len));
+    ReflectBox stranger = foreign_value(facts.key_id);
+    expect_called_once("reflect_get of a stranger key", [&](int& calls) {
+      map->reflect_get(stranger.get(), [&](std::optional<ReflectRef> found) {
+        ++calls;
+        EXPECT_FALSE(found);
+      });
+    });
+    std::optional<ReflectBox> copy_of_key = key->try_clone_box();
+    ASSERT_TRUE(copy_of_key);
+    EXPECT_FALSE(map->reflect_insert(std::move(key), std::move(entry)));
+    ASSERT_EQ(map->reflect_len(), len + 1) << facts.declared_name;
+    bool found_at = false;
+    for (usize i = 0; i <= len; ++i) {
+      const auto at = map->reflect_get_at(i);
+      ASSERT_TRUE(at);
+      EXPECT_EQ(at->first.type_id(), facts.key_id);
+      EXPECT_EQ(at->second.type_id(), facts.inner_id);
+      EXPECT_EQ(at->second.data(), map->reflect_get_nth_value_ref(i)->data());
+      if (at->first.debug() == copy_of_key->get().debug()) found_at = true;
+    }
+    EXPECT_TRUE(found_at);
+    expect_called_once("reflect_remove", [&](int& calls) {
+      map->reflect_remove(copy_of_key->get(), [&](std::optional<ReflectBox> removed) {
+        ++calls;
+        ASSERT_TRUE(removed);
+        EXPECT_EQ(removed->type_id(), facts.inner_id);
+        EXPECT_EQ(removed->get().type_name(), facts.inner_name);
+      });
+    });
+    EXPECT_EQ(map->reflect_len(), len);
+  });
+}
+
 namespace conformance_detail {
 template <class T>
 struct Inner {
@@ -385,6 +456,17 @@ template <class T>
 struct Inner<Range<T>> {
   using type = T;
 };
+// Maps, and the records' own map types derived from one.
+template <class T>
+requires requires {
+  typename T::key_type;
+  typename T::mapped_type;
+  typename T::hasher;
+}
+struct Inner<T> {
+  using type = typename T::mapped_type;
+  using key = typename T::key_type;
+};
 }  // namespace conformance_detail
 
 template <class T>
@@ -397,6 +479,11 @@ MemberFacts facts_of(Family family) {
   }
   if constexpr (requires { conformance_detail::Inner<T>::length; })
     facts.length = conformance_detail::Inner<T>::length;
+  if constexpr (requires { typename conformance_detail::Inner<T>::key; }) {
+    using K = typename conformance_detail::Inner<T>::key;
+    facts.key_id = TypeId::of<K>();
+    facts.key_name = type_name_v<K>;
+  }
   return facts;
 }
 
@@ -418,6 +505,12 @@ void check_member(Family family, T value) {
     check_list_round_trip(facts, view, ReflectBox::make<I>());
   }
   if (family == Family::List || family == Family::Array) check_elements(facts, view);
+  if constexpr (requires { typename conformance_detail::Inner<T>::key; }) {
+    using K = typename conformance_detail::Inner<T>::key;
+    if constexpr (std::default_initializable<K> && std::default_initializable<I>) {
+      check_map_round_trip(facts, view, ReflectBox::make<K>(), ReflectBox::make<I>());
+    }
+  }
 }
 
 template <class T>
@@ -449,6 +542,84 @@ template <class... Ts>
 void check_family(Family family, TypeList<Ts...> table) {
   for_each_type(table, [&]<class T>() { check_member<T>(family); });
   expect_distinct(identities(table));
+}
+
+}  // namespace torvu::reflect_conformance
+
+namespace torvu::reflect_conformance {
+
+// Holders (transparent ones present their inner type; the copy cell is a leaf of its own):
+// their identities, texts and the views that never touch the content.
+enum class HolderKind : u8 { Transparent, CopyCell };
+
+struct HolderFacts {
+  TypeId id;
+  std::string_view declared_name;
+  TypeId inner_id;
+  std::string_view inner_name;
+  bool inner_copyable;
+};
+
+inline void check_holder(HolderKind kind, const HolderFacts& facts, ReflectMut view) {
+  SCOPED_TRACE(facts.declared_name);
+  const bool transparent = kind == HolderKind::Transparent;
+  const TypeId presented = transparent ? facts.inner_id : facts.id;
+  EXPECT_EQ(view.type_id(), facts.id);
+  EXPECT_EQ(view.vtable()->own_type_name, facts.declared_name);
+  EXPECT_EQ(view.type_name(), transparent ? facts.inner_name : facts.declared_name);
+  EXPECT_EQ(view.doc(), "");
+  EXPECT_EQ(view.assembly_name(), "torvu-core");
+  EXPECT_TRUE(view.query_derived_types().empty());
+  const auto none = [](int& calls) {
+    return [&calls](const auto& v) {
+      ++calls;
+      EXPECT_FALSE(v.has_value());
+    };
+  };
+  expect_called_once("as_handle", [&](int& c) { view.as_handle(none(c)); });
+  expect_called_once("as_handle_mut", [&](int& c) { view.as_handle_mut(none(c)); });
+  expect_called_once("as_any", [&](int& calls) {
+    view.as_any([&](AnyRef any) {
+      ++calls;
+      EXPECT_EQ(any.type_id(), presented);
+    });
+  });
+  expect_called_once("as_reflect_mut", [&](int& calls) {
+    view.as_reflect_mut([&](ReflectMut inner) {
+      ++calls;
+      EXPECT_EQ(inner.type_id(), presented);
+    });
+  });
+  std::optional<ReflectBox> copy = view.try_clone_box();
+  EXPECT_EQ(copy.has_value(), facts.inner_copyable);
+  if (copy) {
+    EXPECT_EQ(copy->type_id(), presented);
+    EXPECT_EQ(copy->get().debug(), view.debug());
+  }
+  // A bare inner value is the transparent holder's own `set`; the copy cell takes whole cells.
+  ReflectBox stranger = foreign_value(facts.inner_id);
+  const void* stranger_at = stranger->data();
+  SetResult refused = view.set(std::move(stranger));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error()->data(), stranger_at);
+  if (!transparent) {
+    EXPECT_TRUE(listed_names(view).empty());
+    EXPECT_EQ(found_address(view, "self"), nullptr);
+    expect_missing_field(view, "self", foreign_value(facts.inner_id));
+    expect_called_once("as_array", [&](int& c) { view.as_array(none(c)); });
+    expect_called_once("as_list", [&](int& c) { view.as_list(none(c)); });
+    expect_called_once("as_hash_map", [&](int& c) { view.as_hash_map(none(c)); });
+    expect_called_once("as_inheritable_variable", [&](int& c) { view.as_inheritable_variable(none(c)); });
+  }
+}
+
+// The typed side only gathers the facts; the checks run over the erased view.
+template <class T, class Inner>
+void check_holder(HolderKind kind, T& holder) {
+  check_holder(kind,
+               HolderFacts{TypeId::of<T>(), type_name_v<T>, TypeId::of<Inner>(), type_name_v<Inner>,
+                           ReflectCopyable<Inner>::value},
+               ReflectMut::of(holder));
 }
 
 }  // namespace torvu::reflect_conformance

@@ -15,10 +15,13 @@ namespace sound {
 class SoundContext;
 }
 
-// What the engine needs of the sound engine: scenes leave it when they leave the engine.
+// What the engine needs of the sound engine: scenes join it when they join the engine and leave
+// it when they leave.
 class SoundEngineLink {
  public:
   virtual ~SoundEngineLink() = default;
+  // Adds the context to the engine's list of contexts, which it mixes from then on.
+  virtual void add_context(const sound::SoundContext& context) { (void)context; }
   // Drops the context (matched by identity) from the engine's list of contexts.
   virtual void remove_context(const sound::SoundContext& context) = 0;
 };
@@ -33,7 +36,11 @@ class SceneContainer {
   std::vector<std::pair<Handle<Scene>, Scene>> destruction_list;
   std::shared_ptr<SoundEngineLink> sound_engine;
 
-  Handle<Scene> add(Scene scene) { return pool.spawn(std::move(scene)); }
+  // Registers the scene's sound context with the sound engine, then stores the scene.
+  Handle<Scene> add(Scene scene) {
+    if (sound_engine) sound_engine->add_context(scene.graph.sound_context.native());
+    return pool.spawn(std::move(scene));
+  }
   bool is_valid_handle(Handle<Scene> handle) const { return pool.is_valid_handle(handle); }
   Scene* try_get(Handle<Scene> handle) {
     auto scene = pool.try_borrow_mut(handle);

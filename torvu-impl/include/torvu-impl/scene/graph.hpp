@@ -86,7 +86,7 @@ class Graph final : public SceneGraph<Node> {
   // Optional data of any registered dynamic type.
   DynTypeContainer user_data;
 
-  const std::unordered_map<SceneNodeId, Handle<Node>>& instance_id_map() const { return instance_id_map_; }
+  const EngineMap<SceneNodeId, Handle<Node>>& instance_id_map() const { return instance_id_map_; }
   Handle<Node> find_by_instance_id(const SceneNodeId& id) const;
 
   // The receiving ends: node messages are consumed by `update`; script messages by the engine's
@@ -220,7 +220,7 @@ class Graph final : public SceneGraph<Node> {
   Receiver<NodeScriptMessage> script_message_receiver_;
   NodeMessageSender message_sender_;
   Receiver<NodeMessage> message_receiver_;
-  std::unordered_map<SceneNodeId, Handle<Node>> instance_id_map_;
+  EngineMap<SceneNodeId, Handle<Node>> instance_id_map_;
   // Scratch of the message phase, kept between updates so it allocates only while growing.
   std::vector<u8> update_flags_;
   std::deque<NodeMessage> message_batch_;

@@ -70,7 +70,7 @@ struct Lightmap {
   std::string texture_name = "lightmapTexture";
   u8 second_tex_coord_location = 6;
   // Per mesh node, one entry per surface in surface order.
-  std::unordered_map<Handle<Node>, std::vector<LightmapEntry>> map;
+  EngineMap<Handle<Node>, std::vector<LightmapEntry>> map;
   std::unordered_map<u64, SurfaceDataPatch> patches;
 
   // "TextureName", "SecondTexCoordLocation" (both optional on reading), "Map" and "Patches", each

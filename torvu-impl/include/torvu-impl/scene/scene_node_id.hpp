@@ -1,8 +1,8 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
+#include "torvu-core/engine_hash.hpp"
 #include "torvu-core/reflect/record.hpp"
 #include "torvu-core/reflect/uuid.hpp"
 #include "torvu-core/uuid.hpp"
@@ -26,19 +26,10 @@ struct SceneNodeId {
                 TORVU_FIELD_NAMED("0", value))
 };
 
-}  // namespace torvu
-
+// The identifier's bytes 0-7, then 8-15, each as one little-endian word.
 template <>
-struct std::hash<torvu::SceneNodeId> {
-  // The bytes are random: folding two halves is as good as any hash and costs nothing.
-  size_t operator()(const torvu::SceneNodeId& id) const noexcept {
-    const auto& b = id.value.as_bytes();
-    torvu::u64 lo = 0;
-    torvu::u64 hi = 0;
-    for (int i = 0; i < 8; ++i) {
-      lo = (lo << 8) | b[static_cast<size_t>(i)];
-      hi = (hi << 8) | b[static_cast<size_t>(i + 8)];
-    }
-    return static_cast<size_t>(lo ^ (hi * 0x9e3779b97f4a7c15ull));
-  }
+struct HashWords<SceneNodeId> {
+  static void feed(const SceneNodeId& id, EngineHasher& hasher) { HashWords<Uuid>::feed(id.value, hasher); }
 };
+
+}  // namespace torvu

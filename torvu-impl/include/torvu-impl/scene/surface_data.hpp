@@ -18,6 +18,7 @@
 #include <glm/vec4.hpp>
 #include <glm/mat4x4.hpp>
 
+#include "torvu-core/engine_hash.hpp"
 #include "torvu-core/reflect/record.hpp"
 #include "torvu-core/types.hpp"
 #include "torvu-math/triangle_definition.hpp"
@@ -100,19 +101,8 @@ struct VertexAttribute {
                 TORVU_FIELD(normalized))
 };
 
-// The multiply-rotate hash over 64-bit words shared by the layout hash and the lightmap's
-// content hash: s = (rotl(s, 5) ^ w) * 0x517cc1b727220a95.
-class WordHasher {
- public:
-  void write_word(u64 word);
-  // Full groups of 8 bytes as little-endian words, then 4 bytes as one word if at least 4
-  // remain, then each remaining byte as a word.
-  void write_bytes(std::span<const u8> bytes);
-  u64 finish() const { return state_; }
-
- private:
-  u64 state_ = 0;
-};
+// The layout hash and the lightmap's content hash are the engine's word hash.
+using WordHasher = EngineHasher;
 
 // One attribute as a caller describes it when making a buffer: an attribute without its offset.
 struct VertexAttributeDescriptor {

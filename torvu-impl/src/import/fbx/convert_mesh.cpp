@@ -74,11 +74,11 @@ SurfaceData build_data(Builder&& builder) {
 
 HalfVec3 half(const glm::vec3& v) { return {f32_to_f16(v.x), f32_to_f16(v.y), f32_to_f16(v.z)}; }
 
-// Appends a fresh set to `sets`, dropping influences past four and then keeping the kept four at
+// The first four influences stay; each one past them is dropped and the kept four are scaled to
 // unit length.
 void add_influence(VertexWeightSet& set, f32 weight, ComponentHandle bone) {
   if (set.count < 4) {
-    set.weights[set.count++] = VertexWeight{weight, bone};
+    set.weights[set.count++] = VertexWeight{weight, ErasedHandle(bone)};
     return;
   }
   f32 sum = 0.0f;
@@ -113,15 +113,14 @@ void triangulate_polygon(std::span<const i32> points, const std::vector<glm::vec
 
 }  // namespace fbx_convert_mesh_cpp
 
-std::expected<ConvertedMesh, FbxError> convert_mesh(BaseBuilder base, const FbxScene& scene, const FbxModel& model,
-                                                    Graph& graph, const MaterialMap& materials) {
+std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxScene& scene,
+                                                   const FbxModel& model, Graph& graph,
+                                                   const MaterialMap& materials) {
   using namespace fbx_convert_mesh_cpp;
   const glm::mat4 g = geometric_transform(model);
   const glm::mat3 g_direction(g);
   std::vector<BlendShape> mesh_blend_shapes;
   std::vector<Surface> surfaces;
-  std::vector<std::vector<VertexWeightSet>> surface_skins;
-  bool any_skin = false;
 
   for (const ComponentHandle geometry_handle : model.geoms) {
     const auto geometry_result = scene.get<FbxMeshGeometry>(geometry_handle);
@@ -233,7 +232,8 @@ std::expected<ConvertedMesh, FbxError> convert_mesh(BaseBuilder base, const FbxS
 
           const glm::vec4 position = g * glm::vec4(geometry.vertices[static_cast<usize>(c)], 1.0f);
           Corner vertex{position.w != 0.0f ? glm::vec3(position) / position.w : glm::vec3(position),
-                        glm::vec2(uv.x, 1.0f - uv.y), g_direction * normal, glm::vec4(g_direction * tangent, 1.0f)};
+                        glm::vec2(uv.x, 1.0f - uv.y), g_direction * normal,
+                        glm::vec4(g_direction * tangent, 1.0f)};
           const auto [index, added] = insert_corner(build.builder, vertex);
           if (added && animated) build.skin.push_back(skin[static_cast<usize>(c)]);
           for (usize i = 0; i < shapes.size(); ++i) {
@@ -256,17 +256,20 @@ std::expected<ConvertedMesh, FbxError> convert_mesh(BaseBuilder base, const FbxS
     for (usize s = 0; s < builds.size(); ++s) {
       SurfaceData data = build_data(std::move(builds[s].builder));
       if (!builds[s].blend_shapes.empty()) {
-        const u64 bytes = blend_shape_storage_bytes(data.vertex_buffer.vertex_count, builds[s].blend_shapes.size());
+        const u64 bytes =
+            blend_shape_storage_bytes(data.vertex_buffer.vertex_count, builds[s].blend_shapes.size());
         if (bytes > kMaxBlendShapeStorageBytes) {
-          return std::unexpected(FbxError::custom(fmt::format(
-              "the blend shapes of a surface need {} bytes, more than the {} a surface may use", bytes,
-              kMaxBlendShapeStorageBytes)));
+          return std::unexpected(FbxError::custom(
+              fmt::format("the blend shapes of a surface need {} bytes, more than the {} a surface may use",
+                          bytes, kMaxBlendShapeStorageBytes)));
         }
-        data.blend_shapes_container = BlendShapesContainer::from_lists(data.vertex_buffer.vertex_count, builds[s].blend_shapes);
+        data.blend_shapes_container =
+            BlendShapesContainer::from_lists(data.vertex_buffer.vertex_count, builds[s].blend_shapes);
       }
       if (!geometry.tangents) (void)data.calculate_tangents();
       Surface surface;
-      surface.data.replace_and_mark(SurfaceResource::new_ok(Uuid::new_v4(), ResourceKind::Embedded, std::move(data)));
+      surface.data.replace_and_mark(
+          SurfaceResource::new_ok(Uuid::new_v4(), ResourceKind::Embedded, std::move(data)));
       std::optional<Resource<Material>> material;
       if (!model.materials.empty()) {
         if (const auto found = materials.find(model.materials[s]); found != materials.end()) {
@@ -275,21 +278,18 @@ std::expected<ConvertedMesh, FbxError> convert_mesh(BaseBuilder base, const FbxS
           Log::err("No respective material");
         }
       }
-      if (!material) material = Resource<Material>::new_embedded(Material::from_shader(standard_shader().resource));
+      if (!material)
+        material = Resource<Material>::new_embedded(Material::from_shader(standard_shader().resource));
       surface.material.replace_and_mark(material->untyped);
+      surface.vertex_weights = std::move(builds[s].skin);
       surfaces.push_back(std::move(surface));
-      if (animated) any_skin = true;
-      surface_skins.push_back(std::move(builds[s].skin));
     }
   }
 
-  ConvertedMesh converted;
-  converted.node = MeshBuilder(std::move(base))
-                       .with_blend_shapes(std::move(mesh_blend_shapes))
-                       .with_surfaces(std::move(surfaces))
-                       .build(graph);
-  if (any_skin) converted.surface_skins = std::move(surface_skins);
-  return converted;
+  return MeshBuilder(std::move(base))
+      .with_blend_shapes(std::move(mesh_blend_shapes))
+      .with_surfaces(std::move(surfaces))
+      .build(graph);
 }
 
 }  // namespace torvu::fbx

@@ -718,6 +718,7 @@ Node read_node(const json& value, const Where& pointer) {
   }
   if (const json* weights = member(value, "weights"))
     node.weights = number_list(*weights, child(pointer, "weights"));
+  if (const json* extras = member(value, "extras")) node.extras = extras->dump();
   if (const json* light = extension(value, kLightsPunctual, pointer)) {
     node.light = req_index(*light, "light", child(child(pointer, "extensions"), kLightsPunctual));
   }

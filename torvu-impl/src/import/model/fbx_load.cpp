@@ -29,9 +29,7 @@ Task<std::expected<void, FbxError>> load_to_scene(Scene& scene, ResourceManager 
   Log::info(fmt::format("Trying to load {}", resource_path::quoted(path)));
 
   const Clock::time_point parse_start = Clock::now();
-  auto bytes = co_await io->load_file(path);
-  if (!bytes) co_return std::unexpected(FbxError::file_load_error(bytes.error().debug()));
-  auto document = FbxDocument::read(*bytes);
+  auto document = co_await FbxDocument::load(path, io);
   if (!document) co_return std::unexpected(std::move(document.error()));
   const u64 parse_time = fbx_load_cpp::millis_since(parse_start);
 
@@ -45,18 +43,20 @@ Task<std::expected<void, FbxError>> load_to_scene(Scene& scene, ResourceManager 
   if (!converted) co_return std::unexpected(std::move(converted.error()));
   const u64 convert_time = fbx_load_cpp::millis_since(convert_start);
 
-  Log::info(fmt::format("FBX {} loaded in {} ms\n\t- Parsing - {} ms\n\t- DOM Prepare - {} ms\n\t- Conversion - {} ms",
-                        resource_path::quoted(path), fbx_load_cpp::millis_since(start), parse_time, prepare_time,
-                        convert_time));
+  Log::info(fmt::format(
+      "FBX {} loaded in {} ms\n\t- Parsing - {} ms\n\t- DOM Prepare - {} ms\n\t- Conversion - {} ms",
+      resource_path::quoted(path), fbx_load_cpp::millis_since(start), parse_time, prepare_time,
+      convert_time));
 
   std::unordered_set<std::string> names;
   for (const Node& node : scene.graph.pool()) {
     std::string name(node.name());
     if (!names.insert(name).second) {
-      Log::err(fmt::format("A node with existing name {} was found during the load of {} resource! Do **NOT IGNORE** "
-                           "this message, please fix names in your model, otherwise engine won't be able to correctly "
-                           "restore data from your resource!",
-                           name, path.string()));
+      Log::err(fmt::format(
+          "A node with existing name {} was found during the load of {} resource! Do **NOT IGNORE** "
+          "this message, please fix names in your model, otherwise engine won't be able to correctly "
+          "restore data from your resource!",
+          name, path.string()));
     }
   }
   co_return std::expected<void, FbxError>();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "torvu-core/engine_hash.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-core/sync.hpp"
 #include "torvu-impl/scene/render_data.hpp"
@@ -14,8 +15,9 @@ namespace torvu {
 namespace batch_cpp {
 
 u64 key_of(u64 layout_hash, const UntypedResource& material) {
-  const u64 identity = reinterpret_cast<u64>(material.identity());
-  return (std::rotl(layout_hash, 5) ^ (identity * 0x517cc1b727220a95ull)) * 0x517cc1b727220a95ull;
+  // The layout hash goes on with the hash of the material's identity.
+  const u64 identity = EngineHasher().write_word(reinterpret_cast<u64>(material.identity())).finish();
+  return EngineHasher(layout_hash).write_word(identity).finish();
 }
 
 u64 descriptor_hash(std::span<const VertexAttributeDescriptor> layout) {

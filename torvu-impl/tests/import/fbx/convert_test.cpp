@@ -10,8 +10,12 @@
 #include "import/model/model_test_support.hpp"
 #include "torvu-impl/import/model/model_loader.hpp"
 #include "torvu-impl/scene/animation/animation_player.hpp"
+#include "torvu-impl/scene/light/spot_light.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-impl/scene/model.hpp"
+#include "varlen-tools/data_set.hpp"
+#include "varlen-tools/fbx_writer.hpp"
+#include "varlen-tools/weapons.hpp"
 
 namespace torvu::fbx::fbx_convert_test {
 namespace {
@@ -85,7 +89,8 @@ std::string rig() {
   std::string links;
   const f32 first_corner[] = {0.4f, 0.3f, 0.2f, 0.1f, 0.05f, 0.05f};
   for (int b = 0; b < 6; ++b) {
-    bones += fmt::format("\tModel: {}, \"Model::Bone{}\", \"LimbNode\" {{\n\t}}\n", 500 + b, b);
+    bones += fmt::format(
+        "\tModel: {}, \"Model::Bone{}\", \"LimbNode\" {{\n\t\tProperties70: {{\n\t\t}}\n\t}}\n", 500 + b, b);
     std::string indexes = "0";
     std::string weights = fmt::format("{}", first_corner[b]);
     if (b == 1 || b == 2) {
@@ -98,8 +103,8 @@ std::string rig() {
         "\t\tWeights: *1 {{\n\t\t\ta: {}\n\t\t}}\n"
         "\t\tTransform: *16 {{\n\t\t\ta: 1,0,0,0,0,1,0,0,0,0,1,0,0,{},0,1\n\t\t}}\n\t}}\n",
         600 + b, b, indexes, weights, -b);
-    links += fmt::format("\tC: \"OO\",{},{}\n\tC: \"OO\",{},40\n\tC: \"OO\",{},100\n", 500 + b, 600 + b, 600 + b,
-                         500 + b);
+    links += fmt::format("\tC: \"OO\",{},{}\n\tC: \"OO\",{},40\n\tC: \"OO\",{},100\n", 500 + b, 600 + b,
+                         600 + b, 500 + b);
   }
   return fmt::format(R"(; FBX 7.4.0 project file
 FBXHeaderExtension:  {{
@@ -217,9 +222,11 @@ TEST_F(FbxConvert, TheKnifeImportsAsATexturedMesh) {
   const auto steel = material.data_ref()->texture("diffuseTexture");
   ASSERT_TRUE(steel);
   EXPECT_EQ(*steel, manager().request<Texture>("data/weapons/steel.png"));
-  EXPECT_TRUE(steel->is_ok()) << "the conversion waits for the textures it requests";
+  // Requested, not awaited: the texture loads in the background.
+  EXPECT_TRUE(block_on(steel->wait()));
   usize textures = 0;
-  for (const auto& [name, binding] : material.data_ref()->bindings()) textures += binding.as_texture() != nullptr;
+  for (const auto& [name, binding] : material.data_ref()->bindings())
+    textures += binding.as_texture() != nullptr;
   EXPECT_EQ(textures, 1u) << "a specular colour has no slot";
   const MaterialProperty* colour = material.data_ref()->property("diffuseColor");
   ASSERT_NE(colour, nullptr);
@@ -248,6 +255,11 @@ TEST_F(FbxConvert, SkinsBlendShapesAndAnimationsComeAlong) {
   const Surface& surface = body->surfaces.get()[0];
   // The first corner keeps its first four influences, so bones 4 and 5 are not used.
   EXPECT_EQ(surface.bones.get(), (std::vector<Handle<Node>>{bones[0], bones[1], bones[2], bones[3]}));
+  // The weight sets stay on the surface, naming the bone nodes.
+  ASSERT_EQ(surface.vertex_weights.size(), 3u);
+  EXPECT_EQ(surface.vertex_weights[0].count, 4u);
+  EXPECT_EQ(surface.vertex_weights[1].count, 1u);
+  EXPECT_EQ(surface.vertex_weights[1].weights[0].effector, ErasedHandle(bones[1]));
   {
     const auto data = surface.data.get().data_ref();
     const VertexBuffer& vertices = data->vertex_buffer;
@@ -305,8 +317,7 @@ TEST_F(FbxConvert, LinksThatDoNotFitFailTheImport) {
   // past the model's materials.
   const Case cases[] = {
       {"cluster", "a: 0\n", "a: 7\n", "FBX: Index is out-of-bounds."},
-      {"material layer",
-       "\t\tPolygonVertexIndex: *3 {\n\t\t\ta: 0,1,-3\n\t\t}\n",
+      {"material layer", "\t\tPolygonVertexIndex: *3 {\n\t\t\ta: 0,1,-3\n\t\t}\n",
        "\t\tPolygonVertexIndex: *3 {\n\t\t\ta: 0,1,-3\n\t\t}\n\t\tLayerElementMaterial: 0 {\n"
        "\t\t\tMappingInformationType: \"AllSame\"\n\t\t\tReferenceInformationType: \"IndexToDirect\"\n"
        "\t\t\tMaterials: *1 {\n\t\t\t\ta: 3\n\t\t\t}\n\t\t}\n",
@@ -323,6 +334,153 @@ TEST_F(FbxConvert, LinksThatDoNotFitFailTheImport) {
     ASSERT_FALSE(loaded) << c.name;
     EXPECT_EQ(loaded.error().to_string(), c.error) << c.name;
   }
+}
+
+// The game's knife as the data set writes it: three materials, one surface each.
+TEST_F(FbxConvert, TheDataSetKnifeHasThreeColouredSurfaces) {
+  const varlen::tools::DataPart parts[] = {varlen::tools::DataPart::Weapons};
+  const auto written = varlen::tools::write_data_set("data", parts);
+  ASSERT_TRUE(written) << written.error();
+  const auto loaded = load("data/weapons/Knife_Lowpoly.fbx");
+  ASSERT_TRUE(loaded) << loaded.error().to_string();
+  const auto model = loaded->data_ref();
+  const Graph& graph = model->scene.graph;
+  const auto* knife = graph.try_get_as<Mesh>(find(graph, "Knife_Lowpoly"));
+  ASSERT_NE(knife, nullptr);
+  ASSERT_EQ(knife->surfaces.get().size(), 3u);
+  std::vector<Color> colours;
+  for (const Surface& surface : knife->surfaces.get()) {
+    const Resource<Material> material(surface.material.get());
+    const MaterialProperty* colour = material.data_ref()->property("diffuseColor");
+    ASSERT_NE(colour, nullptr);
+    colours.push_back(*colour->as<Color>());
+    EXPECT_FALSE(surface.data.get().data_ref()->geometry_buffer.triangles.empty());
+  }
+  // (0.72, 0.74, 0.78), (0.2, 0.2, 0.22), (0.12, 0.1, 0.08), each × 255 and truncated.
+  EXPECT_EQ(colours, (std::vector<Color>{Color::opaque(183, 188, 198), Color::opaque(51, 51, 56),
+                                         Color::opaque(30, 25, 20)}));
+}
+
+// A 7500 file as a current exporter writes it (64-bit records, compressed arrays) with a skinned
+// triangle, a spot lamp and a bone moving along x for one second.
+std::vector<u8> rig_7500() {
+  using varlen::tools::fbx_object_name;
+  using varlen::tools::fbx_property70;
+  using varlen::tools::FbxProperty;
+  using varlen::tools::FbxRecord;
+  const auto number = [](f64 v) { return FbxProperty{v}; };
+  const auto object = [&](std::string kind, i64 id, std::string_view name, std::string_view object_class,
+                          std::string_view type, std::vector<FbxRecord> children) {
+    return FbxRecord{std::move(kind),
+                     {FbxProperty{id}, FbxProperty::text(fbx_object_name(name, object_class)),
+                      FbxProperty::text(std::string(type))},
+                     std::move(children)};
+  };
+  const auto properties = [](std::vector<FbxRecord> list) {
+    return FbxRecord{"Properties70", {}, std::move(list)};
+  };
+  const auto array = [](std::string name, FbxProperty values) {
+    return FbxRecord{std::move(name), {std::move(values)}, {}};
+  };
+
+  FbxRecord objects{"Objects", {}, {}};
+  objects.add(
+      object("Geometry", 10, "Body", "Geometry", "Mesh",
+             {array("Vertices", FbxProperty{std::vector<f64>{0, 0, 0, 1, 0, 0, 0, 1, 0}}),
+              array("PolygonVertexIndex", FbxProperty{std::vector<i32>{0, 1, -3}}),
+              FbxRecord{"LayerElementNormal",
+                        {FbxProperty{i32(0)}},
+                        {FbxRecord{"MappingInformationType", {FbxProperty::text("ByPolygonVertex")}, {}},
+                         FbxRecord{"ReferenceInformationType", {FbxProperty::text("Direct")}, {}},
+                         array("Normals", FbxProperty{std::vector<f64>{0, 0, 1, 0, 0, 1, 0, 0, 1}})}}}));
+  objects.add(object("Model", 1, "Body", "Model", "Mesh", {properties({})}));
+  objects.add(object("Deformer", 20, "Skin", "Deformer", "Skin", {}));
+  for (i32 b = 0; b < 3; ++b) {
+    objects.add(object(
+        "Deformer", 30 + b, fmt::format("Cluster{}", b), "SubDeformer", "Cluster",
+        {array("Indexes", FbxProperty{std::vector<i32>{b}}),
+         array("Weights", FbxProperty{std::vector<f64>{1.0}}),
+         array("Transform", FbxProperty{std::vector<f64>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}})}));
+    objects.add(object("Model", 40 + b, fmt::format("Bone{}", b), "Model", "LimbNode",
+                       {properties({fbx_property70("Lcl Translation", "Lcl Translation", "", "A",
+                                                   {number(b), number(0), number(0)})})}));
+  }
+  objects.add(
+      object("NodeAttribute", 50, "Lamp", "NodeAttribute", "Light",
+             {properties({fbx_property70("LightType", "enum", "", "", {FbxProperty{i32(2)}}),
+                          fbx_property70("HotSpot", "Number", "", "A", {number(30)}),
+                          fbx_property70("Cone angle", "Number", "", "A", {number(45)}),
+                          fbx_property70("DecayStart", "Number", "", "A", {number(12)}),
+                          fbx_property70("Color", "Color", "", "A", {number(0), number(1), number(0)})})}));
+  objects.add(object("Model", 60, "Lamp", "Model", "Light", {properties({})}));
+  objects.add(object("AnimationCurveNode", 70, "T", "AnimCurveNode", "", {}));
+  objects.add(object("AnimationCurve", 71, "", "AnimCurve", "",
+                     {array("KeyTime", FbxProperty{std::vector<i64>{0, 46186158000}}),
+                      array("KeyValueFloat", FbxProperty{std::vector<f32>{0, 5}})}));
+
+  FbxRecord connections{"Connections", {}, {}};
+  const auto connect = [&](i64 child, i64 parent, std::string property = "") {
+    FbxRecord c{"C",
+                {FbxProperty::text(property.empty() ? "OO" : "OP"), FbxProperty{child}, FbxProperty{parent}},
+                {}};
+    if (!property.empty()) c.properties.push_back(FbxProperty::text(property));
+    connections.add(std::move(c));
+  };
+  connect(1, 0);
+  connect(10, 1);
+  connect(20, 10);
+  for (i64 b = 0; b < 3; ++b) {
+    connect(30 + b, 20);
+    connect(40 + b, 30 + b);
+    connect(40 + b, 1);
+  }
+  connect(50, 60);
+  connect(60, 0);
+  connect(70, 40, "Lcl Translation");
+  connect(71, 70, "d|X");
+  return varlen::tools::write_fbx(
+      {FbxRecord{"FBXHeaderExtension", {}, {FbxRecord{"FBXVersion", {FbxProperty{i32(7500)}}, {}}}}, objects,
+       connections},
+      varlen::tools::FbxWriteOptions{.version = 7500, .compress_arrays = true});
+}
+
+TEST_F(FbxConvert, ACompressed7500RigInstantiatesWithItsLampBonesAndAnimation) {
+  write("data/rig7500.fbx", rig_7500());
+  const auto loaded = load("data/rig7500.fbx");
+  ASSERT_TRUE(loaded) << loaded.error().to_string();
+  Scene scene = Scene::make_new();
+  const Handle<Node> root = instantiate_model(*loaded, scene);
+  ASSERT_TRUE(root.is_some());
+  Graph& graph = scene.graph;
+
+  const auto* lamp = graph.try_get_as<SpotLight>(find(graph, "Lamp"));
+  ASSERT_NE(lamp, nullptr);
+  EXPECT_FLOAT_EQ(lamp->hotspot_cone_angle.get(), 30.0f * 0.017453292f);
+  EXPECT_FLOAT_EQ(lamp->falloff_angle_delta.get(), 15.0f * 0.017453292f);
+  EXPECT_EQ(lamp->distance.get(), 12.0f);
+  EXPECT_EQ(lamp->base_light.color.get(), Color::opaque(0, 255, 0));
+
+  const auto* body = graph.try_get_as<Mesh>(find(graph, "Body"));
+  ASSERT_NE(body, nullptr);
+  const Surface& surface = body->surfaces.get()[0];
+  ASSERT_EQ(surface.bones.get().size(), 3u);
+  for (u32 b = 0; b < 3; ++b) EXPECT_EQ(surface.bones.get()[b], find(graph, fmt::format("Bone{}", b)));
+  {
+    const auto data = surface.data.get().data_ref();
+    const VertexBuffer& vertices = data->vertex_buffer;
+    const auto& indices = vertices.attribute(VertexAttributeUsage::BoneIndices);
+    ASSERT_TRUE(indices);
+    for (u32 v = 0; v < 3; ++v) EXPECT_EQ(vertices.data[v * vertices.vertex_size + indices->offset], v);
+    EXPECT_EQ(vertices.read_vec4(2, VertexAttributeUsage::BoneWeight).value(), glm::vec4(1, 0, 0, 0));
+  }
+
+  ASSERT_NE(graph.try_get_as<AnimationPlayer>(find(graph, "AnimationPlayer")), nullptr);
+  const Handle<Node> bone = find(graph, "Bone0");
+  EXPECT_EQ(graph.node(bone).base().local_transform().position().get().x, 0.0f);
+  // Sampled at the time position, then advanced: the second step shows t = 0.5.
+  scene.update({800, 600}, 0.5f, {});
+  scene.update({800, 600}, 0.5f, {});
+  EXPECT_NEAR(graph.node(bone).base().local_transform().position().get().x, 2.5f, 1e-4f);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ constexpr std::string_view kFullDocument = R"({
      "scale": [2, 2, 2]},
     {"name": "mesh", "mesh": 0, "skin": 0, "weights": [0.25],
      "matrix": [1,0,0,0, 0,1,0,0, 0,0,1,0, 5,6,7,1]},
-    {"camera": 0, "extensions": {"KHR_lights_punctual": {"light": 0}}}
+    {"camera": 0, "extensions": {"KHR_lights_punctual": {"light": 0}}, "extras": {"sun_angle": 0.01}}
   ],
   "cameras": [{"type": "perspective", "perspective": {"yfov": 1.0, "znear": 0.1, "zfar": 100, "aspectRatio": 1.5}}],
   "meshes": [{
@@ -121,6 +121,8 @@ TEST(GltfDocument, ReadsEveryKindOfObject) {
   EXPECT_EQ(doc.nodes[2].light, 0u);
   EXPECT_EQ(doc.nodes[2].camera, 0u);
   EXPECT_FALSE(doc.nodes[2].name);
+  EXPECT_EQ(doc.nodes[2].extras, R"({"sun_angle":0.01})");
+  EXPECT_FALSE(doc.nodes[0].extras);
   EXPECT_EQ(doc.cameras[0].aspect_ratio, 1.5f);
 
   const Mesh& mesh = doc.meshes[0];

@@ -27,10 +27,16 @@ Objects:  {
 		}
 	}
 	Model: 200, "Model::Blade", "Mesh" {
+		Properties70:  {
+		}
 	}
 	Model: 300, "Model::Blade", "Mesh" {
+		Properties70:  {
+		}
 	}
 	Material: 350, "Material::Steel", "" {
+		Properties70:  {
+		}
 	}
 	Texture: 400, "Texture::steel", "" {
 		FileName: "C:\art\steel.png"
@@ -65,7 +71,8 @@ TEST_F(FbxLoad, ModelsBecomeNamedLinkedNodesUnderARootNamedAfterTheFile) {
   write("data/weapons/steel.png", bmp_image(1, 1));
   std::vector<LoggedLine> logged;
   std::expected<Resource<Model>, LoadError> loaded;
-  logged = log_of([&] { loaded = block_on(manager().request<Model>("data/weapons/Knife_Lowpoly.fbx").wait()); });
+  logged =
+      log_of([&] { loaded = block_on(manager().request<Model>("data/weapons/Knife_Lowpoly.fbx").wait()); });
   ASSERT_TRUE(loaded) << loaded.error().to_string();
   const auto model = loaded->data_ref();
   EXPECT_EQ(model->mapping, NodeMapping::UseNames);
@@ -83,13 +90,15 @@ TEST_F(FbxLoad, ModelsBecomeNamedLinkedNodesUnderARootNamedAfterTheFile) {
   EXPECT_TRUE(glm::all(glm::epsilonEqual(x_axis, glm::vec3(0, 1, 0), 1e-5f))) << x_axis.x << " " << x_axis.y;
 
   // The texture's file name is found next to the model; the repeated name is reported.
-  EXPECT_TRUE(manager().request<Texture>("data/weapons/steel.png").is_ok());
+  EXPECT_TRUE(block_on(manager().request<Texture>("data/weapons/steel.png").wait()));
   const auto errors = lines_at(logged, LogLevel::Error);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_TRUE(errors[0].starts_with("A node with existing name Blade was found during the load of "
-                                    "data/weapons/Knife_Lowpoly.fbx resource! Do **NOT IGNORE** this message"));
+  EXPECT_TRUE(
+      errors[0].starts_with("A node with existing name Blade was found during the load of "
+                            "data/weapons/Knife_Lowpoly.fbx resource! Do **NOT IGNORE** this message"));
   const auto info = lines_at(logged, LogLevel::Info);
-  EXPECT_NE(std::find(info.begin(), info.end(), "Trying to load \"data/weapons/Knife_Lowpoly.fbx\""), info.end());
+  EXPECT_NE(std::find(info.begin(), info.end(), "Trying to load \"data/weapons/Knife_Lowpoly.fbx\""),
+            info.end());
   EXPECT_NE(std::find_if(info.begin(), info.end(),
                          [](const std::string& line) {
                            return line.starts_with("FBX \"data/weapons/Knife_Lowpoly.fbx\" loaded in ") &&
@@ -108,7 +117,8 @@ TEST_F(FbxLoad, ATextureThatIsNotFoundIsReportedWithTheSearchOption) {
   const auto warnings = lines_at(logged, LogLevel::Warning);
   ASSERT_FALSE(warnings.empty());
   const std::string& last = warnings.back();
-  EXPECT_TRUE(last.starts_with("Unable to find a texture \"steel.png\" for 3D model \"data/weapons/knife.fbx\" using "))
+  EXPECT_TRUE(last.starts_with(
+      "Unable to find a texture \"steel.png\" for 3D model \"data/weapons/knife.fbx\" using "))
       << last;
   EXPECT_NE(last.find("WorkingDirectory"), std::string::npos) << last;
 }
@@ -120,7 +130,8 @@ TEST_F(FbxLoad, BrokenDocumentsFailWithTheirFbxError) {
   EXPECT_EQ(old.error().to_string(), "FBX: Version is not supported: 7000");
   auto missing = block_on(manager().request<Model>("data/none.fbx").wait());
   ASSERT_FALSE(missing);
-  EXPECT_TRUE(missing.error().to_string().starts_with("FBX: File load error ")) << missing.error().to_string();
+  EXPECT_TRUE(missing.error().to_string().starts_with("FBX: File load error "))
+      << missing.error().to_string();
 }
 
 }  // namespace

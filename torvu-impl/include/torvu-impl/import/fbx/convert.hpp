@@ -1,14 +1,12 @@
 #pragma once
 
 // An FBX object scene into the content of a scene: one node per FBX model (a mesh when it has
-// geometry, otherwise a pivot), their hierarchy, materials of the standard shader with the
-// textures found for them, skinning bones, blend shapes, and the file's one animation played by
-// an animation player.
-#include <array>
+// geometry, a light when it holds one, otherwise a pivot), their hierarchy, materials of the standard shader
+// with the textures found for them, skinning bones, blend shapes, and the file's one animation played by an
+// animation player.
 #include <expected>
 #include <filesystem>
 #include <unordered_map>
-#include <vector>
 
 #include "torvu-core/task_pool.hpp"
 #include "torvu-impl/import/fbx/scene/components.hpp"
@@ -22,39 +20,23 @@ namespace torvu::fbx {
 // The materials made for the FBX materials, by their component handles.
 using MaterialMap = std::unordered_map<ComponentHandle, Resource<Material>>;
 
-// One bone influence of a control point: its weight and the FBX model of the bone.
-struct VertexWeight {
-  f32 value = 0.0f;
-  ComponentHandle effector;
-};
-
-// At most four influences per vertex: the first four met.
-struct VertexWeightSet {
-  std::array<VertexWeight, 4> weights{};
-  usize count = 0;
-};
-
-// A mesh node made from a model, with the influences of each surface's vertices (one set per
-// vertex, in vertex order) when its geometry is skinned.
-struct ConvertedMesh {
-  Handle<Node> node;
-  std::vector<std::vector<VertexWeightSet>> surface_skins;
-};
-
 // The mesh node of `model` with its geometry's surfaces (one per material slot), added to
-// `graph`. Fails with `UnexpectedType` or `IndexOutOfBounds` on links or indices that do not
-// fit; nothing is added then.
-std::expected<ConvertedMesh, FbxError> convert_mesh(BaseBuilder base, const FbxScene& scene, const FbxModel& model,
-                                                    Graph& graph, const MaterialMap& materials);
+// `graph`. A skinned surface's `vertex_weights` name the bones by their FBX model components
+// until `convert` maps them to nodes. Fails with `UnexpectedType` or `IndexOutOfBounds` on links
+// or indices that do not fit; nothing is added then.
+std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxScene& scene,
+                                                   const FbxModel& model, Graph& graph,
+                                                   const MaterialMap& materials);
 
 // The materials of every FBX material, with the textures connected to them: embedded ones
-// decoded, the others searched by the options' rule and requested from the manager (which are
-// awaited before this ends).
+// decoded, the others searched by the options' rule and requested from the manager, which loads
+// them in the background.
 Task<MaterialMap> create_materials(const FbxScene& scene, ResourceManager resource_manager,
                                    std::filesystem::path model_path, ModelImportOptions options);
 
 // The whole conversion into `scene`'s graph.
-Task<std::expected<void, FbxError>> convert(FbxScene fbx_scene, ResourceManager resource_manager, Scene& scene,
-                                            std::filesystem::path model_path, ModelImportOptions options);
+Task<std::expected<void, FbxError>> convert(FbxScene fbx_scene, ResourceManager resource_manager,
+                                            Scene& scene, std::filesystem::path model_path,
+                                            ModelImportOptions options);
 
 }  // namespace torvu::fbx

@@ -247,6 +247,7 @@ struct Node {
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};  // identity (glm takes w first)
   glm::vec3 scale{1.0f, 1.0f, 1.0f};
   std::vector<f32> weights;
+  std::optional<std::string> extras;  // the "extras" value as compact JSON text
 };
 
 struct Scene {

@@ -6,62 +6,22 @@
 #include <cstring>
 #include <string>
 
+#include "torvu-core/utf8.hpp"
+
 namespace torvu::fbx {
 
-namespace {
+namespace fbx_document_cpp {
 
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool fbx_is_utf8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const u8*>(text.data());
-  const usize size = text.size();
-  usize i = 0;
-  while (i < size) {
-    const u8 lead = bytes[i];
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    usize length = 0;
-    u32 min = 0;
-    u32 code = 0;
-    if ((lead & 0xE0) == 0xC0) {
-      length = 2;
-      min = 0x80;
-      code = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3;
-      min = 0x800;
-      code = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4;
-      min = 0x10000;
-      code = lead & 0x07;
-    } else {
-      return false;
-    }
-    if (size - i < length) return false;
-    for (usize k = 1; k < length; ++k) {
-      if ((bytes[i + k] & 0xC0) != 0x80) return false;
-      code = (code << 6) | (bytes[i + k] & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
+#define FBX_TRY(var, expr)                                         \
+  auto var##_result = (expr);                                      \
+  if (!var##_result) return std::unexpected(var##_result.error()); \
+  auto var = std::move(*var##_result)
+
+std::string_view as_text(std::span<const u8> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-template <class T>
-std::expected<T, FbxError> fbx_take(BinaryReader& reader) {
-  if (reader.position > reader.data.size() || reader.data.size() - reader.position < sizeof(T)) {
-    return std::unexpected(FbxError::unexpected_end());
-  }
-  T value;
-  std::memcpy(&value, reader.data.data() + reader.position, sizeof(T));
-  reader.position += sizeof(T);
-  return value;
-}
-
-std::expected<std::span<const u8>, FbxError> fbx_take_bytes(BinaryReader& reader, u64 count) {
+std::expected<std::span<const u8>, FbxError> take_bytes(BinaryReader& reader, u64 count) {
   if (reader.position > reader.data.size() || reader.data.size() - reader.position < count) {
     return std::unexpected(FbxError::unexpected_end());
   }
@@ -70,164 +30,134 @@ std::expected<std::span<const u8>, FbxError> fbx_take_bytes(BinaryReader& reader
   return bytes;
 }
 
-std::string_view fbx_as_text(std::span<const u8> bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+template <class T>
+std::expected<T, FbxError> take(BinaryReader& reader) {
+  FBX_TRY(bytes, take_bytes(reader, sizeof(T)));
+  T value;
+  std::memcpy(&value, bytes.data(), sizeof(T));
+  return value;
 }
 
-#define FBX_TRY(var, expr)                                         \
-  auto var##_result = (expr);                                      \
-  if (!var##_result) return std::unexpected(var##_result.error()); \
-  auto var = *var##_result
-
-template <class T>
-FbxAttribute::Value fbx_element(std::span<const u8> raw, usize i) {
-  T value;
-  std::memcpy(&value, raw.data() + i * sizeof(T), sizeof(T));
-  if constexpr (std::is_same_v<T, u8>) {
-    return FbxAttribute::Value(value != 0);
-  } else {
-    return FbxAttribute::Value(value);
+usize element_size(u8 code) {
+  switch (code) {
+    case 'b':
+      return 1;
+    case 'f':
+    case 'i':
+      return 4;
+    default:
+      return 8;
   }
 }
 
-// An array attribute: count, encoding (0 plain, 1 zlib), stored length, then the data.
-std::expected<std::vector<FbxAttribute>, FbxError> fbx_read_array(BinaryReader& reader, u8 code,
-                                                                  DecodeBudget& budget) {
-  FBX_TRY(count, fbx_take<u32>(reader));
-  FBX_TRY(encoding, fbx_take<u32>(reader));
-  FBX_TRY(stored, fbx_take<u32>(reader));
-  FBX_TRY(bytes, fbx_take_bytes(reader, stored));
-  const usize size = code == 'b' ? 1 : (code == 'f' || code == 'i') ? 4 : 8;
+// Inflates one zlib stream into exactly `out`, stopping when it is full; bytes after that are
+// not looked at.
+std::expected<void, FbxError> inflate_into(std::span<const u8> stored, std::span<u8> out) {
+  if (out.empty()) return {};
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK)
+    return std::unexpected(FbxError::custom("unable to start the decompressor"));
+  stream.next_in = const_cast<Bytef*>(stored.data());
+  usize offered = 0;
+  usize filled = 0;
+  std::expected<void, FbxError> result;
+  while (filled < out.size()) {
+    // zlib counts in 32 bits: hand both sides over in slices.
+    if (stream.avail_in == 0 && offered < stored.size()) {
+      const usize slice = std::min<usize>(stored.size() - offered, 1u << 30);
+      stream.next_in = const_cast<Bytef*>(stored.data() + offered);
+      stream.avail_in = static_cast<uInt>(slice);
+      offered += slice;
+    }
+    const usize room = std::min<usize>(out.size() - filled, 1u << 30);
+    stream.next_out = out.data() + filled;
+    stream.avail_out = static_cast<uInt>(room);
+    const int status = inflate(&stream, Z_NO_FLUSH);
+    filled += room - stream.avail_out;
+    if (status == Z_STREAM_END) break;
+    if (status == Z_BUF_ERROR && stream.avail_in == 0 && offered == stored.size()) break;
+    if (status != Z_OK && status != Z_BUF_ERROR) {
+      result = std::unexpected(FbxError::custom(stream.msg != nullptr ? stream.msg : zError(status)));
+      break;
+    }
+  }
+  inflateEnd(&stream);
+  if (!result) return result;
+  if (filled < out.size()) return std::unexpected(FbxError::unexpected_end());
+  return {};
+}
+
+template <class T>
+std::vector<T> typed_elements(std::span<const u8> raw, u32 count) {
+  std::vector<T> out(count);
+  if (count != 0) std::memcpy(out.data(), raw.data(), usize(count) * sizeof(T));
+  return out;
+}
+
+// An array: element count, encoding (0 plain, anything else zlib), compressed length, then the
+// data. The elements go straight into one typed list.
+std::expected<FbxAttributes, FbxError> read_array(BinaryReader& reader, u8 code, DecodeBudget& budget) {
+  FBX_TRY(count, take<u32>(reader));
+  FBX_TRY(encoding, take<u32>(reader));
+  FBX_TRY(compressed_length, take<u32>(reader));
   if (count > kMaxArrayElements) {
     return std::unexpected(FbxError::custom(fmt::format("an array of {} elements is too long", count)));
   }
-  // Charged before anything is inflated: the count alone says what the elements will take.
-  if (auto spent = budget.spend(usize(count) * sizeof(FbxAttribute)); !spent) return std::unexpected(spent.error());
+  const usize size = element_size(code);
   const usize raw_size = usize(count) * size;
-  std::vector<u8> inflated;
-  std::span<const u8> raw;
-  if (encoding == 0) {
-    if (stored != raw_size) {
-      return std::unexpected(
-          FbxError::custom(fmt::format("an array of {} elements holds {} bytes", count, stored)));
-    }
-    raw = bytes;
-  } else if (encoding == 1) {
-    if (raw_size > 0) {
-      inflated.resize(raw_size);
-      uLongf length = static_cast<uLongf>(raw_size);
-      const int result = uncompress(inflated.data(), &length, bytes.data(), static_cast<uLong>(bytes.size()));
-      if (result != Z_OK || length != raw_size) {
-        return std::unexpected(
-            FbxError::custom(fmt::format("a compressed array of {} elements is damaged", count)));
-      }
-    }
-    raw = inflated;
-  } else {
-    return std::unexpected(FbxError::custom(fmt::format("unknown array encoding {}", encoding)));
-  }
-  std::vector<FbxAttribute> elements;
-  elements.reserve(count);
-  for (usize i = 0; i < count; ++i) {
-    switch (code) {
-      case 'f':
-        elements.emplace_back(fbx_element<f32>(raw, i));
-        break;
-      case 'd':
-        elements.emplace_back(fbx_element<f64>(raw, i));
-        break;
-      case 'l':
-        elements.emplace_back(fbx_element<i64>(raw, i));
-        break;
-      case 'i':
-        elements.emplace_back(fbx_element<i32>(raw, i));
-        break;
-      default:
-        elements.emplace_back(fbx_element<u8>(raw, i));
-        break;
-    }
-  }
-  return elements;
-}
-
-// One property of a record: a scalar into `attributes`, an array into `arrays`.
-std::expected<void, FbxError> fbx_read_property(BinaryReader& reader, std::vector<FbxAttribute>& attributes,
-                                                std::vector<std::vector<FbxAttribute>>& arrays, DecodeBudget& budget) {
-  FBX_TRY(code, fbx_take<u8>(reader));
-  if (auto spent = budget.spend(sizeof(FbxAttribute)); !spent) return std::unexpected(spent.error());
+  if (auto spent = budget.spend(raw_size); !spent) return std::unexpected(spent.error());
+  const auto make = [&](auto element) {
+    using T = decltype(element);
+    return FbxAttributes::Array(std::vector<T>(count));
+  };
+  FbxAttributes::Array array;
   switch (code) {
-    case 'C': {
-      FBX_TRY(value, fbx_take<u8>(reader));
-      attributes.emplace_back(FbxAttribute::Value(value != 0 && value != 'F' && value != 'N'));
-      return {};
-    }
-    case 'Y': {
-      FBX_TRY(value, fbx_take<i16>(reader));
-      attributes.emplace_back(FbxAttribute::Value(i32(value)));
-      return {};
-    }
-    case 'I': {
-      FBX_TRY(value, fbx_take<i32>(reader));
-      attributes.emplace_back(FbxAttribute::Value(value));
-      return {};
-    }
-    case 'F': {
-      FBX_TRY(value, fbx_take<f32>(reader));
-      attributes.emplace_back(FbxAttribute::Value(value));
-      return {};
-    }
-    case 'D': {
-      FBX_TRY(value, fbx_take<f64>(reader));
-      attributes.emplace_back(FbxAttribute::Value(value));
-      return {};
-    }
-    case 'L': {
-      FBX_TRY(value, fbx_take<i64>(reader));
-      attributes.emplace_back(FbxAttribute::Value(value));
-      return {};
-    }
-    case 'S':
-    case 'R': {
-      FBX_TRY(length, fbx_take<u32>(reader));
-      FBX_TRY(bytes, fbx_take_bytes(reader, length));
-      if (auto spent = budget.spend(bytes.size()); !spent) return std::unexpected(spent.error());
-      if (code == 'R') {
-        attributes.emplace_back(FbxAttribute::Value(std::vector<u8>(bytes.begin(), bytes.end())));
-        return {};
-      }
-      const std::string_view text = fbx_as_text(bytes);
-      if (!fbx_is_utf8(text)) return std::unexpected(FbxError(FbxError::Kind::InvalidString));
-      attributes.emplace_back(FbxAttribute::Value(std::string(text)));
-      return {};
-    }
     case 'f':
+      array = make(f32{});
+      break;
     case 'd':
+      array = make(f64{});
+      break;
     case 'l':
+      array = make(i64{});
+      break;
     case 'i':
-    case 'b': {
-      FBX_TRY(elements, fbx_read_array(reader, code, budget));
-      arrays.push_back(std::move(elements));
-      return {};
-    }
+      array = make(i32{});
+      break;
     default:
-      return std::unexpected(FbxError::unknown_attribute_type(code));
+      array = make(u8{});
+      break;
   }
+  const std::span<u8> storage = std::visit(
+      [](auto& list) {
+        return std::span<u8>(reinterpret_cast<u8*>(list.data()), list.size() * sizeof(list[0]));
+      },
+      array);
+  if (encoding == 0) {
+    FBX_TRY(raw, take_bytes(reader, raw_size));
+    if (!raw.empty()) std::memcpy(storage.data(), raw.data(), raw.size());
+  } else {
+    FBX_TRY(stored, take_bytes(reader, compressed_length));
+    if (auto inflated = inflate_into(stored, storage); !inflated) return std::unexpected(inflated.error());
+  }
+  return FbxAttributes(std::move(array));
 }
 
-Handle<FbxNode> fbx_add_child(Pool<FbxNode>& pool, Handle<FbxNode> parent, FbxNode node) {
+Handle<FbxNode> add_child(FbxNodeContainer& pool, Handle<FbxNode> parent, FbxNode node) {
   node.parent = parent;
   const Handle<FbxNode> handle = pool.spawn(std::move(node));
   pool.borrow_mut(parent).children.push_back(handle);
   return handle;
 }
 
-}  // namespace
+}  // namespace fbx_document_cpp
 
-std::expected<void, FbxError> DecodeBudget::spend(usize bytes) {
+std::expected<void, FbxError> DecodeBudget::spend(u64 bytes) {
   if (bytes > remaining_) {
-    return std::unexpected(FbxError::custom(fmt::format("the document needs more than the {} bytes an FBX import may decode", limit_)));
+    return std::unexpected(FbxError::custom(
+        fmt::format("the document needs more than the {} bytes an FBX import may decode", limit_)));
   }
-  remaining_ -= bytes;
+  remaining_ -= static_cast<usize>(bytes);
   return {};
 }
 
@@ -241,91 +171,157 @@ Handle<FbxNode> FbxDocument::find_child(Handle<FbxNode> parent, std::string_view
   const auto node = nodes.try_borrow(parent);
   if (!node) return Handle<FbxNode>();
   for (const Handle<FbxNode> child : (*node)->children) {
-    const auto found = nodes.try_borrow(child);
-    if (found && (*found)->name == name) return child;
+    if (nodes.borrow(child).name == name) return child;
   }
   return Handle<FbxNode>();
 }
 
-std::expected<Handle<FbxNode>, FbxError> read_binary_node(BinaryReader& reader, Pool<FbxNode>& pool,
+std::expected<std::string, FbxError> read_string(BinaryReader& reader) {
+  using namespace fbx_document_cpp;
+  FBX_TRY(length, take<u32>(reader));
+  FBX_TRY(bytes, take_bytes(reader, length));
+  std::string_view text = as_text(bytes);
+  // Binary object names carry their class after a zero byte.
+  if (const usize zero = text.find('\0'); zero != std::string_view::npos) text = text.substr(0, zero);
+  if (!utf8::is_valid(text)) return std::unexpected(FbxError(FbxError::Kind::InvalidString));
+  return std::string(text);
+}
+
+std::expected<FbxAttribute, FbxError> read_attribute(u8 code, BinaryReader& reader) {
+  using namespace fbx_document_cpp;
+  using V = FbxAttribute::Value;
+  switch (code) {
+    case 'C':
+    case 'b': {
+      FBX_TRY(value, take<u8>(reader));
+      return FbxAttribute(V(value != 0));
+    }
+    case 'Y': {
+      FBX_TRY(value, take<i16>(reader));
+      return FbxAttribute(V(i32(value)));
+    }
+    case 'I':
+    case 'i': {
+      FBX_TRY(value, take<i32>(reader));
+      return FbxAttribute(V(value));
+    }
+    case 'F':
+    case 'f': {
+      FBX_TRY(value, take<f32>(reader));
+      return FbxAttribute(V(value));
+    }
+    case 'D':
+    case 'd': {
+      FBX_TRY(value, take<f64>(reader));
+      return FbxAttribute(V(value));
+    }
+    case 'L':
+    case 'l': {
+      FBX_TRY(value, take<i64>(reader));
+      return FbxAttribute(V(value));
+    }
+    case 'S': {
+      FBX_TRY(value, read_string(reader));
+      return FbxAttribute(V(std::move(value)));
+    }
+    case 'R': {
+      FBX_TRY(length, take<u32>(reader));
+      FBX_TRY(bytes, take_bytes(reader, length));
+      return FbxAttribute(V(std::vector<u8>(bytes.begin(), bytes.end())));
+    }
+    default:
+      return std::unexpected(FbxError::unknown_attribute_type(code));
+  }
+}
+
+std::expected<Handle<FbxNode>, FbxError> read_binary_node(BinaryReader& reader, FbxNodeContainer& pool,
                                                           i32 version, DecodeBudget& budget, usize depth) {
-  if (depth > kMaxRecordDepth) {
+  using namespace fbx_document_cpp;
+  if (depth >= kMaxRecordDepth) {
     return std::unexpected(
         FbxError::custom(fmt::format("records are nested deeper than {} levels", kMaxRecordDepth)));
   }
-  u64 end_offset = 0;
-  u64 property_count = 0;
-  u64 property_length = 0;
-  if (version >= kWideRecordVersion) {
-    FBX_TRY(end, fbx_take<u64>(reader));
-    FBX_TRY(count, fbx_take<u64>(reader));
-    FBX_TRY(length, fbx_take<u64>(reader));
-    end_offset = end;
-    property_count = count;
-    property_length = length;
-  } else {
-    FBX_TRY(end, fbx_take<u32>(reader));
-    FBX_TRY(count, fbx_take<u32>(reader));
-    FBX_TRY(length, fbx_take<u32>(reader));
-    end_offset = end;
-    property_count = count;
-    property_length = length;
-  }
-  FBX_TRY(name_length, fbx_take<u8>(reader));
-  if (end_offset == 0) {
-    if (property_count != 0 || property_length != 0 || name_length != 0) {
-      return std::unexpected(FbxError(FbxError::Kind::InvalidNullRecord));
-    }
-    return Handle<FbxNode>();
-  }
-  FBX_TRY(name_bytes, fbx_take_bytes(reader, name_length));
-  const std::string_view name = fbx_as_text(name_bytes);
-  if (!fbx_is_utf8(name)) return std::unexpected(FbxError(FbxError::Kind::InvalidString));
-  if (end_offset > reader.data.size()) return std::unexpected(FbxError::unexpected_end());
-  if (end_offset < reader.position) {
-    return std::unexpected(FbxError::custom(fmt::format("record \"{}\" ends at {}, before its content at {}",
-                                                        name, end_offset, reader.position)));
-  }
-  const usize properties_start = reader.position;
-  if (property_length > end_offset - properties_start) {
-    return std::unexpected(
-        FbxError::custom(fmt::format("the properties of record \"{}\" reach beyond it", name)));
-  }
-  const usize properties_end = properties_start + static_cast<usize>(property_length);
+  const bool wide = version >= kWideRecordVersion;
+  const auto header_number = [&]() -> std::expected<u64, FbxError> {
+    if (wide) return take<u64>(reader);
+    FBX_TRY(value, take<u32>(reader));
+    return u64(value);
+  };
+  FBX_TRY(end_offset, header_number());
+  if (end_offset == 0) return Handle<FbxNode>();
+  FBX_TRY(property_count, header_number());
+  FBX_TRY(property_list_length, header_number());
+  (void)property_list_length;
+  FBX_TRY(name_length, take<u8>(reader));
+  FBX_TRY(name_bytes, take_bytes(reader, name_length));
+  const std::string_view name = as_text(name_bytes);
+  if (!utf8::is_valid(name)) return std::unexpected(FbxError(FbxError::Kind::InvalidString));
 
   if (auto spent = budget.spend(sizeof(FbxNode) + name.size()); !spent) return std::unexpected(spent.error());
-  FbxNode node;
-  node.name = std::string(name);
-  std::vector<std::vector<FbxAttribute>> arrays;
-  // Properties are read from their own span, so that none reaches past the list.
-  BinaryReader properties{reader.data.first(properties_end), properties_start};
-  for (u64 i = 0; i < property_count; ++i) {
-    if (auto read = fbx_read_property(properties, node.attributes, arrays, budget); !read)
-      return std::unexpected(read.error());
-  }
-  const Handle<FbxNode> handle = pool.spawn(std::move(node));
-  for (auto& elements : arrays) {
-    if (auto spent = budget.spend(sizeof(FbxNode)); !spent) return std::unexpected(spent.error());
-    FbxNode array;
-    array.name = std::string(kArrayNodeName);
-    array.attributes = std::move(elements);
-    fbx_add_child(pool, handle, std::move(array));
-  }
+  FbxNode record;
+  record.name = std::string(name);
+  const Handle<FbxNode> handle = pool.spawn(std::move(record));
 
-  // Nested records lie between the properties and the record's end.
-  BinaryReader nested{reader.data.first(static_cast<usize>(end_offset)), properties_end};
-  while (nested.position < nested.data.size()) {
-    auto child = read_binary_node(nested, pool, version, budget, depth + 1);
-    if (!child) return std::unexpected(child.error());
-    if (child->is_none()) break;
-    pool.borrow_mut(*child).parent = handle;
-    pool.borrow_mut(handle).children.push_back(*child);
+  std::vector<FbxAttribute> attributes;
+  for (u64 i = 0; i < property_count; ++i) {
+    FBX_TRY(code, take<u8>(reader));
+    switch (code) {
+      case 'C':
+      case 'Y':
+      case 'I':
+      case 'F':
+      case 'D':
+      case 'L':
+      case 'S':
+      case 'R': {
+        FBX_TRY(attribute, read_attribute(code, reader));
+        const auto* text = std::get_if<std::string>(&attribute.value());
+        const auto* raw = std::get_if<std::vector<u8>>(&attribute.value());
+        const usize extra = text != nullptr ? text->size() : raw != nullptr ? raw->size() : 0;
+        if (auto spent = budget.spend(sizeof(FbxAttribute) + extra); !spent)
+          return std::unexpected(spent.error());
+        attributes.push_back(std::move(attribute));
+        break;
+      }
+      case 'f':
+      case 'd':
+      case 'l':
+      case 'i':
+      case 'b': {
+        FBX_TRY(elements, read_array(reader, code, budget));
+        if (auto spent = budget.spend(sizeof(FbxNode)); !spent) return std::unexpected(spent.error());
+        FbxNode array;
+        array.name = std::string(kArrayNodeName);
+        array.attributes = std::move(elements);
+        add_child(pool, handle, std::move(array));
+        break;
+      }
+      default:
+        // An unknown code is skipped as one property of one byte.
+        break;
+    }
   }
-  reader.position = static_cast<usize>(end_offset);
+  pool.borrow_mut(handle).attributes = FbxAttributes(std::move(attributes));
+
+  if (reader.position < end_offset) {
+    const u64 null_length = wide ? 25 : 13;
+    while (reader.position + null_length < end_offset) {
+      FBX_TRY(child, read_binary_node(reader, pool, version, budget, depth + 1));
+      // A null record before its place ends the whole document.
+      if (child.is_none()) return Handle<FbxNode>();
+      pool.borrow_mut(child).parent = handle;
+      pool.borrow_mut(handle).children.push_back(child);
+    }
+    FBX_TRY(null_record, take_bytes(reader, null_length));
+    for (const u8 byte : null_record) {
+      if (byte != 0) return std::unexpected(FbxError(FbxError::Kind::InvalidNullRecord));
+    }
+  }
   return handle;
 }
 
 std::expected<FbxDocument, FbxError> FbxDocument::read_binary(std::span<const u8> bytes, usize budget_bytes) {
+  using namespace fbx_document_cpp;
   if (bytes.size() < kBinaryHeaderSize) return std::unexpected(FbxError::unexpected_end());
   i32 version;
   std::memcpy(&version, bytes.data() + 23, sizeof(version));
@@ -334,28 +330,29 @@ std::expected<FbxDocument, FbxError> FbxDocument::read_binary(std::span<const u8
   DecodeBudget budget(budget_bytes);
   BinaryReader reader{bytes, kBinaryHeaderSize};
   while (reader.position < bytes.size()) {
-    auto node = read_binary_node(reader, document.nodes, version, budget);
-    if (!node) return std::unexpected(node.error());
-    if (node->is_none()) break;
-    document.nodes.borrow_mut(*node).parent = document.root;
-    document.nodes.borrow_mut(document.root).children.push_back(*node);
+    FBX_TRY(node, read_binary_node(reader, document.nodes, version, budget));
+    if (node.is_none()) break;
+    document.nodes.borrow_mut(node).parent = document.root;
+    document.nodes.borrow_mut(document.root).children.push_back(node);
   }
   return document;
 }
 
-std::expected<FbxDocument, FbxError> FbxDocument::read_ascii(std::span<const u8> bytes, usize budget_bytes) {
+std::expected<FbxDocument, FbxError> FbxDocument::read_text(std::span<const u8> bytes, usize budget_bytes) {
+  using namespace fbx_document_cpp;
   FbxDocument document;
   DecodeBudget budget(budget_bytes);
-  Pool<FbxNode>& pool = document.nodes;
+  FbxNodeContainer& pool = document.nodes;
   Handle<FbxNode> parent = document.root;
   Handle<FbxNode> current;
   std::string name;
   std::string value;
 
-  // Stores the value buffer as a text attribute of the current node.
+  // The value buffer becomes a text attribute of the current node.
   const auto store_value = [&]() -> std::expected<void, FbxError> {
-    if (!fbx_is_utf8(value)) return std::unexpected(FbxError(FbxError::Kind::InvalidString));
-    if (auto spent = budget.spend(sizeof(FbxAttribute) + value.size()); !spent) return std::unexpected(spent.error());
+    if (!utf8::is_valid(value)) return std::unexpected(FbxError(FbxError::Kind::InvalidString));
+    if (auto spent = budget.spend(sizeof(FbxAttribute) + value.size()); !spent)
+      return std::unexpected(spent.error());
     const auto node = pool.try_borrow_mut(current);
     if (!node) return std::unexpected(FbxError(FbxError::Kind::InvalidPoolHandle));
     (*node)->attributes.push_back(FbxAttribute::text(std::move(value)));
@@ -363,7 +360,7 @@ std::expected<FbxDocument, FbxError> FbxDocument::read_ascii(std::span<const u8>
     return {};
   };
 
-  const std::string_view text = fbx_as_text(bytes);
+  const std::string_view text = as_text(bytes);
   std::string line;
   usize start = 0;
   while (start < text.size()) {
@@ -390,14 +387,13 @@ std::expected<FbxDocument, FbxError> FbxDocument::read_ascii(std::span<const u8>
     for (usize i = 0; i < line.size(); ++i) {
       const char c = line[i];
       if (c == ':' && !in_values) {
-        if (!fbx_is_utf8(name)) return std::unexpected(FbxError(FbxError::Kind::InvalidString));
-        const auto parent_node = pool.try_borrow(parent);
-        if (!parent_node) return std::unexpected(FbxError(FbxError::Kind::InvalidPoolHandle));
-        if (auto spent = budget.spend(sizeof(FbxNode) + name.size()); !spent) return std::unexpected(spent.error());
+        if (!utf8::is_valid(name)) return std::unexpected(FbxError(FbxError::Kind::InvalidString));
+        if (auto spent = budget.spend(sizeof(FbxNode) + name.size()); !spent)
+          return std::unexpected(spent.error());
         FbxNode node;
         node.name = std::move(name);
         name.clear();
-        current = fbx_add_child(pool, parent, std::move(node));
+        current = add_child(pool, parent, std::move(node));
         in_values = true;
       } else if (c == ',') {
         if (auto stored = store_value(); !stored) return std::unexpected(stored.error());
@@ -409,11 +405,10 @@ std::expected<FbxDocument, FbxError> FbxDocument::read_ascii(std::span<const u8>
           return std::unexpected(FbxError(FbxError::Kind::InvalidPoolHandle));
         parent = current;
       } else if (c == '}') {
-        const auto node = pool.try_borrow(parent);
-        // The root has no parent: a '}' here has no matching '{'.
-        if (!node || (*node)->parent.is_none())
-          return std::unexpected(FbxError(FbxError::Kind::InvalidPoolHandle));
-        parent = (*node)->parent;
+        // The root has no parent: a '}' there has no matching '{'.
+        const Handle<FbxNode> above = pool.borrow(parent).parent;
+        if (above.is_none()) return std::unexpected(FbxError(FbxError::Kind::InvalidPoolHandle));
+        parent = above;
       } else if (i + 1 == line.size()) {
         value += c;
         if (auto stored = store_value(); !stored) return std::unexpected(stored.error());
@@ -428,10 +423,18 @@ std::expected<FbxDocument, FbxError> FbxDocument::read_ascii(std::span<const u8>
 }
 
 std::expected<FbxDocument, FbxError> FbxDocument::read(std::span<const u8> bytes, usize budget) {
-  if (bytes.size() >= kBinaryMagic.size() && fbx_as_text(bytes.first(kBinaryMagic.size())) == kBinaryMagic) {
+  if (bytes.size() >= kBinaryMagic.size() &&
+      fbx_document_cpp::as_text(bytes.first(kBinaryMagic.size())) == kBinaryMagic) {
     return read_binary(bytes, budget);
   }
-  return read_ascii(bytes, budget);
+  return read_text(bytes, budget);
+}
+
+Task<std::expected<FbxDocument, FbxError>> FbxDocument::load(std::filesystem::path path,
+                                                             SharedResourceIo io) {
+  auto bytes = co_await io->load_file(path);
+  if (!bytes) co_return std::unexpected(FbxError::file_load_error(bytes.error().debug()));
+  co_return read(*bytes);
 }
 
 }  // namespace torvu::fbx

@@ -33,7 +33,7 @@ std::string FbxError::to_string() const {
     case Kind::InvalidReference:
       return "FBX: Unknown or unsupported reference.";
     case Kind::FileLoadError:
-      return fmt::format("FBX: File load error {}.", text_);
+      return fmt::format("FBX: File load error {}", text_);
   }
   return {};
 }
@@ -41,20 +41,40 @@ std::string FbxError::to_string() const {
 namespace {
 
 constexpr std::string_view kFbxErrorNames[] = {
-    "Io",          "UnknownAttributeType", "InvalidNullRecord",        "InvalidString", "Custom",
-    "UnsupportedVersion", "InvalidPoolHandle", "UnexpectedType",       "IndexOutOfBounds",
-    "UnableToFindBone",   "UnableToRemapModelToNode", "InvalidMapping", "InvalidReference", "FileLoadError",
+    "Io",
+    "UnknownAttributeType",
+    "InvalidNullRecord",
+    "InvalidString",
+    "Custom",
+    "UnsupportedVersion",
+    "InvalidPoolHandle",
+    "UnexpectedType",
+    "IndexOutOfBounds",
+    "UnableToFindBone",
+    "UnableToRemapModelToNode",
+    "InvalidMapping",
+    "InvalidReference",
+    "FileLoadError",
 };
 
 std::string fbx_quoted(std::string_view text) {
   std::string out = "\"";
   for (const char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      default: out += c;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += c;
     }
   }
   return out + "\"";

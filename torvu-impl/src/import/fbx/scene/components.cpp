@@ -14,65 +14,15 @@ namespace fbx_components_cpp {
 
 using NodeHandle = Handle<FbxNode>;
 template <class T>
-using TextResult = std::expected<T, std::string>;
+using TextResult = FbxTextResult<T>;
 
 constexpr f64 kTicksToSeconds = 2.165150866196751e-11;  // 1 / 46186158000
 constexpr f32 kDegreesToRadians = 0.017453292f;
 
-// The first node named `name` in a pre-order walk that starts with `from` itself. The walk keeps
-// its own stack: text files can nest without bound.
-TextResult<NodeHandle> find(const Pool<FbxNode>& nodes, NodeHandle from, std::string_view name) {
-  std::vector<NodeHandle> stack{from};
-  while (!stack.empty()) {
-    const NodeHandle at = stack.back();
-    stack.pop_back();
-    const auto node = nodes.try_borrow(at);
-    if (!node) continue;
-    if ((*node)->name == name) return at;
-    const auto& children = (*node)->children;
-    for (auto child = children.rbegin(); child != children.rend(); ++child) stack.push_back(*child);
-  }
-  return std::unexpected(fmt::format("FBX DOM: Unable to find {} node", name));
-}
-
-TextResult<const FbxNode*> get_by_name(const Pool<FbxNode>& nodes, NodeHandle from, std::string_view name) {
-  auto found = find(nodes, from, name);
-  if (!found) return std::unexpected(std::move(found).error());
-  return &nodes.borrow(*found);
-}
-
-TextResult<const FbxAttribute*> get_attrib(const FbxNode& node, usize index) {
-  if (index >= node.attributes.size()) {
-    return std::unexpected(fmt::format("Unable to get {} attribute because index out of bounds.", index));
-  }
-  return &node.attributes[index];
-}
-
-template <class T>
-TextResult<T> text_result(std::expected<T, FbxError> value) {
-  if (!value) return std::unexpected(value.error().to_string());
-  return std::move(*value);
-}
-
-TextResult<glm::vec3> get_vec3_at(const FbxNode& node, usize index) {
-  glm::vec3 out{0.0f};
-  for (usize k = 0; k < 3; ++k) {
-    auto attribute = get_attrib(node, index + k);
-    if (!attribute) return std::unexpected(std::move(attribute).error());
-    auto value = text_result((*attribute)->as_f32());
-    if (!value) return std::unexpected(std::move(value).error());
-    out[static_cast<glm::length_t>(k)] = *value;
-  }
-  return out;
-}
-
-// A string attribute up to its first zero byte: binary object names carry their class after it.
-TextResult<std::string> stored_text(const FbxAttribute& attribute) {
-  auto text = text_result(attribute.as_string());
-  if (!text) return text;
-  if (const usize zero = text->find('\0'); zero != std::string::npos) text->resize(zero);
-  return text;
-}
+#define FBX_TEXT_TRY(var, expr)                                               \
+  auto var##_result = (expr);                                                 \
+  if (!var##_result) return std::unexpected(std::move(var##_result).error()); \
+  auto var = std::move(*var##_result)
 
 std::string without_prefix(std::string text, std::string_view prefix) {
   if (text.size() >= prefix.size() && std::string_view(text).substr(0, prefix.size()) == prefix) {
@@ -81,10 +31,10 @@ std::string without_prefix(std::string text, std::string_view prefix) {
   return text;
 }
 
+// (value × 255) clamped and truncated, by comparison: NaN gives 0.
 u8 color_byte(f64 value) {
-  if (std::isnan(value)) return 0;
   const f64 scaled = value * 255.0;
-  if (scaled <= 0.0) return 0;
+  if (!(scaled > 0.0)) return 0;
   if (scaled >= 255.0) return 255;
   return static_cast<u8>(scaled);
 }
@@ -92,32 +42,39 @@ u8 color_byte(f64 value) {
 TextResult<Color> read_color(const FbxNode& property) {
   u8 rgb[3];
   for (usize k = 0; k < 3; ++k) {
-    auto attribute = get_attrib(property, 4 + k);
-    if (!attribute) return std::unexpected(std::move(attribute).error());
-    auto value = text_result((*attribute)->as_f64());
-    if (!value) return std::unexpected(std::move(value).error());
-    rgb[k] = color_byte(*value);
+    FBX_TEXT_TRY(attribute, property.get_attrib(4 + k));
+    FBX_TEXT_TRY(value, attribute.as_f64());
+    rgb[k] = color_byte(value);
   }
   return Color::opaque(rgb[0], rgb[1], rgb[2]);
 }
 
-// The "a" array below the node named `name`.
-TextResult<const FbxNode*> array_of(const Pool<FbxNode>& nodes, NodeHandle from, std::string_view name) {
-  auto named = find(nodes, from, name);
-  if (!named) return std::unexpected(std::move(named).error());
-  return get_by_name(nodes, *named, kArrayNodeName);
+TextResult<f64> number_at(const FbxNode& property, usize index) {
+  FBX_TEXT_TRY(attribute, property.get_attrib(index));
+  return attribute.as_f64();
+}
+
+// The "a" array below the first node named `name`.
+TextResult<const FbxNode*> array_of(const FbxNodeContainer& nodes, NodeHandle from, std::string_view name) {
+  FBX_TEXT_TRY(named, nodes.find(from, name));
+  return nodes.get_by_name(named, kArrayNodeName);
 }
 
 // Attributes three at a time; a trailing one or two are ignored.
 TextResult<std::vector<glm::vec3>> attributes_to_vec3_array(const FbxNode& array) {
+  const FbxAttributes& values = array.attributes;
   std::vector<glm::vec3> out;
-  out.reserve(array.attributes.size() / 3);
-  for (usize i = 0; i + 3 <= array.attributes.size(); i += 3) {
+  out.reserve(values.size() / 3);
+  if (std::vector<f32> numbers; values.numbers_as(numbers)) {
+    for (usize i = 0; i + 3 <= numbers.size(); i += 3)
+      out.emplace_back(numbers[i], numbers[i + 1], numbers[i + 2]);
+    return out;
+  }
+  for (usize i = 0; i + 3 <= values.size(); i += 3) {
     glm::vec3 v;
     for (usize k = 0; k < 3; ++k) {
-      auto value = text_result(array.attributes[i + k].as_f32());
-      if (!value) return std::unexpected(std::move(value).error());
-      v[static_cast<glm::length_t>(k)] = *value;
+      FBX_TEXT_TRY(value, values[i + k].as_f32());
+      v[static_cast<glm::length_t>(k)] = value;
     }
     out.push_back(v);
   }
@@ -125,98 +82,101 @@ TextResult<std::vector<glm::vec3>> attributes_to_vec3_array(const FbxNode& array
 }
 
 TextResult<std::vector<glm::vec2>> read_uvs(const FbxNode& array) {
+  const FbxAttributes& values = array.attributes;
   std::vector<glm::vec2> out;
-  out.reserve(array.attributes.size() / 2);
-  for (usize i = 0; i + 2 <= array.attributes.size(); i += 2) {
-    auto u = text_result(array.attributes[i].as_f32());
-    if (!u) return std::unexpected(std::move(u).error());
-    auto v = text_result(array.attributes[i + 1].as_f32());
-    if (!v) return std::unexpected(std::move(v).error());
-    out.emplace_back(*u, *v);
+  out.reserve(values.size() / 2);
+  if (std::vector<f32> numbers; values.numbers_as(numbers)) {
+    for (usize i = 0; i + 2 <= numbers.size(); i += 2) out.emplace_back(numbers[i], numbers[i + 1]);
+    return out;
+  }
+  for (usize i = 0; i + 2 <= values.size(); i += 2) {
+    FBX_TEXT_TRY(u, values[i].as_f32());
+    FBX_TEXT_TRY(v, values[i + 1].as_f32());
+    out.emplace_back(u, v);
   }
   return out;
 }
 
-TextResult<std::vector<i32>> read_i32s(const FbxNode& array) {
+TextResult<std::vector<i32>> read_materials(const FbxNode& array) {
   std::vector<i32> out;
+  if (array.attributes.numbers_as(out)) return out;
   out.reserve(array.attributes.size());
-  for (const FbxAttribute& attribute : array.attributes) {
-    auto value = text_result(attribute.as_i32());
-    if (!value) return std::unexpected(std::move(value).error());
-    out.push_back(*value);
+  for (const FbxAttribute attribute : array.attributes) {
+    FBX_TEXT_TRY(value, attribute.as_i32());
+    out.push_back(value);
   }
   return out;
 }
 
 // No child of that name gives no list; a child without "a" is an error.
-TextResult<std::optional<std::vector<glm::vec3>>> read_vec3_plain_array(const Pool<FbxNode>& nodes, NodeHandle from,
-                                                                      std::string_view name) {
-  auto named = find(nodes, from, name);
+TextResult<std::optional<std::vector<glm::vec3>>> read_vec3_plain_array(const FbxNodeContainer& nodes,
+                                                                        NodeHandle from,
+                                                                        std::string_view name) {
+  auto named = nodes.find(from, name);
   if (!named) return std::optional<std::vector<glm::vec3>>();
-  auto array = get_by_name(nodes, *named, kArrayNodeName);
-  if (!array) return std::unexpected(std::move(array).error());
-  auto values = attributes_to_vec3_array(**array);
-  if (!values) return std::unexpected(std::move(values).error());
-  return std::optional<std::vector<glm::vec3>>(std::move(*values));
+  FBX_TEXT_TRY(array, nodes.get_by_name(*named, kArrayNodeName));
+  FBX_TEXT_TRY(values, attributes_to_vec3_array(*array));
+  return std::optional<std::vector<glm::vec3>>(std::move(values));
 }
 
-TextResult<std::vector<i32>> read_indices(const Pool<FbxNode>& nodes, NodeHandle from, std::string_view name) {
-  auto array = array_of(nodes, from, name);
-  if (!array) return std::unexpected(std::move(array).error());
-  return read_i32s(**array);
+TextResult<std::vector<i32>> read_indices(const FbxNodeContainer& nodes, NodeHandle from,
+                                          std::string_view name) {
+  FBX_TEXT_TRY(array, array_of(nodes, from, name));
+  return read_materials(*array);
 }
 
 // ---- Object readers ---------------------------------------------------------------------------
 
-TextResult<FbxModel> read_model(const Pool<FbxNode>& nodes, NodeHandle at) {
+TextResult<FbxModel> read_model(const FbxNodeContainer& nodes, NodeHandle at) {
   const FbxNode& node = nodes.borrow(at);
   FbxModel model;
-  if (node.attributes.size() >= 2) {
-    auto name = stored_text(node.attributes[1]);
-    if (!name) return std::unexpected(std::move(name).error());
-    model.name = without_prefix(std::move(*name), "Model::");
-  }
-  // A model without properties keeps the defaults.
-  auto properties = find(nodes, at, "Properties70");
-  if (!properties) return model;
-  for (const NodeHandle p : nodes.borrow(*properties).children) {
+  if (node.attributes.size() >= 2) model.name = without_prefix(node.attributes[1].as_string(), "Model::");
+  FBX_TEXT_TRY(properties, nodes.find(at, "Properties70"));
+  for (const NodeHandle p : nodes.borrow(properties).children) {
     const FbxNode& property = nodes.borrow(p);
-    auto key_attribute = get_attrib(property, 0);
-    if (!key_attribute) return std::unexpected(std::move(key_attribute).error());
-    auto key = text_result((*key_attribute)->as_string());
-    if (!key) return std::unexpected(std::move(key).error());
+    FBX_TEXT_TRY(key_attribute, property.get_attrib(0));
+    const std::string key = key_attribute.as_string();
     glm::vec3* target = nullptr;
-    if (*key == "Lcl Translation") target = &model.translation;
-    else if (*key == "Lcl Rotation") target = &model.rotation;
-    else if (*key == "Lcl Scaling") target = &model.scale;
-    else if (*key == "PreRotation") target = &model.pre_rotation;
-    else if (*key == "PostRotation") target = &model.post_rotation;
-    else if (*key == "RotationOffset") target = &model.rotation_offset;
-    else if (*key == "RotationPivot") target = &model.rotation_pivot;
-    else if (*key == "ScalingOffset") target = &model.scaling_offset;
-    else if (*key == "ScalingPivot") target = &model.scaling_pivot;
-    else if (*key == "GeometricTranslation") target = &model.geometric_translation;
-    else if (*key == "GeometricRotation") target = &model.geometric_rotation;
-    else if (*key == "GeometricScaling") target = &model.geometric_scale;
+    if (key == "Lcl Translation")
+      target = &model.translation;
+    else if (key == "Lcl Rotation")
+      target = &model.rotation;
+    else if (key == "Lcl Scaling")
+      target = &model.scale;
+    else if (key == "PreRotation")
+      target = &model.pre_rotation;
+    else if (key == "PostRotation")
+      target = &model.post_rotation;
+    else if (key == "RotationOffset")
+      target = &model.rotation_offset;
+    else if (key == "RotationPivot")
+      target = &model.rotation_pivot;
+    else if (key == "ScalingOffset")
+      target = &model.scaling_offset;
+    else if (key == "ScalingPivot")
+      target = &model.scaling_pivot;
+    else if (key == "GeometricTranslation")
+      target = &model.geometric_translation;
+    else if (key == "GeometricRotation")
+      target = &model.geometric_rotation;
+    else if (key == "GeometricScaling")
+      target = &model.geometric_scale;
     if (target == nullptr) continue;
-    auto value = get_vec3_at(property, 4);
-    if (!value) return std::unexpected(std::move(value).error());
-    *target = *value;
+    FBX_TEXT_TRY(value, property.get_vec3_at(4));
+    *target = value;
   }
   return model;
 }
 
-std::expected<FbxMaterial, FbxError> read_material(const Pool<FbxNode>& nodes, NodeHandle at) {
+std::expected<FbxMaterial, FbxError> read_material(const FbxNodeContainer& nodes, NodeHandle at) {
   FbxMaterial material;
-  auto properties = find(nodes, at, "Properties70");
-  if (!properties) return material;
-  for (const NodeHandle p : nodes.borrow(*properties).children) {
+  auto properties = nodes.get_by_name(at, "Properties70");
+  if (!properties) return std::unexpected(FbxError::custom(std::move(properties).error()));
+  for (const NodeHandle p : (*properties)->children) {
     const FbxNode& property = nodes.borrow(p);
-    auto key_attribute = get_attrib(property, 0);
-    if (!key_attribute) return std::unexpected(FbxError::custom(std::move(key_attribute).error()));
-    auto key = (*key_attribute)->as_string();
-    if (!key) return std::unexpected(std::move(key).error());
-    if (*key != "DiffuseColor") continue;
+    auto key = property.get_attrib(0);
+    if (!key) return std::unexpected(FbxError::custom(std::move(key).error()));
+    if (key->as_string() != "DiffuseColor") continue;
     auto color = read_color(property);
     if (!color) return std::unexpected(FbxError::custom(std::move(color).error()));
     material.diffuse_color = *color;
@@ -224,16 +184,10 @@ std::expected<FbxMaterial, FbxError> read_material(const Pool<FbxNode>& nodes, N
   return material;
 }
 
-FbxTexture read_texture(const Pool<FbxNode>& nodes, NodeHandle at) {
+FbxTexture read_texture(const FbxNodeContainer& nodes, NodeHandle at) {
   FbxTexture texture;
-  // The relative name first; the absolute one only stands in when there is none.
-  for (const std::string_view field : {"RelativeFilename", "FileName"}) {
-    auto named = get_by_name(nodes, at, field);
-    if (!named || (*named)->attributes.empty()) continue;
-    auto text = (*named)->attributes[0].as_string();
-    if (!text || text->empty()) continue;
-    texture.filename = std::move(*text);
-    break;
+  if (auto named = nodes.get_by_name(at, "RelativeFilename"); named && !(*named)->attributes.empty()) {
+    texture.filename = (*named)->attributes[0].as_string();
   }
   for (char& c : texture.filename) {
     if (c == '\\') c = '/';
@@ -241,18 +195,16 @@ FbxTexture read_texture(const Pool<FbxNode>& nodes, NodeHandle at) {
   return texture;
 }
 
-TextResult<FbxVideo> read_video(const Pool<FbxNode>& nodes, NodeHandle at) {
+TextResult<FbxVideo> read_video(const FbxNodeContainer& nodes, NodeHandle at) {
   FbxVideo video;
-  auto content = get_by_name(nodes, at, "Content");
+  auto content = nodes.get_by_name(at, "Content");
   if (!content) return video;
-  auto attribute = get_attrib(**content, 0);
-  if (!attribute) return std::unexpected(std::move(attribute).error());
-  const FbxAttribute::Value& value = (*attribute)->value();
+  FBX_TEXT_TRY(attribute, (*content)->get_attrib(0));
+  const FbxAttribute::Value& value = attribute.value();
   if (const auto* raw = std::get_if<std::vector<u8>>(&value)) {
     video.content = *raw;
   } else if (const auto* text = std::get_if<std::string>(&value)) {
-    auto decoded = base64::decode(*text);
-    if (decoded) {
+    if (auto decoded = base64::decode(*text)) {
       video.content = std::move(*decoded);
     } else {
       Log::warn("FBX cannot contain invalid base64-encoded data.");
@@ -261,128 +213,107 @@ TextResult<FbxVideo> read_video(const Pool<FbxNode>& nodes, NodeHandle at) {
   return video;
 }
 
-TextResult<FbxLight> read_light(const Pool<FbxNode>& nodes, NodeHandle at) {
+TextResult<FbxLight> read_light(const FbxNodeContainer& nodes, NodeHandle at) {
   FbxLight light;
-  auto properties = find(nodes, at, "Properties70");
-  if (!properties) return std::unexpected(std::move(properties).error());
-  for (const NodeHandle p : nodes.borrow(*properties).children) {
+  FBX_TEXT_TRY(properties, nodes.get_by_name(at, "Properties70"));
+  for (const NodeHandle p : properties->children) {
     const FbxNode& property = nodes.borrow(p);
-    auto key_attribute = get_attrib(property, 0);
-    if (!key_attribute) return std::unexpected(std::move(key_attribute).error());
-    auto key = text_result((*key_attribute)->as_string());
-    if (!key) return std::unexpected(std::move(key).error());
-    if (*key == "Color") {
-      auto color = read_color(property);
-      if (!color) return std::unexpected(std::move(color).error());
-      light.color = *color;
-      continue;
-    }
-    if (*key != "HotSpot" && *key != "LightType" && *key != "DecayStart" && *key != "Cone angle") continue;
-    auto attribute = get_attrib(property, 4);
-    if (!attribute) return std::unexpected(std::move(attribute).error());
-    if (*key == "LightType") {
-      auto type = text_result((*attribute)->as_i32());
-      if (!type) return std::unexpected(std::move(type).error());
-      if (*type >= 0 && *type <= 4) {
-        light.light_type = static_cast<FbxLightType>(*type);
+    FBX_TEXT_TRY(key_attribute, property.get_attrib(0));
+    const std::string key = key_attribute.as_string();
+    if (key == "Color") {
+      FBX_TEXT_TRY(color, read_color(property));
+      light.color = color;
+    } else if (key == "HotSpot") {
+      FBX_TEXT_TRY(angle, number_at(property, 4));
+      light.hotspot_cone_angle = static_cast<f32>(angle) * kDegreesToRadians;
+    } else if (key == "LightType") {
+      FBX_TEXT_TRY(attribute, property.get_attrib(4));
+      FBX_TEXT_TRY(type, attribute.as_i32());
+      if (type >= 0 && type <= 4) {
+        light.light_type = static_cast<FbxLightType>(type);
       } else {
-        Log::warn(fmt::format("FBX: Unknown light type {}, fallback to Point!", *type));
+        Log::warn(fmt::format("FBX: Unknown light type {}, fallback to Point!", type));
         light.light_type = FbxLightType::Point;
       }
-      continue;
-    }
-    auto number = text_result((*attribute)->as_f64());
-    if (!number) return std::unexpected(std::move(number).error());
-    const f32 value = static_cast<f32>(*number);
-    if (*key == "HotSpot") {
-      light.hotspot_cone_angle = value * kDegreesToRadians;
-    } else if (*key == "DecayStart") {
-      light.radius = value;
-    } else {
-      light.falloff_cone_angle_delta = value * kDegreesToRadians - light.hotspot_cone_angle;
+    } else if (key == "DecayStart") {
+      FBX_TEXT_TRY(radius, number_at(property, 4));
+      light.radius = static_cast<f32>(radius);
+    } else if (key == "Cone angle") {
+      // Against the hot spot read so far.
+      FBX_TEXT_TRY(angle, number_at(property, 4));
+      light.falloff_cone_angle_delta = static_cast<f32>(angle) * kDegreesToRadians - light.hotspot_cone_angle;
     }
   }
   return light;
 }
 
-TextResult<FbxAnimationCurve> read_animation_curve(const Pool<FbxNode>& nodes, NodeHandle at) {
-  auto times = array_of(nodes, at, "KeyTime");
-  if (!times) return std::unexpected(std::move(times).error());
-  auto values = array_of(nodes, at, "KeyValueFloat");
-  if (!values) return std::unexpected(std::move(values).error());
-  if ((*times)->attributes.size() != (*values)->attributes.size()) {
+TextResult<FbxAnimationCurve> read_animation_curve(const FbxNodeContainer& nodes, NodeHandle at) {
+  FBX_TEXT_TRY(times, array_of(nodes, at, "KeyTime"));
+  FBX_TEXT_TRY(values, array_of(nodes, at, "KeyValueFloat"));
+  if (times->attributes.size() != values->attributes.size()) {
     return std::unexpected(std::string("FBX: Animation curve contains wrong key data!"));
   }
   FbxAnimationCurve curve;
-  curve.keys.reserve((*times)->attributes.size());
-  for (usize i = 0; i < (*times)->attributes.size(); ++i) {
-    auto time = text_result((*times)->attributes[i].as_i64());
-    if (!time) return std::unexpected(std::move(time).error());
-    auto value = text_result((*values)->attributes[i].as_f32());
-    if (!value) return std::unexpected(std::move(value).error());
-    curve.keys.push_back({static_cast<f32>(static_cast<f64>(*time) * kTicksToSeconds), *value});
+  curve.keys.reserve(times->attributes.size());
+  for (usize i = 0; i < times->attributes.size(); ++i) {
+    FBX_TEXT_TRY(time, times->attributes[i].as_i64());
+    FBX_TEXT_TRY(value, values->attributes[i].as_f32());
+    curve.keys.push_back({static_cast<f32>(static_cast<f64>(time) * kTicksToSeconds), value});
   }
   return curve;
 }
 
 TextResult<FbxAnimationCurveNode> read_animation_curve_node(const FbxNode& node) {
-  auto attribute = get_attrib(node, 1);
-  if (!attribute) return std::unexpected(std::move(attribute).error());
-  auto name = stored_text(**attribute);
-  if (!name) return std::unexpected(std::move(name).error());
-  const std::string kind = without_prefix(std::move(*name), "AnimCurveNode::");
+  FBX_TEXT_TRY(attribute, node.get_attrib(1));
+  const std::string kind = attribute.as_string();
   FbxAnimationCurveNode curve_node;
-  if (kind == "T") curve_node.actual_type = FbxAnimationCurveNodeType::Translation;
-  else if (kind == "R") curve_node.actual_type = FbxAnimationCurveNodeType::Rotation;
-  else if (kind == "S") curve_node.actual_type = FbxAnimationCurveNodeType::Scale;
+  if (kind == "T" || kind == "AnimCurveNode::T")
+    curve_node.actual_type = FbxAnimationCurveNodeType::Translation;
+  else if (kind == "R" || kind == "AnimCurveNode::R")
+    curve_node.actual_type = FbxAnimationCurveNodeType::Rotation;
+  else if (kind == "S" || kind == "AnimCurveNode::S")
+    curve_node.actual_type = FbxAnimationCurveNodeType::Scale;
   return curve_node;
 }
 
-TextResult<FbxCluster> read_cluster(const Pool<FbxNode>& nodes, NodeHandle at) {
+TextResult<FbxCluster> read_cluster(const FbxNodeContainer& nodes, NodeHandle at) {
   FbxCluster cluster;
-  auto transform = array_of(nodes, at, "Transform");
-  if (!transform) return std::unexpected(std::move(transform).error());
-  if ((*transform)->attributes.size() != 16) {
-    return std::unexpected(fmt::format("FBX: Wrong transform size! Expect 16, got {}", (*transform)->attributes.size()));
+  FBX_TEXT_TRY(transform, array_of(nodes, at, "Transform"));
+  if (transform->attributes.size() != 16) {
+    return std::unexpected(
+        fmt::format("FBX: Wrong transform size! Expect 16, got {}", transform->attributes.size()));
   }
   for (usize k = 0; k < 16; ++k) {
-    auto value = text_result((*transform)->attributes[k].as_f64());
-    if (!value) return std::unexpected(std::move(value).error());
-    cluster.transform[static_cast<glm::length_t>(k / 4)][static_cast<glm::length_t>(k % 4)] = static_cast<f32>(*value);
+    FBX_TEXT_TRY(value, transform->attributes[k].as_f64());
+    cluster.transform[static_cast<glm::length_t>(k / 4)][static_cast<glm::length_t>(k % 4)] =
+        static_cast<f32>(value);
   }
-  if (!find(nodes, at, "Indexes")) return cluster;
-  auto indexes = array_of(nodes, at, "Indexes");
-  if (!indexes) return std::unexpected(std::move(indexes).error());
-  auto weights = array_of(nodes, at, "Weights");
-  if (!weights) return std::unexpected(std::move(weights).error());
-  if ((*indexes)->attributes.size() != (*weights)->attributes.size()) {
+  if (!nodes.find(at, "Indexes")) return cluster;
+  FBX_TEXT_TRY(indexes, array_of(nodes, at, "Indexes"));
+  FBX_TEXT_TRY(weights, array_of(nodes, at, "Weights"));
+  if (indexes->attributes.size() != weights->attributes.size()) {
     return std::unexpected(std::string("invalid cluster, weights count does not match index count"));
   }
-  cluster.weights.reserve((*indexes)->attributes.size());
-  for (usize i = 0; i < (*indexes)->attributes.size(); ++i) {
-    auto index = text_result((*indexes)->attributes[i].as_i32());
-    if (!index) return std::unexpected(std::move(index).error());
-    auto weight = text_result((*weights)->attributes[i].as_f64());
-    if (!weight) return std::unexpected(std::move(weight).error());
-    cluster.weights.emplace_back(*index, static_cast<f32>(*weight));
+  cluster.weights.reserve(indexes->attributes.size());
+  for (usize i = 0; i < indexes->attributes.size(); ++i) {
+    FBX_TEXT_TRY(index, indexes->attributes[i].as_i32());
+    FBX_TEXT_TRY(weight, weights->attributes[i].as_f64());
+    cluster.weights.emplace_back(index, static_cast<f32>(weight));
   }
   return cluster;
 }
 
-TextResult<FbxBlendShapeChannel> read_blend_shape_channel(const Pool<FbxNode>& nodes, NodeHandle at) {
+TextResult<FbxBlendShapeChannel> read_blend_shape_channel(const FbxNodeContainer& nodes, NodeHandle at) {
   FbxBlendShapeChannel channel;
-  if (auto percent = get_by_name(nodes, at, "DeformPercent"); percent && !(*percent)->attributes.empty()) {
+  if (auto percent = nodes.get_by_name(at, "DeformPercent"); percent && !(*percent)->attributes.empty()) {
     if (auto value = (*percent)->attributes[0].as_f32()) channel.deform_percent = *value;
   }
-  auto attribute = get_attrib(nodes.borrow(at), 1);
-  if (!attribute) return std::unexpected(std::move(attribute).error());
-  auto name = stored_text(**attribute);
-  if (!name) return std::unexpected(std::move(name).error());
-  channel.name = without_prefix(std::move(*name), "SubDeformer::");
+  FBX_TEXT_TRY(attribute, nodes.borrow(at).get_attrib(1));
+  channel.name = without_prefix(attribute.as_string(), "SubDeformer::");
   return channel;
 }
 
-std::expected<FbxShapeGeometry, FbxError> read_shape_geometry(const Pool<FbxNode>& nodes, NodeHandle at) {
+std::expected<FbxShapeGeometry, FbxError> read_shape_geometry(const FbxNodeContainer& nodes, NodeHandle at) {
   FbxShapeGeometry shape;
   auto vertices = read_vec3_plain_array(nodes, at, "Vertices");
   if (!vertices) return std::unexpected(FbxError::custom(std::move(vertices).error()));
@@ -392,9 +323,9 @@ std::expected<FbxShapeGeometry, FbxError> read_shape_geometry(const Pool<FbxNode
   if (!indices) return std::unexpected(FbxError::custom(std::move(indices).error()));
   shape.indices.reserve(indices->size());
   for (usize k = 0; k < indices->size(); ++k) shape.indices[(*indices)[k]] = static_cast<i32>(k);
-  for (const auto& [name, list] : {std::pair<std::string_view, std::optional<std::vector<glm::vec3>>*>{"Normals", &shape.normals},
-                                  {"Tangents", &shape.tangents},
-                                  {"Binormals", &shape.binormals}}) {
+  const std::pair<std::string_view, std::optional<std::vector<glm::vec3>>*> lists[] = {
+      {"Normals", &shape.normals}, {"Tangents", &shape.tangents}, {"Binormals", &shape.binormals}};
+  for (const auto& [name, list] : lists) {
     auto values = read_vec3_plain_array(nodes, at, name);
     if (!values) return std::unexpected(FbxError::custom(std::move(values).error()));
     *list = std::move(*values);
@@ -403,36 +334,34 @@ std::expected<FbxShapeGeometry, FbxError> read_shape_geometry(const Pool<FbxNode
 }
 
 template <class T>
-std::expected<std::vector<T>, std::string> layer_values(const FbxNode& array) {
+TextResult<std::vector<T>> layer_values(const FbxNode& array) {
   if constexpr (std::is_same_v<T, glm::vec3>) {
     return attributes_to_vec3_array(array);
   } else if constexpr (std::is_same_v<T, glm::vec2>) {
     return read_uvs(array);
   } else {
-    return read_i32s(array);
+    return read_materials(array);
   }
 }
 
 template <class T>
-std::expected<FbxLayerElement<T>, FbxError> read_layer_element(const Pool<FbxNode>& nodes, NodeHandle layer,
-                                                              std::string_view data_name) {
+std::expected<FbxLayerElement<T>, FbxError> read_layer_element(const FbxNodeContainer& nodes,
+                                                               NodeHandle layer, std::string_view data_name) {
+  const auto custom = [](std::string text) { return std::unexpected(FbxError::custom(std::move(text))); };
   FbxLayerElement<T> element;
-  auto mapping_node = get_by_name(nodes, layer, "MappingInformationType");
-  if (!mapping_node) return std::unexpected(FbxError::custom(std::move(mapping_node).error()));
-  auto mapping_attribute = get_attrib(**mapping_node, 0);
-  if (!mapping_attribute) return std::unexpected(FbxError::custom(std::move(mapping_attribute).error()));
-  auto mapping_text = (*mapping_attribute)->as_string();
-  if (!mapping_text) return std::unexpected(std::move(mapping_text).error());
+  const auto text_of = [&](std::string_view name) -> TextResult<std::string> {
+    FBX_TEXT_TRY(node, nodes.get_by_name(layer, name));
+    FBX_TEXT_TRY(attribute, node->get_attrib(0));
+    return attribute.as_string();
+  };
+  auto mapping_text = text_of("MappingInformationType");
+  if (!mapping_text) return custom(std::move(mapping_text).error());
   auto mapping = mapping_from_string(*mapping_text);
   if (!mapping) return std::unexpected(std::move(mapping).error());
   element.mapping = *mapping;
 
-  auto reference_node = get_by_name(nodes, layer, "ReferenceInformationType");
-  if (!reference_node) return std::unexpected(FbxError::custom(std::move(reference_node).error()));
-  auto reference_attribute = get_attrib(**reference_node, 0);
-  if (!reference_attribute) return std::unexpected(FbxError::custom(std::move(reference_attribute).error()));
-  auto reference = (*reference_attribute)->as_string();
-  if (!reference) return std::unexpected(std::move(reference).error());
+  auto reference = text_of("ReferenceInformationType");
+  if (!reference) return custom(std::move(reference).error());
   if (*reference == "Index" || *reference == "IndexToDirect") {
     element.reference = FbxReference::IndexToDirect;
   } else if (*reference == "Direct") {
@@ -442,30 +371,28 @@ std::expected<FbxLayerElement<T>, FbxError> read_layer_element(const Pool<FbxNod
   }
 
   auto data = array_of(nodes, layer, data_name);
-  if (!data) return std::unexpected(FbxError::custom(std::move(data).error()));
+  if (!data) return custom(std::move(data).error());
   if (element.reference == FbxReference::IndexToDirect) {
     if (data_name == "Materials") {
       // The material layer holds the material indices themselves.
       element.reference = FbxReference::Direct;
     } else {
-      auto index = array_of(nodes, layer, fmt::format("{}Index", data_name));
-      if (!index) return std::unexpected(FbxError::custom(std::move(index).error()));
-      auto values = read_i32s(**index);
-      if (!values) return std::unexpected(FbxError::custom(std::move(values).error()));
-      for (i32& v : *values) {
+      auto index = read_indices(nodes, layer, fmt::format("{}Index", data_name));
+      if (!index) return custom(std::move(index).error());
+      for (i32& v : *index) {
         if (v < 0) v = ~v;
       }
-      element.index = std::move(*values);
+      element.index = std::move(*index);
     }
   }
   auto values = layer_values<T>(**data);
-  if (!values) return std::unexpected(FbxError::custom(std::move(values).error()));
+  if (!values) return custom(std::move(values).error());
   element.elements = std::move(*values);
   return element;
 }
 
 // Each part on its own: one that cannot be read keeps its default, with a warning.
-FbxMeshGeometry read_mesh_geometry(const Pool<FbxNode>& nodes, NodeHandle at) {
+FbxMeshGeometry read_mesh_geometry(const FbxNodeContainer& nodes, NodeHandle at) {
   FbxMeshGeometry geometry;
   const auto warn = [](const FbxError& error) {
     Log::warn(fmt::format("Unable to read FBX element, fallback to defaults. Reason: {}", error.debug()));
@@ -486,7 +413,7 @@ FbxMeshGeometry read_mesh_geometry(const Pool<FbxNode>& nodes, NodeHandle at) {
   }
   const auto layer = [&]<class T>(std::optional<FbxLayerElement<T>>& out, std::string_view layer_name,
                                   std::string_view data_name) {
-    auto found = find(nodes, at, layer_name);
+    auto found = nodes.find(at, layer_name);
     if (!found) return;
     auto element = read_layer_element<T>(nodes, *found, data_name);
     if (element) {
@@ -505,9 +432,9 @@ FbxMeshGeometry read_mesh_geometry(const Pool<FbxNode>& nodes, NodeHandle at) {
 
 // ---- Reading the objects and their links ------------------------------------------------------
 
-std::expected<std::optional<FbxComponent>, FbxError> read_object(const Pool<FbxNode>& nodes, NodeHandle at) {
+std::expected<std::optional<FbxComponent>, FbxError> read_object(const FbxNodeContainer& nodes,
+                                                                 NodeHandle at) {
   const FbxNode& node = nodes.borrow(at);
-  const auto custom = [](std::string text) { return std::unexpected(FbxError::custom(std::move(text))); };
   const auto wrap = []<class T>(TextResult<T> read) -> std::expected<std::optional<FbxComponent>, FbxError> {
     if (!read) return std::unexpected(FbxError::custom(std::move(read).error()));
     if constexpr (std::is_same_v<T, FbxModel>) {
@@ -515,11 +442,6 @@ std::expected<std::optional<FbxComponent>, FbxError> read_object(const Pool<FbxN
     } else {
       return FbxComponent{std::move(*read)};
     }
-  };
-  const auto class_name = [&]() -> TextResult<std::string> {
-    auto attribute = get_attrib(node, 2);
-    if (!attribute) return std::unexpected(std::move(attribute).error());
-    return text_result((*attribute)->as_string());
   };
 
   if (node.name == "Model") return wrap(read_model(nodes, at));
@@ -532,35 +454,35 @@ std::expected<std::optional<FbxComponent>, FbxError> read_object(const Pool<FbxN
     return FbxComponent{std::move(*material)};
   }
   if (node.name == "NodeAttribute") {
-    if (node.attributes.size() < 3) return std::nullopt;
-    auto kind = text_result(node.attributes[2].as_string());
-    if (!kind) return custom(std::move(kind).error());
-    if (*kind != "Light") return std::nullopt;
+    if (node.attributes.size() < 3 || node.attributes[2].as_string() != "Light") return std::nullopt;
     return wrap(read_light(nodes, at));
   }
   if (node.name != "Video" && node.name != "Geometry" && node.name != "Deformer") return std::nullopt;
-  auto kind = class_name();
-  if (!kind) return custom(std::move(kind).error());
+  auto class_attribute = node.get_attrib(2);
+  if (!class_attribute) return std::unexpected(FbxError::custom(std::move(class_attribute).error()));
+  const std::string kind = class_attribute->as_string();
   if (node.name == "Video") {
-    if (*kind != "Clip") return std::nullopt;
+    if (kind != "Clip") return std::nullopt;
     return wrap(read_video(nodes, at));
   }
   if (node.name == "Geometry") {
-    if (*kind == "Mesh") return FbxComponent{std::make_unique<FbxMeshGeometry>(read_mesh_geometry(nodes, at))};
-    if (*kind != "Shape") return std::nullopt;
+    if (kind == "Mesh") return FbxComponent{std::make_unique<FbxMeshGeometry>(read_mesh_geometry(nodes, at))};
+    if (kind != "Shape") return std::nullopt;
     auto shape = read_shape_geometry(nodes, at);
     if (!shape) return std::unexpected(std::move(shape).error());
     return FbxComponent{std::make_unique<FbxShapeGeometry>(std::move(*shape))};
   }
-  if (*kind == "Skin" || *kind == "BlendShape") return FbxComponent{FbxDeformer{}};
-  if (*kind == "Cluster") return wrap(read_cluster(nodes, at));
-  if (*kind == "BlendShapeChannel") return wrap(read_blend_shape_channel(nodes, at));
+  if (kind == "Skin" || kind == "BlendShape") return FbxComponent{FbxDeformer{}};
+  if (kind == "Cluster") return wrap(read_cluster(nodes, at));
+  if (kind == "BlendShapeChannel") return wrap(read_blend_shape_channel(nodes, at));
   return std::nullopt;
 }
 
-void link(FbxComponent& parent, const FbxComponent& child, ComponentHandle child_handle, const std::string& property) {
+void link(FbxComponent& parent, const FbxComponent& child, ComponentHandle child_handle,
+          const std::string& property) {
   if (auto* deformer = parent.as_mut<FbxDeformer>()) {
-    if (child.as<FbxCluster>() || child.as<FbxBlendShapeChannel>()) deformer->children.push_back(child_handle);
+    if (child.as<FbxCluster>() || child.as<FbxBlendShapeChannel>())
+      deformer->children.push_back(child_handle);
   } else if (auto* cluster = parent.as_mut<FbxCluster>()) {
     // The bone's inverse bind pose is set by the caller, which holds the model.
     if (child.as<FbxModel>()) cluster->model = child_handle;
@@ -573,11 +495,16 @@ void link(FbxComponent& parent, const FbxComponent& child, ComponentHandle child
       texture->content = video->content;
     }
   } else if (auto* model = parent.as_mut<FbxModel>()) {
-    if (child.as<FbxLight>()) model->light = child_handle;
-    else if (child.as<FbxModel>()) model->children.push_back(child_handle);
-    else if (child.as<FbxMaterial>()) model->materials.push_back(child_handle);
-    else if (child.as<FbxAnimationCurveNode>()) model->animation_curve_nodes.push_back(child_handle);
-    else if (child.as<FbxMeshGeometry>()) model->geoms.push_back(child_handle);
+    if (child.as<FbxLight>())
+      model->light = child_handle;
+    else if (child.as<FbxModel>())
+      model->children.push_back(child_handle);
+    else if (child.as<FbxMaterial>())
+      model->materials.push_back(child_handle);
+    else if (child.as<FbxAnimationCurveNode>())
+      model->animation_curve_nodes.push_back(child_handle);
+    else if (child.as<FbxMeshGeometry>())
+      model->geoms.push_back(child_handle);
   } else if (auto* material = parent.as_mut<FbxMaterial>()) {
     if (child.as<FbxTexture>()) material->textures.emplace_back(property, child_handle);
   } else if (auto* curve_node = parent.as_mut<FbxAnimationCurveNode>()) {
@@ -616,66 +543,66 @@ std::string object_name(std::string_view stored) {
   if (const usize at = stored.find(binary_separator); at != std::string_view::npos) {
     return std::string(stored.substr(0, at));
   }
-  if (const usize at = stored.find("::"); at != std::string_view::npos) return std::string(stored.substr(at + 2));
+  if (const usize at = stored.find("::"); at != std::string_view::npos)
+    return std::string(stored.substr(at + 2));
   return std::string(stored);
 }
 
 std::expected<FbxScene, FbxError> FbxScene::from_document(const FbxDocument& document) {
   using namespace fbx_components_cpp;
-  const Pool<FbxNode>& nodes = document.nodes;
-  auto header = find(nodes, document.root, "FBXHeaderExtension");
-  if (!header) return std::unexpected(FbxError::custom(std::move(header).error()));
-  auto version_node = get_by_name(nodes, *header, "FBXVersion");
-  if (!version_node) return std::unexpected(FbxError::custom(std::move(version_node).error()));
-  auto version_attribute = get_attrib(**version_node, 0);
-  if (!version_attribute) return std::unexpected(FbxError::custom(std::move(version_attribute).error()));
-  auto version = (*version_attribute)->as_i32();
-  if (!version) return std::unexpected(FbxError::custom(version.error().to_string()));
+  const FbxNodeContainer& nodes = document.nodes;
+  const auto custom = [](std::string text) { return std::unexpected(FbxError::custom(std::move(text))); };
+  auto header = nodes.find(document.root, "FBXHeaderExtension");
+  if (!header) return custom(std::move(header).error());
+  auto version_node = nodes.get_by_name(*header, "FBXVersion");
+  if (!version_node) return custom(std::move(version_node).error());
+  auto version_attribute = (*version_node)->get_attrib(0);
+  if (!version_attribute) return custom(std::move(version_attribute).error());
+  auto version = version_attribute->as_i32();
+  if (!version) return custom(std::move(version).error());
   if (*version < kMinBinaryVersion) return std::unexpected(FbxError::unsupported_version(*version));
 
   FbxScene scene;
   std::unordered_map<i64, ComponentHandle> by_id;
-  // A file without objects or connections has nothing to convert, and nothing to link.
-  if (const NodeHandle objects = document.find_child(document.root, "Objects"); objects.is_some()) {
-    for (const NodeHandle child : nodes.borrow(objects).children) {
-      auto id_attribute = get_attrib(nodes.borrow(child), 0);
-      if (!id_attribute) return std::unexpected(FbxError::custom(std::move(id_attribute).error()));
-      auto id = (*id_attribute)->as_i64();
-      if (!id) return std::unexpected(FbxError::custom(id.error().to_string()));
-      auto component = read_object(nodes, child);
-      if (!component) return std::unexpected(std::move(component).error());
-      if (!*component) continue;
-      by_id[*id] = scene.components.spawn(std::move(**component));
-    }
+  auto objects = nodes.get_by_name(document.root, "Objects");
+  if (!objects) return custom(std::move(objects).error());
+  for (const NodeHandle child : (*objects)->children) {
+    auto id_attribute = nodes.borrow(child).get_attrib(0);
+    if (!id_attribute) return custom(std::move(id_attribute).error());
+    auto id = id_attribute->as_i64();
+    if (!id) return custom(std::move(id).error());
+    auto component = read_object(nodes, child);
+    if (!component) return std::unexpected(std::move(component).error());
+    if (!*component) continue;
+    by_id[*id] = scene.components.spawn(std::move(**component));
   }
-  if (const NodeHandle connections = document.find_child(document.root, "Connections"); connections.is_some()) {
-    for (const NodeHandle c : nodes.borrow(connections).children) {
-      const FbxNode& connection = nodes.borrow(c);
-      std::optional<i64> ids[2];
-      for (usize k = 0; k < 2; ++k) {
-        auto attribute = get_attrib(connection, k + 1);
-        if (!attribute) return std::unexpected(FbxError::custom(std::move(attribute).error()));
-        auto id = (*attribute)->as_i64();
-        if (!id) return std::unexpected(FbxError::custom(id.error().to_string()));
-        ids[k] = *id;
-      }
-      std::string property;
-      if (connection.attributes.size() >= 4) {
-        auto text = connection.attributes[3].as_string();
-        if (text) property = std::move(*text);
-      }
-      const auto child = by_id.find(*ids[0]);
-      const auto parent = by_id.find(*ids[1]);
-      // An object connected to itself has no parent to be linked under.
-      if (child == by_id.end() || parent == by_id.end() || child->second == parent->second) continue;
-      auto [parent_component, child_component] = scene.components.borrow_two_mut(parent->second, child->second);
-      link(parent_component, child_component, child->second, property);
-      if (auto* cluster = parent_component.as_mut<FbxCluster>(); cluster && child_component.as<FbxModel>()) {
-        child_component.as_mut<FbxModel>()->inv_bind_transform = cluster->transform;
-      }
+  auto connections = nodes.get_by_name(document.root, "Connections");
+  if (!connections) return custom(std::move(connections).error());
+  for (const NodeHandle c : (*connections)->children) {
+    const FbxNode& connection = nodes.borrow(c);
+    i64 ids[2];
+    for (usize k = 0; k < 2; ++k) {
+      auto attribute = connection.get_attrib(k + 1);
+      if (!attribute) return custom(std::move(attribute).error());
+      auto id = attribute->as_i64();
+      if (!id) return custom(std::move(id).error());
+      ids[k] = *id;
+    }
+    const std::string property =
+        connection.attributes.size() >= 4 ? connection.attributes[3].as_string() : "";
+    const auto child = by_id.find(ids[0]);
+    const auto parent = by_id.find(ids[1]);
+    // An object connected to itself cannot be its own parent.
+    if (child == by_id.end() || parent == by_id.end() || child->second == parent->second) continue;
+    auto [parent_component, child_component] = scene.components.borrow_two_mut(parent->second, child->second);
+    link(parent_component, child_component, child->second, property);
+    if (auto* cluster = parent_component.as_mut<FbxCluster>(); cluster && child_component.as<FbxModel>()) {
+      child_component.as_mut<FbxModel>()->inv_bind_transform = cluster->transform;
     }
   }
   return scene;
 }
 
 }  // namespace torvu::fbx
+
+#undef FBX_TEXT_TRY

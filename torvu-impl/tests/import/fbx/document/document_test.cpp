@@ -1,12 +1,21 @@
 #include "torvu-impl/import/fbx/document/document.hpp"
+#include "torvu-impl/import/fbx/scene/components.hpp"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
+
+#include "varlen-tools/fbx_writer.hpp"
 
 namespace fbx_document_test {
 
@@ -42,23 +51,26 @@ Property text(char code, std::string_view value) {
   return p;
 }
 
-// An array of f32 or i32 (code 'f' or 'i'), stored plainly or zlib-compressed.
+std::vector<u8> zlib(std::span<const u8> raw) {
+  uLongf length = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<u8> stored(length);
+  compress(stored.data(), &length, raw.data(), static_cast<uLong>(raw.size()));
+  stored.resize(length);
+  return stored;
+}
+
+// An array announcing `count` elements over the bytes of `values`, plainly (encoding 0) or as a
+// zlib stream under any other encoding; `stored_length` overrides the length field.
 template <class T>
-Property array(char code, const std::vector<T>& values, bool compressed) {
-  std::vector<u8> raw(values.size() * sizeof(T));
-  if (!raw.empty()) std::memcpy(raw.data(), values.data(), raw.size());
-  std::vector<u8> stored = raw;
-  if (compressed) {
-    uLongf length = compressBound(static_cast<uLong>(raw.size()));
-    stored.resize(length);
-    compress(stored.data(), &length, raw.data(), static_cast<uLong>(raw.size()));
-    stored.resize(length);
-  }
+Property array(char code, const std::vector<T>& values, u32 encoding, std::optional<u32> count = std::nullopt,
+               std::optional<u32> stored_length = std::nullopt) {
+  const std::span<const u8> raw(reinterpret_cast<const u8*>(values.data()), values.size() * sizeof(T));
+  const std::vector<u8> stored = encoding == 0 ? std::vector<u8>(raw.begin(), raw.end()) : zlib(raw);
   Property p;
   p.bytes.push_back(static_cast<u8>(code));
-  put(p.bytes, static_cast<u32>(values.size()));
-  put(p.bytes, static_cast<u32>(compressed ? 1 : 0));
-  put(p.bytes, static_cast<u32>(stored.size()));
+  put(p.bytes, count.value_or(static_cast<u32>(values.size())));
+  put(p.bytes, encoding);
+  put(p.bytes, stored_length.value_or(static_cast<u32>(stored.size())));
   p.bytes.insert(p.bytes.end(), stored.begin(), stored.end());
   return p;
 }
@@ -131,8 +143,12 @@ std::vector<std::string> child_names(const FbxDocument& doc, Handle<FbxNode> han
 
 std::vector<std::string> texts(const FbxNode& n) {
   std::vector<std::string> out;
-  for (const FbxAttribute& a : n.attributes) out.push_back(a.as_string().value_or("?"));
+  for (const FbxAttribute a : n.attributes) out.push_back(a.as_string());
   return out;
+}
+
+const FbxNode& named(const FbxDocument& doc, std::string_view name) {
+  return *doc.nodes.get_by_name(doc.root, name).value();
 }
 
 std::span<const u8> bytes_of(std::string_view text) {
@@ -146,13 +162,18 @@ const std::vector<Record> kSample = {
      {{"Geometry",
        {scalar<i64>('L', 42), text('S', std::string_view("Geometry::Cube\x00\x01Mesh", 20)),
         text('S', "Mesh")},
-       {{"Vertices", {array<f32>('f', {1, 2, 3, 4, 5, 6}, true)}, {}},
-        {"PolygonVertexIndex", {array<i32>('i', {0, 1, -3}, false)}, {}}}}}},
+       {{"Vertices", {array<f32>('f', {1, 2, 3, 4, 5, 6}, 1)}, {}},
+        {"PolygonVertexIndex", {array<i32>('i', {0, 1, -3}, 0)}, {}}}}}},
 };
+
+using varlen::tools::FbxProperty;
+using varlen::tools::FbxRecord;
+using varlen::tools::FbxWriteOptions;
+using varlen::tools::write_fbx;
 
 // ---- Binary reading ------------------------------------------------------------------------------
 
-TEST(FbxBinary, HeaderAndVersions) {
+TEST(FbxBinary, HeaderVersionsAndRecordLayout) {
   const std::vector<u8> full_header = header(7400);
   const auto short_file = FbxDocument::read(std::span<const u8>(full_header).first(26));
   ASSERT_FALSE(short_file);
@@ -161,12 +182,26 @@ TEST(FbxBinary, HeaderAndVersions) {
   const auto empty = FbxDocument::read(header(7100));
   ASSERT_TRUE(empty) << empty.error().to_string();
   EXPECT_EQ(node(*empty, empty->root).name, "__ROOT__");
+  EXPECT_EQ(empty->root, Handle<FbxNode>(0, 1));
   EXPECT_TRUE(node(*empty, empty->root).children.empty());
-  EXPECT_EQ(empty->nodes.alive_count(), 1u);
 
   const auto old = FbxDocument::read(header(7099));
   ASSERT_FALSE(old);
   EXPECT_EQ(old.error().to_string(), "FBX: Version is not supported: 7099");
+  EXPECT_EQ(old.error().debug(), "UnsupportedVersion(7099)");
+
+  // The writer's FBXVersion record: 28 bytes with 32-bit headers, 40 with 64-bit ones, and no
+  // null record after it, since the content reaches the end offset.
+  for (const auto& [version, size] : {std::pair{7400, 28u}, std::pair{7500, 40u}}) {
+    const std::vector<u8> file = write_fbx({FbxRecord{"FBXVersion", {FbxProperty{i32(version)}}, {}}},
+                                           FbxWriteOptions{.version = version});
+    u64 end = 0;
+    std::memcpy(&end, file.data() + 27, version >= 7500 ? 8 : 4);
+    EXPECT_EQ(end, 27 + size) << version;
+    const auto doc = FbxDocument::read(file);
+    ASSERT_TRUE(doc) << version << ": " << doc.error().to_string();
+    EXPECT_EQ(texts(named(*doc, "FBXVersion")), std::vector<std::string>{std::to_string(version)});
+  }
 
   // 32-bit records before 7500, 64-bit ones from it on.
   for (const i32 version : {7100, 7400, 7500, 7700}) {
@@ -174,105 +209,133 @@ TEST(FbxBinary, HeaderAndVersions) {
     ASSERT_TRUE(doc) << version << ": " << doc.error().to_string();
     EXPECT_EQ(child_names(*doc, doc->root), (std::vector<std::string>{"FBXHeaderExtension", "Objects"}))
         << version;
-    const auto objects = doc->find_child(doc->root, "Objects");
-    const auto geometry = doc->find_child(objects, "Geometry");
-    EXPECT_EQ(node(*doc, geometry).parent, objects);
-    EXPECT_EQ(texts(node(*doc, geometry)),
-              (std::vector<std::string>{"42", std::string("Geometry::Cube\x00\x01Mesh", 20), "Mesh"}));
-    EXPECT_EQ(child_names(*doc, geometry), (std::vector<std::string>{"Vertices", "PolygonVertexIndex"}));
+    const FbxNode& geometry = named(*doc, "Geometry");
+    EXPECT_EQ(geometry.parent, doc->nodes.find(doc->root, "Objects").value());
+    // The stored name ends at its zero byte.
+    EXPECT_EQ(texts(geometry), (std::vector<std::string>{"42", "Geometry::Cube", "Mesh"}));
+    EXPECT_EQ(texts(named(*doc, "a")), (std::vector<std::string>{"1", "2", "3", "4", "5", "6"}));
   }
 }
 
-TEST(FbxBinary, AttributeTypesAndArrays) {
+TEST(FbxBinary, PropertyCodesAndArrays) {
+  const std::vector<f64> five = {1.5, -2, 3, 4, 5};
   const std::vector<Record> records = {
       {"Values",
-       {scalar<u8>('C', 1), scalar<i16>('Y', -7), scalar<i32>('I', 100000), scalar<f32>('F', 1.5f),
-        scalar<f64>('D', 2.25), scalar<i64>('L', -5000000000), text('S', "text"),
-        text('R', std::string("\x00\xFF", 2)), array<f32>('f', {1.5f, -2.0f}, false),
-        array<i32>('i', {7, 8, 9}, true), array<i32>('i', {}, true)},
-       {}}};
+       {scalar<u8>('C', 0x46), scalar<u8>('C', 0), scalar<u16>('Y', 0xFFFF), scalar<i32>('I', 100000),
+        scalar<f32>('F', 1.5f), scalar<f64>('D', 2.25), scalar<i64>('L', -5000000000),
+        text('S', std::string_view("Cube\x00\x01Model", 11)), text('R', std::string("\x00\xFF", 2)),
+        Property{{'Z'}}, scalar<i32>('I', 5)},
+       {}},
+      {"Arrays",
+       {// Any non-zero encoding is zlib; bytes past the count are not read.
+        array<f64>('d', five, 2, 3),
+        // Encoding 0 ignores the stored length.
+        array<f64>('d', {7, 8, 9}, 0, std::nullopt, 1), array<u8>('b', {0, 2, 1}, 1), array<i64>('l', {}, 1)},
+       {{"Nested", {}, {}}}},
+  };
   const auto doc = FbxDocument::read(binary_file(records, 7400));
   ASSERT_TRUE(doc) << doc.error().to_string();
-  const FbxNode& values = node(*doc, doc->find_child(doc->root, "Values"));
-  ASSERT_EQ(values.attributes.size(), 8u);
   using V = FbxAttribute::Value;
-  EXPECT_EQ(values.attributes[0].value(), V(true));
-  EXPECT_EQ(values.attributes[1].value(), V(i32(-7)));
-  EXPECT_EQ(values.attributes[2].value(), V(i32(100000)));
-  EXPECT_EQ(values.attributes[3].value(), V(1.5f));
-  EXPECT_EQ(values.attributes[4].value(), V(2.25));
-  EXPECT_EQ(values.attributes[5].value(), V(i64(-5000000000)));
-  EXPECT_EQ(values.attributes[6].value(), V(std::string("text")));
-  EXPECT_EQ(values.attributes[7].value(), V(std::vector<u8>{0x00, 0xFF}));
-  // Each array becomes a child "a" holding its elements.
-  ASSERT_EQ(values.children.size(), 3u);
-  const FbxNode& floats = node(*doc, values.children[0]);
-  EXPECT_EQ(floats.name, "a");
-  EXPECT_EQ(floats.attributes, (std::vector<FbxAttribute>{V(1.5f), V(-2.0f)}));
-  EXPECT_EQ(node(*doc, values.children[1]).attributes,
-            (std::vector<FbxAttribute>{V(i32(7)), V(i32(8)), V(i32(9))}));
-  EXPECT_TRUE(node(*doc, values.children[2]).attributes.empty());
+  // 'Z' is skipped as one property of one byte: the byte after it is the next code.
+  const FbxNode& values = named(*doc, "Values");
+  EXPECT_EQ(values.attributes.to_vector(),
+            (std::vector<FbxAttribute>{V(true), V(false), V(i32(-1)), V(i32(100000)), V(1.5f), V(2.25),
+                                       V(i64(-5000000000)), V(std::string("Cube")),
+                                       V(std::vector<u8>{0x00, 0xFF}), V(i32(5))}));
+
+  const FbxNode& arrays = named(*doc, "Arrays");
+  // Array children come where their properties stand, before the nested records.
+  EXPECT_EQ(child_names(*doc, doc->nodes.find(doc->root, "Arrays").value()),
+            (std::vector<std::string>{"a", "a", "a", "a", "Nested"}));
+  EXPECT_EQ(node(*doc, arrays.children[0]).attributes.to_vector(),
+            (std::vector<FbxAttribute>{V(1.5), V(-2.0), V(3.0)}));
+  EXPECT_EQ(node(*doc, arrays.children[1]).attributes.to_vector(),
+            (std::vector<FbxAttribute>{V(7.0), V(8.0), V(9.0)}));
+  EXPECT_EQ(node(*doc, arrays.children[2]).attributes.to_vector(),
+            (std::vector<FbxAttribute>{V(false), V(true), V(true)}));
+  EXPECT_TRUE(node(*doc, arrays.children[3]).attributes.empty());
+  // The elements are held typed.
+  EXPECT_NE(node(*doc, arrays.children[0]).attributes.array(), nullptr);
+
+  // The scalar reader on its own.
+  const u8 word[] = {0x5A, 0x00, 0x00, 0x00};
+  BinaryReader reader{word, 0};
+  EXPECT_EQ(read_attribute('i', reader).value(), FbxAttribute(V(i32(0x5A))));
+  reader.position = 0;
+  EXPECT_EQ(read_attribute('Z', reader).error().to_string(), "FBX: Unknown or unsupported attribute type 90");
+}
+
+TEST(FbxBinary, AnEarlyNullRecordEndsTheDocumentAsSuccess) {
+  // "Outer" announces more content, but its first nested record is a null record.
+  std::vector<u8> file = header(7400);
+  encode(file, {"First", {scalar<i32>('I', 1)}, {}}, 7400);
+  const usize outer = file.size();
+  encode(file, {"Outer", {}, {{"Inner", {}, {}}, {"Later", {}, {}}}}, 7400);
+  // Zero the first nested record's end offset.
+  const usize inner = outer + 13 + 5;
+  std::memset(file.data() + inner, 0, 4);
+  file.insert(file.end(), 13, 0);
+  encode(file, {"AfterTheEnd", {}, {}}, 7400);
+  const auto doc = FbxDocument::read(file);
+  ASSERT_TRUE(doc) << doc.error().to_string();
+  EXPECT_EQ(child_names(*doc, doc->root), std::vector<std::string>{"First"});
+  EXPECT_FALSE(doc->nodes.find(doc->root, "AfterTheEnd"));
 }
 
 TEST(FbxBinary, BrokenRecordsAreErrors) {
   const i32 version = 7400;
   auto with_record = [&](const Record& record) { return binary_file({record}, version); };
-  auto patched = [&](std::vector<u8> file, usize at, u32 value) {
-    std::memcpy(file.data() + at, &value, sizeof(value));
-    return file;
-  };
   const std::vector<u8> plain = with_record({"Plain", {scalar<i32>('I', 1)}, {}});
-  // Record at 27: end offset (27), property count (31), property length (35), name length (39).
+  // Records nested past the limit: refused before the stack grows with them.
   std::vector<u8> deep = header(version);
   Record nested{"Deep", {}, {}};
   for (usize i = 0; i < kMaxRecordDepth + 2; ++i) nested = Record{"Deep", {}, {nested}};
   encode(deep, nested, version);
 
-  std::vector<u8> damaged_zlib = with_record({"Z", {array<f32>('f', {1, 2, 3, 4}, true)}, {}});
-  damaged_zlib[damaged_zlib.size() - 16 - 13 - 6] ^= 0xFF;
+  std::vector<u8> damaged_zlib = with_record({"Z", {array<f32>('f', {1, 2, 3, 4}, 1)}, {}});
+  damaged_zlib[27 + 13 + 1 + 1 + 12] ^= 0xFF;  // the stream's header byte
+  std::vector<u8> bad_null = with_record({"Parent", {}, {{"Child", {}, {}}}});
+  bad_null[bad_null.size() - 13 - 16 - 13 + 5] = 7;
 
   struct Case {
     const char* name;
     std::vector<u8> file;
-    FbxError::Kind kind;
+    std::string error;
   };
   const Case cases[] = {
-      {"record header cut", std::vector<u8>(plain.begin(), plain.begin() + 33), FbxError::Kind::Io},
-      {"end beyond the file", patched(plain, 27, 100000), FbxError::Kind::Io},
-      {"end before the content", patched(plain, 27, 30), FbxError::Kind::Custom},
-      {"properties beyond the record", patched(plain, 35, 500), FbxError::Kind::Custom},
-      {"more properties than the list holds", patched(plain, 31, 3), FbxError::Kind::Io},
-      {"unknown attribute type", with_record({"Odd", {scalar<u8>('Z', 1)}, {}}),
-       FbxError::Kind::UnknownAttributeType},
-      {"name not UTF-8", with_record({"\xFF\xFE", {}, {}}), FbxError::Kind::InvalidString},
-      {"string not UTF-8", with_record({"S", {text('S', "\xC3\x28")}, {}}), FbxError::Kind::InvalidString},
-      {"array length mismatch",
-       with_record({"A", {Property{{'f', 2, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0}}}, {}}),
-       FbxError::Kind::Custom},
-      {"unknown array encoding",
-       with_record({"A", {Property{{'i', 1, 0, 0, 0, 9, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0}}}, {}}),
-       FbxError::Kind::Custom},
-      {"array too long",
-       with_record({"A", {Property{{'d', 0xFF, 0xFF, 0xFF, 0x0F, 1, 0, 0, 0, 0, 0, 0, 0}}}, {}}),
-       FbxError::Kind::Custom},
-      {"damaged compressed array", damaged_zlib, FbxError::Kind::Custom},
-      {"records nested too deeply", deep, FbxError::Kind::Custom},
+      {"record header cut", std::vector<u8>(plain.begin(), plain.begin() + 33),
+       "FBX: Io error: failed to fill whole buffer"},
+      {"more properties than the data holds",
+       [&] {
+         std::vector<u8> file = plain;
+         file[31] = 200;
+         return file;
+       }(),
+       "FBX: Io error: failed to fill whole buffer"},
+      {"name not UTF-8", with_record({"\xFF\xFE", {}, {}}),
+       "FBX: A string has invalid content (non UTF8-compliant)"},
+      {"string not UTF-8 before its zero",
+       with_record({"S", {text('S', std::string_view("\xC3\x28\x00ok", 5))}, {}}),
+       "FBX: A string has invalid content (non UTF8-compliant)"},
+      {"array of four billion elements",
+       with_record({"A", {Property{{'d', 0x00, 0x28, 0x6B, 0xEE, 1, 0, 0, 0, 0, 0, 0, 0}}}, {}}),
+       "FBX: An error has occurred: an array of 4000000000 elements is too long"},
+      {"short compressed stream", with_record({"A", {array<f64>('d', {1, 2, 3}, 1, 5)}, {}}),
+       "FBX: Io error: failed to fill whole buffer"},
+      {"plain array past the data", with_record({"A", {array<f64>('d', {1, 2}, 0, 3000)}, {}}),
+       "FBX: Io error: failed to fill whole buffer"},
+      {"damaged compressed array", damaged_zlib, "FBX: An error has occurred: incorrect header check"},
+      {"records nested too deeply", deep,
+       "FBX: An error has occurred: records are nested deeper than 128 levels"},
+      {"null record with content", bad_null, "FBX: Corrupted null record of binary FBX"},
   };
   for (const Case& c : cases) {
     const auto doc = FbxDocument::read(c.file);
     ASSERT_FALSE(doc) << c.name;
-    EXPECT_EQ(doc.error().kind(), c.kind) << c.name << ": " << doc.error().to_string();
+    EXPECT_EQ(doc.error().to_string(), c.error) << c.name;
   }
-
-  // A null record with content is corrupted.
-  std::vector<u8> null_record = header(version);
-  null_record.insert(null_record.end(), 13, 0);
-  null_record[27 + 12] = 3;
-  const auto corrupted = FbxDocument::read(null_record);
-  ASSERT_FALSE(corrupted);
-  EXPECT_EQ(corrupted.error().to_string(), "FBX: Corrupted null record of binary FBX");
-  EXPECT_EQ(FbxDocument::read(with_record({"Odd", {scalar<u8>('Z', 1)}, {}})).error().to_string(),
-            "FBX: Unknown or unsupported attribute type 90");
+  // A string that is fine up to its zero byte is fine.
+  EXPECT_TRUE(FbxDocument::read(with_record({"S", {text('S', std::string_view("ok\x00\xFF", 4))}, {}})));
 }
 
 // Every prefix of a valid file and every single-byte change of it reads or fails; none crashes.
@@ -290,88 +353,141 @@ TEST(FbxBinary, DamagedFilesNeverCrash) {
   }
 }
 
-// ---- ASCII reading --------------------------------------------------------------------------------
+// ---- Text reading ------------------------------------------------------------------------------
 
-TEST(FbxAscii, NodesValuesAndNesting) {
+TEST(FbxText, LinesValuesAndNesting) {
   const auto doc =
       FbxDocument::read(bytes_of("; FBX 7.4.0 project file\n"
                                  "\n"
                                  "Objects:  {\r\n"
-                                 "\tGeometry: 42, \"Geometry::Cube\", \"Mesh\" {\n"
-                                 "\t\tVertices: *6 {\n"
-                                 "\t\t\ta: 1,2,3,\n"
-                                 "\t\t\t4,5,6\n"
-                                 "\t\t}\n"
+                                 "\tP: \"Lcl Translation\", \"Lcl Translation\", \"\", \"A\",0,0,0\n"
+                                 "\tQ: \"a,b\"\n"
+                                 "\ta: 1,2,\n"
+                                 "3,4\n"
                                  "   ; a comment inside\n"
-                                 "\t\tName: \"a b\",c\n"
-                                 "\t\tNegative: 1,\n"
-                                 "-2.5,-3\n"
-                                 "\t}\n"
                                  "}\n"
-                                 "Takes: {\n"
+                                 "Connections: {\n"
+                                 "\tC: \"OO\",12,34\n"
                                  "}"));
   ASSERT_TRUE(doc) << doc.error().to_string();
-  EXPECT_EQ(child_names(*doc, doc->root), (std::vector<std::string>{"Objects", "Takes"}));
-  const auto geometry = doc->find_child(doc->find_child(doc->root, "Objects"), "Geometry");
-  EXPECT_EQ(texts(node(*doc, geometry)), (std::vector<std::string>{"42", "Geometry::Cube", "Mesh"}));
-  EXPECT_EQ(child_names(*doc, geometry), (std::vector<std::string>{"Vertices", "Name", "Negative"}));
-  const auto vertices = doc->find_child(geometry, "Vertices");
-  EXPECT_EQ(texts(node(*doc, vertices)), (std::vector<std::string>{"*6"}));
-  EXPECT_EQ(texts(node(*doc, doc->find_child(vertices, "a"))),
-            (std::vector<std::string>{"1", "2", "3", "4", "5", "6"}));
-  // Quotes keep the blank; without them it would be dropped.
-  EXPECT_EQ(texts(node(*doc, doc->find_child(geometry, "Name"))), (std::vector<std::string>{"a b", "c"}));
-  // A line starting with a number continues the current node's values.
-  const FbxNode& negative = node(*doc, doc->find_child(geometry, "Negative"));
-  EXPECT_EQ(texts(negative), (std::vector<std::string>{"1", "-2.5", "-3"}));
-  EXPECT_TRUE(negative.children.empty());
-  EXPECT_EQ(negative.attributes[1].as_f64().value(), -2.5);
-  EXPECT_TRUE(negative.attributes[0].is_text());
+  EXPECT_EQ(child_names(*doc, doc->root), (std::vector<std::string>{"Objects", "Connections"}));
+  const FbxNode& p = named(*doc, "P");
+  EXPECT_EQ(texts(p),
+            (std::vector<std::string>{"Lcl Translation", "Lcl Translation", "", "A", "0", "0", "0"}));
+  EXPECT_EQ(p.get_vec3_at(4).value(), glm::vec3(0.0f));
+  EXPECT_TRUE(p.attributes[4].is_text());
+  // A comma inside quotes still separates.
+  EXPECT_EQ(texts(named(*doc, "Q")), (std::vector<std::string>{"a", "b"}));
+  // A line starting with a digit continues the current node.
+  EXPECT_EQ(texts(named(*doc, "a")), (std::vector<std::string>{"1", "2", "3", "4"}));
+  const auto connections = doc->nodes.find(doc->root, "Connections").value();
+  EXPECT_EQ(child_names(*doc, connections), std::vector<std::string>{"C"});
+  EXPECT_EQ(texts(named(*doc, "C")), (std::vector<std::string>{"OO", "12", "34"}));
+  // The first match in pre-order: a parent before its children, earlier siblings first.
+  EXPECT_EQ(doc->nodes.find(doc->root, "a").value(),
+            node(*doc, doc->nodes.find(doc->root, "Objects").value()).children[2]);
+  EXPECT_EQ(doc->nodes.find(doc->root, "Nothing").error(), "FBX DOM: Unable to find Nothing node");
 }
 
-TEST(FbxAscii, RefusedTexts) {
+TEST(FbxText, BracesAndValuesWithoutANodeAreRefused) {
   struct Case {
     const char* name;
     std::string text;
-    FbxError::Kind kind;
+    std::string error;
   };
   const Case cases[] = {
-      {"closing brace without opening", "A: 1\n}\n", FbxError::Kind::InvalidPoolHandle},
-      {"value before any node", "1,2,3\n", FbxError::Kind::InvalidPoolHandle},
-      {"brace before any node", "{\n", FbxError::Kind::InvalidPoolHandle},
-      {"name not UTF-8", "\xFF\xFE: 1\n", FbxError::Kind::InvalidString},
-      {"value not UTF-8", "A: \xC3\x28,\n", FbxError::Kind::InvalidString},
+      {"closing brace above the root", "A: 1\n}\n", "FBX: Internal handle is invalid."},
+      {"value before any node", "1,2,3\n", "FBX: Internal handle is invalid."},
+      {"brace before any node", "{\n", "FBX: Internal handle is invalid."},
+      {"name not UTF-8", "\xFF\xFE: 1\n", "FBX: A string has invalid content (non UTF8-compliant)"},
+      {"value not UTF-8", "A: \xC3\x28,\n", "FBX: A string has invalid content (non UTF8-compliant)"},
   };
   for (const Case& c : cases) {
     const auto doc = FbxDocument::read(bytes_of(c.text));
     ASSERT_FALSE(doc) << c.name;
-    EXPECT_EQ(doc.error().kind(), c.kind) << c.name;
+    EXPECT_EQ(doc.error().to_string(), c.error) << c.name;
   }
-  EXPECT_EQ(FbxDocument::read(bytes_of("}")).error().to_string(), "FBX: Internal handle is invalid.");
-  // Shorter than the binary signature: read as ASCII.
-  const auto tiny = FbxDocument::read(bytes_of("Kaydara"));
-  EXPECT_FALSE(tiny);
+  // Shorter than the binary signature: read as text.
+  const auto tiny = FbxDocument::read(bytes_of("Kaydara: FBX"));
+  ASSERT_TRUE(tiny);
+  EXPECT_EQ(texts(named(*tiny, "Kaydara")), std::vector<std::string>{"FBX"});
   EXPECT_TRUE(FbxDocument::read(bytes_of("")));
-  EXPECT_TRUE(FbxDocument::read(bytes_of("A:")));
 }
 
 // ---- Attribute conversions and error texts ---------------------------------------------------------
 
+template <class T>
+std::string shown(const FbxTextResult<T>& result) {
+  if (!result) return "!" + result.error();
+  if constexpr (std::is_same_v<T, f32>) return fmt::format("{:.9g}", *result);
+  if constexpr (std::is_same_v<T, f64>) return fmt::format("{:.17g}", *result);
+  return fmt::format("{}", *result);
+}
+
 TEST(FbxAttribute, ConversionsOnDemand) {
-  EXPECT_EQ(FbxAttribute::text("12").as_i32().value(), 12);
-  EXPECT_EQ(FbxAttribute::text("-5000000000").as_i64().value(), -5000000000);
-  EXPECT_EQ(FbxAttribute::text("1.5e2").as_i32().value(), 150);
-  EXPECT_EQ(FbxAttribute::text("0.25").as_f32().value(), 0.25f);
-  EXPECT_EQ(FbxAttribute::text("T").as_bool().value(), true);
-  EXPECT_EQ(FbxAttribute(FbxAttribute::Value(2.7)).as_i32().value(), 2);
-  EXPECT_EQ(FbxAttribute(FbxAttribute::Value(i64(7))).as_f64().value(), 7.0);
-  EXPECT_EQ(FbxAttribute(FbxAttribute::Value(i32(0))).as_bool().value(), false);
-  EXPECT_EQ(FbxAttribute(FbxAttribute::Value(i32(3))).as_string().value(), "3");
-  EXPECT_FALSE(FbxAttribute::text("abc").as_i32());
-  EXPECT_FALSE(FbxAttribute::text("12abc").as_i64());
-  EXPECT_FALSE(FbxAttribute(FbxAttribute::Value(1e20)).as_i32());
-  EXPECT_EQ(FbxAttribute(FbxAttribute::Value(std::vector<u8>{1})).as_i32().error().kind(),
-            FbxError::Kind::UnexpectedType);
+  using V = FbxAttribute::Value;
+  struct Row {
+    FbxAttribute attribute;
+    const char* as_i32;
+    const char* as_i64;
+    const char* as_f32;
+    const char* as_f64;
+    const char* as_string;
+  };
+  const f64 nan = std::numeric_limits<f64>::quiet_NaN();
+  const Row rows[] = {
+      {V(3.0e10), "2147483647", "30000000000", "3.0000001e+10", "30000000000", "30000000000"},
+      {V(-3.0e10), "-2147483648", "-30000000000", "-3.0000001e+10", "-30000000000", "-30000000000"},
+      {V(nan), "0", "0", "nan", "nan", "NaN"},
+      {V(-2.75f), "-2", "-2", "-2.75", "-2.75", "-2.75"},
+      {V(1.0f), "1", "1", "1", "1", "1"},
+      {V(0.5), "0", "0", "0.5", "0.5", "0.5"},
+      {V(1e20), "2147483647", "9223372036854775807", "1.00000002e+20", "1e+20", "100000000000000000000"},
+      {V(std::numeric_limits<f64>::infinity()), "2147483647", "9223372036854775807", "inf", "inf", "inf"},
+      {V(i64(4294967297)), "1", "4294967297", "4.2949673e+09", "4294967297", "4294967297"},
+      {V(i32(-7)), "-7", "-7", "-7", "-7", "-7"},
+      {V(true), "1", "1", "1", "1", "true"},
+      {V(std::string("12.5")), "!Unable to convert string 12.5 to i32",
+       "!Unable to convert string 12.5 to i64", "12.5", "12.5", "12.5"},
+      {V(std::string("+5")), "5", "5", "5", "5", "+5"},
+      {V(std::string("-")), "!Unable to convert string - to i32", "!Unable to convert string - to i64",
+       "!Unable to convert string - to f32", "!Unable to convert string - to f64", "-"},
+      {V(std::string("")), "!Unable to convert string  to i32", "!Unable to convert string  to i64",
+       "!Unable to convert string  to f32", "!Unable to convert string  to f64", ""},
+      {V(std::string(" 1")), "!Unable to convert string  1 to i32", "!Unable to convert string  1 to i64",
+       "!Unable to convert string  1 to f32", "!Unable to convert string  1 to f64", " 1"},
+      {V(std::string("1.5e2")), "!Unable to convert string 1.5e2 to i32",
+       "!Unable to convert string 1.5e2 to i64", "150", "150", "1.5e2"},
+      {V(std::string("Infinity")), "!Unable to convert string Infinity to i32",
+       "!Unable to convert string Infinity to i64", "inf", "inf", "Infinity"},
+      {V(std::string("nan")), "!Unable to convert string nan to i32", "!Unable to convert string nan to i64",
+       "nan", "nan", "nan"},
+      {V(std::string("99999999999")), "!Unable to convert string 99999999999 to i32", "99999999999",
+       "9.9999998e+10", "99999999999", "99999999999"},
+      {V(std::string("1e400")), "!Unable to convert string 1e400 to i32",
+       "!Unable to convert string 1e400 to i64", "inf", "inf", "1e400"},
+      {V(std::vector<u8>{'a', 0xFF, 'b'}), "!Unable to convert raw data to i32",
+       "!Unable to convert raw data to i64", "!Unable to convert raw data to f32",
+       "!Unable to convert raw data to f64",
+       "a\xEF\xBF\xBD"
+       "b"},
+  };
+  for (const Row& row : rows) {
+    const std::string label = row.attribute.as_string();
+    EXPECT_EQ(shown(row.attribute.as_i32()), row.as_i32) << label;
+    EXPECT_EQ(shown(row.attribute.as_i64()), row.as_i64) << label;
+    EXPECT_EQ(shown(row.attribute.as_f32()), row.as_f32) << label;
+    EXPECT_EQ(shown(row.attribute.as_f64()), row.as_f64) << label;
+    EXPECT_EQ(row.attribute.as_string(), row.as_string) << label;
+  }
+  EXPECT_EQ(fbx_float_text(1.0e-7), "0.0000001");
+  EXPECT_EQ(fbx_float_text(-0.0), "-0");
+  EXPECT_EQ(fbx_float_text(123.456f), "123.456");
+
+  FbxNode short_node;
+  short_node.attributes.push_back(FbxAttribute::text("1"));
+  EXPECT_EQ(short_node.get_attrib(3).error(), "Unable to get 3 attribute because index out of bounds.");
+  EXPECT_EQ(short_node.get_vec3_at(0).error(), "Unable to get 1 attribute because index out of bounds.");
 }
 
 // A compressed 'd' array that announces `count` elements: the zlib stream of that many zeros,
@@ -408,19 +524,21 @@ Property zeros_compressed(u32 count) {
 }
 
 TEST(FbxBudget, DocumentsThatDecodeToMoreThanTheBudgetAreRefusedBeforeTheyExpand) {
-  const std::string refused = "FBX: An error has occurred: the document needs more than the 536870912 bytes an FBX "
-                              "import may decode";
-  // 16 Mi doubles in 130 KB would be 640 MB of attributes: refused before anything is inflated.
-  const std::vector<u8> file = binary_file({{"Vertices", {zeros_compressed(1u << 24)}, {}}}, 7400);
-  EXPECT_LT(file.size(), 200u * 1024);
-  const auto huge = FbxDocument::read(file);
+  // 128 Ki doubles in about a kilobyte would be a mebibyte: refused before anything is inflated.
+  const std::vector<u8> file = binary_file({{"Vertices", {zeros_compressed(1u << 17)}, {}}}, 7400);
+  EXPECT_LT(file.size(), 4096u);
+  const auto huge = FbxDocument::read(file, 1u << 20);
   ASSERT_FALSE(huge);
-  EXPECT_EQ(huge.error().to_string(), refused);
+  EXPECT_EQ(
+      huge.error().to_string(),
+      "FBX: An error has occurred: the document needs more than the 1048576 bytes an FBX import may decode");
+  EXPECT_EQ(kMaxDecodedBytes, usize(512) << 20);
 
-  // Many arrays within the element limit add up; so do text values.
-  const std::vector<u8> many = binary_file({{"A", {zeros_compressed(1000), zeros_compressed(1000)}, {}}}, 7400);
-  EXPECT_TRUE(FbxDocument::read(many, 1000 * sizeof(FbxAttribute) * 3));
-  const auto over = FbxDocument::read(many, 1000 * sizeof(FbxAttribute) * 2);
+  // Arrays within the element limit add up; so do text values.
+  const std::vector<u8> many =
+      binary_file({{"A", {zeros_compressed(1000), zeros_compressed(1000)}, {}}}, 7400);
+  EXPECT_TRUE(FbxDocument::read(many, 1000 * 8 * 2 + 4096));
+  const auto over = FbxDocument::read(many, 1000 * 8 + 4096);
   ASSERT_FALSE(over);
   EXPECT_EQ(over.error().kind(), FbxError::Kind::Custom);
   std::string text = "Values: *4000 {\na: 0";
@@ -432,23 +550,87 @@ TEST(FbxBudget, DocumentsThatDecodeToMoreThanTheBudgetAreRefusedBeforeTheyExpand
 
 TEST(FbxError, DisplayTexts) {
   using K = FbxError::Kind;
-  const std::pair<FbxError, const char*> cases[] = {
-      {FbxError::io("failed to fill whole buffer"), "FBX: Io error: failed to fill whole buffer"},
-      {FbxError::unknown_attribute_type(90), "FBX: Unknown or unsupported attribute type 90"},
-      {FbxError(K::InvalidNullRecord), "FBX: Corrupted null record of binary FBX"},
-      {FbxError(K::InvalidString), "FBX: A string has invalid content (non UTF8-compliant)"},
-      {FbxError::custom("boom"), "FBX: An error has occurred: boom"},
-      {FbxError::unsupported_version(6100), "FBX: Version is not supported: 6100"},
-      {FbxError(K::InvalidPoolHandle), "FBX: Internal handle is invalid."},
-      {FbxError(K::UnexpectedType), "FBX: Internal invalid cast."},
-      {FbxError(K::IndexOutOfBounds), "FBX: Index is out-of-bounds."},
-      {FbxError(K::UnableToFindBone), "FBX: Vertex references non existing bone."},
-      {FbxError(K::UnableToRemapModelToNode), "FBX: There is no corresponding scene node for a FBX model."},
-      {FbxError(K::InvalidMapping), "FBX: Unknown or unsupported mapping."},
-      {FbxError(K::InvalidReference), "FBX: Unknown or unsupported reference."},
-      {FbxError::file_load_error("Io(NotFound)"), "FBX: File load error Io(NotFound)."},
+  struct Row {
+    FbxError error;
+    const char* display;
+    const char* debug;
   };
-  for (const auto& [error, display] : cases) EXPECT_EQ(error.to_string(), display);
+  const Row rows[] = {
+      {FbxError::io("failed to fill whole buffer"), "FBX: Io error: failed to fill whole buffer",
+       "Io(\"failed to fill whole buffer\")"},
+      {FbxError::unknown_attribute_type(90), "FBX: Unknown or unsupported attribute type 90",
+       "UnknownAttributeType(90)"},
+      {FbxError(K::InvalidNullRecord), "FBX: Corrupted null record of binary FBX", "InvalidNullRecord"},
+      {FbxError(K::InvalidString), "FBX: A string has invalid content (non UTF8-compliant)", "InvalidString"},
+      {FbxError::custom("no \"a\"\n"), "FBX: An error has occurred: no \"a\"\n",
+       "Custom(\"no \\\"a\\\"\\n\")"},
+      {FbxError::unsupported_version(6100), "FBX: Version is not supported: 6100",
+       "UnsupportedVersion(6100)"},
+      {FbxError(K::InvalidPoolHandle), "FBX: Internal handle is invalid.", "InvalidPoolHandle"},
+      {FbxError(K::UnexpectedType), "FBX: Internal invalid cast.", "UnexpectedType"},
+      {FbxError(K::IndexOutOfBounds), "FBX: Index is out-of-bounds.", "IndexOutOfBounds"},
+      {FbxError(K::UnableToFindBone), "FBX: Vertex references non existing bone.", "UnableToFindBone"},
+      {FbxError(K::UnableToRemapModelToNode), "FBX: There is no corresponding scene node for a FBX model.",
+       "UnableToRemapModelToNode"},
+      {FbxError(K::InvalidMapping), "FBX: Unknown or unsupported mapping.", "InvalidMapping"},
+      {FbxError(K::InvalidReference), "FBX: Unknown or unsupported reference.", "InvalidReference"},
+      {FbxError::file_load_error("Io(No such file or directory (os error 2))"),
+       "FBX: File load error Io(No such file or directory (os error 2))",
+       "FileLoadError(Io(No such file or directory (os error 2)))"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(row.error.to_string(), row.display);
+    EXPECT_EQ(row.error.debug(), row.debug);
+  }
+}
+
+}  // namespace fbx_document_test
+
+namespace fbx_document_test {
+
+// What the fuzz target does, over its seeds: each reads, and the binary 7500 one with compressed
+// arrays reads into a scene of its objects.
+TEST(FbxFuzzSeeds, EverySeedReads) {
+  const std::filesystem::path seeds = std::filesystem::path(VARLEN_SOURCE_DIR) / "fuzz/seeds/fbx";
+  usize read = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(seeds)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto document = FbxDocument::read(bytes);
+    ASSERT_TRUE(document) << entry.path() << ": " << document.error().to_string();
+    const auto scene = FbxScene::from_document(*document);
+    ASSERT_TRUE(scene) << entry.path() << ": " << scene.error().to_string();
+    EXPECT_GT(scene->components.alive_count(), 0u) << entry.path();
+    ++read;
+  }
+  EXPECT_GE(read, 2u);
+}
+
+}  // namespace fbx_document_test
+
+namespace fbx_document_test {
+
+// A typed array converts in one pass exactly as its elements do one by one.
+TEST(FbxAttribute, TypedArraysConvertAsTheirElements) {
+  const FbxAttributes lists[] = {
+      FbxAttributes(FbxAttributes::Array(std::vector<f64>{1.5, -3.0e10, 3.0e10, std::nan(""), -2.75})),
+      FbxAttributes(FbxAttributes::Array(std::vector<i64>{4294967297, -1})),
+      FbxAttributes(FbxAttributes::Array(std::vector<u8>{0, 7})),
+      FbxAttributes(FbxAttributes::Array(std::vector<f32>{0.5f, 1e20f})),
+  };
+  for (const FbxAttributes& list : lists) {
+    std::vector<f32> floats;
+    std::vector<i32> ints;
+    ASSERT_TRUE(list.numbers_as(floats));
+    ASSERT_TRUE(list.numbers_as(ints));
+    for (usize i = 0; i < list.size(); ++i) {
+      EXPECT_EQ(ints[i], list[i].as_i32().value()) << i;
+      const f32 one = list[i].as_f32().value();
+      EXPECT_TRUE(floats[i] == one || (std::isnan(floats[i]) && std::isnan(one))) << i;
+    }
+  }
+  std::vector<f32> none;
+  EXPECT_FALSE(FbxAttributes(std::vector<FbxAttribute>{FbxAttribute::text("1")}).numbers_as(none));
 }
 
 }  // namespace fbx_document_test

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <bit>
+
 #include "scene/scene_test_support.hpp"
 
 namespace torvu::fbx::fbx_components_test {
@@ -11,8 +13,9 @@ namespace {
 
 // A text file of version 7400 with the given objects and connections.
 std::string file_of(std::string_view objects, std::string_view connections = "") {
-  return fmt::format("FBXHeaderExtension: {{\nFBXVersion: 7400\n}}\nObjects: {{\n{}\n}}\nConnections: {{\n{}\n}}\n",
-                     objects, connections);
+  return fmt::format(
+      "FBXHeaderExtension: {{\nFBXVersion: 7400\n}}\nObjects: {{\n{}\n}}\nConnections: {{\n{}\n}}\n", objects,
+      connections);
 }
 
 std::expected<FbxScene, FbxError> scene_of(std::string_view text) {
@@ -36,14 +39,31 @@ TEST(FbxScene, ObjectsThatCannotBeReadFailTheImport) {
       // The id is read before the kind, so an unknown object without one fails too.
       {file_of("Unknown: {\n}"),
        "FBX: An error has occurred: Unable to get 0 attribute because index out of bounds."},
-      {file_of("Model: 1, \"Model::Cube\", \"Mesh\" {\nProperties70: {\nP: \"Lcl Scaling\", \"Lcl Scaling\", \"\", \"A\",1,2\n}\n}"),
+      {file_of("Model: 1, \"Model::Cube\", \"Mesh\" {\nProperties70: {\nP: \"Lcl Scaling\", \"Lcl Scaling\", "
+               "\"\", \"A\",1,2\n}\n}"),
        "FBX: An error has occurred: Unable to get 6 attribute because index out of bounds."},
-      {file_of("AnimationCurve: 1, \"AnimCurve::\", \"\" {\nKeyTime: *3 {\na: 0,1,2\n}\nKeyValueFloat: *2 {\na: 0,1\n}\n}"),
+      {file_of("AnimationCurve: 1, \"AnimCurve::\", \"\" {\nKeyTime: *3 {\na: 0,1,2\n}\nKeyValueFloat: *2 "
+               "{\na: 0,1\n}\n}"),
        "FBX: An error has occurred: FBX: Animation curve contains wrong key data!"},
-      {file_of("Deformer: 1, \"SubDeformer::Bone\", \"Cluster\" {\nTransform: *15 {\na: 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0\n}\n}"),
+      {file_of("Deformer: 1, \"SubDeformer::Bone\", \"Cluster\" {\nTransform: *15 {\na: "
+               "1,0,0,0,0,1,0,0,0,0,1,0,0,0,0\n}\n}"),
        "FBX: An error has occurred: FBX: Wrong transform size! Expect 16, got 15"},
       {file_of("Geometry: 1, \"Geometry::Smile\", \"Shape\" {\nIndexes: *1 {\na: 0\n}\n}"),
        "FBX: An error has occurred: No vertices element!"},
+      {file_of("Model: 1, \"Model::Cube\", \"Mesh\" {\n}"),
+       "FBX: An error has occurred: FBX DOM: Unable to find Properties70 node"},
+      {file_of("Material: 1, \"Material::Paint\", \"\" {\n}"),
+       "FBX: An error has occurred: FBX DOM: Unable to find Properties70 node"},
+      {file_of("NodeAttribute: 1, \"NodeAttribute::Sun\", \"Light\" {\n}"),
+       "FBX: An error has occurred: FBX DOM: Unable to find Properties70 node"},
+      {file_of("Geometry: 1, \"Geometry::Odd\" {\n}"),
+       "FBX: An error has occurred: Unable to get 2 attribute because index out of bounds."},
+      {"FBXHeaderExtension: {\nFBXVersion: 7400\n}\nConnections: {\n}\n",
+       "FBX: An error has occurred: FBX DOM: Unable to find Objects node"},
+      {"FBXHeaderExtension: {\nFBXVersion: 7400\n}\nObjects: {\n}\n",
+       "FBX: An error has occurred: FBX DOM: Unable to find Connections node"},
+      {"FBXHeaderExtension: {\nFBXVersion: 7400\n}\nObjects: {\n}\nConnections: {\nC: \"OO\",1\n}\n",
+       "FBX: An error has occurred: Unable to get 2 attribute because index out of bounds."},
   };
   for (const auto& [text, error] : cases) {
     const auto scene = scene_of(text);
@@ -61,6 +81,8 @@ P: "Lcl Scaling", "Lcl Scaling", "", "A",2,2,2
 }
 }
 Model: 2, "Model::Bone", "LimbNode" {
+Properties70: {
+}
 }
 Deformer: 3, "SubDeformer::Bone", "Cluster" {
 Indexes: *2 {
@@ -172,8 +194,9 @@ a: 0,0,1
   std::optional<std::expected<FbxScene, FbxError>> scene;
   const auto logged = scene_testing::logged_during([&] { scene = scene_of(text); });
   ASSERT_TRUE(*scene) << scene->error().to_string();
-  EXPECT_EQ(scene_testing::texts_at(logged, LogLevel::Warning),
-            (std::vector<std::string>{"Unable to read FBX element, fallback to defaults. Reason: InvalidMapping"}));
+  EXPECT_EQ(
+      scene_testing::texts_at(logged, LogLevel::Warning),
+      (std::vector<std::string>{"Unable to read FBX element, fallback to defaults. Reason: InvalidMapping"}));
   const FbxMeshGeometry* geometry = first<FbxMeshGeometry>(**scene);
   ASSERT_NE(geometry, nullptr);
   EXPECT_EQ(geometry->vertices.size(), 2u);
@@ -191,6 +214,75 @@ a: 0,0,1
   FbxLayerElement<i32> empty;
   empty.mapping = FbxMapping::AllSame;
   EXPECT_EQ(empty.get(0, 0).error().kind(), FbxError::Kind::IndexOutOfBounds);
+}
+
+TEST(FbxScene, LightsShapesAndVideos) {
+  const auto light_of = [](std::string_view properties) {
+    auto scene =
+        scene_of(file_of(fmt::format("NodeAttribute: 1, \"NodeAttribute::L\", \"Light\" {{\nProperties70: "
+                                     "{{\n{}\n}}\n}}",
+                                     properties)));
+    EXPECT_TRUE(scene) << scene.error().to_string();
+    return *first<FbxLight>(*scene);
+  };
+  const FbxLight defaults = light_of("");
+  EXPECT_EQ(defaults.light_type, FbxLightType::Point);
+  EXPECT_EQ(defaults.color, Color::opaque(255, 255, 255));
+  EXPECT_EQ(defaults.radius, 10.0f);
+  EXPECT_EQ(std::bit_cast<u32>(defaults.hotspot_cone_angle), 0x3FC90FDBu);
+  EXPECT_EQ(std::bit_cast<u32>(defaults.falloff_cone_angle_delta), 0x3DB2B8C2u);
+
+  const FbxLight spot = light_of(R"(P: "LightType", "enum", "", "",2
+P: "Color", "Color", "", "A",1,0.5,0
+P: "DecayStart", "Number", "", "A",25
+P: "HotSpot", "Number", "", "A",40
+P: "Cone angle", "Number", "", "A",50)");
+  EXPECT_EQ(spot.light_type, FbxLightType::Spot);
+  EXPECT_EQ(spot.color, Color::opaque(255, 127, 0));
+  EXPECT_EQ(spot.radius, 25.0f);
+  EXPECT_FLOAT_EQ(spot.falloff_cone_angle_delta, 10.0f * 0.017453292f);
+  // Against the hot spot read so far: the default right angle.
+  const FbxLight reversed =
+      light_of("P: \"Cone angle\", \"Number\", \"\", \"A\",50\nP: \"HotSpot\", \"Number\", \"\", \"A\",40");
+  EXPECT_FLOAT_EQ(reversed.falloff_cone_angle_delta, 50.0f * 0.017453292f - 1.5707964f);
+
+  std::optional<FbxLight> unknown;
+  const auto logged =
+      scene_testing::logged_during([&] { unknown = light_of("P: \"LightType\", \"enum\", \"\", \"\",7"); });
+  EXPECT_EQ(unknown->light_type, FbxLightType::Point);
+  EXPECT_EQ(scene_testing::texts_at(logged, LogLevel::Warning),
+            std::vector<std::string>{"FBX: Unknown light type 7, fallback to Point!"});
+
+  // The last position of an index listed twice.
+  const auto shapes = scene_of(file_of(R"(Geometry: 1, "Geometry::Smile", "Shape" {
+Indexes: *2 {
+a: 5,5
+}
+Vertices: *6 {
+a: 0,0,0,1,1,1
+}
+})"));
+  ASSERT_TRUE(shapes) << shapes.error().to_string();
+  EXPECT_EQ(first<FbxShapeGeometry>(*shapes)->indices.at(5), 1);
+
+  // Video content: raw bytes, base64 text, and text that is not base64.
+  std::optional<std::expected<FbxScene, FbxError>> videos;
+  const auto video_log = scene_testing::logged_during([&] {
+    videos = scene_of(file_of(R"(Video: 1, "Video::a", "Clip" {
+Content: "aGk="
+}
+Video: 2, "Video::b", "Clip" {
+Content: "not base64!"
+})"));
+  });
+  ASSERT_TRUE(*videos) << (*videos).error().to_string();
+  std::vector<std::vector<u8>> contents;
+  for (const FbxComponent& component : (*videos)->components) {
+    if (const auto* video = component.as<FbxVideo>()) contents.push_back(video->content);
+  }
+  EXPECT_EQ(contents, (std::vector<std::vector<u8>>{{'h', 'i'}, {}}));
+  EXPECT_EQ(scene_testing::texts_at(video_log, LogLevel::Warning),
+            std::vector<std::string>{"FBX cannot contain invalid base64-encoded data."});
 }
 
 TEST(FbxScene, RingsOfTexturesWithoutFileNamesEnd) {

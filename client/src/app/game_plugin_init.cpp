@@ -1,0 +1,165 @@
+#include "client/app/game_plugin_init.hpp"
+
+#include <numbers>
+
+#include <glm/ext/quaternion_float.hpp>
+
+#include "client/app/game_struct.hpp"
+#include "client/audio/bus_tree.hpp"
+#include "client/map/map_materials.hpp"
+#include "client/net/network_client.hpp"
+#include "game/character/character_manager.hpp"
+#include "game/log.hpp"
+#include "torvu-core/panic.hpp"
+#include "torvu-core/uuid.hpp"
+#include "torvu-impl/engine/plugin_context.hpp"
+#include "torvu-impl/engine/scene_container.hpp"
+#include "torvu-impl/scene/camera.hpp"
+#include "torvu-impl/scene/scene.hpp"
+#include "torvu-impl/sound/scene_sound.hpp"
+#include "torvu-resource/manager.hpp"
+#include "torvu-sound/context.hpp"
+#include "torvu-sound/hrir.hpp"
+
+namespace varlen::client {
+
+namespace game_plugin_init_cpp {
+
+constexpr std::string_view kTarget = "client::game_plugin_init";
+constexpr f32 kDegreesPerRadian = 57.29578f;
+
+torvu::Scene make_client_scene() {
+  torvu::Scene scene = torvu::Scene::make_new();
+  torvu::IntegrationParameters& parameters = scene.graph.physics.integration_parameters.get_mut();
+  parameters.num_solver_iterations = 16;
+  parameters.num_internal_stabilization_iterations = 8;
+  parameters.normalized_max_corrective_velocity = 3.0f;
+  return scene;
+}
+
+torvu::Handle<torvu::Node> build_camera(torvu::Scene& scene, glm::vec3 position) {
+  torvu::Transform transform = torvu::TransformBuilder()
+                                   .with_local_position(position)
+                                   .with_local_rotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f))
+                                   .with_local_scale(glm::vec3(1.0f))
+                                   .build();
+  return torvu::CameraBuilder(torvu::BaseBuilder().with_local_transform(std::move(transform)))
+      .with_projection(torvu::Projection::perspective(torvu::PerspectiveProjection{
+          .fov = 75.0f * std::numbers::pi_v<f32> / 180.0f, .z_near = 0.025f, .z_far = 2048.0f}))
+      .with_viewport(torvu::Rect<f32>{0.0f, 0.0f, 1.0f, 1.0f})
+      .enabled(true)
+      .with_environment(std::nullopt)
+      .with_exposure(torvu::Exposure::manual(1.0f))
+      .with_hdr_adaptation_speed(0.5f)
+      .with_color_grading_lut(std::nullopt)
+      .with_color_grading_enabled(false)
+      .build(scene.graph);
+}
+
+// One count line, then, with INFO on, each device's name and display name (looked up only then).
+void log_device_list(std::string_view target, std::string_view prefix, const std::vector<std::string>& names,
+                     std::string (*resolve_pretty)(std::string_view)) {
+  VLOG_INFO(target, "{} devices (deduped): {}", prefix, names.size());
+  if (!game::log::enabled(game::log::Level::Info, target)) return;
+  for (const std::string& name : names)
+    VLOG_INFO(target, "{} raw={:?} pretty={:?}", prefix.substr(0, prefix.find(' ')), name,
+              resolve_pretty(name));
+}
+
+void log_devices() {
+  log_device_list("client::voice_capture", "[voice] input", enumerate_input_devices(),
+                  voice_capture::resolve_pretty);
+  log_device_list("client::audio::output_device", "[audio-out] output", enumerate_output_devices(),
+                  output_device::resolve_pretty);
+}
+
+}  // namespace game_plugin_init_cpp
+
+std::optional<SpawnPoint> choose_start_spawn(game::Team team, bool sides_swapped,
+                                             std::span<const SpawnPoint> red,
+                                             std::span<const SpawnPoint> blue) {
+  using namespace game_plugin_init_cpp;
+  std::span<const SpawnPoint> side = red;
+  if (team != game::Team::Spectator && (team == game::Team::Blue) != sides_swapped) side = blue;
+  if (side.empty()) side = !red.empty() ? red : blue;
+  if (side.empty()) return std::nullopt;
+  return side.front();
+}
+
+torvu::GameResult Game::init(const std::optional<std::string>&, torvu::PluginContext& context) {
+  using namespace game_plugin_init_cpp;
+  torvu::ResourceManager resources = context.resource_manager;
+  // 1-3
+  torvu::Scene scene = make_client_scene();
+  auto characters = game::CharacterManager::new_with_cosmetics(resources);
+  if (!characters) torvu::panic(characters.error());
+  character_manager.emplace(std::move(*characters));
+  vfx_emission_tex = map_materials::build_white_emission_texture();
+  // 4
+  glm::vec3 camera_start = kNoMapCameraStart;
+  if (map_loaded) {
+    const auto spawn = choose_start_spawn(local_team, sides_swapped, spawns_red, spawns_blue);
+    if (!spawn)
+      torvu::panic(
+          "FATAL: map loaded but contains zero spawn markers. Ensure the GLB has at least one 'spawn_red_*' "
+          "or "
+          "'spawn_blue_*' mesh.");
+    const auto [position, yaw] = *spawn;
+    player.state.position = game::WorldPos(position);
+    player.state.yaw = yaw;
+    camera_start = position + glm::vec3(0.0f, kEyeHeight, 0.0f);
+    VLOG_INFO(kTarget, "Set initial player position and yaw to [{:.1f}, {:.1f}, {:.1f}] yaw={:.0f} deg",
+              position.x, position.y, position.z, yaw * kDegreesPerRadian);
+  }
+  // 5-6
+  camera = build_camera(scene, camera_start);
+  viewmodel = Viewmodel::create(scene, camera);
+  offhand_viewmodel = Viewmodel::create_mirrored(scene, camera);
+  viewmodel.switch_weapon(scene, player.weapons.current_weapon().type(), resources);
+  last_weapon_slot = player.weapons.current_slot;
+  // 7: the container registers the scene's sound context with the sound engine.
+  this->scene = context.scenes.add(std::move(scene));
+  // 8-10
+  auto sphere = torvu::sound::HrirSphere::from_file(kHrirPath, torvu::sound::kHrirTargetRate);
+  if (!sphere)
+    torvu::panic(fmt::format("failed to load HRIR data from {}: {}", kHrirPath, sphere.error().debug()));
+  VLOG_INFO(kTarget, "Loaded HRTF dataset: {}", kHrirPath);
+  {
+    auto state = context.scenes.try_get(this->scene)->graph.sound_context.native().state();
+    torvu::sound::HrtfRenderer hrtf;
+    hrtf.hrir_resource = torvu::Resource<torvu::sound::HrirSphereResourceData>::new_ok(
+        torvu::Uuid::new_v4(), torvu::ResourceKind::Embedded,
+        torvu::sound::HrirSphereResourceData(std::move(*sphere)));
+    state->set_renderer(torvu::sound::Renderer{std::move(hrtf)});
+    build_client_bus_tree(state->bus_graph);
+    VLOG_INFO(kTarget, "HRTF audio enabled with dynamic reverb, per-source occlusion, tinnitus duck");
+  }
+  // 11
+  if (game_state == GameState::Handshaking) {
+    VLOG_INFO(kTarget, "Attempting connection to '{}' as '{}'", game::log::escape(config.server_addr),
+              game::log::escape(config.player_name));
+    if (auto opened = open_connection())
+      VLOG_INFO(kTarget, "Connected to server {}", game::log::escape(config.server_addr));
+    else {
+      VLOG_ERROR(kTarget, "Failed to connect to server: {}. Running in offline mode.", opened.error());
+      network.reset();
+    }
+  }
+  VLOG_INFO(kTarget, "Game initialized");
+  // 13-14
+  log_devices();
+  if (torvu::sound::SoundEngine* engine = torvu::scene_sound_engine(context.scenes)) {
+    sound_engine = std::make_shared<torvu::sound::SoundEngine>(*engine);
+    auto output = GameAudioOutput::start(std::make_shared<torvu::sound::SoundEngine>(*engine),
+                                         settings.audio_output_device);
+    if (output) {
+      VLOG_INFO(kTarget, "game-audio output started on '{}'", game::log::escape(output->device_name()));
+      audio_output.emplace(std::move(*output));
+    } else {
+      VLOG_WARN(kTarget, "game-audio output failed: {}", output.error().text);
+    }
+  }
+  return {};
+}
+
+}  // namespace varlen::client

@@ -1,0 +1,530 @@
+// `Game` as an engine object: what a copy holds, the saved layout of its 18 fields, and its
+// reflected view.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "app_test_support.hpp"
+#include "client/app/game_struct.hpp"
+#include "client/app/shader_watcher.hpp"
+#include "console_test_support.hpp"
+#include "game/player_id_reflect.hpp"
+#include "game/protocol/network_socket.hpp"
+#include "torvu-core/panic.hpp"
+#include "torvu-core/reflect/scalars.hpp"
+#include "torvu-core/visitor/visit_containers.hpp"
+#include "torvu-core/visitor/visitor.hpp"
+#include "torvu-core/visitor/visitor_node.hpp"
+
+namespace varlen::client::app_test {
+namespace game_object_test {
+
+const Instant kCopyInstant = Instant(std::chrono::seconds(777));
+Instant copy_clock() { return kCopyInstant; }
+
+// Fatal paths throw while one of these lives.
+class ThrowingPanics {
+ public:
+  ThrowingPanics() : previous_(torvu::set_panic_handler(torvu::throwing_panic_handler)) {}
+  ~ThrowingPanics() { torvu::set_panic_handler(previous_); }
+
+ private:
+  torvu::PanicHandler previous_;
+};
+
+std::string panic_of(const std::function<void()>& f) {
+  ThrowingPanics panics;
+  try {
+    f();
+  } catch (const torvu::PanicError& e) {
+    return e.message;
+  }
+  return "";
+}
+
+// ---- Copying ------------------------------------------------------------------------------------
+
+TEST(GameCopy, ContainersAreIndependentAndSharedObjectsAreHeldOnceMore) {
+  Workspace workspace;
+  std::unique_ptr<Game> source = Game::create(ClientConfig{});
+  source->pose_twist_log[game::PlayerId(3)] = 12.5f;
+  source->console_log = {"one"};
+  source->wheel_pulse_queue.push_back({"MouseWheelUp", true});
+  source->settings.fov.value = 100.0f;
+  source->fps_cap_handle = std::make_shared<u32>(144);
+  source->shader_watcher = std::make_shared<ShaderWatcher>();
+  source->camera = NodeHandle(4, 9);
+  source->crosshair.root = WidgetHandle(2, 3);
+  const long caps = source->fps_cap_handle.use_count();
+  const usize shaders = source->blast_indicator_shader.untyped.use_count();
+  const long sockets = source->probe_socket.use_count();
+  ASSERT_TRUE(source->probe_socket);
+
+  {
+    Game copy(*source, copy_clock);
+    EXPECT_EQ(copy.pose_twist_log, source->pose_twist_log);
+    EXPECT_EQ(copy.camera, source->camera);
+    EXPECT_EQ(copy.crosshair.root, source->crosshair.root);
+    EXPECT_EQ(copy.settings, source->settings);
+    EXPECT_EQ(copy.wheel_pulse_queue.size(), 1u);
+
+    copy.pose_twist_log[game::PlayerId(4)] = 1.0f;
+    copy.console_log.push_back("two");
+    copy.settings.fov.value = 60.0f;
+    copy.wheel_pulse_queue.clear();
+    EXPECT_EQ(source->pose_twist_log.size(), 1u);
+    EXPECT_EQ(source->console_log, std::vector<std::string>{"one"});
+    EXPECT_EQ(source->settings.fov.value, 100.0f);
+    EXPECT_EQ(source->wheel_pulse_queue.size(), 1u);
+
+    EXPECT_EQ(copy.fps_cap_handle.use_count(), caps + 1);
+    EXPECT_EQ(copy.blast_indicator_shader.untyped.use_count(), shaders + 1);
+    EXPECT_EQ(copy.probe_socket.use_count(), sockets + 1);
+    EXPECT_EQ(copy.shader_watcher, source->shader_watcher);
+    EXPECT_EQ(copy.blast_indicator_shader, source->blast_indicator_shader);
+    // A frame cap set through either is seen by both.
+    *copy.fps_cap_handle = 30;
+    EXPECT_EQ(*source->fps_cap_handle, 30u);
+  }
+  EXPECT_EQ(source->fps_cap_handle.use_count(), caps);
+  EXPECT_EQ(source->blast_indicator_shader.untyped.use_count(), shaders);
+}
+
+// A resource of any type that is still loading: enough to count its holders.
+template <class T>
+Res<T> pending() {
+  return Res<T>(torvu::UntypedResource::new_pending(torvu::Uuid::new_v4(), torvu::ResourceKind::External));
+}
+
+template <class T>
+long holders(const Res<T>& r) {
+  return static_cast<long>(r.untyped.use_count());
+}
+template <class T>
+long holders(const std::optional<Res<T>>& r) {
+  return static_cast<long>(r->untyped.use_count());
+}
+template <class T>
+long holders(const std::shared_ptr<T>& p) {
+  return p.use_count();
+}
+
+TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
+  Game source;
+  source.shader_watcher = std::make_shared<ShaderWatcher>();
+  source.pending_map_load = pending<torvu::Model>();
+  source.vfx_emission_tex = pending<torvu::Texture>();
+  source.bomb_beep_track = pending<torvu::sound::SoundBuffer>();
+  source.tinnitus_loop_buffer = pending<torvu::sound::SoundBuffer>();
+  source.wind_loop_buffer = pending<torvu::sound::SoundBuffer>();
+  source.blast_indicator_shader = pending<torvu::Shader>();
+  source.blast_indicator_surface = pending<torvu::SurfaceData>();
+  source.probe_socket = std::make_shared<proto::NetworkSocket>(*proto::NetworkSocket::bind("127.0.0.1:0"));
+  source.fps_cap_handle = std::make_shared<u32>(60);
+  source.hud_font = pending<torvu::Font>();
+  // Containers whose elements hold shared values.
+  source.crosshair.texture = pending<torvu::Texture>();
+  source.foliage_materials = {pending<torvu::Material>()};
+  source.preloaded_sound_buffers = {pending<torvu::sound::SoundBuffer>()};
+  source.nameplate_texture_cache[{"Dev", torvu::Color{1, 2, 3, 4}}] = pending<torvu::Texture>();
+
+  const std::vector<std::pair<const char*, std::function<long(const Game&)>>> shared = {
+      {"shader_watcher", [](const Game& g) { return holders(g.shader_watcher); }},
+      {"pending_map_load", [](const Game& g) { return holders(g.pending_map_load); }},
+      {"vfx_emission_tex", [](const Game& g) { return holders(g.vfx_emission_tex); }},
+      {"bomb_beep_track", [](const Game& g) { return holders(g.bomb_beep_track); }},
+      {"tinnitus_loop_buffer", [](const Game& g) { return holders(g.tinnitus_loop_buffer); }},
+      {"wind_loop_buffer", [](const Game& g) { return holders(g.wind_loop_buffer); }},
+      {"blast_indicator_shader", [](const Game& g) { return holders(g.blast_indicator_shader); }},
+      {"blast_indicator_surface", [](const Game& g) { return holders(g.blast_indicator_surface); }},
+      {"probe_socket", [](const Game& g) { return holders(g.probe_socket); }},
+      {"fps_cap_handle", [](const Game& g) { return holders(g.fps_cap_handle); }},
+      {"hud_font", [](const Game& g) { return holders(g.hud_font); }},
+      {"crosshair", [](const Game& g) { return holders(g.crosshair.texture); }},
+      {"foliage_materials", [](const Game& g) { return holders(g.foliage_materials.at(0)); }},
+      {"preloaded_sound_buffers", [](const Game& g) { return holders(g.preloaded_sound_buffers.at(0)); }},
+      {"nameplate_texture_cache",
+       [](const Game& g) { return holders(g.nameplate_texture_cache.begin()->second); }},
+  };
+  std::vector<long> before;
+  for (const auto& [name, count] : shared) before.push_back(count(source));
+  const Game copy(source, copy_clock);
+  for (usize i = 0; i < shared.size(); ++i) {
+    EXPECT_EQ(shared[i].second(source), before[i] + 1) << shared[i].first;
+    EXPECT_EQ(shared[i].second(copy), before[i] + 1) << shared[i].first;
+  }
+  EXPECT_EQ(copy.pending_map_load, source.pending_map_load);
+  EXPECT_EQ(copy.probe_socket, source.probe_socket);
+  EXPECT_EQ(copy.nameplate_texture_cache, source.nameplate_texture_cache);
+}
+
+TEST(GameCopy, VoiceRecordsAreNewAndStampedAtTheCopy) {
+  Game source;
+  source.voice_decoder.packets_received = 5;
+  source.voice_decoder.packets_received_team = 2;
+  source.voice_playback.active_speakers = 3;
+  source.voice_playback.blocks_pushed = 9;
+  const Game copy(source, copy_clock);
+  EXPECT_EQ(copy.voice_decoder.last_log, kCopyInstant);
+  EXPECT_EQ(copy.voice_decoder.packets_received, 0u);
+  EXPECT_EQ(copy.voice_decoder.packets_received_team, 0u);
+  EXPECT_EQ(copy.voice_playback.last_log, kCopyInstant);
+  EXPECT_EQ(copy.voice_playback.active_speakers, 0u);
+  EXPECT_EQ(copy.voice_playback.blocks_pushed, 0u);
+  EXPECT_FALSE(copy.voice_encoder.has_value());
+  EXPECT_FALSE(copy.voice_capture.has_value());
+  EXPECT_FALSE(copy.audio_output.has_value());
+
+  source.voice_encoder.emplace();
+  const Game with_encoder(source, copy_clock);
+  ASSERT_TRUE(with_encoder.voice_encoder.has_value());
+  EXPECT_NE(with_encoder.voice_encoder.get(), source.voice_encoder.get());
+
+  // The plain copy takes the moment from the monotonic clock.
+  const Instant before = std::chrono::steady_clock::now();
+  const Game plain(source);
+  EXPECT_GE(plain.voice_decoder.last_log, before);
+  EXPECT_LE(plain.voice_playback.last_log, std::chrono::steady_clock::now());
+}
+
+TEST(GameCopy, ALiveCaptureOrOutputCannotBeCopied) {
+  Game with_capture;
+  with_capture.voice_capture.emplace();
+  EXPECT_TRUE(panic_of([&] {
+                Game copy(with_capture);
+              }).starts_with("not implemented: VoiceCapture cannot be cloned"));
+  Game with_output;
+  with_output.audio_output.emplace();
+  const std::string output = panic_of([&] { Game copy(with_output); });
+  EXPECT_TRUE(output.starts_with("not implemented: GameAudioOutput cannot be cloned")) << output;
+  EXPECT_NE(output.find("audio output stream cannot be shared"), std::string::npos);
+  with_output.voice_capture.emplace();
+  EXPECT_TRUE(panic_of([&] {
+                Game copy(with_output);
+              }).starts_with("not implemented: VoiceCapture cannot be cloned"));
+}
+
+TEST(GameCopy, TheConnectionIsSharedAndSaysDisconnectOnceWithItsLastHolder) {
+  StandInServer server;
+  auto source = std::make_unique<Game>();
+  source->network = server.client();
+  (void)server.receive();  // the Connect
+  auto copy = std::make_unique<Game>(*source);
+  EXPECT_EQ(copy->network, source->network);
+  EXPECT_EQ(source->network.use_count(), 2);
+  copy.reset();
+  EXPECT_TRUE(server.receive(std::chrono::milliseconds(100)).empty());
+  source.reset();
+  const auto last = server.receive();
+  ASSERT_EQ(last.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<proto::ClientMessage::Disconnect>(last[0].value));
+}
+
+// ---- Saving -------------------------------------------------------------------------------------
+
+void fill_saved_fields(Game& g) {
+  g.pose_twist_log = {{game::PlayerId(1), 10.0f}, {game::PlayerId(7), -3.5f}};
+  g.pose_gun_log = {{game::PlayerId(2), 0.25f}};
+  g.last_refund_weapon_input = u8{4};
+  g.shift_held = true;
+  g.bomb_beep_elapsed = 12.75f;
+  g.pickup_prompt_text = WidgetHandle(1, 2);
+  g.weight_text = WidgetHandle(3, 4);
+  g.utility_count_text = WidgetHandle(5, 6);
+  g.voice_speakers_text = WidgetHandle(7, 8);
+  g.voice_speakers_panel = WidgetHandle(9, 10);
+  g.my_assists = 11;
+  g.my_flash_assists = 12;
+  g.my_team_flashes = 13;
+  g.my_enemies_flashed = 14;
+  g.my_score = 15.5f;
+  g.bomb_death_flash_timer = 1.5f;
+  g.probe_sent_at = {{"10.0.0.1:27015", 3.0f}, {"[::1]:27015", 4.0f}};
+  g.crosshair_visual_dirty = true;
+}
+
+void expect_saved_fields_equal(const Game& a, const Game& b) {
+  EXPECT_EQ(a.pose_twist_log, b.pose_twist_log);
+  EXPECT_EQ(a.pose_gun_log, b.pose_gun_log);
+  EXPECT_EQ(a.last_refund_weapon_input, b.last_refund_weapon_input);
+  EXPECT_EQ(a.shift_held, b.shift_held);
+  EXPECT_EQ(a.bomb_beep_elapsed, b.bomb_beep_elapsed);
+  EXPECT_EQ(a.pickup_prompt_text, b.pickup_prompt_text);
+  EXPECT_EQ(a.weight_text, b.weight_text);
+  EXPECT_EQ(a.utility_count_text, b.utility_count_text);
+  EXPECT_EQ(a.voice_speakers_text, b.voice_speakers_text);
+  EXPECT_EQ(a.voice_speakers_panel, b.voice_speakers_panel);
+  EXPECT_EQ(a.my_assists, b.my_assists);
+  EXPECT_EQ(a.my_flash_assists, b.my_flash_assists);
+  EXPECT_EQ(a.my_team_flashes, b.my_team_flashes);
+  EXPECT_EQ(a.my_enemies_flashed, b.my_enemies_flashed);
+  EXPECT_EQ(a.my_score, b.my_score);
+  EXPECT_EQ(a.bomb_death_flash_timer, b.bomb_death_flash_timer);
+  EXPECT_EQ(a.probe_sent_at, b.probe_sent_at);
+  EXPECT_EQ(a.crosshair_visual_dirty, b.crosshair_visual_dirty);
+}
+
+torvu::Visitor saved(Game& g) {
+  torvu::Visitor writer;
+  EXPECT_TRUE(g.visit("Game", writer));
+  return writer;
+}
+
+TEST(GameSaving, TheEighteenFieldsRoundTripInBothEncodings) {
+  Game source;
+  fill_saved_fields(source);
+  torvu::Visitor writer = saved(source);
+  auto binary = writer.save_binary_to_vec();
+  ASSERT_TRUE(binary);
+  const std::string text = writer.save_ascii_to_string();
+  for (const bool as_text : {false, true}) {
+    SCOPED_TRACE(as_text ? "text" : "binary");
+    auto reader = as_text ? torvu::Visitor::load_from_memory(std::string_view(text))
+                          : torvu::Visitor::load_from_memory(std::span<const u8>(*binary));
+    ASSERT_TRUE(reader);
+    Game loaded;
+    loaded.pose_twist_log[game::PlayerId(99)] = 1.0f;  // replaced, not merged
+    loaded.console_log = {"not saved"};
+    ASSERT_TRUE(loaded.visit("Game", *reader));
+    expect_saved_fields_equal(loaded, source);
+    EXPECT_EQ(loaded.console_log, std::vector<std::string>{"not saved"});
+  }
+  // The saved names, and nothing else in the region.
+  for (const char* name : {"PoseTwistLog", "LastRefundWeaponInput", "PickupPromptText", "ProbeSentAt"})
+    EXPECT_NE(text.find(name), std::string::npos) << name;
+  EXPECT_EQ(text.find("console_log"), std::string::npos);
+}
+
+TEST(GameSaving, OptionalsAndEmptyMaps) {
+  Game source;  // no refund input, empty maps
+  torvu::Visitor writer = saved(source);
+  auto reader = torvu::Visitor::load_from_memory(writer.save_ascii_to_string());
+  ASSERT_TRUE(reader);
+  {
+    auto game_region = reader->enter_region("Game");
+    ASSERT_TRUE(game_region);
+    {
+      auto refund = reader->enter_region("LastRefundWeaponInput");
+      ASSERT_TRUE(refund);
+      u8 is_some = 9, data = 9;
+      ASSERT_TRUE(torvu::visit("IsSome", is_some, *reader));
+      EXPECT_EQ(is_some, 0);
+      EXPECT_FALSE(torvu::visit("Data", data, *reader));
+    }
+    auto map = reader->enter_region("PoseTwistLog");
+    ASSERT_TRUE(map);
+    u32 count = 9;
+    ASSERT_TRUE(torvu::visit("Count", count, *reader));
+    EXPECT_EQ(count, 0u);
+    EXPECT_FALSE(reader->enter_region("Item0"));
+  }
+  Game loaded;
+  fill_saved_fields(loaded);
+  auto again = torvu::Visitor::load_from_memory(writer.save_ascii_to_string());
+  ASSERT_TRUE(loaded.visit("Game", *again));
+  EXPECT_TRUE(loaded.pose_twist_log.empty());
+  EXPECT_TRUE(loaded.probe_sent_at.empty());
+  EXPECT_FALSE(loaded.last_refund_weapon_input.has_value());
+}
+
+// A record of only the first fields, as an older or damaged save would hold it.
+torvu::Visitor partial_record(Game& from, u8 is_some) {
+  torvu::Visitor writer;
+  {
+    auto region = writer.enter_region("Game");
+    EXPECT_TRUE(region);
+    EXPECT_TRUE(torvu::visit("PoseTwistLog", from.pose_twist_log, writer));
+    EXPECT_TRUE(torvu::visit("PoseGunLog", from.pose_gun_log, writer));
+    {
+      auto refund = writer.enter_region("LastRefundWeaponInput");
+      u8 data = 5;
+      EXPECT_TRUE(torvu::visit("IsSome", is_some, writer));
+      if (is_some != 0) {
+        EXPECT_TRUE(torvu::visit("Data", data, writer));
+      }
+    }
+    EXPECT_TRUE(torvu::visit("ShiftHeld", from.shift_held, writer));
+  }
+  return writer;
+}
+
+TEST(GameSaving, AnyNonZeroIsSomeIsPresentAndALoadStopsAtTheFirstMissingField) {
+  Game from;
+  fill_saved_fields(from);
+  torvu::Visitor writer = partial_record(from, 2);
+  auto reader = torvu::Visitor::load_from_memory(writer.save_ascii_to_string());
+  ASSERT_TRUE(reader);
+  Game into;
+  into.my_assists = 77;
+  into.bomb_death_flash_timer = 9.0f;
+  const torvu::VisitResult result = into.visit("Game", *reader);
+  ASSERT_FALSE(result);
+  EXPECT_NE(result.error().to_string().find("BombBeepElapsed"), std::string::npos)
+      << result.error().to_string();
+  // The four before it loaded, the rest kept.
+  EXPECT_EQ(into.pose_twist_log, from.pose_twist_log);
+  EXPECT_EQ(into.pose_gun_log, from.pose_gun_log);
+  EXPECT_EQ(into.last_refund_weapon_input, std::optional<u8>(5));
+  EXPECT_TRUE(into.shift_held);
+  EXPECT_EQ(into.bomb_beep_elapsed, 0.0f);
+  EXPECT_EQ(into.my_assists, 77u);
+  EXPECT_EQ(into.bomb_death_flash_timer, 9.0f);
+}
+
+TEST(GameSaving, AMissingRegionIsTheVisitorsError) {
+  torvu::Visitor writer;
+  auto reader = torvu::Visitor::load_from_memory(writer.save_ascii_to_string());
+  ASSERT_TRUE(reader);
+  Game into;
+  into.my_score = 3.0f;
+  EXPECT_FALSE(into.visit("Game", *reader));
+  EXPECT_EQ(into.my_score, 3.0f);
+}
+
+// ---- Reflection ---------------------------------------------------------------------------------
+
+TEST(GameReflection, TheTypeAndItsEighteenFields) {
+  Game game;
+  const torvu::ReflectRef view = torvu::ReflectRef::of(game);
+  EXPECT_EQ(view.type_name(), "client::game_struct::Game");
+  EXPECT_EQ(view.assembly_name(), "client");
+  EXPECT_EQ(view.doc(), "");
+  EXPECT_TRUE(view.query_derived_types().empty());
+  EXPECT_EQ(game.assembly_name(), "client");
+
+  const std::vector<std::pair<std::string_view, std::string_view>> names = {
+      {"pose_twist_log", "Pose Twist Log"},
+      {"pose_gun_log", "Pose Gun Log"},
+      {"last_refund_weapon_input", "Last Refund Weapon Input"},
+      {"shift_held", "Shift Held"},
+      {"bomb_beep_elapsed", "Bomb Beep Elapsed"},
+      {"pickup_prompt_text", "Pickup Prompt Text"},
+      {"weight_text", "Weight Text"},
+      {"utility_count_text", "Utility Count Text"},
+      {"voice_speakers_text", "Voice Speakers Text"},
+      {"voice_speakers_panel", "Voice Speakers Panel"},
+      {"my_assists", "My Assists"},
+      {"my_flash_assists", "My Flash Assists"},
+      {"my_team_flashes", "My Team Flashes"},
+      {"my_enemies_flashed", "My Enemies Flashed"},
+      {"my_score", "My Score"},
+      {"bomb_death_flash_timer", "Bomb Death Flash Timer"},
+      {"probe_sent_at", "Probe Sent At"},
+      {"crosshair_visual_dirty", "Crosshair Visual Dirty"},
+  };
+  std::vector<const torvu::FieldDescriptor*> descriptors;
+  view.fields_ref([&](std::span<const torvu::FieldRef> fields) {
+    for (const torvu::FieldRef& f : fields) descriptors.push_back(f.descriptor);
+  });
+  ASSERT_EQ(descriptors.size(), names.size());
+  for (usize i = 0; i < names.size(); ++i) {
+    const torvu::FieldDescriptor& d = *descriptors[i];
+    EXPECT_EQ(d.name, names[i].first);
+    EXPECT_EQ(d.display_name, names[i].second);
+    EXPECT_EQ(d.tag, "");
+    EXPECT_FALSE(d.minimum || d.maximum || d.step || d.precision) << d.name;
+    EXPECT_FALSE(d.read_only || d.fixed_collection) << d.name;
+    const bool undocumented = i == 2 || (i >= 11 && i <= 14);
+    EXPECT_EQ(d.doc.empty(), undocumented) << d.name;
+    if (!undocumented) {
+      EXPECT_TRUE(d.doc.starts_with(' ')) << d.name;
+    }
+  }
+  EXPECT_EQ(descriptors[6]->doc, " Carried-weight readout (\"6.3 kg  SPD 89%\"), above the speed text.");
+  EXPECT_EQ(descriptors[7]->doc, " Per-type grenade counts (\"FL x2  SM x1\"), above the weapon name.");
+  EXPECT_EQ(descriptors[5]->doc, " \"[E] pick up ...\" line while a ground gun is under the crosshair.");
+  EXPECT_EQ(descriptors[15]->doc,
+            " Seconds remaining on the bomb-death fire tint. Zero = overlay hidden. Set on PlayerDied with "
+            "`KillType::Bomb` for the local player.");
+  EXPECT_NE(descriptors[16]->doc.find("\"unreachable\" — `server_status`"), std::string_view::npos);
+
+  // The write view lists the same descriptors.
+  std::vector<const torvu::FieldDescriptor*> mut_descriptors;
+  torvu::ReflectMut::of(game).fields_mut([&](std::span<torvu::FieldMut> fields) {
+    for (const torvu::FieldMut& f : fields) mut_descriptors.push_back(f.descriptor);
+  });
+  EXPECT_EQ(mut_descriptors, descriptors);
+}
+
+TEST(GameReflection, FieldsByNameReadAndWriteTheState) {
+  Game game;
+  game.my_score = 2.5f;
+  const torvu::ReflectMut view = torvu::ReflectMut::of(game);
+  std::optional<f32> read;
+  view.field("my_score", [&](std::optional<torvu::ReflectRef> f) {
+    if (f) torvu::downcast_ref<f32>(*f, [&](const f32* v) { read = *v; });
+  });
+  EXPECT_EQ(read, 2.5f);
+  bool found = true;
+  view.field("console_log", [&](std::optional<torvu::ReflectRef> f) { found = f.has_value(); });
+  EXPECT_FALSE(found);  // not a reflected field
+
+  std::optional<u32> previous;
+  view.set_field("my_assists", torvu::ReflectBox::make<u32>(7u), [&](torvu::SetFieldResult r) {
+    ASSERT_TRUE(r);
+    torvu::downcast_ref<u32>(r->get(), [&](const u32* v) { previous = *v; });
+  });
+  EXPECT_EQ(game.my_assists, 7u);
+  EXPECT_EQ(previous, 0u);
+  view.field_mut("shift_held", [&](std::optional<torvu::ReflectMut> f) {
+    ASSERT_TRUE(f);
+    torvu::downcast_mut<bool>(*f, [](bool* v) { *v = true; });
+  });
+  EXPECT_TRUE(game.shift_held);
+  bool wrong_type = false;
+  view.set_field("my_assists", torvu::ReflectBox::make<f32>(1.0f),
+                 [&](torvu::SetFieldResult r) { wrong_type = !r && r.error().is_wrong_value_type(); });
+  EXPECT_TRUE(wrong_type);
+  EXPECT_EQ(game.my_assists, 7u);
+}
+
+TEST(GameReflection, SetReplacesTheWholeStateOnlyWithAGame) {
+  Game game;
+  game.my_score = 1.0f;
+  game.console_log = {"before"};
+  const torvu::ReflectMut view = torvu::ReflectMut::of(game);
+
+  auto refused = view.set(torvu::ReflectBox::make<u32>(5u));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().type_id(), torvu::TypeId::of<u32>());
+  torvu::downcast_ref<u32>(refused.error().get(), [](const u32* v) { EXPECT_EQ(*v, 5u); });
+  EXPECT_EQ(game.my_score, 1.0f);
+
+  auto replacement = std::make_unique<Game>();
+  replacement->my_score = 2.0f;
+  replacement->console_log = {"after"};
+  auto previous = view.set(torvu::ReflectBox(std::move(replacement)));
+  ASSERT_TRUE(previous);
+  EXPECT_EQ(game.my_score, 2.0f);
+  EXPECT_EQ(game.console_log, std::vector<std::string>{"after"});
+  auto old = torvu::downcast<Game>(std::move(*previous));
+  ASSERT_TRUE(old);
+  EXPECT_EQ((*old)->my_score, 1.0f);
+  EXPECT_EQ((*old)->console_log, std::vector<std::string>{"before"});
+}
+
+TEST(GameReflection, ACloneBoxIsACopyAndTheCollectionViewsAreEmpty) {
+  Game game;
+  game.my_kills = 4;
+  game.pose_gun_log[game::PlayerId(2)] = 1.0f;
+  const torvu::ReflectRef view = torvu::ReflectRef::of(game);
+  auto clone = view.try_clone_box();
+  ASSERT_TRUE(clone);
+  auto copy = torvu::downcast<Game>(std::move(*clone));
+  ASSERT_TRUE(copy);
+  EXPECT_EQ((*copy)->my_kills, 4u);
+  EXPECT_EQ((*copy)->pose_gun_log, game.pose_gun_log);
+  int empty_views = 0;
+  view.as_array([&](auto v) { empty_views += !v.has_value(); });
+  view.as_list([&](auto v) { empty_views += !v.has_value(); });
+  view.as_hash_map([&](auto v) { empty_views += !v.has_value(); });
+  view.as_inheritable_variable([&](auto v) { empty_views += !v.has_value(); });
+  view.as_handle([&](auto v) { empty_views += !v.has_value(); });
+  EXPECT_EQ(empty_views, 5);
+  bool is_game = false;
+  view.as_any([&](torvu::AnyRef any) { is_game = any.downcast<Game>() == &game; });
+  EXPECT_TRUE(is_game);
+}
+
+}  // namespace game_object_test
+}  // namespace varlen::client::app_test

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "client/net/network_client.hpp"
+#include "client/ui/ui_host.hpp"
+#include "game/log.hpp"
+#include "game/protocol/client_message.hpp"
+#include "game/protocol/network_socket.hpp"
+#include "game_fixture.hpp"
+
+namespace varlen::client {
+namespace {
+
+using namespace std::chrono_literals;
+using app_test::HeadlessEngine;
+using app_test::ManualInstantClock;
+
+struct Driver {
+  HeadlessEngine e;
+  ManualInstantClock clock;
+  Game game;
+  Driver() {
+    game.initialized = true;
+    game.run_services.monotonic_clock = clock.fn();
+  }
+  void step(int n = 1) {
+    for (int i = 0; i < n; ++i) {
+      auto context = e.context();
+      game.update(context);
+    }
+  }
+  usize count(std::string_view call) const { return std::ranges::count(*e.calls, std::string(call)); }
+};
+
+TEST(GameUpdate, BeforeInitialisationNothingHappensAtAll) {
+  Driver d;
+  d.e.with_window();
+  d.game.initialized = false;
+  d.game.ptt_held = true;
+  d.game.voice_seq = 5;
+  d.game.pending_cursor_grab_for_gameplay = true;
+  d.game.config.exit_after = 0.0f;
+  d.step(3);
+  EXPECT_TRUE(d.game.ptt_held) << "no voice release";
+  EXPECT_EQ(d.game.voice_seq, 5u);
+  EXPECT_EQ(d.game.elapsed_time, 0.0f);
+  EXPECT_TRUE(d.game.pending_cursor_grab_for_gameplay);
+  EXPECT_FALSE(d.game.last_update_wall.has_value());
+  EXPECT_EQ(d.game.update_ns_accum, 0u);
+  EXPECT_TRUE(d.e.calls->empty());
+}
+
+TEST(GameUpdate, TheClockAdvancesByTheStepAndEveryStepRequestsARedraw) {
+  Driver d;
+  d.e.with_window();
+  d.step(4);
+  EXPECT_FLOAT_EQ(d.game.elapsed_time, 4.0f / 192.0f);
+  EXPECT_EQ(d.count("redraw"), 4u);
+  EXPECT_TRUE(d.game.last_update_wall.has_value());
+}
+
+TEST(GameUpdate, ThePointerIsCentredOnlyWhileCapturedInPlayWithAWindowOfItsOwn) {
+  struct Case {
+    const char* name;
+    glm::uvec2 size;
+    bool grabbed, tab_unlocked;
+    GameState state;
+    bool scenario, background;
+    const char* expected;  // none: no move
+  };
+  const Case cases[] = {
+      {"playing", {800, 600}, true, false, GameState::Playing, false, false, "pointer 400,300"},
+      {"odd sizes round half away",
+       {801, 601},
+       true,
+       false,
+       GameState::Playing,
+       false,
+       false,
+       "pointer 401,301"},
+      {"zero width", {0, 600}, true, false, GameState::Playing, false, false, nullptr},
+      {"zero height", {800, 0}, true, false, GameState::Playing, false, false, nullptr},
+      {"not grabbed", {800, 600}, false, false, GameState::Playing, false, false, nullptr},
+      {"scoreboard unlocked", {800, 600}, true, true, GameState::Playing, false, false, nullptr},
+      {"main menu", {800, 600}, true, false, GameState::MainMenu, false, false, nullptr},
+      {"joining", {800, 600}, true, false, GameState::JoiningGame, false, false, nullptr},
+      {"scenario", {800, 600}, true, false, GameState::Playing, true, false, nullptr},
+      {"background", {800, 600}, true, false, GameState::Playing, false, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Driver d;
+    d.e.with_window(c.size);
+    d.game.cursor_grabbed = c.grabbed;
+    d.game.tab_cursor_unlocked = c.tab_unlocked;
+    d.game.game_state = c.state;
+    if (c.scenario) d.game.config.test_scenario = "shoot_target";
+    d.game.config.background_window = c.background;
+    d.step();
+    const auto moved =
+        std::ranges::find_if(*d.e.calls, [](const std::string& s) { return s.starts_with("pointer"); });
+    if (c.expected) {
+      ASSERT_NE(moved, d.e.calls->end());
+      EXPECT_EQ(*moved, c.expected);
+    } else {
+      EXPECT_EQ(moved, d.e.calls->end());
+    }
+  }
+}
+
+TEST(GameUpdate, ACaptureRequestHidesTheMenuAndGrabsThePointerUnlessTheWindowIsNotItsOwn) {
+  struct Case {
+    const char* name;
+    bool locked_fails, confined_fails, scenario, background;
+    std::vector<std::string> calls;
+    bool grabbed;
+  };
+  const Case cases[] = {
+      {"locked", false, false, false, false, {"grab locked", "hide pointer"}, true},
+      {"confined fallback",
+       true,
+       false,
+       false,
+       false,
+       {"grab locked", "grab confined", "hide pointer"},
+       true},
+      {"both refused", true, true, false, false, {"grab locked", "grab confined", "hide pointer"}, true},
+      {"scenario", false, false, true, false, {}, false},
+      {"background", false, false, false, true, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Driver d;
+    auto& window = d.e.with_window();
+    window.locked_grab_fails = c.locked_fails;
+    window.confined_grab_fails = c.confined_fails;
+    auto ui = std::make_unique<UserInterfaceHost>(glm::vec2(800, 600));
+    d.e.engine.user_interfaces.spawn(std::move(ui));
+    d.game.game_state = GameState::Playing;
+    d.game.pending_cursor_grab_for_gameplay = true;
+    d.game.menu_text = WidgetHandle(3, 1);
+    d.game.menu_title = WidgetHandle(4, 1);
+    if (c.scenario) d.game.config.test_scenario = "shoot_target";
+    d.game.config.background_window = c.background;
+    d.step();
+    EXPECT_FALSE(d.game.pending_cursor_grab_for_gameplay);
+    std::vector<std::string> grabs;
+    for (const std::string& s : *d.e.calls)
+      if (s.starts_with("grab") || s.ends_with("pointer")) grabs.push_back(s);
+    EXPECT_EQ(grabs, c.calls);
+    EXPECT_EQ(d.game.cursor_grabbed, c.grabbed);
+  }
+}
+
+TEST(GameUpdate, ACaptureRequestOutsidePlayIsDroppedAtTheNextStep) {
+  Driver d;
+  d.e.with_window();
+  d.game.game_state = GameState::MainMenu;
+  d.game.pending_cursor_grab_for_gameplay = true;
+  d.step();
+  EXPECT_FALSE(d.game.pending_cursor_grab_for_gameplay);
+  EXPECT_FALSE(d.game.cursor_grabbed);
+  EXPECT_EQ(d.count("grab locked"), 0u);
+}
+
+TEST(GameUpdate, ABackgroundWindowIsRedrawnEveryFourthEvenlySpacedStep) {
+  Driver d;
+  d.e.with_window();
+  d.game.config.background_window = true;
+  for (int i = 0; i < 12; ++i) {
+    d.step();
+    d.clock.advance(5'208'333ns);
+  }
+  EXPECT_EQ(d.count("redraw"), 3u);
+}
+
+TEST(GameUpdate, SlowStepsAndGapsAreNamedButNotTheFirstStepsGap) {
+  Driver d;
+  game::log::CaptureSink log;
+  d.game.game_tick = 77;
+  d.game.player.state.position = game::WorldPos(1.5f, -2.0f, 0.25f);
+  d.clock.advance(10s);  // long since anything: there is no previous step to measure a gap from
+  d.step();
+  EXPECT_TRUE(log.messages(game::log::Level::Warn, "client").empty());
+  d.clock.advance(5ms);
+  d.step();
+  EXPECT_TRUE(log.messages(game::log::Level::Warn, "client").empty()) << "5 ms is a normal gap";
+  d.clock.advance(80ms);
+  d.step();
+  const auto warnings = log.messages(game::log::Level::Warn, "client");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], "[SLOW_FRAME] gap=80.0ms update=0.0ms tick=77 pos=(+1.50,-2.00,+0.25)");
+}
+
+TEST(GameUpdate, AStepTakingLongerThan50MsIsNamedEvenAsTheFirst) {
+  Driver d;
+  game::log::CaptureSink log;
+  // Every reading of the clock is 60 ms after the one before.
+  auto now = std::make_shared<Instant>(Instant{} + std::chrono::hours(1));
+  d.game.run_services.monotonic_clock = [now] { return *now += 60ms; };
+  d.step();
+  const auto warnings = log.messages(game::log::Level::Warn, "client");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], "[SLOW_FRAME] gap=0.0ms update=60.0ms tick=0 pos=(+0.00,+0.00,+0.00)");
+  EXPECT_EQ(d.game.update_ns_accum, u128(60'000'000));
+}
+
+TEST(GameUpdate, TheAutomaticExitSaysDisconnectAndEndsWithStatusZero) {
+  Driver d;
+  auto server = game::protocol::NetworkSocket::bind("127.0.0.1:0");
+  ASSERT_TRUE(server);
+  auto client = NetworkClient::connect(fmt::format("127.0.0.1:{}", server->local_address().port()), "P",
+                                       game::Team::Spectator, "id", "mac", false);
+  ASSERT_TRUE(client);
+  d.game.network = std::make_shared<NetworkClient>(std::move(*client));
+  std::optional<int> status;
+  d.game.run_services.end_process = [&](int s) { status = s; };
+  d.game.config.exit_after = 0.0f;
+  game::log::CaptureSink log;
+  d.step();
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(log.contains("Auto-exit after 0 seconds"));
+  std::vector<game::protocol::ClientMessage> got;
+  for (int i = 0; i < 100 && got.size() < 2; ++i) {
+    while (auto datagram = server->recv_bytes()) {
+      if (!*datagram) break;
+      auto bytes = game::protocol::NetworkSocket::decompress_wire_bytes((*datagram)->bytes);
+      if (bytes)
+        if (auto m = game::protocol::decode_client_message(*bytes)) got.push_back(std::move(*m));
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<game::protocol::ClientMessage::Connect>(got[0].value));
+  EXPECT_TRUE(std::holds_alternative<game::protocol::ClientMessage::Disconnect>(got[1].value));
+}
+
+}  // namespace
+}  // namespace varlen::client

@@ -1,0 +1,29 @@
+#pragma once
+
+// The renderer's side of the map frame test, in its own unit (the renderer's headers and the UI
+// toolkit's, which the game record brings, name some types alike).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "torvu-core/pool/pool.hpp"
+#include "torvu-core/types.hpp"
+
+namespace torvu {
+class GraphicsServer;
+class Scene;
+}  // namespace torvu
+
+namespace varlen::client::map_test {
+
+// One frame of the scenes with the client's quality settings (smaller shadow maps, so that a
+// software GL stays quick): RGBA, top row first; empty when drawing failed (the reason goes to
+// `error`).
+std::vector<torvu::u8> render_scenes(std::shared_ptr<torvu::GraphicsServer> server,
+                                     torvu::Pool<torvu::Scene>& scenes, torvu::u32 width, torvu::u32 height,
+                                     std::string& error);
+// `<test output>/<name>.png`, for a person to look at; the path, or empty.
+std::string write_png(const std::vector<torvu::u8>& rgba, torvu::u32 width, torvu::u32 height,
+                      const std::string& name);
+
+}  // namespace varlen::client::map_test

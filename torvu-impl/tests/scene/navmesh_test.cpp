@@ -1,0 +1,211 @@
+#include "torvu-impl/scene/navmesh.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "scene/terrain/terrain_test_support.hpp"
+#include "torvu-impl/scene/graph.hpp"
+#include "torvu-impl/scene/scene_drawing.hpp"
+#include "torvu-test/visit_support.hpp"
+
+namespace torvu::navmesh_test {
+namespace {
+
+const std::vector<glm::vec3> kSquare = {{-1, 0, 1}, {1, 0, 1}, {1, 0, -1}, {-1, 0, -1}};
+
+Navmesh square() {
+  return Navmesh::create({TriangleDefinition{{0, 1, 2}}, TriangleDefinition{{0, 2, 3}}}, kSquare).value();
+}
+
+std::vector<std::vector<u32>> neighbours_of(const NavmeshGraph& graph) {
+  std::vector<std::vector<u32>> out;
+  for (const navmesh::Vertex& v : graph.vertices) out.push_back(v.data.neighbours);
+  return out;
+}
+
+using terrain_testing::through_file;
+
+TEST(NavmeshGraph, TheSquaresTwoTrianglesAreEachOthersOnlyNeighbour) {
+  const Navmesh mesh = square();
+  const NavmeshGraph& graph = mesh.graph();
+  ASSERT_EQ(graph.vertices.size(), 2u);
+  EXPECT_EQ(graph.max_search_iterations, 1000);
+  const glm::vec3 expected[] = {{1.0f / 3.0f, 0, 1.0f / 3.0f}, {-1.0f / 3.0f, 0, -1.0f / 3.0f}};
+  for (usize i = 0; i < 2; ++i) {
+    EXPECT_EQ(graph.vertices[i].triangle_index, i);
+    EXPECT_EQ(graph.vertices[i].data.g_penalty, 1.0f);
+    for (int axis = 0; axis < 3; ++axis) {
+      EXPECT_NEAR(graph.vertices[i].data.position[axis], expected[i][axis], 1e-7f) << i;
+    }
+  }
+  EXPECT_EQ(neighbours_of(graph), (std::vector<std::vector<u32>>{{1}, {0}}));
+  // A multiplication by the single-precision third, not a division by 3.
+  EXPECT_EQ(graph.vertices[0].data.position.x, (((-1.0f + 1.0f) + 1.0f) * 0.33333334f));
+
+  const NavmeshGraph empty = make_graph({}, kSquare);
+  EXPECT_TRUE(empty.vertices.empty());
+  EXPECT_EQ(empty.max_search_iterations, 1000);
+}
+
+TEST(NavmeshGraph, OnlyEdgesRunInOppositeDirectionsLink) {
+  const std::vector<glm::vec3> points = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, -1}, {1, 0, 1}};
+  // Both run (0, 1): not neighbours.
+  const TriangleDefinition same[] = {{{0, 1, 2}}, {{0, 1, 3}}};
+  EXPECT_EQ(neighbours_of(make_graph(same, points)), (std::vector<std::vector<u32>>{{}, {}}));
+
+  // (1, 0) is run by triangles 1 and 2: the edge table keeps triangle 2, which triangle 0 finds;
+  // triangle 1 still finds triangle 0 through its own lookup of (0, 1).
+  const TriangleDefinition shared[] = {{{0, 1, 2}}, {{1, 0, 3}}, {{1, 0, 4}}};
+  EXPECT_EQ(neighbours_of(make_graph(shared, points)), (std::vector<std::vector<u32>>{{2, 1}, {0}, {0}}));
+}
+
+TEST(Navmesh, RefusesTrianglesNamingMissingVertices) {
+  auto made = Navmesh::create({TriangleDefinition{{0, 1, 2}}, TriangleDefinition{{0, 2, 4}}}, kSquare);
+  ASSERT_FALSE(made.has_value());
+  EXPECT_EQ(made.error(), "Triangle 1 refers to vertex 4, but the mesh has 4 vertices");
+
+  // A saved mesh with such a triangle fails its visit and leaves the mesh being read as it was.
+  Visitor writer;
+  {
+    auto region = writer.enter_region("Mesh");
+    std::vector<glm::vec3> vertices = kSquare;
+    std::vector<TriangleDefinition> triangles = {{{0, 1, 9}}};
+    ASSERT_TRUE(torvu::visit("Vertices", vertices, writer));
+    ASSERT_TRUE(torvu::visit("Triangles", triangles, writer));
+  }
+  Visitor reader = test_util::reread(writer);
+  Navmesh read = square();
+  auto visited = read.visit("Mesh", reader);
+  ASSERT_FALSE(visited.has_value());
+  EXPECT_NE(visited.error().to_string().find("Triangle 0 refers to vertex 9"), std::string::npos)
+      << visited.error().to_string();
+  EXPECT_EQ(read.triangles().size(), 2u);
+  EXPECT_EQ(read.graph().vertices.size(), 2u);
+}
+
+TEST(Navmesh, ReadsBackInBothEncodingsWithGraphAndOctreeRebuilt) {
+  Navmesh mesh = square();
+  Visitor writer;
+  ASSERT_TRUE(mesh.visit("Mesh", writer));
+  // Only the lists are saved.
+  const std::string text = writer.save_ascii_to_string();
+  EXPECT_EQ(text.find("Graph"), std::string::npos);
+  EXPECT_EQ(text.find("Octree"), std::string::npos);
+  for (const bool binary : {false, true}) {
+    Visitor reader = through_file(writer, binary);
+    Navmesh read;
+    ASSERT_TRUE(read.visit("Mesh", reader)) << binary;
+    EXPECT_EQ(read.vertices(), mesh.vertices());
+    EXPECT_EQ(read.triangles(), mesh.triangles());
+    EXPECT_EQ(read.graph(), mesh.graph());
+    std::vector<u32> hits;
+    read.octree().point_query(glm::vec3(0.5f, 0.0f, 0.5f), hits);
+    EXPECT_EQ(hits, (std::vector<u32>{0, 1}));
+  }
+}
+
+// ---- The node ----------------------------------------------------------------------------------
+
+NavigationalMesh made_by_registry() {
+  auto entry = NavigationalMesh::constructor();
+  EXPECT_EQ(entry.group, "");
+  EXPECT_EQ(entry.assembly_name, "torvu-impl");
+  EXPECT_EQ(entry.variants.size(), 1u);
+  EXPECT_EQ(entry.variants[0].name, "Navmesh");
+  Graph graph;
+  Node node = std::move(entry.variants[0].constructor(graph)).into_owned();
+  EXPECT_EQ(node.name(), "Navmesh");
+  return *node.cast<NavigationalMesh>();
+}
+
+TEST(NavigationalMesh, TheRegistrysSquareDraws726GreenLines) {
+  NavigationalMesh node = made_by_registry();
+  SceneDrawingContext drawing;
+  node.debug_draw(drawing);
+  ASSERT_EQ(drawing.lines.size(), 4u * 180u + 2u * 3u);
+  for (const Line& line : drawing.lines) EXPECT_EQ(line.color, (Color{0, 255, 0, 255}));
+
+  // The first sphere, against the formula: stack s, slice k, six lines but none above the first
+  // stack's top or below the last stack's bottom.
+  const glm::vec3 p = kSquare[0];
+  const auto point = [&](f32 theta, f32 phi) {
+    return p + glm::vec3(0.1f * std::sin(theta) * std::cos(phi), 0.1f * std::sin(theta) * std::sin(phi),
+                         0.1f * std::cos(theta));
+  };
+  std::vector<Line> expected;
+  for (u32 s = 0; s < 6; ++s) {
+    for (u32 k = 0; k < 6; ++k) {
+      const f32 t0 = s * 0.5235988f, t1 = (s + 1) * 0.5235988f, f0 = k * 1.0471976f,
+                f1 = (k + 1) * 1.0471976f;
+      const Color g{0, 255, 0, 255};
+      if (s != 5) {
+        expected.push_back({point(t0, f0), point(t1, f0), g});
+        expected.push_back({point(t1, f0), point(t1, f1), g});
+        expected.push_back({point(t1, f1), point(t0, f0), g});
+      }
+      if (s != 0) {
+        expected.push_back({point(t1, f1), point(t0, f1), g});
+        expected.push_back({point(t0, f1), point(t0, f0), g});
+        expected.push_back({point(t0, f0), point(t1, f1), g});
+      }
+    }
+  }
+  ASSERT_EQ(expected.size(), 180u);
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), drawing.lines.begin()));
+  // Then the triangles' edges.
+  EXPECT_EQ(drawing.lines[720].begin, kSquare[0]);
+  EXPECT_EQ(drawing.lines[720].end, kSquare[1]);
+  EXPECT_EQ(drawing.lines[725].begin, kSquare[3]);
+  EXPECT_EQ(drawing.lines[725].end, kSquare[0]);
+
+  NavigationalMesh empty = NavigationalMeshBuilder(BaseBuilder()).build_navigational_mesh();
+  SceneDrawingContext none;
+  empty.debug_draw(none);
+  EXPECT_TRUE(none.lines.empty());
+}
+
+TEST(NavigationalMesh, CopiesShareOneMesh) {
+  NavigationalMesh original = NavigationalMeshBuilder(BaseBuilder()).build_navigational_mesh();
+  NavigationalMesh copy = original;
+  *copy.navmesh.get().value->write() = square();
+  SceneDrawingContext drawing;
+  original.debug_draw(drawing);
+  EXPECT_EQ(drawing.lines.size(), 726u);
+  auto boxed = ReflectRef::of(original).try_clone_box();
+  ASSERT_TRUE(boxed);
+  EXPECT_EQ(take<NavigationalMesh>(std::move(*boxed)).value().navmesh.get().value,
+            original.navmesh.get().value);
+
+  Visitor writer;
+  ASSERT_TRUE(original.visit("Node", writer));
+  Visitor reader = test_util::reread(writer);
+  NavigationalMesh read;
+  ASSERT_TRUE(read.visit("Node", reader));
+  EXPECT_EQ(read.navmesh.get(), copy.navmesh.get());
+  EXPECT_EQ(read.navmesh.get().value->read()->graph(), square().graph());
+  EXPECT_EQ(read.navmesh.flags(), original.navmesh.flags() & VariableFlags::MODIFIED);
+}
+
+TEST(NavigationalMesh, ContainersCompareTrianglesAndVerticesAsFloats) {
+  const navmesh::Container a(square());
+  const navmesh::Container b(square());
+  EXPECT_TRUE(a == b);
+  const navmesh::Container empty;
+  EXPECT_FALSE(a == empty);
+  auto with_nan = kSquare;
+  with_nan[2].y = std::numeric_limits<f32>::quiet_NaN();
+  const navmesh::Container nan(Navmesh::create({TriangleDefinition{{0, 1, 2}}}, with_nan).value());
+  EXPECT_FALSE(nan == nan);
+
+  EXPECT_EQ(ReflectRef::of(a).type_name(), "torvu_impl::scene::navmesh::Container");
+  EXPECT_EQ(ReflectRef::of(*a.value->read()).type_name(), "torvu_impl::utils::navmesh::Navmesh");
+  EXPECT_EQ(ReflectRef::of(*a.value->read()).doc(), " See module docs.");
+  const NavigationalMesh node;
+  EXPECT_EQ(ReflectRef::of(node).type_name(), "torvu_impl::scene::navmesh::NavigationalMesh");
+  EXPECT_EQ(node.id(), uuid_literal("d0ce963c-b50a-4707-bd21-af6dc0d1c668"));
+}
+
+}  // namespace
+}  // namespace torvu::navmesh_test
