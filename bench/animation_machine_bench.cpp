@@ -40,7 +40,8 @@ Animation<H> clip(u32 seed) {
       }
       rotation.set_curve(c, Curve(std::move(keys)));
     }
-    animation.add_track_with_binding(TrackBinding<H>(H(bone + 1, 1)), Track(rotation, ValueBinding::rotation()));
+    animation.add_track_with_binding(TrackBinding<H>(H(bone + 1, 1)),
+                                     Track(rotation, ValueBinding::rotation()));
     if (bone == 0) {
       TrackDataContainer position(TrackValueKind::Vector3);
       position.set_curve(2, Curve({CurveKey(0.0f, 0.0f, CurveKeyKind::linear()),
@@ -51,14 +52,15 @@ Animation<H> clip(u32 seed) {
   return animation;
 }
 
-void add_blend_layer(Machine<H>& machine, MachineLayer<H>& layer, AnimationContainer<H>& animations, u32 clips,
-                     const std::string& prefix) {
+void add_blend_layer(Machine<H>& machine, MachineLayer<H>& layer, AnimationContainer<H>& animations,
+                     u32 clips, const std::string& prefix) {
   std::vector<BlendPose<H>> inputs;
   for (u32 i = 0; i < clips; ++i) {
     const auto animation = animations.add(clip(i * 7 + static_cast<u32>(prefix.size())));
     const std::string parameter = prefix + std::to_string(i);
     machine.parameters_mut().add(parameter, Parameter::weight(i == 0 ? 1.0f : 0.0f));
-    inputs.emplace_back(PoseWeight::parameter(parameter), layer.add_node(PoseNode<H>::make_play_animation(animation)));
+    inputs.emplace_back(PoseWeight::parameter(parameter),
+                        layer.add_node(PoseNode<H>::make_play_animation(animation)));
   }
   const auto blend = layer.add_node(PoseNode<H>(BlendAnimations<H>(std::move(inputs))));
   layer.set_entry_state(layer.add_state(State<H>(prefix, blend)));
@@ -122,7 +124,7 @@ void BM_SoldierMachineNodeUpdate(benchmark::State& state) {
 BENCHMARK(BM_SoldierMachineNodeUpdate)->Unit(benchmark::kMicrosecond);
 
 // What the game's own node did in its update before the engine's node replaced it: the same
-// machine evaluated against the player's animations, each value written into its bone.
+// machine evaluated against the player's animations, the pose written into the bones.
 void BM_SoldierFormerMachineNodeUpdate(benchmark::State& state) {
   RunningSoldier soldier;
   if (!soldier.ready()) return state.SkipWithError("no soldier");
@@ -138,19 +140,7 @@ void BM_SoldierFormerMachineNodeUpdate(benchmark::State& state) {
       continue;
     }
     const auto& pose = machine.evaluate_pose(player->animations.get_value_mut_silent(), 1.0f / 192.0f);
-    for (const auto& node_pose : pose.poses()) {
-      auto bone = graph.pool_mut().try_borrow_mut(node_pose.node);
-      if (!bone) continue;
-      for (const torvu::BoundValue& bound : node_pose.values.values) {
-        torvu::Transform& t = (*bone)->base_mut().local_transform_mut();
-        if (const auto* v = std::get_if<glm::vec3>(&bound.value)) {
-          if (bound.binding.id() == 0) t.set_position(*v);
-          if (bound.binding.id() == 1) t.set_scale(*v);
-        } else if (const auto* q = std::get_if<glm::quat>(&bound.value); q && bound.binding.id() == 2) {
-          t.set_rotation(*q);
-        }
-      }
-    }
+    torvu::apply_animation_pose(graph.pool_mut(), pose);
     graph.pool_mut().put_back(std::move(ticket), std::move(taken));
     benchmark::ClobberMemory();
   }

@@ -60,7 +60,8 @@ void BM_GraphUpdateOverUnchangedSoundNodes(benchmark::State& state) {
 BENCHMARK(BM_GraphUpdateOverUnchangedSoundNodes)->Unit(benchmark::kMicrosecond);
 
 // 200 play-once effects a second for a minute at 60 updates a second, mixed as they play. The
-// node pool, the source pool and the heap in use stop growing after the first second.
+// node pool, the source pool and the heap in use stop growing after the first second; a spawn
+// costs its build and the graph updates that make and free its source (the mix left out).
 void BM_PlayOnceSpawnsForAMinute(benchmark::State& state) {
   for (auto _ : state) {
     Scene scene = Scene::make_new();
@@ -80,8 +81,9 @@ void BM_PlayOnceSpawnsForAMinute(benchmark::State& state) {
             .with_play_once(true)
             .build(scene.graph);
       }
-      spawning += std::chrono::steady_clock::now() - started;
+      // The update makes the new sources and removes the finished nodes: part of a spawn's cost.
       scene.graph.update(glm::vec2(1.0f), 1.0f / 60.0f, {});
+      spawning += std::chrono::steady_clock::now() - started;
       engine.state()->render(block);
       if (frame == 59) {
         nodes_after_first = scene.graph.pool().record_count();

@@ -21,7 +21,7 @@ using varlen::game::testing::CharacterTest;
 constexpr u64 kGoldenPoseHash = 0xed37d8524918d393ull;
 
 // The game's former node, as it was: the machine evaluated against the player's animations and
-// every sampled value written straight into its bone.
+// the pose written into the bones by the engine's apply, as that node called it.
 class FormerCharacterMachine final : public torvu::NodeOf<FormerCharacterMachine> {
  public:
   static constexpr torvu::Uuid kTypeUuid = torvu::uuid_literal("5b0e6f0a-8f3e-4d57-9a39-7c1f2b8e4d21");
@@ -35,20 +35,9 @@ class FormerCharacterMachine final : public torvu::NodeOf<FormerCharacterMachine
     if (!node) return;
     auto* player = (*node)->cast<torvu::AnimationPlayer>();
     if (!player || !(*node)->base().is_globally_enabled()) return;
+    // Time positions move as the machine plays: not an edit a prefab instance should keep.
     const auto& pose = machine.evaluate_pose(player->animations.get_value_mut_silent(), context.dt);
-    for (const auto& node_pose : pose.poses()) {
-      auto bone = context.nodes.try_borrow_mut(node_pose.node);
-      if (!bone) continue;
-      for (const torvu::BoundValue& bound : node_pose.values.values) {
-        torvu::Transform& t = (*bone)->base_mut().local_transform_mut();
-        if (const auto* v = std::get_if<glm::vec3>(&bound.value)) {
-          if (bound.binding.id() == 0) t.set_position(*v);
-          if (bound.binding.id() == 1) t.set_scale(*v);
-        } else if (const auto* q = std::get_if<glm::quat>(&bound.value); q && bound.binding.id() == 2) {
-          t.set_rotation(*q);
-        }
-      }
-    }
+    torvu::apply_animation_pose(context.nodes, pose);
   }
   torvu::VisitResult visit(std::string_view, torvu::Visitor&) override { return {}; }
 

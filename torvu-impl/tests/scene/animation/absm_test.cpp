@@ -124,6 +124,30 @@ TEST(AnimationBlendingStateMachine, AnAnimationTwoLayersPlayAdvancesOnce) {
   EXPECT_EQ(rig.the_player().animations.get().get(rig.at1)->time_position, 0.0f);  // not played
 }
 
+TEST(AnimationBlendingStateMachine, BothEndsOfATransitionAdvanceTheirAnimationOnceAndADisabledOneHolds) {
+  Rig rig;
+  NodeMachine machine;
+  Layer& layer = machine.layers_mut()[0];
+  const auto a = layer.add_state(State("A", layer.add_node(PoseNode::make_play_animation(rig.at0))));
+  const auto b = layer.add_state(State("B", layer.add_node(PoseNode::make_play_animation(rig.at0))));
+  layer.add_transition(Transition("Slow", a, b, 10.0f, "Go"));
+  machine.parameters_mut().add("Go", machine::Parameter::rule(true));
+  Layer held;
+  held.set_entry_state(held.add_state(State("Held", held.add_node(PoseNode::make_play_animation(rig.at1)))));
+  machine.layers_mut().push_back(std::move(held));
+  rig.add_machine(std::move(machine), rig.player);
+  rig.the_player().auto_apply = false;
+  rig.step(0.1f);
+  rig.the_player().animations.get_value_mut_silent().get_mut(rig.at1)->enabled = false;
+  rig.step(0.1f);
+  rig.step(0.1f);
+  EXPECT_TRUE(rig.machine().layers()[0].active_transition().is_some());
+  EXPECT_NEAR(rig.the_player().animations.get().get(rig.at0)->time_position, 0.3f, 1e-6f);
+  EXPECT_NEAR(rig.the_player().animations.get().get(rig.at1)->time_position, 0.1f, 1e-6f);
+  // The held layer still blends the pose its animation stands at.
+  EXPECT_FLOAT_EQ(rig.x(), 1.0f);
+}
+
 TEST(AnimationBlendingStateMachine, AMaskedNodeGetsNothingFromItsLayer) {
   Rig rig;
   NodeMachine machine = rig.two_states(0.3f);

@@ -2,13 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "scene/sound/sound_fixture.hpp"
+#include "torvu-core/visitor/visitor_file.hpp"
+#include "torvu-impl/scene/pivot.hpp"
+#include "torvu-impl/scene/serialization_context.hpp"
 #include "torvu-impl/scene/sound/context.hpp"
+#include "torvu-impl/scene/sound/listener.hpp"
 
 namespace torvu::sound_node_test {
 namespace {
@@ -426,6 +434,46 @@ TEST(SoundVisit, RoundTripsInBothEncodingsAndOlderFilesGetTheDefaults) {
   ASSERT_TRUE(negative_reader.has_value());
   ASSERT_TRUE(read.visit("Sound", *negative_reader).has_value());
   EXPECT_EQ(read.playback_time.get(), 0.0f);
+}
+
+// A whole scene through a file: the nodes come back without sources and make them again; the
+// file never holds the native sources, however often it is saved.
+TEST_F(SoundSyncTest, ASceneReadFromItsFileHasNoSourcesUntilItsNodesSynchronise) {
+  ListenerBuilder(BaseBuilder().with_name("Ear")).build(graph());
+  add(SoundBuilder(BaseBuilder().with_name("Hum")).with_looping(true).with_status(Status::Playing));
+  update();
+  ASSERT_EQ(source_count(), 1u);
+  const auto saved_bytes = [](Scene& from) {
+    Visitor writer;
+    EXPECT_TRUE(from.visit(writer));
+    const auto path =
+        std::filesystem::temp_directory_path() / ("sound_scene_" + std::to_string(::getpid()) + ".bin");
+    EXPECT_TRUE(save_binary_to_file(writer, path));
+    std::ifstream in(path, std::ios::binary);
+    std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    return bytes;
+  };
+  const auto read = [](const std::vector<u8>& bytes) {
+    auto reader = Visitor::load_from_memory(std::span<const u8>(bytes));
+    EXPECT_TRUE(reader);
+    auto context = std::make_shared<SerializationContext>();
+    context->node_constructors.add<Pivot>();
+    context->node_constructors.add<Sound>();
+    context->node_constructors.add<Listener>();
+    reader->blackboard().register_object(context);
+    Scene loaded;
+    EXPECT_TRUE(loaded.visit(*reader));
+    return loaded;
+  };
+  Scene loaded = read(saved_bytes(scene));
+  EXPECT_EQ(loaded.graph.sound_context.native().state()->sources.alive_count(), 0u);
+  loaded.graph.update(glm::vec2(1.0f), 1.0f / 60.0f, {});
+  EXPECT_EQ(loaded.graph.sound_context.native().state()->sources.alive_count(), 1u);
+  Scene again = read(saved_bytes(loaded));
+  EXPECT_EQ(again.graph.sound_context.native().state()->sources.alive_count(), 0u);
+  again.graph.update(glm::vec2(1.0f), 1.0f / 60.0f, {});
+  EXPECT_EQ(again.graph.sound_context.native().state()->sources.alive_count(), 1u);
 }
 
 }  // namespace
