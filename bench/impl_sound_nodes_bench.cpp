@@ -60,15 +60,15 @@ void BM_GraphUpdateOverUnchangedSoundNodes(benchmark::State& state) {
 BENCHMARK(BM_GraphUpdateOverUnchangedSoundNodes)->Unit(benchmark::kMicrosecond);
 
 // 200 play-once effects a second for a minute at 60 updates a second, mixed as they play. The
-// node pool, the source pool and the heap in use stop growing after the first second; a spawn
-// costs its build and the graph updates that make and free its source (the mix left out).
+// node pool, the source pool and the heap in use stop growing after the first second. A spawn's
+// build and the graph updates over the nodes' lives are timed apart, the mix left out.
 void BM_PlayOnceSpawnsForAMinute(benchmark::State& state) {
   for (auto _ : state) {
     Scene scene = Scene::make_new();
     sound::SoundEngine engine = sound::SoundEngine::without_device();
     engine.state()->add_context(scene.graph.sound_context.native());
     std::vector<sound::Frame> block(735);
-    std::chrono::nanoseconds spawning{0};
+    std::chrono::nanoseconds spawning{0}, updating{0};
     u32 spawned = 0, nodes_after_first = 0, sources_after_first = 0;
     usize heap_after_first = 0;
     for (u32 frame = 0; frame < 60 * 60; ++frame) {
@@ -81,9 +81,11 @@ void BM_PlayOnceSpawnsForAMinute(benchmark::State& state) {
             .with_play_once(true)
             .build(scene.graph);
       }
-      // The update makes the new sources and removes the finished nodes: part of a spawn's cost.
+      const auto built = std::chrono::steady_clock::now();
+      spawning += built - started;
+      // Makes the new sources, updates the live nodes and removes the finished ones.
       scene.graph.update(glm::vec2(1.0f), 1.0f / 60.0f, {});
-      spawning += std::chrono::steady_clock::now() - started;
+      updating += std::chrono::steady_clock::now() - built;
       engine.state()->render(block);
       if (frame == 59) {
         nodes_after_first = scene.graph.pool().record_count();
@@ -92,6 +94,8 @@ void BM_PlayOnceSpawnsForAMinute(benchmark::State& state) {
       }
     }
     state.counters["us_per_spawn"] = static_cast<double>(spawning.count()) / 1e3 / spawned;
+    // The graph's share over each node's life, from its source's creation to its removal.
+    state.counters["update_us_per_spawn"] = static_cast<double>(updating.count()) / 1e3 / spawned;
     state.counters["node_pool_growth"] =
         static_cast<double>(scene.graph.pool().record_count()) - nodes_after_first;
     state.counters["source_pool_growth"] =

@@ -180,6 +180,12 @@ void Sound::create_native(NativeSyncContext& context) {
 }
 
 void Sound::copy_changes(NativeSyncContext& context) {
+  // Most nodes change nothing in most updates: they leave the context unlocked.
+  const VariableFlags changed = buffer.flags() | max_distance.flags() | rolloff_factor.flags() |
+                                lowpass_cutoff_hz.flags() | reverb_send.flags() | radius.flags() |
+                                playback_time.flags() | pitch.flags() | looping.flags() | panning.flags() |
+                                gain.flags() | spatial_blend.flags() | status.flags() | audio_bus.flags();
+  if (!changed.contains(VariableFlags::NEED_SYNC)) return;
   auto state = context.sound_context.native().state();
   auto found = state->sources.try_borrow_mut(native_);
   if (!found) {
