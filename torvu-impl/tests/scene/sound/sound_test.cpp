@@ -2,17 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "scene/sound/sound_fixture.hpp"
-#include "torvu-core/visitor/visitor_file.hpp"
 #include "torvu-impl/scene/pivot.hpp"
 #include "torvu-impl/scene/serialization_context.hpp"
 #include "torvu-impl/scene/sound/context.hpp"
@@ -446,13 +441,7 @@ TEST_F(SoundSyncTest, ASceneReadFromItsFileHasNoSourcesUntilItsNodesSynchronise)
   const auto saved_bytes = [](Scene& from) {
     Visitor writer;
     EXPECT_TRUE(from.visit(writer));
-    const auto path =
-        std::filesystem::temp_directory_path() / ("sound_scene_" + std::to_string(::getpid()) + ".bin");
-    EXPECT_TRUE(save_binary_to_file(writer, path));
-    std::ifstream in(path, std::ios::binary);
-    std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(path);
-    return bytes;
+    return through_binary_file(writer, "sound_scene");
   };
   const auto read = [](const std::vector<u8>& bytes) {
     auto reader = Visitor::load_from_memory(std::span<const u8>(bytes));
