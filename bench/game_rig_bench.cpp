@@ -15,20 +15,9 @@
 #include "game/character/hitbox_cast.hpp"
 #include "game/character/look_at.hpp"
 #include "game/character/pose_capture.hpp"
-#include <filesystem>
-#include <unistd.h>
-
-#include "game/character/character_manager.hpp"
-#include "torvu-core/dyn_type.hpp"
-#include "torvu-core/task_pool.hpp"
-#include "torvu-impl/import/model/model_loader.hpp"
+#include "soldier_world.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-impl/scene/pivot.hpp"
-#include "torvu-impl/scene/scene.hpp"
-#include "torvu-impl/scene/serialization_context.hpp"
-#include "torvu-resource/fs_resource_io.hpp"
-#include "torvu-resource/manager.hpp"
-#include "varlen-tools/data_set.hpp"
 
 namespace game_rig_bench {
 namespace {
@@ -143,41 +132,7 @@ void BM_ShotAgainstTenBodies(benchmark::State& state) {
 }
 BENCHMARK(BM_ShotAgainstTenBodies)->Unit(benchmark::kMicrosecond);
 
-// The soldier written by the data tool into a temporary data root, which becomes the working
-// directory; a manager and scene over it.
-struct SoldierWorld {
-  std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::path root =
-      std::filesystem::temp_directory_path() / ("varlen-rig-bench-" + std::to_string(::getpid()));
-  std::unique_ptr<torvu::ResourceManager> resources;
-  torvu::Scene scene = torvu::Scene::make_new();
-  std::optional<CharacterManager> manager;
-
-  SoldierWorld() {
-    std::filesystem::create_directories(root);
-    const varlen::tools::DataPart parts[] = {varlen::tools::DataPart::Characters};
-    if (!varlen::tools::write_data_set(root / "data", parts)) return;
-    std::filesystem::current_path(root);
-    resources = std::make_unique<torvu::ResourceManager>(std::make_shared<torvu::FsResourceIo>(),
-                                                         std::make_shared<torvu::TaskPool>(1));
-    torvu::register_model_resources(*resources, std::make_shared<torvu::SerializationContext>(),
-                                    std::make_shared<torvu::DynTypeConstructorContainer>());
-    resources->update_or_load_registry();
-    if (auto m = CharacterManager::new_headless(*resources)) manager.emplace(std::move(*m));
-  }
-  ~SoldierWorld() {
-    std::filesystem::current_path(previous);
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-  }
-  CharacterUpdate update(u32 id, glm::vec3 at) const {
-    CharacterUpdate u;
-    u.player_id = varlen::game::PlayerId(id);
-    u.position = at;
-    u.dt = 1.0f / 192.0f;
-    return u;
-  }
-};
+using bench_support::SoldierWorld;
 
 // What the server does per player and tick: the manager's update, the graph step that runs the
 // animation machine, the pose capture.

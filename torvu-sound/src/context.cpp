@@ -263,7 +263,17 @@ VisitResult State::visit(std::string_view name, Visitor& visitor) {
     TORVU_VISIT_TRY(torvu::visit("Basis", listener.basis, visitor));
     TORVU_VISIT_TRY(torvu::visit("Position", listener.position, visitor));
   }
-  if (!serialization_options.skip_sources) TORVU_VISIT_TRY(sources.visit("Sources", visitor));
+  if (!serialization_options.skip_sources) {
+    // A context saved without its sources has no such region: reading it leaves the pool empty.
+    bool stored = true;
+    if (visitor.is_reading()) {
+      auto probe = visitor.enter_region("Sources");
+      stored = probe.has_value();
+      if (!probe && probe.error().kind() != VisitError::Kind::RegionDoesNotExist)
+        return std::unexpected(std::move(probe).error());
+    }
+    if (stored) TORVU_VISIT_TRY(sources.visit("Sources", visitor));
+  }
   if (!serialization_options.skip_bus_graph) TORVU_VISIT_TRY(bus_graph.visit("BusGraph", visitor));
   TORVU_VISIT_TRY(visit_renderer(renderer, visitor));
   TORVU_VISIT_TRY(torvu::visit("Paused", paused, visitor));

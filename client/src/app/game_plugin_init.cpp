@@ -124,9 +124,8 @@ torvu::GameResult Game::init(const std::optional<std::string>&, torvu::PluginCon
   if (!sphere)
     torvu::panic(fmt::format("failed to load HRIR data from {}: {}", kHrirPath, sphere.error().debug()));
   VLOG_INFO(kTarget, "Loaded HRTF dataset: {}", kHrirPath);
-  if (const torvu::sound::SoundContext* sound =
-          torvu::scene_sound_context(context.scenes.try_get(this->scene)->graph.sound_context)) {
-    auto state = sound->state();
+  {
+    auto state = context.scenes.try_get(this->scene)->graph.sound_context.native().state();
     torvu::sound::HrtfRenderer hrtf;
     hrtf.hrir_resource = torvu::Resource<torvu::sound::HrirSphereResourceData>::new_ok(
         torvu::Uuid::new_v4(), torvu::ResourceKind::Embedded,

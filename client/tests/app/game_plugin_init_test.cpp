@@ -79,9 +79,7 @@ TEST(PluginInit, TheSceneCameraAndBusTreeOfAStartWithoutAMap) {
   EXPECT_FALSE(r.game.network) << "not handshaking";
   EXPECT_FALSE(r.log.contains("Attempting connection"));
 
-  const snd::SoundContext* sound = torvu::scene_sound_context(r.scene().graph.sound_context);
-  ASSERT_NE(sound, nullptr);
-  auto state = sound->state();
+  auto state = r.scene().graph.sound_context.native().state();
   EXPECT_TRUE(state->renderer.is_hrtf());
   const snd::AudioBusGraph& graph = state->bus_graph;
   const snd::AudioBus& primary = *graph.try_get_bus(graph.root);

@@ -1,5 +1,5 @@
-// The character's two-layer blending state machine (locomotion, upper body), its node, and the
-// state switch with its one-shot clip restarts.
+// The character's two-layer blending state machine (locomotion, upper body) in the engine's
+// machine node, and the state switch with its one-shot clip restarts.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,7 +10,6 @@
 
 #include "game/character/character_animation.hpp"
 #include "game/character/character_instance.hpp"
-#include "game/character/character_state_machine.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-impl/scene/animation/animation_player.hpp"
 #include "torvu-impl/scene/graph.hpp"
@@ -182,29 +181,24 @@ NodeHandle add_character_state_machine(torvu::Graph& graph, NodeHandle root, Nod
   if (!machine) return NodeHandle();
   // The machine plays the clips; the player's own playback would add all of them on top.
   if (auto* player = graph.try_get_as_mut<torvu::AnimationPlayer>(animation_player)) player->auto_apply = false;
-  torvu::Base base = torvu::BaseBuilder().with_name("CharacterABSM").build_base();
-  const NodeHandle node =
-      graph.add_node(torvu::Node(CharacterStateMachine(std::move(base), std::move(*machine), animation_player)));
+  const NodeHandle node = torvu::AnimationBlendingStateMachineBuilder(torvu::BaseBuilder().with_name("CharacterABSM"))
+                              .with_machine(std::move(*machine))
+                              .with_animation_player(animation_player)
+                              .build(graph);
   (void)graph.link_nodes(node, root);
   return node;
 }
 
-void CharacterStateMachine::update(torvu::NodeUpdateContext& context) {
-  auto node = context.nodes.try_borrow_mut(animation_player);
-  if (!node) return;
-  auto* player = (*node)->cast<torvu::AnimationPlayer>();
-  if (!player || !(*node)->base().is_globally_enabled()) return;
-  // Time positions move as the machine plays: not an edit a prefab instance should keep.
-  const auto& pose = machine.evaluate_pose(player->animations.get_value_mut_silent(), context.dt);
-  torvu::apply_animation_pose(context.nodes, pose);
+CharacterMachine* character_machine(torvu::Graph& graph, NodeHandle absm) {
+  auto node = graph.try_get_node_mut(absm);
+  if (!node) return nullptr;
+  auto* found = torvu::ComponentProvider<torvu::Node>::query_component_mut<torvu::AnimationBlendingStateMachine>(**node);
+  return found ? &found->machine.get_value_mut_silent() : nullptr;
 }
 
-torvu::VisitResult CharacterStateMachine::visit(std::string_view name, torvu::Visitor& visitor) {
-  auto region = visitor.enter_region(name);
-  if (!region) return std::unexpected(std::move(region).error());
-  TORVU_VISIT_TRY(base.visit("Base", visitor));
-  TORVU_VISIT_TRY(machine.visit("Machine", visitor));
-  return torvu::visit("AnimationPlayer", animation_player, visitor);
+const CharacterMachine* character_machine(const torvu::Graph& graph, NodeHandle absm) {
+  // The lookup changes nothing: the mutable one serves both.
+  return character_machine(const_cast<torvu::Graph&>(graph), absm);
 }
 
 void CharacterInstance::apply_state_to_absm(torvu::Graph& graph, AnimationState new_state) {

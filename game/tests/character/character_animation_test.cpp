@@ -43,7 +43,7 @@ class CharacterAnimationTest : public CharacterTest {
     return std::move(*c);
   }
   const CharacterMachine& machine(const CharacterInstance& c) {
-    return scene.graph.try_get_as<CharacterStateMachine>(c.absm)->machine;
+    return *character_machine(scene.graph, c.absm);
   }
   torvu::NodeAnimation& clip(const CharacterInstance& c, ClipHandle h) {
     return *scene.graph.try_get_as_mut<torvu::AnimationPlayer>(c.animation_player)
@@ -82,7 +82,7 @@ TEST_F(CharacterAnimationTest, TheMachineDrivesTheBonesEachUpdate) {
   // Jogging forward: the stride moves the thigh away from the idle pose over a quarter stride.
   scene.graph.update(glm::vec2(1.0f), 0.0f, {});
   const glm::quat idle = scene.graph.node(thigh).base().local_transform().rotation().get();
-  auto& params = scene.graph.try_get_as_mut<CharacterStateMachine>(c.absm)->machine.parameters_mut();
+  auto& params = character_machine(scene.graph, c.absm)->parameters_mut();
   params.set("LocoGroundIdleW", torvu::machine::Parameter::weight(0.0f));
   params.set("LocoGroundFwdW", torvu::machine::Parameter::weight(1.0f));
   for (int i = 0; i < 40; ++i) scene.graph.update(glm::vec2(1.0f), 1.0f / 192.0f, {});

@@ -4,7 +4,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "game/character/character_state_machine.hpp"
+#include "game/character/character_animation.hpp"
 #include "support/character_fixture.hpp"
 #include "torvu-impl/physics/collider/collider.hpp"
 #include "torvu-impl/physics/rigidbody/rigid_body.hpp"
@@ -44,7 +44,9 @@ TEST_F(CharacterInstanceTest, SpawnFindsEveryBoneClipAndChainOfTheSoldier) {
   EXPECT_EQ(scene.graph.node(c.hand_bone_l).base().name_str(), "DEF-hand.L");
   EXPECT_EQ(scene.graph.node(c.back_bomb_bone).base().name_str(), "DEF-spine.001");
   EXPECT_EQ(scene.graph.node(c.weapon).parent(), c.hand_bone);
-  EXPECT_TRUE(c.absm.is_some() && scene.graph.try_get_as<CharacterStateMachine>(c.absm));
+  EXPECT_TRUE(c.absm.is_some() && scene.graph.try_get_as<torvu::AnimationBlendingStateMachine>(c.absm));
+  EXPECT_EQ(scene.graph.node(c.absm).name(), "CharacterABSM");
+  EXPECT_EQ(scene.graph.try_get_as<torvu::AnimationBlendingStateMachine>(c.absm)->animation_player.get(), c.animation_player);
   EXPECT_EQ(scene.graph.node(c.absm).parent(), c.root);
   // Every moving clip of the soldier, each with a real length; every one-shot clip.
   EXPECT_EQ(c.ring_clip_durations.size(), 18u);

@@ -65,9 +65,7 @@ Engine::~Engine() { teardown(); }
 void Engine::teardown() {
   for (Handle<Scene> handle : scenes.live_handles()) {
     Scene* scene = scenes.try_get(handle);
-    if (sound_engine && scene->graph.sound_context.native() != nullptr) {
-      sound_engine->remove_context(scene->graph.sound_context.native());
-    }
+    if (sound_engine) sound_engine->remove_context(scene->graph.sound_context.native());
     scenes.remove(handle);
   }
   bool stopped = false;

@@ -7,6 +7,7 @@
 #include "torvu-impl/physics/joint/joint.hpp"
 #include "torvu-impl/physics/ragdoll/ragdoll.hpp"
 #include "torvu-impl/physics/rigidbody/rigid_body.hpp"
+#include "torvu-impl/scene/animation/absm.hpp"
 #include "torvu-impl/scene/animation/animation_player.hpp"
 #include "torvu-impl/scene/camera.hpp"
 #include "torvu-impl/scene/decal.hpp"
@@ -19,6 +20,8 @@
 #include "torvu-impl/scene/pivot.hpp"
 #include "torvu-impl/scene/rectangle.hpp"
 #include "torvu-impl/scene/reflection_probe.hpp"
+#include "torvu-impl/scene/sound/listener.hpp"
+#include "torvu-impl/scene/sound/sound.hpp"
 #include "torvu-impl/scene/sprite.hpp"
 #include "torvu-impl/scene/terrain/terrain.hpp"
 #include "torvu-impl/scene/tilemap/tile_map.hpp"
@@ -41,6 +44,8 @@ NodeConstructorContainer new_node_constructor_container() {
   registry.add<SpotLight>();
   registry.add<Mesh>();
   registry.add<ParticleSystem>();
+  registry.add<Sound>();
+  registry.add<Listener>();
   registry.add<Camera>();
   registry.add<Collider>();
   registry.add<Decal>();
@@ -50,6 +55,7 @@ NodeConstructorContainer new_node_constructor_container() {
   registry.add<Sprite>();
   registry.add<Terrain>();
   registry.add<AnimationPlayer>();
+  registry.add<AnimationBlendingStateMachine>();
   registry.add<NavigationalMesh>();
   registry.add<Ragdoll>();
   registry.add<tilemap::TileMap>();

@@ -103,7 +103,7 @@ using namespace graph_update_cpp;
 void Graph::defer_global_transforms_once(Handle<Node> subtree) { deferred_transform_roots_.push_back(subtree); }
 
 void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
-  sound_context.set_paused(switches.suspended);
+  sound_context.prepare_update(switches.suspended);
   if (switches.suspended) {
     deferred_transform_roots_.clear();
     return;

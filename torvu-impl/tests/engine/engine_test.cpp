@@ -8,6 +8,7 @@
 #include "torvu-material/shader.hpp"
 #include "torvu-texture/texture.hpp"
 #include "torvu-texture/texture_loader.hpp"
+#include "torvu-sound/context.hpp"
 
 namespace torvu::engine_test {
 namespace {
@@ -82,18 +83,8 @@ TEST_F(EnginePluginsTest, ScriptErrorsNameTheNodeOrUndefinedWhenItIsGone) {
 
 class RecordingSound final : public SoundEngineLink {
  public:
-  std::vector<const NativeSoundContext*> removed;
-  void remove_context(const NativeSoundContext* context) override { removed.push_back(context); }
-};
-
-class NullSoundContext final : public NativeSoundContext {
- public:
-  void set_paused(bool) override {}
-  bool is_paused() const override { return false; }
-  std::chrono::nanoseconds render_duration() const override { return {}; }
-  std::shared_ptr<NativeSoundContext> deep_clone() const override { return std::make_shared<NullSoundContext>(); }
-  std::string debug(bool) const override { return "Null"; }
-  VisitResult visit(std::string_view, Visitor&) override { return {}; }
+  std::vector<sound::SoundContext> removed;
+  void remove_context(const sound::SoundContext& context) override { removed.push_back(context); }
 };
 
 TEST_F(EnginePluginsTest, TeardownDetachesScenesFromSoundThenSwitchesPluginsOffThenReleasesTheWindow) {
@@ -104,8 +95,7 @@ TEST_F(EnginePluginsTest, TeardownDetachesScenesFromSoundThenSwitchesPluginsOffT
   auto engine = std::make_unique<Engine>(fake_graphics_params(shell), init);
   engine->resource_manager.update_or_load_registry();
   Scene scene = Scene::make_new();
-  scene.graph.sound_context = SoundContext(std::make_shared<NullSoundContext>());
-  const NativeSoundContext* native = scene.graph.sound_context.native();
+  const sound::SoundContext native = scene.graph.sound_context.native();
   engine->scenes.add(std::move(scene));
   auto plugin = std::make_unique<RecordingPlugin>();
   plugin->on_call = [&](std::string_view name, PluginContext& context) -> GameResult {
@@ -125,7 +115,8 @@ TEST_F(EnginePluginsTest, TeardownDetachesScenesFromSoundThenSwitchesPluginsOffT
   ASSERT_TRUE(engine->initialize_graphics_context(loop, pending, lag, 1.0f / 60));
   shell->calls.clear();
   engine.reset();
-  EXPECT_EQ(sound->removed, std::vector<const NativeSoundContext*>{native});
+  ASSERT_EQ(sound->removed.size(), 1u);
+  EXPECT_TRUE(sound->removed[0].same_as(native));
   EXPECT_EQ(shell->calls, (std::vector<std::string>{"on_deinit", "server released", "window released"}));
 }
 

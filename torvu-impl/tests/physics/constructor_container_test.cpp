@@ -51,6 +51,8 @@ TEST(NodeConstructorContainer, HoldsEveryNodeTypeSceneFilesCanName) {
       {"9856a3c1-ced7-47ec-b682-4dc4dea89d8f", "Light"},       // SpotLight
       {"caaf9d7b-bd74-48ce-b7cc-57e9dc65c2e6", "Mesh"},
       {"8b210eff-97a4-494f-ba7a-a581d3f4a442", ""},           // ParticleSystem
+      {"28621735-8cd1-4fad-8faf-ecd24bf8aa99", "Sound"},      // Sound
+      {"2c7dabc1-5666-4256-b020-01532701e4c6", "Sound"},      // Listener
       {"198d3aca-433c-4ce1-bb25-3190699b757f", ""},           // Camera
       {"bfaa2e82-9c19-4b99-983b-3bc115744a1d", "Physics"},    // Collider
       {"c4d24e48-edd1-4fb2-ad82-4b3d3ea985d8", ""},           // Decal
@@ -60,6 +62,7 @@ TEST(NodeConstructorContainer, HoldsEveryNodeTypeSceneFilesCanName) {
       {"60fd7e34-46c1-4ae9-8803-1f5f4c341518", ""},           // Sprite
       {"4b0a7927-bcd8-41a3-949a-dd10fba8e16a", ""},           // Terrain
       {"44d1c94e-354f-4f9a-b918-9d31c28aa16a", "Animation"},  // AnimationPlayer
+      {"4b08c753-2a10-41e3-8fb2-4fd0517e86bc", "Animation"},  // AnimationBlendingStateMachine
       {"d0ce963c-b50a-4707-bd21-af6dc0d1c668", ""},           // NavigationalMesh
       {"f4441683-dcef-472d-9d7d-4adca4579107", "Physics"},    // Ragdoll
       {"aa9a3385-a4af-4faf-a69a-8d3af1a3aa67", "2D"},         // tilemap::TileMap

@@ -8,6 +8,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "scene/scene_test_support.hpp"
+#include "torvu-sound/context.hpp"
 #include "torvu-test/expect_panic.hpp"
 
 namespace torvu::graph_test {
@@ -269,16 +270,6 @@ class RecordingEngine final : public PhysicsEngine<glm::vec3> {
   std::vector<f32>* steps_;
 };
 
-class TestSoundContext final : public NativeSoundContext {
- public:
-  bool paused = false;
-  void set_paused(bool p) override { paused = p; }
-  bool is_paused() const override { return paused; }
-  std::chrono::nanoseconds render_duration() const override { return std::chrono::nanoseconds(42); }
-  std::shared_ptr<NativeSoundContext> deep_clone() const override { return std::make_shared<TestSoundContext>(*this); }
-  std::string debug(bool) const override { return "TestSoundContext"; }
-  VisitResult visit(std::string_view, Visitor&) override { return {}; }
-};
 
 // root { parent { child { grandchild } } }, all linkers, updated once so that every cache is set.
 struct Chain {
@@ -385,20 +376,21 @@ TEST(GraphUpdate, ADeferredSubtreeKeepsItsGlobalsUntilTheCallerRecomputesThem) {
 }
 
 TEST(GraphUpdate, SuspendedOnlyPausesTheSound) {
-  auto sound = std::make_shared<TestSoundContext>();
   Chain chain;
-  chain.graph.sound_context = SoundContext(sound);
+  const auto paused = [&] { return chain.graph.sound_context.native().state()->paused; };
   chain.graph.node_mut(chain.parent).base_mut().local_transform_mut().set_position({3, 0, 0});
   GraphUpdateSwitches suspended;
   suspended.suspended = true;
   chain.update(0.02f, suspended);
-  EXPECT_TRUE(sound->paused);
+  EXPECT_TRUE(paused());
   EXPECT_EQ(chain.at(chain.parent).updates, 0u);
   EXPECT_EQ(chain.at(chain.parent).global_changes, 0u);
   chain.update();
-  EXPECT_FALSE(sound->paused);
+  EXPECT_FALSE(paused());
   EXPECT_EQ(chain.at(chain.parent).global_changes, 1u);
   EXPECT_EQ(glm::vec3(chain.graph.node(chain.grandchild).base().global_transform()[3]), glm::vec3(3, 0, 0));
+  chain.graph.sound_context.native().state()->render_duration = std::chrono::nanoseconds(42);
+  chain.update();
   EXPECT_EQ(chain.graph.performance_statistics.sound_update_time, std::chrono::nanoseconds(42));
 }
 
@@ -503,7 +495,7 @@ TEST(GraphTexts, SummaryAndDebugText) {
   Graph empty;
   const std::string text = empty.debug();
   EXPECT_EQ(text.rfind("Graph { physics: PhysicsWorld, physics2d: PhysicsWorld, sound_context: SoundContext { "
-                       "native: None }, ",
+                       "native: SoundContext { sources: 0, paused: false } }, ",
                        0),
             0u)
       << text;

@@ -175,7 +175,7 @@ TEST(SceneVisit, TheLayoutAroundTheNodes) {
       "\t\t\t\tFreeStack[Length<u32:0>]{}\n",
       "\t\t\tSoundContext[]\n",
       "\t\t\t\tNative[]\n",
-      "\t\t\t\t\tState[IsSome<u8:0>]{}\n",
+      "\t\t\t\t\tState[IsSome<u8:1>]\n",
       "\t\t\tPhysicsWorld[]\n",
       "\t\t\t\tEnabled[Value<bool:true>Flags<u8:1>]{}\n",
       "\t\t\t\tIntegrationParameters[Flags<u8:1>]\n",

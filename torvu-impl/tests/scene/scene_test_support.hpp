@@ -3,8 +3,12 @@
 // Shared by the scene graph tests: log capture, a node type that holds handles, a script type,
 // and the serialization context that knows them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,11 +18,23 @@
 #include "torvu-core/reflect/hash_map.hpp"
 #include "torvu-core/reflect/vector.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
+#include "torvu-core/visitor/visitor_file.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/pivot.hpp"
 #include "torvu-impl/scene/serialization_context.hpp"
 
 namespace torvu::scene_testing {
+
+// What `writer` holds, written to a binary file in the temporary folder and read back from it.
+inline std::vector<u8> through_binary_file(const Visitor& writer, std::string_view stem) {
+  const auto path = std::filesystem::temp_directory_path() /
+                    (std::string(stem) + "_" + std::to_string(::getpid()) + ".bin");
+  EXPECT_TRUE(save_binary_to_file(writer, path));
+  std::ifstream in(path, std::ios::binary);
+  std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(path);
+  return bytes;
+}
 
 struct Logged {
   LogLevel level;

@@ -12,8 +12,8 @@ namespace torvu::machine {
 template <class H>
 class Machine {
  public:
-  // Empty parameters and one layer made by MachineLayer().
-  Machine() { layers_.emplace_back(); }
+  // Empty parameters and one layer made by MachineLayer(), named "Base Layer".
+  Machine() { layers_.emplace_back().set_name("Base Layer"); }
 
   const ParameterContainer& parameters() const { return parameters_; }
   ParameterContainer& parameters_mut() { return parameters_; }

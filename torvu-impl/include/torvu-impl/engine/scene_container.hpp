@@ -11,15 +11,19 @@
 
 namespace torvu {
 
+namespace sound {
+class SoundContext;
+}
+
 // What the engine needs of the sound engine: scenes join it when they join the engine and leave
 // it when they leave.
 class SoundEngineLink {
  public:
   virtual ~SoundEngineLink() = default;
   // Adds the context to the engine's list of contexts, which it mixes from then on.
-  virtual void add_context(const NativeSoundContext* context) { (void)context; }
+  virtual void add_context(const sound::SoundContext& context) { (void)context; }
   // Drops the context (matched by identity) from the engine's list of contexts.
-  virtual void remove_context(const NativeSoundContext* context) = 0;
+  virtual void remove_context(const sound::SoundContext& context) = 0;
 };
 
 class SceneContainer {
@@ -34,8 +38,7 @@ class SceneContainer {
 
   // Registers the scene's sound context with the sound engine, then stores the scene.
   Handle<Scene> add(Scene scene) {
-    if (sound_engine && scene.graph.sound_context.native() != nullptr)
-      sound_engine->add_context(scene.graph.sound_context.native());
+    if (sound_engine) sound_engine->add_context(scene.graph.sound_context.native());
     return pool.spawn(std::move(scene));
   }
   bool is_valid_handle(Handle<Scene> handle) const { return pool.is_valid_handle(handle); }

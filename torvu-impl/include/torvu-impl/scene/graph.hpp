@@ -28,7 +28,7 @@
 #include "torvu-impl/scene/node.hpp"
 #include "torvu-impl/scene/node_container.hpp"
 #include "torvu-impl/scene/physics_world.hpp"
-#include "torvu-impl/scene/sound_context.hpp"
+#include "torvu-impl/scene/sound/context.hpp"
 
 namespace torvu {
 

@@ -1,40 +1,73 @@
 #include "torvu-impl/scene/animation/animation_player.hpp"
 
+#include "torvu-core/log.hpp"
 #include "torvu-impl/scene/graph.hpp"
 
 namespace torvu {
 
-void apply_track_value(NodePool& nodes, Handle<Node> target, const ValueBinding& binding,
-                       const TrackValue& value) {
-  auto found = nodes.try_borrow_mut(target);
-  if (!found) return;
-  Node& node = **found;
+void apply_track_value(Node& node, const ValueBinding& binding, const TrackValue& value) {
   switch (binding.id()) {
     case 0:
-      if (const auto* v = std::get_if<glm::vec3>(&value))
+      if (const auto* v = std::get_if<glm::vec3>(&value)) {
         node->base_mut().local_transform_mut().set_position(*v);
+      } else {
+        Log::err("Unable to apply position, because underlying type is not Vector3!");
+      }
       return;
     case 1:
-      if (const auto* v = std::get_if<glm::vec3>(&value))
+      if (const auto* v = std::get_if<glm::vec3>(&value)) {
         node->base_mut().local_transform_mut().set_scale(*v);
+      } else {
+        Log::err("Unable to apply scaling, because underlying type is not Vector3!");
+      }
       return;
     case 2:
-      if (const auto* q = std::get_if<glm::quat>(&value))
+      if (const auto* q = std::get_if<glm::quat>(&value)) {
         node->base_mut().local_transform_mut().set_rotation(*q);
+      } else {
+        Log::err("Unable to apply rotation, because underlying type is not UnitQuaternion!");
+      }
       return;
     default:
       break;
   }
   const ValueBinding::Property* property = binding.as_property();
   if (property == nullptr) return;
-  BoundValue{binding, value}.apply_to_object(node->reflect_mut(), property->name.as_str(), property->value_type);
+  BoundValue{binding, value}.apply_to_object(node->reflect_mut(), property->name.as_str(),
+                                             property->value_type);
+}
+
+void apply_track_value(NodePool& nodes, Handle<Node> target, const ValueBinding& binding,
+                       const TrackValue& value) {
+  if (auto found = nodes.try_borrow_mut(target)) apply_track_value(**found, binding, value);
+}
+
+void apply_bound_values(const BoundValueCollection& values, Node& node) {
+  for (const BoundValue& bound : values.values) apply_track_value(node, bound.binding, bound.value);
 }
 
 void apply_animation_pose(NodePool& nodes, const AnimationPose<Handle<Node>>& pose) {
   for (const NodePose<Handle<Node>>& node_pose : pose.poses()) {
-    for (const BoundValue& bound : node_pose.values.values)
-      apply_track_value(nodes, node_pose.node, bound.binding, bound.value);
+    if (node_pose.node.is_none()) {
+      Log::err(
+          "Invalid node handle found for animation pose, most likely it means that animation retargeting "
+          "failed!");
+      continue;
+    }
+    if (auto found = nodes.try_borrow_mut(node_pose.node)) apply_bound_values(node_pose.values, **found);
   }
+}
+
+std::optional<AnyRef> AnimationPlayer::query_component_ref(TypeId type) const {
+  if (type == TypeId::of<InheritableVariable<NodeAnimationContainer>>()) return AnyRef{&animations, type};
+  if (type == TypeId::of<bool>()) return AnyRef{&auto_apply, type};
+  return NodeOf::query_component_ref(type);
+}
+
+std::optional<AnyMut> AnimationPlayer::query_component_mut(TypeId type) {
+  if (type == TypeId::of<InheritableVariable<NodeAnimationContainer>>()) return AnyMut{&animations, type};
+  if (type == TypeId::of<bool>()) return AnyMut{&auto_apply, type};
+  return NodeOf::query_component_mut(type);
 }
 
 void AnimationPlayer::update(NodeUpdateContext& context) {

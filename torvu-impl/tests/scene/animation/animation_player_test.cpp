@@ -177,6 +177,119 @@ TEST(AnimationPlayer, PropertyValuesAreConvertedToTheirType) {
   }
 }
 
+// A track of `kind` holding the constant `value` in every component, bound to `target` by `binding`.
+NodeAnimation constant_track(Handle<Node> target, TrackValueKind kind, ValueBinding binding, f32 value) {
+  NodeAnimation animation;
+  animation.set_time_slice({0.0f, 1.0f});
+  TrackDataContainer data(kind);
+  for (u32 c = 0; c < track_value_kind_components(kind); ++c)
+    data.set_curve(c, Curve({CurveKey(0.0f, value, CurveKeyKind::constant())}));
+  animation.add_track_with_binding(TrackBinding<Handle<Node>>(target), Track(data, std::move(binding)));
+  return animation;
+}
+
+// What cannot be written is logged once per update and left out; a later value of the same
+// animation and a node that is gone do not stop the others.
+TEST(AnimationPlayer, ValuesThatCannotBeAppliedAreLoggedAndSkipped) {
+  enum class Target { Door, Empty, Removed };
+  const struct Case {
+    TrackValueKind kind;
+    ValueBinding binding;
+    Target target;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {TrackValueKind::Vector2,
+       ValueBinding::position(),
+       Target::Door,
+       {"Unable to apply position, because underlying type is not Vector3!"}},
+      {TrackValueKind::UnitQuaternion,
+       ValueBinding::scale(),
+       Target::Door,
+       {"Unable to apply scaling, because underlying type is not Vector3!"}},
+      {TrackValueKind::Vector3,
+       ValueBinding::rotation(),
+       Target::Door,
+       {"Unable to apply rotation, because underlying type is not UnitQuaternion!"}},
+      {TrackValueKind::Vector3,
+       ValueBinding::position(),
+       Target::Empty,
+       {"Invalid node handle found for animation pose, most likely it means that animation retargeting "
+        "failed!"}},
+      {TrackValueKind::Vector3, ValueBinding::position(), Target::Removed, {}},
+  };
+  for (const Case& c : cases) {
+    Scene scene = Scene::make_new();
+    Graph& graph = scene.graph;
+    const Handle<Node> door = add_pivot(graph, "Door");
+    const Handle<Node> gone = add_pivot(graph, "Gone");
+    const Handle<Node> target = c.target == Target::Door    ? door
+                                : c.target == Target::Empty ? Handle<Node>()
+                                                            : gone;
+    NodeAnimation animation = constant_track(target, c.kind, c.binding, 0.5f);
+    // A good value after the bad one still reaches the door.
+    TrackDataContainer lift(TrackValueKind::Vector3);
+    lift.set_curve(1, Curve({CurveKey(0.0f, 3.0f, CurveKeyKind::constant())}));
+    animation.add_track_with_binding(TrackBinding<Handle<Node>>(door), Track(lift, ValueBinding::position()));
+    NodeAnimationContainer animations;
+    animations.add(std::move(animation));
+    AnimationPlayerBuilder(BaseBuilder()).with_animations(std::move(animations)).build(graph);
+    graph.remove_node(gone);
+    const auto logged = logged_during([&] {
+      graph.update(glm::vec2(1.0f), 0.1f, {});
+      graph.update(glm::vec2(1.0f), 0.1f, {});
+    });
+    std::vector<std::string> expected;
+    for (int update = 0; update < 2; ++update)
+      expected.insert(expected.end(), c.errors.begin(), c.errors.end());
+    EXPECT_EQ(texts_at(logged, LogLevel::Error), expected) << static_cast<int>(c.kind);
+    const Transform& t = graph.node(door)->base().local_transform();
+    EXPECT_EQ(t.position().get().y, 3.0f);
+    EXPECT_EQ(t.scale().get(), glm::vec3(1.0f));
+    EXPECT_EQ(t.rotation().get(), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+  }
+}
+
+TEST(AnimationPlayer, ADisabledAnimationStaysWhileALaterOneStillPlays) {
+  Scene scene = Scene::make_new();
+  Graph& graph = scene.graph;
+  const Handle<Node> door = add_pivot(graph, "Door");
+  NodeAnimationContainer animations;
+  const auto off = animations.add(constant_track(door, TrackValueKind::Vector3, ValueBinding::scale(), 4.0f));
+  const auto on =
+      animations.add(constant_track(door, TrackValueKind::Vector3, ValueBinding::position(), 2.0f));
+  animations.get_mut(off)->enabled = false;
+  const Handle<Node> player =
+      AnimationPlayerBuilder(BaseBuilder()).with_animations(std::move(animations)).build(graph);
+  graph.update(glm::vec2(1.0f), 0.25f, {});
+  const NodeAnimationContainer& after = graph.try_get_as<AnimationPlayer>(player)->animations.get();
+  EXPECT_EQ(after.get(off)->time_position, 0.0f);
+  EXPECT_EQ(after.get(on)->time_position, 0.25f);
+  EXPECT_EQ(graph.node(door)->base().local_transform().scale().get(), glm::vec3(1.0f));
+  EXPECT_EQ(graph.node(door)->base().local_transform().position().get(), glm::vec3(2.0f));
+}
+
+TEST(AnimationPlayer, AnswersForItselfItsContainerAndItsFlag) {
+  Node node = AnimationPlayerBuilder(BaseBuilder()).with_auto_apply(false).build_node();
+  const auto* player = node.cast<AnimationPlayer>();
+  EXPECT_EQ(player->animations.flags(), VariableFlags::MODIFIED);
+  const struct {
+    TypeId type;
+    const void* expected;
+  } cases[] = {
+      {TypeId::of<AnimationPlayer>(), player},
+      {TypeId::of<InheritableVariable<NodeAnimationContainer>>(), &player->animations},
+      {TypeId::of<bool>(), &player->auto_apply},
+      {TypeId::of<NodeAnimationContainer>(), nullptr},
+      {TypeId::of<Base>(), nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto ref = node.query_component_ref(c.type);
+    EXPECT_EQ(ref ? ref->ptr : nullptr, c.expected);
+    const auto mut = node.query_component_mut(c.type);
+    EXPECT_EQ(mut ? static_cast<const void*>(mut->ptr) : nullptr, c.expected);
+  }
+}
+
 TEST(AnimationPlayer, SavedForm) {
   NodeAnimation walk;
   walk.set_name("Walk");
@@ -244,6 +357,18 @@ TEST(AnimationPlayer, SavedForm) {
   EXPECT_EQ(again.save_ascii_to_string(), text);
   EXPECT_FALSE(loaded.auto_apply);
 
+  // A player saved without its flag does not load.
+  std::string without_flag = text;
+  const usize flag_at = without_flag.find("AutoApply<bool:false>");
+  ASSERT_NE(flag_at, std::string::npos);
+  without_flag.erase(flag_at, std::string_view("AutoApply<bool:false>").size());
+  auto flagless = Visitor::load_from_memory(without_flag);
+  ASSERT_TRUE(flagless);
+  flagless->blackboard().register_object(make_context());
+  flagless->blackboard().register_object(manager);
+  AnimationPlayer broken;
+  EXPECT_FALSE(broken.visit("NodeData", *flagless));
+
   NodeConstructorContainer registry;
   registry.add<AnimationPlayer>();
   auto made = registry.try_create(AnimationPlayer::kTypeUuid);
@@ -272,7 +397,8 @@ TEST(AnimationTypes, ReflectedNamesOverSceneNodes) {
       {type_name_v<machine::MachineLayer<H>>, "torvu_animation::machine::layer::MachineLayer"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.name, std::string(c.prefix) + std::string(node_handle));
-  EXPECT_EQ(type_name_v<machine::ParameterContainer>, "torvu_animation::machine::parameter::ParameterContainer");
+  EXPECT_EQ(type_name_v<machine::ParameterContainer>,
+            "torvu_animation::machine::parameter::ParameterContainer");
 }
 
 }  // namespace

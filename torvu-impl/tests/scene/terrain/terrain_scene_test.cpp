@@ -2,10 +2,7 @@
 // scene through the node registry.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include "torvu-core/visitor/visitor_file.hpp"
+#include "scene/scene_test_support.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/navmesh.hpp"
 #include "torvu-impl/scene/pivot.hpp"
@@ -50,12 +47,7 @@ TEST(TerrainScene, SavedAndReadIntoAFreshSceneKeepsHeightsMasksAndGraph) {
 
   Visitor writer;
   ASSERT_TRUE(scene.visit(writer));
-  const auto path =
-      std::filesystem::temp_directory_path() / ("terrain_scene_" + std::to_string(::getpid()) + ".bin");
-  ASSERT_TRUE(save_binary_to_file(writer, path));
-  std::ifstream in(path, std::ios::binary);
-  std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::filesystem::remove(path);
+  const std::vector<u8> bytes = scene_testing::through_binary_file(writer, "terrain_scene");
   auto reader = Visitor::load_from_memory(std::span<const u8>(bytes));
   ASSERT_TRUE(reader);
   auto context = std::make_shared<SerializationContext>();

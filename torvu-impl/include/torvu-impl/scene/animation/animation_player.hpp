@@ -29,6 +29,11 @@ class AnimationPlayer final : public NodeOf<AnimationPlayer> {
   // The registry entry: a default player, group "Animation", and the variant "Animation Player".
   static GraphNodeConstructor<Node, Graph> constructor();
 
+  // For its own type, the inheritable container (so a state machine can reach any node's
+  // animations) and the `auto_apply` flag.
+  std::optional<AnyRef> query_component_ref(TypeId type) const override;
+  std::optional<AnyMut> query_component_mut(TypeId type) override;
+
   // With `auto_apply`: every enabled animation is ticked by the step (its pose holds the values
   // at the time position before the advance) and its pose is written to the bound nodes; later
   // animations win over earlier ones on the same property.
@@ -42,14 +47,19 @@ class AnimationPlayer final : public NodeOf<AnimationPlayer> {
                 reflect_derived<Node>(), TORVU_FIELD(base), TORVU_FIELD(animations), TORVU_FIELD(auto_apply))
 };
 
-// Writes one sampled value to its target: position, rotation and scale into the local transform,
-// a property through its reflection path, converted to the binding's value type. A target that
-// is not in the pool and a value of another shape are left alone; a path that leads nowhere or
-// a property of another type is logged at ERROR level.
+// Writes one sampled value into a node: position, rotation and scale into the local transform,
+// a property through its reflection path, converted to the binding's value type. A value of
+// another shape, a path that leads nowhere and a property of another type are logged at ERROR
+// level and left out.
+void apply_track_value(Node& node, const ValueBinding& binding, const TrackValue& value);
+// The same for a node of the pool; a target that is not in it is left alone.
 void apply_track_value(NodePool& nodes, Handle<Node> target, const ValueBinding& binding,
                        const TrackValue& value);
+// Every value of the list, in order; a failed one does not stop the others.
+void apply_bound_values(const BoundValueCollection& values, Node& node);
 
-// Every value of the pose applied to its node.
+// Every node of the pose gets its values. The empty handle (a retargeting that failed) is logged
+// at ERROR level; a node that is no longer there is skipped in silence.
 void apply_animation_pose(NodePool& nodes, const AnimationPose<Handle<Node>>& pose);
 
 // Builds a player: no animations, `auto_apply` on.
