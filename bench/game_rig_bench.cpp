@@ -6,6 +6,8 @@
 // one shot through ten soldiers.
 #include <benchmark/benchmark.h>
 
+#include "alloc_counter.hpp"
+
 #include <cmath>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "game/character/look_at.hpp"
 #include "game/character/pose_capture.hpp"
 #include "soldier_world.hpp"
+#include "torvu-core/variable/inheritable_variable.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-impl/scene/pivot.hpp"
 
@@ -158,6 +161,26 @@ void BM_SoldierUpdateAndCapture(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SoldierUpdateAndCapture)->Unit(benchmark::kMicrosecond);
+
+// Marking every inheritable property of the soldier's nodes as the graph's resolve does for a
+// node that is no prefab instance, resources skipped; items are nodes.
+void BM_MarkSoldierInheritableProperties(benchmark::State& state) {
+  SoldierWorld world;
+  if (!world.manager) return state.SkipWithError("no soldier");
+  world.manager->update_player(world.scene, world.update(1, glm::vec3(0.0f)));
+  const CharacterInstance& body = world.manager->characters().begin()->second;
+  std::vector<NodeHandle> nodes = enumerate_descendants(world.scene.graph, body.root);
+  nodes.push_back(body.root);
+  const torvu::TypeId skipped[] = {torvu::TypeId::of<torvu::UntypedResource>()};
+  varlen_bench::AllocationsPerIteration count(state);
+  for (auto _ : state) {
+    for (const NodeHandle node : nodes)
+      torvu::mark_inheritable_properties_modified(torvu::ReflectMut::of(world.scene.graph[node]), skipped);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<i64>(nodes.size()));
+  state.counters["nodes"] = static_cast<double>(nodes.size());
+}
+BENCHMARK(BM_MarkSoldierInheritableProperties)->Unit(benchmark::kMicrosecond);
 
 // The bodies of a ten-player tick: soldiers running, strafing, walking and crouching in every
 // direction with their aims pitched up and down, updated and animated together by one graph

@@ -17,6 +17,7 @@
 #include "torvu-core/reflect/vector.hpp"
 #include "torvu-core/sip_hash.hpp"
 #include "torvu-core/variable/inheritable_variable.hpp"
+#include "torvu-impl/physics/rigidbody/rigid_body.hpp"
 #include "torvu-impl/scene/scene_node_id.hpp"
 #include "torvu-material/material.hpp"
 #include "torvu-resource/untyped_resource.hpp"
@@ -275,5 +276,57 @@ void BM_SipHasher13Of16Bytes(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SipHasher13Of16Bytes);
+
+// A rigid body's mass by name: reading and handing out the field allocate nothing.
+void BM_ReflectRigidBodyFieldByName(benchmark::State& state) {
+  RigidBody body;
+  const ReflectMut view = ReflectMut::of(body);
+  varlen_bench::AllocationsPerIteration count(state);
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      view.field("mass", [](std::optional<ReflectRef> field) { benchmark::DoNotOptimize(field); });
+    } else {
+      view.field_mut("mass", [](std::optional<ReflectMut> field) { benchmark::DoNotOptimize(field); });
+    }
+  }
+}
+BENCHMARK(BM_ReflectRigidBodyFieldByName)->ArgName("mut")->Arg(0)->Arg(1);
+
+// The mass through its setter (type test first, then store and mark) against the same kind of
+// field set through its own `set`; both hand the previous value back in the offered box.
+struct PlainMass {
+  Base base;
+  InheritableVariable<f32> mass{1.0f};
+  TORVU_REFLECT(PlainMass, "bench::PlainMass", "game", TORVU_FIELD(base), TORVU_FIELD(mass))
+};
+
+template <class T>
+void set_mass_by_name(benchmark::State& state) {
+  T body;
+  const ReflectMut view = ReflectMut::of(body);
+  std::optional<ReflectBox> box = make_reflect_box<f32>(2.0f);
+  varlen_bench::AllocationsPerIteration count(state);
+  for (auto _ : state) {
+    view.set_field("mass", std::move(*box), [&](SetFieldResult result) { box = std::move(*result); });
+  }
+  benchmark::DoNotOptimize(body);
+}
+void BM_ReflectSetMassThroughSetter(benchmark::State& state) { set_mass_by_name<RigidBody>(state); }
+BENCHMARK(BM_ReflectSetMassThroughSetter);
+void BM_ReflectSetMassPlainField(benchmark::State& state) { set_mass_by_name<PlainMass>(state); }
+BENCHMARK(BM_ReflectSetMassPlainField);
+
+// A refused value on the setter path: the box comes back untouched, nothing allocated.
+void BM_ReflectSetMassRefused(benchmark::State& state) {
+  RigidBody body;
+  const ReflectMut view = ReflectMut::of(body);
+  std::optional<ReflectBox> box = make_reflect_box<f64>(2.0);
+  varlen_bench::AllocationsPerIteration count(state);
+  for (auto _ : state) {
+    view.set_field("mass", std::move(*box),
+                   [&](SetFieldResult result) { box = std::move(result.error()).into_value(); });
+  }
+}
+BENCHMARK(BM_ReflectSetMassRefused);
 
 }  // namespace reflect_bench

@@ -8,6 +8,7 @@
 #include "torvu-core/reflect/vector.hpp"
 #include "torvu-ui/button.hpp"
 #include "torvu-ui/control.hpp"
+#include "torvu-ui/user_interface.hpp"
 
 // Reflection over UI types; the by-name baseline is BM_ReflectSetFieldScalar (reflect_bench.cpp).
 namespace ui_reflect_bench {
@@ -58,5 +59,16 @@ void BM_MemcpyHandleListBytes(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<i64>(bytes));
 }
 BENCHMARK(BM_MemcpyHandleListBytes);
+
+// The last of the user interface's 23 fields by name: the longest scan of any table.
+void BM_ReflectUserInterfaceLastField(benchmark::State& state) {
+  UserInterface ui(glm::vec2(800.0f, 600.0f));
+  const ReflectRef view = ReflectRef::of(ui);
+  varlen_bench::AllocationsPerIteration count(state);
+  for (auto _ : state) {
+    view.field("user_data", [](std::optional<ReflectRef> field) { benchmark::DoNotOptimize(field); });
+  }
+}
+BENCHMARK(BM_ReflectUserInterfaceLastField);
 
 }  // namespace ui_reflect_bench

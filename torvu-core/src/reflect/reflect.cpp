@@ -199,7 +199,14 @@ void record_field_mut(std::span<const FieldEntry> entries, void* self, std::stri
 void record_set_field(std::span<const FieldEntry> entries, void* self, std::string_view name,
                       ReflectBox value, FunctionRef<void(SetFieldResult)> f) {
   if (const FieldEntry* entry = reflect_cpp::find_entry(entries, name)) {
-    f(reflect_cpp::set_found_field(ReflectMut(entry->address(self), entry->vtable()), std::move(value)));
+    const ReflectMut field(entry->address(self), entry->vtable());
+    if (entry->setter == nullptr) return f(reflect_cpp::set_found_field(field, std::move(value)));
+    // The setter takes the value only as its exact type, so a refused value is neither stored
+    // nor marked: the property keeps following its prefab and nothing is resent.
+    SetResult stored = entry->setter(self, std::move(value));
+    if (stored) return f(std::move(*stored));
+    f(std::unexpected(
+        FieldSetError{FieldSetError::WrongValueType{field.type_name(), std::move(stored.error())}}));
   } else {
     f(reflect_cpp::missing_field(name, std::move(value)));
   }

@@ -3,6 +3,7 @@
 
 #include "torvu-core/reflect/glm.hpp"
 #include "torvu-core/reflect/optional.hpp"
+#include "torvu-core/reflect/record_setter.hpp"
 #include "torvu-core/reflect/scalars.hpp"
 #include "torvu-core/reflect/text.hpp"
 #include "torvu-core/reflect/vector.hpp"
@@ -86,16 +87,22 @@ FieldMut mut_of(usize index, T& value) {
   return FieldMut{&kFields[index], FieldValueMut(&value, &reflect_vtable<T>)};
 }
 
-// Replaces an inheritable property's value when `value` is exactly of its value type; the
-// property becomes MODIFIED and in need of synchronisation. Nothing changes otherwise.
-template <class T>
-SetFieldResult set_inheritable(InheritableVariable<T>& variable, ReflectBox value) {
-  auto typed = take<T>(std::move(value));
-  if (!typed) {
-    return std::unexpected(FieldSetError{FieldSetError::WrongValueType{type_name_v<T>, std::move(typed.error())}});
-  }
-  return ReflectBox::make<T>(variable.replace_and_mark(std::move(*typed)));
-}
+// The six fields written through their setters: a value of another type changes and marks
+// nothing, and the name is stored without marking.
+struct SetterField {
+  std::string_view name;
+  reflect_detail::SetterFn run;
+};
+constexpr std::array<SetterField, 6> kSetterFields{{
+    {"tag", &reflect_detail::run_setter<Base, std::string, &Base::set_tag>},
+    {"name",
+     &reflect_detail::run_setter<Base, ImmutableString,
+                                 static_cast<ImmutableString (Base::*)(ImmutableString)>(&Base::set_name)>},
+    {"lod_group", &reflect_detail::run_setter<Base, std::optional<LodGroup>, &Base::set_lod_group>},
+    {"properties", &reflect_detail::run_setter<Base, std::vector<Property>, &Base::set_properties>},
+    {"cast_shadows", &reflect_detail::run_setter<Base, bool, &Base::set_cast_shadows>},
+    {"frustum_culling", &reflect_detail::run_setter<Base, bool, &Base::set_frustum_culling>},
+}};
 
 }  // namespace base_reflect_cpp
 
@@ -152,19 +159,20 @@ void Reflector<Base>::fields_mut(Base& base, FieldsMutCallback f) {
 
 void Reflector<Base>::set_field(Base& base, std::string_view name, ReflectBox value,
                                 FunctionRef<void(SetFieldResult)> f) {
-  // The plain properties are set without going through the listing: no node message.
-  if (name == "tag") return f(set_inheritable(base.tag_, std::move(value)));
-  if (name == "lod_group") return f(set_inheritable(base.lod_group_, std::move(value)));
-  if (name == "properties") return f(set_inheritable(base.properties_, std::move(value)));
-  if (name == "cast_shadows") return f(set_inheritable(base.cast_shadows_, std::move(value)));
-  if (name == "frustum_culling") return f(set_inheritable(base.frustum_culling_, std::move(value)));
-  if (name == "name") {
-    auto typed = take<ImmutableString>(std::move(value));
-    if (!typed) {
-      return f(std::unexpected(FieldSetError{
-          FieldSetError::WrongValueType{type_name_v<ImmutableString>, std::move(typed.error())}}));
-    }
-    return f(ReflectBox::make<ImmutableString>(std::exchange(base.name_, std::move(*typed))));
+  for (const SetterField& setter : kSetterFields) {
+    if (setter.name != name) continue;
+    // Stored through the setter without the listing: no node message.
+    SetResult stored = setter.run(&base, std::move(value));
+    if (stored) return f(std::move(*stored));
+    // The refusal names the field's type as the writable listing gives it.
+    std::string_view type_name;
+    fields_mut(base, [&](std::span<FieldMut> fields) {
+      for (const FieldMut& field : fields) {
+        if (field.name() == name) type_name = field.value.field_value_as_reflect_mut().type_name();
+      }
+    });
+    return f(
+        std::unexpected(FieldSetError{FieldSetError::WrongValueType{type_name, std::move(stored.error())}}));
   }
   reflect_detail::set_field_from_listing(&reflect_vtable<Base>, &base, name, std::move(value), f);
 }

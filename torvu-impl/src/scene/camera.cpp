@@ -162,9 +162,9 @@ void Camera::calculate_matrices(glm::vec2 size) {
   projection_matrix_ = projection.get().matrix(size);
 }
 
-void Camera::set_viewport(Rect<f32> v) {
-  viewport.replace_and_mark(Rect<f32>(camera_cpp::clamp01(v.x()), camera_cpp::clamp01(v.y()),
-                                      camera_cpp::clamp01(v.w()), camera_cpp::clamp01(v.h())));
+Rect<f32> Camera::set_viewport(Rect<f32> v) {
+  return viewport.replace_and_mark(Rect<f32>(camera_cpp::clamp01(v.x()), camera_cpp::clamp01(v.y()),
+                                             camera_cpp::clamp01(v.w()), camera_cpp::clamp01(v.h())));
 }
 
 void Camera::update(NodeUpdateContext& context) { calculate_matrices(frame_size(context.frame_size)); }
@@ -191,19 +191,6 @@ void Camera::debug_draw(SceneDrawingContext& context) {
     context.add_line({a, b, green});
     context.add_line({b, apex, green});
   }
-}
-
-void Reflector<Camera>::set_field(Camera& self, std::string_view name, ReflectBox value,
-                                  FunctionRef<void(SetFieldResult)> f) {
-  if (name != "viewport") return RecordReflector<Camera>::set_field(self, name, std::move(value), f);
-  RecordReflector<Camera>::set_field(self, name, std::move(value), [&](SetFieldResult result) {
-    if (result) {
-      const Rect<f32> v = self.viewport.get();
-      self.viewport.get_mut() = Rect<f32>(camera_cpp::clamp01(v.x()), camera_cpp::clamp01(v.y()),
-                                          camera_cpp::clamp01(v.w()), camera_cpp::clamp01(v.h()));
-    }
-    f(std::move(result));
-  });
 }
 
 GraphNodeConstructor<Node, Graph> Camera::constructor() {

@@ -30,11 +30,12 @@ VisitResult VisitTraits<EnvironmentLightingSource>::visit(std::string_view name,
 
 ReflectionProbe::ReflectionProbe() : render_target(reflection_probe_cpp::cube_target_of(512)) {}
 
-void ReflectionProbe::set_resolution(usize r) {
-  resolution.replace_and_mark(r);
+usize ReflectionProbe::set_resolution(usize r) {
+  const usize previous = resolution.replace_and_mark(r);
   render_target = reflection_probe_cpp::cube_target_of(r);
   need_update = true;
   updated = false;
+  return previous;
 }
 
 void ReflectionProbe::update(NodeUpdateContext& context) {
@@ -74,19 +75,6 @@ VisitResult ReflectionProbe::visit(std::string_view name, Visitor& visitor) {
     updated = false;
   }
   return {};
-}
-
-void Reflector<ReflectionProbe>::set_field(ReflectionProbe& self, std::string_view name, ReflectBox value,
-                                           FunctionRef<void(SetFieldResult)> f) {
-  if (name != "resolution") return RecordReflector<ReflectionProbe>::set_field(self, name, std::move(value), f);
-  RecordReflector<ReflectionProbe>::set_field(self, name, std::move(value), [&](SetFieldResult result) {
-    if (result) {
-      self.render_target = reflection_probe_cpp::cube_target_of(self.resolution.get());
-      self.need_update = true;
-      self.updated = false;
-    }
-    f(std::move(result));
-  });
 }
 
 Node ReflectionProbeBuilder::build_node() && {

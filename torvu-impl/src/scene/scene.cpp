@@ -6,6 +6,7 @@
 
 #include "torvu-core/log.hpp"
 #include "torvu-core/reflect/debug_text.hpp"
+#include "torvu-core/reflect/record_setter.hpp"
 #include "torvu-core/reflect/vector.hpp"
 #include "torvu-core/visitor/visit_variant.hpp"
 #include "torvu-impl/scene/pivot.hpp"
@@ -180,6 +181,18 @@ void Reflector<Scene>::fields_mut(Scene& scene, FieldsMutCallback f) {
       FieldMut{&kSceneFields[3], FieldValueMut(&scene.enabled, &reflect_vtable<decltype(scene.enabled)>)},
   };
   f(fields);
+}
+
+void Reflector<Scene>::set_field(Scene& scene, std::string_view name, ReflectBox value,
+                                 FunctionRef<void(SetFieldResult)> f) {
+  if (name != "sky_box")
+    return reflect_detail::set_field_from_listing(&reflect_vtable<Scene>, &scene, name, std::move(value), f);
+  using SkyBoxValue = std::optional<SkyBox>;
+  SetResult stored =
+      reflect_detail::run_setter<Scene, SkyBoxValue, &Scene::set_sky_box>(&scene, std::move(value));
+  if (stored) return f(std::move(*stored));
+  f(std::unexpected(
+      FieldSetError{FieldSetError::WrongValueType{type_name_v<SkyBoxValue>, std::move(stored.error())}}));
 }
 
 std::optional<ReflectBox> Reflector<Scene>::try_clone_box(const Scene& scene) {

@@ -202,29 +202,23 @@ std::optional<UntypedResource> set_face(SkyBox& sky, std::optional<UntypedResour
 }
 }  // namespace sky_box_cpp
 
-void Reflector<SkyBox>::set_field(SkyBox& self, std::string_view name, ReflectBox value,
-                                  FunctionRef<void(SetFieldResult)> f) {
-  using Face = std::optional<UntypedResource>;
-  Face* slot = name == "front"    ? &self.front
-               : name == "back"   ? &self.back
-               : name == "left"   ? &self.left
-               : name == "right"  ? &self.right
-               : name == "top"    ? &self.top
-               : name == "bottom" ? &self.bottom
-                                  : nullptr;
-  if (slot == nullptr) return RecordReflector<SkyBox>::set_field(self, name, std::move(value), f);
-  auto typed = take<Face>(std::move(value));
-  if (!typed) {
-    return f(std::unexpected(FieldSetError{FieldSetError::WrongValueType{type_name_v<Face>, std::move(typed.error())}}));
-  }
-  f(make_reflect_box<Face>(sky_box_cpp::set_face(self, *slot, std::move(*typed))));
-}
-
 std::optional<UntypedResource> SkyBox::set_left(std::optional<UntypedResource> texture) {
   return sky_box_cpp::set_face(*this, left, std::move(texture));
 }
 std::optional<UntypedResource> SkyBox::set_right(std::optional<UntypedResource> texture) {
   return sky_box_cpp::set_face(*this, right, std::move(texture));
+}
+std::optional<UntypedResource> SkyBox::set_front(std::optional<UntypedResource> texture) {
+  return sky_box_cpp::set_face(*this, front, std::move(texture));
+}
+std::optional<UntypedResource> SkyBox::set_back(std::optional<UntypedResource> texture) {
+  return sky_box_cpp::set_face(*this, back, std::move(texture));
+}
+std::optional<UntypedResource> SkyBox::set_top(std::optional<UntypedResource> texture) {
+  return sky_box_cpp::set_face(*this, top, std::move(texture));
+}
+std::optional<UntypedResource> SkyBox::set_bottom(std::optional<UntypedResource> texture) {
+  return sky_box_cpp::set_face(*this, bottom, std::move(texture));
 }
 
 VisitResult SkyBox::visit(std::string_view name, Visitor& visitor) {

@@ -262,37 +262,4 @@ void Reflector<Transform>::field_mut(Transform& self, std::string_view name,
   self.refresh_after_reflected_write(post_rotation);
 }
 
-namespace transform_cpp {
-
-template <class V>
-SetFieldResult set_through(Transform& self, ReflectBox value, V (Transform::*setter)(const V&)) {
-  auto typed = take<V>(std::move(value));
-  if (!typed) {
-    return std::unexpected(
-        FieldSetError{FieldSetError::WrongValueType{type_name_v<V>, std::move(typed.error())}});
-  }
-  return make_reflect_box<V>((self.*setter)(*typed));
-}
-
-}  // namespace transform_cpp
-
-void Reflector<Transform>::set_field(Transform& self, std::string_view name, ReflectBox value,
-                                     FunctionRef<void(SetFieldResult)> f) {
-  using transform_cpp::set_through;
-  using Vec = glm::vec3;
-  using Quat = glm::quat;
-  if (name == "local_scale") return f(set_through<Vec>(self, std::move(value), &Transform::set_scale));
-  if (name == "local_position") return f(set_through<Vec>(self, std::move(value), &Transform::set_position));
-  if (name == "local_rotation") return f(set_through<Quat>(self, std::move(value), &Transform::set_rotation));
-  if (name == "pre_rotation") return f(set_through<Quat>(self, std::move(value), &Transform::set_pre_rotation));
-  if (name == "post_rotation") return f(set_through<Quat>(self, std::move(value), &Transform::set_post_rotation));
-  if (name == "rotation_offset") {
-    return f(set_through<Vec>(self, std::move(value), &Transform::set_rotation_offset));
-  }
-  if (name == "rotation_pivot") return f(set_through<Vec>(self, std::move(value), &Transform::set_rotation_pivot));
-  if (name == "scaling_offset") return f(set_through<Vec>(self, std::move(value), &Transform::set_scaling_offset));
-  if (name == "scaling_pivot") return f(set_through<Vec>(self, std::move(value), &Transform::set_scaling_pivot));
-  RecordReflector<Transform>::set_field(self, name, std::move(value), f);
-}
-
 }  // namespace torvu

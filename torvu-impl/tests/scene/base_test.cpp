@@ -13,6 +13,18 @@ namespace {
 
 using namespace scene_testing;
 
+VariableFlags flags_of(ReflectRef base, std::string_view name) {
+  VariableFlags flags = VariableFlags::NONE;
+  base.fields_ref([&](std::span<const FieldRef> fields) {
+    for (const FieldRef& field : fields) {
+      if (field.name() != name) continue;
+      field.value.field_value_as_reflect().as_inheritable_variable(
+          [&](std::optional<ReflectInheritableVariableRef> v) { flags = v->flags(); });
+    }
+  });
+  return flags;
+}
+
 struct Connected {
   Base base;
   std::pair<NodeMessageSender, Receiver<NodeMessage>> messages = make_channel<NodeMessage>();
@@ -206,6 +218,8 @@ TEST(BaseReflection, FieldSetterOfPlainPropertiesSendsNoMessage) {
     EXPECT_EQ(r.error().value().type_id(), TypeId::of<f32>());
   });
   EXPECT_TRUE(node.base.cast_shadows());
+  // The refusal takes the field's type name from the writable listing, which reports.
+  EXPECT_EQ(node.sent().size(), 3u);
 
   // Any other name goes through the field list, which reports the tracked properties first.
   ReflectMut::of(node.base).set_field("visibility", make_reflect_box<bool>(false),
@@ -216,6 +230,38 @@ TEST(BaseReflection, FieldSetterOfPlainPropertiesSendsNoMessage) {
 
   ReflectMut::of(node.base).set_field("no_such_field", make_reflect_box<bool>(false),
                                       [&](SetFieldResult r) { EXPECT_TRUE(!r && r.error().is_missing_field()); });
+}
+
+// Writable access by name reports the three tracked properties whatever the name; reading and
+// the setters report nothing, and a refused setter value changes and marks nothing.
+TEST(BaseReflection, ByNameWritesReportTheTrackedPropertiesUnlessASetterStores) {
+  Connected node;
+  (void)node.sent();
+  for (std::string_view name : {"name", "local_transform", "tag", "no_such_field", ""}) {
+    ReflectMut::of(node.base).field_mut(name, [](std::optional<ReflectMut>) {});
+    EXPECT_EQ(node.sent().size(), 3u) << '"' << name << '"';
+    ReflectRef::of(node.base).field(name, [](std::optional<ReflectRef>) {});
+    EXPECT_TRUE(node.sent().empty()) << '"' << name << '"';
+  }
+
+  ReflectMut::of(node.base).set_field("name", make_reflect_box<ImmutableString>(ImmutableString("Door")),
+                                      [](SetFieldResult r) { ASSERT_TRUE(r.has_value()); });
+  EXPECT_EQ(node.base.name_str(), "Door");
+  EXPECT_TRUE(node.sent().empty());
+
+  ReflectMut::of(node.base).field_mut("cast_shadows", [](std::optional<ReflectMut> field) {
+    field->as_inheritable_variable_mut(
+        [](std::optional<ReflectInheritableVariableMut> v) { v->set_flags(VariableFlags::NONE); });
+  });
+  (void)node.sent();
+  ReflectMut::of(node.base).set_field("cast_shadows", make_reflect_box<f32>(1.0f), [](SetFieldResult r) {
+    ASSERT_FALSE(r);
+    EXPECT_EQ(std::get<FieldSetError::WrongValueType>(r.error().error).type_name, "bool");
+  });
+  EXPECT_EQ(flags_of(ReflectRef::of(node.base), "cast_shadows"), VariableFlags::NONE);
+  EXPECT_TRUE(node.base.cast_shadows());
+  // The refusal names the field's type from the writable listing, which reports as always.
+  EXPECT_EQ(node.sent().size(), 3u);
 }
 
 TEST(BaseReflection, WritingTheTransformThroughAPathLeavesNoStaleMatrix) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "torvu-core/io.hpp"
 #include "torvu-core/reflect/holder.hpp"
@@ -62,12 +63,21 @@ class ResourceDataOf : public ReflectedAs<Derived, ResourceData> {
  public:
   Uuid type_uuid() const override { return Derived::kTypeUuid; }
 
-  // Records save their field table; other types override this.
+  // Records save their field table; other types override this (and then their table need not
+  // be one that saves).
   VisitResult visit(std::string_view name, Visitor& visitor) override {
-    if constexpr (requires { Reflector<Derived>::entries; }) {
+    if constexpr (requires { Reflector<Derived>::entries; } && !overrides_visit()) {
       return visit_fields(name, static_cast<Derived&>(*this), visitor);
     } else {
       return {};
+    }
+  }
+
+  static constexpr bool overrides_visit() {
+    if constexpr (requires { &Derived::visit; }) {
+      return !std::is_same_v<decltype(&Derived::visit), decltype(&ResourceDataOf::visit)>;
+    } else {
+      return true;  // several overloads of its own
     }
   }
 

@@ -49,6 +49,44 @@ constexpr DerivedTypes<Holders...> reflect_derived() {
   return {};
 }
 
+namespace reflect_detail {
+
+// A field's setter as the table keeps it: stores the value when it is exactly the setter's type
+// and gives the previous one back boxed; any other value comes back untouched, nothing changed.
+using SetterFn = SetResult (*)(void* owner, ReflectBox value);
+
+// Defined in "torvu-core/reflect/record_setter.hpp", which one source file of each library
+// includes to instantiate the setters of its tables (TORVU_INSTANTIATE_SETTERS).
+template <class Owner, class V, auto Setter>
+SetResult run_setter(void* owner, ReflectBox value);
+
+// The value a field stores: an inheritable property's value, else the member itself.
+template <class M>
+struct StoredValue {
+  using type = M;
+};
+template <class M>
+requires requires(M& m) { m.replace_and_mark(m.get()); }
+struct StoredValue<M> {
+  using type = std::remove_cvref_t<decltype(std::declval<const M&>().get())>;
+};
+
+// What a setter member takes and gives.
+template <auto Setter>
+struct SetterSignature;
+template <class O, class R, class A, R (O::*Setter)(A)>
+struct SetterSignature<Setter> {
+  using argument = std::remove_cvref_t<A>;
+  using result = R;
+};
+template <class O, class R, class A, R (O::*Setter)(A) noexcept>
+struct SetterSignature<Setter> {
+  using argument = std::remove_cvref_t<A>;
+  using result = R;
+};
+
+}  // namespace reflect_detail
+
 // One field of a table; the member functions set the descriptor's attributes.
 template <class Owner, class M, M Owner::*Member, FixedString Name>
 struct FieldDecl {
@@ -64,6 +102,26 @@ struct FieldDecl {
     return d;
   }();
   std::string_view saved_name = static_text_v<Name>;
+  reflect_detail::SetterFn setter_fn = nullptr;
+
+  // `set_field` writes the field through `Setter`, a member taking exactly the field's value and
+  // returning the previous one: a value of another type is refused before anything is stored
+  // or marked.
+  template <auto Setter>
+  constexpr FieldDecl setter() const {
+    using Signature = reflect_detail::SetterSignature<Setter>;
+    using V = typename reflect_detail::StoredValue<M>::type;
+    static_assert(std::is_same_v<typename Signature::argument, V>,
+                  "a setter takes exactly the field's value type");
+    static_assert(std::is_same_v<typename Signature::result, V>, "a setter returns the previous value");
+    return with([](FieldDecl& d) { d.setter_fn = &reflect_detail::run_setter<Owner, V, Setter>; });
+  }
+  // The plain setter: stores the value and, for an inheritable property, marks it MODIFIED and
+  // NEED_SYNC; a value of another type changes nothing.
+  constexpr FieldDecl setter() const {
+    using V = typename reflect_detail::StoredValue<M>::type;
+    return with([](FieldDecl& d) { d.setter_fn = &reflect_detail::run_setter<Owner, V, Member>; });
+  }
 
   constexpr FieldDecl doc(std::string_view text) const {
     return with([&](FieldDecl& d) { d.descriptor.doc = text; });
@@ -143,6 +201,8 @@ struct FieldEntry {
   const ReflectVTable* (*vtable_of)() = nullptr;
   void* (*address)(void* owner) = nullptr;
   std::string_view saved_name;
+  // Set for a field declared with a setter: `set_field` stores through it.
+  SetterFn setter = nullptr;
 
   const ReflectVTable* vtable() const { return vtable_of(); }
 };
@@ -197,12 +257,14 @@ template <usize N>
 struct FieldTexts {
   std::array<FieldDescriptor, N> descriptors{};
   std::array<std::string_view, N> saved_names{};
+  std::array<SetterFn, N> setters{};
   usize count = 0;
 };
 template <usize N, class O, class M, M O::*P, FixedString Name>
 constexpr void add_item(FieldTexts<N>& texts, const FieldDecl<O, M, P, Name>& decl) {
   texts.descriptors[texts.count] = decl.descriptor;
   texts.saved_names[texts.count] = decl.saved_name;
+  texts.setters[texts.count] = decl.setter_fn;
   ++texts.count;
 }
 template <usize N, class Other>
@@ -307,7 +369,7 @@ constexpr std::array<FieldEntry, N> make_entries(const FieldTexts<N>& texts, Fie
   std::array<FieldEntry, N> entries{};
   usize i = 0;
   ((entries[i] = FieldEntry{texts.descriptors[i], &field_vtable_of<typename Decls::value_type>,
-                            &field_address<Owner, Decls::member>, texts.saved_names[i]},
+                            &field_address<Owner, Decls::member>, texts.saved_names[i], texts.setters[i]},
     ++i),
    ...);
   return entries;

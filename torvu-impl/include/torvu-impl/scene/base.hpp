@@ -57,7 +57,8 @@ class Base {
   std::string_view name_str() const { return name_.as_str(); }
   // Interns the text.
   void set_name(std::string_view name);
-  void set_name(ImmutableString name) { name_ = std::move(name); }
+  // Not an inheritable property: nothing is marked. Gives the previous name.
+  ImmutableString set_name(ImmutableString name) { return std::exchange(name_, std::move(name)); }
   const SceneNodeId& instance_id() const { return instance_id_; }
   void set_instance_id(SceneNodeId id) { instance_id_ = id; }
 
@@ -82,15 +83,20 @@ class Base {
   InheritableVariable<std::optional<f32>>& lifetime_mut() { return lifetime_; }
   void set_lifetime(std::optional<f32> lifetime) { lifetime_.replace_and_mark(lifetime); }
   const std::optional<LodGroup>& lod_group() const { return lod_group_.get(); }
-  void set_lod_group(std::optional<LodGroup> group) { lod_group_.replace_and_mark(std::move(group)); }
+  std::optional<LodGroup> set_lod_group(std::optional<LodGroup> group) {
+    return lod_group_.replace_and_mark(std::move(group));
+  }
   const std::string& tag() const { return tag_.get(); }
-  void set_tag(std::string tag) { tag_.replace_and_mark(std::move(tag)); }
+  std::string set_tag(std::string tag) { return tag_.replace_and_mark(std::move(tag)); }
   bool cast_shadows() const { return cast_shadows_.get(); }
-  void set_cast_shadows(bool cast) { cast_shadows_.replace_and_mark(cast); }
+  bool set_cast_shadows(bool cast) { return cast_shadows_.replace_and_mark(cast); }
   const std::vector<Property>& properties() const { return properties_.get(); }
   std::vector<Property>& properties_mut() { return properties_.get_mut(); }
+  std::vector<Property> set_properties(std::vector<Property> properties) {
+    return properties_.replace_and_mark(std::move(properties));
+  }
   bool frustum_culling() const { return frustum_culling_.get(); }
-  void set_frustum_culling(bool cull) { frustum_culling_.replace_and_mark(cull); }
+  bool set_frustum_culling(bool cull) { return frustum_culling_.replace_and_mark(cull); }
 
   // ---- Hierarchy (changed by the graph's structural operations) ------------------------------
 

@@ -151,7 +151,8 @@ class Camera final : public NodeOf<Camera> {
   glm::vec2 frame_size(glm::vec2 fallback) const;
   // Recomputes both matrices from the global transform, the projection and the frame size.
   void calculate_matrices(glm::vec2 frame_size);
-  void set_viewport(Rect<f32> viewport);
+  // Each component clamped to 0..1; gives the previous viewport.
+  Rect<f32> set_viewport(Rect<f32> viewport);
 
   void update(NodeUpdateContext& context) override;
   void debug_draw(SceneDrawingContext& context) override;
@@ -164,24 +165,20 @@ class Camera final : public NodeOf<Camera> {
   VisitResult visit(std::string_view name, Visitor& visitor) override;
 
   TORVU_REFLECT(Camera, "torvu_impl::scene::camera::Camera", "torvu-impl", reflect_derived<Node>(),
-                TORVU_FIELD(base).display_name("Base"), TORVU_FIELD(projection).display_name("Projection"),
-                TORVU_FIELD(viewport).display_name("Viewport"), TORVU_FIELD(enabled).display_name("Enabled"),
-                TORVU_FIELD(environment).display_name("Environment"),
-                TORVU_FIELD(exposure).display_name("Exposure"),
-                TORVU_FIELD(color_grading_lut).display_name("Color Grading Lut"),
-                TORVU_FIELD(color_grading_enabled).display_name("Color Grading Enabled"),
-                TORVU_FIELD(hdr_adaptation_speed).display_name("Hdr Adaptation Speed"),
-                TORVU_FIELD(render_target).display_name("Render Target"))
+                TORVU_FIELD(base).display_name("Base"),
+                TORVU_FIELD(projection).display_name("Projection").setter(),
+                TORVU_FIELD(viewport).display_name("Viewport").setter<&Camera::set_viewport>(),
+                TORVU_FIELD(enabled).display_name("Enabled").setter(),
+                TORVU_FIELD(environment).display_name("Environment").setter(),
+                TORVU_FIELD(exposure).display_name("Exposure").setter(),
+                TORVU_FIELD(color_grading_lut).display_name("Color Grading Lut").setter(),
+                TORVU_FIELD(color_grading_enabled).display_name("Color Grading Enabled").setter(),
+                TORVU_FIELD(hdr_adaptation_speed).display_name("Hdr Adaptation Speed").setter(),
+                TORVU_FIELD(render_target).display_name("Render Target").setter())
 
  private:
   glm::mat4 view_matrix_{1.0f};
   glm::mat4 projection_matrix_{1.0f};
-};
-
-// Setting "viewport" by name clamps each of its four fractions to 0..1 (NaN stays NaN).
-template <>
-struct Reflector<Camera> : RecordReflector<Camera> {
-  static void set_field(Camera& self, std::string_view name, ReflectBox value, FunctionRef<void(SetFieldResult)> f);
 };
 
 class CameraBuilder {

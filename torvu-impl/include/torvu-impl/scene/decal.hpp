@@ -35,9 +35,10 @@ class Decal final : public NodeOf<Decal> {
 
   TORVU_REFLECT(Decal, "torvu_impl::scene::decal::Decal", "torvu-impl", reflect_doc(" See module docs."),
                 reflect_derived<Node>(), TORVU_FIELD(base).display_name("Base"),
-                TORVU_FIELD(diffuse_texture).display_name("Diffuse Texture"),
-                TORVU_FIELD(normal_texture).display_name("Normal Texture"), TORVU_FIELD(color).display_name("Color"),
-                TORVU_FIELD(layer).display_name("Layer").min(0.0))
+                TORVU_FIELD(diffuse_texture).display_name("Diffuse Texture").setter(),
+                TORVU_FIELD(normal_texture).display_name("Normal Texture").setter(),
+                TORVU_FIELD(color).display_name("Color").setter(),
+                TORVU_FIELD(layer).display_name("Layer").min(0.0).setter())
 };
 
 class DecalBuilder {

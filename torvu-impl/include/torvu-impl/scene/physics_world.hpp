@@ -64,13 +64,21 @@ struct IntegrationParameters {
   TORVU_REFLECT(
       IntegrationParameters, "torvu_impl::scene::graph::physics::IntegrationParameters", "torvu-impl",
       reflect_doc(" Parameters for a time-step of the physics engine."),
-      TORVU_FIELD(dt).min(0.0).doc(
-          " The time step length, default is None - this means that physics simulation will use engine's time "
-          "step."),
-      TORVU_FIELD(min_ccd_dt).min(0.0).doc(
-          " Minimum timestep size when using CCD with multiple substeps (default `1.0 / 60.0 / 100.0`).\n\n When "
-          "CCD with multiple substeps is enabled, the timestep is subdivided into smaller pieces.\n This "
-          "timestep subdivision won't generate timestep lengths smaller than `min_ccd_dt`."),
+      TORVU_FIELD(dt).min(0.0).doc(" The time step length, default is None - this means that physics "
+                                   "simulation will use engine's time "
+                                   "step."),
+      TORVU_FIELD(min_ccd_dt)
+          .min(0.0)
+          .doc(" Minimum timestep size when using CCD with multiple substeps (default `1.0 / 60.0 / "
+               "100.0`)\n\n When "
+               "CCD with multiple substeps is enabled, the timestep is subdivided into smaller pieces. This "
+               "timestep "
+               "subdivision won't generate timestep lengths smaller than `min_ccd_dt`.\n\n Setting this to a "
+               "large value "
+               "will reduce the opportunity to performing CCD substepping, resulting in potentially more "
+               "time dropped by "
+               "the motion-clamping mechanism. Setting this to an very small value may lead to numerical "
+               "instabilities."),
       TORVU_FIELD(allowed_linear_error)
           .min(0.0)
           .doc(" Amount of penetration the engine wont attempt to correct (default: `0.002m`)."),
@@ -100,9 +108,15 @@ struct IntegrationParameters {
           .doc(" The coefficient in `[0, 1]` applied to warmstart impulses, i.e., impulses that are used as the "
                "initial solution (instead of 0) at the next simulation step. Default `1.0`."),
       TORVU_FIELD(length_unit)
-          .doc(" The approximate size of most dynamic objects in the scene (default `1.0`).\n\n It scales the "
-               "engine's internal length thresholds, so that a scene measured in other units than\n metres "
-               "behaves the same."),
+          .doc(" The approximate size of most dynamic objects in the scene.\n\n This value can be understood "
+               "as the "
+               "number of units-per-meter in your physical world compared to a human-sized world in meter. "
+               "For "
+               "example, in a 2d game, if your typical object size is 100 pixels, set the "
+               "`[`Self::length_unit`]` "
+               "parameter to 100.0. The physics engine will interpret it as if 100 pixels is equivalent to 1 "
+               "meter "
+               "in its various internal threshold. (default `1.0`)."),
       TORVU_FIELD(num_internal_stabilization_iterations)
           .doc(" The number of stabilization iterations run at each solver iterations (default: `2`)."))
 };

@@ -56,10 +56,12 @@ class Rectangle final : public NodeOf<Rectangle> {
   VisitResult visit(std::string_view name, Visitor& visitor) override;
 
   TORVU_REFLECT(Rectangle, "torvu_impl::scene::dim2::rectangle::Rectangle", "torvu-impl",
-                reflect_doc(" See module docs."), reflect_derived<Node>(), TORVU_FIELD(base).display_name("Base"),
-                TORVU_FIELD(color).display_name("Color"), TORVU_FIELD(uv_rect).display_name("Uv Rect"),
-                TORVU_FIELD(material).display_name("Material"), TORVU_FIELD(flip_x).display_name("Flip X"),
-                TORVU_FIELD(flip_y).display_name("Flip Y"))
+                reflect_doc(" See module docs."), reflect_derived<Node>(),
+                TORVU_FIELD(base).display_name("Base"), TORVU_FIELD(color).display_name("Color").setter(),
+                TORVU_FIELD(uv_rect).display_name("Uv Rect").setter(),
+                TORVU_FIELD(material).display_name("Material"),
+                TORVU_FIELD(flip_x).display_name("Flip X").setter(),
+                TORVU_FIELD(flip_y).display_name("Flip Y").setter())
 };
 
 }  // namespace torvu

@@ -55,8 +55,8 @@ class ReflectionProbe final : public NodeOf<ReflectionProbe> {
   // Planes 0.001 and 128, a 512 cube target.
   ReflectionProbe();
 
-  // Replaces the target by a new cube of that edge and asks for a capture.
-  void set_resolution(usize resolution);
+  // Replaces the target by a new cube of that edge and asks for a capture; gives the previous edge.
+  usize set_resolution(usize resolution);
 
   void update(NodeUpdateContext& context) override;
 
@@ -67,24 +67,22 @@ class ReflectionProbe final : public NodeOf<ReflectionProbe> {
   // "AmbientLightingColor", "EnvironmentLightingSource", "RenderTarget"; a read probe captures again.
   VisitResult visit(std::string_view name, Visitor& visitor) override;
 
-  TORVU_REFLECT(ReflectionProbe, "torvu_impl::scene::probe::ReflectionProbe", "torvu-impl",
-                reflect_doc(" See module docs."), reflect_derived<Node>(), TORVU_FIELD(base).display_name("Base"),
-                TORVU_FIELD(rendering_position)
-                    .display_name("Rendering Position")
-                    .doc(" Defines rendering position in local coordinate space of the probe. The scene will be "
-                         "captured from the point ignoring the orientation of the probe."),
-                TORVU_FIELD(resolution).display_name("Resolution").min(16.0).max(2048.0),
-                TORVU_FIELD(z_near).display_name("Z Near").min(0.0), TORVU_FIELD(z_far).display_name("Z Far").min(0.0),
-                TORVU_FIELD(update_mode).display_name("Update Mode"),
-                TORVU_FIELD(ambient_lighting_color).display_name("Ambient Lighting Color"),
-                TORVU_FIELD(environment_lighting_source).display_name("Environment Lighting Source"))
-};
-
-// Setting "resolution" by name also rebuilds the target and asks for a capture.
-template <>
-struct Reflector<ReflectionProbe> : RecordReflector<ReflectionProbe> {
-  static void set_field(ReflectionProbe& self, std::string_view name, ReflectBox value,
-                        FunctionRef<void(SetFieldResult)> f);
+  TORVU_REFLECT(
+      ReflectionProbe, "torvu_impl::scene::probe::ReflectionProbe", "torvu-impl",
+      reflect_doc(" See module docs."), reflect_derived<Node>(), TORVU_FIELD(base).display_name("Base"),
+      TORVU_FIELD(rendering_position)
+          .display_name("Rendering Position")
+          .doc(" Defines rendering position in local coordinate space of the probe. The scene will be "
+               "captured from the point ignoring the orientation of the probe."),
+      TORVU_FIELD(resolution)
+          .display_name("Resolution")
+          .min(16.0)
+          .max(2048.0)
+          .setter<&ReflectionProbe::set_resolution>(),
+      TORVU_FIELD(z_near).display_name("Z Near").min(0.0), TORVU_FIELD(z_far).display_name("Z Far").min(0.0),
+      TORVU_FIELD(update_mode).display_name("Update Mode"),
+      TORVU_FIELD(ambient_lighting_color).display_name("Ambient Lighting Color"),
+      TORVU_FIELD(environment_lighting_source).display_name("Environment Lighting Source"))
 };
 
 // Defaults as the probe's except the planes, 0.1 and 32.

@@ -120,6 +120,11 @@ class Scene {
   // the copy (each handle to itself).
   std::pair<Scene, NodeHandleMap<Node>> clone_one_to_one() const;
 
+  // Stores and marks the sky box; gives the previous one.
+  std::optional<SkyBox> set_sky_box(std::optional<SkyBox> new_sky_box) {
+    return sky_box.replace_and_mark(std::move(new_sky_box));
+  }
+
   // Rebuilds the sky box's cube map and resolves the graph (prefab inheritance and integrity).
   void resolve();
 
@@ -149,6 +154,9 @@ struct Reflector<Scene> : ReflectorDefaults {
   static constexpr std::string_view doc_text = " See module docs.";
   static void fields_ref(const Scene& scene, FieldsRefCallback f);
   static void fields_mut(Scene& scene, FieldsMutCallback f);
+  // "sky_box" goes through the scene's setter: a value of another type changes and marks nothing.
+  static void set_field(Scene& scene, std::string_view name, ReflectBox value,
+                        FunctionRef<void(SetFieldResult)> f);
   static std::optional<ReflectBox> try_clone_box(const Scene& scene);
   static void fmt(const Scene& scene, std::string& out, bool alternate) { out += scene.debug(alternate); }
 };

@@ -70,26 +70,28 @@ struct SkyBox {
   std::expected<void, SkyBoxError> create_cubemap();
   // Store the face, rebuild the cube map (a failure is logged and the face stays), and return
   // the previous face.
+  std::optional<UntypedResource> set_front(std::optional<UntypedResource> texture);
+  std::optional<UntypedResource> set_back(std::optional<UntypedResource> texture);
   std::optional<UntypedResource> set_left(std::optional<UntypedResource> texture);
   std::optional<UntypedResource> set_right(std::optional<UntypedResource> texture);
+  std::optional<UntypedResource> set_top(std::optional<UntypedResource> texture);
+  std::optional<UntypedResource> set_bottom(std::optional<UntypedResource> texture);
 
   // Region with the six optional faces "Front", "Back", "Left", "Right", "Top", "Bottom".
   VisitResult visit(std::string_view name, Visitor& visitor);
 
-  TORVU_REFLECT(SkyBox, "torvu_impl::scene::skybox::SkyBox", "torvu-impl",
-                reflect_doc(" Sky box is a huge box around a camera. Each face has its own texture."),
-                TORVU_FIELD(front).display_name("Front").doc(" Texture for front face."),
-                TORVU_FIELD(back).display_name("Back").doc(" Texture for back face."),
-                TORVU_FIELD(left).display_name("Left").doc(" Texture for left face."),
-                TORVU_FIELD(right).display_name("Right").doc(" Texture for right face."),
-                TORVU_FIELD(top).display_name("Top").doc(" Texture for top face."),
-                TORVU_FIELD(bottom).display_name("Bottom").doc(" Texture for bottom face."))
-};
-
-// Setting a face by name rebuilds the cube map like the setters do.
-template <>
-struct Reflector<SkyBox> : RecordReflector<SkyBox> {
-  static void set_field(SkyBox& self, std::string_view name, ReflectBox value, FunctionRef<void(SetFieldResult)> f);
+  TORVU_REFLECT(
+      SkyBox, "torvu_impl::scene::skybox::SkyBox", "torvu-impl",
+      reflect_doc(" Sky box is a huge box around a camera. Each face has its own texture."),
+      TORVU_FIELD(front).display_name("Front").doc(" Texture for front face.").setter<&SkyBox::set_front>(),
+      TORVU_FIELD(back).display_name("Back").doc(" Texture for back face.").setter<&SkyBox::set_back>(),
+      TORVU_FIELD(left).display_name("Left").doc(" Texture for left face.").setter<&SkyBox::set_left>(),
+      TORVU_FIELD(right).display_name("Right").doc(" Texture for right face.").setter<&SkyBox::set_right>(),
+      TORVU_FIELD(top).display_name("Top").doc(" Texture for top face.").setter<&SkyBox::set_top>(),
+      TORVU_FIELD(bottom)
+          .display_name("Bottom")
+          .doc(" Texture for bottom face.")
+          .setter<&SkyBox::set_bottom>())
 };
 
 // What a new scene starts with: no faces and no cube map.

@@ -60,10 +60,13 @@ class Sprite final : public NodeOf<Sprite> {
 
   TORVU_REFLECT(Sprite, "torvu_impl::scene::sprite::Sprite", "torvu-impl", reflect_doc(" See module docs."),
                 reflect_derived<Node>(), TORVU_FIELD(base).display_name("Base"),
-                TORVU_FIELD(uv_rect).display_name("Uv Rect"), TORVU_FIELD(material).display_name("Material"),
-                TORVU_FIELD(color).display_name("Color"), TORVU_FIELD(size).display_name("Size").min(0.0).step(0.1),
-                TORVU_FIELD(rotation).display_name("Rotation"), TORVU_FIELD(flip_x).display_name("Flip X"),
-                TORVU_FIELD(flip_y).display_name("Flip Y"))
+                TORVU_FIELD(uv_rect).display_name("Uv Rect").setter(),
+                TORVU_FIELD(material).display_name("Material"),
+                TORVU_FIELD(color).display_name("Color").setter(),
+                TORVU_FIELD(size).display_name("Size").min(0.0).step(0.1).setter(),
+                TORVU_FIELD(rotation).display_name("Rotation").setter(),
+                TORVU_FIELD(flip_x).display_name("Flip X").setter(),
+                TORVU_FIELD(flip_y).display_name("Flip Y").setter())
 };
 
 class SpriteBuilder {

@@ -19,7 +19,11 @@
 #include <glm/mat4x4.hpp>
 
 #include "torvu-core/engine_hash.hpp"
+#include "torvu-core/reflect/array.hpp"
+#include "torvu-core/reflect/optional.hpp"
 #include "torvu-core/reflect/record.hpp"
+#include "torvu-core/reflect/scalars.hpp"
+#include "torvu-core/reflect/vector.hpp"
 #include "torvu-core/types.hpp"
 #include "torvu-math/triangle_definition.hpp"
 #include "torvu-resource/resource.hpp"
@@ -230,6 +234,11 @@ class VertexBuffer {
   // The number of attributes, then usage, data type, size, divisor, offset, shader location and
   // normalized of each, in dense order.
   static u64 compute_layout_hash(std::span<const VertexAttribute> dense_layout);
+
+  TORVU_REFLECT(VertexBuffer, "torvu_impl::scene::mesh::buffer::VertexBuffer", "torvu-impl",
+                TORVU_FIELD(dense_layout), TORVU_FIELD(sparse_layout), TORVU_FIELD(vertex_size),
+                TORVU_FIELD(vertex_count), TORVU_FIELD(data), TORVU_FIELD(layout_hash),
+                TORVU_FIELD(modifications_counter))
 };
 
 // The vertex of static meshes: 56 bytes, five attributes at shader locations 0 to 4.
@@ -282,6 +291,9 @@ struct TriangleBuffer {
   // One binary-blob field "Data", 12 bytes per triangle; a trailing partial triangle is dropped.
   // The counter is not saved.
   VisitResult visit(std::string_view name, Visitor& visitor);
+
+  TORVU_REFLECT(TriangleBuffer, "torvu_impl::scene::mesh::buffer::TriangleBuffer", "torvu-impl",
+                TORVU_FIELD(triangles), TORVU_FIELD(modifications_counter))
 };
 
 // IEEE 754 binary16 bits of an f32, rounded to nearest even; too large values become infinity
@@ -327,6 +339,9 @@ struct BlendShapesContainer {
 
   // Rows of at most 512 vertices; offsets of vertices at or beyond `vertex_count` are dropped.
   static BlendShapesContainer from_lists(u32 vertex_count, std::span<const InputBlendShapeData> shapes);
+
+  TORVU_REFLECT(BlendShapesContainer, "torvu_impl::scene::mesh::surface::BlendShapesContainer", "torvu-impl",
+                TORVU_FIELD(blend_shapes), TORVU_FIELD(blend_shape_storage))
 };
 
 // The width, height and depth in vertices of the packed storage (the texture is three texels
@@ -375,9 +390,11 @@ class SurfaceData final : public ResourceDataOf<SurfaceData> {
   std::expected<void, io::FileError> save(const std::filesystem::path& path) override;
   bool can_be_saved() const override { return true; }
 
-  TORVU_REFLECT(SurfaceData, "torvu_impl::scene::mesh::surface::SurfaceData", "torvu-impl",
-                reflect_doc(" Data source of a surface. Each surface can share same data source, this is used in "
-                            "instancing technique to render multiple instances of same model at different places."))
+  TORVU_REFLECT(
+      SurfaceData, "torvu_impl::scene::mesh::surface::SurfaceData", "torvu-impl",
+      reflect_doc(" Data source of a surface. Each surface can share same data source, this is used in "
+                  "instancing technique to render multiple instances of same model at different places."),
+      TORVU_FIELD(vertex_buffer), TORVU_FIELD(geometry_buffer), TORVU_FIELD(blend_shapes_container))
 };
 
 using SurfaceResource = Resource<SurfaceData>;

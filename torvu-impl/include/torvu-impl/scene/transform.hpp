@@ -80,27 +80,42 @@ class Transform {
   std::string debug(bool alternate) const;
 
   TORVU_REFLECT(Transform, "torvu_impl::scene::transform::Transform", "torvu-impl",
-                TORVU_FIELD_NAMED("local_scale", local_scale_).step(0.1).doc(" Local scale of the transform"),
+                TORVU_FIELD_NAMED("local_scale", local_scale_)
+                    .step(0.1)
+                    .doc(" Local scale of the transform")
+                    .setter<&Transform::set_scale>(),
                 TORVU_FIELD_NAMED("local_position", local_position_)
                     .step(0.1)
-                    .doc(" Local position of the transform"),
+                    .doc(" Local position of the transform")
+                    .setter<&Transform::set_position>(),
                 TORVU_FIELD_NAMED("local_rotation", local_rotation_)
                     .step(1.0)
-                    .doc(" Local rotation of the transform"),
+                    .doc(" Local rotation of the transform")
+                    .setter<&Transform::set_rotation>(),
                 TORVU_FIELD_NAMED("pre_rotation", pre_rotation_)
                     .step(1.0)
-                    .doc(" Pre rotation of the transform. Applied before local rotation."),
+                    .doc(" Pre rotation of the transform. Applied before local rotation.")
+                    .setter<&Transform::set_pre_rotation>(),
                 TORVU_FIELD_NAMED("post_rotation", post_rotation_)
                     .step(1.0)
-                    .doc(" Post rotation of the transform. Applied after local rotation."),
+                    .doc(" Post rotation of the transform. Applied after local rotation.")
+                    .setter<&Transform::set_post_rotation>(),
                 TORVU_FIELD_NAMED("rotation_offset", rotation_offset_)
                     .step(0.1)
-                    .doc(" Rotation offset of the transform."),
+                    .doc(" Rotation offset of the transform.")
+                    .setter<&Transform::set_rotation_offset>(),
                 TORVU_FIELD_NAMED("rotation_pivot", rotation_pivot_)
                     .step(0.1)
-                    .doc(" Rotation pivot of the transform."),
-                TORVU_FIELD_NAMED("scaling_offset", scaling_offset_).step(0.1).doc(" Scale offset of the transform."),
-                TORVU_FIELD_NAMED("scaling_pivot", scaling_pivot_).step(0.1).doc(" Scale pivot of the transform."))
+                    .doc(" Rotation pivot of the transform.")
+                    .setter<&Transform::set_rotation_pivot>(),
+                TORVU_FIELD_NAMED("scaling_offset", scaling_offset_)
+                    .step(0.1)
+                    .doc(" Scale offset of the transform.")
+                    .setter<&Transform::set_scaling_offset>(),
+                TORVU_FIELD_NAMED("scaling_pivot", scaling_pivot_)
+                    .step(0.1)
+                    .doc(" Scale pivot of the transform.")
+                    .setter<&Transform::set_scaling_pivot>())
 
  private:
   friend class TransformBuilder;
@@ -159,19 +174,15 @@ class TransformBuilder {
   glm::vec3 scaling_pivot_{0.0f};
 };
 
-// The record's field table, with these differences:
-//  - `set_field` of one of the nine properties goes through its setter (flags, cache and, for
-//    the post rotation, its inverse follow); a value of another type comes back with the
-//    invalid-value error;
-//  - mutable access through the field list or by name invalidates the cached matrix and
+// The record's field table (whose nine properties are set by name through their setters), with
+// one difference: mutable access through the field list or by name invalidates the cached matrix and
 //    rebuilds the post-rotation inverse once the caller is done, so no reflection walker (paths,
 //    inheritance, animation bindings) can leave a stale matrix behind.
 template <>
 struct Reflector<Transform> : RecordReflector<Transform> {
   static void fields_mut(Transform& self, FieldsMutCallback f);
-  static void field_mut(Transform& self, std::string_view name, FunctionRef<void(std::optional<ReflectMut>)> f);
-  static void set_field(Transform& self, std::string_view name, ReflectBox value,
-                        FunctionRef<void(SetFieldResult)> f);
+  static void field_mut(Transform& self, std::string_view name,
+                        FunctionRef<void(std::optional<ReflectMut>)> f);
 };
 
 }  // namespace torvu

@@ -34,14 +34,6 @@ AxisAlignedBoundingBox cube_of(f32 half) {
 
 const Color kGreen{0, 255, 0, 255};
 
-// An f32 offered by reflection becomes its absolute value; anything else goes on unchanged to be
-// refused by the field table.
-ReflectBox absolute_of(ReflectBox value) {
-  auto typed = take<f32>(std::move(value));
-  if (!typed) return std::move(typed.error());
-  return make_reflect_box<f32>(std::abs(*typed));
-}
-
 }  // namespace light_cpp
 
 VisitResult BaseLight::visit(std::string_view name, Visitor& visitor) {
@@ -65,7 +57,7 @@ BaseLight BaseLightBuilder::build() && {
 
 // ---- Point light ---------------------------------------------------------------------------------
 
-void PointLight::set_radius(f32 r) { radius.replace_and_mark(std::abs(r)); }
+f32 PointLight::set_radius(f32 r) { return radius.replace_and_mark(std::abs(r)); }
 
 AxisAlignedBoundingBox PointLight::local_bounding_box() const { return light_cpp::cube_of(radius.get()); }
 
@@ -105,16 +97,12 @@ Node PointLightBuilder::build_node() && {
 
 Handle<Node> PointLightBuilder::build(Graph& graph) && { return graph.add_node(std::move(*this).build_node()); }
 
-void Reflector<PointLight>::set_field(PointLight& self, std::string_view name, ReflectBox value,
-                                      FunctionRef<void(SetFieldResult)> f) {
-  if (name == "radius") value = light_cpp::absolute_of(std::move(value));
-  RecordReflector<PointLight>::set_field(self, name, std::move(value), f);
-}
-
 // ---- Spot light ----------------------------------------------------------------------------------
 
-void SpotLight::set_hotspot_cone_angle(f32 angle) { hotspot_cone_angle.replace_and_mark(std::abs(angle)); }
-void SpotLight::set_distance(f32 d) { distance.replace_and_mark(std::abs(d)); }
+f32 SpotLight::set_hotspot_cone_angle(f32 angle) {
+  return hotspot_cone_angle.replace_and_mark(std::abs(angle));
+}
+f32 SpotLight::set_distance(f32 d) { return distance.replace_and_mark(std::abs(d)); }
 
 AxisAlignedBoundingBox SpotLight::local_bounding_box() const { return light_cpp::cube_of(distance.get()); }
 
@@ -159,12 +147,6 @@ Node SpotLightBuilder::build_node() && {
 }
 
 Handle<Node> SpotLightBuilder::build(Graph& graph) && { return graph.add_node(std::move(*this).build_node()); }
-
-void Reflector<SpotLight>::set_field(SpotLight& self, std::string_view name, ReflectBox value,
-                                     FunctionRef<void(SetFieldResult)> f) {
-  if (name == "hotspot_cone_angle" || name == "distance") value = light_cpp::absolute_of(std::move(value));
-  RecordReflector<SpotLight>::set_field(self, name, std::move(value), f);
-}
 
 // ---- Directional light ---------------------------------------------------------------------------
 

@@ -109,10 +109,10 @@ void Mesh::on_global_transform_changed(const glm::mat4&, NativeSyncContext& cont
   }
 }
 
-void Mesh::set_batching_mode(BatchingMode mode) {
-  batching_mode.replace_and_mark(mode);
+BatchingMode Mesh::set_batching_mode(BatchingMode mode) {
   if (mode != BatchingMode::Static) batch_container.clear();
   local_bounding_box_dirty_ = true;
+  return batching_mode.replace_and_mark(mode);
 }
 
 std::optional<AnyRef> Mesh::query_component_ref(TypeId type) const {
@@ -261,16 +261,6 @@ VisitResult Mesh::visit(std::string_view name, Visitor& visitor) {
   (void)torvu::visit("BlendShapes", blend_shapes, visitor);
   if (visitor.is_reading()) local_bounding_box_dirty_ = true;
   return {};
-}
-
-void Reflector<Mesh>::set_field(Mesh& self, std::string_view name, ReflectBox value,
-                                FunctionRef<void(SetFieldResult)> f) {
-  if (name != "batching_mode") return RecordReflector<Mesh>::set_field(self, name, std::move(value), f);
-  RecordReflector<Mesh>::set_field(self, name, std::move(value), [&](SetFieldResult result) {
-    if (result && self.batching_mode.get() != BatchingMode::Static) self.batch_container.clear();
-    self.invalidate_local_bounding_box();
-    f(std::move(result));
-  });
 }
 
 Node MeshBuilder::build_node() && {

@@ -129,17 +129,6 @@ VisitResult Chunk::visit(std::string_view name, Visitor& visitor) {
   return {};
 }
 
-void Reflector<Chunk>::set_field(Chunk& self, std::string_view name, ReflectBox value,
-                                 FunctionRef<void(SetFieldResult)> f) {
-  if (name != "heightmap") return RecordReflector<Chunk>::set_field(self, name, std::move(value), f);
-  using Map = std::optional<TextureHandle>;
-  auto typed = take<Map>(std::move(value));
-  if (!typed)
-    return f(std::unexpected(
-        FieldSetError{FieldSetError::WrongValueType{type_name_v<Map>, std::move(typed.error())}}));
-  f(make_reflect_box<Map>(self.set_height_map(std::move(*typed))));
-}
-
 // ---- Terrain -------------------------------------------------------------------------------------
 
 Terrain::Terrain() : geometry(TerrainGeometry::create(glm::uvec2(33, 33))) {}
@@ -236,36 +225,6 @@ VisitResult Terrain::visit(std::string_view name, Visitor& visitor) {
     bounding_box_dirty = true;
   }
   return {};
-}
-
-void Reflector<Terrain>::set_field(Terrain& self, std::string_view name, ReflectBox value,
-                                   FunctionRef<void(SetFieldResult)> f) {
-  const auto through = [&]<class T>(std::type_identity<T>, auto setter) {
-    auto typed = take<T>(std::move(value));
-    if (!typed) {
-      return f(std::unexpected(
-          FieldSetError{FieldSetError::WrongValueType{type_name_v<T>, std::move(typed.error())}}));
-    }
-    f(make_reflect_box<T>(setter(std::move(*typed))));
-  };
-  if (name == "layers")
-    return through(std::type_identity<std::vector<Layer>>{},
-                   [&](auto v) { return self.set_layers(std::move(v)); });
-  if (name == "chunk_size")
-    return through(std::type_identity<glm::vec2>{}, [&](auto v) { return self.set_chunk_size(v); });
-  if (name == "width_chunks")
-    return through(std::type_identity<Range<i32>>{}, [&](auto v) { return self.set_width_chunks(v); });
-  if (name == "length_chunks")
-    return through(std::type_identity<Range<i32>>{}, [&](auto v) { return self.set_length_chunks(v); });
-  if (name == "height_map_size")
-    return through(std::type_identity<glm::uvec2>{}, [&](auto v) { return self.set_height_map_size(v); });
-  if (name == "block_size")
-    return through(std::type_identity<glm::uvec2>{}, [&](auto v) { return self.set_block_size(v); });
-  if (name == "mask_size")
-    return through(std::type_identity<glm::uvec2>{}, [&](auto v) { return self.set_mask_size(v); });
-  if (name == "holes_enabled")
-    return through(std::type_identity<bool>{}, [&](auto v) { return self.set_holes_enabled(v); });
-  RecordReflector<Terrain>::set_field(self, name, std::move(value), f);
 }
 
 GraphNodeConstructor<Node, Graph> Terrain::constructor() {

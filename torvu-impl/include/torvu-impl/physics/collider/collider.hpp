@@ -65,19 +65,20 @@ class Collider final : public NodeOf<Collider> {
   // "SolverGroups", "FrictionCombineRule", "RestitutionCombineRule"; the first error stops it.
   VisitResult visit(std::string_view name, Visitor& visitor) override;
 
-  TORVU_REFLECT(Collider, "torvu_impl::scene::collider::Collider", "torvu-impl",
-                reflect_doc(" Collider is a geometric entity that can be attached to a rigid body to allow "
-                            "participate it participate in contact generation, collision response and proximity "
-                            "queries."),
-                reflect_derived<Node>(), TORVU_FIELD(base), TORVU_FIELD_NAMED("shape", shape_),
-                TORVU_FIELD_NAMED("friction", friction_).min(0.0).step(0.05),
-                TORVU_FIELD_NAMED("density", density_),
-                TORVU_FIELD_NAMED("restitution", restitution_).min(0.0).step(0.05),
-                TORVU_FIELD_NAMED("is_sensor", is_sensor_),
-                TORVU_FIELD_NAMED("collision_groups", collision_groups_),
-                TORVU_FIELD_NAMED("solver_groups", solver_groups_),
-                TORVU_FIELD_NAMED("friction_combine_rule", friction_combine_rule_),
-                TORVU_FIELD_NAMED("restitution_combine_rule", restitution_combine_rule_))
+  TORVU_REFLECT(
+      Collider, "torvu_impl::scene::collider::Collider", "torvu-impl",
+      reflect_doc(" Collider is a geometric entity that can be attached to a rigid body to allow "
+                  "participate it participate in contact generation, collision response and proximity "
+                  "queries."),
+      reflect_derived<Node>(), TORVU_FIELD(base), TORVU_FIELD_NAMED("shape", shape_).setter(),
+      TORVU_FIELD_NAMED("friction", friction_).min(0.0).step(0.05).setter(),
+      TORVU_FIELD_NAMED("density", density_).setter(),
+      TORVU_FIELD_NAMED("restitution", restitution_).min(0.0).step(0.05).setter(),
+      TORVU_FIELD_NAMED("is_sensor", is_sensor_).setter(),
+      TORVU_FIELD_NAMED("collision_groups", collision_groups_).setter(),
+      TORVU_FIELD_NAMED("solver_groups", solver_groups_).setter(),
+      TORVU_FIELD_NAMED("friction_combine_rule", friction_combine_rule_).setter(),
+      TORVU_FIELD_NAMED("restitution_combine_rule", restitution_combine_rule_).setter())
 
  private:
   friend class ColliderBuilder;

@@ -69,22 +69,28 @@ class Collider final : public NodeOf<Collider> {
   std::expected<void, std::string> validate(const Scene& scene) const override;
 
   // "Base", then the nine properties; the first entry that fails ends the visit.
-  VisitResult visit(std::string_view name, Visitor& visitor) override { return visit_fields(name, *this, visitor); }
+  VisitResult visit(std::string_view name, Visitor& visitor) override {
+    return visit_fields(name, *this, visitor);
+  }
 
-  TORVU_REFLECT(Collider, "torvu_impl::scene::dim2::collider::Collider", "torvu-impl",
-                reflect_doc(" Collider is a geometric entity that can be attached to a rigid body to allow to "
-                            "participate in contact generation, collision response and proximity queries."),
-                reflect_derived<Node>(), TORVU_FIELD(base).saved_as("Base"),
-                TORVU_FIELD_NAMED("shape", shape_).saved_as("Shape"),
-                TORVU_FIELD_NAMED("friction", friction_).min(0.0).step(0.05).saved_as("Friction"),
-                TORVU_FIELD_NAMED("density", density_).saved_as("Density"),
-                TORVU_FIELD_NAMED("restitution", restitution_).min(0.0).step(0.05).saved_as("Restitution"),
-                TORVU_FIELD_NAMED("is_sensor", is_sensor_).saved_as("IsSensor"),
-                TORVU_FIELD_NAMED("collision_groups", collision_groups_).saved_as("CollisionGroups"),
-                TORVU_FIELD_NAMED("solver_groups", solver_groups_).saved_as("SolverGroups"),
-                TORVU_FIELD_NAMED("friction_combine_rule", friction_combine_rule_).saved_as("FrictionCombineRule"),
-                TORVU_FIELD_NAMED("restitution_combine_rule", restitution_combine_rule_)
-                    .saved_as("RestitutionCombineRule"))
+  TORVU_REFLECT(
+      Collider, "torvu_impl::scene::dim2::collider::Collider", "torvu-impl",
+      reflect_doc(" Collider is a geometric entity that can be attached to a rigid body to allow to "
+                  "participate in contact generation, collision response and proximity queries."),
+      reflect_derived<Node>(), TORVU_FIELD(base).saved_as("Base"),
+      TORVU_FIELD_NAMED("shape", shape_).saved_as("Shape").setter(),
+      TORVU_FIELD_NAMED("friction", friction_).min(0.0).step(0.05).saved_as("Friction").setter(),
+      TORVU_FIELD_NAMED("density", density_).saved_as("Density").setter(),
+      TORVU_FIELD_NAMED("restitution", restitution_).min(0.0).step(0.05).saved_as("Restitution").setter(),
+      TORVU_FIELD_NAMED("is_sensor", is_sensor_).saved_as("IsSensor").setter(),
+      TORVU_FIELD_NAMED("collision_groups", collision_groups_).saved_as("CollisionGroups").setter(),
+      TORVU_FIELD_NAMED("solver_groups", solver_groups_).saved_as("SolverGroups").setter(),
+      TORVU_FIELD_NAMED("friction_combine_rule", friction_combine_rule_)
+          .saved_as("FrictionCombineRule")
+          .setter(),
+      TORVU_FIELD_NAMED("restitution_combine_rule", restitution_combine_rule_)
+          .saved_as("RestitutionCombineRule")
+          .setter())
 
  private:
   // Removes the native collider, if any.

@@ -207,12 +207,14 @@ class Joint final : public NodeOf<Joint> {
   // leaves the frames absent.
   VisitResult visit(std::string_view name, Visitor& visitor) override;
 
-  TORVU_REFLECT(Joint, "torvu_impl::scene::dim2::joint::Joint", "torvu-impl",
-                reflect_doc(" Joint is used to restrict motion of two rigid bodies. There are numerous examples of "
-                            "joints in real life: door hinge, ball joints in human arms, etc."),
-                reflect_derived<Node>(), TORVU_FIELD(base), TORVU_FIELD_NAMED("params", params_),
-                TORVU_FIELD_NAMED("motor_params", motor_params_), TORVU_FIELD_NAMED("body1", body1_),
-                TORVU_FIELD_NAMED("body2", body2_), TORVU_FIELD_NAMED("contacts_enabled", contacts_enabled_))
+  TORVU_REFLECT(
+      Joint, "torvu_impl::scene::dim2::joint::Joint", "torvu-impl",
+      reflect_doc(" Joint is used to restrict motion of two rigid bodies. There are numerous examples of "
+                  "joints in real life: door hinge, ball joints in human arms, etc."),
+      reflect_derived<Node>(), TORVU_FIELD(base), TORVU_FIELD_NAMED("params", params_).setter(),
+      TORVU_FIELD_NAMED("motor_params", motor_params_).setter(), TORVU_FIELD_NAMED("body1", body1_).setter(),
+      TORVU_FIELD_NAMED("body2", body2_).setter(),
+      TORVU_FIELD_NAMED("contacts_enabled", contacts_enabled_).setter())
 
  private:
   friend class JointBuilder;

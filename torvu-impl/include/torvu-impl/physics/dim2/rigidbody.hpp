@@ -200,18 +200,18 @@ class RigidBody final : public NodeOf<RigidBody> {
                   "move unless it is woken up by some other moving body. This feature allows to save CPU "
                   "resources."),
       reflect_derived<Node>(), TORVU_FIELD(base).saved_as("Base"),
-      TORVU_FIELD_NAMED("lin_vel", lin_vel_).saved_as("LinVel"),
-      TORVU_FIELD_NAMED("ang_vel", ang_vel_).saved_as("AngVel"),
-      TORVU_FIELD_NAMED("lin_damping", lin_damping_).saved_as("LinDamping"),
-      TORVU_FIELD_NAMED("ang_damping", ang_damping_).saved_as("AngDamping"),
-      TORVU_FIELD_NAMED("body_type", body_type_).saved_as("BodyType"),
-      TORVU_FIELD_NAMED("mass", mass_).min(0.0).step(0.05).saved_as("Mass"),
-      TORVU_FIELD_NAMED("rotation_locked", rotation_locked_).saved_as("RotationLocked"),
-      TORVU_FIELD_NAMED("translation_locked", translation_locked_).saved_as("TranslationLocked"),
-      TORVU_FIELD_NAMED("ccd_enabled", ccd_enabled_).saved_as("CcdEnabled"),
-      TORVU_FIELD_NAMED("can_sleep", can_sleep_).saved_as("CanSleep"),
-      TORVU_FIELD_NAMED("dominance", dominance_).saved_as("Dominance"),
-      TORVU_FIELD_NAMED("gravity_scale", gravity_scale_).saved_as("GravityScale"))
+      TORVU_FIELD_NAMED("lin_vel", lin_vel_).saved_as("LinVel").setter(),
+      TORVU_FIELD_NAMED("ang_vel", ang_vel_).saved_as("AngVel").setter(),
+      TORVU_FIELD_NAMED("lin_damping", lin_damping_).saved_as("LinDamping").setter(),
+      TORVU_FIELD_NAMED("ang_damping", ang_damping_).saved_as("AngDamping").setter(),
+      TORVU_FIELD_NAMED("body_type", body_type_).saved_as("BodyType").setter(),
+      TORVU_FIELD_NAMED("mass", mass_).min(0.0).step(0.05).saved_as("Mass").setter(),
+      TORVU_FIELD_NAMED("rotation_locked", rotation_locked_).saved_as("RotationLocked").setter(),
+      TORVU_FIELD_NAMED("translation_locked", translation_locked_).saved_as("TranslationLocked").setter(),
+      TORVU_FIELD_NAMED("ccd_enabled", ccd_enabled_).saved_as("CcdEnabled").setter(),
+      TORVU_FIELD_NAMED("can_sleep", can_sleep_).saved_as("CanSleep").setter(),
+      TORVU_FIELD_NAMED("dominance", dominance_).saved_as("Dominance").setter(),
+      TORVU_FIELD_NAMED("gravity_scale", gravity_scale_).saved_as("GravityScale").setter())
 
  private:
   friend class RigidBodyBuilder;

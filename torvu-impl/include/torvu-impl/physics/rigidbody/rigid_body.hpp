@@ -198,23 +198,28 @@ class RigidBody final : public NodeOf<RigidBody> {
   // "MassPropertiesType" is ignored (older files have none).
   VisitResult visit(std::string_view name, Visitor& visitor) override;
 
-  TORVU_REFLECT(RigidBody, "torvu_impl::scene::rigidbody::RigidBody", "torvu-impl",
-                reflect_doc(" Rigid body is a physics entity that responsible for the dynamics and kinematics of the "
-                            "solid. Use this node when you need to simulate real-world physics in your game.\n\n # "
-                            "Sleeping\n\n Rigid body that does not move for some time will go asleep. This means "
-                            "that the body will not move unless it is woken up by some other moving body. This "
-                            "feature allows to save CPU resources."),
-                reflect_derived<Node>(), TORVU_FIELD(base), TORVU_FIELD_NAMED("lin_vel", lin_vel_),
-                TORVU_FIELD_NAMED("ang_vel", ang_vel_), TORVU_FIELD_NAMED("lin_damping", lin_damping_),
-                TORVU_FIELD_NAMED("ang_damping", ang_damping_), TORVU_FIELD_NAMED("body_type", body_type_),
-                TORVU_FIELD_NAMED("mass", mass_).min(0.0).step(0.05),
-                TORVU_FIELD_NAMED("x_rotation_locked", x_rotation_locked_),
-                TORVU_FIELD_NAMED("y_rotation_locked", y_rotation_locked_),
-                TORVU_FIELD_NAMED("z_rotation_locked", z_rotation_locked_),
-                TORVU_FIELD_NAMED("translation_locked", translation_locked_),
-                TORVU_FIELD_NAMED("ccd_enabled", ccd_enabled_), TORVU_FIELD_NAMED("can_sleep", can_sleep_),
-                TORVU_FIELD_NAMED("dominance", dominance_), TORVU_FIELD_NAMED("gravity_scale", gravity_scale_),
-                TORVU_FIELD_NAMED("mass_properties_type", mass_properties_type_))
+  TORVU_REFLECT(
+      RigidBody, "torvu_impl::scene::rigidbody::RigidBody", "torvu-impl",
+      reflect_doc(" Rigid body is a physics entity that responsible for the dynamics and kinematics of the "
+                  "solid. Use this node when you need to simulate real-world physics in your game.\n\n # "
+                  "Sleeping\n\n Rigid body that does not move for some time will go asleep. This means "
+                  "that the body will not move unless it is woken up by some other moving body. This "
+                  "feature allows to save CPU resources."),
+      reflect_derived<Node>(), TORVU_FIELD(base), TORVU_FIELD_NAMED("lin_vel", lin_vel_).setter(),
+      TORVU_FIELD_NAMED("ang_vel", ang_vel_).setter(),
+      TORVU_FIELD_NAMED("lin_damping", lin_damping_).setter(),
+      TORVU_FIELD_NAMED("ang_damping", ang_damping_).setter(),
+      TORVU_FIELD_NAMED("body_type", body_type_).setter(),
+      TORVU_FIELD_NAMED("mass", mass_).min(0.0).step(0.05).setter(),
+      TORVU_FIELD_NAMED("x_rotation_locked", x_rotation_locked_).setter(),
+      TORVU_FIELD_NAMED("y_rotation_locked", y_rotation_locked_).setter(),
+      TORVU_FIELD_NAMED("z_rotation_locked", z_rotation_locked_).setter(),
+      TORVU_FIELD_NAMED("translation_locked", translation_locked_).setter(),
+      TORVU_FIELD_NAMED("ccd_enabled", ccd_enabled_).setter(),
+      TORVU_FIELD_NAMED("can_sleep", can_sleep_).setter(),
+      TORVU_FIELD_NAMED("dominance", dominance_).setter(),
+      TORVU_FIELD_NAMED("gravity_scale", gravity_scale_).setter(),
+      TORVU_FIELD_NAMED("mass_properties_type", mass_properties_type_).setter())
 
  private:
   friend class RigidBodyBuilder;

@@ -26,14 +26,15 @@ class BaseLight {
   // Region `name` with "Base", "Color", "ScatterFactor", "ScatterEnabled", "Intensity".
   VisitResult visit(std::string_view name, Visitor& visitor);
 
-  TORVU_REFLECT(BaseLight, "torvu_impl::scene::light::BaseLight", "torvu-impl",
-                reflect_doc(" Light scene node. It contains common properties of light such as color, scattering "
-                            "factor (per color channel) and other useful properties. Exact behavior defined by "
-                            "specific light kind."),
-                TORVU_FIELD(base).display_name("Base"), TORVU_FIELD(color).display_name("Color"),
-                TORVU_FIELD(scatter).display_name("Scatter"),
-                TORVU_FIELD(scatter_enabled).display_name("Scatter Enabled"),
-                TORVU_FIELD(intensity).display_name("Intensity").min(0.0).step(0.1))
+  TORVU_REFLECT(
+      BaseLight, "torvu_impl::scene::light::BaseLight", "torvu-impl",
+      reflect_doc(" Light scene node. It contains common properties of light such as color, scattering "
+                  "factor (per color channel) and other useful properties. Exact behavior defined by "
+                  "specific light kind."),
+      TORVU_FIELD(base).display_name("Base"), TORVU_FIELD(color).display_name("Color").setter(),
+      TORVU_FIELD(scatter).display_name("Scatter").setter(),
+      TORVU_FIELD(scatter_enabled).display_name("Scatter Enabled").setter(),
+      TORVU_FIELD(intensity).display_name("Intensity").min(0.0).step(0.1).setter())
 };
 
 class BaseLightBuilder {

@@ -20,9 +20,8 @@ class PointLight final : public LightNodeOf<PointLight> {
   PointLight() = default;
   explicit PointLight(BaseLight b) : base_light(std::move(b)) {}
 
-
-  // Stored as its absolute value.
-  void set_radius(f32 r);
+  // Stored as its absolute value; gives the previous radius.
+  f32 set_radius(f32 r);
 
   // ±radius around the origin; the world box ignores the node's scale.
   AxisAlignedBoundingBox local_bounding_box() const override;
@@ -34,11 +33,12 @@ class PointLight final : public LightNodeOf<PointLight> {
   // "BaseLight", "ShadowBias", "Radius".
   VisitResult visit(std::string_view name, Visitor& visitor) override;
 
-  TORVU_REFLECT(PointLight, "torvu_impl::scene::light::point::PointLight", "torvu-impl",
-                reflect_doc(" See module docs."), reflect_derived<Node>(),
-                TORVU_FIELD(base_light).display_name("Base Light"),
-                TORVU_FIELD(shadow_bias).display_name("Shadow Bias").min(0.0).step(0.001),
-                TORVU_FIELD(radius).display_name("Radius").min(0.0).step(0.1))
+  TORVU_REFLECT(
+      PointLight, "torvu_impl::scene::light::point::PointLight", "torvu-impl",
+      reflect_doc(" See module docs."), reflect_derived<Node>(),
+      TORVU_FIELD(base_light).display_name("Base Light"),
+      TORVU_FIELD(shadow_bias).display_name("Shadow Bias").min(0.0).step(0.001).setter(),
+      TORVU_FIELD(radius).display_name("Radius").min(0.0).step(0.1).setter<&PointLight::set_radius>())
 };
 
 class PointLightBuilder {
@@ -59,12 +59,6 @@ class PointLightBuilder {
   BaseLightBuilder base_light_;
   f32 shadow_bias_ = 0.025f;
   f32 radius_ = 10.0f;
-};
-
-// Setting "radius" by name stores the absolute value, as the setters do.
-template <>
-struct Reflector<PointLight> : RecordReflector<PointLight> {
-  static void set_field(PointLight& self, std::string_view name, ReflectBox value, FunctionRef<void(SetFieldResult)> f);
 };
 
 }  // namespace torvu

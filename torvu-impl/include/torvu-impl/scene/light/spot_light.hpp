@@ -31,9 +31,9 @@ class SpotLight final : public LightNodeOf<SpotLight> {
 
 
   f32 full_cone_angle() const { return hotspot_cone_angle.get() + falloff_angle_delta.get(); }
-  // Both stored as their absolute values.
-  void set_hotspot_cone_angle(f32 angle);
-  void set_distance(f32 d);
+  // Both stored as their absolute values; each gives the previous value.
+  f32 set_hotspot_cone_angle(f32 angle);
+  f32 set_distance(f32 d);
 
   AxisAlignedBoundingBox local_bounding_box() const override;
   AxisAlignedBoundingBox world_bounding_box() const override;
@@ -44,14 +44,19 @@ class SpotLight final : public LightNodeOf<SpotLight> {
   // "BaseLight", "HotspotConeAngle", "FalloffAngleDelta", "ShadowBias", "Distance", "CookieTexture".
   VisitResult visit(std::string_view name, Visitor& visitor) override;
 
-  TORVU_REFLECT(SpotLight, "torvu_impl::scene::light::spot::SpotLight", "torvu-impl",
-                reflect_doc(" See module docs."), reflect_derived<Node>(),
-                TORVU_FIELD(base_light).display_name("Base Light"),
-                TORVU_FIELD(hotspot_cone_angle).display_name("Hotspot Cone Angle").min(0.0).max(3.14159).step(0.1),
-                TORVU_FIELD(falloff_angle_delta).display_name("Falloff Angle Delta").min(0.0).step(0.1),
-                TORVU_FIELD(shadow_bias).display_name("Shadow Bias").min(0.0).step(0.001),
-                TORVU_FIELD(distance).display_name("Distance").min(0.0).step(0.1),
-                TORVU_FIELD(cookie_texture).display_name("Cookie Texture"))
+  TORVU_REFLECT(
+      SpotLight, "torvu_impl::scene::light::spot::SpotLight", "torvu-impl", reflect_doc(" See module docs."),
+      reflect_derived<Node>(), TORVU_FIELD(base_light).display_name("Base Light"),
+      TORVU_FIELD(hotspot_cone_angle)
+          .display_name("Hotspot Cone Angle")
+          .min(0.0)
+          .max(3.14159)
+          .step(0.1)
+          .setter<&SpotLight::set_hotspot_cone_angle>(),
+      TORVU_FIELD(falloff_angle_delta).display_name("Falloff Angle Delta").min(0.0).step(0.1).setter(),
+      TORVU_FIELD(shadow_bias).display_name("Shadow Bias").min(0.0).step(0.001).setter(),
+      TORVU_FIELD(distance).display_name("Distance").min(0.0).step(0.1).setter<&SpotLight::set_distance>(),
+      TORVU_FIELD(cookie_texture).display_name("Cookie Texture").setter())
 };
 
 class SpotLightBuilder {
@@ -87,12 +92,6 @@ class SpotLightBuilder {
   f32 shadow_bias_ = 0.00005f;
   f32 distance_ = 10.0f;
   std::optional<UntypedResource> cookie_;
-};
-
-// Setting "hotspot_cone_angle" and "distance" by name stores the absolute value, as the setters do.
-template <>
-struct Reflector<SpotLight> : RecordReflector<SpotLight> {
-  static void set_field(SpotLight& self, std::string_view name, ReflectBox value, FunctionRef<void(SetFieldResult)> f);
 };
 
 }  // namespace torvu

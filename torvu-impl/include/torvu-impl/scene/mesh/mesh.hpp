@@ -97,12 +97,12 @@ class Mesh final : public NodeOf<Mesh>, public MeshShapeSource {
     local_bounding_box_dirty_ = true;
     return surfaces.get_mut();
   }
-  void set_surfaces(std::vector<Surface> list) {
+  std::vector<Surface> set_surfaces(std::vector<Surface> list) {
     local_bounding_box_dirty_ = true;
-    surfaces.replace_and_mark(std::move(list));
+    return surfaces.replace_and_mark(std::move(list));
   }
   // Leaving static batching drops the batches, so switching back rebuilds them.
-  void set_batching_mode(BatchingMode mode);
+  BatchingMode set_batching_mode(BatchingMode mode);
   void invalidate_local_bounding_box() const { local_bounding_box_dirty_ = true; }
   bool is_local_bounding_box_dirty() const { return local_bounding_box_dirty_; }
 
@@ -133,10 +133,12 @@ class Mesh final : public NodeOf<Mesh>, public MeshShapeSource {
   // "BlendShapesPropertyName" and "BlendShapes", whose errors leave the field as it was.
   VisitResult visit(std::string_view name, Visitor& visitor) override;
 
-  TORVU_REFLECT(Mesh, "torvu_impl::scene::mesh::Mesh", "torvu-impl",
-                reflect_doc(" A node that draws one or more surfaces, each a piece of geometry with a material."),
-                reflect_derived<Node>(), TORVU_FIELD(base), TORVU_FIELD(surfaces), TORVU_FIELD(render_path),
-                TORVU_FIELD(batching_mode), TORVU_FIELD(blend_shapes_property_name), TORVU_FIELD(blend_shapes))
+  TORVU_REFLECT(
+      Mesh, "torvu_impl::scene::mesh::Mesh", "torvu-impl",
+      reflect_doc(" A node that draws one or more surfaces, each a piece of geometry with a material."),
+      reflect_derived<Node>(), TORVU_FIELD(base), TORVU_FIELD(surfaces).setter<&Mesh::set_surfaces>(),
+      TORVU_FIELD(render_path).setter(), TORVU_FIELD(batching_mode).setter<&Mesh::set_batching_mode>(),
+      TORVU_FIELD(blend_shapes_property_name), TORVU_FIELD(blend_shapes))
 
  private:
   RenderCollectFlow collect_static_batch(RenderCollectContext& context, u64 sort_index);
@@ -145,12 +147,6 @@ class Mesh final : public NodeOf<Mesh>, public MeshShapeSource {
   mutable bool local_bounding_box_dirty_ = true;
   // Global positions of the bones that existed at the last transform change.
   std::vector<glm::vec3> bone_positions_;
-};
-
-// Setting "batching_mode" by name to anything but Static also empties the batch container.
-template <>
-struct Reflector<Mesh> : RecordReflector<Mesh> {
-  static void set_field(Mesh& self, std::string_view name, ReflectBox value, FunctionRef<void(SetFieldResult)> f);
 };
 
 // A new material of the standard shader whose "diffuseTexture" is the placeholder texture, in a

@@ -134,11 +134,12 @@ class ParticleSystem final : public NodeOf<ParticleSystem> {
   VisitResult visit(std::string_view name, Visitor& visitor) override;
 
   TORVU_REFLECT(ParticleSystem, "torvu_impl::scene::particle_system::ParticleSystem", "torvu-impl",
-                reflect_doc(" See module docs."), reflect_derived<Node>(), TORVU_FIELD(base).display_name("Base"),
-                TORVU_FIELD(emitters).display_name("Emitters"), TORVU_FIELD(material).display_name("Material"),
-                TORVU_FIELD(acceleration).display_name("Acceleration"),
-                TORVU_FIELD(color_over_lifetime).display_name("Color Over Lifetime"),
-                TORVU_FIELD(is_playing).display_name("Is Playing"),
+                reflect_doc(" See module docs."), reflect_derived<Node>(),
+                TORVU_FIELD(base).display_name("Base"), TORVU_FIELD(emitters).display_name("Emitters"),
+                TORVU_FIELD(material).display_name("Material").setter(),
+                TORVU_FIELD(acceleration).display_name("Acceleration").setter(),
+                TORVU_FIELD(color_over_lifetime).display_name("Color Over Lifetime").setter(),
+                TORVU_FIELD(is_playing).display_name("Is Playing").setter(),
                 TORVU_FIELD(visible_distance).display_name("Visible Distance"),
                 TORVU_FIELD(coordinate_system).display_name("Coordinate System"),
                 TORVU_FIELD(fadeout_margin).display_name("Fadeout Margin").min(0.0),

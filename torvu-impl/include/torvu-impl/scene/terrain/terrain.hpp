@@ -173,7 +173,8 @@ class Chunk {
           .display_name("Heightmap")
           .doc(" Height map of the chunk. You can assign a custom height map image here. Keep in mind, "
                "that only Red channel will be used! The assigned texture will be automatically converted "
-               "to internal format suitable for terrain needs."))
+               "to internal format suitable for terrain needs.")
+          .setter<&Chunk::set_height_map>())
 
  private:
   bool with_heights_mut(FunctionRef<void(ChunkHeightMutData)> edit);
@@ -186,13 +187,6 @@ template <class F>
 bool Chunk::modify_heights(F&& edit) {
   return with_heights_mut([&](ChunkHeightMutData data) { edit(data); });
 }
-
-// Setting "heightmap" by name imports the texture.
-template <>
-struct Reflector<Chunk> : RecordReflector<Chunk> {
-  static void set_field(Chunk& self, std::string_view name, ReflectBox value,
-                        FunctionRef<void(SetFieldResult)> f);
-};
 
 namespace terrain_docs {
 inline constexpr std::string_view kTerrain =
@@ -330,30 +324,45 @@ class Terrain final : public NodeOf<Terrain> {
   TORVU_REFLECT(
       Terrain, "torvu_impl::scene::terrain::Terrain", "torvu-impl", reflect_doc(terrain_docs::kTerrain),
       reflect_derived<Node>(), TORVU_FIELD(base).display_name("Base"),
-      TORVU_FIELD(holes_enabled).display_name("Holes Enabled"), TORVU_FIELD(layers).display_name("Layers"),
+      TORVU_FIELD(holes_enabled).display_name("Holes Enabled").setter<&Terrain::set_holes_enabled>(),
+      TORVU_FIELD(layers).display_name("Layers").setter<&Terrain::set_layers>(),
       TORVU_FIELD(chunk_size)
           .display_name("Chunk Size")
           .min(0.001)
           .doc(" Size of the chunk, in meters. This value becomes the [Chunk::physical_size] of newly "
-               "created chunks."),
+               "created chunks.")
+          .setter<&Terrain::set_chunk_size>(),
       TORVU_FIELD(width_chunks)
           .display_name("Width Chunks")
           .step(1.0)
           .doc(" Min and max 'coordinate' of chunks along X axis. Modifying this will create new chunks "
-               "or destroy existing chunks."),
+               "or destroy existing chunks.")
+          .setter<&Terrain::set_width_chunks>(),
       TORVU_FIELD(length_chunks)
           .display_name("Length Chunks")
           .step(1.0)
           .doc(" Min and max 'coordinate' of chunks along Y axis. Modifying this will create new chunks "
-               "or destroy existing chunks."),
-      TORVU_FIELD(height_map_size).display_name("Height Map Size").min(2.0).step(1.0).doc(kHeightMapSizeDoc),
-      TORVU_FIELD(block_size).display_name("Block Size").min(8.0).step(1.0).doc(kBlockSizeDoc),
+               "or destroy existing chunks.")
+          .setter<&Terrain::set_length_chunks>(),
+      TORVU_FIELD(height_map_size)
+          .display_name("Height Map Size")
+          .min(2.0)
+          .step(1.0)
+          .doc(kHeightMapSizeDoc)
+          .setter<&Terrain::set_height_map_size>(),
+      TORVU_FIELD(block_size)
+          .display_name("Block Size")
+          .min(8.0)
+          .step(1.0)
+          .doc(kBlockSizeDoc)
+          .setter<&Terrain::set_block_size>(),
       TORVU_FIELD(mask_size)
           .display_name("Mask Size")
           .min(1.0)
           .step(1.0)
           .doc(" Size of the blending mask per chunk, in pixels. Warning: any change to this value will "
-               "result in resampling!"),
+               "result in resampling!")
+          .setter<&Terrain::set_mask_size>(),
       TORVU_FIELD(chunks).display_name("Chunks").fixed_collection())
 
  private:
@@ -392,13 +401,6 @@ class Terrain final : public NodeOf<Terrain> {
   std::unordered_set<const void*> reported_failed_materials_;
 
   friend class TerrainBuilder;
-};
-
-// Reflected fields set by name go through the setters.
-template <>
-struct Reflector<Terrain> : RecordReflector<Terrain> {
-  static void set_field(Terrain& self, std::string_view name, ReflectBox value,
-                        FunctionRef<void(SetFieldResult)> f);
 };
 
 struct TerrainSettings {
