@@ -129,13 +129,19 @@ MonitorHandle sdl_monitor(int index) {
   }
   SDL_Rect bounds{};
   if (SDL_GetDisplayBounds(index, &bounds) == 0) monitor.position = glm::ivec2(bounds.x, bounds.y);
+  // Some X servers list modes whose pixel format SDL cannot name; such a mode runs at the
+  // desktop's depth, which comes from the screen's visual.
+  SDL_DisplayMode desktop{};
+  const u16 desktop_bits =
+      SDL_GetDesktopDisplayMode(index, &desktop) == 0 ? static_cast<u16>(SDL_BITSPERPIXEL(desktop.format)) : 0;
   const int modes = SDL_GetNumDisplayModes(index);
   for (int i = 0; i < modes; ++i) {
     SDL_DisplayMode mode{};
     if (SDL_GetDisplayMode(index, i, &mode) != 0) continue;
+    const u16 bits = static_cast<u16>(SDL_BITSPERPIXEL(mode.format));
     monitor.video_modes.push_back(VideoMode{
         glm::uvec2(static_cast<u32>(std::max(mode.w, 0)), static_cast<u32>(std::max(mode.h, 0))),
-        sdl_millihertz(mode.refresh_rate), static_cast<u16>(SDL_BITSPERPIXEL(mode.format)), static_cast<u32>(index),
+        sdl_millihertz(mode.refresh_rate), bits != 0 ? bits : desktop_bits, static_cast<u32>(index),
         static_cast<u64>(i)});
   }
   return monitor;
