@@ -19,7 +19,7 @@ namespace {
 template <class T, glm::length_t L>
 void check_vector_layout() {
   using G = glm::vec<L, T, glm::defaultp>;
-  using S = MatrixStorage<T, static_cast<usize>(L), 1>;
+  using S = math::MatrixStorage<T, static_cast<usize>(L), 1>;
   static_assert(std::is_standard_layout_v<S> && std::is_trivially_copyable_v<S>);
   static_assert(std::is_trivially_copyable_v<G>);
   static_assert(sizeof(G) == sizeof(S) && alignof(G) == alignof(S) && sizeof(S) == sizeof(T) * L);
@@ -29,7 +29,7 @@ void check_vector_layout() {
 template <class T, glm::length_t L>
 void check_matrix_layout() {
   using G = glm::mat<L, L, T, glm::defaultp>;
-  using S = MatrixStorage<T, static_cast<usize>(L), static_cast<usize>(L)>;
+  using S = math::MatrixStorage<T, static_cast<usize>(L), static_cast<usize>(L)>;
   static_assert(std::is_standard_layout_v<S> && std::is_trivially_copyable_v<S>);
   static_assert(std::is_trivially_copyable_v<G>);
   static_assert(sizeof(G) == sizeof(S) && alignof(G) == alignof(S) && sizeof(S) == sizeof(T) * L * L);

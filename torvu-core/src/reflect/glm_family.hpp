@@ -35,7 +35,7 @@ inline constexpr FieldDescriptor kStorageFieldMut{
 template <class V>
 constexpr bool kIsStorage = false;
 template <class T, usize R, usize C>
-constexpr bool kIsStorage<MatrixStorage<T, R, C>> = true;
+constexpr bool kIsStorage<math::MatrixStorage<T, R, C>> = true;
 
 // The column array behind a storage, or behind the storage of a matrix.
 template <class Field>
@@ -43,7 +43,7 @@ struct ColumnsType {
   using type = Field;
 };
 template <class T, usize R, usize C>
-struct ColumnsType<MatrixStorage<T, R, C>> {
+struct ColumnsType<math::MatrixStorage<T, R, C>> {
   using type = std::array<std::array<T, R>, C>;
 };
 

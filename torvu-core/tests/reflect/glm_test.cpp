@@ -90,7 +90,7 @@ void expect_family_member(std::string_view field_name, std::string_view display_
 
 template <class T, class M, usize R, usize C>
 void fold_shape(Seen& seen) {
-  using S = MatrixStorage<T, R, C>;
+  using S = math::MatrixStorage<T, R, C>;
   using Columns = std::array<std::array<T, R>, C>;
   const std::string scalar(type_name_v<T>);
   const std::string storage =
@@ -159,14 +159,14 @@ TEST(MatrixReflection, EveryMemberHasItsOwnIdentityNameAndFieldChain) {
   // One derived-type list per kind.
   EXPECT_EQ(ReflectRef::of(glm::mat4()).query_derived_types().data(),
             ReflectRef::of(glm::ivec2()).query_derived_types().data());
-  EXPECT_EQ(ReflectRef::of(MatrixStorage<u8, 2, 1>()).query_derived_types().data(),
-            ReflectRef::of(MatrixStorage<f64, 4, 4>()).query_derived_types().data());
+  EXPECT_EQ(ReflectRef::of(math::MatrixStorage<u8, 2, 1>()).query_derived_types().data(),
+            ReflectRef::of(math::MatrixStorage<f64, 4, 4>()).query_derived_types().data());
 }
 
 TEST(MatrixReflection, DebugTextsByColumns) {
   EXPECT_EQ(ReflectRef::of(Matrix2<i32>(1, 2, 3, 4)).debug(), "[[1, 2], [3, 4]]");
   EXPECT_EQ(ReflectRef::of(glm::vec3(1.0f, 2.5f, -3.0f)).debug(), "[[1.0, 2.5, -3.0]]");
-  EXPECT_EQ(ReflectRef::of(MatrixStorage<u8, 2, 2>{{{{1, 2}, {3, 4}}}}).debug(), "[[1, 2], [3, 4]]");
+  EXPECT_EQ(ReflectRef::of(math::MatrixStorage<u8, 2, 2>{{{{1, 2}, {3, 4}}}}).debug(), "[[1, 2], [3, 4]]");
   const glm::mat3 m(1, 2, 3, 4, 5, 6, 7, 8, 9);
   EXPECT_EQ(ReflectRef::of(m).debug(), "[[1.0, 2.0, 3.0], [4.0, 5.0, 6.0], [7.0, 8.0, 9.0]]");
   // Stored order i, j, k, w; the constructor takes w first.
@@ -192,7 +192,7 @@ TEST(MatrixReflection, SetFieldNamesAreExactBytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name));
     Matrix4<f32> m = counting_matrix(0.0f);
-    ReflectBox given = make_reflect_box(MatrixStorage<f32, 4, 4>{});
+    ReflectBox given = make_reflect_box(math::MatrixStorage<f32, 4, 4>{});
     const void* allocation = given.get().data();
     bool called = false;
     ReflectMut::of(m).set_field(c.name, std::move(given), [&](SetFieldResult result) {
@@ -206,7 +206,7 @@ TEST(MatrixReflection, SetFieldNamesAreExactBytes) {
     EXPECT_EQ(m, counting_matrix(0.0f));
     ReflectRef::of(m).field(c.name, [](std::optional<ReflectRef> f) { EXPECT_FALSE(f.has_value()); });
   }
-  MatrixStorage<f32, 2, 1> storage{};
+  math::MatrixStorage<f32, 2, 1> storage{};
   ReflectRef::of(storage).field("data", [](std::optional<ReflectRef> f) { EXPECT_FALSE(f.has_value()); });
 }
 
@@ -219,16 +219,16 @@ TEST(MatrixReflection, ReplacingTakesExactlyTheTargetsType) {
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().get().data(), wrong_allocation);
   EXPECT_EQ(v, glm::vec3(1.0f, 2.0f, 3.0f));
-  EXPECT_FALSE(ReflectMut::of(v).set(make_reflect_box(MatrixStorage<f32, 3, 1>{})).has_value());
+  EXPECT_FALSE(ReflectMut::of(v).set(make_reflect_box(math::MatrixStorage<f32, 3, 1>{})).has_value());
 
   // set_field "data" with a storage: all 16 scalars replaced, the previous storage comes back.
   Matrix4<f32> m = counting_matrix(0.0f);
-  MatrixStorage<f32, 4, 4> fresh{};
+  math::MatrixStorage<f32, 4, 4> fresh{};
   for (usize c = 0; c < 4; ++c)
     for (usize r = 0; r < 4; ++r) fresh.columns[c][r] = 100.0f + static_cast<f32>(c * 4 + r);
   ReflectMut::of(m).set_field("data", make_reflect_box(fresh), [&](SetFieldResult result) {
     ASSERT_TRUE(result.has_value());
-    auto previous = take<MatrixStorage<f32, 4, 4>>(std::move(*result));
+    auto previous = take<math::MatrixStorage<f32, 4, 4>>(std::move(*result));
     ASSERT_TRUE(previous.has_value());
     EXPECT_EQ(previous->columns[3][2], 14.0f);
   });
@@ -240,13 +240,13 @@ TEST(MatrixReflection, ReplacingTakesExactlyTheTargetsType) {
   ReflectMut::of(m).set_field("data", std::move(matrix_box), [&](SetFieldResult result) {
     ASSERT_FALSE(result.has_value());
     ASSERT_TRUE(result.error().is_wrong_value_type());
-    EXPECT_EQ(std::get<1>(result.error().error).type_name, (type_name_v<MatrixStorage<f32, 4, 4>>));
+    EXPECT_EQ(std::get<1>(result.error().error).type_name, (type_name_v<math::MatrixStorage<f32, 4, 4>>));
     EXPECT_EQ(result.error().value().get().data(), matrix_allocation);
   });
   EXPECT_EQ(m, counting_matrix(100.0f));
 
   // The storage's "0" takes its column array.
-  MatrixStorage<i16, 2, 1> storage{{{{1, 2}}}};
+  math::MatrixStorage<i16, 2, 1> storage{{{{1, 2}}}};
   ReflectMut::of(storage).set_field(
       "0", make_reflect_box(std::array<std::array<i16, 2>, 1>{{{5, 6}}}), [&](SetFieldResult result) {
         ASSERT_TRUE(result.has_value());
@@ -284,7 +284,7 @@ TEST(MatrixReflection, PathsReachOneScalarInTheValuesOwnMemory) {
   cleared.remove(VariableFlags::NEED_SYNC);
   variable.set_flags(cleared);
   ReflectMut::of(variable).set_field("data",
-                                     make_reflect_box(MatrixStorage<f32, 3, 1>{{{{4.0f, 5.0f, 6.0f}}}}),
+                                     make_reflect_box(math::MatrixStorage<f32, 3, 1>{{{{4.0f, 5.0f, 6.0f}}}}),
                                      [](SetFieldResult result) { EXPECT_TRUE(result.has_value()); });
   EXPECT_TRUE(variable.flags().contains(VariableFlags::MODIFIED | VariableFlags::NEED_SYNC));
   EXPECT_EQ(variable.get(), Vector3<f32>(4.0f, 5.0f, 6.0f));

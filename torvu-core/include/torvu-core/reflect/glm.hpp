@@ -3,7 +3,7 @@
 // Reflection of GLM vectors, square matrices and unit quaternions.
 //
 // A `Vector2..4<T>` or `Matrix2..4<T>` over one of the twelve numeric scalars reflects one field,
-// "data": its `MatrixStorage<T, R, C>`, which reflects one field, "0": the column array
+// "data": its `math::MatrixStorage<T, R, C>`, which reflects one field, "0": the column array
 // `std::array<std::array<T, R>, C>`, an array of columns, each an array of scalars. So "data.0[c][r]"
 // is the scalar at row r, column c. Both views are the GLM value's own memory (see glm.cpp for why
 // that stays defined). `set` and `set_field` take only exactly the target's type.
@@ -45,13 +45,16 @@ template <class T>
 using UnitQuaternion = glm::qua<T, glm::defaultp>;
 
 // The scalars of a vector or matrix of R rows and C columns, column after column: the same bytes
-// as the GLM value (checked in glm.cpp).
+// as the GLM value (checked in glm.cpp). In `math` as its type name says: the renderer has a
+// `MatrixStorage` of its own.
+namespace math {
 template <class T, usize R, usize C>
 struct MatrixStorage {
   std::array<std::array<T, R>, C> columns;
 
   friend bool operator==(const MatrixStorage&, const MatrixStorage&) = default;
 };
+}  // namespace math
 
 namespace reflect_detail {
 
@@ -80,7 +83,7 @@ inline constexpr std::string_view storage_type_name =
 
 template <class T, usize R, usize C>
 inline constexpr std::string_view matrix_type_name =
-    generic_type_name_v<"torvu_core::math::Matrix", T, MathDim<R>, MathDim<C>, MatrixStorage<T, R, C>>;
+    generic_type_name_v<"torvu_core::math::Matrix", T, MathDim<R>, MathDim<C>, math::MatrixStorage<T, R, C>>;
 
 template <class T>
 std::string glm_scalar_text(T value) {
@@ -104,7 +107,7 @@ std::span<const TypeId> storage_derived_types();
 std::span<const TypeId> quaternion_derived_types();
 
 // The one operation body of the matrix family: a value `V` of R x C scalars T whose one field
-// `kField` is a `Field` held in V's own memory. Defined in glm.cpp.
+// `kField` is a `Field` held in V's own memory. Defined in src/reflect/glm_family.hpp.
 template <class V, class Field, usize R, usize C>
 struct MatrixFamilyReflector : ReflectorDefaults {
   static void fmt(const V& value, std::string& out, bool alternate);
@@ -145,22 +148,25 @@ struct TypeNamePart<MathQuaternion<T>> {
 
 template <class T, usize R, usize C>
 requires reflect_detail::MatrixScalar<T>
-struct Reflector<MatrixStorage<T, R, C>>
-    : reflect_detail::MatrixFamilyReflector<MatrixStorage<T, R, C>, std::array<std::array<T, R>, C>, R, C> {
+struct Reflector<math::MatrixStorage<T, R, C>>
+    : reflect_detail::MatrixFamilyReflector<math::MatrixStorage<T, R, C>, std::array<std::array<T, R>, C>, R,
+                                            C> {
   static constexpr std::string_view type_name_text = reflect_detail::storage_type_name<T, R, C>;
 };
 
 template <glm::length_t L, class T>
 requires reflect_detail::MatrixScalar<T> && reflect_detail::MatrixDim<L>
 struct Reflector<glm::vec<L, T, glm::defaultp>>
-    : reflect_detail::MatrixFamilyReflector<glm::vec<L, T, glm::defaultp>, MatrixStorage<T, L, 1>, L, 1> {
+    : reflect_detail::MatrixFamilyReflector<glm::vec<L, T, glm::defaultp>, math::MatrixStorage<T, L, 1>, L,
+                                            1> {
   static constexpr std::string_view type_name_text = reflect_detail::matrix_type_name<T, L, 1>;
 };
 
 template <glm::length_t L, class T>
 requires reflect_detail::MatrixScalar<T> && reflect_detail::MatrixDim<L>
 struct Reflector<glm::mat<L, L, T, glm::defaultp>>
-    : reflect_detail::MatrixFamilyReflector<glm::mat<L, L, T, glm::defaultp>, MatrixStorage<T, L, L>, L, L> {
+    : reflect_detail::MatrixFamilyReflector<glm::mat<L, L, T, glm::defaultp>, math::MatrixStorage<T, L, L>, L,
+                                            L> {
   static constexpr std::string_view type_name_text = reflect_detail::matrix_type_name<T, L, L>;
 };
 
@@ -209,24 +215,30 @@ requires reflect_detail::ReflectScalar<T> &&
 #define TORVU_REFLECT_MATRIX_SCALARS(X) \
   X(i8) X(u8) X(i16) X(u16) X(i32) X(u32) X(i64) X(u64) X(isize) X(usize) X(f32) X(f64)
 
-#define TORVU_REFLECT_MATRIX_FAMILY(EXTERN, T)                                                            \
-  EXTERN template struct reflect_detail::MatrixFamilyReflector<Vector2<T>, MatrixStorage<T, 2, 1>, 2, 1>; \
-  EXTERN template struct reflect_detail::MatrixFamilyReflector<Vector3<T>, MatrixStorage<T, 3, 1>, 3, 1>; \
-  EXTERN template struct reflect_detail::MatrixFamilyReflector<Vector4<T>, MatrixStorage<T, 4, 1>, 4, 1>; \
-  EXTERN template struct reflect_detail::MatrixFamilyReflector<Matrix2<T>, MatrixStorage<T, 2, 2>, 2, 2>; \
-  EXTERN template struct reflect_detail::MatrixFamilyReflector<Matrix3<T>, MatrixStorage<T, 3, 3>, 3, 3>; \
-  EXTERN template struct reflect_detail::MatrixFamilyReflector<Matrix4<T>, MatrixStorage<T, 4, 4>, 4, 4>; \
-  EXTERN template struct reflect_detail::MatrixFamilyReflector<MatrixStorage<T, 2, 1>,                    \
-                                                               std::array<std::array<T, 2>, 1>, 2, 1>;    \
-  EXTERN template struct reflect_detail::MatrixFamilyReflector<MatrixStorage<T, 3, 1>,                    \
-                                                               std::array<std::array<T, 3>, 1>, 3, 1>;    \
-  EXTERN template struct reflect_detail::MatrixFamilyReflector<MatrixStorage<T, 4, 1>,                    \
-                                                               std::array<std::array<T, 4>, 1>, 4, 1>;    \
-  EXTERN template struct reflect_detail::MatrixFamilyReflector<MatrixStorage<T, 2, 2>,                    \
-                                                               std::array<std::array<T, 2>, 2>, 2, 2>;    \
-  EXTERN template struct reflect_detail::MatrixFamilyReflector<MatrixStorage<T, 3, 3>,                    \
-                                                               std::array<std::array<T, 3>, 3>, 3, 3>;    \
-  EXTERN template struct reflect_detail::MatrixFamilyReflector<MatrixStorage<T, 4, 4>,                    \
+#define TORVU_REFLECT_MATRIX_FAMILY(EXTERN, T)                                                              \
+  EXTERN template struct reflect_detail::MatrixFamilyReflector<Vector2<T>, math::MatrixStorage<T, 2, 1>, 2, \
+                                                               1>;                                          \
+  EXTERN template struct reflect_detail::MatrixFamilyReflector<Vector3<T>, math::MatrixStorage<T, 3, 1>, 3, \
+                                                               1>;                                          \
+  EXTERN template struct reflect_detail::MatrixFamilyReflector<Vector4<T>, math::MatrixStorage<T, 4, 1>, 4, \
+                                                               1>;                                          \
+  EXTERN template struct reflect_detail::MatrixFamilyReflector<Matrix2<T>, math::MatrixStorage<T, 2, 2>, 2, \
+                                                               2>;                                          \
+  EXTERN template struct reflect_detail::MatrixFamilyReflector<Matrix3<T>, math::MatrixStorage<T, 3, 3>, 3, \
+                                                               3>;                                          \
+  EXTERN template struct reflect_detail::MatrixFamilyReflector<Matrix4<T>, math::MatrixStorage<T, 4, 4>, 4, \
+                                                               4>;                                          \
+  EXTERN template struct reflect_detail::MatrixFamilyReflector<math::MatrixStorage<T, 2, 1>,                \
+                                                               std::array<std::array<T, 2>, 1>, 2, 1>;      \
+  EXTERN template struct reflect_detail::MatrixFamilyReflector<math::MatrixStorage<T, 3, 1>,                \
+                                                               std::array<std::array<T, 3>, 1>, 3, 1>;      \
+  EXTERN template struct reflect_detail::MatrixFamilyReflector<math::MatrixStorage<T, 4, 1>,                \
+                                                               std::array<std::array<T, 4>, 1>, 4, 1>;      \
+  EXTERN template struct reflect_detail::MatrixFamilyReflector<math::MatrixStorage<T, 2, 2>,                \
+                                                               std::array<std::array<T, 2>, 2>, 2, 2>;      \
+  EXTERN template struct reflect_detail::MatrixFamilyReflector<math::MatrixStorage<T, 3, 3>,                \
+                                                               std::array<std::array<T, 3>, 3>, 3, 3>;      \
+  EXTERN template struct reflect_detail::MatrixFamilyReflector<math::MatrixStorage<T, 4, 4>,                \
                                                                std::array<std::array<T, 4>, 4>, 4, 4>;
 
 #define TORVU_REFLECT_MATRIX_EXTERN(T) TORVU_REFLECT_MATRIX_FAMILY(extern, T)
