@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <glm/mat4x4.hpp>
+
 #include <array>
 #include <optional>
 #include <string>
@@ -8,6 +10,7 @@
 #include "alloc_counter.hpp"
 #include "torvu-core/engine_hash.hpp"
 #include "torvu-core/reflect/array.hpp"
+#include "torvu-core/reflect/glm.hpp"
 #include "torvu-core/reflect/hash_map.hpp"
 #include "torvu-core/reflect/optional.hpp"
 #include "torvu-core/reflect/path.hpp"
@@ -328,5 +331,83 @@ void BM_ReflectSetMassRefused(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReflectSetMassRefused);
+
+// ---- Vectors and matrices ----------------------------------------------------------------------
+// Goals: the chain read allocates nothing and costs at most 4x the direct read through one
+// callback; set and set_field("data") make one allocation and one free, at most 1.5x new + delete.
+
+Matrix4<f32> bench_matrix() {
+  Matrix4<f32> m(1.0f);
+  m[3][2] = 7.0f;
+  return m;
+}
+
+// "data", "0", column 3, row 2: four callbacks and two array views.
+void BM_MatrixChainRead(benchmark::State& state) {
+  const Matrix4<f32> m = bench_matrix();
+  const ReflectRef view = ReflectRef::of(m);
+  varlen_bench::AllocationsPerIteration allocs(state);
+  for (auto _ : state) {
+    f32 read = 0.0f;
+    view.field("data", [&](std::optional<ReflectRef> storage) {
+      storage->field("0", [&](std::optional<ReflectRef> columns) {
+        columns->as_array([&](std::optional<ReflectArrayRef> array) {
+          array->reflect_index(3)->as_array([&](std::optional<ReflectArrayRef> column) {
+            read = *static_cast<const f32*>(column->reflect_index(2)->data());
+          });
+        });
+      });
+    });
+    benchmark::DoNotOptimize(read);
+  }
+}
+BENCHMARK(BM_MatrixChainRead);
+
+// The baseline: the same scalar handed to one callback.
+void BM_MatrixDirectRead(benchmark::State& state) {
+  const Matrix4<f32> m = bench_matrix();
+  const auto reader = [](const Matrix4<f32>& value, FunctionRef<void(const f32&)> f) { f(value[3][2]); };
+  for (auto _ : state) {
+    f32 read = 0.0f;
+    benchmark::DoNotOptimize(&m);
+    reader(m, [&](const f32& scalar) { read = scalar; });
+    benchmark::DoNotOptimize(read);
+  }
+}
+BENCHMARK(BM_MatrixDirectRead);
+
+// Each iteration hands back the previous value's box as the next value.
+void BM_MatrixSet(benchmark::State& state) {
+  Matrix4<f32> m = bench_matrix();
+  const ReflectMut view = ReflectMut::of(m);
+  ReflectBox next = make_reflect_box(Matrix4<f32>(2.0f));
+  varlen_bench::AllocationsPerIteration allocs(state);
+  for (auto _ : state) {
+    SetResult result = view.set(std::move(next));
+    next = std::move(*result);
+  }
+}
+BENCHMARK(BM_MatrixSet);
+
+void BM_MatrixSetFieldData(benchmark::State& state) {
+  Matrix4<f32> m = bench_matrix();
+  const ReflectMut view = ReflectMut::of(m);
+  ReflectBox next = make_reflect_box(math::MatrixStorage<f32, 4, 4>{});
+  varlen_bench::AllocationsPerIteration allocs(state);
+  for (auto _ : state) {
+    view.set_field("data", std::move(next), [&](SetFieldResult result) { next = std::move(*result); });
+  }
+}
+BENCHMARK(BM_MatrixSetFieldData);
+
+void BM_MatrixNewDelete(benchmark::State& state) {
+  const Matrix4<f32> m = bench_matrix();
+  for (auto _ : state) {
+    auto* copy = new Matrix4<f32>(m);  // NOLINT(cppcoreguidelines-owning-memory)
+    benchmark::DoNotOptimize(copy);
+    delete copy;  // NOLINT(cppcoreguidelines-owning-memory)
+  }
+}
+BENCHMARK(BM_MatrixNewDelete);
 
 }  // namespace reflect_bench

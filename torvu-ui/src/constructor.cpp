@@ -1,63 +1,63 @@
 #include "torvu-ui/constructor.hpp"
 
+#include <array>
+
 #include "torvu-graph/widget_constructor.hpp"
-#include "torvu-ui/border.hpp"
-#include "torvu-ui/button.hpp"
-#include "torvu-ui/canvas.hpp"
-#include "torvu-ui/check_box.hpp"
-#include "torvu-ui/decorator.hpp"
-#include "torvu-ui/expander.hpp"
-#include "torvu-ui/dropdown_list.hpp"
-#include "torvu-ui/grid.hpp"
-#include "torvu-ui/image.hpp"
-#include "torvu-ui/key_binding.hpp"
-#include "torvu-ui/nine_patch.hpp"
-#include "torvu-ui/path_editor.hpp"
-#include "torvu-ui/progress_bar.hpp"
-#include "torvu-ui/screen.hpp"
-#include "torvu-ui/scroll_bar.hpp"
-#include "torvu-ui/scroll_panel.hpp"
-#include "torvu-ui/scroll_viewer.hpp"
-#include "torvu-ui/search_bar.hpp"
-#include "torvu-ui/selector.hpp"
-#include "torvu-ui/stack_panel.hpp"
-#include "torvu-ui/text.hpp"
-#include "torvu-ui/text_box.hpp"
-#include "torvu-ui/toggle_button.hpp"
-#include "torvu-ui/vector_image.hpp"
-#include "torvu-ui/uuid_editor.hpp"
+#include "torvu-ui/built_widgets.hpp"
+#include "torvu-ui/user_interface.hpp"
 
 namespace torvu {
 
+namespace {
+
+const WidgetEntryInfo* entry_info(const Uuid& type_uuid) {
+  for (const WidgetEntryInfo& info : widget_constructor_entries())
+    if (info.type_uuid == type_uuid) return &info;
+  return nullptr;
+}
+
+// A widget type's registry entry: its own, or for a type that has no variants of its own yet,
+// its default value under the variant name and group of its registry entry.
+template <class T>
+WidgetConstructor constructor_of() {
+  if constexpr (requires { T::constructor(); }) {
+    return T::constructor();
+  } else {
+    const WidgetEntryInfo* info = entry_info(T::kTypeUuid);
+    if (info == nullptr) return WidgetConstructor::of<T>();
+    return WidgetConstructor::of<T>()
+        .with_variant(
+            std::string(info->variant),
+            [](UserInterface& ui) { return VariantResult<UiNode>::handle(ui.add_node(UiNode(T{}))); })
+        .with_group(info->group);
+  }
+}
+
+struct BuiltWidget {
+  std::string_view type_name;
+  Uuid type_uuid;
+  WidgetConstructor (*constructor)();
+};
+
+template <class... Ts>
+constexpr std::array<BuiltWidget, sizeof...(Ts)> built_widgets(TypeList<Ts...>) {
+  return {{BuiltWidget{type_name_v<Ts>, Ts::kTypeUuid, &constructor_of<Ts>}...}};
+}
+
+constexpr auto kBuiltWidgets = built_widgets(BuiltWidgetTypes{});
+
+}  // namespace
+
 WidgetConstructorContainer new_widget_constructor_container() {
   WidgetConstructorContainer container;
-  container.add<Border>();
-  container.add<Button>();
-  container.add<ToggleButton>();
-  container.add<Canvas>();
-  container.add<CheckBox>();
-  container.add<Decorator>();
-  container.add<Expander>();
-  container.add<Grid>();
-  container.add<Image>();
-  container.add<ProgressBar>();
-  container.add<StackPanel>();
-  container.add<WrapPanel>();
-  container.add<Text>();
-  container.add<TextBox>();
-  container.add<Screen>();
-  container.add<ScrollBar>();
-  container.add<ScrollPanel>();
-  container.add<ScrollViewer>();
-  container.add<HotKeyEditor>();
-  container.add<KeyBindingEditor>();
-  container.add<UuidEditor>();
-  container.add<VectorImage>();
-  container.add<NinePatch>();
-  container.add<Selector>();
-  container.add<SearchBar>();
-  container.add<DropdownList>();
-  container.add<PathEditor>();
+  for (const WidgetIdentity& row : kWidgetIdentities) {
+    if (!row.registered) continue;
+    for (const BuiltWidget& built : kBuiltWidgets) {
+      if (built.type_name != row.type_name) continue;
+      container.add_entry(built.type_uuid, built.constructor);
+      break;
+    }
+  }
   return container;
 }
 

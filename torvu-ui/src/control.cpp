@@ -25,14 +25,22 @@ glm::vec2 Control::arrange_override(const UserInterface& ui, glm::vec2 final_siz
   return final_size;
 }
 
-std::string Control::summary() const {
-  const Widget& w = widget();
-  std::string_view type = reflect().type_name();
-  if (const auto pos = type.rfind("::"); pos != std::string_view::npos) type = type.substr(pos + 2);
-  std::string out = fmt::format("{} {}<{}> {} children", w.handle, type, w.name.as_str(), w.children.size());
-  if (w.is_resource_instance_root) out += " root";
-  if (w.original_handle_in_resource.is_some()) out += fmt::format(" from:{}", w.original_handle_in_resource);
+std::string widget_summary(const Widget& widget, std::string_view type_name) {
+  constexpr std::string_view kPrefix = "torvu_ui::";
+  if (type_name.starts_with(kPrefix)) type_name.remove_prefix(kPrefix.size());
+  std::string out = fmt::format("{} {}<{}>", widget.handle, widget.name.as_str(), type_name);
+  const usize children = widget.children.size();
+  if (children == 1) {
+    out += " 1 child";
+  } else if (children > 1) {
+    fmt::format_to(std::back_inserter(out), " {} children", children);
+  }
   return out;
+}
+
+AnyBox Control::into_any(std::unique_ptr<Control> control) {
+  if (!control) panic("into_any needs a widget");
+  return control.release()->into_any_owned();
 }
 
 UiNode::UiNode(std::unique_ptr<Control> object) : object_(std::move(object)) {
@@ -47,9 +55,12 @@ std::string UiNode::debug(bool alternate) const {
 
 std::expected<UiNode, VisitError> UiNodeKind::make(const Uuid& type_uuid, Visitor& visitor) {
   const auto registry = visitor.blackboard().get<WidgetConstructorContainer>();
-  if (!registry) panic("Visitor environment must contain serialization context!");
+  if (!registry)
+    return std::unexpected(VisitError::user("Visitor environment must contain serialization context!"));
   std::optional<UiNode> node = registry->try_create(type_uuid);
-  if (!node) return std::unexpected(VisitError::user(fmt::format("Unknown widget type uuid {}!", type_uuid.to_string())));
+  if (!node)
+    return std::unexpected(
+        VisitError::user(fmt::format("Unknown widget type uuid {}!", type_uuid.to_string())));
   return std::move(*node);
 }
 

@@ -59,6 +59,10 @@ VisitResult UserInterface::visit(std::string_view name, Visitor& visitor) {
   auto region = visitor.enter_region(name);
   if (!region) return std::unexpected(std::move(region).error());
   if (visitor.is_reading()) {
+    // Nodes are made through the widget registry: without it nothing is touched.
+    if (!visitor.blackboard().get<WidgetConstructorContainer>()) {
+      return std::unexpected(VisitError::user("Visitor environment must contain serialization context!"));
+    }
     nodes_ = UiNodePool();
     root_canvas = Handle<UiNode>::NONE;
     methods_registry = WidgetMethodsRegistry();

@@ -121,7 +121,7 @@ TEST(UserInterfaceTree, SummaryShowsStaleChildren) {
   ui.node_mut(child).widget_mut().children.push_back(Handle<UiNode>(77, 3));
   std::string text;
   ui.recursive_summary(0, ui.root_canvas, text);
-  EXPECT_EQ(text, "0:1 Canvas<> 1 children\n  1:1 Probe<Child> 1 children\n    77:3: Failed to get\n");
+  EXPECT_EQ(text, "0:1 <canvas::Canvas> 1 child\n  1:1 Child<test::Probe> 1 child\n    77:3: Failed to get\n");
 }
 
 TEST(UserInterfaceTree, PickingRestrictions) {

@@ -165,12 +165,18 @@ class GraphNodeConstructorContainer {
     if (replaced) constructor_detail::panic_registered_twice(type_uuid);
   }
 
-  // A new blank node of the registered type, made under the lock; nothing for an unknown UUID.
+  // A new blank node of the registered type; nothing for an unknown UUID. The constructor is
+  // copied under the lock and run after it is released, so a node that reads nested nodes
+  // through this registry while it is made never waits for its own lock.
   std::optional<N> try_create(const Uuid& type_uuid) const {
-    const auto lock = safe_lock(mutex_);
-    const auto found = map_.find(type_uuid);
-    if (found == map_.end()) return std::nullopt;
-    return found->second.default_constructor();
+    typename Entry::DefaultConstructor make;
+    {
+      const auto lock = safe_lock(mutex_);
+      const auto found = map_.find(type_uuid);
+      if (found == map_.end()) return std::nullopt;
+      make = found->second.default_constructor;
+    }
+    return make();
   }
 
   MapView map() { return MapView(safe_lock(mutex_), map_); }

@@ -30,7 +30,7 @@ struct BorderMessage {
 
 class Border final : public ControlOf<Border> {
  public:
-  static constexpr Uuid kTypeUuid = uuid_literal("6aba3dc5-831d-481a-bc83-ec10b2b2bf12");
+  static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::border::Border");
 
   Widget widget;
   InheritableVariable<StyledProperty<Thickness>> stroke_thickness{StyledProperty<Thickness>(Thickness::uniform(1.0f))};

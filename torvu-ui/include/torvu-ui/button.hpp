@@ -58,7 +58,7 @@ struct ButtonMessage {
 
 class Button final : public ControlOf<Button> {
  public:
-  static constexpr Uuid kTypeUuid = uuid_literal("2abcf12b-2f19-46da-b900-ae8890f7c9c6");
+  static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::button::Button");
   static constexpr std::string_view CORNER_RADIUS = "Button.CornerRadius";
   static constexpr std::string_view BORDER_THICKNESS = "Button.BorderThickness";
 

@@ -8,7 +8,7 @@ namespace torvu {
 
 class Canvas final : public ControlOf<Canvas> {
  public:
-  static constexpr Uuid kTypeUuid = uuid_literal("6b843a36-53da-467b-b85e-2380fe891ca1");
+  static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::canvas::Canvas");
 
   Widget widget;
 

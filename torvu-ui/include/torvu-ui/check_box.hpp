@@ -19,7 +19,7 @@ struct CheckBoxMessage {
 
 class CheckBox final : public ControlOf<CheckBox> {
  public:
-  static constexpr Uuid kTypeUuid = uuid_literal("3a866ba8-7682-4ce7-954a-46360f5837dc");
+  static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::check_box::CheckBox");
 
   Widget widget;
   InheritableVariable<std::optional<bool>> checked{std::optional<bool>(false)};

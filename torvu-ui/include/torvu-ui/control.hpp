@@ -8,7 +8,7 @@
 //
 //   class Gauge final : public ControlOf<Gauge> {
 //    public:
-//     static constexpr Uuid kTypeUuid = uuid_literal("...");
+//     static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::gauge::Gauge");
 //     Widget widget;
 //     InheritableVariable<f32> value{0.0f};
 //     void draw(DrawingContext& ctx) const override;
@@ -32,19 +32,38 @@
 #include "torvu-graph/constructor.hpp"
 #include "torvu-ui/input_event.hpp"
 #include "torvu-ui/widget.hpp"
+#include "torvu-ui/widget_identity.hpp"
 
 namespace torvu {
 
 class DrawingContext;
 
+// The one-line summary of a widget as a widget of type `type_name`: "3:1 Ok<button::Button> 2 children"
+// (handle, name, the type-name text less "torvu_ui::", " 1 child" or " N children" when it has
+// any). The widgets built on another widget give that widget's type here.
+std::string widget_summary(const Widget& widget, std::string_view type_name);
+
 class Control : public ReflectPolymorphic {
  public:
-  virtual const Widget& widget() const = 0;
-  virtual Widget& widget_mut() = 0;
-  // A deep copy with storage of its own (every field, children, parent and id as they are).
+  // ---- Boilerplate, the same for every widget type (ControlOf) ---------------------------------
+
+  // The widget as its own concrete type: a downcast to that type succeeds, to any other (the
+  // Widget base included) fails.
+  virtual AnyRef as_any() const = 0;
+  virtual AnyMut as_any_mut() = 0;
+  // Consumes the widget: the very same object, owned as its concrete type (no copy).
+  static AnyBox into_any(std::unique_ptr<Control> control);
+  // A copy with storage of its own (every field, children, parent and handle as they are).
   virtual std::unique_ptr<Control> clone_boxed() const = 0;
+  // The widget type's type-name text, as its reflection gives it.
+  virtual std::string_view type_name() const = 0;
   // The widget type's UUID: what saved user interfaces store before the widget's data.
   virtual Uuid id() const = 0;
+  // The size of the widget type's record.
+  virtual usize self_size() const = 0;
+
+  virtual const Widget& widget() const = 0;
+  virtual Widget& widget_mut() = 0;
   // The widget's own data under `name`.
   virtual VisitResult visit(std::string_view name, Visitor& visitor) = 0;
   virtual std::optional<AnyRef> query_component_ref(TypeId type) const = 0;
@@ -91,19 +110,41 @@ class Control : public ReflectPolymorphic {
     (void)new_transform;
   }
 
-  // "3:1 Button<MyButton> 2 children": handle, short type name, name and child count.
-  std::string summary() const;
+  // "3:1 Ok<button::Button> 2 children" (widget_summary over the widget's own type).
+  virtual std::string summary() const { return widget_summary(widget(), type_name()); }
+
+ protected:
+  // Adopts `this`, made with `new` of the concrete type, into an owner of that type.
+  virtual AnyBox into_any_owned() = 0;
 };
 
+// The boilerplate of a widget type: one body for every type, told apart only by `Derived` (its
+// reflection's type name, its `kTypeUuid`, its size and its copy constructor). The widget base
+// is the member `widget`, or what `base_widget()` gives for a widget built on another one.
 template <class Derived>
 class ControlOf : public ReflectedAs<Derived, Control> {
  public:
-  const Widget& widget() const override { return static_cast<const Derived&>(*this).widget; }
-  Widget& widget_mut() override { return static_cast<Derived&>(*this).widget; }
-  std::unique_ptr<Control> clone_boxed() const override {
-    return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+  AnyRef as_any() const final { return AnyRef{self(), TypeId::of<Derived>()}; }
+  AnyMut as_any_mut() final { return AnyMut{self(), TypeId::of<Derived>()}; }
+  std::unique_ptr<Control> clone_boxed() const override { return std::make_unique<Derived>(*self()); }
+  std::string_view type_name() const final { return type_name_v<Derived>; }
+  Uuid id() const final { return Derived::kTypeUuid; }
+  usize self_size() const final { return sizeof(Derived); }
+
+  const Widget& widget() const override {
+    if constexpr (requires(const Derived& d) { d.base_widget(); }) {
+      return self()->base_widget();
+    } else {
+      return self()->widget;
+    }
   }
-  Uuid id() const override { return Derived::kTypeUuid; }
+  Widget& widget_mut() override {
+    if constexpr (requires(Derived & d) { d.base_widget(); }) {
+      return self()->base_widget();
+    } else {
+      return self()->widget;
+    }
+  }
   std::optional<AnyRef> query_component_ref(TypeId type) const override {
     if (type == TypeId::of<Derived>()) return AnyRef{static_cast<const Derived*>(this), type};
     if (type == TypeId::of<Widget>()) return AnyRef{&widget(), type};
@@ -114,13 +155,22 @@ class ControlOf : public ReflectedAs<Derived, Control> {
     if (type == TypeId::of<Widget>()) return AnyMut{&widget_mut(), type};
     return std::nullopt;
   }
+
+ protected:
+  AnyBox into_any_owned() final {
+    return AnyBox(self(), TypeId::of<Derived>(), [](void* p) { delete static_cast<Derived*>(p); });
+  }
+
+ private:
+  const Derived* self() const { return static_cast<const Derived*>(this); }
+  Derived* self() { return static_cast<Derived*>(this); }
 };
 
 // Owns exactly one widget object.
 class UiNode {
  public:
   template <class T>
-    requires std::derived_from<T, Control>
+  requires std::derived_from<T, Control>
   explicit UiNode(T object) : object_(std::make_unique<T>(std::move(object))) {}
   // `object` must not be null.
   explicit UiNode(std::unique_ptr<Control> object);
@@ -158,6 +208,7 @@ class UiNode {
 
   UiNode clone_boxed() const { return UiNode(object_->clone_boxed()); }
   std::unique_ptr<Control> into_inner() && { return std::move(object_); }
+  AnyBox into_any() && { return Control::into_any(std::move(object_)); }
 
   // What the shared tree searches and the handle remapping ask of a node.
   Handle<UiNode> parent() const { return widget().parent; }
@@ -185,7 +236,9 @@ template <>
 struct Reflector<UiNode> : HolderReflector<UiNode, ui_node_detail::UiNodeAccess> {
   static constexpr std::string_view type_name_text = "torvu_ui::UiNode";
   static constexpr std::string_view assembly_name_text = "torvu-ui";
-  static std::optional<ReflectBox> try_clone_box(const UiNode& node) { return make_reflect_box(node.clone_boxed()); }
+  static std::optional<ReflectBox> try_clone_box(const UiNode& node) {
+    return make_reflect_box(node.clone_boxed());
+  }
 };
 
 template <>

@@ -30,9 +30,9 @@ struct DecoratorMessage {
 };
 
 // Its widget base is the border's.
-class Decorator final : public ReflectedAs<Decorator, Control> {
+class Decorator final : public ControlOf<Decorator> {
  public:
-  static constexpr Uuid kTypeUuid = uuid_literal("bb4b60aa-c657-4ed6-8db6-d7f374397c73");
+  static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::decorator::Decorator");
 
   Border border;
   InheritableVariable<StyledProperty<Brush>> normal_brush;
@@ -45,10 +45,8 @@ class Decorator final : public ReflectedAs<Decorator, Control> {
   Decorator() = default;
   explicit Decorator(Border base) : border(std::move(base)) {}
 
-  const Widget& widget() const override { return border.widget; }
-  Widget& widget_mut() override { return border.widget; }
-  std::unique_ptr<Control> clone_boxed() const override { return std::make_unique<Decorator>(*this); }
-  Uuid id() const override { return kTypeUuid; }
+  const Widget& base_widget() const { return border.widget; }
+  Widget& base_widget() { return border.widget; }
   std::optional<AnyRef> query_component_ref(TypeId type) const override;
   std::optional<AnyMut> query_component_mut(TypeId type) override;
 

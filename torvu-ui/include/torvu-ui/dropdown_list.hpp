@@ -35,7 +35,7 @@ struct DropdownListMessage {
 
 class DropdownList final : public ControlOf<DropdownList> {
  public:
-  static constexpr Uuid kTypeUuid = uuid_literal("1da2f69a-c8b4-4ae2-a2ad-4afe61ee2a32");
+  static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::dropdown_list::DropdownList");
 
   Widget widget;
   InheritableVariable<Handle<UiNode>> popup;

@@ -20,7 +20,7 @@ struct ExpanderMessage {
 
 class Expander final : public ControlOf<Expander> {
  public:
-  static constexpr Uuid kTypeUuid = uuid_literal("24976179-b338-4c55-84c3-72d21663efd2");
+  static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::expander::Expander");
 
   Widget widget;
   InheritableVariable<Handle<UiNode>> content;   // may be none

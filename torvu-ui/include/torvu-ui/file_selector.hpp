@@ -20,7 +20,7 @@ struct FileType {
   std::string extension;
   friend bool operator==(const FileType&, const FileType&) = default;
   VisitResult visit(std::string_view name, Visitor& visitor);
-  TORVU_REFLECT(FileType, "torvu_ui::file_browser::FileType", "torvu-ui", TORVU_FIELD(description),
+  TORVU_REFLECT(FileType, "torvu_ui::file_browser::filter::FileType", "torvu-ui", TORVU_FIELD(description),
                 TORVU_FIELD(extension))
 };
 
@@ -30,7 +30,7 @@ struct PathFilter {
   friend bool operator==(const PathFilter&, const PathFilter&) = default;
   // Region with "FoldersOnly" and "Types".
   VisitResult visit(std::string_view name, Visitor& visitor);
-  TORVU_REFLECT(PathFilter, "torvu_ui::file_browser::PathFilter", "torvu-ui", TORVU_FIELD(folders_only),
+  TORVU_REFLECT(PathFilter, "torvu_ui::file_browser::filter::PathFilter", "torvu-ui", TORVU_FIELD(folders_only),
                 TORVU_FIELD(types))
 };
 
@@ -58,7 +58,7 @@ struct FileSelectorMessage {
 
 class FileSelector final : public ControlOf<FileSelector> {
  public:
-  static constexpr Uuid kTypeUuid = uuid_literal("878b2220-03e6-4a50-a97d-3a8e5397b6cb");
+  static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::file_browser::selector::FileSelector");
 
   Widget widget;
   WindowState window;
@@ -77,7 +77,7 @@ class FileSelector final : public ControlOf<FileSelector> {
   void handle_routed_message(UserInterface& ui, UiMessage& message) override;
   VisitResult visit(std::string_view name, Visitor& visitor) override;
 
-  TORVU_REFLECT(FileSelector, "torvu_ui::file_browser::FileSelector", "torvu-ui",
+  TORVU_REFLECT(FileSelector, "torvu_ui::file_browser::selector::FileSelector", "torvu-ui",
                 reflect_doc(" File selector is a window in which a path is chosen."),
                 TORVU_FIELD(widget).display_name("Widget"), TORVU_FIELD(filter).display_name("Filter"),
                 TORVU_FIELD(path).display_name("Path"))

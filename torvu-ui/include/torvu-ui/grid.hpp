@@ -67,7 +67,7 @@ struct GridMessage {
 
 class Grid final : public ControlOf<Grid> {
  public:
-  static constexpr Uuid kTypeUuid = uuid_literal("98ce15e2-bd62-497d-a37b-9b1cb4a1918c");
+  static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::grid::Grid");
 
   Widget widget;
   // Written by the layout passes, which see the grid as const.

@@ -49,7 +49,7 @@ struct ImageMessage {
 
 class Image final : public ControlOf<Image> {
  public:
-  static constexpr Uuid kTypeUuid = uuid_literal("18e18d0f-cb84-4ac1-8050-3480a2ec3de5");
+  static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::image::Image");
 
   Widget widget;
   InheritableVariable<std::optional<TextureResource>> texture;  // none: an untextured rectangle

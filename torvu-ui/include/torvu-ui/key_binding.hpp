@@ -108,7 +108,7 @@ inline constexpr std::string_view kWaitingInputText = "[WAITING INPUT]";
 
 class KeyBindingEditor final : public ControlOf<KeyBindingEditor> {
  public:
-  static constexpr Uuid kTypeUuid = uuid_literal("150113ce-f95e-4c76-9ac9-4503e78b960f");
+  static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::key::KeyBindingEditor");
 
   Widget widget;
   InheritableVariable<Handle<UiNode>> text;
@@ -136,7 +136,7 @@ class KeyBindingEditor final : public ControlOf<KeyBindingEditor> {
 
 class HotKeyEditor final : public ControlOf<HotKeyEditor> {
  public:
-  static constexpr Uuid kTypeUuid = uuid_literal("7bc49843-1302-4e36-b901-63af5cea6c60");
+  static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::key::HotKeyEditor");
 
   Widget widget;
   InheritableVariable<Handle<UiNode>> text;

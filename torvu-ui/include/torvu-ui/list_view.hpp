@@ -33,7 +33,7 @@ struct ListViewMessage {
 
 class ListView final : public ControlOf<ListView> {
  public:
-  static constexpr Uuid kTypeUuid = uuid_literal("5832a643-5bf9-4d84-8358-b4c45bb440e8");
+  static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::list_view::ListView");
 
   Widget widget;
   std::vector<usize> selection;

@@ -8,7 +8,7 @@ namespace torvu {
 
 class NavigationLayer final : public ControlOf<NavigationLayer> {
  public:
-  static constexpr Uuid kTypeUuid = uuid_literal("135d347b-5019-4743-906c-6df5c295a3be");
+  static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::navigation::NavigationLayer");
 
   Widget widget;
   InheritableVariable<bool> bring_into_view{true};

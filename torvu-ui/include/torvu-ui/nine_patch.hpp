@@ -75,7 +75,7 @@ struct NinePatchMessage {
 
 class NinePatch final : public ControlOf<NinePatch> {
  public:
-  static constexpr Uuid kTypeUuid = uuid_literal("c345033e-8c10-4186-b101-43f73b85981d");
+  static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::nine_patch::NinePatch");
   // A tiled piece draws at most this many columns and rows, and this many tiles in all: the
   // counts come from the widget's size, which can be anything.
   static constexpr usize kMaxTilesPerAxis = 1024;

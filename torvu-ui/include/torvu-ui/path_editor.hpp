@@ -25,7 +25,7 @@ bool same_path_components(const std::filesystem::path& a, const std::filesystem:
 
 class PathEditor final : public ControlOf<PathEditor> {
  public:
-  static constexpr Uuid kTypeUuid = uuid_literal("51cfe7ec-ec31-4354-9578-047004b213a1");
+  static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::path::PathEditor");
 
   Widget widget;
   InheritableVariable<Handle<UiNode>> text_field;

@@ -48,7 +48,7 @@ struct PopupMessage {
 
 class Popup final : public ControlOf<Popup> {
  public:
-  static constexpr Uuid kTypeUuid = uuid_literal("1c641540-59eb-4ccd-a090-2173dab02245");
+  static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::popup::Popup");
 
   Widget widget;
   ::torvu::Placement placement;

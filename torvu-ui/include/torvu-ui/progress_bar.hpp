@@ -17,7 +17,7 @@ struct ProgressBarMessage {
 
 class ProgressBar final : public ControlOf<ProgressBar> {
  public:
-  static constexpr Uuid kTypeUuid = uuid_literal("d6ebb853-d945-46bc-86db-4c8b5d5faf8e");
+  static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::progress_bar::ProgressBar");
 
   Widget widget;
   InheritableVariable<f32> progress{0.0f};

@@ -8,7 +8,7 @@ namespace torvu {
 
 class Screen final : public ControlOf<Screen> {
  public:
-  static constexpr Uuid kTypeUuid = uuid_literal("3bc7649f-a1ba-49be-bc4e-e0624654e40c");
+  static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::screen::Screen");
 
   Widget widget;
   mutable glm::vec2 last_screen_size{0.0f};

@@ -42,7 +42,7 @@ struct ScrollBarMessage {
 
 class ScrollBar final : public ControlOf<ScrollBar> {
  public:
-  static constexpr Uuid kTypeUuid = uuid_literal("92accc96-b334-424d-97ea-332c4787acf6");
+  static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::scroll_bar::ScrollBar");
   // The value text never asks for more decimal places than this (the builder and the saved
   // form may hold any count).
   static constexpr usize kMaxValuePrecision = 16;

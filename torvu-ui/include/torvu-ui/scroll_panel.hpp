@@ -39,7 +39,7 @@ struct ScrollPanelMessage {
 
 class ScrollPanel final : public ControlOf<ScrollPanel> {
  public:
-  static constexpr Uuid kTypeUuid = uuid_literal("1ab4936d-58c8-4cf7-b33c-4b56092f4826");
+  static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::scroll_panel::ScrollPanel");
 
   Widget widget;
   glm::vec2 scroll{0.0f};  // how far the content is shifted left (x) and up (y)

@@ -37,7 +37,7 @@ struct ScrollViewerMessage {
 
 class ScrollViewer final : public ControlOf<ScrollViewer> {
  public:
-  static constexpr Uuid kTypeUuid = uuid_literal("173e869f-7da0-4ae2-915a-5d545d8150cc");
+  static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::scroll_viewer::ScrollViewer");
 
   Widget widget;
   Handle<UiNode> content;       // a child of the scroll panel, or none

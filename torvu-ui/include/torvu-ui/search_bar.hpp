@@ -20,7 +20,7 @@ struct SearchBarMessage {
 
 class SearchBar final : public ControlOf<SearchBar> {
  public:
-  static constexpr Uuid kTypeUuid = uuid_literal("23db1179-0e07-493d-98fd-2b3c0c795215");
+  static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::searchbar::SearchBar");
 
   Widget widget;
   InheritableVariable<Handle<UiNode>> text_box;

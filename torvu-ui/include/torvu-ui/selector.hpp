@@ -37,7 +37,7 @@ struct SelectorMessage {
 
 class Selector final : public ControlOf<Selector> {
  public:
-  static constexpr Uuid kTypeUuid = uuid_literal("25118853-5c3c-4197-9e4b-2e3b9d92f4d2");
+  static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::selector::Selector");
 
   Widget widget;
   InheritableVariable<std::vector<Handle<UiNode>>> items;

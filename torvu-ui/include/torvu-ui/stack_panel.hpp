@@ -18,7 +18,7 @@ struct StackPanelMessage {
 
 class StackPanel final : public ControlOf<StackPanel> {
  public:
-  static constexpr Uuid kTypeUuid = uuid_literal("d868f554-a2c5-4280-abfc-396d10a0e1ed");
+  static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::stack_panel::StackPanel");
 
   Widget widget;
   InheritableVariable<Orientation> orientation{Orientation::Vertical};
@@ -69,7 +69,7 @@ struct WrapPanelMessage {
 
 class WrapPanel final : public ControlOf<WrapPanel> {
  public:
-  static constexpr Uuid kTypeUuid = uuid_literal("f488ab8e-8f8b-473c-a450-5ac33f1afb39");
+  static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::wrap_panel::WrapPanel");
 
   Widget widget;
   mutable std::vector<WrapLine> lines;  // rebuilt by each arrange pass

@@ -49,7 +49,7 @@ struct TextMessage {
 
 class Text final : public ControlOf<Text> {
  public:
-  static constexpr Uuid kTypeUuid = uuid_literal("22f7f502-7622-4ecb-8c5f-ba436e7ee823");
+  static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::text::Text");
 
   Widget widget;
   std::string bbcode;  // the markup last applied; empty for plain text

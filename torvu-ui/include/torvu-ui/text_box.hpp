@@ -75,7 +75,7 @@ struct CharFilter {
 
 class TextBox final : public ControlOf<TextBox> {
  public:
-  static constexpr Uuid kTypeUuid = uuid_literal("536276f2-a175-4c05-a376-5a7d8bf0d10b");
+  static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::text_box::TextBox");
 
   Widget widget;
   InheritableVariable<Position> caret_position;

@@ -32,7 +32,7 @@ struct ThumbMessage {
 
 class Thumb final : public ControlOf<Thumb> {
  public:
-  static constexpr Uuid kTypeUuid = uuid_literal("71ad2ff4-6e9e-461f-b7c2-8b5b9d6a4b1c");
+  static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::thumb::Thumb");
 
   Widget widget;
   glm::vec2 click_pos{0.0f};  // screen position of the press that started the drag

@@ -29,7 +29,7 @@ struct ToggleButtonMessage {
 
 class ToggleButton final : public ControlOf<ToggleButton> {
  public:
-  static constexpr Uuid kTypeUuid = uuid_literal("8d8f114d-7fc6-4d7e-8f57-cd4e39958c36");
+  static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::toggle::ToggleButton");
 
   Widget widget;
   Handle<UiNode> decorator;

@@ -22,7 +22,7 @@ struct UuidEditorMessage {
 
 class UuidEditor final : public ControlOf<UuidEditor> {
  public:
-  static constexpr Uuid kTypeUuid = uuid_literal("667f7f48-2448-42da-91dd-cd743ca7117e");
+  static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::uuid::UuidEditor");
 
   Widget widget;
   Uuid value;

@@ -100,7 +100,7 @@ class Primitive {
 
 class VectorImage final : public ControlOf<VectorImage> {
  public:
-  static constexpr Uuid kTypeUuid = uuid_literal("7e535b65-0178-414e-b310-e208afc0eeb5");
+  static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::vector_image::VectorImage");
 
   Widget widget;
   InheritableVariable<std::vector<Primitive>> primitives;

@@ -56,7 +56,7 @@ struct WindowState {
 
 class Window final : public ControlOf<Window> {
  public:
-  static constexpr Uuid kTypeUuid = uuid_literal("9331bf32-8614-4005-874c-5239e56bb15e");
+  static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::window::Window");
 
   Widget widget;
   WindowState state;

@@ -1,0 +1,158 @@
+// The unit quaternions' reflectors, the derived-type lists and the matrix family's layout checks
+// (its reflectors are instantiated in glm_family_*.cpp).
+//
+// How the aliasing stays defined: "data" views a GLM vector or matrix as its MatrixStorage and
+// "0" views a storage as its column array, without a copy. All three are standard-layout values
+// of R * C scalars of one type T, column after column, with no padding (checked below). Whole
+// values are only ever read or written with memcpy, which may copy any object's bytes, and single
+// scalars only through lvalues of T itself (the column array's elements), so every access the
+// compiler sees has the scalar's own type.
+#include "glm_family.hpp"
+
+namespace torvu {
+namespace reflect_detail {
+
+using namespace glm_family;
+
+namespace {
+
+template <class T, glm::length_t L>
+void check_vector_layout() {
+  using G = glm::vec<L, T, glm::defaultp>;
+  using S = math::MatrixStorage<T, static_cast<usize>(L), 1>;
+  static_assert(std::is_standard_layout_v<S> && std::is_trivially_copyable_v<S>);
+  static_assert(std::is_trivially_copyable_v<G>);
+  static_assert(sizeof(G) == sizeof(S) && alignof(G) == alignof(S) && sizeof(S) == sizeof(T) * L);
+  static_assert(offsetof(S, columns) == 0);
+}
+
+template <class T, glm::length_t L>
+void check_matrix_layout() {
+  using G = glm::mat<L, L, T, glm::defaultp>;
+  using S = math::MatrixStorage<T, static_cast<usize>(L), static_cast<usize>(L)>;
+  static_assert(std::is_standard_layout_v<S> && std::is_trivially_copyable_v<S>);
+  static_assert(std::is_trivially_copyable_v<G>);
+  static_assert(sizeof(G) == sizeof(S) && alignof(G) == alignof(S) && sizeof(S) == sizeof(T) * L * L);
+  static_assert(sizeof(typename G::col_type) == sizeof(std::array<T, static_cast<usize>(L)>));
+}
+
+template <class T>
+void check_layouts() {
+  check_vector_layout<T, 2>();
+  check_vector_layout<T, 3>();
+  check_vector_layout<T, 4>();
+  check_matrix_layout<T, 2>();
+  check_matrix_layout<T, 3>();
+  check_matrix_layout<T, 4>();
+}
+
+[[maybe_unused]] void check_all_layouts() {
+#define TORVU_CHECK_LAYOUT(T) check_layouts<T>();
+  TORVU_REFLECT_MATRIX_SCALARS(TORVU_CHECK_LAYOUT)
+#undef TORVU_CHECK_LAYOUT
+}
+
+}  // namespace
+
+namespace glm_family {
+
+ReflectBox boxed_copy(const void* value, const FamilyShape& shape) {
+  void* copy = shape.allocate();
+  std::memcpy(copy, value, shape.size);
+  return ReflectBox(copy, shape.self);
+}
+
+void family_fmt(const void* value, const FamilyShape& shape, std::string& out, bool alternate) {
+  const auto* scalars = static_cast<const unsigned char*>(value);
+  std::vector<std::string> columns;
+  columns.reserve(shape.columns);
+  std::vector<std::string> items(shape.rows);
+  for (usize c = 0; c < shape.columns; ++c) {
+    for (usize r = 0; r < shape.rows; ++r) {
+      items[r].clear();
+      shape.scalar_text(scalars + (c * shape.rows + r) * shape.scalar_size, items[r]);
+    }
+    columns.push_back(debug_text::list_text(items, alternate));
+  }
+  out += debug_text::list_text(columns, alternate);
+}
+
+SetResult family_set(void* value, ReflectBox given, const FamilyShape& shape) {
+  if (given.type_id() != shape.self->type_id) return std::unexpected(std::move(given));
+  ReflectBox previous = boxed_copy(value, shape);
+  std::memcpy(value, given.get().data(), shape.size);
+  return previous;  // `given` is released on return
+}
+
+void family_fields_ref(const void* value, FieldsRefCallback f, const FamilyShape& shape) {
+  const FieldRef entry{shape.ref_descriptor, FieldValueRef(value, shape.field)};
+  f(std::span<const FieldRef>(&entry, 1));
+}
+
+void family_fields_mut(void* value, FieldsMutCallback f, const FamilyShape& shape) {
+  FieldMut entry{shape.mut_descriptor, FieldValueMut(value, shape.field)};
+  f(std::span<FieldMut>(&entry, 1));
+}
+
+}  // namespace glm_family
+
+std::span<const TypeId> matrix_derived_types() {
+  static const std::vector<TypeId> list;  // function-local static: built once, under a guard
+  return list;
+}
+std::span<const TypeId> storage_derived_types() {
+  static const std::vector<TypeId> list;
+  return list;
+}
+std::span<const TypeId> quaternion_derived_types() {
+  static const std::vector<TypeId> list;
+  return list;
+}
+
+// ---- Unit quaternions ----------------------------------------------------------------------
+
+template <class T>
+void QuaternionReflector<T>::fmt(const Q& value, std::string& out, bool alternate) {
+  const std::string items[4] = {glm_scalar_text(value.x), glm_scalar_text(value.y), glm_scalar_text(value.z),
+                                glm_scalar_text(value.w)};
+  out += debug_text::list_text(items, alternate);
+}
+
+template <class T>
+std::optional<ReflectBox> QuaternionReflector<T>::try_clone_box(const Q& value) {
+  return ReflectBox(copy_to_heap(value), &reflect_vtable<Q>);
+}
+
+template <class T>
+std::span<const TypeId> QuaternionReflector<T>::query_derived_types(const Q&) {
+  return quaternion_derived_types();
+}
+
+template <class T>
+SetResult QuaternionReflector<T>::set(Q& value, ReflectBox given) {
+  return replace_whole(value, std::move(given));
+}
+
+template <class T>
+void QuaternionReflector<T>::set_field(Q&, std::string_view name, ReflectBox given,
+                                       FunctionRef<void(SetFieldResult)> f) {
+  f(std::unexpected(FieldSetError{FieldSetError::MissingField{std::string(name), std::move(given)}}));
+}
+
+template <class T>
+void QuaternionReflector<T>::field(const Q&, std::string_view,
+                                   FunctionRef<void(std::optional<ReflectRef>)> f) {
+  f(std::nullopt);
+}
+
+template <class T>
+void QuaternionReflector<T>::field_mut(Q&, std::string_view, FunctionRef<void(std::optional<ReflectMut>)> f) {
+  f(std::nullopt);
+}
+
+}  // namespace reflect_detail
+
+template struct reflect_detail::QuaternionReflector<f32>;
+template struct reflect_detail::QuaternionReflector<f64>;
+
+}  // namespace torvu

@@ -1,0 +1,178 @@
+#pragma once
+
+// The matrix family's reflector bodies, instantiated for a few scalars by each glm_family_*.cpp
+// (one unit for all 144 would be the slowest of the library to compile).
+#include "torvu-core/reflect/glm.hpp"
+
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+#include <glm/ext/quaternion_double.hpp>
+#include <glm/ext/quaternion_float.hpp>
+#include <glm/mat2x2.hpp>
+#include <glm/mat3x3.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+namespace torvu {
+
+namespace reflect_detail {
+
+namespace glm_family {
+
+inline constexpr FieldDescriptor kMatrixFieldRef{
+    std::nullopt, std::nullopt, std::nullopt, std::nullopt, "data", "Data", "", "", false, false};
+inline constexpr FieldDescriptor kMatrixFieldMut{
+    std::nullopt, std::nullopt, std::nullopt, std::nullopt, "data", "Data", "", "", false, false};
+inline constexpr FieldDescriptor kStorageFieldRef{
+    std::nullopt, std::nullopt, std::nullopt, std::nullopt, "0", "0", "", "", false, false};
+inline constexpr FieldDescriptor kStorageFieldMut{
+    std::nullopt, std::nullopt, std::nullopt, std::nullopt, "0", "0", "", "", false, false};
+
+template <class V>
+constexpr bool kIsStorage = false;
+template <class T, usize R, usize C>
+constexpr bool kIsStorage<math::MatrixStorage<T, R, C>> = true;
+
+// The column array behind a storage, or behind the storage of a matrix.
+template <class Field>
+struct ColumnsType {
+  using type = Field;
+};
+template <class T, usize R, usize C>
+struct ColumnsType<math::MatrixStorage<T, R, C>> {
+  using type = std::array<std::array<T, R>, C>;
+};
+
+// A new heap value holding a bitwise copy of `source`.
+template <class V>
+V* copy_to_heap(const V& source) {
+  V* out = new V;  // NOLINT(cppcoreguidelines-owning-memory)
+  std::memcpy(static_cast<void*>(out), static_cast<const void*>(&source), sizeof(V));
+  return out;
+}
+
+// Replaces `target` by the boxed value of exactly type V: the previous value comes back in a new
+// box, the given box's allocation is released.
+template <class V>
+SetResult replace_whole(V& target, ReflectBox given) {
+  if (given.type_id() != TypeId::of<V>()) return std::unexpected(std::move(given));
+  ReflectBox previous(copy_to_heap(target), &reflect_vtable<V>);
+  std::memcpy(static_cast<void*>(&target), given.get().data(), sizeof(V));
+  return previous;  // `given` is released on return
+}
+
+}  // namespace glm_family
+
+// ---- Matrix family -------------------------------------------------------------------------
+// The bodies are written once over a family member's constants, so the 144 instantiations below
+// are one-line forwarders (what keeps this unit cheap to compile).
+
+namespace glm_family {
+
+struct FamilyShape {
+  const ReflectVTable* self;   // the member's table (its boxes)
+  const ReflectVTable* field;  // the one field's table
+  const FieldDescriptor* ref_descriptor;
+  const FieldDescriptor* mut_descriptor;
+  usize size;
+  usize rows;
+  usize columns;
+  usize scalar_size;
+  void (*scalar_text)(const void* scalar, std::string& out);
+  void* (*allocate)();  // `new` of the member type
+  std::span<const TypeId> (*derived_types)();
+};
+
+template <class T>
+void scalar_text(const void* scalar, std::string& out) {
+  Reflector<T>::fmt(*static_cast<const T*>(scalar), out, false);
+}
+
+template <class V>
+void* allocate() {
+  return new V;  // NOLINT(cppcoreguidelines-owning-memory): adopted by a box at once
+}
+
+template <class V, class Field, usize R, usize C>
+constexpr FamilyShape family_shape() {
+  using Scalar = typename ColumnsType<Field>::type::value_type::value_type;
+  return FamilyShape{&reflect_vtable<V>,
+                     &reflect_vtable<Field>,
+                     kIsStorage<V> ? &kStorageFieldRef : &kMatrixFieldRef,
+                     kIsStorage<V> ? &kStorageFieldMut : &kMatrixFieldMut,
+                     sizeof(V),
+                     R,
+                     C,
+                     sizeof(Scalar),
+                     &scalar_text<Scalar>,
+                     &allocate<V>,
+                     kIsStorage<V> ? &storage_derived_types : &matrix_derived_types};
+}
+
+template <class V, class Field, usize R, usize C>
+constexpr FamilyShape kShape = family_shape<V, Field, R, C>();
+
+// Defined once, in glm.cpp.
+ReflectBox boxed_copy(const void* value, const FamilyShape& shape);
+void family_fmt(const void* value, const FamilyShape& shape, std::string& out, bool alternate);
+SetResult family_set(void* value, ReflectBox given, const FamilyShape& shape);
+void family_fields_ref(const void* value, FieldsRefCallback f, const FamilyShape& shape);
+void family_fields_mut(void* value, FieldsMutCallback f, const FamilyShape& shape);
+
+}  // namespace glm_family
+
+template <class V, class Field, usize R, usize C>
+void MatrixFamilyReflector<V, Field, R, C>::fmt(const V& value, std::string& out, bool alternate) {
+  glm_family::family_fmt(&value, glm_family::kShape<V, Field, R, C>, out, alternate);
+}
+
+template <class V, class Field, usize R, usize C>
+std::optional<ReflectBox> MatrixFamilyReflector<V, Field, R, C>::try_clone_box(const V& value) {
+  return glm_family::boxed_copy(&value, glm_family::kShape<V, Field, R, C>);
+}
+
+template <class V, class Field, usize R, usize C>
+std::span<const TypeId> MatrixFamilyReflector<V, Field, R, C>::query_derived_types(const V&) {
+  return glm_family::kShape<V, Field, R, C>.derived_types();
+}
+
+template <class V, class Field, usize R, usize C>
+void MatrixFamilyReflector<V, Field, R, C>::fields_ref(const V& value, FieldsRefCallback f) {
+  glm_family::family_fields_ref(&value, f, glm_family::kShape<V, Field, R, C>);
+}
+
+template <class V, class Field, usize R, usize C>
+void MatrixFamilyReflector<V, Field, R, C>::fields_mut(V& value, FieldsMutCallback f) {
+  glm_family::family_fields_mut(&value, f, glm_family::kShape<V, Field, R, C>);
+}
+
+template <class V, class Field, usize R, usize C>
+SetResult MatrixFamilyReflector<V, Field, R, C>::set(V& value, ReflectBox given) {
+  return glm_family::family_set(&value, std::move(given), glm_family::kShape<V, Field, R, C>);
+}
+
+// By name: the listing's lookup (exact bytes, the one field's own `set`).
+template <class V, class Field, usize R, usize C>
+void MatrixFamilyReflector<V, Field, R, C>::set_field(V& value, std::string_view name, ReflectBox given,
+                                                      FunctionRef<void(SetFieldResult)> f) {
+  set_field_from_listing(glm_family::kShape<V, Field, R, C>.self, &value, name, std::move(given), f);
+}
+
+template <class V, class Field, usize R, usize C>
+void MatrixFamilyReflector<V, Field, R, C>::field(const V& value, std::string_view name,
+                                                  FunctionRef<void(std::optional<ReflectRef>)> f) {
+  field_from_listing(glm_family::kShape<V, Field, R, C>.self, &value, name, f);
+}
+
+template <class V, class Field, usize R, usize C>
+void MatrixFamilyReflector<V, Field, R, C>::field_mut(V& value, std::string_view name,
+                                                      FunctionRef<void(std::optional<ReflectMut>)> f) {
+  field_mut_from_listing(glm_family::kShape<V, Field, R, C>.self, &value, name, f);
+}
+
+}  // namespace reflect_detail
+}  // namespace torvu

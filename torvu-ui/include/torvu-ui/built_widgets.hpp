@@ -1,0 +1,47 @@
+#pragma once
+
+// The widget types of the toolkit built so far, by type: what the widget registry registers
+// (those whose identity row says registered) and what the boilerplate checks walk. Include it
+// only where every widget type is wanted; it pulls in every widget header.
+#include "torvu-core/type_list.hpp"
+#include "torvu-ui/border.hpp"
+#include "torvu-ui/button.hpp"
+#include "torvu-ui/canvas.hpp"
+#include "torvu-ui/check_box.hpp"
+#include "torvu-ui/decorator.hpp"
+#include "torvu-ui/dropdown_list.hpp"
+#include "torvu-ui/expander.hpp"
+#include "torvu-ui/file_selector.hpp"
+#include "torvu-ui/grid.hpp"
+#include "torvu-ui/image.hpp"
+#include "torvu-ui/key_binding.hpp"
+#include "torvu-ui/list_view.hpp"
+#include "torvu-ui/navigation.hpp"
+#include "torvu-ui/nine_patch.hpp"
+#include "torvu-ui/path_editor.hpp"
+#include "torvu-ui/popup.hpp"
+#include "torvu-ui/progress_bar.hpp"
+#include "torvu-ui/screen.hpp"
+#include "torvu-ui/scroll_bar.hpp"
+#include "torvu-ui/scroll_panel.hpp"
+#include "torvu-ui/scroll_viewer.hpp"
+#include "torvu-ui/search_bar.hpp"
+#include "torvu-ui/selector.hpp"
+#include "torvu-ui/stack_panel.hpp"
+#include "torvu-ui/text.hpp"
+#include "torvu-ui/text_box.hpp"
+#include "torvu-ui/thumb.hpp"
+#include "torvu-ui/toggle_button.hpp"
+#include "torvu-ui/uuid_editor.hpp"
+#include "torvu-ui/vector_image.hpp"
+#include "torvu-ui/window.hpp"
+
+namespace torvu {
+
+using BuiltWidgetTypes =
+    TypeList<Border, Button, Canvas, CheckBox, Decorator, DropdownList, Expander, FileSelector, Grid, Image,
+             KeyBindingEditor, HotKeyEditor, ListView, NavigationLayer, NinePatch, PathEditor, Popup,
+             ProgressBar, Screen, ScrollBar, ScrollPanel, ScrollViewer, SearchBar, Selector, StackPanel,
+             WrapPanel, Text, TextBox, Thumb, ToggleButton, UuidEditor, VectorImage, Window>;
+
+}  // namespace torvu

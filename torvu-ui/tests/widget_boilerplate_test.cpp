@@ -1,0 +1,274 @@
+// The operations every widget type answers the same way (downcasts, copies, type name, type UUID,
+// size, summary), the identity table behind the UUIDs, the widget registry built from it, and
+// saved user interfaces read back through it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "torvu-core/copy_guards.hpp"
+#include "torvu-graph/widget_constructor.hpp"
+#include "torvu-ui/built_widgets.hpp"
+#include "torvu-ui/constructor.hpp"
+#include "torvu-ui/user_interface.hpp"
+#include "ui_scratch_folder.hpp"
+#include "ui_test_support.hpp"
+
+namespace torvu {
+namespace {
+
+Widget widget_with(Handle<UiNode> handle, std::string_view name, usize children) {
+  Widget w;
+  w.name = ImmutableString(name);
+  w.handle = handle;
+  for (usize i = 0; i < children; ++i) w.children.push_back(Handle<UiNode>(static_cast<u32>(10 + i), 1));
+  return w;
+}
+
+TEST(WidgetSummary, HandleNameShortTypeAndChildCount) {
+  struct Case {
+    Handle<UiNode> handle;
+    std::string_view name;
+    usize children;
+    std::string_view type_name;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {Handle<UiNode>::NONE, "", 0, "torvu_ui::canvas::Canvas", "0:0 <canvas::Canvas>"},
+      {Handle<UiNode>(3, 1), "Ok", 0, "torvu_ui::button::Button", "3:1 Ok<button::Button>"},
+      {Handle<UiNode>(3, 1), "Ok", 1, "torvu_ui::button::Button", "3:1 Ok<button::Button> 1 child"},
+      {Handle<UiNode>(4, 2), "Row", 2, "torvu_ui::stack_panel::StackPanel",
+       "4:2 Row<stack_panel::StackPanel> 2 children"},
+      {Handle<UiNode>(4294967295u, 7), "x", 12, "torvu_ui::grid::Grid",
+       "4294967295:7 x<grid::Grid> 12 children"},
+      // A generic argument keeps its own full text.
+      {Handle<UiNode>(1, 1), "E", 0,
+       "torvu_ui::inspector::editors::enumeration::EnumPropertyEditor<torvu_ui::style::StyleProperty>",
+       "1:1 E<inspector::editors::enumeration::EnumPropertyEditor<torvu_ui::style::StyleProperty>>"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(widget_summary(widget_with(c.handle, c.name, c.children), c.type_name), c.expected);
+  }
+  // A fresh widget has the empty handle; its own type gives the text.
+  EXPECT_EQ(Canvas().summary(), "0:0 <canvas::Canvas>");
+  Text named;
+  named.widget = widget_with(Handle<UiNode>::NONE, "Title", 1);
+  EXPECT_EQ(named.summary(), "0:0 Title<text::Text> 1 child");
+}
+
+TEST(WidgetBoilerplate, DowncastsGiveTheConcreteTypeOnly) {
+  std::unique_ptr<Control> canvas = std::make_unique<Canvas>();
+  const AnyRef any = canvas->as_any();
+  EXPECT_EQ(any.downcast<Canvas>(), canvas.get());
+  EXPECT_EQ(any.downcast<Widget>(), nullptr);
+  EXPECT_EQ(any.downcast<Button>(), nullptr);
+  EXPECT_EQ(canvas->as_any_mut().downcast<Canvas>(), canvas.get());
+  EXPECT_EQ(canvas->as_any_mut().downcast<Widget>(), nullptr);
+
+  // A widget built on another one answers as itself.
+  std::unique_ptr<Control> decorator = std::make_unique<Decorator>();
+  EXPECT_NE(decorator->as_any().downcast<Decorator>(), nullptr);
+  EXPECT_EQ(decorator->as_any().downcast<Border>(), nullptr);
+
+  const Control* raw = canvas.get();
+  AnyBox owned = Control::into_any(std::move(canvas));
+  auto back = std::move(owned).downcast<Canvas>();
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->get(), raw);
+}
+
+TEST(WidgetBoilerplate, EveryBuiltTypeCopiesAndNamesItselfAlike) {
+  for_each_type(BuiltWidgetTypes{}, []<class T>() {
+    SCOPED_TRACE(std::string(type_name_v<T>));
+    T source;
+    static_cast<Control&>(source).widget_mut() = widget_with(Handle<UiNode>(5, 3), "Copied", 2);
+    const Control& control = source;
+    EXPECT_EQ(control.type_name(), type_name_v<T>);
+    EXPECT_EQ(control.type_name(), control.reflect().type_name());
+    EXPECT_EQ(control.self_size(), sizeof(T));
+    EXPECT_EQ(control.id(), T::kTypeUuid);
+
+    const std::unique_ptr<Control> copy = control.clone_boxed();
+    EXPECT_NE(copy.get(), &control);
+    EXPECT_NE(copy->as_any().template downcast<T>(), nullptr);
+    EXPECT_EQ(copy->widget().handle, Handle<UiNode>(5, 3));
+    EXPECT_EQ(copy->widget().children, control.widget().children);
+    EXPECT_NE(copy->widget().children.data(), control.widget().children.data());
+    EXPECT_EQ(copy->widget().name.as_str(), "Copied");
+  });
+}
+
+TEST(WidgetBoilerplate, GuardedMembersCopy) {
+  NotCopied<std::vector<int>> watcher(std::vector<int>{1, 2, 3});
+  const NotCopied<std::vector<int>> copy = watcher;
+  EXPECT_TRUE(copy.get().empty());
+  EXPECT_EQ(watcher.get().size(), 3u);
+
+  CopiedUnderLock<std::string> view(std::string("zoom"));
+  const CopiedUnderLock<std::string> copied = view;
+  EXPECT_EQ(copied.copy(), "zoom");
+  view.with([](std::string& s) { s = "pan"; });
+  EXPECT_EQ(copied.copy(), "zoom");
+  EXPECT_EQ(CopiedUnderLock<std::string>(view).copy(), "pan");
+}
+
+// ---- Identities ------------------------------------------------------------------------------
+
+TEST(WidgetIdentity, TheTableHoldsOneUuidPerTypeButTheMatrixEditorSizes) {
+  std::set<std::string_view> uuids;
+  std::set<std::string_view> names;
+  usize registered = 0;
+  for (const WidgetIdentity& row : kWidgetIdentities) {
+    EXPECT_TRUE(Uuid::parse(row.uuid).has_value()) << row.type;
+    EXPECT_TRUE(row.type_name.starts_with("torvu_ui::")) << row.type;
+    uuids.insert(row.uuid);
+    names.insert(row.type_name);
+    registered += row.registered;
+  }
+  EXPECT_EQ(uuids.size(), 220u);
+  EXPECT_EQ(names.size(), 244u);
+  EXPECT_EQ(registered, 124u);
+
+  // The three matrix editor sizes of one element type share their UUID.
+  EXPECT_EQ(find_widget_identity("torvu_ui::matrix::MatrixEditor<2, 2, f32>")->uuid,
+            find_widget_identity("torvu_ui::matrix::MatrixEditor<4, 4, f32>")->uuid);
+  // Two UUIDs differing only in their last two bytes are different types, hashed apart.
+  constexpr Uuid strings =
+      generic_widget_type_uuid<"torvu_ui::inspector::editors::collection::CollectionEditor", std::string>;
+  constexpr Uuid paths =
+      generic_widget_type_uuid<"torvu_ui::inspector::editors::collection::CollectionEditor",
+                               std::filesystem::path>;
+  EXPECT_EQ(strings.to_string(), "0a7b436d-65d7-0148-27ad-e5d569227b25");
+  EXPECT_EQ(paths.to_string(), "0a7b436d-65d7-0148-27ad-e5d5692274da");
+  EXPECT_NE(strings, paths);
+  EXPECT_NE(std::hash<Uuid>()(strings), std::hash<Uuid>()(paths));
+  // Argument texts are the reflection's.
+  EXPECT_EQ((generic_widget_type_uuid<"torvu_ui::numeric::NumericUpDown", usize>).to_string(),
+            "9a5cc947-e3b4-0c46-2b2b-37d19f29e33e");
+  EXPECT_EQ((generic_widget_type_uuid<"torvu_ui::vec::VecEditor", f32, std::integral_constant<usize, 3>>)
+                .to_string(),
+            "00219605-f615-495c-953e-682bed0d71e6");
+  // Printed first byte first.
+  EXPECT_EQ(Canvas::kTypeUuid.to_string(), "6b843a36-53da-467b-b85e-2380fe891ca1");
+  EXPECT_EQ(Canvas::kTypeUuid.as_bytes()[0], 0x6b);
+}
+
+TEST(WidgetIdentity, EveryBuiltTypeAnswersItsRow) {
+  for_each_type(BuiltWidgetTypes{}, []<class T>() {
+    const WidgetIdentity* row = find_widget_identity(type_name_v<T>);
+    ASSERT_NE(row, nullptr) << type_name_v<T>;
+    const T widget;
+    EXPECT_EQ(widget.id().to_string(), row->uuid) << row->type;
+    EXPECT_EQ(widget.type_name(), row->type_name);
+  });
+}
+
+TEST(WidgetIdentity, TheRegistryHoldsTheRegisteredBuiltTypesAndAgreesWithTheEntryTable) {
+  std::set<std::string> built;
+  for_each_type(BuiltWidgetTypes{}, [&]<class T>() { built.insert(T::kTypeUuid.to_string()); });
+  std::set<std::string> expected;
+  std::set<std::string> registered_rows;
+  for (const WidgetIdentity& row : kWidgetIdentities) {
+    if (!row.registered) continue;
+    registered_rows.insert(std::string(row.uuid));
+    if (built.contains(std::string(row.uuid))) expected.insert(std::string(row.uuid));
+  }
+  WidgetConstructorContainer registry = new_widget_constructor_container();
+  std::set<std::string> held;
+  for (const auto& [uuid, entry] : *registry.map()) held.insert(uuid.to_string());
+  EXPECT_EQ(held, expected);
+  EXPECT_FALSE(held.contains(Thumb::kTypeUuid.to_string()));
+
+  // The graph library's table of registry entries names exactly the registered rows.
+  std::set<std::string> entries;
+  for (const WidgetEntryInfo& info : widget_constructor_entries()) entries.insert(info.type_uuid.to_string());
+  EXPECT_EQ(entries, registered_rows);
+}
+
+// ---- Saved user interfaces -------------------------------------------------------------------
+
+std::string dump(const UserInterface& ui) {
+  std::string text;
+  ui.recursive_summary(0, ui.root_canvas, text);
+  return text;
+}
+
+Visitor reader_over(std::string_view text, bool with_registry) {
+  auto reader = Visitor::load_from_memory(text);
+  EXPECT_TRUE(reader.has_value());
+  reader->blackboard().register_object(ui_test::make_manager());
+  if (with_registry) {
+    reader->blackboard().register_object(
+        std::make_shared<WidgetConstructorContainer>(new_widget_constructor_container()));
+  }
+  return std::move(*reader);
+}
+
+TEST(SavedWidgets, ReadingWithoutTheRegistryFailsAndLeavesTheInterfaceAlone) {
+  UserInterface saved(glm::vec2(100.0f));
+  saved.add_node(UiNode(Button()));
+  const std::string text = saved.save_to_string();
+
+  UserInterface read(glm::vec2(50.0f));
+  read.add_node(UiNode(Text()));
+  const std::string before = dump(read);
+  Visitor reader = reader_over(text, false);
+  const auto result = read.visit("Ui", reader);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().to_string(),
+            "user defined error: Visitor environment must contain serialization context!");
+  EXPECT_EQ(dump(read), before);
+
+  // A pool read on its own fails the same way.
+  Visitor bare = std::move(*Visitor::load_from_memory(text));
+  EXPECT_EQ(UiNodeKind::make(Button::kTypeUuid, bare).error().to_string(),
+            "user defined error: Visitor environment must contain serialization context!");
+}
+
+TEST(SavedWidgets, AnUnregisteredUuidIsNamedInTheError) {
+  UserInterface ui(glm::vec2(100.0f));
+  ui.add_node(UiNode(Button()));
+  std::string text = ui.save_to_string();
+  const std::string button = Button::kTypeUuid.to_string();
+  ASSERT_NE(text.find(button), std::string::npos);
+  text.replace(text.find(button), button.size(), "9a5cc947-e3b4-0c46-2b2b-37d19f29e33e");
+
+  UserInterface read(glm::vec2(10.0f));
+  Visitor reader = reader_over(text, true);
+  const auto result = read.visit("Ui", reader);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().to_string(),
+            "user defined error: Unknown widget type uuid 9a5cc947-e3b4-0c46-2b2b-37d19f29e33e!");
+}
+
+class SavedWidgetFiles : public ui_test::UiScratchFolder {};
+
+TEST_F(SavedWidgetFiles, EveryRegisteredBuiltTypeReadsBackFromAFile) {
+  UserInterface ui(glm::vec2(640.0f, 480.0f));
+  usize added = 0;
+  for_each_type(BuiltWidgetTypes{}, [&]<class T>() {
+    if (!find_widget_identity(type_name_v<T>)->registered) return;
+    T widget;
+    widget.widget_mut().name = ImmutableString(type_name_v<T>.substr(10));
+    // Every image the builder makes (and every image read) updates each frame.
+    if constexpr (std::is_same_v<T, Image>) widget.widget.need_update = true;
+    ui.add_node(UiNode(std::move(widget)));
+    ++added;
+  });
+  EXPECT_EQ(added, 31u);
+  const std::filesystem::path path = "data/every_widget.ui";
+  ASSERT_TRUE(ui.save_to_file(path));
+  std::stringstream bytes;
+  bytes << std::ifstream(path, std::ios::binary).rdbuf();
+
+  UserInterface read(glm::vec2(10.0f));
+  Visitor reader = reader_over(bytes.str(), true);
+  const auto result = read.visit("Ui", reader);
+  ASSERT_TRUE(result) << result.error().to_string();
+  EXPECT_EQ(dump(read), dump(ui));
+  EXPECT_EQ(read.save_to_string(), ui.save_to_string());
+}
+
+}  // namespace
+}  // namespace torvu
