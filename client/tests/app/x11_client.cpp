@@ -14,9 +14,13 @@ namespace varlen::client::app_test {
 
 namespace {
 Display* dpy(void* d) { return static_cast<Display*>(d); }
+
+// Windows of other processes come and go while the tree is searched: a window gone between
+// listing and reading answers BadWindow, which Xlib's default handler turns into an exit.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 }  // namespace
 
-X11Client::X11Client() : display_(XOpenDisplay(nullptr)) {}
+X11Client::X11Client() : display_(XOpenDisplay(nullptr)) { XSetErrorHandler(&ignore_x_error); }
 X11Client::~X11Client() {
   if (display_) XCloseDisplay(dpy(display_));
 }
