@@ -162,7 +162,14 @@ TaskPool::~TaskPool() {
     dropped.swap(shared_->queue);
   }
   shared_->available.notify_all();
-  for (std::thread& thread : threads_) thread.join();
+  for (std::thread& thread : threads_) {
+    // The last owner can be a task on this very pool (a load finishing after the game let go of
+    // its manager): that worker cannot wait for itself, and leaves once it sees the pool stopping.
+    if (thread.get_id() == std::this_thread::get_id())
+      thread.detach();
+    else
+      thread.join();
+  }
   for (TaskContext* context : dropped) context->release();
 }
 

@@ -5,8 +5,8 @@
 #include <future>
 #include <string>
 
-#include "torvu-test/expect_panic.hpp"
 #include "torvu-core/panic.hpp"
+#include "torvu-test/expect_panic.hpp"
 
 namespace torvu {
 namespace {
@@ -139,9 +139,8 @@ TEST(TaskPool, WaitingTaskLeavesTheOnlyThreadToTheTaskItWaitsFor) {
   TaskPool pool(1);
   Gate gate;
   std::promise<int> result;
-  pool.spawn([](Gate& g, std::promise<int>& out) -> Task<void> {
-    out.set_value(co_await g.wait());
-  }(gate, result));
+  pool.spawn(
+      [](Gate& g, std::promise<int>& out) -> Task<void> { out.set_value(co_await g.wait()); }(gate, result));
   pool.spawn([](Gate& g) -> Task<void> {
     g.open(5);
     co_return;
@@ -184,6 +183,23 @@ TEST(TaskPool, TaskThatCanNeverBeWokenIsDroppedWithItsFrame) {
     while (!destroyed.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     EXPECT_TRUE(destroyed.load());
   }
+}
+
+// A load that finishes after its owner let go holds the last reference to the pool it runs on:
+// the pool then ends on its own worker, which must not wait for itself.
+TEST(TaskPool, ThePoolsLastOwnerMayBeOneOfItsOwnTasks) {
+  std::promise<void> ended;
+  {
+    auto pool = std::make_shared<TaskPool>(2);
+    std::shared_ptr<TaskPool> last = pool;
+    pool->spawn_fn([owner = std::move(last), &ended]() mutable {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      owner.reset();
+      ended.set_value();
+    });
+    pool.reset();
+  }
+  EXPECT_EQ(ended.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
 }
 
 TEST(TaskPool, DroppingThePoolDropsQueuedTasks) {
