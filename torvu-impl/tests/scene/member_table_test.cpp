@@ -6,6 +6,7 @@
 #include "torvu-animation/machine/machine.hpp"
 #include "torvu-animation/machine/parameter.hpp"
 #include "torvu-animation/track.hpp"
+#include "torvu-impl/scene/animation/absm.hpp"
 #include "torvu-impl/scene/animation/animation_player.hpp"
 #include "torvu-impl/scene/camera.hpp"
 #include "torvu-impl/scene/decal.hpp"
@@ -37,9 +38,9 @@ namespace torvu::scene_member_table_test {
 namespace {
 using namespace member_table;
 
-// The node kinds that these tables name but whose nodes are still to be built: their rows are
-// kept, compiled and skipped.
-constexpr std::string_view kSoundAndAnimationNodes = "the scene sound and animation state machine nodes";
+// The sound node still sets its fields through its own override, not setter members: its row is
+// kept, compiled and skipped until they are.
+constexpr std::string_view kSoundNode = "the scene sound node's setter members";
 
 TypeRow node_row(std::string_view type, ReflectBox (*make)(), std::vector<FieldRow> fields,
                  std::vector<std::string_view> foreign = {}) {
@@ -216,11 +217,9 @@ std::vector<TypeRow> scene_rows() {
         {"playback_time", kSetter},
         {"spatial_blend", kSetter},
         {"audio_bus", kInheritable}},
-       kSoundAndAnimationNodes},
-      {"AnimationBlendingStateMachine",
-       nullptr,
-       {{"base"}, {"machine", kInheritable}, {"animation_player", kInheritable}},
-       kSoundAndAnimationNodes},
+       kSoundNode},
+      node_row("AnimationBlendingStateMachine", &make<AnimationBlendingStateMachine>,
+               {{"base"}, {"machine", kInheritable}, {"animation_player", kInheritable}}),
   };
 }
 
