@@ -10,6 +10,7 @@
 #include "torvu-impl/scene/rectangle.hpp"
 #include "torvu-impl/scene/reflection_probe.hpp"
 #include "torvu-impl/scene/sky_box.hpp"
+#include "torvu-impl/scene/sound/sound.hpp"
 #include "torvu-impl/scene/sprite.hpp"
 #include "torvu-impl/scene/terrain/terrain.hpp"
 #include "torvu-impl/scene/transform.hpp"
@@ -30,5 +31,6 @@ TORVU_INSTANTIATE_SETTERS(SkyBox)
 TORVU_INSTANTIATE_SETTERS(Transform)
 TORVU_INSTANTIATE_SETTERS(Chunk)
 TORVU_INSTANTIATE_SETTERS(Terrain)
+TORVU_INSTANTIATE_SETTERS(Sound)
 
 }  // namespace torvu

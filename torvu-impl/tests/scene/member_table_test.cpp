@@ -27,6 +27,7 @@
 #include "torvu-impl/scene/scene_node_id.hpp"
 #include "torvu-impl/scene/script.hpp"
 #include "torvu-impl/scene/sky_box.hpp"
+#include "torvu-impl/scene/sound/sound.hpp"
 #include "torvu-impl/scene/sprite.hpp"
 #include "torvu-impl/scene/surface.hpp"
 #include "torvu-impl/scene/surface_data.hpp"
@@ -37,10 +38,6 @@
 namespace torvu::scene_member_table_test {
 namespace {
 using namespace member_table;
-
-// The sound node still sets its fields through its own override, not setter members: its row is
-// kept, compiled and skipped until they are.
-constexpr std::string_view kSoundNode = "the scene sound node's setter members";
 
 TypeRow node_row(std::string_view type, ReflectBox (*make)(), std::vector<FieldRow> fields,
                  std::vector<std::string_view> foreign = {}) {
@@ -199,25 +196,23 @@ std::vector<TypeRow> scene_rows() {
                 {.name = "chunks", .kind = kInheritable, .fixed_collection = true}}),
       node_row("NavigationalMesh", &make<NavigationalMesh>,
                {{"base"}, {.name = "navmesh", .kind = kInheritable, .read_only = true}}),
-      {"Sound",
-       nullptr,
-       {{"base"},
-        {"buffer", kSetter},
-        {"play_once", kSetter},
-        {"gain", kSetter},
-        {"panning", kSetter},
-        {"status", kSetter},
-        {"looping", kSetter},
-        {"pitch", kSetter},
-        {"radius", kSetter},
-        {"max_distance", kSetter},
-        {"rolloff_factor", kSetter},
-        {"lowpass_cutoff_hz", kSetter},
-        {"reverb_send", kSetter},
-        {"playback_time", kSetter},
-        {"spatial_blend", kSetter},
-        {"audio_bus", kInheritable}},
-       kSoundNode},
+      node_row("Sound", &make<Sound>,
+               {{"base"},
+                {"buffer", kSetter},
+                {"play_once", kSetter},
+                {"gain", kSetter},
+                {"panning", kSetter},
+                {"status", kSetter},
+                {"looping", kSetter},
+                {"pitch", kSetter},
+                {"radius", kSetter},
+                {"max_distance", kSetter},
+                {"rolloff_factor", kSetter},
+                {"lowpass_cutoff_hz", kSetter},
+                {"reverb_send", kSetter},
+                {"playback_time", kSetter},
+                {"spatial_blend", kSetter},
+                {"audio_bus", kInheritable}}),
       node_row("AnimationBlendingStateMachine", &make<AnimationBlendingStateMachine>,
                {{"base"}, {"machine", kInheritable}, {"animation_player", kInheritable}}),
   };

@@ -43,13 +43,6 @@ std::string buffer_state_text(const std::optional<SoundBufferResource>& buffer) 
   return "Ok";
 }
 
-template <class T>
-ReflectBox mapped(ReflectBox value, T (*rule)(T)) {
-  auto typed = take<T>(std::move(value));
-  if (!typed) return std::move(typed.error());
-  return make_reflect_box<T>(rule(*typed));
-}
-
 }  // namespace sound_node_cpp
 
 using namespace sound_node_cpp;
@@ -102,17 +95,6 @@ f32 Sound::set_playback_time(f32 seconds) {
   return playback_time.replace_and_mark(sanitised_playback_time(seconds));
 }
 f32 Sound::set_spatial_blend(f32 value) { return spatial_blend.replace_and_mark(clamp_unit(value)); }
-
-void Reflector<Sound>::set_field(Sound& self, std::string_view name, ReflectBox value,
-                                 FunctionRef<void(SetFieldResult)> f) {
-  if (name == "panning") value = mapped<f32>(std::move(value), &Sound::clamp_panning);
-  if (name == "pitch") value = mapped<f64>(std::move(value), &Sound::absolute_pitch);
-  if (name == "lowpass_cutoff_hz") value = mapped<f32>(std::move(value), &Sound::raised_cutoff);
-  if (name == "reverb_send" || name == "spatial_blend")
-    value = mapped<f32>(std::move(value), &Sound::clamp_unit);
-  if (name == "playback_time") value = mapped<f32>(std::move(value), &Sound::sanitised_playback_time);
-  RecordReflector<Sound>::set_field(self, name, std::move(value), f);
-}
 
 // ---- Synchronisation -----------------------------------------------------------------------------
 

@@ -111,27 +111,44 @@ class Sound final : public NodeOf<Sound> {
   TORVU_REFLECT(
       Sound, "torvu_impl::scene::sound::Sound", "torvu-impl", reflect_doc(" Sound source."),
       reflect_derived<Node>(), TORVU_FIELD(base).display_name("Base"),
-      TORVU_FIELD(buffer).display_name("Buffer"), TORVU_FIELD(play_once).display_name("Play Once"),
-      TORVU_FIELD(gain).display_name("Gain").min(0.0).step(0.05),
-      TORVU_FIELD(panning).display_name("Panning").min(-1.0).max(1.0).step(0.05),
-      TORVU_FIELD(status).display_name("Status"), TORVU_FIELD(looping).display_name("Looping"),
-      TORVU_FIELD(pitch).display_name("Pitch").min(0.0).step(0.05),
-      TORVU_FIELD(radius).display_name("Radius").min(0.0).step(0.05),
-      TORVU_FIELD(max_distance).display_name("Max Distance").min(0.0).step(0.05),
-      TORVU_FIELD(rolloff_factor).display_name("Rolloff Factor").min(0.0).step(0.05),
+      TORVU_FIELD(buffer).display_name("Buffer").setter<&Sound::set_buffer>(),
+      TORVU_FIELD(play_once).display_name("Play Once").setter<&Sound::set_play_once>(),
+      TORVU_FIELD(gain).display_name("Gain").min(0.0).step(0.05).setter<&Sound::set_gain>(),
+      TORVU_FIELD(panning)
+          .display_name("Panning")
+          .min(-1.0)
+          .max(1.0)
+          .step(0.05)
+          .setter<&Sound::set_panning>(),
+      TORVU_FIELD(status).display_name("Status").setter<&Sound::set_status>(),
+      TORVU_FIELD(looping).display_name("Looping").setter<&Sound::set_looping>(),
+      TORVU_FIELD(pitch).display_name("Pitch").min(0.0).step(0.05).setter<&Sound::set_pitch>(),
+      TORVU_FIELD(radius).display_name("Radius").min(0.0).step(0.05).setter<&Sound::set_radius>(),
+      TORVU_FIELD(max_distance)
+          .display_name("Max Distance")
+          .min(0.0)
+          .step(0.05)
+          .setter<&Sound::set_max_distance>(),
+      TORVU_FIELD(rolloff_factor)
+          .display_name("Rolloff Factor")
+          .min(0.0)
+          .step(0.05)
+          .setter<&Sound::set_rolloff_factor>(),
       TORVU_FIELD(lowpass_cutoff_hz)
           .display_name("Lowpass Cutoff Hz")
           .doc(
               " Per-source low-pass cut-off in hertz, driving a one-pole low-pass filter on the native "
               "source. "
               "Gameplay code sets it from a continuous function of wall count and distance (smooth occlusion "
-              "and air absorption, no per-tier bus routing). Positive infinity disables the filter."),
+              "and air absorption, no per-tier bus routing). Positive infinity disables the filter.")
+          .setter<&Sound::set_lowpass_cutoff_hz>(),
       TORVU_FIELD(reverb_send)
           .display_name("Reverb Send")
           .doc(" Aux reverb-bus send level: 1.0 full send, 0.0 dry only. Loud classes such as gunshots set "
-               "1.0, quiet classes such as footsteps set it low."),
-      TORVU_FIELD(playback_time).display_name("Playback Time").min(0.0),
-      TORVU_FIELD(spatial_blend).display_name("Spatial Blend"),
+               "1.0, quiet classes such as footsteps set it low.")
+          .setter<&Sound::set_reverb_send>(),
+      TORVU_FIELD(playback_time).display_name("Playback Time").min(0.0).setter<&Sound::set_playback_time>(),
+      TORVU_FIELD(spatial_blend).display_name("Spatial Blend").setter<&Sound::set_spatial_blend>(),
       TORVU_FIELD(audio_bus)
           .display_name("Audio Bus")
           .doc(" A name of a sound effect to which the sound will attach to when instantiated."))
@@ -146,13 +163,6 @@ class Sound final : public NodeOf<Sound> {
   // A streaming buffer another source held when the source was to be made: tried again once the
   // node's buffer changes.
   std::optional<std::optional<SoundBufferResource>> refused_buffer_;
-};
-
-// Setting a field by name goes through the field's rule, as the setters do.
-template <>
-struct Reflector<Sound> : RecordReflector<Sound> {
-  static void set_field(Sound& self, std::string_view name, ReflectBox value,
-                        FunctionRef<void(SetFieldResult)> f);
 };
 
 class SoundBuilder {
