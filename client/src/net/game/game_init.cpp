@@ -16,6 +16,7 @@
 #include "game/build_id.hpp"
 #include "game/log.hpp"
 #include "game/protocol/client_message.hpp"
+#include "torvu-core/utf8.hpp"
 #include "torvu-impl/engine/plugin.hpp"
 #include "torvu-impl/engine/scene_container.hpp"
 #include "torvu-impl/scene/model.hpp"
@@ -270,7 +271,8 @@ void Game::transition_to_gameplay_state(torvu::PluginContext& context) {
 void Game::ensure_loading_screen_image(torvu::PluginContext& context) {
   const std::optional<fs::path> map = loading_map_path(*this);
   if (!map) return;
-  const std::string key = map->string();
+  // The key is text: a path that is not UTF-8 keys by its lossy form.
+  const std::string key = torvu::utf8::to_lossy(map->native());
   // Settled for this map, shown or known to be missing: no file is probed again.
   if (loading_screen_image_path == key) return;
   if (!loading_screen_image.is_none()) {
