@@ -3,12 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <optional>
-#include <system_error>
 
 #include "notation/utf8.hpp"
+#include "torvu-core/decimal_text.hpp"
 #include "torvu-core/notation/reader.hpp"
 
 namespace torvu {
@@ -81,54 +79,13 @@ std::optional<usize> append_string_literal(std::string& out, std::string_view te
   return std::nullopt;
 }
 
-// The shortest digits that read back to the same value, laid out without an exponent:
-// 340282350000000000000000000000000000000.0 rather than the exact 340282346638528859811704183484516925440.0.
-template <class F>
-void append_float_digits(std::string& out, F value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::scientific);
-  std::string_view text(buffer, static_cast<usize>(result.ptr - buffer));
-  if (text.front() == '-') {
-    out.push_back('-');
-    text.remove_prefix(1);
-  }
-  const usize e = text.find('e');
-  std::string digits;
-  for (const char c : text.substr(0, e)) {
-    if (c != '.') digits.push_back(c);
-  }
-  int exponent = 0;
-  const std::string_view exponent_text = text.substr(e + 1);
-  std::from_chars(exponent_text.data() + (exponent_text.front() == '+' ? 1 : 0),
-                  exponent_text.data() + exponent_text.size(), exponent);
-  if (exponent < 0) {
-    out += "0.";
-    out.append(static_cast<usize>(-exponent - 1), '0');
-    out += digits;
-    return;
-  }
-  const usize whole = static_cast<usize>(exponent) + 1;
-  if (digits.size() <= whole) {
-    out += digits;
-    out.append(whole - digits.size(), '0');
-    out += ".0";
-  } else {
-    out.append(digits, 0, whole);
-    out.push_back('.');
-    out.append(digits, whole);
-  }
-}
-
 void append_float(std::string& out, const NotationValue& value) {
-  const f64 v = value.float_value();
-  if (std::isnan(v)) {
-    out += "NaN";
-  } else if (std::isinf(v)) {
-    out += v < 0 ? "-inf" : "inf";
-  } else if (value.float_width() == NotationFloatWidth::F32) {
-    append_float_digits(out, value.float_value32());
+  // Shortest digits at the value's own width, laid out without an exponent:
+  // 340282350000000000000000000000000000000.0 rather than the exact 340282346638528859811704183484516925440.0.
+  if (value.float_width() == NotationFloatWidth::F32) {
+    decimal_text::append_with_fraction(out, value.float_value32());
   } else {
-    append_float_digits(out, v);
+    decimal_text::append_with_fraction(out, value.float_value());
   }
 }
 

@@ -16,12 +16,6 @@ std::string debug_quote(std::string_view text);
 std::string debug_float(f32 value);
 std::string debug_float(f64 value);
 
-// Shortest digits that read back as the same value at the value's own width, written
-// positionally without exponent and without a fractional part for integral values:
-// 1, 2.5, 0.1, 100000000000000000000, 0.0000001, -0, NaN, inf, -inf.
-void append_positional(std::string& out, f32 value);
-void append_positional(std::string& out, f64 value);
-
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool is_valid_utf8(std::string_view bytes);
 // Each invalid sequence becomes U+FFFD.

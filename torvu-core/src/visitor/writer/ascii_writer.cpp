@@ -1,9 +1,9 @@
 #include <fmt/format.h>
 
 #include "torvu-core/base64.hpp"
+#include "torvu-core/decimal_text.hpp"
 #include "torvu-core/visitor/ascii_format.hpp"
 #include "torvu-core/visitor/visitor_node.hpp"
-#include "visitor/visit_text.hpp"
 
 namespace torvu {
 namespace ascii_writer {
@@ -11,7 +11,7 @@ namespace ascii_writer {
 template <class T>
 void put_number(std::string& out, T value) {
   if constexpr (std::is_floating_point_v<T>) {
-    visit_text::append_positional(out, value);
+    decimal_text::append_positional(out, value);
   } else {
     fmt::format_to(std::back_inserter(out), "{}", +value);
   }

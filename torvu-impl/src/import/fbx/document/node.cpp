@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 
+#include "torvu-core/decimal_text.hpp"
 #include "torvu-core/utf8.hpp"
 
 namespace torvu::fbx {
@@ -96,42 +97,7 @@ T saturate(f64 value) {
 
 template <class T>
 std::string float_text(T value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-  // The shortest round-trip digits in scientific form, laid out positionally.
-  char buffer[64];
-  const auto [end, error] =
-      std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::scientific);
-  if (error != std::errc()) return "NaN";
-  const std::string_view text(buffer, static_cast<usize>(end - buffer));
-  const usize e = text.find('e');
-  std::string_view mantissa = text.substr(0, e);
-  int exponent = 0;
-  std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
-  std::string out;
-  if (!mantissa.empty() && mantissa.front() == '-') {
-    out.push_back('-');
-    mantissa.remove_prefix(1);
-  }
-  std::string digits;
-  for (const char c : mantissa) {
-    if (c != '.') digits.push_back(c);
-  }
-  // The point sits after digit number exponent + 1.
-  const int point = exponent + 1;
-  if (point <= 0) {
-    out += "0.";
-    out.append(static_cast<usize>(-point), '0');
-    out += digits;
-  } else if (static_cast<usize>(point) >= digits.size()) {
-    out += digits;
-    out.append(static_cast<usize>(point) - digits.size(), '0');
-  } else {
-    out += digits.substr(0, static_cast<usize>(point));
-    out.push_back('.');
-    out += digits.substr(static_cast<usize>(point));
-  }
-  return out;
+  return decimal_text::positional(value);
 }
 
 template <class T>
