@@ -63,6 +63,7 @@ BENCHMARK(BM_GraphUpdateOverUnchangedSoundNodes)->Unit(benchmark::kMicrosecond);
 // node pool, the source pool and the heap in use stop growing after the first second. A spawn's
 // build and the graph updates over the nodes' lives are timed apart, the mix left out.
 void BM_PlayOnceSpawnsForAMinute(benchmark::State& state) {
+  (void)click();  // generated and encoded on first use, which is not a spawn's cost
   for (auto _ : state) {
     Scene scene = Scene::make_new();
     sound::SoundEngine engine = sound::SoundEngine::without_device();
