@@ -62,7 +62,12 @@ std::optional<TileRect> visible_tile_bounds(const Frustum& frustum, const glm::v
 }
 
 glm::vec3 TileMapRenderContext::corner(i64 x, i64 y) const {
-  const glm::vec4 h = transform_ * glm::vec4(static_cast<f32>(x), static_cast<f32>(y), 0.0f, 1.0f);
+  const f32 fx = static_cast<f32>(x), fy = static_cast<f32>(y);
+  if (affine_) {
+    // The same sums in the same order as the full product, whose w is then exactly 1.
+    return glm::vec3((transform_[0] * fx + transform_[1] * fy) + origin_);
+  }
+  const glm::vec4 h = transform_ * glm::vec4(fx, fy, 0.0f, 1.0f);
   return h.w != 0.0f ? glm::vec3(h) / h.w : glm::vec3(h);
 }
 
@@ -72,9 +77,16 @@ void TileMapRenderContext::push_quad(const UntypedResource& material, const std:
                                     RenderPath::Forward, sort_index_, node_,
                                     [&](VertexBuffer& vertices, TriangleBuffer& triangles) {
                                       const u32 first = vertices.vertex_count;
-                                      for (const TileVertex& v : quad) {
-                                        if (auto pushed = vertices.push_vertex(v); !pushed)
-                                          panic(pushed.error().debug());
+                                      if (vertices.vertex_size == sizeof(TileVertex)) {
+                                        // The bundle has the tile layout: the quad's bytes at once.
+                                        const auto* bytes = reinterpret_cast<const u8*>(quad.data());
+                                        vertices.data.insert(vertices.data.end(), bytes, bytes + sizeof quad);
+                                        vertices.vertex_count += 4;
+                                      } else {
+                                        for (const TileVertex& v : quad) {
+                                          if (auto pushed = vertices.push_vertex(v); !pushed)
+                                            panic(pushed.error().debug());
+                                        }
                                       }
                                       ++vertices.modifications_counter;
                                       const TriangleDefinition pair[] = {{{0, 1, 2}}, {{2, 3, 0}}};
@@ -104,31 +116,34 @@ void TileMapRenderContext::push_color_tile(glm::ivec2 p, Color color) {
                                                        {corner(x, y), zero, c}}});
 }
 
-void TileMapRenderContext::draw_tile(glm::ivec2 position, TileDefinitionHandle handle) {
-  if (handle.is_empty()) return;
-  if (tile_set_ == nullptr) return push_color_tile(position, kMissingTileColor);
+TileMapRenderContext::ResolvedTile TileMapRenderContext::resolve(TileDefinitionHandle handle) const {
+  using Kind = ResolvedTile::Kind;
+  const auto material_tile = [](const UntypedResource& material, const TileBounds& bounds, Color color) {
+    return ResolvedTile{Kind::Material, &material, bounds, color};
+  };
+  const ResolvedTile nothing{}, missing{Kind::Missing};
   const TileSetLocation location = TileSetLocation::of(handle);
   if (const TileSetPage* own = tile_set_->page(glm::ivec2(handle.page))) {
     // Atlas and freeform tiles name themselves: their redirection and data are the entry found
     // here, so the common case costs two probes.
     if (const auto* atlas = own->source.as<TileSetPageSource::Atlas>()) {
       const TileData* data = atlas->value.tiles.get(glm::ivec2(handle.tile));
-      if (data == nullptr) return;
+      if (data == nullptr) return nothing;
       const auto bounds = tile_map_render_cpp::atlas_bounds(atlas->value.tile_size, handle.tile);
-      if (!bounds) return push_color_tile(position, kMissingTileColor);
-      return push_material_tile(position, atlas->value.material.untyped, *bounds, data->color);
+      if (!bounds) return missing;
+      return material_tile(atlas->value.material.untyped, *bounds, data->color);
     }
     if (const auto* freeform = own->source.as<TileSetPageSource::Freeform>()) {
       const TileDefinition* definition = freeform->value.get(glm::ivec2(handle.tile));
-      if (definition == nullptr) return;
-      return push_material_tile(position, definition->material_bounds.material.untyped,
-                                definition->material_bounds.bounds, definition->data.color);
+      if (definition == nullptr) return nothing;
+      return material_tile(definition->material_bounds.material.untyped, definition->material_bounds.bounds,
+                           definition->data.color);
     }
-    if (!own->source.contains_tile(glm::ivec2(handle.tile))) return;
+    if (!own->source.contains_tile(glm::ivec2(handle.tile))) return nothing;
   }
   const std::optional<TileDefinitionHandle> redirected = tile_set_->redirect_handle(location);
-  if (!redirected) return push_color_tile(position, kMissingTileColor);
-  if (redirected->is_empty()) return;
+  if (!redirected) return missing;
+  if (redirected->is_empty()) return nothing;
   const UntypedResource* material = nullptr;
   std::optional<TileBounds> bounds;
   if (const TileSetPage* p = tile_set_->page(glm::ivec2(redirected->page))) {
@@ -144,10 +159,24 @@ void TileMapRenderContext::draw_tile(glm::ivec2 position, TileDefinitionHandle h
       }
     }
   }
-  if (material == nullptr || !bounds) return push_color_tile(position, kMissingTileColor);
+  if (material == nullptr || !bounds) return missing;
   const TileData* data = tile_set_->get_tile_data(location);
-  if (data == nullptr) return push_color_tile(position, kMissingTileColor);
-  push_material_tile(position, *material, *bounds, data->color);
+  if (data == nullptr) return missing;
+  return material_tile(*material, *bounds, data->color);
+}
+
+void TileMapRenderContext::draw_tile(glm::ivec2 position, TileDefinitionHandle handle) {
+  if (handle.is_empty()) return;
+  if (tile_set_ == nullptr) return push_color_tile(position, kMissingTileColor);
+  const ResolvedTile& tile = resolved_.get(handle, [&] { return resolve(handle); });
+  switch (tile.kind) {
+    case ResolvedTile::Kind::Nothing:
+      return;
+    case ResolvedTile::Kind::Missing:
+      return push_color_tile(position, kMissingTileColor);
+    case ResolvedTile::Kind::Material:
+      return push_material_tile(position, *tile.material, tile.bounds, tile.color);
+  }
 }
 
 RenderCollectFlow TileMap::collect_render_data(RenderCollectContext& context) {
@@ -201,12 +230,15 @@ RenderCollectFlow TileMap::collect_render_data(RenderCollectContext& context) {
   const auto& data = static_cast<const TileMapData&>(ok->data.get());
   TileMapData::Iter it = bounds ? data.bounded_iter(bounds) : data.iter();
   const GridSet& hidden = hidden_tiles.positions;
+  // The frame a handle shows depends on the handle alone at this pass's time.
+  TileHandleMemo<TileDefinitionHandle> shown;
   while (const std::optional<TileMapDataEntry> entry = it.next()) {
     if (bounds && !bounds->contains(entry->position)) continue;
     if (!hidden.empty() && hidden.contains(entry->position)) continue;
     TileDefinitionHandle handle = entry->handle;
     if (set != nullptr) {
-      if (const auto animated = set->get_animated_version(handle, context.elapsed_time)) handle = *animated;
+      handle = shown.get(
+          handle, [&] { return set->get_animated_version(handle, context.elapsed_time).value_or(handle); });
     }
     tile_context.draw_tile(entry->position, handle);
   }

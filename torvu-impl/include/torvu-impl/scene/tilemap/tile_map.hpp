@@ -4,6 +4,7 @@
 // `TileMapData` resource and its look in a `TileSet`. Grid x runs along the node's negative
 // local X axis, grid y along positive Y; each tile is one unit square. Tiles that cannot be
 // resolved are drawn as hot-pink quads.
+#include <array>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -117,6 +118,30 @@ class TileMap final : public NodeOf<TileMap>, public dim2::TileMapCollisionSourc
 };
 
 // What one tile map's drawing for one observer and pass works with; effects draw through it.
+// The last answers of a lookup for a few tile handles: eight sets of two, the newer first.
+template <class V>
+class TileHandleMemo {
+ public:
+  template <class Make>
+  const V& get(TileDefinitionHandle handle, Make&& make) {
+    // The hash's top bits: its low bits follow the low bits of the tile's y alone.
+    Entry* set = &entries_[(static_cast<u64>(TileDefinitionHandleHash{}(handle)) >> 61) * 2];
+    if (set[0].filled && set[0].handle == handle) return set[0].value;
+    if (set[1].filled && set[1].handle == handle) return set[1].value;
+    set[1] = std::move(set[0]);
+    set[0] = Entry{handle, true, make()};
+    return set[0].value;
+  }
+
+ private:
+  struct Entry {
+    TileDefinitionHandle handle = TileDefinitionHandle::empty();
+    bool filled = false;
+    V value{};
+  };
+  std::array<Entry, 16> entries_{};
+};
+
 class TileMapRenderContext {
  public:
   TileMapRenderContext(RenderCollectContext& context, GridSet& hidden, Handle<Node> node,
@@ -128,7 +153,10 @@ class TileMapRenderContext {
         tile_set_(tile_set),
         transform_(transform),
         visible_bounds_(visible_bounds),
-        sort_index_(sort_index) {}
+        sort_index_(sort_index),
+        affine_(transform[0][3] == 0.0f && transform[1][3] == 0.0f && transform[2][3] == 0.0f &&
+                transform[3][3] == 1.0f),
+        origin_(transform[2] * 0.0f + transform[3]) {}
 
   RenderCollectContext& render_context() const { return *context_; }
   // Positions not to draw; effects may add to them before the tiles are drawn.
@@ -149,6 +177,16 @@ class TileMapRenderContext {
   void push_color_tile(glm::ivec2 position, Color color);
 
  private:
+  // What a handle draws. Within one pass it depends on the handle alone, and maps repeat few
+  // tiles, so the last answers are kept by handle.
+  struct ResolvedTile {
+    enum class Kind : u8 { Nothing, Missing, Material };
+    Kind kind = Kind::Nothing;
+    const UntypedResource* material = nullptr;
+    TileBounds bounds{};
+    Color color{};
+  };
+  ResolvedTile resolve(TileDefinitionHandle handle) const;
   void push_quad(const UntypedResource& material, const std::array<TileVertex, 4>& quad);
   glm::vec3 corner(i64 x, i64 y) const;
 
@@ -159,6 +197,10 @@ class TileMapRenderContext {
   glm::mat4 transform_;
   std::optional<TileRect> visible_bounds_;
   u64 sort_index_;
+  // A transform whose last row is (0, 0, 0, 1) needs neither the z column nor the division.
+  bool affine_;
+  glm::vec4 origin_;
+  TileHandleMemo<ResolvedTile> resolved_;
 };
 
 // The grid rectangle a frustum sees of a map plane (through `plane_point` with `plane_normal`),
