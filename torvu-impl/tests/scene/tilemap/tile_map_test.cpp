@@ -222,6 +222,39 @@ TEST(TileMapRendering, QuadsFollowTheTileSet) {
   EXPECT_EQ(freeform.vertices[1].tex_coord, glm::vec2(4, 0));
 }
 
+TEST(TileMapRendering, ManyDistinctHandlesInOnePassEachDrawTheirOwnTile) {
+  // More handles than a pass keeps answers for, interleaved so that they keep displacing each
+  // other: 40 tinted atlas tiles, a missing page and an animated cell.
+  TileSet set = drawing_tile_set();
+  TileMaterial wide;
+  for (i16 x = 0; x < 40; ++x) {
+    TileData data;
+    data.color = Color{static_cast<u8>(x), 7, 9, 255};
+    wide.tiles.insert({x, -1}, data);
+  }
+  set.pages[{4, 0}] = TileSetPage{{4, 0, 0, -1}, TileSetPageSource::Atlas{std::move(wide)}};
+  set.after_load();
+  Placed placed(testing::tile_map_with(TileSetResource::new_embedded(std::move(set)), {}));
+  TileMapData& data = placed.map().tiles.get()->data_ref().get_mut();
+  for (i32 x = 0; x < 126; ++x) {
+    const i32 k = (x * 17) % 42;
+    data.set({x, 0}, k < 40 ? TileDefinitionHandle{4, 0, static_cast<i16>(k), -1}
+                            : (k == 40 ? kMissingPage : TileDefinitionHandle{2, 0, 1, 0}));
+  }
+  const auto quads = draw(placed.map());
+  ASSERT_EQ(quads.size(), 126u);
+  for (const auto& [x, quad] : by_grid_x(quads)) {
+    const i32 k = (x * 17) % 42;
+    if (k < 40) {
+      EXPECT_EQ(quad->vertices[0].color, (std::array<u8, 4>{static_cast<u8>(k), 7, 9, 255})) << x;
+    } else if (k == 40) {
+      EXPECT_EQ(quad->vertices[0].color, kPink) << x;
+    } else {
+      EXPECT_EQ(quad->vertices[1].tex_coord, glm::vec2(0, 32)) << "the animation's frame (0, -3) at " << x;
+    }
+  }
+}
+
 TEST(TileMapRendering, WithoutATileSetEveryTileIsPinkAndShadowsGetNothing) {
   TileMap map = testing::tile_map_with(TileSetResource::new_embedded(TileSet{}), {{0, 0}, {1, 1}});
   map.tile_set.replace_and_mark(std::nullopt);
