@@ -154,14 +154,18 @@ inline void expect_absent(ReflectMut value, std::string_view name) {
 inline void check_descriptor(const TypeRow& row, const FieldRow& field, const FieldDescriptor& d) {
   SCOPED_TRACE(std::string(field.name));
   EXPECT_EQ(d.name, field.name);
-  if (row.pin_display_names) EXPECT_EQ(d.display_name, display_name_of(field.name));
+  if (row.pin_display_names) {
+    EXPECT_EQ(d.display_name, display_name_of(field.name));
+  }
   EXPECT_EQ(d.read_only, field.read_only);
   EXPECT_EQ(d.fixed_collection, field.fixed_collection);
   if (row.pin_limits) {
     EXPECT_EQ(d.minimum, field.min);
     EXPECT_EQ(d.step, field.step);
   }
-  if (field.doc || row.pin_docs) EXPECT_EQ(d.doc, field.doc.value_or(""));
+  if (field.doc || row.pin_docs) {
+    EXPECT_EQ(d.doc, field.doc.value_or(""));
+  }
 }
 
 inline void check_field(ReflectMut value, const FieldRow& field) {
@@ -192,7 +196,9 @@ inline void check_field(ReflectMut value, const FieldRow& field) {
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(read_at, write_at);
   EXPECT_EQ(flags_of(value, name).has_value(), inheritable);
-  if (inheritable) EXPECT_EQ(flags_of(value, name), VariableFlags::NONE) << "field_mut marks nothing";
+  if (inheritable) {
+    EXPECT_EQ(flags_of(value, name), VariableFlags::NONE) << "field_mut marks nothing";
+  }
 
   // Another type: refused with the field's type name and the same box; marked only on the
   // ordinary path.

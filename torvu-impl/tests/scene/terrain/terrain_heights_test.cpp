@@ -141,8 +141,11 @@ TEST(SizeRules, MessagesAndSuggestions) {
 }
 
 TEST(TerrainResize, NewChunksTakeTheirNeighboursPixels) {
-  Terrain terrain = starting_terrain(TerrainSettings{
-      .width_chunks = {0, 1}, .length_chunks = {0, 1}, .height_map_size = {19, 19}, .block_size = {9, 9}});
+  Terrain terrain = starting_terrain(TerrainSettings{.width_chunks = {0, 1},
+                                                     .length_chunks = {0, 1},
+                                                     .height_map_size = {19, 19},
+                                                     .block_size = {9, 9},
+                                                     .layers = {}});
   Chunk& first = terrain.chunks.get_mut()[0];
   ASSERT_TRUE(first.modify_heights([](ChunkHeightMutData d) {
     for (i32 y = -1; y <= 17; ++y)
@@ -166,13 +169,17 @@ TEST(TerrainResize, NewChunksTakeTheirNeighboursPixels) {
 }
 
 TEST(TerrainResize, HeightMapSizesResample) {
-  Terrain terrain = starting_terrain(TerrainSettings{
-      .width_chunks = {0, 1}, .length_chunks = {0, 1}, .height_map_size = {19, 19}, .block_size = {9, 9}});
+  Terrain terrain = starting_terrain(TerrainSettings{.width_chunks = {0, 1},
+                                                     .length_chunks = {0, 1},
+                                                     .height_map_size = {19, 19},
+                                                     .block_size = {9, 9},
+                                                     .layers = {}});
   EXPECT_EQ(terrain.set_height_map_size({2, 2}), glm::uvec2(19));
   EXPECT_EQ(terrain.height_map_size.get(), glm::uvec2(5));
   EXPECT_EQ(size_of(*terrain.chunks.get()[0].heightmap), glm::uvec2(5));
 
-  Terrain flat = starting_terrain(TerrainSettings{.width_chunks = {0, 2}, .length_chunks = {0, 1}});
+  Terrain flat =
+      starting_terrain(TerrainSettings{.width_chunks = {0, 2}, .length_chunks = {0, 1}, .layers = {}});
   for (Chunk& chunk : flat.chunks.get_mut()) {
     chunk.modify_heights([](ChunkHeightMutData d) { std::fill(d.heights.begin(), d.heights.end(), 3.5f); });
   }
@@ -187,8 +194,11 @@ TEST(TerrainResize, HeightMapSizesResample) {
 }
 
 TEST(TerrainResize, MasksHolesAndLayers) {
-  Terrain terrain = starting_terrain(TerrainSettings{
-      .width_chunks = {0, 1}, .length_chunks = {0, 1}, .height_map_size = {19, 19}, .block_size = {9, 9}});
+  Terrain terrain = starting_terrain(TerrainSettings{.width_chunks = {0, 1},
+                                                     .length_chunks = {0, 1},
+                                                     .height_map_size = {19, 19},
+                                                     .block_size = {9, 9},
+                                                     .layers = {}});
   terrain.set_mask_size({0, 0});
   EXPECT_EQ(terrain.mask_size.get(), glm::uvec2(1));
   EXPECT_EQ(bytes_of(terrain.chunks.get()[0].layer_masks[0]), std::vector<u8>{255});

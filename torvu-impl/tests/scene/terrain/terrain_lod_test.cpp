@@ -130,7 +130,8 @@ TEST(TerrainQuadTree, BoxesLogDegenerateNodes) {
 }
 
 TEST(TerrainRender, TwoLayersPushTheSameNodesInLayerOrder) {
-  Terrain terrain = starting_terrain(TerrainSettings{.width_chunks = {0, 1}, .length_chunks = {0, 1}});
+  Terrain terrain =
+      starting_terrain(TerrainSettings{.width_chunks = {0, 1}, .length_chunks = {0, 1}, .layers = {}});
   terrain.set_layers({Layer(), Layer()});
   terrain.chunks.get_mut()[0].layer_masks.push_back(create_layer_mask(256, 256, 0));
   const std::vector<Pushed> pushed = collect(terrain, glm::vec3(0.5f, 2.0f, 0.5f));
@@ -163,8 +164,11 @@ TEST(TerrainRender, TwoLayersPushTheSameNodesInLayerOrder) {
 }
 
 TEST(TerrainRender, ATreeOfOneLevelStillDraws) {
-  Terrain terrain = starting_terrain(TerrainSettings{
-      .width_chunks = {0, 1}, .length_chunks = {0, 1}, .height_map_size = {35, 35}, .block_size = {33, 33}});
+  Terrain terrain = starting_terrain(TerrainSettings{.width_chunks = {0, 1},
+                                                     .length_chunks = {0, 1},
+                                                     .height_map_size = {35, 35},
+                                                     .block_size = {33, 33},
+                                                     .layers = {}});
   EXPECT_EQ(terrain.chunks.get()[0].quad_tree().lock()->max_level, 0u);
   const std::vector<Pushed> pushed = collect(terrain, glm::vec3(100.0f, 5.0f, 0.0f));
   ASSERT_EQ(pushed.size(), 1u);
@@ -172,7 +176,8 @@ TEST(TerrainRender, ATreeOfOneLevelStillDraws) {
 }
 
 TEST(TerrainRender, LayersWithoutMasksOrMaterialsAreSkipped) {
-  Terrain terrain = starting_terrain(TerrainSettings{.width_chunks = {0, 1}, .length_chunks = {0, 1}});
+  Terrain terrain =
+      starting_terrain(TerrainSettings{.width_chunks = {0, 1}, .length_chunks = {0, 1}, .layers = {}});
   std::vector<Layer> layers(3);
   layers[1].material = UntypedResource::new_pending(Uuid::new_v4(), ResourceKind::External);
   layers[2].material = UntypedResource::new_load_error("missing.material", LoadError("no such file"));
@@ -193,7 +198,8 @@ TEST(TerrainRender, LayersWithoutMasksOrMaterialsAreSkipped) {
 }
 
 TEST(TerrainRender, AnEditRebuildsTheTreeOnceAndTheBoxWaitsForTheDirtyFlag) {
-  Terrain terrain = starting_terrain(TerrainSettings{.width_chunks = {0, 1}, .length_chunks = {0, 1}});
+  Terrain terrain =
+      starting_terrain(TerrainSettings{.width_chunks = {0, 1}, .length_chunks = {0, 1}, .layers = {}});
   Chunk& chunk = terrain.chunks.get_mut()[0];
   EXPECT_EQ(terrain.local_bounding_box().max, glm::vec3(16.0f, 0.0f, 16.0f));
   const u64 builds = chunk.quad_tree_builds();

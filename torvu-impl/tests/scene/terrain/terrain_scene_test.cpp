@@ -23,9 +23,10 @@ std::vector<u8> texels(const std::optional<Resource<Texture>>& t) {
 
 TEST(TerrainScene, SavedAndReadIntoAFreshSceneKeepsHeightsMasksAndGraph) {
   Scene scene = Scene::make_new();
-  Terrain terrain = TerrainBuilder(BaseBuilder().with_name("Terrain"),
-                                   TerrainSettings{.width_chunks = {0, 1}, .length_chunks = {0, 1}})
-                        .build_terrain();
+  Terrain terrain =
+      TerrainBuilder(BaseBuilder().with_name("Terrain"),
+                     TerrainSettings{.width_chunks = {0, 1}, .length_chunks = {0, 1}, .layers = {}})
+          .build_terrain();
   // A grey ramp image becomes the first chunk's heights.
   std::vector<u8> image(259 * 259);
   for (usize i = 0; i < image.size(); ++i) image[i] = static_cast<u8>((i % 259) * 255 / 258);

@@ -168,7 +168,8 @@ TEST(Terrain, ClonesCopyHeightsDeeplyAndShareLayerMaterials) {
 
 // A terrain whose first chunk's height map was replaced before saving.
 Terrain with_first_height_map(std::optional<Resource<Texture>> map) {
-  Terrain terrain = starting_terrain(TerrainSettings{.width_chunks = {0, 1}, .length_chunks = {0, 1}});
+  Terrain terrain =
+      starting_terrain(TerrainSettings{.width_chunks = {0, 1}, .length_chunks = {0, 1}, .layers = {}});
   terrain.chunks.get_mut()[0].heightmap = std::move(map);
   return terrain;
 }
@@ -230,7 +231,8 @@ TEST(TerrainLoad, HeightMapsOfAnotherKindAreConvertedOrReplaced) {
 }
 
 TEST(TerrainLoad, SizesBelowTheRulesAreRaisedOrClamped) {
-  Terrain terrain = starting_terrain(TerrainSettings{.width_chunks = {0, 1}, .length_chunks = {0, 1}});
+  Terrain terrain =
+      starting_terrain(TerrainSettings{.width_chunks = {0, 1}, .length_chunks = {0, 1}, .layers = {}});
   terrain.height_map_size.get_mut() = glm::uvec2(1, 2);
   terrain.block_size.get_mut() = glm::uvec2(0, 4000000000u);
   Terrain read = read_back(terrain);
@@ -265,9 +267,15 @@ TEST(TerrainReflection, NamesTextsAndBounds) {
         EXPECT_EQ(f.descriptor->step, 1.0);
         EXPECT_NE(std::string(f.descriptor->doc).find("resampling!\n\n Each dimension"), std::string::npos);
       }
-      if (f.name() == "block_size") EXPECT_EQ(f.descriptor->minimum, 8.0);
-      if (f.name() == "chunk_size") EXPECT_EQ(f.descriptor->minimum, 0.001);
-      if (f.name() == "chunks") EXPECT_TRUE(f.descriptor->fixed_collection);
+      if (f.name() == "block_size") {
+        EXPECT_EQ(f.descriptor->minimum, 8.0);
+      }
+      if (f.name() == "chunk_size") {
+        EXPECT_EQ(f.descriptor->minimum, 0.001);
+      }
+      if (f.name() == "chunks") {
+        EXPECT_TRUE(f.descriptor->fixed_collection);
+      }
     }
   });
   EXPECT_EQ(names, (std::vector<std::string>{"Base", "Holes Enabled", "Layers", "Chunk Size", "Width Chunks",
