@@ -236,7 +236,7 @@ TEST_F(VarlenWindow, OpensAtTheSettingsSizeRunsAndEndsOnADeleteWindowRequest) {
   glm::uvec2 size{0};
   const Child c = run_live_child(kVarlen, kNoUpdates, w.path(), {}, [&](LiveChild& live) {
     ASSERT_TRUE(live.wait_for_err("Created UserInterface with size 640x360", 30.0)) << live.err;
-    const auto window = x.find("VarLen", 10.0);
+    const auto window = x.find("VarLen", live.pid, 10.0);
     ASSERT_TRUE(window);
     size = x.size(*window);
     // The first frames, for a person to look at.
@@ -283,7 +283,7 @@ TEST_F(VarlenWindow, AHostedServersInfoLinesReachTheClientsStandardError) {
                                           std::string(game::build_id()), "02:00:00:00:00:01", false},
             server));
         EXPECT_TRUE(live.wait_for_err("INFO  server::clients: Player Visitor (", 20.0)) << live.err;
-        const auto window = x.find("VarLen", 30.0);
+        const auto window = x.find("VarLen", live.pid, 30.0);
         ASSERT_TRUE(window) << live.err;
         x.request_close(*window);
       });
@@ -300,7 +300,7 @@ TEST_F(VarlenWindow, AScenarioRunPrintsItsHeaderBeforeTheWindowAndSavesNothing) 
                                  with_no_updates({"--test-scenario", "shoot_target", "--master-volume",
                                                   "0.125", "--resolution", "320x200"}),
                                  w.path(), {}, [&](LiveChild& live) {
-                                   const auto window = x.find("VarLen", 30.0);
+                                   const auto window = x.find("VarLen", live.pid, 30.0);
                                    ASSERT_TRUE(window) << live.err;
                                    live.wait_for_out("ticks)\n", 5.0);
                                    out_at_window = live.out;

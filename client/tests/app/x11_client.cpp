@@ -1,5 +1,6 @@
 #include "x11_client.hpp"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -25,10 +26,10 @@ X11Client::~X11Client() {
   if (display_) XCloseDisplay(dpy(display_));
 }
 
-std::optional<X11Client::WindowId> X11Client::find(std::string_view title, double seconds) {
+std::optional<X11Client::WindowId> X11Client::find(std::string_view title, long pid, double seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (auto w = search(DefaultRootWindow(dpy(display_)), title)) return w;
+    if (auto w = search(DefaultRootWindow(dpy(display_)), title, pid)) return w;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return std::nullopt;
@@ -69,19 +70,37 @@ std::vector<torvu::u8> X11Client::capture(WindowId window, glm::uvec2 size) {
   return rgba;
 }
 
-std::optional<X11Client::WindowId> X11Client::search(WindowId at, std::string_view title) {
+bool X11Client::owned_by(WindowId window, long pid) {
+  const Atom property = XInternAtom(dpy(display_), "_NET_WM_PID", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy(display_), window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                         &after, &data) != Success ||
+      data == nullptr) {
+    return false;
+  }
+  // Format 32 comes back as longs whatever the machine's word size.
+  const bool same =
+      type == XA_CARDINAL && format == 32 && count == 1 && *reinterpret_cast<long*>(data) == pid;
+  XFree(data);
+  return same;
+}
+
+std::optional<X11Client::WindowId> X11Client::search(WindowId at, std::string_view title, long pid) {
   char* name = nullptr;
   if (XFetchName(dpy(display_), at, &name) && name != nullptr) {
     const bool same = title == name;
     XFree(name);
-    if (same) return at;
+    if (same && owned_by(at, pid)) return at;
   }
   Window root = 0, parent = 0;
   Window* children = nullptr;
   unsigned int count = 0;
   if (!XQueryTree(dpy(display_), at, &root, &parent, &children, &count)) return std::nullopt;
   std::optional<WindowId> found;
-  for (unsigned int i = 0; i < count && !found; ++i) found = search(children[i], title);
+  for (unsigned int i = 0; i < count && !found; ++i) found = search(children[i], title, pid);
   if (children) XFree(children);
   return found;
 }

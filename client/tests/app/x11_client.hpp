@@ -1,7 +1,8 @@
 #pragma once
 
-// A client of the X server a test runs under: finds a window by its title, reads its size and
-// pixels, and asks it to close the way a window manager does. Xlib's headers stay in its source.
+// A client of the X server a test runs under: finds a window by its title and owning process,
+// reads its size and pixels, and asks it to close the way a window manager does. Xlib's headers
+// stay in its source.
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -22,7 +23,9 @@ class X11Client {
   X11Client& operator=(const X11Client&) = delete;
   explicit operator bool() const { return display_ != nullptr; }
 
-  std::optional<WindowId> find(std::string_view title, double seconds);
+  // The window of that title whose _NET_WM_PID is `pid`: tests running side by side on one
+  // display each open a window of the same title.
+  std::optional<WindowId> find(std::string_view title, long pid, double seconds);
   glm::uvec2 size(WindowId window);
   // WM_PROTOCOLS / WM_DELETE_WINDOW.
   void request_close(WindowId window);
@@ -30,7 +33,8 @@ class X11Client {
   std::vector<torvu::u8> capture(WindowId window, glm::uvec2 size);
 
  private:
-  std::optional<WindowId> search(WindowId at, std::string_view title);
+  std::optional<WindowId> search(WindowId at, std::string_view title, long pid);
+  bool owned_by(WindowId window, long pid);
   void* display_;
 };
 
