@@ -24,12 +24,20 @@ namespace sound_playback_cpp {
 
 constexpr std::string_view kGameplayBus = "Gameplay";
 
+// A value as the log and fatal messages print it: 4, 4.0001, NaN, inf.
+template <class F>
+std::string display(F value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  return fmt::format("{}", value);
+}
+
 void check_gain(std::string_view label, f32 gain) {
   check_audio_f32(label, gain);
   if (gain < 0.0f || gain > 4.0f)
     torvu::panic(
         fmt::format("audio: {} = {} out of range [0, 4] (negative inverts phase, runaway risks clipping)",
-                    label, torvu::debug_text::f32_text(gain)));
+                    label, display(gain)));
 }
 
 glm::vec3 listener_position(const torvu::Graph& graph) {
@@ -58,7 +66,7 @@ void check_audio_f32(std::string_view label, f32 value) {
         fmt::format("audio: {} = {} (non-finite f32 reaching audio engine — would poison filter / envelope "
                     "state and pin the "
                     "bus to silence)",
-                    label, torvu::debug_text::f32_text(value)));
+                    label, sound_playback_cpp::display(value)));
 }
 
 torvu::Handle<torvu::Node> spawn_2d(torvu::Graph& graph, SoundTracker& tracker, SoundClass value,
@@ -87,16 +95,14 @@ void spawn_3d(torvu::Graph& graph, SoundTracker& tracker, SoundClass value, torv
                              torvu::debug_text::f32_text(position.x), torvu::debug_text::f32_text(position.y),
                              torvu::debug_text::f32_text(position.z)));
   if (!std::isfinite(pitch) || pitch <= 0.0)
-    torvu::panic(fmt::format("audio: spawn_3d pitch non-finite or non-positive: {}",
-                             torvu::debug_text::f64_text(pitch)));
+    torvu::panic(fmt::format("audio: spawn_3d pitch non-finite or non-positive: {}", display(pitch)));
   const SoundClassSpec& spec = sound_class_spec(value);
   if (is_2d_only(value))
     torvu::panic(
         fmt::format("audio: spawn_3d with 2D-only class {} (radius={}, max_distance={}) — use spawn_2d or "
                     "give the class a "
                     "spatial config",
-                    sound_class_name(value), torvu::debug_text::f32_text(spec.radius),
-                    torvu::debug_text::f32_text(spec.max_distance)));
+                    sound_class_name(value), display(spec.radius), display(spec.max_distance)));
   const f32 g = class_mixed_gain(value, gain);
   // Inaudible at the listener by the class's inverse-distance law: not started at all.
   const glm::vec3 listener = listener_position(graph);
