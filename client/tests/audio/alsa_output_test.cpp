@@ -43,12 +43,6 @@ struct AlsaHome {
   }
 };
 
-[[noreturn]] void fail(const std::string& why) {
-  std::fprintf(stderr, "%s\n", why.c_str());
-  std::fflush(stderr);
-  std::_Exit(1);
-}
-
 std::uintmax_t size_of(const std::string& path) {
   std::error_code ec;
   const auto n = fs::file_size(path, ec);
@@ -57,7 +51,8 @@ std::uintmax_t size_of(const std::string& path) {
 
 void wait_for_size(const std::string& path, std::uintmax_t bytes) {
   for (int i = 0; i < 400 && size_of(path) < bytes; ++i) std::this_thread::sleep_for(10ms);
-  if (size_of(path) < bytes) fail("the device file stayed at " + std::to_string(size_of(path)) + " bytes");
+  if (size_of(path) < bytes)
+    audio_test::child_fails("the device file stayed at " + std::to_string(size_of(path)) + " bytes");
 }
 
 void plays_the_engine_mix_on_a_16_bit_device(const AlsaHome& home) {
@@ -67,15 +62,16 @@ void plays_the_engine_mix_on_a_16_bit_device(const AlsaHome& home) {
   {
     auto output = GameAudioOutput::start(
         std::make_shared<torvu::sound::SoundEngine>(audio_test::engine_with_tone()), std::string("vtest"));
-    if (!output) fail("start: " + output.error().to_string());
-    if (output->device_name() != "vtest") fail("label " + output->device_name());
+    if (!output) audio_test::child_fails("start: " + output.error().to_string());
+    if (output->device_name() != "vtest") audio_test::child_fails("label " + output->device_name());
     if (!d.log.contains("[audio-out] opened: device='vtest' rate=48000 Hz channels=2 format=i16"))
-      fail("no opened line");
+      audio_test::child_fails("no opened line");
     wait_for_size(home.file("vtest"), kFrames * 4);
   }
   const std::uintmax_t closed_at = size_of(home.file("vtest"));
   std::this_thread::sleep_for(100ms);
-  if (size_of(home.file("vtest")) != closed_at) fail("the stream kept writing after it was dropped");
+  if (size_of(home.file("vtest")) != closed_at)
+    audio_test::child_fails("the stream kept writing after it was dropped");
 
   OutputState reference(audio_test::engine_with_tone(), 48000, 2);
   std::vector<i16> expected(kFrames * 2);
@@ -83,8 +79,8 @@ void plays_the_engine_mix_on_a_16_bit_device(const AlsaHome& home) {
   std::vector<i16> written(kFrames * 2);
   std::ifstream(home.file("vtest"), std::ios::binary)
       .read(reinterpret_cast<char*>(written.data()), static_cast<std::streamsize>(written.size() * 2));
-  if (written != expected) fail("the file differs from the resampled 16-bit mix");
-  if (*std::max_element(written.begin(), written.end()) < 1000) fail("the file is silent");
+  if (written != expected) audio_test::child_fails("the file differs from the resampled 16-bit mix");
+  if (*std::max_element(written.begin(), written.end()) < 1000) audio_test::child_fails("the file is silent");
   std::_Exit(0);
 }
 
@@ -97,18 +93,18 @@ void lists_and_falls_back(const AlsaHome& home) {
   home.enter();
   auto io = alsa_audio_io();
   auto devices = io->devices();
-  if (!devices) fail("devices: " + devices.error());
+  if (!devices) audio_test::child_fails("devices: " + devices.error());
   if (std::none_of(devices->begin(), devices->end(),
                    [](const AudioDevice& d) { return d.name == "vtest" && d.playback; }))
-    fail("vtest is not listed");
+    audio_test::child_fails("vtest is not listed");
   auto output = GameAudioOutput::start(
       std::make_shared<torvu::sound::SoundEngine>(torvu::sound::SoundEngine::without_device()),
       std::string("no_such_device"));
-  if (!output) fail("start: " + output.error().to_string());
-  if (output->device_name() != "default") fail("label " + output->device_name());
+  if (!output) audio_test::child_fails("start: " + output.error().to_string());
+  if (output->device_name() != "default") audio_test::child_fails("label " + output->device_name());
   auto config = io->default_output_config("default");
   if (!config || config->format != SampleFormat::F32 || config->channels != 2 || config->sample_rate != 48000)
-    fail("default's configuration");
+    audio_test::child_fails("default's configuration");
   std::_Exit(0);
 }
 
@@ -128,19 +124,20 @@ void paces_by_its_clock(const AlsaHome& home) {
                                           frames += out.size() / 2;
                                         }),
                                         [](std::string_view) {});
-  if (!stream) fail("build: " + stream.error());
-  if (!(*stream)->play()) fail("play");
+  if (!stream) audio_test::child_fails("build: " + stream.error());
+  if (!(*stream)->play()) audio_test::child_fails("play");
   std::this_thread::sleep_for(200ms);
   const std::size_t frozen = frames.load();
-  if (frozen == 0 || frozen > 4 * 1024) fail("with the clock frozen it wrote " + std::to_string(frozen));
+  if (frozen == 0 || frozen > 4 * 1024)
+    audio_test::child_fails("with the clock frozen it wrote " + std::to_string(frozen));
   std::this_thread::sleep_for(100ms);
-  if (frames.load() != frozen) fail("it kept writing with the clock frozen");
+  if (frames.load() != frozen) audio_test::child_fails("it kept writing with the clock frozen");
   now = 1'000'000'000;
   for (int i = 0; i < 300 && frames.load() < frozen + 48000 - 1024; ++i) std::this_thread::sleep_for(10ms);
   std::this_thread::sleep_for(50ms);
   const std::size_t after = frames.load() - frozen;
   if (after <= 48000 - 1024 || after > 48000 + 1024)
-    fail("one second later it wrote " + std::to_string(after));
+    audio_test::child_fails("one second later it wrote " + std::to_string(after));
   std::_Exit(0);
 }
 

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -27,6 +30,13 @@ namespace varlen::client::audio_test {
 
 using game::f32;
 using game::usize;
+
+// Ends a child process of a death-test style check: the reason on standard error, status 1.
+[[noreturn]] inline void child_fails(const std::string& why) {
+  std::fprintf(stderr, "%s\n", why.c_str());
+  std::fflush(stderr);
+  std::_Exit(1);
+}
 
 // A mono buffer at 44 100 Hz of `samples`.
 inline torvu::Resource<torvu::sound::SoundBuffer> raw_buffer(std::vector<f32> samples) {
