@@ -96,6 +96,7 @@ GameAudioOutput& GameAudioOutput::operator=(const GameAudioOutput& other) {
   return *this;
 }
 
+GameAudioOutput::GameAudioOutput() = default;
 GameAudioOutput::GameAudioOutput(GameAudioOutput&&) noexcept = default;
 
 GameAudioOutput& GameAudioOutput::operator=(GameAudioOutput&& other) noexcept {

@@ -48,7 +48,7 @@ std::string resolve_pretty(std::string_view name);
 
 class GameAudioOutput {
  public:
-  GameAudioOutput() = default;
+  GameAudioOutput();
   GameAudioOutput(const GameAudioOutput&);
   GameAudioOutput& operator=(const GameAudioOutput&);
   GameAudioOutput(GameAudioOutput&&) noexcept;
