@@ -25,45 +25,14 @@
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
 #include "varlen-tools/glb_writer.hpp"
+#include "yard_scene.hpp"
 
 namespace game_sim_bench {
 
+using namespace varlen;
 using namespace varlen::game;
 
-// The built-in yard, written by the map tool into a temporary folder and loaded by the game's
-// map loader.
-struct Yard {
-  std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::path root =
-      std::filesystem::temp_directory_path() / ("varlen-game-bench-" + std::to_string(::getpid()));
-  std::unique_ptr<torvu::ResourceManager> manager;
-  torvu::Scene scene = torvu::Scene::make_new();
-  LoadedMapHandles handles;
-
-  Yard() {
-    std::filesystem::create_directories(root / "data/maps/yard");
-    std::filesystem::current_path(root);
-    (void)varlen::tools::write_map_glb_file(varlen::tools::default_map(), "data/maps/yard/map.glb");
-    manager = std::make_unique<torvu::ResourceManager>(std::make_shared<torvu::FsResourceIo>(),
-                                                       std::make_shared<torvu::TaskPool>(1));
-    torvu::register_model_resources(*manager, std::make_shared<torvu::SerializationContext>(),
-                                    std::make_shared<torvu::DynTypeConstructorContainer>());
-    manager->update_or_load_registry();
-    handles = *load_map_into(scene, *manager, "data/maps/yard/map.glb");
-    scene.graph.update(glm::vec2(1.0f), 1.0f / 192.0f, {});
-  }
-  ~Yard() {
-    manager.reset();
-    std::filesystem::current_path(previous);
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-  }
-};
-
-Yard& yard() {
-  static Yard y;
-  return y;
-}
+using yard_bench::yard;
 
 // Runs, strafes and jumps around the yard, turning slowly, into walls, crates and the ramp.
 void BM_PlayerTick(benchmark::State& state) {
@@ -88,7 +57,7 @@ BENCHMARK(BM_PlayerTick);
 
 // A rifle shot from the south through the wooden door (wallbang_50) and on to the north wall.
 void BM_WallbangWalk(benchmark::State& state) {
-  const Yard& y = yard();
+  const yard_bench::Yard& y = yard();
   const f32 factor = penetration_factor(WeaponType::Rifle);
   usize entries = 0;
   for (auto _ : state) {

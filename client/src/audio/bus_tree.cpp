@@ -1,6 +1,7 @@
 #include "client/audio/bus_tree.hpp"
 
 #include "torvu-sound/bus.hpp"
+#include "torvu-sound/context.hpp"
 #include "torvu-sound/effect.hpp"
 
 namespace varlen::client {
@@ -29,6 +30,10 @@ void build_client_bus_tree(torvu::sound::AudioBusGraph& graph) {
   graph.add_bus(std::move(reverb), graph.root);
 
   graph.add_bus(snd::AudioBus("Ambient"), graph.root);
+}
+
+void build_client_bus_tree(const torvu::sound::SoundContext& context) {
+  build_client_bus_tree(context.state()->bus_graph);
 }
 
 }  // namespace varlen::client

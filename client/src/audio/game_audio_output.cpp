@@ -1,55 +1,79 @@
 #include "client/audio/game_audio_output.hpp"
 
-#include <alsa/asoundlib.h>
-
 #include <fmt/format.h>
 
+#include <array>
+#include <cstdlib>
+
+#include "client/audio/audio_io.hpp"
+#include "client/audio/output_state.hpp"
 #include "client/audio/sound_server.hpp"
+#include "game/log.hpp"
 #include "torvu-core/panic.hpp"
-#include "torvu-core/thread_name.hpp"
+#include "torvu-core/reflect/debug_text.hpp"
 #include "torvu-sound/engine.hpp"
-#include "torvu-sound/hrtf.hpp"
 
 namespace varlen::client {
 
 namespace game_audio_output_cpp {
-constexpr unsigned kOutputRate = 44100;
-// The HRTF renderer mixes whole blocks of this many frames.
-constexpr snd_pcm_uframes_t kBlockFrames = torvu::sound::kHrtfRenderFrames;
+
+constexpr std::string_view kTarget = "client::audio::output_device";
+constexpr std::array<BufferSize, 5> kBufferSizes = {BufferSize{2048}, BufferSize{4096}, BufferSize{1024},
+                                                    BufferSize{512}, BufferSize{}};
+
+bool is_sink_name(std::string_view name) {
+  return name.starts_with("alsa_output.") || name.starts_with("alsa_input.");
+}
+
+// The data callback of `format` over a state the callback owns from now on.
+DataCallback data_callback(SampleFormat format, std::shared_ptr<OutputState> state) {
+  switch (format) {
+    case SampleFormat::I16:
+      return std::function<void(std::span<i16>)>([state](std::span<i16> out) { write_samples(*state, out); });
+    case SampleFormat::U16:
+      return std::function<void(std::span<u16>)>([state](std::span<u16> out) { write_samples(*state, out); });
+    default:
+      return std::function<void(std::span<f32>)>([state](std::span<f32> out) { write_samples(*state, out); });
+  }
+}
+
+void log_stream_error(std::string_view text) {
+  VLOG_WARN(kTarget, "game-audio output stream error: {}", text);
+}
+
 }  // namespace game_audio_output_cpp
 
-struct GameAudioOutput::Stream {
-  snd_pcm_t* pcm = nullptr;
-  std::shared_ptr<torvu::sound::SoundEngine> engine;
-  std::atomic<bool> stop{false};
-  std::thread thread;
-
-  ~Stream() {
-    stop.store(true);
-    if (thread.joinable()) thread.join();
-    if (pcm != nullptr) snd_pcm_close(pcm);
+std::string GameAudioOutputError::to_string() const {
+  switch (kind) {
+    case Kind::NoDevice:
+      return "no output device";
+    case Kind::ConfigQuery:
+      return "config query: " + detail;
+    case Kind::StreamBuild:
+      return "stream build: " + detail;
+    case Kind::StreamStart:
+      return "stream start: " + detail;
   }
+  return detail;
+}
 
-  void run() {
-    torvu::set_current_thread_name("game-audio-output");
-    using namespace game_audio_output_cpp;
-    std::vector<float> block(kBlockFrames * 2);
-    while (!stop.load()) {
-      engine->state()->render_interleaved(block);
-      const float* at = block.data();
-      snd_pcm_uframes_t left = kBlockFrames;
-      while (left > 0 && !stop.load()) {
-        const snd_pcm_sframes_t written = snd_pcm_writei(pcm, at, left);
-        if (written < 0) {
-          if (snd_pcm_recover(pcm, static_cast<int>(written), 1) < 0) return;
-          continue;
-        }
-        left -= static_cast<snd_pcm_uframes_t>(written);
-        at += written * 2;
-      }
-    }
+std::string buffer_size_text(BufferSize size) {
+  return size.frames ? fmt::format("Fixed({})", *size.frames) : std::string("Default");
+}
+
+std::string sample_format_text(SampleFormat format, std::string_view other_name) {
+  switch (format) {
+    case SampleFormat::F32:
+      return "f32";
+    case SampleFormat::I16:
+      return "i16";
+    case SampleFormat::U16:
+      return "u16";
+    case SampleFormat::Other:
+      break;
   }
-};
+  return std::string(other_name);
+}
 
 std::vector<std::string> enumerate_output_devices() {
   return sound_server::device_names(sound_server::DeviceKind::Sink);
@@ -72,29 +96,97 @@ GameAudioOutput& GameAudioOutput::operator=(const GameAudioOutput& other) {
   return *this;
 }
 
-GameAudioOutput::~GameAudioOutput() = default;
+GameAudioOutput::GameAudioOutput() = default;
+GameAudioOutput::GameAudioOutput(GameAudioOutput&&) noexcept = default;
+
+GameAudioOutput& GameAudioOutput::operator=(GameAudioOutput&& other) noexcept {
+  if (this != &other) {
+    close();
+    device_name_ = std::move(other.device_name_);
+    stream_ = std::move(other.stream_);
+  }
+  return *this;
+}
+
+GameAudioOutput::~GameAudioOutput() { close(); }
+
+void GameAudioOutput::close() {
+  if (!stream_) return;
+  (void)stream_->pause();
+  stream_.reset();
+}
+
+std::string GameAudioOutput::debug() const {
+  return fmt::format("GameAudioOutput {{ device_name: {} }}", torvu::debug_text::quoted(device_name_));
+}
 
 std::expected<GameAudioOutput, GameAudioOutputError> GameAudioOutput::start(
-    std::shared_ptr<torvu::sound::SoundEngine> engine, std::optional<std::string> device) {
+    std::shared_ptr<torvu::sound::SoundEngine> engine, std::optional<std::string> device_name) {
+  const std::unique_ptr<AudioIo> io = alsa_audio_io();
+  return start(*io, std::move(engine), std::move(device_name));
+}
+
+std::expected<GameAudioOutput, GameAudioOutputError> GameAudioOutput::start(
+    AudioIo& io, std::shared_ptr<torvu::sound::SoundEngine> engine, std::optional<std::string> device_name) {
   using namespace game_audio_output_cpp;
-  if (!engine) return std::unexpected(GameAudioOutputError{"no sound engine"});
-  const std::string name = device.value_or("default");
-  auto stream = std::make_shared<Stream>();
-  stream->engine = std::move(engine);
-  if (const int e = snd_pcm_open(&stream->pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, 0); e < 0) {
-    stream->pcm = nullptr;
-    return std::unexpected(GameAudioOutputError{fmt::format("cannot open '{}': {}", name, snd_strerror(e))});
+  if (!engine) torvu::panic("GameAudioOutput::start: no sound engine");
+  // 1-3: the device and its label.
+  std::optional<std::string> device;
+  std::string label;
+  if (!device_name) {
+    device = io.default_output_device();
+    if (!device) return std::unexpected(GameAudioOutputError::no_device());
+    label = "default";
+  } else {
+    const bool sink = is_sink_name(*device_name);
+    if (sink) ::setenv("PULSE_SINK", device_name->c_str(), 1);
+    const std::string wanted = sink ? std::string("pulse") : *device_name;
+    label = *device_name;
+    if (auto list = io.devices()) {
+      for (const AudioDevice& d : *list)
+        if (d.playback && d.name == wanted) {
+          device = d.name;
+          break;
+        }
+    }
+    if (!device) {
+      device = io.default_output_device();
+      if (!device) return std::unexpected(GameAudioOutputError::no_device());
+      if (!sink) label = "default";
+    }
   }
-  // About 0.1 s of latency: two HRTF blocks.
-  if (const int e = snd_pcm_set_params(stream->pcm, SND_PCM_FORMAT_FLOAT_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 2,
-                                       kOutputRate, 1, 100000);
-      e < 0)
+  // 4
+  auto config = io.default_output_config(*device);
+  if (!config) return std::unexpected(GameAudioOutputError::config_query(config.error()));
+  // A rate of 0 would keep the resampler from ever reaching its next engine frame.
+  if (config->sample_rate == 0) return std::unexpected(GameAudioOutputError::config_query("sample rate 0"));
+  if (config->format == SampleFormat::Other)
     return std::unexpected(
-        GameAudioOutputError{fmt::format("cannot configure '{}': {}", name, snd_strerror(e))});
-  Stream* raw = stream.get();
-  stream->thread = std::thread([raw] { raw->run(); });
+        GameAudioOutputError::stream_build(fmt::format("unsupported sample format {}", config->format_name)));
+  // 5
+  std::unique_ptr<OutputStream> stream;
+  BufferSize opened_size;
+  for (const BufferSize size : kBufferSizes) {
+    auto state = std::make_shared<OutputState>(*engine, config->sample_rate, config->channels);
+    auto built = io.build_output_stream(*device, StreamConfig{config->channels, config->sample_rate, size},
+                                        data_callback(config->format, std::move(state)), &log_stream_error);
+    if (built) {
+      stream = std::move(*built);
+      opened_size = size;
+      break;
+    }
+    VLOG_DEBUG(kTarget, "[audio-out] buffer_size={} rejected: {}", buffer_size_text(size), built.error());
+  }
+  if (!stream) return std::unexpected(GameAudioOutputError::stream_build("no supported buffer size"));
+  // 6
+  VLOG_INFO(kTarget, "[audio-out] opened: device='{}' rate={} Hz channels={} format={} buffer_size={}", label,
+            config->sample_rate, config->channels, sample_format_text(config->format, config->format_name),
+            buffer_size_text(opened_size));
+  // 7
+  if (auto played = stream->play(); !played)
+    return std::unexpected(GameAudioOutputError::stream_start(played.error()));
   GameAudioOutput output;
-  output.device_name_ = name;
+  output.device_name_ = std::move(label);
   output.stream_ = std::move(stream);
   return output;
 }

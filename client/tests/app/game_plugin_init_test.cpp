@@ -120,6 +120,8 @@ TEST(PluginInit, TheSceneCameraAndBusTreeOfAStartWithoutAMap) {
 
 TEST(PluginInit, AnOutputThatCannotStartIsAWarningAndInitGoesOn) {
   InitRun r;
+  // A name the system does not know falls back to its default, which here cannot open.
+  r.workspace.write("asound.conf", "pcm.!default { type hw card 99 }\n");
   r.game.settings.audio_output_device = "no_such_device_here";
   r.init();
   EXPECT_FALSE(r.game.audio_output.has_value());

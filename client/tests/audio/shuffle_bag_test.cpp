@@ -38,5 +38,27 @@ TEST(ShuffleBag, NoVariantComesTwiceInARow) {
   for (int i = 1; i < 10; ++i) EXPECT_EQ(bag.pick(2), (first + i) % 2);
 }
 
+TEST(ShuffleBag, APickAfterALastOneSkipsOverIt) {
+  struct Case {
+    u32 rng;
+    usize expected;
+  };
+  // mix(0) leaves 2 by 4, mix(5) leaves 1.
+  for (const Case& c : {Case{0, 3}, Case{5, 1}}) {
+    ShuffleBag bag(c.rng);
+    ASSERT_EQ(fmix32(c.rng + 0x9E3779B9u) % 4, c.expected == 3 ? 2u : 1u);
+    bag.last = 2;
+    EXPECT_EQ(bag.pick(5), c.expected);
+    EXPECT_EQ(bag.last, static_cast<u8>(c.expected));
+  }
+}
+
+TEST(ShuffleBag, TheSequenceOfASeedIsTheSameInEveryRun) {
+  ShuffleBag bag(0x5EED0005u);
+  std::vector<usize> picks;
+  for (int i = 0; i < 12; ++i) picks.push_back(bag.pick(5));
+  EXPECT_EQ(picks, (std::vector<usize>{3, 0, 4, 3, 0, 4, 1, 0, 3, 0, 4, 2}));
+}
+
 }  // namespace shuffle_bag_test
 }  // namespace varlen::client

@@ -1,16 +1,17 @@
 #pragma once
 
-// The game's own audio output stream on the chosen device: a thread that mixes the sound
-// engine's contexts block by block under the engine's lock and writes them to the device. The
+// The game's one audio output stream: an ALSA playback device whose callback thread pulls the
+// sound engine's mix, resamples it to the device's rate and writes it in the device's format. A
+// PulseAudio sink is reached through the ALSA device "pulse" with PULSE_SINK naming it. The
 // stream cannot be shared, so a present output cannot be copied: copying one stops the program.
-#include <atomic>
 #include <expected>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
+
+#include "game/scalars.hpp"
 
 namespace torvu::sound {
 class SoundEngine;
@@ -18,9 +19,22 @@ class SoundEngine;
 
 namespace varlen::client {
 
+class AudioIo;
+class OutputStream;
+
 struct GameAudioOutputError {
-  std::string text;
-  const std::string& to_string() const { return text; }
+  enum class Kind : game::u8 { NoDevice, ConfigQuery, StreamBuild, StreamStart };
+  Kind kind = Kind::NoDevice;
+  std::string detail;
+
+  static GameAudioOutputError no_device() { return {Kind::NoDevice, {}}; }
+  static GameAudioOutputError config_query(std::string text) { return {Kind::ConfigQuery, std::move(text)}; }
+  static GameAudioOutputError stream_build(std::string text) { return {Kind::StreamBuild, std::move(text)}; }
+  static GameAudioOutputError stream_start(std::string text) { return {Kind::StreamStart, std::move(text)}; }
+
+  // "no output device", "config query: {}", "stream build: {}", "stream start: {}"
+  std::string to_string() const;
+  friend bool operator==(const GameAudioOutputError&, const GameAudioOutputError&) = default;
 };
 
 // The names of the playback devices: the sound server's sinks, without duplicates.
@@ -34,25 +48,33 @@ std::string resolve_pretty(std::string_view name);
 
 class GameAudioOutput {
  public:
-  GameAudioOutput() = default;
+  GameAudioOutput();
   GameAudioOutput(const GameAudioOutput&);
   GameAudioOutput& operator=(const GameAudioOutput&);
-  GameAudioOutput(GameAudioOutput&&) noexcept = default;
-  GameAudioOutput& operator=(GameAudioOutput&&) noexcept = default;
-  // Stops the thread and closes the device.
+  GameAudioOutput(GameAudioOutput&&) noexcept;
+  GameAudioOutput& operator=(GameAudioOutput&&) noexcept;
+  // Pauses the stream (a failure is ignored), then closes it, which stops its callback thread.
   ~GameAudioOutput();
 
-  // Opens `device` (none: the system's default) and starts mixing `engine` into it.
+  // Opens `device_name` (none: the system's default) on ALSA and starts playing `engine`'s mix.
+  // Main thread only: a sink name sets PULSE_SINK before the device opens.
   static std::expected<GameAudioOutput, GameAudioOutputError> start(
-      std::shared_ptr<torvu::sound::SoundEngine> engine, std::optional<std::string> device);
+      std::shared_ptr<torvu::sound::SoundEngine> engine, std::optional<std::string> device_name);
+  // The same over another audio layer, which must outlive the output.
+  static std::expected<GameAudioOutput, GameAudioOutputError> start(
+      AudioIo& io, std::shared_ptr<torvu::sound::SoundEngine> engine, std::optional<std::string> device_name);
 
-  // The name of the device the stream opened.
+  // The sink name when one was asked for, else the ALSA device actually opened.
   const std::string& device_name() const { return device_name_; }
+  bool is_open() const { return stream_ != nullptr; }
+
+  // GameAudioOutput { device_name: "default" }
+  std::string debug() const;
 
  private:
-  struct Stream;
+  void close();
   std::string device_name_;
-  std::shared_ptr<Stream> stream_;
+  std::unique_ptr<OutputStream> stream_;
 };
 
 }  // namespace varlen::client

@@ -1,0 +1,52 @@
+#pragma once
+
+// A scripted audio I/O layer: its devices, default configuration and failures are plain fields,
+// it records what was asked of it, and `pull` runs the live stream's data callback on the
+// calling thread, so that a test sees exactly what the stream writes.
+#include <set>
+#include <string>
+#include <vector>
+
+#include "client/audio/audio_io.hpp"
+
+namespace varlen::client {
+
+class FakeAudioIo final : public AudioIo {
+ public:
+  // Empty: the list cannot be obtained.
+  std::optional<std::vector<AudioDevice>> device_list = std::vector<AudioDevice>{};
+  std::optional<std::string> default_device = std::string("default");
+  DeviceConfig config;
+  // Set: the default configuration query fails with this text.
+  std::optional<std::string> config_error;
+  std::set<std::optional<u32>> refused_buffer_sizes;
+  std::optional<std::string> play_error;
+
+  // "devices", "config <device>", "build <device> <buffer size>", "play", "pause", "close", in
+  // order.
+  std::vector<std::string> events;
+
+  std::expected<std::vector<AudioDevice>, std::string> devices() override;
+  std::optional<std::string> default_output_device() override { return default_device; }
+  std::expected<DeviceConfig, std::string> default_output_config(std::string_view device) override;
+  std::expected<std::unique_ptr<OutputStream>, std::string> build_output_stream(std::string_view device,
+                                                                                const StreamConfig& config,
+                                                                                DataCallback data,
+                                                                                ErrorCallback error) override;
+
+  // Whether a built stream is still open, and its configuration.
+  bool has_stream() const { return live_ != nullptr; }
+  const StreamConfig& stream_config() const;
+  // Runs the open stream's callback once over `frames` frames of its format.
+  std::vector<f32> pull_f32(std::size_t frames);
+  std::vector<i16> pull_i16(std::size_t frames);
+  std::vector<u16> pull_u16(std::size_t frames);
+  // Reports a run-time stream error to the open stream's error callback.
+  void raise_stream_error(std::string_view text);
+
+ private:
+  class Stream;
+  Stream* live_ = nullptr;
+};
+
+}  // namespace varlen::client
