@@ -110,6 +110,14 @@ TEST(MessageBox, IsFoundAsAWindowAndTheRegistryDefaultIsOpenAndModal) {
   EXPECT_NE(node->summary().find("<window::Window>"), std::string::npos) << node->summary();
   // Its grips are never laid out: only the window's top-left point is on one.
   for (const Grip& g : f.get().window.grips) EXPECT_EQ(g.bounds, Rect<f32>()) << static_cast<int>(g.kind);
+  const glm::vec2 corner = node.widget().screen_position();
+  f.ui.post(f.get().text.get(),
+            WidgetMessage(WidgetMessage::MouseDown{corner + glm::vec2(5.0f, 5.0f), MouseButton::left()}));
+  f.settle();
+  for (const Grip& g : f.get().window.grips) EXPECT_FALSE(g.is_dragging);
+  f.ui.post(f.get().text.get(), WidgetMessage(WidgetMessage::MouseDown{corner, MouseButton::left()}));
+  f.settle();
+  EXPECT_TRUE(f.get().window.grips[0].is_dragging);
 
   UserInterface ui(glm::vec2(800.0f, 600.0f));
   const WidgetConstructor c = MessageBox::constructor();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -168,6 +169,9 @@ TEST(Window, OpenPostsByVisibilityParentModalityAndAlignment) {
     }
     f.send(c.open);
     std::vector<std::string> posted = f.to_window();
+    // Centring happens only under the root canvas; what the centring itself posts follows.
+    const bool centred = std::find(c.posted.begin(), c.posted.end(), "Center") != c.posted.end();
+    EXPECT_EQ(std::count(posted.begin(), posted.end(), "Center"), centred ? 1 : 0) << c.name;
     posted.resize(c.posted.size());
     EXPECT_EQ(posted, c.posted) << c.name;
     f.send(c.open);  // modal twice: still one entry
