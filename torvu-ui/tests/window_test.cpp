@@ -129,6 +129,33 @@ TEST(Window, BuiltWithTheDefaultsAndTheHeaderSubTree) {
   }
 }
 
+// The close button's glyph as drawn: two one-unit lines corner to corner, in the bright brush.
+TEST(Window, TheCloseGlyphDrawsTwoCrossedLines) {
+  UserInterface ui(glm::vec2(800.0f, 600.0f));
+  const Handle<UiNode> w =
+      WindowBuilder(WidgetBuilder().with_width(300.0f).with_height(200.0f)).build(BuildContext(ui));
+  for (int i = 0; i < 3; ++i) {
+    ui.update(ui.screen_size, 0.0f);
+    ui_test::drain(ui);
+  }
+  const Window& window = *ui.try_get_of<Window>(w);
+  EXPECT_EQ(
+      controls_test::own_drawing(ui, ui.try_get_of<Button>(window.close_button)->content.get()),
+      "v0: (-0.3535534143447876, 0.3535534143447876) uv (0.0, 0.0) rgba(255, 255, 255, 255)\n"
+      "v1: (11.646446228027344, 12.353553771972656) uv (1.0, 0.0) rgba(255, 255, 255, 255)\n"
+      "v2: (0.3535534143447876, -0.3535534143447876) uv (1.0, 1.0) rgba(255, 255, 255, 255)\n"
+      "v3: (12.353553771972656, 11.646446228027344) uv (0.0, 1.0) rgba(255, 255, 255, 255)\n"
+      "v4: (11.646446228027344, -0.3535534143447876) uv (0.0, 0.0) rgba(255, 255, 255, 255)\n"
+      "v5: (-0.3535534143447876, 11.646446228027344) uv (1.0, 0.0) rgba(255, 255, 255, 255)\n"
+      "v6: (12.353553771972656, 0.3535534143447876) uv (1.0, 1.0) rgba(255, 255, 255, 255)\n"
+      "v7: (0.3535534143447876, 12.353553771972656) uv (0.0, 1.0) rgba(255, 255, 255, 255)\n"
+      "t0: 0 1 2\nt1: 2 1 3\nt2: 4 5 6\nt3: 6 5 7\n"
+      "c0: triangles 0..4 clip (281.0, 6.0, 12.0, 12.0) bounds (-0.3535534143447876, -0.3535534143447876, "
+      "12.707107543945312, 12.707107543945312) opacity 1.0 brush Solid(Color { r: 130, g: 130, b: 130, a: "
+      "255 }) "
+      "texture None translation (281.0, 6.0)\n");
+}
+
 TEST(Window, OpenPostsByVisibilityParentModalityAndAlignment) {
   struct Case {
     const char* name;
