@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 #include "editors_test_support.hpp"
@@ -437,6 +438,16 @@ TEST(Window, HeaderDragsStayWithinTheSafeBorder) {
   f.send(WindowMessage::Move{{std::nanf(""), 5.0f}});
   f.settle();
   EXPECT_EQ(f.bounds(), "(-5000, 0, 300, 200)");
+  // Nor does a screen that is not finite: the x axis goes unclamped, y still is.
+  f.send(WindowMessage::SafeBorderSize{glm::vec2(25.0f, 20.0f)});
+  ui_test::drain(f.ui);
+  f.ui.screen_size.x = std::numeric_limits<f32>::infinity();
+  f.send(WindowMessage::Move{{700.0f, -30.0f}});
+  const std::vector<std::string> moved = ui_test::drain(f.ui);
+  EXPECT_EQ(
+      std::count(moved.begin(), moved.end(), "To " + window_h(f.window) + " DesiredPosition([700.0, 0.0])"),
+      1);
+  f.ui.screen_size.x = 1920.0f;
   f.send(WindowMessage::MoveEnd{});
   f.settle();
   EXPECT_FALSE(f.get().is_dragging);
