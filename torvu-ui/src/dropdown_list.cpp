@@ -102,7 +102,7 @@ void DropdownList::handle_routed_message(UserInterface& ui, UiMessage& message) 
     if (close_on_selection.get()) {
       const Popup* p = ui.try_get_of<Popup>(popup.get());
       if (p == nullptr) panic("a dropdown list's popup is missing");
-      if (p->is_open) ui.send(popup.get(), PopupMessage(PopupMessage::Close{}));
+      if (p->is_open.get()) ui.send(popup.get(), PopupMessage(PopupMessage::Close{}));
     }
     ui.try_send_response(message);
   } else if (const auto* m = msg->as<DropdownListMessage::Items>()) {

@@ -44,9 +44,8 @@ std::string FileSelectorMessage::debug() const {
 }
 
 void FileSelector::handle_routed_message(UserInterface& ui, UiMessage& message) {
-  widget.handle_routed_message(ui, message);
-  const Handle<UiNode> self = widget.handle;
-  if (window.handle_request(ui, widget, message)) return;
+  window.handle_routed_message(ui, message);
+  const Handle<UiNode> self = window.widget.handle;
   if (const FileSelectorMessage* msg = control_helpers::request_for<FileSelectorMessage>(message, self)) {
     if (const auto* m = msg->as<FileSelectorMessage::Path>()) {
       path = m->path;
@@ -76,8 +75,7 @@ void FileSelector::handle_routed_message(UserInterface& ui, UiMessage& message) 
 VisitResult FileSelector::visit(std::string_view name, Visitor& visitor) {
   auto region = visitor.enter_region(name);
   if (!region) return std::unexpected(std::move(region).error());
-  TORVU_VISIT_TRY(widget.visit("Widget", visitor));
-  TORVU_VISIT_TRY(window.visit(visitor));
+  TORVU_VISIT_TRY(window.visit("Window", visitor));
   TORVU_VISIT_TRY(filter.visit("Filter", visitor));
   TORVU_VISIT_TRY(torvu::visit("Path", path, visitor));
   TORVU_VISIT_TRY(torvu::visit("PathField", path_field, visitor));
@@ -107,10 +105,7 @@ Handle<UiNode> FileSelectorBuilder::build(const BuildContext& ctx) && {
                                   .add_row(GridDimension::automatic())
                                   .add_column(GridDimension::stretch())
                                   .build(ctx);
-  WindowState state;
-  Widget base = std::move(window_builder_).with_content(body).build_window(ctx, state);
-  FileSelector selector(std::move(base));
-  selector.window = std::move(state);
+  FileSelector selector(std::move(window_builder_).with_content(body).build_window(ctx));
   selector.filter = std::move(filter_);
   selector.path = std::move(path_);
   selector.path_field = field;

@@ -53,13 +53,13 @@ void PathEditor::handle_routed_message(UserInterface& ui, UiMessage& message) {
     // A click while a selector is open builds another one; the older window is left alone.
     const BuildContext ctx(ui);
     const Handle<UiNode> made = FileSelectorBuilder(WindowBuilder(WidgetBuilder().with_width(300.0f).with_height(450.0f))
-                                                        .with_title("Select a Path")
+                                                        .with_title(WindowTitle::text("Select a Path"))
                                                         .open(false))
                                     .with_filter(file_types.get())
                                     .build(ctx);
     selector.replace_and_mark(made);
     ui.send(made, FileSelectorMessage(FileSelectorMessage::Path{path.get()}));
-    ui.send(made, WindowMessage(WindowMessage::Open{WindowAlignment{WindowAlignment::Kind::Center}, true, true}));
+    ui.send(made, WindowMessage(WindowMessage::Open{WindowAlignment::center(), true, true}));
     ui.send(made, FileSelectorMessage(FileSelectorMessage::FocusCurrentPath{}));
     return;
   }

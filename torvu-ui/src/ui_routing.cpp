@@ -6,6 +6,7 @@
 
 #include "torvu-core/log.hpp"
 #include "torvu-core/panic.hpp"
+#include "torvu-ui/popup.hpp"
 #include "torvu-ui/user_interface.hpp"
 
 namespace torvu {
@@ -79,12 +80,12 @@ void UserInterface::apply_reactions(const UiMessage& message, const WidgetMessag
             const UiNode* n = try_get(owner);
             if (n == nullptr) return;
             if (n->widget().context_menu) {
-              // The popup messages belong to the menus' own library; until it exists the menu is
-              // asked to show itself through the widget messages every widget understands.
+              // The menu opens at the cursor for the widget that carries it and relays to the
+              // widget that was clicked.
               const Handle<UiNode> menu = n->widget().context_menu->handle();
-              send(menu, M(M::Visibility{true}));
-              send(menu, M(M::Topmost{}));
-              send(menu, M(M::DesiredPosition{screen_to_root_canvas_space(cursor_position)}));
+              send(menu, PopupMessage(PopupMessage::Placement{Placement::cursor(owner)}));
+              send(menu, PopupMessage(PopupMessage::Open{}));
+              send(menu, PopupMessage(PopupMessage::Owner{picked_node}));
               return;
             }
             owner = n->widget().parent;

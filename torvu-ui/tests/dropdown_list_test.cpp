@@ -164,7 +164,7 @@ TEST(DropdownList, KeysClicksAndTheListOpenAndCloseThePopup) {
       for (std::string& r : f.reports()) reports.push_back(std::move(r));
     }
     EXPECT_EQ(reports, c.reports) << c.name;
-    EXPECT_EQ(f.popup().is_open, c.open) << c.name;
+    EXPECT_EQ(f.popup().is_open.get(), c.open) << c.name;
     if (!c.reports.empty() && c.reports.back() == "Close") {
       EXPECT_EQ(f.ui.keyboard_focus_node, f.list) << c.name;
     }

@@ -11,7 +11,7 @@ namespace {
 TEST(FileSelector, ShowsRequestedPathsAndReportsTheChoiceOrTheCancel) {
   UserInterface ui(glm::vec2(800.0f, 600.0f));
   const PathFilter filter{true, {FileType{"Sounds", "ogg"}, FileType{"Waves", "wav"}}};
-  const Handle<UiNode> h = FileSelectorBuilder(WindowBuilder(WidgetBuilder()).with_title("Pick"))
+  const Handle<UiNode> h = FileSelectorBuilder(WindowBuilder(WidgetBuilder()).with_title(WindowTitle::text("Pick")))
                                .with_filter(filter)
                                .build(BuildContext(ui));
   ui_test::drain(ui);
@@ -26,7 +26,7 @@ TEST(FileSelector, ShowsRequestedPathsAndReportsTheChoiceOrTheCancel) {
   ui.send(h, WindowMessage(WindowMessage::Open{}));
   ui.post(s.cancel, ButtonMessage(ButtonMessage::Click{}));
   EXPECT_EQ(controls_test::drain_of<FileSelectorMessage>(ui), std::vector<std::string>{"From Cancel"});
-  EXPECT_FALSE(ui.try_get_of<FileSelector>(h)->window.is_open);
+  EXPECT_FALSE(ui.node(h).widget().visibility.get());
 
   PathFilter read_filter;
   Visitor writer;

@@ -83,9 +83,9 @@ TEST(PathEditor, TheButtonOpensAModalSelectorWhoseCommitSetsThePath) {
   const Handle<UiNode> opened = f.get().selector.get();
   const FileSelector* selector = f.ui.try_get_of<FileSelector>(opened);
   ASSERT_NE(selector, nullptr);
-  EXPECT_EQ(selector->window.title, "Select a Path");
-  EXPECT_TRUE(selector->window.is_open);
-  EXPECT_TRUE(selector->window.modal);
+  EXPECT_EQ(editors_test::shown_text(f.ui, selector->window.title), "Select a Path");
+  EXPECT_TRUE(f.ui.node(opened).widget().visibility.get());
+  EXPECT_EQ(f.ui.picking_stack, (std::vector<RestrictionEntry>{{opened, true}}));
   EXPECT_EQ(selector->filter, f.filter);
   EXPECT_EQ(selector->path, std::filesystem::path("data/maps"));
   EXPECT_EQ(controls_test::rect_text(controls_test::placed(f.ui, opened)), "(250, 75, 300, 450)");  // centred

@@ -16,6 +16,7 @@
 #include "torvu-ui/image.hpp"
 #include "torvu-ui/key_binding.hpp"
 #include "torvu-ui/list_view.hpp"
+#include "torvu-ui/messagebox.hpp"
 #include "torvu-ui/navigation.hpp"
 #include "torvu-ui/nine_patch.hpp"
 #include "torvu-ui/path_editor.hpp"
@@ -40,7 +41,7 @@ namespace torvu {
 
 using BuiltWidgetTypes =
     TypeList<Border, Button, Canvas, CheckBox, Decorator, DropdownList, Expander, FileSelector, Grid, Image,
-             KeyBindingEditor, HotKeyEditor, ListView, NavigationLayer, NinePatch, PathEditor, Popup,
+             KeyBindingEditor, HotKeyEditor, ListView, MessageBox, NavigationLayer, NinePatch, PathEditor, Popup,
              ProgressBar, Screen, ScrollBar, ScrollPanel, ScrollViewer, SearchBar, Selector, StackPanel,
              WrapPanel, Text, TextBox, Thumb, ToggleButton, UuidEditor, VectorImage, Window>;
 

@@ -60,8 +60,7 @@ class FileSelector final : public ControlOf<FileSelector> {
  public:
   static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::file_browser::selector::FileSelector");
 
-  Widget widget;
-  WindowState window;
+  Window window;
   PathFilter filter;
   std::optional<std::filesystem::path> root;
   std::filesystem::path path;
@@ -70,7 +69,10 @@ class FileSelector final : public ControlOf<FileSelector> {
   Handle<UiNode> cancel;
 
   FileSelector() = default;
-  explicit FileSelector(Widget base) : widget(std::move(base)) {}
+  explicit FileSelector(Window base) : window(std::move(base)) {}
+
+  Widget& base_widget() { return window.widget; }
+  const Widget& base_widget() const { return window.widget; }
 
   // Window requests, its own requests, and the OK and Cancel buttons: OK reports the field's
   // path as `Commit`, Cancel reports `Cancel` and closes.
@@ -79,7 +81,7 @@ class FileSelector final : public ControlOf<FileSelector> {
 
   TORVU_REFLECT(FileSelector, "torvu_ui::file_browser::selector::FileSelector", "torvu-ui",
                 reflect_doc(" File selector is a window in which a path is chosen."),
-                TORVU_FIELD(widget).display_name("Widget"), TORVU_FIELD(filter).display_name("Filter"),
+                TORVU_FIELD(window).display_name("Window"), TORVU_FIELD(filter).display_name("Filter"),
                 TORVU_FIELD(path).display_name("Path"))
 };
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // A floating panel above the rest of the interface, hidden until opened, placed next to a target
-// widget, at the cursor or at a point. One that does not stay open closes itself on a click
-// outside it. Only what the dropdown list needs is here: no smart repositioning yet.
+// widget, at the cursor or at a point, optionally kept inside the screen and optionally the only
+// place the mouse can pick while open. It closes on a press outside it (unless it stays open) and
+// on Escape, and can hand every message that passes through it on to an owner.
 #include <variant>
 
 #include "torvu-core/pool/handle_reflect.hpp"
@@ -10,40 +11,73 @@
 
 namespace torvu {
 
+// Where a popup opens. Every kind names a target, so that a receiver of a placement can tell
+// for which widget a shared popup was opened.
 struct Placement {
   enum class Kind : u8 { LeftTop, RightTop, Center, LeftBottom, RightBottom, Cursor, Position };
-  Kind kind = Kind::Cursor;
+  Kind kind = Kind::LeftTop;
   Handle<UiNode> target;
-  glm::vec2 position{0.0f};  // Position only
+  glm::vec2 position{0.0f};  // Position only: a screen-space point
 
+  static Placement left_top(Handle<UiNode> target) { return Placement{Kind::LeftTop, target}; }
+  static Placement right_top(Handle<UiNode> target) { return Placement{Kind::RightTop, target}; }
+  static Placement center(Handle<UiNode> target) { return Placement{Kind::Center, target}; }
   static Placement left_bottom(Handle<UiNode> target) { return Placement{Kind::LeftBottom, target}; }
+  static Placement right_bottom(Handle<UiNode> target) { return Placement{Kind::RightBottom, target}; }
   static Placement cursor(Handle<UiNode> target = {}) { return Placement{Kind::Cursor, target}; }
-  static Placement at(glm::vec2 position, Handle<UiNode> target = {}) { return Placement{Kind::Position, target, position}; }
+  static Placement at(glm::vec2 position, Handle<UiNode> target = {}) {
+    return Placement{Kind::Position, target, position};
+  }
 
-  friend bool operator==(const Placement&, const Placement&) = default;
+  // Same kind and target; a Position also needs equal coordinates (a NaN is never equal).
+  friend bool operator==(const Placement& a, const Placement& b);
   std::string debug() const;
-  // Region with the u32 "Id" (the kind), "Target" and "Position".
+  // Region with the u32 "Id", then the target under "0", or for Position "Position" and "Target".
   VisitResult visit(std::string_view name, Visitor& visitor);
 };
 
 struct PopupMessage {
-  struct Open { friend bool operator==(const Open&, const Open&) = default; };
-  struct Close { friend bool operator==(const Close&, const Close&) = default; };
-  struct Content { Handle<UiNode> content; friend bool operator==(const Content&, const Content&) = default; };
-  struct Placement { ::torvu::Placement placement; friend bool operator==(const Placement&, const Placement&) = default; };
+  struct Open {
+    friend bool operator==(const Open&, const Open&) = default;
+  };
+  struct Close {
+    friend bool operator==(const Close&, const Close&) = default;
+  };
+  struct Content {
+    Handle<UiNode> content;
+    friend bool operator==(const Content&, const Content&) = default;
+  };
+  struct Placement {
+    ::torvu::Placement placement;
+    friend bool operator==(const Placement&, const Placement&) = default;
+  };
+  struct AdjustPosition {
+    friend bool operator==(const AdjustPosition&, const AdjustPosition&) = default;
+  };
+  struct Owner {
+    Handle<UiNode> owner;
+    friend bool operator==(const Owner&, const Owner&) = default;
+  };
+  // A copy of a message that passed through the popup, for its owner.
+  struct RelayedMessage {
+    UiMessage message;
+    friend bool operator==(const RelayedMessage&, const RelayedMessage&) = default;
+  };
 
-  using Cases = std::variant<Open, Close, Content, Placement>;
+  using Cases = std::variant<Open, Close, Content, Placement, AdjustPosition, Owner, RelayedMessage>;
   Cases value;
 
   template <class C>
-    requires(!std::is_same_v<std::remove_cvref_t<C>, PopupMessage>)
-  PopupMessage(C c) : value(std::move(c)) {}  // NOLINT: each case is a message
+  requires(!std::is_same_v<std::remove_cvref_t<C>, PopupMessage>) PopupMessage(C c)
+      : value(std::move(c)) {}  // NOLINT: each case is a message
   template <class C>
   const C* as() const {
     return std::get_if<C>(&value);
   }
   friend bool operator==(const PopupMessage&, const PopupMessage&) = default;
   std::string debug() const;
+  // Smart placement reads the bounds the new position gives.
+  bool need_perform_layout() const { return as<AdjustPosition>() != nullptr; }
 };
 
 class Popup final : public ControlOf<Popup> {
@@ -51,13 +85,14 @@ class Popup final : public ControlOf<Popup> {
   static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::popup::Popup");
 
   Widget widget;
-  ::torvu::Placement placement;
-  bool stays_open = false;
-  bool is_open = false;
-  Handle<UiNode> content;
-  Handle<UiNode> body;
-  bool smart_placement = true;
-  bool restrict_picking = true;
+  InheritableVariable<::torvu::Placement> placement;
+  InheritableVariable<bool> stays_open{false};
+  InheritableVariable<bool> is_open{false};
+  InheritableVariable<Handle<UiNode>> content;
+  InheritableVariable<Handle<UiNode>> body;
+  InheritableVariable<bool> smart_placement{false};
+  Handle<UiNode> owner;
+  InheritableVariable<bool> restrict_picking{false};
 
   Popup() = default;
   explicit Popup(Widget base) : widget(std::move(base)) {}
@@ -68,29 +103,69 @@ class Popup final : public ControlOf<Popup> {
   void handle_os_event(Handle<UiNode> self, UserInterface& ui, const UiInputEvent& event) override;
   VisitResult visit(std::string_view name, Visitor& visitor) override;
 
-  TORVU_REFLECT(Popup, "torvu_ui::popup::Popup", "torvu-ui",
-                reflect_doc(" Popup is a panel shown over the other widgets until it is closed."),
-                TORVU_FIELD(widget).display_name("Widget"), TORVU_FIELD(stays_open).display_name("Stays Open"),
-                TORVU_FIELD(is_open).display_name("Is Open"), TORVU_FIELD(content).display_name("Content"),
-                TORVU_FIELD(body).display_name("Body"), TORVU_FIELD(smart_placement).display_name("Smart Placement"),
-                TORVU_FIELD(restrict_picking).display_name("Restrict Picking"))
+  static WidgetConstructor constructor();
+
+  TORVU_REFLECT(
+      Popup, "torvu_ui::popup::Popup", "torvu-ui",
+      reflect_doc(
+          " Popup is used to display other widgets in floating panel, that could lock input in self bounds."),
+      TORVU_FIELD(widget).display_name("Widget").doc("Base widget of the popup."),
+      TORVU_FIELD(stays_open)
+          .display_name("Stays Open")
+          .doc("A flag, that defines whether the popup will stay open if a user click outside its bounds."),
+      TORVU_FIELD(is_open).display_name("Is Open").doc(
+          "A flag, that defines whether the popup is open or not."),
+      TORVU_FIELD(content).display_name("Content").doc("Current content of the popup."),
+      TORVU_FIELD(body).display_name("Body").doc(
+          "Background widget of the popup. It is used as a container for the content."),
+      TORVU_FIELD(smart_placement)
+          .display_name("Smart Placement")
+          .doc("Smart placement prevents the popup from going outside the screen bounds. It is usually used "
+               "for tooltips, dropdown lists, etc. to prevent the content from being outside the screen."),
+      TORVU_FIELD(owner).display_name("Owner").doc(
+          "The destination for Event messages that relay messages from the children of this popup."),
+      TORVU_FIELD(restrict_picking)
+          .display_name("Restrict Picking")
+          .doc("A flag, that defines whether the popup should restrict all the mouse input or not."))
 };
 
 class PopupBuilder {
  public:
   explicit PopupBuilder(WidgetBuilder widget_builder) : widget_builder_(std::move(widget_builder)) {}
-  PopupBuilder&& with_content(Handle<UiNode> content) && { content_ = content; return std::move(*this); }
-  PopupBuilder&& with_placement(Placement placement) && { placement_ = placement; return std::move(*this); }
-  PopupBuilder&& stays_open(bool value) && { stays_open_ = value; return std::move(*this); }
-  PopupBuilder&& with_smart_placement(bool value) && { smart_placement_ = value; return std::move(*this); }
-  PopupBuilder&& with_restrict_picking(bool value) && { restrict_picking_ = value; return std::move(*this); }
-  // Hidden, on top, under the root canvas.
+  PopupBuilder&& with_content(Handle<UiNode> content) && {
+    content_ = content;
+    return std::move(*this);
+  }
+  PopupBuilder&& with_owner(Handle<UiNode> owner) && {
+    owner_ = owner;
+    return std::move(*this);
+  }
+  PopupBuilder&& with_placement(Placement placement) && {
+    placement_ = placement;
+    return std::move(*this);
+  }
+  PopupBuilder&& stays_open(bool value) && {
+    stays_open_ = value;
+    return std::move(*this);
+  }
+  PopupBuilder&& with_smart_placement(bool value) && {
+    smart_placement_ = value;
+    return std::move(*this);
+  }
+  PopupBuilder&& with_restrict_picking(bool value) && {
+    restrict_picking_ = value;
+    return std::move(*this);
+  }
+  // The body and the popup record, not added (widgets built on a popup embed it).
+  Popup build_popup(const BuildContext& ctx) &&;
+  // Hidden, under the root canvas.
   Handle<UiNode> build(const BuildContext& ctx) &&;
 
  private:
   WidgetBuilder widget_builder_;
   Handle<UiNode> content_;
-  Placement placement_;
+  Handle<UiNode> owner_;
+  Placement placement_ = Placement::cursor();
   bool stays_open_ = false;
   bool smart_placement_ = true;
   bool restrict_picking_ = true;
