@@ -6,6 +6,7 @@
 #include "client/ui/ui_draw_list.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"
+#include "torvu-impl/renderer/ui_renderer.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
 #include "torvu-ui/absm/event_provider.hpp"
@@ -103,7 +104,9 @@ class UiAnimationScene : public torvu::test::GlTest {
     fill_ui_draw_list(ui.render_data(), list);
     std::vector<u8> rgba = test::render_ui_frame(server, list, kWidth, kHeight);
     EXPECT_FALSE(rgba.empty());
-    if (!rgba.empty()) EXPECT_TRUE(test::write_frame_png(rgba, kWidth, kHeight, name));
+    if (!rgba.empty()) {
+      EXPECT_TRUE(test::write_frame_png(rgba, kWidth, kHeight, name));
+    }
     return rgba;
   }
 };
@@ -133,6 +136,7 @@ TEST_F(UiAnimationScene, HoveringSlidesTheButtonAlongTheBlendAndLeavingBringsItB
   reader->blackboard().register_object(constructors);
   const auto read = ui.visit("Ui", *reader);
   ASSERT_TRUE(read) << read.error().to_string();
+  ui.resolve();  // as the loader does: widgets read from a file join the layout channel
   ASSERT_NE(ui.try_get_of<ui::AbsmEventProvider>(b.provider), nullptr);
   const auto x = [&] { return ui.node(b.button).widget().desired_local_position.get().x; };
 

@@ -299,6 +299,11 @@ TEST(UiAnimationSavedForms, ReflectedFieldsAndComponents) {
   EXPECT_EQ(names(ui::EventAction()), (std::vector<std::string>{"kind/Kind", "parameter_name/Parameter Name",
                                                                 "parameter_value/Parameter Value"}));
 
+  // A kind with a payload shows it as one field, named after its case.
+  EXPECT_EQ(names(EventKind(EventKind::KeyDown{KeyCode::KeyF})), std::vector<std::string>{"KeyDown@0/0"});
+  EXPECT_EQ(names(EventKind(EventKind::MouseUp{})), std::vector<std::string>{"MouseUp@0/0"});
+  EXPECT_TRUE(names(EventKind(EventKind::Focus{})).empty());
+
   ui::AnimationPlayer player;
   UiNode node(player);
   EXPECT_NE(node.query_component<ui::AnimationPlayer>(), nullptr);
