@@ -138,17 +138,21 @@ std::string_view element_name() {
   else return "i8";
 }
 
-void log_mismatch(std::string_view expected) {
-  Log::err(fmt::format("Animation: unable to set value of type {}! Types mismatch!", expected));
+using ErrorReport = FunctionRef<void(std::string)>;
+
+void log_mismatch(ErrorReport report, std::string_view expected) {
+  report(fmt::format("Animation: unable to set value of type {}! Types mismatch!", expected));
 }
+
+constexpr auto log_error = [](std::string text) { Log::err(text); };
 
 // N == 0: a scalar; otherwise a vector of N components.
 template <class T, int N>
-bool store_components(const f32* c, AnyMut target) {
+bool store_components(const f32* c, AnyMut target, ErrorReport report) {
   if constexpr (N == 0) {
     T* slot = target.downcast<T>();
     if (slot == nullptr) {
-      log_mismatch(element_name<T>());
+      log_mismatch(report, element_name<T>());
       return false;
     }
     *slot = convert_component<T>(c[0]);
@@ -156,7 +160,7 @@ bool store_components(const f32* c, AnyMut target) {
     using V = glm::vec<N, T, glm::defaultp>;
     V* slot = target.downcast<V>();
     if (slot == nullptr) {
-      log_mismatch(fmt::format("glm::vec<{}, {}>", N, element_name<T>()));
+      log_mismatch(report, fmt::format("glm::vec<{}, {}>", N, element_name<T>()));
       return false;
     }
     for (int i = 0; i < N; ++i) (*slot)[i] = convert_component<T>(c[i]);
@@ -165,27 +169,27 @@ bool store_components(const f32* c, AnyMut target) {
 }
 
 template <int N>
-bool store_by_element(u32 element, const f32* c, AnyMut target) {
+bool store_by_element(u32 element, const f32* c, AnyMut target, ErrorReport report) {
   switch (element) {
-    case 0: return store_components<bool, N>(c, target);
-    case 1: return store_components<f32, N>(c, target);
-    case 2: return store_components<f64, N>(c, target);
-    case 3: return store_components<u64, N>(c, target);
-    case 4: return store_components<i64, N>(c, target);
-    case 5: return store_components<u32, N>(c, target);
-    case 6: return store_components<i32, N>(c, target);
-    case 7: return store_components<u16, N>(c, target);
-    case 8: return store_components<i16, N>(c, target);
-    case 9: return store_components<u8, N>(c, target);
-    default: return store_components<i8, N>(c, target);
+    case 0: return store_components<bool, N>(c, target, report);
+    case 1: return store_components<f32, N>(c, target, report);
+    case 2: return store_components<f64, N>(c, target, report);
+    case 3: return store_components<u64, N>(c, target, report);
+    case 4: return store_components<i64, N>(c, target, report);
+    case 5: return store_components<u32, N>(c, target, report);
+    case 6: return store_components<i32, N>(c, target, report);
+    case 7: return store_components<u16, N>(c, target, report);
+    case 8: return store_components<i16, N>(c, target, report);
+    case 9: return store_components<u8, N>(c, target, report);
+    default: return store_components<i8, N>(c, target, report);
   }
 }
 
 template <class T>
-bool store_quat(const glm::quat& q, AnyMut target) {
+bool store_quat(const glm::quat& q, AnyMut target, ErrorReport report) {
   auto* slot = target.downcast<glm::qua<T, glm::defaultp>>();
   if (slot == nullptr) {
-    log_mismatch(fmt::format("glm::qua<{}>", element_name<T>()));
+    log_mismatch(report, fmt::format("glm::qua<{}>", element_name<T>()));
     return false;
   }
   *slot = glm::qua<T, glm::defaultp>(static_cast<T>(q.w), static_cast<T>(q.x), static_cast<T>(q.y),
@@ -250,49 +254,59 @@ bool track_values_equal(const TrackValue& a, const TrackValue& b) {
 }
 
 bool apply_track_value_to_any(const TrackValue& value, AnyMut target, ValueType type) {
+  return apply_track_value_to_any(value, target, type, value_detail::log_error);
+}
+
+bool apply_track_value_to_any(const TrackValue& value, AnyMut target, ValueType type,
+                              FunctionRef<void(std::string)> report) {
   using namespace value_detail;
   const u32 t = static_cast<u32>(type);
   switch (value.index()) {
     case 0: {
       if (t > 10) return false;
       const f32 c[1] = {std::get<f32>(value)};
-      return store_by_element<0>(t, c, target);
+      return store_by_element<0>(t, c, target, report);
     }
     case 1: {
       if (t < 11 || t > 21) return false;
       const glm::vec2 v = std::get<glm::vec2>(value);
       const f32 c[2] = {v.x, v.y};
-      return store_by_element<2>(t - 11, c, target);
+      return store_by_element<2>(t - 11, c, target, report);
     }
     case 2: {
       if (t < 22 || t > 32) return false;
       const glm::vec3 v = std::get<glm::vec3>(value);
       const f32 c[3] = {v.x, v.y, v.z};
-      return store_by_element<3>(t - 22, c, target);
+      return store_by_element<3>(t - 22, c, target, report);
     }
     case 3: {
       if (t < 33 || t > 43) return false;
       const glm::vec4 v = std::get<glm::vec4>(value);
       const f32 c[4] = {v.x, v.y, v.z, v.w};
-      return store_by_element<4>(t - 33, c, target);
+      return store_by_element<4>(t - 33, c, target, report);
     }
     default: {
       const glm::quat q = std::get<glm::quat>(value);
-      if (type == ValueType::UnitQuaternionF32) return store_quat<f32>(q, target);
-      if (type == ValueType::UnitQuaternionF64) return store_quat<f64>(q, target);
+      if (type == ValueType::UnitQuaternionF32) return store_quat<f32>(q, target, report);
+      if (type == ValueType::UnitQuaternionF64) return store_quat<f64>(q, target, report);
       return false;
     }
   }
 }
 
 void BoundValue::apply_to_object(ReflectMut object, std::string_view path, ValueType value_type) const {
+  apply_to_object(object, path, value_type, value_detail::log_error);
+}
+
+void BoundValue::apply_to_object(ReflectMut object, std::string_view path, ValueType value_type,
+                                 FunctionRef<void(std::string)> report) const {
   resolve_path_mut(object, path, [&](PathResult result) {
     if (!result) {
-      Log::err(fmt::format("Failed to set property {}! Reason: {}", path, result.error().debug()));
+      report(fmt::format("Failed to set property {}! Reason: {}", path, result.error().debug()));
       return;
     }
     bool stored = false;
-    result->as_any_mut([&](AnyMut any) { stored = apply_track_value_to_any(value, any, value_type); });
+    result->as_any_mut([&](AnyMut any) { stored = apply_track_value_to_any(value, any, value_type, report); });
     if (!stored) return;
     result->as_inheritable_variable_mut([](std::optional<ReflectInheritableVariableMut> variable) {
       if (variable) variable->mark_modified();

@@ -13,6 +13,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "torvu-core/function_ref.hpp"
 #include "torvu-core/immutable_string.hpp"
 #include "torvu-core/reflect/record.hpp"
 #include "torvu-core/reflect/reflect.hpp"
@@ -118,6 +119,9 @@ bool track_values_equal(const TrackValue& a, const TrackValue& b);
 // type; false (with an ERROR line on a type mismatch) otherwise. A value of another family than
 // `type` (a real for a vector type) is refused silently.
 bool apply_track_value_to_any(const TrackValue& value, AnyMut target, ValueType type);
+// The same, handing the text of a failure to `report` instead of the log.
+bool apply_track_value_to_any(const TrackValue& value, AnyMut target, ValueType type,
+                              FunctionRef<void(std::string)> report);
 
 // A sampled value with the property it is for.
 struct BoundValue {
@@ -128,6 +132,10 @@ struct BoundValue {
   // failures are logged at ERROR level and leave the object unchanged. A stored inheritable
   // property is marked modified.
   void apply_to_object(ReflectMut object, std::string_view path, ValueType value_type) const;
+  // The same, handing the text of each failure to `report` instead of the log (a caller that
+  // applies every frame logs each distinct failure once).
+  void apply_to_object(ReflectMut object, std::string_view path, ValueType value_type,
+                       FunctionRef<void(std::string)> report) const;
 
   friend bool operator==(const BoundValue& a, const BoundValue& b) {
     return a.binding == b.binding && track_values_equal(a.value, b.value);

@@ -1,5 +1,7 @@
 #include "torvu-animation/machine/transition.hpp"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "machine_test_support.hpp"
@@ -19,6 +21,7 @@ TEST(Transition, AdvancesAndFinishes) {
       {1.0f, {0.4f, 0.4f, 0.4f}, {0.4f, 0.8f, 0.0f}},
       {0.0f, {0.1f}, {0.0f}},
       {-1.0f, {0.1f}, {0.0f}},
+      {std::numeric_limits<f32>::quiet_NaN(), {0.1f}, {0.0f}},
   };
   for (const auto& c : cases) {
     Transition<H> t("t", Handle<State<H>>(1, 1), Handle<State<H>>(2, 1), c.time, "Go");

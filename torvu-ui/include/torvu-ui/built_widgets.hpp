@@ -4,6 +4,9 @@
 // (those whose identity row says registered) and what the boilerplate checks walk. Include it
 // only where every widget type is wanted; it pulls in every widget header.
 #include "torvu-core/type_list.hpp"
+#include "torvu-ui/absm/event_provider.hpp"
+#include "torvu-ui/absm/state_machine.hpp"
+#include "torvu-ui/animation/player.hpp"
 #include "torvu-ui/border.hpp"
 #include "torvu-ui/button.hpp"
 #include "torvu-ui/canvas.hpp"
@@ -40,8 +43,9 @@
 namespace torvu {
 
 using BuiltWidgetTypes =
-    TypeList<Border, Button, Canvas, CheckBox, Decorator, DropdownList, Expander, FileSelector, Grid, Image,
-             KeyBindingEditor, HotKeyEditor, ListView, MessageBox, NavigationLayer, NinePatch, PathEditor, Popup,
+    TypeList<ui::AbsmEventProvider, ui::AnimationBlendingStateMachine, ui::AnimationPlayer, Border, Button,
+             Canvas, CheckBox, Decorator, DropdownList, Expander, FileSelector, Grid, Image, KeyBindingEditor,
+             HotKeyEditor, ListView, MessageBox, NavigationLayer, NinePatch, PathEditor, Popup,
              ProgressBar, Screen, ScrollBar, ScrollPanel, ScrollViewer, SearchBar, Selector, StackPanel,
              WrapPanel, Text, TextBox, Thumb, ToggleButton, UuidEditor, VectorImage, Window>;
 

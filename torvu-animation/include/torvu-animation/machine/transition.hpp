@@ -44,12 +44,14 @@ class Transition {
   }
 
   // One step of the running transition; true when it has finished (its timer and factor then
-  // read 0). A time of 0 or less finishes in the first step.
+  // read 0). A time of 0 or less, or NaN (a broken file), counts as 0 and finishes in the first
+  // step: a NaN time would never finish and blend by NaN every step.
   bool advance(f32 dt) {
+    const f32 time = transition_time > 0.0f ? transition_time : 0.0f;
     elapsed_time += dt;
-    if (elapsed_time > transition_time) elapsed_time = transition_time;
-    blend_factor = elapsed_time / transition_time;
-    if (std::fabs(transition_time - elapsed_time) <= std::numeric_limits<f32>::epsilon()) {
+    if (!(elapsed_time <= time)) elapsed_time = time;
+    blend_factor = elapsed_time / time;
+    if (std::fabs(time - elapsed_time) <= std::numeric_limits<f32>::epsilon()) {
       elapsed_time = 0.0f;
       blend_factor = 0.0f;
       return true;
