@@ -51,7 +51,7 @@ struct WindowScene {
                  .build(BuildContext(ui));
     settle(ui);
   }
-  const Window& get() const { return *ui.try_get_of<Window>(window); }
+  const torvu::ui::Window& get() const { return *ui.try_get_of<torvu::ui::Window>(window); }
 };
 
 void BM_PopupOpenCloseToQuiescence(benchmark::State& state) {

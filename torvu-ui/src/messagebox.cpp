@@ -77,12 +77,12 @@ VisitResult MessageBox::visit(std::string_view name, Visitor& visitor) {
 }
 
 std::optional<AnyRef> MessageBox::query_component_ref(TypeId type) const {
-  if (type == TypeId::of<Window>()) return AnyRef{&window, type};
+  if (type == TypeId::of<torvu::ui::Window>()) return AnyRef{&window, type};
   return ControlOf<MessageBox>::query_component_ref(type);
 }
 
 std::optional<AnyMut> MessageBox::query_component_mut(TypeId type) {
-  if (type == TypeId::of<Window>()) return AnyMut{&window, type};
+  if (type == TypeId::of<torvu::ui::Window>()) return AnyMut{&window, type};
   return ControlOf<MessageBox>::query_component_mut(type);
 }
 

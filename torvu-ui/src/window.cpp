@@ -148,7 +148,7 @@ std::string WindowMessage::debug() const {
       value);
 }
 
-glm::vec2 Window::arrange_override(const UserInterface& ui, glm::vec2 final_size) const {
+glm::vec2 torvu::ui::Window::arrange_override(const UserInterface& ui, glm::vec2 final_size) const {
   Control::arrange_override(ui, final_size);
   const f32 w = final_size.x;
   const f32 h = final_size.y;
@@ -162,7 +162,7 @@ glm::vec2 Window::arrange_override(const UserInterface& ui, glm::vec2 final_size
   return final_size;
 }
 
-void Window::resize_by(UserInterface& ui, const Grip& grip, glm::vec2 pos) {
+void torvu::ui::Window::resize_by(UserInterface& ui, const Grip& grip, glm::vec2 pos) {
   const UiNode* parent = ui.try_get(widget.parent);
   const auto to_parent = [&](glm::vec2 p) {
     return parent != nullptr ? parent->widget().screen_to_local(p) : p;
@@ -197,7 +197,7 @@ void Window::resize_by(UserInterface& ui, const Grip& grip, glm::vec2 pos) {
   if (!minimized) ui.send(self, window_cpp::M(window_cpp::M::Height{height}));
 }
 
-void Window::handle_grips(UserInterface& ui, const UiMessage& message, const WidgetMessage& w) {
+void torvu::ui::Window::handle_grips(UserInterface& ui, const UiMessage& message, const WidgetMessage& w) {
   using window_cpp::M;
   (void)message;
   if (!can_resize || is_dragging) {
@@ -247,7 +247,7 @@ void Window::handle_grips(UserInterface& ui, const UiMessage& message, const Wid
   }
 }
 
-void Window::handle_header(UserInterface& ui, const UiMessage& message, const WidgetMessage& w) {
+void torvu::ui::Window::handle_header(UserInterface& ui, const UiMessage& message, const WidgetMessage& w) {
   using window_cpp::M;
   const Handle<UiNode> dest = message.destination();
   if (dest != header) {
@@ -275,7 +275,7 @@ void Window::handle_header(UserInterface& ui, const UiMessage& message, const Wi
   }
 }
 
-void Window::handle_routed_message(UserInterface& ui, UiMessage& message) {
+void torvu::ui::Window::handle_routed_message(UserInterface& ui, UiMessage& message) {
   using window_cpp::M;
   widget.handle_routed_message(ui, message);
   const Handle<UiNode> self = widget.handle;
@@ -307,7 +307,8 @@ void Window::handle_routed_message(UserInterface& ui, UiMessage& message) {
   }
 }
 
-void Window::handle_request(UserInterface& ui, const UiMessage& message, const WindowMessage& msg) {
+void torvu::ui::Window::handle_request(UserInterface& ui, const UiMessage& message,
+                                       const WindowMessage& msg) {
   using window_cpp::M;
   const Handle<UiNode> self = widget.handle;
   const bool top_level = widget.parent == ui.root_canvas;
@@ -430,7 +431,7 @@ void Window::handle_request(UserInterface& ui, const UiMessage& message, const W
   }
 }
 
-void Window::update_size_state(WindowSizeState new_state, UserInterface& ui) {
+void torvu::ui::Window::update_size_state(WindowSizeState new_state, UserInterface& ui) {
   using window_cpp::M;
   if (new_state == size_state) return;
   if (new_state == WindowSizeState::Maximized && !can_resize) return;
@@ -468,7 +469,7 @@ void Window::update_size_state(WindowSizeState new_state, UserInterface& ui) {
   size_state = new_state;
 }
 
-VisitResult Window::visit(std::string_view name, Visitor& visitor) {
+VisitResult torvu::ui::Window::visit(std::string_view name, Visitor& visitor) {
   auto region = visitor.enter_region(name);
   if (!region) return std::unexpected(std::move(region).error());
   TORVU_VISIT_TRY(widget.visit("Widget", visitor));
@@ -497,8 +498,8 @@ VisitResult Window::visit(std::string_view name, Visitor& visitor) {
   return torvu::visit("RemoveOnClose", remove_on_close, visitor);
 }
 
-WidgetConstructor Window::constructor() {
-  return WidgetConstructor::of<Window>()
+WidgetConstructor torvu::ui::Window::constructor() {
+  return WidgetConstructor::of<torvu::ui::Window>()
       .with_variant("Window",
                     [](UserInterface& ui) {
                       return VariantResult<UiNode>::handle(
@@ -558,7 +559,7 @@ Handle<UiNode> make_header_button(const BuildContext& ctx, usize kind) {
       .build(ctx);
 }
 
-Window WindowBuilder::build_window(const BuildContext& ctx) && {
+torvu::ui::Window WindowBuilder::build_window(const BuildContext& ctx) && {
   UserInterface& ui = ctx.ui();
   WidgetBuilder header_base = WidgetBuilder()
                                   .with_height(22.0f)
@@ -620,7 +621,7 @@ Window WindowBuilder::build_window(const BuildContext& ctx) && {
           .with_corner_radius(4.0f)
           .with_pad_by_corner_radius(false)
           .build(ctx);
-  Window window(std::move(widget_builder).with_visibility(open_).with_child(frame).build(ctx));
+  torvu::ui::Window window(std::move(widget_builder).with_visibility(open_).with_child(frame).build(ctx));
   window.tab_label = std::move(tab_label);
   window.safe_border_size = safe_border_size;
   window.grips = default_grips();

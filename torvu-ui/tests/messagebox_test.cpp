@@ -105,7 +105,7 @@ TEST(MessageBox, OpenReopensCentredModalAndFocusedReplacingWhatIsGiven) {
 TEST(MessageBox, IsFoundAsAWindowAndTheRegistryDefaultIsOpenAndModal) {
   BoxFixture f(MessageBoxButtons::Ok);
   const UiNode& node = f.ui.node(f.box);
-  EXPECT_EQ(node.query_component<Window>(), &f.get().window);
+  EXPECT_EQ(node.query_component<torvu::ui::Window>(), &f.get().window);
   EXPECT_EQ(node.query_component<MessageBox>(), &f.get());
   EXPECT_NE(node->summary().find("<window::Window>"), std::string::npos) << node->summary();
   // Its grips are never laid out: only the window's top-left point is on one.

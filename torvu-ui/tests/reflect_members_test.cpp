@@ -32,8 +32,9 @@ using H = Handle<UiNode>;
 // grips (popups and windows).
 TEST(UiReflectMembers, ListsAndOptionalsOfUiValuesConform) {
   check_family(Family::List,
-               TypeList<std::vector<H>, std::vector<Handle<Window>>, std::vector<std::optional<FontResource>>,
-                        std::vector<GradientPoint>, std::vector<RestrictionEntry>, std::vector<GridDimension>,
+               TypeList<std::vector<H>, std::vector<Handle<torvu::ui::Window>>,
+                        std::vector<std::optional<FontResource>>, std::vector<GradientPoint>,
+                        std::vector<RestrictionEntry>, std::vector<GridDimension>,
                         std::vector<StylePropertyContainer>, std::vector<torvu::Run>, std::vector<Primitive>,
                         std::vector<FileType>, std::vector<machine::MachineLayer<H>>>{});
   check_family(Family::Optional,

@@ -36,8 +36,8 @@ struct WindowFixture {
                  .build(BuildContext(ui));
     settle();
   }
-  const Window& get() const { return *ui.try_get_of<Window>(window); }
-  Window& get_mut() { return *ui.try_get_of_mut<Window>(window); }
+  const torvu::ui::Window& get() const { return *ui.try_get_of<torvu::ui::Window>(window); }
+  torvu::ui::Window& get_mut() { return *ui.try_get_of_mut<torvu::ui::Window>(window); }
   const Widget& base() const { return ui.node(window).widget(); }
   void settle() {
     for (int i = 0; i < 3; ++i) {
@@ -79,7 +79,7 @@ struct WindowFixture {
 
 TEST(Window, BuiltWithTheDefaultsAndTheHeaderSubTree) {
   WindowFixture f;
-  const Window& w = f.get();
+  const torvu::ui::Window& w = f.get();
   EXPECT_TRUE(f.base().visibility.get());
   EXPECT_TRUE(w.can_close && w.can_minimize && w.can_maximize && w.can_resize && w.close_by_esc);
   EXPECT_FALSE(w.remove_on_close || w.is_dragging);
@@ -139,7 +139,7 @@ TEST(Window, TheCloseGlyphDrawsTwoCrossedLines) {
     ui.update(ui.screen_size, 0.0f);
     ui_test::drain(ui);
   }
-  const Window& window = *ui.try_get_of<Window>(w);
+  const torvu::ui::Window& window = *ui.try_get_of<torvu::ui::Window>(w);
   EXPECT_EQ(
       controls_test::own_drawing(ui, ui.try_get_of<Button>(window.close_button)->content.get()),
       "v0: (-0.3535534143447876, 0.3535534143447876) uv (0.0, 0.0) rgba(255, 255, 255, 255)\n"
@@ -342,7 +342,7 @@ TEST(Window, TitleRequests) {
 
 TEST(Window, GripsLieAlongTheEdgesAndTheFirstHoldingGripDrags) {
   WindowFixture f;
-  const Window& w = f.get();
+  const torvu::ui::Window& w = f.get();
   EXPECT_EQ(controls_test::rect_text(w.grips[6].bounds), "(294, 6, 6, 188)");
   EXPECT_EQ(controls_test::rect_text(w.grips[1].bounds), "(288, 0, 12, 12)");
   f.move_to(f.local({3.0f, 8.0f}));
@@ -559,7 +559,7 @@ TEST(Window, DraggedResizedMaximisedAndRestoredThroughInput) {
 
 TEST(Window, SavedFormsReadBackAndBadIdsAreRefused) {
   WindowFixture f;
-  Window source = f.get();
+  torvu::ui::Window source = f.get();
   source.tab_label = "Tab";
   source.size_state = WindowSizeState::Maximized;
   source.prev_bounds = Rect<f32>(1, 2, 3, 4);
@@ -592,7 +592,7 @@ TEST(Window, SavedFormsReadBackAndBadIdsAreRefused) {
     EXPECT_NE(text.find("\t\t\tItem3[]\n\t\t\t{\n\t\t\t\tItemData[IsDragging<bool:true>]\n"),
               std::string::npos);
     Visitor reader = ui_test::reader_of(writer, binary);
-    Window read;
+    torvu::ui::Window read;
     ASSERT_TRUE(read.visit("Window", reader).has_value());
     EXPECT_EQ(read.tab_label, "Tab");
     EXPECT_EQ(read.size_state, WindowSizeState::Maximized);

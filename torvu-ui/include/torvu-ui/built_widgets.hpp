@@ -45,8 +45,8 @@ namespace torvu {
 using BuiltWidgetTypes =
     TypeList<ui::AbsmEventProvider, ui::AnimationBlendingStateMachine, ui::AnimationPlayer, Border, Button,
              Canvas, CheckBox, Decorator, DropdownList, Expander, FileSelector, Grid, Image, KeyBindingEditor,
-             HotKeyEditor, ListView, MessageBox, NavigationLayer, NinePatch, PathEditor, Popup,
-             ProgressBar, Screen, ScrollBar, ScrollPanel, ScrollViewer, SearchBar, Selector, StackPanel,
-             WrapPanel, Text, TextBox, Thumb, ToggleButton, UuidEditor, VectorImage, Window>;
+             HotKeyEditor, ListView, MessageBox, NavigationLayer, NinePatch, PathEditor, Popup, ProgressBar,
+             Screen, ScrollBar, ScrollPanel, ScrollViewer, SearchBar, Selector, StackPanel, WrapPanel, Text,
+             TextBox, Thumb, ToggleButton, UuidEditor, VectorImage, torvu::ui::Window>;
 
 }  // namespace torvu

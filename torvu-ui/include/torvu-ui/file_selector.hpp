@@ -30,24 +30,40 @@ struct PathFilter {
   friend bool operator==(const PathFilter&, const PathFilter&) = default;
   // Region with "FoldersOnly" and "Types".
   VisitResult visit(std::string_view name, Visitor& visitor);
-  TORVU_REFLECT(PathFilter, "torvu_ui::file_browser::filter::PathFilter", "torvu-ui", TORVU_FIELD(folders_only),
-                TORVU_FIELD(types))
+  TORVU_REFLECT(PathFilter, "torvu_ui::file_browser::filter::PathFilter", "torvu-ui",
+                TORVU_FIELD(folders_only), TORVU_FIELD(types))
 };
 
 struct FileSelectorMessage {
-  struct Root { std::optional<std::filesystem::path> root; friend bool operator==(const Root&, const Root&) = default; };
-  struct Path { std::filesystem::path path; friend bool operator==(const Path&, const Path&) = default; };
-  struct Commit { std::filesystem::path path; friend bool operator==(const Commit&, const Commit&) = default; };
-  struct FocusCurrentPath { friend bool operator==(const FocusCurrentPath&, const FocusCurrentPath&) = default; };
-  struct Cancel { friend bool operator==(const Cancel&, const Cancel&) = default; };
-  struct FileTypes { PathFilter filter; friend bool operator==(const FileTypes&, const FileTypes&) = default; };
+  struct Root {
+    std::optional<std::filesystem::path> root;
+    friend bool operator==(const Root&, const Root&) = default;
+  };
+  struct Path {
+    std::filesystem::path path;
+    friend bool operator==(const Path&, const Path&) = default;
+  };
+  struct Commit {
+    std::filesystem::path path;
+    friend bool operator==(const Commit&, const Commit&) = default;
+  };
+  struct FocusCurrentPath {
+    friend bool operator==(const FocusCurrentPath&, const FocusCurrentPath&) = default;
+  };
+  struct Cancel {
+    friend bool operator==(const Cancel&, const Cancel&) = default;
+  };
+  struct FileTypes {
+    PathFilter filter;
+    friend bool operator==(const FileTypes&, const FileTypes&) = default;
+  };
 
   using Cases = std::variant<Root, Path, Commit, FocusCurrentPath, Cancel, FileTypes>;
   Cases value;
 
   template <class C>
-    requires(!std::is_same_v<std::remove_cvref_t<C>, FileSelectorMessage>)
-  FileSelectorMessage(C c) : value(std::move(c)) {}  // NOLINT: each case is a message
+  requires(!std::is_same_v<std::remove_cvref_t<C>, FileSelectorMessage>) FileSelectorMessage(C c)
+      : value(std::move(c)) {}  // NOLINT: each case is a message
   template <class C>
   const C* as() const {
     return std::get_if<C>(&value);
@@ -60,7 +76,7 @@ class FileSelector final : public ControlOf<FileSelector> {
  public:
   static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::file_browser::selector::FileSelector");
 
-  Window window;
+  torvu::ui::Window window;
   PathFilter filter;
   std::optional<std::filesystem::path> root;
   std::filesystem::path path;
@@ -69,7 +85,7 @@ class FileSelector final : public ControlOf<FileSelector> {
   Handle<UiNode> cancel;
 
   FileSelector() = default;
-  explicit FileSelector(Window base) : window(std::move(base)) {}
+  explicit FileSelector(torvu::ui::Window base) : window(std::move(base)) {}
 
   Widget& base_widget() { return window.widget; }
   const Widget& base_widget() const { return window.widget; }
@@ -88,8 +104,14 @@ class FileSelector final : public ControlOf<FileSelector> {
 class FileSelectorBuilder {
  public:
   explicit FileSelectorBuilder(WindowBuilder window_builder) : window_builder_(std::move(window_builder)) {}
-  FileSelectorBuilder&& with_filter(PathFilter filter) && { filter_ = std::move(filter); return std::move(*this); }
-  FileSelectorBuilder&& with_path(std::filesystem::path path) && { path_ = std::move(path); return std::move(*this); }
+  FileSelectorBuilder&& with_filter(PathFilter filter) && {
+    filter_ = std::move(filter);
+    return std::move(*this);
+  }
+  FileSelectorBuilder&& with_path(std::filesystem::path path) && {
+    path_ = std::move(path);
+    return std::move(*this);
+  }
   Handle<UiNode> build(const BuildContext& ctx) &&;
 
  private:

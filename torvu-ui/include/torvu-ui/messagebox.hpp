@@ -52,7 +52,7 @@ class MessageBox final : public ControlOf<MessageBox> {
  public:
   static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::messagebox::MessageBox");
 
-  Window window;
+  torvu::ui::Window window;
   InheritableVariable<MessageBoxButtons> buttons{MessageBoxButtons::Ok};
   InheritableVariable<Handle<UiNode>> ok_yes;
   InheritableVariable<Handle<UiNode>> no;
@@ -60,7 +60,7 @@ class MessageBox final : public ControlOf<MessageBox> {
   InheritableVariable<Handle<UiNode>> text;
 
   MessageBox() = default;
-  explicit MessageBox(Window base) : window(std::move(base)) {}
+  explicit MessageBox(torvu::ui::Window base) : window(std::move(base)) {}
 
   Widget& base_widget() { return window.widget; }
   const Widget& base_widget() const { return window.widget; }

@@ -186,6 +186,9 @@ struct WindowMessage {
   std::string debug() const;
 };
 
+// In `ui`: the engine's operating-system window is `torvu::Window`.
+namespace ui {
+
 class Window final : public ControlOf<Window> {
  public:
   static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::window::Window");
@@ -263,6 +266,8 @@ class Window final : public ControlOf<Window> {
   void resize_by(UserInterface& ui, const Grip& grip, glm::vec2 pos);
 };
 
+}  // namespace ui
+
 // A Text title: vertically centred, row 0 and column 0 of the title grid, 5 units from the left.
 Handle<UiNode> make_text_title(const BuildContext& ctx, std::string_view text, FontResource font,
                                StyledProperty<f32> font_size);
@@ -335,7 +340,7 @@ class WindowBuilder {
   }
 
   // The sub-tree into the UI and the window record, not added (widgets built on a window embed it).
-  Window build_window(const BuildContext& ctx) &&;
+  torvu::ui::Window build_window(const BuildContext& ctx) &&;
   Handle<UiNode> build(const BuildContext& ctx) &&;
 
   WidgetBuilder widget_builder;
