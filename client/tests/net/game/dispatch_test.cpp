@@ -140,6 +140,11 @@ struct WireGame : SnapshotGame {
     auto context = e.context();
     g.receive_and_process_server_messages(context);
   }
+  void receive_signon() {
+    ASSERT_TRUE(testing::readable(g.network->native_handle(), 2000ms));
+    auto context = e.context();
+    g.drain_signon_messages(context);
+  }
   SM::Reliable envelope(u32 seq, ServerMsg inner) {
     return SM::Reliable{seq, proto::Box<ServerMsg>(std::move(inner))};
   }
@@ -198,6 +203,36 @@ TEST(ReceiveAndProcess, AHostileSnapshotHealthIsClampedOrItsEntryDroppedNeverSto
   EXPECT_TRUE(w.log.contains("Dropped 1 of the entries of GameState from the server: players.health is "));
   ASSERT_TRUE(g.remote_players.contains(PlayerId(3)));
   EXPECT_EQ(g.remote_players.at(PlayerId(3)).health, 0.0f);
+}
+
+}  // namespace
+}  // namespace varlen::client::snapshot_test
+
+namespace varlen::client::snapshot_test {
+namespace {
+
+TEST(DrainSignonMessages, WhatFollowsTheBaselineInTheSamePassIsDispatchedByTheMatchRules) {
+  TraceLog trace;
+  WireGame w;
+  Game& g = w.g;
+  g.game_state = GameState::JoiningGame;
+  g.client_ready_sent = true;
+  proto::BaselineSnapshot baseline;
+  baseline.tick = game::Tick(40);
+  baseline.players = {net_player(1), net_player(2)};
+  w.send(baseline);
+  SM::PlayerJoined late;
+  late.player_id = PlayerId(2);
+  late.name = "P2";
+  late.career.opening_kills = 5;
+  w.send(late);
+  w.send(SM::Chat{PlayerId(2), "P2", "hi", false});
+  w.receive_signon();
+  EXPECT_EQ(g.game_state, GameState::Playing);
+  EXPECT_TRUE(g.remote_players.contains(PlayerId(2)));
+  EXPECT_EQ(g.peer_careers.at(PlayerId(2)).opening_kills, 5u);
+  EXPECT_FALSE(w.log.contains("backfill during connect")) << "the match's roster handler, not the handshake's";
+  EXPECT_TRUE(w.log.contains("Chat reached its handler"));
 }
 
 }  // namespace

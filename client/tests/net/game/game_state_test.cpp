@@ -5,6 +5,7 @@
 #include <glm/geometric.hpp>
 
 #include "client/scenario/test_input.hpp"
+#include "game/character/character_instance.hpp"
 #include "snapshot_support.hpp"
 
 namespace varlen::client::snapshot_test {
@@ -371,6 +372,82 @@ TEST(HandleGameState, ACurrentSnapshotWithoutPlayersRemovesEveryoneAndAnOlderOne
 
   s.snapshot(21, {net_player(1), net_player(2), net_player(3)});
   EXPECT_TRUE(g.remote_players.empty()) << "an older snapshot does not bring them back";
+}
+
+}  // namespace
+}  // namespace varlen::client::snapshot_test
+
+namespace varlen::client::snapshot_test {
+namespace {
+
+TEST(SnapshotJitter, OnTimeArrivalsGiveNoneALateOneRaisesItByHalfThenItDecaysSlowly) {
+  SnapshotGame s;
+  Game& g = s.g;
+  const Instant t0 = s.clock.fn()();
+  g.update_snapshot_jitter(100, t0);
+  EXPECT_EQ(g.last_snapshot_recv, std::pair(t0, u64{100}));
+  EXPECT_EQ(g.snapshot_jitter_secs, 0.0);
+
+  Instant at = t0 + 52'083'333ns;  // 10 ticks
+  g.update_snapshot_jitter(110, at);
+  EXPECT_NEAR(g.snapshot_jitter_secs, 0.0, 1e-6);
+  at += 52'083'333ns + 30ms;
+  g.update_snapshot_jitter(120, at);
+  EXPECT_NEAR(g.snapshot_jitter_secs, 0.015, 1e-6) << "half of 30 ms at once";
+  EXPECT_NEAR(g.snapshot_jitter_peak_secs, 0.030, 1e-6);
+  at += 52'083'333ns;
+  g.update_snapshot_jitter(130, at);
+  EXPECT_NEAR(g.snapshot_jitter_secs, 0.015 - 0.015 / 128.0, 1e-6);
+  EXPECT_NEAR(g.snapshot_jitter_peak_secs, 0.030, 1e-6) << "the peak holds for its window";
+
+  g.update_snapshot_jitter(125, at + 1s);
+  g.update_snapshot_jitter(130, at + 1s);
+  EXPECT_EQ(g.last_snapshot_recv, std::pair(at, u64{130})) << "reordered and repeated snapshots are skipped";
+  g.update_snapshot_jitter(140, at + 3s);
+  EXPECT_NEAR(g.snapshot_jitter_peak_secs, 3.0 - 10.0 / 192.0, 1e-6) << "a new window after 2 s";
+}
+
+TEST(RemotePoses, TheRenderClockPosesKnownPlayersAndTheFrameUpdateDropsTheTracksOfThoseWhoLeft) {
+  SnapshotGame s;
+  Game& g = s.g;
+  g.config.net_sim_trace = true;
+  g.advance_remote_interpolation(s.clock.fn()(), true);
+  EXPECT_FALSE(g.smoothed_render_clock) << "nothing before the first snapshot";
+
+  proto::NetworkPlayer walker = net_player(2, {0, 0, 0});
+  walker.velocity = {0, 0, 0};
+  walker.is_grounded = true;
+  s.snapshot(100, {net_player(1), walker, net_player(3, {}, false)});
+  walker.position = {1, 0, 0};
+  s.snapshot(110, {net_player(1), walker, net_player(3, {}, false)});
+  g.interp_tracks[PlayerId(9)].buffer.push_back(PlayerSnapshot{});  // a player no longer listed
+  g.remote_interp_floor_tick = 200;
+  g.push_remote_snapshot(PlayerId(2), PlayerSnapshot{.server_tick = 150});
+  EXPECT_EQ(g.interp_tracks.at(PlayerId(2)).buffer.size(), 1u) << "below the floor";
+
+  // 4 ticks behind 110 is 106: between the samples of ticks 100 and 110 (the first one went
+  // with the respawn of a player seen first alive).
+  g.interp_tracks.at(PlayerId(2)).buffer.insert(g.interp_tracks.at(PlayerId(2)).buffer.begin(),
+                                                PlayerSnapshot{.position = {0, 0, 0}, .server_tick = 100});
+  g.advance_remote_interpolation(s.clock.fn()(), true);
+  ASSERT_TRUE(g.smoothed_render_clock);
+  EXPECT_DOUBLE_EQ(g.smoothed_render_clock->second, 106.0);
+  EXPECT_DOUBLE_EQ(g.last_remote_render_tick, 106.0);
+  EXPECT_EQ(g.last_interp_instant, s.clock.fn()());
+  const f32 t = 0.6f;
+  EXPECT_NEAR(g.remote_players.at(PlayerId(2)).position.x, 3 * t * t - 2 * t * t * t, 1e-5f);
+  EXPECT_EQ(g.remote_anim_states.at(PlayerId(2)).state, game::AnimationState::Idle);
+  EXPECT_TRUE(g.remote_anim_states.at(PlayerId(2)).grounded);
+  EXPECT_FALSE(g.interp_tracks.contains(PlayerId(9)));
+  EXPECT_TRUE(s.log.contains("[INTERP] pid=2 render_tick=106.00 pose_tick=100 pos=(0.648,0.000,0.000)"));
+
+  // The hook before drawing keeps the tracks; a dead player's first state is Dead.
+  g.interp_tracks[PlayerId(9)].buffer.push_back(PlayerSnapshot{});
+  s.clock.advance(5ms);
+  g.advance_remote_interpolation(s.clock.fn()(), false);
+  EXPECT_TRUE(g.interp_tracks.contains(PlayerId(9)));
+  EXPECT_EQ(g.remote_anim_states.at(PlayerId(3)).state, game::AnimationState::Dead);
+  EXPECT_EQ(g.last_interp_instant, s.clock.fn()() - 5ms) << "only the frame update stamps it";
 }
 
 }  // namespace
