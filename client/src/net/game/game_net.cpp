@@ -166,7 +166,6 @@ constexpr usize kMaxNoticeLines = 256;
 // The joined client's rules, one overload per message kind.
 struct PlayingDispatch {
   Game& game;
-  torvu::PluginContext& context;
 
   void operator()(ServerMsg::ConnectAccepted& m) {
     join::accept_connection(game, m, join::AcceptIn::Playing);
@@ -366,8 +365,8 @@ void Game::receive_and_process_server_messages(torvu::PluginContext& context) {
   }
 }
 
-void Game::dispatch_server_message(torvu::PluginContext& context, proto::ServerMessage message) {
-  std::visit(PlayingDispatch{*this, context}, message.value);
+void Game::dispatch_server_message(torvu::PluginContext&, proto::ServerMessage message) {
+  std::visit(PlayingDispatch{*this}, message.value);
 }
 
 void Game::push_notice_line(std::string sender, std::string text, f32 seconds) {

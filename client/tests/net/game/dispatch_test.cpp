@@ -111,12 +111,14 @@ TEST(DispatchServerMessage, EveryKindChangesItsFieldOrReachesItsHandler) {
     s.g.dispatch_server_message(context, std::move(row.message));
     const bool reached_stand_in = s.log.contains(name + " reached its handler (no effect yet)");
     EXPECT_EQ(reached_stand_in, stand_ins.contains(kind));
-    if (row.changed)
+    if (row.changed) {
       EXPECT_TRUE(row.changed(s.g));
-    else
+    } else {
       EXPECT_EQ(s.g.debug(), before) << "nothing changes";
-    if (kind == 4)
+    }
+    if (kind == 4) {
       EXPECT_TRUE(s.log.contains("BaselineSnapshot in Playing state ignored (post-promotion stale send)"));
+    }
   }
   game::reset_tunables_to_defaults();
 }
@@ -231,8 +233,24 @@ TEST(DrainSignonMessages, WhatFollowsTheBaselineInTheSamePassIsDispatchedByTheMa
   EXPECT_EQ(g.game_state, GameState::Playing);
   EXPECT_TRUE(g.remote_players.contains(PlayerId(2)));
   EXPECT_EQ(g.peer_careers.at(PlayerId(2)).opening_kills, 5u);
-  EXPECT_FALSE(w.log.contains("backfill during connect")) << "the match's roster handler, not the handshake's";
+  EXPECT_FALSE(w.log.contains("backfill during connect"))
+      << "the match's roster handler, not the handshake's";
   EXPECT_TRUE(w.log.contains("Chat reached its handler"));
+}
+
+}  // namespace
+}  // namespace varlen::client::snapshot_test
+
+namespace varlen::client::snapshot_test {
+namespace {
+
+TEST(PushNoticeLine, TheNewestComesFirstAndAFloodKeepsOnlyTheNewest256) {
+  Game g;
+  for (int i = 0; i < 300; ++i) g.push_notice_line("", fmt::format("line {}", i), 8.0f);
+  ASSERT_EQ(g.chat_messages.size(), 256u);
+  EXPECT_EQ(std::get<1>(g.chat_messages.front()), "line 299");
+  EXPECT_EQ(std::get<1>(g.chat_messages.back()), "line 44");
+  EXPECT_EQ(std::get<2>(g.chat_messages.front()), 8.0f);
 }
 
 }  // namespace

@@ -427,8 +427,9 @@ TEST(RemotePoses, TheRenderClockPosesKnownPlayersAndTheFrameUpdateDropsTheTracks
 
   // 4 ticks behind 110 is 106: between the samples of ticks 100 and 110 (the first one went
   // with the respawn of a player seen first alive).
-  g.interp_tracks.at(PlayerId(2)).buffer.insert(g.interp_tracks.at(PlayerId(2)).buffer.begin(),
-                                                PlayerSnapshot{.position = {0, 0, 0}, .server_tick = 100});
+  g.interp_tracks.at(PlayerId(2))
+      .buffer.insert(g.interp_tracks.at(PlayerId(2)).buffer.begin(),
+                     PlayerSnapshot{.position = {0, 0, 0}, .server_tick = 100});
   g.advance_remote_interpolation(s.clock.fn()(), true);
   ASSERT_TRUE(g.smoothed_render_clock);
   EXPECT_DOUBLE_EQ(g.smoothed_render_clock->second, 106.0);
