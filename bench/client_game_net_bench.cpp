@@ -8,36 +8,25 @@
 
 #include <chrono>
 
+#include "bench_headless.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/net/network_client.hpp"
 #include "game/log.hpp"
 #include "game/protocol/network_socket.hpp"
 #include "game/protocol/server_message.hpp"
-#include "torvu-impl/engine/engine.hpp"
-#include "torvu-impl/sound/scene_sound.hpp"
 
 namespace client_game_net_bench {
 
 using namespace varlen;
 using torvu::f64;
-using torvu::u32;
 using torvu::u16;
+using torvu::u32;
 using torvu::u64;
 using torvu::u8;
 namespace proto = game::protocol;
 namespace SM = proto::server_messages;
 
-struct Headless {
-  torvu::Engine engine{
-      torvu::GraphicsContextParams{},
-      torvu::EngineInit{
-          .resource_io = {}, .task_threads = 1, .sound_engine = torvu::make_scene_sound_engine()}};
-  torvu::f32 lag = 0.0f;
-  torvu::PluginContext context() {
-    static bool running = true;
-    return engine.plugin_context(torvu::LoopController::running_flag(running), lag, 1.0f / 192.0f);
-  }
-};
+using bench_support::Headless;
 
 // Quiet: the snapshot repairs warn, which would measure the log.
 struct QuietLog {
@@ -185,7 +174,9 @@ void BM_PosePassOfNinePlayers(benchmark::State& state) {
   client::Instant now = client::Instant{} + std::chrono::hours(1);
   game.last_snapshot_recv = std::pair{now, u64{1063}};
   for (auto _ : state) {
+    // The newest snapshot just in: the render tick stays among the samples, the longest scans.
     now += std::chrono::microseconds(50);
+    game.last_snapshot_recv = std::pair{now, u64{1063}};
     game.advance_remote_interpolation(now, /*frame_update=*/false);
   }
   benchmark::DoNotOptimize(game.smoothed_render_clock);

@@ -207,12 +207,6 @@ TEST(ReceiveAndProcess, AHostileSnapshotHealthIsClampedOrItsEntryDroppedNeverSto
   EXPECT_EQ(g.remote_players.at(PlayerId(3)).health, 0.0f);
 }
 
-}  // namespace
-}  // namespace varlen::client::snapshot_test
-
-namespace varlen::client::snapshot_test {
-namespace {
-
 TEST(DrainSignonMessages, WhatFollowsTheBaselineInTheSamePassIsDispatchedByTheMatchRules) {
   TraceLog trace;
   WireGame w;
@@ -237,12 +231,6 @@ TEST(DrainSignonMessages, WhatFollowsTheBaselineInTheSamePassIsDispatchedByTheMa
       << "the match's roster handler, not the handshake's";
   EXPECT_TRUE(w.log.contains("Chat reached its handler"));
 }
-
-}  // namespace
-}  // namespace varlen::client::snapshot_test
-
-namespace varlen::client::snapshot_test {
-namespace {
 
 TEST(PushNoticeLine, TheNewestComesFirstAndAFloodKeepsOnlyTheNewest256) {
   Game g;

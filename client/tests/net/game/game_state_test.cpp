@@ -374,12 +374,6 @@ TEST(HandleGameState, ACurrentSnapshotWithoutPlayersRemovesEveryoneAndAnOlderOne
   EXPECT_TRUE(g.remote_players.empty()) << "an older snapshot does not bring them back";
 }
 
-}  // namespace
-}  // namespace varlen::client::snapshot_test
-
-namespace varlen::client::snapshot_test {
-namespace {
-
 TEST(SnapshotJitter, OnTimeArrivalsGiveNoneALateOneRaisesItByHalfThenItDecaysSlowly) {
   SnapshotGame s;
   Game& g = s.g;
