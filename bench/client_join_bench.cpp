@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "bench_headless.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/net/join_rules.hpp"
 #include "client/net/network_client.hpp"
@@ -97,23 +98,7 @@ void BM_Sha256sumProgram(benchmark::State& state) {
 }
 BENCHMARK(BM_Sha256sumProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-struct Headless {
-  torvu::Engine engine{
-      torvu::GraphicsContextParams{},
-      torvu::EngineInit{
-          .resource_io = {}, .task_threads = 1, .sound_engine = torvu::make_scene_sound_engine()}};
-  torvu::f32 lag = 0.0f;
-  // The working directory's data/ in the resource registry, as the executor has it first.
-  void load_registry() {
-    engine.resource_manager.update_or_load_registry();
-    for (int i = 0; i < 2000 && !engine.resource_manager.registry_is_loaded(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  torvu::PluginContext context() {
-    static bool running = true;
-    return engine.plugin_context(torvu::LoopController::running_flag(running), lag, 1.0f / 192.0f);
-  }
-};
+using bench_support::Headless;
 
 client::Instant fixed_now() { return client::Instant{} + std::chrono::hours(1); }
 

@@ -33,6 +33,13 @@ void TestInputPlayer::record_event(TestEvent event) {
                        joined->id.value);
   else if (const auto* round = std::get_if<RoundChanged>(&event))
     line = fmt::format("[TICK:{}] Round changed to {}\n", tick, round->round);
+  else if (const auto* left = std::get_if<RemotePlayerLeft>(&event))
+    line = fmt::format("[TICK:{}] Remote player left: {} (id={})\n", tick, game::log::escape(left->name),
+                       left->id.value);
+  else if (std::holds_alternative<Died>(event))
+    line = fmt::format("[TICK:{}] Died!\n", tick);
+  else if (std::holds_alternative<KillScored>(event))
+    line = fmt::format("[TICK:{}] Got kill!\n", tick);
   std::fputs(line.c_str(), stdout);
   std::fflush(stdout);
   events.push_back(std::move(event));

@@ -130,8 +130,20 @@ struct RoundChanged {
   u32 round = 0;
   friend bool operator==(const RoundChanged&, const RoundChanged&) = default;
 };
+// The match's observations.
+struct RemotePlayerLeft {
+  std::string name;
+  game::PlayerId id;
+  friend bool operator==(const RemotePlayerLeft&, const RemotePlayerLeft&) = default;
+};
+struct Died {
+  friend bool operator==(const Died&, const Died&) = default;
+};
+struct KillScored {
+  friend bool operator==(const KillScored&, const KillScored&) = default;
+};
 using TestEvent = std::variant<ViewmodelRenderPathSample, ConnectedToServer, LocalTeamChanged,
-                               RemotePlayerJoined, RoundChanged>;
+                               RemotePlayerJoined, RoundChanged, RemotePlayerLeft, Died, KillScored>;
 
 // The scenario runner of a `--test-scenario` client; bot clients carry their brain in it.
 struct TestInputPlayer {

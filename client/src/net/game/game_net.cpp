@@ -86,7 +86,7 @@ bool handle_roster_message(Game& game, ServerMsg& message) {
       message.value);
 }
 
-void apply_baseline(Game& game, torvu::PluginContext& context, const proto::BaselineSnapshot& b) {
+void apply_baseline(Game& game, torvu::PluginContext& context, proto::BaselineSnapshot& b) {
   for (const auto& [name, value] : b.cvars) game::client_apply(name, value);
   VLOG_INFO(kNetTarget, "Baseline carried {} peer client_ids for cache seeding", b.peer_client_ids.size());
   for (const auto& [id, client_id] : b.peer_client_ids) {
@@ -100,10 +100,9 @@ void apply_baseline(Game& game, torvu::PluginContext& context, const proto::Base
 
   const proto::MatchState& m = b.match_state;
   if (const proto::ModeRank& rank = rank_in(game.my_ranks, m.mode); rank.rank != 0)
-    game.chat_messages.insert(
-        game.chat_messages.begin(),
-        {std::string(),
-         fmt::format("You are the #{} best player in the world (of {})", rank.rank, rank.total), 10.0f});
+    game.push_notice_line(
+        std::string(), fmt::format("You are the #{} best player in the world (of {})", rank.rank, rank.total),
+        10.0f);
 
   const u32 previous_round = game.round_number;
   game.game_phase = client_phase(m.round_state);
@@ -130,7 +129,8 @@ void apply_baseline(Game& game, torvu::PluginContext& context, const proto::Base
   if (m.round_number != previous_round && game.test_player)
     game.test_player->record_event(RoundChanged{m.round_number});
 
-  game.handle_game_state(b.tick, b.players, b.grenades, b.glass_panes, b.dropped_weapons);
+  game.handle_game_state(std::move(b.players), b.tick, {}, std::move(b.grenades), std::move(b.glass_panes),
+                         std::move(b.dropped_weapons));
   game.handle_bomb_state_update(b.tick, b.bomb_state);
   game.bomb_carrier = b.bomb_carrier;
   game.bomb_carrier_team = b.bomb_carrier_team;
@@ -159,6 +159,78 @@ void store_map_info(Game& game, const ServerMsg::MapInfo& info, std::string_view
   }
   game.server_map_sha256 = info.map_sha256;
 }
+
+// Notices a flooding server sends beyond these are dropped, oldest first.
+constexpr usize kMaxNoticeLines = 256;
+
+// The joined client's rules, one overload per message kind.
+struct PlayingDispatch {
+  Game& game;
+
+  void operator()(ServerMsg::ConnectAccepted& m) {
+    join::accept_connection(game, m, join::AcceptIn::Playing);
+  }
+  void operator()(ServerMsg::WeaponCareerUpdate& m) { take_weapon_career(game, m); }
+  void operator()(ServerMsg::MapInfo& m) { game.server_map_sha256 = m.map_sha256; }
+  void operator()(ServerMsg::TickNotice&) {}
+  void operator()(proto::BaselineSnapshot&) {
+    VLOG_DEBUG(kNetTarget, "BaselineSnapshot in Playing state ignored (post-promotion stale send)");
+  }
+  void operator()(ServerMsg::CvarUpdate& m) { game::client_apply(m.name, m.value); }
+  void operator()(ServerMsg::ConnectRejected& m) { game.handle_connect_rejected(m.reason); }
+  void operator()(ServerMsg::Pong& m) { join::handle_pong(game, m); }
+  void operator()(ServerMsg::GameState& m) {
+    game.handle_game_state(std::move(m.players), m.tick, std::move(m.pos_frames), std::move(m.grenades),
+                           std::move(m.glass_panes), std::move(m.dropped_weapons));
+  }
+  void operator()(ServerMsg::SpectatorEconomy& m) { game.handle_spectator_economy(m); }
+  void operator()(ServerMsg::PlayerJoined& m) { game.handle_player_joined(m); }
+  void operator()(ServerMsg::PlayerLeft& m) { game.handle_player_left(m); }
+  void operator()(ServerMsg::ReportMask& m) { game.handle_report_mask(m); }
+  void operator()(ServerMsg::KickVoteTally& m) { game.handle_kick_vote_tally(m); }
+  void operator()(ServerMsg::PlayerDamaged& m) { game.handle_player_hit(m); }
+  void operator()(ServerMsg::PlayerDied& m) { game.handle_player_died(m); }
+  void operator()(ServerMsg::PlayerRespawned& m) { game.handle_player_respawned(m); }
+  void operator()(ServerMsg::ShotFired& m) { game.handle_shot_fired(m); }
+  void operator()(ServerMsg::WeaponDropped& m) { game.handle_weapon_dropped(m); }
+  void operator()(ServerMsg::WeaponPickedUp& m) { game.handle_weapon_picked_up(m); }
+  void operator()(ServerMsg::PlayerSound& m) { game.handle_player_sound(m); }
+  void operator()(ServerMsg::Chat& m) { game.handle_chat(m); }
+  void operator()(ServerMsg::MatchStateUpdate& m) { game.handle_match_state_update(m); }
+  void operator()(ServerMsg::RoundStart& m) { game.handle_round_start(m); }
+  void operator()(ServerMsg::RoundEnd& m) { game.handle_round_end(m); }
+  void operator()(ServerMsg::HalfTime& m) { game.handle_half_time(m); }
+  void operator()(ServerMsg::OvertimeStart& m) { game.handle_overtime_start(m); }
+  void operator()(ServerMsg::MatchEnd& m) { game.handle_match_end(m); }
+  void operator()(ServerMsg::MatchStats& m) { game.handle_match_stats(m); }
+  void operator()(ServerMsg::BanAnnounce& m) { game.handle_ban_announce(m); }
+  void operator()(ServerMsg::ReadyChanged& m) { game.handle_ready_changed(m); }
+  void operator()(ServerMsg::ShortStartConsentChanged& m) { game.handle_short_start_consent_changed(m); }
+  void operator()(ServerMsg::GrenadeThrown& m) { game.handle_grenade_thrown(m); }
+  void operator()(ServerMsg::CookGrenadeDropped& m) { game.handle_cook_grenade_dropped(m); }
+  void operator()(ServerMsg::GrenadeDetonated& m) { game.handle_grenade_detonated(m); }
+  void operator()(ServerMsg::PlayerFlashed& m) { game.handle_player_flashed(m); }
+  void operator()(ServerMsg::BombStateUpdate& m) { game.handle_bomb_state_update(m.tick, m.bomb_state); }
+  void operator()(ServerMsg::BombPlanted& m) { game.handle_bomb_planted(m); }
+  void operator()(ServerMsg::BombDefused& m) { game.handle_bomb_defused(m); }
+  void operator()(ServerMsg::BombExploded& m) { game.handle_bomb_exploded(m); }
+  void operator()(ServerMsg::BombCarrierUpdate& m) { game.handle_bomb_carrier_update(m); }
+  void operator()(ServerMsg::BombThrown& m) { game.handle_bomb_thrown(m); }
+  void operator()(ServerMsg::BombPickedUp& m) { game.handle_bomb_picked_up(m); }
+  void operator()(ServerMsg::GlassBreak& m) { game.handle_glass_break(m); }
+  void operator()(ServerMsg::MoneyUpdate& m) {
+    game.handle_money_update(m.player_id, m.money, m.change, m.reason);
+  }
+  void operator()(ServerMsg::MapVoteStart& m) { game.handle_map_vote_start(m); }
+  void operator()(ServerMsg::MapVoteTally& m) { game.handle_map_vote_tally(m); }
+  void operator()(ServerMsg::MapVoteResult& m) { game.handle_map_vote_result(m); }
+  void operator()(ServerMsg::InventoryUpdate& m) {
+    game.handle_inventory_update(m.player_id, m.tick, m.inventory, m.refundable_slots);
+  }
+  // The envelope rule opened it before; the server never nests envelopes.
+  void operator()(ServerMsg::Reliable&) {}
+  void operator()(ServerMsg::VoiceFrame& m) { game.handle_voice_frame(std::move(m)); }
+};
 
 }  // namespace game_net_detail
 
@@ -263,27 +335,6 @@ bool handle_signon_message(Game& game, torvu::PluginContext& context, proto::Ser
   return false;
 }
 
-void handle_playing_message(Game& game, torvu::PluginContext&, proto::ServerMessage message) {
-  if (handle_roster_message(game, message)) return;
-  std::visit(
-      [&]<class M>(M& m) {
-        if constexpr (std::is_same_v<M, ServerMsg::ConnectAccepted>) {
-          accept_connection(game, m, AcceptIn::Playing);
-        } else if constexpr (std::is_same_v<M, ServerMsg::ConnectRejected>) {
-          game.handle_connect_rejected(m.reason);
-        } else if constexpr (std::is_same_v<M, ServerMsg::MapInfo>) {
-          game.server_map_sha256 = m.map_sha256;
-        } else if constexpr (std::is_same_v<M, ServerMsg::CvarUpdate>) {
-          game::client_apply(m.name, m.value);
-        } else if constexpr (std::is_same_v<M, ServerMsg::Pong>) {
-          handle_pong(game, m);
-        } else if constexpr (std::is_same_v<M, ServerMsg::GameState>) {
-          game.handle_game_state(m.tick, m.players, m.grenades, m.glass_panes, m.dropped_weapons);
-        }
-      },
-      message.value);
-}
-
 }  // namespace join
 
 void Game::drain_signon_messages(torvu::PluginContext& context) {
@@ -292,12 +343,35 @@ void Game::drain_signon_messages(torvu::PluginContext& context) {
   bool playing = false;
   for (proto::ServerMessage& message : messages) {
     if (!network) break;
-    // What follows the baseline in the same pass belongs to the match, not to the sign-on.
+    // What follows the baseline in the same pass belongs to the match, not to the sign-on: the
+    // roster behind it gives the players present at join their cards and notices.
     if (playing)
-      join::handle_playing_message(*this, context, std::move(message));
+      dispatch_server_message(context, std::move(message));
     else
       playing = join::handle_signon_message(*this, context, std::move(message));
   }
+}
+
+void Game::receive_and_process_server_messages(torvu::PluginContext& context) {
+  if (!network) return;
+  for (proto::ServerMessage& message : join::receive_admitted(*this)) {
+    // An acceptance on another map starts a join again: the rest of the pass is the join's.
+    if (game_state == GameState::LoadingMap || game_state == GameState::JoiningGame) {
+      if (!network) break;
+      join::handle_signon_message(*this, context, std::move(message));
+    } else {
+      dispatch_server_message(context, std::move(message));
+    }
+  }
+}
+
+void Game::dispatch_server_message(torvu::PluginContext&, proto::ServerMessage message) {
+  std::visit(PlayingDispatch{*this}, message.value);
+}
+
+void Game::push_notice_line(std::string sender, std::string text, f32 seconds) {
+  chat_messages.insert(chat_messages.begin(), {std::move(sender), std::move(text), seconds});
+  if (chat_messages.size() > kMaxNoticeLines) chat_messages.resize(kMaxNoticeLines);
 }
 
 }  // namespace varlen::client

@@ -2,6 +2,7 @@
 
 #include "client/app/game_struct.hpp"
 #include "client/map/game/game_map_load.hpp"
+#include "client/net/game/handler_stand_in.hpp"
 #include "client/net/game/join_flow.hpp"
 #include "client/net/join_rules.hpp"
 #include "client/net/network_client.hpp"
@@ -200,5 +201,37 @@ bool Game::check_connection_watchdog(torvu::PluginContext& context) {
   }
   return true;
 }
+
+std::string Game::resolve_player_name(PlayerId id) const {
+  if (my_player_id == id) return config.player_name;
+  if (auto remote = remote_players.find(id); remote != remote_players.end()) return remote->second.name;
+  if (auto cached = name_cache.find(id); cached != name_cache.end()) return cached->second;
+  return fmt::format("Player{}", id.value);
+}
+
+// Stand-ins until the roster, map-vote and voice handlers land; a joining player's name, client
+// id and card are kept, as the join keeps them.
+
+void Game::handle_player_joined(const server_msg::PlayerJoined& m) {
+  name_cache[m.player_id] = m.name;
+  if (!m.client_id.empty()) {
+    peer_client_ids[m.player_id] = m.client_id;
+    reassert_kick_vote(m.player_id, m.client_id);
+  }
+  peer_careers[m.player_id] = m.career;
+}
+void Game::handle_spectator_economy(const server_msg::SpectatorEconomy&) {
+  handler_stand_in("SpectatorEconomy");
+}
+void Game::handle_player_left(const server_msg::PlayerLeft&) { handler_stand_in("PlayerLeft"); }
+void Game::handle_chat(const server_msg::Chat&) { handler_stand_in("Chat"); }
+void Game::handle_ready_changed(const server_msg::ReadyChanged&) { handler_stand_in("ReadyChanged"); }
+void Game::handle_short_start_consent_changed(const server_msg::ShortStartConsentChanged&) {
+  handler_stand_in("ShortStartConsentChanged");
+}
+void Game::handle_map_vote_start(const server_msg::MapVoteStart&) { handler_stand_in("MapVoteStart"); }
+void Game::handle_map_vote_tally(const server_msg::MapVoteTally&) { handler_stand_in("MapVoteTally"); }
+void Game::handle_map_vote_result(const server_msg::MapVoteResult&) { handler_stand_in("MapVoteResult"); }
+void Game::handle_voice_frame(server_msg::VoiceFrame) { handler_stand_in("VoiceFrame"); }
 
 }  // namespace varlen::client

@@ -1,8 +1,10 @@
 #include <algorithm>
 
 #include "client/app/game_struct.hpp"
+#include "client/net/game/handler_stand_in.hpp"
 #include "client/net/network_client.hpp"
 #include "game/protocol/client_message.hpp"
+#include "game/protocol/server_message.hpp"
 
 namespace varlen::client {
 
@@ -32,14 +34,15 @@ void Game::reassert_kick_vote(PlayerId target, std::string_view client_id) {
   network->send_reliable(proto::ClientMessage::KickVote{target, true});
 }
 
-void Game::handle_game_state(game::Tick tick, const std::vector<proto::NetworkPlayer>& players,
-                             const std::vector<proto::NetworkGrenade>&,
-                             const std::vector<proto::GlassPaneBaseline>&,
-                             const std::vector<proto::NetworkDroppedWeapon>&) {
-  latest_server_tick = std::max(latest_server_tick, tick.value);
-  for (const proto::NetworkPlayer& p : players)
-    if (my_player_id != p.id) remote_players[p.id] = p;
-}
+// Stand-ins until the moderation and match-end handlers land.
+
+void Game::handle_report_mask(const server_msg::ReportMask&) { handler_stand_in("ReportMask"); }
+void Game::handle_kick_vote_tally(const server_msg::KickVoteTally&) { handler_stand_in("KickVoteTally"); }
+void Game::handle_ban_announce(const server_msg::BanAnnounce&) { handler_stand_in("BanAnnounce"); }
+void Game::handle_half_time(const server_msg::HalfTime&) { handler_stand_in("HalfTime"); }
+void Game::handle_overtime_start(const server_msg::OvertimeStart&) { handler_stand_in("OvertimeStart"); }
+void Game::handle_match_end(const server_msg::MatchEnd&) { handler_stand_in("MatchEnd"); }
+void Game::handle_match_stats(const server_msg::MatchStats&) { handler_stand_in("MatchStats"); }
 
 // Stand-in until the spectator director lands: nobody to follow.
 std::optional<PlayerId> Game::director_pick_target(bool) { return std::nullopt; }

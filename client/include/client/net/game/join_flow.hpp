@@ -33,8 +33,6 @@ void handle_handshake_message(Game& game, torvu::PluginContext& context, proto::
 // One message of the LoadingMap and JoiningGame pass; true once the baseline moved the client to
 // Playing.
 bool handle_signon_message(Game& game, torvu::PluginContext& context, proto::ServerMessage message);
-// One message while Playing.
-void handle_playing_message(Game& game, torvu::PluginContext& context, proto::ServerMessage message);
 
 // An acceptance: the id, team, spawn and career taken, and the map checked and proved again.
 void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& accepted, AcceptIn where);

@@ -1,0 +1,319 @@
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include <glm/geometric.hpp>
+
+#include "client/app/game_struct.hpp"
+#include "client/scenario/test_input.hpp"
+#include "game/character/character_instance.hpp"
+#include "game/log.hpp"
+
+namespace varlen::client {
+
+namespace game_net_gamestate_detail {
+
+constexpr std::string_view kTarget = "client::game_net_gamestate";
+constexpr std::string_view kInterpTarget = "client::game_net";
+constexpr f32 kDeathCamSeconds = 1.5f;
+
+bool is_thrown_grenade(u8 type) {
+  return type >= static_cast<u8>(WeaponType::Flashbang) && type <= static_cast<u8>(WeaponType::HE);
+}
+
+glm::quat normalised(glm::quat q) {
+  const f32 length = glm::length(q);
+  return length > 0.0f ? q / length : q;
+}
+
+void apply_glass(Game& game, const std::vector<proto::GlassPaneBaseline>& glass_panes) {
+  std::vector<game::GlassPane>& panes = game.glass_registry.panes;
+  for (const proto::GlassPaneBaseline& entry : glass_panes) {
+    const u16 i = entry.pane_id;
+    if (i >= panes.size()) continue;
+    game::GlassPane& pane = panes[i];
+    if (pane.alive && !entry.alive) {
+      pane.alive = false;
+      game.pending_glass_breaks.push_back(PendingGlassBreak{{0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, i, i});
+      VLOG_DEBUG(
+          kTarget,
+          "Snapshot-driven glass shatter recovery: pane {} (queued synthetic event — reliable copy lost "
+          "or racing)",
+          i);
+    } else if (!pane.alive && entry.alive) {
+      pane.alive = true;
+    }
+  }
+}
+
+void apply_grenades(Game& game, const std::vector<proto::NetworkGrenade>& grenades) {
+  std::optional<std::pair<Point3, glm::quat>> bomb;
+  for (const proto::NetworkGrenade& g : grenades) {
+    const glm::quat rotation = normalised(g.rotation);
+    auto known = std::ranges::find(game.grenades, std::optional<u32>(g.id), &Grenade::id);
+    if (known != game.grenades.end()) {
+      known->physics.position = g.position;
+      known->physics.velocity = g.velocity;
+      known->rotation = rotation;
+      if (known->last_seen_bounce_count != g.bounce_count) {
+        game.pending_grenade_bounces.push_back(g.position);
+        known->last_seen_bounce_count = g.bounce_count;
+      }
+    } else if (is_thrown_grenade(g.grenade_type)) {
+      const auto type = static_cast<WeaponType>(g.grenade_type);
+      // Our own throw, flown locally until the server names it.
+      auto own = std::ranges::find_if(game.grenades,
+                                      [&](const Grenade& c) { return !c.id && c.grenade_type == type; });
+      if (own != game.grenades.end()) {
+        own->id = g.id;
+        own->physics.position = g.position;
+        own->physics.velocity = g.velocity;
+        own->rotation = rotation;
+        own->last_seen_bounce_count = g.bounce_count;
+      } else {
+        Grenade fresh;
+        fresh.id = g.id;
+        fresh.physics = GrenadePhysics{g.position, g.velocity, 0.0f};
+        fresh.rotation = rotation;
+        fresh.grenade_type = type;
+        fresh.last_seen_bounce_count = g.bounce_count;
+        game.grenades.push_back(fresh);
+      }
+    } else if (g.grenade_type == static_cast<u8>(WeaponType::Bomb)) {
+      bomb = std::pair{Point3{g.position.x, g.position.y, g.position.z}, g.rotation};
+    }
+  }
+  game.dropped_bomb_pose = bomb;
+}
+
+PlayerSnapshot sample_of(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& velocity,
+                         i8 intent_x, i8 intent_z, u64 tick) {
+  return PlayerSnapshot{position, rotation, velocity, intent_x, intent_z, tick};
+}
+
+void apply_local_player(Game& game, const proto::NetworkPlayer& p, u64 tick) {
+  if (tick <= game.my_last_snapshot_tick) return;
+  game.my_last_snapshot_tick = tick;
+
+  if (game.my_kd_authority_initialized && p.kills > game.my_kills) {
+    const u32 missed = p.kills - game.my_kills;
+    VLOG_WARN(kTarget, "Recovered {} missed PlayerDied (killer side) via GameState.kills", missed);
+    game.pending_kill_confirm_sound = true;
+    if (game.test_player)
+      for (u32 i = 0; i < missed; ++i) game.test_player->record_event(KillScored{});
+  }
+  game.my_kd_authority_initialized = true;
+  game.my_kills = p.kills;
+  game.my_deaths = p.deaths;
+  game.my_assists = p.assists;
+  game.my_flash_assists = p.flash_assists;
+  game.my_team_flashes = p.team_flashes;
+  game.my_enemies_flashed = p.enemies_flashed;
+  game.my_score = p.score;
+
+  if (p.team != game.local_team) {
+    VLOG_INFO(kTarget, "Local team snapped from snapshot: {} -> {}", game::team_name(game.local_team),
+              game::team_name(p.team));
+    game.local_team = p.team;
+    if (game.test_player) game.test_player->record_event(LocalTeamChanged{p.team});
+  }
+  game.local_flash_peak = p.flash_peak;
+  game.local_flash_duration_remaining = p.flash_duration_remaining;
+  game.local_tinnitus_level = p.tinnitus_level;
+
+  game::PlayerState& state = game.player.state;
+  if (!game.observer && p.is_alive != state.is_alive) {
+    game.last_life_event_ticks[p.id] = game::Tick(tick);
+    if (!p.is_alive) {
+      state.is_alive = false;
+      game.is_zoomed = false;
+      game.sniper_unscope_timer.reset();
+      game.pending_zoom_sound = false;
+      game.death_cam_position =
+          state.position.vec() + glm::vec3(0.0f, 1.8f - 0.6f * state.crouch_progress - 0.1f, 0.0f);
+      game.death_cam_yaw = state.yaw;
+      game.death_cam_pitch = state.pitch;
+      game.death_cam_timer = kDeathCamSeconds;
+      game.spectator_mode = SpectatorMode::DeathCam;
+      game.spectated_player_id.reset();
+      if (game.test_player) game.test_player->record_event(Died{});
+      VLOG_WARN(kTarget, "Recovered missed PlayerDied via GameState (packet loss)");
+    } else {
+      game.spawn_reset_local_player(p.position, heading_from_rotation(p.rotation));
+      game.spectator_mode = SpectatorMode::None;
+      game.spectated_player_id.reset();
+      VLOG_WARN(kTarget, "Recovered missed PlayerRespawned via GameState (packet loss)");
+    }
+  }
+
+  // Only ever lowers: a snapshot may trail a heal the client already applied. The message check
+  // keeps the health finite and at least 0; the test stays for direct callers.
+  const f32 local = state.health.get();
+  if (p.is_alive && state.is_alive && std::isfinite(p.health) && local > p.health + 0.5f) {
+    VLOG_WARN(kTarget, "Recovered missed PlayerDamaged via GameState.health ({:.1f} → {:.1f})", local,
+              p.health);
+    state.health = game::Hp(std::max(p.health, 0.0f));
+  }
+  game.pending_reconcile = PendingReconcile{p.acked_client_tick, p.position, p.velocity};
+}
+
+void apply_remote_player(Game& game, proto::NetworkPlayer&& p, u64 tick) {
+  const PlayerId id = p.id;
+  game.push_remote_snapshot(id, sample_of(p.position, p.rotation, p.velocity, p.intent_x, p.intent_z, tick));
+  auto last = game.remote_player_last_tick.find(id);
+  if (tick <= (last != game.remote_player_last_tick.end() ? last->second : 0)) return;
+
+  auto stored = game.remote_players.find(id);
+  const bool was_alive = stored != game.remote_players.end() && stored->second.is_alive;
+  const bool alive = p.is_alive;
+  if (was_alive != alive) game.last_life_event_ticks[id] = game::Tick(tick);
+  game.remote_player_last_tick[id] = tick;
+  const glm::vec3 position = p.position;
+  const glm::vec3 velocity = p.velocity;
+  game.remote_players.insert_or_assign(id, std::move(p));
+
+  if (was_alive && !alive) {
+    glm::vec3 direction(0.0f);
+    f32 strength = 0.0f;
+    if (game.player.state.is_alive) {
+      const glm::vec3 d = position - game.player.state.position.vec();
+      if (glm::dot(d, d) > 0.01f) direction = d / glm::length(d), strength = 15.0f;
+    } else if (glm::dot(velocity, velocity) > 0.25f) {
+      direction = velocity / glm::length(velocity), strength = 7.5f;
+    }
+    VLOG_WARN(kTarget,
+              "Recovered missed PlayerDied for remote {} via GameState (synthesized ragdoll, impulse={:.0f})",
+              id.value, strength);
+    game.queue_remote_ragdoll(id, direction, strength);
+  } else if (!was_alive && alive) {
+    // Interpolation starts afresh from the next snapshot.
+    game.interp_tracks.erase(id);
+    game.remote_anim_states.erase(id);
+  }
+}
+
+void remove_departed(Game& game, const std::unordered_set<PlayerId>& present, u64 tick) {
+  std::vector<PlayerId> departed;
+  for (const auto& [id, record] : game.remote_players)
+    if (!present.contains(id)) departed.push_back(id);
+  for (const PlayerId id : departed) {
+    std::string name = game.resolve_player_name(id);
+    VLOG_WARN(kTarget, "Reconciled stale remote player {} ({}) from snapshot tick {} (missed PlayerLeft)",
+              id.value, game::log::escape(name), tick);
+    if (game.test_player) game.test_player->record_event(RemotePlayerLeft{std::move(name), id});
+    game.remote_players.erase(id);
+    game.remote_player_last_tick[id] = tick;
+    game.peer_client_ids.erase(id);
+    game.peer_ready.erase(id);
+    game.peer_short_consent.erase(id);
+    game.peer_money.erase(id);
+  }
+}
+
+}  // namespace game_net_gamestate_detail
+
+using namespace game_net_gamestate_detail;
+
+void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Tick server_tick,
+                             std::vector<proto::PosFrame> pos_frames,
+                             std::vector<proto::NetworkGrenade> grenades,
+                             std::vector<proto::GlassPaneBaseline> glass_panes,
+                             std::vector<proto::NetworkDroppedWeapon> dropped_weapons) {
+  const u64 tick = server_tick.value;
+  apply_glass(*this, glass_panes);
+  if (tick >= latest_server_tick) {
+    latest_dropped_weapons = std::move(dropped_weapons);
+    apply_grenades(*this, grenades);
+  }
+  for (const proto::PosFrame& frame : pos_frames)
+    for (const proto::PosFrameEntry& e : frame.players)
+      push_remote_snapshot(
+          e.id, sample_of(e.position, e.rotation, e.velocity, e.intent_x, e.intent_z, frame.tick.value));
+  latest_server_tick = std::max(latest_server_tick, tick);
+  update_snapshot_jitter(tick, run_services.monotonic_clock());
+
+  const bool old = tick < latest_server_tick;
+  std::unordered_set<PlayerId> present;
+  present.reserve(players.size());
+  for (const proto::NetworkPlayer& p : players) present.insert(p.id);
+  for (proto::NetworkPlayer& p : players) {
+    if (!p.name.empty()) name_cache[p.id] = p.name;
+    if (my_player_id == p.id)
+      apply_local_player(*this, p, tick);
+    else
+      apply_remote_player(*this, std::move(p), tick);
+  }
+  if (!old) remove_departed(*this, present, tick);
+}
+
+void Game::push_remote_snapshot(PlayerId id, const PlayerSnapshot& sample) {
+  if (sample.server_tick < remote_interp_floor_tick) return;
+  auto track = interp_tracks.find(id);
+  if (track == interp_tracks.end()) track = interp_tracks.emplace(id, InterpTrack::make()).first;
+  insert_snapshot(track->second, sample);
+}
+
+PlayerSnapshot Game::interp_remote_pose(std::span<const PlayerSnapshot> buffer, f64 render_tick) {
+  return interpolate_snapshot(buffer, render_tick);
+}
+
+void Game::update_snapshot_jitter(u64 tick, Instant now) {
+  if (!last_snapshot_recv) {
+    last_snapshot_recv = std::pair{now, tick};
+    return;
+  }
+  const auto [then, then_tick] = *last_snapshot_recv;
+  if (tick <= then_tick) return;
+  const f64 deviation =
+      std::abs(std::chrono::duration<f64>(now - then).count() - static_cast<f64>(tick - then_tick) / 192.0);
+  const f64 diff = deviation - snapshot_jitter_secs;
+  // Rises fast, decays slowly.
+  snapshot_jitter_secs += diff > 0.0 ? diff * 0.5 : diff * 0.0078125;
+  last_snapshot_recv = std::pair{now, tick};
+  if (!snapshot_jitter_peak_deadline || now >= *snapshot_jitter_peak_deadline ||
+      deviation > snapshot_jitter_peak_secs) {
+    snapshot_jitter_peak_secs = deviation;
+    snapshot_jitter_peak_deadline = now + std::chrono::seconds(2);
+  }
+}
+
+void Game::advance_remote_interpolation(Instant now, bool frame_update) {
+  if (!last_snapshot_recv) return;
+  const f64 value = advance_render_clock(smoothed_render_clock, *last_snapshot_recv, now);
+  smoothed_render_clock = std::pair{now, value};
+  if (frame_update) last_interp_instant = now;
+
+  for (auto& [id, track] : interp_tracks) {
+    if (track.buffer.empty()) continue;
+    auto record = remote_players.find(id);
+    if (record == remote_players.end()) continue;
+    const PlayerSnapshot pose = interpolate_snapshot(track.buffer, value);
+    proto::NetworkPlayer& p = record->second;
+    p.rotation = pose.rotation;
+    p.position = pose.position;
+    p.velocity = pose.velocity;
+    p.intent_x = pose.intent_x;
+    p.intent_z = pose.intent_z;
+    if (config.net_sim_trace)
+      VLOG_INFO(kInterpTarget, "[INTERP] pid={} render_tick={:.2f} pose_tick={} pos=({:.3f},{:.3f},{:.3f})",
+                id.value, value, pose.server_tick, pose.position.x, pose.position.y, pose.position.z);
+    if (!remote_anim_states.contains(id))
+      remote_anim_states.emplace(
+          id, RemoteAnimState{p.is_alive ? game::AnimationState::Idle : game::AnimationState::Dead, 0,
+                              p.velocity, p.is_grounded});
+  }
+  if (!frame_update) return;
+  std::erase_if(interp_tracks, [&](const auto& entry) { return !remote_players.contains(entry.first); });
+  last_remote_render_tick = std::max(value, 0.0);
+}
+
+void Game::queue_remote_ragdoll(PlayerId id, glm::vec3 direction, f32 strength) {
+  auto record = remote_players.find(id);
+  if (record == remote_players.end()) return;
+  proto::NetworkPlayer& p = record->second;
+  const f32 heading = heading_from_rotation(p.rotation);
+  p.is_alive = false;
+  pending_ragdolls.emplace_back(id, p.position, heading, direction, strength, p.velocity);
+}
+
+}  // namespace varlen::client

@@ -1,0 +1,71 @@
+#pragma once
+
+// A joined client's record without a connection: the local player (id 1) and remote players
+// made by snapshots, on a clock that moves only when the test says, with the game log captured.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "app/game_fixture.hpp"
+#include "client/app/game_struct.hpp"
+#include "game/log.hpp"
+#include "game/protocol/server_message.hpp"
+
+namespace varlen::client::snapshot_test {
+
+namespace proto = game::protocol;
+namespace SM = proto::server_messages;
+using namespace std::chrono_literals;
+using Level = game::log::Level;
+
+inline constexpr PlayerId kMe{1};
+inline constexpr std::string_view kGameState = "client::game_net_gamestate";
+
+inline proto::NetworkPlayer net_player(u32 id, glm::vec3 position = glm::vec3(0.0f), bool alive = true) {
+  proto::NetworkPlayer p;
+  p.id = PlayerId(id);
+  p.name = "P" + std::to_string(id);
+  p.team = game::Team::Red;
+  p.position = position;
+  p.health = 100.0f;
+  p.is_alive = alive;
+  return p;
+}
+
+inline proto::PosFrame pos_frame(u64 tick, u32 id, glm::vec3 position) {
+  proto::PosFrameEntry e;
+  e.id = PlayerId(id);
+  e.position = position;
+  return proto::PosFrame{game::Tick(tick), {e}};
+}
+
+struct SnapshotGame {
+  app_test::ManualInstantClock clock;
+  game::log::CaptureSink log;
+  Game g;
+
+  SnapshotGame() {
+    g.run_services.monotonic_clock = clock.fn();
+    g.my_player_id = kMe;
+    g.config.player_name = "Me";
+    g.local_team = game::Team::Red;
+  }
+
+  struct Parts {
+    std::vector<proto::PosFrame> frames;
+    std::vector<proto::NetworkGrenade> grenades;
+    std::vector<proto::GlassPaneBaseline> glass;
+    std::vector<proto::NetworkDroppedWeapon> dropped;
+  };
+  void snapshot(u64 tick, std::vector<proto::NetworkPlayer> players, Parts parts = {}) {
+    g.handle_game_state(std::move(players), game::Tick(tick), std::move(parts.frames),
+                        std::move(parts.grenades), std::move(parts.glass), std::move(parts.dropped));
+  }
+  std::vector<std::string> warnings() const { return log.messages(Level::Warn, kGameState); }
+};
+
+}  // namespace varlen::client::snapshot_test
