@@ -18,6 +18,7 @@
 #include "torvu-ui/list_view.hpp"
 #include "torvu-ui/navigation.hpp"
 #include "torvu-ui/nine_patch.hpp"
+#include "torvu-ui/numeric/numeric_up_down.hpp"
 #include "torvu-ui/path_editor.hpp"
 #include "torvu-ui/popup.hpp"
 #include "torvu-ui/progress_bar.hpp"
@@ -42,6 +43,9 @@ using BuiltWidgetTypes =
     TypeList<Border, Button, Canvas, CheckBox, Decorator, DropdownList, Expander, FileSelector, Grid, Image,
              KeyBindingEditor, HotKeyEditor, ListView, NavigationLayer, NinePatch, PathEditor, Popup,
              ProgressBar, Screen, ScrollBar, ScrollPanel, ScrollViewer, SearchBar, Selector, StackPanel,
-             WrapPanel, Text, TextBox, Thumb, ToggleButton, UuidEditor, VectorImage, Window>;
+             WrapPanel, Text, TextBox, Thumb, ToggleButton, UuidEditor, VectorImage, Window, NumericUpDown<i8>,
+             NumericUpDown<u8>, NumericUpDown<i16>, NumericUpDown<u16>, NumericUpDown<i32>, NumericUpDown<u32>,
+             NumericUpDown<i64>, NumericUpDown<u64>, NumericUpDown<isize>, NumericUpDown<usize>,
+             NumericUpDown<f32>, NumericUpDown<f64>>;
 
 }  // namespace torvu
