@@ -143,9 +143,9 @@ BENCHMARK(BM_BuildNumericUpDown);
 // The same number of nodes with nothing to set up: what building a tree costs at least.
 void BM_BuildElevenPlainNodes(benchmark::State& state) {
   time_builds(state, [](const BuildContext& ctx) {
-    WidgetBuilder top;
-    for (int i = 0; i < 10; ++i) top = std::move(top).with_child(ctx.add(Canvas(WidgetBuilder().build(ctx))));
-    return ctx.add(Canvas(std::move(top).build(ctx)));
+    std::array<Handle<UiNode>, 10> children;
+    for (Handle<UiNode>& child : children) child = ctx.add(Canvas(WidgetBuilder().build(ctx)));
+    return ctx.add(Canvas(WidgetBuilder().with_children(children).build(ctx)));
   });
 }
 BENCHMARK(BM_BuildElevenPlainNodes);

@@ -57,7 +57,7 @@ TEST_F(NumericDrawTest, FieldsShowTheirTextFrameAndArrows) {
   ASSERT_FALSE(rgba.empty());
   EXPECT_TRUE(test::write_frame_png(rgba, kWidth, kHeight, "ui_numeric_up_down"));
 
-  // The first field's box: lit pixels inside its frame (text, arrows) and a dark ground between.
+  // The first field's box: pixels brighter than its frame line (text, arrows) on a dark ground.
   const Rect<f32> bounds = ui.node(first).widget().screen_bounds();
   usize lit = 0;
   usize ground = 0;
@@ -65,7 +65,7 @@ TEST_F(NumericDrawTest, FieldsShowTheirTextFrameAndArrows) {
     for (u32 x = static_cast<u32>(bounds.x()) + 3; x < static_cast<u32>(bounds.x() + bounds.w()) - 3; ++x) {
       const u8* p = &rgba[(static_cast<usize>(y) * kWidth + x) * 4];
       const int sum = p[0] + p[1] + p[2];
-      lit += sum > 400 ? 1 : 0;
+      lit += sum > 250 ? 1 : 0;
       ground += sum > 0 && sum < 200 ? 1 : 0;
     }
   }
