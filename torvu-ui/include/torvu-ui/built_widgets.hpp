@@ -22,6 +22,7 @@
 #include "torvu-ui/messagebox.hpp"
 #include "torvu-ui/navigation.hpp"
 #include "torvu-ui/nine_patch.hpp"
+#include "torvu-ui/numeric/numeric_up_down.hpp"
 #include "torvu-ui/path_editor.hpp"
 #include "torvu-ui/popup.hpp"
 #include "torvu-ui/progress_bar.hpp"
@@ -47,6 +48,9 @@ using BuiltWidgetTypes =
              Canvas, CheckBox, Decorator, DropdownList, Expander, FileSelector, Grid, Image, KeyBindingEditor,
              HotKeyEditor, ListView, MessageBox, NavigationLayer, NinePatch, PathEditor, Popup, ProgressBar,
              Screen, ScrollBar, ScrollPanel, ScrollViewer, SearchBar, Selector, StackPanel, WrapPanel, Text,
-             TextBox, Thumb, ToggleButton, UuidEditor, VectorImage, torvu::ui::Window>;
+             TextBox, Thumb, ToggleButton, UuidEditor, VectorImage, torvu::ui::Window, NumericUpDown<i8>,
+             NumericUpDown<u8>, NumericUpDown<i16>, NumericUpDown<u16>, NumericUpDown<i32>, NumericUpDown<u32>,
+             NumericUpDown<i64>, NumericUpDown<u64>, NumericUpDown<isize>, NumericUpDown<usize>,
+             NumericUpDown<f32>, NumericUpDown<f64>>;
 
 }  // namespace torvu

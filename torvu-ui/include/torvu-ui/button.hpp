@@ -78,7 +78,7 @@ class Button final : public ControlOf<Button> {
 
   static WidgetConstructor constructor();
 
-  TORVU_REFLECT(Button, "torvu_ui::button::Button", "torvu-ui",
+  TORVU_REFLECT(Button, "torvu_ui::button::Button", "torvu-ui", reflect_derived<UiNode>(),
                 reflect_doc(" Defines a clickable widget with arbitrary content: it posts a `Click` message when "
                             "it is pressed and released over it, or activated by Enter or Space."),
                 TORVU_FIELD(widget).display_name("Widget").doc(" Base widget of the button."),

@@ -118,10 +118,14 @@ class Control : public ReflectPolymorphic {
   virtual AnyBox into_any_owned() = 0;
 };
 
+// Which parts a widget offers to component queries: itself and its `Widget` base, or only itself
+// (the value editors, whose base must not stand in for the editor).
+enum class ComponentQueries : u8 { OwnTypeAndWidget, OwnTypeOnly };
+
 // The boilerplate of a widget type: one body for every type, told apart only by `Derived` (its
 // reflection's type name, its `kTypeUuid`, its size and its copy constructor). The widget base
 // is the member `widget`, or what `base_widget()` gives for a widget built on another one.
-template <class Derived>
+template <class Derived, ComponentQueries Queries = ComponentQueries::OwnTypeAndWidget>
 class ControlOf : public ReflectedAs<Derived, Control> {
  public:
   AnyRef as_any() const final { return AnyRef{self(), TypeId::of<Derived>()}; }
@@ -147,12 +151,16 @@ class ControlOf : public ReflectedAs<Derived, Control> {
   }
   std::optional<AnyRef> query_component_ref(TypeId type) const override {
     if (type == TypeId::of<Derived>()) return AnyRef{static_cast<const Derived*>(this), type};
-    if (type == TypeId::of<Widget>()) return AnyRef{&widget(), type};
+    if constexpr (Queries == ComponentQueries::OwnTypeAndWidget) {
+      if (type == TypeId::of<Widget>()) return AnyRef{&widget(), type};
+    }
     return std::nullopt;
   }
   std::optional<AnyMut> query_component_mut(TypeId type) override {
     if (type == TypeId::of<Derived>()) return AnyMut{static_cast<Derived*>(this), type};
-    if (type == TypeId::of<Widget>()) return AnyMut{&widget_mut(), type};
+    if constexpr (Queries == ComponentQueries::OwnTypeAndWidget) {
+      if (type == TypeId::of<Widget>()) return AnyMut{&widget_mut(), type};
+    }
     return std::nullopt;
   }
 

@@ -139,7 +139,7 @@ class TextBox final : public ControlOf<TextBox> {
 
   static WidgetConstructor constructor();
 
-  TORVU_REFLECT(TextBox, "torvu_ui::text_box::TextBox", "torvu-ui",
+  TORVU_REFLECT(TextBox, "torvu_ui::text_box::TextBox", "torvu-ui", reflect_derived<UiNode>(),
                 TORVU_FIELD(widget).display_name("Widget").doc(" Base widget of the text box."),
                 TORVU_FIELD(caret_position).display_name("Caret Position").doc(" Current position of the caret in the text box."),
                 TORVU_FIELD(caret_visible).display_name("Caret Visible").doc(" Whether the caret is visible or not."),
