@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "editors_test_support.hpp"
+#include "torvu-ui/border.hpp"
 
 namespace torvu {
 namespace {
@@ -243,7 +244,9 @@ TEST(Popup, OutsidePressesCloseUnlessItStaysOpen) {
     f.press({301.0f, 140.0f});
     f.settle();
     EXPECT_EQ(f.get().is_open.get(), stays_open);
-    if (!stays_open) EXPECT_TRUE(f.ui.picking_stack.empty());
+    if (!stays_open) {
+      EXPECT_TRUE(f.ui.picking_stack.empty());
+    }
   }
 }
 

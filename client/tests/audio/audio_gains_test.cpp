@@ -41,7 +41,9 @@ TEST(AudioGains, EveryStemOfTheDataSetHasAWholeTargetAndASafeGain) {
     EXPECT_GE(std::round(target), -25.0) << row.stem;
     EXPECT_LE(std::round(target), 0.0) << row.stem;
     // One-shots may be started at twice their gain; above 4 a start stops the program.
-    if (tools::sound_folder(row.stem) != "ambience") EXPECT_LE(row.gain, 2.0f) << row.stem;
+    if (tools::sound_folder(row.stem) != "ambience") {
+      EXPECT_LE(row.gain, 2.0f) << row.stem;
+    }
   }
   for (std::string_view stem : tools::sound_stems()) data.insert(std::string(stem));
   EXPECT_EQ(table.size(), 408u);

@@ -91,7 +91,9 @@ TEST(EarlyReflections, FarLateQuietAndInLineSurfacesAreDropped) {
     s.finish_as(c.material);
     s.echo({0, 0, 0}, c.listener, c.gain);
     ASSERT_EQ(s.queue.queue.size(), c.echoes) << c.name;
-    if (c.echoes == 1) EXPECT_NEAR(s.queue.queue[0].gain, c.expected_gain, 1e-5f) << c.name;
+    if (c.echoes == 1) {
+      EXPECT_NEAR(s.queue.queue[0].gain, c.expected_gain, 1e-5f) << c.name;
+    }
   }
 }
 

@@ -8,6 +8,11 @@
 #include "game/character/character_instance.hpp"
 #include "snapshot_support.hpp"
 
+// The cases name only the snapshot parts they use; the others start empty. (Pushed and popped:
+// the unity build puts other files after this one.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace varlen::client::snapshot_test {
 namespace {
 
@@ -447,3 +452,5 @@ TEST(RemotePoses, TheRenderClockPosesKnownPlayersAndTheFrameUpdateDropsTheTracks
 
 }  // namespace
 }  // namespace varlen::client::snapshot_test
+
+#pragma GCC diagnostic pop

@@ -114,7 +114,9 @@ TEST(JoinWire, ConnectRepeatsKeepAlivesFollowEveryLoadingStepAndClientReadyRepea
   x.collect();
   EXPECT_EQ(x.sent<CM::InputFrames>(), static_cast<usize>(loading_steps)) << "one empty frame list per step";
   for (const auto& m : x.trace)
-    if (const auto* frames = std::get_if<CM::InputFrames>(&m.value)) EXPECT_TRUE(frames->frames.empty());
+    if (const auto* frames = std::get_if<CM::InputFrames>(&m.value)) {
+      EXPECT_TRUE(frames->frames.empty());
+    }
   ASSERT_EQ(x.sent<CM::ClientReady>(), 1u);
   EXPECT_EQ(std::get<CM::ClientReady>(x.trace.back().value).map_sha256, yard);
 
