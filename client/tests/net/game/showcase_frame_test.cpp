@@ -1,6 +1,7 @@
 // The debug showcases drawn by the real renderer on llvmpipe, saved as a picture to look at.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <unordered_set>
 
 #include <glm/gtc/quaternion.hpp>
@@ -79,10 +80,10 @@ TEST_F(ShowcaseFrame, CubesFoliageAndArrowsDrawInFrontOfTheCamera) {
   for (const auto& column : columns) {
     const glm::vec4 clip = view_projection * glm::vec4(column.at + glm::vec3(0, column.height / 3, 0), 1.0f);
     const glm::vec2 ndc = glm::vec2(clip) / clip.w;
-    const auto x = static_cast<u32>((ndc.x * 0.5f + 0.5f) * kWidth);
-    const auto y = static_cast<u32>((0.5f - ndc.y * 0.5f) * kHeight);
-    ASSERT_TRUE(x < kWidth && y < kHeight) << column.name;
-    const torvu::u8* p = &rgba[(usize{y} * kWidth + x) * 4];
+    const auto x = static_cast<int>(std::floor((ndc.x * 0.5f + 0.5f) * kWidth));
+    const auto y = static_cast<int>(std::floor((0.5f - ndc.y * 0.5f) * kHeight));
+    ASSERT_TRUE(x >= 0 && x < int{kWidth} && y >= 0 && y < int{kHeight}) << column.name;
+    const torvu::u8* p = &rgba[(static_cast<usize>(y) * kWidth + static_cast<usize>(x)) * 4];
     EXPECT_TRUE(p[1] >= 40 && p[1] > p[0] + p[0] / 5 && p[1] > p[2] + p[2] / 5)
         << column.name << " at (" << x << ", " << y << ") is " << int{p[0]} << ", " << int{p[1]} << ", "
         << int{p[2]};
