@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
 #include "game/log.hpp"
 #include "torvu-core/panic.hpp"
@@ -185,6 +186,10 @@ std::vector<torvu::Resource<torvu::Material>> spawn_foliage_showcase(torvu::Grap
     material.set_property("swayWaveHeight", torvu::MaterialProperty(p.height));
     material.set_property("swayTime", torvu::MaterialProperty(0.0f));
     material.set_property("swayWindDir", torvu::MaterialProperty(glm::vec2(0.0f, 1.0f)));
+    // The shader's own defaults are meant to be overwritten by the importer: left alone they
+    // make a glowing white metal column (emission 2 over a white fallback, fully metallic).
+    material.set_property("emissionStrength", torvu::MaterialProperty(glm::vec3(0.0f)));
+    material.set_property("metallicFactor", torvu::MaterialProperty(0.0f));
     auto resource = torvu::Resource<torvu::Material>::new_embedded(std::move(material));
 
     std::vector<torvu::Surface> surfaces;

@@ -160,6 +160,11 @@ TEST(SpawnFoliageShowcase, ThreeColumnsWithTheirOwnSwayMaterialsInFrontOfThePlay
     EXPECT_EQ(float_property(materials[k], "swayFrequency"), row.frequency);
     EXPECT_EQ(float_property(materials[k], "swayMaskGamma"), row.gamma);
     EXPECT_EQ(float_property(materials[k], "swayTime"), 0.0f);
+    EXPECT_EQ(float_property(materials[k], "metallicFactor"), 0.0f);
+    const torvu::MaterialProperty* emission = materials[k].data_ref()->property("emissionStrength");
+    ASSERT_NE(emission, nullptr);
+    ASSERT_NE(emission->as<glm::vec3>(), nullptr);
+    EXPECT_EQ(*emission->as<glm::vec3>(), glm::vec3(0.0f));
     const torvu::MaterialProperty* wind = materials[k].data_ref()->property("swayWindDir");
     ASSERT_NE(wind, nullptr);
     ASSERT_NE(wind->as<glm::vec2>(), nullptr);

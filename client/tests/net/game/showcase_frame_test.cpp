@@ -1,6 +1,7 @@
 // The debug showcases drawn by the real renderer on llvmpipe, saved as a picture to look at.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <unordered_set>
 
 #include <glm/gtc/quaternion.hpp>
@@ -30,15 +31,17 @@ TEST_F(ShowcaseFrame, CubesFoliageAndArrowsDrawInFrontOfTheCamera) {
   scene.rendering_options.get_mut().environment_lighting_source =
       torvu::EnvironmentLightingSource::AmbientColor;
   torvu::Graph& graph = scene.graph;
-  // Above and to the side of the player's spot, looking at it past the cubes.
-  const glm::vec3 eye(7.0f, 4.0f, -6.0f);
-  const glm::vec3 look = glm::normalize(glm::vec3(0.0f, 1.5f, 2.0f) - eye);
+  // Beyond the foliage columns, looking back at the player's spot: the columns stand in front
+  // of the cubes.
+  const glm::vec3 eye(1.0f, 2.5f, 9.0f);
+  const glm::vec3 look = glm::normalize(glm::vec3(0.0f, 1.4f, 3.0f) - eye);
   const glm::quat facing = glm::angleAxis(std::atan2(look.x, look.z), glm::vec3(0, 1, 0)) *
                            glm::angleAxis(std::asin(-look.y), glm::vec3(1, 0, 0));
-  torvu::CameraBuilder(
-      torvu::BaseBuilder().with_name("Camera").with_local_transform(
-          torvu::TransformBuilder().with_local_position(eye).with_local_rotation(facing).build()))
-      .build(graph);
+  const auto camera =
+      torvu::CameraBuilder(
+          torvu::BaseBuilder().with_name("Camera").with_local_transform(
+              torvu::TransformBuilder().with_local_position(eye).with_local_rotation(facing).build()))
+          .build(graph);
   torvu::DirectionalLightBuilder(
       torvu::BaseLightBuilder(
           torvu::BaseBuilder().with_name("Sun").with_local_transform(
@@ -65,6 +68,26 @@ TEST_F(ShowcaseFrame, CubesFoliageAndArrowsDrawInFrontOfTheCamera) {
   for (usize i = 0; i < rgba.size(); i += 4)
     seen.insert(u32{rgba[i]} << 16 | u32{rgba[i + 1]} << 8 | u32{rgba[i + 2]});
   EXPECT_GT(seen.size(), 20u);
+
+  // Each column's axis, a third of the way up, is where the column must show its green: a
+  // column that is not drawn shows the cube or the black behind it, one that glows shows white.
+  const glm::mat4 view_projection = graph[camera].cast<torvu::Camera>()->view_projection_matrix();
+  const struct {
+    const char* name;
+    glm::vec3 at;
+    float height;
+  } columns[] = {{"grass", {2, 0, 4}, 0.6f}, {"foliage", {0, 0, 4}, 1.5f}, {"tree", {-2, 0, 4}, 4.0f}};
+  for (const auto& column : columns) {
+    const glm::vec4 clip = view_projection * glm::vec4(column.at + glm::vec3(0, column.height / 3, 0), 1.0f);
+    const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+    const auto x = static_cast<int>(std::floor((ndc.x * 0.5f + 0.5f) * kWidth));
+    const auto y = static_cast<int>(std::floor((0.5f - ndc.y * 0.5f) * kHeight));
+    ASSERT_TRUE(x >= 0 && x < int{kWidth} && y >= 0 && y < int{kHeight}) << column.name;
+    const torvu::u8* p = &rgba[(static_cast<usize>(y) * kWidth + static_cast<usize>(x)) * 4];
+    EXPECT_TRUE(p[1] >= 40 && p[1] > p[0] + p[0] / 5 && p[1] > p[2] + p[2] / 5)
+        << column.name << " at (" << x << ", " << y << ") is " << int{p[0]} << ", " << int{p[1]} << ", "
+        << int{p[2]};
+  }
 }
 
 }  // namespace
