@@ -45,7 +45,7 @@ namespace numeric_detail {
 namespace {
 
 template <class V>
-std::string debug_of(const V& value, bool alternate) {
+std::string common_debug_of(const V& value, bool alternate) {
   std::string out;
   ReflectRef::of(value).fmt(out, alternate);
   return out;
@@ -174,30 +174,30 @@ std::string widget_debug(const Widget& widget, const InheritableVariable<Handle<
                          const InheritableVariable<usize>& precision,
                          const InheritableVariable<f32>& drag_value_scaling, bool alternate) {
   const debug_text::Field fields[] = {
-      {"widget", debug_of(widget, alternate)},
-      {"field", debug_of(field, alternate)},
-      {"increase", debug_of(increase, alternate)},
-      {"decrease", debug_of(decrease, alternate)},
+      {"widget", common_debug_of(widget, alternate)},
+      {"field", common_debug_of(field, alternate)},
+      {"increase", common_debug_of(increase, alternate)},
+      {"decrease", common_debug_of(decrease, alternate)},
       {"value", typed.value},
       {"formatted_value", typed.formatted_value},
       {"step", typed.step},
       {"min_value", typed.min_value},
       {"max_value", typed.max_value},
-      {"precision", debug_of(precision, alternate)},
+      {"precision", common_debug_of(precision, alternate)},
       {"drag_context", typed.drag_context},
-      {"drag_value_scaling", debug_of(drag_value_scaling, alternate)},
+      {"drag_value_scaling", common_debug_of(drag_value_scaling, alternate)},
   };
   return debug_text::struct_text("NumericUpDown", fields, alternate);
 }
 
 std::string pre_drag_debug(f32 start_mouse_pos, bool alternate) {
-  const debug_text::Field fields[] = {{"start_mouse_pos", debug_of(start_mouse_pos, alternate)}};
+  const debug_text::Field fields[] = {{"start_mouse_pos", common_debug_of(start_mouse_pos, alternate)}};
   return debug_text::struct_text("PreDrag", fields, alternate);
 }
 
 std::string dragging_debug(const std::string& start_value, f32 start_mouse_pos, bool alternate) {
   const debug_text::Field fields[] = {{"start_value", start_value},
-                                      {"start_mouse_pos", debug_of(start_mouse_pos, alternate)}};
+                                      {"start_mouse_pos", common_debug_of(start_mouse_pos, alternate)}};
   return debug_text::struct_text("Dragging", fields, alternate);
 }
 
