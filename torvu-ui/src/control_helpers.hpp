@@ -7,22 +7,13 @@
 
 #include <fmt/format.h>
 
+#include "apply_request.hpp"
 #include "torvu-core/variable/inheritable_variable.hpp"
 #include "torvu-ui/thickness.hpp"
 #include "torvu-ui/user_interface.hpp"
 #include "ui_text.hpp"
 
 namespace torvu::control_helpers {
-
-// Replaces the field's value when the request changes it (MODIFIED and NEED_SYNC) and answers
-// the request; false when nothing changed.
-template <class T, class V>
-bool apply_and_respond(UserInterface& ui, const UiMessage& message, InheritableVariable<T>& field, const V& value) {
-  if (field.get() == value) return false;
-  field.replace_and_mark(T(value));
-  ui.try_send_response(message);
-  return true;
-}
 
 // A request of type M addressed to `self`.
 template <class M>

@@ -3,37 +3,23 @@
 // The numeric field's member definitions, included only by the units of this folder that
 // instantiate them (each a few of the twelve scalar types).
 #include <cmath>
-#include <functional>
 #include <utility>
-#include <vector>
 
-#include <fmt/format.h>
-
-#include "control_helpers.hpp"
-#include "torvu-core/log.hpp"
-#include "torvu-core/reflect/debug_text.hpp"
-#include "torvu-ui/border.hpp"
-#include "torvu-ui/grid.hpp"
+#include "apply_request.hpp"
+#include "numeric_up_down_parts.hpp"
 #include "torvu-ui/numeric/numeric_up_down.hpp"
-#include "torvu-ui/scroll_bar.hpp"
-#include "torvu-ui/style.hpp"
-#include "torvu-ui/text.hpp"
 #include "torvu-ui/user_interface.hpp"
-#include "torvu-ui/widget_message.hpp"
 
 namespace torvu {
 
 namespace numeric_detail {
 
 template <class V>
-std::string debug_of(const V& value, bool alternate) {
+std::string typed_debug(const V& value, bool alternate) {
   std::string out;
   ReflectRef::of(value).fmt(out, alternate);
   return out;
 }
-
-// A vertical move of at least this many units turns a press on an arrow into a drag.
-inline constexpr f32 kDragThreshold = 5.0f;
 
 }  // namespace numeric_detail
 
@@ -41,69 +27,58 @@ inline constexpr f32 kDragThreshold = 5.0f;
 
 template <NumericScalar T>
 std::string numeric::DragContext<T>::debug(bool alternate) const {
-  using numeric_detail::debug_of;
   if (const PreDrag* pre = std::get_if<PreDrag>(&state)) {
-    const debug_text::Field fields[] = {{"start_mouse_pos", debug_of(pre->start_mouse_pos, alternate)}};
-    return debug_text::struct_text("PreDrag", fields, alternate);
+    return numeric_detail::pre_drag_debug(pre->start_mouse_pos, alternate);
   }
   const Dragging& drag = std::get<Dragging>(state);
-  const debug_text::Field fields[] = {{"start_value", debug_of(drag.start_value, alternate)},
-                                      {"start_mouse_pos", debug_of(drag.start_mouse_pos, alternate)}};
-  return debug_text::struct_text("Dragging", fields, alternate);
+  return numeric_detail::dragging_debug(numeric_detail::typed_debug(drag.start_value, alternate),
+                                        drag.start_mouse_pos, alternate);
 }
 
 template <NumericScalar T>
 std::string NumericUpDownMessage<T>::debug() const {
   static constexpr std::string_view kNames[] = {"Value", "MinValue", "MaxValue", "Step", "Precision"};
-  const std::string payload =
-      std::visit([](const auto& c) { return numeric_detail::debug_of(c.value, false); }, value);
-  return fmt::format("{}({})", kNames[value.index()], payload);
+  std::string out(kNames[value.index()]);
+  out += '(';
+  out += std::visit([](const auto& c) { return numeric_detail::typed_debug(c.value, false); }, value);
+  out += ')';
+  return out;
 }
 
 // ---- The widget --------------------------------------------------------------------------------
 
 template <NumericScalar T>
 std::string NumericUpDown<T>::debug(bool alternate) const {
-  using numeric_detail::debug_of;
-  const std::string drag = drag_context ? "Some(" + drag_context->debug(alternate) + ")" : "None";
-  const debug_text::Field fields[] = {
-      {"widget", debug_of(widget, alternate)},
-      {"field", debug_of(field, alternate)},
-      {"increase", debug_of(increase, alternate)},
-      {"decrease", debug_of(decrease, alternate)},
-      {"value", debug_of(value, alternate)},
-      {"formatted_value", debug_of(formatted_value, alternate)},
-      {"step", debug_of(step, alternate)},
-      {"min_value", debug_of(min_value, alternate)},
-      {"max_value", debug_of(max_value, alternate)},
-      {"precision", debug_of(precision, alternate)},
-      {"drag_context", drag},
-      {"drag_value_scaling", debug_of(drag_value_scaling, alternate)},
+  using numeric_detail::typed_debug;
+  const numeric_detail::TypedDebug typed{
+      typed_debug(value, alternate),
+      typed_debug(formatted_value, alternate),
+      typed_debug(step, alternate),
+      typed_debug(min_value, alternate),
+      typed_debug(max_value, alternate),
+      drag_context ? "Some(" + drag_context->debug(alternate) + ")" : "None",
   };
-  return debug_text::struct_text("NumericUpDown", fields, alternate);
+  return numeric_detail::widget_debug(widget, field, increase, decrease, typed, precision, drag_value_scaling,
+                                      alternate);
 }
 
 template <NumericScalar T>
 VisitResult NumericUpDown<T>::visit(std::string_view name, Visitor& visitor) {
   auto region = visitor.enter_region(name);
   if (!region) return std::unexpected(std::move(region).error());
-  TORVU_VISIT_TRY(widget.visit("Widget", visitor));
-  TORVU_VISIT_TRY(field.visit("Field", visitor));
-  TORVU_VISIT_TRY(increase.visit("Increase", visitor));
-  TORVU_VISIT_TRY(decrease.visit("Decrease", visitor));
+  TORVU_VISIT_TRY(numeric_detail::visit_head(visitor, widget, field, increase, decrease));
   TORVU_VISIT_TRY(value.visit("Value", visitor));
   TORVU_VISIT_TRY(step.visit("Step", visitor));
   TORVU_VISIT_TRY(min_value.visit("MinValue", visitor));
   TORVU_VISIT_TRY(max_value.visit("MaxValue", visitor));
-  TORVU_VISIT_TRY(precision.visit("Precision", visitor));
-  return drag_value_scaling.visit("DragValueScaling", visitor);
+  return numeric_detail::visit_tail(visitor, precision, drag_value_scaling);
 }
 
 template <NumericScalar T>
 WidgetConstructor NumericUpDown<T>::constructor() {
   return WidgetConstructor::of<NumericUpDown<T>>()
       .with_variant(
-          fmt::format("Numeric Up Down<{}>", ScalarTraits<T>::name),
+          "Numeric Up Down<" + std::string(ScalarTraits<T>::name) + ">",
           [](UserInterface& ui) {
             const Handle<NumericUpDown<T>> made =
                 NumericUpDownBuilder<T>(WidgetBuilder().with_name("Numeric Up Down")).build(BuildContext(ui));
@@ -129,20 +104,16 @@ void NumericUpDown<T>::sync_value_to_bounds_if_needed(UserInterface& ui) const {
 template <NumericScalar T>
 bool NumericUpDown<T>::step_is_usable() const {
   if (is_usable_step(step.get())) return true;
-  // A step from a file, a message or reflection: the stepping functions would stop the program,
-  // so the widget leaves the value alone and says so once per widget and step.
-  Log::writeln_once(
-      std::hash<Handle<UiNode>>()(widget.handle) ^ 0x6e756d65726963ull, LogLevel::Warning,
-      fmt::format("{}: the step {} is negative or NaN; arrow clicks, arrow keys and drags are ignored",
-                  this->summary(), numeric_detail::debug_of(step.get(), false)));
+  numeric_detail::warn_unusable_step(widget.handle, this->summary(),
+                                     numeric_detail::typed_debug(step.get(), false));
   return false;
 }
 
 template <NumericScalar T>
 void NumericUpDown<T>::commit_text(UserInterface& ui) {
-  const TextBox* box = ui.try_get_of<TextBox>(field.get().template transmute<UiNode>());
-  if (box == nullptr) return;
-  const std::optional<T> number = ScalarTraits<T>::parse(box->text());
+  const std::optional<std::string> text = numeric_detail::field_text(ui, field.get());
+  if (!text) return;
+  const std::optional<T> number = ScalarTraits<T>::parse(*text);
   if (!number) {
     sync_text_field(ui);
     return;
@@ -176,16 +147,6 @@ void NumericUpDown<T>::handle_request(UserInterface& ui, const UiMessage& messag
   } else if (const auto* p = request.template as<typename Message::Precision>()) {
     if (apply_and_respond(ui, message, precision, p->value)) sync_text_field(ui);
   }
-}
-
-template <NumericScalar T>
-bool NumericUpDown<T>::is_inside_arrow(const UserInterface& ui, Handle<UiNode> destination) const {
-  // The handles may come from a file: a missing node or one of another type is no arrow.
-  for (const Handle<Button> arrow : {increase.get(), decrease.get()}) {
-    const Button* button = ui.try_get_of<Button>(arrow.template transmute<UiNode>());
-    if (button != nullptr && button->widget.has_descendant(destination, ui)) return true;
-  }
-  return false;
 }
 
 template <NumericScalar T>
@@ -229,25 +190,23 @@ void NumericUpDown<T>::handle_click(UserInterface& ui, Handle<UiNode> button) {
 
 template <NumericScalar T>
 void NumericUpDown<T>::handle_routed_message(UserInterface& ui, UiMessage& message) {
-  widget.handle_routed_message(ui, message);
-
-  if (const TextMessage* text = message.data<TextMessage>();
-      text != nullptr && text->as<TextMessage::Text>()) {
-    if (message.is_from(field.get().template transmute<UiNode>()) && !message.handled()) commit_text(ui);
-    return;
-  }
-  if (const WidgetMessage* input = message.data<WidgetMessage>()) {
-    if (const auto* down = input->as<WidgetMessage::MouseDown>()) {
-      if (down->button == MouseButton::left() && is_inside_arrow(ui, message.destination())) {
-        drag_context = numeric::DragContext<T>{typename numeric::DragContext<T>::PreDrag{down->pos.y}};
-      }
-    } else if (const auto* move = input->as<WidgetMessage::MouseMove>()) {
-      handle_move(ui, move->pos.y);
-    } else if (const auto* key = input->as<WidgetMessage::KeyDown>()) {
-      if (key->key == KeyCode::ArrowUp) ui.post(increase.get(), ButtonMessage(ButtonMessage::Click{}));
-      if (key->key == KeyCode::ArrowDown) ui.post(decrease.get(), ButtonMessage(ButtonMessage::Click{}));
-    }
-    return;
+  using numeric_detail::RouteKind;
+  const numeric_detail::Routed routed =
+      numeric_detail::route_input(ui, message, widget, field.get(), increase.get(), decrease.get());
+  switch (routed.kind) {
+    case RouteKind::Done:
+      return;
+    case RouteKind::Commit:
+      commit_text(ui);
+      return;
+    case RouteKind::Press:
+      drag_context = numeric::DragContext<T>{typename numeric::DragContext<T>::PreDrag{routed.y}};
+      return;
+    case RouteKind::Move:
+      handle_move(ui, routed.y);
+      return;
+    case RouteKind::Unrouted:
+      break;
   }
   if (message.is_for(widget.handle)) {
     if (const Message* request = message.data<Message>()) {
@@ -255,13 +214,9 @@ void NumericUpDown<T>::handle_routed_message(UserInterface& ui, UiMessage& messa
       return;
     }
   }
-  if (const ButtonMessage* button = message.data<ButtonMessage>();
-      button != nullptr && button->as<ButtonMessage::Click>()) {
-    const Handle<UiNode> clicked = message.destination();
-    if (clicked == increase.get().template transmute<UiNode>() ||
-        clicked == decrease.get().template transmute<UiNode>()) {
-      handle_click(ui, clicked);
-    }
+  if (const std::optional<Handle<UiNode>> clicked =
+          numeric_detail::clicked_arrow(message, increase.get(), decrease.get())) {
+    handle_click(ui, *clicked);
   }
 }
 
@@ -269,44 +224,15 @@ void NumericUpDown<T>::handle_routed_message(UserInterface& ui, UiMessage& messa
 
 template <NumericScalar T>
 Handle<NumericUpDown<T>> NumericUpDownBuilder<T>::build(const BuildContext& ctx) && {
-  const Handle<UiNode> border =
-      BorderBuilder(WidgetBuilder()
-                        .with_background(style_brush(ctx.style, "Global.Brush.Dark"))
-                        .with_foreground(style_brush(ctx.style, "Global.Brush.Light")))
-          .with_corner_radius(4.0f)
-          .with_pad_by_corner_radius(false)
-          .with_stroke_thickness(Thickness::uniform(1.0f))
-          .build(ctx);
   std::string text = ScalarTraits<T>::to_text(value_, precision_);
   const T formatted = ScalarTraits<T>::parse(text).value_or(value_);
-  const Handle<UiNode> field = TextBoxBuilder(WidgetBuilder().with_row(0).with_column(0))
-                                   .with_text(text)
-                                   .with_text_commit_mode(TextCommitMode::Changed)
-                                   .with_vertical_text_alignment(VerticalAlignment::Center)
-                                   .with_horizontal_text_alignment(HorizontalAlignment::Left)
-                                   .with_editable(editable_)
-                                   .build(ctx);
-  const Handle<Button> increase = make_button(ctx, ArrowHeading::Up, 0, editable_);
-  const Handle<Button> decrease = make_button(ctx, ArrowHeading::Down, 1, editable_);
-  const Handle<UiNode> arrows = GridBuilder(WidgetBuilder()
-                                                .with_column(1)
-                                                .with_child(increase.template transmute<UiNode>())
-                                                .with_child(decrease.template transmute<UiNode>()))
-                                    .add_column(GridDimension::automatic())
-                                    .add_row(GridDimension::stretch())
-                                    .add_row(GridDimension::stretch())
-                                    .build(ctx);
-  const Handle<UiNode> grid = GridBuilder(WidgetBuilder().with_child(field).with_child(arrows))
-                                  .add_row(GridDimension::stretch())
-                                  .add_column(GridDimension::stretch())
-                                  .add_column(GridDimension::automatic())
-                                  .build(ctx);
-  (void)ctx.link(grid, border);
+  numeric_detail::BuiltTree tree =
+      numeric_detail::build_tree(ctx, std::move(widget_builder_), std::move(text), editable_);
 
-  NumericUpDown<T> numeric(std::move(widget_builder_).with_child(border).build(ctx));
-  numeric.field = InheritableVariable<Handle<TextBox>>(field.template transmute<TextBox>());
-  numeric.increase = InheritableVariable<Handle<Button>>(increase);
-  numeric.decrease = InheritableVariable<Handle<Button>>(decrease);
+  NumericUpDown<T> numeric(std::move(tree.widget));
+  numeric.field = InheritableVariable<Handle<TextBox>>(tree.field);
+  numeric.increase = InheritableVariable<Handle<Button>>(tree.increase);
+  numeric.decrease = InheritableVariable<Handle<Button>>(tree.decrease);
   numeric.value = InheritableVariable<T>(value_);
   numeric.formatted_value = formatted;
   numeric.step = InheritableVariable<T>(step_);

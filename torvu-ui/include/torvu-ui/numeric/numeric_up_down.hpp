@@ -152,7 +152,6 @@ class NumericUpDown final : public ControlOf<NumericUpDown<T>, ComponentQueries:
   void handle_request(UserInterface& ui, const UiMessage& message, const Message& request);
   void handle_click(UserInterface& ui, Handle<UiNode> button);
   void handle_move(UserInterface& ui, f32 y);
-  bool is_inside_arrow(const UserInterface& ui, Handle<UiNode> destination) const;
 };
 
 // One arrow button of a numeric field: a rounded decorator holding a 6 x 6 arrow in `row`,
