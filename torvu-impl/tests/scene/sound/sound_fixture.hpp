@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "scene/scene_test_support.hpp"
+#include "torvu-core/log_enabled.hpp"
 #include "torvu-impl/scene/scene.hpp"
 #include "torvu-impl/scene/sound/sound.hpp"
 #include "torvu-sound/context.hpp"
@@ -42,10 +43,12 @@ inline SoundBufferResource generated_buffer(std::string_view stem, bool streamin
 class SoundSceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Put back as found: the tests after this one may rely on either setting.
+    info_was_enabled_ = log::enabled(LogLevel::Info);
     Log::set_level_enabled(LogLevel::Info, true);
     engine.state()->add_context(graph().sound_context.native());
   }
-  void TearDown() override { Log::set_level_enabled(LogLevel::Info, false); }
+  void TearDown() override { Log::set_level_enabled(LogLevel::Info, info_was_enabled_); }
 
   Graph& graph() { return scene.graph; }
   void update(f32 dt = 1.0f / 60.0f, GraphUpdateSwitches switches = {}) {
@@ -69,6 +72,7 @@ class SoundSceneTest : public ::testing::Test {
 
   Scene scene = Scene::make_new();
   sound::SoundEngine engine = sound::SoundEngine::without_device();
+  bool info_was_enabled_ = true;
 };
 
 }  // namespace torvu::sound_testing
