@@ -132,7 +132,12 @@ TEST(PluginInit, AnOutputThatCannotStartIsAWarningAndInitGoesOn) {
 
 TEST(PluginInit, WithoutPactlTheDeviceListsAreEmptyAndWithoutInfoNoNameIsLookedUp) {
   InitRun r;
-  ::setenv("PATH", r.workspace.path().c_str(), 1);  // no pactl there
+  // No pactl there; put back afterwards, for the tests after this one spawn programs by name.
+  struct PathRestore {
+    std::string previous = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    ~PathRestore() { ::setenv("PATH", previous.c_str(), 1); }
+  } restore;
+  ::setenv("PATH", r.workspace.path().c_str(), 1);
   r.init();
   EXPECT_TRUE(r.log.contains("[voice] input devices (deduped): 0"));
   EXPECT_TRUE(r.log.contains("[audio-out] output devices (deduped): 0"));
