@@ -4,13 +4,13 @@
 // graph-event channels of a scene graph. Senders may be copied and used from any thread; a send
 // fails (and hands the value back) once the receiving end is gone, so a node that outlives its
 // graph never queues into nothing.
-#include <deque>
 #include <expected>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "torvu-core/types.hpp"
 
@@ -24,11 +24,20 @@ struct SendError {
 };
 
 namespace channel_detail {
+// Values live in a vector read from `head`: once drained it is cleared, keeping its capacity, so
+// a channel that is emptied every frame stops allocating after its first busy frame.
 template <class T>
 struct State {
   std::mutex mutex;
-  std::deque<T> queue;
+  std::vector<T> queue;
+  usize head = 0;
   bool receiver_alive = true;
+
+  usize size() const { return queue.size() - head; }
+  void clear() {
+    queue.clear();
+    head = 0;
+  }
 };
 }  // namespace channel_detail
 
@@ -76,29 +85,38 @@ class Receiver {
   // The oldest queued value, without waiting.
   std::optional<T> try_recv() {
     std::lock_guard lock(state_->mutex);
-    if (state_->queue.empty()) return std::nullopt;
-    T value = std::move(state_->queue.front());
-    state_->queue.pop_front();
+    auto& state = *state_;
+    if (state.size() == 0) return std::nullopt;
+    T value = std::move(state.queue[state.head++]);
+    if (state.head == state.queue.size()) {
+      state.clear();
+    } else if (state.head >= 64 && state.head * 2 >= state.queue.size()) {
+      // A receiver that never quite drains must not keep its read prefix for ever.
+      state.queue.erase(state.queue.begin(), state.queue.begin() + static_cast<std::ptrdiff_t>(state.head));
+      state.head = 0;
+    }
     return value;
   }
 
   // Moves everything queued so far to the back of `out`; false when nothing was queued. One
-  // lock per batch instead of one per value.
-  bool try_recv_all(std::deque<T>& out) {
+  // lock per batch instead of one per value; an empty `out` trades buffers with the channel, so
+  // a caller that clears `out` after each batch keeps both capacities.
+  bool try_recv_all(std::vector<T>& out) {
     std::lock_guard lock(state_->mutex);
-    if (state_->queue.empty()) return false;
-    if (out.empty()) {
-      out.swap(state_->queue);
+    auto& state = *state_;
+    if (state.size() == 0) return false;
+    if (out.empty() && state.head == 0) {
+      out.swap(state.queue);
     } else {
-      for (T& value : state_->queue) out.push_back(std::move(value));
-      state_->queue.clear();
+      for (usize i = state.head; i < state.queue.size(); ++i) out.push_back(std::move(state.queue[i]));
     }
+    state.clear();
     return true;
   }
 
   usize pending() const {
     std::lock_guard lock(state_->mutex);
-    return state_->queue.size();
+    return state_->size();
   }
 
   std::string debug(bool = false) const { return "Receiver { .. }"; }
@@ -110,11 +128,12 @@ class Receiver {
 
   void close() {
     if (!state_) return;
-    std::deque<T> dropped;
+    std::vector<T> dropped;
     {
       std::lock_guard lock(state_->mutex);
       state_->receiver_alive = false;
       dropped.swap(state_->queue);
+      state_->head = 0;
     }
     state_.reset();
   }

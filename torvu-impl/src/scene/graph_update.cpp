@@ -47,7 +47,8 @@ void walk_down(Pool& nodes, Handle<Node> start, std::vector<Handle<Node>>& stack
 }
 
 // Stores the node's global transform, its parent's times its local matrix, once its hook saw it.
-const Base& store_global_transform(NodeTrait& object, const glm::mat4& parent_global, NativeSyncContext& context) {
+const Base& store_global_transform(NodeTrait& object, const glm::mat4& parent_global,
+                                   NativeSyncContext& context) {
   const Base& base = object.base();
   const glm::mat4 global = parent_global * base.local_transform().matrix();
   object.on_global_transform_changed(global, context);
@@ -70,7 +71,8 @@ thread_local bool transform_steps_in_use = false;
 // at the nodes `skip` answers true for. Each node's global is its parent's times its local matrix,
 // the start's parent being its live parent, or the identity.
 template <class Skip>
-void propagate_global_transforms(NodePool& nodes, NativeSyncContext& context, Handle<Node> start, Skip&& skip) {
+void propagate_global_transforms(NodePool& nodes, NativeSyncContext& context, Handle<Node> start,
+                                 Skip&& skip) {
   auto first = nodes.try_borrow(start);
   if (!first) return;
   const glm::mat4 identity(1.0f);
@@ -91,7 +93,8 @@ void propagate_global_transforms(NodePool& nodes, NativeSyncContext& context, Ha
     if (!node) continue;
     const Base& base = store_global_transform((*node)->object(), *step.parent_global, context);
     const std::span<const Handle<Node>> children = base.children();
-    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, &base.global_transform()});
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+      stack.push_back({*it, &base.global_transform()});
   }
   transform_steps_in_use = nested;
 }
@@ -100,7 +103,9 @@ void propagate_global_transforms(NodePool& nodes, NativeSyncContext& context, Ha
 
 using namespace graph_update_cpp;
 
-void Graph::defer_global_transforms_once(Handle<Node> subtree) { deferred_transform_roots_.push_back(subtree); }
+void Graph::defer_global_transforms_once(Handle<Node> subtree) {
+  deferred_transform_roots_.push_back(subtree);
+}
 
 void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
   sound_context.prepare_update(switches.suspended);
@@ -117,9 +122,7 @@ void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
     std::vector<Handle<Node>> changed;
     NativeSyncContext context{pool_, physics, physics2d, sound_context, &switches};
     while (message_receiver_.try_recv_all(message_batch_)) {
-      while (!message_batch_.empty()) {
-        const NodeMessage message = message_batch_.front();
-        message_batch_.pop_front();
+      for (const NodeMessage message : message_batch_) {
         auto node = pool_.try_borrow_mut(message.node);
         if (!node) continue;
         if (message.kind == NodeMessageKind::TransformChanged) (**node)->on_local_transform_changed(context);
@@ -128,6 +131,7 @@ void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
         if (update_flags_[index] == 0) changed.push_back(message.node);
         update_flags_[index] |= bit_of(message.kind);
       }
+      message_batch_.clear();
     }
     // The recomputation's hooks get no switches, as when callers recompute a subtree themselves.
     NativeSyncContext transform_context{pool_, physics, physics2d, sound_context, nullptr};
@@ -161,7 +165,8 @@ void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
         if (up.index() < update_flags_.size()) bits = static_cast<u8>(bits & ~covered(up.index()));
         up = (**parent).parent();
       }
-      if ((bits & kTransformBit) != 0) propagate_global_transforms(pool_, transform_context, handle, skip_deferred);
+      if ((bits & kTransformBit) != 0)
+        propagate_global_transforms(pool_, transform_context, handle, skip_deferred);
       if ((bits & kVisibilityBit) != 0) update_visibility_recursively(pool_, handle);
       if ((bits & kEnabledBit) != 0) update_enabled_flag_recursively(pool_, handle);
     }
@@ -228,14 +233,16 @@ void Graph::update_node(Handle<Node> handle, glm::vec2 frame_size, bool remove_d
   if (!alive && remove_dead_nodes) remove_node(handle);
 }
 
-void Graph::update_global_transform_recursively(NodePool& nodes, SoundContext& sound_context, PhysicsWorld& physics,
-                                                 dim2::PhysicsWorld& physics2d, Handle<Node> handle) {
+void Graph::update_global_transform_recursively(NodePool& nodes, SoundContext& sound_context,
+                                                PhysicsWorld& physics, dim2::PhysicsWorld& physics2d,
+                                                Handle<Node> handle) {
   NativeSyncContext context{nodes, physics, physics2d, sound_context, nullptr};
   propagate_global_transforms(nodes, context, handle, [](Handle<Node>) { return false; });
 }
 
-void Graph::update_global_transforms_down_to(NodePool& nodes, SoundContext& sound_context, PhysicsWorld& physics,
-                                              dim2::PhysicsWorld& physics2d, Handle<Node> top, Handle<Node> handle) {
+void Graph::update_global_transforms_down_to(NodePool& nodes, SoundContext& sound_context,
+                                             PhysicsWorld& physics, dim2::PhysicsWorld& physics2d,
+                                             Handle<Node> top, Handle<Node> handle) {
   NativeSyncContext context{nodes, physics, physics2d, sound_context, nullptr};
   thread_local std::vector<Handle<Node>> path;
   path.clear();
@@ -259,7 +266,8 @@ void Graph::update_visibility_recursively(NodePool& nodes, Handle<Node> handle) 
   std::vector<Handle<Node>> stack;
   walk_down(nodes, handle, stack, [&](Handle<Node>, Node& node) {
     bool visible = node.base().visibility();
-    if (auto parent = nodes.try_borrow(node.parent())) visible = visible && (*parent)->base().global_visibility();
+    if (auto parent = nodes.try_borrow(node.parent()))
+      visible = visible && (*parent)->base().global_visibility();
     node.base().set_global_visibility(visible);
   });
 }
@@ -268,13 +276,15 @@ void Graph::update_enabled_flag_recursively(NodePool& nodes, Handle<Node> handle
   std::vector<Handle<Node>> stack;
   walk_down(nodes, handle, stack, [&](Handle<Node>, Node& node) {
     bool enabled = node.base().is_enabled();
-    if (auto parent = nodes.try_borrow(node.parent())) enabled = enabled && (*parent)->base().is_globally_enabled();
+    if (auto parent = nodes.try_borrow(node.parent()))
+      enabled = enabled && (*parent)->base().is_globally_enabled();
     node.base().set_global_enabled(enabled);
   });
 }
 
-void Graph::update_hierarchical_data_recursively(NodePool& nodes, SoundContext& sound_context, PhysicsWorld& physics,
-                                                  dim2::PhysicsWorld& physics2d, Handle<Node> handle) {
+void Graph::update_hierarchical_data_recursively(NodePool& nodes, SoundContext& sound_context,
+                                                 PhysicsWorld& physics, dim2::PhysicsWorld& physics2d,
+                                                 Handle<Node> handle) {
   update_global_transform_recursively(nodes, sound_context, physics, physics2d, handle);
   update_enabled_flag_recursively(nodes, handle);
   update_visibility_recursively(nodes, handle);

@@ -4,7 +4,6 @@
 // physics worlds, the sound context, the baked lightmap, timings, subscribers and the channels
 // through which nodes report their changes.
 #include <chrono>
-#include <deque>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -223,7 +222,7 @@ class Graph final : public SceneGraph<Node> {
   EngineMap<SceneNodeId, Handle<Node>> instance_id_map_;
   // Scratch of the message phase, kept between updates so it allocates only while growing.
   std::vector<u8> update_flags_;
-  std::deque<NodeMessage> message_batch_;
+  std::vector<NodeMessage> message_batch_;
   std::vector<Handle<Node>> deferred_transform_roots_;
 };
 
