@@ -8,8 +8,6 @@
 namespace torvu {
 namespace {
 
-std::string box_h(Handle<UiNode> handle) { return fmt::format("{}", handle); }
-
 struct BoxFixture {
   UserInterface ui{glm::vec2(800.0f, 600.0f)};
   Handle<UiNode> box;

@@ -75,7 +75,7 @@ struct GltfLight {
   enum class Type : u8 { Directional, Point, Spot } type = Type::Point;
   glm::vec3 color{1.0f, 1.0f, 1.0f};
   f32 intensity = 1.0f;
-  std::optional<f32> range;
+  std::optional<f32> range{};
   f32 inner_cone = 0.0f;
   f32 outer_cone = 0.7853982f;
 };

@@ -66,7 +66,8 @@ std::string navmesh::Container::debug(bool alternate) const {
   return debug_text::tuple_text("Container", items, alternate);
 }
 
-bool navmesh::operator==(const Container& a, const Container& b) {
+namespace navmesh {
+bool operator==(const Container& a, const Container& b) {
   const auto left = a.value->read();
   const auto right = b.value->read();
   if (left->triangles() != right->triangles()) return false;
@@ -78,6 +79,7 @@ bool navmesh::operator==(const Container& a, const Container& b) {
   }
   return true;
 }
+}  // namespace navmesh
 
 void NavigationalMesh::debug_draw(SceneDrawingContext& context) {
   const auto mesh = navmesh.get().value->read();
