@@ -17,7 +17,8 @@ namespace ui_docking_bench {
 usize pump(UserInterface& ui) {
   usize count = 0;
   for (int pass = 0; pass < 8; ++pass) {
-    ui.update(ui.screen_size, 0.016f);
+    // Messages and layout; no frame is drawn.
+    ui.update_layout(ui.screen_size);
     usize drained = 0;
     while (ui.poll_message()) ++drained;
     count += drained;
@@ -71,6 +72,9 @@ void BM_DockingSetLayout20Windows(benchmark::State& state) {
     messages = pump(ui);
   }
   state.counters["messages"] = static_cast<double>(messages);
+  const Tile* restored = ui.try_get_of<Tile>(ui.node(manager).widget().children.front());
+  if (restored == nullptr || !restored->content.is_split())
+    state.SkipWithError("the layout was not restored");
 }
 BENCHMARK(BM_DockingSetLayout20Windows)->Unit(benchmark::kMicrosecond);
 

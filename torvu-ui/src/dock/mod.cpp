@@ -94,7 +94,8 @@ void DockingManager::set_layout(const DockingManagerLayoutDescriptor& layout, Us
   std::vector<Handle<UiNode>> stack{old_root};
   std::unordered_set<Handle<UiNode>> visited;
   const auto free_window = [&](Handle<UiNode> w) {
-    if (ui.try_get(w) == nullptr || w == ui.root_canvas) return;
+    // Only live windows: a file may name any node here.
+    if (ui.try_get_of<torvu::ui::Window>(w) == nullptr) return;
     if (ui.link_nodes(w, ui.root_canvas)) windows.push_back(w);
   };
   while (!stack.empty()) {
