@@ -12,6 +12,8 @@
 #include "torvu-ui/canvas.hpp"
 #include "torvu-ui/check_box.hpp"
 #include "torvu-ui/decorator.hpp"
+#include "torvu-ui/dock/mod.hpp"
+#include "torvu-ui/dock/tile.hpp"
 #include "torvu-ui/dropdown_list.hpp"
 #include "torvu-ui/expander.hpp"
 #include "torvu-ui/file_selector.hpp"
@@ -33,6 +35,7 @@
 #include "torvu-ui/search_bar.hpp"
 #include "torvu-ui/selector.hpp"
 #include "torvu-ui/stack_panel.hpp"
+#include "torvu-ui/tab_control.hpp"
 #include "torvu-ui/text.hpp"
 #include "torvu-ui/text_box.hpp"
 #include "torvu-ui/thumb.hpp"
@@ -51,6 +54,7 @@ using BuiltWidgetTypes =
              TextBox, Thumb, ToggleButton, UuidEditor, VectorImage, torvu::ui::Window, NumericUpDown<i8>,
              NumericUpDown<u8>, NumericUpDown<i16>, NumericUpDown<u16>, NumericUpDown<i32>, NumericUpDown<u32>,
              NumericUpDown<i64>, NumericUpDown<u64>, NumericUpDown<isize>, NumericUpDown<usize>,
-             NumericUpDown<f32>, NumericUpDown<f64>>;
+             NumericUpDown<f32>, NumericUpDown<f64>,
+             TabControl, Tile, DockingManager>;
 
 }  // namespace torvu
