@@ -17,12 +17,6 @@ namespace torvu {
 
 namespace list_view_cpp {
 
-std::string list_text(const auto& values) {
-  std::string out = "[";
-  for (usize i = 0; i < values.size(); ++i) out += fmt::format("{}{}", i == 0 ? "" : ", ", values[i]);
-  return out + "]";
-}
-
 bool contains(const std::vector<usize>& list, usize i) {
   return std::find(list.begin(), list.end(), i) != list.end();
 }
@@ -65,7 +59,7 @@ VisitResult visit_indices(std::string_view name, std::vector<usize>& indices, Vi
 }  // namespace list_view_cpp
 
 std::string ListViewMessage::debug() const {
-  using list_view_cpp::list_text;
+  using ui_text::list_text;
   return std::visit(
       [](const auto& c) -> std::string {
         using C = std::decay_t<decltype(c)>;

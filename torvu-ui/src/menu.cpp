@@ -93,12 +93,6 @@ bool inside_menu(Handle<UiNode> h, const UserInterface& ui) {
   return false;
 }
 
-std::string list_text(const std::vector<Handle<UiNode>>& values) {
-  std::string out = "[";
-  for (usize i = 0; i < values.size(); ++i) out += fmt::format("{}{}", i == 0 ? "" : ", ", values[i]);
-  return out + "]";
-}
-
 }  // namespace menu_cpp
 
 // ---- Saved forms -------------------------------------------------------------------------------
@@ -177,7 +171,7 @@ std::string MenuItemMessage::debug() const {
         if constexpr (std::is_same_v<C, Click>) return "Click";
         if constexpr (std::is_same_v<C, AddItem>) return fmt::format("AddItem({})", c.item);
         if constexpr (std::is_same_v<C, RemoveItem>) return fmt::format("RemoveItem({})", c.item);
-        if constexpr (std::is_same_v<C, Items>) return "Items(" + menu_cpp::list_text(c.items) + ")";
+        if constexpr (std::is_same_v<C, Items>) return "Items(" + ui_text::list_text(c.items) + ")";
         if constexpr (std::is_same_v<C, Select>) return fmt::format("Select({})", c.value);
         if constexpr (std::is_same_v<C, Sort>) return "Sort(SortingPredicate)";
         return "";

@@ -18,12 +18,6 @@ namespace tree_cpp {
 
 constexpr std::string_view kStrategyNames[] = {"Direct", "RecursiveDescendants", "RecursiveAncestors"};
 
-std::string list_text(const std::vector<Handle<UiNode>>& values) {
-  std::string out = "[";
-  for (usize i = 0; i < values.size(); ++i) out += fmt::format("{}{}", i == 0 ? "" : ", ", values[i]);
-  return out + "]";
-}
-
 bool contains(const std::vector<Handle<UiNode>>& list, Handle<UiNode> h) {
   return std::find(list.begin(), list.end(), h) != list.end();
 }
@@ -110,7 +104,7 @@ std::string TreeMessage::debug() const {
         if constexpr (std::is_same_v<C, RemoveItem>) return fmt::format("RemoveItem({})", c.item);
         if constexpr (std::is_same_v<C, ExpanderVisible>) return fmt::format("ExpanderVisible({})", c.value);
         if constexpr (std::is_same_v<C, SetItems>) {
-          return fmt::format("SetItems {{ items: {}, remove_previous: {} }}", tree_cpp::list_text(c.items),
+          return fmt::format("SetItems {{ items: {}, remove_previous: {} }}", ui_text::list_text(c.items),
                              c.remove_previous);
         }
         if constexpr (std::is_same_v<C, Select>)
@@ -126,8 +120,8 @@ std::string TreeRootMessage::debug() const {
         using C = std::decay_t<decltype(c)>;
         if constexpr (std::is_same_v<C, AddItem>) return fmt::format("AddItem({})", c.item);
         if constexpr (std::is_same_v<C, RemoveItem>) return fmt::format("RemoveItem({})", c.item);
-        if constexpr (std::is_same_v<C, Items>) return "Items(" + tree_cpp::list_text(c.items) + ")";
-        if constexpr (std::is_same_v<C, Select>) return "Select(" + tree_cpp::list_text(c.selection) + ")";
+        if constexpr (std::is_same_v<C, Items>) return "Items(" + ui_text::list_text(c.items) + ")";
+        if constexpr (std::is_same_v<C, Select>) return "Select(" + ui_text::list_text(c.selection) + ")";
         if constexpr (std::is_same_v<C, ExpandAll>) return "ExpandAll";
         if constexpr (std::is_same_v<C, CollapseAll>) return "CollapseAll";
         if constexpr (std::is_same_v<C, ItemsChanged>) return "ItemsChanged";
