@@ -29,4 +29,11 @@ inline std::string mat3_text(const glm::mat3& m) {
   return out + "]";
 }
 
+// "[a, b, c]" of anything fmt prints (indices, handles).
+inline std::string list_text(const auto& values) {
+  std::string out = "[";
+  for (const auto& v : values) out += fmt::format("{}{}", out.size() == 1 ? "" : ", ", v);
+  return out + "]";
+}
+
 }  // namespace torvu::ui_text

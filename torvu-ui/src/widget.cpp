@@ -250,7 +250,7 @@ void Widget::handle_routed_message(UserInterface& ui, const UiMessage& message) 
         } else if constexpr (std::is_same_v<C, M::SortChildren>) {
           if (c.predicate.compare) {
             const auto& compare = *c.predicate.compare;
-            std::sort(children.begin(), children.end(), [&](Handle<UiNode> a, Handle<UiNode> b) {
+            std::stable_sort(children.begin(), children.end(), [&](Handle<UiNode> a, Handle<UiNode> b) {
               return compare(a, b, ui) == Ordering::Less;
             });
           }

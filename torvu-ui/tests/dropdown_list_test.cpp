@@ -110,12 +110,12 @@ TEST(DropdownList, ItemRequestsRefreshTheFieldOnlyForWholeLists) {
   f.settle();
   EXPECT_EQ(f.get().selection.get(), std::optional<usize>(1));
   EXPECT_EQ(f.shown(), "");
-  EXPECT_EQ(f.view().items.size(), 1u);
+  EXPECT_EQ(f.view().items.get().size(), 1u);
 
   f.ui.send(f.list, DropdownListMessage(DropdownListMessage::AddItem{make_dropdown_list_option(ctx, "D")}));
   f.settle();
   EXPECT_EQ(f.get().items.get().size(), 2u);
-  EXPECT_EQ(f.view().items.size(), 2u);
+  EXPECT_EQ(f.view().items.get().size(), 2u);
   EXPECT_EQ(f.shown(), "");  // not refreshed by an added item
 
   const std::vector<Handle<UiNode>> two = {make_dropdown_list_option(ctx, "E"), make_dropdown_list_option(ctx, "F")};

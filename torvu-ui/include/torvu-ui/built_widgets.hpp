@@ -21,6 +21,7 @@
 #include "torvu-ui/image.hpp"
 #include "torvu-ui/key_binding.hpp"
 #include "torvu-ui/list_view.hpp"
+#include "torvu-ui/menu.hpp"
 #include "torvu-ui/messagebox.hpp"
 #include "torvu-ui/navigation.hpp"
 #include "torvu-ui/nine_patch.hpp"
@@ -40,6 +41,7 @@
 #include "torvu-ui/text_box.hpp"
 #include "torvu-ui/thumb.hpp"
 #include "torvu-ui/toggle_button.hpp"
+#include "torvu-ui/tree.hpp"
 #include "torvu-ui/uuid_editor.hpp"
 #include "torvu-ui/vector_image.hpp"
 #include "torvu-ui/window.hpp"
@@ -55,6 +57,8 @@ using BuiltWidgetTypes =
              NumericUpDown<u8>, NumericUpDown<i16>, NumericUpDown<u16>, NumericUpDown<i32>, NumericUpDown<u32>,
              NumericUpDown<i64>, NumericUpDown<u64>, NumericUpDown<isize>, NumericUpDown<usize>,
              NumericUpDown<f32>, NumericUpDown<f64>,
+             Menu, MenuItem, ContextMenu,
+             Tree, TreeRoot, ListViewItem,
              TabControl, Tile, DockingManager>;
 
 }  // namespace torvu
