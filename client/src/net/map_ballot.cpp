@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "game/weapon/spread.hpp"
+
 namespace varlen::client {
 
 using game::u32;
@@ -10,16 +12,8 @@ using game::usize;
 
 namespace {
 
-// The 32-bit finaliser of MurmurHash3.
-u32 mix(u32 v) {
-  v ^= v >> 16;
-  v *= 0x85EBCA6Bu;
-  v ^= v >> 13;
-  v *= 0xC2B2AE35u;
-  v ^= v >> 16;
-  return v;
-}
-u32 next(u32 x) { return mix(x + 0x9E3779B9u); }
+// The finaliser of MurmurHash3 after a step of the golden ratio.
+u32 next(u32 x) { return game::spread_mix(x + game::kGoldenRatio32); }
 
 }  // namespace
 

@@ -88,7 +88,7 @@ void Game::handle_bomb_exploded(const server_msg::BombExploded& m) {
 }
 
 void Game::handle_bomb_carrier_update(const server_msg::BombCarrierUpdate& m) {
-  auto id_text = [](PlayerId id) { return std::to_string(id.value); };
+  auto id_text = [](PlayerId id) { return id.debug(); };
   auto team_text = [](game::Team team) { return std::string(game::team_name(team)); };
   VLOG_INFO(kBombTarget, "BombCarrierUpdate: carrier={} carrier_team={}, my_team={} my_id={}",
             optional_debug(m.carrier_id, id_text), optional_debug(m.bomb_carrier_team, team_text),

@@ -15,21 +15,6 @@ namespace game_net_round_detail {
 constexpr std::string_view kRoundTarget = "client::game_net_round";
 constexpr f32 kBonusBannerSeconds = 8.0f;
 
-GamePhase phase_of(proto::RoundState state) {
-  switch (state) {
-    case proto::RoundState::Warmup:
-      return GamePhase::Warmup;
-    case proto::RoundState::BuyPhase:
-      return GamePhase::BuyPhase;
-    case proto::RoundState::Playing:
-      return GamePhase::Playing;
-    case proto::RoundState::RoundEnd:
-    case proto::RoundState::MatchEnd:
-      break;
-  }
-  return GamePhase::RoundEnd;
-}
-
 // The effects queued for the round that ended, and its one-shot sounds.
 void clear_round_queues(Game& game) {
   game.current_weapon_sound.reset();
@@ -119,7 +104,7 @@ using namespace game_net_round_detail;
 
 void Game::handle_match_state_update(const server_msg::MatchStateUpdate& update) {
   const proto::MatchState& m = update.match_state;
-  game_phase = phase_of(m.round_state);
+  game_phase = match_events::client_phase(m.round_state);
   const u32 previous_round = round_number;
   phase_timer = m.phase_timer;
   round_number = m.round_number;

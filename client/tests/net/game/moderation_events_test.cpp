@@ -47,6 +47,14 @@ TEST(KickVotes, ToggleTwiceCastsThenWithdrawsAndTheMarkPersists) {
   EXPECT_TRUE(w.g.settings.kick_list.empty());
   EXPECT_EQ(settings_file().find("key-4"), std::string::npos);
 
+  // The newest 256 marks are kept.
+  for (int i = 0; i < 256; ++i) w.g.settings.kick_list.push_back(fmt::format("old-{}", i));
+  w.g.toggle_kick_vote(PlayerId(4));
+  ASSERT_EQ(w.g.settings.kick_list.size(), 256u);
+  EXPECT_EQ(w.g.settings.kick_list.front(), "old-1");
+  EXPECT_EQ(w.g.settings.kick_list.back(), "key-4");
+  ASSERT_TRUE(kick_sent(w));
+
   w.g.toggle_kick_vote(PlayerId(9));
   EXPECT_TRUE(w.log.contains("KICK ignored: no client_id known yet for player 9"));
   w.g.toggle_kick_vote(kMe);

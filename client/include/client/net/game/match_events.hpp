@@ -10,8 +10,25 @@
 #include "client/app/game_struct.hpp"
 #include "client/net/peer_text.hpp"
 #include "client/scenario/test_input.hpp"
+#include "game/protocol/enums.hpp"
 
 namespace varlen::client::match_events {
+
+// The client's phase of the server's round state: both ends of a round show as RoundEnd.
+inline GamePhase client_phase(game::protocol::RoundState state) {
+  switch (state) {
+    case game::protocol::RoundState::Warmup:
+      return GamePhase::Warmup;
+    case game::protocol::RoundState::BuyPhase:
+      return GamePhase::BuyPhase;
+    case game::protocol::RoundState::Playing:
+      return GamePhase::Playing;
+    case game::protocol::RoundState::RoundEnd:
+    case game::protocol::RoundState::MatchEnd:
+      break;
+  }
+  return GamePhase::RoundEnd;
+}
 
 inline bool is_local(const Game& game, PlayerId id) { return game.my_player_id == id; }
 
