@@ -406,6 +406,14 @@ class Game final : public torvu::PluginOf<Game> {
   void handle_grenade_detonated(const server_msg::GrenadeDetonated& m);
   void handle_player_flashed(const server_msg::PlayerFlashed& m);
   void handle_glass_break(const server_msg::GlassBreak& m);
+  // The pick-up sound of `player`: without position for the local player, else at `position` or
+  // the player's record.
+  void emit_pickup_sound(PlayerId player, std::optional<glm::vec3> position);
+  // ---- Moderation (game_net_match) ----
+  // Marks or unmarks the player for kicking by client id; the mark persists in settings.json.
+  void toggle_kick_vote(PlayerId target);
+  // Reports the player for the reason, or withdraws the report the server says stands.
+  void send_player_report(PlayerId target, proto::ReportReason reason);
   // The menus' state and their display.
   void update_menu_state_and_display(torvu::PluginContext& context);
   // The crosshair image after the weapon, the editor and the spread.

@@ -316,6 +316,10 @@ struct BotBrain {
   // stay. Every dead tick calls it, and the match handlers at round start.
   void reset_for_new_life();
 
+  // A remote attacker at `attacker_position` hit the bot: the danger spot refreshed or recorded
+  // (at most 4 kept), a flinch when its cooldown has run out, and any kill confirm dropped.
+  void register_hit(Vec3 attacker_position);
+
   // One tick: the input of this tick. Adds 1 to `tick` on every path.
   PlayerInput think(const BotContext& ctx);
 

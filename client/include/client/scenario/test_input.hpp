@@ -142,8 +142,79 @@ struct Died {
 struct KillScored {
   friend bool operator==(const KillScored&, const KillScored&) = default;
 };
-using TestEvent = std::variant<ViewmodelRenderPathSample, ConnectedToServer, LocalTeamChanged,
-                               RemotePlayerJoined, RoundChanged, RemotePlayerLeft, Died, KillScored>;
+struct EnvironmentalDeath {
+  friend bool operator==(const EnvironmentalDeath&, const EnvironmentalDeath&) = default;
+};
+struct RoundStarted {
+  u32 round = 0;
+  friend bool operator==(const RoundStarted&, const RoundStarted&) = default;
+};
+struct DamageTaken {
+  f32 amount = 0.0f;
+  bool collision = false;  // the damage of a collision with another player
+  friend bool operator==(const DamageTaken&, const DamageTaken&) = default;
+};
+struct AssistScored {
+  game::PlayerId victim;
+  std::optional<f32> share;  // none: a flash assist
+  friend bool operator==(const AssistScored&, const AssistScored&) = default;
+};
+struct Flashed {
+  f32 intensity = 0.0f;
+  friend bool operator==(const Flashed&, const Flashed&) = default;
+};
+struct CookedGrenadeDropped {
+  glm::vec3 position{0.0f};
+  game::u8 grenade_type = 0;
+  friend bool operator==(const CookedGrenadeDropped&, const CookedGrenadeDropped&) = default;
+};
+struct BombEvent {
+  std::optional<glm::vec3> planted_at;  // none: defused
+  friend bool operator==(const BombEvent&, const BombEvent&) = default;
+};
+struct MoneyChanged {
+  game::i64 before = 0;
+  u32 after = 0;
+  friend bool operator==(const MoneyChanged&, const MoneyChanged&) = default;
+};
+// What the server confirmed of the inventory: "Offhand", "Primary" with a type name or "None",
+// or "Pistol" refilled.
+struct InventoryConfirmed {
+  std::string slot;
+  std::string type_name;
+  friend bool operator==(const InventoryConfirmed&, const InventoryConfirmed&) = default;
+};
+struct GroundGunAppeared {
+  std::string type_name;
+  friend bool operator==(const GroundGunAppeared&, const GroundGunAppeared&) = default;
+};
+// A round's or the match's end (reason empty for the match).
+struct MatchResult {
+  std::string winner;
+  std::string reason;
+  u32 red = 0;
+  u32 blue = 0;
+  friend bool operator==(const MatchResult&, const MatchResult&) = default;
+};
+struct SidesSwapped {
+  bool swapped = false;
+  friend bool operator==(const SidesSwapped&, const SidesSwapped&) = default;
+};
+struct KickTally {
+  game::PlayerId target;
+  game::u16 weight = 0;
+  friend bool operator==(const KickTally&, const KickTally&) = default;
+};
+struct BanAnnounced {
+  std::string name;
+  game::protocol::BanAnnounceReason reason = game::protocol::BanAnnounceReason::Admin;
+  friend bool operator==(const BanAnnounced&, const BanAnnounced&) = default;
+};
+using TestEvent =
+    std::variant<ViewmodelRenderPathSample, ConnectedToServer, LocalTeamChanged, RemotePlayerJoined,
+                 RoundChanged, RemotePlayerLeft, Died, KillScored, EnvironmentalDeath, RoundStarted,
+                 DamageTaken, AssistScored, Flashed, CookedGrenadeDropped, BombEvent, MoneyChanged,
+                 InventoryConfirmed, GroundGunAppeared, MatchResult, SidesSwapped, KickTally, BanAnnounced>;
 
 // The scenario runner of a `--test-scenario` client; bot clients carry their brain in it.
 struct TestInputPlayer {
@@ -154,6 +225,7 @@ struct TestInputPlayer {
   std::vector<f32> frame_times;
   std::optional<std::chrono::steady_clock::time_point> last_frame_instant;
   game::u64 tick = 0;  // the tick the printed lines carry
+  u32 rounds_won = 0;
   std::vector<TestEvent> events;
 
   // Keeps the event and prints its line, "[TICK:{}] ..." with `tick`.

@@ -3,10 +3,62 @@
 // The incoming voice streams, one per speaker, with the packet counters. A copy is a new, empty
 // registry stamped with the moment of the copy: the decoders are not shared.
 #include <chrono>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
+#include <glm/vec3.hpp>
+
+#include "game/player_id.hpp"
 #include "game/scalars.hpp"
 
+struct OpusDecoder;
+
 namespace varlen::client {
+
+// One received Opus packet waiting for its turn.
+struct PendingFrame {
+  std::vector<game::u8> payload;
+  std::chrono::steady_clock::time_point arrival;
+  game::u32 sequence = 0;
+};
+
+// Whether sequence number `a` comes before `b`, across the wrap past 4294967295.
+constexpr bool sequence_before(game::u32 a, game::u32 b) { return static_cast<game::i32>(a - b) < 0; }
+
+// One speaker's stream: the reorder buffer (a min-heap by sequence number), its decoder and where
+// the voice comes from.
+class VoiceStream {
+ public:
+  using Instant = std::chrono::steady_clock::time_point;
+  static constexpr game::usize kMaxPendingFrames = 50;
+
+  // A stream with a 48 kHz mono decoder; the decoder's error text when it cannot be made.
+  static std::expected<VoiceStream, std::string> open(Instant now);
+
+  // Heap order for std::push_heap / std::pop_heap: the smallest sequence number on top.
+  static bool later(const PendingFrame& a, const PendingFrame& b) {
+    return sequence_before(b.sequence, a.sequence);
+  }
+
+  std::vector<PendingFrame> reorder;
+  bool spatial = false;
+  glm::vec3 position{0.0f};
+  Instant last_arrival;
+  // The lowest sequence number still wanted.
+  std::optional<game::u32> playout_sequence;
+
+  OpusDecoder* decoder() const { return decoder_.get(); }
+
+ private:
+  struct DecoderDeleter {
+    void operator()(OpusDecoder* decoder) const;
+  };
+  std::unique_ptr<OpusDecoder, DecoderDeleter> decoder_;
+};
 
 class VoiceStreamRegistry {
  public:
@@ -21,10 +73,12 @@ class VoiceStreamRegistry {
   VoiceStreamRegistry(VoiceStreamRegistry&&) noexcept = default;
   VoiceStreamRegistry& operator=(VoiceStreamRegistry&&) noexcept = default;
 
+  std::unordered_map<game::PlayerId, VoiceStream> speakers;
   Instant last_log;
   game::u64 packets_received = 0;
   game::u64 packets_received_team = 0;
   game::u64 packets_received_spatial = 0;
+  game::u32 packet_counter = 0;
 };
 
 }  // namespace varlen::client

@@ -71,6 +71,33 @@ void BotBrain::remember_heard_sounds(const BotContext& ctx) {
   }
 }
 
+void BotBrain::register_hit(Vec3 attacker_position) {
+  auto near = std::ranges::find_if(damage_sources, [&](const DamageSource& d) {
+    const f32 dx = d.pos.x - attacker_position.x;
+    const f32 dz = d.pos.z - attacker_position.z;
+    return dx * dx + dz * dz < 9.0f;
+  });
+  if (near != damage_sources.end()) {
+    near->pos = attacker_position;
+    near->tick_observed = tick;
+  } else {
+    if (damage_sources.size() >= 4) damage_sources.erase(damage_sources.begin());
+    damage_sources.push_back(DamageSource{attacker_position, tick});
+    VLOG_INFO(kPerception, "[BOT] Danger-spot recorded at ({:.1f},{:.1f},{:.1f}), tracking {} total",
+              attacker_position.x, attacker_position.y, attacker_position.z, damage_sources.size());
+  }
+  if (flinch_cooldown_sec <= 0.0f) {
+    flinch_timer_sec = 0.22f;
+    flinch_cooldown_sec = 0.5f;
+    aim_jitter_refresh_timer = 0.0f;
+    VLOG_INFO(kPerception, "[BOT] Flinch triggered — hit registered");
+  }
+  if (kill_confirm_timer_sec > 0.0f) {
+    kill_confirm_timer_sec = 0.0f;
+    kill_confirm_pos.reset();
+  }
+}
+
 void BotBrain::forget_old_memories() {
   const u64 now = tick;
   sightings.erase_if(

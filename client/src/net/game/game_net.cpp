@@ -3,8 +3,10 @@
 #include "client/app/game_struct.hpp"
 #include "client/net/game/connection.hpp"
 #include "client/net/game/join_flow.hpp"
+#include "client/net/game/match_events.hpp"
 #include "client/net/message_check.hpp"
 #include "client/net/network_client.hpp"
+#include "client/net/peer_text.hpp"
 #include "client/scenario/test_input.hpp"
 #include "game/log.hpp"
 #include "game/tuning.hpp"
@@ -24,21 +26,6 @@ std::string optional_text(const std::optional<game::Team>& team) {
   return team ? fmt::format("Some({})", game::team_name(*team)) : std::string("None");
 }
 
-GamePhase client_phase(proto::RoundState state) {
-  switch (state) {
-    case proto::RoundState::Warmup:
-      return GamePhase::Warmup;
-    case proto::RoundState::BuyPhase:
-      return GamePhase::BuyPhase;
-    case proto::RoundState::Playing:
-      return GamePhase::Playing;
-    case proto::RoundState::RoundEnd:
-    case proto::RoundState::MatchEnd:
-      break;
-  }
-  return GamePhase::RoundEnd;
-}
-
 const proto::ModeRank& rank_in(const proto::PlayerRanks& ranks, game::GameMode mode) {
   return mode == game::GameMode::Comp ? ranks.comp : ranks.casual;
 }
@@ -55,7 +42,7 @@ bool handle_roster_message(Game& game, ServerMsg& message) {
           VLOG_INFO(kNetTarget, "Player {} ({}) joined (backfill during connect)", game::log::escape(m.name),
                     m.player_id.value);
           if (game.test_player) game.test_player->record_event(RemotePlayerJoined{m.name, m.player_id});
-          game.name_cache[m.player_id] = m.name;
+          game.name_cache[m.player_id] = peer_text(m.name);
           if (!m.client_id.empty()) {
             game.peer_client_ids[m.player_id] = m.client_id;
             game.reassert_kick_vote(m.player_id, m.client_id);
@@ -105,7 +92,7 @@ void apply_baseline(Game& game, torvu::PluginContext& context, proto::BaselineSn
         10.0f);
 
   const u32 previous_round = game.round_number;
-  game.game_phase = client_phase(m.round_state);
+  game.game_phase = match_events::client_phase(m.round_state);
   game.phase_timer = m.phase_timer;
   game.round_number = m.round_number;
   game.red_score = m.red_score;

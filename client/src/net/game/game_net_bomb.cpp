@@ -1,19 +1,122 @@
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
 #include "client/app/game_struct.hpp"
-#include "client/net/game/handler_stand_in.hpp"
+#include "client/net/game/match_events.hpp"
+#include "game/log.hpp"
 #include "game/protocol/server_message.hpp"
 
 namespace varlen::client {
 
-// Stand-ins until the bomb handlers land; the carrier is kept, as the join keeps it.
+namespace game_net_bomb_detail {
+
+constexpr std::string_view kBombTarget = "client::game_net_bomb";
+constexpr f32 kPlantedBombSeconds = 35.0f;
+
+Point3 point(const glm::vec3& v) { return Point3{v.x, v.y, v.z}; }
+
+template <class T>
+std::string optional_debug(const std::optional<T>& value, auto&& text) {
+  return value ? fmt::format("Some({})", text(*value)) : std::string("None");
+}
+
+// A local progress that is not a number is replaced.
+void raise_progress(f32& local, f32 server) {
+  if (std::isnan(local) || server > local) local = server;
+}
+
+void raise_bomb_tick(Game& game, game::Tick tick) {
+  game.last_bomb_state_tick = std::max(game.last_bomb_state_tick, tick);
+}
+
+void release_fire(Game& game) { game.input.fire = false; }
+
+}  // namespace game_net_bomb_detail
+
+using namespace game_net_bomb_detail;
+
+void Game::handle_bomb_state_update(game::Tick tick, const proto::BombState& next) {
+  if (tick < last_bomb_state_tick) return;
+  last_bomb_state_tick = tick;
+  if (!bomb_state.planter_id && next.planter_id) {
+    const std::optional<glm::vec3> planter = match_events::player_position(*this, *next.planter_id);
+    pending_bomb_plant_start_sound = point(planter.value_or(next.position));
+  }
+  if (!bomb_state.defuser_id && next.defuser_id) pending_bomb_defuse_start_sound = point(next.position);
+  bomb_state = next;
+  if (!my_player_id) return;
+  if (next.planter_id == my_player_id && !next.planted)
+    raise_progress(local_plant_progress, next.plant_progress);
+  if (next.defuser_id == my_player_id && next.planted)
+    raise_progress(local_defuse_progress, next.defuse_progress);
+}
+
+void Game::handle_bomb_planted(const server_msg::BombPlanted& m) {
+  VLOG_INFO(kBombTarget, "Bomb planted by player {} ({}) at ({:.1f}, {:.1f}, {:.1f})", m.planted_by.value,
+            game::team_name(m.team), m.position.x, m.position.y, m.position.z);
+  raise_bomb_tick(*this, m.tick);
+  bomb_state.planted = true;
+  bomb_state.position = m.position;
+  bomb_state.planted_by_team = m.team;
+  dropped_bomb_pose.reset();
+  bomb_state.timer = kPlantedBombSeconds;
+  bomb_beep_phase = 1.0f;
+  bomb_beep_elapsed = 0.0f;
+  release_fire(*this);
+  if (test_player) test_player->record_event(BombEvent{m.position});
+  pending_bomb_plant_sound = true;
+}
+
+void Game::handle_bomb_defused(const server_msg::BombDefused& m) {
+  VLOG_INFO(kBombTarget, "Bomb defused by player {}", m.defused_by.value);
+  raise_bomb_tick(*this, m.tick);
+  const glm::vec3 where = bomb_state.position;
+  bomb_state = proto::BombState{};
+  release_fire(*this);
+  if (test_player) test_player->record_event(BombEvent{std::nullopt});
+  pending_bomb_defuse_sound = point(where);
+}
+
+void Game::handle_bomb_exploded(const server_msg::BombExploded& m) {
+  VLOG_INFO(kBombTarget, "Bomb exploded at ({:.1f}, {:.1f}, {:.1f})", m.position.x, m.position.y,
+            m.position.z);
+  raise_bomb_tick(*this, m.tick);
+  bomb_state = proto::BombState{};
+  pending_bomb_explode_sound = point(m.position);
+}
 
 void Game::handle_bomb_carrier_update(const server_msg::BombCarrierUpdate& m) {
+  auto id_text = [](PlayerId id) { return id.debug(); };
+  auto team_text = [](game::Team team) { return std::string(game::team_name(team)); };
+  VLOG_INFO(kBombTarget, "BombCarrierUpdate: carrier={} carrier_team={}, my_team={} my_id={}",
+            optional_debug(m.carrier_id, id_text), optional_debug(m.bomb_carrier_team, team_text),
+            team_text(local_team), optional_debug(my_player_id, id_text));
   bomb_carrier = m.carrier_id;
   bomb_carrier_team = m.bomb_carrier_team;
+  if (!my_player_id || m.carrier_id == my_player_id) return;
+  const game::WeaponInventory& w = player.weapons;
+  const bool holds_bomb =
+      std::ranges::any_of(w.utility, [](const game::Weapon& u) { return u.type() == WeaponType::Bomb; });
+  if (w.current_slot != game::WeaponSlot::Bomb || !holds_bomb) return;
+  release_fire(*this);
+  fire_release_required = true;
+  VLOG_INFO(kBombTarget, "Bomb handoff away from us, fire release required before shooting");
 }
-void Game::handle_bomb_planted(const server_msg::BombPlanted&) { handler_stand_in("BombPlanted"); }
-void Game::handle_bomb_defused(const server_msg::BombDefused&) { handler_stand_in("BombDefused"); }
-void Game::handle_bomb_exploded(const server_msg::BombExploded&) { handler_stand_in("BombExploded"); }
-void Game::handle_bomb_thrown(const server_msg::BombThrown&) { handler_stand_in("BombThrown"); }
-void Game::handle_bomb_picked_up(const server_msg::BombPickedUp&) { handler_stand_in("BombPickedUp"); }
+
+void Game::handle_bomb_thrown(const server_msg::BombThrown& m) {
+  VLOG_INFO(
+      kBombTarget, "Bomb thrown by player {} from ({:.1f}, {:.1f}, {:.1f}) vel ({:.1f}, {:.1f}, {:.1f})",
+      m.thrower_id.value, m.position.x, m.position.y, m.position.z, m.velocity.x, m.velocity.y, m.velocity.z);
+  dropped_bomb_pose = std::pair{point(m.position), glm::quat(1.0f, 0.0f, 0.0f, 0.0f)};
+}
+
+void Game::handle_bomb_picked_up(const server_msg::BombPickedUp& m) {
+  VLOG_INFO(kBombTarget, "Bomb picked up by player {} at ({:.1f}, {:.1f}, {:.1f})", m.carrier_id.value,
+            m.position.x, m.position.y, m.position.z);
+  dropped_bomb_pose.reset();
+  emit_pickup_sound(m.carrier_id, m.position);
+}
 
 }  // namespace varlen::client

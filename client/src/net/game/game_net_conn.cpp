@@ -1,13 +1,21 @@
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+
 #include <fmt/format.h>
 
 #include "client/app/game_struct.hpp"
 #include "client/map/game/game_map_load.hpp"
-#include "client/net/game/handler_stand_in.hpp"
 #include "client/net/game/join_flow.hpp"
+#include "client/net/game/match_events.hpp"
 #include "client/net/join_rules.hpp"
+#include "client/net/map_ballot.hpp"
 #include "client/net/network_client.hpp"
+#include "client/net/peer_text.hpp"
 #include "client/scenario/test_input.hpp"
 #include "game/log.hpp"
+#include "game/protocol/client_message.hpp"
+#include "game/protocol/server_message.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-impl/engine/plugin.hpp"
 
@@ -209,29 +217,153 @@ std::string Game::resolve_player_name(PlayerId id) const {
   return fmt::format("Player{}", id.value);
 }
 
-// Stand-ins until the roster, map-vote and voice handlers land; a joining player's name, client
-// id and card are kept, as the join keeps them.
+namespace game_net_conn_detail {
+
+constexpr std::string_view kVoiceTarget = "client::voice_decoder";
+constexpr f32 kRosterNoticeSeconds = 8.0f;
+constexpr f32 kChatSeconds = 10.0f;
+constexpr usize kMaxVoicePayload = 400;
+
+void count_packet(u64& counter) {
+  if (counter != std::numeric_limits<u64>::max()) ++counter;
+}
+
+}  // namespace game_net_conn_detail
 
 void Game::handle_player_joined(const server_msg::PlayerJoined& m) {
-  name_cache[m.player_id] = m.name;
+  const u32 rank = (mode == game::GameMode::Comp ? m.ranks.comp : m.ranks.casual).rank;
+  std::string name = peer_text(m.name);
+  VLOG_INFO(kConnTarget, "Player {} ({}) joined (rank={})", game::log::escape(m.name), m.player_id.value,
+            rank);
+  if (test_player) test_player->record_event(RemotePlayerJoined{name, m.player_id});
+  name_cache[m.player_id] = name;
   if (!m.client_id.empty()) {
     peer_client_ids[m.player_id] = m.client_id;
     reassert_kick_vote(m.player_id, m.client_id);
   }
   peer_careers[m.player_id] = m.career;
+  push_notice_line(std::string(),
+                   rank != 0 ? fmt::format("{} joined the game (#{} in the world)", name, rank)
+                             : fmt::format("{} joined the game", name),
+                   kRosterNoticeSeconds);
 }
-void Game::handle_spectator_economy(const server_msg::SpectatorEconomy&) {
-  handler_stand_in("SpectatorEconomy");
+
+void Game::handle_player_left(const server_msg::PlayerLeft& m) {
+  const PlayerId id = m.player_id;
+  const std::string name = peer_text(resolve_player_name(id));
+  VLOG_INFO(kConnTarget, "{} left ({})", game::log::escape(name), proto::leave_reason_name(m.reason));
+  if (test_player) test_player->record_event(RemotePlayerLeft{name, id});
+  remote_players.erase(id);
+  remote_player_last_tick.erase(id);
+  peer_client_ids.erase(id);
+  peer_ready.erase(id);
+  peer_money.erase(id);
+  kick_tallies.erase(id);
+  // Its decoder and waiting frames go with it.
+  voice_decoder.speakers.erase(id);
+  push_notice_line(std::string(), proto::leave_notice(m.reason, name), kRosterNoticeSeconds);
 }
-void Game::handle_player_left(const server_msg::PlayerLeft&) { handler_stand_in("PlayerLeft"); }
-void Game::handle_chat(const server_msg::Chat&) { handler_stand_in("Chat"); }
-void Game::handle_ready_changed(const server_msg::ReadyChanged&) { handler_stand_in("ReadyChanged"); }
-void Game::handle_short_start_consent_changed(const server_msg::ShortStartConsentChanged&) {
-  handler_stand_in("ShortStartConsentChanged");
+
+void Game::handle_spectator_economy(const server_msg::SpectatorEconomy& m) {
+  spectator_economy.clear();
+  for (const proto::SpectatorEconomyEntry& entry : m.entries) spectator_economy[entry.id] = entry;
 }
-void Game::handle_map_vote_start(const server_msg::MapVoteStart&) { handler_stand_in("MapVoteStart"); }
-void Game::handle_map_vote_tally(const server_msg::MapVoteTally&) { handler_stand_in("MapVoteTally"); }
-void Game::handle_map_vote_result(const server_msg::MapVoteResult&) { handler_stand_in("MapVoteResult"); }
-void Game::handle_voice_frame(server_msg::VoiceFrame) { handler_stand_in("VoiceFrame"); }
+
+void Game::handle_ready_changed(const server_msg::ReadyChanged& m) {
+  VLOG_INFO(kConnTarget, "Player {} is now {}", m.player_id.value, m.ready ? "ready" : "not ready");
+  if (m.ready)
+    peer_ready.insert(m.player_id);
+  else
+    peer_ready.erase(m.player_id);
+  if (my_player_id == m.player_id) is_ready = m.ready;
+}
+
+void Game::handle_short_start_consent_changed(const server_msg::ShortStartConsentChanged& m) {
+  VLOG_INFO(kConnTarget, "Player {} {} a short (unranked) start", m.player_id.value,
+            m.consent ? "accepts" : "withdraws");
+  if (m.consent)
+    peer_short_consent.insert(m.player_id);
+  else
+    peer_short_consent.erase(m.player_id);
+  if (my_player_id == m.player_id) is_short_consent = m.consent;
+}
+
+void Game::handle_chat(const server_msg::Chat& m) {
+  std::string shown = m.team_only ? fmt::format("(TEAM) {}", m.name) : m.name;
+  VLOG_INFO(kConnTarget, "[{}]: {}", game::log::escape(shown), game::log::escape(m.text));
+  push_notice_line(peer_text(shown), peer_text(m.text), kChatSeconds);
+}
+
+void Game::handle_map_vote_start(const server_msg::MapVoteStart& m) {
+  VLOG_INFO(kConnTarget, "Map vote started! {} maps, {}s", m.maps.size(), m.seconds);
+  map_vote_maps.clear();
+  for (const std::string& map : m.maps) map_vote_maps.push_back(peer_text(map));
+  map_vote_votes.assign(map_vote_maps.size(), 0);
+  map_vote_timer = static_cast<f32>(m.seconds);
+  my_map_vote.clear();
+  map_vote_active = true;
+
+  if (!match_events::is_bot_client(*this)) return;
+  bot::BotBrain& brain = *test_player->bot_brain;
+  if (brain.map_vote_cast_this_match) return;
+  if (map_vote_maps.empty()) {
+    VLOG_INFO(kConnTarget, "[BOT] Empty vote pool — skipping ballot");
+    return;
+  }
+  std::optional<std::string> current;
+  if (current_map_path) current = std::filesystem::path(*current_map_path).parent_path().filename().string();
+  for (const u8 index : bot_map_ballot(brain.personality_seed, map_vote_maps, current)) {
+    my_map_vote.insert(index);
+    if (network) network->send(proto::ClientMessage::MapVote{index, true});
+    VLOG_INFO(kConnTarget, "[BOT] Approved map vote index {} ({})", index,
+              game::log::escape(map_vote_maps[index]));
+  }
+  brain.map_vote_cast_this_match = true;
+}
+
+void Game::handle_map_vote_tally(const server_msg::MapVoteTally& m) { map_vote_votes = m.tallies; }
+
+void Game::handle_map_vote_result(const server_msg::MapVoteResult& m) {
+  VLOG_INFO(kConnNetTarget, "Map vote result: {}", game::log::escape(m.map_name));
+  map_vote_active = false;
+  if (match_events::is_bot_client(*this)) test_player->bot_brain->map_vote_cast_this_match = false;
+}
+
+void Game::handle_voice_frame(server_msg::VoiceFrame m) {
+  if (m.data.size() > kMaxVoicePayload) return;
+  // Only players of this match have a stream: a speaker id of nobody would cost a decoder each.
+  if (!remote_players.contains(m.speaker_id)) return;
+  VoiceStreamRegistry& registry = voice_decoder;
+  const auto* spatial = std::get_if<game::VoiceChannel::Spatial>(&m.channel.value);
+  count_packet(registry.packets_received);
+  ++registry.packet_counter;
+  u64& per_channel = spatial ? registry.packets_received_spatial : registry.packets_received_team;
+  count_packet(per_channel);
+
+  const Instant now = run_services.monotonic_clock();
+  auto stream = registry.speakers.find(m.speaker_id);
+  if (stream == registry.speakers.end()) {
+    VLOG_INFO(kVoiceTarget, "[voice] recv: new speaker_id={} channel={}", m.speaker_id.value,
+              spatial ? "Spatial" : "Team");
+    auto opened = VoiceStream::open(now);
+    if (!opened) {
+      VLOG_WARN(kVoiceTarget, "[voice] no decoder for speaker_id={} ({}); frame dropped", m.speaker_id.value,
+                opened.error());
+      return;
+    }
+    opened->spatial = spatial != nullptr;
+    if (spatial) opened->position = spatial->position;
+    stream = registry.speakers.emplace(m.speaker_id, std::move(*opened)).first;
+  }
+  VoiceStream& s = stream->second;
+  if (!s.playout_sequence) s.playout_sequence = m.sequence;
+  if (sequence_before(m.sequence, *s.playout_sequence) || s.reorder.size() >= VoiceStream::kMaxPendingFrames)
+    return;
+  s.reorder.push_back(PendingFrame{std::move(m.data), now, m.sequence});
+  std::ranges::push_heap(s.reorder, VoiceStream::later);
+  s.last_arrival = now;
+  s.spatial = spatial != nullptr;
+  if (spatial) s.position = spatial->position;
+}
 
 }  // namespace varlen::client

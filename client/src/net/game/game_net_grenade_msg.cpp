@@ -1,19 +1,87 @@
+#include <algorithm>
+
 #include "client/app/game_struct.hpp"
-#include "client/net/game/handler_stand_in.hpp"
+#include "client/net/game/match_events.hpp"
+#include "game/log.hpp"
 #include "game/protocol/server_message.hpp"
 
 namespace varlen::client {
 
-// Stand-ins until the grenade and glass handlers land.
+namespace game_net_grenade_msg_detail {
 
-void Game::handle_grenade_thrown(const server_msg::GrenadeThrown&) { handler_stand_in("GrenadeThrown"); }
-void Game::handle_cook_grenade_dropped(const server_msg::CookGrenadeDropped&) {
-  handler_stand_in("CookGrenadeDropped");
+constexpr std::string_view kGrenadeTarget = "client::game_net_grenade_msg";
+constexpr std::string_view kGlassTarget = "client::glass";
+
+// Flashbang, smoke, molotov and HE: the types the grenade messages carry.
+std::optional<WeaponType> thrown_type(u8 code) {
+  if (code < 7 || code > 10) return std::nullopt;
+  return static_cast<WeaponType>(code);
 }
-void Game::handle_grenade_detonated(const server_msg::GrenadeDetonated&) {
-  handler_stand_in("GrenadeDetonated");
+
+}  // namespace game_net_grenade_msg_detail
+
+using namespace game_net_grenade_msg_detail;
+
+void Game::handle_grenade_thrown(const server_msg::GrenadeThrown& m) {
+  const std::optional<WeaponType> type = thrown_type(m.grenade_type);
+  if (!type) return;
+  if (!match_events::is_local(*this, m.thrower_id)) {
+    VLOG_DEBUG(kGrenadeTarget, "Remote player {} threw grenade type {} (id {})", m.thrower_id.value,
+               game::weapon_type_name(*type), m.grenade_id);
+    return;
+  }
+  // The oldest predicted throw of that type is the one the server names first.
+  auto own =
+      std::ranges::find_if(grenades, [&](const Grenade& g) { return !g.id && g.grenade_type == *type; });
+  if (own == grenades.end()) {
+    VLOG_WARN(kGrenadeTarget, "Own GrenadeThrown for type {} (id {}) had no predicted slot",
+              game::weapon_type_name(*type), m.grenade_id);
+    return;
+  }
+  own->id = m.grenade_id;
+  VLOG_INFO(kGrenadeTarget, "Server acked own throw of {} (id {}, fuse {:.2f}s)",
+            game::weapon_type_name(*type), m.grenade_id, m.fuse);
 }
-void Game::handle_player_flashed(const server_msg::PlayerFlashed&) { handler_stand_in("PlayerFlashed"); }
-void Game::handle_glass_break(const server_msg::GlassBreak&) { handler_stand_in("GlassBreak"); }
+
+void Game::handle_cook_grenade_dropped(const server_msg::CookGrenadeDropped& m) {
+  const std::optional<WeaponType> type = thrown_type(m.grenade_type);
+  if (!type) return;
+  Grenade dropped;
+  dropped.id = m.grenade_id;
+  dropped.physics = GrenadePhysics{m.position, glm::vec3(0.0f), m.fuse};
+  dropped.grenade_type = *type;
+  grenades.push_back(dropped);
+  VLOG_INFO(kGrenadeTarget, "Player {} dropped cooking {} (id {}) on death ({:.2f}s fuse)", m.player_id.value,
+            game::weapon_type_name(*type), m.grenade_id, m.fuse);
+  if (test_player) test_player->record_event(CookedGrenadeDropped{m.position, m.grenade_type});
+}
+
+void Game::handle_grenade_detonated(const server_msg::GrenadeDetonated& m) {
+  VLOG_INFO(kGrenadeTarget, "Server: Grenade type {} (id {}) detonated at ({:.1f}, {:.1f}, {:.1f})",
+            m.grenade_type, m.grenade_id, m.position.x, m.position.y, m.position.z);
+  pending_server_detonations.emplace_back(m.grenade_id, m.grenade_type,
+                                          Point3{m.position.x, m.position.y, m.position.z});
+}
+
+void Game::handle_player_flashed(const server_msg::PlayerFlashed& m) {
+  if (!match_events::is_local(*this, m.player_id)) return;
+  VLOG_INFO(kGrenadeTarget, "FLASHED by server! Intensity: {:.2f}, Duration: {:.1f}s", m.intensity,
+            m.duration);
+  if (test_player) test_player->record_event(Flashed{m.intensity});
+}
+
+void Game::handle_glass_break(const server_msg::GlassBreak& m) {
+  const bool known = std::ranges::any_of(glass_registry.panes,
+                                         [&](const game::GlassPane& pane) { return pane.id == m.pane_id; });
+  if (!known) {
+    VLOG_WARN(
+        kGlassTarget,
+        "GlassBreak for unknown pane_id={} — ignoring (likely message arrived before map load completed, or "
+        "pane id desync between client and server)",
+        m.pane_id);
+    return;
+  }
+  pending_glass_breaks.push_back(PendingGlassBreak{m.impact_local_xy, m.impact_velocity, m.seed, m.pane_id});
+}
 
 }  // namespace varlen::client

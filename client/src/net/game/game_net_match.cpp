@@ -1,48 +1,261 @@
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "client/app/game_struct.hpp"
-#include "client/net/game/handler_stand_in.hpp"
+#include "client/net/game/match_events.hpp"
 #include "client/net/network_client.hpp"
+#include "game/log.hpp"
 #include "game/protocol/client_message.hpp"
 #include "game/protocol/server_message.hpp"
 
 namespace varlen::client {
 
-// Stand-ins until the match-event handlers land: the newest inventory and money of each player
-// kept, the bomb's tick stamp followed, a kick mark sent again.
+namespace game_net_match_detail {
 
-void Game::handle_money_update(PlayerId player, u32 money, i32, proto::MoneyReason) {
-  peer_money[player] = money;
-  if (my_player_id == player) this->player.weapons.money = money;
+using namespace match_events;
+
+constexpr std::string_view kMatchTarget = "client::game_net_match";
+constexpr std::string_view kMoneyTarget = "client::game_net_conn";
+constexpr f32 kModerationNoticeSeconds = 6.0f;
+constexpr f32 kBanBannerSeconds = 5.0f;
+constexpr f32 kAnnounceSeconds = 3.0f;
+constexpr f32 kRecapSeconds = 20.0f;
+constexpr u32 kDefaultStartMoney = 800;
+constexpr std::string_view kVoidedLine = "\nCompetitive match voided — no rank change for either team";
+
+bool is_bonus(proto::MoneyReason reason) {
+  return reason == proto::MoneyReason::RoundWin || reason == proto::MoneyReason::RoundLoss ||
+         reason == proto::MoneyReason::BombPlant || reason == proto::MoneyReason::BombDefuse;
 }
 
-void Game::handle_inventory_update(PlayerId player, game::Tick tick, const game::WeaponInventory& inventory,
-                                   const std::vector<u8>&) {
-  auto [at, fresh] = last_inventory_ticks.try_emplace(player, tick);
+// Keeps the timing of a weapon the player still holds (a reload or a draw goes on); the
+// server's count of rounds holds.
+void merge_weapon(std::optional<game::Weapon>& local, const std::optional<game::Weapon>& server) {
+  if (local && server && local->type() == server->type()) {
+    local->ammo = server->ammo;
+    local->reserve = server->reserve;
+  } else {
+    local = server;
+  }
+}
+
+// The selected slot holds a weapon again; the previous slot stays.
+void validate_selection(game::WeaponInventory& w) {
+  using game::WeaponSlot;
+  switch (w.current_slot) {
+    case WeaponSlot::Knife:
+      return;
+    case WeaponSlot::Pistol:
+      if (!w.pistol) w.current_slot = w.primary ? WeaponSlot::Primary : WeaponSlot::Knife;
+      return;
+    case WeaponSlot::Primary:
+      if (!w.primary) w.current_slot = w.pistol ? WeaponSlot::Pistol : WeaponSlot::Knife;
+      return;
+    default:
+      if (!w.can_select(w.current_slot))
+        w.current_slot = w.primary ? WeaponSlot::Primary : w.pistol ? WeaponSlot::Pistol : WeaponSlot::Knife;
+  }
+}
+
+std::optional<WeaponType> type_of(const std::optional<game::Weapon>& w) {
+  return w ? std::optional<WeaponType>(w->type()) : std::nullopt;
+}
+std::string type_text(std::optional<WeaponType> type) {
+  return type ? std::string(game::weapon_type_name(*type)) : std::string("None");
+}
+
+u32 start_money(const Game& game) { return game.config.starting_money.value_or(kDefaultStartMoney); }
+
+// Bots neither kick nor report, nor does anyone report themselves or watch and report.
+bool may_moderate(const Game& game, PlayerId target) {
+  return !is_local(game, target) && !game.observer && !is_bot_client(game);
+}
+
+std::string ban_text(std::string_view name, proto::BanAnnounceReason reason) {
+  return proto::ban_announcement(reason, peer_text(name));
+}
+
+}  // namespace game_net_match_detail
+
+using namespace game_net_match_detail;
+
+// ---- Money and inventory
+
+void Game::handle_money_update(PlayerId id, u32 money, i32 amount, proto::MoneyReason reason) {
+  if (!is_local(*this, id)) {
+    peer_money[id] = money;
+    return;
+  }
+  player.weapons.money = money;
+  VLOG_INFO(kMoneyTarget, "Money update: {}{} for {} (now ${})", amount >= 0 ? "+" : "", amount,
+            proto::money_reason_name(reason), money);
+  if (is_bonus(reason)) pending_bonuses.emplace_back(reason, amount);
+  // An amount above the new money (a refund after a reset) is no wrap-around.
+  if (test_player) test_player->record_event(MoneyChanged{static_cast<game::i64>(money) - amount, money});
+}
+
+void Game::handle_inventory_update(PlayerId id, game::Tick tick, const game::WeaponInventory& update,
+                                   const std::vector<u8>& refundable) {
+  auto [at, fresh] = last_inventory_ticks.try_emplace(id, tick);
   if (!fresh && tick < at->second) return;
   at->second = tick;
-  if (my_player_id == player) this->player.weapons = inventory;
+  if (!is_local(*this, id)) return;
+
+  game::WeaponInventory& w = player.weapons;
+  merge_weapon(w.pistol, update.pistol);
+  merge_weapon(w.primary, update.primary);
+  merge_weapon(w.offhand, update.offhand);
+  w.utility = update.utility;
+  w.money = update.money;
+  validate_selection(w);
+
+  if (respawn_redraw_pending) {
+    const game::WeaponSlot best = w.primary  ? game::WeaponSlot::Primary
+                                  : w.pistol ? game::WeaponSlot::Pistol
+                                             : game::WeaponSlot::Knife;
+    w.switch_to_slot(best);
+    respawn_redraw_pending = best == game::WeaponSlot::Knife;
+  }
+  if (pending_pickup_select) {
+    w.switch_to_slot(*pending_pickup_select);
+    if (w.current_slot == *pending_pickup_select) pending_pickup_select.reset();
+  }
+  if (pending_drop_select) {
+    const game::WeaponSlot slot = *pending_drop_select;
+    pending_drop_select.reset();
+    w.switch_to_slot(slot);
+  }
+  my_refundable_slots = refundable;
+
+  const std::optional<WeaponType> offhand_before = test_confirmed_offhand;
+  const std::optional<WeaponType> primary_before = test_confirmed_primary;
+  const bool pistol_before = test_confirmed_has_pistol;
+  test_confirmed_offhand = type_of(w.offhand);
+  test_confirmed_primary = type_of(w.primary);
+  test_confirmed_has_pistol = w.pistol.has_value();
+  if (!test_player) return;
+  if (test_confirmed_offhand != offhand_before)
+    test_player->record_event(InventoryConfirmed{"Offhand", type_text(test_confirmed_offhand)});
+  if (test_confirmed_primary != primary_before)
+    test_player->record_event(InventoryConfirmed{"Primary", type_text(test_confirmed_primary)});
+  if (test_confirmed_has_pistol && !pistol_before)
+    test_player->record_event(InventoryConfirmed{"Pistol", ""});
 }
 
-void Game::handle_bomb_state_update(game::Tick tick, const proto::BombState&) {
-  if (tick < last_bomb_state_tick) return;
-  last_bomb_state_tick = tick;
+// ---- Half time, overtime and the match's end
+
+void Game::handle_half_time(const server_msg::HalfTime& m) {
+  VLOG_INFO(kMatchTarget, "=== HALF TIME === Sides swap (colour unchanged). sides_swapped={}",
+            m.sides_swapped);
+  sides_swapped = m.sides_swapped;
+  halftime_announce_timer = kAnnounceSeconds;
+  player.weapons.money = start_money(*this);
+  consecutive_losses = 0;
+  if (test_player) test_player->record_event(SidesSwapped{m.sides_swapped});
+}
+
+void Game::handle_overtime_start(const server_msg::OvertimeStart& m) {
+  VLOG_INFO(kMatchTarget,
+            "=== OVERTIME === First to {} OT round wins takes the match. All wallets reset to ${}.", 2,
+            m.money);
+  is_overtime = true;
+  ot_red_wins = 0;
+  ot_blue_wins = 0;
+  overtime_announce_timer = kAnnounceSeconds;
+  player.weapons.money = m.money;
+  consecutive_losses = 0;
+}
+
+void Game::handle_match_end(const server_msg::MatchEnd& m) {
+  if (local_team == game::Team::Spectator)
+    VLOG_INFO(kMatchTarget, "=== MATCH OVER === {} wins. Final: {} - {}", game::team_name(m.winner),
+              m.red_score, m.blue_score);
+  else if (m.winner == local_team)
+    VLOG_INFO(kMatchTarget, "=== MATCH WON! === Final: {} - {}", m.red_score, m.blue_score);
+  else
+    VLOG_INFO(kMatchTarget, "=== MATCH LOST === Final: {} - {}", m.red_score, m.blue_score);
+  if (test_player)
+    test_player->record_event(
+        MatchResult{std::string(game::team_name(m.winner)), std::string(), m.red_score, m.blue_score});
+  match_recap_active = true;
+  match_recap_timer = kRecapSeconds;
+  recap_final_red = m.red_score;
+  recap_final_blue = m.blue_score;
+  recap_winner = m.winner;
+  recap_void_message.reset();
+  if (m.void_reason) recap_void_message = ban_text(m.void_reason->first, m.void_reason->second);
+  player.weapons.money = start_money(*this);
+  consecutive_losses = 0;
+}
+
+void Game::handle_match_stats(const server_msg::MatchStats& m) { match_stat_rows = m.lines; }
+
+// ---- Reports, kick votes and bans
+
+void Game::toggle_kick_vote(PlayerId target) {
+  if (!may_moderate(*this, target)) return;
+  const auto known = peer_client_ids.find(target);
+  if (known == peer_client_ids.end()) {
+    VLOG_WARN(kMoneyTarget, "KICK ignored: no client_id known yet for player {}", target.value);
+    return;
+  }
+  // The newest 256 marks are kept, so keys of long-gone players do not pile up.
+  const bool cast = !settings.unmark_for_kick(known->second) && settings.mark_for_kick(known->second);
+  settings.save();
+  if (network) network->send_reliable(proto::ClientMessage::KickVote{target, cast});
+  const std::string name = shown_name(*this, target);
+  push_notice_line(std::string(),
+                   cast ? fmt::format("Marked {} for kick — persists until you unmark them", name)
+                        : fmt::format("Unmarked {} — kick withdrawn", name),
+                   kModerationNoticeSeconds);
 }
 
 void Game::reassert_kick_vote(PlayerId target, std::string_view client_id) {
-  if (!network || std::ranges::find(settings.kick_list, client_id) == settings.kick_list.end()) return;
+  if (!may_moderate(*this, target) || !network) return;
+  if (std::ranges::find(settings.kick_list, client_id) == settings.kick_list.end()) return;
   network->send_reliable(proto::ClientMessage::KickVote{target, true});
 }
 
-// Stand-ins until the moderation and match-end handlers land.
+void Game::send_player_report(PlayerId target, proto::ReportReason reason) {
+  if (!may_moderate(*this, target) || !network) return;
+  const auto bits = reported_players.find(target);
+  const u8 bit = static_cast<u8>(static_cast<u32>(reason) + 1);
+  const bool already = bits != reported_players.end() && (bits->second & bit) != 0;
+  network->send_reliable(proto::ClientMessage::ReportPlayer{target, reason, !already});
+  const std::string name = shown_name(*this, target);
+  const std::string_view why = proto::report_reason_word(reason);
+  push_notice_line(std::string(),
+                   already ? fmt::format("Withdrew report of {} for {}", name, why)
+                           : fmt::format("Reported {} for {}", name, why),
+                   kModerationNoticeSeconds);
+}
 
-void Game::handle_report_mask(const server_msg::ReportMask&) { handler_stand_in("ReportMask"); }
-void Game::handle_kick_vote_tally(const server_msg::KickVoteTally&) { handler_stand_in("KickVoteTally"); }
-void Game::handle_ban_announce(const server_msg::BanAnnounce&) { handler_stand_in("BanAnnounce"); }
-void Game::handle_half_time(const server_msg::HalfTime&) { handler_stand_in("HalfTime"); }
-void Game::handle_overtime_start(const server_msg::OvertimeStart&) { handler_stand_in("OvertimeStart"); }
-void Game::handle_match_end(const server_msg::MatchEnd&) { handler_stand_in("MatchEnd"); }
-void Game::handle_match_stats(const server_msg::MatchStats&) { handler_stand_in("MatchStats"); }
+void Game::handle_report_mask(const server_msg::ReportMask& m) { reported_players[m.target] = m.reasons; }
+
+void Game::handle_kick_vote_tally(const server_msg::KickVoteTally& m) {
+  if (m.votes != 0)
+    kick_tallies[m.target] = {m.votes, m.needed};
+  else
+    kick_tallies.erase(m.target);
+  if (test_player) test_player->record_event(KickTally{m.target, m.votes});
+}
+
+void Game::handle_ban_announce(const server_msg::BanAnnounce& m) {
+  std::string text = ban_text(m.name, m.reason);
+  if (m.voids_match) text += kVoidedLine;
+  std::string joined;
+  for (const char c : text) {
+    if (c == '\n')
+      joined += " | ";
+    else
+      joined += c;
+  }
+  VLOG_INFO(kMatchTarget, "=== BAN ANNOUNCE === {}", game::log::escape(joined));
+  ban_announce_message = std::move(text);
+  ban_announce_timer = kBanBannerSeconds;
+  if (test_player) test_player->record_event(BanAnnounced{m.name, m.reason});
+}
 
 // Stand-in until the spectator director lands: nobody to follow.
 std::optional<PlayerId> Game::director_pick_target(bool) { return std::nullopt; }

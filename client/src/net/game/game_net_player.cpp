@@ -1,5 +1,13 @@
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <glm/geometric.hpp>
+
 #include "client/app/game_struct.hpp"
-#include "client/net/game/handler_stand_in.hpp"
+#include "client/net/game/match_events.hpp"
+#include "game/log.hpp"
+#include "game/protocol/kill_feed.hpp"
 #include "game/protocol/server_message.hpp"
 
 namespace varlen::client {
@@ -35,16 +43,321 @@ void Game::spawn_reset_local_player(glm::vec3 position, f32 yaw) {
   respawn_redraw_pending = weapons.current_slot == game::WeaponSlot::Knife;
 }
 
-// Stand-ins until the combat handlers land.
+namespace game_net_player_detail {
 
-void Game::handle_player_hit(const server_msg::PlayerDamaged&) { handler_stand_in("PlayerDamaged"); }
-void Game::handle_player_died(const server_msg::PlayerDied&) { handler_stand_in("PlayerDied"); }
-void Game::handle_player_respawned(const server_msg::PlayerRespawned&) {
-  handler_stand_in("PlayerRespawned");
+using namespace match_events;
+
+constexpr std::string_view kPlayerTarget = "client::game_net_player";
+constexpr usize kCombatLogLength = 10;
+constexpr usize kMaxDamageIndicators = 6;
+constexpr f32 kIndicatorSeconds = 1.5f;
+constexpr f32 kIndicatorMerge = 0.26f;
+constexpr usize kKillFeedLength = 32;
+constexpr f32 kKillFeedSeconds = 10.0f;
+constexpr f32 kLocalDeathCamSeconds = 1.5f;
+constexpr f32 kBombDeathFlash = 0.9f;
+constexpr glm::vec3 kSoundRaise{0.0f, 1.8f, 0.0f};
+constexpr std::string_view kPickupSound = "data/sounds/player/weapon_pickup.ogg";
+
+f32 blood_height(proto::Hitbox zone) {
+  switch (zone) {
+    case proto::Hitbox::Head:
+      return 1.692f;
+    case proto::Hitbox::Chest:
+      return 1.296f;
+    case proto::Hitbox::Stomach:
+      return 0.99f;
+    case proto::Hitbox::LeftArm:
+    case proto::Hitbox::RightArm:
+      return 1.26f;
+    case proto::Hitbox::LeftLeg:
+    case proto::Hitbox::RightLeg:
+    case proto::Hitbox::UpperLeg:
+      return 0.756f;
+    case proto::Hitbox::LowerLeg:
+      return 0.324f;
+  }
+  return 0.99f;
 }
-void Game::handle_shot_fired(const server_msg::ShotFired&) { handler_stand_in("ShotFired"); }
-void Game::handle_weapon_dropped(const server_msg::WeaponDropped&) { handler_stand_in("WeaponDropped"); }
-void Game::handle_weapon_picked_up(const server_msg::WeaponPickedUp&) { handler_stand_in("WeaponPickedUp"); }
-void Game::handle_player_sound(const server_msg::PlayerSound&) { handler_stand_in("PlayerSound"); }
+
+torvu::Color team_color(game::Team team) {
+  switch (team) {
+    case game::Team::Red:
+      return torvu::Color{220, 80, 80, 255};
+    case game::Team::Blue:
+      return torvu::Color{100, 150, 255, 255};
+    case game::Team::Spectator:
+      break;
+  }
+  return torvu::Color{220, 220, 220, 255};
+}
+
+void push_combat_event(Game& game, CombatEventType kind, std::string other, std::string weapon,
+                       std::string zone, f32 damage) {
+  game.combat_log.push_back(CombatEvent{static_cast<f32>(game.game_tick) / 192.0f, kind, std::move(other),
+                                        std::move(weapon), damage, std::move(zone)});
+  while (game.combat_log.size() > kCombatLogLength) game.combat_log.pop_front();
+}
+
+void add_damage_indicator(Game& game, f32 angle) {
+  auto& list = game.damage_indicators;
+  auto near = std::ranges::find_if(list, [&](const std::pair<f32, f32>& d) {
+    return std::fabs(std::remainder(d.first - angle, 2.0f * std::numbers::pi_v<f32>)) < kIndicatorMerge;
+  });
+  if (near != list.end()) {
+    *near = {angle, kIndicatorSeconds};
+    return;
+  }
+  list.emplace_back(angle, kIndicatorSeconds);
+  if (list.size() > kMaxDamageIndicators) list.erase(list.begin());
+}
+
+// Whether the player is not the one a follow camera watches (its sounds then are someone else's).
+bool not_followed(const Game& game, PlayerId id) {
+  switch (game.spectator_mode) {
+    case SpectatorMode::FollowPlayer:
+      return game.spectated_player_id != id;
+    case SpectatorMode::FreeRoam:
+      return true;
+    case SpectatorMode::None:
+    case SpectatorMode::DeathCam:
+      break;
+  }
+  return !is_local(game, id);
+}
+
+void push_kill_feed_line(Game& game, const server_msg::PlayerDied& m) {
+  proto::KillFeedDeath death;
+  death.kill_type = m.kill_type;
+  death.victim = shown_name(game, m.victim_id);
+  const std::optional<game::Team> victim_team = player_team(game, m.victim_id);
+  death.victim_team = victim_team.value_or(game::Team::Spectator);
+  std::optional<game::Team> killer_team;
+  if (m.killer_id) {
+    death.killer = shown_name(game, *m.killer_id);
+    killer_team = player_team(game, *m.killer_id);
+    // A suicide or an unknown side never reads as a team kill.
+    death.killer_team =
+        (*m.killer_id != m.victim_id && victim_team && killer_team) ? *killer_team : game::Team::Spectator;
+    std::vector<std::pair<PlayerId, f32>> assists = m.assisters;
+    std::ranges::stable_sort(assists, std::ranges::greater{}, &std::pair<PlayerId, f32>::second);
+    for (const auto& [id, share] : assists) death.assisters.push_back(shown_name(game, id));
+    if (m.flash_assister) death.flash_assister = shown_name(game, *m.flash_assister);
+  }
+  proto::KillFeedMessage line = proto::compose_kill_feed_line(death);
+  KillFeedEntry entry;
+  entry.text = std::move(line.text);
+  if (killer_team)
+    for (const proto::CharSpan& span : line.killer_spans)
+      entry.spans.emplace_back(span, team_color(*killer_team));
+  if (victim_team)
+    for (const proto::CharSpan& span : line.victim_spans)
+      entry.spans.emplace_back(span, team_color(*victim_team));
+  entry.time_remaining = kKillFeedSeconds;
+  game.kill_feed_entries.insert(game.kill_feed_entries.begin(), std::move(entry));
+  if (game.kill_feed_entries.size() > kKillFeedLength) game.kill_feed_entries.resize(kKillFeedLength);
+}
+
+}  // namespace game_net_player_detail
+
+using namespace game_net_player_detail;
+
+void Game::handle_player_hit(const server_msg::PlayerDamaged& m) {
+  const bool head = m.hitbox == proto::Hitbox::Head;
+  if (!m.collision && m.attacker_id != m.victim_id) {
+    if (!is_local(*this, m.victim_id))
+      if (auto victim = remote_players.find(m.victim_id); victim != remote_players.end())
+        pending_bystander_flesh_impact.emplace_back(victim->second.position + glm::vec3(0.0f, 0.9f, 0.0f),
+                                                    m.hitbox);
+    if (const std::optional<glm::vec3> victim = player_position(*this, m.victim_id)) {
+      glm::vec3 direction(0.0f, 1.0f, 0.0f);
+      if (const std::optional<glm::vec3> attacker = player_position(*this, m.attacker_id))
+        if (glm::distance(*attacker, *victim) > 0.0001f) direction = glm::normalize(*attacker - *victim);
+      pending_blood_vfx.emplace_back(*victim + glm::vec3(0.0f, blood_height(m.hitbox), 0.0f), direction,
+                                     head);
+    }
+  }
+  if (!my_player_id) return;
+  const PlayerId me = *my_player_id;
+
+  if (m.attacker_id == me && m.victim_id != me) {
+    if (head)
+      pending_headshot_sound = true;
+    else
+      pending_hit_confirm_sound = true;
+    my_damage += m.damage;
+    ++session_shots_hit;
+    if (head) ++session_headshots;
+    push_combat_event(*this, CombatEventType::Hit, shown_name(*this, m.victim_id),
+                      std::string(player.weapons.current_weapon().def().name), head ? "HEAD" : "body",
+                      m.damage);
+  }
+  if (m.victim_id != me) return;
+
+  // The boundary check made the health finite and at least 0.
+  player.state.health = game::Hp(m.health);
+  if (m.collision) {
+    VLOG_INFO(kPlayerTarget, "Took {} player collision damage, health: {}", m.damage, m.health);
+    if (test_player) test_player->record_event(DamageTaken{m.damage, true});
+    return;
+  }
+  if (m.attacker_id == me) {
+    VLOG_INFO(kPlayerTarget, "Took {} self damage, health: {}", m.damage, m.health);
+    return;
+  }
+  VLOG_INFO(kPlayerTarget, "Took {} damage, health: {}", m.damage, m.health);
+  pending_took_hit_sound = m.hitbox;
+  if (head) pending_headshot_sound = true;
+  const auto attacker = remote_players.find(m.attacker_id);
+  if (attacker != remote_players.end()) {
+    const glm::vec3 here = player.state.position.vec();
+    const f32 dx = attacker->second.position.x - here.x;
+    const f32 dz = attacker->second.position.z - here.z;
+    if (std::fabs(dx) > 0.0001f || std::fabs(dz) > 0.0001f) add_damage_indicator(*this, std::atan2(dx, dz));
+  }
+  push_combat_event(*this, CombatEventType::Received, shown_name(*this, m.attacker_id), std::string(),
+                    head ? "HEAD" : "body", m.damage);
+  if (test_player) test_player->record_event(DamageTaken{m.damage, false});
+  if (is_bot_client(*this) && attacker != remote_players.end())
+    test_player->bot_brain->register_hit(attacker->second.position);
+}
+
+void Game::handle_player_died(const server_msg::PlayerDied& m) {
+  const PlayerId victim = m.victim_id;
+  if (auto last = last_life_event_ticks.find(victim);
+      last != last_life_event_ticks.end() && last->second > m.tick)
+    return;
+  const auto remote = remote_players.find(victim);
+  if (is_local(*this, victim) ? !player.state.is_alive
+                              : remote != remote_players.end() && !remote->second.is_alive)
+    return;
+  last_life_event_ticks[victim] = m.tick;
+  push_kill_feed_line(*this, m);
+
+  const std::string killer_name = m.killer_id ? shown_name(*this, *m.killer_id) : std::string();
+  const std::string weapon = proto::get_kill_type_weapon_name(m.kill_type);
+  const bool by_bomb = std::holds_alternative<proto::KillType::Bomb>(m.kill_type.value);
+  // Read before a ragdoll marks the record dead; the thump needs the position.
+  const std::optional<glm::vec3> victim_position = player_position(*this, victim);
+  if (is_local(*this, victim)) {
+    game::PlayerState& s = player.state;
+    s.is_alive = false;
+    ++my_deaths;
+    is_zoomed = false;
+    sniper_unscope_timer.reset();
+    pending_zoom_sound = false;
+    push_combat_event(*this, CombatEventType::Death, m.killer_id ? killer_name : std::string("world"), weapon,
+                      std::string(), 0.0f);
+    if (by_bomb) bomb_death_flash_timer = kBombDeathFlash;
+    if (m.killer_id)
+      VLOG_INFO(kPlayerTarget, "You were killed by {}", game::log::escape(killer_name));
+    else
+      VLOG_INFO(kPlayerTarget, "You died");
+    if (test_player) {
+      test_player->record_event(Died{});
+      if (!m.killer_id || *m.killer_id == victim) test_player->record_event(EnvironmentalDeath{});
+    }
+    death_cam_position = s.position.vec() + glm::vec3(0.0f, 1.8f - 0.6f * s.crouch_progress - 0.1f, 0.0f);
+    death_cam_yaw = s.yaw;
+    death_cam_pitch = s.pitch;
+    death_cam_timer = kLocalDeathCamSeconds;
+    spectator_mode = SpectatorMode::DeathCam;
+    spectated_player_id.reset();
+  } else {
+    queue_remote_ragdoll(victim, m.impulse_direction, m.impulse);
+  }
+  // A victim the client does not know has no place to thump at.
+  if (std::holds_alternative<proto::KillType::PlayerCollision>(m.kill_type.value) && victim_position)
+    pending_collision_thumps.push_back(*victim_position + glm::vec3(0.0f, 0.9f, 0.0f));
+
+  const std::string victim_name = shown_name(*this, victim);
+  if (m.killer_id && is_local(*this, *m.killer_id)) {
+    ++my_kills;
+    pending_kill_confirm_sound = true;
+    VLOG_INFO(kPlayerTarget, "Kill! (money update will arrive from server)");
+    push_combat_event(*this, CombatEventType::Kill, victim_name, weapon, std::string(), 0.0f);
+    if (test_player) test_player->record_event(KillScored{});
+  }
+  if (!my_player_id) return;
+  const auto assist = std::ranges::find(m.assisters, *my_player_id, &std::pair<PlayerId, f32>::first);
+  if (assist != m.assisters.end()) {
+    if (test_player) test_player->record_event(AssistScored{victim, assist->second});
+    VLOG_INFO(kPlayerTarget, "Damage assist on {} (share {:.2f})", game::log::escape(victim_name),
+              assist->second);
+  }
+  if (m.flash_assister == my_player_id) {
+    if (test_player) test_player->record_event(AssistScored{victim, std::nullopt});
+    VLOG_INFO(kPlayerTarget, "Flash assist on {}", game::log::escape(victim_name));
+  }
+}
+
+void Game::handle_player_respawned(const server_msg::PlayerRespawned& m) {
+  const PlayerId id = m.player_id;
+  if (auto last = last_life_event_ticks.find(id);
+      last != last_life_event_ticks.end() && last->second > m.tick)
+    return;
+  if (!is_local(*this, id)) {
+    interp_tracks.erase(id);
+    remote_anim_states.erase(id);
+    return;
+  }
+  if (player.state.is_alive) return;
+  last_life_event_ticks[id] = m.tick;
+  // The boundary check refused a non-finite position or yaw.
+  spawn_reset_local_player(m.position, m.yaw);
+  // prediction history is reset here
+  spectator_mode = SpectatorMode::None;
+  spectated_player_id.reset();
+  VLOG_INFO(kPlayerTarget, "Respawned!");
+}
+
+void Game::handle_shot_fired(const server_msg::ShotFired& m) {
+  if (is_local(*this, m.player_id)) return;
+  VLOG_DEBUG(kPlayerTarget, "Remote player {} fired weapon {}", m.player_id.value, m.weapon_id);
+  if (scene.is_some())
+    pending_remote_shots.emplace_back(m.player_id, m.weapon_id, m.shot_seed, m.spread, m.origin, m.direction,
+                                      m.hand);
+  if (is_bot_client(*this))
+    bot_recent_sounds.emplace_back(m.player_id, bot::SoundEventKind::Gunshot, m.origin, game_tick);
+}
+
+void Game::handle_player_sound(const server_msg::PlayerSound& m) {
+  if (is_local(*this, m.player_id)) return;
+  const auto remote = remote_players.find(m.player_id);
+  const u8 weapon = remote != remote_players.end() ? remote->second.current_weapon : u8{0};
+  pending_remote_player_sounds.emplace_back(m.position + kSoundRaise, m.sound, weapon,
+                                            not_followed(*this, m.player_id));
+  if (m.sound == proto::PlayerSoundType::Footstep && is_bot_client(*this))
+    bot_recent_sounds.emplace_back(m.player_id, bot::SoundEventKind::FootstepRun, m.position, game_tick);
+}
+
+void Game::handle_weapon_dropped(const server_msg::WeaponDropped& m) {
+  if (const auto type = game::weapon_type_from_index(m.weapon_type); type && test_player)
+    test_player->record_event(GroundGunAppeared{std::string(game::weapon_type_name(*type))});
+}
+
+void Game::handle_weapon_picked_up(const server_msg::WeaponPickedUp& m) {
+  std::erase_if(latest_dropped_weapons,
+                [&](const proto::NetworkDroppedWeapon& w) { return w.id == m.dropped_weapon_id; });
+  emit_pickup_sound(m.player_id, std::nullopt);
+  if (!is_local(*this, m.player_id) || m.weapon_type < 1 || m.weapon_type > 6) return;
+  const auto type = static_cast<WeaponType>(m.weapon_type);
+  const game::WeaponSlot slot =
+      game::is_pistol_class(type) ? game::WeaponSlot::Pistol : game::WeaponSlot::Primary;
+  player.weapons.switch_to_slot(slot);
+  // The inventory update that brings the weapon selects it.
+  if (player.weapons.current_slot != slot) pending_pickup_select = slot;
+}
+
+void Game::emit_pickup_sound(PlayerId id, std::optional<glm::vec3> position) {
+  if (is_local(*this, id)) {
+    pending_delayed_2d_sounds.emplace_back(0.0f, kPickupSound, SoundClass::Reload);
+    return;
+  }
+  if (!position) position = player_position(*this, id);
+  if (!position) return;
+  pending_remote_player_sounds.emplace_back(*position + kSoundRaise, proto::PlayerSoundType::WeaponPickup,
+                                            u8{0}, not_followed(*this, id));
+}
 
 }  // namespace varlen::client

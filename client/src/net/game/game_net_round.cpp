@@ -1,15 +1,223 @@
+#include <algorithm>
+#include <cstdio>
+
+#include <fmt/format.h>
+
 #include "client/app/game_struct.hpp"
-#include "client/net/game/handler_stand_in.hpp"
+#include "client/net/game/match_events.hpp"
+#include "game/log.hpp"
 #include "game/protocol/server_message.hpp"
 
 namespace varlen::client {
 
-// Stand-ins until the round handlers land.
+namespace game_net_round_detail {
 
-void Game::handle_match_state_update(const server_msg::MatchStateUpdate&) {
-  handler_stand_in("MatchStateUpdate");
+constexpr std::string_view kRoundTarget = "client::game_net_round";
+constexpr f32 kBonusBannerSeconds = 8.0f;
+
+// The effects queued for the round that ended, and its one-shot sounds.
+void clear_round_queues(Game& game) {
+  game.current_weapon_sound.reset();
+  game.pending_muzzle_flash.reset();
+  game.pending_weapon_sound.reset();
+  game.pending_tracers.clear();
+  game.pending_delayed_2d_sounds.clear();
+  game.pending_remote_player_sounds.clear();
+  game.pending_remote_shots.clear();
+  game.bot_recent_sounds.clear();
+  game.scheduled_audio.queue.clear();
+  game.pending_impact_particles.clear();
+  game.pending_knife_wall_hits.clear();
+  game.pending_blood_vfx.clear();
+  game.pending_server_detonations.clear();
+  game.pending_grenade_sounds.clear();
+  game.pending_grenade_bounces.clear();
+  game.pending_ground_gun_impacts.clear();
+  game.pending_bystander_flesh_impact.clear();
 }
-void Game::handle_round_start(const server_msg::RoundStart&) { handler_stand_in("RoundStart"); }
-void Game::handle_round_end(const server_msg::RoundEnd&) { handler_stand_in("RoundEnd"); }
+
+std::string bonus_banner(const std::vector<std::pair<proto::MoneyReason, i32>>& bonuses) {
+  std::string text;
+  i32 total = 0;
+  for (const auto& [reason, amount] : bonuses) {
+    text += fmt::format("{}: +${}\n", proto::money_reason_label(reason), amount);
+    total += amount;
+  }
+  if (bonuses.size() > 1) text += fmt::format("Total: +${}", total);
+  return text;
+}
+
+std::string count_line(u32 count, std::string_view word) {
+  return fmt::format("{} {}{}", count, word, count == 1 ? "" : "s");
+}
+
+u32 gain(u32 now, u32 then) { return now > then ? now - then : 0; }
+
+std::string_view reason_line(proto::RoundEndReason reason, bool has_winner) {
+  switch (reason) {
+    case proto::RoundEndReason::Elimination:
+      return has_winner ? "Team eliminated" : "Both teams eliminated";
+    case proto::RoundEndReason::BombExploded:
+      return "Bomb detonated";
+    case proto::RoundEndReason::BombDefused:
+      return "Bomb defused";
+    case proto::RoundEndReason::Timeout:
+      return "Time expired";
+    case proto::RoundEndReason::Draw:
+      break;
+  }
+  return "Round draw";
+}
+
+struct RoundMvp {
+  std::string name;
+  u32 kills = 0;
+  u32 assists = 0;
+  u32 deaths = 0;
+  f32 score = 0.0f;
+};
+
+RoundMvp round_mvp(const Game& game) {
+  RoundMvp best{game.config.player_name};
+  if (game.my_player_id)
+    if (auto start = game.round_start_stats.find(*game.my_player_id); start != game.round_start_stats.end()) {
+      const RoundStatSnapshot& s = start->second;
+      best.kills = gain(game.my_kills, s.kills);
+      best.assists = gain(game.my_assists, s.assists);
+      best.deaths = gain(game.my_deaths, s.deaths);
+      best.score = game.my_score - s.score;
+    }
+  for (const auto& [id, p] : game.remote_players) {
+    const auto start = game.round_start_stats.find(id);
+    const RoundStatSnapshot s = start != game.round_start_stats.end() ? start->second : RoundStatSnapshot{};
+    const f32 score = p.score - s.score;
+    if (!(score > best.score)) continue;
+    best =
+        RoundMvp{p.name, gain(p.kills, s.kills), gain(p.assists, s.assists), gain(p.deaths, s.deaths), score};
+  }
+  return best;
+}
+
+}  // namespace game_net_round_detail
+
+using namespace game_net_round_detail;
+
+void Game::handle_match_state_update(const server_msg::MatchStateUpdate& update) {
+  const proto::MatchState& m = update.match_state;
+  game_phase = match_events::client_phase(m.round_state);
+  const u32 previous_round = round_number;
+  phase_timer = m.phase_timer;
+  round_number = m.round_number;
+  red_score = m.red_score;
+  blue_score = m.blue_score;
+  unranked_match = m.unranked_match;
+  ready_players = m.ready_players;
+  short_consent_players = m.short_consent_players;
+  total_players = m.total_players;
+  team_size = m.team_size;
+  sides_swapped = m.sides_swapped;
+  round_attacker_team = m.round_attacker_team;
+  mode = m.mode;
+  is_overtime = m.is_overtime;
+  mr_rounds = m.mr_rounds;
+  ot_red_wins = m.ot_red_wins;
+  ot_blue_wins = m.ot_blue_wins;
+  const bool round_changed = m.round_number != 0 && m.round_number != previous_round;
+  if ((m.round_state == proto::RoundState::Warmup || round_changed) && match_recap_active) {
+    match_recap_active = false;
+    match_recap_timer = 0.0f;
+  }
+  if (round_changed && test_player) test_player->record_event(RoundStarted{m.round_number});
+}
+
+void Game::handle_round_start(const server_msg::RoundStart& m) {
+  VLOG_INFO(kRoundTarget, "Round {} starting!", m.round_number);
+  round_number = m.round_number;
+  game_phase = GamePhase::BuyPhase;
+
+  round_start_stats.clear();
+  for (const auto& [id, p] : remote_players)
+    round_start_stats[id] = RoundStatSnapshot{p.kills, p.assists, p.deaths, p.score};
+  if (my_player_id)
+    round_start_stats[*my_player_id] = RoundStatSnapshot{my_kills, my_assists, my_deaths, my_score};
+
+  match_recap_active = false;
+  match_recap_timer = 0.0f;
+  remote_interp_floor_tick = m.tick.value;
+  if (!pending_bonuses.empty()) {
+    round_bonus_message = bonus_banner(pending_bonuses);
+    round_bonus_timer = kBonusBannerSeconds;
+    pending_bonuses.clear();
+  }
+  round_summary_visible = false;
+  match_stat_rows.clear();
+  pending_clear_round_visuals = true;
+  clear_round_queues(*this);
+  pending_clear_ragdolls = true;
+
+  if (test_player) {
+    test_player->record_event(RoundStarted{m.round_number});
+    if (test_player->bot_brain) test_player->bot_brain->reset_for_new_life();
+  }
+  for (const auto& [id, position, yaw] : m.spawns) {
+    interp_tracks.erase(id);
+    remote_anim_states.erase(id);
+    if (my_player_id != id) continue;
+    // The boundary check dropped a spawn with a non-finite position or yaw.
+    spawn_reset_local_player(position, yaw);
+    // prediction history is reset here
+    VLOG_INFO(kRoundTarget, "Respawned at [{}, {}, {}] yaw={:.2f}", position.x, position.y, position.z, yaw);
+  }
+  if (!observer) {
+    spectator_mode = SpectatorMode::None;
+    spectated_player_id.reset();
+  }
+}
+
+void Game::handle_round_end(const server_msg::RoundEnd& m) {
+  game_phase = GamePhase::RoundEnd;
+  red_score = m.red_score;
+  blue_score = m.blue_score;
+  last_bomb_state_tick = std::max(last_bomb_state_tick, m.tick);
+  if (bomb_state.planted || dropped_bomb_pose) {
+    bomb_state = proto::BombState{};
+    dropped_bomb_pose.reset();
+  }
+  const bool has_winner = m.winner != game::Team::Spectator;
+  if (test_player) {
+    test_player->record_event(MatchResult{std::string(game::team_name(m.winner)),
+                                          std::string(proto::round_end_reason_name(m.reason)), m.red_score,
+                                          m.blue_score});
+    if (has_winner && m.winner == local_team) {
+      ++test_player->rounds_won;
+      std::fputs(fmt::format("[TICK:{}] Round won! (Total: {})\n", test_player->tick, test_player->rounds_won)
+                     .c_str(),
+                 stdout);
+      std::fflush(stdout);
+    }
+  }
+  if (local_team != game::Team::Spectator) {
+    if (m.winner == local_team) {
+      consecutive_losses = 0;
+      VLOG_INFO(kRoundTarget, "Round won! (money update will arrive from server)");
+    } else if (has_winner) {
+      ++consecutive_losses;
+      VLOG_INFO(kRoundTarget, "Round lost. (money update will arrive from server)");
+    }
+  } else {
+    VLOG_INFO(kRoundTarget, "Round over: {} wins (observing)", game::team_name(m.winner));
+  }
+
+  const std::string_view header = !has_winner ? "DRAW"
+                                  : local_team == game::Team::Spectator
+                                      ? (m.winner == game::Team::Red ? "RED TEAM WINS" : "BLUE TEAM WINS")
+                                  : m.winner == local_team ? "YOU WIN"
+                                                           : "YOU LOSE";
+  const RoundMvp mvp = round_mvp(*this);
+  round_summary_message = fmt::format(
+      "{}\n{}\n\n★ MVP  {}\n{} · {} · {}", header, reason_line(m.reason, has_winner), peer_text(mvp.name),
+      count_line(mvp.kills, "kill"), count_line(mvp.assists, "assist"), count_line(mvp.deaths, "death"));
+  round_summary_visible = true;
+}
 
 }  // namespace varlen::client

@@ -142,8 +142,9 @@ TEST(JoinWire, ConnectRepeatsKeepAlivesFollowEveryLoadingStepAndClientReadyRepea
   ASSERT_EQ(g.game_state, GameState::Playing);
   EXPECT_EQ(g.game_phase, GamePhase::RoundEnd) << "the server's match end shows as a round end";
   EXPECT_EQ(g.round_number, 4u);
-  ASSERT_FALSE(g.chat_messages.empty());
-  EXPECT_EQ(std::get<1>(g.chat_messages.front()), "You are the #7 best player in the world (of 100)");
+  ASSERT_EQ(g.chat_messages.size(), 2u);
+  EXPECT_EQ(std::get<1>(g.chat_messages[0]), "Bob joined the game") << "the match's roster rules";
+  EXPECT_EQ(std::get<1>(g.chat_messages[1]), "You are the #7 best player in the world (of 100)");
   EXPECT_EQ(g.name_cache[PlayerId(5)], "Bob") << "the roster behind the baseline is kept";
   EXPECT_EQ(g.player.weapons.money, 950u);
   EXPECT_EQ(g.peer_money[PlayerId(5)], 1200u);

@@ -1,0 +1,240 @@
+// Joins, leaves, readiness, chat, the map vote with a bot's ballot, and received voice.
+#include <gtest/gtest.h>
+
+#include <opus.h>
+
+#include <algorithm>
+
+#include "client/net/map_ballot.hpp"
+#include "client/scenario/test_input.hpp"
+#include "event_support.hpp"
+
+namespace varlen::client::snapshot_test {
+namespace {
+
+SM::PlayerJoined joined(u32 id, std::string name, u32 comp_rank = 0, std::string client_id = {}) {
+  SM::PlayerJoined m;
+  m.player_id = PlayerId(id);
+  m.name = std::move(name);
+  m.client_id = std::move(client_id);
+  m.ranks.comp.rank = comp_rank;
+  m.ranks.casual.rank = 99;
+  return m;
+}
+
+TEST(RosterMessages, JoinNoticesNameTheRankOfTheModeByName) {
+  struct Case {
+    game::GameMode mode;
+    u32 comp_rank;
+    std::string notice;
+  };
+  const Case cases[] = {
+      {game::GameMode::Comp, 0, "Ann joined the game"},
+      {game::GameMode::Comp, 12, "Ann joined the game (#12 in the world)"},
+      {game::GameMode::Casual, 12, "Ann joined the game (#99 in the world)"},
+  };
+  for (const Case& c : cases) {
+    EventGame s;
+    s.g.mode = c.mode;
+    s.g.handle_player_joined(joined(4, "Ann", c.comp_rank));
+    EXPECT_EQ(s.notice(), c.notice);
+    EXPECT_EQ(std::get<2>(s.g.chat_messages.front()), 8.0f);
+    EXPECT_FALSE(s.g.peer_client_ids.contains(PlayerId(4))) << "an empty client id is not kept";
+  }
+}
+
+TEST(RosterMessages, ALeaverKeepsItsCachedNameAndAnUnknownIdGetsTheFallback) {
+  EventGame s;
+  s.g.handle_player_joined(joined(4, "Ann", 0, "key-4"));
+  s.remote(4, game::Team::Blue, {}, "Ann");
+  s.g.peer_money[PlayerId(4)] = 900;
+  s.g.kick_tallies[PlayerId(4)] = {1, 4};
+  s.g.peer_ready.insert(PlayerId(4));
+  s.g.handle_player_left({PlayerId(4), proto::LeaveReason::Kicked});
+  EXPECT_EQ(s.notice(), "Ann was kicked");
+  EXPECT_FALSE(s.g.remote_players.contains(PlayerId(4)));
+  EXPECT_FALSE(s.g.peer_client_ids.contains(PlayerId(4)));
+  EXPECT_FALSE(s.g.peer_money.contains(PlayerId(4)));
+  EXPECT_FALSE(s.g.kick_tallies.contains(PlayerId(4)));
+  EXPECT_FALSE(s.g.peer_ready.contains(PlayerId(4)));
+  EXPECT_EQ(s.g.resolve_player_name(PlayerId(4)), "Ann");
+
+  s.g.handle_player_left({PlayerId(7), proto::LeaveReason::Disconnected});
+  EXPECT_EQ(s.notice(), "Player7 left the game");
+  s.g.handle_player_left({PlayerId(8), proto::LeaveReason::TimedOut});
+  EXPECT_EQ(s.notice(), "Player8 timed out");
+}
+
+TEST(RosterMessages, PeerTextsReachNoticesAndTheCacheWithoutControlCharacters) {
+  EventGame s;
+  s.g.mode = game::GameMode::Comp;
+  s.g.handle_player_joined(joined(4, "An\nn\xe2\x80\xa8"));
+  EXPECT_EQ(s.g.name_cache.at(PlayerId(4)), "An n ");
+  EXPECT_EQ(s.notice(), "An n  joined the game");
+  s.g.handle_chat({PlayerId(4), "Ann", "gg\r\nwp", true});
+  EXPECT_EQ(std::get<0>(s.g.chat_messages.front()), "(TEAM) Ann");
+  EXPECT_EQ(s.notice(), "gg  wp");
+  EXPECT_EQ(std::get<2>(s.g.chat_messages.front()), 10.0f);
+  EXPECT_TRUE(s.log.contains("[(TEAM) Ann]: gg\\r\\nwp")) << "log lines escape them";
+}
+
+TEST(RosterMessages, ReadinessAndConsentOfTheLocalPlayerSetItsOwnFlagsToo) {
+  EventGame s;
+  s.g.handle_ready_changed({kMe, true});
+  s.g.handle_ready_changed({PlayerId(4), true});
+  s.g.handle_short_start_consent_changed({kMe, true});
+  EXPECT_TRUE(s.g.is_ready);
+  EXPECT_TRUE(s.g.is_short_consent);
+  EXPECT_EQ(s.g.peer_ready.size(), 2u);
+  s.g.handle_ready_changed({kMe, false});
+  s.g.handle_short_start_consent_changed({kMe, false});
+  EXPECT_FALSE(s.g.is_ready);
+  EXPECT_FALSE(s.g.is_short_consent);
+  EXPECT_FALSE(s.g.peer_short_consent.contains(kMe));
+  EXPECT_TRUE(s.log.contains("Player 1 withdraws a short (unranked) start"));
+
+  s.g.spectator_economy[PlayerId(3)] = {};
+  s.g.handle_spectator_economy({});
+  EXPECT_TRUE(s.g.spectator_economy.empty());
+}
+
+TEST(BotBallot, SameSeedSameBallotAndGoldensOfTheFinaliserRule) {
+  const std::vector<std::string> maps = {"yard", "dock", "mill", "port"};
+  struct Case {
+    u64 seed;
+    std::vector<std::string> maps;
+    std::optional<std::string_view> current;
+    std::vector<u8> ballot;
+  };
+  // Worked out from r := mix(r + 0x9E3779B9) apart from this code.
+  const Case cases[] = {
+      {7, maps, std::nullopt, {1, 0}},
+      {42, maps, "dock", {0}},
+      {0x1234'5678'9abc'def0, maps, "mill", {3, 0}},
+      {99, {"yard"}, std::nullopt, {0}},
+      {99, {}, std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(bot_map_ballot(c.seed, c.maps, c.current), c.ballot) << c.seed;
+    EXPECT_EQ(bot_map_ballot(c.seed, c.maps, c.current), bot_map_ballot(c.seed, c.maps, c.current));
+  }
+}
+
+TEST(MapVoteMessages, ABotVotesOncePerMatchAndAHumanNever) {
+  for (const bool bot : {false, true}) {
+    SCOPED_TRACE(bot ? "bot" : "human");
+    WireEvents w;
+    if (bot) {
+      w.g.test_player.emplace();
+      w.g.test_player->bot_brain.emplace(bot::BotBrain(7));
+      w.g.test_player->bot_brain->personality_seed = 7;
+    }
+    w.g.current_map_path = "data/maps/yard/map_baked.glb";
+    const SM::MapVoteStart start{{"yard", "dock", "mi\nll"}, 20};
+    w.g.handle_map_vote_start(start);
+    EXPECT_TRUE(w.g.map_vote_active);
+    EXPECT_EQ(w.g.map_vote_maps.back(), "mi ll");
+    EXPECT_EQ(w.g.map_vote_votes, (std::vector<u32>{0, 0, 0}));
+    EXPECT_EQ(w.g.map_vote_timer, 20.0f);
+    const std::vector<u8> ballot = bot_map_ballot(7, w.g.map_vote_maps, "yard");
+    if (!bot) {
+      EXPECT_TRUE(w.g.my_map_vote.empty());
+      EXPECT_FALSE(w.sent());
+      continue;
+    }
+    EXPECT_EQ(w.g.my_map_vote, std::unordered_set<u8>(ballot.begin(), ballot.end()));
+    for (const u8 index : ballot) {
+      auto vote = w.sent();
+      ASSERT_TRUE(vote);
+      EXPECT_EQ(std::get<proto::ClientMessage::MapVote>(vote->value).map_index, index);
+    }
+    w.g.my_map_vote.clear();
+    w.g.handle_map_vote_start(start);
+    EXPECT_TRUE(w.g.my_map_vote.empty()) << "one ballot per match";
+    w.g.handle_map_vote_tally({{1, 0, 2}});
+    EXPECT_EQ(w.g.map_vote_votes, (std::vector<u32>{1, 0, 2}));
+    w.g.handle_map_vote_result({"dock"});
+    EXPECT_FALSE(w.g.map_vote_active);
+    EXPECT_FALSE(w.g.test_player->bot_brain->map_vote_cast_this_match);
+  }
+}
+
+// Real Opus packets of 20 ms of a tone.
+std::vector<u8> opus_packet(usize size_hint = 0) {
+  int error = 0;
+  OpusEncoder* enc = opus_encoder_create(48000, 1, OPUS_APPLICATION_VOIP, &error);
+  std::vector<opus_int16> pcm(960);
+  for (usize i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<opus_int16>(8000 * ((i / 40) % 2 ? 1 : -1));
+  std::vector<u8> out(400);
+  const int n = opus_encode(enc, pcm.data(), 960, out.data(), static_cast<opus_int32>(out.size()));
+  opus_encoder_destroy(enc);
+  out.resize(static_cast<usize>(std::max(n, 1)));
+  if (size_hint > out.size()) out.resize(size_hint, 0);
+  return out;
+}
+
+SM::VoiceFrame voice(u32 speaker, u32 seq, std::vector<u8> data) {
+  return SM::VoiceFrame{PlayerId(speaker), {}, seq, std::move(data)};
+}
+
+std::vector<u32> popped_order(VoiceStream stream) {
+  std::vector<u32> order;
+  while (!stream.reorder.empty()) {
+    std::ranges::pop_heap(stream.reorder, VoiceStream::later);
+    order.push_back(stream.reorder.back().sequence);
+    stream.reorder.pop_back();
+  }
+  return order;
+}
+
+TEST(VoiceFrames, AReorderedStreamComesOutInSequenceOrderWithinItsLimits) {
+  EventGame s;
+  s.remote(4);
+  const std::vector<u8> packet = opus_packet();
+  s.g.handle_voice_frame(voice(4, 3, packet));
+  VoiceStream& stream = s.g.voice_decoder.speakers.at(PlayerId(4));
+  EXPECT_NE(stream.decoder(), nullptr);
+  EXPECT_EQ(stream.playout_sequence, 3u) << "the first frame fixes it";
+  stream.reorder.clear();  // as the playback pump takes it
+  for (const u32 seq : {5u, 3u, 4u, 2u}) s.g.handle_voice_frame(voice(4, seq, packet));
+  EXPECT_EQ(popped_order(std::move(stream)), (std::vector<u32>{3, 4, 5})) << "2 came too late";
+
+  // Earlier than the playout number: dropped; past the wrap: accepted.
+  EventGame w;
+  w.remote(4);
+  w.g.handle_voice_frame(voice(4, 0xFFFF'FFFEu, packet));
+  w.g.handle_voice_frame(voice(4, 0xFFFF'FFFDu, packet));
+  w.g.handle_voice_frame(voice(4, 1u, packet));
+  w.g.handle_voice_frame(voice(4, 0xFFFF'FFFFu, packet));
+  EXPECT_EQ(popped_order(std::move(w.g.voice_decoder.speakers.at(PlayerId(4)))),
+            (std::vector<u32>{0xFFFF'FFFEu, 0xFFFF'FFFFu, 1u}));
+  EXPECT_EQ(w.g.voice_decoder.packets_received, 4u);
+
+  EventGame full;
+  full.remote(4);
+  for (u32 seq = 0; seq < 51; ++seq) full.g.handle_voice_frame(voice(4, seq, packet));
+  EXPECT_EQ(full.g.voice_decoder.speakers.at(PlayerId(4)).reorder.size(), 50u) << "the 51st waits for room";
+
+  full.g.handle_voice_frame(voice(4, 60, opus_packet(401)));
+  EXPECT_EQ(full.g.voice_decoder.packets_received, 51u) << "a 401-byte frame changes no counter";
+  EXPECT_EQ(full.g.voice_decoder.packet_counter, 51u);
+  EXPECT_EQ(full.g.voice_decoder.packets_received_team, 51u);
+}
+
+TEST(VoiceFrames, OnlyConnectedPlayersHaveStreamsAndALeaverTakesItsStreamAlong) {
+  EventGame s;
+  s.remote(4);
+  const std::vector<u8> packet = opus_packet();
+  // A flood of made-up speaker ids costs no decoder.
+  for (u32 id = 100; id < 100'100; ++id) s.g.handle_voice_frame(voice(id, 1, packet));
+  EXPECT_TRUE(s.g.voice_decoder.speakers.empty());
+  s.g.handle_voice_frame(voice(4, 1, packet));
+  EXPECT_EQ(s.g.voice_decoder.speakers.size(), 1u);
+  s.g.handle_player_left({PlayerId(4), proto::LeaveReason::Disconnected});
+  EXPECT_TRUE(s.g.voice_decoder.speakers.empty());
+  s.g.handle_voice_frame(voice(4, 2, packet));
+  EXPECT_TRUE(s.g.voice_decoder.speakers.empty()) << "a frame after the leave is dropped";
+}
+
+}  // namespace
+}  // namespace varlen::client::snapshot_test
