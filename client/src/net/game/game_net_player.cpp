@@ -1,5 +1,6 @@
 #include "client/app/game_struct.hpp"
 #include "client/net/game/handler_stand_in.hpp"
+#include "client/tick/game/game_tick.hpp"
 #include "game/protocol/server_message.hpp"
 
 namespace varlen::client {
@@ -39,7 +40,8 @@ void Game::spawn_reset_local_player(glm::vec3 position, f32 yaw) {
 
 void Game::handle_player_hit(const server_msg::PlayerDamaged&) { handler_stand_in("PlayerDamaged"); }
 void Game::handle_player_died(const server_msg::PlayerDied&) { handler_stand_in("PlayerDied"); }
-void Game::handle_player_respawned(const server_msg::PlayerRespawned&) {
+void Game::handle_player_respawned(const server_msg::PlayerRespawned& m) {
+  if (my_player_id == m.player_id) reset_prediction(*this);
   handler_stand_in("PlayerRespawned");
 }
 void Game::handle_shot_fired(const server_msg::ShotFired&) { handler_stand_in("ShotFired"); }
