@@ -85,10 +85,9 @@ void sync_hud(Game& game, torvu::PluginContext& context) {
   if (wanted != host.screen_size() || (game.hud_pending_rebuild && game.hud_created)) {
     game.hud_pending_rebuild = false;
     host.set_screen_size(wanted);
-    for (WidgetHandle& widget : game.hud_handles) {
+    for (const WidgetHandle widget : game.hud_handles)
       if (!widget.is_none()) remove_widget(host.user_interface(), widget);
-      widget = WidgetHandle();
-    }
+    game.hud_handles.clear();
     game.overlay_text = WidgetHandle();
     game.overlay_bg = WidgetHandle();
     game.hud_created = false;

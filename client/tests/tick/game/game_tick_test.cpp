@@ -4,6 +4,8 @@
 
 #include "client/scenario/test_input.hpp"
 #include "client/tick/game/game_tick.hpp"
+#include "client/ui/ui_container.hpp"
+#include "client/ui/ui_host.hpp"
 #include "game/protocol/server_message.hpp"
 #include "tick_support.hpp"
 
@@ -78,6 +80,26 @@ TEST(FrameWatchdog, FiveSecondsOfSilenceAreToleratedAndAMillisecondMoreEndsTheGa
   }
 }
 
+TEST(FrameHud, AResizedWindowRebuildsTheHudOnceAtItsNewSize) {
+  TickGame t(false);
+  app_test::RecordingWindow& window = t.e.with_window({800, 600});
+  t.e.engine.user_interfaces.spawn(std::make_unique<UserInterfaceHost>(glm::vec2(800, 600)));
+  t.update(0ns);
+  ASSERT_TRUE(t.game.hud_created);
+  const std::vector<WidgetHandle> first = t.game.hud_handles;
+  ASSERT_EQ(first.size(), 2u);
+  t.update(0ns);
+  EXPECT_EQ(t.game.hud_handles, first) << "the same size keeps the HUD";
+  window.size = {1024, 768};
+  t.update(0ns);
+  EXPECT_EQ(ui_container::first(t.e.engine.user_interfaces).screen_size(), glm::vec2(1024, 768));
+  ASSERT_EQ(t.game.hud_handles.size(), 2u);
+  EXPECT_NE(t.game.hud_handles, first);
+  const std::vector<WidgetHandle> second = t.game.hud_handles;
+  t.update(0ns);
+  EXPECT_EQ(t.game.hud_handles, second) << "rebuilt once";
+}
+
 TEST(TickDatagrams, EveryTickSendsItsFrameWithTheFifteenBeforeItOldestFirst) {
   TickGame t;
   t.update(0ns);
@@ -138,6 +160,20 @@ TEST(TickDatagrams, TheBuyPhaseFreezesMovementButTheViewTurnsAndAnObserverSendsO
 }
 
 // ---- Reconciliation on the netcode map ----
+
+// The local player as a snapshot has it, alive at full health, answering `acked`.
+proto::NetworkPlayer local_player(glm::vec3 position, glm::vec3 velocity, u64 acked) {
+  proto::NetworkPlayer me;
+  me.id = kMe;
+  me.name = "Tester";
+  me.team = game::Team::Red;
+  me.is_alive = true;
+  me.health = 100.0f;
+  me.position = position;
+  me.velocity = velocity;
+  me.acked_client_tick = game::Tick(acked);
+  return me;
+}
 
 class Reconcile : public ::testing::Test {
  protected:
@@ -273,15 +309,7 @@ TEST_F(Reconcile, ANonFiniteServerStateIsDroppedWithTheHistoryUnchanged) {
                                            std::pair{glm::vec3(0.0f), glm::vec3(0, INFINITY, 0)}}) {
     restore();
     const usize warned = t->log.messages(Level::Warn, "client::game_net").size();
-    proto::NetworkPlayer me;
-    me.id = kMe;
-    me.name = "Tester";
-    me.team = game::Team::Red;
-    me.is_alive = true;
-    me.health = 100.0f;
-    me.position = position;
-    me.velocity = velocity;
-    me.acked_client_tick = game::Tick(10);
+    const proto::NetworkPlayer me = local_player(position, velocity, 10);
     t->game.my_last_snapshot_tick = 0;
     t->game.handle_game_state({me}, game::Tick(500 + t->game.game_tick), {}, {}, {}, {});
     ASSERT_TRUE(t->game.pending_reconcile.has_value());
@@ -319,14 +347,8 @@ TEST(PredictionReset, ARoundStartOrOwnRespawnForgetsTicksPredictedAtTheOldPlace)
     t.ticks(30);
     (void)t.sent();
     // The server's answer to tick 10 says metres off: predicted at the old place.
-    proto::NetworkPlayer me;
-    me.id = kMe;
-    me.name = "Tester";
-    me.team = game::Team::Red;
-    me.is_alive = true;
-    me.health = 100.0f;
-    me.position = t.game.player.state.position.vec() + glm::vec3(0.0f, 0.0f, 4.0f);
-    me.acked_client_tick = game::Tick(10);
+    const proto::NetworkPlayer me =
+        local_player(t.game.player.state.position.vec() + glm::vec3(0.0f, 0.0f, 4.0f), glm::vec3(0.0f), 10);
     SM::GameState state;
     state.players = {me};
     state.tick = game::Tick(901);

@@ -19,32 +19,23 @@ TEST(HeldInput, LatchedTapsOppositeDirectionsTheConsoleAndTheWheel) {
   EXPECT_TRUE(sample_held_input(g).jump);
   EXPECT_FALSE(sample_held_input(g).jump);
 
-  struct Socd {
-    bool a, b;
-    std::optional<HeldBind> last;
-    bool keeps_a;
+  // Both of a pair held: the last one pressed wins, the first of the pair when none is known.
+  const auto both = [&](bool game::PlayerInput::*first, bool game::PlayerInput::*second,
+                        std::optional<HeldBind> Game::*last,
+                        std::initializer_list<std::pair<std::optional<HeldBind>, bool>> cases) {
+    for (const auto& [pressed_last, first_wins] : cases) {
+      g.input = {};
+      g.input.*first = g.input.*second = true;
+      g.*last = pressed_last;
+      const game::PlayerInput in = sample_held_input(g);
+      EXPECT_EQ(in.*first, first_wins);
+      EXPECT_EQ(in.*second, !first_wins);
+    }
   };
-  const Socd lr[] = {
-      {true, true, HeldBind::Right, false}, {true, true, HeldBind::Left, true}, {true, true, {}, true}};
-  for (const Socd& c : lr) {
-    g.input = {};
-    g.input.left = c.a;
-    g.input.right = c.b;
-    g.socd_lr_last = c.last;
-    const game::PlayerInput in = sample_held_input(g);
-    EXPECT_EQ(in.left, c.keeps_a);
-    EXPECT_EQ(in.right, !c.keeps_a);
-  }
-  const Socd fb[] = {{true, true, HeldBind::Backward, false}, {true, true, {}, true}};
-  for (const Socd& c : fb) {
-    g.input = {};
-    g.input.forward = c.a;
-    g.input.backward = c.b;
-    g.socd_fb_last = c.last;
-    const game::PlayerInput in = sample_held_input(g);
-    EXPECT_EQ(in.forward, c.keeps_a);
-    EXPECT_EQ(in.backward, !c.keeps_a);
-  }
+  both(&game::PlayerInput::left, &game::PlayerInput::right, &Game::socd_lr_last,
+       {{HeldBind::Right, false}, {HeldBind::Left, true}, {std::nullopt, true}});
+  both(&game::PlayerInput::forward, &game::PlayerInput::backward, &Game::socd_fb_last,
+       {{HeldBind::Backward, false}, {std::nullopt, true}});
 
   // The console takes the keyboard: nothing held or requested reaches the tick, the latch empties.
   g.input = {};
