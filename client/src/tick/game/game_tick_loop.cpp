@@ -32,7 +32,11 @@ constexpr f32 kKillZoneRayRise = 1.9f;
 constexpr f32 kKillZoneRayLength = 2.1f;
 constexpr f32 kWallImpactLogSpeed = 1.0f;
 
-bool is_test_client(const Game& game) { return static_cast<bool>(game.test_player); }
+// The weapon in hand; the knife while an inventory from the server still waits for its slot to
+// be chosen again.
+const game::Weapon& held_weapon(const game::WeaponInventory& w) {
+  return w.can_select(w.current_slot) ? w.current_weapon() : w.knife;
+}
 
 void send_unreliable(Game& game, proto::ClientMessage message) {
   if (game.network) game.network->send(message);
@@ -52,7 +56,7 @@ void report_measurements(Game& game) {
   runner.record_event(ReconcileSnapCount{game.reconcile_snap_count});
   runner.record_event(ReconcileCorrection{game.reconcile_max_correction_m});
   runner.is_crouching = s.is_crouching;
-  const u32 ammo = game.player.weapons.current_weapon().ammo;
+  const u32 ammo = held_weapon(game.player.weapons).ammo;
   runner.has_ammo = ammo > 0;
   runner.is_grounded = s.is_grounded;
   runner.current_ammo = ammo;
@@ -267,7 +271,7 @@ void tick_weapon_timers(Game& game) {
   if (w.primary) tick(*w.primary);
   if (w.offhand) tick(*w.offhand);
   for (game::Weapon& weapon : w.utility) tick(weapon);
-  const game::Weapon& held = w.current_weapon();
+  const game::Weapon& held = game_tick_loop_cpp::held_weapon(w);
   if (held.shell_loaded_this_tick && held.is_reloading)
     game.queue_reload_sequence(held.type(), 0, std::nullopt);
 }
@@ -422,7 +426,7 @@ void Game::run_single_physics_tick(torvu::PluginContext& context) {
   frame.fire = in.fire;
   frame.shot = std::exchange(pending_shot, std::nullopt);
   frame.offhand_shot = std::exchange(pending_offhand_shot, std::nullopt);
-  frame.current_weapon = game::weapon_index(player.weapons.current_weapon().type());
+  frame.current_weapon = game::weapon_index(held_weapon(player.weapons).type());
   frame.offhand_held = offhand_modifier_held;
   if (input_backup_ring.size() >= kInputBackupFrames) input_backup_ring.pop_front();
   input_backup_ring.push_back(std::move(frame));
