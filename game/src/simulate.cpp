@@ -1,5 +1,6 @@
 #include "game/simulate.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -7,6 +8,7 @@
 #include "float_text.hpp"
 #include "game/scene_util.hpp"
 #include "torvu-core/log.hpp"
+#include "torvu-core/panic.hpp"
 
 namespace varlen::game {
 
@@ -19,6 +21,27 @@ void sanity_clamp_axis(f32& component, std::string_view axis) {
     torvu::Log::warn(fmt::format("velocity.{} = {:.1f} clamped to ±{}", axis, component, 320));
     component = component < 0.0f ? -kVelocityLimit : kVelocityLimit;
   }
+}
+
+f32 weight_impact_damage_scale(f32 total_kg) {
+  if (!std::isfinite(total_kg) || total_kg < 0.0f)
+    torvu::panic(fmt::format("weight_impact_damage_scale: total_kg must be finite and non-negative, got {}",
+                             text::display(total_kg)));
+  return 1.0f + std::max(total_kg - 1.0f, 0.0f) * kWallImpactPerKg;
+}
+
+f32 calculate_wall_impact_damage(f32 impact, f32 weight_scale) {
+  if (!(weight_scale >= 1.0f))
+    torvu::panic(fmt::format("calculate_wall_impact_damage: weight_scale must be >= 1.0, got {}",
+                             text::display(weight_scale)));
+  if (!(impact > kWallImpactSpeed)) return 0.0f;
+  const f32 t = std::min((impact - kWallImpactSpeed) * (1.0f / kWallImpactSpan), 1.0f);
+  return std::min(weight_scale * t * t * kWallImpactMaxDamage, kWallImpactMaxDamage);
+}
+
+f32 horizontal_impact_speed(glm::vec3 before, glm::vec3 after) {
+  const f32 dx = before.x - after.x, dz = before.z - after.z;
+  return std::sqrt(dx * dx + dz * dz);
 }
 
 f32 execute_player_simulation_tick(PlayerState& s, const PlayerInput& input, const torvu::Graph& graph,

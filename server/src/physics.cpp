@@ -87,6 +87,7 @@ void ServerCore::simulate_player(PlayerId id, ServerPlayer& p, std::vector<Queue
   const bool can_move = round_state != RoundState::BuyPhase && round_state != RoundState::MatchEnd;
   const f32 weight = p.inventory.weight_speed_multiplier();
   f32 fall_damage = 0.0f;
+  f32 wall_damage = 0.0f;
   game::i8 intent_x = 0, intent_z = 0;
   // The movement sees the other players' bodies, never the player's own.
   std::optional<game::NodeHandle> own_collider;
@@ -104,7 +105,12 @@ void ServerCore::simulate_player(PlayerId id, ServerPlayer& p, std::vector<Queue
     intent_z = static_cast<game::i8>(int(in.forward) - int(in.backward));
     p.state.yaw = f.yaw;
     p.state.pitch = f.pitch;
+    const glm::vec3 before = p.state.velocity.vec();
     fall_damage += game::execute_player_simulation_tick(p.state, in, scene.graph, false, own_collider, 0.002f, weight);
+    // The client predicts the same wall damage from the same step.
+    wall_damage += game::calculate_wall_impact_damage(
+        game::horizontal_impact_speed(before, p.state.velocity.vec()),
+        game::weight_impact_damage_scale(p.inventory.carried_weight_kg()));
     p.acked_client_tick = f.client_tick.value;
     if (!can_move) continue;
     // A shot counts only when the server's own copy of the weapon can fire it now: right type,
@@ -141,6 +147,9 @@ void ServerCore::simulate_player(PlayerId id, ServerPlayer& p, std::vector<Queue
   }
   if (fall_damage > 0.0f) apply_player_damage(id, id, proto::Hitbox::Chest, proto::KillType{proto::KillType::FallDamage{}},
                                                glm::vec3(0.0f, -1.0f, 0.0f), fall_damage, 0.0f);
+  if (wall_damage > 0.0f && p.state.is_alive)
+    apply_player_damage(id, id, proto::Hitbox::Chest, proto::KillType{proto::KillType::WallCollision{}},
+                        glm::vec3(0.0f, 0.0f, 0.0f), std::min(wall_damage, 100.0f), 0.0f);
   if (p.state.is_alive) {
     bool dies = false;
     const glm::vec3 from = p.state.position.vec() + glm::vec3(0.0f, 1.9f, 0.0f);

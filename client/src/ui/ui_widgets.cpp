@@ -1,5 +1,6 @@
 #include "client/ui/ui_widgets.hpp"
 
+#include "torvu-ui/border.hpp"
 #include "torvu-ui/image.hpp"
 #include "torvu-ui/text.hpp"
 #include "torvu-ui/user_interface.hpp"
@@ -34,6 +35,24 @@ torvu::Handle<torvu::UiNode> build_backdrop_image(torvu::UserInterface& ui,
       .with_texture(std::move(texture))
       .with_keep_aspect_ratio(false)
       .with_sync_with_texture_size(false)
+      .build(torvu::BuildContext(ui));
+}
+
+torvu::Handle<torvu::UiNode> build_text_widget(torvu::UserInterface& ui, torvu::f32 x, torvu::f32 y,
+                                               bool visible) {
+  return torvu::TextBuilder(
+             torvu::WidgetBuilder().with_desired_local_position(glm::vec2(x, y)).with_visibility(visible))
+      .build(torvu::BuildContext(ui));
+}
+
+torvu::Handle<torvu::UiNode> build_shade_widget(torvu::UserInterface& ui, torvu::f32 x, torvu::f32 y,
+                                                torvu::f32 width, torvu::f32 height, bool visible) {
+  return torvu::BorderBuilder(torvu::WidgetBuilder()
+                                  .with_width(width)
+                                  .with_height(height)
+                                  .with_desired_local_position(glm::vec2(x, y))
+                                  .with_visibility(visible)
+                                  .with_background(torvu::Brush::solid(torvu::Color(0, 0, 0, 170))))
       .build(torvu::BuildContext(ui));
 }
 

@@ -92,6 +92,8 @@ TEST(GameUpdate, ThePointerIsCentredOnlyWhileCapturedInPlayWithAWindowOfItsOwn) 
     SCOPED_TRACE(c.name);
     Driver d;
     d.e.with_window(c.size);
+    // The game update keeps its HUD in the window's first user interface.
+    d.e.engine.user_interfaces.spawn(std::make_unique<UserInterfaceHost>(glm::vec2(c.size)));
     d.game.cursor_grabbed = c.grabbed;
     d.game.tab_cursor_unlocked = c.tab_unlocked;
     d.game.game_state = c.state;

@@ -1,4 +1,5 @@
 #include "client/scenario/test_scenarios.hpp"
+#include "client/scenario/test_input.hpp"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,24 @@ TEST(ScenarioRegistry, TheKillPairAndTheBotsAreWritten) {
   const auto& gates = std::get<assertion::TraversedWaypoints>(gauntlet.assertions[1]).gates;
   ASSERT_EQ(gates.size(), 3u);
   EXPECT_EQ(gates[1], (Waypoint{"stair_top", {18.0f, 1.26f, 0.4f}, 1.6f}));
+}
+
+// The printed lines carry fixed decimals, whatever the size of the figure.
+TEST(ScenarioEvents, PrintedFiguresKeepTheirDecimals) {
+  const std::pair<TestEvent, std::string_view> cases[] = {
+      {DamageTaken{32.5f}, "[TICK:7] Took damage 32.5\n"},
+      {DamageTaken{100.0f, true}, "[TICK:7] Player collision damage 100.0\n"},
+      {Flashed{0.9f}, "[TICK:7] Flashed (intensity 0.90)\n"},
+      {BombEvent{glm::vec3(12.3f, 0.0f, -140.5f)}, "[TICK:7] BOMB PLANTED at (12.3, 0.0, -140.5)\n"},
+      {CollisionDamage{7.0f}, "[TICK:7] Collision damage: 7.0\n"},
+  };
+  for (const auto& [event, line] : cases) {
+    TestInputPlayer player;
+    player.tick = 7;
+    testing::internal::CaptureStdout();
+    player.record_event(event);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), line);
+  }
 }
 
 }  // namespace test_scenarios_test

@@ -334,6 +334,21 @@ class Game final : public torvu::PluginOf<Game> {
   std::optional<PlayerId> director_pick_target(bool exclude_current);
   // The game loop: server messages, the simulation ticks, characters, effects, sound, HUD.
   void game_update(torvu::PluginContext& context);
+  // One tick of 1/192 s of the local player: input, weapons, prediction, damage, the input frames.
+  void run_single_physics_tick(torvu::PluginContext& context);
+  // The per-frame audio and effects pass after the ticks.
+  void update_audio_and_vfx(torvu::PluginContext& context);
+  // The HUD's widgets in the first user interface, and their refresh once per frame update.
+  void create_hud(torvu::PluginContext& context);
+  void update_hud_content(torvu::PluginContext& context);
+  // A one-line text graph of the latest values, at most `width` of them.
+  static std::string sparkline(const std::vector<f32>& values, usize width);
+  // What a press of fire means for the weapon of a hand (0 main, 1 off hand); `scene` may be null.
+  void attempt_weapon_fire(const torvu::Scene* scene, u8 hand);
+  // The reload sound steps of a weapon, told to the other players too.
+  void queue_reload_sequence(WeaponType weapon, u8 keep_hand, std::optional<f32> delay);
+  // A PNG of the current frame; its path when one was written.
+  std::optional<std::string> capture_screenshot(std::optional<std::string> label);
 
   // ---- Server messages once joined (net/game: game_net.cpp, game_net_gamestate.cpp) ----
   // Every message received since the last call, each after the envelope rule and the check, to

@@ -210,11 +210,60 @@ struct BanAnnounced {
   game::protocol::BanAnnounceReason reason = game::protocol::BanAnnounceReason::Admin;
   friend bool operator==(const BanAnnounced&, const BanAnnounced&) = default;
 };
+// The tick's and the frame's observations.
+struct FrameStep {
+  f32 dt = 0.0f;
+  friend bool operator==(const FrameStep&, const FrameStep&) = default;
+};
+struct ScreenshotCaptured {
+  std::string path;
+  friend bool operator==(const ScreenshotCaptured&, const ScreenshotCaptured&) = default;
+};
+struct SpeedSample {
+  f32 speed = 0.0f;
+  friend bool operator==(const SpeedSample&, const SpeedSample&) = default;
+};
+struct PositionSample {
+  glm::vec3 position{0.0f};
+  friend bool operator==(const PositionSample&, const PositionSample&) = default;
+};
+struct RemoteSampled {
+  game::PlayerId player;
+  glm::vec3 position{0.0f};
+  friend bool operator==(const RemoteSampled&, const RemoteSampled&) = default;
+};
+struct ReconcileSnapCount {
+  u32 count = 0;
+  friend bool operator==(const ReconcileSnapCount&, const ReconcileSnapCount&) = default;
+};
+struct ReconcileCorrection {
+  f32 metres = 0.0f;
+  friend bool operator==(const ReconcileCorrection&, const ReconcileCorrection&) = default;
+};
+struct ZoomChanged {
+  bool zoomed = false;
+  friend bool operator==(const ZoomChanged&, const ZoomChanged&) = default;
+};
+// Damage the player's own step caused (a wall or a fall).
+struct CollisionDamage {
+  f32 amount = 0.0f;
+  friend bool operator==(const CollisionDamage&, const CollisionDamage&) = default;
+};
 using TestEvent =
     std::variant<ViewmodelRenderPathSample, ConnectedToServer, LocalTeamChanged, RemotePlayerJoined,
                  RoundChanged, RemotePlayerLeft, Died, KillScored, EnvironmentalDeath, RoundStarted,
                  DamageTaken, AssistScored, Flashed, CookedGrenadeDropped, BombEvent, MoneyChanged,
-                 InventoryConfirmed, GroundGunAppeared, MatchResult, SidesSwapped, KickTally, BanAnnounced>;
+                 InventoryConfirmed, GroundGunAppeared, MatchResult, SidesSwapped, KickTally, BanAnnounced,
+                 FrameStep, ScreenshotCaptured, SpeedSample, PositionSample, RemoteSampled,
+                 ReconcileSnapCount, ReconcileCorrection, ZoomChanged, CollisionDamage>;
+
+// What the checks of a finished scenario gave, and the exit status it stands for (0 to 3).
+struct TestVerdict {
+  enum class Kind : game::u8 { Passed, Failed, TimedOut, ConnectionError };
+  Kind kind = Kind::Passed;
+  std::string reason;
+  friend bool operator==(const TestVerdict&, const TestVerdict&) = default;
+};
 
 // The scenario runner of a `--test-scenario` client; bot clients carry their brain in it.
 struct TestInputPlayer {
@@ -225,11 +274,41 @@ struct TestInputPlayer {
   std::vector<f32> frame_times;
   std::optional<std::chrono::steady_clock::time_point> last_frame_instant;
   game::u64 tick = 0;  // the tick the printed lines carry
-  u32 rounds_won = 0;
+  // The events kept; the per-tick and per-frame measurements only update the figures below.
   std::vector<TestEvent> events;
 
-  // Keeps the event and prints its line, "[TICK:{}] ..." with `tick`.
+  // Where the script is: the frame, the ticks run of it, and every tick of the run.
+  game::usize frame_index = 0;
+  u32 ticks_in_frame = 0;
+  game::u64 current_tick = 0;
+  // The player as the tick last reported it.
+  bool is_crouching = false;
+  bool has_ammo = false;
+  bool is_grounded = false;
+  u32 current_ammo = 0;
+  u32 starting_ammo = 0;
+  bool ammo_initialized = false;
+  bool is_zoomed = false;
+  u32 rounds_won = 0;
+  // A screenshot the script asked for, taken by the frame update.
+  bool request_screenshot = false;
+  std::optional<std::string> screenshot_label;
+  // Figures of the measurements.
+  f32 max_speed_observed = 0.0f;
+  f32 last_speed = 0.0f;
+  glm::vec3 last_position{0.0f};
+  game::usize waypoint_cursor = 0;
+  f32 collision_damage_taken = 0.0f;
+  f32 total_damage_taken = 0.0f;
+  u32 reconcile_snap_count = 0;
+  f32 reconcile_max_correction_m = 0.0f;
+  u32 frames_seen = 0;
+
+  // Keeps the event and prints its line, "[TICK:{}] ..." with `tick`; a measurement updates its
+  // figure instead.
   void record_event(TestEvent event);
+  // Judges the scenario's checks in order, printing a line for each until the first that fails.
+  TestVerdict check_assertions() const;
 };
 
 }  // namespace varlen::client

@@ -30,4 +30,11 @@ torvu::Handle<torvu::UiNode> build_backdrop_image(torvu::UserInterface& ui,
                                                   torvu::Resource<torvu::Texture> texture, torvu::f32 width,
                                                   torvu::f32 height, torvu::f32 x, torvu::f32 y);
 
+// A text at (x, y) on the desktop, and a dark rectangle of `width` x `height` there (a backdrop
+// for texts); both shown or hidden from the start.
+torvu::Handle<torvu::UiNode> build_text_widget(torvu::UserInterface& ui, torvu::f32 x, torvu::f32 y,
+                                               bool visible);
+torvu::Handle<torvu::UiNode> build_shade_widget(torvu::UserInterface& ui, torvu::f32 x, torvu::f32 y,
+                                                torvu::f32 width, torvu::f32 height, bool visible);
+
 }  // namespace varlen::client

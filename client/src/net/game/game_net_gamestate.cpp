@@ -6,6 +6,7 @@
 
 #include "client/app/game_struct.hpp"
 #include "client/scenario/test_input.hpp"
+#include "client/tick/game/game_tick.hpp"
 #include "game/character/character_instance.hpp"
 #include "game/log.hpp"
 
@@ -140,6 +141,7 @@ void apply_local_player(Game& game, const proto::NetworkPlayer& p, u64 tick) {
       VLOG_WARN(kTarget, "Recovered missed PlayerDied via GameState (packet loss)");
     } else {
       game.spawn_reset_local_player(p.position, heading_from_rotation(p.rotation));
+      reset_prediction(game);
       game.spectator_mode = SpectatorMode::None;
       game.spectated_player_id.reset();
       VLOG_WARN(kTarget, "Recovered missed PlayerRespawned via GameState (packet loss)");

@@ -6,6 +6,7 @@
 
 #include "client/app/game_struct.hpp"
 #include "client/net/game/match_events.hpp"
+#include "client/tick/game/game_tick.hpp"
 #include "game/log.hpp"
 #include "game/protocol/kill_feed.hpp"
 #include "game/protocol/server_message.hpp"
@@ -305,7 +306,7 @@ void Game::handle_player_respawned(const server_msg::PlayerRespawned& m) {
   last_life_event_ticks[id] = m.tick;
   // The boundary check refused a non-finite position or yaw.
   spawn_reset_local_player(m.position, m.yaw);
-  // prediction history is reset here
+  reset_prediction(*this);
   spectator_mode = SpectatorMode::None;
   spectated_player_id.reset();
   VLOG_INFO(kPlayerTarget, "Respawned!");

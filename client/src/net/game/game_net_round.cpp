@@ -5,6 +5,7 @@
 
 #include "client/app/game_struct.hpp"
 #include "client/net/game/match_events.hpp"
+#include "client/tick/game/game_tick.hpp"
 #include "game/log.hpp"
 #include "game/protocol/server_message.hpp"
 
@@ -154,6 +155,8 @@ void Game::handle_round_start(const server_msg::RoundStart& m) {
   pending_clear_round_visuals = true;
   clear_round_queues(*this);
   pending_clear_ragdolls = true;
+  // Every frame predicted before the reset answers from the old places and health.
+  reset_prediction(*this);
 
   if (test_player) {
     test_player->record_event(RoundStarted{m.round_number});
@@ -165,7 +168,6 @@ void Game::handle_round_start(const server_msg::RoundStart& m) {
     if (my_player_id != id) continue;
     // The boundary check dropped a spawn with a non-finite position or yaw.
     spawn_reset_local_player(position, yaw);
-    // prediction history is reset here
     VLOG_INFO(kRoundTarget, "Respawned at [{}, {}, {}] yaw={:.2f}", position.x, position.y, position.z, yaw);
   }
   if (!observer) {

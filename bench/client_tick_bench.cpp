@@ -1,0 +1,112 @@
+// The client's tick on the yard: a correction that replays 40 predicted ticks (goal: at most 1.1×
+// 40 player ticks), one datagram of 16 input frames encoded, compressed and framed (goal: at most
+// 5 µs, the wire at most half the encoded bytes), and a frame update with no tick due, 10 remote
+// players posed and the performance overlay written (goal: at most 150 µs).
+#include <benchmark/benchmark.h>
+
+#include "bench_headless.hpp"
+#include "client/app/game_struct.hpp"
+#include "client/tick/game/game_tick.hpp"
+#include "client/ui/ui_host.hpp"
+#include "game/protocol/client_message.hpp"
+#include "game/protocol/network_socket.hpp"
+#include "game/simulate.hpp"
+#include "game/tuning.hpp"
+#include "yard_scene.hpp"
+
+namespace client_tick_bench {
+
+using namespace varlen;
+namespace proto = game::protocol;
+
+// 41 ticks of running on the yard as the tick records them; the server's answer for the first
+// is 1 m off, so all 40 after it are run again.
+void BM_ReconcileReplay40(benchmark::State& state) {
+  game::reset_tunables_to_defaults();
+  const torvu::Graph& graph = yard_bench::yard().scene.graph;
+  client::Game g;
+  game::PlayerState s;
+  s.position = game::WorldPos(0.0f, 0.0f, -25.0f);
+  client::VecDeque<client::PredictedTick> history;
+  for (game::u64 t = 1; t <= 41; ++t) {
+    game::PlayerInput in;
+    in.forward = true;
+    in.mouse_delta = {0.004f, 0.0f};
+    game::execute_player_simulation_tick(s, in, graph, false, std::nullopt, 1.0f, 0.924f);
+    history.push_back(client::PredictedTick{game::Tick(t), s, in, 1.0f, false, 0.924f});
+  }
+  const game::PlayerState end = s;
+  for (auto _ : state) {
+    state.PauseTiming();
+    g.player.state = end;
+    g.predicted_states = history;
+    g.local_render_error = glm::vec3(0.0f);
+    const client::PredictedTick& first = history.front();
+    g.pending_reconcile = client::PendingReconcile{
+        first.client_tick, first.state_after.position.vec() + glm::vec3(0.0f, 0.0f, 1.0f),
+        first.state_after.velocity.vec()};
+    state.ResumeTiming();
+    client::reconcile_prediction(g, &graph);
+    benchmark::DoNotOptimize(g.player.state);
+  }
+}
+BENCHMARK(BM_ReconcileReplay40);
+
+void BM_InputFramesDatagram(benchmark::State& state) {
+  proto::ClientMessage::InputFrames batch;
+  for (game::u64 t = 1; t <= 16; ++t) {
+    proto::InputFrame f;
+    f.client_tick = game::Tick(1000 + t);
+    f.forward = true;
+    f.left = t % 5 == 0;
+    f.yaw = 0.5f + 0.004f * static_cast<game::f32>(t);
+    f.pitch = -0.1f;
+    f.current_weapon = 5;
+    if (t == 9) f.shot = proto::ShotRequest{.weapon_id = 5, .direction = {0.0f, 0.0f, 1.0f}, .shot_seed = 77};
+    batch.frames.push_back(f);
+  }
+  const proto::ClientMessage message{batch};
+  const auto raw = proto::encode_client_message(message);
+  std::size_t wire = 0;
+  for (auto _ : state) {
+    auto datagram = proto::NetworkSocket::serialize_message(message);
+    wire = datagram->size();
+    benchmark::DoNotOptimize(datagram);
+  }
+  state.counters["raw_bytes"] = static_cast<double>(raw->size());
+  state.counters["wire_bytes"] = static_cast<double>(wire);
+}
+BENCHMARK(BM_InputFramesDatagram);
+
+void BM_GameUpdateWithoutTick(benchmark::State& state) {
+  bench_support::Headless e;
+  e.engine.user_interfaces.spawn(std::make_unique<client::UserInterfaceHost>(glm::vec2(1280, 720)));
+  client::Game g;
+  const client::Instant now = std::chrono::steady_clock::now();
+  g.run_services.monotonic_clock = [now] { return now; };
+  g.game_state = client::GameState::Playing;
+  g.last_physics_time = now;
+  auto context = e.context();
+  g.create_hud(context);
+  g.active_overlay = client::DebugOverlay::Perf;
+  g.frame_times.assign(500, 1.0f / 144.0f);
+  for (game::u32 id = 2; id <= 11; ++id) {
+    proto::NetworkPlayer p;
+    p.id = game::PlayerId(id);
+    p.name = "Bot" + std::to_string(id);
+    g.remote_players.emplace(p.id, p);
+    for (game::u64 tick = 1; tick <= 8; ++tick)
+      g.push_remote_snapshot(
+          p.id, client::PlayerSnapshot{.position = glm::vec3(static_cast<game::f32>(id), 0.0f,
+                                                             0.1f * static_cast<game::f32>(tick)),
+                                       .server_tick = tick});
+  }
+  g.last_snapshot_recv = std::pair{now, game::u64(8)};
+  for (auto _ : state) {
+    g.game_update(context);
+    benchmark::DoNotOptimize(g.frame_count);
+  }
+}
+BENCHMARK(BM_GameUpdateWithoutTick);
+
+}  // namespace client_tick_bench

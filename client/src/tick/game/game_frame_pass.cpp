@@ -1,0 +1,16 @@
+#include "client/tick/game/game_tick.hpp"
+#include "client/tick/game/tick_stages.hpp"
+
+namespace varlen::client {
+
+// The per-frame pass: the scene's audio and effects stages (remote characters, shots, impacts,
+// glass, grenades, smoke and fire, ground guns) come first once they land; the measurements and
+// the debug overlay run whether or not a game scene is live.
+void Game::update_audio_and_vfx(torvu::PluginContext& context) {
+  update_frame_timing(*this, context);
+  update_debug_overlay(*this, context);
+}
+
+void tick_spectator_controls(Game&, const game::PlayerInput&) {}
+
+}  // namespace varlen::client

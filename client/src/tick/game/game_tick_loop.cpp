@@ -1,0 +1,438 @@
+#include <cmath>
+
+#include "client/net/network_client.hpp"
+#include "client/scenario/test_input.hpp"
+#include "client/tick/game/game_input.hpp"
+#include "client/tick/game/game_tick.hpp"
+#include "client/tick/game/tick_stages.hpp"
+#include "client/tick/tick_clock.hpp"
+#include "game/data_root.hpp"
+#include "game/health.hpp"
+#include "game/log.hpp"
+#include "game/scene_util.hpp"
+#include "game/simulate.hpp"
+#include "game/weapon/weapon_type.hpp"
+#include "torvu-impl/engine/plugin.hpp"
+#include "torvu-impl/engine/scene_container.hpp"
+#include "torvu-impl/scene/graph.hpp"
+#include "torvu-impl/scene/scene.hpp"
+
+namespace varlen::client {
+
+namespace game_tick_loop_cpp {
+
+constexpr std::string_view kLoopTarget = "client::game_tick_loop";
+// 0.022 degrees per mouse count, in radians; scripted input turns by a fixed 0.002.
+constexpr f32 kRadiansPerCount = 0.00038397245f;
+constexpr f32 kScriptedSensitivity = 0.002f;
+constexpr f32 kZoomSensitivity = 0.3f;
+constexpr f32 kLandSoundSpeed = 2.5f;
+constexpr f32 kLandSoundGap = 0.15f;
+constexpr f32 kKillZoneRayRise = 1.9f;
+constexpr f32 kKillZoneRayLength = 2.1f;
+constexpr f32 kWallImpactLogSpeed = 1.0f;
+
+// The weapon in hand; the knife while an inventory from the server still waits for its slot to
+// be chosen again.
+const game::Weapon& held_weapon(const game::WeaponInventory& w) {
+  return w.can_select(w.current_slot) ? w.current_weapon() : w.knife;
+}
+
+void send_unreliable(Game& game, proto::ClientMessage message) {
+  if (game.network) game.network->send(message);
+}
+
+// Measurements a test client reports before its input is produced.
+void report_measurements(Game& game) {
+  TestInputPlayer& runner = *game.test_player;
+  const game::PlayerState& s = game.player.state;
+  const glm::vec3 v = s.velocity.vec();
+  runner.record_event(SpeedSample{std::sqrt(v.x * v.x + v.z * v.z)});
+  runner.record_event(PositionSample{s.position.vec()});
+  for (const RemoteSample& sample : game.scratch_remote_samples) {
+    const Point3& p = std::get<1>(sample);
+    runner.record_event(RemoteSampled{std::get<0>(sample), glm::vec3(p[0], p[1], p[2])});
+  }
+  runner.record_event(ReconcileSnapCount{game.reconcile_snap_count});
+  runner.record_event(ReconcileCorrection{game.reconcile_max_correction_m});
+  runner.is_crouching = s.is_crouching;
+  const u32 ammo = held_weapon(game.player.weapons).ammo;
+  runner.has_ammo = ammo > 0;
+  runner.is_grounded = s.is_grounded;
+  runner.current_ammo = ammo;
+  if (!runner.ammo_initialized) {
+    runner.starting_ammo = ammo;
+    runner.ammo_initialized = true;
+  }
+}
+
+void sample_remotes(Game& game) {
+  game.scratch_remote_samples.clear();
+  if (!game.test_player) return;
+  for (const auto& [id, remote] : game.remote_players) {
+    const auto anim = game.remote_anim_states.find(id);
+    // The tracks keep no arrival instant; the characters' pose joins once they are drawn.
+    const std::optional<Instant> last;
+    game.scratch_remote_samples.emplace_back(
+        id, Point3{remote.position.x, remote.position.y, remote.position.z},
+        anim != game.remote_anim_states.end() ? anim->second.state : game::AnimationState{}, last, 0.0f, 0.0f,
+        0.0f, false);
+  }
+}
+
+// The scripted frames of a scenario client.
+game::PlayerInput play_scenario_frame(Game& game) {
+  TestInputPlayer& runner = *game.test_player;
+  const auto& frames = runner.scenario.frames;
+  if (runner.frame_index >= frames.size()) return {};
+  const test_input::InputFrame& frame = frames[runner.frame_index];
+  if ((frame.wait_for_buy_phase && game.game_phase != GamePhase::BuyPhase) ||
+      (frame.wait_for_playing_phase && game.game_phase != GamePhase::Playing)) {
+    ++runner.current_tick;
+    return {};
+  }
+  const bool first_tick = runner.ticks_in_frame == 0;
+  if (first_tick && frame.screenshot) {
+    runner.request_screenshot = true;
+    runner.screenshot_label = *frame.screenshot;
+  }
+  ++runner.ticks_in_frame;
+  ++runner.current_tick;
+  if (runner.ticks_in_frame >= frame.duration_ticks) {
+    ++runner.frame_index;
+    runner.ticks_in_frame = 0;
+  }
+  if (!first_tick) return frame.input;
+
+  if (frame.team_switch) {
+    send_unreliable(game, proto::ClientMessage{proto::ClientMessage::ChangeTeam{*frame.team_switch}});
+    game.local_team = *frame.team_switch;
+    runner.record_event(LocalTeamChanged{*frame.team_switch});
+    VLOG_INFO(kLoopTarget, "[TEST] Team switch to {}", game::team_name(*frame.team_switch));
+  }
+  const auto lowest_remote = [&]() -> std::optional<PlayerId> {
+    std::optional<PlayerId> lowest;
+    for (const auto& [id, remote] : game.remote_players)
+      if (!lowest || id.value < lowest->value) lowest = id;
+    return lowest;
+  };
+  if (frame.report_first_enemy) {
+    if (const auto target = lowest_remote())
+      game.pending_scripted_report = std::pair{*target, *frame.report_first_enemy};
+    else
+      VLOG_WARN(kLoopTarget, "[TEST] report_first_enemy: no remote players visible");
+  }
+  if (frame.kick_vote_first_enemy) {
+    if (const auto target = lowest_remote())
+      game.pending_scripted_kick_vote = *target;
+    else
+      VLOG_WARN(kLoopTarget, "[TEST] kick_vote_first_enemy: no remote players visible");
+  }
+  if (frame.set_ready) {
+    if (game.network)
+      game.network->send_reliable(proto::ClientMessage{proto::ClientMessage::SetReady{*frame.set_ready}});
+    game.is_ready = *frame.set_ready;
+    VLOG_INFO(kLoopTarget, "[TEST] Ready: {}", *frame.set_ready);
+  }
+  if (frame.set_short_consent) {
+    if (game.network)
+      game.network->send_reliable(
+          proto::ClientMessage{proto::ClientMessage::SetShortStartConsent{*frame.set_short_consent}});
+    game.is_short_consent = *frame.set_short_consent;
+    VLOG_INFO(kLoopTarget, "[TEST] Short-match consent: {}", *frame.set_short_consent);
+  }
+  if (frame.chat) {
+    if (game.network)
+      game.network->send_reliable(
+          proto::ClientMessage{proto::ClientMessage::Chat{frame.chat->first, frame.chat->second}});
+    VLOG_INFO(kLoopTarget, "[TEST] Chat sent (team_only={}): {}", frame.chat->second,
+              game::log::escape(frame.chat->first));
+  }
+  return frame.input;
+}
+
+game::PlayerInput produce_input(Game& game) {
+  if (!game.test_player) return sample_held_input(game);
+  report_measurements(game);
+  game::PlayerInput input;
+  if (game.test_player->bot_brain) {
+    input = tick_bot_input(game);
+    ++game.test_player->current_tick;
+  } else {
+    input = play_scenario_frame(game);
+  }
+  if (game.game_phase == GamePhase::Warmup && game.network) {
+    if (!game.is_ready) {
+      game.network->send_reliable(proto::ClientMessage{proto::ClientMessage::SetReady{true}});
+      game.is_ready = true;
+    }
+    if (!game.is_short_consent) {
+      game.network->send_reliable(proto::ClientMessage{proto::ClientMessage::SetShortStartConsent{true}});
+      game.is_short_consent = true;
+    }
+  }
+  game.input = input;
+  return input;
+}
+
+void fire_weapons(Game& game, const game::PlayerInput& in, const torvu::Scene* scene) {
+  if (in.drop_key || in.use_key || game.reload_chord) return;
+  if (!in.fire && !in.secondary_fire) return;
+  const bool kept_fire = std::exchange(game.input.fire, in.fire);
+  const bool kept_secondary = std::exchange(game.input.secondary_fire, in.secondary_fire);
+  const game::WeaponInventory& weapons = game.player.weapons;
+  if (weapons.offhand && weapons.offhand_held) {
+    if (in.secondary_fire) {
+      game.attempt_weapon_fire(scene, 0);
+      if (in.fire) game.attempt_weapon_fire(scene, 1);
+    } else {
+      game.attempt_weapon_fire(scene, 1);
+    }
+  } else {
+    game.attempt_weapon_fire(scene, 0);
+  }
+  game.input.fire = kept_fire;
+  game.input.secondary_fire = kept_secondary;
+}
+
+std::optional<proto::SpectatorView> spectator_view(const Game& game) {
+  switch (game.spectator_mode) {
+    case SpectatorMode::FreeRoam:
+      return proto::SpectatorView{proto::SpectatorView::FreeRoam{game.free_cam_position}};
+    case SpectatorMode::FollowPlayer:
+      if (game.spectated_player_id)
+        return proto::SpectatorView{proto::SpectatorView::FollowPlayer{*game.spectated_player_id}};
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+void send_input_frames(Game& game) {
+  if (!game.network) return;
+  proto::ClientMessage::InputFrames batch;
+  batch.spectator_view = spectator_view(game);
+  if (!game.observer) {
+    batch.frames = std::move(game.scratch_input_batch);
+    batch.frames.clear();
+    for (const proto::InputFrame& frame : game.input_backup_ring) batch.frames.push_back(frame);
+  }
+  proto::ClientMessage message{std::move(batch)};
+  game.network->send(message);
+  // The buffer comes back for the next tick.
+  if (auto* sent = std::get_if<proto::ClientMessage::InputFrames>(&message.value); sent != nullptr) {
+    game.scratch_input_batch = std::move(sent->frames);
+    game.scratch_input_batch.clear();
+  }
+}
+
+}  // namespace game_tick_loop_cpp
+
+game::PlayerInput sample_held_input(Game& game) {
+  game::PlayerInput in = game.console_open ? game::PlayerInput{} : game.input;
+  PlayerInputPressLatch& latch = game.input_press_latch;
+  in.forward |= latch.forward;
+  in.backward |= latch.backward;
+  in.left |= latch.left;
+  in.right |= latch.right;
+  in.jump |= latch.jump;
+  in.crouch |= latch.crouch;
+  in.walk |= latch.walk;
+  latch = PlayerInputPressLatch{};
+  if (in.left && in.right) (game.socd_lr_last == HeldBind::Right ? in.left : in.right) = false;
+  if (in.forward && in.backward) (game.socd_fb_last == HeldBind::Backward ? in.forward : in.backward) = false;
+  if (game::input_trace_enabled() && std::pair{in.left, in.right} != game.input_trace_last_lr) {
+    VLOG_INFO("client::game_tick_loop", "INPUT_TRACE SAMPLE tick={} L={} R={}", game.game_tick + 1, in.left,
+              in.right);
+    game.input_trace_last_lr = {in.left, in.right};
+  }
+  game.input.mouse_delta = glm::vec2(0.0f);
+  if (!game.wheel_pulse_queue.empty()) {
+    const auto [name, pressed] = game.wheel_pulse_queue.front();
+    game.wheel_pulse_queue.pop_front();
+    (void)apply_held_player_input_bind(game.settings, name, pressed, in);
+  }
+  return in;
+}
+
+void tick_weapon_timers(Game& game) {
+  game::WeaponInventory& w = game.player.weapons;
+  const auto tick = [](game::Weapon& weapon) {
+    weapon.shell_loaded_this_tick = false;
+    if (weapon.fire_cooldown > 0.0f) weapon.fire_cooldown -= kTickSeconds;
+    if (weapon.switch_cooldown > 0.0f) weapon.switch_cooldown -= kTickSeconds;
+    if (weapon.is_reloading) {
+      weapon.reload_timer -= kTickSeconds;
+      if (weapon.reload_timer <= 0.0f) weapon.complete_reload_cycle();
+    }
+  };
+  tick(w.knife);
+  if (w.pistol) tick(*w.pistol);
+  if (w.primary) tick(*w.primary);
+  if (w.offhand) tick(*w.offhand);
+  for (game::Weapon& weapon : w.utility) tick(weapon);
+  const game::Weapon& held = game_tick_loop_cpp::held_weapon(w);
+  if (held.shell_loaded_this_tick && held.is_reloading)
+    game.queue_reload_sequence(held.type(), 0, std::nullopt);
+}
+
+void apply_step_damage(Game& game, const torvu::Graph& scene, f32 fall_damage) {
+  using namespace game_tick_loop_cpp;
+  game::PlayerState& s = game.player.state;
+  const glm::vec3 pre = game.pre_collision_velocity;
+  const glm::vec3 v = s.velocity.vec();
+
+  const f32 impact = game::horizontal_impact_speed(pre, v);
+  if (impact > kWallImpactLogSpeed)
+    VLOG_INFO(kLoopTarget, "Collision: impact={:.1f}, pre_speed={:.1f}, post_speed={:.1f}", impact,
+              std::hypot(pre.x, pre.z), std::hypot(v.x, v.z));
+  if (impact > game::kWallImpactSpeed) {
+    const f32 scale = game::weight_impact_damage_scale(game.player.weapons.carried_weight_kg());
+    const f32 damage = game::Damage(game::calculate_wall_impact_damage(impact, scale)).get();
+    if (damage > 0.0f) {
+      if (s.is_alive) {
+        s.health = game::Hp(std::max(s.health.get() - damage, 0.0f));
+        if (s.health.get() <= 0.0f) {
+          s.is_alive = false;
+          s.respawn_timer = game::kRespawnSeconds;
+        }
+      }
+      game.pending_impact_sound = true;
+      send_unreliable(
+          game, proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Impact}});
+      VLOG_INFO(kLoopTarget, "Wall collision damage: {:.1f}", damage);
+      if (game.test_player) game.test_player->record_event(CollisionDamage{damage});
+    }
+  }
+
+  if (game.game_tick % 192 == 0) {
+    const glm::vec3 p = s.position.vec();
+    VLOG_INFO(kLoopTarget, "Tick {}: pos=[{:.1f}, {:.1f}, {:.1f}] forward={} walk={} crouch={} fire={}",
+              game.game_tick, p.x, p.y, p.z, game.input.forward, game.input.walk, game.input.crouch,
+              game.input.fire);
+  }
+  tick_bomb_site_requests(game, game.input);
+
+  const bool grounded = s.is_grounded;
+  if (grounded && !game.was_grounded_last_frame) {
+    const f32 vy = pre.y;
+    if (vy < -kLandSoundSpeed) {
+      if (game.elapsed_time - game.last_land_sound_time > kLandSoundGap) game.pending_land_sound = -vy;
+      game.pending_land_dip_fall_speed = -vy;
+    }
+  }
+  // The fall damage of the step was already applied by the shared step; here it is told.
+  if (fall_damage > 0.0f) {
+    VLOG_INFO(kLoopTarget, "Fall damage: {:.1f}", fall_damage);
+    game.pending_impact_sound = true;
+    send_unreliable(game,
+                    proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Impact}});
+    game.pending_land_sound = -pre.y;
+    if (game.test_player) game.test_player->record_event(DamageTaken{fall_damage});
+  }
+
+  if (!game.kill_zone_collider.is_none() && scene.is_valid_handle(game.kill_zone_collider) &&
+      game::raycast_scene_hits_collider(scene, s.position.vec() + glm::vec3(0.0f, kKillZoneRayRise, 0.0f),
+                                        glm::vec3(0.0f, -1.0f, 0.0f), game.kill_zone_collider,
+                                        kKillZoneRayLength)) {
+    VLOG_INFO(kLoopTarget, "Player hit kill zone! Instant death.");
+    s.health = game::Hp(0.0f);
+  }
+
+  if (game.was_grounded_last_frame) {
+    if (grounded) {
+      s.is_grounded = true;
+      if (s.velocity.y < 0.0f) s.velocity.y = 0.0f;
+    } else {
+      if (s.velocity.y > 0.0f) game.pending_jump_sound = true;
+      game.was_grounded_last_frame = false;
+      s.is_grounded = false;
+    }
+  } else {
+    game.was_grounded_last_frame = grounded;
+    s.is_grounded = grounded;
+    if (grounded && s.velocity.y < 0.0f) s.velocity.y = 0.0f;
+  }
+}
+
+void Game::run_single_physics_tick(torvu::PluginContext& context) {
+  using namespace game_tick_loop_cpp;
+  if (!last_physics_time) std::abort();
+  game::PlayerState& s = player.state;
+  prev_player_position = s.position.vec();
+  prev_yaw = s.yaw;
+  prev_pitch = s.pitch;
+  if ((game_phase == GamePhase::Playing || game_phase == GamePhase::RoundEnd) && !config.test_scenario)
+    buy_menu_open = false;
+  if (__builtin_add_overflow(game_tick, 1, &game_tick)) std::abort();
+  if (fire_suppress_frames > 0) --fire_suppress_frames;
+  sample_remotes(*this);
+  const bool bot = test_player && test_player->bot_brain;
+  if (bot) {
+    tick_bot_navigation(*this);
+    tick_bot_objective(*this);
+  }
+
+  game::PlayerInput in = produce_input(*this);
+  // Scripted reports and kick votes go out with their messages once those land (stage 9).
+
+  if (game_phase == GamePhase::BuyPhase && spectator_mode == SpectatorMode::None)
+    in.forward = in.backward = in.left = in.right = in.jump = in.crouch = in.walk = in.fire = false;
+  tick_bomb_handling_lock(*this, in);
+  if (fire_release_required && !in.fire) {
+    fire_release_required = false;
+    VLOG_INFO(kLoopTarget, "Fire released, can shoot again");
+  }
+  if (rmb_release_required && !in.secondary_fire) rmb_release_required = false;
+  pre_collision_velocity = s.velocity.vec();
+  input.use_key = in.use_key;
+  input.drop_key = in.drop_key;
+  tick_key_edges(*this, in);
+  tick_grenades(*this, in);
+
+  f32 sensitivity =
+      config.test_scenario ? kScriptedSensitivity : settings.mouse_sensitivity * kRadiansPerCount;
+  if (is_zoomed) sensitivity *= kZoomSensitivity;
+  const f32 weight_mult = player.weapons.weight_speed_multiplier();
+  torvu::Scene* scene_ref = scene.is_none() ? nullptr : &context.scenes.pool.borrow_mut(scene);
+  f32 fall_damage = 0.0f;
+  if (scene_ref == nullptr)
+    game::simulate_movement_tick_with_all_options(s, in, settings.invert_y, sensitivity, weight_mult);
+  else
+    fall_damage = game::execute_player_simulation_tick(s, in, scene_ref->graph, settings.invert_y,
+                                                       std::nullopt, sensitivity, weight_mult);
+
+  fire_weapons(*this, in, scene_ref);
+  tick_spectator_controls(*this, in);
+
+  if (predicted_states.size() >= kPredictionHistoryLimit) predicted_states.pop_front();
+  predicted_states.push_back(
+      PredictedTick{game::Tick(game_tick), s, in, sensitivity, settings.invert_y, weight_mult});
+
+  tick_weapon_timers(*this);
+  if (scene_ref != nullptr) apply_step_damage(*this, scene_ref->graph, fall_damage);
+
+  proto::InputFrame frame;
+  frame.client_tick = game::Tick(game_tick);
+  frame.yaw = s.yaw;
+  frame.pitch = s.pitch;
+  frame.forward = in.forward;
+  frame.backward = in.backward;
+  frame.left = in.left;
+  frame.right = in.right;
+  frame.jump = in.jump;
+  frame.crouch = in.crouch;
+  frame.walk = in.walk;
+  frame.fire = in.fire;
+  frame.shot = std::exchange(pending_shot, std::nullopt);
+  frame.offhand_shot = std::exchange(pending_offhand_shot, std::nullopt);
+  frame.current_weapon = game::weapon_index(held_weapon(player.weapons).type());
+  frame.offhand_held = offhand_modifier_held;
+  if (input_backup_ring.size() >= kInputBackupFrames) input_backup_ring.pop_front();
+  input_backup_ring.push_back(std::move(frame));
+  send_input_frames(*this);
+
+  *last_physics_time += kTickDuration;
+}
+
+}  // namespace varlen::client

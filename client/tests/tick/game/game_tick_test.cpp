@@ -1,0 +1,367 @@
+// The frame update's schedule and watchdog, the input datagrams of the tick, and the prediction
+// history with its reconciliation, on a client whose server is a raw loopback socket.
+#include <cmath>
+
+#include "client/scenario/test_input.hpp"
+#include "client/tick/game/game_tick.hpp"
+#include "client/ui/ui_container.hpp"
+#include "client/ui/ui_host.hpp"
+#include "game/protocol/server_message.hpp"
+#include "tick_support.hpp"
+
+namespace varlen::client::tick_test {
+namespace {
+
+TEST(FrameSchedule, TicksFollowTheClockInWholeTicksAndABacklogPast20IsDropped) {
+  TickGame t(false);
+  t.update(0ns);
+  EXPECT_EQ(t.game.game_tick, 0u) << "the first call only starts the clock";
+  EXPECT_EQ(t.game.render_alpha, 0.0f);
+  const Instant start = *t.game.last_physics_time;
+
+  t.update(30ms);
+  EXPECT_EQ(t.game.game_tick, 5u);
+  EXPECT_EQ(t.game.perf_physics_ticks, 5u);
+  EXPECT_EQ(*t.game.last_physics_time, start + 5 * kTickDuration);
+  EXPECT_EQ(*t.clock.now - *t.game.last_physics_time, 30ms - 5 * kTickDuration)
+      << "3.96 ms left on the clock";
+  EXPECT_NEAR(t.game.render_alpha, 0.76f, 0.001f);
+
+  t.update(200ms);
+  EXPECT_EQ(t.game.game_tick, 25u);
+  EXPECT_EQ(t.game.perf_physics_ticks, 20u);
+  EXPECT_EQ(*t.game.last_physics_time, *t.clock.now) << "the rest of the backlog is dropped";
+  EXPECT_EQ(t.game.render_alpha, 0.0f);
+}
+
+TEST(FrameSchedule, DueTicksAreTruncatedAsThirtyTwoBitFloats) {
+  struct Case {
+    f32 seconds;
+    u32 due;
+  };
+  const Case cases[] = {{-1.0f, 0}, {NAN, 0},   {0.0052083f, 0}, {0.0052083335f, 1},
+                        {0.03f, 5}, {0.2f, 38}, {1e12f, ~u32(0)}};
+  for (const Case& c : cases) EXPECT_EQ(due_ticks(c.seconds), c.due) << c.seconds;
+}
+
+TEST(FrameWatchdog, FiveSecondsOfSilenceAreToleratedAndAMillisecondMoreEndsTheGame) {
+  struct Case {
+    std::chrono::nanoseconds silence;
+    bool scenario, trips;
+  };
+  const Case cases[] = {
+      {5s, false, false},
+      {5s + 200ns, false, false},  // still 5.0 as a 32-bit float
+      {5001ms, false, true},
+      {60s, true, false},  // a scenario's client never gives up
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.silence.count());
+    TickGame t;
+    if (c.scenario) t.game.config.test_scenario = "shoot_target";
+    t.game.input.forward = true;
+    t.game.input_press_latch.jump = true;
+    t.game.last_physics_time = *t.clock.now;
+    t.update(c.silence);
+    EXPECT_EQ(t.game.network == nullptr, c.trips);
+    if (!c.trips) {
+      EXPECT_GT(t.game.game_tick, 0u);
+      continue;
+    }
+    EXPECT_EQ(t.game.game_tick, 0u) << "no tick in the call that fired";
+    EXPECT_EQ(t.game.game_state, GameState::MainMenu);
+    EXPECT_EQ(t.game.main_menu_selection, MainMenuOption::Play);
+    EXPECT_EQ(t.game.disconnect_notice,
+              "CONNECTION LOST\nNo response from " + t.server.address() + " for 5s");
+    EXPECT_EQ(t.game.input, game::PlayerInput{});
+    EXPECT_EQ(t.game.input_press_latch, PlayerInputPressLatch{});
+    EXPECT_EQ(t.log.messages(Level::Warn, "client::game_net_conn"),
+              std::vector<std::string>{"No packets from server in >5s, returning to main menu"});
+  }
+}
+
+TEST(FrameHud, AResizedWindowRebuildsTheHudOnceAtItsNewSize) {
+  TickGame t(false);
+  app_test::RecordingWindow& window = t.e.with_window({800, 600});
+  t.e.engine.user_interfaces.spawn(std::make_unique<UserInterfaceHost>(glm::vec2(800, 600)));
+  t.update(0ns);
+  ASSERT_TRUE(t.game.hud_created);
+  const std::vector<WidgetHandle> first = t.game.hud_handles;
+  ASSERT_EQ(first.size(), 2u);
+  t.update(0ns);
+  EXPECT_EQ(t.game.hud_handles, first) << "the same size keeps the HUD";
+  window.size = {1024, 768};
+  t.update(0ns);
+  EXPECT_EQ(ui_container::first(t.e.engine.user_interfaces).screen_size(), glm::vec2(1024, 768));
+  ASSERT_EQ(t.game.hud_handles.size(), 2u);
+  EXPECT_NE(t.game.hud_handles, first);
+  const std::vector<WidgetHandle> second = t.game.hud_handles;
+  t.update(0ns);
+  EXPECT_EQ(t.game.hud_handles, second) << "rebuilt once";
+}
+
+TEST(TickDatagrams, EveryTickSendsItsFrameWithTheFifteenBeforeItOldestFirst) {
+  TickGame t;
+  t.update(0ns);
+  t.ticks(2);
+  t.game.pending_shot = proto::ShotRequest{.weapon_id = 1};
+  t.ticks(15);
+  const auto batches = t.batches();
+  ASSERT_EQ(batches.size(), 17u);
+  const auto ticks_of = [](const proto::ClientMessage::InputFrames& b) {
+    std::vector<u64> out;
+    for (const auto& f : b.frames) out.push_back(f.client_tick.value);
+    return out;
+  };
+  EXPECT_EQ(ticks_of(batches[0]), std::vector<u64>{1});
+  std::vector<u64> first16(16), next16(16);
+  for (u64 i = 0; i < 16; ++i) first16[i] = i + 1, next16[i] = i + 2;
+  EXPECT_EQ(ticks_of(batches[15]), first16);
+  EXPECT_EQ(ticks_of(batches[16]), next16) << "tick 1 is gone from the 17th datagram";
+  for (const auto& batch : batches)
+    for (const auto& f : batch.frames)
+      EXPECT_EQ(f.shot.has_value(), f.client_tick.value == 3) << f.client_tick.value;
+  EXPECT_FALSE(t.game.pending_shot.has_value());
+  EXPECT_EQ(t.game.predicted_states.size(), 17u);
+  EXPECT_EQ(t.game.predicted_states.front().client_tick, game::Tick(1));
+}
+
+TEST(TickDatagrams, TheBuyPhaseFreezesMovementButTheViewTurnsAndAnObserverSendsOnlyItsView) {
+  {
+    TickGame t;
+    t.update(0ns);
+    t.game.game_phase = GamePhase::BuyPhase;
+    t.game.input.forward = true;
+    t.game.input.mouse_delta = glm::vec2(200.0f, 0.0f);
+    const f32 yaw = t.game.player.state.yaw;
+    const glm::vec3 at = t.game.player.state.position.vec();
+    t.ticks(1);
+    const auto batches = t.batches();
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_FALSE(batches[0].frames.back().forward);
+    EXPECT_NE(batches[0].frames.back().yaw, yaw);
+    EXPECT_EQ(t.game.player.state.position.x, at.x);
+    EXPECT_EQ(t.game.player.state.position.z, at.z);
+  }
+  {
+    TickGame t;
+    t.game.observer = true;
+    t.game.spectator_mode = SpectatorMode::FollowPlayer;
+    t.game.spectated_player_id = PlayerId(7);
+    t.update(0ns);
+    t.ticks(3);
+    const auto batches = t.batches();
+    ASSERT_EQ(batches.size(), 3u);
+    for (const auto& b : batches) {
+      EXPECT_TRUE(b.frames.empty());
+      EXPECT_EQ(b.spectator_view, proto::SpectatorView{proto::SpectatorView::FollowPlayer{PlayerId(7)}});
+    }
+  }
+}
+
+// ---- Reconciliation on the netcode map ----
+
+// The local player as a snapshot has it, alive at full health, answering `acked`.
+proto::NetworkPlayer local_player(glm::vec3 position, glm::vec3 velocity, u64 acked) {
+  proto::NetworkPlayer me;
+  me.id = kMe;
+  me.name = "Tester";
+  me.team = game::Team::Red;
+  me.is_alive = true;
+  me.health = 100.0f;
+  me.position = position;
+  me.velocity = velocity;
+  me.acked_client_tick = game::Tick(acked);
+  return me;
+}
+
+class Reconcile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    t = std::make_unique<TickGame>(false);
+    t->load_map(kNetcode);
+    t->update(0ns);
+    t->ticks(40);  // standing still on the spawn
+    ASSERT_EQ(t->game.predicted_states.size(), 40u);
+    start_state = t->game.player.state;
+    start_history = t->game.predicted_states;
+  }
+  // Back to the state after the 40 ticks, for the next case.
+  void restore() {
+    t->game.player.state = start_state;
+    t->game.predicted_states = start_history;
+    t->game.reconcile_snap_count = 0;
+    t->game.reconcile_max_correction_m = 0.0f;
+    t->game.local_render_error = glm::vec3(0.0f);
+  }
+  game::PlayerState start_state;
+  VecDeque<PredictedTick> start_history;
+  torvu::Graph& graph() { return t->e.engine.scenes.pool.borrow_mut(t->game.scene).graph; }
+  const PredictedTick& entry(u64 tick) {
+    for (const PredictedTick& p : t->game.predicted_states)
+      if (p.client_tick.value == tick) return p;
+    ADD_FAILURE() << "no tick " << tick;
+    return t->game.predicted_states.front();
+  }
+  // The server's answer for `tick`: the predicted state moved by the offsets.
+  void answer(u64 tick, glm::vec3 position_offset, glm::vec3 velocity_offset = glm::vec3(0.0f)) {
+    const PredictedTick& e = entry(tick);
+    t->game.pending_reconcile =
+        PendingReconcile{game::Tick(tick), e.state_after.position.vec() + position_offset,
+                         e.state_after.velocity.vec() + velocity_offset};
+    reconcile_prediction(t->game, &graph());
+  }
+  std::unique_ptr<TickGame> t;
+};
+
+TEST_F(Reconcile, SmallErrorsAreAcceptedAndLargerOnesCorrectAndReplayTheUnacknowledgedTicks) {
+  struct Case {
+    const char* name;
+    u64 acked;
+    glm::vec3 dp, dv;
+    u32 snaps;
+    usize history_after;
+    bool moved;
+  };
+  const Case cases[] = {
+      {"0.149 m and 0.49 m/s are accepted", 10, {0.149f, 0, 0}, {0, 0, 0.49f}, 0, 30, false},
+      {"0.1 m with 0.6 m/s corrects uncounted", 10, {0, 0, 0.1f}, {0, 0, 0.6f}, 0, 30, true},
+      {"a metre is a counted snap", 10, {0, 0, 1.0f}, {}, 1, 30, true},
+      {"the newest acked replays nothing", 40, {0, 0, 1.0f}, {}, 1, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    restore();
+    const glm::vec3 before = t->game.player.state.position.vec();
+    answer(c.acked, c.dp, c.dv);
+    EXPECT_EQ(t->game.reconcile_snap_count, c.snaps);
+    ASSERT_EQ(t->game.predicted_states.size(), c.history_after);
+    if (c.history_after > 0) {
+      EXPECT_EQ(t->game.predicted_states.front().client_tick.value, c.acked + 1);
+      EXPECT_EQ(t->game.predicted_states.back().client_tick.value, 40u);
+      EXPECT_EQ(t->game.predicted_states.back().state_after.position, t->game.player.state.position);
+    }
+    EXPECT_EQ(t->game.player.state.position.vec() != before, c.moved);
+    EXPECT_FALSE(t->game.pending_reconcile.has_value());
+  }
+}
+
+TEST_F(Reconcile, SpawnFallDriftIsIgnoredAboveTwentyFiveMetresAndBigCorrectionsKeepTheMaximum) {
+  // Predicted 14 m above a server in the void at −12: ignored, counted, not moved.
+  const_cast<PredictedTick&>(entry(10)).state_after.position.y = 14.0f;
+  const glm::vec3 before = t->game.player.state.position.vec();
+  t->game.pending_reconcile = PendingReconcile{
+      game::Tick(10), {entry(10).state_after.position.x, -12.0f, entry(10).state_after.position.z}, {}};
+  reconcile_prediction(t->game, &graph());
+  EXPECT_EQ(t->game.reconcile_snap_count, 1u);
+  EXPECT_EQ(t->game.player.state.position.vec(), before);
+  EXPECT_EQ(t->game.predicted_states.size(), 30u);
+  ASSERT_EQ(t->log.messages(Level::Warn, "client::game_net").size(), 1u);
+  EXPECT_TRUE(t->log.messages(Level::Warn, "client::game_net")[0].starts_with(
+      "reconcile: ignoring spawn-fall drift 26.0m (server in void at y=-12.0) at tick 10"));
+
+  // 24 m is corrected; neither it nor 7 m counts as the largest correction below 5 m.
+  const_cast<PredictedTick&>(entry(20)).state_after.position.y = 12.0f;
+  t->game.pending_reconcile = PendingReconcile{
+      game::Tick(20), {entry(20).state_after.position.x, -12.0f, entry(20).state_after.position.z}, {}};
+  reconcile_prediction(t->game, &graph());
+  EXPECT_EQ(t->game.reconcile_snap_count, 2u);
+  EXPECT_LT(t->game.player.state.position.y, -5.0f);
+  answer(30, {0, 0, 7.0f});
+  EXPECT_EQ(t->game.reconcile_snap_count, 3u);
+  EXPECT_EQ(t->game.reconcile_max_correction_m, 0.0f);
+}
+
+TEST_F(Reconcile, TwoMetreCorrectionsInOneDirectionDropTheVisualOffset) {
+  answer(10, {0, 0, 1.0f});
+  EXPECT_NEAR(glm::length(t->game.local_render_error), 1.0f, 0.02f);
+  EXPECT_NEAR(t->game.reconcile_max_correction_m, 1.0f, 1e-4f);
+  EXPECT_EQ(t->game.prev_player_position, t->game.player.state.position.vec());
+  answer(20, {0, 0, 1.0f});
+  EXPECT_EQ(t->game.local_render_error, glm::vec3(0.0f)) << "2 m of offset is shown as a jump";
+}
+
+TEST_F(Reconcile, ACorrectionMovesThePlayerButKeepsHealthLifeAndTeam) {
+  // The ticks were predicted at 35 health; a round start heals to 100 before the server's answer.
+  for (auto& p : t->game.predicted_states) p.state_after.health = game::Hp(35.0f);
+  game::PlayerState& s = t->game.player.state;
+  s.health = game::Hp(100.0f);
+  s.team = game::Team::Blue;
+  answer(10, {0, 0, 1.0f});
+  EXPECT_EQ(t->game.reconcile_snap_count, 1u);
+  EXPECT_EQ(s.health.get(), 100.0f);
+  EXPECT_TRUE(s.is_alive);
+  EXPECT_EQ(s.team, game::Team::Blue);
+}
+
+TEST_F(Reconcile, AReplayedLandingDoesNotTakeItsFallDamageTwice) {
+  // The server had the player 2 m up and falling fast at tick 10: the replay lands hard.
+  const f32 health = t->game.player.state.health.get();
+  answer(10, {0, 2.0f, 0}, {0, -20.0f, 0});
+  EXPECT_TRUE(t->game.player.state.is_grounded);
+  EXPECT_EQ(t->game.player.state.health.get(), health);
+}
+
+TEST_F(Reconcile, ANonFiniteServerStateIsDroppedWithTheHistoryUnchanged) {
+  // The codec and the boundary check keep such values out of datagrams; a direct caller of the
+  // snapshot handling is not checked.
+  for (const auto& [position, velocity] : {std::pair{glm::vec3(NAN, 0, 0), glm::vec3(0.0f)},
+                                           std::pair{glm::vec3(0.0f), glm::vec3(0, INFINITY, 0)}}) {
+    restore();
+    const usize warned = t->log.messages(Level::Warn, "client::game_net").size();
+    const proto::NetworkPlayer me = local_player(position, velocity, 10);
+    t->game.my_last_snapshot_tick = 0;
+    t->game.handle_game_state({me}, game::Tick(500 + t->game.game_tick), {}, {}, {}, {});
+    ASSERT_TRUE(t->game.pending_reconcile.has_value());
+    const glm::vec3 before = t->game.player.state.position.vec();
+    reconcile_prediction(t->game, &graph());
+    EXPECT_TRUE(t->game.predicted_states == start_history);
+    EXPECT_EQ(t->game.player.state.position.vec(), before);
+    EXPECT_EQ(t->game.reconcile_snap_count, 0u);
+    const auto warnings = t->log.messages(Level::Warn, "client::game_net");
+    ASSERT_EQ(warnings.size(), warned + 1);
+    EXPECT_EQ(warnings.back(), "reconcile: dropping non-finite server state at tick 10");
+  }
+}
+
+// ---- The server's resets reach the prediction through real datagrams ----
+
+TEST(PredictionReset, ARoundStartOrOwnRespawnForgetsTicksPredictedAtTheOldPlace) {
+  const auto round_start = [] {
+    SM::RoundStart m;
+    m.round_number = 2;
+    m.tick = game::Tick(900);
+    return proto::ServerMessage{m};
+  };
+  const auto respawned = [] {
+    SM::PlayerRespawned m;
+    m.player_id = kMe;
+    m.tick = game::Tick(900);
+    return proto::ServerMessage{m};
+  };
+  for (const auto& reset : {round_start(), respawned()}) {
+    SCOPED_TRACE(reset.name());
+    TickGame t;
+    t.load_map(kNetcode);
+    t.update(0ns);
+    t.ticks(30);
+    (void)t.sent();
+    // The server's answer to tick 10 says metres off: predicted at the old place.
+    const proto::NetworkPlayer me =
+        local_player(t.game.player.state.position.vec() + glm::vec3(0.0f, 0.0f, 4.0f), glm::vec3(0.0f), 10);
+    SM::GameState state;
+    state.players = {me};
+    state.tick = game::Tick(901);
+    t.server.send(reset);
+    t.deliver(proto::ServerMessage{state});
+    const glm::vec3 at = t.game.player.state.position.vec();
+    t.update(0ns);
+    EXPECT_EQ(t.game.reconcile_snap_count, 0u) << "no entry of before the reset is compared";
+    EXPECT_EQ(t.game.player.state.position.vec(), at);
+    EXPECT_TRUE(t.game.predicted_states.empty());
+    EXPECT_FALSE(t.game.pending_reconcile.has_value());
+  }
+}
+
+}  // namespace
+}  // namespace varlen::client::tick_test
