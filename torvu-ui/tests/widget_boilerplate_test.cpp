@@ -256,7 +256,7 @@ TEST_F(SavedWidgetFiles, EveryRegisteredBuiltTypeReadsBackFromAFile) {
     ui.add_node(UiNode(std::move(widget)));
     ++added;
   });
-  EXPECT_EQ(added, 45u);
+  EXPECT_EQ(added, 75u);
   const std::filesystem::path path = "data/every_widget.ui";
   ASSERT_TRUE(ui.save_to_file(path));
   std::stringstream bytes;
