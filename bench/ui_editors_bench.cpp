@@ -193,10 +193,11 @@ void time_commits(benchmark::State& state, Builder builder, usize cell) {
   const Handle<UiNode> target = ui.try_get_of<Editor>(h)->fields[cell].template transmute<UiNode>();
   using M = NumericUpDownMessage<T>;
   usize expected = 0;
-  T next = T(1);
+  // Neither is what a cell of a new editor holds (zero, or one on a diagonal).
+  T next = T(2);
   for (auto _ : state) {
     ui.send(target, M(typename M::Value{next}));
-    next = next == T(1) ? T(2) : T(1);
+    next = next == T(2) ? T(3) : T(2);
     const usize routed = route_all(ui);
     if (expected == 0) expected = routed;
     if (routed != expected) {
