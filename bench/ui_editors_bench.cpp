@@ -1,6 +1,8 @@
 // The value editors' hot paths: a number's text at a precision and back against bare
 // to_chars/from_chars, the drag arithmetic at any offset, building a numeric field against eleven
-// plain nodes, and the handling of a request that changes nothing.
+// plain nodes, and the handling of a request that changes nothing; for the vector and matrix
+// editors, one committed cell value routed to quiescence against as many plain messages, an
+// unchanged request, the field listing and building.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -10,8 +12,10 @@
 
 #include "alloc_counter.hpp"
 #include "torvu-ui/canvas.hpp"
+#include "torvu-ui/matrix/matrix_editor.hpp"
 #include "torvu-ui/numeric/numeric_up_down.hpp"
 #include "torvu-ui/user_interface.hpp"
+#include "torvu-ui/vec/vec_editor.hpp"
 
 namespace torvu {
 namespace ui_editors_bench {
@@ -169,6 +173,131 @@ void BM_UnchangedSyncRequest(benchmark::State& state) {
   if (ui.poll_message()) state.SkipWithError("an unchanged request was answered");
 }
 BENCHMARK(BM_UnchangedSyncRequest);
+
+// ---- Vector and matrix editors -----------------------------------------------------------------
+
+usize route_all(UserInterface& ui) {
+  usize routed = 0;
+  while (ui.poll_message()) ++routed;
+  return routed;
+}
+
+// One cell takes a new value and reports it; the editor requests, applies, updates the cell and
+// answers: every message routed until nothing is queued. The count must not vary.
+template <class Editor, class T, class Builder>
+void time_commits(benchmark::State& state, Builder builder, usize cell) {
+  UserInterface ui(glm::vec2(800.0f, 600.0f));
+  const Handle<UiNode> h = std::move(builder).build(BuildContext(ui));
+  (void)ui.link_nodes(h, ui.root_canvas);
+  route_all(ui);
+  const Handle<UiNode> target = ui.try_get_of<Editor>(h)->fields[cell].template transmute<UiNode>();
+  using M = NumericUpDownMessage<T>;
+  usize expected = 0;
+  // Neither is what a cell of a new editor holds (zero, or one on a diagonal).
+  T next = T(2);
+  for (auto _ : state) {
+    ui.send(target, M(typename M::Value{next}));
+    next = next == T(2) ? T(3) : T(2);
+    const usize routed = route_all(ui);
+    if (expected == 0) expected = routed;
+    if (routed != expected) {
+      state.SkipWithError("the message count of a commit varied");
+      break;
+    }
+  }
+  state.counters["messages"] = static_cast<double>(expected);
+}
+
+void BM_VecEditorCommit(benchmark::State& state) {
+  time_commits<VecEditor<f32, 3>, f32>(state, VecEditorBuilder<f32, 3>(WidgetBuilder()), 1);
+}
+BENCHMARK(BM_VecEditorCommit);
+
+void BM_MatrixEditorCommit(benchmark::State& state) {
+  time_commits<MatrixEditor<3, 3, f32>, f32>(state, MatrixEditorBuilder<3, 3, f32>(WidgetBuilder()), 4);
+}
+BENCHMARK(BM_MatrixEditorCommit);
+
+// As many plain messages as a commit routes (the argument), to a widget nested as deep as a cell.
+void BM_RoutePlainMessages(benchmark::State& state) {
+  UserInterface ui(glm::vec2(800.0f, 600.0f));
+  Handle<UiNode> parent = ui.root_canvas;
+  for (int depth = 0; depth < 4; ++depth) {
+    const Handle<UiNode> child = ui.add_node(UiNode(Canvas(WidgetBuilder().build(BuildContext(ui)))));
+    (void)ui.link_nodes(child, parent);
+    parent = child;
+  }
+  route_all(ui);
+  const auto count = static_cast<usize>(state.range(0));
+  for (auto _ : state) {
+    // A payload no widget on the route reacts to: the routing alone.
+    for (usize i = 0; i < count; ++i)
+      ui.send(parent, NumericUpDownMessage<f32>(NumericUpDownMessage<f32>::Value{1.0f}));
+    benchmark::DoNotOptimize(route_all(ui));
+  }
+}
+BENCHMARK(BM_RoutePlainMessages)->Arg(5)->Arg(9);
+
+// A request equal to what the matrix holds: no cell message, no answer, no allocation.
+template <usize N>
+void BM_UnchangedMatrixRequest(benchmark::State& state) {
+  UserInterface ui(glm::vec2(800.0f, 600.0f));
+  const Handle<UiNode> h = MatrixEditorBuilder<N, N, f32>(WidgetBuilder()).build(BuildContext(ui));
+  route_all(ui);
+  using M = MatrixEditorMessage<N, N, f32>;
+  UiMessage request = UiMessage::to_widget(h, M({typename M::Matrix(1.0f)}));
+  UiNode& node = ui.node_mut(h);
+  {
+    varlen_bench::AllocationsPerIteration counted(state);
+    for (auto _ : state) node->handle_routed_message(ui, request);
+  }
+  if (ui.poll_message()) state.SkipWithError("an unchanged request sent a message");
+}
+BENCHMARK(BM_UnchangedMatrixRequest<2>);
+BENCHMARK(BM_UnchangedMatrixRequest<4>);
+
+void BM_VecEditorFieldsRef(benchmark::State& state) {
+  VecEditor<f32, 3> editor;
+  editor.fields.resize(3);
+  const ReflectRef view = ReflectRef::of(editor);
+  varlen_bench::AllocationsPerIteration counted(state);
+  for (auto _ : state) {
+    view.fields_ref([](std::span<const FieldRef> fields) { benchmark::DoNotOptimize(fields.data()); });
+  }
+}
+BENCHMARK(BM_VecEditorFieldsRef);
+
+// Per node built: an editor against plain nodes (BM_BuildElevenPlainNodes: 11 nodes).
+template <class Make>
+void time_builds_per_node(benchmark::State& state, usize nodes, Make make) {
+  time_builds(state, make);
+  state.counters["s_per_node"] =
+      benchmark::Counter(static_cast<double>(nodes),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_BuildVecEditor(benchmark::State& state) {
+  time_builds_per_node(state, 12 * 3 + 2, [](const BuildContext& ctx) {
+    return VecEditorBuilder<f32, 3>(WidgetBuilder()).build(ctx);
+  });
+}
+BENCHMARK(BM_BuildVecEditor);
+
+void BM_BuildMatrixEditor(benchmark::State& state) {
+  time_builds_per_node(state, 11 * 9 + 2, [](const BuildContext& ctx) {
+    return MatrixEditorBuilder<3, 3, f32>(WidgetBuilder()).build(ctx);
+  });
+}
+BENCHMARK(BM_BuildMatrixEditor);
+
+void BM_BuildPlainNodesPerNode(benchmark::State& state) {
+  time_builds_per_node(state, 11, [](const BuildContext& ctx) {
+    std::array<Handle<UiNode>, 10> children;
+    for (Handle<UiNode>& child : children) child = ctx.add(Canvas(WidgetBuilder().build(ctx)));
+    return ctx.add(Canvas(WidgetBuilder().with_children(children).build(ctx)));
+  });
+}
+BENCHMARK(BM_BuildPlainNodesPerNode);
 
 }  // namespace ui_editors_bench
 }  // namespace torvu

@@ -2,14 +2,13 @@
 // few checks that the frame, the text and the arrows leave their pixels.
 #include <gtest/gtest.h>
 
-#include "client/ui/ui_draw_list.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"
 #include "torvu-impl/renderer/ui_renderer.hpp"
 #include "torvu-ui/numeric/numeric_up_down.hpp"
 #include "torvu-ui/stack_panel.hpp"
 #include "torvu-ui/text.hpp"
 #include "torvu-ui/user_interface.hpp"
-#include "ui/ui_render_support.hpp"
+#include "ui/ui_settled_frame.hpp"
 
 namespace varlen::client::numeric_up_down_draw_test {
 namespace {
@@ -45,15 +44,7 @@ TEST_F(NumericDrawTest, FieldsShowTheirTextFrameAndArrows) {
               }))
           .build(ctx);
   ASSERT_TRUE(ui.link_nodes(stack, ui.root_canvas).has_value());
-  for (int step = 0; step < 3; ++step) {
-    ui.update(ui.screen_size, 0.0f);
-    while (ui.poll_message()) {
-    }
-  }
-  UiDrawList list;
-  fill_ui_draw_list(ui.render_data(), list);
-  ASSERT_FALSE(list.commands.empty());
-  const std::vector<u8> rgba = test::render_ui_frame(server, list, kWidth, kHeight);
+  const std::vector<u8> rgba = test::settled_ui_frame(server, ui, kWidth, kHeight);
   ASSERT_FALSE(rgba.empty());
   EXPECT_TRUE(test::write_frame_png(rgba, kWidth, kHeight, "ui_numeric_up_down"));
 

@@ -21,6 +21,7 @@
 #include "torvu-ui/image.hpp"
 #include "torvu-ui/key_binding.hpp"
 #include "torvu-ui/list_view.hpp"
+#include "torvu-ui/matrix/matrix_editor.hpp"
 #include "torvu-ui/menu.hpp"
 #include "torvu-ui/messagebox.hpp"
 #include "torvu-ui/navigation.hpp"
@@ -43,12 +44,13 @@
 #include "torvu-ui/toggle_button.hpp"
 #include "torvu-ui/tree.hpp"
 #include "torvu-ui/uuid_editor.hpp"
+#include "torvu-ui/vec/vec_editor.hpp"
 #include "torvu-ui/vector_image.hpp"
 #include "torvu-ui/window.hpp"
 
 namespace torvu {
 
-using BuiltWidgetTypes =
+using BuiltWidgetTypes = type_list_concat<
     TypeList<ui::AbsmEventProvider, ui::AnimationBlendingStateMachine, ui::AnimationPlayer, Border, Button,
              Canvas, CheckBox, Decorator, DropdownList, Expander, FileSelector, Grid, Image, KeyBindingEditor,
              HotKeyEditor, ListView, MessageBox, NavigationLayer, NinePatch, PathEditor, Popup, ProgressBar,
@@ -56,9 +58,8 @@ using BuiltWidgetTypes =
              TextBox, Thumb, ToggleButton, UuidEditor, VectorImage, torvu::ui::Window, NumericUpDown<i8>,
              NumericUpDown<u8>, NumericUpDown<i16>, NumericUpDown<u16>, NumericUpDown<i32>, NumericUpDown<u32>,
              NumericUpDown<i64>, NumericUpDown<u64>, NumericUpDown<isize>, NumericUpDown<usize>,
-             NumericUpDown<f32>, NumericUpDown<f64>,
-             Menu, MenuItem, ContextMenu,
-             Tree, TreeRoot, ListViewItem,
-             TabControl, Tile, DockingManager>;
+             NumericUpDown<f32>, NumericUpDown<f64>, Menu, MenuItem, ContextMenu, Tree, TreeRoot,
+             ListViewItem, TabControl, Tile, DockingManager>,
+    VecEditorTypes, MatrixEditorTypes>;
 
 }  // namespace torvu

@@ -1,0 +1,41 @@
+// The vector editor's parts that do not depend on the member: its axis marks and its cells.
+#include "torvu-ui/border.hpp"
+#include "torvu-ui/brush.hpp"
+#include "torvu-ui/user_interface.hpp"
+#include "torvu-ui/vec/vec_editor.hpp"
+#include "vec/editor_cells.hpp"
+
+namespace torvu {
+
+Color vec_axis_color(usize component) {
+  static constexpr Color kColors[] = {Color::opaque(120, 0, 0), Color::opaque(0, 120, 0),
+                                      Color::opaque(0, 0, 120), Color::opaque(120, 0, 120)};
+  return kColors[component % 4];
+}
+
+Handle<UiNode> make_mark(const BuildContext& ctx, usize column, Color color) {
+  // Plain brushes, bound to no style entry: a style change never recolours an axis.
+  return BorderBuilder(WidgetBuilder()
+                           .with_row(0)
+                           .with_column(column)
+                           .with_width(4.0f)
+                           .with_background(Brush::solid(color))
+                           .with_foreground(Brush::solid(Color::from_rgba(0, 0, 0, 0))))
+      .with_stroke_thickness(Thickness::uniform(1.0f))
+      .with_corner_radius(2.0f)
+      .with_pad_by_corner_radius(false)
+      .build(ctx);
+}
+
+template <NumericScalar T>
+Handle<UiNode> make_numeric_input(const BuildContext& ctx, usize column, T value, T min, T max, T step,
+                                  bool editable, usize precision) {
+  return editor_cells::Cells<T>::build_cell(ctx, 0, column, value, min, max, step, precision, editable);
+}
+
+#define TORVU_VEC_CELL(T) \
+  template Handle<UiNode> make_numeric_input<T>(const BuildContext&, usize, T, T, T, T, bool, usize);
+TORVU_NUMERIC_SCALARS(TORVU_VEC_CELL)
+#undef TORVU_VEC_CELL
+
+}  // namespace torvu

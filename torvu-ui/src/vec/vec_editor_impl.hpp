@@ -1,0 +1,128 @@
+#pragma once
+
+// The vector editor's member definitions, included only by the units of this folder that
+// instantiate them (a few of the 36 members each). What does not depend on the member lives in
+// editor_cells.cpp and vec_editor_common.cpp.
+#include <array>
+
+#include <fmt/format.h>
+
+#include "torvu-ui/grid.hpp"
+#include "torvu-ui/numeric/numeric_up_down.hpp"
+#include "torvu-ui/user_interface.hpp"
+#include "torvu-ui/vec/vec_editor.hpp"
+#include "vec/editor_cells.hpp"
+
+namespace torvu {
+
+namespace vec_detail {
+
+template <class V>
+std::string text_of(const V& value, bool alternate) {
+  std::string out;
+  ReflectRef::of(value).fmt(out, alternate);
+  return out;
+}
+
+template <NumericScalar T, usize N>
+constexpr editor_cells::Shape kShape{N, 1};
+
+}  // namespace vec_detail
+
+template <NumericScalar T, usize N>
+requires VecEditorSize<N> std::string VecEditorMessage<T, N>::debug()
+const { return editor_cells::value_message_debug(vec_detail::text_of(value.value, false)); }
+
+template <NumericScalar T, usize N>
+requires VecEditorSize<N>
+void VecEditor<T, N>::handle_routed_message(UserInterface& ui, UiMessage& message) {
+  using Cells = editor_cells::Cells<T>;
+  widget.handle_routed_message(ui, message);
+  if (take_from_cells) {
+    take_from_cells = false;
+    Cells::take_from(ui, fields, vec_detail::kShape<T, N>, {&value[0], &min[0], &max[0], &step[0]});
+  }
+
+  using CellMessage = NumericUpDownMessage<T>;
+  if (const CellMessage* report = message.data<CellMessage>()) {
+    const auto* reported = report->template as<typename CellMessage::Value>();
+    if (reported == nullptr || message.direction() != MessageDirection::FromWidget) return;
+    Cells::each_cell_at(fields, vec_detail::kShape<T, N>, message.destination(), [&](usize k) {
+      Vector wanted = value;
+      wanted[static_cast<glm::length_t>(k)] = reported->value;
+      ui.send(widget.handle, Message(typename Message::Value{wanted}));
+    });
+    return;
+  }
+  // Whatever its destination: a request for a widget inside the editor bubbles through it too.
+  if (const Message* request = message.data<Message>();
+      request != nullptr && message.direction() == MessageDirection::ToWidget) {
+    if (Cells::apply(ui, fields, vec_detail::kShape<T, N>, &request->value.value[0],
+                     {&value[0], &min[0], &max[0], &step[0]})) {
+      ui.try_send_response(message);
+    }
+  }
+}
+
+template <NumericScalar T, usize N>
+requires VecEditorSize<N> VisitResult VecEditor<T, N>::visit(std::string_view name, Visitor& visitor) {
+  return editor_cells::Cells<T>::visit(name, visitor, widget, fields, take_from_cells);
+}
+
+template <NumericScalar T, usize N>
+requires VecEditorSize<N> std::string VecEditor<T, N>::debug(bool alternate)
+const {
+  using vec_detail::text_of;
+  const std::string texts[4] = {text_of(value, alternate), text_of(min, alternate), text_of(max, alternate),
+                                text_of(step, alternate)};
+  return editor_cells::Cells<T>::debug("VecEditor", widget, fields, texts, alternate);
+}
+
+template <NumericScalar T, usize N>
+requires VecEditorSize<N> WidgetConstructor VecEditor<T, N>::constructor() {
+  return WidgetConstructor::of<VecEditor<T, N>>()
+      .with_variant(
+          fmt::format("Vec Editor<{}, {}>", ScalarTraits<T>::name, N),
+          [](UserInterface& ui) {
+            return VariantResult<UiNode>::handle(
+                VecEditorBuilder<T, N>(WidgetBuilder().with_name("Vec Editor")).build(BuildContext(ui)));
+          })
+      .with_group("Vector");
+}
+
+template <NumericScalar T, usize N>
+requires VecEditorSize<N> Handle<UiNode> VecEditorBuilder<T, N>::build(const BuildContext& ctx) && {
+  std::array<Handle<UiNode>, 2 * N> children;
+  std::array<GridDimension, 2 * N> columns;
+  VecEditor<T, N> editor;
+  editor.fields.reserve(N);
+  for (usize i = 0; i < N; ++i) {
+    const auto c = static_cast<glm::length_t>(i);
+    children[2 * i] = make_mark(ctx, 2 * i, vec_axis_color(i));
+    children[2 * i + 1] =
+        make_numeric_input<T>(ctx, 2 * i + 1, value_[c], min_[c], max_[c], step_[c], editable_, precision_);
+    editor.fields.push_back(children[2 * i + 1].template transmute<NumericUpDown<T>>());
+    columns[2 * i] = GridDimension::automatic();
+    columns[2 * i + 1] = GridDimension::stretch();
+  }
+  const GridDimension row = GridDimension::stretch();
+  const Handle<UiNode> grid = editor_cells::build_grid(ctx, children, std::span(&row, 1), columns);
+  editor.widget = std::move(widget_builder_).with_child(grid).build(ctx);
+  editor.value = value_;
+  editor.min = min_;
+  editor.max = max_;
+  editor.step = step_;
+  return ctx.add(std::move(editor));
+}
+
+}  // namespace torvu
+
+// Every definition of member (T, N), compiled in the unit that names it.
+#define TORVU_VEC_INSTANTIATE_MEMBER(T, N)                                                       \
+  template struct torvu::VecEditorMessage<T, N>;                                                 \
+  template class torvu::ReflectedAs<torvu::VecEditor<T, N>, torvu::Control>;                     \
+  template class torvu::ControlOf<torvu::VecEditor<T, N>, torvu::ComponentQueries::OwnTypeOnly>; \
+  template class torvu::VecEditor<T, N>;                                                         \
+  template class torvu::VecEditorBuilder<T, N>;
+#define TORVU_VEC_INSTANTIATE(T) \
+  TORVU_VEC_INSTANTIATE_MEMBER(T, 2) TORVU_VEC_INSTANTIATE_MEMBER(T, 3) TORVU_VEC_INSTANTIATE_MEMBER(T, 4)
