@@ -82,8 +82,7 @@ void TestInputPlayer::record_event(TestEvent event) {
     total_damage_taken += damage->amount;
     line = fmt::format("[TICK:{}] {} {:.1f}\n", tick,
                        damage->collision ? "Player collision damage" : "Took damage", damage->amount);
-  }
-  else if (const auto* assist = std::get_if<AssistScored>(&event))
+  } else if (const auto* assist = std::get_if<AssistScored>(&event))
     line = assist->share ? fmt::format("[TICK:{}] DAMAGE ASSIST on player {} (share {:.2f})\n", tick,
                                        assist->victim.value, *assist->share)
                          : fmt::format("[TICK:{}] FLASH ASSIST on player {}\n", tick, assist->victim.value);

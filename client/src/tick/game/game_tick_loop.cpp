@@ -1,4 +1,5 @@
 #include <cmath>
+#include <utility>
 
 #include "client/net/network_client.hpp"
 #include "client/scenario/test_input.hpp"
@@ -9,6 +10,7 @@
 #include "game/data_root.hpp"
 #include "game/health.hpp"
 #include "game/log.hpp"
+#include "game/protocol/enums.hpp"
 #include "game/scene_util.hpp"
 #include "game/simulate.hpp"
 #include "game/weapon/weapon_type.hpp"
@@ -374,7 +376,15 @@ void Game::run_single_physics_tick(torvu::PluginContext& context) {
   }
 
   game::PlayerInput in = produce_input(*this);
-  // Scripted reports and kick votes go out with their messages once those land (stage 9).
+  if (auto report = std::exchange(pending_scripted_report, std::nullopt)) {
+    send_player_report(report->first, report->second);
+    VLOG_INFO(kLoopTarget, "[TEST] Reported {} for {}", report->first.value,
+              proto::report_reason_name(report->second));
+  }
+  if (auto target = std::exchange(pending_scripted_kick_vote, std::nullopt)) {
+    toggle_kick_vote(*target);
+    VLOG_INFO(kLoopTarget, "[TEST] Vote-kicked {}", target->value);
+  }
 
   if (game_phase == GamePhase::BuyPhase && spectator_mode == SpectatorMode::None)
     in.forward = in.backward = in.left = in.right = in.jump = in.crouch = in.walk = in.fire = false;

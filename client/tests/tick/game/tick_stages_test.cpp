@@ -2,6 +2,7 @@
 // kill zone, the scripted frames, and the frame's measurements and overlay texts.
 #include <cmath>
 
+#include "app/app_test_support.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/tick/game/game_input.hpp"
 #include "client/tick/game/game_tick.hpp"
@@ -293,6 +294,44 @@ TEST(ScenarioPlayback, FramesDriveTheirTicksAndWaitForThePhaseTheyNeed) {
             std::vector<std::string>{"[TEST] report_first_enemy: no remote players visible"});
   t.ticks(2);
   EXPECT_EQ(g.input, game::PlayerInput{}) << "after the last frame nothing is held";
+}
+
+// A frame's report and kick vote pick the lowest remote id and go out in the frame's first tick.
+TEST(ScenarioPlayback, AScriptedReportAndKickVoteGoOutInTheirFramesTick) {
+  app_test::Workspace folder;  // the kick mark is saved
+  TickGame t;
+  Game& g = t.game;
+  g.config.test_scenario = "moderation";
+  TestInputPlayer& runner = g.test_player.emplace();
+  runner.scenario.name = "moderation";
+  test_input::InputFrame frame;
+  frame.report_first_enemy = proto::ReportReason::Toxic;
+  frame.kick_vote_first_enemy = true;
+  runner.scenario.frames = {frame};
+  g.remote_players[PlayerId(9)];
+  g.remote_players[PlayerId(5)];
+  g.peer_client_ids[PlayerId(5)] = "key-5";
+  g.game_phase = GamePhase::Playing;
+  t.update(0ns);
+  t.sent();
+  t.ticks(1);
+  std::optional<proto::ClientMessage::ReportPlayer> report;
+  std::optional<proto::ClientMessage::KickVote> kick;
+  for (const auto& m : t.sent()) {
+    const proto::ClientMessage* inner = &m;
+    if (const auto* env = std::get_if<proto::ClientMessage::Reliable>(&m.value)) inner = &*env->message;
+    if (const auto* r = std::get_if<proto::ClientMessage::ReportPlayer>(&inner->value)) report = *r;
+    if (const auto* k = std::get_if<proto::ClientMessage::KickVote>(&inner->value)) kick = *k;
+  }
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->target, PlayerId(5));
+  EXPECT_EQ(report->reason, proto::ReportReason::Toxic);
+  ASSERT_TRUE(kick);
+  EXPECT_EQ(kick->target, PlayerId(5));
+  EXPECT_FALSE(g.pending_scripted_report || g.pending_scripted_kick_vote);
+  const auto lines = t.log.messages(Level::Info, "client::game_tick_loop");
+  EXPECT_NE(std::ranges::find(lines, "[TEST] Reported 5 for Toxic"), lines.end());
+  EXPECT_NE(std::ranges::find(lines, "[TEST] Vote-kicked 5"), lines.end());
 }
 
 TEST(ScenarioVerdict, APassExitsTwoSecondsOfGameTimeAfterCompletionAnyOtherEight) {
