@@ -333,19 +333,24 @@ TEST(PredictionReset, ARoundStartOrOwnRespawnForgetsTicksPredictedAtTheOldPlace)
     m.tick = game::Tick(900);
     return proto::ServerMessage{m};
   };
-  const auto respawned = [] {
+  // A respawn counts for a dead player only; it puts the player back where it stands here.
+  const auto respawned = [](const game::PlayerState& s) {
     SM::PlayerRespawned m;
     m.player_id = kMe;
     m.tick = game::Tick(900);
+    m.position = s.position.vec();
+    m.yaw = s.yaw;
     return proto::ServerMessage{m};
   };
-  for (const auto& reset : {round_start(), respawned()}) {
-    SCOPED_TRACE(reset.name());
+  for (const bool respawn : {false, true}) {
+    SCOPED_TRACE(respawn ? "PlayerRespawned" : "RoundStart");
     TickGame t;
     t.load_map(kNetcode);
     t.update(0ns);
     t.ticks(30);
     (void)t.sent();
+    if (respawn) t.game.player.state.is_alive = false;
+    const proto::ServerMessage reset = respawn ? respawned(t.game.player.state) : round_start();
     // The server's answer to tick 10 says metres off: predicted at the old place.
     const proto::NetworkPlayer me =
         local_player(t.game.player.state.position.vec() + glm::vec3(0.0f, 0.0f, 4.0f), glm::vec3(0.0f), 10);
