@@ -10,6 +10,7 @@
 #include "torvu-ui/user_interface.hpp"
 #include "torvu-ui/window.hpp"
 #include "ui/ui_render_support.hpp"
+#include "ui/ui_settled_frame.hpp"
 
 namespace varlen::client::ui_docking_draw_test {
 namespace {
@@ -80,26 +81,13 @@ TEST_F(UiDockingScreenTest, TabsTilesAnchorsAndAFloatingWindowDrawThroughTheUiPa
        {lower.left_anchor, lower.right_anchor, lower.top_anchor, lower.bottom_anchor, lower.center_anchor})
     ui.send(anchor, WidgetMessage(WidgetMessage::Visibility{true}));
   send_background(ui, lower.center_anchor);
-  for (int step = 0; step < 4; ++step) {
-    ui.update(ui.screen_size, 0.0f);
-    while (ui.poll_message()) {
-    }
-  }
-  UiDrawList list;
-  fill_ui_draw_list(ui.render_data(), list);
-  const std::vector<u8> rgba = test::render_ui_frame(server, list, kWidth, kHeight);
+  const std::vector<u8> rgba = test::settled_ui_frame(server, ui, kWidth, kHeight, 4);
   ASSERT_FALSE(rgba.empty());
   EXPECT_TRUE(test::write_frame_png(rgba, kWidth, kHeight, "ui_docking"));
   for (const Handle<UiNode> h : {tab_control, a, c, floating, lower.center_anchor, manager}) {
     const Rect<f32> r = ui.node(h).widget().screen_bounds();
     ASSERT_GT(r.w(), 10.0f) << fmt::format("{}", h);
-    usize own = 0;
-    for (u32 y = static_cast<u32>(r.y()) + 2; y + 2 < static_cast<u32>(r.y() + r.h()); y += 2) {
-      for (u32 x = static_cast<u32>(r.x()) + 2; x + 2 < static_cast<u32>(r.x() + r.w()); x += 2) {
-        const u8* p = &rgba[(static_cast<usize>(y) * kWidth + x) * 4];
-        own += (p[0] == 0 && p[1] == 0 && p[2] == 0) ? 0 : 1;
-      }
-    }
+    const usize own = test::pixels_unlike(rgba, kWidth, kHeight, r, Color{0, 0, 0, 255}, 2, 2);
     EXPECT_GT(own, 20u) << fmt::format("{}", h);
   }
 }

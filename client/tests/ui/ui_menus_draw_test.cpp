@@ -10,6 +10,7 @@
 #include "torvu-ui/tree.hpp"
 #include "torvu-ui/user_interface.hpp"
 #include "ui/ui_render_support.hpp"
+#include "ui/ui_settled_frame.hpp"
 
 namespace varlen::client::ui_menus_draw_test {
 namespace {
@@ -50,25 +51,14 @@ class UiMenusScreenTest : public torvu::test::GlTest {
   }
   // Draws the frame, writes `<name>.png` and counts the pixels inside `h` that are not backdrop.
   std::vector<u8> draw(const std::string& name) {
-    settle();
-    UiDrawList list;
-    fill_ui_draw_list(ui.render_data(), list);
-    std::vector<u8> rgba = test::render_ui_frame(server, list, kWidth, kHeight);
+    std::vector<u8> rgba = test::settled_ui_frame(server, ui, kWidth, kHeight, 4);
     if (!rgba.empty()) {
       EXPECT_TRUE(test::write_frame_png(rgba, kWidth, kHeight, name));
     }
     return rgba;
   }
   usize own_pixels(const std::vector<u8>& rgba, Handle<UiNode> h) const {
-    const Rect<f32> r = ui.node(h).widget().screen_bounds();
-    usize own = 0;
-    for (u32 y = static_cast<u32>(r.y()) + 1; y + 1 < static_cast<u32>(r.y() + r.h()) && y < kHeight; ++y) {
-      for (u32 x = static_cast<u32>(r.x()) + 1; x + 1 < static_cast<u32>(r.x() + r.w()) && x < kWidth; ++x) {
-        const u8* p = &rgba[(static_cast<usize>(y) * kWidth + x) * 4];
-        own += (p[0] == kBackdrop.r && p[1] == kBackdrop.g && p[2] == kBackdrop.b) ? 0 : 1;
-      }
-    }
-    return own;
+    return test::pixels_unlike(rgba, kWidth, kHeight, ui.node(h).widget().screen_bounds(), kBackdrop, 1, 1);
   }
 };
 

@@ -9,6 +9,7 @@
 #include "torvu-ui/user_interface.hpp"
 #include "torvu-ui/window.hpp"
 #include "ui/ui_render_support.hpp"
+#include "ui/ui_settled_frame.hpp"
 
 namespace varlen::client::ui_windows_draw_test {
 namespace {
@@ -56,27 +57,14 @@ TEST_F(UiWindowsScreenTest, WindowPopupAndMessageBoxDrawThroughTheUiPass) {
           .with_text("Leave the match and lose your progress?")
           .with_buttons(MessageBoxButtons::YesNoCancel)
           .build(ctx);
-  for (int step = 0; step < 4; ++step) {
-    ui.update(ui.screen_size, 0.0f);
-    while (ui.poll_message()) {
-    }
-  }
-  UiDrawList list;
-  fill_ui_draw_list(ui.render_data(), list);
-  const std::vector<u8> rgba = test::render_ui_frame(server, list, kWidth, kHeight);
+  const std::vector<u8> rgba = test::settled_ui_frame(server, ui, kWidth, kHeight, 4);
   ASSERT_FALSE(rgba.empty());
   EXPECT_TRUE(test::write_frame_png(rgba, kWidth, kHeight, "ui_windows"));
   // Inside each, pixels other than the backdrop.
   for (const Handle<UiNode> h : {window, popup, box}) {
     const Rect<f32> r = ui.node(h).widget().screen_bounds();
     ASSERT_GT(r.w(), 10.0f);
-    usize own = 0;
-    for (u32 y = static_cast<u32>(r.y()) + 2; y + 2 < static_cast<u32>(r.y() + r.h()); y += 2) {
-      for (u32 x = static_cast<u32>(r.x()) + 2; x + 2 < static_cast<u32>(r.x() + r.w()); x += 2) {
-        const u8* p = &rgba[(static_cast<usize>(y) * kWidth + x) * 4];
-        own += (p[0] == 24 && p[1] == 32 && p[2] == 64) ? 0 : 1;
-      }
-    }
+    const usize own = test::pixels_unlike(rgba, kWidth, kHeight, r, Color{24, 32, 64, 255}, 2, 2);
     EXPECT_GT(own, 50u) << fmt::format("{}", h);
   }
 }

@@ -15,13 +15,6 @@ namespace torvu {
 
 namespace matrix_detail {
 
-template <class V>
-std::string text_of(const V& value, bool alternate) {
-  std::string out;
-  ReflectRef::of(value).fmt(out, alternate);
-  return out;
-}
-
 template <usize R, usize C>
 constexpr editor_cells::Shape kShape{R, C};
 
@@ -29,7 +22,7 @@ constexpr editor_cells::Shape kShape{R, C};
 
 template <usize R, usize C, NumericScalar T>
 requires MatrixEditorOrder<R, C> std::string MatrixEditorMessage<R, C, T>::debug()
-const { return editor_cells::value_message_debug(matrix_detail::text_of(value.value, false)); }
+const { return editor_cells::value_message_debug(ReflectRef::of(value.value).debug()); }
 
 template <usize R, usize C, NumericScalar T>
 requires MatrixEditorOrder<R, C>
@@ -72,9 +65,8 @@ requires MatrixEditorOrder<R, C> VisitResult MatrixEditor<R, C, T>::visit(std::s
 template <usize R, usize C, NumericScalar T>
 requires MatrixEditorOrder<R, C> std::string MatrixEditor<R, C, T>::debug(bool alternate)
 const {
-  using matrix_detail::text_of;
-  const std::string texts[4] = {text_of(value, alternate), text_of(min, alternate), text_of(max, alternate),
-                                text_of(step, alternate)};
+  const std::string texts[4] = {ReflectRef::of(value).debug(alternate), ReflectRef::of(min).debug(alternate),
+                                ReflectRef::of(max).debug(alternate), ReflectRef::of(step).debug(alternate)};
   return editor_cells::Cells<T>::debug("MatrixEditor", widget, fields, texts, alternate);
 }
 

@@ -11,17 +11,6 @@
 
 namespace torvu::editor_cells {
 
-namespace {
-
-template <class V>
-std::string text_of(const V& value, bool alternate) {
-  std::string out;
-  ReflectRef::of(value).fmt(out, alternate);
-  return out;
-}
-
-}  // namespace
-
 template <NumericScalar T>
 void Cells<T>::each_cell_at(const List& fields, Shape shape, Handle<UiNode> destination,
                             FunctionRef<void(usize)> f) {
@@ -85,8 +74,8 @@ template <NumericScalar T>
 std::string Cells<T>::debug(std::string_view type, const Widget& widget, const List& fields,
                             const std::string (&value_texts)[4], bool alternate) {
   const debug_text::Field parts[] = {
-      {"widget", text_of(widget, alternate)},
-      {"fields", text_of(fields, alternate)},
+      {"widget", ReflectRef::of(widget).debug(alternate)},
+      {"fields", ReflectRef::of(fields).debug(alternate)},
       {"value", value_texts[0]},
       {"min", value_texts[1]},
       {"max", value_texts[2]},

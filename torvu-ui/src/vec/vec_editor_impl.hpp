@@ -17,13 +17,6 @@ namespace torvu {
 
 namespace vec_detail {
 
-template <class V>
-std::string text_of(const V& value, bool alternate) {
-  std::string out;
-  ReflectRef::of(value).fmt(out, alternate);
-  return out;
-}
-
 template <NumericScalar T, usize N>
 constexpr editor_cells::Shape kShape{N, 1};
 
@@ -31,7 +24,7 @@ constexpr editor_cells::Shape kShape{N, 1};
 
 template <NumericScalar T, usize N>
 requires VecEditorSize<N> std::string VecEditorMessage<T, N>::debug()
-const { return editor_cells::value_message_debug(vec_detail::text_of(value.value, false)); }
+const { return editor_cells::value_message_debug(ReflectRef::of(value.value).debug()); }
 
 template <NumericScalar T, usize N>
 requires VecEditorSize<N>
@@ -72,9 +65,8 @@ requires VecEditorSize<N> VisitResult VecEditor<T, N>::visit(std::string_view na
 template <NumericScalar T, usize N>
 requires VecEditorSize<N> std::string VecEditor<T, N>::debug(bool alternate)
 const {
-  using vec_detail::text_of;
-  const std::string texts[4] = {text_of(value, alternate), text_of(min, alternate), text_of(max, alternate),
-                                text_of(step, alternate)};
+  const std::string texts[4] = {ReflectRef::of(value).debug(alternate), ReflectRef::of(min).debug(alternate),
+                                ReflectRef::of(max).debug(alternate), ReflectRef::of(step).debug(alternate)};
   return editor_cells::Cells<T>::debug("VecEditor", widget, fields, texts, alternate);
 }
 
