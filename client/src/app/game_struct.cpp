@@ -174,19 +174,29 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
   using namespace game_struct_cpp;
   if (!initialized) return {};
   const auto& clock = run_services.monotonic_clock;
+  const auto step = [observer = run_services.step_observer ? &run_services.step_observer : nullptr](
+                        DriverStep s) {
+    if (observer) (*observer)(s);
+  };
   const Instant start = clock();
 
+  step(DriverStep::Voice);
   voice_send_step(*this);
 
   if (shader_watcher && shader_watcher->take_pending()) {
+    step(DriverStep::ShaderReload);
     const Instant reload_start = clock();
     const auto [custom, map_default] = reload_shaders();
     VLOG_INFO("client", "SHADER_WATCH: file change → reloaded {} custom + {} map_default in {:.1f} ms",
               custom, map_default, as_ms(elapsed_between(clock(), reload_start)));
   }
 
-  if (network) network->tick_resends(context.dt);
+  if (network) {
+    step(DriverStep::Resends);
+    network->tick_resends(context.dt);
+  }
 
+  step(DriverStep::Clock);
   elapsed_time += context.dt;
   for (const Res<torvu::Material>& material : foliage_materials) {
     if (!material.is_ok()) continue;
@@ -194,6 +204,7 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
   }
 
   if (config.exit_after && elapsed_time >= *config.exit_after) {
+    step(DriverStep::AutoExit);
     VLOG_INFO("client", "Auto-exit after {} seconds", *config.exit_after);
     if (network) network->send(proto::ClientMessage{proto::ClientMessage::Disconnect{}});
     if (run_services.end_process) {
@@ -208,6 +219,7 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
   const bool owns_pointer = !config.test_scenario && !config.background_window && graphics != nullptr;
 
   if (cursor_grabbed && !tab_cursor_unlocked && game_state == GameState::Playing && owns_pointer) {
+    step(DriverStep::PointerCentre);
     const glm::uvec2 size = graphics->window->inner_size();
     if (size.x != 0 && size.y != 0)
       (void)graphics->window->set_cursor_position(
@@ -215,6 +227,7 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
   }
 
   if (std::exchange(pending_cursor_grab_for_gameplay, false) && game_state == GameState::Playing) {
+    step(DriverStep::CaptureRequest);
     const WidgetHandle menu_widgets[] = {menu_text, menu_background, menu_title, menu_version};
     ui_container::hide_widgets(context.user_interfaces, menu_widgets);
     if (owns_pointer) {
@@ -230,22 +243,33 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
     case GameState::SettingsMenu:
     case GameState::CrosshairEditor:
     case GameState::ServerBrowser:
-      if (network) game_update(context);
+      if (network) {
+        step(DriverStep::GameUpdate);
+        game_update(context);
+      }
+      step(DriverStep::MenuUpdate);
       update_menu_state_and_display(context);
       break;
     case GameState::Handshaking:
     case GameState::LoadingMap:
     case GameState::JoiningGame:
+      step(DriverStep::JoinProgression);
       update_join_progression(context);
       break;
     case GameState::Playing:
+      step(DriverStep::GameUpdate);
       game_update(context);
       break;
   }
 
+  step(DriverStep::Crosshair);
   refresh_crosshair(context);
+  step(DriverStep::LightingCapture);
   tick_capture_ibl(context);
-  if (config.debug_ibl && debug_ibl_balls.empty()) spawn_debug_chrome_ball(context);
+  if (config.debug_ibl && debug_ibl_balls.empty()) {
+    step(DriverStep::ChromeBall);
+    spawn_debug_chrome_ball(context);
+  }
 
   if (graphics = context.graphics_context.as_initialized(); graphics != nullptr) {
     bool redraw = true;
@@ -256,13 +280,17 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
       else
         last_redraw_request = now;
     }
-    if (redraw) graphics->window->request_redraw();
+    if (redraw) {
+      step(DriverStep::Redraw);
+      graphics->window->request_redraw();
+    }
   }
 
+  step(DriverStep::Timing);
   const Instant end = clock();
-  const std::chrono::nanoseconds step = elapsed_between(end, start);
-  update_ns_accum += static_cast<u128>(step.count());
-  const f32 step_ms = as_ms(step);
+  const std::chrono::nanoseconds step_time = elapsed_between(end, start);
+  update_ns_accum += static_cast<u128>(step_time.count());
+  const f32 step_ms = as_ms(step_time);
   const f32 gap_ms = last_update_wall ? as_ms(elapsed_between(end, *last_update_wall)) : 0.0f;
   if (step_ms > kSlowStepMs || gap_ms > kSlowStepMs) {
     const game::WorldPos pos = player.state.position;

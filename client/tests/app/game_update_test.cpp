@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "client/app/shader_watcher.hpp"
 #include "client/net/network_client.hpp"
+#include "client/ui/ui_container.hpp"
 #include "client/ui/ui_host.hpp"
 #include "game/log.hpp"
 #include "game/protocol/client_message.hpp"
 #include "game/protocol/network_socket.hpp"
 #include "game_fixture.hpp"
+#include "net/game/loading_screen_ui.hpp"
 
 namespace varlen::client {
 namespace {
@@ -49,6 +52,96 @@ TEST(GameUpdate, BeforeInitialisationNothingHappensAtAll) {
   EXPECT_FALSE(d.game.last_update_wall.has_value());
   EXPECT_EQ(d.game.update_ns_accum, 0u);
   EXPECT_TRUE(d.e.calls->empty());
+}
+
+TEST(GameUpdate, TheStepsRunInOrderAndEachScreenStateDoesItsOwnWork) {
+  using S = DriverStep;
+  struct Case {
+    const char* name;
+    GameState state;
+    bool connected, everything_pending;
+    std::vector<DriverStep> steps;
+  };
+  const Case cases[] = {
+      {"menu offline",
+       GameState::MainMenu,
+       false,
+       false,
+       {S::Voice, S::Clock, S::MenuUpdate, S::Crosshair, S::LightingCapture, S::Redraw, S::Timing}},
+      {"menu connected: the game loop first, then the menus",
+       GameState::ServerBrowser,
+       true,
+       false,
+       {S::Voice, S::Resends, S::Clock, S::GameUpdate, S::MenuUpdate, S::Crosshair, S::LightingCapture,
+        S::Redraw, S::Timing}},
+      {"joining",
+       GameState::Handshaking,
+       true,
+       false,
+       {S::Voice, S::Resends, S::Clock, S::JoinProgression, S::Crosshair, S::LightingCapture, S::Redraw,
+        S::Timing}},
+      {"playing: the game loop only",
+       GameState::Playing,
+       false,
+       false,
+       {S::Voice, S::Clock, S::GameUpdate, S::Crosshair, S::LightingCapture, S::Redraw, S::Timing}},
+      {"playing with a shader change, the pointer held, a capture request and the chrome ball",
+       GameState::Playing,
+       false,
+       true,
+       {S::Voice, S::ShaderReload, S::Clock, S::PointerCentre, S::CaptureRequest, S::GameUpdate, S::Crosshair,
+        S::LightingCapture, S::ChromeBall, S::Redraw, S::Timing}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Driver d;
+    d.e.with_window();
+    d.e.engine.user_interfaces.spawn(std::make_unique<UserInterfaceHost>(glm::vec2(800, 600)));
+    std::vector<DriverStep> seen;
+    d.game.run_services.step_observer = [&](DriverStep s) { seen.push_back(s); };
+    d.game.game_state = c.state;
+    std::optional<game::protocol::NetworkSocket> server;
+    if (c.connected) {
+      server = *game::protocol::NetworkSocket::bind("127.0.0.1:0");
+      auto client = NetworkClient::connect(fmt::format("127.0.0.1:{}", server->local_address().port()), "P",
+                                           game::Team::Spectator, "id", "mac", false);
+      ASSERT_TRUE(client);
+      d.game.network = std::make_shared<NetworkClient>(std::move(*client));
+    }
+    if (c.everything_pending) {
+      d.game.shader_watcher = std::make_shared<ShaderWatcher>();
+      d.game.shader_watcher->pending->store(true);
+      d.game.cursor_grabbed = true;
+      d.game.pending_cursor_grab_for_gameplay = true;
+      d.game.config.debug_ibl = true;
+    }
+    d.step();
+    EXPECT_EQ(seen, c.steps);
+  }
+}
+
+TEST(GameUpdate, ACaptureRequestInPlayHidesTheFrontEndsWidgets) {
+  Driver d;
+  d.e.with_window();
+  auto host = std::make_unique<UserInterfaceHost>(glm::vec2(800, 600));
+  torvu::UserInterface& ui = host->user_interface();
+  const join_test::MenuWidgets menu = join_test::build_menu_widgets(ui, {800, 600});
+  const join_test::MenuWidgets title = join_test::build_menu_widgets(ui, {800, 100});
+  const join_test::MenuWidgets untouched = join_test::build_menu_widgets(ui, {800, 50});
+  d.game.menu_text = menu.text;
+  d.game.menu_background = menu.background;
+  d.game.menu_title = title.text;
+  // menu_version stays the empty handle: skipped.
+  d.e.engine.user_interfaces.spawn(std::move(host));
+  d.game.game_state = GameState::Playing;
+  d.game.pending_cursor_grab_for_gameplay = true;
+  d.step();
+  join_test::settle(ui);
+  EXPECT_FALSE(join_test::visible(ui, menu.text));
+  EXPECT_FALSE(join_test::visible(ui, menu.background));
+  EXPECT_FALSE(join_test::visible(ui, title.text));
+  EXPECT_TRUE(join_test::visible(ui, title.background));
+  EXPECT_TRUE(join_test::visible(ui, untouched.text));
 }
 
 TEST(GameUpdate, TheClockAdvancesByTheStepAndEveryStepRequestsARedraw) {

@@ -240,6 +240,25 @@ struct GameNewServices {
   std::span<const ScenarioEntry> scenarios;
 };
 
+// The steps of the per-step driver that ran, in the order it runs them, as an observer sees them.
+enum class DriverStep : u8 {
+  Voice,
+  ShaderReload,
+  Resends,
+  Clock,
+  AutoExit,
+  PointerCentre,
+  CaptureRequest,
+  GameUpdate,
+  MenuUpdate,
+  JoinProgression,
+  Crosshair,
+  LightingCapture,
+  ChromeBall,
+  Redraw,
+  Timing,
+};
+
 // What the running record reads outside the engine: the monotonic clock of its hooks, and how
 // the process ends (`--exit-after`).
 struct GameRunServices {
@@ -250,6 +269,8 @@ struct GameRunServices {
   };
   // None: `end_process`.
   std::function<void(int status)> end_process;
+  // None: nothing. Told of each driver step as it begins (order checks, step profiling).
+  std::function<void(DriverStep)> step_observer;
 };
 
 class Game final : public torvu::PluginOf<Game> {
