@@ -1,6 +1,7 @@
 #include "torvu-math/octree.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -8,22 +9,32 @@
 #include "torvu-core/panic.hpp"
 
 namespace torvu {
+
+// A triangle's own bounding box as the overlap test reads it: centre and half extent per axis.
+struct OctreeTriangleBox {
+  std::array<f32, 3> centre;
+  std::array<f32, 3> half;
+};
+
 namespace {
 
 constexpr f32 octree_epsilon = std::numeric_limits<f32>::epsilon();
 
-// Separating-axis test between the triangle's own bounding box and the box; touching overlaps.
-bool octree_triangle_overlaps_box(const OctreeTriangle& t, const AxisAlignedBoundingBox& box) {
+OctreeTriangleBox octree_triangle_box(const OctreeTriangle& t) {
+  OctreeTriangleBox out;
   for (int axis = 0; axis < 3; ++axis) {
     const f32 lo = std::min({t[0][axis], t[1][axis], t[2][axis]});
     const f32 hi = std::max({t[0][axis], t[1][axis], t[2][axis]});
-    const f32 tc = (lo + hi) * 0.5f;
-    const f32 th = (hi - lo) * 0.5f;
-    const f32 bc = (box.min[axis] + box.max[axis]) * 0.5f;
-    const f32 bh = (box.max[axis] - box.min[axis]) * 0.5f;
-    if (std::fabs(tc - bc) > th + bh) return false;
+    out.centre[axis] = (lo + hi) * 0.5f;
+    out.half[axis] = (hi - lo) * 0.5f;
   }
-  return true;
+  return out;
+}
+
+// Separating-axis test on one axis between a triangle's box and a box of that centre and half
+// extent there; touching overlaps.
+bool octree_separated(const OctreeTriangleBox& t, int axis, f32 box_centre, f32 box_half) {
+  return std::fabs(t.centre[axis] - box_centre) > t.half[axis] + box_half;
 }
 
 AxisAlignedBoundingBox octree_octant(const AxisAlignedBoundingBox& box, const glm::vec3& c, usize k) {
@@ -36,9 +47,21 @@ AxisAlignedBoundingBox octree_octant(const AxisAlignedBoundingBox& box, const gl
   return out;
 }
 
+// The octants in the upper half of each axis (x: bit 0 of the octant number, y: bit 2, z: bit 1).
+constexpr std::array<u32, 3> kOctreeUpperHalf = {0b10101010, 0b11110000, 0b11001100};
+constexpr usize kOctreeMaxCopies = 4;
+
 }  // namespace
 
 Octree::Octree() : Octree(std::span<const OctreeTriangle>{}) {}
+
+// The build's working memory: every list of the boxes being split lies in one buffer, a child's
+// lists above its parent's, so only leaves allocate lists of their own.
+struct OctreeBuild {
+  std::span<const OctreeTriangleBox> boxes;
+  std::vector<u32> lists;
+  std::vector<u8> masks;  // the octants of each triangle of the box being split
+};
 
 Octree::Octree(std::span<const OctreeTriangle> triangles) {
   AxisAlignedBoundingBox bounds;
@@ -48,30 +71,76 @@ Octree::Octree(std::span<const OctreeTriangle> triangles) {
     }
     bounds.inflate(octree_epsilon);
   }
-  std::vector<u32> list(triangles.size());
-  for (usize i = 0; i < list.size(); ++i) list[i] = static_cast<u32>(i);
-  const usize count = list.size();
+  // Each triangle's box once, not once per octant it is tested against.
+  std::vector<OctreeTriangleBox> boxes;
+  boxes.reserve(triangles.size());
+  for (const auto& t : triangles) boxes.push_back(octree_triangle_box(t));
+  OctreeBuild build{boxes, {}, std::vector<u8>(triangles.size())};
+  build.lists.reserve(4 * triangles.size());
+  build.lists.resize(triangles.size());
+  for (usize i = 0; i < triangles.size(); ++i) build.lists[i] = static_cast<u32>(i);
+  const usize count = triangles.size();
   // The root has no parent to compare with: pass a count it cannot equal.
-  root_ = build_recursive(triangles, bounds, std::move(list), count + 1, 0);
+  root_ = build_recursive(build, bounds, 0, count, count + 1, 0);
 }
 
-usize Octree::build_recursive(std::span<const OctreeTriangle> triangles, const AxisAlignedBoundingBox& box,
-                              std::vector<u32> list, usize parent_count, usize depth) {
-  if (list.size() <= MAX_LEAF_TRIANGLES || list.size() == parent_count || depth >= MAX_DEPTH) {
-    nodes_.push_back(OctreeLeaf{std::move(list), box});
+usize Octree::build_recursive(OctreeBuild& build, const AxisAlignedBoundingBox& box, usize first, usize count,
+                              usize parent_count, usize depth) {
+  const auto make_leaf = [&] {
+    const auto list = build.lists.begin() + static_cast<std::ptrdiff_t>(first);
+    nodes_.push_back(OctreeLeaf{std::vector<u32>(list, list + static_cast<std::ptrdiff_t>(count)), box});
     return nodes_.size() - 1;
-  }
+  };
+  if (count <= MAX_LEAF_TRIANGLES || count == parent_count || depth >= MAX_DEPTH) return make_leaf();
   const glm::vec3 c = box.center();
-  std::array<usize, 8> leaves{};
-  std::vector<u32> child_list;
-  for (usize k = 0; k < 8; ++k) {
-    const AxisAlignedBoundingBox octant = octree_octant(box, c, k);
-    child_list.clear();
-    for (const u32 index : list) {
-      if (octree_triangle_overlaps_box(triangles[index], octant)) child_list.push_back(index);
-    }
-    leaves[k] = build_recursive(triangles, octant, child_list, list.size(), depth + 1);
+  // The centre and half extent of the halves of each axis, [min, c] and [c, max], as the overlap
+  // test reads them.
+  std::array<f32, 3> lower_centre, lower_half, upper_centre, upper_half;
+  for (int axis = 0; axis < 3; ++axis) {
+    lower_centre[axis] = (box.min[axis] + c[axis]) * 0.5f;
+    lower_half[axis] = (c[axis] - box.min[axis]) * 0.5f;
+    upper_centre[axis] = (c[axis] + box.max[axis]) * 0.5f;
+    upper_half[axis] = (box.max[axis] - c[axis]) * 0.5f;
   }
+  // Each triangle's octants as a bit mask: an octant is the product of one half per axis, so
+  // six half tests decide all eight.
+  std::array<usize, 8> counts{};
+  for (usize i = 0; i < count; ++i) {
+    const OctreeTriangleBox& t = build.boxes[build.lists[first + i]];
+    u32 mask = 0xFF;
+    for (int axis = 0; axis < 3; ++axis) {
+      if (octree_separated(t, axis, lower_centre[axis], lower_half[axis])) mask &= kOctreeUpperHalf[axis];
+      if (octree_separated(t, axis, upper_centre[axis], upper_half[axis])) mask &= ~kOctreeUpperHalf[axis];
+    }
+    build.masks[i] = static_cast<u8>(mask);
+    for (u32 m = mask; m != 0; m &= m - 1) ++counts[std::countr_zero(m)];
+  }
+  usize dealt = 0;
+  for (const usize n : counts) dealt += n;
+  // Triangles that overlap most octants are not separated by the split, only copied: when the
+  // children would hold more than four times the box's triangles, the box stays a leaf. Without
+  // this, triangles fanned around one vertex are copied into every level down to the depth limit
+  // (110 of them made 2 million nodes); a flat mesh, doubled by the split across its plane, is
+  // still split.
+  if (dealt > kOctreeMaxCopies * count) return make_leaf();
+
+  // The children's lists, in the list's order, above this one.
+  const usize base = build.lists.size();
+  std::array<usize, 8> starts{};
+  for (usize k = 1; k < 8; ++k) starts[k] = starts[k - 1] + counts[k - 1];
+  build.lists.resize(base + dealt);
+  std::array<usize, 8> fill = starts;
+  for (usize i = 0; i < count; ++i) {
+    const u32 index = build.lists[first + i];
+    for (u32 mask = build.masks[i]; mask != 0; mask &= mask - 1)
+      build.lists[base + fill[std::countr_zero(mask)]++] = index;
+  }
+  std::array<usize, 8> leaves{};
+  for (usize k = 0; k < 8; ++k) {
+    leaves[k] = build_recursive(build, octree_octant(box, c, k), base + starts[k], counts[k], count, depth + 1);
+    build.lists.resize(base + dealt);
+  }
+  build.lists.resize(base);
   nodes_.push_back(OctreeBranch{box, leaves});
   return nodes_.size() - 1;
 }

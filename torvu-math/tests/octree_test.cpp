@@ -156,12 +156,26 @@ TEST(Octree, TouchingTrianglesGoToEveryOctantTheyTouch) {
 }
 
 TEST(Octree, SplittingEndsWhenItSeparatesNothing) {
-  // Repeated triangles: every octant keeps all of them, so each becomes a leaf at once.
+  // Repeated triangles: every octant would keep all of them, so the box is not split.
   const std::vector<OctreeTriangle> same(
       100, OctreeTriangle{glm::vec3(0), glm::vec3(1, 0, 0), glm::vec3(0, 1, 1)});
   const Octree repeated(same);
-  ASSERT_EQ(repeated.nodes().size(), 9u);
-  for (usize k = 0; k < 8; ++k) EXPECT_EQ(leaf_at(repeated, k).indices, iota_list(0, 100));
+  ASSERT_EQ(repeated.nodes().size(), 1u);
+  EXPECT_EQ(leaf_at(repeated, 0).indices, iota_list(0, 100));
+
+  // A quarter fan around a corner vertex: each split towards the vertex drops only a few
+  // triangles, so splitting on until the depth limit copied them into millions of nodes.
+  std::vector<OctreeTriangle> corner_fan;
+  for (int i = 0; i < 200; ++i) {
+    const f32 a = 0.0075f * static_cast<f32>(i);
+    corner_fan.push_back({glm::vec3(0), glm::vec3(std::cos(a), 0.1f, std::sin(a)),
+                          glm::vec3(std::cos(a + 0.0075f), 0.2f, std::sin(a + 0.0075f))});
+  }
+  const Octree corner_tree(corner_fan);
+  EXPECT_LE(corner_tree.nodes().size(), 73u);
+  std::vector<u32> at_vertex;
+  corner_tree.point_query(glm::vec3(0), at_vertex);
+  EXPECT_EQ(at_vertex, iota_list(0, 200));
 
   // A fan of 60 triangles around one vertex: the octant holding the vertex keeps all of them.
   std::vector<OctreeTriangle> fan;

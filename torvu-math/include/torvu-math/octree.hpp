@@ -37,6 +37,10 @@ using OctreeNode = std::variant<OctreeLeaf, OctreeBranch>;
 
 using OctreeTriangle = std::array<glm::vec3, 3>;
 
+// What the build keeps while it splits (private to the build).
+struct OctreeTriangleBox;
+struct OctreeBuild;
+
 // Space partitioning over a triangle soup, built once and then only read. The tree keeps no copy
 // of the triangles; leaves name them by position.
 class Octree {
@@ -50,8 +54,8 @@ class Octree {
   Octree();
   // Never fails. A box is split while it holds more than MAX_LEAF_TRIANGLES triangles, except
   // that an octant left with every triangle of its parent becomes a leaf (splitting it again
-  // would not separate them: a fan around one vertex, repeated triangles), and so does a box at
-  // MAX_DEPTH.
+  // would not separate them: repeated triangles), and so do a box at MAX_DEPTH and a box whose
+  // octants would hold more than four times its triangles in all (a fan around one vertex).
   explicit Octree(std::span<const OctreeTriangle> triangles);
 
   // Children are stored before their parent; the root is the last node.
@@ -69,8 +73,9 @@ class Octree {
   std::string debug(bool alternate = false) const;
 
  private:
-  usize build_recursive(std::span<const OctreeTriangle> triangles, const AxisAlignedBoundingBox& box,
-                        std::vector<u32> list, usize parent_count, usize depth);
+  // Appends the subtree over the `count` triangles listed at `first` of the build's lists.
+  usize build_recursive(OctreeBuild& build, const AxisAlignedBoundingBox& box, usize first, usize count,
+                        usize parent_count, usize depth);
   template <class Hit>
   void collect(std::vector<u32>& out, Hit hit) const;
 

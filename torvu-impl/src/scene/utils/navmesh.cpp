@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -14,46 +15,48 @@ namespace torvu {
 
 namespace navmesh_cpp {
 
-// The edge table: an open-addressing map from a directed edge to the last triangle that ran it.
-// Sized once for three edges per triangle, so building never rehashes.
+// The directed edges of a mesh grouped by their first vertex: each group sorted by (second
+// vertex, triangle), so the last triangle that ran an edge is found by a search in the few edges
+// of one vertex. Built by counting, it touches memory in vertex order, where a hash table over
+// every edge of a large mesh missed the cache on nearly every look-up.
 class EdgeTable {
  public:
-  explicit EdgeTable(usize edges) {
-    usize capacity = 16;
-    while (capacity < edges * 2) capacity <<= 1;
-    keys_.assign(capacity, kEmpty);
-    values_.resize(capacity);
-    mask_ = capacity - 1;
-    shift_ = 64 - static_cast<u32>(std::countr_zero(capacity));
-  }
-  void insert(u32 a, u32 b, u32 triangle) {
-    const u64 key = pack(a, b);
-    usize slot = hash(key) & mask_;
-    while (keys_[slot] != kEmpty && keys_[slot] != key) slot = (slot + 1) & mask_;
-    keys_[slot] = key;
-    values_[slot] = triangle;
-  }
-  const u32* find(u32 a, u32 b) const {
-    const u64 key = pack(a, b);
-    usize slot = hash(key) & mask_;
-    while (keys_[slot] != kEmpty) {
-      if (keys_[slot] == key) return &values_[slot];
-      slot = (slot + 1) & mask_;
+  EdgeTable(std::span<const TriangleDefinition> triangles, usize vertex_count) : starts_(vertex_count + 1, 0) {
+    for (const TriangleDefinition& t : triangles)
+      for (usize e = 0; e < 3; ++e) ++starts_[t[e] + 1];
+    for (usize v = 0; v < vertex_count; ++v) starts_[v + 1] += starts_[v];
+    edges_.resize(triangles.size() * 3);
+    std::vector<u32> fill(starts_.begin(), starts_.end() - 1);
+    for (usize i = 0; i < triangles.size(); ++i) {
+      const TriangleDefinition& t = triangles[i];
+      for (usize e = 0; e < 3; ++e) edges_[fill[t[e]]++] = pack(t[(e + 1) % 3], static_cast<u32>(i));
     }
-    return nullptr;
+    for (usize v = 0; v < vertex_count; ++v) {
+      const auto first = edges_.begin() + starts_[v], last = edges_.begin() + starts_[v + 1];
+      // Most vertices start a handful of edges: insertion sort for those, a full sort for the
+      // centre of a fan.
+      if (last - first > 16) {
+        std::sort(first, last);
+        continue;
+      }
+      for (auto i = first; i < last; ++i)
+        for (auto j = i; j > first && *(j - 1) > *j; --j) std::iter_swap(j - 1, j);
+    }
+  }
+  // The last triangle with the directed edge a → b, or none.
+  const u32* find(u32 a, u32 b) const {
+    const auto first = edges_.begin() + starts_[a], last = edges_.begin() + starts_[a + 1];
+    const auto after = std::upper_bound(first, last, pack(b, ~u32(0)));
+    if (after == first || (*(after - 1) >> 32) != b) return nullptr;
+    found_ = static_cast<u32>(*(after - 1));
+    return &found_;
   }
 
  private:
-  // No real edge runs from the last index to itself twice over: (~0, ~0) marks a free slot.
-  static constexpr u64 kEmpty = ~u64(0);
-  static u64 pack(u32 a, u32 b) { return (static_cast<u64>(a) << 32) | b; }
-  // Fibonacci hashing, the slot from the product's high bits: the low bits of a product depend
-  // on the low bits of the key only, and edges of a grid share most of those.
-  usize hash(u64 key) const { return static_cast<usize>((key * 0x9E3779B97F4A7C15ULL) >> shift_); }
-  std::vector<u64> keys_;
-  std::vector<u32> values_;
-  usize mask_ = 0;
-  u32 shift_ = 60;
+  static u64 pack(u32 second, u32 triangle) { return (static_cast<u64>(second) << 32) | triangle; }
+  std::vector<u32> starts_;
+  std::vector<u64> edges_;
+  mutable u32 found_ = 0;
 };
 
 void link_once(std::vector<u32>& list, u32 index) {
@@ -98,16 +101,12 @@ NavmeshGraph make_graph(std::span<const TriangleDefinition> triangles, std::span
     navmesh::Vertex vertex;
     vertex.triangle_index = i;
     vertex.data.position = ((vertices[t[0]] + vertices[t[1]]) + vertices[t[2]]) * 0.33333334f;
+    // A triangle meets at most three others across its edges but for repeated ones: one
+    // allocation, not a growth sequence.
+    vertex.data.neighbours.reserve(3);
     graph.vertices.push_back(std::move(vertex));
   }
-  navmesh_cpp::EdgeTable edges(triangles.size() * 3);
-  for (usize i = 0; i < triangles.size(); ++i) {
-    const TriangleDefinition& t = triangles[i];
-    const u32 index = static_cast<u32>(i);
-    edges.insert(t[0], t[1], index);
-    edges.insert(t[1], t[2], index);
-    edges.insert(t[2], t[0], index);
-  }
+  const navmesh_cpp::EdgeTable edges(triangles, vertices.size());
   for (usize j = 0; j < triangles.size(); ++j) {
     const TriangleDefinition& t = triangles[j];
     const u32 self = static_cast<u32>(j);
