@@ -175,6 +175,52 @@ TEST(TerrainRender, ATreeOfOneLevelStillDraws) {
   EXPECT_EQ(offsets_of(pushed[0]), glm::vec4(0.0f, 0.0f, 1.0f, 1.0f));
 }
 
+TEST(TerrainRender, NodeMaterialsAreKeptUntilTheLayersMaterialOrTheChunksTexturesChange) {
+  Terrain terrain =
+      starting_terrain(TerrainSettings{.width_chunks = {0, 2}, .length_chunks = {0, 1}, .layers = {}});
+  terrain.set_layers({Layer()});
+  for (Chunk& chunk : terrain.chunks.get_mut()) chunk.layer_masks.push_back(create_layer_mask(256, 256, 0));
+  const glm::vec3 camera(0.5f, 2.0f, 0.5f);
+  const std::vector<Pushed> first = collect(terrain, camera);
+  ASSERT_FALSE(first.empty());
+  const auto materials = [](const std::vector<Pushed>& pushed) {
+    std::vector<UntypedResource> out;
+    for (const Pushed& p : pushed) out.push_back(p.material);
+    return out;
+  };
+  EXPECT_EQ(materials(collect(terrain, camera)), materials(first)) << "an unchanged frame makes none";
+
+  // A new mask on the second chunk: its nodes get materials binding it, the first chunk's stay.
+  const TextureHandle mask = create_layer_mask(256, 256, 7);
+  terrain.chunks.get_mut()[1].layer_masks[0] = mask;
+  const std::vector<Pushed> remasked = collect(terrain, camera);
+  ASSERT_EQ(remasked.size(), first.size());
+  usize kept = 0, made = 0;
+  for (usize i = 0; i < first.size(); ++i) {
+    EXPECT_EQ(offsets_of(remasked[i]), offsets_of(first[i]));
+    const Material& m = Resource<Material>(remasked[i].material).data_ref().get();
+    if (remasked[i].material == first[i].material) {
+      ++kept;
+      EXPECT_EQ(m.texture("maskTexture"), terrain.chunks.get()[0].layer_masks[0]);
+    } else {
+      ++made;
+      EXPECT_EQ(m.texture("maskTexture"), mask);
+    }
+  }
+  EXPECT_GT(kept, 0u);
+  EXPECT_GT(made, 0u);
+
+  // An edit of the layer's material reaches every node.
+  Resource<Material>(terrain.layers.get()[0].material).data_ref().get_mut().set_property("tint", 0.5f);
+  const std::vector<Pushed> edited = collect(terrain, camera);
+  ASSERT_EQ(edited.size(), first.size());
+  for (usize i = 0; i < edited.size(); ++i) {
+    EXPECT_NE(edited[i].material, remasked[i].material);
+    EXPECT_EQ(offsets_of(edited[i]), offsets_of(first[i]));
+    EXPECT_EQ(*Resource<Material>(edited[i].material).data_ref().get().property("tint")->as<f32>(), 0.5f);
+  }
+}
+
 TEST(TerrainRender, LayersWithoutMasksOrMaterialsAreSkipped) {
   Terrain terrain =
       starting_terrain(TerrainSettings{.width_chunks = {0, 1}, .length_chunks = {0, 1}, .layers = {}});

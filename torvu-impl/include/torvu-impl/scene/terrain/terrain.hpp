@@ -36,6 +36,10 @@ namespace torvu {
 
 using TextureHandle = Resource<Texture>;
 
+namespace terrain_detail {
+struct NodeMaterialCache;
+}
+
 // ---- Texture makers --------------------------------------------------------------------------
 
 // R32F heights, clamp-to-edge; none when the count is not size.x * size.y.
@@ -399,6 +403,23 @@ class Terrain final : public NodeOf<Terrain> {
   // Warn-once state of drawing.
   bool warned_missing_masks_ = false;
   std::unordered_set<const void*> reported_failed_materials_;
+
+  // The material each drawn node was given, kept while its layer's material, its chunk's
+  // textures and the height-map size stay the same: a fresh material per node per frame cost a
+  // dozen allocations each and made every material the renderer saw new. A copy of the terrain
+  // starts without.
+  struct NodeMaterials {
+    std::shared_ptr<terrain_detail::NodeMaterialCache> cache;
+    NodeMaterials() = default;
+    NodeMaterials(const NodeMaterials&) {}
+    NodeMaterials& operator=(const NodeMaterials&) {
+      cache.reset();
+      return *this;
+    }
+    NodeMaterials(NodeMaterials&&) noexcept = default;
+    NodeMaterials& operator=(NodeMaterials&&) noexcept = default;
+  };
+  NodeMaterials node_materials_;
 
   friend class TerrainBuilder;
 };
