@@ -58,8 +58,8 @@ BENCHMARK(BM_DriverIdleGameLoop);
 // compressed and sent to a loopback socket nobody reads (the kernel drops what overflows).
 void BM_VoiceFrameEncodeAndSend(benchmark::State& state) {
   auto server = proto::NetworkSocket::bind("127.0.0.1:0");
-  auto client = client::NetworkClient::connect(fmt::format("127.0.0.1:{}", server->local_address().port()), "P",
-                                               game::Team::Spectator, "id", "mac", false);
+  auto client = client::NetworkClient::connect(fmt::format("127.0.0.1:{}", server->local_address().port()),
+                                               "P", game::Team::Spectator, "id", "mac", false);
   if (!server || !client) {
     state.SkipWithError("no loopback socket");
     return;
@@ -72,7 +72,8 @@ void BM_VoiceFrameEncodeAndSend(benchmark::State& state) {
   g.voice_encoder.emplace();
   client::VoiceFrameSamples speech(client::kVoiceFrameSamples);
   for (game::usize i = 0; i < speech.size(); ++i)
-    speech[i] = static_cast<std::int16_t>(6000.0 * std::sin(0.031 * double(i)) + 2000.0 * std::sin(0.17 * double(i)));
+    speech[i] =
+        static_cast<std::int16_t>(6000.0 * std::sin(0.031 * double(i)) + 2000.0 * std::sin(0.17 * double(i)));
   for (auto _ : state) {
     state.PauseTiming();
     channel->try_send(speech);

@@ -215,9 +215,10 @@ BENCHMARK(BM_TerrainQuadTree259)->Unit(benchmark::kMicrosecond);
 void BM_TerrainHeightMapResize(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    Terrain terrain =
-        TerrainBuilder(BaseBuilder(), TerrainSettings{.width_chunks = {0, 1}, .length_chunks = {0, 1}, .layers = std::nullopt})
-            .build_terrain();
+    Terrain terrain = TerrainBuilder(BaseBuilder(), TerrainSettings{.width_chunks = {0, 1},
+                                                                    .length_chunks = {0, 1},
+                                                                    .layers = std::nullopt})
+                          .build_terrain();
     terrain.chunks.get_mut()[0].modify_heights([](ChunkHeightMutData d) {
       for (usize i = 0; i < d.heights.size(); ++i) d.heights[i] = static_cast<f32>(i % 97) * 0.1f;
     });

@@ -137,7 +137,8 @@ usize Octree::build_recursive(OctreeBuild& build, const AxisAlignedBoundingBox& 
   }
   std::array<usize, 8> leaves{};
   for (usize k = 0; k < 8; ++k) {
-    leaves[k] = build_recursive(build, octree_octant(box, c, k), base + starts[k], counts[k], count, depth + 1);
+    leaves[k] =
+        build_recursive(build, octree_octant(box, c, k), base + starts[k], counts[k], count, depth + 1);
     build.lists.resize(base + dealt);
   }
   build.lists.resize(base);

@@ -174,8 +174,8 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
   using namespace game_struct_cpp;
   if (!initialized) return {};
   const auto& clock = run_services.monotonic_clock;
-  const auto step = [observer = run_services.step_observer ? &run_services.step_observer : nullptr](
-                        DriverStep s) {
+  const auto* observer = run_services.step_observer ? &run_services.step_observer : nullptr;
+  const auto step = [observer](DriverStep s) {
     if (observer) (*observer)(s);
   };
   const Instant start = clock();

@@ -165,10 +165,14 @@ RenderCollectFlow Terrain::collect_render_data(RenderCollectContext& context) {
       if (selected.empty()) continue;
 
       ChunkLayerMaterials& made = cache.chunks[li][ci];
-      if (made.mask != chunk.layer_masks[li].untyped.identity() || made.heightmap != identity_of(chunk.heightmap) ||
-          made.hole_mask != identity_of(chunk.hole_mask) || made.height_map_size != hm) {
-        made = ChunkLayerMaterials{chunk.layer_masks[li].untyped.identity(), identity_of(chunk.heightmap),
-                                   identity_of(chunk.hole_mask), hm, {}};
+      if (made.mask != chunk.layer_masks[li].untyped.identity() ||
+          made.heightmap != identity_of(chunk.heightmap) || made.hole_mask != identity_of(chunk.hole_mask) ||
+          made.height_map_size != hm) {
+        made = ChunkLayerMaterials{chunk.layer_masks[li].untyped.identity(),
+                                   identity_of(chunk.heightmap),
+                                   identity_of(chunk.hole_mask),
+                                   hm,
+                                   {}};
       }
       std::optional<Material> working;
       for (const SelectedNode& node : selected) {
@@ -188,7 +192,8 @@ RenderCollectFlow Terrain::collect_render_data(RenderCollectContext& context) {
           }
           working->try_get_or_insert_property_group(kMaterialPropertiesGroup)
               .set_property(layer.node_uv_offsets_property_name, offsets);
-          entry = made.nodes.emplace(entry, key, UntypedResource::new_embedded(std::make_unique<Material>(*working)));
+          entry = made.nodes.emplace(entry, key,
+                                     UntypedResource::new_embedded(std::make_unique<Material>(*working)));
         }
         const UntypedResource& material = entry->second;
         const glm::mat4 world =

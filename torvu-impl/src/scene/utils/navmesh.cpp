@@ -21,7 +21,8 @@ namespace navmesh_cpp {
 // every edge of a large mesh missed the cache on nearly every look-up.
 class EdgeTable {
  public:
-  EdgeTable(std::span<const TriangleDefinition> triangles, usize vertex_count) : starts_(vertex_count + 1, 0) {
+  EdgeTable(std::span<const TriangleDefinition> triangles, usize vertex_count)
+      : starts_(vertex_count + 1, 0) {
     for (const TriangleDefinition& t : triangles)
       for (usize e = 0; e < 3; ++e) ++starts_[t[e] + 1];
     for (usize v = 0; v < vertex_count; ++v) starts_[v + 1] += starts_[v];
