@@ -1,7 +1,6 @@
 // Window and device events: the one place raw input enters the client.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "client/app/game_struct.hpp"
 #include "client/ui/ui_container.hpp"
@@ -56,14 +55,6 @@ std::optional<char32_t> first_character(const std::optional<std::string>& text) 
   return c;
 }
 
-// Clamped to [0, 2], two decimals, and exactly 1 near it.
-f32 settled_volume(f32 v) {
-  v = std::clamp(v, 0.0f, 2.0f);
-  v = std::round(v * 100.0f) / 100.0f;
-  if (std::abs(v - 1.0f) <= 0.05f) v = 1.0f;
-  return v;
-}
-
 void grab_cursor(Game& game, torvu::Window& window) {
   if (!window.set_cursor_grab(torvu::CursorGrabMode::Locked))
     (void)window.set_cursor_grab(torvu::CursorGrabMode::Confined);
@@ -77,35 +68,15 @@ void release_cursor(Game& game, torvu::Window& window) {
   game.cursor_grabbed = false;
 }
 
-// Sets the player's override to `volume` settled; an unmuted entry at 1.0 is removed. False
-// when the player has no known client id.
-bool set_voice_volume(Game& game, PlayerId player, f32 volume) {
-  const auto id = game.peer_client_ids.find(player);
-  if (id == game.peer_client_ids.end()) return false;
-  auto& overrides = game.settings.voice_player_overrides;
-  auto entry = overrides.find(id->second);
-  if (entry == overrides.end()) entry = overrides.emplace(id->second, PlayerVoiceOverride{}).first;
-  entry->second.volume = settled_volume(volume);
-  if (!entry->second.muted && std::abs(entry->second.volume - 1.0f) < std::numeric_limits<f32>::epsilon())
-    overrides.erase(entry);
-  return true;
-}
-
-f32 voice_volume_of(const Game& game, const std::string& client_id) {
-  const auto entry = game.settings.voice_player_overrides.find(client_id);
-  return entry == game.settings.voice_player_overrides.end() ? 1.0f : entry->second.volume;
-}
-
 // The wheel on a scoreboard row: every notch steps the volume, the file is written once.
 void scroll_voice_volume(Game& game, PlayerId player, bool up, u32 notches) {
   const auto id = game.peer_client_ids.find(player);
   if (id == game.peer_client_ids.end()) return;
-  const std::string client_id = id->second;
+  const std::string& client_id = id->second;
   const auto before = game.settings.voice_player_overrides;
   for (u32 i = 0; i < notches; ++i) {
-    const f32 old = voice_volume_of(game, client_id);
-    set_voice_volume(game, player, old + (up ? kVoiceStep : -kVoiceStep));
-    const f32 now = voice_volume_of(game, client_id);
+    const f32 old = game.settings.player_voice_volume(client_id);
+    const f32 now = game.settings.set_player_voice_volume(client_id, old + (up ? kVoiceStep : -kVoiceStep));
     if (now != old)
       VLOG_INFO("client::game_audio", "[voice] player {} volume = {:.0f}%", player.to_string(), now * 100.0f);
   }
@@ -167,8 +138,8 @@ void on_cursor_moved(Game& game, glm::dvec2 position, torvu::PluginContext& cont
     VoiceDragState& drag = *game.voice_drag;
     const f32 dy = drag.initial_y - game.cursor_screen_pos.second;
     if (std::abs(dy) > kDragMovedPixels) drag.moved = true;
-    if (!game.peer_client_ids.empty())
-      set_voice_volume(game, drag.player_id, drag.initial_volume + dy / kDragPixelsPerUnit);
+    if (const auto id = game.peer_client_ids.find(drag.player_id); id != game.peer_client_ids.end())
+      game.settings.set_player_voice_volume(id->second, drag.initial_volume + dy / kDragPixelsPerUnit);
   }
 }
 
@@ -178,6 +149,11 @@ void on_wheel(Game& game, const torvu::window_event::MouseWheel& wheel, torvu::P
     lines = line_delta->y;
   } else {
     game.wheel_pixel_accum_y += static_cast<f32>(std::get<glm::dvec2>(wheel.delta).y);
+    // A delta that is not a number would poison every later scroll.
+    if (!std::isfinite(game.wheel_pixel_accum_y)) {
+      game.wheel_pixel_accum_y = 0.0f;
+      return;
+    }
     lines = std::trunc(game.wheel_pixel_accum_y / kPixelsPerNotch);
     game.wheel_pixel_accum_y -= lines * kPixelsPerNotch;
   }

@@ -160,8 +160,10 @@ void rasterize_into(std::span<u8> out, u32 side, const CrosshairConfig& raw, con
   if (out.size() != usize{side} * side * 4) torvu::panic("crosshair pixels hold side × side × 4 bytes");
   std::fill(out.begin(), out.end(), u8{0});
   const CrosshairConfig b = bounded_to_editor_ranges(raw);
-  const Shape s = shape_of(b, ring, pulse);
+  Shape s = shape_of(b, ring, pulse);
   const f32 centre = 0.5f * static_cast<f32>(side);
+  // A ring wider than the square touches none of its pixels: nothing to visit for it.
+  if (s.spread && s.spread->radius - s.spread_half - 1.0f > centre * 1.4142136f) s.spread.reset();
   const f32 fade = unit(centre_alpha);
   const f32 fill_rgb[3] = {b.color[0] / 255.0f, b.color[1] / 255.0f, b.color[2] / 255.0f};
   const f32 black[3] = {0.0f, 0.0f, 0.0f};
