@@ -15,8 +15,8 @@ using Kind = torvu::MouseButton::Kind;
 using torvu::KeyCode;
 
 usize count_containing(const std::vector<game::log::CaptureSink::Line>& lines, std::string_view part) {
-  return static_cast<usize>(std::ranges::count_if(
-      lines, [&](const auto& l) { return l.message.find(part) != std::string::npos; }));
+  return static_cast<usize>(
+      std::ranges::count_if(lines, [&](const auto& l) { return l.message.find(part) != std::string::npos; }));
 }
 
 TEST(InputEventWheel, NotchesComeFromLinesOrTenPixelsAndFillTheQueueInPairsUpTo32) {
@@ -133,7 +133,9 @@ TEST(InputEventWheel, OnAScoreboardRowTheWheelStepsThatPlayersVoiceAndSavesOnce)
     r.wheel_lines(c.lines);
     const auto e = r.entry();
     ASSERT_EQ(e.has_value(), c.after.has_value()) << c.name;
-    if (e) EXPECT_FLOAT_EQ(e->volume, *c.after) << c.name;
+    if (e) {
+      EXPECT_FLOAT_EQ(e->volume, *c.after) << c.name;
+    }
     EXPECT_EQ(log.messages(game::log::Level::Info, "client::game_audio").size(), c.voice_lines) << c.name;
     EXPECT_EQ(count_containing(log.lines(), "Saved settings"), c.saves) << c.name;
     EXPECT_TRUE(r.game.wheel_pulse_queue.empty()) << c.name;
@@ -167,8 +169,11 @@ TEST(InputEventCursor, AVoiceDragSetsTheVolumeFromTheRiseAndMarksItMovedPast4Pix
     std::optional<f32> volume;  // none: the entry is removed
     bool moved;
   };
-  const Case cases[] = {{4.0, std::nullopt, false}, {5.0, std::nullopt, true}, {6.0, 1.06f, true},
-                        {-40.0, 0.6f, true},         {-500.0, 0.0f, true}};
+  const Case cases[] = {{4.0, std::nullopt, false},
+                        {5.0, std::nullopt, true},
+                        {6.0, 1.06f, true},
+                        {-40.0, 0.6f, true},
+                        {-500.0, 0.0f, true}};
   for (const Case& c : cases) {
     VoiceRig r;
     r.game.game_state = GameState::Playing;
@@ -178,7 +183,9 @@ TEST(InputEventCursor, AVoiceDragSetsTheVolumeFromTheRiseAndMarksItMovedPast4Pix
     ASSERT_TRUE(r.game.voice_drag);
     EXPECT_EQ(r.game.voice_drag->moved, c.moved) << c.rise;
     ASSERT_EQ(r.entry().has_value(), c.volume.has_value()) << c.rise;
-    if (c.volume) EXPECT_FLOAT_EQ(r.entry()->volume, *c.volume) << c.rise;
+    if (c.volume) {
+      EXPECT_FLOAT_EQ(r.entry()->volume, *c.volume) << c.rise;
+    }
     EXPECT_EQ(r.game.cursor_screen_pos, std::make_pair(10.0f, static_cast<f32>(300.0 - c.rise)));
   }
   // The drag sees every screen; moving back does not clear `moved`; nothing is saved.
@@ -398,7 +405,9 @@ TEST(InputEventWindow, MotionResizeAndFocusFollowTheirConditions) {
 
   HookRig resize;
   resize.game.settings.window_mode = WindowMode::Windowed;
-  const auto resized = [](u32 w, u32 h) { return torvu::make_window_event(torvu::window_event::Resized{w, h}); };
+  const auto resized = [](u32 w, u32 h) {
+    return torvu::make_window_event(torvu::window_event::Resized{w, h});
+  };
   resize.send(resized(1280, 720));
   EXPECT_EQ(resize.game.settings.resolution, std::make_pair(1280u, 720u));
   resize.send(resized(0, 720));
@@ -420,8 +429,8 @@ TEST(InputEventWindow, MotionResizeAndFocusFollowTheirConditions) {
   EXPECT_TRUE(play.game.cursor_grabbed);
   play.send(focus(false));
   EXPECT_FALSE(play.game.cursor_grabbed);
-  EXPECT_EQ(*play.e.calls,
-            (std::vector<std::string>{"grab locked", "grab confined", "hide pointer", "grab none", "show pointer"}));
+  EXPECT_EQ(*play.e.calls, (std::vector<std::string>{"grab locked", "grab confined", "hide pointer",
+                                                     "grab none", "show pointer"}));
   struct Still {
     const char* name;
     void (*set)(HookRig&);

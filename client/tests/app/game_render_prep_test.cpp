@@ -66,7 +66,9 @@ TEST(RenderPrep, ThePredictionErrorFadesAt16MetresASecond) {
     r.clock.advance(c.frame);
     r.before_rendering();
     EXPECT_NEAR(glm::length(r.game.local_render_error), c.length, 1e-4f);
-    if (c.length > 0.0f) EXPECT_NEAR(glm::dot(glm::normalize(r.game.local_render_error), glm::normalize(c.error)), 1.0f, 1e-5f);
+    if (c.length > 0.0f) {
+      EXPECT_NEAR(glm::dot(glm::normalize(r.game.local_render_error), glm::normalize(c.error)), 1.0f, 1e-5f);
+    }
   }
 }
 
