@@ -94,6 +94,12 @@ TEST(InputEventWheel, MenusStepTheirPageOncePerNotchAndARebindTakesTheWheelOnce)
   EXPECT_TRUE(scenario.game.wheel_pulse_queue.empty());
 }
 
+// Writes stay off for the rest of the process once a scenario run turned them off; either way
+// each save leaves one line.
+usize save_attempts(const game::log::CaptureSink& log) {
+  return count_containing(log.lines(), "Saved settings") + count_containing(log.lines(), "Not saving settings");
+}
+
 struct VoiceRig : HookRig {
   VoiceRig() {
     game.game_state = GameState::Playing;
@@ -137,7 +143,7 @@ TEST(InputEventWheel, OnAScoreboardRowTheWheelStepsThatPlayersVoiceAndSavesOnce)
       EXPECT_FLOAT_EQ(e->volume, *c.after) << c.name;
     }
     EXPECT_EQ(log.messages(game::log::Level::Info, "client::game_audio").size(), c.voice_lines) << c.name;
-    EXPECT_EQ(count_containing(log.lines(), "Saved settings"), c.saves) << c.name;
+    EXPECT_EQ(save_attempts(log), c.saves) << c.name;
     EXPECT_TRUE(r.game.wheel_pulse_queue.empty()) << c.name;
   }
   VoiceRig muted;
@@ -196,7 +202,7 @@ TEST(InputEventCursor, AVoiceDragSetsTheVolumeFromTheRiseAndMarksItMovedPast4Pix
   r.cursor(0.0, 280.0);
   r.cursor(0.0, 300.0);
   EXPECT_TRUE(r.game.voice_drag->moved);
-  EXPECT_EQ(count_containing(log.lines(), "Saved settings"), 0u);
+  EXPECT_EQ(save_attempts(log), 0u);
 }
 
 TEST(InputEventCursor, HoverMovesTheSelectionOfItsPageUnlessTheMenuWaits) {
