@@ -170,4 +170,15 @@ void CustomShaderSystem::update_per_frame(Clock::time_point now) {
   ++frame_counter;
 }
 
+void CustomShaderSystem::set_viewport(game::f32 width, game::f32 height) {
+  static const torvu::ImmutableString viewport_key("viewport");
+  for (const torvu::Resource<torvu::Material>& material : animated) {
+    auto guard = material.untyped.lock();
+    torvu::Material* data = map_detail::loaded_as_mut<torvu::Material>(guard);
+    if (data == nullptr) continue;
+    data->try_get_or_insert_property_group(torvu::kMaterialPropertiesGroup)
+        .properties.insert_or_assign(viewport_key, torvu::MaterialProperty(glm::vec2(width, height)));
+  }
+}
+
 }  // namespace varlen::client

@@ -38,6 +38,10 @@ class RecordingWindow final : public torvu::Window {
   torvu::GlProcAddressLoader gl_proc_address_loader() const override { return nullptr; }
   std::string gl_context_version() const override { return "3.3"; }
   std::expected<void, std::string> set_cursor_grab(torvu::CursorGrabMode mode) override {
+    if (mode == torvu::CursorGrabMode::None) {
+      calls->push_back("grab none");
+      return {};
+    }
     const bool locked = mode == torvu::CursorGrabMode::Locked;
     calls->push_back(locked ? "grab locked" : "grab confined");
     if (locked ? locked_grab_fails : confined_grab_fails) return std::unexpected(std::string("refused"));

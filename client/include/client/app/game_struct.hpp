@@ -60,6 +60,7 @@
 #include "client/menu/server_browser.hpp"
 #include "client/menu/settings_menu.hpp"
 #include "client/net/remote_interp.hpp"
+#include "client/tick/camera_pose.hpp"
 #include "client/tick/game_input.hpp"
 #include "client/tick/game_match.hpp"
 #include "client/tick/game_tick.hpp"
@@ -85,6 +86,7 @@
 
 namespace torvu {
 class Scene;
+class UserInterface;
 class Node;
 class UiNode;
 class Texture;
@@ -314,6 +316,15 @@ class Game final : public torvu::PluginOf<Game> {
   // The per-step driver: voice, shader reload, re-sends, the clock, the pointer, the screen's
   // work, the crosshair, the lighting capture, the chrome ball, the redraw and the timing.
   torvu::GameResult update(torvu::PluginContext& context) override;
+  // After each step: recoil, foot placement, aim twist, look-at, support-hand grip and hit
+  // reactions of every third-person character, then the finished pose of every bone.
+  torvu::GameResult post_update(torvu::PluginContext& context) override;
+  // Every window and device event, after the user interfaces: the pointer grab, the window size,
+  // and keys, wheel notches and buttons to the menus or to the match.
+  torvu::GameResult on_os_event(const torvu::Event& event, torvu::PluginContext& context) override;
+  // Before each redraw: colour grading, frame times, the custom shaders' shared values, the bones
+  // blended one tick in the past, the first-person camera and the remote players' smoothing.
+  torvu::GameResult before_rendering(torvu::PluginContext& context) override;
 
   // ---- What the driver and `init` call in other modules.
   // Opens the connection to `config.server_addr` and resets the per-connection state; the
@@ -454,6 +465,29 @@ class Game final : public torvu::PluginOf<Game> {
   void update_menu_state_and_display(torvu::PluginContext& context);
   // The crosshair image after the weapon, the editor and the spread.
   void refresh_crosshair(torvu::PluginContext& context);
+
+  // ---- Input (tick/game, menu/game, hud/game) ----
+  // The in-match keyboard and mouse-button handlers.
+  void process_keyboard_input(torvu::KeyCode key, bool pressed, std::optional<char32_t> character);
+  void process_mouse_button_input(const torvu::MouseButton& button, bool pressed);
+  // The menus' key handling: a pressed key to the current page's handler; releases are ignored.
+  void route_menu_key_input(torvu::KeyCode key, bool pressed);
+  void process_text_input_for_fields(torvu::KeyCode key, std::optional<char32_t> character);
+  void process_main_menu_navigation(torvu::KeyCode key);
+  void process_settings_menu_input(torvu::KeyCode key);
+  void process_crosshair_editor_input(torvu::KeyCode key);
+  void process_server_browser_input(torvu::KeyCode key);
+  // Stores `binding` as the key of the settings entry; does not save.
+  void apply_keybind(SettingsOption option, std::string_view binding);
+  // The entry of the menu text line under `cursor_screen_pos`, or none.
+  std::optional<MenuAction> menu_action_under_cursor(const torvu::UserInterface& ui) const;
+  void menu_click_at_cursor(torvu::UserInterface& ui);
+  // The player of the scoreboard row under `cursor_screen_pos`, or none.
+  std::optional<PlayerId> scoreboard_hit_test() const;
+  // The living player's eye `alpha` of the way from the previous to the current tick.
+  CameraPose alive_camera_pose(f32 alpha) const;
+  // The remote players' render clock at `now` and their drawn positions glided toward it.
+  void smooth_remote_players(torvu::PluginContext& context, Instant now);
   // Reloads the custom and the map_default shaders: how many of each.
   std::pair<usize, usize> reload_shaders();
   // One step of the lighting capture.

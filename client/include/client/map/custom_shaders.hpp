@@ -67,6 +67,8 @@ struct CustomShaderSystem {
   // Once per drawn frame: "time" (seconds since `start`, wrapping at 3600) and "frameCounter"
   // into every loaded material of `animated`, then the counter advances.
   void update_per_frame(Clock::time_point now);
+  // "viewport" (the window's size in pixels) into every loaded material of `animated`.
+  void set_viewport(game::f32 width, game::f32 height);
 };
 
 }  // namespace varlen::client

@@ -64,6 +64,9 @@ struct RemoteAnimState {
   u32 transitions = 0;  // in the current diagnostics window
   glm::vec3 smoothed_velocity{0.0f};
   bool grounded = false;
+  // Where the drawing's smoothing last put the player, once it has.
+  glm::vec3 prev_render_position{0.0f};
+  bool has_prev_position = false;
 };
 
 // Inserts the sample in tick order. A tick already held is ignored; with a full buffer the oldest

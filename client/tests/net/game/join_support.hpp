@@ -80,6 +80,15 @@ struct JoinClient {
     }
     return game.game_state != state;
   }
+  // Handshakes, loads the map and joins, the server stepping between; true once playing.
+  bool join_and_play(Harness& h) {
+    step();
+    h.settle();
+    if (!readable()) return false;
+    step();
+    return wait_while(GameState::LoadingMap, [&] { h.pass(); }) &&
+           wait_while(GameState::JoiningGame, [&] { h.pass(); }) && game.game_state == GameState::Playing;
+  }
   usize count(std::string_view part) const {
     usize n = 0;
     for (const auto& line : log.lines()) n += line.message.find(part) != std::string::npos;

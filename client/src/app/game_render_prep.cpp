@@ -1,0 +1,123 @@
+// Before each redraw: what depends on the frame's wall-clock moment rather than on the 192 Hz
+// steps.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+
+#include "app/node_writes.hpp"
+#include "client/app/game_struct.hpp"
+#include "client/map/custom_shaders.hpp"
+#include "game/character/character_manager.hpp"
+#include "torvu-impl/engine/graphics_context.hpp"
+#include "torvu-impl/engine/plugin_context.hpp"
+#include "torvu-impl/engine/scene_container.hpp"
+#include "torvu-impl/renderer/renderer.hpp"
+#include "torvu-impl/scene/scene.hpp"
+
+namespace varlen::client {
+
+namespace game_render_prep_cpp {
+
+constexpr usize kFrameTimesKept = 500;
+constexpr usize kSparklineKept = 60;
+// How fast a prediction correction's visual offset is taken back, in metres per second.
+constexpr f32 kRenderErrorDecay = 16.0f;
+constexpr f64 kTickSeconds = 1.0 / 192.0;
+constexpr f32 kTickSecondsF32 = 0.0052083334f;
+
+f64 seconds_of(Instant t) { return std::chrono::duration<f64>(t.time_since_epoch()).count(); }
+
+f32 seconds_between(Instant later, Instant earlier) {
+  return later > earlier ? std::chrono::duration<f32>(later - earlier).count() : 0.0f;
+}
+
+glm::vec3 decayed(glm::vec3 error, f32 dt) {
+  const f32 e = glm::length(error);
+  if (!(e > 1e-5f)) return glm::vec3(0.0f);
+  f32 step = kRenderErrorDecay * dt;
+  if (std::isnan(step)) step = e;
+  return error * ((e - std::min(step, e)) / e);
+}
+
+// From `a` toward `b` along the shorter arc.
+glm::quat slerp_short(glm::quat a, glm::quat b, f32 t) {
+  f32 d = glm::dot(a, b);
+  if (d < 0.0f) {
+    b = -b;
+    d = -d;
+  }
+  if (d >= 1.0f) return a;
+  if (d > 0.9995f) return glm::normalize(a * (1.0f - t) + b * t);
+  const f32 theta = std::acos(d);
+  const f32 s = std::sin(theta);
+  return a * (std::sin((1.0f - t) * theta) / s) + b * (std::sin(t * theta) / s);
+}
+
+void blend_character_poses(game::CharacterManager& manager, torvu::Graph& graph, f64 render_time) {
+  for (auto& [id, character] : manager.characters_mut()) {
+    const game::BoneSnapshot& snap = character.bone_snapshot;
+    if (!snap.prev_time) continue;
+    const f64 since = render_time - *snap.prev_time;
+    const auto alpha = static_cast<f32>(since > 0.0 ? std::min(since / kTickSeconds, 1.0) : 0.0);
+    for (usize i = 0; i < snap.bones.size(); ++i) {
+      torvu::Transform* t = node_writes::transform_of(graph, snap.bones[i]);
+      if (t == nullptr) continue;
+      node_writes::set_scale(*t, snap.prev_scale[i] * (1.0f - alpha) + snap.curr_scale[i] * alpha);
+      node_writes::set_position(*t, snap.prev_pos[i] * (1.0f - alpha) + snap.curr_pos[i] * alpha);
+      node_writes::set_rotation(*t, slerp_short(snap.prev_rot[i], snap.curr_rot[i], alpha));
+    }
+  }
+}
+
+}  // namespace game_render_prep_cpp
+
+torvu::GameResult Game::before_rendering(torvu::PluginContext& context) {
+  using namespace game_render_prep_cpp;
+  torvu::set_world_saturation(settings.world_saturation);
+  torvu::set_world_brightness(settings.world_brightness);
+  ++fps_frame_count;
+
+  const Instant now = run_services.monotonic_clock();
+  if (last_frame_wall) {
+    const f32 dt = seconds_between(now, *last_frame_wall);
+    if (dt > 0.0f) {
+      frame_times.push_back(dt);
+      frame_time_sparkline.push_back(dt);
+      if (frame_time_sparkline.size() > kSparklineKept) frame_time_sparkline.pop_front();
+      if (frame_times.size() > kFrameTimesKept) frame_times.erase(frame_times.begin());
+      local_render_error = decayed(local_render_error, dt);
+    }
+  }
+  last_frame_wall = now;
+
+  if (custom_shaders) {
+    CustomShaderSystem& shaders = *custom_shaders;
+    shaders.update_per_frame(now);
+    if (const auto* graphics = context.graphics_context.as_initialized(); graphics && !shaders.animated.empty()) {
+      const glm::uvec2 size = graphics->window->inner_size();
+      if (size.x != 0 && size.y != 0) shaders.set_viewport(static_cast<f32>(size.x), static_cast<f32>(size.y));
+    }
+  }
+
+  if (scene.is_none()) return {};
+  torvu::Graph& graph = context.scenes.pool.borrow_mut(scene).graph;
+
+  if (character_manager && !character_manager->characters().empty())
+    blend_character_poses(*character_manager, graph, seconds_of(now) - kTickSeconds);
+
+  if (spectator_mode == SpectatorMode::None && player.state.is_alive && last_physics_time) {
+    if (torvu::Transform* t = node_writes::transform_of(graph, camera)) {
+      const f32 alpha = std::clamp(seconds_between(now, *last_physics_time) / kTickSecondsF32, 0.0f, 1.0f);
+      const CameraPose pose = alive_camera_pose(alpha);
+      node_writes::set_position(*t, pose.position);
+      node_writes::set_rotation(*t, pose.rotation);
+    }
+  }
+
+  smooth_remote_players(context, now);
+  return {};
+}
+
+}  // namespace varlen::client

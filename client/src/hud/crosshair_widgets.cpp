@@ -1,0 +1,61 @@
+#include "client/hud/crosshair_widgets.hpp"
+
+#include <cmath>
+
+#include "client/hud/crosshair_picture.hpp"
+#include "torvu-texture/texture.hpp"
+#include "torvu-ui/canvas.hpp"
+#include "torvu-ui/image.hpp"
+#include "torvu-ui/user_interface.hpp"
+#include "torvu-ui/widget.hpp"
+#include "torvu-ui/widget_message.hpp"
+
+namespace varlen::client::crosshair {
+
+namespace crosshair_widgets_cpp {
+
+glm::vec2 top_left(f32 centre_x, f32 centre_y, u32 side) {
+  const f32 half = 0.5f * static_cast<f32>(side);
+  return glm::vec2(std::round(centre_x - half), std::round(centre_y - half));
+}
+
+}  // namespace crosshair_widgets_cpp
+
+CrosshairWidgets build(torvu::UserInterface& ui, const CrosshairConfig& config, const CrosshairRuntime& runtime,
+                       bool visible, f32 centre_x, f32 centre_y, f32 width, f32 height) {
+  const LiveValues live = live_values(config, runtime);
+  Picture picture = rasterize(config, live.ring, std::nullopt, live.pulse, live.centre_alpha, side_cap(width, height));
+  const u32 side = picture.side;
+  torvu::Resource<torvu::Texture> texture = make_texture(std::move(picture.pixels), side);
+  const auto s = static_cast<f32>(side);
+  const auto image = torvu::ImageBuilder(torvu::WidgetBuilder()
+                                             .with_width(s)
+                                             .with_height(s)
+                                             .with_hit_test_visibility(false)
+                                             .with_desired_local_position(
+                                                 crosshair_widgets_cpp::top_left(centre_x, centre_y, side)))
+                         .with_texture(texture)
+                         .with_keep_aspect_ratio(false)
+                         .with_sync_with_texture_size(false)
+                         .build(torvu::BuildContext(ui));
+  const auto root = torvu::CanvasBuilder(torvu::WidgetBuilder()
+                                             .with_width(width)
+                                             .with_height(height)
+                                             .with_visibility(visible)
+                                             .with_hit_test_visibility(false)
+                                             .with_child(image))
+                        .build(torvu::BuildContext(ui));
+  return CrosshairWidgets{root, image, std::move(texture), side};
+}
+
+void show_grown_texture(torvu::UserInterface& ui, torvu::Handle<torvu::UiNode> image,
+                        torvu::Resource<torvu::Texture> texture, u32 side, f32 width, f32 height) {
+  const auto s = static_cast<f32>(side);
+  ui.send(image, torvu::ImageMessage(torvu::ImageMessage::Texture{std::move(texture)}));
+  ui.send(image, torvu::WidgetMessage(torvu::WidgetMessage::Width{s}));
+  ui.send(image, torvu::WidgetMessage(torvu::WidgetMessage::Height{s}));
+  ui.send(image, torvu::WidgetMessage(torvu::WidgetMessage::DesiredPosition{
+                     crosshair_widgets_cpp::top_left(0.5f * width, 0.5f * height, side)}));
+}
+
+}  // namespace varlen::client::crosshair

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
+
+#include "soldier_support.hpp"
+
+namespace varlen::client {
+namespace {
+
+using app_test::SoldierRig;
+using game::AnimationState;
+
+bool same_rotation(glm::quat a, glm::quat b) { return std::abs(glm::dot(a, b)) > 1.0f - 1e-6f; }
+bool unchanged(glm::quat a, glm::quat b) { return a == b || a == -b; }
+
+TEST(PostUpdate, RecoilAndGripFollowTheWeaponInHand) {
+  struct Case {
+    WeaponType weapon;
+    f32 recoil;  // the right arm's factor
+    bool grip;
+  };
+  const Case cases[] = {
+      {WeaponType::Knife, 0.0f, false}, {WeaponType::HE, 0.0f, false},    {WeaponType::Bomb, 0.0f, false},
+      {WeaponType::Pistol, 0.18f, false}, {WeaponType::Rifle, 0.26f, true}, {WeaponType::SMG, 0.09f, true},
+  };
+  for (const Case& c : cases) {
+    SoldierRig r;
+    game::CharacterInstance& body = r.spawn(1, c.weapon);
+    ASSERT_EQ(body.current_weapon_type, c.weapon);
+    ASSERT_TRUE(body.grip_ik_chain);
+    body.recoil_progress = 0.5f;
+    body.recoil_jitter = 2.0f;
+    const glm::quat arm = r.rotation(body.arm_bone);
+    r.post_update();
+    const glm::quat kicked = arm * glm::angleAxis(-c.recoil, glm::vec3(0.0f, 0.0f, 1.0f));
+    EXPECT_TRUE(same_rotation(r.rotation(body.arm_bone), kicked)) << static_cast<int>(c.weapon);
+
+    // The grip alone: the left hand goes onto the weapon, 30 cm ahead of a rifle's origin.
+    SoldierRig g;
+    game::CharacterInstance& held = g.spawn(1, c.weapon);
+    const glm::quat upper = g.rotation(held.grip_ik_chain->upper_arm);
+    g.post_update();
+    EXPECT_EQ(!same_rotation(g.rotation(held.grip_ik_chain->upper_arm), upper), c.grip) << static_cast<int>(c.weapon);
+  }
+}
+
+TEST(PostUpdate, TheSupportHandReachesTheGripOrStretchesTowardIt) {
+  SoldierRig r;
+  game::CharacterInstance& body = r.spawn(1, WeaponType::Rifle);
+  const game::GripIkChain chain = *body.grip_ik_chain;
+  const f32 reach = (chain.upper_arm_length + chain.forearm_length) * 0.999f;
+  // Far ahead of the body: the arm straightens toward it.
+  r.transform(body.weapon).set_position(r.transform(body.weapon).position().get() + glm::vec3(0.0f, 0.0f, 40.0f));
+  r.refresh(body);
+  const glm::vec3 target = r.world(body.weapon) +
+                           game::foot_ik::world_rot_from((*r.graph().try_get_node(body.weapon))->base().global_transform()) *
+                               glm::vec3(0.0f, 0.0f, -0.3f);
+  r.post_update();
+  r.refresh(body);
+  const glm::vec3 shoulder = r.world(chain.upper_arm);
+  const glm::vec3 hand = r.world(chain.hand);
+  EXPECT_NEAR(glm::length(hand - shoulder), reach, 0.02f * reach);
+  EXPECT_GT(glm::dot(glm::normalize(hand - shoulder), glm::normalize(target - shoulder)), 0.995f);
+}
+
+TEST(PostUpdate, NoGripWhenDualWieldingReloadingOrInTheAirAndTheAirReleasesTheFeet) {
+  struct Case {
+    const char* name;
+    AnimationState state;
+    u8 offhand;
+    bool grip;
+  };
+  const Case cases[] = {
+      {"standing", AnimationState::Idle, 255, true},
+      {"dual wielding", AnimationState::Idle, static_cast<u8>(WeaponType::Pistol), false},
+      {"reloading", AnimationState::Reloading, 255, false},
+      {"jumping", AnimationState::Jumping, 255, false},
+      {"defusing", AnimationState::Defusing, 255, false},
+  };
+  for (const Case& c : cases) {
+    SoldierRig r;
+    game::CharacterInstance& body = r.spawn(1, WeaponType::Rifle, glm::vec3(0.0f), c.offhand);
+    ASSERT_EQ(body.weapon_l.is_none(), c.offhand >= 12) << c.name;
+    body.current_animation = c.state;
+    body.plant_l.world_lock = glm::vec3(1.0f);
+    body.plant_r.world_lock = glm::vec3(2.0f);
+    const glm::quat upper = r.rotation(body.grip_ik_chain->upper_arm);
+    r.post_update();
+    EXPECT_EQ(!same_rotation(r.rotation(body.grip_ik_chain->upper_arm), upper), c.grip) << c.name;
+    if (c.state == AnimationState::Jumping) {
+      EXPECT_FALSE(body.plant_l.world_lock) << c.name;
+      EXPECT_FALSE(body.plant_r.world_lock) << c.name;
+    }
+  }
+}
+
+TEST(PostUpdate, HitReactionsKickFor28StepsAndNotFromAbove) {
+  SoldierRig r;
+  game::CharacterInstance& body = r.spawn(1, WeaponType::Knife);
+  ASSERT_TRUE(body.hit_react_bones);
+  // Without aim and look-at the kicked bones change only by the reaction.
+  body.aim_twist_chain.reset();
+  body.look_at_chain.reset();
+  body.hit_react_state = {1.0f, glm::vec3(1.0f, 0.0f, 0.0f)};
+  const NodeHandle head = body.hit_react_bones->head;
+  for (int step = 1; step <= 30; ++step) {
+    const glm::quat before = r.rotation(head);
+    r.post_update();
+    r.refresh(body);
+    EXPECT_EQ(!unchanged(r.rotation(head), before), step <= 28) << "step " << step;
+  }
+  EXPECT_EQ(body.hit_react_state.progress, 0.0f);
+
+  body.hit_react_state = {1.0f, glm::vec3(0.0f, -1.0f, 0.0f)};
+  const glm::quat before = r.rotation(head);
+  r.post_update();
+  EXPECT_TRUE(unchanged(r.rotation(head), before)) << "straight from above";
+  EXPECT_NEAR(body.hit_react_state.progress, 1.0f - 1.0f / 192.0f / 0.15f, 1e-6f);
+}
+
+TEST(PostUpdate, TheFirstStepRecordsThePoseTwiceAndTheSecondStartsTheBlend) {
+  SoldierRig r;
+  game::CharacterInstance& body = r.spawn(1, WeaponType::Knife);
+  const game::BoneSnapshot& snap = body.bone_snapshot;
+  r.post_update();
+  ASSERT_FALSE(snap.bones.empty());
+  EXPECT_EQ(snap.bones, game::enumerate_descendants(r.graph(), body.root));
+  for (const auto* list : {&snap.prev_pos, &snap.curr_pos, &snap.prev_scale, &snap.curr_scale})
+    EXPECT_EQ(list->size(), snap.bones.size());
+  EXPECT_EQ(snap.prev_pos, snap.curr_pos);
+  EXPECT_EQ(snap.prev_rot, snap.curr_rot);
+  EXPECT_FALSE(snap.prev_time);
+  const f64 first = *snap.curr_time;
+  EXPECT_DOUBLE_EQ(first, std::chrono::duration<f64>(r.clock.fn()().time_since_epoch()).count());
+
+  r.clock.advance(std::chrono::nanoseconds(5'208'333));
+  r.transform(snap.bones[3]).set_position(glm::vec3(0.25f, 0.5f, 0.75f));
+  r.post_update();
+  EXPECT_EQ(snap.prev_time, first);
+  EXPECT_GT(*snap.curr_time, first);
+  EXPECT_EQ(snap.curr_pos[3], glm::vec3(0.25f, 0.5f, 0.75f));
+  EXPECT_NE(snap.prev_pos[3], snap.curr_pos[3]);
+
+  // Nothing at all before the record is initialised or without a scene.
+  SoldierRig idle;
+  game::CharacterInstance& other = idle.spawn(1, WeaponType::Knife);
+  idle.game.initialized = false;
+  idle.post_update();
+  EXPECT_TRUE(other.bone_snapshot.bones.empty());
+}
+
+}  // namespace
+}  // namespace varlen::client

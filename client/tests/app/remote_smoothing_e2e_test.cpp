@@ -1,0 +1,136 @@
+// A remote player end to end: a peer walks a scripted path on the real server, the joined client
+// poses and smooths it frame by frame, and the real renderer draws it.
+#include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "client/net/showcase.hpp"
+#include "game/character/character_manager.hpp"
+#include "map/game/map_frame_support.hpp"
+#include "net/game/join_support.hpp"
+#include "torvu-graphics-gl-test/egl_context.hpp"
+#include "torvu-impl/scene/camera.hpp"
+#include "torvu-impl/scene/graph.hpp"
+#include "torvu-impl/scene/node.hpp"
+#include "torvu-impl/scene/pivot.hpp"
+
+namespace varlen::client::join_test {
+namespace {
+
+namespace CM = proto::client_messages;
+
+class RemoteSmoothingFrame : public torvu::test::GlTest {};
+
+glm::vec3 local_position(torvu::Graph& graph, NodeHandle node) {
+  return (*graph.try_get_node(node))->base().local_transform().position().get();
+}
+
+TEST_F(RemoteSmoothingFrame, AWalkingPeerIsDrawnAlongItsPathWithItsNameplateAbove) {
+  JoinFolder data;
+  Harness h{data.folder()};
+  JoinClient c{fmt::format("127.0.0.1:{}", h.port())};
+  ASSERT_TRUE(c.join_and_play(h));
+  c.game.network->send(proto::ClientMessage::InputFrames{});
+
+  server::testing::TestPeer mover(h.port());
+  const PlayerId id = server::testing::join(h, mover, "Mover", server::testing::client_id_of(7));
+  Game& g = c.game;
+  torvu::Scene& scene = c.e.engine.scenes.pool.borrow_mut(g.scene);
+  torvu::Graph& graph = scene.graph;
+  auto manager = game::CharacterManager::new_headless(c.e.engine.resource_manager);
+  ASSERT_TRUE(manager) << manager.error();
+  g.character_manager.emplace(std::move(*manager));
+  const glm::vec3 start = h.core().players.at(id).state.position.vec();
+  game::CharacterUpdate spawn;
+  spawn.player_id = id;
+  spawn.position = start;
+  spawn.dt = 1.0f / 192.0f;
+  g.character_manager->update_player(scene, spawn);
+  game::CharacterInstance* body = g.character_manager->find(id);
+  ASSERT_TRUE(body);
+  body->body_yaw = 0.5f;
+  const NodeHandle plate = spawn_pose_arrow(graph, torvu::Color::opaque(255, 220, 0), 0.6f, 0.06f);
+  g.nameplate_sprites[id] = plate;
+
+  auto hook_context = [&] { return c.e.context(); };
+  f32 worst_lag = 0.0f;
+  usize drawn = 0;
+  NodeHandle squatter;
+  for (int t = 0; t < 2 * 192; ++t) {
+    proto::InputFrame f;
+    f.client_tick = game::Tick(static_cast<u64>(t + 1));
+    f.forward = true;
+    f.left = t >= 192;
+    mover.send(CM::InputFrames{{f}, std::nullopt});
+    h.step();
+    mover.drain();
+    mover.clear();
+    ASSERT_TRUE(c.readable());
+    c.step();
+    {
+      auto context = hook_context();
+      g.post_update(context);
+    }
+    // The nameplate goes away for a while: its slot is taken by another node, which the stale
+    // handle must not move.
+    if (t == 200) {
+      graph.remove_node(plate);
+      squatter = torvu::PivotBuilder(torvu::BaseBuilder().with_name("Squatter")).build(graph);
+    }
+    {
+      auto context = hook_context();
+      g.before_rendering(context);
+    }
+    if (!g.interp_tracks.contains(id) || !g.interp_tracks.at(id).rendered) continue;
+    const glm::vec3 root = local_position(graph, body->root);
+    EXPECT_EQ(root, g.interp_tracks.at(id).rendered->second);
+    const glm::quat yaw = (*graph.try_get_node(body->root))->base().local_transform().rotation().get();
+    EXPECT_NEAR(std::abs(glm::dot(yaw, glm::angleAxis(0.5f, glm::vec3(0, 1, 0)))), 1.0f, 1e-6f)
+        << "the body's own yaw";
+    if (t < 200) {
+      EXPECT_EQ(local_position(graph, plate), root + glm::vec3(0.0f, 2.1f, 0.0f));
+    }
+    // The target the smoothing chases, at this frame's render tick.
+    const PlayerSnapshot target =
+        Game::interp_remote_pose(g.interp_tracks.at(id).buffer, g.smoothed_render_clock->second);
+    if (t > 96) worst_lag = std::max(worst_lag, glm::length(target.position - root));
+    ++drawn;
+  }
+  EXPECT_GT(drawn, 300u);
+  // Walking at a steady pace the drawn body keeps within a few centimetres of its target.
+  EXPECT_LT(worst_lag, 0.1f);
+  EXPECT_GT(glm::length(local_position(graph, body->root) - start), 3.0f) << "the peer really walked";
+  EXPECT_EQ(local_position(graph, squatter), glm::vec3(0.0f));
+
+  // The frame: from behind and above the peer's shoulder, toward where it walks.
+  const glm::vec3 at = local_position(graph, body->root);
+  const glm::vec3 eye = at + glm::vec3(-2.2f, 2.6f, -3.4f);
+  const glm::vec3 look = glm::normalize(at + glm::vec3(0.0f, 1.2f, 0.0f) - eye);
+  const glm::quat facing = glm::angleAxis(std::atan2(look.x, look.z), glm::vec3(0, 1, 0)) *
+                           glm::angleAxis(std::asin(-look.y), glm::vec3(1, 0, 0));
+  if (graph.try_get_node(g.camera)) graph.remove_node(g.camera);
+  g.camera = NodeHandle();
+  const NodeHandle plate2 = spawn_pose_arrow(graph, torvu::Color::opaque(255, 220, 0), 0.6f, 0.06f);
+  g.nameplate_sprites[id] = plate2;
+  torvu::CameraBuilder(
+      torvu::BaseBuilder().with_name("Camera").with_local_transform(
+          torvu::TransformBuilder().with_local_position(eye).with_local_rotation(facing).build()))
+      .build(graph);
+  {
+    auto context = hook_context();
+    g.before_rendering(context);
+  }
+  EXPECT_EQ(local_position(graph, plate2), local_position(graph, body->root) + glm::vec3(0.0f, 2.1f, 0.0f));
+  constexpr torvu::u32 kWidth = 480, kHeight = 270;
+  scene.update(glm::vec2(kWidth, kHeight), 1.0f / 192.0f, {});
+  std::string error;
+  const auto rgba = map_test::render_scenes(server, c.e.engine.scenes.pool, kWidth, kHeight, error);
+  ASSERT_EQ(rgba.size(), usize{kWidth} * kHeight * 4) << error;
+  EXPECT_NE(map_test::write_png(rgba, kWidth, kHeight,
+                                es() ? "remote_player_smoothed_es" : "remote_player_smoothed"),
+            "");
+}
+
+}  // namespace
+}  // namespace varlen::client::join_test
