@@ -17,6 +17,7 @@
 #include "client/net/network_client.hpp"
 #include "client/tick/game/game_tick.hpp"
 #include "client/tick/tick_clock.hpp"
+#include "client/ui/ui_host.hpp"
 #include "game/log.hpp"
 #include "net/net_test_support.hpp"
 #include "torvu-core/task_pool.hpp"
@@ -43,7 +44,8 @@ inline const std::filesystem::path& generated_data() {
   static const std::filesystem::path root = [] {
     auto path = std::filesystem::temp_directory_path() / ("varlen-tick-" + std::to_string(::getpid()));
     std::filesystem::remove_all(path);
-    const tools::DataPart parts[] = {tools::DataPart::Maps, tools::DataPart::Shaders};
+    const tools::DataPart parts[] = {tools::DataPart::Maps, tools::DataPart::Shaders, tools::DataPart::Characters,
+                                     tools::DataPart::Weapons};
     auto written = tools::write_data_set(path / "data", parts);
     EXPECT_TRUE(written) << (written ? "" : written.error());
     std::atexit([] {
@@ -81,11 +83,31 @@ struct TickGame {
     (void)server.next_message();  // the Connect
   }
 
-  // Loads a generated map into the client's scene and puts the player on its first red spawn.
-  void load_map(const std::string& path) {
-    previous_dir = std::filesystem::current_path();
+  // An empty scene of the client's with its camera, the two first-person rigs and the first user
+  // interface, as the frame pass finds them once a map is up.
+  torvu::Scene& make_scene() {
+    game.scene = e.engine.scenes.add(torvu::Scene::make_new());
+    torvu::Scene& s = scene();
+    game.camera = torvu::CameraBuilder(torvu::BaseBuilder().with_name("Camera")).build(s.graph);
+    game.viewmodel = Viewmodel::create(s, game.camera);
+    game.offhand_viewmodel = Viewmodel::create_mirrored(s, game.camera);
+    if (e.engine.user_interfaces.alive_count() == 0)
+      e.engine.user_interfaces.spawn(std::make_unique<UserInterfaceHost>(glm::vec2(800, 600)));
+    return s;
+  }
+  torvu::Scene& scene() { return e.engine.scenes.pool.borrow_mut(game.scene); }
+  torvu::Graph& graph() { return scene().graph; }
+
+  // Works in the generated data's folder from here on, with its resource registry.
+  void enter_data() {
+    if (previous_dir.empty()) previous_dir = std::filesystem::current_path();
     std::filesystem::current_path(generated_data());
     e.load_registry();
+  }
+
+  // Loads a generated map into the client's scene and puts the player on its first red spawn.
+  void load_map(const std::string& path) {
+    enter_data();
     game.scene = e.engine.scenes.add(torvu::Scene::make_new());
     torvu::Graph& graph = e.engine.scenes.pool.borrow_mut(game.scene).graph;
     game.camera = torvu::CameraBuilder(torvu::BaseBuilder().with_name("Camera")).build(graph);
