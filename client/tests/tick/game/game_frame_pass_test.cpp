@@ -506,5 +506,65 @@ TEST(FieldOfView, SmoothsTowardZoomWidensWithSpeedAndFollowsTheWindow) {
   EXPECT_NE(t.graph().try_get_as<torvu::Camera>(g.camera)->projection.get().as_orthographic(), nullptr);
 }
 
+// Angles the living camera would stop on never reach it: the boundary check drops them.
+TEST(FramePass, NonFiniteServerAnglesAreDroppedBeforeTheCameraAndFramesGoOn) {
+  const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+  std::vector<std::pair<std::string, proto::ServerMessage>> messages;
+  {
+    SM::ConnectAccepted m;
+    m.player_id = kMe;
+    m.team = game::Team::Red;
+    m.yaw = nan;
+    m.map_name = kDeterministic;
+    messages.emplace_back("ConnectAccepted", proto::ServerMessage{m});
+  }
+  {
+    SM::PlayerRespawned m;
+    m.player_id = kMe;
+    m.tick = game::Tick(900);
+    m.yaw = nan;
+    messages.emplace_back("PlayerRespawned", proto::ServerMessage{m});
+  }
+  {
+    SM::RoundStart m;
+    m.tick = game::Tick(900);
+    m.round_number = 2;
+    m.spawns = {{kMe, glm::vec3(1.0f, 0.0f, 1.0f), nan}};
+    messages.emplace_back("RoundStart", proto::ServerMessage{m});
+  }
+  {
+    // Alive again in a snapshot while dead here: the repair would take its yaw from a rotation
+    // of no length.
+    SM::GameState m;
+    proto::NetworkPlayer me;
+    me.id = kMe;
+    me.team = game::Team::Red;
+    me.is_alive = true;
+    me.health = 100.0f;
+    me.rotation = glm::quat(0.0f, 0.0f, 0.0f, 0.0f);
+    m.players = {me};
+    m.tick = game::Tick(950);
+    messages.emplace_back("GameState", proto::ServerMessage{m});
+  }
+  for (auto& [name, message] : messages) {
+    SCOPED_TRACE(name);
+    TickGame t;
+    t.make_scene();
+    t.update(0ns);
+    t.game.player.state.is_alive = name != "PlayerRespawned" && name != "GameState";
+    t.deliver(message);
+    for (int i = 0; i < 3; ++i) t.ticks(1);
+    EXPECT_EQ(t.game.game_state, GameState::Playing);
+    const game::PlayerState& s = t.game.player.state;
+    EXPECT_TRUE(std::isfinite(s.yaw) && std::isfinite(s.pitch)) << s.yaw;
+    const glm::quat q = camera_rotation(t);
+    EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w));
+    if (s.is_alive && t.game.spectator_mode == SpectatorMode::None) {
+      const glm::vec3 p = camera_position(t);
+      EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    }
+  }
+}
+
 }  // namespace game_frame_pass_test
 }  // namespace varlen::client::tick_test

@@ -91,9 +91,13 @@ struct TickGame {
     game.camera = torvu::CameraBuilder(torvu::BaseBuilder().with_name("Camera")).build(s.graph);
     game.viewmodel = Viewmodel::create(s, game.camera);
     game.offhand_viewmodel = Viewmodel::create_mirrored(s, game.camera);
+    ensure_user_interface();
+    return s;
+  }
+  // The frame pass draws on the first user interface, which the client makes at start.
+  void ensure_user_interface() {
     if (e.engine.user_interfaces.alive_count() == 0)
       e.engine.user_interfaces.spawn(std::make_unique<UserInterfaceHost>(glm::vec2(800, 600)));
-    return s;
   }
   torvu::Scene& scene() { return e.engine.scenes.pool.borrow_mut(game.scene); }
   torvu::Graph& graph() { return scene().graph; }
@@ -111,6 +115,7 @@ struct TickGame {
     game.scene = e.engine.scenes.add(torvu::Scene::make_new());
     torvu::Graph& graph = e.engine.scenes.pool.borrow_mut(game.scene).graph;
     game.camera = torvu::CameraBuilder(torvu::BaseBuilder().with_name("Camera")).build(graph);
+    ensure_user_interface();
     auto model = e.engine.resource_manager.request<torvu::Model>(path);
     (void)torvu::block_on(model.wait());
     game.pending_map_load = model;
