@@ -35,7 +35,6 @@ struct MapGame : TickGame {
   MapGame() : TickGame(false) {
     game::reset_tunables_to_defaults();
     load_map(kDeterministic);
-    e.engine.user_interfaces.spawn(std::make_unique<UserInterfaceHost>(glm::vec2(800, 600)));
   }
   Grenade& only() { return game.grenades.at(0); }
   void step(usize frames = 1) {
