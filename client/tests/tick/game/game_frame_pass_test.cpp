@@ -42,17 +42,6 @@ glm::quat camera_rotation(TickGame& t) {
 }
 bool visible(TickGame& t, NodeHandle h) { return t.graph()[h].base().visibility(); }
 
-proto::NetworkPlayer remote(u32 id, glm::vec3 position, game::Team team = game::Team::Red) {
-  proto::NetworkPlayer p;
-  p.id = PlayerId{id};
-  p.name = "R" + std::to_string(id);
-  p.team = team;
-  p.position = position;
-  p.is_alive = true;
-  p.health = 100.0f;
-  return p;
-}
-
 TEST(FramePass, StagesBySituationInTheirOrder) {
   TickGame t(false);
   const std::vector<FrameStage> tail = {FS::FrameTiming, FS::DebugOverlay};
@@ -125,8 +114,8 @@ TEST(DeathCamera, HoldsThenFollowsATeammateOrFreeRoamsOrWaits) {
     g.mode = c.mode;
     g.player.state.position = game::WorldPos(1.0f, 2.0f, 3.0f);
     g.player.state.yaw = 0.7f;
-    if (c.teammate) g.remote_players[PlayerId{4}] = remote(4, {9, 0, 9});
-    g.remote_players[PlayerId{5}] = remote(5, {9, 0, 9}, game::Team::Blue);
+    if (c.teammate) g.remote_players[PlayerId{4}] = remote_player(4, game::Team::Red, {9, 0, 9});
+    g.remote_players[PlayerId{5}] = remote_player(5, game::Team::Blue, {9, 0, 9});
     g.spectator_mode = SpectatorMode::DeathCam;
     g.death_cam_timer = 0.02f;
     g.death_cam_position = glm::vec3(-3.0f, 4.0f, 5.0f);
@@ -162,7 +151,7 @@ TEST(FollowCamera, SitsAtTheFollowedEyesWithAUsableRotationAndShowsTheirWeapons)
   TickGame t(false);
   torvu::Scene& scene = t.make_scene();
   Game& g = t.game;
-  proto::NetworkPlayer p = remote(4, {2, 0, 3});
+  proto::NetworkPlayer p = remote_player(4, game::Team::Red, {2, 0, 3});
   p.current_weapon = static_cast<u8>(WeaponType::Rifle);
   g.remote_players[p.id] = p;
   g.spectator_mode = SpectatorMode::FollowPlayer;
@@ -210,7 +199,7 @@ TEST(FollowCamera, SitsAtTheFollowedEyesWithAUsableRotationAndShowsTheirWeapons)
   EXPECT_FALSE(visible(t, g.offhand_viewmodel.pivot));
 
   // The followed player dies: the next call moves on to the next candidate.
-  g.remote_players[PlayerId{6}] = remote(6, {7, 0, 7});
+  g.remote_players[PlayerId{6}] = remote_player(6, game::Team::Red, {7, 0, 7});
   g.remote_players[p.id].is_alive = false;
   pass(t);
   EXPECT_EQ(g.spectated_player_id, PlayerId{6});
@@ -234,7 +223,7 @@ TEST(CharacterVisibility, TheFollowedCharacterIsHiddenUntilTheModeLeavesFollowin
     body.root = root;
     g.character_manager->characters_mut().emplace(PlayerId{id}, std::move(body));
     roots[PlayerId{id}] = root;
-    g.remote_players[PlayerId{id}] = remote(id, {static_cast<f32>(id), 0, 0});
+    g.remote_players[PlayerId{id}] = remote_player(id, game::Team::Red, {static_cast<f32>(id), 0, 0});
   }
   g.spectator_mode = SpectatorMode::FollowPlayer;
   g.spectated_player_id = PlayerId{4};

@@ -45,14 +45,8 @@ TEST_F(FramePicture, TheFollowedTeammatesViewShowsTheGroundGunsAndTheGrenadeInFr
   t.game.offhand_viewmodel = Viewmodel::create_mirrored(t.scene(), t.game.camera);
   // The teammate stands a little east of the first red spawn, looking along its yaw (east).
   const auto [spawn, yaw] = t.game.spawns_red.front();
-  proto::NetworkPlayer mate;
-  mate.id = PlayerId{4};
-  mate.name = "Mate";
-  mate.team = game::Team::Red;
-  mate.position = spawn + glm::vec3(4.0f, 0.0f, 0.0f);
+  proto::NetworkPlayer mate = remote_player(4, game::Team::Red, spawn + glm::vec3(4.0f, 0.0f, 0.0f));
   mate.rotation = glm::angleAxis(yaw, glm::vec3(0, 1, 0));
-  mate.is_alive = true;
-  mate.health = 100.0f;
   mate.is_grounded = true;
   mate.current_weapon = static_cast<u8>(WeaponType::Rifle);
   t.game.remote_players[mate.id] = mate;

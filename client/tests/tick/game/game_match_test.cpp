@@ -12,37 +12,26 @@ namespace game_match_test {
 
 using game::Team;
 
-proto::NetworkPlayer player(u32 id, Team team, glm::vec3 position, bool alive = true, f32 health = 100.0f) {
-  proto::NetworkPlayer p;
-  p.id = PlayerId{id};
-  p.name = "P" + std::to_string(id);
-  p.team = team;
-  p.position = position;
-  p.is_alive = alive;
-  p.health = health;
-  return p;
-}
-
 void add(Game& g, const proto::NetworkPlayer& p) { g.remote_players[p.id] = p; }
 
 TEST(Director, PicksTheCandidateNearestAnEnemyWithTiesToTheLowerId) {
   TickGame t(false);
   Game& g = t.game;  // on Red
-  add(g, player(7, Team::Red, {0, 0, 0}));
-  add(g, player(3, Team::Red, {10, 0, 0}));
-  add(g, player(5, Team::Red, {20, 0, 0}));
-  add(g, player(9, Team::Red, {1, 0, 0}, false));       // dead
-  add(g, player(11, Team::Red, {1, 0, 0}, true, 0.0f));  // no health left
+  add(g, remote_player(7, Team::Red, {0, 0, 0}));
+  add(g, remote_player(3, Team::Red, {10, 0, 0}));
+  add(g, remote_player(5, Team::Red, {20, 0, 0}));
+  add(g, remote_player(9, Team::Red, {1, 0, 0}, false));       // dead
+  add(g, remote_player(11, Team::Red, {1, 0, 0}, true, 0.0f));  // no health left
   // No enemy alive: every candidate scores alike, the lowest id wins.
   EXPECT_EQ(g.director_candidates(), (std::vector<PlayerId>{PlayerId{3}, PlayerId{5}, PlayerId{7}}));
   EXPECT_EQ(g.director_pick_target(false), PlayerId{3});
 
-  add(g, player(20, Team::Blue, {19, 0, 0}));
+  add(g, remote_player(20, Team::Blue, {19, 0, 0}));
   EXPECT_EQ(g.director_pick_target(false), PlayerId{5});
   // Excluding the current target leaves the others.
   EXPECT_EQ(g.director_pick_target(true, PlayerId{5}), PlayerId{3});
   // Two at the same distance from an enemy: the lower id.
-  add(g, player(21, Team::Blue, {5, 0, 0}));
+  add(g, remote_player(21, Team::Blue, {5, 0, 0}));
   g.remote_players.erase(PlayerId{20});
   EXPECT_EQ(g.director_pick_target(false), PlayerId{3});  // 3 and 7 are both 5 m away
 
@@ -53,17 +42,17 @@ TEST(Director, PicksTheCandidateNearestAnEnemyWithTiesToTheLowerId) {
 
   // The only candidate, excluded, is still the answer; no candidate gives none.
   g.remote_players.clear();
-  add(g, player(4, Team::Red, {0, 0, 0}));
+  add(g, remote_player(4, Team::Red, {0, 0, 0}));
   EXPECT_EQ(g.director_pick_target(true, PlayerId{4}), PlayerId{4});
   g.remote_players.clear();
-  add(g, player(6, Team::Blue, {0, 0, 0}));
+  add(g, remote_player(6, Team::Blue, {0, 0, 0}));
   EXPECT_EQ(g.director_pick_target(false), std::nullopt);
 }
 
 TEST(Director, CyclingWrapsBothWaysAndFallsBackWithoutCandidates) {
   TickGame t(false);
   Game& g = t.game;
-  for (const u32 id : {2u, 4u, 6u}) add(g, player(id, Team::Red, {0, 0, 0}));
+  for (const u32 id : {2u, 4u, 6u}) add(g, remote_player(id, Team::Red, {0, 0, 0}));
   g.spectator_mode = SpectatorMode::FollowPlayer;
   g.spectated_player_id = PlayerId{6};
   g.cycle_spectated_player(true);
@@ -100,8 +89,8 @@ TEST(Director, CyclingWrapsBothWaysAndFallsBackWithoutCandidates) {
 TEST(Director, FreeCameraToggleForObserversAndCasualMatchesOnly) {
   TickGame t(false);
   Game& g = t.game;
-  add(g, player(2, Team::Red, {3, 0, 4}));
-  add(g, player(5, Team::Red, {8, 0, 8}));
+  add(g, remote_player(2, Team::Red, {3, 0, 4}));
+  add(g, remote_player(5, Team::Red, {8, 0, 8}));
 
   g.mode = game::GameMode::Comp;
   g.spectator_mode = SpectatorMode::FollowPlayer;
@@ -175,8 +164,8 @@ TEST(SpectatorTick, TheObserversDirectorDwellsEightSecondsAndCutsOnlyOnChange) {
   Game& g = t.game;
   g.observer = true;
   g.director_auto = true;
-  add(g, player(2, Team::Red, {0, 0, 0}));
-  add(g, player(3, Team::Blue, {50, 0, 0}));
+  add(g, remote_player(2, Team::Red, {0, 0, 0}));
+  add(g, remote_player(3, Team::Blue, {50, 0, 0}));
   const game::PlayerInput idle;
   const auto cuts = [&] {
     usize n = 0;
@@ -200,7 +189,7 @@ TEST(SpectatorTick, TheObserversDirectorDwellsEightSecondsAndCutsOnlyOnChange) {
   EXPECT_GT(g.director_dwell_timer, 7.9f);
 
   // The watched player dies: the cut comes in the same tick.
-  add(g, player(4, Team::Blue, {9, 0, 0}));
+  add(g, remote_player(4, Team::Blue, {9, 0, 0}));
   g.remote_players[PlayerId{2}].is_alive = false;
   tick_spectator_controls(g, idle, 0.001f);
   EXPECT_EQ(g.spectated_player_id, PlayerId{4});

@@ -58,6 +58,19 @@ inline const std::filesystem::path& generated_data() {
   return root;
 }
 
+// Another player as a snapshot lists it, alive at full health unless told otherwise.
+inline proto::NetworkPlayer remote_player(u32 id, game::Team team, glm::vec3 position, bool alive = true,
+                                          f32 health = 100.0f) {
+  proto::NetworkPlayer p;
+  p.id = PlayerId{id};
+  p.name = "P" + std::to_string(id);
+  p.team = team;
+  p.position = position;
+  p.is_alive = alive;
+  p.health = health;
+  return p;
+}
+
 struct TickGame {
   game::log::CaptureSink log;
   app_test::HeadlessEngine e;
