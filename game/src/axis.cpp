@@ -1,7 +1,12 @@
 #include "game/axis.hpp"
 
+#include <cmath>
+
+#include <fmt/format.h>
+
 #include "float_text.hpp"
 #include "game/json.hpp"
+#include "torvu-core/panic.hpp"
 
 namespace varlen::game {
 namespace {
@@ -15,6 +20,10 @@ std::string three(std::string_view type, f32 x, f32 y, f32 z) {
 std::string WorldPos::debug() const { return three("WorldPos", x, y, z); }
 std::string WorldVec::debug() const { return three("WorldVec", x, y, z); }
 std::string Degrees::debug() const { return "Degrees(" + text::debug(value) + ")"; }
+
+Radians::Radians(f32 value) : value_(value) {
+  if (!std::isfinite(value)) torvu::panic(fmt::format("Radians::new: non-finite {}", text::display(value)));
+}
 
 json::Value to_json(Degrees degrees) { return json::Value::floating32(degrees.value); }
 

@@ -9,6 +9,7 @@
 #include "app/node_writes.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/map/custom_shaders.hpp"
+#include "client/tick/game/game_camera.hpp"
 #include "game/character/character_manager.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"
 #include "torvu-impl/engine/plugin_context.hpp"
@@ -110,7 +111,7 @@ torvu::GameResult Game::before_rendering(torvu::PluginContext& context) {
   if (spectator_mode == SpectatorMode::None && player.state.is_alive && last_physics_time) {
     if (torvu::Transform* t = node_writes::transform_of(graph, camera)) {
       const f32 alpha = std::clamp(seconds_between(now, *last_physics_time) / kTickSecondsF32, 0.0f, 1.0f);
-      const CameraPose pose = alive_camera_pose(alpha);
+      const CameraPose pose = alive_camera_pose(*this, alpha);
       node_writes::set_position(*t, pose.position);
       node_writes::set_rotation(*t, pose.rotation);
     }

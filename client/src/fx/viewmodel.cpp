@@ -34,6 +34,20 @@ void Viewmodel::switch_weapon(torvu::Scene&, game::WeaponType weapon, const torv
   current_weapon = weapon;
 }
 
+namespace viewmodel_cpp {
+void set_pivot_visible(torvu::Scene& scene, torvu::Handle<torvu::Node> pivot, bool visible) {
+  if (pivot.is_none() || !scene.graph.try_get_node(pivot)) return;
+  torvu::Base& base = scene.graph[pivot].base_mut();
+  if (base.visibility() != visible) base.set_visibility(visible);
+}
+}  // namespace viewmodel_cpp
+
+void Viewmodel::show(torvu::Scene& scene) const { viewmodel_cpp::set_pivot_visible(scene, pivot, true); }
+void Viewmodel::hide(torvu::Scene& scene) const { viewmodel_cpp::set_pivot_visible(scene, pivot, false); }
+
+// Until the first-person weapons land the rig has no pose of its own.
+void Viewmodel::update_weapon_position_and_recoil(torvu::Scene&, game::f32, const ViewmodelMotion&) {}
+
 std::optional<std::string_view> Viewmodel::current_mesh_render_path_name(
     torvu::Handle<torvu::Node> weapon_model, const torvu::Graph& graph) {
   if (weapon_model.is_none()) return std::nullopt;

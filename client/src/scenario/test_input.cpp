@@ -103,6 +103,10 @@ void TestInputPlayer::record_event(TestEvent event) {
                : fmt::format("[TICK:{}] {} changed to {}\n", tick, confirmed->slot, confirmed->type_name);
   else if (const auto* gun = std::get_if<GroundGunAppeared>(&event))
     line = fmt::format("[TICK:{}] GROUND GUN appeared: {}\n", tick, gun->type_name);
+  else if (const auto* gone = std::get_if<GroundGunGone>(&event))
+    line = fmt::format("[TICK:{}] GROUND GUN gone: {}\n", tick, gone->type_name);
+  else if (const auto* switched = std::get_if<WeaponSwitched>(&event))
+    line = fmt::format("[TICK:{}] Weapon switched to: {} (slot {})\n", tick, switched->type_name, switched->slot);
   else if (const auto* result = std::get_if<MatchResult>(&event))
     line = result->reason.empty() ? fmt::format("[TICK:{}] Match ended: {} wins {}-{}\n", tick,
                                                 result->winner, result->red, result->blue)

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "varlen-tools/data_set.hpp"
+#include "varlen-tools/sounds.hpp"
 
 extern char** environ;
 
@@ -92,6 +93,18 @@ void add_client_data(const std::filesystem::path& root, bool maps) {
   std::filesystem::copy(
       generated_data(maps) / "data", root / "data",
       std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+}
+
+void add_client_sounds(const std::filesystem::path& root, std::span<const std::string_view> stems) {
+  for (const std::string_view stem : stems) {
+    // Uncalibrated: the loudness does not matter here, and calibrating takes seconds a file.
+    auto bytes = tools::encode_vorbis(tools::synthesize_sound(stem), 1);
+    ASSERT_TRUE(bytes) << stem << ": " << (bytes ? "" : bytes.error());
+    const std::filesystem::path path = root / "data" / tools::sound_path(stem);
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
+                                                static_cast<std::streamsize>(bytes->size()));
+  }
 }
 
 bool LiveChild::wait_for_err(std::string_view needle, double seconds) {

@@ -13,7 +13,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "torvu-impl/engine/graphics_context.hpp"
@@ -28,6 +30,9 @@ using torvu::usize;
 // HRIR set, the custom shaders, made once per test process by the data generator); with `maps`
 // the maps too.
 void add_client_data(const std::filesystem::path& root, bool maps = false);
+// Writes these generated sounds under `root`/data: the whole set takes too long to make for
+// every test process, and a running client stops on a sound file it cannot load.
+void add_client_sounds(const std::filesystem::path& root, std::span<const std::string_view> stems);
 
 // A fresh folder holding data/ (and whatever the test writes), the working directory while it
 // lives.

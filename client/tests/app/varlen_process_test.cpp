@@ -259,6 +259,10 @@ TEST_F(VarlenWindow, OpensAtTheSettingsSizeRunsAndEndsOnADeleteWindowRequest) {
 TEST_F(VarlenWindow, AHostedServersInfoLinesReachTheClientsStandardError) {
   Workspace w;
   add_client_data(w.path(), true);
+  // The first frame in the match shows the held weapon with its deploy sound.
+  constexpr std::string_view kDeploySounds[] = {"elite_deploy", "de_deploy", "m4a1_deploy", "awp_deploy",
+                                                "knife_deploy1"};
+  add_client_sounds(w.path(), kDeploySounds);
   w.write("settings.json", R"({"window_mode":"Windowed","resolution":[320,200]})");
   // A free UDP port for the embedded server.
   game::u16 port = 0;
@@ -331,6 +335,10 @@ namespace {
 TEST_F(VarlenWindow, AHostingClientConnectsAtInitAndLeavesAfterExitAfterSeconds) {
   Workspace w;
   add_client_data(w.path(), true);
+  // The first frame in the match shows the held weapon with its deploy sound.
+  constexpr std::string_view kDeploySounds[] = {"elite_deploy", "de_deploy", "m4a1_deploy", "awp_deploy",
+                                                "knife_deploy1"};
+  add_client_sounds(w.path(), kDeploySounds);
   w.write("settings.json", R"({"window_mode":"Windowed","resolution":[320,200]})");
   game::u16 port = 0;
   {

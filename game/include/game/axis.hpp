@@ -48,6 +48,18 @@ struct Degrees {
   std::string debug() const;
 };
 
+// An angle in radians; making one of a value that is not finite stops the program.
+class Radians {
+ public:
+  explicit Radians(f32 value);
+  f32 get() const { return value_; }
+
+  friend constexpr bool operator==(const Radians&, const Radians&) = default;
+
+ private:
+  f32 value_ = 0.0f;
+};
+
 // JSON form (settings and crosshair files): a plain number. Reading accepts any number and
 // narrows it to f32; anything else is an "invalid type" error. Writing gives the shortest
 // decimal form, null for a value that is not finite.

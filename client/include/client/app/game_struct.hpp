@@ -60,7 +60,6 @@
 #include "client/menu/server_browser.hpp"
 #include "client/menu/settings_menu.hpp"
 #include "client/net/remote_interp.hpp"
-#include "client/tick/camera_pose.hpp"
 #include "client/tick/game_input.hpp"
 #include "client/tick/game_match.hpp"
 #include "client/tick/game_tick.hpp"
@@ -157,6 +156,7 @@ namespace varlen::client {
 
 class NetworkClient;
 class MessageCheckWarnings;
+class UserInterfaceHost;
 struct ShaderWatcher;
 struct TestInputPlayer;
 struct ScenarioEntry;
@@ -362,14 +362,38 @@ class Game final : public torvu::PluginOf<Game> {
   // Sends the kick vote again for a player the settings mark for kicking.
   void reassert_kick_vote(PlayerId player, std::string_view client_id);
   void handle_bomb_state_update(game::Tick tick, const proto::BombState& bomb);
-  // A player for the spectator director to follow, other than the current one when asked.
-  std::optional<PlayerId> director_pick_target(bool exclude_current);
+  // ---- Spectating (tick/game/game_match.cpp) ----
+  // The players a spectator may watch, by ascending id: the living teammates, or every living
+  // player for an observer.
+  std::vector<PlayerId> director_candidates() const;
+  // The candidate nearest to an enemy (the lower id on ties), other than `current` when asked
+  // and another exists; none without candidates.
+  std::optional<PlayerId> director_pick_target(bool exclude_current, std::optional<PlayerId> current = {});
+  // The next (or previous) candidate to watch, or the mode without one.
+  void cycle_spectated_player(bool forward);
+  // Between following a player and the free camera, for observers and casual matches.
+  void toggle_free_cam_mode();
   // The game loop: server messages, the simulation ticks, characters, effects, sound, HUD.
   void game_update(torvu::PluginContext& context);
   // One tick of 1/192 s of the local player: input, weapons, prediction, damage, the input frames.
   void run_single_physics_tick(torvu::PluginContext& context);
   // The per-frame audio and effects pass after the ticks.
   void update_audio_and_vfx(torvu::PluginContext& context);
+  // The weapons on the ground of the latest snapshot mirrored as scene nodes, then the pickup
+  // target (tick/game/game_frame_world.cpp).
+  void update_ground_guns(torvu::Scene& scene, const torvu::ResourceManager& resources);
+  // ---- Stages of the per-frame pass that other modules carry out ----
+  // The reverb, buses and ambience of the frame (audio/game).
+  void update_reverb_and_audio_bus(torvu::Scene& scene, UserInterfaceHost& ui,
+                                   torvu::sound::SoundEngine* sound_engine, f32 dt);
+  // The detonations the server announced since the last frame (fx/game).
+  void handle_server_grenade_detonations(torvu::Scene& scene, const torvu::ResourceManager& resources);
+  // The bomb sites' sky labels for the frame (fx/game).
+  void update_sky_labels(torvu::Scene& scene);
+  // The ground gun the local player may pick up, or none (fx/game).
+  void update_pickup_target();
+  // The remote characters and ragdolls of the frame (fx/game).
+  void update_remote_characters(torvu::Scene& scene, f32 dt, const torvu::ResourceManager& resources);
   // The HUD's widgets in the first user interface, and their refresh once per frame update.
   void create_hud(torvu::PluginContext& context);
   void update_hud_content(torvu::PluginContext& context);
@@ -484,8 +508,6 @@ class Game final : public torvu::PluginOf<Game> {
   void menu_click_at_cursor(torvu::UserInterface& ui);
   // The player of the scoreboard row under `cursor_screen_pos`, or none.
   std::optional<PlayerId> scoreboard_hit_test() const;
-  // The living player's eye `alpha` of the way from the previous to the current tick.
-  CameraPose alive_camera_pose(f32 alpha) const;
   // The remote players' render clock at `now` and their drawn positions glided toward it.
   void smooth_remote_players(torvu::PluginContext& context, Instant now);
   // Reloads the custom and the map_default shaders: how many of each.
@@ -538,7 +560,7 @@ struct torvu::Reflector<varlen::client::Game> : torvu::ReflectorDefaults {
 namespace varlen::client {
 
 // The number of fields of `Game`.
-inline constexpr usize kGameFieldCount = 580;
+inline constexpr usize kGameFieldCount = 582;
 
 // The renderer's quality for the whole run: fixed but for FXAA.
 torvu::QualitySettings client_quality_settings(bool fxaa);

@@ -1,12 +1,27 @@
 #pragma once
 
-// The geometry of the grenade effects: the shells of the unit sphere that blast-radius rings are
-// drawn with.
+// The grenade effects' scene parts: a grenade's mesh and blob shadow, and the shells of the unit
+// sphere that blast-radius rings are drawn with.
 #include <vector>
 
+#include <glm/vec3.hpp>
+
+#include "game/weapon/weapon_type.hpp"
 #include "torvu-impl/scene/surface_data.hpp"
 
+namespace torvu {
+class Scene;
+class Node;
+}  // namespace torvu
+
 namespace varlen::client {
+
+// A grenade's mesh node at `position`; a type that is not a grenade stops the program.
+torvu::Handle<torvu::Node> create_grenade_visual_mesh(torvu::Scene& scene, game::WeaponType type,
+                                                      glm::vec3 position);
+// Places a grenade's blob shadow under it; nothing for the empty handle.
+void update_grenade_blob_shadow(torvu::Scene& scene, torvu::Handle<torvu::Node> shadow, glm::vec3 position,
+                                glm::vec3 sun_dir);
 
 // Appends one UV sphere shell of `radius`: (rings + 1) × (segments + 1) vertices, ring i at the
 // polar angle iπ/rings, segment j at the azimuth 2πj/segments, `stride` vertices a row; normals

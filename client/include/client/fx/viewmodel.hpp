@@ -18,6 +18,27 @@ class ResourceManager;
 
 namespace varlen::client {
 
+// What poses a first-person model for one frame: the holder's motion and view, the weapon's
+// reload and draw progress, and the user's offsets (radians and metres).
+struct ViewmodelMotion {
+  glm::vec3 velocity{0.0f};
+  bool grounded = true;
+  bool reloading = false;
+  bool landed = false;
+  game::f32 fall_speed = 0.0f;
+  game::f32 yaw = 0.0f;
+  game::f32 pitch = 0.0f;
+  game::f32 reload_timer = 0.0f;
+  game::f32 reload_time = 1.0f;
+  game::f32 switch_cooldown = 0.0f;
+  game::f32 switch_time = 1.0f;
+  game::f32 tilt = 0.0f;
+  game::f32 muzzle_lift = 0.0f;
+  game::f32 offset_right = 0.0f;
+  game::f32 offset_up = 0.0f;
+  game::f32 offset_forward = 0.0f;
+};
+
 struct Viewmodel {
   torvu::Handle<torvu::Node> weapon_model;
   // The map's sun, for the materials of weapons loaded after the map ("sunDirection" points
@@ -35,6 +56,11 @@ struct Viewmodel {
   static Viewmodel create_mirrored(torvu::Scene& scene, torvu::Handle<torvu::Node> camera);
   // Shows the first-person model of `weapon`.
   void switch_weapon(torvu::Scene& scene, game::WeaponType weapon, const torvu::ResourceManager& resources);
+  // The pivot and everything under it shown or hidden; nothing while no live pivot exists.
+  void show(torvu::Scene& scene) const;
+  void hide(torvu::Scene& scene) const;
+  // Places the model for the frame.
+  void update_weapon_position_and_recoil(torvu::Scene& scene, game::f32 dt, const ViewmodelMotion& motion);
 
   // "Deferred" or "Forward" of the first mesh found depth first under `weapon_model`; none for an
   // empty or stale handle or a subtree without meshes.

@@ -188,6 +188,16 @@ struct GroundGunAppeared {
   std::string type_name;
   friend bool operator==(const GroundGunAppeared&, const GroundGunAppeared&) = default;
 };
+struct GroundGunGone {
+  std::string type_name;
+  friend bool operator==(const GroundGunGone&, const GroundGunGone&) = default;
+};
+// The main hand's weapon changed: its type's name and its slot counted from 1.
+struct WeaponSwitched {
+  std::string type_name;
+  u32 slot = 0;
+  friend bool operator==(const WeaponSwitched&, const WeaponSwitched&) = default;
+};
 // A round's or the match's end (reason empty for the match).
 struct MatchResult {
   std::string winner;
@@ -255,7 +265,8 @@ using TestEvent =
                  DamageTaken, AssistScored, Flashed, CookedGrenadeDropped, BombEvent, MoneyChanged,
                  InventoryConfirmed, GroundGunAppeared, MatchResult, SidesSwapped, KickTally, BanAnnounced,
                  FrameStep, ScreenshotCaptured, SpeedSample, PositionSample, RemoteSampled,
-                 ReconcileSnapCount, ReconcileCorrection, ZoomChanged, CollisionDamage>;
+                 ReconcileSnapCount, ReconcileCorrection, ZoomChanged, CollisionDamage, GroundGunGone,
+                 WeaponSwitched>;
 
 // What the checks of a finished scenario gave, and the exit status it stands for (0 to 3).
 struct TestVerdict {

@@ -7,6 +7,7 @@
 #include "client/app/game_struct.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/tick/game/game_tick.hpp"
+#include "client/tick/server_rotation.hpp"
 #include "game/character/character_instance.hpp"
 #include "game/log.hpp"
 
@@ -20,11 +21,6 @@ constexpr f32 kDeathCamSeconds = 1.5f;
 
 bool is_thrown_grenade(u8 type) {
   return type >= static_cast<u8>(WeaponType::Flashbang) && type <= static_cast<u8>(WeaponType::HE);
-}
-
-glm::quat normalised(glm::quat q) {
-  const f32 length = glm::length(q);
-  return length > 0.0f ? q / length : q;
 }
 
 void apply_glass(Game& game, const std::vector<proto::GlassPaneBaseline>& glass_panes) {
@@ -50,7 +46,7 @@ void apply_glass(Game& game, const std::vector<proto::GlassPaneBaseline>& glass_
 void apply_grenades(Game& game, const std::vector<proto::NetworkGrenade>& grenades) {
   std::optional<std::pair<Point3, glm::quat>> bomb;
   for (const proto::NetworkGrenade& g : grenades) {
-    const glm::quat rotation = normalised(g.rotation);
+    const glm::quat rotation = unit_rotation_or_identity(g.rotation);
     auto known = std::ranges::find(game.grenades, std::optional<u32>(g.id), &Grenade::id);
     if (known != game.grenades.end()) {
       known->physics.position = g.position;

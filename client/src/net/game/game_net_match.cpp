@@ -257,7 +257,4 @@ void Game::handle_ban_announce(const server_msg::BanAnnounce& m) {
   if (test_player) test_player->record_event(BanAnnounced{m.name, m.reason});
 }
 
-// Stand-in until the spectator director lands: nobody to follow.
-std::optional<PlayerId> Game::director_pick_target(bool) { return std::nullopt; }
-
 }  // namespace varlen::client

@@ -1,16 +1,492 @@
+#include "client/tick/game/game_frame_pass.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <fmt/format.h>
+#include <glm/geometric.hpp>
+
+#include "client/audio/sound_playback.hpp"
+#include "client/fx/areas.hpp"
+#include "client/net/network_client.hpp"
+#include "client/scenario/test_input.hpp"
+#include "client/tick/game/game_camera.hpp"
 #include "client/tick/game/game_tick.hpp"
 #include "client/tick/game/tick_stages.hpp"
+#include "client/tick/server_rotation.hpp"
+#include "client/ui/ui_container.hpp"
+#include "game/axis.hpp"
+#include "game/character/character_manager.hpp"
+#include "game/log.hpp"
+#include "torvu-core/panic.hpp"
+#include "torvu-impl/engine/graphics_context.hpp"
+#include "torvu-impl/engine/plugin.hpp"
+#include "torvu-impl/engine/scene_container.hpp"
+#include "torvu-impl/scene/camera.hpp"
+#include "torvu-impl/scene/graph.hpp"
+#include "torvu-impl/scene/mesh/mesh.hpp"
+#include "torvu-impl/scene/scene.hpp"
+#include "torvu-impl/scene/surface.hpp"
+#include "torvu-impl/scene/surface_data.hpp"
+#include "torvu-material/built_in_shader.hpp"
+#include "torvu-material/material.hpp"
+#include "torvu-resource/manager.hpp"
+#include "torvu-sound/buffer.hpp"
 
 namespace varlen::client {
 
-// The per-frame pass: the scene's audio and effects stages (remote characters, shots, impacts,
-// glass, grenades, smoke and fire, ground guns) come first once they land; the measurements and
-// the debug overlay run whether or not a game scene is live.
-void Game::update_audio_and_vfx(torvu::PluginContext& context) {
-  update_frame_timing(*this, context);
-  update_debug_overlay(*this, context);
+namespace game_frame_pass_cpp {
+
+constexpr std::string_view kAreasTarget = "client::game_areas";
+constexpr std::string_view kSpectatorTarget = "client::game_match";
+constexpr f32 kCalloutRise = 0.9f;
+constexpr f32 kBeamHalf = 0.01f;
+constexpr f32 kFollowEyeHeight = 1.8f;
+constexpr f32 kFreeRoamRise = 5.0f;
+constexpr f32 kFreeRoamPitch = 0.3f;
+constexpr f32 kLandDipPerSpeed = 0.009f;
+constexpr f32 kLandDipCap = 0.08f;
+constexpr f32 kLandDipDecay = 0.15f;
+constexpr f32 kZoomedFov = 25.0f;
+constexpr f32 kFovSmoothing = 0.033f;
+constexpr f32 kSpeedFovSmoothing = 0.12f;
+constexpr f32 kDeployGain = 0.1f;
+constexpr f32 kDegToRad = std::numbers::pi_v<f32> / 180.0f;
+constexpr f32 kDefaultAspect = 16.0f / 9.0f;
+
+// ---- Areas ----
+
+// The square beam of 0.02 m from `a` to `b`: eight vertices and twelve triangles.
+void add_beam(glm::vec3 a, glm::vec3 b, std::vector<torvu::StaticVertex>& vertices,
+              std::vector<torvu::TriangleDefinition>& triangles) {
+  const glm::vec3 edge = b - a;
+  const f32 length = glm::length(edge);
+  const glm::vec3 d = length > 1e-6f ? edge / length : glm::vec3(0.0f, 0.0f, 1.0f);
+  const glm::vec3 h = std::fabs(d.x) < 0.9f ? glm::vec3(1.0f, 0.0f, 0.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
+  const glm::vec3 s = glm::normalize(glm::cross(d, h)) * kBeamHalf;
+  const glm::vec3 u = glm::normalize(glm::cross(d, s)) * kBeamHalf;
+  const u32 base = static_cast<u32>(vertices.size());
+  const glm::vec3 corners[] = {a + s + u, a + s - u, a - s - u, a - s + u,
+                               b + s + u, b + s - u, b - s - u, b - s + u};
+  for (const glm::vec3& c : corners) {
+    torvu::StaticVertex v{};
+    v.position = c;
+    v.normal = d;
+    vertices.push_back(v);
+  }
+  static constexpr u32 kFaces[12][3] = {{0, 1, 5}, {0, 5, 4}, {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6},
+                                        {3, 0, 4}, {3, 4, 7}, {0, 1, 2}, {0, 2, 3}, {4, 6, 5}, {4, 7, 6}};
+  for (const auto& f : kFaces) triangles.push_back({{base + f[0], base + f[1], base + f[2]}});
 }
 
-void tick_spectator_controls(Game&, const game::PlayerInput&) {}
+torvu::SurfaceData area_wireframe(const torvu::AxisAlignedBoundingBox& box) {
+  const glm::vec3 lo = box.min, hi = box.max;
+  const glm::vec3 c[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z},
+                          {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
+  static constexpr u32 kEdges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                                        {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+  std::vector<torvu::StaticVertex> vertices;
+  std::vector<torvu::TriangleDefinition> triangles;
+  vertices.reserve(96);
+  triangles.reserve(144);
+  for (const auto& e : kEdges) add_beam(c[e[0]], c[e[1]], vertices, triangles);
+  auto buffer = torvu::VertexBuffer::from_vertices(std::span<const torvu::StaticVertex>(vertices));
+  if (!buffer) torvu::panic(fmt::format("area wireframe vertex buffer: {}", buffer.error().to_string()));
+  return torvu::SurfaceData(std::move(*buffer), torvu::TriangleBuffer{std::move(triangles), 0});
+}
+
+// ---- Cameras ----
+
+bool living(const proto::NetworkPlayer& p) { return p.is_alive && p.health > 0.0f; }
+
+game::WeaponSlot slot_of(WeaponType type) {
+  switch (type) {
+    case WeaponType::Knife:
+      return game::WeaponSlot::Knife;
+    case WeaponType::Pistol:
+    case WeaponType::BigPistol:
+      return game::WeaponSlot::Pistol;
+    case WeaponType::Flashbang:
+      return game::WeaponSlot::Flashbang;
+    case WeaponType::Smoke:
+      return game::WeaponSlot::Smoke;
+    case WeaponType::HE:
+      return game::WeaponSlot::HE;
+    case WeaponType::Molotov:
+      return game::WeaponSlot::Molotov;
+    case WeaponType::Bomb:
+      return game::WeaponSlot::Bomb;
+    default:
+      return game::WeaponSlot::Primary;
+  }
+}
+
+// The user's first-person offsets, in radians and metres.
+void apply_viewmodel_settings(const GameSettings& settings, ViewmodelMotion& m) {
+  m.tilt = settings.viewmodel_tilt_degrees.value * kDegToRad;
+  m.muzzle_lift = -settings.viewmodel_muzzle_lift_degrees.value * kDegToRad;
+  m.offset_right = settings.viewmodel_offset_right_cm * 0.01f;
+  m.offset_up = settings.viewmodel_offset_up_cm * 0.01f;
+  m.offset_forward = settings.viewmodel_offset_forward_cm * 0.01f;
+}
+
+void death_cam(Game& game, torvu::Graph& graph, f32 dt) {
+  game.death_cam_timer -= dt;
+  if (game.death_cam_timer > 0.0f) {
+    place_camera(graph, game.camera, game.death_cam_position,
+                 view_rotation(game.death_cam_yaw, game.death_cam_pitch));
+    return;
+  }
+  const std::vector<PlayerId> candidates = game.director_candidates();
+  if (!candidates.empty()) {
+    game.spectator_mode = SpectatorMode::FollowPlayer;
+    game.spectated_player_id = candidates.front();
+    VLOG_INFO(kSpectatorTarget, "Spectating teammate (LMB=next, RMB=prev, SPACE=free roam)");
+  } else if (game.mode == game::GameMode::Casual) {
+    game.spectator_mode = SpectatorMode::FreeRoam;
+    game.spectated_player_id.reset();
+    game.free_cam_position = game.player.state.position.vec() + glm::vec3(0.0f, kFreeRoamRise, 0.0f);
+    game.free_cam_yaw = game.player.state.yaw;
+    game.free_cam_pitch = kFreeRoamPitch;
+    VLOG_INFO(kSpectatorTarget, "Free roam spectator mode (WASD to move, mouse to look)");
+  } else {
+    // A competitive match has no free camera: ask again on every call until a teammate lives.
+    game.spectated_player_id.reset();
+    VLOG_INFO(kSpectatorTarget, "No teammate to spectate (comp: no free roam)");
+  }
+}
+
+void follow_player(Game& game, torvu::Graph& graph) {
+  if (!game.spectated_player_id) return;
+  const auto found = game.remote_players.find(*game.spectated_player_id);
+  if (found == game.remote_players.end() || !living(found->second)) {
+    game.cycle_spectated_player(true);
+    return;
+  }
+  const proto::NetworkPlayer& p = found->second;
+  place_camera(graph, game.camera, p.position + glm::vec3(0.0f, kFollowEyeHeight, 0.0f),
+               unit_rotation_or_identity(p.rotation));
+}
+
+void show_followed_weapons(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
+  const proto::NetworkPlayer* followed = nullptr;
+  if (game.spectator_mode == SpectatorMode::FollowPlayer && game.spectated_player_id)
+    if (const auto found = game.remote_players.find(*game.spectated_player_id); found != game.remote_players.end())
+      followed = &found->second;
+  const std::optional<WeaponType> main =
+      followed != nullptr ? game::weapon_type_from_index(followed->current_weapon) : std::nullopt;
+  if (!main) {
+    game.viewmodel.hide(scene);
+    game.offhand_viewmodel.hide(scene);
+    return;
+  }
+  game.viewmodel.switch_weapon(scene, *main, resources);
+  game.viewmodel.show(scene);
+  const std::optional<WeaponType> offhand =
+      followed->offhand_drawn ? game::weapon_type_from_index(followed->offhand_weapon) : std::nullopt;
+  if (offhand) {
+    game.offhand_viewmodel.switch_weapon(scene, *offhand, resources);
+    game.offhand_viewmodel.show(scene);
+  } else {
+    game.offhand_viewmodel.hide(scene);
+  }
+  game.last_weapon_type = *main;
+  game.last_weapon_slot = slot_of(*main);
+
+  glm::vec3 look = glm::vec3(scene.graph[game.camera].base().global_transform()[2]);
+  const f32 length = glm::length(look);
+  look = length > 0.0f ? look / length : glm::vec3(0.0f, 0.0f, 1.0f);
+  ViewmodelMotion motion;
+  motion.velocity = followed->velocity;
+  motion.grounded = followed->is_grounded;
+  motion.yaw = std::atan2(look.x, look.z);
+  motion.pitch = -std::asin(std::clamp(look.y, -1.0f, 1.0f));
+  apply_viewmodel_settings(game.settings, motion);
+  game.viewmodel.update_weapon_position_and_recoil(scene, dt, motion);
+  game.offhand_viewmodel.update_weapon_position_and_recoil(scene, dt, motion);
+}
+
+// ---- First-person weapons ----
+
+std::string_view deploy_sound(WeaponType type) {
+  switch (type) {
+    case WeaponType::Pistol:
+      return "data/sounds/weapons/elite_deploy.ogg";
+    case WeaponType::BigPistol:
+      return "data/sounds/weapons/de_deploy.ogg";
+    case WeaponType::Rifle:
+      return "data/sounds/weapons/m4a1_deploy.ogg";
+    case WeaponType::Sniper:
+      return "data/sounds/weapons/awp_deploy.ogg";
+    default:
+      return "data/sounds/weapons/knife_deploy1.ogg";
+  }
+}
+
+ViewmodelMotion weapon_motion(const Game& game, const game::Weapon& weapon, const LivingView& view) {
+  ViewmodelMotion m;
+  m.velocity = game.player.state.velocity.vec();
+  m.grounded = game.player.state.is_grounded;
+  m.reloading = weapon.is_reloading;
+  m.landed = view.landed;
+  m.fall_speed = view.fall_speed;
+  m.yaw = view.yaw;
+  m.pitch = view.pitch;
+  m.reload_timer = weapon.reload_timer;
+  m.reload_time = weapon.def().reload_time;
+  m.switch_cooldown = weapon.switch_cooldown;
+  m.switch_time = weapon.def().switch_time;
+  apply_viewmodel_settings(game.settings, m);
+  return m;
+}
+
+void report_switch(Game& game, const torvu::Graph& graph, WeaponType type, game::WeaponSlot slot) {
+  TestInputPlayer& runner = *game.test_player;
+  const std::string name(game::weapon_type_name(type));
+  runner.record_event(WeaponSwitched{name, static_cast<u32>(slot) + 1});
+  if (const auto path = Viewmodel::current_mesh_render_path_name(game.viewmodel.weapon_model, graph))
+    runner.record_event(ViewmodelRenderPathSample{name, std::string(*path)});
+  if (game.config.screenshot_interval > 0.0f) {
+    runner.request_screenshot = true;
+    runner.screenshot_label = name;
+  }
+}
+
+}  // namespace game_frame_pass_cpp
+
+// ---- Areas ----
+
+void update_area_callout(Game& game) {
+  using namespace game_frame_pass_cpp;
+  const glm::vec3 point = game.player.state.position.vec() + glm::vec3(0.0f, kCalloutRise, 0.0f);
+  const std::string* callout = resolve_callout(point, game.areas);
+  if (callout == nullptr)
+    game.current_area.reset();
+  else if (!game.current_area || *game.current_area != *callout)
+    game.current_area = *callout;
+}
+
+void update_area_overlay(Game& game, torvu::Graph& graph) {
+  using namespace game_frame_pass_cpp;
+  if (!game.area_overlay_visible && !game.area_overlay_handles.empty()) {
+    for (const NodeHandle h : game.area_overlay_handles)
+      if (graph.try_get_node(h)) graph.remove_node(h);
+    game.area_overlay_handles.clear();
+    VLOG_INFO(kAreasTarget, "Area overlay torn down");
+    return;
+  }
+  if (!game.area_overlay_visible || !game.area_overlay_handles.empty() || game.areas.empty()) return;
+  const Rgba& c = game.settings.area_color;
+  for (const Area& area : game.areas) {
+    torvu::Material material = torvu::Material::from_shader(torvu::standard_shader().resource);
+    material.try_get_or_insert_property_group(torvu::kMaterialPropertiesGroup)
+        .set_property("diffuseColor", torvu::MaterialProperty(torvu::Color::from_rgba(c[0], c[1], c[2], c[3])));
+    torvu::Surface surface(torvu::SurfaceResource::new_embedded(area_wireframe(area.aabb)),
+                           torvu::UntypedResource::new_embedded(std::make_unique<torvu::Material>(std::move(material))));
+    game.area_overlay_handles.push_back(torvu::MeshBuilder(torvu::BaseBuilder().with_name("AreaWireframe"))
+                                            .with_surfaces({std::move(surface)})
+                                            .build(graph));
+  }
+  VLOG_INFO(kAreasTarget, "Area overlay built: {} wireframe(s) at color [{},{},{},{}]",
+            game.area_overlay_handles.size(), c[0], c[1], c[2], c[3]);
+}
+
+// ---- Cameras ----
+
+void update_character_visibility(Game& game, torvu::Graph& graph) {
+  if (!game.character_manager) return;
+  const std::optional<PlayerId> hidden =
+      game.spectator_mode == SpectatorMode::FollowPlayer ? game.spectated_player_id : std::nullopt;
+  for (const auto& [id, character] : game.character_manager->characters()) {
+    auto node = graph.try_get_node_mut(character.root);
+    if (!node) continue;
+    const bool visible = !hidden || *hidden != id;
+    torvu::Base& base = (*node)->base_mut();
+    if (base.visibility() != visible) base.set_visibility(visible);
+  }
+}
+
+void update_spectator_view(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
+  using namespace game_frame_pass_cpp;
+  switch (game.spectator_mode) {
+    case SpectatorMode::DeathCam:
+      death_cam(game, scene.graph, dt);
+      break;
+    case SpectatorMode::FollowPlayer:
+      follow_player(game, scene.graph);
+      break;
+    case SpectatorMode::FreeRoam:
+      place_camera(scene.graph, game.camera, game.free_cam_position,
+                   view_rotation(game.free_cam_yaw, game.free_cam_pitch));
+      break;
+    case SpectatorMode::None:
+      return;
+  }
+  show_followed_weapons(game, scene, resources, dt);
+}
+
+std::optional<LivingView> update_living_camera(Game& game, torvu::Scene& scene, f32 dt) {
+  using namespace game_frame_pass_cpp;
+  if (!game.player.state.is_alive) return std::nullopt;
+  game.viewmodel.show(scene);
+  LivingView view;
+  if (const std::optional<f32> fall = std::exchange(game.pending_land_dip_fall_speed, std::nullopt)) {
+    game.camera_land_impulse = std::min(kLandDipPerSpeed * *fall, kLandDipCap);
+    view.landed = true;
+    view.fall_speed = *fall;
+  }
+  game.camera_land_impulse *= std::exp(-dt / kLandDipDecay);
+  const CameraPose pose = alive_camera_pose(game, game.render_alpha);
+  place_camera(scene.graph, game.camera, pose.position, pose.rotation);
+  view.yaw = pose.yaw;
+  view.pitch = pose.pitch;
+  if (game.config.debug_cam != DebugCamMode::First) {
+    game.viewmodel.hide(scene);
+    game.offhand_viewmodel.hide(scene);
+  }
+  return view;
+}
+
+void sync_first_person_weapons(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt,
+                               const LivingView& view) {
+  using namespace game_frame_pass_cpp;
+  game::WeaponInventory& weapons = game.player.weapons;
+  // As in the tick: an inventory from the server whose slot is not chosen again yet shows the knife.
+  const bool selectable = weapons.can_select(weapons.current_slot);
+  const game::Weapon& held = selectable ? weapons.current_weapon() : weapons.knife;
+  const game::WeaponSlot slot = selectable ? weapons.current_slot : game::WeaponSlot::Knife;
+  const WeaponType type = held.type();
+  if (game.last_weapon_slot != slot || game.last_weapon_type != type) {
+    game.viewmodel.switch_weapon(scene, type, resources);
+    game.last_weapon_slot = slot;
+    game.last_weapon_type = type;
+    spawn_2d(scene.graph, game.sound_tracker, SoundClass::Reload,
+             resources.request<torvu::sound::SoundBuffer>(std::string(deploy_sound(type))), kDeployGain);
+    if (game.network)
+      game.network->send(proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::WeaponSwitch}});
+    game.fire_release_required = true;
+    if (type != WeaponType::Sniper && game.is_zoomed) {
+      game.is_zoomed = false;
+      game.sniper_unscope_timer.reset();
+    }
+    if (game.test_player) report_switch(game, scene.graph, type, slot);
+  }
+
+  Viewmodel& off = game.offhand_viewmodel;
+  if (!weapons.offhand) {
+    if (off.weapon_model.is_some() && scene.graph.try_get_node(off.weapon_model))
+      scene.graph.remove_node(off.weapon_model);
+    off.weapon_model = NodeHandle();
+    off.current_weapon.reset();
+    off.hide(scene);
+  } else if (weapons.offhand_held) {
+    if (off.current_weapon != weapons.offhand->type()) {
+      off.switch_weapon(scene, weapons.offhand->type(), resources);
+      game.fire_release_required = true;
+    }
+    if (game.config.debug_cam == DebugCamMode::First) off.show(scene);
+  } else {
+    off.hide(scene);
+  }
+
+  game.viewmodel.update_weapon_position_and_recoil(scene, dt, weapon_motion(game, held, view));
+  if (weapons.offhand) off.update_weapon_position_and_recoil(scene, dt, weapon_motion(game, *weapons.offhand, view));
+}
+
+void update_camera_fov(Game& game, torvu::Graph& graph, const torvu::GraphicsContext& graphics, f32 dt) {
+  using namespace game_frame_pass_cpp;
+  torvu::Camera* camera = graph.try_get_as_mut<torvu::Camera>(game.camera);
+  if (camera == nullptr) return;
+  const f32 target = game.is_zoomed ? kZoomedFov : game.settings.fov.value;
+  game.current_h_fov += (target - game.current_h_fov) * (1.0f - std::exp(-dt / kFovSmoothing));
+  f32 speed_target = 0.0f;
+  const game::PlayerState& s = game.player.state;
+  if (game.spectator_mode == SpectatorMode::None && !game.is_zoomed && s.is_alive) {
+    const f32 speed = std::sqrt(s.velocity.x * s.velocity.x + s.velocity.z * s.velocity.z);
+    const f32 t = std::clamp((speed / 6.0f - 1.0f) / 1.4f, 0.0f, 1.0f);
+    speed_target = 3.0f * t * t * (3.0f - 2.0f * t);
+  }
+  game.current_speed_fov_pulse +=
+      (speed_target - game.current_speed_fov_pulse) * (1.0f - std::exp(-dt / kSpeedFovSmoothing));
+  const f32 h = game.current_h_fov + game.current_speed_fov_pulse;
+
+  f32 aspect = kDefaultAspect;
+  if (const torvu::InitializedGraphicsContext* ready = graphics.as_initialized()) {
+    // A minimised window reports a zero side: it keeps the last aspect a real size gave.
+    const glm::uvec2 size = ready->window->inner_size();
+    if (size.x > 0 && size.y > 0) game.camera_aspect = static_cast<f32>(size.x) / static_cast<f32>(size.y);
+    aspect = game.camera_aspect;
+  }
+  const game::Radians vertical(2.0f * std::atan(std::tan(h * kDegToRad / 2.0f) / aspect));
+  torvu::Projection& projection = camera->projection.get_mut();
+  if (auto* perspective = std::get_if<torvu::projection_case::Perspective>(&projection.value))
+    perspective->value.fov = vertical.get();
+}
+
+// ---- The pass ----
+
+void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserver observe) {
+  if (!game.scene.is_none()) {
+    torvu::Scene& scene = context.scenes.pool.borrow_mut(game.scene);
+    const torvu::ResourceManager& resources = context.resource_manager;
+    const f32 dt = context.dt;
+    observe(FrameStage::AreaCallout);
+    update_area_callout(game);
+    observe(FrameStage::AreaOverlay);
+    update_area_overlay(game, scene.graph);
+    observe(FrameStage::ReverbAndBus);
+    game.update_reverb_and_audio_bus(scene, ui_container::first_mut(context.user_interfaces),
+                                     game.sound_engine.get(), dt);
+    observe(FrameStage::CharacterVisibility);
+    update_character_visibility(game, scene.graph);
+    if (game.spectator_mode != SpectatorMode::None) {
+      observe(FrameStage::SpectatorView);
+      update_spectator_view(game, scene, resources, dt);
+    } else if (game.player.state.is_alive) {
+      observe(FrameStage::LivingCamera);
+      if (const std::optional<LivingView> view = update_living_camera(game, scene, dt)) {
+        observe(FrameStage::ScenarioShowcases);
+        run_scenario_showcases(game, scene, resources);
+        observe(FrameStage::AudioProbe);
+        update_spatial_audio_probe(game, scene, dt);
+        observe(FrameStage::WeaponSync);
+        sync_first_person_weapons(game, scene, resources, dt, *view);
+      }
+    }
+    observe(FrameStage::FieldOfView);
+    update_camera_fov(game, scene.graph, context.graphics_context, dt);
+    if (game.pending_clear_round_visuals) {
+      observe(FrameStage::RoundVisualReset);
+      reset_round_visuals(game, scene);
+    }
+    observe(FrameStage::GrenadeDetonations);
+    game.handle_server_grenade_detonations(scene, resources);
+    observe(FrameStage::Glass);
+    update_glass(game, scene, resources, dt);
+    observe(FrameStage::Grenades);
+    update_grenades(game, scene, dt);
+    observe(FrameStage::Bomb);
+    update_bomb_visuals(game, scene);
+    observe(FrameStage::GroundGuns);
+    game.update_ground_guns(scene, resources);
+    observe(FrameStage::SmokeBlastAndFire);
+    update_smoke_blast_and_fire(game, scene, resources, dt);
+    observe(FrameStage::RemoteCharacters);
+    game.update_remote_characters(scene, dt, resources);
+    observe(FrameStage::ShotEffects);
+    update_shot_effects(game, scene, resources, dt);
+    observe(FrameStage::RemoteShotsAndImpacts);
+    update_remote_shots_and_impacts(game, scene, resources, dt);
+  }
+  observe(FrameStage::FrameTiming);
+  update_frame_timing(game, context);
+  observe(FrameStage::DebugOverlay);
+  update_debug_overlay(game, context);
+}
+
+void Game::update_audio_and_vfx(torvu::PluginContext& context) {
+  run_frame_pass(*this, context, [](FrameStage) {});
+}
 
 }  // namespace varlen::client

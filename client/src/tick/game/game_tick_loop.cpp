@@ -413,7 +413,7 @@ void Game::run_single_physics_tick(torvu::PluginContext& context) {
                                                        std::nullopt, sensitivity, weight_mult);
 
   fire_weapons(*this, in, scene_ref);
-  tick_spectator_controls(*this, in);
+  tick_spectator_controls(*this, in, sensitivity);
 
   if (predicted_states.size() >= kPredictionHistoryLimit) predicted_states.pop_front();
   predicted_states.push_back(

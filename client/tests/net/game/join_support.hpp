@@ -14,10 +14,12 @@
 #include "app/game_fixture.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/net/network_client.hpp"
+#include "client/ui/ui_host.hpp"
 #include "game/log.hpp"
 #include "net/net_test_support.hpp"
 #include "support/server_harness.hpp"
 #include "torvu-impl/engine/scene_container.hpp"
+#include "torvu-impl/scene/camera.hpp"
 #include "torvu-impl/scene/scene.hpp"
 #include "varlen-tools/data_set.hpp"
 
@@ -58,6 +60,10 @@ struct JoinClient {
     game.config.player_name = "Tester";
     game.config.server_addr = std::move(server_addr);
     game.scene = e.engine.scenes.add(torvu::Scene::make_new());
+    // What `init` gives a running client: the camera and the first user interface.
+    game.camera = torvu::CameraBuilder(torvu::BaseBuilder().with_name("Camera"))
+                      .build(e.engine.scenes.pool.borrow_mut(game.scene).graph);
+    e.engine.user_interfaces.spawn(std::make_unique<UserInterfaceHost>(glm::vec2(800, 600)));
     game.game_state = GameState::Handshaking;
   }
   // One engine update after the clock moved by `advance`.

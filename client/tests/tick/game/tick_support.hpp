@@ -17,6 +17,7 @@
 #include "client/net/network_client.hpp"
 #include "client/tick/game/game_tick.hpp"
 #include "client/tick/tick_clock.hpp"
+#include "client/ui/ui_host.hpp"
 #include "game/log.hpp"
 #include "net/net_test_support.hpp"
 #include "torvu-core/task_pool.hpp"
@@ -43,7 +44,8 @@ inline const std::filesystem::path& generated_data() {
   static const std::filesystem::path root = [] {
     auto path = std::filesystem::temp_directory_path() / ("varlen-tick-" + std::to_string(::getpid()));
     std::filesystem::remove_all(path);
-    const tools::DataPart parts[] = {tools::DataPart::Maps, tools::DataPart::Shaders};
+    const tools::DataPart parts[] = {tools::DataPart::Maps, tools::DataPart::Shaders, tools::DataPart::Characters,
+                                     tools::DataPart::Weapons};
     auto written = tools::write_data_set(path / "data", parts);
     EXPECT_TRUE(written) << (written ? "" : written.error());
     std::atexit([] {
@@ -54,6 +56,19 @@ inline const std::filesystem::path& generated_data() {
     return path;
   }();
   return root;
+}
+
+// Another player as a snapshot lists it, alive at full health unless told otherwise.
+inline proto::NetworkPlayer remote_player(u32 id, game::Team team, glm::vec3 position, bool alive = true,
+                                          f32 health = 100.0f) {
+  proto::NetworkPlayer p;
+  p.id = PlayerId{id};
+  p.name = "P" + std::to_string(id);
+  p.team = team;
+  p.position = position;
+  p.is_alive = alive;
+  p.health = health;
+  return p;
 }
 
 struct TickGame {
@@ -81,14 +96,39 @@ struct TickGame {
     (void)server.next_message();  // the Connect
   }
 
-  // Loads a generated map into the client's scene and puts the player on its first red spawn.
-  void load_map(const std::string& path) {
-    previous_dir = std::filesystem::current_path();
+  // An empty scene of the client's with its camera, the two first-person rigs and the first user
+  // interface, as the frame pass finds them once a map is up.
+  torvu::Scene& make_scene() {
+    game.scene = e.engine.scenes.add(torvu::Scene::make_new());
+    torvu::Scene& s = scene();
+    game.camera = torvu::CameraBuilder(torvu::BaseBuilder().with_name("Camera")).build(s.graph);
+    game.viewmodel = Viewmodel::create(s, game.camera);
+    game.offhand_viewmodel = Viewmodel::create_mirrored(s, game.camera);
+    ensure_user_interface();
+    return s;
+  }
+  // The frame pass draws on the first user interface, which the client makes at start.
+  void ensure_user_interface() {
+    if (e.engine.user_interfaces.alive_count() == 0)
+      e.engine.user_interfaces.spawn(std::make_unique<UserInterfaceHost>(glm::vec2(800, 600)));
+  }
+  torvu::Scene& scene() { return e.engine.scenes.pool.borrow_mut(game.scene); }
+  torvu::Graph& graph() { return scene().graph; }
+
+  // Works in the generated data's folder from here on, with its resource registry.
+  void enter_data() {
+    if (previous_dir.empty()) previous_dir = std::filesystem::current_path();
     std::filesystem::current_path(generated_data());
     e.load_registry();
+  }
+
+  // Loads a generated map into the client's scene and puts the player on its first red spawn.
+  void load_map(const std::string& path) {
+    enter_data();
     game.scene = e.engine.scenes.add(torvu::Scene::make_new());
     torvu::Graph& graph = e.engine.scenes.pool.borrow_mut(game.scene).graph;
     game.camera = torvu::CameraBuilder(torvu::BaseBuilder().with_name("Camera")).build(graph);
+    ensure_user_interface();
     auto model = e.engine.resource_manager.request<torvu::Model>(path);
     (void)torvu::block_on(model.wait());
     game.pending_map_load = model;

@@ -1,9 +1,15 @@
 #pragma once
 
 // Stages of the tick and of the frame update that their own modules carry out: the bomb, key
-// edges, grenades and the crosshair (input and actions), the spectator controls (cameras), and the
-// bots' navigation, objective and input (bots in the client).
+// edges, grenades and the crosshair (input and actions), the spectator controls (cameras), the
+// bots' navigation, objective and input and the scenario showcases (bots in the client), and the
+// effect stages of the per-frame pass (effects).
 #include "client/app/game_struct.hpp"
+
+namespace torvu {
+class Scene;
+class ResourceManager;
+}  // namespace torvu
 
 namespace varlen::client {
 
@@ -19,9 +25,9 @@ void tick_bomb_site_requests(Game& game, const game::PlayerInput& input);
 // The dynamic crosshair's pulses, ring and redraw flags, once per frame update.
 void update_dynamic_crosshair(Game& game, torvu::PluginContext& context);
 
-// ---- Cameras (tick/game/game_frame_pass.cpp) ----
-// The spectator's free camera and the director on the tick.
-void tick_spectator_controls(Game& game, const game::PlayerInput& input);
+// ---- Cameras (tick/game/game_match.cpp) ----
+// The spectator's free camera and the director on the tick, with the tick's look scale.
+void tick_spectator_controls(Game& game, const game::PlayerInput& input, f32 sensitivity);
 
 // ---- Bots in the client (bot/game/game_bot_tick.cpp) ----
 // The navigation grid and flow fields, built on the first tick after the map loaded.
@@ -30,5 +36,23 @@ void tick_bot_navigation(Game& game);
 void tick_bot_objective(Game& game);
 // The bot brain's input of the tick.
 game::PlayerInput tick_bot_input(Game& game);
+// The scenario showcases and the HRTF left/right test, in the living player's frame.
+void run_scenario_showcases(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources);
+// The spatial audio probe's step of the frame, while it is on.
+void update_spatial_audio_probe(Game& game, torvu::Scene& scene, f32 dt);
+
+// ---- Effects of the per-frame pass (fx/game/game_frame_effects.cpp) ----
+// A new round's reset of every transient visual, when `pending_clear_round_visuals` is set.
+void reset_round_visuals(Game& game, torvu::Scene& scene);
+// Queued pane breaks shattered, then the shards aged.
+void update_glass(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt);
+// Smoke clouds, blast-radius indicators, then fire zones.
+void update_smoke_blast_and_fire(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources,
+                                 f32 dt);
+// The transient shot effects aged, then the local shots' effects with the game sounds.
+void update_shot_effects(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt);
+// Other players' shots with their sounds, then impact and blood effects.
+void update_remote_shots_and_impacts(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources,
+                                     f32 dt);
 
 }  // namespace varlen::client

@@ -1,0 +1,37 @@
+#pragma once
+
+// Where the camera looks from: the living player's eye between ticks, and the camera node's
+// placement in every spectator mode.
+#include <glm/ext/quaternion_float.hpp>
+#include <glm/vec3.hpp>
+
+#include "client/app/game_struct.hpp"
+
+namespace torvu {
+class Graph;
+}
+
+namespace varlen::client {
+
+// The living player's eye for one frame.
+struct CameraPose {
+  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 position{0.0f};
+  f32 yaw = 0.0f;    // with the mouse motion no tick has taken yet, not wrapped
+  f32 pitch = 0.0f;  // the same, within −1.5..1.5
+};
+
+// The eye of the living player at `alpha` of the current tick interval (0 the previous tick, 1
+// the current one), turned at once by the mouse motion gathered since the last tick, or the
+// debug camera's view of the player. A non-finite view angle stops the program.
+CameraPose alive_camera_pose(const Game& game, f32 alpha);
+
+// A view's orientation: the yaw about the world's vertical axis applied after the pitch about
+// the camera's side axis (a positive pitch looks down).
+glm::quat view_rotation(f32 yaw, f32 pitch);
+
+// The camera node at `position` and `rotation`, written only when one of them changed. A camera
+// handle that names no live node stops the program with the pool's error.
+void place_camera(torvu::Graph& graph, NodeHandle camera, glm::vec3 position, glm::quat rotation);
+
+}  // namespace varlen::client
