@@ -26,7 +26,8 @@ inline std::ostream& operator<<(std::ostream& out, const Sent& s) {
   out << (s.reliable ? "reliable " : "") << s.message.name();
   if (const auto* m = std::get_if<proto::ClientMessage::StartReload>(&s.message.value))
     out << "{" << int(m->weapon_id) << ", " << int(m->keep_hand) << "}";
-  if (const auto* m = std::get_if<proto::ClientMessage::DropWeapon>(&s.message.value)) out << "{" << int(m->hand) << "}";
+  if (const auto* m = std::get_if<proto::ClientMessage::DropWeapon>(&s.message.value))
+    out << "{" << int(m->hand) << "}";
   if (const auto* m = std::get_if<proto::ClientMessage::PickupWeapon>(&s.message.value))
     out << "{" << m->dropped_weapon_id << ", " << int(m->mode) << "}";
   return out;

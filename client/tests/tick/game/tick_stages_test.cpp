@@ -103,7 +103,7 @@ TEST(WeaponFire, DualWieldFiresTheMainHandFirstAndAChordFiresNothing) {
   w.switch_to_slot(game::WeaponSlot::Pistol);
   w.pistol->switch_cooldown = 0.0f;
   w.offhand = game::Weapon::with_ammo(WeaponType::Pistol, 12, 0, true);
-  w.offhand_held = true;
+  t.game.offhand_modifier_held = true;  // the tick draws the off hand from the modifier
   t.update(0ns);
   t.game.input.fire = true;
   t.game.input.secondary_fire = true;
