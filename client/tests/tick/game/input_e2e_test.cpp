@@ -12,9 +12,13 @@ namespace {
 
 using torvu::KeyCode;
 
+inline const std::string kDeterministic = "data/maps/_tests/test_deterministic/map_baked.glb";
+
 struct LoopbackPlayer {
+  explicit LoopbackPlayer(std::string map = kYard)
+      : h{data.folder(), [map](server::ServerConfig& c) { c.map = map; }} {}
   JoinFolder data;
-  Harness h{data.folder()};
+  Harness h;
   JoinClient c{fmt::format("127.0.0.1:{}", h.port())};
   PlayerId me;
 
@@ -28,6 +32,9 @@ struct LoopbackPlayer {
     ASSERT_EQ(c.game.game_state, GameState::Playing);
     ASSERT_TRUE(c.game.my_player_id);
     me = *c.game.my_player_id;
+    // The engine's frame updates the scene after the plugins; this harness runs only the game's
+    // update, so the loaded map's colliders reach the ray casts here.
+    c.e.engine.scenes.pool.borrow_mut(c.game.scene).graph.update(glm::vec2(1.0f), 1.0f / 192.0f, {});
     ticks(96);
     ASSERT_TRUE(server_player().state.is_alive);
     ASSERT_TRUE(c.game.player.state.is_alive);
@@ -96,6 +103,44 @@ TEST(KeysOnLoopback, TheLeftButtonFiresThePistolAndTheDropKeyThrowsItDown) {
   EXPECT_EQ(t.c.count("DropWeapon: player"), 1u);
   ASSERT_EQ(t.c.game.latest_dropped_weapons.size(), 1u);
   EXPECT_EQ(t.c.game.latest_dropped_weapons[0].weapon_type, game::weapon_index(WeaponType::Pistol));
+}
+
+// The server makes the joined player Red's bomb carrier; the player walks onto the blue site's
+// marker, selects the bomb and holds fire until the server says the bomb is down.
+TEST(KeysOnLoopback, TheBombCarrierPlantsAtTheBlueSiteByHoldingFire) {
+  LoopbackPlayer t{kDeterministic};
+  ASSERT_NO_FATAL_FAILURE(t.join());
+  if (t.h.core().game_state.get_player(t.me)->team != game::Team::Red) {
+    t.key(KeyCode::F2, true);
+    t.key(KeyCode::F2, false);
+    t.ticks(96);
+  }
+  ASSERT_EQ(t.h.core().game_state.get_player(t.me)->team, game::Team::Red);
+  ASSERT_EQ(t.c.game.local_team, game::Team::Red);
+  t.h.core().match->bomb.assign_round_bomb_carrier();
+  ASSERT_EQ(t.h.core().match->bomb.carrier, t.me);
+  t.ticks(96);
+  ASSERT_EQ(t.c.game.player.weapons.count_of_type(WeaponType::Bomb), 1u) << "the bomb reached the client";
+
+  const glm::vec3 site{27.5f, 0.0f, -15.0f};
+  for (game::PlayerState* s : {&t.server_player().state, &t.c.game.player.state}) {
+    s->position = game::WorldPos(site);
+    s->velocity = game::WorldVec(0.0f, 0.0f, 0.0f);
+  }
+  t.key(KeyCode::Digit5, true);
+  t.key(KeyCode::Digit5, false);
+  t.ticks(192);
+  ASSERT_EQ(t.c.game.player.weapons.current_slot, game::WeaponSlot::Bomb);
+  ASSERT_EQ(t.server_player().inventory.current_slot, game::WeaponSlot::Bomb);
+
+  t.button(torvu::MouseButton::Kind::Left, true);
+  for (int i = 0; i < 192 * 6 && !t.c.game.bomb_state.planted; ++i) t.ticks(1);
+  ASSERT_TRUE(t.c.game.bomb_state.planted) << "no BombPlanted within 6 s";
+  EXPECT_EQ(t.c.game.bomb_state.planted_by_team, game::Team::Red);
+  EXPECT_LT(glm::distance(t.c.game.bomb_state.position, site), 0.1f);
+  EXPECT_EQ(t.c.count("Started planting bomb"), 1u);
+  EXPECT_EQ(t.c.count("Bomb planted by player"), 1u);
+  t.button(torvu::MouseButton::Kind::Left, false);
 }
 
 }  // namespace
