@@ -295,7 +295,8 @@ void handle_spectator_key(Game& game, std::optional<KeyCode> code, std::optional
 
 void switch_slot(Game& game, game::WeaponSlot slot) {
   if (game.cooking_grenade) {
-    VLOG_DEBUG(kInputLog, "Slot switch to {} blocked: grenade cook in progress", game::weapon_slot_name(slot));
+    VLOG_DEBUG(kInputLog, "Slot switch to {} blocked: grenade cook in progress",
+               game::weapon_slot_name(slot));
     return;
   }
   if (game.offhand_modifier_held)
@@ -451,33 +452,14 @@ void Game::dispatch_bound_input_event(std::string_view name, bool pressed) {
   using namespace game_input_cpp;
   if (const std::optional<HeldBind> held = apply_held_player_input_bind(settings, name, pressed, input)) {
     if (pressed) {
-      switch (*held) {
-        case HeldBind::Forward:
-          input_press_latch.forward = true;
-          socd_fb_last = held;
-          break;
-        case HeldBind::Backward:
-          input_press_latch.backward = true;
-          socd_fb_last = held;
-          break;
-        case HeldBind::Left:
-          input_press_latch.left = true;
-          socd_lr_last = held;
-          break;
-        case HeldBind::Right:
-          input_press_latch.right = true;
-          socd_lr_last = held;
-          break;
-        case HeldBind::Jump:
-          input_press_latch.jump = true;
-          break;
-        case HeldBind::Crouch:
-          input_press_latch.crouch = true;
-          break;
-        case HeldBind::Walk:
-          input_press_latch.walk = true;
-          break;
-      }
+      // In the order of HeldBind.
+      static constexpr bool PlayerInputPressLatch::*kLatch[] = {
+          &PlayerInputPressLatch::forward, &PlayerInputPressLatch::backward, &PlayerInputPressLatch::left,
+          &PlayerInputPressLatch::right,   &PlayerInputPressLatch::jump,     &PlayerInputPressLatch::crouch,
+          &PlayerInputPressLatch::walk};
+      input_press_latch.*kLatch[static_cast<usize>(*held)] = true;
+      if (*held == HeldBind::Forward || *held == HeldBind::Backward) socd_fb_last = held;
+      if (*held == HeldBind::Left || *held == HeldBind::Right) socd_lr_last = held;
     }
     if (game::input_trace_enabled() && (*held == HeldBind::Left || *held == HeldBind::Right))
       VLOG_INFO(kInputLog, "INPUT_TRACE OS_EDGE tick={} {} pressed={} -> level L={} R={}", game_tick,

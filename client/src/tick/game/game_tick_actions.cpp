@@ -56,6 +56,25 @@ void send(Game& game, proto::ClientMessage message) {
   if (game.network) game.network->send(message);
 }
 
+struct PurchaseWords {
+  std::string_view doing, verb;
+};
+
+// A buy or refund slot, acted on once until the request changes; outside a scenario only with
+// the buy menu open.
+void purchase_request(Game& game, const std::optional<u8>& slot, std::optional<u8>& last, PurchaseWords words,
+                      void (Game::*act)(u8)) {
+  if (fresh_request(slot, last)) {
+    if (game.config.test_scenario || game.buy_menu_open) {
+      VLOG_INFO(kTickActionsLog, "[TEST] {} weapon slot {}", words.doing, *slot);
+      (game.*act)(*slot);
+    } else {
+      VLOG_INFO(kTickActionsLog, "[TEST] Cannot {} - buy menu not open", words.verb);
+    }
+  }
+  last = slot;
+}
+
 bool chord_active(const Game& game, const game::PlayerInput& in) {
   return in.drop_key || in.use_key || game.reload_chord.has_value();
 }
@@ -248,30 +267,15 @@ void tick_key_edges(Game& game, game::PlayerInput& in) {
       game.buy_menu_open = !game.buy_menu_open;
       VLOG_INFO(kTickActionsLog, "[TEST] Buy menu toggled to: {}", game.buy_menu_open);
     } else {
-      VLOG_INFO(kTickActionsLog, "[TEST] Cannot toggle buy menu - game phase: {}", phase_name(game.game_phase));
+      VLOG_INFO(kTickActionsLog, "[TEST] Cannot toggle buy menu - game phase: {}",
+                phase_name(game.game_phase));
     }
   }
   game.last_buy_menu_input = in.toggle_buy_menu;
 
-  if (fresh_request(in.buy_weapon, game.last_buy_weapon_input)) {
-    if (scenario || game.buy_menu_open) {
-      VLOG_INFO(kTickActionsLog, "[TEST] Buying weapon slot {}", *in.buy_weapon);
-      game.buy_weapon(*in.buy_weapon);
-    } else {
-      VLOG_INFO(kTickActionsLog, "[TEST] Cannot buy - buy menu not open");
-    }
-  }
-  game.last_buy_weapon_input = in.buy_weapon;
-
-  if (fresh_request(in.refund_weapon, game.last_refund_weapon_input)) {
-    if (scenario || game.buy_menu_open) {
-      VLOG_INFO(kTickActionsLog, "[TEST] Refunding weapon slot {}", *in.refund_weapon);
-      game.refund_weapon(*in.refund_weapon);
-    } else {
-      VLOG_INFO(kTickActionsLog, "[TEST] Cannot refund - buy menu not open");
-    }
-  }
-  game.last_refund_weapon_input = in.refund_weapon;
+  purchase_request(game, in.buy_weapon, game.last_buy_weapon_input, {"Buying", "buy"}, &Game::buy_weapon);
+  purchase_request(game, in.refund_weapon, game.last_refund_weapon_input, {"Refunding", "refund"},
+                   &Game::refund_weapon);
 
   if (fresh_request(in.load_offhand, game.last_load_offhand_input)) {
     VLOG_INFO(kTickActionsLog, "[TEST] Requesting LoadOffhand for weapon id {}", *in.load_offhand);

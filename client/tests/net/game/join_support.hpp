@@ -80,6 +80,17 @@ struct JoinClient {
     }
     return game.game_state != state;
   }
+  // Connects to the server of `h` and steps, the server answering between the steps, until the
+  // map is loaded and the baseline taken.
+  void join_until_playing(Harness& h) {
+    step();
+    h.settle();
+    ASSERT_TRUE(readable());
+    step();
+    ASSERT_TRUE(wait_while(GameState::LoadingMap, [&] { h.pass(); }));
+    ASSERT_TRUE(wait_while(GameState::JoiningGame, [&] { h.pass(); }));
+    ASSERT_EQ(game.game_state, GameState::Playing);
+  }
   usize count(std::string_view part) const {
     usize n = 0;
     for (const auto& line : log.lines()) n += line.message.find(part) != std::string::npos;

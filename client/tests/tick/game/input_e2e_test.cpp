@@ -23,13 +23,7 @@ struct LoopbackPlayer {
   PlayerId me;
 
   void join() {
-    c.step();
-    h.settle();
-    ASSERT_TRUE(c.readable());
-    c.step();
-    ASSERT_TRUE(c.wait_while(GameState::LoadingMap, [&] { h.pass(); }));
-    ASSERT_TRUE(c.wait_while(GameState::JoiningGame, [&] { h.pass(); }));
-    ASSERT_EQ(c.game.game_state, GameState::Playing);
+    ASSERT_NO_FATAL_FAILURE(c.join_until_playing(h));
     ASSERT_TRUE(c.game.my_player_id);
     me = *c.game.my_player_id;
     // The engine's frame updates the scene after the plugins; this harness runs only the game's
