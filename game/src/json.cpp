@@ -433,7 +433,8 @@ class Parser {
       std::string key;
       if (!parse_string(key)) return false;
       skip_space();
-      if (pos_ >= text_.size() || text_[pos_] != ':') return fail("expected `:`");
+      if (pos_ >= text_.size()) return fail("EOF while parsing an object");
+      if (text_[pos_] != ':') return fail("expected `:`");
       ++pos_;
       skip_space();
       Value value;

@@ -28,6 +28,9 @@ TEST(Json, RefusesMalformedText) {
   const std::string_view bad[] = {"",        "{",        "[1,]",     "{\"a\" 1}",   "01",  "1.",  "-",
                                   "\"\\x\"", "\"\x01\"", "\"\xff\"", "\"\\ud800\"", "nul", "1 2", deep};
   for (std::string_view text : bad) EXPECT_FALSE(parse(text)) << text;
+  // A file cut off right after a key ended early; it did not miss a colon.
+  EXPECT_TRUE(parse("{\"a\"").error().message.starts_with("EOF while parsing an object at "));
+  EXPECT_TRUE(parse("{\"a\" 1}").error().message.starts_with("expected `:` at "));
   // Exactly the limit is fine.
   std::string ok(kMaxDepth, '[');
   ok += std::string(kMaxDepth, ']');

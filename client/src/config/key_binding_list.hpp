@@ -3,7 +3,8 @@
 // The 35 key bindings in declaration order, written once: the action part of the field name
 // (`key_<name>`), the default text, and the settings screen's entry (empty for the overlay
 // toggles, which the screen does not offer). The network and area overlays default to F4 and F3,
-// in that order.
+// in that order; the input overlay to F11, as F9 is the spatial-audio probe's fixed key, which is
+// tried before any binding.
 #define VARLEN_KEY_BINDINGS(X)                         \
   X(forward, "KeyW", "KeyForward")                     \
   X(backward, "KeyS", "KeyBackward")                   \
@@ -38,5 +39,5 @@
   X(perf_overlay, "F6", "")                            \
   X(player_overlay, "F7", "")                          \
   X(server_overlay, "F8", "")                          \
-  X(input_overlay, "F9", "")                           \
+  X(input_overlay, "F11", "")                          \
   X(ptt, "KeyF", "KeyPtt")

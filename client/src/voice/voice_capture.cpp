@@ -1,5 +1,7 @@
 #include "client/voice/voice_capture.hpp"
 
+#include <fmt/format.h>
+
 #include "client/audio/sound_server.hpp"
 #include "torvu-core/panic.hpp"
 
@@ -49,6 +51,11 @@ VoiceCapture& VoiceCapture::operator=(const VoiceCapture& other) {
 
 VoiceCapture::~VoiceCapture() {
   if (channel_) channel_->close();
+}
+
+std::expected<VoiceCapture, std::string> VoiceCapture::start(const std::optional<std::string>& device,
+                                                             game::f32) {
+  return std::unexpected(fmt::format("no capture stream for device '{}'", device.value_or("default")));
 }
 
 std::optional<VoiceFrameSamples> VoiceCapture::try_recv() {

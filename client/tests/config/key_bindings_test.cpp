@@ -271,7 +271,7 @@ TEST(KeyBindings, DefaultsAndTheFieldsTheScreenOffers) {
       {"key_perf_overlay", "F6"},
       {"key_player_overlay", "F7"},
       {"key_server_overlay", "F8"},
-      {"key_input_overlay", "F9"},
+      {"key_input_overlay", "F11"},
       {"key_ptt", "KeyF"},
   };
   const auto fields = key_binding_fields();

@@ -25,13 +25,17 @@ void spread_basis(glm::vec3 d, glm::vec3& r, glm::vec3& u) {
 
 }  // namespace
 
+f32 movement_spread_ramp(f32 horizontal_speed) {
+  const f32 floor = tuned(TunableId::weapon_movement_spread_floor);
+  const f32 ceil = tuned(TunableId::weapon_movement_spread_ceil);
+  if (!(ceil > floor)) return horizontal_speed > floor ? 1.0f : 0.0f;
+  return std::clamp((horizontal_speed - floor) / (ceil - floor), 0.0f, 1.0f);
+}
+
 f32 movement_spread_radians(WeaponType weapon, f32 horizontal_speed) {
   const f32 m = weapon_def(weapon).movement_spread_max;
   if (m <= 0.0f) return 0.0f;
-  const f32 floor = tuned(TunableId::weapon_movement_spread_floor);
-  const f32 ceil = tuned(TunableId::weapon_movement_spread_ceil);
-  const f32 t = std::clamp((horizontal_speed - floor) / (ceil - floor), 0.0f, 1.0f);
-  return m * t;
+  return m * movement_spread_ramp(horizontal_speed);
 }
 
 glm::vec3 apply_movement_spread(glm::vec3 d, f32 spread, u32 seed) {

@@ -34,6 +34,27 @@ TEST(Spread, MovementSpreadByWeaponAndSpeed) {
         << weapon_type_name(c.weapon) << " " << c.speed;
 }
 
+// Floor and ceiling may be set to anything within their bounds on a hosted server: equal or
+// crossed, the ramp is a step at the floor rather than 0/0 or an inverted ramp.
+TEST(Spread, ACeilingAtOrBelowTheFloorIsAStepAtTheFloor) {
+  struct Case {
+    f32 floor, ceil, speed, ramp;
+  };
+  const Case cases[] = {
+      {0.0f, 0.0f, 0.0f, 0.0f},   {0.0f, 0.0f, 0.5f, 1.0f},   {10.0f, 3.0f, 0.0f, 0.0f},
+      {10.0f, 3.0f, 5.0f, 0.0f},  {10.0f, 3.0f, 10.0f, 0.0f}, {10.0f, 3.0f, 10.5f, 1.0f},
+      {3.3f, 10.0f, 6.65f, 0.5f},
+  };
+  for (const Case& c : cases) {
+    reset_tunables_to_defaults();
+    client_apply("weapon_movement_spread_floor", c.floor);
+    client_apply("weapon_movement_spread_ceil", c.ceil);
+    EXPECT_FLOAT_EQ(movement_spread_ramp(c.speed), c.ramp) << c.floor << "/" << c.ceil << " at " << c.speed;
+    EXPECT_FLOAT_EQ(movement_spread_radians(WeaponType::Rifle, c.speed), 0.11f * c.ramp);
+  }
+  reset_tunables_to_defaults();
+}
+
 TEST(Spread, DeviationStaysInsideTheConeAndFollowsTheSeed) {
   const glm::vec3 aim = glm::normalize(glm::vec3(0.3f, -0.1f, 1.0f));
   EXPECT_EQ(apply_movement_spread(aim, 0.0f, 123), aim);

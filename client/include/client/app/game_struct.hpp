@@ -84,6 +84,7 @@
 #include "torvu-resource/resource.hpp"
 
 namespace torvu {
+class Graph;
 class Scene;
 class UserInterface;
 class Node;
@@ -485,6 +486,49 @@ class Game final : public torvu::PluginOf<Game> {
   void toggle_kick_vote(PlayerId target);
   // Reports the player for the reason, or withdraws the report the server says stands.
   void send_player_report(PlayerId target, proto::ReportReason reason);
+
+  // ---- Input capture and player actions (tick/game: game_input*.cpp) ----
+  // One physical key event while playing; `text` is the character it typed, none for a control key.
+  void process_keyboard_input(const torvu::PhysicalKey& key, bool pressed, std::optional<char32_t> text);
+  // One mouse-button event while playing; the cursor is `cursor_screen_pos`.
+  void process_mouse_button_input(const torvu::MouseButton& button, bool pressed);
+  // The bindings of one key or button name.
+  void dispatch_bound_input_event(std::string_view name, bool pressed);
+  // Toggles the overlay bound to `name`; false when no overlay binding names it.
+  bool try_toggle_debug_overlay(std::string_view name);
+  // Short-match consent while Shift is held, the ready flag otherwise.
+  void toggle_ready_or_short_consent();
+  void on_drop_key_edge(bool pressed);
+  // A fire click while drop or use is held, or while a dual reload waits for its hand: true when
+  // it was such a chord (and must not fire).
+  bool handle_chord_click(bool left);
+  void on_reload_key_edge(bool pressed);
+  // Drops one of the two drawn weapons locally and reloads the one kept.
+  void dual_toss_and_reload(bool keep_offhand);
+  void request_load_offhand(game::WeaponSlot slot);
+  // The shared ray casts through the map with the material of each collider hit.
+  std::optional<SceneRayHit> perform_scene_raycast_with_material(const torvu::Graph& graph, glm::vec3 origin,
+                                                                 glm::vec3 direction, f32 max_distance) const;
+  SceneWallbangWalk perform_scene_raycast_walking_wallbangs(const torvu::Graph& graph, glm::vec3 origin,
+                                                            glm::vec3 direction, f32 max_distance,
+                                                            f32 penetration) const;
+
+  // ---- The local player's weapons (fx/game: game_weapon_fire.cpp) ----
+  // Releases a grenade (hand 0 main, 1 off hand) with a share of the full throw and the fuse left.
+  void execute_grenade_throw(WeaponType type, glm::vec3 origin, glm::vec3 direction, u8 hand, f32 strength,
+                             f32 remaining_fuse);
+  void execute_bomb_throw(glm::vec3 origin, glm::vec3 direction);
+  // Buy-menu items 2 to 10; other numbers do nothing.
+  void buy_weapon(u8 item);
+  void refund_weapon(u8 item);
+  // ---- Voice (audio/game) ----
+  // Mutes or unmutes the player's voice; the choice persists in settings.json.
+  void toggle_player_mute(PlayerId player);
+  // ---- Spectating (tick/game: game_frame_pass.cpp) ----
+  void toggle_free_cam_mode();
+  // The next (or previous) player to follow.
+  void cycle_spectated_player(bool forward);
+
   // The menus' state and their display.
   void update_menu_state_and_display(torvu::PluginContext& context);
   // The crosshair image after the weapon, the editor and the spread.

@@ -1,8 +1,25 @@
 #pragma once
 
-// The spatial-audio check that plays test sounds around the listener.
+// The spatial-audio check that plays test sounds around the listener: which layer of the mix it
+// plays, whether the layer was picked by hand, and where its beacon cycle stands.
+#include <string>
+
+#include "game/scalars.hpp"
+
 namespace varlen::client {
 
-struct SpatialAudioProbe {};
+enum class ProbeMode : game::u8 { DirectOnly, DirectReverb, ReverbOnly, Occlusion, AllLayers };
+
+struct SpatialAudioProbe {
+  ProbeMode mode = ProbeMode::DirectOnly;
+  bool manual = false;
+  bool far_phase = false;
+  game::f32 warmup = 0.0f;
+  game::f32 elapsed = 0.0f;
+  game::f32 beacon_timer = 1.3f;
+  game::u32 beacons_fired = 0;
+  game::u32 dir_index = 0;
+  std::string status = "SPATIAL AUDIO PROBE  |  starting…";
+};
 
 }  // namespace varlen::client

@@ -32,7 +32,15 @@ struct Grenade {
   game::WeaponType grenade_type = game::WeaponType::Flashbang;
   game::u8 last_seen_bounce_count = 0;
 };
-struct CookingGrenade {};
+// A grenade (or the bomb) held with the pin out: its time in the hand and which buttons were
+// held at some tick of the cook (they choose the throw's strength).
+struct CookingGrenade {
+  game::f32 cook_elapsed = 0.0f;
+  game::WeaponType grenade_type = game::WeaponType::Flashbang;
+  bool fire_latched = false;
+  bool secondary_latched = false;
+  friend bool operator==(const CookingGrenade&, const CookingGrenade&) = default;
+};
 struct SmokeCloud {};
 struct FireZone {};
 struct BlastIndicator {};

@@ -49,6 +49,9 @@ struct Viewmodel {
   torvu::Handle<torvu::Node> pivot;
   std::optional<game::WeaponType> current_weapon;
   bool mirrored = false;
+  // The inspect animation: set to true and 0 to start it.
+  bool inspect_active = false;
+  game::f32 inspect_time = 0.0f;
 
   // The main hand's rig under `camera`, a pivot named "WeaponPivot".
   static Viewmodel create(torvu::Scene& scene, torvu::Handle<torvu::Node> camera);

@@ -1,7 +1,15 @@
 #pragma once
 
-// The held movement bindings and the latch that keeps a press shorter than one tick for it.
-#include "game/scalars.hpp"
+// The held movement bindings and the latch that keeps a press shorter than one tick for it, and
+// what the client's ray casts through the map report with the surface material of each hit.
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "game/scene_util.hpp"
+#include "game/surface_material.hpp"
 
 namespace varlen::client {
 
@@ -17,6 +25,22 @@ struct PlayerInputPressLatch {
   bool walk = false;
 
   friend bool operator==(const PlayerInputPressLatch&, const PlayerInputPressLatch&) = default;
+};
+
+// A hit of a ray through the map; the material is none for the map's invisible collider.
+struct SceneRayHit {
+  game::f32 distance = 0.0f;
+  std::optional<game::SurfaceMaterial> material;
+  glm::vec3 normal{0.0f};
+  friend bool operator==(const SceneRayHit&, const SceneRayHit&) = default;
+};
+
+// A bullet's walk: the penetrable surfaces crossed in order, each with its material, where it
+// stopped (none in the open) and the share of power left.
+struct SceneWallbangWalk {
+  std::vector<std::pair<game::WallbangEntry, std::optional<game::SurfaceMaterial>>> crossed;
+  std::optional<SceneRayHit> stop;
+  game::f32 remaining = 1.0f;
 };
 
 }  // namespace varlen::client

@@ -4,8 +4,10 @@
 // 48 kHz mono, 16-bit) and hands them over a bounded channel, which the main thread empties
 // without blocking. The input stream cannot be shared, so a present capture cannot be copied:
 // copying one stops the program.
+#include <atomic>
 #include <cstdint>
 #include <deque>
+#include <expected>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -47,7 +49,12 @@ class VoiceCapture {
  public:
   VoiceCapture() = default;
   // A capture whose frames come from `channel`'s sending side.
-  explicit VoiceCapture(std::shared_ptr<VoiceFrameChannel> channel) : channel_(std::move(channel)) {}
+  explicit VoiceCapture(std::shared_ptr<VoiceFrameChannel> channel, std::string device_name = {})
+      : channel_(std::move(channel)), device_name_(std::move(device_name)) {}
+  // Opens the device (none: the system default) at `gain`; the error text says why it could not.
+  // Until capture devices are opened here, every start fails.
+  static std::expected<VoiceCapture, std::string> start(const std::optional<std::string>& device,
+                                                        game::f32 gain);
   VoiceCapture(const VoiceCapture&);
   VoiceCapture& operator=(const VoiceCapture&);
   VoiceCapture(VoiceCapture&&) noexcept = default;
@@ -58,8 +65,24 @@ class VoiceCapture {
   // The next waiting frame, without blocking.
   std::optional<VoiceFrameSamples> try_recv();
 
+  const std::string& device_name() const { return device_name_; }
+  // Shared with the capture thread: whether its frames are sent.
+  void set_transmitting(bool on) { transmitting_->store(on, std::memory_order_relaxed); }
+  bool transmitting() const { return transmitting_->load(std::memory_order_relaxed); }
+  // The input stream runs while played and is silent while paused.
+  void play() { playing_ = true; }
+  void pause() { playing_ = false; }
+  bool playing() const { return playing_; }
+  // Drops every frame still waiting in the channel.
+  void discard_queued() {
+    if (channel_) channel_->clear();
+  }
+
  private:
   std::shared_ptr<VoiceFrameChannel> channel_;
+  std::string device_name_;
+  std::shared_ptr<std::atomic<bool>> transmitting_ = std::make_shared<std::atomic<bool>>(false);
+  bool playing_ = false;
 };
 
 // The names of the capture devices: the sound server's sources (`pactl list short sources`,

@@ -1,4 +1,6 @@
 #include "client/app/game_struct.hpp"
+#include "client/net/network_client.hpp"
+#include "game/grenade.hpp"
 #include "game/log.hpp"
 #include "game/weapon/weapon_type.hpp"
 
@@ -26,5 +28,39 @@ void Game::attempt_weapon_fire(const torvu::Scene*, u8 hand) {
 
 // Until the first-person weapon lands the reload has no sound steps to queue.
 void Game::queue_reload_sequence(WeaponType, u8, std::optional<f32>) {}
+
+// Until the first-person weapon lands: the thrown grenade flies from the shared launch rule
+// (no mesh, no sound) and the server hears of the throw.
+void Game::execute_grenade_throw(WeaponType type, glm::vec3 origin, glm::vec3 direction, u8 hand,
+                                 f32 strength, f32 remaining_fuse) {
+  const u32 throw_id = grenade_throw_seq++;
+  const u64 seed = (static_cast<u64>(my_player_id.value_or(PlayerId{}).value) << 32) | throw_id;
+  Grenade grenade;
+  const game::GrenadePhysics launch = game::GrenadePhysics::from_throw(
+      origin, direction, player.state.right_vector(), player.state.velocity.vec(),
+      hand == 1 ? game::ThrowHand::Left : game::ThrowHand::Right, strength, remaining_fuse, seed);
+  grenade.physics = GrenadePhysics{launch.position, launch.velocity, launch.fuse_timer};
+  grenade.grenade_type = type;
+  grenades.push_back(grenade);
+  if (network)
+    network->send_reliable(
+        proto::ClientMessage::ThrowGrenade{game::weapon_index(type), strength, throw_id, hand});
+}
+
+// Until the first-person weapon lands the bomb leaves only as the server's throw.
+void Game::execute_bomb_throw(glm::vec3, glm::vec3) {
+  if (network) network->send_reliable(proto::ClientMessage::ThrowBomb{});
+}
+
+// Until the buy menu's own requests land: the item number is the weapon type's.
+void Game::buy_weapon(u8 item) {
+  if (item < 2 || item > 10 || !network) return;
+  network->send_reliable(proto::ClientMessage::BuyWeapon{item, false});
+}
+
+void Game::refund_weapon(u8 item) {
+  if (item < 2 || item > 10 || !network) return;
+  network->send_reliable(proto::ClientMessage::RefundWeapon{item});
+}
 
 }  // namespace varlen::client

@@ -17,7 +17,9 @@
 #include "game/protocol/client_message.hpp"
 #include "game/protocol/server_message.hpp"
 #include "torvu-core/panic.hpp"
+#include "torvu-impl/engine/graphics_context.hpp"
 #include "torvu-impl/engine/plugin.hpp"
+#include "torvu-impl/engine/plugin_context.hpp"
 
 namespace varlen::client {
 

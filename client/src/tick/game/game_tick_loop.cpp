@@ -278,7 +278,8 @@ void tick_weapon_timers(Game& game) {
     game.queue_reload_sequence(held.type(), 0, std::nullopt);
 }
 
-void apply_step_damage(Game& game, const torvu::Graph& scene, f32 fall_damage) {
+void apply_step_damage(Game& game, const torvu::Graph& scene, const game::PlayerInput& input,
+                       f32 fall_damage) {
   using namespace game_tick_loop_cpp;
   game::PlayerState& s = game.player.state;
   const glm::vec3 pre = game.pre_collision_velocity;
@@ -313,7 +314,7 @@ void apply_step_damage(Game& game, const torvu::Graph& scene, f32 fall_damage) {
               game.game_tick, p.x, p.y, p.z, game.input.forward, game.input.walk, game.input.crouch,
               game.input.fire);
   }
-  tick_bomb_site_requests(game, game.input);
+  tick_bomb_site_requests(game, scene, input);
 
   const bool grounded = s.is_grounded;
   if (grounded && !game.was_grounded_last_frame) {
@@ -388,7 +389,8 @@ void Game::run_single_physics_tick(torvu::PluginContext& context) {
 
   if (game_phase == GamePhase::BuyPhase && spectator_mode == SpectatorMode::None)
     in.forward = in.backward = in.left = in.right = in.jump = in.crouch = in.walk = in.fire = false;
-  tick_bomb_handling_lock(*this, in);
+  torvu::Scene* scene_ref = scene.is_none() ? nullptr : &context.scenes.pool.borrow_mut(scene);
+  tick_bomb_handling_lock(*this, scene_ref != nullptr ? &scene_ref->graph : nullptr, in);
   if (fire_release_required && !in.fire) {
     fire_release_required = false;
     VLOG_INFO(kLoopTarget, "Fire released, can shoot again");
@@ -404,7 +406,6 @@ void Game::run_single_physics_tick(torvu::PluginContext& context) {
       config.test_scenario ? kScriptedSensitivity : settings.mouse_sensitivity * kRadiansPerCount;
   if (is_zoomed) sensitivity *= kZoomSensitivity;
   const f32 weight_mult = player.weapons.weight_speed_multiplier();
-  torvu::Scene* scene_ref = scene.is_none() ? nullptr : &context.scenes.pool.borrow_mut(scene);
   f32 fall_damage = 0.0f;
   if (scene_ref == nullptr)
     game::simulate_movement_tick_with_all_options(s, in, settings.invert_y, sensitivity, weight_mult);
@@ -420,7 +421,7 @@ void Game::run_single_physics_tick(torvu::PluginContext& context) {
       PredictedTick{game::Tick(game_tick), s, in, sensitivity, settings.invert_y, weight_mult});
 
   tick_weapon_timers(*this);
-  if (scene_ref != nullptr) apply_step_damage(*this, scene_ref->graph, fall_damage);
+  if (scene_ref != nullptr) apply_step_damage(*this, scene_ref->graph, in, fall_damage);
 
   proto::InputFrame frame;
   frame.client_tick = game::Tick(game_tick);

@@ -103,7 +103,7 @@ TEST(WeaponFire, DualWieldFiresTheMainHandFirstAndAChordFiresNothing) {
   w.switch_to_slot(game::WeaponSlot::Pistol);
   w.pistol->switch_cooldown = 0.0f;
   w.offhand = game::Weapon::with_ammo(WeaponType::Pistol, 12, 0, true);
-  w.offhand_held = true;
+  t.game.offhand_modifier_held = true;  // the tick draws the off hand from the modifier
   t.update(0ns);
   t.game.input.fire = true;
   t.game.input.secondary_fire = true;
@@ -163,7 +163,7 @@ TEST(StepDamage, WallImpactsLandingsJumpsAndTheKillZone) {
     g.pre_collision_velocity = glm::vec3(c.stop_from, 0.0f, 0.0f);
     s.velocity = game::WorldVec(0.0f, 0.0f, 0.0f);
     g.pending_impact_sound = false;
-    apply_step_damage(g, graph, 0.0f);
+    apply_step_damage(g, graph, {}, 0.0f);
     EXPECT_NEAR(100.0f - s.health.get(), c.damage, 1e-3f);
     EXPECT_EQ(g.pending_impact_sound, c.damage > 0.0f);
     EXPECT_EQ(s.is_alive, s.health.get() > 0.0f);
@@ -193,7 +193,7 @@ TEST(StepDamage, WallImpactsLandingsJumpsAndTheKillZone) {
     s.is_grounded = true;
     g.pre_collision_velocity = glm::vec3(0.0f, c.vy, 0.0f);
     s.velocity = game::WorldVec(0.0f, 0.0f, 0.0f);
-    apply_step_damage(g, graph, 0.0f);
+    apply_step_damage(g, graph, {}, 0.0f);
     EXPECT_EQ(g.pending_land_sound, c.sound);
     if (c.sound) g.last_land_sound_time = c.at;  // the frame pass plays it
     EXPECT_EQ(g.pending_land_dip_fall_speed.has_value(), c.vy < -2.5f);
@@ -203,7 +203,7 @@ TEST(StepDamage, WallImpactsLandingsJumpsAndTheKillZone) {
   g.elapsed_time = 20.12f;
   g.pre_collision_velocity = glm::vec3(0.0f, -20.0f, 0.0f);
   g.pending_land_sound.reset();
-  apply_step_damage(g, graph, 11.8f);
+  apply_step_damage(g, graph, {}, 11.8f);
   EXPECT_EQ(g.pending_land_sound, 20.0f);
 
   // Leaving the ground: a ledge is silent, a jump queues its sound.
@@ -213,7 +213,7 @@ TEST(StepDamage, WallImpactsLandingsJumpsAndTheKillZone) {
     s.is_grounded = false;
     g.pre_collision_velocity = glm::vec3(0.0f);
     s.velocity = game::WorldVec(0.0f, vy, 0.0f);
-    apply_step_damage(g, graph, 0.0f);
+    apply_step_damage(g, graph, {}, 0.0f);
     EXPECT_EQ(g.pending_jump_sound, vy > 0.0f);
     EXPECT_FALSE(g.was_grounded_last_frame);
   }
@@ -229,12 +229,12 @@ TEST(StepDamage, TheRealKillZoneSensorTakesTheHealthAndLeavesTheLifeToTheServer)
   // Stand on the pit's zone (its top at y = -9), and beside it first.
   game::PlayerState& s = g.player.state;
   s.position = game::WorldPos(glm::vec3(40.0f, -8.9f, -54.0f));
-  apply_step_damage(g, graph, 0.0f);
+  apply_step_damage(g, graph, {}, 0.0f);
   EXPECT_EQ(s.health.get(), 100.0f);
   s.position = game::WorldPos(glm::vec3(59.0f, -8.9f, -54.0f));
   g.pre_collision_velocity = glm::vec3(0.0f);
   s.velocity = game::WorldVec(0.0f, 0.0f, 0.0f);
-  apply_step_damage(g, graph, 0.0f);
+  apply_step_damage(g, graph, {}, 0.0f);
   EXPECT_EQ(s.health.get(), 0.0f);
   EXPECT_TRUE(s.is_alive);
   EXPECT_EQ(t.log.messages(Level::Info, "client::game_tick_loop").back(),

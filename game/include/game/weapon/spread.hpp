@@ -22,8 +22,13 @@ constexpr u32 spread_mix(u32 x) {
   return x;
 }
 
-// The extra half-angle (radians) a weapon's shot spreads by at this horizontal speed: nothing up
-// to weapon_movement_spread_floor, the weapon's maximum from weapon_movement_spread_ceil on.
+// Where a horizontal speed lies between weapon_movement_spread_floor (0) and
+// weapon_movement_spread_ceil (1). Both tunables may be set to anything within their bounds, so
+// a ceiling at or below the floor is a step at the floor instead of a division by zero.
+f32 movement_spread_ramp(f32 horizontal_speed);
+
+// The extra half-angle (radians) a weapon's shot spreads by at this horizontal speed: its
+// maximum times the ramp. The crosshair's ring shows the same angle.
 f32 movement_spread_radians(WeaponType weapon, f32 horizontal_speed);
 
 // The (unit) direction deviated inside a cone of that half-angle, uniformly over the disk.

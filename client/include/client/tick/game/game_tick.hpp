@@ -28,9 +28,11 @@ game::PlayerInput sample_held_input(Game& game);
 // One tick off every carried weapon's cooldowns and reload, completing reload cycles.
 void tick_weapon_timers(Game& game);
 
-// The step's own damage and the landing and jump bookkeeping, after the simulation step that
-// dealt `fall_damage` (already taken off the health by the shared step).
-void apply_step_damage(Game& game, const torvu::Graph& scene, f32 fall_damage);
+// The step's own damage, the plant and defuse requests of the tick's `input`, and the landing and
+// jump bookkeeping, after the simulation step that dealt `fall_damage` (already taken off the
+// health by the shared step).
+void apply_step_damage(Game& game, const torvu::Graph& scene, const game::PlayerInput& input,
+                       f32 fall_damage);
 
 // The frame's measurements after the per-frame pass: update and frame rates, the "[FPS]" line,
 // the ping once a second and the renderer's counters.

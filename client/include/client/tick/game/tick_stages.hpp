@@ -13,15 +13,18 @@ class ResourceManager;
 
 namespace varlen::client {
 
-// ---- Input and actions (tick/game/game_tick_actions.cpp) ----
-// While planting or defusing with fire held the player stands still and crouches.
-void tick_bomb_handling_lock(Game& game, game::PlayerInput& input);
+// ---- Input and actions (tick/game: game_tick_actions.cpp, game_tick_bomb.cpp,
+// game_tick_crosshair.cpp) ----
+// While the player could plant or defuse and holds fire, they stand still and crouch, before the
+// server has answered. `scene` is null without a map.
+void tick_bomb_handling_lock(Game& game, const torvu::Graph* scene, game::PlayerInput& input);
 // Key edges, weapon switching, the buy menu, buying, off-hand loading and zoom.
 void tick_key_edges(Game& game, game::PlayerInput& input);
 // Grenade cooking and throwing, and the bomb throw.
 void tick_grenades(Game& game, game::PlayerInput& input);
-// The plant and defuse requests of the tick (between the collision and the landing checks).
-void tick_bomb_site_requests(Game& game, const game::PlayerInput& input);
+// The plant and defuse requests of the tick (between the collision and the landing checks): one
+// start request every tick of the action, one cancel when it stops.
+void tick_bomb_site_requests(Game& game, const torvu::Graph& scene, const game::PlayerInput& input);
 // The dynamic crosshair's pulses, ring and redraw flags, once per frame update.
 void update_dynamic_crosshair(Game& game, torvu::PluginContext& context);
 

@@ -1,0 +1,497 @@
+// The input capture: key events in their order of handling (probe, scenario, shader reload, map
+// vote, console, spectating, chat, buy menu, bindings) and mouse buttons (scoreboard, spectating,
+// fire, chords, the sniper zoom).
+#include <functional>
+
+#include "client/audio/sound_class.hpp"
+#include "input_support.hpp"
+
+namespace varlen::client::tick_test {
+namespace {
+
+namespace CM = proto::client_messages;
+using Button = torvu::MouseButton::Kind;
+
+struct KeyCase {
+  std::string_view name;
+  std::function<void(Game&)> setup;
+  std::function<void(Game&)> events;
+  std::function<void(TickGame&, const std::vector<Sent>&)> check;
+};
+
+void no_setup(Game&) {}
+
+TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
+  const KeyCase cases[] = {
+      {"F9 toggles the probe, not the input overlay, and the probe takes its digits", no_setup,
+       [](Game& g) {
+         send_keys(g, {down(KeyCode::F9), up(KeyCode::F9), down(KeyCode::Digit3), down(KeyCode::Digit2)});
+       },
+       [](TickGame& t, const std::vector<Sent>& sent) {
+         const Game& g = t.game;
+         ASSERT_TRUE(g.spatial_audio_probe);
+         EXPECT_EQ(g.spatial_audio_probe->mode, ProbeMode::DirectReverb);
+         EXPECT_TRUE(g.spatial_audio_probe->manual);
+         EXPECT_EQ(g.active_overlay, DebugOverlay::None);
+         EXPECT_EQ(g.player.weapons.current_slot, game::WeaponSlot::Knife);  // Digit2 stayed the probe's
+         EXPECT_TRUE(t.log.contains("SPATIAL_AUDIO manual mode -> DIRECT + REVERB"));
+         EXPECT_TRUE(sent.empty());
+       }},
+      {"F9 again switches the probe off and clears the occlusion bypass",
+       [](Game& g) {
+         g.spatial_audio_probe.emplace();
+         audio_mix_globals().occlusion_bypass = true;
+       },
+       [](Game& g) {
+         send_keys(g, {down(KeyCode::F9), down(KeyCode::Digit0)});
+       },
+       [](TickGame& t, const std::vector<Sent>&) {
+         EXPECT_FALSE(t.game.spatial_audio_probe);
+         EXPECT_FALSE(audio_mix_globals().occlusion_bypass);
+         EXPECT_TRUE(t.log.contains("SPATIAL_AUDIO probe OFF"));
+       }},
+      {"F11 toggles the Input overlay", no_setup, [](Game& g) { send_keys(g, {down(KeyCode::F11)}); },
+       [](TickGame& t, const std::vector<Sent>&) {
+         EXPECT_EQ(t.game.active_overlay, DebugOverlay::Input);
+         EXPECT_TRUE(t.game.overlay_dirty);
+         EXPECT_TRUE(t.log.contains("Overlay: Input"));
+       }},
+      {"a scenario drops every event but the probe's",
+       [](Game& g) { g.config.test_scenario = "shoot_target"; },
+       [](Game& g) {
+         send_keys(g, {down(KeyCode::KeyW), down(KeyCode::Backquote), down(KeyCode::F9)});
+       },
+       [](TickGame& t, const std::vector<Sent>&) {
+         EXPECT_FALSE(t.game.input.forward);
+         EXPECT_FALSE(t.game.console_open);
+         EXPECT_TRUE(t.game.spatial_audio_probe);
+       }},
+      {"F10 does nothing unless hosting", no_setup, [](Game& g) { send_keys(g, {down(KeyCode::F10)}); },
+       [](TickGame& t, const std::vector<Sent>&) { EXPECT_FALSE(t.log.contains("SHADER_RELOAD")); }},
+      {"F10 reloads the shaders when hosting", [](Game& g) { g.config.host_map = "data/maps/yard/map.glb"; },
+       [](Game& g) { send_keys(g, {down(KeyCode::F10)}); },
+       [](TickGame& t, const std::vector<Sent>&) {
+         EXPECT_TRUE(t.log.contains("SHADER_RELOAD: 0 custom + 0 map_default in "));
+       }},
+      {"digits vote with the console open; a map past the list is no vote",
+       [](Game& g) {
+         g.map_vote_active = true;
+         g.map_vote_maps = {"yard", "dock\n"};
+         g.console_open = true;
+       },
+       [](Game& g) {
+         send_keys(g, {down(KeyCode::Digit2), up(KeyCode::Digit2), down(KeyCode::Digit1),
+                       down(KeyCode::Digit2), down(KeyCode::Digit9)});
+       },
+       [](TickGame& t, const std::vector<Sent>& sent) {
+         EXPECT_EQ(t.game.my_map_vote, (std::unordered_set<u8>{0}));
+         EXPECT_EQ(t.game.console_input, "");
+         EXPECT_EQ(sent,
+                   (std::vector<Sent>{unreliable(CM::MapVote{1, true}), unreliable(CM::MapVote{0, true}),
+                                      unreliable(CM::MapVote{1, false})}));
+         EXPECT_TRUE(t.log.contains("Cast map vote for index 1 (dock\\n)"));
+         EXPECT_TRUE(t.log.contains("Withdrew map vote for index 1"));
+       }},
+      {"an observer's digits do not vote",
+       [](Game& g) {
+         g.map_vote_active = true;
+         g.map_vote_maps = {"yard"};
+         g.observer = true;
+       },
+       [](Game& g) { send_keys(g, {down(KeyCode::Digit1)}); },
+       [](TickGame& t, const std::vector<Sent>& sent) {
+         EXPECT_TRUE(t.game.my_map_vote.empty());
+         EXPECT_TRUE(sent.empty());
+       }},
+      {"Backquote while chatting opens the console over the chat line, clearing held input",
+       [](Game& g) {
+         g.chat_input_active = true;
+         g.chat_input_buffer = "hi";
+         g.input.forward = true;
+         g.input_press_latch.jump = true;
+       },
+       [](Game& g) {
+         send_keys(g, {down(KeyCode::Backquote), down(KeyCode::KeyX, U'x'), up(KeyCode::KeyX)});
+       },
+       [](TickGame& t, const std::vector<Sent>&) {
+         const Game& g = t.game;
+         EXPECT_TRUE(g.console_open);
+         EXPECT_EQ(g.console_input, "x");
+         EXPECT_TRUE(g.chat_input_active);
+         EXPECT_EQ(g.chat_input_buffer, "hi");
+         EXPECT_EQ(g.input, game::PlayerInput{});
+         EXPECT_EQ(g.input_press_latch, PlayerInputPressLatch{});
+         ASSERT_EQ(g.console_log.size(), 1u);
+         EXPECT_EQ(g.console_log[0],
+                   "dev console — `help`, or `list grenade` to see grenade knobs. Backtick closes.");
+       }},
+      {"the console keeps at most 200 characters, never a typed backquote, and Escape closes it",
+       [](Game& g) { g.console_open = true; },
+       [](Game& g) {
+         type_text(g, KeyCode::KeyE, U'é', 250);
+         send_keys(g, {down(KeyCode::Backspace), down(KeyCode::KeyQ, U'`'), down(KeyCode::KeyA, U'a')});
+       },
+       [](TickGame& t, const std::vector<Sent>&) {
+         std::string expected;
+         for (int i = 0; i < 199; ++i) expected += "é";
+         EXPECT_EQ(t.game.console_input, expected + "a");
+         send_keys(t.game, {down(KeyCode::Escape)});
+         EXPECT_FALSE(t.game.console_open);
+         EXPECT_EQ(t.game.console_input, "");
+       }},
+      {"the chat line keeps about 100 bytes and Enter sends it reliably", no_setup,
+       [](Game& g) {
+         send_keys(g, {down(KeyCode::KeyU), up(KeyCode::KeyU)});
+         type_text(g, KeyCode::KeyB, U'b', 150);
+         send_keys(g, {down(KeyCode::Backspace), down(KeyCode::Enter)});
+       },
+       [](TickGame& t, const std::vector<Sent>& sent) {
+         EXPECT_FALSE(t.game.chat_input_active);
+         EXPECT_EQ(sent, (std::vector<Sent>{reliable(CM::Chat{std::string(99, 'b'), true})}));
+       }},
+      {"a release while chatting still lets the held key go", [](Game& g) { g.input.forward = true; },
+       [](Game& g) {
+         send_keys(g, {down(KeyCode::KeyT), down(KeyCode::KeyW, U'w'), up(KeyCode::KeyW), up(KeyCode::KeyT)});
+       },
+       [](TickGame& t, const std::vector<Sent>&) {
+         EXPECT_EQ(t.game.chat_input_buffer, "w");
+         EXPECT_FALSE(t.game.input.forward);
+       }},
+      {"spectating, the physical Tab shows the scoreboard whatever its binding; no chat",
+       [](Game& g) {
+         g.spectator_mode = SpectatorMode::FollowPlayer;
+         g.settings.key_scoreboard = "KeyP";
+       },
+       [](Game& g) {
+         send_keys(g, {down(KeyCode::Tab), down(KeyCode::KeyT), down(KeyCode::KeyP)});
+       },
+       [](TickGame& t, const std::vector<Sent>&) {
+         EXPECT_TRUE(t.game.tab_held);
+         EXPECT_FALSE(t.game.chat_input_active);
+         send_keys(t.game, {up(KeyCode::Tab)});
+         EXPECT_FALSE(t.game.tab_held);
+       }},
+      {"spectating, jump toggles the free camera, whose held keys move it",
+       [](Game& g) { g.spectator_mode = SpectatorMode::FollowPlayer; },
+       [](Game& g) {
+         send_keys(g, {down(KeyCode::Space), up(KeyCode::Space), down(KeyCode::KeyW)});
+       },
+       [](TickGame& t, const std::vector<Sent>&) {
+         EXPECT_EQ(t.game.spectator_mode, SpectatorMode::FreeRoam);
+         EXPECT_TRUE(t.game.input.forward);
+         EXPECT_FALSE(t.game.input.jump);
+         send_keys(t.game, {up(KeyCode::KeyW)});
+         EXPECT_FALSE(t.game.input.forward);
+       }},
+      {"in the death camera only Tab acts", [](Game& g) { g.spectator_mode = SpectatorMode::DeathCam; },
+       [](Game& g) {
+         send_keys(g, {down(KeyCode::KeyW), down(KeyCode::Tab), down(KeyCode::Space)});
+       },
+       [](TickGame& t, const std::vector<Sent>&) {
+         EXPECT_FALSE(t.game.input.forward);
+         EXPECT_TRUE(t.game.tab_held);
+         EXPECT_EQ(t.game.spectator_mode, SpectatorMode::DeathCam);
+       }},
+      {"an observer's reload hands the camera to the director and back",
+       [](Game& g) {
+         g.spectator_mode = SpectatorMode::FollowPlayer;
+         g.observer = true;
+       },
+       [](Game& g) {
+         send_keys(g, {down(KeyCode::KeyR), up(KeyCode::KeyR), down(KeyCode::KeyR)});
+       },
+       [](TickGame& t, const std::vector<Sent>& sent) {
+         EXPECT_TRUE(t.game.director_auto);
+         EXPECT_FLOAT_EQ(t.game.director_dwell_timer, 8.0f);
+         EXPECT_EQ(t.game.spectator_mode, SpectatorMode::FreeRoam);  // nobody to follow
+         EXPECT_TRUE(t.log.contains("Camera director: MANUAL"));
+         EXPECT_TRUE(t.log.contains("Camera director: AUTO"));
+         EXPECT_TRUE(sent.empty());
+       }},
+      {"a key bound to a held binding and an action does only the held one",
+       [](Game& g) {
+         g.player = PlayerController::local(800);
+         g.player.weapons.pistol->ammo = 3;
+         g.settings.key_reload = "KeyW";
+       },
+       [](Game& g) { send_keys(g, {down(KeyCode::KeyW)}); },
+       [](TickGame& t, const std::vector<Sent>& sent) {
+         EXPECT_TRUE(t.game.input.forward);
+         EXPECT_TRUE(t.game.input_press_latch.forward);
+         EXPECT_EQ(t.game.socd_fb_last, HeldBind::Forward);
+         EXPECT_FALSE(t.game.player.weapons.pistol->is_reloading);
+         EXPECT_TRUE(sent.empty());
+       }},
+      {"two actions on one key: the first in the order wins",
+       [](Game& g) {
+         g.settings.key_chat = "KeyB";
+         g.game_phase = GamePhase::Warmup;
+       },
+       [](Game& g) { send_keys(g, {down(KeyCode::KeyB)}); },
+       [](TickGame& t, const std::vector<Sent>&) {
+         EXPECT_TRUE(t.game.buy_menu_open);
+         EXPECT_FALSE(t.game.chat_input_active);
+       }},
+      {"the last of left and right pressed is remembered; a tap stays latched", no_setup,
+       [](Game& g) {
+         send_keys(g, {down(KeyCode::KeyA), down(KeyCode::KeyD), up(KeyCode::KeyD), down(KeyCode::Space),
+                       up(KeyCode::Space)});
+       },
+       [](TickGame& t, const std::vector<Sent>&) {
+         const Game& g = t.game;
+         EXPECT_TRUE(g.input.left);
+         EXPECT_FALSE(g.input.right);
+         EXPECT_FALSE(g.input.jump);
+         EXPECT_EQ(g.socd_lr_last, HeldBind::Right);
+         PlayerInputPressLatch latch;
+         latch.left = latch.right = latch.jump = true;
+         EXPECT_EQ(g.input_press_latch, latch);
+       }},
+      {"buy digits are blocked while Tab is held; Shift refunds; Digit0 is item 10; B closes",
+       [](Game& g) { g.buy_menu_open = true; },
+       [](Game& g) {
+         send_keys(g, {down(KeyCode::Tab), down(KeyCode::Digit3), up(KeyCode::Tab), down(KeyCode::Digit3),
+                       down(KeyCode::ShiftLeft), down(KeyCode::Digit4), up(KeyCode::ShiftLeft),
+                       down(KeyCode::Digit0), down(KeyCode::KeyB)});
+       },
+       [](TickGame& t, const std::vector<Sent>& sent) {
+         EXPECT_FALSE(t.game.buy_menu_open);
+         EXPECT_EQ(sent, (std::vector<Sent>{reliable(CM::BuyWeapon{3, false}), reliable(CM::RefundWeapon{4}),
+                                            reliable(CM::BuyWeapon{10, false})}));
+       }},
+      {"team switch: Spectator to Red, Red to Blue, Blue to Red",
+       [](Game& g) { g.local_team = game::Team::Spectator; },
+       [](Game& g) {
+         for (int i = 0; i < 3; ++i) send_keys(g, {down(KeyCode::F2), up(KeyCode::F2)});
+       },
+       [](TickGame& t, const std::vector<Sent>& sent) {
+         EXPECT_EQ(t.game.local_team, game::Team::Red);
+         EXPECT_EQ(sent, (std::vector<Sent>{unreliable(CM::ChangeTeam{game::Team::Red}),
+                                            unreliable(CM::ChangeTeam{game::Team::Blue}),
+                                            unreliable(CM::ChangeTeam{game::Team::Red})}));
+       }},
+      {"ready during warm-up, short-match consent with Shift",
+       [](Game& g) { g.game_phase = GamePhase::Warmup; },
+       [](Game& g) {
+         send_keys(
+             g, {down(KeyCode::F1), down(KeyCode::ShiftRight), down(KeyCode::F1), up(KeyCode::ShiftRight)});
+       },
+       [](TickGame& t, const std::vector<Sent>& sent) {
+         EXPECT_TRUE(t.game.is_ready);
+         EXPECT_TRUE(t.game.is_short_consent);
+         EXPECT_FALSE(t.game.shift_held);
+         EXPECT_EQ(sent, (std::vector<Sent>{reliable(CM::SetReady{true}),
+                                            reliable(CM::SetShortStartConsent{true})}));
+       }},
+      {"slot keys switch, wait for a cook, and load the off hand with its modifier",
+       [](Game& g) {
+         g.player = PlayerController::local(800);
+         g.player.weapons.primary = game::Weapon::full(WeaponType::Rifle);
+       },
+       [](Game& g) {
+         send_keys(g, {down(KeyCode::Digit1)});
+         g.cooking_grenade = CookingGrenade{};
+         send_keys(g, {down(KeyCode::Digit3)});
+         g.cooking_grenade.reset();
+         send_keys(g, {down(KeyCode::AltLeft), down(KeyCode::Digit3), down(KeyCode::Digit5),
+                       up(KeyCode::AltLeft), down(KeyCode::KeyQ)});
+       },
+       [](TickGame& t, const std::vector<Sent>& sent) {
+         // Quick switch went back to the pistol the rifle replaced.
+         EXPECT_EQ(t.game.player.weapons.current_slot, game::WeaponSlot::Pistol);
+         EXPECT_FALSE(t.game.offhand_modifier_held);
+         EXPECT_EQ(sent,
+                   (std::vector<Sent>{reliable(CM::LoadOffhand{game::weapon_index(WeaponType::Knife)})}));
+       }},
+      {"inspect, the area overlay and a pickup on releasing use", [](Game& g) { g.pickup_target = 7; },
+       [](Game& g) {
+         send_keys(g, {down(KeyCode::KeyI), down(KeyCode::F3), down(KeyCode::KeyE), up(KeyCode::KeyE)});
+       },
+       [](TickGame& t, const std::vector<Sent>& sent) {
+         EXPECT_TRUE(t.game.viewmodel.inspect_active);
+         EXPECT_TRUE(t.game.area_overlay_visible);
+         EXPECT_TRUE(t.log.contains("Area overlay: ON (0 zones)"));
+         EXPECT_EQ(sent, (std::vector<Sent>{reliable(CM::PickupWeapon{7, 0})}));
+       }},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_audio_mix_globals();
+    TickGame t;
+    c.setup(t.game);
+    c.events(t.game);
+    c.check(t, received(t));
+  }
+  reset_audio_mix_globals();
+}
+
+TEST(KeyboardInput, PushToTalkStartsTheCaptureAndPausesIt) {
+  TickGame t(false);
+  Game& g = t.game;
+  send_keys(g, {down(KeyCode::KeyF)});
+  EXPECT_TRUE(g.ptt_held);
+  EXPECT_FALSE(g.voice_capture);
+  EXPECT_TRUE(t.log.contains("voice capture failed: "));
+  send_keys(g, {up(KeyCode::KeyF)});
+
+  // A capture that is there transmits while the key is held and drops its queue on release.
+  auto channel = std::make_shared<VoiceFrameChannel>();
+  g.voice_capture.emplace(VoiceCapture(channel, "mic"));
+  send_keys(g, {down(KeyCode::KeyF)});
+  EXPECT_TRUE(g.voice_capture->transmitting());
+  EXPECT_TRUE(g.voice_capture->playing());
+  EXPECT_TRUE(g.voice_encoder);
+  ASSERT_TRUE(channel->try_send(VoiceFrameSamples(960, 0)));
+  send_keys(g, {up(KeyCode::KeyF)});
+  EXPECT_FALSE(g.ptt_held);
+  EXPECT_FALSE(g.voice_capture->transmitting());
+  EXPECT_FALSE(g.voice_capture->playing());
+  EXPECT_FALSE(channel->try_recv());
+}
+
+// ---- Mouse buttons ----
+
+TEST(MouseInput, ChordsFireAndTheSniperZoom) {
+  TickGame t;
+  Game& g = t.game;
+  g.player = PlayerController::local(800);
+  g.pickup_target = 9;
+
+  // A chord click does not fire; use released afterwards picks up nothing more.
+  send_keys(g, {down(KeyCode::KeyE)});
+  mouse(g, Button::Right, true);
+  EXPECT_FALSE(g.input.secondary_fire);
+  mouse(g, Button::Right, false);
+  send_keys(g, {up(KeyCode::KeyE)});
+  EXPECT_EQ(received(t), (std::vector<Sent>{reliable(CM::PickupWeapon{9, 2})}));
+
+  mouse(g, Button::Left, true);
+  EXPECT_TRUE(g.input.fire);
+  mouse(g, Button::Left, false);
+  EXPECT_FALSE(g.input.fire);
+
+  // The right button with a sniper rifle in hand zooms once per press.
+  g.player.weapons.primary = game::Weapon::full(WeaponType::Sniper);
+  g.player.weapons.switch_to_slot(game::WeaponSlot::Primary);
+  mouse(g, Button::Right, true);
+  EXPECT_TRUE(g.input.secondary_fire);
+  EXPECT_TRUE(g.is_zoomed);
+  EXPECT_TRUE(g.pending_zoom_sound);
+  mouse(g, Button::Right, false);
+  EXPECT_EQ(received(t), (std::vector<Sent>{unreliable(CM::PlayerSound{proto::PlayerSoundType::Zoom})}));
+  EXPECT_TRUE(t.log.contains("Sniper zoom: ON"));
+
+  // With a drawn off-hand weapon the right button only sets secondary fire.
+  g.player.weapons.offhand = game::Weapon::full(WeaponType::Pistol);
+  g.player.weapons.offhand_held = true;
+  mouse(g, Button::Right, true);
+  EXPECT_TRUE(g.input.secondary_fire);
+  EXPECT_TRUE(g.is_zoomed);
+  EXPECT_TRUE(received(t).empty());
+
+  // A button bound to a held binding acts through the bindings after fire.
+  g.settings.key_jump = "MouseMiddle";
+  mouse(g, Button::Middle, true);
+  EXPECT_TRUE(g.input.jump);
+}
+
+TEST(MouseInput, SpectatorsCycleAndTestRunsDropEvents) {
+  TickGame t(false);
+  Game& g = t.game;
+  g.spectator_mode = SpectatorMode::FollowPlayer;
+  g.observer = true;
+  mouse(g, Button::Left, true);
+  EXPECT_FALSE(g.director_auto);
+  EXPECT_FALSE(g.input.fire);
+
+  g.spectator_mode = SpectatorMode::FreeRoam;
+  g.input.fire = g.input.secondary_fire = true;
+  mouse(g, Button::Left, true);
+  mouse(g, Button::Left, false);
+  mouse(g, Button::Right, false);
+  EXPECT_FALSE(g.input.fire);
+  EXPECT_FALSE(g.input.secondary_fire);
+
+  g.spectator_mode = SpectatorMode::None;
+  g.config.test_scenario = "shoot_target";
+  mouse(g, Button::Left, true);
+  EXPECT_FALSE(g.input.fire);
+}
+
+TEST(MouseInput, ScoreboardBoxesAndTheVoiceDrag) {
+  InTempDir dir;
+  const PlayerId other{4};
+  const std::string client = "00000000000000000000000000000004";
+  struct Case {
+    std::string_view name;
+    std::pair<f32, f32> cursor;
+    bool hits;
+  };
+  // The mute box of player 4 spans x 100..120, y 50..60: left and top edges in, right and bottom out.
+  const Case cases[] = {
+      {"left top corner", {100.0f, 50.0f}, true}, {"inside", {119.9f, 59.9f}, true},
+      {"right edge", {120.0f, 55.0f}, false},     {"bottom edge", {110.0f, 60.0f}, false},
+      {"left of it", {99.99f, 55.0f}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TickGame t(false);
+    Game& g = t.game;
+    g.tab_held = true;
+    g.peer_client_ids[other] = client;
+    g.scoreboard_mute_hits = {{other, 100.0f, 50.0f, 20.0f, 10.0f}};
+    g.cursor_screen_pos = c.cursor;
+    mouse(g, Button::Left, true);
+    EXPECT_EQ(g.settings.voice_playback_factor(client) == 0.0f, c.hits);
+    EXPECT_EQ(g.input.fire, !c.hits);
+  }
+
+  TickGame t;
+  Game& g = t.game;
+  g.tab_held = true;
+  g.peer_client_ids[other] = client;
+  g.settings.set_player_voice_volume(client, 1.5f);
+  g.scoreboard_report_hits = {{other, 1, 0.0f, 0.0f, 10.0f, 10.0f}, {other, 0, 10.0f, 0.0f, 10.0f, 10.0f}};
+  g.scoreboard_row_hits = {{other, 0.0f, 20.0f, 300.0f, 20.0f}};
+
+  // A drag that moved saves and leaves the mute alone; a click on the row toggles it.
+  g.cursor_screen_pos = {50.0f, 30.0f};
+  mouse(g, Button::Left, true);
+  ASSERT_TRUE(g.voice_drag);
+  EXPECT_EQ(g.voice_drag->player, other);
+  EXPECT_FLOAT_EQ(g.voice_drag->start_cursor_y, 30.0f);
+  EXPECT_FLOAT_EQ(g.voice_drag->start_volume, g.settings.player_voice_volume(client));
+  g.voice_drag->moved = true;
+  std::filesystem::remove(dir.path() / "settings.json");
+  mouse(g, Button::Left, false);
+  EXPECT_FALSE(g.voice_drag);
+  EXPECT_NE(g.settings.voice_playback_factor(client), 0.0f);
+  // Saved through the settings file's writer: the owner alone may read it. An earlier scenario
+  // run in this process may have turned writes off for good.
+  if (settings_writes_enabled()) {
+    const auto saved = std::filesystem::status(dir.path() / "settings.json");
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    EXPECT_EQ(saved.permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+  mouse(g, Button::Left, true);
+  mouse(g, Button::Left, false);
+  EXPECT_EQ(g.settings.voice_playback_factor(client), 0.0f);
+  EXPECT_FALSE(g.input.fire);
+
+  // The report boxes: the cheat box reports cheating, the other toxic behaviour.
+  g.cursor_screen_pos = {5.0f, 5.0f};
+  mouse(g, Button::Left, true);
+  g.cursor_screen_pos = {15.0f, 5.0f};
+  mouse(g, Button::Left, true);
+  const std::vector<Sent> sent = received(t);
+  ASSERT_EQ(sent.size(), 2u);
+  const auto* cheat = std::get_if<CM::ReportPlayer>(&sent[0].message.value);
+  const auto* toxic = std::get_if<CM::ReportPlayer>(&sent[1].message.value);
+  ASSERT_TRUE(cheat && toxic);
+  EXPECT_EQ(cheat->reason, proto::ReportReason::Cheating);
+  EXPECT_EQ(toxic->reason, proto::ReportReason::Toxic);
+}
+
+}  // namespace
+}  // namespace varlen::client::tick_test
