@@ -66,7 +66,7 @@ std::string_view strip_copy_suffix(std::string_view name) {
 std::expected<AmbientMarkerName, std::string> parse_ambient_marker_name(std::string_view name) {
   using namespace ambient_sounds_cpp;
   const auto at = name.find(kTag);
-  if (at == std::string_view::npos) return std::unexpected(fmt::format("missing 'ambience_' tag in '{}'", name));
+  if (at == std::string_view::npos) return std::unexpected(fmt::format("missing 'ambience_' tag in '{}'", game::log::escape(name)));
   std::vector<std::string_view> tokens;
   std::string_view rest = name.substr(at + kTag.size());
   for (;;) {
@@ -107,7 +107,8 @@ std::expected<AmbientSoundSystem, game::MapError> load_ambient_sound_system(
     torvu::Graph& graph, const torvu::ResourceManager& resources, const std::filesystem::path& ambience_dir) {
   using namespace ambient_sounds_cpp;
   const auto fail = [](std::string text) { return std::unexpected(game::MapError{std::move(text)}); };
-  // 1: the markers in pool order, each with its box.
+  // 1: the markers in pool order, each with its box as it stands now.
+  graph.update_hierarchical_data_for_descendants(graph.root());
   std::vector<FoundMarker> markers;
   for (const auto [handle, node] : graph.pool().iter_with_handles()) {
     const std::string_view name = node.name();

@@ -429,6 +429,15 @@ class Game final : public torvu::PluginOf<Game> {
   void toggle_kick_vote(PlayerId target);
   // Reports the player for the reason, or withdraws the report the server says stands.
   void send_player_report(PlayerId target, proto::ReportReason reason);
+  // ---- Output device and voice mute (audio/game), remote wind (fx/game) ----
+  // Reopens the output on `settings.audio_output_device`, the old one closed first; a failure
+  // leaves none. Ignored before `init` stored the sound engine. Over `io`, or ALSA.
+  void restart_audio_output();
+  void restart_audio_output(AudioIo& io);
+  // Mutes or unmutes a player's voice, kept by client id in the settings and saved at once.
+  void toggle_player_mute(PlayerId player);
+  // The looping wind of every fast remote player; the last step of the remote characters.
+  void update_remote_wind_loops(torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt);
   // The menus' state and their display.
   void update_menu_state_and_display(torvu::PluginContext& context);
   // The crosshair image after the weapon, the editor and the spread.
