@@ -9,6 +9,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "audio/map_ambience_support.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/map/custom_shaders.hpp"
 #include "client/scenario/test_input.hpp"
@@ -33,6 +34,7 @@
 #include "torvu-material/material.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
+#include "torvu-sound/buffer_loader.hpp"
 #include "varlen-tools/data_set.hpp"
 #include "varlen-tools/glb_writer.hpp"
 #include "varlen-tools/gltf_builder.hpp"
@@ -63,6 +65,7 @@ class GeneratedData {
     const tools::DataPart parts[] = {tools::DataPart::Maps, tools::DataPart::Shaders};
     auto written = tools::write_data_set(root_ / "data", parts);
     EXPECT_TRUE(written) << (written ? "" : written.error());
+    audio_test::add_map_ambience(root_ / "data");
   }
   ~GeneratedData() {
     std::error_code ec;
@@ -81,6 +84,8 @@ class MapLoad {
                                                         std::make_shared<torvu::TaskPool>(2));
     torvu::register_model_resources(*manager_, std::make_shared<torvu::SerializationContext>(),
                                     std::make_shared<torvu::DynTypeConstructorContainer>());
+    // The map's ambience loops play from the generated recordings.
+    torvu::sound::register_sound_resources(*manager_);
     manager_->update_or_load_registry();
     game.scene = scenes.add(torvu::Scene::make_new());
     game.camera = torvu::CameraBuilder(torvu::BaseBuilder().with_name("Camera")).build(graph());
