@@ -39,6 +39,7 @@ namespace client_acoustics_bench {
 using namespace varlen;
 using namespace varlen::client;
 using torvu::f32;
+using torvu::usize;
 namespace fs = std::filesystem;
 
 void write_file(const fs::path& path, const std::vector<torvu::u8>& bytes) {
@@ -71,7 +72,7 @@ struct YardGame {
                                     std::make_shared<torvu::DynTypeConstructorContainer>());
     resources->update_or_load_registry();
     auto loaded = game::load_map_into(scene, *resources, "data/maps/yard/map.glb");
-    if (!loaded) torvu::panic("yard: {}", loaded.error().message);
+    if (!loaded) torvu::panic("yard: " + loaded.error().message);
     game.surface_colliders = {loaded->collider_materials.begin(), loaded->collider_materials.end()};
     build_client_bus_tree(scene.graph.sound_context.native());
     game.camera = torvu::CameraBuilder(torvu::BaseBuilder()).build(scene.graph);
@@ -142,6 +143,10 @@ void BM_MixPassWithoutProbe(benchmark::State& state) {
     y.game.room_estimator.update_timer = 1.0f;
     y.frame();
   }
+  usize winds = 0;
+  for (const auto& [id, wind] : y.game.remote_wind_states) winds += y.scene.graph.is_valid_handle(wind.handle);
+  state.counters["zones"] = static_cast<double>(y.game.ambient_sounds->zones.size());
+  state.counters["wind_loops"] = static_cast<double>(winds);
 }
 BENCHMARK(BM_MixPassWithoutProbe)->Unit(benchmark::kMicrosecond);
 
