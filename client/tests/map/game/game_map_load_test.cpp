@@ -395,6 +395,22 @@ box area_                            size 2 2 2 at 0 1 0
   EXPECT_TRUE(refused.error().message.starts_with("FATAL: area marker 'area_' has empty callout"));
   EXPECT_EQ(load.graph().node_count(), before);
 
+  // An ambience marker naming a recording the data set lacks is the ambience stage's error.
+  const std::string silent = write_map(R"(
+map no_recording
+box material_concrete_floor          size 10 1 10 at 0 -0.5 0
+volume ambience_-20_soft_fire_loop   size 4 4 4   at 0 2 0
+)");
+  auto unheard = load.load(silent);
+  ASSERT_FALSE(unheard);
+  EXPECT_TRUE(unheard.error().message.starts_with(
+      "FATAL: ambient marker 'ambience_-20_soft_fire_loop' references missing file "
+      "'data/sounds/ambience/fire_loop.ogg' (every ambience_* marker must resolve to an existing .ogg). "
+      "available stems: "))
+      << unheard.error().message;
+  EXPECT_EQ(load.graph().node_count(), before);
+  EXPECT_FALSE(load.game.ambient_sounds.has_value());
+
   // A sun that is not a number is the light stage's error.
   tools::GltfDocument d;
   d.lights = {{.name = "sun", .type = tools::GltfLight::Type::Directional, .range = {}}};
