@@ -6,6 +6,7 @@
 
 #include "client/app/game_struct.hpp"
 #include "client/audio/bus_tree.hpp"
+#include "client/audio/output_devices.hpp"
 #include "client/map/map_materials.hpp"
 #include "client/net/network_client.hpp"
 #include "game/character/character_manager.hpp"
@@ -70,7 +71,7 @@ void log_devices() {
   log_device_list("client::voice_capture", "[voice] input", enumerate_input_devices(),
                   voice_capture::resolve_pretty);
   log_device_list("client::audio::output_device", "[audio-out] output", enumerate_output_devices(),
-                  output_device::resolve_pretty);
+                  [](std::string_view name) { return output_device::resolve_pretty(name); });
 }
 
 }  // namespace game_plugin_init_cpp

@@ -7,7 +7,6 @@
 
 #include "client/audio/audio_io.hpp"
 #include "client/audio/output_state.hpp"
-#include "client/audio/sound_server.hpp"
 #include "game/log.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-core/reflect/debug_text.hpp"
@@ -73,15 +72,6 @@ std::string sample_format_text(SampleFormat format, std::string_view other_name)
       break;
   }
   return std::string(other_name);
-}
-
-std::vector<std::string> enumerate_output_devices() {
-  return sound_server::device_names(sound_server::DeviceKind::Sink);
-}
-
-std::string output_device::resolve_pretty(std::string_view name) {
-  const auto description = sound_server::device_description(sound_server::DeviceKind::Sink, name);
-  return description ? sound_server::clean_description(*description) : std::string(name);
 }
 
 // A present output owns, or will own, the one output stream: no copy may share it.

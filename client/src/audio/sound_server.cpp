@@ -7,16 +7,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cerrno>
 
 extern char** environ;
 
 namespace varlen::client::sound_server {
 
-namespace sound_server_cpp {
-
-// The standard output of `pactl` with these arguments; none when it cannot run or fails. The
-// arguments are passed as they are, without a shell.
-std::optional<std::string> run_pactl(std::vector<std::string> args) {
+std::optional<std::string> run_and_capture(std::string_view program, std::span<const std::string> args) {
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
   posix_spawn_file_actions_t actions;
@@ -24,12 +22,13 @@ std::optional<std::string> run_pactl(std::vector<std::string> args) {
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  args.insert(args.begin(), "pactl");
+  std::vector<std::string> words{std::string(program)};
+  words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
+  for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, "pactl", &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawnp(&pid, words.front().c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
   std::string text;
@@ -53,6 +52,10 @@ std::optional<std::string> run_pactl(std::vector<std::string> args) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   return text;
 }
+
+namespace sound_server_cpp {
+
+std::optional<std::string> run_pactl(std::vector<std::string> args) { return run_and_capture("pactl", args); }
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -105,13 +108,15 @@ std::optional<std::string> parse_description(std::string_view text, std::string_
 
 std::string clean_description(std::string_view description) {
   using namespace sound_server_cpp;
-  static constexpr std::string_view kSuffixes[] = {" Analog Stereo",  " Analog Mono",      " Analog Surround",
-                                                   " Digital Stereo", " Digital Surround", " Multichannel"};
-  for (const std::string_view suffix : kSuffixes) {
-    const auto at = description.find(suffix);
-    if (at != std::string_view::npos && at > 0) return std::string(trim(description.substr(0, at)));
-  }
-  return std::string(trim(description));
+  static constexpr std::string_view kEndings[] = {" Analog Stereo",  " Analog Mono",     " Digital Stereo",
+                                                  " Mono Fallback", " Stereo Fallback", " HiFi"};
+  for (const std::string_view ending : kEndings)
+    if (description.ends_with(ending)) description.remove_suffix(ending.size());
+  while (!description.empty() && std::isspace(static_cast<unsigned char>(description.front())))
+    description.remove_prefix(1);
+  while (!description.empty() && std::isspace(static_cast<unsigned char>(description.back())))
+    description.remove_suffix(1);
+  return std::string(description);
 }
 
 std::vector<std::string> device_names(DeviceKind kind) {

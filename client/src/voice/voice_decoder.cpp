@@ -21,4 +21,14 @@ std::expected<VoiceStream, std::string> VoiceStream::open(Instant now) {
   return stream;
 }
 
+std::vector<game::PlayerId> VoiceStreamRegistry::active_team_speakers(Instant now) const {
+  std::vector<game::PlayerId> active;
+  for (const auto& [player, stream] : speakers) {
+    if (stream.spatial) continue;
+    const auto age = now > stream.last_arrival ? now - stream.last_arrival : Instant::duration::zero();
+    if (age < std::chrono::milliseconds(300)) active.push_back(player);
+  }
+  return active;
+}
+
 }  // namespace varlen::client

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "audio/map_ambience_support.hpp"
 #include "varlen-tools/data_set.hpp"
 #include "varlen-tools/sounds.hpp"
 
@@ -76,6 +77,7 @@ const std::filesystem::path& generated_data(bool maps) {
     if (maps) parts.push_back(tools::DataPart::Maps);
     auto written = tools::write_data_set(root / "data", parts);
     EXPECT_TRUE(written) << (written ? "" : written.error());
+    if (maps) audio_test::add_map_ambience(root / "data");
     static std::vector<std::filesystem::path> to_remove;
     to_remove.push_back(root);
     if (to_remove.size() == 1)

@@ -521,14 +521,20 @@ class Game final : public torvu::PluginOf<Game> {
   // Buy-menu items 2 to 10; other numbers do nothing.
   void buy_weapon(u8 item);
   void refund_weapon(u8 item);
-  // ---- Voice (audio/game) ----
-  // Mutes or unmutes the player's voice; the choice persists in settings.json.
-  void toggle_player_mute(PlayerId player);
   // ---- Spectating (tick/game: game_frame_pass.cpp) ----
   void toggle_free_cam_mode();
   // The next (or previous) player to follow.
   void cycle_spectated_player(bool forward);
 
+  // ---- Output device and voice mute (audio/game), remote wind (fx/game) ----
+  // Reopens the output on `settings.audio_output_device`, the old one closed first; a failure
+  // leaves none. Ignored before `init` stored the sound engine. Over `io`, or ALSA.
+  void restart_audio_output();
+  void restart_audio_output(AudioIo& io);
+  // Mutes or unmutes a player's voice, kept by client id in the settings and saved at once.
+  void toggle_player_mute(PlayerId player);
+  // The looping wind of every fast remote player; the last step of the remote characters.
+  void update_remote_wind_loops(torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt);
   // The menus' state and their display.
   void update_menu_state_and_display(torvu::PluginContext& context);
   // The crosshair image after the weapon, the editor and the spread.

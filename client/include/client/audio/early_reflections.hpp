@@ -18,6 +18,9 @@ namespace varlen::client {
 inline constexpr std::array<game::f32, game::kSurfaceMaterialCount> kHighAbsorption = {
     0.04f, 0.55f, 0.10f, 0.02f, 0.02f, 0.03f, 0.03f, 0.65f, 0.75f, 0.80f, 0.75f, 0.80f, 0.45f};
 inline constexpr game::f32 kUntaggedAbsorption = 0.10f;
+// The "mid" column, which only the room estimation reads.
+inline constexpr std::array<game::f32, game::kSurfaceMaterialCount> kMidAbsorption = {
+    0.02f, 0.40f, 0.10f, 0.04f, 0.03f, 0.05f, 0.02f, 0.45f, 0.55f, 0.65f, 0.50f, 0.65f, 0.30f};
 
 using SurfaceColliders = std::unordered_map<torvu::Handle<torvu::Node>, game::SurfaceMaterial>;
 

@@ -37,15 +37,6 @@ struct GameAudioOutputError {
   friend bool operator==(const GameAudioOutputError&, const GameAudioOutputError&) = default;
 };
 
-// The names of the playback devices: the sound server's sinks, without duplicates.
-std::vector<std::string> enumerate_output_devices();
-
-namespace output_device {
-// The display name of a playback device: the sound server's description, cleaned of suffixes
-// such as " Analog Stereo"; the name itself when none is found.
-std::string resolve_pretty(std::string_view name);
-}  // namespace output_device
-
 class GameAudioOutput {
  public:
   GameAudioOutput();

@@ -3,11 +3,17 @@
 // What the sound server (`pactl`) says about the devices. A missing `pactl`, or one that fails,
 // says nothing: the lists are empty and no description is found.
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace varlen::client::sound_server {
+
+// The standard output of `program` (found through PATH) run with `args`, without a shell and
+// with nothing on its standard input; none when it cannot be started or does not exit with
+// status 0.
+std::optional<std::string> run_and_capture(std::string_view program, std::span<const std::string> args);
 
 enum class DeviceKind { Sink, Source };
 
@@ -16,7 +22,9 @@ enum class DeviceKind { Sink, Source };
 std::vector<std::string> device_names(DeviceKind kind);
 // The description `pactl list sinks|sources` gives the device of that name.
 std::optional<std::string> device_description(DeviceKind kind, std::string_view name);
-// A description without the profile suffix (" Analog Stereo", " Digital Stereo (HDMI)", ...).
+// A description without the endings the sound system appends: " Analog Stereo", " Analog
+// Mono", " Digital Stereo", " Mono Fallback", " Stereo Fallback", " HiFi", each removed at most
+// once in this order, then trimmed.
 std::string clean_description(std::string_view description);
 
 // Lines of "pactl list short ..." output: the second tab-separated column of each.

@@ -3,6 +3,7 @@
 // A scripted end-to-end test as data (the map, the input script, the checks, the bot flag) and the
 // runner that plays it.
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -314,6 +315,12 @@ struct TestInputPlayer {
   u32 reconcile_snap_count = 0;
   f32 reconcile_max_correction_m = 0.0f;
   u32 frames_seen = 0;
+  // What the frame's mix pass observed: the loudest gain of each ambience stem, the tinnitus
+  // level (its peak and the latest) and the primary limiter's deepest gain reduction.
+  std::map<std::string, f32, std::less<>> max_ambient_gain_per_stem;
+  f32 max_tinnitus_observed = 0.0f;
+  f32 last_tinnitus_observed = 0.0f;
+  f32 max_limiter_reduction_db_observed = 0.0f;
 
   // Keeps the event and prints its line, "[TICK:{}] ..." with `tick`; a measurement updates its
   // figure instead.

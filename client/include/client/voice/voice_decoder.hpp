@@ -75,6 +75,10 @@ class VoiceStreamRegistry {
 
   std::unordered_map<game::PlayerId, VoiceStream> speakers;
   Instant last_log;
+
+  // The speakers of team streams whose last frame came less than 300 ms before `now` (a later
+  // arrival counts as 0 ms), in the map's order.
+  std::vector<game::PlayerId> active_team_speakers(Instant now) const;
   game::u64 packets_received = 0;
   game::u64 packets_received_team = 0;
   game::u64 packets_received_spatial = 0;

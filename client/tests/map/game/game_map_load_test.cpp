@@ -9,6 +9,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "audio/map_ambience_support.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/map/custom_shaders.hpp"
 #include "client/scenario/test_input.hpp"
@@ -33,6 +34,7 @@
 #include "torvu-material/material.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
+#include "torvu-sound/buffer_loader.hpp"
 #include "varlen-tools/data_set.hpp"
 #include "varlen-tools/glb_writer.hpp"
 #include "varlen-tools/gltf_builder.hpp"
@@ -63,6 +65,7 @@ class GeneratedData {
     const tools::DataPart parts[] = {tools::DataPart::Maps, tools::DataPart::Shaders};
     auto written = tools::write_data_set(root_ / "data", parts);
     EXPECT_TRUE(written) << (written ? "" : written.error());
+    audio_test::add_map_ambience(root_ / "data");
   }
   ~GeneratedData() {
     std::error_code ec;
@@ -81,6 +84,8 @@ class MapLoad {
                                                         std::make_shared<torvu::TaskPool>(2));
     torvu::register_model_resources(*manager_, std::make_shared<torvu::SerializationContext>(),
                                     std::make_shared<torvu::DynTypeConstructorContainer>());
+    // The map's ambience loops play from the generated recordings.
+    torvu::sound::register_sound_resources(*manager_);
     manager_->update_or_load_registry();
     game.scene = scenes.add(torvu::Scene::make_new());
     game.camera = torvu::CameraBuilder(torvu::BaseBuilder().with_name("Camera")).build(graph());
@@ -389,6 +394,22 @@ box area_                            size 2 2 2 at 0 1 0
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().message.starts_with("FATAL: area marker 'area_' has empty callout"));
   EXPECT_EQ(load.graph().node_count(), before);
+
+  // An ambience marker naming a recording the data set lacks is the ambience stage's error.
+  const std::string silent = write_map(R"(
+map no_recording
+box material_concrete_floor          size 10 1 10 at 0 -0.5 0
+volume ambience_-20_soft_fire_loop   size 4 4 4   at 0 2 0
+)");
+  auto unheard = load.load(silent);
+  ASSERT_FALSE(unheard);
+  EXPECT_TRUE(unheard.error().message.starts_with(
+      "FATAL: ambient marker 'ambience_-20_soft_fire_loop' references missing file "
+      "'data/sounds/ambience/fire_loop.ogg' (every ambience_* marker must resolve to an existing .ogg). "
+      "available stems: "))
+      << unheard.error().message;
+  EXPECT_EQ(load.graph().node_count(), before);
+  EXPECT_FALSE(load.game.ambient_sounds.has_value());
 
   // A sun that is not a number is the light stage's error.
   tools::GltfDocument d;

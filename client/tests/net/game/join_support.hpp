@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "audio/map_ambience_support.hpp"
 #include "app/game_fixture.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/net/network_client.hpp"
@@ -43,6 +44,7 @@ class JoinFolder {
     const tools::DataPart parts[] = {tools::DataPart::Shaders};
     auto written = tools::write_data_set(folder_.path() / "data", parts);
     EXPECT_TRUE(written) << (written ? "" : written.error());
+    audio_test::add_map_ambience(folder_.path() / "data");
   }
   const DataFolder& folder() const { return folder_; }
   const std::filesystem::path& path() const { return folder_.path(); }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/map_ambience_support.hpp"
 #include "app/game_fixture.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/map/game/game_map_load.hpp"
@@ -48,6 +49,7 @@ inline const std::filesystem::path& generated_data() {
                                      tools::DataPart::Weapons};
     auto written = tools::write_data_set(path / "data", parts);
     EXPECT_TRUE(written) << (written ? "" : written.error());
+    audio_test::add_map_ambience(path / "data");
     std::atexit([] {
       std::error_code ec;
       std::filesystem::remove_all(

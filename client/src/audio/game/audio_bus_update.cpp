@@ -1,0 +1,310 @@
+#include "client/audio/game/audio_bus_update.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <map>
+
+#include <glm/geometric.hpp>
+
+#include "client/audio/audio_gains.hpp"
+#include "client/audio/sound_playback.hpp"
+#include "client/scenario/test_input.hpp"
+#include "client/ui/ui_widgets.hpp"
+#include "game/log.hpp"
+#include "torvu-core/panic.hpp"
+#include "torvu-impl/scene/graph.hpp"
+#include "torvu-impl/scene/scene.hpp"
+#include "torvu-impl/scene/sound/context.hpp"
+#include "torvu-impl/scene/sound/sound.hpp"
+#include "torvu-resource/manager.hpp"
+#include "torvu-sound/buffer_loader.hpp"
+#include "torvu-sound/bus.hpp"
+#include "torvu-sound/context.hpp"
+#include "torvu-sound/effect.hpp"
+
+namespace varlen::client {
+
+namespace audio_bus_update_cpp {
+
+constexpr std::string_view kAudioTarget = "client::audio";
+constexpr std::string_view kHudTarget = "client::ui::hud";
+constexpr std::string_view kVoiceTarget = "client::game_audio";
+constexpr std::string_view kWindLoopPath = "data/sounds/player/fast.ogg";
+
+std::optional<PlayerId> viewed_player(const Game& game) {
+  switch (game.spectator_mode) {
+    case SpectatorMode::None:
+    case SpectatorMode::DeathCam:
+      return game.my_player_id;
+    case SpectatorMode::FollowPlayer:
+      return game.spectated_player_id;
+    case SpectatorMode::FreeRoam:
+      break;
+  }
+  return std::nullopt;
+}
+
+const proto::NetworkPlayer* remote_record(const Game& game, std::optional<PlayerId> player) {
+  if (!player) return nullptr;
+  const auto found = game.remote_players.find(*player);
+  return found == game.remote_players.end() ? nullptr : &found->second;
+}
+
+bool is_local(const Game& game, std::optional<PlayerId> player) {
+  return player && game.my_player_id == player;
+}
+
+f32 tinnitus_input(const Game& game, std::optional<PlayerId> player) {
+  if (is_local(game, player)) return game.local_tinnitus_level;
+  const proto::NetworkPlayer* remote = remote_record(game, player);
+  return remote ? remote->tinnitus_level : 0.0f;
+}
+
+f32 wind_input(const Game& game, std::optional<PlayerId> player) {
+  if (is_local(game, player))
+    return game.player.state.is_alive ? glm::length(game.player.state.velocity.vec()) : 0.0f;
+  const proto::NetworkPlayer* remote = remote_record(game, player);
+  return remote && remote->is_alive ? glm::length(remote->velocity) : 0.0f;
+}
+
+template <class Effect>
+Effect* first_effect(torvu::sound::AudioBus& bus) {
+  return bus.effects.empty() ? nullptr : bus.effects.front().get_if<Effect>();
+}
+
+void apply_bus_mix(torvu::sound::AudioBusGraph& buses, const TinnitusMix& mix) {
+  for (auto& bus : buses.buses) {
+    if (bus.name == "Reverb") {
+      bus.gain = mix.reverb_gain;
+    } else if (bus.name == "Ambient") {
+      bus.gain = mix.ambient_gain;
+    } else if (bus.name == "Gameplay") {
+      bus.gain = mix.gameplay_gain;
+      if (auto* filter = first_effect<torvu::sound::LowPassFilterEffect>(bus))
+        filter->set_cutoff_frequency_hz(mix.cutoff_hz);
+    }
+  }
+}
+
+std::string speakers_text(const std::vector<PlayerId>& ids) {
+  std::vector<std::string> items;
+  for (const PlayerId id : ids) items.push_back(id.debug());
+  return fmt::format("[{}]", fmt::join(items, ", "));
+}
+
+void update_speakers_panel(Game& game, torvu::UserInterface& ui) {
+  if (game.voice_speakers_panel.is_none()) {
+    VLOG_TRACE(kHudTarget, "[voice] HUD not ready (widget handle is NONE)");
+    return;
+  }
+  const std::vector<PlayerId> active = game.voice_decoder.active_team_speakers(game.run_services.monotonic_clock());
+  if (!active.empty() && active != game.voice_hud_last_active) {
+    VLOG_INFO(kHudTarget, "[voice] HUD: active speakers = {}", speakers_text(active));
+    game.voice_hud_last_active = active;
+  } else if (active.empty() && !game.voice_hud_last_active.empty()) {
+    VLOG_INFO(kHudTarget, "[voice] HUD: no active speakers");
+    game.voice_hud_last_active.clear();
+  }
+  if (active.empty()) {
+    set_widget_visible(ui, game.voice_speakers_panel, false);
+    return;
+  }
+  std::string lines;
+  for (const PlayerId id : active) {
+    if (!lines.empty()) lines += '\n';
+    const auto found = game.remote_players.find(id);
+    std::string name = found != game.remote_players.end() ? found->second.name : fmt::format("player {}", id.value);
+    // A name is one line of the panel.
+    std::erase_if(name, [](char c) { return c == '\n' || c == '\r'; });
+    lines += "● " + name;
+  }
+  set_widget_text(ui, game.voice_speakers_text, std::move(lines));
+  set_widget_visible(ui, game.voice_speakers_panel, true);
+}
+
+// One second of the three-tone ring, mono at 44 100 Hz.
+torvu::SoundBufferResource tinnitus_buffer() {
+  constexpr f32 kTwoPi = 6.2831853f;
+  std::vector<f32> samples(44100);
+  for (usize n = 0; n < samples.size(); ++n) {
+    const f32 t = static_cast<f32>(n) / 44100.0f;
+    samples[n] = 0.117f * (std::sin(kTwoPi * 800.0f * t) + std::sin(kTwoPi * 801.0f * t) +
+                           std::sin(kTwoPi * 799.0f * t));
+  }
+  auto buffer = torvu::sound::new_generic_sound_buffer(torvu::sound::DataSource::raw(44100, 1, std::move(samples)));
+  if (!buffer) torvu::panic("raw buffer construction should not fail");
+  return *buffer;
+}
+
+// The loop's node when it is a live sound; otherwise a new one (a lost node would leave the loop
+// silent for good), unless the sources are over the cap.
+torvu::Sound* ensure_loop(torvu::Graph& graph, NodeHandle& handle, const torvu::SoundBufferResource& buffer) {
+  if (torvu::Sound* sound = graph.try_get_as_mut<torvu::Sound>(handle)) return sound;
+  if (sound_sources_over_cap(graph)) return nullptr;
+  handle = torvu::SoundBuilder(torvu::BaseBuilder())
+               .with_buffer(buffer)
+               .with_status(torvu::sound::Status::Playing)
+               .with_looping(true)
+               .with_audio_bus("Primary")
+               .build(graph);
+  return graph.try_get_as_mut<torvu::Sound>(handle);
+}
+
+f32 sanitized(f32 value, f32 fallback, f32 low, f32 high) {
+  return std::clamp(std::isfinite(value) ? value : fallback, low, high);
+}
+
+void record_observations(Game& game, const torvu::sound::AudioBusGraph& buses) {
+  TestInputPlayer& runner = *game.test_player;
+  runner.max_tinnitus_observed = std::max(runner.max_tinnitus_observed, game.tinnitus_accumulator.current);
+  runner.last_tinnitus_observed = game.tinnitus_accumulator.current;
+  const torvu::sound::AudioBus* primary = buses.try_get_bus(buses.root);
+  if (primary && !primary->effects.empty())
+    if (const auto* limiter = std::get_if<torvu::sound::LimiterEffect>(&primary->effects.front().value))
+      runner.max_limiter_reduction_db_observed =
+          std::max(runner.max_limiter_reduction_db_observed, limiter->peak_reduction_db_seen);
+}
+
+void report_mixer(const torvu::sound::SoundContext& context) {
+  std::string line;
+  usize live = 0;
+  std::map<std::string, usize> per_bus;
+  {
+    auto state = context.state();
+    const torvu::sound::AudioBusGraph& buses = state->bus_graph;
+    const torvu::sound::AudioBus* primary = buses.try_get_bus(buses.root);
+    if (primary == nullptr) torvu::panic("The handle must be valid!");
+    f32 drive = NAN, peak_in = NAN, peak_red = NAN;
+    if (!primary->effects.empty())
+      if (const auto* limiter = std::get_if<torvu::sound::LimiterEffect>(&primary->effects.front().value))
+        drive = limiter->input_gain_lin, peak_in = limiter->peak_input_seen, peak_red = limiter->peak_reduction_db_seen;
+    line = fmt::format("[BUS-DBG] primary={:.4f} limiter_drive={:.4f} peak_in={:.4f} peak_red={:.2f}dB",
+                       primary->gain, drive, peak_in, peak_red);
+    for (const auto& bus : buses.buses) line += fmt::format(" {}={:.4f}", bus.name, bus.gain);
+    for (const auto& source : state->sources) {
+      ++live;
+      ++per_bus[source.bus];
+    }
+  }
+  VLOG_INFO(kAudioTarget, "{}", line);
+  if (live >= kSourceCap) {
+    std::vector<std::string> counts;
+    for (const auto& [bus, n] : per_bus) counts.push_back(fmt::format("{}={}", bus, n));
+    VLOG_ERROR(kAudioTarget,
+               "audio: sound-source pool reached {} alive sources (cap {}). That means looping sources are leaking "
+               "— likely culprits: voice playback speakers not evicting, ambient markers from a previous map not "
+               "unloaded on reload, smoke/fire ambient loops outliving their parent effect, or an in-game test "
+               "cycle re-spawning loops without removing the prior instance. Per-bus source counts: {}",
+               live, kSourceCap, fmt::join(counts, ", "));
+  } else if (live >= kSourceWarnCap) {
+    VLOG_WARN(kAudioTarget, "audio: sound-source pool at {} alive sources — past WARN cap {}, leak suspected (panic at {})",
+              live, kSourceWarnCap, kSourceCap);
+  }
+}
+
+}  // namespace audio_bus_update_cpp
+
+bool sound_sources_over_cap(const torvu::Graph& graph) {
+  return graph.sound_context.native().state()->sources.alive_count() >= kSourceCap;
+}
+
+MixVolumes mix_volumes(const GameSettings& s) {
+  using audio_bus_update_cpp::sanitized;
+  const GameSettings d;
+  MixVolumes v;
+  v.master = sanitized(s.master_volume, d.master_volume, 0.0f, 5.0f);
+  v.combat = sanitized(s.combat_volume, d.combat_volume, 0.5f, 3.0f);
+  v.explosion = sanitized(s.explosion_volume, d.explosion_volume, 1.0f, 3.0f);
+  v.ambience = sanitized(s.ambience_volume, d.ambience_volume, 1.0f, 3.0f);
+  v.movement = sanitized(s.movement_volume, d.movement_volume, 0.0f, 3.0f);
+  v.ui = sanitized(s.ui_volume, d.ui_volume, 0.0f, 3.0f);
+  v.tinnitus = sanitized(s.tinnitus_volume, d.tinnitus_volume, 0.0f, 3.0f);
+  v.reverb = sanitized(s.reverb_volume, d.reverb_volume, 0.0f, 3.0f);
+  return v;
+}
+
+void update_reverb_and_audio_bus(Game& game, torvu::Scene& scene, torvu::UserInterface& ui,
+                                 torvu::ResourceManager& resources, f32 dt) {
+  using namespace audio_bus_update_cpp;
+  torvu::Graph& graph = scene.graph;
+  const torvu::sound::SoundContext& context = graph.sound_context.native();
+  // 1-2: the room at the listener, seen along the camera's axes.
+  const glm::vec3 listener = context.state()->listener.position;
+  const glm::mat4& view = graph[game.camera].base().global_transform();
+  game.room_estimator.update(graph, game.surface_colliders, listener, glm::vec3(view[1]), glm::vec3(view[2]), dt);
+  apply_reverb(game.room_estimator.current, context.state()->bus_graph);
+  // 3-6: tinnitus and wind of the viewed player on the buses.
+  const std::optional<PlayerId> viewed = viewed_player(game);
+  const f32 level = tinnitus_input(game, viewed);
+  check_audio_f32("tinnitus.set_level", level);
+  game.tinnitus_accumulator.set_level(level);
+  game.tinnitus_accumulator.tick(dt);
+  game.wind_accumulator.update(wind_input(game, viewed), dt);
+  const TinnitusMix mix = game.tinnitus_accumulator.apply(game.wind_accumulator.level());
+  apply_bus_mix(context.state()->bus_graph, mix);
+  // 7-8: voice and who is talking.
+  const GameSettings& settings = game.settings;
+  game.voice_playback.pump(scene, game.voice_decoder, settings.voice_auto_level, game.peer_client_ids,
+                           settings.voice_player_overrides, settings.voice_teammate_volume,
+                           settings.voice_enemy_volume, settings.voice_level_target_dbfs,
+                           settings.voice_level_halflife_s, dt);
+  update_speakers_panel(game, ui);
+  // 9-10: the ambience and the light probes at the listener.
+  if (game.ambient_sounds) {
+    game.ambient_sounds->update(graph, listener, dt);
+    if (game.test_player)
+      for (const AmbientZone& zone : game.ambient_sounds->zones) {
+        f32& seen = game.test_player->max_ambient_gain_per_stem[zone.stem];
+        seen = std::max(seen, zone.gain);
+      }
+  }
+  if (game.hdri_probes) game.hdri_probes->tick(scene, listener, dt);
+  // 11
+  if (game.test_player) record_observations(game, context.state()->bus_graph);
+  AudioMixGlobals& globals = audio_mix_globals();
+  // 12: the ring.
+  if (!game.tinnitus_loop_buffer) game.tinnitus_loop_buffer = tinnitus_buffer();
+  const f32 active = game.tinnitus_accumulator.active();
+  check_audio_f32("tinnitus_loop.active", active);
+  const f32 ring_gain = std::pow(active, 0.7f) * 0.42f * globals.vol_tinnitus;
+  check_audio_f32("tinnitus_loop.gain", ring_gain);
+  if (torvu::Sound* ring = ensure_loop(graph, game.tinnitus_loop_handle, *game.tinnitus_loop_buffer))
+    ring->set_gain(ring_gain);
+  // 13: the local wind.
+  if (!game.wind_loop_buffer)
+    game.wind_loop_buffer = resources.request<torvu::sound::SoundBuffer>(std::string(kWindLoopPath));
+  const f32 wind_level = game.wind_accumulator.level();
+  check_audio_f32("wind_loop.level", wind_level);
+  const f32 base_gain = audio_gain("fast");
+  check_audio_f32("wind_loop.base_gain", base_gain);
+  const f32 wind_gain = base_gain * std::clamp(wind_level, 0.0f, 1.0f) * globals.vol_combat;
+  check_audio_f32("wind_loop.gain", wind_gain);
+  if (torvu::Sound* wind = ensure_loop(graph, game.wind_loop_handle, *game.wind_loop_buffer)) wind->set_gain(wind_gain);
+  // 14-16: the volume settings; values above used the last frame's.
+  const MixVolumes volumes = mix_volumes(settings);
+  const f32 drive = volumes.master * 1.5f;
+  check_audio_f32("apply_primary_gain.gain", drive);
+  {
+    auto state = context.state();
+    torvu::sound::AudioBus* primary = state->bus_graph.try_get_bus_mut(state->bus_graph.root);
+    if (primary == nullptr) torvu::panic("The handle must be valid!");
+    if (auto* limiter = first_effect<torvu::sound::LimiterEffect>(*primary)) limiter->set_input_gain_lin(drive);
+    if (game.config.no_sound) primary->gain = 0.0f;
+  }
+  globals.vol_combat = volumes.combat;
+  globals.vol_explosion = volumes.explosion;
+  globals.vol_ambience = volumes.ambience;
+  globals.vol_movement = volumes.movement;
+  globals.vol_ui = volumes.ui;
+  globals.vol_tinnitus = volumes.tinnitus;
+  globals.vol_reverb = volumes.reverb;
+  // 17-18
+  if (game.bus_dbg_timer >= 1.0f) {
+    report_mixer(context);
+    game.bus_dbg_timer = 0.0f;
+  }
+  game.bus_dbg_timer += dt;
+}
+
+}  // namespace varlen::client
