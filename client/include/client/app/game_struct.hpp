@@ -63,6 +63,7 @@
 #include "client/tick/game_input.hpp"
 #include "client/tick/game_match.hpp"
 #include "client/tick/game_tick.hpp"
+#include "client/tick/scene_raycast.hpp"
 #include "client/updater/updater.hpp"
 #include "client/voice/voice_capture.hpp"
 #include "client/voice/voice_decoder.hpp"
@@ -84,6 +85,8 @@
 #include "torvu-resource/resource.hpp"
 
 namespace torvu {
+class Graph;
+class ResourceManager;
 class Scene;
 class Node;
 class UiNode;
@@ -347,6 +350,30 @@ class Game final : public torvu::PluginOf<Game> {
   void attempt_weapon_fire(const torvu::Scene* scene, u8 hand);
   // The reload sound steps of a weapon, told to the other players too.
   void queue_reload_sequence(WeaponType weapon, u8 keep_hand, std::optional<f32> delay);
+  // A buy-menu slot (2 to 10) asked of the server, reliably; the off-hand modifier asks for the off hand.
+  void buy_weapon(u8 slot);
+  // A refund of a slot the server said may still be refunded this buy phase.
+  void refund_weapon(u8 slot);
+  // A grenade leaves the hand: the throw request and the predicted grenade. `left_hand` throws
+  // from the off hand's side; `fuse` is the time left on it.
+  void execute_grenade_throw(WeaponType type, f32 strength, glm::vec3 origin, glm::vec3 direction,
+                             bool left_hand, f32 fuse);
+  // The end of the bomb's wind-up: the throw asked of the server, its sound, the next weapon drawn.
+  void execute_bomb_throw();
+  // Whether `position` (the feet) stands in the bomb zone this player's side plants at.
+  bool check_if_in_bomb_zone(const torvu::Scene& scene, glm::vec3 position) const;
+  // Whether the player stands at the planted enemy bomb, facing it, ready to defuse.
+  bool is_in_defuse_position() const;
+  // The first hit of a ray with its collider's surface material, and a bullet's walk through the
+  // penetrable surfaces with theirs.
+  std::optional<MaterialHit> perform_scene_raycast_with_material(const torvu::Graph& graph, glm::vec3 origin,
+                                                                 glm::vec3 direction, f32 max_distance) const;
+  WallbangWalk perform_scene_raycast_walking_wallbangs(const torvu::Graph& graph, glm::vec3 origin,
+                                                       glm::vec3 direction, f32 max_distance,
+                                                       f32 penetration) const;
+  // The frame's game sounds: every request of the frame played and cleared, the delayed and
+  // scheduled ones when due, and the local sounds the other players should hear told to the server.
+  void update_sfx(torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt);
   // A PNG of the current frame; its path when one was written.
   std::optional<std::string> capture_screenshot(std::optional<std::string> label);
 
