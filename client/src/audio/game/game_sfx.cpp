@@ -29,6 +29,7 @@ using game::protocol::Hitbox;
 
 constexpr std::string_view kBounce = "data/sounds/grenades/he_bounce-1.ogg";
 constexpr f32 kMinus2Db = 0.794328213f;
+constexpr f32 kDelaySlack = 1e-6f;
 
 torvu::SoundBufferResource buffer(const torvu::ResourceManager& resources, std::string_view path) {
   return resources.request<torvu::sound::SoundBuffer>(std::string(path));
@@ -231,7 +232,9 @@ void Game::update_sfx(torvu::Scene& scene, const torvu::ResourceManager& resourc
   for (usize i = 0; i < pending_delayed_2d_sounds.size();) {
     auto& [delay, path, value] = pending_delayed_2d_sounds[i];
     delay -= dt;
-    if (delay > 0.0f) {
+    // A microsecond of slack: 0.3 s counted down in frames of 0.1 s leaves a rounding residue
+    // that would hold the sound back a frame.
+    if (delay > kDelaySlack) {
       ++i;
       continue;
     }
