@@ -121,6 +121,20 @@ void draw_forward_without_shadows(torvu::Graph& graph, NodeHandle root) {
   }
 }
 
+// The map's sun on a loaded weapon's materials, which the importer leaves at the shader's
+// overhead white default.
+void give_sun(const Viewmodel& vm, torvu::Graph& graph, NodeHandle root) {
+  for (NodeHandle h : meshes_of(graph, root))
+    for (const torvu::Surface& surface : graph.try_get_as<torvu::Mesh>(h)->surfaces.get()) {
+      auto guard = surface.material.get().lock();
+      auto* ok = guard->state.as_ok();
+      if (ok == nullptr || ok->data.get().type_uuid() != torvu::Material::kTypeUuid) continue;
+      auto& material = static_cast<torvu::Material&>(ok->data.get());
+      material.set_property("sunDirection", torvu::MaterialProperty(vm.cached_sun_dir));
+      material.set_property("sunColor", torvu::MaterialProperty(vm.cached_sun_color));
+    }
+}
+
 torvu::Resource<torvu::Material> placeholder_material(torvu::Color colour, const Viewmodel& vm) {
   torvu::Material material = torvu::Material::from_shader(torvu::viewmodel_pbr_shader());
   material.set_property("diffuseColor", torvu::MaterialProperty(colour));
@@ -365,6 +379,7 @@ void Viewmodel::switch_weapon(torvu::Scene& scene, WeaponType weapon, const torv
 
   game::sanitize_tangents_in_subtree(graph, root);
   draw_forward_without_shadows(graph, root);
+  give_sun(*this, graph, root);
   flatten_palette(*this, graph, root);
   processed_weapons.insert(weapon);
 

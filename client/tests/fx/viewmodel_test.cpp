@@ -351,6 +351,38 @@ TEST(Viewmodel, ARifleGivesWayToAGrenadePlaceholderWithoutMarker) {
   EXPECT_EQ(*material.property("sunDirection")->as<glm::vec3>(), vm.cached_sun_dir);
 }
 
+// The imported materials take the map's sun, a new one on every switch (the import is kept
+// from map to map).
+TEST(Viewmodel, ALoadedWeaponIsLitByTheMapsSun) {
+  ViewmodelScene s;
+  Viewmodel vm = Viewmodel::create(s.scene, s.camera);
+  const auto sun_of = [&](NodeHandle root) {
+    std::vector<std::pair<glm::vec3, glm::vec3>> out;
+    for (NodeHandle h : s.subtree(root))
+      if (const auto* mesh = s.graph().try_get_as<torvu::Mesh>(h))
+        for (const torvu::Surface& surface : mesh->surfaces.get()) {
+          auto guard = surface.material.get().lock();
+          const auto& material = static_cast<const torvu::Material&>(guard->state.as_ok()->data.get());
+          const auto value = [&](std::string_view name) {
+            const auto* p = material.property(name);
+            return p ? *p->as<glm::vec3>() : glm::vec3(-1.0f);  // unset
+          };
+          out.emplace_back(value("sunDirection"), value("sunColor"));
+        }
+    return out;
+  };
+  for (const auto& [dir, colour] : {std::pair{glm::vec3(0.6f, 0.8f, 0.0f), glm::vec3(4.0f, 3.8f, 3.5f)},
+                                     {glm::vec3(0.0f, 0.6f, -0.8f), glm::vec3(1.0f, 1.2f, 2.0f)}}) {
+    vm.cached_sun_dir = dir;
+    vm.cached_sun_color = colour;
+    vm.switch_weapon(s.scene, WeaponType::Knife, s.manager);
+    vm.switch_weapon(s.scene, WeaponType::Rifle, s.manager);
+    const auto suns = sun_of(vm.weapon_model);
+    ASSERT_FALSE(suns.empty());
+    for (const auto& sun : suns) EXPECT_EQ(sun, std::pair(dir, colour));
+  }
+}
+
 TEST(Viewmodel, TheOffHandPistolSitsLeftTurnedTheOtherWay) {
   ViewmodelScene s;
   Viewmodel off = Viewmodel::create_mirrored(s.scene, s.camera);
