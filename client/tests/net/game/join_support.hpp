@@ -92,4 +92,16 @@ struct JoinClient {
   Game game;
 };
 
+// The client through the handshake, the map load and the join until it plays; wrap the call in
+// ASSERT_NO_FATAL_FAILURE.
+inline void join_until_playing(JoinClient& c, Harness& h) {
+  c.step();
+  h.settle();
+  ASSERT_TRUE(c.readable());
+  c.step();
+  ASSERT_TRUE(c.wait_while(GameState::LoadingMap, [&] { h.pass(); }));
+  ASSERT_TRUE(c.wait_while(GameState::JoiningGame, [&] { h.pass(); }));
+  ASSERT_EQ(c.game.game_state, GameState::Playing);
+}
+
 }  // namespace varlen::client::join_test

@@ -14,13 +14,7 @@ TEST(LocalFireOnLoopback, APistolShotAtAPeerInTheSightsIsRegisteredByTheServer) 
   Harness h{data.folder()};
   JoinClient c{fmt::format("127.0.0.1:{}", h.port())};
   server::testing::TestPeer peer{h.port()};
-  c.step();
-  h.settle();
-  ASSERT_TRUE(c.readable());
-  c.step();
-  ASSERT_TRUE(c.wait_while(GameState::LoadingMap, [&] { h.pass(); }));
-  ASSERT_TRUE(c.wait_while(GameState::JoiningGame, [&] { h.pass(); }));
-  ASSERT_EQ(c.game.game_state, GameState::Playing);
+  ASSERT_NO_FATAL_FAILURE(join_until_playing(c, h));
   const PlayerId target = server::testing::join(h, peer, "Ann", server::testing::client_id_of(1));
   const PlayerId me = *c.game.my_player_id;
   Game& g = c.game;

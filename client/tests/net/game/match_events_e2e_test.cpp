@@ -20,13 +20,7 @@ struct Match {
   PlayerId a_id, b_id;
 
   void join() {
-    c.step();
-    h.settle();
-    ASSERT_TRUE(c.readable());
-    c.step();
-    ASSERT_TRUE(c.wait_while(GameState::LoadingMap, [&] { h.pass(); }));
-    ASSERT_TRUE(c.wait_while(GameState::JoiningGame, [&] { h.pass(); }));
-    ASSERT_EQ(c.game.game_state, GameState::Playing);
+    ASSERT_NO_FATAL_FAILURE(join_until_playing(c, h));
     a_id = server::testing::join(h, a, "Ann", server::testing::client_id_of(1));
     b_id = server::testing::join(h, b, "Bob", server::testing::client_id_of(2));
     play(4);

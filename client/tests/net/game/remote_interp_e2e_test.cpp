@@ -26,13 +26,7 @@ TEST(RemoteInterpolationOnLoopback, AWalkingPeerIsDrawnWhereTheServerHadItAtTheR
   JoinFolder data;
   Harness h{data.folder()};
   JoinClient c{fmt::format("127.0.0.1:{}", h.port())};
-  c.step();
-  h.settle();
-  ASSERT_TRUE(c.readable());
-  c.step();
-  ASSERT_TRUE(c.wait_while(GameState::LoadingMap, [&] { h.pass(); }));
-  ASSERT_TRUE(c.wait_while(GameState::JoiningGame, [&] { h.pass(); }));
-  ASSERT_EQ(c.game.game_state, GameState::Playing);
+  ASSERT_NO_FATAL_FAILURE(join_until_playing(c, h));
   c.game.network->send(proto::ClientMessage::InputFrames{});
 
   server::testing::TestPeer mover(h.port());
