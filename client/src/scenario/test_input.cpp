@@ -123,6 +123,11 @@ void TestInputPlayer::record_event(TestEvent event) {
     line = fmt::format("[TICK:{}] Screenshot captured: {}\n", tick, shot->path);
   else if (const auto* zoom = std::get_if<ZoomChanged>(&event))
     line = fmt::format("[TICK:{}] Zoom changed: {}\n", tick, zoom->zoomed);
+  else if (const auto* fired = std::get_if<ShotCommitted>(&event))
+    line = fmt::format("[TICK:{}] SHOT committed: hand={} weapon_id={}\n", tick, fired->hand == 0 ? "MAIN" : "OFFHAND",
+                       fired->weapon_id);
+  else if (const auto* reload = std::get_if<ReloadStarted>(&event))
+    line = fmt::format("[TICK:{}] RELOAD started: {}\n", tick, reload->weapon);
   else if (const auto* hit = std::get_if<CollisionDamage>(&event)) {
     collision_damage_taken += hit->amount;
     total_damage_taken += hit->amount;

@@ -85,6 +85,7 @@
 
 namespace torvu {
 class Graph;
+class ResourceManager;
 class Scene;
 class UserInterface;
 class Node;
@@ -404,6 +405,23 @@ class Game final : public torvu::PluginOf<Game> {
   void attempt_weapon_fire(const torvu::Scene* scene, u8 hand);
   // The reload sound steps of a weapon, told to the other players too.
   void queue_reload_sequence(WeaponType weapon, u8 keep_hand, std::optional<f32> delay);
+  // A buy-menu slot (2 to 10) asked of the server, reliably; the off-hand modifier asks for the off hand.
+  void buy_weapon(u8 slot);
+  // A refund of a slot the server said may still be refunded this buy phase.
+  void refund_weapon(u8 slot);
+  // A grenade leaves the hand: the throw request and the predicted grenade. `left_hand` throws
+  // from the off hand's side; `fuse` is the time left on it.
+  void execute_grenade_throw(WeaponType type, f32 strength, glm::vec3 origin, glm::vec3 direction,
+                             bool left_hand, f32 fuse);
+  // The end of the bomb's wind-up: the throw asked of the server, its sound, the next weapon drawn.
+  void execute_bomb_throw();
+  // Whether `position` (the feet) stands in the bomb zone this player's side plants at.
+  bool check_if_in_bomb_zone(const torvu::Scene& scene, glm::vec3 position) const;
+  // Whether the player stands at the planted enemy bomb, facing it, ready to defuse.
+  bool is_in_defuse_position() const;
+  // The frame's game sounds: every request of the frame played and cleared, the delayed and
+  // scheduled ones when due, and the local sounds the other players should hear told to the server.
+  void update_sfx(torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt);
   // A PNG of the current frame; its path when one was written.
   std::optional<std::string> capture_screenshot(std::optional<std::string> label);
 
@@ -513,14 +531,6 @@ class Game final : public torvu::PluginOf<Game> {
                                                             glm::vec3 direction, f32 max_distance,
                                                             f32 penetration) const;
 
-  // ---- The local player's weapons (fx/game: game_weapon_fire.cpp) ----
-  // Releases a grenade (hand 0 main, 1 off hand) with a share of the full throw and the fuse left.
-  void execute_grenade_throw(WeaponType type, glm::vec3 origin, glm::vec3 direction, u8 hand, f32 strength,
-                             f32 remaining_fuse);
-  void execute_bomb_throw(glm::vec3 origin, glm::vec3 direction);
-  // Buy-menu items 2 to 10; other numbers do nothing.
-  void buy_weapon(u8 item);
-  void refund_weapon(u8 item);
   // ---- Spectating (tick/game: game_frame_pass.cpp) ----
   void toggle_free_cam_mode();
   // The next (or previous) player to follow.

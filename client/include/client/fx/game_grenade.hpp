@@ -7,6 +7,7 @@
 #include <glm/ext/quaternion_float.hpp>
 #include <glm/vec3.hpp>
 
+#include "game/grenade.hpp"
 #include "game/weapon/weapon_type.hpp"
 #include "torvu-core/pool/handle.hpp"
 
@@ -16,11 +17,7 @@ class Node;
 
 namespace varlen::client {
 
-struct GrenadePhysics {
-  glm::vec3 position{0.0f};
-  glm::vec3 velocity{0.0f};
-  game::f32 fuse_timer = 0.0f;  // seconds left
-};
+using GrenadePhysics = game::GrenadePhysics;
 
 struct Grenade {
   std::optional<game::u32> id;  // the server's; none while flown only locally
@@ -32,13 +29,12 @@ struct Grenade {
   game::WeaponType grenade_type = game::WeaponType::Flashbang;
   game::u8 last_seen_bounce_count = 0;
 };
-// A grenade (or the bomb) held with the pin out: its time in the hand and which buttons were
-// held at some tick of the cook (they choose the throw's strength).
+// A grenade held primed, or the bomb's throw wind-up.
 struct CookingGrenade {
-  game::f32 cook_elapsed = 0.0f;
+  game::f32 cook_elapsed = 0.0f;  // seconds since the pin was pulled
   game::WeaponType grenade_type = game::WeaponType::Flashbang;
-  bool fire_latched = false;
-  bool secondary_latched = false;
+  bool fire_latched = false;       // the fire button was held at some tick of this cook
+  bool secondary_latched = false;  // the secondary-fire button was
   friend bool operator==(const CookingGrenade&, const CookingGrenade&) = default;
 };
 struct SmokeCloud {};

@@ -1,74 +1,112 @@
 #pragma once
 
-// A first-person weapon model: the main hand's, or the mirrored off hand's, under the camera.
+// A first-person weapon: the model of the carried weapon under a pivot below the camera, for the
+// main hand or (mirrored) the off hand, its muzzle marker, and the per-frame pose that follows the
+// player (recoil, sway, bob, landing and reload dips, inspection, knife slash, wall pull-back).
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <glm/vec3.hpp>
 
 #include "game/weapon/weapon_type.hpp"
 #include "torvu-core/pool/handle.hpp"
+#include "torvu-resource/resource.hpp"
 
 namespace torvu {
 class Graph;
 class Scene;
 class Node;
+class Model;
+class SurfaceData;
 class ResourceManager;
 }  // namespace torvu
 
 namespace varlen::client {
 
-// What poses a first-person model for one frame: the holder's motion and view, the weapon's
-// reload and draw progress, and the user's offsets (radians and metres).
-struct ViewmodelMotion {
-  glm::vec3 velocity{0.0f};
-  bool grounded = true;
-  bool reloading = false;
-  bool landed = false;
-  game::f32 fall_speed = 0.0f;
-  game::f32 yaw = 0.0f;
-  game::f32 pitch = 0.0f;
-  game::f32 reload_timer = 0.0f;
-  game::f32 reload_time = 1.0f;
-  game::f32 switch_cooldown = 0.0f;
-  game::f32 switch_time = 1.0f;
-  game::f32 tilt = 0.0f;
-  game::f32 muzzle_lift = 0.0f;
-  game::f32 offset_right = 0.0f;
-  game::f32 offset_up = 0.0f;
-  game::f32 offset_forward = 0.0f;
+using game::f32;
+
+// One row of the weapon model table, as the hand sees it.
+struct ViewmodelPlacement {
+  std::optional<std::string_view> file;  // none: a placeholder shape
+  f32 scale = 1.0f;
+  glm::vec3 position{0.0f};
+  glm::vec3 angles{0.0f};  // about X, Y, Z: the rotation Rz·Ry·Rx
 };
+// The main hand's row, or the off hand's: x, the turn about Y (π becomes −π) and about Z mirrored.
+ViewmodelPlacement viewmodel_placement(game::WeaponType weapon, bool mirrored);
+// How heavily a weapon type moves (1 for none).
+f32 viewmodel_motion_weight(std::optional<game::WeaponType> weapon);
+
+// Whether a node of a loaded weapon model is a helper (a marker or a plane of the modelling tool),
+// and its score as the muzzle marker (3 "muzzle", 2 "flash", 1 a shot or fire point, 0 otherwise).
+bool is_viewmodel_helper_name(std::string_view name);
+int viewmodel_marker_score(std::string_view name);
+// A face's mean texture coordinate snapped to the centre of its cell of the 100 × 100 palette grid.
+f32 viewmodel_palette_cell_centre(f32 mean);
 
 struct Viewmodel {
+  std::unordered_set<game::WeaponType> processed_weapons;
+  torvu::Handle<torvu::Node> weapon_pivot;
   torvu::Handle<torvu::Node> weapon_model;
-  // The map's sun, for the materials of weapons loaded after the map ("sunDirection" points
-  // towards the sun; "sunColor" is scaled by its intensity).
-  glm::vec3 cached_sun_dir{0.0f, 1.0f, 0.0f};
-  glm::vec3 cached_sun_color{0.0f};
-  // The rig's pivot under the camera; the empty handle while none is built.
-  torvu::Handle<torvu::Node> pivot;
+  torvu::Handle<torvu::Node> muzzle_marker;
   std::optional<game::WeaponType> current_weapon;
-  bool mirrored = false;
-  // The inspect animation: set to true and 0 to start it.
+  f32 recoil_progress = 0.0f;
+  f32 switch_progress = 1.0f;
+  glm::vec3 recoil_offset{0.0f};
+  f32 sway_last_yaw = 0.0f;
+  f32 sway_last_pitch = 0.0f;
+  bool sway_initialized = false;
+  f32 bob_phase = 0.0f;
+  f32 bob_intensity = 0.0f;
+  f32 bob_speed_filtered = 0.0f;
+  f32 strafe_lag_filtered = 0.0f;
+  f32 idle_time = 0.0f;
+  f32 land_impulse = 0.0f;
+  f32 land_impulse_target = 0.0f;
   bool inspect_active = false;
-  game::f32 inspect_time = 0.0f;
+  f32 inspect_time = 0.0f;
+  f32 wall_pullback_z = 0.0f;
+  bool mirrored = false;
+  bool slash_active = false;
+  f32 slash_time = 0.0f;
+  // Towards the map's sun, and its linear colour times intensity, for the materials made here.
+  glm::vec3 cached_sun_dir{0.0f, 1.0f, 0.0f};
+  glm::vec3 cached_sun_color{3.0f, 0.0f, 3.0f};
 
-  // The main hand's rig under `camera`, a pivot named "WeaponPivot".
+  // Each weapon file is imported once; later switches instantiate the kept model. Flattening is
+  // remembered by the surface data it changed, which those instances share.
+  std::unordered_map<std::string_view, torvu::Resource<torvu::Model>> loaded_models;
+  std::unordered_set<torvu::Resource<torvu::SurfaceData>> flattened_surfaces;
+  // The shot path's fallback warning for a weapon without a marker: once per switch.
+  bool muzzle_fallback_warned = false;
+
+  // The main hand's pivot "WeaponPivot" under `camera`.
   static Viewmodel create(torvu::Scene& scene, torvu::Handle<torvu::Node> camera);
   // The off hand's, mirrored, under a pivot named "OffhandWeaponPivot".
   static Viewmodel create_mirrored(torvu::Scene& scene, torvu::Handle<torvu::Node> camera);
-  // Shows the first-person model of `weapon`.
-  void switch_weapon(torvu::Scene& scene, game::WeaponType weapon, const torvu::ResourceManager& resources);
-  // The pivot and everything under it shown or hidden; nothing while no live pivot exists.
-  void show(torvu::Scene& scene) const;
-  void hide(torvu::Scene& scene) const;
-  // Places the model for the frame.
-  void update_weapon_position_and_recoil(torvu::Scene& scene, game::f32 dt, const ViewmodelMotion& motion);
 
+  // Shows the first-person model of `weapon` in place of the current one; nothing for the weapon
+  // already shown. A missing or unreadable model file stops the program.
+  void switch_weapon(torvu::Scene& scene, game::WeaponType weapon, const torvu::ResourceManager& resources);
+  // The pivot's visibility; a stale pivot is ignored.
+  void hide(torvu::Graph& graph) const;
+  void show(torvu::Graph& graph) const;
   // "Deferred" or "Forward" of the first mesh found depth first under `weapon_model`; none for an
   // empty or stale handle or a subtree without meshes.
-  static std::optional<std::string_view> current_mesh_render_path_name(
-      torvu::Handle<torvu::Node> weapon_model, const torvu::Graph& graph);
+  std::optional<std::string_view> current_mesh_render_path_name(const torvu::Graph& graph) const;
+
+  // The frame's pose of the model root and the pivot. Angles in radians, offsets in metres.
+  void update_weapon_position_and_recoil(torvu::Scene& scene, glm::vec3 velocity, bool is_grounded,
+                                         bool is_reloading, bool landed, f32 dt, f32 yaw, f32 pitch,
+                                         f32 reload_timer, f32 reload_time, f32 switch_cooldown,
+                                         f32 switch_time, f32 fall_speed, f32 tilt, f32 muzzle_lift,
+                                         f32 offset_right, f32 offset_up, f32 offset_forward);
+
+  // "Viewmodel { processed_weapons: {..}, weapon_pivot: .., ... }"
+  std::string debug() const;
 };
 
 }  // namespace varlen::client

@@ -260,6 +260,17 @@ struct CollisionDamage {
   f32 amount = 0.0f;
   friend bool operator==(const CollisionDamage&, const CollisionDamage&) = default;
 };
+// The local player's fire: a committed shot of a hand (0 main, 1 off hand) and weapon, and a
+// reload's start with the weapon's name.
+struct ShotCommitted {
+  game::u8 hand = 0;
+  game::u8 weapon_id = 0;
+  friend bool operator==(const ShotCommitted&, const ShotCommitted&) = default;
+};
+struct ReloadStarted {
+  std::string weapon;
+  friend bool operator==(const ReloadStarted&, const ReloadStarted&) = default;
+};
 using TestEvent =
     std::variant<ViewmodelRenderPathSample, ConnectedToServer, LocalTeamChanged, RemotePlayerJoined,
                  RoundChanged, RemotePlayerLeft, Died, KillScored, EnvironmentalDeath, RoundStarted,
@@ -267,7 +278,7 @@ using TestEvent =
                  InventoryConfirmed, GroundGunAppeared, MatchResult, SidesSwapped, KickTally, BanAnnounced,
                  FrameStep, ScreenshotCaptured, SpeedSample, PositionSample, RemoteSampled,
                  ReconcileSnapCount, ReconcileCorrection, ZoomChanged, CollisionDamage, GroundGunGone,
-                 WeaponSwitched>;
+                 WeaponSwitched, ShotCommitted, ReloadStarted>;
 
 // What the checks of a finished scenario gave, and the exit status it stands for (0 to 3).
 struct TestVerdict {

@@ -203,7 +203,7 @@ Stage run_stages(Game& game, torvu::Scene& scene, torvu::ResourceManager& resour
   VLOG_INFO(kTarget, "Map loaded: {} red spawns, {} blue spawns, {} collision meshes", game.spawns_red.size(),
             game.spawns_blue.size(), result.collision_meshes.size());
 
-  const auto render_path = Viewmodel::current_mesh_render_path_name(game.viewmodel.weapon_model, graph);
+  const auto render_path = game.viewmodel.current_mesh_render_path_name(graph);
   if (game.test_player && render_path)
     game.test_player->record_event(ViewmodelRenderPathSample{"after_map_load", std::string(*render_path)});
 

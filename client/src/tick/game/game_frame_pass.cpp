@@ -122,6 +122,34 @@ game::WeaponSlot slot_of(WeaponType type) {
   }
 }
 
+// What poses a first-person model for one frame: the holder's motion and view, the weapon's
+// reload and draw progress, and the user's offsets (radians and metres).
+struct ViewmodelMotion {
+  glm::vec3 velocity{0.0f};
+  bool grounded = true;
+  bool reloading = false;
+  bool landed = false;
+  f32 fall_speed = 0.0f;
+  f32 yaw = 0.0f;
+  f32 pitch = 0.0f;
+  f32 reload_timer = 0.0f;
+  f32 reload_time = 1.0f;
+  f32 switch_cooldown = 0.0f;
+  f32 switch_time = 1.0f;
+  f32 tilt = 0.0f;
+  f32 muzzle_lift = 0.0f;
+  f32 offset_right = 0.0f;
+  f32 offset_up = 0.0f;
+  f32 offset_forward = 0.0f;
+};
+
+void pose(Viewmodel& model, torvu::Scene& scene, f32 dt, const ViewmodelMotion& m) {
+  model.update_weapon_position_and_recoil(scene, m.velocity, m.grounded, m.reloading, m.landed, dt, m.yaw, m.pitch,
+                                          m.reload_timer, m.reload_time, m.switch_cooldown, m.switch_time,
+                                          m.fall_speed, m.tilt, m.muzzle_lift, m.offset_right, m.offset_up,
+                                          m.offset_forward);
+}
+
 // The user's first-person offsets, in radians and metres.
 void apply_viewmodel_settings(const GameSettings& settings, ViewmodelMotion& m) {
   m.tilt = settings.viewmodel_tilt_degrees.value * kDegToRad;
@@ -177,19 +205,19 @@ void show_followed_weapons(Game& game, torvu::Scene& scene, const torvu::Resourc
   const std::optional<WeaponType> main =
       followed != nullptr ? game::weapon_type_from_index(followed->current_weapon) : std::nullopt;
   if (!main) {
-    game.viewmodel.hide(scene);
-    game.offhand_viewmodel.hide(scene);
+    game.viewmodel.hide(scene.graph);
+    game.offhand_viewmodel.hide(scene.graph);
     return;
   }
   game.viewmodel.switch_weapon(scene, *main, resources);
-  game.viewmodel.show(scene);
+  game.viewmodel.show(scene.graph);
   const std::optional<WeaponType> offhand =
       followed->offhand_drawn ? game::weapon_type_from_index(followed->offhand_weapon) : std::nullopt;
   if (offhand) {
     game.offhand_viewmodel.switch_weapon(scene, *offhand, resources);
-    game.offhand_viewmodel.show(scene);
+    game.offhand_viewmodel.show(scene.graph);
   } else {
-    game.offhand_viewmodel.hide(scene);
+    game.offhand_viewmodel.hide(scene.graph);
   }
   game.last_weapon_type = *main;
   game.last_weapon_slot = slot_of(*main);
@@ -203,8 +231,8 @@ void show_followed_weapons(Game& game, torvu::Scene& scene, const torvu::Resourc
   motion.yaw = std::atan2(look.x, look.z);
   motion.pitch = -std::asin(std::clamp(look.y, -1.0f, 1.0f));
   apply_viewmodel_settings(game.settings, motion);
-  game.viewmodel.update_weapon_position_and_recoil(scene, dt, motion);
-  game.offhand_viewmodel.update_weapon_position_and_recoil(scene, dt, motion);
+  pose(game.viewmodel, scene, dt, motion);
+  pose(game.offhand_viewmodel, scene, dt, motion);
 }
 
 // ---- First-person weapons ----
@@ -245,7 +273,7 @@ void report_switch(Game& game, const torvu::Graph& graph, WeaponType type, game:
   TestInputPlayer& runner = *game.test_player;
   const std::string name(game::weapon_type_name(type));
   runner.record_event(WeaponSwitched{name, static_cast<u32>(slot) + 1});
-  if (const auto path = Viewmodel::current_mesh_render_path_name(game.viewmodel.weapon_model, graph))
+  if (const auto path = game.viewmodel.current_mesh_render_path_name(graph))
     runner.record_event(ViewmodelRenderPathSample{name, std::string(*path)});
   if (game.config.screenshot_interval > 0.0f) {
     runner.request_screenshot = true;
@@ -329,7 +357,7 @@ void update_spectator_view(Game& game, torvu::Scene& scene, const torvu::Resourc
 std::optional<LivingView> update_living_camera(Game& game, torvu::Scene& scene, f32 dt) {
   using namespace game_frame_pass_cpp;
   if (!game.player.state.is_alive) return std::nullopt;
-  game.viewmodel.show(scene);
+  game.viewmodel.show(scene.graph);
   LivingView view;
   if (const std::optional<f32> fall = std::exchange(game.pending_land_dip_fall_speed, std::nullopt)) {
     game.camera_land_impulse = std::min(kLandDipPerSpeed * *fall, kLandDipCap);
@@ -342,8 +370,8 @@ std::optional<LivingView> update_living_camera(Game& game, torvu::Scene& scene, 
   view.yaw = pose.yaw;
   view.pitch = pose.pitch;
   if (game.config.debug_cam != DebugCamMode::First) {
-    game.viewmodel.hide(scene);
-    game.offhand_viewmodel.hide(scene);
+    game.viewmodel.hide(scene.graph);
+    game.offhand_viewmodel.hide(scene.graph);
   }
   return view;
 }
@@ -379,19 +407,19 @@ void sync_first_person_weapons(Game& game, torvu::Scene& scene, const torvu::Res
       scene.graph.remove_node(off.weapon_model);
     off.weapon_model = NodeHandle();
     off.current_weapon.reset();
-    off.hide(scene);
+    off.hide(scene.graph);
   } else if (weapons.offhand_held) {
     if (off.current_weapon != weapons.offhand->type()) {
       off.switch_weapon(scene, weapons.offhand->type(), resources);
       game.fire_release_required = true;
     }
-    if (game.config.debug_cam == DebugCamMode::First) off.show(scene);
+    if (game.config.debug_cam == DebugCamMode::First) off.show(scene.graph);
   } else {
-    off.hide(scene);
+    off.hide(scene.graph);
   }
 
-  game.viewmodel.update_weapon_position_and_recoil(scene, dt, weapon_motion(game, held, view));
-  if (weapons.offhand) off.update_weapon_position_and_recoil(scene, dt, weapon_motion(game, *weapons.offhand, view));
+  pose(game.viewmodel, scene, dt, weapon_motion(game, held, view));
+  if (weapons.offhand) pose(off, scene, dt, weapon_motion(game, *weapons.offhand, view));
 }
 
 void update_camera_fov(Game& game, torvu::Graph& graph, const torvu::GraphicsContext& graphics, f32 dt) {
@@ -476,6 +504,7 @@ void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserve
     game.update_remote_characters(scene, dt, resources);
     observe(FrameStage::ShotEffects);
     update_shot_effects(game, scene, resources, dt);
+    game.update_sfx(scene, resources, dt);
     observe(FrameStage::RemoteShotsAndImpacts);
     update_remote_shots_and_impacts(game, scene, resources, dt);
   }

@@ -179,8 +179,8 @@ void tick_main_hand_cook(Game& game, const game::PlayerInput& in) {
   if (cook.grenade_type == WeaponType::Bomb) {
     if (held) return;
     game.cooking_grenade.reset();
-    const glm::vec3 direction = s.forward_vector();
-    game.execute_bomb_throw(eye_point(s), direction);
+    (void)s.forward_vector();  // stops the program on a broken view
+    game.execute_bomb_throw();
     return;
   }
   const CookingGrenade done = cook;
@@ -188,11 +188,11 @@ void tick_main_hand_cook(Game& game, const game::PlayerInput& in) {
   if (done.cook_elapsed >= fuse) {
     VLOG_INFO(kGrenadeTarget, "{} cooked off in hand!", game::weapon_type_name(done.grenade_type));
     game.cooking_grenade.reset();
-    game.execute_grenade_throw(done.grenade_type, s.position.vec(), s.forward_vector(), 0, 0.0f, 0.0f);
+    game.execute_grenade_throw(done.grenade_type, 0.0f, s.position.vec(), s.forward_vector(), false, 0.0f);
   } else if (!held) {
     game.cooking_grenade.reset();
     sound_throw(game);
-    game.execute_grenade_throw(done.grenade_type, eye_point(s), s.forward_vector(), 0, throw_strength(done),
+    game.execute_grenade_throw(done.grenade_type, throw_strength(done), eye_point(s), s.forward_vector(), false,
                                std::max(fuse - done.cook_elapsed, 0.0f));
   } else {
     return;
@@ -227,15 +227,14 @@ void tick_offhand_cook(Game& game, const game::PlayerInput& in) {
     VLOG_INFO(kGrenadeTarget, "OFFHAND {} cooked off in hand!", game::weapon_type_name(done.grenade_type));
     game.offhand_cook.reset();
     w.offhand.reset();
-    game.execute_grenade_throw(done.grenade_type, s.position.vec(), s.forward_vector(), 1, 0.0f, 0.0f);
+    game.execute_grenade_throw(done.grenade_type, 0.0f, s.position.vec(), s.forward_vector(), true, 0.0f);
   } else if (!in.fire) {
     game.offhand_cook.reset();
     w.offhand.reset();
     sound_throw(game);
     // The off hand only lobs.
-    game.execute_grenade_throw(done.grenade_type, eye_point(s), s.forward_vector(), 1,
-                               game::tuned(game::TunableId::grenade_throw_strength_soft),
-                               std::max(fuse - done.cook_elapsed, 0.0f));
+    game.execute_grenade_throw(done.grenade_type, game::tuned(game::TunableId::grenade_throw_strength_soft),
+                               eye_point(s), s.forward_vector(), true, std::max(fuse - done.cook_elapsed, 0.0f));
   }
 }
 

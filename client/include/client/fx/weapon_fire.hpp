@@ -1,0 +1,35 @@
+#pragma once
+
+// The per-weapon constants of the local fire path: where the shot leaves the gun when its model
+// has no muzzle marker, how fast its tracers fly, how big its flash is and which sound it makes;
+// and the seed mixer the pellet rules draw from.
+#include <string_view>
+
+#include <glm/vec3.hpp>
+
+#include "client/fx/muzzle_flash.hpp"
+#include "game/weapon/spread.hpp"
+#include "game/weapon/weapon_type.hpp"
+
+namespace varlen::client {
+
+struct WeaponFireRow {
+  game::f32 fallback_forward = 0.0f;  // metres from the eye along the shot
+  game::f32 fallback_right = 0.0f;
+  game::f32 fallback_down = 0.0f;
+  game::f32 tracer_speed = 0.0f;  // m/s; 0 for the knife
+  FlashParams flash;
+  std::string_view shot_sound;  // empty for grenades and the bomb
+};
+// The knife and the six firearms; grenades and the bomb have an empty row.
+const WeaponFireRow& weapon_fire_row(game::WeaponType weapon);
+
+// The eye point of a player standing at `feet`: 1.7 m up standing, 1.1 m fully crouched.
+inline glm::vec3 eye_point(glm::vec3 feet, game::f32 crouch_progress) {
+  return feet + glm::vec3(0.0f, 1.8f + (1.2f - 1.8f) * crouch_progress - 0.1f, 0.0f);
+}
+
+// The effects' seed mixer: the MurmurHash3 finaliser of x plus the golden-ratio step.
+constexpr game::u32 seed_mix(game::u32 x) { return game::spread_mix(x + game::kGoldenRatio32); }
+
+}  // namespace varlen::client

@@ -1,0 +1,320 @@
+// The frame's game sounds: the requests the fire path, the tick, the message handlers and the
+// effects left in `Game`, played once and cleared.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "client/app/game_struct.hpp"
+#include "client/audio/audio_gains.hpp"
+#include "client/audio/early_reflections.hpp"
+#include "client/audio/game/bomb_beep.hpp"
+#include "client/audio/sfx_tables.hpp"
+#include "client/audio/sound_playback.hpp"
+#include "client/net/network_client.hpp"
+#include "game/scene_util.hpp"
+#include "torvu-core/panic.hpp"
+#include "torvu-impl/scene/graph.hpp"
+#include "torvu-impl/scene/scene.hpp"
+#include "torvu-impl/scene/sound/context.hpp"
+#include "torvu-resource/manager.hpp"
+#include "torvu-sound/context.hpp"
+
+namespace varlen::client {
+
+namespace game_sfx_cpp {
+
+using proto::PlayerSoundType;
+using game::protocol::Hitbox;
+
+constexpr std::string_view kBounce = "data/sounds/grenades/he_bounce-1.ogg";
+constexpr f32 kMinus2Db = 0.794328213f;
+constexpr f32 kDelaySlack = 1e-6f;
+
+torvu::SoundBufferResource buffer(const torvu::ResourceManager& resources, std::string_view path) {
+  return resources.request<torvu::sound::SoundBuffer>(std::string(path));
+}
+
+void tell_server(Game& game, PlayerSoundType sound) {
+  if (game.network) game.network->send(proto::ClientMessage{proto::ClientMessage::PlayerSound{sound}});
+}
+
+glm::vec3 vec(const Point3& p) { return {p[0], p[1], p[2]}; }
+
+// The footstep file for the ground under `feet`: a ray from 0.1 m above, 0.5 m down; nothing, or
+// the invisible collider, walks on concrete.
+std::string_view surface_footstep(const Game& game, const torvu::Graph& graph, glm::vec3 feet, ShuffleBag& bag) {
+  std::optional<game::SurfaceMaterial> material;
+  const auto hit = game::raycast_scene_and_get_hit_details(graph, feet + glm::vec3(0.0f, 0.1f, 0.0f),
+                                                           glm::vec3(0.0f, -1.0f, 0.0f), 0.5f);
+  if (hit && hit->collider != game.invisible_collider) {
+    const auto found = game.surface_colliders.find(hit->collider);
+    if (found == game.surface_colliders.end())
+      torvu::panic(fmt::format(
+          "raycast hit collider {} that is neither in surface_colliders nor the invisible collider — scene_loader bug",
+          hit->collider.debug()));
+    material = found->second;
+  }
+  const auto files = footstep_files(material);
+  usize i = bag.pick(6);
+  if (i >= files.size()) i -= files.size();
+  return files[i];
+}
+
+ShuffleBag& flesh_bag(Game& game, Hitbox zone) {
+  switch (zone) {
+    case Hitbox::Head: return game.took_head_hit_rr;
+    case Hitbox::Chest:
+    case Hitbox::Stomach: return game.took_body_hit_rr;
+    default: return game.took_limb_hit_rr;
+  }
+}
+
+std::string_view flesh_file(Game& game, Hitbox zone) {
+  const auto files = flesh_hit_files(zone);
+  return files[flesh_bag(game, zone).pick(files.size())];
+}
+
+// A loud positional sound with its early reflections from the surfaces around it.
+void play_with_echoes(Game& game, torvu::Graph& graph, const torvu::ResourceManager& resources, SoundClass value,
+                      std::string_view path, f32 gain, glm::vec3 at, std::string_view tag) {
+  auto sound = buffer(resources, path);
+  spawn_3d(graph, game.sound_tracker, value, sound, at, gain, 1.0);
+  const glm::vec3 listener = graph.sound_context.native().state()->listener.position;
+  schedule_for_source(game.scheduled_audio, graph, game.surface_colliders, game.run_services.monotonic_clock(), sound,
+                      at, listener, gain, tag);
+}
+
+// A relayed sound of another player: positional at `at` with the spatial flag, else 2D.
+void play_remote(Game& game, torvu::Graph& graph, const torvu::ResourceManager& resources, SoundClass value,
+                 std::string_view path, f32 gain, glm::vec3 at, bool spatial) {
+  auto sound = buffer(resources, path);
+  if (spatial)
+    spawn_3d(graph, game.sound_tracker, value, std::move(sound), at, gain, 1.0);
+  else
+    (void)spawn_2d(graph, game.sound_tracker, value, std::move(sound), gain);
+}
+
+void play_remote_sounds(Game& game, torvu::Graph& graph, const torvu::ResourceManager& resources,
+                        AudioInstant now) {
+  for (const auto& [at, sound, weapon_id, spatial] : game.pending_remote_player_sounds) {
+    const WeaponType weapon = game::weapon_type_from_index(weapon_id).value_or(WeaponType::Knife);
+    const auto play = [&](SoundClass value, std::string_view path, f32 gain) {
+      play_remote(game, graph, resources, value, path, gain, at, spatial);
+    };
+    switch (sound) {
+      case PlayerSoundType::Footstep:
+        play(SoundClass::Footstep, surface_footstep(game, graph, at, game.remote_footstep_index), 0.3f);
+        break;
+      case PlayerSoundType::FootstepWalk:
+        play(SoundClass::FootstepQuiet, surface_footstep(game, graph, at, game.remote_footstep_index), 0.15f);
+        break;
+      case PlayerSoundType::Jump: play(SoundClass::Movement, "data/sounds/player/jump.ogg", 0.1f); break;
+      case PlayerSoundType::Land: play(SoundClass::Movement, land_file(game.land_index.pick(kLandFileCount)), 0.2f); break;
+      case PlayerSoundType::Reload:
+        for (const ReloadStep& step : reload_sequence(weapon)) {
+          game.scheduled_audio.schedule(
+              ScheduledSound{now + std::chrono::duration_cast<AudioInstant::duration>(std::chrono::duration<f32>(step.delay)),
+                             at, SoundClass::Reload, buffer(resources, step.file),
+                             audio_gain(sound_stem_of_path(step.file)), 1.0, spatial, "reload"},
+              now);
+        }
+        break;
+      case PlayerSoundType::WeaponSwitch: play(SoundClass::Reload, weapon_deploy_sound(weapon), 0.2f); break;
+      case PlayerSoundType::PinPull: play(SoundClass::Reload, "data/sounds/grenades/pinpull.ogg", 0.25f); break;
+      case PlayerSoundType::Zoom: play(SoundClass::Reload, "data/sounds/weapons/zoom.ogg", 0.3f); break;
+      case PlayerSoundType::DryFire:
+        play(SoundClass::Reload,
+             game::is_pistol_class(weapon) ? "data/sounds/weapons/dryfire_pistol.ogg"
+                                           : "data/sounds/weapons/dryfire_rifle.ogg",
+             0.2f);
+        break;
+      case PlayerSoundType::KnifeSwing:
+        play(SoundClass::Reload,
+             game.knife_swing_rr.pick(2) == 0 ? "data/sounds/weapons/knife_slash1.ogg"
+                                              : "data/sounds/weapons/knife_slash2.ogg",
+             0.3f);
+        break;
+      case PlayerSoundType::GrenadeThrow: play(SoundClass::Reload, "data/sounds/grenades/throw.ogg", 0.2f); break;
+      case PlayerSoundType::Impact: play(SoundClass::Movement, "data/sounds/player/impact.ogg", 0.25f); break;
+      case PlayerSoundType::WeaponPickup: play(SoundClass::Reload, "data/sounds/player/weapon_pickup.ogg", 0.25f); break;
+    }
+  }
+  game.pending_remote_player_sounds.clear();
+}
+
+void play_grenade_detonations(Game& game, torvu::Graph& graph, const torvu::ResourceManager& resources) {
+  for (const auto& [at, type] : game.pending_grenade_sounds) {
+    std::string_view path;
+    f32 factor = 0.0f;
+    switch (type) {
+      case WeaponType::Flashbang:
+        path = game.flashbang_rr.pick(2) == 0 ? "data/sounds/grenades/flashbang-1.ogg"
+                                              : "data/sounds/grenades/flashbang-2.ogg";
+        factor = 0.4f;
+        break;
+      case WeaponType::Smoke:
+        path = "data/sounds/grenades/smoke_detonate.ogg";
+        factor = 0.35f;
+        break;
+      case WeaponType::Molotov: {
+        static constexpr std::string_view kMolotov[] = {"data/sounds/grenades/molotov_detonate-1.ogg",
+                                                        "data/sounds/grenades/molotov_detonate-2.ogg",
+                                                        "data/sounds/grenades/molotov_detonate-3.ogg"};
+        path = kMolotov[game.molotov_rr.pick(3)];
+        factor = 0.45f;
+        break;
+      }
+      case WeaponType::HE: {
+        static constexpr std::string_view kHe[] = {"data/sounds/grenades/hegrenade-1.ogg",
+                                                   "data/sounds/grenades/hegrenade-2.ogg",
+                                                   "data/sounds/grenades/hegrenade-3.ogg"};
+        path = kHe[game.he_rr.pick(3)];
+        factor = 0.4f;
+        break;
+      }
+      default: continue;
+    }
+    play_with_echoes(game, graph, resources, SoundClass::Grenade, path,
+                     factor * audio_gain(sound_stem_of_path(path)), at, "grenade-er");
+  }
+  game.pending_grenade_sounds.clear();
+}
+
+}  // namespace game_sfx_cpp
+
+void Game::update_sfx(torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
+  using namespace game_sfx_cpp;
+  torvu::Graph& graph = scene.graph;
+  SoundTracker& tracker = sound_tracker;
+  const auto stem_gain = [](std::string_view path) { return audio_gain(sound_stem_of_path(path)); };
+
+  // 1. A new shot cuts off the last one of the same weapon; another weapon's keeps playing.
+  if (const auto shot = std::exchange(pending_weapon_sound, std::nullopt)) {
+    const auto [path, weapon] = *shot;
+    if (current_weapon_sound && current_weapon_sound->first == weapon &&
+        graph.try_get_node(current_weapon_sound->second))
+      graph.remove_node(current_weapon_sound->second);
+    const f32 gain = std::clamp(audio_gain(local_shot_gain_stem(weapon)) - 0.2f, 0.02f, 1.0f);
+    current_weapon_sound = std::pair{weapon, spawn_2d(graph, tracker, SoundClass::Gunshot, buffer(resources, path), gain)};
+  }
+  // 2-3
+  if (const auto weapon = std::exchange(pending_dryfire_sound, std::nullopt))
+    (void)play_2d(graph, tracker, resources, SoundClass::Ui,
+                  game::is_pistol_class(*weapon) ? "data/sounds/weapons/dryfire_pistol.ogg"
+                                                 : "data/sounds/weapons/dryfire_rifle.ogg");
+  if (dryfire_cooldown > 0.0f) dryfire_cooldown -= dt;
+  // 4-5. The scope drops a moment after a sniper shot.
+  if (sniper_unscope_timer) {
+    const f32 t = *sniper_unscope_timer - dt;
+    if (t <= 0.0f) {
+      sniper_unscope_timer.reset();
+      if (is_zoomed) {
+        is_zoomed = false;
+        pending_zoom_sound = true;
+        tell_server(*this, PlayerSoundType::Zoom);
+      }
+    } else {
+      sniper_unscope_timer = t;
+    }
+  }
+  if (std::exchange(pending_zoom_sound, false))
+    (void)play_2d(graph, tracker, resources, SoundClass::Ui, "data/sounds/weapons/zoom.ogg");
+  // 6
+  for (const glm::vec3& at : pending_grenade_bounces) play_3d(graph, tracker, resources, SoundClass::SurfaceImpact, kBounce, at);
+  pending_grenade_bounces.clear();
+  for (const glm::vec3& at : pending_ground_gun_impacts)
+    play_3d(graph, tracker, resources, SoundClass::SurfaceImpact, kBounce, at);
+  pending_ground_gun_impacts.clear();
+  // 7
+  update_bomb_beep(*this, scene, resources, dt);
+  // 8. A due entry makes way for the last one, which is examined next.
+  for (usize i = 0; i < pending_delayed_2d_sounds.size();) {
+    auto& [delay, path, value] = pending_delayed_2d_sounds[i];
+    delay -= dt;
+    // A microsecond of slack: 0.3 s counted down in frames of 0.1 s leaves a rounding residue
+    // that would hold the sound back a frame.
+    if (delay > kDelaySlack) {
+      ++i;
+      continue;
+    }
+    const std::string_view due = path;
+    const SoundClass due_class = value;
+    pending_delayed_2d_sounds[i] = pending_delayed_2d_sounds.back();
+    pending_delayed_2d_sounds.pop_back();
+    (void)play_2d(graph, tracker, resources, due_class, due);
+  }
+  // 9-10
+  if (std::exchange(pending_jump_sound, false)) {
+    (void)play_2d(graph, tracker, resources, SoundClass::Movement, "data/sounds/player/jump.ogg");
+    tell_server(*this, PlayerSoundType::Jump);
+  }
+  if (const auto speed = std::exchange(pending_land_sound, std::nullopt)) {
+    last_land_sound_time = elapsed_time;
+    const std::string_view path = land_file(land_index.pick(kLandFileCount));
+    const f32 t = std::clamp((*speed - 2.5f) / 17.5f, 0.0f, 1.0f) * 0.75f + 0.25f;
+    (void)spawn_2d(graph, tracker, SoundClass::Movement, buffer(resources, path), stem_gain(path) * kMinus2Db * t);
+    tell_server(*this, PlayerSoundType::Land);
+  }
+  // 11. Steps fall on the sign changes of the walking bob.
+  {
+    const bool positive = std::sin(2.25f * viewmodel.bob_phase) >= 0.0f;
+    const bool changed = positive != footstep_bob_sin_positive;
+    footstep_bob_sin_positive = positive;
+    const game::PlayerState& s = player.state;
+    const glm::vec3 v = s.velocity.vec();
+    const f32 speed = std::sqrt(v.x * v.x + v.z * v.z);
+    if (changed && spectator_mode == SpectatorMode::None && s.health.get() > 0.0f && s.is_grounded && speed > 1.0f) {
+      const std::string_view path = surface_footstep(*this, graph, s.position.vec(), footstep_index);
+      const f32 loudness = std::min(speed / 12.0f, 1.5f);
+      (void)spawn_2d(graph, tracker, SoundClass::Footstep, buffer(resources, path), 0.3f * loudness * loudness);
+      tell_server(*this, speed < 4.325f ? PlayerSoundType::FootstepWalk : PlayerSoundType::Footstep);
+    }
+  }
+  // 12-17
+  if (std::exchange(pending_impact_sound, false))
+    (void)play_2d(graph, tracker, resources, SoundClass::Movement, "data/sounds/player/impact.ogg");
+  if (std::exchange(pending_hit_confirm_sound, false)) {
+    const auto files = flesh_hit_files(Hitbox::Chest);
+    const std::string_view path = files[hit_confirm_rr.pick(files.size())];
+    (void)spawn_2d(graph, tracker, SoundClass::Ui, buffer(resources, path), stem_gain(path) * 0.35f);
+  }
+  if (std::exchange(pending_headshot_sound, false))
+    (void)play_2d(graph, tracker, resources, SoundClass::Ui, "data/sounds/feedback/headshot_dink.ogg");
+  if (std::exchange(pending_kill_confirm_sound, false))
+    (void)play_2d(graph, tracker, resources, SoundClass::Ui, "data/sounds/feedback/kill_bass.ogg");
+  if (const auto zone = std::exchange(pending_took_hit_sound, std::nullopt)) {
+    const std::string_view path = flesh_file(*this, *zone);
+    (void)spawn_2d(graph, tracker, SoundClass::Ui, buffer(resources, path), stem_gain(path) * 0.9f);
+  }
+  for (const auto& [at, zone] : pending_bystander_flesh_impact) {
+    const std::string_view path = flesh_file(*this, zone);
+    spawn_3d(graph, tracker, SoundClass::SurfaceImpact, buffer(resources, path), at, stem_gain(path) * 0.6f, 1.0);
+  }
+  pending_bystander_flesh_impact.clear();
+  // 18-19
+  if (std::exchange(pending_bomb_plant_sound, false))
+    play_3d(graph, tracker, resources, SoundClass::Bomb, "data/sounds/bomb/c4_plant.ogg", bomb_state.position);
+  if (const auto at = std::exchange(pending_bomb_defuse_sound, std::nullopt))
+    play_3d(graph, tracker, resources, SoundClass::Bomb, "data/sounds/bomb/c4_disarmed.ogg", vec(*at));
+  if (const auto at = std::exchange(pending_bomb_plant_start_sound, std::nullopt))
+    play_3d(graph, tracker, resources, SoundClass::Bomb, "data/sounds/bomb/c4_click.ogg", vec(*at));
+  if (const auto at = std::exchange(pending_bomb_defuse_start_sound, std::nullopt))
+    play_3d(graph, tracker, resources, SoundClass::Bomb, "data/sounds/bomb/c4_disarm.ogg", vec(*at));
+  for (const glm::vec3& at : pending_knife_wall_hits)
+    play_3d(graph, tracker, resources, SoundClass::SurfaceImpact, "data/sounds/weapons/knife_hitwall1.ogg", at);
+  pending_knife_wall_hits.clear();
+  // 20-21
+  if (const auto at = std::exchange(pending_bomb_explode_sound, std::nullopt)) {
+    play_with_echoes(*this, graph, resources, SoundClass::BombExplode, "data/sounds/bomb/c4_explode1.ogg",
+                     2.0f * audio_gain("c4_explode1"), vec(*at), "bomb-er");
+    spawn_bomb_explosion_effects(*this, scene, vec(*at));
+  }
+  play_grenade_detonations(*this, graph, resources);
+  // 22-23
+  const AudioInstant now = run_services.monotonic_clock();
+  scheduled_audio.fire_due(graph, tracker, now);
+  play_remote_sounds(*this, graph, resources, now);
+}
+
+}  // namespace varlen::client

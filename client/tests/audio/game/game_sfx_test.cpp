@@ -1,0 +1,214 @@
+// The frame's sound-effects pass on a real scene: which sounds start, at what gain, what the
+// server is told, and when the delayed and scheduled ones come due.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <numbers>
+
+#include "client/audio/audio_gains.hpp"
+#include "client/audio/sfx_tables.hpp"
+#include "client/audio/sound_class.hpp"
+#include "fx/game/fx_game_support.hpp"
+#include "torvu-impl/scene/sound/sound.hpp"
+#include "torvu-sound/buffer_loader.hpp"
+#include "torvu-test/expect_panic.hpp"
+
+namespace varlen::client {
+namespace {
+
+using namespace fx_test;
+using proto::PlayerSoundType;
+
+struct Played {
+  torvu::SoundBufferResource buffer;
+  f32 gain = 0.0f;
+  f32 spatial_blend = 0.0f;
+  NodeHandle node;
+};
+
+struct Sfx {
+  TickGame t;
+  BoxScene s;
+
+  Sfx() {
+    torvu::sound::register_sound_resources(t.e.engine.resource_manager);
+    t.e.load_registry();
+    stand_at_origin(t.game);
+    t.game.player.state.is_grounded = true;
+  }
+  void run(f32 dt = 1.0f / 60.0f) { t.game.update_sfx(s.scene, t.e.engine.resource_manager, dt); }
+  torvu::SoundBufferResource file(std::string_view path) const {
+    return t.e.engine.resource_manager.request<torvu::sound::SoundBuffer>(std::string(path));
+  }
+  std::vector<Played> sounds() const {
+    std::vector<Played> out;
+    const torvu::Graph& graph = s.scene.graph;
+    for (NodeHandle h : graph.node(graph.root()).base().children())
+      if (const auto* sound = graph.try_get_as<torvu::Sound>(h))
+        out.push_back({sound->buffer.get().value(), sound->gain.get(), sound->spatial_blend.get(), h});
+    return out;
+  }
+  // A floor box under the player's feet, its top at y = 0, of `material`.
+  void floor(game::SurfaceMaterial material) {
+    t.game.surface_colliders[s.box({0.0f, -0.05f, 0.0f}, {5.0f, 0.05f, 5.0f})] = material;
+    s.update();
+  }
+};
+
+TEST(SoundPass, ANewShotCutsOffTheSameWeaponsLastShotOnly) {
+  Sfx f;
+  constexpr std::string_view kRifle = "data/sounds/weapons/ak47-1.ogg", kPistol = "data/sounds/weapons/glock-1.ogg";
+  f.t.game.pending_weapon_sound = std::pair{kRifle, WeaponType::Rifle};
+  f.run();
+  const NodeHandle first = f.sounds().at(0).node;
+  f.t.game.pending_weapon_sound = std::pair{kRifle, WeaponType::Rifle};
+  f.run();
+  auto live = f.sounds();
+  ASSERT_EQ(live.size(), 1u);
+  EXPECT_NE(live[0].node, first);
+  const f32 rifle_gain =
+      class_mixed_gain(SoundClass::Gunshot, std::clamp(audio_gain(local_shot_gain_stem(WeaponType::Rifle)) - 0.2f, 0.02f, 1.0f));
+  EXPECT_FLOAT_EQ(live[0].gain, rifle_gain);
+  EXPECT_EQ(live[0].spatial_blend, 0.0f);
+  f.t.game.pending_weapon_sound = std::pair{kPistol, WeaponType::Pistol};
+  f.run();
+  live = f.sounds();
+  ASSERT_EQ(live.size(), 2u);
+  EXPECT_EQ(live[0].buffer, f.file(kRifle));
+  EXPECT_EQ(live[1].buffer, f.file(kPistol));
+  EXPECT_EQ(f.t.game.current_weapon_sound->first, WeaponType::Pistol);
+}
+
+// Steps fall on the sign changes of sin(2.25 × bob phase), louder with speed.
+TEST(SoundPass, FootstepsFollowTheBobOnTheSurfaceUnderTheFeet) {
+  struct Case {
+    const char* name;
+    f32 speed;
+    bool grounded, ragdoll_underfoot;
+    std::optional<f32> gain;
+    std::vector<PlayerSoundType> sent;
+  };
+  const Case cases[] = {
+      {"walking", 3.0f, true, false, 0.01875f, {PlayerSoundType::FootstepWalk}},
+      {"running", 6.0f, true, false, 0.075f, {PlayerSoundType::Footstep}},
+      {"one metre a second", 1.0f, true, false, std::nullopt, {}},
+      {"in the air", 6.0f, false, false, std::nullopt, {}},
+      // Bodies and grenades lie in groups the ray leaves out: the floor below still sounds.
+      {"a ragdoll underfoot", 6.0f, true, true, 0.075f, {PlayerSoundType::Footstep}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sfx f;
+    f.floor(game::SurfaceMaterial::Wood);
+    if (c.ragdoll_underfoot) {
+      const NodeHandle body = f.s.box({0.0f, 0.02f, 0.0f}, {0.3f, 0.02f, 0.3f});
+      f.s.scene.graph.try_get_as_mut<torvu::Collider>(body)->set_collision_groups(
+          torvu::InteractionGroups{torvu::BitMask{2}, torvu::BitMask::all()});
+      f.s.update();
+    }
+    Game& g = f.t.game;
+    g.player.state.velocity = game::WorldVec(glm::vec3(c.speed * 0.6f, 0.0f, c.speed * 0.8f));
+    g.player.state.is_grounded = c.grounded;
+    g.footstep_bob_sin_positive = true;
+    g.viewmodel.bob_phase = 1.5f * std::numbers::pi_v<f32> / 2.25f;  // sin = −1
+    (void)f.t.sent();
+    ShuffleBag bag = g.footstep_index;
+    f.run();
+    EXPECT_FALSE(g.footstep_bob_sin_positive);
+    EXPECT_EQ(player_sounds(f.t.sent()), c.sent);
+    const auto live = f.sounds();
+    if (!c.gain) {
+      EXPECT_TRUE(live.empty());
+      continue;
+    }
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_FLOAT_EQ(live[0].gain, class_mixed_gain(SoundClass::Footstep, *c.gain));
+    const auto files = footstep_files(game::SurfaceMaterial::Wood);
+    usize i = bag.pick(6);
+    if (i >= files.size()) i -= files.size();
+    EXPECT_EQ(live[0].buffer, f.file(files[i]));
+    // The same sign next frame is no step.
+    f.run();
+    EXPECT_EQ(f.sounds().size(), 1u);
+  }
+}
+
+TEST(SoundPass, AFootstepOnAColliderWithoutAMaterialStopsTheProgram) {
+  Sfx f;
+  const NodeHandle floor = f.s.box({0.0f, -0.05f, 0.0f}, {5.0f, 0.05f, 5.0f});
+  f.s.update();
+  f.t.game.player.state.velocity = game::WorldVec(glm::vec3(5.0f, 0.0f, 0.0f));
+  f.t.game.footstep_bob_sin_positive = false;
+  EXPECT_PANIC(f.run(), "raycast hit collider " + floor.debug() +
+                            " that is neither in surface_colliders nor the invisible collider — scene_loader bug");
+}
+
+TEST(SoundPass, LandingsScaleWithSpeedAndAreRelayed) {
+  for (const auto [speed, factor] : {std::pair{2.0f, 0.25f}, {2.5f, 0.25f}, {11.25f, 0.625f}, {20.0f, 1.0f}, {35.0f, 1.0f}}) {
+    SCOPED_TRACE(speed);
+    Sfx f;
+    f.t.game.elapsed_time = 12.5f;
+    f.t.game.pending_land_sound = speed;
+    (void)f.t.sent();
+    ShuffleBag bag = f.t.game.land_index;
+    f.run();
+    const std::string_view path = land_file(bag.pick(kLandFileCount));
+    const auto live = f.sounds();
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(live[0].buffer, f.file(path));
+    EXPECT_FLOAT_EQ(live[0].gain,
+                    class_mixed_gain(SoundClass::Movement, audio_gain(sound_stem_of_path(path)) * 0.794328213f * factor));
+    EXPECT_EQ(f.t.game.last_land_sound_time, 12.5f);
+    EXPECT_EQ(player_sounds(f.t.sent()), std::vector{PlayerSoundType::Land});
+  }
+}
+
+TEST(SoundPass, ADelayedSoundStartsInTheFrameItsDelayRunsOut) {
+  Sfx f;
+  f.t.game.pending_delayed_2d_sounds.emplace_back(0.3f, "data/sounds/weapons/zoom.ogg", SoundClass::Ui);
+  f.t.game.pending_delayed_2d_sounds.emplace_back(0.15f, "data/sounds/player/jump.ogg", SoundClass::Movement);
+  f.run(0.1f);
+  EXPECT_TRUE(f.sounds().empty());
+  f.run(0.1f);
+  ASSERT_EQ(f.sounds().size(), 1u);
+  EXPECT_EQ(f.sounds()[0].buffer, f.file("data/sounds/player/jump.ogg"));
+  f.run(0.1f);  // 0.3 s reached
+  ASSERT_EQ(f.sounds().size(), 2u);
+  EXPECT_EQ(f.sounds()[1].buffer, f.file("data/sounds/weapons/zoom.ogg"));
+  EXPECT_TRUE(f.t.game.pending_delayed_2d_sounds.empty());
+}
+
+TEST(SoundPass, RemoteSoundsUseTheirOwnGainsAndReloadsAreScheduled) {
+  Sfx f;
+  Game& g = f.t.game;
+  const glm::vec3 at{3.0f, 0.0f, 4.0f};
+  g.pending_remote_player_sounds.emplace_back(at, PlayerSoundType::Reload, game::weapon_index(WeaponType::Shotgun), true);
+  g.pending_remote_player_sounds.emplace_back(at, PlayerSoundType::Reload, game::weapon_index(WeaponType::HE), true);
+  g.pending_remote_player_sounds.emplace_back(at, PlayerSoundType::Zoom, game::weapon_index(WeaponType::Sniper), false);
+  g.pending_remote_player_sounds.emplace_back(at, PlayerSoundType::DryFire, u8(200), true);  // no such weapon: the knife
+  f.run();
+  EXPECT_TRUE(g.pending_remote_player_sounds.empty());
+  const auto live = f.sounds();
+  ASSERT_EQ(live.size(), 2u);
+  EXPECT_EQ(live[0].buffer, f.file("data/sounds/weapons/zoom.ogg"));
+  EXPECT_FLOAT_EQ(live[0].gain, class_mixed_gain(SoundClass::Reload, 0.3f));
+  EXPECT_EQ(live[0].spatial_blend, 0.0f);
+  EXPECT_EQ(live[1].buffer, f.file("data/sounds/weapons/dryfire_rifle.ogg"));
+  EXPECT_GT(live[1].spatial_blend, 0.0f);
+
+  const auto& queue = g.scheduled_audio.queue;
+  ASSERT_EQ(queue.size(), 2u);
+  const auto steps = reload_sequence(WeaponType::Shotgun);
+  ASSERT_EQ(steps.size(), 2u);
+  const auto gap = std::chrono::duration<double>(queue[1].play_at - queue[0].play_at).count();
+  EXPECT_NEAR(std::abs(gap), 0.3, 1e-6);
+  for (const ScheduledSound& s : queue) {
+    EXPECT_EQ(s.sound_class, SoundClass::Reload);
+    EXPECT_EQ(s.position, at);
+    EXPECT_TRUE(s.spatial);
+    EXPECT_EQ(s.tag, "reload");
+  }
+}
+
+}  // namespace
+}  // namespace varlen::client
