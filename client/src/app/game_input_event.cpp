@@ -109,7 +109,7 @@ void on_key(Game& game, const torvu::window_event::KeyboardInput& key, torvu::Pl
   if (is_menu_state(game.game_state))
     game.route_menu_key_input(*code, pressed);
   else if (game.game_state == GameState::Playing)
-    game.process_keyboard_input(*code, pressed, character);
+    game.process_keyboard_input(key.physical_key, pressed, character);
 }
 
 void on_cursor_moved(Game& game, glm::dvec2 position, torvu::PluginContext& context) {

@@ -531,11 +531,6 @@ class Game final : public torvu::PluginOf<Game> {
                                                             glm::vec3 direction, f32 max_distance,
                                                             f32 penetration) const;
 
-  // ---- Spectating (tick/game: game_frame_pass.cpp) ----
-  void toggle_free_cam_mode();
-  // The next (or previous) player to follow.
-  void cycle_spectated_player(bool forward);
-
   // ---- Output device and voice mute (audio/game), remote wind (fx/game) ----
   // Reopens the output on `settings.audio_output_device`, the old one closed first; a failure
   // leaves none. Ignored before `init` stored the sound engine. Over `io`, or ALSA.
@@ -551,9 +546,6 @@ class Game final : public torvu::PluginOf<Game> {
   void refresh_crosshair(torvu::PluginContext& context);
 
   // ---- Input (tick/game, menu/game, hud/game) ----
-  // The in-match keyboard and mouse-button handlers.
-  void process_keyboard_input(torvu::KeyCode key, bool pressed, std::optional<char32_t> character);
-  void process_mouse_button_input(const torvu::MouseButton& button, bool pressed);
   // The menus' key handling: a pressed key to the current page's handler; releases are ignored.
   void route_menu_key_input(torvu::KeyCode key, bool pressed);
   void process_text_input_for_fields(torvu::KeyCode key, std::optional<char32_t> character);

@@ -519,18 +519,3 @@ void Game::update_audio_and_vfx(torvu::PluginContext& context) {
 }
 
 }  // namespace varlen::client
-
-namespace varlen::client {
-
-// Until the spectator director lands: the jump key switches between following a player and the
-// free camera, and cycling the followed player keeps the one followed.
-void Game::toggle_free_cam_mode() {
-  if (spectator_mode == SpectatorMode::FollowPlayer)
-    spectator_mode = SpectatorMode::FreeRoam;
-  else if (spectator_mode == SpectatorMode::FreeRoam)
-    spectator_mode = SpectatorMode::FollowPlayer;
-}
-
-void Game::cycle_spectated_player(bool) {}
-
-}  // namespace varlen::client
