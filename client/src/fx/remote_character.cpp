@@ -126,4 +126,40 @@ void update_weapon_pullback(torvu::Graph& graph, game::CharacterInstance& c, f32
   }
 }
 
+std::string_view animation_state_text(game::AnimationState state) {
+  static constexpr std::string_view kNames[] = {"Idle",     "Walking",   "Running",    "Jumping",
+                                                "Falling",  "Landing",   "CrouchIdle", "CrouchWalking",
+                                                "Shooting", "Reloading", "Throwing",   "KnifeAttacking",
+                                                "Planting", "Defusing",  "Dead"};
+  const auto i = static_cast<game::usize>(state);
+  return i < std::size(kNames) ? kNames[i] : std::string_view("?");
+}
+
+f32 wrap_pi(f32 radians) {
+  constexpr f32 pi = 3.14159265358979f;
+  f32 r = std::fmod(radians + pi, 2.0f * pi);
+  if (r < 0.0f) r += 2.0f * pi;
+  return r - pi;
+}
+
+f32 wrap_180(f32 degrees) {
+  f32 r = std::fmod(degrees + 180.0f, 360.0f);
+  if (r < 0.0f) r += 360.0f;
+  return r - 180.0f;
+}
+
+f32 yaw_of(glm::quat rotation) { return 2.0f * std::atan2(rotation.y, rotation.w); }
+
+glm::quat rotation_from_up(glm::vec3 u) {
+  const f32 length = glm::length(u);
+  if (!(length > 0.0f)) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+  u /= length;
+  const glm::vec3 axis = glm::cross(glm::vec3(0.0f, 1.0f, 0.0f), u);
+  const f32 axis_length = glm::length(axis);
+  // Along the vertical the cross product vanishes: straight down is a half turn about X.
+  if (axis_length <= 1e-6f)
+    return u.y > 0.0f ? glm::quat(1.0f, 0.0f, 0.0f, 0.0f) : glm::angleAxis(3.14159265358979f, glm::vec3(1, 0, 0));
+  return glm::angleAxis(std::acos(std::clamp(u.y, -1.0f, 1.0f)), axis / axis_length);
+}
+
 }  // namespace varlen::client

@@ -17,7 +17,7 @@ using game::f32;
 using NodeHandle = torvu::Handle<torvu::Node>;
 
 // Colour and thickness of a shell's material as the renderer would read them.
-std::pair<torvu::Color, f32> shell_style(const Shell& shell) {
+std::pair<torvu::Color, f32> shell_style(const player_outline::Shell& shell) {
   auto guard = shell.material.untyped.lock();
   auto* ok = guard->state.as_ok();
   EXPECT_NE(ok, nullptr);
@@ -71,7 +71,7 @@ TEST_F(PlayerOutlineTest, TheSoldierGetsOneRedShellPerSkinnedMeshSharingItsGeome
   ASSERT_TRUE(outline);
   EXPECT_EQ(outline->character_root, c->root);
   ASSERT_EQ(outline->shells.size(), skinned.size());
-  for (const Shell& shell : outline->shells) {
+  for (const player_outline::Shell& shell : outline->shells) {
     const auto* built = graph.try_get_as<torvu::Mesh>(shell.node);
     ASSERT_NE(built, nullptr);
     EXPECT_EQ(built->base.name().as_str(), "PlayerOutlineShell");
@@ -96,7 +96,7 @@ TEST_F(PlayerOutlineTest, TheSoldierGetsOneRedShellPerSkinnedMeshSharingItsGeome
     EXPECT_FLOAT_EQ(thickness, 0.02f);
   }
   player_outline::remove(graph, *outline);
-  for (const Shell& shell : outline->shells) EXPECT_FALSE(graph.try_get_node(shell.node));
+  for (const player_outline::Shell& shell : outline->shells) EXPECT_FALSE(graph.try_get_node(shell.node));
 }
 
 TEST_F(PlayerOutlineTest, OnlySkinnedMeshesGetShells) {
@@ -142,7 +142,7 @@ TEST_F(PlayerOutlineTest, RefreshWritesEveryShellAndSkipsRemovedNodes) {
   graph.remove_node(outline->shells[0].node);
   const player_outline::OutlineStyle style{torvu::Color{10, 20, 30, 255}, 0.04f, false};
   player_outline::refresh(graph, *outline, style);
-  for (const Shell& shell : outline->shells) {
+  for (const player_outline::Shell& shell : outline->shells) {
     const auto [colour, thickness] = shell_style(shell);
     EXPECT_EQ(colour, style.color);
     EXPECT_FLOAT_EQ(thickness, 0.04f);

@@ -23,13 +23,16 @@ class Shader;
 
 namespace varlen::client {
 
+namespace player_outline {
+// The ejected cartridge case is a `Shell` too: the outline's keeps to its namespace.
 struct Shell {
   torvu::Resource<torvu::Material> material;
   torvu::Handle<torvu::Node> node;
 };
+}  // namespace player_outline
 
 struct PlayerOutline {
-  std::vector<Shell> shells;
+  std::vector<player_outline::Shell> shells;
   torvu::Resource<torvu::Shader> _shader;
   // The character model the outline was built for; a character without skinned meshes keeps an
   // outline without shells, so that it is not tried again until the character changes.

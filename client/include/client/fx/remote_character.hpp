@@ -5,6 +5,7 @@
 // chosen from the snapshot with its hysteresis and the landing pose, and the pull-back of a weapon
 // that would poke into a wall.
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include <glm/ext/quaternion_float.hpp>
@@ -73,5 +74,17 @@ f32 pullback_target(f32 reach, std::optional<f32> hit_distance);
 // node's local position (0, base − pull-back, 0), written only when it changes. Global
 // transforms must be current.
 void update_weapon_pullback(torvu::Graph& graph, game::CharacterInstance& character, f32 dt);
+
+// "Idle", "Walking", ..., "Dead".
+std::string_view animation_state_text(game::AnimationState state);
+
+// An angle brought into −π..π, and one in degrees into −180..180.
+f32 wrap_pi(f32 radians);
+f32 wrap_180(f32 degrees);
+// The turn about the vertical of a rotation: 2 atan2(y, w).
+f32 yaw_of(glm::quat rotation);
+// The shortest turn taking +Y to the direction `u` (normalised here): the identity for a zero
+// direction or one along +Y, a half turn about X for one along −Y.
+glm::quat rotation_from_up(glm::vec3 u);
 
 }  // namespace varlen::client

@@ -249,13 +249,25 @@ struct CollisionDamage {
   f32 amount = 0.0f;
   friend bool operator==(const CollisionDamage&, const CollisionDamage&) = default;
 };
+// A dead remote player's body became a ragdoll, and how far a ragdoll's first body has moved
+// from where it appeared (a measurement: the largest is kept).
+struct RagdollSpawned {
+  game::PlayerId player;
+  glm::vec3 position{0.0f};
+  friend bool operator==(const RagdollSpawned&, const RagdollSpawned&) = default;
+};
+struct RagdollTravel {
+  f32 metres = 0.0f;
+  friend bool operator==(const RagdollTravel&, const RagdollTravel&) = default;
+};
 using TestEvent =
     std::variant<ViewmodelRenderPathSample, ConnectedToServer, LocalTeamChanged, RemotePlayerJoined,
                  RoundChanged, RemotePlayerLeft, Died, KillScored, EnvironmentalDeath, RoundStarted,
                  DamageTaken, AssistScored, Flashed, CookedGrenadeDropped, BombEvent, MoneyChanged,
                  InventoryConfirmed, GroundGunAppeared, MatchResult, SidesSwapped, KickTally, BanAnnounced,
                  FrameStep, ScreenshotCaptured, SpeedSample, PositionSample, RemoteSampled,
-                 ReconcileSnapCount, ReconcileCorrection, ZoomChanged, CollisionDamage>;
+                 ReconcileSnapCount, ReconcileCorrection, ZoomChanged, CollisionDamage, RagdollSpawned,
+                 RagdollTravel>;
 
 // What the checks of a finished scenario gave, and the exit status it stands for (0 to 3).
 struct TestVerdict {
@@ -303,6 +315,8 @@ struct TestInputPlayer {
   u32 reconcile_snap_count = 0;
   f32 reconcile_max_correction_m = 0.0f;
   u32 frames_seen = 0;
+  std::vector<std::pair<game::PlayerId, glm::vec3>> ragdoll_spawns;
+  f32 ragdoll_max_distance = 0.0f;
 
   // Keeps the event and prints its line, "[TICK:{}] ..." with `tick`; a measurement updates its
   // figure instead.
