@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include <glm/ext/quaternion_trigonometric.hpp>
+#include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "game/character/character_manager.hpp"
@@ -253,6 +254,27 @@ TEST_F(RemotePullbackScene, AKnifeAtTheWallAndAHandWithoutItsBoneStayNearRest) {
   c.hand_bone = NodeHandle();
   update_weapon_pullback(scene.graph, c, 1.0f / 60.0f);
   EXPECT_EQ(c.weapon_pullback, 0.0f);
+}
+
+// Fault: an arrow pointing straight down had the axis (0, 1, 0) × u = 0 and a NaN rotation.
+TEST(PoseArrowRotation, TakesUpToEveryDirectionStraightDownIncluded) {
+  const glm::vec3 directions[] = {{0, -1, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, -2}, {0.3f, -0.9f, 0.1f}, {1e-7f, -1, 0}};
+  for (const glm::vec3 d : directions) {
+    const glm::quat q = rotation_from_up(d);
+    const glm::vec3 up = q * glm::vec3(0.0f, 1.0f, 0.0f);
+    EXPECT_TRUE(std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z));
+    EXPECT_LT(glm::distance(up, glm::normalize(d)), 1e-5f) << d.x << "," << d.y << "," << d.z;
+  }
+  EXPECT_EQ(rotation_from_up(glm::vec3(0.0f)), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+  EXPECT_EQ(rotation_from_up(glm::vec3(0.0f, 3.0f, 0.0f)), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+}
+
+TEST(AngleWrap, BringsAnglesIntoTheHalfTurnEitherSide) {
+  EXPECT_NEAR(wrap_180(190.0f), -170.0f, 1e-4f);
+  EXPECT_NEAR(wrap_180(-190.0f), 170.0f, 1e-4f);
+  EXPECT_NEAR(wrap_180(180.0f), -180.0f, 1e-4f);
+  EXPECT_NEAR(wrap_pi(3.0f * std::numbers::pi_v<f32>), -std::numbers::pi_v<f32>, 1e-4f);
+  EXPECT_NEAR(yaw_of(glm::angleAxis(0.5f, glm::vec3(0.0f, 1.0f, 0.0f))), 0.5f, 1e-5f);
 }
 
 }  // namespace remote_character_test

@@ -105,6 +105,8 @@ void Game::update_nameplates(torvu::Scene& scene) {
         if (t.position().get() != at) t.set_position(at);
         if (s->color.get() != tint) s->color.replace_and_mark(tint);
       }
+      // A plate on show counts as a use, so that its texture is still there at a respawn.
+      (void)nameplate_texture_cache.find(key);
       continue;
     }
     if (sprite != nameplate_sprites.end()) {
