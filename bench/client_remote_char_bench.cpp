@@ -22,6 +22,7 @@ namespace {
 using bench_support::SoldierWorld;
 using torvu::f32;
 using torvu::u32;
+using torvu::usize;
 using varlen::game::PlayerId;
 constexpr f32 kFrame = 1.0f / 60.0f;
 
