@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "game/character/pose_capture.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
@@ -105,18 +106,12 @@ torvu::Resource<torvu::Shader> parse_outline_shader() {
   return torvu::Resource<torvu::Shader>::new_embedded(std::move(*shader));
 }
 
-// Depth first from the root, a node's last child first.
+// Depth first from the root (itself included), a node's last child first.
 std::vector<NodeHandle> meshes_under(const torvu::Graph& graph, NodeHandle root) {
   std::vector<NodeHandle> meshes;
-  std::vector<NodeHandle> stack{root};
-  while (!stack.empty()) {
-    const NodeHandle handle = stack.back();
-    stack.pop_back();
-    auto node = graph.try_get_node(handle);
-    if (!node) continue;
-    for (const NodeHandle child : (**node).base().children()) stack.push_back(child);
+  if (graph.try_get_as<torvu::Mesh>(root)) meshes.push_back(root);
+  for (const NodeHandle handle : game::enumerate_descendants(graph, root))
     if (graph.try_get_as<torvu::Mesh>(handle)) meshes.push_back(handle);
-  }
   return meshes;
 }
 
