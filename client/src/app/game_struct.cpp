@@ -128,13 +128,6 @@ std::string KillFeedEntry::debug() const {
   return out;
 }
 
-usize NameplateKeyHash::operator()(const std::pair<std::string, torvu::Color>& key) const noexcept {
-  const usize text = std::hash<std::string>{}(key.first);
-  const usize color = (usize(key.second.r) << 24) | (usize(key.second.g) << 16) | (usize(key.second.b) << 8) |
-                      usize(key.second.a);
-  return text ^ (color + 0x9E3779B97F4A7C15ull + (text << 6) + (text >> 2));
-}
-
 Game::Game() = default;
 Game::~Game() = default;
 

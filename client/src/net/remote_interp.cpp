@@ -6,6 +6,8 @@
 
 #include <glm/geometric.hpp>
 
+#include "game/character/character_instance.hpp"
+
 namespace varlen::client {
 
 namespace {
@@ -18,6 +20,14 @@ f64 seconds_between(std::chrono::steady_clock::time_point later,
 }
 
 }  // namespace
+
+RemoteAnimState RemoteAnimState::make(glm::vec3 velocity, bool alive, bool grounded) {
+  RemoteAnimState s;
+  s.smoothed_velocity = velocity;
+  s.last_state = alive ? game::AnimationState::Idle : game::AnimationState::Dead;
+  s.smoothed_grounded = grounded;
+  return s;
+}
 
 InterpTrack InterpTrack::make() {
   InterpTrack track;

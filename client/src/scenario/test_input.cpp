@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "game/log.hpp"
+#include "torvu-core/decimal_text.hpp"
 
 namespace varlen::client {
 
@@ -44,6 +45,9 @@ bool fold_measurement(TestInputPlayer& runner, const TestEvent& event) {
   } else if (std::holds_alternative<RemoteSampled>(event)) {
   } else if (std::holds_alternative<FrameStep>(event)) {
     if (runner.frames_seen != ~u32(0)) ++runner.frames_seen;
+  } else if (const auto* travel = std::get_if<RagdollTravel>(&event)) {
+    // NaN never raises the figure.
+    if (travel->metres > runner.ragdoll_max_distance) runner.ragdoll_max_distance = travel->metres;
   } else {
     return false;
   }
@@ -132,6 +136,15 @@ void TestInputPlayer::record_event(TestEvent event) {
     collision_damage_taken += hit->amount;
     total_damage_taken += hit->amount;
     line = fmt::format("[TICK:{}] Collision damage: {:.1f}\n", tick, hit->amount);
+  } else if (const auto* ragdoll = std::get_if<RagdollSpawned>(&event)) {
+    ragdoll_spawns.emplace_back(ragdoll->player, ragdoll->position);
+    std::string at = "[";
+    for (int i = 0; i < 3; ++i) {
+      if (i > 0) at += ", ";
+      torvu::decimal_text::append_with_fraction(at, ragdoll->position[i]);
+    }
+    at += ']';
+    line = fmt::format("[TICK:{}] Ragdoll spawned for player {} at {}\n", tick, ragdoll->player.value, at);
   }
   std::fputs(line.c_str(), stdout);
   std::fflush(stdout);

@@ -47,6 +47,7 @@
 #include "client/fx/ground_guns.hpp"
 #include "client/fx/impact_vfx.hpp"
 #include "client/fx/muzzle_flash.hpp"
+#include "client/fx/nameplates.hpp"
 #include "client/fx/player_outline.hpp"
 #include "client/fx/ragdoll.hpp"
 #include "client/fx/shell_eject.hpp"
@@ -221,11 +222,6 @@ struct KillFeedEntry {
   std::string debug() const;
 };
 
-struct NameplateKeyHash {
-  usize operator()(const std::pair<std::string, torvu::Color>& key) const noexcept;
-};
-using NameplateTextureCache =
-    std::unordered_map<std::pair<std::string, torvu::Color>, Res<torvu::Texture>, NameplateKeyHash>;
 // Player, position, animation state, sample instant, body yaw (degrees), aim pitch (radians), aim
 // yaw (degrees), crouching.
 using RemoteSample =
@@ -394,8 +390,6 @@ class Game final : public torvu::PluginOf<Game> {
   void update_sky_labels(torvu::Scene& scene);
   // The ground gun the local player may pick up, or none (fx/game).
   void update_pickup_target();
-  // The remote characters and ragdolls of the frame (fx/game).
-  void update_remote_characters(torvu::Scene& scene, f32 dt, const torvu::ResourceManager& resources);
   // The HUD's widgets in the first user interface, and their refresh once per frame update.
   void create_hud(torvu::PluginContext& context);
   void update_hud_content(torvu::PluginContext& context);
@@ -572,6 +566,15 @@ class Game final : public torvu::PluginOf<Game> {
 
   // "Game" and every field's name and value in declaration order.
   std::string debug() const override;
+
+  // ---- Remote characters (fx/game: game_remote_char.cpp, game_nameplates.cpp) ----
+  // Every other player as its third-person character: deaths handed over to ragdolls, the
+  // characters of the living posed from their snapshots with outlines and debug views, their
+  // state machines blended, then the nameplates. Without a character manager only the
+  // nameplates run.
+  void update_remote_characters(torvu::Scene& scene, torvu::ResourceManager& resources, f32 dt);
+  // One camera-facing name sprite above every remote player the local player may see named.
+  void update_nameplates(torvu::Scene& scene);
 
   // ---- Engine object: the 18 saved and reflected fields (game_object.cpp) ----
   // Saves or loads them inside the region `name`; the first error ends the visit and is returned.

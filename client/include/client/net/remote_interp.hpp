@@ -60,13 +60,18 @@ struct InterpTrack {
 
 // A remote player's animation as the character update smooths it.
 struct RemoteAnimState {
-  game::AnimationState state{};
-  u32 transitions = 0;  // in the current diagnostics window
   glm::vec3 smoothed_velocity{0.0f};
-  bool grounded = false;
-  // Where the drawing's smoothing last put the player, once it has.
+  // How long the snapshot's ground flag has disagreed with `smoothed_grounded`.
+  f32 grounded_mismatch_accum = 0.0f;
+  u32 transitions_this_window = 0;  // saturating; read and reset by the diagnostics report
   glm::vec3 prev_render_position{0.0f};
+  f32 landing_until_dt = 0.0f;
+  game::AnimationState last_state{};
+  bool smoothed_grounded = false;
   bool has_prev_position = false;
+
+  // A player's first entry: its snapshot velocity and ground flag, Idle when alive, else Dead.
+  static RemoteAnimState make(glm::vec3 velocity, bool alive, bool grounded);
 };
 
 // Inserts the sample in tick order. A tick already held is ignored; with a full buffer the oldest

@@ -271,6 +271,17 @@ struct ReloadStarted {
   std::string weapon;
   friend bool operator==(const ReloadStarted&, const ReloadStarted&) = default;
 };
+// A dead remote player's body became a ragdoll, and how far a ragdoll's first body has moved
+// from where it appeared (a measurement: the largest is kept).
+struct RagdollSpawned {
+  game::PlayerId player;
+  glm::vec3 position{0.0f};
+  friend bool operator==(const RagdollSpawned&, const RagdollSpawned&) = default;
+};
+struct RagdollTravel {
+  f32 metres = 0.0f;
+  friend bool operator==(const RagdollTravel&, const RagdollTravel&) = default;
+};
 using TestEvent =
     std::variant<ViewmodelRenderPathSample, ConnectedToServer, LocalTeamChanged, RemotePlayerJoined,
                  RoundChanged, RemotePlayerLeft, Died, KillScored, EnvironmentalDeath, RoundStarted,
@@ -278,7 +289,7 @@ using TestEvent =
                  InventoryConfirmed, GroundGunAppeared, MatchResult, SidesSwapped, KickTally, BanAnnounced,
                  FrameStep, ScreenshotCaptured, SpeedSample, PositionSample, RemoteSampled,
                  ReconcileSnapCount, ReconcileCorrection, ZoomChanged, CollisionDamage, GroundGunGone,
-                 WeaponSwitched, ShotCommitted, ReloadStarted>;
+                 WeaponSwitched, ShotCommitted, ReloadStarted, RagdollSpawned, RagdollTravel>;
 
 // What the checks of a finished scenario gave, and the exit status it stands for (0 to 3).
 struct TestVerdict {
@@ -332,6 +343,8 @@ struct TestInputPlayer {
   f32 max_tinnitus_observed = 0.0f;
   f32 last_tinnitus_observed = 0.0f;
   f32 max_limiter_reduction_db_observed = 0.0f;
+  std::vector<std::pair<game::PlayerId, glm::vec3>> ragdoll_spawns;
+  f32 ragdoll_max_distance = 0.0f;
 
   // Keeps the event and prints its line, "[TICK:{}] ..." with `tick`; a measurement updates its
   // figure instead.

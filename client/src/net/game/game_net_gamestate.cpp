@@ -296,9 +296,7 @@ void Game::advance_remote_interpolation(Instant now, bool frame_update) {
       VLOG_INFO(kInterpTarget, "[INTERP] pid={} render_tick={:.2f} pose_tick={} pos=({:.3f},{:.3f},{:.3f})",
                 id.value, value, pose.server_tick, pose.position.x, pose.position.y, pose.position.z);
     if (!remote_anim_states.contains(id))
-      remote_anim_states.emplace(
-          id, RemoteAnimState{p.is_alive ? game::AnimationState::Idle : game::AnimationState::Dead, 0,
-                              p.velocity, p.is_grounded});
+      remote_anim_states.emplace(id, RemoteAnimState::make(p.velocity, p.is_alive, p.is_grounded));
   }
   if (!frame_update) return;
   std::erase_if(interp_tracks, [&](const auto& entry) { return !remote_players.contains(entry.first); });

@@ -144,10 +144,10 @@ struct ViewmodelMotion {
 };
 
 void pose(Viewmodel& model, torvu::Scene& scene, f32 dt, const ViewmodelMotion& m) {
-  model.update_weapon_position_and_recoil(scene, m.velocity, m.grounded, m.reloading, m.landed, dt, m.yaw, m.pitch,
-                                          m.reload_timer, m.reload_time, m.switch_cooldown, m.switch_time,
-                                          m.fall_speed, m.tilt, m.muzzle_lift, m.offset_right, m.offset_up,
-                                          m.offset_forward);
+  model.update_weapon_position_and_recoil(scene, m.velocity, m.grounded, m.reloading, m.landed, dt, m.yaw,
+                                          m.pitch, m.reload_timer, m.reload_time, m.switch_cooldown,
+                                          m.switch_time, m.fall_speed, m.tilt, m.muzzle_lift, m.offset_right,
+                                          m.offset_up, m.offset_forward);
 }
 
 // The user's first-person offsets, in radians and metres.
@@ -200,7 +200,8 @@ void follow_player(Game& game, torvu::Graph& graph) {
 void show_followed_weapons(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
   const proto::NetworkPlayer* followed = nullptr;
   if (game.spectator_mode == SpectatorMode::FollowPlayer && game.spectated_player_id)
-    if (const auto found = game.remote_players.find(*game.spectated_player_id); found != game.remote_players.end())
+    if (const auto found = game.remote_players.find(*game.spectated_player_id);
+        found != game.remote_players.end())
       followed = &found->second;
   const std::optional<WeaponType> main =
       followed != nullptr ? game::weapon_type_from_index(followed->current_weapon) : std::nullopt;
@@ -309,9 +310,11 @@ void update_area_overlay(Game& game, torvu::Graph& graph) {
   for (const Area& area : game.areas) {
     torvu::Material material = torvu::Material::from_shader(torvu::standard_shader().resource);
     material.try_get_or_insert_property_group(torvu::kMaterialPropertiesGroup)
-        .set_property("diffuseColor", torvu::MaterialProperty(torvu::Color::from_rgba(c[0], c[1], c[2], c[3])));
-    torvu::Surface surface(torvu::SurfaceResource::new_embedded(area_wireframe(area.aabb)),
-                           torvu::UntypedResource::new_embedded(std::make_unique<torvu::Material>(std::move(material))));
+        .set_property("diffuseColor",
+                      torvu::MaterialProperty(torvu::Color::from_rgba(c[0], c[1], c[2], c[3])));
+    torvu::Surface surface(
+        torvu::SurfaceResource::new_embedded(area_wireframe(area.aabb)),
+        torvu::UntypedResource::new_embedded(std::make_unique<torvu::Material>(std::move(material))));
     game.area_overlay_handles.push_back(torvu::MeshBuilder(torvu::BaseBuilder().with_name("AreaWireframe"))
                                             .with_surfaces({std::move(surface)})
                                             .build(graph));
@@ -376,8 +379,8 @@ std::optional<LivingView> update_living_camera(Game& game, torvu::Scene& scene, 
   return view;
 }
 
-void sync_first_person_weapons(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt,
-                               const LivingView& view) {
+void sync_first_person_weapons(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources,
+                               f32 dt, const LivingView& view) {
   using namespace game_frame_pass_cpp;
   game::WeaponInventory& weapons = game.player.weapons;
   // As in the tick: an inventory from the server whose slot is not chosen again yet shows the knife.
@@ -392,7 +395,8 @@ void sync_first_person_weapons(Game& game, torvu::Scene& scene, const torvu::Res
     spawn_2d(scene.graph, game.sound_tracker, SoundClass::Reload,
              resources.request<torvu::sound::SoundBuffer>(std::string(deploy_sound(type))), kDeployGain);
     if (game.network)
-      game.network->send(proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::WeaponSwitch}});
+      game.network->send(
+          proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::WeaponSwitch}});
     game.fire_release_required = true;
     if (type != WeaponType::Sniper && game.is_zoomed) {
       game.is_zoomed = false;
@@ -501,7 +505,7 @@ void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserve
     observe(FrameStage::SmokeBlastAndFire);
     update_smoke_blast_and_fire(game, scene, resources, dt);
     observe(FrameStage::RemoteCharacters);
-    game.update_remote_characters(scene, dt, resources);
+    game.update_remote_characters(scene, context.resource_manager, dt);
     observe(FrameStage::ShotEffects);
     update_shot_effects(game, scene, resources, dt);
     game.update_sfx(scene, resources, dt);

@@ -68,9 +68,9 @@ void log_netdiag(Game& game, Instant now) {
     const glm::vec3 v = anim.smoothed_velocity;
     VLOG_INFO(kTickTarget,
               "[NETDIAG] pid={} name={} state={} transitions={} smoothed_v_h={:.2f} v_y={:.2f} grounded={}",
-              id.value, name, animation_state_name(anim.state), anim.transitions, std::hypot(v.x, v.z), v.y,
-              anim.grounded);
-    anim.transitions = 0;
+              id.value, name, animation_state_name(anim.last_state), anim.transitions_this_window,
+              std::hypot(v.x, v.z), v.y, anim.smoothed_grounded);
+    anim.transitions_this_window = 0;
   }
   game.netdiag_window_start = now;
 }

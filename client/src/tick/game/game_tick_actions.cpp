@@ -192,8 +192,8 @@ void tick_main_hand_cook(Game& game, const game::PlayerInput& in) {
   } else if (!held) {
     game.cooking_grenade.reset();
     sound_throw(game);
-    game.execute_grenade_throw(done.grenade_type, throw_strength(done), eye_point(s), s.forward_vector(), false,
-                               std::max(fuse - done.cook_elapsed, 0.0f));
+    game.execute_grenade_throw(done.grenade_type, throw_strength(done), eye_point(s), s.forward_vector(),
+                               false, std::max(fuse - done.cook_elapsed, 0.0f));
   } else {
     return;
   }
@@ -234,7 +234,8 @@ void tick_offhand_cook(Game& game, const game::PlayerInput& in) {
     sound_throw(game);
     // The off hand only lobs.
     game.execute_grenade_throw(done.grenade_type, game::tuned(game::TunableId::grenade_throw_strength_soft),
-                               eye_point(s), s.forward_vector(), true, std::max(fuse - done.cook_elapsed, 0.0f));
+                               eye_point(s), s.forward_vector(), true,
+                               std::max(fuse - done.cook_elapsed, 0.0f));
   }
 }
 

@@ -77,7 +77,7 @@ void sample_remotes(Game& game) {
     const std::optional<Instant> last;
     game.scratch_remote_samples.emplace_back(
         id, Point3{remote.position.x, remote.position.y, remote.position.z},
-        anim != game.remote_anim_states.end() ? anim->second.state : game::AnimationState{}, last, 0.0f, 0.0f,
+        anim != game.remote_anim_states.end() ? anim->second.last_state : game::AnimationState{}, last, 0.0f, 0.0f,
         0.0f, false);
   }
 }

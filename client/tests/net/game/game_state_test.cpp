@@ -436,8 +436,8 @@ TEST(RemotePoses, TheRenderClockPosesKnownPlayersAndTheFrameUpdateDropsTheTracks
   EXPECT_EQ(g.last_interp_instant, s.clock.fn()());
   const f32 t = 0.6f;
   EXPECT_NEAR(g.remote_players.at(PlayerId(2)).position.x, 3 * t * t - 2 * t * t * t, 1e-5f);
-  EXPECT_EQ(g.remote_anim_states.at(PlayerId(2)).state, game::AnimationState::Idle);
-  EXPECT_TRUE(g.remote_anim_states.at(PlayerId(2)).grounded);
+  EXPECT_EQ(g.remote_anim_states.at(PlayerId(2)).last_state, game::AnimationState::Idle);
+  EXPECT_TRUE(g.remote_anim_states.at(PlayerId(2)).smoothed_grounded);
   EXPECT_FALSE(g.interp_tracks.contains(PlayerId(9)));
   EXPECT_TRUE(s.log.contains("[INTERP] pid=2 render_tick=106.00 pose_tick=100 pos=(0.648,0.000,0.000)"));
 
@@ -446,7 +446,7 @@ TEST(RemotePoses, TheRenderClockPosesKnownPlayersAndTheFrameUpdateDropsTheTracks
   s.clock.advance(5ms);
   g.advance_remote_interpolation(s.clock.fn()(), false);
   EXPECT_TRUE(g.interp_tracks.contains(PlayerId(9)));
-  EXPECT_EQ(g.remote_anim_states.at(PlayerId(3)).state, game::AnimationState::Dead);
+  EXPECT_EQ(g.remote_anim_states.at(PlayerId(3)).last_state, game::AnimationState::Dead);
   EXPECT_EQ(g.last_interp_instant, s.clock.fn()() - 5ms) << "only the frame update stamps it";
 }
 
