@@ -51,7 +51,8 @@ struct Trace {
 
 Trace trace_firearm(const Game& game, const torvu::Scene* scene, glm::vec3 eye, glm::vec3 direction, f32 range,
                     f32 penetration) {
-  Trace out{.distance = range};
+  Trace out;
+  out.distance = range;
   if (scene == nullptr) return out;
   SceneWallbangWalk walk = game.perform_scene_raycast_walking_wallbangs(scene->graph, eye, direction, range, penetration);
   out.crossed = std::move(walk.crossed);

@@ -74,7 +74,7 @@ void Game::process_mouse_button_input(const torvu::MouseButton& button, bool pre
         if (drag->moved)
           settings.save();
         else
-          toggle_player_mute(drag->player);
+          toggle_player_mute(drag->player_id);
         return;
       }
   }

@@ -458,7 +458,7 @@ TEST(MouseInput, ScoreboardBoxesAndTheVoiceDrag) {
   g.cursor_screen_pos = {50.0f, 30.0f};
   mouse(g, Button::Left, true);
   ASSERT_TRUE(g.voice_drag);
-  EXPECT_EQ(g.voice_drag->player, other);
+  EXPECT_EQ(g.voice_drag->player_id, other);
   EXPECT_FLOAT_EQ(g.voice_drag->start_cursor_y, 30.0f);
   EXPECT_FLOAT_EQ(g.voice_drag->start_volume, g.settings.player_voice_volume(client));
   g.voice_drag->moved = true;
