@@ -572,7 +572,7 @@ class Game final : public torvu::PluginOf<Game> {
   // characters of the living posed from their snapshots with outlines and debug views, their
   // state machines blended, then the nameplates. Without a character manager only the
   // nameplates run.
-  void update_remote_characters(torvu::Scene& scene, torvu::ResourceManager& resources, f32 dt);
+  void update_remote_characters(torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt);
   // One camera-facing name sprite above every remote player the local player may see named.
   void update_nameplates(torvu::Scene& scene);
 

@@ -52,7 +52,7 @@ void despawn_ragdoll_of(torvu::Scene& scene, Game& g, PlayerId player) {
 }
 
 // The hand-over of the deaths queued since the last pass, after a clear request.
-void hand_over_deaths(Game& g, torvu::Scene& scene, torvu::ResourceManager& resources,
+void hand_over_deaths(Game& g, torvu::Scene& scene, const torvu::ResourceManager& resources,
                       game::CharacterManager& manager) {
   torvu::Graph& graph = scene.graph;
   if (g.pending_clear_ragdolls) {
@@ -116,7 +116,7 @@ std::string_view impact_file(Game& g, ImpactBank bank) {
   return kLimb[g.limb_impact_rr.pick(std::size(kLimb))];
 }
 
-void run_ragdolls(Game& g, torvu::Scene& scene, torvu::ResourceManager& resources, f32 dt) {
+void run_ragdolls(Game& g, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
   if (g.ragdolls.empty()) return;
   torvu::Graph& graph = scene.graph;
   std::vector<PlayerId> ids;
@@ -248,7 +248,7 @@ void step_living_player(Game& g, torvu::Scene& scene, game::CharacterManager& ma
 
 using namespace game_remote_char_cpp;
 
-void Game::update_remote_characters(torvu::Scene& scene, torvu::ResourceManager& resources, f32 dt) {
+void Game::update_remote_characters(torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
   if (character_manager) {
     game::CharacterManager& manager = *character_manager;
     torvu::Graph& graph = scene.graph;
