@@ -3,6 +3,7 @@
 #include <glm/geometric.hpp>
 
 #include "client/fx/ragdoll.hpp"
+#include "client/scenario/test_input.hpp"
 #include "remote_char_support.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-impl/scene/surface.hpp"

@@ -459,8 +459,8 @@ TEST(MouseInput, ScoreboardBoxesAndTheVoiceDrag) {
   mouse(g, Button::Left, true);
   ASSERT_TRUE(g.voice_drag);
   EXPECT_EQ(g.voice_drag->player_id, other);
-  EXPECT_FLOAT_EQ(g.voice_drag->start_cursor_y, 30.0f);
-  EXPECT_FLOAT_EQ(g.voice_drag->start_volume, g.settings.player_voice_volume(client));
+  EXPECT_FLOAT_EQ(g.voice_drag->initial_y, 30.0f);
+  EXPECT_FLOAT_EQ(g.voice_drag->initial_volume, g.settings.player_voice_volume(client));
   g.voice_drag->moved = true;
   std::filesystem::remove(dir.path() / "settings.json");
   mouse(g, Button::Left, false);
