@@ -56,7 +56,6 @@ void initialize_resource_manager_loaders(
   resource_manager.add_loader<ModelLoader>(resource_manager.downgrade(), serialization_context,
                                            dyn_type_constructors, model_options);
   resource_manager.add_loader<TextureLoader>();
-  sound::register_sound_resources(resource_manager);
   resource_manager.add_loader<ShaderLoader>();
   resource_manager.add_loader<MaterialLoader>(resource_manager);
   resource_manager.add_loader<SurfaceDataLoader>();

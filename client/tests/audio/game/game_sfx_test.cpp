@@ -31,7 +31,6 @@ struct Sfx {
   BoxScene s;
 
   Sfx() {
-    torvu::sound::register_sound_resources(t.e.engine.resource_manager);
     t.e.load_registry();
     stand_at_origin(t.game);
     t.game.player.state.is_grounded = true;

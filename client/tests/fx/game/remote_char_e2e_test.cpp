@@ -7,7 +7,6 @@
 #include "game/character/character_manager.hpp"
 #include "net/game/join_support.hpp"
 #include "server_core.hpp"
-#include "torvu-sound/buffer_loader.hpp"
 
 namespace varlen::client::join_test {
 namespace remote_char_e2e {
@@ -20,7 +19,6 @@ TEST(RemoteCharactersOnLoopback, AWalkingPeerAnimatesAndItsDeathBecomesARagdollT
   ASSERT_TRUE(tools::write_data_set(data.path() / "data", parts));
   Harness h{data.folder()};
   JoinClient c{fmt::format("127.0.0.1:{}", h.port())};
-  torvu::sound::register_sound_resources(c.e.engine.resource_manager);
   c.e.load_registry();
   c.step();
   h.settle();

@@ -22,7 +22,6 @@
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/scene.hpp"
 #include "torvu-impl/scene/transform.hpp"
-#include "torvu-sound/buffer_loader.hpp"
 #include "varlen-tools/data_set.hpp"
 
 namespace varlen::client::remote_char_test {
@@ -75,7 +74,6 @@ struct RemoteCharScene {
     app_test::add_client_data(workspace.path());
     std::filesystem::copy(sounds_and_fonts() / "data", workspace.path() / "data",
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-    torvu::sound::register_sound_resources(e.engine.resource_manager);
     e.load_registry();
     g.settings = GameSettings::make_default();
     g.my_player_id = PlayerId(1);
