@@ -41,7 +41,7 @@ inline const std::string kNetcode = "data/maps/_tests/test_netcode/map.glb";
 class JoinFolder {
  public:
   JoinFolder() {
-    const tools::DataPart parts[] = {tools::DataPart::Shaders};
+    const tools::DataPart parts[] = {tools::DataPart::Shaders, tools::DataPart::Weapons};
     auto written = tools::write_data_set(folder_.path() / "data", parts);
     EXPECT_TRUE(written) << (written ? "" : written.error());
     audio_test::add_map_ambience(folder_.path() / "data");

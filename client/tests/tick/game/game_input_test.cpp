@@ -248,7 +248,10 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
          EXPECT_EQ(g.input_press_latch, latch);
        }},
       {"buy digits are blocked while Tab is held; Shift refunds; Digit0 is item 10; B closes",
-       [](Game& g) { g.buy_menu_open = true; },
+       [](Game& g) {
+         g.buy_menu_open = true;
+         g.my_refundable_slots = {4};
+       },
        [](Game& g) {
          send_keys(g, {down(KeyCode::Tab), down(KeyCode::Digit3), up(KeyCode::Tab), down(KeyCode::Digit3),
                        down(KeyCode::ShiftLeft), down(KeyCode::Digit4), up(KeyCode::ShiftLeft),
@@ -256,7 +259,7 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        },
        [](TickGame& t, const std::vector<Sent>& sent) {
          EXPECT_FALSE(t.game.buy_menu_open);
-         EXPECT_EQ(sent, (std::vector<Sent>{reliable(CM::BuyWeapon{3, false}), reliable(CM::RefundWeapon{4}),
+         EXPECT_EQ(sent, (std::vector<Sent>{reliable(CM::BuyWeapon{3, false}), unreliable(CM::RefundWeapon{4}),
                                             reliable(CM::BuyWeapon{10, false})}));
        }},
       {"team switch: Spectator to Red, Red to Blue, Blue to Red",

@@ -101,6 +101,7 @@ struct TickGame {
   // An empty scene of the client's with its camera, the two first-person rigs and the first user
   // interface, as the frame pass finds them once a map is up.
   torvu::Scene& make_scene() {
+    enter_data();  // the first-person rigs load the generated weapons
     game.scene = e.engine.scenes.add(torvu::Scene::make_new());
     torvu::Scene& s = scene();
     game.camera = torvu::CameraBuilder(torvu::BaseBuilder().with_name("Camera")).build(s.graph);
@@ -130,6 +131,8 @@ struct TickGame {
     game.scene = e.engine.scenes.add(torvu::Scene::make_new());
     torvu::Graph& graph = e.engine.scenes.pool.borrow_mut(game.scene).graph;
     game.camera = torvu::CameraBuilder(torvu::BaseBuilder().with_name("Camera")).build(graph);
+    game.viewmodel = Viewmodel::create(scene(), game.camera);
+    game.offhand_viewmodel = Viewmodel::create_mirrored(scene(), game.camera);
     ensure_user_interface();
     auto model = e.engine.resource_manager.request<torvu::Model>(path);
     (void)torvu::block_on(model.wait());
