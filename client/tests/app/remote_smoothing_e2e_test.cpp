@@ -5,6 +5,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "app/app_test_support.hpp"
 #include "client/net/showcase.hpp"
 #include "game/character/character_manager.hpp"
 #include "map/game/map_frame_support.hpp"
@@ -28,6 +29,9 @@ glm::vec3 local_position(torvu::Graph& graph, NodeHandle node) {
 
 TEST_F(RemoteSmoothingFrame, AWalkingPeerIsDrawnAlongItsPathWithItsNameplateAbove) {
   JoinFolder data;
+  // The knife comes out at the join: its deploy sound plays through the real sound context.
+  constexpr std::string_view kDeploy[] = {"knife_deploy1"};
+  app_test::add_client_sounds(data.path(), kDeploy);
   Harness h{data.folder()};
   JoinClient c{fmt::format("127.0.0.1:{}", h.port())};
   ASSERT_TRUE(c.join_and_play(h));
@@ -50,12 +54,10 @@ TEST_F(RemoteSmoothingFrame, AWalkingPeerIsDrawnAlongItsPathWithItsNameplateAbov
   game::CharacterInstance* body = g.character_manager->find(id);
   ASSERT_TRUE(body);
   body->body_yaw = 0.5f;
-  const NodeHandle plate = spawn_pose_arrow(graph, torvu::Color::opaque(255, 220, 0), 0.6f, 0.06f);
-  g.nameplate_sprites[id] = plate;
 
   auto hook_context = [&] { return c.e.context(); };
   f32 worst_lag = 0.0f;
-  usize drawn = 0;
+  usize drawn = 0, plated = 0;
   NodeHandle squatter;
   for (int t = 0; t < 2 * 192; ++t) {
     proto::InputFrame f;
@@ -74,8 +76,8 @@ TEST_F(RemoteSmoothingFrame, AWalkingPeerIsDrawnAlongItsPathWithItsNameplateAbov
     }
     // The nameplate goes away for a while: its slot is taken by another node, which the stale
     // handle must not move.
-    if (t == 200) {
-      graph.remove_node(plate);
+    if (t == 200 && g.nameplate_sprites.contains(id)) {
+      graph.remove_node(g.nameplate_sprites.at(id));
       squatter = torvu::PivotBuilder(torvu::BaseBuilder().with_name("Squatter")).build(graph);
     }
     {
@@ -83,13 +85,19 @@ TEST_F(RemoteSmoothingFrame, AWalkingPeerIsDrawnAlongItsPathWithItsNameplateAbov
       g.before_rendering(context);
     }
     if (!g.interp_tracks.contains(id) || !g.interp_tracks.at(id).rendered) continue;
+    // The remote-character pass owns the body and may rebuild it.
+    body = g.character_manager->find(id);
+    ASSERT_TRUE(body && graph.try_get_node(body->root)) << "the peer's body at frame " << t;
     const glm::vec3 root = local_position(graph, body->root);
     EXPECT_EQ(root, g.interp_tracks.at(id).rendered->second);
     const glm::quat yaw = (*graph.try_get_node(body->root))->base().local_transform().rotation().get();
-    EXPECT_NEAR(std::abs(glm::dot(yaw, glm::angleAxis(0.5f, glm::vec3(0, 1, 0)))), 1.0f, 1e-6f)
+    EXPECT_NEAR(std::abs(glm::dot(yaw, glm::angleAxis(body->body_yaw, glm::vec3(0, 1, 0)))), 1.0f, 1e-6f)
         << "the body's own yaw";
-    if (t < 200) {
+    if (t < 200 && g.nameplate_sprites.contains(id)) {
+      const NodeHandle plate = g.nameplate_sprites.at(id);
+      ASSERT_TRUE(graph.try_get_node(plate));
       EXPECT_EQ(local_position(graph, plate), root + glm::vec3(0.0f, 2.1f, 0.0f));
+      ++plated;
     }
     // The target the smoothing chases, at this frame's render tick.
     const PlayerSnapshot target =
@@ -98,6 +106,7 @@ TEST_F(RemoteSmoothingFrame, AWalkingPeerIsDrawnAlongItsPathWithItsNameplateAbov
     ++drawn;
   }
   EXPECT_GT(drawn, 300u);
+  EXPECT_GT(plated, 100u) << "the peer's nameplate rides above it";
   // Walking at a steady pace the drawn body keeps within a few centimetres of its target.
   EXPECT_LT(worst_lag, 0.1f);
   EXPECT_GT(glm::length(local_position(graph, body->root) - start), 3.0f) << "the peer really walked";

@@ -56,7 +56,11 @@ using namespace game_nameplates_cpp;
 
 void Game::update_nameplates(torvu::Scene& scene) {
   torvu::Graph& graph = scene.graph;
-  if (!nameplate_font && !remote_players.empty()) nameplate_font = nameplate::load_font();
+  if (!nameplate_font && !remote_players.empty()) {
+    nameplate_font = nameplate::load_font();
+    if (!*nameplate_font) VLOG_ERROR(kNameplateTarget, "{}; nameplates are not drawn", nameplate_font->error());
+  }
+  const bool have_font = nameplate_font && nameplate_font->has_value();
 
   const bool comp = mode == game::GameMode::Comp;
   const bool spectating = local_team != game::Team::Red && local_team != game::Team::Blue;
@@ -70,6 +74,7 @@ void Game::update_nameplates(torvu::Scene& scene) {
 
   std::vector<NameplateCandidate> candidates;
   for (const auto& [id, p] : remote_players) {
+    if (!have_font) break;
     if (my_player_id == id) continue;
     if (spectator_mode == SpectatorMode::FollowPlayer && spectated_player_id == id) continue;
     if (p.team == game::Team::Spectator || !p.is_alive || !(p.health > 0.0f)) continue;
@@ -122,7 +127,7 @@ void Game::update_nameplates(torvu::Scene& scene) {
     } else {
       // The name is the server's: no control character is drawn.
       const std::string line = nameplate::printable_name(c.name);
-      texture = nameplate::rasterize_lines(*nameplate_font, std::span<const std::string>(&line, 1), colour);
+      texture = nameplate::rasterize_lines(**nameplate_font, std::span<const std::string>(&line, 1), colour);
       nameplate_texture_cache.insert(key, texture);
     }
     const NodeHandle node = build_nameplate_sprite(graph, texture, at, tint);

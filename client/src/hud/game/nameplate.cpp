@@ -104,13 +104,13 @@ void draw_glyph(torvu::Font& font, std::vector<u8>& pixels, int side, char32_t c
 
 using namespace nameplate_cpp;
 
-torvu::Resource<torvu::Font> load_font() {
+std::expected<torvu::Resource<torvu::Font>, std::string> load_font() {
   std::ifstream file(kFontPath, std::ios::binary);
-  if (!file) torvu::panic(fmt::format("nameplate font {} unreadable: {}", kFontPath, "cannot open the file"));
+  if (!file) return std::unexpected(fmt::format("nameplate font {} unreadable: {}", kFontPath, "cannot open the file"));
   const std::vector<u8> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) torvu::panic(fmt::format("nameplate font {} unreadable: {}", kFontPath, "read failed"));
+  if (file.bad()) return std::unexpected(fmt::format("nameplate font {} unreadable: {}", kFontPath, "read failed"));
   auto font = torvu::Font::from_memory(bytes, 1024, torvu::FontStyles{}, {});
-  if (!font) torvu::panic(fmt::format("nameplate font {} unparseable: {}", kFontPath, font.error()));
+  if (!font) return std::unexpected(fmt::format("nameplate font {} unparseable: {}", kFontPath, font.error()));
   return torvu::Resource<torvu::Font>::new_embedded(std::move(*font));
 }
 

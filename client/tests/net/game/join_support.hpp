@@ -19,6 +19,7 @@
 #include "game/log.hpp"
 #include "net/net_test_support.hpp"
 #include "support/server_harness.hpp"
+#include "client/fx/viewmodel.hpp"
 #include "torvu-impl/engine/scene_container.hpp"
 #include "torvu-impl/scene/camera.hpp"
 #include "torvu-impl/scene/scene.hpp"
@@ -41,7 +42,7 @@ inline const std::string kNetcode = "data/maps/_tests/test_netcode/map.glb";
 class JoinFolder {
  public:
   JoinFolder() {
-    const tools::DataPart parts[] = {tools::DataPart::Shaders, tools::DataPart::Weapons};
+    const tools::DataPart parts[] = {tools::DataPart::Shaders, tools::DataPart::Weapons, tools::DataPart::Fonts};
     auto written = tools::write_data_set(folder_.path() / "data", parts);
     EXPECT_TRUE(written) << (written ? "" : written.error());
     audio_test::add_map_ambience(folder_.path() / "data");
@@ -62,9 +63,12 @@ struct JoinClient {
     game.config.player_name = "Tester";
     game.config.server_addr = std::move(server_addr);
     game.scene = e.engine.scenes.add(torvu::Scene::make_new());
-    // What `init` gives a running client: the camera and the first user interface.
-    game.camera = torvu::CameraBuilder(torvu::BaseBuilder().with_name("Camera"))
-                      .build(e.engine.scenes.pool.borrow_mut(game.scene).graph);
+    // What `init` gives a running client: the camera, both first-person rigs and the first user
+    // interface.
+    torvu::Scene& scene = e.engine.scenes.pool.borrow_mut(game.scene);
+    game.camera = torvu::CameraBuilder(torvu::BaseBuilder().with_name("Camera")).build(scene.graph);
+    game.viewmodel = Viewmodel::create(scene, game.camera);
+    game.offhand_viewmodel = Viewmodel::create_mirrored(scene, game.camera);
     e.engine.user_interfaces.spawn(std::make_unique<UserInterfaceHost>(glm::vec2(800, 600)));
     game.game_state = GameState::Handshaking;
   }

@@ -61,12 +61,15 @@ TEST(LocalFireOnLoopback, APistolShotAtAPeerInTheSightsIsRegisteredByTheServer) 
   ASSERT_TRUE(g.player.state.is_alive);
   const f32 health_before = h.core().players.at(target).state.health.get();
 
+  // The pistol comes out with the trigger up, as a player draws before firing.
   place();
+  for (int i = 0; i < 10 && (g.fire_release_required || !g.last_weapon_slot); ++i) c.step();
+  ASSERT_FALSE(g.fire_release_required);
   g.input.fire = true;
   usize shots = 0;
   for (int i = 0; i < 20 && shots == 0; ++i) {
-    c.step();
-    shots += g.player.weapons.pistol->ammo < 12 ? 1 : 0;
+      c.step();
+      shots += g.player.weapons.pistol->ammo < 12 ? 1 : 0;
     peer_frame();
     h.pass();
     h.step();

@@ -2,6 +2,7 @@
 // first-person weapons, the area overlay and the field of view.
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include <glm/geometric.hpp>
 
@@ -14,6 +15,7 @@
 #include "tick_support.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-impl/scene/pivot.hpp"
+#include "torvu-impl/scene/sound/sound.hpp"
 #include "torvu-impl/scene/surface.hpp"
 #include "torvu-material/material.hpp"
 
@@ -286,8 +288,13 @@ TEST(WeaponSync, SwitchesOnChangeOnlyWithSoundMessageUnzoomAndReports) {
   EXPECT_EQ(g.last_weapon_slot, game::WeaponSlot::Primary);
   EXPECT_TRUE(g.fire_release_required);
   const auto& events = g.test_player->events;
-  ASSERT_FALSE(events.empty());
-  EXPECT_EQ(std::get<WeaponSwitched>(events.back()), (WeaponSwitched{"Sniper", 1}));
+  // The switch is reported, then the render path of the model it shows.
+  const auto last_switch = [&]() -> std::optional<WeaponSwitched> {
+    for (auto e = events.rbegin(); e != events.rend(); ++e)
+      if (const auto* s = std::get_if<WeaponSwitched>(&*e)) return *s;
+    return std::nullopt;
+  };
+  EXPECT_EQ(last_switch(), (WeaponSwitched{"Sniper", 1}));
   const auto switch_sounds = [&] {
     usize n = 0;
     for (const auto& m : t.sent())
@@ -298,14 +305,22 @@ TEST(WeaponSync, SwitchesOnChangeOnlyWithSoundMessageUnzoomAndReports) {
   ASSERT_TRUE(testing::readable(t.server.socket->native_handle(), std::chrono::milliseconds(2000)));
   EXPECT_EQ(switch_sounds(), 1u);
 
+  // The sounds hang under the root; the models are elsewhere and change size with the weapon.
+  const auto sound_nodes = [&] {
+    usize n = 0;
+    for (NodeHandle h : scene.graph.node(scene.graph.root()).base().children())
+      n += scene.graph.try_get_as<torvu::Sound>(h) != nullptr;
+    return n;
+  };
   // Re-selecting what is shown: no sound node, no message, no event.
   g.fire_release_required = false;
   g.is_zoomed = true;
-  const u32 nodes = scene.graph.node_count();
+  const usize nodes = sound_nodes();
+  const u32 all_nodes = scene.graph.node_count();
   const usize recorded = events.size();
   pass(t);
   pass(t);
-  EXPECT_EQ(scene.graph.node_count(), nodes);
+  EXPECT_EQ(scene.graph.node_count(), all_nodes);
   EXPECT_EQ(switch_sounds(), 0u);
   EXPECT_EQ(events.size(), recorded);
   EXPECT_FALSE(g.fire_release_required);
@@ -317,15 +332,15 @@ TEST(WeaponSync, SwitchesOnChangeOnlyWithSoundMessageUnzoomAndReports) {
   pass(t);
   EXPECT_FALSE(g.is_zoomed);
   EXPECT_FALSE(g.sniper_unscope_timer);
-  EXPECT_EQ(scene.graph.node_count(), nodes + 1);  // the deploy sound
-  EXPECT_EQ(std::get<WeaponSwitched>(events.back()), (WeaponSwitched{"Knife", 3}));
+  EXPECT_EQ(sound_nodes(), nodes + 1);  // the deploy sound
+  EXPECT_EQ(last_switch(), (WeaponSwitched{"Knife", 3}));
 
   // Without a connection the switch still happens and sounds.
   g.network.reset();
   g.player.weapons.switch_to_slot(game::WeaponSlot::Pistol);
   pass(t);
   EXPECT_EQ(g.viewmodel.current_weapon, WeaponType::Pistol);
-  EXPECT_EQ(scene.graph.node_count(), nodes + 2);
+  EXPECT_EQ(sound_nodes(), nodes + 2);
 }
 
 TEST(WeaponSync, TheOffHandModelFollowsItsWeaponAndGoesWithIt) {

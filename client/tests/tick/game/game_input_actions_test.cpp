@@ -40,6 +40,8 @@ std::function<void(game::WeaponInventory&)> dual(Weapon offhand) {
 TEST(PlayerActions, DropPickupReloadAndTheOffHand) {
   const u8 pistol = game::weapon_index(WeaponType::Pistol);
   const u8 rifle = game::weapon_index(WeaponType::Rifle);
+  // A reload tells the others by its sound before the server is asked.
+  const Sent reload_sound = unreliable(CM::PlayerSound{proto::PlayerSoundType::Reload});
   const ActionCase cases[] = {
       {"drop tapped with the knife sends nothing", [](game::WeaponInventory&) {}, drop_tap, {}, nothing_more},
       {"drop tapped with the bomb sends nothing",
@@ -80,7 +82,7 @@ TEST(PlayerActions, DropPickupReloadAndTheOffHand) {
       {"dual reload without a click keeps the dearer rifle: the pistol is dropped, the rifle reloads",
        dual(Weapon::with_ammo(WeaponType::Rifle, 10, 60, true)),
        reload_tap,
-       {reliable(CM::StartReload{rifle, 1})},
+       {reload_sound, reliable(CM::StartReload{rifle, 1})},
        [](const Game& g) {
          const game::WeaponInventory& w = g.player.weapons;
          EXPECT_FALSE(w.pistol);
@@ -93,7 +95,7 @@ TEST(PlayerActions, DropPickupReloadAndTheOffHand) {
       {"equal prices keep the main hand's pistol",
        dual(Weapon::with_ammo(WeaponType::Pistol, 1, 24, false)),
        reload_tap,
-       {reliable(CM::StartReload{pistol, 0})},
+       {reload_sound, reliable(CM::StartReload{pistol, 0})},
        [](const Game& g) {
          EXPECT_FALSE(g.player.weapons.offhand);
          EXPECT_TRUE(g.player.weapons.pistol->is_reloading);
@@ -105,7 +107,7 @@ TEST(PlayerActions, DropPickupReloadAndTheOffHand) {
          mouse(g, Button::Left, true);
          send_keys(g, {up(KeyCode::KeyR)});
        },
-       {reliable(CM::StartReload{pistol, 1})},
+       {reload_sound, reliable(CM::StartReload{pistol, 1})},
        [](const Game& g) {
          EXPECT_FALSE(g.reload_chord);
          EXPECT_FALSE(g.player.weapons.offhand);
@@ -138,7 +140,7 @@ TEST(PlayerActions, DropPickupReloadAndTheOffHand) {
       {"a reload with a round chambered takes the tactical time",
        with_pistol,
        reload_tap,
-       {reliable(CM::StartReload{pistol, 0})},
+       {reload_sound, reliable(CM::StartReload{pistol, 0})},
        [](const Game& g) {
          const Weapon& p = *g.player.weapons.pistol;
          EXPECT_TRUE(p.is_reloading);
@@ -151,7 +153,7 @@ TEST(PlayerActions, DropPickupReloadAndTheOffHand) {
          w.pistol->chamber_loaded = false;
        },
        reload_tap,
-       {reliable(CM::StartReload{pistol, 0})},
+       {reload_sound, reliable(CM::StartReload{pistol, 0})},
        [](const Game& g) {
          EXPECT_FLOAT_EQ(g.player.weapons.pistol->reload_timer, g.player.weapons.pistol->def().reload_time);
        }},

@@ -79,10 +79,11 @@ TEST(TickKeyEdges, SlotsBuyingTheBuyMenuAndZoom) {
   const game::PlayerInput refund = with([](auto& in) { in.refund_weapon = 5; });
   const game::PlayerInput load = with([](auto& in) { in.load_offhand = 7; });
   g.config.test_scenario = "buy_weapons";
+  g.my_refundable_slots = {5};
   t.edges({buy, buy, buy, {}, buy, refund, refund, load, load});
   EXPECT_EQ(received(t),
             (std::vector<Sent>{reliable(CM::BuyWeapon{5, false}), reliable(CM::BuyWeapon{5, false}),
-                               reliable(CM::RefundWeapon{5}), reliable(CM::LoadOffhand{7})}));
+                               unreliable(CM::RefundWeapon{5}), reliable(CM::LoadOffhand{7})}));
 
   // The buy menu in Playing opens for a scenario only; an interactive client buys only with it open.
   const game::PlayerInput toggle = with([](auto& in) { in.toggle_buy_menu = true; });
@@ -219,7 +220,9 @@ TEST(TickGrenades, CookOffsReleasesAndStrengths) {
     t.hold(fire, 5);
     t.hold({}, 1);
     EXPECT_FALSE(t.game.cooking_grenade);
-    EXPECT_EQ(received(t), (std::vector<Sent>{reliable(CM::ThrowBomb{})}));
+    std::vector<Sent> throws(5, unreliable(CM::ThrowBomb{}));
+    throws.push_back(unreliable(CM::PlayerSound{proto::PlayerSoundType::GrenadeThrow}));
+    EXPECT_EQ(received(t), throws);
   }
 }
 

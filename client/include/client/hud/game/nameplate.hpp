@@ -2,6 +2,7 @@
 
 // Text rendered once into a small texture on the processor, for the labels that float in the
 // 3D world (nameplates): the monospaced font and the plate-and-text rasteriser.
+#include <expected>
 #include <span>
 #include <string>
 
@@ -17,8 +18,8 @@ namespace varlen::client::nameplate {
 
 inline constexpr const char* kFontPath = "data/fonts/DejaVuSansMono-Bold.ttf";
 
-// The font of `kFontPath`; a file that cannot be read or parsed stops the program.
-torvu::Resource<torvu::Font> load_font();
+// The font of `kFontPath`, or why it cannot be read or parsed.
+std::expected<torvu::Resource<torvu::Font>, std::string> load_font();
 
 // The lines one under the other, each centred, at a 32-pixel size on a plate of `plate` with a
 // 4-pixel margin, in black or white after the plate's lightness, on a transparent square RGBA8
