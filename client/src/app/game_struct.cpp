@@ -178,7 +178,7 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
 
   voice_send_step(*this);
 
-  if (shader_watcher && shader_watcher->take_pending()) {
+  if (shader_watcher && shader_watcher->take_settled(start)) {
     const Instant reload_start = clock();
     const auto [custom, map_default] = reload_shaders();
     VLOG_INFO("client", "SHADER_WATCH: file change → reloaded {} custom + {} map_default in {:.1f} ms",

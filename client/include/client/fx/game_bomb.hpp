@@ -1,7 +1,10 @@
 #pragma once
 
-// A label floating above a bomb site.
+// A label floating above a bomb site or a team's spawn.
+#include <optional>
 #include <string>
+
+#include <glm/vec3.hpp>
 
 #include "torvu-core/pool/handle.hpp"
 
@@ -12,8 +15,15 @@ class Node;
 namespace varlen::client {
 
 struct SkyLabel {
-  std::string text;
-  torvu::Handle<torvu::Node> node;  // its sprite
+  torvu::Handle<torvu::Node> sprite;
+  glm::vec3 base{0.0f};  // the site centre or spawn centroid; the sprite floats above it
+  bool is_blue = false;
+  bool is_spawn = false;
+  std::optional<char32_t> letter;  // the site letter (A is 65); none for a spawn
+  // The text last drawn into the sprite, so that a redraw happens only on change.
+  std::string last_text;
+
+  friend bool operator==(const SkyLabel&, const SkyLabel&) = default;
 };
 
 }  // namespace varlen::client
