@@ -1,7 +1,9 @@
 #include "client/map/hdri_probes.hpp"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -40,6 +42,10 @@ struct Parsed {
 
 std::string vec_text(const glm::vec3& v) { return fmt::format("[{}, {}, {}]", v.x, v.y, v.z); }
 
+// Not a number wins, so that a broken transform cannot hide behind the other corners.
+f32 min_or_nan(f32 a, f32 b) { return std::isnan(a) || std::isnan(b) ? std::numeric_limits<f32>::quiet_NaN() : std::min(a, b); }
+f32 max_or_nan(f32 a, f32 b) { return std::isnan(a) || std::isnan(b) ? std::numeric_limits<f32>::quiet_NaN() : std::max(a, b); }
+
 // The unit cube (±1) through the node's world matrix.
 torvu::AxisAlignedBoundingBox marker_box(const glm::mat4& world) {
   torvu::AxisAlignedBoundingBox box;
@@ -47,8 +53,7 @@ torvu::AxisAlignedBoundingBox marker_box(const glm::mat4& world) {
     const glm::vec4 corner((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f, 1.0f);
     glm::vec4 p = world * corner;
     if (p.w != 0.0f) p /= p.w;
-    box.min = glm::min(box.min, glm::vec3(p));
-    box.max = glm::max(box.max, glm::vec3(p));
+    for (int k = 0; k < 3; ++k) box.min[k] = min_or_nan(box.min[k], p[k]), box.max[k] = max_or_nan(box.max[k], p[k]);
   }
   return box;
 }
