@@ -15,13 +15,14 @@
 #include "torvu-material/material.hpp"
 #include "torvu-material/material_loader.hpp"
 #include "torvu-material/shader_loader.hpp"
+#include "torvu-sound/buffer_loader.hpp"
 #include "torvu-texture/built_in_texture.hpp"
 #include "torvu-texture/texture_loader.hpp"
 
 namespace torvu {
 
-// The resource kinds whose libraries are not part of the engine yet (sound buffers, HRIR
-// spheres, fonts, styles, UI scenes) register here when they are.
+// The resource kinds whose libraries are not part of the engine yet (fonts, styles, UI
+// scenes) register here when they are.
 void initialize_resource_manager_loaders(
     const ResourceManager& resource_manager,
     const std::shared_ptr<SerializationContext>& serialization_context,
@@ -61,6 +62,7 @@ void initialize_resource_manager_loaders(
   resource_manager.add_loader<CurveLoader>();
   resource_manager.add_loader<tilemap::TileSetLoader>(resource_manager);
   resource_manager.add_loader<tilemap::TileMapBrushLoader>(resource_manager);
+  sound::register_sound_resources(resource_manager);
 }
 
 }  // namespace torvu
