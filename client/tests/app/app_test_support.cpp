@@ -82,14 +82,10 @@ const std::filesystem::path& generated_data(bool maps) {
            ("varlen-app-data-" + std::to_string(::getpid()) + (maps ? "-maps" : ""));
     std::vector<tools::DataPart> parts = {tools::DataPart::Characters, tools::DataPart::Weapons,
                                           tools::DataPart::Hrir, tools::DataPart::Shaders};
-    if (maps) parts.insert(parts.end(), {tools::DataPart::Maps, tools::DataPart::Fonts});
+    if (maps) parts.push_back(tools::DataPart::Maps);
     auto written = tools::write_data_set(root / "data", parts);
     EXPECT_TRUE(written) << (written ? "" : written.error());
-    // A map load preloads the game's sounds: those the build made for its loudness table,
-    // copied because the resource registry skips links that leave the data folder.
-    if (maps)
-      std::filesystem::copy(std::filesystem::path(VARLEN_LOUDNESS_DATA) / "sounds", root / "data/sounds",
-                            std::filesystem::copy_options::recursive);
+    if (maps) add_map_load_extras(root / "data");
     static std::vector<std::filesystem::path> to_remove;
     to_remove.push_back(root);
     if (to_remove.size() == 1)
@@ -102,6 +98,19 @@ const std::filesystem::path& generated_data(bool maps) {
 }
 
 }  // namespace
+
+void add_map_load_extras(const std::filesystem::path& data) {
+  const tools::DataPart fonts[] = {tools::DataPart::Fonts};
+  auto written = tools::write_data_set(data, fonts);
+  EXPECT_TRUE(written) << (written ? "" : written.error());
+  // Copied: the resource registry skips links that leave the data folder.
+  std::error_code ec;
+  if (!std::filesystem::exists(data / "sounds/bomb", ec)) {
+    std::filesystem::create_directories(data / "sounds");
+    std::filesystem::copy(std::filesystem::path(VARLEN_LOUDNESS_DATA) / "sounds/bomb", data / "sounds/bomb",
+                          std::filesystem::copy_options::recursive);
+  }
+}
 
 void add_client_data(const std::filesystem::path& root, bool maps) {
   std::filesystem::copy(

@@ -27,8 +27,13 @@ using torvu::usize;
 
 // Copies what the client's start needs under `root`/data (the soldier and weapon models, the
 // HRIR set, the custom shaders, made once per test process by the data generator); with `maps`
-// the maps, the label font and the game's sounds too.
+// the maps and the map-load extras too.
 void add_client_data(const std::filesystem::path& root, bool maps = false);
+
+// What a client's map load needs beside the map, under the `data` folder: the label font and
+// the bomb's sounds, which the beep track is made from (those the build made for its loudness
+// table; the other preloaded sounds may be missing).
+void add_map_load_extras(const std::filesystem::path& data);
 
 // A fresh folder holding data/ (and whatever the test writes), the working directory while it
 // lives.

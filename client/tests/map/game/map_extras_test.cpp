@@ -7,10 +7,13 @@
 #include <fmt/format.h>
 
 #include "client/app/game_struct.hpp"
+#include "client/map/capture_ibl.hpp"
 #include "client/map/sound_preload.hpp"
 #include "client/scenario/test_input.hpp"
 #include "game/log.hpp"
+#include "map/game/map_frame_support.hpp"
 #include "map/game/map_load_support.hpp"
+#include "torvu-graphics-gl-test/egl_context.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-impl/scene/sprite.hpp"
 
@@ -168,6 +171,54 @@ TEST(MapExtras, MoreSitesThanLettersRefuseTheMap) {
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error().message, "FATAL: map has 192 bomb sites; at most 191 can be lettered");
   EXPECT_EQ(load.graph().node_count(), before);
+}
+
+class MapExtrasFrame : public torvu::test::GlTest {};
+
+// The red site's outline on the ground and its label high above it are drawn: each frame
+// differs where the one is hidden.
+TEST_F(MapExtrasFrame, YardsRedSiteShowsItsOutlineAndLabel) {
+  constexpr u32 kWidth = 320, kHeight = 240;
+  MapLoad load;
+  ASSERT_TRUE(load.load(map_test::kYard));
+  Game& game = load.game;
+  torvu::Graph& graph = load.graph();
+  ASSERT_FALSE(game.bomb_zone_red_positions.empty());
+  const glm::vec3 site = game.bomb_zone_red_positions[0];
+  const SkyLabel* label = nullptr;
+  for (const SkyLabel& l : game.sky_labels)
+    if (l.letter && l.base == site) label = &l;
+  ASSERT_NE(label, nullptr);
+
+  const auto frame = [&](glm::vec3 eye, glm::vec3 target, bool outline, bool sprite) {
+    const glm::vec3 look = glm::normalize(target - eye);
+    torvu::Transform& camera = graph[game.camera].base_mut().local_transform_mut();
+    camera.set_position(eye);
+    camera.set_rotation(capture_face_rotation(std::atan2(look.x, look.z), -std::asin(look.y)));
+    for (NodeHandle h : game.bomb_zone_red_indicators) graph[h].base_mut().set_visibility(outline);
+    graph[label->sprite].base_mut().set_visibility(sprite);
+    load.scene().update(glm::vec2(kWidth, kHeight), 1.0f / 192.0f, {});
+    std::string error;
+    auto rgba = map_test::render_scenes(server, load.scenes.pool, kWidth, kHeight, error);
+    EXPECT_EQ(rgba.size(), usize{kWidth} * kHeight * 4) << error;
+    return rgba;
+  };
+  const auto changed = [](const std::vector<u8>& a, const std::vector<u8>& b) {
+    usize n = 0;
+    for (usize i = 0; i + 3 < std::min(a.size(), b.size()); i += 4)
+      n += std::abs(int{a[i]} - int{b[i]}) + std::abs(int{a[i + 1]} - int{b[i + 1]}) +
+               std::abs(int{a[i + 2]} - int{b[i + 2]}) > 24;
+    return n;
+  };
+  // The site from above its south-east corner, and the label from 8 m in front of it.
+  const glm::vec3 above = site + glm::vec3(10.0f, 9.0f, -10.0f);
+  const auto ground = frame(above, site, true, true);
+  EXPECT_NE(map_test::write_png(ground, kWidth, kHeight, "yard_red_site_outline"), "");
+  EXPECT_GT(changed(ground, frame(above, site, false, true)), 200u) << "outline";
+  const glm::vec3 sky = site + glm::vec3(0.0f, 29.0f, -8.0f);
+  const auto high = frame(sky, sky + glm::vec3(0, 0, 1), true, true);
+  EXPECT_NE(map_test::write_png(high, kWidth, kHeight, "yard_red_site_label"), "");
+  EXPECT_GT(changed(high, frame(sky, sky + glm::vec3(0, 0, 1), true, false)), 1000u) << "label";
 }
 
 }  // namespace
