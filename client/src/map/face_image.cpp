@@ -101,7 +101,8 @@ std::vector<Taps> resample_taps(u32 source, u32 target) {
   return taps;
 }
 
-u8 to_byte(f32 v) { return static_cast<u8>(std::clamp(std::lround(v), 0L, 255L)); }
+// Rounds half up, as lround does for the non-negative values left after the clamp (NaN gives 0).
+u8 to_byte(f32 v) { return static_cast<u8>(static_cast<int>((v >= 0.0f ? std::min(v, 255.0f) : 0.0f) + 0.5f)); }
 
 const std::array<f32, 256>& srgb_to_linear_table() {
   static const std::array<f32, 256> table = [] {
@@ -194,14 +195,25 @@ RgbImage resize_catmull_rom(const RgbImage& image, u32 width, u32 height) {
   // Vertical: every output row a weighted sum of whole source rows.
   std::vector<f32> columns(row * height, 0.0f);
   const std::vector<Taps> vertical = resample_taps(image.height, height);
+  // In blocks of eight values summed in registers over the taps: a fixed count the compiler
+  // turns into vector code at -O2, and one store per value.
+  constexpr usize kBlock = 8;
   for (u32 y = 0; y < height; ++y) {
     f32* acc = columns.data() + row * y;
     const Taps& t = vertical[y];
-    for (usize k = 0; k < t.weights.size(); ++k) {
-      const f32 w = t.weights[k];
-      const u8* src = image.pixels.data() + row * (t.first + k);
-      for (usize i = 0; i < row; ++i) acc[i] += w * static_cast<f32>(src[i]);
+    const u8* first = image.pixels.data() + row * t.first;
+    usize i = 0;
+    for (; i + kBlock <= row; i += kBlock) {
+      f32 sum[kBlock] = {};
+      for (usize k = 0; k < t.weights.size(); ++k) {
+        const f32 w = t.weights[k];
+        const u8* src = first + row * k + i;
+        for (usize j = 0; j < kBlock; ++j) sum[j] += w * static_cast<f32>(src[j]);
+      }
+      for (usize j = 0; j < kBlock; ++j) acc[i + j] = sum[j];
     }
+    for (; i < row; ++i)
+      for (usize k = 0; k < t.weights.size(); ++k) acc[i] += t.weights[k] * static_cast<f32>(first[row * k + i]);
   }
   const std::vector<Taps> horizontal = resample_taps(image.width, width);
   for (u32 y = 0; y < height; ++y) {
