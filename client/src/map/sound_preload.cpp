@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "torvu-core/utf8.hpp"
 #include "torvu-resource/manager.hpp"
 #include "torvu-sound/buffer.hpp"
 
@@ -13,24 +14,6 @@ bool has_ogg_extension(const std::string& name) {
   const auto dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0 || name == "..") return false;
   return std::string_view(name).substr(dot + 1) == "ogg";
-}
-
-bool is_valid_utf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const std::size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-    if (len == 0 || i + len > s.size()) return false;
-    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto next = static_cast<unsigned char>(s[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      c = (c << 6) | (next & 0x3F);
-    }
-    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < kLeast[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    i += len;
-  }
-  return true;
 }
 
 // One folder's entries in listing order; none when it cannot be listed.
@@ -75,7 +58,7 @@ void preload_oggs_in(const std::filesystem::path& folder, torvu::ResourceManager
     }
     if (std::filesystem::is_symlink(own) && std::filesystem::is_directory(entry.status(error))) continue;
     const std::string path = entry.path().string();
-    if (!has_ogg_extension(entry.path().filename().string()) || !is_valid_utf8(path)) continue;
+    if (!has_ogg_extension(entry.path().filename().string()) || !torvu::utf8::is_valid(path)) continue;
     list.push_back(resources.request<torvu::sound::SoundBuffer>(path));
   }
 }
