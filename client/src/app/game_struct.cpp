@@ -176,7 +176,7 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
   step(DriverStep::Voice);
   voice_send_step(*this);
 
-  if (shader_watcher && shader_watcher->take_pending()) {
+  if (shader_watcher && shader_watcher->take_settled(start)) {
     step(DriverStep::ShaderReload);
     const Instant reload_start = clock();
     const auto [custom, map_default] = reload_shaders();

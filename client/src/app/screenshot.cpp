@@ -103,8 +103,11 @@ std::expected<ImportChild, std::string> spawn_import(std::string_view window_id,
   return ImportChild{pid, pipe_fds[0]};
 }
 
-void watch_import(std::string path, ImportChild child) {
-  std::thread([path = std::move(path), child] { screenshot_cpp::wait_and_report(path, child); }).detach();
+void watch_import(std::string path, ImportChild child, std::shared_ptr<std::atomic<bool>> in_flight) {
+  std::thread([path = std::move(path), child, in_flight = std::move(in_flight)] {
+    screenshot_cpp::wait_and_report(path, child);
+    if (in_flight) in_flight->store(false);
+  }).detach();
 }
 
 }  // namespace varlen::client::screenshot

@@ -36,6 +36,20 @@ void handle_shader_event(const torvu::FileSystemEvent& event, std::atomic<bool>&
   if (is_shader_definition_path(event.path)) pending.store(true);
 }
 
+bool ShaderWatcher::take_settled(std::chrono::steady_clock::time_point now, std::chrono::milliseconds quiet) {
+  // The flag first: the watch thread counts an event before it raises the flag, so a raised
+  // flag's event is in the count read after it.
+  const bool raised = pending->load();
+  const unsigned long long count = events->load();
+  if (count != seen_events_) {
+    seen_events_ = count;
+    seen_at_ = now;
+    return false;
+  }
+  if (!raised || now - seen_at_ < quiet) return false;
+  return take_pending();
+}
+
 ShaderWatcher::ShaderWatcher() = default;
 
 ShaderWatcher::~ShaderWatcher() {
@@ -62,10 +76,14 @@ std::shared_ptr<ShaderWatcher> ShaderWatcher::start_at(const std::filesystem::pa
   }
   auto self = std::make_shared<ShaderWatcher>();
   self->watcher_ = std::move(*watcher);
-  self->thread_ = std::thread([events = self->watcher_, pending = self->pending, stop = self->stop_] {
+  self->thread_ = std::thread([watcher = self->watcher_, pending = self->pending, count = self->events,
+                                stop = self->stop_] {
     torvu::set_current_thread_name("shader-watcher");
     while (!stop->load()) {
-      if (auto event = events->recv_timeout(kStopPoll)) handle_shader_event(*event, *pending);
+      auto event = watcher->recv_timeout(kStopPoll);
+      if (!event || !is_shader_definition_path(event->path)) continue;
+      count->fetch_add(1);
+      handle_shader_event(*event, *pending);
     }
   });
   VLOG_INFO("client::shader_watcher", "SHADER_WATCH: watching {}/ for changes", shown);

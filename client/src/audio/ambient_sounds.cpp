@@ -55,14 +55,6 @@ std::string vec_text(glm::vec3 v) { return fmt::format("[{}, {}, {}]", text(v.x)
 
 }  // namespace ambient_sounds_cpp
 
-std::string_view strip_copy_suffix(std::string_view name) {
-  const auto dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot + 1 == name.size()) return name;
-  for (const char c : name.substr(dot + 1))
-    if (c < '0' || c > '9') return name;
-  return name.substr(0, dot);
-}
-
 std::expected<AmbientMarkerName, std::string> parse_ambient_marker_name(std::string_view name) {
   using namespace ambient_sounds_cpp;
   const auto at = name.find(kTag);

@@ -62,6 +62,9 @@ void TestInputPlayer::record_event(TestEvent event) {
   if (const auto* sample = std::get_if<ViewmodelRenderPathSample>(&event))
     line = fmt::format("[TICK:{}] Viewmodel render path sample: {} = {}\n", tick, sample->label,
                        sample->render_path);
+  else if (const auto* site = std::get_if<SiteMarker>(&event))
+    line = fmt::format("[TICK:{}] SITE MARKER: zone=({:.1f},{:.1f},{:.1f}) label=({:.1f},{:.1f},{:.1f})\n", tick,
+                       site->zone.x, site->zone.y, site->zone.z, site->label.x, site->label.y, site->label.z);
   else if (std::holds_alternative<ConnectedToServer>(event))
     line = fmt::format("[TICK:{}] Connected to server\n", tick);
   else if (const auto* team = std::get_if<LocalTeamChanged>(&event))

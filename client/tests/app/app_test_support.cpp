@@ -48,18 +48,28 @@ void drain(int fd, std::string& into) {
 }
 
 // Reads `fd` into `into` until `needle` is in it, for at most `seconds`.
-bool wait_for_text(int fd, std::string& into, std::string_view needle, double seconds) {
+// Reads both pipes while it waits for `needle` in `into`'s: a child that fills the pipe not
+// waited on would block in its write.
+bool wait_for_text(LiveChild& live, bool on_err, std::string_view needle, double seconds) {
+  const std::string& into = on_err ? live.err : live.out;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  bool closed[2] = {false, false};
   while (into.find(needle) == std::string::npos) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-    char buffer[4096];
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) return into.find(needle) != std::string::npos;  // the child is gone
-    if (n > 0) into.append(buffer, static_cast<usize>(n));
+    pollfd fds[2] = {{live.err_fd, POLLIN, 0}, {live.out_fd, POLLIN, 0}};
+    for (int i = 0; i < 2; ++i)
+      if (closed[i]) fds[i].fd = -1;
+    if (::poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n == 0) closed[i] = true;
+      if (n > 0) (i == 0 ? live.err : live.out).append(buffer, static_cast<usize>(n));
+    }
+    if (closed[on_err ? 0 : 1]) return into.find(needle) != std::string::npos;  // the child is gone
   }
   return true;
 }
@@ -78,6 +88,7 @@ const std::filesystem::path& generated_data(bool maps) {
     auto written = tools::write_data_set(root / "data", parts);
     EXPECT_TRUE(written) << (written ? "" : written.error());
     if (maps) audio_test::add_map_ambience(root / "data");
+    if (maps) add_map_load_extras(root / "data");
     static std::vector<std::filesystem::path> to_remove;
     to_remove.push_back(root);
     if (to_remove.size() == 1)
@@ -90,6 +101,19 @@ const std::filesystem::path& generated_data(bool maps) {
 }
 
 }  // namespace
+
+void add_map_load_extras(const std::filesystem::path& data) {
+  const tools::DataPart fonts[] = {tools::DataPart::Fonts};
+  auto written = tools::write_data_set(data, fonts);
+  EXPECT_TRUE(written) << (written ? "" : written.error());
+  // Copied: the resource registry skips links that leave the data folder.
+  std::error_code ec;
+  if (!std::filesystem::exists(data / "sounds/bomb", ec)) {
+    std::filesystem::create_directories(data / "sounds");
+    std::filesystem::copy(std::filesystem::path(VARLEN_LOUDNESS_DATA) / "sounds/bomb", data / "sounds/bomb",
+                          std::filesystem::copy_options::recursive);
+  }
+}
 
 void add_client_data(const std::filesystem::path& root, bool maps) {
   std::filesystem::copy(
@@ -110,11 +134,11 @@ void add_client_sounds(const std::filesystem::path& root, std::span<const std::s
 }
 
 bool LiveChild::wait_for_err(std::string_view needle, double seconds) {
-  return wait_for_text(err_fd, err, needle, seconds);
+  return wait_for_text(*this, true, needle, seconds);
 }
 
 bool LiveChild::wait_for_out(std::string_view needle, double seconds) {
-  return wait_for_text(out_fd, out, needle, seconds);
+  return wait_for_text(*this, false, needle, seconds);
 }
 
 Child run_live_child(const std::filesystem::path& executable, const std::vector<std::string>& args,

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -28,11 +29,16 @@ using torvu::usize;
 
 // Copies what the client's start needs under `root`/data (the soldier and weapon models, the
 // HRIR set, the custom shaders, made once per test process by the data generator); with `maps`
-// the maps too.
+// the maps and the map-load extras too.
 void add_client_data(const std::filesystem::path& root, bool maps = false);
 // Writes these generated sounds under `root`/data: the whole set takes too long to make for
 // every test process, and a running client stops on a sound file it cannot load.
 void add_client_sounds(const std::filesystem::path& root, std::span<const std::string_view> stems);
+
+// What a client's map load needs beside the map, under the `data` folder: the label font and
+// the bomb's sounds, which the beep track is made from (those the build made for its loudness
+// table; the other preloaded sounds may be missing).
+void add_map_load_extras(const std::filesystem::path& data);
 
 // A fresh folder holding data/ (and whatever the test writes), the working directory while it
 // lives.
@@ -60,6 +66,23 @@ class Workspace {
 
  private:
   std::filesystem::path previous_, root_;
+};
+
+// `import` as the given shell script, first on PATH while this lives.
+class StubImport {
+ public:
+  StubImport(const Workspace& workspace, std::string_view body) {
+    const std::filesystem::path bin = workspace.path() / "bin";
+    std::filesystem::create_directories(bin);
+    workspace.write("bin/import", "#!/bin/sh\n" + std::string(body) + "\n");
+    std::filesystem::permissions(bin / "import", std::filesystem::perms::owner_all);
+    previous_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (bin.string() + ":" + previous_).c_str(), 1);
+  }
+  ~StubImport() { ::setenv("PATH", previous_.c_str(), 1); }
+
+ private:
+  std::string previous_;
 };
 
 class FakeFrameServer final : public torvu::FrameServer {

@@ -25,6 +25,7 @@ class RecordingWindow final : public torvu::Window {
   glm::uvec2 size;
   bool locked_grab_fails = false;
   bool confined_grab_fails = false;
+  std::optional<torvu::u64> x11_id;  // none: a Wayland window
 
   glm::uvec2 inner_size() const override { return size; }
   std::optional<glm::ivec2> outer_position() const override { return std::nullopt; }
@@ -34,6 +35,7 @@ class RecordingWindow final : public torvu::Window {
   bool is_decorated() const override { return true; }
   std::optional<bool> is_visible() const override { return true; }
   void request_redraw() override { calls->push_back("redraw"); }
+  std::optional<torvu::u64> x11_window_id() const override { return x11_id; }
   void swap_buffers() override {}
   torvu::GlProcAddressLoader gl_proc_address_loader() const override { return nullptr; }
   std::string gl_context_version() const override { return "3.3"; }

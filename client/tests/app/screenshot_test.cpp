@@ -17,23 +17,6 @@ namespace screenshot_test {
 using game::log::CaptureSink;
 using game::log::Level;
 
-// `import` as the given shell script, first on PATH while this lives.
-class StubImport {
- public:
-  StubImport(const Workspace& workspace, std::string_view body) {
-    const std::filesystem::path bin = workspace.path() / "bin";
-    std::filesystem::create_directories(bin);
-    workspace.write("bin/import", "#!/bin/sh\n" + std::string(body) + "\n");
-    std::filesystem::permissions(bin / "import", std::filesystem::perms::owner_all);
-    previous_ = std::getenv("PATH") ? std::getenv("PATH") : "";
-    ::setenv("PATH", (bin.string() + ":" + previous_).c_str(), 1);
-  }
-  ~StubImport() { ::setenv("PATH", previous_.c_str(), 1); }
-
- private:
-  std::string previous_;
-};
-
 // The first line of the screenshot target within five seconds.
 std::optional<CaptureSink::Line> outcome(const CaptureSink& sink) {
   for (int i = 0; i < 500; ++i) {

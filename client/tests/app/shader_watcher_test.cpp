@@ -89,26 +89,83 @@ TEST(ShaderWatcher, RealChangesUnderTheFolderRaiseTheFlagOnlyForShaderDefinition
   }
 }
 
-TEST(ShaderWatcher, TenSavesBeforeAStepMakeOneReload) {
-  app_test::Workspace w;
-  fs::create_directories("data/shaders");
-  game::log::CaptureSink log;
+// The watcher's count stands still for a while: every event of the writes so far is in.
+void settle(const ShaderWatcher& w) {
+  unsigned long long last = w.events->load();
+  for (int quiet = 0; quiet < 10; std::this_thread::sleep_for(10ms)) {
+    const unsigned long long now = w.events->load();
+    quiet = now == last ? quiet + 1 : 0;
+    last = now;
+  }
+}
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A hosting client over the generated shaders with a clock the test moves.
+struct WatchedGame {
+  app_test::Workspace workspace;
+  app_test::ManualInstantClock clock;
+  app_test::HeadlessEngine engine;
   Game game;
-  game.initialized = true;
-  game.shader_watcher = ShaderWatcher::start();
+  std::string definition;
+  WatchedGame() {
+    app_test::add_client_data(workspace.path());
+    definition = read_text("data/shaders/map_default.shaderdef");
+    game.initialized = true;
+    game.run_services.monotonic_clock = clock.fn();
+    game.shader_watcher = ShaderWatcher::start();
+  }
+  void step(std::chrono::milliseconds after) {
+    clock.advance(after);
+    auto context = engine.context();
+    game.update(context);
+  }
+  usize reloads(const game::log::CaptureSink& log) const {
+    usize n = 0;
+    for (const std::string& line : log.messages(game::log::Level::Info, "client")) n += line.starts_with("SHADER_WATCH:");
+    return n;
+  }
+};
+
+TEST(ShaderWatcher, TenSavesBeforeAStepMakeOneReload) {
+  game::log::CaptureSink log;
+  WatchedGame w;
   EXPECT_TRUE(log.contains("SHADER_WATCH: watching data/shaders/ for changes"));
   for (int i = 0; i < 10; ++i) {
-    write_file("data/shaders/map_default.shaderdef", std::to_string(i));
+    write_file("data/shaders/map_default.shaderdef", w.definition);
     std::this_thread::sleep_for(2ms);
   }
-  ASSERT_TRUE(becomes_pending(*game.shader_watcher, 2000ms));
-  std::this_thread::sleep_for(100ms);
-  app_test::HeadlessEngine e;
-  auto context = e.context();
-  game.update(context);
-  game.update(context);
-  EXPECT_EQ(log.messages(game::log::Level::Info, "client").size(), 1u);
+  ASSERT_TRUE(becomes_pending(*w.game.shader_watcher, 2000ms));
+  settle(*w.game.shader_watcher);
+  w.step(0ms);  // sees the events
+  w.step(kShaderQuietTime);
+  w.step(kShaderQuietTime);
+  EXPECT_EQ(w.reloads(log), 1u);
   EXPECT_TRUE(log.contains("SHADER_WATCH: file change → reloaded 0 custom + 0 map_default in "));
+}
+
+// An editor that truncates the file and writes it later: the half file is never parsed (it
+// would end the host); the whole one is, once, 150 ms of quiet after the last event.
+TEST(ShaderWatcher, AFileWrittenInTwoGoesIsReloadedOnceWhole) {
+  game::log::CaptureSink log;
+  WatchedGame w;
+  write_file("data/shaders/map_default.shaderdef", w.definition.substr(0, w.definition.size() / 2));
+  settle(*w.game.shader_watcher);
+  w.step(0ms);
+  w.step(100ms);
+  EXPECT_EQ(w.reloads(log), 0u);
+  write_file("data/shaders/map_default.shaderdef", w.definition);
+  settle(*w.game.shader_watcher);
+  w.step(60ms);   // 160 ms after the first write, but the second one is new
+  w.step(149ms);
+  EXPECT_EQ(w.reloads(log), 0u);
+  w.step(1ms);
+  EXPECT_EQ(w.reloads(log), 1u);
+  w.step(500ms);
+  EXPECT_EQ(w.reloads(log), 1u);
 }
 
 TEST(ShaderWatcher, AMissingFolderStopsTheStartNamingIt) {

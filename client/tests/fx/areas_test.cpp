@@ -8,7 +8,7 @@ namespace areas_test {
 
 Area box(std::string callout, glm::vec3 lo, glm::vec3 hi) {
   const glm::vec3 size = hi - lo;
-  return Area{std::move(callout), torvu::AxisAlignedBoundingBox::from_min_max(lo, hi), size.x * size.y * size.z};
+  return Area{torvu::AxisAlignedBoundingBox::from_min_max(lo, hi), size.x * size.y * size.z, std::move(callout)};
 }
 
 TEST(ResolveCallout, TheSmallestContainingAreaWithFacesInsideAndTheFirstOnTies) {

@@ -15,6 +15,7 @@
 #include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-impl/scene/pivot.hpp"
 #include "torvu-material/material.hpp"
+#include "torvu-test/expect_panic.hpp"
 #include "varlen-tools/data_set.hpp"
 
 namespace varlen::client::map_test {
@@ -97,6 +98,18 @@ void read_material(const torvu::UntypedResource& resource, F&& f) {
   ASSERT_NE(ok, nullptr);
   ASSERT_EQ(ok->data.get().type_uuid(), torvu::Material::kTypeUuid);
   f(static_cast<const torvu::Material&>(ok->data.get()));
+}
+
+// The message `f` stops the program with; empty when it returns.
+template <class F>
+std::string panic_message(F&& f) {
+  torvu::test_util::ScopedPanicCatcher catcher;
+  try {
+    f();
+  } catch (const torvu::PanicError& e) {
+    return e.message;
+  }
+  return {};
 }
 
 }  // namespace varlen::client::map_test

@@ -1,5 +1,7 @@
 #include "torvu-impl/window/sdl_shell.hpp"
 
+#include "window/sdl_x11_window.hpp"
+
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -191,6 +193,7 @@ class SdlWindow final : public Window {
     SDL_SetWindowSize(window_, static_cast<int>(size.x), static_cast<int>(size.y));
   }
   void request_redraw() override { redraw_requested = true; }
+  std::optional<u64> x11_window_id() const override { return sdl_x11_window_id(window_); }
   void swap_buffers() override { SDL_GL_SwapWindow(window_); }
   GlProcAddressLoader gl_proc_address_loader() const override { return &SDL_GL_GetProcAddress; }
   std::string gl_context_version() const override {

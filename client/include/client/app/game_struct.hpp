@@ -4,6 +4,7 @@
 // is a field of `Game` (the list is game_fields.inc). Most of the client includes this header, so
 // it names large types through declarations and heap holders rather than their headers.
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <expected>
 #include <functional>
@@ -97,6 +98,7 @@ class Model;
 class Shader;
 class SurfaceData;
 class Font;
+class GraphicsContext;
 struct QualitySettings;
 namespace sound {
 class SoundBuffer;
@@ -306,6 +308,8 @@ class Game final : public torvu::PluginOf<Game> {
   std::optional<std::pair<u8, u64>> debug_ibl_last_wait;
   // Not one of the fields: the warnings of the check every server message passes (made on first use).
   std::shared_ptr<MessageCheckWarnings> message_check_warnings;
+  // Not one of the fields: set while a screenshot's `import` runs, cleared by its thread.
+  std::shared_ptr<std::atomic<bool>> screenshot_in_flight = std::make_shared<std::atomic<bool>>(false);
 
   // `init`: the scene, characters, camera, first-person models, head-related sound with the
   // bus tree, the connection when handshaking, the device lists and the audio output.
@@ -416,8 +420,13 @@ class Game final : public torvu::PluginOf<Game> {
   // The frame's game sounds: every request of the frame played and cleared, the delayed and
   // scheduled ones when due, and the local sounds the other players should hear told to the server.
   void update_sfx(torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt);
-  // A PNG of the current frame; its path when one was written.
-  std::optional<std::string> capture_screenshot(std::optional<std::string> label);
+  // A picture of the window by `import` and the player's state beside it in the debug output
+  // directory (nothing while the graphics context is not initialised; the number is used
+  // anyway); the picture's path when a label was given, for the scenario's event.
+  std::optional<std::string> capture_screenshot(torvu::GraphicsContext& graphics,
+                                                std::optional<std::string> label);
+  // The sky labels' per-frame update: their texts for the local player's side.
+  void update_sky_labels(torvu::Scene& scene);
 
   // ---- Server messages once joined (net/game: game_net.cpp, game_net_gamestate.cpp) ----
   // Every message received since the last call, each after the envelope rule and the check, to

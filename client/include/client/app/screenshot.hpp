@@ -4,7 +4,9 @@
 // thread of its own waits for it and logs the outcome, so the main thread never waits.
 #include <sys/types.h>
 
+#include <atomic>
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,7 +26,8 @@ std::expected<ImportChild, std::string> spawn_import(std::string_view window_id,
 // Hands the child to a new detached thread named "screenshot", which reads its standard error to
 // the end, waits for it and logs (target "client::game_misc") "Screenshot saved: {path}" when it
 // exits with status 0, "import failed: {standard error}" otherwise, or "Failed to wait on import:
-// {error}". Nobody joins the thread, and the process may end while it runs.
-void watch_import(std::string path, ImportChild child);
+// {error}", then clears `in_flight` when given. Nobody joins the thread, and the process may end
+// while it runs.
+void watch_import(std::string path, ImportChild child, std::shared_ptr<std::atomic<bool>> in_flight = nullptr);
 
 }  // namespace varlen::client::screenshot

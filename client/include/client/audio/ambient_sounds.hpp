@@ -65,8 +65,6 @@ struct AmbientMarkerName {
   friend bool operator==(const AmbientMarkerName&, const AmbientMarkerName&) = default;
 };
 
-// The name without a trailing "." and ASCII digits (a modelling tool's copy suffix).
-std::string_view strip_copy_suffix(std::string_view name);
 // Parses the text after the first "ambience_" of `name` (copy suffix already stripped); the
 // error is the reason of the marker error. A stem must be a known ambience stem (4 to 24 of a-z,
 // 0-9, "_" and "-", with a loudness row), so that a name can never reach another file.

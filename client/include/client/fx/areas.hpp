@@ -12,9 +12,11 @@
 namespace varlen::client {
 
 struct Area {
-  std::string callout;
   torvu::AxisAlignedBoundingBox aabb;  // world space
-  torvu::f32 volume = 0.0f;
+  torvu::f32 volume = 0.0f;             // max(extent, 0) multiplied over the three axes
+  std::string callout;                  // "Long A" for an area named Long_A
+
+  friend bool operator==(const Area&, const Area&) = default;
 };
 
 // The callout of the smallest area holding `point` (faces count as inside; the earlier area on

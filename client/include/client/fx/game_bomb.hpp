@@ -1,6 +1,8 @@
 #pragma once
 
-// The bomb in the world: the labels floating above the bomb sites, and the planted bomb's beacon.
+// The bomb in the world: the labels floating above the bomb sites and spawns, and the planted
+// bomb's beacon.
+#include <optional>
 #include <string>
 
 #include <glm/vec3.hpp>
@@ -15,8 +17,15 @@ class Scene;
 namespace varlen::client {
 
 struct SkyLabel {
-  std::string text;
-  torvu::Handle<torvu::Node> node;  // its sprite
+  torvu::Handle<torvu::Node> sprite;
+  glm::vec3 base{0.0f};  // the site centre or spawn centroid; the sprite floats above it
+  bool is_blue = false;
+  bool is_spawn = false;
+  std::optional<char32_t> letter;  // the site letter (A is 65); none for a spawn
+  // The text last drawn into the sprite, so that a redraw happens only on change.
+  std::string last_text;
+
+  friend bool operator==(const SkyLabel&, const SkyLabel&) = default;
 };
 
 // The planted bomb's beacon light at `position`.

@@ -35,6 +35,16 @@ constexpr std::optional<Easing> parse_easing(std::string_view word) {
   return std::nullopt;
 }
 
+// The name without a modelling tool's copy suffix: a last "." followed by one or more ASCII
+// digits only.
+constexpr std::string_view strip_copy_suffix(std::string_view name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot + 1 == name.size()) return name;
+  for (const char c : name.substr(dot + 1))
+    if (c < '0' || c > '9') return name;
+  return name.substr(0, dot);
+}
+
 // How deep `point` is in the zone of a box: 1 at its centre, 0 at or beyond its radius.
 inline game::f32 zone_depth(glm::vec3 point, glm::vec3 box_min, glm::vec3 box_max) {
   const glm::vec3 centre = (box_min + box_max) * 0.5f;

@@ -226,6 +226,12 @@ struct FrameStep {
   f32 dt = 0.0f;
   friend bool operator==(const FrameStep&, const FrameStep&) = default;
 };
+// A bomb site as the map load marked it: the zone's centre and where its label floats.
+struct SiteMarker {
+  glm::vec3 zone{0.0f};
+  glm::vec3 label{0.0f};
+  friend bool operator==(const SiteMarker&, const SiteMarker&) = default;
+};
 struct ScreenshotCaptured {
   std::string path;
   friend bool operator==(const ScreenshotCaptured&, const ScreenshotCaptured&) = default;
@@ -289,7 +295,8 @@ using TestEvent =
                  InventoryConfirmed, GroundGunAppeared, MatchResult, SidesSwapped, KickTally, BanAnnounced,
                  FrameStep, ScreenshotCaptured, SpeedSample, PositionSample, RemoteSampled,
                  ReconcileSnapCount, ReconcileCorrection, ZoomChanged, CollisionDamage, GroundGunGone,
-                 WeaponSwitched, ShotCommitted, ReloadStarted, RagdollSpawned, RagdollTravel>;
+                 WeaponSwitched, ShotCommitted, ReloadStarted, RagdollSpawned, RagdollTravel,
+                 SiteMarker>;
 
 // What the checks of a finished scenario gave, and the exit status it stands for (0 to 3).
 struct TestVerdict {

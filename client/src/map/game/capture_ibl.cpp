@@ -1,7 +1,204 @@
 #include "client/map/game/capture_ibl.hpp"
 
-namespace varlen::client {
+#include <filesystem>
+#include <numbers>
+#include <system_error>
 
-MapStage arm_capture_ibl(Game&, torvu::Scene&, std::string_view) { return {}; }
+#include <fmt/format.h>
+
+#include "client/app/end_process.hpp"
+#include "client/app/game_struct.hpp"
+#include "client/map/capture_ibl.hpp"
+#include "client/ui/ui_container.hpp"
+#include "client/ui/ui_widgets.hpp"
+#include "game/log.hpp"
+#include "map/game/capture_readback.hpp"
+#include "torvu-core/panic.hpp"
+#include "torvu-impl/engine/graphics_context.hpp"
+#include "torvu-impl/engine/plugin.hpp"
+#include "torvu-impl/engine/scene_container.hpp"
+#include "torvu-impl/scene/camera.hpp"
+#include "torvu-impl/scene/scene.hpp"
+
+namespace varlen::client {
+namespace capture_ibl_game_cpp {
+
+constexpr std::string_view kLoadTarget = "client::game_map_load";
+constexpr std::string_view kMiscTarget = "client::game_misc";
+
+// Ends the process in the way the run allows: the injected end in tests, else `end_process`,
+// which stops the hosted server before exiting without destructors.
+void finish_process(Game& game, int status) {
+  if (game.run_services.end_process) {
+    game.run_services.end_process(status);
+    return;
+  }
+  end_process(status);
+}
+
+void set_scene_visible(torvu::Graph& graph, const std::vector<NodeHandle>& nodes, bool visible) {
+  for (NodeHandle h : nodes)
+    if (graph.try_get_node(h)) graph[h].base_mut().set_visibility(visible);
+}
+
+void set_widgets_visible(torvu::UserInterface& ui, std::span<const WidgetHandle> widgets, bool visible) {
+  for (WidgetHandle w : widgets)
+    if (!w.is_none()) set_widget_visible(ui, w, visible);
+}
+
+bool any_face_missing(const std::vector<std::pair<std::string, glm::vec3>>& probes, std::string_view map_dir) {
+  for (const auto& [name, position] : probes)
+    for (const CaptureFace& face : kCaptureFaces) {
+      std::error_code error;
+      if (!std::filesystem::exists(capture_face_path(map_dir, name, face.name), error) || error) return true;
+    }
+  return false;
+}
+
+}  // namespace capture_ibl_game_cpp
+
+using namespace capture_ibl_game_cpp;
+
+MapStage arm_capture_ibl(Game& game, torvu::Scene&, std::string_view map_path) {
+  std::vector<std::pair<std::string, glm::vec3>> probes;
+  if (game.hdri_probes)
+    for (const hdri_probes::Marker& marker : game.hdri_probes->markers)
+      probes.emplace_back(marker.raw_name, probe_capture_position(marker.aabb));
+  const std::string map_dir = std::filesystem::path(map_path).parent_path().string();
+
+  bool arm = game.config.capture_ibl;
+  if (!arm && game.config.host_map && !probes.empty() && any_face_missing(probes, map_dir)) {
+    VLOG_WARN(kLoadTarget,
+              "CAPTURE_IBL: one or more probe face JPEGs are missing under {}/hdris/ — auto-triggering capture for "
+              "this session (host-map mapper workflow).",
+              map_dir);
+    arm = true;
+  }
+  if (!arm) return {};
+  if (probes.empty()) {
+    VLOG_WARN(kLoadTarget, "CAPTURE_IBL: --capture-ibl set but map has no hdri_* markers, exiting");
+    finish_process(game, 0);
+    return {};
+  }
+  const usize count = probes.size();
+  CaptureIblState state;
+  state.probes = std::move(probes);
+  state.map_dir = map_dir;
+  game.capture_ibl_state = std::move(state);
+  VLOG_INFO(kLoadTarget, "CAPTURE_IBL: {} probe(s) queued for capture in '{}'", count, map_dir);
+  return {};
+}
+
+void Game::tick_capture_ibl(torvu::PluginContext& context) {
+  if (!capture_ibl_state || scene.is_none()) return;
+  if (game_state != GameState::Playing) {
+    if (capture_ibl_state->started)
+      torvu::panic(fmt::format(
+          "FATAL: --capture-ibl left the Playing state mid-capture (now {}). Remaining cube faces would capture "
+          "whatever replaced the scene and overwrite the good ones — refusing to continue.",
+          game_state_name(game_state)));
+    return;
+  }
+  torvu::UserInterface& ui = ui_container::first_mut(context.user_interfaces).user_interface();
+  const WidgetHandle overlays[] = {crosshair.root, overlay_bg, buy_menu_panel};
+  set_widgets_visible(ui, overlays, false);
+  set_widgets_visible(ui, hud_handles, false);
+
+  CaptureIblState state = std::move(*capture_ibl_state);
+  capture_ibl_state.reset();
+
+  torvu::Scene* client_scene = context.scenes.try_get(scene);
+  if (client_scene == nullptr) torvu::panic("The handle must be valid!");
+  torvu::Graph& graph = client_scene->graph;
+  set_scene_visible(graph, {viewmodel.weapon_model}, false);
+  for (const std::vector<NodeHandle>* list :
+       {&debug_ibl_balls, &bomb_zone_red_indicators, &bomb_zone_blue_indicators, &spawn_markers})
+    set_scene_visible(graph, *list, false);
+  for (const SkyLabel& label : sky_labels) set_scene_visible(graph, {label.sprite}, false);
+
+  if (state.pass == 0) {
+    client_scene->active_hdri_probes = {std::nullopt, std::nullopt};
+    client_scene->hdri_probe_blend = 0.0f;
+  }
+
+  const auto& [probe_name, position] = state.probes.at(state.current_probe);
+  player.state.position = game::WorldPos(position);
+  player.state.velocity = game::WorldVec();
+  const CaptureFace& face = kCaptureFaces.at(state.current_face);
+  if (!graph.try_get_node(camera)) torvu::panic("the client's camera node is gone while capturing light probes");
+  torvu::Transform& transform = graph[camera].base_mut().local_transform_mut();
+  transform.set_position(position);
+  transform.set_rotation(capture_face_rotation(face.yaw, face.pitch));
+  if (auto* cam = graph.try_get_as_mut<torvu::Camera>(camera)) {
+    if (const torvu::PerspectiveProjection* perspective = cam->projection.get().as_perspective()) {
+      torvu::PerspectiveProjection wide = *perspective;
+      wide.fov = std::numbers::pi_v<f32> / 2.0f;
+      cam->projection.replace_and_mark(torvu::Projection::perspective(wide));
+    }
+  }
+
+  if (state.wait_frames > 0) {
+    --state.wait_frames;
+    capture_ibl_state = std::move(state);
+    return;
+  }
+
+  const std::string path = capture_face_path(state.map_dir, probe_name, face.name);
+  if (torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized()) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) torvu::panic(fmt::format("FATAL: --capture-ibl cannot create '{}': {}", folder.string(), error.message()));
+    auto frame = capture_readback::read_ldr_frame(*graphics, scene);
+    if (!frame) torvu::panic(frame.error());
+    if (auto saved = save_face_from_rgba(path, frame->width, frame->height, frame->rgba); !saved)
+      torvu::panic(saved.error());
+    VLOG_INFO(kMiscTarget, "CAPTURE_IBL: wrote {}", path);
+  } else {
+    VLOG_DEBUG(kMiscTarget, "CAPTURE_IBL: graphics context not yet initialized, skipping frame");
+  }
+
+  state.started = true;
+  if (++state.current_face == kCaptureFaces.size()) {
+    state.current_face = 0;
+    ++state.current_probe;
+  }
+  if (state.current_probe < state.probes.size()) {
+    state.wait_frames = kCaptureWaitUpdates;
+    capture_ibl_state = std::move(state);
+    return;
+  }
+
+  if (state.pass == 0) {
+    VLOG_INFO(kMiscTarget,
+              "CAPTURE_IBL: pass {} complete ({} probes × 6 faces). Reloading cubes from disk for next pass...",
+              state.pass, state.probes.size());
+    if (hdri_probes) HdriProbeSystem::reload_cubemaps(hdri_probes->markers, client_scene->hdri_probes, state.map_dir);
+    state.current_probe = 0;
+    state.current_face = 0;
+    state.wait_frames = kCaptureWaitUpdates;
+    state.pass = 1;
+    capture_ibl_state = std::move(state);
+    return;
+  }
+
+  VLOG_INFO(kMiscTarget, "CAPTURE_IBL: all {} pass(es) complete ({} probes × 6 faces each). Stitching equirects...",
+            kCapturePasses, state.probes.size());
+  if (config.capture_ibl_equirect)
+    for (const auto& [name, at] : state.probes)
+      if (auto stitched = stitch_equirect(state.map_dir, name); !stitched) torvu::panic(stitched.error());
+  if (hdri_probes) HdriProbeSystem::reload_cubemaps(hdri_probes->markers, client_scene->hdri_probes, state.map_dir);
+  const WidgetHandle shown[] = {crosshair.root};
+  set_widgets_visible(ui, shown, true);
+  for (const std::vector<NodeHandle>* list :
+       {&debug_ibl_balls, &bomb_zone_red_indicators, &bomb_zone_blue_indicators, &spawn_markers})
+    set_scene_visible(graph, *list, true);
+  if (config.capture_ibl) {
+    VLOG_INFO(kMiscTarget, "CAPTURE_IBL: explicit flag, done, exiting");
+    finish_process(*this, 0);
+    return;
+  }
+  VLOG_INFO(kMiscTarget, "CAPTURE_IBL: auto-trigger complete, dropping into gameplay");
+}
 
 }  // namespace varlen::client

@@ -262,7 +262,7 @@ void remove_previous_map(Game& game, torvu::Scene& scene) {
   for (const std::vector<NodeHandle>* list : {&game.map_collision_bodies, &game.bomb_zone_red_indicators,
                                               &game.bomb_zone_blue_indicators, &game.spawn_markers})
     for (NodeHandle h : *list) remove_live(graph, h);
-  for (const SkyLabel& label : game.sky_labels) remove_live(graph, label.node);
+  for (const SkyLabel& label : game.sky_labels) remove_live(graph, label.sprite);
   remove_live(graph, game.map_sun_light);
   for (NodeHandle h : game.map_runtime_lights) remove_live(graph, h);
   game.bomb_zone_red_indicators.clear();

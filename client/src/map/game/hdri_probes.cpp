@@ -1,7 +1,30 @@
 #include "client/map/game/hdri_probes.hpp"
 
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "client/app/game_struct.hpp"
+#include "torvu-impl/scene/scene.hpp"
+
 namespace varlen::client {
 
-MapStage load_hdri_probes(Game&, torvu::Scene&, torvu::ResourceManager&, std::string_view) { return {}; }
+MapStage load_hdri_probes(Game& game, torvu::Scene& scene, torvu::ResourceManager&, std::string_view map_path) {
+  if (game.hdri_probes) {
+    game.hdri_probes.reset();
+    scene.hdri_probes.clear();
+    scene.hdri_probe_geometries.clear();
+    scene.active_hdri_probes = {std::nullopt, std::nullopt};
+    scene.hdri_probe_blend = 0.0f;
+  }
+  const std::filesystem::path parent = std::filesystem::path(map_path).parent_path();
+  if (parent.empty())
+    return std::unexpected(game::MapError{fmt::format(
+        "FATAL: map path '{}' has no parent directory; expected `data/maps/<name>/map_baked.glb` layout", map_path)});
+  auto system = HdriProbeSystem::load(scene, game.map_root, parent.string());
+  if (!system) return std::unexpected(std::move(system.error()));
+  game.hdri_probes = std::move(*system);
+  return {};
+}
 
 }  // namespace varlen::client

@@ -1,9 +1,151 @@
 #include "client/map/game/map_markers.hpp"
 
+#include <algorithm>
+#include <compare>
+
+#include <fmt/format.h>
+
+#include "client/app/game_struct.hpp"
+#include "client/fx/site_markers.hpp"
+#include "client/hud/game/nameplate.hpp"
+#include "client/scenario/test_input.hpp"
+#include "game/log.hpp"
+#include "game/scene_loader.hpp"
+#include "torvu-impl/scene/graph.hpp"
+#include "torvu-impl/scene/scene.hpp"
+
 namespace varlen::client {
+namespace map_markers_cpp {
 
-MapStage build_areas(Game&, const game::LoadedMapHandles&) { return {}; }
+constexpr std::string_view kTarget = "client::map";
 
-MapStage load_map_markers(Game&, torvu::Scene&, const game::LoadedMapHandles&) { return {}; }
+constexpr torvu::Color kBombZoneColour{255, 180, 45, 255};
+constexpr torvu::Color kSpawnAreaColour{210, 225, 255, 255};
+constexpr torvu::Color kLabelBackground{12, 12, 20, 180};
+constexpr f32 kLabelRise = 29.0f;
+constexpr f32 kSpawnMargin = 3.0f;
+// 'A' + 190 is the last letter a byte holds.
+constexpr usize kMostLetteredSites = 191;
+
+using SpawnList = std::vector<std::pair<glm::vec3, f32>>;
+
+// Centres and outlines of one side's zones that are still in the graph.
+void mark_zones(torvu::Graph& graph, const std::vector<NodeHandle>& zones, std::vector<glm::vec3>& centres,
+                std::vector<NodeHandle>& outlines) {
+  for (NodeHandle h : zones) {
+    if (!graph.try_get_node(h)) continue;
+    const torvu::AxisAlignedBoundingBox box = graph[h]->world_bounding_box();
+    centres.push_back(box.center());
+    outlines.push_back(create_plant_zone_outline(graph, box, kBombZoneColour));
+  }
+}
+
+void sort_sites(std::vector<glm::vec3>& centres) {
+  std::stable_sort(centres.begin(), centres.end(), [](const glm::vec3& a, const glm::vec3& b) {
+    if (const auto by_x = std::strong_order(a.x, b.x); by_x != 0) return by_x < 0;
+    return std::strong_order(a.z, b.z) < 0;
+  });
+}
+
+// The flat box around a team's spawn points, 3 m beyond them on x and z, at the lowest one.
+torvu::AxisAlignedBoundingBox spawn_box(const SpawnList& spawns) {
+  glm::vec3 lo = spawns.front().first, hi = lo;
+  for (const auto& [p, yaw] : spawns) lo = glm::min(lo, p), hi = glm::max(hi, p);
+  return torvu::AxisAlignedBoundingBox::from_min_max({lo.x - kSpawnMargin, lo.y, lo.z - kSpawnMargin},
+                                                     {hi.x + kSpawnMargin, lo.y, hi.z + kSpawnMargin});
+}
+
+glm::vec3 centroid(const SpawnList& spawns) {
+  glm::vec3 sum(0.0f);
+  for (const auto& [p, yaw] : spawns) sum += p;
+  return sum / static_cast<f32>(spawns.size());
+}
+
+std::string utf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+SkyLabel make_label(torvu::Graph& graph, const torvu::Resource<torvu::Font>& font, const glm::vec3& base,
+                    bool is_blue, std::optional<char32_t> letter) {
+  const std::string text = letter ? fmt::format("BOMB SITE {}", utf8(*letter)) : std::string("SPAWN");
+  const std::string lines[] = {text, "▼"};
+  const auto picture = nameplate::rasterize_lines(font, lines, kLabelBackground);
+  const NodeHandle sprite = build_label_sprite(graph, base + glm::vec3(0.0f, kLabelRise, 0.0f), picture);
+  return SkyLabel{sprite, base, is_blue, !letter.has_value(), letter, text};
+}
+
+usize live_count(const torvu::Graph& graph, const std::vector<NodeHandle>& handles) {
+  return static_cast<usize>(
+      std::count_if(handles.begin(), handles.end(), [&](NodeHandle h) { return graph.try_get_node(h) != nullptr; }));
+}
+
+}  // namespace map_markers_cpp
+
+using namespace map_markers_cpp;
+
+MapStage build_areas(Game& game, const game::LoadedMapHandles& result) {
+  game.areas.clear();
+  for (const auto& [callout, box] : result.area_callouts) {
+    const glm::vec3 d = glm::max(box.max - box.min, glm::vec3(0.0f));
+    std::string text = callout;
+    std::replace(text.begin(), text.end(), '_', ' ');
+    game.areas.push_back(Area{box, d.x * d.y * d.z, std::move(text)});
+  }
+  game.current_area.reset();
+  game.area_overlay_visible = false;
+  return {};
+}
+
+MapStage load_map_markers(Game& game, torvu::Scene& scene, const game::LoadedMapHandles& result) {
+  torvu::Graph& graph = scene.graph;
+  graph.update_hierarchical_data_for_descendants(graph.root());
+
+  const usize sites = live_count(graph, result.bomb_zone_red_meshes) + live_count(graph, result.bomb_zone_blue_meshes);
+  if (sites > kMostLetteredSites)
+    return std::unexpected(
+        game::MapError{fmt::format("FATAL: map has {} bomb sites; at most 191 can be lettered", sites)});
+
+  mark_zones(graph, result.bomb_zone_red_meshes, game.bomb_zone_red_positions, game.bomb_zone_red_indicators);
+  mark_zones(graph, result.bomb_zone_blue_meshes, game.bomb_zone_blue_positions, game.bomb_zone_blue_indicators);
+  sort_sites(game.bomb_zone_red_positions);
+  sort_sites(game.bomb_zone_blue_positions);
+
+  if (game.test_player)
+    for (const std::vector<glm::vec3>* side : {&game.bomb_zone_red_positions, &game.bomb_zone_blue_positions})
+      for (const glm::vec3& centre : *side)
+        game.test_player->record_event(SiteMarker{centre, centre + glm::vec3(0.0f, kLabelRise, 0.0f)});
+
+  for (const SpawnList* spawns : {&game.spawns_red, &game.spawns_blue})
+    if (!spawns->empty()) game.spawn_markers.push_back(create_plant_zone_outline(graph, spawn_box(*spawns), kSpawnAreaColour));
+
+  if (!game.nameplate_font) game.nameplate_font = nameplate::load_font();
+  if (!*game.nameplate_font) {
+    // The map stays playable: only its floating labels are missing.
+    VLOG_ERROR(kTarget, "{}; the bomb-site and spawn labels are not drawn", game.nameplate_font->error());
+    game.sky_labels.clear();
+    return {};
+  }
+  const torvu::Resource<torvu::Font>& font = **game.nameplate_font;
+
+  std::vector<SkyLabel> labels;
+  char32_t letter = U'A';
+  for (const bool blue : {false, true})
+    for (const glm::vec3& centre : blue ? game.bomb_zone_blue_positions : game.bomb_zone_red_positions)
+      labels.push_back(make_label(graph, font, centre, blue, letter++));
+  for (const bool blue : {false, true}) {
+    const SpawnList& spawns = blue ? game.spawns_blue : game.spawns_red;
+    if (!spawns.empty()) labels.push_back(make_label(graph, font, centroid(spawns), blue, std::nullopt));
+  }
+  game.sky_labels = std::move(labels);
+  game.update_sky_labels(scene);
+  return {};
+}
 
 }  // namespace varlen::client

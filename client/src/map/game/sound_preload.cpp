@@ -1,7 +1,25 @@
 #include "client/map/game/sound_preload.hpp"
 
+#include <fmt/format.h>
+
+#include "client/app/game_struct.hpp"
+#include "client/fx/bomb_beep.hpp"
+#include "client/map/sound_preload.hpp"
+#include "game/log.hpp"
+
 namespace varlen::client {
 
-MapStage preload_map_sounds(Game&, torvu::ResourceManager&) { return {}; }
+MapStage preload_map_sounds(Game& game, torvu::ResourceManager& resources) {
+  game.preloaded_sound_buffers.clear();
+  for (std::string_view folder : kPreloadedSoundFolders)
+    preload_oggs_in(std::filesystem::path("data/sounds") / folder, resources, game.preloaded_sound_buffers);
+  std::string folders;
+  for (std::string_view folder : kPreloadedSoundFolders)
+    folders += fmt::format("{}\"{}\"", folders.empty() ? "" : ", ", folder);
+  VLOG_INFO("client::game_map_load", "[PRELOAD] requested {} sound buffers at map load ([{}])",
+            game.preloaded_sound_buffers.size(), folders);
+  game.bomb_beep_track = build_bomb_beep_track(resources);
+  return {};
+}
 
 }  // namespace varlen::client

@@ -98,15 +98,15 @@ void sync_hud(Game& game, torvu::PluginContext& context) {
   }
 }
 
-void capture_due_screenshots(Game& game) {
+void capture_due_screenshots(Game& game, torvu::GraphicsContext& graphics) {
   if (game.config.screenshot_interval > 0.0f &&
       game.elapsed_time - game.last_screenshot_time >= game.config.screenshot_interval) {
     game.last_screenshot_time = game.elapsed_time;
-    game.capture_screenshot(std::nullopt);
+    game.capture_screenshot(graphics, std::nullopt);
   }
   if (game.test_player && std::exchange(game.test_player->request_screenshot, false)) {
     std::optional<std::string> label = std::exchange(game.test_player->screenshot_label, std::nullopt);
-    if (std::optional<std::string> path = game.capture_screenshot(std::move(label)))
+    if (std::optional<std::string> path = game.capture_screenshot(graphics, std::move(label)))
       game.test_player->record_event(ScreenshotCaptured{*path});
   }
 }
@@ -248,7 +248,7 @@ void Game::game_update(torvu::PluginContext& context) {
   if (__builtin_add_overflow(frame_count, 1, &frame_count)) std::abort();
   if (test_player) test_player->record_event(FrameStep{context.dt});
   if (last_snapshot_recv) advance_remote_interpolation(clock(), /*frame_update=*/true);
-  capture_due_screenshots(*this);
+  capture_due_screenshots(*this, context.graphics_context);
   log_debug_frame(*this);
   receive_and_process_server_messages(context);
   reconcile_prediction(*this, scene_graph(*this, context));

@@ -15,6 +15,7 @@
 #include "client/scenario/test_input.hpp"
 #include "game/log.hpp"
 #include "map/game/map_frame_support.hpp"
+#include "map/game/map_load_support.hpp"
 #include "torvu-core/dyn_type.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-core/task_pool.hpp"
@@ -43,129 +44,17 @@
 namespace varlen::client::game_map_load_test {
 namespace {
 
+using map_test::count_of;
+using map_test::GeneratedData;
+using map_test::kYard;
+using map_test::MapLoad;
+using map_test::named;
+using map_test::subtree;
+using map_test::write_glb;
+using map_test::write_map;
 using torvu::Graph;
 using Level = game::log::Level;
-constexpr std::string_view kYard = "data/maps/yard/map_baked.glb";
 constexpr std::string_view kTarget = "client::game_map_load";
-
-// The generated maps and shaders in one temporary folder for the whole suite; each test works in
-// it as its working directory.
-class GeneratedData {
- public:
-  static GeneratedData& get() {
-    static GeneratedData data;
-    return data;
-  }
-  const std::filesystem::path& root() const { return root_; }
-
- private:
-  GeneratedData()
-      : root_(std::filesystem::temp_directory_path() / ("varlen-map-load-" + std::to_string(::getpid()))) {
-    std::filesystem::remove_all(root_);
-    const tools::DataPart parts[] = {tools::DataPart::Maps, tools::DataPart::Shaders};
-    auto written = tools::write_data_set(root_ / "data", parts);
-    EXPECT_TRUE(written) << (written ? "" : written.error());
-    audio_test::add_map_ambience(root_ / "data");
-  }
-  ~GeneratedData() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  std::filesystem::path root_;
-};
-
-// A client scene with a camera, the real resource manager and a `Game` whose map the test asks
-// for as the begin step would.
-class MapLoad {
- public:
-  MapLoad() : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(GeneratedData::get().root());
-    manager_ = std::make_unique<torvu::ResourceManager>(std::make_shared<torvu::FsResourceIo>(),
-                                                        std::make_shared<torvu::TaskPool>(2));
-    torvu::register_model_resources(*manager_, std::make_shared<torvu::SerializationContext>(),
-                                    std::make_shared<torvu::DynTypeConstructorContainer>());
-    // The map's ambience loops play from the generated recordings.
-    torvu::sound::register_sound_resources(*manager_);
-    manager_->update_or_load_registry();
-    game.scene = scenes.add(torvu::Scene::make_new());
-    game.camera = torvu::CameraBuilder(torvu::BaseBuilder().with_name("Camera")).build(graph());
-  }
-  ~MapLoad() {
-    manager_.reset();
-    std::filesystem::current_path(previous_);
-  }
-
-  Graph& graph() { return scenes.try_get(game.scene)->graph; }
-  torvu::Scene& scene() { return *scenes.try_get(game.scene); }
-
-  void request(std::string_view path) {
-    auto model = manager_->request<torvu::Model>(std::string(path));
-    (void)torvu::block_on(model.wait());
-    game.pending_map_load = model;
-  }
-  std::expected<void, game::MapError> load(std::string_view path) {
-    request(path);
-    return finish_map_load_for_client(game, scenes, *manager_, path);
-  }
-
-  Game game;
-  torvu::SceneContainer scenes;
-
- private:
-  std::filesystem::path previous_;
-  std::unique_ptr<torvu::ResourceManager> manager_;
-};
-
-// Every live node of the graph with that name (of that kind).
-template <class T = void>
-std::vector<NodeHandle> named(const Graph& graph, std::string_view name) {
-  std::vector<NodeHandle> found;
-  for (auto [handle, node] : graph.pool().iter_with_handles())
-    if (node.name() == name &&
-        (std::is_void_v<T> || node.template cast<std::conditional_t<std::is_void_v<T>, torvu::Pivot, T>>()))
-      found.push_back(handle);
-  return found;
-}
-
-template <class T>
-usize count_of(const Graph& graph) {
-  usize n = 0;
-  for (const torvu::Node& node : graph.pool()) n += node.cast<T>() != nullptr;
-  return n;
-}
-
-std::vector<NodeHandle> subtree(const Graph& graph, NodeHandle root) {
-  std::vector<NodeHandle> out, stack{root};
-  while (!stack.empty()) {
-    const NodeHandle h = stack.back();
-    stack.pop_back();
-    out.push_back(h);
-    for (NodeHandle c : graph[h].children()) stack.push_back(c);
-  }
-  return out;
-}
-
-// A map written from a description into data/maps/<name>/map.glb.
-std::string write_map(std::string_view description) {
-  auto map = tools::parse_map_description(description);
-  EXPECT_TRUE(map) << (map ? "" : map.error().to_string());
-  if (!map) return {};
-  const std::string path = "data/maps/" + map->name + "/map.glb";
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  auto written = tools::write_map_glb_file(*map, path);
-  EXPECT_TRUE(written) << (written ? "" : written.error().to_string());
-  return path;
-}
-
-std::string write_glb(const std::string& name, const tools::GltfDocument& document) {
-  auto bytes = tools::to_glb(document);
-  EXPECT_TRUE(bytes);
-  const std::string path = "data/maps/" + name + "/map.glb";
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-  return path;
-}
 
 TEST(ClientMapLoad, YardBecomesTheLitPlayableScene) {
   MapLoad load;
@@ -467,9 +356,11 @@ TEST(ClientMapLoad, TheRenderPathSampleReachesAScenarioRunner) {
                                          .with_render_path(torvu::RenderPath::Forward)
                                          .build(load.graph());
   ASSERT_TRUE(load.load(kYard));
-  ASSERT_EQ(load.game.test_player->events.size(), 1u);
-  EXPECT_EQ(std::get<ViewmodelRenderPathSample>(load.game.test_player->events[0]),
-            (ViewmodelRenderPathSample{"after_map_load", "Forward"}));
+  // The site markers are recorded too; the sample is the one event of its kind.
+  std::vector<ViewmodelRenderPathSample> samples;
+  for (const auto& event : load.game.test_player->events)
+    if (const auto* sample = std::get_if<ViewmodelRenderPathSample>(&event)) samples.push_back(*sample);
+  EXPECT_EQ(samples, (std::vector<ViewmodelRenderPathSample>{{"after_map_load", "Forward"}}));
 }
 
 class MapFrame : public torvu::test::GlTest {};

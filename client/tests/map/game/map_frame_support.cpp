@@ -14,6 +14,22 @@ namespace varlen::client::map_test {
 
 using namespace torvu;
 
+std::expected<std::shared_ptr<GpuFrameBufferTrait>, std::string> prepare_renderer(
+    const std::shared_ptr<GraphicsServer>& server, Renderer& renderer, u32 width, u32 height) {
+  auto color = server->create_2d_render_target("Screen", PixelKind::RGBA8, width, height);
+  auto depth = server->create_2d_render_target("ScreenDepth", PixelKind::D24S8, width, height);
+  if (!color || !depth) return std::unexpected(std::string("no render targets"));
+  auto screen = server->create_frame_buffer(Attachment::depth_stencil(*depth), {Attachment::color(*color)});
+  if (!screen) return std::unexpected(screen.error().to_string());
+  renderer.set_back_buffer(*screen);
+  QualitySettings settings = client_quality_settings(false);
+  settings.cascade_shadows.size = 512;
+  settings.point_shadow_map_size = 128;
+  settings.spot_shadow_map_size = 256;
+  if (auto set = renderer.set_quality_settings(settings); !set) return std::unexpected(set.error().to_string());
+  return *screen;
+}
+
 std::vector<u8> render_scenes(std::shared_ptr<GraphicsServer> server, Pool<Scene>& scenes, u32 width,
                               u32 height, std::string& error) {
   auto renderer = Renderer::create(server, {width, height});
@@ -21,18 +37,9 @@ std::vector<u8> render_scenes(std::shared_ptr<GraphicsServer> server, Pool<Scene
     error = renderer.error().to_string();
     return {};
   }
-  auto color = server->create_2d_render_target("Screen", PixelKind::RGBA8, width, height);
-  auto depth = server->create_2d_render_target("ScreenDepth", PixelKind::D24S8, width, height);
-  if (!color || !depth) return {};
-  auto screen = server->create_frame_buffer(Attachment::depth_stencil(*depth), {Attachment::color(*color)});
-  if (!screen) return {};
-  renderer->set_back_buffer(*screen);
-  QualitySettings settings = client_quality_settings(false);
-  settings.cascade_shadows.size = 512;
-  settings.point_shadow_map_size = 128;
-  settings.spot_shadow_map_size = 256;
-  if (auto set = renderer->set_quality_settings(settings); !set) {
-    error = set.error().to_string();
+  auto screen = prepare_renderer(server, *renderer, width, height);
+  if (!screen) {
+    error = screen.error();
     return {};
   }
   if (auto drawn = renderer->render_frame(scenes, 0.0f, false); !drawn) {

@@ -2,6 +2,7 @@
 
 // The renderer's side of the map frame test, in its own unit (the renderer's headers and the UI
 // toolkit's, which the game record brings, name some types alike).
+#include <expected>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,7 +11,9 @@
 #include "torvu-core/types.hpp"
 
 namespace torvu {
+class GpuFrameBufferTrait;
 class GraphicsServer;
+class Renderer;
 class Scene;
 }  // namespace torvu
 
@@ -22,6 +25,11 @@ namespace varlen::client::map_test {
 std::vector<torvu::u8> render_scenes(std::shared_ptr<torvu::GraphicsServer> server,
                                      torvu::Pool<torvu::Scene>& scenes, torvu::u32 width, torvu::u32 height,
                                      std::string& error);
+// Gives `renderer` an off-screen back buffer of that size (returned, to read the frame from) and
+// those quality settings.
+std::expected<std::shared_ptr<torvu::GpuFrameBufferTrait>, std::string> prepare_renderer(
+    const std::shared_ptr<torvu::GraphicsServer>& server, torvu::Renderer& renderer, torvu::u32 width,
+    torvu::u32 height);
 // `<test output>/<name>.png`, for a person to look at; the path, or empty.
 std::string write_png(const std::vector<torvu::u8>& rgba, torvu::u32 width, torvu::u32 height,
                       const std::string& name);

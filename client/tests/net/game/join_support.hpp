@@ -38,7 +38,8 @@ inline constexpr std::chrono::nanoseconds kStep{5'208'333};
 inline const std::string kYard = "data/maps/yard/map_baked.glb";
 inline const std::string kNetcode = "data/maps/_tests/test_netcode/map.glb";
 
-// The server's data folder with the client's shaders added: the working directory of both.
+// The server's data folder with the client's shaders and map-load extras added: the working
+// directory of both.
 class JoinFolder {
  public:
   JoinFolder() {
@@ -46,6 +47,7 @@ class JoinFolder {
     auto written = tools::write_data_set(folder_.path() / "data", parts);
     EXPECT_TRUE(written) << (written ? "" : written.error());
     audio_test::add_map_ambience(folder_.path() / "data");
+    app_test::add_map_load_extras(folder_.path() / "data");
   }
   const DataFolder& folder() const { return folder_; }
   const std::filesystem::path& path() const { return folder_.path(); }

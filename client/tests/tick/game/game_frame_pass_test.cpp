@@ -383,7 +383,7 @@ TEST(AreaOverlay, OneBeamBoxPerAreaInTheColourOfItsBuilding) {
 
   const auto area = [](std::string callout, glm::vec3 lo, glm::vec3 hi) {
     const glm::vec3 size = hi - lo;
-    return Area{std::move(callout), torvu::AxisAlignedBoundingBox::from_min_max(lo, hi), size.x * size.y * size.z};
+    return Area{torvu::AxisAlignedBoundingBox::from_min_max(lo, hi), size.x * size.y * size.z, std::move(callout)};
   };
   g.areas = {area("Hall", {0, 0, 0}, {10, 4, 10}), area("Nook", {2, 0, 2}, {4, 2, 4}),
              area("Point", {20, 1, 20}, {20, 1, 20})};

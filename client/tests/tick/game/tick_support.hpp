@@ -40,7 +40,8 @@ inline const std::string kNetcode = "data/maps/_tests/test_netcode/map.glb";
 inline const std::string kDeterministic = "data/maps/_tests/test_deterministic/map_baked.glb";
 inline const std::string kYard = "data/maps/yard/map_baked.glb";
 
-// The generated maps and shaders, written once per test binary.
+// The generated maps and shaders and what a map load reads beside them, written once per test
+// binary.
 inline const std::filesystem::path& generated_data() {
   static const std::filesystem::path root = [] {
     auto path = std::filesystem::temp_directory_path() / ("varlen-tick-" + std::to_string(::getpid()));
@@ -50,6 +51,7 @@ inline const std::filesystem::path& generated_data() {
     auto written = tools::write_data_set(path / "data", parts);
     EXPECT_TRUE(written) << (written ? "" : written.error());
     audio_test::add_map_ambience(path / "data");
+    app_test::add_map_load_extras(path / "data");
     std::atexit([] {
       std::error_code ec;
       std::filesystem::remove_all(

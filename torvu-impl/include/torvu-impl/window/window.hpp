@@ -147,6 +147,8 @@ class Window {
   virtual std::vector<MonitorHandle> available_monitors() const { return {}; }
   virtual std::optional<MonitorHandle> current_monitor() const { return std::nullopt; }
   virtual std::optional<MonitorHandle> primary_monitor() const { return std::nullopt; }
+  // The native window id of an X11 window; none for a window of another system (Wayland).
+  virtual std::optional<u64> x11_window_id() const { return std::nullopt; }
 
   static constexpr std::string_view kNotSupported = "not supported";
 };
