@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "client/app/shader_watcher.hpp"
 #include "client/net/network_client.hpp"
@@ -9,8 +10,10 @@
 #include "game/log.hpp"
 #include "game/protocol/client_message.hpp"
 #include "game/protocol/network_socket.hpp"
+#include "app_test_support.hpp"
 #include "game_fixture.hpp"
 #include "net/game/loading_screen_ui.hpp"
+#include "varlen-tools/data_set.hpp"
 
 namespace varlen::client {
 namespace {
@@ -108,7 +111,12 @@ TEST(GameUpdate, TheStepsRunInOrderAndEachScreenStateDoesItsOwnWork) {
       ASSERT_TRUE(client);
       d.game.network = std::make_shared<NetworkClient>(std::move(*client));
     }
+    std::optional<app_test::Workspace> folder;
     if (c.everything_pending) {
+      // The reload reads the shader files of the working folder.
+      folder.emplace();
+      const tools::DataPart shaders[] = {tools::DataPart::Shaders};
+      ASSERT_TRUE(tools::write_data_set(folder->path() / "data", shaders));
       d.game.shader_watcher = std::make_shared<ShaderWatcher>();
       d.game.shader_watcher->pending->store(true);
       d.game.cursor_grabbed = true;

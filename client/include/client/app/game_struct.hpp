@@ -425,8 +425,6 @@ class Game final : public torvu::PluginOf<Game> {
   // anyway); the picture's path when a label was given, for the scenario's event.
   std::optional<std::string> capture_screenshot(torvu::GraphicsContext& graphics,
                                                 std::optional<std::string> label);
-  // The sky labels' per-frame update: their texts for the local player's side.
-  void update_sky_labels(torvu::Scene& scene);
 
   // ---- Server messages once joined (net/game: game_net.cpp, game_net_gamestate.cpp) ----
   // Every message received since the last call, each after the envelope rule and the check, to

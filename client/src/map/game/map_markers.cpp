@@ -17,7 +17,7 @@
 namespace varlen::client {
 namespace map_markers_cpp {
 
-constexpr std::string_view kTarget = "client::map";
+constexpr std::string_view kMarkersTarget = "client::map";
 
 constexpr torvu::Color kBombZoneColour{255, 180, 45, 255};
 constexpr torvu::Color kSpawnAreaColour{210, 225, 255, 255};
@@ -128,7 +128,7 @@ MapStage load_map_markers(Game& game, torvu::Scene& scene, const game::LoadedMap
   if (!game.nameplate_font) game.nameplate_font = nameplate::load_font();
   if (!*game.nameplate_font) {
     // The map stays playable: only its floating labels are missing.
-    VLOG_ERROR(kTarget, "{}; the bomb-site and spawn labels are not drawn", game.nameplate_font->error());
+    VLOG_ERROR(kMarkersTarget, "{}; the bomb-site and spawn labels are not drawn", game.nameplate_font->error());
     game.sky_labels.clear();
     return {};
   }

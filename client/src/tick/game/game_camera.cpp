@@ -40,10 +40,6 @@ f32 wrapped_yaw(f32 yaw) {
 
 }  // namespace game_camera_cpp
 
-glm::quat view_rotation(f32 yaw, f32 pitch) {
-  return glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f)) * glm::angleAxis(pitch, glm::vec3(1.0f, 0.0f, 0.0f));
-}
-
 CameraPose alive_camera_pose(const Game& game, f32 alpha) {
   using namespace game_camera_cpp;
   f32 k = game.config.test_scenario ? kScriptedLookScale : game.settings.mouse_sensitivity * kRadiansPerCount;

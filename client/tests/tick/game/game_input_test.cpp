@@ -17,6 +17,7 @@ struct KeyCase {
   std::function<void(Game&)> setup;
   std::function<void(Game&)> events;
   std::function<void(TickGame&, const std::vector<Sent>&)> check;
+  bool in_data = false;  // run in the generated data's folder (the shader files)
 };
 
 void no_setup(Game&) {}
@@ -72,7 +73,8 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        [](Game& g) { send_keys(g, {down(KeyCode::F10)}); },
        [](TickGame& t, const std::vector<Sent>&) {
          EXPECT_TRUE(t.log.contains("SHADER_RELOAD: 0 custom + 0 map_default in "));
-       }},
+       },
+       true},
       {"digits vote with the console open; a map past the list is no vote",
        [](Game& g) {
          g.map_vote_active = true;
@@ -321,6 +323,7 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
     SCOPED_TRACE(c.name);
     reset_audio_mix_globals();
     TickGame t;
+    if (c.in_data) t.enter_data();
     c.setup(t.game);
     c.events(t.game);
     c.check(t, received(t));

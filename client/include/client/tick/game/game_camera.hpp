@@ -6,6 +6,7 @@
 #include <glm/vec3.hpp>
 
 #include "client/app/game_struct.hpp"
+#include "game/protocol/records.hpp"
 
 namespace torvu {
 class Graph;
@@ -26,9 +27,9 @@ struct CameraPose {
 // debug camera's view of the player. A non-finite view angle stops the program.
 CameraPose alive_camera_pose(const Game& game, f32 alpha);
 
-// A view's orientation: the yaw about the world's vertical axis applied after the pitch about
-// the camera's side axis (a positive pitch looks down).
-glm::quat view_rotation(f32 yaw, f32 pitch);
+// A view's orientation, as the server's records carry it: the yaw about the world's vertical
+// axis applied after the pitch about the camera's side axis (a positive pitch looks down).
+using game::protocol::view_rotation;
 
 // The camera node at `position` and `rotation`, written only when one of them changed. A camera
 // handle that names no live node stops the program with the pool's error.
