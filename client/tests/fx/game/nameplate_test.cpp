@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "client/fx/nameplates.hpp"
+#include "client/hud/game/nameplate.hpp"
 #include "remote_char_support.hpp"
 #include "torvu-impl/scene/sprite.hpp"
 #include "torvu-texture/texture.hpp"
@@ -74,6 +77,18 @@ TEST(Nameplates, CasualPlatesFadeWithDistanceAndLeaveWithTheirPlayer) {
   EXPECT_FALSE(s.g.nameplate_sprites.contains(PlayerId(3)));
   EXPECT_FALSE(s.g.nameplate_baked_keys.contains(PlayerId(3)));
   EXPECT_FALSE(s.graph().try_get_node(plate));
+}
+
+// Fault: a missing font file stopped the program at the first remote player. It is now reported
+// once and the frame goes on without plates.
+TEST(Nameplates, WithoutTheirFontNoPlatesAreDrawnAndTheFaultIsToldOnce) {
+  RemoteCharScene s;
+  std::filesystem::remove(s.workspace.path() / nameplate::kFontPath);
+  s.add(2, glm::vec3(0.0f, 0.0f, 3.0f));
+  s.frame();
+  s.frame();
+  EXPECT_TRUE(s.g.nameplate_sprites.empty());
+  EXPECT_EQ(s.count_lines("client::nameplate", "nameplates are not drawn", game::log::Level::Error), 1u);
 }
 
 // Fault: the texture cache grew by one texture per distinct name for the whole run, and the names
