@@ -11,6 +11,7 @@
 #include "client/scenario/test_input.hpp"
 #include "game/log.hpp"
 #include "game/scene_loader.hpp"
+#include "torvu-core/utf8.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/scene.hpp"
 
@@ -63,12 +64,7 @@ glm::vec3 centroid(const SpawnList& spawns) {
 
 std::string utf8(char32_t c) {
   std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  torvu::utf8::append(out, c);
   return out;
 }
 

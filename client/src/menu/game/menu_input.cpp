@@ -7,6 +7,7 @@
 #include "client/app/game_struct.hpp"
 #include "client/config/key_bindings.hpp"
 #include "game/log.hpp"
+#include "torvu-core/utf8.hpp"
 
 namespace varlen::client {
 
@@ -61,24 +62,6 @@ std::string_view binding_key_of(SettingsOption option) {
   return {};
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace menu_input_cpp
 
 void Game::route_menu_key_input(torvu::KeyCode key, bool pressed) {
@@ -113,7 +96,7 @@ void Game::process_text_input_for_fields(torvu::KeyCode key, std::optional<char3
              key == torvu::KeyCode::ArrowDown) {
     text_input_active = false;
   } else if (character && text_input_buffer.size() <= menu_input_cpp::kMaxFieldBytes) {
-    menu_input_cpp::append_utf8(text_input_buffer, *character);
+    torvu::utf8::append(text_input_buffer, *character);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "client/net/network_client.hpp"
 #include "game/data_root.hpp"
 #include "game/log.hpp"
+#include "torvu-core/utf8.hpp"
 
 namespace varlen::client {
 
@@ -42,24 +43,6 @@ constexpr std::string_view kConsoleGreeting =
     "dev console — `help`, or `list grenade` to see grenade knobs. Backtick closes.";
 
 using torvu::KeyCode;
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // Backspace takes a whole character, never half of one.
 void pop_utf8(std::string& text) {
@@ -196,7 +179,7 @@ void edit_console(Game& game, std::optional<KeyCode> code, std::optional<char32_
         break;
     }
   if (!text || *text == U'`' || utf8_length(game.console_input) > kConsoleInputLimit) return;
-  append_utf8(game.console_input, *text);
+  torvu::utf8::append(game.console_input, *text);
   game.console_history_pos.reset();
   game.console_suggest_sel = 0;
 }
@@ -224,7 +207,7 @@ void edit_chat(Game& game, std::optional<KeyCode> code, std::optional<char32_t> 
         break;
     }
   if (!text || game.chat_input_buffer.size() > kChatInputLimit) return;
-  append_utf8(game.chat_input_buffer, *text);
+  torvu::utf8::append(game.chat_input_buffer, *text);
 }
 
 // The buy menu's keys; false for a key it does not take.
