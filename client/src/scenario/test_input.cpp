@@ -69,7 +69,11 @@ TestInputPlayer TestInputPlayer::for_scenario(TestScenario scenario, game::u64 b
       runner.pose_capture_expected = poses->cells;
       break;
     }
-  if (scenario.is_bot) runner.bot_brain.emplace(bot_seed);
+  // A bot keeps no frame times; a scripted run keeps a few minutes' worth without growing.
+  if (scenario.is_bot)
+    runner.bot_brain.emplace(bot_seed);
+  else
+    runner.frame_times.reserve(8192);
   runner.scenario = std::move(scenario);
   return runner;
 }
