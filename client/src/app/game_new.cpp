@@ -141,10 +141,8 @@ TestInputPlayer set_up_test_scenario(std::string_view name, ClientConfig& config
   }
   print_stdout(fmt::format("[TEST] Loading scenario: {}\n[TEST] Description: {}\n[TEST] Map: {}\n",
                            scenario->name, scenario->description, scenario->map));
-  TestInputPlayer runner;
   if (scenario->is_bot) {
     print_stdout("[TEST] Mode: BOT AI (reactive input)\n");
-    runner.bot_brain.emplace(bot_seed(services.wall_clock()));
   } else {
     const std::optional<u32> ticks = scenario->duration_ticks();
     if (!ticks)
@@ -161,21 +159,8 @@ TestInputPlayer set_up_test_scenario(std::string_view name, ClientConfig& config
     }
     print_stdout(fmt::format("[TEST] Duration: {:.1f}s ({} ticks)\n", scenario->duration_seconds(), *ticks));
   }
-  for (const TestAssertion& check : scenario->assertions) {
-    if (const auto* gates = std::get_if<assertion::TraversedWaypoints>(&check)) {
-      runner.waypoints = gates->gates;
-      break;
-    }
-  }
-  for (const TestAssertion& check : scenario->assertions) {
-    if (const auto* poses = std::get_if<assertion::PoseMatrixCovered>(&check)) {
-      runner.pose_capture_expected = poses->cells;
-      break;
-    }
-  }
-  runner.frame_times.reserve(8192);
-  runner.scenario = std::move(*scenario);
-  return runner;
+  const u64 seed = scenario->is_bot ? bot_seed(services.wall_clock()) : 0;
+  return TestInputPlayer::for_scenario(std::move(*scenario), seed);
 }
 
 Res<torvu::Shader> make_blast_indicator_shader() {

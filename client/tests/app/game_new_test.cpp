@@ -502,7 +502,7 @@ TEST(GameNewScenario, TheHeaderTheMapAndTheDurationOfAScriptedScenario) {
             std::vector<std::string>{"[TEST] Using map from scenario: data/maps/t/map.glb"});
   ASSERT_TRUE(b.game->test_player);
   const TestInputPlayer& runner = *b.game->test_player;
-  EXPECT_EQ(runner.scenario.name, "ten_seconds");
+  EXPECT_EQ(runner.scenario->name, "ten_seconds");
   EXPECT_FALSE(runner.bot_brain);
   EXPECT_TRUE(runner.waypoints.empty());
   EXPECT_TRUE(runner.frame_times.empty());
@@ -527,7 +527,7 @@ TEST(GameNewScenario, TheRunnerKeepsTheFirstGatesAndTheFirstPoseMatrix) {
   EXPECT_EQ(runner.waypoints, (std::vector<Waypoint>{{"first", {1.0f, 0.0f, 2.0f}, 0.5f}}));
   EXPECT_EQ(runner.pose_capture_expected,
             (std::vector<ExpectedPose>{{"crouch_up", true, PitchBucket::Up, 90.0f, 10.0f}}));
-  EXPECT_EQ(runner.scenario.assertions.size(), 5u);
+  EXPECT_EQ(runner.scenario->assertions.size(), 5u);
 }
 
 TEST(GameNewScenario, AScriptShorterThanTenSecondsIsRefused) {

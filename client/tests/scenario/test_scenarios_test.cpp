@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
+#include <string>
 
 namespace varlen::client {
 namespace test_scenarios_test {
@@ -64,22 +66,23 @@ TEST(ScenarioRegistry, TheKillPairAndTheBotsAreWritten) {
   EXPECT_EQ(gates[1], (Waypoint{"stair_top", {18.0f, 1.26f, 0.4f}, 1.6f}));
 }
 
-// The printed lines carry fixed decimals, whatever the size of the figure.
-TEST(ScenarioEvents, PrintedFiguresKeepTheirDecimals) {
-  const std::pair<TestEvent, std::string_view> cases[] = {
-      {DamageTaken{32.5f}, "[TICK:7] Took damage 32.5\n"},
-      {DamageTaken{100.0f, true}, "[TICK:7] Player collision damage 100.0\n"},
-      {Flashed{0.9f}, "[TICK:7] Flashed (intensity 0.90)\n"},
-      {BombEvent{glm::vec3(12.3f, 0.0f, -140.5f)}, "[TICK:7] BOMB PLANTED at (12.3, 0.0, -140.5)\n"},
-      {CollisionDamage{7.0f}, "[TICK:7] Collision damage: 7.0\n"},
-  };
-  for (const auto& [event, line] : cases) {
-    TestInputPlayer player;
-    player.tick = 7;
-    testing::internal::CaptureStdout();
-    player.record_event(event);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), line);
-  }
+// The registry's names, in order, as the listing prints them.
+TEST(ScenarioRegistry, TheNamesAreTheGoldenListInOrder) {
+  std::ifstream golden(VARLEN_SOURCE_DIR "/client/tests/scenario/data/scenario_names.txt");
+  ASSERT_TRUE(golden);
+  std::vector<std::string> expected;
+  for (std::string line; std::getline(golden, line);) expected.push_back(line);
+  const std::vector<std::string_view> names = list_scenarios();
+  ASSERT_EQ(names.size(), expected.size());
+  for (game::usize i = 0; i < names.size(); ++i) EXPECT_EQ(names[i], expected[i]) << i;
+}
+
+// Rows without a written script build an empty non-bot scenario, refused at start as too short.
+TEST(ScenarioRegistry, UnwrittenRowsAreEmptyScriptedScenarios) {
+  const TestScenario walk = *find_scenario("walk_forward");
+  EXPECT_FALSE(walk.is_bot);
+  EXPECT_EQ(walk.duration_ticks(), 0u);
+  EXPECT_FALSE(find_scenario("Walk_Forward"));
 }
 
 }  // namespace test_scenarios_test

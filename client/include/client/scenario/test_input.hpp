@@ -1,29 +1,32 @@
 #pragma once
 
 // A scripted end-to-end test as data (the map, the input script, the checks, the bot flag) and the
-// runner that plays it.
+// runner that plays it and judges it.
 #include <chrono>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include <glm/vec3.hpp>
 
 #include "client/bot/bot_brain.hpp"
+#include "client/scenario/test_assertions.hpp"
+#include "client/scenario/test_events.hpp"
 #include "game/player.hpp"
 #include "game/player_id.hpp"
 #include "game/protocol/enums.hpp"
 #include "game/scalars.hpp"
 #include "game/team.hpp"
 
-namespace varlen::client {
+namespace varlen::game::protocol {
+struct ClientMessage;
+}
 
-using game::f32;
-using game::u32;
+namespace varlen::client {
 
 namespace test_input {
 
@@ -43,48 +46,6 @@ struct InputFrame {
 };
 
 }  // namespace test_input
-
-// A gate of `TraversedWaypoints`.
-struct Waypoint {
-  std::string_view label;
-  glm::vec3 pos{0.0f};
-  f32 tolerance = 0.0f;
-  friend bool operator==(const Waypoint&, const Waypoint&) = default;
-};
-
-enum class PitchBucket : game::u8 { Up, Level, Down };
-
-// One cell of the pose matrix of `PoseMatrixCovered`.
-struct ExpectedPose {
-  std::string_view label;
-  bool crouch = false;
-  PitchBucket pitch = PitchBucket::Level;
-  f32 yaw_off_deg = 0.0f;
-  f32 yaw_tol_deg = 0.0f;
-  friend bool operator==(const ExpectedPose&, const ExpectedPose&) = default;
-};
-
-namespace assertion {
-struct TraversedWaypoints {
-  std::vector<Waypoint> gates;
-};
-struct TookDamage {};
-struct GotKill {};
-struct Connected {};
-struct AmmoCount {
-  u32 rounds = 0;
-};
-struct BombPlanted {};
-struct BombDefused {};
-struct PoseMatrixCovered {
-  std::vector<ExpectedPose> cells;
-};
-}  // namespace assertion
-
-// One check of a scenario, judged after its script has ended.
-using TestAssertion = std::variant<assertion::TraversedWaypoints, assertion::TookDamage, assertion::GotKill,
-                                   assertion::Connected, assertion::AmmoCount, assertion::BombPlanted,
-                                   assertion::BombDefused, assertion::PoseMatrixCovered>;
 
 // Which side of a two-process test an entry is: a label only.
 enum class TestRole : game::u8 { Shooter, Target };
@@ -108,197 +69,69 @@ struct TestScenario {
   f32 duration_seconds() const;
 };
 
-// An observation the runner counts for the checks and prints on standard output.
-struct ViewmodelRenderPathSample {
-  std::string label;
-  std::string render_path;  // "Deferred" or "Forward"
-  friend bool operator==(const ViewmodelRenderPathSample&, const ViewmodelRenderPathSample&) = default;
-};
-// The join's observations.
-struct ConnectedToServer {
-  friend bool operator==(const ConnectedToServer&, const ConnectedToServer&) = default;
-};
-struct LocalTeamChanged {
-  game::Team team = game::Team::Spectator;
-  friend bool operator==(const LocalTeamChanged&, const LocalTeamChanged&) = default;
-};
-struct RemotePlayerJoined {
-  std::string name;
-  game::PlayerId id;
-  friend bool operator==(const RemotePlayerJoined&, const RemotePlayerJoined&) = default;
-};
-struct RoundChanged {
-  u32 round = 0;
-  friend bool operator==(const RoundChanged&, const RoundChanged&) = default;
-};
-// The match's observations.
-struct RemotePlayerLeft {
-  std::string name;
-  game::PlayerId id;
-  friend bool operator==(const RemotePlayerLeft&, const RemotePlayerLeft&) = default;
-};
-struct Died {
-  friend bool operator==(const Died&, const Died&) = default;
-};
-struct KillScored {
-  friend bool operator==(const KillScored&, const KillScored&) = default;
-};
-struct EnvironmentalDeath {
-  friend bool operator==(const EnvironmentalDeath&, const EnvironmentalDeath&) = default;
-};
-struct RoundStarted {
-  u32 round = 0;
-  friend bool operator==(const RoundStarted&, const RoundStarted&) = default;
-};
-struct DamageTaken {
-  f32 amount = 0.0f;
-  bool collision = false;  // the damage of a collision with another player
-  friend bool operator==(const DamageTaken&, const DamageTaken&) = default;
-};
-struct AssistScored {
-  game::PlayerId victim;
-  std::optional<f32> share;  // none: a flash assist
-  friend bool operator==(const AssistScored&, const AssistScored&) = default;
-};
-struct Flashed {
-  f32 intensity = 0.0f;
-  friend bool operator==(const Flashed&, const Flashed&) = default;
-};
-struct CookedGrenadeDropped {
-  glm::vec3 position{0.0f};
-  game::u8 grenade_type = 0;
-  friend bool operator==(const CookedGrenadeDropped&, const CookedGrenadeDropped&) = default;
-};
-struct BombEvent {
-  std::optional<glm::vec3> planted_at;  // none: defused
-  friend bool operator==(const BombEvent&, const BombEvent&) = default;
-};
-struct MoneyChanged {
-  game::i64 before = 0;
-  u32 after = 0;
-  friend bool operator==(const MoneyChanged&, const MoneyChanged&) = default;
-};
-// What the server confirmed of the inventory: "Offhand", "Primary" with a type name or "None",
-// or "Pistol" refilled.
-struct InventoryConfirmed {
-  std::string slot;
-  std::string type_name;
-  friend bool operator==(const InventoryConfirmed&, const InventoryConfirmed&) = default;
-};
-struct GroundGunAppeared {
-  std::string type_name;
-  friend bool operator==(const GroundGunAppeared&, const GroundGunAppeared&) = default;
-};
-struct GroundGunGone {
-  std::string type_name;
-  friend bool operator==(const GroundGunGone&, const GroundGunGone&) = default;
-};
-// The main hand's weapon changed: its type's name and its slot counted from 1.
-struct WeaponSwitched {
-  std::string type_name;
-  u32 slot = 0;
-  friend bool operator==(const WeaponSwitched&, const WeaponSwitched&) = default;
-};
-// A round's or the match's end (reason empty for the match).
-struct MatchResult {
-  std::string winner;
-  std::string reason;
-  u32 red = 0;
-  u32 blue = 0;
-  friend bool operator==(const MatchResult&, const MatchResult&) = default;
-};
-struct SidesSwapped {
-  bool swapped = false;
-  friend bool operator==(const SidesSwapped&, const SidesSwapped&) = default;
-};
-struct KickTally {
-  game::PlayerId target;
-  game::u16 weight = 0;
-  friend bool operator==(const KickTally&, const KickTally&) = default;
-};
-struct BanAnnounced {
-  std::string name;
-  game::protocol::BanAnnounceReason reason = game::protocol::BanAnnounceReason::Admin;
-  friend bool operator==(const BanAnnounced&, const BanAnnounced&) = default;
-};
-// The tick's and the frame's observations.
-struct FrameStep {
-  f32 dt = 0.0f;
-  friend bool operator==(const FrameStep&, const FrameStep&) = default;
-};
-// A bomb site as the map load marked it: the zone's centre and where its label floats.
-struct SiteMarker {
-  glm::vec3 zone{0.0f};
-  glm::vec3 label{0.0f};
-  friend bool operator==(const SiteMarker&, const SiteMarker&) = default;
-};
-struct ScreenshotCaptured {
-  std::string path;
-  friend bool operator==(const ScreenshotCaptured&, const ScreenshotCaptured&) = default;
-};
-struct SpeedSample {
-  f32 speed = 0.0f;
-  friend bool operator==(const SpeedSample&, const SpeedSample&) = default;
-};
-struct PositionSample {
-  glm::vec3 position{0.0f};
-  friend bool operator==(const PositionSample&, const PositionSample&) = default;
-};
-struct RemoteSampled {
-  game::PlayerId player;
-  glm::vec3 position{0.0f};
-  friend bool operator==(const RemoteSampled&, const RemoteSampled&) = default;
-};
-struct ReconcileSnapCount {
-  u32 count = 0;
-  friend bool operator==(const ReconcileSnapCount&, const ReconcileSnapCount&) = default;
-};
-struct ReconcileCorrection {
-  f32 metres = 0.0f;
-  friend bool operator==(const ReconcileCorrection&, const ReconcileCorrection&) = default;
-};
-struct ZoomChanged {
-  bool zoomed = false;
-  friend bool operator==(const ZoomChanged&, const ZoomChanged&) = default;
-};
-// Damage the player's own step caused (a wall or a fall).
-struct CollisionDamage {
-  f32 amount = 0.0f;
-  friend bool operator==(const CollisionDamage&, const CollisionDamage&) = default;
-};
-// The local player's fire: a committed shot of a hand (0 main, 1 off hand) and weapon, and a
-// reload's start with the weapon's name.
-struct ShotCommitted {
-  game::u8 hand = 0;
-  game::u8 weapon_id = 0;
-  friend bool operator==(const ShotCommitted&, const ShotCommitted&) = default;
-};
-struct ReloadStarted {
-  std::string weapon;
-  friend bool operator==(const ReloadStarted&, const ReloadStarted&) = default;
-};
-// A dead remote player's body became a ragdoll, and how far a ragdoll's first body has moved
-// from where it appeared (a measurement: the largest is kept).
-struct RagdollSpawned {
-  game::PlayerId player;
-  glm::vec3 position{0.0f};
-  friend bool operator==(const RagdollSpawned&, const RagdollSpawned&) = default;
-};
-struct RagdollTravel {
-  f32 metres = 0.0f;
-  friend bool operator==(const RagdollTravel&, const RagdollTravel&) = default;
-};
-using TestEvent =
-    std::variant<ViewmodelRenderPathSample, ConnectedToServer, LocalTeamChanged, RemotePlayerJoined,
-                 RoundChanged, RemotePlayerLeft, Died, KillScored, EnvironmentalDeath, RoundStarted,
-                 DamageTaken, AssistScored, Flashed, CookedGrenadeDropped, BombEvent, MoneyChanged,
-                 InventoryConfirmed, GroundGunAppeared, MatchResult, SidesSwapped, KickTally, BanAnnounced,
-                 FrameStep, ScreenshotCaptured, SpeedSample, PositionSample, RemoteSampled,
-                 ReconcileSnapCount, ReconcileCorrection, ZoomChanged, CollisionDamage, GroundGunGone,
-                 WeaponSwitched, ShotCommitted, ReloadStarted, RagdollSpawned, RagdollTravel,
-                 SiteMarker>;
+// The match phase as the script's waits see it.
+enum class ScriptPhase : game::u8 { Warmup, BuyPhase, Playing, Other };
 
-// What the checks of a finished scenario gave, and the exit status it stands for (0 to 3).
+// What the runner needs of the game: the connection, the sends, the phase and the flags the
+// script's one-time actions set. `Game` implements it; tests record through a fake.
+class ScenarioHost {
+ public:
+  virtual ~ScenarioHost() = default;
+  virtual bool connected() const = 0;
+  virtual void send(const game::protocol::ClientMessage& message) = 0;
+  virtual void send_reliable(const game::protocol::ClientMessage& message) = 0;
+  virtual ScriptPhase phase() const = 0;
+  virtual void set_local_team(game::Team team) = 0;
+  virtual bool is_ready() const = 0;
+  virtual void set_ready(bool ready) = 0;
+  virtual bool is_short_consent() const = 0;
+  virtual void set_short_consent(bool consent) = 0;
+  virtual void set_pending_report(game::PlayerId target, game::protocol::ReportReason reason) = 0;
+  virtual void set_pending_kick_vote(game::PlayerId target) = 0;
+  // The lowest id of the remote players the client knows.
+  virtual std::optional<game::PlayerId> lowest_remote_player() const = 0;
+};
+
+namespace test_input {
+
+// One element of a remote player's pose series; kept small, one arrives per tick and player.
+struct PoseSample {
+  u32 tick = 0;
+  f32 aim_pitch = 0.0f;
+  f32 body_yaw_deg = 0.0f;
+  bool is_crouching = false;
+  game::AnimationState anim_state = game::AnimationState::Idle;
+  friend bool operator==(const PoseSample&, const PoseSample&) = default;
+};
+
+}  // namespace test_input
+
+// The running motion summary of one remote player.
+struct RemoteObservation {
+  glm::vec3 first{0.0f};
+  glm::vec3 last{0.0f};
+  f32 max_drift = 0.0f;
+  f32 max_speed_between_samples_mps = 0.0f;
+  std::optional<glm::vec3> prev_sample_position;
+  std::optional<std::chrono::steady_clock::time_point> prev_sample_instant;
+  std::optional<game::AnimationState> prev_anim_state;
+  u32 anim_state_flip_count = 0;
+  bool observed_reloading = false;
+  std::optional<f32> prev_body_yaw_deg;
+  std::optional<glm::vec3> prev_body_yaw_pos;
+  std::optional<f32> first_body_yaw_deg;
+  f32 total_body_yaw_path_deg = 0.0f;
+};
+
+// Pitch of an aim in radians as the pose matrix buckets it.
+PitchBucket pitch_bucket(f32 aim_pitch);
+std::string_view pitch_bucket_name(PitchBucket bucket);
+std::string_view animation_state_name(game::AnimationState state);
+// An angle in degrees taken into [-180, 180).
+f32 wrap_degrees(f32 degrees);
+
+// What the checks of a finished scenario gave: passed, or failed with the first failing report.
+// The exit status is 0 or 1; the two other kinds are never produced.
 struct TestVerdict {
   enum class Kind : game::u8 { Passed, Failed, TimedOut, ConnectionError };
   Kind kind = Kind::Passed;
@@ -306,58 +139,144 @@ struct TestVerdict {
   friend bool operator==(const TestVerdict&, const TestVerdict&) = default;
 };
 
+inline constexpr game::u64 kPassGraceTicks = 384;
+inline constexpr game::u64 kFailGraceTicks = 1536;
+// Lists a scripted run keeps grow to this many entries at most; their counters go on counting.
+inline constexpr game::usize kMaxKeptEntries = game::usize{1} << 20;
+
 // The scenario runner of a `--test-scenario` client; bot clients carry their brain in it.
 struct TestInputPlayer {
-  TestScenario scenario;
-  std::optional<bot::BotBrain> bot_brain;
-  std::vector<Waypoint> waypoints;
-  std::vector<ExpectedPose> pose_capture_expected;
-  std::vector<f32> frame_times;
-  std::optional<std::chrono::steady_clock::time_point> last_frame_instant;
-  game::u64 tick = 0;  // the tick the printed lines carry
-  // The events kept; the per-tick and per-frame measurements only update the figures below.
-  std::vector<TestEvent> events;
-
-  // Where the script is: the frame, the ticks run of it, and every tick of the run.
+  std::optional<TestScenario> scenario;
   game::usize frame_index = 0;
   u32 ticks_in_frame = 0;
-  game::u64 current_tick = 0;
-  // The player as the tick last reported it.
+  game::u64 current_tick = 0;  // every tick that reaches the script, waits included
+  std::optional<bot::BotBrain> bot_brain;
+  f32 max_speed_observed = 0.0f;
+  f32 max_height_observed = 0.0f;
+  std::optional<glm::vec3> initial_position;
+  f32 max_horizontal_distance_traveled = 0.0f;
+  f32 total_damage_taken = 0.0f;
+  f32 collision_damage_taken = 0.0f;
+  f32 player_collision_damage_taken = 0.0f;
+  u32 kills = 0;
+  u32 deaths = 0;
+  bool connected = false;
+  glm::vec3 last_position{0.0f};
+  std::vector<Waypoint> waypoints;
+  game::usize waypoint_cursor = 0;
+  std::vector<std::pair<game::u64, glm::vec3>> path_trace;
   bool is_crouching = false;
   bool has_ammo = false;
   bool is_grounded = false;
-  u32 current_ammo = 0;
-  u32 starting_ammo = 0;
-  bool ammo_initialized = false;
-  bool is_zoomed = false;
-  u32 rounds_won = 0;
-  // A screenshot the script asked for, taken by the frame update.
+  std::vector<std::pair<std::string, u32>> weapons_switched;
+  std::vector<std::string> screenshots_captured;
   bool request_screenshot = false;
   std::optional<std::string> screenshot_label;
-  // Figures of the measurements.
-  f32 max_speed_observed = 0.0f;
-  f32 last_speed = 0.0f;
-  glm::vec3 last_position{0.0f};
-  game::usize waypoint_cursor = 0;
-  f32 collision_damage_taken = 0.0f;
-  f32 total_damage_taken = 0.0f;
-  u32 reconcile_snap_count = 0;
-  f32 reconcile_max_correction_m = 0.0f;
-  u32 frames_seen = 0;
-  // What the frame's mix pass observed: the loudest gain of each ambience stem, the tinnitus
-  // level (its peak and the latest) and the primary limiter's deepest gain reduction.
-  std::map<std::string, f32, std::less<>> max_ambient_gain_per_stem;
+  std::vector<u32> rounds_started;
+  u32 rounds_won = 0;
+  bool match_completed = false;
+  std::optional<std::string> match_winner;
+  bool was_flashed = false;
+  u32 assists = 0;
+  f32 assist_score_credit = 0.0f;
+  std::optional<f32> last_assist_share;
+  u32 flash_assists = 0;
   f32 max_tinnitus_observed = 0.0f;
   f32 last_tinnitus_observed = 0.0f;
-  f32 max_limiter_reduction_db_observed = 0.0f;
+  bool smoke_deployed = false;
+  std::optional<f32> smoke_deployed_max_y;
+  std::vector<glm::vec3> smoke_positions;
+  bool cooked_grenade_dropped_on_death = false;
+  bool fire_zone_active = false;
+  f32 fire_damage_taken = 0.0f;
+  u32 fire_tile_count = 0;
+  f32 fire_tile_y_spread = 0.0f;
+  bool bomb_planted = false;
+  bool bomb_defused = false;
+  std::vector<std::pair<glm::vec3, glm::vec3>> site_markers;
+  std::optional<std::string> last_round_end_reason;
+  std::optional<std::string> last_round_end_winner;
+  std::optional<std::pair<u32, u32>> last_round_end_scores;
+  f32 last_speed = 0.0f;
+  u32 speed_jitter_reversals = 0;
+  game::i8 last_speed_delta_sign = 0;
+  u32 jitter_sample_ticks = 0;
+  u32 starting_ammo = 0;
+  u32 current_ammo = 0;
+  bool ammo_initialized = false;
+  u32 headshot_kills = 0;
+  game::i64 money_start = 0;
+  u32 money_current = 0;
+  bool money_initialized = false;
+  bool money_increased = false;
+  bool received_kill_reward = false;
+  bool friendly_fire_dealt = false;
+  bool died_from_environment = false;
+  bool is_zoomed = false;
+  bool sides_swapped = false;
+  bool pistol_slot_refilled = false;
+  std::vector<std::pair<std::string, std::string>> viewmodel_render_path_samples;
+  // Both by player id, so that the lowest id wins among equals.
+  std::map<game::PlayerId, RemoteObservation> remote_observations;
+  std::map<game::PlayerId, std::vector<test_input::PoseSample>> remote_pose_series;
+  std::vector<ExpectedPose> pose_capture_expected;
+  std::optional<f32> pose_capture_baseline;
+  std::set<std::string, std::less<>> pose_capture_done;
+  std::optional<std::pair<game::usize, game::u64>> pose_capture_match;
+  u32 final_reconcile_snap_count = 0;
+  f32 max_reconcile_correction_m = 0.0f;
+  std::vector<f32> frame_times;
+  std::optional<std::chrono::steady_clock::time_point> last_frame_instant;
+  u32 remote_joins = 0;
+  u32 remote_leaves = 0;
+  std::vector<std::string> remote_joined_names;
+  std::vector<std::string> remote_left_names;
+  std::vector<game::protocol::BanAnnounceReason> ban_announce_reasons;
+  game::Team local_team = game::Team::Spectator;
   std::vector<std::pair<game::PlayerId, glm::vec3>> ragdoll_spawns;
   f32 ragdoll_max_distance = 0.0f;
+  std::vector<std::tuple<std::string, f32, bool>> flyby_events;
+  std::map<std::string, f32, std::less<>> max_ambient_gain_per_stem;
+  f32 max_limiter_reduction_db_observed = 0.0f;
+  std::map<std::string, u32, std::less<>> surface_impacts_by_material;
+  std::optional<std::string> last_offhand_name;
+  std::optional<std::string> last_primary_name;
+  std::vector<std::string> ground_guns_appeared;
+  u32 ground_guns_gone = 0;
+  u32 main_hand_shots = 0;
+  u32 offhand_shots = 0;
+  std::vector<game::u8> offhand_shot_weapon_ids;
+  std::vector<std::string> reloads_started;
+  std::map<game::PlayerId, game::u16> kick_tally_halves_by_target;
+  bool kick_tally_ever_nonzero = false;
+  // The printed events as they came (not the per-tick measurements), for the game's own checks.
+  std::vector<TestEvent> events;
 
-  // Keeps the event and prints its line, "[TICK:{}] ..." with `tick`; a measurement updates its
-  // figure instead.
+  // A runner for the scenario: its first gates and pose matrix copied; a bot brain when it is a
+  // bot scenario.
+  static TestInputPlayer for_scenario(TestScenario scenario, game::u64 bot_seed);
+
+  // The input of a scripted tick, with the frame's one-time actions on its first tick.
+  game::PlayerInput scripted_input(ScenarioHost& host);
+  // The bookkeeping of a bot tick: counts it and sends the warmup ready and consent once.
+  void count_bot_tick(ScenarioHost& host);
+  // The script has ended and the verdict is due (never for a bot).
+  bool verdict_due() const;
+
+  // Applies the event's effect and prints its line, "[TICK:{}] ..." with `current_tick`.
   void record_event(TestEvent event);
   // Judges the scenario's checks in order, printing a line for each until the first that fails.
   TestVerdict check_assertions() const;
+  void maybe_capture_pose(bool crouching, f32 body_yaw_deg, f32 aim_yaw_deg, f32 aim_pitch);
+
+  // The verdict of one frame update: prints it and returns the exit status once the process is
+  // to end (at once with `exit_on_complete`, else after the latest verdict's grace measured from
+  // `complete_tick`, the game tick of the first verdict).
+  std::optional<int> judge(game::u64 game_tick, std::optional<game::u64>& complete_tick, bool exit_on_complete,
+                           ScenarioHost& host) const;
+
+ private:
+  void observe_pose(const PoseObserved& sample);
 };
 
 }  // namespace varlen::client

@@ -114,10 +114,9 @@ void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& 
   if (game.test_player) {
     game.test_player->record_event(ConnectedToServer{});
     game.test_player->record_event(LocalTeamChanged{m.team});
-    if (!game.test_player->scenario.name.empty())
+    if (const auto& scenario = game.test_player->scenario; scenario && !scenario->name.empty())
       game.chat_messages.insert(game.chat_messages.begin(),
-                                {std::string(), fmt::format("Scenario: {}", game.test_player->scenario.name),
-                                 kScenarioNoticeSeconds});
+                                {std::string(), fmt::format("Scenario: {}", scenario->name), kScenarioNoticeSeconds});
   }
 
   const Instant now = game.run_services.monotonic_clock();

@@ -192,7 +192,7 @@ void Game::handle_round_end(const server_msg::RoundEnd& m) {
                                           m.blue_score});
     if (has_winner && m.winner == local_team) {
       ++test_player->rounds_won;
-      std::fputs(fmt::format("[TICK:{}] Round won! (Total: {})\n", test_player->tick, test_player->rounds_won)
+      std::fputs(fmt::format("[TICK:{}] Round won! (Total: {})\n", test_player->current_tick, test_player->rounds_won)
                      .c_str(),
                  stdout);
       std::fflush(stdout);

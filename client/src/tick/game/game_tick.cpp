@@ -32,9 +32,6 @@ constexpr std::string_view kTickTarget = "client::game_tick";
 constexpr std::string_view kReconcileTarget = "client::game_net";
 constexpr f32 kSlowMs = 50.0f;
 constexpr f32 kSlowTickMs = 5.0f;
-// A pass verdict exits after 2 s of game time, any other after 8 s.
-constexpr u64 kPassGraceTicks = 384;
-constexpr u64 kOtherGraceTicks = 1536;
 
 f32 ms_between(Instant later, Instant earlier) {
   return later > earlier ? static_cast<f32>(std::chrono::duration<f64, std::milli>(later - earlier).count())
@@ -170,50 +167,15 @@ void finish(Game& game, int status) {
   end_process(status);
 }
 
+// The verdict once the script has ended, on every update of the grace; ends the process when it
+// is due.
 void judge_test(Game& game) {
   TestInputPlayer& runner = *game.test_player;
-  if (runner.bot_brain) return;
-  if (runner.frame_index < runner.scenario.frames.size()) return;
-  const std::string name = runner.scenario.name.empty() ? "unknown" : std::string(runner.scenario.name);
-  const TestVerdict verdict = runner.check_assertions();
-  int status = 0;
-  std::string line;
-  switch (verdict.kind) {
-    case TestVerdict::Kind::Passed:
-      line = fmt::format("\n[TEST] {} PASSED\n", name);
-      break;
-    case TestVerdict::Kind::Failed:
-      line = fmt::format("\n[TEST] {} FAILED: {}\n", name, verdict.reason);
-      status = 1;
-      break;
-    case TestVerdict::Kind::TimedOut:
-      line = fmt::format("\n[TEST] {} TIMEOUT\n", name);
-      status = 2;
-      break;
-    case TestVerdict::Kind::ConnectionError:
-      line = fmt::format("\n[TEST] {} CONNECTION ERROR\n", name);
-      status = 3;
-      break;
-  }
-  std::fputs(line.c_str(), stdout);
-  std::fflush(stdout);
-  const auto disconnect = [&] {
-    if (game.network) game.network->send(proto::ClientMessage{proto::ClientMessage::Disconnect{}});
-  };
-  if (game.config.exit_on_complete) {
-    disconnect();
-    finish(game, status);
-    return;
-  }
-  if (!game.test_complete_tick) game.test_complete_tick = game.game_tick;
-  const u64 grace = status == 0 ? kPassGraceTicks : kOtherGraceTicks;
-  if (game.game_tick - *game.test_complete_tick < grace) return;
-  disconnect();
-  const std::string exit_line =
-      fmt::format("[TEST] verdict-and-exit: frames + {}s grace elapsed (exit {})\n", grace / 192, status);
-  std::fputs(exit_line.c_str(), stdout);
-  std::fflush(stdout);
-  finish(game, status);
+  if (!runner.verdict_due()) return;
+  GameScenarioHost host(game);
+  if (const std::optional<int> status =
+          runner.judge(game.game_tick, game.test_complete_tick, game.config.exit_on_complete, host))
+    finish(game, *status);
 }
 
 const torvu::Graph* scene_graph(Game& game, torvu::PluginContext& context) {
@@ -246,7 +208,7 @@ void Game::game_update(torvu::PluginContext& context) {
   const f32 hud_sync_ms = lap();
 
   if (__builtin_add_overflow(frame_count, 1, &frame_count)) std::abort();
-  if (test_player) test_player->record_event(FrameStep{context.dt});
+  if (test_player) test_player->record_event(FrameStep{clock()});
   if (last_snapshot_recv) advance_remote_interpolation(clock(), /*frame_update=*/true);
   capture_due_screenshots(*this, context.graphics_context);
   log_debug_frame(*this);

@@ -52,8 +52,9 @@ void report_measurements(Game& game) {
   runner.record_event(SpeedSample{std::sqrt(v.x * v.x + v.z * v.z)});
   runner.record_event(PositionSample{s.position.vec()});
   for (const RemoteSample& sample : game.scratch_remote_samples) {
-    const Point3& p = std::get<1>(sample);
-    runner.record_event(RemoteSampled{std::get<0>(sample), glm::vec3(p[0], p[1], p[2])});
+    const auto& [id, p, state, time, body_yaw, aim_pitch, aim_yaw, crouching] = sample;
+    runner.record_event(
+        PoseObserved{id, glm::vec3(p[0], p[1], p[2]), state, time, body_yaw, aim_pitch, aim_yaw, crouching});
   }
   runner.record_event(ReconcileSnapCount{game.reconcile_snap_count});
   runner.record_event(ReconcileCorrection{game.reconcile_max_correction_m});
@@ -68,110 +69,46 @@ void report_measurements(Game& game) {
   }
 }
 
+// One sample per remote player as this client shows it: the rendered position and its instant
+// where the interpolation has one, the character's aim, facing and stance where it is drawn.
 void sample_remotes(Game& game) {
+  constexpr f32 kDegreesPerRadian = 57.29578f;
   game.scratch_remote_samples.clear();
   if (!game.test_player) return;
   for (const auto& [id, remote] : game.remote_players) {
+    Point3 position{remote.position.x, remote.position.y, remote.position.z};
+    std::optional<Instant> time;
+    if (const auto track = game.interp_tracks.find(id); track != game.interp_tracks.end() && track->second.rendered) {
+      const auto& [at, p] = *track->second.rendered;
+      time = at;
+      position = Point3{p.x, p.y, p.z};
+    }
     const auto anim = game.remote_anim_states.find(id);
-    // The tracks keep no arrival instant; the characters' pose joins once they are drawn.
-    const std::optional<Instant> last;
-    game.scratch_remote_samples.emplace_back(
-        id, Point3{remote.position.x, remote.position.y, remote.position.z},
-        anim != game.remote_anim_states.end() ? anim->second.last_state : game::AnimationState{}, last, 0.0f, 0.0f,
-        0.0f, false);
+    const game::AnimationState state =
+        anim != game.remote_anim_states.end() ? anim->second.last_state : game::AnimationState::Idle;
+    f32 body_yaw = 0.0f, aim_pitch = 0.0f, aim_yaw = 0.0f;
+    bool crouching = false;
+    if (game.character_manager)
+      if (const game::CharacterInstance* character = game.character_manager->find(id)) {
+        aim_pitch = character->aim_pitch;
+        aim_yaw = character->aim_yaw * kDegreesPerRadian;
+        body_yaw = character->body_yaw * kDegreesPerRadian;
+        crouching = character->is_crouching;
+      }
+    game.scratch_remote_samples.emplace_back(id, position, state, time, body_yaw, aim_pitch, aim_yaw, crouching);
   }
-}
-
-// The scripted frames of a scenario client.
-game::PlayerInput play_scenario_frame(Game& game) {
-  TestInputPlayer& runner = *game.test_player;
-  const auto& frames = runner.scenario.frames;
-  if (runner.frame_index >= frames.size()) return {};
-  const test_input::InputFrame& frame = frames[runner.frame_index];
-  if ((frame.wait_for_buy_phase && game.game_phase != GamePhase::BuyPhase) ||
-      (frame.wait_for_playing_phase && game.game_phase != GamePhase::Playing)) {
-    ++runner.current_tick;
-    return {};
-  }
-  const bool first_tick = runner.ticks_in_frame == 0;
-  if (first_tick && frame.screenshot) {
-    runner.request_screenshot = true;
-    runner.screenshot_label = *frame.screenshot;
-  }
-  ++runner.ticks_in_frame;
-  ++runner.current_tick;
-  if (runner.ticks_in_frame >= frame.duration_ticks) {
-    ++runner.frame_index;
-    runner.ticks_in_frame = 0;
-  }
-  if (!first_tick) return frame.input;
-
-  if (frame.team_switch) {
-    send_unreliable(game, proto::ClientMessage{proto::ClientMessage::ChangeTeam{*frame.team_switch}});
-    game.local_team = *frame.team_switch;
-    runner.record_event(LocalTeamChanged{*frame.team_switch});
-    VLOG_INFO(kLoopTarget, "[TEST] Team switch to {}", game::team_name(*frame.team_switch));
-  }
-  const auto lowest_remote = [&]() -> std::optional<PlayerId> {
-    std::optional<PlayerId> lowest;
-    for (const auto& [id, remote] : game.remote_players)
-      if (!lowest || id.value < lowest->value) lowest = id;
-    return lowest;
-  };
-  if (frame.report_first_enemy) {
-    if (const auto target = lowest_remote())
-      game.pending_scripted_report = std::pair{*target, *frame.report_first_enemy};
-    else
-      VLOG_WARN(kLoopTarget, "[TEST] report_first_enemy: no remote players visible");
-  }
-  if (frame.kick_vote_first_enemy) {
-    if (const auto target = lowest_remote())
-      game.pending_scripted_kick_vote = *target;
-    else
-      VLOG_WARN(kLoopTarget, "[TEST] kick_vote_first_enemy: no remote players visible");
-  }
-  if (frame.set_ready) {
-    if (game.network)
-      game.network->send_reliable(proto::ClientMessage{proto::ClientMessage::SetReady{*frame.set_ready}});
-    game.is_ready = *frame.set_ready;
-    VLOG_INFO(kLoopTarget, "[TEST] Ready: {}", *frame.set_ready);
-  }
-  if (frame.set_short_consent) {
-    if (game.network)
-      game.network->send_reliable(
-          proto::ClientMessage{proto::ClientMessage::SetShortStartConsent{*frame.set_short_consent}});
-    game.is_short_consent = *frame.set_short_consent;
-    VLOG_INFO(kLoopTarget, "[TEST] Short-match consent: {}", *frame.set_short_consent);
-  }
-  if (frame.chat) {
-    if (game.network)
-      game.network->send_reliable(
-          proto::ClientMessage{proto::ClientMessage::Chat{frame.chat->first, frame.chat->second}});
-    VLOG_INFO(kLoopTarget, "[TEST] Chat sent (team_only={}): {}", frame.chat->second,
-              game::log::escape(frame.chat->first));
-  }
-  return frame.input;
 }
 
 game::PlayerInput produce_input(Game& game) {
   if (!game.test_player) return sample_held_input(game);
   report_measurements(game);
   game::PlayerInput input;
+  GameScenarioHost host(game);
   if (game.test_player->bot_brain) {
     input = tick_bot_input(game);
-    ++game.test_player->current_tick;
+    game.test_player->count_bot_tick(host);
   } else {
-    input = play_scenario_frame(game);
-  }
-  if (game.game_phase == GamePhase::Warmup && game.network) {
-    if (!game.is_ready) {
-      game.network->send_reliable(proto::ClientMessage{proto::ClientMessage::SetReady{true}});
-      game.is_ready = true;
-    }
-    if (!game.is_short_consent) {
-      game.network->send_reliable(proto::ClientMessage{proto::ClientMessage::SetShortStartConsent{true}});
-      game.is_short_consent = true;
-    }
+    input = game.test_player->scripted_input(host);
   }
   game.input = input;
   return input;
@@ -444,6 +381,43 @@ void Game::run_single_physics_tick(torvu::PluginContext& context) {
   send_input_frames(*this);
 
   *last_physics_time += kTickDuration;
+}
+
+// ---- The scenario runner's host ----
+
+bool GameScenarioHost::connected() const { return game_.network != nullptr; }
+void GameScenarioHost::send(const proto::ClientMessage& message) {
+  if (game_.network) game_.network->send(message);
+}
+void GameScenarioHost::send_reliable(const proto::ClientMessage& message) {
+  if (game_.network) game_.network->send_reliable(message);
+}
+ScriptPhase GameScenarioHost::phase() const {
+  switch (game_.game_phase) {
+    case GamePhase::Warmup:
+      return ScriptPhase::Warmup;
+    case GamePhase::BuyPhase:
+      return ScriptPhase::BuyPhase;
+    case GamePhase::Playing:
+      return ScriptPhase::Playing;
+    default:
+      return ScriptPhase::Other;
+  }
+}
+void GameScenarioHost::set_local_team(game::Team team) { game_.local_team = team; }
+bool GameScenarioHost::is_ready() const { return game_.is_ready; }
+void GameScenarioHost::set_ready(bool ready) { game_.is_ready = ready; }
+bool GameScenarioHost::is_short_consent() const { return game_.is_short_consent; }
+void GameScenarioHost::set_short_consent(bool consent) { game_.is_short_consent = consent; }
+void GameScenarioHost::set_pending_report(PlayerId target, proto::ReportReason reason) {
+  game_.pending_scripted_report = std::pair{target, reason};
+}
+void GameScenarioHost::set_pending_kick_vote(PlayerId target) { game_.pending_scripted_kick_vote = target; }
+std::optional<PlayerId> GameScenarioHost::lowest_remote_player() const {
+  std::optional<PlayerId> lowest;
+  for (const auto& [id, remote] : game_.remote_players)
+    if (!lowest || id.value < lowest->value) lowest = id;
+  return lowest;
 }
 
 }  // namespace varlen::client

@@ -248,7 +248,7 @@ TEST(ScenarioPlayback, FramesDriveTheirTicksAndWaitForThePhaseTheyNeed) {
   Game& g = t.game;
   g.config.test_scenario = "scripted";
   TestInputPlayer& runner = g.test_player.emplace();
-  runner.scenario.name = "scripted";
+  runner.scenario.emplace().name = "scripted";
   test_input::InputFrame walk;
   walk.input.forward = true;
   walk.duration_ticks = 3;
@@ -259,7 +259,7 @@ TEST(ScenarioPlayback, FramesDriveTheirTicksAndWaitForThePhaseTheyNeed) {
   wait.duration_ticks = 1;
   test_input::InputFrame report;
   report.report_first_enemy = proto::ReportReason::Cheating;
-  runner.scenario.frames = {walk, wait, report};
+  runner.scenario->frames = {walk, wait, report};
   g.game_phase = GamePhase::Warmup;
   t.update(0ns);
   t.ticks(3);
@@ -275,7 +275,7 @@ TEST(ScenarioPlayback, FramesDriveTheirTicksAndWaitForThePhaseTheyNeed) {
   }
   EXPECT_EQ(forward, (std::vector<bool>{true, true, true}));
   EXPECT_EQ(chats, 1u) << "the chat goes with the frame's first tick only";
-  EXPECT_EQ(readies, 1u) << "a test client readies once in the warm-up";
+  EXPECT_EQ(readies, 0u) << "only a bot readies by itself in the warm-up";
   EXPECT_EQ(runner.frame_index, 1u);
 
   t.ticks(4);  // still warm-up: waiting, idle, but counted
@@ -303,11 +303,11 @@ TEST(ScenarioPlayback, AScriptedReportAndKickVoteGoOutInTheirFramesTick) {
   Game& g = t.game;
   g.config.test_scenario = "moderation";
   TestInputPlayer& runner = g.test_player.emplace();
-  runner.scenario.name = "moderation";
+  runner.scenario.emplace().name = "moderation";
   test_input::InputFrame frame;
   frame.report_first_enemy = proto::ReportReason::Toxic;
   frame.kick_vote_first_enemy = true;
-  runner.scenario.frames = {frame};
+  runner.scenario->frames = {frame};
   g.remote_players[PlayerId(9)];
   g.remote_players[PlayerId(5)];
   g.peer_client_ids[PlayerId(5)] = "key-5";
@@ -347,8 +347,8 @@ TEST(ScenarioVerdict, APassExitsTwoSecondsOfGameTimeAfterCompletionAnyOtherEight
     g.run_services.end_process = [&](int status) { exited = status; };
     g.config.test_scenario = "judged";
     TestInputPlayer& runner = g.test_player.emplace();
-    runner.scenario.name = "judged";
-    runner.scenario.assertions = {c.pass ? TestAssertion{assertion::AmmoCount{0}}
+    runner.scenario.emplace().name = "judged";
+    runner.scenario->assertions = {c.pass ? TestAssertion{assertion::AmmoCount{0}}
                                          : TestAssertion{assertion::TookDamage{}}};
     runner.current_ammo = 0;
     t.update(0ns);

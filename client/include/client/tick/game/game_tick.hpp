@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/app/game_struct.hpp"
+#include "client/scenario/test_input.hpp"
 
 namespace torvu {
 class Graph;
@@ -46,5 +47,27 @@ std::string debug_overlay_text(Game& game, DebugOverlay view, Instant now);
 // What the predicted-tick rule keeps of a state when the server corrects it: the movement and
 // view of `from` copied into `into`, its health, life, respawn timer and team left alone.
 void copy_movement_state(game::PlayerState& into, const game::PlayerState& from);
+
+// The scenario runner's view of the record: the connection, the sends, the match phase and the
+// flags and requests the script's one-time actions set.
+class GameScenarioHost final : public ScenarioHost {
+ public:
+  explicit GameScenarioHost(Game& game) : game_(game) {}
+  bool connected() const override;
+  void send(const proto::ClientMessage& message) override;
+  void send_reliable(const proto::ClientMessage& message) override;
+  ScriptPhase phase() const override;
+  void set_local_team(game::Team team) override;
+  bool is_ready() const override;
+  void set_ready(bool ready) override;
+  bool is_short_consent() const override;
+  void set_short_consent(bool consent) override;
+  void set_pending_report(PlayerId target, proto::ReportReason reason) override;
+  void set_pending_kick_vote(PlayerId target) override;
+  std::optional<PlayerId> lowest_remote_player() const override;
+
+ private:
+  Game& game_;
+};
 
 }  // namespace varlen::client
