@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <numbers>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "audio/map_ambience_support.hpp"
@@ -31,6 +32,7 @@
 #include "torvu-impl/scene/pivot.hpp"
 #include "torvu-impl/scene/scene.hpp"
 #include "torvu-impl/scene/serialization_context.hpp"
+#include "torvu-impl/scene/surface_primitives.hpp"
 #include "torvu-material/built_in_shader.hpp"
 #include "torvu-material/material.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
@@ -383,6 +385,64 @@ TEST_F(MapFrame, YardFromTheFirstRedSpawnDrawsWithTheClientsMaterials) {
   for (usize i = 0; i < rgba.size(); i += 4)
     colours.insert(u32{rgba[i]} << 16 | u32{rgba[i + 1]} << 8 | u32{rgba[i + 2]});
   EXPECT_GT(colours.size(), 50u);
+}
+
+// Only the map's shadow blockers reach the sun's cascades: its lighting is baked, and a marker
+// volume left casting (the map-wide hdri_default box reaches 20 m up) would put every dynamic
+// object that reads the cascades, the first-person weapon among them, into its shadow.
+TEST_F(MapFrame, AForwardViewmodelObjectAtSpawnIsLitWithTheSunsCascades) {
+  constexpr u32 kWidth = 320, kHeight = 180;
+  MapLoad load;
+  ASSERT_TRUE(load.load(kYard));
+  for (auto [handle, node] : load.graph().pool().iter_with_handles()) {
+    const auto* mesh = node.cast<torvu::Mesh>();
+    if (mesh == nullptr || !mesh->base.cast_shadows() || !mesh->base.global_visibility()) continue;
+    EXPECT_NE(std::string_view(node.name()).find("shadow_blocker_"), std::string_view::npos) << node.name();
+  }
+  const auto [spawn, yaw] = load.game.spawns_red.front();
+  auto& camera = load.graph()[load.game.camera].base_mut().local_transform_mut();
+  camera.set_position(spawn + glm::vec3(0.0f, 1.7f, 0.0f));
+  camera.set_rotation(glm::angleAxis(yaw, glm::vec3(0, 1, 0)));
+  // A box turned corner-first, held where the weapon is drawn, with the sun the map gave the
+  // viewmodel.
+  torvu::Material material = torvu::Material::from_shader(torvu::viewmodel_pbr_shader());
+  material.set_property("sunDirection", torvu::MaterialProperty(load.game.viewmodel.cached_sun_dir));
+  material.set_property("sunColor", torvu::MaterialProperty(load.game.viewmodel.cached_sun_color));
+  material.set_property("metallicFactor", torvu::MaterialProperty(0.0f));
+  const torvu::Surface box(
+      torvu::SurfaceResource::new_embedded(torvu::make_cube(glm::scale(glm::mat4(1.0f), glm::vec3(0.12f)))),
+      torvu::Resource<torvu::Material>::new_embedded(std::move(material)).untyped);
+  const NodeHandle held =
+      torvu::MeshBuilder(
+          torvu::BaseBuilder().with_name("HeldBox").with_cast_shadows(false).with_local_transform(
+              torvu::TransformBuilder()
+                  .with_local_position({0.0f, 0.0f, 0.6f})
+                  .with_local_rotation(glm::quat(glm::vec3(0.6f, 0.8f, 0.0f)))
+                  .build()))
+          .with_surfaces({box})
+          .with_render_path(torvu::RenderPath::Forward)
+          .build(load.graph());
+  ASSERT_TRUE(load.graph().link_nodes(held, load.game.camera).has_value());
+  load.scene().update(glm::vec2(kWidth, kHeight), 1.0f / 192.0f, {});
+
+  // The brightest pixel (red + green + blue) well inside the box, at the centre of the view.
+  const auto brightest = [&](const std::vector<u8>& rgba) {
+    int best = 0;
+    for (u32 y = kHeight / 2 - 6; y <= kHeight / 2 + 6; ++y)
+      for (u32 x = kWidth / 2 - 6; x <= kWidth / 2 + 6; ++x) {
+        const usize i = (usize{y} * kWidth + x) * 4;
+        best = std::max(best, int(rgba[i]) + rgba[i + 1] + rgba[i + 2]);
+      }
+    return best;
+  };
+  std::string error;
+  const auto with = map_test::render_scenes(server, load.scenes.pool, kWidth, kHeight, error, true);
+  ASSERT_EQ(with.size(), usize{kWidth} * kHeight * 4) << error;
+  const auto without = map_test::render_scenes(server, load.scenes.pool, kWidth, kHeight, error, false);
+  ASSERT_EQ(without.size(), with.size()) << error;
+  EXPECT_NE(map_test::write_png(with, kWidth, kHeight, es() ? "yard_held_box_es" : "yard_held_box"), "");
+  ASSERT_GT(brightest(without), 150);
+  EXPECT_GT(brightest(with), 0.85 * brightest(without));
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ namespace varlen::client::map_test {
 using namespace torvu;
 
 std::expected<std::shared_ptr<GpuFrameBufferTrait>, std::string> prepare_renderer(
-    const std::shared_ptr<GraphicsServer>& server, Renderer& renderer, u32 width, u32 height) {
+    const std::shared_ptr<GraphicsServer>& server, Renderer& renderer, u32 width, u32 height,
+    bool cascade_shadows) {
   auto color = server->create_2d_render_target("Screen", PixelKind::RGBA8, width, height);
   auto depth = server->create_2d_render_target("ScreenDepth", PixelKind::D24S8, width, height);
   if (!color || !depth) return std::unexpected(std::string("no render targets"));
@@ -26,18 +27,19 @@ std::expected<std::shared_ptr<GpuFrameBufferTrait>, std::string> prepare_rendere
   settings.cascade_shadows.size = 512;
   settings.point_shadow_map_size = 128;
   settings.spot_shadow_map_size = 256;
+  settings.cascade_shadows.enabled = cascade_shadows;
   if (auto set = renderer.set_quality_settings(settings); !set) return std::unexpected(set.error().to_string());
   return *screen;
 }
 
 std::vector<u8> render_scenes(std::shared_ptr<GraphicsServer> server, Pool<Scene>& scenes, u32 width,
-                              u32 height, std::string& error) {
+                              u32 height, std::string& error, bool cascade_shadows) {
   auto renderer = Renderer::create(server, {width, height});
   if (!renderer) {
     error = renderer.error().to_string();
     return {};
   }
-  auto screen = prepare_renderer(server, *renderer, width, height);
+  auto screen = prepare_renderer(server, *renderer, width, height, cascade_shadows);
   if (!screen) {
     error = screen.error();
     return {};

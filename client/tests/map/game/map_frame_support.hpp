@@ -20,16 +20,16 @@ class Scene;
 namespace varlen::client::map_test {
 
 // One frame of the scenes with the client's quality settings (smaller shadow maps, so that a
-// software GL stays quick): RGBA, top row first; empty when drawing failed (the reason goes to
-// `error`).
+// software GL stays quick), the sun's cascades on or off: RGBA, top row first; empty when drawing
+// failed (the reason goes to `error`).
 std::vector<torvu::u8> render_scenes(std::shared_ptr<torvu::GraphicsServer> server,
                                      torvu::Pool<torvu::Scene>& scenes, torvu::u32 width, torvu::u32 height,
-                                     std::string& error);
+                                     std::string& error, bool cascade_shadows = true);
 // Gives `renderer` an off-screen back buffer of that size (returned, to read the frame from) and
 // those quality settings.
 std::expected<std::shared_ptr<torvu::GpuFrameBufferTrait>, std::string> prepare_renderer(
     const std::shared_ptr<torvu::GraphicsServer>& server, torvu::Renderer& renderer, torvu::u32 width,
-    torvu::u32 height);
+    torvu::u32 height, bool cascade_shadows = true);
 // `<test output>/<name>.png`, for a person to look at; the path, or empty.
 std::string write_png(const std::vector<torvu::u8>& rgba, torvu::u32 width, torvu::u32 height,
                       const std::string& name);

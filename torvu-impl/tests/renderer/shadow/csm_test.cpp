@@ -16,6 +16,7 @@
 #include "torvu-impl/scene/light/point_light.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-impl/scene/surface_primitives.hpp"
+#include "torvu-material/built_in_shader.hpp"
 
 namespace torvu::csm_test {
 namespace {
@@ -243,6 +244,79 @@ TEST_F(CsmFrameTest, CubeCastsItsShadowOnTheGround) {
     if (int(with_shadow.rgba[i]) + 12 < int(without.rgba[i])) ++darker;
   }
   EXPECT_GT(darker, static_cast<usize>(kW * kH / 200));
+}
+
+// Forward-drawn objects with the viewmodel shader read the same cascades as the deferred sun: in
+// the open they keep the sunlight they have without cascades, under an occluder they lose it.
+TEST_F(CsmFrameTest, ForwardViewmodelObjectsAreLitInTheOpenAndShadowedUnderAnOccluder) {
+  constexpr u32 kW = 160, kH = 90;
+  auto renderer = Renderer::create(server, {kW, kH});
+  ASSERT_TRUE(renderer.has_value());
+  QualitySettings q;
+  q.fxaa_enabled = false;
+  q.cascade_shadows.size = 512;
+  q.ambient_occlusion_enabled = false;
+  GpuFrameBuffer screen = test::redirect_frames(*server, *renderer, kW, kH);
+  Scene scene =
+      make_shadow_scene(kW, kH, CsmOptions{FrustumSplitOptions::absolute({15.0f, 50.0f, 100.0f}), 0.00025f});
+  glm::vec3 towards_sun(0.0f);
+  glm::mat4 view_projection(1.0f);
+  for (auto [handle, node] : scene.graph.pool().iter_with_handles()) {
+    if (node.cast<DirectionalLight>() != nullptr)
+      towards_sun = glm::normalize(glm::vec3(node.base().global_transform()[1]));
+    if (const Camera* c = node.cast<Camera>())
+      view_projection = Observer::from_camera(*c, handle, glm::vec2(kW, kH)).position.view_projection_matrix;
+  }
+  Material material = Material::from_shader(viewmodel_pbr_shader());
+  material.set_property("sunDirection", MaterialProperty(towards_sun));
+  material.set_property("metallicFactor", MaterialProperty(0.0f));
+  const UntypedResource shared = Resource<Material>::new_embedded(std::move(material)).untyped;
+  const Surface box(SurfaceResource::new_embedded(make_cube(glm::scale(glm::mat4(1.0f), glm::vec3(0.6f)))),
+                    shared);
+  const glm::vec3 open(1.8f, -0.2f, -0.5f), shaded(-1.5f, -0.2f, 1.0f);
+  for (const glm::vec3& at : {open, shaded}) {
+    MeshBuilder(BaseBuilder().with_name("Forward").with_local_transform(placed(at)).with_cast_shadows(false))
+        .with_surfaces({box})
+        .with_render_path(RenderPath::Forward)
+        .build(scene.graph);
+  }
+  // A slab high up between the sun and the second box, out of the camera's view.
+  const Surface slab(
+      SurfaceResource::new_embedded(make_cube(glm::scale(glm::mat4(1.0f), glm::vec3(1.5f, 0.1f, 1.5f)))),
+      Surface::make_default().material.get());
+  MeshBuilder(BaseBuilder().with_name("Slab").with_local_transform(placed(shaded + towards_sun * 5.0f)))
+      .with_surfaces({slab})
+      .build(scene.graph);
+  scene.update(glm::vec2(kW, kH), 0.0f, {});
+  Pool<Scene> scenes;
+  scenes.spawn(std::move(scene));
+
+  // The mean red of the 3 x 3 pixels at the centre of a box; -1 when it is not in the picture.
+  const auto brightness = [&](const test::Picture& picture, glm::vec3 at) {
+    const glm::vec4 clip = view_projection * glm::vec4(at, 1.0f);
+    const f32 x = (clip.x / clip.w * 0.5f + 0.5f) * kW, y = (0.5f - clip.y / clip.w * 0.5f) * kH;
+    if (!(x >= 1.0f && x < kW - 1.0f && y >= 1.0f && y < kH - 1.0f)) return -1.0;
+    int sum = 0;
+    for (u32 dy = 0; dy < 3; ++dy)
+      for (u32 dx = 0; dx < 3; ++dx)
+        sum += picture.at(static_cast<u32>(x) + dx - 1, static_cast<u32>(y) + dy - 1)[0];
+    return sum / 9.0;
+  };
+  const auto frame = [&](bool cascades, const std::string& name) {
+    q.cascade_shadows.enabled = cascades;
+    EXPECT_TRUE(renderer->set_quality_settings(q).has_value());
+    EXPECT_TRUE(renderer->render_frame(scenes, 0.0f, false).has_value());
+    test::Picture picture = test::read_picture(*screen, 0, kW, kH);
+    EXPECT_EQ(test::write_picture(picture, name), "");
+    return picture;
+  };
+  const test::Picture with = frame(true, "forward_viewmodel_cascades");
+  const test::Picture without = frame(false, "forward_viewmodel_no_cascades");
+  const double open_lit = brightness(without, open), shaded_lit = brightness(without, shaded);
+  ASSERT_GT(open_lit, 60.0);
+  ASSERT_GT(shaded_lit, 60.0);
+  EXPECT_GT(brightness(with, open), 0.85 * open_lit);
+  EXPECT_LT(brightness(with, shaded), 0.6 * shaded_lit);
 }
 
 }  // namespace
