@@ -409,6 +409,8 @@ TEST_F(MapFrame, AForwardViewmodelObjectAtSpawnIsLitWithTheSunsCascades) {
   material.set_property("sunDirection", torvu::MaterialProperty(load.game.viewmodel.cached_sun_dir));
   material.set_property("sunColor", torvu::MaterialProperty(load.game.viewmodel.cached_sun_color));
   material.set_property("metallicFactor", torvu::MaterialProperty(0.0f));
+  // The sun alone: the probes' light does not depend on the cascades.
+  material.set_property("iblIntensity", torvu::MaterialProperty(0.0f));
   const torvu::Surface box(
       torvu::SurfaceResource::new_embedded(torvu::make_cube(glm::scale(glm::mat4(1.0f), glm::vec3(0.12f)))),
       torvu::Resource<torvu::Material>::new_embedded(std::move(material)).untyped);
