@@ -137,4 +137,13 @@ OcclusionParams compute_occlusion_params(const torvu::Graph& graph, glm::vec3 li
   return {cutoff, std::pow(gain_per_wall, w)};
 }
 
+OcclusionParams OcclusionMemo::get(const torvu::Graph& graph, glm::vec3 listener, glm::vec3 source, bool skip) {
+  for (const Entry& e : entries_)
+    if (e.skip == skip && e.listener == listener && e.source == source) return e.params;
+  const OcclusionParams params = compute_occlusion_params(graph, listener, source, skip);
+  // A full memo stops remembering; every place past it is still computed.
+  if (entries_.size() < kMaxEntries) entries_.push_back({listener, source, skip, params});
+  return params;
+}
+
 }  // namespace varlen::client

@@ -110,8 +110,7 @@ void spawn_3d(torvu::Graph& graph, SoundTracker& tracker, SoundClass value, torv
   const f32 estimate = spec.radius * g / std::max(spec.radius + spec.rolloff * (c - spec.radius), 0.000001f);
   if (estimate < 0.001f) return;
   const bool bypass = value == SoundClass::FlybyCrack || value == SoundClass::FlybyWhiz;
-  const OcclusionParams occlusion =
-      compute_occlusion_params(graph, listener_position(graph), position, bypass);
+  const OcclusionParams occlusion = tracker.occlusion.get(graph, listener, position, bypass);
   const torvu::Handle<torvu::Node> handle =
       one_shot(torvu::BaseBuilder().with_local_transform(
                    torvu::TransformBuilder().with_local_position(position).build()),

@@ -103,5 +103,27 @@ TEST(Occlusion, ASolidBoxColliderCountsItsTwoFaces) {
   EXPECT_FLOAT_EQ(compute_occlusion_params(s.graph, {0, 0, 0}, {0, 0, 10}, false).cutoff_hz, 1100.0f);
 }
 
+// The frame's memo answers a place it was asked about as the computation did then, and asks
+// again once cleared.
+TEST(Occlusion, TheMemoAnswersAPlaceOncePerFrame) {
+  FreshAudioGlobals g;
+  WallScene s;
+  s.box({-20, -20, 4.99f}, {1.2f, 20, 5.01f});
+  s.finish();
+  OcclusionMemo memo;
+  const glm::vec3 source{0, 0, 10};
+  const OcclusionParams walled = compute_occlusion_params(s.graph, {0, 0, 0}, source, false);
+  EXPECT_EQ(memo.get(s.graph, {0, 0, 0}, source, false), walled);
+  EXPECT_EQ(memo.get(s.graph, {0, 0, 0}, source, true), compute_occlusion_params(s.graph, {0, 0, 0}, source, true));
+  EXPECT_NE(memo.get(s.graph, {0, 0, 1}, source, false), walled) << "another listener is another place";
+
+  // Later tunables are seen only after the frame's clear.
+  game::client_apply("snd_diffraction_meters_per_wall", 0.5f);
+  EXPECT_EQ(memo.get(s.graph, {0, 0, 0}, source, false), walled);
+  memo.clear();
+  EXPECT_NE(memo.get(s.graph, {0, 0, 0}, source, false), walled);
+  game::reset_tunables_to_defaults();
+}
+
 }  // namespace
 }  // namespace varlen::client

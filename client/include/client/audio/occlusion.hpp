@@ -28,6 +28,24 @@ struct OcclusionParams {
 OcclusionParams compute_occlusion_params(const torvu::Graph& graph, glm::vec3 listener, glm::vec3 source,
                                          bool skip);
 
+// The occlusion of the places already asked about since the last `clear`, by listener, source
+// and `skip`: the sounds of one place in one frame (a player's steps, reload and shot) cast their
+// rays once. Cleared every frame, so walls that move are seen a frame late at most.
+class OcclusionMemo {
+ public:
+  OcclusionParams get(const torvu::Graph& graph, glm::vec3 listener, glm::vec3 source, bool skip);
+  void clear() { entries_.clear(); }
+
+ private:
+  struct Entry {
+    glm::vec3 listener, source;
+    bool skip;
+    OcclusionParams params;
+  };
+  static constexpr game::usize kMaxEntries = 32;
+  std::vector<Entry> entries_;
+};
+
 inline constexpr game::usize kMaxCrossingCasts = 16;
 // The surfaces a segment crosses. A ray reports only the nearest hit of each collider, and a map
 // merges all meshes of one material into one collider: the count casts again from 1 mm past each

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "client/audio/occlusion.hpp"
 #include "game/scalars.hpp"
 #include "torvu-core/pool/handle.hpp"
 
@@ -87,6 +88,8 @@ game::f32 class_mixed_gain(SoundClass value, game::f32 gain);
 // the game and never cleared. Finished nodes are dropped lazily.
 struct SoundTracker {
   std::map<SoundClass, std::deque<torvu::Handle<torvu::Node>>> tracked;
+  // The frame's occlusion answers, shared by the sounds it starts.
+  OcclusionMemo occlusion;
 
   // Records `handle`, a sound node of `value` just added to `graph`; stops (removes) the
   // farthest sounds from the listener beyond the class's cap and beyond the global cap.

@@ -187,6 +187,7 @@ void Game::update_sfx(torvu::Scene& scene, const torvu::ResourceManager& resourc
   using namespace game_sfx_cpp;
   torvu::Graph& graph = scene.graph;
   SoundTracker& tracker = sound_tracker;
+  tracker.occlusion.clear();
   const auto stem_gain = [](std::string_view path) { return audio_gain(sound_stem_of_path(path)); };
 
   // 1. A new shot cuts off the last one of the same weapon; another weapon's keeps playing.
