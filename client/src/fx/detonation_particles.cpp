@@ -47,18 +47,30 @@ const BurstRow& row(DetonationBurst burst) {
       {"HESparks", 0.5f, 0.1f, 80, 6400, {0.5f, 1.1f}, {0.05f, 0.12f}, {-0.08f, 0.0f}, {-7.0f, 7.0f}, {1.0f, 9.0f},
        {-7.0f, 7.0f}, {-0.02f, 0.02f}, {-kPi, kPi}, glm::vec3(0.0f, -12.0f, 0.0f),
        {{0.0f, 255, 230, 140, 255}, {0.5f, 255, 140, 40, 255}, {1.0f, 180, 60, 20, 0}}},
+      {"BombFireball", 1.0f, 4.0f, 600, 48000, {0.8f, 1.6f}, {3.0f, 5.0f}, {2.5f, 4.0f}, {-18.0f, 18.0f},
+       {3.0f, 14.0f}, {-18.0f, 18.0f}, {-0.5f, 0.5f}, {0.0f, 2.0f * kPi}, glm::vec3(0.0f, 1.5f, 0.0f),
+       {{0.0f, 255, 255, 200, 255}, {0.1f, 255, 180, 50, 255}, {0.4f, 180, 50, 20, 220}, {0.7f, 40, 40, 40, 180},
+        {1.0f, 20, 20, 20, 0}}},
+      {"BombShockwave", 0.0f, 3.0f, 260, 20800, {0.7f, 1.2f}, {1.8f, 3.2f}, {0.0005f, 0.001f}, {-22.0f, 22.0f},
+       {0.0f, 1.5f}, {-22.0f, 22.0f}, {-0.02f, 0.02f}, {-kPi, kPi}, std::nullopt,
+       {{0.0f, 200, 200, 200, 150}, {1.0f, 100, 100, 100, 0}}},
   };
   return rows[static_cast<usize>(burst)];
 }
 
 }  // namespace detonation_particles_cpp
 
-torvu::Handle<torvu::Node> build_detonation_burst(torvu::Graph& graph, DetonationBurst burst, glm::vec3 point) {
-  using namespace detonation_particles_cpp;
-  const BurstRow& r = row(burst);
+EffectMaterial detonation_particle_material() {
   torvu::Material material = torvu::Material::from_shader(torvu::standard_particle_system_shader().resource);
   material.bind("diffuseTexture", torvu::MaterialTextureBinding{make_smoke_puff_texture()});
   material.set_property("softBoundarySharpnessFactor", torvu::MaterialProperty(1000.0f));
+  return EffectMaterial::new_embedded(std::move(material));
+}
+
+torvu::Handle<torvu::Node> build_detonation_burst(torvu::Graph& graph, DetonationBurst burst, glm::vec3 point,
+                                                  const EffectMaterial* material) {
+  using namespace detonation_particles_cpp;
+  const BurstRow& r = row(burst);
   torvu::SphereEmitter sphere;
   sphere.radius = r.radius;
   torvu::BaseEmitter& e = sphere.emitter;
@@ -80,7 +92,7 @@ torvu::Handle<torvu::Node> build_detonation_burst(torvu::Graph& graph, Detonatio
   torvu::ParticleSystemBuilder builder(torvu::BaseBuilder().with_name(r.name).with_local_transform(at.build()));
   auto built = std::move(builder)
                    .with_emitters({torvu::Emitter::sphere(std::move(sphere))})
-                   .with_material(EffectMaterial::new_embedded(std::move(material)).untyped)
+                   .with_material(material != nullptr ? material->untyped : detonation_particle_material().untyped)
                    .with_color_over_lifetime_gradient(std::move(gradient));
   if (r.acceleration) return std::move(built).with_acceleration(*r.acceleration).build(graph);
   return std::move(built).build(graph);

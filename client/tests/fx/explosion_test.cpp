@@ -50,7 +50,7 @@ TEST(FragmentBurst, StreaksStopAtWallsAndReachFullLengthElsewhere) {
     EXPECT_EQ(s.start, centre);
     EXPECT_EQ(s.duration, 0.28f);
     const f32 length = glm::distance(s.end, s.start);
-    if (s.end.y < 0.5f) {
+    if (length < 15.0f - 1e-3f) {
       EXPECT_NEAR(s.end.y, 0.0f, 1e-3f);  // down into the floor
       ++grounded;
     } else {

@@ -8,9 +8,20 @@
 
 namespace varlen::client {
 
-enum class DetonationBurst : game::u8 { FlashbangPop, FlashbangSparks, HEFireball, HESparks };
+enum class DetonationBurst : game::u8 {
+  FlashbangPop,
+  FlashbangSparks,
+  HEFireball,
+  HESparks,
+  BombFireball,
+  BombShockwave,
+};
 
-// The burst's node, named after it, above `point` by its own offset.
-torvu::Handle<torvu::Node> build_detonation_burst(torvu::Graph& graph, DetonationBurst burst, glm::vec3 point);
+// A new particle material: the smoke puff sprite with hard soft-particle edges.
+EffectMaterial detonation_particle_material();
+// The burst's node, named after it, above `point` by its own offset; with its own new material
+// unless one is given to share.
+torvu::Handle<torvu::Node> build_detonation_burst(torvu::Graph& graph, DetonationBurst burst, glm::vec3 point,
+                                                  const EffectMaterial* material = nullptr);
 
 }  // namespace varlen::client

@@ -16,9 +16,11 @@
 #include "game/scene_util.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/scene.hpp"
+#include "torvu-impl/scene/sound/context.hpp"
 #include "torvu-impl/scene/sound/sound.hpp"
 #include "torvu-impl/scene/transform.hpp"
 #include "torvu-resource/manager.hpp"
+#include "torvu-sound/context.hpp"
 
 namespace varlen::client {
 

@@ -4,6 +4,7 @@
 #include <glm/geometric.hpp>
 
 #include "client/app/game_struct.hpp"
+#include "client/fx/weapon_fire.hpp"
 
 namespace varlen::client {
 
