@@ -99,18 +99,12 @@ glm::quat char_patch_rotation(glm::vec3 p, glm::vec3 n) {
 std::optional<CharPatch> spawn_char_patch_below(torvu::Graph& graph, glm::vec3 point, game::f32 size,
                                                 torvu::Color color) {
   using namespace char_patch_cpp;
-  thread_local std::vector<torvu::Intersection> hits;
-  torvu::RayCastOptions ray;
-  ray.ray_origin = point + glm::vec3(0.0f, 1.0f, 0.0f);
-  ray.ray_direction = {0.0f, -1.0f, 0.0f};
-  ray.max_len = kGroundProbe;
-  ray.groups = torvu::InteractionGroups::all();
-  ray.sort_results = true;
-  graph.physics.cast_ray(ray, hits);
-  if (hits.empty()) return std::nullopt;
-  const glm::vec3 p = hits.front().position;
-  const f32 length = glm::length(hits.front().normal);
-  const glm::vec3 n = length <= 1e-5f ? glm::vec3(0.0f, 1.0f, 0.0f) : hits.front().normal / length;
+  const auto ground =
+      nearest_ray_hit(graph, point + glm::vec3(0.0f, 1.0f, 0.0f), glm::vec3(0.0f, -1.0f, 0.0f), kGroundProbe);
+  if (!ground) return std::nullopt;
+  const glm::vec3 p = ground->position;
+  const f32 length = glm::length(ground->normal);
+  const glm::vec3 n = length <= 1e-5f ? glm::vec3(0.0f, 1.0f, 0.0f) : ground->normal / length;
   CharPatch patch;
   patch.material = effect_material(color);
   patch.base_color = color;

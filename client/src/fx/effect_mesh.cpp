@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "torvu-core/panic.hpp"
+#include "torvu-impl/physics/cast.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-impl/scene/surface.hpp"
@@ -66,6 +67,20 @@ torvu::Handle<torvu::Node> build_effect_mesh(torvu::Graph& graph, std::string_vi
     if (!cast_shadows) graph[node].base_mut().set_cast_shadows(false);
   }
   return node;
+}
+
+std::optional<torvu::Intersection> nearest_ray_hit(const torvu::Graph& graph, glm::vec3 origin, glm::vec3 direction,
+                                                   game::f32 max_length) {
+  thread_local std::vector<torvu::Intersection> hits;
+  torvu::RayCastOptions ray;
+  ray.ray_origin = origin;
+  ray.ray_direction = direction;
+  ray.max_len = max_length;
+  ray.groups = torvu::InteractionGroups::all();
+  ray.sort_results = true;
+  graph.physics.cast_ray(ray, hits);
+  if (hits.empty()) return std::nullopt;
+  return hits.front();
 }
 
 bool effect_node_lives(const torvu::Graph& graph, torvu::Handle<torvu::Node> node) {

@@ -51,15 +51,7 @@ const std::array<ImpactProfile, game::kSurfaceMaterialCount>& profiles() {
 f32 fraction(u32 h) { return static_cast<f32>(static_cast<double>(h) / 4294967296.0); }
 
 bool in_shade(const torvu::Graph& graph, glm::vec3 origin, glm::vec3 towards_sun) {
-  thread_local std::vector<torvu::Intersection> hits;
-  torvu::RayCastOptions ray;
-  ray.ray_origin = origin;
-  ray.ray_direction = towards_sun;
-  ray.max_len = kShadeRayLength;
-  ray.groups = torvu::InteractionGroups::all();
-  ray.sort_results = false;
-  graph.physics.cast_ray(ray, hits);
-  return !hits.empty();
+  return nearest_ray_hit(graph, origin, towards_sun, kShadeRayLength).has_value();
 }
 
 }  // namespace impact_vfx_cpp

@@ -99,17 +99,9 @@ bool step(torvu::Graph& graph, Shell& shell, game::f32 dt, std::optional<ShellCo
   const glm::vec3 moved = shell.position - previous;
   const f32 distance = glm::length(moved);
   if (shell.age >= 0.02f && !shell.hit_surface && distance > 1e-6f) {
-    thread_local std::vector<torvu::Intersection> hits;
-    torvu::RayCastOptions ray;
-    ray.ray_origin = previous;
-    ray.ray_direction = moved / distance;
-    ray.max_len = distance;
-    ray.groups = torvu::InteractionGroups::all();
-    ray.sort_results = true;
-    graph.physics.cast_ray(ray, hits);
-    if (!hits.empty()) {
+    if (const auto hit = nearest_ray_hit(graph, previous, moved / distance, distance)) {
       shell.hit_surface = true;
-      contact = ShellContact{hits.front().position, shell.weapon_type, shell.is_local};
+      contact = ShellContact{hit->position, shell.weapon_type, shell.is_local};
     }
   }
   return true;

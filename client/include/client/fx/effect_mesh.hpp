@@ -2,6 +2,7 @@
 
 // What the world effects share: their seeded fractions, the shortest turn between two axes, and
 // mesh nodes of one-off surfaces and materials (every effect owns its own; nothing is pooled).
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 namespace torvu {
 class Graph;
 class Node;
+struct Intersection;
 }  // namespace torvu
 
 namespace varlen::client {
@@ -60,6 +62,10 @@ struct EffectPose {
 // A deferred mesh node named `name` with one surface per part, in order.
 torvu::Handle<torvu::Node> build_effect_mesh(torvu::Graph& graph, std::string_view name, std::vector<EffectPart> parts,
                                              const EffectPose& pose, bool cast_shadows = true);
+
+// The nearest hit of a ray through every collision group within `max_length`, or none.
+std::optional<torvu::Intersection> nearest_ray_hit(const torvu::Graph& graph, glm::vec3 origin, glm::vec3 direction,
+                                                   game::f32 max_length);
 
 // Writes the node's local pose, each part only when it changed; nothing for a node that has gone.
 void set_effect_pose(torvu::Graph& graph, torvu::Handle<torvu::Node> node, const EffectPose& pose);

@@ -53,14 +53,33 @@ void retire_grenade(Game& game, torvu::Graph& graph, u32 id, WeaponType type) {
   game.grenades.erase(found);
 }
 
-void flashbang(Game& game, torvu::Graph& graph, glm::vec3 point) {
+// A blast's flash shell and its fragment streaks, which age with the bullet tracers.
+struct Blast {
+  std::string_view indicator;
+  f32 radius;
+  glm::vec3 shell_colour;
+  f32 rise;
+  u32 fragments;
+  torvu::Color streak_colour;
+  f32 reach, streak_life;
+  glm::vec2 streak_shape;
+  f32 streak_width_z;
+};
+
+void blast(Game& game, torvu::Graph& graph, glm::vec3 point, const Blast& b) {
   game.blast_indicators.push_back(spawn_blast_indicator(graph, game.blast_indicator_shader, game.blast_indicator_surface,
-                                                        point, "FlashBlastIndicator", BlastCurve::Linear, 19.0f, 0.05f,
-                                                        kWhite));
-  for (BulletTracer& s : spawn_fragment_streaks(graph, point + glm::vec3(0.0f, 0.3f, 0.0f), 40,
-                                                torvu::Color::from_rgba(255, 255, 250, 255), 2.5f, 0.18f,
-                                                {0.5f, 0.05f}, 0.05f))
+                                                        point, b.indicator, BlastCurve::Linear, b.radius, 0.05f,
+                                                        b.shell_colour));
+  for (BulletTracer& s : spawn_fragment_streaks(graph, point + glm::vec3(0.0f, b.rise, 0.0f), b.fragments,
+                                                b.streak_colour, b.reach, b.streak_life, b.streak_shape,
+                                                b.streak_width_z))
     game.bullet_tracers.push_back(s);
+}
+
+void flashbang(Game& game, torvu::Graph& graph, glm::vec3 point) {
+  blast(game, graph, point,
+        {"FlashBlastIndicator", 19.0f, kWhite, 0.3f, 40, torvu::Color::from_rgba(255, 255, 250, 255), 2.5f, 0.18f,
+         {0.5f, 0.05f}, 0.05f});
   const NodeHandle pop = build_detonation_burst(graph, DetonationBurst::FlashbangPop, point);
   const NodeHandle sparks = build_detonation_burst(graph, DetonationBurst::FlashbangSparks, point);
   game.smoke_clouds.push_back(burst_cloud(point, {pop, sparks}, 0.9f));
@@ -84,13 +103,9 @@ void smoke(Game& game, torvu::Graph& graph, glm::vec3 point) {
 void high_explosive(Game& game, torvu::Graph& graph, glm::vec3 point) {
   if (auto patch = spawn_char_patch_below(graph, point, 0.85f, torvu::Color::from_rgba(18, 14, 12, 230)))
     game.char_patches.push_back(std::move(*patch));
-  game.blast_indicators.push_back(spawn_blast_indicator(graph, game.blast_indicator_shader, game.blast_indicator_surface,
-                                                        point, "HEBlastIndicator", BlastCurve::Linear, 15.0f, 0.05f,
-                                                        {1.0f, 0.45f, 0.08f}));
-  for (BulletTracer& s : spawn_fragment_streaks(graph, point + glm::vec3(0.0f, 0.5f, 0.0f), 60,
-                                                torvu::Color::from_rgba(255, 245, 180, 255), 15.0f, 0.28f,
-                                                {0.8f, 0.08f}, 0.08f))
-    game.bullet_tracers.push_back(s);
+  blast(game, graph, point,
+        {"HEBlastIndicator", 15.0f, {1.0f, 0.45f, 0.08f}, 0.5f, 60, torvu::Color::from_rgba(255, 245, 180, 255), 15.0f,
+         0.28f, {0.8f, 0.08f}, 0.08f});
   const NodeHandle fireball = build_detonation_burst(graph, DetonationBurst::HEFireball, point);
   const NodeHandle sparks = build_detonation_burst(graph, DetonationBurst::HESparks, point);
   game.smoke_clouds.push_back(burst_cloud(point, {fireball, sparks}, 1.4f));

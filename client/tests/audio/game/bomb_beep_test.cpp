@@ -85,9 +85,12 @@ TEST(BombBeep, ABombFirstSeenWith20sLeftStartsTheTrackAt15sAndTheBeaconInStep) {
   EXPECT_FALSE(b.source()->play_once.get());
   EXPECT_EQ(b.t.game.bomb_state.timer, 20.0f);
   ASSERT_TRUE(b.t.game.bomb_beep_track);
-  // At 15 s the beeps come 0.15 + 0.85 × 20 / 35 s apart; the beacon flashes on the first.
+  // The beacon flashes on the beep the track starts with, then 0.15 + 0.85 × 20 / 35 s later.
+  EXPECT_EQ(b.t.game.bomb_beacon_phase, 1.0f);
   const f32 interval = 0.15f + 0.85f * 20.0f / 35.0f;
-  f32 t = 1.0f / 64.0f;
+  f32 t = 0.0f;
+  b.run(1.0f / 64.0f);
+  t += 1.0f / 64.0f;
   while (b.t.game.bomb_beacon_phase < 1.0f && t < 2.0f) {
     b.run(1.0f / 64.0f);
     t += 1.0f / 64.0f;
@@ -105,7 +108,7 @@ TEST(BombBeep, DefusingRemovesTheSoundAndALaterPlantStartsAgain) {
   b.run(0.1f);
   const NodeHandle first = b.t.game.bomb_beep_source;
   ASSERT_NE(b.source(), nullptr);
-  EXPECT_NEAR(b.source()->playback_time.get(), 0.0f, 1e-4f);
+  EXPECT_NEAR(b.source()->playback_time.get(), 0.1f, 1e-4f);  // the frame's time already ran
   b.t.game.bomb_state.planted = false;
   b.run(0.1f);
   EXPECT_FALSE(b.s.scene.graph.try_get_node(first));
@@ -116,7 +119,8 @@ TEST(BombBeep, DefusingRemovesTheSoundAndALaterPlantStartsAgain) {
   b.t.game.bomb_state.timer = 35.0f;
   b.run(0.1f);
   ASSERT_NE(b.source(), nullptr);
-  EXPECT_NEAR(b.source()->playback_time.get(), 0.0f, 1e-4f);
+  EXPECT_NE(b.t.game.bomb_beep_source, first);
+  EXPECT_NEAR(b.source()->playback_time.get(), 0.1f, 1e-4f);
 }
 
 TEST(BombBeep, AWallGlidesTheGainDownOverFrames) {
