@@ -7,14 +7,17 @@
 
 namespace varlen::client {
 
-// Until the world effects land, the beacon is a small steady red light; its blinking is theirs.
+// The beep pass brightens it after each beep; between beeps it glows dimly.
 torvu::Handle<torvu::Node> create_bomb_beacon_light(torvu::Scene& scene, glm::vec3 position) {
   return torvu::PointLightBuilder(
-             torvu::BaseLightBuilder(torvu::BaseBuilder().with_name("BombBeacon").with_local_transform(
+             torvu::BaseLightBuilder(torvu::BaseBuilder().with_name("bomb_beacon").with_local_transform(
                                          torvu::TransformBuilder().with_local_position(position).build()))
-                 .with_color(torvu::Color::from_rgba(255, 40, 30, 255))
-                 .with_intensity(2.0f))
-      .with_radius(1.5f)
+                 .with_color(torvu::Color::from_rgba(255, 190, 60, 255))
+                 .with_intensity(0.5f)
+                 .with_scatter_enabled(true)
+                 .with_scatter_factor(glm::vec3(0.03f)))
+      .with_shadow_bias(0.025f)
+      .with_radius(10.0f)
       .build(scene.graph);
 }
 

@@ -1,12 +1,17 @@
 #include "client/fx/grenade_visuals.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include <fmt/format.h>
 #include <glm/ext/matrix_transform.hpp>
+#include <glm/geometric.hpp>
 
+#include "client/fx/effect_mesh.hpp"
+#include "game/mesh_fixups.hpp"
 #include "torvu-core/panic.hpp"
+#include "torvu-impl/physics/cast.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-impl/scene/scene.hpp"
@@ -20,22 +25,29 @@ namespace varlen::client {
 
 namespace grenade_visuals_cpp {
 
+using torvu::f32;
+
+constexpr f32 kShadowRay = 30.0f;
+constexpr f32 kShadowFadeHeight = 3.0f;
+constexpr f32 kShadowLift = 0.02f;
+constexpr f32 kShadowAlpha = 0.325f;
+constexpr torvu::u32 kPuffSize = 64;
+
 torvu::Color grenade_colour(game::WeaponType type) {
   switch (type) {
-    case game::WeaponType::Flashbang:
-      return torvu::Color::from_rgba(200, 200, 210, 255);
-    case game::WeaponType::Smoke:
-      return torvu::Color::from_rgba(120, 130, 140, 255);
-    case game::WeaponType::Molotov:
-      return torvu::Color::from_rgba(170, 90, 40, 255);
-    default:
-      return torvu::Color::from_rgba(70, 90, 60, 255);
+    case game::WeaponType::Flashbang: return torvu::Color::from_rgba(220, 220, 200, 255);
+    case game::WeaponType::Smoke: return torvu::Color::from_rgba(80, 80, 90, 255);
+    case game::WeaponType::Molotov: return torvu::Color::from_rgba(180, 80, 30, 255);
+    default: return torvu::Color::from_rgba(60, 120, 60, 255);
   }
+}
+
+void hide(torvu::Graph& graph, torvu::Handle<torvu::Node> node) {
+  if (graph[node].base().visibility()) graph[node].base_mut().set_visibility(false);
 }
 
 }  // namespace grenade_visuals_cpp
 
-// Until the world effects land, a grenade is a small box in its kind's colour.
 torvu::Handle<torvu::Node> create_grenade_visual_mesh(torvu::Scene& scene, game::WeaponType type,
                                                       glm::vec3 position) {
   using namespace grenade_visuals_cpp;
@@ -43,23 +55,65 @@ torvu::Handle<torvu::Node> create_grenade_visual_mesh(torvu::Scene& scene, game:
     torvu::panic(fmt::format("create_grenade_visual_mesh called with non-grenade type {}",
                              game::weapon_type_name(type)));
   torvu::Material material = torvu::Material::from_shader(torvu::standard_shader().resource);
-  material.try_get_or_insert_property_group(torvu::kMaterialPropertiesGroup)
-      .set_property("diffuseColor", torvu::MaterialProperty(grenade_colour(type)));
-  torvu::Surface surface(
-      torvu::SurfaceResource::new_embedded(torvu::make_cube(glm::scale(glm::mat4(1.0f), glm::vec3(0.07f, 0.1f, 0.07f)))),
-      torvu::UntypedResource::new_embedded(std::make_unique<torvu::Material>(std::move(material))));
-  return torvu::MeshBuilder(torvu::BaseBuilder().with_name("Grenade").with_local_transform(
-                                torvu::TransformBuilder().with_local_position(position).build()))
-      .with_surfaces({std::move(surface)})
-      .build(scene.graph);
+  material.set_property("diffuseColor", torvu::MaterialProperty(grenade_colour(type)));
+  torvu::SurfaceData shape =
+      type == game::WeaponType::HE
+          ? torvu::make_sphere(20, 20, 0.029f, glm::mat4(1.0f))
+          : torvu::make_cylinder(20, 0.038f, 0.13f, glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, -0.065f, 0.0f)));
+  torvu::Surface surface(torvu::SurfaceResource::new_embedded(std::move(shape)),
+                         torvu::UntypedResource::new_embedded(std::make_unique<torvu::Material>(std::move(material))));
+  const torvu::Handle<torvu::Node> node =
+      torvu::MeshBuilder(torvu::BaseBuilder().with_name("Grenade").with_local_transform(
+                             torvu::TransformBuilder().with_local_position(position).build()))
+          .with_surfaces({std::move(surface)})
+          .build(scene.graph);
+  game::sanitize_tangents_in_subtree(scene.graph, node);
+  return node;
 }
 
-// Until the world effects land, the shadow lies at the grenade's own point.
 void update_grenade_blob_shadow(torvu::Scene& scene, torvu::Handle<torvu::Node> shadow, glm::vec3 position,
-                                glm::vec3) {
-  if (shadow.is_none() || !scene.graph.try_get_node(shadow)) return;
-  torvu::Transform& transform = scene.graph[shadow].base_mut().local_transform_mut();
-  if (transform.position().get() != position) transform.set_position(position);
+                                glm::vec3 sun_dir) {
+  using namespace grenade_visuals_cpp;
+  torvu::Graph& graph = scene.graph;
+  if (shadow.is_none() || !graph.try_get_node(shadow)) return;
+  const f32 sun_length = glm::length(sun_dir);
+  if (!(sun_length > 0.0001f)) return hide(graph, shadow);
+  const glm::vec3 d = sun_dir / sun_length;
+  if (d.y >= -0.05f) return hide(graph, shadow);
+  const std::optional<torvu::Intersection> ground = nearest_ray_hit(graph, position, d, kShadowRay);
+  if (!ground) return hide(graph, shadow);
+  const torvu::Intersection& hit = *ground;
+  const f32 fade = std::clamp(1.0f - std::fabs(d.y) * hit.toi / kShadowFadeHeight, 0.0f, 1.0f);
+  if (fade <= 0.0f) return hide(graph, shadow);
+  const f32 normal_length = glm::length(hit.normal);
+  const glm::vec3 n = normal_length > 0.0f ? hit.normal / normal_length : glm::vec3(0.0f);
+  const glm::quat rotation = shortest_rotation(glm::vec3(0.0f, 1.0f, 0.0f), n);
+  const auto* mesh = graph.try_get_as<torvu::Mesh>(shadow);
+  if (mesh == nullptr) return;
+  if (!graph[shadow].base().visibility()) graph[shadow].base_mut().set_visibility(true);
+  set_effect_pose(graph, shadow, {position + d * hit.toi + kShadowLift * n, rotation});
+  if (mesh->surfaces.get().empty()) return;
+  const torvu::Resource<torvu::Material> material(mesh->surfaces.get()[0].material.get());
+  if (material.is_ok()) material.data_ref()->set_property("alpha", torvu::MaterialProperty(kShadowAlpha * fade));
+}
+
+torvu::Resource<torvu::Texture> make_smoke_puff_texture() {
+  using namespace grenade_visuals_cpp;
+  std::vector<torvu::u8> bytes;
+  bytes.reserve(kPuffSize * kPuffSize * 4);
+  for (torvu::u32 i = 0; i < kPuffSize; ++i) {
+    for (torvu::u32 j = 0; j < kPuffSize; ++j) {
+      const f32 dx = static_cast<f32>(j) - 31.5f, dy = static_cast<f32>(i) - 31.5f;
+      const f32 d = std::sqrt(dx * dx + dy * dy);
+      const f32 x = std::clamp((1.0f - d / 31.5f) / 0.85f, 0.0f, 1.0f);
+      const auto v = static_cast<torvu::u8>(std::clamp(x * x * (3.0f - 2.0f * x) * 255.0f, 0.0f, 255.0f));
+      bytes.insert(bytes.end(), {v, v, v, 255});
+    }
+  }
+  auto texture = torvu::Texture::from_bytes(torvu::TextureKind::rectangle(kPuffSize, kPuffSize),
+                                            torvu::TexturePixelKind::RGBA8, std::move(bytes));
+  if (!texture) torvu::panic("smoke puff texture bytes match RGBA8 layout");
+  return torvu::Resource<torvu::Texture>::new_embedded(std::move(*texture));
 }
 
 void make_double_shell_sphere(torvu::u32 rings, torvu::u32 segments, torvu::u32 stride, bool inward,

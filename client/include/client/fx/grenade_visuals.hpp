@@ -8,6 +8,7 @@
 
 #include "game/weapon/weapon_type.hpp"
 #include "torvu-impl/scene/surface_data.hpp"
+#include "torvu-material/material.hpp"
 
 namespace torvu {
 class Scene;
@@ -19,9 +20,13 @@ namespace varlen::client {
 // A grenade's mesh node at `position`; a type that is not a grenade stops the program.
 torvu::Handle<torvu::Node> create_grenade_visual_mesh(torvu::Scene& scene, game::WeaponType type,
                                                       glm::vec3 position);
-// Places a grenade's blob shadow under it; nothing for the empty handle.
+// Places a grenade's blob shadow where the sun's ray from it meets the ground, fading over 3 m of
+// height; hidden with no sun, a low sun or no ground. Nothing for the empty handle.
 void update_grenade_blob_shadow(torvu::Scene& scene, torvu::Handle<torvu::Node> shadow, glm::vec3 position,
                                 glm::vec3 sun_dir);
+
+// The soft round 64 × 64 sprite of the grenade and explosion particles: white centre, black rim.
+torvu::Resource<torvu::Texture> make_smoke_puff_texture();
 
 // Appends one UV sphere shell of `radius`: (rings + 1) × (segments + 1) vertices, ring i at the
 // polar angle iπ/rings, segment j at the azimuth 2πj/segments, `stride` vertices a row; normals

@@ -29,7 +29,4 @@ inline glm::vec3 eye_point(glm::vec3 feet, game::f32 crouch_progress) {
   return feet + glm::vec3(0.0f, 1.8f + (1.2f - 1.8f) * crouch_progress - 0.1f, 0.0f);
 }
 
-// The effects' seed mixer: the MurmurHash3 finaliser of x plus the golden-ratio step.
-constexpr game::u32 seed_mix(game::u32 x) { return game::spread_mix(x + game::kGoldenRatio32); }
-
 }  // namespace varlen::client

@@ -14,12 +14,7 @@ void update_smoke_blast_and_fire(Game&, torvu::Scene&, const torvu::ResourceMana
 void update_shot_effects(Game&, torvu::Scene&, const torvu::ResourceManager&, f32) {}
 void update_remote_shots_and_impacts(Game&, torvu::Scene&, const torvu::ResourceManager&, f32) {}
 
-// Until the world effects land: the detonations are dropped, so the queue stays bounded; no
-// labels are placed; nothing is offered for pick-up.
-void Game::handle_server_grenade_detonations(torvu::Scene&, const torvu::ResourceManager&) {
-  pending_server_detonations.clear();
-}
+// Until the world effects land: no labels are placed.
 void Game::update_sky_labels(torvu::Scene&) {}
-void Game::update_pickup_target() {}
 
 }  // namespace varlen::client

@@ -1,6 +1,7 @@
 // A grenade leaving the local player's hand: the throw request and the predicted grenade that
 // flies at once, before the server answers.
 #include <cmath>
+#include <utility>
 
 #include "client/app/game_struct.hpp"
 #include "client/net/network_client.hpp"
@@ -29,6 +30,13 @@ std::string_view thrown_name(WeaponType type) {
 void Game::execute_grenade_throw(WeaponType type, f32 strength, glm::vec3 origin, glm::vec3 direction,
                                  bool left_hand, f32 fuse) {
   using namespace game_grenade_cpp;
+  // Only the four grenades fly as grenades: anything else would have no model to show.
+  if (!game::is_grenade(type)) {
+    static bool reported = false;
+    if (!std::exchange(reported, true))
+      VLOG_WARN(kTarget, "ignored a throw of {}, which is not a grenade", game::weapon_type_name(type));
+    return;
+  }
   const u32 seq = grenade_throw_seq++;
   // The wobble's seed: the same player and throw number always aim the same way.
   const game::u64 seed = (static_cast<game::u64>(my_player_id ? my_player_id->value : 0) << 32) | seq;
@@ -47,7 +55,6 @@ void Game::execute_grenade_throw(WeaponType type, f32 strength, glm::vec3 origin
   VLOG_INFO(kTarget, " Player yaw: {:.2f} rad ({:.0f} deg)", s.yaw, s.yaw * kDegreesPerRadian);
 
   if (network) {
-    if (!game::is_grenade(type)) return;
     network->send(proto::ClientMessage{proto::ClientMessage::ThrowGrenade{
         game::weapon_index(type), strength, seq, static_cast<u8>(left_hand ? 1 : 0)}});
   }

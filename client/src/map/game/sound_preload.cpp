@@ -18,7 +18,9 @@ MapStage preload_map_sounds(Game& game, torvu::ResourceManager& resources) {
     folders += fmt::format("{}\"{}\"", folders.empty() ? "" : ", ", folder);
   VLOG_INFO("client::game_map_load", "[PRELOAD] requested {} sound buffers at map load ([{}])",
             game.preloaded_sound_buffers.size(), folders);
-  game.bomb_beep_track = build_bomb_beep_track(resources);
+  auto track = build_bomb_beep_track(resources);
+  if (!track) return std::unexpected(game::MapError{track.error()});
+  game.bomb_beep_track = std::move(*track);
   return {};
 }
 

@@ -10,6 +10,7 @@
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/geometric.hpp>
 
+#include "client/fx/effect_mesh.hpp"
 #include "client/fx/game_bomb.hpp"
 #include "client/fx/grenade_visuals.hpp"
 #include "client/scenario/test_input.hpp"
@@ -76,16 +77,7 @@ void set_rotation(torvu::Graph& graph, NodeHandle handle, glm::quat rotation) {
 
 std::optional<torvu::Intersection> nearest_hit(const torvu::Graph& graph, glm::vec3 origin, glm::vec3 direction,
                                                f32 length) {
-  thread_local std::vector<torvu::Intersection> hits;
-  torvu::RayCastOptions ray;
-  ray.ray_origin = origin;
-  ray.ray_direction = direction;
-  ray.max_len = length;
-  ray.groups = torvu::InteractionGroups::all();
-  ray.sort_results = true;
-  graph.physics.cast_ray(ray, hits);
-  if (hits.empty()) return std::nullopt;
-  return hits.front();
+  return nearest_ray_hit(graph, origin, direction, length);
 }
 
 // One step of a grenade the client flies itself; the position of a hard impact, if one happened.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "client/scenario/test_input.hpp"
+#include "client/tick/game/game_frame_pass.hpp"
 #include "fx/game/fx_game_support.hpp"
 #include "game/tuning.hpp"
 
@@ -188,6 +189,19 @@ TEST(GrenadeThrow, OfflineTheGrenadeStillFlies) {
   th.t.game.my_player_id.reset();
   th.t.game.execute_grenade_throw(WeaponType::Smoke, 0.72f, {0.0f, 1.7f, 0.0f}, {0.0f, 0.0f, 1.0f}, false, 1.5f);
   EXPECT_EQ(th.t.game.grenades.size(), 1u);
+}
+
+TEST(GrenadeThrow, ATypeThatIsNoGrenadeMakesNoGrenadeOnlineOrOffline) {
+  for (const bool online : {true, false}) {
+    Throw th(online);
+    for (const WeaponType type : {WeaponType::Bomb, WeaponType::Rifle, static_cast<WeaponType>(200)})
+      th.t.game.execute_grenade_throw(type, 1.0f, {0.0f, 1.7f, 0.0f}, {0.0f, 0.0f, 1.0f}, false, 1.5f);
+    EXPECT_TRUE(th.t.game.grenades.empty()) << online;
+    EXPECT_TRUE(of_kind<proto::ClientMessage::ThrowGrenade>(th.t.sent()).empty()) << online;
+    // The frame that would have made their models goes on.
+    torvu::Scene scene = torvu::Scene::make_new();
+    update_grenades(th.t.game, scene, 1.0f / 60.0f);
+  }
 }
 
 TEST(BombThrow, FiveRequestsOneSoundAndTheNextWeaponDrawn) {

@@ -5,8 +5,16 @@
 #include <glm/vec3.hpp>
 
 #include "client/app/game_struct.hpp"
+#include "client/audio/sound_class.hpp"
+#include "client/fx/bomb_beep.hpp"
 
 namespace varlen::client {
+
+// A positional `Bomb` track playing from `start_time`; the program stops for a non-finite
+// position or an invalid start time.
+NodeHandle spawn_3d_track(torvu::Graph& graph, SoundClass value, torvu::SoundBufferResource buffer,
+                          glm::vec3 position, f32 gain, f32 start_time);
+void refresh_3d_track(torvu::Graph& graph, NodeHandle handle, f32 gain, f32 cutoff);
 
 // The beep track and the beacon light of the frame, while the bomb is planted.
 void update_bomb_beep(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt);

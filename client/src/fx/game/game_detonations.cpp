@@ -1,0 +1,178 @@
+// The server's grenade detonations shown: the flying grenade retired, the explosion sound queued,
+// and each kind's aftermath built (flash, smoke cloud, fireball and scorch, fire zone).
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <utility>
+
+#include "client/app/game_struct.hpp"
+#include "client/audio/occlusion.hpp"
+#include "client/audio/sound_playback.hpp"
+#include "client/fx/char_patch.hpp"
+#include "client/fx/detonation_particles.hpp"
+#include "client/fx/game_grenade_fire.hpp"
+#include "client/fx/game_grenade_smoke.hpp"
+#include "game/log.hpp"
+#include "game/scene_util.hpp"
+#include "torvu-impl/scene/graph.hpp"
+#include "torvu-impl/scene/scene.hpp"
+#include "torvu-impl/scene/sound/context.hpp"
+#include "torvu-impl/scene/sound/sound.hpp"
+#include "torvu-impl/scene/transform.hpp"
+#include "torvu-resource/manager.hpp"
+#include "torvu-sound/context.hpp"
+
+namespace varlen::client {
+
+namespace game_detonations_cpp {
+
+constexpr std::string_view kTarget = "client::game_grenade";
+constexpr std::string_view kFireTarget = "client::game_grenade_fire";
+constexpr std::string_view kFireLoop = "data/sounds/grenades/fire_loop.ogg";
+constexpr glm::vec3 kWhite(1.0f);
+
+// The short flash or fireball of a flashbang or HE grenade: its particle nodes, gone after
+// `lifetime`.
+SmokeCloud burst_cloud(glm::vec3 point, std::vector<NodeHandle> nodes, f32 lifetime) {
+  SmokeCloud cloud;
+  cloud.position = point;
+  cloud.lifetime = lifetime;
+  cloud.nodes = std::move(nodes);
+  return cloud;
+}
+
+void retire_grenade(Game& game, torvu::Graph& graph, u32 id, WeaponType type) {
+  const auto found = std::ranges::find_if(game.grenades, [&](const Grenade& g) { return g.id == id && g.grenade_type == type; });
+  if (found == game.grenades.end()) {
+    VLOG_WARN(kTarget, "GrenadeDetonated for unknown id {} type {} — likely lost GrenadeThrown", id,
+              game::weapon_type_name(type));
+    return;
+  }
+  remove_effect_node(graph, found->handle);
+  remove_effect_node(graph, found->shadow_handle);
+  game.grenades.erase(found);
+}
+
+// A blast's flash shell and its fragment streaks, which age with the bullet tracers.
+struct Blast {
+  std::string_view indicator;
+  f32 radius;
+  glm::vec3 shell_colour;
+  f32 rise;
+  u32 fragments;
+  torvu::Color streak_colour;
+  f32 reach, streak_life;
+  glm::vec2 streak_shape;
+  f32 streak_width_z;
+};
+
+void blast(Game& game, torvu::Graph& graph, glm::vec3 point, const Blast& b) {
+  game.blast_indicators.push_back(spawn_blast_indicator(graph, game.blast_indicator_shader, game.blast_indicator_surface,
+                                                        point, b.indicator, BlastCurve::Linear, b.radius, 0.05f,
+                                                        b.shell_colour));
+  for (BulletTracer& s : spawn_fragment_streaks(graph, point + glm::vec3(0.0f, b.rise, 0.0f), b.fragments,
+                                                b.streak_colour, b.reach, b.streak_life, b.streak_shape,
+                                                b.streak_width_z))
+    game.bullet_tracers.push_back(s);
+}
+
+void flashbang(Game& game, torvu::Graph& graph, glm::vec3 point) {
+  blast(game, graph, point,
+        {"FlashBlastIndicator", 19.0f, kWhite, 0.3f, 40, torvu::Color::from_rgba(255, 255, 250, 255), 2.5f, 0.18f,
+         {0.5f, 0.05f}, 0.05f});
+  const NodeHandle pop = build_detonation_burst(graph, DetonationBurst::FlashbangPop, point);
+  const NodeHandle sparks = build_detonation_burst(graph, DetonationBurst::FlashbangSparks, point);
+  game.smoke_clouds.push_back(burst_cloud(point, {pop, sparks}, 0.9f));
+}
+
+void smoke(Game& game, torvu::Graph& graph, glm::vec3 point) {
+  SmokeVolume volume = build_smoke_volume(graph, point, 0x00CDC8C8u, 0x009B9696u, 720, 6.0f);
+  SmokeCloud cloud;
+  cloud.position = point;
+  cloud.lifetime = 60.0f;
+  cloud.nodes = std::move(volume.nodes);
+  cloud.rotors = std::move(volume.rotors);
+  cloud.bloom_duration = 0.8f;
+  cloud.bloom_start_scale = 0.0f;
+  cloud.is_smoke_wall = true;
+  cloud.overlay_tint = torvu::Color::from_rgba(115, 115, 120, 255);
+  cloud.overlay_radius = 6.0f;
+  game.smoke_clouds.push_back(std::move(cloud));
+}
+
+void high_explosive(Game& game, torvu::Graph& graph, glm::vec3 point) {
+  if (auto patch = spawn_char_patch_below(graph, point, 0.85f, torvu::Color::from_rgba(18, 14, 12, 230)))
+    game.char_patches.push_back(std::move(*patch));
+  blast(game, graph, point,
+        {"HEBlastIndicator", 15.0f, {1.0f, 0.45f, 0.08f}, 0.5f, 60, torvu::Color::from_rgba(255, 245, 180, 255), 15.0f,
+         0.28f, {0.8f, 0.08f}, 0.08f});
+  const NodeHandle fireball = build_detonation_burst(graph, DetonationBurst::HEFireball, point);
+  const NodeHandle sparks = build_detonation_burst(graph, DetonationBurst::HESparks, point);
+  game.smoke_clouds.push_back(burst_cloud(point, {fireball, sparks}, 1.4f));
+}
+
+NodeHandle fire_loop(Game& game, torvu::Graph& graph, const torvu::ResourceManager& resources, glm::vec3 point) {
+  std::error_code error;
+  if (!std::filesystem::exists(kFireLoop, error)) return NodeHandle();
+  const glm::vec3 at = point + glm::vec3(0.0f, 0.3f, 0.0f);
+  const glm::vec3 listener = graph.sound_context.native().state()->listener.position;
+  const OcclusionParams occlusion =
+      compute_occlusion_params(graph, listener, at, audio_mix_globals().occlusion_bypass);
+  const f32 gain = 0.35f * audio_mix_globals().vol_ambience * occlusion.gain;
+  check_audio_f32("fire_loop.gain", gain);
+  torvu::TransformBuilder transform;
+  transform.with_local_position(at);
+  const NodeHandle node = torvu::SoundBuilder(torvu::BaseBuilder().with_local_transform(transform.build()))
+                              .with_buffer(resources.request<torvu::sound::SoundBuffer>(std::string(kFireLoop)))
+                              .with_status(torvu::sound::Status::Playing)
+                              .with_looping(true)
+                              .with_play_once(false)
+                              .with_gain(gain)
+                              .with_lowpass_cutoff_hz(occlusion.cutoff_hz)
+                              .with_reverb_send(0.0f)
+                              .with_panning(0.0f)
+                              .with_pitch(1.0)
+                              .with_radius(8.0f)
+                              .with_max_distance(25.0f)
+                              .with_rolloff_factor(1.0f)
+                              .with_spatial_blend(1.0f)
+                              .with_audio_bus("Gameplay")
+                              .build(graph);
+  game.sound_tracker.register_sound(graph, SoundClass::Ambience, node);
+  return node;
+}
+
+void molotov(Game& game, torvu::Graph& graph, const torvu::ResourceManager& resources, glm::vec3 point) {
+  VLOG_INFO(kFireTarget, "MOLOTOV fire at ({}, {}, {})", point.x, point.y, point.z);
+  const std::vector<glm::vec3> tiles = game::compute_molotov_fire_tiles(graph, point);
+  FireZone zone = build_fire_zone(graph, point, tiles);
+  zone.ambient_sound = fire_loop(game, graph, resources, point);
+  game.fire_zones.push_back(std::move(zone));
+}
+
+}  // namespace game_detonations_cpp
+
+void Game::handle_server_grenade_detonations(torvu::Scene& scene, const torvu::ResourceManager& resources) {
+  using namespace game_detonations_cpp;
+  if (pending_server_detonations.empty()) return;
+  // A copy, so that the lists can change while it is walked; the queue keeps its storage.
+  thread_local std::vector<std::tuple<u32, u8, Point3>> taken;
+  taken.assign(pending_server_detonations.begin(), pending_server_detonations.end());
+  pending_server_detonations.clear();
+  torvu::Graph& graph = scene.graph;
+  for (const auto& [id, code, where] : taken) {
+    if (code >= game::kWeaponTypeCount || !game::is_grenade(static_cast<WeaponType>(code))) continue;
+    const auto type = static_cast<WeaponType>(code);
+    const glm::vec3 point(where[0], where[1], where[2]);
+    retire_grenade(*this, graph, id, type);
+    pending_grenade_sounds.emplace_back(point, type);
+    switch (type) {
+      case WeaponType::Flashbang: flashbang(*this, graph, point); break;
+      case WeaponType::Smoke: smoke(*this, graph, point); break;
+      case WeaponType::HE: high_explosive(*this, graph, point); break;
+      default: molotov(*this, graph, resources, point); break;
+    }
+  }
+}
+
+}  // namespace varlen::client

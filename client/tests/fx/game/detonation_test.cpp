@@ -1,0 +1,170 @@
+// The server's grenade detonations: each kind's nodes and records, the sounds queued, the
+// grenade retired, and the detonations that are not shown.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "client/fx/game_grenade_fire.hpp"
+#include "client/fx/grenade_visuals.hpp"
+#include "fx/game/fx_game_support.hpp"
+#include "torvu-impl/scene/mesh/mesh.hpp"
+#include "torvu-impl/scene/sound/sound.hpp"
+
+namespace varlen::client::fx_test {
+namespace {
+
+struct Detonations {
+  TickGame t{false};
+  BoxScene s;
+  Detonations() {
+    t.enter_data();
+    std::vector<torvu::StaticVertex> vertices;
+    std::vector<torvu::TriangleDefinition> triangles;
+    make_double_shell_sphere(4, 4, 5, false, vertices, triangles, 1.0f);
+    t.game.blast_indicator_surface = Res<torvu::SurfaceData>::new_embedded(effect_surface_data(vertices, triangles));
+  }
+  void floor() {
+    s.box({0.0f, -0.5f, 0.0f}, {20.0f, 0.5f, 20.0f});
+    s.update();
+  }
+  void detonate(u32 id, u8 type, glm::vec3 p) { t.game.pending_server_detonations.emplace_back(id, type, Point3{p.x, p.y, p.z}); }
+  void run() { t.game.handle_server_grenade_detonations(s.scene, t.e.engine.resource_manager); }
+  usize named(std::string_view name) const {
+    usize n = 0;
+    for (const auto& node : s.scene.graph.pool()) n += node.base().name().as_str() == name;
+    return n;
+  }
+};
+
+TEST(GrenadeDetonation, EachKindBuildsItsNodesRecordsAndSound) {
+  struct Case {
+    WeaponType type;
+    std::vector<std::pair<std::string_view, usize>> nodes;
+    usize clouds, fire_zones, patches, indicators, streaks;
+  };
+  for (const Case& k : std::initializer_list<Case>{
+           {WeaponType::Flashbang, {{"FlashbangPop", 1}, {"FlashbangSparks", 1}, {"FlashBlastIndicator", 1}, {"FragmentStreak", 40}}, 1, 0, 0, 1, 40},
+           {WeaponType::HE, {{"HEFireball", 1}, {"HESparks", 1}, {"HEBlastIndicator", 1}, {"CharPatch", 1}, {"FragmentStreak", 60}}, 1, 0, 1, 1, 60},
+           {WeaponType::Smoke, {{"SmokeRotor", 3}, {"SmokeCore", 1}}, 1, 0, 0, 0, 0},
+           {WeaponType::Molotov, {}, 0, 1, 0, 0, 0},
+       }) {
+    Detonations d;
+    d.floor();
+    Grenade flying;
+    flying.id = 9;
+    flying.grenade_type = k.type;
+    flying.handle = create_grenade_visual_mesh(d.s.scene, k.type, {1.0f, 1.0f, 1.0f});
+    d.t.game.grenades.push_back(flying);
+    d.detonate(9, static_cast<u8>(k.type), {10.0f, 0.6f, 10.0f});
+    d.run();
+    const std::string what(game::weapon_type_name(k.type));
+    EXPECT_TRUE(d.t.game.pending_server_detonations.empty());
+    EXPECT_TRUE(d.t.game.grenades.empty()) << what;
+    EXPECT_FALSE(d.s.scene.graph.try_get_node(flying.handle)) << what;
+    ASSERT_EQ(d.t.game.pending_grenade_sounds.size(), 1u) << what;
+    EXPECT_EQ(d.t.game.pending_grenade_sounds[0].second, k.type);
+    for (const auto& [name, count] : k.nodes) EXPECT_EQ(d.named(name), count) << what << " " << name;
+    EXPECT_EQ(d.t.game.smoke_clouds.size(), k.clouds) << what;
+    EXPECT_EQ(d.t.game.fire_zones.size(), k.fire_zones) << what;
+    EXPECT_EQ(d.t.game.char_patches.size(), k.patches) << what;
+    EXPECT_EQ(d.t.game.blast_indicators.size(), k.indicators) << what;
+    EXPECT_EQ(d.t.game.bullet_tracers.size(), k.streaks) << what;
+    if (k.type == WeaponType::Molotov) {
+      const FireZone& zone = d.t.game.fire_zones.at(0);
+      EXPECT_FALSE(zone.tiles.empty());
+      EXPECT_EQ(zone.flame_batches.size(), 3 * zone.tiles.size());
+      EXPECT_EQ(d.named("MolotovFlameCluster"), 3 * zone.tiles.size());
+    }
+  }
+}
+
+TEST(GrenadeDetonation, TheCloudsCarryTheirKindsLifeAndLook) {
+  Detonations d;
+  d.floor();
+  d.detonate(1, static_cast<u8>(WeaponType::Smoke), {5.0f, 0.1f, 5.0f});
+  d.detonate(2, static_cast<u8>(WeaponType::HE), {8.0f, 0.1f, 5.0f});
+  d.run();
+  ASSERT_EQ(d.t.game.smoke_clouds.size(), 2u);
+  const SmokeCloud& smoke = d.t.game.smoke_clouds[0];
+  EXPECT_EQ(smoke.lifetime, 60.0f);
+  EXPECT_TRUE(smoke.is_smoke_wall);
+  EXPECT_EQ(smoke.bloom_duration, 0.8f);
+  EXPECT_EQ(smoke.bloom_start_scale, 0.0f);
+  EXPECT_EQ(smoke.overlay_tint, torvu::Color::from_rgba(115, 115, 120, 255));
+  EXPECT_EQ(smoke.rotors.size(), 3u);
+  EXPECT_TRUE(smoke.fade_materials.empty());
+  const SmokeCloud& he = d.t.game.smoke_clouds[1];
+  EXPECT_EQ(he.lifetime, 1.4f);
+  EXPECT_FALSE(he.is_smoke_wall);
+  EXPECT_FALSE(he.overlay_tint);
+  EXPECT_EQ(he.nodes.size(), 2u);
+}
+
+TEST(GrenadeDetonation, ARepeatedIdWarnsOnceAndBothAreShown) {
+  Detonations d;
+  Grenade flying;
+  flying.id = 5;
+  flying.grenade_type = WeaponType::Flashbang;
+  d.t.game.grenades.push_back(flying);
+  d.detonate(5, static_cast<u8>(WeaponType::Flashbang), {1.0f, 1.0f, 1.0f});
+  d.detonate(5, static_cast<u8>(WeaponType::Flashbang), {1.0f, 1.0f, 1.0f});
+  d.run();
+  EXPECT_EQ(d.t.log.messages(Level::Warn, "client::game_grenade"),
+            (std::vector<std::string>{"GrenadeDetonated for unknown id 5 type Flashbang — likely lost GrenadeThrown"}));
+  EXPECT_EQ(d.t.game.smoke_clouds.size(), 2u);
+  EXPECT_EQ(d.t.game.pending_grenade_sounds.size(), 2u);
+}
+
+TEST(GrenadeDetonation, AnythingButTheFourGrenadesIsDroppedBeforeAnyEffect) {
+  Detonations d;
+  Grenade flying;
+  flying.id = 3;
+  flying.grenade_type = WeaponType::Smoke;
+  d.t.game.grenades.push_back(flying);
+  for (const u8 type : {u8{0}, u8{5}, u8{11}, u8{12}, u8{200}}) d.detonate(3, type, {1.0f, 1.0f, 1.0f});
+  const usize nodes = d.s.scene.graph.node_count();
+  d.run();
+  EXPECT_EQ(d.t.game.grenades.size(), 1u);
+  EXPECT_TRUE(d.t.game.pending_grenade_sounds.empty());
+  EXPECT_EQ(d.s.scene.graph.node_count(), nodes);
+  EXPECT_TRUE(d.t.log.messages(Level::Warn, "client::game_grenade").empty());
+}
+
+TEST(GrenadeDetonation, AMolotovWithoutGroundStillBurnsAndItsFlamesFollowThePoint) {
+  Detonations d;  // no ground: no tiles
+  d.detonate(1, static_cast<u8>(WeaponType::Molotov), {3.0f, 40.0f, 3.0f});
+  d.run();
+  ASSERT_EQ(d.t.game.fire_zones.size(), 1u);
+  const FireZone& zone = d.t.game.fire_zones[0];
+  EXPECT_TRUE(zone.tiles.empty());
+  EXPECT_TRUE(zone.flame_batches.empty());
+  EXPECT_EQ(zone.lifetime, 7.8f);
+  EXPECT_EQ(zone.bloom_duration, 0.25f);
+  const bool have_loop = std::filesystem::exists("data/sounds/grenades/fire_loop.ogg");
+  EXPECT_EQ(zone.ambient_sound.is_some(), have_loop);
+  if (have_loop) {
+    const auto* sound = d.s.scene.graph.try_get_as<torvu::Sound>(zone.ambient_sound);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_TRUE(sound->looping.get());
+  }
+  EXPECT_EQ(d.t.log.messages(Level::Info, "client::game_grenade_fire"),
+            (std::vector<std::string>{"MOLOTOV fire at (3, 40, 3)"}));
+
+  // The same point gives the same flames; another point others.
+  const auto flames = [](glm::vec3 p) {
+    game::u64 state = flame_seed(p);
+    std::vector<u8> bytes;
+    for (int i = 0; i < 3; ++i) {
+      const torvu::SurfaceData data = flame_cluster_surface(state);
+      bytes.insert(bytes.end(), data.vertex_buffer.data.begin(), data.vertex_buffer.data.end());
+      EXPECT_EQ(data.vertex_buffer.vertex_count, 80u);
+      EXPECT_EQ(data.geometry_buffer.triangles.size(), 120u);
+    }
+    return bytes;
+  };
+  EXPECT_EQ(flames({1.0f, 2.0f, 3.0f}), flames({1.0f, 2.0f, 3.0f}));
+  EXPECT_NE(flames({1.0f, 2.0f, 3.0f}), flames({1.0f, 2.0f, 3.5f}));
+}
+
+}  // namespace
+}  // namespace varlen::client::fx_test
