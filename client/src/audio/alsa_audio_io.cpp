@@ -156,6 +156,112 @@ class Stream final : public OutputStream {
   std::thread thread_;
 };
 
+// The reader thread of one capture stream: reads one period, hands it to the callback, and
+// reads no further ahead of the clock than one hardware buffer.
+template <class T>
+class CaptureStream final : public InputStream {
+ public:
+  CaptureStream(snd_pcm_t* pcm, u32 rate, u16 channels, snd_pcm_uframes_t period, snd_pcm_uframes_t buffer,
+                std::function<void(std::span<const T>)> data, ErrorCallback error, MonotonicClock clock)
+      : pcm_(pcm),
+        rate_(rate),
+        channels_(std::max<u16>(channels, 1)),
+        period_(period),
+        ahead_(std::max(buffer, period)),
+        samples_(period * channels_),
+        data_(std::move(data)),
+        error_(std::move(error)),
+        clock_(std::move(clock)) {
+    thread_ = std::thread([this] { run(); });
+  }
+  ~CaptureStream() override {
+    {
+      std::lock_guard lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+    snd_pcm_drop(pcm_);
+    snd_pcm_close(pcm_);
+  }
+
+  std::expected<void, std::string> play() override {
+    std::lock_guard lock(mutex_);
+    if (playing_) return {};
+    if (snd_pcm_state(pcm_) != SND_PCM_STATE_PREPARED)
+      if (const int e = snd_pcm_prepare(pcm_); e < 0) return std::unexpected(alsa_error("prepare", e));
+    if (const int e = snd_pcm_start(pcm_); e < 0) return std::unexpected(alsa_error("start", e));
+    playing_ = true;
+    restart_ = true;
+    wake_.notify_all();
+    return {};
+  }
+
+  std::expected<void, std::string> pause() override {
+    std::lock_guard lock(mutex_);
+    if (!playing_) return {};
+    playing_ = false;
+    snd_pcm_drop(pcm_);
+    wake_.notify_all();
+    return {};
+  }
+
+ private:
+  void run() {
+    torvu::set_current_thread_name("voice-capture");
+    std::chrono::nanoseconds start{0};
+    game::u64 read = 0;
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return quit_ || playing_; });
+        if (quit_) return;
+        if (restart_) {
+          restart_ = false;
+          start = clock_();
+          read = 0;
+        }
+      }
+      const std::chrono::nanoseconds elapsed = clock_() - start;
+      const game::u64 due = static_cast<game::u64>(elapsed.count()) * rate_ / 1'000'000'000ull + ahead_;
+      if (read + period_ > due) {
+        std::unique_lock lock(mutex_);
+        wake_.wait_for(lock, 2ms, [this] { return quit_ || !playing_; });
+        continue;
+      }
+      const snd_pcm_sframes_t n = snd_pcm_readi(pcm_, samples_.data(), period_);
+      if (n == -EAGAIN) continue;
+      if (n < 0) {
+        error_(alsa_error("read", static_cast<int>(n)));
+        if (const int e = snd_pcm_recover(pcm_, static_cast<int>(n), 1); e < 0) {
+          error_(alsa_error("recover", e));
+          std::unique_lock lock(mutex_);
+          wake_.wait_for(lock, 20ms, [this] { return quit_; });
+        }
+        continue;
+      }
+      read += static_cast<game::u64>(n);
+      data_(std::span<const T>(samples_.data(), static_cast<std::size_t>(n) * channels_));
+    }
+  }
+
+  snd_pcm_t* pcm_;
+  u32 rate_;
+  u16 channels_;
+  snd_pcm_uframes_t period_;
+  snd_pcm_uframes_t ahead_;
+  std::vector<T> samples_;
+  std::function<void(std::span<const T>)> data_;
+  ErrorCallback error_;
+  MonotonicClock clock_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool quit_ = false;
+  bool playing_ = false;
+  bool restart_ = false;
+  std::thread thread_;
+};
+
 class AlsaAudioIo final : public AudioIo {
  public:
   explicit AlsaAudioIo(MonotonicClock clock) : clock_(std::move(clock)) {}
@@ -168,7 +274,9 @@ class AlsaAudioIo final : public AudioIo {
     for (void** h = hints; *h != nullptr; ++h) {
       char* name = snd_device_name_get_hint(*h, "NAME");
       char* io = snd_device_name_get_hint(*h, "IOID");
-      if (name != nullptr) out.push_back({name, io == nullptr || std::string_view(io) == "Output"});
+      if (name != nullptr)
+        out.push_back({name, io == nullptr || std::string_view(io) == "Output",
+                       io == nullptr || std::string_view(io) == "Input"});
       std::free(name);
       std::free(io);
     }
@@ -179,10 +287,32 @@ class AlsaAudioIo final : public AudioIo {
   std::optional<std::string> default_output_device() override { return std::string("default"); }
 
   std::expected<DeviceConfig, std::string> default_output_config(std::string_view device) override {
+    return default_config(device, SND_PCM_STREAM_PLAYBACK, 2);
+  }
+
+  std::expected<DeviceConfig, std::string> default_input_config(std::string_view device) override {
+    return default_config(device, SND_PCM_STREAM_CAPTURE, 1);
+  }
+
+  std::expected<std::unique_ptr<InputStream>, std::string> build_input_stream(
+      std::string_view device, const StreamConfig& config, InputDataCallback data, ErrorCallback error) override {
+    return std::visit(
+        [&](auto& callback) -> std::expected<std::unique_ptr<InputStream>, std::string> {
+          using T = typename CallbackSample<std::remove_cvref_t<decltype(callback)>>::type;
+          auto pcm = configure<T>(device, SND_PCM_STREAM_CAPTURE, config);
+          if (!pcm) return std::unexpected(std::move(pcm.error()));
+          return std::make_unique<CaptureStream<T>>(pcm->pcm, config.sample_rate, config.channels, pcm->period,
+                                                    pcm->buffer, std::move(callback), std::move(error), clock_);
+        },
+        data);
+  }
+
+ private:
+  std::expected<DeviceConfig, std::string> default_config(std::string_view device, snd_pcm_stream_t direction,
+                                                         unsigned wanted_channels) {
     Pcm pcm;
     const std::string name(device);
-    if (const int e = snd_pcm_open(&pcm.pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
-        e < 0) {
+    if (const int e = snd_pcm_open(&pcm.pcm, name.c_str(), direction, SND_PCM_NONBLOCK); e < 0) {
       pcm.pcm = nullptr;
       return std::unexpected(alsa_error(fmt::format("open '{}'", name), e));
     }
@@ -203,8 +333,8 @@ class AlsaAudioIo final : public AudioIo {
       config.format_name = first == SND_PCM_FORMAT_UNKNOWN ? "unknown" : snd_pcm_format_name(first);
       return config;
     }
-    unsigned channels = 2;
-    if (snd_pcm_hw_params_test_channels(pcm.pcm, hw.params, 2) != 0) {
+    unsigned channels = wanted_channels;
+    if (snd_pcm_hw_params_test_channels(pcm.pcm, hw.params, wanted_channels) != 0) {
       if (const int e = snd_pcm_hw_params_set_channels_near(pcm.pcm, hw.params, &channels); e < 0)
         return std::unexpected(alsa_error("channels", e));
     }
@@ -217,6 +347,7 @@ class AlsaAudioIo final : public AudioIo {
     return config;
   }
 
+ public:
   std::expected<std::unique_ptr<OutputStream>, std::string> build_output_stream(
       std::string_view device, const StreamConfig& config, DataCallback data, ErrorCallback error) override {
     return std::visit(
@@ -232,7 +363,12 @@ class AlsaAudioIo final : public AudioIo {
   struct CallbackSample;
   template <class T>
   struct CallbackSample<std::function<void(std::span<T>)>> {
-    using type = T;
+    using type = std::remove_const_t<T>;
+  };
+
+  struct Configured {
+    snd_pcm_t* pcm;
+    snd_pcm_uframes_t period, buffer;
   };
 
   template <class T>
@@ -240,9 +376,19 @@ class AlsaAudioIo final : public AudioIo {
                                                                   const StreamConfig& config,
                                                                   std::function<void(std::span<T>)> data,
                                                                   ErrorCallback error) {
+    auto pcm = configure<T>(device, SND_PCM_STREAM_PLAYBACK, config);
+    if (!pcm) return std::unexpected(std::move(pcm.error()));
+    return std::make_unique<Stream<T>>(pcm->pcm, config.sample_rate, config.channels, pcm->period, pcm->buffer,
+                                       std::move(data), std::move(error), clock_);
+  }
+
+  // An open device set to the stream's format, channels, rate and period, owned by the caller.
+  template <class T>
+  std::expected<Configured, std::string> configure(std::string_view device, snd_pcm_stream_t direction,
+                                                   const StreamConfig& config) {
     Pcm pcm;
     const std::string name(device);
-    if (const int e = snd_pcm_open(&pcm.pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, 0); e < 0) {
+    if (const int e = snd_pcm_open(&pcm.pcm, name.c_str(), direction, 0); e < 0) {
       pcm.pcm = nullptr;
       return std::unexpected(alsa_error(fmt::format("open '{}'", name), e));
     }
@@ -278,8 +424,7 @@ class AlsaAudioIo final : public AudioIo {
     snd_pcm_hw_params_get_buffer_size(hw.params, &buffer);
     if (period == 0) return std::unexpected(std::string("period size 0"));
     pcm.pcm = nullptr;  // the stream owns it now
-    return std::make_unique<Stream<T>>(p, config.sample_rate, config.channels, period, buffer,
-                                       std::move(data), std::move(error), clock_);
+    return Configured{p, period, buffer};
   }
 
   MonotonicClock clock_;

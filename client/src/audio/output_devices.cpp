@@ -137,6 +137,11 @@ std::vector<std::string> collapse_by_card(std::span<const std::string> names) {
 }
 
 std::optional<std::string> sink_description(std::string_view text, std::string_view name) {
+  return block_description(text, name, "Sink #");
+}
+
+std::optional<std::string> block_description(std::string_view text, std::string_view name,
+                                             std::string_view block_start) {
   using output_devices_cpp::trim;
   bool in_block = false;
   for (const std::string_view raw : output_devices_cpp::split_lines(text)) {
@@ -147,7 +152,7 @@ std::optional<std::string> sink_description(std::string_view text, std::string_v
     }
     if (line.size() < 6) continue;
     if (line.starts_with("Description: ")) return sound_server::clean_description(line.substr(13));
-    if (line.starts_with("Sink #")) in_block = false;
+    if (line.starts_with(block_start)) in_block = false;
   }
   return std::nullopt;
 }

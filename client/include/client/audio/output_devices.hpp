@@ -31,6 +31,10 @@ std::optional<std::string> card_id(std::string_view name);
 std::vector<std::string> collapse_by_card(std::span<const std::string> names);
 // The cleaned description of sink `name` in `pactl list sinks` output.
 std::optional<std::string> sink_description(std::string_view text, std::string_view name);
+// The same for any device kind of `pactl list ...`: a line beginning `block_start` ("Sink #",
+// "Source #") ends the named block.
+std::optional<std::string> block_description(std::string_view text, std::string_view name,
+                                             std::string_view block_start);
 // The cleaned name of card `id` in /proc/asound/cards text (the line after its "[id]" line, up to
 // its last " at ").
 std::optional<std::string> card_name(std::string_view text, std::string_view id);
