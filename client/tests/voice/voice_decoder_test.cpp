@@ -11,8 +11,6 @@ namespace {
 using namespace voice_test;
 using game::PlayerId;
 
-const game::VoiceChannel kTeam{game::VoiceChannel::Team{}};
-game::VoiceChannel spatial_at(glm::vec3 p) { return {game::VoiceChannel::Spatial{p}}; }
 
 // The registry with a speaker whose frames are Opus packets of one tone, numbered from 0.
 struct Registry {

@@ -10,6 +10,7 @@
 
 #include "client/voice/voice_encoder.hpp"
 #include "game/scalars.hpp"
+#include "game/voice.hpp"
 
 namespace varlen::client::voice_test {
 
@@ -19,6 +20,9 @@ using Instant = std::chrono::steady_clock::time_point;
 using namespace std::chrono_literals;
 
 inline constexpr Instant kT0 = Instant(std::chrono::seconds(1000));
+
+inline const game::VoiceChannel kTeam{game::VoiceChannel::Team{}};
+inline game::VoiceChannel spatial_at(glm::vec3 p) { return {game::VoiceChannel::Spatial{p}}; }
 
 // `n` samples of a sine of `hz` at 48 kHz, amplitude `amp` (16-bit scale), from sample `from`.
 inline std::vector<std::int16_t> tone(usize n, f32 hz = 440.0f, f32 amp = 8000.0f, usize from = 0) {
