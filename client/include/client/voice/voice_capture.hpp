@@ -43,6 +43,8 @@ class VoiceFrameChannel : public BoundedChannel<VoiceFrameSamples> {
   // False when the channel is full or has no receiver (the frame is dropped).
   bool try_send(VoiceFrameSamples frame) { return send(std::move(frame)) == SendResult::Accepted; }
   std::optional<VoiceFrameSamples> try_recv() { return recv(); }
+  // The capture that received from it is gone.
+  bool closed() const { return !receiver_alive(); }
 };
 
 struct VoiceCaptureError {
