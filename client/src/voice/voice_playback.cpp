@@ -1,6 +1,7 @@
 #include "client/voice/voice_playback.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -23,6 +24,7 @@ namespace varlen::client {
 namespace voice_playback_cpp {
 
 using game::f32;
+using game::usize;
 constexpr std::string_view kTarget = "client::voice_playback";
 constexpr f32 kMinus1Dbfs = 0.8912509f;
 constexpr f32 kGainGlide = 0.0000072f;
@@ -73,6 +75,19 @@ torvu::Handle<torvu::Node> build_node(torvu::Graph& graph, torvu::SoundBufferRes
   return std::move(builder).build(graph);
 }
 
+// The soft clipper's input is already a 16-bit sample: a table of all 65536 answers replaces a
+// tanh per sample.
+const std::array<std::int16_t, 65536>& soft_clip_table() {
+  static const auto table = [] {
+    std::array<std::int16_t, 65536> t{};
+    for (int s = -32768; s <= 32767; ++s)
+      t[static_cast<usize>(s + 32768)] =
+          saturate_i16(std::tanh(static_cast<f32>(s) / 32768.0f / kMinus1Dbfs) * kMinus1Dbfs * 32768.0f);
+    return t;
+  }();
+  return table;
+}
+
 void remove_node(torvu::Graph& graph, torvu::Handle<torvu::Node> node) {
   if (graph.is_valid_handle(node)) graph.remove_node(node);
 }
@@ -113,10 +128,10 @@ void VoiceSpeaker::level(std::span<std::int16_t> block, f32 target, f32 halflife
   const f32 top = std::max(0.0f, *std::ranges::max_element(peaks));
   if (top > 0.0f && to_db(top) + wanted > -1.0f) wanted = -1.0f - to_db(top);
   target_gain = std::pow(10.0f, wanted / 20.0f);
+  const auto& clip = soft_clip_table();
   for (std::int16_t& s : block) {
     gain += (target_gain - gain) * kGainGlide;
-    const f32 scaled = static_cast<f32>(saturate_i16(static_cast<f32>(s) * gain));
-    s = saturate_i16(std::tanh(scaled / 32768.0f / kMinus1Dbfs) * kMinus1Dbfs * 32768.0f);
+    s = clip[static_cast<usize>(saturate_i16(static_cast<f32>(s) * gain) + 32768)];
   }
 }
 
