@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "client/config/settings.hpp"
-#include "game/log.hpp"
 #include "client/voice/voice_capture.hpp"
 #include "client/voice/voice_decoder.hpp"
 #include "client/voice/voice_encoder.hpp"
 #include "client/voice/voice_pcm_source.hpp"
 #include "client/voice/voice_playback.hpp"
+#include "game/log.hpp"
 #include "torvu-impl/scene/scene.hpp"
 #include "torvu-impl/scene/sound/context.hpp"
 #include "torvu-sound/bus.hpp"
@@ -40,8 +40,8 @@ std::vector<std::int16_t> tone(usize n, usize rate = 48000, usize channels = 1, 
   std::vector<std::int16_t> s(n * channels);
   for (usize i = 0; i < n; ++i)
     for (usize c = 0; c < channels; ++c)
-      s[i * channels + c] =
-          static_cast<std::int16_t>(8000 * std::sin(2 * std::numbers::pi * 440.0 * double(from + i) / double(rate)));
+      s[i * channels + c] = static_cast<std::int16_t>(
+          8000 * std::sin(2 * std::numbers::pi * 440.0 * double(from + i) / double(rate)));
   return s;
 }
 

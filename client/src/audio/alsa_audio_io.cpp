@@ -44,13 +44,16 @@ constexpr snd_pcm_format_t alsa_format() {
   return SND_PCM_FORMAT_U16_LE;
 }
 
-// The writer thread of one stream: fills one period through the callback, writes it, and keeps
-// at most one hardware buffer ahead of the clock.
-template <class T>
-class Stream final : public OutputStream {
+// The thread of one stream, playback or capture: it moves one period at a time through the
+// callback and the device, and keeps at most one hardware buffer ahead of the clock, so that the
+// null and file devices, which never block, run at the stream's rate.
+template <class T, bool Capture>
+class PacedStream final : public std::conditional_t<Capture, InputStream, OutputStream> {
  public:
-  Stream(snd_pcm_t* pcm, u32 rate, u16 channels, snd_pcm_uframes_t period, snd_pcm_uframes_t buffer,
-         std::function<void(std::span<T>)> data, ErrorCallback error, MonotonicClock clock)
+  using Sample = std::conditional_t<Capture, const T, T>;
+
+  PacedStream(snd_pcm_t* pcm, u32 rate, u16 channels, snd_pcm_uframes_t period, snd_pcm_uframes_t buffer,
+              std::function<void(std::span<Sample>)> data, ErrorCallback error, MonotonicClock clock)
       : pcm_(pcm),
         rate_(rate),
         period_(period),
@@ -61,7 +64,7 @@ class Stream final : public OutputStream {
         clock_(std::move(clock)) {
     thread_ = std::thread([this] { run(); });
   }
-  ~Stream() override {
+  ~PacedStream() override {
     {
       std::lock_guard lock(mutex_);
       quit_ = true;
@@ -77,6 +80,8 @@ class Stream final : public OutputStream {
     if (playing_) return {};
     if (snd_pcm_state(pcm_) != SND_PCM_STATE_PREPARED)
       if (const int e = snd_pcm_prepare(pcm_); e < 0) return std::unexpected(alsa_error("prepare", e));
+    if constexpr (Capture)
+      if (const int e = snd_pcm_start(pcm_); e < 0) return std::unexpected(alsa_error("start", e));
     playing_ = true;
     restart_ = true;
     wake_.notify_all();
@@ -87,15 +92,17 @@ class Stream final : public OutputStream {
     std::lock_guard lock(mutex_);
     if (!playing_) return {};
     playing_ = false;
+    // A paused capture must not overrun while nobody reads.
+    if constexpr (Capture) snd_pcm_drop(pcm_);
     wake_.notify_all();
     return {};
   }
 
  private:
   void run() {
-    torvu::set_current_thread_name("game-audio-output");
+    torvu::set_current_thread_name(Capture ? "voice-capture" : "game-audio-output");
     std::chrono::nanoseconds start{0};
-    game::u64 written = 0;
+    game::u64 moved = 0;
     for (;;) {
       {
         std::unique_lock lock(mutex_);
@@ -104,21 +111,41 @@ class Stream final : public OutputStream {
         if (restart_) {
           restart_ = false;
           start = clock_();
-          written = 0;
+          moved = 0;
         }
       }
       const std::chrono::nanoseconds elapsed = clock_() - start;
       const game::u64 due = static_cast<game::u64>(elapsed.count()) * rate_ / 1'000'000'000ull + ahead_;
-      if (written + period_ > due) {
-        // The null and file devices never block: wait for the clock instead of spinning.
+      if (moved + period_ > due) {
         std::unique_lock lock(mutex_);
         wake_.wait_for(lock, 2ms, [this] { return quit_ || !playing_; });
         continue;
       }
-      data_(samples_);
-      write_period();
-      written += period_;
+      if constexpr (Capture) {
+        moved += read_period();
+      } else {
+        data_(samples_);
+        write_period();
+        moved += period_;
+      }
     }
+  }
+
+  // Frames read, handed to the callback; 0 after an error (recovered when it can be).
+  game::u64 read_period() {
+    const snd_pcm_sframes_t n = snd_pcm_readi(pcm_, samples_.data(), period_);
+    if (n == -EAGAIN) return 0;
+    if (n < 0) {
+      error_(alsa_error("read", static_cast<int>(n)));
+      if (const int e = snd_pcm_recover(pcm_, static_cast<int>(n), 1); e < 0) {
+        error_(alsa_error("recover", e));
+        std::unique_lock lock(mutex_);
+        wake_.wait_for(lock, 20ms, [this] { return quit_; });
+      }
+      return 0;
+    }
+    data_(std::span<Sample>(samples_.data(), static_cast<std::size_t>(n) * (samples_.size() / period_)));
+    return static_cast<game::u64>(n);
   }
 
   void write_period() {
@@ -145,113 +172,7 @@ class Stream final : public OutputStream {
   snd_pcm_uframes_t period_;
   snd_pcm_uframes_t ahead_;
   std::vector<T> samples_;
-  std::function<void(std::span<T>)> data_;
-  ErrorCallback error_;
-  MonotonicClock clock_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool quit_ = false;
-  bool playing_ = false;
-  bool restart_ = false;
-  std::thread thread_;
-};
-
-// The reader thread of one capture stream: reads one period, hands it to the callback, and
-// reads no further ahead of the clock than one hardware buffer.
-template <class T>
-class CaptureStream final : public InputStream {
- public:
-  CaptureStream(snd_pcm_t* pcm, u32 rate, u16 channels, snd_pcm_uframes_t period, snd_pcm_uframes_t buffer,
-                std::function<void(std::span<const T>)> data, ErrorCallback error, MonotonicClock clock)
-      : pcm_(pcm),
-        rate_(rate),
-        channels_(std::max<u16>(channels, 1)),
-        period_(period),
-        ahead_(std::max(buffer, period)),
-        samples_(period * channels_),
-        data_(std::move(data)),
-        error_(std::move(error)),
-        clock_(std::move(clock)) {
-    thread_ = std::thread([this] { run(); });
-  }
-  ~CaptureStream() override {
-    {
-      std::lock_guard lock(mutex_);
-      quit_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-    snd_pcm_drop(pcm_);
-    snd_pcm_close(pcm_);
-  }
-
-  std::expected<void, std::string> play() override {
-    std::lock_guard lock(mutex_);
-    if (playing_) return {};
-    if (snd_pcm_state(pcm_) != SND_PCM_STATE_PREPARED)
-      if (const int e = snd_pcm_prepare(pcm_); e < 0) return std::unexpected(alsa_error("prepare", e));
-    if (const int e = snd_pcm_start(pcm_); e < 0) return std::unexpected(alsa_error("start", e));
-    playing_ = true;
-    restart_ = true;
-    wake_.notify_all();
-    return {};
-  }
-
-  std::expected<void, std::string> pause() override {
-    std::lock_guard lock(mutex_);
-    if (!playing_) return {};
-    playing_ = false;
-    snd_pcm_drop(pcm_);
-    wake_.notify_all();
-    return {};
-  }
-
- private:
-  void run() {
-    torvu::set_current_thread_name("voice-capture");
-    std::chrono::nanoseconds start{0};
-    game::u64 read = 0;
-    for (;;) {
-      {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [this] { return quit_ || playing_; });
-        if (quit_) return;
-        if (restart_) {
-          restart_ = false;
-          start = clock_();
-          read = 0;
-        }
-      }
-      const std::chrono::nanoseconds elapsed = clock_() - start;
-      const game::u64 due = static_cast<game::u64>(elapsed.count()) * rate_ / 1'000'000'000ull + ahead_;
-      if (read + period_ > due) {
-        std::unique_lock lock(mutex_);
-        wake_.wait_for(lock, 2ms, [this] { return quit_ || !playing_; });
-        continue;
-      }
-      const snd_pcm_sframes_t n = snd_pcm_readi(pcm_, samples_.data(), period_);
-      if (n == -EAGAIN) continue;
-      if (n < 0) {
-        error_(alsa_error("read", static_cast<int>(n)));
-        if (const int e = snd_pcm_recover(pcm_, static_cast<int>(n), 1); e < 0) {
-          error_(alsa_error("recover", e));
-          std::unique_lock lock(mutex_);
-          wake_.wait_for(lock, 20ms, [this] { return quit_; });
-        }
-        continue;
-      }
-      read += static_cast<game::u64>(n);
-      data_(std::span<const T>(samples_.data(), static_cast<std::size_t>(n) * channels_));
-    }
-  }
-
-  snd_pcm_t* pcm_;
-  u32 rate_;
-  u16 channels_;
-  snd_pcm_uframes_t period_;
-  snd_pcm_uframes_t ahead_;
-  std::vector<T> samples_;
-  std::function<void(std::span<const T>)> data_;
+  std::function<void(std::span<Sample>)> data_;
   ErrorCallback error_;
   MonotonicClock clock_;
   std::mutex mutex_;
@@ -294,22 +215,25 @@ class AlsaAudioIo final : public AudioIo {
     return default_config(device, SND_PCM_STREAM_CAPTURE, 1);
   }
 
-  std::expected<std::unique_ptr<InputStream>, std::string> build_input_stream(
-      std::string_view device, const StreamConfig& config, InputDataCallback data, ErrorCallback error) override {
+  std::expected<std::unique_ptr<InputStream>, std::string> build_input_stream(std::string_view device,
+                                                                              const StreamConfig& config,
+                                                                              InputDataCallback data,
+                                                                              ErrorCallback error) override {
     return std::visit(
         [&](auto& callback) -> std::expected<std::unique_ptr<InputStream>, std::string> {
           using T = typename CallbackSample<std::remove_cvref_t<decltype(callback)>>::type;
           auto pcm = configure<T>(device, SND_PCM_STREAM_CAPTURE, config);
           if (!pcm) return std::unexpected(std::move(pcm.error()));
-          return std::make_unique<CaptureStream<T>>(pcm->pcm, config.sample_rate, config.channels, pcm->period,
-                                                    pcm->buffer, std::move(callback), std::move(error), clock_);
+          return std::make_unique<PacedStream<T, true>>(pcm->pcm, config.sample_rate, config.channels,
+                                                        pcm->period, pcm->buffer, std::move(callback),
+                                                        std::move(error), clock_);
         },
         data);
   }
 
  private:
   std::expected<DeviceConfig, std::string> default_config(std::string_view device, snd_pcm_stream_t direction,
-                                                         unsigned wanted_channels) {
+                                                          unsigned wanted_channels) {
     Pcm pcm;
     const std::string name(device);
     if (const int e = snd_pcm_open(&pcm.pcm, name.c_str(), direction, SND_PCM_NONBLOCK); e < 0) {
@@ -378,8 +302,8 @@ class AlsaAudioIo final : public AudioIo {
                                                                   ErrorCallback error) {
     auto pcm = configure<T>(device, SND_PCM_STREAM_PLAYBACK, config);
     if (!pcm) return std::unexpected(std::move(pcm.error()));
-    return std::make_unique<Stream<T>>(pcm->pcm, config.sample_rate, config.channels, pcm->period, pcm->buffer,
-                                       std::move(data), std::move(error), clock_);
+    return std::make_unique<PacedStream<T, false>>(pcm->pcm, config.sample_rate, config.channels, pcm->period,
+                                                   pcm->buffer, std::move(data), std::move(error), clock_);
   }
 
   // An open device set to the stream's format, channels, rate and period, owned by the caller.

@@ -60,9 +60,12 @@ void downmix(std::span<const T> block, game::u16 channels, std::vector<Acc>& out
 
 std::string VoiceCaptureError::display() const {
   switch (kind) {
-    case Kind::ConfigQuery: return fmt::format("config query: {}", text);
-    case Kind::StreamBuild: return fmt::format("stream build: {}", text);
-    case Kind::UnsupportedFormat: return fmt::format("unsupported sample format: {}", text);
+    case Kind::ConfigQuery:
+      return fmt::format("config query: {}", text);
+    case Kind::StreamBuild:
+      return fmt::format("stream build: {}", text);
+    case Kind::UnsupportedFormat:
+      return fmt::format("unsupported sample format: {}", text);
   }
   return text;
 }
@@ -74,8 +77,10 @@ game::u32 gain_to_milli(game::f32 gain) {
 
 // ---- The capture thread's side -----------------------------------------------------------------
 
-CaptureState::CaptureState(ChannelSender<VoiceFrameSamples> sender, std::shared_ptr<std::atomic<bool>> running,
-                           std::shared_ptr<std::atomic<game::u32>> gain_milli, game::u16 channels, game::u32 rate)
+CaptureState::CaptureState(ChannelSender<VoiceFrameSamples> sender,
+                           std::shared_ptr<std::atomic<bool>> running,
+                           std::shared_ptr<std::atomic<game::u32>> gain_milli, game::u16 channels,
+                           game::u32 rate)
     : sender_(std::move(sender)),
       last_log_(std::chrono::steady_clock::now()),
       running_(std::move(running)),
@@ -102,7 +107,8 @@ void CaptureState::on_u16(std::span<const std::uint16_t> block) {
   std::vector<game::u32> sums;
   voice_capture_cpp::downmix<game::u32>(block, channels_, sums);
   mono_.clear();
-  for (const game::u32 s : sums) mono_.push_back(static_cast<std::int16_t>(static_cast<game::i32>(s) - 32768));
+  for (const game::u32 s : sums)
+    mono_.push_back(static_cast<std::int16_t>(static_cast<game::i32>(s) - 32768));
   resample_and_feed();
 }
 
@@ -130,9 +136,14 @@ void CaptureState::feed(std::span<const std::int16_t> samples) {
     VoiceFrameSamples copy(frame_.begin(), frame_.end());
     frame_.clear();
     switch (sender_.send(std::move(copy))) {
-      case SendResult::Accepted: break;
-      case SendResult::Full: ++dropped_last_; break;
-      case SendResult::Disconnected: running_->store(false, std::memory_order_relaxed); return;
+      case SendResult::Accepted:
+        break;
+      case SendResult::Full:
+        ++dropped_last_;
+        break;
+      case SendResult::Disconnected:
+        running_->store(false, std::memory_order_relaxed);
+        return;
     }
   }
   ++callbacks_;
@@ -140,8 +151,8 @@ void CaptureState::feed(std::span<const std::int16_t> samples) {
   const Instant now = std::chrono::steady_clock::now();
   if (now - last_log_ < std::chrono::seconds(1)) return;
   VLOG_INFO(voice_capture_cpp::kTarget,
-            "[voice] capture: {} callbacks/sec, {} samples/sec (avg {} per callback), {} frames dropped", callbacks_,
-            samples_in_, callbacks_ == 0 ? 0 : samples_in_ / callbacks_, dropped_last_);
+            "[voice] capture: {} callbacks/sec, {} samples/sec (avg {} per callback), {} frames dropped",
+            callbacks_, samples_in_, callbacks_ == 0 ? 0 : samples_in_ / callbacks_, dropped_last_);
   callbacks_ = 0;
   samples_in_ = 0;
   last_log_ = now;
@@ -198,7 +209,8 @@ std::expected<VoiceCapture, VoiceCaptureError> VoiceCapture::start(const std::op
   if (config->sample_rate == 0) return std::unexpected(Error{Error::Kind::ConfigQuery, "sample rate 0"});
   if (config->channels == 0) return std::unexpected(Error{Error::Kind::ConfigQuery, "channel count 0"});
   if (config->format == SampleFormat::Other)
-    return std::unexpected(Error{Error::Kind::UnsupportedFormat, sample_format_text(config->format, config->format_name)});
+    return std::unexpected(
+        Error{Error::Kind::UnsupportedFormat, sample_format_text(config->format, config->format_name)});
 
   const game::u32 rate = config->sample_rate;
   const game::u16 channels = config->channels;
@@ -208,22 +220,27 @@ std::expected<VoiceCapture, VoiceCaptureError> VoiceCapture::start(const std::op
   auto channel = std::make_shared<VoiceFrameChannel>(kVoiceChannelCapacity);
   capture.frames_ = ChannelReceiver<VoiceFrameSamples>(channel);
 
-  const std::optional<game::u32> ladder[] = {rate / 20 == 0 ? std::nullopt : std::optional(rate / 20),
-                                             4096u, 2048u, 1024u, 512u, std::nullopt};
+  const std::optional<game::u32> ladder[] = {
+      rate / 20 == 0 ? std::nullopt : std::optional(rate / 20), 4096u, 2048u, 1024u, 512u, std::nullopt};
   for (const std::optional<game::u32>& frames : ladder) {
     const BufferSize size{frames};
     auto state = std::make_shared<CaptureState>(ChannelSender<VoiceFrameSamples>(channel), capture.running_,
                                                 capture.gain_milli_, channels, rate);
     InputDataCallback data;
     switch (config->format) {
-      case SampleFormat::I16: data = std::function<void(std::span<const i16>)>([state](auto b) { state->on_i16(b); }); break;
-      case SampleFormat::U16: data = std::function<void(std::span<const u16>)>([state](auto b) { state->on_u16(b); }); break;
-      default: data = std::function<void(std::span<const f32>)>([state](auto b) { state->on_f32(b); }); break;
+      case SampleFormat::I16:
+        data = std::function<void(std::span<const i16>)>([state](auto b) { state->on_i16(b); });
+        break;
+      case SampleFormat::U16:
+        data = std::function<void(std::span<const u16>)>([state](auto b) { state->on_u16(b); });
+        break;
+      default:
+        data = std::function<void(std::span<const f32>)>([state](auto b) { state->on_f32(b); });
+        break;
     }
-    auto built = io.build_input_stream(open_name, StreamConfig{channels, rate, size}, std::move(data),
-                                       [](std::string_view error) {
-                                         VLOG_WARN(kTarget, "voice capture stream error: {}", error);
-                                       });
+    auto built = io.build_input_stream(
+        open_name, StreamConfig{channels, rate, size}, std::move(data),
+        [](std::string_view error) { VLOG_WARN(kTarget, "voice capture stream error: {}", error); });
     if (!built) {
       VLOG_DEBUG(kTarget, "[voice] buffer_size={} rejected: {}", buffer_size_text(size), built.error());
       continue;

@@ -1,6 +1,4 @@
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "client/audio/audio_io.hpp"
 #include "client/audio/output_devices.hpp"
@@ -23,7 +21,8 @@ std::optional<std::string> pactl(std::initializer_list<std::string> words) {
   auto text = sound_server::run_and_capture("pactl", args);
   static std::atomic<bool> told = false;
   if (!text) {
-    if (!told.exchange(true)) VLOG_INFO(kTarget, "[voice] pactl gave no answer: capture devices come from ALSA");
+    if (!told.exchange(true))
+      VLOG_INFO(kTarget, "[voice] pactl gave no answer: capture devices come from ALSA");
     return std::nullopt;
   }
   return torvu::utf8::to_lossy(*text);
@@ -47,36 +46,15 @@ std::vector<std::string> source_names(std::string_view text) {
   return names;
 }
 
-std::vector<std::string> capture_devices(AudioIo* io) {
-  std::unique_ptr<AudioIo> own;
-  if (io == nullptr) {
-    own = alsa_audio_io();
-    io = own.get();
-  }
-  std::vector<std::string> names;
-  if (auto devices = io->devices())
-    for (const AudioDevice& d : *devices)
-      if (d.capture) names.push_back(d.name);
-  return names;
-}
-
-std::optional<std::string> read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return torvu::utf8::to_lossy(text.str());
-}
-
 // Rules 2-5 of the display name, the sources' text fetched only when needed.
 template <class SourcesText>
-std::string pretty_name(std::string_view name, SourcesText&& sources_text, const std::filesystem::path& cards) {
+std::string pretty_name(std::string_view name, SourcesText&& sources_text,
+                        const std::filesystem::path& cards) {
   if (name == "default") return "Default (system)";
   if (const std::optional<std::string>& text = sources_text())
     if (auto description = output_devices::block_description(*text, name, "Source #")) return *description;
   if (const auto id = output_devices::card_id(name))
-    if (const auto text = read_text(cards))
+    if (const auto text = output_devices::read_text_file(cards))
       if (auto card = output_devices::card_name(*text, *id)) return *card;
   return output_devices::sink_name_fallback(name);
 }
@@ -89,7 +67,7 @@ std::vector<std::string> enumerate_input_devices(const InputDeviceSources& sourc
     std::vector<std::string> names = source_names(*text);
     if (!names.empty()) return names;
   }
-  const std::vector<std::string> alsa = capture_devices(sources.io);
+  const std::vector<std::string> alsa = output_devices::device_names(sources.io, true);
   return output_devices::collapse_by_card(alsa);
 }
 
@@ -107,12 +85,17 @@ std::string voice_capture::resolve_pretty(std::string_view name, const InputDevi
       sources.cards);
 }
 
-std::string voice_capture::resolve_pretty(std::string_view name) { return resolve_pretty(name, InputDeviceSources{}); }
+std::string voice_capture::resolve_pretty(std::string_view name) {
+  return resolve_pretty(name, InputDeviceSources{});
+}
 
-std::string voice_capture::clean_description(std::string_view text) { return sound_server::clean_description(text); }
+std::string voice_capture::clean_description(std::string_view text) {
+  return sound_server::clean_description(text);
+}
 
 void InputDeviceCatalog::expire(Instant now) {
-  if (fetched_at_ && now >= *fetched_at_ && now - *fetched_at_ < voice_capture_devices_cpp::kCacheLife) return;
+  if (fetched_at_ && now >= *fetched_at_ && now - *fetched_at_ < voice_capture_devices_cpp::kCacheLife)
+    return;
   invalidate();
   fetched_at_ = now;
 }

@@ -26,10 +26,9 @@ void saturating_add(game::u64& counter) {
 // Decodes `packet` (empty: conceal a lost one) into `out`; false on a decoder error, with `out`
 // silent.
 bool decode(OpusDecoder* decoder, std::span<const game::u8> packet, std::span<std::int16_t> out) {
-  const int n = packet.empty()
-                    ? opus_decode(decoder, nullptr, 0, out.data(), kFrameSamples, 0)
-                    : opus_decode(decoder, packet.data(), static_cast<opus_int32>(packet.size()), out.data(),
-                                  kFrameSamples, 0);
+  const int n = packet.empty() ? opus_decode(decoder, nullptr, 0, out.data(), kFrameSamples, 0)
+                               : opus_decode(decoder, packet.data(), static_cast<opus_int32>(packet.size()),
+                                             out.data(), kFrameSamples, 0);
   if (n < 0) {
     std::ranges::fill(out, 0);
     return false;
@@ -55,8 +54,8 @@ std::expected<VoiceStream, std::string> VoiceStream::open(Instant now) {
   return stream;
 }
 
-void VoiceStreamRegistry::push_frame(game::PlayerId speaker, const game::VoiceChannel& channel, game::u32 sequence,
-                                     std::vector<game::u8> bytes, Instant now) {
+void VoiceStreamRegistry::push_frame(game::PlayerId speaker, const game::VoiceChannel& channel,
+                                     game::u32 sequence, std::vector<game::u8> bytes, Instant now) {
   using namespace voice_decoder_cpp;
   if (bytes.size() > kMaxPacketBytes) return;
   const auto* spatial = std::get_if<game::VoiceChannel::Spatial>(&channel.value);
@@ -66,18 +65,20 @@ void VoiceStreamRegistry::push_frame(game::PlayerId speaker, const game::VoiceCh
 
   auto found = speakers.find(speaker);
   if (found == speakers.end()) {
-    VLOG_INFO(kTarget, "[voice] recv: new speaker_id={} channel={}", speaker.value, spatial ? "Spatial" : "Team");
+    VLOG_INFO(kTarget, "[voice] recv: new speaker_id={} channel={}", speaker.value,
+              spatial ? "Spatial" : "Team");
     auto opened = VoiceStream::open(now);
     if (!opened)
-      torvu::panic(fmt::format("creating the Opus decoder failed ({}) although 48 kHz mono is always supported",
-                               opened.error()));
+      torvu::panic(fmt::format(
+          "creating the Opus decoder failed ({}) although 48 kHz mono is always supported", opened.error()));
     opened->spatial = spatial != nullptr;
     if (spatial) opened->position = spatial->position;
     found = speakers.emplace(speaker, std::move(*opened)).first;
   }
   VoiceStream& s = found->second;
   if (!s.playout_sequence) s.playout_sequence = sequence;
-  if (sequence_before(sequence, *s.playout_sequence) || s.reorder.size() >= VoiceStream::kMaxPendingFrames) return;
+  if (sequence_before(sequence, *s.playout_sequence) || s.reorder.size() >= VoiceStream::kMaxPendingFrames)
+    return;
   s.reorder.push_back(PendingFrame{std::move(bytes), now, sequence});
   std::ranges::push_heap(s.reorder, VoiceStream::later);
   s.last_arrival = now;
@@ -138,8 +139,9 @@ game::usize VoiceStreamRegistry::pull_ready(game::PlayerId speaker, Instant now,
 
 void VoiceStreamRegistry::report(Instant now) {
   if (now < last_log || now - last_log < std::chrono::seconds(1)) return;
-  VLOG_INFO(voice_decoder_cpp::kTarget, "[voice] recv: {} packets/sec, {} pulls/sec, {} PLCs/sec, {} speakers",
-            packet_counter, pulled_counter, concealed_counter, speakers.size());
+  VLOG_INFO(voice_decoder_cpp::kTarget,
+            "[voice] recv: {} packets/sec, {} pulls/sec, {} PLCs/sec, {} speakers", packet_counter,
+            pulled_counter, concealed_counter, speakers.size());
   packet_counter = 0;
   pulled_counter = 0;
   concealed_counter = 0;

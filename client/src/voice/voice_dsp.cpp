@@ -54,7 +54,9 @@ Biquad fixed(game::f32 b0, game::f32 b1, game::f32 a1, game::f32 a2) {
 }  // namespace voice_dsp_cpp
 
 Biquad capture_high_pass() { return voice_dsp_cpp::fixed(0.98621196f, -1.9724239f, -1.9722338f, 0.972614f); }
-Biquad capture_low_pass() { return voice_dsp_cpp::fixed(0.22019471f, 0.44038942f, -0.30756626f, 0.18834515f); }
+Biquad capture_low_pass() {
+  return voice_dsp_cpp::fixed(0.22019471f, 0.44038942f, -0.30756626f, 0.18834515f);
+}
 Biquad meter_high_pass() { return voice_dsp_cpp::fixed(0.9636528f, -1.9273056f, -1.9259839f, 0.92862713f); }
 Biquad meter_low_pass() { return voice_dsp_cpp::fixed(0.029954594f, 0.059909187f, -1.4542435f, 0.57406193f); }
 
@@ -69,7 +71,8 @@ void Resampler::process(std::span<const std::int16_t> block, std::vector<std::in
   for (const std::int16_t s : block) {
     while (phase < out_rate) {
       const game::f32 t = static_cast<game::f32>(phase) / static_cast<game::f32>(out_rate);
-      out.push_back(saturate_i16((1.0f - t) * static_cast<game::f32>(last_sample) + t * static_cast<game::f32>(s)));
+      out.push_back(
+          saturate_i16((1.0f - t) * static_cast<game::f32>(last_sample) + t * static_cast<game::f32>(s)));
       phase += in_rate;
     }
     phase -= out_rate;

@@ -137,8 +137,8 @@ void VoiceSpeaker::level(std::span<std::int16_t> block, f32 target, f32 halflife
 
 void VoicePlayback::pump(torvu::Scene& scene, VoiceStreamRegistry& registry, bool auto_level,
                          const std::unordered_map<game::PlayerId, std::string>& peer_client_ids,
-                         const Overrides& overrides, f32 teammate_volume, f32 enemy_volume, f32 level_target_dbfs,
-                         f32 level_halflife_s, f32 dt, Instant now) {
+                         const Overrides& overrides, f32 teammate_volume, f32 enemy_volume,
+                         f32 level_target_dbfs, f32 level_halflife_s, f32 dt, Instant now) {
   using namespace voice_playback_cpp;
   torvu::Graph& graph = scene.graph;
   // 1-2: eviction first, so that a stream gone now takes its speaker with it in this pump.
@@ -160,11 +160,14 @@ void VoicePlayback::pump(torvu::Scene& scene, VoiceStreamRegistry& registry, boo
   };
   std::vector<Entry> snapshot;
   snapshot.reserve(registry.speakers.size());
-  for (const auto& [id, stream] : registry.speakers) snapshot.push_back({id, stream.spatial, stream.position});
+  for (const auto& [id, stream] : registry.speakers)
+    snapshot.push_back({id, stream.spatial, stream.position});
   bool non_finite = false;
   for (const Entry& e : snapshot) {
-    const f32 volume = effective_volume(e.speaker, e.spatial, peer_client_ids, overrides, teammate_volume, enemy_volume);
-    if (auto found = speakers.find(e.speaker); found != speakers.end() && found->second.spatial != e.spatial) {
+    const f32 volume =
+        effective_volume(e.speaker, e.spatial, peer_client_ids, overrides, teammate_volume, enemy_volume);
+    if (auto found = speakers.find(e.speaker);
+        found != speakers.end() && found->second.spatial != e.spatial) {
       remove_node(graph, found->second.node);
       speakers.erase(found);
     }
@@ -173,7 +176,8 @@ void VoicePlayback::pump(torvu::Scene& scene, VoiceStreamRegistry& registry, boo
       auto [sender, receiver] = bounded_channel<VoicePcmBlock>(kVoiceSpeakerChannelCapacity);
       for (game::usize i = 0; i < kVoiceLeadInBlocks; ++i) (void)sender.send(VoicePcmBlock(960, 0));
       OcclusionParams occlusion;
-      if (e.spatial && finite(e.position)) occlusion = compute_occlusion_params(graph, listener, e.position, false);
+      if (e.spatial && finite(e.position))
+        occlusion = compute_occlusion_params(graph, listener, e.position, false);
       VoiceSpeaker speaker;
       speaker.sender = std::move(sender);
       const f32 initial = e.spatial ? occlusion.gain * volume : volume;
@@ -198,8 +202,9 @@ void VoicePlayback::pump(torvu::Scene& scene, VoiceStreamRegistry& registry, boo
     VoiceSpeaker& speaker = found->second;
     if (torvu::Sound* sound = graph.try_get_as_mut<torvu::Sound>(speaker.node)) {
       if (e.spatial) {
-        const OcclusionParams occlusion =
-            finite(e.position) ? compute_occlusion_params(graph, listener, e.position, false) : OcclusionParams{};
+        const OcclusionParams occlusion = finite(e.position)
+                                              ? compute_occlusion_params(graph, listener, e.position, false)
+                                              : OcclusionParams{};
         const f32 fade = 1.0f - std::clamp(glm::length(e.position - listener) * 0.125f, 0.0f, 1.0f);
         f32 g = volume * occlusion.gain * fade;
         f32 c = occlusion.cutoff_hz;
@@ -227,29 +232,37 @@ void VoicePlayback::pump(torvu::Scene& scene, VoiceStreamRegistry& registry, boo
     registry.pull_ready(e.speaker, now, [&](std::span<std::int16_t> block) {
       if (auto_level) speaker.level(block, level_target_dbfs, level_halflife_s, a_level);
       switch (speaker.sender.send(VoicePcmBlock(block.begin(), block.end()))) {
-        case SendResult::Accepted: ++blocks_pushed; return true;
-        case SendResult::Full: ++blocks_dropped; return true;
-        case SendResult::Disconnected: return false;
+        case SendResult::Accepted:
+          ++blocks_pushed;
+          return true;
+        case SendResult::Full:
+          ++blocks_dropped;
+          return true;
+        case SendResult::Disconnected:
+          return false;
       }
       return false;
     });
     registry.report(now);
   }
-  if (non_finite && (!last_non_finite_warning_ || now - *last_non_finite_warning_ >= std::chrono::seconds(1))) {
+  if (non_finite &&
+      (!last_non_finite_warning_ || now - *last_non_finite_warning_ >= std::chrono::seconds(1))) {
     VLOG_WARN(kTarget, "[voice] non-finite voice position, gain or cutoff: speaker silenced for this update");
     last_non_finite_warning_ = now;
   }
   // 6
   if (now >= last_log && now - last_log >= std::chrono::seconds(1)) {
-    VLOG_INFO(kTarget, "[voice] playback: {} frames pushed/sec, {} full-drops/sec, {} active speakers", blocks_pushed,
-              blocks_dropped, speakers.size());
+    VLOG_INFO(kTarget, "[voice] playback: {} frames pushed/sec, {} full-drops/sec, {} active speakers",
+              blocks_pushed, blocks_dropped, speakers.size());
     blocks_pushed = 0;
     blocks_dropped = 0;
     last_log = now;
   }
 }
 
-std::string VoicePlayback::debug() const { return fmt::format("VoicePlayback {{ active_speakers: {}, .. }}", speakers.size()); }
+std::string VoicePlayback::debug() const {
+  return fmt::format("VoicePlayback {{ active_speakers: {}, .. }}", speakers.size());
+}
 
 std::optional<f32> VoicePcmSource::next() {
   if (pos_ >= current_.size()) {

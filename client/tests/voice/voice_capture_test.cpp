@@ -85,8 +85,9 @@ TEST(VoiceCaptureStart, WalksTheBufferSizeLadderAndLogsEachRefusal) {
   EXPECT_EQ(io.input_stream_config().buffer_size, BufferSize{1024u});
   EXPECT_EQ(io.input_stream_config().sample_rate, 44100u);
   EXPECT_TRUE(log.log.contains("[voice] buffer_size=Fixed(2205) rejected: Fixed(2205) not supported"));
-  EXPECT_TRUE(log.log.contains(
-      "[voice] capture opened: device='default' rate=44100 Hz channels=1 format=i16 buffer_size=Fixed(1024)"));
+  EXPECT_TRUE(
+      log.log.contains("[voice] capture opened: device='default' rate=44100 Hz channels=1 format=i16 "
+                       "buffer_size=Fixed(1024)"));
   EXPECT_TRUE(io.input_playing()) << "a started capture is already running";
   EXPECT_TRUE(capture.transmitting());
 
@@ -121,9 +122,8 @@ TEST(VoiceCaptureStart, OpensOnlyEnumeratedNamesAndReachesPulseSourcesThroughPul
     SCOPED_TRACE(c.name);
     ::unsetenv("PULSE_SOURCE");
     FakeAudioIo io;
-    io.device_list = std::vector<AudioDevice>{{"hw:CARD=HDMI,DEV=3", true, false},
-                                              {"hw:CARD=USB,DEV=0", false, true},
-                                              {"pulse", true, true}};
+    io.device_list = std::vector<AudioDevice>{
+        {"hw:CARD=HDMI,DEV=3", true, false}, {"hw:CARD=USB,DEV=0", false, true}, {"pulse", true, true}};
     auto capture = started(io, 1.0f, c.wanted);
     EXPECT_NE(std::ranges::find(io.events, std::string("input config ") + c.opened), io.events.end());
     EXPECT_EQ(capture.device_name(), c.device_name);
@@ -133,8 +133,13 @@ TEST(VoiceCaptureStart, OpensOnlyEnumeratedNamesAndReachesPulseSourcesThroughPul
 }
 
 TEST(VoiceCaptureGain, IsClampedToZeroToFourInThousandths) {
-  for (auto [gain, milli] : {std::pair{0.0f, 0u}, {4.0f, 4000u}, {10.0f, 4000u}, {-1.0f, 0u}, {1.0f, 1000u},
-                             {std::numeric_limits<float>::quiet_NaN(), 0u}, {2.5f, 2500u}}) {
+  for (auto [gain, milli] : {std::pair{0.0f, 0u},
+                             {4.0f, 4000u},
+                             {10.0f, 4000u},
+                             {-1.0f, 0u},
+                             {1.0f, 1000u},
+                             {std::numeric_limits<float>::quiet_NaN(), 0u},
+                             {2.5f, 2500u}}) {
     SCOPED_TRACE(gain);
     FakeAudioIo io;
     auto capture = started(io, gain);
@@ -152,7 +157,9 @@ TEST(VoiceCaptureBlocks, EdgeCasesOfTheDataCallback) {
   };
   const auto loud = tone(960, 1000.0f, 20000.0f);
   const Case cases[] = {
-      {"48 kHz mono: filtered, gain-scaled, cut every 960", {SampleFormat::I16, 1, 48000, {}}, 1.0f,
+      {"48 kHz mono: filtered, gain-scaled, cut every 960",
+       {SampleFormat::I16, 1, 48000, {}},
+       1.0f,
        [&](FakeAudioIo& io) { io.push_i16(tone(2000)); },
        [&](VoiceCapture& c, const auto& frames) {
          ASSERT_EQ(frames.size(), 2u) << "a block that completes two frames sends both";
@@ -161,19 +168,26 @@ TEST(VoiceCaptureBlocks, EdgeCasesOfTheDataCallback) {
          EXPECT_EQ(frames[1], VoiceFrameSamples(want.begin() + 960, want.begin() + 1920));
          (void)c;
        }},
-      {"gain 0 is silent", {SampleFormat::I16, 1, 48000, {}}, 0.0f, [&](FakeAudioIo& io) { io.push_i16(loud); },
+      {"gain 0 is silent",
+       {SampleFormat::I16, 1, 48000, {}},
+       0.0f,
+       [&](FakeAudioIo& io) { io.push_i16(loud); },
        [](VoiceCapture&, const auto& frames) {
          ASSERT_EQ(frames.size(), 1u);
          EXPECT_EQ(frames[0], VoiceFrameSamples(960, 0));
        }},
-      {"gain 4 clips loud input", {SampleFormat::I16, 1, 48000, {}}, 4.0f,
+      {"gain 4 clips loud input",
+       {SampleFormat::I16, 1, 48000, {}},
+       4.0f,
        [&](FakeAudioIo& io) { io.push_i16(loud); },
        [](VoiceCapture&, const auto& frames) {
          ASSERT_EQ(frames.size(), 1u);
          EXPECT_EQ(*std::ranges::max_element(frames[0]), 32767);
          EXPECT_EQ(*std::ranges::min_element(frames[0]), -32768);
        }},
-      {"float 1.5 and -1.5 become 32767 and -32767", {SampleFormat::F32, 1, 48000, {}}, 1.0f,
+      {"float 1.5 and -1.5 become 32767 and -32767",
+       {SampleFormat::F32, 1, 48000, {}},
+       1.0f,
        [](FakeAudioIo& io) {
          std::vector<float> s(960);
          for (size_t i = 0; i < s.size(); ++i) s[i] = i % 2 ? -1.5f : 1.5f;
@@ -185,13 +199,17 @@ TEST(VoiceCaptureBlocks, EdgeCasesOfTheDataCallback) {
          for (size_t i = 0; i < in.size(); ++i) in[i] = i % 2 ? -32767 : 32767;
          EXPECT_EQ(frames[0], reference(in, 1.0f));
        }},
-      {"float NaN is silence", {SampleFormat::F32, 1, 48000, {}}, 1.0f,
+      {"float NaN is silence",
+       {SampleFormat::F32, 1, 48000, {}},
+       1.0f,
        [](FakeAudioIo& io) { io.push_f32(std::vector<float>(960, std::numeric_limits<float>::quiet_NaN())); },
        [](VoiceCapture&, const auto& frames) {
          ASSERT_EQ(frames.size(), 1u);
          EXPECT_EQ(frames[0], VoiceFrameSamples(960, 0));
        }},
-      {"unsigned 0 and 65535 become -32768 and 32767", {SampleFormat::U16, 1, 48000, {}}, 1.0f,
+      {"unsigned 0 and 65535 become -32768 and 32767",
+       {SampleFormat::U16, 1, 48000, {}},
+       1.0f,
        [](FakeAudioIo& io) {
          std::vector<std::uint16_t> s(960);
          for (size_t i = 0; i < s.size(); ++i) s[i] = i % 2 ? 65535 : 0;
@@ -203,7 +221,9 @@ TEST(VoiceCaptureBlocks, EdgeCasesOfTheDataCallback) {
          for (size_t i = 0; i < in.size(); ++i) in[i] = i % 2 ? 32767 : -32768;
          EXPECT_EQ(frames[0], reference(in, 1.0f));
        }},
-      {"stereo: mean of pairs, unpaired last sample dropped", {SampleFormat::I16, 2, 48000, {}}, 1.0f,
+      {"stereo: mean of pairs, unpaired last sample dropped",
+       {SampleFormat::I16, 2, 48000, {}},
+       1.0f,
        [](FakeAudioIo& io) {
          std::vector<std::int16_t> s;
          for (int i = 0; i < 960; ++i) {
@@ -218,7 +238,9 @@ TEST(VoiceCaptureBlocks, EdgeCasesOfTheDataCallback) {
          ASSERT_EQ(frames.size(), 1u);
          EXPECT_EQ(frames[0], reference(std::vector<std::int16_t>(960, 1000), 1.0f));
        }},
-      {"an incomplete frame carries over", {SampleFormat::I16, 1, 48000, {}}, 1.0f,
+      {"an incomplete frame carries over",
+       {SampleFormat::I16, 1, 48000, {}},
+       1.0f,
        [&](FakeAudioIo& io) {
          const auto s = tone(960);
          io.push_i16(std::span(s).first(500));
@@ -228,13 +250,17 @@ TEST(VoiceCaptureBlocks, EdgeCasesOfTheDataCallback) {
          ASSERT_EQ(frames.size(), 1u);
          EXPECT_EQ(frames[0], reference(tone(960), 1.0f));
        }},
-      {"44.1 kHz: the first sample is 0", {SampleFormat::I16, 1, 44100, {}}, 1.0f,
+      {"44.1 kHz: the first sample is 0",
+       {SampleFormat::I16, 1, 44100, {}},
+       1.0f,
        [](FakeAudioIo& io) { io.push_i16(std::vector<std::int16_t>(882, 5000)); },
        [](VoiceCapture&, const auto& frames) {
          ASSERT_EQ(frames.size(), 1u);
          EXPECT_EQ(frames[0][0], 0);
        }},
-      {"the 13th undrained frame is dropped", {SampleFormat::I16, 1, 48000, {}}, 1.0f,
+      {"the 13th undrained frame is dropped",
+       {SampleFormat::I16, 1, 48000, {}},
+       1.0f,
        [](FakeAudioIo& io) { io.push_i16(tone(960 * 13)); },
        [](VoiceCapture&, const auto& frames) { EXPECT_EQ(frames.size(), 12u); }},
   };
@@ -284,7 +310,8 @@ TEST(VoiceCaptureBlocks, LiveGainAndStreamErrorsAndAReceiverGone) {
 
 // Real ALSA once, in a child whose HOME holds an .asoundrc with a capture device reading a file.
 TEST(VoiceCaptureAlsa, CapturesFramesFromAFileDevice) {
-  const auto dir = std::filesystem::temp_directory_path() / ("varlen-voice-alsa-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("varlen-voice-alsa-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   {
     std::ofstream raw(dir / "in.raw", std::ios::binary);
@@ -294,7 +321,8 @@ TEST(VoiceCaptureAlsa, CapturesFramesFromAFileDevice) {
       raw.write(reinterpret_cast<const char*>(&f), sizeof f);
     }
     std::ofstream rc(dir / ".asoundrc");
-    rc << "pcm.voicetest {\n type file\n slave.pcm \"null\"\n file \"/dev/null\"\n infile \"" << (dir / "in.raw").string()
+    rc << "pcm.voicetest {\n type file\n slave.pcm \"null\"\n file \"/dev/null\"\n infile \""
+       << (dir / "in.raw").string()
        << "\"\n format \"raw\"\n hint { show on description \"voice test\" }\n}\n";
   }
   const pid_t child = ::fork();

@@ -11,7 +11,6 @@ namespace {
 using namespace voice_test;
 using game::PlayerId;
 
-
 // The registry with a speaker whose frames are Opus packets of one tone, numbered from 0.
 struct Registry {
   VoiceStreamRegistry r{kT0};
@@ -92,7 +91,8 @@ TEST(VoiceRegistry, ReordersConcealsAndDropsLateFrames) {
          t.pull(kT0);
          EXPECT_EQ(t.r.active_team_speakers(kT0 + 299ms), std::vector<PlayerId>{t.who});
          EXPECT_TRUE(t.r.active_team_speakers(kT0 + 300ms).empty());
-         EXPECT_EQ(t.r.active_team_speakers(kT0 - 1s), std::vector<PlayerId>{t.who}) << "a later arrival is 0 ms";
+         EXPECT_EQ(t.r.active_team_speakers(kT0 - 1s), std::vector<PlayerId>{t.who})
+             << "a later arrival is 0 ms";
          t.r.evict_idle(kT0 + 499ms);
          EXPECT_EQ(t.r.speakers.size(), 1u);
          t.r.evict_idle(kT0 + 600ms);
@@ -155,7 +155,8 @@ TEST(VoiceRegistry, DecodedToneCorrelatesWithTheOriginal) {
   std::vector<std::int16_t> decoded;
   for (auto& b : out) decoded.insert(decoded.end(), b.begin(), b.end());
   const auto original = tone(48000);
-  const double c = best_correlation<std::int16_t, std::int16_t>(std::span(original).first(40000), decoded, 960);
+  const double c =
+      best_correlation<std::int16_t, std::int16_t>(std::span(original).first(40000), decoded, 960);
   EXPECT_GT(c, 0.9);
 }
 

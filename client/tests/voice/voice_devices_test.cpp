@@ -18,7 +18,8 @@ class FakePactl {
  public:
   FakePactl() {
     static int counter = 0;
-    dir_ = fs::temp_directory_path() / ("varlen-pactl-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    dir_ = fs::temp_directory_path() /
+           ("varlen-pactl-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     fs::create_directories(dir_);
     old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
     // Only this directory and the shell's: a real `pactl` elsewhere never answers.
@@ -39,8 +40,8 @@ class FakePactl {
   void answers(const std::string& short_list, const std::string& long_list) {
     std::ofstream(dir_ / "short") << short_list;
     std::ofstream(dir_ / "long") << long_list;
-    script("if [ \"$3\" = short ]; then cat " + (dir_ / "short").string() + "; else cat " + (dir_ / "long").string() +
-           "; fi");
+    script("if [ \"$3\" = short ]; then cat " + (dir_ / "short").string() + "; else cat " +
+           (dir_ / "long").string() + "; fi");
   }
   fs::path cards(const std::string& text) {
     std::ofstream(dir_ / "cards") << text;
@@ -76,7 +77,8 @@ TEST(VoiceInputDevices, ListsSourcesOrFallsBackToOneAlsaNamePerCard) {
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {"an input and a monitor", "printf '1\\talsa_output.pci.analog-stereo.monitor\\tmod\\n2\\talsa_input.usb-Mic.mono\\tmod\\r\\n'",
+      {"an input and a monitor",
+       "printf '1\\talsa_output.pci.analog-stereo.monitor\\tmod\\n2\\talsa_input.usb-Mic.mono\\tmod\\r\\n'",
        {"alsa_input.usb-Mic.mono"}},
       {"only monitors", "printf '1\\tx.monitor\\tm\\n'", kAlsaReduced},
       {"exit 1", "echo '1\talsa_input.x\tm'; exit 1", kAlsaReduced},
@@ -95,11 +97,14 @@ TEST(VoiceInputDevices, ListsSourcesOrFallsBackToOneAlsaNamePerCard) {
 
 TEST(VoiceInputDevices, ReadableNamesFromSourcesCardsOrTheNameItself) {
   FakePactl pactl;
-  pactl.answers("", "Source #1\n\tName: alsa_input.pci.analog-stereo\n\tDescription: Built-in Audio Analog Stereo\n"
-                    "Source #2\n\tName: alsa_input.usb.mono\n\tDriver: x\nSource #3\n\tDescription: Wrong One\n");
-  const fs::path cards = pactl.cards(" 0 [PCH            ]: HDA-Intel - HDA Intel PCH\n"
-                                     "                      HDA Intel PCH at mmio irq 31\n"
-                                     " 1 [Last           ]: USB-Audio - Last\n");
+  pactl.answers(
+      "",
+      "Source #1\n\tName: alsa_input.pci.analog-stereo\n\tDescription: Built-in Audio Analog Stereo\n"
+      "Source #2\n\tName: alsa_input.usb.mono\n\tDriver: x\nSource #3\n\tDescription: Wrong One\n");
+  const fs::path cards = pactl.cards(
+      " 0 [PCH            ]: HDA-Intel - HDA Intel PCH\n"
+      "                      HDA Intel PCH at mmio irq 31\n"
+      " 1 [Last           ]: USB-Audio - Last\n");
   const InputDeviceSources sources{nullptr, cards};
   struct Case {
     const char* name;
@@ -123,8 +128,9 @@ TEST(VoiceInputDevices, DefaultAndUnavailablePactl) {
   pactl.script("exit 1");
   EXPECT_EQ(voice_capture::resolve_pretty("default", InputDeviceSources{}), "Default (system)");
   EXPECT_EQ(pactl.calls(), "") << "default never runs pactl";
-  EXPECT_EQ(voice_capture::resolve_pretty("alsa_input.usb-Generic_Mic-00.analog-stereo", InputDeviceSources{}),
-            "usb Generic Mic 00");
+  EXPECT_EQ(
+      voice_capture::resolve_pretty("alsa_input.usb-Generic_Mic-00.analog-stereo", InputDeviceSources{}),
+      "usb Generic Mic 00");
   EXPECT_EQ(voice_capture::resolve_pretty("hw:CARD=PCH,DEV=0", InputDeviceSources{nullptr, "/nonexistent"}),
             "hw:CARD=PCH,DEV=0");
   EXPECT_EQ(voice_capture::clean_description("  Headset Mono Fallback"), "Headset");

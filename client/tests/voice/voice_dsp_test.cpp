@@ -21,8 +21,11 @@ TEST(VoiceFilters, CookbookCoefficientsInSinglePrecisionMatchTheFixedOnes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // The printed decimals carry eight significant digits.
-    for (auto [a, b] : {std::pair{c.computed.b0, c.fixed.b0}, {c.computed.b1, c.fixed.b1},
-                        {c.computed.b2, c.fixed.b2}, {c.computed.a1, c.fixed.a1}, {c.computed.a2, c.fixed.a2}})
+    for (auto [a, b] : {std::pair{c.computed.b0, c.fixed.b0},
+                        {c.computed.b1, c.fixed.b1},
+                        {c.computed.b2, c.fixed.b2},
+                        {c.computed.a1, c.fixed.a1},
+                        {c.computed.a2, c.fixed.a2}})
       EXPECT_NEAR(a, b, 2e-6f);
     EXPECT_EQ(c.fixed.b0, c.fixed.b2);
   }
@@ -70,7 +73,8 @@ TEST(VoiceSpatialPostFilter, PassesTheBandAndStopsLowRumble) {
   auto energy_after = [](float hz) {
     SpatialPostFilter f;
     std::vector<std::int16_t> s(4800);
-    for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<std::int16_t>(3000 * std::sin(2 * M_PI * hz * i / 48000.0));
+    for (size_t i = 0; i < s.size(); ++i)
+      s[i] = static_cast<std::int16_t>(3000 * std::sin(2 * M_PI * hz * i / 48000.0));
     f.process(s);
     double e = 0;
     for (size_t i = 2400; i < s.size(); ++i) e += double(s[i]) * s[i];

@@ -23,7 +23,6 @@ namespace {
 using namespace voice_test;
 using game::PlayerId;
 
-
 std::vector<std::int16_t> sine_block(f32 amplitude, usize from = 0, f32 hz = 1000.0f) {
   return tone(960, hz, amplitude, from);
 }

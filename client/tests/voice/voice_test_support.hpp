@@ -28,7 +28,8 @@ inline game::VoiceChannel spatial_at(glm::vec3 p) { return {game::VoiceChannel::
 inline std::vector<std::int16_t> tone(usize n, f32 hz = 440.0f, f32 amp = 8000.0f, usize from = 0) {
   std::vector<std::int16_t> s(n);
   for (usize i = 0; i < n; ++i)
-    s[i] = static_cast<std::int16_t>(amp * std::sin(2.0 * std::numbers::pi * hz * double(from + i) / 48000.0));
+    s[i] =
+        static_cast<std::int16_t>(amp * std::sin(2.0 * std::numbers::pi * hz * double(from + i) / 48000.0));
   return s;
 }
 

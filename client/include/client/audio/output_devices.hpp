@@ -40,6 +40,11 @@ std::optional<std::string> block_description(std::string_view text, std::string_
 std::optional<std::string> card_name(std::string_view text, std::string_view id);
 // "alsa_output.pci-0000_00_1f.3.analog-stereo" → "pci 0000 00 1f.3"; other names unchanged.
 std::string sink_name_fallback(std::string_view name);
+// The names of the audio layer's devices that play (or capture), in its order; `io` null: ALSA.
+// A list that cannot be had is empty.
+std::vector<std::string> device_names(AudioIo* io, bool capture);
+// A whole text file (the cards file) read as UTF-8 with replacement; none when unreadable.
+std::optional<std::string> read_text_file(const std::filesystem::path& path);
 }  // namespace output_devices
 
 // Where the device names come from. `io` null: ALSA.

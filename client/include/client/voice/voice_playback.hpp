@@ -85,15 +85,15 @@ class VoicePlayback {
   // Plays the decoded voice of every speaker through its streaming sound on the "Gameplay" bus,
   // levelled and with each player's mute and volume; once per game update.
   void pump(torvu::Scene& scene, VoiceStreamRegistry& registry, bool auto_level,
-            const std::unordered_map<game::PlayerId, std::string>& peer_client_ids, const Overrides& overrides,
-            game::f32 teammate_volume, game::f32 enemy_volume, game::f32 level_target_dbfs,
-            game::f32 level_halflife_s, game::f32 dt, Instant now);
+            const std::unordered_map<game::PlayerId, std::string>& peer_client_ids,
+            const Overrides& overrides, game::f32 teammate_volume, game::f32 enemy_volume,
+            game::f32 level_target_dbfs, game::f32 level_halflife_s, game::f32 dt, Instant now);
   void pump(torvu::Scene& scene, VoiceStreamRegistry& registry, bool auto_level,
-            const std::unordered_map<game::PlayerId, std::string>& peer_client_ids, const Overrides& overrides,
-            game::f32 teammate_volume, game::f32 enemy_volume, game::f32 level_target_dbfs,
-            game::f32 level_halflife_s, game::f32 dt) {
-    pump(scene, registry, auto_level, peer_client_ids, overrides, teammate_volume, enemy_volume, level_target_dbfs,
-         level_halflife_s, dt, std::chrono::steady_clock::now());
+            const std::unordered_map<game::PlayerId, std::string>& peer_client_ids,
+            const Overrides& overrides, game::f32 teammate_volume, game::f32 enemy_volume,
+            game::f32 level_target_dbfs, game::f32 level_halflife_s, game::f32 dt) {
+    pump(scene, registry, auto_level, peer_client_ids, overrides, teammate_volume, enemy_volume,
+         level_target_dbfs, level_halflife_s, dt, std::chrono::steady_clock::now());
   }
 
   // Drops every speaker (their channels close; their sounds play silence).

@@ -17,8 +17,8 @@ TEST(VoiceSettingsRows, GainReachesTheRunningCaptureAndAnotherDeviceClosesIt) {
   auto capture = VoiceCapture::start(std::nullopt, 1.0f, *mic);
   ASSERT_TRUE(capture);
   g.voice_capture.emplace(std::move(*capture));
-  for (auto [gain, milli] : {std::pair{2.5f, 2500u}, {9.0f, 4000u}, {-3.0f, 0u},
-                             {std::numeric_limits<float>::quiet_NaN(), 0u}}) {
+  for (auto [gain, milli] :
+       {std::pair{2.5f, 2500u}, {9.0f, 4000u}, {-3.0f, 0u}, {std::numeric_limits<float>::quiet_NaN(), 0u}}) {
     set_voice_input_gain(g, gain);
     EXPECT_EQ(g.voice_capture->gain_milli(), milli);
     EXPECT_EQ(g.settings.voice_input_gain, float(milli) / 1000.0f);

@@ -48,7 +48,8 @@ TEST(VoiceEndToEnd, ASecondOfToneFromOnePeersMicrophoneIsHeardByItsTeammate) {
   VoiceEncoder encoder;
   u32 seq = 0;
   auto speak = [&](usize frames) {
-    for (usize f = 0; f < frames; ++f) mic.push_i16(voice_test::tone(960, 440.0f, 8000.0f, usize(seq + f) * 960));
+    for (usize f = 0; f < frames; ++f)
+      mic.push_i16(voice_test::tone(960, 440.0f, 8000.0f, usize(seq + f) * 960));
     while (auto frame = capture->try_recv()) {
       const i32 n = encoder.encode(*frame);
       ASSERT_GT(n, 0);
@@ -73,8 +74,8 @@ TEST(VoiceEndToEnd, ASecondOfToneFromOnePeersMicrophoneIsHeardByItsTeammate) {
     // The first frames come as one late batch: the queue keeps that margin.
     if (seq < 50) speak(step == 0 ? 5 : 1);
     play();
-    g.voice_playback.pump(scene, g.voice_decoder, false, g.peer_client_ids, g.settings.voice_player_overrides, 1.0f,
-                          1.0f, -24.0f, 5.0f, 0.02f, g.run_services.monotonic_clock());
+    g.voice_playback.pump(scene, g.voice_decoder, false, g.peer_client_ids, g.settings.voice_player_overrides,
+                          1.0f, 1.0f, -24.0f, 5.0f, 0.02f, g.run_services.monotonic_clock());
     if (const auto s = g.voice_decoder.speakers.find(speaker_id); s != g.voice_decoder.speakers.end())
       played = std::max(played, s->second.playout_sequence.value_or(0));
     scene.graph.update(glm::vec2(1.0f), 0.02f, {});

@@ -107,8 +107,8 @@ TEST(VoicePushToTalk, DisconnectReleasesEverythingOnceAndAReconnectStartsAtZero)
   EXPECT_EQ(s.t.game.voice_seq, 0u);
   EXPECT_FALSE(s.mic->has_input_stream()) << "the device is closed";
 
-  auto made = NetworkClient::connect(s.t.server.address(), "Tester", game::Team::Red, "client-1", "", false, {},
-                                     s.t.clock.fn());
+  auto made = NetworkClient::connect(s.t.server.address(), "Tester", game::Team::Red, "client-1", "", false,
+                                     {}, s.t.clock.fn());
   ASSERT_TRUE(made);
   s.t.game.network = std::make_shared<NetworkClient>(std::move(*made));
   (void)s.t.server.next_message();
