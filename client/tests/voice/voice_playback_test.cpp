@@ -8,6 +8,7 @@
 #include "client/config/settings.hpp"
 #include "client/voice/voice_decoder.hpp"
 #include "client/voice/voice_pcm_source.hpp"
+#include "game/log.hpp"
 #include "torvu-impl/scene/scene.hpp"
 #include "torvu-impl/scene/sound/context.hpp"
 #include "torvu-impl/scene/sound/sound.hpp"
@@ -104,6 +105,7 @@ struct Playback {
   VoicePlayback::Overrides overrides;
   std::vector<std::vector<game::u8>> packets = tone_packets(50);
   bool auto_level = true;
+  f32 teammate_volume = 1.0f;
 
   Playback() {
     auto state = scene.graph.sound_context.native().state();
@@ -113,7 +115,7 @@ struct Playback {
     registry.push_frame(who, channel, seq, packets[seq % packets.size()], at);
   }
   void pump(Instant at, f32 dt = 0.02f) {
-    playback.pump(scene, registry, auto_level, ids, overrides, 1.0f, 1.0f, -24.0f, 5.0f, dt, at);
+    playback.pump(scene, registry, auto_level, ids, overrides, teammate_volume, 1.0f, -24.0f, 5.0f, dt, at);
   }
   torvu::Sound* node(PlayerId who) {
     const auto s = playback.speakers.find(who);
@@ -203,6 +205,20 @@ TEST(VoicePlaybackPump, SpeakersFollowTheirStreams) {
          EXPECT_LE(p.playback.blocks_pushed, 12u);
          EXPECT_GT(p.playback.blocks_dropped, 0u);
          EXPECT_EQ(p.playback.blocks_pushed + p.playback.blocks_dropped, 20u);
+       }},
+      {"a NaN volume silences the speaker with one warning a second",
+       [](Playback& p) {
+         game::log::CaptureSink log;
+         p.teammate_volume = std::nanf("");
+         p.push(PlayerId(1), 0, kT0);
+         p.pump(kT0);
+         p.push(PlayerId(1), 1, kT0 + 20ms);
+         p.pump(kT0 + 20ms);
+         EXPECT_EQ(p.node(PlayerId(1))->gain.get(), 0.0f);
+         EXPECT_EQ(log.messages(game::log::Level::Warn, "client::voice_playback").size(), 1u);
+         p.push(PlayerId(1), 2, kT0 + 1s);
+         p.pump(kT0 + 1s);
+         EXPECT_EQ(log.messages(game::log::Level::Warn, "client::voice_playback").size(), 2u);
        }},
       {"a NaN position keeps the old place and silences the speaker",
        [](Playback& p) {
