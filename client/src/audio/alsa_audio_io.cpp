@@ -44,13 +44,16 @@ constexpr snd_pcm_format_t alsa_format() {
   return SND_PCM_FORMAT_U16_LE;
 }
 
-// The writer thread of one stream: fills one period through the callback, writes it, and keeps
-// at most one hardware buffer ahead of the clock.
-template <class T>
-class Stream final : public OutputStream {
+// The thread of one stream, playback or capture: it moves one period at a time through the
+// callback and the device, and keeps at most one hardware buffer ahead of the clock, so that the
+// null and file devices, which never block, run at the stream's rate.
+template <class T, bool Capture>
+class PacedStream final : public std::conditional_t<Capture, InputStream, OutputStream> {
  public:
-  Stream(snd_pcm_t* pcm, u32 rate, u16 channels, snd_pcm_uframes_t period, snd_pcm_uframes_t buffer,
-         std::function<void(std::span<T>)> data, ErrorCallback error, MonotonicClock clock)
+  using Sample = std::conditional_t<Capture, const T, T>;
+
+  PacedStream(snd_pcm_t* pcm, u32 rate, u16 channels, snd_pcm_uframes_t period, snd_pcm_uframes_t buffer,
+              std::function<void(std::span<Sample>)> data, ErrorCallback error, MonotonicClock clock)
       : pcm_(pcm),
         rate_(rate),
         period_(period),
@@ -61,7 +64,7 @@ class Stream final : public OutputStream {
         clock_(std::move(clock)) {
     thread_ = std::thread([this] { run(); });
   }
-  ~Stream() override {
+  ~PacedStream() override {
     {
       std::lock_guard lock(mutex_);
       quit_ = true;
@@ -77,6 +80,8 @@ class Stream final : public OutputStream {
     if (playing_) return {};
     if (snd_pcm_state(pcm_) != SND_PCM_STATE_PREPARED)
       if (const int e = snd_pcm_prepare(pcm_); e < 0) return std::unexpected(alsa_error("prepare", e));
+    if constexpr (Capture)
+      if (const int e = snd_pcm_start(pcm_); e < 0) return std::unexpected(alsa_error("start", e));
     playing_ = true;
     restart_ = true;
     wake_.notify_all();
@@ -87,15 +92,17 @@ class Stream final : public OutputStream {
     std::lock_guard lock(mutex_);
     if (!playing_) return {};
     playing_ = false;
+    // A paused capture must not overrun while nobody reads.
+    if constexpr (Capture) snd_pcm_drop(pcm_);
     wake_.notify_all();
     return {};
   }
 
  private:
   void run() {
-    torvu::set_current_thread_name("game-audio-output");
+    torvu::set_current_thread_name(Capture ? "voice-capture" : "game-audio-output");
     std::chrono::nanoseconds start{0};
-    game::u64 written = 0;
+    game::u64 moved = 0;
     for (;;) {
       {
         std::unique_lock lock(mutex_);
@@ -104,21 +111,41 @@ class Stream final : public OutputStream {
         if (restart_) {
           restart_ = false;
           start = clock_();
-          written = 0;
+          moved = 0;
         }
       }
       const std::chrono::nanoseconds elapsed = clock_() - start;
       const game::u64 due = static_cast<game::u64>(elapsed.count()) * rate_ / 1'000'000'000ull + ahead_;
-      if (written + period_ > due) {
-        // The null and file devices never block: wait for the clock instead of spinning.
+      if (moved + period_ > due) {
         std::unique_lock lock(mutex_);
         wake_.wait_for(lock, 2ms, [this] { return quit_ || !playing_; });
         continue;
       }
-      data_(samples_);
-      write_period();
-      written += period_;
+      if constexpr (Capture) {
+        moved += read_period();
+      } else {
+        data_(samples_);
+        write_period();
+        moved += period_;
+      }
     }
+  }
+
+  // Frames read, handed to the callback; 0 after an error (recovered when it can be).
+  game::u64 read_period() {
+    const snd_pcm_sframes_t n = snd_pcm_readi(pcm_, samples_.data(), period_);
+    if (n == -EAGAIN) return 0;
+    if (n < 0) {
+      error_(alsa_error("read", static_cast<int>(n)));
+      if (const int e = snd_pcm_recover(pcm_, static_cast<int>(n), 1); e < 0) {
+        error_(alsa_error("recover", e));
+        std::unique_lock lock(mutex_);
+        wake_.wait_for(lock, 20ms, [this] { return quit_; });
+      }
+      return 0;
+    }
+    data_(std::span<Sample>(samples_.data(), static_cast<std::size_t>(n) * (samples_.size() / period_)));
+    return static_cast<game::u64>(n);
   }
 
   void write_period() {
@@ -145,7 +172,7 @@ class Stream final : public OutputStream {
   snd_pcm_uframes_t period_;
   snd_pcm_uframes_t ahead_;
   std::vector<T> samples_;
-  std::function<void(std::span<T>)> data_;
+  std::function<void(std::span<Sample>)> data_;
   ErrorCallback error_;
   MonotonicClock clock_;
   std::mutex mutex_;
@@ -168,7 +195,9 @@ class AlsaAudioIo final : public AudioIo {
     for (void** h = hints; *h != nullptr; ++h) {
       char* name = snd_device_name_get_hint(*h, "NAME");
       char* io = snd_device_name_get_hint(*h, "IOID");
-      if (name != nullptr) out.push_back({name, io == nullptr || std::string_view(io) == "Output"});
+      if (name != nullptr)
+        out.push_back({name, io == nullptr || std::string_view(io) == "Output",
+                       io == nullptr || std::string_view(io) == "Input"});
       std::free(name);
       std::free(io);
     }
@@ -179,10 +208,35 @@ class AlsaAudioIo final : public AudioIo {
   std::optional<std::string> default_output_device() override { return std::string("default"); }
 
   std::expected<DeviceConfig, std::string> default_output_config(std::string_view device) override {
+    return default_config(device, SND_PCM_STREAM_PLAYBACK, 2);
+  }
+
+  std::expected<DeviceConfig, std::string> default_input_config(std::string_view device) override {
+    return default_config(device, SND_PCM_STREAM_CAPTURE, 1);
+  }
+
+  std::expected<std::unique_ptr<InputStream>, std::string> build_input_stream(std::string_view device,
+                                                                              const StreamConfig& config,
+                                                                              InputDataCallback data,
+                                                                              ErrorCallback error) override {
+    return std::visit(
+        [&](auto& callback) -> std::expected<std::unique_ptr<InputStream>, std::string> {
+          using T = typename CallbackSample<std::remove_cvref_t<decltype(callback)>>::type;
+          auto pcm = configure<T>(device, SND_PCM_STREAM_CAPTURE, config);
+          if (!pcm) return std::unexpected(std::move(pcm.error()));
+          return std::make_unique<PacedStream<T, true>>(pcm->pcm, config.sample_rate, config.channels,
+                                                        pcm->period, pcm->buffer, std::move(callback),
+                                                        std::move(error), clock_);
+        },
+        data);
+  }
+
+ private:
+  std::expected<DeviceConfig, std::string> default_config(std::string_view device, snd_pcm_stream_t direction,
+                                                          unsigned wanted_channels) {
     Pcm pcm;
     const std::string name(device);
-    if (const int e = snd_pcm_open(&pcm.pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
-        e < 0) {
+    if (const int e = snd_pcm_open(&pcm.pcm, name.c_str(), direction, SND_PCM_NONBLOCK); e < 0) {
       pcm.pcm = nullptr;
       return std::unexpected(alsa_error(fmt::format("open '{}'", name), e));
     }
@@ -203,8 +257,8 @@ class AlsaAudioIo final : public AudioIo {
       config.format_name = first == SND_PCM_FORMAT_UNKNOWN ? "unknown" : snd_pcm_format_name(first);
       return config;
     }
-    unsigned channels = 2;
-    if (snd_pcm_hw_params_test_channels(pcm.pcm, hw.params, 2) != 0) {
+    unsigned channels = wanted_channels;
+    if (snd_pcm_hw_params_test_channels(pcm.pcm, hw.params, wanted_channels) != 0) {
       if (const int e = snd_pcm_hw_params_set_channels_near(pcm.pcm, hw.params, &channels); e < 0)
         return std::unexpected(alsa_error("channels", e));
     }
@@ -217,6 +271,7 @@ class AlsaAudioIo final : public AudioIo {
     return config;
   }
 
+ public:
   std::expected<std::unique_ptr<OutputStream>, std::string> build_output_stream(
       std::string_view device, const StreamConfig& config, DataCallback data, ErrorCallback error) override {
     return std::visit(
@@ -232,7 +287,12 @@ class AlsaAudioIo final : public AudioIo {
   struct CallbackSample;
   template <class T>
   struct CallbackSample<std::function<void(std::span<T>)>> {
-    using type = T;
+    using type = std::remove_const_t<T>;
+  };
+
+  struct Configured {
+    snd_pcm_t* pcm;
+    snd_pcm_uframes_t period, buffer;
   };
 
   template <class T>
@@ -240,9 +300,19 @@ class AlsaAudioIo final : public AudioIo {
                                                                   const StreamConfig& config,
                                                                   std::function<void(std::span<T>)> data,
                                                                   ErrorCallback error) {
+    auto pcm = configure<T>(device, SND_PCM_STREAM_PLAYBACK, config);
+    if (!pcm) return std::unexpected(std::move(pcm.error()));
+    return std::make_unique<PacedStream<T, false>>(pcm->pcm, config.sample_rate, config.channels, pcm->period,
+                                                   pcm->buffer, std::move(data), std::move(error), clock_);
+  }
+
+  // An open device set to the stream's format, channels, rate and period, owned by the caller.
+  template <class T>
+  std::expected<Configured, std::string> configure(std::string_view device, snd_pcm_stream_t direction,
+                                                   const StreamConfig& config) {
     Pcm pcm;
     const std::string name(device);
-    if (const int e = snd_pcm_open(&pcm.pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, 0); e < 0) {
+    if (const int e = snd_pcm_open(&pcm.pcm, name.c_str(), direction, 0); e < 0) {
       pcm.pcm = nullptr;
       return std::unexpected(alsa_error(fmt::format("open '{}'", name), e));
     }
@@ -278,8 +348,7 @@ class AlsaAudioIo final : public AudioIo {
     snd_pcm_hw_params_get_buffer_size(hw.params, &buffer);
     if (period == 0) return std::unexpected(std::string("period size 0"));
     pcm.pcm = nullptr;  // the stream owns it now
-    return std::make_unique<Stream<T>>(p, config.sample_rate, config.channels, period, buffer,
-                                       std::move(data), std::move(error), clock_);
+    return Configured{p, period, buffer};
   }
 
   MonotonicClock clock_;

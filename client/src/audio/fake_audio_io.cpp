@@ -84,4 +84,78 @@ void FakeAudioIo::raise_stream_error(std::string_view text) {
   live_->error_(text);
 }
 
+class FakeAudioIo::Input final : public InputStream {
+ public:
+  Input(FakeAudioIo& io, StreamConfig config, InputDataCallback data, ErrorCallback error)
+      : io_(io), config_(config), data_(std::move(data)), error_(std::move(error)) {}
+  ~Input() override {
+    io_.events.push_back("input close");
+    if (io_.live_input_ == this) io_.live_input_ = nullptr;
+  }
+  std::expected<void, std::string> play() override {
+    io_.events.push_back("input play");
+    playing_ = true;
+    return {};
+  }
+  std::expected<void, std::string> pause() override {
+    io_.events.push_back("input pause");
+    playing_ = false;
+    return {};
+  }
+
+  template <class T>
+  void push(std::span<const T> block) {
+    auto* callback = std::get_if<std::function<void(std::span<const T>)>>(&data_);
+    if (callback == nullptr) torvu::panic("fake audio: the input stream reads another sample type");
+    if (playing_) (*callback)(block);
+  }
+
+  FakeAudioIo& io_;
+  StreamConfig config_;
+  InputDataCallback data_;
+  ErrorCallback error_;
+  bool playing_ = false;
+};
+
+std::expected<DeviceConfig, std::string> FakeAudioIo::default_input_config(std::string_view device) {
+  events.push_back(fmt::format("input config {}", device));
+  if (input_config_error) return std::unexpected(*input_config_error);
+  return input_config;
+}
+
+std::expected<std::unique_ptr<InputStream>, std::string> FakeAudioIo::build_input_stream(
+    std::string_view device, const StreamConfig& stream_config, InputDataCallback data, ErrorCallback error) {
+  events.push_back(fmt::format("build input {} {}", device, buffer_size_text(stream_config.buffer_size)));
+  if (refused_input_buffer_sizes.contains(stream_config.buffer_size.frames))
+    return std::unexpected(fmt::format("{} not supported", buffer_size_text(stream_config.buffer_size)));
+  auto stream = std::make_unique<Input>(*this, stream_config, std::move(data), std::move(error));
+  live_input_ = stream.get();
+  return stream;
+}
+
+const StreamConfig& FakeAudioIo::input_stream_config() const {
+  if (live_input_ == nullptr) torvu::panic("fake audio: no open input stream");
+  return live_input_->config_;
+}
+
+bool FakeAudioIo::input_playing() const { return live_input_ != nullptr && live_input_->playing_; }
+
+void FakeAudioIo::push_f32(std::span<const f32> block) {
+  if (live_input_ == nullptr) torvu::panic("fake audio: no open input stream");
+  live_input_->push(block);
+}
+void FakeAudioIo::push_i16(std::span<const i16> block) {
+  if (live_input_ == nullptr) torvu::panic("fake audio: no open input stream");
+  live_input_->push(block);
+}
+void FakeAudioIo::push_u16(std::span<const u16> block) {
+  if (live_input_ == nullptr) torvu::panic("fake audio: no open input stream");
+  live_input_->push(block);
+}
+
+void FakeAudioIo::raise_input_error(std::string_view text) {
+  if (live_input_ == nullptr) torvu::panic("fake audio: no open input stream");
+  live_input_->error_(text);
+}
+
 }  // namespace varlen::client

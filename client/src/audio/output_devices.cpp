@@ -57,28 +57,6 @@ int card_rank(std::string_view name) {
   return 3;
 }
 
-std::vector<std::string> playback_devices(AudioIo* io) {
-  std::unique_ptr<AudioIo> own;
-  if (io == nullptr) {
-    own = alsa_audio_io();
-    io = own.get();
-  }
-  std::vector<std::string> names;
-  if (auto devices = io->devices())
-    for (const AudioDevice& d : *devices)
-      if (d.playback) names.push_back(d.name);
-  return names;
-}
-
-std::optional<std::string> read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return text.str();
-}
-
 // Rules 1-4 of the display name, with the sinks' text fetched only when needed.
 template <class SinksText>
 std::string pretty_name(std::string_view name, SinksText&& sinks_text, const std::filesystem::path& cards) {
@@ -86,8 +64,8 @@ std::string pretty_name(std::string_view name, SinksText&& sinks_text, const std
   if (const std::optional<std::string>& text = sinks_text())
     if (auto description = output_devices::sink_description(*text, name)) return *description;
   if (const auto id = output_devices::card_id(name))
-    if (const auto text = read_text(cards))
-      if (auto card = output_devices::card_name(torvu::utf8::to_lossy(*text), *id)) return *card;
+    if (const auto text = output_devices::read_text_file(cards))
+      if (auto card = output_devices::card_name(*text, *id)) return *card;
   return output_devices::sink_name_fallback(name);
 }
 
@@ -137,6 +115,11 @@ std::vector<std::string> collapse_by_card(std::span<const std::string> names) {
 }
 
 std::optional<std::string> sink_description(std::string_view text, std::string_view name) {
+  return block_description(text, name, "Sink #");
+}
+
+std::optional<std::string> block_description(std::string_view text, std::string_view name,
+                                             std::string_view block_start) {
   using output_devices_cpp::trim;
   bool in_block = false;
   for (const std::string_view raw : output_devices_cpp::split_lines(text)) {
@@ -147,7 +130,7 @@ std::optional<std::string> sink_description(std::string_view text, std::string_v
     }
     if (line.size() < 6) continue;
     if (line.starts_with("Description: ")) return sound_server::clean_description(line.substr(13));
-    if (line.starts_with("Sink #")) in_block = false;
+    if (line.starts_with(block_start)) in_block = false;
   }
   return std::nullopt;
 }
@@ -165,6 +148,28 @@ std::optional<std::string> card_name(std::string_view text, std::string_view id)
     return sound_server::clean_description(next);
   }
   return std::nullopt;
+}
+
+std::vector<std::string> device_names(AudioIo* io, bool capture) {
+  std::unique_ptr<AudioIo> own;
+  if (io == nullptr) {
+    own = alsa_audio_io();
+    io = own.get();
+  }
+  std::vector<std::string> names;
+  if (auto devices = io->devices())
+    for (const AudioDevice& d : *devices)
+      if (capture ? d.capture : d.playback) names.push_back(d.name);
+  return names;
+}
+
+std::optional<std::string> read_text_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return torvu::utf8::to_lossy(text.str());
 }
 
 std::string sink_name_fallback(std::string_view name) {
@@ -190,7 +195,7 @@ std::vector<std::string> enumerate_output_devices(const OutputDeviceSources& sou
     std::vector<std::string> names = output_devices::parse_sink_names(*text);
     if (!names.empty()) return names;
   }
-  const std::vector<std::string> alsa = playback_devices(sources.io);
+  const std::vector<std::string> alsa = output_devices::device_names(sources.io, false);
   return output_devices::collapse_by_card(alsa);
 }
 

@@ -1,6 +1,8 @@
 #include "client/audio/sound_server.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,7 +16,8 @@ extern char** environ;
 
 namespace varlen::client::sound_server {
 
-std::optional<std::string> run_and_capture(std::string_view program, std::span<const std::string> args) {
+std::optional<std::string> run_and_capture(std::string_view program, std::span<const std::string> args,
+                                           std::chrono::milliseconds timeout) {
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
   posix_spawn_file_actions_t actions;
@@ -32,9 +35,23 @@ std::optional<std::string> run_and_capture(std::string_view program, std::span<c
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
   std::string text;
+  bool timed_out = false;
   if (spawned == 0) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::array<char, 4096> buffer;
     for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        timed_out = true;
+        break;
+      }
+      pollfd wait{out[0], POLLIN, 0};
+      const int ready = ::poll(&wait, 1, static_cast<int>(left.count()));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready == 0) {
+        timed_out = true;
+        break;
+      }
       const ssize_t n = ::read(out[0], buffer.data(), buffer.size());
       if (n > 0) {
         text.append(buffer.data(), static_cast<size_t>(n));
@@ -46,10 +63,12 @@ std::optional<std::string> run_and_capture(std::string_view program, std::span<c
   }
   ::close(out[0]);
   if (spawned != 0) return std::nullopt;
+  // A child that hangs past the deadline (a stuck sound server) is killed and counts as failed.
+  if (timed_out) ::kill(pid, SIGKILL);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  if (timed_out || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   return text;
 }
 

@@ -130,7 +130,7 @@ TEST(GameNew, EveryFieldOfTheConstructionTableStartsAsGiven) {
   EXPECT_EQ(g.voice_decoder.last_log, kMonotonic);
   EXPECT_EQ(g.voice_playback.last_log, kMonotonic);
   EXPECT_EQ(g.voice_decoder.packets_received, 0u);
-  EXPECT_EQ(g.voice_playback.active_speakers, 0u);
+  EXPECT_EQ(g.voice_playback.active_speakers(), 0u);
   EXPECT_EQ(g.room_estimator, RoomEstimator{});
   EXPECT_EQ(g.room_estimator.current.pre_delay_samples, 441.0f);
   EXPECT_EQ(g.tinnitus_accumulator.threshold, 0.35f);

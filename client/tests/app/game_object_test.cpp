@@ -162,14 +162,14 @@ TEST(GameCopy, VoiceRecordsAreNewAndStampedAtTheCopy) {
   Game source;
   source.voice_decoder.packets_received = 5;
   source.voice_decoder.packets_received_team = 2;
-  source.voice_playback.active_speakers = 3;
+  source.voice_playback.speakers.emplace(PlayerId(3), VoiceSpeaker{});
   source.voice_playback.blocks_pushed = 9;
   const Game copy(source, copy_clock);
   EXPECT_EQ(copy.voice_decoder.last_log, kCopyInstant);
   EXPECT_EQ(copy.voice_decoder.packets_received, 0u);
   EXPECT_EQ(copy.voice_decoder.packets_received_team, 0u);
   EXPECT_EQ(copy.voice_playback.last_log, kCopyInstant);
-  EXPECT_EQ(copy.voice_playback.active_speakers, 0u);
+  EXPECT_EQ(copy.voice_playback.active_speakers(), 0u);
   EXPECT_EQ(copy.voice_playback.blocks_pushed, 0u);
   EXPECT_FALSE(copy.voice_encoder.has_value());
   EXPECT_FALSE(copy.voice_capture.has_value());

@@ -1,8 +1,8 @@
 #pragma once
 
-// The audio I/O layer the game's output stream is written against: the playback devices, a
-// device's default configuration and output streams fed by a data callback on the layer's own
-// thread. ALSA is the real layer; tests script an in-memory one (fake_audio_io.hpp).
+// The audio I/O layer the game's output stream and the voice capture are written against: the
+// devices, a device's default configuration, output streams fed by a data callback and input
+// streams that hand each captured block to one, on the layer's own thread. ALSA is the real layer; tests script an in-memory one (fake_audio_io.hpp).
 #include <chrono>
 #include <expected>
 #include <functional>
@@ -29,6 +29,7 @@ enum class SampleFormat : game::u8 { F32, I16, U16, Other };
 struct AudioDevice {
   std::string name;
   bool playback = false;
+  bool capture = false;
 };
 
 struct DeviceConfig {
@@ -61,6 +62,19 @@ using DataCallback = std::variant<std::function<void(std::span<f32>)>, std::func
                                   std::function<void(std::span<u16>)>>;
 using ErrorCallback = std::function<void(std::string_view)>;
 
+// Reads the whole interleaved block handed to it (a whole number of frames).
+using InputDataCallback =
+    std::variant<std::function<void(std::span<const f32>)>, std::function<void(std::span<const i16>)>,
+                 std::function<void(std::span<const u16>)>>;
+
+// Closing is destruction: it stops the layer's thread for the stream.
+class InputStream {
+ public:
+  virtual ~InputStream() = default;
+  virtual std::expected<void, std::string> play() = 0;
+  virtual std::expected<void, std::string> pause() = 0;
+};
+
 // Closing is destruction: it stops the layer's thread for the stream.
 class OutputStream {
  public:
@@ -78,16 +92,21 @@ class AudioIo {
   virtual std::expected<DeviceConfig, std::string> default_output_config(std::string_view device) = 0;
   virtual std::expected<std::unique_ptr<OutputStream>, std::string> build_output_stream(
       std::string_view device, const StreamConfig& config, DataCallback data, ErrorCallback error) = 0;
+  virtual std::expected<DeviceConfig, std::string> default_input_config(std::string_view device) = 0;
+  // The stream is built paused.
+  virtual std::expected<std::unique_ptr<InputStream>, std::string> build_input_stream(
+      std::string_view device, const StreamConfig& config, InputDataCallback data, ErrorCallback error) = 0;
 };
 
 // A monotonic time source; the real one is the steady clock.
 using MonotonicClock = std::function<std::chrono::nanoseconds()>;
 MonotonicClock steady_monotonic_clock();
 
-// ALSA playback. Its writer thread paces itself by `clock` so that devices which never block
+// ALSA playback and capture. Its writer thread paces itself by `clock` so that devices which never block
 // (null, file) are written at the stream's rate instead of as fast as the callback runs; it
 // writes at most one hardware buffer ahead of the clock. Errors of the device while playing are
-// recovered and reported to the error callback.
+// recovered and reported to the error callback. A capture stream's reader thread paces itself the
+// same way, so that a null or file capture device delivers at its rate.
 std::unique_ptr<AudioIo> alsa_audio_io(MonotonicClock clock = steady_monotonic_clock());
 
 }  // namespace varlen::client

@@ -1,8 +1,9 @@
 #pragma once
 
 // A scripted audio I/O layer: its devices, default configuration and failures are plain fields,
-// it records what was asked of it, and `pull` runs the live stream's data callback on the
-// calling thread, so that a test sees exactly what the stream writes.
+// it records what was asked of it, `pull` runs the live output stream's data callback and `push`
+// the live input stream's on the calling thread, so that a test sees exactly what the stream
+// writes and scripts exactly what a microphone delivers.
 #include <set>
 #include <string>
 #include <vector>
@@ -22,8 +23,15 @@ class FakeAudioIo final : public AudioIo {
   std::set<std::optional<u32>> refused_buffer_sizes;
   std::optional<std::string> play_error;
 
-  // "devices", "config <device>", "build <device> <buffer size>", "play", "pause", "close", in
-  // order.
+  // The input side: its default configuration (or the error of that query) and the buffer sizes
+  // its streams refuse.
+  DeviceConfig input_config{SampleFormat::I16, 1, 48000, {}};
+  std::optional<std::string> input_config_error;
+  std::set<std::optional<u32>> refused_input_buffer_sizes;
+
+  // "devices", "config <device>", "build <device> <buffer size>", "play", "pause", "close", and
+  // for input "input config <device>", "build input <device> <buffer size>", "input play",
+  // "input pause", "input close", in order.
   std::vector<std::string> events;
 
   std::expected<std::vector<AudioDevice>, std::string> devices() override;
@@ -33,6 +41,12 @@ class FakeAudioIo final : public AudioIo {
                                                                                 const StreamConfig& config,
                                                                                 DataCallback data,
                                                                                 ErrorCallback error) override;
+
+  std::expected<DeviceConfig, std::string> default_input_config(std::string_view device) override;
+  std::expected<std::unique_ptr<InputStream>, std::string> build_input_stream(std::string_view device,
+                                                                              const StreamConfig& config,
+                                                                              InputDataCallback data,
+                                                                              ErrorCallback error) override;
 
   // Whether a built stream is still open, and its configuration.
   bool has_stream() const { return live_ != nullptr; }
@@ -44,9 +58,21 @@ class FakeAudioIo final : public AudioIo {
   // Reports a run-time stream error to the open stream's error callback.
   void raise_stream_error(std::string_view text);
 
+  // The open input stream: its configuration, whether it is playing, and one captured block of
+  // its format handed to its data callback (ignored while paused, as a device delivers nothing).
+  bool has_input_stream() const { return live_input_ != nullptr; }
+  const StreamConfig& input_stream_config() const;
+  bool input_playing() const;
+  void push_f32(std::span<const f32> block);
+  void push_i16(std::span<const i16> block);
+  void push_u16(std::span<const u16> block);
+  void raise_input_error(std::string_view text);
+
  private:
   class Stream;
+  class Input;
   Stream* live_ = nullptr;
+  Input* live_input_ = nullptr;
 };
 
 }  // namespace varlen::client

@@ -31,11 +31,20 @@ std::optional<std::string> card_id(std::string_view name);
 std::vector<std::string> collapse_by_card(std::span<const std::string> names);
 // The cleaned description of sink `name` in `pactl list sinks` output.
 std::optional<std::string> sink_description(std::string_view text, std::string_view name);
+// The same for any device kind of `pactl list ...`: a line beginning `block_start` ("Sink #",
+// "Source #") ends the named block.
+std::optional<std::string> block_description(std::string_view text, std::string_view name,
+                                             std::string_view block_start);
 // The cleaned name of card `id` in /proc/asound/cards text (the line after its "[id]" line, up to
 // its last " at ").
 std::optional<std::string> card_name(std::string_view text, std::string_view id);
 // "alsa_output.pci-0000_00_1f.3.analog-stereo" → "pci 0000 00 1f.3"; other names unchanged.
 std::string sink_name_fallback(std::string_view name);
+// The names of the audio layer's devices that play (or capture), in its order; `io` null: ALSA.
+// A list that cannot be had is empty.
+std::vector<std::string> device_names(AudioIo* io, bool capture);
+// A whole text file (the cards file) read as UTF-8 with replacement; none when unreadable.
+std::optional<std::string> read_text_file(const std::filesystem::path& path);
 }  // namespace output_devices
 
 // Where the device names come from. `io` null: ALSA.

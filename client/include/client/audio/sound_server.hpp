@@ -2,6 +2,7 @@
 
 // What the sound server (`pactl`) says about the devices. A missing `pactl`, or one that fails,
 // says nothing: the lists are empty and no description is found.
+#include <chrono>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,9 +12,10 @@
 namespace varlen::client::sound_server {
 
 // The standard output of `program` (found through PATH) run with `args`, without a shell and
-// with nothing on its standard input; none when it cannot be started or does not exit with
-// status 0.
-std::optional<std::string> run_and_capture(std::string_view program, std::span<const std::string> args);
+// with nothing on its standard input; none when it cannot be started, does not exit with status 0
+// or is still running after `timeout` (it is then killed).
+std::optional<std::string> run_and_capture(std::string_view program, std::span<const std::string> args,
+                                           std::chrono::milliseconds timeout = std::chrono::seconds(2));
 
 enum class DeviceKind { Sink, Source };
 

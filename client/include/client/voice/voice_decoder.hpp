@@ -1,9 +1,13 @@
 #pragma once
 
-// The incoming voice streams, one per speaker, with the packet counters. A copy is a new, empty
-// registry stamped with the moment of the copy: the decoders are not shared.
+// The incoming voice streams, one per speaker, with the packet counters: relayed frames are
+// reordered by sequence number, decoded, and short gaps bridged by the decoder's concealment once
+// the missing frame has been awaited for 120 ms. Main thread only. A copy is a new, empty registry
+// stamped with the moment of the copy: the decoders are not shared.
 #include <chrono>
+#include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,8 +16,10 @@
 
 #include <glm/vec3.hpp>
 
+#include "client/voice/voice_dsp.hpp"
 #include "game/player_id.hpp"
 #include "game/scalars.hpp"
+#include "game/voice.hpp"
 
 struct OpusDecoder;
 
@@ -35,6 +41,11 @@ class VoiceStream {
  public:
   using Instant = std::chrono::steady_clock::time_point;
   static constexpr game::usize kMaxPendingFrames = 50;
+  // A frame further ahead than this is a jump (a restarted or hostile sender): play resumes from
+  // it at once instead of concealing every frame in between.
+  static constexpr game::u32 kMaxConcealedGap = 50;
+  static constexpr game::usize kMaxConcealedPerPull = 12;
+  static constexpr auto kGapWait = std::chrono::milliseconds(120);
 
   // A stream with a 48 kHz mono decoder; the decoder's error text when it cannot be made.
   static std::expected<VoiceStream, std::string> open(Instant now);
@@ -50,6 +61,7 @@ class VoiceStream {
   Instant last_arrival;
   // The lowest sequence number still wanted.
   std::optional<game::u32> playout_sequence;
+  SpatialPostFilter spatial_filter;
 
   OpusDecoder* decoder() const { return decoder_.get(); }
 
@@ -73,8 +85,26 @@ class VoiceStreamRegistry {
   VoiceStreamRegistry(VoiceStreamRegistry&&) noexcept = default;
   VoiceStreamRegistry& operator=(VoiceStreamRegistry&&) noexcept = default;
 
+  static constexpr game::usize kMaxPacketBytes = 400;
+  static constexpr auto kIdleEviction = std::chrono::milliseconds(500);
+  static constexpr auto kActiveWindow = std::chrono::milliseconds(300);
+  using Deliver = std::function<bool(std::span<std::int16_t>)>;
+
   std::unordered_map<game::PlayerId, VoiceStream> speakers;
   Instant last_log;
+
+  // One relayed frame: counted, and buffered unless it is older than the playing position or the
+  // speaker already has 50 waiting. Over 400 bytes: ignored.
+  void push_frame(game::PlayerId speaker, const game::VoiceChannel& channel, game::u32 sequence,
+                  std::vector<game::u8> bytes, Instant now);
+  // Drops the streams with nothing waiting whose last frame is at least 500 ms old.
+  void evict_idle(Instant now);
+  // Decodes the ready 960-sample blocks of one stream, in order, and hands each to `deliver`,
+  // which says whether to go on. Returns the number delivered.
+  game::usize pull_ready(game::PlayerId speaker, Instant now, const Deliver& deliver);
+  // The once-a-second receive report, when due.
+  void report(Instant now);
+  void remove_stream(game::PlayerId speaker) { speakers.erase(speaker); }
 
   // The speakers of team streams whose last frame came less than 300 ms before `now` (a later
   // arrival counts as 0 ms), in the map's order.
@@ -83,6 +113,11 @@ class VoiceStreamRegistry {
   game::u64 packets_received_team = 0;
   game::u64 packets_received_spatial = 0;
   game::u32 packet_counter = 0;
+  game::u32 concealed_counter = 0;
+  game::u32 pulled_counter = 0;
+
+  // "VoiceStreamRegistry { speakers: 2, packets_received: .., .. }".
+  std::string debug() const;
 };
 
 }  // namespace varlen::client

@@ -248,7 +248,7 @@ void update_reverb_and_audio_bus(Game& game, torvu::Scene& scene, torvu::UserInt
   game.voice_playback.pump(scene, game.voice_decoder, settings.voice_auto_level, game.peer_client_ids,
                            settings.voice_player_overrides, settings.voice_teammate_volume,
                            settings.voice_enemy_volume, settings.voice_level_target_dbfs,
-                           settings.voice_level_halflife_s, dt);
+                           settings.voice_level_halflife_s, dt, game.run_services.monotonic_clock());
   update_speakers_panel(game, ui);
   // 9-10: the ambience and the light probes at the listener.
   if (game.ambient_sounds) {

@@ -220,14 +220,8 @@ std::string Game::resolve_player_name(PlayerId id) const {
 
 namespace game_net_conn_detail {
 
-constexpr std::string_view kVoiceTarget = "client::voice_decoder";
 constexpr f32 kRosterNoticeSeconds = 8.0f;
 constexpr f32 kChatSeconds = 10.0f;
-constexpr usize kMaxVoicePayload = 400;
-
-void count_packet(u64& counter) {
-  if (counter != std::numeric_limits<u64>::max()) ++counter;
-}
 
 }  // namespace game_net_conn_detail
 
@@ -261,7 +255,7 @@ void Game::handle_player_left(const server_msg::PlayerLeft& m) {
   peer_money.erase(id);
   kick_tallies.erase(id);
   // Its decoder and waiting frames go with it.
-  voice_decoder.speakers.erase(id);
+  voice_decoder.remove_stream(id);
   push_notice_line(std::string(), proto::leave_notice(m.reason, name), kRosterNoticeSeconds);
 }
 
@@ -331,40 +325,9 @@ void Game::handle_map_vote_result(const server_msg::MapVoteResult& m) {
 }
 
 void Game::handle_voice_frame(server_msg::VoiceFrame m) {
-  if (m.data.size() > kMaxVoicePayload) return;
   // Only players of this match have a stream: a speaker id of nobody would cost a decoder each.
   if (!remote_players.contains(m.speaker_id)) return;
-  VoiceStreamRegistry& registry = voice_decoder;
-  const auto* spatial = std::get_if<game::VoiceChannel::Spatial>(&m.channel.value);
-  count_packet(registry.packets_received);
-  ++registry.packet_counter;
-  u64& per_channel = spatial ? registry.packets_received_spatial : registry.packets_received_team;
-  count_packet(per_channel);
-
-  const Instant now = run_services.monotonic_clock();
-  auto stream = registry.speakers.find(m.speaker_id);
-  if (stream == registry.speakers.end()) {
-    VLOG_INFO(kVoiceTarget, "[voice] recv: new speaker_id={} channel={}", m.speaker_id.value,
-              spatial ? "Spatial" : "Team");
-    auto opened = VoiceStream::open(now);
-    if (!opened) {
-      VLOG_WARN(kVoiceTarget, "[voice] no decoder for speaker_id={} ({}); frame dropped", m.speaker_id.value,
-                opened.error());
-      return;
-    }
-    opened->spatial = spatial != nullptr;
-    if (spatial) opened->position = spatial->position;
-    stream = registry.speakers.emplace(m.speaker_id, std::move(*opened)).first;
-  }
-  VoiceStream& s = stream->second;
-  if (!s.playout_sequence) s.playout_sequence = m.sequence;
-  if (sequence_before(m.sequence, *s.playout_sequence) || s.reorder.size() >= VoiceStream::kMaxPendingFrames)
-    return;
-  s.reorder.push_back(PendingFrame{std::move(m.data), now, m.sequence});
-  std::ranges::push_heap(s.reorder, VoiceStream::later);
-  s.last_arrival = now;
-  s.spatial = spatial != nullptr;
-  if (spatial) s.position = spatial->position;
+  voice_decoder.push_frame(m.speaker_id, m.channel, m.sequence, std::move(m.data), run_services.monotonic_clock());
 }
 
 }  // namespace varlen::client

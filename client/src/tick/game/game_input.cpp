@@ -34,6 +34,7 @@ std::optional<HeldBind> apply_held_player_input_bind(const GameSettings& setting
 namespace game_input_cpp {
 
 constexpr std::string_view kInputLog = "client::game_input";
+constexpr std::string_view kVoiceLog = "client::game_audio";
 // The console keeps at most 200 characters, the chat line about 100 bytes (the test is made
 // before the character is added).
 constexpr usize kConsoleInputLimit = 199;
@@ -292,16 +293,20 @@ void set_push_to_talk(Game& game, bool pressed) {
   game.ptt_held = pressed;
   if (pressed) {
     if (!game.voice_capture) {
-      auto started = VoiceCapture::start(game.settings.voice_input_device, game.settings.voice_input_gain);
+      const std::optional<std::string>& device = game.settings.voice_input_device;
+      const f32 gain = game.settings.voice_input_gain;
+      auto started = game.voice_audio_io ? VoiceCapture::start(device, gain, *game.voice_audio_io)
+                                         : VoiceCapture::start(device, gain);
       if (!started) {
-        VLOG_WARN(kInputLog, "voice capture failed: {}", started.error());
+        VLOG_WARN(kVoiceLog, "voice capture failed: {}", started.error().display());
       } else {
-        VLOG_INFO(kInputLog, "voice capture started on '{}'", game::log::escape(started->device_name()));
+        VLOG_INFO(kVoiceLog, "voice capture started on '{}'", game::log::escape(started->device_name()));
         game.voice_capture.emplace(std::move(*started));
       }
     }
-    if (!game.voice_capture) return;
+    // The encoder is made even when the capture could not be: the next press may open it.
     if (!game.voice_encoder) game.voice_encoder.emplace();
+    if (!game.voice_capture) return;
     game.voice_capture->set_transmitting(true);
     game.voice_capture->play();
     return;

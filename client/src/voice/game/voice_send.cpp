@@ -23,7 +23,7 @@ void release_voice_session(Game& game) {
   VLOG_INFO(kTarget, "voice: releasing session state after disconnect");
   game.voice_capture.reset();
   game.voice_encoder.reset();
-  game.voice_playback.active_speakers = 0;
+  game.voice_playback.clear();
   game.voice_decoder = VoiceStreamRegistry(game.run_services.monotonic_clock());
   game.ptt_held = false;
   game.voice_seq = 0;

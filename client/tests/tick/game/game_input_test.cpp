@@ -3,6 +3,7 @@
 // fire, chords, the sniper zoom).
 #include <functional>
 
+#include "client/audio/fake_audio_io.hpp"
 #include "client/audio/sound_class.hpp"
 #include "input_support.hpp"
 
@@ -334,10 +335,13 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
 TEST(KeyboardInput, PushToTalkStartsTheCaptureAndPausesIt) {
   TickGame t(false);
   Game& g = t.game;
+  auto no_microphone = std::make_shared<FakeAudioIo>();
+  no_microphone->input_config_error = "no device";
+  g.voice_audio_io = no_microphone;
   send_keys(g, {down(KeyCode::KeyF)});
   EXPECT_TRUE(g.ptt_held);
   EXPECT_FALSE(g.voice_capture);
-  EXPECT_TRUE(t.log.contains("voice capture failed: "));
+  EXPECT_TRUE(t.log.contains("voice capture failed: config query: no device"));
   send_keys(g, {up(KeyCode::KeyF)});
 
   // A capture that is there transmits while the key is held and drops its queue on release.
