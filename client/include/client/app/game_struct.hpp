@@ -387,7 +387,7 @@ class Game final : public torvu::PluginOf<Game> {
   // ---- Stages of the per-frame pass that other modules carry out ----
   // The reverb, buses and ambience of the frame (audio/game).
   void update_reverb_and_audio_bus(torvu::Scene& scene, UserInterfaceHost& ui,
-                                   torvu::sound::SoundEngine* sound_engine, f32 dt);
+                                   const torvu::ResourceManager& resources, f32 dt);
   // The detonations the server announced since the last frame (fx/game).
   void handle_server_grenade_detonations(torvu::Scene& scene, const torvu::ResourceManager& resources);
   // The bomb sites' sky labels for the frame (fx/game).

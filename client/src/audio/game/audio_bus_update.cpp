@@ -225,7 +225,7 @@ MixVolumes mix_volumes(const GameSettings& s) {
 }
 
 void update_reverb_and_audio_bus(Game& game, torvu::Scene& scene, torvu::UserInterface& ui,
-                                 torvu::ResourceManager& resources, f32 dt) {
+                                 const torvu::ResourceManager& resources, f32 dt) {
   using namespace audio_bus_update_cpp;
   torvu::Graph& graph = scene.graph;
   const torvu::sound::SoundContext& context = graph.sound_context.native();

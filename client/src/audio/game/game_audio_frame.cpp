@@ -1,8 +1,12 @@
 #include "client/app/game_struct.hpp"
+#include "client/audio/game/audio_bus_update.hpp"
+#include "client/ui/ui_host.hpp"
 
 namespace varlen::client {
 
-// Until the acoustic surroundings land the buses keep their settings.
-void Game::update_reverb_and_audio_bus(torvu::Scene&, UserInterfaceHost&, torvu::sound::SoundEngine*, f32) {}
+void Game::update_reverb_and_audio_bus(torvu::Scene& scene, UserInterfaceHost& ui,
+                                       const torvu::ResourceManager& resources, f32 dt) {
+  client::update_reverb_and_audio_bus(*this, scene, ui.user_interface(), resources, dt);
+}
 
 }  // namespace varlen::client

@@ -468,8 +468,7 @@ void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserve
     observe(FrameStage::AreaOverlay);
     update_area_overlay(game, scene.graph);
     observe(FrameStage::ReverbAndBus);
-    game.update_reverb_and_audio_bus(scene, ui_container::first_mut(context.user_interfaces),
-                                     game.sound_engine.get(), dt);
+    game.update_reverb_and_audio_bus(scene, ui_container::first_mut(context.user_interfaces), resources, dt);
     observe(FrameStage::CharacterVisibility);
     update_character_visibility(game, scene.graph);
     if (game.spectator_mode != SpectatorMode::None) {

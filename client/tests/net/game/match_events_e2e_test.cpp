@@ -78,7 +78,14 @@ TEST(MatchEventsOnLoopback, APeersVoiceRelayedByTheServerWaitsInSequenceOrder) {
     speaker.send(proto::ClientMessage::VoiceFrame{seq, packet});
   }
   opus_encoder_destroy(enc);
-  m.play(3);
+  // Only the message pass: the frame's voice pump would play them at once.
+  for (int i = 0; i < 3; ++i) {
+    m.h.pass();
+    m.h.step();
+    if (!m.c.readable(200ms)) continue;
+    auto context = m.c.e.context();
+    g.receive_and_process_server_messages(context);
+  }
   ASSERT_TRUE(g.voice_decoder.speakers.contains(speaker_id));
   VoiceStream& stream = g.voice_decoder.speakers.at(speaker_id);
   std::vector<u32> order;

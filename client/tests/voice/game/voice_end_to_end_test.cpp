@@ -34,6 +34,15 @@ TEST(VoiceEndToEnd, ASecondOfToneFromOnePeersMicrophoneIsHeardByItsTeammate) {
     if (c.readable(200ms)) c.step();
   };
   for (int i = 0; i < 4; ++i) play();
+  // Only the message pass, so that this test's pump on its own scene is the one that plays.
+  auto receive = [&] {
+    g.network->send(proto::ClientMessage::InputFrames{});
+    h.pass();
+    h.step();
+    if (!c.readable(200ms)) return;
+    auto context = c.e.context();
+    g.receive_and_process_server_messages(context);
+  };
   const auto* me = h.core().game_state.get_player(*g.my_player_id);
   ASSERT_NE(me, nullptr);
   const bool a_mate = h.core().game_state.get_player(a_id)->team == me->team;
@@ -73,7 +82,7 @@ TEST(VoiceEndToEnd, ASecondOfToneFromOnePeersMicrophoneIsHeardByItsTeammate) {
   for (int step = 0; step < 60; ++step) {
     // The first frames come as one late batch: the queue keeps that margin.
     if (seq < 50) speak(step == 0 ? 5 : 1);
-    play();
+    receive();
     g.voice_playback.pump(scene, g.voice_decoder, false, g.peer_client_ids, g.settings.voice_player_overrides,
                           1.0f, 1.0f, -24.0f, 5.0f, 0.02f, g.run_services.monotonic_clock());
     if (const auto s = g.voice_decoder.speakers.find(speaker_id); s != g.voice_decoder.speakers.end())

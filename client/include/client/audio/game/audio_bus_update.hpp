@@ -15,7 +15,7 @@ namespace varlen::client {
 // Once per frame while the game scene exists, before the sound-effects pass. `scene` is the game
 // scene, `ui` the HUD's interface and `dt` the frame time in seconds. The camera must be live.
 void update_reverb_and_audio_bus(Game& game, torvu::Scene& scene, torvu::UserInterface& ui,
-                                 torvu::ResourceManager& resources, f32 dt);
+                                 const torvu::ResourceManager& resources, f32 dt);
 
 // The live sources the mixer report allows: above the warning a leak is suspected; above the
 // cap the report logs an error with the per-bus counts, and no loop is built while it holds.
