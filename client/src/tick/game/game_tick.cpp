@@ -85,8 +85,7 @@ void sync_hud(Game& game, torvu::PluginContext& context) {
     for (const WidgetHandle widget : game.hud_handles)
       if (!widget.is_none()) remove_widget(host.user_interface(), widget);
     game.hud_handles.clear();
-    game.overlay_text = WidgetHandle();
-    game.overlay_bg = WidgetHandle();
+    forget_hud_widgets(game);
     game.hud_created = false;
   }
   if (!game.hud_created) {

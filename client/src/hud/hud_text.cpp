@@ -1,0 +1,92 @@
+#include "client/hud/hud_text.hpp"
+
+#include <algorithm>
+
+#include "torvu-ui/brush.hpp"
+#include "torvu-ui/text.hpp"
+#include "torvu-ui/user_interface.hpp"
+#include "torvu-ui/widget.hpp"
+#include "torvu-ui/widget_message.hpp"
+
+namespace varlen::client {
+
+namespace hud_text_cpp {
+
+// Given to three decimals on purpose: the outline's look was tuned with these values.
+constexpr std::array<glm::vec2, kHudTextCopies> kOffsets{{
+    {2.0f, 0.0f},     {1.848f, 0.765f},   {1.414f, 1.414f},   {0.765f, 1.848f},  {0.0f, 2.0f},
+    {-0.765f, 1.848f}, {-1.414f, 1.414f}, {-1.848f, 0.765f},  {-2.0f, 0.0f},     {-1.848f, -0.765f},
+    {-1.414f, -1.414f}, {-0.765f, -1.848f}, {0.0f, -2.0f},    {0.765f, -1.848f}, {1.414f, -1.414f},
+    {1.848f, -0.765f}, {4.0f, 4.0f},
+}};
+constexpr torvu::Color kOutline{0, 0, 0, 255};
+constexpr torvu::Color kDropShadow{0, 0, 0, 140};
+
+HudWidget build_one(torvu::UserInterface& ui, const std::optional<torvu::Resource<torvu::Font>>& font,
+                    const HudTextSpec& spec, glm::vec2 position, torvu::Color color) {
+  torvu::WidgetBuilder widget;
+  widget = std::move(widget)
+               .with_desired_local_position(position)
+               .with_margin(spec.margin)
+               .with_visibility(spec.visible)
+               .with_foreground(torvu::Brush::solid(color));
+  if (spec.size.x > 0.0f) widget = std::move(widget).with_width(spec.size.x);
+  if (spec.size.y > 0.0f) widget = std::move(widget).with_height(spec.size.y);
+  torvu::TextBuilder text(std::move(widget));
+  text = std::move(text).with_text(spec.text).with_font_size(spec.font_size);
+  if (font) text = std::move(text).with_font(*font);
+  if (spec.wrap) text = std::move(text).with_wrap(torvu::WrapMode::Word);
+  if (spec.align) text = std::move(text).with_horizontal_text_alignment(*spec.align);
+  return std::move(text).build(torvu::BuildContext(ui));
+}
+
+}  // namespace hud_text_cpp
+
+f32 hud_outline_scale(f32 font_size) { return std::clamp(font_size / 22.0f, 0.75f, 3.0f); }
+
+glm::vec2 hud_copy_offset(usize index) { return hud_text_cpp::kOffsets.at(index); }
+
+HudWidget build_hud_text(torvu::UserInterface& ui, HudTextShadows& shadows,
+                         const std::optional<torvu::Resource<torvu::Font>>& font, HudTextSpec spec) {
+  using namespace hud_text_cpp;
+  const f32 k = hud_outline_scale(spec.font_size);
+  std::array<HudWidget, kHudTextCopies> copies{};
+  // The drop shadow first so that it lies beneath the outline; the root draws in child order.
+  const auto build_copy = [&](usize i) {
+    copies[i] = build_one(ui, font, spec, spec.position + kOffsets[i] * k, i == 16 ? kDropShadow : kOutline);
+  };
+  build_copy(16);
+  for (usize i = 0; i < 16; ++i) build_copy(i);
+  const HudWidget main = build_one(ui, font, spec, spec.position, spec.color);
+  shadows.insert_or_assign(main, std::pair{copies, k});
+  return main;
+}
+
+void hud_set_text(torvu::UserInterface& ui, const HudTextShadows& shadows, HudWidget text, std::string value) {
+  ui.send(text, torvu::TextMessage(torvu::TextMessage::Text{value}));
+  if (shadows.empty()) return;
+  const auto found = shadows.find(text);
+  if (found == shadows.end()) return;
+  for (const HudWidget copy : found->second.first) ui.send(copy, torvu::TextMessage(torvu::TextMessage::Text{value}));
+}
+
+void hud_set_position(torvu::UserInterface& ui, const HudTextShadows& shadows, HudWidget text, glm::vec2 position) {
+  ui.send(text, torvu::WidgetMessage(torvu::WidgetMessage::DesiredPosition{position}));
+  if (shadows.empty()) return;
+  const auto found = shadows.find(text);
+  if (found == shadows.end()) return;
+  const auto& [copies, k] = found->second;
+  for (usize i = 0; i < kHudTextCopies; ++i)
+    ui.send(copies[i], torvu::WidgetMessage(torvu::WidgetMessage::DesiredPosition{position + hud_text_cpp::kOffsets[i] * k}));
+}
+
+void hud_set_visibility(torvu::UserInterface& ui, const HudTextShadows& shadows, HudWidget text, bool visible) {
+  ui.send(text, torvu::WidgetMessage(torvu::WidgetMessage::Visibility{visible}));
+  if (shadows.empty()) return;
+  const auto found = shadows.find(text);
+  if (found == shadows.end()) return;
+  for (const HudWidget copy : found->second.first)
+    ui.send(copy, torvu::WidgetMessage(torvu::WidgetMessage::Visibility{visible}));
+}
+
+}  // namespace varlen::client
