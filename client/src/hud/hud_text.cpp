@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "torvu-ui/brush.hpp"
+#include "client/hud/hud_widgets.hpp"
+
 #include "torvu-ui/text.hpp"
 #include "torvu-ui/user_interface.hpp"
 #include "torvu-ui/widget.hpp"
@@ -22,24 +23,6 @@ constexpr std::array<glm::vec2, kHudTextCopies> kOffsets{{
 constexpr torvu::Color kOutline{0, 0, 0, 255};
 constexpr torvu::Color kDropShadow{0, 0, 0, 140};
 
-HudWidget build_one(torvu::UserInterface& ui, const std::optional<torvu::Resource<torvu::Font>>& font,
-                    const HudTextSpec& spec, glm::vec2 position, torvu::Color color) {
-  torvu::WidgetBuilder widget;
-  widget = std::move(widget)
-               .with_desired_local_position(position)
-               .with_margin(spec.margin)
-               .with_visibility(spec.visible)
-               .with_foreground(torvu::Brush::solid(color));
-  if (spec.size.x > 0.0f) widget = std::move(widget).with_width(spec.size.x);
-  if (spec.size.y > 0.0f) widget = std::move(widget).with_height(spec.size.y);
-  torvu::TextBuilder text(std::move(widget));
-  text = std::move(text).with_text(spec.text).with_font_size(spec.font_size);
-  if (font) text = std::move(text).with_font(*font);
-  if (spec.wrap) text = std::move(text).with_wrap(torvu::WrapMode::Word);
-  if (spec.align) text = std::move(text).with_horizontal_text_alignment(*spec.align);
-  return std::move(text).build(torvu::BuildContext(ui));
-}
-
 }  // namespace hud_text_cpp
 
 f32 hud_outline_scale(f32 font_size) { return std::clamp(font_size / 22.0f, 0.75f, 3.0f); }
@@ -53,11 +36,11 @@ HudWidget build_hud_text(torvu::UserInterface& ui, HudTextShadows& shadows,
   std::array<HudWidget, kHudTextCopies> copies{};
   // The drop shadow first so that it lies beneath the outline; the root draws in child order.
   const auto build_copy = [&](usize i) {
-    copies[i] = build_one(ui, font, spec, spec.position + kOffsets[i] * k, i == 16 ? kDropShadow : kOutline);
+    copies[i] = build_hud_plain_text(ui, font, spec, spec.position + kOffsets[i] * k, i == 16 ? kDropShadow : kOutline);
   };
   build_copy(16);
   for (usize i = 0; i < 16; ++i) build_copy(i);
-  const HudWidget main = build_one(ui, font, spec, spec.position, spec.color);
+  const HudWidget main = build_hud_plain_text(ui, font, spec, spec.position, spec.color);
   shadows.insert_or_assign(main, std::pair{copies, k});
   return main;
 }

@@ -18,42 +18,57 @@ namespace varlen::client {
 
 namespace hud_widgets_cpp {
 
+// Builders are filled field by field: their `with_` chains move from themselves, which would
+// empty a builder assigned back to itself.
 torvu::WidgetBuilder placed(glm::vec2 position, glm::vec2 size, bool visible) {
-  torvu::WidgetBuilder widget = torvu::WidgetBuilder().with_desired_local_position(position).with_visibility(visible);
-  if (size.x > 0.0f) widget = std::move(widget).with_width(size.x);
-  if (size.y > 0.0f) widget = std::move(widget).with_height(size.y);
+  torvu::WidgetBuilder widget;
+  widget.desired_local_position = position;
+  widget.visibility = visible;
+  if (size.x > 0.0f) widget.width = size.x;
+  if (size.y > 0.0f) widget.height = size.y;
   return widget;
 }
 
 }  // namespace hud_widgets_cpp
 
 HudWidget build_hud_box(torvu::UserInterface& ui, const HudBoxSpec& spec) {
-  torvu::WidgetBuilder widget = hud_widgets_cpp::placed(spec.position, spec.size, spec.visible)
-                                    .with_background(torvu::Brush::solid(spec.background));
-  if (spec.foreground) widget = std::move(widget).with_foreground(torvu::Brush::solid(*spec.foreground));
-  if (spec.child) widget = std::move(widget).with_child(*spec.child);
+  torvu::WidgetBuilder widget = hud_widgets_cpp::placed(spec.position, spec.size, spec.visible);
+  widget.background = torvu::Brush::solid(spec.background);
+  if (spec.foreground) widget.foreground = torvu::Brush::solid(*spec.foreground);
+  if (spec.child && !spec.child->is_none()) widget.children.push_back(*spec.child);
   torvu::BorderBuilder border(std::move(widget));
-  if (spec.stroke) border = std::move(border).with_stroke_thickness(torvu::Thickness::uniform(*spec.stroke));
+  if (spec.stroke) border.stroke_thickness = torvu::Thickness::uniform(*spec.stroke);
   return std::move(border).build(torvu::BuildContext(ui));
 }
 
 HudWidget build_hud_plain_text(torvu::UserInterface& ui, const std::optional<torvu::Resource<torvu::Font>>& font,
                                const HudTextSpec& spec) {
-  torvu::WidgetBuilder widget = hud_widgets_cpp::placed(spec.position, spec.size, spec.visible)
-                                    .with_margin(spec.margin)
-                                    .with_foreground(torvu::Brush::solid(spec.color));
-  torvu::TextBuilder text(std::move(widget));
-  text = std::move(text).with_text(spec.text).with_font_size(spec.font_size);
-  if (font) text = std::move(text).with_font(*font);
-  if (spec.wrap) text = std::move(text).with_wrap(torvu::WrapMode::Word);
-  if (spec.align) text = std::move(text).with_horizontal_text_alignment(*spec.align);
-  return std::move(text).build(torvu::BuildContext(ui));
+  return build_hud_plain_text(ui, font, spec, spec.position, spec.color);
+}
+
+HudWidget build_hud_plain_text(torvu::UserInterface& ui, const std::optional<torvu::Resource<torvu::Font>>& font,
+                               const HudTextSpec& spec, glm::vec2 position, torvu::Color color) {
+  torvu::WidgetBuilder widget = hud_widgets_cpp::placed(position, spec.size, spec.visible);
+  widget.margin = spec.margin;
+  widget.foreground = torvu::Brush::solid(color);
+  const auto finish = [&](torvu::TextBuilder&& text) {
+    // Left and no wrapping are the text widget's own defaults.
+    return std::move(text)
+        .with_text(spec.text)
+        .with_font_size(spec.font_size)
+        .with_wrap(spec.wrap ? torvu::WrapMode::Word : torvu::WrapMode::NoWrap)
+        .with_horizontal_text_alignment(spec.align.value_or(torvu::HorizontalAlignment::Left))
+        .build(torvu::BuildContext(ui));
+  };
+  if (font) return finish(torvu::TextBuilder(std::move(widget)).with_font(*font));
+  return finish(torvu::TextBuilder(std::move(widget)));
 }
 
 HudWidget build_hud_canvas(torvu::UserInterface& ui, glm::vec2 position, glm::vec2 size, bool visible,
                            std::span<const HudWidget> children) {
   torvu::WidgetBuilder widget = hud_widgets_cpp::placed(position, size, visible);
-  for (const HudWidget child : children) widget = std::move(widget).with_child(child);
+  for (const HudWidget child : children)
+    if (!child.is_none()) widget.children.push_back(child);
   return torvu::CanvasBuilder(std::move(widget)).build(torvu::BuildContext(ui));
 }
 

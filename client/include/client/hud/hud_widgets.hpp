@@ -29,6 +29,9 @@ HudWidget build_hud_box(torvu::UserInterface& ui, const HudBoxSpec& spec);
 // is laid out by its parent.
 HudWidget build_hud_plain_text(torvu::UserInterface& ui, const std::optional<torvu::Resource<torvu::Font>>& font,
                                const HudTextSpec& spec);
+// The same text at `position` in `color` (an outline copy of a line).
+HudWidget build_hud_plain_text(torvu::UserInterface& ui, const std::optional<torvu::Resource<torvu::Font>>& font,
+                               const HudTextSpec& spec, glm::vec2 position, torvu::Color color);
 
 // A canvas of `size` at `position` holding `children` at their desired positions.
 HudWidget build_hud_canvas(torvu::UserInterface& ui, glm::vec2 position, glm::vec2 size, bool visible,
