@@ -54,6 +54,11 @@ WidgetLook look(const torvu::UserInterface& ui, HudWidget widget) {
   return out;
 }
 
+std::vector<HudWidget> children_of(const torvu::UserInterface& ui, HudWidget widget) {
+  const torvu::UiNode* node = ui.try_get(widget);
+  return node != nullptr ? node->widget().children : std::vector<HudWidget>{};
+}
+
 std::vector<HudWidget> drain(torvu::UserInterface& ui) {
   std::vector<HudWidget> out;
   while (std::optional<torvu::UiMessage> message = ui.poll_message())

@@ -35,6 +35,7 @@ struct WidgetLook {
 
 std::unique_ptr<torvu::UserInterface> make_ui(glm::vec2 screen);
 WidgetLook look(const torvu::UserInterface& ui, HudWidget widget);
+std::vector<HudWidget> children_of(const torvu::UserInterface& ui, HudWidget widget);
 // Routes every queued message and returns their destinations in order.
 std::vector<HudWidget> drain(torvu::UserInterface& ui);
 // Routes what is queued and lays the interface out.
