@@ -86,47 +86,37 @@ struct HudWorld {
   }
 };
 
-// One step: the refresh with the routing and layout of its messages, as the goal counts it.
-void BM_HudStep(benchmark::State& state) {
+// After a refresh, what the UI does with its queue, by benchmark.
+enum class Then { Layout, Draw, Route };
+
+void run_steps(benchmark::State& state, Then then) {
   HudWorld w;
   w.build();
   w.host().update(kScreen, 0.0f);
   auto context = w.e.context();
+  torvu::UserInterface& ui = w.host().user_interface();
   w.g.update_hud_content(context);
-  const torvu::usize messages = bench_support::route_and_count(w.host().user_interface());
+  const torvu::usize messages = bench_support::route_and_count(ui);
   for (auto _ : state) {
     w.g.update_hud_content(context);
-    bench_support::route_and_layout(w.host().user_interface());
+    if (then == Then::Layout) bench_support::route_and_layout(ui);
+    if (then == Then::Draw) w.host().update(kScreen, context.dt);
+    if (then == Then::Route) bench_support::route_and_count(ui);
   }
   state.counters["messages_per_step"] = static_cast<double>(messages);
   state.counters["widgets"] = static_cast<double>(w.g.hud_handles.size());
 }
+
+// One step: the refresh with the routing and layout of its messages, as the goal counts it.
+void BM_HudStep(benchmark::State& state) { run_steps(state, Then::Layout); }
 BENCHMARK(BM_HudStep)->Unit(benchmark::kMicrosecond);
 
 // The same step with the UI's whole update, the draw list included.
-void BM_HudStepAndDraw(benchmark::State& state) {
-  HudWorld w;
-  w.build();
-  w.host().update(kScreen, 0.0f);
-  auto context = w.e.context();
-  for (auto _ : state) {
-    w.g.update_hud_content(context);
-    w.host().update(kScreen, context.dt);
-  }
-}
+void BM_HudStepAndDraw(benchmark::State& state) { run_steps(state, Then::Draw); }
 BENCHMARK(BM_HudStepAndDraw)->Unit(benchmark::kMicrosecond);
 
 // The refresh and the routing of its messages alone.
-void BM_HudRefreshOnly(benchmark::State& state) {
-  HudWorld w;
-  w.build();
-  w.host().update(kScreen, 0.0f);
-  auto context = w.e.context();
-  for (auto _ : state) {
-    w.g.update_hud_content(context);
-    bench_support::route_and_count(w.host().user_interface());
-  }
-}
+void BM_HudRefreshOnly(benchmark::State& state) { run_steps(state, Then::Route); }
 BENCHMARK(BM_HudRefreshOnly)->Unit(benchmark::kMicrosecond);
 
 void BM_HudBuildAndTeardown(benchmark::State& state) {
