@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "hud/hud_ui_probe.hpp"
+#include "torvu-ui/user_interface.hpp"
 
 namespace varlen::client {
 namespace {
