@@ -220,7 +220,8 @@ void Game::game_update(torvu::PluginContext& context) {
   const f32 physics_ms = lap();
   update_audio_and_vfx(context);
   const f32 av_ms = lap();
-  update_hud_content(context);
+  // Without a window there is no HUD to refresh.
+  if (hud_created) update_hud_content(context);
   const f32 hud_content_ms = lap();
   if (test_player) judge_test(*this);
   const f32 test_ms = lap();
