@@ -355,7 +355,11 @@ TEST(HudRound, TheCalloutOfTheViewedPlayersArea) {
   t.game.spectator_mode = SpectatorMode::FollowPlayer;
   t.game.spectated_player_id = kFollowedId;
   t.game.remote_players[kFollowedId] = followed_player("rookie", Team::Blue);
-  t.game.areas.push_back(Area{.callout = "Mid", .aabb = torvu::AxisAlignedBoundingBox::from_min_max({-1, 0, -1}, {1, 1, 1}), .volume = 8});
+  Area mid;
+  mid.aabb = torvu::AxisAlignedBoundingBox::from_min_max({-1, 0, -1}, {1, 1, 1});
+  mid.volume = 8;
+  mid.callout = "Mid";
+  t.game.areas.push_back(mid);
   t.step();
   EXPECT_EQ(t.text(t.game.area_callout_text), "Mid") << "at the feet raised by 0.9";
   t.game.remote_players[kFollowedId].position = {5, 0, 5};
