@@ -6,6 +6,7 @@
 #include "client/app/game_struct.hpp"
 #include "client/hud/crosshair_picture.hpp"
 #include "client/hud/crosshair_widgets.hpp"
+#include "client/hud/game/game_hud.hpp"
 #include "client/ui/ui_container.hpp"
 #include "client/ui/ui_widgets.hpp"
 #include "torvu-core/panic.hpp"
@@ -32,16 +33,6 @@ CrosshairSlot slot_of_weapon(WeaponType weapon) {
   }
 }
 
-// The look shown now. An emptied selected slot (a server's inventory can leave one) shows the
-// default rather than stopping the client.
-const CrosshairConfig& chosen_config(const Game& game) {
-  if (game.game_state == GameState::CrosshairEditor) return game.settings.crosshair.effective(game.crosshair_editor_slot);
-  const game::WeaponInventory& weapons = game.player.weapons;
-  const CrosshairSlot slot = weapons.can_select(weapons.current_slot) ? slot_of_weapon(weapons.current_weapon().type())
-                                                                      : CrosshairSlot::Default;
-  return game.settings.crosshair.effective(slot);
-}
-
 void remove_from_hud(Game& game, torvu::UserInterface& ui, WidgetHandle widget) {
   if (widget.is_none()) return;
   std::erase(game.hud_handles, widget);
@@ -62,7 +53,7 @@ void rebuild(Game& game, torvu::PluginContext& context) {
   const glm::vec2 screen = host.screen_size();
   const bool visible = !game.is_zoomed && game.spectator_mode != SpectatorMode::DeathCam &&
                        game.spectator_mode != SpectatorMode::FreeRoam;
-  game.crosshair = crosshair::build(ui, chosen_config(game), game.crosshair_runtime, visible, screen.x * 0.5f,
+  game.crosshair = crosshair::build(ui, current_crosshair_config(game), game.crosshair_runtime, visible, screen.x * 0.5f,
                                     screen.y * 0.5f, screen.x, screen.y);
   if (!game.crosshair.image.is_none()) game.hud_handles.push_back(game.crosshair.image);
   if (!game.crosshair.root.is_none()) game.hud_handles.push_back(game.crosshair.root);
@@ -73,7 +64,7 @@ void rebuild(Game& game, torvu::PluginContext& context) {
 void redraw(Game& game, torvu::PluginContext& context) {
   UserInterfaceHost& host = ui_container::first_mut(context.user_interfaces);
   const glm::vec2 screen = host.screen_size();
-  const CrosshairConfig& config = chosen_config(game);
+  const CrosshairConfig& config = current_crosshair_config(game);
   const crosshair::LiveValues live = crosshair::live_values(config, game.crosshair_runtime);
   const u32 side = crosshair::image_side(config, live.ring, live.pulse, crosshair::side_cap(screen.x, screen.y));
   if (side > game.crosshair.capacity) {
@@ -102,6 +93,15 @@ void redraw(Game& game, torvu::PluginContext& context) {
 }
 
 }  // namespace game_crosshair_cpp
+
+// An emptied selected slot (a server's inventory can leave one) shows the default rather than
+// stopping the client.
+const CrosshairConfig& current_crosshair_config(const Game& game) {
+  if (game.game_state == GameState::CrosshairEditor) return game.settings.crosshair.effective(game.crosshair_editor_slot);
+  const game::Weapon* held = selected_weapon(game.player.weapons);
+  return game.settings.crosshair.effective(held != nullptr ? game_crosshair_cpp::slot_of_weapon(held->type())
+                                                           : CrosshairSlot::Default);
+}
 
 void Game::refresh_crosshair(torvu::PluginContext& context) {
   using namespace game_crosshair_cpp;

@@ -397,6 +397,9 @@ class Game final : public torvu::PluginOf<Game> {
   // The HUD's widgets in the first user interface, and their refresh once per frame update.
   void create_hud(torvu::PluginContext& context);
   void update_hud_content(torvu::PluginContext& context);
+  // The round line's objective for the local side (" · PLANT BOMB", ...), possibly empty.
+  std::string plant_obligation_suffix() const;
+  RosterStatus comp_roster_status() const;
   // A one-line text graph of the latest values, at most `width` of them.
   static std::string sparkline(const std::vector<f32>& values, usize width);
   // What a press of fire means for the weapon of a hand (0 main, 1 off hand); `scene` may be null.
@@ -622,7 +625,7 @@ struct torvu::Reflector<varlen::client::Game> : torvu::ReflectorDefaults {
 namespace varlen::client {
 
 // The number of fields of `Game`.
-inline constexpr usize kGameFieldCount = 583;
+inline constexpr usize kGameFieldCount = 584;
 
 // The renderer's quality for the whole run: fixed but for FXAA.
 torvu::QualitySettings client_quality_settings(bool fxaa);

@@ -1,7 +1,8 @@
 #pragma once
 
-// The HUD's debug overlay selector and the combat log's entries.
+// The HUD's debug overlay selector, the combat log's entries and the competitive roster check.
 #include <string>
+#include <variant>
 
 #include "game/scalars.hpp"
 
@@ -19,5 +20,21 @@ struct CombatEvent {
   game::f32 damage = 0.0f;
   std::string hit_zone;
 };
+
+// Both teams hold `team_size` players.
+struct RosterFull {
+  friend bool operator==(const RosterFull&, const RosterFull&) = default;
+};
+// Both teams hold the same `players`, fewer than `team_size` but some.
+struct RosterShortStart {
+  game::u32 players = 0;
+  friend bool operator==(const RosterShortStart&, const RosterShortStart&) = default;
+};
+// Any other roster, with "need {}v{} — teams are {}v{} ({}/{} players)".
+struct RosterWaiting {
+  std::string message;
+  friend bool operator==(const RosterWaiting&, const RosterWaiting&) = default;
+};
+using RosterStatus = std::variant<RosterFull, RosterShortStart, RosterWaiting>;
 
 }  // namespace varlen::client

@@ -1,58 +1,339 @@
+// The HUD's widget tree: every widget a child of the root canvas at a position computed from the
+// screen size when it is built (a new size rebuilds it whole), drawn in the order built.
 #include "client/hud/game/game_hud.hpp"
 
 #include <algorithm>
-#include <cmath>
+#include <unordered_set>
 
+#include <fmt/format.h>
+
+#include "client/hud/crosshair_widgets.hpp"
+#include "client/hud/hud_values.hpp"
+#include "client/hud/hud_widgets.hpp"
 #include "client/ui/ui_container.hpp"
-#include "client/ui/ui_widgets.hpp"
-#include "torvu-impl/engine/plugin.hpp"
+#include "game/log.hpp"
+#include "hud_refresh.hpp"
+#include "torvu-impl/engine/plugin_context.hpp"
 
 namespace varlen::client {
 
-void hud_set_text(torvu::UserInterface& ui, const HudTextShadows& shadows, WidgetHandle text,
-                  std::string value) {
-  if (const auto found = shadows.find(text); found != shadows.end())
-    for (const WidgetHandle shadow : found->second.first)
-      if (!shadow.is_none()) set_widget_text(ui, shadow, value);
-  set_widget_text(ui, text, std::move(value));
-}
+namespace game_hud_cpp {
 
-void hud_set_visibility(torvu::UserInterface& ui, const HudTextShadows& shadows, WidgetHandle text,
-                        bool visible) {
-  if (const auto found = shadows.find(text); found != shadows.end())
-    for (const WidgetHandle shadow : found->second.first)
-      if (!shadow.is_none()) set_widget_visible(ui, shadow, visible);
-  set_widget_visible(ui, text, visible);
-}
+constexpr std::string_view kTarget = "client::ui::hud";
+constexpr std::string_view kFontPath = "data/fonts/DejaVuSansMono-Bold.ttf";
 
-// Until the HUD itself lands: only the debug overlay's background and text, top left, hidden
-// while no overlay is chosen.
-void Game::create_hud(torvu::PluginContext& context) {
-  torvu::UserInterface& ui = ui_container::first_mut(context.user_interfaces).user_interface();
-  const bool visible = active_overlay != DebugOverlay::None;
-  overlay_bg = build_shade_widget(ui, 8.0f, 8.0f, 360.0f, 170.0f, visible);
-  overlay_text = build_text_widget(ui, 14.0f, 12.0f, visible);
-  hud_handles.push_back(overlay_bg);
-  hud_handles.push_back(overlay_text);
-}
+using torvu::Color;
+using torvu::HorizontalAlignment;
+using torvu::Thickness;
 
-// Until the HUD itself lands, nothing of it is refreshed.
-void Game::update_hud_content(torvu::PluginContext&) {}
+constexpr Color kWhite{255, 255, 255, 255};
+constexpr Color kClear{0, 0, 0, 0};
 
-std::string Game::sparkline(const std::vector<f32>& values, usize width) {
-  static constexpr std::string_view kBars[] = {"▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
-  const usize n = std::min(values.size(), width);
-  if (n == 0) return {};
-  const auto first = values.end() - static_cast<std::ptrdiff_t>(n);
-  const auto [lo, hi] = std::minmax_element(first, values.end());
-  const f32 span = *hi - *lo;
-  std::string out;
-  for (auto it = first; it != values.end(); ++it) {
-    const f32 t = span > 0.0f && std::isfinite(span) ? (*it - *lo) / span : 0.0f;
-    const usize level = std::isfinite(t) ? std::min<usize>(static_cast<usize>(t * 7.0f + 0.5f), 7) : 0;
-    out += kBars[level];
+// Every single-widget HUD handle of `Game`, for the teardown.
+constexpr WidgetHandle Game::* kHudWidgetFields[] = {
+    &Game::flash_overlay, &Game::smoke_overlay, &Game::bomb_death_overlay, &Game::health_text, &Game::money_text,
+    &Game::weapon_text, &Game::ammo_text, &Game::utility_count_text, &Game::pickup_prompt_text, &Game::speed_text,
+    &Game::weight_text, &Game::spatial_probe_text, &Game::area_callout_text, &Game::overlay_bg, &Game::overlay_text,
+    &Game::round_state_text, &Game::score_red_text, &Game::score_text, &Game::score_blue_text,
+    &Game::kill_feed_text, &Game::you_color_text, &Game::spec_info_text, &Game::voice_speakers_text,
+    &Game::voice_speakers_panel, &Game::scoreboard_panel, &Game::scoreboard_red_half, &Game::scoreboard_blue_half,
+    &Game::scoreboard_red_label, &Game::scoreboard_blue_label, &Game::scoreboard_red_score,
+    &Game::scoreboard_blue_score, &Game::scoreboard_phase, &Game::scoreboard_red_team_bar,
+    &Game::scoreboard_blue_team_bar, &Game::scoreboard_red_team_label, &Game::scoreboard_blue_team_label,
+    &Game::scoreboard_red_col_header, &Game::scoreboard_blue_col_header, &Game::scoreboard_spectators_line,
+    &Game::scoreboard_tooltip_bg, &Game::scoreboard_tooltip, &Game::buy_menu_panel, &Game::buy_menu_title,
+    &Game::round_summary_panel, &Game::round_summary_text, &Game::match_end_panel, &Game::match_end_text,
+    &Game::map_vote_panel, &Game::map_vote_text, &Game::halftime_announce_text, &Game::ban_announce_text,
+    &Game::scope_overlay, &Game::chat_display_text, &Game::chat_display_panel, &Game::chat_input_text,
+    &Game::console_display_text, &Game::console_display_panel, &Game::console_input_text,
+    &Game::console_suggest_text, &Game::console_suggest_panel, &Game::ready_text, &Game::round_bonus_text,
+    &Game::bomb_timer_text, &Game::bomb_team_text, &Game::plant_progress_bg, &Game::plant_progress_fill,
+    &Game::defuse_progress_bg, &Game::defuse_progress_fill,
+};
+constexpr std::array<WidgetHandle, 10> Game::* kHudWidgetRows[] = {
+    &Game::scoreboard_red_row_bgs,      &Game::scoreboard_blue_row_bgs,     &Game::scoreboard_red_row_texts,
+    &Game::scoreboard_blue_row_texts,   &Game::scoreboard_red_row_swatches, &Game::scoreboard_blue_row_swatches,
+    &Game::scoreboard_red_mute_btns,    &Game::scoreboard_blue_mute_btns,   &Game::scoreboard_red_cheat_btns,
+    &Game::scoreboard_blue_cheat_btns,  &Game::scoreboard_red_toxic_btns,   &Game::scoreboard_blue_toxic_btns,
+    &Game::scoreboard_red_kick_btns,    &Game::scoreboard_blue_kick_btns,   &Game::scoreboard_red_kick_texts,
+    &Game::scoreboard_blue_kick_texts,  &Game::buy_weapon_boxes,            &Game::buy_weapon_texts,
+};
+
+// The buy menu's items 1..9 by row: caption index, label and price.
+struct BuyItem {
+  usize row;
+  std::string_view label;
+  u32 price;
+};
+constexpr std::array<BuyItem, 10> kBuyItems{{
+    {0, "", 0},
+    {0, "2 BIG_PISTOL", 700},
+    {1, "3 SMG", 1250},
+    {1, "4 RIFLE", 2700},
+    {1, "5 SNIPER", 4750},
+    {1, "6 SHOTGUN", 1050},
+    {2, "7 FLASH", 200},
+    {2, "8 SMOKE", 300},
+    {2, "9 MOLOTOV", 400},
+    {2, "0 HE", 300},
+}};
+constexpr std::array<std::string_view, 3> kBuyCaptions{"PISTOLS", "PRIMARY", "GRENADES"};
+
+struct Builder {
+  torvu::UserInterface& ui;
+  Game& game;
+  f32 W, H, s, cx, cy;
+
+  HudWidget line(HudTextSpec spec) {
+    return build_hud_text(ui, game.hud_text_shadows, game.hud_font, std::move(spec));
   }
-  return out;
+  // A line at (x, y) in `color` of `font` px (all already scaled), `width` 0 for automatic.
+  HudWidget line(glm::vec2 at, f32 width, f32 font, Color color, std::string text, bool visible,
+                 std::optional<HorizontalAlignment> align = std::nullopt, bool wrap = false) {
+    HudTextSpec spec = text_spec(at, font, color, std::move(text), visible);
+    spec.size = {width, 0.0f};
+    spec.wrap = wrap;
+    spec.align = align;
+    return line(std::move(spec));
+  }
+  static HudTextSpec text_spec(glm::vec2 at, f32 font, Color color, std::string text, bool visible) {
+    HudTextSpec spec;
+    spec.text = std::move(text);
+    spec.position = at;
+    spec.color = color;
+    spec.font_size = font;
+    spec.visible = visible;
+    return spec;
+  }
+  HudWidget box(glm::vec2 at, glm::vec2 size, Color background, bool visible = false) {
+    HudBoxSpec spec;
+    spec.position = at;
+    spec.size = size;
+    spec.background = background;
+    spec.visible = visible;
+    return build_hud_box(ui, spec);
+  }
+  // A panel without outline sized by its plain text child; `own_font` false: the UI's default.
+  std::pair<HudWidget, HudWidget> panel(glm::vec2 at, glm::vec2 size, Color background, Color border, f32 stroke,
+                                        Thickness margin, f32 font, Color color, bool own_font, bool wrap = false) {
+    static const std::optional<torvu::Resource<torvu::Font>> kDefaultFont;
+    HudTextSpec text_part = text_spec({0.0f, 0.0f}, font, color, "", true);
+    text_part.margin = margin;
+    text_part.wrap = wrap;
+    const HudWidget text = build_hud_plain_text(ui, own_font ? game.hud_font : kDefaultFont, text_part);
+    HudBoxSpec spec;
+    spec.position = at;
+    spec.size = size;
+    spec.background = background;
+    spec.foreground = border;
+    spec.stroke = stroke;
+    spec.child = text;
+    const HudWidget box = build_hud_box(ui, spec);
+    return {box, text};
+  }
+
+  void overlays_and_crosshair() {
+    game.flash_overlay = box({0, 0}, {W, H}, {0, 0, 0, 255});
+    game.smoke_overlay = box({0, 0}, {W, H}, {115, 115, 120, 0});
+    game.bomb_death_overlay = box({0, 0}, {W, H}, {255, 110, 30, 0});
+    game.crosshair = crosshair::build(ui, current_crosshair_config(game), game.crosshair_runtime, true, cx, cy, W, H);
+  }
+
+  void status_lines() {
+    game.health_text = line({30 * s, H - 100 * s}, 0, 42 * s, kWhite, "100", true);
+    game.money_text = line({30 * s, H - 50 * s}, 0, 22 * s, {100, 220, 100, 255}, "$800", true);
+    game.weapon_text = line({W - 440 * s, H - 100 * s}, 400 * s, 16 * s, kWhite, "Rifle", true, HorizontalAlignment::Right);
+    game.ammo_text = line({W - 560 * s, H - 70 * s}, 520 * s, 28 * s, kWhite, "30 / 90", true, HorizontalAlignment::Right);
+    game.utility_count_text =
+        line({W - 560 * s, H - 34 * s}, 520 * s, 14 * s, {200, 200, 200, 255}, "", true, HorizontalAlignment::Right);
+    game.pickup_prompt_text = line({cx - 220 * s, cy + 80 * s}, 0, 16 * s, {230, 230, 200, 255}, "", true);
+    game.speed_text = line({30 * s, H - 130 * s}, 0, 22 * s, {180, 220, 255, 255}, "0 m/s", true);
+    game.weight_text = line({30 * s, H - 184 * s}, 0, 16 * s, {220, 200, 140, 255}, "", true);
+    game.spatial_probe_text = line({cx - 300 * s, 0.72f * H}, 0, 22 * s, {255, 235, 130, 255}, "", false);
+    game.area_callout_text = line({40 * s, 40 * s}, 0, 24 * s, kWhite, "", true);
+    game.overlay_bg = box({W - 385 * s, 35 * s}, {375 * s, 200 * s}, {20, 20, 20, 200});
+    game.overlay_text = line({W - 375 * s, 42 * s}, 0, 12 * s, {220, 255, 220, 240}, "", false);
+  }
+
+  void round_lines() {
+    game.round_state_text =
+        line({cx - 250 * s, 15 * s}, 500 * s, 20 * s, kWhite, "WARMUP 15", true, HorizontalAlignment::Center);
+    game.score_red_text = line({cx - 120 * s, 45 * s}, 100 * s, 16 * s, kWhite, "RED 0", true, HorizontalAlignment::Right);
+    game.score_text = line({cx - 20 * s, 45 * s}, 40 * s, 16 * s, kWhite, " - ", true, HorizontalAlignment::Center);
+    game.score_blue_text = line({cx + 20 * s, 45 * s}, 100 * s, 16 * s, kWhite, "0 BLUE", true, HorizontalAlignment::Left);
+    game.kill_feed_text = line({W - 450 * s, 20 * s}, 430 * s, 20 * s, kWhite, "", true, HorizontalAlignment::Right);
+    game.you_color_text = line({30 * s, H - 160 * s}, 0, 20 * s, kWhite, "", false);
+    game.spec_info_text =
+        line({cx - 250 * s, H - 50 * s}, 500 * s, 22 * s, kWhite, "", false, HorizontalAlignment::Center);
+    std::tie(game.voice_speakers_panel, game.voice_speakers_text) =
+        panel({22 * s, H - 286 * s}, {}, {20, 25, 35, 220}, kClear, 0, Thickness{10 * s, 5 * s, 10 * s, 5 * s}, 16 * s,
+              {120, 235, 140, 255}, true);
+    VLOG_INFO(kTarget, "[voice] HUD speaker indicator panel={} text={}", game.voice_speakers_panel.debug(),
+              game.voice_speakers_text.debug());
+  }
+
+  void buy_menu() {
+    const f32 bx = cx - 240 * s, by = cy - 180 * s;
+    game.buy_menu_panel = box({bx, by}, {480 * s, 360 * s}, {20, 25, 35, 245});
+    game.buy_menu_title = line({bx + 20 * s, by + 10 * s}, 0, 18 * s, {255, 200, 50, 255}, "BUY MENU $0", false);
+    constexpr std::array<f32, 3> kCaptionY{45, 138, 231};
+    std::array<usize, 3> in_row{};
+    for (usize row = 0; row < 3; ++row) {
+      game.buy_menu_captions[row] = build_hud_plain_text(
+          ui, game.hud_font,
+          text_spec({bx + 20 * s, by + kCaptionY[row] * s}, 12 * s, {150, 150, 150, 255},
+                    std::string(kBuyCaptions[row]), false));
+      const f32 row_y = by + (kCaptionY[row] + 18) * s;
+      for (usize k = 1; k < kBuyItems.size(); ++k) {
+        if (kBuyItems[k].row != row) continue;
+        const f32 x = bx + 20 * s + 110 * s * static_cast<f32>(in_row[row]++);
+        game.buy_weapon_boxes[k] = box({x, row_y}, {100 * s, 60 * s}, {40, 45, 55, 255});
+        game.buy_weapon_texts[k] = build_hud_plain_text(
+            ui, game.hud_font,
+            text_spec({x + 8 * s, row_y + 12 * s}, 14 * s, kWhite,
+                      fmt::format("{}\n${}", kBuyItems[k].label, kBuyItems[k].price), false));
+      }
+    }
+  }
+
+  void panels_and_notices() {
+    game.round_summary_panel = box({cx - 280 * s, cy - 130 * s}, {560 * s, 250 * s}, {10, 10, 10, 210});
+    game.round_summary_text = line({cx - 256 * s, cy - 106 * s}, 512 * s, 20 * s, kWhite, "", false,
+                                   HorizontalAlignment::Center, true);
+    game.match_end_panel = box({cx - 490 * s, cy - 260 * s}, {980 * s, 480 * s}, {8, 10, 14, 235});
+    game.match_end_text =
+        line({cx - 466 * s, cy - 236 * s}, 932 * s, 16 * s, {235, 238, 245, 255}, "", false, HorizontalAlignment::Left);
+    game.map_vote_panel = box({cx - 250 * s, cy + 50 * s}, {500 * s, 200 * s}, {10, 10, 10, 220});
+    game.map_vote_text = line({cx - 230 * s, cy + 70 * s}, 460 * s, 18 * s, kWhite, "", false);
+    game.halftime_announce_text =
+        line({cx - 400 * s, 80 * s}, 800 * s, 36 * s, {255, 220, 80, 255}, "", false, HorizontalAlignment::Center);
+    game.ban_announce_text =
+        line({cx - 400 * s, 130 * s}, 800 * s, 30 * s, {255, 80, 40, 255}, "", false, HorizontalAlignment::Center);
+    scope();
+    std::tie(game.chat_display_panel, game.chat_display_text) =
+        panel({20 * s, H - 245 * s}, {}, {20, 25, 35, 220}, kClear, 0, Thickness{10 * s, 5 * s, 10 * s, 5 * s}, 20 * s,
+              {255, 255, 255, 230}, false);
+    game.chat_input_text = line({30 * s, H - 30 * s}, 0, 16 * s, {255, 255, 100, 255}, "Say: ", false);
+    std::tie(game.console_display_panel, game.console_display_text) =
+        panel({20 * s, 20 * s}, {W - 40 * s, 420 * s}, {8, 10, 16, 236}, kClear, 0, Thickness{10 * s, 8 * s, 10 * s, 8 * s},
+              15 * s, {190, 255, 190, 235}, false, true);
+    game.console_input_text = line({30 * s, 448 * s}, 0, 16 * s, {255, 255, 140, 255}, "] ", false);
+    std::tie(game.console_suggest_panel, game.console_suggest_text) =
+        panel({24 * s, 474 * s}, {W - 48 * s, 0}, {16, 20, 30, 244}, {60, 90, 130, 255}, 1,
+              Thickness{10 * s, 6 * s, 10 * s, 6 * s}, 15 * s, {210, 220, 235, 245}, false);
+    game.ready_text =
+        line({cx - 100 * s, cy + 50 * s}, 0, 18 * s, {255, 255, 100, 255}, "Press F1 to accept teams", false);
+    game.round_bonus_text = line({40 * s, cy - 100 * s}, 0, 18 * s, {150, 255, 150, 255}, "", false);
+    game.bomb_timer_text = line({cx - 300 * s, 90 * s}, 600 * s, 28 * s, {255, 80, 80, 255}, "DEFUSE THE BOMB", false,
+                                HorizontalAlignment::Center);
+    game.bomb_team_text = line({cx - 60 * s, 135 * s}, 0, 14 * s, {255, 200, 100, 255}, "Planted by RED", false);
+    game.plant_progress_bg = box({cx - 100 * s, cy + 80 * s}, {200 * s, 16 * s}, {40, 40, 40, 200});
+    game.plant_progress_fill = fill({cx - 98 * s, cy + 82 * s}, 12 * s, {255, 120, 50, 255});
+    game.defuse_progress_bg = box({cx - 100 * s, cy + 80 * s}, {200 * s, 16 * s}, {40, 40, 40, 200});
+    game.defuse_progress_fill = fill({cx - 98 * s, cy + 82 * s}, 12 * s, {80, 160, 255, 255});
+  }
+
+  // A bar's fill: zero width until the refresh widens it.
+  HudWidget fill(glm::vec2 at, f32 height, Color color) {
+    const HudWidget widget = box(at, {0.0f, height}, color);
+    hud_send_width(ui, widget, 0.0f);
+    return widget;
+  }
+
+  // The scope's mask leaves a clear D × D square; raw pixels, not the HUD scale.
+  void scope() {
+    const f32 d = std::min(W, H) * 0.78f;
+    const f32 top = (H - d) / 2, left = (W - d) / 2, gap = std::max(0.008f * H, 4.0f), reach = 0.45f * d - gap;
+    const std::array<std::pair<glm::vec2, glm::vec2>, 8> bars{{
+        {{0, 0}, {W, top}},
+        {{0, top + d}, {W, H - top - d}},
+        {{0, top}, {left, d}},
+        {{left + d, top}, {W - left - d, d}},
+        {{cx - 0.45f * d, cy - 1}, {reach, 2}},
+        {{cx + gap, cy - 1}, {reach, 2}},
+        {{cx - 1, cy - 0.45f * d}, {2, reach}},
+        {{cx - 1, cy + gap}, {2, reach}},
+    }};
+    std::array<HudWidget, 8> children{};
+    for (usize i = 0; i < bars.size(); ++i) children[i] = box(bars[i].first, bars[i].second, {0, 0, 0, 255}, true);
+    game.scope_overlay = build_hud_canvas(ui, {0, 0}, {W, H}, false, children);
+  }
+};
+
+}  // namespace game_hud_cpp
+
+void forget_hud_widgets(Game& game) {
+  using namespace game_hud_cpp;
+  for (const auto field : kHudWidgetFields) game.*field = WidgetHandle();
+  for (const auto field : kHudWidgetRows) (game.*field).fill(WidgetHandle());
+  game.buy_menu_captions.fill(WidgetHandle());
+  game.hud_text_shadows.clear();
+  game.crosshair = CrosshairWidgets{};
 }
+
+const game::Weapon* selected_weapon(const game::WeaponInventory& weapons) {
+  return weapons.can_select(weapons.current_slot) ? &weapons.current_weapon() : nullptr;
+}
+
+void Game::create_hud(torvu::PluginContext& context) {
+  using namespace game_hud_cpp;
+  VLOG_INFO(kTarget, "Creating HUD...");
+  UserInterfaceHost& host = ui_container::first_mut(context.user_interfaces);
+  torvu::UserInterface& ui = host.user_interface();
+  const std::vector<HudWidget> before = hud_root_children(ui);
+  const std::unordered_set<HudWidget> existing(before.begin(), before.end());
+  const glm::vec2 screen = host.screen_size();
+  const f32 s = hud_scale_factor(screen.y, settings.hud_scale);
+  if (!hud_font) {
+    if (auto font = load_hud_font(std::string(kFontPath))) {
+      hud_font = std::move(*font);
+      VLOG_INFO(kTarget, "Loaded HUD font: {}", kFontPath);
+    } else {
+      VLOG_WARN(kTarget, "{}", font.error());
+    }
+  }
+  Builder build{ui, *this, screen.x, screen.y, s, screen.x / 2, screen.y / 2};
+  build.overlays_and_crosshair();
+  build.status_lines();
+  build.round_lines();
+  // The scoreboard's widgets go here once it lands, before the buy menu.
+  build.buy_menu();
+  build.panels_and_notices();
+  hud_handles.clear();
+  for (const HudWidget child : hud_root_children(ui))
+    if (!existing.contains(child)) hud_handles.push_back(child);
+  VLOG_INFO(kTarget, "HUD created ({} widgets)", hud_handles.size());
+}
+
+void Game::update_hud_content(torvu::PluginContext& context) {
+  UserInterfaceHost& host = ui_container::first_mut(context.user_interfaces);
+  hud_refresh::Step step{*this, host.user_interface(), hud_scale_factor(host.screen_size().y, settings.hud_scale),
+                         context.dt};
+  switch (spectator_mode) {
+    case SpectatorMode::None:
+      step.local = &player;
+      break;
+    case SpectatorMode::FollowPlayer:
+      if (spectated_player_id) {
+        if (const auto found = remote_players.find(*spectated_player_id); found != remote_players.end())
+          step.remote = &found->second;
+        if (const auto found = spectator_economy.find(*spectated_player_id); found != spectator_economy.end())
+          step.economy = &found->second;
+      }
+      break;
+    case SpectatorMode::DeathCam:
+    case SpectatorMode::FreeRoam:
+      break;
+  }
+  hud_refresh::status_lines(step);
+  hud_refresh::round_lines(step);
+  hud_refresh::feed_and_overlays(step);
+  // Areas 20 to 33 (round summary, match recap, map vote, announcements, scope, ready prompt, chat,
+  // console, damage arcs, career recording, scoreboard) come here, in that order, as they land.
+  hud_refresh::money_and_buy_menu(step);
+  // Then the own teammate-colour line.
+}
+
+std::string Game::sparkline(const std::vector<f32>& values, usize width) { return hud_sparkline(values, width); }
 
 }  // namespace varlen::client

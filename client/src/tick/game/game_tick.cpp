@@ -85,8 +85,7 @@ void sync_hud(Game& game, torvu::PluginContext& context) {
     for (const WidgetHandle widget : game.hud_handles)
       if (!widget.is_none()) remove_widget(host.user_interface(), widget);
     game.hud_handles.clear();
-    game.overlay_text = WidgetHandle();
-    game.overlay_bg = WidgetHandle();
+    forget_hud_widgets(game);
     game.hud_created = false;
   }
   if (!game.hud_created) {
@@ -221,7 +220,8 @@ void Game::game_update(torvu::PluginContext& context) {
   const f32 physics_ms = lap();
   update_audio_and_vfx(context);
   const f32 av_ms = lap();
-  update_hud_content(context);
+  // Without a window there is no HUD to refresh.
+  if (hud_created) update_hud_content(context);
   const f32 hud_content_ms = lap();
   if (test_player) judge_test(*this);
   const f32 test_ms = lap();

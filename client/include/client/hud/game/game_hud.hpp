@@ -1,25 +1,20 @@
 #pragma once
 
-// Texts of the HUD with their shadows: a text widget may have shadow copies registered in
-// `Game.hud_text_shadows`, which follow its text and visibility.
-#include <array>
-#include <string>
-#include <unordered_map>
-#include <utility>
-
+// The in-game HUD on the game record: what the build, the teardown and the per-step refresh
+// share. Every text line is an outlined line of client/hud/hud_text.hpp.
 #include "client/app/game_struct.hpp"
-
-namespace torvu {
-class UserInterface;
-}
+#include "client/hud/hud_text.hpp"
 
 namespace varlen::client {
 
-using HudTextShadows = std::unordered_map<WidgetHandle, std::pair<std::array<WidgetHandle, 17>, f32>>;
+// Empties every HUD widget handle of `game`, the outline registry and the crosshair widgets,
+// once the teardown has asked the UI to remove `hud_handles`.
+void forget_hud_widgets(Game& game);
 
-void hud_set_text(torvu::UserInterface& ui, const HudTextShadows& shadows, WidgetHandle text,
-                  std::string value);
-void hud_set_visibility(torvu::UserInterface& ui, const HudTextShadows& shadows, WidgetHandle text,
-                        bool visible);
+// The weapon of the selected slot; none when an inventory update emptied that slot.
+const game::Weapon* selected_weapon(const game::WeaponInventory& weapons);
+
+// The crosshair look of the weapon in hand, or of the slot the crosshair editor edits.
+const CrosshairConfig& current_crosshair_config(const Game& game);
 
 }  // namespace varlen::client

@@ -1,0 +1,133 @@
+// The in-game HUD at 1920 × 1080: one step (the refresh of every area plus the UI's routing and
+// layout of what it queued) with 10 players and a full kill feed (goal: at most 0.4 ms), with the
+// messages queued per step as a counter, the same with the drawing and without the layout, and a
+// whole build plus teardown (goal: at most 15 ms).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "bench_headless.hpp"
+#include "client/app/game_struct.hpp"
+#include "client/hud/game/game_hud.hpp"
+#include "client/ui/ui_container.hpp"
+#include "client/ui/ui_host.hpp"
+#include "client/ui/ui_widgets.hpp"
+#include "varlen-tools/data_set.hpp"
+
+namespace bench_support {
+torvu::usize route_and_count(torvu::UserInterface& ui);
+void route_and_layout(torvu::UserInterface& ui);
+}
+
+namespace client_hud_bench {
+
+using namespace varlen;
+
+constexpr glm::vec2 kScreen{1920, 1080};
+
+// The generated HUD font in a folder of its own, the working directory while it lives.
+struct FontFolder {
+  std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::path root = std::filesystem::temp_directory_path() / ("varlen-hud-bench-" + std::to_string(::getpid()));
+  FontFolder() {
+    const tools::DataPart parts[] = {tools::DataPart::Fonts};
+    (void)tools::write_data_set(root / "data", parts);
+    std::filesystem::current_path(root);
+  }
+  ~FontFolder() {
+    std::filesystem::current_path(previous);
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+};
+
+struct HudWorld {
+  FontFolder fonts;
+  bench_support::Headless e;
+  client::Game g;
+
+  HudWorld() {
+    e.engine.user_interfaces.spawn(std::make_unique<client::UserInterfaceHost>(kScreen));
+    g.settings = client::GameSettings::make_default();
+    g.player = client::PlayerController::local(4000);
+    g.my_player_id = game::PlayerId(1);
+    g.game_phase = client::GamePhase::Playing;
+    g.local_team = game::Team::Red;
+    g.round_attacker_team = game::Team::Red;
+    g.buy_menu_open = true;
+    for (game::u32 i = 2; i <= 11; ++i) {
+      game::protocol::NetworkPlayer p;
+      p.id = game::PlayerId(i);
+      p.name = "player" + std::to_string(i);
+      p.team = i % 2 ? game::Team::Red : game::Team::Blue;
+      g.remote_players[p.id] = p;
+    }
+    g.kill_feed_entries.resize(8);
+    for (client::KillFeedEntry& entry : g.kill_feed_entries) {
+      entry.text = "player2 [Rifle] player3";
+      entry.spans = {{{0, 7}, torvu::Color{220, 80, 80, 255}}, {{16, 23}, torvu::Color{100, 150, 255, 255}}};
+      entry.time_remaining = 1e9f;
+    }
+  }
+  client::UserInterfaceHost& host() { return client::ui_container::first_mut(e.engine.user_interfaces); }
+  void build() {
+    auto context = e.context();
+    g.create_hud(context);
+    g.hud_created = true;
+  }
+  void teardown() {
+    for (const client::WidgetHandle w : g.hud_handles) client::remove_widget(host().user_interface(), w);
+    g.hud_handles.clear();
+    client::forget_hud_widgets(g);
+    g.hud_created = false;
+    host().update(kScreen, 0.0f);
+  }
+};
+
+// After a refresh, what the UI does with its queue, by benchmark.
+enum class Then { Layout, Draw, Route };
+
+void run_steps(benchmark::State& state, Then then) {
+  HudWorld w;
+  w.build();
+  w.host().update(kScreen, 0.0f);
+  auto context = w.e.context();
+  torvu::UserInterface& ui = w.host().user_interface();
+  w.g.update_hud_content(context);
+  const torvu::usize messages = bench_support::route_and_count(ui);
+  for (auto _ : state) {
+    w.g.update_hud_content(context);
+    if (then == Then::Layout) bench_support::route_and_layout(ui);
+    if (then == Then::Draw) w.host().update(kScreen, context.dt);
+    if (then == Then::Route) bench_support::route_and_count(ui);
+  }
+  state.counters["messages_per_step"] = static_cast<double>(messages);
+  state.counters["widgets"] = static_cast<double>(w.g.hud_handles.size());
+}
+
+// One step: the refresh with the routing and layout of its messages, as the goal counts it.
+void BM_HudStep(benchmark::State& state) { run_steps(state, Then::Layout); }
+BENCHMARK(BM_HudStep)->Unit(benchmark::kMicrosecond);
+
+// The same step with the UI's whole update, the draw list included.
+void BM_HudStepAndDraw(benchmark::State& state) { run_steps(state, Then::Draw); }
+BENCHMARK(BM_HudStepAndDraw)->Unit(benchmark::kMicrosecond);
+
+// The refresh and the routing of its messages alone.
+void BM_HudRefreshOnly(benchmark::State& state) { run_steps(state, Then::Route); }
+BENCHMARK(BM_HudRefreshOnly)->Unit(benchmark::kMicrosecond);
+
+void BM_HudBuildAndTeardown(benchmark::State& state) {
+  HudWorld w;
+  w.build();  // the font is loaded once and kept
+  w.teardown();
+  for (auto _ : state) {
+    w.build();
+    w.teardown();
+  }
+}
+BENCHMARK(BM_HudBuildAndTeardown)->Unit(benchmark::kMillisecond);
+
+}  // namespace client_hud_bench

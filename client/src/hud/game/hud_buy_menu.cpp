@@ -1,0 +1,89 @@
+// The money line and the buy menu: whether the panel shows, its title with money, weight and
+// speed, and each item's count, price, weight and colour (refundable, affordable, too dear).
+#include <array>
+
+#include <fmt/format.h>
+
+#include "client/hud/hud_widgets.hpp"
+#include "hud_refresh.hpp"
+
+namespace varlen::client::hud_refresh {
+
+namespace hud_buy_menu_cpp {
+
+struct BuyItem {
+  u8 slot;
+  std::string_view label;
+  WeaponType weapon;
+  u32 price;  // equal to the definitions' prices
+};
+// Item i buys slot i + 1; item 0 has no widgets.
+constexpr std::array<BuyItem, 9> kItems{{
+    {2, "2 BIG_PISTOL", WeaponType::BigPistol, 700},
+    {3, "3 SMG", WeaponType::SMG, 1250},
+    {4, "4 RIFLE", WeaponType::Rifle, 2700},
+    {5, "5 SNIPER", WeaponType::Sniper, 4750},
+    {6, "6 SHOTGUN", WeaponType::Shotgun, 1050},
+    {7, "7 FLASH", WeaponType::Flashbang, 200},
+    {8, "8 SMOKE", WeaponType::Smoke, 300},
+    {9, "9 MOLOTOV", WeaponType::Molotov, 400},
+    {10, "0 HE", WeaponType::HE, 300},
+}};
+constexpr torvu::Color kRefundable{100, 255, 100, 255};
+constexpr torvu::Color kAffordable{255, 255, 255, 255};
+constexpr torvu::Color kTooDear{100, 100, 100, 255};
+
+void money_line(const Step& step) {
+  const Game& game = step.game;
+  if (game.money_text.is_none()) return;
+  std::string text;
+  if (step.local != nullptr) text = fmt::format("${}", step.local->weapons.money);
+  else if (step.economy != nullptr) text = fmt::format("${}", step.economy->money);
+  step.set_text(game.money_text, std::move(text));
+}
+
+void visibility(const Step& step) {
+  const Game& game = step.game;
+  if (game.buy_menu_panel.is_none()) return;
+  const bool visible = game.buy_menu_open && !game.tab_held && !game.match_recap_active &&
+                       !game.config.permanent_scoreboard && !game.map_vote_active;
+  hud_send_visibility(step.ui, game.buy_menu_panel, visible);
+  if (!game.buy_menu_title.is_none()) step.set_visibility(game.buy_menu_title, visible);
+  for (const WidgetHandle caption : game.buy_menu_captions)
+    if (!caption.is_none()) hud_send_visibility(step.ui, caption, visible);
+  for (usize i = 0; i < game.buy_weapon_boxes.size(); ++i) {
+    if (!game.buy_weapon_boxes[i].is_none()) hud_send_visibility(step.ui, game.buy_weapon_boxes[i], visible);
+    if (!game.buy_weapon_texts[i].is_none()) hud_send_visibility(step.ui, game.buy_weapon_texts[i], visible);
+  }
+}
+
+void content(const Step& step) {
+  const Game& game = step.game;
+  if (!game.buy_menu_open || game.buy_menu_title.is_none()) return;
+  const game::WeaponInventory& inv = game.player.weapons;
+  step.set_text(game.buy_menu_title,
+                fmt::format("BUY MENU (B) ${} {:.1f}kg SPD {:.0f}% [shift+key refunds]", inv.money,
+                            inv.carried_weight_kg(), inv.weight_speed_multiplier() * 100.0f));
+  for (usize k = 0; k < kItems.size(); ++k) {
+    const WidgetHandle text = game.buy_weapon_texts[k + 1];
+    if (text.is_none()) continue;
+    const BuyItem& item = kItems[k];
+    const u32 count = inv.count_of_type(item.weapon);
+    hud_send_text(step.ui, text,
+                  fmt::format("{}{}\n${} {:.1f}kg", item.label, count != 0 ? fmt::format(" x{}", count) : "",
+                              item.price, game::weapon_def(item.weapon).weight_kg));
+    const bool refundable = std::ranges::find(game.my_refundable_slots, item.slot) != game.my_refundable_slots.end();
+    hud_send_foreground(step.ui, text, refundable ? kRefundable : inv.money >= item.price ? kAffordable : kTooDear);
+  }
+}
+
+}  // namespace hud_buy_menu_cpp
+
+void money_and_buy_menu(const Step& step) {
+  using namespace hud_buy_menu_cpp;
+  money_line(step);
+  visibility(step);
+  content(step);
+}
+
+}  // namespace varlen::client::hud_refresh

@@ -1,0 +1,203 @@
+// What happens around the player: the kill feed, the bomb's lines and bars, and the flash, smoke
+// and bomb-death veils; on the way the feed's lifetimes, the local plant and defuse times, the
+// published flash strength and the bomb-death countdown are kept.
+#include <fmt/format.h>
+
+#include "client/hud/hud_values.hpp"
+#include "client/hud/hud_widgets.hpp"
+#include "hud_refresh.hpp"
+
+namespace varlen::client::hud_refresh {
+
+namespace hud_feed_overlays_cpp {
+
+constexpr usize kFeedLines = 5;
+
+void kill_feed(const Step& step) {
+  Game& game = step.game;
+  if (game.kill_feed_text.is_none()) return;
+  std::erase_if(game.kill_feed_entries, [dt = step.dt](KillFeedEntry& entry) {
+    entry.time_remaining -= dt;
+    return entry.time_remaining <= 0.0f;
+  });
+  std::string text;
+  std::vector<HudRun> runs;
+  u32 c = 0;
+  for (usize i = 0; i < std::min(kFeedLines, game.kill_feed_entries.size()); ++i) {
+    const KillFeedEntry& entry = game.kill_feed_entries[i];
+    if (i > 0) {
+      text += '\n';
+      ++c;
+    }
+    for (const auto& [range, color] : entry.spans)
+      runs.push_back({c + static_cast<u32>(range.first), c + static_cast<u32>(range.second), color});
+    text += entry.text;
+    c += hud_char_count(entry.text);
+  }
+  step.set_text(game.kill_feed_text, std::move(text));
+  hud_send_runs(step.ui, game.kill_feed_text, runs);
+}
+
+struct BombActs {
+  bool local_plants = false, local_defuses = false, followed_plants = false, followed_defuses = false;
+};
+
+BombActs bomb_timers(const Step& step) {
+  Game& game = step.game;
+  const proto::BombState& bomb = game.bomb_state;
+  BombActs acts;
+  if (const auto me = game.my_player_id) {
+    if (bomb.planter_id == *me && !bomb.planted) {
+      game.local_plant_progress = std::min(game.local_plant_progress + step.dt, 2.0f);
+      acts.local_plants = true;
+    } else {
+      game.local_plant_progress = 0.0f;
+    }
+    if (bomb.defuser_id == *me && bomb.planted) {
+      game.local_defuse_progress = std::min(game.local_defuse_progress + step.dt, 5.0f);
+      acts.local_defuses = true;
+    } else {
+      game.local_defuse_progress = 0.0f;
+    }
+  } else {
+    game.local_plant_progress = game.local_defuse_progress = 0.0f;
+  }
+  if (game.spectator_mode == SpectatorMode::FollowPlayer && game.spectated_player_id) {
+    acts.followed_plants = bomb.planter_id == *game.spectated_player_id && !bomb.planted;
+    acts.followed_defuses = bomb.defuser_id == *game.spectated_player_id && bomb.planted;
+  }
+  return acts;
+}
+
+void bomb_lines(const Step& step) {
+  const Game& game = step.game;
+  const proto::BombState& bomb = game.bomb_state;
+  const bool spectator = game.local_team == game::Team::Spectator;
+  if (!game.bomb_timer_text.is_none()) {
+    step.set_visibility(game.bomb_timer_text, bomb.planted);
+    if (bomb.planted) {
+      const bool ours = bomb.planted_by_team == game.local_team;
+      std::string_view text = "BOMB PLANTED";
+      if (ours) text = "DEFEND THE BOMB";
+      else if (bomb.planted_by_team && !spectator) text = "DEFUSE THE BOMB";
+      step.set_text(game.bomb_timer_text, std::string(text));
+      torvu::Color color{255, 80, 80, 255};
+      if (ours) color = {80, 220, 80, 255};
+      else if (spectator || !bomb.planted_by_team) color = {255, 200, 100, 255};
+      hud_send_foreground(step.ui, game.bomb_timer_text, color);
+    }
+  }
+  if (!game.bomb_team_text.is_none()) {
+    step.set_visibility(game.bomb_team_text, bomb.planted);
+    if (bomb.planted) {
+      std::string_view text = "BOMB PLANTED";
+      torvu::Color color{255, 200, 100, 255};
+      if (bomb.planted_by_team == game::Team::Red) text = "Planted by RED", color = {255, 100, 100, 255};
+      if (bomb.planted_by_team == game::Team::Blue) text = "Planted by BLUE", color = {100, 140, 255, 255};
+      step.set_text(game.bomb_team_text, std::string(text));
+      hud_send_foreground(step.ui, game.bomb_team_text, color);
+    }
+  }
+}
+
+void bar(const Step& step, WidgetHandle background, WidgetHandle fill, f32 value, f32 full) {
+  if (background.is_none() || fill.is_none()) return;
+  hud_send_visibility(step.ui, background, value > 0.0f);
+  hud_send_visibility(step.ui, fill, value > 0.0f);
+  const f32 inner = 200.0f * step.s - 4.0f * step.s;
+  if (value > 0.0f) hud_send_width(step.ui, fill, value / full * inner);
+}
+
+void bars(const Step& step, const BombActs& acts) {
+  const Game& game = step.game;
+  const f32 plant = acts.local_plants      ? game.local_plant_progress
+                    : acts.followed_plants ? game.bomb_state.plant_progress
+                                           : 0.0f;
+  bar(step, game.plant_progress_bg, game.plant_progress_fill, plant, 2.0f);
+  const f32 defuse = acts.local_defuses      ? game.local_defuse_progress
+                     : acts.followed_defuses ? game.bomb_state.defuse_progress
+                                             : 0.0f;
+  bar(step, game.defuse_progress_bg, game.defuse_progress_fill, defuse, 5.0f);
+}
+
+void flash(const Step& step) {
+  Game& game = step.game;
+  std::optional<PlayerId> whose;
+  if (game.spectator_mode == SpectatorMode::None || game.spectator_mode == SpectatorMode::DeathCam)
+    whose = game.my_player_id;
+  else if (game.spectator_mode == SpectatorMode::FollowPlayer)
+    whose = game.spectated_player_id;
+  f32 strength = 0.0f;
+  if (whose && whose == game.my_player_id) {
+    strength = flash_strength(game.local_flash_peak, game.local_flash_duration_remaining);
+  } else if (whose) {
+    if (const auto found = game.remote_players.find(*whose); found != game.remote_players.end())
+      strength = flash_strength(found->second.flash_peak, found->second.flash_duration_remaining);
+  }
+  // The published record carries no strength yet: its presence says that a flash covers the view.
+  game.flash_effect = strength > 0.0f ? std::optional<FlashEffect>(FlashEffect{}) : std::nullopt;
+  if (game.flash_overlay.is_none()) return;
+  hud_send_visibility(step.ui, game.flash_overlay, strength > 0.0f);
+  if (strength > 0.0f) hud_send_background(step.ui, game.flash_overlay, {0, 0, 0, hud_alpha(strength)});
+}
+
+// Smoke clouds do not carry their overlay tint yet: no cloud tints the view.
+std::vector<SmokeTintSource> smoke_sources(const Game&) { return {}; }
+
+glm::vec3 eye_of(const Game& game) {
+  const game::PlayerState& me = game.player.state;
+  const glm::vec3 local = me.position.vec() + glm::vec3(0.0f, 1.8f - 0.6f * me.crouch_progress - 0.1f, 0.0f);
+  switch (game.spectator_mode) {
+    case SpectatorMode::None:
+      return local;
+    case SpectatorMode::DeathCam:
+      return game.death_cam_position;
+    case SpectatorMode::FreeRoam:
+      return game.free_cam_position;
+    case SpectatorMode::FollowPlayer:
+      if (game.spectated_player_id)
+        if (const auto found = game.remote_players.find(*game.spectated_player_id); found != game.remote_players.end())
+          return found->second.position + glm::vec3(0.0f, 1.5f, 0.0f);
+      return local;
+  }
+  return local;
+}
+
+void smoke(const Step& step) {
+  const Game& game = step.game;
+  if (game.smoke_overlay.is_none()) return;
+  const std::vector<SmokeTintSource> clouds = smoke_sources(game);
+  const std::optional<SmokeTint> kept = strongest_smoke(eye_of(game), clouds);
+  const bool shown = kept && kept->strength > 0.005f;
+  hud_send_visibility(step.ui, game.smoke_overlay, shown);
+  if (shown)
+    hud_send_background(step.ui, game.smoke_overlay,
+                        {kept->tint[0], kept->tint[1], kept->tint[2], hud_alpha(kept->strength)});
+}
+
+void bomb_death(const Step& step) {
+  Game& game = step.game;
+  const bool running = game.bomb_death_flash_timer > 0.0f;
+  if (running) game.bomb_death_flash_timer = std::max(game.bomb_death_flash_timer - step.dt, 0.0f);
+  if (game.bomb_death_overlay.is_none()) return;
+  hud_send_visibility(step.ui, game.bomb_death_overlay, running);
+  if (!running) return;
+  const f32 timer = game.bomb_death_flash_timer;
+  const f32 strength = timer > 0.4f ? 1.0f : timer / 0.4f;
+  hud_send_background(step.ui, game.bomb_death_overlay, {255, 110, 30, hud_alpha(std::min(strength, 1.0f))});
+}
+
+}  // namespace hud_feed_overlays_cpp
+
+void feed_and_overlays(const Step& step) {
+  using namespace hud_feed_overlays_cpp;
+  kill_feed(step);
+  const BombActs acts = bomb_timers(step);
+  bomb_lines(step);
+  bars(step, acts);
+  flash(step);
+  smoke(step);
+  bomb_death(step);
+}
+
+}  // namespace varlen::client::hud_refresh

@@ -1,0 +1,39 @@
+#pragma once
+
+// What the areas of the HUD refresh share: the step's user interface, its HUD scale and dt, and
+// whose state the status lines show.
+#include "client/app/game_struct.hpp"
+#include "client/hud/hud_text.hpp"
+
+namespace varlen::client::hud_refresh {
+
+struct Step {
+  Game& game;
+  torvu::UserInterface& ui;
+  f32 s = 1.0f;   // HUD scale
+  f32 dt = 0.0f;  // seconds
+  // The view target: the local player, a followed player, or neither.
+  const PlayerController* local = nullptr;
+  const proto::NetworkPlayer* remote = nullptr;
+  // The followed player's economy, when known.
+  const proto::SpectatorEconomyEntry* economy = nullptr;
+
+  bool has_target() const { return local != nullptr || remote != nullptr; }
+  void set_text(WidgetHandle widget, std::string text) const {
+    hud_set_text(ui, game.hud_text_shadows, widget, std::move(text));
+  }
+  void set_visibility(WidgetHandle widget, bool visible) const {
+    hud_set_visibility(ui, game.hud_text_shadows, widget, visible);
+  }
+};
+
+// Areas 1-7: health, ammunition, weapon, pick-up prompt, speed, weight, utility counts.
+void status_lines(const Step& step);
+// Areas 8-12: area callout, probe line, round state, scores, spectator line.
+void round_lines(const Step& step);
+// Areas 13-19: kill feed, bomb timers, bomb lines and bars, flash, smoke and bomb-death veils.
+void feed_and_overlays(const Step& step);
+// Areas 34-35: money line and buy menu.
+void money_and_buy_menu(const Step& step);
+
+}  // namespace varlen::client::hud_refresh

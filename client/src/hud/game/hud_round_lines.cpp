@@ -1,0 +1,159 @@
+// Where the viewed player is and how the round stands: the area callout, the audio probe line,
+// the round state with its objective, the two scores and the spectator line.
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "client/fx/areas.hpp"
+#include "client/hud/hud_values.hpp"
+#include "client/hud/hud_widgets.hpp"
+#include "client/net/peer_text.hpp"
+#include "hud_refresh.hpp"
+
+namespace varlen::client {
+
+namespace hud_round_lines_cpp {
+
+constexpr torvu::Color kWhite{255, 255, 255, 255};
+
+std::string_view phase_name(GamePhase phase) {
+  switch (phase) {
+    case GamePhase::Warmup:
+      return "WARMUP";
+    case GamePhase::BuyPhase:
+      return "BUY PHASE";
+    case GamePhase::Playing:
+      return "ROUND";
+    case GamePhase::RoundEnd:
+      return "ROUND END";
+  }
+  return "";
+}
+
+std::string_view team_label(game::Team team) {
+  switch (team) {
+    case game::Team::Red:
+      return "RED";
+    case game::Team::Blue:
+      return "BLUE";
+    case game::Team::Spectator:
+      return "SPEC";
+  }
+  return "";
+}
+
+bool objective_phase(GamePhase phase) { return phase == GamePhase::BuyPhase || phase == GamePhase::Playing; }
+
+std::string round_state(const Game& game) {
+  const i32 seconds = hud_whole(game.phase_timer);
+  switch (game.game_phase) {
+    case GamePhase::Warmup:
+      return game.total_players >= 2 ? "WARMUP" : "WAITING FOR PLAYERS...";
+    case GamePhase::Playing:
+      if (game.bomb_state.planted)
+        return fmt::format("DETONATION IN {}", hud_whole(std::ceil(game.bomb_state.timer)));
+      return fmt::format("{} {} {:02}:{:02}{}", phase_name(game.game_phase), game.round_number, seconds / 60,
+                         seconds % 60, game.plant_obligation_suffix());
+    case GamePhase::BuyPhase:
+    case GamePhase::RoundEnd:
+      break;
+  }
+  return fmt::format("{} {}{}", phase_name(game.game_phase), seconds, game.plant_obligation_suffix());
+}
+
+torvu::Color round_state_color(const Game& game) {
+  if (game.bomb_state.planted || game.local_team == game::Team::Spectator || !objective_phase(game.game_phase) ||
+      !game.round_attacker_team)
+    return kWhite;
+  return game.local_team == *game.round_attacker_team ? torvu::Color{255, 180, 70, 255} : torvu::Color{80, 220, 80, 255};
+}
+
+std::string spectator_line(const Game& game) {
+  const std::string_view prefix =
+      !game.observer ? "SPECTATING: " : (game.director_auto ? "[AUTO] ▶ " : "[MANUAL] ▶ ");
+  if (game.spectator_mode == SpectatorMode::FreeRoam)
+    return game.observer && game.director_auto ? "[AUTO] ▶ waiting for players…" : "FREE CAM";
+  const auto followed =
+      game.spectated_player_id ? game.remote_players.find(*game.spectated_player_id) : game.remote_players.end();
+  if (followed == game.remote_players.end()) return std::string(prefix.substr(0, prefix.size() - 1));
+  const std::string name = peer_text(followed->second.name);
+  return game.observer ? fmt::format("{}{} ({})", prefix, name, team_label(followed->second.team))
+                       : fmt::format("{}{}", prefix, name);
+}
+
+}  // namespace hud_round_lines_cpp
+
+std::string Game::plant_obligation_suffix() const {
+  if (bomb_state.planted) return {};
+  if (local_team == game::Team::Spectator)
+    return round_attacker_team
+               ? fmt::format(" · {} HAS C4", *round_attacker_team == game::Team::Red ? "RED" : "BLUE")
+               : std::string();
+  if (!hud_round_lines_cpp::objective_phase(game_phase) || !round_attacker_team) return {};
+  const bool attacking = local_team == *round_attacker_team;
+  const bool ours = bomb_carrier_team == local_team;
+  if (attacking) return ours ? " · PLANT BOMB" : " · RECOVER BOMB";
+  return ours ? " · HIDE OR PLANT BOMB" : " · PROTECT BOMB SITES";
+}
+
+RosterStatus Game::comp_roster_status() const {
+  u32 red = 0, blue = 0;
+  const auto count = [&](game::Team team) {
+    red += team == game::Team::Red ? 1 : 0;
+    blue += team == game::Team::Blue ? 1 : 0;
+  };
+  for (const auto& [id, player] : remote_players) count(player.team);
+  count(local_team);
+  if (red == team_size && blue == team_size) return RosterFull{};
+  if (red < team_size && red == blue && red > 0) return RosterShortStart{red};
+  return RosterWaiting{fmt::format("need {}v{} — teams are {}v{} ({}/{} players)", team_size, team_size, red, blue,
+                                   red + blue, 2 * team_size)};
+}
+
+namespace hud_refresh {
+
+void round_lines(const Step& step) {
+  using namespace hud_round_lines_cpp;
+  const Game& game = step.game;
+  if (!game.area_callout_text.is_none()) {
+    std::string text;
+    if (step.local != nullptr) {
+      text = game.current_area.value_or("");
+    } else if (step.remote != nullptr) {
+      if (const std::string* callout = resolve_callout(step.remote->position + glm::vec3(0.0f, 0.9f, 0.0f), game.areas))
+        text = *callout;
+    }
+    step.set_text(game.area_callout_text, std::move(text));
+  }
+  if (!game.spatial_probe_text.is_none()) {
+    step.set_visibility(game.spatial_probe_text, game.spatial_audio_probe.has_value());
+    if (game.spatial_audio_probe) step.set_text(game.spatial_probe_text, (*game.spatial_audio_probe).status);
+  }
+  if (!game.round_state_text.is_none()) {
+    step.set_visibility(game.round_state_text, !game.match_recap_active);
+    if (!game.match_recap_active) {
+      step.set_text(game.round_state_text, round_state(game));
+      hud_send_foreground(step.ui, game.round_state_text, round_state_color(game));
+    }
+  }
+  if (!game.score_red_text.is_none()) {
+    step.set_text(game.score_red_text, fmt::format("RED {}", game.red_score));
+    hud_send_foreground(step.ui, game.score_red_text,
+                        game.local_team == game::Team::Red ? torvu::Color{220, 80, 80, 255} : kWhite);
+  }
+  if (!game.score_blue_text.is_none()) {
+    step.set_text(game.score_blue_text, fmt::format("{} BLUE", game.blue_score));
+    hud_send_foreground(step.ui, game.score_blue_text,
+                        game.local_team == game::Team::Blue ? torvu::Color{100, 150, 255, 255} : kWhite);
+  }
+  if (!game.spec_info_text.is_none()) {
+    const bool shown =
+        game.spectator_mode == SpectatorMode::FollowPlayer || game.spectator_mode == SpectatorMode::FreeRoam;
+    step.set_visibility(game.spec_info_text, shown);
+    if (shown) step.set_text(game.spec_info_text, spectator_line(game));
+  }
+}
+
+}  // namespace hud_refresh
+
+}  // namespace varlen::client

@@ -1,0 +1,124 @@
+#include "client/hud/hud_widgets.hpp"
+
+#include <fstream>
+#include <iterator>
+
+#include <fmt/format.h>
+
+#include "torvu-ui/border.hpp"
+#include "torvu-ui/brush.hpp"
+#include "torvu-ui/canvas.hpp"
+#include "torvu-ui/font.hpp"
+#include "torvu-ui/text.hpp"
+#include "torvu-ui/user_interface.hpp"
+#include "torvu-ui/widget.hpp"
+#include "torvu-ui/widget_message.hpp"
+
+namespace varlen::client {
+
+namespace hud_widgets_cpp {
+
+// Builders are filled field by field: their `with_` chains move from themselves, which would
+// empty a builder assigned back to itself.
+torvu::WidgetBuilder placed(glm::vec2 position, glm::vec2 size, bool visible) {
+  torvu::WidgetBuilder widget;
+  widget.desired_local_position = position;
+  widget.visibility = visible;
+  if (size.x > 0.0f) widget.width = size.x;
+  if (size.y > 0.0f) widget.height = size.y;
+  return widget;
+}
+
+}  // namespace hud_widgets_cpp
+
+HudWidget build_hud_box(torvu::UserInterface& ui, const HudBoxSpec& spec) {
+  torvu::WidgetBuilder widget = hud_widgets_cpp::placed(spec.position, spec.size, spec.visible);
+  widget.background = torvu::Brush::solid(spec.background);
+  if (spec.foreground) widget.foreground = torvu::Brush::solid(*spec.foreground);
+  if (spec.child && !spec.child->is_none()) widget.children.push_back(*spec.child);
+  torvu::BorderBuilder border(std::move(widget));
+  if (spec.stroke) border.stroke_thickness = torvu::Thickness::uniform(*spec.stroke);
+  return std::move(border).build(torvu::BuildContext(ui));
+}
+
+HudWidget build_hud_plain_text(torvu::UserInterface& ui, const std::optional<torvu::Resource<torvu::Font>>& font,
+                               const HudTextSpec& spec) {
+  return build_hud_plain_text(ui, font, spec, spec.position, spec.color);
+}
+
+HudWidget build_hud_plain_text(torvu::UserInterface& ui, const std::optional<torvu::Resource<torvu::Font>>& font,
+                               const HudTextSpec& spec, glm::vec2 position, torvu::Color color) {
+  torvu::WidgetBuilder widget = hud_widgets_cpp::placed(position, spec.size, spec.visible);
+  widget.margin = spec.margin;
+  widget.foreground = torvu::Brush::solid(color);
+  const auto finish = [&](torvu::TextBuilder&& text) {
+    // Left and no wrapping are the text widget's own defaults.
+    return std::move(text)
+        .with_text(spec.text)
+        .with_font_size(spec.font_size)
+        .with_wrap(spec.wrap ? torvu::WrapMode::Word : torvu::WrapMode::NoWrap)
+        .with_horizontal_text_alignment(spec.align.value_or(torvu::HorizontalAlignment::Left))
+        .build(torvu::BuildContext(ui));
+  };
+  if (font) return finish(torvu::TextBuilder(std::move(widget)).with_font(*font));
+  return finish(torvu::TextBuilder(std::move(widget)));
+}
+
+HudWidget build_hud_canvas(torvu::UserInterface& ui, glm::vec2 position, glm::vec2 size, bool visible,
+                           std::span<const HudWidget> children) {
+  torvu::WidgetBuilder widget = hud_widgets_cpp::placed(position, size, visible);
+  for (const HudWidget child : children)
+    if (!child.is_none()) widget.children.push_back(child);
+  return torvu::CanvasBuilder(std::move(widget)).build(torvu::BuildContext(ui));
+}
+
+void hud_send_foreground(torvu::UserInterface& ui, HudWidget widget, torvu::Color color) {
+  ui.send(widget, torvu::WidgetMessage(torvu::WidgetMessage::Foreground{torvu::Brush::solid(color)}));
+}
+
+void hud_send_background(torvu::UserInterface& ui, HudWidget widget, torvu::Color color) {
+  ui.send(widget, torvu::WidgetMessage(torvu::WidgetMessage::Background{torvu::Brush::solid(color)}));
+}
+
+void hud_send_width(torvu::UserInterface& ui, HudWidget widget, f32 width) {
+  ui.send(widget, torvu::WidgetMessage(torvu::WidgetMessage::Width{width}));
+}
+
+void hud_send_height(torvu::UserInterface& ui, HudWidget widget, f32 height) {
+  ui.send(widget, torvu::WidgetMessage(torvu::WidgetMessage::Height{height}));
+}
+
+void hud_send_visibility(torvu::UserInterface& ui, HudWidget widget, bool visible) {
+  ui.send(widget, torvu::WidgetMessage(torvu::WidgetMessage::Visibility{visible}));
+}
+
+void hud_send_text(torvu::UserInterface& ui, HudWidget widget, std::string text) {
+  ui.send(widget, torvu::TextMessage(torvu::TextMessage::Text{std::move(text)}));
+}
+
+void hud_send_runs(torvu::UserInterface& ui, HudWidget widget, std::span<const HudRun> runs) {
+  torvu::RunSet set;
+  for (const HudRun& run : runs) {
+    torvu::Run styled(run.start, run.end);
+    styled.brush = torvu::Brush::solid(run.color);
+    set.push(std::move(styled));
+  }
+  ui.send(widget, torvu::TextMessage(torvu::TextMessage::Runs{std::move(set)}));
+}
+
+std::vector<HudWidget> hud_root_children(const torvu::UserInterface& ui) {
+  const torvu::UiNode* root = ui.try_get(ui.root());
+  return root != nullptr ? root->widget().children : std::vector<HudWidget>{};
+}
+
+std::expected<torvu::Resource<torvu::Font>, std::string> load_hud_font(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::unexpected(fmt::format("Failed to read HUD font {}: {}", path.string(), "cannot open the file"));
+  const std::vector<game::u8> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad()) return std::unexpected(fmt::format("Failed to read HUD font {}: {}", path.string(), "read failed"));
+  auto font = torvu::Font::from_memory(bytes, 1024, torvu::FontStyles{}, {});
+  if (!font) return std::unexpected(fmt::format("Failed to parse HUD font: {}", font.error()));
+  return torvu::Resource<torvu::Font>::new_embedded(std::move(*font));
+}
+
+}  // namespace varlen::client

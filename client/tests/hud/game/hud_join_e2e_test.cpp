@@ -1,0 +1,49 @@
+// The HUD of a client that joined the real server on loopback: built by the frame update for the
+// window, refreshed from what the server sent, and drawn on llvmpipe for a person to look at.
+#include <gtest/gtest.h>
+
+#include "client/ui/ui_container.hpp"
+#include "hud/hud_ui_probe.hpp"
+#include "net/game/join_support.hpp"
+#include "torvu-graphics-gl-test/egl_context.hpp"
+#include "ui/ui_render_support.hpp"
+
+namespace varlen::client::join_test {
+namespace {
+
+class HudOnLoopback : public torvu::test::GlTest {};
+
+TEST_F(HudOnLoopback, AJoinedClientsHudShowsTheWarmUpItsMoneyHealthAndScores) {
+  constexpr u32 kW = 1280, kH = 720;
+  JoinFolder data;
+  Harness h{data.folder()};
+  JoinClient c{fmt::format("127.0.0.1:{}", h.port())};
+  c.e.with_window({kW, kH});
+  ASSERT_TRUE(c.join_and_play(h));
+  for (int i = 0; i < 8; ++i) {
+    c.game.network->send(proto::ClientMessage::InputFrames{});
+    h.pass();
+    h.step();
+    if (c.readable(200ms)) c.step();
+  }
+  Game& g = c.game;
+  ASSERT_TRUE(g.hud_created);
+  UserInterfaceHost& host = ui_container::first_mut(c.e.engine.user_interfaces);
+  EXPECT_EQ(host.screen_size(), glm::vec2(kW, kH)) << "the HUD follows the window";
+  torvu::UserInterface& ui = host.user_interface();
+  hud_test::settle(ui);
+  const auto text = [&](WidgetHandle w) { return hud_test::look(ui, w).text; };
+  EXPECT_EQ(text(g.round_state_text), "WAITING FOR PLAYERS...");
+  EXPECT_EQ(text(g.money_text), fmt::format("${}", g.player.weapons.money));
+  EXPECT_EQ(text(g.health_text), fmt::format("{}", static_cast<int>(g.player.state.health.get())));
+  EXPECT_EQ(text(g.score_red_text), "RED 0");
+  EXPECT_EQ(text(g.score_blue_text), "0 BLUE");
+  EXPECT_TRUE(hud_test::look(ui, g.health_text).own_font) << "the generated HUD font";
+  host.update(glm::vec2(kW, kH), 0.0f);
+  const std::vector<u8> rgba = test::render_ui_frame(server, *host.draw_list(), kW, kH);
+  ASSERT_EQ(rgba.size(), usize{kW} * kH * 4);
+  EXPECT_TRUE(test::write_frame_png(rgba, kW, kH, "hud_joined_yard"));
+}
+
+}  // namespace
+}  // namespace varlen::client::join_test

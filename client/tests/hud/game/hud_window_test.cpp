@@ -1,0 +1,48 @@
+// The real varlen in its own window under the virtual X server, hosting the yard and joined to
+// it: the frame update builds the HUD for the window in the generated HUD font.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+
+#include <fmt/format.h>
+
+#include "app/app_test_support.hpp"
+#include "game/protocol/network_socket.hpp"
+#include "hud/game/hud_support.hpp"
+
+namespace varlen::client::hud_window_test {
+namespace {
+
+TEST(VarlenWindowJoin, AHostingClientBuildsItsHudInTheHudFont) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (CTest runs this suite under xvfb-run)";
+  app_test::Workspace w;
+  app_test::add_client_data(w.path(), true);
+  hud_test::add_fonts(w.path());
+  // The first frame in the match shows the held weapon with its deploy sound.
+  constexpr std::string_view kDeploySounds[] = {"elite_deploy", "de_deploy", "m4a1_deploy", "awp_deploy",
+                                                "knife_deploy1"};
+  app_test::add_client_sounds(w.path(), kDeploySounds);
+  w.write("settings.json", R"({"window_mode":"Windowed","resolution":[640,360]})");
+  game::u16 port = 0;
+  {
+    auto probe = game::protocol::NetworkSocket::bind("127.0.0.1:0");
+    ASSERT_TRUE(probe);
+    port = probe->local_address().port();
+  }
+  const app_test::Child c =
+      app_test::run_child(VARLEN_EXECUTABLE,
+                          {"--host-map", "data/maps/yard/map_baked.glb", "--host-port", std::to_string(port),
+                           "--exit-after", "4", "--update-url", "https://127.0.0.1:1"},
+                          w.path());
+  EXPECT_EQ(c.status, 0) << c.err;
+  EXPECT_NE(c.err.find(fmt::format("Connected to server 127.0.0.1:{}", port)), std::string::npos) << c.err;
+  EXPECT_NE(c.err.find("Loaded HUD font: data/fonts/DejaVuSansMono-Bold.ttf"), std::string::npos) << c.err;
+  EXPECT_EQ(c.err.find("Failed to read HUD font"), std::string::npos) << c.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(c.err, m, std::regex(R"(HUD created \((\d+) widgets\))"))) << c.err;
+  EXPECT_GT(std::stoul(m[1]), 570u) << "30 outlined lines and the rest of the tree";
+}
+
+}  // namespace
+}  // namespace varlen::client::hud_window_test

@@ -1,0 +1,79 @@
+#include "hud/hud_ui_probe.hpp"
+
+#include <cmath>
+
+#include "torvu-ui/border.hpp"
+#include "torvu-ui/brush.hpp"
+#include "torvu-ui/font.hpp"
+#include "torvu-ui/text.hpp"
+#include "torvu-ui/user_interface.hpp"
+#include "torvu-ui/widget.hpp"
+
+namespace varlen::client::hud_test {
+
+namespace {
+
+std::optional<torvu::Color> solid(const torvu::Brush& brush) {
+  if (const auto* s = brush.as_solid()) return s->color;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::unique_ptr<torvu::UserInterface> make_ui(glm::vec2 screen) {
+  return std::make_unique<torvu::UserInterface>(screen);
+}
+
+WidgetLook look(const torvu::UserInterface& ui, HudWidget widget) {
+  WidgetLook out;
+  const torvu::UiNode* node = ui.try_get(widget);
+  if (node == nullptr) return out;
+  const torvu::Widget& w = node->widget();
+  out.alive = true;
+  out.visible = w.visibility.get();
+  out.position = w.desired_local_position.get();
+  out.width = w.width.get();
+  out.height = w.height.get();
+  out.actual_size = w.actual_local_size;
+  out.foreground = solid(w.foreground_brush());
+  out.background = solid(w.background_brush());
+  out.children = w.children.size();
+  if (const auto* text = ui.try_get_of<torvu::Text>(widget)) {
+    const torvu::FormattedText& f = text->formatted_text;
+    out.is_text = true;
+    out.text = f.text_string();
+    out.font_size = f.base_size();
+    out.align = f.horizontal_alignment.get();
+    out.word_wrap = f.wrap.get() == torvu::WrapMode::Word;
+    out.own_font = !(f.get_font() == torvu::built_in_font().resource);
+    for (const torvu::Run& run : f.runs)
+      out.runs.push_back({static_cast<game::u32>(run.range.start), static_cast<game::u32>(run.range.end),
+                          run.brush ? solid(*run.brush).value_or(torvu::Color{}) : torvu::Color{}});
+  }
+  if (const auto* border = ui.try_get_of<torvu::Border>(widget)) out.stroke = border->stroke_thickness.get().property.left;
+  return out;
+}
+
+std::vector<HudWidget> children_of(const torvu::UserInterface& ui, HudWidget widget) {
+  const torvu::UiNode* node = ui.try_get(widget);
+  return node != nullptr ? node->widget().children : std::vector<HudWidget>{};
+}
+
+std::vector<HudWidget> drain(torvu::UserInterface& ui) {
+  std::vector<HudWidget> out;
+  while (std::optional<torvu::UiMessage> message = ui.poll_message())
+    if (message->direction() == torvu::MessageDirection::ToWidget) out.push_back(message->destination());
+  return out;
+}
+
+void settle(torvu::UserInterface& ui) {
+  for (int i = 0; i < 3; ++i) {
+    while (ui.poll_message()) {
+    }
+    ui.update(ui.screen_size, 0.0f);
+  }
+}
+
+usize widget_count(const torvu::UserInterface& ui) { return ui.nodes().alive_count(); }
+
+}  // namespace varlen::client::hud_test
