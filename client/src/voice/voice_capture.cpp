@@ -174,6 +174,7 @@ VoiceCapture& VoiceCapture::operator=(const VoiceCapture& other) {
   return *this;
 }
 
+VoiceCapture::VoiceCapture() = default;
 VoiceCapture::VoiceCapture(VoiceCapture&&) noexcept = default;
 VoiceCapture& VoiceCapture::operator=(VoiceCapture&&) noexcept = default;
 VoiceCapture::~VoiceCapture() = default;

@@ -102,7 +102,7 @@ class CaptureState {
 
 class VoiceCapture {
  public:
-  VoiceCapture() = default;
+  VoiceCapture();
   // A capture whose frames come from `channel`'s sending side, without a device.
   explicit VoiceCapture(std::shared_ptr<VoiceFrameChannel> channel, std::string device_name = {});
   // Opens the device (none: the system default) on ALSA at `gain`, running.

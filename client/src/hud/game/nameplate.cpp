@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "game/scalars.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-core/utf8.hpp"
 #include "torvu-texture/texture.hpp"
@@ -18,6 +19,7 @@ namespace varlen::client::nameplate {
 namespace nameplate_cpp {
 
 using game::f32;
+using game::u32;
 using game::u8;
 using game::usize;
 constexpr f32 kPixels = 32.0f;
