@@ -3,6 +3,7 @@
 // published flash strength and the bomb-death countdown are kept.
 #include <fmt/format.h>
 
+#include "client/fx/game_grenade.hpp"
 #include "client/hud/hud_values.hpp"
 #include "client/hud/hud_widgets.hpp"
 #include "hud_refresh.hpp"
@@ -141,8 +142,16 @@ void flash(const Step& step) {
   if (strength > 0.0f) hud_send_background(step.ui, game.flash_overlay, {0, 0, 0, hud_alpha(strength)});
 }
 
-// Smoke clouds do not carry their overlay tint yet: no cloud tints the view.
-std::vector<SmokeTintSource> smoke_sources(const Game&) { return {}; }
+std::vector<SmokeTintSource> smoke_sources(const Game& game) {
+  std::vector<SmokeTintSource> sources;
+  sources.reserve(game.smoke_clouds.size());
+  for (const SmokeCloud& c : game.smoke_clouds) {
+    std::optional<std::array<u8, 3>> tint;
+    if (c.overlay_tint) tint = std::array<u8, 3>{c.overlay_tint->r, c.overlay_tint->g, c.overlay_tint->b};
+    sources.push_back({c.position, c.lifetime, c.age, c.overlay_radius, tint});
+  }
+  return sources;
+}
 
 glm::vec3 eye_of(const Game& game) {
   const game::PlayerState& me = game.player.state;

@@ -2,6 +2,7 @@
 // flash, smoke and bomb-death veils, the money line and the buy menu.
 #include <gtest/gtest.h>
 
+#include "client/fx/game_grenade.hpp"
 #include "hud/game/hud_support.hpp"
 
 namespace varlen::client {
@@ -172,11 +173,21 @@ TEST(HudOverlays, TheBombDeathFlashHoldsFadesLingersOneStepAndHides) {
   EXPECT_EQ(alphas[10], -1);
 }
 
-TEST(HudOverlays, NoCloudTintsTheViewYet) {
+TEST(HudOverlays, AGrownCloudAroundTheEyeTintsTheViewAndAPlainOneDoesNot) {
   HudRig t;
   t.game.smoke_clouds.resize(2);
+  for (SmokeCloud& c : t.game.smoke_clouds) {
+    c.position = t.game.player.state.position.vec() + glm::vec3(0.0f, 0.6f, 0.0f);
+    c.lifetime = 10.0f;
+    c.age = 2.0f;
+    c.overlay_radius = 4.0f;
+  }
   t.step();
-  EXPECT_FALSE(t.at(t.game.smoke_overlay).visible);
+  EXPECT_FALSE(t.at(t.game.smoke_overlay).visible) << "no cloud carries a tint";
+  t.game.smoke_clouds[1].overlay_tint = torvu::Color{110, 118, 128, 255};
+  t.step();
+  ASSERT_TRUE(t.at(t.game.smoke_overlay).visible);
+  EXPECT_EQ(t.at(t.game.smoke_overlay).background, (torvu::Color{110, 118, 128, 255}));
 }
 
 struct BuyRig : HudRig {
