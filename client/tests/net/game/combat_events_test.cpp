@@ -60,7 +60,9 @@ TEST(HitMessages, EffectsCuesAndCountersByWhoHitWhom) {
     EXPECT_EQ(s.g.pending_took_hit_sound.has_value(), c.took);
     EXPECT_EQ(s.g.combat_log.size(), c.combat);
     EXPECT_EQ(s.g.damage_indicators.size(), c.indicators);
-    if (c.m.victim_id == kMe) EXPECT_EQ(s.g.player.state.health.get(), 60.0f);
+    if (c.m.victim_id == kMe) {
+      EXPECT_EQ(s.g.player.state.health.get(), 60.0f);
+    }
   }
   EventGame s;
   s.remote(4, game::Team::Blue, {3, 0, 4});
