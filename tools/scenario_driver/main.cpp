@@ -89,8 +89,12 @@ int main(int argc, char** argv) {
   if (!unknown.empty()) return usage(fmt::format("unknown scenario {}", unknown.front()));
   options.varlen = fs::absolute(options.varlen);
   options.data_dir = fs::absolute(options.data_dir);
+  options.out_dir = fs::absolute(options.out_dir);
   std::error_code ec;
   fs::create_directories(options.out_dir, ec);
+  // The in-process server finds its map and resources under `data` in the working folder.
+  fs::current_path(options.data_dir.parent_path(), ec);
+  if (ec) return usage(fmt::format("cannot enter {}: {}", options.data_dir.parent_path().string(), ec.message()));
 
   pid_t xvfb = -1;
   if (const char* given = std::getenv("DISPLAY"); given && *given) {

@@ -31,12 +31,11 @@ void write_file(const fs::path& path, std::string_view text) { std::ofstream(pat
 
 // The server of a run, through the server library: swapped for another host by changing this.
 std::expected<std::unique_ptr<server::HostedServer>, std::string> start_server(const ManifestRow& first,
-                                                                              const fs::path& run_dir,
-                                                                              const DriverOptions& options) {
+                                                                              const fs::path& run_dir) {
   const client::TestScenario scenario = *client::find_scenario(first.name);
   server::ServerConfig config = server_config_for(first.setup, scenario.map);
-  config.data_root = options.data_dir.parent_path().string();
-  config.map = (options.data_dir.parent_path() / scenario.map).string();
+  // The server's resources resolve against the working folder, which holds `data`.
+  config.data_root = ".";
   config.stats_db_path = (run_dir / "stats.db").string();
   return server::HostedServer::start(std::move(config), "scenario-server");
 }
@@ -78,7 +77,7 @@ std::vector<ParticipantResult> play_run(const std::vector<const ManifestRow*>& r
   std::error_code ec;
   fs::remove_all(run_dir, ec);
   fs::create_directories(run_dir, ec);
-  auto server = start_server(*run.front(), run_dir, options);
+  auto server = start_server(*run.front(), run_dir);
   if (!server) {
     for (std::size_t i = 0; i < run.size(); ++i)
       results[i] = {run[i], {RunOutcome::Crashed, "server did not start: " + server.error()}, false, {}};
