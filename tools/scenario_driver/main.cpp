@@ -106,10 +106,7 @@ int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
   const auto results = play_all(runs, options, [](const ParticipantResult& r) {
     fmt::print("{} {} ({} expected, got {}, {:.1f} s)\n", r.matched ? "ok  " : "MISS", r.row->name,
-               r.row->expect.kind == Expectation::Kind::Pass      ? "pass"
-               : r.row->expect.kind == Expectation::Kind::Refused ? "refused"
-               : r.row->expect.kind == Expectation::Kind::Lines   ? "lines"
-                                                                   : "known fault",
+               expectation_name(r.row->expect.kind),
                run_outcome_name(r.judged.outcome), std::chrono::duration<double>(r.wall).count());
     std::fflush(stdout);
   });
@@ -127,10 +124,7 @@ int main(int argc, char** argv) {
     const client::TestScenario scenario = *client::find_scenario(r.row->name);
     declared += scenario.is_bot ? r.row->limit_s : scenario.duration_seconds();
     fmt::print("{:<36} {:<12} {:<8} {:>7.1f}  {}\n", r.row->name,
-               r.row->expect.kind == Expectation::Kind::Pass      ? "pass"
-               : r.row->expect.kind == Expectation::Kind::Refused ? "refused"
-               : r.row->expect.kind == Expectation::Kind::Lines   ? "lines"
-                                                                   : "known fault",
+               expectation_name(r.row->expect.kind),
                run_outcome_name(r.judged.outcome), std::chrono::duration<double>(r.wall).count(),
                r.matched ? std::string(r.row->expect.reason) : r.judged.reason);
   }

@@ -13,8 +13,10 @@ namespace {
 using game::Team;
 using Kind = Expectation::Kind;
 
-// Seconds of warm-up, buy phase and joining a run may spend before its script starts.
-constexpr game::u32 kStartMargin_s = 45;
+// Seconds of warm-up, buy phase and joining a run may spend before its script starts, and how
+// much slower than real time a script may play on a loaded machine (llvmpipe, parallel slots).
+constexpr game::u32 kStartMargin_s = 60;
+constexpr game::u32 kSlowdown = 4;
 // Bots reach no verdict: they are stopped here and judged by their lines.
 constexpr game::u32 kBotRun_s = 120;
 
@@ -103,7 +105,7 @@ ManifestRow row_for(const client::ScenarioEntry& entry) {
     return row;
   }
   const game::u32 ticks = scenario.duration_ticks().value_or(0);
-  row.limit_s = ticks / client::kTestTicksPerSecond + kStartMargin_s;
+  row.limit_s = kSlowdown * (ticks / client::kTestTicksPerSecond) + kStartMargin_s;
   row.options.push_back("--exit-on-complete");
   if (ticks < client::kMinScenarioTicks) {
     row.expect.kind = Kind::Refused;
@@ -128,6 +130,16 @@ std::string_view server_setup_name(ServerSetup setup) {
     case ServerSetup::RoundsAtOnce: return "rounds-at-once";
     case ServerSetup::CompetitiveDuo: return "competitive-duo";
     case ServerSetup::BombPair: return "bomb-pair";
+  }
+  return "?";
+}
+
+std::string_view expectation_name(Expectation::Kind kind) {
+  switch (kind) {
+    case Kind::Pass: return "pass";
+    case Kind::Refused: return "refused";
+    case Kind::KnownFault: return "known fault";
+    case Kind::Lines: return "lines";
   }
   return "?";
 }

@@ -28,4 +28,17 @@ inline TestScenario scripted(std::string_view name, std::optional<TestRole> role
   return TestScenario{name, description, std::move(frames), std::move(assertions), role, map, false};
 }
 
+// `frames`, then the pieces.
+inline Frames after(Frames frames, std::initializer_list<ScriptPiece> own) {
+  const Frames rest = seq(own);
+  frames.insert(frames.end(), rest.begin(), rest.end());
+  return frames;
+}
+// The dual-wield opening, then the pieces.
+inline Frames playing_start_then(std::initializer_list<ScriptPiece> own) {
+  Frames frames;
+  push_playing_start(frames);
+  return after(std::move(frames), own);
+}
+
 }  // namespace varlen::client::scenario_builders

@@ -7,22 +7,13 @@ using namespace scenario_builders;
 namespace b = buy_slot;
 namespace w = weapon_id;
 
-// The opening every script here shares, then its own frames.
-Frames opening(std::initializer_list<ScriptPiece> own) {
-  Frames frames;
-  push_playing_start(frames);
-  const Frames rest = seq(own);
-  frames.insert(frames.end(), rest.begin(), rest.end());
-  return frames;
-}
-// The same with a rifle drawn and the spawn pistol in the left hand.
+Frames opening(std::initializer_list<ScriptPiece> own) { return playing_start_then(own); }
+// The opening with a rifle drawn and the spawn pistol in the left hand.
 Frames dual_opening(std::initializer_list<ScriptPiece> own) {
   Frames frames;
   push_playing_start(frames);
   push_dual_rifle_pistol(frames);
-  const Frames rest = seq(own);
-  frames.insert(frames.end(), rest.begin(), rest.end());
-  return frames;
+  return after(std::move(frames), own);
 }
 // One tick pitching the view 50° down, so that a dropped weapon lands close ahead.
 FrameSpec look_at_floor() { return t(1).turn(0.0f, 436.35f); }

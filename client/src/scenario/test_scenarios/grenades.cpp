@@ -17,16 +17,6 @@ Frames thrower(game::u8 buy_menu_slot, game::u8 slot_key, u32 last_idle) {
               t(38).slot(slot_key), t(57), t(38).fire(), t(last_idle)});
 }
 Frames victim(u32 walk, u32 last_idle) { return seq({t(768), t(19).wait_play(), t(walk).fwd(), t(last_idle)}); }
-Frames after(Frames frames, std::initializer_list<ScriptPiece> own) {
-  const Frames rest = seq(own);
-  frames.insert(frames.end(), rest.begin(), rest.end());
-  return frames;
-}
-Frames dual_opening(std::initializer_list<ScriptPiece> own) {
-  Frames frames;
-  push_playing_start(frames);
-  return after(std::move(frames), own);
-}
 // One hop of the two-grenade bunny hop: a jump, then a glide that swings the yaw.
 Frames hop(bool cook_left, f32 dx) {
   FrameSpec jump = t(9);
@@ -69,7 +59,7 @@ TestScenario kamikaze_nade_cook() {
   return scripted("kamikaze_nade_cook", kNoRole,
                   "Offhand HE cooks on held LMB PAST its fuse while RMB fires the main rifle: in-hand cook-off at "
                   "the feet — the kamikaze grip. Self-damage proves the detonation.",
-                  dual_opening({t(19).buy(b::Rifle), t(192), t(24).slot(1), t(76), t(19).buy(b::HE), t(192),
+                  playing_start_then({t(19).buy(b::Rifle), t(192), t(24).slot(1), t(76), t(19).buy(b::HE), t(192),
                                 t(19).load(w::HE), t(288), t(806).fire().fire2().alt(), t(480)}),
                   {a::Connected{}, a::OffhandBecame{"None"}, a::MinMainHandShots{1}, a::Died{}});
 }
@@ -77,7 +67,7 @@ TestScenario dual_he_kamikaze_bhop() {
   return scripted("dual_he_kamikaze_bhop", kNoRole,
                   "An HE in each hand, both cooked past their fuses while bunny-hopping — double in-hand detonation. "
                   "Self-damage proves both cooks ran to the end.",
-                  dual_opening({t(19).buy(b::HE), t(192), t(19).buy(b::HE), t(192), t(24).slot(7), t(76),
+                  playing_start_then({t(19).buy(b::HE), t(192), t(19).buy(b::HE), t(192), t(24).slot(7), t(76),
                                 t(19).load(w::HE), t(288), t(57).fwd().fire2().alt(), hop(false, 0.8f),
                                 repeat(3, {hop(true, -0.8f), hop(true, 0.8f)}), hop(true, -0.8f), t(576)}),
                   {a::Connected{}, a::Died{}});
@@ -86,7 +76,7 @@ TestScenario dual_smoke_throw_apart() {
   return scripted("dual_smoke_throw_apart", kNoRole,
                   "A smoke in each hand, pins pulled together and released on the same tick — both clouds deploy "
                   "in a tight pair, proving simultaneous dual-grip throws don't spawn coincident and collide.",
-                  dual_opening({t(19).buy(b::Smoke), t(192), t(19).buy(b::Smoke), t(192), t(24).slot(6), t(76),
+                  playing_start_then({t(19).buy(b::Smoke), t(192), t(19).buy(b::Smoke), t(192), t(24).slot(6), t(76),
                                 t(19).load(w::Smoke), t(288), t(19).turn(0.0f, -105.0f), t(96).fire().fire2().alt(),
                                 t(19), t(960)}),
                   {a::Connected{}, a::SmokesLandedSeparation{0.1f, 2.5f}});

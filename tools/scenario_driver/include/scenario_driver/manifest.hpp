@@ -40,6 +40,8 @@ struct Expectation {
   std::vector<std::string_view> lines;     // a bot run's lines that count, in order
 };
 
+std::string_view expectation_name(Expectation::Kind kind);
+
 struct ManifestRow {
   std::string_view name;
   std::vector<std::string_view> partners;  // the other processes of the same run
