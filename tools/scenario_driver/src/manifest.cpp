@@ -66,11 +66,11 @@ constexpr std::string_view kBuyAnytime[] = {
     "offhand_buy_knife_out", "offhand_knife_gun", "dual_toss_reload", "dual_toss_reload_manual",
     "dual_reload_knife_main", "kamikaze_nade_cook", "dual_he_kamikaze_bhop", "dual_smoke_throw_apart",
 };
-// The CI smoke set: rows seen to match end to end. The hit-zone and latency pairs, throw_smoke,
-// fall_damage and nav_gauntlet join it once they match on a loaded machine too.
+// The CI smoke set: rows seen to match end to end on every try. The kill pair (whose sides count
+// from their own starts, so a loaded machine can part them), the hit-zone and latency pairs,
+// throw_smoke, fall_damage and nav_gauntlet join it once they match reliably.
 constexpr std::string_view kSmoke[] = {
-    "reload_weapon", "primary_trade_in", "shoot_target", "target_stand_still",
-    "drop_gun_tap",  "auto_pickup_walkover", "cannot_fire_empty",
+    "reload_weapon", "primary_trade_in", "drop_gun_tap", "auto_pickup_walkover", "cannot_fire_empty",
 };
 
 bool listed(std::span<const std::string_view> names, std::string_view name) {

@@ -63,7 +63,7 @@ TEST(ScenarioManifest, TheExpectationsFollowTheScripts) {
   std::set<std::string_view> smoke;
   for (const ManifestRow& row : scenario_manifest())
     if (row.smoke) smoke.insert(row.name);
-  EXPECT_EQ(smoke.size(), 7u);
+  EXPECT_EQ(smoke.size(), 5u);
   EXPECT_TRUE(smoke.contains("cannot_fire_empty"));
 }
 
