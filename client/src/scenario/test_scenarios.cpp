@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "client/scenario/scenario_frames.hpp"
+
 namespace varlen::client {
 
 namespace test_scenarios_cpp {
@@ -295,87 +297,19 @@ constexpr std::array<std::string_view, 284> kScenarioNames = {
 };
 
 constexpr std::string_view kDeterministicMap = "data/maps/_tests/test_deterministic/map_baked.glb";
-constexpr std::string_view kNavGauntletMap = "data/maps/_tests/nav_gauntlet/map_baked.glb";
 
-test_input::InputFrame idle(u32 ticks) {
-  test_input::InputFrame frame;
-  frame.duration_ticks = ticks;
-  return frame;
-}
-test_input::InputFrame forward(u32 ticks) {
-  test_input::InputFrame frame = idle(ticks);
-  frame.input.forward = true;
-  return frame;
-}
-test_input::InputFrame fire(u32 ticks) {
-  test_input::InputFrame frame = idle(ticks);
-  frame.input.fire = true;
-  return frame;
-}
-
-TestScenario scripted(std::string_view name, std::optional<TestRole> role, std::string_view description,
-                      std::vector<test_input::InputFrame> frames, std::vector<TestAssertion> assertions) {
-  return TestScenario{name, description, std::move(frames), std::move(assertions), role, kDeterministicMap,
-                      false};
-}
-
-TestScenario bot(std::string_view name, std::optional<TestRole> role, std::string_view map,
-                 std::string_view description, std::vector<TestAssertion> assertions) {
-  return TestScenario{name, description, {}, std::move(assertions), role, map, true};
-}
-
-TestScenario shoot_target() {
-  return scripted("shoot_target", TestRole::Shooter, "Both run toward each other, shooter fires",
-                  {idle(576), forward(576), fire(384), idle(384)}, {assertion::GotKill{}});
-}
-TestScenario target_stand_still() {
-  return scripted("target_stand_still", TestRole::Target, "Target runs to center then stands still",
-                  {idle(576), forward(576), idle(768)}, {assertion::TookDamage{}});
-}
-TestScenario cannot_fire_empty() {
-  return scripted("cannot_fire_empty", std::nullopt, "Weapon system initialized correctly", {idle(288)},
-                  {assertion::AmmoCount{12}, assertion::Connected{}});
-}
-TestScenario bot_ai() {
-  return bot("bot_ai", std::nullopt, kDeterministicMap, "AI-controlled bot player", {});
-}
-TestScenario bot_plant_bomb() {
-  return bot("bot_plant_bomb", TestRole::Shooter, kDeterministicMap,
-             "Bot (Red carrier) navigates to bomb_zone_blue and plants",
-             {assertion::Connected{}, assertion::BombPlanted{}});
-}
-TestScenario bot_defuse_bomb() {
-  return bot("bot_defuse_bomb", TestRole::Target, kDeterministicMap,
-             "Bot (Blue defender) navigates to planted bomb and defuses",
-             {assertion::Connected{}, assertion::BombDefused{}});
-}
-TestScenario nav_gauntlet() {
-  return bot("nav_gauntlet", TestRole::Shooter, kNavGauntletMap,
-             "Solo bot routes corridor+doorway+stairs+crate-jump and plants on the high platform",
-             {assertion::Connected{},
-              assertion::TraversedWaypoints{{{"through_doorway", {8.0f, 0.0f, 0.4f}, 1.5f},
-                                             {"stair_top", {18.0f, 1.26f, 0.4f}, 1.6f},
-                                             {"high_platform", {22.5f, 2.2f, 0.0f}, 1.8f}}}});
-}
-
-struct Built {
-  std::string_view name;
-  TestScenario (*build)();
-};
-constexpr Built kBuilt[] = {
-    {"shoot_target", &shoot_target},           {"target_stand_still", &target_stand_still},
-    {"cannot_fire_empty", &cannot_fire_empty}, {"bot_ai", &bot_ai},
-    {"bot_plant_bomb", &bot_plant_bomb},       {"bot_defuse_bomb", &bot_defuse_bomb},
-    {"nav_gauntlet", &nav_gauntlet},
-};
+// The families whose builders are written, each in registry order.
+constexpr std::span<const NamedBuilder> (*kFamilies[])() = {&bot_scenarios, &combat_scenarios, &grenade_scenarios,
+                                                            &dual_wield_scenarios};
 
 // The row's scenario. A scenario whose script is not written yet has only its name and the test
 // map, so that starting it is refused as too short rather than run as something it is not.
 template <game::usize I>
 TestScenario build_row() {
   constexpr std::string_view name = kScenarioNames[I];
-  for (const Built& built : kBuilt)
-    if (built.name == name) return built.build();
+  for (const auto family : kFamilies)
+    for (const NamedBuilder& built : family())
+      if (built.name == name) return built.build();
   return TestScenario{name, "", {}, {}, std::nullopt, kDeterministicMap, false};
 }
 

@@ -87,6 +87,68 @@ void GroundWeapons::update_dropped_weapons() {
     s.broadcast_reliable(proto::ServerMessage::WeaponPickedUp{id, game::kNoPlayer, game::weapon_index(kind)});
 }
 
+void GroundWeapons::auto_pickup_walkover() {
+  ServerServices& s = m_.services;
+  if (m_.record().phase == RoundState::BuyPhase) return;
+  struct Pickup {
+    PlayerId player;
+    u32 id;
+  };
+  std::vector<Pickup> pickups;
+  std::vector<std::pair<PlayerId, WeaponSlot>> claimed;
+  for (const ServerDroppedWeapon& w : dropped_weapons) {
+    const WeaponType kind = w.weapon.type();
+    if (!game::is_firearm(kind) && !game::is_grenade(kind)) continue;  // never spawned on the ground
+    const std::optional<BodyPose> pose = s.body_pose(w.body);
+    if (!pose) continue;
+    const glm::vec3 v = pose->velocity;
+    if (std::fabs(v.x) > kWalkoverMaxSpeed || std::fabs(v.y) > kWalkoverMaxSpeed || std::fabs(v.z) > kWalkoverMaxSpeed)
+      continue;
+    const std::optional<WeaponSlot> slot =
+        game::is_grenade(kind) ? std::nullopt
+                               : std::optional(game::is_pistol_class(kind) ? WeaponSlot::Pistol : WeaponSlot::Primary);
+    std::optional<PlayerId> winner;
+    f32 best = 0.0f;
+    for (const auto& [id, player] : s.game_state().players) {
+      ServerPlayerRef sp = s.server_player(id);
+      if (!sp || !sp.state->is_alive || sp.state->team == Team::Spectator) continue;
+      if (id == w.dropper && w.age < kSelfPickupGrace) continue;
+      if (slot) {
+        const std::optional<Weapon>& held = *slot == WeaponSlot::Pistol ? sp.inventory->pistol : sp.inventory->primary;
+        if (held || std::ranges::find(claimed, std::pair{id, *slot}) != claimed.end()) continue;
+      }
+      const glm::vec3 feet = sp.state->position.vec();
+      const f32 dy = pose->position.y - feet.y;
+      const f32 h = std::hypot(pose->position.x - feet.x, pose->position.z - feet.z);
+      if (dy < kWalkoverBelow || dy > kWalkoverAbove || h > kWalkoverReach) continue;
+      if (!winner || h < best) {
+        winner = id;
+        best = h;
+      }
+    }
+    if (!winner) continue;
+    pickups.push_back({*winner, w.id});
+    if (slot) claimed.emplace_back(*winner, *slot);
+  }
+  for (const Pickup& p : pickups) {
+    std::optional<ServerDroppedWeapon> w = take(p.id);
+    ServerPlayerRef sp = s.server_player(p.player);
+    if (!w || !sp) continue;
+    const WeaponType kind = w->weapon.type();
+    game::WeaponInventory& inv = *sp.inventory;
+    if (game::is_grenade(kind))
+      inv.utility.push_back(w->weapon);
+    else if (game::is_pistol_class(kind))
+      inv.pistol = w->weapon;
+    else
+      inv.primary = w->weapon;
+    VLOG_INFO("server::dropped_weapons", "Auto-pickup: player {} grabbed {} (id {})", p.player.to_string(),
+              game::weapon_type_name(kind), p.id);
+    s.broadcast_reliable(proto::ServerMessage::WeaponPickedUp{p.id, p.player, game::weapon_index(kind)});
+    s.broadcast_inventory_update(p.player);
+  }
+}
+
 std::vector<proto::NetworkDroppedWeapon> GroundWeapons::collect_dropped_weapons() const {
   std::vector<proto::NetworkDroppedWeapon> out;
   for (const ServerDroppedWeapon& w : dropped_weapons) {

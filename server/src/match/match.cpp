@@ -40,6 +40,7 @@ void Match::tick() {
   combat.tick_flash_states();
   ordnance.tick();
   ground.update_dropped_weapons();
+  ground.auto_pickup_walkover();
 }
 
 bool Match::on_ban_announced(const std::string& name, proto::BanAnnounceReason reason) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include "game/log.hpp"
+
 #include "fake_services.hpp"
 #include "server/match/match.hpp"
 
@@ -46,6 +50,105 @@ TEST(GroundWeapons, PickingUpNeedsReachAndALiveRound) {
     EXPECT_EQ(f.fake.count<proto::ServerMessage::WeaponPickedUp>(), c.taken ? 1u : 0u);
     EXPECT_EQ(f.match.ground.dropped_weapons.empty(), c.taken);
   }
+}
+
+// Walking over a weapon: the reach and height band around the feet, the slot it needs, the
+// dropper's grace and the buy phase.
+TEST(GroundWeapons, WalkingOverAWeaponTakesItWhenThereIsRoom) {
+  struct Case {
+    const char* name;
+    WeaponType kind;
+    glm::vec3 at;
+    RoundState phase;
+    bool pistol_held;
+    bool own_drop;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"1.0 m away", WeaponType::Pistol, {1.0f, 0, 0}, RoundState::Playing, false, false, true},
+      {"just beyond reach", WeaponType::Pistol, {0.8f, 0, 0.61f}, RoundState::Playing, false, false, false},
+      {"0.5 m below the feet", WeaponType::Rifle, {0, -0.5f, 0.3f}, RoundState::Playing, false, false, true},
+      {"lower still", WeaponType::Rifle, {0, -0.51f, 0.3f}, RoundState::Playing, false, false, false},
+      {"1.8 m up", WeaponType::SMG, {0.2f, 1.8f, 0}, RoundState::Playing, false, false, true},
+      {"on a box", WeaponType::SMG, {0.2f, 2.0f, 0}, RoundState::Playing, false, false, false},
+      {"pistol slot full", WeaponType::BigPistol, {0.3f, 0, 0}, RoundState::Playing, true, false, false},
+      {"grenades need no slot", WeaponType::HE, {0.3f, 0, 0}, RoundState::Playing, true, false, true},
+      {"own drop in its grace", WeaponType::Pistol, {0.3f, 0, 0}, RoundState::Playing, false, true, false},
+      {"buy phase", WeaponType::Pistol, {0.3f, 0, 0}, RoundState::BuyPhase, false, false, false},
+      {"warmup", WeaponType::Pistol, {0.3f, 0, 0}, RoundState::Warmup, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Floor f;
+    f.match.record().phase = c.phase;
+    f.fake.sp(1).state.position = game::WorldPos(0.0f, 0.0f, 0.0f);
+    if (c.pistol_held) f.inv().pistol = Weapon::full(WeaponType::Pistol);
+    f.match.ground.spawn_dropped_weapon(Weapon::with_ammo(c.kind, 5, 7, true), c.at, glm::vec3(0.0f),
+                                        PlayerId(c.own_drop ? 1 : 2));
+    f.fake.clear_sent();
+    f.match.ground.auto_pickup_walkover();
+    EXPECT_EQ(f.match.ground.dropped_weapons.empty(), c.taken);
+    EXPECT_EQ(f.fake.count<proto::ServerMessage::WeaponPickedUp>(), c.taken ? 1u : 0u);
+    if (c.taken) {
+      EXPECT_EQ(f.inv().count_of_type(c.kind), 1u);
+    }
+  }
+}
+
+TEST(GroundWeapons, TheDropperTakesItsOwnDropBackAfterASecond) {
+  Floor f;
+  game::log::CaptureSink log;
+  const u32 id = f.match.ground.spawn_dropped_weapon(Weapon::with_ammo(WeaponType::Pistol, 4, 10, true),
+                                                     glm::vec3(0.5f, 0, 0), glm::vec3(0.0f), PlayerId(1));
+  const auto run_ticks = [&](int ticks) {
+    for (int tick = 0; tick < ticks; ++tick) {
+      f.match.ground.update_dropped_weapons();
+      f.match.ground.auto_pickup_walkover();
+    }
+  };
+  run_ticks(190);  // 0.99 s: still in its grace
+  ASSERT_EQ(f.match.ground.dropped_weapons.size(), 1u);
+  EXPECT_TRUE(f.fake.inventory_updates.empty());
+  run_ticks(4);
+  EXPECT_TRUE(f.match.ground.dropped_weapons.empty());
+  ASSERT_TRUE(f.inv().pistol);
+  EXPECT_EQ(f.inv().pistol->ammo, 4u);  // its ammunition comes with it
+  EXPECT_EQ(f.inv().pistol->reserve, 10u);
+  EXPECT_TRUE(log.contains(fmt::format("Auto-pickup: player {} grabbed Pistol (id {})", PlayerId(1).to_string(), id)));
+  EXPECT_EQ(f.fake.inventory_updates, std::vector<PlayerId>{PlayerId(1)});
+}
+
+TEST(GroundWeapons, TheNearestPlayerWinsAndASlotFillsOncePerTick) {
+  Floor f;
+  f.fake.add(3, Team::Blue);
+  f.fake.sp(1).state.position = game::WorldPos(0.6f, 0.0f, 0.0f);
+  f.fake.sp(3).state.position = game::WorldPos(-0.4f, 0.0f, 0.0f);
+  f.lay(WeaponType::Rifle, glm::vec3(0.0f));
+  f.match.ground.auto_pickup_walkover();
+  EXPECT_TRUE(f.fake.sp(3).inventory.primary);
+  EXPECT_FALSE(f.inv().primary);
+
+  Floor two;
+  two.lay(WeaponType::Rifle, glm::vec3(0.1f, 0, 0));
+  two.lay(WeaponType::Shotgun, glm::vec3(0.2f, 0, 0));
+  two.match.ground.auto_pickup_walkover();
+  ASSERT_TRUE(two.inv().primary);
+  EXPECT_EQ(two.inv().primary->type(), WeaponType::Rifle);
+  ASSERT_EQ(two.match.ground.dropped_weapons.size(), 1u);
+  two.match.ground.auto_pickup_walkover();  // the slot is full now
+  EXPECT_EQ(two.match.ground.dropped_weapons.size(), 1u);
+
+  Floor sliding;
+  sliding.match.ground.spawn_dropped_weapon(Weapon::full(WeaponType::SMG), glm::vec3(0.1f, 0, 0),
+                                            glm::vec3(0, 0, 1.6f), PlayerId(2));
+  sliding.match.ground.auto_pickup_walkover();
+  EXPECT_EQ(sliding.match.ground.dropped_weapons.size(), 1u);
+
+  Floor dead;
+  dead.fake.sp(1).state.is_alive = false;
+  dead.lay(WeaponType::SMG, glm::vec3(0.1f, 0, 0));
+  dead.match.ground.auto_pickup_walkover();
+  EXPECT_EQ(dead.match.ground.dropped_weapons.size(), 1u);
 }
 
 TEST(GroundWeapons, APickedUpRifleThrowsTheOldOneStraightUp) {

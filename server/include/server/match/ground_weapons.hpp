@@ -16,6 +16,14 @@ namespace varlen::server::match {
 class Match;
 
 inline constexpr f32 kPickupReach = 3.0f;
+// Walking over a weapon takes it within this horizontal reach and height band of the feet.
+inline constexpr f32 kWalkoverReach = 1.0f;
+inline constexpr f32 kWalkoverBelow = -0.5f;
+inline constexpr f32 kWalkoverAbove = 1.8f;
+// A weapon still moving faster than this is not taken by walking over it.
+inline constexpr f32 kWalkoverMaxSpeed = 1.5f;
+// The dropper walks over an own drop without taking it for this long.
+inline constexpr f32 kSelfPickupGrace = 1.0f;
 
 struct ServerDroppedWeapon {
   game::Weapon weapon;
@@ -43,6 +51,9 @@ class GroundWeapons {
   u32 spawn_dropped_weapon(game::Weapon weapon, glm::vec3 position, glm::vec3 velocity, PlayerId dropper);
   // Ages and watches every ground weapon; those lost below the world are announced.
   void update_dropped_weapons();
+  // Outside the buy phase, each resting weapon goes to the nearest live player standing on it
+  // who has room for it (a firearm needs its empty slot, at most one per slot and tick).
+  void auto_pickup_walkover();
   std::vector<game::protocol::NetworkDroppedWeapon> collect_dropped_weapons() const;
   void handle_drop_weapon(PlayerId player, u8 hand);
   void handle_pickup_weapon(PlayerId player, u32 id, u8 mode);

@@ -1,0 +1,44 @@
+#pragma once
+
+// What every family's builders use to assemble a record.
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "client/scenario/scenario_frames.hpp"
+#include "client/scenario/test_assertions.hpp"
+#include "client/scenario/test_input.hpp"
+
+namespace varlen::client::scenario_builders {
+
+inline constexpr std::string_view kDeterministicMap = "data/maps/_tests/test_deterministic/map_baked.glb";
+inline constexpr std::string_view kNetcodeMap = "data/maps/_tests/test_netcode/map.glb";
+inline constexpr std::string_view kNavGauntletMap = "data/maps/_tests/nav_gauntlet/map_baked.glb";
+
+inline constexpr std::optional<TestRole> kShooter = TestRole::Shooter;
+inline constexpr std::optional<TestRole> kTarget = TestRole::Target;
+inline constexpr std::optional<TestRole> kNoRole = std::nullopt;
+
+namespace a = assertion;
+
+inline TestScenario scripted(std::string_view name, std::optional<TestRole> role, std::string_view description,
+                             Frames frames, std::vector<TestAssertion> assertions,
+                             std::string_view map = kDeterministicMap) {
+  return TestScenario{name, description, std::move(frames), std::move(assertions), role, map, false};
+}
+
+// `frames`, then the pieces.
+inline Frames after(Frames frames, std::initializer_list<ScriptPiece> own) {
+  const Frames rest = seq(own);
+  frames.insert(frames.end(), rest.begin(), rest.end());
+  return frames;
+}
+// The dual-wield opening, then the pieces.
+inline Frames playing_start_then(std::initializer_list<ScriptPiece> own) {
+  Frames frames;
+  push_playing_start(frames);
+  return after(std::move(frames), own);
+}
+
+}  // namespace varlen::client::scenario_builders

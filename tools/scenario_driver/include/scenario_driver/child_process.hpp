@@ -1,0 +1,34 @@
+#pragma once
+
+// One child process of a run, in a process group of its own, its output collected, stopped at
+// its limit: SIGTERM to the whole group, SIGKILL 5 s later, and no member left behind.
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "scenario_driver/judge.hpp"
+
+namespace varlen::scenario_driver {
+
+struct ChildRun {
+  std::string out;
+  std::string err;
+  RunEnd end;
+  std::chrono::milliseconds wall{0};
+};
+
+struct ChildSpec {
+  std::vector<std::string> argv;                           // argv[0] is the program's path
+  std::vector<std::pair<std::string, std::string>> env;  // set on top of the driver's own
+  std::filesystem::path cwd;                               // empty: the driver's own
+  std::chrono::milliseconds limit{60'000};
+  std::chrono::milliseconds kill_grace{5'000};             // between SIGTERM and SIGKILL
+};
+
+// Runs the child to its end or its limit. A program that cannot start ends with status 127 and
+// the reason on its standard error.
+ChildRun run_child(const ChildSpec& spec);
+
+}  // namespace varlen::scenario_driver

@@ -1,0 +1,45 @@
+#pragma once
+
+// Plays manifest rows against a real server: the server library on a thread of the driver with
+// the row's setup on port 0, one `varlen` process per participant in a folder of its own.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "scenario_driver/child_process.hpp"
+#include "scenario_driver/manifest.hpp"
+
+namespace varlen::scenario_driver {
+
+struct DriverOptions {
+  std::filesystem::path varlen;    // the executable under test
+  std::filesystem::path data_dir;  // the `data` folder every run folder links to
+  std::filesystem::path out_dir;   // logs and screenshots, one folder per run
+  std::string display;             // the X display the clients use
+  game::u32 slots = 1;
+};
+
+// One participant's result against its row.
+struct ParticipantResult {
+  const ManifestRow* row = nullptr;
+  RunJudgement judged;
+  bool matched = false;
+  std::chrono::milliseconds wall{0};
+};
+
+// The rows to run for `names` (every row when empty), each run with its partners, in manifest
+// order; unknown names are returned in `unknown`.
+std::vector<std::vector<const ManifestRow*>> plan_runs(const std::vector<std::string>& names,
+                                                       std::vector<std::string>& unknown);
+
+// The participants of one run, started together against one fresh server.
+std::vector<ParticipantResult> play_run(const std::vector<const ManifestRow*>& run, const DriverOptions& options);
+
+// Every run over `options.slots` parallel slots; `progress` hears each finished participant.
+std::vector<ParticipantResult> play_all(const std::vector<std::vector<const ManifestRow*>>& runs,
+                                        const DriverOptions& options,
+                                        const std::function<void(const ParticipantResult&)>& progress);
+
+}  // namespace varlen::scenario_driver

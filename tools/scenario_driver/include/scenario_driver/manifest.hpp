@@ -1,0 +1,64 @@
+#pragma once
+
+// The expectation table: one row per registered scenario, naming who takes part, on which server
+// setup, with which options, within which limit, and what the run must come to.
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "game/scalars.hpp"
+#include "game/team.hpp"
+#include "scenario_driver/judge.hpp"
+
+namespace varlen::server {
+struct ServerConfig;
+}
+
+namespace varlen::scenario_driver {
+
+// The server configurations the rows run on.
+enum class ServerSetup : game::u8 {
+  WarmupKept,         // one player held in the warm-up (casual: 16000 money)
+  LoneLiveRound,      // no warm-up, one player starts rounds, a buy phase of 10 s
+  LoneBuyAnytime,     // the same, buying in any phase and 16000 money a round
+  TwoTeams,           // two teams after a short warm-up and buy phase
+  TwoTeamsBuyAnytime, // the same, buying in any phase and 16000 money a round
+  RoundsAtOnce,       // rounds start at once (a 1 s buy phase) for scripts that do not wait
+  CompetitiveDuo,     // competitive, team size 2 (friendly fire)
+  BombPair,           // the planter and the defuser bots
+};
+std::string_view server_setup_name(ServerSetup setup);
+// The server's configuration for a setup on `map` (port 0: a free one).
+server::ServerConfig server_config_for(ServerSetup setup, std::string_view map);
+
+struct Expectation {
+  enum class Kind : game::u8 { Pass, Refused, KnownFault, Lines };
+  Kind kind = Kind::Pass;
+  std::string_view reason;                 // why a known fault or a refusal is expected
+  std::string_view failure_text;           // a known fault's failure must contain this
+  std::vector<std::string_view> lines;     // a bot run's lines that count, in order
+};
+
+std::string_view expectation_name(Expectation::Kind kind);
+
+struct ManifestRow {
+  std::string_view name;
+  std::vector<std::string_view> partners;  // the other processes of the same run
+  ServerSetup setup = ServerSetup::LoneLiveRound;
+  game::Team team = game::Team::Red;
+  std::vector<std::string_view> options;   // after the common ones
+  game::u32 start_offset_ms = 0;
+  game::u32 limit_s = 60;                  // wall clock until the run is stopped
+  bool smoke = false;                      // part of the CI smoke set
+  Expectation expect;
+};
+
+// Every registered scenario's row, in registry order.
+const std::vector<ManifestRow>& scenario_manifest();
+const ManifestRow* find_row(std::string_view name);
+
+// Whether a judged run is what the row expects (a known fault that passes is a mismatch).
+bool run_matches(const ManifestRow& row, const RunJudgement& judged, std::string_view out);
+
+}  // namespace varlen::scenario_driver

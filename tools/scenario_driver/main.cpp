@@ -1,0 +1,135 @@
+// varlen_scenario_driver [-j N] [--varlen PATH] [--data DIR] [--out DIR] [--smoke] [NAME...]
+// Plays the named scenarios (each with its partners), the smoke set, or all of them, and prints
+// a progress line per participant, a summary table and "scenarios: N matched, M mismatched".
+#include <fmt/format.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/scenario/test_scenarios.hpp"
+#include "scenario_driver/driver.hpp"
+
+namespace fs = std::filesystem;
+using namespace varlen;
+using namespace varlen::scenario_driver;
+
+namespace {
+
+// An X server of the driver's own on the first free display, without TCP.
+pid_t start_xvfb(std::string& display) {
+  for (int n = 90; n < 200; ++n) {
+    if (fs::exists(fmt::format("/tmp/.X11-unix/X{}", n)) || fs::exists(fmt::format("/tmp/.X{}-lock", n))) continue;
+    display = fmt::format(":{}", n);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::execlp("Xvfb", "Xvfb", display.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x720x24", nullptr);
+      ::_exit(127);
+    }
+    for (int i = 0; i < 100 && !fs::exists(fmt::format("/tmp/.X11-unix/X{}", n)); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return pid;
+  }
+  return -1;
+}
+
+int usage(std::string_view why) {
+  fmt::print(stderr, "varlen_scenario_driver: {}\nusage: varlen_scenario_driver [-j N] [--varlen PATH] [--data DIR] "
+                     "[--out DIR] [--smoke] [NAME...]\n", why);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  DriverOptions options;
+  options.slots = std::max(1u, std::thread::hardware_concurrency() / 2);
+  options.varlen = "build/bin/varlen";
+  options.data_dir = "build/data";
+  options.out_dir = "build/scenarios";
+  bool smoke = false;
+  std::vector<std::string> names;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const auto value = [&]() -> std::optional<std::string_view> {
+      if (i + 1 >= argc) return std::nullopt;
+      return std::string_view(argv[++i]);
+    };
+    if (arg == "-j") {
+      const auto v = value();
+      unsigned n = 0;
+      if (!v || std::from_chars(v->data(), v->data() + v->size(), n).ec != std::errc{} || n == 0)
+        return usage("-j takes a positive number");
+      options.slots = n;
+    } else if (arg == "--varlen" || arg == "--data" || arg == "--out") {
+      const auto v = value();
+      if (!v) return usage(fmt::format("{} takes a path", arg));
+      (arg == "--varlen" ? options.varlen : arg == "--data" ? options.data_dir : options.out_dir) = fs::path(*v);
+    } else if (arg == "--smoke") {
+      smoke = true;
+    } else if (arg.starts_with("-")) {
+      return usage(fmt::format("unknown option {}", arg));
+    } else {
+      names.emplace_back(arg);
+    }
+  }
+  if (smoke)
+    for (const ManifestRow& row : scenario_manifest())
+      if (row.smoke) names.emplace_back(row.name);
+  std::vector<std::string> unknown;
+  const auto runs = plan_runs(names, unknown);
+  if (!unknown.empty()) return usage(fmt::format("unknown scenario {}", unknown.front()));
+  options.varlen = fs::absolute(options.varlen);
+  options.data_dir = fs::absolute(options.data_dir);
+  options.out_dir = fs::absolute(options.out_dir);
+  std::error_code ec;
+  fs::create_directories(options.out_dir, ec);
+  // The in-process server finds its map and resources under `data` in the working folder.
+  fs::current_path(options.data_dir.parent_path(), ec);
+  if (ec) return usage(fmt::format("cannot enter {}: {}", options.data_dir.parent_path().string(), ec.message()));
+
+  pid_t xvfb = -1;
+  if (const char* given = std::getenv("DISPLAY"); given && *given) {
+    options.display = given;
+  } else {
+    xvfb = start_xvfb(options.display);
+    if (xvfb < 0) return usage("no free X display for Xvfb");
+  }
+  const auto started = std::chrono::steady_clock::now();
+  const auto results = play_all(runs, options, [](const ParticipantResult& r) {
+    fmt::print("{} {} ({} expected, got {}, {:.1f} s)\n", r.matched ? "ok  " : "MISS", r.row->name,
+               expectation_name(r.row->expect.kind),
+               run_outcome_name(r.judged.outcome), std::chrono::duration<double>(r.wall).count());
+    std::fflush(stdout);
+  });
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (xvfb > 0) {
+    ::kill(xvfb, SIGTERM);
+    ::waitpid(xvfb, nullptr, 0);
+  }
+
+  std::size_t matched = 0;
+  double declared = 0.0;
+  fmt::print("\n{:<36} {:<12} {:<8} {:>7}  {}\n", "name", "expected", "got", "seconds", "reason");
+  for (const ParticipantResult& r : results) {
+    matched += r.matched ? 1 : 0;
+    const client::TestScenario scenario = *client::find_scenario(r.row->name);
+    declared += scenario.is_bot ? r.row->limit_s : scenario.duration_seconds();
+    fmt::print("{:<36} {:<12} {:<8} {:>7.1f}  {}\n", r.row->name,
+               expectation_name(r.row->expect.kind),
+               run_outcome_name(r.judged.outcome), std::chrono::duration<double>(r.wall).count(),
+               r.matched ? std::string(r.row->expect.reason) : r.judged.reason);
+  }
+  fmt::print("wall time {:.1f} s against {:.1f} s declared over {} slots ({:.2f}x)\n", wall,
+             declared / options.slots, options.slots, declared > 0 ? wall / (declared / options.slots) : 0.0);
+  fmt::print("scenarios: {} matched, {} mismatched\n", matched, results.size() - matched);
+  return matched == results.size() ? 0 : 1;
+}

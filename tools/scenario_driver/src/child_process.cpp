@@ -1,0 +1,118 @@
+#include "scenario_driver/child_process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+namespace varlen::scenario_driver {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void read_some(int& fd, std::string& into) {
+  std::array<char, 65536> buf;
+  const ssize_t n = ::read(fd, buf.data(), buf.size());
+  if (n > 0) {
+    into.append(buf.data(), static_cast<std::size_t>(n));
+  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    ::close(fd);
+    fd = -1;
+  }
+}
+
+}  // namespace
+
+ChildRun run_child(const ChildSpec& spec) {
+  ChildRun run;
+  int out_pipe[2];
+  int err_pipe[2];
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
+    run.err = std::string("cannot make pipes: ") + std::strerror(errno);
+    run.end.exit_status = 127;
+    return run;
+  }
+  const Clock::time_point started = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    ::dup2(out_pipe[1], STDOUT_FILENO);
+    ::dup2(err_pipe[1], STDERR_FILENO);
+    for (const auto& [key, value] : spec.env) ::setenv(key.c_str(), value.c_str(), 1);
+    if (!spec.cwd.empty() && ::chdir(spec.cwd.c_str()) != 0) {
+      const std::string msg = "cannot enter " + spec.cwd.string() + ": " + std::strerror(errno) + "\n";
+      (void)!::write(STDERR_FILENO, msg.data(), msg.size());
+      ::_exit(127);
+    }
+    std::vector<char*> argv;
+    for (const std::string& arg : spec.argv) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    const std::string msg = "cannot start " + spec.argv.front() + ": " + std::strerror(errno) + "\n";
+    (void)!::write(STDERR_FILENO, msg.data(), msg.size());
+    ::_exit(127);
+  }
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  if (pid < 0) {
+    ::close(out_pipe[0]);
+    ::close(err_pipe[0]);
+    run.err = std::string("cannot fork: ") + std::strerror(errno);
+    run.end.exit_status = 127;
+    return run;
+  }
+  ::setpgid(pid, pid);  // both sides set it, so that no signal can come before it exists
+  int fds[2] = {out_pipe[0], err_pipe[0]};
+  std::optional<int> wait_status;
+  std::optional<Clock::time_point> term_sent;
+  bool killed = false;
+  while (fds[0] >= 0 || fds[1] >= 0 || !wait_status) {
+    const Clock::time_point now = Clock::now();
+    if (!term_sent && now - started >= spec.limit) {
+      ::kill(-pid, SIGTERM);
+      term_sent = now;
+      run.end.timed_out = true;
+    }
+    if (term_sent && !killed && now - *term_sent >= spec.kill_grace) {
+      ::kill(-pid, SIGKILL);
+      killed = true;
+    }
+    if (!wait_status) {
+      int status = 0;
+      if (::waitpid(pid, &status, WNOHANG) == pid) {
+        wait_status = status;
+        // Whatever the leader left running goes with it, and its pipes close.
+        ::kill(-pid, SIGKILL);
+      }
+    }
+    pollfd polls[2];
+    nfds_t n = 0;
+    for (int fd : fds)
+      if (fd >= 0) polls[n++] = {fd, POLLIN, 0};
+    if (n == 0) {
+      if (!wait_status) ::usleep(2000);
+      continue;
+    }
+    if (::poll(polls, n, 20) > 0) {
+      for (nfds_t i = 0; i < n; ++i) {
+        if ((polls[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        int& fd = polls[i].fd == fds[0] ? fds[0] : fds[1];
+        read_some(fd, &fd == &fds[0] ? run.out : run.err);
+      }
+    }
+  }
+  ::kill(-pid, SIGKILL);
+  if (WIFEXITED(*wait_status)) run.end.exit_status = WEXITSTATUS(*wait_status);
+  run.wall = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+  return run;
+}
+
+}  // namespace varlen::scenario_driver

@@ -1,0 +1,142 @@
+#include "scenario_driver/driver.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "client/scenario/test_scenarios.hpp"
+#include "server/game_server.hpp"
+#include "server/server_config.hpp"
+
+namespace varlen::scenario_driver {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string_view team_option(game::Team team) {
+  switch (team) {
+    case game::Team::Red: return "red";
+    case game::Team::Blue: return "blue";
+    default: return "spec";
+  }
+}
+
+void write_file(const fs::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
+
+// The server of a run, through the server library: swapped for another host by changing this.
+std::expected<std::unique_ptr<server::HostedServer>, std::string> start_server(const ManifestRow& first,
+                                                                              const fs::path& run_dir) {
+  const client::TestScenario scenario = *client::find_scenario(first.name);
+  server::ServerConfig config = server_config_for(first.setup, scenario.map);
+  // The server's resources resolve against the working folder, which holds `data`.
+  config.data_root = ".";
+  config.stats_db_path = (run_dir / "stats.db").string();
+  return server::HostedServer::start(std::move(config), "scenario-server");
+}
+
+}  // namespace
+
+std::vector<std::vector<const ManifestRow*>> plan_runs(const std::vector<std::string>& names,
+                                                       std::vector<std::string>& unknown) {
+  std::set<std::string_view> wanted;
+  for (const std::string& name : names) {
+    const ManifestRow* row = find_row(name);
+    if (!row) {
+      unknown.push_back(name);
+      continue;
+    }
+    wanted.insert(row->name);
+    wanted.insert(row->partners.begin(), row->partners.end());
+  }
+  std::vector<std::vector<const ManifestRow*>> runs;
+  std::set<std::string_view> placed;
+  for (const ManifestRow& row : scenario_manifest()) {
+    if ((!names.empty() && !wanted.contains(row.name)) || placed.contains(row.name)) continue;
+    std::vector<const ManifestRow*> run = {&row};
+    placed.insert(row.name);
+    for (const std::string_view partner : row.partners) {
+      if (const ManifestRow* other = find_row(partner); other && !placed.contains(partner)) {
+        run.push_back(other);
+        placed.insert(partner);
+      }
+    }
+    runs.push_back(std::move(run));
+  }
+  return runs;
+}
+
+std::vector<ParticipantResult> play_run(const std::vector<const ManifestRow*>& run, const DriverOptions& options) {
+  std::vector<ParticipantResult> results(run.size());
+  const fs::path run_dir = options.out_dir / run.front()->name;
+  std::error_code ec;
+  fs::remove_all(run_dir, ec);
+  fs::create_directories(run_dir, ec);
+  auto server = start_server(*run.front(), run_dir);
+  if (!server) {
+    for (std::size_t i = 0; i < run.size(); ++i)
+      results[i] = {run[i], {RunOutcome::Crashed, "server did not start: " + server.error()}, false, {}};
+    return results;
+  }
+  const auto port = (*server)->port();
+  std::vector<std::thread> players;
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    players.emplace_back([&, i] {
+      const ManifestRow& row = *run[i];
+      const fs::path dir = run_dir / row.name;
+      std::error_code dir_ec;
+      fs::create_directories(dir, dir_ec);
+      fs::create_directory_symlink(fs::absolute(options.data_dir), dir / "data", dir_ec);
+      ChildSpec spec;
+      spec.argv = {options.varlen.string(), "--server", fmt::format("127.0.0.1:{}", port), "--test-scenario",
+                   std::string(row.name), "--team", std::string(team_option(row.team)), "--update-url",
+                   "https://127.0.0.1:1", "--no-sound"};
+      for (const std::string_view option : row.options) spec.argv.emplace_back(option);
+      spec.env = {{"HOME", dir.string()}, {"DISPLAY", options.display}, {"LIBGL_ALWAYS_SOFTWARE", "1"}};
+      spec.cwd = dir;
+      spec.limit = std::chrono::seconds(row.limit_s);
+      if (row.start_offset_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(row.start_offset_ms));
+      const ChildRun child = run_child(spec);
+      write_file(dir / "stdout.log", child.out);
+      write_file(dir / "stderr.log", child.err);
+      ParticipantResult& result = results[i];
+      result.row = &row;
+      result.judged = judge_run(row.name, child.out, child.err, child.end);
+      result.matched = run_matches(row, result.judged, child.out);
+      result.wall = child.wall;
+    });
+  }
+  for (std::thread& player : players) player.join();
+  (*server)->stop();
+  return results;
+}
+
+std::vector<ParticipantResult> play_all(const std::vector<std::vector<const ManifestRow*>>& runs,
+                                        const DriverOptions& options,
+                                        const std::function<void(const ParticipantResult&)>& progress) {
+  std::vector<ParticipantResult> all;
+  std::mutex lock;
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> slots;
+  for (game::u32 s = 0; s < std::max<game::u32>(options.slots, 1); ++s) {
+    slots.emplace_back([&] {
+      for (std::size_t i = next++; i < runs.size(); i = next++) {
+        std::vector<ParticipantResult> results = play_run(runs[i], options);
+        const std::scoped_lock guard(lock);
+        for (ParticipantResult& result : results) {
+          progress(result);
+          all.push_back(std::move(result));
+        }
+      }
+    });
+  }
+  for (std::thread& slot : slots) slot.join();
+  return all;
+}
+
+}  // namespace varlen::scenario_driver

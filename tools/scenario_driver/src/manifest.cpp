@@ -1,0 +1,226 @@
+#include "scenario_driver/manifest.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "client/scenario/test_scenarios.hpp"
+#include "server/server_config.hpp"
+
+namespace varlen::scenario_driver {
+
+namespace {
+
+using game::Team;
+using Kind = Expectation::Kind;
+
+// Seconds of warm-up, buy phase and joining a run may spend before its script starts, and how
+// much slower than real time a script may play on a loaded machine (llvmpipe, parallel slots).
+constexpr game::u32 kStartMargin_s = 60;
+constexpr game::u32 kSlowdown = 4;
+// Bots reach no verdict: they are stopped here and judged by their lines.
+constexpr game::u32 kBotRun_s = 120;
+
+struct Pair {
+  std::string_view a;
+  std::string_view b;
+  ServerSetup setup;
+  Team team_a = Team::Red;
+  Team team_b = Team::Blue;
+};
+
+constexpr Pair kPairs[] = {
+    {"shoot_target", "target_stand_still", ServerSetup::RoundsAtOnce},
+    {"hitbox_chest_shooter", "hitbox_chest_target", ServerSetup::TwoTeams},
+    {"hitbox_stomach_shooter", "hitbox_stomach_target", ServerSetup::TwoTeams},
+    {"hitbox_arm_shooter", "hitbox_arm_target", ServerSetup::TwoTeams},
+    {"hitbox_leg_shot_shooter", "hitbox_leg_shot_target", ServerSetup::RoundsAtOnce},
+    {"headshot_shooter", "headshot_target", ServerSetup::RoundsAtOnce},
+    {"ttk_ak_body_shooter", "ttk_ak_body_target", ServerSetup::TwoTeams},
+    {"ttk_usp_body_shooter", "ttk_usp_body_target", ServerSetup::TwoTeams},
+    {"damage_assist_finisher", "damage_assist_victim_of_kill", ServerSetup::RoundsAtOnce},
+    {"wallbang_test_shooter", "wallbang_test_target", ServerSetup::TwoTeams},
+    {"friendly_fire_shooter", "friendly_fire_target", ServerSetup::CompetitiveDuo, Team::Red, Team::Red},
+    {"elimination_win_shooter", "elimination_win_target", ServerSetup::TwoTeams},
+    {"remote_reload_reloader", "remote_reload_observer", ServerSetup::TwoTeams},
+    {"remote_tracers_shooter", "remote_tracers_observer", ServerSetup::TwoTeamsBuyAnytime},
+    {"faultnet_latency_150_shooter", "faultnet_latency_150_target", ServerSetup::RoundsAtOnce},
+    {"weapon_3p_cycle", "weapon_3p_observer", ServerSetup::TwoTeamsBuyAnytime},
+    {"flash_enemy", "flash_victim", ServerSetup::TwoTeams},
+    {"teammate_flash_thrower", "teammate_flash_victim", ServerSetup::TwoTeams, Team::Red, Team::Red},
+    {"flash_look_away_thrower", "flash_look_away_victim", ServerSetup::TwoTeams},
+    {"smoke_blocks_shot_shooter", "smoke_blocks_shot_target", ServerSetup::TwoTeamsBuyAnytime},
+    {"molly_enemy", "molly_victim", ServerSetup::TwoTeams},
+    {"bot_plant_bomb", "bot_defuse_bomb", ServerSetup::BombPair},
+};
+
+// Single runs that buy in the warm-up, or never wait for a phase.
+constexpr std::string_view kWarmupKept[] = {
+    "reload_weapon", "cannot_fire_empty", "primary_trade_in", "weapon_switch", "all_weapons", "gun_skins",
+    "fall_damage", "collision_damage_threshold", "warmup_respawn_after_suicide",
+};
+// Single runs that buy once the round is playing.
+constexpr std::string_view kBuyAnytime[] = {
+    "drop_gun_tap", "drop_pickup_swap", "drop_pickup_grenade", "auto_pickup_walkover", "auto_pickup_grenade",
+    "drop_chord_hands", "drop_main_keeps_offhand", "pickup_left_hand", "pickup_right_hand", "death_drops_guns",
+    "dual_load_offhand_fire", "offhand_select_stays_single", "dual_pistols_fire", "offhand_buy_alt",
+    "offhand_buy_knife_out", "offhand_knife_gun", "dual_toss_reload", "dual_toss_reload_manual",
+    "dual_reload_knife_main", "kamikaze_nade_cook", "dual_he_kamikaze_bhop", "dual_smoke_throw_apart",
+};
+// The CI smoke set: rows seen to match end to end on every try. The kill pair (whose sides count
+// from their own starts, so a loaded machine can part them), the hit-zone and latency pairs,
+// throw_smoke, fall_damage and nav_gauntlet join it once they match reliably.
+constexpr std::string_view kSmoke[] = {
+    "reload_weapon", "primary_trade_in", "drop_gun_tap", "auto_pickup_walkover", "cannot_fire_empty",
+};
+
+bool listed(std::span<const std::string_view> names, std::string_view name) {
+  return std::ranges::find(names, name) != names.end();
+}
+
+ManifestRow row_for(const client::ScenarioEntry& entry) {
+  const client::TestScenario scenario = entry.build();
+  ManifestRow row;
+  row.name = entry.name;
+  row.smoke = listed(kSmoke, entry.name);
+  if (listed(kWarmupKept, entry.name)) row.setup = ServerSetup::WarmupKept;
+  if (listed(kBuyAnytime, entry.name)) row.setup = ServerSetup::LoneBuyAnytime;
+  for (const Pair& pair : kPairs) {
+    if (pair.a == entry.name || pair.b == entry.name) {
+      row.partners = {pair.a == entry.name ? pair.b : pair.a};
+      row.setup = pair.setup;
+      row.team = pair.a == entry.name ? pair.team_a : pair.team_b;
+    }
+  }
+  if (entry.name == "all_weapons") row.options = {"--money", "16000"};
+  if (entry.name.starts_with("faultnet_latency_150")) row.options = {"--net-latency-ms", "150"};
+  if (scenario.is_bot) {
+    row.limit_s = kBotRun_s;
+    row.expect.kind = Kind::Lines;
+    row.expect.lines = {"Connected to server"};
+    if (entry.name == "bot_plant_bomb") row.expect.lines.push_back("BOMB PLANTED");
+    if (entry.name == "bot_defuse_bomb") row.expect.lines.push_back("BOMB DEFUSED!");
+    if (entry.name == "nav_gauntlet")
+      row.expect.lines.insert(row.expect.lines.end(), {"[PATH] gate 0 'through_doorway' reached",
+                                                       "[PATH] gate 1 'stair_top' reached",
+                                                       "[PATH] gate 2 'high_platform' reached"});
+    return row;
+  }
+  const game::u32 ticks = scenario.duration_ticks().value_or(0);
+  row.limit_s = kSlowdown * (ticks / client::kTestTicksPerSecond) + kStartMargin_s;
+  row.options.push_back("--exit-on-complete");
+  if (ticks < client::kMinScenarioTicks) {
+    row.expect.kind = Kind::Refused;
+    row.expect.reason = scenario.description.empty() ? "its script is not written yet" : "its script is shorter than the minimum";
+  } else if (entry.name == "elimination_win_target" || entry.name == "smoke_blocks_shot_target") {
+    row.expect.kind = Kind::KnownFault;
+    row.expect.reason = "its partner is refused at start, so nobody shoots at it";
+    row.expect.failure_text = entry.name == "elimination_win_target" ? "Died" : "TookDamage";
+  }
+  return row;
+}
+
+}  // namespace
+
+std::string_view server_setup_name(ServerSetup setup) {
+  switch (setup) {
+    case ServerSetup::WarmupKept: return "warmup-kept";
+    case ServerSetup::LoneLiveRound: return "lone-live-round";
+    case ServerSetup::LoneBuyAnytime: return "lone-buy-anytime";
+    case ServerSetup::TwoTeams: return "two-teams";
+    case ServerSetup::TwoTeamsBuyAnytime: return "two-teams-buy-anytime";
+    case ServerSetup::RoundsAtOnce: return "rounds-at-once";
+    case ServerSetup::CompetitiveDuo: return "competitive-duo";
+    case ServerSetup::BombPair: return "bomb-pair";
+  }
+  return "?";
+}
+
+std::string_view expectation_name(Expectation::Kind kind) {
+  switch (kind) {
+    case Kind::Pass: return "pass";
+    case Kind::Refused: return "refused";
+    case Kind::KnownFault: return "known fault";
+    case Kind::Lines: return "lines";
+  }
+  return "?";
+}
+
+server::ServerConfig server_config_for(ServerSetup setup, std::string_view map) {
+  server::ServerConfig config;
+  config.map = std::string(map);
+  config.port = 0;
+  config.casual = true;
+  switch (setup) {
+    case ServerSetup::WarmupKept:
+      config.warmup_secs = 3600.0f;
+      config.min_players_to_start = 2;
+      break;
+    case ServerSetup::LoneLiveRound:
+    case ServerSetup::LoneBuyAnytime:
+      config.warmup_secs = 0.0f;
+      config.min_players_to_start = 1;
+      config.allow_empty_team_rounds = true;
+      config.buy_secs = 10.0f;
+      if (setup == ServerSetup::LoneBuyAnytime) {
+        config.allow_buy_anytime = true;
+        config.per_round_money = 16000;
+      }
+      break;
+    case ServerSetup::TwoTeams:
+    case ServerSetup::TwoTeamsBuyAnytime:
+    case ServerSetup::BombPair:
+      config.warmup_secs = 8.0f;
+      config.buy_secs = 5.0f;
+      config.min_players_to_start = 2;
+      if (setup == ServerSetup::TwoTeamsBuyAnytime) {
+        config.allow_buy_anytime = true;
+        config.per_round_money = 16000;
+      }
+      break;
+    case ServerSetup::RoundsAtOnce:
+      config.warmup_secs = 0.0f;
+      config.buy_secs = 1.0f;
+      config.min_players_to_start = 1;
+      config.allow_empty_team_rounds = true;
+      break;
+    case ServerSetup::CompetitiveDuo:
+      config.casual = false;
+      config.team_size = 2;
+      config.warmup_secs = 8.0f;
+      config.buy_secs = 5.0f;
+      config.min_players_to_start = 2;
+      config.allow_empty_team_rounds = true;
+      break;
+  }
+  return config;
+}
+
+const std::vector<ManifestRow>& scenario_manifest() {
+  static const std::vector<ManifestRow> rows = [] {
+    std::vector<ManifestRow> out;
+    out.reserve(client::SCENARIO_REGISTRY.size());
+    for (const client::ScenarioEntry& entry : client::SCENARIO_REGISTRY) out.push_back(row_for(entry));
+    return out;
+  }();
+  return rows;
+}
+
+const ManifestRow* find_row(std::string_view name) {
+  const auto& rows = scenario_manifest();
+  const auto it = std::ranges::find(rows, name, &ManifestRow::name);
+  return it == rows.end() ? nullptr : &*it;
+}
+
+bool run_matches(const ManifestRow& row, const RunJudgement& judged, std::string_view out) {
+  switch (row.expect.kind) {
+    case Kind::Pass: return judged.outcome == RunOutcome::Passed;
+    case Kind::Refused: return judged.outcome == RunOutcome::Refused;
+    case Kind::KnownFault:
+      return judged.outcome == RunOutcome::Failed && judged.reason.find(row.expect.failure_text) != std::string::npos;
+    case Kind::Lines:
+      return judged.outcome != RunOutcome::Crashed && lines_in_order(out, row.expect.lines);
+  }
+  return false;
+}
+
+}  // namespace varlen::scenario_driver

@@ -1,0 +1,84 @@
+#include "scenario_driver/manifest.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "client/scenario/test_scenarios.hpp"
+#include "server/server_config.hpp"
+
+namespace varlen::scenario_driver {
+namespace manifest_test {
+
+TEST(ScenarioManifest, OneRowPerRegisteredNameInRegistryOrder) {
+  const auto& rows = scenario_manifest();
+  ASSERT_EQ(rows.size(), client::SCENARIO_REGISTRY.size());
+  for (game::usize i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].name, client::SCENARIO_REGISTRY[i].name);
+  EXPECT_EQ(find_row("Reload_Weapon"), nullptr);
+}
+
+TEST(ScenarioManifest, PartnersNameEachOtherAndShareTheirSetup) {
+  for (const ManifestRow& row : scenario_manifest()) {
+    for (const std::string_view partner : row.partners) {
+      const ManifestRow* other = find_row(partner);
+      ASSERT_NE(other, nullptr) << row.name << " names " << partner;
+      EXPECT_NE(std::ranges::find(other->partners, row.name), other->partners.end()) << row.name;
+      EXPECT_EQ(other->setup, row.setup) << row.name;
+    }
+  }
+  EXPECT_EQ(find_row("friendly_fire_target")->team, game::Team::Red);
+  EXPECT_EQ(find_row("friendly_fire_shooter")->team, game::Team::Red);
+  EXPECT_EQ(find_row("target_stand_still")->team, game::Team::Blue);
+}
+
+TEST(ScenarioManifest, EverySetupIsAValidServerConfiguration) {
+  for (const ManifestRow& row : scenario_manifest()) {
+    const server::ServerConfig config =
+        server_config_for(row.setup, client::find_scenario(row.name)->map);
+    const auto valid = server::validate_config(config);
+    EXPECT_TRUE(valid.has_value()) << row.name << " on " << server_setup_name(row.setup) << ": "
+                                   << (valid ? "" : valid.error());
+    EXPECT_EQ(config.port, 0u);
+  }
+}
+
+TEST(ScenarioManifest, TheExpectationsFollowTheScripts) {
+  std::map<Expectation::Kind, game::usize> kinds;
+  for (const ManifestRow& row : scenario_manifest()) {
+    const client::TestScenario scenario = *client::find_scenario(row.name);
+    ++kinds[row.expect.kind];
+    if (scenario.is_bot) {
+      EXPECT_EQ(row.expect.kind, Expectation::Kind::Lines) << row.name;
+      continue;
+    }
+    const bool short_script = *scenario.duration_ticks() < client::kMinScenarioTicks;
+    EXPECT_EQ(row.expect.kind == Expectation::Kind::Refused, short_script) << row.name;
+    EXPECT_GE(row.limit_s, *scenario.duration_ticks() / client::kTestTicksPerSecond) << row.name;
+  }
+  EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 2u);
+  EXPECT_EQ(kinds[Expectation::Kind::Lines], 4u);
+  const ManifestRow& gauntlet = *find_row("nav_gauntlet");
+  ASSERT_EQ(gauntlet.expect.lines.size(), 4u);
+  EXPECT_EQ(gauntlet.expect.lines[3], "[PATH] gate 2 'high_platform' reached");
+  std::set<std::string_view> smoke;
+  for (const ManifestRow& row : scenario_manifest())
+    if (row.smoke) smoke.insert(row.name);
+  EXPECT_EQ(smoke.size(), 5u);
+  EXPECT_TRUE(smoke.contains("cannot_fire_empty"));
+}
+
+TEST(ScenarioManifest, AKnownFaultMatchesOnlyItsFailure) {
+  const ManifestRow& row = *find_row("elimination_win_target");
+  EXPECT_TRUE(run_matches(row, {RunOutcome::Failed, "Died: no death recorded"}, ""));
+  EXPECT_FALSE(run_matches(row, {RunOutcome::Failed, "Connected: never connected"}, ""));
+  EXPECT_FALSE(run_matches(row, {RunOutcome::Passed, ""}, ""));
+  const ManifestRow& refused = *find_row("automatic_fire");
+  EXPECT_TRUE(run_matches(refused, {RunOutcome::Refused, "scenario 'automatic_fire' declares only"}, ""));
+  EXPECT_FALSE(run_matches(refused, {RunOutcome::Crashed, ""}, ""));
+  const ManifestRow& bot = *find_row("bot_plant_bomb");
+  EXPECT_TRUE(run_matches(bot, {RunOutcome::TimedOut, ""}, "[TICK:3] Connected to server\n[TICK:900] BOMB PLANTED at (1.0, 0.0, 2.0)\n"));
+  EXPECT_FALSE(run_matches(bot, {RunOutcome::TimedOut, ""}, "[TICK:3] Connected to server\n"));
+}
+
+}  // namespace manifest_test
+}  // namespace varlen::scenario_driver
