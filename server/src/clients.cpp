@@ -79,7 +79,7 @@ void ServerCore::handle_connect(proto::ClientMessage::Connect connect, const Soc
   job.observer = connect.observer;
   job.ranked = ranked;
   job.casual = config.casual;
-  job.is_bot = is_hosted_bot(config, job.client_id, from.ip().is_loopback());
+  job.is_bot = is_hosted_bot(config, job.client_id, from.is_loopback());
   admissions->submit(std::move(job));
 }
 

@@ -26,7 +26,6 @@ namespace {
 constexpr std::string_view kBlender = "blender";
 constexpr std::string_view kExportScript = "data/scripts/export_blender.py";
 
-std::string text_of(const fs::path& path) { return torvu::utf8::to_lossy(path.native()); }
 
 std::string spawn_failure(int error) {
   std::string text = fmt::format("failed to spawn {}: {}", kBlender, std::strerror(error));
@@ -89,7 +88,7 @@ std::expected<std::optional<int>, std::string> wait_blender(pid_t pid) {
   return std::optional<int>();
 }
 
-bool exists(const fs::path& path) {
+bool path_exists(const fs::path& path) {
   std::error_code ec;
   return fs::exists(path, ec);
 }
@@ -114,6 +113,8 @@ void take_line(std::string_view line, std::string& transcript) {
 
 }  // namespace
 
+std::string path_text(const fs::path& path) { return torvu::utf8::to_lossy(path.native()); }
+
 std::string_view bake_label(const BakeOptions& bake) {
   if (bake.skip_bake) return "no bake";
   if (bake.fast_bake) return "fast bake (1 sample, noisy preview)";
@@ -122,8 +123,8 @@ std::string_view bake_label(const BakeOptions& bake) {
 
 std::vector<std::string> export_arguments(const fs::path& blend, const fs::path& script, const fs::path& maps_dir,
                                           const BakeOptions& bake) {
-  std::vector<std::string> args{"--background", text_of(blend), "--python", text_of(script),
-                                "--",           "--out-dir",    text_of(maps_dir)};
+  std::vector<std::string> args{"--background", path_text(blend), "--python", path_text(script),
+                                "--",           "--out-dir",    path_text(maps_dir)};
   if (bake.fast_bake) {
     args.emplace_back("--fast-bake");
   } else if (!bake.skip_bake) {
@@ -151,7 +152,7 @@ std::optional<fs::path> exported_path(std::string_view transcript) {
     transcript = end == std::string_view::npos ? std::string_view() : transcript.substr(end + 1);
     if (!line.starts_with(kPrefix)) continue;
     const fs::path path(std::string(trim(line.substr(kPrefix.size()))));
-    if (!path.empty() && exists(path)) return path;
+    if (!path.empty() && path_exists(path)) return path;
   }
   return std::nullopt;
 }
@@ -172,38 +173,38 @@ std::expected<void, std::string> maybe_rerun_builder(const fs::path& blend) {
   if (!run) return {};
   VLOG_INFO("client::host_map",
             "[HOST-MAP] build.py is newer than map.blend (or map.blend missing) — re-running {} to regenerate {}",
-            text_of(builder), text_of(blend));
-  auto started = start_blender({"--background", "--python", text_of(builder)}, false);
+            path_text(builder), path_text(blend));
+  auto started = start_blender({"--background", "--python", path_text(builder)}, false);
   if (!started) return std::unexpected(started.error());
   auto code = wait_blender(started->pid);
   if (!code) return std::unexpected(code.error());
   if (*code != 0)
-    return std::unexpected(fmt::format("build.py failed (exit {}). Path: {}", exit_value_text(*code), text_of(builder)));
-  if (!exists(blend))
+    return std::unexpected(fmt::format("build.py failed (exit {}). Path: {}", exit_value_text(*code), path_text(builder)));
+  if (!path_exists(blend))
     return std::unexpected(fmt::format(
         "build.py finished but did not produce {} — does the builder call "
         "`bpy.ops.wm.save_as_mainfile(filepath=...)` with that exact path?",
-        text_of(blend)));
+        path_text(blend)));
   return {};
 }
 
 std::expected<fs::path, std::string> export_script(const fs::path& exe_dir) {
   const fs::path beside = exe_dir / fs::path(std::string(kExportScript));
-  if (exists(beside)) return beside;
+  if (path_exists(beside)) return beside;
   const fs::path relative{std::string(kExportScript)};
-  if (exists(relative)) return relative;
+  if (path_exists(relative)) return relative;
   return std::unexpected(fmt::format("{} not found. Expected at {} or under current directory.", kExportScript,
-                                     text_of(beside)));
+                                     path_text(beside)));
 }
 
 std::expected<fs::path, std::string> map_output_dir(const fs::path& exe_dir) {
   const fs::path beside = exe_dir / "data" / "maps";
-  if (exists(beside)) return beside;
+  if (path_exists(beside)) return beside;
   const fs::path relative = fs::path("data") / "maps";
-  if (exists(relative)) return relative;
+  if (path_exists(relative)) return relative;
   std::error_code ec;
   fs::create_directories(beside, ec);
-  if (ec) return std::unexpected(fmt::format("failed to create {}: {}", text_of(beside), ec.message()));
+  if (ec) return std::unexpected(fmt::format("failed to create {}: {}", path_text(beside), ec.message()));
   return beside;
 }
 
@@ -214,7 +215,7 @@ std::expected<fs::path, std::string> export_blend_to_glb(const fs::path& blend, 
   auto maps = map_output_dir(exe_dir);
   if (!maps) return maps;
   VLOG_INFO("client::host_map", "[HOST-MAP] Exporting {} via Blender ({}). Cache hits skip the pipeline entirely.",
-            text_of(blend), bake_label(bake));
+            path_text(blend), bake_label(bake));
   auto run = start_blender(export_arguments(blend, *script, *maps, bake), true);
   if (!run) return std::unexpected(run.error());
 
@@ -224,9 +225,9 @@ std::expected<fs::path, std::string> export_blend_to_glb(const fs::path& blend, 
     const ssize_t got = ::read(run->out, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
-    pending.append(buffer, static_cast<usize>(got));
-    usize start = 0;
-    for (usize nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n', start)) {
+    pending.append(buffer, static_cast<game::usize>(got));
+    game::usize start = 0;
+    for (game::usize nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n', start)) {
       take_line(std::string_view(pending).substr(start, nl - start), transcript);
       start = nl + 1;
     }
@@ -239,7 +240,7 @@ std::expected<fs::path, std::string> export_blend_to_glb(const fs::path& blend, 
   if (*code != 0) return std::unexpected(fmt::format("Blender export failed (exit {}).", exit_value_text(*code)));
   auto glb = exported_path(transcript);
   if (!glb) return std::unexpected(std::string("Blender exited successfully but no 'Exported: <path>' line was printed."));
-  VLOG_INFO("client::host_map", "[HOST-MAP] Exported GLB: {}", text_of(*glb));
+  VLOG_INFO("client::host_map", "[HOST-MAP] Exported GLB: {}", path_text(*glb));
   return *glb;
 }
 

@@ -15,7 +15,6 @@
 #include "server/connection_banner.hpp"
 #include "server/game_server.hpp"
 #include "torvu-core/panic.hpp"
-#include "torvu-core/utf8.hpp"
 
 namespace varlen::client::host_map {
 
@@ -99,7 +98,6 @@ server::ServerConfig make_server_config(std::string map, u16 port, const Roster&
 
 namespace {
 
-std::string text_of(const fs::path& path) { return torvu::utf8::to_lossy(path.native()); }
 
 bool same_bytes(const fs::path& a, const fs::path& b) {
   std::error_code ec;
@@ -116,11 +114,11 @@ std::expected<void, std::string> copy_once(const fs::path& from, const fs::path&
     if (same_bytes(from, to)) return {};
     return std::unexpected(fmt::format(
         "--host-map: {} already exists and differs from {}; it is not overwritten (move one of them away)",
-        text_of(to), text_of(from)));
+        path_text(to), path_text(from)));
   }
   fs::copy_file(from, to, ec);
-  if (ec) return std::unexpected(fmt::format("--host-map: cannot copy {} to {}: {}", text_of(from), text_of(to), ec.message()));
-  VLOG_INFO("client::host_map", "[HOST-MAP] Copied {} to {}", text_of(from), text_of(to));
+  if (ec) return std::unexpected(fmt::format("--host-map: cannot copy {} to {}: {}", path_text(from), path_text(to), ec.message()));
+  VLOG_INFO("client::host_map", "[HOST-MAP] Copied {} to {}", path_text(from), path_text(to));
   return {};
 }
 
@@ -135,11 +133,11 @@ std::expected<fs::path, std::string> place_under_maps(const fs::path& glb, const
   std::error_code ec;
   const fs::path maps = fs::weakly_canonical(data_root / "data" / "maps", ec);
   const fs::path source = fs::weakly_canonical(glb, ec);
-  if (ec) return std::unexpected(fmt::format("--host-map: {}: {}", text_of(glb), ec.message()));
+  if (ec) return std::unexpected(fmt::format("--host-map: {}: {}", path_text(glb), ec.message()));
   if (inside(source, maps)) return glb;
   const fs::path folder = data_root / "data" / "maps" / glb.stem();
   fs::create_directories(folder, ec);
-  if (ec) return std::unexpected(fmt::format("failed to create {}: {}", text_of(folder), ec.message()));
+  if (ec) return std::unexpected(fmt::format("failed to create {}: {}", path_text(folder), ec.message()));
   const fs::path target = folder / glb.filename();
   if (auto copied = copy_once(glb, target); !copied) return std::unexpected(copied.error());
   for (const fs::path& image : loading_image_candidates(glb)) {
@@ -167,13 +165,13 @@ std::expected<fs::path, std::string> prepare_map(const HostRequest& request, con
   std::error_code ec;
   if (!is_blend_file(request.map)) {
     if (!fs::exists(request.map, ec))
-      return std::unexpected(fmt::format("--host-map: {} does not exist", text_of(request.map)));
+      return std::unexpected(fmt::format("--host-map: {} does not exist", path_text(request.map)));
     return request.map;
   }
   // The builder is the map's own script and runs with the user's rights.
   if (auto built = maybe_rerun_builder(request.map); !built) return std::unexpected(built.error());
   if (!fs::exists(request.map, ec))
-    return std::unexpected(fmt::format("--host-map: {} does not exist", text_of(request.map)));
+    return std::unexpected(fmt::format("--host-map: {} does not exist", path_text(request.map)));
   auto exe_dir = executable_dir(setup);
   if (!exe_dir) return std::unexpected(exe_dir.error());
   const BakeOptions bake{request.skip_bake, request.fast_bake, request.bake_workers, request.no_bake_gpu};
@@ -203,9 +201,9 @@ std::expected<Hosted, std::string> try_start(const HostRequest& request, const H
   if (!placed) return std::unexpected(placed.error());
   if (const auto line = odd_roster_line(*roster)) VLOG_INFO("client::host_map", "{}", *line);
 
-  server::ServerConfig config = make_server_config(text_of(*placed), request.port.value_or(kDefaultPort), *roster,
+  server::ServerConfig config = make_server_config(path_text(*placed), request.port.value_or(kDefaultPort), *roster,
                                                    request.mr_rounds, bot_client_ids(roster->bots));
-  config.data_root = text_of(setup.data_root);
+  config.data_root = path_text(setup.data_root);
   config.lookups.lan_probe_targets = setup.lan_probe_targets;
   // The hosting player may change the developer tunables of its own server.
   game::client_apply("sv_developer", 1.0f);
@@ -238,5 +236,4 @@ Hosted start(const fs::path& map, bool skip_bake, bool fast_bake, std::optional<
   return std::move(*hosted);
 }
 
-}  // namespace host_map
-}  // namespace varlen::client
+}  // namespace varlen::client::host_map

@@ -21,6 +21,8 @@ struct BakeOptions {
   bool no_bake_gpu = false;
 };
 
+// A path as Blender and the server get it: bytes that are not UTF-8 as U+FFFD.
+std::string path_text(const std::filesystem::path& path);
 // "no bake", "fast bake (1 sample, noisy preview)" or "full bake (RAM-aware auto worker count)".
 std::string_view bake_label(const BakeOptions& bake);
 // Blender's arguments for the export of `blend` by `script` into `maps_dir`.
