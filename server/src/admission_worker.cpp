@@ -102,8 +102,8 @@ AdmissionResult AdmissionWorker::answer(AdmissionJob job) {
   AdmissionResult r;
   r.banned = stats_.check_ban(job.client_id, job.mac);
   if (!r.banned && !job.observer) {
-    const stats::RankSummary comp = stats_.rank(job.client_id, "comp");
-    const stats::RankSummary casual = stats_.rank(job.client_id, "casual");
+    const stats::RankSummary comp = stats_.rank(job.client_id, "comp", job.is_bot);
+    const stats::RankSummary casual = stats_.rank(job.client_id, "casual", job.is_bot);
     r.rating = job.casual ? casual.rating : comp.rating;
     if (job.ranked) {
       const std::string_view mode = job.casual ? "casual" : "comp";

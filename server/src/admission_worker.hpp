@@ -27,6 +27,7 @@ struct AdmissionJob {
   bool observer = false;
   bool ranked = false;
   bool casual = true;
+  bool is_bot = false;  // one of the host's own bot processes
 };
 
 struct AdmissionResult {

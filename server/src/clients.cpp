@@ -79,6 +79,7 @@ void ServerCore::handle_connect(proto::ClientMessage::Connect connect, const Soc
   job.observer = connect.observer;
   job.ranked = ranked;
   job.casual = config.casual;
+  job.is_bot = is_hosted_bot(config, job.client_id, from.is_loopback());
   admissions->submit(std::move(job));
 }
 
@@ -272,12 +273,14 @@ void ServerCore::create_joining_player(const AdmissionResult& r, std::optional<S
   c.rating = r.rating;
   c.career = r.career;
   c.player_id = id;
+  c.is_bot = job.is_bot;
   clients.insert_or_assign(id, std::move(c));
   np.ranks = r.ranks;
   VLOG_INFO("server::clients", "Player {} ({}) connected to team {} from {}", job.name, id.value, game::team_name(team),
                         job.addr.to_string());
+  if (job.is_bot) VLOG_INFO("server::clients", "Player {} ({}) is a bot of this host", job.name, id.value);
   send_handshake(id, team, spawn, r, job.addr);
-  stats.event(stats::Request::PlayerSeen{job.client_id, game_state.get_player(id)->name, job.mac, false});
+  stats.event(stats::Request::PlayerSeen{job.client_id, game_state.get_player(id)->name, job.mac, job.is_bot});
   stats.event(stats::Request::SessionOpened{job.client_id, map_name});
   if (match) {
     if (match->recorder.match_open) match->recorder.stats_seed_accum(id);

@@ -27,6 +27,7 @@ match::ClientInfo core_services_info(const Client& c) {
   info.playing = c.stage == ClientStage::Playing;
   info.ranks = c.ranks;
   info.career = c.career;
+  info.is_bot = c.is_bot;
   return info;
 }
 

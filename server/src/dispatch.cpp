@@ -20,11 +20,6 @@ using CM = proto::ClientMessage;
 
 namespace dispatch_detail {
 
-bool dispatch_is_loopback(const SocketAddress& a) {
-  const std::string text = a.to_string();
-  return text.starts_with("127.") || text.starts_with("[::1]:");
-}
-
 std::string dispatch_ip_of(const SocketAddress& a) {
   std::string text = a.to_string();
   const auto colon = text.rfind(':');
@@ -269,7 +264,7 @@ void ServerCore::handle_input_frames(CM::InputFrames& message, const SocketAddre
 
 void ServerCore::handle_set_cvar(const CM::SetCvar& message, PlayerId sender, const SocketAddress& from) {
   const std::string ip = dispatch_ip_of(from);
-  const bool allowed = (config.loopback_is_host && dispatch_is_loopback(from)) ||
+  const bool allowed = (config.loopback_is_host && from.is_loopback()) ||
                        std::ranges::find(config.cvar_addresses, ip) != config.cvar_addresses.end();
   if (!allowed) {
     // A peer repeating the request must not flood the log: once a second per address.

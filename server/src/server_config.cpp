@@ -14,4 +14,11 @@ std::expected<void, std::string> validate_config(const ServerConfig& config) {
   return {};
 }
 
+bool is_hosted_bot(const ServerConfig& config, std::string_view client_id, bool from_loopback) {
+  if (!from_loopback) return false;
+  for (const std::string& id : config.bot_client_ids)
+    if (id == client_id) return true;
+  return false;
+}
+
 }  // namespace varlen::server

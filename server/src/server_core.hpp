@@ -85,6 +85,7 @@ struct Client {
   f32 rating = 1.0f;
   proto::CareerCard career;
   ClientStage stage = ClientStage::AwaitingReady;
+  bool is_bot = false;  // one of the host's own bot processes (see ServerConfig::bot_client_ids)
 };
 
 struct ServerPlayer {

@@ -1,5 +1,7 @@
 #include "varlen-tools/data_generators.hpp"
 
+#include "varlen-tools/blender_script.hpp"
+
 #include <fmt/format.h>
 
 #include "torvu-core/io.hpp"
@@ -71,6 +73,11 @@ std::vector<DataGenerator> support_generators() {
                      return std::vector<u8>(text.begin(), text.end());
                    }});
   }
+  out.push_back({DataPart::Scripts, std::string(kBlenderExportScriptPath),
+                 []() -> std::expected<std::vector<u8>, std::string> {
+                   const std::string_view text = blender_export_script();
+                   return std::vector<u8>(text.begin(), text.end());
+                 }});
   return out;
 }
 

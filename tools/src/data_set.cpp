@@ -29,6 +29,8 @@ std::string_view data_part_name(DataPart part) {
       return "fonts";
     case DataPart::Shaders:
       return "shaders";
+    case DataPart::Scripts:
+      return "scripts";
   }
   return "maps";
 }

@@ -27,9 +27,10 @@ using namespace data_set_cli_detail;
 
 std::string_view datagen_usage() {
   return "usage: varlen_datagen [options] <data folder>\n"
-         "Writes the generated data set (maps, characters, weapons, sounds, HRIR set, fonts, shaders).\n"
+         "Writes the generated data set (maps, characters, weapons, sounds, HRIR set, fonts, shaders,\n"
+         "the Blender export script).\n"
          "  --only <parts>  write only these parts, comma separated:\n"
-         "                  maps, characters, weapons, sounds, hrir, fonts, shaders\n"
+         "                  maps, characters, weapons, sounds, hrir, fonts, shaders, scripts\n"
          "  --list          print the paths that would be written and exit\n"
          "  -h, --help      show this text\n";
 }

@@ -9,4 +9,8 @@ namespace varlen::game {
 // Not empty and, without its '-', 16 to 64 ASCII hexadecimal digits of either case.
 bool is_valid_client_id(std::string_view text);
 
+// What the ids a hosting client gives its bot processes begin with. Only a marker for people
+// reading logs and databases: a server flags a bot by the ids its host lists, never by this.
+inline constexpr std::string_view kBotClientIdPrefix = "b07b07b0b07b07b0";
+
 }  // namespace varlen::game

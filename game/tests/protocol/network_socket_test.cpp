@@ -186,5 +186,21 @@ TEST(SocketAddress, ParsesAndPrintsBothFamilies) {
   EXPECT_FALSE(SocketAddress::parse("::1:80"));
 }
 
+TEST(SocketAddress, LoopbackIsThisMachinesOwnRangeInEitherFamily) {
+  struct Case {
+    const char* address;
+    bool loopback;
+  };
+  const Case cases[] = {{"127.0.0.1:1", true},        {"127.255.3.4:1", true},  {"[::1]:1", true},
+                        {"[::ffff:127.0.0.2]:1", true}, {"128.0.0.1:1", false}, {"10.0.0.127:1", false},
+                        {"[::2]:1", false},            {"[::ffff:10.0.0.1]:1", false}};
+  for (const Case& c : cases) {
+    auto address = SocketAddress::parse(c.address);
+    ASSERT_TRUE(address) << c.address;
+    EXPECT_EQ(address->is_loopback(), c.loopback) << c.address;
+  }
+  EXPECT_FALSE(SocketAddress().is_loopback());
+}
+
 }  // namespace network_socket_test
 }  // namespace varlen::game::protocol

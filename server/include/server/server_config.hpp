@@ -6,6 +6,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/scalars.hpp"
@@ -69,7 +70,14 @@ struct ServerConfig {
   // The embedded client of a hosting player speaks from loopback and may change tunables.
   bool loopback_is_host = true;
   AddressLookups lookups;
+  // The client ids a hosting client gave the bot processes it started on this machine. A player
+  // is a bot when its Connect carries one of them and comes from loopback: a LAN peer presenting
+  // a bot's (predictable) id stays a human.
+  std::vector<std::string> bot_client_ids;
 };
+
+// Whether a Connect with `client_id` from `from_loopback` is one of the host's own bots.
+bool is_hosted_bot(const ServerConfig& config, std::string_view client_id, bool from_loopback);
 
 // "mr_rounds must be at least 1", "team_size must be between 1 and 127, got {}", "first_defenders
 // must be Red or Blue".

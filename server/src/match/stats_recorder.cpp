@@ -144,6 +144,7 @@ void StatsRecorder::stats_seed_accum(PlayerId player) {
   MatchAccum& a = it->second;
   a.name = p->name;
   a.team = p->team;
+  a.is_bot = client->is_bot;
   a.present = true;
   if (!inserted) {
     if (a.left_at && s.now() - *a.left_at >= kAbandonAfter) a.abandoned = true;
@@ -420,6 +421,7 @@ void StatsRecorder::stats_on_match_end(Team winner) {
     row.client_id = client_id;
     row.name = a.name;
     row.team = recorder_team_text(a.team);
+    row.is_bot = a.is_bot;
     if (no_result) {
       row.won.reset();
       row.abandoned = false;

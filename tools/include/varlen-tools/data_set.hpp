@@ -19,13 +19,13 @@ using torvu::u8;
 using torvu::usize;
 
 // Groups of files, to write only what a test needs.
-enum class DataPart : u8 { Maps, Characters, Weapons, Sounds, Hrir, Fonts, Shaders };
+enum class DataPart : u8 { Maps, Characters, Weapons, Sounds, Hrir, Fonts, Shaders, Scripts };
 
 inline constexpr DataPart kAllDataParts[] = {DataPart::Maps,   DataPart::Characters, DataPart::Weapons,
                                              DataPart::Sounds, DataPart::Hrir,       DataPart::Fonts,
-                                             DataPart::Shaders};
+                                             DataPart::Shaders, DataPart::Scripts};
 
-// "maps", "characters", "weapons", "sounds", "hrir", "fonts", "shaders".
+// "maps", "characters", "weapons", "sounds", "hrir", "fonts", "shaders", "scripts".
 std::string_view data_part_name(DataPart part);
 
 struct DataFile {

@@ -26,6 +26,8 @@ class SocketAddress {
   bool is_ipv6() const { return storage_.ss_family == AF_INET6; }
   bool is_empty() const { return storage_.ss_family == AF_UNSPEC; }
   u16 port() const;
+  // 127.0.0.0/8, ::1 or an IPv4-mapped 127.x address: a peer on this machine.
+  bool is_loopback() const;
 
   const sockaddr* raw() const { return reinterpret_cast<const sockaddr*>(&storage_); }
   socklen_t raw_length() const { return length_; }

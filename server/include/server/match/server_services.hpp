@@ -77,6 +77,7 @@ struct ClientInfo {
   bool playing = false;  // confirmed the loaded map
   game::protocol::PlayerRanks ranks;
   game::protocol::CareerCard career;
+  bool is_bot = false;  // one of the host's own bot processes
 };
 
 // A rigid body the core keeps in the server scene for the match logic (a thrown grenade, the

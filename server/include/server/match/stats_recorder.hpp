@@ -60,6 +60,7 @@ struct MatchAccum {
   u32 enemies_flashed = 0;
   bool present = true;
   bool abandoned = false;
+  bool is_bot = false;
   Team team = Team::Spectator;
 };
 
