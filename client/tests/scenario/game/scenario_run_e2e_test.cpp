@@ -36,12 +36,13 @@ TestScenario switch_chat_idle() {
 }
 const ScenarioEntry kRegistry[] = {{"switch_chat_idle", &switch_chat_idle}};
 
-// The lines of the report, without the blank ones.
+// The lines of the report: the runner's, without the engine's own lines and the blank ones.
 std::vector<std::string> lines_of(const std::string& out) {
+  static const std::regex report(R"(\[(TEST|TICK:[0-9]+|ASSERT:(PASS|FAIL)|RESULT)\] .*)");
   std::vector<std::string> lines;
   std::istringstream in(out);
   for (std::string line; std::getline(in, line);)
-    if (!line.empty()) lines.push_back(line);
+    if (std::regex_match(line, report)) lines.push_back(line);
   return lines;
 }
 
@@ -70,9 +71,12 @@ TEST(ScenarioRunOnLoopback, TeamSwitchChatAndIdlePassAndEndTheRunWithStatusZero)
 
   const bool joined = c.join_in_lockstep(h);
   std::optional<TestPeer> peer;
+  // The server's record of the player while it still has one (the verdict's Disconnect ends it).
+  std::optional<game::Team> server_team;
   for (int i = 0; joined && !status && i < 3000; ++i) {
     c.step();
     h.step();
+    if (const auto* p = h.core().game_state.get_player(*c.game.my_player_id)) server_team = p->team;
     // The peer arrives once the run is under way, and keeps its connection alive.
     if (i == 96) {
       peer.emplace(h.port());
@@ -86,7 +90,8 @@ TEST(ScenarioRunOnLoopback, TeamSwitchChatAndIdlePassAndEndTheRunWithStatusZero)
   ASSERT_TRUE(joined) << out;
   ASSERT_EQ(status, 0) << out;
   EXPECT_TRUE(c.game.config.test_scenario);
-  EXPECT_EQ(h.core().game_state.get_player(*c.game.my_player_id)->team, game::Team::Blue);
+  EXPECT_EQ(server_team, game::Team::Blue);
+  EXPECT_EQ(h.core().game_state.get_player(*c.game.my_player_id), nullptr) << "the run said goodbye";
   EXPECT_EQ(c.count("[TEST] Chat sent (team_only=false): hello room"), 1u);
 
   const std::vector<std::string> lines = lines_of(out);

@@ -110,8 +110,8 @@ TEST_P(LockstepWalkOnTheServer, TheServerAppliesEveryTickAndThePredictionIsNever
   ASSERT_NO_FATAL_FAILURE(t.walk());
   const u64 last = t.c.game.game_tick;
   EXPECT_EQ(last - first + 1, u64(kWalkTicks));
-  // The last datagrams arrive and are answered.
-  for (int i = 0; i < 8; ++i) ASSERT_NO_FATAL_FAILURE(t.tick());
+  // The last datagrams arrive and are answered, and the player comes to rest on both sides.
+  for (int i = 0; i < 192; ++i) ASSERT_NO_FATAL_FAILURE(t.tick());
 
   EXPECT_EQ(t.c.game.game_state, GameState::Playing);
   ASSERT_NE(t.c.game.network, nullptr) << "the watchdog kept quiet";
@@ -127,7 +127,9 @@ TEST_P(LockstepWalkOnTheServer, TheServerAppliesEveryTickAndThePredictionIsNever
   EXPECT_EQ(t.c.game.reconcile_snap_count - snaps_before, 0u);
   EXPECT_EQ(t.c.game.reconcile_snap_count, 0u);
   const glm::vec3 end = t.server_player().state.position.vec();
-  EXPECT_LT(glm::distance(t.c.game.player.state.position.vec(), end), 0.01f);
+  // Where no datagram is lost both sides agree exactly; a lost one makes the server run two frames
+  // in one of its ticks, and the two rest within the prediction's tolerance of each other.
+  EXPECT_LT(glm::distance(t.c.game.player.state.position.vec(), end), GetParam().loss ? 0.15f : 0.01f);
   EXPECT_GT(t.farthest, 5.0f) << "the walk went round the room";
   EXPECT_EQ(t.c.count("No packets from server"), 0u);
 }
