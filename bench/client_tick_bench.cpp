@@ -1,10 +1,14 @@
-// The client's tick on the yard: a correction that replays 40 predicted ticks (goal: at most 1.1×
+// The client's tick on the yard: an interactive tick with its datagram encoded and sent over
+// loopback (goal: at most 1.3× a player tick, no allocation but the copy of the contact normals),
+// a correction that replays 40 predicted ticks (goal: at most 1.1×
 // 40 player ticks), one datagram of 16 input frames encoded, compressed and framed (goal: at most
 // 5 µs, the wire at most half the encoded bytes), and a frame update with no tick due, 10 remote
 // players posed and the performance overlay written (goal: at most 150 µs).
 #include <benchmark/benchmark.h>
 
+#include "alloc_counter.hpp"
 #include "bench_headless.hpp"
+#include "client/net/network_client.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/tick/game/game_tick.hpp"
 #include "client/ui/ui_host.hpp"
@@ -51,6 +55,55 @@ void BM_ReconcileReplay40(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReconcileReplay40);
+
+// The held keys and mouse of BM_PlayerTick, through the whole tick: input, simulation, weapons,
+// the prediction record, the input frame and its datagram to a socket on loopback.
+void BM_InteractiveTick(benchmark::State& state) {
+  game::reset_tunables_to_defaults();
+  yard_bench::Yard& y = yard_bench::yard();
+  bench_support::Headless e;
+  torvu::Scene scene = torvu::Scene::make_new();
+  if (!game::load_map_into(scene, *y.manager, "data/maps/yard/map.glb")) {
+    state.SkipWithError("the yard did not load");
+    return;
+  }
+  scene.graph.update(glm::vec2(1.0f), 1.0f / 192.0f, {});
+  client::Game g;
+  g.scene = e.engine.scenes.add(std::move(scene));
+  auto server = proto::NetworkSocket::bind("127.0.0.1:0");
+  const std::string address = fmt::format("127.0.0.1:{}", server->local_address().port());
+  auto network = client::NetworkClient::connect(address, "Bench", game::Team::Red,
+                                                "0123456789abcdef0123456789abcdef", "", false);
+  if (!network) {
+    state.SkipWithError("no loopback client");
+    return;
+  }
+  g.network = std::make_shared<client::NetworkClient>(std::move(*network));
+  g.game_state = client::GameState::Playing;
+  g.settings = client::GameSettings::make_default();
+  g.player.state.position = game::WorldPos(0.0f, 0.0f, -25.0f);
+  g.last_physics_time = std::chrono::steady_clock::now();
+  auto context = e.context();
+  game::u32 tick = 0;
+  const auto hold = [&] {
+    g.input.forward = true;
+    g.input.left = (tick / 300) % 2 == 1;
+    g.input.jump = tick % 200 < 3;
+    g.input.mouse_delta = {0.004f / (g.settings.mouse_sensitivity * 0.00038397245f), 0.0f};
+    ++tick;
+  };
+  // The rings and the batch buffer reach their size first.
+  for (int i = 0; i < 600; ++i) hold(), g.run_single_physics_tick(context);
+  {
+    varlen_bench::AllocationsPerIteration allocations(state);
+    for (auto _ : state) {
+      hold();
+      g.run_single_physics_tick(context);
+    }
+  }
+  state.counters["contact_normals"] = static_cast<double>(g.player.state.wall_contact_normals.size());
+}
+BENCHMARK(BM_InteractiveTick);
 
 void BM_InputFramesDatagram(benchmark::State& state) {
   proto::ClientMessage::InputFrames batch;

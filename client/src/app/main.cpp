@@ -154,6 +154,9 @@ EntryServices EntryServices::real() {
 
 int run_client(int argc, const char* const* argv, EntryServices services) {
   using namespace main_detail;
+  // A scenario's command line turns settings writes off for the run, not for whatever runs after
+  // this entry in the same process.
+  const SettingsWritesScope settings_writes;
   // 1-2: the game log and the fatal-error hook, before anything can fail.
   game::log::init_from_env();
   install_fatal_error_hook();

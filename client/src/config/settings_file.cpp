@@ -124,6 +124,12 @@ bool is_hosted_bot() {
   return marker != nullptr && std::strcmp(marker, "1") == 0;
 }
 
+SettingsWritesScope::SettingsWritesScope()
+    : were_disabled_(sf::g_writes_disabled.load(std::memory_order_relaxed)) {}
+SettingsWritesScope::~SettingsWritesScope() {
+  sf::g_writes_disabled.store(were_disabled_, std::memory_order_relaxed);
+}
+
 bool settings_writes_enabled() {
   return !sf::g_writes_disabled.load(std::memory_order_relaxed) && !is_hosted_bot();
 }

@@ -8,6 +8,7 @@
 #include "app_test_support.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/app/main.hpp"
+#include "client/config/settings.hpp"
 #include "game/build_id.hpp"
 #include "game/log.hpp"
 #include "torvu-core/log.hpp"
@@ -122,6 +123,25 @@ TEST(Entry, AScriptedLoopEndsInACloseRequestTheExitLineAndTheBotsKilled) {
   ASSERT_EQ(e.shell->windows.size(), 1u);
   EXPECT_EQ(e.shell->windows[0].title, "VarLen");
   EXPECT_EQ(e.shell->windows[0].inner_size, glm::uvec2(1024, 600));
+}
+
+// A scenario's run writes no settings, and the tests after it in this process write theirs again.
+TEST(Entry, AScenarioRunKeepsSettingsUnwrittenOnlyWhileItRuns) {
+  ASSERT_TRUE(settings_writes_enabled());
+  EntryRun e;
+  std::optional<bool> during;
+  EntryServices services = e.services();
+  services.before_run = [&](torvu::Executor&, Game&) { during = settings_writes_enabled(); };
+  std::vector<const char*> argv{"varlen", "--update-url", "https://127.0.0.1:1", "--test-scenario",
+                                "shoot_target"};
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run_client(static_cast<int>(argv.size()), argv.data(), std::move(services)), 0);
+  (void)::testing::internal::GetCapturedStderr();
+  (void)::testing::internal::GetCapturedStdout();
+  stop_hosted_services(std::chrono::seconds(5));
+  EXPECT_EQ(during, false);
+  EXPECT_TRUE(settings_writes_enabled());
 }
 
 TEST(Entry, TheFrameCapFollowsTheSettingsAndTheBackgroundWindow) {

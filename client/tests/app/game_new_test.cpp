@@ -1,5 +1,6 @@
 // `Game::new` in-process: the construction table, the command line's overrides, the first screen,
 // the built-in blast-indicator resources, the probe socket and the scenario and bot set-up.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -10,6 +11,7 @@
 
 #include "app_test_support.hpp"
 #include "client/app/game_struct.hpp"
+#include "client/app/main.hpp"
 #include "client/scenario/test_scenarios.hpp"
 #include "game/log.hpp"
 #include "game/protocol/network_socket.hpp"
@@ -231,6 +233,8 @@ const ScenarioEntry kTestRegistry[] = {
        return scripted_of("ten_seconds", {441, 144, 1335});
      }},
     {"just_short", [] { return scripted_of("just_short", {1919}); }},
+    {"exactly_ten", [] { return scripted_of("exactly_ten", {1920}); }},
+    {"three_seconds", [] { return scripted_of("three_seconds", {441, 144}); }},
     {"no_frames", [] { return scripted_of("no_frames", {}); }},
     {"overflowing",
      [] {
@@ -555,6 +559,38 @@ TEST(GameNewScenario, AScriptShorterThanTenSecondsIsRefused) {
     EXPECT_PANIC(Game::create(parse_config({"--test-scenario", c.name}), with_test_registry()), c.message);
     (void)::testing::internal::GetCapturedStdout();
   }
+}
+
+// In a child process with the program's own fatal-error hook: the refusal is its one "[PANIC]"
+// line on standard error and status 1; a script of ten seconds exactly starts.
+TEST(GameNewScenarioDeathTest, TheRealFatalHookEndsAShortScriptWithStatusOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Workspace w;
+  const auto start = [](const char* name) {
+    install_fatal_error_hook();
+    (void)Game::create(parse_config({"--test-scenario", name}), with_test_registry());
+    std::fputs("started\n", stderr);
+    std::exit(0);
+  };
+  const auto refusal = [](std::string_view message) {
+    return ::testing::MatchesRegex(
+        fmt::format(R"((.*
+)?\[PANIC\] thread="main" loc=[^ ]+:[0-9]+:[0-9]+ msg={}
+)",
+                    message));
+  };
+  EXPECT_EXIT(start("just_short"), ::testing::ExitedWithCode(1),
+              refusal(R"(scenario 'just_short' declares only 10\.0s \(1919 ticks\) — under the 10\.0s minimum\..*)"));
+  EXPECT_EXIT(start("three_seconds"), ::testing::ExitedWithCode(1),
+              refusal(R"(scenario 'three_seconds' declares only 3\.0s \(585 ticks\) — under the 10\.0s minimum\. Extend its frames \(e\.g\. trailing idle\) so the declared duration hits the floor; tests are not allowed to run shorter than the minimum\.)"));
+  EXPECT_EXIT(start("exactly_ten"), ::testing::ExitedWithCode(0), ::testing::HasSubstr("started\n"));
+}
+
+TEST(GameNewScenario, AScriptOfExactlyTenSecondsStartsAndShowsItsDuration) {
+  Workspace w;
+  const Built b = build({"--test-scenario", "exactly_ten"}, with_test_registry());
+  EXPECT_TRUE(b.out.ends_with("[TEST] Duration: 10.0s (1920 ticks)\n")) << b.out;
+  ASSERT_TRUE(b.game->test_player);
 }
 
 // The five draws of a bot's personality, written out as the set-up's formulas give them.

@@ -161,15 +161,17 @@ constexpr std::string_view kShootTargetHeader =
 
 TEST(VarlenScenario, AScenarioNameInAnotherCaseIsUnknown) {
   Workspace w;
-  const Child c =
-      run_child(kVarlen, with_no_updates({"--test-scenario", "Shoot_Target"}), w.path(), kHeadless);
-  EXPECT_EQ(c.status, 1);
-  EXPECT_NE(c.err.find("[TEST] Unknown scenario: Shoot_Target\n[TEST] Use --list-scenarios to see available "
-                       "scenarios\n"),
-            std::string::npos)
-      << c.err;
-  EXPECT_EQ(c.err.find("[PANIC]"), std::string::npos) << c.err;
-  EXPECT_EQ(c.out, "");
+  for (const std::string name : {"Shoot_Target", "Walk_Forward"}) {
+    const Child c = run_child(kVarlen, with_no_updates({"--test-scenario", name}), w.path(), kHeadless);
+    EXPECT_EQ(c.status, 1);
+    EXPECT_NE(c.err.find(fmt::format("[TEST] Unknown scenario: {}\n[TEST] Use --list-scenarios to see available "
+                                     "scenarios\n",
+                                     name)),
+              std::string::npos)
+        << c.err;
+    EXPECT_EQ(c.err.find("[PANIC]"), std::string::npos) << c.err;
+    EXPECT_EQ(c.out, "");
+  }
 }
 
 TEST(VarlenScenario, AScriptedScenarioShorterThanTenSecondsStopsTheStart) {

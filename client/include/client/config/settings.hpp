@@ -249,6 +249,19 @@ bool is_hosted_bot();
 void disable_settings_writes();
 bool settings_writes_enabled();
 
+// Puts back, when it closes, whether settings writes were off when it opened: one run of the
+// client's entry inside a longer process (a test) leaves the next run as it found it.
+class SettingsWritesScope {
+ public:
+  SettingsWritesScope();
+  ~SettingsWritesScope();
+  SettingsWritesScope(const SettingsWritesScope&) = delete;
+  SettingsWritesScope& operator=(const SettingsWritesScope&) = delete;
+
+ private:
+  bool were_disabled_;
+};
+
 // ---- Audio-device export --------------------------------------------------------------------------
 
 // Run by start-up before the command line is parsed and before any thread starts: a loose read of

@@ -24,7 +24,7 @@ using app_test::Workspace;
 void change_one_byte(const fs::path& glb) {
   std::fstream f(glb, std::ios::in | std::ios::out | std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  const usize at = bytes.find(tools::kGeneratorName);
+  const std::size_t at = bytes.find(tools::kGeneratorName);
   ASSERT_NE(at, std::string::npos);
   f.seekp(static_cast<std::streamoff>(at));
   f.put('V');

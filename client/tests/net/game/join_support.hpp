@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -57,7 +59,9 @@ class JoinFolder {
 };
 
 struct JoinClient {
-  explicit JoinClient(std::string server_addr) {
+  // `made`: a record built elsewhere (by `Game::create`, say); a fresh one otherwise.
+  explicit JoinClient(std::string server_addr, std::unique_ptr<Game> made = std::make_unique<Game>())
+      : owned(std::move(made)), game(*owned) {
     e.load_registry();
     game.initialized = true;
     game.run_services.monotonic_clock = clock.fn();
@@ -103,6 +107,33 @@ struct JoinClient {
     return wait_while(GameState::LoadingMap, [&] { h.pass(); }) &&
            wait_while(GameState::JoiningGame, [&] { h.pass(); }) && game.game_state == GameState::Playing;
   }
+  // The whole join with both clocks moving one tick at a time, so that a Connect or ClientReady
+  // the server lost is sent again; only the map load, the client's own work, waits in real time
+  // with the clocks held. `server_step` moves the server by one period (`Harness::step` when
+  // empty). False when the join ends anywhere but in a match, or takes too long.
+  bool join_in_lockstep(Harness& h, const std::function<void()>& server_step = {}) {
+    for (int i = 0; i < 8000; ++i) {
+      switch (game.game_state) {
+        case GameState::Playing:
+          return true;
+        case GameState::LoadingMap:
+          step(0ns);
+          h.pass();
+          std::this_thread::sleep_for(2ms);
+          break;
+        case GameState::Handshaking:
+        case GameState::JoiningGame:
+          step();
+          server_step ? server_step() : h.step();
+          h.core().admissions->wait_idle();
+          h.pass();
+          break;
+        default:
+          return false;
+      }
+    }
+    return false;
+  }
   usize count(std::string_view part) const {
     usize n = 0;
     for (const auto& line : log.lines()) n += line.message.find(part) != std::string::npos;
@@ -112,7 +143,8 @@ struct JoinClient {
   game::log::CaptureSink log;
   app_test::HeadlessEngine e;
   app_test::ManualInstantClock clock;
-  Game game;
+  std::unique_ptr<Game> owned;
+  Game& game;
 };
 
 }  // namespace varlen::client::join_test
