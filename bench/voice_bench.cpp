@@ -19,6 +19,7 @@
 #include "game/log.hpp"
 #include "torvu-impl/scene/scene.hpp"
 #include "torvu-impl/scene/sound/context.hpp"
+#include "torvu-sound/buffer.hpp"
 #include "torvu-sound/bus.hpp"
 #include "torvu-sound/context.hpp"
 
@@ -106,17 +107,21 @@ void BM_VoiceLevelControl(benchmark::State& state) {
 }
 BENCHMARK(BM_VoiceLevelControl);
 
+// The refill as the engine's streaming buffer makes it on the audio thread: one window read.
 void BM_VoicePcmSourceRefill4096(benchmark::State& state) {
   const QuietVoiceLog quiet;
   auto [sender, receiver] = bounded_channel<VoicePcmBlock>(12);
-  VoicePcmSource source(std::move(receiver));
+  torvu::sound::StreamingSource source;
+  source.value = std::unique_ptr<torvu::sound::RawStreamingDataSource>(
+      std::make_unique<VoicePcmSource>(std::move(receiver)));
+  std::vector<f32> window;
+  window.reserve(4096);
   const VoicePcmBlock block = tone(960);
   // The five sends (about 4096 samples' worth) are timed too: pausing the timer costs more here.
   for (auto _ : state) {
     for (int i = 0; i < 5; ++i) (void)sender.send(block);
-    f32 sum = 0;
-    for (int i = 0; i < 4096; ++i) sum += *source.next();
-    benchmark::DoNotOptimize(sum);
+    source.read_next_samples_block_into(window);
+    benchmark::DoNotOptimize(window.data());
   }
 }
 BENCHMARK(BM_VoicePcmSourceRefill4096);
@@ -142,14 +147,26 @@ void BM_VoicePump24SpeakersOneBlock(benchmark::State& state) {
   Stage s;
   Instant now = std::chrono::steady_clock::now();
   game::u32 seq = 0;
-  // The 24 speakers exist after the first pump; nobody reads their queues, so once full each
-  // block is levelled and refused, as costly as accepted. The arrivals are timed too.
+  // The 24 speakers exist after the first pump; their queues are then swapped for ones read
+  // here, as the engine would, so that every block is decoded, levelled and queued. The arrivals
+  // and the reads are timed too.
+  for (game::u32 id = 1; id <= 24; ++id)
+    s.registry.push_frame(game::PlayerId(id), {game::VoiceChannel::Team{}}, seq, s.frames[0], now);
+  ++seq;
+  s.pump(now);
+  std::vector<ChannelReceiver<VoicePcmBlock>> readers;
+  for (auto& [id, speaker] : s.playback.speakers) {
+    auto [sender, receiver] = bounded_channel<VoicePcmBlock>(kVoiceSpeakerChannelCapacity);
+    speaker.sender = std::move(sender);
+    readers.push_back(std::move(receiver));
+  }
   for (auto _ : state) {
     for (game::u32 id = 1; id <= 24; ++id)
       s.registry.push_frame(game::PlayerId(id), {game::VoiceChannel::Team{}}, seq, s.frames[seq % 50], now);
     ++seq;
     now += std::chrono::milliseconds(20);
     s.pump(now);
+    for (auto& reader : readers) reader.drain();
   }
 }
 BENCHMARK(BM_VoicePump24SpeakersOneBlock)->Unit(benchmark::kMicrosecond);

@@ -4,8 +4,10 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "math_debug_text.hpp"
+#include "torvu-math/triangle_definition.hpp"
 #include "torvu-core/panic.hpp"
 
 namespace torvu {
@@ -58,38 +60,75 @@ Octree::Octree() : Octree(std::span<const OctreeTriangle>{}) {}
 // The build's working memory: every list of the boxes being split lies in one buffer, a child's
 // lists above its parent's, so only leaves allocate lists of their own.
 struct OctreeBuild {
-  std::span<const OctreeTriangleBox> boxes;
+  std::vector<OctreeTriangleBox> box_store;
+  std::span<const OctreeTriangleBox> boxes;  // the building thread's `box_store`
   std::vector<u32> lists;
   std::vector<u8> masks;  // the octants of each triangle of the box being split
 };
 
+namespace {
+
+// One per thread and kept between builds: the working lists of a large mesh would otherwise be
+// fresh pages, zeroed by the kernel, on every build. A huge build gives its memory back.
+OctreeBuild& octree_scratch() {
+  thread_local OctreeBuild build;
+  return build;
+}
+constexpr usize kOctreeScratchKept = usize{1} << 20;  // triangles
+// From this many triangles the root's octants are built on threads of their own.
+constexpr usize kOctreeFanOut = usize{1} << 14;
+
+}  // namespace
+
 Octree::Octree(std::span<const OctreeTriangle> triangles) {
-  AxisAlignedBoundingBox bounds;
-  if (!triangles.empty()) {
-    for (const auto& t : triangles) {
-      for (const auto& v : t) bounds.add_point(v);
-    }
-    bounds.inflate(octree_epsilon);
-  }
   // Each triangle's box once, not once per octant it is tested against.
-  std::vector<OctreeTriangleBox> boxes;
-  boxes.reserve(triangles.size());
-  for (const auto& t : triangles) boxes.push_back(octree_triangle_box(t));
-  OctreeBuild build{boxes, {}, std::vector<u8>(triangles.size())};
-  build.lists.reserve(4 * triangles.size());
-  build.lists.resize(triangles.size());
-  for (usize i = 0; i < triangles.size(); ++i) build.lists[i] = static_cast<u32>(i);
-  const usize count = triangles.size();
-  // The root has no parent to compare with: pass a count it cannot equal.
-  root_ = build_recursive(build, bounds, 0, count, count + 1, 0);
+  AxisAlignedBoundingBox bounds;
+  OctreeBuild& scratch = octree_scratch();
+  scratch.box_store.resize(triangles.size());
+  for (usize i = 0; i < triangles.size(); ++i) {
+    const OctreeTriangle& t = triangles[i];
+    for (const auto& v : t) bounds.add_point(v);
+    scratch.box_store[i] = octree_triangle_box(t);
+  }
+  build(bounds, triangles.size());
 }
 
-usize Octree::build_recursive(OctreeBuild& build, const AxisAlignedBoundingBox& box, usize first, usize count,
-                              usize parent_count, usize depth) {
+Octree::Octree(std::span<const TriangleDefinition> triangles, std::span<const glm::vec3> vertices) {
+  AxisAlignedBoundingBox bounds;
+  OctreeBuild& scratch = octree_scratch();
+  scratch.box_store.resize(triangles.size());
+  for (usize i = 0; i < triangles.size(); ++i) {
+    const OctreeTriangle t{vertices[triangles[i][0]], vertices[triangles[i][1]], vertices[triangles[i][2]]};
+    for (const auto& v : t) bounds.add_point(v);
+    scratch.box_store[i] = octree_triangle_box(t);
+  }
+  build(bounds, triangles.size());
+}
+
+void Octree::build(AxisAlignedBoundingBox bounds, usize count) {
+  if (count > 0) bounds.inflate(octree_epsilon);
+  OctreeBuild& scratch = octree_scratch();
+  scratch.boxes = scratch.box_store;
+  scratch.masks.resize(count);
+  scratch.lists.clear();
+  scratch.lists.reserve(4 * count);
+  scratch.lists.resize(count);
+  for (usize i = 0; i < count; ++i) scratch.lists[i] = static_cast<u32>(i);
+  // A flat mesh makes about two nodes for every three triangles; a guess too small only grows.
+  nodes_.reserve(1 + count * 3 / 4);
+  // The root has no parent to compare with: pass a count it cannot equal.
+  const bool fan_out = count >= kOctreeFanOut && std::thread::hardware_concurrency() > 1;
+  root_ = build_recursive(nodes_, scratch, bounds, 0, count, count + 1, 0, fan_out);
+  if (count > kOctreeScratchKept) scratch = OctreeBuild{};
+}
+
+usize Octree::build_recursive(std::vector<OctreeNode>& nodes, OctreeBuild& build,
+                              const AxisAlignedBoundingBox& box, usize first, usize count, usize parent_count,
+                              usize depth, bool fan_out) {
   const auto make_leaf = [&] {
     const auto list = build.lists.begin() + static_cast<std::ptrdiff_t>(first);
-    nodes_.push_back(OctreeLeaf{std::vector<u32>(list, list + static_cast<std::ptrdiff_t>(count)), box});
-    return nodes_.size() - 1;
+    nodes.push_back(OctreeLeaf{std::vector<u32>(list, list + static_cast<std::ptrdiff_t>(count)), box});
+    return nodes.size() - 1;
   };
   if (count <= MAX_LEAF_TRIANGLES || count == parent_count || depth >= MAX_DEPTH) return make_leaf();
   const glm::vec3 c = box.center();
@@ -105,15 +144,19 @@ usize Octree::build_recursive(OctreeBuild& build, const AxisAlignedBoundingBox& 
   // Each triangle's octants as a bit mask: an octant is the product of one half per axis, so
   // six half tests decide all eight.
   std::array<usize, 8> counts{};
+  const u32* list = build.lists.data() + first;
   for (usize i = 0; i < count; ++i) {
-    const OctreeTriangleBox& t = build.boxes[build.lists[first + i]];
+    const OctreeTriangleBox& t = build.boxes[list[i]];
     u32 mask = 0xFF;
+#pragma GCC unroll 3
     for (int axis = 0; axis < 3; ++axis) {
-      if (octree_separated(t, axis, lower_centre[axis], lower_half[axis])) mask &= kOctreeUpperHalf[axis];
-      if (octree_separated(t, axis, upper_centre[axis], upper_half[axis])) mask &= ~kOctreeUpperHalf[axis];
+      // Without branches: which side a triangle near a split line falls on is not predictable.
+      mask &= octree_separated(t, axis, lower_centre[axis], lower_half[axis]) ? kOctreeUpperHalf[axis] : 0xFFu;
+      mask &= octree_separated(t, axis, upper_centre[axis], upper_half[axis]) ? ~kOctreeUpperHalf[axis] : 0xFFu;
     }
     build.masks[i] = static_cast<u8>(mask);
-    for (u32 m = mask; m != 0; m &= m - 1) ++counts[std::countr_zero(m)];
+#pragma GCC unroll 8
+    for (usize k = 0; k < 8; ++k) counts[k] += (mask >> k) & 1u;
   }
   usize dealt = 0;
   for (const usize n : counts) dealt += n;
@@ -124,26 +167,71 @@ usize Octree::build_recursive(OctreeBuild& build, const AxisAlignedBoundingBox& 
   // still split.
   if (dealt > kOctreeMaxCopies * count) return make_leaf();
 
-  // The children's lists, in the list's order, above this one.
+  // The children's lists, in the list's order, above this one. Each triangle is written to
+  // every octant's next slot and the slot kept where its bit is set: one spare slot after each
+  // list takes the writes that are not kept.
   const usize base = build.lists.size();
+  const usize used = dealt + 8;
   std::array<usize, 8> starts{};
-  for (usize k = 1; k < 8; ++k) starts[k] = starts[k - 1] + counts[k - 1];
-  build.lists.resize(base + dealt);
-  std::array<usize, 8> fill = starts;
-  for (usize i = 0; i < count; ++i) {
-    const u32 index = build.lists[first + i];
-    for (u32 mask = build.masks[i]; mask != 0; mask &= mask - 1)
-      build.lists[base + fill[std::countr_zero(mask)]++] = index;
+  for (usize k = 1; k < 8; ++k) starts[k] = starts[k - 1] + counts[k - 1] + 1;
+  build.lists.resize(base + used);
+  {
+    u32* out = build.lists.data() + base;
+    const u32* in = build.lists.data() + first;
+    std::array<usize, 8> fill = starts;
+    for (usize i = 0; i < count; ++i) {
+      const u32 index = in[i];
+      const u32 mask = build.masks[i];
+#pragma GCC unroll 8
+      for (usize k = 0; k < 8; ++k) {
+        out[fill[k]] = index;
+        fill[k] += (mask >> k) & 1u;
+      }
+    }
   }
   std::array<usize, 8> leaves{};
-  for (usize k = 0; k < 8; ++k) {
-    leaves[k] =
-        build_recursive(build, octree_octant(box, c, k), base + starts[k], counts[k], count, depth + 1);
-    build.lists.resize(base + dealt);
+  if (fan_out) {
+    // Each octant's subtree on a thread of its own, then laid out in octant order as the
+    // sequential build appends them: the same nodes at the same positions.
+    std::array<std::vector<OctreeNode>, 8> parts;
+    std::array<usize, 8> roots{};
+    const auto run = [&](usize k, std::vector<u32> list) {
+      OctreeBuild& own = octree_scratch();
+      own.boxes = build.boxes;
+      own.lists = std::move(list);
+      own.masks.resize(counts[k]);
+      roots[k] = build_recursive(parts[k], own, octree_octant(box, c, k), 0, counts[k], count, depth + 1, false);
+    };
+    {
+      std::vector<std::jthread> workers;
+      workers.reserve(8);
+      for (usize k = 0; k < 8; ++k) {
+        const auto from = build.lists.begin() + static_cast<std::ptrdiff_t>(base + starts[k]);
+        workers.emplace_back(run, k, std::vector<u32>(from, from + static_cast<std::ptrdiff_t>(counts[k])));
+      }
+    }
+    usize total = 1;
+    for (const auto& part : parts) total += part.size();
+    nodes.reserve(nodes.size() + total);
+    for (usize k = 0; k < 8; ++k) {
+      const usize offset = nodes.size();
+      for (OctreeNode& node : parts[k]) {
+        if (auto* branch = std::get_if<OctreeBranch>(&node))
+          for (usize& child : branch->leaves) child += offset;
+        nodes.push_back(std::move(node));
+      }
+      leaves[k] = offset + roots[k];
+    }
+  } else {
+    for (usize k = 0; k < 8; ++k) {
+      leaves[k] = build_recursive(nodes, build, octree_octant(box, c, k), base + starts[k], counts[k], count,
+                                  depth + 1, false);
+      build.lists.resize(base + used);
+    }
   }
   build.lists.resize(base);
-  nodes_.push_back(OctreeBranch{box, leaves});
-  return nodes_.size() - 1;
+  nodes.push_back(OctreeBranch{box, leaves});
+  return nodes.size() - 1;
 }
 
 template <class Hit>

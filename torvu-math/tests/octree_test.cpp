@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numeric>
 #include <set>
+
+#include "torvu-math/triangle_definition.hpp"
 
 namespace torvu {
 namespace {
@@ -265,6 +268,91 @@ TEST(Octree, PointAndRayQueries) {
   }
   Octree().ray_query({{0, 0, 0}, {1, 0, 0}}, found);
   EXPECT_TRUE(found.empty());
+}
+
+}  // namespace
+}  // namespace torvu
+
+namespace torvu {
+namespace {
+
+// The build as the rules read, one plain list per box: the tree a large mesh gets, with its
+// octants built side by side and laid out afterwards, must equal it node for node.
+usize reference_build(std::vector<OctreeNode>& nodes, std::span<const OctreeTriangle> triangles,
+                      const AxisAlignedBoundingBox& box, const std::vector<u32>& list, usize parent_count,
+                      usize depth) {
+  const auto leaf = [&] {
+    nodes.push_back(OctreeLeaf{list, box});
+    return nodes.size() - 1;
+  };
+  if (list.size() <= Octree::MAX_LEAF_TRIANGLES || list.size() == parent_count || depth >= Octree::MAX_DEPTH)
+    return leaf();
+  const glm::vec3 c = box.center();
+  std::array<std::vector<u32>, 8> children;
+  std::array<AxisAlignedBoundingBox, 8> octants;
+  usize dealt = 0;
+  for (usize k = 0; k < 8; ++k) {
+    const bool upper[3] = {(k & 1) != 0, (k & 4) != 0, (k & 2) != 0};
+    for (int a = 0; a < 3; ++a) {
+      octants[k].min[a] = upper[a] ? c[a] : box.min[a];
+      octants[k].max[a] = upper[a] ? box.max[a] : c[a];
+    }
+    for (const u32 i : list) {
+      bool overlaps = true;
+      for (int a = 0; a < 3; ++a) {
+        const f32 lo = std::min({triangles[i][0][a], triangles[i][1][a], triangles[i][2][a]});
+        const f32 hi = std::max({triangles[i][0][a], triangles[i][1][a], triangles[i][2][a]});
+        const f32 bc = (octants[k].min[a] + octants[k].max[a]) * 0.5f;
+        const f32 bh = (octants[k].max[a] - octants[k].min[a]) * 0.5f;
+        if (std::fabs((lo + hi) * 0.5f - bc) > (hi - lo) * 0.5f + bh) overlaps = false;
+      }
+      if (overlaps) children[k].push_back(i);
+    }
+    dealt += children[k].size();
+  }
+  if (dealt > 4 * list.size()) return leaf();
+  OctreeBranch branch{box, {}};
+  for (usize k = 0; k < 8; ++k)
+    branch.leaves[k] = reference_build(nodes, triangles, octants[k], children[k], list.size(), depth + 1);
+  nodes.push_back(branch);
+  return nodes.size() - 1;
+}
+
+TEST(Octree, ALargeMeshGetsTheTreeOfThePlainBuild) {
+  // A bumpy grid of 20 000 triangles, with a few long ones across it and a repeated one.
+  std::vector<glm::vec3> vertices;
+  std::vector<TriangleDefinition> indexed;
+  constexpr u32 side = 100;
+  for (u32 z = 0; z <= side; ++z)
+    for (u32 x = 0; x <= side; ++x)
+      vertices.emplace_back(static_cast<f32>(x), std::sin(0.37f * static_cast<f32>(x * z)),
+                            static_cast<f32>(z) * 0.7f);
+  for (u32 z = 0; z < side; ++z)
+    for (u32 x = 0; x < side; ++x) {
+      const u32 a = z * (side + 1) + x, b = a + 1, c = a + side + 1, d = c + 1;
+      indexed.push_back({{a, c, d}});
+      indexed.push_back({{d, b, a}});
+    }
+  for (u32 i = 0; i < 40; ++i) indexed.push_back({{i, 10000 - i * 7, 5000 + i}});
+  for (u32 i = 0; i < 40; ++i) indexed.push_back({{3, 4, 105}});
+  std::vector<OctreeTriangle> corners;
+  for (const auto& t : indexed) corners.push_back({vertices[t[0]], vertices[t[1]], vertices[t[2]]});
+
+  const Octree tree(corners);
+  AxisAlignedBoundingBox bounds;
+  for (const auto& t : corners)
+    for (const auto& v : t) bounds.add_point(v);
+  bounds.inflate(eps);
+  std::vector<u32> all(corners.size());
+  std::iota(all.begin(), all.end(), 0u);
+  std::vector<OctreeNode> want;
+  const usize root = reference_build(want, corners, bounds, all, all.size() + 1, 0);
+  EXPECT_EQ(tree.root(), root);
+  EXPECT_TRUE(tree.nodes() == want) << tree.nodes().size() << " nodes, want " << want.size();
+
+  const Octree from_indices(indexed, vertices);
+  EXPECT_EQ(from_indices.root(), root);
+  EXPECT_TRUE(from_indices.nodes() == want) << "the indexed mesh gives the same tree";
 }
 
 }  // namespace

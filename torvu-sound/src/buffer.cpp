@@ -1,5 +1,7 @@
 #include "torvu-sound/buffer.hpp"
 
+#include <algorithm>
+
 #include <fmt/core.h>
 
 #include "torvu-core/reflect/debug_text.hpp"
@@ -71,12 +73,8 @@ void StreamingSource::read_next_samples_block_into(std::vector<f32>& buffer) {
     const usize wanted = decoder->channel_count() * kStreamingBlockFrames;
     if (wanted > 0) decoder->read_samples_into(buffer, wanted);
   } else if (auto* raw = std::get_if<std::unique_ptr<RawStreamingDataSource>>(&value)) {
-    const usize wanted = (*raw)->channel_count() * kStreamingBlockFrames;
-    for (usize i = 0; i < wanted; ++i) {
-      const std::optional<f32> sample = (*raw)->next();
-      if (!sample) break;
-      buffer.push_back(*sample);
-    }
+    buffer.resize((*raw)->channel_count() * kStreamingBlockFrames);
+    buffer.resize(std::min((*raw)->read(buffer), buffer.size()));
   }
 }
 

@@ -9,6 +9,15 @@
 
 namespace torvu::sound {
 
+usize RawStreamingDataSource::read(std::span<f32> out) {
+  for (usize i = 0; i < out.size(); ++i) {
+    const std::optional<f32> sample = next();
+    if (!sample) return i;
+    out[i] = *sample;
+  }
+  return out.size();
+}
+
 Task<std::expected<DataSource, io::FileError>> DataSource::from_file(std::filesystem::path path,
                                                                       SharedResourceIo io) {
   auto reader = co_await io->file_reader(path);

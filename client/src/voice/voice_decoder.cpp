@@ -94,25 +94,28 @@ void VoiceStreamRegistry::evict_idle(Instant now) {
   if (evicted > 0) VLOG_INFO(voice_decoder_cpp::kTarget, "[voice] recv: evicted {} idle speaker(s)", evicted);
 }
 
-game::usize VoiceStreamRegistry::pull_ready(game::PlayerId speaker, Instant now, const Deliver& deliver) {
+game::usize VoiceStreamRegistry::pull_ready(game::PlayerId speaker, Instant now, const Deliver& deliver,
+                                            game::usize decode_limit) {
   using namespace voice_decoder_cpp;
   const auto found = speakers.find(speaker);
   if (found == speakers.end()) return 0;
   VoiceStream& s = found->second;
   std::array<std::int16_t, kFrameSamples> block{};
   game::usize delivered = 0;
+  game::usize skipped = 0;
   game::usize concealed = 0;
   while (!s.reorder.empty()) {
     const PendingFrame& top = s.reorder.front();
     game::u32& expected = *s.playout_sequence;
     const game::u32 ahead = top.sequence - expected;
+    const bool skip = delivered >= decode_limit;
     bool decoded = false;
     if (ahead == 0) {
       std::ranges::pop_heap(s.reorder, VoiceStream::later);
       PendingFrame frame = std::move(s.reorder.back());
       s.reorder.pop_back();
       ++expected;
-      decoded = decode(s.decoder(), frame.payload, block);
+      if (!skip) decoded = decode(s.decoder(), frame.payload, block);
     } else if (ahead >= 0x7fffffffu) {
       std::ranges::pop_heap(s.reorder, VoiceStream::later);
       s.reorder.pop_back();
@@ -127,14 +130,18 @@ game::usize VoiceStreamRegistry::pull_ready(game::PlayerId speaker, Instant now,
       ++expected;
       ++concealed;
       ++concealed_counter;
-      decoded = decode(s.decoder(), {}, block);
+      if (!skip) decoded = decode(s.decoder(), {}, block);
+    }
+    ++pulled_counter;
+    if (skip) {
+      ++skipped;
+      continue;
     }
     if (decoded && s.spatial) s.spatial_filter.process(block);
-    ++pulled_counter;
     ++delivered;
     if (!deliver(block)) break;
   }
-  return delivered;
+  return delivered + skipped;
 }
 
 void VoiceStreamRegistry::report(Instant now) {

@@ -191,11 +191,8 @@ void VoicePlayback::pump(torvu::Scene& scene, VoiceStreamRegistry& registry, boo
       found = speakers.emplace(e.speaker, std::move(speaker)).first;
     }
     if (found == speakers.end()) {
-      // Past the 24 speakers: the stream drains and is evicted as usual, unheard.
-      registry.pull_ready(e.speaker, now, [&](std::span<std::int16_t>) {
-        ++blocks_unplaced;
-        return true;
-      });
+      // Past the 24 speakers: the stream drains, undecoded, and is evicted as usual, unheard.
+      blocks_unplaced += registry.pull_ready(e.speaker, now, [](std::span<std::int16_t>) { return true; }, 0);
       registry.report(now);
       continue;
     }
@@ -229,20 +226,30 @@ void VoicePlayback::pump(torvu::Scene& scene, VoiceStreamRegistry& registry, boo
         (void)sound->set_gain(0.0f);
       }
     }
-    registry.pull_ready(e.speaker, now, [&](std::span<std::int16_t> block) {
-      if (auto_level) speaker.level(block, level_target_dbfs, level_halflife_s, a_level);
-      switch (speaker.sender.send(VoicePcmBlock(block.begin(), block.end()))) {
-        case SendResult::Accepted:
-          ++blocks_pushed;
-          return true;
-        case SendResult::Full:
-          ++blocks_dropped;
-          return true;
-        case SendResult::Disconnected:
+    // Only what the queue has room for is decoded and levelled: after a stall the rest of the
+    // backlog would be refused anyway, and is dropped undecoded. A queue without its reader
+    // refuses the first block, which ends the pull and keeps the frames waiting.
+    const game::usize room = speaker.sender.connected() ? speaker.sender.room() : SIZE_MAX;
+    game::usize handed = 0;
+    const game::usize taken = registry.pull_ready(
+        e.speaker, now,
+        [&](std::span<std::int16_t> block) {
+          ++handed;
+          if (auto_level) speaker.level(block, level_target_dbfs, level_halflife_s, a_level);
+          switch (speaker.sender.send(VoicePcmBlock(block.begin(), block.end()))) {
+            case SendResult::Accepted:
+              ++blocks_pushed;
+              return true;
+            case SendResult::Full:
+              ++blocks_dropped;
+              return true;
+            case SendResult::Disconnected:
+              return false;
+          }
           return false;
-      }
-      return false;
-    });
+        },
+        room);
+    blocks_dropped += static_cast<game::u32>(taken - handed);
     registry.report(now);
   }
   if (non_finite &&
@@ -272,6 +279,33 @@ std::optional<f32> VoicePcmSource::next() {
     pos_ = 0;
   }
   return static_cast<f32>(current_[pos_++]) / 32768.0f;
+}
+
+game::usize VoicePcmSource::read(std::span<f32> out) {
+  usize done = 0;
+  while (done < out.size()) {
+    if (pos_ >= current_.size()) {
+      auto block = blocks_.recv();
+      if (!block) {
+        std::fill(out.begin() + static_cast<std::ptrdiff_t>(done), out.end(), 0.0f);
+        break;
+      }
+      if (block->empty()) {
+        // As `next`: one silent sample, then the queue is asked again.
+        out[done++] = 0.0f;
+        continue;
+      }
+      current_ = std::move(*block);
+      pos_ = 0;
+    }
+    const usize n = std::min(out.size() - done, current_.size() - pos_);
+    const std::int16_t* from = current_.data() + pos_;
+    f32* to = out.data() + done;
+    for (usize i = 0; i < n; ++i) to[i] = static_cast<f32>(from[i]) / 32768.0f;
+    pos_ += n;
+    done += n;
+  }
+  return out.size();
 }
 
 }  // namespace varlen::client

@@ -132,6 +132,35 @@ TEST(VoiceRegistry, ReordersConcealsAndDropsLateFrames) {
          EXPECT_EQ(t.r.pull_ready(t.who, kT0, [](auto) { return false; }), 1u);
          EXPECT_EQ(t.r.speakers.at(t.who).reorder.size(), 2u);
        }},
+      {"past the decode limit the ready frames are taken undecoded",
+       [](Registry& t) {
+         for (game::u32 s = 0; s < 10; ++s) t.push(s, kT0);
+         t.push(12, kT0);
+         std::vector<std::vector<std::int16_t>> got;
+         EXPECT_EQ(t.r.pull_ready(t.who, kT0 + 1s,
+                                  [&](std::span<std::int16_t> b) {
+                                    got.emplace_back(b.begin(), b.end());
+                                    return true;
+                                  },
+                                  4),
+                   13u)
+             << "ten frames, two concealed, frame 12";
+         EXPECT_EQ(t.r.concealed_counter, 2u);
+         EXPECT_EQ(*t.r.speakers.at(t.who).playout_sequence, 13u);
+         EXPECT_TRUE(t.r.speakers.at(t.who).reorder.empty());
+         Registry reference;
+         std::vector<std::vector<std::int16_t>> want;
+         for (game::u32 s = 0; s < 4; ++s) reference.push(s, kT0);
+         reference.pull(kT0, &want);
+         EXPECT_EQ(got, want) << "the blocks within the limit are decoded as ever";
+         t.push(13, kT0 + 1s);
+         EXPECT_EQ(t.r.pull_ready(t.who, kT0 + 1s, [](auto) { return true; }, 0), 1u);
+         t.push(14, kT0 + 1s);
+         got.clear();
+         EXPECT_EQ(t.pull(kT0 + 1s, &got), 1u) << "the stream goes on";
+         ASSERT_EQ(got.size(), 1u);
+         EXPECT_NE(got[0], std::vector<std::int16_t>(960, 0));
+       }},
       {"a corrupt packet decodes to silence and the stream goes on",
        [](Registry& t) {
          t.r.push_frame(t.who, kTeam, 0, std::vector<game::u8>(40, 0xff), kT0);

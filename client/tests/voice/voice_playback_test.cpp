@@ -96,6 +96,37 @@ TEST(VoicePcmSourceTest, SilentForeverWhenEmptyAndGaplessWithBlocks) {
   EXPECT_EQ(source.debug(), "VoicePcmSource { .. }");
 }
 
+TEST(VoicePcmSourceTest, AWindowReadGivesWhatSampleBySampleGives) {
+  // Each step queues some blocks on both sources, then takes a window of the given size from
+  // each: whole runs from one, sample by sample from the other. Windows start and end inside
+  // blocks, span several, outrun the queue into silence and meet an empty block.
+  struct Step {
+    std::vector<usize> block_sizes;
+    usize window;
+  };
+  const Step steps[] = {{{960, 960}, 100}, {{}, 2000},       {{7, 0, 5}, 3},  {{}, 10},
+                        {{960}, 4096},     {{960, 960, 960}, 4096}, {{1}, 0}, {{3}, 1}};
+  auto [per_sample_in, per_sample_out] = bounded_channel<VoicePcmBlock>(12);
+  auto [window_in, window_out] = bounded_channel<VoicePcmBlock>(12);
+  VoicePcmSource per_sample(std::move(per_sample_out));
+  VoicePcmSource windowed(std::move(window_out));
+  std::int16_t next_value = 1;
+  for (usize i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    for (const usize size : steps[i].block_sizes) {
+      VoicePcmBlock block(size);
+      for (auto& s : block) s = next_value++;
+      ASSERT_EQ(per_sample_in.send(block), SendResult::Accepted);
+      ASSERT_EQ(window_in.send(block), SendResult::Accepted);
+    }
+    std::vector<f32> want(steps[i].window);
+    for (f32& s : want) s = *per_sample.next();
+    std::vector<f32> got(steps[i].window, -1.0f);
+    EXPECT_EQ(windowed.read(got), got.size());
+    EXPECT_EQ(got, want);
+  }
+}
+
 // A scene whose sound context has the "Gameplay" bus, a registry and a playback, on one clock.
 struct Playback {
   torvu::Scene scene = torvu::Scene::make_new();
@@ -265,6 +296,46 @@ TEST(VoicePlaybackPump, AutoLevelOffPassesDecodedBlocksUnchanged) {
     ASSERT_EQ(got.size(), 5u);
     EXPECT_EQ(got == std::vector<VoicePcmBlock>(want.begin() + 1, want.end()), !level);
   }
+}
+
+TEST(VoicePlaybackPump, AfterAStallOnlyWhatTheQueueHoldsIsDecoded) {
+  Playback p;
+  p.auto_level = false;
+  p.push(PlayerId(1), 0, kT0);
+  p.pump(kT0);
+  auto [sender, receiver] = bounded_channel<VoicePcmBlock>(kVoiceSpeakerChannelCapacity);
+  p.playback.speakers.at(PlayerId(1)).sender = std::move(sender);
+  for (game::u32 s = 1; s <= 30; ++s) p.push(PlayerId(1), s, kT0 + 20ms);
+  p.playback.blocks_pushed = 0;
+  p.playback.blocks_dropped = 0;
+  p.pump(kT0 + 20ms);
+  EXPECT_EQ(p.playback.blocks_pushed, 12u);
+  EXPECT_EQ(p.playback.blocks_dropped, 18u);
+  EXPECT_TRUE(p.registry.speakers.at(PlayerId(1)).reorder.empty()) << "the backlog is caught up at once";
+
+  VoiceStreamRegistry reference{kT0};
+  std::vector<VoicePcmBlock> want;
+  for (game::u32 s = 0; s <= 12; ++s) reference.push_frame(PlayerId(1), kTeam, s, p.packets[s], kT0);
+  reference.pull_ready(PlayerId(1), kT0, [&](std::span<std::int16_t> b) {
+    want.emplace_back(b.begin(), b.end());
+    return true;
+  });
+  std::vector<VoicePcmBlock> got;
+  while (auto b = receiver.recv()) got.push_back(std::move(*b));
+  EXPECT_EQ(got, std::vector<VoicePcmBlock>(want.begin() + 1, want.end()));
+
+  // A full queue takes nothing; once read, the next frame is heard.
+  p.push(PlayerId(1), 31, kT0 + 40ms);
+  for (int i = 0; i < 12; ++i) ASSERT_EQ(p.playback.speakers.at(PlayerId(1)).sender.send({1}), SendResult::Accepted);
+  p.pump(kT0 + 40ms);
+  EXPECT_EQ(p.playback.blocks_dropped, 19u);
+  receiver.drain();
+  p.push(PlayerId(1), 32, kT0 + 60ms);
+  p.pump(kT0 + 60ms);
+  EXPECT_EQ(p.playback.blocks_pushed, 13u);
+  auto next = receiver.recv();
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->size(), 960u);
 }
 
 // Frames in, pumped every 20 ms, the scene synchronised and the real engine mixing the context on

@@ -37,6 +37,8 @@ using OctreeNode = std::variant<OctreeLeaf, OctreeBranch>;
 
 using OctreeTriangle = std::array<glm::vec3, 3>;
 
+struct TriangleDefinition;
+
 // What the build keeps while it splits (private to the build).
 struct OctreeTriangleBox;
 struct OctreeBuild;
@@ -57,6 +59,9 @@ class Octree {
   // would not separate them: repeated triangles), and so do a box at MAX_DEPTH and a box whose
   // octants would hold more than four times its triangles in all (a fan around one vertex).
   explicit Octree(std::span<const OctreeTriangle> triangles);
+  // The same tree over the triangles of an indexed mesh, without a list of their corners; every
+  // index must name a vertex.
+  Octree(std::span<const TriangleDefinition> triangles, std::span<const glm::vec3> vertices);
 
   // Children are stored before their parent; the root is the last node.
   const std::vector<OctreeNode>& nodes() const { return nodes_; }
@@ -73,9 +78,13 @@ class Octree {
   std::string debug(bool alternate = false) const;
 
  private:
-  // Appends the subtree over the `count` triangles listed at `first` of the build's lists.
-  usize build_recursive(OctreeBuild& build, const AxisAlignedBoundingBox& box, usize first, usize count,
-                        usize parent_count, usize depth);
+  // The tree over the triangles whose boxes the build's scratch holds, within `bounds`.
+  void build(AxisAlignedBoundingBox bounds, usize count);
+  // Appends to `nodes` the subtree over the `count` triangles listed at `first` of the build's
+  // lists; with `fan_out` the octants of this box are built in parallel.
+  static usize build_recursive(std::vector<OctreeNode>& nodes, OctreeBuild& build,
+                               const AxisAlignedBoundingBox& box, usize first, usize count, usize parent_count,
+                               usize depth, bool fan_out);
   template <class Hit>
   void collect(std::vector<u32>& out, Hit hit) const;
 

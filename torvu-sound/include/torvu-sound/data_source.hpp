@@ -32,6 +32,10 @@ class RawStreamingDataSource {
 
   // The next sample, or none when the producer has nothing now (the block ends early).
   virtual std::optional<f32> next() = 0;
+  // The next samples into the front of `out`, as many as `next` would give in a row before its
+  // first none: the count. The buffer refills through this, one call a block; a producer that
+  // can copy whole runs overrides it, the default asks `next` for each sample.
+  virtual usize read(std::span<f32> out);
   virtual usize sample_rate() const = 0;
   virtual usize channel_count() const = 0;
   virtual std::expected<void, SoundError> rewind() = 0;

@@ -37,6 +37,13 @@ class BoundedChannel {
     head_.store((head + 1) % slots_.size(), std::memory_order_release);
     return value;
   }
+  // Producer side: how many sends will be accepted at least (the consumer can only free more).
+  game::usize room() const {
+    const game::usize queued =
+        (tail_.load(std::memory_order_relaxed) + slots_.size() - head_.load(std::memory_order_acquire)) %
+        slots_.size();
+    return capacity() - queued;
+  }
   void close_receiver() { receiver_alive_.store(false, std::memory_order_release); }
   void close_sender() { sender_alive_.store(false, std::memory_order_release); }
   bool receiver_alive() const { return receiver_alive_.load(std::memory_order_acquire); }
@@ -69,6 +76,7 @@ class ChannelSender {
 
   SendResult send(T value) { return channel_ ? channel_->send(std::move(value)) : SendResult::Disconnected; }
   bool connected() const { return channel_ && channel_->receiver_alive(); }
+  game::usize room() const { return channel_ ? channel_->room() : 0; }
 
  private:
   void release() {

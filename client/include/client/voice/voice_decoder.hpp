@@ -100,8 +100,11 @@ class VoiceStreamRegistry {
   // Drops the streams with nothing waiting whose last frame is at least 500 ms old.
   void evict_idle(Instant now);
   // Decodes the ready 960-sample blocks of one stream, in order, and hands each to `deliver`,
-  // which says whether to go on. Returns the number delivered.
-  game::usize pull_ready(game::PlayerId speaker, Instant now, const Deliver& deliver);
+  // which says whether to go on. Past `decode_limit` blocks (the room left in the listener's
+  // queue) the rest of the ready frames are taken out undecoded: they could only be refused,
+  // and decoding is most of a pull's cost. Returns the number taken, delivered or not.
+  game::usize pull_ready(game::PlayerId speaker, Instant now, const Deliver& deliver,
+                         game::usize decode_limit = SIZE_MAX);
   // The once-a-second receive report, when due.
   void report(Instant now);
   void remove_stream(game::PlayerId speaker) { speakers.erase(speaker); }

@@ -1,8 +1,9 @@
 #pragma once
 
 // The audio thread's end of one speaker: the sound engine's streaming buffer reads the queued
-// blocks sample by sample. It never ends; with nothing queued it plays silence, since an empty
-// answer would end the engine's block early.
+// blocks, a window at a time. It never ends; with nothing queued it plays silence, since an
+// empty answer would end the engine's block early.
+#include <span>
 #include <string>
 
 #include "client/voice/voice_channel.hpp"
@@ -19,6 +20,8 @@ class VoicePcmSource final : public torvu::sound::RawStreamingDataSource {
   explicit VoicePcmSource(ChannelReceiver<VoicePcmBlock> blocks) : blocks_(std::move(blocks)) {}
 
   std::optional<game::f32> next() override;
+  // The samples `next` would give, whole runs of a block at a time; always fills `out`.
+  game::usize read(std::span<game::f32> out) override;
   game::usize sample_rate() const override { return 48000; }
   game::usize channel_count() const override { return 1; }
   std::expected<void, torvu::sound::SoundError> rewind() override { return {}; }

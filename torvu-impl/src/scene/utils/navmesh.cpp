@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <span>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -59,6 +60,8 @@ class EdgeTable {
   std::vector<u64> edges_;
   mutable u32 found_ = 0;
 };
+
+constexpr usize kParallelRebuild = usize{1} << 14;
 
 void link_once(std::vector<u32>& list, u32 index) {
   if (std::find(list.begin(), list.end(), index) == list.end()) list.push_back(index);
@@ -130,17 +133,19 @@ std::expected<Navmesh, std::string> Navmesh::create(std::vector<TriangleDefiniti
   Navmesh mesh;
   mesh.triangles_ = std::move(triangles);
   mesh.vertices_ = std::move(vertices);
-  mesh.graph_ = make_graph(mesh.triangles_, mesh.vertices_);
-  mesh.rebuild_octree();
+  mesh.rebuild();
   return mesh;
 }
 
-void Navmesh::rebuild_octree() {
-  std::vector<OctreeTriangle> corners;
-  corners.reserve(triangles_.size());
-  for (const TriangleDefinition& t : triangles_)
-    corners.push_back({vertices_[t[0]], vertices_[t[1]], vertices_[t[2]]});
-  octree_ = Octree(corners);
+void Navmesh::rebuild() {
+  // The graph and the octree share nothing: a large mesh builds its graph on a second thread.
+  if (triangles_.size() < navmesh_cpp::kParallelRebuild) {
+    graph_ = make_graph(triangles_, vertices_);
+    octree_ = Octree(triangles_, vertices_);
+    return;
+  }
+  std::jthread graph([this] { graph_ = make_graph(triangles_, vertices_); });
+  octree_ = Octree(triangles_, vertices_);
 }
 
 VisitResult Navmesh::visit(std::string_view name, Visitor& visitor) {
@@ -162,8 +167,7 @@ VisitResult Navmesh::visit(std::string_view name, Visitor& visitor) {
   }
   vertices_ = std::move(vertices);
   triangles_ = std::move(triangles);
-  rebuild_octree();
-  graph_ = make_graph(triangles_, vertices_);
+  rebuild();
   return {};
 }
 

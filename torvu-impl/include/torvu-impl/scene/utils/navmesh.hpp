@@ -104,7 +104,8 @@ class Navmesh {
                 reflect_doc(" See module docs."))
 
  private:
-  void rebuild_octree();
+  // The graph and the octree from the two lists.
+  void rebuild();
 
   Octree octree_;
   std::vector<TriangleDefinition> triangles_;
