@@ -155,9 +155,9 @@ std::string surface_impact_sound_path(game::SurfaceMaterial material, game::usiz
 }
 
 game::f32 bullet_hole_spin(glm::vec3 point) {
-  const u32 y = std::rotl(std::bit_cast<u32>(point.y), 13);
-  const u32 bits = (y ^ (std::bit_cast<u32>(point.z) << 7) ^ std::bit_cast<u32>(point.x)) >> 8;
-  return static_cast<f32>(bits) * (1.0f / 16777216.0f) * 2.0f * std::numbers::pi_v<f32>;
+  const game::u32 y = std::rotl(std::bit_cast<game::u32>(point.y), 13);
+  const game::u32 bits = (y ^ (std::bit_cast<game::u32>(point.z) << 7) ^ std::bit_cast<game::u32>(point.x)) >> 8;
+  return static_cast<game::f32>(bits) * (1.0f / 16777216.0f) * 2.0f * std::numbers::pi_v<game::f32>;
 }
 
 glm::quat bullet_hole_rotation(glm::vec3 normal, game::f32 spin) {

@@ -71,12 +71,12 @@ std::optional<std::string_view> distant_shot_path(game::u8 weapon_id) {
 }
 
 game::f32 remote_recoil_jitter(game::u32 seed) {
-  u32 x = (seed ^ 0xBEEFF00Du) + 0x9E3779B9u;
+  game::u32 x = (seed ^ 0xBEEFF00Du) + 0x9E3779B9u;
   x ^= x >> 16;
   x *= 0x85EBCA6Bu;
   x ^= x >> 13;
   x *= 0xC2B2AE35u;
-  const u32 u = (x >> 8) ^ (x >> 24);
+  const game::u32 u = (x >> 8) ^ (x >> 24);
   return 0.8f + 0.4f * (static_cast<game::f32>(u) * (1.0f / 16777216.0f));
 }
 
