@@ -113,7 +113,7 @@ TEST(GlassShards, BodiesLiveSixSecondsFadeInTheLastAndAreCapped) {
   const game::GlassPane p = pane();
   const auto cells = glass::fracture(p, {{0.0f, 0.0f}, {}, 5u, 3});
   GlassShard shard = glass::spawn_shard(world.graph, p, cells.front(), std::nullopt);
-  EXPECT_EQ(world.graph[shard.body].base().name(),
+  EXPECT_EQ(world.graph[shard.body].base().name().as_str(),
             fmt::format("GlassShard_3_{}_{}", cells.front().sector, cells.front().ring));
   EXPECT_EQ(world.graph[shard.body].base().local_transform().position().get(), glass::pane_point(p, cells.front().centroid));
   const auto* collider = world.graph.try_get_as<torvu::Collider>(world.graph[shard.body].base().children().front());
