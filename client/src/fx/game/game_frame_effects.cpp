@@ -5,6 +5,7 @@
 
 #include "client/app/game_struct.hpp"
 #include "client/audio/audio_gains.hpp"
+#include "client/scenario/test_input.hpp"
 #include "client/audio/sound_playback.hpp"
 #include "client/fx/game/game_shot_launch.hpp"
 #include "client/fx/glass_shards.hpp"
@@ -160,7 +161,7 @@ void update_smoke_blast_and_fire(Game& game, torvu::Scene& scene, const torvu::R
   age_all(game.blast_indicators, [&](BlastIndicator& b) { return step_blast_indicator(graph, b, dt); });
   const game::PlayerState& player = game.player.state;
   const std::optional<glm::vec3> standing =
-      player.is_alive ? std::optional<glm::vec3>(player.position.get()) : std::nullopt;
+      player.is_alive ? std::optional<glm::vec3>(player.position.vec()) : std::nullopt;
   std::vector<glm::vec3> ticks;
   age_all(game.fire_zones, [&](FireZone& zone) {
     const FireZoneStep step = step_fire_zone(graph, zone, dt, standing);

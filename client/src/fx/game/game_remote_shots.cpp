@@ -7,6 +7,7 @@
 
 #include "client/app/game_struct.hpp"
 #include "client/audio/audio_gains.hpp"
+#include "client/scenario/test_input.hpp"
 #include "client/audio/early_reflections.hpp"
 #include "client/fx/game/game_shot_launch.hpp"
 #include "client/fx/remote_shots.hpp"
@@ -19,6 +20,9 @@
 #include "game/weapon/spread.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/scene.hpp"
+#include "torvu-impl/scene/sound/context.hpp"
+#include "torvu-resource/manager.hpp"
+#include "torvu-sound/context.hpp"
 
 namespace varlen::client {
 
@@ -100,8 +104,8 @@ void schedule_report(Game& game, torvu::Scene& scene, const torvu::ResourceManag
   const f32 gain = kReportGain * audio_gain(sound_stem_of_path(*path));
   schedule_after(game, ScheduledSound{{}, p, SoundClass::RemoteGunshot, buffer, gain, 1.0, true, "thump"}, now, delay);
   const Instant at = now + std::chrono::duration_cast<Instant::duration>(std::chrono::duration<f64>(delay));
-  early_reflections::schedule_for_source(game.scheduled_audio, scene.graph, game.surface_colliders, at, buffer, p,
-                                         listener, gain, "thump-er");
+  schedule_for_source(game.scheduled_audio, scene.graph, game.surface_colliders, at, buffer, p,
+                        listener, gain, "thump-er");
 }
 
 using RemoteShot = std::tuple<PlayerId, u8, u32, f32, glm::vec3, glm::vec3, u8>;

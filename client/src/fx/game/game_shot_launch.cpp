@@ -6,13 +6,16 @@
 #include <glm/geometric.hpp>
 
 #include "client/audio/audio_gains.hpp"
+#include "client/scenario/test_input.hpp"
 
 #include "client/fx/impact_vfx.hpp"
 #include "client/fx/muzzle_flash.hpp"
 #include "client/fx/shell_eject.hpp"
 #include "client/map/map_materials.hpp"
 #include "torvu-impl/scene/scene.hpp"
-#include "torvu-resource/resource_manager.hpp"
+#include "torvu-impl/scene/sound/context.hpp"
+#include "torvu-resource/manager.hpp"
+#include "torvu-sound/context.hpp"
 
 namespace varlen::client {
 

@@ -130,7 +130,7 @@ TEST(ShotFrame, LocalShotsOfOneFrameLeaveOneFlashAndTwoTracersAndCases) {
 
 TEST(ShotFrame, RemoteShotgunBlastDressesEveryPellet) {
   EffectsGame t;
-  const glm::vec3 origin = t.game.player.state.position.get() + glm::vec3(0.0f, 1.7f, 0.0f);
+  const glm::vec3 origin = t.game.player.state.position.vec() + glm::vec3(0.0f, 1.7f, 0.0f);
   const glm::vec3 d = glm::normalize(glm::vec3(0.3f, -0.4f, 1.0f));
   const usize n = game::shotgun_pellet_count();
   t.game.pending_remote_shots.emplace_back(PlayerId{7}, u8{4}, 77u, 0.0f, origin, d, u8{0});
