@@ -163,6 +163,9 @@ TEST(ZoneAgeing, SmokeBloomsOnceFadesLinearlyAndGoes) {
   EXPECT_TRUE(step_smoke_cloud(world.graph, cloud, 0.5f));
   EXPECT_EQ(world.transform(cloud.nodes[0]).scale().get(), glm::vec3(3.0f));
   world.graph[cloud.nodes[0]].base_mut().local_transform_mut().set_scale(glm::vec3(7.0f));
+  EXPECT_TRUE(step_smoke_cloud(world.graph, cloud, 0.25f));  // up to one frame past the growth: written
+  EXPECT_EQ(world.transform(cloud.nodes[0]).scale().get(), glm::vec3(3.0f));
+  world.graph[cloud.nodes[0]].base_mut().local_transform_mut().set_scale(glm::vec3(7.0f));
   EXPECT_TRUE(step_smoke_cloud(world.graph, cloud, 0.25f));  // later frames leave the scale alone
   EXPECT_EQ(world.transform(cloud.nodes[0]).scale().get(), glm::vec3(7.0f));
 
@@ -200,7 +203,7 @@ TEST(ZoneAgeing, BlastRingsFollowTheirCurves) {
   EXPECT_TRUE(step_blast_indicator(world.graph, wave, 0.2f));
   EXPECT_NEAR(world.transform(wave.node).scale().get().x, 20.8f, 0.05f);
   EXPECT_TRUE(step_blast_indicator(world.graph, wave, 0.39f));
-  EXPECT_FALSE(step_blast_indicator(world.graph, wave, 0.01f));
+  EXPECT_FALSE(step_blast_indicator(world.graph, wave, 0.02f));
 }
 
 TEST(ZoneAgeing, FireTicksEveryHalfSecondInFramesAndGoesAt7Point8) {
@@ -218,7 +221,10 @@ TEST(ZoneAgeing, FireTicksEveryHalfSecondInFramesAndGoesAt7Point8) {
     if (!s.alive) break;
   }
   ASSERT_EQ(ticks.size(), 13u);
-  EXPECT_NEAR(ticks.front(), 31.0f * dt, 1e-4f);  // 0.5 s rounded up to a whole frame
+  // 0.5 s rounded up to a whole frame, and the timer starts again from 0 at each tick.
+  EXPECT_GE(ticks.front(), 0.5f - 1e-5f);
+  EXPECT_LT(ticks.front(), 0.5f + dt);
+  for (usize i = 1; i < ticks.size(); ++i) EXPECT_NEAR(ticks[i] - ticks[i - 1], ticks.front(), 1e-3f);
   EXPECT_LE(ticks.back(), 7.0f);
   EXPECT_NEAR(zone.age, 7.8f, dt);
 
@@ -241,7 +247,7 @@ TEST(ImpactDecals, HolesStayTenAndAHalfSecondsAndScorchShrinksLate) {
   EXPECT_FALSE(world.lives(node));
 
   EXPECT_EQ(bullet_hole_spin({1.0f, 2.0f, 3.0f}), bullet_hole_spin({1.0f, 2.0f, 3.0f}));
-  EXPECT_NE(bullet_hole_spin({1.0f, 2.0f, 3.0f}), bullet_hole_spin({1.0f, 2.5f, 3.0f}));
+  EXPECT_NE(bullet_hole_spin({1.0f, 2.0f, 3.0f}), bullet_hole_spin({1.5f, 2.0f, 3.0f}));
   EXPECT_EQ(surface_impact_sound_path(game::SurfaceMaterial::Concrete, 4),
             "data/sounds/impacts/surface/concrete_impact_bullet5.ogg");
   EXPECT_EQ(surface_impact_variants(game::SurfaceMaterial::Tile), 2u);

@@ -11,14 +11,16 @@
 
 namespace varlen::client {
 
-// A small dark decal where a bullet struck; it lives 15 s, shrinking and fading over the last 30 %.
-struct BulletHole {
+// A mark left on a surface that fades with its own material: a bullet hole (15 s, shrinking and
+// fading over the last 30 %) or an explosion's scorch patch (30 s).
+struct FadingDecal {
   torvu::Handle<torvu::Node> handle;
   EffectMaterial material;  // its own, for the fade
   torvu::Color base_color;
   glm::vec3 full_scale{0.0f};
   game::f32 age = 0.0f;
 };
+using BulletHole = FadingDecal;
 inline constexpr glm::vec3 kBulletHoleScale{0.035f, 0.002f, 0.035f};
 inline constexpr game::f32 kBulletHoleLife = 15.0f;
 

@@ -17,8 +17,21 @@ namespace shot_effects_frame_test {
 constexpr f32 kNaN = std::numeric_limits<f32>::quiet_NaN();
 constexpr f32 kDt = 1.0f / 60.0f;
 
+// The generated sounds the effects play, beside the generated maps.
+void add_sounds() {
+  static const bool added = [] {
+    std::filesystem::copy(VARLEN_LOUDNESS_DATA "/sounds", generated_data() / "data" / "sounds",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
+    return true;
+  }();
+  (void)added;
+}
+
 struct EffectsGame : TickGame {
-  EffectsGame() : TickGame(false) { load_map(kDeterministic); }
+  EffectsGame() : TickGame(false) {
+    add_sounds();
+    load_map(kDeterministic);
+  }
   const torvu::ResourceManager& resources() { return e.engine.resource_manager; }
   bool lives(NodeHandle h) { return h.is_some() && graph().try_get_node(h).has_value(); }
   usize named(std::string_view prefix) {
@@ -92,17 +105,25 @@ TEST(GlassFrame, ANonFiniteBreakShattersFromThePaneCentre) {
   }
 }
 
-TEST(RoundReset, EmptiesEveryListSkippingGoneNodesAndDoesNothingWithoutTheFlag) {
+TEST(RoundReset, EmptiesEveryListSkippingNodesAlreadyGone) {
   EffectsGame t;
   t.game.pending_tracers.emplace_back(glm::vec3(0.0f, 2.0f, 0.0f), glm::vec3(0.0f, 2.0f, 30.0f), 900.0f, WeaponType::Rifle);
+  t.game.pending_tracers.emplace_back(glm::vec3(0.0f, 2.0f, 0.0f), glm::vec3(0.0f, 2.0f, 20.0f), 900.0f, WeaponType::Rifle);
   launch_queued_tracers(t.game, t.scene());
-  ASSERT_EQ(t.game.bullet_tracers.size(), 1u);
-  reset_round_visuals(t.game, t.scene());  // called by the pass only with the flag; the lists hold
-  t.game.pending_clear_round_visuals = false;
-  t.graph().remove_node(t.game.bullet_tracers.front().node);  // gone before the reset
+  t.game.pending_impact_particles.emplace_back(glm::vec3(0.0f, 0.0f, 5.0f), 0.0f, game::SurfaceMaterial::Wood,
+                                               glm::vec3(0.0f, 1.0f, 0.0f));
+  launch_queued_impacts(t.game, t.scene(), t.resources());
+  ASSERT_EQ(t.game.bullet_tracers.size(), 2u);
+  const NodeHandle kept = t.game.bullet_tracers[1].node;
+  t.graph().remove_node(t.game.bullet_tracers[0].node);  // its own ageing took it already
   t.game.pending_clear_round_visuals = true;
   reset_round_visuals(t.game, t.scene());
   EXPECT_TRUE(t.game.bullet_tracers.empty());
+  EXPECT_TRUE(t.game.bullet_holes.empty());
+  EXPECT_TRUE(t.game.impact_clusters.empty());
+  EXPECT_FALSE(t.lives(kept));
+  EXPECT_EQ(t.named("BulletHole"), 0u);
+  EXPECT_FALSE(t.game.pending_clear_round_visuals);
 }
 
 TEST(ShotFrame, LocalShotsOfOneFrameLeaveOneFlashAndTwoTracersAndCases) {
