@@ -116,6 +116,26 @@ std::optional<CharPatch> spawn_char_patch_below(torvu::Graph& graph, glm::vec3 p
   return patch;
 }
 
+bool step_char_patch(torvu::Graph& graph, CharPatch& patch, game::f32 dt) {
+  patch.age += dt;
+  if (patch.age >= kCharPatchLife) {
+    remove_effect_node(graph, patch.handle);
+    return false;
+  }
+  const game::f32 t = patch.age / kCharPatchLife;
+  const game::f32 f = t >= 0.8f ? std::clamp((1.0f - t) / 0.2f, 0.0f, 1.0f) : 1.0f;
+  if (effect_node_lives(graph, patch.handle)) {
+    torvu::Transform& transform = graph[patch.handle].base_mut().local_transform_mut();
+    const glm::vec3 scale(patch.full_scale.x * f, patch.full_scale.y, patch.full_scale.z * f);
+    if (transform.scale().get() != scale) transform.set_scale(scale);
+  }
+  torvu::Color c = patch.base_color;
+  c.a = static_cast<game::u8>(std::clamp(
+      std::round(static_cast<game::f32>(patch.base_color.a) * std::clamp(1.0f - t, 0.0f, 1.0f)), 0.0f, 255.0f));
+  (void)set_material_colour(patch.material, c);
+  return true;
+}
+
 BlastIndicator spawn_blast_indicator(torvu::Graph& graph, const torvu::Resource<torvu::Shader>& shader,
                                      const torvu::Resource<torvu::SurfaceData>& sphere, glm::vec3 position,
                                      std::string_view name, BlastCurve curve, game::f32 target_radius,

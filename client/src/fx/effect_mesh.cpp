@@ -42,6 +42,18 @@ EffectMaterial effect_material(torvu::Color color, const EffectTexture* emission
   return EffectMaterial::new_embedded(std::move(material));
 }
 
+bool set_material_property(const EffectMaterial& material, std::string_view name, torvu::MaterialProperty value) {
+  auto guard = material.untyped.lock();
+  auto* ok = guard->state.as_ok();
+  if (ok == nullptr || ok->data.get().type_uuid() != torvu::Material::kTypeUuid) return false;
+  static_cast<torvu::Material&>(ok->data.get()).set_property(name, std::move(value));
+  return true;
+}
+
+bool set_material_colour(const EffectMaterial& material, torvu::Color colour) {
+  return set_material_property(material, "diffuseColor", torvu::MaterialProperty(colour));
+}
+
 torvu::SurfaceData effect_surface_data(std::span<const torvu::StaticVertex> vertices,
                                        std::vector<torvu::TriangleDefinition> triangles) {
   auto buffer = torvu::VertexBuffer::from_vertices(vertices);

@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
+#include <fmt/format.h>
 #include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "torvu-impl/physics/cast.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/surface_primitives.hpp"
+#include "torvu-impl/scene/transform.hpp"
 
 namespace varlen::client {
 
@@ -46,6 +50,22 @@ const std::array<ImpactProfile, game::kSurfaceMaterialCount>& profiles() {
       {10, 0.01f, 0.024f, 2.2f, 4.2f, 0.4f, 8.5f, 0.45f, rgba(189, 151, 102), {}, false},          // cardboard
   }};
   return table;
+}
+
+const ImpactProfile kBlood{14, 0.013f, 0.033f, 3.0f, 6.5f, 0.35f, 7.0f, 0.45f, rgba(139, 19, 24), {}, false};
+const ImpactProfile kHeadSparks{18,   0.006f, 0.014f, 5.5f, 10.0f, 0.3f, 9.0f, 0.28f, rgba(255, 235, 140),
+                                {7.0f, 5.5f, 2.0f}, true};
+
+struct SurfaceRow {
+  game::u8 r, g, b;
+  usize variants;
+};
+constexpr std::array<SurfaceRow, game::kSurfaceMaterialCount> kSurfaceRows = {{
+    {30, 28, 28, 5}, {28, 20, 12, 6}, {22, 12, 6, 6},  {12, 12, 16, 6}, {20, 20, 22, 5}, {18, 18, 20, 5}, {34, 30, 28, 2},
+    {20, 14, 10, 5}, {36, 28, 18, 4}, {22, 16, 10, 4}, {18, 20, 10, 4}, {16, 18, 10, 4}, {26, 18, 10, 5},
+}};
+const SurfaceRow& surface_row(game::SurfaceMaterial m) {
+  return kSurfaceRows[std::min<usize>(static_cast<usize>(m), game::kSurfaceMaterialCount - 1)];
 }
 
 f32 fraction(u32 h) { return static_cast<f32>(static_cast<double>(h) / 4294967296.0); }
@@ -107,6 +127,76 @@ bool step_tracer(torvu::Graph& graph, BulletTracer& tracer, game::f32 dt) {
 
 const ImpactProfile& impact_profile(game::SurfaceMaterial material) {
   return impact_vfx_cpp::profiles()[std::min<usize>(static_cast<usize>(material), game::kSurfaceMaterialCount - 1)];
+}
+
+const ImpactProfile& blood_profile() { return impact_vfx_cpp::kBlood; }
+const ImpactProfile& head_spark_profile() { return impact_vfx_cpp::kHeadSparks; }
+
+game::u32 impact_seed(glm::vec3 point, game::u64 tick) { return effect_seed(point, tick); }
+
+game::u32 blood_seed(glm::vec3 point, game::u64 tick) {
+  const game::u32 x = std::bit_cast<game::u32>(point.x) * 0xC2B2AE35u;
+  const game::u32 y = std::bit_cast<game::u32>(point.y) * 0x27D4EB2Fu;
+  return seed_mix(x ^ y ^ static_cast<game::u32>(tick));
+}
+
+torvu::Color bullet_hole_colour(game::SurfaceMaterial material) {
+  const auto& row = impact_vfx_cpp::surface_row(material);
+  return torvu::Color::from_rgba(row.r, row.g, row.b, 255);
+}
+
+game::usize surface_impact_variants(game::SurfaceMaterial material) {
+  return impact_vfx_cpp::surface_row(material).variants;
+}
+
+std::string surface_impact_sound_path(game::SurfaceMaterial material, game::usize variant) {
+  return fmt::format("data/sounds/impacts/surface/{}_impact_bullet{}.ogg", game::surface_material_tag(material),
+                     variant + 1);
+}
+
+game::f32 bullet_hole_spin(glm::vec3 point) {
+  const game::u32 y = std::rotl(std::bit_cast<game::u32>(point.y), 13);
+  const game::u32 bits = (y ^ (std::bit_cast<game::u32>(point.z) << 7) ^ std::bit_cast<game::u32>(point.x)) >> 8;
+  return static_cast<game::f32>(bits) * (1.0f / 16777216.0f) * 2.0f * std::numbers::pi_v<game::f32>;
+}
+
+glm::quat bullet_hole_rotation(glm::vec3 normal, game::f32 spin) {
+  const glm::quat align = shortest_rotation(glm::vec3(0.0f, 1.0f, 0.0f), normal);
+  const glm::quat turn(std::cos(0.5f * spin), 0.0f, std::sin(0.5f * spin), 0.0f);
+  return align * turn;
+}
+
+BulletHole spawn_bullet_hole(torvu::Graph& graph, glm::vec3 point, glm::vec3 normal, torvu::Color colour) {
+  BulletHole hole;
+  hole.base_color = colour;
+  hole.material = effect_material(colour);
+  hole.full_scale = kBulletHoleScale;
+  std::vector<EffectPart> parts;
+  parts.push_back({torvu::make_cube(glm::mat4(1.0f)), hole.material});
+  hole.handle = build_effect_mesh(graph, "BulletHole", std::move(parts),
+                                  {point + 0.008f * normal, bullet_hole_rotation(normal, bullet_hole_spin(point)),
+                                   hole.full_scale},
+                                  false);
+  return hole;
+}
+
+bool step_bullet_hole(torvu::Graph& graph, BulletHole& hole, game::f32 dt) {
+  hole.age += dt;
+  if (hole.age >= kBulletHoleLife) {
+    remove_effect_node(graph, hole.handle);
+    return false;
+  }
+  const f32 t = hole.age / kBulletHoleLife;
+  const f32 f = t >= 0.7f ? 1.0f - std::clamp((t - 0.7f) / 0.3f, 0.0f, 1.0f) : 1.0f;
+  const f32 s = t >= 0.7f ? f * f * f : 1.0f;
+  if (effect_node_lives(graph, hole.handle)) {
+    torvu::Transform& transform = graph[hole.handle].base_mut().local_transform_mut();
+    if (transform.scale().get() != hole.full_scale * s) transform.set_scale(hole.full_scale * s);
+  }
+  torvu::Color c = hole.base_color;
+  c.a = static_cast<game::u8>(std::clamp(std::round(static_cast<f32>(hole.base_color.a) * f), 0.0f, 255.0f));
+  (void)set_material_colour(hole.material, c);
+  return true;
 }
 
 namespace impact_vfx {
@@ -176,6 +266,10 @@ bool step(torvu::Graph& graph, ImpactCluster& cluster, game::f32 dt) {
                      glm::vec3((moved + chip.size) * k, chip.size * k, chip.size * k)});
     chip.prev_pos = pos;
   }
+  torvu::Color c = cluster.base_color;
+  c.a = static_cast<game::u8>(
+      std::clamp(255.0f * (1.0f - std::clamp((t - 0.6f) / 0.4f, 0.0f, 1.0f)), 0.0f, 255.0f));
+  (void)set_material_colour(cluster.material, c);
   return true;
 }
 

@@ -99,7 +99,7 @@ bool step(torvu::Graph& graph, Shell& shell, game::f32 dt, std::optional<ShellCo
   const glm::vec3 moved = shell.position - previous;
   const f32 distance = glm::length(moved);
   if (shell.age >= 0.02f && !shell.hit_surface && distance > 1e-6f) {
-    if (const auto hit = nearest_ray_hit(graph, previous, moved / distance, distance)) {
+    if (const auto hit = nearest_ray_hit(graph, previous, moved / distance, distance + 0.02f)) {
       shell.hit_surface = true;
       contact = ShellContact{hit->position, shell.weapon_type, shell.is_local};
     }

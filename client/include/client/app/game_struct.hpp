@@ -45,6 +45,7 @@
 #include "client/fx/game_bomb.hpp"
 #include "client/fx/game_grenade.hpp"
 #include "client/fx/glass_shards.hpp"
+#include "client/net/warning_gate.hpp"
 #include "client/fx/ground_guns.hpp"
 #include "client/fx/impact_vfx.hpp"
 #include "client/fx/muzzle_flash.hpp"
@@ -625,7 +626,7 @@ struct torvu::Reflector<varlen::client::Game> : torvu::ReflectorDefaults {
 namespace varlen::client {
 
 // The number of fields of `Game`.
-inline constexpr usize kGameFieldCount = 584;
+inline constexpr usize kGameFieldCount = 585;
 
 // The renderer's quality for the whole run: fixed but for FXAA.
 torvu::QualitySettings client_quality_settings(bool fxaa);

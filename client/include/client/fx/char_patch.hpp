@@ -12,13 +12,12 @@
 namespace varlen::client {
 
 // A scorch patch left by an explosion or fire; it fades over 30 s.
-struct CharPatch {
-  torvu::Handle<torvu::Node> handle;
-  EffectMaterial material;  // its own, for the fade
-  torvu::Color base_color;
-  glm::vec3 full_scale{0.0f};
-  game::f32 age = 0.0f;
-};
+using CharPatch = FadingDecal;
+
+inline constexpr game::f32 kCharPatchLife = 30.0f;
+// One frame of a patch: its alpha fades over the whole 30 s and it shrinks in the ground plane in
+// its last 6 s; then its node goes (false: the record is done).
+bool step_char_patch(torvu::Graph& graph, CharPatch& patch, game::f32 dt);
 
 enum class BlastCurve : game::u8 { Linear = 0, BombShockWave = 1 };
 

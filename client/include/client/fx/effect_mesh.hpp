@@ -46,6 +46,12 @@ glm::quat shortest_rotation(glm::vec3 from, glm::vec3 to);
 EffectMaterial effect_material(torvu::Color color, const EffectTexture* emission_texture = nullptr,
                                glm::vec3 emission = glm::vec3(0.0f));
 
+// Sets `name` in the group "properties" under the resource's lock when it holds a loaded
+// material; a material still loading keeps what it has (false then).
+bool set_material_property(const EffectMaterial& material, std::string_view name, torvu::MaterialProperty value);
+// The same for "diffuseColor".
+bool set_material_colour(const EffectMaterial& material, torvu::Color colour);
+
 // Surface data of static vertices and triangles.
 torvu::SurfaceData effect_surface_data(std::span<const torvu::StaticVertex> vertices,
                                       std::vector<torvu::TriangleDefinition> triangles);

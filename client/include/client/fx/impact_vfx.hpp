@@ -1,6 +1,7 @@
 #pragma once
 
 // Bullet-hole decals, tracers and the chip bursts that bullets raise by surface material.
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -10,7 +11,32 @@
 
 namespace varlen::client {
 
-struct BulletHole {};
+// A mark left on a surface that fades with its own material: a bullet hole (15 s, shrinking and
+// fading over the last 30 %) or an explosion's scorch patch (30 s).
+struct FadingDecal {
+  torvu::Handle<torvu::Node> handle;
+  EffectMaterial material;  // its own, for the fade
+  torvu::Color base_color;
+  glm::vec3 full_scale{0.0f};
+  game::f32 age = 0.0f;
+};
+using BulletHole = FadingDecal;
+inline constexpr glm::vec3 kBulletHoleScale{0.035f, 0.002f, 0.035f};
+inline constexpr game::f32 kBulletHoleLife = 15.0f;
+
+// The decal colour of a surface (alpha 255), and how many impact sounds it has.
+torvu::Color bullet_hole_colour(game::SurfaceMaterial material);
+game::usize surface_impact_variants(game::SurfaceMaterial material);
+// "data/sounds/impacts/surface/<tag>_impact_bullet<variant + 1>.ogg".
+std::string surface_impact_sound_path(game::SurfaceMaterial material, game::usize variant);
+// The decal's turn about the surface normal: a function of the hit point's bits alone.
+game::f32 bullet_hole_spin(glm::vec3 point);
+// +Y onto `normal` (unit), after the spin about the decal's own Y axis.
+glm::quat bullet_hole_rotation(glm::vec3 normal, game::f32 spin);
+// The decal at `point` lifted 8 mm along the unit `normal`.
+BulletHole spawn_bullet_hole(torvu::Graph& graph, glm::vec3 point, glm::vec3 normal, torvu::Color colour);
+// One frame of a decal; at 15 s its node goes (false then: the record is done).
+bool step_bullet_hole(torvu::Graph& graph, BulletHole& hole, game::f32 dt);
 
 // ---- Streaks and tracers ----
 
@@ -55,6 +81,12 @@ struct ImpactProfile {
   bool emissive = false;
 };
 const ImpactProfile& impact_profile(game::SurfaceMaterial material);
+// The burst of a bullet hitting a player, and the glowing sparks a head hit adds.
+const ImpactProfile& blood_profile();
+const ImpactProfile& head_spark_profile();
+// The seeds of a surface impact (the point's x and z) and of a blood burst (its x and y).
+game::u32 impact_seed(glm::vec3 point, game::u64 tick);
+game::u32 blood_seed(glm::vec3 point, game::u64 tick);
 
 struct Chip {
   torvu::Handle<torvu::Node> handle;
@@ -78,7 +110,8 @@ namespace impact_vfx {
 ImpactCluster spawn(torvu::Graph& graph, glm::vec3 point, const ImpactProfile& profile, game::u32 seed,
                     const EffectTexture& texture, glm::vec3 normal, glm::vec3 sun_dir);
 // One frame of the burst: chips fly, streak along their motion and shrink over the last 30 % of
-// the life; at its end every chip node is removed (false then: the record is done).
+// the life while the shared material fades over the last 40 %; at its end every chip node is
+// removed (false then: the record is done).
 bool step(torvu::Graph& graph, ImpactCluster& cluster, game::f32 dt);
 }  // namespace impact_vfx
 

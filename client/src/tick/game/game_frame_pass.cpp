@@ -507,7 +507,6 @@ void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserve
     game.update_remote_characters(scene, context.resource_manager, dt);
     observe(FrameStage::ShotEffects);
     update_shot_effects(game, scene, resources, dt);
-    game.update_sfx(scene, resources, dt);
     observe(FrameStage::RemoteShotsAndImpacts);
     update_remote_shots_and_impacts(game, scene, resources, dt);
   }

@@ -67,7 +67,7 @@ TEST_F(WorldEffectsFrame, TracersFlashBurstsExplosionAndSmokeAreDrawnInTheYard) 
   }
   launch_queued_muzzle_flash(t.game, t.scene());
   launch_queued_tracers(t.game, t.scene());
-  launch_queued_impacts(t.game, t.scene());
+  launch_queued_impacts(t.game, t.scene(), t.e.engine.resource_manager);
   launch_queued_shells(t.game, t.scene());
   // An HE grenade and a smoke grenade go off ahead.
   const glm::vec3 he = spawn + forward * 14.0f - side * 3.0f + glm::vec3(4.0f, 0.3f, 0.0f);

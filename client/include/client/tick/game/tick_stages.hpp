@@ -52,7 +52,8 @@ void update_glass(Game& game, torvu::Scene& scene, const torvu::ResourceManager&
 // Smoke clouds, blast-radius indicators, then fire zones.
 void update_smoke_blast_and_fire(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources,
                                  f32 dt);
-// The transient shot effects aged, then the local shots' effects with the game sounds.
+// The transient shot effects aged, then the local shots' casings and flash, the game sounds of
+// the frame and the local tracers.
 void update_shot_effects(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt);
 // Other players' shots with their sounds, then impact and blood effects.
 void update_remote_shots_and_impacts(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources,

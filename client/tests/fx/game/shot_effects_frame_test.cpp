@@ -1,0 +1,224 @@
+// The frame pass's effect stages on a loaded generated map: the round reset, glass breaks, the
+// local and remote shots with their sounds, and impacts with their decals and blood.
+#include <cmath>
+#include <limits>
+
+#include "client/fx/game/game_shot_launch.hpp"
+#include "client/tick/game/tick_stages.hpp"
+#include "game/glass.hpp"
+#include "game/tuning.hpp"
+#include "game/weapon/spread.hpp"
+#include "tick/game/tick_support.hpp"
+#include "torvu-impl/scene/graph.hpp"
+
+namespace varlen::client::tick_test {
+namespace shot_effects_frame_test {
+
+constexpr f32 kNaN = std::numeric_limits<f32>::quiet_NaN();
+constexpr f32 kDt = 1.0f / 60.0f;
+
+// The generated sounds the effects play, beside the generated maps.
+void add_sounds() {
+  static const bool added = [] {
+    std::filesystem::copy(VARLEN_LOUDNESS_DATA "/sounds", generated_data() / "data" / "sounds",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
+    return true;
+  }();
+  (void)added;
+}
+
+struct EffectsGame : TickGame {
+  EffectsGame() : TickGame(false) {
+    add_sounds();
+    load_map(kDeterministic);
+  }
+  const torvu::ResourceManager& resources() { return e.engine.resource_manager; }
+  bool lives(NodeHandle h) { return h.is_some() && graph().try_get_node(h).has_value(); }
+  usize named(std::string_view prefix) {
+    usize n = 0;
+    for (const auto& node : graph().pool())
+      if (node.base().name().as_str().starts_with(prefix)) ++n;
+    return n;
+  }
+  void set_listener(glm::vec3 p) { graph().sound_context.native().state()->listener.position = p; }
+};
+
+TEST(GlassFrame, BreaksShatterOncePerRoundAndTheResetMendsThePane) {
+  EffectsGame t;
+  ASSERT_FALSE(t.game.glass_registry.panes.empty());
+  const game::GlassPane pane = t.game.glass_registry.panes.front();
+  t.game.pending_glass_breaks = {{{0.05f, 0.02f}, {0.0f, 0.0f, -4.0f}, 12u, pane.id},
+                                 {{0.0f, 0.0f}, {}, 99u, pane.id},  // the same pane in the same frame
+                                 {{0.0f, 0.0f}, {}, 5u, 999}};      // no such pane
+  update_glass(t.game, t.scene(), t.resources(), kDt);
+  const usize shards = t.game.glass_shards.size();
+  EXPECT_GT(shards, 0u);
+  EXPECT_EQ(t.named(fmt::format("GlassShard_{}_", pane.id)), shards);
+  EXPECT_FALSE(t.game.glass_registry.panes.front().alive);
+  EXPECT_FALSE(t.graph()[pane.mesh_handle].base().visibility());
+  EXPECT_FALSE(t.lives(pane.collider_handle));
+  EXPECT_TRUE(t.game.pending_glass_breaks.empty());
+  const auto lines = t.log.messages(Level::Info, "client::glass");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines.front(), fmt::format("GLASS: pane_id={} shattered → {} shards (impact_local_xy=[0.05,0.02], seed=12)",
+                                       pane.id, shards));
+  // A later frame's break of the pane, and of the unknown id, make nothing.
+  t.game.pending_glass_breaks = {{{0.0f, 0.0f}, {}, 3u, pane.id}, {{0.0f, 0.0f}, {}, 5u, 999}};
+  update_glass(t.game, t.scene(), t.resources(), kDt);
+  EXPECT_EQ(t.game.glass_shards.size(), shards);
+
+  // The round reset: shards gone, the pane shown with a new collider; a break of the same update
+  // is dropped.
+  t.game.pending_clear_round_visuals = true;
+  t.game.pending_glass_breaks = {{{0.0f, 0.0f}, {}, 3u, pane.id}};
+  reset_round_visuals(t.game, t.scene());
+  update_glass(t.game, t.scene(), t.resources(), kDt);
+  EXPECT_TRUE(t.game.glass_shards.empty());
+  EXPECT_EQ(t.named("GlassShard_"), 0u);
+  const game::GlassPane& mended = t.game.glass_registry.panes.front();
+  EXPECT_TRUE(mended.alive);
+  EXPECT_TRUE(t.graph()[mended.mesh_handle].base().visibility());
+  EXPECT_TRUE(t.lives(mended.collider_handle));
+  EXPECT_FALSE(t.game.pending_clear_round_visuals);
+  // A collider still there is kept.
+  const NodeHandle kept = mended.collider_handle;
+  t.game.pending_clear_round_visuals = true;
+  reset_round_visuals(t.game, t.scene());
+  EXPECT_EQ(t.game.glass_registry.panes.front().collider_handle, kept);
+}
+
+TEST(GlassFrame, ANonFiniteBreakShattersFromThePaneCentre) {
+  EffectsGame t;
+  ASSERT_FALSE(t.game.glass_registry.panes.empty());
+  const u16 id = t.game.glass_registry.panes.front().id;
+  t.game.pending_glass_breaks = {{{kNaN, 0.1f}, {kNaN, kNaN, 1.0f}, 8u, id}};
+  update_glass(t.game, t.scene(), t.resources(), kDt);
+  ASSERT_FALSE(t.game.glass_shards.empty());
+  for (const GlassShard& s : t.game.glass_shards) {
+    const glm::vec3 p = t.graph()[s.body].base().local_transform().position().get();
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+  }
+  for (int i = 0; i < 10; ++i) t.scene().update(glm::vec2(1.0f), kDt, {});
+  for (const GlassShard& s : t.game.glass_shards) {
+    const glm::vec3 p(t.graph()[s.body].base().global_transform()[3]);
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+  }
+}
+
+TEST(RoundReset, EmptiesEveryListSkippingNodesAlreadyGone) {
+  EffectsGame t;
+  t.game.pending_tracers.emplace_back(glm::vec3(0.0f, 2.0f, 0.0f), glm::vec3(0.0f, 2.0f, 30.0f), 900.0f, WeaponType::Rifle);
+  t.game.pending_tracers.emplace_back(glm::vec3(0.0f, 2.0f, 0.0f), glm::vec3(0.0f, 2.0f, 20.0f), 900.0f, WeaponType::Rifle);
+  launch_queued_tracers(t.game, t.scene());
+  t.game.pending_impact_particles.emplace_back(glm::vec3(0.0f, 0.0f, 5.0f), 0.0f, game::SurfaceMaterial::Wood,
+                                               glm::vec3(0.0f, 1.0f, 0.0f));
+  launch_queued_impacts(t.game, t.scene(), t.resources());
+  ASSERT_EQ(t.game.bullet_tracers.size(), 2u);
+  const NodeHandle kept = t.game.bullet_tracers[1].node;
+  t.graph().remove_node(t.game.bullet_tracers[0].node);  // its own ageing took it already
+  t.game.pending_clear_round_visuals = true;
+  reset_round_visuals(t.game, t.scene());
+  EXPECT_TRUE(t.game.bullet_tracers.empty());
+  EXPECT_TRUE(t.game.bullet_holes.empty());
+  EXPECT_TRUE(t.game.impact_clusters.empty());
+  EXPECT_FALSE(t.lives(kept));
+  EXPECT_EQ(t.named("BulletHole"), 0u);
+  EXPECT_FALSE(t.game.pending_clear_round_visuals);
+}
+
+TEST(ShotFrame, LocalShotsOfOneFrameLeaveOneFlashAndTwoTracersAndCases) {
+  EffectsGame t;
+  const glm::vec3 muzzle(0.0f, 2.0f, 0.0f), d(0.0f, 0.0f, 1.0f);
+  for (int i = 0; i < 2; ++i) {
+    t.game.pending_muzzle_flash = std::tuple{muzzle, d, FlashParams{1.0f, 1.0f, 0.03f}};
+    t.game.pending_tracers.emplace_back(muzzle, muzzle + d * 100.0f, 900.0f, WeaponType::Rifle);
+    t.game.pending_shells.emplace_back(muzzle, d, glm::vec3(1.0f, 0.0f, 0.0f), WeaponType::Rifle, 3u + i);
+  }
+  t.game.pending_tracers.emplace_back(muzzle, muzzle + d * 4.0f, 900.0f, WeaponType::Rifle);
+  update_shot_effects(t.game, t.scene(), t.resources(), kDt);
+  EXPECT_EQ(t.game.muzzle_flashes.size(), 1u);
+  EXPECT_EQ(t.game.shells.size(), 2u);
+  ASSERT_EQ(t.game.bullet_tracers.size(), 3u);
+  EXPECT_EQ(t.game.bullet_tracers[0].start, muzzle + d * 5.0f);
+  EXPECT_EQ(t.game.bullet_tracers[2].start, muzzle + d * 2.0f);
+  EXPECT_FLOAT_EQ(t.game.bullet_tracers[2].duration, 0.04f);
+  EXPECT_FALSE(t.game.pending_muzzle_flash);
+  // A flash of 0.03 s is gone after two frames.
+  update_shot_effects(t.game, t.scene(), t.resources(), kDt);
+  update_shot_effects(t.game, t.scene(), t.resources(), kDt);
+  EXPECT_TRUE(t.game.muzzle_flashes.empty());
+}
+
+TEST(ShotFrame, RemoteShotgunBlastDressesEveryPellet) {
+  EffectsGame t;
+  const glm::vec3 origin = t.game.player.state.position.vec() + glm::vec3(0.0f, 1.7f, 0.0f);
+  const glm::vec3 d = glm::normalize(glm::vec3(0.3f, -0.4f, 1.0f));
+  const usize n = game::shotgun_pellet_count();
+  t.game.pending_remote_shots.emplace_back(PlayerId{7}, u8{4}, 77u, 0.0f, origin, d, u8{0});
+  update_remote_shots_and_impacts(t.game, t.scene(), t.resources(), kDt);
+  EXPECT_EQ(t.game.muzzle_flashes.size(), 1u);
+  EXPECT_EQ(t.game.shells.size(), 1u);
+  EXPECT_EQ(t.game.bullet_tracers.size(), (n + 1) / 2);
+  EXPECT_TRUE(t.game.pending_impact_particles.empty());  // drained in the same stage
+  EXPECT_EQ(t.game.bullet_holes.size() * 1, t.game.impact_clusters.size());
+  EXPECT_EQ(t.game.scheduled_audio.queue.size() >= t.game.bullet_holes.size(), true);
+}
+
+TEST(ShotFrame, UnknownAndNonFiniteRemoteShots) {
+  EffectsGame t;
+  const glm::vec3 origin(0.0f, 3.0f, 0.0f), up(0.0f, 1.0f, 0.0f);
+  t.game.pending_remote_shots.emplace_back(PlayerId{7}, u8{200}, 1u, 0.0f, origin, up, u8{0});
+  update_remote_shots_and_impacts(t.game, t.scene(), t.resources(), kDt);
+  EXPECT_EQ(t.log.messages(Level::Warn, "client::game_remote_shots"),
+            std::vector<std::string>{"WeaponFired: unrecognized weapon_id=200"});
+  EXPECT_EQ(t.game.muzzle_flashes.size(), 1u);
+  EXPECT_FLOAT_EQ(t.game.muzzle_flashes.front().duration, 0.033f);
+  EXPECT_TRUE(t.game.shells.empty());
+  ASSERT_EQ(t.game.bullet_tracers.size(), 1u);  // the sky: a 100 m streak, no impact
+  EXPECT_EQ(t.game.bullet_tracers.front().end, origin + up * 100.0f);
+  EXPECT_TRUE(t.game.bullet_holes.empty());
+
+  // Non-finite shots draw and schedule nothing; one warning a second.
+  const usize queued = t.game.scheduled_audio.queue.size();
+  for (int i = 0; i < 3; ++i)
+    t.game.pending_remote_shots.emplace_back(PlayerId{8}, u8{5}, 1u, 0.0f, glm::vec3(kNaN, 0.0f, 0.0f), up, u8{0});
+  t.game.pending_remote_shots.emplace_back(PlayerId{8}, u8{5}, 1u, 0.0f, origin, glm::vec3(0.0f, kNaN, 1.0f), u8{0});
+  update_remote_shots_and_impacts(t.game, t.scene(), t.resources(), kDt);
+  EXPECT_EQ(t.game.muzzle_flashes.size(), 1u);
+  EXPECT_EQ(t.game.bullet_tracers.size(), 1u);
+  EXPECT_EQ(t.game.scheduled_audio.queue.size(), queued);
+  EXPECT_EQ(t.log.messages(Level::Warn, "client::game_remote_shots").size(), 2u);
+  EXPECT_EQ(t.log.messages(Level::Warn, "client::game_remote_shots").back(),
+            "WeaponFired: non-finite shot from shooter 8");
+}
+
+TEST(ShotFrame, ImpactsBurstLeaveDecalsAndAreHeardAfterTheirFlight) {
+  EffectsGame t;
+  t.set_listener(glm::vec3(0.0f));
+  const Instant now = *t.clock.now;
+  t.game.pending_impact_particles.emplace_back(glm::vec3(0.0f, 0.0f, 80.0f), 80.0f / 500.0f,
+                                               game::SurfaceMaterial::Tile, glm::vec3(0.0f));
+  t.game.pending_impact_particles.emplace_back(glm::vec3(1.0f, 0.0f, 1.0f), 0.0f, game::SurfaceMaterial::Tile,
+                                               glm::vec3(0.0f, 0.0f, 2.0f));
+  t.game.pending_impact_particles.emplace_back(glm::vec3(kNaN, 0.0f, 1.0f), 0.0f, game::SurfaceMaterial::Tile,
+                                               glm::vec3(0.0f, 1.0f, 0.0f));
+  t.game.pending_blood_vfx.emplace_back(glm::vec3(0.0f, 1.5f, 3.0f), glm::vec3(0.0f, 0.0f, 1.0f), true);
+  launch_queued_impacts(t.game, t.scene(), t.resources());
+  launch_queued_blood(t.game, t.scene());
+  ASSERT_EQ(t.game.bullet_holes.size(), 2u);  // the non-finite one is skipped
+  EXPECT_EQ(t.game.impact_clusters.size(), 4u);
+  EXPECT_EQ(t.game.impact_clusters[2].chips.size(), 14u);
+  EXPECT_EQ(t.game.impact_clusters[3].chips.size(), 18u);
+  // A zero normal lays the decal flat.
+  const torvu::Transform& flat = t.graph()[t.game.bullet_holes[0].handle].base().local_transform();
+  EXPECT_NEAR(flat.position().get().y, 0.008f, 1e-6f);
+  const auto& queue = t.game.scheduled_audio.queue;
+  ASSERT_EQ(queue.size(), 2u);
+  EXPECT_NEAR(std::chrono::duration<f64>(queue[0].play_at - now).count(), 0.16 + 80.0 / 343.0, 1e-4);
+  EXPECT_EQ(queue[0].tag, "surface_impact");
+  // Tile has two files: two impacts in a row play both.
+  EXPECT_NE(queue[0].buffer, queue[1].buffer);
+}
+
+}  // namespace shot_effects_frame_test
+}  // namespace varlen::client::tick_test
