@@ -167,6 +167,7 @@ LiveValues live_values(const CrosshairConfig& raw, const CrosshairRuntime& runti
 }
 
 f32 ring_radius_cap(f32 width, f32 height) {
+  using crosshair_picture_cpp::finite_or_zero;
   const f32 w = finite_or_zero(width), h = finite_or_zero(height);
   return 0.5f * std::sqrt(w * w + h * h);
 }

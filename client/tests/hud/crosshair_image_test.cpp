@@ -19,7 +19,7 @@
 namespace varlen::client::crosshair {
 namespace {
 
-constexpr f32 kNaN = std::numeric_limits<f32>::quiet_NaN();
+constexpr f32 kNotANumber = std::numeric_limits<f32>::quiet_NaN();
 
 const u8* px(const Picture& p, u32 x, u32 y) { return &p.pixels[(usize{y} * p.side + x) * 4]; }
 u8 alpha(const Picture& p, u32 x, u32 y) { return px(p, x, y)[3]; }
@@ -114,9 +114,9 @@ TEST(CrosshairImage, TheRuntimeDrivesExpandRingAndCentreFade) {
   EXPECT_FALSE(live_values(c, {0.0f, 0.0f, 12.0f, 0.0f}).ring);
   EXPECT_FALSE(live_values(c, {0.0f, 0.0f, 0.49f, 1.0f}).ring);
   // Held to half the screen's diagonal.
-  EXPECT_EQ(live_values(c, {0.0f, 0.0f, 1e9f, 1.0f}, ring_radius_cap(1920, 1080))->radius,
+  EXPECT_EQ(live_values(c, {0.0f, 0.0f, 1e9f, 1.0f}, ring_radius_cap(1920, 1080)).ring->radius,
             0.5f * std::sqrt(1920.0f * 1920.0f + 1080.0f * 1080.0f));
-  EXPECT_FALSE(live_values(c, {0.0f, 0.0f, kNaN, 1.0f}).ring);
+  EXPECT_FALSE(live_values(c, {0.0f, 0.0f, kNotANumber, 1.0f}).ring);
 }
 
 TEST(CrosshairImage, HidingTheTopArmLeavesTheDiagonals) {
@@ -144,7 +144,7 @@ TEST(CrosshairImage, WildValuesDrawABoundedPicture) {
   CrosshairConfig pasted = *decode_share_code(encode_share_code(preset_classic_green()));
   pasted.arm_length = 1e9f;
   pasted.outline_thickness = 1e5f;
-  pasted.gap = kNaN;
+  pasted.gap = kNotANumber;
   pasted.expand_max = std::numeric_limits<f32>::infinity();
   pasted.x = true;
   const CrosshairConfig stored = pasted;
@@ -152,7 +152,7 @@ TEST(CrosshairImage, WildValuesDrawABoundedPicture) {
   // Arm 30, gap 3 (the built-in), expand 10 (the built-in) at full pulse, outline 4.
   EXPECT_EQ(p.side, 2u * static_cast<u32>(std::ceil(4.0f + 43.0f + 2.0f)));
   EXPECT_EQ(p.pixels.size(), usize{p.side} * p.side * 4);
-  EXPECT_EQ(pasted, stored) << "the configuration itself is left as it is";
+  EXPECT_EQ(encode_share_code(pasted), encode_share_code(stored)) << "the configuration itself is left as it is";
   CrosshairConfig bounded = preset_classic_green();
   bounded.arm_length = 30.0f;
   bounded.outline_thickness = 4.0f;
@@ -189,7 +189,7 @@ TEST(CrosshairImage, TheTextureIsReusedWhileThePictureFitsAndReplacedWhenItGrows
   ASSERT_TRUE(w.texture);
   const auto first = *w.texture;
   const auto counter = [](const torvu::Resource<torvu::Texture>& t) { return t.data_ref()->modifications_counter; };
-  const u64 before = counter(first);
+  const game::u64 before = counter(first);
   EXPECT_EQ(first.data_ref()->minification_filter, torvu::TextureMinificationFilter::Nearest);
   EXPECT_EQ(first.data_ref()->magnification_filter, torvu::TextureMagnificationFilter::Nearest);
   EXPECT_EQ(hud_test::look(*ui, w.image).position, glm::vec2(946, 526));

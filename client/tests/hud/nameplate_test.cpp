@@ -98,7 +98,7 @@ TEST(Nameplate, ALineTooWideForTheLargestTextureIsDrawnSmallerInside) {
   EXPECT_GE(b.left, 0u);
   EXPECT_LE(b.right, 512u);
   EXPECT_LE(b.right - b.left, 512u) << "the plate fits";
-  EXPECT_GE(b.left, 1u) << "with its margin";
+  EXPECT_EQ(px(p, b.left, 256)[2], 80) << "the plate's left edge, not text cut at the border";
   // Much longer still, and many lines: a bounded picture, nothing written outside.
   const std::string very_long(300, 'M');
   const Picture q = draw(std::vector<std::string>(40, very_long), {255, 255, 255, 255});

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
+#include <limits>
 #include <random>
 
 #include "client/hud/crosshair.hpp"
@@ -90,7 +92,8 @@ TEST(ShareCode, RefusesEverythingThatIsNotACode) {
   bool_two[4] = 2;  // outline
   std::vector<u8> dynamic_four = record_of(kClassicGreen);
   dynamic_four[38] = 4;
-  const std::vector<u8> short_record(record_of(kClassicGreen).begin(), record_of(kClassicGreen).end() - 1);
+  std::vector<u8> short_record = record_of(kClassicGreen);
+  short_record.pop_back();
   std::string loose_last(kClassicGreen);
   loose_last.back() = 'B';  // the last group of two holds four unused bits
   std::string spaced(kClassicGreen);
