@@ -13,10 +13,6 @@
 #include "game/tuning.hpp"
 #include "hud_refresh.hpp"
 #include "torvu-impl/engine/plugin_context.hpp"
-#include "torvu-ui/brush.hpp"
-#include "torvu-ui/vector_image.hpp"
-#include "torvu-ui/widget.hpp"
-#include "torvu-ui/widget_message.hpp"
 
 namespace varlen::client {
 
@@ -64,7 +60,7 @@ void match_flow_notices(const Step& step) {
                                                       game.my_map_vote, current));
       if (!game.map_vote_text.is_none()) {
         // The last layout's height: one frame behind the text.
-        const f32 h = step.ui.node(game.map_vote_text).widget().actual_local_size.y;
+        const f32 h = hud_measured_height(step.ui, game.map_vote_text);
         if (std::isfinite(h) && h > 1.0f) hud_send_height(step.ui, game.map_vote_panel, h + 40.0f * step.s);
       }
     }
@@ -155,21 +151,13 @@ void damage_arcs(const Step& step) {
   for (const WidgetHandle handle : game.damage_indicator_handles) remove_widget(step.ui, handle);
   game.damage_indicator_handles.clear();
   if (game.damage_indicators.empty() || game.spectator_mode != SpectatorMode::None) return;
-  const glm::vec2 screen = step.ui.screen_size;
+  const glm::vec2 screen = hud_screen_size(step.ui);
   const glm::vec2 centre = screen * 0.5f;
   for (const auto& [bearing, remaining] : game.damage_indicators) {
-    std::vector<torvu::Primitive> triangles;
-    for (const ArcTriangle& t : damage_arc_triangles(bearing, game.player.state.yaw, centre, 110.0f * step.s,
-                                                     122.0f * step.s))
-      triangles.emplace_back(torvu::Primitive::Triangle{t});
-    torvu::WidgetBuilder base;
-    base.width = screen.x;
-    base.height = screen.y;
-    base.foreground = torvu::Brush::solid({225, 45, 45, damage_arc_alpha(remaining)});
-    base.hit_test_visibility = false;
-    const WidgetHandle arc =
-        torvu::VectorImageBuilder(std::move(base)).with_primitives(std::move(triangles)).build(torvu::BuildContext(step.ui));
-    game.damage_indicator_handles.push_back(arc);
+    const auto triangles =
+        damage_arc_triangles(bearing, game.player.state.yaw, centre, 110.0f * step.s, 122.0f * step.s);
+    game.damage_indicator_handles.push_back(
+        build_hud_triangles(step.ui, screen, {225, 45, 45, damage_arc_alpha(remaining)}, triangles));
   }
 }
 
