@@ -46,20 +46,25 @@ void fill_a_round(Game& game) {
   game.bomb_state.planter_id = game.my_player_id;
 }
 
+// The HUD drawn by the renderer's UI pass over a grey veil (under everything else, so that the
+// black outlines show); empty when there is nothing to draw.
+std::vector<u8> render_over_grey(hud_test::HudRig& t, std::shared_ptr<torvu::GraphicsServer> server, u32 w, u32 h) {
+  hud_send_visibility(t.ui(), t.game.smoke_overlay, true);
+  hud_send_background(t.ui(), t.game.smoke_overlay, {110, 118, 128, 255});
+  hud_test::settle(t.ui());
+  UserInterfaceHost& host = ui_container::first_mut(t.e.engine.user_interfaces);
+  host.update(glm::vec2(w, h), 0.0f);
+  host.update(glm::vec2(w, h), 0.0f);
+  if (host.draw_list() == nullptr) return {};
+  return test::render_ui_frame(std::move(server), *host.draw_list(), w, h);
+}
+
 TEST_F(HudFrame, TheWholeHudOverAFrame) {
   constexpr u32 kW = 1920, kH = 1080;
   hud_test::HudRig t({kW, kH});
   fill_a_round(t.game);
   for (int i = 0; i < 60; ++i) t.step(1.0f / 60.0f);
-  // A grey veil under everything else, so that the black outlines show in the picture.
-  hud_send_visibility(t.ui(), t.game.smoke_overlay, true);
-  hud_send_background(t.ui(), t.game.smoke_overlay, {110, 118, 128, 255});
-  hud_test::settle(t.ui());
-  UserInterfaceHost& host = ui_container::first_mut(t.e.engine.user_interfaces);
-  host.update(glm::vec2(kW, kH), 0.0f);
-  host.update(glm::vec2(kW, kH), 0.0f);
-  ASSERT_NE(host.draw_list(), nullptr);
-  const std::vector<u8> rgba = test::render_ui_frame(server, *host.draw_list(), kW, kH);
+  const std::vector<u8> rgba = render_over_grey(t, server, kW, kH);
   ASSERT_EQ(rgba.size(), usize{kW} * kH * 4);
   EXPECT_TRUE(test::write_frame_png(rgba, kW, kH, "hud_full"));
   // Somewhere in the health line's box a white glyph pixel, somewhere a black outline pixel.
@@ -75,8 +80,8 @@ TEST_F(HudFrame, TheWholeHudOverAFrame) {
 }
 
 // The crosshair through the renderer: one texel per pixel with nearest filtering, so every
-// fully covered pixel of the picture keeps its rasterised colour exactly. The notices, chat,
-// console and damage arcs are up too, for the picture.
+// fully covered pixel of the picture keeps its rasterised colour exactly. The notices, chat and
+// damage arcs are up too, for the picture (the console would cover the centre).
 TEST_F(HudFrame, TheCrosshairKeepsItsRasterisedColoursAndTheOverlaysShow) {
   constexpr u32 kW = 1280, kH = 720;
   hud_test::HudRig t({kW, kH});
@@ -90,21 +95,11 @@ TEST_F(HudFrame, TheCrosshairKeepsItsRasterisedColoursAndTheOverlaysShow) {
   t.game.map_vote_votes = {2, 1};
   t.game.my_map_vote = {1};
   t.game.chat_messages = {{"rookie", "rotate B", 8.0f}, {"", "round starts soon", 8.0f}};
-  t.game.console_open = true;
-  t.game.console_log = {"] help", "help   command summary"};
-  t.game.console_input = "cl_";
   t.game.damage_indicators = {{t.game.player.state.yaw + 1.2f, 1.2f}};
   t.game.ban_announce_timer = 3.0f;
   t.game.ban_announce_message = "cheater was banned";
   for (int i = 0; i < 3; ++i) t.step(1.0f / 60.0f);
-  hud_send_visibility(t.ui(), t.game.smoke_overlay, true);
-  hud_send_background(t.ui(), t.game.smoke_overlay, {110, 118, 128, 255});
-  hud_test::settle(t.ui());
-  UserInterfaceHost& host = ui_container::first_mut(t.e.engine.user_interfaces);
-  host.update(glm::vec2(kW, kH), 0.0f);
-  host.update(glm::vec2(kW, kH), 0.0f);
-  ASSERT_NE(host.draw_list(), nullptr);
-  const std::vector<u8> rgba = test::render_ui_frame(server, *host.draw_list(), kW, kH);
+  const std::vector<u8> rgba = render_over_grey(t, server, kW, kH);
   ASSERT_EQ(rgba.size(), usize{kW} * kH * 4);
   EXPECT_TRUE(test::write_frame_png(rgba, kW, kH, "hud_crosshair_overlays"));
 

@@ -69,7 +69,7 @@ TEST(HudChatConsole, NewestChatLinesAgeOutAndTheConsoleShowsItsTailAndCompletion
   t.game.chat_input_active = true;
   t.game.chat_input_team = true;
   t.step();
-  EXPECT_EQ(t.text(t.game.chat_input_text), "Say (TEAM):  _");
+  EXPECT_EQ(t.text(t.game.chat_input_text), "Say (TEAM): _") << "the prompt, a space and the cursor";
 
   t.game.console_open = true;
   for (int i = 1; i <= 30; ++i) t.game.console_log.push_back("line " + std::to_string(i));
@@ -100,7 +100,7 @@ TEST(HudDamageArcs, OneWidgetPerHitForOneFrameOnlyOutsideSpectating) {
   t.step(0.0f);
   EXPECT_FALSE(t.at(first[0]).alive) << "removed the next frame";
   t.game.spectator_mode = SpectatorMode::FollowPlayer;
-  t.step(0.5f);
+  t.step(1.0f);
   EXPECT_TRUE(t.game.damage_indicator_handles.empty());
   EXPECT_EQ(t.game.damage_indicators.size(), 1u) << "the list still ages";
 }

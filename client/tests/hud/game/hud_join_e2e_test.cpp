@@ -59,6 +59,7 @@ TEST_F(HudOnLoopback, APeersChatIsRelayedIntoTheChatOverlayAndLeavesAfterEightSe
   ASSERT_TRUE(peer.join_and_play(h));
   peer.game.network->send(proto::ClientMessage::Chat{"rotate B", false});
   for (int i = 0; i < 40 && c.game.chat_messages.empty(); ++i) {
+    peer.step();
     h.pass();
     h.step();
     if (c.readable(100ms)) c.step();
