@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "built_in_font_data.hpp"
-#include "font_face.hpp"
+#include "torvu-ui/font_face.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/panic.hpp"
 #include "ui_text.hpp"

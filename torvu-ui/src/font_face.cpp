@@ -1,4 +1,4 @@
-#include "font_face.hpp"
+#include "torvu-ui/font_face.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,17 +1,13 @@
 // The crosshair after the weapon in hand, the crosshair editor and the live spread: rebuilt when
 // asked, otherwise redrawn in place, its texture growing only when the picture outgrows it.
 #include <algorithm>
-#include <cstring>
 
 #include "client/app/game_struct.hpp"
-#include "client/hud/crosshair_picture.hpp"
 #include "client/hud/crosshair_widgets.hpp"
 #include "client/hud/game/game_hud.hpp"
 #include "client/ui/ui_container.hpp"
 #include "client/ui/ui_widgets.hpp"
-#include "torvu-core/panic.hpp"
 #include "torvu-impl/engine/plugin_context.hpp"
-#include "torvu-texture/texture.hpp"
 
 namespace varlen::client {
 
@@ -64,31 +60,8 @@ void rebuild(Game& game, torvu::PluginContext& context) {
 void redraw(Game& game, torvu::PluginContext& context) {
   UserInterfaceHost& host = ui_container::first_mut(context.user_interfaces);
   const glm::vec2 screen = host.screen_size();
-  const CrosshairConfig& config = current_crosshair_config(game);
-  const crosshair::LiveValues live = crosshair::live_values(config, game.crosshair_runtime);
-  const u32 side = crosshair::image_side(config, live.ring, live.pulse, crosshair::side_cap(screen.x, screen.y));
-  if (side > game.crosshair.capacity) {
-    crosshair::Picture picture = crosshair::rasterize(config, live.ring, side, live.pulse, live.centre_alpha);
-    Res<torvu::Texture> texture = crosshair::make_texture(std::move(picture.pixels), side);
-    game.crosshair.texture = texture;
-    game.crosshair.capacity = side;
-    crosshair::show_grown_texture(host.user_interface(), game.crosshair.image, std::move(texture), side, screen.x,
-                                  screen.y);
-  } else {
-    const crosshair::Picture picture =
-        crosshair::rasterize(config, live.ring, game.crosshair.capacity, live.pulse, live.centre_alpha);
-    if (game.crosshair.texture) {
-      auto guard = game.crosshair.texture->untyped.lock();
-      auto* ok = guard->state.as_ok();
-      if (ok == nullptr || ok->data.get().type_uuid() != torvu::Texture::kTypeUuid)
-        torvu::panic("crosshair texture is an embedded RGBA8 buffer, always loaded");
-      auto& texture = static_cast<torvu::Texture&>(ok->data.get());
-      std::vector<u8>& bytes = texture.modify_bytes();
-      if (bytes.size() != picture.pixels.size())
-        torvu::panic("crosshair texture is an embedded RGBA8 buffer, always loaded");
-      std::memcpy(bytes.data(), picture.pixels.data(), bytes.size());
-    }
-  }
+  crosshair::refresh(host.user_interface(), game.crosshair, current_crosshair_config(game), game.crosshair_runtime,
+                     screen.x, screen.y);
   game.crosshair_visual_dirty = false;
 }
 

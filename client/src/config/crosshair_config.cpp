@@ -137,9 +137,10 @@ CrosshairConfig& CrosshairLoadout::edit(CrosshairSlot slot) {
 }
 
 CrosshairConfig bounded_to_editor_ranges(CrosshairConfig config) {
+  static const CrosshairConfig kBuiltIn{};
   for (const CrosshairRange& range : kCrosshairEditorRanges) {
     f32& value = config.*(range.field);
-    value = std::isnan(value) ? range.min : std::clamp(value, range.min, range.max);
+    value = std::isfinite(value) ? std::clamp(value, range.min, range.max) : kBuiltIn.*(range.field);
   }
   return config;
 }

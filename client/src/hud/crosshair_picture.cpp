@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
+#include "client/hud/hud_values.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-texture/texture.hpp"
 
@@ -16,81 +18,121 @@ constexpr f32 kHalfSqrt2 = 0.70710677f;
 f32 unit(f32 v) { return v > 0.0f ? std::min(v, 1.0f) : 0.0f; }
 f32 finite_or_zero(f32 v) { return std::isfinite(v) ? v : 0.0f; }
 
-// Signed distance from (x, y) to the box centred at (cx, cy) with half sizes (hx, hy).
-f32 box_distance(f32 x, f32 y, f32 cx, f32 cy, f32 hx, f32 hy) {
-  const f32 qx = std::abs(x - cx) - hx;
-  const f32 qy = std::abs(y - cy) - hy;
-  const f32 ox = std::max(qx, 0.0f);
-  const f32 oy = std::max(qy, 0.0f);
-  return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f);
+// The part of [a, b] inside the unit cell [i, i + 1].
+f32 overlap(f32 a, f32 b, f32 i) { return std::max(0.0f, std::min(b, i + 1.0f) - std::max(a, i)); }
+
+// Coverage of the band of half-width `h` around the circle of radius `radius` at distance `r`.
+f32 ring_coverage(f32 r, f32 radius, f32 h) {
+  return std::clamp(0.5f - std::max(r - (radius + h), (radius - h) - r), 0.0f, 1.0f);
 }
 
-// The parts of a look with everything the per-pixel distances need, worked out once.
+// The drawn values of a look at one pulse, worked out once per picture.
 struct Shape {
+  f32 g = 0.0f;  // the gap in use
+  f32 t = 0.5f;  // arm thickness
+  f32 L = 0.0f;  // arm length
+  f32 o = 0.0f;  // outline radius, 0 without outline
   bool plus = false, x = false, dot = false, ring = false, hide_top = false;
-  f32 gap = 0.0f, length = 0.0f, half_thickness = 0.0f;
-  f32 dot_half = 0.0f;
-  f32 ring_radius = 0.0f, ring_half = 0.0f;
-  f32 outline = 0.0f;
-  std::optional<SpreadRing> spread;
-  f32 spread_half = 0.0f;
+  f32 dot_side = 1.0f;
+  f32 ring_radius = 0.0f, ring_half = 0.25f;
+  f32 spread_half = 0.25f;
 };
 
-Shape shape_of(const CrosshairConfig& b, const std::optional<SpreadRing>& ring, f32 pulse) {
+Shape shape_of(const CrosshairConfig& b, f32 expand) {
   Shape s;
-  s.gap = b.expand_max * finite_or_zero(pulse) + b.gap;
-  s.length = b.arm_length;
-  s.half_thickness = 0.5f * std::max(b.arm_thickness, 0.5f);
-  s.plus = b.plus && b.arm_length > 0.0f && std::isfinite(s.gap);
-  s.x = b.x && b.arm_length > 0.0f && std::isfinite(s.gap);
-  s.hide_top = b.hide_top_arm;
+  s.g = finite_or_zero(expand) * b.expand_max + b.gap;
+  s.t = std::max(b.arm_thickness, 0.5f);
+  s.L = b.arm_length;
+  s.o = b.outline ? std::max(b.outline_thickness, 0.5f) : 0.0f;
+  s.plus = b.plus && s.L > 0.0f;
+  s.x = b.x && s.L > 0.0f;
   s.dot = b.dot;
-  s.dot_half = std::max(b.dot_size, 1.0f) * 0.5f;
   s.ring = b.ring && b.ring_radius > 0.0f;
+  s.hide_top = b.hide_top_arm;
+  s.dot_side = std::max(b.dot_size, 1.0f);
   s.ring_radius = b.ring_radius;
-  s.ring_half = std::max(b.ring_thickness, 0.5f) * 0.5f;
-  s.outline = b.outline ? std::max(b.outline_thickness, 0.5f) : 0.0f;
-  if (ring && std::isfinite(ring->radius) && ring->alpha != 0) s.spread = ring;
-  s.spread_half = std::max(b.spread_ring_thickness, 0.5f) * 0.5f;
+  s.ring_half = std::max(b.ring_thickness, 0.5f) / 2.0f;
+  s.spread_half = std::max(b.spread_ring_thickness, 0.5f) / 2.0f;
   return s;
 }
 
-// The four arms along the axes from `gap` to `gap + length`, the top one (toward −y) optional.
-f32 arms_distance(const Shape& s, f32 x, f32 y, bool top) {
-  const f32 mid = s.gap + 0.5f * s.length;
-  const f32 half = 0.5f * s.length;
-  f32 d = std::min(box_distance(x, y, mid, 0.0f, half, s.half_thickness),
-                   box_distance(x, y, -mid, 0.0f, half, s.half_thickness));
-  d = std::min(d, box_distance(x, y, 0.0f, mid, s.half_thickness, half));
-  if (top) d = std::min(d, box_distance(x, y, 0.0f, -mid, s.half_thickness, half));
-  return d;
+// The half-extent of everything drawn around the centre (before the outline and the margin).
+f32 extent_of(const Shape& s, const std::optional<SpreadRing>& spread) {
+  f32 e = 2.0f;
+  const auto take = [&e](f32 v) {
+    if (std::isfinite(v)) e = std::max(e, v);
+  };
+  if (s.plus) take(std::max(s.t / 2.0f, std::max(s.L + s.g, 2.0f)));
+  if (s.x) take(s.t / 2.0f + (s.L + s.g) * kHalfSqrt2);
+  if (s.dot) take(s.dot_side / 2.0f);
+  if (s.ring) take(s.ring_radius + s.ring_half);
+  if (spread) take(spread->radius + s.spread_half);
+  return e;
 }
 
-// Distance to the nearest filled part (not the spread ring); large when nothing is on.
-f32 fill_distance(const Shape& s, f32 x, f32 y) {
-  f32 d = 1e30f;
-  if (s.plus) d = std::min(d, arms_distance(s, x, y, !s.hide_top));
-  if (s.x) d = std::min(d, arms_distance(s, (x + y) * kHalfSqrt2, (y - x) * kHalfSqrt2, true));
-  if (s.dot) d = std::min(d, box_distance(x, y, 0.0f, 0.0f, s.dot_half, s.dot_half));
-  if (s.ring) d = std::min(d, std::abs(std::sqrt(x * x + y * y) - s.ring_radius) - s.ring_half);
-  return d;
+// A spread ring that is drawn: of at least half a pixel, not fully transparent, finite.
+std::optional<SpreadRing> drawn(const std::optional<SpreadRing>& ring) {
+  if (ring && ring->radius >= 0.5f && std::isfinite(ring->radius) && ring->alpha != 0) return ring;
+  return std::nullopt;
 }
 
-f32 coverage(f32 distance) { return std::clamp(0.5f - distance, 0.0f, 1.0f); }
-
-// `src` (straight alpha) over the straight-alpha pixel `dst`.
-void blend_over(f32 dst[4], const f32 rgb[3], f32 alpha) {
-  if (alpha <= 0.0f) return;
-  const f32 out_a = alpha + dst[3] * (1.0f - alpha);
-  for (int i = 0; i < 3; ++i) dst[i] = (rgb[i] * alpha + dst[i] * dst[3] * (1.0f - alpha)) / out_a;
-  dst[3] = out_a;
+// Shape coverage of pixel (i, j) for a centre at (c, c).
+f32 shape_coverage(const Shape& s, f32 c, f32 i, f32 j) {
+  f32 cov = 0.0f;
+  const f32 px = i + 0.5f, py = j + 0.5f;
+  if (s.plus) {
+    const f32 half = s.t / 2.0f;
+    const f32 across_rows = overlap(c - half, c + half, j);
+    const f32 across_cols = overlap(c - half, c + half, i);
+    if (across_rows > 0.0f) {
+      cov = std::max(cov, overlap(c - s.g - s.L, c - s.g, i) * across_rows);
+      cov = std::max(cov, overlap(c + s.g, c + s.g + s.L, i) * across_rows);
+    }
+    if (across_cols > 0.0f) {
+      cov = std::max(cov, across_cols * overlap(c + s.g, c + s.g + s.L, j));
+      if (!s.hide_top) cov = std::max(cov, across_cols * overlap(c - s.g - s.L, c - s.g, j));
+    }
+  }
+  if (s.x) {
+    static constexpr f32 kDirs[4][2] = {
+        {kHalfSqrt2, kHalfSqrt2}, {-kHalfSqrt2, kHalfSqrt2}, {-kHalfSqrt2, -kHalfSqrt2}, {kHalfSqrt2, -kHalfSqrt2}};
+    for (const auto& d : kDirs) {
+      const f32 ax = c + s.g * d[0], ay = c + s.g * d[1];
+      const f32 bx = c + (s.g + s.L) * d[0], by = c + (s.g + s.L) * d[1];
+      const f32 vx = bx - ax, vy = by - ay;
+      const f32 len2 = std::max(vx * vx + vy * vy, 1e-6f);
+      const f32 u = std::clamp(((px - ax) * vx + (py - ay) * vy) / len2, 0.0f, 1.0f);
+      const f32 dx = px - (ax + u * vx), dy = py - (ay + u * vy);
+      cov = std::max(cov, std::clamp(s.t / 2.0f + 0.5f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f));
+    }
+  }
+  if (s.dot) {
+    const f32 half = s.dot_side / 2.0f;
+    cov = std::max(cov, overlap(c - half, c + half, i) * overlap(c - half, c + half, j));
+  }
+  if (s.ring) {
+    const f32 dx = px - c, dy = py - c;
+    cov = std::max(cov, ring_coverage(std::sqrt(dx * dx + dy * dy), s.ring_radius, s.ring_half));
+  }
+  return cov;
 }
 
-u8 to_byte(f32 v) { return static_cast<u8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+// Scratch planes reused between pictures, so that a redraw allocates nothing once warm.
+struct Scratch {
+  std::vector<f32> shape, outline;
+  std::vector<f32> weights;  // (2n + 1)² outline weights of the offsets
+};
+Scratch& scratch() {
+  thread_local Scratch s;
+  return s;
+}
+
+// A value 0..1 as a byte, truncated.
+u8 channel(f32 v) { return hud_alpha(v); }
 
 }  // namespace crosshair_picture_cpp
 
-LiveValues live_values(const CrosshairConfig& raw, const CrosshairRuntime& runtime) {
+LiveValues live_values(const CrosshairConfig& raw, const CrosshairRuntime& runtime, f32 max_ring_radius) {
   using namespace crosshair_picture_cpp;
   const CrosshairConfig config = bounded_to_editor_ranges(raw);
   LiveValues v;
@@ -112,14 +154,22 @@ LiveValues live_values(const CrosshairConfig& raw, const CrosshairRuntime& runti
   const f32 move_t = finite_or_zero(runtime.move_t);
   if (config.spread_ring && runtime.spread_ring_radius_px >= 0.5f) {
     const f32 f = unit(config.spread_ring_fade_in);
-    const f32 w = unit((1.0f - f) + f * move_t);
-    const f32 alpha = std::clamp(static_cast<f32>(config.spread_ring_color[3]) * w, 0.0f, 255.0f);
-    if (const auto a = static_cast<u8>(std::lround(alpha)); a != 0)
-      v.ring = SpreadRing{runtime.spread_ring_radius_px, a};
+    const f32 k = unit(f * move_t + (1.0f - f));
+    const f32 alpha = std::clamp(k * static_cast<f32>(config.spread_ring_color[3]), 0.0f, 255.0f);
+    if (const auto a = static_cast<u8>(hud_trunc_in(std::round(alpha), 0, 255)); a != 0) {
+      const f32 cap = max_ring_radius >= 0.5f ? max_ring_radius : 0.5f;
+      v.ring = SpreadRing{std::min(runtime.spread_ring_radius_px, cap), a};
+    }
   }
   const f32 c = unit(config.center_fade_on_move);
-  v.centre_alpha = c > 0.0f ? unit(1.0f - c * move_t) : 1.0f;
+  v.centre_alpha = c > 0.0f ? unit(1.0f - move_t * c) : 1.0f;
   return v;
+}
+
+f32 ring_radius_cap(f32 width, f32 height) {
+  using crosshair_picture_cpp::finite_or_zero;
+  const f32 w = finite_or_zero(width), h = finite_or_zero(height);
+  return 0.5f * std::sqrt(w * w + h * h);
 }
 
 u32 side_cap(f32 width, f32 height) {
@@ -132,66 +182,104 @@ u32 side_cap(f32 width, f32 height) {
 
 u32 image_side(const CrosshairConfig& raw, const std::optional<SpreadRing>& ring, f32 pulse, u32 cap) {
   using namespace crosshair_picture_cpp;
-  const CrosshairConfig b = bounded_to_editor_ranges(raw);
-  const f32 g = b.expand_max * finite_or_zero(pulse) + b.gap;
-  const f32 t = std::max(b.arm_thickness, 0.5f);
-  const f32 o = b.outline ? std::max(b.outline_thickness, 0.5f) : 0.0f;
-  f32 h = 2.0f;
-  const auto take = [&h](f32 extent) {
-    if (std::isfinite(extent)) h = std::max(h, extent);
-  };
-  if (b.plus && b.arm_length > 0.0f) {
-    take(b.arm_length + g);
-    take(0.5f * t);
-  }
-  if (b.x && b.arm_length > 0.0f) take(0.5f * t + (g + b.arm_length) * kHalfSqrt2);
-  if (b.dot) take(std::max(b.dot_size, 1.0f) * 0.5f);
-  if (b.ring && b.ring_radius > 0.0f) take(b.ring_radius + std::max(b.ring_thickness, 0.5f) * 0.5f);
-  if (ring) take(ring->radius + std::max(b.spread_ring_thickness, 0.5f) * 0.5f);
+  const Shape s = shape_of(bounded_to_editor_ranges(raw), pulse);
+  const f32 half = std::ceil(s.o + extent_of(s, drawn(ring)) + 2.0f);
   const u32 half_cap = std::clamp(cap, kMinSide, kMaxSide) / 2;
-  const f32 half = std::ceil(h + o + 2.0f);
-  const u32 h_px = half >= static_cast<f32>(half_cap) ? half_cap : static_cast<u32>(half);
-  return 2 * std::max<u32>(4, h_px);
+  const u32 h = half >= static_cast<f32>(half_cap) ? half_cap : static_cast<u32>(half);
+  return 2 * std::max<u32>(h, 4);
 }
 
 void rasterize_into(std::span<u8> out, u32 side, const CrosshairConfig& raw, const std::optional<SpreadRing>& ring,
                     f32 pulse, f32 centre_alpha) {
   using namespace crosshair_picture_cpp;
   if (out.size() != usize{side} * side * 4) torvu::panic("crosshair pixels hold side × side × 4 bytes");
-  std::fill(out.begin(), out.end(), u8{0});
   const CrosshairConfig b = bounded_to_editor_ranges(raw);
-  Shape s = shape_of(b, ring, pulse);
-  const f32 centre = 0.5f * static_cast<f32>(side);
-  // A ring wider than the square touches none of its pixels: nothing to visit for it.
-  if (s.spread && s.spread->radius - s.spread_half - 1.0f > centre * 1.4142136f) s.spread.reset();
-  const f32 fade = unit(centre_alpha);
-  const f32 fill_rgb[3] = {b.color[0] / 255.0f, b.color[1] / 255.0f, b.color[2] / 255.0f};
-  const f32 black[3] = {0.0f, 0.0f, 0.0f};
-  const f32 fill_alpha = b.color[3] / 255.0f * fade;
+  const Shape s = shape_of(b, pulse);
+  const std::optional<SpreadRing> spread = drawn(ring);
+  const usize n_px = usize{side} * side;
+  const auto c = static_cast<f32>(side / 2);
+  const auto ci = static_cast<i32>(side / 2);
+
+  Scratch& sc = scratch();
+  sc.shape.assign(n_px, 0.0f);
+  sc.outline.assign(n_px, 0.0f);
+
+  // Shape coverage, only inside the square the filled parts reach.
+  const i32 reach = static_cast<i32>(std::ceil(extent_of(s, std::nullopt))) + 1;
+  const i32 lo = std::max(ci - reach, 0), hi = std::min(ci + reach, static_cast<i32>(side));
+  for (i32 j = lo; j < hi; ++j)
+    for (i32 i = lo; i < hi; ++i)
+      sc.shape[usize(j) * side + usize(i)] = shape_coverage(s, c, static_cast<f32>(i), static_cast<f32>(j));
+
+  // The outline dilates the shape: every covered pixel lends its weighted coverage to the
+  // (2n + 1)² square around it, which is the maximum over the covered neighbours of each pixel.
+  if (s.o > 0.0f) {
+    const i32 n = static_cast<i32>(std::ceil(s.o));
+    const i32 w = 2 * n + 1;
+    sc.weights.resize(usize(w) * usize(w));
+    for (i32 dy = -n; dy <= n; ++dy)
+      for (i32 dx = -n; dx <= n; ++dx)
+        sc.weights[usize(dy + n) * usize(w) + usize(dx + n)] =
+            std::clamp(s.o + 0.5f - std::sqrt(static_cast<f32>(dx * dx + dy * dy)), 0.0f, 1.0f);
+    const i32 last = static_cast<i32>(side) - 1;
+    for (i32 qy = lo; qy < hi; ++qy)
+      for (i32 qx = lo; qx < hi; ++qx) {
+        const f32 sq = sc.shape[usize(qy) * side + usize(qx)];
+        if (sq <= 0.0f) continue;
+        for (i32 py = std::max(qy - n, 0); py <= std::min(qy + n, last); ++py) {
+          f32* row = &sc.outline[usize(py) * side];
+          const f32* wrow = &sc.weights[usize(py - qy + n) * usize(w)];
+          for (i32 px = std::max(qx - n, 0); px <= std::min(qx + n, last); ++px)
+            row[px] = std::max(row[px], wrow[px - qx + n] * sq);
+        }
+      }
+  }
+
+  const f32 e = unit(centre_alpha) * (static_cast<f32>(b.color[3]) / 255.0f);
+  const f32 rgb[3] = {b.color[0] / 255.0f, b.color[1] / 255.0f, b.color[2] / 255.0f};
+  for (usize k = 0; k < n_px; ++k) {
+    const f32 sv = sc.shape[k];
+    const f32 a = sv * e;
+    u8* p = &out[k * 4];
+    p[0] = channel(rgb[0] * a);
+    p[1] = channel(rgb[1] * a);
+    p[2] = channel(rgb[2] * a);
+    p[3] = channel(a + (1.0f - a) * std::clamp(sc.outline[k] - sv, 0.0f, 1.0f));
+  }
+
+  if (!spread) return;
+  // The spread ring lies over the rest; only the rows and columns of its band are visited.
+  const f32 opacity = static_cast<f32>(spread->alpha) / 255.0f;
   const f32 ring_rgb[3] = {b.spread_ring_color[0] / 255.0f, b.spread_ring_color[1] / 255.0f,
                            b.spread_ring_color[2] / 255.0f};
-  const f32 ring_alpha = s.spread ? s.spread->alpha / 255.0f : 0.0f;
-
-  // Only the square the parts reach is visited; the rest stays clear.
-  const u32 reach = image_side(b, s.spread, pulse, kMaxSide) / 2;
-  const u32 half = side / 2;
-  const u32 lo = half > reach ? half - reach : 0;
-  const u32 hi = std::min(side, half + reach);
-  for (u32 py = lo; py < hi; ++py) {
-    const f32 y = static_cast<f32>(py) + 0.5f - centre;
-    for (u32 px = lo; px < hi; ++px) {
-      const f32 x = static_cast<f32>(px) + 0.5f - centre;
-      f32 pixel[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-      if (s.spread) {
-        const f32 d = std::abs(std::sqrt(x * x + y * y) - s.spread->radius) - s.spread_half;
-        blend_over(pixel, ring_rgb, ring_alpha * coverage(d));
+  const f32 outer = spread->radius + s.spread_half + 1.0f;
+  const f32 inner = spread->radius - s.spread_half - 1.0f;
+  for (u32 j = 0; j < side; ++j) {
+    const f32 dy = static_cast<f32>(j) + 0.5f - c;
+    if (std::abs(dy) > outer) continue;
+    const f32 x_out = std::sqrt(std::max(outer * outer - dy * dy, 0.0f));
+    const f32 x_in = inner > std::abs(dy) ? std::sqrt(inner * inner - dy * dy) : 0.0f;
+    // Two runs of columns, left and right of the centre, whose centres lie in [x_in, x_out].
+    const f32 runs[2][2] = {{c - x_out - 0.5f, c - x_in - 0.5f}, {c + x_in - 0.5f, c + x_out - 0.5f}};
+    i32 done = -1;  // the runs can meet in the middle: no column twice
+    for (const auto& run : runs) {
+      const auto last = static_cast<f32>(side - 1);
+      const i32 from = std::max(static_cast<i32>(std::floor(std::clamp(run[0], -1.0f, last + 1.0f))), done + 1);
+      const i32 to = static_cast<i32>(std::ceil(std::clamp(run[1], -1.0f, last)));
+      for (i32 i = std::max(from, 0); i <= to; ++i) {
+        const f32 dx = static_cast<f32>(i) + 0.5f - c;
+        const f32 q = ring_coverage(std::sqrt(dx * dx + dy * dy), spread->radius, s.spread_half) * opacity;
+        done = i;
+        if (!(q > 0.0f)) continue;
+        u8* p = &out[(usize{j} * side + usize(i)) * 4];
+        const usize k = usize{j} * side + usize(i);
+        const f32 sv = sc.shape[k];
+        const f32 a = sv * e;
+        const f32 prev[4] = {rgb[0] * a, rgb[1] * a, rgb[2] * a,
+                             a + (1.0f - a) * std::clamp(sc.outline[k] - sv, 0.0f, 1.0f)};
+        for (int ch = 0; ch < 3; ++ch) p[ch] = channel(ring_rgb[ch] * q + (1.0f - q) * prev[ch]);
+        p[3] = channel(q + (1.0f - q) * prev[3]);
       }
-      const f32 d = fill_distance(s, x, y);
-      if (s.outline > 0.0f) blend_over(pixel, black, fill_alpha * coverage(d - s.outline));
-      blend_over(pixel, fill_rgb, fill_alpha * coverage(d));
-      if (pixel[3] <= 0.0f) continue;
-      u8* p = &out[(usize{py} * side + px) * 4];
-      for (int i = 0; i < 4; ++i) p[i] = to_byte(pixel[i]);
     }
   }
 }
@@ -208,11 +296,9 @@ Picture rasterize(const CrosshairConfig& config, const std::optional<SpreadRing>
 torvu::Resource<torvu::Texture> make_texture(std::vector<u8> pixels, u32 side) {
   auto texture = torvu::Texture::from_bytes(torvu::TextureKind::rectangle(side, side), torvu::TexturePixelKind::RGBA8,
                                             std::move(pixels));
-  if (!texture) torvu::panic("crosshair pixels hold side × side × 4 bytes");
-  texture->set_minification_filter(torvu::TextureMinificationFilter::Linear);
-  texture->set_magnification_filter(torvu::TextureMagnificationFilter::Linear);
-  texture->set_s_wrap_mode(torvu::TextureWrapMode::ClampToEdge);
-  texture->set_t_wrap_mode(torvu::TextureWrapMode::ClampToEdge);
+  if (!texture) torvu::panic("crosshair RGBA8 buffer matches Rectangle layout");
+  texture->set_minification_filter(torvu::TextureMinificationFilter::Nearest);
+  texture->set_magnification_filter(torvu::TextureMagnificationFilter::Nearest);
   return torvu::Resource<torvu::Texture>::new_embedded(std::move(*texture));
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "client/hud/crosshair_picture.hpp"
+#include "torvu-core/panic.hpp"
 #include "torvu-texture/texture.hpp"
 #include "torvu-ui/canvas.hpp"
 #include "torvu-ui/image.hpp"
@@ -23,7 +24,7 @@ glm::vec2 top_left(f32 centre_x, f32 centre_y, u32 side) {
 
 CrosshairWidgets build(torvu::UserInterface& ui, const CrosshairConfig& config, const CrosshairRuntime& runtime,
                        bool visible, f32 centre_x, f32 centre_y, f32 width, f32 height) {
-  const LiveValues live = live_values(config, runtime);
+  const LiveValues live = live_values(config, runtime, ring_radius_cap(width, height));
   Picture picture = rasterize(config, live.ring, std::nullopt, live.pulse, live.centre_alpha, side_cap(width, height));
   const u32 side = picture.side;
   torvu::Resource<torvu::Texture> texture = make_texture(std::move(picture.pixels), side);
@@ -56,6 +57,30 @@ void show_grown_texture(torvu::UserInterface& ui, torvu::Handle<torvu::UiNode> i
   ui.send(image, torvu::WidgetMessage(torvu::WidgetMessage::Height{s}));
   ui.send(image, torvu::WidgetMessage(torvu::WidgetMessage::DesiredPosition{
                      crosshair_widgets_cpp::top_left(0.5f * width, 0.5f * height, side)}));
+}
+
+void refresh(torvu::UserInterface& ui, CrosshairWidgets& widgets, const CrosshairConfig& config,
+             const CrosshairRuntime& runtime, f32 width, f32 height) {
+  const LiveValues live = live_values(config, runtime, ring_radius_cap(width, height));
+  const u32 side = image_side(config, live.ring, live.pulse, side_cap(width, height));
+  if (side > widgets.capacity || !widgets.texture) {
+    Picture picture = rasterize(config, live.ring, side, live.pulse, live.centre_alpha);
+    torvu::Resource<torvu::Texture> texture = make_texture(std::move(picture.pixels), side);
+    widgets.texture = texture;
+    widgets.capacity = side;
+    show_grown_texture(ui, widgets.image, std::move(texture), side, width, height);
+    return;
+  }
+  // Drawn straight into the texture's bytes: no new texture, no copy.
+  auto guard = widgets.texture->untyped.lock();
+  auto* ok = guard->state.as_ok();
+  if (ok == nullptr || ok->data.get().type_uuid() != torvu::Texture::kTypeUuid)
+    torvu::panic("crosshair texture is an embedded RGBA8 buffer, always loaded");
+  auto& texture = static_cast<torvu::Texture&>(ok->data.get());
+  std::vector<u8>& bytes = texture.modify_bytes();
+  if (bytes.size() != usize{widgets.capacity} * widgets.capacity * 4)
+    torvu::panic("crosshair texture is an embedded RGBA8 buffer, always loaded");
+  rasterize_into(bytes, widgets.capacity, config, live.ring, live.pulse, live.centre_alpha);
 }
 
 }  // namespace varlen::client::crosshair

@@ -11,6 +11,7 @@
 #include "torvu-ui/font.hpp"
 #include "torvu-ui/text.hpp"
 #include "torvu-ui/user_interface.hpp"
+#include "torvu-ui/vector_image.hpp"
 #include "torvu-ui/widget.hpp"
 #include "torvu-ui/widget_message.hpp"
 
@@ -105,6 +106,25 @@ void hud_send_runs(torvu::UserInterface& ui, HudWidget widget, std::span<const H
   }
   ui.send(widget, torvu::TextMessage(torvu::TextMessage::Runs{std::move(set)}));
 }
+
+HudWidget build_hud_triangles(torvu::UserInterface& ui, glm::vec2 size, torvu::Color color,
+                              std::span<const std::array<glm::vec2, 3>> triangles) {
+  std::vector<torvu::Primitive> primitives;
+  primitives.reserve(triangles.size());
+  for (const auto& t : triangles) primitives.emplace_back(torvu::Primitive::Triangle{t});
+  torvu::WidgetBuilder base;
+  base.width = size.x;
+  base.height = size.y;
+  base.foreground = torvu::Brush::solid(color);
+  base.hit_test_visibility = false;
+  return torvu::VectorImageBuilder(std::move(base)).with_primitives(std::move(primitives)).build(torvu::BuildContext(ui));
+}
+
+f32 hud_measured_height(const torvu::UserInterface& ui, HudWidget widget) {
+  return ui.node(widget).widget().actual_local_size.y;
+}
+
+glm::vec2 hud_screen_size(const torvu::UserInterface& ui) { return ui.screen_size; }
 
 std::vector<HudWidget> hud_root_children(const torvu::UserInterface& ui) {
   const torvu::UiNode* root = ui.try_get(ui.root());

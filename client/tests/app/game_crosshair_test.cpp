@@ -184,7 +184,9 @@ TEST(CrosshairRefresh, NoLookOrSpreadGrowsThePictureBeyondTheScreen) {
   look.ring_radius = std::numeric_limits<f32>::infinity();
   look.ring = true;
   r.rebuild();
-  EXPECT_EQ(r.game.crosshair.capacity, 2u * 64u) << "the look bounded to the editor's ranges";
+  // Arm 30 (the editor's longest), the gap and the ring radius the built-in values 3 and 16:
+  // ⌈1 + 33 + 2⌉ = 36.
+  EXPECT_EQ(r.game.crosshair.capacity, 2u * 36u) << "the look bounded to the editor's ranges";
   // A dev server's spread tunables can make the ring any size: the picture stops at the screen.
   r.game.crosshair_runtime.spread_ring_radius_px = 1e9f;
   r.redraw();

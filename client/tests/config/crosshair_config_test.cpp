@@ -224,11 +224,13 @@ TEST(CrosshairEditorRanges, ThePictureBoundsItsCopy) {
   wild.gap = -50.0f;
   wild.dot_size = NAN;
   wild.spread_ring_fade_in = 0.4f;
+  wild.ring_radius = -INFINITY;
   const CrosshairConfig bounded = bounded_to_editor_ranges(wild);
   EXPECT_EQ(bounded.arm_length, 30.0f);
   EXPECT_EQ(bounded.gap, -10.0f);
-  EXPECT_EQ(bounded.dot_size, 1.0f);
+  EXPECT_EQ(bounded.dot_size, 2.0f) << "the built-in value";
   EXPECT_EQ(bounded.spread_ring_fade_in, 0.4f);
+  EXPECT_EQ(bounded.ring_radius, 16.0f);
   EXPECT_EQ(bounded_to_editor_ranges(CrosshairConfig{}), CrosshairConfig{});
   for (const CrosshairRange& r : kCrosshairEditorRanges) {
     EXPECT_LT(r.min, r.max) << r.key;

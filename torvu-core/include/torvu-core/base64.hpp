@@ -38,4 +38,11 @@ std::string encode(std::span<const u8> bytes);
 void encode_into(std::span<const u8> bytes, std::string& out);
 std::expected<std::vector<u8>, DecodeError> decode(std::string_view text);
 
+// The URL-safe alphabet ("-" and "_") without padding, as text that travels in links and chat.
+// Decoding is as strict: "=", "+", "/" and white space are outside the alphabet, a last group of
+// one symbol is a bad length, and the last symbol's unused bits must be zero.
+std::string encode_url(std::span<const u8> bytes);
+void encode_url_into(std::span<const u8> bytes, std::string& out);
+std::expected<std::vector<u8>, DecodeError> decode_url(std::string_view text);
+
 }  // namespace torvu::base64

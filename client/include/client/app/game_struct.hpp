@@ -55,6 +55,7 @@
 #include "client/fx/shell_eject.hpp"
 #include "client/fx/viewmodel.hpp"
 #include "client/hud/crosshair.hpp"
+#include "client/hud/nameplate.hpp"
 #include "client/hud/hud.hpp"
 #include "client/map/map_lighting.hpp"
 #include "client/menu/main_menu.hpp"

@@ -126,7 +126,8 @@ inline constexpr std::array<CrosshairRange, 12> kCrosshairEditorRanges{{
     {&CrosshairConfig::center_fade_on_move, "center_fade_on_move", 0.0f, 1.0f, 0.05f},
 }};
 
-// Every number clamped into its editor range; a value that is not a number becomes the minimum.
+// Every number clamped into its editor range; a value that is not finite takes the built-in
+// default's (CLASSIC_GREEN's) value. The stored configuration is never rewritten with it.
 CrosshairConfig bounded_to_editor_ranges(CrosshairConfig config);
 
 // ---- JSON forms ---------------------------------------------------------------------------------

@@ -17,6 +17,12 @@ namespace varlen::client::crosshair {
 CrosshairWidgets build(torvu::UserInterface& ui, const CrosshairConfig& config, const CrosshairRuntime& runtime,
                        bool visible, f32 centre_x, f32 centre_y, f32 width, f32 height);
 
+// The picture again for the runtime's new state on a `width` x `height` screen: drawn into the
+// existing texture's bytes (counted as one modification) while its side fits `capacity`,
+// otherwise into a new texture that the image shows at the new side, re-centred.
+void refresh(torvu::UserInterface& ui, CrosshairWidgets& widgets, const CrosshairConfig& config,
+             const CrosshairRuntime& runtime, f32 width, f32 height);
+
 // The image shows `texture` at `side` × `side`, centred on a screen of `width` x `height`: the
 // texture, the width, the height and the desired position, in this order.
 void show_grown_texture(torvu::UserInterface& ui, torvu::Handle<torvu::UiNode> image,

@@ -2,6 +2,7 @@
 
 // The HUD's other widgets and requests: boxes, plain texts and canvases at absolute positions on
 // the root canvas, brushes, sizes and coloured runs, the root's children and the HUD font.
+#include <array>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -54,6 +55,17 @@ void hud_send_height(torvu::UserInterface& ui, HudWidget widget, f32 height);
 void hud_send_visibility(torvu::UserInterface& ui, HudWidget widget, bool visible);
 void hud_send_text(torvu::UserInterface& ui, HudWidget widget, std::string text);
 void hud_send_runs(torvu::UserInterface& ui, HudWidget widget, std::span<const HudRun> runs);
+
+// A vector image of filled triangles in `color`, `size` at the origin (its local coordinates are
+// screen pixels when it covers the screen), never hit by the mouse; a child of the root canvas.
+HudWidget build_hud_triangles(torvu::UserInterface& ui, glm::vec2 size, torvu::Color color,
+                              std::span<const std::array<glm::vec2, 3>> triangles);
+
+// The height the last layout gave the widget (one frame behind a text change). Stops the
+// program for a handle that names no live widget.
+f32 hud_measured_height(const torvu::UserInterface& ui, HudWidget widget);
+// The interface's screen size.
+glm::vec2 hud_screen_size(const torvu::UserInterface& ui);
 
 // The root canvas's children in drawing order.
 std::vector<HudWidget> hud_root_children(const torvu::UserInterface& ui);

@@ -7,7 +7,7 @@
 
 #include "client/app/game_struct.hpp"
 #include "client/fx/nameplates.hpp"
-#include "client/hud/game/nameplate.hpp"
+#include "client/hud/nameplate.hpp"
 #include "game/log.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/scene.hpp"
@@ -57,7 +57,7 @@ using namespace game_nameplates_cpp;
 void Game::update_nameplates(torvu::Scene& scene) {
   torvu::Graph& graph = scene.graph;
   if (!nameplate_font && !remote_players.empty()) {
-    nameplate_font = nameplate::load_font();
+    nameplate_font = nameplate::read_font();
     if (!*nameplate_font) VLOG_ERROR(kNameplateTarget, "{}; nameplates are not drawn", nameplate_font->error());
   }
   const bool have_font = nameplate_font && nameplate_font->has_value();

@@ -309,6 +309,7 @@ void Game::update_hud_content(torvu::PluginContext& context) {
   UserInterfaceHost& host = ui_container::first_mut(context.user_interfaces);
   hud_refresh::Step step{*this, host.user_interface(), hud_scale_factor(host.screen_size().y, settings.hud_scale),
                          context.dt};
+  step.context = &context;
   switch (spectator_mode) {
     case SpectatorMode::None:
       step.local = &player;
@@ -328,8 +329,13 @@ void Game::update_hud_content(torvu::PluginContext& context) {
   hud_refresh::status_lines(step);
   hud_refresh::round_lines(step);
   hud_refresh::feed_and_overlays(step);
-  // Areas 20 to 33 (round summary, match recap, map vote, announcements, scope, ready prompt, chat,
-  // console, damage arcs, career recording, scoreboard) come here, in that order, as they land.
+  // The round summary and match recap come here as they land.
+  hud_refresh::match_flow_notices(step);
+  hud_refresh::zoom_overlays(step);
+  hud_refresh::ready_prompt(step);
+  hud_refresh::chat_and_console(step);
+  hud_refresh::damage_arcs(step);
+  // Then career recording and the scoreboard, as they land.
   hud_refresh::money_and_buy_menu(step);
   // Then the own teammate-colour line.
 }

@@ -17,6 +17,8 @@ struct Step {
   const proto::NetworkPlayer* remote = nullptr;
   // The followed player's economy, when known.
   const proto::SpectatorEconomyEntry* economy = nullptr;
+  // The step's scenes, for the first-person weapon the zoom hides; none in tests of single areas.
+  torvu::PluginContext* context = nullptr;
 
   bool has_target() const { return local != nullptr || remote != nullptr; }
   void set_text(WidgetHandle widget, std::string text) const {
@@ -33,6 +35,16 @@ void status_lines(const Step& step);
 void round_lines(const Step& step);
 // Areas 13-19: kill feed, bomb timers, bomb lines and bars, flash, smoke and bomb-death veils.
 void feed_and_overlays(const Step& step);
+// Map vote, half-time and ban announcements, round bonus line.
+void match_flow_notices(const Step& step);
+// Scope overlay, crosshair visibility and the hidden first-person weapon while zoomed.
+void zoom_overlays(const Step& step);
+// The competitive warmup's ready prompt.
+void ready_prompt(const Step& step);
+// Chat expiry, history and input; console log, input and completions.
+void chat_and_console(const Step& step);
+// Last frame's damage arcs removed, this frame's built.
+void damage_arcs(const Step& step);
 // Areas 34-35: money line and buy menu.
 void money_and_buy_menu(const Step& step);
 

@@ -7,7 +7,7 @@
 
 #include "client/app/game_struct.hpp"
 #include "client/fx/site_markers.hpp"
-#include "client/hud/game/nameplate.hpp"
+#include "client/hud/nameplate.hpp"
 #include "client/scenario/test_input.hpp"
 #include "game/log.hpp"
 #include "game/scene_loader.hpp"
@@ -68,7 +68,7 @@ std::string utf8(char32_t c) {
   return out;
 }
 
-SkyLabel make_label(torvu::Graph& graph, const torvu::Resource<torvu::Font>& font, const glm::vec3& base,
+SkyLabel make_label(torvu::Graph& graph, const nameplate::Font& font, const glm::vec3& base,
                     bool is_blue, std::optional<char32_t> letter) {
   const std::string text = letter ? fmt::format("BOMB SITE {}", utf8(*letter)) : std::string("SPAWN");
   const std::string lines[] = {text, "▼"};
@@ -121,14 +121,14 @@ MapStage load_map_markers(Game& game, torvu::Scene& scene, const game::LoadedMap
   for (const SpawnList* spawns : {&game.spawns_red, &game.spawns_blue})
     if (!spawns->empty()) game.spawn_markers.push_back(create_plant_zone_outline(graph, spawn_box(*spawns), kSpawnAreaColour));
 
-  if (!game.nameplate_font) game.nameplate_font = nameplate::load_font();
+  if (!game.nameplate_font) game.nameplate_font = nameplate::read_font();
   if (!*game.nameplate_font) {
     // The map stays playable: only its floating labels are missing.
     VLOG_ERROR(kMarkersTarget, "{}; the bomb-site and spawn labels are not drawn", game.nameplate_font->error());
     game.sky_labels.clear();
     return {};
   }
-  const torvu::Resource<torvu::Font>& font = **game.nameplate_font;
+  const nameplate::Font& font = **game.nameplate_font;
 
   std::vector<SkyLabel> labels;
   char32_t letter = U'A';

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "client/fx/nameplates.hpp"
-#include "client/hud/game/nameplate.hpp"
+#include "client/hud/nameplate.hpp"
 #include "remote_char_support.hpp"
 #include "torvu-impl/scene/sprite.hpp"
 #include "torvu-texture/texture.hpp"

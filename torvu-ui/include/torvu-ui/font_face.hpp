@@ -1,6 +1,7 @@
 #pragma once
 
-// The font reader and glyph rasteriser behind `Font`: a FreeType face parsed from bytes, with the
+// The font reader and glyph rasteriser behind `Font` (and behind text the game rasterises itself,
+// such as its nameplates): a FreeType face parsed from bytes, with the
 // line metrics of its hhea table and the pairs of its kern table. FreeType stays in this file's
 // source.
 #include <expected>

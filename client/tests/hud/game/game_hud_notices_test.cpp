@@ -1,0 +1,130 @@
+// The HUD areas around the round, refreshed step by step in the real user interface: the map
+// vote, the timed announcements, chat, console, the damage arcs and the zoom.
+#include <gtest/gtest.h>
+
+#include "hud/game/hud_support.hpp"
+
+namespace varlen::client {
+namespace {
+
+using hud_test::HudRig;
+
+TEST(HudMapVote, HiddenUnderTheScoreboardWhileItsTimerRunsAndNeverWithAPermanentOne) {
+  HudRig t;
+  t.game.map_vote_active = true;
+  t.game.map_vote_timer = 10.0f;
+  t.game.map_vote_maps = {"dust_two", "yard_baked"};
+  t.game.map_vote_votes = {2};
+  t.game.my_map_vote = {1};
+  t.game.current_map_path = "data/maps/dust_two/dust_two.glb";
+  t.step(0.5f);
+  EXPECT_TRUE(t.at(t.game.map_vote_panel).visible);
+  EXPECT_EQ(t.text(t.game.map_vote_text),
+            "MAP VOTE (10s)\n\n [1] Re-match (2 votes)\n [2] Yard (0 votes) <\n\nPress a key for every map you'd play");
+  t.game.tab_held = true;
+  t.step(1.0f);
+  EXPECT_FALSE(t.at(t.game.map_vote_panel).visible);
+  EXPECT_FLOAT_EQ(t.game.map_vote_timer, 8.5f) << "the timer runs on";
+  EXPECT_TRUE(t.text(t.game.map_vote_text).starts_with("MAP VOTE (8s)")) << "and the text is rebuilt";
+  t.game.tab_held = false;
+  t.game.config.permanent_scoreboard = true;
+  t.step();
+  EXPECT_FALSE(t.at(t.game.map_vote_panel).visible);
+  // The panel follows the text's measured height.
+  t.game.config.permanent_scoreboard = false;
+  t.step();
+  t.step();
+  EXPECT_FLOAT_EQ(t.at(t.game.map_vote_panel).height, t.at(t.game.map_vote_text).actual_size.y + 40.0f);
+}
+
+TEST(HudAnnouncements, TimersAreTestedBeforeTheyAreCountedDown) {
+  HudRig t;
+  t.game.ban_announce_message = "cheater banned";
+  t.game.ban_announce_timer = 0.01f;
+  t.game.halftime_announce_timer = 0.0f;
+  t.game.round_bonus_timer = 0.01f;
+  t.game.round_bonus_message = "+$300";
+  t.step(0.02f);
+  EXPECT_TRUE(t.at(t.game.ban_announce_text).visible);
+  EXPECT_EQ(t.text(t.game.ban_announce_text), "cheater banned");
+  EXPECT_TRUE(t.at(t.game.round_bonus_text).visible);
+  EXPECT_FALSE(t.at(t.game.halftime_announce_text).visible);
+  EXPECT_EQ(t.game.halftime_announce_timer, 0.0f) << "exactly 0 hides without counting down";
+  t.step(0.02f);
+  EXPECT_FALSE(t.at(t.game.ban_announce_text).visible);
+  EXPECT_FALSE(t.at(t.game.round_bonus_text).visible);
+  EXPECT_LT(t.game.ban_announce_timer, 0.0f);
+}
+
+TEST(HudChatConsole, NewestChatLinesAgeOutAndTheConsoleShowsItsTailAndCompletions) {
+  HudRig t;
+  for (int i = 1; i <= 7; ++i)
+    t.game.chat_messages.insert(t.game.chat_messages.begin(), {i == 7 ? "" : "p", "m" + std::to_string(i), 8.0f});
+  t.step(0.5f);
+  EXPECT_TRUE(t.at(t.game.chat_display_panel).visible);
+  EXPECT_EQ(t.text(t.game.chat_display_text), "* m7\np: m6\np: m5\np: m4\np: m3");
+  t.step(8.0f);
+  EXPECT_TRUE(t.game.chat_messages.empty());
+  EXPECT_FALSE(t.at(t.game.chat_display_panel).visible);
+  t.game.chat_input_active = true;
+  t.game.chat_input_team = true;
+  t.step();
+  EXPECT_EQ(t.text(t.game.chat_input_text), "Say (TEAM): _") << "the prompt, a space and the cursor";
+
+  t.game.console_open = true;
+  for (int i = 1; i <= 30; ++i) t.game.console_log.push_back("line " + std::to_string(i));
+  t.game.console_input = "cl_fo";
+  t.game.settings.fov.value = 95.0f;
+  t.game.console_suggest_sel = 7;
+  t.step();
+  EXPECT_TRUE(t.text(t.game.console_display_text).starts_with("line 7\n"));
+  EXPECT_EQ(t.text(t.game.console_input_text), "] cl_fo_");
+  EXPECT_TRUE(t.at(t.game.console_suggest_panel).visible);
+  EXPECT_EQ(t.text(t.game.console_suggest_text), "> cl_fov 95   field of view (degrees)") << "past the end: the last";
+  t.game.console_input = "cl_fov 90";
+  t.step();
+  EXPECT_FALSE(t.at(t.game.console_suggest_panel).visible);
+  t.game.console_input = "cl_fo";
+  t.game.console_open = false;
+  t.step();
+  EXPECT_FALSE(t.at(t.game.console_suggest_panel).visible);
+}
+
+TEST(HudDamageArcs, OneWidgetPerHitForOneFrameOnlyOutsideSpectating) {
+  HudRig t;
+  t.game.damage_indicators = {{0.5f, 1.5f}, {2.0f, 0.75f}};
+  t.step(0.0f);
+  ASSERT_EQ(t.game.damage_indicator_handles.size(), 2u);
+  const auto first = t.game.damage_indicator_handles;
+  EXPECT_EQ(t.at(first[1]).foreground, (torvu::Color{225, 45, 45, 105}));
+  t.step(0.0f);
+  EXPECT_FALSE(t.at(first[0]).alive) << "removed the next frame";
+  t.game.spectator_mode = SpectatorMode::FollowPlayer;
+  t.step(1.0f);
+  EXPECT_TRUE(t.game.damage_indicator_handles.empty());
+  EXPECT_EQ(t.game.damage_indicators.size(), 1u) << "the list still ages";
+}
+
+TEST(HudZoom, TheScopeAndTheCrosshairByZoomAndSpectatorMode) {
+  struct Case {
+    bool zoomed;
+    SpectatorMode mode;
+    bool scope, crosshair;
+  };
+  const Case cases[] = {
+      {true, SpectatorMode::None, true, false},         {false, SpectatorMode::None, false, true},
+      {false, SpectatorMode::FollowPlayer, false, true}, {false, SpectatorMode::FreeRoam, false, false},
+      {false, SpectatorMode::DeathCam, false, false},    {true, SpectatorMode::FollowPlayer, true, false},
+  };
+  HudRig t;
+  for (const Case& c : cases) {
+    t.game.is_zoomed = c.zoomed;
+    t.game.spectator_mode = c.mode;
+    t.step();
+    EXPECT_EQ(t.at(t.game.scope_overlay).visible, c.scope);
+    EXPECT_EQ(t.at(t.game.crosshair.root).visible, c.crosshair);
+  }
+}
+
+}  // namespace
+}  // namespace varlen::client
