@@ -52,8 +52,8 @@ f32 newest_rating(const std::vector<RatingPoint>& history) {
 }
 
 // The value in `format` when it is above 0, else "-".
-std::string positive(f32 value, fmt::format_string<f32> format) {
-  return value > 0.0f ? fmt::format(format, value) : std::string("-");
+std::string positive(f32 value, std::string_view format) {
+  return value > 0.0f ? fmt::format(fmt::runtime(format), value) : std::string("-");
 }
 
 f32 ratio_percent(u64 part, u64 whole) { return static_cast<f32>(part) / static_cast<f32>(whole) * 100.0f; }

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "client/menu/menu_lines.hpp"
+#include <algorithm>
+
 #include "torvu-ui/text.hpp"
 #include "torvu-ui/user_interface.hpp"
 #include "torvu-ui/vector_image.hpp"
@@ -32,15 +33,16 @@ TEST(MenuTextHit, AWrappedPageLineMapsEveryLaidOutPartToIt) {
   ASSERT_NE(shown, nullptr);
   const auto& lines = shown->formatted_text.lines;
   ASSERT_GE(lines.size(), 3u) << "the first page line wraps";
-  std::vector<usize> page_lines;
+  std::vector<game::usize> page_lines;
   for (const torvu::TextLine& line : lines) {
     const auto hit = menu_text_line_at(ui, widget, {105.0f, 50.0f + line.y_offset + 1.0f});
     ASSERT_TRUE(hit);
-    page_lines.push_back(page_line_of_char(text, hit->first_char));
+    // The text is ASCII: characters are bytes.
+    page_lines.push_back(static_cast<game::usize>(std::count(text.begin(), text.begin() + hit->first_char, '\n')));
   }
   EXPECT_EQ(page_lines.back(), 1u);
   page_lines.pop_back();
-  for (const usize k : page_lines) EXPECT_EQ(k, 0u);
+  for (const game::usize k : page_lines) EXPECT_EQ(k, 0u);
   EXPECT_FALSE(menu_text_line_at(ui, widget, {105.0f, 40.0f})) << "above the text";
 }
 
@@ -49,7 +51,7 @@ TEST(MenuChartWidgets, LabelsAreTextsAndPicturesCoverTheScreen) {
   std::vector<MenuWidget> out;
   build_chart_widgets(ui, plan_progression_chart({{0.9f, 1}, {1.1f, 2}}, {100, 100, 300, 100}, 1.0f), {1280, 720},
                       1.0f, out);
-  usize images = 0, texts = 0, lines = 0;
+  game::usize images = 0, texts = 0, lines = 0;
   for (const MenuWidget w : out) {
     if (const auto* image = ui.try_get_of<torvu::VectorImage>(w)) {
       ++images;

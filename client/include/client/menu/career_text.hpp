@@ -8,15 +8,9 @@
 
 #include "client/config/local_stats.hpp"
 #include "client/config/settings.hpp"
+#include "client/menu/progression_chart.hpp"
 
 namespace varlen::client {
-
-// One point of a progression chart: the value drawn and its time stamp.
-struct ChartPoint {
-  game::f32 value = 0.0f;
-  game::u64 ts_unix = 0;
-  friend bool operator==(const ChartPoint&, const ChartPoint&) = default;
-};
 
 inline constexpr game::usize kChartPoints = 50;
 

@@ -9,10 +9,17 @@
 
 #include <glm/vec2.hpp>
 
-#include "client/menu/career_text.hpp"
+#include "game/scalars.hpp"
 #include "torvu-core/color.hpp"
 
 namespace varlen::client {
+
+// One point of a progression chart: the value drawn and its time stamp.
+struct ChartPoint {
+  game::f32 value = 0.0f;
+  game::u64 ts_unix = 0;
+  friend bool operator==(const ChartPoint&, const ChartPoint&) = default;
+};
 
 struct ChartRect {
   game::f32 x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f;

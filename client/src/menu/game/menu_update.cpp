@@ -129,7 +129,7 @@ void Game::construct_menu_user_interface(torvu::UserInterface& ui) {
   menu_handles.clear();
   for (const WidgetHandle child : menu_root_children(ui))
     if (!before.contains(child)) menu_handles.push_back(child);
-  VLOG_INFO(kTarget, "Menu UI created ({} widgets)", menu_handles.size());
+  VLOG_INFO(menu_update_cpp::kTarget, "Menu UI created ({} widgets)", menu_handles.size());
 }
 
 void Game::build_career_dashboard(torvu::UserInterface& ui, f32 W, f32 H, f32 s) {

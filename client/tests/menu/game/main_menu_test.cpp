@@ -3,6 +3,8 @@
 // the career page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <fstream>
 #include <regex>
