@@ -209,7 +209,7 @@ TEST(MenuUpkeep, ANewSizeRebuildsOnceWithTheSameCountAndAMissingWindowDropsTheRe
   EXPECT_EQ(r.builds(), 2u);
   EXPECT_EQ(r.built_count(), count);
   EXPECT_EQ(r.game.menu_built_size, glm::vec2(1600, 900));
-  EXPECT_EQ(r.ui().screen_size, glm::vec2(1600, 900));
+  EXPECT_EQ(menu_screen_size(r.ui()), glm::vec2(1600, 900));
   r.e.window->size = {0, 0};
   r.game.stats_panel_dirty = true;
   r.update();
