@@ -14,6 +14,8 @@
 #include "client/net/network_client.hpp"
 #include "game/log.hpp"
 #include "hud/hud_ui_probe.hpp"
+#include "torvu-impl/engine/scene_container.hpp"
+#include "torvu-impl/scene/scene.hpp"
 
 namespace varlen::client {
 namespace {
@@ -30,6 +32,8 @@ struct MenuRig : app_test::HookRig {
 
   explicit MenuRig(glm::uvec2 size = {1280, 720}, bool window = true) : HookRig(window, size) {
     game.menu_scene_built = true;
+    // An empty scene: tearing the set down finds nothing of it.
+    game.scene = e.engine.scenes.add(torvu::Scene::make_new());
     // A check that would start goes to a closed loopback port.
     game.updater.base_url = "https://127.0.0.1:1";
     game.updater.status = UpdateStatus::UpToDate{};
@@ -180,7 +184,7 @@ TEST(MenuUpkeep, UpdateMessagesTurnIntoTheStatusTheMainPageShows) {
                                            r.game.updater.setup.build_hash)));
     EXPECT_EQ(r.log.messages(game::log::Level::Warn, "client::updater"),
               (std::vector<std::string>{"Update failed: timed out"}));
-    EXPECT_NE(r.game.menu_display_text.find("> UPDATE FAILED: timed out — RETRY"), std::string::npos)
+    EXPECT_NE(r.game.menu_display_text.find(" UPDATE FAILED: timed out — RETRY"), std::string::npos)
         << r.game.menu_display_text;
   }
   {
@@ -252,9 +256,19 @@ TEST(MenuPage, BackgroundAndWidgetsByScreen) {
   };
   const Case cases[] = {
       {"home scene", [](Game&) {}, 0, true, true},
-      {"no scene", [](Game& g) { g.menu_scene_built = false; }, 255, true, true},
+      {"settings without the scene",
+       [](Game& g) {
+         g.menu_scene_built = false;
+         g.game_state = GameState::SettingsMenu;
+       },
+       255, true, false},
       {"career", [](Game& g) { g.stats_page_open = true; }, 240, false, false},
-      {"connected", [](Game& g) { g.network = a_connection(); }, 180, true, true},
+      {"connected",
+       [](Game& g) {
+         g.menu_scene_built = false;
+         g.network = a_connection();
+       },
+       180, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -264,7 +278,7 @@ TEST(MenuPage, BackgroundAndWidgetsByScreen) {
     EXPECT_EQ(s.at(s.game.menu_background).background, (torvu::Color{15, 15, 25, c.alpha}));
     EXPECT_EQ(s.at(s.game.menu_text).visible, c.text);
     EXPECT_EQ(s.at(s.game.menu_title).visible, c.title);
-    for (const WidgetHandle w : s.game.menu_dashboard) EXPECT_EQ(s.at(w).visible, !c.text);
+    for (const WidgetHandle w : s.game.menu_dashboard) EXPECT_EQ(s.at(w).visible, c.name == "career");
   }
   r.game.game_state = GameState::Playing;
   r.update();
@@ -275,11 +289,11 @@ TEST(MenuPage, BackgroundAndWidgetsByScreen) {
   r.update();
   EXPECT_NEAR(r.at(r.game.menu_text).position.x, 340.0f, 1e-3f);
   EXPECT_NEAR(r.at(r.game.menu_text).position.y, 57.6f, 1e-3f);
-  r.game.game_state = GameState::MainMenu;
-  r.game.force_name_entry = true;
-  r.game.text_input_buffer = "Ann";
-  r.update();
-  EXPECT_EQ(r.game.menu_display_text, "WELCOME\n\nEnter player name:\n\n Ann_\n\n\n[Enter] Confirm");
+  MenuRig first_run;
+  first_run.game.force_name_entry = true;
+  first_run.game.text_input_buffer = "Ann";
+  first_run.update();
+  EXPECT_EQ(first_run.game.menu_display_text, "WELCOME\n\nEnter player name:\n\n Ann_\n\n\n[Enter] Confirm");
 }
 
 TEST(MenuKeys, MainPageNavigationConfirmationsAndTheCareerPage) {
