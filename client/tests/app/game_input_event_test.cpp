@@ -5,7 +5,9 @@
 
 #include "client/net/network_client.hpp"
 #include "game/log.hpp"
+#include "client/menu/menu_widgets.hpp"
 #include "hook_support.hpp"
+#include "hook_ui_support.hpp"
 
 namespace varlen::client {
 namespace {
@@ -17,6 +19,16 @@ using torvu::KeyCode;
 usize count_containing(const std::vector<game::log::CaptureSink::Line>& lines, std::string_view part) {
   return static_cast<usize>(
       std::ranges::count_if(lines, [&](const auto& l) { return l.message.find(part) != std::string::npos; }));
+}
+
+// A menu text of `count` lines at the top left of the UI, laid out: the height of one line.
+f32 show_menu_lines(HookRig& r, usize count) {
+  std::string text = "line";
+  for (usize i = 1; i < count; ++i) text += "\nline";
+  r.game.menu_text = build_menu_text(r.ui(), text, {0.0f, 0.0f}, 22.0f, {255, 255, 255, 255});
+  r.game.menu_display_text = text;
+  app_test::settle_ui(r.ui());
+  return menu_widget_box(r.ui(), r.game.menu_text)->size.y / static_cast<f32>(count);
 }
 
 TEST(InputEventWheel, NotchesComeFromLinesOrTenPixelsAndFillTheQueueInPairsUpTo32) {
@@ -214,9 +226,9 @@ TEST(InputEventCursor, HoverMovesTheSelectionOfItsPageUnlessTheMenuWaits) {
       MenuAction{MenuAction::Browser{server_browser_option::Back{}}},
       MenuAction{MenuAction::Crosshair{CrosshairEditorOption::Gap}},
   };
-  // Rows of the stand-in hit test are 32 pixels from the top.
-  auto row = [](int n) { return 32.0 * n + 10.0; };
   HookRig r;
+  const f32 line_height = show_menu_lines(r, lines.size());
+  auto row = [&](int n) { return static_cast<double>(line_height) * (n + 0.5); };
   r.game.menu_line_actions = lines;
   r.game.game_state = GameState::MainMenu;
   r.game.main_menu_confirm = MainMenuOption::Quit;
@@ -353,6 +365,7 @@ TEST(InputEventKeys, KeysGoToTheMenusTheMatchOrNowhereByScreenAndTypingTakesPres
 
 TEST(InputEventButtons, ButtonsClickMenusBindKeysOrReachTheMatch) {
   HookRig r;
+  show_menu_lines(r, 1);
   r.game.menu_line_actions = {MenuAction{MenuAction::Main{MainMenuOption::Quit}}};
   r.game.game_state = GameState::MainMenu;
   r.game.cursor_screen_pos = {5.0f, 5.0f};

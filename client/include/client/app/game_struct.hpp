@@ -546,8 +546,18 @@ class Game final : public torvu::PluginOf<Game> {
   void toggle_player_mute(PlayerId player);
   // The looping wind of every fast remote player; the last step of the remote characters.
   void update_remote_wind_loops(torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt);
-  // The menus' state and their display.
+  // The menus' upkeep outside play: the home scene, the updater's messages, the home-menu
+  // screenshots, the widgets rebuilt for a new size or new career data, then the page.
   void update_menu_state_and_display(torvu::PluginContext& context);
+  // The menu widgets, built once into `ui` (the first user interface) and recorded in the
+  // record; "Menu UI created ({} widgets)".
+  void construct_menu_user_interface(torvu::UserInterface& ui);
+  // The career page's widgets for a screen of `width` x `height` at menu scale `scale`.
+  void build_career_dashboard(torvu::UserInterface& ui, f32 width, f32 height, f32 scale);
+  // The current screen's page written into the menu text, with the other menu widgets' states.
+  void refresh_menu_display_text(torvu::UserInterface& ui, torvu::GraphicsContext& graphics);
+  // Moves `settings.monitor_index` one step through automatic and the cached monitors.
+  void cycle_monitor_index(i32 step);
   // The crosshair image after the weapon, the editor and the spread.
   void refresh_crosshair(torvu::PluginContext& context);
 

@@ -1,0 +1,61 @@
+#pragma once
+
+// Menu pages as plain lines: the main page and the first-run name entry, how their lines become
+// the one text the menu widget shows, and how a laid-out line of that text maps back to a page
+// line for the mouse.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "client/menu/menu_page.hpp"
+
+namespace varlen::client {
+
+// One line of a page; no action for headings, hints and spacers.
+struct MenuLine {
+  std::optional<MenuAction> action;
+  std::string text;
+  friend bool operator==(const MenuLine&, const MenuLine&) = default;
+};
+
+// Texts from outside (a server's disconnect reason, a published version) are cut to this many
+// characters before they are shown.
+inline constexpr game::usize kOutsideTextMaxChars = 128;
+
+// The line with every control character (U+0000-U+001F, U+007F-U+009F, U+2028, U+2029) replaced
+// by a space: a line break inside one page line would give the widget more lines than the page
+// has actions. Invalid UTF-8 becomes U+FFFD.
+std::string single_line(std::string_view text);
+// `single_line` of the first 128 characters.
+std::string outside_text_line(std::string_view text);
+
+// What the main page shows, as read from the game state.
+struct MainPageInput {
+  bool connected = false;
+  const std::optional<std::string>* disconnect_notice = nullptr;
+  MainMenuOption selection = MainMenuOption::Play;
+  std::optional<MainMenuOption> confirm;
+  const updater::Updater* updater = nullptr;
+};
+std::vector<MenuLine> main_page_lines(const MainPageInput& input);
+// "WELCOME", "Enter player name:", the buffer with a cursor and the confirm hint.
+std::vector<MenuLine> name_entry_lines(std::string_view buffer);
+
+// The type size of a page of `lines` lines on a screen `height` pixels high: the room below the
+// text's top shared out at 1.3 lines per size unit, within 10..22.
+game::f32 menu_type_size(game::f32 height, bool list_page, game::usize lines);
+
+// The page as the widget shows it: every line made single and joined with "\n", and the actions
+// in the same order.
+struct DisplayedPage {
+  std::vector<std::optional<MenuAction>> actions;
+  std::string text;
+};
+DisplayedPage display_page(const std::vector<MenuLine>& lines);
+
+// The page line that holds character `first_char` (counted in characters, not bytes) of the
+// displayed text: the number of line breaks before it.
+game::usize page_line_of_char(std::string_view text, game::usize first_char);
+
+}  // namespace varlen::client

@@ -1,0 +1,112 @@
+#include "client/menu/menu_lines.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "torvu-core/utf8.hpp"
+
+namespace varlen::client {
+
+namespace menu_lines_cpp {
+
+bool is_line_breaking(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+// The characters of `text` up to `limit`, control characters as spaces.
+std::string single(std::string_view text, game::usize limit) {
+  std::string out;
+  out.reserve(std::min(text.size(), limit * 4));
+  game::usize count = 0;
+  for (game::usize at = 0; at < text.size() && count < limit; ++count) {
+    char32_t c = 0;
+    const game::usize length = torvu::utf8::decode(text, at, c);
+    if (length == 0) {
+      torvu::utf8::append(out, U'\uFFFD');
+      at += torvu::utf8::invalid_run(text, at);
+      continue;
+    }
+    if (is_line_breaking(c)) {
+      out += ' ';
+    } else {
+      out.append(text.substr(at, length));
+    }
+    at += length;
+  }
+  return out;
+}
+
+void push_blank(std::vector<MenuLine>& lines) { lines.push_back({std::nullopt, std::string()}); }
+
+}  // namespace menu_lines_cpp
+
+std::string single_line(std::string_view text) { return menu_lines_cpp::single(text, text.size()); }
+
+std::string outside_text_line(std::string_view text) { return menu_lines_cpp::single(text, kOutsideTextMaxChars); }
+
+std::vector<MenuLine> main_page_lines(const MainPageInput& input) {
+  using menu_lines_cpp::push_blank;
+  static const updater::Updater kNoUpdater;
+  const updater::Updater& updater = input.updater != nullptr ? *input.updater : kNoUpdater;
+  std::vector<MenuLine> lines;
+  if (input.disconnect_notice != nullptr && input.disconnect_notice->has_value()) {
+    lines.push_back({std::nullopt, outside_text_line(**input.disconnect_notice)});
+    push_blank(lines);
+  }
+  for (const MainMenuOption option : shown_main_options(input.connected, update_is_offered(updater))) {
+    if (!lines.empty() && !lines.back().text.empty()) push_blank(lines);
+    lines.push_back({MenuAction{MenuAction::Main{option}},
+                     fmt::format("{}{}", option == input.selection ? "> " : " ",
+                                 main_option_label(option, input.confirm, updater))});
+  }
+  push_blank(lines);
+  if (input.confirm)
+    lines.push_back({std::nullopt, "[Enter] Confirm [ESC] Cancel"});
+  else if (input.connected)
+    lines.push_back({std::nullopt, "[Up/Down] Navigate [Enter] Select [ESC] Resume"});
+  else
+    lines.push_back({std::nullopt, "[Up/Down] Navigate [Enter] Select"});
+  return lines;
+}
+
+std::vector<MenuLine> name_entry_lines(std::string_view buffer) {
+  std::vector<MenuLine> lines;
+  for (std::string text : {std::string("WELCOME"), std::string(), std::string("Enter player name:"), std::string(),
+                           fmt::format(" {}_", buffer), std::string(), std::string(), std::string("[Enter] Confirm")})
+    lines.push_back({std::nullopt, std::move(text)});
+  return lines;
+}
+
+game::f32 menu_type_size(game::f32 height, bool list_page, game::usize lines) {
+  const game::f32 reserved = list_page ? 40.0f : 0.45f * height;
+  const game::f32 avail = std::max(height - reserved - 20.0f, 100.0f);
+  const game::f32 size = avail / (static_cast<game::f32>(std::max<game::usize>(lines, 1)) * 1.3f);
+  // NaN (a screen height that is not a number) takes the largest size.
+  return std::isnan(size) ? 22.0f : std::clamp(size, 10.0f, 22.0f);
+}
+
+DisplayedPage display_page(const std::vector<MenuLine>& lines) {
+  DisplayedPage page;
+  page.actions.reserve(lines.size());
+  for (const MenuLine& line : lines) {
+    if (!page.actions.empty()) page.text += '\n';
+    page.text += single_line(line.text);
+    page.actions.push_back(line.action);
+  }
+  return page;
+}
+
+game::usize page_line_of_char(std::string_view text, game::usize first_char) {
+  game::usize breaks = 0;
+  game::usize at = 0;
+  for (game::usize count = 0; count < first_char && at < text.size(); ++count) {
+    if (text[at] == '\n') ++breaks;
+    const game::usize length = torvu::utf8::sequence_length(text, at);
+    at += length == 0 ? 1 : length;
+  }
+  return breaks;
+}
+
+}  // namespace varlen::client
