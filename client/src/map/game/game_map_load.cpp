@@ -286,6 +286,7 @@ void remove_previous_map(Game& game, torvu::Scene& scene) {
   game.invisible_collider = {};
   game.nav_grid.reset();
   game.flow_fields.clear();
+  game.nav_build_refusal.reset();
 }
 
 bool map_faults_are_fatal(const ClientConfig& config) {
