@@ -11,7 +11,7 @@
 
 namespace varlen::client::bot {
 
-namespace {
+namespace objective_cpp {
 
 constexpr u64 kGolden = 0x9E3779B97F4A7C15ull;
 constexpr u64 kAttackSalt = 0xA11A5A17ull;
@@ -51,7 +51,7 @@ std::optional<usize> parse_site_index(std::string_view text) {
   return value;
 }
 
-}  // namespace
+}  // namespace objective_cpp
 
 u64 splitmix64_finish(u64 z) {
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -78,11 +78,11 @@ u32 attack_site_index(const ObjectiveInputs& in, usize count) {
     if (const auto it = std::find(roster.begin(), roster.end(), *in.bomb_carrier); it != roster.end())
       roster.erase(it);
   if (roster.empty()) return fallback;
-  const std::optional<usize> k = place_in(roster, *in.my_player_id);
+  const std::optional<usize> k = objective_cpp::place_in(roster, *in.my_player_id);
   if (!k) return fallback;
   const u64 j = roster.size();
   const u64 t = (j + *k - round % j) % j;
-  const u64 u = splitmix64_finish((round * kGolden) ^ kAttackSalt) % std::max<u64>(j / 2, 1);
+  const u64 u = splitmix64_finish((round * objective_cpp::kGolden) ^ objective_cpp::kAttackSalt) % std::max<u64>(j / 2, 1);
   if (t > u) return fallback;
   std::vector<u32> others;
   for (u32 s = 0; s < count; ++s)
@@ -122,7 +122,7 @@ std::string choose_goal_key(const ObjectiveInputs& in, const FlowFieldCache& fie
   } else if (*own_side == *deciding_side) {
     i = attack_site_index(in, n);
   } else if (n > 1) {
-    i = defend_site_index(in, n);
+    i = objective_cpp::defend_site_index(in, n);
   }
   return fmt::format("{}_{}", list.prefix, i);
 }
@@ -136,7 +136,7 @@ std::optional<glm::vec3> objective_position(std::string_view key, std::optional<
   if (key == "red_spawn") return red_spawn_mean;
   const usize cut = key.rfind('_');
   if (cut == std::string_view::npos) return std::nullopt;
-  const std::optional<usize> index = parse_site_index(key.substr(cut + 1));
+  const std::optional<usize> index = objective_cpp::parse_site_index(key.substr(cut + 1));
   if (!index) return std::nullopt;
   const std::string_view prefix = key.substr(0, cut);
   std::span<const glm::vec3> sites;
@@ -164,8 +164,8 @@ glm::vec2 fire_repulsion(glm::vec3 player, std::span<const glm::vec3> fire_centr
   for (const glm::vec3& c : fire_centres) {
     const glm::vec2 away(player.x - c.x, player.z - c.z);
     const f32 d = std::hypot(away.x, away.y);
-    if (d < 0.001f || d > kFireReach) continue;
-    const f32 s = kFireScale / d;
+    if (d < 0.001f || d > objective_cpp::kFireReach) continue;
+    const f32 s = objective_cpp::kFireScale / d;
     push += away / d * (s * s);
   }
   return push;
@@ -173,7 +173,7 @@ glm::vec2 fire_repulsion(glm::vec3 player, std::span<const glm::vec3> fire_centr
 
 glm::vec3 bend_away_from_fire(glm::vec3 sample, glm::vec3 player, std::span<const glm::vec3> fire_centres) {
   const glm::vec2 r = fire_repulsion(player, fire_centres);
-  const glm::vec3 v(sample.x + kFireBend * r.x, sample.y, sample.z + kFireBend * r.y);
+  const glm::vec3 v(sample.x + objective_cpp::kFireBend * r.x, sample.y, sample.z + objective_cpp::kFireBend * r.y);
   const f32 len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
   return len > 0.001f ? v / len : v;
 }

@@ -6,7 +6,7 @@
 
 namespace varlen::client::bot {
 
-namespace {
+namespace senses_cpp {
 
 constexpr glm::vec3 kDown(0.0f, -1.0f, 0.0f);
 constexpr f32 kProbeReach = 10.0f;
@@ -51,7 +51,7 @@ f32 distance_to_segment(glm::vec3 p, glm::vec3 a, glm::vec3 b) {
   return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
 }
 
-}  // namespace
+}  // namespace senses_cpp
 
 glm::vec3 probe_direction(f32 yaw, usize i) {
   const f32 theta = static_cast<f32>(i) * 2.0f * std::numbers::pi_v<f32> / static_cast<f32>(kProbeCount);
@@ -64,21 +64,21 @@ glm::vec3 eye_point(glm::vec3 feet, f32 crouch_progress) {
 
 WallProbe probe_wall(const NavScene& scene, glm::vec3 feet, glm::vec3 eye, glm::vec3 direction) {
   const std::optional<NavRayHit> knee =
-      scene.cast_ray(feet + glm::vec3(0.0f, kKneeHeight, 0.0f), direction, kProbeReach);
-  const std::optional<f32> knee_wall = wall_hit(knee);
-  const std::optional<f32> eye_wall = wall_hit(scene.cast_ray(eye, direction, kProbeReach));
+      scene.cast_ray(feet + glm::vec3(0.0f, senses_cpp::kKneeHeight, 0.0f), direction, senses_cpp::kProbeReach);
+  const std::optional<f32> knee_wall = senses_cpp::wall_hit(knee);
+  const std::optional<f32> eye_wall = senses_cpp::wall_hit(scene.cast_ray(eye, direction, senses_cpp::kProbeReach));
   std::optional<f32> wall = knee_wall;
   if (eye_wall && (!wall || *eye_wall < *wall)) wall = eye_wall;
   const std::optional<f32> along = wall ? wall : knee ? std::optional<f32>(knee->distance) : std::nullopt;
 
   f32 floor = feet.y;
   std::optional<f32> ledge;
-  for (usize s = 1; s <= kLedgeSteps && !ledge; ++s) {
-    const f32 step = kLedgeStep * static_cast<f32>(s);
+  for (usize s = 1; s <= senses_cpp::kLedgeSteps && !ledge; ++s) {
+    const f32 step = senses_cpp::kLedgeStep * static_cast<f32>(s);
     const glm::vec3 at = feet + direction * step;
-    const auto hit = scene.cast_ray({at.x, floor + kKneeHeight, at.z}, kDown, kLedgeRayLength);
-    const f32 found = hit ? floor + kKneeHeight - hit->distance : 0.0f;
-    if (!hit || std::abs(found - floor) > kLedgeRise)
+    const auto hit = scene.cast_ray({at.x, floor + senses_cpp::kKneeHeight, at.z}, senses_cpp::kDown, senses_cpp::kLedgeRayLength);
+    const f32 found = hit ? floor + senses_cpp::kKneeHeight - hit->distance : 0.0f;
+    if (!hit || std::abs(found - floor) > senses_cpp::kLedgeRise)
       ledge = step;
     else
       floor = found;
@@ -89,17 +89,17 @@ WallProbe probe_wall(const NavScene& scene, glm::vec3 feet, glm::vec3 eye, glm::
 
 bool probe_hazard(const NavScene& scene, glm::vec3 feet, glm::vec3 direction,
                   std::span<const glm::vec3> fire_centres, const FlowHint& flow) {
-  const glm::vec3 p = feet + direction * kHazardReach;
-  if (scene.has_kill_zone() && scene.ray_hits_kill_zone({p.x, feet.y + kKillRayRise, p.z}, kDown, kKillRayLength))
+  const glm::vec3 p = feet + direction * senses_cpp::kHazardReach;
+  if (scene.has_kill_zone() && scene.ray_hits_kill_zone({p.x, feet.y + senses_cpp::kKillRayRise, p.z}, senses_cpp::kDown, senses_cpp::kKillRayLength))
     return true;
   for (const glm::vec3& c : fire_centres)
-    if (horizontal_distance(p, c) <= kFireDanger) return true;
+    if (senses_cpp::horizontal_distance(p, c) <= senses_cpp::kFireDanger) return true;
   if (flow.direction && flow.step_kind != 0) {
     const glm::vec3 f = *flow.direction;
     const f32 len = std::hypot(f.x, f.z);
-    if (len > 0.001f && (direction.x * f.x + direction.z * f.z) / len > kFlowCone) return false;
+    if (len > 0.001f && (direction.x * f.x + direction.z * f.z) / len > senses_cpp::kFlowCone) return false;
   }
-  return !scene.cast_ray({p.x, feet.y + kDropRayRise, p.z}, kDown, kDropRayLength).has_value();
+  return !scene.cast_ray({p.x, feet.y + senses_cpp::kDropRayRise, p.z}, senses_cpp::kDown, senses_cpp::kDropRayLength).has_value();
 }
 
 bool line_of_sight(const NavScene& scene, glm::vec3 eye, glm::vec3 target,
@@ -111,7 +111,7 @@ bool line_of_sight(const NavScene& scene, glm::vec3 eye, glm::vec3 target,
     if (hit && hit->distance < distance - 0.1f) return false;
   }
   for (const glm::vec3& smoke : smoke_centres)
-    if (distance_to_segment(smoke, eye, target) <= kSmokeRadius) return false;
+    if (senses_cpp::distance_to_segment(smoke, eye, target) <= senses_cpp::kSmokeRadius) return false;
   return true;
 }
 
@@ -119,21 +119,21 @@ HazardPush hazard_push(glm::vec3 player, std::span<const glm::vec3> fire_centres
                        std::span<const glm::vec3> he_positions) {
   HazardPush out;
   const auto add = [&](glm::vec3 source, f32 weight) {
-    const f32 d = horizontal_distance(player, source);
+    const f32 d = senses_cpp::horizontal_distance(player, source);
     const glm::vec2 dir = d <= 0.001f ? glm::vec2(1.0f, 0.0f)
                                       : glm::vec2(player.x - source.x, player.z - source.z) / d * (weight + 0.1f);
     out.push += dir;
     out.level = std::max(out.level, weight);
   };
   for (const glm::vec3& c : fire_centres) {
-    const f32 d = horizontal_distance(player, c);
-    if (std::abs(c.y - player.y) <= kHazardHeight && d <= kFireReach)
-      add(c, std::clamp((kFireReach - d) / kFireReach, 0.0f, 1.0f));
+    const f32 d = senses_cpp::horizontal_distance(player, c);
+    if (std::abs(c.y - player.y) <= senses_cpp::kHazardHeight && d <= senses_cpp::kFireReach)
+      add(c, std::clamp((senses_cpp::kFireReach - d) / senses_cpp::kFireReach, 0.0f, 1.0f));
   }
   for (const glm::vec3& g : he_positions) {
-    const f32 d = horizontal_distance(player, g);
-    if (std::abs(g.y - player.y) <= kHazardHeight && d <= kHeReach)
-      add(g, std::clamp((kHeReach - d) * 0.125f, 0.0f, 1.0f));
+    const f32 d = senses_cpp::horizontal_distance(player, g);
+    if (std::abs(g.y - player.y) <= senses_cpp::kHazardHeight && d <= senses_cpp::kHeReach)
+      add(g, std::clamp((senses_cpp::kHeReach - d) * 0.125f, 0.0f, 1.0f));
   }
   const f32 len = std::hypot(out.push.x, out.push.y);
   out.valid = len > 0.001f && out.level > 0.0f;
@@ -143,7 +143,7 @@ HazardPush hazard_push(glm::vec3 player, std::span<const glm::vec3> fire_centres
 
 bool stands_in_site(const NavScene& scene, torvu::Handle<torvu::Node> site_collider, glm::vec3 feet) {
   if (site_collider.is_none()) return false;
-  return scene.ray_hits_collider(site_collider, feet + glm::vec3(0.0f, kSiteRayRise, 0.0f), kDown, kSiteRayLength);
+  return scene.ray_hits_collider(site_collider, feet + glm::vec3(0.0f, senses_cpp::kSiteRayRise, 0.0f), senses_cpp::kDown, senses_cpp::kSiteRayLength);
 }
 
 }  // namespace varlen::client::bot

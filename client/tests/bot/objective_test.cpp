@@ -145,15 +145,15 @@ TEST(BotObjective, FiveDefendersSpreadOverTwoSites) {
   // (p + round) mod 5 below 2 is taken as it is; the others hash p ^ 0xDEFE0000 with the round.
   const std::vector<PlayerId> roster = {id(5), id(6), id(7), id(8), id(9)};
   const std::vector<std::vector<std::string>> expected = {
-      {"bomb_red_0", "bomb_red_1", "bomb_red_1", "bomb_red_1", "bomb_red_1"},
-      {"bomb_red_1", "bomb_red_1", "bomb_red_0", "bomb_red_0", "bomb_red_0"},
-      {"bomb_red_0", "bomb_red_0", "bomb_red_1", "bomb_red_0", "bomb_red_1"}};
-  const FlowFieldCache fields = fields_with({"bomb_red_0", "bomb_red_1"});
+      {"bomb_blue_0", "bomb_blue_1", "bomb_blue_1", "bomb_blue_1", "bomb_blue_1"},
+      {"bomb_blue_1", "bomb_blue_1", "bomb_blue_0", "bomb_blue_0", "bomb_blue_0"},
+      {"bomb_blue_0", "bomb_blue_0", "bomb_blue_1", "bomb_blue_0", "bomb_blue_1"}};
+  const FlowFieldCache fields = fields_with({"bomb_blue_0", "bomb_blue_1"});
   for (u32 round = 0; round < 3; ++round)
     for (u32 p = 0; p < 5; ++p) {
       ObjectiveInputs in;
       in.local_team = Team::Red;
-      in.sides_swapped = true;  // red defends the red list after the swap; blue carries
+      in.sides_swapped = true;  // after the swap blue carries toward the blue list
       in.bomb_carrier_team = Team::Blue;
       in.round_number = round;
       in.roster = roster;

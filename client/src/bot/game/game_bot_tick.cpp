@@ -260,12 +260,11 @@ u32 Game::my_attack_site_index(usize count) const {
 }
 
 void tick_bot_navigation(Game& game, torvu::Scene* scene) {
-  using namespace game_bot_tick_cpp;
-  if (!game.map_loaded || game.nav_grid || game.nav_build_refusal || !has_brain(game) || scene == nullptr) return;
+  if (!game.map_loaded || game.nav_grid || game.nav_build_refusal || !game_bot_tick_cpp::has_brain(game) || scene == nullptr) return;
   torvu::Graph& graph = scene->graph;
   graph.update_hierarchical_data_for_descendants(graph.root());
   const bot::GraphNavScene view(graph, game.kill_zone_collider);
-  const bot::NavMarkers markers = markers_of(game);
+  const bot::NavMarkers markers = game_bot_tick_cpp::markers_of(game);
   const Instant grid_start = game.run_services.monotonic_clock();
   std::expected<bot::NavGrid, bot::NavBuildError> built = bot::NavGrid::build(view, markers);
   if (!built) {
@@ -275,13 +274,13 @@ void tick_bot_navigation(Game& game, torvu::Scene* scene) {
   }
   bot::NavGrid& grid = *built;
   const glm::vec3 lo = grid.bounds.min, hi = grid.bounds.max;
-  VLOG_INFO(kLoopTarget,
+  VLOG_INFO(game_bot_tick_cpp::kLoopTarget,
             "Nav grid built in {:.0f} ms: {}×{} cells, {} walkable, AABB xz=[{:.1f},{:.1f}]–[{:.1f},{:.1f}] "
             "y=[{:.1f},{:.1f}]",
-            milliseconds_since(game, grid_start), grid.cols, grid.rows, grid.stats.walkable_nodes, lo.x, lo.z, hi.x,
+            game_bot_tick_cpp::milliseconds_since(game, grid_start), grid.cols, grid.rows, grid.stats.walkable_nodes, lo.x, lo.z, hi.x,
             hi.z, lo.y, hi.y);
-  check_bomb_markers(view, grid, "bomb_red", game.bomb_zone_red_positions);
-  check_bomb_markers(view, grid, "bomb_blue", game.bomb_zone_blue_positions);
+  game_bot_tick_cpp::check_bomb_markers(view, grid, "bomb_red", game.bomb_zone_red_positions);
+  game_bot_tick_cpp::check_bomb_markers(view, grid, "bomb_blue", game.bomb_zone_blue_positions);
 
   const Instant fields_start = game.run_services.monotonic_clock();
   game.flow_fields = bot::compute_goal_fields(grid, markers);
@@ -289,23 +288,22 @@ void tick_bot_navigation(Game& game, torvu::Scene* scene) {
   const bot::NavGrid& kept = *game.nav_grid;
   std::vector<std::string_view> keys;
   for (const auto& [key, field] : game.flow_fields) keys.push_back(key);
-  VLOG_INFO(kLoopTarget, "Flow fields built in {:.0f} ms ({} fields): {}", milliseconds_since(game, fields_start),
+  VLOG_INFO(game_bot_tick_cpp::kLoopTarget, "Flow fields built in {:.0f} ms ({} fields): {}", game_bot_tick_cpp::milliseconds_since(game, fields_start),
             game.flow_fields.size(), fmt::join(keys, ", "));
   const glm::vec3 red = bot::marker_centroid(markers.spawns_red);
   const glm::vec3 blue = bot::marker_centroid(markers.spawns_blue);
   for (const auto& [key, field] : game.flow_fields)
-    VLOG_INFO(kLoopTarget, "Flow[{}]: distance@red_centroid={} distance@blue_centroid={}", key,
-              optional_distance(field.distance_at(kept, red)), optional_distance(field.distance_at(kept, blue)));
+    VLOG_INFO(game_bot_tick_cpp::kLoopTarget, "Flow[{}]: distance@red_centroid={} distance@blue_centroid={}", key,
+              game_bot_tick_cpp::optional_distance(field.distance_at(kept, red)), game_bot_tick_cpp::optional_distance(field.distance_at(kept, blue)));
 }
 
 void tick_bot_objective(Game& game) {
-  using namespace game_bot_tick_cpp;
   bot::BotObjective out;
-  if (has_brain(game)) {
+  if (game_bot_tick_cpp::has_brain(game)) {
     const std::vector<PlayerId> roster = game.team_roster_sorted();
-    const bot::ObjectiveInputs in = objective_inputs(game, roster);
+    const bot::ObjectiveInputs in = game_bot_tick_cpp::objective_inputs(game, roster);
     out.goal_key = bot::choose_goal_key(in, game.flow_fields);
-    out.position = bot::objective_position(out.goal_key, spawn_mean(game.spawns_red), spawn_mean(game.spawns_blue),
+    out.position = bot::objective_position(out.goal_key, game_bot_tick_cpp::spawn_mean(game.spawns_red), game_bot_tick_cpp::spawn_mean(game.spawns_blue),
                                            game.bomb_zone_red_positions, game.bomb_zone_blue_positions);
     out.attended_site = bot::attended_site_index(in);
     const glm::vec3 feet = game.player.state.position.vec();
@@ -322,14 +320,14 @@ void tick_bot_objective(Game& game) {
       if (!out.goal_key.empty())
         if (const auto field = game.flow_fields.find(out.goal_key); field != game.flow_fields.end())
           if (const auto sample = field->second.sample(grid, feet)) {
-            out.goal_flow = bot::bend_away_from_fire(sample->first, feet, fire_centres(game));
+            out.goal_flow = bot::bend_away_from_fire(sample->first, feet, game_bot_tick_cpp::fire_centres(game));
             out.goal_step_kind = static_cast<u8>(sample->second);
           }
     }
   }
   if (out.goal_key != game.last_bot_goal_key) {
     const auto shown = [](const std::string& key) -> std::string_view { return key.empty() ? "none" : key; };
-    VLOG_INFO(kLoopTarget, "[BOT] objective: {} -> {} (round {}, team {})", shown(game.last_bot_goal_key),
+    VLOG_INFO(game_bot_tick_cpp::kLoopTarget, "[BOT] objective: {} -> {} (round {}, team {})", shown(game.last_bot_goal_key),
               shown(out.goal_key), game.round_number, game::team_name(game.local_team));
   }
   game.last_bot_goal_key = out.goal_key;
@@ -337,9 +335,8 @@ void tick_bot_objective(Game& game) {
 }
 
 bot::BotContext gather_bot_context(Game& game, const torvu::Scene* scene) {
-  using namespace game_bot_tick_cpp;
   bot::BotContext ctx;
-  copy_state(game, ctx);
+  game_bot_tick_cpp::copy_state(game, ctx);
   const bot::BotObjective& goal = game.bot_objective;
   ctx.flow_direction = goal.goal_flow;
   if (goal.goal_flow) ctx.flow_action = static_cast<bot::FlowAction>(goal.goal_step_kind);
@@ -348,15 +345,15 @@ bot::BotContext gather_bot_context(Game& game, const torvu::Scene* scene) {
   const bool blue_list = game.sides_swapped == (game.local_team == game::Team::Blue);
   ctx.bomb_zone_points = blue_list ? game.bomb_zone_blue_positions : game.bomb_zone_red_positions;
 
-  const std::vector<glm::vec3> fires = fire_centres(game);
+  const std::vector<glm::vec3> fires = game_bot_tick_cpp::fire_centres(game);
   std::vector<glm::vec3> he;
   for (const Grenade& g : game.grenades)
     if (g.grenade_type == game::WeaponType::HE) he.push_back(g.physics.position);
   const bot::HazardPush push = bot::hazard_push(ctx.position, fires, he);
   ctx.hazard_flee = push.valid;
   if (push.valid) ctx.hazard_escape = glm::vec3(push.push.x, 0.0f, push.push.y);
-  hear(game, ctx);
-  if (scene != nullptr) sense_scene(game, scene->graph, *game.test_player->bot_brain, ctx, fires);
+  game_bot_tick_cpp::hear(game, ctx);
+  if (scene != nullptr) game_bot_tick_cpp::sense_scene(game, scene->graph, *game.test_player->bot_brain, ctx, fires);
   return ctx;
 }
 

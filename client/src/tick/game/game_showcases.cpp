@@ -168,7 +168,6 @@ void fire_beacon(Game& game, SpatialAudioProbe& probe, torvu::Graph& graph, cons
 }  // namespace game_showcases_cpp
 
 void run_scenario_showcases(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources) {
-  using namespace game_showcases_cpp;
   if (!game.config.test_scenario) return;
   const std::string_view name = *game.config.test_scenario;
   const game::PlayerState& s = game.player.state;
@@ -177,7 +176,7 @@ void run_scenario_showcases(Game& game, torvu::Scene& scene, const torvu::Resour
     game.axis_test_spawned = true;
     const glm::vec3 f = s.forward_vector();
     spawn_axis_test_cubes(scene.graph, p, f.x, f.z);
-    VLOG_INFO(kCameraTarget, "AXIS_TEST player=({:.1f},{:.1f},{:.1f}) yaw={:.2f} forward_vector=({:.2f},{:.2f},{:.2f})",
+    VLOG_INFO(game_showcases_cpp::kCameraTarget, "AXIS_TEST player=({:.1f},{:.1f},{:.1f}) yaw={:.2f} forward_vector=({:.2f},{:.2f},{:.2f})",
               p.x, p.y, p.z, s.yaw, f.x, f.y, f.z);
   }
   if (name == "foliage_sway" && !game.foliage_showcase_spawned) {
@@ -185,20 +184,19 @@ void run_scenario_showcases(Game& game, torvu::Scene& scene, const torvu::Resour
     const glm::vec3 f = s.forward_vector();
     for (auto& material : spawn_foliage_showcase(scene.graph, p, f, s.right_vector()))
       game.foliage_materials.push_back(std::move(material));
-    VLOG_INFO(kCameraTarget, "FOLIAGE_SWAY player=({:.1f},{:.1f},{:.1f}) fwd=({:.2f},{:.2f},{:.2f}) total_foliage_mats={}",
+    VLOG_INFO(game_showcases_cpp::kCameraTarget, "FOLIAGE_SWAY player=({:.1f},{:.1f},{:.1f}) fwd=({:.2f},{:.2f},{:.2f}) total_foliage_mats={}",
               p.x, p.y, p.z, f.x, f.y, f.z, game.foliage_materials.size());
   }
-  if (name == "hrtf_lr_test") run_hrtf_test(game, scene.graph, resources);
+  if (name == "hrtf_lr_test") game_showcases_cpp::run_hrtf_test(game, scene.graph, resources);
 }
 
 void update_spatial_audio_probe(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
-  using namespace game_showcases_cpp;
   if (!game.spatial_probe_started && game.config.test_scenario == "spatial_audio_test") {
     game.spatial_probe_started = true;
     SpatialAudioProbe probe;
     probe.warmup = 6.0f;
     game.spatial_audio_probe = std::move(probe);
-    VLOG_INFO(kCameraTarget, "SPATIAL_AUDIO probe armed for spatial_audio_test scenario");
+    VLOG_INFO(game_showcases_cpp::kCameraTarget, "SPATIAL_AUDIO probe armed for spatial_audio_test scenario");
   }
   if (!game.spatial_audio_probe) return;
   SpatialAudioProbe probe = std::move(*game.spatial_audio_probe);
@@ -206,10 +204,10 @@ void update_spatial_audio_probe(Game& game, torvu::Scene& scene, const torvu::Re
   if (probe.warmup > probe.elapsed) {
     probe.status = "SPATIAL AUDIO PROBE  |  moving into room…";
   } else {
-    const ProbeLayers layers = layers_of(probe.mode);
-    apply_layers(probe, scene.graph, layers);
+    const game_showcases_cpp::ProbeLayers layers = game_showcases_cpp::layers_of(probe.mode);
+    game_showcases_cpp::apply_layers(probe, scene.graph, layers);
     probe.beacon_timer += dt;
-    if (probe.beacon_timer >= kBeaconPeriod) fire_beacon(game, probe, scene.graph, resources, layers);
+    if (probe.beacon_timer >= game_showcases_cpp::kBeaconPeriod) game_showcases_cpp::fire_beacon(game, probe, scene.graph, resources, layers);
   }
   game.spatial_audio_probe = std::move(probe);
 }
