@@ -186,7 +186,7 @@ void copy_state(const Game& game, bot::BotContext& ctx) {
   if (game.dropped_bomb_pose) {
     const Point3& p = game.dropped_bomb_pose->first;
     ctx.bomb_dropped = true;
-    ctx.dropped_bomb_position = glm::vec3(p.x, p.y, p.z);
+    ctx.dropped_bomb_position = glm::vec3(p[0], p[1], p[2]);
   }
   // The flash record carries no intensity yet: a bot is never blinded.
   ctx.flash_intensity = 0.0f;

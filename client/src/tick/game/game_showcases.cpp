@@ -123,7 +123,7 @@ void apply_layers(SpatialAudioProbe& probe, torvu::Graph& graph, const ProbeLaye
 
 void fire_beacon(Game& game, SpatialAudioProbe& probe, torvu::Graph& graph, const torvu::ResourceManager& resources,
                  const ProbeLayers& layers) {
-  const glm::mat4& m = graph.node(game.camera).global_transform();
+  const glm::mat4& m = graph.node(game.camera).base().global_transform();
   const glm::vec3 f = glm::normalize(glm::vec3(m[2]));
   const glm::vec3 u = glm::normalize(glm::vec3(m[1]));
   const glm::vec3 cross = glm::cross(u, f);
