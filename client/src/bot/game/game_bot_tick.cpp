@@ -326,7 +326,7 @@ void tick_bot_objective(Game& game) {
     }
   }
   if (out.goal_key != game.last_bot_goal_key) {
-    const auto shown = [](const std::string& key) -> std::string_view { return key.empty() ? "none" : key; };
+    const auto shown = [](const std::string& key) { return key.empty() ? std::string_view("none") : std::string_view(key); };
     VLOG_INFO(game_bot_tick_cpp::kLoopTarget, "[BOT] objective: {} -> {} (round {}, team {})", shown(game.last_bot_goal_key),
               shown(out.goal_key), game.round_number, game::team_name(game.local_team));
   }
