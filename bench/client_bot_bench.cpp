@@ -21,6 +21,7 @@
 #include "alloc_counter.hpp"
 #include "client/bot/bot_brain.hpp"
 #include "client/bot/nav_field.hpp"
+#include "client/bot/senses.hpp"
 #include "game/game_state.hpp"
 #include "game/log.hpp"
 #include "game/scene_loader.hpp"
@@ -74,7 +75,8 @@ class Maps {
 
   const LoadedMap& get(const std::string& folder) {
     if (auto it = maps_.find(folder); it != maps_.end()) return *it->second;
-    const std::string path = "data/maps/_tests/" + folder + "/map_baked.glb";
+    const std::string path =
+        folder == "yard" ? "data/maps/yard/map_baked.glb" : "data/maps/_tests/" + folder + "/map_baked.glb";
     auto map = std::make_unique<LoadedMap>();
     map->handles = *varlen::game::load_map_into(map->scene, *manager_, path);
     map->scene.graph.update(glm::vec2(1.0f), 1.0f / 192.0f, {});
@@ -126,6 +128,10 @@ class RecordingScene final : public NavScene {
   }
   void collect_solid_mesh_boxes(std::vector<torvu::AxisAlignedBoundingBox>& boxes) const override {
     inner_.collect_solid_mesh_boxes(boxes);
+  }
+  bool ray_hits_collider(torvu::Handle<torvu::Node> c, glm::vec3 o, glm::vec3 d, f32 m) const override {
+    rays.push_back({o, d, m, true});
+    return inner_.ray_hits_collider(c, o, d, m);
   }
   mutable std::vector<Ray> rays;
 
@@ -213,6 +219,53 @@ void BM_FlowFieldSample(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(field.sample(grid, points[i++ & 1023]));
 }
 BENCHMARK(BM_FlowFieldSample);
+
+// One tick of a bot's senses on the yard with nine other players around it: sixteen wall and
+// ledge probes, sixteen hazard probes, nine sight lines through two smoke clouds and the site
+// sensor. `rays` is the tick's ray count, `x_rays` its time over that many single rays.
+void one_tick_of_senses(const NavScene& scene, const LoadedMap& map, glm::vec3 feet,
+                        const std::vector<glm::vec3>& others, const std::vector<glm::vec3>& smoke) {
+  const glm::vec3 eye = eye_point(feet, 0.0f);
+  const FlowHint flow{glm::vec3(0.0f, 0.0f, 1.0f), 0};
+  const std::vector<glm::vec3> fires = {feet + glm::vec3(6.0f, 0.0f, 0.0f)};
+  for (usize i = 0; i < kProbeCount; ++i) {
+    const glm::vec3 dir = probe_direction(0.3f, i);
+    benchmark::DoNotOptimize(probe_wall(scene, feet, eye, dir));
+    benchmark::DoNotOptimize(probe_hazard(scene, feet, dir, fires, flow));
+  }
+  for (const glm::vec3& p : others)
+    benchmark::DoNotOptimize(line_of_sight(scene, eye, p + glm::vec3(0.0f, 1.2f, 0.0f), smoke));
+  benchmark::DoNotOptimize(hazard_push(feet, fires, {}));
+  benchmark::DoNotOptimize(stands_in_site(scene, map.handles.bomb_zone_blue_collider, feet));
+}
+
+void BM_BotSensesYard(benchmark::State& state) {
+  const QuietLog quiet;
+  const LoadedMap& map = maps().get("yard");
+  const GraphNavScene scene(map.scene.graph, map.kill_zone());
+  const glm::vec3 feet = map.markers.spawns_red.empty() ? glm::vec3(0.0f) : map.markers.spawns_red.front();
+  std::vector<glm::vec3> others;
+  for (int i = 0; i < 9; ++i)
+    others.push_back(feet + glm::vec3(6.0f * std::cos(static_cast<f32>(i)), 0.0f, 6.0f * std::sin(static_cast<f32>(i)) + 10.0f));
+  const std::vector<glm::vec3> smoke = {feet + glm::vec3(20.0f, 3.0f, 20.0f), feet + glm::vec3(-30.0f, 3.0f, 5.0f)};
+  RecordingScene recorder(scene);
+  one_tick_of_senses(recorder, map, feet, others, smoke);
+  const std::vector<RecordingScene::Ray> rays = recorder.rays;
+  f64 tick_seconds = 0.0, ray_seconds = 0.0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    one_tick_of_senses(scene, map, feet, others, smoke);
+    tick_seconds += seconds_since(start);
+    state.PauseTiming();
+    start = std::chrono::steady_clock::now();
+    for (const auto& r : rays) benchmark::DoNotOptimize(scene.cast_ray(r.origin, r.direction, r.max_distance));
+    ray_seconds += seconds_since(start);
+    state.ResumeTiming();
+  }
+  state.counters["rays"] = static_cast<f64>(rays.size());
+  state.counters["x_rays"] = tick_seconds / ray_seconds;
+}
+BENCHMARK(BM_BotSensesYard)->Unit(benchmark::kMicrosecond);
 
 // A round in progress: the bot walks the test map's lane with its flow field, among four
 // teammates and five enemies who move, come into and out of sight and shoot now and then.

@@ -26,6 +26,12 @@ bool GraphNavScene::ray_hits_kill_zone(glm::vec3 origin, glm::vec3 direction, f3
   return game::raycast_scene_hits_collider(graph_, origin, direction, kill_zone_, max_distance);
 }
 
+bool GraphNavScene::ray_hits_collider(torvu::Handle<torvu::Node> collider, glm::vec3 origin, glm::vec3 direction,
+                                      f32 max_distance) const {
+  if (collider.is_none() || !graph_.try_get_node(collider)) return false;
+  return game::raycast_scene_hits_collider(graph_, origin, direction, collider, max_distance);
+}
+
 void GraphNavScene::collect_solid_mesh_boxes(std::vector<torvu::AxisAlignedBoundingBox>& boxes) const {
   for (const auto [handle, node] : graph_.pool().iter_with_handles()) {
     (void)handle;

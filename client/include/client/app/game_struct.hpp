@@ -37,6 +37,7 @@
 #include "client/audio/voice_drag.hpp"
 #include "client/audio/wind.hpp"
 #include "client/bot/bot_context.hpp"
+#include "client/bot/objective.hpp"
 #include "client/config/client_config.hpp"
 #include "client/config/local_stats.hpp"
 #include "client/config/settings.hpp"
@@ -420,6 +421,10 @@ class Game final : public torvu::PluginOf<Game> {
   void execute_bomb_throw();
   // Whether `position` (the feet) stands in the bomb zone this player's side plants at.
   bool check_if_in_bomb_zone(const torvu::Scene& scene, glm::vec3 position) const;
+  // The local team's ids (remote players of `local_team` and the own id), ascending.
+  std::vector<PlayerId> team_roster_sorted() const;
+  // The bomb site below `count` the local player attacks this round.
+  u32 my_attack_site_index(usize count) const;
   // Whether the player stands at the planted enemy bomb, facing it, ready to defuse.
   bool is_in_defuse_position() const;
   // The frame's game sounds: every request of the frame played and cleared, the delayed and
@@ -637,7 +642,7 @@ struct torvu::Reflector<varlen::client::Game> : torvu::ReflectorDefaults {
 namespace varlen::client {
 
 // The number of fields of `Game`.
-inline constexpr usize kGameFieldCount = 585;
+inline constexpr usize kGameFieldCount = 588;
 
 // The renderer's quality for the whole run: fixed but for FXAA.
 torvu::QualitySettings client_quality_settings(bool fxaa);

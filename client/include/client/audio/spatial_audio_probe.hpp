@@ -2,6 +2,7 @@
 
 // The spatial-audio check that plays test sounds around the listener: which layer of the mix it
 // plays, whether the layer was picked by hand, and where its beacon cycle stands.
+#include <optional>
 #include <string>
 
 #include "game/scalars.hpp"
@@ -9,6 +10,12 @@
 namespace varlen::client {
 
 enum class ProbeMode : game::u8 { DirectOnly, DirectReverb, ReverbOnly, Occlusion, AllLayers };
+
+// The mix values the probe's layers overwrite, as they were before its first layer.
+struct ProbeLayerRestore {
+  game::f32 reverb = 1.0f;
+  std::optional<game::f32> gameplay_gain;  // none without a "Gameplay" bus
+};
 
 struct SpatialAudioProbe {
   ProbeMode mode = ProbeMode::DirectOnly;
@@ -20,6 +27,8 @@ struct SpatialAudioProbe {
   game::u32 beacons_fired = 0;
   game::u32 dir_index = 0;
   std::string status = "SPATIAL AUDIO PROBE  |  starting…";
+  // Taken when the first layer is applied; switching the probe off puts it back.
+  std::optional<ProbeLayerRestore> saved;
 };
 
 }  // namespace varlen::client

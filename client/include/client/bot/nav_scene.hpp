@@ -40,6 +40,13 @@ class NavScene {
   // Appends the world box of every geometry source that still exists of every collider that is
   // a triangle mesh and not a sensor.
   virtual void collect_solid_mesh_boxes(std::vector<torvu::AxisAlignedBoundingBox>& boxes) const = 0;
+  // Whether the ray meets the given collider (a bomb-site sensor) within `max_distance`; a
+  // scene that knows no colliders by handle meets none.
+  virtual bool ray_hits_collider(torvu::Handle<torvu::Node> collider, glm::vec3 origin, glm::vec3 direction,
+                                 f32 max_distance) const {
+    (void)collider, (void)origin, (void)direction, (void)max_distance;
+    return false;
+  }
 };
 
 // Positions of the map's markers, in map order.
@@ -61,6 +68,8 @@ class GraphNavScene final : public NavScene {
   bool has_kill_zone() const override;
   bool ray_hits_kill_zone(glm::vec3 origin, glm::vec3 direction, f32 max_distance) const override;
   void collect_solid_mesh_boxes(std::vector<torvu::AxisAlignedBoundingBox>& boxes) const override;
+  bool ray_hits_collider(torvu::Handle<torvu::Node> collider, glm::vec3 origin, glm::vec3 direction,
+                         f32 max_distance) const override;
 
  private:
   const torvu::Graph& graph_;

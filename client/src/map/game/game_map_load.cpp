@@ -213,6 +213,10 @@ Stage run_stages(Game& game, torvu::Scene& scene, torvu::ResourceManager& resour
   VLOG_INFO(kTarget, "Initial player yaw {:.0f} deg at [{:.1f}, {:.1f}, {:.1f}]",
             game.player.state.yaw * kDegreesPerRadian, p.x, p.y, p.z);
   game.map_loaded = true;
+  // A new map gets its own grid, and a refused build of the last one is tried again.
+  game.nav_grid.reset();
+  game.flow_fields.clear();
+  game.nav_build_refusal.reset();
   game.current_map_path = std::string(map_path);
   return {};
 }
@@ -286,6 +290,7 @@ void remove_previous_map(Game& game, torvu::Scene& scene) {
   game.invisible_collider = {};
   game.nav_grid.reset();
   game.flow_fields.clear();
+  game.nav_build_refusal.reset();
 }
 
 bool map_faults_are_fatal(const ClientConfig& config) {

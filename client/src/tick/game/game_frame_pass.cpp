@@ -463,6 +463,7 @@ void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserve
     torvu::Scene& scene = context.scenes.pool.borrow_mut(game.scene);
     const torvu::ResourceManager& resources = context.resource_manager;
     const f32 dt = context.dt;
+    if (game.spatial_probe_restore) restore_probe_layers(game, scene);
     observe(FrameStage::AreaCallout);
     update_area_callout(game);
     observe(FrameStage::AreaOverlay);
@@ -480,7 +481,7 @@ void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserve
         observe(FrameStage::ScenarioShowcases);
         run_scenario_showcases(game, scene, resources);
         observe(FrameStage::AudioProbe);
-        update_spatial_audio_probe(game, scene, dt);
+        update_spatial_audio_probe(game, scene, resources, dt);
         observe(FrameStage::WeaponSync);
         sync_first_person_weapons(game, scene, resources, dt, *view);
       }

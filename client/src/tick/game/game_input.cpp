@@ -95,6 +95,12 @@ void restart_probe_cycle(SpatialAudioProbe& probe) {
 bool handle_probe_key(Game& game, std::optional<KeyCode> code) {
   if (code == KeyCode::F9) {
     if (game.spatial_audio_probe) {
+      // Every layer value the probe changed goes back, or gameplay could stay near-silent; the
+      // bus gain needs the scene, which the next frame pass has.
+      if (const std::optional<ProbeLayerRestore> saved = game.spatial_audio_probe->saved) {
+        audio_mix_globals().vol_reverb = saved->reverb;
+        game.spatial_probe_restore = saved;
+      }
       game.spatial_audio_probe.reset();
       audio_mix_globals().occlusion_bypass = false;
       VLOG_INFO(kInputLog, "SPATIAL_AUDIO probe OFF");

@@ -99,13 +99,13 @@ void sample_remotes(Game& game) {
   }
 }
 
-game::PlayerInput produce_input(Game& game) {
+game::PlayerInput produce_input(Game& game, const torvu::Scene* scene) {
   if (!game.test_player) return sample_held_input(game);
   report_measurements(game);
   game::PlayerInput input;
   GameScenarioHost host(game);
   if (game.test_player->bot_brain) {
-    input = tick_bot_input(game);
+    input = tick_bot_input(game, scene);
     game.test_player->count_bot_tick(host);
   } else {
     input = game.test_player->scripted_input(host);
@@ -307,13 +307,11 @@ void Game::run_single_physics_tick(torvu::PluginContext& context) {
   if (__builtin_add_overflow(game_tick, 1, &game_tick)) std::abort();
   if (fire_suppress_frames > 0) --fire_suppress_frames;
   sample_remotes(*this);
-  const bool bot = test_player && test_player->bot_brain;
-  if (bot) {
-    tick_bot_navigation(*this);
-    tick_bot_objective(*this);
-  }
+  torvu::Scene* scene_ref = scene.is_none() ? nullptr : &context.scenes.pool.borrow_mut(scene);
+  tick_bot_navigation(*this, scene_ref);
+  tick_bot_objective(*this);
 
-  game::PlayerInput in = produce_input(*this);
+  game::PlayerInput in = produce_input(*this, scene_ref);
   if (auto report = std::exchange(pending_scripted_report, std::nullopt)) {
     send_player_report(report->first, report->second);
     VLOG_INFO(kLoopTarget, "[TEST] Reported {} for {}", report->first.value,
@@ -326,7 +324,6 @@ void Game::run_single_physics_tick(torvu::PluginContext& context) {
 
   if (game_phase == GamePhase::BuyPhase && spectator_mode == SpectatorMode::None)
     in.forward = in.backward = in.left = in.right = in.jump = in.crouch = in.walk = in.fire = false;
-  torvu::Scene* scene_ref = scene.is_none() ? nullptr : &context.scenes.pool.borrow_mut(scene);
   tick_bomb_handling_lock(*this, scene_ref != nullptr ? &scene_ref->graph : nullptr, in);
   if (fire_release_required && !in.fire) {
     fire_release_required = false;

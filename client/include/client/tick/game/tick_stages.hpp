@@ -2,7 +2,7 @@
 
 // Stages of the tick and of the frame update that their own modules carry out: the bomb, key
 // edges, grenades and the crosshair (input and actions), the spectator controls (cameras), the
-// bots' navigation, objective and input and the scenario showcases (bots in the client), and the
+// bots' navigation, objective and input (bots in the client), the scenario showcases and the audio probe, and the
 // effect stages of the per-frame pass (effects).
 #include "client/app/game_struct.hpp"
 
@@ -33,16 +33,23 @@ void update_dynamic_crosshair(Game& game, torvu::PluginContext& context);
 void tick_spectator_controls(Game& game, const game::PlayerInput& input, f32 sensitivity);
 
 // ---- Bots in the client (bot/game/game_bot_tick.cpp) ----
-// The navigation grid and flow fields, built on the first tick after the map loaded.
-void tick_bot_navigation(Game& game);
-// The bot's objective and flow direction.
+// The navigation grid and flow fields, built on the first tick after the map loaded; a refused
+// build is kept until the next map load. `scene` is null without a map.
+void tick_bot_navigation(Game& game, torvu::Scene* scene);
+// The bot's objective and flow directions; without a bot brain only the goal is cleared.
 void tick_bot_objective(Game& game);
+// What the bot knows this tick, for its brain (the scene's rays only with a scene).
+bot::BotContext gather_bot_context(Game& game, const torvu::Scene* scene);
 // The bot brain's input of the tick.
-game::PlayerInput tick_bot_input(Game& game);
+game::PlayerInput tick_bot_input(Game& game, const torvu::Scene* scene);
+
+// ---- Scenario showcases and the audio probe (tick/game/game_showcases.cpp) ----
 // The scenario showcases and the HRTF left/right test, in the living player's frame.
 void run_scenario_showcases(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources);
 // The spatial audio probe's step of the frame, while it is on.
-void update_spatial_audio_probe(Game& game, torvu::Scene& scene, f32 dt);
+void update_spatial_audio_probe(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt);
+// The mix values a switched-off probe had changed, put back.
+void restore_probe_layers(Game& game, torvu::Scene& scene);
 
 // ---- Effects of the per-frame pass (fx/game/game_frame_effects.cpp) ----
 // A new round's reset of every transient visual, when `pending_clear_round_visuals` is set.
