@@ -178,6 +178,26 @@ BENCHMARK_CAPTURE(BM_NavGridBuild, nav_gauntlet, std::string("nav_gauntlet"))->U
 BENCHMARK_CAPTURE(BM_NavGridBuild, test_deterministic, std::string("test_deterministic"))
     ->Unit(benchmark::kMillisecond);
 
+// The bot client's whole grid stage on the yard: the build and every goal's field; `fields_share`
+// is the fields' part of it.
+void BM_YardGridStage(benchmark::State& state) {
+  const QuietLog quiet;
+  const LoadedMap& map = maps().get("yard");
+  const GraphNavScene scene(map.scene.graph, map.kill_zone());
+  f64 field_seconds = 0.0, total_seconds = 0.0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    auto grid = NavGrid::build(scene, map.markers);
+    const auto fields_start = std::chrono::steady_clock::now();
+    FlowFieldCache cache = compute_goal_fields(*grid, map.markers);
+    field_seconds += seconds_since(fields_start);
+    total_seconds += seconds_since(start);
+    benchmark::DoNotOptimize(cache);
+  }
+  state.counters["fields_share"] = field_seconds / total_seconds;
+}
+BENCHMARK(BM_YardGridStage)->Unit(benchmark::kMillisecond);
+
 const NavGrid& deterministic_grid() {
   static const NavGrid grid = [] {
     const QuietLog quiet;
