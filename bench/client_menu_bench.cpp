@@ -36,9 +36,10 @@ struct MenuWorld {
     s.maps = {{"Dust two", 40, 20, 300, 250, 12.0f, 3000.0f, 40.0f}, {"Yard", 20, 9, 120, 130, 5.0f, 1400.0f, 20.0f}};
   }
   torvu::UserInterface& ui() { return client::ui_container::first_mut(e.engine.user_interfaces).user_interface(); }
+  // Routes what the menus queued.
   void drain() {
-    while (ui().poll_message()) {
-    }
+    client::UserInterfaceHost& host = client::ui_container::first_mut(e.engine.user_interfaces);
+    while (host.queued_message_count() > 0) (void)host.route_next_message();
   }
 };
 

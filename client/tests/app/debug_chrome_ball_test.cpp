@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "client/ui/ui_host.hpp"
+
 #include "game/log.hpp"
 #include "game_fixture.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
@@ -18,6 +20,11 @@ struct BallRun {
   BallRun() {
     app_test::add_client_data(workspace.path());
     game.initialized = true;
+    // The main menu's upkeep runs each step: a user interface, a checked updater, and the home
+    // set counted as standing (the record has no scene).
+    e.engine.user_interfaces.spawn(std::make_unique<UserInterfaceHost>(glm::vec2(800, 600)));
+    game.updater.status = updater::UpdateStatus::UpToDate{};
+    game.menu_scene_built = true;
     game.config.debug_ibl = true;
   }
   void step() {

@@ -29,9 +29,17 @@ struct Driver {
   Driver() {
     game.initialized = true;
     game.run_services.monotonic_clock = clock.fn();
+    // An updater that has checked already: the menus' upkeep starts no check.
+    game.updater.status = updater::UpdateStatus::UpToDate{};
   }
   void step(int n = 1) {
+    // A test that brings its own user interface puts it first.
+    if (e.engine.user_interfaces.alive_count() == 0)
+      e.engine.user_interfaces.spawn(std::make_unique<UserInterfaceHost>(glm::vec2(800, 600)));
     for (int i = 0; i < n; ++i) {
+      // The record has no scene: the home set counts as standing exactly where it would, so the
+      // menus' upkeep has nothing to build or tear down (its own tests cover it).
+      game.menu_scene_built = game.game_state == GameState::MainMenu && !game.network;
       auto context = e.context();
       game.update(context);
     }

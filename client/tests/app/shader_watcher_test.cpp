@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "client/ui/ui_host.hpp"
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -115,6 +117,11 @@ struct WatchedGame {
     app_test::add_client_data(workspace.path());
     definition = read_text("data/shaders/map_default.shaderdef");
     game.initialized = true;
+    // The main menu's upkeep runs each step: a user interface, a checked updater, and the home
+    // set counted as standing (the record has no scene).
+    engine.engine.user_interfaces.spawn(std::make_unique<UserInterfaceHost>(glm::vec2(800, 600)));
+    game.updater.status = updater::UpdateStatus::UpToDate{};
+    game.menu_scene_built = true;
     game.run_services.monotonic_clock = clock.fn();
     game.shader_watcher = ShaderWatcher::start();
   }
