@@ -26,7 +26,7 @@ struct YardFolder {
   YardFolder() {
     previous = fs::current_path();
     root = fs::temp_directory_path() / ("varlen-host-bench-" + std::to_string(::getpid()));
-    const tools::DataPart parts[] = {tools::DataPart::Maps};
+    const tools::DataPart parts[] = {tools::DataPart::Maps, tools::DataPart::Characters};
     (void)tools::write_data_set(root / "data", parts);
     fs::current_path(root);
     if (const char* h = std::getenv("HOME")) home = h;
