@@ -33,7 +33,7 @@ std::expected<std::shared_ptr<GpuFrameBufferTrait>, std::string> prepare_rendere
 }
 
 std::vector<u8> render_scenes(std::shared_ptr<GraphicsServer> server, Pool<Scene>& scenes, u32 width,
-                              u32 height, std::string& error, bool cascade_shadows) {
+                              u32 height, std::string& error, bool cascade_shadows, const UiDrawList* ui) {
   auto renderer = Renderer::create(server, {width, height});
   if (!renderer) {
     error = renderer.error().to_string();
@@ -47,6 +47,12 @@ std::vector<u8> render_scenes(std::shared_ptr<GraphicsServer> server, Pool<Scene
   if (auto drawn = renderer->render_frame(scenes, 0.0f, false); !drawn) {
     error = drawn.error().to_string();
     return {};
+  }
+  if (ui != nullptr) {
+    if (auto drawn = renderer->render_ui({ui, ui, std::nullopt, {}}); !drawn) {
+      error = drawn.error().to_string();
+      return {};
+    }
   }
   const auto bytes = (*screen)->read_pixels(ReadTarget::color(0));
   const usize row = usize{width} * 4;

@@ -15,16 +15,18 @@ class GpuFrameBufferTrait;
 class GraphicsServer;
 class Renderer;
 class Scene;
+struct UiDrawList;
 }  // namespace torvu
 
 namespace varlen::client::map_test {
 
 // One frame of the scenes with the client's quality settings (smaller shadow maps, so that a
-// software GL stays quick), the sun's cascades on or off: RGBA, top row first; empty when drawing
-// failed (the reason goes to `error`).
+// software GL stays quick), the sun's cascades on or off, a user interface's frame drawn over it
+// when given: RGBA, top row first; empty when drawing failed (the reason goes to `error`).
 std::vector<torvu::u8> render_scenes(std::shared_ptr<torvu::GraphicsServer> server,
                                      torvu::Pool<torvu::Scene>& scenes, torvu::u32 width, torvu::u32 height,
-                                     std::string& error, bool cascade_shadows = true);
+                                     std::string& error, bool cascade_shadows = true,
+                                     const torvu::UiDrawList* ui = nullptr);
 // Gives `renderer` an off-screen back buffer of that size (returned, to read the frame from) and
 // those quality settings.
 std::expected<std::shared_ptr<torvu::GpuFrameBufferTrait>, std::string> prepare_renderer(

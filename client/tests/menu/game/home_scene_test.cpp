@@ -8,7 +8,6 @@
 #include "app/soldier_support.hpp"
 #include "client/ui/ui_container.hpp"
 #include "map/game/map_frame_support.hpp"
-#include "menu/game/menu_frame_support.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"
 #include "torvu-impl/scene/camera.hpp"
 #include "client/app/menu_scene.hpp"
@@ -150,7 +149,8 @@ TEST_F(MenuFrame, TheMainPageOverTheHomeScene) {
   host.update(glm::vec2(kW, kH), 0.0f);
   ASSERT_NE(host.draw_list(), nullptr);
   std::string error;
-  const auto rgba = menu_test::render_scene_with_ui(server, r.e.engine.scenes.pool, *host.draw_list(), kW, kH, error);
+  const auto rgba = map_test::render_scenes(server, r.e.engine.scenes.pool, kW, kH, error, false,
+                                             host.draw_list());
   ASSERT_EQ(rgba.size(), usize{kW} * kH * 4) << error;
   EXPECT_NE(map_test::write_png(rgba, kW, kH, es() ? "main_menu_home_scene_es" : "main_menu_home_scene"), "");
   std::unordered_set<u32> colours;
