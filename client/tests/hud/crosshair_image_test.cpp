@@ -102,7 +102,9 @@ TEST(CrosshairImage, TheRuntimeDrivesExpandRingAndCentreFade) {
     EXPECT_EQ(faded.pixels[i] + faded.pixels[i + 1] + faded.pixels[i + 2], 0);
     // Only the outline stays: where the shape was full nothing is left, elsewhere the black.
     const u8 shape_alpha = still.pixels[i + 3];
-    if (still.pixels[i + 1] == 0) EXPECT_EQ(faded.pixels[i + 3], shape_alpha) << i / 4;
+    if (still.pixels[i + 1] == 0) {
+      EXPECT_EQ(faded.pixels[i + 3], shape_alpha) << i / 4;
+    }
   }
   EXPECT_EQ(alpha(faded, 15, 10), 0) << "inside the arm";
   EXPECT_EQ(alpha(faded, 19, 10), 127) << "its outline";

@@ -4,12 +4,30 @@
 // plays, whether the layer was picked by hand, and where its beacon cycle stands.
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "game/scalars.hpp"
 
 namespace varlen::client {
 
 enum class ProbeMode : game::u8 { DirectOnly, DirectReverb, ReverbOnly, Occlusion, AllLayers };
+
+// The layer's name in the status line and the log.
+constexpr std::string_view probe_mode_label(ProbeMode mode) {
+  switch (mode) {
+    case ProbeMode::DirectOnly:
+      return "DIRECT ONLY (dry HRTF)";
+    case ProbeMode::DirectReverb:
+      return "DIRECT + REVERB";
+    case ProbeMode::ReverbOnly:
+      return "REVERB ONLY (bus soloed)";
+    case ProbeMode::Occlusion:
+      return "OCCLUSION (near vs far)";
+    case ProbeMode::AllLayers:
+      return "ALL LAYERS";
+  }
+  return "ALL LAYERS";
+}
 
 // The mix values the probe's layers overwrite, as they were before its first layer.
 struct ProbeLayerRestore {

@@ -68,22 +68,6 @@ std::optional<usize> digit_of(std::optional<KeyCode> code) {
   return value - first;
 }
 
-std::string_view probe_mode_label(ProbeMode mode) {
-  switch (mode) {
-    case ProbeMode::DirectOnly:
-      return "DIRECT ONLY (dry HRTF)";
-    case ProbeMode::DirectReverb:
-      return "DIRECT + REVERB";
-    case ProbeMode::ReverbOnly:
-      return "REVERB ONLY (bus soloed)";
-    case ProbeMode::Occlusion:
-      return "OCCLUSION (near vs far)";
-    case ProbeMode::AllLayers:
-      return "ALL LAYERS";
-  }
-  return "?";
-}
-
 void restart_probe_cycle(SpatialAudioProbe& probe) {
   probe.far_phase = false;
   probe.beacons_fired = 0;

@@ -47,19 +47,20 @@ struct ProbeLayers {
 };
 
 ProbeLayers layers_of(ProbeMode mode) {
+  const std::string_view label = probe_mode_label(mode);
   switch (mode) {
     case ProbeMode::DirectOnly:
-      return {"DIRECT ONLY (dry HRTF)", 0.0f, 1.0f, true};
+      return {label, 0.0f, 1.0f, true};
     case ProbeMode::DirectReverb:
-      return {"DIRECT + REVERB", 1.0f, 1.0f, true};
+      return {label, 1.0f, 1.0f, true};
     case ProbeMode::ReverbOnly:
-      return {"REVERB ONLY (bus soloed)", 2.5f, 0.03f, true};
+      return {label, 2.5f, 0.03f, true};
     case ProbeMode::Occlusion:
-      return {"OCCLUSION (near vs far)", 0.0f, 1.0f, false};
+      return {label, 0.0f, 1.0f, false};
     case ProbeMode::AllLayers:
-      return {"ALL LAYERS", 1.0f, 1.0f, false};
+      return {label, 1.0f, 1.0f, false};
   }
-  return {"ALL LAYERS", 1.0f, 1.0f, false};
+  return {label, 1.0f, 1.0f, false};
 }
 
 ProbeMode next_mode(ProbeMode mode) {
