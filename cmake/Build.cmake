@@ -33,6 +33,33 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${varlen_ccache})
 endif()
 
+# A unity unit of the tests takes up to 3.5 GB in the compiler: no more compiles at once than the
+# memory free at configure time holds, whatever -j says (a machine with many cores and 24 GB killed
+# compilers at -j15). VARLEN_COMPILE_JOBS overrides the count.
+if(NOT VARLEN_COMPILE_JOBS)
+  cmake_host_system_information(RESULT varlen_free_mb QUERY AVAILABLE_PHYSICAL_MEMORY)
+  # A container's own limit, where one is set, holds over what the host has free.
+  if(EXISTS /sys/fs/cgroup/memory.max AND EXISTS /sys/fs/cgroup/memory.current)
+    file(READ /sys/fs/cgroup/memory.max varlen_cg_max)
+    file(READ /sys/fs/cgroup/memory.current varlen_cg_used)
+    string(STRIP "${varlen_cg_max}" varlen_cg_max)
+    string(STRIP "${varlen_cg_used}" varlen_cg_used)
+    if(varlen_cg_max MATCHES "^[0-9]+$")
+      math(EXPR varlen_cg_free_mb "(${varlen_cg_max} - ${varlen_cg_used}) / 1048576")
+      if(varlen_cg_free_mb LESS varlen_free_mb)
+        set(varlen_free_mb ${varlen_cg_free_mb})
+      endif()
+    endif()
+  endif()
+  math(EXPR VARLEN_COMPILE_JOBS "${varlen_free_mb} / 3600")
+  if(VARLEN_COMPILE_JOBS LESS 1)
+    set(VARLEN_COMPILE_JOBS 1)
+  endif()
+endif()
+message(STATUS "At most ${VARLEN_COMPILE_JOBS} compiles at once (memory)")
+set_property(GLOBAL PROPERTY JOB_POOLS varlen_compile=${VARLEN_COMPILE_JOBS})
+set(CMAKE_JOB_POOL_COMPILE varlen_compile)
+
 add_library(varlen_warnings INTERFACE)
 target_compile_options(varlen_warnings INTERFACE -Wall -Wextra)
 
