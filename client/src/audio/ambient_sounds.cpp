@@ -102,7 +102,7 @@ std::expected<AmbientSoundSystem, game::MapError> load_ambient_sound_system(
   // 1: the markers in pool order, each with its box as it stands now.
   graph.update_hierarchical_data_for_descendants(graph.root());
   std::vector<FoundMarker> markers;
-  for (const auto [handle, node] : graph.pool().iter_with_handles()) {
+  for (const auto& [handle, node] : graph.pool().iter_with_handles()) {
     const std::string_view name = node.name();
     if (game::ascii_lowercase(name).find(kTag) == std::string::npos) continue;
     markers.push_back({handle, std::string(strip_copy_suffix(name)), node->world_bounding_box(), {}});

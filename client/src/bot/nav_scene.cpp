@@ -33,7 +33,7 @@ bool GraphNavScene::ray_hits_collider(torvu::Handle<torvu::Node> collider, glm::
 }
 
 void GraphNavScene::collect_solid_mesh_boxes(std::vector<torvu::AxisAlignedBoundingBox>& boxes) const {
-  for (const auto [handle, node] : graph_.pool().iter_with_handles()) {
+  for (const auto& [handle, node] : graph_.pool().iter_with_handles()) {
     (void)handle;
     const torvu::Collider* collider = node.cast<torvu::Collider>();
     if (collider == nullptr || collider->is_sensor()) continue;

@@ -30,7 +30,7 @@ constexpr game::usize kHeldToPass = 25;
 struct Outcome {
   bool pass = false;
   std::string report;
-  std::string before;  // lines printed ahead of the assertion's own
+  std::string before{};  // lines printed ahead of the assertion's own
 };
 
 std::string or_none(const std::optional<std::string>& text, std::string_view none) {

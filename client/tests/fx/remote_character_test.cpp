@@ -164,7 +164,9 @@ TEST(RemoteWeaponPullback, ReachAndShareByWeapon) {
   for (const auto& r : rows) {
     const auto row = pullback_row(r.weapon);
     ASSERT_EQ(row.has_value(), r.row.has_value());
-    if (row) EXPECT_EQ(std::pair(row->reach, row->base_offset), std::pair(r.row->reach, r.row->base_offset));
+    if (row) {
+      EXPECT_EQ(std::pair(row->reach, row->base_offset), std::pair(r.row->reach, r.row->base_offset));
+    }
   }
   EXPECT_NEAR(pullback_target(0.5f, 0.2f), 0.3f, 1e-6f);
   EXPECT_NEAR(pullback_target(0.5f, 0.0f), 0.35f, 1e-6f) << "at most 0.7 of the reach";

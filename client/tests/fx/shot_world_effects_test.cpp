@@ -281,7 +281,9 @@ TEST(RemoteShots, FlybyKindByMissDistanceAndRange) {
     const glm::vec3 rays[] = {passing};
     const auto f = find_flyby(origin, rays, listener, c.speed, 500.0f);
     ASSERT_EQ(f.has_value(), c.kind.has_value()) << c.miss;
-    if (f) EXPECT_EQ(f->kind, *c.kind) << c.miss << " " << c.speed;
+    if (f) {
+      EXPECT_EQ(f->kind, *c.kind) << c.miss << " " << c.speed;
+    }
   }
   const glm::vec3 away[] = {glm::vec3(0.0f, 0.0f, -1.0f)};
   EXPECT_FALSE(find_flyby(origin, away, listener, 900.0f, 500.0f));

@@ -159,7 +159,7 @@ TEST(ViewmodelMotion, DualPistolsMirrorTheirPivotsAndTheOffHandRootSitsLeft) {
 }
 
 TEST(ViewmodelMotion, AWallAheadPullsTheWeaponBackUpToTheCap) {
-  for (const auto [distance, pull] : {std::pair{0.3f, 0.25f}, std::pair{0.1f, 0.4f}, std::pair{2.0f, 0.0f}}) {
+  for (const auto& [distance, pull] : {std::pair{0.3f, 0.25f}, std::pair{0.1f, 0.4f}, std::pair{2.0f, 0.0f}}) {
     SCOPED_TRACE(distance);
     MotionScene m;
     const auto body = torvu::RigidBodyBuilder(torvu::BaseBuilder().with_local_transform(

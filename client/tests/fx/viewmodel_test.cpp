@@ -180,7 +180,9 @@ TEST(Viewmodel, EveryGeneratedWeaponShowsWithItsMuzzleMarkerAndDrawsForward) {
     }
     EXPECT_EQ(vm.current_mesh_render_path_name(s.graph()), "Forward");
     for (NodeHandle h : s.subtree(vm.weapon_model))
-      if (const auto* mesh = s.graph().try_get_as<torvu::Mesh>(h)) EXPECT_FALSE(mesh->base.cast_shadows());
+      if (const auto* mesh = s.graph().try_get_as<torvu::Mesh>(h)) {
+        EXPECT_FALSE(mesh->base.cast_shadows());
+      }
     const ViewmodelPlacement row = viewmodel_placement(weapon, false);
     const torvu::Transform& t = s.graph()[vm.weapon_model].base().local_transform();
     EXPECT_EQ(t.scale().get(), glm::vec3(row.scale));

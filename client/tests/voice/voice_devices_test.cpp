@@ -91,7 +91,9 @@ TEST(VoiceInputDevices, ListsSourcesOrFallsBackToOneAlsaNamePerCard) {
     if (c.script) pactl.script(*c.script);
     FakeAudioIo io = alsa_names();
     EXPECT_EQ(enumerate_input_devices(InputDeviceSources{&io, "/nonexistent"}), c.expected);
-    if (c.script) EXPECT_EQ(pactl.calls(), "list sources short\n");
+    if (c.script) {
+      EXPECT_EQ(pactl.calls(), "list sources short\n");
+    }
   }
 }
 

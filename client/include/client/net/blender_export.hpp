@@ -17,7 +17,7 @@ namespace varlen::client::host_map {
 struct BakeOptions {
   bool skip_bake = false;
   bool fast_bake = false;
-  std::optional<game::usize> workers;
+  std::optional<game::usize> workers{};
   bool no_bake_gpu = false;
 };
 

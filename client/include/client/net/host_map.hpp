@@ -57,12 +57,12 @@ struct HostRequest {
   std::filesystem::path map;  // a .blend or .glb file
   bool skip_bake = false;
   bool fast_bake = false;
-  std::optional<usize> bake_workers;
+  std::optional<usize> bake_workers{};
   bool no_bake_gpu = false;
-  std::optional<u16> port;  // none: 27015; 0: the system's choice
+  std::optional<u16> port{};  // none: 27015; 0: the system's choice
   u64 bots = 0;
   bool observer = false;
-  std::optional<u32> mr_rounds;
+  std::optional<u32> mr_rounds{};
 };
 
 // What hosting takes from the machine, replaceable in tests.

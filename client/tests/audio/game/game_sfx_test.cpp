@@ -143,7 +143,7 @@ TEST(SoundPass, AFootstepOnAColliderWithoutAMaterialStopsTheProgram) {
 }
 
 TEST(SoundPass, LandingsScaleWithSpeedAndAreRelayed) {
-  for (const auto [speed, factor] : {std::pair{2.0f, 0.25f}, {2.5f, 0.25f}, {11.25f, 0.625f}, {20.0f, 1.0f}, {35.0f, 1.0f}}) {
+  for (const auto& [speed, factor] : {std::pair{2.0f, 0.25f}, {2.5f, 0.25f}, {11.25f, 0.625f}, {20.0f, 1.0f}, {35.0f, 1.0f}}) {
     SCOPED_TRACE(speed);
     Sfx f;
     f.t.game.elapsed_time = 12.5f;

@@ -71,7 +71,7 @@ TEST(LocalFire, SemiAutomaticWeaponsLatchUntilReleaseAndAutomaticOnesFireAtTheir
 }
 
 TEST(LocalFire, AnEmptyMagazineClicksOnceForSemiAutomaticsAndEveryQuarterSecondForAutomatics) {
-  for (const auto [weapon, clicks] : {std::pair{WeaponType::Pistol, 1}, std::pair{WeaponType::SMG, 4}}) {
+  for (const auto& [weapon, clicks] : {std::pair{WeaponType::Pistol, 1}, std::pair{WeaponType::SMG, 4}}) {
     SCOPED_TRACE(game::weapon_type_name(weapon));
     Fire f;
     hold(f.g(), weapon).ammo = 0;

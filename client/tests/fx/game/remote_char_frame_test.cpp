@@ -63,7 +63,9 @@ class RemoteCharFrame : public torvu::test::GlTest {
     std::string error;
     auto rgba = map_test::render_scenes(server, s.e.engine.scenes.pool, width, height, error);
     EXPECT_EQ(rgba.size(), usize{width} * height * 4) << error;
-    if (!rgba.empty()) EXPECT_NE(map_test::write_png(rgba, width, height, es() ? name + "_es" : name), "");
+    if (!rgba.empty()) {
+      EXPECT_NE(map_test::write_png(rgba, width, height, es() ? name + "_es" : name), "");
+    }
     return rgba;
   }
 };

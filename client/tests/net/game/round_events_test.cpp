@@ -85,7 +85,9 @@ TEST(RoundStart, BonusBannerSpawnAndEveryQueueEmptied) {
     g.pending_muzzle_flash.emplace();
     w.receive();
     EXPECT_EQ(g.round_bonus_message, c.banner);
-    if (!c.bonuses.empty()) EXPECT_EQ(g.round_bonus_timer, 8.0f);
+    if (!c.bonuses.empty()) {
+      EXPECT_EQ(g.round_bonus_timer, 8.0f);
+    }
     EXPECT_TRUE(g.pending_bonuses.empty());
     EXPECT_TRUE(g.pending_remote_shots.empty());
     EXPECT_TRUE(g.pending_remote_player_sounds.empty());

@@ -133,7 +133,9 @@ TEST(DeathCamera, HoldsThenFollowsATeammateOrFreeRoamsOrWaits) {
     EXPECT_EQ(g.spectator_mode, c.expected);
     EXPECT_EQ(camera_position(t), glm::vec3(-3.0f, 4.0f, 5.0f));
     EXPECT_EQ(t.log.messages(Level::Info, "client::game_match").back(), c.line);
-    if (c.expected == SpectatorMode::FollowPlayer) EXPECT_EQ(g.spectated_player_id, PlayerId{4});
+    if (c.expected == SpectatorMode::FollowPlayer) {
+      EXPECT_EQ(g.spectated_player_id, PlayerId{4});
+    }
     if (c.expected == SpectatorMode::FreeRoam) {
       EXPECT_EQ(g.free_cam_position, glm::vec3(1.0f, 7.0f, 3.0f));
       EXPECT_EQ(g.free_cam_yaw, 0.7f);
@@ -252,7 +254,7 @@ TEST(LivingCamera, LandingDipCappedAndDecayedOnceAndDebugCamerasHideTheWeapons) 
   g.prev_player_position = glm::vec3(1.0f, 0.0f, 1.0f);
   const f32 dt = 1.0f / 192.0f;
   const f32 decay = std::exp(-dt / 0.15f);
-  for (const auto [speed, dip] : {std::pair{5.0f, 0.045f}, std::pair{20.0f, 0.08f}}) {
+  for (const auto& [speed, dip] : {std::pair{5.0f, 0.045f}, std::pair{20.0f, 0.08f}}) {
     g.camera_land_impulse = 0.0f;
     g.pending_land_dip_fall_speed = speed;
     pass(t, dt);

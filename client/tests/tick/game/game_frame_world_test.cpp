@@ -73,7 +73,9 @@ TEST(GrenadeFlight, BouncesOffTheFloorOnceAndRollsToAStop) {
     const f32 before = t.only().physics.velocity.x;
     t.step();
     ++frames;
-    if (before <= 0.25f) EXPECT_EQ(t.only().physics.velocity.x, 0.0f);
+    if (before <= 0.25f) {
+      EXPECT_EQ(t.only().physics.velocity.x, 0.0f);
+    }
   }
   EXPECT_LT(frames, 1000);
   EXPECT_EQ(g.pending_grenade_bounces.size(), 1u);

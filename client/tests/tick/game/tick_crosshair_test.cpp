@@ -116,7 +116,9 @@ TEST(Crosshair, PulsesDecayAndRedraw) {
     t.game.crosshair_visual_dirty = false;
     t.run();
     ++updates;
-    if (t.game.crosshair_runtime.fire_pulse > 0.005f) EXPECT_TRUE(t.game.crosshair_visual_dirty) << updates;
+    if (t.game.crosshair_runtime.fire_pulse > 0.005f) {
+      EXPECT_TRUE(t.game.crosshair_visual_dirty) << updates;
+    }
   }
   EXPECT_EQ(updates, 39);
 

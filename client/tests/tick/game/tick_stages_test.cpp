@@ -167,7 +167,9 @@ TEST(StepDamage, WallImpactsLandingsJumpsAndTheKillZone) {
     EXPECT_NEAR(100.0f - s.health.get(), c.damage, 1e-3f);
     EXPECT_EQ(g.pending_impact_sound, c.damage > 0.0f);
     EXPECT_EQ(s.is_alive, s.health.get() > 0.0f);
-    if (!s.is_alive) EXPECT_EQ(s.respawn_timer, 3.0f) << "a wall death respawns after 3 s";
+    if (!s.is_alive) {
+      EXPECT_EQ(s.respawn_timer, 3.0f) << "a wall death respawns after 3 s";
+    }
   }
   usize impacts = 0;
   for (const auto& m : t.sent())

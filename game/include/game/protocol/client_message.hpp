@@ -28,7 +28,7 @@ struct ShotRequest {
   glm::vec3 origin{0.0f};            // the shooter's feet position when firing
   glm::vec3 direction{0.0f};         // the aim before spread
   u32 shot_seed = 0;                 // spread offsets and shotgun pellets come from it
-  SecondsF64 rewind_to_server_tick;  // the (fractional) server tick the shooter was seeing
+  SecondsF64 rewind_to_server_tick{};  // the (fractional) server tick the shooter was seeing
   u8 hand = 0;                       // 0 main hand, 1 off hand
 
   friend bool operator==(const ShotRequest&, const ShotRequest&) = default;

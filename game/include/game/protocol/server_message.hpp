@@ -102,10 +102,10 @@ struct Pong {
 struct GameState {
   std::vector<NetworkPlayer> players;
   Tick tick;
-  std::vector<PosFrame> pos_frames;  // the previous snapshot's poses, at most one frame
-  std::vector<NetworkGrenade> grenades;
-  std::vector<GlassPaneBaseline> glass_panes;
-  std::vector<NetworkDroppedWeapon> dropped_weapons;
+  std::vector<PosFrame> pos_frames{};  // the previous snapshot's poses, at most one frame
+  std::vector<NetworkGrenade> grenades{};
+  std::vector<GlassPaneBaseline> glass_panes{};
+  std::vector<NetworkDroppedWeapon> dropped_weapons{};
   friend bool operator==(const GameState&, const GameState&) = default;
 };
 struct SpectatorEconomy {

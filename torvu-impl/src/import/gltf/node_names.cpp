@@ -85,7 +85,7 @@ void resolve_name_conflicts(const std::filesystem::path& resource_path, Graph& g
   using namespace node_names_cpp;
   std::unordered_map<std::string, usize> group_of;
   std::vector<std::vector<NodeHandle>> groups;
-  for (const auto [handle, node] : graph.pool().iter_with_handles()) {
+  for (const auto& [handle, node] : graph.pool().iter_with_handles()) {
     const auto [it, added] = group_of.try_emplace(std::string(node.name()), groups.size());
     if (added) groups.emplace_back();
     groups[it->second].push_back(handle);
