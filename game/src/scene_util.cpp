@@ -253,7 +253,9 @@ void resolve_player_collision(PlayerState& s, const torvu::Graph& graph,
   f32 x = moved.x, z = moved.z, feet = py;
   const f32 vx = s.velocity.x, vz = s.velocity.z;
   f32 cx = 0.0f, cz = 0.0f;  // the velocity correction
-  std::vector<WorldVec> contacts;
+  // The last tick's list gives its capacity: a player against walls does not allocate each tick.
+  std::vector<WorldVec> contacts = std::move(s.wall_contact_normals);
+  contacts.clear();
   bool stepped = false;
 
   // Walls and steps. Every wall sweep and step ray stays inside the body's column widened to

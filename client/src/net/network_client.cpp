@@ -139,12 +139,12 @@ void NetworkClient::transmit(const std::vector<u8>& datagram, std::string_view f
 }
 
 void NetworkClient::send(const proto::ClientMessage& message) {
-  auto datagram = proto::NetworkSocket::serialize_message(message);
-  if (!datagram) {
-    VLOG_WARN(kNetworkClientTarget, "Failed to serialize message: {}", datagram.error().to_string());
+  if (auto framed = proto::NetworkSocket::serialize_message_into(message, encode_buffer_, datagram_buffer_);
+      !framed) {
+    VLOG_WARN(kNetworkClientTarget, "Failed to serialize message: {}", framed.error().to_string());
     return;
   }
-  transmit(*datagram, "Failed to send message");
+  transmit(datagram_buffer_, "Failed to send message");
 }
 
 void NetworkClient::send_reliable(const proto::ClientMessage& message) {

@@ -96,6 +96,10 @@ std::expected<std::vector<u8>, WireError> encode_client_message(const ClientMess
   return wire::encode(message);
 }
 
+std::expected<void, WireError> encode_client_message_into(const ClientMessage& message, std::vector<u8>& out) {
+  return wire::encode_into(message, out);
+}
+
 std::expected<ClientMessage, WireError> decode_client_message(std::span<const u8> bytes) {
   return wire::decode<ClientMessage>(bytes);
 }
@@ -104,6 +108,15 @@ std::expected<std::vector<u8>, NetError> NetworkSocket::serialize_message(const 
   auto encoded = encode_client_message(message);
   if (!encoded) return std::unexpected(NetError::invalid_data(encoded.error().message));
   return frame_encoded(*encoded);
+}
+
+std::expected<void, NetError> NetworkSocket::serialize_message_into(const ClientMessage& message,
+                                                                   std::vector<u8>& encoded,
+                                                                   std::vector<u8>& datagram) {
+  if (auto written = encode_client_message_into(message, encoded); !written)
+    return std::unexpected(NetError::invalid_data(written.error().message));
+  frame_encoded_into(encoded, datagram);
+  return {};
 }
 
 std::expected<void, NetError> NetworkSocket::send_to(const ClientMessage& message,

@@ -191,15 +191,20 @@ SocketAddress NetworkSocket::local_address() const {
 }
 
 std::vector<u8> NetworkSocket::frame_encoded(std::span<const u8> encoded) {
+  std::vector<u8> datagram;
+  frame_encoded_into(encoded, datagram);
+  return datagram;
+}
+
+void NetworkSocket::frame_encoded_into(std::span<const u8> encoded, std::vector<u8>& datagram) {
   const int n = static_cast<int>(encoded.size());
-  std::vector<u8> datagram(4 + static_cast<usize>(LZ4_compressBound(n)));
+  datagram.resize(4 + static_cast<usize>(LZ4_compressBound(n)));
   for (int i = 0; i < 4; ++i)
     datagram[static_cast<usize>(i)] = static_cast<u8>(static_cast<u32>(n) >> (8 * i));
   const int written = LZ4_compress_default(reinterpret_cast<const char*>(encoded.data()),
                                            reinterpret_cast<char*>(datagram.data() + 4), n,
                                            static_cast<int>(datagram.size() - 4));
   datagram.resize(4 + static_cast<usize>(written > 0 ? written : 0));
-  return datagram;
 }
 
 std::expected<std::vector<u8>, NetError> NetworkSocket::decompress_wire_bytes(std::span<const u8> datagram) {

@@ -428,16 +428,24 @@ usize min_wire_size() {
 
 // ---- Whole values -----------------------------------------------------------------------------------
 
+// Into a buffer the caller keeps, so that its capacity serves the next value too.
 template <class T>
-std::expected<std::vector<u8>, WireError> encode(const T& value) {
+std::expected<void, WireError> encode_into(const T& value, std::vector<u8>& out) {
   Counter counter;
   walk(counter, value);
   if (counter.nested_envelope)
     return std::unexpected(WireError{WireError::Kind::NestedEnvelope, std::string(kNestedEnvelopeText)});
-  std::vector<u8> out(counter.size);
+  out.resize(counter.size);
   Writer writer;
   writer.out = out.data();
   walk(writer, value);
+  return {};
+}
+
+template <class T>
+std::expected<std::vector<u8>, WireError> encode(const T& value) {
+  std::vector<u8> out;
+  if (auto written = encode_into(value, out); !written) return std::unexpected(std::move(written).error());
   return out;
 }
 

@@ -102,6 +102,18 @@ class VecDeque {
     return *value;
   }
   void push_back(T value) { emplace_back(std::move(value)); }
+  // The front element becomes the back one with its storage kept, so that assigning into it
+  // reuses the buffers it owns (a full ring only moves its head). Not for an empty queue.
+  T& recycle_front() {
+    if (len_ == cap_) {
+      T& slot = buf_[head_];
+      head_ = head_ + 1 == cap_ ? 0 : head_ + 1;
+      return slot;
+    }
+    T value = std::move(front());
+    pop_front();
+    return emplace_back(std::move(value));
+  }
   void push_front(T value) { emplace_front(std::move(value)); }
   void pop_front() {
     std::destroy_at(buf_ + head_);

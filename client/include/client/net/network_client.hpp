@@ -169,6 +169,9 @@ class NetworkClient {
   std::unique_ptr<game::NetSim> net_sim_;
   WarningGate receive_warnings_;
   std::vector<proto::Datagram> read_buffer_;
+  // Reused by every unreliable send (the input frames of each tick).
+  std::vector<u8> encode_buffer_;
+  std::vector<u8> datagram_buffer_;
 };
 
 // The envelope rule every consumer of `receive_all` applies before dispatch: a message that is

@@ -270,6 +270,8 @@ static_assert(std::variant_size_v<ClientMessage::Value> == ClientMessage::kVaria
 
 // The encoding of a message; fails only for an envelope inside an envelope.
 std::expected<std::vector<u8>, WireError> encode_client_message(const ClientMessage& message);
+// The same into `out`, its capacity reused.
+std::expected<void, WireError> encode_client_message_into(const ClientMessage& message, std::vector<u8>& out);
 // One message from the start of the bytes (what `NetworkSocket::decompress_wire_bytes` gave);
 // bytes after it are ignored.
 std::expected<ClientMessage, WireError> decode_client_message(std::span<const u8> bytes);

@@ -64,8 +64,14 @@ class NetworkSocket {
   // error carrying it.
   static std::expected<std::vector<u8>, NetError> serialize_message(const ClientMessage& message);
   static std::expected<std::vector<u8>, NetError> serialize_message(const ServerMessage& message);
+  // The same through buffers the caller keeps (the encoding, then the datagram), so that a
+  // sender of one message a tick does not allocate once they have grown.
+  static std::expected<void, NetError> serialize_message_into(const ClientMessage& message,
+                                                              std::vector<u8>& encoded,
+                                                              std::vector<u8>& datagram);
   // The datagram of already encoded bytes.
   static std::vector<u8> frame_encoded(std::span<const u8> encoded);
+  static void frame_encoded_into(std::span<const u8> encoded, std::vector<u8>& datagram);
   // The encoded message a datagram carries. Fails (InvalidData) for fewer than 5 bytes, a prefix
   // above `kMaxMessageBytes`, and a block that is malformed or produces more than the prefix
   // says; a block producing fewer bytes gives the shorter result.
