@@ -19,11 +19,11 @@ namespace site_markers_cpp {
 
 using torvu::f32;
 
-constexpr f32 kLineWidth = 0.15f;
-constexpr f32 kLineHeight = 0.02f;
-// Above the ground so that the frame is not lost in it.
+constexpr f32 kLineWidth = 0.16f;
+constexpr f32 kLineHeight = 0.06f;
+// Above the zone's top so that the frame is not lost in the ground.
 constexpr f32 kLift = 0.03f;
-constexpr f32 kLabelSize = 3.0f;
+constexpr f32 kLabelSize = 6.0f;
 
 torvu::Surface bar(const glm::vec3& centre, const glm::vec3& size, const torvu::UntypedResource& material) {
   const glm::mat4 transform = glm::scale(glm::translate(glm::mat4(1.0f), centre), size);
@@ -43,15 +43,19 @@ torvu::Handle<torvu::Node> create_plant_zone_outline(torvu::Graph& graph, const 
   material.set_property("diffuseColor", torvu::MaterialProperty(colour));
   const torvu::UntypedResource shared =
       torvu::UntypedResource::new_embedded(std::make_unique<torvu::Material>(std::move(material)));
-  const f32 y = box.min.y + kLift;
-  const f32 dx = std::max(box.max.x - box.min.x, 0.0f), dz = std::max(box.max.z - box.min.z, 0.0f);
-  const f32 cx = (box.min.x + box.max.x) * 0.5f, cz = (box.min.z + box.max.z) * 0.5f;
+  const f32 hx = (box.max.x - box.min.x) / 2.0f, hz = (box.max.z - box.min.z) / 2.0f;
+  const glm::vec3 centre{(box.min.x + box.max.x) / 2.0f, box.max.y + kLift, (box.min.z + box.max.z) / 2.0f};
+  // Four bars around the zone, their corners overlapping.
   std::vector<torvu::Surface> surfaces;
-  surfaces.push_back(bar({cx, y, box.min.z}, {dx + kLineWidth, kLineHeight, kLineWidth}, shared));
-  surfaces.push_back(bar({cx, y, box.max.z}, {dx + kLineWidth, kLineHeight, kLineWidth}, shared));
-  surfaces.push_back(bar({box.min.x, y, cz}, {kLineWidth, kLineHeight, dz + kLineWidth}, shared));
-  surfaces.push_back(bar({box.max.x, y, cz}, {kLineWidth, kLineHeight, dz + kLineWidth}, shared));
-  return torvu::MeshBuilder(torvu::BaseBuilder().with_name("PlantZoneOutline").with_cast_shadows(false))
+  surfaces.push_back(bar({0.0f, 0.0f, hz}, {2.0f * hx, kLineHeight, kLineWidth}, shared));
+  surfaces.push_back(bar({0.0f, 0.0f, -hz}, {2.0f * hx, kLineHeight, kLineWidth}, shared));
+  surfaces.push_back(bar({hx, 0.0f, 0.0f}, {kLineWidth, kLineHeight, 2.0f * hz}, shared));
+  surfaces.push_back(bar({-hx, 0.0f, 0.0f}, {kLineWidth, kLineHeight, 2.0f * hz}, shared));
+  return torvu::MeshBuilder(
+             torvu::BaseBuilder()
+                 .with_name("plant_zone_outline")
+                 .with_cast_shadows(false)
+                 .with_local_transform(torvu::TransformBuilder().with_local_position(centre).build()))
       .with_surfaces(std::move(surfaces))
       .build(graph);
 }
@@ -62,7 +66,7 @@ torvu::Handle<torvu::Node> build_label_sprite(torvu::Graph& graph, const glm::ve
   material.bind("diffuseTexture", torvu::MaterialResourceBinding(texture));
   return torvu::SpriteBuilder(
              torvu::BaseBuilder()
-                 .with_name("SkyLabel")
+                 .with_name("sky_label")
                  .with_cast_shadows(false)
                  .with_local_transform(torvu::TransformBuilder().with_local_position(position).build()))
       .with_material(torvu::UntypedResource::new_embedded(std::make_unique<torvu::Material>(std::move(material))))

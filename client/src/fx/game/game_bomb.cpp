@@ -1,11 +1,54 @@
 // The local questions of the fire path about the bomb (standing in a site, ready to defuse) and
 // the local side of throwing it.
 #include "client/app/game_struct.hpp"
+#include "client/fx/game_bomb.hpp"
+#include "client/fx/site_markers.hpp"
+#include "client/hud/nameplate.hpp"
 #include "client/net/network_client.hpp"
 #include "game/scene_util.hpp"
 #include "torvu-impl/scene/scene.hpp"
+#include "torvu-impl/scene/sprite.hpp"
 
 namespace varlen::client {
+namespace game_bomb_cpp {
+
+constexpr torvu::Color kLabelBackground{12, 12, 20, 180};
+constexpr glm::vec3 kLabelRise{0.0f, 29.0f, 0.0f};
+
+bool node_present(const torvu::Graph& graph, NodeHandle handle) {
+  return handle.is_some() && graph.try_get_node(handle).has_value();
+}
+
+}  // namespace game_bomb_cpp
+
+using namespace game_bomb_cpp;
+
+void Game::update_sky_labels(torvu::Scene& scene) {
+  if (bomb_carrier_team) last_bomb_carrier_team = bomb_carrier_team;
+  if (bomb_state.planted && bomb_state.planted_by_team) last_bomb_carrier_team = bomb_state.planted_by_team;
+  torvu::Graph& graph = scene.graph;
+  const std::optional<glm::vec3> eye =
+      node_present(graph, camera) ? std::optional(graph[camera].base().global_position()) : std::nullopt;
+  const SkyLabelView view{local_team, sides_swapped, bomb_state.planted, bomb_state.planted_by_team,
+                          bomb_carrier_team ? bomb_carrier_team : last_bomb_carrier_team};
+  const nameplate::Font* font = nameplate_font && *nameplate_font ? &**nameplate_font : nullptr;
+  for (SkyLabel& label : sky_labels) {
+    const std::optional<std::string> text = sky_label_text(label, view);
+    // A label whose sprite went is left without one.
+    if (!node_present(graph, label.sprite)) continue;
+    if (text && *text != label.last_text && font != nullptr) {
+      const std::string lines[] = {*text, "▼"};
+      const auto picture = nameplate::rasterize_lines(*font, lines, kLabelBackground);
+      graph.remove_node(label.sprite);
+      label.sprite = build_label_sprite(graph, label.base + kLabelRise, picture);
+      label.last_text = *text;
+    }
+    const glm::vec3 at = label.base + kLabelRise;
+    if (auto* sprite = graph.try_get_as_mut<torvu::Sprite>(label.sprite))
+      sprite->size.replace_and_mark(sky_label_size(eye, at));
+    graph[label.sprite].base_mut().set_visibility(text.has_value());
+  }
+}
 
 bool Game::check_if_in_bomb_zone(const torvu::Scene& scene, glm::vec3 position) const {
   if (local_team == game::Team::Spectator) return false;

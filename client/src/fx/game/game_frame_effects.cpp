@@ -197,7 +197,4 @@ void update_shot_effects(Game& game, torvu::Scene& scene, const torvu::ResourceM
   launch_queued_tracers(game, scene);
 }
 
-// Until the world effects land: no labels are placed.
-void Game::update_sky_labels(torvu::Scene&) {}
-
 }  // namespace varlen::client

@@ -69,7 +69,8 @@ TEST(MapExtras, YardHoldsItsProbesLabelsAndSounds) {
   EXPECT_EQ(game.bomb_zone_blue_indicators.size(), 1u);
   EXPECT_EQ(game.spawn_markers.size(), 2u);
   ASSERT_EQ(game.sky_labels.size(), 4u);
-  const std::string texts[] = {"BOMB SITE A", "BOMB SITE B", "SPAWN", "SPAWN"};
+  // A spectator at load: side words over the sites; the spawn labels keep their first text, hidden.
+  const std::string texts[] = {"RED A", "BLUE B", "SPAWN", "SPAWN"};
   const bool blue[] = {false, true, false, true};
   for (usize i = 0; i < 4; ++i) {
     const SkyLabel& label = game.sky_labels[i];
@@ -77,6 +78,7 @@ TEST(MapExtras, YardHoldsItsProbesLabelsAndSounds) {
     EXPECT_EQ(label.is_blue, blue[i]);
     EXPECT_EQ(label.is_spawn, i >= 2);
     ASSERT_NE(graph.try_get_as<torvu::Sprite>(label.sprite), nullptr);
+    EXPECT_EQ(graph[label.sprite].base().visibility(), i < 2);
     EXPECT_EQ(sprite_position(graph, label.sprite), label.base + glm::vec3(0.0f, 29.0f, 0.0f));
   }
   EXPECT_EQ(game.sky_labels[0].letter, U'A');
@@ -132,7 +134,7 @@ marker spawn_red_3          at -22 3 -1
   const char32_t letters[] = {U'A', U'B', U'C', U'D'};
   for (usize i = 0; i < 4; ++i) EXPECT_EQ(game.sky_labels[i].letter, letters[i]);
   EXPECT_EQ(game.sky_labels[0].base, glm::vec3(-5.0f, 1.5f, 3.0f));
-  EXPECT_EQ(game.sky_labels[3].last_text, "BOMB SITE D");
+  EXPECT_EQ(game.sky_labels[3].last_text, "BLUE D");
   const SkyLabel& spawn = game.sky_labels[4];
   EXPECT_FALSE(spawn.is_blue);
   EXPECT_NEAR(spawn.base.y, 10.0f / 3.0f, 1e-5f);
@@ -156,6 +158,67 @@ marker spawn_red_3          at -22 3 -1
   ASSERT_EQ(events.size(), 4u);
   EXPECT_EQ(events[0], (SiteMarker{{-5.0f, 1.5f, 3.0f}, {-5.0f, 30.5f, 3.0f}}));
   EXPECT_EQ(events[2].zone, glm::vec3(0.0f, 1.5f, -9.0f));
+}
+
+// The labels follow the viewer's team, the carrier and the plant; a sprite is drawn again only
+// when its text changes.
+TEST(MapExtras, SkyLabelsFollowTheViewerTheCarrierAndThePlant) {
+  MapLoad load;
+  ASSERT_TRUE(load.load(map_test::kYard));
+  Game& game = load.game;
+  torvu::Scene& scene = load.scene();
+  torvu::Graph& graph = scene.graph;
+  ASSERT_EQ(game.sky_labels.size(), 4u);
+  SkyLabel& red_a = game.sky_labels[0];
+  SkyLabel& blue_b = game.sky_labels[1];
+  SkyLabel& blue_spawn = game.sky_labels[3];
+  const auto visible = [&](const SkyLabel& l) { return graph[l.sprite].base().visibility(); };
+  const auto size = [&](const SkyLabel& l) { return graph.try_get_as<torvu::Sprite>(l.sprite)->size.get(); };
+
+  game.local_team = game::Team::Red;
+  game.bomb_carrier_team = game::Team::Red;
+  const NodeHandle before = blue_b.sprite;
+  graph[game.camera].base_mut().local_transform_mut().set_position(blue_b.base + glm::vec3(0.0f, 29.0f, -100.0f));
+  graph.update_hierarchical_data_for_descendants(graph.root());
+  game.update_sky_labels(scene);
+  EXPECT_EQ(blue_b.last_text, "PLANT BOMB SITE B");
+  EXPECT_NE(blue_b.sprite, before);
+  EXPECT_FALSE(graph.try_get_node(before).has_value()) << "the old sprite is removed";
+  EXPECT_EQ(graph[blue_b.sprite].base().name().as_str(), "sky_label");
+  EXPECT_TRUE(visible(blue_b));
+  EXPECT_NEAR(size(blue_b), 32.0f, 1e-3f);
+  EXPECT_FALSE(visible(red_a)) << "the carriers' own site";
+  EXPECT_EQ(blue_spawn.last_text, "ENEMY SPAWN");
+  EXPECT_TRUE(visible(blue_spawn));
+
+  // The carrier dies: the last carrier still decides, and nothing is drawn again.
+  const NodeHandle drawn = blue_b.sprite;
+  game.bomb_carrier_team.reset();
+  game.update_sky_labels(scene);
+  EXPECT_EQ(game.last_bomb_carrier_team, game::Team::Red);
+  EXPECT_EQ(blue_b.sprite, drawn);
+  EXPECT_TRUE(visible(blue_b));
+
+  // Planted by red: the planters see no site label at all.
+  game.bomb_state.planted = true;
+  game.bomb_state.planted_by_team = game::Team::Red;
+  game.update_sky_labels(scene);
+  EXPECT_FALSE(visible(red_a));
+  EXPECT_FALSE(visible(blue_b));
+  game.local_team = game::Team::Blue;
+  game.update_sky_labels(scene);
+  EXPECT_EQ(red_a.last_text, "DEFUSE BOMB");
+  EXPECT_TRUE(visible(red_a));
+  EXPECT_TRUE(visible(blue_b));
+
+  // A label whose sprite went stays without one; a missing camera gives size 6.
+  graph.remove_node(blue_b.sprite);
+  const NodeHandle gone = blue_b.sprite;
+  graph.remove_node(game.camera);
+  game.bomb_state.planted = false;
+  game.update_sky_labels(scene);
+  EXPECT_EQ(blue_b.sprite, gone);
+  EXPECT_FLOAT_EQ(size(red_a), 6.0f);
 }
 
 // 'A' + 191 would not fit the letter's byte.
