@@ -63,6 +63,41 @@ TEST(BombBeepTrack, IsBuiltFromTheGeneratedBeepFile) {
             beep.data_ref()->channel_duration_in_samples() + 35 * rate);
 }
 
+// A beep file that is not what the track needs gives the reason, never a track.
+TEST(BombBeepTrack, AStereoStreamingEmptyOrMissingBeepIsRefusedWithItsReason) {
+  using torvu::sound::GenericBuffer;
+  const auto generic = [](usize channels, usize frames) {
+    return torvu::sound::SoundBuffer(
+        GenericBuffer{std::vector<f32>(channels * frames, 0.25f), channels, 44100, frames});
+  };
+  torvu::sound::StreamingBuffer streaming;
+  streaming.generic = GenericBuffer{std::vector<f32>(64, 0.25f), 1, 44100, 64};
+  struct Case {
+    const char* what;
+    std::optional<torvu::sound::SoundBuffer> buffer;  // none: no such file
+    std::string error;
+  };
+  const std::string path(kBombBeepPath);
+  Case cases[] = {
+      {"stereo", generic(2, 64), "bomb beep track: " + path + " must be mono (build enforces this for all oggs)"},
+      {"streaming", torvu::sound::SoundBuffer(std::move(streaming)),
+       "bomb beep track: " + path + " loaded as streaming buffer, expected generic"},
+      {"empty", generic(1, 0), "bomb beep track: " + path + " decoded to zero samples"},
+      {"missing", std::nullopt, "bomb beep track: failed to load " + path + ": "},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TickGame t(false);
+    const auto& resources = t.e.engine.resource_manager;
+    if (c.buffer)
+      resources.add_built_in(torvu::BuiltInResource<torvu::sound::SoundBuffer>{
+          path, std::nullopt, torvu::Resource<torvu::sound::SoundBuffer>::new_embedded(std::move(*c.buffer))});
+    const auto track = build_bomb_beep_track(resources);
+    ASSERT_FALSE(track);
+    EXPECT_EQ(track.error().substr(0, c.error.size()), c.error);
+  }
+}
+
 struct Beep {
   TickGame t{false};
   InSounds in{t};
