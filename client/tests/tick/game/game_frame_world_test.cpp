@@ -312,19 +312,26 @@ TEST(GroundGuns, EntriesOfAServerThatDoesNotMatchAreRefusedOnceEach) {
   auto twelve = dropped(7, WeaponType::Knife, {0, 0, 0});
   twelve.weapon_type = 12;
   g.latest_dropped_weapons = {bomb, unknown, twelve, dropped(8, WeaponType::Flashbang, {1, 0, 1})};
+  // The player stands on the refused entries looking straight down at them.
+  g.player.state.is_alive = true;
+  g.player.state.position = game::WorldPos(0.0f, 0.0f, 0.0f);
+  g.player.state.pitch = 1.5f;
   const u32 before = scene.graph.node_count();
   for (int i = 0; i < 3; ++i) g.update_ground_guns(scene, t.e.engine.resource_manager);
   ASSERT_EQ(g.ground_guns.size(), 1u);
   EXPECT_EQ(g.ground_guns[0].id, 8u);
+  EXPECT_EQ(g.pickup_target, std::nullopt) << "a refused entry is never a target";
   EXPECT_EQ(scene.graph.node_count(), before + 1);
   EXPECT_EQ(t.log.messages(Level::Warn, "client::game_tick"),
             (std::vector<std::string>{"ground gun for non-firearm Bomb",
                                       "snapshot carried unknown dropped-weapon wire id 200",
                                       "snapshot carried unknown dropped-weapon wire id 12"}));
   // Gone and back, an id is reported again; the list of reported ids keeps to the ground.
-  g.latest_dropped_weapons = {dropped(8, WeaponType::Flashbang, {1, 0, 1})};
+  // A mirrored gun on the same spot is the target.
+  g.latest_dropped_weapons = {dropped(8, WeaponType::Flashbang, {0, 0, 0.05f})};
   g.update_ground_guns(scene, t.e.engine.resource_manager);
   EXPECT_TRUE(g.ground_gun_refusals.refused_ids.empty());
+  EXPECT_EQ(g.pickup_target, 8u);
 }
 
 TEST(GroundGuns, AModelThatCannotLoadIsReportedOncePerKindAndTheFrameGoesOn) {
