@@ -15,6 +15,7 @@
 #include "client/menu/crosshair_editor.hpp"
 #include "client/menu/settings.hpp"
 #include "game/log.hpp"
+#include "map/game/map_frame_support.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"
 #include "torvu-impl/renderer/renderer.hpp"
 
@@ -560,6 +561,52 @@ TEST(CrosshairEditor, ShareCodesThroughTheClipboard) {
     EXPECT_EQ(r.game.crosshair_editor_message, "Clipboard error: no display");
   }
   EXPECT_EQ(r.game.settings.crosshair, before);
+}
+
+}  // namespace
+}  // namespace varlen::client
+
+namespace varlen::client {
+namespace {
+
+class SettingsFrame : public torvu::test::GlTest {};
+
+// The settings page (a display change waiting) and the crosshair editor at 1280 × 720, drawn by
+// the real renderer and written as PNG for a person to look at.
+TEST_F(SettingsFrame, TheSettingsPageAndTheCrosshairEditor) {
+  constexpr u32 kW = 1280, kH = 720;
+  const struct {
+    GameState state;
+    std::string_view name;
+  } kPages[] = {{GameState::SettingsMenu, "settings_page"}, {GameState::CrosshairEditor, "crosshair_editor_page"}};
+  for (const auto& page : kPages) {
+    ScreenRig r;
+    r.game.menu_scene_built = false;
+    r.game.game_state = page.state;
+    if (page.state == GameState::SettingsMenu) {
+      r.game.settings_selection = O::Resolution;
+      r.press(KeyCode::ArrowRight);
+    } else {
+      r.game.settings.crosshair.default_.dynamic = DynamicMode::ExpandAll;
+      r.game.crosshair_editor_selection = C::Color;
+      r.press(KeyCode::ArrowRight);
+      r.game.crosshair_editor_message = "Preset: TINY_CYAN_DOT";
+    }
+    r.update();
+    r.refresh_crosshair();
+    UserInterfaceHost& host = ui_container::first_mut(r.e.engine.user_interfaces);
+    host.update(glm::vec2(kW, kH), 0.0f);
+    host.update(glm::vec2(kW, kH), 0.0f);
+    ASSERT_NE(host.draw_list(), nullptr);
+    std::string error;
+    const auto rgba =
+        map_test::render_scenes(server, r.e.engine.scenes.pool, kW, kH, error, false, host.draw_list());
+    ASSERT_EQ(rgba.size(), usize{kW} * kH * 4) << error;
+    EXPECT_NE(map_test::write_png(rgba, kW, kH, std::string(page.name) + (es() ? "_es" : "")), "");
+    usize lit = 0;
+    for (usize i = 0; i < rgba.size(); i += 4) lit += rgba[i] > 120 && rgba[i + 1] > 120 && rgba[i + 2] > 120;
+    EXPECT_GT(lit, 2000u) << "the page's white text";
+  }
 }
 
 }  // namespace
