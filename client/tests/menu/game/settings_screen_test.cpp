@@ -119,7 +119,11 @@ TEST(SettingsScreen, ADisplayChangeWaitsForConfirmationAndEscapeRevertsToTheFirs
   EXPECT_TRUE(r.game.menu_display_text.starts_with(" ▲ more above"));
   // Up, Down, R, and Left/Right off the display entries do nothing while the prompt waits.
   for (const KeyCode k : {KeyCode::ArrowUp, KeyCode::ArrowDown, KeyCode::KeyR}) r.press(k);
-  EXPECT_EQ(r.game.settings_selection, O::Resolution);
+  r.game.settings_selection = O::FpsCap;
+  r.press(KeyCode::ArrowRight);
+  EXPECT_EQ(r.game.settings.fps_cap, GameSettings{}.fps_cap);
+  r.game.settings_selection = O::Resolution;
+  EXPECT_TRUE(r.game.pending_display_change);
   EXPECT_EQ(r.game.settings.resolution, (Size{1280, 720}));
   r.press(KeyCode::ArrowRight);
   r.press(KeyCode::ArrowRight);
@@ -175,6 +179,11 @@ TEST(SettingsScreen, KeyCaptureBindsEveryKeyButEscapeAndTheWheelAndButtons) {
     EXPECT_EQ(r.game.settings.key_jump, c.text);
   }
   EXPECT_EQ(r.info("client::ui::settings", "Rebound KeyJump to KeyR"), 1u);
+  r.press(KeyCode::Enter);
+  r.button(torvu::MouseButton::Kind::Back, true);
+  r.button(torvu::MouseButton::Kind::Back, false);
+  EXPECT_EQ(r.game.settings.key_jump, "MouseBack");
+  EXPECT_FALSE(r.game.waiting_for_keybind);
   r.press(KeyCode::Enter);
   r.wheel_lines(1.0f);
   EXPECT_EQ(r.game.settings.key_jump, "MouseWheelUp");
