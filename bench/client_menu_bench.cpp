@@ -1,6 +1,7 @@
-// The front end at 1280 × 720: one refresh of the main page (goal: at most 0.15 ms) and a whole
-// build of the menu widgets with the career page and two 50-point charts, with its removal
-// (goal: at most 10 ms).
+// The front end at 1280 × 720: one refresh of the main page, of the settings page with a stored
+// output and input device named from their caches, and of the crosshair editor page (goal: each at
+// most 0.15 ms), and a whole build of the menu widgets with the career page and two 50-point
+// charts, with its removal (goal: at most 10 ms).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,6 +9,9 @@
 
 #include "bench_headless.hpp"
 #include "client/app/game_struct.hpp"
+#include "client/audio/fake_audio_io.hpp"
+#include "client/audio/output_devices.hpp"
+#include "client/voice/voice_capture.hpp"
 #include "client/menu/menu_widgets.hpp"
 #include "client/ui/ui_container.hpp"
 #include "client/ui/ui_host.hpp"
@@ -54,6 +58,40 @@ void BM_MenuRefreshMainPage(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(w.g.menu_line_actions.size());
 }
 BENCHMARK(BM_MenuRefreshMainPage)->Unit(benchmark::kMicrosecond);
+
+void refresh_page(benchmark::State& state, client::GameState page) {
+  MenuWorld w;
+  client::FakeAudioIo audio;
+  audio.device_list = std::vector<client::AudioDevice>{{"hw:CARD=One,DEV=0", true, true}, {"hw:CARD=Two,DEV=0", true, true}};
+  client::OutputDeviceCatalog outputs{client::OutputDeviceSources{&audio, "/nonexistent/cards"}};
+  client::InputDeviceCatalog inputs{client::InputDeviceSources{&audio, "/nonexistent/cards"}};
+  // One instant: the caches stay warm, as they do between their once-a-second fetches.
+  const auto now = std::chrono::steady_clock::now();
+  w.g.run_services.monotonic_clock = [now] { return now; };
+  w.g.run_services.output_devices = &outputs;
+  w.g.run_services.input_devices = &inputs;
+  w.g.settings.audio_output_device = "hw:CARD=One,DEV=0";
+  w.g.settings.voice_input_device = "hw:CARD=Two,DEV=0";
+  w.g.settings.crosshair.default_.dynamic = client::DynamicMode::ExpandAll;
+  w.g.crosshair_editor_message = "Preset: TINY_CYAN_DOT";
+  w.g.game_state = page;
+  w.g.settings_selection = client::SettingsOption::MasterVolume;
+  w.g.construct_menu_user_interface(w.ui());
+  w.drain();
+  for (auto _ : state) {
+    w.g.refresh_menu_display_text(w.ui(), w.e.engine.graphics_context);
+    w.drain();
+  }
+  state.counters["lines"] = static_cast<double>(w.g.menu_line_actions.size());
+}
+
+void BM_MenuRefreshSettingsPage(benchmark::State& state) { refresh_page(state, client::GameState::SettingsMenu); }
+BENCHMARK(BM_MenuRefreshSettingsPage)->Unit(benchmark::kMicrosecond);
+
+void BM_MenuRefreshCrosshairEditor(benchmark::State& state) {
+  refresh_page(state, client::GameState::CrosshairEditor);
+}
+BENCHMARK(BM_MenuRefreshCrosshairEditor)->Unit(benchmark::kMicrosecond);
 
 void BM_MenuBuildWithCareerPage(benchmark::State& state) {
   MenuWorld w;

@@ -250,6 +250,12 @@ bool GlGraphicsServer::has_extension(std::string_view name) const {
 
 void GlGraphicsServer::set_vsync(VSync mode) { server_cpp::set_swap_interval(internals_->context, mode); }
 
+std::expected<void, std::string> GlGraphicsServer::try_set_swap_interval(i32 interval) {
+  const GlContext& context = internals_->context;
+  if (!context.set_swap_interval) return {};
+  return context.set_swap_interval(interval);
+}
+
 void GlGraphicsServer::set_texture(u32 unit, u32 target, u32 texture) { internals_->set_texture(unit, target, texture); }
 
 // ---- Object creation -----------------------------------------------------------------------------

@@ -108,6 +108,29 @@ TEST_F(ServerTest, SwapIntervalFallsBackFromAdaptive) {
   EXPECT_DEATH(GlGraphicsServer::create(params), "set_swap_interval\\(Wait\\(1\\)\\) failed");
 }
 
+TEST_F(ServerTest, ARunTimeSwapIntervalRefusalComesBackAsText) {
+  std::vector<i32> asked;
+  GlServerParams params;
+  params.context = context->gl_context();
+  params.vsync = VSync::Off;
+  bool refuse = false;
+  params.context.set_swap_interval = [&](i32 interval) -> std::expected<void, std::string> {
+    asked.push_back(interval);
+    if (refuse) return std::unexpected(std::string("driver says no"));
+    return {};
+  };
+  auto other = GlGraphicsServer::create(params).value();
+  refuse = true;
+  const std::expected<void, std::string> refused = other->try_set_swap_interval(-1);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "driver says no");
+  refuse = false;
+  EXPECT_TRUE(other->try_set_swap_interval(1));
+  EXPECT_EQ(asked, (std::vector<i32>{0, -1, 1}));
+  // An off-screen context has no swap interval: every request is taken.
+  EXPECT_TRUE(server->try_set_swap_interval(-1));
+}
+
 TEST_F(ServerTest, MissingEntryPointsStopWithTheirName) {
   GlServerParams params;
   params.context = context->gl_context();

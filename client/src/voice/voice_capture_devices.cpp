@@ -118,4 +118,9 @@ const std::string& InputDeviceCatalog::pretty(std::string_view name, Instant now
   return pretty_.emplace(std::string(name), voice_capture::resolve_pretty(name, sources_)).first->second;
 }
 
+InputDeviceCatalog& input_device_catalog() {
+  static InputDeviceCatalog catalog;
+  return catalog;
+}
+
 }  // namespace varlen::client

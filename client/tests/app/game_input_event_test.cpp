@@ -6,6 +6,7 @@
 #include "client/net/network_client.hpp"
 #include "game/log.hpp"
 #include "client/menu/menu_widgets.hpp"
+#include "client/menu/settings.hpp"
 #include "hook_support.hpp"
 #include "hook_ui_support.hpp"
 
@@ -71,16 +72,20 @@ TEST(InputEventWheel, MenusStepTheirPageOncePerNotchAndARebindTakesTheWheelOnce)
     HookRig r;
     r.game.game_state = GameState::SettingsMenu;
     r.game.settings_selection = SettingsOption::MouseSensitivity;
+    // The selection walks the page's order.
+    const auto notches_down = [](usize n) {
+      return settings_page_order()[settings_page_index(SettingsOption::MouseSensitivity) + n];
+    };
     r.wheel_lines(-3.0f);
-    EXPECT_EQ(r.game.settings_selection, static_cast<SettingsOption>(3));
+    EXPECT_EQ(r.game.settings_selection, notches_down(3));
     // A bogus delta asks for 64 notches at most.
     r.game.settings_selection = SettingsOption::MouseSensitivity;
     r.wheel_lines(-1e9f);
-    EXPECT_EQ(r.game.settings_selection, static_cast<SettingsOption>(64));
+    EXPECT_EQ(r.game.settings_selection, notches_down(64));
     // Nothing while a text field is edited.
     r.game.text_input_active = true;
     r.wheel_lines(-1.0f);
-    EXPECT_EQ(r.game.settings_selection, static_cast<SettingsOption>(64));
+    EXPECT_EQ(r.game.settings_selection, notches_down(64));
     EXPECT_TRUE(r.game.wheel_pulse_queue.empty());
   }
   {

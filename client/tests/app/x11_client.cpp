@@ -111,4 +111,37 @@ bool write_png(const std::filesystem::path& path, const std::vector<torvu::u8>& 
                         static_cast<int>(size.x * 4)) != 0;
 }
 
+std::optional<std::string> X11Client::clipboard_text(double seconds) {
+  Display* d = dpy(display_);
+  const Window root = DefaultRootWindow(d);
+  const Window requestor = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
+  const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+  const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  const Atom property = XInternAtom(d, "VARLEN_PASTE", False);
+  XConvertSelection(d, clipboard, utf8, property, requestor, CurrentTime);
+  XFlush(d);
+  std::optional<std::string> text;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!text && std::chrono::steady_clock::now() < deadline) {
+    XEvent event;
+    if (!XCheckTypedWindowEvent(d, requestor, SelectionNotify, &event)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    if (event.xselection.property == None) break;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, requestor, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &items, &after,
+                           &data) == Success &&
+        data != nullptr) {
+      text = std::string(reinterpret_cast<const char*>(data), items);
+      XFree(data);
+    }
+  }
+  XDestroyWindow(d, requestor);
+  return text;
+}
+
 }  // namespace varlen::client::app_test

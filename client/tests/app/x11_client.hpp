@@ -5,6 +5,7 @@
 // stay in its source.
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,9 @@ class X11Client {
   void request_close(WindowId window);
   // RGBA, top row first.
   std::vector<torvu::u8> capture(WindowId window, glm::uvec2 size);
+  // The CLIPBOARD selection as UTF-8 text, asked of its owner the way a pasting program asks;
+  // none when nobody answers in time.
+  std::optional<std::string> clipboard_text(double seconds);
 
  private:
   std::optional<WindowId> search(WindowId at, std::string_view title, long pid);

@@ -81,6 +81,10 @@ class GlGraphicsServer final : public GraphicsServer {
   // Changes the swap interval at run time (the settings screen); stops the program when the
   // driver refuses, as at creation.
   void set_vsync(VSync mode);
+  // One swap-interval request at run time (0, n, or -1 for adaptive) that leaves the program
+  // running when the driver refuses: the refusal's text comes back. A context without a swap
+  // interval takes every request.
+  std::expected<void, std::string> try_set_swap_interval(i32 interval);
 
   std::expected<GpuBuffer, FrameworkError> create_buffer(const GpuBufferDescriptor& descriptor) override;
   std::expected<GpuTexture, FrameworkError> create_texture(const GpuTextureDescriptor& descriptor) override;

@@ -192,6 +192,7 @@ class SdlWindow final : public Window {
   void request_inner_size(glm::uvec2 size) override {
     SDL_SetWindowSize(window_, static_cast<int>(size.x), static_cast<int>(size.y));
   }
+  void unmaximize() override { SDL_RestoreWindow(window_); }
   void request_redraw() override { redraw_requested = true; }
   std::optional<u64> x11_window_id() const override { return sdl_x11_window_id(window_); }
   void swap_buffers() override { SDL_GL_SwapWindow(window_); }
@@ -570,6 +571,21 @@ void post_sdl_shell_request(ShellRequest request) {
   event.type = sdl_shell_user_event_type();
   event.user.code = static_cast<Sint32>(request);
   SDL_PushEvent(&event);
+}
+
+std::expected<std::string, std::string> sdl_clipboard_text() {
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return std::unexpected(std::string("the window system is not running"));
+  char* text = SDL_GetClipboardText();
+  if (text == nullptr) return std::unexpected(std::string(SDL_GetError()));
+  std::string copy = text;
+  SDL_free(text);
+  return copy;
+}
+
+std::expected<void, std::string> sdl_set_clipboard_text(std::string_view text) {
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return std::unexpected(std::string("the window system is not running"));
+  if (SDL_SetClipboardText(std::string(text).c_str()) != 0) return std::unexpected(std::string(SDL_GetError()));
+  return {};
 }
 
 }  // namespace torvu

@@ -59,7 +59,9 @@
 #include "client/hud/nameplate.hpp"
 #include "client/hud/hud.hpp"
 #include "client/map/map_lighting.hpp"
+#include "client/menu/clipboard.hpp"
 #include "client/menu/main_menu.hpp"
+#include "client/menu/menu_lines.hpp"
 #include "client/menu/menu_page.hpp"
 #include "client/menu/official_servers.hpp"
 #include "client/menu/server_browser.hpp"
@@ -164,6 +166,8 @@ namespace varlen::client {
 
 class NetworkClient;
 class MessageCheckWarnings;
+class OutputDeviceCatalog;
+class InputDeviceCatalog;
 class UserInterfaceHost;
 struct ShaderWatcher;
 struct TestInputPlayer;
@@ -276,6 +280,11 @@ struct GameRunServices {
   std::function<void(int status)> end_process;
   // None: nothing. Told of each driver step as it begins (order checks, step profiling).
   std::function<void(DriverStep)> step_observer;
+  // The device lists and names the settings screen shows; null: the client's own caches.
+  OutputDeviceCatalog* output_devices = nullptr;
+  InputDeviceCatalog* input_devices = nullptr;
+  // Opens the system clipboard for the crosshair editor; none: the window shell's.
+  ClipboardOpener open_clipboard;
 };
 
 class Game final : public torvu::PluginOf<Game> {
@@ -572,7 +581,20 @@ class Game final : public torvu::PluginOf<Game> {
   void process_text_input_for_fields(torvu::KeyCode key, std::optional<char32_t> character);
   void process_main_menu_navigation(torvu::KeyCode key);
   void process_settings_menu_input(torvu::KeyCode key);
+  // One Left/Right step (-1 or +1) of the selected settings entry, with its effects.
+  void adjust_setting_value(i32 direction);
+  // The settings page, from the settings, the selection and the cached device names.
+  std::vector<MenuLine> generate_settings_menu_lines() const;
+  // The settings page opened: the device caches fetch again on their next use.
+  void settings_page_opened();
+  // Window mode, vsync and FXAA from the settings, and the windowed size follow-up.
+  void apply_display_settings(torvu::GraphicsContext& graphics);
+  void follow_windowed_resize(torvu::GraphicsContext& graphics);
   void process_crosshair_editor_input(torvu::KeyCode key);
+  void adjust_crosshair_editor(i32 step);
+  void activate_crosshair_editor_option();
+  // The crosshair editor page.
+  std::vector<MenuLine> crosshair_editor_lines() const;
   void process_server_browser_input(torvu::KeyCode key);
   // Stores `binding` as the key of the settings entry; does not save.
   void apply_keybind(SettingsOption option, std::string_view binding);

@@ -189,4 +189,7 @@ class InputDeviceCatalog {
   std::map<std::string, std::string, std::less<>> pretty_;
 };
 
+// The client's one catalog.
+InputDeviceCatalog& input_device_catalog();
+
 }  // namespace varlen::client

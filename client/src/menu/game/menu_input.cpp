@@ -1,7 +1,6 @@
 // The menus' keys and mouse: the routing to the current screen, the main page and career page
-// keys, the click and hover hit test of the page text and the rank switch. The settings, crosshair
-// editor and browser screens have only their selection keys and Escape back to the main page
-// until their pages exist.
+// keys, the click and hover hit test of the page text and the rank switch. The browser screen has
+// only Escape back to the main page until its page exists.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,61 +13,8 @@
 #include "client/menu/menu_lines.hpp"
 #include "client/menu/menu_widgets.hpp"
 #include "game/log.hpp"
-#include "torvu-core/utf8.hpp"
 
 namespace varlen::client {
-
-namespace menu_input_cpp {
-
-constexpr usize kMaxFieldBytes = 63;
-
-template <class E>
-E stepped(E value, E last, torvu::KeyCode key) {
-  const int n = static_cast<int>(last) + 1;
-  int i = static_cast<int>(value);
-  if (key == torvu::KeyCode::ArrowDown) i = (i + 1) % n;
-  if (key == torvu::KeyCode::ArrowUp) i = (i + n - 1) % n;
-  return static_cast<E>(i);
-}
-
-// The settings key of a binding entry of the settings screen.
-std::string_view binding_key_of(SettingsOption option) {
-  static constexpr std::pair<SettingsOption, std::string_view> kKeys[] = {
-      {SettingsOption::KeyForward, "key_forward"},
-      {SettingsOption::KeyBackward, "key_backward"},
-      {SettingsOption::KeyLeft, "key_left"},
-      {SettingsOption::KeyRight, "key_right"},
-      {SettingsOption::KeyJump, "key_jump"},
-      {SettingsOption::KeyCrouch, "key_crouch"},
-      {SettingsOption::KeyWalk, "key_walk"},
-      {SettingsOption::KeyReload, "key_reload"},
-      {SettingsOption::KeyDrop, "key_drop"},
-      {SettingsOption::KeyInteract, "key_interact"},
-      {SettingsOption::KeyOffhandModifier, "key_offhand_modifier"},
-      {SettingsOption::KeyInspect, "key_inspect"},
-      {SettingsOption::KeyBuyMenu, "key_buy_menu"},
-      {SettingsOption::KeyPrimary, "key_primary"},
-      {SettingsOption::KeyPistol, "key_pistol"},
-      {SettingsOption::KeyKnife, "key_knife"},
-      {SettingsOption::KeyFlashbang, "key_flashbang"},
-      {SettingsOption::KeySmoke, "key_smoke"},
-      {SettingsOption::KeyHE, "key_he"},
-      {SettingsOption::KeyMolotov, "key_molotov"},
-      {SettingsOption::KeyBomb, "key_bomb"},
-      {SettingsOption::KeyQuickSwitch, "key_quick_switch"},
-      {SettingsOption::KeyChat, "key_chat"},
-      {SettingsOption::KeyTeamChat, "key_team_chat"},
-      {SettingsOption::KeyScoreboard, "key_scoreboard"},
-      {SettingsOption::KeyReady, "key_ready"},
-      {SettingsOption::KeyTeamSwitch, "key_team_switch"},
-      {SettingsOption::KeyPtt, "key_ptt"},
-  };
-  for (const auto& [o, key] : kKeys)
-    if (o == option) return key;
-  return {};
-}
-
-}  // namespace menu_input_cpp
 
 void Game::route_menu_key_input(torvu::KeyCode key, bool pressed) {
   if (!pressed) return;
@@ -87,22 +33,6 @@ void Game::route_menu_key_input(torvu::KeyCode key, bool pressed) {
       break;
     default:
       break;
-  }
-}
-
-void Game::process_text_input_for_fields(torvu::KeyCode key, std::optional<char32_t> character) {
-  if (key == torvu::KeyCode::Backspace) {
-    if (!text_input_buffer.empty()) {
-      // Drop one whole character.
-      usize end = text_input_buffer.size() - 1;
-      while (end > 0 && (static_cast<unsigned char>(text_input_buffer[end]) & 0xC0) == 0x80) --end;
-      text_input_buffer.resize(end);
-    }
-  } else if (key == torvu::KeyCode::Enter || key == torvu::KeyCode::Escape || key == torvu::KeyCode::ArrowUp ||
-             key == torvu::KeyCode::ArrowDown) {
-    text_input_active = false;
-  } else if (character && text_input_buffer.size() <= menu_input_cpp::kMaxFieldBytes) {
-    torvu::utf8::append(text_input_buffer, *character);
   }
 }
 
@@ -164,6 +94,7 @@ void Game::process_main_menu_navigation(torvu::KeyCode key) {
       break;
     case MainMenuOption::Settings:
       game_state = GameState::SettingsMenu;
+      settings_page_opened();
       break;
     case MainMenuOption::Update:
       updater.on_menu_confirm();
@@ -179,30 +110,8 @@ void Game::process_main_menu_navigation(torvu::KeyCode key) {
   }
 }
 
-void Game::process_settings_menu_input(torvu::KeyCode key) {
-  if (key == torvu::KeyCode::Escape) {
-    game_state = GameState::MainMenu;
-    return;
-  }
-  settings_selection = menu_input_cpp::stepped(settings_selection, SettingsOption::Back, key);
-}
-
-void Game::process_crosshair_editor_input(torvu::KeyCode key) {
-  if (key == torvu::KeyCode::Escape) {
-    game_state = GameState::MainMenu;
-    return;
-  }
-  crosshair_editor_selection = menu_input_cpp::stepped(crosshair_editor_selection, CrosshairEditorOption::Back, key);
-}
-
 void Game::process_server_browser_input(torvu::KeyCode key) {
   if (key == torvu::KeyCode::Escape) game_state = GameState::MainMenu;
-}
-
-void Game::apply_keybind(SettingsOption option, std::string_view binding) {
-  const KeyBindingField* field = find_key_binding(menu_input_cpp::binding_key_of(option));
-  if (field == nullptr) return;
-  (void)rebind(settings, *field, binding);
 }
 
 std::optional<MenuAction> Game::menu_action_under_cursor(const torvu::UserInterface& ui) const {

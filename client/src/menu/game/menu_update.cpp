@@ -11,6 +11,7 @@
 #include "client/menu/game/home_scene.hpp"
 #include "client/menu/menu_lines.hpp"
 #include "client/menu/menu_widgets.hpp"
+#include "client/menu/settings.hpp"
 #include "client/ui/ui_container.hpp"
 #include "game/log.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"
@@ -92,9 +93,8 @@ void Game::update_menu_state_and_display(torvu::PluginContext& context) {
   }
   stats_panel_dirty = false;
 
-  // Window mode, vsync and FXAA are applied by the display settings, which are not built yet:
-  // the request is taken and dropped, and a windowed resize in progress waits.
-  pending_settings_apply = false;
+  if (pending_settings_apply) apply_display_settings(context.graphics_context);
+  follow_windowed_resize(context.graphics_context);
 
   refresh_menu_display_text(ui, context.graphics_context);
 }
@@ -209,8 +209,13 @@ void Game::refresh_menu_display_text(torvu::UserInterface& ui, torvu::GraphicsCo
       lines = name_entry_lines(text_input_buffer);
     else
       lines = main_page_lines({connected, &disconnect_notice, main_menu_selection, main_menu_confirm, &updater});
+  } else if (S == GameState::SettingsMenu) {
+    lines = window_settings_page(generate_settings_menu_lines(), H, settings_selection,
+                                 pending_display_change.has_value());
+  } else if (S == GameState::CrosshairEditor) {
+    lines = crosshair_editor_lines();
   }
-  // The settings, crosshair editor and server browser pages are not built yet: no lines.
+  // The server browser page is not built yet: no lines.
   const f32 size = S == GameState::SettingsMenu ? 22.0f : menu_type_size(H, list, lines.size());
 
   DisplayedPage page = display_page(lines);

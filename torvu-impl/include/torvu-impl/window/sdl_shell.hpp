@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "torvu-impl/window/sdl_clipboard.hpp"
 #include "torvu-impl/window/window.hpp"
 
 namespace torvu {

@@ -120,6 +120,8 @@ class Window {
 
   // Asks for a new inner size; a resized event follows when the system grants it.
   virtual void request_inner_size(glm::uvec2 size) { (void)size; }
+  // Leaves the maximised state, back to the window's own size.
+  virtual void unmaximize() {}
   // The shell delivers one redraw-requested event for the window at its next opportunity.
   virtual void request_redraw() = 0;
   // Called right before the frame is presented; shells that need nothing do nothing.
