@@ -60,14 +60,24 @@ const Texture* loaded_texture(const ResourceHeader& header) {
   return &static_cast<const Texture&>(loaded->data.get());
 }
 
+f32 sampled_anisotropy(const Texture& t) {
+  // Anisotropic filtering chooses among mip levels; without levels to choose from (or with a
+  // filter that reads one level) it only resamples, and llvmpipe then blurs even a picture drawn
+  // texel for pixel.
+  using F = TextureMinificationFilter;
+  const F f = t.minification_filter;
+  const bool picks_levels = f != F::Nearest && f != F::Linear;
+  return t.mip_count > 1 && picks_levels ? t.anisotropy : 1.0f;
+}
+
 }  // namespace texture_cache_cpp
 
 PixelKind gpu_pixel_kind_of(TexturePixelKind kind) { return texture_cache_cpp::pixel_kind_of(kind); }
 
 GpuSamplerDescriptor sampler_descriptor_of(const Texture& t) {
-  return GpuSamplerDescriptor{t.minification_filter, t.magnification_filter, t.s_wrap_mode, t.t_wrap_mode,
-                              t.r_wrap_mode,         t.anisotropy,           t.min_lod,     t.max_lod,
-                              t.lod_bias};
+  return GpuSamplerDescriptor{t.minification_filter, t.magnification_filter, t.s_wrap_mode,
+                              t.t_wrap_mode,         t.r_wrap_mode,          texture_cache_cpp::sampled_anisotropy(t),
+                              t.min_lod,             t.max_lod,              t.lod_bias};
 }
 
 std::expected<GpuTexture, FrameworkError> create_gpu_texture(GraphicsServer& server, std::string_view name,
