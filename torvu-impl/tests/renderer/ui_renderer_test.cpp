@@ -215,8 +215,9 @@ TEST_F(UiRendererTest, CommandsWithoutUsableMaterialAreLeftOut) {
   EXPECT_EQ(renderer.statistics().geometry.draw_calls, 1u);
 }
 
-// A picture drawn texel for pixel keeps every texel, whatever its sampler says: anisotropic
-// filtering would resample it (llvmpipe blurs it then, and Repeat pulls the far edge in).
+// A picture drawn texel for pixel keeps every texel, whatever its sampler says: the UI pass
+// samples without the texture's anisotropy, which llvmpipe would resample it with (blurred, and
+// Repeat pulling the far edge in). The scenes keep the anisotropic sampler.
 TEST_F(UiRendererTest, ImagesDrawnTexelForPixelKeepEveryTexel) {
   constexpr u32 kSide = 22;
   std::vector<u8> texels(kSide * kSide * 4);
@@ -241,12 +242,16 @@ TEST_F(UiRendererTest, ImagesDrawnTexelForPixelKeepEveryTexel) {
     auto texture = *Texture::from_bytes(TextureKind::rectangle(kSide, kSide), TexturePixelKind::RGBA8, texels);
     texture.set_minification_filter(c.min);
     texture.set_magnification_filter(c.mag);
-    ASSERT_EQ(texture.anisotropy, 16.0f) << "the default, which a single level must not use";
+    ASSERT_EQ(texture.anisotropy, 16.0f) << "the default";
+    const auto resource = Resource<Texture>::new_embedded(std::move(texture));
     UiListBuilder b;
     b.rect(Rect<f32>(7, 5, kSide, kSide), UiBrush::solid(Color{255, 255, 255, 255})).texture =
-        UiCommandTexture::image(Resource<Texture>::new_embedded(std::move(texture)).untyped);
+        UiCommandTexture::image(resource.untyped);
     const UiRenderRequest request{this, &b.list, std::nullopt, {}};
     ASSERT_TRUE(renderer.render_ui(request).has_value());
+    const TextureRenderData* gpu = renderer.texture_cache().get(*server, resource.untyped);
+    ASSERT_NE(gpu, nullptr);
+    EXPECT_NE(gpu->flat_sampler, gpu->gpu_sampler) << "a sampler of its own, without the anisotropy";
     const test::Picture p = test::read_picture(*screen, 0, kWidth, kHeight);
     usize differing = 0;
     for (u32 y = 0; y < kSide; ++y)
@@ -256,24 +261,6 @@ TEST_F(UiRendererTest, ImagesDrawnTexelForPixelKeepEveryTexel) {
           ADD_FAILURE() << x << "," << y;
       }
     EXPECT_EQ(differing, 0u);
-  }
-}
-
-TEST(UiSamplers, AnisotropyOnlyWhereThereAreLevelsToChooseFrom) {
-  struct Case {
-    TextureMinificationFilter filter;
-    u32 mip_count;
-    f32 anisotropy;
-  };
-  using F = TextureMinificationFilter;
-  for (const Case& c : {Case{F::LinearMipMapLinear, 1, 1.0f}, Case{F::LinearMipMapLinear, 5, 16.0f},
-                        Case{F::NearestMipMapNearest, 5, 16.0f}, Case{F::Nearest, 5, 1.0f},
-                        Case{F::Linear, 5, 1.0f}, Case{F::Nearest, 1, 1.0f}}) {
-    Texture t = *Texture::from_bytes(TextureKind::rectangle(2, 2), TexturePixelKind::RGBA8, std::vector<u8>(16, 0));
-    t.set_minification_filter(c.filter);
-    t.mip_count = c.mip_count;
-    EXPECT_EQ(sampler_descriptor_of(t).anisotropy, c.anisotropy)
-        << static_cast<int>(c.filter) << " with " << c.mip_count << " levels";
   }
 }
 

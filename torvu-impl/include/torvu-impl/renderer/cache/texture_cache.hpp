@@ -20,6 +20,10 @@ struct TextureRenderData {
   GpuSampler gpu_sampler;
   u64 modifications_count = 0;
   u64 sampler_modifications_count = 0;
+  // The same sampling without anisotropy, for pictures laid flat on the screen (the UI pass):
+  // they have nothing to gain from it, and llvmpipe's anisotropic path resamples even a picture
+  // drawn texel for pixel. `gpu_sampler` itself when that has no anisotropy.
+  GpuSampler flat_sampler;
 };
 
 class TextureCache {
@@ -48,8 +52,7 @@ class TextureCache {
 
 // The GPU layer's pixel kind of a texture's, name for name.
 PixelKind gpu_pixel_kind_of(TexturePixelKind kind);
-// The sampler settings of a texture; its anisotropy only when it has mip levels to filter
-// between (1 otherwise).
+// The sampler settings of a texture.
 GpuSamplerDescriptor sampler_descriptor_of(const Texture& texture);
 // The GPU texture of texture data (all its levels), named `name`.
 std::expected<GpuTexture, FrameworkError> create_gpu_texture(GraphicsServer& server, std::string_view name,
