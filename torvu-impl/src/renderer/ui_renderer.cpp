@@ -292,7 +292,7 @@ std::expected<RenderPassStatistics, FrameworkError> UiRenderer::render(const UiP
         }
         if (gpu != nullptr) {
           held.push_back(gpu->gpu_texture);
-          bind_texture(gpu->gpu_texture, gpu->gpu_sampler, r.binding);
+          bind_texture(gpu->gpu_texture, gpu->flat_sampler, r.binding);
         } else {
           const GpuTexture* fallback = &res.white_dummy;
           if (r.name.as_str() != "torvu_widgetTexture") {

@@ -7,6 +7,7 @@
 #include "renderer/render_test_support.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"
+#include "torvu-impl/renderer/cache/texture_cache.hpp"
 #include "torvu-impl/renderer/renderer.hpp"
 #include "torvu-material/built_in_material.hpp"
 #include "torvu-texture/texture_resource.hpp"
@@ -212,6 +213,55 @@ TEST_F(UiRendererTest, CommandsWithoutUsableMaterialAreLeftOut) {
   const UiRenderRequest nothing{this, &empty, std::nullopt, {}};
   ASSERT_TRUE(renderer.render_ui(nothing).has_value());
   EXPECT_EQ(renderer.statistics().geometry.draw_calls, 1u);
+}
+
+// A picture drawn texel for pixel keeps every texel, whatever its sampler says: the UI pass
+// samples without the texture's anisotropy, which llvmpipe would resample it with (blurred, and
+// Repeat pulling the far edge in). The scenes keep the anisotropic sampler.
+TEST_F(UiRendererTest, ImagesDrawnTexelForPixelKeepEveryTexel) {
+  constexpr u32 kSide = 22;
+  std::vector<u8> texels(kSide * kSide * 4);
+  for (u32 i = 0; i < kSide * kSide; ++i) {
+    const u32 x = i % kSide, y = i / kSide;
+    texels[i * 4 + 0] = static_cast<u8>(x * 11);
+    texels[i * 4 + 1] = static_cast<u8>(y * 11);
+    texels[i * 4 + 2] = static_cast<u8>((x + y) % 2 ? 255 : 0);
+    texels[i * 4 + 3] = 255;
+  }
+  struct Case {
+    const char* name;
+    TextureMinificationFilter min;
+    TextureMagnificationFilter mag;
+  };
+  for (const Case& c : {Case{"nearest", TextureMinificationFilter::Nearest, TextureMagnificationFilter::Nearest},
+                        Case{"linear", TextureMinificationFilter::Linear, TextureMagnificationFilter::Linear},
+                        Case{"default", TextureMinificationFilter::LinearMipMapLinear,
+                             TextureMagnificationFilter::Linear}}) {
+    SCOPED_TRACE(c.name);
+    Renderer renderer = make_renderer();
+    auto texture = *Texture::from_bytes(TextureKind::rectangle(kSide, kSide), TexturePixelKind::RGBA8, texels);
+    texture.set_minification_filter(c.min);
+    texture.set_magnification_filter(c.mag);
+    ASSERT_EQ(texture.anisotropy, 16.0f) << "the default";
+    const auto resource = Resource<Texture>::new_embedded(std::move(texture));
+    UiListBuilder b;
+    b.rect(Rect<f32>(7, 5, kSide, kSide), UiBrush::solid(Color{255, 255, 255, 255})).texture =
+        UiCommandTexture::image(resource.untyped);
+    const UiRenderRequest request{this, &b.list, std::nullopt, {}};
+    ASSERT_TRUE(renderer.render_ui(request).has_value());
+    const TextureRenderData* gpu = renderer.texture_cache().get(*server, resource.untyped);
+    ASSERT_NE(gpu, nullptr);
+    EXPECT_NE(gpu->flat_sampler, gpu->gpu_sampler) << "a sampler of its own, without the anisotropy";
+    const test::Picture p = test::read_picture(*screen, 0, kWidth, kHeight);
+    usize differing = 0;
+    for (u32 y = 0; y < kSide; ++y)
+      for (u32 x = 0; x < kSide; ++x) {
+        const u8* want = &texels[(y * kSide + x) * 4];
+        if (p.at(7 + x, 5 + y) != std::array<u8, 4>{want[0], want[1], want[2], want[3]} && differing++ < 4)
+          ADD_FAILURE() << x << "," << y;
+      }
+    EXPECT_EQ(differing, 0u);
+  }
 }
 
 std::vector<u8> gpu_texture_pixels(GraphicsServer& server, const GpuTexture& texture) {

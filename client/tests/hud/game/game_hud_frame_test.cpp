@@ -82,9 +82,7 @@ TEST_F(HudFrame, TheWholeHudOverAFrame) {
 // The crosshair through the renderer: one texel per pixel with nearest filtering, so every
 // fully covered pixel of the picture keeps its rasterised colour exactly. The notices, chat and
 // damage arcs are up too, for the picture (the console would cover the centre).
-// Disabled: on llvmpipe the fully covered pixels come out blended with the backdrop, as if the
-// UI pass sampled or placed the image off the pixel grid; it stays here until that is found.
-TEST_F(HudFrame, DISABLED_TheCrosshairKeepsItsRasterisedColoursAndTheOverlaysShow) {
+TEST_F(HudFrame, TheCrosshairKeepsItsRasterisedColoursAndTheOverlaysShow) {
   constexpr u32 kW = 1280, kH = 720;
   hud_test::HudRig t({kW, kH});
   t.game.game_phase = GamePhase::Warmup;

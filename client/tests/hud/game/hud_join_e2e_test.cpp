@@ -2,6 +2,7 @@
 // window, refreshed from what the server sent, and drawn on llvmpipe for a person to look at.
 #include <gtest/gtest.h>
 
+#include "client/hud/notices.hpp"
 #include "client/ui/ui_container.hpp"
 #include "hud/hud_ui_probe.hpp"
 #include "net/game/join_support.hpp"
@@ -46,9 +47,10 @@ TEST_F(HudOnLoopback, AJoinedClientsHudShowsTheWarmUpItsMoneyHealthAndScores) {
 }
 
 // A peer's chat line goes through the real server to this client's chat overlay, which lets it
-// go after its 8 seconds. Disabled: the relayed line has not reached the client within the
-// exchanges below yet; the peer's send path needs a look.
-TEST_F(HudOnLoopback, DISABLED_APeersChatIsRelayedIntoTheChatOverlayAndLeavesAfterEightSeconds) {
+// go when its time to live is spent. The server broadcasts only to clients that have sent an
+// input frame, and a client sends them as it steps: every exchange steps both clients, whether
+// or not a datagram is waiting.
+TEST_F(HudOnLoopback, APeersChatIsRelayedIntoTheChatOverlayAndLeavesWhenItsTimeIsUp) {
   JoinFolder data;
   Harness h{data.folder()};
   const std::string addr = fmt::format("127.0.0.1:{}", h.port());
@@ -59,21 +61,43 @@ TEST_F(HudOnLoopback, DISABLED_APeersChatIsRelayedIntoTheChatOverlayAndLeavesAft
   peer.game.config.player_name = "Peer";
   ASSERT_TRUE(peer.join_and_play(h));
   peer.game.network->send(proto::ClientMessage::Chat{"rotate B", false});
-  for (int i = 0; i < 40 && c.game.chat_messages.empty(); ++i) {
+  const auto line = [&]() -> const ChatEntry* {
+    for (const ChatEntry& e : c.game.chat_messages)
+      if (std::get<0>(e) == "Peer" && std::get<1>(e) == "rotate B") return &e;
+    return nullptr;
+  };
+  // One tick of both clients and the server, as the engine's fixed steps run them; loopback has
+  // the server's datagrams waiting at once, the wait is a margin for a loaded machine.
+  const auto exchange = [&](std::chrono::milliseconds wait) {
     peer.step();
     h.pass();
     h.step();
-    if (c.readable(100ms)) c.step();
-  }
-  ASSERT_FALSE(c.game.chat_messages.empty()) << "relayed";
-  torvu::UserInterface& ui = ui_container::first_mut(c.e.engine.user_interfaces).user_interface();
+    (void)c.readable(wait);
+    c.step();
+  };
+  for (int i = 0; i < 40 && line() == nullptr; ++i) exchange(100ms);
+  ASSERT_NE(line(), nullptr) << "relayed";
+  const f32 time_to_live = std::get<2>(*line());
+  EXPECT_GT(time_to_live, 7.0f);
+  UserInterfaceHost& host = ui_container::first_mut(c.e.engine.user_interfaces);
+  torvu::UserInterface& ui = host.user_interface();
   c.step();
   hud_test::settle(ui);
   EXPECT_NE(hud_test::look(ui, c.game.chat_display_text).text.find("Peer: rotate B"), std::string::npos)
       << hud_test::look(ui, c.game.chat_display_text).text;
   EXPECT_TRUE(hud_test::look(ui, c.game.chat_display_panel).visible);
-  // Eight seconds of steps later the line is gone and the panel hidden.
-  for (int i = 0; i < 1000 && !c.game.chat_messages.empty(); ++i) c.step(50ms);
+  host.update(glm::vec2(1280, 720), 0.0f);
+  const std::vector<u8> rgba = test::render_ui_frame(server, *host.draw_list(), 1280, 720);
+  ASSERT_EQ(rgba.size(), usize{1280} * 720 * 4);
+  EXPECT_TRUE(test::write_frame_png(rgba, 1280, 720, "hud_joined_chat"));
+  // The line stays while time is left, then goes, and the panel with it once the join notices
+  // have gone too.
+  const int ticks_to_live = static_cast<int>(std::floor(time_to_live * 192.0f));
+  for (int i = 0; i < ticks_to_live - 8; ++i) exchange(0ms);
+  EXPECT_NE(line(), nullptr) << "still in its time";
+  for (int i = 0; i < 16; ++i) exchange(0ms);
+  EXPECT_EQ(line(), nullptr) << "gone when its time is up";
+  for (int i = 0; i < 4000 && !c.game.chat_messages.empty(); ++i) exchange(0ms);
   c.step();
   hud_test::settle(ui);
   EXPECT_TRUE(c.game.chat_messages.empty());

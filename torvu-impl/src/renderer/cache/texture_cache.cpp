@@ -60,6 +60,22 @@ const Texture* loaded_texture(const ResourceHeader& header) {
   return &static_cast<const Texture&>(loaded->data.get());
 }
 
+struct Samplers {
+  GpuSampler sampler;
+  GpuSampler flat;
+};
+
+std::expected<Samplers, FrameworkError> create_samplers(GraphicsServer& server, const Texture& texture) {
+  GpuSamplerDescriptor descriptor = sampler_descriptor_of(texture);
+  auto sampler = server.create_sampler(descriptor);
+  if (!sampler) return std::unexpected(sampler.error());
+  if (!(descriptor.anisotropy > 1.0f)) return Samplers{*sampler, *sampler};
+  descriptor.anisotropy = 1.0f;
+  auto flat = server.create_sampler(descriptor);
+  if (!flat) return std::unexpected(flat.error());
+  return Samplers{*sampler, *flat};
+}
+
 }  // namespace texture_cache_cpp
 
 PixelKind gpu_pixel_kind_of(TexturePixelKind kind) { return texture_cache_cpp::pixel_kind_of(kind); }
@@ -96,13 +112,15 @@ const TextureRenderData* TextureCache::get(GraphicsServer& server, const Untyped
                         "Failed to create GPU texture from texture. Reason: " + gpu.error().debug());
       return nullptr;
     }
-    auto sampler = server.create_sampler(sampler_descriptor_of(*texture));
-    if (!sampler) {
+    auto samplers = texture_cache_cpp::create_samplers(server, *texture);
+    if (!samplers) {
       Log::writeln_once(reinterpret_cast<usize>(key), LogLevel::Error,
-                        "Failed to create GPU texture from texture. Reason: " + sampler.error().debug());
+                        "Failed to create GPU texture from texture. Reason: " + samplers.error().debug());
       return nullptr;
     }
-    Entry entry{resource, {*gpu, *sampler, texture->modifications_counter, texture->sampler_properties_modifications}};
+    Entry entry{resource,
+                {*gpu, samplers->sampler, texture->modifications_counter, texture->sampler_properties_modifications,
+                 samplers->flat}};
     return &entries_.emplace(key, std::move(entry)).first->second.value;
   }
   Entry& entry = it->second;
@@ -121,8 +139,9 @@ const TextureRenderData* TextureCache::get(GraphicsServer& server, const Untyped
   }
   if (data.sampler_modifications_count != texture->sampler_properties_modifications) {
     // A refused sampler keeps the old one; the next lookup tries again.
-    if (auto sampler = server.create_sampler(sampler_descriptor_of(*texture))) {
-      data.gpu_sampler = *sampler;
+    if (auto samplers = texture_cache_cpp::create_samplers(server, *texture)) {
+      data.gpu_sampler = samplers->sampler;
+      data.flat_sampler = samplers->flat;
       data.sampler_modifications_count = texture->sampler_properties_modifications;
     }
   }
@@ -144,12 +163,12 @@ std::expected<void, FrameworkError> TextureCache::register_replacing(GraphicsSer
   auto guard = resource.lock();
   const Texture* texture = texture_cache_cpp::loaded_texture(*guard);
   if (texture == nullptr) return std::unexpected(FrameworkError::custom("Texture is not loaded yet!"));
-  auto sampler = server.create_sampler(sampler_descriptor_of(*texture));
-  if (!sampler) return std::unexpected(sampler.error());
+  auto samplers = texture_cache_cpp::create_samplers(server, *texture);
+  if (!samplers) return std::unexpected(samplers.error());
   entries_.insert_or_assign(resource.identity(),
                             Entry{resource,
-                                  {std::move(gpu_texture), *sampler, texture->modifications_counter,
-                                   texture->sampler_properties_modifications}});
+                                  {std::move(gpu_texture), samplers->sampler, texture->modifications_counter,
+                                   texture->sampler_properties_modifications, samplers->flat}});
   return {};
 }
 

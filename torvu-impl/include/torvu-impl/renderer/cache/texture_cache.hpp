@@ -20,6 +20,10 @@ struct TextureRenderData {
   GpuSampler gpu_sampler;
   u64 modifications_count = 0;
   u64 sampler_modifications_count = 0;
+  // The same sampling without anisotropy, for pictures laid flat on the screen (the UI pass):
+  // they have nothing to gain from it, and llvmpipe's anisotropic path resamples even a picture
+  // drawn texel for pixel. `gpu_sampler` itself when that has no anisotropy.
+  GpuSampler flat_sampler;
 };
 
 class TextureCache {
