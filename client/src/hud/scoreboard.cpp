@@ -1,0 +1,184 @@
+#include "client/hud/scoreboard.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <tuple>
+#include <variant>
+
+#include <fmt/format.h>
+
+namespace varlen::client::scoreboard {
+
+namespace {
+
+bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The byte length of the first `n` code points of `text`.
+usize prefix_bytes(std::string_view text, usize n) {
+  usize at = 0;
+  for (usize seen = 0; at < text.size(); ++at) {
+    if (!is_continuation(text[at]) && seen++ == n) break;
+  }
+  return at;
+}
+
+// NaN below every number, so that the order stays a strict weak one.
+f32 total_key(f32 value) { return std::isnan(value) ? -std::numeric_limits<f32>::infinity() : value; }
+
+// Seconds of a timer, at least 0, saturated to u32.
+u32 whole_seconds(f32 seconds, bool round_up) {
+  if (!(seconds > 0.0f)) return 0;
+  const double v = round_up ? std::ceil(static_cast<double>(seconds)) : std::trunc(static_cast<double>(seconds));
+  return v >= 4294967295.0 ? std::numeric_limits<u32>::max() : static_cast<u32>(v);
+}
+
+std::string optional_figure(const std::optional<u32>& value, std::string_view format) {
+  return value ? fmt::format(fmt::runtime(format), *value) : std::string("--");
+}
+
+}  // namespace
+
+usize code_point_count(std::string_view text) {
+  return static_cast<usize>(std::ranges::count_if(text, [](char c) { return !is_continuation(c); }));
+}
+
+std::string fit_left(std::string_view text, usize width) {
+  std::string out(text.substr(0, prefix_bytes(text, width)));
+  out.append(width - std::min(width, code_point_count(out)), ' ');
+  return out;
+}
+
+std::string fit_right(std::string_view text, usize width) {
+  const usize n = code_point_count(text);
+  return std::string(width - std::min(width, n), ' ') + std::string(text);
+}
+
+std::string column_header() {
+  std::string line = " " + fit_left("PLAYER", kNameCells) + fit_right("SCORE", 7);
+  for (const std::string_view head : {"K", "A", "FA", "EF", "TF", "D"}) line += fit_right(head, 5);
+  return line + fit_right("$", 9) + fit_right("PING", 7) + fit_right("SKILL", 6);
+}
+
+void sort_rows(std::vector<ScoreRow>& rows) {
+  std::ranges::stable_sort(rows, [](const ScoreRow& a, const ScoreRow& b) {
+    const f32 sa = total_key(a.score), sb = total_key(b.score);
+    return std::tie(sb, b.kills, a.deaths, a.name) < std::tie(sa, a.kills, b.deaths, b.name);
+  });
+}
+
+std::string shown_name(std::string_view name) {
+  if (name.empty()) return "???";
+  if (code_point_count(name) > 18) return std::string(name.substr(0, prefix_bytes(name, 15))) + "...";
+  return std::string(name);
+}
+
+std::string_view ready_marker(bool comp_warmup, bool short_start, bool ready, bool consenting) {
+  if (!comp_warmup) return "";
+  if (!ready) return " ";
+  if (!short_start) return "✓ ";
+  return consenting ? "✓ " : "· ";
+}
+
+std::string voice_suffix(bool muted, f32 volume) {
+  if (muted) return " [MUTED]";
+  if (!(std::abs(volume - 1.0f) > 0.001f)) return "";
+  const double percent = std::round(static_cast<double>(volume) * 100.0);
+  const double clamped = std::isnan(percent) ? 0.0 : std::clamp(percent, -2147483648.0, 2147483647.0);
+  return fmt::format(" [{}% voice volume]", static_cast<game::i32>(clamped));
+}
+
+std::string skill_text(game::protocol::ModeRank rank, u32 own_total) {
+  if (rank.rank == 1) return "100%";
+  if (rank.rank == 0) return "—";
+  const double r = rank.rank, t = std::max(rank.rank, own_total);
+  return fmt::format("{:.1f}%", std::min((t - r + 1.0) / t * 100.0, 99.9));
+}
+
+std::string row_line(const ScoreRow& row, const RowMarks& marks, bool comp, u32 own_total) {
+  const std::string name = shown_name(row.name);
+  const std::string_view bomb = marks.bomb ? " [C4]" : "";
+  const std::string cell =
+      row.is_local ? fmt::format("{}{} (you){}", marks.ready, name, bomb)
+                   : fmt::format("{}{}{}{}{}{}", marks.ready, marks.followed ? "◉ " : "", name, marks.voice,
+                                 marks.reported ? " [reported]" : "", bomb);
+  std::string line = row.talking ? "● " : " ";
+  line += fit_left(cell, kNameCells);
+  line += fit_right(fmt::format("{:.2f}", row.score), 7);
+  for (const u32 figure : {row.kills, row.assists, row.flash_assists, row.enemies_flashed, row.team_flashes, row.deaths})
+    line += fit_right(fmt::format("{}", figure), 5);
+  line += fit_right(optional_figure(row.money, "${}"), 9);
+  line += fit_right(optional_figure(row.ping_ms, "{}ms"), 7);
+  line += fit_right(skill_text(comp ? row.ranks.comp : row.ranks.casual, own_total), 6);
+  return line;
+}
+
+std::string clock_text(bool bomb_planted, f32 bomb_timer, f32 phase_timer) {
+  const u32 secs = bomb_planted ? whole_seconds(bomb_timer, true) : whole_seconds(phase_timer, false);
+  const std::string clock = fmt::format("{}:{:02}", secs / 60, secs % 60);
+  return bomb_planted ? "BOMB " + clock : clock;
+}
+
+std::string recap_header(const std::optional<std::string>& void_message, Verdict verdict, u32 red, u32 blue,
+                         f32 timer) {
+  const f32 left = timer > 0.0f ? timer : 0.0f;
+  if (void_message) return fmt::format("MATCH VOIDED · {} · no rank change · vote opens in {:.0f}s", *void_message, left);
+  constexpr std::array<std::string_view, 5> kWords{"MATCH DRAW", "VICTORY", "DEFEAT", "RED WINS", "BLUE WINS"};
+  return fmt::format("MATCH OVER · {} · RED {} : {} BLUE · vote opens in {:.0f}s", kWords[static_cast<usize>(verdict)],
+                     red, blue, left);
+}
+
+std::string phase_text(const PhaseLine& p) {
+  switch (p.phase) {
+    case Phase::Warmup:
+      if (p.total_players < 2) return fmt::format("{} · WAITING FOR PLAYERS", p.match);
+      if (!p.comp) {
+        const f32 t = p.phase_timer > 0.0f ? std::ceil(p.phase_timer) : 0.0f;
+        const game::i64 secs = t >= 9.2e18f ? std::numeric_limits<game::i64>::max() : static_cast<game::i64>(t);
+        return fmt::format("{} · WARMUP · starting in {}s · {}", p.match, secs, p.rounds);
+      }
+      if (std::holds_alternative<RosterFull>(p.roster))
+        return fmt::format("{} · WARMUP · press F1 to accept teams · {}", p.match, p.rounds);
+      if (const auto* s = std::get_if<RosterShortStart>(&p.roster))
+        return fmt::format("{0} · WARMUP · Shift+F1 to start {1}v{1} unranked ({2}/{3}) · {4}", p.match, s->players,
+                           p.short_consent_players, p.total_players, p.rounds);
+      return fmt::format("{} · WARMUP · {} · {}", p.match, std::get<RosterWaiting>(p.roster).message, p.rounds);
+    case Phase::BuyPhase:
+      return fmt::format("{} · BUY PHASE · {} · {}", p.match, p.clock, p.rounds);
+    case Phase::Playing:
+      return fmt::format("{} · ROUND {} · {} · {}", p.match, p.round_number, p.clock, p.rounds);
+    case Phase::RoundEnd:
+      return fmt::format("{} · ROUND END · {} · {}", p.match, p.clock, p.rounds);
+  }
+  return p.match;
+}
+
+f32 blue_section_y(f32 top, f32 s, usize red_rows) {
+  return top + 162.0f * s + 20.0f * s * static_cast<f32>(std::min(red_rows, kSlots)) + 28.0f * s;
+}
+
+f32 panel_height(f32 top, f32 blue_y, f32 s, usize blue_rows) {
+  const f32 shown = static_cast<f32>(std::clamp<usize>(blue_rows, 1, kSlots));
+  const f32 height = blue_y + 50.0f * s + 20.0f * s * shown + 20.0f * s - top;
+  return std::isnan(height) ? 260.0f * s : std::max(260.0f * s, height);
+}
+
+void assign_teammate_colors(TeammateColors& colors, std::span<const ScoreRow> rows) {
+  std::vector<game::PlayerId> ids;
+  for (const ScoreRow& row : rows) ids.push_back(row.id);
+  std::ranges::sort(ids);
+  const auto [first, last] = std::ranges::unique(ids);
+  ids.erase(first, last);
+  for (usize k = 0; k < ids.size(); ++k) colors[ids[k]] = k % kTeammatePalette.size();
+}
+
+std::optional<usize> teammate_color_index(std::vector<game::PlayerId> ids, game::PlayerId id) {
+  std::ranges::sort(ids);
+  const auto [first, last] = std::ranges::unique(ids);
+  ids.erase(first, last);
+  const auto found = std::ranges::lower_bound(ids, id);
+  if (found == ids.end() || *found != id) return std::nullopt;
+  return static_cast<usize>(found - ids.begin()) % kTeammatePalette.size();
+}
+
+}  // namespace varlen::client::scoreboard
