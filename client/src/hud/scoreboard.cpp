@@ -153,6 +153,11 @@ std::string phase_text(const PhaseLine& p) {
   return p.match;
 }
 
+std::string kick_caption(game::u16 votes, game::u16 needed) {
+  const auto half = [](game::u16 v) { return v % 2 == 0 ? fmt::format("{}", v / 2) : fmt::format("{}.5", v / 2); };
+  return half(votes) + "/" + half(needed);
+}
+
 f32 blue_section_y(f32 top, f32 s, usize red_rows) {
   return top + 162.0f * s + 20.0f * s * static_cast<f32>(std::min(red_rows, kSlots)) + 28.0f * s;
 }

@@ -405,6 +405,8 @@ class Game final : public torvu::PluginOf<Game> {
   RosterStatus comp_roster_status() const;
   // A one-line text graph of the latest values, at most `width` of them.
   static std::string sparkline(const std::vector<f32>& values, usize width);
+  // The match recap's table of `match_stat_rows` with the result line and the titles.
+  std::string format_match_recap() const;
   // What a press of fire means for the weapon of a hand (0 main, 1 off hand); `scene` may be null.
   void attempt_weapon_fire(const torvu::Scene* scene, u8 hand);
   // The reload sound steps of a weapon, told to the other players too.

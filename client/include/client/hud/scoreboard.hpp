@@ -102,6 +102,9 @@ struct PhaseLine {
 };
 std::string phase_text(const PhaseLine& line);
 
+// A kick tally of half votes: (3, 8) → "1.5/4".
+std::string kick_caption(game::u16 votes, game::u16 needed);
+
 // The blue section's top: under the red rows that are painted (at most ten).
 f32 blue_section_y(f32 top, f32 s, usize red_rows);
 // The panel's height around the painted blue rows (at least one), at least 260 s.
