@@ -12,6 +12,7 @@
 #include "client/hud/match_recap.hpp"
 #include "client/hud/notices.hpp"
 #include "client/hud/scoreboard.hpp"
+#include "client/net/network_client.hpp"
 #include "game/log.hpp"
 #include "hud_refresh.hpp"
 #include "torvu-impl/engine/plugin_context.hpp"
@@ -30,9 +31,11 @@ constexpr Color kOwnText{180, 220, 255, 255};
 constexpr Color kOtherText{235, 235, 240, 255};
 constexpr Color kDeadText{120, 120, 125, 255};
 
-// The official verdict on the connected server: loopback, or the fetched list.
+// The official verdict on the connected server: loopback, or the fetched list. The connection's
+// address is already resolved; no name is looked up here.
 bool counts_as_official(Game& game) {
   game.official_servers.pump();
+  if (game.network) return game.official_servers.is_official(game.network->server_addr());
   return game.official_servers.is_official(game.config.server_addr);
 }
 

@@ -196,6 +196,7 @@ void Game::refresh_menu_display_text(torvu::UserInterface& ui, torvu::GraphicsCo
   menu_send_position(ui, menu_text, {0.5f * W - (H / 720.0f) * K, F * H});
 
   if (S == GameState::ServerBrowser) {
+    official_servers.ca_file = updater.setup.transport.ca_file;
     official_servers.start_fetch(updater.base_url);
     official_servers.pump();
   }
