@@ -576,6 +576,11 @@ class Game final : public torvu::PluginOf<Game> {
   void process_settings_menu_input(torvu::KeyCode key);
   void process_crosshair_editor_input(torvu::KeyCode key);
   void process_server_browser_input(torvu::KeyCode key);
+  // The browser's rows: favourites, official and recent servers, the online ones first.
+  std::vector<std::string> build_server_list() const;
+  std::vector<MenuLine> generate_server_browser_lines() const;
+  // Every 5 s a status probe to each listed server; the answers read on every call.
+  void refresh_server_status();
   // Stores `binding` as the key of the settings entry; does not save.
   void apply_keybind(SettingsOption option, std::string_view binding);
   // The entry of the menu text line under `cursor_screen_pos`, or none.

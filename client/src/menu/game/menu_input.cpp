@@ -195,10 +195,6 @@ void Game::process_crosshair_editor_input(torvu::KeyCode key) {
   crosshair_editor_selection = menu_input_cpp::stepped(crosshair_editor_selection, CrosshairEditorOption::Back, key);
 }
 
-void Game::process_server_browser_input(torvu::KeyCode key) {
-  if (key == torvu::KeyCode::Escape) game_state = GameState::MainMenu;
-}
-
 void Game::apply_keybind(SettingsOption option, std::string_view binding) {
   const KeyBindingField* field = find_key_binding(menu_input_cpp::binding_key_of(option));
   if (field == nullptr) return;

@@ -211,7 +211,11 @@ void Game::refresh_menu_display_text(torvu::UserInterface& ui, torvu::GraphicsCo
     else
       lines = main_page_lines({connected, &disconnect_notice, main_menu_selection, main_menu_confirm, &updater});
   }
-  // The settings, crosshair editor and server browser pages are not built yet: no lines.
+  if (S == GameState::ServerBrowser) {
+    refresh_server_status();
+    lines = generate_server_browser_lines();
+  }
+  // The settings and crosshair editor pages are not built yet: no lines.
   const f32 size = S == GameState::SettingsMenu ? 22.0f : menu_type_size(H, list, lines.size());
 
   DisplayedPage page = display_page(lines);
