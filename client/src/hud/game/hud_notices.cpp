@@ -13,6 +13,7 @@
 #include "game/tuning.hpp"
 #include "hud_refresh.hpp"
 #include "torvu-impl/engine/plugin_context.hpp"
+#include "torvu-impl/engine/scene_container.hpp"
 
 namespace varlen::client {
 

@@ -15,7 +15,9 @@
 #include "client/net/network_client.hpp"
 #include "game/log.hpp"
 #include "hud_refresh.hpp"
+#include "torvu-impl/engine/graphics_context.hpp"
 #include "torvu-impl/engine/plugin_context.hpp"
+#include "torvu-impl/window/window.hpp"
 
 namespace varlen::client::hud_refresh {
 
