@@ -186,4 +186,132 @@ std::optional<usize> teammate_color_index(std::vector<game::PlayerId> ids, game:
   return static_cast<usize>(found - ids.begin()) % kTeammatePalette.size();
 }
 
+namespace {
+
+struct ColumnHelp {
+  f32 from, to;
+  std::string_view text;
+};
+constexpr std::array<ColumnHelp, 11> kColumnHelp{{
+    {2, 26, "Player name"},
+    {26, 33, "Score — value-weighted match contribution"},
+    {33, 38, "Kills"},
+    {38, 43, "Assists"},
+    {43, 48, "Flash assists — enemy killed while blinded by your flash"},
+    {48, 53, "Enemies flashed"},
+    {53, 58, "Teammates flashed"},
+    {58, 63, "Deaths"},
+    {63, 72, "Money"},
+    {72, 79, "Ping — network latency"},
+    {79, 85, "Skill percentile — 100% = best player in the world"},
+}};
+
+// "{:<8}{:<8}" twice, trailing spaces dropped.
+std::string stat_pair(std::string_view l, const std::string& lv, std::string_view r, const std::string& rv) {
+  std::string line = fit_left(l, 8) + fit_left(lv, 8) + fit_left(r, 8) + fit_left(rv, 8);
+  while (line.ends_with(' ')) line.pop_back();
+  return line;
+}
+
+// The figure, or "—" when the stored value is not above 0.
+std::string figure(f32 stored, std::string_view format, f32 shown) {
+  return stored > 0.0f ? fmt::format(fmt::runtime(format), shown) : std::string("—");
+}
+
+}  // namespace
+
+std::optional<std::string_view> column_help(f32 cell) {
+  for (const ColumnHelp& c : kColumnHelp)
+    if (c.from <= cell && cell < c.to) return c.text;
+  return std::nullopt;
+}
+
+std::string_view rank_tier(double p) {
+  constexpr std::array<std::pair<double, std::string_view>, 8> kTiers{{{99.5, "Grandmaster"},
+                                                                       {97.5, "Master"},
+                                                                       {90, "Diamond"},
+                                                                       {75, "Platinum"},
+                                                                       {50, "Gold"},
+                                                                       {25, "Silver"},
+                                                                       {15, "Bronze"},
+                                                                       {5, "Iron"}}};
+  for (const auto& [least, tier] : kTiers)
+    if (p >= least) return tier;
+  return "Wood";
+}
+
+std::string player_card(const ScoreRow& row, bool comp, game::Role role) {
+  const game::protocol::ModeRank rank = comp ? row.ranks.comp : row.ranks.casual;
+  std::string rank_text = "unranked";
+  if (rank.rank != 0) {
+    const double r = rank.rank, t = std::max(rank.rank, rank.total);
+    rank_text = fmt::format("#{} of {} · {}", rank.rank, static_cast<u32>(t), rank_tier((t - r + 1.0) / t * 100.0));
+  }
+  std::vector<std::string> lines{row.name, fmt::format("Rank {} ({})", rank_text, comp ? "Competitive" : "Casual")};
+  const game::protocol::CareerCard& c = row.career;
+  if (c.matches == 0) {
+    lines.emplace_back("No ranked matches yet");
+  } else {
+    lines.push_back(fmt::format("{} matches · {:.0f}% win · {:.1f}h", c.matches,
+                                static_cast<double>(c.wins) / c.matches * 100.0, c.hours));
+    std::vector<std::string_view> tags;
+    std::optional<std::pair<std::string_view, f32>> weapon;
+    for (const auto& [tag, share] : {std::pair<std::string_view, f32>{"deagle", c.deagle_share},
+                                     {"smg", c.smg_share},
+                                     {"shotgun", c.shotgun_share}})
+      if (share >= 0.25f && (!weapon || share >= weapon->second)) weapon = {tag, share};
+    if (weapon) tags.push_back(weapon->first);
+    if (c.bait_share >= 0.3f) tags.emplace_back("baiter");
+    const std::string suffix = tags.empty() ? std::string() : fmt::format(" ({})", fmt::join(tags, ", "));
+    lines.push_back(fmt::format("Role  {}{}", game::role_label(role), suffix));
+    lines.emplace_back(game::role_description(role));
+    lines.emplace_back("");
+    lines.emplace_back("──  Aim  ──");
+    lines.push_back(stat_pair("Preaim", figure(c.preaim_deg, "{:.1f}°", c.preaim_deg), "React",
+                              figure(c.reaction_ms, "{:.0f}ms", c.reaction_ms)));
+    lines.push_back(stat_pair("TTD", figure(c.ttd_ms, "{:.0f}ms", c.ttd_ms), "Flick",
+                              figure(c.flick_deg, "{:.1f}°", c.flick_deg)));
+    lines.push_back(stat_pair("Acc", figure(c.accuracy, "{:.0f}%", c.accuracy * 100), "Spray",
+                              figure(c.spray_acc, "{:.0f}%", c.spray_acc * 100)));
+    lines.push_back(stat_pair("HeadAcc", figure(c.head_acc, "{:.0f}%", c.head_acc * 100), "HS",
+                              figure(c.hs_pct, "{:.0f}%", c.hs_pct * 100)));
+    lines.emplace_back("");
+    lines.emplace_back("──  Impact  ──");
+    lines.push_back(stat_pair("ADR", figure(c.adr, "{:.0f}", c.adr), "KAST", figure(c.kast, "{:.0f}%", c.kast * 100)));
+    lines.push_back(stat_pair("K/D", figure(c.kd, "{:.2f}", c.kd), "OD",
+                              fmt::format("{}-{}", c.opening_kills, c.opening_deaths)));
+    const std::string clutch =
+        c.clutch_attempts == 0
+            ? std::string("—")
+            : fmt::format("{:.0f}% ({}/{})", static_cast<double>(c.clutch_wins) / c.clutch_attempts * 100.0,
+                          c.clutch_wins, c.clutch_attempts);
+    lines.push_back(fit_left("Clutch", 8) + clutch);
+  }
+  return fmt::format("{}", fmt::join(lines, "\n"));
+}
+
+TooltipBox tooltip_box(std::string_view text, f32 cw, f32 s, f32 mx, f32 my, f32 screen_w, f32 screen_h) {
+  usize lines = 0, widest = 0;
+  while (!text.empty()) {
+    const usize end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    widest = std::max(widest, code_point_count(line));
+    ++lines;
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  }
+  lines = std::max<usize>(lines, 1);
+  const f32 pad = 9.0f * s;
+  TooltipBox box;
+  box.w = static_cast<f32>(widest) * cw + 2 * pad;
+  box.h = static_cast<f32>(lines) * 20.0f * s + 2 * pad;
+  const auto place = [](f32 candidate, f32 bound) {
+    const f32 v = std::isnan(candidate) ? bound : std::min(candidate, bound);
+    return std::isnan(v) || v < 0.0f ? 0.0f : v;
+  };
+  box.x = place(mx + 14.0f * s, screen_w - box.w);
+  box.y = place(my + 18.0f * s, screen_h - box.h);
+  return box;
+}
+
 }  // namespace varlen::client::scoreboard

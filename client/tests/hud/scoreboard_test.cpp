@@ -168,5 +168,57 @@ TEST(ScoreboardColors, EachSideNumberedFromYellowByAscendingId) {
   EXPECT_EQ(teammate_color_index({PlayerId(5)}, PlayerId(6)), std::nullopt);
 }
 
+TEST(ScoreboardTooltip, ColumnHelpTiersCardsAndPlacement) {
+  EXPECT_EQ(column_help(0.5f), std::nullopt);
+  EXPECT_EQ(column_help(1.9f), std::nullopt) << "the marker and first name cells have no help";
+  EXPECT_EQ(column_help(2.0f), "Player name");
+  EXPECT_EQ(column_help(84.9f), "Skill percentile — 100% = best player in the world");
+  EXPECT_EQ(column_help(85.0f), std::nullopt);
+  EXPECT_EQ(rank_tier(100.0), "Grandmaster");
+  EXPECT_EQ(rank_tier(98.1), "Master");
+  EXPECT_EQ(rank_tier(4.99), "Wood");
+
+  ScoreRow r = row("rookie", 0);
+  r.ranks.comp = {20, 1000};
+  EXPECT_EQ(player_card(r, true, game::Role::Entry), "rookie\nRank #20 of 1000 · Master (Competitive)\nNo ranked matches yet");
+  r.ranks.casual = {0, 50};
+  EXPECT_TRUE(player_card(r, false, game::Role::Entry).starts_with("rookie\nRank unranked (Casual)\n"));
+  game::protocol::CareerCard& c = r.career;
+  c.matches = 40, c.wins = 22, c.hours = 12.3f, c.preaim_deg = 3.14f, c.reaction_ms = 245.0f, c.accuracy = 0.31f;
+  c.hs_pct = 0.42f, c.adr = 81.4f, c.kast = 0.7f, c.clutch_wins = 3, c.clutch_attempts = 8;
+  c.smg_share = 0.4f, c.shotgun_share = 0.4f, c.bait_share = 0.35f;
+  EXPECT_EQ(player_card(r, true, game::Role::Support),
+            "rookie\n"
+            "Rank #20 of 1000 · Master (Competitive)\n"
+            "40 matches · 55% win · 12.3h\n"
+            "Role  Support (shotgun, baiter)\n" +
+                std::string(game::role_description(game::Role::Support)) +
+                "\n\n"
+                "──  Aim  ──\n"
+                "Preaim  3.1°    React   245ms\n"
+                "TTD     —       Flick   —\n"
+                "Acc     31%     Spray   —\n"
+                "HeadAcc —       HS      42%\n"
+                "\n"
+                "──  Impact  ──\n"
+                "ADR     81      KAST    70%\n"
+                "K/D     —       OD      0-0\n"
+                "Clutch  38% (3/8)");
+
+  const TooltipBox inside = tooltip_box("ab\nabcd\n", 10.0f, 1.0f, 100.0f, 100.0f, 1920.0f, 1080.0f);
+  EXPECT_FLOAT_EQ(inside.w, 4 * 10.0f + 18.0f);
+  EXPECT_FLOAT_EQ(inside.h, 2 * 20.0f + 18.0f) << "a final break adds no line";
+  EXPECT_FLOAT_EQ(inside.x, 114.0f);
+  EXPECT_FLOAT_EQ(inside.y, 118.0f);
+  const TooltipBox edge = tooltip_box("abcd", 10.0f, 1.0f, 1900.0f, 1070.0f, 1920.0f, 1080.0f);
+  EXPECT_FLOAT_EQ(edge.x + edge.w, 1920.0f);
+  EXPECT_FLOAT_EQ(edge.y + edge.h, 1080.0f);
+  const TooltipBox huge = tooltip_box(std::string(500, 'x'), 10.0f, 1.0f, std::numeric_limits<f32>::quiet_NaN(), 5.0f,
+                                      1920.0f, 1080.0f);
+  EXPECT_FLOAT_EQ(huge.x, 0.0f) << "larger than the screen: at 0";
+  EXPECT_EQ(kick_caption(3, 8), "1.5/4");
+  EXPECT_EQ(kick_caption(2, 5), "1/2.5");
+}
+
 }  // namespace
 }  // namespace varlen::client::scoreboard

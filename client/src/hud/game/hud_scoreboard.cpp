@@ -14,6 +14,7 @@
 #include "client/hud/scoreboard.hpp"
 #include "client/net/network_client.hpp"
 #include "game/log.hpp"
+#include "game/roles.hpp"
 #include "hud_refresh.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"
 #include "torvu-impl/engine/plugin_context.hpp"
@@ -274,6 +275,59 @@ struct Painter {
   }
 };
 
+// The column help over a heading band, or the card of the player whose SKILL cell is pointed at.
+void tooltip(const Step& step, const Sides& sides, f32 top, f32 y_bar, f32 left) {
+  Game& game = step.game;
+  torvu::UserInterface& ui = step.ui;
+  const f32 s = step.s;
+  const auto hide = [&] {
+    hud_send_visibility(ui, game.scoreboard_tooltip_bg, false);
+    step.set_visibility(game.scoreboard_tooltip, false);
+  };
+  const f32 cw = hud_measured_width(ui, game.scoreboard_red_col_header) /
+                 static_cast<f32>(scoreboard::code_point_count(scoreboard::column_header()));
+  if (!std::isfinite(cw) || !(cw > 0.1f)) return hide();
+  const auto [mx, my] = game.cursor_screen_pos;
+  const f32 tx = left + 20 * s + 18 * s, cell = (mx - tx) / cw;
+  const f32 red_y = top + 162 * s, blue_y = y_bar + 50 * s;
+  std::string text;
+  if ((top + 140 * s <= my && my < red_y) || (y_bar + 28 * s <= my && my < blue_y)) {
+    if (const auto help = scoreboard::column_help(cell)) text = *help;
+  } else if (79 <= cell && cell < 85) {
+    // Roles compare the careers of everyone on the board.
+    std::vector<proto::CareerCard> careers;
+    for (const auto* rows : {&sides.red, &sides.blue})
+      for (const ScoreRow& r : *rows) careers.push_back(r.career);
+    const std::vector<game::Role> roles = game::assign_roles(careers);
+    usize index = 0;
+    for (const auto& [rows, first_y] : {std::pair{&sides.red, red_y}, std::pair{&sides.blue, blue_y}})
+      for (usize i = 0; i < rows->size(); ++i, ++index) {
+        const f32 y = first_y + static_cast<f32>(i) * 20 * s;
+        if (y <= my && my < y + 20 * s) {
+          // A later equal id names the same player: its role is the later one's.
+          game::Role role = game::Role::AllRound;
+          usize k = 0;
+          for (const auto* all : {&sides.red, &sides.blue})
+            for (const ScoreRow& r : *all) {
+              if (r.id == (*rows)[i].id && k < roles.size()) role = roles[k];
+              ++k;
+            }
+          text = scoreboard::player_card((*rows)[i], game.mode == game::GameMode::Comp, role);
+        }
+      }
+  }
+  if (text.empty()) return hide();
+  const glm::vec2 screen = hud_screen_size(ui);
+  const scoreboard::TooltipBox box = scoreboard::tooltip_box(text, cw, s, mx, my, screen.x, screen.y);
+  hud_set_position(ui, game.hud_text_shadows, game.scoreboard_tooltip_bg, {box.x, box.y});
+  hud_send_width(ui, game.scoreboard_tooltip_bg, box.w);
+  hud_send_height(ui, game.scoreboard_tooltip_bg, box.h);
+  hud_send_visibility(ui, game.scoreboard_tooltip_bg, true);
+  hud_set_position(ui, game.hud_text_shadows, game.scoreboard_tooltip, {box.x + 9 * s, box.y + 9 * s});
+  step.set_text(game.scoreboard_tooltip, std::move(text));
+  step.set_visibility(game.scoreboard_tooltip, true);
+}
+
 }  // namespace
 
 void summary_and_recap(const Step& step) {
@@ -436,11 +490,9 @@ void scoreboard(const Step& step) {
                   y_bar + 50 * s};
   paint.rows(red);
   paint.rows(blue);
+  tooltip(step, sides, top, y_bar, left);
   paint.buttons(red);
   paint.buttons(blue);
-  // The column help and the player card are not drawn yet.
-  hud_send_visibility(ui, game.scoreboard_tooltip_bg, false);
-  step.set_visibility(game.scoreboard_tooltip, false);
 }
 
 void teammate_color_label(const Step& step) {

@@ -109,6 +109,29 @@ TEST(HudScoreboard, TabShowsSortedRowsHitsAndTheMovedBlueSection) {
   EXPECT_TRUE(t.game.scoreboard_kick_hits.empty());
 }
 
+TEST(HudScoreboard, TheTooltipExplainsColumnsAndShowsPlayerCards) {
+  HudRig t;
+  three_players(t.game);
+  t.step();
+  t.step();
+  EXPECT_FALSE(t.at(t.game.scoreboard_tooltip).visible);
+  const f32 cw = t.at(t.game.scoreboard_red_col_header).actual_size.x / 84.0f;
+  ASSERT_GT(cw, 0.1f);
+  const f32 tx = 420 + 20 + 18;
+  t.game.cursor_screen_pos = {tx + 35 * cw, 210 + 150};  // the red heading band, the K column
+  t.step();
+  EXPECT_TRUE(t.at(t.game.scoreboard_tooltip).visible);
+  EXPECT_TRUE(t.at(t.game.scoreboard_tooltip_bg).visible);
+  EXPECT_EQ(t.text(t.game.scoreboard_tooltip), "Kills");
+  EXPECT_EQ(t.at(t.game.scoreboard_tooltip_bg).position, glm::vec2(tx + 35 * cw + 14, 210 + 150 + 18));
+  t.game.cursor_screen_pos = {tx + 80 * cw, 210 + 162 + 5};  // the SKILL cell of red row 0
+  t.step();
+  EXPECT_EQ(t.text(t.game.scoreboard_tooltip), "veteran\nRank unranked (Casual)\nNo ranked matches yet");
+  t.game.cursor_screen_pos = {tx + 50 * cw, 210 + 162 + 5};
+  t.step();
+  EXPECT_FALSE(t.at(t.game.scoreboard_tooltip).visible);
+}
+
 TEST(HudScoreboard, TwelveRedPlayersPaintTenAndTheBlueSectionFollowsTheTen) {
   HudRig t;
   t.game.local_team = Team::Spectator;
