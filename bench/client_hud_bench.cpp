@@ -12,6 +12,7 @@
 #include "bench_headless.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/hud/game/game_hud.hpp"
+#include "client/hud/hud_widgets.hpp"
 #include "client/hud/match_recap.hpp"
 #include "client/ui/ui_container.hpp"
 #include "client/ui/ui_host.hpp"
@@ -146,10 +147,16 @@ void BM_HudStepScoreboard(benchmark::State& state) {
   w.host().update(kScreen, 0.0f);
   auto context = w.e.context();
   torvu::UserInterface& ui = w.host().user_interface();
+  w.g.update_hud_content(context);
+  bench_support::route_and_layout(ui);
+  // The cursor on the first red row's skill cell: the player card is up every step.
+  const float cw = client::hud_measured_width(ui, w.g.scoreboard_red_col_header) / 84.0f;
+  w.g.cursor_screen_pos = {420.0f + 38.0f + 81.0f * cw, 210.0f + 162.0f + 5.0f};
   for (auto _ : state) {
     w.g.update_hud_content(context);
     bench_support::route_and_layout(ui);
   }
+  state.counters["tooltip"] = client::hud_measured_width(ui, w.g.scoreboard_tooltip) > 0.0f ? 1.0 : 0.0;
   state.counters["rows"] = static_cast<double>(w.g.scoreboard_row_hits.size() + 1);
 }
 BENCHMARK(BM_HudStepScoreboard)->Unit(benchmark::kMicrosecond);

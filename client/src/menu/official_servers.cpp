@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "client/menu/server_browser.hpp"
 #include "client/updater/https_get.hpp"
 #include "game/log.hpp"
 #include "torvu-core/utf8.hpp"
@@ -53,17 +54,6 @@ std::string_view trim(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
-// Control characters as escapes, for texts from the network in the log.
-std::string escaped(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) out += fmt::format("\\x{:02x}", u);
-    else out += c;
-  }
-  return out;
-}
-
 bool loopback_text(std::string_view address) { return address.starts_with("localhost:"); }
 
 }  // namespace
@@ -102,7 +92,7 @@ std::vector<std::string> parse_list(std::string_view body, const NameResolver& r
     ++entries;
     const auto address = resolve(line, resolver);
     if (!address) {
-      VLOG_WARN(kTarget, "Official server list: cannot resolve '{}'", escaped(line));
+      VLOG_WARN(kTarget, "Official server list: cannot resolve '{}'", server_browser::escaped(line));
       continue;
     }
     std::string text = address->to_string();
