@@ -1,7 +1,8 @@
 // The in-game HUD at 1920 × 1080: one step (the refresh of every area plus the UI's routing and
 // layout of what it queued) with 10 players and a full kill feed (goal: at most 0.4 ms), with the
 // messages queued per step as a counter, the same with the drawing and without the layout, and a
-// whole build plus teardown (goal: at most 15 ms).
+// whole build plus teardown (goal: at most 15 ms); a step with the scoreboard open over 20 players
+// (goal: at most 1.2 ms) and the match recap's text for 10 players (goal: at most 40 µs).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include "bench_headless.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/hud/game/game_hud.hpp"
+#include "client/hud/hud_widgets.hpp"
+#include "client/hud/match_recap.hpp"
 #include "client/ui/ui_container.hpp"
 #include "client/ui/ui_host.hpp"
 #include "client/ui/ui_widgets.hpp"
@@ -118,6 +121,65 @@ BENCHMARK(BM_HudStepAndDraw)->Unit(benchmark::kMicrosecond);
 // The refresh and the routing of its messages alone.
 void BM_HudRefreshOnly(benchmark::State& state) { run_steps(state, Then::Route); }
 BENCHMARK(BM_HudRefreshOnly)->Unit(benchmark::kMicrosecond);
+
+// The scoreboard held open: ten rows a side, with money, pings, ranks and one kick tally.
+void BM_HudStepScoreboard(benchmark::State& state) {
+  HudWorld w;
+  w.g.config.player_name = "rookie";
+  w.g.buy_menu_open = false;
+  for (game::u32 i = 12; i <= 20; ++i) {
+    game::protocol::NetworkPlayer p;
+    p.id = game::PlayerId(i);
+    p.name = "player" + std::to_string(i);
+    p.team = i % 2 ? game::Team::Red : game::Team::Blue;
+    w.g.remote_players[p.id] = p;
+  }
+  for (auto& [id, p] : w.g.remote_players) {
+    p.score = static_cast<float>(id.value % 7);
+    p.ping_ms = static_cast<game::u16>(20 + id.value);
+    p.ranks.comp = {id.value * 3, 1000};
+    p.is_alive = true;
+    w.g.peer_money[id] = 800 + 100 * id.value;
+  }
+  w.g.kick_tallies[game::PlayerId(3)] = {3, 8};
+  w.g.tab_held = true;
+  w.build();
+  w.host().update(kScreen, 0.0f);
+  auto context = w.e.context();
+  torvu::UserInterface& ui = w.host().user_interface();
+  w.g.update_hud_content(context);
+  bench_support::route_and_layout(ui);
+  // The cursor on the first red row's skill cell: the player card is up every step.
+  const float cw = client::hud_measured_width(ui, w.g.scoreboard_red_col_header) / 84.0f;
+  w.g.cursor_screen_pos = {420.0f + 38.0f + 81.0f * cw, 210.0f + 162.0f + 5.0f};
+  for (auto _ : state) {
+    w.g.update_hud_content(context);
+    bench_support::route_and_layout(ui);
+  }
+  state.counters["tooltip"] = client::hud_measured_width(ui, w.g.scoreboard_tooltip) > 0.0f ? 1.0 : 0.0;
+  state.counters["rows"] = static_cast<double>(w.g.scoreboard_row_hits.size() + 1);
+}
+BENCHMARK(BM_HudStepScoreboard)->Unit(benchmark::kMicrosecond);
+
+void BM_FormatMatchRecap(benchmark::State& state) {
+  std::vector<game::protocol::MatchStatLine> lines(10);
+  for (game::u32 i = 0; i < lines.size(); ++i) {
+    game::protocol::MatchStatLine& l = lines[i];
+    l.name = "player" + std::to_string(i);
+    l.team = i % 2 ? game::Team::Red : game::Team::Blue;
+    l.kills = 5 + i * 2;
+    l.deaths = 14 - i;
+    l.assists = i % 4;
+    l.rating = 0.6f + 0.1f * static_cast<float>(i);
+    l.career_rating = 1.0f;
+    l.adr = 50.0f + 5.0f * static_cast<float>(i);
+    l.kast = 0.7f;
+    l.hs_pct = 0.4f;
+    l.opening_kills = i % 3;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(client::format_match_recap(lines, game::Team::Red, 13, 9));
+}
+BENCHMARK(BM_FormatMatchRecap)->Unit(benchmark::kMicrosecond);
 
 void BM_HudBuildAndTeardown(benchmark::State& state) {
   HudWorld w;

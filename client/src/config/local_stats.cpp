@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -179,10 +180,15 @@ bool set_aside_unreadable_file() {
 namespace ls = local_stats_cpp;
 
 void MapStat::add_match(const game::protocol::MatchStatLine& line, bool won) {
-  matches += 1;
-  if (won) wins += 1;
-  kills += line.kills;
-  deaths += line.deaths;
+  // Saturating: a hand-edited file may hold counters at the top already.
+  const auto add = [](game::u32& counter, game::u32 more) {
+    counter = more > std::numeric_limits<game::u32>::max() - counter ? std::numeric_limits<game::u32>::max()
+                                                                      : counter + more;
+  };
+  add(matches, 1);
+  if (won) add(wins, 1);
+  add(kills, line.kills);
+  add(deaths, line.deaths);
   hs_sum += line.hs_pct;
   adr_sum += line.adr;
   rating_sum += line.rating;

@@ -124,6 +124,10 @@ f32 hud_measured_height(const torvu::UserInterface& ui, HudWidget widget) {
   return ui.node(widget).widget().actual_local_size.y;
 }
 
+f32 hud_measured_width(const torvu::UserInterface& ui, HudWidget widget) {
+  return ui.node(widget).widget().actual_local_size.x;
+}
+
 glm::vec2 hud_screen_size(const torvu::UserInterface& ui) { return ui.screen_size; }
 
 std::vector<HudWidget> hud_root_children(const torvu::UserInterface& ui) {

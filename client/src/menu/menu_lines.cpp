@@ -44,6 +44,8 @@ void push_blank(std::vector<MenuLine>& lines) { lines.push_back({std::nullopt, s
 
 std::string single_line(std::string_view text) { return menu_lines_cpp::single(text, text.size()); }
 
+std::string single_line(std::string_view text, game::usize limit) { return menu_lines_cpp::single(text, limit); }
+
 std::string outside_text_line(std::string_view text) { return menu_lines_cpp::single(text, kOutsideTextMaxChars); }
 
 std::vector<MenuLine> main_page_lines(const MainPageInput& input) {

@@ -108,6 +108,8 @@ TEST(GameUpdate, TheStepsRunInOrderAndEachScreenStateDoesItsOwnWork) {
     Driver d;
     d.e.with_window();
     d.e.engine.user_interfaces.spawn(std::make_unique<UserInterfaceHost>(glm::vec2(800, 600)));
+    // The browser's own socket, as the record's construction binds it.
+    d.game.probe_socket = std::make_shared<proto::NetworkSocket>(std::move(*proto::NetworkSocket::bind("127.0.0.1:0")));
     std::vector<DriverStep> seen;
     d.game.run_services.step_observer = [&](DriverStep s) { seen.push_back(s); };
     d.game.game_state = c.state;

@@ -414,6 +414,8 @@ class Game final : public torvu::PluginOf<Game> {
   RosterStatus comp_roster_status() const;
   // A one-line text graph of the latest values, at most `width` of them.
   static std::string sparkline(const std::vector<f32>& values, usize width);
+  // The match recap's table of `match_stat_rows` with the result line and the titles.
+  std::string format_match_recap() const;
   // What a press of fire means for the weapon of a hand (0 main, 1 off hand); `scene` may be null.
   void attempt_weapon_fire(const torvu::Scene* scene, u8 hand);
   // The reload sound steps of a weapon, told to the other players too.
@@ -596,6 +598,11 @@ class Game final : public torvu::PluginOf<Game> {
   // The crosshair editor page.
   std::vector<MenuLine> crosshair_editor_lines() const;
   void process_server_browser_input(torvu::KeyCode key);
+  // The browser's rows: favourites, official and recent servers, the online ones first.
+  std::vector<std::string> build_server_list() const;
+  std::vector<MenuLine> generate_server_browser_lines() const;
+  // Every 5 s a status probe to each listed server; the answers read on every call.
+  void refresh_server_status();
   // Stores `binding` as the key of the settings entry; does not save.
   void apply_keybind(SettingsOption option, std::string_view binding);
   // The entry of the menu text line under `cursor_screen_pos`, or none.

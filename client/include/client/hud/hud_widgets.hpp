@@ -64,6 +64,8 @@ HudWidget build_hud_triangles(torvu::UserInterface& ui, glm::vec2 size, torvu::C
 // The height the last layout gave the widget (one frame behind a text change). Stops the
 // program for a handle that names no live widget.
 f32 hud_measured_height(const torvu::UserInterface& ui, HudWidget widget);
+// The same for the width.
+f32 hud_measured_width(const torvu::UserInterface& ui, HudWidget widget);
 // The interface's screen size.
 glm::vec2 hud_screen_size(const torvu::UserInterface& ui);
 

@@ -27,6 +27,8 @@ inline constexpr game::usize kOutsideTextMaxChars = 128;
 // by a space: a line break inside one page line would give the widget more lines than the page
 // has actions. Invalid UTF-8 becomes U+FFFD.
 std::string single_line(std::string_view text);
+// `single_line` of the first `limit` characters.
+std::string single_line(std::string_view text, game::usize limit);
 // `single_line` of the first 128 characters.
 std::string outside_text_line(std::string_view text);
 

@@ -16,6 +16,7 @@
 #include "game/log.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-impl/scene/graph.hpp"
+#include "torvu-resource/manager.hpp"
 #include "torvu-impl/scene/scene.hpp"
 
 namespace varlen::client {

@@ -10,6 +10,8 @@
 #include "client/hud/crosshair_widgets.hpp"
 #include "client/hud/hud_values.hpp"
 #include "client/hud/hud_widgets.hpp"
+#include "client/hud/match_recap.hpp"
+#include "client/hud/scoreboard.hpp"
 #include "client/ui/ui_container.hpp"
 #include "game/log.hpp"
 #include "hud_refresh.hpp"
@@ -172,6 +174,66 @@ struct Builder {
               game.voice_speakers_text.debug());
   }
 
+  // The scoreboard, all hidden: the refresh shows it, fills it and moves the blue section.
+  void scoreboard() {
+    const f32 PW = 1080 * s, PH = 660 * s, PX = (W - PW) / 2, PY = (H - PH) / 2, x0 = PX + 20 * s, IW = PW - 40 * s;
+    const Color heading{140, 145, 160, 255};
+    game.scoreboard_panel = box({PX, PY}, {PW, PH}, {18, 20, 28, 240});
+    game.scoreboard_red_half = box({PX, PY}, {PW / 2, 72 * s}, {180, 60, 55, 235});
+    game.scoreboard_blue_half = box({PX + PW / 2, PY}, {PW / 2, 72 * s}, {55, 110, 200, 235});
+    game.scoreboard_red_label = line({PX + 28 * s, PY + 24 * s}, 0, 22 * s, kWhite, "RED", false);
+    game.scoreboard_blue_label = line({PX + PW - 82 * s, PY + 24 * s}, 0, 22 * s, kWhite, "BLUE", false);
+    game.scoreboard_red_score = line({PX + PW / 2 - 72 * s, PY + 12 * s}, 0, 42 * s, kWhite, "0", false);
+    game.scoreboard_blue_score = line({PX + PW / 2 + 30 * s, PY + 12 * s}, 0, 42 * s, kWhite, "0", false);
+    game.scoreboard_phase =
+        line({x0, PY + 82 * s}, IW, 16 * s, {200, 205, 215, 255}, "", false, HorizontalAlignment::Center);
+    game.scoreboard_red_team_bar = box({x0, PY + 112 * s}, {4 * s, 22 * s}, {215, 80, 75, 255});
+    game.scoreboard_red_team_label = line({PX + 32 * s, PY + 112 * s}, 0, 18 * s, {235, 150, 145, 255}, "RED TEAM", false);
+    game.scoreboard_red_col_header =
+        line({x0 + 18 * s, PY + 140 * s}, 0, 14 * s, heading, scoreboard::column_header(), false);
+    game.scoreboard_blue_team_bar = box({x0, PY + 360 * s}, {4 * s, 22 * s}, {80, 140, 225, 255});
+    game.scoreboard_blue_team_label =
+        line({PX + 32 * s, PY + 360 * s}, 0, 18 * s, {150, 185, 235, 255}, "BLUE TEAM", false);
+    game.scoreboard_blue_col_header =
+        line({x0 + 18 * s, PY + 388 * s}, 0, 14 * s, heading, scoreboard::column_header(), false);
+    game.scoreboard_spectators_line =
+        line({x0, PY + PH - 34 * s}, IW, 14 * s, heading, "", false, HorizontalAlignment::Center);
+    scoreboard_rows(x0, IW, PY + 162 * s, false);
+    scoreboard_rows(x0, IW, PY + 410 * s, true);
+    game.scoreboard_tooltip_bg = box({0, 0}, {10, 20 * s}, {12, 15, 22, 245});
+    game.scoreboard_tooltip = line({0, 0}, 0, 14 * s, {235, 235, 240, 255}, "", false);
+  }
+  void scoreboard_rows(f32 x0, f32 IW, f32 first_y, bool blue) {
+    for (usize i = 0; i < scoreboard::kSlots; ++i) {
+      const f32 y = first_y + 20 * s * static_cast<f32>(i);
+      (blue ? game.scoreboard_blue_row_bgs : game.scoreboard_red_row_bgs)[i] =
+          box({x0, y}, {IW, 20 * s}, i % 2 == 0 ? Color{38, 42, 56, 180} : Color{28, 31, 43, 180});
+      (blue ? game.scoreboard_blue_row_swatches : game.scoreboard_red_row_swatches)[i] =
+          box({x0 + 4 * s, y + 5 * s}, {10 * s, 10 * s}, kClear);
+      (blue ? game.scoreboard_blue_row_texts : game.scoreboard_red_row_texts)[i] = build_hud_plain_text(
+          ui, game.hud_font, text_spec({x0 + 18 * s, y + 2 * s}, 14 * s, {235, 235, 240, 255}, "", false));
+      (blue ? game.scoreboard_blue_mute_btns : game.scoreboard_red_mute_btns)[i] = button("MUTE").first;
+      (blue ? game.scoreboard_blue_cheat_btns : game.scoreboard_red_cheat_btns)[i] = button("CHEAT").first;
+      (blue ? game.scoreboard_blue_toxic_btns : game.scoreboard_red_toxic_btns)[i] = button("TOXIC").first;
+      std::tie((blue ? game.scoreboard_blue_kick_btns : game.scoreboard_red_kick_btns)[i],
+               (blue ? game.scoreboard_blue_kick_texts : game.scoreboard_red_kick_texts)[i]) = button("KICK");
+    }
+  }
+  // A small outlined box with a centred caption; placed by the refresh.
+  std::pair<HudWidget, HudWidget> button(std::string caption) {
+    HudTextSpec text_part = text_spec({0.0f, 0.0f}, 10 * s, {235, 235, 240, 255}, std::move(caption), true);
+    text_part.align = HorizontalAlignment::Center;
+    text_part.size = {50 * s, 0.0f};
+    const HudWidget text = build_hud_plain_text(ui, game.hud_font, text_part);
+    HudBoxSpec spec;
+    spec.size = {50 * s, 15 * s};
+    spec.background = {45, 50, 62, 235};
+    spec.foreground = Color{120, 130, 150, 255};
+    spec.stroke = 1.0f;
+    spec.child = text;
+    return {build_hud_box(ui, spec), text};
+  }
+
   void buy_menu() {
     const f32 bx = cx - 240 * s, by = cy - 180 * s;
     game.buy_menu_panel = box({bx, by}, {480 * s, 360 * s}, {20, 25, 35, 245});
@@ -296,7 +358,7 @@ void Game::create_hud(torvu::PluginContext& context) {
   build.overlays_and_crosshair();
   build.status_lines();
   build.round_lines();
-  // The scoreboard's widgets go here once it lands, before the buy menu.
+  build.scoreboard();
   build.buy_menu();
   build.panels_and_notices();
   hud_handles.clear();
@@ -329,15 +391,20 @@ void Game::update_hud_content(torvu::PluginContext& context) {
   hud_refresh::status_lines(step);
   hud_refresh::round_lines(step);
   hud_refresh::feed_and_overlays(step);
-  // The round summary and match recap come here as they land.
+  hud_refresh::summary_and_recap(step);
   hud_refresh::match_flow_notices(step);
   hud_refresh::zoom_overlays(step);
   hud_refresh::ready_prompt(step);
   hud_refresh::chat_and_console(step);
   hud_refresh::damage_arcs(step);
-  // Then career recording and the scoreboard, as they land.
+  hud_refresh::recap_countdown(step);
+  hud_refresh::scoreboard(step);
   hud_refresh::money_and_buy_menu(step);
-  // Then the own teammate-colour line.
+  hud_refresh::teammate_color_label(step);
+}
+
+std::string Game::format_match_recap() const {
+  return client::format_match_recap(match_stat_rows, recap_winner, recap_final_red, recap_final_blue);
 }
 
 std::string Game::sparkline(const std::vector<f32>& values, usize width) { return hud_sparkline(values, width); }

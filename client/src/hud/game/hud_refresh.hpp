@@ -45,6 +45,14 @@ void ready_prompt(const Step& step);
 void chat_and_console(const Step& step);
 // Last frame's damage arcs removed, this frame's built.
 void damage_arcs(const Step& step);
+// Areas 20-21: the round summary and the match recap panels.
+void summary_and_recap(const Step& step);
+// The recap's countdown, and the recording of a counted match into the career statistics.
+void recap_countdown(const Step& step);
+// The scoreboard: cursor, visibility, header, rows, buttons and hit rectangles.
+void scoreboard(const Step& step);
+// The viewed player's teammate colour name.
+void teammate_color_label(const Step& step);
 // Areas 34-35: money line and buy menu.
 void money_and_buy_menu(const Step& step);
 

@@ -110,10 +110,6 @@ void Game::process_main_menu_navigation(torvu::KeyCode key) {
   }
 }
 
-void Game::process_server_browser_input(torvu::KeyCode key) {
-  if (key == torvu::KeyCode::Escape) game_state = GameState::MainMenu;
-}
-
 std::optional<MenuAction> Game::menu_action_under_cursor(const torvu::UserInterface& ui) const {
   if (std::ranges::none_of(menu_line_actions, [](const auto& action) { return action.has_value(); }))
     return std::nullopt;

@@ -196,6 +196,7 @@ void Game::refresh_menu_display_text(torvu::UserInterface& ui, torvu::GraphicsCo
   menu_send_position(ui, menu_text, {0.5f * W - (H / 720.0f) * K, F * H});
 
   if (S == GameState::ServerBrowser) {
+    official_servers.ca_file = updater.setup.transport.ca_file;
     official_servers.start_fetch(updater.base_url);
     official_servers.pump();
   }
@@ -215,7 +216,10 @@ void Game::refresh_menu_display_text(torvu::UserInterface& ui, torvu::GraphicsCo
   } else if (S == GameState::CrosshairEditor) {
     lines = crosshair_editor_lines();
   }
-  // The server browser page is not built yet: no lines.
+  if (S == GameState::ServerBrowser) {
+    refresh_server_status();
+    lines = generate_server_browser_lines();
+  }
   const f32 size = S == GameState::SettingsMenu ? 22.0f : menu_type_size(H, list, lines.size());
 
   DisplayedPage page = display_page(lines);

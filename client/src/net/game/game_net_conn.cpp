@@ -163,8 +163,10 @@ void handle_pong(Game& game, const proto::ServerMessage::Pong& pong) {
 void Game::persist_connect_snapshot(const proto::PlayerRanks& ranks, const proto::CareerCard& career,
                                     bool ranked) {
   server_ranked = ranked;
-  if (!official_servers.is_official(config.server_addr) && !official_servers.requested)
+  if (!official_servers.is_official(config.server_addr) && !official_servers.requested) {
+    official_servers.ca_file = updater.setup.transport.ca_file;
     official_servers.start_fetch(updater.base_url);
+  }
   if (!server_ranked || unranked_match) return;
   official_servers.pump();
   if (!official_servers.is_official(config.server_addr)) return;

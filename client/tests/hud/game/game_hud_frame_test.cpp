@@ -79,6 +79,76 @@ TEST_F(HudFrame, TheWholeHudOverAFrame) {
   EXPECT_TRUE(black);
 }
 
+// The scoreboard open over a round of eight players with voice, reports and a kick vote, and the
+// match recap after it, for a person to look at.
+TEST_F(HudFrame, TheScoreboardAndTheRecap) {
+  constexpr u32 kW = 1920, kH = 1080;
+  hud_test::HudRig t({kW, kH});
+  fill_a_round(t.game);
+  t.game.buy_menu_open = false;
+  t.game.mode = game::GameMode::Comp;
+  t.game.config.player_name = "rookie";
+  t.game.current_map_path = "data/maps/yard_baked/yard_baked.glb";
+  t.game.my_score = 14.5f;
+  t.game.my_kills = 6;
+  t.game.my_ranks.comp = {20, 1000};
+  t.game.ptt_held = true;
+  const std::array<std::tuple<const char*, Team, f32, u8>, 7> others{{{"veteran", Team::Red, 21.0f, 9},
+                                                                      {"quiet_one", Team::Red, 3.0f, 1},
+                                                                      {"a_name_far_too_long_here", Team::Red, 8.0f, 3},
+                                                                      {"blueberry", Team::Blue, 12.0f, 5},
+                                                                      {"anchor", Team::Blue, 17.5f, 7},
+                                                                      {"lurker", Team::Blue, 2.0f, 0},
+                                                                      {"caster", Team::Spectator, 0.0f, 0}}};
+  for (u32 i = 0; i < others.size(); ++i) {
+    proto::NetworkPlayer p;
+    std::tie(p.name, p.team, p.score, p.kills) = others[i];
+    p.deaths = static_cast<u8>(i);
+    p.ping_ms = static_cast<u16>(20 + 7 * i);
+    p.is_alive = i % 3 != 1;
+    p.ranks.comp = {5 + 60 * i, 1000};
+    t.game.remote_players[PlayerId(2 + i)] = p;
+    t.game.peer_money[PlayerId(2 + i)] = 800 + 650 * i;
+  }
+  t.game.reported_players[PlayerId(3)] = 1;
+  t.game.kick_tallies[PlayerId(3)] = {3, 8};
+  t.game.tab_held = true;
+  for (int i = 0; i < 3; ++i) t.step(1.0f / 60.0f);
+  std::vector<u8> rgba = render_over_grey(t, server, kW, kH);
+  ASSERT_EQ(rgba.size(), usize{kW} * kH * 4);
+  EXPECT_TRUE(test::write_frame_png(rgba, kW, kH, "hud_scoreboard"));
+  // The panel's dark fill inside its rectangle, the red half's colour at its top left.
+  const auto pixel = [&](u32 x, u32 y) { return &rgba[(usize{y} * kW + x) * 4]; };
+  EXPECT_LT(pixel(430, 600)[0], 40);
+  EXPECT_GT(pixel(430, 215)[0], 150);
+
+  t.game.tab_held = false;
+  t.game.match_recap_active = true;
+  t.game.match_recap_timer = 12.0f;
+  t.game.recap_winner = Team::Red;
+  t.game.recap_final_red = 13;
+  t.game.recap_final_blue = 9;
+  for (u32 i = 0; i < 6; ++i) {
+    proto::MatchStatLine l;
+    l.name = i == 0 ? "rookie" : std::get<0>(others[i - 1]);
+    l.team = i < 4 ? Team::Red : Team::Blue;
+    l.kills = 10 + 3 * i;
+    l.deaths = 12 - i;
+    l.assists = i;
+    l.rating = 0.7f + 0.13f * static_cast<f32>(i);
+    l.adr = 60.0f + 6.0f * static_cast<f32>(i);
+    l.kast = 0.6f + 0.05f * static_cast<f32>(i);
+    l.hs_pct = 0.3f + 0.04f * static_cast<f32>(i);
+    l.career_rating = i % 2 ? 1.05f : 0.0f;
+    l.opening_kills = i % 3;
+    t.game.match_stat_rows.push_back(l);
+  }
+  for (int i = 0; i < 3; ++i) t.step(1.0f / 60.0f);
+  rgba = render_over_grey(t, server, kW, kH);
+  ASSERT_EQ(rgba.size(), usize{kW} * kH * 4);
+  EXPECT_TRUE(test::write_frame_png(rgba, kW, kH, "hud_match_recap"));
+}
+
 // The crosshair through the renderer: one texel per pixel with nearest filtering, so every
 // fully covered pixel of the picture keeps its rasterised colour exactly. The notices, chat and
 // damage arcs are up too, for the picture (the console would cover the centre).

@@ -16,11 +16,13 @@ using Level = game::log::Level;
 
 constexpr std::string_view kHudTarget = "client::ui::hud";
 
-// From the build tables: 30 outlined lines of 18 widgets; the three veils, the debug backdrop,
-// the voice panel, the buy menu's panel, captions, nine boxes and nine texts, the three notice
-// panels, the scope canvas, the chat and two console panels and the two bars' four boxes.
-constexpr usize kHudLines = 30;
-constexpr usize kHudOtherWidgets = 3 + 1 + 1 + (1 + 3 + 9 + 9) + 3 + 1 + 3 + 4;
+// From the build tables: 41 outlined lines of 18 widgets; the three veils, the debug backdrop,
+// the voice panel, the scoreboard's panel, halves, team bars and tooltip box with 2 × 10 rows of
+// background, swatch, text and four buttons, the buy menu's panel, captions, nine boxes and nine
+// texts, the three notice panels, the scope canvas, the chat and two console panels and the two
+// bars' four boxes.
+constexpr usize kHudLines = 41;
+constexpr usize kHudOtherWidgets = 3 + 1 + 1 + (6 + 20 * 7) + (1 + 3 + 9 + 9) + 3 + 1 + 3 + 4;
 
 void expect_near_point(glm::vec2 got, glm::vec2 want, const char* what) {
   EXPECT_NEAR(got.x, want.x, 0.05f) << what;

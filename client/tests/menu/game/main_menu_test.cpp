@@ -37,6 +37,8 @@ struct MenuRig : app_test::HookRig {
     // A check that would start goes to a closed loopback port.
     game.updater.base_url = "https://127.0.0.1:1";
     game.updater.status = UpdateStatus::UpToDate{};
+    // The browser's own socket, as the record's construction binds it.
+    game.probe_socket = std::make_shared<proto::NetworkSocket>(std::move(*proto::NetworkSocket::bind("127.0.0.1:0")));
   }
   void update(f32 dt = 1.0f / 192.0f) {
     auto context = e.context(dt);

@@ -100,7 +100,7 @@ TEST(FrameHud, AResizedWindowRebuildsTheHudOnceAtItsNewSize) {
   app_test::settle_ui(ui);
   for (const WidgetHandle old : first) EXPECT_FALSE(app_test::widget_alive(ui, old)) << old.debug();
   for (const WidgetHandle now : t.game.hud_handles) EXPECT_TRUE(app_test::widget_alive(ui, now)) << now.debug();
-  EXPECT_EQ(t.game.hud_text_shadows.size(), 30u) << "the old lines' copies are forgotten";
+  EXPECT_EQ(t.game.hud_text_shadows.size(), 41u) << "the old lines' copies are forgotten";
   const std::vector<WidgetHandle> second = t.game.hud_handles;
   t.update(0ns);
   EXPECT_EQ(t.game.hud_handles, second) << "rebuilt once";

@@ -1,0 +1,527 @@
+// The scoreboard while it is open: the freed cursor, the sorted rows of both teams with their
+// buttons and hit rectangles, the header and the blue section that follows the red rows; the
+// round summary and the match recap panels, the recap's countdown and the career recording.
+#include <algorithm>
+#include <cmath>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "client/hud/hud_widgets.hpp"
+#include "client/hud/map_names.hpp"
+#include "client/hud/match_recap.hpp"
+#include "client/hud/notices.hpp"
+#include "client/hud/scoreboard.hpp"
+#include "client/net/network_client.hpp"
+#include "game/log.hpp"
+#include "game/roles.hpp"
+#include "hud_refresh.hpp"
+#include "torvu-impl/engine/graphics_context.hpp"
+#include "torvu-impl/engine/plugin_context.hpp"
+#include "torvu-impl/window/window.hpp"
+
+namespace varlen::client::hud_refresh {
+
+namespace {
+
+using scoreboard::ScoreRow;
+using torvu::Color;
+
+constexpr Color kFollowedBg{52, 76, 112, 220};
+constexpr Color kFollowedText{200, 230, 255, 255};
+constexpr std::array<Color, 2> kStripes{{{38, 42, 56, 180}, {28, 31, 43, 180}}};
+constexpr Color kOwnText{180, 220, 255, 255};
+constexpr Color kOtherText{235, 235, 240, 255};
+constexpr Color kDeadText{120, 120, 125, 255};
+
+// The official verdict on the connected server: loopback, or the fetched list. The connection's
+// address is already resolved; no name is looked up here.
+bool counts_as_official(Game& game) {
+  game.official_servers.pump();
+  if (game.network) return game.official_servers.is_official(game.network->server_addr());
+  return game.official_servers.is_official(game.config.server_addr);
+}
+
+std::string match_label(Game& game) {
+  std::string label = game.mode == game::GameMode::Comp ? "COMP" : "CASUAL";
+  if (const auto map = current_map_name(game.current_map_path))
+    label = fmt::format("{} ({})", label, prettify_map_name(*map));
+  if (game.server_ranked && !game.unranked_match && counts_as_official(game)) return label;
+  return label + " · UNRANKED";
+}
+
+scoreboard::Verdict verdict(const Game& game) {
+  using scoreboard::Verdict;
+  if (game.recap_winner == game::Team::Spectator) return Verdict::Draw;
+  if (game.local_team == game::Team::Spectator)
+    return game.recap_winner == game::Team::Red ? Verdict::RedWins : Verdict::BlueWins;
+  return game.recap_winner == game.local_team ? Verdict::Victory : Verdict::Defeat;
+}
+
+struct Sides {
+  std::vector<ScoreRow> red, blue;
+  std::vector<std::string> observers;
+};
+
+Sides collect_rows(const Game& game) {
+  Sides sides;
+  const std::vector<PlayerId> speakers = game.voice_decoder.active_team_speakers(game.run_services.monotonic_clock());
+  const auto side_of = [&](game::Team team) -> std::vector<ScoreRow>* {
+    return team == game::Team::Red ? &sides.red : team == game::Team::Blue ? &sides.blue : nullptr;
+  };
+  ScoreRow own;
+  own.name = game.config.player_name;
+  own.money = game.player.weapons.money;
+  own.ping_ms = game.current_ping_ms;
+  own.ranks = game.my_ranks;
+  own.id = game.my_player_id.value_or(game::kNoPlayer);
+  own.score = game.my_score;
+  own.kills = game.my_kills;
+  own.assists = game.my_assists;
+  own.flash_assists = game.my_flash_assists;
+  own.team_flashes = game.my_team_flashes;
+  own.enemies_flashed = game.my_enemies_flashed;
+  own.deaths = game.my_deaths;
+  own.career = game.my_career;
+  own.alive = game.player.state.health.get() >= 1.0f;
+  own.is_local = true;
+  own.talking = game.ptt_held;
+  if (auto* side = side_of(game.local_team)) side->push_back(std::move(own));
+  else sides.observers.push_back(std::move(own.name));
+  for (const auto& [id, p] : game.remote_players) {
+    auto* side = side_of(p.team);
+    if (side == nullptr) {
+      sides.observers.push_back(p.name);
+      continue;
+    }
+    ScoreRow row;
+    row.name = p.name;
+    if (const auto found = game.peer_money.find(id); found != game.peer_money.end()) row.money = found->second;
+    if (p.ping_ms != 0) row.ping_ms = p.ping_ms;
+    row.ranks = p.ranks;
+    row.id = id;
+    row.score = p.score;
+    row.kills = p.kills;
+    row.assists = p.assists;
+    row.flash_assists = p.flash_assists;
+    row.team_flashes = p.team_flashes;
+    row.enemies_flashed = p.enemies_flashed;
+    row.deaths = p.deaths;
+    row.alive = p.is_alive;
+    if (const auto found = game.peer_careers.find(id); found != game.peer_careers.end()) row.career = found->second;
+    row.talking = std::ranges::find(speakers, id) != speakers.end();
+    side->push_back(std::move(row));
+  }
+  scoreboard::sort_rows(sides.red);
+  scoreboard::sort_rows(sides.blue);
+  std::ranges::sort(sides.observers);
+  return sides;
+}
+
+// The cursor is free while the scoreboard or the recap is up, grabbed again after.
+void cursor(const Step& step) {
+  Game& game = step.game;
+  torvu::InitializedGraphicsContext* graphics =
+      step.context != nullptr ? step.context->graphics_context.as_initialized() : nullptr;
+  if (graphics == nullptr) return;
+  torvu::Window& window = *graphics->window;
+  if (game.tab_held || game.match_recap_active) {
+    if (game.cursor_grabbed == game.tab_cursor_unlocked) return;
+    const bool release = game.cursor_grabbed;
+    (void)window.set_cursor_grab(release ? torvu::CursorGrabMode::None : torvu::CursorGrabMode::Locked);
+    window.set_cursor_visible(release);
+    game.tab_cursor_unlocked = release;
+  } else if (game.tab_cursor_unlocked) {
+    (void)window.set_cursor_grab(torvu::CursorGrabMode::Locked);
+    window.set_cursor_visible(false);
+    game.tab_cursor_unlocked = false;
+  }
+}
+
+template <typename Each>
+void each_row_widget(const Game& game, Each each) {
+  for (const auto* arrays :
+       {&game.scoreboard_red_row_bgs, &game.scoreboard_red_row_texts, &game.scoreboard_red_row_swatches,
+        &game.scoreboard_blue_row_bgs, &game.scoreboard_blue_row_texts, &game.scoreboard_blue_row_swatches})
+    for (const WidgetHandle w : *arrays) each(w);
+}
+
+void hide_buttons(const Step& step) {
+  const Game& game = step.game;
+  for (const auto* arrays :
+       {&game.scoreboard_red_mute_btns, &game.scoreboard_red_cheat_btns, &game.scoreboard_red_toxic_btns,
+        &game.scoreboard_red_kick_btns, &game.scoreboard_blue_mute_btns, &game.scoreboard_blue_cheat_btns,
+        &game.scoreboard_blue_toxic_btns, &game.scoreboard_blue_kick_btns})
+    for (const WidgetHandle w : *arrays)
+      if (!w.is_none()) hud_send_visibility(step.ui, w, false);
+}
+
+struct Side {
+  const std::vector<ScoreRow>& rows;
+  const std::array<WidgetHandle, 10>& bgs;
+  const std::array<WidgetHandle, 10>& texts;
+  const std::array<WidgetHandle, 10>& swatches;
+  const std::array<WidgetHandle, 10>& mute;
+  const std::array<WidgetHandle, 10>& cheat;
+  const std::array<WidgetHandle, 10>& toxic;
+  const std::array<WidgetHandle, 10>& kick;
+  const std::array<WidgetHandle, 10>& kick_texts;
+  f32 first_y;
+};
+
+struct Painter {
+  const Step& step;
+  Game& game;
+  f32 s, x0;
+  std::optional<PlayerId> followed;
+  bool comp_warmup, short_start, comp;
+  u32 own_total;
+  scoreboard::TeammateColors colors;
+
+  const PlayerVoiceOverride* voice_of(PlayerId id) const {
+    const auto client = game.peer_client_ids.find(id);
+    if (client == game.peer_client_ids.end()) return nullptr;
+    const auto found = game.settings.voice_player_overrides.find(client->second);
+    return found == game.settings.voice_player_overrides.end() ? nullptr : &found->second;
+  }
+
+  std::string line(const ScoreRow& row) const {
+    const bool ready = row.is_local ? game.is_ready : game.peer_ready.contains(row.id);
+    const bool consent = row.is_local ? game.is_short_consent : game.peer_short_consent.contains(row.id);
+    scoreboard::RowMarks marks;
+    marks.ready = scoreboard::ready_marker(comp_warmup, short_start, ready, consent);
+    marks.followed = followed == row.id;
+    if (const PlayerVoiceOverride* voice = voice_of(row.id)) marks.voice = scoreboard::voice_suffix(voice->muted, voice->volume);
+    const auto reported = game.reported_players.find(row.id);
+    marks.reported = reported != game.reported_players.end() && reported->second != 0;
+    marks.bomb = game.bomb_carrier == row.id && game.bomb_carrier_team == game.local_team;
+    return scoreboard::row_line(row, marks, comp, own_total);
+  }
+
+  void rows(const Side& side) {
+    torvu::UserInterface& ui = step.ui;
+    for (usize i = 0; i < scoreboard::kSlots; ++i) {
+      const f32 y = side.first_y + static_cast<f32>(i) * 20 * s;
+      hud_set_position(ui, game.hud_text_shadows, side.bgs[i], {x0, y});
+      hud_set_position(ui, game.hud_text_shadows, side.swatches[i], {x0 + 4 * s, y + 5 * s});
+      hud_set_position(ui, game.hud_text_shadows, side.texts[i], {x0 + 18 * s, y + 2 * s});
+      if (i >= side.rows.size()) {
+        for (const WidgetHandle w : {side.bgs[i], side.texts[i], side.swatches[i]}) hud_send_visibility(ui, w, false);
+        continue;
+      }
+      const ScoreRow& row = side.rows[i];
+      hud_send_visibility(ui, side.bgs[i], true);
+      hud_send_visibility(ui, side.texts[i], true);
+      hud_send_text(ui, side.texts[i], line(row));
+      const bool is_followed = followed == row.id;
+      hud_send_background(ui, side.bgs[i], is_followed ? kFollowedBg : kStripes[i % 2]);
+      hud_send_foreground(ui, side.texts[i], is_followed ? kFollowedText
+                                             : !row.alive ? kDeadText
+                                             : row.is_local ? kOwnText
+                                                            : kOtherText);
+      if (const auto color = colors.find(row.id); color != colors.end()) {
+        const auto& rgb = scoreboard::kTeammatePalette[color->second].rgb;
+        hud_send_background(ui, side.swatches[i], {rgb[0], rgb[1], rgb[2], 255});
+        hud_send_visibility(ui, side.swatches[i], true);
+      } else {
+        hud_send_visibility(ui, side.swatches[i], false);
+      }
+      if (!row.is_local) game.scoreboard_row_hits.emplace_back(row.id, x0, y, 1040 * s, 20 * s);
+    }
+  }
+
+  void buttons(const Side& side) {
+    torvu::UserInterface& ui = step.ui;
+    const bool bot = game.test_player && game.test_player->bot_brain;
+    for (usize i = 0; i < scoreboard::kSlots; ++i) {
+      const std::array<WidgetHandle, 4> boxes{side.mute[i], side.cheat[i], side.toxic[i], side.kick[i]};
+      if (i >= side.rows.size() || side.rows[i].is_local) {
+        for (const WidgetHandle w : boxes) hud_send_visibility(ui, w, false);
+        continue;
+      }
+      const ScoreRow& row = side.rows[i];
+      const f32 y = side.first_y + static_cast<f32>(i) * 20 * s + 2.5f * s;
+      const PlayerVoiceOverride* voice = voice_of(row.id);
+      const auto reported = game.reported_players.find(row.id);
+      const u8 bits = reported == game.reported_players.end() ? 0 : reported->second;
+      const auto client = game.peer_client_ids.find(row.id);
+      const bool voted = !game.observer && !bot && client != game.peer_client_ids.end() &&
+                         std::ranges::find(game.settings.kick_list, client->second) != game.settings.kick_list.end();
+      const std::array<bool, 4> on{voice != nullptr && voice->muted, (bits & 1) != 0, (bits & 2) != 0, voted};
+      constexpr std::array<std::array<Color, 4>, 4> kColors{{
+          {{{170, 55, 55, 245}, {235, 110, 110, 255}, {48, 54, 66, 235}, {120, 130, 150, 255}}},
+          {{{215, 150, 55, 245}, {255, 195, 95, 255}, {58, 50, 32, 235}, {200, 150, 70, 255}}},
+          {{{205, 70, 70, 245}, {255, 125, 125, 255}, {58, 36, 36, 235}, {205, 90, 90, 255}}},
+          {{{225, 70, 45, 250}, {255, 150, 120, 255}, {60, 40, 40, 235}, {210, 110, 90, 255}}},
+      }};
+      std::array<f32, 4> xs{};
+      for (usize k = 0; k < 4; ++k) {
+        xs[k] = x0 + 1040 * s - 10 * s - 215 * s + static_cast<f32>(k) * 55 * s;
+        hud_set_position(ui, game.hud_text_shadows, boxes[k], {xs[k], y});
+        hud_send_background(ui, boxes[k], kColors[k][on[k] ? 0 : 2]);
+        hud_send_foreground(ui, boxes[k], kColors[k][on[k] ? 1 : 3]);
+        hud_send_visibility(ui, boxes[k], true);
+      }
+      std::string caption = "KICK";
+      if (const auto tally = game.kick_tallies.find(row.id); tally != game.kick_tallies.end() && tally->second.first != 0)
+        caption = scoreboard::kick_caption(tally->second.first, tally->second.second);
+      if (!side.kick_texts[i].is_none()) hud_send_text(ui, side.kick_texts[i], std::move(caption));
+      const f32 w = 50 * s, h = 15 * s;
+      game.scoreboard_mute_hits.emplace_back(row.id, xs[0], y, w, h);
+      game.scoreboard_report_hits.emplace_back(row.id, u8{1}, xs[1], y, w, h);
+      game.scoreboard_report_hits.emplace_back(row.id, u8{2}, xs[2], y, w, h);
+      game.scoreboard_kick_hits.emplace_back(row.id, xs[3], y, w, h);
+    }
+  }
+};
+
+// The column help over a heading band, or the card of the player whose SKILL cell is pointed at.
+void tooltip(const Step& step, const Sides& sides, f32 top, f32 y_bar, f32 left) {
+  Game& game = step.game;
+  torvu::UserInterface& ui = step.ui;
+  const f32 s = step.s;
+  const auto hide = [&] {
+    hud_send_visibility(ui, game.scoreboard_tooltip_bg, false);
+    step.set_visibility(game.scoreboard_tooltip, false);
+  };
+  const f32 cw = hud_measured_width(ui, game.scoreboard_red_col_header) /
+                 static_cast<f32>(scoreboard::code_point_count(scoreboard::column_header()));
+  if (!std::isfinite(cw) || !(cw > 0.1f)) return hide();
+  const auto [mx, my] = game.cursor_screen_pos;
+  const f32 tx = left + 20 * s + 18 * s, cell = (mx - tx) / cw;
+  const f32 red_y = top + 162 * s, blue_y = y_bar + 50 * s;
+  std::string text;
+  if ((top + 140 * s <= my && my < red_y) || (y_bar + 28 * s <= my && my < blue_y)) {
+    if (const auto help = scoreboard::column_help(cell)) text = *help;
+  } else if (79 <= cell && cell < 85) {
+    // Roles compare the careers of everyone on the board.
+    std::vector<proto::CareerCard> careers;
+    for (const auto* rows : {&sides.red, &sides.blue})
+      for (const ScoreRow& r : *rows) careers.push_back(r.career);
+    const std::vector<game::Role> roles = game::assign_roles(careers);
+    usize index = 0;
+    for (const auto& [rows, first_y] : {std::pair{&sides.red, red_y}, std::pair{&sides.blue, blue_y}})
+      for (usize i = 0; i < rows->size(); ++i, ++index) {
+        const f32 y = first_y + static_cast<f32>(i) * 20 * s;
+        if (y <= my && my < y + 20 * s) {
+          // A later equal id names the same player: its role is the later one's.
+          game::Role role = game::Role::AllRound;
+          usize k = 0;
+          for (const auto* all : {&sides.red, &sides.blue})
+            for (const ScoreRow& r : *all) {
+              if (r.id == (*rows)[i].id && k < roles.size()) role = roles[k];
+              ++k;
+            }
+          text = scoreboard::player_card((*rows)[i], game.mode == game::GameMode::Comp, role);
+        }
+      }
+  }
+  if (text.empty()) return hide();
+  const glm::vec2 screen = hud_screen_size(ui);
+  const scoreboard::TooltipBox box = scoreboard::tooltip_box(text, cw, s, mx, my, screen.x, screen.y);
+  hud_set_position(ui, game.hud_text_shadows, game.scoreboard_tooltip_bg, {box.x, box.y});
+  hud_send_width(ui, game.scoreboard_tooltip_bg, box.w);
+  hud_send_height(ui, game.scoreboard_tooltip_bg, box.h);
+  hud_send_visibility(ui, game.scoreboard_tooltip_bg, true);
+  hud_set_position(ui, game.hud_text_shadows, game.scoreboard_tooltip, {box.x + 9 * s, box.y + 9 * s});
+  step.set_text(game.scoreboard_tooltip, std::move(text));
+  step.set_visibility(game.scoreboard_tooltip, true);
+}
+
+}  // namespace
+
+void summary_and_recap(const Step& step) {
+  Game& game = step.game;
+  const auto size_panel = [&](WidgetHandle panel, WidgetHandle text) {
+    const f32 h = hud_measured_height(step.ui, text);
+    if (std::isfinite(h) && h > 1.0f) hud_send_height(step.ui, panel, h + 48 * step.s);
+  };
+  if (!game.round_summary_panel.is_none()) {
+    const bool shown = game.round_summary_visible && !game.tab_held && !game.match_recap_active &&
+                       !game.config.permanent_scoreboard && !game.map_vote_active && !game.buy_menu_open &&
+                       !game.test_player;
+    hud_send_visibility(step.ui, game.round_summary_panel, shown);
+    step.set_visibility(game.round_summary_text, shown);
+    if (shown) {
+      step.set_text(game.round_summary_text, game.round_summary_message);
+      size_panel(game.round_summary_panel, game.round_summary_text);
+    }
+  }
+  if (!game.match_end_panel.is_none()) {
+    const bool shown = game.match_recap_active && !game.match_stat_rows.empty() && !game.tab_held;
+    hud_send_visibility(step.ui, game.match_end_panel, shown);
+    step.set_visibility(game.match_end_text, shown);
+    if (shown) {
+      step.set_text(game.match_end_text, game.format_match_recap());
+      size_panel(game.match_end_panel, game.match_end_text);
+    }
+  }
+}
+
+void recap_countdown(const Step& step) {
+  Game& game = step.game;
+  if (!game.match_recap_active) {
+    game.stats_written_this_match = false;
+    return;
+  }
+  game.match_recap_timer -= step.dt;
+  if (!(game.match_recap_timer > 0.0f)) {
+    game.match_recap_active = false;
+    game.match_recap_timer = 0.0f;
+    game.round_number = 0;
+    game.red_score = 0;
+    game.blue_score = 0;
+    game.stats_written_this_match = false;
+    return;
+  }
+  if (game.match_stat_rows.empty() || game.stats_written_this_match) return;
+  game.stats_written_this_match = true;
+  if (!(game.server_ranked && !game.unranked_match && counts_as_official(game))) {
+    VLOG_INFO("client::game_net_match", "Unranked server — match not recorded to stats.json");
+    return;
+  }
+  const auto mine = std::ranges::find(game.match_stat_rows, game.config.player_name, &proto::MatchStatLine::name);
+  if (mine == game.match_stat_rows.end()) return;
+  MatchRecord record;
+  record.player_name = game.config.player_name;
+  record.ranks = game.my_ranks;
+  record.career = game.my_career;
+  record.weapons = game.my_weapons;
+  if (const auto map = current_map_name(game.current_map_path)) record.map_key = prettify_map_name(*map);
+  record.won = game.recap_winner != game::Team::Spectator && game.recap_winner == game.local_team;
+  record.now_unix = unix_seconds_now();
+  record_match(game.local_stats, *mine, record);
+  game.local_stats.save();
+  game.stats_panel_dirty = true;
+}
+
+void scoreboard(const Step& step) {
+  Game& game = step.game;
+  torvu::UserInterface& ui = step.ui;
+  if (game.config.permanent_scoreboard) game.tab_held = true;
+  cursor(step);
+  const bool shown = game.tab_held || (game.match_recap_active && game.match_stat_rows.empty());
+  if (!shown) game.scoreboard_row_hits.clear();
+  if (game.scoreboard_panel.is_none()) return;
+  for (const WidgetHandle w : {game.scoreboard_panel, game.scoreboard_red_half, game.scoreboard_blue_half,
+                               game.scoreboard_red_team_bar, game.scoreboard_blue_team_bar})
+    hud_send_visibility(ui, w, shown);
+  for (const WidgetHandle w : {game.scoreboard_red_label, game.scoreboard_blue_label, game.scoreboard_red_score,
+                               game.scoreboard_blue_score, game.scoreboard_phase, game.scoreboard_red_team_label,
+                               game.scoreboard_blue_team_label, game.scoreboard_red_col_header,
+                               game.scoreboard_blue_col_header, game.scoreboard_spectators_line})
+    step.set_visibility(w, shown);
+  game.scoreboard_mute_hits.clear();
+  game.scoreboard_report_hits.clear();
+  game.scoreboard_kick_hits.clear();
+  if (!shown) {
+    each_row_widget(game, [&](WidgetHandle w) { hud_send_visibility(ui, w, false); });
+    hide_buttons(step);
+    hud_send_visibility(ui, game.scoreboard_tooltip_bg, false);
+    step.set_visibility(game.scoreboard_tooltip, false);
+    return;
+  }
+  const Sides sides = collect_rows(game);
+
+  // The header.
+  const bool planted = game.game_phase == GamePhase::Playing && game.bomb_state.planted;
+  std::string phase;
+  if (game.match_recap_active) {
+    phase = scoreboard::recap_header(game.recap_void_message, verdict(game), game.recap_final_red,
+                                     game.recap_final_blue, game.match_recap_timer);
+  } else {
+    scoreboard::PhaseLine line;
+    line.match = match_label(game);
+    line.rounds = game.is_overtime ? fmt::format("OT {}-{}", game.ot_red_wins, game.ot_blue_wins)
+                                   : fmt::format("MR{}", game.mr_rounds);
+    line.clock = scoreboard::clock_text(planted, game.bomb_state.timer, game.phase_timer);
+    line.phase = static_cast<scoreboard::Phase>(game.game_phase);
+    line.comp = game.mode == game::GameMode::Comp;
+    line.roster = game.comp_roster_status();
+    line.total_players = game.total_players;
+    line.short_consent_players = game.short_consent_players;
+    line.round_number = game.round_number;
+    line.phase_timer = game.phase_timer;
+    phase = scoreboard::phase_text(line);
+  }
+  step.set_text(game.scoreboard_phase, std::move(phase));
+  step.set_text(game.scoreboard_red_score,
+                fmt::format("{}", game.match_recap_active ? game.recap_final_red : game.red_score));
+  step.set_text(game.scoreboard_blue_score,
+                fmt::format("{}", game.match_recap_active ? game.recap_final_blue : game.blue_score));
+  const auto alive = [](const std::vector<ScoreRow>& rows) {
+    return std::ranges::count_if(rows, [](const ScoreRow& r) { return r.alive; });
+  };
+  step.set_text(game.scoreboard_red_team_label,
+                fmt::format("RED TEAM · {}{}", alive(sides.red),
+                            game.round_attacker_team == game::Team::Red ? " · C4" : ""));
+  step.set_text(game.scoreboard_blue_team_label,
+                fmt::format("BLUE TEAM · {}{}", alive(sides.blue),
+                            game.round_attacker_team == game::Team::Blue ? " · C4" : ""));
+  step.set_text(game.scoreboard_spectators_line,
+                sides.observers.empty() ? std::string() : fmt::format("OBSERVERS · {}", fmt::join(sides.observers, ", ")));
+
+  // The blue section follows the painted red rows.
+  const glm::vec2 screen = hud_screen_size(ui);
+  const f32 s = step.s, left = (screen.x - 1080 * s) / 2, top = (screen.y - 660 * s) / 2;
+  const f32 y_bar = scoreboard::blue_section_y(top, s, sides.red.size());
+  hud_set_position(ui, game.hud_text_shadows, game.scoreboard_blue_team_bar, {left + 20 * s, y_bar});
+  hud_set_position(ui, game.hud_text_shadows, game.scoreboard_blue_team_label, {left + 32 * s, y_bar});
+  hud_set_position(ui, game.hud_text_shadows, game.scoreboard_blue_col_header, {left + 38 * s, y_bar + 28 * s});
+  hud_send_height(ui, game.scoreboard_panel, scoreboard::panel_height(top, y_bar, s, sides.blue.size()));
+  game.scoreboard_row_hits.clear();
+
+  const bool comp = game.mode == game::GameMode::Comp;
+  Painter paint{step, game, s, left + 20 * s, std::nullopt, comp && game.game_phase == GamePhase::Warmup,
+                std::holds_alternative<RosterShortStart>(game.comp_roster_status()), comp,
+                comp ? game.my_ranks.comp.total : game.my_ranks.casual.total, {}};
+  if (game.spectator_mode == SpectatorMode::FollowPlayer) paint.followed = game.spectated_player_id;
+  if (comp) {
+    if (game.local_team != game::Team::Blue) scoreboard::assign_teammate_colors(paint.colors, sides.red);
+    if (game.local_team != game::Team::Red) scoreboard::assign_teammate_colors(paint.colors, sides.blue);
+  }
+  const Side red{sides.red, game.scoreboard_red_row_bgs, game.scoreboard_red_row_texts,
+                 game.scoreboard_red_row_swatches, game.scoreboard_red_mute_btns, game.scoreboard_red_cheat_btns,
+                 game.scoreboard_red_toxic_btns, game.scoreboard_red_kick_btns, game.scoreboard_red_kick_texts,
+                 top + 162 * s};
+  const Side blue{sides.blue, game.scoreboard_blue_row_bgs, game.scoreboard_blue_row_texts,
+                  game.scoreboard_blue_row_swatches, game.scoreboard_blue_mute_btns, game.scoreboard_blue_cheat_btns,
+                  game.scoreboard_blue_toxic_btns, game.scoreboard_blue_kick_btns, game.scoreboard_blue_kick_texts,
+                  y_bar + 50 * s};
+  paint.rows(red);
+  paint.rows(blue);
+  tooltip(step, sides, top, y_bar, left);
+  paint.buttons(red);
+  paint.buttons(blue);
+}
+
+void teammate_color_label(const Step& step) {
+  Game& game = step.game;
+  if (game.you_color_text.is_none()) return;
+  const auto hide = [&] { step.set_visibility(game.you_color_text, false); };
+  if (game.mode == game::GameMode::Casual || game.spectator_mode == SpectatorMode::FreeRoam) return hide();
+  const std::optional<PlayerId> viewed =
+      game.spectator_mode == SpectatorMode::FollowPlayer ? game.spectated_player_id : game.my_player_id;
+  if (!viewed) return hide();
+  game::Team team = game.local_team;
+  if (viewed != game.my_player_id) {
+    const auto found = game.remote_players.find(*viewed);
+    if (found == game.remote_players.end()) return hide();
+    team = found->second.team;
+  }
+  if (team == game::Team::Spectator) return hide();
+  std::vector<PlayerId> ids;
+  for (const auto& [id, p] : game.remote_players)
+    if (p.team == team) ids.push_back(id);
+  if (game.my_player_id && game.local_team == team) ids.push_back(*game.my_player_id);
+  const auto index = scoreboard::teammate_color_index(std::move(ids), *viewed);
+  if (!index) return hide();
+  const scoreboard::TeammateColor& color = scoreboard::kTeammatePalette[*index];
+  std::string name(color.name);
+  std::ranges::transform(name, name.begin(), [](char c) { return static_cast<char>(c - 'A' + 'a'); });
+  step.set_text(game.you_color_text, std::move(name));
+  hud_send_foreground(step.ui, game.you_color_text, {color.rgb[0], color.rgb[1], color.rgb[2], 255});
+  step.set_visibility(game.you_color_text, true);
+}
+
+}  // namespace varlen::client::hud_refresh
