@@ -219,6 +219,36 @@ TEST(StepDamage, WallImpactsLandingsJumpsAndTheKillZone) {
   }
 }
 
+// A scenario's runner hears the world's damage, a hard landing as much as a wall, as collision
+// damage: that is what the fall and wall scenarios judge.
+TEST(StepDamage, AScenarioCountsFallsAndWallHitsAsCollisionDamage) {
+  TickGame t;
+  t.load_map(kDeterministic);
+  Game& g = t.game;
+  game::PlayerState& s = g.player.state;
+  const auto& graph = t.e.engine.scenes.pool.borrow_mut(g.scene).graph;
+  TestInputPlayer& runner = g.test_player.emplace();
+  g.player.weapons = {};  // the knife alone: no weight on the wall's damage
+  struct Hit {
+    glm::vec3 pre;
+    f32 fall_damage;  // what the shared step reported
+    f32 collision_total;
+  };
+  const Hit hits[] = {{{0.0f, -20.0f, 0.0f}, 11.8f, 11.8f}, {{16.0f, 0.0f, 0.0f}, 0.0f, 36.8f}};
+  for (const Hit& c : hits) {
+    SCOPED_TRACE(c.fall_damage);
+    s.health = game::Hp(100.0f);
+    s.is_alive = true;
+    g.was_grounded_last_frame = c.fall_damage == 0.0f;
+    s.is_grounded = true;
+    g.pre_collision_velocity = c.pre;
+    s.velocity = game::WorldVec(0.0f, 0.0f, 0.0f);
+    apply_step_damage(g, graph, {}, c.fall_damage);
+    EXPECT_NEAR(runner.collision_damage_taken, c.collision_total, 1e-3f);
+    EXPECT_NEAR(runner.total_damage_taken, c.collision_total, 1e-3f) << "counted once, not twice";
+  }
+}
+
 TEST(StepDamage, TheRealKillZoneSensorTakesTheHealthAndLeavesTheLifeToTheServer) {
   TickGame t(false);
   t.load_map(kDeterministic);
