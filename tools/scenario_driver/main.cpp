@@ -1,12 +1,16 @@
-// varlen_scenario_driver [-j N] [--varlen PATH] [--data DIR] [--out DIR] [--smoke] [NAME...]
+// varlen_scenario_driver [-j N] [--varlen PATH] [--data DIR] [--out DIR] [--resolution WxH] [--smoke]
+//                        [NAME...]
 // Plays the named scenarios (each with its partners), the smoke set, or all of them, and prints
 // a progress line per participant, a summary table and "scenarios: N matched, M mismatched".
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
@@ -24,26 +28,49 @@ using namespace varlen::scenario_driver;
 
 namespace {
 
-// An X server of the driver's own on the first free display, without TCP.
+// An X server of the driver's own, without TCP, on a display it picks itself and writes down
+// once it is ready: runs side by side never reach for the same number.
 pid_t start_xvfb(std::string& display) {
-  for (int n = 90; n < 200; ++n) {
-    if (fs::exists(fmt::format("/tmp/.X11-unix/X{}", n)) || fs::exists(fmt::format("/tmp/.X{}-lock", n))) continue;
-    display = fmt::format(":{}", n);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::execlp("Xvfb", "Xvfb", display.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x720x24", nullptr);
-      ::_exit(127);
-    }
-    for (int i = 0; i < 100 && !fs::exists(fmt::format("/tmp/.X11-unix/X{}", n)); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return pid;
+  int ready[2];
+  if (::pipe2(ready, O_CLOEXEC) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(ready[1], 3);  // dup2 leaves the copy open across exec
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1280x720x24", nullptr);
+    ::_exit(127);
   }
-  return -1;
+  ::close(ready[1]);
+  if (pid < 0) {
+    ::close(ready[0]);
+    return -1;
+  }
+  std::string number;
+  pollfd wait_for{ready[0], POLLIN, 0};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    if (::poll(&wait_for, 1, 100) <= 0) continue;
+    char buf[32];
+    const ssize_t n = ::read(ready[0], buf, sizeof buf);
+    if (n <= 0) break;  // it ended without a display
+    number.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(ready[0]);
+  unsigned n = 0;
+  if (std::from_chars(number.data(), number.data() + number.size(), n).ec != std::errc{}) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  display = fmt::format(":{}", n);
+  return pid;
 }
 
 int usage(std::string_view why) {
   fmt::print(stderr, "varlen_scenario_driver: {}\nusage: varlen_scenario_driver [-j N] [--varlen PATH] [--data DIR] "
-                     "[--out DIR] [--smoke] [NAME...]\n", why);
+                     "[--out DIR] [--resolution WxH] [--smoke] [NAME...]\n", why);
   return 2;
 }
 
@@ -55,6 +82,7 @@ int main(int argc, char** argv) {
   options.varlen = "build/bin/varlen";
   options.data_dir = "build/data";
   options.out_dir = "build/scenarios";
+  options.resolution = "480x270";
   bool smoke = false;
   std::vector<std::string> names;
   for (int i = 1; i < argc; ++i) {
@@ -73,6 +101,15 @@ int main(int argc, char** argv) {
       const auto v = value();
       if (!v) return usage(fmt::format("{} takes a path", arg));
       (arg == "--varlen" ? options.varlen : arg == "--data" ? options.data_dir : options.out_dir) = fs::path(*v);
+    } else if (arg == "--resolution") {
+      const auto v = value();
+      unsigned w = 0, h = 0;
+      const auto x = v ? v->find('x') : std::string_view::npos;
+      if (x == std::string_view::npos || std::from_chars(v->data(), v->data() + x, w).ptr != v->data() + x ||
+          std::from_chars(v->data() + x + 1, v->data() + v->size(), h).ptr != v->data() + v->size() || w == 0 ||
+          h == 0)
+        return usage("--resolution takes WxH");
+      options.resolution = std::string(*v);
     } else if (arg == "--smoke") {
       smoke = true;
     } else if (arg.starts_with("-")) {
@@ -101,7 +138,7 @@ int main(int argc, char** argv) {
     options.display = given;
   } else {
     xvfb = start_xvfb(options.display);
-    if (xvfb < 0) return usage("no free X display for Xvfb");
+    if (xvfb < 0) return usage("Xvfb did not start");
   }
   const auto started = std::chrono::steady_clock::now();
   const auto results = play_all(runs, options, [](const ParticipantResult& r) {
@@ -128,8 +165,10 @@ int main(int argc, char** argv) {
                run_outcome_name(r.judged.outcome), std::chrono::duration<double>(r.wall).count(),
                r.matched ? std::string(r.row->expect.reason) : r.judged.reason);
   }
-  fmt::print("wall time {:.1f} s against {:.1f} s declared over {} slots ({:.2f}x)\n", wall,
-             declared / options.slots, options.slots, declared > 0 ? wall / (declared / options.slots) : 0.0);
+  // Fewer runs than slots leave the rest idle: the declared time spreads over the busy ones.
+  const game::usize busy = std::clamp<game::usize>(runs.size(), 1, options.slots);
+  fmt::print("wall time {:.1f} s against {:.1f} s declared over {} slots ({:.2f}x)\n", wall, declared / busy,
+             busy, declared > 0 ? wall / (declared / busy) : 0.0);
   fmt::print("scenarios: {} matched, {} mismatched\n", matched, results.size() - matched);
   return matched == results.size() ? 0 : 1;
 }

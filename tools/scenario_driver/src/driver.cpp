@@ -96,6 +96,9 @@ std::vector<ParticipantResult> play_run(const std::vector<const ManifestRow*>& r
       spec.argv = {options.varlen.string(), "--server", fmt::format("127.0.0.1:{}", port), "--test-scenario",
                    std::string(row.name), "--team", std::string(team_option(row.team)), "--update-url",
                    "https://127.0.0.1:1", "--no-sound"};
+      // A small window keeps llvmpipe's share of the cores low; a row may ask for its own size.
+      if (!options.resolution.empty() && std::ranges::find(row.options, "--resolution") == row.options.end())
+        spec.argv.insert(spec.argv.end(), {"--resolution", options.resolution});
       for (const std::string_view option : row.options) spec.argv.emplace_back(option);
       spec.env = {{"HOME", dir.string()}, {"DISPLAY", options.display}, {"LIBGL_ALWAYS_SOFTWARE", "1"}};
       spec.cwd = dir;

@@ -18,6 +18,7 @@ struct DriverOptions {
   std::filesystem::path data_dir;  // the `data` folder every run folder links to
   std::filesystem::path out_dir;   // logs and screenshots, one folder per run
   std::string display;             // the X display the clients use
+  std::string resolution;          // each client's window, WxH; empty: the client's own
   game::u32 slots = 1;
 };
 
