@@ -105,7 +105,14 @@ ChildRun run_child(const ChildSpec& spec) {
       for (nfds_t i = 0; i < n; ++i) {
         if ((polls[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
         int& fd = polls[i].fd == fds[0] ? fds[0] : fds[1];
-        read_some(fd, &fd == &fds[0] ? run.out : run.err);
+        const bool is_out = &fd == &fds[0];
+        const std::size_t before = run.out.size();
+        read_some(fd, is_out ? run.out : run.err);
+        if (is_out && spec.done && !term_sent && run.out.size() > before && spec.done(run.out)) {
+          ::kill(-pid, SIGTERM);
+          term_sent = Clock::now();
+          run.end.stopped_when_done = true;
+        }
       }
     }
   }

@@ -103,6 +103,10 @@ std::vector<ParticipantResult> play_run(const std::vector<const ManifestRow*>& r
       spec.env = {{"HOME", dir.string()}, {"DISPLAY", options.display}, {"LIBGL_ALWAYS_SOFTWARE", "1"}};
       spec.cwd = dir;
       spec.limit = std::chrono::seconds(row.limit_s);
+      // A lone bot reaches no verdict: once its lines are there, waiting for the limit adds
+      // nothing. With partners it stays, as they may still need it in the match.
+      if (row.expect.kind == Expectation::Kind::Lines && run.size() == 1)
+        spec.done = [&row](std::string_view out) { return lines_in_order(out, row.expect.lines); };
       if (row.start_offset_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(row.start_offset_ms));
       const ChildRun child = run_child(spec);
       write_file(dir / "stdout.log", child.out);

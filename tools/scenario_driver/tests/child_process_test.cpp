@@ -119,6 +119,20 @@ TEST(ChildProcess, TheLimitLeavesNoProcessBehind) {
   EXPECT_TRUE(gone(grandchild));
 }
 
+// A bot run is stopped as soon as its output holds its lines, long before its limit.
+TEST(ChildProcess, ARunIsStoppedOnceItsOutputIsEnough) {
+  ChildSpec spec = fake("hang");
+  spec.kill_grace = std::chrono::milliseconds(200);
+  spec.done = [](std::string_view out) { return out.find("Loading scenario") != std::string_view::npos; };
+  const ChildRun run = run_child(spec);
+  EXPECT_TRUE(run.end.stopped_when_done);
+  EXPECT_FALSE(run.end.timed_out);
+  EXPECT_LT(run.wall, std::chrono::seconds(5));
+  const RunJudgement judged = judge_run("reload_weapon", run.out, run.err, run.end);
+  EXPECT_EQ(judged.outcome, RunOutcome::TimedOut);
+  EXPECT_EQ(judged.reason, "stopped once its lines were seen");
+}
+
 TEST(ChildProcess, AProgramThatCannotStartIsReported) {
   ChildSpec spec;
   spec.argv = {"/nonexistent/varlen"};

@@ -4,7 +4,9 @@
 // its limit: SIGTERM to the whole group, SIGKILL 5 s later, and no member left behind.
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,6 +27,8 @@ struct ChildSpec {
   std::filesystem::path cwd;                               // empty: the driver's own
   std::chrono::milliseconds limit{60'000};
   std::chrono::milliseconds kill_grace{5'000};             // between SIGTERM and SIGKILL
+  // When set, the child is stopped (as at the limit) once its standard output makes this true.
+  std::function<bool(std::string_view out)> done;
 };
 
 // Runs the child to its end or its limit. A program that cannot start ends with status 127 and
