@@ -1,5 +1,5 @@
 // varlen_scenario_driver [-j N] [--varlen PATH] [--data DIR] [--out DIR] [--resolution WxH] [--smoke]
-//                        [NAME...]
+//                        [--shard K/N] [NAME...]
 // Plays the named scenarios (each with its partners), the smoke set, or all of them, and prints
 // a progress line per participant, a summary table and "scenarios: N matched, M mismatched".
 #include <fmt/format.h>
@@ -70,7 +70,7 @@ pid_t start_xvfb(std::string& display) {
 
 int usage(std::string_view why) {
   fmt::print(stderr, "varlen_scenario_driver: {}\nusage: varlen_scenario_driver [-j N] [--varlen PATH] [--data DIR] "
-                     "[--out DIR] [--resolution WxH] [--smoke] [NAME...]\n", why);
+                     "[--out DIR] [--resolution WxH] [--smoke] [--shard K/N] [NAME...]\n", why);
   return 2;
 }
 
@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
   options.out_dir = "build/scenarios";
   options.resolution = "480x270";
   bool smoke = false;
+  game::u32 shard = 0, shards = 1;
   std::vector<std::string> names;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -110,6 +111,16 @@ int main(int argc, char** argv) {
           h == 0)
         return usage("--resolution takes WxH");
       options.resolution = std::string(*v);
+    } else if (arg == "--shard") {
+      // K of N, from 1: the part of the runs this driver plays while others play the rest.
+      const auto v = value();
+      const auto slash = v ? v->find('/') : std::string_view::npos;
+      if (slash == std::string_view::npos ||
+          std::from_chars(v->data(), v->data() + slash, shard).ptr != v->data() + slash ||
+          std::from_chars(v->data() + slash + 1, v->data() + v->size(), shards).ptr != v->data() + v->size() ||
+          shard == 0 || shard > shards)
+        return usage("--shard takes K/N with 1 <= K <= N");
+      --shard;
     } else if (arg == "--smoke") {
       smoke = true;
     } else if (arg.starts_with("-")) {
@@ -122,8 +133,9 @@ int main(int argc, char** argv) {
     for (const ManifestRow& row : scenario_manifest())
       if (row.smoke) names.emplace_back(row.name);
   std::vector<std::string> unknown;
-  const auto runs = plan_runs(names, unknown);
+  auto runs = plan_runs(names, unknown);
   if (!unknown.empty()) return usage(fmt::format("unknown scenario {}", unknown.front()));
+  if (shards > 1) runs = shard_runs(runs, shard, shards);
   options.varlen = fs::absolute(options.varlen);
   options.data_dir = fs::absolute(options.data_dir);
   options.out_dir = fs::absolute(options.out_dir);

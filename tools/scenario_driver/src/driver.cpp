@@ -4,6 +4,7 @@
 #include <atomic>
 #include <fstream>
 #include <mutex>
+#include <numeric>
 #include <set>
 #include <thread>
 
@@ -69,6 +70,37 @@ std::vector<std::vector<const ManifestRow*>> plan_runs(const std::vector<std::st
     runs.push_back(std::move(run));
   }
   return runs;
+}
+
+std::vector<std::vector<const ManifestRow*>> shard_runs(const std::vector<std::vector<const ManifestRow*>>& runs,
+                                                        game::u32 k, game::u32 n) {
+  // A run lasts about as long as its longest participant: a script its length and the joining, a
+  // bot with partners its limit, a lone one (stopped once its lines are seen) a part of it.
+  const auto seconds = [](const std::vector<const ManifestRow*>& run) {
+    game::f64 longest = 0.0;
+    for (const ManifestRow* row : run) {
+      const client::TestScenario scenario = *client::find_scenario(row->name);
+      const game::f64 bot = game::f64(row->limit_s) / (run.size() == 1 ? 4.0 : 1.0);
+      longest = std::max(longest, scenario.is_bot ? bot : scenario.duration_seconds() + 10.0);
+    }
+    return longest;
+  };
+  std::vector<std::size_t> order(runs.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::vector<game::f64> weight(runs.size());
+  for (std::size_t i = 0; i < runs.size(); ++i) weight[i] = seconds(runs[i]);
+  std::ranges::stable_sort(order, std::greater{}, [&](std::size_t i) { return weight[i]; });
+  std::vector<game::f64> load(std::max<game::u32>(n, 1), 0.0);
+  std::vector<game::u32> part(runs.size());
+  for (const std::size_t i : order) {
+    const auto lightest = static_cast<game::u32>(std::ranges::min_element(load) - load.begin());
+    part[i] = lightest;
+    load[lightest] += weight[i];
+  }
+  std::vector<std::vector<const ManifestRow*>> mine;
+  for (std::size_t i = 0; i < runs.size(); ++i)
+    if (part[i] == k) mine.push_back(runs[i]);
+  return mine;
 }
 
 std::vector<ParticipantResult> play_run(const std::vector<const ManifestRow*>& run, const DriverOptions& options) {

@@ -66,11 +66,14 @@ constexpr std::string_view kBuyAnytime[] = {
     "offhand_buy_knife_out", "offhand_knife_gun", "dual_toss_reload", "dual_toss_reload_manual",
     "dual_reload_knife_main", "kamikaze_nade_cook", "dual_he_kamikaze_bhop", "dual_smoke_throw_apart",
 };
-// The CI smoke set: rows seen to match end to end on every try. The kill pair (whose sides count
-// from their own starts, so a loaded machine can part them), the hit-zone and latency pairs,
-// throw_smoke, fall_damage and nav_gauntlet join it once they match reliably.
+// The CI smoke set: a few rows of each family, seen to match end to end on two cores. The plain
+// kill pair stays out: its sides count from their own starts, and on two cores llvmpipe's slow
+// frames cost each client ticks at its own rate, so the target stands still (its head below the
+// level line of fire) seconds before the shot comes.
 constexpr std::string_view kSmoke[] = {
     "reload_weapon", "primary_trade_in", "drop_gun_tap", "auto_pickup_walkover", "cannot_fire_empty",
+    "hitbox_chest_shooter", "hitbox_chest_target", "faultnet_latency_150_shooter", "faultnet_latency_150_target",
+    "throw_smoke", "fall_damage", "nav_gauntlet",
 };
 
 bool listed(std::span<const std::string_view> names, std::string_view name) {

@@ -35,6 +35,12 @@ struct ParticipantResult {
 std::vector<std::vector<const ManifestRow*>> plan_runs(const std::vector<std::string>& names,
                                                        std::vector<std::string>& unknown);
 
+// The `k`-th (from 0) of `n` parts of `runs`, the longest runs placed first each on the part with
+// the least time so far, so that parts started side by side end about together; every run falls
+// in exactly one part, and the order within a part is the manifest's.
+std::vector<std::vector<const ManifestRow*>> shard_runs(const std::vector<std::vector<const ManifestRow*>>& runs,
+                                                        game::u32 k, game::u32 n);
+
 // The participants of one run, started together against one fresh server.
 std::vector<ParticipantResult> play_run(const std::vector<const ManifestRow*>& run, const DriverOptions& options);
 
