@@ -136,6 +136,9 @@ TEST(StepDamage, WallImpactsLandingsJumpsAndTheKillZone) {
   game::PlayerState& s = g.player.state;
   const auto& graph = t.e.engine.scenes.pool.borrow_mut(g.scene).graph;
   (void)t.sent();
+  // A scenario's runner hears the world's damage, a hard landing's as much as a wall's, as
+  // collision damage: that is what the fall and wall scenarios judge.
+  const TestInputPlayer& runner = g.test_player.emplace();
 
   struct Wall {
     f32 stop_from;
@@ -167,7 +170,9 @@ TEST(StepDamage, WallImpactsLandingsJumpsAndTheKillZone) {
     EXPECT_NEAR(100.0f - s.health.get(), c.damage, 1e-3f);
     EXPECT_EQ(g.pending_impact_sound, c.damage > 0.0f);
     EXPECT_EQ(s.is_alive, s.health.get() > 0.0f);
-    if (!s.is_alive) EXPECT_EQ(s.respawn_timer, 3.0f) << "a wall death respawns after 3 s";
+    if (!s.is_alive) {
+      EXPECT_EQ(s.respawn_timer, 3.0f) << "a wall death respawns after 3 s";
+    }
   }
   usize impacts = 0;
   for (const auto& m : t.sent())
@@ -205,6 +210,8 @@ TEST(StepDamage, WallImpactsLandingsJumpsAndTheKillZone) {
   g.pending_land_sound.reset();
   apply_step_damage(g, graph, {}, 11.8f);
   EXPECT_EQ(g.pending_land_sound, 20.0f);
+  EXPECT_NEAR(runner.collision_damage_taken, 25.0f + 100.0f + 32.5f + 11.8f, 1e-3f);
+  EXPECT_EQ(runner.total_damage_taken, runner.collision_damage_taken) << "counted once, not twice";
 
   // Leaving the ground: a ledge is silent, a jump queues its sound.
   for (const f32 vy : {0.0f, 4.0f}) {
@@ -216,36 +223,6 @@ TEST(StepDamage, WallImpactsLandingsJumpsAndTheKillZone) {
     apply_step_damage(g, graph, {}, 0.0f);
     EXPECT_EQ(g.pending_jump_sound, vy > 0.0f);
     EXPECT_FALSE(g.was_grounded_last_frame);
-  }
-}
-
-// A scenario's runner hears the world's damage, a hard landing as much as a wall, as collision
-// damage: that is what the fall and wall scenarios judge.
-TEST(StepDamage, AScenarioCountsFallsAndWallHitsAsCollisionDamage) {
-  TickGame t;
-  t.load_map(kDeterministic);
-  Game& g = t.game;
-  game::PlayerState& s = g.player.state;
-  const auto& graph = t.e.engine.scenes.pool.borrow_mut(g.scene).graph;
-  TestInputPlayer& runner = g.test_player.emplace();
-  g.player.weapons = {};  // the knife alone: no weight on the wall's damage
-  struct Hit {
-    glm::vec3 pre;
-    f32 fall_damage;  // what the shared step reported
-    f32 collision_total;
-  };
-  const Hit hits[] = {{{0.0f, -20.0f, 0.0f}, 11.8f, 11.8f}, {{16.0f, 0.0f, 0.0f}, 0.0f, 36.8f}};
-  for (const Hit& c : hits) {
-    SCOPED_TRACE(c.fall_damage);
-    s.health = game::Hp(100.0f);
-    s.is_alive = true;
-    g.was_grounded_last_frame = c.fall_damage == 0.0f;
-    s.is_grounded = true;
-    g.pre_collision_velocity = c.pre;
-    s.velocity = game::WorldVec(0.0f, 0.0f, 0.0f);
-    apply_step_damage(g, graph, {}, c.fall_damage);
-    EXPECT_NEAR(runner.collision_damage_taken, c.collision_total, 1e-3f);
-    EXPECT_NEAR(runner.total_damage_taken, c.collision_total, 1e-3f) << "counted once, not twice";
   }
 }
 
