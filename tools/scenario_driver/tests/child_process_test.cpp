@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -131,6 +133,25 @@ TEST(ChildProcess, ARunIsStoppedOnceItsOutputIsEnough) {
   const RunJudgement judged = judge_run("reload_weapon", run.out, run.err, run.end);
   EXPECT_EQ(judged.outcome, RunOutcome::TimedOut);
   EXPECT_EQ(judged.reason, "stopped once its lines were seen");
+}
+
+// Two drivers side by side each get an X server of their own, on displays the servers chose.
+TEST(ChildProcess, OwnXServersStartedTogetherTakeDifferentDisplays) {
+  std::string first, second;
+  pid_t a = -1, b = -1;
+  std::thread other([&] { b = start_own_xvfb(second); });
+  a = start_own_xvfb(first);
+  other.join();
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  EXPECT_TRUE(first.starts_with(":")) << first;
+  EXPECT_NE(first, second);
+  for (const std::string& display : {first, second})
+    EXPECT_TRUE(std::filesystem::exists("/tmp/.X11-unix/X" + display.substr(1))) << display;
+  for (const pid_t pid : {a, b}) {
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+  }
 }
 
 TEST(ChildProcess, AProgramThatCannotStartIsReported) {

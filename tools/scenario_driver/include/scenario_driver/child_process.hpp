@@ -2,6 +2,8 @@
 
 // One child process of a run, in a process group of its own, its output collected, stopped at
 // its limit: SIGTERM to the whole group, SIGKILL 5 s later, and no member left behind.
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -30,6 +32,10 @@ struct ChildSpec {
   // When set, the child is stopped (as at the limit) once its standard output makes this true.
   std::function<bool(std::string_view out)> done;
 };
+
+// Starts an X server without TCP on a display it picks itself (`-displayfd`), so that drivers side
+// by side never reach for the same one; `display` gets ":N". -1 when it did not start within 20 s.
+pid_t start_own_xvfb(std::string& display);
 
 // Runs the child to its end or its limit. A program that cannot start ends with status 127 and
 // the reason on its standard error.
