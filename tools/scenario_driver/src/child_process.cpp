@@ -111,6 +111,7 @@ ChildRun run_child(const ChildSpec& spec) {
         const bool is_out = &fd == &fds[0];
         const std::size_t before = run.out.size();
         read_some(fd, is_out ? run.out : run.err);
+        if (!is_out && spec.on_err) spec.on_err(run.err);
         if (is_out && spec.done && !term_sent && run.out.size() > before && spec.done(run.out)) {
           ::kill(-pid, SIGTERM);
           term_sent = Clock::now();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <numeric>
 #include <set>
@@ -27,6 +28,10 @@ std::string_view team_option(game::Team team) {
     default: return "spec";
   }
 }
+
+// The client's line once the server has taken it in, with its team.
+constexpr std::string_view kAdmittedLine = "ConnectAccepted!";
+constexpr auto kAdmissionWait = std::chrono::seconds(20);
 
 void write_file(const fs::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -67,6 +72,8 @@ std::vector<std::vector<const ManifestRow*>> plan_runs(const std::vector<std::st
         placed.insert(partner);
       }
     }
+    // Red joins first: a casual server hands the first joiner Red whatever it asks for.
+    std::ranges::stable_sort(run, {}, [](const ManifestRow* r) { return r->team == game::Team::Red ? 0 : 1; });
     runs.push_back(std::move(run));
   }
   return runs;
@@ -116,10 +123,19 @@ std::vector<ParticipantResult> play_run(const std::vector<const ManifestRow*>& r
     return results;
   }
   const auto port = (*server)->port();
+  // A casual server gives each joiner the lighter team, not the one it asks for: the participants
+  // join in the manifest's order, each once the one before was admitted (or has ended), so that
+  // the first takes Red.
+  std::vector<std::promise<void>> admitted(run.size());
   std::vector<std::thread> players;
   for (std::size_t i = 0; i < run.size(); ++i) {
     players.emplace_back([&, i] {
       const ManifestRow& row = *run[i];
+      bool told = false;
+      const auto tell_admitted = [&] {
+        if (!std::exchange(told, true)) admitted[i].set_value();
+      };
+      if (i > 0) admitted[i - 1].get_future().wait_for(kAdmissionWait);
       const fs::path dir = run_dir / row.name;
       std::error_code dir_ec;
       fs::create_directories(dir, dir_ec);
@@ -140,7 +156,11 @@ std::vector<ParticipantResult> play_run(const std::vector<const ManifestRow*>& r
       if (row.expect.kind == Expectation::Kind::Lines && run.size() == 1)
         spec.done = [&row](std::string_view out) { return lines_in_order(out, row.expect.lines); };
       if (row.start_offset_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(row.start_offset_ms));
+      spec.on_err = [&](std::string_view err) {
+        if (err.find(kAdmittedLine) != std::string_view::npos) tell_admitted();
+      };
       const ChildRun child = run_child(spec);
+      tell_admitted();
       write_file(dir / "stdout.log", child.out);
       write_file(dir / "stderr.log", child.err);
       ParticipantResult& result = results[i];

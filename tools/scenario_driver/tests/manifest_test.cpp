@@ -85,6 +85,19 @@ TEST(ScenarioManifest, AKnownFaultMatchesOnlyItsFailure) {
   EXPECT_FALSE(run_matches(bot, {RunOutcome::TimedOut, ""}, "[TICK:3] Connected to server\n"));
 }
 
+// A casual server gives the first joiner Red: a run lists its Red side first, whichever the
+// registry names first, and a pair on one team keeps its order.
+TEST(ScenarioManifest, ARunStartsWithItsRedSide) {
+  std::vector<std::string> unknown;
+  const auto runs = plan_runs({"damage_assist_victim_of_kill", "target_stand_still", "friendly_fire_target"}, unknown);
+  ASSERT_EQ(runs.size(), 3u);
+  for (const auto& run : runs) {
+    ASSERT_EQ(run.size(), 2u);
+    EXPECT_EQ(run.front()->team, game::Team::Red) << run.front()->name;
+  }
+  EXPECT_EQ(runs[0].front()->name, "shoot_target");
+}
+
 // Parts played side by side take every run once, and the long ones apart.
 TEST(ScenarioManifest, ShardsSplitTheRunsOnceEachWithTheLongestApart) {
   std::vector<std::string> unknown;

@@ -31,6 +31,8 @@ struct ChildSpec {
   std::chrono::milliseconds kill_grace{5'000};             // between SIGTERM and SIGKILL
   // When set, the child is stopped (as at the limit) once its standard output makes this true.
   std::function<bool(std::string_view out)> done;
+  // When set, told of the standard error so far after each read from it.
+  std::function<void(std::string_view err)> on_err;
 };
 
 // Starts an X server without TCP on a display it picks itself (`-displayfd`), so that drivers side
