@@ -67,9 +67,8 @@ constexpr std::string_view kBuyAnytime[] = {
     "dual_reload_knife_main", "kamikaze_nade_cook", "dual_he_kamikaze_bhop", "dual_smoke_throw_apart",
 };
 // The CI smoke set: a few rows of each family, seen to match end to end on two cores. The plain
-// kill pair stays out: its sides count from their own starts, and on two cores llvmpipe's slow
-// frames cost each client ticks at its own rate, so the target stands still (its head below the
-// level line of fire) seconds before the shot comes.
+// kill pair stays out: its one level shot from 1.70 m only grazes the top of a standing target's
+// head, and whether it kills depends on the idle animation's phase at the shot.
 constexpr std::string_view kSmoke[] = {
     "reload_weapon", "primary_trade_in", "drop_gun_tap", "auto_pickup_walkover", "cannot_fire_empty",
     "hitbox_chest_shooter", "hitbox_chest_target", "faultnet_latency_150_shooter", "faultnet_latency_150_target",
