@@ -66,12 +66,14 @@ constexpr std::string_view kBuyAnytime[] = {
     "offhand_buy_knife_out", "offhand_knife_gun", "dual_toss_reload", "dual_toss_reload_manual",
     "dual_reload_knife_main", "kamikaze_nade_cook", "dual_he_kamikaze_bhop", "dual_smoke_throw_apart",
 };
-// The CI smoke set: a few rows of each family, seen to match end to end on two cores. The plain
-// kill pair stays out: its one level shot from 1.70 m only grazes the top of a standing target's
-// head, and whether it kills depends on the idle animation's phase at the shot.
+// The CI smoke set: a few rows of each family, seen to match end to end on two cores, run after
+// run. The pairs stay out for now. The plain kill pair's one level shot from 1.70 m only grazes
+// the top of a standing target's head, and the chest pair's lowered shot meets the neck or the
+// chest by the idle animation's phase: both hit or miss by chance on this map and body. The
+// latency pair counts from each side's own start, and on two cores llvmpipe's slow frames cost
+// each client ticks at its own rate: the target's script can end before the killing shot.
 constexpr std::string_view kSmoke[] = {
     "reload_weapon", "primary_trade_in", "drop_gun_tap", "auto_pickup_walkover", "cannot_fire_empty",
-    "hitbox_chest_shooter", "hitbox_chest_target", "faultnet_latency_150_shooter", "faultnet_latency_150_target",
     "throw_smoke", "fall_damage", "nav_gauntlet",
 };
 
