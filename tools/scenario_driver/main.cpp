@@ -1,4 +1,5 @@
-// varlen_scenario_driver [-j N] [--varlen PATH] [--data DIR] [--out DIR] [--smoke] [NAME...]
+// varlen_scenario_driver [-j N] [--varlen PATH] [--data DIR] [--out DIR] [--resolution WxH] [--smoke]
+//                        [--shard K/N] [NAME...]
 // Plays the named scenarios (each with its partners), the smoke set, or all of them, and prints
 // a progress line per participant, a summary table and "scenarios: N matched, M mismatched".
 #include <fmt/format.h>
@@ -7,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
@@ -24,26 +26,9 @@ using namespace varlen::scenario_driver;
 
 namespace {
 
-// An X server of the driver's own on the first free display, without TCP.
-pid_t start_xvfb(std::string& display) {
-  for (int n = 90; n < 200; ++n) {
-    if (fs::exists(fmt::format("/tmp/.X11-unix/X{}", n)) || fs::exists(fmt::format("/tmp/.X{}-lock", n))) continue;
-    display = fmt::format(":{}", n);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::execlp("Xvfb", "Xvfb", display.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x720x24", nullptr);
-      ::_exit(127);
-    }
-    for (int i = 0; i < 100 && !fs::exists(fmt::format("/tmp/.X11-unix/X{}", n)); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return pid;
-  }
-  return -1;
-}
-
 int usage(std::string_view why) {
   fmt::print(stderr, "varlen_scenario_driver: {}\nusage: varlen_scenario_driver [-j N] [--varlen PATH] [--data DIR] "
-                     "[--out DIR] [--smoke] [NAME...]\n", why);
+                     "[--out DIR] [--resolution WxH] [--smoke] [--shard K/N] [NAME...]\n", why);
   return 2;
 }
 
@@ -55,7 +40,9 @@ int main(int argc, char** argv) {
   options.varlen = "build/bin/varlen";
   options.data_dir = "build/data";
   options.out_dir = "build/scenarios";
+  options.resolution = "480x270";
   bool smoke = false;
+  game::u32 shard = 0, shards = 1;
   std::vector<std::string> names;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -73,6 +60,25 @@ int main(int argc, char** argv) {
       const auto v = value();
       if (!v) return usage(fmt::format("{} takes a path", arg));
       (arg == "--varlen" ? options.varlen : arg == "--data" ? options.data_dir : options.out_dir) = fs::path(*v);
+    } else if (arg == "--resolution") {
+      const auto v = value();
+      unsigned w = 0, h = 0;
+      const auto x = v ? v->find('x') : std::string_view::npos;
+      if (x == std::string_view::npos || std::from_chars(v->data(), v->data() + x, w).ptr != v->data() + x ||
+          std::from_chars(v->data() + x + 1, v->data() + v->size(), h).ptr != v->data() + v->size() || w == 0 ||
+          h == 0)
+        return usage("--resolution takes WxH");
+      options.resolution = std::string(*v);
+    } else if (arg == "--shard") {
+      // K of N, from 1: the part of the runs this driver plays while others play the rest.
+      const auto v = value();
+      const auto slash = v ? v->find('/') : std::string_view::npos;
+      if (slash == std::string_view::npos ||
+          std::from_chars(v->data(), v->data() + slash, shard).ptr != v->data() + slash ||
+          std::from_chars(v->data() + slash + 1, v->data() + v->size(), shards).ptr != v->data() + v->size() ||
+          shard == 0 || shard > shards)
+        return usage("--shard takes K/N with 1 <= K <= N");
+      --shard;
     } else if (arg == "--smoke") {
       smoke = true;
     } else if (arg.starts_with("-")) {
@@ -85,8 +91,9 @@ int main(int argc, char** argv) {
     for (const ManifestRow& row : scenario_manifest())
       if (row.smoke) names.emplace_back(row.name);
   std::vector<std::string> unknown;
-  const auto runs = plan_runs(names, unknown);
+  auto runs = plan_runs(names, unknown);
   if (!unknown.empty()) return usage(fmt::format("unknown scenario {}", unknown.front()));
+  if (shards > 1) runs = shard_runs(runs, shard, shards);
   options.varlen = fs::absolute(options.varlen);
   options.data_dir = fs::absolute(options.data_dir);
   options.out_dir = fs::absolute(options.out_dir);
@@ -100,8 +107,8 @@ int main(int argc, char** argv) {
   if (const char* given = std::getenv("DISPLAY"); given && *given) {
     options.display = given;
   } else {
-    xvfb = start_xvfb(options.display);
-    if (xvfb < 0) return usage("no free X display for Xvfb");
+    xvfb = start_own_xvfb(options.display);
+    if (xvfb < 0) return usage("Xvfb did not start");
   }
   const auto started = std::chrono::steady_clock::now();
   const auto results = play_all(runs, options, [](const ParticipantResult& r) {
@@ -128,8 +135,10 @@ int main(int argc, char** argv) {
                run_outcome_name(r.judged.outcome), std::chrono::duration<double>(r.wall).count(),
                r.matched ? std::string(r.row->expect.reason) : r.judged.reason);
   }
-  fmt::print("wall time {:.1f} s against {:.1f} s declared over {} slots ({:.2f}x)\n", wall,
-             declared / options.slots, options.slots, declared > 0 ? wall / (declared / options.slots) : 0.0);
+  // Fewer runs than slots leave the rest idle: the declared time spreads over the busy ones.
+  const game::usize busy = std::clamp<game::usize>(runs.size(), 1, options.slots);
+  fmt::print("wall time {:.1f} s against {:.1f} s declared over {} slots ({:.2f}x)\n", wall, declared / busy,
+             busy, declared > 0 ? wall / (declared / busy) : 0.0);
   fmt::print("scenarios: {} matched, {} mismatched\n", matched, results.size() - matched);
   return matched == results.size() ? 0 : 1;
 }

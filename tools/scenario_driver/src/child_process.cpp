@@ -1,5 +1,7 @@
 #include "scenario_driver/child_process.hpp"
 
+#include <fmt/format.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -7,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <charconv>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -105,7 +108,15 @@ ChildRun run_child(const ChildSpec& spec) {
       for (nfds_t i = 0; i < n; ++i) {
         if ((polls[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
         int& fd = polls[i].fd == fds[0] ? fds[0] : fds[1];
-        read_some(fd, &fd == &fds[0] ? run.out : run.err);
+        const bool is_out = &fd == &fds[0];
+        const std::size_t before = run.out.size();
+        read_some(fd, is_out ? run.out : run.err);
+        if (!is_out && spec.on_err) spec.on_err(run.err);
+        if (is_out && spec.done && !term_sent && run.out.size() > before && spec.done(run.out)) {
+          ::kill(-pid, SIGTERM);
+          term_sent = Clock::now();
+          run.end.stopped_when_done = true;
+        }
       }
     }
   }
@@ -113,6 +124,46 @@ ChildRun run_child(const ChildSpec& spec) {
   if (WIFEXITED(*wait_status)) run.end.exit_status = WEXITSTATUS(*wait_status);
   run.wall = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
   return run;
+}
+
+// An X server of the driver's own, without TCP, on a display it picks itself and writes down
+// once it is ready: runs side by side never reach for the same number.
+pid_t start_own_xvfb(std::string& display) {
+  int ready[2];
+  if (::pipe2(ready, O_CLOEXEC) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(ready[1], 3);  // dup2 leaves the copy open across exec
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1280x720x24", nullptr);
+    ::_exit(127);
+  }
+  ::close(ready[1]);
+  if (pid < 0) {
+    ::close(ready[0]);
+    return -1;
+  }
+  std::string number;
+  pollfd wait_for{ready[0], POLLIN, 0};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    if (::poll(&wait_for, 1, 100) <= 0) continue;
+    char buf[32];
+    const ssize_t n = ::read(ready[0], buf, sizeof buf);
+    if (n <= 0) break;  // it ended without a display
+    number.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(ready[0]);
+  unsigned n = 0;
+  if (std::from_chars(number.data(), number.data() + number.size(), n).ec != std::errc{}) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  display = fmt::format(":{}", n);
+  return pid;
 }
 
 }  // namespace varlen::scenario_driver

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <future>
 #include <mutex>
+#include <numeric>
 #include <set>
 #include <thread>
 
@@ -26,6 +28,10 @@ std::string_view team_option(game::Team team) {
     default: return "spec";
   }
 }
+
+// The client's line once the server has taken it in, with its team.
+constexpr std::string_view kAdmittedLine = "ConnectAccepted!";
+constexpr auto kAdmissionWait = std::chrono::seconds(20);
 
 void write_file(const fs::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -66,9 +72,42 @@ std::vector<std::vector<const ManifestRow*>> plan_runs(const std::vector<std::st
         placed.insert(partner);
       }
     }
+    // Red joins first: a casual server hands the first joiner Red whatever it asks for.
+    std::ranges::stable_sort(run, {}, [](const ManifestRow* r) { return r->team == game::Team::Red ? 0 : 1; });
     runs.push_back(std::move(run));
   }
   return runs;
+}
+
+std::vector<std::vector<const ManifestRow*>> shard_runs(const std::vector<std::vector<const ManifestRow*>>& runs,
+                                                        game::u32 k, game::u32 n) {
+  // A run lasts about as long as its longest participant: a script its length and the joining, a
+  // bot with partners its limit, a lone one (stopped once its lines are seen) a part of it.
+  const auto seconds = [](const std::vector<const ManifestRow*>& run) {
+    game::f64 longest = 0.0;
+    for (const ManifestRow* row : run) {
+      const client::TestScenario scenario = *client::find_scenario(row->name);
+      const game::f64 bot = game::f64(row->limit_s) / (run.size() == 1 ? 4.0 : 1.0);
+      longest = std::max(longest, scenario.is_bot ? bot : scenario.duration_seconds() + 10.0);
+    }
+    return longest;
+  };
+  std::vector<std::size_t> order(runs.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::vector<game::f64> weight(runs.size());
+  for (std::size_t i = 0; i < runs.size(); ++i) weight[i] = seconds(runs[i]);
+  std::ranges::stable_sort(order, std::greater{}, [&](std::size_t i) { return weight[i]; });
+  std::vector<game::f64> load(std::max<game::u32>(n, 1), 0.0);
+  std::vector<game::u32> part(runs.size());
+  for (const std::size_t i : order) {
+    const auto lightest = static_cast<game::u32>(std::ranges::min_element(load) - load.begin());
+    part[i] = lightest;
+    load[lightest] += weight[i];
+  }
+  std::vector<std::vector<const ManifestRow*>> mine;
+  for (std::size_t i = 0; i < runs.size(); ++i)
+    if (part[i] == k) mine.push_back(runs[i]);
+  return mine;
 }
 
 std::vector<ParticipantResult> play_run(const std::vector<const ManifestRow*>& run, const DriverOptions& options) {
@@ -84,10 +123,19 @@ std::vector<ParticipantResult> play_run(const std::vector<const ManifestRow*>& r
     return results;
   }
   const auto port = (*server)->port();
+  // A casual server gives each joiner the lighter team, not the one it asks for: the participants
+  // join in the manifest's order, each once the one before was admitted (or has ended), so that
+  // the first takes Red.
+  std::vector<std::promise<void>> admitted(run.size());
   std::vector<std::thread> players;
   for (std::size_t i = 0; i < run.size(); ++i) {
     players.emplace_back([&, i] {
       const ManifestRow& row = *run[i];
+      bool told = false;
+      const auto tell_admitted = [&] {
+        if (!std::exchange(told, true)) admitted[i].set_value();
+      };
+      if (i > 0) admitted[i - 1].get_future().wait_for(kAdmissionWait);
       const fs::path dir = run_dir / row.name;
       std::error_code dir_ec;
       fs::create_directories(dir, dir_ec);
@@ -96,12 +144,23 @@ std::vector<ParticipantResult> play_run(const std::vector<const ManifestRow*>& r
       spec.argv = {options.varlen.string(), "--server", fmt::format("127.0.0.1:{}", port), "--test-scenario",
                    std::string(row.name), "--team", std::string(team_option(row.team)), "--update-url",
                    "https://127.0.0.1:1", "--no-sound"};
+      // A small window keeps llvmpipe's share of the cores low; a row may ask for its own size.
+      if (!options.resolution.empty() && std::ranges::find(row.options, "--resolution") == row.options.end())
+        spec.argv.insert(spec.argv.end(), {"--resolution", options.resolution});
       for (const std::string_view option : row.options) spec.argv.emplace_back(option);
       spec.env = {{"HOME", dir.string()}, {"DISPLAY", options.display}, {"LIBGL_ALWAYS_SOFTWARE", "1"}};
       spec.cwd = dir;
       spec.limit = std::chrono::seconds(row.limit_s);
+      // A lone bot reaches no verdict: once its lines are there, waiting for the limit adds
+      // nothing. With partners it stays, as they may still need it in the match.
+      if (row.expect.kind == Expectation::Kind::Lines && run.size() == 1)
+        spec.done = [&row](std::string_view out) { return lines_in_order(out, row.expect.lines); };
       if (row.start_offset_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(row.start_offset_ms));
+      spec.on_err = [&](std::string_view err) {
+        if (err.find(kAdmittedLine) != std::string_view::npos) tell_admitted();
+      };
       const ChildRun child = run_child(spec);
+      tell_admitted();
       write_file(dir / "stdout.log", child.out);
       write_file(dir / "stderr.log", child.err);
       ParticipantResult& result = results[i];

@@ -55,6 +55,8 @@ std::string tail_lines(std::string_view text, game::usize max_lines) {
 
 RunJudgement judge_run(std::string_view name, std::string_view out, std::string_view err, RunEnd end) {
   if (end.timed_out) return {RunOutcome::TimedOut, "no verdict within the limit"};
+  // A run without a verdict of its own (a bot) ends as one stopped at its limit, only sooner.
+  if (end.stopped_when_done) return {RunOutcome::TimedOut, "stopped once its lines were seen"};
   const std::string passed = fmt::format("[TEST] {} PASSED", name);
   const std::string failed = fmt::format("[TEST] {} FAILED: ", name);
   const std::string refused = fmt::format("scenario '{}' declares only", name);

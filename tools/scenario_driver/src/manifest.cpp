@@ -66,11 +66,15 @@ constexpr std::string_view kBuyAnytime[] = {
     "offhand_buy_knife_out", "offhand_knife_gun", "dual_toss_reload", "dual_toss_reload_manual",
     "dual_reload_knife_main", "kamikaze_nade_cook", "dual_he_kamikaze_bhop", "dual_smoke_throw_apart",
 };
-// The CI smoke set: rows seen to match end to end on every try. The kill pair (whose sides count
-// from their own starts, so a loaded machine can part them), the hit-zone and latency pairs,
-// throw_smoke, fall_damage and nav_gauntlet join it once they match reliably.
+// The CI smoke set: a few rows of each family, seen to match end to end on two cores, run after
+// run. The pairs stay out for now. The plain kill pair's one level shot from 1.70 m only grazes
+// the top of a standing target's head, and the chest pair's lowered shot meets the neck or the
+// chest by the idle animation's phase: both hit or miss by chance on this map and body. The
+// latency pair counts from each side's own start, and on two cores llvmpipe's slow frames cost
+// each client ticks at its own rate: the target's script can end before the killing shot.
 constexpr std::string_view kSmoke[] = {
     "reload_weapon", "primary_trade_in", "drop_gun_tap", "auto_pickup_walkover", "cannot_fire_empty",
+    "throw_smoke", "fall_damage", "nav_gauntlet",
 };
 
 bool listed(std::span<const std::string_view> names, std::string_view name) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -117,6 +119,39 @@ TEST(ChildProcess, TheLimitLeavesNoProcessBehind) {
   ASSERT_GT(grandchild, 0);
   for (int i = 0; i < 100 && !gone(grandchild); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(gone(grandchild));
+}
+
+// A bot run is stopped as soon as its output holds its lines, long before its limit.
+TEST(ChildProcess, ARunIsStoppedOnceItsOutputIsEnough) {
+  ChildSpec spec = fake("hang");
+  spec.kill_grace = std::chrono::milliseconds(200);
+  spec.done = [](std::string_view out) { return out.find("Loading scenario") != std::string_view::npos; };
+  const ChildRun run = run_child(spec);
+  EXPECT_TRUE(run.end.stopped_when_done);
+  EXPECT_FALSE(run.end.timed_out);
+  EXPECT_LT(run.wall, std::chrono::seconds(5));
+  const RunJudgement judged = judge_run("reload_weapon", run.out, run.err, run.end);
+  EXPECT_EQ(judged.outcome, RunOutcome::TimedOut);
+  EXPECT_EQ(judged.reason, "stopped once its lines were seen");
+}
+
+// Two drivers side by side each get an X server of their own, on displays the servers chose.
+TEST(ChildProcess, OwnXServersStartedTogetherTakeDifferentDisplays) {
+  std::string first, second;
+  pid_t a = -1, b = -1;
+  std::thread other([&] { b = start_own_xvfb(second); });
+  a = start_own_xvfb(first);
+  other.join();
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  EXPECT_TRUE(first.starts_with(":")) << first;
+  EXPECT_NE(first, second);
+  for (const std::string& display : {first, second})
+    EXPECT_TRUE(std::filesystem::exists("/tmp/.X11-unix/X" + display.substr(1))) << display;
+  for (const pid_t pid : {a, b}) {
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+  }
 }
 
 TEST(ChildProcess, AProgramThatCannotStartIsReported) {

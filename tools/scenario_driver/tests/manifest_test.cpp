@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "client/scenario/test_scenarios.hpp"
+#include "scenario_driver/driver.hpp"
 #include "server/server_config.hpp"
 
 namespace varlen::scenario_driver {
@@ -63,8 +65,11 @@ TEST(ScenarioManifest, TheExpectationsFollowTheScripts) {
   std::set<std::string_view> smoke;
   for (const ManifestRow& row : scenario_manifest())
     if (row.smoke) smoke.insert(row.name);
-  EXPECT_EQ(smoke.size(), 5u);
+  // A pair is in it or out of it whole.
+  for (const ManifestRow& row : scenario_manifest())
+    for (const std::string_view partner : row.partners) EXPECT_EQ(row.smoke, smoke.contains(partner)) << row.name;
   EXPECT_TRUE(smoke.contains("cannot_fire_empty"));
+  EXPECT_TRUE(smoke.contains("nav_gauntlet"));
 }
 
 TEST(ScenarioManifest, AKnownFaultMatchesOnlyItsFailure) {
@@ -78,6 +83,42 @@ TEST(ScenarioManifest, AKnownFaultMatchesOnlyItsFailure) {
   const ManifestRow& bot = *find_row("bot_plant_bomb");
   EXPECT_TRUE(run_matches(bot, {RunOutcome::TimedOut, ""}, "[TICK:3] Connected to server\n[TICK:900] BOMB PLANTED at (1.0, 0.0, 2.0)\n"));
   EXPECT_FALSE(run_matches(bot, {RunOutcome::TimedOut, ""}, "[TICK:3] Connected to server\n"));
+}
+
+// A casual server gives the first joiner Red: a run lists its Red side first, whichever the
+// registry names first, and a pair on one team keeps its order.
+TEST(ScenarioManifest, ARunStartsWithItsRedSide) {
+  std::vector<std::string> unknown;
+  const auto runs = plan_runs({"damage_assist_victim_of_kill", "target_stand_still", "friendly_fire_target"}, unknown);
+  ASSERT_EQ(runs.size(), 3u);
+  for (const auto& run : runs) {
+    ASSERT_EQ(run.size(), 2u);
+    EXPECT_EQ(run.front()->team, game::Team::Red) << run.front()->name;
+  }
+  EXPECT_EQ(runs[0].front()->name, "shoot_target");
+}
+
+// Parts played side by side take every run once, and the long ones apart.
+TEST(ScenarioManifest, ShardsSplitTheRunsOnceEachWithTheLongestApart) {
+  std::vector<std::string> unknown;
+  const auto runs = plan_runs({"nav_gauntlet", "bot_plant_bomb", "reload_weapon", "shoot_target", "fall_damage"}, unknown);
+  ASSERT_TRUE(unknown.empty());
+  ASSERT_EQ(runs.size(), 5u);
+  std::multiset<std::string_view> seen;
+  std::vector<std::vector<std::vector<const ManifestRow*>>> parts;
+  for (game::u32 k = 0; k < 3; ++k) {
+    parts.push_back(shard_runs(runs, k, 3));
+    for (const auto& run : parts.back()) seen.insert(run.front()->name);
+  }
+  EXPECT_EQ(seen, (std::multiset<std::string_view>{"bot_plant_bomb", "fall_damage", "nav_gauntlet", "reload_weapon",
+                                                   "shoot_target"}));
+  // The longest, the bomb bots that run to their limit together, have a part to themselves.
+  for (const auto& part : parts) {
+    if (std::ranges::any_of(part, [](const auto& run) { return run.front()->name == "bot_plant_bomb"; })) {
+      EXPECT_EQ(part.size(), 1u);
+    }
+  }
+  EXPECT_EQ(shard_runs(runs, 0, 1).size(), runs.size());
 }
 
 }  // namespace manifest_test

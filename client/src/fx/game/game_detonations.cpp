@@ -1,5 +1,6 @@
 // The server's grenade detonations shown: the flying grenade retired, the explosion sound queued,
 // and each kind's aftermath built (flash, smoke cloud, fireball and scorch, fire zone).
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -12,6 +13,7 @@
 #include "client/fx/detonation_particles.hpp"
 #include "client/fx/game_grenade_fire.hpp"
 #include "client/fx/game_grenade_smoke.hpp"
+#include "client/scenario/test_input.hpp"
 #include "game/log.hpp"
 #include "game/scene_util.hpp"
 #include "torvu-impl/scene/graph.hpp"
@@ -86,6 +88,7 @@ void flashbang(Game& game, torvu::Graph& graph, glm::vec3 point) {
 }
 
 void smoke(Game& game, torvu::Graph& graph, glm::vec3 point) {
+  if (game.test_player) game.test_player->record_event(SmokeDeployed{point});
   SmokeVolume volume = build_smoke_volume(graph, point, 0x00CDC8C8u, 0x009B9696u, 720, 6.0f);
   SmokeCloud cloud;
   cloud.position = point;
@@ -144,7 +147,14 @@ NodeHandle fire_loop(Game& game, torvu::Graph& graph, const torvu::ResourceManag
 
 void molotov(Game& game, torvu::Graph& graph, const torvu::ResourceManager& resources, glm::vec3 point) {
   VLOG_INFO(kFireTarget, "MOLOTOV fire at ({}, {}, {})", point.x, point.y, point.z);
+  if (game.test_player) game.test_player->record_event(FireZoneCreated{point});
   const std::vector<glm::vec3> tiles = game::compute_molotov_fire_tiles(graph, point);
+  if (game.test_player) {
+    f32 low = tiles.empty() ? point.y : std::numeric_limits<f32>::max();
+    f32 high = tiles.empty() ? point.y : std::numeric_limits<f32>::lowest();
+    for (const glm::vec3& tile : tiles) low = std::min(low, tile.y), high = std::max(high, tile.y);
+    game.test_player->record_event(FireTilesPlaced{static_cast<u32>(tiles.size()), low, high});
+  }
   FireZone zone = build_fire_zone(graph, point, tiles);
   zone.ambient_sound = fire_loop(game, graph, resources, point);
   game.fire_zones.push_back(std::move(zone));

@@ -268,7 +268,8 @@ void apply_step_damage(Game& game, const torvu::Graph& scene, const game::Player
     send_unreliable(game,
                     proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Impact}});
     game.pending_land_sound = -pre.y;
-    if (game.test_player) game.test_player->record_event(DamageTaken{fall_damage});
+    // A scenario counts the world's damage, fall or wall, as collision damage.
+    if (game.test_player) game.test_player->record_event(CollisionDamage{fall_damage});
   }
 
   if (!game.kill_zone_collider.is_none() && scene.is_valid_handle(game.kill_zone_collider) &&

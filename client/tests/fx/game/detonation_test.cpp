@@ -6,6 +6,7 @@
 
 #include "client/fx/game_grenade_fire.hpp"
 #include "client/fx/grenade_visuals.hpp"
+#include "client/scenario/test_input.hpp"
 #include "fx/game/fx_game_support.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-impl/scene/sound/sound.hpp"
@@ -76,6 +77,28 @@ TEST(GrenadeDetonation, EachKindBuildsItsNodesRecordsAndSound) {
       EXPECT_EQ(d.named("MolotovFlameCluster"), 3 * zone.tiles.size());
     }
   }
+}
+
+// A running scenario hears of the smoke and of the fire and its tiles; the blasts tell it nothing.
+TEST(GrenadeDetonation, AScenarioHearsOfTheSmokeTheFireAndItsTiles) {
+  Detonations d;
+  d.floor();
+  TestInputPlayer& runner = d.t.game.test_player.emplace();
+  d.detonate(1, static_cast<u8>(WeaponType::Flashbang), {0.0f, 0.6f, 0.0f});
+  d.detonate(2, static_cast<u8>(WeaponType::HE), {0.0f, 0.6f, 0.0f});
+  d.run();
+  EXPECT_FALSE(runner.smoke_deployed);
+  EXPECT_FALSE(runner.fire_zone_active);
+  d.detonate(3, static_cast<u8>(WeaponType::Smoke), {10.0f, 0.2f, 10.0f});
+  d.detonate(4, static_cast<u8>(WeaponType::Molotov), {-5.0f, 0.4f, 5.0f});
+  d.run();
+  EXPECT_TRUE(runner.smoke_deployed);
+  EXPECT_EQ(runner.smoke_deployed_max_y, std::optional(0.2f));
+  EXPECT_TRUE(runner.fire_zone_active);
+  const FireZone& zone = d.t.game.fire_zones.at(0);
+  ASSERT_FALSE(zone.tiles.empty());
+  EXPECT_EQ(runner.fire_tile_count, zone.tiles.size());
+  EXPECT_NEAR(runner.fire_tile_y_spread, 0.0f, 1e-3f) << "the floor is flat";
 }
 
 TEST(GrenadeDetonation, TheCloudsCarryTheirKindsLifeAndLook) {

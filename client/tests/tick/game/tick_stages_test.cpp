@@ -136,6 +136,9 @@ TEST(StepDamage, WallImpactsLandingsJumpsAndTheKillZone) {
   game::PlayerState& s = g.player.state;
   const auto& graph = t.e.engine.scenes.pool.borrow_mut(g.scene).graph;
   (void)t.sent();
+  // A scenario's runner hears the world's damage, a hard landing's as much as a wall's, as
+  // collision damage: that is what the fall and wall scenarios judge.
+  const TestInputPlayer& runner = g.test_player.emplace();
 
   struct Wall {
     f32 stop_from;
@@ -207,6 +210,8 @@ TEST(StepDamage, WallImpactsLandingsJumpsAndTheKillZone) {
   g.pending_land_sound.reset();
   apply_step_damage(g, graph, {}, 11.8f);
   EXPECT_EQ(g.pending_land_sound, 20.0f);
+  EXPECT_NEAR(runner.collision_damage_taken, 25.0f + 100.0f + 32.5f + 11.8f, 1e-3f);
+  EXPECT_EQ(runner.total_damage_taken, runner.collision_damage_taken) << "counted once, not twice";
 
   // Leaving the ground: a ledge is silent, a jump queues its sound.
   for (const f32 vy : {0.0f, 4.0f}) {

@@ -2,9 +2,13 @@
 
 // One child process of a run, in a process group of its own, its output collected, stopped at
 // its limit: SIGTERM to the whole group, SIGKILL 5 s later, and no member left behind.
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,7 +29,15 @@ struct ChildSpec {
   std::filesystem::path cwd;                               // empty: the driver's own
   std::chrono::milliseconds limit{60'000};
   std::chrono::milliseconds kill_grace{5'000};             // between SIGTERM and SIGKILL
+  // When set, the child is stopped (as at the limit) once its standard output makes this true.
+  std::function<bool(std::string_view out)> done;
+  // When set, told of the standard error so far after each read from it.
+  std::function<void(std::string_view err)> on_err;
 };
+
+// Starts an X server without TCP on a display it picks itself (`-displayfd`), so that drivers side
+// by side never reach for the same one; `display` gets ":N". -1 when it did not start within 20 s.
+pid_t start_own_xvfb(std::string& display);
 
 // Runs the child to its end or its limit. A program that cannot start ends with status 127 and
 // the reason on its standard error.

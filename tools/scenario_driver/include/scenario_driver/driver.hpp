@@ -18,6 +18,7 @@ struct DriverOptions {
   std::filesystem::path data_dir;  // the `data` folder every run folder links to
   std::filesystem::path out_dir;   // logs and screenshots, one folder per run
   std::string display;             // the X display the clients use
+  std::string resolution;          // each client's window, WxH; empty: the client's own
   game::u32 slots = 1;
 };
 
@@ -33,6 +34,12 @@ struct ParticipantResult {
 // order; unknown names are returned in `unknown`.
 std::vector<std::vector<const ManifestRow*>> plan_runs(const std::vector<std::string>& names,
                                                        std::vector<std::string>& unknown);
+
+// The `k`-th (from 0) of `n` parts of `runs`, the longest runs placed first each on the part with
+// the least time so far, so that parts started side by side end about together; every run falls
+// in exactly one part, and the order within a part is the manifest's.
+std::vector<std::vector<const ManifestRow*>> shard_runs(const std::vector<std::vector<const ManifestRow*>>& runs,
+                                                        game::u32 k, game::u32 n);
 
 // The participants of one run, started together against one fresh server.
 std::vector<ParticipantResult> play_run(const std::vector<const ManifestRow*>& run, const DriverOptions& options);

@@ -20,10 +20,11 @@ struct RunJudgement {
 };
 
 // How the process ended: an exit status, or none when a signal ended it; `timed_out` when the
-// driver stopped it at the row's limit.
+// driver stopped it at the row's limit, `stopped_when_done` when it stopped it earlier.
 struct RunEnd {
   std::optional<int> exit_status;
   bool timed_out = false;
+  bool stopped_when_done = false;  // stopped by the driver once its output held what counts
 };
 
 // A verdict needs its line on standard output and the matching status: a PASSED line and 0, its
