@@ -379,12 +379,18 @@ TEST(DisplayApply, VsyncRefusalsAreLoggedAndFxaaReachesTheRenderer) {
        "driver config (on Linux+NVIDIA: enable ForceCompositionPipeline in nvidia-settings, or set "
        "__GL_SYNC_TO_VBLANK=1)."},
   };
+  bool fxaa = false;
   for (const auto& c : kCases) {
     GlDisplayRig r;
     if (!r.make()) GTEST_SKIP() << "no EGL context";
+    // FXAA alternates, each time from the other state in the renderer.
+    fxaa = !fxaa;
+    torvu::QualitySettings quality = r.renderer->quality_settings();
+    quality.fxaa_enabled = !fxaa;
+    ASSERT_TRUE(r.renderer->set_quality_settings(quality));
     r.refused = c.refused;
     r.game.settings.vsync = c.mode;
-    r.game.settings.fxaa = false;
+    r.game.settings.fxaa = fxaa;
     r.game.pending_settings_apply = true;
     r.update();
     EXPECT_EQ(r.asked, c.asked);
@@ -395,8 +401,8 @@ TEST(DisplayApply, VsyncRefusalsAreLoggedAndFxaaReachesTheRenderer) {
     } else {
       EXPECT_EQ(errors, std::vector<std::string>{c.error});
     }
-    EXPECT_FALSE(r.renderer->quality_settings().fxaa_enabled);
-    EXPECT_EQ(r.info("client::ui::main_menu", "Applied FXAA: off"), 1u);
+    EXPECT_EQ(r.renderer->quality_settings().fxaa_enabled, fxaa);
+    EXPECT_EQ(r.info("client::ui::main_menu", fxaa ? "Applied FXAA: on" : "Applied FXAA: off"), 1u);
   }
 }
 
