@@ -216,6 +216,12 @@ TEST_P(LeaveCases, NothingOfTheLeaverOutlivesHimAndTheMatchPlaysOn) {
   if (c.moment != Moment::Warmup) {
     EXPECT_GT(core().round_number, rounds_before);
   }
+  // Back with the same identity: admitted again even to a started competitive match.
+  leaver.peer->drain();
+  leaver.peer->clear();
+  const game::PlayerId back = join(*h, *leaver.peer, "P0", leaver.client_id);
+  EXPECT_TRUE(core().players.contains(back));
+  EXPECT_EQ(core().clients.size(), 4u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
