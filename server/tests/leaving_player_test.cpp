@@ -41,13 +41,8 @@ void comp_config(ServerConfig& c) {
   c.per_round_money = 800;
 }
 
-class LeavingPlayerTest : public ::testing::Test {
+class LeavingPlayerTest : public DataFolderSuite {
  protected:
-  static void SetUpTestSuite() { folder_ = new DataFolder(); }
-  static void TearDownTestSuite() {
-    delete folder_;
-    folder_ = nullptr;
-  }
   void SetUp() override {
     game::reset_tunables_to_defaults();
     h = std::make_unique<Harness>(*folder_, comp_config);
@@ -141,9 +136,7 @@ class LeavingPlayerTest : public ::testing::Test {
   std::unique_ptr<Harness> h;
   std::vector<Seat> seats;
   int tick_count = 0;
-  static DataFolder* folder_;
 };
-DataFolder* LeavingPlayerTest::folder_ = nullptr;
 
 enum class Moment : u8 { Warmup, BuyPhase, AliveInRound, DeadInRound };
 enum class Way : u8 { TimesOut, Disconnects };
