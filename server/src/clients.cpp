@@ -297,24 +297,37 @@ void ServerCore::remove_player_records(PlayerId id) {
   rate_tokens.erase(id);
   team_change_cooldown.erase(id);
   warmup_respawn_timers.erase(id);
+  std::erase_if(collision_cooldowns, [&](const auto& entry) { return entry.first.first == id || entry.first.second == id; });
+  // The body goes with the player: a body without one would still stop bullets and movement
+  // until the next player pass, and the match logic would meet it first.
+  if (characters) characters->remove_player(scene.graph, id);
+  std::erase(stale_characters, id);
 }
 
 void ServerCore::process_player_disconnection_and_cleanup(const SocketAddress& addr) {
   reliable_seen.erase(addr);
-  const auto found = get_player_id_by_addr(addr);
-  if (!found) return;
-  const PlayerId id = *found;
-  const Client& c = clients.at(id);
-  const std::string identity = c.client_id;
+  if (const auto found = get_player_id_by_addr(addr)) remove_client(*found, proto::LeaveReason::Disconnected);
+}
+
+void ServerCore::remove_client(PlayerId id, proto::LeaveReason reason) {
+  const auto found = clients.find(id);
+  if (found == clients.end()) return;
+  const SocketAddress addr = found->second.addr;
+  const std::string identity = found->second.client_id;
   if (const auto* np = game_state.get_player(id)) {
-    VLOG_INFO("server::clients", "Player {} ({}) disconnected", np->name, id.value);
-    if (match) {
-      match->combat.apply_disconnect_kill_and_drop_carried(id);
-    } else {
-      const bool live_phase = round_state == RoundState::BuyPhase || round_state == RoundState::Playing;
-      if (np->is_alive && live_phase) kill_player(id, std::nullopt, proto::KillType{proto::KillType::Disconnect{}});
-    }
+    if (reason == proto::LeaveReason::TimedOut)
+      VLOG_INFO("server::tick", "Player {} ({}) timed out", np->name, id.value);
+    else
+      VLOG_INFO("server::clients", "Player {} ({}) disconnected", np->name, id.value);
   }
+  // The death and drops first, while the player's records still stand.
+  if (match) {
+    match->before_player_leaves(id);
+  } else if (const auto* np = game_state.get_player(id);
+             np != nullptr && np->is_alive && (round_state == RoundState::BuyPhase || round_state == RoundState::Playing)) {
+    kill_player(id, std::nullopt, proto::KillType{proto::KillType::Disconnect{}});
+  }
+  // A returning player (the same identity) gets his money, score and weapons back.
   if (const auto* np = game_state.get_player(id)) {
     StashedPlayer s;
     auto sp = players.find(id);
@@ -330,20 +343,12 @@ void ServerCore::process_player_disconnection_and_cleanup(const SocketAddress& a
     s.flash_assists = np->flash_assists;
     stashed_players.insert_or_assign(identity, std::move(s));
   }
-  if (match) {
-    match->recorder.stats_refresh_extras(id);
-    match->recorder.stats_note_disconnect(id);
-    match->moderation.forget(id);
-    match->kick_votes.forget(id);
-  }
   stats.event(stats::Request::SessionClosed{identity, false});
   remove_player_records(id);
-  if (match) {
-    match->flow.reset_player_round_state(id);
-    match->combat.purge_attacker_from_ledgers(id);
-  }
-  broadcast_message_with_reliability(proto::ServerMessage::PlayerLeft{id, proto::LeaveReason::Disconnected});
-  roster_changed();
+  reliable_seen.erase(addr);
+  broadcast_message_with_reliability(proto::ServerMessage::PlayerLeft{id, reason});
+  if (match) match->after_player_left(id);
+  copy_match_record();
 }
 
 bool ServerCore::apply_team_change(PlayerId id, Team team) {

@@ -220,6 +220,10 @@ class ServerCore {
   Client* client_by_identity(std::string_view identity);
   u32 participating_client_count() const;
   void process_player_disconnection_and_cleanup(const SocketAddress& addr);
+  // The one way out for a client, whether he timed out, said goodbye or was kicked: his death
+  // and drops, the stash for his return, the statistics, every record keyed by him (his body
+  // too) and the match logic's share; then the others are told.
+  void remove_client(PlayerId id, proto::LeaveReason reason);
   void remove_player_records(PlayerId id);
   bool apply_team_change(PlayerId id, Team team);
   PlayerId allocate_player_id();

@@ -66,21 +66,7 @@ void ServerCore::drop_timed_out_clients(MonoClock::time_point now) {
                                                         : MonoClock::duration(kJoiningTimeout);
     if (elapsed > limit) gone.push_back(id);
   }
-  for (const PlayerId id : gone) {
-    if (const auto* np = game_state.get_player(id)) VLOG_INFO("server::tick", "Player {} ({}) timed out", np->name, id.value);
-    const SocketAddress addr = clients.at(id).addr;
-    if (auto* np = game_state.get_player(id); np != nullptr && np->is_alive &&
-                                               (round_state == RoundState::BuyPhase || round_state == RoundState::Playing))
-      kill_player(id, std::nullopt, proto::KillType{proto::KillType::Disconnect{}});
-    if (match) {
-      match->flow.reset_player_round_state(id);
-      match->combat.purge_attacker_from_ledgers(id);
-    }
-    remove_player_records(id);
-    reliable_seen.erase(addr);
-    broadcast_message_with_reliability(proto::ServerMessage::PlayerLeft{id, proto::LeaveReason::TimedOut});
-    roster_changed();
-  }
+  for (const PlayerId id : gone) remove_client(id, proto::LeaveReason::TimedOut);
 }
 
 void ServerCore::tick_countdowns() {

@@ -22,13 +22,8 @@ using namespace testing;
 using SM = proto::ServerMessage;
 using CM = proto::ClientMessage;
 
-class CombatTest : public ::testing::Test {
+class CombatTest : public DataFolderSuite {
  protected:
-  static void SetUpTestSuite() { folder_ = new DataFolder(); }
-  static void TearDownTestSuite() {
-    delete folder_;
-    folder_ = nullptr;
-  }
   void SetUp() override {
     game::reset_tunables_to_defaults();
     h = std::make_unique<Harness>(*folder_);
@@ -117,13 +112,11 @@ class CombatTest : public ::testing::Test {
     return n;
   }
 
-  static DataFolder* folder_;
   std::unique_ptr<Harness> h;
   std::unique_ptr<TestPeer> shooter, target;
   game::PlayerId sid, tid;
   u64 shooter_tick = 1000, target_tick = 5000;
 };
-DataFolder* CombatTest::folder_ = nullptr;
 
 TEST_F(CombatTest, ShotRewindsAMovingTargetToTheTickTheShooterSaw) {
   const u64 seen_tick = h->core().game_state.tick;

@@ -20,17 +20,10 @@ using namespace testing;
 using SM = proto::ServerMessage;
 using CM = proto::ClientMessage;
 
-class GameServerTest : public ::testing::Test {
+class GameServerTest : public DataFolderSuite {
  protected:
-  static void SetUpTestSuite() { folder_ = new DataFolder(); }
-  static void TearDownTestSuite() {
-    delete folder_;
-    folder_ = nullptr;
-  }
   void SetUp() override { game::reset_tunables_to_defaults(); }
-  static DataFolder* folder_;
 };
-DataFolder* GameServerTest::folder_ = nullptr;
 
 bool saw_log(testing::LogLines& log, std::string_view text) {
   bool found = false;

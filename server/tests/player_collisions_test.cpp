@@ -10,13 +10,8 @@ namespace {
 
 using namespace testing;
 
-class PlayerCollisionsTest : public ::testing::Test {
+class PlayerCollisionsTest : public DataFolderSuite {
  protected:
-  static void SetUpTestSuite() { folder_ = new DataFolder(); }
-  static void TearDownTestSuite() {
-    delete folder_;
-    folder_ = nullptr;
-  }
   void start(bool casual) {
     game::reset_tunables_to_defaults();
     h = std::make_unique<Harness>(*folder_, [&](ServerConfig& c) { c.casual = casual; });
@@ -43,12 +38,10 @@ class PlayerCollisionsTest : public ::testing::Test {
   f32 lost(game::PlayerId id) { return 100.0f - h->core().game_state.get_player(id)->health; }
   game::Team team(game::PlayerId id) { return h->core().game_state.get_player(id)->team; }
 
-  static DataFolder* folder_;
   std::unique_ptr<Harness> h;
   std::vector<std::unique_ptr<TestPeer>> peers;
   std::vector<game::PlayerId> ids;
 };
-DataFolder* PlayerCollisionsTest::folder_ = nullptr;
 
 TEST_F(PlayerCollisionsTest, ClosingSpeedAboveTenHurtsBothAndCancelsTheApproach) {
   start(false);

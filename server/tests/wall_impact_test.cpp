@@ -41,16 +41,7 @@ TEST(WallImpactRuleDeathTest, BadScalesAndWeightsStopTheProgram) {
   EXPECT_DEATH((void)game::weight_impact_damage_scale(NAN), "total_kg must be finite and non-negative");
 }
 
-class ServerWallImpactTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { folder_ = new DataFolder(); }
-  static void TearDownTestSuite() {
-    delete folder_;
-    folder_ = nullptr;
-  }
-  static DataFolder* folder_;
-};
-DataFolder* ServerWallImpactTest::folder_ = nullptr;
+class ServerWallImpactTest : public DataFolderSuite {};
 
 // Runs the player from 0.6 m before the nearest wall around its spawn straight at it with `speed`,
 // a tick at a time, until the server's step stops it; the health it has then.

@@ -149,11 +149,14 @@ void CharacterManager::remove_stale_players(torvu::Graph& graph, std::span<const
   std::vector<PlayerId> stale;
   for (const auto& [id, character] : characters_)
     if (std::find(present.begin(), present.end(), id) == present.end()) stale.push_back(id);
-  for (const PlayerId id : stale) {
-    auto node = characters_.extract(id);
-    std::move(node.mapped()).despawn(graph);
-    torvu::Log::info(fmt::format("Despawned character for player {}", id.value));
-  }
+  for (const PlayerId id : stale) remove_player(graph, id);
+}
+
+void CharacterManager::remove_player(torvu::Graph& graph, PlayerId id) {
+  auto node = characters_.extract(id);
+  if (node.empty()) return;
+  std::move(node.mapped()).despawn(graph);
+  torvu::Log::info(fmt::format("Despawned character for player {}", id.value));
 }
 
 void CharacterManager::apply_aim_twist_all(torvu::Graph& graph) {

@@ -67,6 +67,17 @@ inline ServerConfig test_config(const DataFolder& folder) {
 
 inline std::string client_id_of(int n) { return fmt::format("{:016x}{:016x}", 0xC11E17u + n, n); }
 
+// A suite whose tests share one data folder, made before the first and removed after the last.
+class DataFolderSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { folder_ = new DataFolder(); }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+  static inline DataFolder* folder_ = nullptr;
+};
+
 class TestPeer {
  public:
   explicit TestPeer(u16 server_port, std::string_view local = "127.0.0.1:0")

@@ -65,6 +65,8 @@ class CharacterManager {
   void update_player(torvu::Scene& scene, const CharacterUpdate& update);
   // Despawns every body whose player is not in `present`.
   void remove_stale_players(torvu::Graph& graph, std::span<const PlayerId> present);
+  // Despawns the player's body, when he has one.
+  void remove_player(torvu::Graph& graph, PlayerId id);
 
   // The aim twist on every living body with its chain: the spine turned toward the aim yaw.
   // Global transforms must be current; they are stale for the turned bones afterwards.
