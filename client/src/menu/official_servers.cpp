@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "client/menu/server_browser.hpp"
+#include "client/updater/background.hpp"
 #include "client/updater/https_get.hpp"
 #include "game/log.hpp"
 #include "torvu-core/utf8.hpp"
@@ -123,8 +124,8 @@ void OfficialServers::start_fetch(std::string_view base) {
   requested = true;
   rx = std::make_shared<OfficialServersFetch>();
   std::shared_ptr<const NameResolver> lookups = resolver ? resolver : system_name_resolver();
-  std::thread([url = official_servers::list_url(base), ca = ca_file, lookups = std::move(lookups),
-               tx = std::weak_ptr<OfficialServersFetch>(rx)] {
+  (void)updater::spawn_background([url = official_servers::list_url(base), ca = ca_file, lookups = std::move(lookups),
+                                  tx = std::weak_ptr<OfficialServersFetch>(rx)] {
     std::string body;
     const auto fetched = updater::get(url, kFetchTimeout, ca, [&](std::span<const char> piece)
                                                                    -> std::expected<void, std::string> {
@@ -145,7 +146,7 @@ void OfficialServers::start_fetch(std::string_view base) {
       const std::lock_guard lock(channel->mutex);
       channel->lists.push_back(std::move(list));
     }
-  }).detach();
+  });
 }
 
 void OfficialServers::pump() {

@@ -1,5 +1,7 @@
 #include "client/updater/https_get.hpp"
 
+#include "client/updater/background.hpp"
+
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -26,6 +28,9 @@ struct HttpsGetState {
   std::string sink_error{};
   std::string ca_error{};
 };
+
+// A request of a background thread gives up once the process is ending.
+int on_https_progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return background_stopping() ? 1 : 0; }
 
 bool https_scheme(std::string_view url) {
   constexpr std::string_view kScheme = "https://";
@@ -92,8 +97,7 @@ std::expected<void, GetError> get(std::string_view url, std::chrono::millisecond
     return std::unexpected(
         GetError{GetError::Stage::Request, fmt::format("update URL must be https: {}", url)});
   }
-  static std::once_flag curl_ready;
-  std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  init_transport();
 
   std::unique_ptr<CURL, CurlEasyDeleter> easy(curl_easy_init());
   if (!easy) return std::unexpected(GetError{GetError::Stage::Request, "could not start an HTTP request"});
@@ -117,6 +121,8 @@ std::expected<void, GetError> get(std::string_view url, std::chrono::millisecond
   curl_easy_setopt(h, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
   curl_easy_setopt(h, CURLOPT_USERAGENT, "varlen-updater");
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_https_progress);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_https_header);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &state);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_https_body);

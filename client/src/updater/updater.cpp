@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "client/updater/background.hpp"
 #include "client/updater/https_get.hpp"
 #include "client/updater/payload.hpp"
 #include "game/log.hpp"
@@ -255,21 +256,18 @@ void Updater::start_check() {
   status = UpdateStatus::Checking{};
   auto [sender, receiver] = make_channel<UpdateMsg>();
   rx = receiver;
-  try {
-    std::thread([sender, url = manifest_url(base_url), transport = setup.transport,
-                 build = setup.build_hash] {
-      std::expected<Manifest, std::string> manifest = fetch_manifest(url, transport);
-      if (!manifest) {
-        sender.send(UpdateMsg::Failed{std::move(manifest.error())});
-      } else if (is_up_to_date(*manifest, build)) {
-        sender.send(UpdateMsg::UpToDate{});
-      } else {
-        sender.send(UpdateMsg::Available{std::move(*manifest)});
-      }
-    }).detach();
-  } catch (const std::system_error& e) {
-    sender.send(UpdateMsg::Failed{fmt::format("starting the update check: {}", e.what())});
-  }
+  const bool started = spawn_background([sender, url = manifest_url(base_url), transport = setup.transport,
+                                         build = setup.build_hash] {
+    std::expected<Manifest, std::string> manifest = fetch_manifest(url, transport);
+    if (!manifest) {
+      sender.send(UpdateMsg::Failed{std::move(manifest.error())});
+    } else if (is_up_to_date(*manifest, build)) {
+      sender.send(UpdateMsg::UpToDate{});
+    } else {
+      sender.send(UpdateMsg::Available{std::move(*manifest)});
+    }
+  });
+  if (!started) sender.send(UpdateMsg::Failed{"starting the update check: no thread could be started"});
 }
 
 void Updater::start_install() {
@@ -277,15 +275,12 @@ void Updater::start_install() {
   status = UpdateStatus::Downloading{0.0f};
   auto [sender, receiver] = make_channel<UpdateMsg>();
   rx = receiver;
-  try {
-    std::thread([sender, base = base_url, manifest = *available, worker_setup = setup] {
-      const std::string error = download_and_install(
-          base, manifest, [&sender](const UpdateMsg& message) { sender.send(message); }, worker_setup);
-      sender.send(UpdateMsg::Failed{error});
-    }).detach();
-  } catch (const std::system_error& e) {
-    sender.send(UpdateMsg::Failed{fmt::format("starting the update: {}", e.what())});
-  }
+  const bool started = spawn_background([sender, base = base_url, manifest = *available, worker_setup = setup] {
+    const std::string error = download_and_install(
+        base, manifest, [&sender](const UpdateMsg& message) { sender.send(message); }, worker_setup);
+    sender.send(UpdateMsg::Failed{error});
+  });
+  if (!started) sender.send(UpdateMsg::Failed{"starting the update: no thread could be started"});
 }
 
 void Updater::apply(const UpdateMsg& message) {
