@@ -1,7 +1,5 @@
 #include "client/fx/site_markers.hpp"
 
-#include <algorithm>
-
 #include <glm/ext/matrix_transform.hpp>
 
 #include "torvu-impl/scene/graph.hpp"

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <deque>
 #include <mutex>
-#include <thread>
 
 #include <fmt/format.h>
 

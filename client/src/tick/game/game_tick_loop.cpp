@@ -351,20 +351,13 @@ void Game::run_single_physics_tick(torvu::PluginContext& context) {
   fire_weapons(*this, in, scene_ref);
   tick_spectator_controls(*this, in, sensitivity);
 
-  if (predicted_states.size() >= kPredictionHistoryLimit) {
-    // The oldest record's storage takes the new one: copying the state into it keeps the
-    // capacity of its contact list, so a full history never allocates.
-    PredictedTick& slot = predicted_states.recycle_front();
-    slot.client_tick = game::Tick(game_tick);
-    slot.state_after = s;
-    slot.input_used = in;
-    slot.effective_sensitivity = sensitivity;
-    slot.invert_y = settings.invert_y;
-    slot.weight_mult = weight_mult;
-  } else {
-    predicted_states.push_back(
-        PredictedTick{game::Tick(game_tick), s, in, sensitivity, settings.invert_y, weight_mult});
-  }
+  // A full history hands its oldest record over: the state is copied into that record's storage
+  // (keeping its contact list's capacity) and moved on from there, so the ring never allocates.
+  const bool full = predicted_states.size() >= kPredictionHistoryLimit;
+  PredictedTick& slot = full ? predicted_states.recycle_front() : predicted_states.emplace_back();
+  slot.state_after = s;
+  slot = PredictedTick{game::Tick(game_tick), std::move(slot.state_after), in, sensitivity, settings.invert_y,
+                       weight_mult};
 
   tick_weapon_timers(*this);
   if (scene_ref != nullptr) apply_step_damage(*this, scene_ref->graph, in, fall_damage);
