@@ -16,7 +16,7 @@ using namespace torvu;
 
 std::expected<std::shared_ptr<GpuFrameBufferTrait>, std::string> prepare_renderer(
     const std::shared_ptr<GraphicsServer>& server, Renderer& renderer, u32 width, u32 height,
-    bool cascade_shadows) {
+    bool cascade_shadows, ShadowMapSizes sizes) {
   auto color = server->create_2d_render_target("Screen", PixelKind::RGBA8, width, height);
   auto depth = server->create_2d_render_target("ScreenDepth", PixelKind::D24S8, width, height);
   if (!color || !depth) return std::unexpected(std::string("no render targets"));
@@ -24,22 +24,25 @@ std::expected<std::shared_ptr<GpuFrameBufferTrait>, std::string> prepare_rendere
   if (!screen) return std::unexpected(screen.error().to_string());
   renderer.set_back_buffer(*screen);
   QualitySettings settings = client_quality_settings(false);
-  settings.cascade_shadows.size = 512;
-  settings.point_shadow_map_size = 128;
-  settings.spot_shadow_map_size = 256;
+  if (sizes == ShadowMapSizes::Small) {
+    settings.cascade_shadows.size = 512;
+    settings.point_shadow_map_size = 128;
+    settings.spot_shadow_map_size = 256;
+  }
   settings.cascade_shadows.enabled = cascade_shadows;
   if (auto set = renderer.set_quality_settings(settings); !set) return std::unexpected(set.error().to_string());
   return *screen;
 }
 
 std::vector<u8> render_scenes(std::shared_ptr<GraphicsServer> server, Pool<Scene>& scenes, u32 width,
-                              u32 height, std::string& error, bool cascade_shadows, const UiDrawList* ui) {
+                              u32 height, std::string& error, bool cascade_shadows, const UiDrawList* ui,
+                              ShadowMapSizes sizes) {
   auto renderer = Renderer::create(server, {width, height});
   if (!renderer) {
     error = renderer.error().to_string();
     return {};
   }
-  auto screen = prepare_renderer(server, *renderer, width, height, cascade_shadows);
+  auto screen = prepare_renderer(server, *renderer, width, height, cascade_shadows, sizes);
   if (!screen) {
     error = screen.error();
     return {};

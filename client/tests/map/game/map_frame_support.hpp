@@ -20,18 +20,23 @@ struct UiDrawList;
 
 namespace varlen::client::map_test {
 
-// One frame of the scenes with the client's quality settings (smaller shadow maps, so that a
-// software GL stays quick), the sun's cascades on or off, a user interface's frame drawn over it
-// when given: RGBA, top row first; empty when drawing failed (the reason goes to `error`).
+// Small shadow maps keep a software GL quick; the client's own sizes show what a player sees
+// (a 128-texel cube face is coarse enough to stripe a floor that the client's 2048 draws clean).
+enum class ShadowMapSizes { Small, Client };
+
+// One frame of the scenes with the client's quality settings, the sun's cascades on or off, a
+// user interface's frame drawn over it when given: RGBA, top row first; empty when drawing failed
+// (the reason goes to `error`).
 std::vector<torvu::u8> render_scenes(std::shared_ptr<torvu::GraphicsServer> server,
                                      torvu::Pool<torvu::Scene>& scenes, torvu::u32 width, torvu::u32 height,
                                      std::string& error, bool cascade_shadows = true,
-                                     const torvu::UiDrawList* ui = nullptr);
+                                     const torvu::UiDrawList* ui = nullptr,
+                                     ShadowMapSizes sizes = ShadowMapSizes::Small);
 // Gives `renderer` an off-screen back buffer of that size (returned, to read the frame from) and
 // those quality settings.
 std::expected<std::shared_ptr<torvu::GpuFrameBufferTrait>, std::string> prepare_renderer(
     const std::shared_ptr<torvu::GraphicsServer>& server, torvu::Renderer& renderer, torvu::u32 width,
-    torvu::u32 height, bool cascade_shadows = true);
+    torvu::u32 height, bool cascade_shadows = true, ShadowMapSizes sizes = ShadowMapSizes::Small);
 // `<test output>/<name>.png`, for a person to look at; the path, or empty.
 std::string write_png(const std::vector<torvu::u8>& rgba, torvu::u32 width, torvu::u32 height,
                       const std::string& name);

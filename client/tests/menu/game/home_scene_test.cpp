@@ -150,9 +150,21 @@ TEST_F(MenuFrame, TheMainPageOverTheHomeScene) {
   ASSERT_NE(host.draw_list(), nullptr);
   std::string error;
   const auto rgba = map_test::render_scenes(server, r.e.engine.scenes.pool, kW, kH, error, false,
-                                             host.draw_list());
+                                             host.draw_list(), map_test::ShadowMapSizes::Client);
   ASSERT_EQ(rgba.size(), usize{kW} * kH * 4) << error;
   EXPECT_NE(map_test::write_png(rgba, kW, kH, es() ? "main_menu_home_scene_es" : "main_menu_home_scene"), "");
+  // The floor left of the soldier is lit smoothly: shadow acne shows as stripes of sharp jumps.
+  usize jumps = 0, pairs = 0;
+  const auto luma = [&](u32 x, u32 y) {
+    const usize i = (usize{y} * kW + x) * 4;
+    return 0.299 * rgba[i] + 0.587 * rgba[i + 1] + 0.114 * rgba[i + 2];
+  };
+  for (u32 y = 520; y < 590; ++y) {
+    for (u32 x = 20; x < 300; ++x, ++pairs) {
+      if (std::abs(luma(x + 1, y) - luma(x, y)) > 12.0 || std::abs(luma(x, y + 1) - luma(x, y)) > 12.0) ++jumps;
+    }
+  }
+  EXPECT_LT(jumps * 100, pairs) << jumps << " sharp steps in " << pairs << " floor pixels";
   std::unordered_set<u32> colours;
   for (usize i = 0; i < rgba.size(); i += 4) colours.insert(u32{rgba[i]} << 16 | u32{rgba[i + 1]} << 8 | rgba[i + 2]);
   EXPECT_GT(colours.size(), 30u) << "the lit set and the texts";
