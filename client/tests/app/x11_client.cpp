@@ -53,6 +53,25 @@ void X11Client::request_close(WindowId window) {
   XFlush(dpy(display_));
 }
 
+void X11Client::tap_key(WindowId window, const char* key_name) {
+  Display* d = dpy(display_);
+  XSetInputFocus(d, window, RevertToParent, CurrentTime);
+  XEvent event{};
+  event.xkey.display = d;
+  event.xkey.window = window;
+  event.xkey.root = DefaultRootWindow(d);
+  event.xkey.same_screen = True;
+  event.xkey.time = CurrentTime;
+  event.xkey.keycode = XKeysymToKeycode(d, XStringToKeysym(key_name));
+  for (int type : {KeyPress, KeyRelease}) {
+    event.xkey.type = type;
+    XSendEvent(d, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+    XFlush(d);
+    // Two frames apart, so the game sees the press and the release in separate updates.
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+}
+
 std::vector<torvu::u8> X11Client::capture(WindowId window, glm::uvec2 size) {
   XImage* image = XGetImage(dpy(display_), window, 0, 0, size.x, size.y, AllPlanes, ZPixmap);
   if (image == nullptr) return {};

@@ -30,6 +30,9 @@ class X11Client {
   glm::uvec2 size(WindowId window);
   // WM_PROTOCOLS / WM_DELETE_WINDOW.
   void request_close(WindowId window);
+  // Gives the window the keyboard focus, then presses and releases the key of that X key name
+  // ("Down", "Return") the way a keyboard would reach it.
+  void tap_key(WindowId window, const char* key_name);
   // RGBA, top row first.
   std::vector<torvu::u8> capture(WindowId window, glm::uvec2 size);
   // The CLIPBOARD selection as UTF-8 text, asked of its owner the way a pasting program asks;
