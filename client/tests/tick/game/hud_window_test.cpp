@@ -1,0 +1,86 @@
+// The HUD on a real SDL window under the virtual X server: the window's size, not a setting,
+// decides the HUD's layout, and a resize rebuilds it once.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/hook_ui_support.hpp"
+#include "client/ui/ui_container.hpp"
+#include "client/ui/ui_host.hpp"
+#include "tick_support.hpp"
+#include "torvu-impl/engine/scene_container.hpp"
+#include "torvu-impl/window/sdl_shell.hpp"
+
+namespace varlen::client::tick_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(VarlenWindowHud, AResizeOfARealWindowRebuildsTheHudOnceAtItsNewSize) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (CTest runs this suite under xvfb-run)";
+  TickGame t(false);
+  t.ensure_user_interface();
+  auto loop = torvu::make_sdl_event_loop();
+  ASSERT_TRUE(loop) << loop.error();
+
+  torvu::Window* window = nullptr;
+  std::vector<WidgetHandle> first, second;
+  usize rebuilds_after = 0, turns = 0;
+  std::string failure;
+  enum class Step { Build, Resize, Settle, Done } step = Step::Build;
+  auto handler = [&](const torvu::Event&, torvu::ActiveEventLoop& active) {
+    active.set_poll();
+    if (window == nullptr) {
+      torvu::WindowAttributes attributes;
+      attributes.inner_size = glm::uvec2(800, 600);
+      attributes.title = "VarLen HUD";
+      auto made = active.create_window(attributes, torvu::GlContextRequest{torvu::VSyncMode::Off, {}, false});
+      if (!made) {
+        failure = made.error();
+        return active.exit();
+      }
+      window = made->get();
+      t.e.engine.graphics_context.set(torvu::InitializedGraphicsContext{std::move(*made), nullptr, {}});
+      return;
+    }
+    if (++turns > 20000) {
+      failure = "the window never reached 1024x768";
+      return active.exit();
+    }
+    t.update(0ns);
+    switch (step) {
+      case Step::Build:
+        if (!t.game.hud_created) return;
+        first = t.game.hud_handles;
+        window->request_inner_size({1024, 768});
+        step = Step::Resize;
+        return;
+      case Step::Resize:
+        if (window->inner_size() != glm::uvec2(1024, 768) || t.game.hud_handles == first) return;
+        second = t.game.hud_handles;
+        step = Step::Settle;
+        return;
+      case Step::Settle:
+        // A few more frames at the new size: the HUD stays as it is.
+        if (t.game.hud_handles != second) ++rebuilds_after;
+        if (turns % 8 == 0) step = Step::Done;
+        return;
+      case Step::Done:
+        return active.exit();
+    }
+  };
+  ASSERT_TRUE((*loop)->run(handler));
+  ASSERT_EQ(failure, "");
+  EXPECT_GT(first.size(), 500u) << "every line with its outline";
+  EXPECT_EQ(second.size(), first.size());
+  EXPECT_EQ(ui_container::first(t.e.engine.user_interfaces).screen_size(), glm::vec2(1024, 768));
+  EXPECT_EQ(rebuilds_after, 0u) << "rebuilt once";
+  torvu::UserInterface& ui = ui_container::first_mut(t.e.engine.user_interfaces).user_interface();
+  app_test::settle_ui(ui);
+  for (const WidgetHandle old : first) EXPECT_FALSE(app_test::widget_alive(ui, old)) << old.debug();
+  for (const WidgetHandle now : second) EXPECT_TRUE(app_test::widget_alive(ui, now)) << now.debug();
+}
+
+}  // namespace
+}  // namespace varlen::client::tick_test
