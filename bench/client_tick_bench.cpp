@@ -82,6 +82,10 @@ void BM_InteractiveTick(benchmark::State& state) {
   g.game_state = client::GameState::Playing;
   g.settings = client::GameSettings::make_default();
   g.player.state.position = game::WorldPos(0.0f, 0.0f, -25.0f);
+  // The player tick's runner carries a pistol and a rifle (speed 0.924): the same path round the
+  // yard, so the two figures compare the same movement.
+  g.player.weapons.pistol = game::Weapon::full(game::WeaponType::Pistol);
+  g.player.weapons.primary = game::Weapon::full(game::WeaponType::Rifle);
   g.last_physics_time = std::chrono::steady_clock::now();
   auto context = e.context();
   game::u32 tick = 0;
@@ -102,6 +106,7 @@ void BM_InteractiveTick(benchmark::State& state) {
     }
   }
   state.counters["contact_normals"] = static_cast<double>(g.player.state.wall_contact_normals.size());
+  state.counters["speed_mult"] = g.player.weapons.weight_speed_multiplier();
 }
 BENCHMARK(BM_InteractiveTick);
 
