@@ -55,6 +55,17 @@ std::string triangle_geometry(i64 id, std::string_view material_layer = "") {
       id, material_layer);
 }
 
+// The blend-shape deformer 20 of geometry 10, its channel 30 and the channel's shape 40 with
+// the lists `lists`; `kSmileLinks` connects them.
+std::string smile_blend_shape(std::string_view lists) {
+  return fmt::format(
+      "Deformer: 20, \"Deformer::Morph\", \"BlendShape\" {{\n}}\n"
+      "Deformer: 30, \"SubDeformer::Smile\", \"BlendShapeChannel\" {{\n}}\n"
+      "Geometry: 40, \"Geometry::Smile\", \"Shape\" {{\n{}}}\n",
+      lists);
+}
+constexpr std::string_view kSmileLinks = "C: \"OO\",20,10\nC: \"OO\",30,20\nC: \"OO\",40,30\n";
+
 class FbxConvertCases : public ScratchFolderTest {
  protected:
   struct Converted {
@@ -329,13 +340,10 @@ TEST_F(FbxConvertCases, PolygonsAndTheDefaultsOfMissingLayers) {
 
   // Blend shapes on a model's first geometry and none on its second: a warning, and the mesh
   // keeps the second geometry's (empty) list.
-  const auto two = convert_text(
-      file_of(triangle_geometry(10) + triangle_geometry(11) + model(1, "Two") +
-                  "Deformer: 20, \"Deformer::Morph\", \"BlendShape\" {\n}\n"
-                  "Deformer: 30, \"SubDeformer::Smile\", \"BlendShapeChannel\" {\n}\n"
-                  "Geometry: 40, \"Geometry::Smile\", \"Shape\" {\nIndexes: *1 {\na: 0\n}\n"
-                  "Vertices: *3 {\na: 0,0,1\n}\n}\n",
-              "C: \"OO\",10,1\nC: \"OO\",11,1\nC: \"OO\",20,10\nC: \"OO\",30,20\nC: \"OO\",40,30\n"));
+  const auto two =
+      convert_text(file_of(triangle_geometry(10) + triangle_geometry(11) + model(1, "Two") +
+                               smile_blend_shape("Indexes: *1 {\na: 0\n}\nVertices: *3 {\na: 0,0,1\n}\n"),
+                           "C: \"OO\",10,1\nC: \"OO\",11,1\n" + std::string(kSmileLinks)));
   ASSERT_TRUE(two.result) << two.result.error().to_string();
   const auto* both = two.scene.graph.try_get_as<Mesh>(find(two.scene.graph, "Two"));
   ASSERT_NE(both, nullptr);
@@ -369,12 +377,9 @@ TEST_F(FbxConvertCases, HostileGeometryIsBoundedOrRefused) {
   // A shape whose index list is longer than its lists: the offsets past them are skipped.
   const auto shape =
       convert_text(file_of(triangle_geometry(10) + model(1, "Morph") +
-                               "Deformer: 20, \"Deformer::Morph\", \"BlendShape\" {\n}\n"
-                               "Deformer: 30, \"SubDeformer::Smile\", \"BlendShapeChannel\" {\n}\n"
-                               "Geometry: 40, \"Geometry::Smile\", \"Shape\" {\nIndexes: *3 {\na: "
-                               "0,1,2\n}\nVertices: *3 {\na: 0,0,1\n}\n"
-                               "Normals: *3 {\na: 0,1,0\n}\n}\n",
-                           "C: \"OO\",10,1\nC: \"OO\",20,10\nC: \"OO\",30,20\nC: \"OO\",40,30\n"));
+                               smile_blend_shape("Indexes: *3 {\na: 0,1,2\n}\nVertices: *3 {\na: 0,0,1\n}\n"
+                                                 "Normals: *3 {\na: 0,1,0\n}\n"),
+                           "C: \"OO\",10,1\n" + std::string(kSmileLinks)));
   ASSERT_TRUE(shape.result) << shape.result.error().to_string();
   {
     const auto* morph = shape.scene.graph.try_get_as<Mesh>(find(shape.scene.graph, "Morph"));

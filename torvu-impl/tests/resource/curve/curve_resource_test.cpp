@@ -170,6 +170,7 @@ TEST_F(CurveResourceTest, ReflectedByItsOneField) {
   });
   EXPECT_TRUE(found);
   view.field("Curve", [&](std::optional<ReflectRef> field) { EXPECT_FALSE(field); });
+  EXPECT_TRUE(view.debug().starts_with("CurveResourceState { curve: ")) << view.debug();
 
   Curve other;
   other.set_name("Other");
