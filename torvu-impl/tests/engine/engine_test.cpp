@@ -3,6 +3,7 @@
 #include "engine/engine_test_support.hpp"
 #include "torvu-impl/import/gltf/loader.hpp"
 #include "torvu-impl/import/model/model_loader.hpp"
+#include "torvu-impl/resource/curve/curve_resource.hpp"
 #include "torvu-impl/scene/surface_data.hpp"
 #include "torvu-impl/scene/surface_data_loader.hpp"
 #include "torvu-material/shader.hpp"
@@ -130,6 +131,8 @@ TEST_F(EnginePluginsTest, LoadersAndBuiltInsAreRegistered) {
     EXPECT_NE(dynamic_cast<const ModelLoader*>(loaders->loader_for_path("a.kzs")), nullptr);
     EXPECT_NE(dynamic_cast<const TextureLoader*>(loaders->loader_for_path("a.png")), nullptr);
     EXPECT_NE(dynamic_cast<const SurfaceDataLoader*>(loaders->loader_for_path("a.Surface")), nullptr);
+    for (const char* curve : {"recoil.curve", "recoil.CRV"})
+      EXPECT_NE(dynamic_cast<const CurveLoader*>(loaders->loader_for_path(curve)), nullptr) << curve;
   }
   // A built-in is answered without a file.
   const auto shader = engine->resource_manager.request<Shader>("Default Shader");
@@ -137,6 +140,7 @@ TEST_F(EnginePluginsTest, LoadersAndBuiltInsAreRegistered) {
   for (const char* surface : {"Cube Surface", "Torus Surface"})
     EXPECT_TRUE(engine->resource_manager.request<SurfaceData>(surface).untyped.is_ok()) << surface;
   EXPECT_TRUE(engine->resource_manager.state()->constructors_container.contains(Texture::kTypeUuid));
+  EXPECT_TRUE(engine->resource_manager.state()->constructors_container.contains(CurveResourceState::kTypeUuid));
 }
 
 }  // namespace

@@ -119,6 +119,8 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
   using namespace fbx_convert_mesh_cpp;
   const glm::mat4 g = geometric_transform(model);
   const glm::mat3 g_direction(g);
+  // Most models have no geometric transform: their corners are taken as they are.
+  const bool transformed = g != glm::mat4(1.0f);
   std::vector<BlendShape> mesh_blend_shapes;
   std::vector<Surface> surfaces;
 
@@ -230,10 +232,14 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
           }
           SurfaceBuild& build = builds[static_cast<usize>(material_index)];
 
-          const glm::vec4 position = g * glm::vec4(geometry.vertices[static_cast<usize>(c)], 1.0f);
-          Corner vertex{position.w != 0.0f ? glm::vec3(position) / position.w : glm::vec3(position),
-                        glm::vec2(uv.x, 1.0f - uv.y), g_direction * normal,
-                        glm::vec4(g_direction * tangent, 1.0f)};
+          const glm::vec3& point = geometry.vertices[static_cast<usize>(c)];
+          Corner vertex{point, glm::vec2(uv.x, 1.0f - uv.y), normal, glm::vec4(tangent, 1.0f)};
+          if (transformed) {
+            const glm::vec4 position = g * glm::vec4(point, 1.0f);
+            vertex.position = position.w != 0.0f ? glm::vec3(position) / position.w : glm::vec3(position);
+            vertex.normal = g_direction * normal;
+            vertex.tangent = glm::vec4(g_direction * tangent, 1.0f);
+          }
           const auto [index, added] = insert_corner(build.builder, vertex);
           if (added && animated) build.skin.push_back(skin[static_cast<usize>(c)]);
           for (usize i = 0; i < shapes.size(); ++i) {

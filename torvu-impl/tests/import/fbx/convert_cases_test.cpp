@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include <fmt/format.h>
 #include <glm/gtc/epsilon.hpp>
@@ -53,6 +54,17 @@ std::string triangle_geometry(i64 id, std::string_view material_layer = "") {
       "PolygonVertexIndex: *3 {{\na: 0,1,-3\n}}\n{}}}\n",
       id, material_layer);
 }
+
+// The blend-shape deformer 20 of geometry 10, its channel 30 and the channel's shape 40 with
+// the lists `lists`; `kSmileLinks` connects them.
+std::string smile_blend_shape(std::string_view lists) {
+  return fmt::format(
+      "Deformer: 20, \"Deformer::Morph\", \"BlendShape\" {{\n}}\n"
+      "Deformer: 30, \"SubDeformer::Smile\", \"BlendShapeChannel\" {{\n}}\n"
+      "Geometry: 40, \"Geometry::Smile\", \"Shape\" {{\n{}}}\n",
+      lists);
+}
+constexpr std::string_view kSmileLinks = "C: \"OO\",20,10\nC: \"OO\",30,20\nC: \"OO\",40,30\n";
 
 class FbxConvertCases : public ScratchFolderTest {
  protected:
@@ -305,6 +317,43 @@ TEST_F(FbxConvertCases, AnimationTracksFillEveryAxis) {
   });
 }
 
+TEST_F(FbxConvertCases, PolygonsAndTheDefaultsOfMissingLayers) {
+  // A polygon of two entries is skipped; the last one closes at the end of the list without a
+  // terminator. No normal or UV layer: the normal points up and v = 1 - 0.
+  const auto converted = convert_text(
+      file_of("Geometry: 10, \"Geometry::G\", \"Mesh\" {\nVertices: *18 {\n"
+              "a: 0,0,0,1,0,0,1,1,0,0,1,0,5,5,5,6,6,6\n}\nPolygonVertexIndex: *6 {\na: 4,-6,0,1,2,3\n}\n}\n" +
+                  model(1, "Quad"),
+              "C: \"OO\",10,1\n"));
+  ASSERT_TRUE(converted.result) << converted.result.error().to_string();
+  const auto* mesh = converted.scene.graph.try_get_as<Mesh>(find(converted.scene.graph, "Quad"));
+  ASSERT_NE(mesh, nullptr);
+  const auto data = mesh->surfaces.get()[0].data.get().data_ref();
+  EXPECT_EQ(data->geometry_buffer.triangles.size(), 2u);
+  const VertexBuffer& vertices = data->vertex_buffer;
+  ASSERT_EQ(vertices.vertex_count, 4u);
+  for (u32 v = 0; v < vertices.vertex_count; ++v) {
+    EXPECT_NE(vertices.read_vec3(v, VertexAttributeUsage::Position).value().x, 5.0f) << v;
+    EXPECT_EQ(vertices.read_vec3(v, VertexAttributeUsage::Normal).value(), glm::vec3(0, 1, 0)) << v;
+    EXPECT_EQ(vertices.read_vec2(v, VertexAttributeUsage::TexCoord0).value(), glm::vec2(0, 1)) << v;
+  }
+
+  // Blend shapes on a model's first geometry and none on its second: a warning, and the mesh
+  // keeps the second geometry's (empty) list.
+  const auto two =
+      convert_text(file_of(triangle_geometry(10) + triangle_geometry(11) + model(1, "Two") +
+                               smile_blend_shape("Indexes: *1 {\na: 0\n}\nVertices: *3 {\na: 0,0,1\n}\n"),
+                           "C: \"OO\",10,1\nC: \"OO\",11,1\n" + std::string(kSmileLinks)));
+  ASSERT_TRUE(two.result) << two.result.error().to_string();
+  const auto* both = two.scene.graph.try_get_as<Mesh>(find(two.scene.graph, "Two"));
+  ASSERT_NE(both, nullptr);
+  EXPECT_EQ(both->surfaces.get().size(), 2u);
+  EXPECT_TRUE(both->blend_shapes.get().empty());
+  EXPECT_TRUE(both->surfaces.get()[0].data.get().data_ref()->blend_shapes_container);
+  EXPECT_EQ(lines_at(two.logged, LogLevel::Warning),
+            std::vector<std::string>{"More than two geoms with blend shapes?"});
+}
+
 TEST_F(FbxConvertCases, HostileGeometryIsBoundedOrRefused) {
   // A polygon of 1100 corners is cut as a fan from its first corner.
   std::string vertices, indices;
@@ -328,13 +377,33 @@ TEST_F(FbxConvertCases, HostileGeometryIsBoundedOrRefused) {
   // A shape whose index list is longer than its lists: the offsets past them are skipped.
   const auto shape =
       convert_text(file_of(triangle_geometry(10) + model(1, "Morph") +
-                               "Deformer: 20, \"Deformer::Morph\", \"BlendShape\" {\n}\n"
-                               "Deformer: 30, \"SubDeformer::Smile\", \"BlendShapeChannel\" {\n}\n"
-                               "Geometry: 40, \"Geometry::Smile\", \"Shape\" {\nIndexes: *3 {\na: "
-                               "0,1,2\n}\nVertices: *3 {\na: 0,0,1\n}\n"
-                               "Normals: *3 {\na: 0,1,0\n}\n}\n",
-                           "C: \"OO\",10,1\nC: \"OO\",20,10\nC: \"OO\",30,20\nC: \"OO\",40,30\n"));
+                               smile_blend_shape("Indexes: *3 {\na: 0,1,2\n}\nVertices: *3 {\na: 0,0,1\n}\n"
+                                                 "Normals: *3 {\na: 0,1,0\n}\n"),
+                           "C: \"OO\",10,1\n" + std::string(kSmileLinks)));
   ASSERT_TRUE(shape.result) << shape.result.error().to_string();
+  {
+    const auto* morph = shape.scene.graph.try_get_as<Mesh>(find(shape.scene.graph, "Morph"));
+    ASSERT_NE(morph, nullptr);
+    const auto data = morph->surfaces.get()[0].data.get().data_ref();
+    ASSERT_TRUE(data->blend_shapes_container);
+    ASSERT_TRUE(data->blend_shapes_container->blend_shape_storage);
+    const Resource<Texture> storage(*data->blend_shapes_container->blend_shape_storage);
+    const auto bytes = storage.data_ref()->mip_level_data(0);
+    ASSERT_TRUE(bytes);
+    // Three half-float triples per vertex: position, normal and tangent offsets.
+    const auto half_at = [&](usize vertex, usize slot, usize axis) {
+      u16 h = 0;
+      std::memcpy(&h, bytes->data() + vertex * 18 + slot * 6 + axis * 2, 2);
+      return h;
+    };
+    EXPECT_EQ(half_at(0, 0, 2), f32_to_f16(1.0f));
+    EXPECT_EQ(half_at(0, 1, 1), f32_to_f16(1.0f));
+    for (usize vertex = 1; vertex < 3; ++vertex) {
+      for (usize slot = 0; slot < 3; ++slot) {
+        for (usize axis = 0; axis < 3; ++axis) EXPECT_EQ(half_at(vertex, slot, axis), 0) << vertex;
+      }
+    }
+  }
 
   // Blend shapes that would need more than the cap: refused before the storage is made.
   std::string big_vertices, big_indices, channels, links = "C: \"OO\",10,1\nC: \"OO\",20,10\n";

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "torvu-core/reflect/reflector.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
@@ -147,6 +148,63 @@ TEST_F(CurveResourceTest, BrokenFilesAreLoadErrors) {
         << broken.error().to_string();
     EXPECT_NE(broken.error().debug().find("(Visit("), std::string::npos) << broken.error().debug();
   }
+}
+
+// By name the state answers "curve" alone; a whole state replaces it, anything else comes back.
+TEST_F(CurveResourceTest, ReflectedByItsOneField) {
+  const Curve keys = three_keys();
+  CurveResourceState state(keys);
+  const ReflectMut view = ReflectMut::of(state);
+  std::vector<std::string> names;
+  view.fields_ref([&](std::span<const FieldRef> fields) {
+    for (const FieldRef& field : fields) {
+      names.emplace_back(field.name());
+      EXPECT_EQ(field.descriptor->display_name, "Curve");
+      EXPECT_EQ(field.descriptor->doc, " Actual curve.");
+    }
+  });
+  EXPECT_EQ(names, std::vector<std::string>{"curve"});
+  bool found = false;
+  view.field("curve", [&](std::optional<ReflectRef> field) {
+    found = field && field->type_name() == "torvu_math::curve::Curve";
+  });
+  EXPECT_TRUE(found);
+  view.field("Curve", [&](std::optional<ReflectRef> field) { EXPECT_FALSE(field); });
+  EXPECT_TRUE(view.debug().starts_with("CurveResourceState { curve: ")) << view.debug();
+
+  Curve other;
+  other.set_name("Other");
+  auto replaced = view.set(make_reflect_box(CurveResourceState(other)));
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ((*replaced)->as_any_raw().downcast<CurveResourceState>()->curve, keys);
+  EXPECT_EQ(state.curve, other);
+  auto refused = view.set(make_reflect_box(other));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error()->as_any_raw().downcast<Curve>()->name(), "Other");
+
+  struct Row {
+    const char* name;
+    ReflectBox value;
+    bool ok;
+    bool missing;
+  };
+  Row rows[] = {
+      {"curve", make_reflect_box(keys), true, false},
+      {"curve", make_reflect_box(f32(1)), false, false},
+      {"keys", make_reflect_box(keys), false, true},
+  };
+  for (Row& row : rows) {
+    int calls = 0;
+    view.set_field(row.name, std::move(row.value), [&](SetFieldResult result) {
+      ++calls;
+      EXPECT_EQ(result.has_value(), row.ok) << row.name;
+      if (!result) {
+        EXPECT_EQ(result.error().is_missing_field(), row.missing) << row.name;
+      }
+    });
+    EXPECT_EQ(calls, 1) << row.name;
+  }
+  EXPECT_EQ(state.curve, keys);
 }
 
 }  // namespace

@@ -60,16 +60,36 @@ TextResult<const FbxNode*> array_of(const FbxNodeContainer& nodes, NodeHandle fr
   return nodes.get_by_name(named, kArrayNodeName);
 }
 
+// The elements of a typed array `N` at a time, each converted as `as_f32` converts it, in one
+// pass; false when the list is not a typed array.
+template <glm::length_t N>
+bool typed_vectors(const FbxAttributes& values, std::vector<glm::vec<N, f32>>& out) {
+  const FbxAttributes::Array* array = values.array();
+  if (array == nullptr) return false;
+  std::visit(
+      [&]<class V>(const std::vector<V>& list) {
+        out.resize(list.size() / N);
+        for (usize i = 0; i < out.size(); ++i) {
+          for (glm::length_t k = 0; k < N; ++k) {
+            const V element = list[i * N + static_cast<usize>(k)];
+            if constexpr (std::is_same_v<V, u8>) {
+              out[i][k] = element != 0 ? 1.0f : 0.0f;
+            } else {
+              out[i][k] = static_cast<f32>(element);
+            }
+          }
+        }
+      },
+      *array);
+  return true;
+}
+
 // Attributes three at a time; a trailing one or two are ignored.
 TextResult<std::vector<glm::vec3>> attributes_to_vec3_array(const FbxNode& array) {
   const FbxAttributes& values = array.attributes;
   std::vector<glm::vec3> out;
+  if (typed_vectors(values, out)) return out;
   out.reserve(values.size() / 3);
-  if (std::vector<f32> numbers; values.numbers_as(numbers)) {
-    for (usize i = 0; i + 3 <= numbers.size(); i += 3)
-      out.emplace_back(numbers[i], numbers[i + 1], numbers[i + 2]);
-    return out;
-  }
   for (usize i = 0; i + 3 <= values.size(); i += 3) {
     glm::vec3 v;
     for (usize k = 0; k < 3; ++k) {
@@ -84,11 +104,8 @@ TextResult<std::vector<glm::vec3>> attributes_to_vec3_array(const FbxNode& array
 TextResult<std::vector<glm::vec2>> read_uvs(const FbxNode& array) {
   const FbxAttributes& values = array.attributes;
   std::vector<glm::vec2> out;
+  if (typed_vectors(values, out)) return out;
   out.reserve(values.size() / 2);
-  if (std::vector<f32> numbers; values.numbers_as(numbers)) {
-    for (usize i = 0; i + 2 <= numbers.size(); i += 2) out.emplace_back(numbers[i], numbers[i + 1]);
-    return out;
-  }
   for (usize i = 0; i + 2 <= values.size(); i += 2) {
     FBX_TEXT_TRY(u, values[i].as_f32());
     FBX_TEXT_TRY(v, values[i + 1].as_f32());
