@@ -486,10 +486,13 @@ inline void no_row_for_this_type_name() {}
 }  // namespace widget_identity_detail
 
 // The type UUID of the widget type named `type_name`, for `kTypeUuid`.
+// (Searched here rather than through the pointer lookup: the undefined-behaviour sanitizer's
+// checks on that pointer's comparison are not constant expressions.)
 consteval Uuid widget_type_uuid(std::string_view type_name) {
-  const WidgetIdentity* row = find_widget_identity(type_name);
-  if (row == nullptr) widget_identity_detail::no_row_for_this_type_name();
-  return *Uuid::parse(row->uuid);
+  for (const WidgetIdentity& row : kWidgetIdentities)
+    if (row.type_name == type_name) return *Uuid::parse(row.uuid);
+  widget_identity_detail::no_row_for_this_type_name();
+  return Uuid{};
 }
 
 // The type UUID of an instance of a generic widget family, named from its path and the
