@@ -3,7 +3,10 @@
 // the next map load, the goal's change log, and the sounds the bot remembers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,69 @@ TEST(BotNavigationStage, GauntletGridAndFieldsAreBuiltOnceWithTheirLines) {
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("Nav grid built"); }),
             1)
       << "built once";
+}
+
+// Every line of the stage on four generated maps, against the texts kept beside this test
+// (VARLEN_WRITE_GOLDEN=1 writes them anew). A bomb marker moved off the map's floor gets the
+// warning that a bomb dropped there falls for ever.
+TEST(BotNavigationStage, TheStagesLinesOnFourMapsAreGolden) {
+  const std::filesystem::path dir = std::filesystem::path(VARLEN_CLIENT_TESTS_DIR) / "bot/game/golden";
+  const std::pair<std::string_view, std::string> maps[] = {
+      {"nav_gauntlet", kGauntlet},
+      {"yard", "data/maps/yard/map_baked.glb"},
+      {"stairs_climb", "data/maps/_tests/stairs_climb/map_baked.glb"},
+      {"test_step_0375", "data/maps/_tests/test_step_0375/map.glb"},
+  };
+  for (const auto& [name, path] : maps) {
+    TickGame t(false);
+    t.load_map(path);
+    give_brain(t.game);
+    tick_bot_navigation(t.game, &t.scene());
+    std::string got;
+    for (const Level level : {Level::Info, Level::Warn})
+      for (const std::string& line : loop_lines(t.log, level)) got += line + "\n";
+    const std::filesystem::path file = dir / (std::string(name) + "_nav_lines.txt");
+    if (std::getenv("VARLEN_WRITE_GOLDEN") != nullptr) {
+      std::filesystem::create_directories(dir);
+      std::ofstream(file, std::ios::binary) << got;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream want;
+    want << in.rdbuf();
+    EXPECT_EQ(got, want.str()) << name;
+  }
+
+  TickGame t(false);
+  t.load_map(kGauntlet);
+  give_brain(t.game);
+  ASSERT_FALSE(t.game.bomb_zone_red_positions.empty());
+  t.game.bomb_zone_red_positions.push_back(t.game.bomb_zone_red_positions.front() + glm::vec3(0.0f, 0.0f, 500.0f));
+  tick_bot_navigation(t.game, &t.scene());
+  const auto warnings = t.log.messages(Level::Warn, std::string(kLoop));
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_TRUE(warnings[0].starts_with("bomb_red zone[1] marker=(")) << warnings[0];
+  EXPECT_TRUE(warnings[0].ends_with(") — no floor under XZ; bombs dropped here will fall forever")) << warnings[0];
+}
+
+// A scene without a collision mesh still gets its grid over the markers' box.
+TEST(BotNavigationStage, WithoutAMeshTheGridSpansTheMarkers) {
+  TickGame t(false);
+  t.make_scene();
+  give_brain(t.game);
+  t.game.map_loaded = true;
+  t.game.spawns_red = {{{-10.0f, 0.0f, -4.0f}, 0.0f}};
+  t.game.spawns_blue = {{{12.0f, 0.0f, 6.0f}, 0.0f}};
+  tick_bot_navigation(t.game, &t.scene());
+  ASSERT_TRUE(t.game.nav_grid);
+  const glm::vec3 lo = t.game.nav_grid->bounds.min, hi = t.game.nav_grid->bounds.max;
+  EXPECT_LE(lo.x, -10.0f);
+  EXPECT_LE(lo.z, -4.0f);
+  EXPECT_GE(hi.x, 12.0f);
+  EXPECT_GE(hi.z, 6.0f);
+  EXPECT_LT(hi.x - lo.x, 22.0f + 40.0f) << "the markers' box with a margin, not a whole map";
+  const auto lines = loop_lines(t.log, Level::Info);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines[0].starts_with("Nav grid built in # ms: ")) << lines[0];
 }
 
 TEST(BotNavigationStage, ARefusedBuildIsWarnedOnceAndRetriedAfterTheNextMapLoad) {
