@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -113,6 +117,19 @@ TEST_F(AudioProbe, ArmsOnceWarmsUpSixSecondsAndCyclesThirtySixBeacons) {
   EXPECT_NE(lines[35].find("mode=\"ALL LAYERS\" dir=DOWN"), std::string::npos) << lines[35];
   EXPECT_EQ(t.game.spatial_audio_probe->mode, ProbeMode::DirectOnly) << "back to the first mode";
   EXPECT_EQ(lines_starting(t.log, "client::game_camera", "SPATIAL_AUDIO probe armed").size(), 1u);
+  // The whole cycle against the text kept beside this test (VARLEN_WRITE_GOLDEN=1 writes it anew).
+  std::string got;
+  for (const std::string& line : lines) got += line + "\n";
+  const std::filesystem::path file =
+      std::filesystem::path(VARLEN_CLIENT_TESTS_DIR) / "tick/game/golden/audio_probe_beacons.txt";
+  if (std::getenv("VARLEN_WRITE_GOLDEN") != nullptr) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << got;
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream want;
+  want << in.rdbuf();
+  EXPECT_EQ(got, want.str());
 }
 
 TEST_F(AudioProbe, ManualModeKeepsItsModeAndCyclesDirections) {
