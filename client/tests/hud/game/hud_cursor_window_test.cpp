@@ -1,0 +1,76 @@
+// The scoreboard key on a real SDL window under the virtual X server: holding it frees the
+// pointer a player had captured, releasing it captures the pointer again, as SDL itself reports.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "hud/game/hud_support.hpp"
+#include "torvu-impl/engine/scene_container.hpp"
+#include "torvu-impl/window/sdl_shell.hpp"
+
+namespace varlen::client {
+namespace {
+
+struct PointerState {
+  bool relative = false;
+  bool shown = false;
+  bool operator==(const PointerState&) const = default;
+};
+
+PointerState sdl_pointer() { return {SDL_GetRelativeMouseMode() == SDL_TRUE, SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE}; }
+
+TEST(VarlenWindowHud, TheScoreboardKeyFreesAndRecapturesTheRealPointer) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (CTest runs this suite under xvfb-run)";
+  hud_test::HudRig t;
+  auto loop = torvu::make_sdl_event_loop();
+  ASSERT_TRUE(loop) << loop.error();
+  torvu::Window* window = nullptr;
+  std::string failure;
+  std::vector<PointerState> seen;
+  int turn = 0;
+  auto handler = [&](const torvu::Event&, torvu::ActiveEventLoop& active) {
+    active.set_poll();
+    if (window == nullptr) {
+      torvu::WindowAttributes attributes;
+      attributes.inner_size = glm::uvec2(640, 360);
+      attributes.title = "VarLen scoreboard";
+      auto made = active.create_window(attributes, torvu::GlContextRequest{torvu::VSyncMode::Off, {}, false});
+      if (!made) {
+        failure = made.error();
+        return active.exit();
+      }
+      window = made->get();
+      t.e.engine.graphics_context.set(torvu::InitializedGraphicsContext{std::move(*made), nullptr, {}});
+      // Captured as play leaves it.
+      if (auto grabbed = window->set_cursor_grab(torvu::CursorGrabMode::Locked); !grabbed) failure = grabbed.error();
+      window->set_cursor_visible(false);
+      t.game.cursor_grabbed = true;
+      return;
+    }
+    switch (turn++) {
+      case 0:
+        seen.push_back(sdl_pointer());
+        t.game.tab_held = true;
+        t.step();
+        seen.push_back(sdl_pointer());
+        return;
+      case 1:
+        t.game.tab_held = false;
+        t.step();
+        seen.push_back(sdl_pointer());
+        return;
+      default:
+        return active.exit();
+    }
+  };
+  ASSERT_TRUE((*loop)->run(handler));
+  ASSERT_EQ(failure, "");
+  EXPECT_EQ(seen, (std::vector<PointerState>{{true, false}, {false, true}, {true, false}}));
+  EXPECT_FALSE(t.game.tab_cursor_unlocked);
+}
+
+}  // namespace
+}  // namespace varlen::client
