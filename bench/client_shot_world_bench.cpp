@@ -1,14 +1,18 @@
 // What a shot leaves in the world, against a wall of static boxes: one remote 100-pellet blast's
-// rays, 50 streaks, 100 bursts and 100 decals (goal at most 4 ms), a frame's ageing of 1 500 live
+// rays, 50 streaks, 100 bursts, 100 decals and their scheduled sounds (goal at most 4 ms), a frame's ageing of 1 500 live
 // decals (goal 1 ms), one 60-shard glass break (goal 2 ms), and a physics step with 256 live
-// shards against the same step without them (goal at most 1.5x plus 0.5 ms).
+// shards in their first second against the same step without them (goal at most 1.5x plus 0.5 ms).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include <glm/geometric.hpp>
 
+#include "client/audio/audio_gains.hpp"
+#include "client/audio/scheduled_audio.hpp"
 #include "client/fx/glass_shards.hpp"
 #include "client/fx/impact_vfx.hpp"
 #include "client/fx/remote_shots.hpp"
@@ -74,6 +78,8 @@ void BM_RemoteShotgunBlastIntoAWall(benchmark::State& state) {
   std::vector<BulletTracer> tracers;
   std::vector<ImpactCluster> bursts;
   std::vector<BulletHole> holes;
+  ScheduledAudio sounds;
+  const AudioInstant now = std::chrono::steady_clock::now();
   u32 shot = 0;
   for (auto _ : state) {
     const auto rays = game::shotgun_pellet_directions(forward, 100, ++shot, 0.05f);
@@ -86,6 +92,10 @@ void BM_RemoteShotgunBlastIntoAWall(benchmark::State& state) {
       bursts.push_back(impact_vfx::spawn(yard.scene.graph, end, impact_profile(*hit.surface), impact_seed(end, shot),
                                          texture, hit.normal, {0.3f, -1.0f, 0.2f}));
       holes.push_back(spawn_bullet_hole(yard.scene.graph, end, glm::normalize(hit.normal), bullet_hole_colour(*hit.surface)));
+      const std::string path = surface_impact_sound_path(*hit.surface, i % surface_impact_variants(*hit.surface));
+      sounds.schedule({now, end, SoundClass::SurfaceImpact, {}, audio_gain(sound_stem_of_path(path)), 1.0, true,
+                       "surface_impact"},
+                      now);
     }
     state.PauseTiming();
     for (auto& t : tracers) remove_effect_node(yard.scene.graph, t.node);
@@ -96,6 +106,7 @@ void BM_RemoteShotgunBlastIntoAWall(benchmark::State& state) {
     tracers.clear();
     bursts.clear();
     holes.clear();
+    sounds.queue.clear();
     state.ResumeTiming();
   }
 }
@@ -135,13 +146,31 @@ BENCHMARK(BM_SixtyShardBreak)->Unit(benchmark::kMillisecond);
 void BM_PhysicsStepWithShards(benchmark::State& state) {
   Yard yard;
   const game::GlassPane pane = big_pane();
+  const auto wanted = static_cast<usize>(state.range(0));
   std::vector<GlassShard> shards;
-  for (u32 seed = 1; shards.size() < static_cast<std::size_t>(state.range(0)); ++seed)
-    for (const auto& cell : glass::fracture(pane, {{0.0f, 0.0f}, {0.0f, 0.0f, -5.0f}, seed, 0}))
-      if (shards.size() < static_cast<std::size_t>(state.range(0)))
-        shards.push_back(glass::spawn_shard(yard.scene.graph, pane, cell, std::nullopt));
-  for (int i = 0; i < 30; ++i) yard.scene.graph.update(glm::vec2(1.0f), 1.0f / 192.0f, {});
-  for (auto _ : state) yard.scene.graph.update(glm::vec2(1.0f), 1.0f / 192.0f, {});
+  u32 seed = 0;
+  const auto respawn = [&] {
+    glass::trim_shards(yard.scene.graph, shards, 0);
+    while (shards.size() < wanted)
+      for (const auto& cell : glass::fracture(pane, {{0.0f, 0.0f}, {0.0f, 0.0f, -5.0f}, ++seed, 0}))
+        if (shards.size() < wanted) shards.push_back(glass::spawn_shard(yard.scene.graph, pane, cell, std::nullopt));
+  };
+  // The steps of the shards' first second, flight and landing, while none sleeps yet: every
+  // 192 steps the shards are made again.
+  respawn();
+  usize steps = 0, awake = 0, counted = 0;
+  for (auto _ : state) {
+    yard.scene.graph.update(glm::vec2(1.0f), 1.0f / 192.0f, {});
+    if (++steps % 192 != 0 || wanted == 0) continue;
+    state.PauseTiming();
+    for (const GlassShard& s : shards)
+      if (const auto* body = yard.scene.graph.try_get_as<torvu::RigidBody>(s.body); body && !body->is_sleeping())
+        ++awake;
+    counted += shards.size();
+    respawn();
+    state.ResumeTiming();
+  }
+  state.counters["awake_at_1s"] = counted == 0 ? 0.0 : static_cast<double>(awake) / static_cast<double>(counted);
 }
 BENCHMARK(BM_PhysicsStepWithShards)->Arg(0)->Arg(256)->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,7 @@
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-impl/scene/surface.hpp"
+#include "torvu-impl/scene/surface_primitives.hpp"
 #include "torvu-impl/scene/transform.hpp"
 #include "torvu-material/built_in_shader.hpp"
 
@@ -61,12 +62,26 @@ torvu::SurfaceData effect_surface_data(std::span<const torvu::StaticVertex> vert
   return torvu::SurfaceData(std::move(*buffer), torvu::TriangleBuffer{std::move(triangles), 0});
 }
 
+EffectPart::EffectPart(torvu::SurfaceData data, EffectMaterial material)
+    : surface(torvu::SurfaceResource::new_embedded(std::move(data))), material(std::move(material)) {}
+
+EffectPart::EffectPart(torvu::SurfaceResource shared, EffectMaterial material)
+    : surface(std::move(shared)), material(std::move(material)) {}
+
+const torvu::SurfaceResource& shared_unit_cube() { return torvu::unit_cube_surface_data(); }
+
+const torvu::SurfaceResource& shared_streak_rod() {
+  static const torvu::SurfaceResource rod =
+      torvu::SurfaceResource::new_embedded(torvu::make_cylinder(12, 0.5f, 1.0f, glm::mat4(1.0f)));
+  return rod;
+}
+
 torvu::Handle<torvu::Node> build_effect_mesh(torvu::Graph& graph, std::string_view name, std::vector<EffectPart> parts,
                                              const EffectPose& pose, bool cast_shadows) {
   std::vector<torvu::Surface> surfaces;
   surfaces.reserve(parts.size());
   for (EffectPart& part : parts)
-    surfaces.emplace_back(torvu::SurfaceResource::new_embedded(std::move(part.data)), part.material.untyped);
+    surfaces.emplace_back(std::move(part.surface), part.material.untyped);
   torvu::TransformBuilder transform;
   transform.with_local_position(pose.position).with_local_rotation(pose.rotation).with_local_scale(pose.scale);
   const torvu::Handle<torvu::Node> node = torvu::MeshBuilder(torvu::BaseBuilder().with_name(name).with_local_transform(

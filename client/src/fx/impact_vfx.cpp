@@ -86,8 +86,7 @@ torvu::Handle<torvu::Node> create_streak_mesh(torvu::Graph& graph, glm::vec3 sta
                                               game::f32 width_x, game::f32 width_z, torvu::Color color,
                                               std::string_view name, const StreakEmission& emission) {
   std::vector<EffectPart> parts;
-  parts.push_back({torvu::make_cylinder(12, 0.5f, 1.0f, glm::mat4(1.0f)),
-                   effect_material(color, emission.texture, emission.strength)});
+  parts.emplace_back(shared_streak_rod(), effect_material(color, emission.texture, emission.strength));
   return build_effect_mesh(graph, name, std::move(parts),
                            {start, streak_rotation(vector), glm::vec3(width_x, length, width_z)});
 }
@@ -172,7 +171,7 @@ BulletHole spawn_bullet_hole(torvu::Graph& graph, glm::vec3 point, glm::vec3 nor
   hole.material = effect_material(colour);
   hole.full_scale = kBulletHoleScale;
   std::vector<EffectPart> parts;
-  parts.push_back({torvu::make_cube(glm::mat4(1.0f)), hole.material});
+  parts.emplace_back(shared_unit_cube(), hole.material);
   hole.handle = build_effect_mesh(graph, "BulletHole", std::move(parts),
                                   {point + 0.008f * normal, bullet_hole_rotation(normal, bullet_hole_spin(point)),
                                    hole.full_scale},
@@ -238,7 +237,7 @@ ImpactCluster spawn(torvu::Graph& graph, glm::vec3 point, const ImpactProfile& p
     const glm::vec3 start = point + (glm::vec3(fraction(hs[4]), fraction(hs[5]), fraction(hs[6])) - 0.5f) * 0.04f;
     const glm::vec3 velocity = speed * (c * n + sine * (std::sin(phi) * t1 + std::cos(phi) * t2));
     std::vector<EffectPart> parts;
-    parts.push_back({torvu::make_cube(glm::mat4(1.0f)), cluster.material});
+    parts.emplace_back(shared_unit_cube(), cluster.material);
     const auto node = build_effect_mesh(graph, "ImpactChip", std::move(parts),
                                         {start, glm::quat(1.0f, 0.0f, 0.0f, 0.0f), glm::vec3(size)}, false);
     cluster.chips.push_back({node, start, start, velocity, size});

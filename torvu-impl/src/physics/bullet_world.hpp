@@ -152,6 +152,10 @@ struct BodyRecord {
   std::unique_ptr<btRigidBody> rigid;
   std::vector<NativeHandle> colliders;
   std::vector<NativeHandle> joints;
+  // The union of the solid colliders' groups: two bodies whose unions cannot pass the group test
+  // can have no touching pair of colliders, so the broadphase never pairs them.
+  InteractionGroups collision_union = InteractionGroups::none();
+  InteractionGroups solver_union = InteractionGroups::none();
   // The bounds of the compound's children in its frame, for ray casts: made by the first ray after
   // the children changed (under the world's ray-tree lock, since rays only read the world).
   mutable RayTree ray_tree;
@@ -184,10 +188,17 @@ inline BodyRecord* body_of_object(const btCollisionObject* object) {
   return object == nullptr ? nullptr : static_cast<BodyRecord*>(object->getUserPointer());
 }
 
+// Keeps out of the broadphase the body pairs that no collider pair of theirs may touch (a
+// cloud of glass shards that ignore each other would otherwise pair every shard with every one).
+struct BodyPairFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override;
+};
+
 struct NativeWorld::Engine {
   Engine();
   ~Engine();
 
+  BodyPairFilter pair_filter;
   btDefaultCollisionConfiguration configuration;
   btCollisionDispatcher dispatcher;
   btDbvtBroadphase broadphase;
@@ -229,6 +240,9 @@ struct NativeWorld::Engine {
   void refresh_mass_properties(BodyRecord& body);
   void forget_contacts(BodyRecord& body);
   void update_bounds(BodyRecord& body);
+  // Recomputes the body's group unions; when they changed, its broadphase pairs are made again
+  // under the new ones.
+  void refresh_pair_groups(BodyRecord& body);
   void rebuild_constraint(JointRecord& joint);
   void detach_joint(NativeHandle joint_handle, JointRecord& joint);
 };

@@ -117,6 +117,7 @@ NativeWorld::Engine::Engine()
       dispatcher(&configuration),
       world(&dispatcher, &broadphase, &solver, &configuration) {
   install_hooks();
+  world.getPairCache()->setOverlapFilterCallback(&pair_filter);
   world.setGravity(btVector3(0.0f, 0.0f, 0.0f));
   // Bounds are refreshed for moving bodies each step and for the others when they change.
   world.setForceUpdateAllAabbs(false);
@@ -136,6 +137,48 @@ btTransform NativeWorld::Engine::collider_transform(const BodyRecord& body, cons
 void NativeWorld::Engine::forget_contacts(BodyRecord& body) {
   if (btBroadphaseProxy* proxy = body.rigid->getBroadphaseHandle())
     world.getPairCache()->cleanProxyFromPairs(proxy, &dispatcher);
+}
+
+bool BodyPairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const {
+  // Bullet's own filter first (it keeps static bodies apart).
+  if ((proxy0->m_collisionFilterGroup & proxy1->m_collisionFilterMask) == 0 ||
+      (proxy1->m_collisionFilterGroup & proxy0->m_collisionFilterMask) == 0)
+    return false;
+  const BodyRecord* a = body_of_object(static_cast<const btCollisionObject*>(proxy0->m_clientObject));
+  const BodyRecord* b = body_of_object(static_cast<const btCollisionObject*>(proxy1->m_clientObject));
+  if (a == nullptr || b == nullptr) return true;
+  return a->collision_union.test(b->collision_union) && a->solver_union.test(b->solver_union);
+}
+
+void NativeWorld::Engine::refresh_pair_groups(BodyRecord& body) {
+  InteractionGroups collision = InteractionGroups::none(), solver = InteractionGroups::none();
+  for (NativeHandle handle : body.colliders) {
+    const ColliderRecord* c = collider(handle);
+    if (c == nullptr || c->desc.is_sensor) continue;
+    collision.memberships.bits |= c->desc.collision_groups.memberships.bits;
+    collision.filter.bits |= c->desc.collision_groups.filter.bits;
+    solver.memberships.bits |= c->desc.solver_groups.memberships.bits;
+    solver.filter.bits |= c->desc.solver_groups.filter.bits;
+  }
+  if (collision == body.collision_union && solver == body.solver_union) return;
+  body.collision_union = collision;
+  body.solver_union = solver;
+  btBroadphaseProxy* proxy = body.rigid->getBroadphaseHandle();
+  if (proxy == nullptr) return;
+  btOverlappingPairCache* pairs = world.getPairCache();
+  pairs->removeOverlappingPairsContainingProxy(proxy, &dispatcher);
+  struct Pairing : btBroadphaseAabbCallback {
+    btBroadphaseProxy* self = nullptr;
+    btOverlappingPairCache* pairs = nullptr;
+    bool process(const btBroadphaseProxy* other) override {
+      // The cache runs the filter above and keeps a pair only once.
+      if (other != self) pairs->addOverlappingPair(self, const_cast<btBroadphaseProxy*>(other));
+      return true;
+    }
+  } pairing;
+  pairing.self = proxy;
+  pairing.pairs = pairs;
+  broadphase.aabbTest(proxy->m_aabbMin, proxy->m_aabbMax, pairing);
 }
 
 void NativeWorld::Engine::update_bounds(BodyRecord& body) {
@@ -286,6 +329,7 @@ void NativeWorld::Engine::refresh_body(BodyRecord& body) {
   apply_ccd(body);
   update_bounds(body);
   forget_contacts(body);
+  refresh_pair_groups(body);
 }
 
 // ---- World ------------------------------------------------------------------------------------------
@@ -403,13 +447,20 @@ void NativeWorld::remove_body(NativeHandle handle) {
   BodyRecord* body = e.body(handle);
   if (body == nullptr) return;
   for (NativeHandle joint : std::vector<NativeHandle>(body->joints)) remove_joint(joint);
-  for (NativeHandle collider : std::vector<NativeHandle>(body->colliders)) remove_collider(collider);
+  // Out of the world first: its pairs go at once, not once per collider taken off.
   e.world.removeRigidBody(body->rigid.get());
+  for (NativeHandle collider : std::vector<NativeHandle>(body->colliders)) remove_collider(collider);
   e.bodies.remove(handle);
 }
 
 bool NativeWorld::contains_body(NativeHandle body) const { return engine_->body(body) != nullptr; }
 usize NativeWorld::body_count() const { return engine_->bodies.size(); }
+
+std::optional<Isometry> NativeWorld::body_position(NativeHandle handle) const {
+  const BodyRecord* body = engine_->body(handle);
+  if (body == nullptr) return std::nullopt;
+  return body->position;
+}
 
 std::optional<BodyState> NativeWorld::body(NativeHandle handle) const {
   const BodyRecord* body = engine_->body(handle);
@@ -779,6 +830,7 @@ bool change_collider(NativeWorld::Engine& e, NativeHandle handle, F&& change, bo
   if (BodyRecord* body = e.body(collider->parent)) {
     if (mass_too) e.refresh_mass_properties(*body);
     e.forget_contacts(*body);
+    e.refresh_pair_groups(*body);
   }
   return true;
 }

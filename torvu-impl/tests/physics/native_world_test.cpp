@@ -35,13 +35,16 @@ struct Scene {
     ground_collider = world.insert_collider(collider, ground);
   }
 
-  NativeHandle dynamic_box(glm::vec3 at, f32 half = 0.5f) {
+  NativeHandle dynamic_box(glm::vec3 at, f32 half = 0.5f, InteractionGroups groups = InteractionGroups::all(),
+                           NativeHandle* collider_out = nullptr) {
     BodyDesc desc;
     desc.position.translation = at;
     const NativeHandle body = world.insert_body(desc);
     ColliderDesc collider;
     collider.shape = *NativeShape::cuboid(glm::vec3(half));
-    world.insert_collider(collider, body);
+    collider.collision_groups = groups;
+    const NativeHandle made = world.insert_collider(collider, body);
+    if (collider_out != nullptr) *collider_out = made;
     return body;
   }
 
@@ -59,6 +62,27 @@ TEST(NativeWorld3d, ABoxFallsOntoTheGroundAndRests) {
   EXPECT_NEAR(state.position.translation.y, 0.5f, 0.05f);
   EXPECT_NEAR(state.position.translation.x, 0.0f, 1e-3f);
   EXPECT_LT(glm::length(state.lin_vel), 0.05f);
+}
+
+TEST(NativeWorld3d, BodiesWhoseGroupsShutEachOtherOutPassThroughUntilTheGroupsChange) {
+  Scene s;
+  // Both in group 8 and blind to it, as glass shards are: they fall through each other onto the
+  // ground, which both still meet.
+  const InteractionGroups shard{BitMask{0x8u}, BitMask{0xFFFF'FFF1u}};
+  NativeHandle low_collider;
+  const NativeHandle low = s.dynamic_box({0, 0.5f, 0}, 0.5f, shard, &low_collider);
+  const NativeHandle high = s.dynamic_box({0.1f, 1.6f, 0}, 0.5f, shard);
+  s.run(60);
+  const glm::vec3 a = s.world.body(low)->position.translation, b = s.world.body(high)->position.translation;
+  EXPECT_NEAR(a.y, 0.5f, 0.05f);
+  EXPECT_NEAR(b.y, 0.5f, 0.05f) << "fell through the other box";
+  // Now one meets everything: the boxes, still overlapping, are paired without moving first and
+  // pushed apart.
+  ASSERT_TRUE(s.world.set_collision_groups(low_collider, InteractionGroups::all()));
+  s.world.wake_up(low);
+  s.run(60);
+  const glm::vec3 c = s.world.body(low)->position.translation, d = s.world.body(high)->position.translation;
+  EXPECT_GT(glm::length(c - d), 0.5f);
 }
 
 TEST(NativeWorld3d, GravityScaleDampingAndVelocityAreTheBodysOwn) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the world effects share: their seeded fractions, the shortest turn between two axes, and
-// mesh nodes of one-off surfaces and materials (every effect owns its own; nothing is pooled).
+// mesh nodes of one-off or shared surfaces and their materials.
 #include <optional>
 #include <span>
 #include <string_view>
@@ -56,10 +56,18 @@ bool set_material_colour(const EffectMaterial& material, torvu::Color colour);
 torvu::SurfaceData effect_surface_data(std::span<const torvu::StaticVertex> vertices,
                                       std::vector<torvu::TriangleDefinition> triangles);
 
+// One surface of an effect mesh: geometry of its own, or geometry shared by many nodes (the many
+// small pieces of a burst would otherwise each build and hold the same cube).
 struct EffectPart {
-  torvu::SurfaceData data;
+  EffectPart(torvu::SurfaceData data, EffectMaterial material);
+  EffectPart(torvu::SurfaceResource shared, EffectMaterial material);
+  torvu::SurfaceResource surface;
   EffectMaterial material;
 };
+// The unit cube (side 1, centred) and the streak rod (radius 0.5 along +Y from 0 to 1, 12 sides),
+// each built once for the process and never changed.
+const torvu::SurfaceResource& shared_unit_cube();
+const torvu::SurfaceResource& shared_streak_rod();
 struct EffectPose {
   glm::vec3 position{0.0f};
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};

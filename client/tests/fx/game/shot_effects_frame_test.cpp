@@ -3,13 +3,23 @@
 #include <cmath>
 #include <limits>
 
+#include "client/audio/audio_gains.hpp"
+#include "client/audio/sound_class.hpp"
+#include "client/fx/char_patch.hpp"
 #include "client/fx/game/game_shot_launch.hpp"
 #include "client/tick/game/tick_stages.hpp"
+#include "game/character/character_manager.hpp"
 #include "game/glass.hpp"
+#include "game/grenade.hpp"
+#include "game/scene_util.hpp"
 #include "game/tuning.hpp"
 #include "game/weapon/spread.hpp"
+#include "net/game/snapshot_support.hpp"
 #include "tick/game/tick_support.hpp"
+#include "torvu-impl/physics/cast.hpp"
+#include "torvu-impl/physics/collider/collider.hpp"
 #include "torvu-impl/scene/graph.hpp"
+#include "torvu-impl/scene/sound/sound.hpp"
 
 namespace varlen::client::tick_test {
 namespace shot_effects_frame_test {
@@ -28,9 +38,9 @@ void add_sounds() {
 }
 
 struct EffectsGame : TickGame {
-  EffectsGame() : TickGame(false) {
+  explicit EffectsGame(const std::string& map = kDeterministic) : TickGame(false) {
     add_sounds();
-    load_map(kDeterministic);
+    load_map(map);
   }
   const torvu::ResourceManager& resources() { return e.engine.resource_manager; }
   bool lives(NodeHandle h) { return h.is_some() && graph().try_get_node(h).has_value(); }
@@ -41,6 +51,24 @@ struct EffectsGame : TickGame {
     return n;
   }
   void set_listener(glm::vec3 p) { graph().sound_context.native().state()->listener.position = p; }
+  // The sound nodes under the root not in `before`.
+  std::vector<const torvu::Sound*> new_sounds(const std::vector<NodeHandle>& before) {
+    std::vector<const torvu::Sound*> out;
+    for (NodeHandle h : graph().node(graph().root()).base().children())
+      if (const auto* sound = graph().try_get_as<torvu::Sound>(h); sound && std::ranges::find(before, h) == before.end())
+        out.push_back(sound);
+    return out;
+  }
+  std::vector<NodeHandle> root_children() {
+    const auto children = graph().node(graph().root()).base().children();
+    return {children.begin(), children.end()};
+  }
+  // The first ground below `p`, found as the scorch finds it.
+  glm::vec3 ground_below(glm::vec3 p) {
+    const auto hit = nearest_ray_hit(graph(), p, glm::vec3(0.0f, -1.0f, 0.0f), 50.0f);
+    EXPECT_TRUE(hit.has_value());
+    return hit ? hit->position : p;
+  }
 };
 
 TEST(GlassFrame, BreaksShatterOncePerRoundAndTheResetMendsThePane) {
@@ -218,6 +246,120 @@ TEST(ShotFrame, ImpactsBurstLeaveDecalsAndAreHeardAfterTheirFlight) {
   EXPECT_EQ(queue[0].tag, "surface_impact");
   // Tile has two files: two impacts in a row play both.
   EXPECT_NE(queue[0].buffer, queue[1].buffer);
+}
+
+TEST(ShotFrame, CasesThatLandAreHeardOwnOnesAtHalfGainAndOthersGoSilently) {
+  EffectsGame t;
+  const glm::vec3 ground = t.ground_below(t.game.player.state.position.vec() + glm::vec3(0.0f, 1.0f, 0.0f));
+  t.set_listener(ground + glm::vec3(0.0f, 1.0f, 0.0f));
+  const auto shell = [](glm::vec3 p, glm::vec3 v, bool local) {
+    Shell s;
+    s.position = p;
+    s.velocity = v;
+    s.weapon_type = WeaponType::Rifle;
+    s.is_local = local;
+    return s;
+  };
+  // Two cases of one gun a hand above the ground, the player's own and another's, and one thrown
+  // up from high above, which never meets a collider within its second.
+  t.game.shells = {shell(ground + glm::vec3(0.0f, 0.15f, 0.0f), {}, true),
+                   shell(ground + glm::vec3(0.3f, 0.15f, 0.0f), {}, false),
+                   shell(ground + glm::vec3(0.0f, 40.0f, 0.0f), {0.0f, 6.0f, 0.0f}, false)};
+  const std::vector<NodeHandle> before = t.root_children();
+  for (int frame = 0; frame < 70; ++frame) update_shot_effects(t.game, t.scene(), t.resources(), kDt);
+  EXPECT_TRUE(t.game.shells.empty());  // all gone after their second
+  const auto sounds = t.new_sounds(before);
+  ASSERT_EQ(sounds.size(), 2u);
+  // Two landings of one gun play two different files of its bank.
+  const auto file = [&](int n) {
+    return t.resources().request<torvu::sound::SoundBuffer>(fmt::format("data/sounds/weapons/shell_rifle_{}.ogg", n));
+  };
+  int files[2] = {0, 0};
+  for (int i = 0; i < 2; ++i)
+    for (int n = 1; n <= 5; ++n)
+      if (sounds[i]->buffer.get().value() == file(n)) files[i] = n;
+  ASSERT_NE(files[0], 0);
+  ASSERT_NE(files[1], 0);
+  EXPECT_NE(files[0], files[1]);
+  for (int i = 0; i < 2; ++i) {
+    const f32 own = i == 0 ? 0.5f : 1.0f;
+    const f32 gain = audio_gain(fmt::format("shell_rifle_{}", files[i])) * 0.251f * own;
+    EXPECT_FLOAT_EQ(sounds[i]->gain.get(), class_mixed_gain(SoundClass::SurfaceImpact, gain)) << "case " << i;
+  }
+}
+
+TEST(ShotFrame, AScorchOnTheMapFadesFromBirthAndShrinksInItsLastSixSeconds) {
+  EffectsGame t;
+  const glm::vec3 above = t.game.player.state.position.vec() + glm::vec3(0.0f, 1.0f, 0.0f);
+  auto patch = spawn_char_patch_below(t.graph(), above, 2.0f, torvu::Color::from_rgba(10, 10, 10, 200));
+  ASSERT_TRUE(patch.has_value());
+  const NodeHandle node = patch->handle;
+  t.game.char_patches.push_back(std::move(*patch));
+  const auto scale = [&] { return t.graph()[node].base().local_transform().scale().get(); };
+  const auto alpha = [&] {
+    return t.game.char_patches.front().material.data_ref()->property("diffuseColor")->as<torvu::Color>()->a;
+  };
+  struct Step {
+    f32 dt, x, y;
+    int a;
+  };
+  // Ages 15 s, 24 s and 27 s: half, a fifth and a tenth of its alpha; full size until 24 s.
+  for (const Step& step : {Step{15.0f, 2.0f, 0.001f, 100}, Step{9.0f, 2.0f, 0.001f, 40}, Step{3.0f, 1.0f, 0.001f, 20}}) {
+    update_shot_effects(t.game, t.scene(), t.resources(), step.dt);
+    ASSERT_EQ(t.game.char_patches.size(), 1u);
+    EXPECT_NEAR(scale().x, step.x, 1e-4f);
+    EXPECT_NEAR(scale().z, step.x, 1e-4f);
+    EXPECT_EQ(scale().y, step.y);
+    EXPECT_EQ(alpha(), step.a);
+  }
+  update_shot_effects(t.game, t.scene(), t.resources(), 3.0f);
+  EXPECT_TRUE(t.game.char_patches.empty());
+  EXPECT_FALSE(t.lives(node));
+}
+
+// Every solid collider a remote shot's ray can meet in the yard, with remote characters, a
+// ragdoll, glass shards and a grenade about, is a tagged surface or the invisible wall: the rest
+// keep to groups the shot filter leaves out.
+TEST(ShotFrame, EveryColliderTheShotFilterAdmitsInTheYardIsTaggedOrInvisible) {
+  EffectsGame t(kYard);
+  auto manager = game::CharacterManager::new_with_cosmetics(t.e.engine.resource_manager);
+  ASSERT_TRUE(manager) << manager.error();
+  t.game.character_manager.emplace(std::move(*manager));
+  const glm::vec3 spawn = t.game.player.state.position.vec();
+  for (u32 id : {2u, 3u}) {
+    auto p = snapshot_test::net_player(id, spawn + glm::vec3(1.5f * static_cast<f32>(id), 0.0f, 1.0f));
+    p.is_grounded = true;
+    t.game.remote_players[PlayerId(id)] = p;
+  }
+  for (int i = 0; i < 3; ++i) t.game.update_remote_characters(t.scene(), t.resources(), kDt);
+  t.game.queue_remote_ragdoll(PlayerId(3), glm::vec3(0.0f, 0.0f, 1.0f), 3.0f);
+  t.game.update_remote_characters(t.scene(), t.resources(), kDt);
+  ASSERT_TRUE(t.game.ragdolls.contains(PlayerId(3)));
+  ASSERT_NE(t.game.character_manager->find(PlayerId(2)), nullptr);
+  ASSERT_EQ(t.game.glass_registry.panes.size(), 1u);
+  t.game.pending_glass_breaks = {{{0.0f, 0.0f}, {0.0f, 0.0f, -3.0f}, 21u, t.game.glass_registry.panes.front().id}};
+  update_glass(t.game, t.scene(), t.resources(), kDt);
+  ASSERT_FALSE(t.game.glass_shards.empty());
+  (void)game::spawn_grenade_body(t.graph(), WeaponType::HE, spawn + glm::vec3(0.0f, 2.0f, 0.0f),
+                                 glm::vec3(0.0f, 3.0f, 4.0f));
+  for (int i = 0; i < 5; ++i) t.scene().update(glm::vec2(1.0f), kDt, {});
+
+  const torvu::InteractionGroups shot{torvu::BitMask::all(), torvu::BitMask{game::kShotFilterMask}};
+  usize admitted = 0, left_out = 0;
+  for (auto [handle, node] : t.graph().pool().iter_with_handles()) {
+    const auto* collider = node.cast<torvu::Collider>();
+    if (collider == nullptr || collider->is_sensor()) continue;
+    if (!shot.test(collider->collision_groups())) {
+      ++left_out;
+      continue;
+    }
+    ++admitted;
+    EXPECT_TRUE(t.game.surface_colliders.contains(handle) || handle == t.game.invisible_collider)
+        << "collider " << node.name() << " under " << t.graph()[node.base().parent()].name();
+  }
+  EXPECT_GT(admitted, 10u);
+  // The shards, the grenade, the ragdoll's bodies and the characters' colliders were all walked.
+  EXPECT_GE(left_out, t.game.glass_shards.size() + 1 + 2);
 }
 
 }  // namespace shot_effects_frame_test

@@ -182,6 +182,8 @@ class NativeWorld final : public PhysicsEngine<glm::vec3> {
   bool contains_body(NativeHandle body) const;
   usize body_count() const;
   std::optional<BodyState> body(NativeHandle body) const;
+  // Where the body's own frame is, without the rest of its state.
+  std::optional<Isometry> body_position(NativeHandle body) const;
 
   // Becoming Static also stops the body.
   bool set_body_type(NativeHandle body, RigidBodyType type);

@@ -235,6 +235,10 @@ void RigidBody::on_global_transform_changed(const glm::mat4& new_global_transfor
   if (!moved(base.global_transform(), new_global_transform)) return;
   physics::NativeWorld* world = context.physics.native_if_any_mut();
   if (world == nullptr) return;
+  // The pose the last step read back is where the world has the body already: only a move of the
+  // node's own goes to the world.
+  if (const auto pose = world->body_position(native_.get()); pose && !moved(pose->matrix(), new_global_transform))
+    return;
   world->set_position(native_.get(), placement_of(new_global_transform));
 }
 
@@ -247,16 +251,22 @@ void RigidBody::update(NodeUpdateContext& context) {
   const std::optional<physics::BodyState> state = world->body(native_.get());
   if (!state || state->body_type == RigidBodyType::Static) return;
 
-  glm::mat4 to_parent(1.0f);
-  if (glm::determinant(parent_global) != 0.0f) {
-    to_parent = glm::inverse(parent_global);
-    if (!std::isfinite(to_parent[0][0] + to_parent[1][1] + to_parent[2][2] + to_parent[3][3]))
-      to_parent = glm::mat4(1.0f);
-  }
   const Isometry pose{state->position.translation, glm::normalize(state->position.rotation)};
-  const glm::mat4 local = to_parent * pose.matrix();
-  const glm::vec3 position(local[3]);
-  const glm::quat rotation = fit_rotation(glm::mat3(local));
+  glm::vec3 position = pose.translation;
+  glm::quat rotation = pose.rotation;
+  // Under a parent at the origin (most bodies) the pose is the local transform as it is; only a
+  // moved, turned or scaled parent needs the rotation fitted to the product.
+  if (parent_global != glm::mat4(1.0f)) {
+    glm::mat4 to_parent(1.0f);
+    if (glm::determinant(parent_global) != 0.0f) {
+      to_parent = glm::inverse(parent_global);
+      if (!std::isfinite(to_parent[0][0] + to_parent[1][1] + to_parent[2][2] + to_parent[3][3]))
+        to_parent = glm::mat4(1.0f);
+    }
+    const glm::mat4 local = to_parent * pose.matrix();
+    position = glm::vec3(local[3]);
+    rotation = fit_rotation(glm::mat3(local));
+  }
   const Transform& transform = base.local_transform();
   const glm::quat& old_rotation = transform.rotation().get();
   const bool same_rotation = old_rotation == rotation || old_rotation == -rotation;
