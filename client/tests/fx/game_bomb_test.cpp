@@ -22,10 +22,10 @@ TEST(SkyLabels, EachViewerReadsTheTextOfItsSideAndTheBomb) {
     const SkyLabel* label;
     std::optional<std::string> text;
   };
-  const SkyLabelView spectator{Team::Spectator};
-  const SkyLabelView swapped_spectator{Team::Spectator, true};
-  const SkyLabelView red{Team::Red};
-  const SkyLabelView blue_swapped{Team::Blue, true};
+  const SkyLabelView spectator{Team::Spectator, false, false, std::nullopt, std::nullopt};
+  const SkyLabelView swapped_spectator{Team::Spectator, true, false, std::nullopt, std::nullopt};
+  const SkyLabelView red{Team::Red, false, false, std::nullopt, std::nullopt};
+  const SkyLabelView blue_swapped{Team::Blue, true, false, std::nullopt, std::nullopt};
   const SkyLabelView red_carries{Team::Red, false, false, std::nullopt, Team::Red};
   const SkyLabelView blue_sees_red_carry{Team::Blue, false, false, std::nullopt, Team::Red};
   const SkyLabelView red_planted{Team::Red, false, true, Team::Red, Team::Red};
@@ -46,14 +46,14 @@ TEST(SkyLabels, EachViewerReadsTheTextOfItsSideAndTheBomb) {
       {"and see nothing over the carriers'", blue_sees_red_carry, &red_a, std::nullopt},
       {"planted: the planters see nothing", red_planted, &blue_b, std::nullopt},
       {"planted: the others defuse anywhere", blue_planted, &red_a, "DEFUSE BOMB"},
-      {"planted by an unknown team", SkyLabelView{Team::Red, false, true}, &red_a, "DEFUSE BOMB"},
+      {"planted by an unknown team", SkyLabelView{Team::Red, false, true, std::nullopt, std::nullopt}, &red_a, "DEFUSE BOMB"},
   };
   for (const Case& c : cases) EXPECT_EQ(sky_label_text(*c.label, c.view), c.text) << c.what;
 }
 
 TEST(SkyLabels, ASiteWithoutALetterStopsTheProgram) {
   const SkyLabel broken{{}, {}, false, false, std::nullopt, ""};
-  EXPECT_PANIC(sky_label_text(broken, SkyLabelView{Team::Red}), "bomb-site sky label must carry a letter");
+  EXPECT_PANIC(sky_label_text(broken, SkyLabelView{Team::Red, false, false, std::nullopt, std::nullopt}), "bomb-site sky label must carry a letter");
 }
 
 TEST(SkyLabels, TheSizeGrowsWithDistanceBetweenItsBounds) {
