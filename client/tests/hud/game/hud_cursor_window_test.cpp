@@ -7,9 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/sdl_window_support.hpp"
 #include "hud/game/hud_support.hpp"
-#include "torvu-impl/engine/scene_container.hpp"
-#include "torvu-impl/window/sdl_shell.hpp"
 
 namespace varlen::client {
 namespace {
@@ -34,16 +33,8 @@ TEST(VarlenWindowHud, TheScoreboardKeyFreesAndRecapturesTheRealPointer) {
   auto handler = [&](const torvu::Event&, torvu::ActiveEventLoop& active) {
     active.set_poll();
     if (window == nullptr) {
-      torvu::WindowAttributes attributes;
-      attributes.inner_size = glm::uvec2(640, 360);
-      attributes.title = "VarLen scoreboard";
-      auto made = active.create_window(attributes, torvu::GlContextRequest{torvu::VSyncMode::Off, {}, false});
-      if (!made) {
-        failure = made.error();
-        return active.exit();
-      }
-      window = made->get();
-      t.e.engine.graphics_context.set(torvu::InitializedGraphicsContext{std::move(*made), nullptr, {}});
+      window = app_test::open_engine_window(active, t.e, {640, 360}, "VarLen scoreboard", failure);
+      if (window == nullptr) return;
       // Captured as play leaves it.
       if (auto grabbed = window->set_cursor_grab(torvu::CursorGrabMode::Locked); !grabbed) failure = grabbed.error();
       window->set_cursor_visible(false);

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "app/hook_support.hpp"
+#include "app/sdl_window_support.hpp"
 #include "app/x11_client.hpp"
 #include "client/hud/share_code.hpp"
 #include "game/log.hpp"
@@ -125,18 +126,10 @@ TEST(VarlenWindowSettings, DisplayModesTheClipboardAndTheSavedFileOnARealWindow)
   auto handler = [&](const torvu::Event&, torvu::ActiveEventLoop& active) {
     active.set_poll();
     if (window == nullptr) {
-      torvu::WindowAttributes attributes;
-      attributes.inner_size = glm::uvec2(800, 600);
-      attributes.title = "VarLen settings";
-      auto made = active.create_window(attributes, torvu::GlContextRequest{torvu::VSyncMode::Off, {}, false});
-      if (!made) {
-        failure = made.error();
-        return active.exit();
-      }
-      window = made->get();
+      window = app_test::open_engine_window(active, r.e, {800, 600}, "VarLen settings", failure);
+      if (window == nullptr) return;
       const std::vector<torvu::MonitorHandle> monitors = window->available_monitors();
       if (!monitors.empty() && monitors.front().size) screen = monitors.front().size;
-      r.e.engine.graphics_context.set(torvu::InitializedGraphicsContext{std::move(*made), nullptr, {}});
       return;
     }
     // Leaving the settings ends the script before the main page would want its home scene.

@@ -6,11 +6,10 @@
 #include <string>
 
 #include "app/hook_ui_support.hpp"
+#include "app/sdl_window_support.hpp"
 #include "client/ui/ui_container.hpp"
 #include "client/ui/ui_host.hpp"
 #include "tick_support.hpp"
-#include "torvu-impl/engine/scene_container.hpp"
-#include "torvu-impl/window/sdl_shell.hpp"
 
 namespace varlen::client::tick_test {
 namespace {
@@ -32,16 +31,7 @@ TEST(VarlenWindowHud, AResizeOfARealWindowRebuildsTheHudOnceAtItsNewSize) {
   auto handler = [&](const torvu::Event&, torvu::ActiveEventLoop& active) {
     active.set_poll();
     if (window == nullptr) {
-      torvu::WindowAttributes attributes;
-      attributes.inner_size = glm::uvec2(800, 600);
-      attributes.title = "VarLen HUD";
-      auto made = active.create_window(attributes, torvu::GlContextRequest{torvu::VSyncMode::Off, {}, false});
-      if (!made) {
-        failure = made.error();
-        return active.exit();
-      }
-      window = made->get();
-      t.e.engine.graphics_context.set(torvu::InitializedGraphicsContext{std::move(*made), nullptr, {}});
+      window = app_test::open_engine_window(active, t.e, {800, 600}, "VarLen HUD", failure);
       return;
     }
     if (++turns > 20000) {
