@@ -57,12 +57,40 @@ constexpr Pair kPairs[] = {
     {"smoke_blocks_shot_shooter", "smoke_blocks_shot_target", ServerSetup::TwoTeamsBuyAnytime},
     {"molly_enemy", "molly_victim", ServerSetup::TwoTeams},
     {"bot_plant_bomb", "bot_defuse_bomb", ServerSetup::BombPair},
+    // Movement, netcode and match flow.
+    {"boost_walker", "boost_pedestal", ServerSetup::TwoTeams},
+    {"player_collision_fast", "player_collision_slow", ServerSetup::TwoTeams},
+    {"netcode_look_a", "netcode_look_b", ServerSetup::TwoTeams},
+    {"netcode_ctap_strafer", "netcode_ctap_observer", ServerSetup::TwoTeams},
+    {"netcode_strafe_duel_red", "netcode_strafe_duel_blue", ServerSetup::TwoTeams},
+    {"casual_warmup_wall_clock_a", "casual_warmup_wall_clock_b", ServerSetup::CasualCountdown},
+    {"casual_consolidate_no_flap_a", "casual_consolidate_no_flap_b", ServerSetup::CasualCountdown},
+    {"casual_team_switch_buyphase_a", "casual_team_switch_buyphase_b", ServerSetup::CasualCountdown},
+    {"comp_ready_starts_match_a", "comp_ready_starts_match_b", ServerSetup::CompetitiveSolo},
+    {"comp_short_start_a", "comp_short_start_b", ServerSetup::CompetitiveFive},
+    {"readyup_snap_watcher", "readyup_snap_roamer", ServerSetup::CompetitiveSolo},
+    {"comp_round1_wallet_reset_a", "comp_round1_wallet_reset_b", ServerSetup::CompetitiveSolo},
+    {"comp_team_switch_blocked_a", "comp_team_switch_blocked_b", ServerSetup::CompetitiveSolo},
+    {"no_respawn_killer", "no_respawn_victim", ServerSetup::TwoTeams},
+    {"multi_round_attacker", "multi_round_target", ServerSetup::PairAtOnce},
+    {"dc_round_end_observer", "dc_round_end_victim", ServerSetup::TwoTeams},
+    {"round_win_reward_attacker", "round_win_reward_victim", ServerSetup::TwoTeams},
+    {"post_match_recap_shooter", "post_match_recap_target", ServerSetup::MatchOfOneWin},
+    {"half_time_sides_swap_attacker", "half_time_sides_swap_target", ServerSetup::HalfTimeAfterOne},
+    {"team_switch_round_attacker", "team_switch_round_target", ServerSetup::RoundsAtOnce},
 };
 
 // Single runs that buy in the warm-up, or never wait for a phase.
 constexpr std::string_view kWarmupKept[] = {
     "reload_weapon", "cannot_fire_empty", "primary_trade_in", "weapon_switch", "all_weapons", "gun_skins",
     "fall_damage", "collision_damage_threshold", "warmup_respawn_after_suicide",
+    // Movement that starts at once, and the lone warm-up checks.
+    "walk_forward", "walk_backward", "strafe_left", "strafe_right", "movement_basic", "diagonal_no_speedboost",
+    "friction_deceleration", "wall_graze_speed", "corner_wedge", "corner_turn_jitter", "basic_jump", "gravity_fall",
+    "jump_preserves_momentum", "jump_requires_release", "strafe_air", "surf_ramp", "bhop_forward", "bhop_speed_cap",
+    "bhop_chain_reset", "bhop_into_wall", "coyote_jump_success", "coyote_jump_expired", "jump_prebuffer_success",
+    "jump_prebuffer_too_early", "crouch_speed_limit", "ceiling_collision", "spawn_idle", "ground_detection",
+    "warmup_indefinite", "team_switch_self",
 };
 // Single runs that buy once the round is playing.
 constexpr std::string_view kBuyAnytime[] = {
@@ -81,7 +109,26 @@ constexpr std::string_view kBuyAnytime[] = {
 constexpr std::string_view kSmoke[] = {
     "reload_weapon", "primary_trade_in", "drop_gun_tap", "auto_pickup_walkover", "cannot_fire_empty",
     "throw_smoke", "fall_damage", "nav_gauntlet",
+    // Movement, netcode and match flow.
+    "wall_graze_speed", "bhop_speed_cap", "stairs_climb", "boost_walker", "boost_pedestal", "netcode_idle_reconcile",
+    "netcode_look_a", "netcode_look_b", "round_win_reward_attacker", "round_win_reward_victim",
 };
+
+// Rows whose run is expected to fail, with why and what the failure says.
+struct KnownFault {
+  std::string_view name;
+  std::string_view reason;
+  std::string_view failure_text;
+};
+constexpr KnownFault kKnownFaults[] = {
+    {"team_switch_self", "its record asks for a death (Died) and for none (IsAlive): no run passes both", "IsAlive"},
+    {"corner_wedge", "the frame-time ratio: below 192 frames a second the client's frame times bunch and spike",
+     "MaxFrameTimeSpike"},
+};
+const KnownFault* known_fault(std::string_view name) {
+  const auto it = std::ranges::find(kKnownFaults, name, &KnownFault::name);
+  return it == std::end(kKnownFaults) ? nullptr : &*it;
+}
 
 bool listed(std::span<const std::string_view> names, std::string_view name) {
   return std::ranges::find(names, name) != names.end();
@@ -102,6 +149,24 @@ ManifestRow row_for(const client::ScenarioEntry& entry) {
     }
   }
   if (entry.name == "all_weapons") row.options = {"--money", "16000"};
+  if (entry.name == "weight_walk_slowdown") row.setup = ServerSetup::LoneLongBuy;
+  // One network condition, the same run after run.
+  if (entry.name.starts_with("netcode_ctap_") || entry.name.starts_with("netcode_strafe_duel_"))
+    row.options = {"--net-sim", "internet", "--net-sim-seed", "75"};
+  if (entry.name == "post_match_recap_shooter") row.options = {"--screenshot-interval", "0.5"};
+  if (entry.name == "four_player_join_walker" || entry.name == "four_player_join_observer") {
+    // Three walkers and the observer on one server.
+    row.partners = {entry.name == "four_player_join_walker" ? "four_player_join_observer" : "four_player_join_walker"};
+    row.setup = ServerSetup::WarmupKept;
+    if (entry.name == "four_player_join_walker") row.copies = 3;
+  }
+  if (entry.name == "rejoin_check_team_red") {
+    // An earlier Red player of the same identity left: the server gives its team back.
+    row.setup = ServerSetup::CompetitiveRejoin;
+    row.team = Team::Blue;
+    row.options = {"--client-id", "rejoin-check-0001"};
+    row.prelude = Prelude{"spawn_idle", Team::Red, {"--client-id", "rejoin-check-0001"}};
+  }
   if (entry.name.starts_with("faultnet_latency_150")) row.options = {"--net-latency-ms", "150"};
   if (scenario.is_bot) {
     row.limit_s = kBotRun_s;
@@ -121,6 +186,10 @@ ManifestRow row_for(const client::ScenarioEntry& entry) {
   if (ticks < client::kMinScenarioTicks) {
     row.expect.kind = Kind::Refused;
     row.expect.reason = scenario.description.empty() ? "its script is not written yet" : "its script is shorter than the minimum";
+  } else if (const KnownFault* fault = known_fault(entry.name)) {
+    row.expect.kind = Kind::KnownFault;
+    row.expect.reason = fault->reason;
+    row.expect.failure_text = fault->failure_text;
   } else if (entry.name == "elimination_win_target" || entry.name == "smoke_blocks_shot_target") {
     row.expect.kind = Kind::KnownFault;
     row.expect.reason = "its partner is refused at start, so nobody shoots at it";
@@ -147,7 +216,7 @@ game::u32 scripted_limit_s(const client::TestScenario& scenario, ServerSetup set
 }
 
 std::optional<ServerSetup> server_setup_named(std::string_view name) {
-  for (game::u8 i = 0; i <= static_cast<game::u8>(ServerSetup::BombPair); ++i)
+  for (game::u8 i = 0; i <= static_cast<game::u8>(ServerSetup::CompetitiveRejoin); ++i)
     if (server_setup_name(ServerSetup(i)) == name) return ServerSetup(i);
   return std::nullopt;
 }
@@ -162,6 +231,14 @@ std::string_view server_setup_name(ServerSetup setup) {
     case ServerSetup::RoundsAtOnce: return "rounds-at-once";
     case ServerSetup::CompetitiveDuo: return "competitive-duo";
     case ServerSetup::BombPair: return "bomb-pair";
+    case ServerSetup::CasualCountdown: return "casual-countdown";
+    case ServerSetup::PairAtOnce: return "pair-at-once";
+    case ServerSetup::HalfTimeAfterOne: return "half-time-after-one";
+    case ServerSetup::MatchOfOneWin: return "match-of-one-win";
+    case ServerSetup::CompetitiveSolo: return "competitive-solo";
+    case ServerSetup::CompetitiveFive: return "competitive-five";
+    case ServerSetup::LoneLongBuy: return "lone-long-buy";
+    case ServerSetup::CompetitiveRejoin: return "competitive-rejoin";
   }
   return "?";
 }
@@ -211,6 +288,40 @@ server::ServerConfig server_config_for(ServerSetup setup, std::string_view map) 
     case ServerSetup::RoundsAtOnce:
       config.warmup_secs = 0.0f;
       config.buy_secs = 1.0f;
+      config.min_players_to_start = 1;
+      config.allow_empty_team_rounds = true;
+      break;
+    case ServerSetup::CasualCountdown:
+      break;
+    case ServerSetup::PairAtOnce:
+      config.warmup_secs = 0.0f;
+      config.buy_secs = 3.0f;
+      config.min_players_to_start = 2;
+      break;
+    case ServerSetup::HalfTimeAfterOne:
+    case ServerSetup::MatchOfOneWin:
+      config.warmup_secs = 8.0f;
+      config.buy_secs = 5.0f;
+      config.min_players_to_start = 2;
+      config.mr_rounds = setup == ServerSetup::HalfTimeAfterOne ? 1 : 0;
+      break;
+    case ServerSetup::CompetitiveSolo:
+    case ServerSetup::CompetitiveFive:
+      config.casual = false;
+      config.team_size = setup == ServerSetup::CompetitiveSolo ? 1 : 5;
+      config.buy_secs = 5.0f;
+      config.min_players_to_start = 2;
+      break;
+    case ServerSetup::LoneLongBuy:
+      config.warmup_secs = 0.0f;
+      config.min_players_to_start = 1;
+      config.allow_empty_team_rounds = true;
+      config.buy_secs = 20.0f;
+      break;
+    case ServerSetup::CompetitiveRejoin:
+      config.casual = false;
+      config.team_size = 1;
+      config.warmup_secs = 0.0f;
       config.min_players_to_start = 1;
       config.allow_empty_team_rounds = true;
       break;

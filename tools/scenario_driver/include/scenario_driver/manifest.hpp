@@ -30,6 +30,14 @@ enum class ServerSetup : game::u8 {
   RoundsAtOnce,       // rounds start at once (a 1 s buy phase) for scripts that do not wait
   CompetitiveDuo,     // competitive, team size 2 (friendly fire)
   BombPair,           // the planter and the defuser bots
+  CasualCountdown,    // casual as shipped: a 30 s countdown once both teams have a player
+  PairAtOnce,         // two players, no warm-up, a 3 s buy phase: for scripts that do not wait
+  HalfTimeAfterOne,   // two teams, regulation of one round a half
+  MatchOfOneWin,      // two teams, the first round's win ends the match
+  CompetitiveSolo,    // competitive, one a side: starts once both ready up
+  CompetitiveFive,    // competitive, five a side: a 1v1 starts only short and unranked
+  LoneLongBuy,        // a lone player, no warm-up, a 20 s buy phase
+  CompetitiveRejoin,  // competitive, one a side, a lone player's rounds start at once
 };
 std::string_view server_setup_name(ServerSetup setup);
 std::optional<ServerSetup> server_setup_named(std::string_view name);
@@ -46,6 +54,13 @@ struct Expectation {
 
 std::string_view expectation_name(Expectation::Kind kind);
 
+// A client played to its end on the run's server before the participants start.
+struct Prelude {
+  std::string_view name;
+  game::Team team = game::Team::Red;
+  std::vector<std::string_view> options;
+};
+
 struct ManifestRow {
   std::string_view name;
   std::vector<std::string_view> partners;  // the other processes of the same run
@@ -55,6 +70,8 @@ struct ManifestRow {
   game::u32 start_offset_ms = 0;
   game::u32 limit_s = 60;                  // wall clock until the run is stopped
   bool smoke = false;                      // part of the CI smoke set
+  std::optional<Prelude> prelude;
+  game::u32 copies = 1;                    // clients that run this row's scenario side by side
   Expectation expect;
 };
 
