@@ -36,7 +36,7 @@ enum class ServerSetup : game::u8 {
   MatchOfOneWin,      // two teams, the first round's win ends the match
   CompetitiveSolo,    // competitive, one a side: starts once both ready up
   CompetitiveFive,    // competitive, five a side: a 1v1 starts only short and unranked
-  LoneLongBuy,        // a lone player, no warm-up, a 20 s buy phase
+  LoneLongBuy,        // a lone player, no warm-up, a 20 s buy phase, 16000 money a round
   CompetitiveRejoin,  // competitive, one a side, a lone player's rounds start at once
 };
 std::string_view server_setup_name(ServerSetup setup);
