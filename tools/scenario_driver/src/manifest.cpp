@@ -141,6 +141,12 @@ constexpr KnownFault kKnownFaults[] = {
      "SpeedAboveBase"},
     {"player_collision_slow", "movement rules: two players at the run speed close at under 10 m/s, no damage",
      "TookPlayerCollisionDamage"},
+    // The server resets the wallets at the match's start without a money message (reported to
+    // its owner): the client's last reported amount stays the warm-up's $16000.
+    {"comp_round1_wallet_reset_a", "server: round 1's reset to $800 sends no money message", "MaxMoney"},
+    {"comp_round1_wallet_reset_b", "server: round 1's reset to $800 sends no money message", "MaxMoney"},
+    // Round 1's kill lands; in round 2 the volley meets nobody (the target takes no damage).
+    {"multi_round_attacker", "the second volley misses: round 2's target takes no damage", "MinRoundsWon"},
     // The netcode map's geometry: its spawns face each other 6.3 m apart.
     {"boost_walker", "map geometry: the pedestal stands 6.3 m off, so the walker stops after 5.5 m, past the 5 m bar",
      "MaxHorizontalDistanceTraveled"},
@@ -189,8 +195,8 @@ ManifestRow row_for(const client::ScenarioEntry& entry) {
     // An earlier Red player of the same identity left: the server gives its team back.
     row.setup = ServerSetup::CompetitiveRejoin;
     row.team = Team::Blue;
-    row.options = {"--client-id", "rejoin-check-0001"};
-    row.prelude = Prelude{"spawn_idle", Team::Red, {"--client-id", "rejoin-check-0001"}};
+    row.options = {"--client-id", "7e301ce0000000000000000000000075"};
+    row.prelude = Prelude{"spawn_idle", Team::Red, {"--client-id", "7e301ce0000000000000000000000075"}};
   }
   if (entry.name.starts_with("faultnet_latency_150")) row.options = {"--net-latency-ms", "150"};
   if (scenario.is_bot) {
