@@ -159,6 +159,8 @@ bool TestInputPlayer::verdict_due() const {
   return !bot_brain && (!scenario || frame_index >= scenario->frames.size());
 }
 
+bool TestInputPlayer::measures_this_tick() { return !verdict_due() || !std::exchange(final_state_measured, true); }
+
 std::optional<int> TestInputPlayer::judge(game::u64 game_tick, std::optional<game::u64>& complete_tick,
                                           bool exit_on_complete, ScenarioHost& host) const {
   namespace proto = game::protocol;

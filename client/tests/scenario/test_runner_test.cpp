@@ -36,6 +36,20 @@ TEST(ScenarioTickInput, WaitingFramesHoldNothingAndPauseAgainWhenThePhaseLeaves)
   EXPECT_EQ(runner.scripted_input(host), game::PlayerInput{});
 }
 
+// The ticks a frame update runs past the script's end measure nothing: the tick after the last
+// scripted one reports the state it left, and the end-of-run checks read that.
+TEST(ScenarioTickInput, MeasurementsStopOneTickAfterTheScript) {
+  TestInputPlayer runner = runner_of({frame_of(2)});
+  RecordingHost host;
+  host.current_phase = ScriptPhase::Playing;
+  std::vector<bool> measured;
+  for (int i = 0; i < 5; ++i) {
+    measured.push_back(runner.measures_this_tick());
+    (void)runner.scripted_input(host);
+  }
+  EXPECT_EQ(measured, (std::vector<bool>{true, true, true, false, false}));
+}
+
 TEST(ScenarioTickInput, AZeroTickFrameLastsOneTickAndTakesItsActions) {
   test_input::InputFrame once = frame_of(0);
   once.input.jump = true;

@@ -39,6 +39,15 @@ struct Fixture {
   void kill(u32 id) {
     match.combat.apply_environmental_damage_and_check_death(PlayerId(id), KillType{KillType::KillZone{}}, 9999.0f);
   }
+  // Competitive one against one, both ready: the first buy phase begins.
+  void start_comp() {
+    fake.game_mode = game::GameMode::Comp;
+    fake.add(1, Team::Red);
+    fake.add(2, Team::Blue);
+    match.start_rules.handle_set_ready(PlayerId(1), true);
+    match.start_rules.handle_set_ready(PlayerId(2), true);
+    ticks(1);
+  }
   // Casual one against one, already in the first buy phase.
   void start_casual() {
     fake.add(1, Team::Red);
@@ -147,12 +156,7 @@ TEST(MatchFlow, DrawKeepsTheAttackersAndTheStreaks) {
 
 TEST(MatchFlow, RegulationHalfTimeOvertimeAndMatchEnd) {
   Fixture f(short_match(game::GameMode::Comp));
-  f.fake.game_mode = game::GameMode::Comp;
-  f.fake.add(1, Team::Red);
-  f.fake.add(2, Team::Blue);
-  f.match.start_rules.handle_set_ready(PlayerId(1), true);
-  f.match.start_rules.handle_set_ready(PlayerId(2), true);
-  f.ticks(1);
+  f.start_comp();
   ASSERT_EQ(f.r().phase, RoundState::BuyPhase);
   // Rounds 1..4: Red, Blue (half time after 2), Red, Blue -> 2:2, overtime.
   const u32 losers[] = {2, 1, 2, 1};
@@ -193,6 +197,36 @@ TEST(MatchFlow, RegulationHalfTimeOvertimeAndMatchEnd) {
   EXPECT_NE(f.r().phase, RoundState::MatchEnd);
   EXPECT_EQ(f.r().red_score, 0u);
   EXPECT_FALSE(f.r().is_overtime);
+}
+
+// A regulation of 0 rounds, or of 1, as the short scenario matches run it: one win ends the
+// first, with no half time; the second goes to half time after round 1.
+TEST(MatchFlow, ShortRegulationsEndAtTheFirstWinOrSwapAfterIt) {
+  for (const u32 mr : {0u, 1u}) {
+    SCOPED_TRACE(mr);
+    MatchSettings c = short_match(game::GameMode::Comp);
+    c.mr_rounds = mr;
+    Fixture f(c);
+    f.start_comp();
+    f.seconds(1.0f);
+    ASSERT_EQ(f.r().phase, RoundState::Playing);
+    f.kill(2);
+    f.ticks(1);
+    f.seconds(1.0f);
+    const auto ends = f.fake.all<proto::ServerMessage::MatchEnd>();
+    if (mr == 0) {
+      EXPECT_EQ(f.r().phase, RoundState::MatchEnd);
+      ASSERT_EQ(ends.size(), 1u);
+      EXPECT_EQ(ends[0].winner, Team::Red);
+      EXPECT_EQ(ends[0].red_score, 1u);
+      EXPECT_EQ(ends[0].blue_score, 0u);
+      EXPECT_EQ(f.fake.count<proto::ServerMessage::HalfTime>(), 0u);
+    } else {
+      EXPECT_TRUE(ends.empty());
+      EXPECT_EQ(f.fake.count<proto::ServerMessage::HalfTime>(), 1u);
+      EXPECT_TRUE(f.r().sides_swapped);
+    }
+  }
 }
 
 TEST(MatchFlow, SurvivorsKeepWeaponsAndTheDeadGetThePistol) {

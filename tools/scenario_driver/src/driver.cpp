@@ -46,6 +46,26 @@ std::expected<std::unique_ptr<server::HostedServer>, std::string> start_server(c
   return server::HostedServer::start(std::move(config), "scenario-server");
 }
 
+// A client of the run in `dir`, a folder of its own with its own `data` link and HOME, so that
+// no two clients share settings.
+ChildSpec client_spec(std::string_view name, game::Team team, std::span<const std::string_view> row_options,
+                      const fs::path& dir, game::u16 port, const DriverOptions& options) {
+  std::error_code dir_ec;
+  fs::create_directories(dir, dir_ec);
+  fs::create_directory_symlink(fs::absolute(options.data_dir), dir / "data", dir_ec);
+  ChildSpec spec;
+  spec.argv = {options.varlen.string(), "--server", fmt::format("127.0.0.1:{}", port), "--test-scenario",
+               std::string(name), "--team", std::string(team_option(team)), "--update-url",
+               "https://127.0.0.1:1", "--no-sound"};
+  // A small window keeps llvmpipe's share of the cores low; a row may ask for its own size.
+  if (!options.resolution.empty() && std::ranges::find(row_options, "--resolution") == row_options.end())
+    spec.argv.insert(spec.argv.end(), {"--resolution", options.resolution});
+  for (const std::string_view option : row_options) spec.argv.emplace_back(option);
+  spec.env = {{"HOME", dir.string()}, {"DISPLAY", options.display}, {"LIBGL_ALWAYS_SOFTWARE", "1"}};
+  spec.cwd = dir;
+  return spec;
+}
+
 }  // namespace
 
 std::vector<std::vector<const ManifestRow*>> plan_runs(const std::vector<std::string>& names,
@@ -110,7 +130,15 @@ std::vector<std::vector<const ManifestRow*>> shard_runs(const std::vector<std::v
   return mine;
 }
 
-std::vector<ParticipantResult> play_run(const std::vector<const ManifestRow*>& run, const DriverOptions& options) {
+std::vector<ParticipantResult> play_run(const std::vector<const ManifestRow*>& rows, const DriverOptions& options) {
+  // A row of several processes joins as that many clients, each in a folder of its own.
+  std::vector<const ManifestRow*> run;
+  std::vector<std::string> folders;
+  for (const ManifestRow* row : rows)
+    for (game::u32 copy = 1; copy <= std::max<game::u32>(row->copies, 1); ++copy) {
+      run.push_back(row);
+      folders.push_back(row->copies > 1 ? fmt::format("{}_{}", row->name, copy) : std::string(row->name));
+    }
   std::vector<ParticipantResult> results(run.size());
   const fs::path run_dir = options.out_dir / run.front()->name;
   std::error_code ec;
@@ -123,6 +151,18 @@ std::vector<ParticipantResult> play_run(const std::vector<const ManifestRow*>& r
     return results;
   }
   const auto port = (*server)->port();
+  // A client that had to play and leave before the participants join, to its end.
+  for (const ManifestRow* row : run) {
+    if (!row->prelude) continue;
+    const Prelude& before = *row->prelude;
+    const fs::path dir = run_dir / fmt::format("before_{}", row->name);
+    ChildSpec spec = client_spec(before.name, before.team, before.options, dir, port, options);
+    spec.argv.emplace_back("--exit-on-complete");
+    spec.limit = std::chrono::seconds(row->limit_s);
+    const ChildRun child = run_child(spec);
+    write_file(dir / "stdout.log", child.out);
+    write_file(dir / "stderr.log", child.err);
+  }
   // A casual server gives each joiner the lighter team, not the one it asks for: the participants
   // join in the manifest's order, each once the one before was admitted (or has ended), so that
   // the first takes Red.
@@ -136,20 +176,8 @@ std::vector<ParticipantResult> play_run(const std::vector<const ManifestRow*>& r
         if (!std::exchange(told, true)) admitted[i].set_value();
       };
       if (i > 0) admitted[i - 1].get_future().wait_for(kAdmissionWait);
-      const fs::path dir = run_dir / row.name;
-      std::error_code dir_ec;
-      fs::create_directories(dir, dir_ec);
-      fs::create_directory_symlink(fs::absolute(options.data_dir), dir / "data", dir_ec);
-      ChildSpec spec;
-      spec.argv = {options.varlen.string(), "--server", fmt::format("127.0.0.1:{}", port), "--test-scenario",
-                   std::string(row.name), "--team", std::string(team_option(row.team)), "--update-url",
-                   "https://127.0.0.1:1", "--no-sound"};
-      // A small window keeps llvmpipe's share of the cores low; a row may ask for its own size.
-      if (!options.resolution.empty() && std::ranges::find(row.options, "--resolution") == row.options.end())
-        spec.argv.insert(spec.argv.end(), {"--resolution", options.resolution});
-      for (const std::string_view option : row.options) spec.argv.emplace_back(option);
-      spec.env = {{"HOME", dir.string()}, {"DISPLAY", options.display}, {"LIBGL_ALWAYS_SOFTWARE", "1"}};
-      spec.cwd = dir;
+      const fs::path dir = run_dir / folders[i];
+      ChildSpec spec = client_spec(row.name, row.team, row.options, dir, port, options);
       spec.limit = std::chrono::seconds(row.limit_s);
       // A lone bot reaches no verdict: once its lines are there, waiting for the limit adds
       // nothing. With partners it stays, as they may still need it in the match.

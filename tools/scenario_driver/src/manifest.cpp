@@ -1,6 +1,7 @@
 #include "scenario_driver/manifest.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "client/scenario/test_scenarios.hpp"
@@ -13,10 +14,15 @@ namespace {
 using game::Team;
 using Kind = Expectation::Kind;
 
-// Seconds of warm-up, buy phase and joining a run may spend before its script starts, and how
-// much slower than real time a script may play on a loaded machine (llvmpipe, parallel slots).
-constexpr game::u32 kStartMargin_s = 60;
+// A scripted run's wall-clock limit adds up: its script's ticks played up to this many times
+// slower than real time on a loaded machine (llvmpipe, parallel slots), the server's warm-up and
+// buy phase when a frame waits for a phase (a server held in warm-up counts no more than this
+// much of it), joining and loading the map, the grace after the verdict and a margin.
 constexpr game::u32 kSlowdown = 4;
+constexpr game::u32 kLongestCountedWait_s = 45;
+constexpr game::u32 kConnection_s = 25;
+constexpr game::u32 kGrace_s = 5;
+constexpr game::u32 kMargin_s = 20;
 // Bots reach no verdict: they are stopped here and judged by their lines.
 constexpr game::u32 kBotRun_s = 120;
 
@@ -51,12 +57,40 @@ constexpr Pair kPairs[] = {
     {"smoke_blocks_shot_shooter", "smoke_blocks_shot_target", ServerSetup::TwoTeamsBuyAnytime},
     {"molly_enemy", "molly_victim", ServerSetup::TwoTeams},
     {"bot_plant_bomb", "bot_defuse_bomb", ServerSetup::BombPair},
+    // Movement, netcode and match flow.
+    {"boost_walker", "boost_pedestal", ServerSetup::TwoTeams},
+    {"player_collision_fast", "player_collision_slow", ServerSetup::TwoTeams},
+    {"netcode_look_a", "netcode_look_b", ServerSetup::TwoTeams},
+    {"netcode_ctap_strafer", "netcode_ctap_observer", ServerSetup::TwoTeams},
+    {"netcode_strafe_duel_red", "netcode_strafe_duel_blue", ServerSetup::TwoTeams},
+    {"casual_warmup_wall_clock_a", "casual_warmup_wall_clock_b", ServerSetup::CasualCountdown},
+    {"casual_consolidate_no_flap_a", "casual_consolidate_no_flap_b", ServerSetup::CasualCountdown},
+    {"casual_team_switch_buyphase_a", "casual_team_switch_buyphase_b", ServerSetup::CasualCountdown},
+    {"comp_ready_starts_match_a", "comp_ready_starts_match_b", ServerSetup::CompetitiveSolo},
+    {"comp_short_start_a", "comp_short_start_b", ServerSetup::CompetitiveFive},
+    {"readyup_snap_watcher", "readyup_snap_roamer", ServerSetup::CompetitiveSolo},
+    {"comp_round1_wallet_reset_a", "comp_round1_wallet_reset_b", ServerSetup::CompetitiveSolo},
+    {"comp_team_switch_blocked_a", "comp_team_switch_blocked_b", ServerSetup::CompetitiveSolo},
+    {"no_respawn_killer", "no_respawn_victim", ServerSetup::TwoTeams},
+    {"multi_round_attacker", "multi_round_target", ServerSetup::PairAtOnce},
+    {"dc_round_end_observer", "dc_round_end_victim", ServerSetup::TwoTeams},
+    {"round_win_reward_attacker", "round_win_reward_victim", ServerSetup::TwoTeams},
+    {"post_match_recap_shooter", "post_match_recap_target", ServerSetup::MatchOfOneWin},
+    {"half_time_sides_swap_attacker", "half_time_sides_swap_target", ServerSetup::HalfTimeAfterOne},
+    {"team_switch_round_attacker", "team_switch_round_target", ServerSetup::RoundsAtOnce},
 };
 
 // Single runs that buy in the warm-up, or never wait for a phase.
 constexpr std::string_view kWarmupKept[] = {
     "reload_weapon", "cannot_fire_empty", "primary_trade_in", "weapon_switch", "all_weapons", "gun_skins",
     "fall_damage", "collision_damage_threshold", "warmup_respawn_after_suicide",
+    // Movement that starts at once, and the lone warm-up checks.
+    "walk_forward", "walk_backward", "strafe_left", "strafe_right", "movement_basic", "diagonal_no_speedboost",
+    "friction_deceleration", "wall_graze_speed", "corner_wedge", "corner_turn_jitter", "basic_jump", "gravity_fall",
+    "jump_preserves_momentum", "jump_requires_release", "strafe_air", "surf_ramp", "bhop_forward", "bhop_speed_cap",
+    "bhop_chain_reset", "bhop_into_wall", "coyote_jump_success", "coyote_jump_expired", "jump_prebuffer_success",
+    "jump_prebuffer_too_early", "crouch_speed_limit", "ceiling_collision", "spawn_idle", "ground_detection",
+    "warmup_indefinite", "team_switch_self",
 };
 // Single runs that buy once the round is playing.
 constexpr std::string_view kBuyAnytime[] = {
@@ -75,7 +109,57 @@ constexpr std::string_view kBuyAnytime[] = {
 constexpr std::string_view kSmoke[] = {
     "reload_weapon", "primary_trade_in", "drop_gun_tap", "auto_pickup_walkover", "cannot_fire_empty",
     "throw_smoke", "fall_damage", "nav_gauntlet",
+    // Movement, netcode and match flow.
+    "wall_graze_speed", "bhop_speed_cap", "stairs_climb", "boost_walker", "boost_pedestal", "netcode_idle_reconcile",
+    "netcode_look_a", "netcode_look_b", "round_win_reward_attacker", "round_win_reward_victim",
 };
+
+// Rows whose run is expected to fail, with why and what the failure says.
+struct KnownFault {
+  std::string_view name;
+  std::string_view reason;
+  std::string_view failure_text;
+};
+constexpr KnownFault kKnownFaults[] = {
+    {"team_switch_self", "its record asks for a death (Died) and for none (IsAlive): no run passes both", "IsAlive"},
+    {"corner_wedge", "the frame-time ratio: below 192 frames a second the client's frame times bunch and spike",
+     "MaxFrameTimeSpike"},
+    // The movement rules as they stand (reported to their owner): a landing's ground step stops at
+    // the wish speed along the wish direction, and air control (0.4 of the wish) adds nothing above
+    // the run speed, so forward-held hops with small turns gain about 0.1 m/s in all.
+    {"bhop_speed_cap", "movement rules: the hop chain tops out at 6.1 m/s, short of 7.8", "MinSpeed"},
+    {"bhop_into_wall", "movement rules: at 6.1 m/s the wall never takes a 12 m/s change of velocity",
+     "TookCollisionDamage"},
+    {"coyote_jump_success", "movement rules: a straight hop lands at the wish speed, 6.0 m/s, not above it",
+     "SpeedAboveBase"},
+    {"jump_prebuffer_success", "movement rules: a straight hop lands at the wish speed, 6.0 m/s, not above it",
+     "SpeedAboveBase"},
+    // The first ticks after the spawn are airborne, where the run's air wish (0.4 x 6.0) applies.
+    {"crouch_speed_limit", "movement rules: 2.4 m/s in the airborne ticks after the spawn, before the crouch speed",
+     "MaxSpeedBelow"},
+    {"player_collision_fast", "movement rules: the hop run stays at the run speed (5.9 m/s measured)",
+     "SpeedAboveBase"},
+    {"player_collision_slow", "movement rules: two players at the run speed close at under 10 m/s, no damage",
+     "TookPlayerCollisionDamage"},
+    // The server resets the wallets at the match's start without a money message (reported to
+    // its owner): the client's last reported amount stays the warm-up's $16000.
+    {"comp_round1_wallet_reset_a", "server: round 1's reset to $800 sends no money message", "MaxMoney"},
+    {"comp_round1_wallet_reset_b", "server: round 1's reset to $800 sends no money message", "MaxMoney"},
+    // Round 1's kill lands; in round 2 the volley meets nobody (the target takes no damage).
+    {"multi_round_attacker", "the second volley misses: round 2's target takes no damage", "MinRoundsWon"},
+    // The netcode map's geometry: its spawns face each other 6.3 m apart.
+    {"boost_walker", "map geometry: the pedestal stands 6.3 m off, so the walker stops after 5.5 m, past the 5 m bar",
+     "MaxHorizontalDistanceTraveled"},
+    // The spawn pistol is semi-automatic: a trigger held through the strafes fires one shot.
+    {"netcode_strafe_duel_red", "one shot a side from a held semi-automatic trigger: blue's missed (0 taken)",
+     "MinDamage"},
+    {"netcode_strafe_duel_blue", "one shot a side from a held semi-automatic trigger: red's hit for 10, short of 20",
+     "MinDamage"},
+};
+const KnownFault* known_fault(std::string_view name) {
+  const auto it = std::ranges::find(kKnownFaults, name, &KnownFault::name);
+  return it == std::end(kKnownFaults) ? nullptr : &*it;
+}
 
 bool listed(std::span<const std::string_view> names, std::string_view name) {
   return std::ranges::find(names, name) != names.end();
@@ -96,6 +180,24 @@ ManifestRow row_for(const client::ScenarioEntry& entry) {
     }
   }
   if (entry.name == "all_weapons") row.options = {"--money", "16000"};
+  if (entry.name.starts_with("weight_")) row.setup = ServerSetup::LoneLongBuy;
+  // One network condition, the same run after run.
+  if (entry.name.starts_with("netcode_ctap_") || entry.name.starts_with("netcode_strafe_duel_"))
+    row.options = {"--net-sim", "internet", "--net-sim-seed", "75"};
+  if (entry.name == "post_match_recap_shooter") row.options = {"--screenshot-interval", "0.5"};
+  if (entry.name == "four_player_join_walker" || entry.name == "four_player_join_observer") {
+    // Three walkers and the observer on one server.
+    row.partners = {entry.name == "four_player_join_walker" ? "four_player_join_observer" : "four_player_join_walker"};
+    row.setup = ServerSetup::WarmupKept;
+    if (entry.name == "four_player_join_walker") row.copies = 3;
+  }
+  if (entry.name == "rejoin_check_team_red") {
+    // An earlier Red player of the same identity left: the server gives its team back.
+    row.setup = ServerSetup::CompetitiveRejoin;
+    row.team = Team::Blue;
+    row.options = {"--client-id", "7e301ce0000000000000000000000075"};
+    row.prelude = Prelude{"spawn_idle", Team::Red, {"--client-id", "7e301ce0000000000000000000000075"}};
+  }
   if (entry.name.starts_with("faultnet_latency_150")) row.options = {"--net-latency-ms", "150"};
   if (scenario.is_bot) {
     row.limit_s = kBotRun_s;
@@ -110,11 +212,15 @@ ManifestRow row_for(const client::ScenarioEntry& entry) {
     return row;
   }
   const game::u32 ticks = scenario.duration_ticks().value_or(0);
-  row.limit_s = kSlowdown * (ticks / client::kTestTicksPerSecond) + kStartMargin_s;
+  row.limit_s = scripted_limit_s(scenario, row.setup);
   row.options.push_back("--exit-on-complete");
   if (ticks < client::kMinScenarioTicks) {
     row.expect.kind = Kind::Refused;
     row.expect.reason = scenario.description.empty() ? "its script is not written yet" : "its script is shorter than the minimum";
+  } else if (const KnownFault* fault = known_fault(entry.name)) {
+    row.expect.kind = Kind::KnownFault;
+    row.expect.reason = fault->reason;
+    row.expect.failure_text = fault->failure_text;
   } else if (entry.name == "elimination_win_target" || entry.name == "smoke_blocks_shot_target") {
     row.expect.kind = Kind::KnownFault;
     row.expect.reason = "its partner is refused at start, so nobody shoots at it";
@@ -124,6 +230,27 @@ ManifestRow row_for(const client::ScenarioEntry& entry) {
 }
 
 }  // namespace
+
+game::u32 scripted_limit_s(const client::TestScenario& scenario, ServerSetup setup) {
+  const game::u32 ticks = scenario.duration_ticks().value_or(0);
+  const game::u32 script_s = kSlowdown * ((ticks + client::kTestTicksPerSecond - 1) / client::kTestTicksPerSecond);
+  const bool waits = std::ranges::any_of(scenario.frames, [](const client::test_input::InputFrame& f) {
+    return f.wait_for_buy_phase || f.wait_for_playing_phase;
+  });
+  game::u32 waits_s = 0;
+  if (waits) {
+    const server::ServerConfig config = server_config_for(setup, scenario.map);
+    const game::f32 phases = std::min<game::f32>(config.warmup_secs, kLongestCountedWait_s) + config.buy_secs;
+    waits_s = static_cast<game::u32>(std::ceil(phases));
+  }
+  return script_s + waits_s + kConnection_s + kGrace_s + kMargin_s;
+}
+
+std::optional<ServerSetup> server_setup_named(std::string_view name) {
+  for (game::u8 i = 0; i <= static_cast<game::u8>(ServerSetup::CompetitiveRejoin); ++i)
+    if (server_setup_name(ServerSetup(i)) == name) return ServerSetup(i);
+  return std::nullopt;
+}
 
 std::string_view server_setup_name(ServerSetup setup) {
   switch (setup) {
@@ -135,6 +262,14 @@ std::string_view server_setup_name(ServerSetup setup) {
     case ServerSetup::RoundsAtOnce: return "rounds-at-once";
     case ServerSetup::CompetitiveDuo: return "competitive-duo";
     case ServerSetup::BombPair: return "bomb-pair";
+    case ServerSetup::CasualCountdown: return "casual-countdown";
+    case ServerSetup::PairAtOnce: return "pair-at-once";
+    case ServerSetup::HalfTimeAfterOne: return "half-time-after-one";
+    case ServerSetup::MatchOfOneWin: return "match-of-one-win";
+    case ServerSetup::CompetitiveSolo: return "competitive-solo";
+    case ServerSetup::CompetitiveFive: return "competitive-five";
+    case ServerSetup::LoneLongBuy: return "lone-long-buy";
+    case ServerSetup::CompetitiveRejoin: return "competitive-rejoin";
   }
   return "?";
 }
@@ -161,14 +296,14 @@ server::ServerConfig server_config_for(ServerSetup setup, std::string_view map) 
       break;
     case ServerSetup::LoneLiveRound:
     case ServerSetup::LoneBuyAnytime:
+    case ServerSetup::LoneLongBuy:
       config.warmup_secs = 0.0f;
       config.min_players_to_start = 1;
       config.allow_empty_team_rounds = true;
-      config.buy_secs = 10.0f;
-      if (setup == ServerSetup::LoneBuyAnytime) {
-        config.allow_buy_anytime = true;
-        config.per_round_money = 16000;
-      }
+      config.buy_secs = setup == ServerSetup::LoneLongBuy ? 20.0f : 10.0f;
+      if (setup == ServerSetup::LoneBuyAnytime) config.allow_buy_anytime = true;
+      // Buying in any phase, and the heavy loadout's $7050.
+      if (setup != ServerSetup::LoneLiveRound) config.per_round_money = 16000;
       break;
     case ServerSetup::TwoTeams:
     case ServerSetup::TwoTeamsBuyAnytime:
@@ -184,6 +319,34 @@ server::ServerConfig server_config_for(ServerSetup setup, std::string_view map) 
     case ServerSetup::RoundsAtOnce:
       config.warmup_secs = 0.0f;
       config.buy_secs = 1.0f;
+      config.min_players_to_start = 1;
+      config.allow_empty_team_rounds = true;
+      break;
+    case ServerSetup::CasualCountdown:
+      break;
+    case ServerSetup::PairAtOnce:
+      config.warmup_secs = 0.0f;
+      config.buy_secs = 3.0f;
+      config.min_players_to_start = 2;
+      break;
+    case ServerSetup::HalfTimeAfterOne:
+    case ServerSetup::MatchOfOneWin:
+      config.warmup_secs = 8.0f;
+      config.buy_secs = 5.0f;
+      config.min_players_to_start = 2;
+      config.mr_rounds = setup == ServerSetup::HalfTimeAfterOne ? 1 : 0;
+      break;
+    case ServerSetup::CompetitiveSolo:
+    case ServerSetup::CompetitiveFive:
+      config.casual = false;
+      config.team_size = setup == ServerSetup::CompetitiveSolo ? 1 : 5;
+      config.buy_secs = 5.0f;
+      config.min_players_to_start = 2;
+      break;
+    case ServerSetup::CompetitiveRejoin:
+      config.casual = false;
+      config.team_size = 1;
+      config.warmup_secs = 0.0f;
       config.min_players_to_start = 1;
       config.allow_empty_team_rounds = true;
       break;

@@ -57,7 +57,13 @@ TEST(ScenarioManifest, TheExpectationsFollowTheScripts) {
     EXPECT_EQ(row.expect.kind == Expectation::Kind::Refused, short_script) << row.name;
     EXPECT_GE(row.limit_s, *scenario.duration_ticks() / client::kTestTicksPerSecond) << row.name;
   }
-  EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 2u);
+  // The records that cannot pass as written, and the checks that depend on the host.
+  for (const auto& [name, text] : {std::pair{"team_switch_self", "IsAlive"}, {"corner_wedge", "MaxFrameTimeSpike"}}) {
+    const ManifestRow& row = *find_row(name);
+    EXPECT_EQ(row.expect.kind, Expectation::Kind::KnownFault) << name;
+    EXPECT_EQ(row.expect.failure_text, text) << name;
+    EXPECT_FALSE(row.expect.reason.empty()) << name;
+  }
   EXPECT_EQ(kinds[Expectation::Kind::Lines], 4u);
   const ManifestRow& gauntlet = *find_row("nav_gauntlet");
   ASSERT_EQ(gauntlet.expect.lines.size(), 4u);
@@ -72,6 +78,45 @@ TEST(ScenarioManifest, TheExpectationsFollowTheScripts) {
   EXPECT_TRUE(smoke.contains("nav_gauntlet"));
 }
 
+// A run's limit is its script played four times slower, the phases it waits for, joining, the
+// grace and a margin; a server held in warm-up counts for a bounded part, so the limit stays
+// finite, and a run stopped there has no verdict, which no scripted row accepts.
+TEST(ScenarioManifest, ALimitAddsUpItsPartsAndEndsInNoVerdict) {
+  const auto waiter = [](game::u32 ticks, bool waits) {
+    client::TestScenario s{"lone_waiter", "", {}, {}, std::nullopt, "data/maps/_tests/test_deterministic/map_baked.glb",
+                           false};
+    client::test_input::InputFrame first;
+    first.duration_ticks = 19;
+    first.wait_for_playing_phase = waits;
+    client::test_input::InputFrame rest;
+    rest.duration_ticks = ticks - 19;
+    s.frames = {first, rest};
+    return s;
+  };
+  struct Case {
+    const char* what;
+    game::u32 ticks;
+    bool waits;
+    ServerSetup setup;
+    game::u32 limit_s;
+  };
+  const Case cases[] = {
+      // 11 s of script at a quarter speed, 25 s joining, 5 s grace, 20 s margin.
+      {"no wait", 1977, false, ServerSetup::LoneLiveRound, 44 + 50},
+      {"no wait, warm-up kept", 1977, false, ServerSetup::WarmupKept, 44 + 50},
+      {"waits through a 10 s buy phase", 1977, true, ServerSetup::LoneLiveRound, 44 + 10 + 50},
+      {"waits through warm-up and buy phase", 1920, true, ServerSetup::TwoTeams, 40 + 8 + 5 + 50},
+      {"held in warm-up: 45 s of its hour counted, then the 15 s buy phase", 1920, true, ServerSetup::WarmupKept,
+       40 + 45 + 15 + 50},
+  };
+  for (const Case& c : cases) EXPECT_EQ(scripted_limit_s(waiter(c.ticks, c.waits), c.setup), c.limit_s) << c.what;
+  for (const ManifestRow& row : scenario_manifest()) {
+    if (row.expect.kind == Expectation::Kind::Lines) continue;
+    EXPECT_FALSE(run_matches(row, {RunOutcome::TimedOut, "no verdict within the limit"}, "")) << row.name;
+  }
+  EXPECT_EQ(run_outcome_name(RunOutcome::TimedOut), "no verdict");
+}
+
 TEST(ScenarioManifest, AKnownFaultMatchesOnlyItsFailure) {
   const ManifestRow& row = *find_row("elimination_win_target");
   EXPECT_TRUE(run_matches(row, {RunOutcome::Failed, "Died: no death recorded"}, ""));
@@ -83,6 +128,51 @@ TEST(ScenarioManifest, AKnownFaultMatchesOnlyItsFailure) {
   const ManifestRow& bot = *find_row("bot_plant_bomb");
   EXPECT_TRUE(run_matches(bot, {RunOutcome::TimedOut, ""}, "[TICK:3] Connected to server\n[TICK:900] BOMB PLANTED at (1.0, 0.0, 2.0)\n"));
   EXPECT_FALSE(run_matches(bot, {RunOutcome::TimedOut, ""}, "[TICK:3] Connected to server\n"));
+}
+
+// The match-flow rows: who joins first, on which server, with which earlier client and copies.
+TEST(ScenarioManifest, MatchFlowRowsCarryTheirSettingsAndStartOrder) {
+  struct Case {
+    const char* first;  // the Red side, started first
+    const char* second;
+    ServerSetup setup;
+  };
+  const Case cases[] = {
+      {"comp_ready_starts_match_a", "comp_ready_starts_match_b", ServerSetup::CompetitiveSolo},
+      {"comp_short_start_a", "comp_short_start_b", ServerSetup::CompetitiveFive},
+      {"readyup_snap_watcher", "readyup_snap_roamer", ServerSetup::CompetitiveSolo},
+      {"casual_consolidate_no_flap_a", "casual_consolidate_no_flap_b", ServerSetup::CasualCountdown},
+      {"half_time_sides_swap_attacker", "half_time_sides_swap_target", ServerSetup::HalfTimeAfterOne},
+      {"post_match_recap_shooter", "post_match_recap_target", ServerSetup::MatchOfOneWin},
+      {"multi_round_attacker", "multi_round_target", ServerSetup::PairAtOnce},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> unknown;
+    const auto runs = plan_runs({c.second}, unknown);
+    ASSERT_EQ(runs.size(), 1u) << c.first;
+    ASSERT_EQ(runs[0].size(), 2u) << c.first;
+    EXPECT_EQ(runs[0][0]->name, c.first);
+    EXPECT_EQ(runs[0][1]->name, c.second);
+    EXPECT_EQ(runs[0][0]->setup, c.setup) << c.first;
+    EXPECT_EQ(runs[0][1]->team, game::Team::Blue) << c.second;
+  }
+  EXPECT_EQ(server_config_for(ServerSetup::HalfTimeAfterOne, "m.glb").mr_rounds, 1u);
+  EXPECT_EQ(server_config_for(ServerSetup::MatchOfOneWin, "m.glb").mr_rounds, 0u);
+  EXPECT_FALSE(server_config_for(ServerSetup::CompetitiveFive, "m.glb").casual);
+  EXPECT_EQ(server_config_for(ServerSetup::CompetitiveFive, "m.glb").team_size, 5u);
+  // The rejoining client takes the identity of an earlier Red player that played and left.
+  const ManifestRow& rejoin = *find_row("rejoin_check_team_red");
+  ASSERT_TRUE(rejoin.prelude);
+  EXPECT_EQ(rejoin.prelude->team, game::Team::Red);
+  EXPECT_EQ(rejoin.team, game::Team::Blue);
+  EXPECT_EQ(rejoin.prelude->options[1], rejoin.options[1]);
+  EXPECT_FALSE(server_config_for(rejoin.setup, "m.glb").casual);
+  // Three walkers and an observer.
+  EXPECT_EQ(find_row("four_player_join_walker")->copies, 3u);
+  EXPECT_EQ(find_row("four_player_join_walker")->partners, std::vector<std::string_view>{"four_player_join_observer"});
+  for (const ServerSetup setup : {ServerSetup::CasualCountdown, ServerSetup::LoneLongBuy, ServerSetup::CompetitiveRejoin})
+    EXPECT_EQ(server_setup_named(server_setup_name(setup)), setup);
+  EXPECT_EQ(server_setup_named("no-such-setup"), std::nullopt);
 }
 
 // A casual server gives the first joiner Red: a run lists its Red side first, whichever the

@@ -249,6 +249,9 @@ struct TestInputPlayer {
   std::vector<std::string> reloads_started;
   std::map<game::PlayerId, game::u16> kick_tally_halves_by_target;
   bool kick_tally_ever_nonzero = false;
+  // The state after the script's last tick has been measured: later ticks of the same frame
+  // update no longer move what the end-of-run checks read.
+  bool final_state_measured = false;
   // The printed events as they came (not the per-tick measurements), for the game's own checks.
   std::vector<TestEvent> events;
 
@@ -262,6 +265,9 @@ struct TestInputPlayer {
   void count_bot_tick(ScenarioHost& host);
   // The script has ended and the verdict is due (never for a bot).
   bool verdict_due() const;
+  // Whether this tick's measurements are taken: on every scripted tick, and once after the
+  // script's last tick, which reports the state that tick left.
+  bool measures_this_tick();
 
   // Applies the event's effect and prints its line, "[TICK:{}] ..." with `current_tick`.
   void record_event(TestEvent event);

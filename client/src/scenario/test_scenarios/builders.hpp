@@ -14,6 +14,8 @@ namespace varlen::client::scenario_builders {
 
 inline constexpr std::string_view kDeterministicMap = "data/maps/_tests/test_deterministic/map_baked.glb";
 inline constexpr std::string_view kNetcodeMap = "data/maps/_tests/test_netcode/map.glb";
+inline constexpr std::string_view kStairsMap = "data/maps/_tests/stairs_climb/map_baked.glb";
+inline constexpr std::string_view kStepMap = "data/maps/_tests/test_step_0375/map.glb";
 inline constexpr std::string_view kNavGauntletMap = "data/maps/_tests/nav_gauntlet/map_baked.glb";
 
 inline constexpr std::optional<TestRole> kShooter = TestRole::Shooter;

@@ -101,7 +101,9 @@ void sample_remotes(Game& game) {
 
 game::PlayerInput produce_input(Game& game, const torvu::Scene* scene) {
   if (!game.test_player) return sample_held_input(game);
-  report_measurements(game);
+  // Several ticks may run in one frame update: those after the script's end must not move what
+  // the end-of-run checks read (final speed, ground, crouch).
+  if (game.test_player->measures_this_tick()) report_measurements(game);
   game::PlayerInput input;
   GameScenarioHost host(game);
   if (game.test_player->bot_brain) {

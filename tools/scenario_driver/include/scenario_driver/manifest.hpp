@@ -14,6 +14,9 @@
 namespace varlen::server {
 struct ServerConfig;
 }
+namespace varlen::client {
+struct TestScenario;
+}
 
 namespace varlen::scenario_driver {
 
@@ -27,8 +30,17 @@ enum class ServerSetup : game::u8 {
   RoundsAtOnce,       // rounds start at once (a 1 s buy phase) for scripts that do not wait
   CompetitiveDuo,     // competitive, team size 2 (friendly fire)
   BombPair,           // the planter and the defuser bots
+  CasualCountdown,    // casual as shipped: a 30 s countdown once both teams have a player
+  PairAtOnce,         // two players, no warm-up, a 3 s buy phase: for scripts that do not wait
+  HalfTimeAfterOne,   // two teams, regulation of one round a half
+  MatchOfOneWin,      // two teams, the first round's win ends the match
+  CompetitiveSolo,    // competitive, one a side: starts once both ready up
+  CompetitiveFive,    // competitive, five a side: a 1v1 starts only short and unranked
+  LoneLongBuy,        // a lone player, no warm-up, a 20 s buy phase, 16000 money a round
+  CompetitiveRejoin,  // competitive, one a side, a lone player's rounds start at once
 };
 std::string_view server_setup_name(ServerSetup setup);
+std::optional<ServerSetup> server_setup_named(std::string_view name);
 // The server's configuration for a setup on `map` (port 0: a free one).
 server::ServerConfig server_config_for(ServerSetup setup, std::string_view map);
 
@@ -42,6 +54,13 @@ struct Expectation {
 
 std::string_view expectation_name(Expectation::Kind kind);
 
+// A client played to its end on the run's server before the participants start.
+struct Prelude {
+  std::string_view name;
+  game::Team team = game::Team::Red;
+  std::vector<std::string_view> options;
+};
+
 struct ManifestRow {
   std::string_view name;
   std::vector<std::string_view> partners;  // the other processes of the same run
@@ -51,8 +70,14 @@ struct ManifestRow {
   game::u32 start_offset_ms = 0;
   game::u32 limit_s = 60;                  // wall clock until the run is stopped
   bool smoke = false;                      // part of the CI smoke set
+  std::optional<Prelude> prelude;
+  game::u32 copies = 1;                    // clients that run this row's scenario side by side
   Expectation expect;
 };
+
+// A scripted row's wall-clock limit: its ticks played slowly, the phases its frames wait for on
+// `setup`, joining, the grace after the verdict and a margin. Past it the run has no verdict.
+game::u32 scripted_limit_s(const client::TestScenario& scenario, ServerSetup setup);
 
 // Every registered scenario's row, in registry order.
 const std::vector<ManifestRow>& scenario_manifest();
