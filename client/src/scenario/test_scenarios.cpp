@@ -299,8 +299,9 @@ constexpr std::array<std::string_view, 284> kScenarioNames = {
 constexpr std::string_view kDeterministicMap = "data/maps/_tests/test_deterministic/map_baked.glb";
 
 // The families whose builders are written, each in registry order.
-constexpr std::span<const NamedBuilder> (*kFamilies[])() = {&bot_scenarios, &combat_scenarios, &grenade_scenarios,
-                                                            &dual_wield_scenarios};
+constexpr std::span<const NamedBuilder> (*kFamilies[])() = {
+    &bot_scenarios,  &combat_scenarios, &grenade_scenarios, &dual_wield_scenarios, &misc_scenarios,
+    &ragdoll_scenarios, &bomb_scenarios, &ui_scenarios, &audio_scenarios, &anim_scenarios, &render_scenarios};
 
 // The row's scenario. A scenario whose script is not written yet has only its name and the test
 // map, so that starting it is refused as too short rather than run as something it is not.

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -22,7 +23,10 @@ class FrameSpec {
 
   FrameSpec& fwd() { return set(frame_.input.forward); }
   FrameSpec& back() { return set(frame_.input.backward); }
+  FrameSpec& left() { return set(frame_.input.left); }
   FrameSpec& right() { return set(frame_.input.right); }
+  FrameSpec& crouch() { return set(frame_.input.crouch); }
+  FrameSpec& walk() { return set(frame_.input.walk); }
   FrameSpec& jump() { return set(frame_.input.jump); }
   FrameSpec& fire() { return set(frame_.input.fire); }
   FrameSpec& fire2() { return set(frame_.input.secondary_fire); }
@@ -38,6 +42,20 @@ class FrameSpec {
   FrameSpec& buy(game::u8 buy_slot) { return put(frame_.input.buy_weapon, buy_slot); }
   FrameSpec& refund(game::u8 buy_slot) { return put(frame_.input.refund_weapon, buy_slot); }
   FrameSpec& load(game::u8 weapon_type) { return put(frame_.input.load_offhand, weapon_type); }
+  // One-time actions of the frame's first tick.
+  FrameSpec& chat(std::string line) {
+    frame_.chat = std::pair{std::move(line), false};
+    return *this;
+  }
+  FrameSpec& report(game::protocol::ReportReason reason) {
+    frame_.report_first_enemy = reason;
+    return *this;
+  }
+  FrameSpec& kick_vote() { return set(frame_.kick_vote_first_enemy); }
+  FrameSpec& screenshot(std::string label) {
+    frame_.screenshot = std::move(label);
+    return *this;
+  }
   FrameSpec& turn(f32 dx, f32 dy) {
     frame_.input.mouse_delta = {dx, dy};
     return *this;
@@ -121,5 +139,12 @@ std::span<const NamedBuilder> bot_scenarios();
 std::span<const NamedBuilder> combat_scenarios();
 std::span<const NamedBuilder> grenade_scenarios();
 std::span<const NamedBuilder> dual_wield_scenarios();
+std::span<const NamedBuilder> misc_scenarios();
+std::span<const NamedBuilder> ragdoll_scenarios();
+std::span<const NamedBuilder> bomb_scenarios();
+std::span<const NamedBuilder> ui_scenarios();
+std::span<const NamedBuilder> audio_scenarios();
+std::span<const NamedBuilder> anim_scenarios();
+std::span<const NamedBuilder> render_scenarios();
 
 }  // namespace varlen::client
