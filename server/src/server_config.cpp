@@ -5,7 +5,6 @@
 namespace varlen::server {
 
 std::expected<void, std::string> validate_config(const ServerConfig& config) {
-  if (config.mr_rounds < 1) return std::unexpected("mr_rounds must be at least 1");
   if (config.team_size < 1 || config.team_size > kMaxTeamSize)
     return std::unexpected(fmt::format("team_size must be between 1 and {}, got {}", kMaxTeamSize, config.team_size));
   if (config.first_defenders == game::Team::Spectator)

@@ -12,7 +12,7 @@ TEST(ServerConfig, ValidationNamesTheBadSetting) {
   };
   const Case cases[] = {
       {[](ServerConfig&) {}, ""},
-      {[](ServerConfig& c) { c.mr_rounds = 0; }, "mr_rounds must be at least 1"},
+      {[](ServerConfig& c) { c.mr_rounds = 0; }, ""},
       {[](ServerConfig& c) { c.team_size = 0; }, "team_size must be between 1 and 127, got 0"},
       {[](ServerConfig& c) { c.team_size = 128; }, "team_size must be between 1 and 127, got 128"},
       {[](ServerConfig& c) { c.team_size = 127; }, ""},

@@ -79,8 +79,8 @@ struct ServerConfig {
 // Whether a Connect with `client_id` from `from_loopback` is one of the host's own bots.
 bool is_hosted_bot(const ServerConfig& config, std::string_view client_id, bool from_loopback);
 
-// "mr_rounds must be at least 1", "team_size must be between 1 and 127, got {}", "first_defenders
-// must be Red or Blue".
+// "team_size must be between 1 and 127, got {}", "first_defenders must be Red or Blue". Any
+// `mr_rounds` is taken: 0 is a match that the first round won ends.
 std::expected<void, std::string> validate_config(const ServerConfig& config);
 
 // The name shown when the host gives none.

@@ -195,6 +195,33 @@ TEST(MatchFlow, RegulationHalfTimeOvertimeAndMatchEnd) {
   EXPECT_FALSE(f.r().is_overtime);
 }
 
+// With no regulation rounds the first round won is the match: no half time comes before it.
+TEST(MatchFlow, NoRegulationRoundsEndTheMatchOnTheFirstWin) {
+  MatchSettings c = short_match(game::GameMode::Comp);
+  c.mr_rounds = 0;
+  Fixture f(c);
+  f.fake.game_mode = game::GameMode::Comp;
+  f.fake.add(1, Team::Red);
+  f.fake.add(2, Team::Blue);
+  f.match.start_rules.handle_set_ready(PlayerId(1), true);
+  f.match.start_rules.handle_set_ready(PlayerId(2), true);
+  f.ticks(1);
+  ASSERT_EQ(f.r().phase, RoundState::BuyPhase);
+  f.seconds(1.0f);
+  ASSERT_EQ(f.r().phase, RoundState::Playing);
+  f.kill(2);
+  f.ticks(1);
+  f.seconds(1.0f);
+  EXPECT_EQ(f.r().phase, RoundState::MatchEnd);
+  EXPECT_FALSE(f.r().sides_swapped);
+  EXPECT_EQ(f.fake.count<proto::ServerMessage::HalfTime>(), 0u);
+  const auto ends = f.fake.all<proto::ServerMessage::MatchEnd>();
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0].winner, Team::Red);
+  EXPECT_EQ(ends[0].red_score, 1u);
+  EXPECT_EQ(ends[0].blue_score, 0u);
+}
+
 TEST(MatchFlow, SurvivorsKeepWeaponsAndTheDeadGetThePistol) {
   Fixture f;
   f.start_casual();
