@@ -1,12 +1,18 @@
 #include "scenario_driver/manifest.hpp"
 
 #include <algorithm>
+#include <fmt/format.h>
+
+#include <fstream>
 #include <map>
 
 #include "client/scenario/test_scenarios.hpp"
 #include "server/server_config.hpp"
+#include "stats/stats_handle.hpp"
 
 namespace varlen::scenario_driver {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -81,6 +87,8 @@ bool listed(std::span<const std::string_view> names, std::string_view name) {
   return std::ranges::find(names, name) != names.end();
 }
 
+void apply_further_rows(ManifestRow& row, const client::TestScenario& scenario);
+
 ManifestRow row_for(const client::ScenarioEntry& entry) {
   const client::TestScenario scenario = entry.build();
   ManifestRow row;
@@ -120,6 +128,7 @@ ManifestRow row_for(const client::ScenarioEntry& entry) {
     row.expect.reason = "its partner is refused at start, so nobody shoots at it";
     row.expect.failure_text = entry.name == "elimination_win_target" ? "Died" : "TookDamage";
   }
+  apply_further_rows(row, scenario);
   return row;
 }
 
@@ -135,6 +144,9 @@ std::string_view server_setup_name(ServerSetup setup) {
     case ServerSetup::RoundsAtOnce: return "rounds-at-once";
     case ServerSetup::CompetitiveDuo: return "competitive-duo";
     case ServerSetup::BombPair: return "bomb-pair";
+    case ServerSetup::PlayingPair: return "playing-pair";
+    case ServerSetup::PlayingPairWords: return "playing-pair-words";
+    case ServerSetup::AtOnceBuyAnytime: return "at-once-buy-anytime";
   }
   return "?";
 }
@@ -187,6 +199,20 @@ server::ServerConfig server_config_for(ServerSetup setup, std::string_view map) 
       config.min_players_to_start = 1;
       config.allow_empty_team_rounds = true;
       break;
+    case ServerSetup::PlayingPair:
+    case ServerSetup::PlayingPairWords:
+      config.warmup_secs = 0.0f;
+      config.min_players_to_start = 2;
+      config.buy_secs = 3.0f;
+      break;
+    case ServerSetup::AtOnceBuyAnytime:
+      config.warmup_secs = 0.0f;
+      config.buy_secs = 1.0f;
+      config.min_players_to_start = 1;
+      config.allow_empty_team_rounds = true;
+      config.allow_buy_anytime = true;
+      config.per_round_money = 16000;
+      break;
     case ServerSetup::CompetitiveDuo:
       config.casual = false;
       config.team_size = 2;
@@ -225,6 +251,187 @@ bool run_matches(const ManifestRow& row, const RunJudgement& judged, std::string
       return judged.outcome != RunOutcome::Crashed && lines_in_order(out, row.expect.lines);
   }
   return false;
+}
+
+}  // namespace varlen::scenario_driver
+
+namespace varlen::scenario_driver {
+
+// ---- Moderation, connection and economy, presentation, ragdolls, the bomb, buying and
+// spectating, audio, animation and lighting. Rows found by running, each with its reason.
+
+namespace {
+
+struct Member {
+  std::string_view name;
+  Team team = Team::Red;
+};
+// The processes of one run in joining order: a casual server hands the first joiner Red.
+struct FurtherRun {
+  std::vector<Member> members;
+  ServerSetup setup;
+};
+
+// The gate pairs' identities, fixed so that the history seeded for them is theirs.
+constexpr std::string_view kToxicSubjectId = "5c0e0000-0000-4000-8000-000000000001";
+constexpr std::string_view kReportFarmerId = "5c0e0000-0000-4000-8000-000000000002";
+constexpr std::string_view kKickSpammerId = "5c0e0000-0000-4000-8000-000000000003";
+// Below each gate by one: the run's own report or kick vote is the one that bans.
+constexpr game::u32 kEarlierToxicReporters = 7;
+constexpr game::u32 kEarlierReportTargets = 24;
+constexpr game::u32 kEarlierKickTargets = 14;
+std::string seeded_id(game::u32 group, game::u32 k) { return fmt::format("5c0e{:04x}-0000-4000-8000-{:012x}", group, k); }
+
+const std::vector<FurtherRun>& further_runs() {
+  const Team R = Team::Red, B = Team::Blue;
+  static const std::vector<FurtherRun> runs = {
+      // The acting role joins first; pairs wait for the playing phase, which starts once both are in.
+      {{{"flood_offender", R}, {"flood_ban_observer", B}}, ServerSetup::PlayingPair},
+      {{{"link_spam_offender", R}, {"link_spam_ban_observer", B}}, ServerSetup::PlayingPair},
+      {{{"slur_spam_offender", R}, {"slur_ban_observer", B}}, ServerSetup::PlayingPairWords},
+      {{{"report_flow_reporter", R}, {"report_flow_target", B}}, ServerSetup::PlayingPair},
+      {{{"community_toxic_reporter", R}, {"community_toxic_subject", B}}, ServerSetup::PlayingPair},
+      {{{"report_abuse_offender", R}, {"report_abuse_witness", B}}, ServerSetup::PlayingPair},
+      // Voter and target alone on one team: only a competitive server keeps the asked team.
+      {{{"vote_kick_voter", R}, {"vote_kick_target", R}}, ServerSetup::CompetitiveDuo},
+      {{{"kick_vote_withdraw_voter", R}, {"kick_vote_withdraw_target", B}}, ServerSetup::PlayingPair},
+      {{{"coordinated_kick_offender", R}, {"coordinated_kick_witness", B}}, ServerSetup::PlayingPair},
+      // Economy and round rules: the loss-bonus pair does not wait and needs rounds at once.
+      {{{"loss_bonus_winner", R}, {"loss_bonus_recipient", B}}, ServerSetup::RoundsAtOnce},
+      {{{"time_limit_winner", R}, {"time_limit_loser", B}}, ServerSetup::PlayingPair},
+      // Presentation: the bot companion is Blue.
+      {{{"render_test", R}, {"render_test_bot", B}}, ServerSetup::RoundsAtOnce},
+      // Ragdolls and kills.
+      {{{"ragdoll_launch", R}, {"ragdoll_victim", B}}, ServerSetup::PlayingPair},
+      {{{"ragdoll_wall_thwack", R}, {"ragdoll_wall_thwack_target", B}}, ServerSetup::PlayingPair},
+      {{{"knife_kill_attacker", R}, {"knife_kill_target", B}}, ServerSetup::PlayingPair},
+      {{{"headshot_kill_shooter", R}, {"headshot_kill_target", B}}, ServerSetup::PlayingPair},
+      {{{"kill_reward_shooter", R}, {"kill_reward_target", B}}, ServerSetup::PlayingPair},
+      {{{"no_respawn_killer", R}, {"no_respawn_victim", B}}, ServerSetup::PlayingPair},
+      // The bomb: Red attacks, the defusers do not all wait, so the round is live at once.
+      {{{"bomb_plant", R}, {"bomb_defuse", B}}, ServerSetup::RoundsAtOnce},
+      {{{"bomb_plant_walking", R}, {"bomb_defuse_walking", B}}, ServerSetup::RoundsAtOnce},
+      {{{"bomb_kill_after_plant_attacker", R}, {"bomb_kill_after_plant_target", B}}, ServerSetup::RoundsAtOnce},
+      // Spectating: the trio's victim and ally share Red, which only a competitive server keeps.
+      {{{"spec_hud_follow_victim", R}, {"spec_hud_follow_ally", R}, {"spec_hud_follow_killer", B}},
+       ServerSetup::CompetitiveDuo},
+      {{{"spec_hud_freeroam_victim", R}, {"spec_hud_freeroam_killer", B}}, ServerSetup::PlayingPair},
+      // Audio: the listeners do not wait; the shooters buy 3 s in.
+      {{{"reverb_tour", R}, {"reverb_tour_shooter", B}}, ServerSetup::AtOnceBuyAnytime},
+      {{{"bullet_flyby_crack_shooter", R}, {"bullet_flyby_crack_target", B}}, ServerSetup::AtOnceBuyAnytime},
+      {{{"bullet_flyby_whiz_only_shooter", R}, {"bullet_flyby_whiz_only_target", B}}, ServerSetup::AtOnceBuyAnytime},
+      {{{"bullet_flyby_behind_shooter", R}, {"bullet_flyby_behind_target", B}}, ServerSetup::AtOnceBuyAnytime},
+      // Animation: walker Red, observer Blue on the netcode map.
+      {{{"pose_matrix_walker", R}, {"pose_matrix_observer", B}}, ServerSetup::PlayingPair},
+      {{{"anim_showcase_walker", R}, {"anim_showcase_observer", B}}, ServerSetup::PlayingPair},
+      {{{"backpedal_spin_probe_walker", R}, {"backpedal_spin_probe_observer", B}}, ServerSetup::PlayingPair},
+  };
+  return runs;
+}
+
+// Lone rows and their own setups (the rest keep the default live round).
+constexpr std::pair<std::string_view, ServerSetup> kFurtherLone[] = {
+    {"bomb_zone_marker", ServerSetup::WarmupKept},
+    // The shooters without a target of their own kill a guest victim.
+    {"ragdoll_sniper", ServerSetup::PlayingPair},
+    {"ragdoll_he", ServerSetup::PlayingPair},
+};
+
+constexpr std::string_view kScreenshotted[] = {
+    "render_test", "material_showcase", "spread_ring_showcase", "anim_showcase_walker", "anim_showcase_observer",
+    "hdri_orientation_test", "render_light_baseline", "render_light_in_sun_shadow", "render_light_redlight_5m_los",
+    "render_light_redlight_blocked", "render_light_walk_under_redlight", "render_light_floor_under_redlight",
+};
+
+constexpr std::string_view kFurtherSmoke[] = {
+    "flood_offender", "flood_ban_observer", "vote_kick_voter", "vote_kick_target", "ragdoll_launch",
+    "ragdoll_victim", "bomb_plant_walking", "bomb_defuse_walking", "surface_impact_sounds", "ambient_zone_blend",
+    "pose_matrix_walker", "pose_matrix_observer", "tinnitus_decay", "render_light_baseline", "faultnet_drop_20",
+};
+
+struct FurtherFault {
+  std::string_view name;
+  std::string_view failure_text;
+  std::string_view reason;
+};
+constexpr FurtherFault kFurtherFaults[] = {
+    {"buy_ak47_fire", "AmmoConsumed",
+     "its check compares the rifle's rounds at the end with the run's first sample, the spawn pistol's 12"},
+    {"test_network_stutter", "MaxFrameTimeSpike",
+     "frame-time ratio: llvmpipe on this host draws the example map well below 192 fps"},
+};
+
+void apply_further_rows(ManifestRow& row, const client::TestScenario& scenario) {
+  (void)scenario;
+  for (const FurtherRun& run : further_runs()) {
+    const auto me = std::ranges::find(run.members, row.name, &Member::name);
+    if (me == run.members.end()) continue;
+    row.setup = run.setup;
+    row.team = me->team;
+    row.partners.clear();
+    for (const Member& other : run.members)
+      if (other.name != row.name) row.partners.push_back(other.name);
+  }
+  for (const auto& [name, setup] : kFurtherLone)
+    if (name == row.name) row.setup = setup;
+  if (row.name == "ragdoll_sniper" || row.name == "ragdoll_he") row.guests = {{"ragdoll_victim", false, {}}};
+  // Two visits under one name, the second once the first has left.
+  if (row.name == "rejoin_observer")
+    row.guests = {{"disconnect_short", false, {"--name", "Rejoiner"}}, {"disconnect_short", true, {"--name", "Rejoiner"}}};
+  if (row.name == "multi_join_observer") row.guests = {{"disconnect_short", false, {}}};
+  if (row.name == "four_player_join_observer")
+    row.guests = {{"four_player_join_walker", false, {}}, {"four_player_join_walker", false, {}},
+                  {"four_player_join_walker", false, {}}};
+  if (row.name == "community_toxic_subject") row.options.insert(row.options.end(), {"--client-id", kToxicSubjectId});
+  if (row.name == "report_abuse_offender") row.options.insert(row.options.end(), {"--client-id", kReportFarmerId});
+  if (row.name == "coordinated_kick_offender") row.options.insert(row.options.end(), {"--client-id", kKickSpammerId});
+  if (row.name == "faultnet_drop_20") row.options.insert(row.options.end(), {"--net-drop", "0.2"});
+  if (row.name == "limiter_engages") row.options.insert(row.options.end(), {"--master-volume-override", "40.0"});
+  if (row.name == "hdri_orientation_test") row.options.push_back("--debug-ibl");
+  if (listed(kScreenshotted, row.name)) row.options.insert(row.options.end(), {"--screenshot-interval", "0.5"});
+  if (listed(kFurtherSmoke, row.name)) row.smoke = true;
+  for (const FurtherFault& fault : kFurtherFaults) {
+    if (fault.name != row.name) continue;
+    row.expect.kind = Kind::KnownFault;
+    row.expect.failure_text = fault.failure_text;
+    row.expect.reason = fault.reason;
+  }
+}
+
+// The reports and kick votes a gate pair's identity has on record, a day old.
+void seed_gate_history(std::string_view first, const fs::path& db) {
+  const bool toxic = first == "community_toxic_reporter";
+  const bool farmer = first == "report_abuse_offender";
+  const bool kicker = first == "coordinated_kick_offender";
+  if (!toxic && !farmer && !kicker) return;
+  stats::StatsOptions options;
+  options.path = db;
+  const game::i64 yesterday = stats::system_clock()() - 24 * 3600;
+  options.clock = [yesterday] { return yesterday; };
+  options.sync_commits = false;
+  auto handle = stats::StatsHandle::spawn(std::move(options));
+  if (!handle) return;
+  if (toxic)
+    for (game::u32 k = 1; k <= kEarlierToxicReporters; ++k)
+      (void)handle->record_report(seeded_id(1, k), kToxicSubjectId, stats::ReportReason::Toxic, true);
+  if (farmer)
+    for (game::u32 k = 1; k <= kEarlierReportTargets; ++k)
+      (void)handle->record_report(kReportFarmerId, seeded_id(2, k), stats::ReportReason::Toxic, true);
+  if (kicker)
+    for (game::u32 k = 1; k <= kEarlierKickTargets; ++k)
+      (void)handle->record_kick_vote(kKickSpammerId, seeded_id(3, k));
+  handle->flush();
+}
+
+}  // namespace
+
+void prepare_run_folder(const ManifestRow& first, const fs::path& run_dir, server::ServerConfig& config) {
+  if (first.setup == ServerSetup::PlayingPairWords) {
+    const fs::path list = run_dir / "hard_slurs.txt";
+    std::ofstream(list) << kRunSlurWord << "\n";
+    config.hard_slur_list = list.string();
+  }
+  seed_gate_history(first.name, run_dir / "stats.db");
 }
 
 }  // namespace varlen::scenario_driver

@@ -2,6 +2,7 @@
 
 // The expectation table: one row per registered scenario, naming who takes part, on which server
 // setup, with which options, within which limit, and what the run must come to.
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -27,6 +28,9 @@ enum class ServerSetup : game::u8 {
   RoundsAtOnce,       // rounds start at once (a 1 s buy phase) for scripts that do not wait
   CompetitiveDuo,     // competitive, team size 2 (friendly fire)
   BombPair,           // the planter and the defuser bots
+  PlayingPair,        // no warm-up; the match starts once two have joined, a 3 s buy phase
+  PlayingPairWords,   // the same with a word list of the run's own for the chat check
+  AtOnceBuyAnytime,   // rounds at once, buying in any phase and 16000 money a round
 };
 std::string_view server_setup_name(ServerSetup setup);
 // The server's configuration for a setup on `map` (port 0: a free one).
@@ -42,6 +46,14 @@ struct Expectation {
 
 std::string_view expectation_name(Expectation::Kind kind);
 
+// A process started with a run besides its partners: an extra client its checks need, which
+// may take part in other runs too.
+struct Guest {
+  std::string_view name;
+  bool after_previous = false;             // started once the one before it has ended
+  std::vector<std::string_view> options;   // after the row's own
+};
+
 struct ManifestRow {
   std::string_view name;
   std::vector<std::string_view> partners;  // the other processes of the same run
@@ -51,12 +63,19 @@ struct ManifestRow {
   game::u32 start_offset_ms = 0;
   game::u32 limit_s = 60;                  // wall clock until the run is stopped
   bool smoke = false;                      // part of the CI smoke set
+  std::vector<Guest> guests;               // started with this row's run, after its partners
   Expectation expect;
 };
 
 // Every registered scenario's row, in registry order.
 const std::vector<ManifestRow>& scenario_manifest();
 const ManifestRow* find_row(std::string_view name);
+
+// What a run's server holds before it starts: the chat word list of its setup and, for the
+// moderation gates, the history of reports and kick votes of the identities the row names.
+void prepare_run_folder(const ManifestRow& first, const std::filesystem::path& run_dir, server::ServerConfig& config);
+// The single line of the word list given to `PlayingPairWords` servers.
+inline constexpr std::string_view kRunSlurWord = "quokkaberry";
 
 // Whether a judged run is what the row expects (a known fault that passes is a mismatch).
 bool run_matches(const ManifestRow& row, const RunJudgement& judged, std::string_view out);
