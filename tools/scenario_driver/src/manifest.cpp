@@ -115,6 +115,7 @@ ManifestRow row_for(const client::ScenarioEntry& entry) {
       row.expect.lines.insert(row.expect.lines.end(), {"[PATH] gate 0 'through_doorway' reached",
                                                        "[PATH] gate 1 'stair_top' reached",
                                                        "[PATH] gate 2 'high_platform' reached"});
+    apply_further_rows(row, scenario);
     return row;
   }
   const game::u32 ticks = scenario.duration_ticks().value_or(0);
@@ -147,6 +148,8 @@ std::string_view server_setup_name(ServerSetup setup) {
     case ServerSetup::PlayingPair: return "playing-pair";
     case ServerSetup::PlayingPairWords: return "playing-pair-words";
     case ServerSetup::AtOnceBuyAnytime: return "at-once-buy-anytime";
+    case ServerSetup::ChosenTeams: return "chosen-teams";
+    case ServerSetup::PlayingPairRich: return "playing-pair-rich";
   }
   return "?";
 }
@@ -201,9 +204,11 @@ server::ServerConfig server_config_for(ServerSetup setup, std::string_view map) 
       break;
     case ServerSetup::PlayingPair:
     case ServerSetup::PlayingPairWords:
+    case ServerSetup::PlayingPairRich:
       config.warmup_secs = 0.0f;
       config.min_players_to_start = 2;
       config.buy_secs = 3.0f;
+      if (setup == ServerSetup::PlayingPairRich) config.per_round_money = 16000;
       break;
     case ServerSetup::AtOnceBuyAnytime:
       config.warmup_secs = 0.0f;
@@ -211,6 +216,15 @@ server::ServerConfig server_config_for(ServerSetup setup, std::string_view map) 
       config.min_players_to_start = 1;
       config.allow_empty_team_rounds = true;
       config.allow_buy_anytime = true;
+      config.per_round_money = 16000;
+      break;
+    case ServerSetup::ChosenTeams:
+      config.casual = false;
+      config.team_size = 2;
+      config.warmup_secs = 0.0f;
+      config.buy_secs = 3.0f;
+      config.min_players_to_start = 2;
+      config.allow_empty_team_rounds = true;
       config.per_round_money = 16000;
       break;
     case ServerSetup::CompetitiveDuo:
@@ -293,7 +307,7 @@ const std::vector<FurtherRun>& further_runs() {
       {{{"community_toxic_reporter", R}, {"community_toxic_subject", B}}, ServerSetup::PlayingPair},
       {{{"report_abuse_offender", R}, {"report_abuse_witness", B}}, ServerSetup::PlayingPair},
       // Voter and target alone on one team: only a competitive server keeps the asked team.
-      {{{"vote_kick_voter", R}, {"vote_kick_target", R}}, ServerSetup::CompetitiveDuo},
+      {{{"vote_kick_voter", R}, {"vote_kick_target", R}}, ServerSetup::ChosenTeams},
       {{{"kick_vote_withdraw_voter", R}, {"kick_vote_withdraw_target", B}}, ServerSetup::PlayingPair},
       {{{"coordinated_kick_offender", R}, {"coordinated_kick_witness", B}}, ServerSetup::PlayingPair},
       // Economy and round rules: the loss-bonus pair does not wait and needs rounds at once.
@@ -302,8 +316,8 @@ const std::vector<FurtherRun>& further_runs() {
       // Presentation: the bot companion is Blue.
       {{{"render_test", R}, {"render_test_bot", B}}, ServerSetup::RoundsAtOnce},
       // Ragdolls and kills.
-      {{{"ragdoll_launch", R}, {"ragdoll_victim", B}}, ServerSetup::PlayingPair},
-      {{{"ragdoll_wall_thwack", R}, {"ragdoll_wall_thwack_target", B}}, ServerSetup::PlayingPair},
+      {{{"ragdoll_launch", R}, {"ragdoll_victim", B}}, ServerSetup::PlayingPairRich},
+      {{{"ragdoll_wall_thwack", R}, {"ragdoll_wall_thwack_target", B}}, ServerSetup::PlayingPairRich},
       {{{"knife_kill_attacker", R}, {"knife_kill_target", B}}, ServerSetup::PlayingPair},
       {{{"headshot_kill_shooter", R}, {"headshot_kill_target", B}}, ServerSetup::PlayingPair},
       {{{"kill_reward_shooter", R}, {"kill_reward_target", B}}, ServerSetup::PlayingPair},
@@ -314,8 +328,8 @@ const std::vector<FurtherRun>& further_runs() {
       {{{"bomb_kill_after_plant_attacker", R}, {"bomb_kill_after_plant_target", B}}, ServerSetup::RoundsAtOnce},
       // Spectating: the trio's victim and ally share Red, which only a competitive server keeps.
       {{{"spec_hud_follow_victim", R}, {"spec_hud_follow_ally", R}, {"spec_hud_follow_killer", B}},
-       ServerSetup::CompetitiveDuo},
-      {{{"spec_hud_freeroam_victim", R}, {"spec_hud_freeroam_killer", B}}, ServerSetup::PlayingPair},
+       ServerSetup::ChosenTeams},
+      {{{"spec_hud_freeroam_victim", R}, {"spec_hud_freeroam_killer", B}}, ServerSetup::PlayingPairRich},
       // Audio: the listeners do not wait; the shooters buy 3 s in.
       {{{"reverb_tour", R}, {"reverb_tour_shooter", B}}, ServerSetup::AtOnceBuyAnytime},
       {{{"bullet_flyby_crack_shooter", R}, {"bullet_flyby_crack_target", B}}, ServerSetup::AtOnceBuyAnytime},
@@ -333,8 +347,13 @@ const std::vector<FurtherRun>& further_runs() {
 constexpr std::pair<std::string_view, ServerSetup> kFurtherLone[] = {
     {"bomb_zone_marker", ServerSetup::WarmupKept},
     // The shooters without a target of their own kill a guest victim.
-    {"ragdoll_sniper", ServerSetup::PlayingPair},
-    {"ragdoll_he", ServerSetup::PlayingPair},
+    {"ragdoll_sniper", ServerSetup::PlayingPairRich},
+    {"ragdoll_he", ServerSetup::PlayingPairRich},
+    // Rifles and shotguns cost more than a round's 800.
+    {"surface_impact_sounds", ServerSetup::LoneBuyAnytime},
+    {"shotgun_wall_scatter", ServerSetup::LoneBuyAnytime},
+    {"buy_weapons", ServerSetup::LoneBuyAnytime},
+    {"buy_ak47_fire", ServerSetup::LoneBuyAnytime},
 };
 
 constexpr std::string_view kScreenshotted[] = {
@@ -399,10 +418,11 @@ void apply_further_rows(ManifestRow& row, const client::TestScenario& scenario) 
 }
 
 // The reports and kick votes a gate pair's identity has on record, a day old.
-void seed_gate_history(std::string_view first, const fs::path& db) {
-  const bool toxic = first == "community_toxic_reporter";
-  const bool farmer = first == "report_abuse_offender";
-  const bool kicker = first == "coordinated_kick_offender";
+void seed_gate_history(const ManifestRow& first, const fs::path& db) {
+  const auto in_run = [&](std::string_view name) { return first.name == name || listed(first.partners, name); };
+  const bool toxic = in_run("community_toxic_reporter");
+  const bool farmer = in_run("report_abuse_offender");
+  const bool kicker = in_run("coordinated_kick_offender");
   if (!toxic && !farmer && !kicker) return;
   stats::StatsOptions options;
   options.path = db;
@@ -431,7 +451,7 @@ void prepare_run_folder(const ManifestRow& first, const fs::path& run_dir, serve
     std::ofstream(list) << kRunSlurWord << "\n";
     config.hard_slur_list = list.string();
   }
-  seed_gate_history(first.name, run_dir / "stats.db");
+  seed_gate_history(first, run_dir / "stats.db");
 }
 
 }  // namespace varlen::scenario_driver

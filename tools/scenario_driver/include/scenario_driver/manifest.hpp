@@ -31,6 +31,8 @@ enum class ServerSetup : game::u8 {
   PlayingPair,        // no warm-up; the match starts once two have joined, a 3 s buy phase
   PlayingPairWords,   // the same with a word list of the run's own for the chat check
   AtOnceBuyAnytime,   // rounds at once, buying in any phase and 16000 money a round
+  ChosenTeams,        // competitive (asked teams kept), team size 2, no warm-up once two are in
+  PlayingPairRich,    // `PlayingPair` with 16000 money a round, for buyers of the dearer guns
 };
 std::string_view server_setup_name(ServerSetup setup);
 // The server's configuration for a setup on `map` (port 0: a free one).
