@@ -1,7 +1,8 @@
 // varlen_scenario_driver [-j N] [--varlen PATH] [--data DIR] [--out DIR] [--resolution WxH] [--smoke]
-//                        [--shard K/N] [NAME...]
+//                        [--shard K/N] [--setup NAME] [--limit S] [NAME...]
 // Plays the named scenarios (each with its partners), the smoke set, or all of them, and prints
 // a progress line per participant, a summary table and "scenarios: N matched, M mismatched".
+// --setup and --limit put every run on another server setup and wall-clock limit than its row's.
 #include <fmt/format.h>
 
 #include <signal.h>
@@ -12,6 +13,8 @@
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -28,7 +31,8 @@ namespace {
 
 int usage(std::string_view why) {
   fmt::print(stderr, "varlen_scenario_driver: {}\nusage: varlen_scenario_driver [-j N] [--varlen PATH] [--data DIR] "
-                     "[--out DIR] [--resolution WxH] [--smoke] [--shard K/N] [NAME...]\n", why);
+                     "[--out DIR] [--resolution WxH] [--smoke] [--shard K/N] [--setup NAME] [--limit S] [NAME...]\n",
+             why);
   return 2;
 }
 
@@ -44,6 +48,8 @@ int main(int argc, char** argv) {
   bool smoke = false;
   game::u32 shard = 0, shards = 1;
   std::vector<std::string> names;
+  std::optional<ServerSetup> setup;
+  std::optional<game::u32> limit_s;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const auto value = [&]() -> std::optional<std::string_view> {
@@ -79,6 +85,16 @@ int main(int argc, char** argv) {
           shard == 0 || shard > shards)
         return usage("--shard takes K/N with 1 <= K <= N");
       --shard;
+    } else if (arg == "--setup") {
+      const auto v = value();
+      setup = v ? server_setup_named(*v) : std::nullopt;
+      if (!setup) return usage("--setup takes a server setup's name (warmup-kept, lone-live-round, ...)");
+    } else if (arg == "--limit") {
+      const auto v = value();
+      game::u32 s = 0;
+      if (!v || std::from_chars(v->data(), v->data() + v->size(), s).ptr != v->data() + v->size() || s == 0)
+        return usage("--limit takes a positive number of seconds");
+      limit_s = s;
     } else if (arg == "--smoke") {
       smoke = true;
     } else if (arg.starts_with("-")) {
@@ -94,6 +110,16 @@ int main(int argc, char** argv) {
   auto runs = plan_runs(names, unknown);
   if (!unknown.empty()) return usage(fmt::format("unknown scenario {}", unknown.front()));
   if (shards > 1) runs = shard_runs(runs, shard, shards);
+  // Rows changed for this driver only: the runs point at copies.
+  std::deque<ManifestRow> changed;
+  if (setup || limit_s)
+    for (auto& run : runs)
+      for (const ManifestRow*& row : run) {
+        ManifestRow& copy = changed.emplace_back(*row);
+        if (setup) copy.setup = *setup;
+        if (limit_s) copy.limit_s = *limit_s;
+        row = &copy;
+      }
   options.varlen = fs::absolute(options.varlen);
   options.data_dir = fs::absolute(options.data_dir);
   options.out_dir = fs::absolute(options.out_dir);

@@ -299,17 +299,30 @@ constexpr std::array<std::string_view, 284> kScenarioNames = {
 constexpr std::string_view kDeterministicMap = "data/maps/_tests/test_deterministic/map_baked.glb";
 
 // The families whose builders are written, each in registry order.
-constexpr std::span<const NamedBuilder> (*kFamilies[])() = {
-    &bot_scenarios,  &combat_scenarios, &grenade_scenarios, &dual_wield_scenarios, &misc_scenarios,
-    &ragdoll_scenarios, &bomb_scenarios, &ui_scenarios, &audio_scenarios, &anim_scenarios, &render_scenarios};
+constexpr ScenarioFamily kFamilies[] = {
+    {"bots", &bot_scenarios},
+    {"combat", &combat_scenarios},
+    {"grenades", &grenade_scenarios},
+    {"dual_wield", &dual_wield_scenarios},
+    {"movement", &movement_scenarios},
+    {"netcode", &netcode_scenarios},
+    {"match_flow", &match_flow_scenarios},
+    {"misc", &misc_scenarios},
+    {"ragdoll", &ragdoll_scenarios},
+    {"bomb", &bomb_scenarios},
+    {"ui", &ui_scenarios},
+    {"audio", &audio_scenarios},
+    {"anim", &anim_scenarios},
+    {"render", &render_scenarios},
+};
 
 // The row's scenario. A scenario whose script is not written yet has only its name and the test
 // map, so that starting it is refused as too short rather than run as something it is not.
 template <game::usize I>
 TestScenario build_row() {
   constexpr std::string_view name = kScenarioNames[I];
-  for (const auto family : kFamilies)
-    for (const NamedBuilder& built : family())
+  for (const ScenarioFamily& family : kFamilies)
+    for (const NamedBuilder& built : family.builders())
       if (built.name == name) return built.build();
   return TestScenario{name, "", {}, {}, std::nullopt, kDeterministicMap, false};
 }
@@ -320,6 +333,8 @@ constexpr std::array<ScenarioEntry, sizeof...(I)> make_registry(std::index_seque
 }
 
 }  // namespace test_scenarios_cpp
+
+std::span<const ScenarioFamily> scenario_families() { return test_scenarios_cpp::kFamilies; }
 
 const std::array<ScenarioEntry, kScenarioCount> SCENARIO_REGISTRY =
     test_scenarios_cpp::make_registry(std::make_index_sequence<kScenarioCount>{});

@@ -1,4 +1,5 @@
 #include "client/scenario/test_scenarios.hpp"
+#include "client/scenario/scenario_frames.hpp"
 #include "client/scenario/test_input.hpp"
 
 #include <gtest/gtest.h>
@@ -79,9 +80,16 @@ TEST(ScenarioRegistry, TheNamesAreTheGoldenListInOrder) {
 
 // Rows without a written script build an empty non-bot scenario, refused at start as too short.
 TEST(ScenarioRegistry, UnwrittenRowsAreEmptyScriptedScenarios) {
-  const TestScenario walk = *find_scenario("walk_forward");
-  EXPECT_FALSE(walk.is_bot);
-  EXPECT_EQ(walk.duration_ticks(), 0u);
+  std::set<std::string_view> written;
+  for (const ScenarioFamily& family : scenario_families())
+    for (const NamedBuilder& builder : family.builders()) written.insert(builder.name);
+  for (const ScenarioEntry& entry : SCENARIO_REGISTRY) {
+    if (written.contains(entry.name)) continue;
+    const TestScenario unwritten = entry.build();
+    EXPECT_FALSE(unwritten.is_bot) << entry.name;
+    EXPECT_EQ(unwritten.duration_ticks(), 0u) << entry.name;
+    EXPECT_EQ(unwritten.description, "") << entry.name;
+  }
   EXPECT_FALSE(find_scenario("Walk_Forward"));
 }
 

@@ -27,7 +27,7 @@ std::string_view run_outcome_name(RunOutcome outcome) {
     case RunOutcome::Passed: return "passed";
     case RunOutcome::Failed: return "failed";
     case RunOutcome::Refused: return "refused";
-    case RunOutcome::TimedOut: return "timeout";
+    case RunOutcome::TimedOut: return "no verdict";
     case RunOutcome::Crashed: return "crash";
   }
   return "crash";
@@ -54,7 +54,7 @@ std::string tail_lines(std::string_view text, game::usize max_lines) {
 }
 
 RunJudgement judge_run(std::string_view name, std::string_view out, std::string_view err, RunEnd end) {
-  if (end.timed_out) return {RunOutcome::TimedOut, "no verdict within the limit"};
+  if (end.timed_out) return {RunOutcome::TimedOut, "no verdict within the limit; its processes were ended"};
   // A run without a verdict of its own (a bot) ends as one stopped at its limit, only sooner.
   if (end.stopped_when_done) return {RunOutcome::TimedOut, "stopped once its lines were seen"};
   const std::string passed = fmt::format("[TEST] {} PASSED", name);

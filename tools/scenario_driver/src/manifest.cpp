@@ -1,8 +1,9 @@
 #include "scenario_driver/manifest.hpp"
 
-#include <algorithm>
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 
@@ -19,10 +20,15 @@ namespace {
 using game::Team;
 using Kind = Expectation::Kind;
 
-// Seconds of warm-up, buy phase and joining a run may spend before its script starts, and how
-// much slower than real time a script may play on a loaded machine (llvmpipe, parallel slots).
-constexpr game::u32 kStartMargin_s = 60;
+// A scripted run's wall-clock limit adds up: its script's ticks played up to this many times
+// slower than real time on a loaded machine (llvmpipe, parallel slots), the server's warm-up and
+// buy phase when a frame waits for a phase (a server held in warm-up counts no more than this
+// much of it), joining and loading the map, the grace after the verdict and a margin.
 constexpr game::u32 kSlowdown = 4;
+constexpr game::u32 kLongestCountedWait_s = 45;
+constexpr game::u32 kConnection_s = 25;
+constexpr game::u32 kGrace_s = 5;
+constexpr game::u32 kMargin_s = 20;
 // Bots reach no verdict: they are stopped here and judged by their lines.
 constexpr game::u32 kBotRun_s = 120;
 
@@ -119,7 +125,7 @@ ManifestRow row_for(const client::ScenarioEntry& entry) {
     return row;
   }
   const game::u32 ticks = scenario.duration_ticks().value_or(0);
-  row.limit_s = kSlowdown * (ticks / client::kTestTicksPerSecond) + kStartMargin_s;
+  row.limit_s = scripted_limit_s(scenario, row.setup);
   row.options.push_back("--exit-on-complete");
   if (ticks < client::kMinScenarioTicks) {
     row.expect.kind = Kind::Refused;
@@ -134,6 +140,27 @@ ManifestRow row_for(const client::ScenarioEntry& entry) {
 }
 
 }  // namespace
+
+game::u32 scripted_limit_s(const client::TestScenario& scenario, ServerSetup setup) {
+  const game::u32 ticks = scenario.duration_ticks().value_or(0);
+  const game::u32 script_s = kSlowdown * ((ticks + client::kTestTicksPerSecond - 1) / client::kTestTicksPerSecond);
+  const bool waits = std::ranges::any_of(scenario.frames, [](const client::test_input::InputFrame& f) {
+    return f.wait_for_buy_phase || f.wait_for_playing_phase;
+  });
+  game::u32 waits_s = 0;
+  if (waits) {
+    const server::ServerConfig config = server_config_for(setup, scenario.map);
+    const game::f32 phases = std::min<game::f32>(config.warmup_secs, kLongestCountedWait_s) + config.buy_secs;
+    waits_s = static_cast<game::u32>(std::ceil(phases));
+  }
+  return script_s + waits_s + kConnection_s + kGrace_s + kMargin_s;
+}
+
+std::optional<ServerSetup> server_setup_named(std::string_view name) {
+  for (game::u8 i = 0; i <= static_cast<game::u8>(ServerSetup::PlayingPairRich); ++i)
+    if (server_setup_name(ServerSetup(i)) == name) return ServerSetup(i);
+  return std::nullopt;
+}
 
 std::string_view server_setup_name(ServerSetup setup) {
   switch (setup) {
@@ -381,7 +408,6 @@ constexpr FurtherFault kFurtherFaults[] = {
 };
 
 void apply_further_rows(ManifestRow& row, const client::TestScenario& scenario) {
-  (void)scenario;
   for (const FurtherRun& run : further_runs()) {
     const auto me = std::ranges::find(run.members, row.name, &Member::name);
     if (me == run.members.end()) continue;
@@ -409,6 +435,7 @@ void apply_further_rows(ManifestRow& row, const client::TestScenario& scenario) 
   if (row.name == "hdri_orientation_test") row.options.push_back("--debug-ibl");
   if (listed(kScreenshotted, row.name)) row.options.insert(row.options.end(), {"--screenshot-interval", "0.5"});
   if (listed(kFurtherSmoke, row.name)) row.smoke = true;
+  if (!scenario.is_bot) row.limit_s = scripted_limit_s(scenario, row.setup);
   for (const FurtherFault& fault : kFurtherFaults) {
     if (fault.name != row.name) continue;
     row.expect.kind = Kind::KnownFault;

@@ -29,7 +29,7 @@ TEST(JudgeRun, ALineAndItsStatusMakeTheVerdict) {
       {"refused", "[TEST] Loading scenario: reload_weapon\n", std::string(kRefusal) + "\n", {1, false},
        RunOutcome::Refused, std::string(kRefusal.substr(kRefusal.find("scenario '")))},
       {"timed out", "[TEST] Loading scenario: reload_weapon\n", "", {std::nullopt, true}, RunOutcome::TimedOut,
-       "no verdict within the limit"},
+       "no verdict within the limit; its processes were ended"},
       // A boot install or --exit-after also ends with 0, without a verdict line.
       {"status alone", "[UPDATE] installed\n", "", {0, false}, RunOutcome::Crashed, "exit status 0; stderr: "},
       {"forged on stderr", "", "[TEST] reload_weapon PASSED\n", {0, false}, RunOutcome::Crashed,

@@ -78,6 +78,45 @@ TEST(ScenarioManifest, TheExpectationsFollowTheScripts) {
   EXPECT_TRUE(smoke.contains("nav_gauntlet"));
 }
 
+// A run's limit is its script played four times slower, the phases it waits for, joining, the
+// grace and a margin; a server held in warm-up counts for a bounded part, so the limit stays
+// finite, and a run stopped there has no verdict, which no scripted row accepts.
+TEST(ScenarioManifest, ALimitAddsUpItsPartsAndEndsInNoVerdict) {
+  const auto waiter = [](game::u32 ticks, bool waits) {
+    client::TestScenario s{"lone_waiter", "", {}, {}, std::nullopt, "data/maps/_tests/test_deterministic/map_baked.glb",
+                           false};
+    client::test_input::InputFrame first;
+    first.duration_ticks = 19;
+    first.wait_for_playing_phase = waits;
+    client::test_input::InputFrame rest;
+    rest.duration_ticks = ticks - 19;
+    s.frames = {first, rest};
+    return s;
+  };
+  struct Case {
+    const char* what;
+    game::u32 ticks;
+    bool waits;
+    ServerSetup setup;
+    game::u32 limit_s;
+  };
+  const Case cases[] = {
+      // 11 s of script at a quarter speed, 25 s joining, 5 s grace, 20 s margin.
+      {"no wait", 1977, false, ServerSetup::LoneLiveRound, 44 + 50},
+      {"no wait, warm-up kept", 1977, false, ServerSetup::WarmupKept, 44 + 50},
+      {"waits through a 10 s buy phase", 1977, true, ServerSetup::LoneLiveRound, 44 + 10 + 50},
+      {"waits through warm-up and buy phase", 1920, true, ServerSetup::TwoTeams, 40 + 8 + 5 + 50},
+      {"held in warm-up: 45 s of its hour counted, then the 15 s buy phase", 1920, true, ServerSetup::WarmupKept,
+       40 + 45 + 15 + 50},
+  };
+  for (const Case& c : cases) EXPECT_EQ(scripted_limit_s(waiter(c.ticks, c.waits), c.setup), c.limit_s) << c.what;
+  for (const ManifestRow& row : scenario_manifest()) {
+    if (row.expect.kind == Expectation::Kind::Lines) continue;
+    EXPECT_FALSE(run_matches(row, {RunOutcome::TimedOut, "no verdict within the limit"}, "")) << row.name;
+  }
+  EXPECT_EQ(run_outcome_name(RunOutcome::TimedOut), "no verdict");
+}
+
 TEST(ScenarioManifest, AKnownFaultMatchesOnlyItsFailure) {
   const ManifestRow& row = *find_row("elimination_win_target");
   EXPECT_TRUE(run_matches(row, {RunOutcome::Failed, "Died: no death recorded"}, ""));

@@ -5,7 +5,6 @@
 #include <initializer_list>
 #include <optional>
 #include <span>
-#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -23,8 +22,8 @@ class FrameSpec {
 
   FrameSpec& fwd() { return set(frame_.input.forward); }
   FrameSpec& back() { return set(frame_.input.backward); }
-  FrameSpec& left() { return set(frame_.input.left); }
   FrameSpec& right() { return set(frame_.input.right); }
+  FrameSpec& left() { return set(frame_.input.left); }
   FrameSpec& crouch() { return set(frame_.input.crouch); }
   FrameSpec& walk() { return set(frame_.input.walk); }
   FrameSpec& jump() { return set(frame_.input.jump); }
@@ -42,18 +41,30 @@ class FrameSpec {
   FrameSpec& buy(game::u8 buy_slot) { return put(frame_.input.buy_weapon, buy_slot); }
   FrameSpec& refund(game::u8 buy_slot) { return put(frame_.input.refund_weapon, buy_slot); }
   FrameSpec& load(game::u8 weapon_type) { return put(frame_.input.load_offhand, weapon_type); }
-  // One-time actions of the frame's first tick.
-  FrameSpec& chat(std::string line) {
-    frame_.chat = std::pair{std::move(line), false};
+  FrameSpec& team(game::Team side) {
+    frame_.team_switch = side;
+    return *this;
+  }
+  FrameSpec& ready(bool on = true) {
+    frame_.set_ready = on;
+    return *this;
+  }
+  FrameSpec& consent(bool on = true) {
+    frame_.set_short_consent = on;
     return *this;
   }
   FrameSpec& report(game::protocol::ReportReason reason) {
     frame_.report_first_enemy = reason;
     return *this;
   }
+  // A chat line, to the team only when `team_only`.
+  FrameSpec& chat(std::string_view text, bool team_only = false) {
+    frame_.chat = std::pair{std::string(text), team_only};
+    return *this;
+  }
   FrameSpec& kick_vote() { return set(frame_.kick_vote_first_enemy); }
-  FrameSpec& screenshot(std::string label) {
-    frame_.screenshot = std::move(label);
+  FrameSpec& screenshot(std::string_view label) {
+    frame_.screenshot = std::string(label);
     return *this;
   }
   FrameSpec& turn(f32 dx, f32 dy) {
@@ -126,7 +137,16 @@ void push_dual_rifle_pistol(Frames& frames);
 // Buy a gun between two presses of the buy menu, select its slot, and hold still, fire, hold still.
 void push_weapon_cycle(Frames& frames, game::u8 buy_menu_slot, game::u8 slot_key);
 // The ramp scripts' opening: buy, wait for play, turn about and walk up to the ramp (seven frames).
-Frames ramp_setup_frames(game::u8 buy_menu_slot);
+Frames ramp_setup_frames(u32 buy_menu_slot);
+// The heavy loadout: a sniper rifle and nine grenades, one purchase a step (305 ticks).
+Frames heavy_loadout_buy_frames();
+
+// Where a script below the ten-second floor gets the idle ticks that bring it up to it: at the
+// start when a check reads the end of the run, so that the end stays where the script puts it.
+enum class PadAt : game::u8 { Start, End };
+// `frames` with one idle frame at `at` making up the ticks below `kMinScenarioTicks`; unchanged
+// when they already reach it.
+Frames pad_to_floor(Frames frames, PadAt at);
 
 // A builder of the registry under its name.
 struct NamedBuilder {
@@ -139,6 +159,9 @@ std::span<const NamedBuilder> bot_scenarios();
 std::span<const NamedBuilder> combat_scenarios();
 std::span<const NamedBuilder> grenade_scenarios();
 std::span<const NamedBuilder> dual_wield_scenarios();
+std::span<const NamedBuilder> movement_scenarios();
+std::span<const NamedBuilder> netcode_scenarios();
+std::span<const NamedBuilder> match_flow_scenarios();
 std::span<const NamedBuilder> misc_scenarios();
 std::span<const NamedBuilder> ragdoll_scenarios();
 std::span<const NamedBuilder> bomb_scenarios();
@@ -146,5 +169,13 @@ std::span<const NamedBuilder> ui_scenarios();
 std::span<const NamedBuilder> audio_scenarios();
 std::span<const NamedBuilder> anim_scenarios();
 std::span<const NamedBuilder> render_scenarios();
+
+// A module of builders under its name (the file its builders are written in).
+struct ScenarioFamily {
+  std::string_view module;
+  std::span<const NamedBuilder> (*builders)();
+};
+// Every written family.
+std::span<const ScenarioFamily> scenario_families();
 
 }  // namespace varlen::client

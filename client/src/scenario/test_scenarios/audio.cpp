@@ -92,10 +92,10 @@ TestScenario surface_impact_sounds() {
 // Bullet fly-by pairs: the shooter buys the rifle, closes in and fires wide of the target by `aim`.
 
 Frames flyby_shooter(f32 aim) {
-  return pad_end_to_floor(seq({t(576), t(38).buy(b::Rifle), t(38), t(28).slot(1), t(48), t(384).fwd(), t(38),
+  return pad_end(seq({t(576), t(38).buy(b::Rifle), t(38), t(28).slot(1), t(48), t(384).fwd(), t(38),
                                t(1).turn(aim, 0.0f), t(19), t(384).fire(), t(96)}));
 }
-Frames flyby_target() { return pad_end_to_floor(seq({t(576), t(105), t(384).fwd(), t(768)})); }
+Frames flyby_target() { return pad_end(seq({t(576), t(105), t(384).fwd(), t(768)})); }
 
 TestScenario bullet_flyby_crack_shooter() {
   return scripted("bullet_flyby_crack_shooter", kShooter,
@@ -120,14 +120,14 @@ TestScenario bullet_flyby_whiz_only_target() {
 TestScenario bullet_flyby_behind_shooter() {
   return scripted("bullet_flyby_behind_shooter", kShooter,
                   "Fires rifle burst 180° away — proves no flyby fires for shots with negative t*",
-                  pad_end_to_floor(seq({t(576), t(38).buy(b::Rifle), t(38), t(28).slot(1), t(76),
+                  pad_end(seq({t(576), t(38).buy(b::Rifle), t(38), t(28).slot(1), t(76),
                                         repeat(20, {t(1).turn(80.0f, 0.0f)}), t(38), t(288).fire(), t(96)})),
                   {a::Connected{}});
 }
 TestScenario bullet_flyby_behind_target() {
   return scripted("bullet_flyby_behind_target", kTarget,
                   "Target verifies zero flybys register when shooter fires the other way",
-                  pad_end_to_floor(seq({t(1344)})), {a::Connected{}, a::NoFlyby{}});
+                  pad_end(seq({t(1344)})), {a::Connected{}, a::NoFlyby{}});
 }
 
 constexpr NamedBuilder kAudio[] = {

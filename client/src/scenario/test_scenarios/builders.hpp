@@ -14,6 +14,8 @@ namespace varlen::client::scenario_builders {
 
 inline constexpr std::string_view kDeterministicMap = "data/maps/_tests/test_deterministic/map_baked.glb";
 inline constexpr std::string_view kNetcodeMap = "data/maps/_tests/test_netcode/map.glb";
+inline constexpr std::string_view kStairsMap = "data/maps/_tests/stairs_climb/map_baked.glb";
+inline constexpr std::string_view kStepMap = "data/maps/_tests/test_step_0375/map.glb";
 inline constexpr std::string_view kNavGauntletMap = "data/maps/_tests/nav_gauntlet/map_baked.glb";
 inline constexpr std::string_view kRenderMap = "data/maps/_tests/test_render/map_baked.glb";
 
@@ -48,23 +50,9 @@ inline Frames menu_purchase(game::u8 buy_menu_slot) {
   return seq({t(38), t(15).buymenu(), t(19), t(15).buy(buy_menu_slot), t(19), t(15).buymenu(), t(19).wait_play()});
 }
 
-inline u32 script_ticks(const Frames& frames) {
-  u32 ticks = 0;
-  for (const test_input::InputFrame& frame : frames) ticks += frame.duration_ticks;
-  return ticks;
-}
-// A script brought up to the harness's minimum by idle ticks in front, for checks that read the
-// state the run ends in.
-inline Frames pad_start_to_floor(Frames frames) {
-  const u32 ticks = script_ticks(frames);
-  if (ticks < kMinScenarioTicks) frames.insert(frames.begin(), t(kMinScenarioTicks - ticks).frame());
-  return frames;
-}
-// The same with the idle ticks behind, for checks that gather over the run.
-inline Frames pad_end_to_floor(Frames frames) {
-  const u32 ticks = script_ticks(frames);
-  if (ticks < kMinScenarioTicks) frames.push_back(t(kMinScenarioTicks - ticks).frame());
-  return frames;
-}
+// A short script brought up to the floor: idle ticks in front for checks that read the state the
+// run ends in, behind for checks that gather over the run.
+inline Frames pad_start(Frames frames) { return pad_to_floor(std::move(frames), PadAt::Start); }
+inline Frames pad_end(Frames frames) { return pad_to_floor(std::move(frames), PadAt::End); }
 
 }  // namespace varlen::client::scenario_builders

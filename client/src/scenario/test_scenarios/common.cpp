@@ -16,6 +16,15 @@ Frames repeat(u32 times, std::initializer_list<ScriptPiece> pieces) {
   return frames;
 }
 
+Frames pad_to_floor(Frames frames, PadAt at) {
+  u32 ticks = 0;
+  for (const test_input::InputFrame& frame : frames) ticks += frame.duration_ticks;
+  if (ticks >= kMinScenarioTicks) return frames;
+  const test_input::InputFrame idle = t(kMinScenarioTicks - ticks).frame();
+  frames.insert(at == PadAt::Start ? frames.begin() : frames.end(), idle);
+  return frames;
+}
+
 void push_playing_start(Frames& frames) {
   frames.push_back(t(38).wait_play().frame());
   frames.push_back(t(57).frame());

@@ -127,7 +127,7 @@ TestScenario coordinated_kick_witness() {
 
 TestScenario connect_disconnect() {
   return scripted("connect_disconnect", kNoRole, "Network connection and disconnect works",
-                  pad_end_to_floor(seq({t(192), t(192)})), {a::Connected{}});
+                  pad_end(seq({t(192), t(192)})), {a::Connected{}});
 }
 TestScenario disconnect_short() {
   return scripted("disconnect_short", kNoRole, "Connect briefly then exit (for disconnect/reconnect tests)",
@@ -140,11 +140,11 @@ TestScenario rejoin_observer() {
 }
 TestScenario multi_join_observer() {
   return scripted("multi_join_observer", kNoRole, "Observer verifies at least 1 remote player joined",
-                  pad_end_to_floor(seq({t(1152)})), {a::Connected{}, a::MinRemoteJoins{1}});
+                  pad_end(seq({t(1152)})), {a::Connected{}, a::MinRemoteJoins{1}});
 }
 TestScenario four_player_join_observer() {
   return scripted("four_player_join_observer", kNoRole, "Observer verifies 3 remote players joined",
-                  pad_end_to_floor(seq({t(1536)})), {a::Connected{}, a::RemotePlayersObserved{3}});
+                  pad_end(seq({t(1536)})), {a::Connected{}, a::RemotePlayersObserved{3}});
 }
 
 // Economy and round rules. S: fifteen trigger presses 47 ticks apart.
@@ -173,7 +173,7 @@ TestScenario time_limit_loser() {
 }
 TestScenario ammo_depletes() {
   return scripted("ammo_depletes", kNoRole, "Weapon starts with correct ammo (pistol = 12)",
-                  pad_start_to_floor(seq({t(288)})), {a::AmmoCount{12}, a::Connected{}});
+                  pad_start(seq({t(288)})), {a::AmmoCount{12}, a::Connected{}});
 }
 
 // Network conditions and frame pacing. B: one bunny-hop cycle with a strafe turn each way.
@@ -215,7 +215,7 @@ TestScenario viewmodel_material_consistency() {
   return scripted("viewmodel_material_consistency", kNoRole,
                   "Verify the first-spawn and all switched-to viewmodel weapons share the same render path "
                   "(regression guard for map-load walking scene.graph.pair_iter and corrupting the viewmodel).",
-                  pad_end_to_floor(seq({t(192), t(24).slot(3), t(115), t(24).slot(2), t(115), t(24).slot(3), t(115),
+                  pad_end(seq({t(192), t(24).slot(3), t(115), t(24).slot(2), t(115), t(24).slot(3), t(115),
                                         t(24).slot(2), t(96)})),
                   {a::Connected{}, a::ViewmodelRenderPathConsistent{}}, kExampleMap);
 }
@@ -239,7 +239,7 @@ TestScenario render_test_bot() {
 TestScenario foliage_sway() {
   return scripted("foliage_sway", kNoRole,
                   "Three movement_* preset cylinders sway in wind; idle so screenshots capture the animation",
-                  pad_end_to_floor(seq({t(1152)})), {a::Connected{}});
+                  pad_end(seq({t(1152)})), {a::Connected{}});
 }
 TestScenario axis_test() {
   return scripted("axis_test", kNoRole,
@@ -259,14 +259,14 @@ TestScenario areas() {
 TestScenario hrtf_lr_test() {
   return scripted("hrtf_lr_test", kNoRole,
                   "HRTF L/R spatialization — sync beep, right burst, silence, left burst; audio-captured",
-                  pad_end_to_floor(seq({t(960)})), {a::Connected{}});
+                  pad_end(seq({t(960)})), {a::Connected{}});
 }
 TestScenario limiter_engages() {
   return scripted("limiter_engages", kNoRole,
                   "Crank master_volume to 40.0 (via --master-volume override) and rapid-fire pistol with --no-sound "
                   "muting the output device; the primary-bus limiter still processes internally and must compress "
                   "by at least 2 dB peak.",
-                  pad_end_to_floor(seq({t(576), repeat(10, {t(15).fire(), t(23)}), t(96)})),
+                  pad_end(seq({t(576), repeat(10, {t(15).fire(), t(23)}), t(96)})),
                   {a::LimiterEngaged{2.0f}});
 }
 TestScenario tinnitus_decay() {
@@ -295,7 +295,7 @@ TestScenario shotgun_wall_scatter() {
   return scripted("shotgun_wall_scatter", kNoRole,
                   "Buy a shotgun, walk to close range in front of the +X wall, fire three blasts. Purely visual — "
                   "captures the pellet cone's hash-jittered wall-impact scatter for screenshot verification.",
-                  pad_end_to_floor(seq({menu_purchase(b::Shotgun), t(19).slot(1), t(576).fwd(), t(115),
+                  pad_end(seq({menu_purchase(b::Shotgun), t(19).slot(1), t(576).fwd(), t(115),
                                         repeat(2, {t(28).fire(), t(172)}), t(28).fire(), t(384)})),
                   {a::Connected{}});
 }

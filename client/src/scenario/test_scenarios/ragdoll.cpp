@@ -86,7 +86,7 @@ TestScenario knife_kill_target() {
 }
 TestScenario headshot_kill_shooter() {
   return scripted("headshot_kill_shooter", kShooter, "Kill enemy with headshot",
-                  pad_end_to_floor(seq({t(19).wait_play(), t(384).fwd(), t(19).turn(0.0f, -5.0f), presses(10),
+                  pad_end(seq({t(19).wait_play(), t(384).fwd(), t(19).turn(0.0f, -5.0f), presses(10),
                                         t(384)})),
                   {a::Connected{}, a::GotKill{}});
 }

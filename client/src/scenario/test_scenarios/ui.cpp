@@ -8,7 +8,7 @@ namespace b = buy_slot;
 
 TestScenario buy_weapons() {
   return scripted("buy_weapons", kNoRole, "Buy all weapon types and capture viewmodel screenshots",
-                  pad_end_to_floor(seq({t(38), t(9).buymenu(), t(19), t(9).buy(b::Rifle), t(9), t(9).buymenu(), t(57),
+                  pad_end(seq({t(38), t(9).buymenu(), t(19), t(9).buy(b::Rifle), t(9), t(9).buymenu(), t(57),
                                         t(19).slot(1), t(115), t(19).slot(2), t(115), t(19).slot(3), t(115),
                                         t(19).slot(1), t(57)})),
                   {a::Connected{}});
@@ -19,7 +19,7 @@ Frames rifle_before_play() {
 }
 TestScenario buy_ak47_fire() {
   return scripted("buy_ak47_fire", kNoRole, "Buy AK47 during buy phase and fire it",
-                  pad_start_to_floor(after(rifle_before_play(), {repeat(5, {t(19).fire(), t(19)}), t(192)})),
+                  pad_start(after(rifle_before_play(), {repeat(5, {t(19).fire(), t(19)}), t(192)})),
                   {a::Connected{}, a::AmmoConsumed{}});
 }
 

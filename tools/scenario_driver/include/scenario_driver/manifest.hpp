@@ -15,6 +15,9 @@
 namespace varlen::server {
 struct ServerConfig;
 }
+namespace varlen::client {
+struct TestScenario;
+}
 
 namespace varlen::scenario_driver {
 
@@ -35,6 +38,7 @@ enum class ServerSetup : game::u8 {
   PlayingPairRich,    // `PlayingPair` with 16000 money a round, for buyers of the dearer guns
 };
 std::string_view server_setup_name(ServerSetup setup);
+std::optional<ServerSetup> server_setup_named(std::string_view name);
 // The server's configuration for a setup on `map` (port 0: a free one).
 server::ServerConfig server_config_for(ServerSetup setup, std::string_view map);
 
@@ -68,6 +72,10 @@ struct ManifestRow {
   std::vector<Guest> guests;               // started with this row's run, after its partners
   Expectation expect;
 };
+
+// A scripted row's wall-clock limit: its ticks played slowly, the phases its frames wait for on
+// `setup`, joining, the grace after the verdict and a margin. Past it the run has no verdict.
+game::u32 scripted_limit_s(const client::TestScenario& scenario, ServerSetup setup);
 
 // Every registered scenario's row, in registry order.
 const std::vector<ManifestRow>& scenario_manifest();

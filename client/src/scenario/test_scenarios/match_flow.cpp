@@ -1,0 +1,7 @@
+#include "builders.hpp"
+
+namespace varlen::client {
+
+std::span<const NamedBuilder> match_flow_scenarios() { return {}; }
+
+}  // namespace varlen::client
