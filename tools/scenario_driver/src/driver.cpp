@@ -172,7 +172,15 @@ std::vector<ParticipantResult> play_run(const std::vector<const ManifestRow*>& r
       for (const std::string_view option : row.options) spec.argv.emplace_back(option);
       if (guest != nullptr)
         for (const std::string_view option : guest->options) spec.argv.emplace_back(option);
-      spec.env = {{"HOME", dir.string()}, {"DISPLAY", options.display}, {"LIBGL_ALWAYS_SOFTWARE", "1"}};
+      // The machine may have no sound card: each client plays into a file of its folder through
+      // an ALSA configuration of its own, so the mixer runs and the audio checks have a signal.
+      write_file(dir / "asound.conf", fmt::format("pcm.!default {{\n  type file\n  slave.pcm \"null\"\n"
+                                                  "  file \"{}\"\n  format \"raw\"\n}}\npcm.null {{\n  type null\n}}\n",
+                                                  (dir / "sound.raw").string()));
+      spec.env = {{"HOME", dir.string()},
+                  {"DISPLAY", options.display},
+                  {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                  {"ALSA_CONFIG_PATH", (dir / "asound.conf").string()}};
       spec.cwd = dir;
       spec.limit = std::chrono::seconds(row.limit_s);
       // A lone bot reaches no verdict: once its lines are there, waiting for the limit adds
