@@ -39,6 +39,15 @@ struct Fixture {
   void kill(u32 id) {
     match.combat.apply_environmental_damage_and_check_death(PlayerId(id), KillType{KillType::KillZone{}}, 9999.0f);
   }
+  // Competitive one against one, both ready.
+  void start_comp_readied() {
+    fake.game_mode = game::GameMode::Comp;
+    fake.add(1, Team::Red);
+    fake.add(2, Team::Blue);
+    match.start_rules.handle_set_ready(PlayerId(1), true);
+    match.start_rules.handle_set_ready(PlayerId(2), true);
+    ticks(1);
+  }
   // Casual one against one, already in the first buy phase.
   void start_casual() {
     fake.add(1, Team::Red);
@@ -147,12 +156,7 @@ TEST(MatchFlow, DrawKeepsTheAttackersAndTheStreaks) {
 
 TEST(MatchFlow, RegulationHalfTimeOvertimeAndMatchEnd) {
   Fixture f(short_match(game::GameMode::Comp));
-  f.fake.game_mode = game::GameMode::Comp;
-  f.fake.add(1, Team::Red);
-  f.fake.add(2, Team::Blue);
-  f.match.start_rules.handle_set_ready(PlayerId(1), true);
-  f.match.start_rules.handle_set_ready(PlayerId(2), true);
-  f.ticks(1);
+  f.start_comp_readied();
   ASSERT_EQ(f.r().phase, RoundState::BuyPhase);
   // Rounds 1..4: Red, Blue (half time after 2), Red, Blue -> 2:2, overtime.
   const u32 losers[] = {2, 1, 2, 1};
@@ -200,12 +204,7 @@ TEST(MatchFlow, NoRegulationRoundsEndTheMatchOnTheFirstWin) {
   MatchSettings c = short_match(game::GameMode::Comp);
   c.mr_rounds = 0;
   Fixture f(c);
-  f.fake.game_mode = game::GameMode::Comp;
-  f.fake.add(1, Team::Red);
-  f.fake.add(2, Team::Blue);
-  f.match.start_rules.handle_set_ready(PlayerId(1), true);
-  f.match.start_rules.handle_set_ready(PlayerId(2), true);
-  f.ticks(1);
+  f.start_comp_readied();
   ASSERT_EQ(f.r().phase, RoundState::BuyPhase);
   f.seconds(1.0f);
   ASSERT_EQ(f.r().phase, RoundState::Playing);

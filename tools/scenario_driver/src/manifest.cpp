@@ -246,22 +246,17 @@ server::ServerConfig server_config_for(ServerSetup setup, std::string_view map) 
       config.per_round_money = 16000;
       break;
     case ServerSetup::ChosenTeams:
+    case ServerSetup::CompetitiveDuo: {
+      const bool at_once = setup == ServerSetup::ChosenTeams;
       config.casual = false;
       config.team_size = 2;
-      config.warmup_secs = 0.0f;
-      config.buy_secs = 3.0f;
+      config.warmup_secs = at_once ? 0.0f : 8.0f;
+      config.buy_secs = at_once ? 3.0f : 5.0f;
       config.min_players_to_start = 2;
       config.allow_empty_team_rounds = true;
-      config.per_round_money = 16000;
+      if (at_once) config.per_round_money = 16000;
       break;
-    case ServerSetup::CompetitiveDuo:
-      config.casual = false;
-      config.team_size = 2;
-      config.warmup_secs = 8.0f;
-      config.buy_secs = 5.0f;
-      config.min_players_to_start = 2;
-      config.allow_empty_team_rounds = true;
-      break;
+    }
   }
   return config;
 }
@@ -421,6 +416,8 @@ constexpr FurtherFault kFurtherFaults[] = {
      "the defuser stands at (31.6, -17.6), 3.6 m from the walking planter's bomb at (29.1, -15.0): out of reach"},
     {"bullet_flyby_crack_target", "FlybyHeard", "no fly-by event reaches the target at all (total seen 0)"},
     {"bullet_flyby_whiz_only_target", "FlybyHeard", "no fly-by event reaches the target at all (total seen 0)"},
+    {"loss_bonus_winner", "MinRoundsWon",
+     "only the first round ends (its tick 819, by the kill); the later rounds are not won within the fixed waits"},
     {"ambient_zone_blend", "AmbientZoneHeard", "no zone stem's gain rises on the walk (forest_birds peak 0.000)"},
     {"tinnitus_decay", "TinnitusPeakAbove", "the HE thrown and walked after leaves the tinnitus level at 0.00"},
     {"limiter_engages", "LimiterEngaged", "with a drive of 7.5 (the override of 40.0 held at 5.0) and an input peak of 0.88 the limiter reports 0.00 dB "

@@ -63,7 +63,7 @@ TEST(ScenarioManifest, TheExpectationsFollowTheScripts) {
     EXPECT_EQ(row.expect.kind == Expectation::Kind::Refused, short_script) << row.name;
     EXPECT_GE(row.limit_s, *scenario.duration_ticks() / client::kTestTicksPerSecond) << row.name;
   }
-  EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 16u);
+  EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 17u);
   EXPECT_EQ(kinds[Expectation::Kind::Lines], 5u);
   const ManifestRow& gauntlet = *find_row("nav_gauntlet");
   ASSERT_EQ(gauntlet.expect.lines.size(), 4u);
