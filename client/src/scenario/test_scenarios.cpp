@@ -307,6 +307,13 @@ constexpr ScenarioFamily kFamilies[] = {
     {"movement", &movement_scenarios},
     {"netcode", &netcode_scenarios},
     {"match_flow", &match_flow_scenarios},
+    {"misc", &misc_scenarios},
+    {"ragdoll", &ragdoll_scenarios},
+    {"bomb", &bomb_scenarios},
+    {"ui", &ui_scenarios},
+    {"audio", &audio_scenarios},
+    {"anim", &anim_scenarios},
+    {"render", &render_scenarios},
 };
 
 // The row's scenario. A scenario whose script is not written yet has only its name and the test

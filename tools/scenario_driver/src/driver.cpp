@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <map>
 #include <future>
 #include <mutex>
 #include <numeric>
@@ -43,13 +44,15 @@ std::expected<std::unique_ptr<server::HostedServer>, std::string> start_server(c
   // The server's resources resolve against the working folder, which holds `data`.
   config.data_root = ".";
   config.stats_db_path = (run_dir / "stats.db").string();
+  prepare_run_folder(first, run_dir, config);
   return server::HostedServer::start(std::move(config), "scenario-server");
 }
 
 // A client of the run in `dir`, a folder of its own with its own `data` link and HOME, so that
 // no two clients share settings.
 ChildSpec client_spec(std::string_view name, game::Team team, std::span<const std::string_view> row_options,
-                      const fs::path& dir, game::u16 port, const DriverOptions& options) {
+                      const fs::path& dir, game::u16 port, const DriverOptions& options,
+                      std::span<const std::string_view> extra_options = {}) {
   std::error_code dir_ec;
   fs::create_directories(dir, dir_ec);
   fs::create_directory_symlink(fs::absolute(options.data_dir), dir / "data", dir_ec);
@@ -61,7 +64,16 @@ ChildSpec client_spec(std::string_view name, game::Team team, std::span<const st
   if (!options.resolution.empty() && std::ranges::find(row_options, "--resolution") == row_options.end())
     spec.argv.insert(spec.argv.end(), {"--resolution", options.resolution});
   for (const std::string_view option : row_options) spec.argv.emplace_back(option);
-  spec.env = {{"HOME", dir.string()}, {"DISPLAY", options.display}, {"LIBGL_ALWAYS_SOFTWARE", "1"}};
+  for (const std::string_view option : extra_options) spec.argv.emplace_back(option);
+  // The machine may have no sound card: each client plays into a file of its folder through
+  // an ALSA configuration of its own, so the mixer runs and the audio checks have a signal.
+  write_file(dir / "asound.conf", fmt::format("pcm.!default {{\n  type file\n  slave.pcm \"null\"\n"
+                                              "  file \"{}\"\n  format \"raw\"\n}}\npcm.null {{\n  type null\n}}\n",
+                                              (dir / "sound.raw").string()));
+  spec.env = {{"HOME", dir.string()},
+              {"DISPLAY", options.display},
+              {"LIBGL_ALWAYS_SOFTWARE", "1"},
+              {"ALSA_CONFIG_PATH", (dir / "asound.conf").string()}};
   spec.cwd = dir;
   return spec;
 }
@@ -130,24 +142,33 @@ std::vector<std::vector<const ManifestRow*>> shard_runs(const std::vector<std::v
   return mine;
 }
 
-std::vector<ParticipantResult> play_run(const std::vector<const ManifestRow*>& rows, const DriverOptions& options) {
-  // A row of several processes joins as that many clients, each in a folder of its own.
-  std::vector<const ManifestRow*> run;
-  std::vector<std::string> folders;
-  for (const ManifestRow* row : rows)
-    for (game::u32 copy = 1; copy <= std::max<game::u32>(row->copies, 1); ++copy) {
-      run.push_back(row);
-      folders.push_back(row->copies > 1 ? fmt::format("{}_{}", row->name, copy) : std::string(row->name));
-    }
-  std::vector<ParticipantResult> results(run.size());
+std::vector<ParticipantResult> play_run(const std::vector<const ManifestRow*>& run, const DriverOptions& options) {
+  // The run's rows (a row of several copies joins as that many clients), then the first row's
+  // guests; a name that comes twice gets a folder each.
+  struct Participant {
+    const ManifestRow* row;
+    const Guest* guest;
+    std::string folder;
+  };
+  std::vector<Participant> participants;
+  std::map<std::string_view, int> seen;
+  const auto add = [&](const ManifestRow* row, const Guest* guest) {
+    const int n = seen[row->name]++;
+    participants.push_back({row, guest, n == 0 ? std::string(row->name) : fmt::format("{}.{}", row->name, n + 1)});
+  };
+  for (const ManifestRow* row : run)
+    for (game::u32 copy = 0; copy < std::max<game::u32>(row->copies, 1); ++copy) add(row, nullptr);
+  for (const Guest& guest : run.front()->guests)
+    if (const ManifestRow* row = find_row(guest.name)) add(row, &guest);
+  std::vector<ParticipantResult> results(participants.size());
   const fs::path run_dir = options.out_dir / run.front()->name;
   std::error_code ec;
   fs::remove_all(run_dir, ec);
   fs::create_directories(run_dir, ec);
   auto server = start_server(*run.front(), run_dir);
   if (!server) {
-    for (std::size_t i = 0; i < run.size(); ++i)
-      results[i] = {run[i], {RunOutcome::Crashed, "server did not start: " + server.error()}, false, {}};
+    for (std::size_t i = 0; i < participants.size(); ++i)
+      results[i] = {participants[i].row, {RunOutcome::Crashed, "server did not start: " + server.error()}, false, {}};
     return results;
   }
   const auto port = (*server)->port();
@@ -166,22 +187,29 @@ std::vector<ParticipantResult> play_run(const std::vector<const ManifestRow*>& r
   // A casual server gives each joiner the lighter team, not the one it asks for: the participants
   // join in the manifest's order, each once the one before was admitted (or has ended), so that
   // the first takes Red.
-  std::vector<std::promise<void>> admitted(run.size());
+  std::vector<std::promise<void>> admitted(participants.size());
+  std::vector<std::promise<void>> ended(participants.size());
+  std::vector<std::shared_future<void>> ended_seen;
+  for (std::promise<void>& e : ended) ended_seen.push_back(e.get_future().share());
   std::vector<std::thread> players;
-  for (std::size_t i = 0; i < run.size(); ++i) {
+  for (std::size_t i = 0; i < participants.size(); ++i) {
     players.emplace_back([&, i] {
-      const ManifestRow& row = *run[i];
+      const ManifestRow& row = *participants[i].row;
+      const Guest* guest = participants[i].guest;
       bool told = false;
       const auto tell_admitted = [&] {
         if (!std::exchange(told, true)) admitted[i].set_value();
       };
       if (i > 0) admitted[i - 1].get_future().wait_for(kAdmissionWait);
-      const fs::path dir = run_dir / folders[i];
-      ChildSpec spec = client_spec(row.name, row.team, row.options, dir, port, options);
+      if (guest != nullptr && guest->after_previous && i > 0) ended_seen[i - 1].wait();
+      const fs::path dir = run_dir / participants[i].folder;
+      ChildSpec spec = client_spec(row.name, row.team, row.options, dir, port, options,
+                                   guest != nullptr ? std::span<const std::string_view>(guest->options)
+                                                    : std::span<const std::string_view>());
       spec.limit = std::chrono::seconds(row.limit_s);
       // A lone bot reaches no verdict: once its lines are there, waiting for the limit adds
       // nothing. With partners it stays, as they may still need it in the match.
-      if (row.expect.kind == Expectation::Kind::Lines && run.size() == 1)
+      if (row.expect.kind == Expectation::Kind::Lines && participants.size() == 1)
         spec.done = [&row](std::string_view out) { return lines_in_order(out, row.expect.lines); };
       if (row.start_offset_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(row.start_offset_ms));
       spec.on_err = [&](std::string_view err) {
@@ -189,6 +217,7 @@ std::vector<ParticipantResult> play_run(const std::vector<const ManifestRow*>& r
       };
       const ChildRun child = run_child(spec);
       tell_admitted();
+      ended[i].set_value();
       write_file(dir / "stdout.log", child.out);
       write_file(dir / "stderr.log", child.err);
       ParticipantResult& result = results[i];

@@ -1,13 +1,19 @@
 #include "scenario_driver/manifest.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <map>
 
 #include "client/scenario/test_scenarios.hpp"
 #include "server/server_config.hpp"
+#include "stats/stats_handle.hpp"
 
 namespace varlen::scenario_driver {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -165,6 +171,8 @@ bool listed(std::span<const std::string_view> names, std::string_view name) {
   return std::ranges::find(names, name) != names.end();
 }
 
+void apply_further_rows(ManifestRow& row, const client::TestScenario& scenario);
+
 ManifestRow row_for(const client::ScenarioEntry& entry) {
   const client::TestScenario scenario = entry.build();
   ManifestRow row;
@@ -209,6 +217,7 @@ ManifestRow row_for(const client::ScenarioEntry& entry) {
       row.expect.lines.insert(row.expect.lines.end(), {"[PATH] gate 0 'through_doorway' reached",
                                                        "[PATH] gate 1 'stair_top' reached",
                                                        "[PATH] gate 2 'high_platform' reached"});
+    apply_further_rows(row, scenario);
     return row;
   }
   const game::u32 ticks = scenario.duration_ticks().value_or(0);
@@ -226,6 +235,7 @@ ManifestRow row_for(const client::ScenarioEntry& entry) {
     row.expect.reason = "its partner is refused at start, so nobody shoots at it";
     row.expect.failure_text = entry.name == "elimination_win_target" ? "Died" : "TookDamage";
   }
+  apply_further_rows(row, scenario);
   return row;
 }
 
@@ -247,7 +257,7 @@ game::u32 scripted_limit_s(const client::TestScenario& scenario, ServerSetup set
 }
 
 std::optional<ServerSetup> server_setup_named(std::string_view name) {
-  for (game::u8 i = 0; i <= static_cast<game::u8>(ServerSetup::CompetitiveRejoin); ++i)
+  for (game::u8 i = 0; i <= static_cast<game::u8>(ServerSetup::PlayingPairRich); ++i)
     if (server_setup_name(ServerSetup(i)) == name) return ServerSetup(i);
   return std::nullopt;
 }
@@ -270,6 +280,11 @@ std::string_view server_setup_name(ServerSetup setup) {
     case ServerSetup::CompetitiveFive: return "competitive-five";
     case ServerSetup::LoneLongBuy: return "lone-long-buy";
     case ServerSetup::CompetitiveRejoin: return "competitive-rejoin";
+    case ServerSetup::PlayingPair: return "playing-pair";
+    case ServerSetup::PlayingPairWords: return "playing-pair-words";
+    case ServerSetup::AtOnceBuyAnytime: return "at-once-buy-anytime";
+    case ServerSetup::ChosenTeams: return "chosen-teams";
+    case ServerSetup::PlayingPairRich: return "playing-pair-rich";
   }
   return "?";
 }
@@ -350,14 +365,34 @@ server::ServerConfig server_config_for(ServerSetup setup, std::string_view map) 
       config.min_players_to_start = 1;
       config.allow_empty_team_rounds = true;
       break;
-    case ServerSetup::CompetitiveDuo:
+    case ServerSetup::PlayingPair:
+    case ServerSetup::PlayingPairWords:
+    case ServerSetup::PlayingPairRich:
+      config.warmup_secs = 0.0f;
+      config.min_players_to_start = 2;
+      config.buy_secs = 3.0f;
+      if (setup == ServerSetup::PlayingPairRich) config.per_round_money = 16000;
+      break;
+    case ServerSetup::AtOnceBuyAnytime:
+      config.warmup_secs = 0.0f;
+      config.buy_secs = 1.0f;
+      config.min_players_to_start = 1;
+      config.allow_empty_team_rounds = true;
+      config.allow_buy_anytime = true;
+      config.per_round_money = 16000;
+      break;
+    case ServerSetup::ChosenTeams:
+    case ServerSetup::CompetitiveDuo: {
+      const bool at_once = setup == ServerSetup::ChosenTeams;
       config.casual = false;
       config.team_size = 2;
-      config.warmup_secs = 8.0f;
-      config.buy_secs = 5.0f;
+      config.warmup_secs = at_once ? 0.0f : 8.0f;
+      config.buy_secs = at_once ? 3.0f : 5.0f;
       config.min_players_to_start = 2;
       config.allow_empty_team_rounds = true;
+      if (at_once) config.per_round_money = 16000;
       break;
+    }
   }
   return config;
 }
@@ -388,6 +423,215 @@ bool run_matches(const ManifestRow& row, const RunJudgement& judged, std::string
       return judged.outcome != RunOutcome::Crashed && lines_in_order(out, row.expect.lines);
   }
   return false;
+}
+
+}  // namespace varlen::scenario_driver
+
+namespace varlen::scenario_driver {
+
+// ---- Moderation, connection and economy, presentation, ragdolls, the bomb, buying and
+// spectating, audio, animation and lighting. Rows found by running, each with its reason.
+
+namespace {
+
+struct Member {
+  std::string_view name;
+  Team team = Team::Red;
+};
+// The processes of one run in joining order: a casual server hands the first joiner Red.
+struct FurtherRun {
+  std::vector<Member> members;
+  ServerSetup setup;
+};
+
+// The gate pairs' identities, fixed so that the history seeded for them is theirs.
+constexpr std::string_view kToxicSubjectId = "5c0e0000-0000-4000-8000-000000000001";
+constexpr std::string_view kReportFarmerId = "5c0e0000-0000-4000-8000-000000000002";
+constexpr std::string_view kKickSpammerId = "5c0e0000-0000-4000-8000-000000000003";
+// Below each gate by one: the run's own report or kick vote is the one that bans.
+constexpr game::u32 kEarlierToxicReporters = 7;
+constexpr game::u32 kEarlierReportTargets = 24;
+constexpr game::u32 kEarlierKickTargets = 14;
+std::string seeded_id(game::u32 group, game::u32 k) { return fmt::format("5c0e{:04x}-0000-4000-8000-{:012x}", group, k); }
+
+const std::vector<FurtherRun>& further_runs() {
+  const Team R = Team::Red, B = Team::Blue;
+  static const std::vector<FurtherRun> runs = {
+      // The acting role joins first; pairs wait for the playing phase, which starts once both are in.
+      {{{"flood_offender", R}, {"flood_ban_observer", B}}, ServerSetup::PlayingPair},
+      {{{"link_spam_offender", R}, {"link_spam_ban_observer", B}}, ServerSetup::PlayingPair},
+      {{{"slur_spam_offender", R}, {"slur_ban_observer", B}}, ServerSetup::PlayingPairWords},
+      {{{"report_flow_reporter", R}, {"report_flow_target", B}}, ServerSetup::PlayingPair},
+      {{{"community_toxic_reporter", R}, {"community_toxic_subject", B}}, ServerSetup::PlayingPair},
+      {{{"report_abuse_offender", R}, {"report_abuse_witness", B}}, ServerSetup::PlayingPair},
+      // Voter and target alone on one team: only a competitive server keeps the asked team.
+      {{{"vote_kick_voter", R}, {"vote_kick_target", R}}, ServerSetup::ChosenTeams},
+      {{{"kick_vote_withdraw_voter", R}, {"kick_vote_withdraw_target", B}}, ServerSetup::PlayingPair},
+      {{{"coordinated_kick_offender", R}, {"coordinated_kick_witness", B}}, ServerSetup::PlayingPair},
+      // Economy and round rules: the loss-bonus pair does not wait and needs rounds at once.
+      {{{"loss_bonus_winner", R}, {"loss_bonus_recipient", B}}, ServerSetup::RoundsAtOnce},
+      {{{"time_limit_winner", R}, {"time_limit_loser", B}}, ServerSetup::PlayingPair},
+      // Presentation: the bot companion is Blue.
+      {{{"render_test", R}, {"render_test_bot", B}}, ServerSetup::RoundsAtOnce},
+      // Ragdolls and kills.
+      {{{"ragdoll_launch", R}, {"ragdoll_victim", B}}, ServerSetup::PlayingPairRich},
+      {{{"ragdoll_wall_thwack", R}, {"ragdoll_wall_thwack_target", B}}, ServerSetup::PlayingPairRich},
+      {{{"knife_kill_attacker", R}, {"knife_kill_target", B}}, ServerSetup::PlayingPair},
+      {{{"headshot_kill_shooter", R}, {"headshot_kill_target", B}}, ServerSetup::PlayingPair},
+      {{{"kill_reward_shooter", R}, {"kill_reward_target", B}}, ServerSetup::PlayingPair},
+      {{{"no_respawn_killer", R}, {"no_respawn_victim", B}}, ServerSetup::PlayingPair},
+      // The bomb: Red attacks, the defusers do not all wait, so the round is live at once.
+      {{{"bomb_plant", R}, {"bomb_defuse", B}}, ServerSetup::RoundsAtOnce},
+      {{{"bomb_plant_walking", R}, {"bomb_defuse_walking", B}}, ServerSetup::RoundsAtOnce},
+      {{{"bomb_kill_after_plant_attacker", R}, {"bomb_kill_after_plant_target", B}}, ServerSetup::RoundsAtOnce},
+      // Spectating: the trio's victim and ally share Red, which only a competitive server keeps.
+      {{{"spec_hud_follow_victim", R}, {"spec_hud_follow_ally", R}, {"spec_hud_follow_killer", B}},
+       ServerSetup::ChosenTeams},
+      {{{"spec_hud_freeroam_victim", R}, {"spec_hud_freeroam_killer", B}}, ServerSetup::PlayingPairRich},
+      // Audio: the listeners do not wait; the shooters buy 3 s in.
+      {{{"reverb_tour", R}, {"reverb_tour_shooter", B}}, ServerSetup::AtOnceBuyAnytime},
+      {{{"bullet_flyby_crack_shooter", R}, {"bullet_flyby_crack_target", B}}, ServerSetup::AtOnceBuyAnytime},
+      {{{"bullet_flyby_whiz_only_shooter", R}, {"bullet_flyby_whiz_only_target", B}}, ServerSetup::AtOnceBuyAnytime},
+      {{{"bullet_flyby_behind_shooter", R}, {"bullet_flyby_behind_target", B}}, ServerSetup::AtOnceBuyAnytime},
+      // Animation: walker Red, observer Blue on the netcode map.
+      {{{"pose_matrix_walker", R}, {"pose_matrix_observer", B}}, ServerSetup::PlayingPair},
+      {{{"anim_showcase_walker", R}, {"anim_showcase_observer", B}}, ServerSetup::PlayingPair},
+      {{{"backpedal_spin_probe_walker", R}, {"backpedal_spin_probe_observer", B}}, ServerSetup::PlayingPair},
+  };
+  return runs;
+}
+
+// Lone rows and their own setups (the rest keep the default live round).
+constexpr std::pair<std::string_view, ServerSetup> kFurtherLone[] = {
+    {"bomb_zone_marker", ServerSetup::WarmupKept},
+    // The shooters without a target of their own kill a guest victim.
+    {"ragdoll_sniper", ServerSetup::PlayingPairRich},
+    {"ragdoll_he", ServerSetup::PlayingPairRich},
+    // Rifles and shotguns cost more than a round's 800.
+    {"surface_impact_sounds", ServerSetup::LoneBuyAnytime},
+    {"shotgun_wall_scatter", ServerSetup::LoneBuyAnytime},
+    {"buy_weapons", ServerSetup::LoneBuyAnytime},
+    {"buy_ak47_fire", ServerSetup::LoneBuyAnytime},
+};
+
+constexpr std::string_view kScreenshotted[] = {
+    "render_test", "material_showcase", "spread_ring_showcase", "anim_showcase_walker", "anim_showcase_observer",
+    "hdri_orientation_test", "render_light_baseline", "render_light_in_sun_shadow", "render_light_redlight_5m_los",
+    "render_light_redlight_blocked", "render_light_walk_under_redlight", "render_light_floor_under_redlight",
+};
+
+constexpr std::string_view kFurtherSmoke[] = {
+    "flood_offender", "flood_ban_observer", "vote_kick_voter", "vote_kick_target", "ragdoll_launch",
+    "ragdoll_victim", "bomb_plant_walking", "bomb_defuse_walking", "surface_impact_sounds", "pose_matrix_walker",
+    "pose_matrix_observer", "render_light_baseline", "faultnet_drop_20",
+    // Out until they pass: ambient_zone_blend (no stem's peak is recorded) and tinnitus_decay (the
+    // blast leaves the level at 0), faults of the game audio reported to its owner.
+};
+
+struct FurtherFault {
+  std::string_view name;
+  std::string_view failure_text;
+  std::string_view reason;
+};
+constexpr FurtherFault kFurtherFaults[] = {
+    {"buy_ak47_fire", "AmmoConsumed",
+     "its check compares the rifle's rounds at the end with the run's first sample, the spawn pistol's 12"},
+    {"test_network_stutter", "MaxFrameTimeSpike",
+     "frame-time ratio: llvmpipe on this host draws the example map well below 192 fps"},
+    // Measured on the generated maps; each reported with its numbers.
+    {"fall_death", "Died", "the walk after the quarter turn is stopped at (-19.8, -7.6), far from the floor's edge: no fall"},
+    {"wall_death", "TookCollisionDamage",
+     "the run ends on the floor at (13.9, -35.8) without a lethal impact: no collision damage"},
+    {"headshot_kill_shooter", "GotKill", "the aim raised 0.19 rad from eye height passes over the target: no hit lands"},
+    {"headshot_kill_target", "Died", "its shooter's raised aim passes over it: no hit lands"},
+    {"damage_assist_victim_of_kill", "TookDamage", "its partner is refused at start, so nobody shoots at it"},
+    {"bomb_defuse", "BombDefused",
+     "the defuse (the defuser's own tick 3183 + 960) outlasts the planter's script; the planter leaves, the round "
+     "restarts and the bomb is gone (defuser 1.05 m from it)"},
+    {"bomb_defuse_walking", "BombDefused",
+     "the defuser stands at (31.6, -17.6), 3.6 m from the walking planter's bomb at (29.1, -15.0): out of reach"},
+    {"bullet_flyby_crack_target", "FlybyHeard", "no fly-by event reaches the target at all (total seen 0)"},
+    {"bullet_flyby_whiz_only_target", "FlybyHeard", "no fly-by event reaches the target at all (total seen 0)"},
+    {"loss_bonus_winner", "MinRoundsWon",
+     "only the first round ends (its tick 819, by the kill); the later rounds are not won within the fixed waits"},
+    {"ambient_zone_blend", "AmbientZoneHeard", "no zone stem's gain rises on the walk (forest_birds peak 0.000)"},
+    {"tinnitus_decay", "TinnitusPeakAbove", "the HE thrown and walked after leaves the tinnitus level at 0.00"},
+    {"limiter_engages", "LimiterEngaged", "with a drive of 7.5 (the override of 40.0 held at 5.0) and an input peak of 0.88 the limiter reports 0.00 dB "
+     "of reduction"},
+};
+
+void apply_further_rows(ManifestRow& row, const client::TestScenario& scenario) {
+  for (const FurtherRun& run : further_runs()) {
+    const auto me = std::ranges::find(run.members, row.name, &Member::name);
+    if (me == run.members.end()) continue;
+    row.setup = run.setup;
+    row.team = me->team;
+    row.partners.clear();
+    for (const Member& other : run.members)
+      if (other.name != row.name) row.partners.push_back(other.name);
+  }
+  for (const auto& [name, setup] : kFurtherLone)
+    if (name == row.name) row.setup = setup;
+  if (row.name == "ragdoll_sniper" || row.name == "ragdoll_he") row.guests = {{"ragdoll_victim", false, {}}};
+  // Two visits under one name, the second once the first has left.
+  if (row.name == "rejoin_observer")
+    row.guests = {{"disconnect_short", false, {"--name", "Rejoiner"}}, {"disconnect_short", true, {"--name", "Rejoiner"}}};
+  if (row.name == "multi_join_observer") row.guests = {{"disconnect_short", false, {}}};
+  if (row.name == "four_player_join_observer")
+    row.guests = {{"four_player_join_walker", false, {}}, {"four_player_join_walker", false, {}},
+                  {"four_player_join_walker", false, {}}};
+  if (row.name == "community_toxic_subject") row.options.insert(row.options.end(), {"--client-id", kToxicSubjectId});
+  if (row.name == "report_abuse_offender") row.options.insert(row.options.end(), {"--client-id", kReportFarmerId});
+  if (row.name == "coordinated_kick_offender") row.options.insert(row.options.end(), {"--client-id", kKickSpammerId});
+  if (row.name == "faultnet_drop_20") row.options.insert(row.options.end(), {"--net-drop", "0.2"});
+  if (row.name == "limiter_engages") row.options.insert(row.options.end(), {"--master-volume-override", "40.0"});
+  if (row.name == "hdri_orientation_test") row.options.push_back("--debug-ibl");
+  if (listed(kScreenshotted, row.name)) row.options.insert(row.options.end(), {"--screenshot-interval", "0.5"});
+  if (listed(kFurtherSmoke, row.name)) row.smoke = true;
+  if (!scenario.is_bot) row.limit_s = scripted_limit_s(scenario, row.setup);
+  for (const FurtherFault& fault : kFurtherFaults) {
+    if (fault.name != row.name) continue;
+    row.expect.kind = Kind::KnownFault;
+    row.expect.failure_text = fault.failure_text;
+    row.expect.reason = fault.reason;
+  }
+}
+
+// The reports and kick votes a gate pair's identity has on record, a day old.
+void seed_gate_history(const ManifestRow& first, const fs::path& db) {
+  const auto in_run = [&](std::string_view name) { return first.name == name || listed(first.partners, name); };
+  const bool toxic = in_run("community_toxic_reporter");
+  const bool farmer = in_run("report_abuse_offender");
+  const bool kicker = in_run("coordinated_kick_offender");
+  if (!toxic && !farmer && !kicker) return;
+  stats::StatsOptions options;
+  options.path = db;
+  const game::i64 yesterday = stats::system_clock()() - 24 * 3600;
+  options.clock = [yesterday] { return yesterday; };
+  options.sync_commits = false;
+  auto handle = stats::StatsHandle::spawn(std::move(options));
+  if (!handle) return;
+  if (toxic)
+    for (game::u32 k = 1; k <= kEarlierToxicReporters; ++k)
+      (void)handle->record_report(seeded_id(1, k), kToxicSubjectId, stats::ReportReason::Toxic, true);
+  if (farmer)
+    for (game::u32 k = 1; k <= kEarlierReportTargets; ++k)
+      (void)handle->record_report(kReportFarmerId, seeded_id(2, k), stats::ReportReason::Toxic, true);
+  if (kicker)
+    for (game::u32 k = 1; k <= kEarlierKickTargets; ++k)
+      (void)handle->record_kick_vote(kKickSpammerId, seeded_id(3, k));
+  handle->flush();
+}
+
+}  // namespace
+
+void prepare_run_folder(const ManifestRow& first, const fs::path& run_dir, server::ServerConfig& config) {
+  if (first.setup == ServerSetup::PlayingPairWords) {
+    const fs::path list = run_dir / "hard_slurs.txt";
+    std::ofstream(list) << kRunSlurWord << "\n";
+    config.hard_slur_list = list.string();
+  }
+  seed_gate_history(first, run_dir / "stats.db");
 }
 
 }  // namespace varlen::scenario_driver

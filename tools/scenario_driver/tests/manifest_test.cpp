@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "client/scenario/test_scenarios.hpp"
 #include "scenario_driver/driver.hpp"
+#include "server/match/chat_moderation.hpp"
 #include "server/server_config.hpp"
+#include "stats/stats_handle.hpp"
 
 namespace varlen::scenario_driver {
 namespace manifest_test {
@@ -64,7 +70,8 @@ TEST(ScenarioManifest, TheExpectationsFollowTheScripts) {
     EXPECT_EQ(row.expect.failure_text, text) << name;
     EXPECT_FALSE(row.expect.reason.empty()) << name;
   }
-  EXPECT_EQ(kinds[Expectation::Kind::Lines], 4u);
+  EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 17u);
+  EXPECT_EQ(kinds[Expectation::Kind::Lines], 5u);
   const ManifestRow& gauntlet = *find_row("nav_gauntlet");
   ASSERT_EQ(gauntlet.expect.lines.size(), 4u);
   EXPECT_EQ(gauntlet.expect.lines[3], "[PATH] gate 2 'high_platform' reached");
@@ -209,6 +216,97 @@ TEST(ScenarioManifest, ShardsSplitTheRunsOnceEachWithTheLongestApart) {
     }
   }
   EXPECT_EQ(shard_runs(runs, 0, 1).size(), runs.size());
+}
+
+// A folder of the test's own, removed at the end.
+class TempDir {
+ public:
+  TempDir() {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    path_ = std::filesystem::temp_directory_path() /
+            fmt::format("manifest-{}-{}-{}", test->name(), ::getpid(), counter_++);
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  static inline int counter_ = 0;
+  std::filesystem::path path_;
+};
+
+// The chat lines of a record's script, in order.
+std::vector<std::string> chat_lines(std::string_view name) {
+  std::vector<std::string> lines;
+  const client::TestScenario scenario = *client::find_scenario(name);
+  for (const auto& frame : scenario.frames)
+    if (frame.chat) lines.push_back(frame.chat->first);
+  return lines;
+}
+
+// The slur run's server gets a word list that its offender's line matches; the link spammer's
+// ten lines are different and each one is a link.
+TEST(ScenarioManifest, TheModerationLinesMatchTheirChecks) {
+  TempDir dir;
+  const ManifestRow& slur = *find_row("slur_spam_offender");
+  server::ServerConfig config = server_config_for(slur.setup, client::find_scenario(slur.name)->map);
+  prepare_run_folder(slur, dir.path(), config);
+  ASSERT_TRUE(config.hard_slur_list);
+  const auto list = server::match::load_hard_slur_list(*config.hard_slur_list);
+  ASSERT_TRUE(list.has_value());
+  const auto slurs = chat_lines("slur_spam_offender");
+  ASSERT_EQ(slurs.size(), 5u);
+  for (const std::string& line : slurs) EXPECT_TRUE(server::match::contains_hard_slur(line, *list)) << line;
+  EXPECT_FALSE(server::match::contains_hard_slur("go go go 3", *list));
+  const auto links = chat_lines("link_spam_offender");
+  ASSERT_EQ(links.size(), 10u);
+  EXPECT_EQ(std::set<std::string>(links.begin(), links.end()).size(), 10u);
+  for (const std::string& line : links) EXPECT_TRUE(server::match::contains_link(line)) << line;
+  for (const std::string& line : chat_lines("flood_offender")) EXPECT_FALSE(server::match::contains_link(line)) << line;
+  // Other setups get no list of their own.
+  server::ServerConfig plain = server_config_for(ServerSetup::PlayingPair, "data/maps/x.glb");
+  prepare_run_folder(*find_row("flood_offender"), dir.path(), plain);
+  EXPECT_FALSE(plain.hard_slur_list);
+}
+
+std::string_view client_id_of(const ManifestRow& row) {
+  const auto it = std::ranges::find(row.options, "--client-id");
+  return it == row.options.end() || it + 1 == row.options.end() ? std::string_view{} : *(it + 1);
+}
+
+// Each gate pair's database holds one report or kick vote less than its gate: the run's own
+// act is the one that bans, whichever of the pair leads the run.
+TEST(ScenarioManifest, TheGatePairsStartOneBelowTheirGate) {
+  constexpr std::string_view kNewcomer = "aaaaaaaa-0000-4000-8000-000000000001";
+  struct Case {
+    std::string_view lead;
+    std::string_view identified;
+  };
+  for (const Case& c : {Case{"community_toxic_subject", "community_toxic_subject"},
+                        Case{"report_abuse_offender", "report_abuse_offender"},
+                        Case{"coordinated_kick_witness", "coordinated_kick_offender"}}) {
+    TempDir dir;
+    const ManifestRow& lead = *find_row(c.lead);
+    server::ServerConfig config = server_config_for(lead.setup, "data/maps/x.glb");
+    prepare_run_folder(lead, dir.path(), config);
+    const std::string id(client_id_of(*find_row(c.identified)));
+    ASSERT_FALSE(id.empty()) << c.identified;
+    auto handle = stats::StatsHandle::spawn(dir.path() / "stats.db");
+    ASSERT_TRUE(handle.has_value()) << c.lead;
+    if (c.lead == "community_toxic_subject") {
+      EXPECT_TRUE(handle->record_report(kNewcomer, id, stats::ReportReason::Toxic, true).target_banned);
+    } else if (c.lead == "report_abuse_offender") {
+      EXPECT_TRUE(handle->record_report(id, kNewcomer, stats::ReportReason::Toxic, true).reporter_banned);
+    } else {
+      const stats::KickVoteVerdict verdict = handle->record_kick_vote(id, kNewcomer);
+      EXPECT_TRUE(verdict.voter_banned);
+      EXPECT_EQ(verdict.targets, 15u);
+    }
+  }
 }
 
 }  // namespace manifest_test

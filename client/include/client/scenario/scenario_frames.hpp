@@ -162,6 +162,13 @@ std::span<const NamedBuilder> dual_wield_scenarios();
 std::span<const NamedBuilder> movement_scenarios();
 std::span<const NamedBuilder> netcode_scenarios();
 std::span<const NamedBuilder> match_flow_scenarios();
+std::span<const NamedBuilder> misc_scenarios();
+std::span<const NamedBuilder> ragdoll_scenarios();
+std::span<const NamedBuilder> bomb_scenarios();
+std::span<const NamedBuilder> ui_scenarios();
+std::span<const NamedBuilder> audio_scenarios();
+std::span<const NamedBuilder> anim_scenarios();
+std::span<const NamedBuilder> render_scenarios();
 
 // A module of builders under its name (the file its builders are written in).
 struct ScenarioFamily {

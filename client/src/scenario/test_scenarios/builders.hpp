@@ -17,6 +17,7 @@ inline constexpr std::string_view kNetcodeMap = "data/maps/_tests/test_netcode/m
 inline constexpr std::string_view kStairsMap = "data/maps/_tests/stairs_climb/map_baked.glb";
 inline constexpr std::string_view kStepMap = "data/maps/_tests/test_step_0375/map.glb";
 inline constexpr std::string_view kNavGauntletMap = "data/maps/_tests/nav_gauntlet/map_baked.glb";
+inline constexpr std::string_view kRenderMap = "data/maps/_tests/test_render/map_baked.glb";
 
 inline constexpr std::optional<TestRole> kShooter = TestRole::Shooter;
 inline constexpr std::optional<TestRole> kTarget = TestRole::Target;
@@ -42,5 +43,16 @@ inline Frames playing_start_then(std::initializer_list<ScriptPiece> own) {
   push_playing_start(frames);
   return after(std::move(frames), own);
 }
+
+// B(n): the buy menu opened, weapon n bought and the menu closed, then the wait for the playing
+// phase (140 ticks).
+inline Frames menu_purchase(game::u8 buy_menu_slot) {
+  return seq({t(38), t(15).buymenu(), t(19), t(15).buy(buy_menu_slot), t(19), t(15).buymenu(), t(19).wait_play()});
+}
+
+// A short script brought up to the floor: idle ticks in front for checks that read the state the
+// run ends in, behind for checks that gather over the run.
+inline Frames pad_start(Frames frames) { return pad_to_floor(std::move(frames), PadAt::Start); }
+inline Frames pad_end(Frames frames) { return pad_to_floor(std::move(frames), PadAt::End); }
 
 }  // namespace varlen::client::scenario_builders

@@ -2,6 +2,7 @@
 
 // The expectation table: one row per registered scenario, naming who takes part, on which server
 // setup, with which options, within which limit, and what the run must come to.
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -38,6 +39,11 @@ enum class ServerSetup : game::u8 {
   CompetitiveFive,    // competitive, five a side: a 1v1 starts only short and unranked
   LoneLongBuy,        // a lone player, no warm-up, a 20 s buy phase, 16000 money a round
   CompetitiveRejoin,  // competitive, one a side, a lone player's rounds start at once
+  PlayingPair,        // no warm-up; the match starts once two have joined, a 3 s buy phase
+  PlayingPairWords,   // the same with a word list of the run's own for the chat check
+  AtOnceBuyAnytime,   // rounds at once, buying in any phase and 16000 money a round
+  ChosenTeams,        // competitive (asked teams kept), team size 2, no warm-up once two are in
+  PlayingPairRich,    // `PlayingPair` with 16000 money a round, for buyers of the dearer guns
 };
 std::string_view server_setup_name(ServerSetup setup);
 std::optional<ServerSetup> server_setup_named(std::string_view name);
@@ -61,6 +67,14 @@ struct Prelude {
   std::vector<std::string_view> options;
 };
 
+// A process started with a run besides its partners: an extra client its checks need, which
+// may take part in other runs too.
+struct Guest {
+  std::string_view name;
+  bool after_previous = false;             // started once the one before it has ended
+  std::vector<std::string_view> options;   // after the row's own
+};
+
 struct ManifestRow {
   std::string_view name;
   std::vector<std::string_view> partners;  // the other processes of the same run
@@ -72,6 +86,7 @@ struct ManifestRow {
   bool smoke = false;                      // part of the CI smoke set
   std::optional<Prelude> prelude;
   game::u32 copies = 1;                    // clients that run this row's scenario side by side
+  std::vector<Guest> guests;               // started with this row's run, after its partners
   Expectation expect;
 };
 
@@ -82,6 +97,12 @@ game::u32 scripted_limit_s(const client::TestScenario& scenario, ServerSetup set
 // Every registered scenario's row, in registry order.
 const std::vector<ManifestRow>& scenario_manifest();
 const ManifestRow* find_row(std::string_view name);
+
+// What a run's server holds before it starts: the chat word list of its setup and, for the
+// moderation gates, the history of reports and kick votes of the identities the row names.
+void prepare_run_folder(const ManifestRow& first, const std::filesystem::path& run_dir, server::ServerConfig& config);
+// The single line of the word list given to `PlayingPairWords` servers.
+inline constexpr std::string_view kRunSlurWord = "quokkaberry";
 
 // Whether a judged run is what the row expects (a known fault that passes is a mismatch).
 bool run_matches(const ManifestRow& row, const RunJudgement& judged, std::string_view out);
