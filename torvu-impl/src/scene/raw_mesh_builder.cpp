@@ -24,6 +24,8 @@ u64 hash_bytes(const V& vertex) {
   const auto* bytes = reinterpret_cast<const u8*>(&vertex);
   u64 h = 0;
   usize i = 0;
+  // Unrolled: the words load ahead and only the multiply chain is left in the way.
+#pragma GCC unroll 16
   for (; i + 8 <= sizeof(V); i += 8) {
     u64 word;
     std::memcpy(&word, bytes + i, 8);
