@@ -192,8 +192,8 @@ std::expected<VertexBuffer, ValidationError> VertexBuffer::new_with_layout(
 namespace surface_data_cpp {
 
 // The byte where `floats` f32s of `usage` start in vertex `index`, after the checks every accessor
-// makes; inline, so that a loop over a whole buffer pays for no call.
-inline std::expected<usize, VertexFetchError> f32s_start(const VertexBuffer& buffer, u32 index,
+// makes; inlined, so that a loop over a whole buffer pays for no call.
+[[gnu::always_inline]] inline std::expected<usize, VertexFetchError> f32s_start(const VertexBuffer& buffer, u32 index,
                                                          VertexAttributeUsage usage, usize floats) {
   if (usage >= VertexAttributeUsage::Count || !buffer.attribute(usage)) {
     return std::unexpected(VertexFetchError::no_such_attribute(usage));
@@ -209,7 +209,7 @@ inline std::expected<usize, VertexFetchError> f32s_start(const VertexBuffer& buf
 }
 
 template <class T>
-std::expected<T, VertexFetchError> read_f32_value(const VertexBuffer& buffer, u32 index, VertexAttributeUsage usage) {
+[[gnu::always_inline]] inline std::expected<T, VertexFetchError> read_f32_value(const VertexBuffer& buffer, u32 index, VertexAttributeUsage usage) {
   static_assert(sizeof(T) % sizeof(f32) == 0);
   const auto start = f32s_start(buffer, index, usage, sizeof(T) / sizeof(f32));
   if (!start) return std::unexpected(start.error());
