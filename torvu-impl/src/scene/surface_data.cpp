@@ -189,52 +189,63 @@ std::expected<VertexBuffer, ValidationError> VertexBuffer::new_with_layout(
   return buffer;
 }
 
-std::expected<void, VertexFetchError> VertexBuffer::read_f32s(u32 index, VertexAttributeUsage usage,
-                                                              std::span<f32> out) const {
-  if (usage >= VertexAttributeUsage::Count || !attribute(usage)) {
+namespace surface_data_cpp {
+
+// The byte where `floats` f32s of `usage` start in vertex `index`, after the checks every accessor
+// makes; inlined, so that a loop over a whole buffer pays for no call.
+[[gnu::always_inline]] inline std::expected<usize, VertexFetchError> f32s_start(const VertexBuffer& buffer, u32 index,
+                                                         VertexAttributeUsage usage, usize floats) {
+  if (usage >= VertexAttributeUsage::Count || !buffer.attribute(usage)) {
     return std::unexpected(VertexFetchError::no_such_attribute(usage));
   }
-  const usize offset = attribute(usage)->offset;
-  const usize bytes = out.size() * sizeof(f32);
-  const usize start = usize(index) * vertex_size + offset;
-  if (offset + bytes > vertex_size || index >= vertex_count || start + bytes > data.size()) {
-    return std::unexpected(VertexFetchError::size_mismatch(vertex_size, static_cast<u8>(std::min<usize>(offset + bytes, 255))));
+  const usize offset = buffer.attribute(usage)->offset;
+  const usize bytes = floats * sizeof(f32);
+  const usize start = usize(index) * buffer.vertex_size + offset;
+  if (offset + bytes > buffer.vertex_size || index >= buffer.vertex_count || start + bytes > buffer.data.size()) {
+    return std::unexpected(VertexFetchError::size_mismatch(buffer.vertex_size,
+                                                           static_cast<u8>(std::min<usize>(offset + bytes, 255))));
   }
-  std::memcpy(out.data(), data.data() + start, bytes);
+  return start;
+}
+
+template <class T>
+[[gnu::always_inline]] inline std::expected<T, VertexFetchError> read_f32_value(const VertexBuffer& buffer, u32 index, VertexAttributeUsage usage) {
+  static_assert(sizeof(T) % sizeof(f32) == 0);
+  const auto start = f32s_start(buffer, index, usage, sizeof(T) / sizeof(f32));
+  if (!start) return std::unexpected(start.error());
+  T value;
+  std::memcpy(&value, buffer.data.data() + *start, sizeof(T));
+  return value;
+}
+
+}  // namespace surface_data_cpp
+
+std::expected<void, VertexFetchError> VertexBuffer::read_f32s(u32 index, VertexAttributeUsage usage,
+                                                              std::span<f32> out) const {
+  const auto start = surface_data_cpp::f32s_start(*this, index, usage, out.size());
+  if (!start) return std::unexpected(start.error());
+  std::memcpy(out.data(), data.data() + *start, out.size_bytes());
   return {};
 }
 
 std::expected<void, VertexFetchError> VertexBuffer::write_f32s(u32 index, VertexAttributeUsage usage,
                                                                std::span<const f32> values) {
-  if (usage >= VertexAttributeUsage::Count || !attribute(usage)) {
-    return std::unexpected(VertexFetchError::no_such_attribute(usage));
-  }
-  const usize offset = attribute(usage)->offset;
-  const usize bytes = values.size() * sizeof(f32);
-  const usize start = usize(index) * vertex_size + offset;
-  if (offset + bytes > vertex_size || index >= vertex_count || start + bytes > data.size()) {
-    return std::unexpected(VertexFetchError::size_mismatch(vertex_size, static_cast<u8>(std::min<usize>(offset + bytes, 255))));
-  }
-  std::memcpy(data.data() + start, values.data(), bytes);
+  const auto start = surface_data_cpp::f32s_start(*this, index, usage, values.size());
+  if (!start) return std::unexpected(start.error());
+  std::memcpy(data.data() + *start, values.data(), values.size_bytes());
   return {};
 }
 
 std::expected<glm::vec2, VertexFetchError> VertexBuffer::read_vec2(u32 index, VertexAttributeUsage usage) const {
-  glm::vec2 v;
-  if (auto r = read_f32s(index, usage, std::span<f32>(&v.x, 2)); !r) return std::unexpected(r.error());
-  return v;
+  return surface_data_cpp::read_f32_value<glm::vec2>(*this, index, usage);
 }
 
 std::expected<glm::vec3, VertexFetchError> VertexBuffer::read_vec3(u32 index, VertexAttributeUsage usage) const {
-  glm::vec3 v;
-  if (auto r = read_f32s(index, usage, std::span<f32>(&v.x, 3)); !r) return std::unexpected(r.error());
-  return v;
+  return surface_data_cpp::read_f32_value<glm::vec3>(*this, index, usage);
 }
 
 std::expected<glm::vec4, VertexFetchError> VertexBuffer::read_vec4(u32 index, VertexAttributeUsage usage) const {
-  glm::vec4 v;
-  if (auto r = read_f32s(index, usage, std::span<f32>(&v.x, 4)); !r) return std::unexpected(r.error());
-  return v;
+  return surface_data_cpp::read_f32_value<glm::vec4>(*this, index, usage);
 }
 
 std::span<const VertexAttributeDescriptor> StaticVertex::layout() { return surface_data_cpp::kStaticLayout; }
@@ -376,6 +387,7 @@ std::expected<void, VertexFetchError> SurfaceData::calculate_normals() {
 
 std::expected<void, VertexFetchError> SurfaceData::calculate_tangents() {
   using surface_data_cpp::finite;
+  using surface_data_cpp::read_f32_value;
   VertexBuffer& vertices = vertex_buffer;
   const u32 count = vertices.vertex_count;
   std::vector<glm::vec3> t_sum(count, glm::vec3(0.0f));
@@ -388,7 +400,7 @@ std::expected<void, VertexFetchError> SurfaceData::calculate_tangents() {
     glm::vec3 p[3];
     glm::vec2 uv[3];
     for (usize i = 0; i < 3; ++i) {
-      auto position = vertices.read_vec3(triangle[i], VertexAttributeUsage::Position);
+      auto position = read_f32_value<glm::vec3>(vertices, triangle[i], VertexAttributeUsage::Position);
       if (!position) return std::unexpected(position.error());
       p[i] = *position;
     }
@@ -399,7 +411,7 @@ std::expected<void, VertexFetchError> SurfaceData::calculate_tangents() {
                             p[2].x, p[2].y, p[2].z));
     }
     for (usize i = 0; i < 3; ++i) {
-      auto coord = vertices.read_vec2(triangle[i], VertexAttributeUsage::TexCoord0);
+      auto coord = read_f32_value<glm::vec2>(vertices, triangle[i], VertexAttributeUsage::TexCoord0);
       if (!coord) return std::unexpected(coord.error());
       uv[i] = *coord;
     }
@@ -420,7 +432,7 @@ std::expected<void, VertexFetchError> SurfaceData::calculate_tangents() {
 
   ++vertices.modifications_counter;
   for (u32 i = 0; i < count; ++i) {
-    auto read = vertices.read_vec3(i, VertexAttributeUsage::Normal);
+    auto read = read_f32_value<glm::vec3>(vertices, i, VertexAttributeUsage::Normal);
     if (!read) return std::unexpected(read.error());
     glm::vec3 n = *read;
     if (!finite(n)) n = glm::vec3(0.0f, 1.0f, 0.0f);
@@ -440,8 +452,9 @@ std::expected<void, VertexFetchError> SurfaceData::calculate_tangents() {
     const f32 side = glm::dot(glm::cross(n, t), u_sum[i]);
     const f32 handedness = std::signbit(side) ? -1.0f : 1.0f;
     const f32 values[4] = {tangent.x, tangent.y, tangent.z, handedness};
-    auto written = vertices.write_f32s(i, VertexAttributeUsage::Tangent, values);
-    if (!written) return std::unexpected(written.error());
+    const auto at = surface_data_cpp::f32s_start(vertices, i, VertexAttributeUsage::Tangent, 4);
+    if (!at) return std::unexpected(at.error());
+    std::memcpy(vertices.data.data() + *at, values, sizeof(values));
   }
   return {};
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 
 #include "torvu-impl/scene/surface_data.hpp"
@@ -45,6 +46,43 @@ TEST(RawMeshBuilder, EqualCornersShareOneVertexAndTrailingIndicesAreDropped) {
   bone.bone_indices = {1, 2, 3, 4};
   EXPECT_TRUE(animated.insert(bone));
   EXPECT_FALSE(animated.insert(bone));
+}
+
+// Every float of each record takes part in the comparison, as a number: one changed float makes a
+// new vertex and NaN in it a new vertex each time.
+template <class V>
+void expect_every_float_compared(usize floats) {
+  SCOPED_TRACE(sizeof(V));
+  for (usize lane = 0; lane < floats; ++lane) {
+    V base;
+    std::memset(static_cast<void*>(&base), 0, sizeof(V));
+    RawMeshBuilder<V> builder(4, 8);
+    ASSERT_TRUE(builder.insert(base));
+    const auto with = [&](f32 value) {
+      V changed = base;
+      std::memcpy(reinterpret_cast<u8*>(&changed) + lane * sizeof(f32), &value, sizeof(f32));
+      return changed;
+    };
+    EXPECT_TRUE(builder.insert(with(1.0f))) << lane;
+    EXPECT_FALSE(builder.insert(with(1.0f))) << lane;
+    const V nan = with(std::numeric_limits<f32>::quiet_NaN());
+    EXPECT_TRUE(builder.insert(nan)) << lane;
+    EXPECT_TRUE(builder.insert(nan)) << lane;
+    EXPECT_EQ(builder.vertex_count(), 4u) << lane;
+  }
+}
+
+TEST(RawMeshBuilder, EveryFieldIsComparedAsNumbers) {
+  expect_every_float_compared<RawVertex>(3);
+  expect_every_float_compared<StaticVertex>(14);
+  expect_every_float_compared<AnimatedVertex>(16);
+  // The bone indices are bytes and compare as such.
+  RawMeshBuilder<AnimatedVertex> animated(2, 2);
+  AnimatedVertex bones;
+  EXPECT_TRUE(animated.insert(bones));
+  bones.bone_indices[3] = 1;
+  EXPECT_TRUE(animated.insert(bones));
+  EXPECT_FALSE(animated.insert(bones));
 }
 
 // The hash of each record over its bytes, against values worked out apart from the code.

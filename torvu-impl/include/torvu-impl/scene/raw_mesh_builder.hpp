@@ -63,7 +63,6 @@ class RawMeshBuilder {
   usize slot_of(u64 hash) const { return static_cast<usize>(hash >> shift_); }
 
   std::vector<V> vertices_;
-  std::vector<u64> hashes_;  // of each vertex, for regrowth
   // Open addressing, a power of two long and at most half full.
   std::vector<Slot> table_;
   u32 shift_ = 64;

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <variant>
 
 #include <fmt/format.h>
@@ -47,18 +49,15 @@ struct SurfaceBuild {
 };
 
 // The vertex index the corner was given, and whether it was new.
-std::pair<u32, bool> insert_corner(Builder& builder, const Corner& corner) {
-  return std::visit(
-      [&]<class V>(RawMeshBuilder<V>& b) {
-        V vertex;
-        vertex.position = corner.position;
-        vertex.tex_coord = corner.tex_coord;
-        vertex.normal = corner.normal;
-        vertex.tangent = corner.tangent;
-        const bool added = b.insert(vertex);
-        return std::pair<u32, bool>(b.last_index(), added);
-      },
-      builder);
+template <class V>
+std::pair<u32, bool> insert_corner(RawMeshBuilder<V>& builder, const Corner& corner) {
+  V vertex;
+  vertex.position = corner.position;
+  vertex.tex_coord = corner.tex_coord;
+  vertex.normal = corner.normal;
+  vertex.tangent = corner.tangent;
+  const bool added = builder.insert(vertex);
+  return {builder.last_index(), added};
 }
 
 SurfaceData build_data(Builder&& builder) {
@@ -167,9 +166,13 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
     const usize surface_count = std::max<usize>(model.materials.size(), 1);
     std::vector<SurfaceBuild> builds;
     builds.reserve(surface_count);
+    // A single surface takes every corner: sized for the control points and the corners, it does
+    // not grow on the way for a mesh whose corners share their control point's attributes.
+    const usize vertex_capacity = surface_count == 1 ? std::max<usize>(geometry.vertices.size(), 1024) : 1024;
+    const usize index_capacity = surface_count == 1 ? std::max<usize>(geometry.indices.size(), 1024) : 1024;
     for (usize s = 0; s < surface_count; ++s) {
-      SurfaceBuild build{animated ? Builder(std::in_place_index<1>, 1024, 1024)
-                                  : Builder(std::in_place_index<0>, 1024, 1024),
+      SurfaceBuild build{animated ? Builder(std::in_place_index<1>, vertex_capacity, index_capacity)
+                                  : Builder(std::in_place_index<0>, vertex_capacity, index_capacity),
                          {},
                          {}};
       for (const FbxBlendShapeChannel* channel : channels) {
@@ -181,82 +184,93 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
       builds.push_back(std::move(build));
     }
 
-    // Polygons end at their first negative index (-(i + 1)) or at the end of the list.
-    std::vector<i32> points;
-    std::vector<std::array<usize, 3>> triangles;
-    std::vector<glm::vec3> scratch;
-    i32 polygon_number = 0;
-    usize start = 0;
-    while (start < geometry.indices.size()) {
-      usize end = start;
-      points.clear();
-      for (; end < geometry.indices.size(); ++end) {
-        const i32 raw = geometry.indices[end];
-        points.push_back(raw < 0 ? ~raw : raw);
-        if (raw < 0) {
-          ++end;
-          break;
+    // Polygons end at their first negative index (-(i + 1)) or at the end of the list. The
+    // vertex kind is settled once per geometry, not per corner.
+    const auto fill = [&]<class V>(std::type_identity<V>) -> std::expected<void, FbxError> {
+      std::vector<i32> points;
+      std::vector<std::array<usize, 3>> triangles;
+      std::vector<glm::vec3> scratch;
+      i32 polygon_number = 0;
+      usize start = 0;
+      while (start < geometry.indices.size()) {
+        usize end = start;
+        points.clear();
+        for (; end < geometry.indices.size(); ++end) {
+          const i32 raw = geometry.indices[end];
+          points.push_back(raw < 0 ? ~raw : raw);
+          if (raw < 0) {
+            ++end;
+            break;
+          }
         }
-      }
-      triangulate_polygon(points, geometry.vertices, triangles, scratch);
-      for (const auto& triangle : triangles) {
-        for (const usize corner : triangle) {
-          const i32 p = static_cast<i32>(start + corner);
-          const i32 c = points[corner];
-          glm::vec3 normal(0, 1, 0);
-          glm::vec3 tangent(0, 1, 0);
-          glm::vec2 uv(0, 0);
-          if (geometry.normals) {
-            auto value = geometry.normals->get(c, p);
-            if (!value) return std::unexpected(std::move(value).error());
-            normal = *value;
-          }
-          if (geometry.tangents) {
-            auto value = geometry.tangents->get(c, p);
-            if (!value) return std::unexpected(std::move(value).error());
-            tangent = *value;
-          }
-          if (geometry.uvs) {
-            auto value = geometry.uvs->get(c, p);
-            if (!value) return std::unexpected(std::move(value).error());
-            uv = *value;
-          }
-          i32 material_index = 0;
-          if (geometry.materials) {
-            auto value = geometry.materials->get(polygon_number, p);
-            if (!value) return std::unexpected(std::move(value).error());
-            material_index = *value;
-          }
-          if (material_index < 0 || static_cast<usize>(material_index) >= builds.size()) {
-            return std::unexpected(FbxError(FbxError::Kind::IndexOutOfBounds));
-          }
-          SurfaceBuild& build = builds[static_cast<usize>(material_index)];
+        triangulate_polygon(points, geometry.vertices, triangles, scratch);
+        for (const auto& triangle : triangles) {
+          for (const usize corner : triangle) {
+            const i32 p = static_cast<i32>(start + corner);
+            const i32 c = points[corner];
+            glm::vec3 normal(0, 1, 0);
+            glm::vec3 tangent(0, 1, 0);
+            glm::vec2 uv(0, 0);
+            if (geometry.normals) {
+              auto value = geometry.normals->get(c, p);
+              if (!value) return std::unexpected(std::move(value).error());
+              normal = *value;
+            }
+            if (geometry.tangents) {
+              auto value = geometry.tangents->get(c, p);
+              if (!value) return std::unexpected(std::move(value).error());
+              tangent = *value;
+            }
+            if (geometry.uvs) {
+              auto value = geometry.uvs->get(c, p);
+              if (!value) return std::unexpected(std::move(value).error());
+              uv = *value;
+            }
+            i32 material_index = 0;
+            if (geometry.materials) {
+              auto value = geometry.materials->get(polygon_number, p);
+              if (!value) return std::unexpected(std::move(value).error());
+              material_index = *value;
+            }
+            if (material_index < 0 || static_cast<usize>(material_index) >= builds.size()) {
+              return std::unexpected(FbxError(FbxError::Kind::IndexOutOfBounds));
+            }
+            SurfaceBuild& build = builds[static_cast<usize>(material_index)];
 
-          const glm::vec3& point = geometry.vertices[static_cast<usize>(c)];
-          Corner vertex{point, glm::vec2(uv.x, 1.0f - uv.y), normal, glm::vec4(tangent, 1.0f)};
-          if (transformed) {
-            const glm::vec4 position = g * glm::vec4(point, 1.0f);
-            vertex.position = position.w != 0.0f ? glm::vec3(position) / position.w : glm::vec3(position);
-            vertex.normal = g_direction * normal;
-            vertex.tangent = glm::vec4(g_direction * tangent, 1.0f);
-          }
-          const auto [index, added] = insert_corner(build.builder, vertex);
-          if (added && animated) build.skin.push_back(skin[static_cast<usize>(c)]);
-          for (usize i = 0; i < shapes.size(); ++i) {
-            const auto at = shapes[i]->indices.find(c);
-            if (at == shapes[i]->indices.end()) continue;
-            const auto k = static_cast<usize>(at->second);
-            InputBlendShapeData& target = build.blend_shapes[i];
-            if (k < shapes[i]->vertices.size()) target.position_offsets[index] = half(shapes[i]->vertices[k]);
-            if (shapes[i]->normals && k < shapes[i]->normals->size())
-              target.normal_offsets[index] = half((*shapes[i]->normals)[k]);
-            if (shapes[i]->tangents && k < shapes[i]->tangents->size())
-              target.tangent_offsets[index] = half((*shapes[i]->tangents)[k]);
+            const glm::vec3& point = geometry.vertices[static_cast<usize>(c)];
+            Corner vertex{point, glm::vec2(uv.x, 1.0f - uv.y), normal, glm::vec4(tangent, 1.0f)};
+            if (transformed) {
+              const glm::vec4 position = g * glm::vec4(point, 1.0f);
+              vertex.position = position.w != 0.0f ? glm::vec3(position) / position.w : glm::vec3(position);
+              vertex.normal = g_direction * normal;
+              vertex.tangent = glm::vec4(g_direction * tangent, 1.0f);
+            }
+            const auto [index, added] =
+                insert_corner(*std::get_if<RawMeshBuilder<V>>(&build.builder), vertex);
+            if (added && animated) build.skin.push_back(skin[static_cast<usize>(c)]);
+            for (usize i = 0; i < shapes.size(); ++i) {
+              const auto at = shapes[i]->indices.find(c);
+              if (at == shapes[i]->indices.end()) continue;
+              const auto k = static_cast<usize>(at->second);
+              InputBlendShapeData& target = build.blend_shapes[i];
+              if (k < shapes[i]->vertices.size())
+                target.position_offsets[index] = half(shapes[i]->vertices[k]);
+              if (shapes[i]->normals && k < shapes[i]->normals->size())
+                target.normal_offsets[index] = half((*shapes[i]->normals)[k]);
+              if (shapes[i]->tangents && k < shapes[i]->tangents->size())
+                target.tangent_offsets[index] = half((*shapes[i]->tangents)[k]);
+            }
           }
         }
+        if (geometry.materials && geometry.materials->mapping == FbxMapping::ByPolygon) ++polygon_number;
+        start = end;
       }
-      if (geometry.materials && geometry.materials->mapping == FbxMapping::ByPolygon) ++polygon_number;
-      start = end;
+      return {};
+    };
+    if (auto filled =
+            animated ? fill(std::type_identity<AnimatedVertex>{}) : fill(std::type_identity<StaticVertex>{});
+        !filled) {
+      return std::unexpected(std::move(filled).error());
     }
 
     for (usize s = 0; s < builds.size(); ++s) {

@@ -1,9 +1,11 @@
 #include "torvu-impl/import/fbx/document/document.hpp"
 
 #include <fmt/format.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "torvu-core/utf8.hpp"
@@ -52,8 +54,7 @@ usize element_size(u8 code) {
 
 // Inflates one zlib stream into exactly `out`, stopping when it is full; bytes after that are
 // not looked at.
-std::expected<void, FbxError> inflate_into(std::span<const u8> stored, std::span<u8> out) {
-  if (out.empty()) return {};
+std::expected<void, FbxError> stream_into(std::span<const u8> stored, std::span<u8> out) {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK)
     return std::unexpected(FbxError::custom("unable to start the decompressor"));
@@ -85,6 +86,21 @@ std::expected<void, FbxError> inflate_into(std::span<const u8> stored, std::span
   if (!result) return result;
   if (filled < out.size()) return std::unexpected(FbxError::unexpected_end());
   return {};
+}
+
+// The common case, a checked stream of exactly the array's size, inflates whole at twice zlib's
+// speed; every other stream (longer, short, broken) goes through zlib, whose streaming result
+// and messages are the reader's.
+std::expected<void, FbxError> inflate_into(std::span<const u8> stored, std::span<u8> out) {
+  if (out.empty()) return {};
+  thread_local const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> whole(
+      libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+  if (whole != nullptr &&
+      libdeflate_zlib_decompress(whole.get(), stored.data(), stored.size(), out.data(), out.size(), nullptr) ==
+          LIBDEFLATE_SUCCESS) {
+    return {};
+  }
+  return stream_into(stored, out);
 }
 
 template <class T>

@@ -294,6 +294,11 @@ TEST(FbxBinary, BrokenRecordsAreErrors) {
 
   std::vector<u8> damaged_zlib = with_record({"Z", {array<f32>('f', {1, 2, 3, 4}, 1)}, {}});
   damaged_zlib[27 + 13 + 1 + 1 + 12] ^= 0xFF;  // the stream's header byte
+  // A stream of exactly the array's size whose checksum is wrong.
+  std::vector<u8> bad_checksum = with_record({"Z", {array<f32>('f', {1, 2, 3, 4}, 1)}, {}});
+  u32 stream_length;
+  std::memcpy(&stream_length, bad_checksum.data() + 27 + 13 + 1 + 1 + 8, sizeof(stream_length));
+  bad_checksum[27 + 13 + 1 + 1 + 12 + stream_length - 1] ^= 0xFF;
   std::vector<u8> bad_null = with_record({"Parent", {}, {{"Child", {}, {}}}});
   bad_null[bad_null.size() - 13 - 16 - 13 + 5] = 7;
 
@@ -325,6 +330,8 @@ TEST(FbxBinary, BrokenRecordsAreErrors) {
       {"plain array past the data", with_record({"A", {array<f64>('d', {1, 2}, 0, 3000)}, {}}),
        "FBX: Io error: failed to fill whole buffer"},
       {"damaged compressed array", damaged_zlib, "FBX: An error has occurred: incorrect header check"},
+      {"compressed array with a wrong checksum", bad_checksum,
+       "FBX: An error has occurred: incorrect data check"},
       {"records nested too deeply", deep,
        "FBX: An error has occurred: records are nested deeper than 128 levels"},
       {"null record with content", bad_null, "FBX: Corrupted null record of binary FBX"},
