@@ -2,6 +2,7 @@
 
 #include "app_test_support.hpp"
 #include "client/app/game_struct.hpp"
+#include "client/config/settings.hpp"
 #include "client/ui/ui_container.hpp"
 #include "game/log.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"
@@ -63,6 +64,27 @@ TEST_F(GraphicsContextHook, SetsTheQualityCreatesTheInterfaceAndMarksTheGameInit
     EXPECT_EQ(&ui_container::first_mut(engine->user_interfaces),
               &ui_container::first(engine->user_interfaces));
   }
+}
+
+TEST_F(GraphicsContextHook, AHostsBotDrawsWithoutShadowsOnTheLeastMaps) {
+  Workspace workspace;
+  auto engine = initialised_engine();
+  Game game;
+  game.settings.fxaa = true;
+  game::log::CaptureSink log;
+  ::setenv(kHostedBotVariable, "1", 1);
+  call_hook(*engine, game);
+  ::unsetenv(kHostedBotVariable);
+  const torvu::QualitySettings& quality =
+      engine->graphics_context.as_initialized()->renderer->scene_renderer->quality_settings();
+  EXPECT_EQ(quality, hosted_bot_quality_settings());
+  EXPECT_FALSE(quality.point_shadows_enabled || quality.spot_shadows_enabled || quality.cascade_shadows.enabled);
+  EXPECT_EQ(quality.point_shadow_map_size + quality.spot_shadow_map_size + quality.cascade_shadows.size, 48u);
+  EXPECT_FALSE(quality.fxaa_enabled);
+  EXPECT_EQ(log.messages(game::log::Level::Info, "client"),
+            (std::vector<std::string>{"Graphics context initialized",
+                                      "Renderer for a host's bot: no shadows, SSAO, light scatter or FXAA",
+                                      "Created UserInterface with size 1920x1080"}));
 }
 
 TEST_F(GraphicsContextHook, WithoutAContextItOnlyLogsAndMarksTheGameInitialised) {
