@@ -50,14 +50,17 @@ torvu::QualitySettings hosted_bot_quality_settings() {
 torvu::GameResult Game::on_graphics_context_initialized(torvu::PluginContext& context) {
   VLOG_INFO("client", "Graphics context initialized");
   if (torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized()) {
-    // Nobody watches a host's bot: its frames go without shadows.
+    // Nobody watches a host's bot: its frames hold its interface only, and its shadow maps are
+    // the least. What it sees of the world comes from the scene graph, not from pixels.
     const bool bot = is_hosted_bot();
-    // A failed shadow-map rebuild leaves the old maps; the run goes on without a word.
-    if (graphics->renderer->scene_renderer)
-      (void)graphics->renderer->scene_renderer->set_quality_settings(
-          bot ? hosted_bot_quality_settings() : client_quality_settings(settings.fxaa));
+    if (torvu::Renderer* renderer = graphics->renderer->scene_renderer.get()) {
+      // A failed shadow-map rebuild leaves the old maps; the run goes on without a word.
+      (void)renderer->set_quality_settings(bot ? hosted_bot_quality_settings()
+                                               : client_quality_settings(settings.fxaa));
+      renderer->set_scenes_drawn(!bot);
+    }
     if (bot) {
-      VLOG_INFO("client", "Renderer for a host's bot: no shadows, SSAO, light scatter or FXAA");
+      VLOG_INFO("client", "Renderer for a host's bot: the interface only, no scenes or shadows");
     } else {
       VLOG_INFO("client",
                 "Renderer: SSAO off, light scatter off, point/spot shadows ON, CSM ON, HDR on, FXAA {}",

@@ -50,6 +50,7 @@ TEST_F(GraphicsContextHook, SetsTheQualityCreatesTheInterfaceAndMarksTheGameInit
     const torvu::QualitySettings& quality =
         engine->graphics_context.as_initialized()->renderer->scene_renderer->quality_settings();
     EXPECT_EQ(quality, client_quality_settings(fxaa));
+    EXPECT_TRUE(engine->graphics_context.as_initialized()->renderer->scene_renderer->scenes_drawn());
     EXPECT_EQ(quality.fxaa_enabled, fxaa);
     EXPECT_EQ(quality.point_shadow_map_size, 2048u);
     EXPECT_FALSE(quality.ambient_occlusion_enabled);
@@ -66,7 +67,7 @@ TEST_F(GraphicsContextHook, SetsTheQualityCreatesTheInterfaceAndMarksTheGameInit
   }
 }
 
-TEST_F(GraphicsContextHook, AHostsBotDrawsWithoutShadowsOnTheLeastMaps) {
+TEST_F(GraphicsContextHook, AHostsBotDrawsItsInterfaceOnlyOnTheLeastShadowMaps) {
   Workspace workspace;
   auto engine = initialised_engine();
   Game game;
@@ -75,15 +76,16 @@ TEST_F(GraphicsContextHook, AHostsBotDrawsWithoutShadowsOnTheLeastMaps) {
   ::setenv(kHostedBotVariable, "1", 1);
   call_hook(*engine, game);
   ::unsetenv(kHostedBotVariable);
-  const torvu::QualitySettings& quality =
-      engine->graphics_context.as_initialized()->renderer->scene_renderer->quality_settings();
+  const torvu::Renderer& renderer = *engine->graphics_context.as_initialized()->renderer->scene_renderer;
+  EXPECT_FALSE(renderer.scenes_drawn());
+  const torvu::QualitySettings& quality = renderer.quality_settings();
   EXPECT_EQ(quality, hosted_bot_quality_settings());
   EXPECT_FALSE(quality.point_shadows_enabled || quality.spot_shadows_enabled || quality.cascade_shadows.enabled);
   EXPECT_EQ(quality.point_shadow_map_size + quality.spot_shadow_map_size + quality.cascade_shadows.size, 48u);
   EXPECT_FALSE(quality.fxaa_enabled);
   EXPECT_EQ(log.messages(game::log::Level::Info, "client"),
             (std::vector<std::string>{"Graphics context initialized",
-                                      "Renderer for a host's bot: no shadows, SSAO, light scatter or FXAA",
+                                      "Renderer for a host's bot: the interface only, no scenes or shadows",
                                       "Created UserInterface with size 1920x1080"}));
 }
 
