@@ -197,7 +197,8 @@ constexpr std::array<std::array<f32, 2>, 16> kDirections = {{{1.0f, 0.0f},
                                                              {0.92388f, -0.38268f}}};
 
 // Cylinders by half-height, made once per thread: the body's height changes only while crouching.
-const torvu::physics::NativeShape& cylinder(f32 half_height, f32 radius) {
+// A full cache starts over; the caller holds a share, so a shape it is still using outlives that.
+torvu::physics::SharedShape cylinder(f32 half_height, f32 radius) {
   thread_local std::map<std::pair<f32, f32>, torvu::physics::SharedShape> shapes;
   const auto key = std::make_pair(half_height, radius);
   auto it = shapes.find(key);
@@ -207,7 +208,7 @@ const torvu::physics::NativeShape& cylinder(f32 half_height, f32 radius) {
     if (!shape) torvu::panic("assertion failed: half_height.is_sign_positive() && radius.is_sign_positive()");
     it = shapes.emplace(key, std::move(*shape)).first;
   }
-  return *it->second;
+  return it->second;
 }
 
 struct Sweep {
@@ -246,8 +247,10 @@ void resolve_player_collision(PlayerState& s, const torvu::Graph& graph,
   const f32 half_height = (height - kBodyLift) / 2.0f;
   if (!(half_height >= 0.0f))
     torvu::panic("assertion failed: half_height.is_sign_positive() && radius.is_sign_positive()");
-  const torvu::physics::NativeShape& body = cylinder(half_height, kBodyRadius);
-  const torvu::physics::NativeShape& probe = cylinder(kProbeHalfHeight, kProbeRadius);
+  const torvu::physics::SharedShape body_share = cylinder(half_height, kBodyRadius);
+  const torvu::physics::SharedShape probe_share = cylinder(kProbeHalfHeight, kProbeRadius);
+  const torvu::physics::NativeShape& body = *body_share;
+  const torvu::physics::NativeShape& probe = *probe_share;
 
   const f32 py = moved.y;
   f32 x = moved.x, z = moved.z, feet = py;
@@ -272,7 +275,7 @@ void resolve_player_collision(PlayerState& s, const torvu::Graph& graph,
   const glm::vec3 region_high{x + kAround, py + height + 0.75f + std::max(s.velocity.y, 0.0f) / 192.0f, z + kAround};
   thread_local torvu::ShapeCastRegion region;
   graph.physics.prepare_shape_casts(graph, region_low, region_high, pass_filter(own_collider), region);
-  const bool near_anything = sweep(graph, region, cylinder(half_height + kReachRoom, kColumnRadius + kReachRoom),
+  const bool near_anything = sweep(graph, region, *cylinder(half_height + kReachRoom, kColumnRadius + kReachRoom),
                                    column_centre, glm::vec3(0.0f), 0.0f)
                                  .has_value();
   for (const auto& dir : kDirections) {

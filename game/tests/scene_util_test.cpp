@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -271,6 +272,37 @@ TEST_F(CollisionPassOnTheYard, RunsTheSameWayAsMeasuringEveryTriangle) {
                                   << describe(reference);
     }
   }
+}
+
+// A player crouching and standing beside a wall meets a new body height nearly every tick, so the
+// shapes a thread keeps for the pass come and go: each tick must still end where it ends on a
+// thread that has never run the pass.
+TEST_F(CollisionPassOnTheYard, ManyBodyHeightsEndWhereAFreshThreadEnds) {
+  constexpr u32 kTicks = 700;
+  std::vector<PlayerState> starts(kTicks);
+  for (u32 i = 0; i < kTicks; ++i) {
+    PlayerState& s = starts[i];
+    s.position = WorldPos(-39.53f + 0.001f * static_cast<f32>(i % 50), 0.0f, 0.1f * static_cast<f32>(i % 20));
+    s.velocity = WorldVec(-6.0f, 0.0f, 1.0f);
+    s.crouch_progress = static_cast<f32>(i) / static_cast<f32>(kTicks);
+  }
+  std::vector<PlayerState> fresh(kTicks);
+  for (u32 i = 0; i < kTicks; ++i)
+    std::thread([&, i] {
+      fresh[i] = starts[i];
+      resolve_player_collision(fresh[i], graph(), std::nullopt, true);
+    }).join();
+  u32 differing = 0, touching = 0;
+  for (u32 i = 0; i < kTicks; ++i) {
+    PlayerState s = starts[i];
+    resolve_player_collision(s, graph(), std::nullopt, true);
+    touching += !fresh[i].wall_contact_normals.empty();
+    if (s == fresh[i]) continue;
+    if (++differing <= 3)
+      ADD_FAILURE() << "tick " << i << ": " << describe(s) << "\ninstead of\n  " << describe(fresh[i]);
+  }
+  EXPECT_EQ(differing, 0u);
+  EXPECT_GT(touching, kTicks / 2) << "the player stands against the wall";
 }
 
 // The body's horizontal sweeps over the yard, from the ground to the platforms, standing and

@@ -1,5 +1,7 @@
 // The per-frame update: timers, layout, widget updates, tooltips, cursor and the drawing pass,
 // which redraws only invalid widgets and merges the cached drawings into the frame's buffer.
+#include <utility>
+
 #include "layout_math.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-ui/user_interface.hpp"
@@ -22,8 +24,13 @@ void UserInterface::update(glm::vec2 new_screen_size, f32 dt) {
   update_tooltips(dt);
   update_cursor();
 
+  // Widgets draw into buffers apart from the frame's: a widget's drawing trades buffers with the
+  // context, so each widget redrawn would otherwise keep a buffer the size of the whole frame.
+  std::swap(drawing_context.render_data, widget_buffers_);
   drawing_context.clear();
   draw_node(root_canvas, true);
+  drawing_context.clear();
+  std::swap(drawing_context.render_data, widget_buffers_);
   drawing_context.clear();
   on_top_.clear();
   merge_node(root_canvas, &on_top_);

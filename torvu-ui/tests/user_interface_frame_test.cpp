@@ -81,6 +81,30 @@ TEST_F(Frame, MergedBufferIsTheCachesInTreeOrderWithDrawOnTopLast) {
   EXPECT_EQ(data.triangle_buffer[2][0], 4u);
 }
 
+// Widgets redrawn one after another keep buffers of their own drawing's size, not the whole frame's:
+// with every widget holding a frame's worth, memory grew with the widget count times the frame.
+TEST_F(Frame, RedrawnWidgetsKeepBuffersOfTheirOwnSize) {
+  std::vector<Handle<UiNode>> boxes;
+  for (int i = 0; i < 60; ++i)
+    boxes.push_back(box({static_cast<f32>(i % 20) * 10.0f, static_cast<f32>(i / 20) * 10.0f}, {8.0f, 8.0f}));
+  frame();
+  for (int round = 0; round < 3; ++round)
+    for (usize i = 0; i < boxes.size(); ++i) {
+      const u8 shade = static_cast<u8>(round * 60 + i);
+      const Brush brush = Brush::solid(Color{shade, 2, 3, 255});
+      ui.send(boxes[i], WidgetMessage(WidgetMessage::Background{StyledProperty<Brush>(brush)}));
+      frame();
+    }
+  const usize frame_vertices = ui.render_data().vertex_buffer.size();
+  ASSERT_GE(frame_vertices, 4 * boxes.size());
+  usize held = 0;
+  for (const Handle<UiNode> b : boxes) {
+    const WidgetRenderDataSet& set = ui.node(b).widget().render_data_set;
+    held += set.draw_result.vertex_buffer.capacity() + set.post_draw_result.vertex_buffer.capacity();
+  }
+  EXPECT_LE(held, 2 * frame_vertices) << "a frame has " << frame_vertices << " vertices";
+}
+
 TEST_F(Frame, DisabledParentDrawsItsSubtreeAtFortyPercent) {
   const Handle<UiNode> parent = box({0.0f, 0.0f}, {50.0f, 50.0f}, WidgetBuilder().with_enabled(false));
   // (a probe draws itself; its child is centred in it)

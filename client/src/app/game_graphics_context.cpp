@@ -1,6 +1,7 @@
 #include <glm/vec2.hpp>
 
 #include "client/app/game_struct.hpp"
+#include "client/config/settings.hpp"
 #include "client/ui/ui_host.hpp"
 #include "game/log.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"
@@ -37,15 +38,34 @@ torvu::QualitySettings client_quality_settings(bool fxaa) {
   return q;
 }
 
+torvu::QualitySettings hosted_bot_quality_settings() {
+  torvu::QualitySettings q = client_quality_settings(false);
+  q.point_shadows_enabled = q.spot_shadows_enabled = q.cascade_shadows.enabled = false;
+  // The least maps the renderer takes: at 2048 they hold some 160 MB, in main memory on a
+  // software renderer.
+  q.point_shadow_map_size = q.spot_shadow_map_size = q.cascade_shadows.size = 16;
+  return q;
+}
+
 torvu::GameResult Game::on_graphics_context_initialized(torvu::PluginContext& context) {
   VLOG_INFO("client", "Graphics context initialized");
   if (torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized()) {
-    // A failed shadow-map rebuild leaves the old maps; the run goes on without a word.
-    if (graphics->renderer->scene_renderer)
-      (void)graphics->renderer->scene_renderer->set_quality_settings(client_quality_settings(settings.fxaa));
-    VLOG_INFO("client",
-              "Renderer: SSAO off, light scatter off, point/spot shadows ON, CSM ON, HDR on, FXAA {}",
-              settings.fxaa ? "on" : "off");
+    // Nobody watches a host's bot: its frames hold its interface only, and its shadow maps are
+    // the least. What it sees of the world comes from the scene graph, not from pixels.
+    const bool bot = is_hosted_bot();
+    if (torvu::Renderer* renderer = graphics->renderer->scene_renderer.get()) {
+      // A failed shadow-map rebuild leaves the old maps; the run goes on without a word.
+      (void)renderer->set_quality_settings(bot ? hosted_bot_quality_settings()
+                                               : client_quality_settings(settings.fxaa));
+      renderer->set_scenes_drawn(!bot);
+    }
+    if (bot) {
+      VLOG_INFO("client", "Renderer for a host's bot: the interface only, no scenes or shadows");
+    } else {
+      VLOG_INFO("client",
+                "Renderer: SSAO off, light scatter off, point/spot shadows ON, CSM ON, HDR on, FXAA {}",
+                settings.fxaa ? "on" : "off");
+    }
     const glm::uvec2 size = graphics->window->inner_size();
     context.user_interfaces.spawn(std::make_unique<UserInterfaceHost>(glm::vec2(size)));
     VLOG_INFO("client", "Created UserInterface with size {}x{}", size.x, size.y);

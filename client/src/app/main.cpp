@@ -215,6 +215,7 @@ int run_client(int argc, const char* const* argv, EntryServices services) {
   // 16-17
   std::unique_ptr<Game> game = Game::create(std::move(config));
   game->updater = up::Updater(game->config.update_url, std::move(setup));
+  game->updater.hosted_bot = boot.hosted_bot;
   if (pending) up::offer_boot_update(game->updater, std::move(*pending));
   // 18
   if (!env_is_set("WAYLAND_DISPLAY") && !env_is_set("WAYLAND_SOCKET") && !env_is_set("DISPLAY"))

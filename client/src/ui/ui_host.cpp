@@ -8,8 +8,8 @@ namespace varlen::client {
 
 namespace {
 
-ui_bridge::InputEvent bridged(const torvu::UiInputEvent& event) {
-  using E = torvu::UiInputEvent;
+ui_bridge::InputEvent bridged(const torvu::UiHostInputEvent& event) {
+  using E = torvu::UiHostInputEvent;
   ui_bridge::InputEvent out;
   std::visit(
       [&](const auto& e) {
@@ -67,7 +67,7 @@ std::unique_ptr<torvu::UiAppMessage> UserInterfaceHost::route_next_message() {
   return std::make_unique<UiMessageText>(std::move(*text));
 }
 
-void UserInterfaceHost::process_input_event(const torvu::UiInputEvent& event) { bridge_->feed(bridged(event)); }
+void UserInterfaceHost::process_input_event(const torvu::UiHostInputEvent& event) { bridge_->feed(bridged(event)); }
 void UserInterfaceHost::set_drawing_elapsed_time(torvu::f32 elapsed_time) { bridge_->set_elapsed_time(elapsed_time); }
 
 torvu::UiHost::RenderMode UserInterfaceHost::render_mode() const {

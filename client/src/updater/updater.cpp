@@ -250,7 +250,7 @@ Updater::Updater(std::string base_url_in, UpdateSetup setup_in)
     : base_url(std::move(base_url_in)), setup(std::move(setup_in)) {}
 
 void Updater::start_check() {
-  if (!status.is<UpdateStatus::Idle>()) return;
+  if (hosted_bot || !status.is<UpdateStatus::Idle>()) return;
   status = UpdateStatus::Checking{};
   auto [sender, receiver] = make_channel<UpdateMsg>();
   rx = receiver;
@@ -269,7 +269,8 @@ void Updater::start_check() {
 }
 
 void Updater::start_install() {
-  if (!available || status.is<UpdateStatus::Downloading>() || status.is<UpdateStatus::Installing>()) return;
+  if (hosted_bot || !available || status.is<UpdateStatus::Downloading>() || status.is<UpdateStatus::Installing>())
+    return;
   status = UpdateStatus::Downloading{0.0f};
   auto [sender, receiver] = make_channel<UpdateMsg>();
   rx = receiver;

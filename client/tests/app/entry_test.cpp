@@ -50,6 +50,7 @@ struct EntryRun {
     std::optional<updater::Manifest> available;
     std::string update_url;
     std::string server_addr, player_name;
+    bool updater_off = false;
   } seen;
   ScopedEnv no_bot_marker{kHostedBotVariable, std::nullopt};
   ScopedEnv not_updated{updater::kUpdatedVariable, std::nullopt};
@@ -74,7 +75,8 @@ struct EntryRun {
     s.list_scenarios = [] { return std::vector<std::string_view>{"a", "b"}; };
     s.before_run = [this](torvu::Executor&, Game& game) {
       seen = Seen{*game.fps_cap_handle,  game.updater.status,     game.updater.available,
-                  game.updater.base_url, game.config.server_addr, game.config.player_name};
+                  game.updater.base_url, game.config.server_addr, game.config.player_name,
+                  game.updater.hosted_bot};
     };
     return s;
   }
@@ -216,6 +218,7 @@ TEST(Entry, TheBootSequenceLearnsTheLaunchAndWhatIsPendingIsOffered) {
               c.test_scenario);
 
     EXPECT_EQ(e.seen.update_url, "https://updates.test");
+    EXPECT_EQ(e.seen.updater_off, c.hosted_bot) << "the menu's check too is the host's";
     EXPECT_EQ(e.seen.available.has_value(), c.pending);
     EXPECT_EQ(e.seen.status.is<updater::UpdateStatus::Available>(), c.pending);
     EXPECT_EQ(log.contains(fmt::format("Update available at boot: v2 (hash ffffffffffff), we are {}",

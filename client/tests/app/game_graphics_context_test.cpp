@@ -2,6 +2,7 @@
 
 #include "app_test_support.hpp"
 #include "client/app/game_struct.hpp"
+#include "client/config/settings.hpp"
 #include "client/ui/ui_container.hpp"
 #include "game/log.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"
@@ -49,6 +50,7 @@ TEST_F(GraphicsContextHook, SetsTheQualityCreatesTheInterfaceAndMarksTheGameInit
     const torvu::QualitySettings& quality =
         engine->graphics_context.as_initialized()->renderer->scene_renderer->quality_settings();
     EXPECT_EQ(quality, client_quality_settings(fxaa));
+    EXPECT_TRUE(engine->graphics_context.as_initialized()->renderer->scene_renderer->scenes_drawn());
     EXPECT_EQ(quality.fxaa_enabled, fxaa);
     EXPECT_EQ(quality.point_shadow_map_size, 2048u);
     EXPECT_FALSE(quality.ambient_occlusion_enabled);
@@ -63,6 +65,28 @@ TEST_F(GraphicsContextHook, SetsTheQualityCreatesTheInterfaceAndMarksTheGameInit
     EXPECT_EQ(&ui_container::first_mut(engine->user_interfaces),
               &ui_container::first(engine->user_interfaces));
   }
+}
+
+TEST_F(GraphicsContextHook, AHostsBotDrawsItsInterfaceOnlyOnTheLeastShadowMaps) {
+  Workspace workspace;
+  auto engine = initialised_engine();
+  Game game;
+  game.settings.fxaa = true;
+  game::log::CaptureSink log;
+  ::setenv(kHostedBotVariable, "1", 1);
+  call_hook(*engine, game);
+  ::unsetenv(kHostedBotVariable);
+  const torvu::Renderer& renderer = *engine->graphics_context.as_initialized()->renderer->scene_renderer;
+  EXPECT_FALSE(renderer.scenes_drawn());
+  const torvu::QualitySettings& quality = renderer.quality_settings();
+  EXPECT_EQ(quality, hosted_bot_quality_settings());
+  EXPECT_FALSE(quality.point_shadows_enabled || quality.spot_shadows_enabled || quality.cascade_shadows.enabled);
+  EXPECT_EQ(quality.point_shadow_map_size + quality.spot_shadow_map_size + quality.cascade_shadows.size, 48u);
+  EXPECT_FALSE(quality.fxaa_enabled);
+  EXPECT_EQ(log.messages(game::log::Level::Info, "client"),
+            (std::vector<std::string>{"Graphics context initialized",
+                                      "Renderer for a host's bot: the interface only, no scenes or shadows",
+                                      "Created UserInterface with size 1920x1080"}));
 }
 
 TEST_F(GraphicsContextHook, WithoutAContextItOnlyLogsAndMarksTheGameInitialised) {

@@ -274,6 +274,28 @@ TEST(Updater, ConfirmOnFailedChecksAgainOrInstallsAgain) {
   EXPECT_EQ(server.requests("/downloads/manifest.txt"), 1u);
 }
 
+
+TEST(Updater, AHostedBotNeverContactsTheSite) {
+  HttpsFixture server;
+  server.serve_body("/downloads/manifest.txt", testing::manifest_text("v2", kPublishedHash, kSha, 10));
+  Updater updater = loopback_updater(server);
+  updater.hosted_bot = true;
+  for (int frame = 0; frame < 3; ++frame) updater.on_menu_frame();
+  updater.start_check();
+  updater.on_menu_confirm();
+  EXPECT_EQ(updater.status, UpdateStatus(UpdateStatus::Idle{}));
+  // Not even with a manifest on offer or after a failure the menu would retry.
+  updater.available = Manifest{"v2", std::string(kPublishedHash), std::string(kSha), 10};
+  for (const UpdateStatus& from : {UpdateStatus(UpdateStatus::Available{}), UpdateStatus(UpdateStatus::Failed{"x"})}) {
+    updater.status = from;
+    updater.on_menu_confirm();
+    updater.start_install();
+    EXPECT_FALSE(updater.status.is<UpdateStatus::Downloading>());
+    EXPECT_FALSE(updater.status.is<UpdateStatus::Checking>());
+  }
+  EXPECT_FALSE(updater.rx.has_value());
+  EXPECT_EQ(server.total_requests(), 0u);
+}
 TEST(Updater, CopiesShareTheReceiver) {
   Updater first;
   auto [tx, rx] = make_channel<UpdateMsg>();

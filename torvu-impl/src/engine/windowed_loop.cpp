@@ -74,7 +74,7 @@ void WindowedLoopHandler::handle_event(const Event& event, ActiveEventLoop& even
             } else if (std::holds_alternative<window_event::RedrawRequested>(window.value)) {
               if (!redraw(event_loop)) return;
             }
-            if (std::optional<UiInputEvent> ui_event = UiInputEvent::translate(window)) {
+            if (std::optional<UiHostInputEvent> ui_event = UiHostInputEvent::translate(window)) {
               for (UiBox& ui : engine_.user_interfaces) ui->process_input_event(*ui_event);
             }
           },

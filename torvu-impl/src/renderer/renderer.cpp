@@ -344,7 +344,7 @@ std::expected<void, FrameworkError> Renderer::render_frame(Pool<Scene>& scenes, 
   back_buffer_->clear(Rect<i32>(0, 0, static_cast<i32>(frame_size_.x), static_cast<i32>(frame_size_.y)),
                       back_buffer_clear_color, 1.0f, 0);
   for (auto [handle, scene] : scenes.iter_with_handles()) {
-    if (!scene.enabled.get()) continue;
+    if (!scene.enabled.get() || !scenes_drawn_) continue;
     if (auto done = render_scene(handle, scene, elapsed_time, statistics_.frame_time); !done) {
       Log::err(fmt::format("Unable to render scene {}. Reason: {}", renderer_cpp::handle_text(handle),
                            done.error().to_string()));

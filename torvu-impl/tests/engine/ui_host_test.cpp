@@ -7,10 +7,10 @@
 namespace torvu::ui_host_test {
 namespace {
 
-using E = UiInputEvent;
+using E = UiHostInputEvent;
 
 // A readable form of an event, so that a table row that differs says how.
-std::string text_of(const std::optional<UiInputEvent>& event) {
+std::string text_of(const std::optional<UiHostInputEvent>& event) {
   if (!event) return "none";
   return std::visit(
       [](const auto& e) -> std::string {
@@ -39,7 +39,7 @@ TEST(UiInputTranslation, WindowInputBecomesUiInputAndTheRestIsLeftOut) {
   struct Case {
     const char* name;
     WindowEvent event;
-    std::optional<UiInputEvent> expected;
+    std::optional<UiHostInputEvent> expected;
   };
   const Case cases[] = {
       {"named key with text",
@@ -91,7 +91,7 @@ TEST(UiInputTranslation, WindowInputBecomesUiInputAndTheRestIsLeftOut) {
       {"cursor left", {window_event::CursorLeft{}}, std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(text_of(UiInputEvent::translate(c.event)), text_of(c.expected)) << c.name;
+    EXPECT_EQ(text_of(UiHostInputEvent::translate(c.event)), text_of(c.expected)) << c.name;
   }
 }
 

@@ -38,7 +38,7 @@ class RecordingUi final : public UiHost {
     if (echo) queue.push_back(text + "'");
     return std::make_unique<Message>(text);
   }
-  void process_input_event(const UiInputEvent& event) override {
+  void process_input_event(const UiHostInputEvent& event) override {
     calls->push_back(fmt::format("input {}", event.value.index()));
   }
   void set_drawing_elapsed_time(f32) override {}

@@ -312,6 +312,7 @@ class UserInterface final : public ReflectedAs<UserInterface, ResourceData>, pub
   std::vector<Handle<UiNode>> bubble_queue_;
   std::vector<Handle<UiNode>> pass_handles_;  // reused by the update and raw-input passes
   std::vector<Handle<UiNode>> on_top_;        // reused by the merge
+  RenderData widget_buffers_;                 // what the drawing pass draws widgets in
   std::vector<u8> visited_;                   // reused by the layout pass
   std::unordered_set<Handle<UiNode>> transform_roots_;
   // Widgets taken out of the pool while a hook of theirs runs, and those of them whose removal

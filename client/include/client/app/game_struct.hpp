@@ -675,5 +675,7 @@ inline constexpr usize kGameFieldCount = 588;
 
 // The renderer's quality for the whole run: fixed but for FXAA.
 torvu::QualitySettings client_quality_settings(bool fxaa);
+// A host's bot (VARLEN_HOSTED_BOT=1) draws frames nobody sees: no shadows, the least shadow maps.
+torvu::QualitySettings hosted_bot_quality_settings();
 
 }  // namespace varlen::client

@@ -48,7 +48,7 @@ class UserInterfaceHost final : public torvu::UiHost {
   void update(glm::vec2 screen_size, torvu::f32 dt) override;
   torvu::usize queued_message_count() const override;
   std::unique_ptr<torvu::UiAppMessage> route_next_message() override;
-  void process_input_event(const torvu::UiInputEvent& event) override;
+  void process_input_event(const torvu::UiHostInputEvent& event) override;
   void set_drawing_elapsed_time(torvu::f32 elapsed_time) override;
   RenderMode render_mode() const override;
   bool take_render_request() override;

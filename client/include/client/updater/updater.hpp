@@ -239,6 +239,8 @@ class Updater {
 
   std::optional<ChannelReceiver<UpdateMsg>> rx;
   std::string base_url;  // `--update-url`
+  // A bot started by a host leaves updating to its host: no check, no install, no request.
+  bool hosted_bot = false;
   std::optional<Manifest> available;
   UpdateStatus status;
   UpdateSetup setup;

@@ -18,8 +18,10 @@ namespace torvu {
 
 struct UiDrawList;
 
-// A window input event as the user interfaces take it.
-struct UiInputEvent {
+// A window input event as the user interfaces take it. Named apart from the interface library's
+// own event: under one name a program holding both had two definitions, one's destructor run on
+// the other's objects.
+struct UiHostInputEvent {
   struct MouseInput {
     MouseButton button;
     ElementState state = ElementState::Pressed;
@@ -51,7 +53,7 @@ struct UiInputEvent {
   std::variant<MouseInput, CursorMoved, KeyboardInput, KeyboardModifiers, MouseWheel, Touch> value;
 
   // The user interfaces' form of a window event; none for events they do not take.
-  static std::optional<UiInputEvent> translate(const WindowEvent& event);
+  static std::optional<UiHostInputEvent> translate(const WindowEvent& event);
 };
 
 // A message a user interface hands on to the application after routing it.
@@ -76,7 +78,7 @@ class UiHost {
   // Takes, routes and returns the next message meant for the application; none when the queue
   // holds nothing more for it.
   virtual std::unique_ptr<UiAppMessage> route_next_message() = 0;
-  virtual void process_input_event(const UiInputEvent& event) = 0;
+  virtual void process_input_event(const UiHostInputEvent& event) = 0;
   virtual void set_drawing_elapsed_time(f32 elapsed_time) = 0;
   virtual RenderMode render_mode() const { return RenderMode::EveryFrame; }
   // Whether a redraw was asked for since the last draw; clears the request.

@@ -106,8 +106,12 @@ class Renderer {
   glm::uvec2 frame_size() const { return frame_size_; }
   std::expected<void, FrameworkError> set_quality_settings(const QualitySettings& settings);
   const QualitySettings& quality_settings() const { return quality_settings_; }
+  // Off: frames hold the user interfaces only, and scenes' textures, environment maps and shader
+  // variants are never made (a process whose frames nobody watches).
+  void set_scenes_drawn(bool drawn) { scenes_drawn_ = drawn; }
+  bool scenes_drawn() const { return scenes_drawn_; }
 
-  // One redraw: every enabled scene, then present. Errors of a scene are logged and the scene is
+  // One redraw: every enabled scene (when scenes are drawn), then present. Errors of a scene are logged and the scene is
   // skipped for the frame.
   // User interfaces are drawn after the scenes and before the screen-space debug lines.
   std::expected<void, FrameworkError> render_frame(Pool<Scene>& scenes, f32 elapsed_time, bool present = true,
@@ -193,6 +197,7 @@ class Renderer {
   DynamicSurfaceCache dynamic_surface_cache_;
   RendererStatistics statistics_;
   QualitySettings quality_settings_;
+  bool scenes_drawn_ = true;
   glm::uvec2 frame_size_{1, 1};
   std::optional<u64> ssao_seed_;
   std::optional<ResourceEventReceiver> resource_events_;
