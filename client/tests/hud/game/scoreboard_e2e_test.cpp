@@ -1,12 +1,14 @@
-// The scoreboard on a client playing on the real server over loopback with two test peers:
-// held Tab shows the three players the server reports, sorted, each with the round trip the
-// server was told.
+// The scoreboard on a client playing on the real server over loopback with test peers: held Tab
+// shows the three players the server reports, sorted, each with the round trip the server was
+// told; a ranked match on an official server, ended by the server's own rounds, is written to
+// the career file once.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
 #include <vector>
 
+#include "client/config/local_stats.hpp"
 #include "client/ui/ui_container.hpp"
 #include "hud/hud_ui_probe.hpp"
 #include "net/game/join_support.hpp"
@@ -65,6 +67,53 @@ TEST(ScoreboardOnLoopback, TabShowsTheThreePlayersOfTheServerSortedWithTheirPing
   // Each with the round trip its client reported to the server.
   EXPECT_NE(red[1].find("   80ms"), std::string::npos) << red[1];
   EXPECT_NE(blue[0].find("   35ms"), std::string::npos) << blue[0];
+}
+
+TEST(ScoreboardOnLoopback, ARankedMatchTheServerEndsIsRecordedOnce) {
+  JoinFolder data;
+  // One round that runs out: the defenders (Blue) win it, and with no regulation that ends the match.
+  Harness h{data.folder(), [](server::ServerConfig& c) {
+              c.ranked = true;
+              c.mr_rounds = 0;
+              c.warmup_secs = 0.0f;
+              c.buy_secs = 1.0f;
+              c.round_secs = 2.0f;
+              c.min_players_to_start = 2;
+            }};
+  const std::string address = fmt::format("127.0.0.1:{}", h.port());
+  JoinClient c{address};
+  c.e.with_window({1920, 1080});
+  c.game.official_servers.addresses = {address};
+  ASSERT_TRUE(c.join_and_play(h));
+  TestPeer blue(h.port());
+  (void)server::testing::join(h, blue, "blueberry", std::string(32, 'b'));
+  bool recorded = false;
+  for (int i = 0; i < 192 * 12 && !recorded; ++i) {
+    c.step();
+    h.step();
+    if (i % 16 == 0) {
+      blue.send(proto::ClientMessage::InputFrames{});
+      blue.drain();
+    }
+    recorded = c.game.stats_written_this_match;
+  }
+  ASSERT_TRUE(recorded) << "phase " << static_cast<int>(c.game.game_phase);
+  EXPECT_EQ(c.game.recap_winner, game::Team::Blue);
+  // Another two seconds of the recap write nothing more.
+  for (int i = 0; i < 384; ++i) {
+    c.step();
+    h.step();
+    if (i % 16 == 0) blue.send(proto::ClientMessage::InputFrames{});
+  }
+  const LocalStats saved = LocalStats::load();
+  ASSERT_EQ(saved.maps.size(), 1u);
+  EXPECT_EQ(saved.maps[0].map, "Yard");
+  EXPECT_EQ(saved.maps[0].matches, 1u);
+  EXPECT_EQ(saved.maps[0].wins, 0u) << "Red lost";
+  EXPECT_EQ(saved.rating_history.size(), 1u);
+  ASSERT_TRUE(saved.last_match);
+  EXPECT_EQ(saved.last_match->name, "Tester");
+  EXPECT_EQ(c.count("Unranked server"), 0u);
 }
 
 }  // namespace
