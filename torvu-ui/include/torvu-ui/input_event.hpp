@@ -12,7 +12,10 @@
 
 namespace torvu {
 
+// Distinct from the window layer's enumeration of the same name (see key_code.hpp).
+inline namespace ui_input {
 enum class TouchPhase : u8 { Started, Moved, Ended, Cancelled };
+}  // namespace ui_input
 
 struct UiInputEvent {
   struct MouseInput {

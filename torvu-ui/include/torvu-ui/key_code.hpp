@@ -12,6 +12,11 @@
 
 namespace torvu {
 
+// The window layer has its own `KeyCode` and `MouseButton`, of other layouts: these live in an
+// inline namespace of their own, so that the two are distinct types to the linker too (code made
+// for one, such as `std::optional<KeyCode>`, is never taken for the other's).
+inline namespace ui_input {
+
 // 195 keys, numbered in this order; the names follow the window system's physical key codes.
 enum class KeyCode : u32 {
   Unknown, Backquote, Backslash, BracketLeft, BracketRight, Comma, Digit0, Digit1, Digit2, Digit3,
@@ -40,6 +45,9 @@ enum class KeyCode : u32 {
   F21, F22, F23, F24, F25, F26, F27, F28, F29, F30,
   F31, F32, F33, F34, F35,
 };
+
+}  // namespace ui_input
+
 inline constexpr u32 kKeyCodeCount = 195;
 
 // The key's name exactly as listed ("KeyA", "Escape").
@@ -64,6 +72,8 @@ struct Reflector<KeyCode> : OpaqueReflector {
       " Code of a key on the keyboard. The codes are those of the window system layer.";
   static void fmt(const KeyCode& key, std::string& out, bool) { out += as_ref(key); }
 };
+
+inline namespace ui_input {
 
 // A mouse button: five named ones, or another one by its 16-bit code.
 class MouseButton {
@@ -100,11 +110,13 @@ class MouseButton {
 
  private:
   template <class>
-  friend struct Reflector;
+  friend struct torvu::Reflector;
 
   Kind kind_ = Kind::Left;
   u16 code_ = 0;
 };
+
+}  // namespace ui_input
 
 // Reflected as a variant: `Other` shows its code as the field "Other@0".
 template <>
