@@ -3,14 +3,12 @@
 // the next map load, the goal's change log, and the sounds the bot remembers.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../../tick/game/tick_support.hpp"
+#include "app/golden_text.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/tick/game/tick_stages.hpp"
 
@@ -63,10 +61,9 @@ TEST(BotNavigationStage, GauntletGridAndFieldsAreBuiltOnceWithTheirLines) {
 }
 
 // Every line of the stage on four generated maps, against the texts kept beside this test
-// (VARLEN_WRITE_GOLDEN=1 writes them anew). A bomb marker moved off the map's floor gets the
+// (TORVU_UPDATE_GOLDENS=1 writes them anew). A bomb marker moved off the map's floor gets the
 // warning that a bomb dropped there falls for ever.
 TEST(BotNavigationStage, TheStagesLinesOnFourMapsAreGolden) {
-  const std::filesystem::path dir = std::filesystem::path(VARLEN_CLIENT_TESTS_DIR) / "bot/game/golden";
   const std::pair<std::string_view, std::string> maps[] = {
       {"nav_gauntlet", kGauntlet},
       {"yard", "data/maps/yard/map_baked.glb"},
@@ -81,15 +78,7 @@ TEST(BotNavigationStage, TheStagesLinesOnFourMapsAreGolden) {
     std::string got;
     for (const Level level : {Level::Info, Level::Warn})
       for (const std::string& line : loop_lines(t.log, level)) got += line + "\n";
-    const std::filesystem::path file = dir / (std::string(name) + "_nav_lines.txt");
-    if (std::getenv("VARLEN_WRITE_GOLDEN") != nullptr) {
-      std::filesystem::create_directories(dir);
-      std::ofstream(file, std::ios::binary) << got;
-    }
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream want;
-    want << in.rdbuf();
-    EXPECT_EQ(got, want.str()) << name;
+    EXPECT_EQ(got, app_test::golden_text("bot/game/golden/" + std::string(name) + "_nav_lines.txt", got)) << name;
   }
 
   TickGame t(false);

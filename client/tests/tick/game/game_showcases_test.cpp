@@ -4,13 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/golden_text.hpp"
 #include "input_support.hpp"
 #include "tick_support.hpp"
 #include "client/tick/game/tick_stages.hpp"
@@ -117,19 +114,10 @@ TEST_F(AudioProbe, ArmsOnceWarmsUpSixSecondsAndCyclesThirtySixBeacons) {
   EXPECT_NE(lines[35].find("mode=\"ALL LAYERS\" dir=DOWN"), std::string::npos) << lines[35];
   EXPECT_EQ(t.game.spatial_audio_probe->mode, ProbeMode::DirectOnly) << "back to the first mode";
   EXPECT_EQ(lines_starting(t.log, "client::game_camera", "SPATIAL_AUDIO probe armed").size(), 1u);
-  // The whole cycle against the text kept beside this test (VARLEN_WRITE_GOLDEN=1 writes it anew).
+  // The whole cycle against the text kept beside this test.
   std::string got;
   for (const std::string& line : lines) got += line + "\n";
-  const std::filesystem::path file =
-      std::filesystem::path(VARLEN_CLIENT_TESTS_DIR) / "tick/game/golden/audio_probe_beacons.txt";
-  if (std::getenv("VARLEN_WRITE_GOLDEN") != nullptr) {
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << got;
-  }
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream want;
-  want << in.rdbuf();
-  EXPECT_EQ(got, want.str());
+  EXPECT_EQ(got, app_test::golden_text("tick/game/golden/audio_probe_beacons.txt", got));
 }
 
 TEST_F(AudioProbe, ManualModeKeepsItsModeAndCyclesDirections) {
