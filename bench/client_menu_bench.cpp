@@ -45,17 +45,20 @@ struct MenuWorld {
     client::UserInterfaceHost& host = client::ui_container::first_mut(e.engine.user_interfaces);
     while (host.queued_message_count() > 0) (void)host.route_next_message();
   }
+  void measure_refresh(benchmark::State& state) {
+    for (auto _ : state) {
+      g.refresh_menu_display_text(ui(), e.engine.graphics_context);
+      drain();
+    }
+    state.counters["lines"] = static_cast<double>(g.menu_line_actions.size());
+  }
 };
 
 void BM_MenuRefreshMainPage(benchmark::State& state) {
   MenuWorld w;
   w.g.construct_menu_user_interface(w.ui());
   w.drain();
-  for (auto _ : state) {
-    w.g.refresh_menu_display_text(w.ui(), w.e.engine.graphics_context);
-    w.drain();
-  }
-  state.counters["lines"] = static_cast<double>(w.g.menu_line_actions.size());
+  w.measure_refresh(state);
 }
 BENCHMARK(BM_MenuRefreshMainPage)->Unit(benchmark::kMicrosecond);
 
@@ -78,11 +81,7 @@ void refresh_page(benchmark::State& state, client::GameState page) {
   w.g.settings_selection = client::SettingsOption::MasterVolume;
   w.g.construct_menu_user_interface(w.ui());
   w.drain();
-  for (auto _ : state) {
-    w.g.refresh_menu_display_text(w.ui(), w.e.engine.graphics_context);
-    w.drain();
-  }
-  state.counters["lines"] = static_cast<double>(w.g.menu_line_actions.size());
+  w.measure_refresh(state);
 }
 
 void BM_MenuRefreshSettingsPage(benchmark::State& state) { refresh_page(state, client::GameState::SettingsMenu); }

@@ -280,7 +280,6 @@ std::string_view server_setup_name(ServerSetup setup) {
     case ServerSetup::CompetitiveFive: return "competitive-five";
     case ServerSetup::LoneLongBuy: return "lone-long-buy";
     case ServerSetup::CompetitiveRejoin: return "competitive-rejoin";
-    case ServerSetup::PlayingPair: return "playing-pair";
     case ServerSetup::PlayingPairWords: return "playing-pair-words";
     case ServerSetup::AtOnceBuyAnytime: return "at-once-buy-anytime";
     case ServerSetup::ChosenTeams: return "chosen-teams";
@@ -339,11 +338,6 @@ server::ServerConfig server_config_for(ServerSetup setup, std::string_view map) 
       break;
     case ServerSetup::CasualCountdown:
       break;
-    case ServerSetup::PairAtOnce:
-      config.warmup_secs = 0.0f;
-      config.buy_secs = 3.0f;
-      config.min_players_to_start = 2;
-      break;
     case ServerSetup::HalfTimeAfterOne:
     case ServerSetup::MatchOfOneWin:
       config.warmup_secs = 8.0f;
@@ -365,7 +359,7 @@ server::ServerConfig server_config_for(ServerSetup setup, std::string_view map) 
       config.min_players_to_start = 1;
       config.allow_empty_team_rounds = true;
       break;
-    case ServerSetup::PlayingPair:
+    case ServerSetup::PairAtOnce:
     case ServerSetup::PlayingPairWords:
     case ServerSetup::PlayingPairRich:
       config.warmup_secs = 0.0f;
@@ -458,28 +452,28 @@ const std::vector<FurtherRun>& further_runs() {
   const Team R = Team::Red, B = Team::Blue;
   static const std::vector<FurtherRun> runs = {
       // The acting role joins first; pairs wait for the playing phase, which starts once both are in.
-      {{{"flood_offender", R}, {"flood_ban_observer", B}}, ServerSetup::PlayingPair},
-      {{{"link_spam_offender", R}, {"link_spam_ban_observer", B}}, ServerSetup::PlayingPair},
+      {{{"flood_offender", R}, {"flood_ban_observer", B}}, ServerSetup::PairAtOnce},
+      {{{"link_spam_offender", R}, {"link_spam_ban_observer", B}}, ServerSetup::PairAtOnce},
       {{{"slur_spam_offender", R}, {"slur_ban_observer", B}}, ServerSetup::PlayingPairWords},
-      {{{"report_flow_reporter", R}, {"report_flow_target", B}}, ServerSetup::PlayingPair},
-      {{{"community_toxic_reporter", R}, {"community_toxic_subject", B}}, ServerSetup::PlayingPair},
-      {{{"report_abuse_offender", R}, {"report_abuse_witness", B}}, ServerSetup::PlayingPair},
+      {{{"report_flow_reporter", R}, {"report_flow_target", B}}, ServerSetup::PairAtOnce},
+      {{{"community_toxic_reporter", R}, {"community_toxic_subject", B}}, ServerSetup::PairAtOnce},
+      {{{"report_abuse_offender", R}, {"report_abuse_witness", B}}, ServerSetup::PairAtOnce},
       // Voter and target alone on one team: only a competitive server keeps the asked team.
       {{{"vote_kick_voter", R}, {"vote_kick_target", R}}, ServerSetup::ChosenTeams},
-      {{{"kick_vote_withdraw_voter", R}, {"kick_vote_withdraw_target", B}}, ServerSetup::PlayingPair},
-      {{{"coordinated_kick_offender", R}, {"coordinated_kick_witness", B}}, ServerSetup::PlayingPair},
+      {{{"kick_vote_withdraw_voter", R}, {"kick_vote_withdraw_target", B}}, ServerSetup::PairAtOnce},
+      {{{"coordinated_kick_offender", R}, {"coordinated_kick_witness", B}}, ServerSetup::PairAtOnce},
       // Economy and round rules: the loss-bonus pair does not wait and needs rounds at once.
       {{{"loss_bonus_winner", R}, {"loss_bonus_recipient", B}}, ServerSetup::RoundsAtOnce},
-      {{{"time_limit_winner", R}, {"time_limit_loser", B}}, ServerSetup::PlayingPair},
+      {{{"time_limit_winner", R}, {"time_limit_loser", B}}, ServerSetup::PairAtOnce},
       // Presentation: the bot companion is Blue.
       {{{"render_test", R}, {"render_test_bot", B}}, ServerSetup::RoundsAtOnce},
       // Ragdolls and kills.
       {{{"ragdoll_launch", R}, {"ragdoll_victim", B}}, ServerSetup::PlayingPairRich},
       {{{"ragdoll_wall_thwack", R}, {"ragdoll_wall_thwack_target", B}}, ServerSetup::PlayingPairRich},
-      {{{"knife_kill_attacker", R}, {"knife_kill_target", B}}, ServerSetup::PlayingPair},
-      {{{"headshot_kill_shooter", R}, {"headshot_kill_target", B}}, ServerSetup::PlayingPair},
-      {{{"kill_reward_shooter", R}, {"kill_reward_target", B}}, ServerSetup::PlayingPair},
-      {{{"no_respawn_killer", R}, {"no_respawn_victim", B}}, ServerSetup::PlayingPair},
+      {{{"knife_kill_attacker", R}, {"knife_kill_target", B}}, ServerSetup::PairAtOnce},
+      {{{"headshot_kill_shooter", R}, {"headshot_kill_target", B}}, ServerSetup::PairAtOnce},
+      {{{"kill_reward_shooter", R}, {"kill_reward_target", B}}, ServerSetup::PairAtOnce},
+      {{{"no_respawn_killer", R}, {"no_respawn_victim", B}}, ServerSetup::PairAtOnce},
       // The bomb: Red attacks, the defusers do not all wait, so the round is live at once.
       {{{"bomb_plant", R}, {"bomb_defuse", B}}, ServerSetup::RoundsAtOnce},
       {{{"bomb_plant_walking", R}, {"bomb_defuse_walking", B}}, ServerSetup::RoundsAtOnce},
@@ -494,9 +488,9 @@ const std::vector<FurtherRun>& further_runs() {
       {{{"bullet_flyby_whiz_only_shooter", R}, {"bullet_flyby_whiz_only_target", B}}, ServerSetup::AtOnceBuyAnytime},
       {{{"bullet_flyby_behind_shooter", R}, {"bullet_flyby_behind_target", B}}, ServerSetup::AtOnceBuyAnytime},
       // Animation: walker Red, observer Blue on the netcode map.
-      {{{"pose_matrix_walker", R}, {"pose_matrix_observer", B}}, ServerSetup::PlayingPair},
-      {{{"anim_showcase_walker", R}, {"anim_showcase_observer", B}}, ServerSetup::PlayingPair},
-      {{{"backpedal_spin_probe_walker", R}, {"backpedal_spin_probe_observer", B}}, ServerSetup::PlayingPair},
+      {{{"pose_matrix_walker", R}, {"pose_matrix_observer", B}}, ServerSetup::PairAtOnce},
+      {{{"anim_showcase_walker", R}, {"anim_showcase_observer", B}}, ServerSetup::PairAtOnce},
+      {{{"backpedal_spin_probe_walker", R}, {"backpedal_spin_probe_observer", B}}, ServerSetup::PairAtOnce},
   };
   return runs;
 }

@@ -268,7 +268,7 @@ TEST(ScenarioManifest, TheModerationLinesMatchTheirChecks) {
   for (const std::string& line : links) EXPECT_TRUE(server::match::contains_link(line)) << line;
   for (const std::string& line : chat_lines("flood_offender")) EXPECT_FALSE(server::match::contains_link(line)) << line;
   // Other setups get no list of their own.
-  server::ServerConfig plain = server_config_for(ServerSetup::PlayingPair, "data/maps/x.glb");
+  server::ServerConfig plain = server_config_for(ServerSetup::PairAtOnce, "data/maps/x.glb");
   prepare_run_folder(*find_row("flood_offender"), dir.path(), plain);
   EXPECT_FALSE(plain.hard_slur_list);
 }

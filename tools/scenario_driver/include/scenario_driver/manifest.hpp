@@ -39,11 +39,10 @@ enum class ServerSetup : game::u8 {
   CompetitiveFive,    // competitive, five a side: a 1v1 starts only short and unranked
   LoneLongBuy,        // a lone player, no warm-up, a 20 s buy phase, 16000 money a round
   CompetitiveRejoin,  // competitive, one a side, a lone player's rounds start at once
-  PlayingPair,        // no warm-up; the match starts once two have joined, a 3 s buy phase
-  PlayingPairWords,   // the same with a word list of the run's own for the chat check
+  PlayingPairWords,   // `PairAtOnce` with a word list of the run's own for the chat check
   AtOnceBuyAnytime,   // rounds at once, buying in any phase and 16000 money a round
   ChosenTeams,        // competitive (asked teams kept), team size 2, no warm-up once two are in
-  PlayingPairRich,    // `PlayingPair` with 16000 money a round, for buyers of the dearer guns
+  PlayingPairRich,    // `PairAtOnce` with 16000 money a round, for buyers of the dearer guns
 };
 std::string_view server_setup_name(ServerSetup setup);
 std::optional<ServerSetup> server_setup_named(std::string_view name);
