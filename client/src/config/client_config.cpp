@@ -257,8 +257,8 @@ const std::array<OptionSpec, kClientConfigFieldCount> kOptions{{
     value<&C::net_drop, kReadF32>({"net_drop", "net-drop"}, "Override net-sim packet drop rate [0, 1]"),
     value<&C::net_latency_ms, kReadF32>({"net_latency_ms", "net-latency-ms"},
                                         "Override net-sim base latency in ms"),
-    text<&C::client_id_override>({"client_id_override", "client-id-override", "client-id"},
-                                 "Override the client's unique identity"),
+    value<&C::client_id_override, &parse_client_id>({"client_id_override", "client-id-override", "client-id"},
+                                                    "Override the client's unique identity"),
     text<&C::mac_override>(
         {"mac_override", "mac"},
         "Override the machine MAC sent on Connect. Real clients read the primary-NIC MAC "

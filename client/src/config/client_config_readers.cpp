@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "client/config/client_config.hpp"
+#include "game/client_id.hpp"
 #include "game/log.hpp"
 
 namespace varlen::client {
@@ -49,6 +50,14 @@ std::expected<game::Team, std::string> parse_team(std::string_view text) {
   if (lower == "blue") return game::Team::Blue;
   if (lower == "spec" || lower == "spectator") return game::Team::Spectator;
   return std::unexpected(std::string("must be 'red', 'blue', or 'spec'"));
+}
+
+std::expected<std::string, std::string> parse_client_id(std::string_view text) {
+  // The server drops a Connect with a malformed id without an answer; refusing it here is the
+  // only place the user hears of it.
+  if (!game::is_valid_client_id(text))
+    return std::unexpected(std::string("must be 16 to 64 hexadecimal digits (hyphens are ignored)"));
+  return std::string(text);
 }
 
 std::expected<DebugCamMode, std::string> parse_debug_cam_mode(std::string_view text) {

@@ -66,10 +66,10 @@ TEST(CommandLine, ValuesAliasesAndTheFlagFormsWin) {
          EXPECT_TRUE(c.background_window);
          EXPECT_EQ(c.starting_money, 800u);
        }},
-      {{"--master-volume", "3.5", "--client-id=abc"},
+      {{"--master-volume", "3.5", "--client-id=abcdef0123456789"},
        [](const ClientConfig& c) {
          EXPECT_EQ(c.master_volume_override, 3.5f);
-         EXPECT_EQ(c.client_id_override, "abc");
+         EXPECT_EQ(c.client_id_override, "abcdef0123456789");
        }},
       {{"--master-volume-override=+1e-2", "--net-drop", "5"},
        [](const ClientConfig& c) {
@@ -148,6 +148,12 @@ TEST(CommandLine, RefusalsNameTheArgumentAndTheReason) {
        "invalid value 'two' for '--host-bots <HOST_MAP_BOTS>': invalid digit found in string"},
       {{"--team", "purple"},
        "invalid value 'purple' for '--team <PREFERRED_TEAM>': must be 'red', 'blue', or 'spec'"},
+      {{"--client-id", "abc"},
+       "invalid value 'abc' for '--client-id-override <CLIENT_ID_OVERRIDE>': must be 16 to 64 hexadecimal digits "
+       "(hyphens are ignored)"},
+      {{"--client-id", "5c0e0000-0000-4000-8000-00000000000g"},
+       "invalid value '5c0e0000-0000-4000-8000-00000000000g' for '--client-id-override <CLIENT_ID_OVERRIDE>': must be 16 "
+       "to 64 hexadecimal digits (hyphens are ignored)"},
       {{"--exit-after", "soon"},
        "invalid value 'soon' for '--exit-after <EXIT_AFTER>': invalid float literal"},
       {{"--fullscreen=yes"}, "unexpected value 'yes' for '--fullscreen' found; no more were expected"},

@@ -118,6 +118,8 @@ std::string command_line_help();
 
 // Lower-cased: "red", "blue", "spec" or "spectator"; nothing is trimmed.
 std::expected<game::Team, std::string> parse_team(std::string_view text);
+// An installation id the server accepts: 16 to 64 hexadecimal digits once hyphens are removed.
+std::expected<std::string, std::string> parse_client_id(std::string_view text);
 // Exact texts: first/fp, above/top/topdown, behind/third/tp, side.
 std::expected<DebugCamMode, std::string> parse_debug_cam_mode(std::string_view text);
 // The N of MR-N: an optional '+' and decimal digits, 1 to 4294967295.
