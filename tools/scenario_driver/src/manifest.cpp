@@ -147,10 +147,6 @@ constexpr KnownFault kKnownFaults[] = {
      "SpeedAboveBase"},
     {"player_collision_slow", "movement rules: two players at the run speed close at under 10 m/s, no damage",
      "TookPlayerCollisionDamage"},
-    // The server resets the wallets at the match's start without a money message (reported to
-    // its owner): the client's last reported amount stays the warm-up's $16000.
-    {"comp_round1_wallet_reset_a", "server: round 1's reset to $800 sends no money message", "MaxMoney"},
-    {"comp_round1_wallet_reset_b", "server: round 1's reset to $800 sends no money message", "MaxMoney"},
     // Round 1's kill lands; in round 2 the volley meets nobody (the target takes no damage).
     {"multi_round_attacker", "the second volley misses: round 2's target takes no damage", "MinRoundsWon"},
     // The netcode map's geometry: its spawns face each other 6.3 m apart.

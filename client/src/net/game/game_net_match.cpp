@@ -107,6 +107,9 @@ void Game::handle_inventory_update(PlayerId id, game::Tick tick, const game::Wea
   merge_weapon(w.primary, update.primary);
   merge_weapon(w.offhand, update.offhand);
   w.utility = update.utility;
+  // Resets of the wallet (a competitive start, half time) come only in the inventory, with no money
+  // message; the test record follows the wallet either way.
+  if (test_player && w.money != update.money) test_player->record_event(MoneyChanged{w.money, update.money});
   w.money = update.money;
   validate_selection(w);
 

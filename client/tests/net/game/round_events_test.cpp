@@ -274,6 +274,21 @@ game::WeaponInventory inventory(std::optional<WeaponType> pistol, std::optional<
   return w;
 }
 
+TEST(InventoryUpdates, AWalletResetWithoutAMoneyMessageReachesTheTestRecord) {
+  // A competitive start and half time reset the wallet in the inventory alone.
+  EventGame s;
+  s.g.test_player.emplace();
+  s.g.player.weapons = inventory(WeaponType::Pistol, std::nullopt);
+  s.g.player.weapons.money = 16000;
+  game::WeaponInventory update = inventory(WeaponType::Pistol, std::nullopt);
+  update.money = 800;
+  s.g.handle_inventory_update(kMe, game::Tick(5), update, {});
+  s.g.handle_inventory_update(kMe, game::Tick(6), update, {});
+  EXPECT_EQ(s.g.player.weapons.money, 800u);
+  ASSERT_EQ(s.g.test_player->events.size(), 1u) << "an unchanged wallet records nothing";
+  EXPECT_EQ(std::get<MoneyChanged>(s.g.test_player->events[0]), (MoneyChanged{16000, 800}));
+}
+
 TEST(InventoryUpdates, MergeAndSelection) {
   // Same rifle while reloading: the reload goes on with the server's counts.
   EventGame s;
