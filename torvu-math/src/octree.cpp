@@ -197,6 +197,7 @@ usize Octree::build_recursive(std::vector<OctreeNode>& nodes, OctreeBuild& build
     std::array<usize, 8> roots{};
     const auto run = [&](usize k, std::vector<u32> list) {
       OctreeBuild& own = octree_scratch();
+      parts[k].reserve(1 + counts[k] * 3 / 4);
       own.boxes = build.boxes;
       own.lists = std::move(list);
       own.masks.resize(counts[k]);
