@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Two runs played side by side share no server port, run folder or client home: a stand-in
+# `varlen` writes down where it was started and against which server, and ends at once.
+set -euo pipefail
+driver=$1 data=$2 out=$3
+rm -rf "$out"
+mkdir -p "$out/bin"
+fake="$out/bin/varlen"
+cat > "$fake" <<'FAKE'
+#!/usr/bin/env bash
+server=""
+while [[ $# -gt 0 ]]; do
+  [[ $1 == --server ]] && server=$2
+  shift
+done
+echo "server=$server home=$HOME cwd=$PWD"
+FAKE
+chmod +x "$fake"
+# The driver reports both runs as mismatched (no verdict): only where they ran is checked here.
+"$driver" -j 2 --varlen "$fake" --data "$data" --out "$out/runs" netcode_idle_reconcile hrtf_lr_test >"$out/driver.log" 2>&1 || true
+mapfile -t lines < <(cat "$out"/runs/*/*/stdout.log)
+if [[ ${#lines[@]} -ne 2 ]]; then
+  echo "expected one line from each of two clients, got ${#lines[@]}" >&2
+  exit 1
+fi
+for field in server home cwd; do
+  values=$(printf '%s\n' "${lines[@]}" | grep -o "$field=[^ ]*" | sort -u | wc -l)
+  if [[ $values -ne 2 ]]; then
+    echo "the two runs share their $field:" >&2
+    printf '%s\n' "${lines[@]}" >&2
+    exit 1
+  fi
+done
+printf '%s\n' "${lines[@]}" | grep -q "server=127.0.0.1:[1-9]" || { echo "no server port given" >&2; exit 1; }
+echo "parallel runs: separate ports and folders"
