@@ -42,13 +42,13 @@ void MessageBox::handle_routed_message(UserInterface& ui, UiMessage& message) {
     if (!b->as<ButtonMessage::Click>()) return;
     const Handle<UiNode> dest = message.destination();
     if (dest.is_none()) return;
-    if (dest == ok_yes.get()) {
+    if (dest == ok_yes.get().transmute<UiNode>()) {
       const MessageBoxResult r =
           buttons.get() == MessageBoxButtons::Ok ? MessageBoxResult::Ok : MessageBoxResult::Yes;
       ui.send(self, MessageBoxMessage(MessageBoxMessage::Close{r}));
-    } else if (dest == no.get()) {
+    } else if (dest == no.get().transmute<UiNode>()) {
       ui.send(self, MessageBoxMessage(MessageBoxMessage::Close{MessageBoxResult::No}));
-    } else if (dest == cancel.get()) {
+    } else if (dest == cancel.get().transmute<UiNode>()) {
       ui.send(self, MessageBoxMessage(MessageBoxMessage::Close{MessageBoxResult::Cancel}));
     }
     return;
@@ -60,7 +60,7 @@ void MessageBox::handle_routed_message(UserInterface& ui, UiMessage& message) {
     ui.try_send_response(message);
   } else if (const auto* open = msg->as<MessageBoxMessage::Open>()) {
     if (open->title) ui.send(self, WindowMessage(WindowMessage::Title{WindowTitle::text(*open->title)}));
-    if (open->text) ui.send(text.get(), TextMessage(TextMessage::Text{*open->text}));
+    if (open->text) ui.send(text.get().transmute<UiNode>(), TextMessage(TextMessage::Text{*open->text}));
     ui.send(self, WindowMessage(WindowMessage::Open{WindowAlignment::center(), true, true}));
   }
 }
@@ -140,10 +140,10 @@ Handle<UiNode> MessageBoxBuilder::build(const BuildContext& ctx) && {
   std::move(window_builder.widget_builder).with_handle_os_events(true);
   MessageBox box(std::move(window_builder).with_content(grid).build_window(ctx));
   box.buttons = InheritableVariable<MessageBoxButtons>(buttons_);
-  box.ok_yes = InheritableVariable<Handle<UiNode>>(ok_yes);
-  box.no = InheritableVariable<Handle<UiNode>>(no);
-  box.cancel = InheritableVariable<Handle<UiNode>>(cancel);
-  box.text = InheritableVariable<Handle<UiNode>>(text);
+  box.ok_yes = InheritableVariable<Handle<Button>>(ok_yes.transmute<Button>());
+  box.no = InheritableVariable<Handle<Button>>(no.transmute<Button>());
+  box.cancel = InheritableVariable<Handle<Button>>(cancel.transmute<Button>());
+  box.text = InheritableVariable<Handle<Text>>(text.transmute<Text>());
   const Handle<UiNode> handle = ctx.add(std::move(box));
   if (open) ctx.ui().push_picking_restriction(RestrictionEntry{handle, true});
   return handle;

@@ -19,12 +19,12 @@ constexpr std::string_view kPlacementNames[] = {"LeftTop",     "RightTop", "Cent
 // corner relative to the screen and the popup's own size.
 glm::vec2 open_position(const UserInterface& ui, const Placement& p, glm::vec2 own_size) {
   using K = Placement::Kind;
-  if (p.kind == K::Cursor) return ui.cursor_position;
-  if (p.kind == K::Position) return p.position;
-  if (const UiNode* target = ui.try_get(p.target)) {
+  if (p.kind() == K::Cursor) return ui.cursor_position;
+  if (const auto* at = std::get_if<Placement::Position>(&p.cases())) return at->position;
+  if (const UiNode* target = ui.try_get(p.target())) {
     const glm::vec2 at = target->widget().screen_position();
     const glm::vec2 size = target->widget().screen_bounds().size;
-    switch (p.kind) {
+    switch (p.kind()) {
       case K::LeftTop:
         return at;
       case K::RightTop:
@@ -40,7 +40,7 @@ glm::vec2 open_position(const UserInterface& ui, const Placement& p, glm::vec2 o
     }
   }
   const glm::vec2 screen = ui.screen_size;
-  switch (p.kind) {
+  switch (p.kind()) {
     case K::RightTop:
       return {screen.x - own_size.x, 0.0f};
     case K::Center:
@@ -63,33 +63,53 @@ bool contains_inclusive(const Rect<f32>& r, glm::vec2 p) {
 
 }  // namespace popup_cpp
 
-bool operator==(const Placement& a, const Placement& b) {
-  if (a.kind != b.kind || a.target != b.target) return false;
-  return a.kind != Placement::Kind::Position ||
-         (a.position.x == b.position.x && a.position.y == b.position.y);
+Placement Placement::of(Kind kind, Handle<UiNode> target, glm::vec2 position) {
+  switch (kind) {
+    case Kind::LeftTop:
+      return LeftTop{target};
+    case Kind::RightTop:
+      return RightTop{target};
+    case Kind::Center:
+      return Center{target};
+    case Kind::LeftBottom:
+      return LeftBottom{target};
+    case Kind::RightBottom:
+      return RightBottom{target};
+    case Kind::Cursor:
+      return Cursor{target};
+    case Kind::Position:
+      break;
+  }
+  return Position{position, target};
+}
+
+Handle<UiNode> Placement::target() const {
+  return std::visit([](const auto& c) { return c.target; }, cases_);
 }
 
 std::string Placement::debug() const {
-  const std::string_view name = popup_cpp::kPlacementNames[static_cast<usize>(kind)];
-  if (kind == Kind::Position) {
-    return fmt::format("Position {{ position: [{}, {}], target: {} }}", ui_text::float_text(position.x),
-                       ui_text::float_text(position.y), target);
+  const std::string_view name = popup_cpp::kPlacementNames[cases_.index()];
+  if (const auto* at = std::get_if<Position>(&cases_)) {
+    return fmt::format("Position {{ position: [{}, {}], target: {} }}", ui_text::float_text(at->position.x),
+                       ui_text::float_text(at->position.y), at->target);
   }
-  return fmt::format("{}({})", name, target);
+  return fmt::format("{}({})", name, target());
 }
 
 VisitResult Placement::visit(std::string_view name, Visitor& visitor) {
   auto region = visitor.enter_region(name);
   if (!region) return std::unexpected(std::move(region).error());
-  u32 id = static_cast<u32>(kind);
-  TORVU_VISIT_TRY(torvu::visit("Id", id, visitor));
-  if (visitor.is_reading()) {
-    if (id > static_cast<u32>(Kind::Position)) return std::unexpected(unknown_variant_id("Placement", id));
-    kind = static_cast<Kind>(id);
-  }
-  if (kind != Kind::Position) return torvu::visit("0", target, visitor);
-  TORVU_VISIT_TRY(torvu::visit("Position", position, visitor));
-  return torvu::visit("Target", target, visitor);
+  TORVU_VISIT_TRY(visit_variant_id(cases_, "Placement", visitor));
+  return std::visit(
+      [&](auto& c) -> VisitResult {
+        if constexpr (std::is_same_v<std::decay_t<decltype(c)>, Position>) {
+          TORVU_VISIT_TRY(torvu::visit("Position", c.position, visitor));
+          return torvu::visit("Target", c.target, visitor);
+        } else {
+          return torvu::visit("0", c.target, visitor);
+        }
+      },
+      cases_);
 }
 
 std::string PopupMessage::debug() const {

@@ -57,9 +57,10 @@ TEST(MessageBox, EachButtonReportsItsResultAndClosesTheBox) {
     BoxFixture f(c.buttons);
     ASSERT_EQ(f.ui.picking_stack, (std::vector<RestrictionEntry>{{f.box, true}}));
     const std::string result = c.result;
-    const Handle<UiNode> pressed = result == "No"       ? f.get().no.get()
-                                   : result == "Cancel" ? f.get().cancel.get()
-                                                        : f.get().ok_yes.get();
+    const Handle<UiNode> pressed = (result == "No"       ? f.get().no.get()
+                                    : result == "Cancel" ? f.get().cancel.get()
+                                                         : f.get().ok_yes.get())
+                                       .transmute<UiNode>();
     EXPECT_EQ(editors_test::shown_text(f.ui, f.ui.try_get_of<Button>(pressed)->content.get()),
               result == "Ok" ? "OK" : result);
     f.ui.post(pressed, ButtonMessage(ButtonMessage::Click{}));
@@ -85,12 +86,12 @@ TEST(MessageBox, OpenReopensCentredModalAndFocusedReplacingWhatIsGiven) {
   EXPECT_TRUE(f.ui.node(f.box).widget().visibility.get());
   EXPECT_EQ(f.ui.picking_stack, (std::vector<RestrictionEntry>{{f.box, true}}));
   EXPECT_EQ(controls_test::rect_text(controls_test::placed(f.ui, f.box)), "(250, 240, 300, 120)");
-  EXPECT_EQ(editors_test::shown_text(f.ui, f.get().text.get()), "Save changes?");
+  EXPECT_EQ(editors_test::shown_text(f.ui, f.get().text.get().transmute<UiNode>()), "Save changes?");
   EXPECT_EQ(editors_test::shown_text(f.ui, f.get().window.title), "Question");
 
   f.ui.send(f.box, MessageBoxMessage(MessageBoxMessage::Open{"Quit", "Really quit?"}));
   f.settle();
-  EXPECT_EQ(editors_test::shown_text(f.ui, f.get().text.get()), "Really quit?");
+  EXPECT_EQ(editors_test::shown_text(f.ui, f.get().text.get().transmute<UiNode>()), "Really quit?");
   EXPECT_EQ(editors_test::shown_text(f.ui, f.get().window.title), "Quit");
   EXPECT_EQ(f.ui.picking_stack.size(), 1u);
 
@@ -109,11 +110,11 @@ TEST(MessageBox, IsFoundAsAWindowAndTheRegistryDefaultIsOpenAndModal) {
   // Its grips are never laid out: only the window's top-left point is on one.
   for (const Grip& g : f.get().window.grips) EXPECT_EQ(g.bounds, Rect<f32>()) << static_cast<int>(g.kind);
   const glm::vec2 corner = node.widget().screen_position();
-  f.ui.post(f.get().text.get(),
+  f.ui.post(f.get().text.get().transmute<UiNode>(),
             WidgetMessage(WidgetMessage::MouseDown{corner + glm::vec2(5.0f, 5.0f), MouseButton::left()}));
   f.settle();
   for (const Grip& g : f.get().window.grips) EXPECT_FALSE(g.is_dragging);
-  f.ui.post(f.get().text.get(), WidgetMessage(WidgetMessage::MouseDown{corner, MouseButton::left()}));
+  f.ui.post(f.get().text.get().transmute<UiNode>(), WidgetMessage(WidgetMessage::MouseDown{corner, MouseButton::left()}));
   f.settle();
   EXPECT_TRUE(f.get().window.grips[0].is_dragging);
 
@@ -128,7 +129,7 @@ TEST(MessageBox, IsFoundAsAWindowAndTheRegistryDefaultIsOpenAndModal) {
   EXPECT_EQ(ui.picking_stack, (std::vector<RestrictionEntry>{{made, true}}));
   EXPECT_EQ(ui.node(made).widget().min_size.get(), glm::vec2(200.0f, 100.0f));
   EXPECT_EQ(box.buttons.get(), MessageBoxButtons::Ok);
-  EXPECT_EQ(editors_test::shown_text(ui, box.text.get()), "");
+  EXPECT_EQ(editors_test::shown_text(ui, box.text.get().transmute<UiNode>()), "");
 }
 
 TEST(MessageBox, SavedFormsReadBackAndUnknownButtonSetsAreRefused) {

@@ -209,7 +209,7 @@ TEST(Popup, PlacementsFromLiveAndStaleTargets) {
       f.send(PopupMessage::Close{});
       f.settle();
       if (stale) f.ui.remove_node(f.target);
-      f.send(PopupMessage::Placement{Placement{c.kind, f.target, {55.0f, 66.0f}}});
+      f.send(PopupMessage::Placement{Placement::of(c.kind, f.target, {55.0f, 66.0f})});
       f.send(PopupMessage::Open{});
       f.settle();
       EXPECT_EQ(f.at(), stale ? c.stale : c.live) << static_cast<int>(c.kind) << " stale " << stale;
@@ -346,6 +346,28 @@ TEST(Popup, OpeningDoesNotPushItsEntryTwice) {
   f.settle();
   EXPECT_TRUE(f.get().is_open.get());
   EXPECT_EQ(f.ui.picking_stack.size(), 1u);
+}
+
+// Only the current kind's fields are listed, named after the kind.
+TEST(Popup, ReflectsThePlacementOfItsCurrentKind) {
+  const auto fields_of = [](const auto& value) {
+    std::vector<std::string> names;
+    ReflectRef::of(value).fields_ref([&](std::span<const FieldRef> fields) {
+      for (const FieldRef& f : fields)
+        names.push_back(std::string(f.name()) + "=" + std::string(f.descriptor->display_name));
+    });
+    return names;
+  };
+  EXPECT_EQ(fields_of(Placement::left_top(Handle<UiNode>(3, 1))), (std::vector<std::string>{"LeftTop@0=0"}));
+  EXPECT_EQ(fields_of(Placement::cursor()), (std::vector<std::string>{"Cursor@0=0"}));
+  EXPECT_EQ(fields_of(Placement::at({1.0f, 2.0f})),
+            (std::vector<std::string>{"Position@position=Position", "Position@target=Target"}));
+  EXPECT_EQ(ReflectRef::of(Placement::cursor()).doc(), "Defines a method of popup placement.");
+  EXPECT_EQ(fields_of(Popup()),
+            (std::vector<std::string>{"widget=Widget", "placement=Placement", "stays_open=Stays Open",
+                                      "is_open=Is Open", "content=Content", "body=Body",
+                                      "smart_placement=Smart Placement", "owner=Owner",
+                                      "restrict_picking=Restrict Picking"}));
 }
 
 TEST(Popup, SavedFormsReadBackAndUnknownPlacementsAreRefused) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <variant>
 
+#include "torvu-ui/button.hpp"
+#include "torvu-ui/text.hpp"
 #include "torvu-ui/window.hpp"
 
 namespace torvu {
@@ -54,10 +56,10 @@ class MessageBox final : public ControlOf<MessageBox> {
 
   torvu::ui::Window window;
   InheritableVariable<MessageBoxButtons> buttons{MessageBoxButtons::Ok};
-  InheritableVariable<Handle<UiNode>> ok_yes;
-  InheritableVariable<Handle<UiNode>> no;
-  InheritableVariable<Handle<UiNode>> cancel;
-  InheritableVariable<Handle<UiNode>> text;
+  InheritableVariable<Handle<Button>> ok_yes;
+  InheritableVariable<Handle<Button>> no;      // none with Ok
+  InheritableVariable<Handle<Button>> cancel;  // none unless YesNoCancel
+  InheritableVariable<Handle<Text>> text;
 
   MessageBox() = default;
   explicit MessageBox(torvu::ui::Window base) : window(std::move(base)) {}

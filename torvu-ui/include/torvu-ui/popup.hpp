@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "torvu-core/pool/handle_reflect.hpp"
+#include "torvu-core/reflect/glm.hpp"
 #include "torvu-ui/control.hpp"
 
 namespace torvu {
@@ -14,26 +15,80 @@ namespace torvu {
 // Where a popup opens. Every kind names a target, so that a receiver of a placement can tell
 // for which widget a shared popup was opened.
 struct Placement {
+  struct LeftTop {
+    Handle<UiNode> target;
+    friend bool operator==(const LeftTop&, const LeftTop&) = default;
+    TORVU_REFLECT_CASE(LeftTop, "LeftTop", TORVU_FIELD_NAMED("0", target).display_name("0"))
+  };
+  struct RightTop {
+    Handle<UiNode> target;
+    friend bool operator==(const RightTop&, const RightTop&) = default;
+    TORVU_REFLECT_CASE(RightTop, "RightTop", TORVU_FIELD_NAMED("0", target).display_name("0"))
+  };
+  struct Center {
+    Handle<UiNode> target;
+    friend bool operator==(const Center&, const Center&) = default;
+    TORVU_REFLECT_CASE(Center, "Center", TORVU_FIELD_NAMED("0", target).display_name("0"))
+  };
+  struct LeftBottom {
+    Handle<UiNode> target;
+    friend bool operator==(const LeftBottom&, const LeftBottom&) = default;
+    TORVU_REFLECT_CASE(LeftBottom, "LeftBottom", TORVU_FIELD_NAMED("0", target).display_name("0"))
+  };
+  struct RightBottom {
+    Handle<UiNode> target;
+    friend bool operator==(const RightBottom&, const RightBottom&) = default;
+    TORVU_REFLECT_CASE(RightBottom, "RightBottom", TORVU_FIELD_NAMED("0", target).display_name("0"))
+  };
+  struct Cursor {
+    Handle<UiNode> target;
+    friend bool operator==(const Cursor&, const Cursor&) = default;
+    TORVU_REFLECT_CASE(Cursor, "Cursor", TORVU_FIELD_NAMED("0", target).display_name("0"))
+  };
+  // A screen-space point; the target is the node behind it, or none.
+  struct Position {
+    glm::vec2 position{0.0f};
+    Handle<UiNode> target;
+    friend bool operator==(const Position&, const Position&) = default;
+    TORVU_REFLECT_CASE(Position, "Position",
+                       TORVU_FIELD(position).display_name("Position").doc("Screen-space position."),
+                       TORVU_FIELD(target).display_name("Target"))
+  };
+  // The saved "Id" is the position in this list.
+  using Cases = std::variant<LeftTop, RightTop, Center, LeftBottom, RightBottom, Cursor, Position>;
   enum class Kind : u8 { LeftTop, RightTop, Center, LeftBottom, RightBottom, Cursor, Position };
-  Kind kind = Kind::LeftTop;
-  Handle<UiNode> target;
-  glm::vec2 position{0.0f};  // Position only: a screen-space point
 
-  static Placement left_top(Handle<UiNode> target) { return Placement{Kind::LeftTop, target}; }
-  static Placement right_top(Handle<UiNode> target) { return Placement{Kind::RightTop, target}; }
-  static Placement center(Handle<UiNode> target) { return Placement{Kind::Center, target}; }
-  static Placement left_bottom(Handle<UiNode> target) { return Placement{Kind::LeftBottom, target}; }
-  static Placement right_bottom(Handle<UiNode> target) { return Placement{Kind::RightBottom, target}; }
-  static Placement cursor(Handle<UiNode> target = {}) { return Placement{Kind::Cursor, target}; }
-  static Placement at(glm::vec2 position, Handle<UiNode> target = {}) {
-    return Placement{Kind::Position, target, position};
-  }
+  Placement() = default;
+  template <class C>
+  requires(!std::is_same_v<std::remove_cvref_t<C>, Placement> && std::is_constructible_v<Cases, C>)
+      Placement(C c)  // NOLINT: each case is a placement
+      : cases_(std::move(c)) {}
+
+  static Placement left_top(Handle<UiNode> target) { return LeftTop{target}; }
+  static Placement right_top(Handle<UiNode> target) { return RightTop{target}; }
+  static Placement center(Handle<UiNode> target) { return Center{target}; }
+  static Placement left_bottom(Handle<UiNode> target) { return LeftBottom{target}; }
+  static Placement right_bottom(Handle<UiNode> target) { return RightBottom{target}; }
+  static Placement cursor(Handle<UiNode> target = {}) { return Cursor{target}; }
+  static Placement at(glm::vec2 position, Handle<UiNode> target = {}) { return Position{position, target}; }
+  // The kind with its target (and, for Position, its point).
+  static Placement of(Kind kind, Handle<UiNode> target, glm::vec2 position = glm::vec2(0.0f));
+
+  const Cases& cases() const { return cases_; }
+  Kind kind() const { return static_cast<Kind>(cases_.index()); }
+  Handle<UiNode> target() const;
 
   // Same kind and target; a Position also needs equal coordinates (a NaN is never equal).
-  friend bool operator==(const Placement& a, const Placement& b);
+  friend bool operator==(const Placement&, const Placement&) = default;
   std::string debug() const;
   // Region with the u32 "Id", then the target under "0", or for Position "Position" and "Target".
   VisitResult visit(std::string_view name, Visitor& visitor);
+
+  TORVU_REFLECT_VARIANT(Placement, "torvu_ui::popup::Placement", "torvu-ui", cases_,
+                        reflect_doc("Defines a method of popup placement."))
+
+ private:
+  Cases cases_;
 };
 
 struct PopupMessage {
@@ -110,6 +165,7 @@ class Popup final : public ControlOf<Popup> {
       reflect_doc(
           " Popup is used to display other widgets in floating panel, that could lock input in self bounds."),
       TORVU_FIELD(widget).display_name("Widget").doc("Base widget of the popup."),
+      TORVU_FIELD(placement).display_name("Placement").doc("Current placement of the popup."),
       TORVU_FIELD(stays_open)
           .display_name("Stays Open")
           .doc("A flag, that defines whether the popup will stay open if a user click outside its bounds."),
