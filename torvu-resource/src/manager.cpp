@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "torvu-core/log.hpp"
+#include "torvu-core/log_enabled.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-resource/registry_refresh.hpp"
 #include "torvu-resource/resource_path.hpp"
@@ -80,7 +81,7 @@ Task<void> load_resource(UntypedResource resource, bool reload, SharedResourceRe
   }
   std::move(waiters).wake_all();
   // Logged before the event goes out: a subscriber that hears of the load finds the line written.
-  Log::info(fmt::format("Resource {} was loaded successfully!", path.native()));
+  if (log::enabled(LogLevel::Info)) Log::info(fmt::format("Resource {} was loaded successfully!", path.native()));
   broadcaster.broadcast(reload ? ResourceEvent::reloaded(resource) : ResourceEvent::loaded(resource));
 }
 
