@@ -147,8 +147,10 @@ UntypedResource ResourceManagerState::request(const std::filesystem::path& path)
 
 UntypedResource ResourceManagerState::find_or_load(const std::filesystem::path& path) {
   Uuid uuid;
+  bool registry_loaded = false;
   {
     auto registry = resource_registry->lock();
+    registry_loaded = registry->is_loaded();
     if (auto registered = registry->path_to_uuid(path)) {
       if (TimedEntry* entry = find_entry(*registered)) return entry->value;
       uuid = *registered;
@@ -165,7 +167,7 @@ UntypedResource ResourceManagerState::find_or_load(const std::filesystem::path& 
   }
   UntypedResource resource = UntypedResource::new_pending(uuid, ResourceKind::External);
   add_resource_and_notify(resource);
-  spawn_loading_task(resource, false);
+  spawn_loading_task(resource, false, registry_loaded);
   return resource;
 }
 
@@ -195,7 +197,11 @@ void ResourceManagerState::request_resource(UntypedResource& handle) {
 }
 
 void ResourceManagerState::spawn_loading_task(const UntypedResource& handle, bool reload) {
-  if (!resource_registry->lock()->is_loaded()) {
+  spawn_loading_task(handle, reload, resource_registry->lock()->is_loaded());
+}
+
+void ResourceManagerState::spawn_loading_task(const UntypedResource& handle, bool reload, bool registry_loaded) {
+  if (!registry_loaded) {
     handle.commit_error({}, "The resource registry is unavailable!");
     Log::err("The resource registry is unavailable!");
     return;
