@@ -87,6 +87,8 @@ void LogReceiver::push(LogMessage message) {
 }
 
 void Log::writeln(LogLevel level, std::string_view text) {
+  // A disabled level writes nothing and feeds no listener: skip the lock that every thread shares.
+  if (!log::enabled(level)) return;
   auto& log = global_log();
   std::lock_guard lock(log.mutex);
   writeln_internal(log.state, std::nullopt, level, text);

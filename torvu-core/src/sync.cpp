@@ -7,9 +7,25 @@ namespace torvu {
 namespace {
 
 // Try first without reading the clock; only a contended lock gets a deadline.
+// Shared registries are held for short lookups: a brief spin takes most contended locks without
+// the holder paying for a wake-up and this thread for a sleep.
+constexpr int kSpinsBeforeWait = 64;
+
+inline void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
 template <class Lock>
 Lock lock_with_deadline(Lock lock, std::chrono::nanoseconds timeout) {
   if (lock.try_lock()) return lock;
+  for (int spin = 0; spin < kSpinsBeforeWait; ++spin) {
+    cpu_relax();
+    if (lock.try_lock()) return lock;
+  }
   const auto now = std::chrono::steady_clock::now();
   // A deadline past the clock's range waits without one.
   if (timeout > std::chrono::steady_clock::time_point::max() - now) {

@@ -79,6 +79,9 @@ struct TaskPool::Shared {
   std::deque<TaskContext*> queue;  // each entry owns one reference
   std::atomic<usize> queued{0};
   usize sleepers = 0;  // workers waiting on `available`, counted under `mutex`
+  // Workers looking at the queue before they sleep; changed under `mutex` when they give up, so
+  // that a push either sees a looking worker (which then finds the task) or a sleeper to wake.
+  std::atomic<usize> spinning{0};
   bool stopping = false;
 
   // False when the pool is stopping; the caller keeps its reference.
@@ -89,24 +92,34 @@ struct TaskPool::Shared {
       if (stopping) return false;
       queue.push_back(context);
       queued.fetch_add(1, std::memory_order_relaxed);
-      wake = sleepers > 0;
+      // A looking worker takes the task without the cost of a wake-up; it wakes a sleeper in its
+      // turn when more are queued (see `pop`).
+      wake = sleepers > 0 && spinning.load(std::memory_order_relaxed) == 0;
     }
     if (wake) available.notify_one();
     return true;
   }
 
   TaskContext* pop() {
+    spinning.fetch_add(1, std::memory_order_relaxed);
     for (int spin = 0; spin < kSpinsBeforeSleep && queued.load(std::memory_order_relaxed) == 0; ++spin) {
       std::this_thread::yield();
     }
     std::unique_lock lock(mutex);
-    ++sleepers;
-    available.wait(lock, [&] { return stopping || !queue.empty(); });
-    --sleepers;
+    spinning.fetch_sub(1, std::memory_order_relaxed);
+    while (!stopping && queue.empty()) {
+      ++sleepers;
+      available.wait(lock);
+      --sleepers;
+    }
     if (stopping) return nullptr;
     TaskContext* context = queue.front();
     queue.pop_front();
     queued.fetch_sub(1, std::memory_order_relaxed);
+    // Tasks left behind with nobody looking: one more worker joins in, and it does the same.
+    const bool wake = !queue.empty() && sleepers > 0 && spinning.load(std::memory_order_relaxed) == 0;
+    lock.unlock();
+    if (wake) available.notify_one();
     return context;
   }
 };

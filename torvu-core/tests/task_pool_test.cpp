@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "torvu-core/panic.hpp"
 #include "torvu-test/expect_panic.hpp"
@@ -160,6 +164,57 @@ TEST(TaskPool, RunsEverySpawnedTask) {
     });
   }
   EXPECT_EQ(block_on(all_done.wait()), kTasks);
+}
+
+// Tasks that come one by one, each after every worker has gone to sleep, and from several
+// threads at once: none is left in the queue with its workers asleep.
+TEST(TaskPool, TaskSpawnedWhileEveryWorkerSleepsRuns) {
+  TaskPool pool(4);
+  const auto spawn_and_wait = [&pool] {
+    std::promise<void> ran;
+    auto done = ran.get_future();
+    pool.spawn_fn([&ran] { ran.set_value(); });
+    return done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  };
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(spawn_and_wait()) << "spawn " << i;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::atomic<int> failures{0};
+  std::vector<std::thread> producers;
+  for (int t = 0; t < 3; ++t) {
+    producers.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) {
+        if (!spawn_and_wait()) failures.fetch_add(1);
+        if (i % 16 == 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
+      }
+    });
+  }
+  for (std::thread& producer : producers) producer.join();
+  EXPECT_EQ(failures.load(), 0);
+}
+
+// A burst queued while the workers sleep (or one of them still looks at the queue) wakes them
+// all: four tasks that wait for each other meet.
+TEST(TaskPool, BurstReachesEveryWorker) {
+  TaskPool pool(4);
+  for (int round = 0; round < 20; ++round) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(round % 2 == 0 ? 2 : 0));
+    std::atomic<int> arrived{0};
+    std::atomic<int> met{0};
+    std::atomic<int> finished{0};
+    for (int i = 0; i < 4; ++i) {
+      pool.spawn_fn([&] {
+        arrived.fetch_add(1);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (arrived.load() < 4 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        if (arrived.load() == 4) met.fetch_add(1);
+        finished.fetch_add(1);
+      });
+    }
+    while (finished.load() < 4) std::this_thread::yield();
+    ASSERT_EQ(met.load(), 4) << "round " << round;
+  }
 }
 
 TEST(TaskPool, TaskThatCanNeverBeWokenIsDroppedWithItsFrame) {

@@ -292,7 +292,26 @@ std::expected<Path, FileError> canonicalize_absolute(const Path& path) {
   return replace_slashes(Path(std::move(*relative)));
 }
 
+// An ASCII path of plain names joined by single slashes: canonical already, as the game's
+// requests mostly are.
+bool is_plain_relative(std::string_view text) {
+  if (text.empty() || text.front() == '/' || text.back() == '/') return false;
+  usize start = 0;
+  for (usize i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != '/') {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if (byte >= 0x80 || byte == '\\') return false;
+      continue;
+    }
+    const std::string_view part = text.substr(start, i - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = i + 1;
+  }
+  return true;
+}
+
 std::expected<Path, FileError> canonicalize_relative(const Path& path) {
+  if (is_plain_relative(path.native())) return path;
   std::vector<std::string_view> parts;
   for (const auto& component : resource_path::components(path)) {
     switch (component.kind) {

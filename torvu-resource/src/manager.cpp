@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "torvu-core/log.hpp"
+#include "torvu-core/log_enabled.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-resource/registry_refresh.hpp"
 #include "torvu-resource/resource_path.hpp"
@@ -80,7 +81,7 @@ Task<void> load_resource(UntypedResource resource, bool reload, SharedResourceRe
   }
   std::move(waiters).wake_all();
   // Logged before the event goes out: a subscriber that hears of the load finds the line written.
-  Log::info(fmt::format("Resource {} was loaded successfully!", path.native()));
+  if (log::enabled(LogLevel::Info)) Log::info(fmt::format("Resource {} was loaded successfully!", path.native()));
   broadcaster.broadcast(reload ? ResourceEvent::reloaded(resource) : ResourceEvent::loaded(resource));
 }
 
@@ -146,8 +147,10 @@ UntypedResource ResourceManagerState::request(const std::filesystem::path& path)
 
 UntypedResource ResourceManagerState::find_or_load(const std::filesystem::path& path) {
   Uuid uuid;
+  bool registry_loaded = false;
   {
     auto registry = resource_registry->lock();
+    registry_loaded = registry->is_loaded();
     if (auto registered = registry->path_to_uuid(path)) {
       if (TimedEntry* entry = find_entry(*registered)) return entry->value;
       uuid = *registered;
@@ -164,7 +167,7 @@ UntypedResource ResourceManagerState::find_or_load(const std::filesystem::path& 
   }
   UntypedResource resource = UntypedResource::new_pending(uuid, ResourceKind::External);
   add_resource_and_notify(resource);
-  spawn_loading_task(resource, false);
+  spawn_loading_task(resource, false, registry_loaded);
   return resource;
 }
 
@@ -194,7 +197,11 @@ void ResourceManagerState::request_resource(UntypedResource& handle) {
 }
 
 void ResourceManagerState::spawn_loading_task(const UntypedResource& handle, bool reload) {
-  if (!resource_registry->lock()->is_loaded()) {
+  spawn_loading_task(handle, reload, resource_registry->lock()->is_loaded());
+}
+
+void ResourceManagerState::spawn_loading_task(const UntypedResource& handle, bool reload, bool registry_loaded) {
+  if (!registry_loaded) {
     handle.commit_error({}, "The resource registry is unavailable!");
     Log::err("The resource registry is unavailable!");
     return;

@@ -25,6 +25,7 @@ std::optional<std::filesystem::path> ResourceRegistry::uuid_to_path(const Uuid& 
 }
 
 std::optional<Uuid> ResourceRegistry::path_to_uuid(const std::filesystem::path& path) const {
+  if (const auto exact = uuids_by_text_.find(path.native()); exact != uuids_by_text_.end()) return exact->second;
   const auto it = uuids_.find(path);
   if (it == uuids_.end()) return std::nullopt;
   return it->second;
@@ -33,18 +34,33 @@ std::optional<Uuid> ResourceRegistry::path_to_uuid(const std::filesystem::path& 
 std::optional<std::filesystem::path> ResourceRegistry::register_path(const Uuid& uuid, std::filesystem::path path) {
   if (const auto other = uuids_.find(path); other != uuids_.end() && other->second != uuid) {
     paths_.erase(other->second);
+    uuids_by_text_.erase(other->first.native());
     uuids_.erase(other);
   }
   std::optional<std::filesystem::path> previous;
   if (const auto it = paths_.find(uuid); it != paths_.end()) {
     previous = std::move(it->second);
-    uuids_.erase(*previous);
+    erase_uuid(*previous);
     it->second = path;
   } else {
     paths_.emplace(uuid, path);
   }
-  uuids_[std::move(path)] = uuid;
+  set_uuid(std::move(path), uuid);
   return previous;
+}
+
+void ResourceRegistry::set_uuid(std::filesystem::path path, const Uuid& uuid) {
+  // An equal path spelled otherwise keeps the key it was first stored under.
+  const auto [it, inserted] = uuids_.try_emplace(std::move(path), uuid);
+  if (!inserted) it->second = uuid;
+  uuids_by_text_[it->first.native()] = uuid;
+}
+
+void ResourceRegistry::erase_uuid(const std::filesystem::path& path) {
+  const auto it = uuids_.find(path);
+  if (it == uuids_.end()) return;
+  uuids_by_text_.erase(it->first.native());
+  uuids_.erase(it);
 }
 
 std::optional<std::filesystem::path> ResourceRegistry::unregister(const Uuid& uuid) {
@@ -52,14 +68,15 @@ std::optional<std::filesystem::path> ResourceRegistry::unregister(const Uuid& uu
   if (it == paths_.end()) return std::nullopt;
   std::filesystem::path path = std::move(it->second);
   paths_.erase(it);
-  uuids_.erase(path);
+  erase_uuid(path);
   return path;
 }
 
 void ResourceRegistry::set_paths(ResourceRegistryMap paths) {
   paths_ = std::move(paths);
   uuids_.clear();
-  for (const auto& [uuid, path] : paths_) uuids_[path] = uuid;
+  uuids_by_text_.clear();
+  for (const auto& [uuid, path] : paths_) set_uuid(path, uuid);
 }
 
 std::expected<std::string, io::FileError> ResourceRegistry::render(const ResourceRegistryMap& paths) {

@@ -39,6 +39,13 @@ TEST_F(FsResourceIoTest, CanonicalizesRelativePathsLexically) {
       {"./data//textures/wall.png", "data/textures/wall.png"},
       {"missing/folder/file.png", "missing/folder/file.png"},
       {"a\\..\\b", "a/../b"},  // backslashes are converted after the normalisation
+      {"data/small/r00001.txt", "data/small/r00001.txt"},
+      {"data/small/", "data/small"},
+      {"data/.", "data"},
+      {".hidden/..x/a..", ".hidden/..x/a.."},
+      {"a/b/..", "a"},
+      {"d\xc3\xa9j\xc3\xa0/x", "d\xc3\xa9j\xc3\xa0/x"},
+      {"bad\xff/x", "bad\xef\xbf\xbd/x"},
       {"../a", nullptr},
       {"a/../..", nullptr},
   };

@@ -75,6 +75,8 @@ class ResourceManagerState {
   // Runs the load on the task pool; before the registry has finished loading the handle fails
   // at once with "The resource registry is unavailable!".
   void spawn_loading_task(const UntypedResource& handle, bool reload);
+  // The same, with whether the registry is loaded as the caller read it under the registry's lock.
+  void spawn_loading_task(const UntypedResource& handle, bool reload, bool registry_loaded);
   // Loads again with the reload flag: a loaded handle keeps its data until the new data is in
   // (and keeps it when the reload fails); a pending handle is left alone.
   void reload_resource(const UntypedResource& handle);

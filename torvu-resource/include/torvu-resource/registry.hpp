@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include "torvu-core/io.hpp"
 #include "torvu-core/sync.hpp"
@@ -77,8 +78,14 @@ class ResourceRegistry {
   std::shared_ptr<ResourceIo> io_;
   std::set<std::filesystem::path> excluded_folders_;
   ResourceRegistryMap paths_;
+  void set_uuid(std::filesystem::path path, const Uuid& uuid);
+  void erase_uuid(const std::filesystem::path& path);
+
   // path -> UUID, kept in step with `paths_` for requests by path.
   std::map<std::filesystem::path, Uuid> uuids_;
+  // The same entries by the exact text of their keys in `uuids_`: a request spelled as the path
+  // was registered (the usual case) is found without comparing paths part by part.
+  std::unordered_map<std::string, Uuid> uuids_by_text_;
 };
 
 // The registry behind its own lock; the manager state and the refresh share it.
