@@ -14,8 +14,10 @@
 #include "torvu-impl/scene/light/directional_light.hpp"
 #include "torvu-impl/scene/light/point_light.hpp"
 #include "torvu-impl/scene/light/spot_light.hpp"
+#include "torvu-impl/scene/lightmap.hpp"
 #include "torvu-impl/scene/lod_group.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
+#include "torvu-impl/scene/model.hpp"
 #include "torvu-impl/scene/navmesh.hpp"
 #include "torvu-impl/scene/particle_system/emitter.hpp"
 #include "torvu-impl/scene/particle_system/particle_system.hpp"
@@ -242,7 +244,7 @@ TypeRow case_row(std::string_view type, ReflectBox (*make)(), std::vector<FieldR
 }
 
 std::vector<TypeRow> part_rows() {
-  return {
+  std::vector<TypeRow> rows = {
       node_row("Surface", &make<Surface>,
                {{"data", kInheritable},
                 {"material", kInheritable},
@@ -328,7 +330,17 @@ std::vector<TypeRow> part_rows() {
                 {"hole_mask_property_name"},
                 {"node_uv_offsets_property_name"}}),
       node_row("navmesh::Container", &make<navmesh::Container>, {{"0"}}, {"self"}),
+      node_row("Lightmap", &make<Lightmap>, {{"texture_name"}, {"second_tex_coord_location"}, {"map"}},
+               {"patches", "texture"}),
+      node_row("LightmapEntry", &make<LightmapEntry>, {{"texture"}, {"lights"}}, {"map"}),
+      node_row("Model", &make<Model>, {{"mapping"}, {"scene"}}, {"graph", "Scene"}),
   };
+  for (usize i = 0; i < 2; ++i) {
+    rows.push_back(node_row("NodeMapping", i == 0 ? &made<[] { return NodeMapping::UseNames; }>
+                                                  : &made<[] { return NodeMapping::UseHandles; }>,
+                            {}, {"UseNames", "0"}));
+  }
+  return rows;
 }
 
 TEST(SceneMemberTables, TheRecordsInsideNodesConform) { check_rows(part_rows()); }

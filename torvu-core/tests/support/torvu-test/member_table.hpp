@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "torvu-core/reflect/reflector.hpp"
@@ -59,6 +60,22 @@ struct TypeRow {
 template <class T>
 ReflectBox make() {
   return ReflectBox::make<T>();
+}
+
+// A value made by `Make` (a lambda without captures), for rows of one case or a built value.
+template <auto Make>
+ReflectBox made() {
+  return make_reflect_box(Make());
+}
+
+// One row per case of a field-less enumeration E of `count` cases: each answers no name.
+template <class E, usize Count>
+std::vector<TypeRow> enum_case_rows(std::string_view type, std::vector<std::string_view> foreign = {}) {
+  std::vector<TypeRow> rows;
+  [&]<usize... I>(std::index_sequence<I...>) {
+    (rows.push_back(TypeRow{type, &made<[] { return static_cast<E>(I); }>, {}, {}, foreign}), ...);
+  }(std::make_index_sequence<Count>());
+  return rows;
 }
 
 // The display name of a field: underscores become blanks, each word capitalised, a digit after

@@ -1,0 +1,31 @@
+// The member tables of the model import options: one row per case of the material search.
+#include <gtest/gtest.h>
+
+#include "torvu-resource/options/model_import_options.hpp"
+#include "torvu-test/member_table.hpp"
+
+namespace torvu::resource_member_table_test {
+namespace {
+using namespace member_table;
+using Search = MaterialSearchOptions;
+
+TEST(ResourceMemberTables, ModelImportOptionsConform) {
+  const TypeRow rows[] = {
+      {"ModelImportOptions", &make<ModelImportOptions>, {{"material_search_options"}}, {}, {"RecursiveUp@0"}},
+      {"MaterialSearchOptions",
+       &made<[] { return Search{Search::MaterialsDirectory{"data/materials"}}; }>,
+       {{"MaterialsDirectory@0"}},
+       {},
+       {"MaterialsDirectory@path", "RecursiveUp@0", "0"}},
+      {"MaterialSearchOptions", &made<[] { return Search{Search::RecursiveUp{}}; }>, {}, {},
+       {"MaterialsDirectory@0", "RecursiveUp@0"}},
+      {"MaterialSearchOptions", &made<[] { return Search{Search::WorkingDirectory{}}; }>, {}, {},
+       {"MaterialsDirectory@0"}},
+      {"MaterialSearchOptions", &made<[] { return Search{Search::UsePathDirectly{}}; }>, {}, {},
+       {"MaterialsDirectory@0"}},
+  };
+  check_rows(rows);
+}
+
+}  // namespace
+}  // namespace torvu::resource_member_table_test
