@@ -8,16 +8,24 @@
 #include "torvu-core/reflect/optional.hpp"
 #include "torvu-core/reflect/vector.hpp"
 #include "torvu-test/reflect_conformance.hpp"
+#include "torvu-ui/absm/event_provider.hpp"
 #include "torvu-ui/brush.hpp"
 #include "torvu-ui/button.hpp"
+#include "torvu-ui/dock/tile.hpp"
 #include "torvu-ui/file_selector.hpp"
 #include "torvu-ui/formatted_text.hpp"
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/input.hpp"
+#include "torvu-ui/list_view.hpp"
+#include "torvu-ui/menu.hpp"
+#include "torvu-ui/numeric/numeric_up_down.hpp"
 #include "torvu-ui/rc_handle.hpp"
 #include "torvu-ui/style.hpp"
+#include "torvu-ui/tab_control.hpp"
 #include "torvu-ui/text_box.hpp"
+#include "torvu-ui/tree.hpp"
 #include "torvu-ui/user_interface.hpp"
+#include "torvu-ui/vec/vec_editor.hpp"
 #include "torvu-ui/vector_image.hpp"
 #include "torvu-ui/window.hpp"
 #include "ui_scratch_folder.hpp"
@@ -27,9 +35,6 @@ namespace {
 using namespace reflect_conformance;
 using H = Handle<UiNode>;
 
-// Pending, with the issue that brings them: optional `MenuItemContent` (menus, trees and list
-// views); the lists of the composite widgets' records (see torvu-core's list table); a window's 8
-// grips (popups and windows).
 TEST(UiReflectMembers, ListsAndOptionalsOfUiValuesConform) {
   check_family(Family::List,
                TypeList<std::vector<H>, std::vector<Handle<torvu::ui::Window>>,
@@ -41,6 +46,52 @@ TEST(UiReflectMembers, ListsAndOptionalsOfUiValuesConform) {
                type_list_map<std::optional,
                              TypeList<RcUiNodeHandle, CursorIcon, Brush, SelectionRange, FontResource,
                                       Resource<Style>, Resource<UserInterface>, RootMotionSettings<H>>>{});
+}
+
+template <class T>
+using NumericFieldList = std::vector<Handle<NumericUpDown<T>>>;
+using Numbers = TypeList<f64, f32, i64, u64, i32, u32, i16, u16, i8, u8, isize, usize>;
+
+// The values of the composite widgets' records. The lists of typed handles to trees, menu items
+// and list-view items and the two typed tile handles conform here already; their records still
+// hold untyped node handles until the typed widget handles arrive (vector and matrix reflection,
+// widget families and identity table). Pending, with the issue that brings their element type:
+// `collection::Item` and `array::Item` (property editors of lists and fixed arrays);
+// `HighlightZone`, `CurveKeyView` and `CurveKeyViewContainer` (curve editor).
+TEST(UiReflectMembers, ValuesOfTheCompositeWidgetsConform) {
+  check_family(
+      Family::List,
+      type_list_concat<
+          TypeList<std::vector<Handle<Tree>>, std::vector<Handle<MenuItem>>,
+                   std::vector<Handle<ListViewItem>>, std::vector<Tab>, std::vector<ui::EventAction>>,
+          type_list_map<NumericFieldList, Numbers>>{});
+  check_member<std::optional<MenuItemContent>>(Family::Optional);
+  check_family(Family::Array, TypeList<std::array<Grip, 8>, std::array<H, 2>, std::array<Handle<Tile>, 2>>{});
+}
+
+TEST(UiReflectMembers, ACopiedTabListSharesEachTabsUserData) {
+  std::vector<Tab> tabs(2);
+  tabs[0].user_data = TabUserData::of(5);
+  const long shares = tabs[0].user_data->value.use_count();
+  std::optional<ReflectBox> copy = ReflectRef::of(tabs).try_clone_box();
+  ASSERT_TRUE(copy);
+  const auto& copied = held<std::vector<Tab>>(*copy);
+  ASSERT_EQ(copied.size(), 2u);
+  EXPECT_EQ(copied[0].user_data->value.get(), tabs[0].user_data->value.get());
+  EXPECT_EQ(tabs[0].user_data->value.use_count(), shares + 1);
+  EXPECT_FALSE(copied[1].user_data);
+}
+
+TEST(UiReflectMembers, APresentMenuItemContentIsReplacedThroughSome) {
+  std::optional<MenuItemContent> content = MenuItemContent::text_with_shortcut("Open", "Ctrl+O");
+  ReflectMut::of(content).set_field("Some@0",
+                                    make_reflect_box(MenuItemContent(MenuItemContentTextCentered{"Quit"})),
+                                    [](SetFieldResult result) { EXPECT_TRUE(result); });
+  ASSERT_TRUE(content);
+  ASSERT_NE(content->as<MenuItemContentTextCentered>(), nullptr);
+  EXPECT_EQ(content->as<MenuItemContentTextCentered>()->text, "Quit");
+  expect_wrong_value_type(ReflectMut::of(content), "Some@0", make_reflect_box(std::string("Quit")),
+                          type_name_v<MenuItemContent>);
 }
 
 TEST(UiReflectMembers, AListOfNodeHandlesTakesOnlyNodeHandles) {

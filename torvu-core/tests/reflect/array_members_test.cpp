@@ -19,10 +19,9 @@ using NumberShapes = TypeList<std::array<E, 2>, std::array<E, 3>, std::array<E, 
                               std::array<std::array<E, 4>, 4>, std::array<std::array<E, 2>, 1>,
                               std::array<std::array<E, 3>, 1>, std::array<std::array<E, 4>, 1>>;
 
-// The nine values of a tile property and a triangle's three corners beside them. Pending, with
-// the issue that brings their element type: 8 window grips (popups and windows), 2 handles of
-// docking tiles (tab control and docking), 256 tile definition handles of a tile-map chunk (tile
-// maps). The 22 optional vertex attributes of a vertex buffer are checked in torvu-impl.
+// The nine values of a tile property and a triangle's three corners beside them. The 8 window
+// grips and 2 docking tile handles are checked in torvu-ui; the 22 optional vertex attributes of
+// a vertex buffer and the 256 tile definition handles of a tile-map chunk in torvu-impl.
 using Arrays = type_list_concat<NumberShapes<f32>, NumberShapes<f64>, NumberShapes<i8>, NumberShapes<i16>,
                                 NumberShapes<i32>, NumberShapes<i64>, NumberShapes<isize>, NumberShapes<u8>,
                                 NumberShapes<u16>, NumberShapes<u32>, NumberShapes<u64>, NumberShapes<usize>,

@@ -22,6 +22,10 @@
 #include "torvu-impl/scene/sky_box.hpp"
 #include "torvu-impl/scene/surface.hpp"
 #include "torvu-impl/scene/surface_data.hpp"
+#include "torvu-impl/scene/terrain/terrain.hpp"
+#include "torvu-impl/scene/tilemap/brush.hpp"
+#include "torvu-impl/scene/tilemap/data.hpp"
+#include "torvu-impl/scene/tilemap/tileset.hpp"
 #include "torvu-material/material.hpp"
 #include "torvu-test/reflect_conformance.hpp"
 
@@ -30,20 +34,21 @@ namespace {
 using namespace reflect_conformance;
 using H = Handle<Node>;
 using SparseLayout = std::array<std::optional<VertexAttribute>, kVertexAttributeUsageCount>;
+using ChunkSlots = std::array<tilemap::TileDefinitionHandle, 256>;
 
-// Pending, with the issue that brings it: optional `BlendShapesContainer` (by-name setters and
-// member tables).
 TEST(SceneReflectMembers, ListsOptionalsAndTheSparseLayoutConform) {
   check_family(
       Family::List,
       TypeList<std::vector<H>, std::vector<ScriptRecord>, std::vector<Property>, std::vector<LevelOfDetail>,
                std::vector<BlendShape>, std::vector<VertexAttribute>, std::vector<LightmapEntry>,
-               std::vector<Surface>, std::vector<Emitter>, std::vector<machine::MachineLayer<H>>>{});
-  check_family(
-      Family::Optional,
-      type_list_map<std::optional, TypeList<LodGroup, Script, VertexAttribute, SkyBox, Lightmap,
-                                            ColorGradingLut, Resource<Model>, RootMotionSettings<H>>>{});
-  check_member<SparseLayout>(Family::Array);
+               std::vector<Surface>, std::vector<Emitter>, std::vector<machine::MachineLayer<H>>,
+               std::vector<torvu::Chunk>, std::vector<torvu::Layer>>{});
+  check_family(Family::Optional,
+               type_list_map<std::optional,
+                             TypeList<LodGroup, Script, VertexAttribute, SkyBox, Lightmap, ColorGradingLut,
+                                      Resource<Model>, RootMotionSettings<H>, BlendShapesContainer,
+                                      tilemap::TileSetResource, tilemap::TileMapBrushResource>>{});
+  check_family(Family::Array, TypeList<SparseLayout, ChunkSlots>{});
 }
 
 // The engine's maps under the default hasher, and the records' fields that hold them.
@@ -109,6 +114,25 @@ TEST(SceneReflectMembers, AnEmptySlotOfTheSparseLayoutIsStillAnElement) {
         EXPECT_EQ(std::get<FieldSetError::WrongValueType>(result.error().error).type_name,
                   type_name_v<SparseLayout>);
       });
+}
+
+TEST(SceneReflectMembers, ATileMapChunksSlotsAreItsFieldAndCopyIndependently) {
+  tilemap::Chunk chunk;
+  chunk.slots[255] = tilemap::TileDefinitionHandle(1, 2, 3, 4);
+  ReflectMut::of(chunk).field_mut("0", [&](std::optional<ReflectMut> slots) {
+    ASSERT_TRUE(slots);
+    ASSERT_EQ(slots->type_id(), TypeId::of<ChunkSlots>());
+    std::optional<ReflectBox> copy = slots->try_clone_box();
+    ASSERT_TRUE(copy);
+    (*copy)->as_array_mut([](std::optional<ReflectArrayMut> array) {
+      ASSERT_TRUE(array);
+      EXPECT_EQ(array->reflect_len(), 256u);
+      ASSERT_TRUE(
+          array->reflect_index_mut(255)->set(make_reflect_box(tilemap::TileDefinitionHandle::empty())));
+    });
+    EXPECT_TRUE(held<ChunkSlots>(*copy)[255].is_empty());
+  });
+  EXPECT_EQ(chunk.slots[255], tilemap::TileDefinitionHandle(1, 2, 3, 4));
 }
 
 TEST(SceneReflectMembers, ACopiedScriptStartsAfresh) {
