@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "scene/terrain/terrain_test_support.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/scene_drawing.hpp"
+#include "torvu-test/reflect_conformance.hpp"
 #include "torvu-test/visit_support.hpp"
 
 namespace torvu::navmesh_test {
@@ -186,6 +188,47 @@ TEST(NavigationalMesh, CopiesShareOneMesh) {
   EXPECT_EQ(read.navmesh.get(), copy.navmesh.get());
   EXPECT_EQ(read.navmesh.get().value->read()->graph(), square().graph());
   EXPECT_EQ(read.navmesh.flags(), original.navmesh.flags() & VariableFlags::MODIFIED);
+}
+
+// The container's "0" is the shared mesh behind its reader-writer lock: the mesh's own name, no
+// fields, a copy of the mesh and never another owner, and the writer lock held for each call.
+TEST(NavigationalMesh, TheSharedMeshReflectsUnderTheWriterLock) {
+  navmesh::Container container(square());
+  const navmesh::Container other_owner = container;
+  using Shared = std::shared_ptr<RwLocked<Navmesh>>;
+  reflect_conformance::check_holder<Shared, Navmesh>(reflect_conformance::HolderKind::Transparent,
+                                                     container.value);
+  const ReflectMut shared = ReflectMut::of(container.value);
+  EXPECT_EQ(shared.type_name(), "torvu_impl::utils::navmesh::Navmesh");
+  EXPECT_EQ(shared.doc(), "");
+  EXPECT_EQ(shared.assembly_name(), "torvu-core");
+  ReflectMut::of(container).field_mut("0", [&](std::optional<ReflectMut> field) {
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->data(), &container.value);
+  });
+  for (std::string_view name : {"self", "triangles", "0", ""}) {
+    EXPECT_EQ(reflect_conformance::found_address(shared, name), nullptr) << name;
+    reflect_conformance::expect_missing_field(shared, name, make_reflect_box(Navmesh()));
+  }
+  EXPECT_TRUE(reflect_conformance::listed_names(shared).empty());
+
+  std::optional<ReflectBox> copy = shared.try_clone_box();
+  ASSERT_TRUE(copy);
+  ASSERT_EQ(copy->type_id(), TypeId::of<Navmesh>());
+  EXPECT_EQ(take<Navmesh>(std::move(*copy)).value().triangles().size(), 2u);
+  EXPECT_EQ(container.value.use_count(), 2);
+
+  // `set` with a bare mesh replaces it for every owner.
+  SetResult replaced = shared.set(make_reflect_box(Navmesh()));
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(reflect_conformance::held<Navmesh>(*replaced).triangles().size(), 2u);
+  EXPECT_TRUE(other_owner.value->read()->triangles().empty());
+
+  // Another thread's read waits while reflection lists the fields, and gets in afterwards.
+  shared.fields_mut([&](std::span<FieldMut>) {
+    std::thread([&] { EXPECT_FALSE(other_owner.value->try_read()); }).join();
+  });
+  std::thread([&] { EXPECT_TRUE(other_owner.value->try_read()); }).join();
 }
 
 TEST(NavigationalMesh, ContainersCompareTrianglesAndVerticesAsFloats) {

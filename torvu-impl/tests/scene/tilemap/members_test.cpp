@@ -250,14 +250,18 @@ TEST(TileMapMembers, CaseMembersAndInheritableFieldsBehaveByTheirKind) {
             "torvu_impl::scene::tilemap::TileMap");
 }
 
+// A tile's colliders and properties hash with the engine's unseeded hasher, as the grids do.
+static_assert(std::is_same_v<decltype(TileData::colliders), EngineMap<Uuid, TileCollider>>);
+static_assert(std::is_same_v<decltype(TileData::properties), EngineMap<Uuid, TileSetPropertyValue>>);
+
 // The maps and lists inside the tile-map types answer as every map and list of the engine does.
 TEST(TileMapMembers, TheirMapsAndListsConform) {
   using namespace reflect_conformance;
   check_family(
       Family::Map,
       TypeList<GridMap<TileSetPage>, GridMap<TileData>, GridMap<TileDefinition>,
-               GridMap<TileDefinitionHandle>, TileMapData::Content, std::unordered_map<Uuid, TileCollider>,
-               std::unordered_map<Uuid, TileSetPropertyValue>>{});
+               GridMap<TileDefinitionHandle>, TileMapData::Content, EngineMap<Uuid, TileCollider>,
+               EngineMap<Uuid, TileSetPropertyValue>>{});
   check_family(Family::List, TypeList<std::vector<TileSetColliderLayer>, std::vector<TileSetPropertyLayer>,
                                       std::vector<NamedValue>, std::vector<BrushMacroData>>{});
 }

@@ -35,11 +35,11 @@ struct ChangeFlag {
 
 struct TileData {
   // By collider layer UUID.
-  std::unordered_map<Uuid, TileCollider> colliders;
+  EngineMap<Uuid, TileCollider> colliders;
   // The quad's vertex colour.
   Color color{255, 255, 255, 255};
   // By property layer UUID.
-  std::unordered_map<Uuid, TileSetPropertyValue> properties;
+  EngineMap<Uuid, TileSetPropertyValue> properties;
 
   friend bool operator==(const TileData&, const TileData&) = default;
 
