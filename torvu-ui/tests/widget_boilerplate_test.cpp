@@ -113,6 +113,39 @@ TEST(WidgetBoilerplate, GuardedMembersCopy) {
   EXPECT_EQ(CopiedUnderLock<std::string>(view).copy(), "pan");
 }
 
+// ---- Typed handles ---------------------------------------------------------------------------
+
+static_assert(std::is_convertible_v<Handle<Button>, Handle<UiNode>>);
+static_assert(!std::is_convertible_v<Handle<UiNode>, Handle<Button>>);
+static_assert(!std::is_convertible_v<Handle<Button>, Handle<Text>>);
+static_assert(!std::is_convertible_v<Handle<Widget>, Handle<UiNode>>);
+
+TEST(TypedHandles, NameTheirNodeAndComeBackOnlyThroughACheck) {
+  UserInterface ui(glm::vec2(100.0f));
+  const Handle<UiNode> button = ui.add_node(UiNode(Button()));
+  const Handle<UiNode> text = ui.add_node(UiNode(Text()));
+
+  const Handle<Button> typed = ui.typed<Button>(button);
+  ASSERT_TRUE(typed.is_some());
+  const Handle<UiNode> back = typed;
+  EXPECT_EQ(back, button);
+  EXPECT_TRUE(button == typed);
+  EXPECT_EQ(ui.try_get_of(typed), ui.try_get_of<Button>(button));
+  EXPECT_NE(ui.try_get_of_mut(typed), nullptr);
+  EXPECT_EQ(&ui.node(typed), &ui.node(button));
+
+  // Another type, an empty handle, a stale handle: none.
+  EXPECT_TRUE(ui.typed<Button>(text).is_none());
+  EXPECT_TRUE(ui.typed<Button>(Handle<UiNode>::NONE).is_none());
+  ui.remove_node(button);
+  EXPECT_TRUE(ui.typed<Button>(button).is_none());
+  EXPECT_EQ(ui.try_get_of(typed), nullptr);
+
+  // A handle read from a file may name a node of another type: the typed lookup finds nothing.
+  const Handle<Button> misread = text.transmute<Button>();
+  EXPECT_EQ(ui.try_get_of(misread), nullptr);
+}
+
 // ---- Identities ------------------------------------------------------------------------------
 
 TEST(WidgetIdentity, TheTableHoldsOneUuidPerTypeButTheMatrixEditorSizes) {

@@ -118,6 +118,13 @@ class Control : public ReflectPolymorphic {
   virtual AnyBox into_any_owned() = 0;
 };
 
+// A handle to a concrete widget type names a node of the user interface's pool: `Handle<Button>`
+// passes wherever a `Handle<UiNode>` is wanted. The way back is `UserInterface::typed`, which
+// checks the node's type.
+template <class W>
+requires(!std::is_same_v<W, UiNode> && std::derived_from<W, Control>)
+struct HandleUpcast<W, UiNode> : std::true_type {};
+
 // Which parts a widget offers to component queries: itself and its `Widget` base, or only itself
 // (the value editors, whose base must not stand in for the editor).
 enum class ComponentQueries : u8 { OwnTypeAndWidget, OwnTypeOnly };

@@ -164,6 +164,23 @@ class UserInterface final : public ReflectedAs<UserInterface, ResourceData>, pub
     UiNode* node = try_get_mut(handle);
     return node ? node->cast<T>() : nullptr;
   }
+  // The same through a typed handle: null as well when the node has since become another type.
+  template <class W>
+  requires(!std::same_as<W, UiNode>)
+  const W* try_get_of(Handle<W> handle) const {
+    return try_get_of<W>(Handle<UiNode>(handle));
+  }
+  template <class W>
+  requires(!std::same_as<W, UiNode>)
+  W* try_get_of_mut(Handle<W> handle) {
+    return try_get_of_mut<W>(Handle<UiNode>(handle));
+  }
+  // `handle` as a handle to a W when it names a live W, else NONE: the checked way from a node
+  // handle (one read from a file, one from a message) to a typed one.
+  template <class W>
+  Handle<W> typed(Handle<UiNode> handle) const {
+    return try_get_of<W>(handle) != nullptr ? handle.transmute<W>() : Handle<W>::NONE;
+  }
   // The handle the next insertion gets.
   Handle<UiNode> next_handle() const { return nodes_.next_handle(); }
   // Inserts a finished widget at the next free handle.

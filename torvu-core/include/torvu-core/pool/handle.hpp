@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "torvu-core/types.hpp"
 #include "torvu-core/visitor/visitor.hpp"
@@ -56,6 +57,12 @@ class ErasedHandle {
 
 inline constexpr ErasedHandle ErasedHandle::NONE{};
 
+// Whether a handle to a `From` also names a record of a `Pool<To>` and so converts to a
+// `Handle<To>` implicitly: a concrete widget kind and the UI node pool that holds it. The library
+// that defines the kinds opts in by specialising; the reverse direction stays a checked lookup.
+template <class From, class To>
+struct HandleUpcast : std::false_type {};
+
 // Names one object of a `Pool<T>` without owning it. A pool never issues generation 0, so NONE
 // (0:0) never resolves; a handle whose record has since been reused is stale because the
 // record's generation moved on. T only tags the handle and may be incomplete.
@@ -67,6 +74,10 @@ class Handle {
   constexpr Handle() = default;
   constexpr Handle(u32 index, u32 generation) : index_(index), generation_(generation) {}
   constexpr explicit Handle(ErasedHandle erased) : index_(erased.index()), generation_(erased.generation()) {}
+  template <class U>
+  requires(!std::is_same_v<U, T> && HandleUpcast<U, T>::value)
+  constexpr Handle(Handle<U> other)  // NOLINT(google-explicit-constructor): a kind is its pool's element
+      : index_(other.index()), generation_(other.generation()) {}
 
   constexpr u32 index() const { return index_; }
   constexpr u32 generation() const { return generation_; }
