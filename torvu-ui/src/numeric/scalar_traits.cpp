@@ -80,8 +80,20 @@ std::optional<F> parse_float(std::string_view text) {
     return std::nullopt;  // "nan(...)", hexadecimal and the rest
   }
 
-  // Checked here rather than trusted to from_chars, which also takes "nan(...)" and the like; the
-  // decimal order of the first significant digit tells an overflow from an underflow.
+  // From a digit or a point on, from_chars reads exactly the decimal form accepted here, so a text
+  // it reads whole is taken at once; only one out of range needs the scan below. It is given the
+  // "-" itself when there is one: it reads a leading minus but no plus.
+  {
+    const char* first = negative ? text.data() : body.data();
+    const char* last = body.data() + body.size();
+    F value{};
+    const std::from_chars_result r = std::from_chars(first, last, value, std::chars_format::general);
+    if (r.ec == std::errc() && r.ptr == last) return value;
+    if (r.ec != std::errc::result_out_of_range) return std::nullopt;
+  }
+
+  // Out of range: the decimal order of the first significant digit tells an overflow from an
+  // underflow (and the text must still be whole).
   usize i = 0;
   usize digits = 0;
   i64 order = 0;  // position of the first significant digit relative to the point
@@ -108,18 +120,8 @@ std::optional<F> parse_float(std::string_view text) {
     order += exponent_negative ? -exponent : exponent;
   }
   if (i != body.size()) return std::nullopt;
-
-  // From the "-" itself when there is one: from_chars reads a leading minus but no plus.
-  const char* first = negative ? text.data() : body.data();
-  const char* last = body.data() + body.size();
-  F value{};
-  const std::from_chars_result r = std::from_chars(first, last, value, std::chars_format::general);
-  if (r.ec == std::errc::result_out_of_range) {
-    const F magnitude = order > 0 ? std::numeric_limits<F>::infinity() : F(0);
-    return negative ? -magnitude : magnitude;
-  }
-  if (r.ec != std::errc() || r.ptr != last) return std::nullopt;
-  return value;
+  const F magnitude = order > 0 ? std::numeric_limits<F>::infinity() : F(0);
+  return negative ? -magnitude : magnitude;
 }
 
 }  // namespace

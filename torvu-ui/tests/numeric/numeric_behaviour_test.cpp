@@ -4,6 +4,7 @@
 
 #include "numeric/numeric_field_fixture.hpp"
 #include "torvu-core/log.hpp"
+#include "torvu-core/type_list.hpp"
 
 namespace torvu {
 namespace {
@@ -220,6 +221,72 @@ TEST(NumericDrag, OnlyAPressInsideAnArrowStartsOne) {
             WidgetMessage(WidgetMessage::MouseDown{glm::vec2(0.0f, 300.0f), MouseButton::left()}));
   f.drain();
   EXPECT_TRUE(f.get().drag_context.has_value());
+}
+
+// ---- Every scalar type alike ------------------------------------------------------------------
+
+// The same clicks, commits, bound requests and drag on each of the twelve types: only the text form
+// and what the text accepts differ.
+TEST(NumericSweep, EveryScalarTypeStepsCommitsAndDragsAlike) {
+  for_each_type(TypeList<i8, u8, i16, u16, i32, u32, i64, u64, isize, usize, f32, f64>{}, []<class T>() {
+    SCOPED_TRACE(std::string(ScalarTraits<T>::name));
+    using M = NumericUpDownMessage<T>;
+    constexpr bool is_float = ScalarTraits<T>::is_float;
+    const auto number = [](int v) { return fmt::format(is_float ? "{}.0" : "{}", v); };
+    const auto value_of = [&](int v) { return "Value(" + number(v) + ")"; };
+    const auto changed = [&](int v) {
+      return Lines{"To self " + value_of(v),
+                   fmt::format("To field Text(\"{}\") handled", ScalarTraits<T>::to_text(T(v), 3)),
+                   "From self " + value_of(v)};
+    };
+    const auto with_click = [](const char* arrow, Lines tail) {
+      tail.insert(tail.begin(), fmt::format("From {} Click", arrow));
+      return tail;
+    };
+    Field<T> f(bounded<T>(T(5), T(2), T(20)).with_step(T(3)).with_drag_value_scaling(1.0f));
+
+    EXPECT_EQ(f.click(f.up()), with_click("up", changed(8)));
+    EXPECT_EQ(f.key(KeyCode::ArrowDown), with_click("down", changed(5)));
+    f.click(f.down());
+    // 2 - 3 saturates at 0 for the unsigned types, -1 for the others; either is bounded to 2.
+    EXPECT_EQ(f.click(f.down()), (Lines{"From down Click", "To self " + value_of(2)}));
+    EXPECT_EQ(f.request(typename M::Value{T(100)}),
+              (Lines{"To self " + value_of(100),
+                     fmt::format("To field Text(\"{}\") handled", ScalarTraits<T>::to_text(T(20), 3)),
+                     "From self " + value_of(20)}));
+
+    const Lines commit_11 = f.commit("11");
+    EXPECT_EQ(Lines(commit_11.begin() + 1, commit_11.end()), changed(11));
+    // A fraction is a float's only: integers rewrite the text; floats bound 1.5 to 2.
+    const Lines fraction = f.commit("1.5");
+    if constexpr (is_float) {
+      EXPECT_EQ(Lines(fraction.begin() + 1, fraction.end()), changed(2));
+    } else {
+      EXPECT_EQ(fraction, (Lines{"From field Text(\"1.5\")", "To field Text(\"11\") handled"}));
+      f.request(typename M::Value{T(2)});
+    }
+    const Lines minus = f.commit("-1");
+    if constexpr (std::is_signed_v<T>) {
+      EXPECT_EQ(minus,
+                (Lines{"From field Text(\"-1\")", "To self " + value_of(2)}));  // bounded to 2: no change
+    } else {
+      EXPECT_EQ(minus, (Lines{"From field Text(\"-1\")", "To field Text(\"2\") handled"}));
+    }
+    EXPECT_EQ(f.get().value.get(), T(2));
+
+    // A drag of 10 units up previews 2 + 30 bounded to 20; released one unit above the press, 5.
+    f.press(f.up(), 300.0f);
+    f.move(294.0f);
+    EXPECT_EQ(f.move(290.0f),
+              (Lines{fmt::format("To field Text(\"{}\")", ScalarTraits<T>::to_text(T(20), 3))}));
+    f.ui.cursor_position = glm::vec2(0.0f, 299.0f);
+    EXPECT_EQ(f.click(f.up()), with_click("up", changed(5)));
+
+    // A bound moved past the value is answered, then pulls the value in.
+    Lines pulled{"To self MaxValue(" + number(4) + ")", "From self MaxValue(" + number(4) + ")"};
+    for (std::string& line : changed(4)) pulled.push_back(line);
+    EXPECT_EQ(f.request(typename M::MaxValue{T(4)}), pulled);
+  });
 }
 
 // ---- Saved and reflected settings the stepping cannot take -------------------------------------

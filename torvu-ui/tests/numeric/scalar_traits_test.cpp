@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "torvu-core/type_list.hpp"
 #include "torvu-test/expect_panic.hpp"
 
 namespace torvu {
@@ -266,6 +267,33 @@ TEST(DragArithmetic, IntegerOffsetsEqualTheirSingleStepsAndTakeNoTime) {
   // The bounds apply once, at the end.
   EXPECT_EQ(calculate_value_by_offset<i32>(0, 500, 1, -100, 100), 100);
   EXPECT_EQ(calculate_value_by_offset<u16>(10, 1, 1, 20, 5), 20);
+}
+
+// Every type against its own loop, from both ends of its range and its middle, with steps up to
+// the whole range: the closed form must neither overflow nor round where the loop does not.
+TEST(DragArithmetic, EveryTypeEqualsItsSingleStepsUpTo4096Steps) {
+  for_each_type(TypeList<i8, u8, i16, u16, i32, u32, i64, u64, isize, usize, f32, f64>{}, []<class T>() {
+    SCOPED_TRACE(std::string(ScalarTraits<T>::name));
+    constexpr T low = ScalarTraits<T>::lowest();
+    constexpr T high = ScalarTraits<T>::highest();
+    const T starts[] = {low, static_cast<T>(low + T(1)), T(0), T(1), static_cast<T>(high - T(1)), high};
+    const T steps[] = {T(0), T(1), T(3), static_cast<T>(high / T(2)), high};
+    for (const i32 offset : {-4096, -300, -2, -1, 0, 1, 2, 300, 4096}) {
+      for (const T start : starts) {
+        for (const T step : steps) {
+          const T fast = calculate_value_by_offset(start, offset, step, low, high);
+          const T slow = by_single_steps(start, offset, step, low, high);
+          if constexpr (ScalarTraits<T>::is_float) {
+            using Bits = std::conditional_t<sizeof(T) == 4, u32, u64>;
+            EXPECT_EQ(std::bit_cast<Bits>(fast), std::bit_cast<Bits>(slow))
+                << start << " " << offset << " " << step;
+          } else {
+            EXPECT_EQ(fast, slow) << +start << " " << offset << " " << +step;
+          }
+        }
+      }
+    }
+  });
 }
 
 TEST(DragArithmetic, FloatOffsetsKeepTheRoundingOfEachStepUpTo4096Steps) {
