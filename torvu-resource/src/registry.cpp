@@ -19,8 +19,8 @@ ResourceRegistry::ResourceRegistry(std::filesystem::path path, std::shared_ptr<R
       excluded_folders_{"target", "build"} {}
 
 std::optional<std::filesystem::path> ResourceRegistry::uuid_to_path(const Uuid& uuid) const {
-  const auto it = paths_.find(uuid);
-  if (it == paths_.end()) return std::nullopt;
+  const auto it = paths_by_uuid_.find(uuid);
+  if (it == paths_by_uuid_.end()) return std::nullopt;
   return it->second;
 }
 
@@ -34,6 +34,7 @@ std::optional<Uuid> ResourceRegistry::path_to_uuid(const std::filesystem::path& 
 std::optional<std::filesystem::path> ResourceRegistry::register_path(const Uuid& uuid, std::filesystem::path path) {
   if (const auto other = uuids_.find(path); other != uuids_.end() && other->second != uuid) {
     paths_.erase(other->second);
+    paths_by_uuid_.erase(other->second);
     uuids_by_text_.erase(other->first.native());
     uuids_.erase(other);
   }
@@ -45,6 +46,7 @@ std::optional<std::filesystem::path> ResourceRegistry::register_path(const Uuid&
   } else {
     paths_.emplace(uuid, path);
   }
+  paths_by_uuid_[uuid] = path;
   set_uuid(std::move(path), uuid);
   return previous;
 }
@@ -68,6 +70,7 @@ std::optional<std::filesystem::path> ResourceRegistry::unregister(const Uuid& uu
   if (it == paths_.end()) return std::nullopt;
   std::filesystem::path path = std::move(it->second);
   paths_.erase(it);
+  paths_by_uuid_.erase(uuid);
   erase_uuid(path);
   return path;
 }
@@ -76,7 +79,12 @@ void ResourceRegistry::set_paths(ResourceRegistryMap paths) {
   paths_ = std::move(paths);
   uuids_.clear();
   uuids_by_text_.clear();
-  for (const auto& [uuid, path] : paths_) set_uuid(path, uuid);
+  paths_by_uuid_.clear();
+  paths_by_uuid_.reserve(paths_.size());
+  for (const auto& [uuid, path] : paths_) {
+    set_uuid(path, uuid);
+    paths_by_uuid_.emplace(uuid, path);
+  }
 }
 
 std::expected<std::string, io::FileError> ResourceRegistry::render(const ResourceRegistryMap& paths) {

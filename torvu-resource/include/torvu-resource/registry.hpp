@@ -78,6 +78,8 @@ class ResourceRegistry {
   std::shared_ptr<ResourceIo> io_;
   std::set<std::filesystem::path> excluded_folders_;
   ResourceRegistryMap paths_;
+  // The same entries by hash: loads on every worker look their paths up under the registry's lock.
+  std::unordered_map<Uuid, std::filesystem::path> paths_by_uuid_;
   void set_uuid(std::filesystem::path path, const Uuid& uuid);
   void erase_uuid(const std::filesystem::path& path);
 
