@@ -12,6 +12,7 @@
 #include "torvu-core/color_gradient.hpp"
 #include "torvu-core/reflect/array.hpp"
 #include "torvu-core/reflect/glm.hpp"
+#include "torvu-core/reflect/optional.hpp"
 #include "torvu-core/reflect/text.hpp"
 #include "torvu-core/reflect/vector.hpp"
 #include "torvu-test/reflect_conformance.hpp"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "torvu-core/reflect/range.hpp"
+#include "torvu-core/reflect/vector.hpp"  // the conformance check probes a list
 #include "torvu-test/reflect_conformance.hpp"
 
 namespace range_members_test {
