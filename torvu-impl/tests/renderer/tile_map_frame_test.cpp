@@ -89,6 +89,11 @@ TEST_F(TileMapFrameTest, AtlasTexelsAndAHotPinkTileAtTheirPixels) {
   EXPECT_GT(pink[0], 200) << int(pink[0]) << " " << int(pink[1]) << " " << int(pink[2]);
   EXPECT_GT(pink[2], pink[1]);
   EXPECT_GT(pink[0], pink[1] + 40) << "hot pink after the frame's tone mapping";
+  // Nearest texels reach the tile's edge pixels: no neighbouring atlas texel bleeds in, although
+  // the texture keeps its default anisotropy.
+  EXPECT_EQ(picture.at(32, 48), green);
+  EXPECT_EQ(picture.at(63, 48), green);
+  EXPECT_EQ(picture.at(32, 16), blue);
   EXPECT_NE(empty, green);
   EXPECT_NE(empty, pink);
 }

@@ -251,7 +251,10 @@ TEST_F(UiRendererTest, ImagesDrawnTexelForPixelKeepEveryTexel) {
     ASSERT_TRUE(renderer.render_ui(request).has_value());
     const TextureRenderData* gpu = renderer.texture_cache().get(*server, resource.untyped);
     ASSERT_NE(gpu, nullptr);
-    EXPECT_NE(gpu->flat_sampler, gpu->gpu_sampler) << "a sampler of its own, without the anisotropy";
+    // Nearest filters sample without anisotropy already; the others get a flat sampler of their own.
+    if (c.mag != TextureMagnificationFilter::Nearest) {
+      EXPECT_NE(gpu->flat_sampler, gpu->gpu_sampler) << "a sampler of its own, without the anisotropy";
+    }
     const test::Picture p = test::read_picture(*screen, 0, kWidth, kHeight);
     usize differing = 0;
     for (u32 y = 0; y < kSide; ++y)

@@ -81,8 +81,14 @@ std::expected<Samplers, FrameworkError> create_samplers(GraphicsServer& server, 
 PixelKind gpu_pixel_kind_of(TexturePixelKind kind) { return texture_cache_cpp::pixel_kind_of(kind); }
 
 GpuSamplerDescriptor sampler_descriptor_of(const Texture& t) {
+  // Anisotropy is a blend of texels: drivers may apply it to nearest filters too (llvmpipe does),
+  // which bleeds neighbouring atlas texels into pixel-art edges.
+  const bool nearest = t.magnification_filter == TextureMagnificationFilter::Nearest &&
+                       (t.minification_filter == TextureMinificationFilter::Nearest ||
+                        t.minification_filter == TextureMinificationFilter::NearestMipMapNearest);
+  const f32 anisotropy = nearest ? 1.0f : t.anisotropy;
   return GpuSamplerDescriptor{t.minification_filter, t.magnification_filter, t.s_wrap_mode, t.t_wrap_mode,
-                              t.r_wrap_mode,         t.anisotropy,           t.min_lod,     t.max_lod,
+                              t.r_wrap_mode,         anisotropy,             t.min_lod,     t.max_lod,
                               t.lod_bias};
 }
 
