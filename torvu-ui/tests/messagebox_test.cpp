@@ -75,6 +75,21 @@ TEST(MessageBox, EachButtonReportsItsResultAndClosesTheBox) {
   EXPECT_TRUE(BoxFixture(MessageBoxButtons::YesNo).get().cancel.get().is_none());
 }
 
+TEST(MessageBox, ACopyNamesItsOwnTextAndButtons) {
+  BoxFixture f(MessageBoxButtons::YesNoCancel);
+  NodeHandleMap<UiNode> map;
+  const Handle<UiNode> copy = f.ui.copy_node_recursive(f.box, map);
+  f.ui.remap_handles(map);
+  const MessageBox& original = f.get();
+  const MessageBox& copied = *f.ui.try_get_of<MessageBox>(copy);
+  const auto remapped = [&](Handle<UiNode> h) { return *map.get(h); };
+  EXPECT_EQ(Handle<UiNode>(copied.text.get()), remapped(original.text.get()));
+  EXPECT_EQ(Handle<UiNode>(copied.ok_yes.get()), remapped(original.ok_yes.get()));
+  EXPECT_EQ(Handle<UiNode>(copied.no.get()), remapped(original.no.get()));
+  EXPECT_EQ(Handle<UiNode>(copied.cancel.get()), remapped(original.cancel.get()));
+  EXPECT_EQ(editors_test::shown_text(f.ui, copied.text.get()), "Save changes?");
+}
+
 TEST(MessageBox, OpenReopensCentredModalAndFocusedReplacingWhatIsGiven) {
   BoxFixture f(MessageBoxButtons::YesNo, false);
   EXPECT_FALSE(f.ui.node(f.box).widget().visibility.get());

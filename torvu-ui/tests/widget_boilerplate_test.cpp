@@ -146,6 +146,15 @@ TEST(TypedHandles, NameTheirNodeAndComeBackOnlyThroughACheck) {
   EXPECT_EQ(ui.try_get_of(misread), nullptr);
 }
 
+// A field typed by a concrete widget is remapped with the subtree it names only if its handle
+// reads as a node handle: whatever the widget's own reflection lists, every built type's does.
+TEST(TypedHandles, EveryBuiltTypesHandleIsRemappedAsANodeHandle) {
+  for_each_type(BuiltWidgetTypes{}, []<class T>() {
+    const std::span<const TypeId> kinds = ReflectRef::of(Handle<T>()).query_derived_types();
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), TypeId::of<UiNode>()), kinds.end()) << type_name_v<T>;
+  });
+}
+
 // ---- Identities ------------------------------------------------------------------------------
 
 TEST(WidgetIdentity, TheTableHoldsOneUuidPerTypeButTheMatrixEditorSizes) {

@@ -15,6 +15,7 @@
 //     VisitResult visit(std::string_view name, Visitor& visitor) override;
 //     TORVU_REFLECT(Gauge, "torvu_ui::gauge::Gauge", "torvu-ui", TORVU_FIELD(widget), TORVU_FIELD(value))
 //   };
+#include <array>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "torvu-core/pool/handle_reflect.hpp"
 #include "torvu-core/pool/payload.hpp"
 #include "torvu-core/pool/polymorphic_payload.hpp"
 #include "torvu-core/pool/pool.hpp"
@@ -124,6 +126,13 @@ class Control : public ReflectPolymorphic {
 template <class W>
 requires(!std::is_same_v<W, UiNode> && std::derived_from<W, Control>)
 struct HandleUpcast<W, UiNode> : std::true_type {};
+// ...and is remapped as one when a subtree is copied, whatever its own reflection lists.
+template <class W>
+requires(!std::is_same_v<W, UiNode> && std::derived_from<W, Control>)
+struct HandleNodeKinds<W> {
+  static constexpr std::array<TypeId, 1> ids{TypeId::of<UiNode>()};
+  static constexpr std::span<const TypeId> value{ids};
+};
 
 // Which parts a widget offers to component queries: itself and its `Widget` base, or only itself
 // (the value editors, whose base must not stand in for the editor).

@@ -56,14 +56,25 @@ inline void list_pair_mut(const FieldDescriptor& index_metadata, const FieldDesc
   f(fields);
 }
 
-// T's own derived-type list (the holders that may stand for it), empty when it declares none.
+}  // namespace handle_reflect_detail
+
+// The node kinds a handle to T names when T's own reflection lists none. A library whose node
+// types all live in one pool specialises it, so that a handle field typed by the concrete kind is
+// still recognised, and remapped, as a handle of that pool.
+template <class T>
+struct HandleNodeKinds {
+  static constexpr std::span<const TypeId> value{};
+};
+
+namespace handle_reflect_detail {
+
+// T's own derived-type list (the holders that may stand for it), else its node kinds.
 template <class T>
 constexpr std::span<const TypeId> derived_types_of() {
   if constexpr (requires { Reflector<T>::derived_types; }) {
-    return Reflector<T>::derived_types;
-  } else {
-    return {};
+    if (!std::span<const TypeId>(Reflector<T>::derived_types).empty()) return Reflector<T>::derived_types;
   }
+  return HandleNodeKinds<T>::value;
 }
 
 }  // namespace handle_reflect_detail
