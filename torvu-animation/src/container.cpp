@@ -110,10 +110,14 @@ bool TrackDataContainer::keys_share_locations() const {
   return true;
 }
 
-std::optional<TrackValue> TrackDataContainer::fetch_on_shared_keys(f32 time) const {
+namespace {
+
+std::optional<TrackValue> fetch_shared(const TrackDataContainer& frames, f32 time, usize* hint) {
+  const std::vector<Curve>& curves = frames.curves;
+  const TrackValueKind kind = frames.kind;
   if (curves.size() < track_value_kind_components(kind)) return std::nullopt;
   const std::span<const CurveKey> keys = curves[0].keys();
-  if (keys.empty()) return fetch(time);
+  if (keys.empty()) return frames.fetch(time);
   // The edges as `Curve::fetch_at` takes them, then the span's right key found once.
   if (time <= keys.front().location) {
     return assemble_track_value(kind, [&](usize i) { return curves[i].keys().front().value; });
@@ -121,9 +125,18 @@ std::optional<TrackValue> TrackDataContainer::fetch_on_shared_keys(f32 time) con
   if (time >= keys.back().location) {
     return assemble_track_value(kind, [&](usize i) { return curves[i].keys().back().value; });
   }
-  const auto right = std::partition_point(keys.begin(), keys.end(),
-                                          [time](const CurveKey& k) { return k.location < time; });
-  const usize at = static_cast<usize>(right - keys.begin());
+  // Over sorted keys the span is the one whose left key lies before `time` and whose right key
+  // does not.
+  usize at = 0;
+  if (hint != nullptr && *hint > 0 && *hint < keys.size() && keys[*hint - 1].location < time &&
+      !(keys[*hint].location < time)) {
+    at = *hint;
+  } else {
+    const auto right = std::partition_point(keys.begin(), keys.end(),
+                                            [time](const CurveKey& k) { return k.location < time; });
+    at = static_cast<usize>(right - keys.begin());
+    if (hint != nullptr) *hint = at;
+  }
   const usize left = at == 0 ? 0 : at - 1;
   // The span's fraction is worked out once: a curve whose span has the very same ends gets the
   // same quotient, bit for bit, as its own division would give.
@@ -152,6 +165,16 @@ std::optional<TrackValue> TrackDataContainer::fetch_on_shared_keys(f32 time) con
     }
   }
   return assemble_track_value(kind, [&](usize i) { return c[i]; });
+}
+
+}  // namespace
+
+std::optional<TrackValue> TrackDataContainer::fetch_on_shared_keys(f32 time) const {
+  return fetch_shared(*this, time, nullptr);
+}
+
+std::optional<TrackValue> TrackDataContainer::fetch_on_shared_keys(f32 time, usize& hint) const {
+  return fetch_shared(*this, time, &hint);
 }
 
 VisitResult TrackDataContainer::visit(std::string_view name, Visitor& visitor) {

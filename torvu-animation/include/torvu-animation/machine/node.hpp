@@ -444,14 +444,14 @@ class PoseNode {
     animation_detail::with_track_list(plan.tracks_data, [&](const AnimationTracksData& data) {
       if (!plan.made_from(data)) return;
       done = true;
+      usize span = 0;
       for (usize n = 0; n < layout.nodes.size(); ++n) {
         const std::span<BoundValue> values = out.values_mut(n);
         const u32 first = layout.nodes[n].first;
         for (usize k = 0; k < values.size(); ++k) {
           const u32 track = plan.value_tracks[layout.values[first + k].partner];
-          const TrackDataContainer& frames = data.tracks[track].frames;
           const std::optional<TrackValue> theirs =
-              plan.facts[track].shared_keys ? frames.fetch_on_shared_keys(sample.time) : frames.fetch(sample.time);
+              animation_detail::fetch_planned(data.tracks[track].frames, plan.facts[track], sample.time, span);
           if (theirs) blend_track_value(values[k].value, *theirs, weight);
         }
       }
