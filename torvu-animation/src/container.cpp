@@ -1,6 +1,7 @@
 #include "torvu-animation/container.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <span>
@@ -88,25 +89,6 @@ std::optional<TrackValue> assemble_track_value(TrackValueKind kind, Component&& 
   return std::nullopt;
 }
 
-// `Curve::value_at(location)` for a curve whose span around `location` is known to end at key
-// `right` (as `Curve::fetch_at` finds it): constant and linear spans are worked out here, with
-// the same operations; a cubic span asks the curve.
-f32 value_in_span(const Curve& curve, usize right, f32 location) {
-  const std::span<const CurveKey> keys = curve.keys();
-  const CurveKey& r = keys[right];
-  const CurveKey& l = keys[right == 0 ? 0 : right - 1];
-  const f32 s = (location - l.location) / (r.location - l.location);
-  switch (l.kind.tag()) {
-    case CurveKeyKindTag::Constant:
-      return s == 1.0f ? r.value : l.value;
-    case CurveKeyKindTag::Linear:
-      return s * (r.value - l.value) + l.value;
-    case CurveKeyKindTag::Cubic:
-      break;
-  }
-  return curve.value_at(location);
-}
-
 }  // namespace
 
 std::optional<TrackValue> TrackDataContainer::fetch(f32 time) const {
@@ -128,10 +110,14 @@ bool TrackDataContainer::keys_share_locations() const {
   return true;
 }
 
-std::optional<TrackValue> TrackDataContainer::fetch_on_shared_keys(f32 time) const {
+namespace {
+
+std::optional<TrackValue> fetch_shared(const TrackDataContainer& frames, f32 time, usize* hint) {
+  const std::vector<Curve>& curves = frames.curves;
+  const TrackValueKind kind = frames.kind;
   if (curves.size() < track_value_kind_components(kind)) return std::nullopt;
   const std::span<const CurveKey> keys = curves[0].keys();
-  if (keys.empty()) return fetch(time);
+  if (keys.empty()) return frames.fetch(time);
   // The edges as `Curve::fetch_at` takes them, then the span's right key found once.
   if (time <= keys.front().location) {
     return assemble_track_value(kind, [&](usize i) { return curves[i].keys().front().value; });
@@ -139,10 +125,56 @@ std::optional<TrackValue> TrackDataContainer::fetch_on_shared_keys(f32 time) con
   if (time >= keys.back().location) {
     return assemble_track_value(kind, [&](usize i) { return curves[i].keys().back().value; });
   }
-  const auto right = std::partition_point(keys.begin(), keys.end(),
-                                          [time](const CurveKey& k) { return k.location < time; });
-  const usize at = static_cast<usize>(right - keys.begin());
-  return assemble_track_value(kind, [&](usize i) { return value_in_span(curves[i], at, time); });
+  // Over sorted keys the span is the one whose left key lies before `time` and whose right key
+  // does not.
+  usize at = 0;
+  if (hint != nullptr && *hint > 0 && *hint < keys.size() && keys[*hint - 1].location < time &&
+      !(keys[*hint].location < time)) {
+    at = *hint;
+  } else {
+    const auto right = std::partition_point(keys.begin(), keys.end(),
+                                            [time](const CurveKey& k) { return k.location < time; });
+    at = static_cast<usize>(right - keys.begin());
+    if (hint != nullptr) *hint = at;
+  }
+  const usize left = at == 0 ? 0 : at - 1;
+  // The span's fraction is worked out once: a curve whose span has the very same ends gets the
+  // same quotient, bit for bit, as its own division would give.
+  const u32 l0 = std::bit_cast<u32>(keys[left].location);
+  const u32 r0 = std::bit_cast<u32>(keys[at].location);
+  const f32 s0 = (time - keys[left].location) / (keys[at].location - keys[left].location);
+  std::array<f32, 4> c{};
+  const usize count = track_value_kind_components(kind);
+  for (usize i = 0; i < count; ++i) {
+    const std::span<const CurveKey> own = curves[i].keys();
+    const CurveKey& r = own[at];
+    const CurveKey& l = own[left];
+    const f32 s = std::bit_cast<u32>(l.location) == l0 && std::bit_cast<u32>(r.location) == r0
+                      ? s0
+                      : (time - l.location) / (r.location - l.location);
+    switch (l.kind.tag()) {
+      case CurveKeyKindTag::Constant:
+        c[i] = s == 1.0f ? r.value : l.value;
+        break;
+      case CurveKeyKindTag::Linear:
+        c[i] = s * (r.value - l.value) + l.value;
+        break;
+      case CurveKeyKindTag::Cubic:
+        c[i] = curves[i].value_at(time);
+        break;
+    }
+  }
+  return assemble_track_value(kind, [&](usize i) { return c[i]; });
+}
+
+}  // namespace
+
+std::optional<TrackValue> TrackDataContainer::fetch_on_shared_keys(f32 time) const {
+  return fetch_shared(*this, time, nullptr);
+}
+
+std::optional<TrackValue> TrackDataContainer::fetch_on_shared_keys(f32 time, usize& hint) const {
+  return fetch_shared(*this, time, &hint);
 }
 
 VisitResult TrackDataContainer::visit(std::string_view name, Visitor& visitor) {

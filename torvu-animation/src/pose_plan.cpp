@@ -114,12 +114,15 @@ template <class V>
 // to a negative number, so that it does; 0 when the box does not tell.
 [[gnu::always_inline]] inline int side_of(const glm::quat& q, const SampleBounds& bounds) {
   const double c[4] = {q.x, q.y, q.z, q.w};
+  // Read by name: glm's indexing is a switch on the index.
+  const double los[4] = {bounds.lo.x, bounds.lo.y, bounds.lo.z, bounds.lo.w};
+  const double his[4] = {bounds.hi.x, bounds.hi.y, bounds.hi.z, bounds.hi.w};
   double low_dot = 0.0;
   double high_dot = 0.0;
   double norm = 0.0;
   for (int i = 0; i < 4; ++i) {
-    const double lo = bounds.lo[i];
-    const double hi = bounds.hi[i];
+    const double lo = los[i];
+    const double hi = his[i];
     low_dot += std::min(c[i] * lo, c[i] * hi);
     high_dot += std::max(c[i] * lo, c[i] * hi);
     norm += c[i] * c[i];

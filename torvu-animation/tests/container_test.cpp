@@ -112,6 +112,15 @@ TEST(TrackDataContainer, FetchOnSharedKeysMatchesFetch) {
       const std::optional<TrackValue> shared = container->fetch_on_shared_keys(t);
       ASSERT_TRUE(each && shared) << t;
       EXPECT_EQ(value_bits(*each), value_bits(*shared)) << t;
+      // A search hint, right, wrong, between equal keys or past the keys, changes nothing;
+      // the span found is kept for the next track.
+      for (usize hint : {usize{0}, usize{1}, usize{2}, usize{3}, usize{4}, usize{5}, usize{99}}) {
+        const std::optional<TrackValue> hinted = container->fetch_on_shared_keys(t, hint);
+        ASSERT_TRUE(hinted) << t;
+        EXPECT_EQ(value_bits(*each), value_bits(*hinted)) << t << " hint " << hint;
+        const std::optional<TrackValue> again = container->fetch_on_shared_keys(t, hint);
+        EXPECT_EQ(value_bits(*each), value_bits(*again)) << t << " kept hint " << hint;
+      }
     }
   }
 

@@ -43,6 +43,10 @@ struct TrackDataContainer {
   // have): `fetch_on_shared_keys` then gives what `fetch` does with one key search for them all.
   bool keys_share_locations() const;
   std::optional<TrackValue> fetch_on_shared_keys(f32 time) const;
+  // The same for curves whose keys are known to be sorted and at finite locations, trying span
+  // `hint` (the index of its right key) before searching, and setting it to the span found: the
+  // tracks of one clip sampled at one time mostly share their spans.
+  std::optional<TrackValue> fetch_on_shared_keys(f32 time, usize& hint) const;
 
   friend bool operator==(const TrackDataContainer&, const TrackDataContainer&) = default;
 

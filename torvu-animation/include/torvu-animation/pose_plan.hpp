@@ -153,6 +153,15 @@ struct PoseSample {
 
 namespace animation_detail {
 
+// The sample of a track of a plan at `time`, through its facts; `span` is the key search's hint,
+// kept across the tracks sampled at one time.
+inline std::optional<TrackValue> fetch_planned(const TrackDataContainer& frames, const TrackFacts& facts, f32 time,
+                                               usize& span) {
+  if (!facts.shared_keys) return frames.fetch(time);
+  // Bounded tracks have sorted keys at finite locations.
+  return facts.bounded ? frames.fetch_on_shared_keys(time, span) : frames.fetch_on_shared_keys(time);
+}
+
 // Replaces the values of `out` (its root motion stays) with those of `sample`; true when they
 // were made from the very list the plan was made from, so that `out` has the plan's layout.
 // Tracks edited since the plan was made are sampled as they are now, their targets found by
@@ -168,13 +177,12 @@ bool make_pose(const PoseSample<H>& sample, AnimationPose<H>& out) {
       exact = true;
       // Node by node in the layout's order, which is the order the tracks add them in.
       const PoseLayout& layout = *plan.layout;
+      usize span = 0;
       for (const PoseLayout::Node& node : layout.nodes) {
         NodePose<H>* entry = nullptr;
         for (u32 v = node.first; v < node.first + node.count; ++v) {
           const u32 track = plan.value_tracks[v];
-          const TrackDataContainer& frames = tracks[track].frames;
-          std::optional<TrackValue> value =
-              plan.facts[track].shared_keys ? frames.fetch_on_shared_keys(sample.time) : frames.fetch(sample.time);
+          std::optional<TrackValue> value = fetch_planned(tracks[track].frames, plan.facts[track], sample.time, span);
           if (!value) continue;
           if (entry == nullptr) entry = &out.add_node_pose(plan.targets[track].node);
           entry->values.values.push_back(BoundValue{tracks[track].binding, *value});

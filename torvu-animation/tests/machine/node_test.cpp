@@ -144,6 +144,8 @@ TEST(BlendAnimations, InputsOfWeightZeroGiveWhatBlendingEverySampledPoseGives) {
       {{7, 1.0f}, {8, 0.0f}, {3, 0.0f}},
       {{7, 1.0f}, {8, 0.0f}, {1, 0.0f}, {8, 0.0f}, {2, 0.0f}, {3, 0.0f}, {7, 0.0f}},
       {{8, 1.0f}, {4, 0.0f}, {7, 0.0f}, {3, 0.0f}, {8, 0.4f}, {1, 0.0f}},
+      // Sampled inputs in a row, one from the other side, then a run.
+      {{0, 1.0f}, {1, 0.6f}, {2, 0.3f}, {3, 0.8f}, {1, 0.0f}, {6, 0.5f}},
   };
   for (usize c = 0; c < cases.size(); ++c) {
     Nodes nodes;

@@ -416,7 +416,12 @@ class PoseNode {
             continue;
           }
           apply_zero_run(node, out, run, run_base);
-          out.blend_with(output.pose(), weight);
+          if (blend_samples(out, sample, weight)) {
+            if (!out.root_motion) out.root_motion.emplace();
+            out.root_motion->blend_with(output.made->root_motion ? *output.made->root_motion : RootMotion{}, weight);
+          } else {
+            out.blend_with(output.pose(), weight);
+          }
           continue;
         }
       }
@@ -427,6 +432,31 @@ class PoseNode {
     if (layout != nullptr) apply_zero_run(node, out, run, run_base);
     run.resize(run_base);
     return Output{&out};
+  }
+
+  // Blends the samples of `sample` into `out`, which has the layout of its plan, by `weight`, as
+  // blending the pose they make would: each value toward the sample of its partner's track. The
+  // play node's own pose is not made. False, with nothing done, when the list has changed since.
+  static bool blend_samples(AnimationPose<H>& out, const PoseSample<H>& sample, f32 weight) {
+    const SamplePlan<H>& plan = *sample.plan;
+    const animation_detail::PoseLayout& layout = *plan.layout;
+    bool done = false;
+    animation_detail::with_track_list(plan.tracks_data, [&](const AnimationTracksData& data) {
+      if (!plan.made_from(data)) return;
+      done = true;
+      usize span = 0;
+      for (usize n = 0; n < layout.nodes.size(); ++n) {
+        const std::span<BoundValue> values = out.values_mut(n);
+        const u32 first = layout.nodes[n].first;
+        for (usize k = 0; k < values.size(); ++k) {
+          const u32 track = plan.value_tracks[layout.values[first + k].partner];
+          const std::optional<TrackValue> theirs =
+              animation_detail::fetch_planned(data.tracks[track].frames, plan.facts[track], sample.time, span);
+          if (theirs) blend_track_value(values[k].value, *theirs, weight);
+        }
+      }
+    });
+    return done;
   }
 
   // A plan stays alive through an evaluation: its node keeps it even once its values are made.
