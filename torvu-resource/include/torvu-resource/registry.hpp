@@ -15,6 +15,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "torvu-core/engine_hash.hpp"
 #include "torvu-core/io.hpp"
 #include "torvu-core/sync.hpp"
 #include "torvu-core/uuid.hpp"
@@ -79,7 +80,7 @@ class ResourceRegistry {
   std::set<std::filesystem::path> excluded_folders_;
   ResourceRegistryMap paths_;
   // The same entries by hash: loads on every worker look their paths up under the registry's lock.
-  std::unordered_map<Uuid, std::filesystem::path> paths_by_uuid_;
+  EngineMap<Uuid, std::filesystem::path> paths_by_uuid_;
   void set_uuid(std::filesystem::path path, const Uuid& uuid);
   void erase_uuid(const std::filesystem::path& path);
 
