@@ -59,8 +59,11 @@ class RecordingWindow final : public torvu::Window {
   }
 };
 
+// Starts at the real clock's reading: parts that stamp with the real clock (a network client's last
+// receive) must not lie an uptime's difference behind, or the connection watchdog trips on a machine
+// booted less than the offset ago.
 struct ManualInstantClock {
-  std::shared_ptr<Instant> now = std::make_shared<Instant>(Instant{} + std::chrono::hours(1));
+  std::shared_ptr<Instant> now = std::make_shared<Instant>(std::chrono::steady_clock::now());
   std::function<Instant()> fn() const {
     return [now = now] { return *now; };
   }
