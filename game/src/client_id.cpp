@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include <fmt/format.h>
+
 #include "game/scalars.hpp"
 
 namespace varlen::game {
@@ -26,5 +28,7 @@ bool is_valid_client_id(std::string_view text) {
   }
   return valid && digits >= 16 && digits <= 64;
 }
+
+std::string bot_client_id(u32 i) { return fmt::format("{}{:016}", kBotClientIdPrefix, i); }
 
 }  // namespace varlen::game

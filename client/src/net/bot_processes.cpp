@@ -46,7 +46,6 @@ void BotSupervisor::release() {
 namespace host_map {
 
 std::string bot_name(u32 i) { return fmt::format("Bot_{}", i); }
-std::string bot_client_id(u32 i) { return fmt::format("{}{:016}", game::kBotClientIdPrefix, i); }
 std::string bot_mac(u32 i) {
   const std::string id = bot_client_id(i);
   const std::string_view tail = std::string_view(id).substr(id.size() - 12);

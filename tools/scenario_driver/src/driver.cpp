@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "client/scenario/test_scenarios.hpp"
+#include "game/client_id.hpp"
 #include "server/game_server.hpp"
 #include "server/server_config.hpp"
 
@@ -37,10 +38,12 @@ constexpr auto kAdmissionWait = std::chrono::seconds(20);
 void write_file(const fs::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
 
 // The server of a run, through the server library: swapped for another host by changing this.
-std::expected<std::unique_ptr<server::HostedServer>, std::string> start_server(const ManifestRow& first,
-                                                                              const fs::path& run_dir) {
+std::expected<std::unique_ptr<server::HostedServer>, std::string> start_server(
+    const ManifestRow& first, const fs::path& run_dir, std::vector<std::string> bot_client_ids) {
   const client::TestScenario scenario = *client::find_scenario(first.name);
   server::ServerConfig config = server_config_for(first.setup, scenario.map);
+  // The server flags a bot by the ids its host lists, as a hosted match does.
+  config.bot_client_ids = std::move(bot_client_ids);
   // The server's resources resolve against the working folder, which holds `data`.
   config.data_root = ".";
   config.stats_db_path = (run_dir / "stats.db").string();
@@ -149,6 +152,8 @@ std::vector<ParticipantResult> play_run(const std::vector<const ManifestRow*>& r
     const ManifestRow* row;
     const Guest* guest;
     std::string folder;
+    // A bot's id, listed to the server; empty for a player and for a row that names its own.
+    std::string bot_client_id;
   };
   std::vector<Participant> participants;
   std::map<std::string_view, int> seen;
@@ -160,12 +165,19 @@ std::vector<ParticipantResult> play_run(const std::vector<const ManifestRow*>& r
     for (game::u32 copy = 0; copy < std::max<game::u32>(row->copies, 1); ++copy) add(row, nullptr);
   for (const Guest& guest : run.front()->guests)
     if (const ManifestRow* row = find_row(guest.name)) add(row, &guest);
+  std::vector<std::string> bot_ids;
+  for (Participant& p : participants) {
+    if (!client::find_scenario(p.row->name)->is_bot || std::ranges::find(p.row->options, "--client-id") != p.row->options.end())
+      continue;
+    p.bot_client_id = game::bot_client_id(static_cast<game::u32>(bot_ids.size() + 1));
+    bot_ids.push_back(p.bot_client_id);
+  }
   std::vector<ParticipantResult> results(participants.size());
   const fs::path run_dir = options.out_dir / run.front()->name;
   std::error_code ec;
   fs::remove_all(run_dir, ec);
   fs::create_directories(run_dir, ec);
-  auto server = start_server(*run.front(), run_dir);
+  auto server = start_server(*run.front(), run_dir, std::move(bot_ids));
   if (!server) {
     for (std::size_t i = 0; i < participants.size(); ++i)
       results[i] = {participants[i].row, {RunOutcome::Crashed, "server did not start: " + server.error()}, false, {}};
@@ -203,9 +215,10 @@ std::vector<ParticipantResult> play_run(const std::vector<const ManifestRow*>& r
       if (i > 0) admitted[i - 1].get_future().wait_for(kAdmissionWait);
       if (guest != nullptr && guest->after_previous && i > 0) ended_seen[i - 1].wait();
       const fs::path dir = run_dir / participants[i].folder;
-      ChildSpec spec = client_spec(row.name, row.team, row.options, dir, port, options,
-                                   guest != nullptr ? std::span<const std::string_view>(guest->options)
-                                                    : std::span<const std::string_view>());
+      std::vector<std::string_view> extra;
+      if (guest != nullptr) extra.assign(guest->options.begin(), guest->options.end());
+      if (!participants[i].bot_client_id.empty()) extra.insert(extra.end(), {"--client-id", participants[i].bot_client_id});
+      ChildSpec spec = client_spec(row.name, row.team, row.options, dir, port, options, extra);
       spec.limit = std::chrono::seconds(row.limit_s);
       // A lone bot reaches no verdict: once its lines are there, waiting for the limit adds
       // nothing. With partners it stays, as they may still need it in the match.

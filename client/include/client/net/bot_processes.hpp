@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/net/host_map.hpp"
+#include "game/client_id.hpp"
 
 namespace varlen::client::host_map {
 
@@ -18,7 +19,7 @@ inline constexpr const char* kHostedBotMarker = "VARLEN_HOSTED_BOT=1";
 // Bot i (from 1): "Bot_i"; the bot prefix and i in 16 decimal digits; its last 12 characters as a
 // MAC text.
 std::string bot_name(u32 i);
-std::string bot_client_id(u32 i);
+using game::bot_client_id;
 std::string bot_mac(u32 i);
 // The ids of bots 1 to `count`, for the server to flag.
 std::vector<std::string> bot_client_ids(u32 count);
