@@ -10,6 +10,7 @@
 #include "torvu-core/log.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
+#include "torvu-material/material.hpp"
 #include "torvu-ui/user_interface.hpp"
 #include "ui_text.hpp"
 
@@ -31,6 +32,7 @@ using namespace widget_cpp;
 
 WidgetMaterial::WidgetMaterial() : resource(MaterialResource::new_embedded(Material())) {}
 
+VisitResult WidgetMaterial::visit(std::string_view name, Visitor& visitor) { return resource.visit(name, visitor); }
 std::string WidgetMaterial::debug(bool) const { return "WidgetMaterial(" + resource.untyped.to_string() + ")"; }
 
 // ---- Widget ------------------------------------------------------------------------------------

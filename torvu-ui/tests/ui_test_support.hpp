@@ -8,6 +8,7 @@
 
 #include "torvu-core/task_pool.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
+#include "torvu-material/material.hpp"
 #include "torvu-resource/manager.hpp"
 #include "torvu-ui/canvas.hpp"
 #include "torvu-ui/constructor.hpp"

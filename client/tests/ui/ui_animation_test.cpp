@@ -7,6 +7,7 @@
 #include "torvu-core/task_pool.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"
 #include "torvu-impl/renderer/ui_renderer.hpp"
+#include "torvu-material/material.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
 #include "torvu-ui/absm/event_provider.hpp"

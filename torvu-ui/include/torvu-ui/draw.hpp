@@ -13,15 +13,18 @@
 #include <glm/vec2.hpp>
 
 #include "torvu-core/color.hpp"
-#include "torvu-material/material.hpp"
 #include "torvu-math/rect.hpp"
 #include "torvu-math/triangle_definition.hpp"
+#include "torvu-resource/resource.hpp"
 #include "torvu-ui/brush.hpp"
 #include "torvu-ui/font.hpp"
 #include "torvu-ui/style.hpp"
 
 namespace torvu {
 
+// Only handles to materials pass through the UI: their definition stays with the renderer and the
+// sources that make one.
+class Material;
 using MaterialResource = Resource<Material>;
 
 // 20 bytes, uploaded to the GPU as they are.

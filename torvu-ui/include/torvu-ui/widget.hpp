@@ -53,7 +53,7 @@ class WidgetMaterial {
 
   // By identity of the shared material.
   friend bool operator==(const WidgetMaterial&, const WidgetMaterial&) = default;
-  VisitResult visit(std::string_view name, Visitor& visitor) { return resource.visit(name, visitor); }
+  VisitResult visit(std::string_view name, Visitor& visitor);
   std::string debug(bool alternate = false) const;
 
   TORVU_REFLECT(WidgetMaterial, "torvu_ui::widget::WidgetMaterial", "torvu-ui", TORVU_FIELD_NAMED("0", resource))
