@@ -17,6 +17,7 @@
 #include "torvu-impl/engine/scene_container.hpp"
 #include "torvu-impl/scene/camera.hpp"
 #include "torvu-impl/scene/scene.hpp"
+#include "torvu-impl/scene/sound/listener.hpp"
 #include "torvu-impl/sound/scene_sound.hpp"
 #include "torvu-resource/manager.hpp"
 #include "torvu-sound/context.hpp"
@@ -44,17 +45,24 @@ torvu::Handle<torvu::Node> build_camera(torvu::Scene& scene, glm::vec3 position)
                                    .with_local_rotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f))
                                    .with_local_scale(glm::vec3(1.0f))
                                    .build();
-  return torvu::CameraBuilder(torvu::BaseBuilder().with_local_transform(std::move(transform)))
-      .with_projection(torvu::Projection::perspective(torvu::PerspectiveProjection{
-          .fov = 75.0f * std::numbers::pi_v<f32> / 180.0f, .z_near = 0.025f, .z_far = 2048.0f}))
-      .with_viewport(torvu::Rect<f32>{0.0f, 0.0f, 1.0f, 1.0f})
-      .enabled(true)
-      .with_environment(std::nullopt)
-      .with_exposure(torvu::Exposure::manual(1.0f))
-      .with_hdr_adaptation_speed(0.5f)
-      .with_color_grading_lut(std::nullopt)
-      .with_color_grading_enabled(false)
-      .build(scene.graph);
+  const torvu::Handle<torvu::Node> camera =
+      torvu::CameraBuilder(torvu::BaseBuilder().with_local_transform(std::move(transform)))
+          .with_projection(torvu::Projection::perspective(torvu::PerspectiveProjection{
+              .fov = 75.0f * std::numbers::pi_v<f32> / 180.0f, .z_near = 0.025f, .z_far = 2048.0f}))
+          .with_viewport(torvu::Rect<f32>{0.0f, 0.0f, 1.0f, 1.0f})
+          .enabled(true)
+          .with_environment(std::nullopt)
+          .with_exposure(torvu::Exposure::manual(1.0f))
+          .with_hdr_adaptation_speed(0.5f)
+          .with_color_grading_lut(std::nullopt)
+          .with_color_grading_enabled(false)
+          .build(scene.graph);
+  // The ear rides on the camera: every positional sound, occlusion, reverb probe, fly-by and
+  // ambience reads the sound context's listener, which this node moves with each graph update.
+  const torvu::Handle<torvu::Node> listener =
+      torvu::ListenerBuilder(torvu::BaseBuilder().with_name("Listener")).build(scene.graph);
+  (void)scene.graph.link_nodes(listener, camera);
+  return camera;
 }
 
 // One count line, then, with INFO on, each device's name and display name (looked up only then).

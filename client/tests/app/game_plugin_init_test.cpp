@@ -6,6 +6,8 @@
 #include <numbers>
 #include <thread>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "client/net/game/connection.hpp"
 #include "client/net/network_client.hpp"
 #include "game/log.hpp"
@@ -116,6 +118,27 @@ TEST(PluginInit, TheSceneCameraAndBusTreeOfAStartWithoutAMap) {
   EXPECT_TRUE(r.game.audio_output.has_value())
       << testing::PrintToString(r.log.messages(game::log::Level::Warn, "client::game_plugin_init"));
   EXPECT_TRUE(r.log.contains("game-audio output started on 'default'"));
+}
+
+// Every positional sound, fly-by, occlusion and ambience reads the sound context's listener: it
+// must follow the camera, not stay at the world's origin.
+TEST(PluginInit, TheListenerFollowsTheCamera) {
+  InitRun r;
+  r.init();
+  torvu::Graph& graph = r.scene().graph;
+  torvu::Transform& camera = graph[r.game.camera].base_mut().local_transform_mut();
+  camera.set_position(glm::vec3(12.0f, 1.7f, -30.0f));
+  // A quarter turn to the left about the vertical: the camera looks down +x.
+  camera.set_rotation(glm::angleAxis(std::numbers::pi_v<float> / 2.0f, glm::vec3(0.0f, 1.0f, 0.0f)));
+  r.scene().update(glm::vec2(640.0f, 360.0f), 1.0f / 192.0f, {});
+  auto state = graph.sound_context.native().state();
+  const glm::vec3 at = state->listener.position;
+  EXPECT_NEAR(at.x, 12.0f, 1e-5f);
+  EXPECT_NEAR(at.y, 1.7f, 1e-5f);
+  EXPECT_NEAR(at.z, -30.0f, 1e-5f);
+  // A sound straight ahead is heard in front: the basis turns the camera's look axis into +z.
+  const glm::vec3 ahead = state->listener.basis * glm::vec3(1.0f, 0.0f, 0.0f);
+  EXPECT_NEAR(ahead.z, 1.0f, 1e-5f);
 }
 
 TEST(PluginInit, AnOutputThatCannotStartIsAWarningAndInitGoesOn) {

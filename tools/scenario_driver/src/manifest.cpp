@@ -514,8 +514,10 @@ constexpr std::string_view kFurtherSmoke[] = {
     "flood_offender", "flood_ban_observer", "vote_kick_voter", "vote_kick_target", "ragdoll_launch",
     "ragdoll_victim", "bomb_plant_walking", "bomb_defuse_walking", "surface_impact_sounds", "pose_matrix_walker",
     "pose_matrix_observer", "render_light_baseline", "faultnet_drop_20",
-    // Out until they pass: ambient_zone_blend (no stem's peak is recorded) and tinnitus_decay (the
-    // blast leaves the level at 0), faults of the game audio reported to its owner.
+    // The listener rides on the camera: the zone stems rise as the walker enters their boxes.
+    "ambient_zone_blend",
+    // Out until it passes: tinnitus_decay (the blast leaves the level at 0), a fault of the game
+    // audio reported to its owner.
 };
 
 struct FurtherFault {
@@ -540,11 +542,12 @@ constexpr FurtherFault kFurtherFaults[] = {
      "restarts and the bomb is gone (defuser 1.05 m from it)"},
     {"bomb_defuse_walking", "BombDefused",
      "the defuser stands at (31.6, -17.6), 3.6 m from the walking planter's bomb at (29.1, -15.0): out of reach"},
-    {"bullet_flyby_crack_target", "FlybyHeard", "no fly-by event reaches the target at all (total seen 0)"},
-    {"bullet_flyby_whiz_only_target", "FlybyHeard", "no fly-by event reaches the target at all (total seen 0)"},
+    {"bullet_flyby_crack_target", "FlybyHeard",
+     "the burst passes 1.40-1.54 m from the target's ear, outside the 1.2 m crack radius: whizzes only"},
+    {"bullet_flyby_whiz_only_target", "FlybyHeard",
+     "the wider burst passes 3.5 m or more from the target's ear: no fly-by at all"},
     {"loss_bonus_winner", "MinRoundsWon",
      "only the first round ends (its tick 819, by the kill); the later rounds are not won within the fixed waits"},
-    {"ambient_zone_blend", "AmbientZoneHeard", "no zone stem's gain rises on the walk (forest_birds peak 0.000)"},
     {"tinnitus_decay", "TinnitusPeakAbove", "the HE thrown and walked after leaves the tinnitus level at 0.00"},
     {"limiter_engages", "LimiterEngaged", "with a drive of 7.5 (the override of 40.0 held at 5.0) and an input peak of 0.88 the limiter reports 0.00 dB "
      "of reduction"},
