@@ -516,8 +516,7 @@ constexpr std::string_view kFurtherSmoke[] = {
     "pose_matrix_observer", "render_light_baseline", "faultnet_drop_20",
     // The listener rides on the camera: the zone stems rise as the walker enters their boxes.
     "ambient_zone_blend",
-    // Out until it passes: tinnitus_decay (the blast leaves the level at 0), a fault of the game
-    // audio reported to its owner.
+    // Out: tinnitus_decay, whose thrower walks into its own blast.
 };
 
 struct FurtherFault {
@@ -548,7 +547,8 @@ constexpr FurtherFault kFurtherFaults[] = {
      "the wider burst passes 3.5 m or more from the target's ear: no fly-by at all"},
     {"loss_bonus_winner", "MinRoundsWon",
      "only the first round ends (its tick 819, by the kill); the later rounds are not won within the fixed waits"},
-    {"tinnitus_decay", "TinnitusPeakAbove", "the HE thrown and walked after leaves the tinnitus level at 0.00"},
+    {"tinnitus_decay", "TinnitusPeakAbove",
+     "the walk follows the HE: it bursts 3-4 m away for 101, the thrower dies, and death clears the level"},
     {"limiter_engages", "LimiterEngaged", "with a drive of 7.5 (the override of 40.0 held at 5.0) and an input peak of 0.88 the limiter reports 0.00 dB "
      "of reduction"},
 };
