@@ -6,6 +6,7 @@
 
 #include "game/grenade.hpp"
 #include "game/log.hpp"
+#include "game/weapon/defs.hpp"
 #include "server/spawn_selection.hpp"
 #include "server_core.hpp"
 #include "torvu-impl/physics/collider/collider.hpp"
@@ -14,24 +15,48 @@
 
 namespace varlen::server {
 
+namespace world_cpp {
+constexpr f32 kDroppedWeaponLinearDamping = 0.2f;
+constexpr f32 kDroppedWeaponAngularDamping = 0.5f;
+constexpr f32 kDroppedWeaponFriction = 1.0f;
+constexpr f32 kDroppedWeaponRestitution = 0.08f;
+constexpr u32 kDroppedWeaponMemberships = 0x8u;
+constexpr u32 kDroppedWeaponFilter = 0xFFFF'FFF1u;
+}  // namespace world_cpp
 
-game::NodeHandle ServerCore::spawn_dropped_weapon_body(game::WeaponType type, glm::vec3 position, glm::quat rotation,
-                                                       glm::vec3 velocity, glm::vec3 angular_velocity) {
+game::NodeHandle ServerCore::spawn_dropped_weapon_body(game::WeaponType type, glm::vec3 position,
+                                                       glm::quat rotation, glm::vec3 velocity,
+                                                       glm::vec3 angular_velocity) {
+  using namespace world_cpp;
   // Without the weapon models (a data set of maps only) a box of a typical rifle stands in.
-  const glm::vec3 half = weapon_extents_loaded && game::is_firearm(type) ? game::dropped_weapon_mesh_half_extents(type)
-                                                                         : glm::vec3(0.35f, 0.05f, 0.12f);
-  torvu::Transform transform = torvu::TransformBuilder().with_local_position(position).with_local_rotation(rotation).build();
-  const auto body = torvu::RigidBodyBuilder(torvu::BaseBuilder().with_name("DroppedWeaponBody").with_local_transform(transform))
+  const glm::vec3 half = weapon_extents_loaded && game::is_firearm(type)
+                             ? game::dropped_weapon_mesh_half_extents(type)
+                             : glm::vec3(0.35f, 0.05f, 0.12f);
+  torvu::Transform transform =
+      torvu::TransformBuilder().with_local_position(position).with_local_rotation(rotation).build();
+  const auto body = torvu::RigidBodyBuilder(
+                        torvu::BaseBuilder().with_name("DroppedWeaponBody").with_local_transform(transform))
                         .with_body_type(torvu::RigidBodyType::Dynamic)
+                        .with_mass(game::weapon_def(type).weight_kg)
                         .with_lin_vel(velocity)
                         .with_ang_vel(angular_velocity)
+                        .with_lin_damping(kDroppedWeaponLinearDamping)
+                        .with_ang_damping(kDroppedWeaponAngularDamping)
+                        .with_gravity_scale(1.0f)
                         .with_ccd_enabled(true)
                         .with_can_sleep(true)
                         .build(scene.graph);
-  const auto collider = torvu::ColliderBuilder(torvu::BaseBuilder().with_name("DroppedWeaponCollider"))
-                            .with_shape(torvu::ColliderShape::cuboid(half))
-                            .with_collision_groups(torvu::InteractionGroups{torvu::BitMask{0x2u}, torvu::BitMask{0xFFFFFFF5u}})
-                            .build(scene.graph);
+  // Grippy and dead so that a dropped gun lands where it was tossed; one group with the grenades
+  // and blind to them, ragdolls and characters, so a gun neither bounces off its dropper's body
+  // nor off another ground weapon.
+  const auto collider =
+      torvu::ColliderBuilder(torvu::BaseBuilder().with_name("DroppedWeaponCollider"))
+          .with_shape(torvu::ColliderShape::cuboid(half))
+          .with_friction(kDroppedWeaponFriction)
+          .with_restitution(kDroppedWeaponRestitution)
+          .with_collision_groups(torvu::InteractionGroups{torvu::BitMask{kDroppedWeaponMemberships},
+                                                          torvu::BitMask{kDroppedWeaponFilter}})
+          .build(scene.graph);
   (void)scene.graph.link_nodes(collider, body);
   return body;
 }
@@ -86,8 +111,8 @@ void ServerCore::rejoin_all_clients() {
       sp->second.state.position = game::WorldPos(spawn.position);
       sp->second.state.yaw = spawn.yaw;
     }
-    send_direct(proto::ServerMessage::ConnectAccepted{id, team, spawn.position, spawn.yaw, map_client_path, c.ranks, c.career,
-                                                      ranked},
+    send_direct(proto::ServerMessage::ConnectAccepted{id, team, spawn.position, spawn.yaw, map_client_path,
+                                                      c.ranks, c.career, ranked},
                 c.addr);
     send_direct(map_info(), c.addr);
     c.stage = ClientStage::AwaitingReady;

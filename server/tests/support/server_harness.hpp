@@ -34,13 +34,13 @@ inline const std::string kYard = "data/maps/yard/map_baked.glb";
 
 class DataFolder {
  public:
-  DataFolder() {
+  static constexpr tools::DataPart kMapsAndCharacters[] = {tools::DataPart::Maps, tools::DataPart::Characters};
+  explicit DataFolder(std::span<const tools::DataPart> parts = kMapsAndCharacters) {
     static std::atomic<int> counter{0};
     previous_ = std::filesystem::current_path();
     root_ = std::filesystem::temp_directory_path() /
             ("varlen-server-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(root_);
-    const tools::DataPart parts[] = {tools::DataPart::Maps, tools::DataPart::Characters};
     auto written = tools::write_data_set(root_ / "data", parts);
     EXPECT_TRUE(written) << (written ? "" : written.error());
     std::filesystem::current_path(root_);

@@ -525,6 +525,11 @@ struct FurtherFault {
   std::string_view reason;
 };
 constexpr FurtherFault kFurtherFaults[] = {
+    // The server's toss lands the pistol and it stops 3.0 m ahead (its own model's box), past the
+    // 2.4 m in which the client offers a pickup: the use key finds no target.
+    {"drop_pickup_swap", "GroundGunGoneSeen", "the dropped pistol rests 3.0 m ahead, past the 2.4 m pickup reach"},
+    {"pickup_left_hand", "GroundGunGoneSeen", "the dropped pistol rests 3.0 m ahead, past the 2.4 m pickup reach"},
+    {"pickup_right_hand", "GroundGunGoneSeen", "the dropped pistol rests 3.0 m ahead, past the 2.4 m pickup reach"},
     {"buy_ak47_fire", "AmmoConsumed",
      "its check compares the rifle's rounds at the end with the run's first sample, the spawn pistol's 12"},
     {"test_network_stutter", "MaxFrameTimeSpike",
