@@ -184,7 +184,8 @@ ManifestRow row_for(const client::ScenarioEntry& entry) {
     }
   }
   if (entry.name == "all_weapons") row.options = {"--money", "16000"};
-  if (entry.name.starts_with("weight_")) row.setup = ServerSetup::LoneLongBuy;
+  // The heavy loadouts, and the rifle that sets off a dropped grenade, cost more than a round's 800.
+  if (entry.name.starts_with("weight_") || entry.name == "shoot_dropped_grenade") row.setup = ServerSetup::LoneLongBuy;
   // One network condition, the same run after run.
   if (entry.name.starts_with("netcode_ctap_") || entry.name.starts_with("netcode_strafe_duel_"))
     row.options = {"--net-sim", "internet", "--net-sim-seed", "75"};
@@ -527,6 +528,8 @@ struct FurtherFault {
 constexpr FurtherFault kFurtherFaults[] = {
     // The server's toss lands the pistol and it stops 3.0 m ahead (its own model's box), past the
     // 2.4 m in which the client offers a pickup: the use key finds no target.
+    {"throw_he", "TookDamage",
+     "the thrower's own blast (101) is the only damage, and a self-inflicted hit records no damage-taken event"},
     {"drop_pickup_swap", "GroundGunGoneSeen", "the dropped pistol rests 3.0 m ahead, past the 2.4 m pickup reach"},
     {"pickup_left_hand", "GroundGunGoneSeen", "the dropped pistol rests 3.0 m ahead, past the 2.4 m pickup reach"},
     {"pickup_right_hand", "GroundGunGoneSeen", "the dropped pistol rests 3.0 m ahead, past the 2.4 m pickup reach"},

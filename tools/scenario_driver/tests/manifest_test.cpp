@@ -70,7 +70,7 @@ TEST(ScenarioManifest, TheExpectationsFollowTheScripts) {
     EXPECT_EQ(row.expect.failure_text, text) << name;
     EXPECT_FALSE(row.expect.reason.empty()) << name;
   }
-  EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 32u);
+  EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 33u);
   EXPECT_EQ(kinds[Expectation::Kind::Lines], 5u);
   const ManifestRow& gauntlet = *find_row("nav_gauntlet");
   ASSERT_EQ(gauntlet.expect.lines.size(), 4u);
