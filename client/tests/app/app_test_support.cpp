@@ -181,8 +181,10 @@ Child run_live_child(const std::filesystem::path& executable, const std::vector<
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   int open_fds = 2;
   // A child that does not end by itself (a failed check left its window open) is killed, so the
-  // test fails instead of waiting for it for ever.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // test fails instead of waiting for it for ever. Generous: a software renderer on a busy machine
+  // draws the home scene at a few frames a second, and a slow frame advances the client's clock by
+  // a fraction of its length, so "--exit-after 4" may take most of a minute.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
   bool killed = false;
   while (open_fds > 0) {
     const auto now = std::chrono::steady_clock::now();
