@@ -191,6 +191,8 @@ std::expected<FsTree, FsError> FsTree::create(const std::optional<std::filesyste
     if (i + 1 < components.size()) next = current / components[i + 1];
     auto entries = read_dir_entries(current, filter);
     if (!entries) continue;
+    // The item on the path holds the next level, not the rest of its own.
+    Handle<UiNode> next_parent = parent;
     for (const DirEntry& entry : *entries) {
       const bool on_path = next && same_path_components(entry.path, *next);
       const Handle<UiNode> item =
@@ -201,10 +203,11 @@ std::expected<FsTree, FsError> FsTree::create(const std::optional<std::filesyste
         owner->items.push_back(item);
         (void)ui.link_nodes(item, owner->panel);
       }
-      if (on_path) parent = item;
+      if (on_path) next_parent = item;
       if (same_path_components(entry.path, *sanitized)) tree.path_item = item;
       ++tree.items_count;
     }
+    parent = next_parent;
   }
   return tree;
 }

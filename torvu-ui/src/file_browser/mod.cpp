@@ -351,7 +351,10 @@ void FileBrowser::handle_routed_message(UserInterface& ui, UiMessage& message) {
       ui.send(item, TreeMessage(TreeMessage::SetItems{{}, true}));
       return;
     }
-    if (ui.try_get_of<Tree>(item) == nullptr) return;
+    // An item that already holds its entries (built expanded, or told twice: the expander's
+    // answer repeats the request) is not listed again.
+    const Tree* expanded = ui.try_get_of<Tree>(item);
+    if (expanded == nullptr || !expanded->items.empty()) return;
     const std::optional<TreeItemPath> item_path = tree_item_path(item, ui);
     if (!item_path) return;
     auto entries = read_dir_entries(item_path->path, filter);
