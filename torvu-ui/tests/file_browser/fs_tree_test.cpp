@@ -126,7 +126,9 @@ TEST_F(FsTreeTest, ARootStartsTheTreeAndOnlyItsLevelsAreCounted) {
 
   const FsTree from_top = make(std::filesystem::path("/"), std::filesystem::path("/"));
   std::vector<std::string> listed;
-  for (const DirEntry& e : read_dir_entries("/", PathFilter{}).value()) listed.push_back(e.path.filename().string());
+  const auto top = read_dir_entries("/", PathFilter{});
+  ASSERT_TRUE(top);
+  for (const DirEntry& e : *top) listed.push_back(e.path.filename().string());
   EXPECT_EQ(item_names(ui, from_top.root_items), listed);
 
   folder("a/b/c");
