@@ -166,9 +166,12 @@ bool FileBrowser::set_path(const std::filesystem::path& p, UserInterface& ui) {
   std::filesystem::path existing = p;
   std::error_code error;
   while (!std::filesystem::exists(existing, error)) {
-    const std::filesystem::path name = existing.filename();
-    if (name.empty()) break;
-    existing = existing.parent_path();
+    // A trailing separator ends no component: "a/b/" goes up to "a".
+    std::string text = existing.native();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    const std::filesystem::path trimmed(std::move(text));
+    if (!trimmed.has_filename()) break;
+    existing = trimmed.parent_path();
   }
   auto sanitized = sanitize_path(existing);
   if (!sanitized) {

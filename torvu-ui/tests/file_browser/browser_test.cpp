@@ -81,7 +81,7 @@ TEST_F(FileBrowserTest, AnEmptyFolderShowsItsText) {
 TEST_F(FileBrowserTest, PathRequestsSelectTheNearestExistingAncestorAndReportOnce) {
   touch("docs/sub/x.txt");
   build(at(""));
-  ui.send(browser, FileBrowserMessage(FileBrowserMessage::Path{at("docs/missing/deeper")}));
+  ui.send(browser, FileBrowserMessage(FileBrowserMessage::Path{at("docs/missing/deeper/")}));
   EXPECT_EQ(reports(), std::vector<std::string>{report_of("docs")});
   EXPECT_EQ(get().path, at("docs"));
   EXPECT_EQ(tree_root().selected, std::vector<Handle<UiNode>>{item("docs")});
