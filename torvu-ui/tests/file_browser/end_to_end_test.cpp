@@ -117,5 +117,7 @@ TEST_F(EndToEnd, SavingOverAFileAsksAndYesCommits) {
       ::testing::ExitedWithCode(0), "");
 }
 
+#undef E2E_STEP
+
 }  // namespace
 }  // namespace torvu
