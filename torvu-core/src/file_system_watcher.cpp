@@ -16,9 +16,6 @@ namespace torvu {
 namespace {
 constexpr u32 kWatcherMask = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                            IN_DELETE_SELF | IN_ONLYDIR;
-// Pending events beyond this are dropped: a consumer that stopped draining must not make the
-// watcher grow without end.
-constexpr usize kWatcherMaxQueuedEvents = 65536;
 
 WatcherError watcher_errno_error(std::string_view what, int error) {
   return WatcherError{fmt::format("{}: {}", what, std::strerror(error))};
@@ -29,6 +26,11 @@ std::string WatcherError::debug() const { return fmt::format("WatcherError {{ te
 
 std::expected<std::shared_ptr<FileSystemWatcher>, WatcherError> FileSystemWatcher::create(
     const std::filesystem::path& root, bool recursive) {
+  return create_with_handler(root, recursive, nullptr);
+}
+
+std::expected<std::shared_ptr<FileSystemWatcher>, WatcherError> FileSystemWatcher::create_with_handler(
+    const std::filesystem::path& root, bool recursive, Handler handler) {
   std::error_code error;
   if (!std::filesystem::is_directory(root, error)) {
     return std::unexpected(WatcherError{fmt::format("Not a directory: {}", root.string())});
@@ -42,6 +44,7 @@ std::expected<std::shared_ptr<FileSystemWatcher>, WatcherError> FileSystemWatche
     return std::unexpected(watcher_errno_error("eventfd", saved));
   }
   std::shared_ptr<FileSystemWatcher> watcher(new FileSystemWatcher(inotify_fd, stop_fd, root, recursive));
+  watcher->handler_ = std::move(handler);
   errno = 0;
   watcher->add_watch(root, recursive);
   if (watcher->directories_.empty()) {
@@ -76,9 +79,17 @@ void FileSystemWatcher::add_watch(const std::filesystem::path& directory, bool w
 }
 
 void FileSystemWatcher::push(FileSystemEvent event) {
+  if (handler_) {
+    handler_(std::move(event));
+    return;
+  }
   {
     std::lock_guard lock(mutex_);
-    if (events_.size() >= kWatcherMaxQueuedEvents) return;
+    if (events_.size() >= kMaxQueuedEvents) {
+      // One rescan past the limit stands for everything dropped until the queue drains.
+      if (events_.back().rescan) return;
+      event = FileSystemEvent{FileSystemEvent::Kind::Modified, root_, true};
+    }
     events_.push_back(std::move(event));
   }
   available_.notify_one();
@@ -98,6 +109,10 @@ void FileSystemWatcher::run() {
     for (ssize_t offset = 0; offset + static_cast<ssize_t>(sizeof(inotify_event)) <= length;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
       offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      if (event->mask & IN_Q_OVERFLOW) {
+        push(FileSystemEvent{FileSystemEvent::Kind::Modified, root_, true});
+        continue;
+      }
       auto directory = directories_.find(event->wd);
       if (directory == directories_.end()) continue;
       if (event->mask & (IN_IGNORED | IN_DELETE_SELF)) {

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
 
 namespace torvu {
 namespace {
@@ -63,6 +67,48 @@ TEST_F(FileSystemWatcherTest, AMissingFolderIsAnError) {
   auto watcher = FileSystemWatcher::create(root_ / "absent", true);
   ASSERT_FALSE(watcher);
   EXPECT_EQ(watcher.error().text, "Not a directory: " + (root_ / "absent").string());
+}
+
+// More events than the kernel's or the watcher's queue holds, none drained meanwhile: what could
+// not be kept is one rescan event of the watched directory, never a silent loss.
+TEST_F(FileSystemWatcherTest, AFloodEndsInOneRescanEvent) {
+  auto watcher = FileSystemWatcher::create(root_, false);
+  ASSERT_TRUE(watcher);
+  // Each file is a creation and a close after writing: more than the queue's limit in all.
+  const usize files = FileSystemWatcher::kMaxQueuedEvents / 2 + 1000;
+  for (usize i = 0; i < files; ++i) {
+    const int fd = ::open((root_ / ("f" + std::to_string(i))).c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  // Whichever queue overflowed first, a rescan of the root comes (the watcher's own is last).
+  bool rescanned = false;
+  while (!rescanned) {
+    auto event = (*watcher)->recv_timeout(2s);
+    if (!event) break;
+    if (event->rescan) {
+      rescanned = true;
+      EXPECT_EQ(event->path, root_);
+    }
+  }
+  EXPECT_TRUE(rescanned);
+}
+
+TEST_F(FileSystemWatcherTest, AHandlerIsCalledOnTheWatchersThread) {
+  std::atomic<bool> seen{false};
+  std::atomic<bool> other_thread{false};
+  const std::thread::id test_thread = std::this_thread::get_id();
+  auto watcher = FileSystemWatcher::create_with_handler(root_, true, [&](FileSystemEvent event) {
+    if (event.path != root_ / "textures" / "a.png" || event.kind != FileSystemEvent::Kind::Created) return;
+    other_thread = std::this_thread::get_id() != test_thread;
+    seen = true;
+  });
+  ASSERT_TRUE(watcher);
+  write(root_ / "textures" / "a.png", "a");
+  for (int round = 0; round < 5000 && !seen; ++round) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(other_thread);
+  EXPECT_FALSE((*watcher)->try_recv());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "torvu-core/visitor/visit_containers.hpp"
 #include "torvu-core/visitor/visit_path.hpp"
 #include "torvu-ui/button.hpp"
+#include "torvu-ui/file_browser/selector.hpp"
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/text.hpp"
 #include "torvu-ui/text_box.hpp"
@@ -19,27 +20,7 @@ namespace path_editor_cpp {
 
 std::string shown(const std::filesystem::path& p) { return utf8::to_lossy(p.native()); }
 
-// The root ("/") when there is one, then each non-empty part but "." after the first.
-std::vector<std::string_view> components(const std::string& text) {
-  std::vector<std::string_view> out;
-  const std::string_view s = text;
-  if (s.starts_with('/')) out.push_back("/");
-  usize start = 0;
-  while (start <= s.size()) {
-    usize end = s.find('/', start);
-    if (end == std::string_view::npos) end = s.size();
-    const std::string_view part = s.substr(start, end - start);
-    if (!part.empty() && !(part == "." && !out.empty())) out.push_back(part);
-    start = end + 1;
-  }
-  return out;
-}
-
 }  // namespace path_editor_cpp
-
-bool same_path_components(const std::filesystem::path& a, const std::filesystem::path& b) {
-  return path_editor_cpp::components(a.native()) == path_editor_cpp::components(b.native());
-}
 
 std::string PathEditorMessage::debug() const {
   return fmt::format("Path(\"{}\")", path_editor_cpp::shown(value.path));

@@ -138,9 +138,11 @@ void Widget::add_child(Handle<UiNode> child, bool in_front) {
 }
 
 void Widget::remove_child(Handle<UiNode> child) {
-  const auto it = std::find(children.begin(), children.end(), child);
-  if (it == children.end()) return;
-  children.erase(it);
+  // From the back: a widget being built is linked to the root canvas when added and moved into
+  // its parent soon after, so the child sought is nearly always among the last.
+  const auto it = std::find(children.rbegin(), children.rend(), child);
+  if (it == children.rend()) return;
+  children.erase(std::next(it).base());
   invalidate_layout();
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "editors_test_support.hpp"
+#include "torvu-ui/file_browser/selector.hpp"
+#include "ui_scratch_folder.hpp"
 #include "torvu-ui/button.hpp"
 #include "torvu-ui/text_box.hpp"
 
@@ -76,7 +78,10 @@ TEST(PathEditor, PathRequestsChangeTheFieldAndReportOnce) {
   EXPECT_EQ(f.get().path.get(), std::filesystem::path("data/sounds"));
 }
 
-TEST(PathEditor, TheButtonOpensAModalSelectorWhoseCommitSetsThePath) {
+// In a scratch folder: the selector's browser lists and watches the working directory.
+class PathEditorSelector : public ui_test::UiScratchFolder {};
+
+TEST_F(PathEditorSelector, TheButtonOpensAModalSelectorWhoseCommitSetsThePath) {
   PathFixture f;
   f.ui.post(f.get().select.get(), ButtonMessage(ButtonMessage::Click{}));
   f.settle();
@@ -87,20 +92,18 @@ TEST(PathEditor, TheButtonOpensAModalSelectorWhoseCommitSetsThePath) {
   EXPECT_TRUE(f.ui.node(opened).widget().visibility.get());
   EXPECT_EQ(f.ui.picking_stack, (std::vector<RestrictionEntry>{{opened, true}}));
   EXPECT_EQ(selector->filter, f.filter);
-  EXPECT_EQ(selector->path, std::filesystem::path("data/maps"));
   EXPECT_EQ(controls_test::rect_text(controls_test::placed(f.ui, opened)), "(250, 75, 300, 450)");  // centred
 
   // A later filter change leaves the open selector's filter alone.
   f.ui.try_get_of_mut<PathEditor>(f.editor)->file_types.replace_and_mark(PathFilter{true, {}});
   EXPECT_EQ(f.ui.try_get_of<FileSelector>(opened)->filter, f.filter);
 
-  f.ui.post(opened, FileSelectorMessage(FileSelectorMessage::Commit{"data/maps/"}));
+  // The same path, by its components, changes nothing.
+  f.ui.send(opened, FileSelectorMessage(FileSelectorMessage::Commit{"data/maps/"}));
   EXPECT_EQ(f.reports(), std::vector<std::string>{});
   EXPECT_NE(f.ui.try_get(opened), nullptr);
 
-  f.ui.send(selector->path_field, TextMessage(TextMessage::Text{"data/levels"}));
-  f.settle();
-  f.ui.post(f.ui.try_get_of<FileSelector>(opened)->ok, ButtonMessage(ButtonMessage::Click{}));
+  f.ui.send(opened, FileSelectorMessage(FileSelectorMessage::Commit{"data/levels"}));
   EXPECT_EQ(f.reports(), std::vector<std::string>{"Path(\"data/levels\")"});
   f.settle();
   EXPECT_EQ(f.ui.try_get(opened), nullptr);

@@ -12,7 +12,7 @@
 #include "torvu-ui/brush.hpp"
 #include "torvu-ui/button.hpp"
 #include "torvu-ui/dock/tile.hpp"
-#include "torvu-ui/file_selector.hpp"
+#include "torvu-ui/file_browser/selector.hpp"
 #include "torvu-ui/formatted_text.hpp"
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/input.hpp"

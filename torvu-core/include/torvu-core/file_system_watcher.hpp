@@ -2,12 +2,14 @@
 
 // Reports changes to the files under one directory (and, when recursive, every directory below
 // it, including ones created later) from a thread of its own, through a queue that the owner
-// drains when it likes.
+// drains when it likes, or to a handler called on that thread. Events the kernel or the queue
+// could not keep are not lost silently: one event with `rescan` set stands for them.
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,6 +26,9 @@ struct FileSystemEvent {
   Kind kind = Kind::Modified;
   // The watched directory joined with the path below it.
   std::filesystem::path path;
+  // Events were dropped (the kernel's queue overflowed, or this watcher's queue was full): what
+  // is below `path`, the watched directory, must be read again.
+  bool rescan = false;
 };
 
 struct WatcherError {
@@ -35,8 +40,16 @@ struct WatcherError {
 
 class FileSystemWatcher {
  public:
+  using Handler = std::function<void(FileSystemEvent)>;
+  // Pending events beyond this are dropped for one rescan event: a consumer that stopped
+  // draining must not make the watcher grow without end.
+  static constexpr usize kMaxQueuedEvents = 65536;
+
   static std::expected<std::shared_ptr<FileSystemWatcher>, WatcherError> create(const std::filesystem::path& root,
                                                                                 bool recursive);
+  // Events go to `handler`, on the watcher's thread, instead of the queue.
+  static std::expected<std::shared_ptr<FileSystemWatcher>, WatcherError> create_with_handler(
+      const std::filesystem::path& root, bool recursive, Handler handler);
   ~FileSystemWatcher();
   FileSystemWatcher(const FileSystemWatcher&) = delete;
   FileSystemWatcher& operator=(const FileSystemWatcher&) = delete;
@@ -60,6 +73,7 @@ class FileSystemWatcher {
   std::mutex mutex_;
   std::condition_variable available_;
   std::deque<FileSystemEvent> events_;
+  Handler handler_;
   std::thread thread_;
 };
 

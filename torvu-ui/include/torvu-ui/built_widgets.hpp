@@ -16,7 +16,11 @@
 #include "torvu-ui/dock/tile.hpp"
 #include "torvu-ui/dropdown_list.hpp"
 #include "torvu-ui/expander.hpp"
-#include "torvu-ui/file_selector.hpp"
+#include "torvu-ui/file_browser/dialog.hpp"
+#include "torvu-ui/file_browser/field.hpp"
+#include "torvu-ui/file_browser/menu.hpp"
+#include "torvu-ui/file_browser/mod.hpp"
+#include "torvu-ui/file_browser/selector.hpp"
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/image.hpp"
 #include "torvu-ui/key_binding.hpp"
@@ -59,7 +63,8 @@ using BuiltWidgetTypes = type_list_concat<
              NumericUpDown<u8>, NumericUpDown<i16>, NumericUpDown<u16>, NumericUpDown<i32>, NumericUpDown<u32>,
              NumericUpDown<i64>, NumericUpDown<u64>, NumericUpDown<isize>, NumericUpDown<usize>,
              NumericUpDown<f32>, NumericUpDown<f64>, Menu, MenuItem, ContextMenu, Tree, TreeRoot,
-             ListViewItem, TabControl, Tile, DockingManager>,
+             ListViewItem, TabControl, Tile, DockingManager, FileBrowser, FileSelectorField, ItemContextMenu,
+             FolderNameDialog>,
     VecEditorTypes, MatrixEditorTypes>;
 
 }  // namespace torvu

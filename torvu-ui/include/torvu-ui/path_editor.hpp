@@ -7,7 +7,8 @@
 #include "torvu-core/pool/handle_reflect.hpp"
 #include "torvu-core/reflect/path.hpp"
 #include "torvu-ui/control.hpp"
-#include "torvu-ui/file_selector.hpp"
+#include "torvu-ui/file_browser/filter.hpp"
+#include "torvu-ui/file_browser/path_text.hpp"
 
 namespace torvu {
 
@@ -18,10 +19,6 @@ struct PathEditorMessage {
   friend bool operator==(const PathEditorMessage&, const PathEditorMessage&) = default;
   std::string debug() const;
 };
-
-// Paths compared component by component: repeated and trailing separators and "." components
-// past the first make no difference.
-bool same_path_components(const std::filesystem::path& a, const std::filesystem::path& b);
 
 class PathEditor final : public ControlOf<PathEditor> {
  public:
