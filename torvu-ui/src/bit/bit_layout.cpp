@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <glm/mat3x3.hpp>
 #include <glm/matrix.hpp>
@@ -116,6 +117,52 @@ constexpr Color kLabelTint = Color::from_rgba(200, 200, 200, 255);
 
 bool bit_of(u64 value, usize bit) { return ((value >> bit) & 1u) != 0; }
 
+// The vertices and triangles of one cell's fill or outline at the origin, made once by the drawing
+// context's own primitive: every cell is the same shape moved, and copying it saves the corner
+// arcs' sines and cosines of up to 64 cells on every draw.
+struct CellShape {
+  std::vector<glm::vec2> points;
+  std::vector<TriangleDefinition> triangles;
+};
+
+CellShape make_cell_shape(bool outline) {
+  DrawingContext ctx;
+  const Rect<f32> cell(0.0f, 0.0f, kCellSize, kCellSize);
+  if (outline) {
+    ctx.push_rounded_rect(cell, kOutlineThickness, kCornerRadius, kCornerSegments);
+  } else {
+    ctx.push_rounded_rect_filled(cell, kCornerRadius, kCornerSegments);
+  }
+  CellShape shape;
+  for (const Vertex& v : ctx.render_data.vertex_buffer) shape.points.push_back(v.pos);
+  shape.triangles = ctx.render_data.triangle_buffer;
+  return shape;
+}
+
+const CellShape& cell_shape(bool outline) {
+  static const CellShape fill = make_cell_shape(false);
+  static const CellShape frame = make_cell_shape(true);
+  return outline ? frame : fill;
+}
+
+// What push_vertex_raw and push_triangle would append, in one resize of each buffer.
+void push_cell_shape(DrawingContext& ctx, const CellShape& shape, glm::vec2 at) {
+  std::vector<Vertex>& vertices = ctx.render_data.vertex_buffer;
+  std::vector<TriangleDefinition>& triangles = ctx.render_data.triangle_buffer;
+  const usize first_vertex = vertices.size();
+  const auto base = static_cast<u32>(first_vertex);
+  vertices.resize(first_vertex + shape.points.size());
+  Vertex* v = vertices.data() + first_vertex;
+  for (const glm::vec2 p : shape.points) *v++ = Vertex{p + at, glm::vec2(0.0f), Color()};
+  const usize first_triangle = triangles.size();
+  triangles.resize(first_triangle + shape.triangles.size());
+  TriangleDefinition* t = triangles.data() + first_triangle;
+  for (const TriangleDefinition& s : shape.triangles) {
+    *t++ = TriangleDefinition{{base + s.indices[0], base + s.indices[1], base + s.indices[2]}};
+  }
+  ctx.triangles_to_commit += shape.triangles.size();
+}
+
 void push_label(DrawingContext& ctx, usize bit, usize per_row) {
   const auto glyph = static_cast<f32>(bit % kGlyphCount);
   const f32 u0 = glyph / static_cast<f32>(kGlyphCount);
@@ -137,9 +184,9 @@ void draw(DrawingContext& ctx, const Widget& widget, u64 value, usize bit_count,
   const auto commit = [&](Color color, CommandTexture texture) {
     ctx.commit(clip, Brush::solid(color), std::move(texture), material, std::nullopt);
   };
-  const auto fill = [&](usize bit) {
-    ctx.push_rounded_rect_filled(cell_rect(bit, per_row), kCornerRadius, kCornerSegments);
-  };
+  const CellShape& fill_shape = cell_shape(false);
+  const CellShape& outline_shape = cell_shape(true);
+  const auto fill = [&](usize bit) { push_cell_shape(ctx, fill_shape, cell_rect(bit, per_row).position); };
   const auto is_current = [&](usize bit) { return has_current && current_bit == bit; };
 
   for (usize bit = 0; bit < bit_count; ++bit)
@@ -153,9 +200,7 @@ void draw(DrawingContext& ctx, const Widget& widget, u64 value, usize bit_count,
     commit(bit_of(value, current_bit) ? kCurrentSetFill : kCurrentClearFill, CommandTexture::none());
   }
   for (usize bit = 0; bit < bit_count; ++bit) {
-    if (bit_of(value, bit)) {
-      ctx.push_rounded_rect(cell_rect(bit, per_row), kOutlineThickness, kCornerRadius, kCornerSegments);
-    }
+    if (bit_of(value, bit)) push_cell_shape(ctx, outline_shape, cell_rect(bit, per_row).position);
   }
   commit(kOutline, CommandTexture::none());
 

@@ -220,6 +220,33 @@ TEST(BitFieldDrawing, SixtyFourBitsInSixCommandsTheUpperHalfLabelledZeroToThirty
   EXPECT_EQ(commands_of(wide)[0], "0,0,0,0 none tris 1728 bounds 0 0 1334 18");
 }
 
+TEST(BitFieldDrawing, CellsAreTheRoundedRectanglesOfTheDrawingPrimitives) {
+  // Bit 9 of a u16 at two bytes a row, set and hovered: its fill, then its outline.
+  const RenderData data = drawn<u16>(u16(1) << 9, 344, BitState::Hovered, 9);
+  const Rect<f32> cell = bit_layout::cell_rect(9, 2);
+  DrawingContext reference;
+  reference.push_rounded_rect_filled(cell, 3.0f, 4);
+  reference.commit(cell, Brush::solid(Color()), CommandTexture::none(), MaterialResource(), std::nullopt);
+  reference.push_rounded_rect(cell, 1.0f, 3.0f, 4);
+  reference.commit(cell, Brush::solid(Color()), CommandTexture::none(), MaterialResource(), std::nullopt);
+  // Passes: clear fills, the current cell, its outline.
+  for (usize pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    const TriangleRange drawn_range = data.command_buffer[1 + pass].triangles;
+    const TriangleRange expected = reference.render_data.command_buffer[pass].triangles;
+    ASSERT_EQ(drawn_range.end - drawn_range.start, expected.end - expected.start);
+    for (u64 t = 0; t < expected.end - expected.start; ++t) {
+      for (usize k = 0; k < 3; ++k) {
+        const glm::vec2 a = data.vertex_buffer[data.triangle_buffer[drawn_range.start + t].indices[k]].pos;
+        const glm::vec2 b =
+            reference.render_data.vertex_buffer[reference.render_data.triangle_buffer[expected.start + t].indices[k]].pos;
+        EXPECT_NEAR(a.x, b.x, 1e-4f);
+        EXPECT_NEAR(a.y, b.y, 1e-4f);
+      }
+    }
+  }
+}
+
 // ---- Pointer input ---------------------------------------------------------------------------------
 
 // A bit field at the top left of a laid-out interface, where screen and local points agree.
@@ -439,7 +466,9 @@ TEST(BitFieldLabels, ThirtyTwoDistinctWhiteGlyphsInOneStrip) {
     for (usize y = 0; y < 8; ++y) {
       for (usize x = 0; x < 8; ++x) {
         const u8* p = &pixels[(y * 256 + k * 8 + x) * 4];
-        if (p[3] != 0) EXPECT_TRUE(p[0] == 255 && p[1] == 255 && p[2] == 255) << k;
+        if (p[3] != 0) {
+          EXPECT_TRUE(p[0] == 255 && p[1] == 255 && p[2] == 255) << k;
+        }
         mask += p[3] != 0 ? '#' : '.';
       }
     }
