@@ -11,9 +11,13 @@
 #include <string>
 
 #include "alloc_counter.hpp"
+#include "torvu-ui/bit/bit_field.hpp"
 #include "torvu-ui/canvas.hpp"
+#include "torvu-ui/draw.hpp"
 #include "torvu-ui/matrix/matrix_editor.hpp"
 #include "torvu-ui/numeric/numeric_up_down.hpp"
+#include "torvu-ui/range.hpp"
+#include "torvu-ui/rect.hpp"
 #include "torvu-ui/user_interface.hpp"
 #include "torvu-ui/vec/vec_editor.hpp"
 
@@ -298,6 +302,62 @@ void BM_BuildPlainNodesPerNode(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_BuildPlainNodesPerNode);
+
+
+// ---- Range, rectangle and bit-field editors ------------------------------------------------------
+
+// Per node built, against BM_BuildPlainNodesPerNode: 25 nodes for a range editor, 58 for a
+// rectangle editor.
+void BM_BuildRangeEditor(benchmark::State& state) {
+  time_builds_per_node(state, 25, [](const BuildContext& ctx) {
+    return RangeEditorBuilder<f32>(WidgetBuilder()).with_value({0.0f, 1.0f}).build(ctx).transmute<UiNode>();
+  });
+}
+BENCHMARK(BM_BuildRangeEditor);
+
+void BM_BuildRectEditor(benchmark::State& state) {
+  time_builds_per_node(state, 58, [](const BuildContext& ctx) {
+    return RectEditorBuilder<u32>(WidgetBuilder()).with_value(Rect<u32>(0, 0, 64, 32)).build(ctx);
+  });
+}
+BENCHMARK(BM_BuildRectEditor);
+
+// A 64-bit field with a mix of set and clear cells and a hovered one, drawn into a context that is
+// cleared between draws: the commands it issues, and the allocations once the buffers have grown.
+void BM_BitFieldDraw(benchmark::State& state) {
+  const f32 widths[] = {160.0f, 500.0f, std::numeric_limits<f32>::infinity()};
+  BitField<u64> field;
+  field.value = 0xF0F0'1234'8000'00FFull;
+  field.bit_state = BitState::Hovered;
+  field.current_bit = 40;
+  field.widget.actual_local_size = glm::vec2(widths[state.range(0)], 200.0f);
+  DrawingContext ctx;
+  field.draw(ctx);
+  const usize commands = ctx.render_data.command_buffer.size();
+  {
+    varlen_bench::AllocationsPerIteration counted(state);
+    for (auto _ : state) {
+      ctx.clear();
+      field.draw(ctx);
+      benchmark::DoNotOptimize(ctx.render_data.vertex_buffer.data());
+    }
+  }
+  state.counters["commands"] = static_cast<double>(commands);
+}
+BENCHMARK(BM_BitFieldDraw)->Arg(0)->Arg(1)->Arg(2);
+
+// Points over the cells, the gaps and outside a 64-bit field laid out two bytes a row.
+void BM_BitFieldHitTest(benchmark::State& state) {
+  std::array<glm::vec2, 64> points;
+  for (usize i = 0; i < points.size(); ++i) {
+    points[i] = glm::vec2(static_cast<f32>(i * 37 % 360), static_cast<f32>(i * 11 % 90));
+  }
+  usize i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(bit_layout::hit_test(points[i++ % points.size()], 344.0f, 64));
+  }
+}
+BENCHMARK(BM_BitFieldHitTest);
 
 }  // namespace ui_editors_bench
 }  // namespace torvu

@@ -97,11 +97,36 @@ def bind(x, y):
     return min(first, second)
 
 
+# The ten digits of the bit labels, 3 x 5 pixels each, one string a row ('#' lit).
+DIGITS = [
+    ["###", "#.#", "#.#", "#.#", "###"],
+    [".#.", "##.", ".#.", ".#.", "###"],
+    ["###", "..#", "###", "#..", "###"],
+    ["###", "..#", ".##", "..#", "###"],
+    ["#.#", "#.#", "###", "..#", "..#"],
+    ["###", "#..", "###", "..#", "###"],
+    ["###", "#..", "###", "#.#", "###"],
+    ["###", "..#", ".#.", ".#.", ".#."],
+    ["###", "#.#", "###", "#.#", "###"],
+    ["###", "#.#", "###", "..#", "###"],
+]
+
+
 def bits(x, y):
-    # 32 cells of 8 pixels, each a small square with a pixel of gap around it.
+    # Glyph k in the k-th 8 x 8 cell: the number k in whole pixels (a distance of -0.5 inside,
+    # 0.5 outside gives exactly opaque and clear), one digit centred, two side by side with a
+    # pixel between them, rows 1 to 5.
     cell = int(x // 8)
-    left = cell * 8.0
-    return rounded_box(x, y, left + 1.0, 1.0, left + 7.0, 7.0, 1.0)
+    column, row = int(x) - cell * 8, int(y) - 1
+    if not 0 <= row < 5:
+        return 0.5
+    digits = str(cell)
+    left = 3 if len(digits) == 1 else 1
+    for index, digit in enumerate(digits):
+        offset = column - (left + 4 * index)
+        if 0 <= offset < 3 and DIGITS[int(digit)][row][offset] == "#":
+            return -0.5
+    return 0.5
 
 
 ICONS = [

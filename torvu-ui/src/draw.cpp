@@ -144,33 +144,38 @@ void DrawingContext::commit(const Rect<f32>& clip_bounds, Brush brush, CommandTe
   if (triangles_to_commit == 0) return;
   const u64 end = render_data.triangle_buffer.size();
   const u64 start = end - triangles_to_commit;
-  const auto& vertices = render_data.vertex_buffer;
+  const Vertex* vertices = render_data.vertex_buffer.data();
+  const usize vertex_count = render_data.vertex_buffer.size();
+  const TriangleDefinition* const first_triangle = render_data.triangle_buffer.data() + start;
+  const TriangleDefinition* const triangles_end = first_triangle + triangles_to_commit;
+  // The bounds start at the first index that names a vertex (none: an empty rectangle at 0); taking
+  // that vertex again below changes nothing, so the loop needs no first-vertex test.
   glm::vec2 lo(0.0f);
   glm::vec2 hi(0.0f);
-  bool first = true;
-  for (u64 t = start; t < end; ++t) {
-    for (const u32 index : render_data.triangle_buffer[t].indices) {
-      if (index >= vertices.size()) continue;
-      const glm::vec2 p = vertices[index].pos;
-      if (first) {
-        lo = hi = p;
-        first = false;
-      } else {
-        lo = glm::min(lo, p);
-        hi = glm::max(hi, p);
+  [&] {
+    for (const TriangleDefinition* t = first_triangle; t != triangles_end; ++t) {
+      for (const u32 index : t->indices) {
+        if (index < vertex_count) {
+          lo = hi = vertices[index].pos;
+          return;
+        }
       }
     }
+  }();
+  for (const TriangleDefinition* t = first_triangle; t != triangles_end; ++t) {
+    for (const u32 index : t->indices) {
+      if (index >= vertex_count) continue;
+      const glm::vec2 p = vertices[index].pos;
+      lo = glm::min(lo, p);
+      hi = glm::max(hi, p);
+    }
   }
-  Command& command = render_data.command_buffer.emplace_back();
-  command.clip_bounds = clip_bounds;
-  command.bounds = Rect<f32>(lo, hi - lo);
-  command.brush = std::move(brush);
-  command.texture = std::move(texture);
-  command.triangles = TriangleRange{start, end};
-  command.material = material;
-  command.opacity = opacity_stack.empty() ? 1.0f : opacity_stack.back();
-  command.clipping_geometry = std::move(clipping_geometry);
-  command.transform = transform_stack.transform;
+  // Built whole rather than default-made and assigned: a default material is a fresh resource,
+  // and a draw that commits every frame would allocate one per command.
+  render_data.command_buffer.push_back(Command{clip_bounds, Rect<f32>(lo, hi - lo), std::move(brush),
+                                               std::move(texture), TriangleRange{start, end}, material,
+                                               opacity_stack.empty() ? 1.0f : opacity_stack.back(),
+                                               std::move(clipping_geometry), transform_stack.transform});
   triangles_to_commit = 0;
 }
 

@@ -7,6 +7,7 @@
 #include "torvu-ui/absm/event_provider.hpp"
 #include "torvu-ui/absm/state_machine.hpp"
 #include "torvu-ui/animation/player.hpp"
+#include "torvu-ui/bit/bit_field.hpp"
 #include "torvu-ui/border.hpp"
 #include "torvu-ui/button.hpp"
 #include "torvu-ui/canvas.hpp"
@@ -34,6 +35,8 @@
 #include "torvu-ui/path_editor.hpp"
 #include "torvu-ui/popup.hpp"
 #include "torvu-ui/progress_bar.hpp"
+#include "torvu-ui/range.hpp"
+#include "torvu-ui/rect.hpp"
 #include "torvu-ui/screen.hpp"
 #include "torvu-ui/scroll_bar.hpp"
 #include "torvu-ui/scroll_panel.hpp"
@@ -65,6 +68,6 @@ using BuiltWidgetTypes = type_list_concat<
              NumericUpDown<f32>, NumericUpDown<f64>, Menu, MenuItem, ContextMenu, Tree, TreeRoot,
              ListViewItem, TabControl, Tile, DockingManager, FileBrowser, FileSelectorField, ItemContextMenu,
              FolderNameDialog>,
-    VecEditorTypes, MatrixEditorTypes>;
+    VecEditorTypes, MatrixEditorTypes, RangeEditorTypes, RectEditorTypes, BitFieldTypes>;
 
 }  // namespace torvu
