@@ -42,6 +42,13 @@ RcUiNodeHandle::RcUiNodeHandle(Handle<UiNode> handle, UiMessageSender sender)
   guard->sender = std::move(sender);
 }
 
+RcUiNodeHandle RcUiNodeHandle::unattached(Handle<UiNode> handle) {
+  RcUiNodeHandle out;
+  out.inner_ = std::make_shared<Locked<RcUiNodeHandleInner>>();
+  out.inner_->lock()->handle = handle;
+  return out;
+}
+
 Handle<UiNode> RcUiNodeHandle::handle() const {
   if (!inner_) return Handle<UiNode>::NONE;
   return inner_->lock()->handle;

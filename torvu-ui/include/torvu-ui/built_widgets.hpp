@@ -11,6 +11,10 @@
 #include "torvu-ui/button.hpp"
 #include "torvu-ui/canvas.hpp"
 #include "torvu-ui/check_box.hpp"
+#include "torvu-ui/color/bars.hpp"
+#include "torvu-ui/color/field.hpp"
+#include "torvu-ui/color/gradient.hpp"
+#include "torvu-ui/color/picker.hpp"
 #include "torvu-ui/decorator.hpp"
 #include "torvu-ui/dock/mod.hpp"
 #include "torvu-ui/dock/tile.hpp"
@@ -59,7 +63,9 @@ using BuiltWidgetTypes = type_list_concat<
              NumericUpDown<u8>, NumericUpDown<i16>, NumericUpDown<u16>, NumericUpDown<i32>, NumericUpDown<u32>,
              NumericUpDown<i64>, NumericUpDown<u64>, NumericUpDown<isize>, NumericUpDown<usize>,
              NumericUpDown<f32>, NumericUpDown<f64>, Menu, MenuItem, ContextMenu, Tree, TreeRoot,
-             ListViewItem, TabControl, Tile, DockingManager>,
+             ListViewItem, TabControl, Tile, DockingManager, HueBar, AlphaBar,
+             SaturationBrightnessField, ColorPicker, ColorField, ColorGradientField, ColorGradientEditor,
+             ColorPointsCanvas, ColorPoint>,
     VecEditorTypes, MatrixEditorTypes>;
 
 }  // namespace torvu
