@@ -10,7 +10,10 @@ namespace torvu {
 
 RcUiNodeHandleInner::~RcUiNodeHandleInner() {
   if (!sender) {
-    Log::warn(fmt::format("There's no message sender for shared handle {}. The object won't be destroyed.", handle));
+    // A record that names no widget (a blank widget's, never read) has nothing to remove.
+    if (handle.is_some()) {
+      Log::warn(fmt::format("There's no message sender for shared handle {}. The object won't be destroyed.", handle));
+    }
     return;
   }
   // A closed channel means the user interface is gone already.

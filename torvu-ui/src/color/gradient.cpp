@@ -230,10 +230,6 @@ VisitResult ColorPointsCanvas::visit(std::string_view name, Visitor& visitor) {
 ColorGradientEditor::ColorGradientEditor()
     : context_menu(RcUiNodeHandle::unattached()), point_context_menu(RcUiNodeHandle::unattached()) {}
 
-ColorGradientEditor::ColorGradientEditor(Widget base)
-    : widget(std::move(base)),
-      context_menu(RcUiNodeHandle::unattached()),
-      point_context_menu(RcUiNodeHandle::unattached()) {}
 
 std::optional<ColorGradient> ColorGradientEditor::fetch_gradient(Handle<UiNode> canvas, Handle<UiNode> excluded,
                                                                  const UserInterface& ui, u8* warned,
@@ -392,16 +388,12 @@ Handle<ColorGradientEditor> ColorGradientEditorBuilder::build(const BuildContext
                                   .add_column(GridDimension::stretch())
                                   .build(ctx);
 
-  ColorGradientEditor editor(std::move(widget_builder_)
-                                 .with_context_menu(context_menu)
-                                 .with_preview_messages(true)
-                                 .with_child(grid)
-                                 .build(ctx));
+  Widget base =
+      std::move(widget_builder_).with_context_menu(context_menu).with_preview_messages(true).with_child(grid).build(ctx);
+  ColorGradientEditor editor(std::move(base), std::move(context_menu), std::move(point_context_menu));
   editor.gradient_field = strip;
   editor.selector_field = selector;
   editor.points_canvas = canvas;
-  editor.context_menu = std::move(context_menu);
-  editor.point_context_menu = std::move(point_context_menu);
   editor.add_point = add_point;
   editor.remove_point = remove_point;
   return ctx.add(std::move(editor)).transmute<ColorGradientEditor>();

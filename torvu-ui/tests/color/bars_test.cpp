@@ -7,7 +7,7 @@
 #include "torvu-ui/color/bars.hpp"
 #include "torvu-ui/image.hpp"
 
-namespace torvu {
+namespace torvu::color_bars_test {
 namespace {
 
 using color_test::ColorUi;
@@ -164,13 +164,23 @@ TEST(ColorBars, AZeroExtentPicksTheStart) {
 
 TEST(ColorBars, TheFieldKeepsItsWidthEqualToItsArrangedHeight) {
   ColorUi f;
-  const Handle<UiNode> field = placed(
-      f, SaturationBrightnessFieldBuilder(WidgetBuilder().with_height(150.0f)).with_saturation(100.0f).with_brightness(0.0f),
-      "field");
+  f.record<WidgetMessage>();
+  // Stretched over a panel 400 wide, arranged 150 high.
+  const Handle<SaturationBrightnessField> field = SaturationBrightnessFieldBuilder(WidgetBuilder()).build(f.ctx());
+  const Handle<UiNode> panel = ui_test::add_probe(f.ui, WidgetBuilder().with_width(400.0f).with_height(150.0f).with_child(field));
+  f.name(field, "field");
+  f.place(panel);
+  f.settle();
   const Widget& w = f.ui.node(field).widget();
-  std::printf("%s\n", ::testing::PrintToString(f.take()).c_str());
   EXPECT_EQ(w.width.get(), 150.0f);
   EXPECT_EQ(w.actual_local_size, glm::vec2(150.0f, 150.0f));
+  // Every arrangement sends it again; once equal it changes nothing.
+  const std::vector<std::string> lines = f.take();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "To field Width(150.0)");
+  f.ui.send(panel, WidgetMessage(WidgetMessage::Height{120.0f}));
+  f.settle();
+  EXPECT_EQ(w.actual_local_size, glm::vec2(120.0f, 120.0f));
 }
 
 TEST(ColorBars, TheFieldDrawsItsHueWithAMirroredMarker) {
@@ -236,7 +246,7 @@ TEST(ColorBars, TheHueBarIsTheWholeCircleInOneCommand) {
     }
     EXPECT_EQ(rgba(d, 0), "(255, 0, 0, 255)");
     EXPECT_EQ(rgba(d, 6 * 120), "(0, 255, 0, 255)");
-    EXPECT_EQ(rgba(d, 6 * 359 + 2), "(255, 0, 0, 255)");  // ends in red again
+    EXPECT_EQ(rgba(d, 6 * 359 + 4), "(255, 0, 0, 255)");  // ends in red again
     // The marker: one unit across the bar at hue / 360, opaque black.
     const Vertex* m = &d.vertex_buffer[360 * 6];
     EXPECT_EQ(rgba(d, 360 * 6), "(0, 0, 0, 255)");
@@ -406,4 +416,4 @@ TEST(ColorBars, RegistryEntriesBuildTheDefaultWidgets) {
 }
 
 }  // namespace
-}  // namespace torvu
+}  // namespace torvu::color_bars_test

@@ -7,7 +7,7 @@
 #include "torvu-ui/color/gradient.hpp"
 #include "torvu-ui/menu.hpp"
 
-namespace torvu {
+namespace torvu::color_input_test {
 namespace {
 
 using color_test::color_text;
@@ -93,4 +93,4 @@ TEST(ColorInput, AGradientEditorsMenuAddsAPointThatThenDragsAndReportsOnce) {
 }
 
 }  // namespace
-}  // namespace torvu
+}  // namespace torvu::color_input_test

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "controls_test_support.hpp"
+#include "editors_test_support.hpp"
 #include "torvu-ui/constructor.hpp"
 
 namespace torvu::color_test {

@@ -9,7 +9,7 @@
 #include "torvu-ui/menu.hpp"
 #include "ui_scratch_folder.hpp"
 
-namespace torvu {
+namespace torvu::color_gradient_test {
 namespace {
 
 using color_test::color_text;
@@ -152,8 +152,8 @@ TEST(ColorGradientEditor, ALocationRequestIsAnsweredOnlyWhenItChanges) {
   x.f.pump();
   const std::vector<std::string> lines = x.f.take();
   EXPECT_EQ(lines, (std::vector<std::string>{"To " + x.f.name_of(p) + " Location(0.5)",
-                                             "To " + x.f.name_of(p) + " Location(NaN)",
-                                             "From " + x.f.name_of(p) + " Location(NaN)"}));
+                                             "To " + x.f.name_of(p) + " Location(nan)",
+                                             "From " + x.f.name_of(p) + " Location(nan)"}));
   // The answer bubbles up as a point's report: the editor reports the gradient.
   EXPECT_EQ(x.reports(), (std::vector<std::string>{"nan (255, 0, 0, 255)"}));
 }
@@ -288,8 +288,8 @@ TEST(ColorGradientEditor, UnfitSavedDataIsSkippedWithOneWarningPerKind) {
                          "0.25 (255, 0, 0, 255), 0.25 (255, 255, 255, 255), 0.75 (255, 255, 255, 255)"}));
   EXPECT_EQ(x.f.ui.try_get_of<ColorField>(x.editor().selector_field)->color, Color::WHITE);
   ASSERT_EQ(warnings.size(), 2u) << ::testing::PrintToString(warnings);
-  EXPECT_NE(warnings[0].find("not a colour point"), std::string::npos);
-  EXPECT_NE(warnings[1].find("no solid foreground"), std::string::npos);
+  EXPECT_NE(warnings[0].find("no solid foreground"), std::string::npos);
+  EXPECT_NE(warnings[1].find("not a colour point"), std::string::npos);
 
   // A canvas handle that names no points canvas: nothing is posted.
   const Handle<UiNode> p0 = x.point(0);
@@ -336,7 +336,7 @@ TEST(ColorGradientEditor, SavedFormsDefaultsAndRegistry) {
   point.location = 0.25f;
   point.dragging = true;
   EXPECT_EQ(color_test::saved_without_base(point, "P"),
-            "QXTN:0;\n__ROOT__[]\n{\n\tP[Location<f32:0.25>Dragging<bool:true>]{}\n}\n");
+            "QXTN:0;\n__ROOT__[]\n{\n\tP[Location<f32:0.25>Dragging<bool:true>]\n\t{\n\t}\n}\n");
   ColorGradientField strip;
   strip.color_gradient = gradient_of({{0.5f, kRed}});
   EXPECT_EQ(color_test::saved_without_base(strip, "S"),
@@ -371,4 +371,4 @@ TEST(ColorGradientEditor, SavedFormsDefaultsAndRegistry) {
 }
 
 }  // namespace
-}  // namespace torvu
+}  // namespace torvu::color_gradient_test

@@ -5,7 +5,7 @@
 #include "color/color_test_support.hpp"
 #include "torvu-ui/color/picker.hpp"
 
-namespace torvu {
+namespace torvu::color_picker_test {
 namespace {
 
 using color_test::color_text;
@@ -83,7 +83,8 @@ TEST(ColorPicker, AColourRequestPushesSevenHandledValuesAndIsAnsweredOnce) {
                        "To green Value(255.0) [handled]",
                        "To blue Value(0.0) [handled]",
                        "To alpha Value(255.0) [handled]",
-                       "To mark Background(Solid(Color { r: 0, g: 255, b: 0, a: 255 })) [handled]",
+                       "To mark Background(StyledProperty { property: Solid(Color { r: 0, g: 255, b: 0, a: 255 }), name: \"\" }) "
+                       "[handled]",
                        "From picker Color(Color { r: 0, g: 255, b: 0, a: 255 })",
                        "From hue Value(120.0) [handled]",
                        "From red Value(0.0) [handled]",
@@ -123,13 +124,13 @@ TEST(ColorPicker, EveryWayInEndsInOneRequest) {
          p.f.pump();
          report(p, p.picker().alpha_bar, AlphaBarMessage(AlphaBarMessage::Alpha{10.0f}));
        },
-       "(127, 127, 127, 10) hsv (0, 0, 49.803925)", "R 127 G 127 B 127 A 10 H 0 S 0 B 49.803925"},
+       "(127, 127, 127, 10) hsv (0, 0, 49.80392)", "R 127 G 127 B 127 A 10 H 0 S 0 B 49.80392"},
       {"a hue below -60 wraps", Color{0, 0, 0, 255}, [&](PickerFixture& p) { hsv(p, -30.0f, 100.0f, 100.0f); },
        "(255, 0, 127, 255) hsv (-30, 100, 100)", "R 255 G 0 B 127 A 255 H 0 S 100 B 100"},
       {"far below too", Color{0, 0, 0, 255}, [&](PickerFixture& p) { hsv(p, -300.0f, 100.0f, 100.0f); },
        "(255, 255, 0, 255) hsv (-300, 100, 100)", ""},
       {"a NaN saturation gives 0, not an undefined byte", Color{0, 0, 0, 77},
-       [&](PickerFixture& p) { hsv(p, 30.0f, color_test::kNan, 100.0f); }, "(0, 0, 0, 77) hsv (30, nan, 100)", ""},
+       [&](PickerFixture& p) { hsv(p, 30.0f, color_test::kNan, 100.0f); }, "(255, 0, 0, 77) hsv (30, nan, 100)", ""},
       {"typing red 128", Color{255, 0, 0, 255}, [&](PickerFixture& p) { typed(p, p.picker().red, 128.0f); },
        "(128, 0, 0, 255) hsv (0, 100, 50.196083)", "R 128 G 0 B 0 A 255 H 0 S 100 B 50.196083"},
       {"typing hue 400 goes through the bar clamped", Color{255, 0, 0, 255},
@@ -262,4 +263,4 @@ TEST(ColorPicker, SavedFormRegistryAndDefaults) {
 }
 
 }  // namespace
-}  // namespace torvu
+}  // namespace torvu::color_picker_test

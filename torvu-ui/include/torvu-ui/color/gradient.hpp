@@ -159,7 +159,8 @@ class ColorGradientEditor final : public ControlOf<ColorGradientEditor, Componen
 
   // Two records of its own that name no menu and hold no sender.
   ColorGradientEditor();
-  explicit ColorGradientEditor(Widget base);
+  ColorGradientEditor(Widget base, RcUiNodeHandle menu, RcUiNodeHandle point_menu)
+      : widget(std::move(base)), context_menu(std::move(menu)), point_context_menu(std::move(point_menu)) {}
 
   void handle_routed_message(UserInterface& ui, UiMessage& message) override;
   void preview_message(const UserInterface& ui, UiMessage& message) override;
