@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "torvu-core/color_channel.hpp"
 #include "torvu-core/reflect/debug_text.hpp"
 
 namespace torvu {

@@ -15,10 +15,6 @@ namespace torvu {
 
 struct Hsv;
 
-// A channel from a float on the 0..255 scale: the integer part of the value clamped to 0..255,
-// a NaN giving 0 (a NaN converted to an integer is undefined).
-u8 channel_from_f32(f32 value);
-
 // A text that is not a colour; carries the text exactly as it was given, and no message.
 struct ColorParseError {
   std::string text;

@@ -2,6 +2,7 @@
 #include "torvu-ui/color/picker.hpp"
 
 #include "color/color_helpers.hpp"
+#include "torvu-core/color_channel.hpp"
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/text.hpp"
 #include "torvu-ui/user_interface.hpp"
