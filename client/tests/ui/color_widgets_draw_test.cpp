@@ -76,9 +76,11 @@ TEST_F(ColorWidgetsDrawTest, APickerShowsItsHueCircleFieldAlphaAndNumbers) {
   ASSERT_FALSE(rgba.empty());
   const ColorPicker& p = *ui.try_get_of(picker);
   const Rect<f32> bar = bounds(p.hue_bar);
-  // The hue bar: red at the top, green a third of the way, blue two thirds.
-  EXPECT_TRUE(near(at(rgba, {bar.x() + bar.w() * 0.5f, bar.y() + 2.0f}), Color{255, 0, 0, 255}));
-  EXPECT_TRUE(near(at(rgba, {bar.x() + bar.w() * 0.5f, bar.y() + bar.h() / 3.0f + 3.0f}), Color{0, 255, 0, 255}));
+  // The hue bar (three degrees a pixel): red at the top, green a third of the way down.
+  EXPECT_TRUE(near(at(rgba, {bar.x() + bar.w() * 0.5f, bar.y() + 0.5f}), Color{255, 0, 0, 255}));
+  EXPECT_TRUE(near(at(rgba, {bar.x() + bar.w() * 0.5f, bar.y() + bar.h() / 3.0f + 0.5f}), Color{0, 255, 0, 255}));
+  // Its marker at 240, black across the bar.
+  EXPECT_TRUE(near(at(rgba, {bar.x() + bar.w() * 0.5f, bar.y() + bar.h() * (240.0f / 360.0f)}), Color{0, 0, 0, 255}, 8));
   // The field shows blue at its top-right corner, black along its bottom.
   const Rect<f32> field = bounds(p.saturation_brightness_field);
   EXPECT_GT(field.w(), 50.0f);
@@ -108,9 +110,12 @@ TEST_F(ColorWidgetsDrawTest, AnOpenColourFieldShowsItsPickerBelowIt) {
   const Rect<f32> popup = bounds(ui.try_get_of(field)->popup);
   EXPECT_EQ(popup.position, glm::vec2(30.0f, 40.0f));
   EXPECT_EQ(popup.w(), 260.0f);
-  // The picker inside shows the field's colour in its swatch.
-  const Rect<f32> mark = bounds(ui.try_get_of(ui.try_get_of(field)->picker)->color_mark);
-  EXPECT_TRUE(near(at(rgba, mark.position + mark.size * 0.5f), Color{40, 200, 90, 255}, 8));
+  // The picker's field and hue bar start at hue 0 whatever the colour: the field's top-right is
+  // red until they are moved.
+  const ColorPicker& picker = *ui.try_get_of(ui.try_get_of(field)->picker);
+  const Rect<f32> sb = bounds(picker.saturation_brightness_field);
+  EXPECT_TRUE(near(at(rgba, {sb.x() + sb.w() - 2.0f, sb.y() + 2.0f}), Color{255, 0, 0, 255}, 16));
+  EXPECT_EQ(ui.try_get_of(picker.green)->value.get(), 200.0f);
 }
 
 TEST_F(ColorWidgetsDrawTest, AGradientEditorShowsItsPointsAboveTheStrip) {
