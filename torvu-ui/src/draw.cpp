@@ -144,26 +144,34 @@ void DrawingContext::commit(const Rect<f32>& clip_bounds, Brush brush, CommandTe
   if (triangles_to_commit == 0) return;
   const u64 end = render_data.triangle_buffer.size();
   const u64 start = end - triangles_to_commit;
-  const auto& vertices = render_data.vertex_buffer;
-  glm::vec2 lo(0.0f);
-  glm::vec2 hi(0.0f);
+  // The bounds of the vertices the triangles use, as glm::min and glm::max give them; kept in
+  // scalars, which stay in registers (a vec2 pair spilled to the stack made this loop the larger
+  // part of committing a few hundred triangles).
+  const Vertex* vertices = render_data.vertex_buffer.data();
+  const usize vertex_count = render_data.vertex_buffer.size();
+  const TriangleDefinition* triangles = render_data.triangle_buffer.data();
+  f32 lo_x = 0.0f, lo_y = 0.0f, hi_x = 0.0f, hi_y = 0.0f;
   bool first = true;
   for (u64 t = start; t < end; ++t) {
-    for (const u32 index : render_data.triangle_buffer[t].indices) {
-      if (index >= vertices.size()) continue;
-      const glm::vec2 p = vertices[index].pos;
+    for (const u32 index : triangles[t].indices) {
+      if (index >= vertex_count) continue;
+      const f32 x = vertices[index].pos.x;
+      const f32 y = vertices[index].pos.y;
       if (first) {
-        lo = hi = p;
+        lo_x = hi_x = x;
+        lo_y = hi_y = y;
         first = false;
       } else {
-        lo = glm::min(lo, p);
-        hi = glm::max(hi, p);
+        lo_x = x < lo_x ? x : lo_x;
+        lo_y = y < lo_y ? y : lo_y;
+        hi_x = hi_x < x ? x : hi_x;
+        hi_y = hi_y < y ? y : hi_y;
       }
     }
   }
   Command& command = render_data.command_buffer.emplace_back();
   command.clip_bounds = clip_bounds;
-  command.bounds = Rect<f32>(lo, hi - lo);
+  command.bounds = Rect<f32>(glm::vec2(lo_x, lo_y), glm::vec2(hi_x - lo_x, hi_y - lo_y));
   command.brush = std::move(brush);
   command.texture = std::move(texture);
   command.triangles = TriangleRange{start, end};

@@ -216,13 +216,25 @@ void draw_checker_board(const Rect<f32>& bounds, const Rect<f32>& clip_bounds, f
     column_span = image_cpp::squares_meeting(local.x() - bounds.x(), local.w(), cell_size, columns);
     row_span = image_cpp::squares_meeting(local.y() - bounds.y(), local.h(), cell_size, rows);
   }
+  // Each square as push_rect_multicolor makes it, written in place: a vertex built on the stack
+  // and copied in stalls on store forwarding.
+  RenderData& d = ctx.render_data;
+  const usize squares = (row_span.second - row_span.first) * (column_span.second - column_span.first);
+  d.vertex_buffer.reserve(d.vertex_buffer.size() + squares * 4);
+  d.triangle_buffer.reserve(d.triangle_buffer.size() + squares * 2);
   for (usize row = row_span.first; row < row_span.second; ++row) {
+    const f32 y = bounds.y() + static_cast<f32>(row) * cell_size;
     for (usize column = column_span.first; column < column_span.second; ++column) {
       const u8 level = (row + column) % 2 == 0 ? 127 : 255;
       const Color color(level, level, level, 255);
-      const Rect<f32> cell(bounds.x() + static_cast<f32>(column) * cell_size,
-                           bounds.y() + static_cast<f32>(row) * cell_size, cell_size, cell_size);
-      ctx.push_rect_multicolor(cell, {color, color, color, color});
+      const f32 x = bounds.x() + static_cast<f32>(column) * cell_size;
+      const u32 i = ctx.last_vertex_index();
+      d.vertex_buffer.emplace_back(glm::vec2(x, y), glm::vec2(0.0f, 0.0f), color);
+      d.vertex_buffer.emplace_back(glm::vec2(x + cell_size, y), glm::vec2(1.0f, 0.0f), color);
+      d.vertex_buffer.emplace_back(glm::vec2(x + cell_size, y + cell_size), glm::vec2(1.0f, 1.0f), color);
+      d.vertex_buffer.emplace_back(glm::vec2(x, y + cell_size), glm::vec2(0.0f, 1.0f), color);
+      ctx.push_triangle(i, i + 1, i + 2);
+      ctx.push_triangle(i, i + 2, i + 3);
     }
   }
   ctx.commit(clip_bounds, Brush::solid(Color(255, 255, 255, 255)), CommandTexture::none(), material, std::nullopt);

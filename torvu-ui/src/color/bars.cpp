@@ -75,24 +75,50 @@ void handle_pointer(bool& is_picking, Handle<UiNode> self, UserInterface& ui, co
 
 std::string orientation_text(Orientation o) { return o == Orientation::Horizontal ? "Horizontal" : "Vertical"; }
 
+// One gradient slice written at `v` (six vertices) and `t` (two triangles from vertex `first`):
+// written in place, since a vertex built on the stack and copied in stalls on store forwarding,
+// which was most of the cost of a bar's 722 triangles.
+void write_slice(Vertex* v, TriangleDefinition* t, u32 first, const Rect<f32>& bounds, Orientation orientation,
+                 f32 start, Color c0, f32 end, Color c1) {
+  const f32 x = bounds.x(), y = bounds.y(), w = bounds.w(), h = bounds.h();
+  const glm::vec2 uv(0.0f);
+  if (orientation == Orientation::Horizontal) {
+    const f32 x0 = x + start * w;
+    const f32 x1 = x + end * w;
+    v[0] = {{x0, y}, uv, c0}, v[1] = {{x1, y}, uv, c1}, v[2] = {{x0, y + h}, uv, c0};
+    v[3] = {{x1, y}, uv, c1}, v[4] = {{x1, y + h}, uv, c1}, v[5] = {{x0, y + h}, uv, c0};
+  } else {
+    const f32 y0 = y + start * h;
+    const f32 y1 = y + end * h;
+    v[0] = {{x, y0}, uv, c0}, v[1] = {{x + w, y0}, uv, c0}, v[2] = {{x, y1}, uv, c1};
+    v[3] = {{x + w, y0}, uv, c0}, v[4] = {{x + w, y1}, uv, c1}, v[5] = {{x, y1}, uv, c1};
+  }
+  t[0] = TriangleDefinition{{first, first + 1, first + 2}};
+  t[1] = TriangleDefinition{{first + 3, first + 4, first + 5}};
+}
+
+// Room for `slices` more slices at the end of the context's buffers, counted as pending; the
+// index of the first new vertex and triangle.
+std::pair<usize, usize> grow_slices(DrawingContext& ctx, usize slices) {
+  RenderData& d = ctx.render_data;
+  const usize v = d.vertex_buffer.size();
+  const usize t = d.triangle_buffer.size();
+  d.vertex_buffer.resize(v + slices * 6);
+  d.triangle_buffer.resize(t + slices * 2);
+  ctx.triangles_to_commit += slices * 2;
+  return {v, t};
+}
+
 }  // namespace color_bars_cpp
 
 // ---- Shared drawing ----------------------------------------------------------------------------
 
 void push_gradient_rect(DrawingContext& ctx, const Rect<f32>& bounds, Orientation orientation, f32 start,
                         Color start_color, f32 end, Color end_color) {
-  const f32 x = bounds.x(), y = bounds.y(), w = bounds.w(), h = bounds.h();
-  if (orientation == Orientation::Horizontal) {
-    const f32 x0 = x + start * w;
-    const f32 x1 = x + end * w;
-    ctx.push_triangle_multicolor({{x0, y}, start_color}, {{x1, y}, end_color}, {{x0, y + h}, start_color});
-    ctx.push_triangle_multicolor({{x1, y}, end_color}, {{x1, y + h}, end_color}, {{x0, y + h}, start_color});
-  } else {
-    const f32 y0 = y + start * h;
-    const f32 y1 = y + end * h;
-    ctx.push_triangle_multicolor({{x, y0}, start_color}, {{x + w, y0}, start_color}, {{x, y1}, end_color});
-    ctx.push_triangle_multicolor({{x + w, y0}, start_color}, {{x + w, y1}, end_color}, {{x, y1}, end_color});
-  }
+  const auto [v, t] = color_bars_cpp::grow_slices(ctx, 1);
+  RenderData& d = ctx.render_data;
+  color_bars_cpp::write_slice(&d.vertex_buffer[v], &d.triangle_buffer[t], static_cast<u32>(v), bounds, orientation,
+                              start, start_color, end, end_color);
 }
 
 Color hsv_color(f32 hue, f32 saturation, f32 brightness) {
@@ -123,9 +149,14 @@ std::string SaturationBrightnessFieldMessage::debug() const {
 void HueBar::draw(DrawingContext& ctx) const {
   const Rect<f32> bounds(glm::vec2(0.0f), widget.actual_local_size);
   const std::array<Color, 361>& circle = color_bars_cpp::hue_circle();
+  // The 360 slices of push_gradient_rect, written in one go.
+  const auto [v, t] = color_bars_cpp::grow_slices(ctx, 360);
+  Vertex* vertices = &ctx.render_data.vertex_buffer[v];
+  TriangleDefinition* triangles = &ctx.render_data.triangle_buffer[t];
   for (usize k = 0; k < 360; ++k) {
-    push_gradient_rect(ctx, bounds, orientation, static_cast<f32>(k) / 360.0f, circle[k],
-                       static_cast<f32>(k + 1) / 360.0f, circle[k + 1]);
+    color_bars_cpp::write_slice(vertices + 6 * k, triangles + 2 * k, static_cast<u32>(v + 6 * k), bounds,
+                                orientation, static_cast<f32>(k) / 360.0f, circle[k],
+                                static_cast<f32>(k + 1) / 360.0f, circle[k + 1]);
   }
   color_bars_cpp::push_marker(ctx, widget.actual_local_size, orientation, hue / 360.0f, Color::BLACK);
   color_bars_cpp::commit_white(ctx, widget);
@@ -184,10 +215,13 @@ Handle<HueBar> HueBarBuilder::build(const BuildContext& ctx) && {
 void AlphaBar::draw(DrawingContext& ctx) const {
   const Rect<f32> bounds(glm::vec2(0.0f), widget.actual_local_size);
   draw_checker_board(bounds, widget.clip_bounds, 6.0f, widget.material_resource(), ctx);
+  const auto [v, t] = color_bars_cpp::grow_slices(ctx, 255);
+  Vertex* vertices = &ctx.render_data.vertex_buffer[v];
+  TriangleDefinition* triangles = &ctx.render_data.triangle_buffer[t];
   for (u32 a = 0; a < 255; ++a) {
-    push_gradient_rect(ctx, bounds, orientation, static_cast<f32>(a) / 255.0f,
-                       Color{0, 0, 0, static_cast<u8>(a)}, static_cast<f32>(a + 1) / 255.0f,
-                       Color{0, 0, 0, static_cast<u8>(a + 1)});
+    color_bars_cpp::write_slice(vertices + 6 * a, triangles + 2 * a, static_cast<u32>(v + 6 * a), bounds,
+                                orientation, static_cast<f32>(a) / 255.0f, Color{0, 0, 0, static_cast<u8>(a)},
+                                static_cast<f32>(a + 1) / 255.0f, Color{0, 0, 0, static_cast<u8>(a + 1)});
   }
   color_bars_cpp::push_marker(ctx, widget.actual_local_size, orientation, alpha / 255.0f, Color::WHITE);
   color_bars_cpp::commit_white(ctx, widget);
