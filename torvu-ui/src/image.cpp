@@ -219,9 +219,6 @@ void draw_checker_board(const Rect<f32>& bounds, const Rect<f32>& clip_bounds, f
   // Each square as push_rect_multicolor makes it, written in place: a vertex built on the stack
   // and copied in stalls on store forwarding.
   RenderData& d = ctx.render_data;
-  const usize squares = (row_span.second - row_span.first) * (column_span.second - column_span.first);
-  d.vertex_buffer.reserve(d.vertex_buffer.size() + squares * 4);
-  d.triangle_buffer.reserve(d.triangle_buffer.size() + squares * 2);
   for (usize row = row_span.first; row < row_span.second; ++row) {
     const f32 y = bounds.y() + static_cast<f32>(row) * cell_size;
     for (usize column = column_span.first; column < column_span.second; ++column) {

@@ -25,9 +25,10 @@ void ColorField::handle_routed_message(UserInterface& ui, UiMessage& message) {
     }
     // As wide as the field, its top-left corner at the field's bottom-left; the picker starts
     // from the field's colour.
-    ui.send(popup, WidgetMessage(WidgetMessage::Width{widget.actual_local_size.x}));
-    ui.send(popup, PopupMessage(PopupMessage::Placement{Placement::left_bottom(self)}));
-    ui.send(popup, PopupMessage(PopupMessage::Open{}));
+    const Handle<UiNode> popup_node = popup;
+    ui.send(popup_node, WidgetMessage(WidgetMessage::Width{widget.actual_local_size.x}));
+    ui.send(popup_node, PopupMessage(PopupMessage::Placement{Placement::left_bottom(self)}));
+    ui.send(popup_node, PopupMessage(PopupMessage::Open{}));
     ui.send(picker, ColorPickerMessage(ColorPickerMessage::Color{color}));
     message.set_handled(true);
   } else if (const ColorFieldMessage* request = message.data<ColorFieldMessage>()) {
