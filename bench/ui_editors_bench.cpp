@@ -13,7 +13,11 @@
 #include "alloc_counter.hpp"
 #include "torvu-ui/bit/bit_field.hpp"
 #include "torvu-ui/canvas.hpp"
+#include "torvu-ui/color/bars.hpp"
+#include "torvu-ui/color/gradient.hpp"
+#include "torvu-ui/color/picker.hpp"
 #include "torvu-ui/draw.hpp"
+#include "torvu-ui/image.hpp"
 #include "torvu-ui/matrix/matrix_editor.hpp"
 #include "torvu-ui/numeric/numeric_up_down.hpp"
 #include "torvu-ui/range.hpp"
@@ -358,6 +362,86 @@ void BM_BitFieldHitTest(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BitFieldHitTest);
+// ---- Colour widgets ----------------------------------------------------------------------------
+// A hue-bar drag step routed to quiescence (a bare bar, and the bar inside a picker, whose
+// cascade reaches the field, the picker and its seven numeric fields), the hue bar's drawing,
+// and a huge gradient strip's checkerboard under a small clip.
+
+// The bar picking, then moves alternating between two heights: every step changes the hue.
+void time_hue_moves(benchmark::State& state, UserInterface& ui, Handle<UiNode> bar) {
+  ui.update(ui.screen_size, 0.0f);
+  route_all(ui);
+  ui.post(bar, WidgetMessage(WidgetMessage::MouseDown{glm::vec2(0.0f), MouseButton::left()}));
+  route_all(ui);
+  const Rect<f32> bounds = ui.node(bar).widget().screen_bounds();
+  MouseState held;
+  held.left = ButtonState::Pressed;
+  bool up = false;
+  usize expected = 0;
+  for (auto _ : state) {
+    const f32 y = bounds.y() + bounds.h() * (up ? 0.25f : 0.75f);
+    up = !up;
+    ui.post(bar, WidgetMessage(WidgetMessage::MouseMove{glm::vec2(bounds.x() + 1.0f, y), held}));
+    const usize routed = route_all(ui);
+    if (expected == 0) expected = routed;
+    if (routed != expected) {
+      state.SkipWithError("the message count of a hue-bar move varied");
+      break;
+    }
+  }
+  state.counters["messages"] = static_cast<double>(expected);
+}
+
+void BM_HueBarMove(benchmark::State& state) {
+  UserInterface ui(glm::vec2(800.0f, 600.0f));
+  const Handle<UiNode> bar = HueBarBuilder(WidgetBuilder().with_width(20.0f).with_height(200.0f)).build(BuildContext(ui));
+  (void)ui.link_nodes(bar, ui.root_canvas);
+  time_hue_moves(state, ui, bar);
+}
+BENCHMARK(BM_HueBarMove);
+
+void BM_PickerHueBarMove(benchmark::State& state) {
+  UserInterface ui(glm::vec2(800.0f, 600.0f));
+  const Handle<ColorPicker> picker =
+      ColorPickerBuilder(WidgetBuilder().with_width(300.0f).with_height(200.0f)).with_color(Color::RED).build(BuildContext(ui));
+  (void)ui.link_nodes(picker, ui.root_canvas);
+  ui.update(ui.screen_size, 0.0f);
+  time_hue_moves(state, ui, ui.try_get_of(picker)->hue_bar);
+}
+BENCHMARK(BM_PickerHueBarMove);
+
+void BM_HueBarDraw(benchmark::State& state) {
+  HueBar bar;
+  bar.widget.actual_local_size = glm::vec2(20.0f, 200.0f);
+  bar.hue = 120.0f;
+  DrawingContext ctx;
+  for (auto _ : state) {
+    ctx.clear();
+    bar.draw(ctx);
+    benchmark::DoNotOptimize(ctx.render_data.vertex_buffer.data());
+  }
+  state.counters["triangles"] = static_cast<double>(ctx.render_data.triangle_buffer.size());
+}
+BENCHMARK(BM_HueBarDraw);
+
+void BM_HugeGradientFieldCheckerboard(benchmark::State& state) {
+  ColorGradientField field;
+  field.widget.actual_local_size = glm::vec2(4096.0f, 4096.0f);
+  field.widget.clip_bounds = Rect<f32>(1203.0f, 707.0f, 200.0f, 20.0f);
+  const f32 bound = (200.0f / 6.0f + 2.0f) * (20.0f / 6.0f + 2.0f);
+  DrawingContext ctx;
+  usize squares = 0;
+  for (auto _ : state) {
+    ctx.clear();
+    draw_checker_board(Rect<f32>(glm::vec2(0.0f), field.widget.actual_local_size), field.widget.clip_bounds, 6.0f,
+                       field.widget.material_resource(), ctx);
+    squares = ctx.render_data.vertex_buffer.size() / 4;
+    benchmark::DoNotOptimize(ctx.render_data.vertex_buffer.data());
+  }
+  if (static_cast<f32>(squares) > bound) state.SkipWithError("more squares than the clip can show");
+  state.counters["squares"] = static_cast<double>(squares);
+}
+BENCHMARK(BM_HugeGradientFieldCheckerboard);
 
 }  // namespace ui_editors_bench
 }  // namespace torvu

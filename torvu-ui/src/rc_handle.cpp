@@ -10,7 +10,10 @@ namespace torvu {
 
 RcUiNodeHandleInner::~RcUiNodeHandleInner() {
   if (!sender) {
-    Log::warn(fmt::format("There's no message sender for shared handle {}. The object won't be destroyed.", handle));
+    // A record that names no widget (a blank widget's, never read) has nothing to remove.
+    if (handle.is_some()) {
+      Log::warn(fmt::format("There's no message sender for shared handle {}. The object won't be destroyed.", handle));
+    }
     return;
   }
   // A closed channel means the user interface is gone already.
@@ -40,6 +43,13 @@ RcUiNodeHandle::RcUiNodeHandle(Handle<UiNode> handle, UiMessageSender sender)
   auto guard = inner_->lock();
   guard->handle = handle;
   guard->sender = std::move(sender);
+}
+
+RcUiNodeHandle RcUiNodeHandle::unattached(Handle<UiNode> handle) {
+  RcUiNodeHandle out;
+  out.inner_ = std::make_shared<Locked<RcUiNodeHandleInner>>();
+  out.inner_->lock()->handle = handle;
+  return out;
 }
 
 Handle<UiNode> RcUiNodeHandle::handle() const {

@@ -12,6 +12,10 @@
 #include "torvu-ui/button.hpp"
 #include "torvu-ui/canvas.hpp"
 #include "torvu-ui/check_box.hpp"
+#include "torvu-ui/color/bars.hpp"
+#include "torvu-ui/color/field.hpp"
+#include "torvu-ui/color/gradient.hpp"
+#include "torvu-ui/color/picker.hpp"
 #include "torvu-ui/decorator.hpp"
 #include "torvu-ui/dock/mod.hpp"
 #include "torvu-ui/dock/tile.hpp"
@@ -67,7 +71,9 @@ using BuiltWidgetTypes = type_list_concat<
              NumericUpDown<i64>, NumericUpDown<u64>, NumericUpDown<isize>, NumericUpDown<usize>,
              NumericUpDown<f32>, NumericUpDown<f64>, Menu, MenuItem, ContextMenu, Tree, TreeRoot,
              ListViewItem, TabControl, Tile, DockingManager, FileBrowser, FileSelectorField, ItemContextMenu,
-             FolderNameDialog>,
+             FolderNameDialog, HueBar, AlphaBar,
+             SaturationBrightnessField, ColorPicker, ColorField, ColorGradientField, ColorGradientEditor,
+             ColorPointsCanvas, ColorPoint>,
     VecEditorTypes, MatrixEditorTypes, RangeEditorTypes, RectEditorTypes, BitFieldTypes>;
 
 }  // namespace torvu
