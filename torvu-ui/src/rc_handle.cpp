@@ -9,6 +9,7 @@
 namespace torvu {
 
 RcUiNodeHandleInner::~RcUiNodeHandleInner() {
+  if (handle.is_none()) return;  // names no widget: nothing to remove
   if (!sender) {
     Log::warn(fmt::format("There's no message sender for shared handle {}. The object won't be destroyed.", handle));
     return;
@@ -40,6 +41,12 @@ RcUiNodeHandle::RcUiNodeHandle(Handle<UiNode> handle, UiMessageSender sender)
   auto guard = inner_->lock();
   guard->handle = handle;
   guard->sender = std::move(sender);
+}
+
+RcUiNodeHandle RcUiNodeHandle::empty() {
+  RcUiNodeHandle out;
+  out.inner_ = std::make_shared<Locked<RcUiNodeHandleInner>>();
+  return out;
 }
 
 Handle<UiNode> RcUiNodeHandle::handle() const {

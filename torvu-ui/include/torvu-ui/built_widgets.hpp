@@ -11,6 +11,7 @@
 #include "torvu-ui/button.hpp"
 #include "torvu-ui/canvas.hpp"
 #include "torvu-ui/check_box.hpp"
+#include "torvu-ui/curve/mod.hpp"
 #include "torvu-ui/decorator.hpp"
 #include "torvu-ui/dock/mod.hpp"
 #include "torvu-ui/dock/tile.hpp"
@@ -59,7 +60,7 @@ using BuiltWidgetTypes = type_list_concat<
              NumericUpDown<u8>, NumericUpDown<i16>, NumericUpDown<u16>, NumericUpDown<i32>, NumericUpDown<u32>,
              NumericUpDown<i64>, NumericUpDown<u64>, NumericUpDown<isize>, NumericUpDown<usize>,
              NumericUpDown<f32>, NumericUpDown<f64>, Menu, MenuItem, ContextMenu, Tree, TreeRoot,
-             ListViewItem, TabControl, Tile, DockingManager>,
+             ListViewItem, TabControl, Tile, DockingManager, curve::CurveEditor>,
     VecEditorTypes, MatrixEditorTypes>;
 
 }  // namespace torvu

@@ -47,6 +47,9 @@ class RcUiNodeHandle {
  public:
   RcUiNodeHandle() = default;
   RcUiNodeHandle(Handle<UiNode> handle, UiMessageSender sender);
+  // A record that names no widget and so removes none: a field that must always be saveable
+  // (a widget read from a file starts from it) holds this until it is read.
+  static RcUiNodeHandle empty();
 
   // Read under the shared record's lock (10 s).
   Handle<UiNode> handle() const;
