@@ -23,6 +23,36 @@ void capture(UserInterface& ui, Handle<UiNode> self) {
   if (ui.captured_node.is_none()) ui.captured_node = self;
 }
 
+// The key with `id`, looked for outwards from where it was last found, then in curve and key
+// order; `place` follows it.
+CurveKeyView* find_dragged_key(CurvesContainer& curves, const Uuid& id, Op::KeyPlace& place) {
+  if (place.curve < curves.curves.size()) {
+    std::vector<CurveKeyView>& keys = curves.curves[place.curve].keys;
+    const usize n = keys.size();
+    const usize at = std::min<usize>(place.index, n == 0 ? 0 : n - 1);
+    for (usize d = 0; d < n; ++d) {
+      if (at + d < n && keys[at + d].id == id) {
+        place.index = static_cast<u32>(at + d);
+        return &keys[at + d];
+      }
+      if (d > 0 && d <= at && keys[at - d].id == id) {
+        place.index = static_cast<u32>(at - d);
+        return &keys[at - d];
+      }
+      if (at + d >= n && d > at) break;
+    }
+  }
+  for (usize c = 0; c < curves.curves.size(); ++c) {
+    std::vector<CurveKeyView>& keys = curves.curves[c].keys;
+    for (usize i = 0; i < keys.size(); ++i) {
+      if (keys[i].id != id) continue;
+      place = Op::KeyPlace{static_cast<u32>(c), static_cast<u32>(i)};
+      return &keys[i];
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace curve_interaction_cpp
 
 using namespace curve_interaction_cpp;
@@ -122,10 +152,11 @@ void CurveEditor::handle_mouse_move(UserInterface& ui, glm::vec2 pos, const Mous
     if (!selection) {
       operation_context = Op{Op::BoxSelection{c, glm::vec2(0.0f), glm::vec2(0.0f)}};
     } else if (const auto* keys = selection->as<Selection::Keys>()) {
-      Op::DragKeys drag{c, {}};
+      Op::DragKeys drag{c, {}, {}};
       drag.entries.reserve(keys->keys.size());
+      drag.places.resize(keys->keys.size());
       for (const Uuid& id : keys->keys) {
-        const CurveKeyView* key = curves.key(id);
+        const CurveKeyView* key = find_dragged_key(curves, id, drag.places[drag.entries.size()]);
         drag.entries.push_back(DragEntry{id, key ? key->position : glm::vec2(0.0f)});
       }
       operation_context = Op{std::move(drag)};
@@ -140,8 +171,11 @@ void CurveEditor::handle_mouse_move(UserInterface& ui, glm::vec2 pos, const Mous
 
   if (auto* drag = operation_context->as_mut<Op::DragKeys>()) {
     const glm::vec2 d = c - drag->initial_mouse_pos;
-    for (const DragEntry& entry : drag->entries) {
-      if (CurveKeyView* key = curves.key_mut(entry.key_id)) key->position = entry.initial_position + d;
+    for (usize e = 0; e < drag->entries.size(); ++e) {
+      const DragEntry& entry = drag->entries[e];
+      if (CurveKeyView* key = find_dragged_key(curves, entry.key_id, drag->places[e])) {
+        key->position = entry.initial_position + d;
+      }
     }
     sort_keys();
     widget.invalidate_visual();

@@ -1,10 +1,9 @@
 // The curve editor's view transform and its drawing: background, highlight zones, the grid with
 // its value labels, the curves, their keys and tangent handles, and a box selection.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <numbers>
-
-#include <fmt/format.h>
 
 #include "geometry.hpp"
 #include "text_draw.hpp"
@@ -273,8 +272,11 @@ void CurveEditor::draw_keys(std::span<const CurveKeyViewContainer> containers, c
 void CurveEditor::draw_labels(DrawingContext& ctx, const CurveTransform& view) const {
   const glm::vec2 corner = CurveTransform::convert(view.screen_to_curve, view.bounds.position);
   const auto label = [&](f32 v, glm::vec2 at) {
-    // One text object for every label; a label is a number with one decimal place.
-    text.set_text(fmt::format("{:.1f}", v));
+    // One text object for every label; a label is a number with one decimal place, written
+    // without fmt's arbitrary-precision path for fixed precision.
+    char digits[64];
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof(digits), v, std::chars_format::fixed, 1);
+    text.set_text(std::string_view(digits, written.ptr));
     text.measure();
     text.arrange(text.constraint);
     draw_text_glyphs(ctx, widget, text, CurveTransform::convert(view.curve_to_local, at));

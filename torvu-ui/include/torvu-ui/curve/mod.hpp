@@ -146,9 +146,17 @@ struct DragEntry {
 };
 
 struct OperationContext {
+  // Where a dragged key was last found: a drag move looks there first, since sorting moves a
+  // key only past the neighbours it passed.
+  struct KeyPlace {
+    u32 curve = 0;
+    u32 index = 0;
+    friend bool operator==(const KeyPlace&, const KeyPlace&) = default;
+  };
   struct DragKeys {
     glm::vec2 initial_mouse_pos{0.0f};  // curve space
     std::vector<DragEntry> entries;
+    std::vector<KeyPlace> places;  // one per entry
     friend bool operator==(const DragKeys&, const DragKeys&) = default;
   };
   struct MoveView {
