@@ -89,12 +89,13 @@ TEST_F(CurveEditorDrawTest, FourCurvesWithKeysHandlesZoneAndLabels) {
   const glm::vec2 selected = ui.try_get_of(h)->point_to_screen_space({4.0f, 2.0f});
   EXPECT_GT(pixels_like(rgba, Rect<f32>(selected.x - 4.0f, selected.y - 4.0f, 8.0f, 8.0f), Color(220, 220, 220, 255), 6),
             30u);
-  // The handles' white dots, handle_radius (36) pixels left and right of the selected key.
+  // The handles' dots, handle_radius (36) pixels left and right of the selected key: white
+  // vertices under the selected key's brush.
   EXPECT_GT(pixels_like(rgba, Rect<f32>(selected.x + 31.0f, selected.y - 5.0f, 10.0f, 10.0f),
-                        Color(255, 255, 255, 255), 8),
+                        Color(220, 220, 220, 255), 8),
             10u);
   EXPECT_GT(pixels_like(rgba, Rect<f32>(selected.x - 41.0f, selected.y - 5.0f, 10.0f, 10.0f),
-                        Color(255, 255, 255, 255), 8),
+                        Color(220, 220, 220, 255), 8),
             10u);
   // The labels along the left edge, in their grey.
   EXPECT_GT(pixels_like(rgba, Rect<f32>(20.0f, 20.0f, 30.0f, 220.0f), Color(100, 100, 100, 255), 30), 20u);

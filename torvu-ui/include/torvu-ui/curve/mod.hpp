@@ -36,6 +36,7 @@
 namespace torvu {
 
 class DrawingContext;
+struct WidgetMessage;
 
 namespace curve {
 
