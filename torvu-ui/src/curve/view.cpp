@@ -151,19 +151,20 @@ GridSteps CurveTransform::y_step_iter(f32 grid_size) const {
   return steps_along(grid_size, scale.y, bottom, top, bounds.h());
 }
 
+// Each conversion copies its matrix out under the lock and converts with the copy.
 glm::vec2 CurveEditor::point_to_local_space(glm::vec2 curve_point) const {
-  return curve_transform.with(
-      [&](const CurveTransform& t) { return CurveTransform::convert(t.curve_to_local, curve_point); });
+  const glm::mat3 m = curve_transform.with([](const CurveTransform& t) { return t.curve_to_local; });
+  return CurveTransform::convert(m, curve_point);
 }
 
 glm::vec2 CurveEditor::point_to_screen_space(glm::vec2 curve_point) const {
-  return curve_transform.with(
-      [&](const CurveTransform& t) { return CurveTransform::convert(t.curve_to_screen, curve_point); });
+  const glm::mat3 m = curve_transform.with([](const CurveTransform& t) { return t.curve_to_screen; });
+  return CurveTransform::convert(m, curve_point);
 }
 
 glm::vec2 CurveEditor::screen_to_curve_space(glm::vec2 screen_point) const {
-  return curve_transform.with(
-      [&](const CurveTransform& t) { return CurveTransform::convert(t.screen_to_curve, screen_point); });
+  const glm::mat3 m = curve_transform.with([](const CurveTransform& t) { return t.screen_to_curve; });
+  return CurveTransform::convert(m, screen_point);
 }
 
 void CurveEditor::colorize(std::vector<CurveKeyViewContainer>& containers,
