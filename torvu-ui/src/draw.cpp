@@ -211,12 +211,21 @@ void DrawingContext::push_rect_filled(const Rect<f32>& rect, const std::array<gl
   const auto& uv = tex_coords ? *tex_coords : kDefault;
   const u32 i = last_vertex_index();
   const f32 x = rect.x(), y = rect.y(), w = rect.w(), h = rect.h();
-  push_vertex_raw({x, y}, uv[0]);
-  push_vertex_raw({x + w, y}, uv[1]);
-  push_vertex_raw({x + w, y + h}, uv[2]);
-  push_vertex_raw({x, y + h}, uv[3]);
-  push_triangle(i, i + 1, i + 2);
-  push_triangle(i, i + 2, i + 3);
+  // One growth for the four corners and one for the two triangles: every glyph of every text
+  // comes through here.
+  std::vector<Vertex>& vertices = render_data.vertex_buffer;
+  vertices.resize(vertices.size() + 4);
+  Vertex* v = vertices.data() + i;
+  v[0] = Vertex{{x, y}, uv[0], Color()};
+  v[1] = Vertex{{x + w, y}, uv[1], Color()};
+  v[2] = Vertex{{x + w, y + h}, uv[2], Color()};
+  v[3] = Vertex{{x, y + h}, uv[3], Color()};
+  std::vector<TriangleDefinition>& triangles = render_data.triangle_buffer;
+  triangles.resize(triangles.size() + 2);
+  TriangleDefinition* t = triangles.data() + triangles.size() - 2;
+  t[0] = TriangleDefinition{{i, i + 1, i + 2}};
+  t[1] = TriangleDefinition{{i, i + 2, i + 3}};
+  triangles_to_commit += 2;
 }
 
 void DrawingContext::push_rect_multicolor(const Rect<f32>& rect, const std::array<Color, 4>& colors) {
@@ -242,12 +251,20 @@ void DrawingContext::push_rect(const Rect<f32>& rect, f32 thickness) {
 void DrawingContext::push_line(glm::vec2 a, glm::vec2 b, f32 thickness) {
   const glm::vec2 n = line_normal(a, b, thickness);
   const u32 i = last_vertex_index();
-  push_vertex_raw(a - n, {0.0f, 0.0f});
-  push_vertex_raw(b - n, {1.0f, 0.0f});
-  push_vertex_raw(a + n, {1.0f, 1.0f});
-  push_vertex_raw(b + n, {0.0f, 1.0f});
-  push_triangle(i, i + 1, i + 2);
-  push_triangle(i + 2, i + 1, i + 3);
+  // Grown once for the quad, as the filled rectangle is: curves are thousands of lines.
+  std::vector<Vertex>& vertices = render_data.vertex_buffer;
+  vertices.resize(vertices.size() + 4);
+  Vertex* v = vertices.data() + i;
+  v[0] = Vertex{a - n, {0.0f, 0.0f}, Color()};
+  v[1] = Vertex{b - n, {1.0f, 0.0f}, Color()};
+  v[2] = Vertex{a + n, {1.0f, 1.0f}, Color()};
+  v[3] = Vertex{b + n, {0.0f, 1.0f}, Color()};
+  std::vector<TriangleDefinition>& triangles = render_data.triangle_buffer;
+  triangles.resize(triangles.size() + 2);
+  TriangleDefinition* t = triangles.data() + triangles.size() - 2;
+  t[0] = TriangleDefinition{{i, i + 1, i + 2}};
+  t[1] = TriangleDefinition{{i + 2, i + 1, i + 3}};
+  triangles_to_commit += 2;
 }
 
 void DrawingContext::push_line_path_with_thickness(glm::vec2 a, glm::vec2 b, f32 thickness) {

@@ -9,11 +9,10 @@
 namespace torvu {
 
 RcUiNodeHandleInner::~RcUiNodeHandleInner() {
+  // A record that names no widget (a blank widget's, never read) has nothing to remove.
+  if (handle.is_none()) return;
   if (!sender) {
-    // A record that names no widget (a blank widget's, never read) has nothing to remove.
-    if (handle.is_some()) {
-      Log::warn(fmt::format("There's no message sender for shared handle {}. The object won't be destroyed.", handle));
-    }
+    Log::warn(fmt::format("There's no message sender for shared handle {}. The object won't be destroyed.", handle));
     return;
   }
   // A closed channel means the user interface is gone already.

@@ -16,6 +16,7 @@
 #include "torvu-ui/color/field.hpp"
 #include "torvu-ui/color/gradient.hpp"
 #include "torvu-ui/color/picker.hpp"
+#include "torvu-ui/curve/mod.hpp"
 #include "torvu-ui/decorator.hpp"
 #include "torvu-ui/dock/mod.hpp"
 #include "torvu-ui/dock/tile.hpp"
@@ -73,7 +74,7 @@ using BuiltWidgetTypes = type_list_concat<
              ListViewItem, TabControl, Tile, DockingManager, FileBrowser, FileSelectorField, ItemContextMenu,
              FolderNameDialog, HueBar, AlphaBar,
              SaturationBrightnessField, ColorPicker, ColorField, ColorGradientField, ColorGradientEditor,
-             ColorPointsCanvas, ColorPoint>,
+             ColorPointsCanvas, ColorPoint, curve::CurveEditor>,
     VecEditorTypes, MatrixEditorTypes, RangeEditorTypes, RectEditorTypes, BitFieldTypes>;
 
 }  // namespace torvu
