@@ -19,6 +19,7 @@
 #include "torvu-ui/file_selector.hpp"
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/image.hpp"
+#include "torvu-ui/inspector/mod.hpp"
 #include "torvu-ui/key_binding.hpp"
 #include "torvu-ui/list_view.hpp"
 #include "torvu-ui/matrix/matrix_editor.hpp"
@@ -59,7 +60,7 @@ using BuiltWidgetTypes = type_list_concat<
              NumericUpDown<u8>, NumericUpDown<i16>, NumericUpDown<u16>, NumericUpDown<i32>, NumericUpDown<u32>,
              NumericUpDown<i64>, NumericUpDown<u64>, NumericUpDown<isize>, NumericUpDown<usize>,
              NumericUpDown<f32>, NumericUpDown<f64>, Menu, MenuItem, ContextMenu, Tree, TreeRoot,
-             ListViewItem, TabControl, Tile, DockingManager>,
+             ListViewItem, TabControl, Tile, DockingManager, Inspector>,
     VecEditorTypes, MatrixEditorTypes>;
 
 }  // namespace torvu
