@@ -111,6 +111,67 @@ inline std::string text_of(const UserInterface& ui, Handle<UiNode> handle) {
   return text != nullptr ? text->formatted_text.text_string() : std::string("<not a text>");
 }
 
+// Sees every message the interface routes (sync-only ones included, which polling consumes) and
+// keeps the requests: destination and delivery.
+class Recorder final : public ControlOf<Recorder> {
+ public:
+  static constexpr Uuid kTypeUuid = uuid_literal("0c3e1f52-6d8a-4a3b-9c27-5e4b1d2f8a61");
+  struct Seen {
+    Handle<UiNode> destination;
+    MessageDelivery delivery;
+  };
+
+  Widget widget;
+  std::shared_ptr<std::vector<Seen>> seen = std::make_shared<std::vector<Seen>>();
+
+  Recorder() = default;
+  explicit Recorder(Widget base) : widget(std::move(base)) {}
+  void preview_message(const UserInterface&, UiMessage& message) override {
+    if (message.direction() == MessageDirection::ToWidget) seen->push_back({message.destination(), message.delivery()});
+  }
+  VisitResult visit(std::string_view name, Visitor& visitor) override { return widget.visit(name, visitor); }
+  TORVU_REFLECT(Recorder, "inspector_test::Recorder", "torvu-ui", TORVU_FIELD(widget))
+};
+
+// The sync-only requests `recorder` saw, by destination; forgets them.
+inline std::vector<Handle<UiNode>> take_synced(const std::shared_ptr<std::vector<Recorder::Seen>>& seen) {
+  std::vector<Handle<UiNode>> out;
+  for (const Recorder::Seen& s : *seen) {
+    if (s.delivery == MessageDelivery::SyncOnly) out.push_back(s.destination);
+  }
+  seen->clear();
+  return out;
+}
+inline std::shared_ptr<std::vector<Recorder::Seen>> add_recorder(UserInterface& ui) {
+  Recorder recorder(WidgetBuilder().with_preview_messages(true).build(BuildContext(ui)));
+  auto seen = recorder.seen;
+  ui.add_node(UiNode(std::move(recorder)));
+  return seen;
+}
+
+// The first widget at or under `widget` that draws something: what a pointer has to be over to
+// pick the widget (a check box is picked by its box, not by the empty rest of its row).
+inline Handle<UiNode> visible_part(const UserInterface& ui, Handle<UiNode> widget) {
+  const Widget& w = ui.node(widget).widget();
+  if (!w.render_data_set.draw_result.triangle_buffer.empty() && w.actual_local_size.x > 0.0f) return widget;
+  for (const Handle<UiNode> child : w.children) {
+    const Handle<UiNode> found = visible_part(ui, child);
+    if (found.is_some()) return found;
+  }
+  return Handle<UiNode>();
+}
+
+// A screen point where `widget` (or the first part of it that draws) drew its first triangle:
+// picking goes by what was drawn, so the middle of a text box's empty rest picks nothing.
+inline glm::vec2 drawn_point(const UserInterface& ui, Handle<UiNode> widget) {
+  const Widget& w = ui.node(visible_part(ui, widget)).widget();
+  const RenderData& drawn = w.render_data_set.draw_result;
+  const TriangleDefinition& first = drawn.triangle_buffer.front();
+  glm::vec2 centre(0.0f);
+  for (const u32 index : first.indices) centre += drawn.vertex_buffer[index].pos / 3.0f;
+  return glm::vec2(w.visual_transform * glm::vec3(centre, 1.0f));
+}
+
 // A user interface with an inspector over a record, and the inspector's posts.
 struct Fixture {
   UserInterface ui{glm::vec2(800.0f, 600.0f)};
@@ -126,8 +187,8 @@ struct Fixture {
         .object = ReflectRef::of(object),
         .ctx = ctx,
         .definition_container = registry,
-        .generate_property_string_values = string_values,
         .layer_index = layer,
+        .generate_property_string_values = string_values,
         .base_path = std::move(base_path),
     });
   }

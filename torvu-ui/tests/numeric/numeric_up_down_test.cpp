@@ -467,14 +467,14 @@ TEST(NumericSavedForm, UnmodifiedSettingsAreLeftOutAndAMissingOneKeepsItsValue) 
 
 // ---- Through real input ------------------------------------------------------------------------
 
-struct Screen {
+struct DrivenField {
   Field<i32> f{NumericUpDownBuilder<i32>(
                    WidgetBuilder().with_width(120.0f).with_height(24.0f).with_desired_local_position(
                        glm::vec2(40.0f, 50.0f)))
                    .with_drag_value_scaling(1.0f)};
   Lines reports;
 
-  Screen() { frame(); }
+  DrivenField() { frame(); }
   void frame() {
     f.ui.update(f.ui.screen_size, 0.0f);
     route();
@@ -501,7 +501,7 @@ struct Screen {
 };
 
 TEST(NumericInput, ClicksDragsAndTypingReachTheFieldThroughPicking) {
-  Screen s;
+  DrivenField s;
   const glm::vec2 up = s.centre_of(s.f.up());
   ASSERT_EQ(s.f.ui.hit_test(up).is_some(), true);
   EXPECT_TRUE(s.f.get().widget.has_descendant(s.f.ui.hit_test(up), s.f.ui));
@@ -556,7 +556,7 @@ std::string commands_of(const UserInterface& ui, Handle<UiNode> h) {
 }
 
 TEST(NumericInput, TheFrameAndArrowsDrawWhatTheirStyleSays) {
-  Screen s;
+  DrivenField s;
   s.frame();
   // The field draws nothing itself; its frame fills, then strokes; each arrow is a body and a triangle.
   EXPECT_EQ(commands_of(s.f.ui, s.f.h), "");

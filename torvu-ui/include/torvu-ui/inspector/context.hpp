@@ -22,13 +22,13 @@ class StackPanel;
 struct InspectorContextArgs {
   ReflectRef object;
   BuildContext& ctx;
-  std::shared_ptr<PropertyEditorDefinitionContainer> definition_container;
-  std::shared_ptr<InspectorEnvironment> environment;
+  std::shared_ptr<PropertyEditorDefinitionContainer> definition_container{};
+  std::shared_ptr<InspectorEnvironment> environment{};
   usize layer_index = 0;
   bool generate_property_string_values = false;  // every entry keeps its value's debug text
-  PropertyFilter filter;
+  PropertyFilter filter{};
   f32 name_column_width = 150.0f;
-  std::string base_path;  // empty at the top level
+  std::string base_path{};  // empty at the top level
   bool has_parent_object = false;
 };
 

@@ -39,13 +39,13 @@ inline bool passes(const PropertyFilter& filter, ReflectRef value) { return filt
 struct PropertyEditorBuildContext {
   BuildContext& build_ctx;
   const FieldRef& property;
-  std::shared_ptr<InspectorEnvironment> environment;
-  std::shared_ptr<PropertyEditorDefinitionContainer> definition_container;
+  std::shared_ptr<InspectorEnvironment> environment{};
+  std::shared_ptr<PropertyEditorDefinitionContainer> definition_container{};
   usize layer_index = 0;  // nesting depth; editors that nest pass layer_index + 1
   bool generate_property_string_values = false;
-  PropertyFilter filter;
+  PropertyFilter filter{};
   f32 name_column_width = 0.0f;
-  std::string base_path;  // this field's path: "parent.field", or "field" at the top
+  std::string base_path{};  // this field's path: "parent.field", or "field" at the top
   bool has_parent_object = false;
 };
 
@@ -54,13 +54,13 @@ struct PropertyEditorMessageContext {
   Handle<UiNode> editor;  // the field's editor widget: the message's destination
   UserInterface& ui;
   const FieldRef& property;
-  std::shared_ptr<PropertyEditorDefinitionContainer> definition_container;
+  std::shared_ptr<PropertyEditorDefinitionContainer> definition_container{};
   usize layer_index = 0;
-  std::shared_ptr<InspectorEnvironment> environment;
+  std::shared_ptr<InspectorEnvironment> environment{};
   bool generate_property_string_values = false;
-  PropertyFilter filter;
+  PropertyFilter filter{};
   f32 name_column_width = 0.0f;
-  std::string base_path;  // the synchronised inspector's own base path
+  std::string base_path{};  // the synchronised inspector's own base path
   bool has_parent_object = false;
 };
 
@@ -68,8 +68,8 @@ struct PropertyEditorMessageContext {
 struct PropertyEditorTranslationContext {
   std::string_view name;  // the field's reflected name
   const UiMessage& message;
-  std::shared_ptr<PropertyEditorDefinitionContainer> definition_container;
-  std::shared_ptr<InspectorEnvironment> environment;
+  std::shared_ptr<PropertyEditorDefinitionContainer> definition_container{};
+  std::shared_ptr<InspectorEnvironment> environment{};
 };
 
 // The editor built for a field: the editor alone (the inspector builds the row around it), or a
