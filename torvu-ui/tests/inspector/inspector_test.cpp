@@ -247,6 +247,8 @@ TEST(InspectorWidget, ReflectsItsWidgetOnlyAndSavesNoContext) {
   ASSERT_EQ(view.query_derived_types().size(), 1u);
   EXPECT_EQ(view.query_derived_types()[0], TypeId::of<UiNode>());
   EXPECT_TRUE(f.ui.node(f.inspector).widget().preview_messages);
+  EXPECT_EQ(f.ui.node(f.inspector).query_component<Inspector>(), &shown);
+  EXPECT_EQ(f.ui.node(f.inspector).query_component<Widget>(), nullptr);
   EXPECT_EQ(Inspector::kTypeUuid.to_string(), "c599c0f5-f749-4033-afed-1a9949c937a1");
 
   Inspector copy = shown;

@@ -62,7 +62,7 @@ struct InspectorMessage {
   std::string debug() const;
 };
 
-class Inspector final : public ControlOf<Inspector> {
+class Inspector final : public ControlOf<Inspector, ComponentQueries::OwnTypeOnly> {
  public:
   static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::inspector::Inspector");
 
