@@ -95,9 +95,9 @@ InspectorContext InspectorContext::from_object(InspectorContextArgs args) {
       std::string string_value = args.generate_property_string_values ? value.debug() : std::string();
       const std::string description = description_of(descriptor);
 
-      // The registry's lock is not held while the definition builds: a definition that nests a
-      // context looks up again, and one may even register meanwhile.
-      const PropertyEditorDefinition* const definition =
+      // The pointer, not the registry's lock, is held while the definition builds: a definition
+      // that nests a context looks up again, and one may even register meanwhile.
+      const std::shared_ptr<const PropertyEditorDefinition> definition =
           args.definition_container->definition_of(field.value.type_id());
       if (definition == nullptr) {
         rows.push_back(make_message_row(
@@ -177,7 +177,7 @@ SyncResult InspectorContext::sync(ReflectRef object, UserInterface& ui, usize la
   object.fields_ref([&](std::span<const FieldRef> fields) {
     for (const FieldRef& field : fields) {
       if (!passes(filter, field.value.field_value_as_reflect())) continue;
-      const PropertyEditorDefinition* const definition =
+      const std::shared_ptr<const PropertyEditorDefinition> definition =
           definition_container->definition_of(field.value.type_id());
       if (definition == nullptr) continue;
       const ContextEntry* entry = find_property_editor(field.name());

@@ -84,7 +84,7 @@ void Inspector::handle_routed_message(UserInterface& ui, UiMessage& message) {
   if (message.delivery() != MessageDelivery::FullCycle) return;
   for (const ContextEntry& entry : context.entries) {
     if (entry.editor != message.destination()) continue;
-    const PropertyEditorDefinition* const definition =
+    const std::shared_ptr<const PropertyEditorDefinition> definition =
         entry.definition_container->definition_of(entry.value_type_id);
     if (definition == nullptr) continue;
     std::optional<::torvu::PropertyChanged> changed = definition->translate_message(PropertyEditorTranslationContext{

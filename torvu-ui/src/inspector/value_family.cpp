@@ -1,6 +1,9 @@
-// The value family's members, made once: each boxes its value with its reflection table, which
-// is why this unit stands apart from the others.
-#include "torvu-ui/inspector/value_family.hpp"
+// The value family's members that are engine values (numbers, texts, rectangles, ranges,
+// vectors, matrices, colours, curves), made once: each boxes its value with its reflection table.
+// A unit of its own that reads no UI header; the UI values are in value_family_ui.cpp.
+#include <filesystem>
+#include <optional>
+#include <string>
 
 #include <glm/ext/quaternion_double.hpp>
 #include <glm/ext/quaternion_float.hpp>
@@ -11,17 +14,19 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "torvu-core/color.hpp"
+#include "torvu-core/color_gradient.hpp"
+#include "torvu-core/immutable_string.hpp"
+#include "torvu-core/reflect/glm.hpp"
+#include "torvu-core/reflect/optional.hpp"
+#include "torvu-core/reflect/range.hpp"
+#include "torvu-core/reflect/text.hpp"
+#include "torvu-core/reflect/uuid.hpp"
+#include "torvu-math/curve.hpp"
+#include "torvu-math/rect.hpp"
+#include "value_of_impl.hpp"
+
 namespace torvu::inspector {
-
-template <class T>
-Value ValueOf<T>::make(T value) {
-  return Value(ReflectBox::make<T>(std::move(value)), &ValueOf<T>::clone);
-}
-
-template <class T>
-ReflectBox ValueOf<T>::clone(const void* value) {
-  return ReflectBox::make<T>(*static_cast<const T*>(value));
-}
 
 #define TORVU_VALUE_PLAIN(T) template struct ValueOf<T>;
 #define TORVU_VALUE_OPTIONAL(T) template struct ValueOf<std::optional<T>>;
@@ -51,33 +56,8 @@ TORVU_VALUE_OPTIONAL(Vector2<f32>)
 TORVU_VALUE_NUMBERS(TORVU_VALUE_MATRICES)
 TORVU_VALUE_PLAIN(UnitQuaternion<f32>)
 TORVU_VALUE_PLAIN(UnitQuaternion<f64>)
-TORVU_VALUE_PLAIN(Brush)
-TORVU_VALUE_OPTIONAL(Brush)
 TORVU_VALUE_PLAIN(Color)
 TORVU_VALUE_PLAIN(ColorGradient)
-TORVU_VALUE_PLAIN(GradientPoint)
 TORVU_VALUE_PLAIN(Curve)
-TORVU_VALUE_PLAIN(KeyBinding)
-TORVU_VALUE_PLAIN(CursorIcon)
-TORVU_VALUE_OPTIONAL(CursorIcon)
-TORVU_VALUE_PLAIN(HorizontalAlignment)
-TORVU_VALUE_PLAIN(VerticalAlignment)
-TORVU_VALUE_PLAIN(Orientation)
-TORVU_VALUE_PLAIN(WrapMode)
-TORVU_VALUE_PLAIN(TextCommitMode)
-TORVU_VALUE_OPTIONAL(SelectionRange)
-TORVU_VALUE_PLAIN(Run)
-TORVU_VALUE_OPTIONAL(FontResource)
-TORVU_VALUE_PLAIN(GridDimension)
-TORVU_VALUE_PLAIN(SizeMode)
-TORVU_VALUE_PLAIN(Primitive)
-TORVU_VALUE_PLAIN(TextureSlice)
-TORVU_VALUE_PLAIN(StretchMode)
-TORVU_VALUE_OPTIONAL(RcUiNodeHandle)
-TORVU_VALUE_PLAIN(StyleProperty)
-TORVU_VALUE_PLAIN(StylePropertyContainer)
-TORVU_VALUE_PLAIN(ui::EventAction)
-TORVU_VALUE_PLAIN(ui::EventKind)
-TORVU_VALUE_PLAIN(machine::Parameter)
 
 }  // namespace torvu::inspector

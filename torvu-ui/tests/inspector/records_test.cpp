@@ -184,16 +184,18 @@ TEST(PropertyEditorRegistry, InsertReplacesAndReturnsTheOldEntry) {
   PropertyEditorDefinitionContainer registry;
   EXPECT_EQ(registry.registering_type(), TypeId::of<std::monostate>());
   EXPECT_FALSE(registry.insert(BrokenDefinition{}).has_value());
-  const PropertyEditorDefinition* first = registry.definition_of(TypeId::of<Broken>());
+  std::shared_ptr<const PropertyEditorDefinition> first = registry.definition_of(TypeId::of<Broken>());
   ASSERT_NE(first, nullptr);
   registry.set_registering_type(TypeId::of<Record>());
   std::optional<PropertyEditorDefinitionContainerEntry> old = registry.insert(BrokenDefinition{});
   ASSERT_TRUE(old.has_value());
-  EXPECT_EQ(old->definition.get(), first);
-  // Dropping the returned entry leaves the replaced definition to whoever may still run it.
+  EXPECT_EQ(old->definition, first);
+  // The replaced definition goes with its last holder: the returned entry and a caller running it.
   const std::weak_ptr<const PropertyEditorDefinition> replaced = old->definition;
   old.reset();
   EXPECT_FALSE(replaced.expired());
+  first.reset();
+  EXPECT_TRUE(replaced.expired());
   EXPECT_EQ(old->context_type, TypeId::of<std::monostate>());
   EXPECT_NE(registry.definition_of(TypeId::of<Broken>()), first);
   EXPECT_EQ(registry.entry_of(TypeId::of<Broken>())->context_type, TypeId::of<Record>());

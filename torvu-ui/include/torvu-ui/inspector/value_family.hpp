@@ -1,8 +1,9 @@
 #pragma once
 
 // The members of the inspector's value family: every value type that an editor carries in a
-// change record. value_family.cpp makes `Value::of<T>` for each of them, group by group as here;
-// the conformance test walks this list. Heavy (every member's header): include it only there.
+// change record. value_family.cpp (engine values) and value_family_ui.cpp (UI values) make
+// `Value::of<T>` for each of them; the conformance test walks this list. Heavy (every member's
+// header): include it only there.
 #include <filesystem>
 #include <optional>
 #include <string>

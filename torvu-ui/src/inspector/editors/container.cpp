@@ -14,7 +14,6 @@ PropertyEditorDefinitionContainer::PropertyEditorDefinitionContainer(
     : registering_type_(other.registering_type()) {
   std::unique_lock lock(other.entries_mutex_);
   entries_ = std::move(other.entries_);
-  replaced_ = std::move(other.replaced_);
 }
 
 std::optional<PropertyEditorDefinitionContainerEntry> PropertyEditorDefinitionContainer::insert_shared(
@@ -26,10 +25,7 @@ std::optional<PropertyEditorDefinitionContainerEntry> PropertyEditorDefinitionCo
     const auto context_lock = safe_lock(registering_type_mutex_);
     PropertyEditorDefinitionContainerEntry entry{std::move(definition), registering_type_};
     auto [at, inserted] = entries_.try_emplace(key, std::move(entry));
-    if (!inserted) {
-      replaced_.push_back(at->second.definition);
-      replaced = std::exchange(at->second, std::move(entry));
-    }
+    if (!inserted) replaced = std::exchange(at->second, std::move(entry));
     // The context lock goes first, then the map's.
   }
   return replaced;

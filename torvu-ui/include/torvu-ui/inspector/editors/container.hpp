@@ -3,18 +3,16 @@
 // The registry of property-editor definitions, keyed by the edited value type; shared by every
 // inspector, nested inspector and element editor that was handed it.
 //
-// Locks: a lookup copies the definition's pointer under a short shared lock and releases it
-// before anyone calls the definition, so a definition may build nested contexts (which look up
-// again on the same thread) and even `insert` while it runs. A replaced definition is kept until
-// the registry goes, so a pointer looked up stays valid while its caller holds a share of the
-// registry (every context does); nothing replaces definitions but tests and tools.
+// Locks: a lookup copies the definition's shared pointer under a short shared lock and releases
+// the lock before anyone calls the definition, so a definition may build nested contexts (which
+// look up again on the same thread) and even `insert` while it runs; a definition replaced
+// meanwhile lives on until its last caller lets go.
 #include <concepts>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <unordered_map>
-#include <vector>
 
 #include "torvu-core/reflect/type_id.hpp"
 #include "torvu-ui/inspector/editors/definition.hpp"
@@ -50,11 +48,11 @@ class PropertyEditorDefinitionContainer {
   std::optional<PropertyEditorDefinitionContainerEntry> insert_shared(
       std::shared_ptr<const PropertyEditorDefinition> definition);
 
-  // The definition registered for the value type, or null; valid as long as the registry.
-  const PropertyEditorDefinition* definition_of(TypeId value_type) const {
+  // The definition registered for the value type, or null.
+  std::shared_ptr<const PropertyEditorDefinition> definition_of(TypeId value_type) const {
     std::shared_lock lock(entries_mutex_);
     const auto found = entries_.find(value_type);
-    return found != entries_.end() ? found->second.definition.get() : nullptr;
+    return found != entries_.end() ? found->second.definition : nullptr;
   }
   // The entry registered for the value type (a copy), or none.
   std::optional<PropertyEditorDefinitionContainerEntry> entry_of(TypeId value_type) const;
@@ -65,8 +63,6 @@ class PropertyEditorDefinitionContainer {
  private:
   mutable std::shared_mutex entries_mutex_;
   std::unordered_map<TypeId, PropertyEditorDefinitionContainerEntry> entries_;
-  // Definitions replaced by `insert`: a caller may still be running one.
-  std::vector<std::shared_ptr<const PropertyEditorDefinition>> replaced_;
   mutable std::timed_mutex registering_type_mutex_;
   TypeId registering_type_;
 };
