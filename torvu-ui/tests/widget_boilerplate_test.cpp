@@ -298,7 +298,7 @@ TEST_F(SavedWidgetFiles, EveryRegisteredBuiltTypeReadsBackFromAFile) {
     ui.add_node(UiNode(std::move(widget)));
     ++added;
   });
-  EXPECT_EQ(added, 123u);
+  EXPECT_EQ(added, 124u);
   const std::filesystem::path path = "data/every_widget.ui";
   ASSERT_TRUE(ui.save_to_file(path));
   std::stringstream bytes;
