@@ -103,13 +103,18 @@ bool TileMap::append_layer_triangles(std::string_view layer_name, const glm::mat
   const tile_map_cpp::Loaded<TileMapData> data(tiles.get());
   if (data.data == nullptr) return false;
   TileMapData::Iter it = data.data->iter();
+  // A tile's collider depends on its handle alone while the set is locked, and maps repeat few.
+  TileHandleMemo<const TileCollider*> colliders;
   while (const auto entry = it.next()) {
     // The handle as stored: colliders follow neither redirection nor animation.
-    const TileData* tile = set.data->get_tile_data(TileSetLocation::of(entry->handle));
-    if (tile == nullptr) continue;
-    const auto collider = tile->colliders.find(layer->uuid);
-    if (collider == tile->colliders.end()) continue;
-    collider->second.build_collider_shape(
+    const TileCollider* collider = colliders.get(entry->handle, [&]() -> const TileCollider* {
+      const TileData* tile = set.data->get_tile_data(TileSetLocation::of(entry->handle));
+      if (tile == nullptr) return nullptr;
+      const auto found = tile->colliders.find(layer->uuid);
+      return found == tile->colliders.end() ? nullptr : &found->second;
+    });
+    if (collider == nullptr) continue;
+    collider->build_collider_shape(
         grid_to_shape,
         glm::vec3(static_cast<f32>(entry->position.x), static_cast<f32>(entry->position.y), 0.0f), vertices,
         triangles);
