@@ -98,6 +98,9 @@ void BM_TileMapDrawView(benchmark::State& state) {
       storage.clear();
     }
   }
+  if (storage.quads != per_frame * (static_cast<usize>(state.iterations()) + 1)) {
+    state.SkipWithError("a frame drew another number of tiles than the first");
+  }
   state.counters["tiles"] = static_cast<double>(per_frame);
   state.counters["ns_per_tile"] =
       benchmark::Counter(static_cast<double>(per_frame) * static_cast<double>(state.iterations()),
@@ -176,5 +179,17 @@ void BM_TileSetLoadTreeOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TileSetLoadTreeOnly)->Unit(benchmark::kMillisecond);
+
+// The tree read and the tile set visited from it, as a plain visit without the resource layer.
+void BM_TileSetLoadTreeAndVisit(benchmark::State& state) {
+  const std::vector<u8> bytes = thousand_tile_file();
+  for (auto _ : state) {
+    auto visitor = Visitor::load_from_memory(std::span<const u8>(bytes));
+    TileSet set;
+    if (!visitor || !set.visit("TileSet", *visitor)) state.SkipWithError("the tile set did not read back");
+    benchmark::DoNotOptimize(set);
+  }
+}
+BENCHMARK(BM_TileSetLoadTreeAndVisit)->Unit(benchmark::kMillisecond);
 
 }  // namespace
