@@ -178,7 +178,9 @@ TEST(ColorPicker, EveryWayInEndsInOneRequest) {
     c.act(p);
     p.f.settle();
     EXPECT_EQ(p.state(), c.state);
-    if (*c.fields != 0) EXPECT_EQ(p.fields(), c.fields);
+    if (*c.fields != 0) {
+      EXPECT_EQ(p.fields(), c.fields);
+    }
   }
 }
 

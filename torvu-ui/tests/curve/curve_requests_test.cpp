@@ -209,7 +209,7 @@ TEST(CurveRequests, ValueLocationAndKindChangesReportAsTheySay) {
   e.request(M::ChangeSelectedKeysKind{CurveKeyKind::cubic(0.5f, 0.25f)});
   EXPECT_EQ(e.keys()[1].kind, CurveKeyKind::cubic(0.5f, 0.25f));
   e.ed().selection = Selection{Selection::RightTangent{id(1)}};
-  for (const M request : {M(M::ChangeSelectedKeysKind{}), M(M::ChangeSelectedKeysValue{9.0f}),
+  for (const M& request : {M(M::ChangeSelectedKeysKind{}), M(M::ChangeSelectedKeysValue{9.0f}),
                           M(M::ChangeSelectedKeysLocation{9.0f}), M(M::RemoveSelection{})}) {
     EXPECT_EQ(e.request(request).size(), 1u) << request.debug();
   }
