@@ -29,6 +29,14 @@ constexpr game::u32 kLongestCountedWait_s = 45;
 constexpr game::u32 kConnection_s = 25;
 constexpr game::u32 kGrace_s = 5;
 constexpr game::u32 kMargin_s = 20;
+// The client's grace after a failing first verdict, without --exit-on-complete.
+constexpr game::u32 kClientFailGrace_s = 8;
+
+// Rows whose grenade goes off after the last frame: its fuse outlasts the script.
+bool judged_through_grace(std::string_view name) {
+  return name == "throw_he_on_ramp" || name == "throw_molotov_off_ramp_top";
+}
+
 // Bots reach no verdict: they are stopped here and judged by their lines.
 constexpr game::u32 kBotRun_s = 120;
 
@@ -219,7 +227,10 @@ ManifestRow row_for(const client::ScenarioEntry& entry) {
   }
   const game::u32 ticks = scenario.duration_ticks().value_or(0);
   row.limit_s = scripted_limit_s(scenario, row.setup);
-  row.options.push_back("--exit-on-complete");
+  // A row whose last check reads what a fuse sets off after the script is judged on every update
+  // through the client's grace period, which exits with the last verdict.
+  const bool through_grace = judged_through_grace(entry.name);
+  if (!through_grace) row.options.push_back("--exit-on-complete");
   if (ticks < client::kMinScenarioTicks) {
     row.expect.kind = Kind::Refused;
     row.expect.reason = scenario.description.empty() ? "its script is not written yet" : "its script is shorter than the minimum";
@@ -233,6 +244,7 @@ ManifestRow row_for(const client::ScenarioEntry& entry) {
     row.expect.failure_text = entry.name == "elimination_win_target" ? "Died" : "TookDamage";
   }
   apply_further_rows(row, scenario);
+  if (through_grace) row.limit_s += kSlowdown * kClientFailGrace_s;
   return row;
 }
 
