@@ -58,7 +58,8 @@ constexpr Pair kPairs[] = {
     {"ttk_ak_body_shooter", "ttk_ak_body_target", ServerSetup::TwoTeams},
     {"ttk_usp_body_shooter", "ttk_usp_body_target", ServerSetup::TwoTeams},
     {"damage_assist_finisher", "damage_assist_victim_of_kill", ServerSetup::RoundsAtOnce},
-    {"wallbang_test_shooter", "wallbang_test_target", ServerSetup::TwoTeams},
+    // The rifle is bought in round 1's buy phase, after the match start has reset the wallets.
+    {"wallbang_test_shooter", "wallbang_test_target", ServerSetup::TwoTeamsBuyAnytime},
     {"friendly_fire_shooter", "friendly_fire_target", ServerSetup::CompetitiveDuo, Team::Red, Team::Red},
     {"elimination_win_shooter", "elimination_win_target", ServerSetup::TwoTeams},
     {"remote_reload_reloader", "remote_reload_observer", ServerSetup::TwoTeams},
