@@ -66,8 +66,9 @@ constexpr Pair kPairs[] = {
     {"remote_tracers_shooter", "remote_tracers_observer", ServerSetup::TwoTeamsBuyAnytime},
     {"faultnet_latency_150_shooter", "faultnet_latency_150_target", ServerSetup::RoundsAtOnce},
     {"weapon_3p_cycle", "weapon_3p_observer", ServerSetup::TwoTeamsBuyAnytime},
-    {"flash_enemy", "flash_victim", ServerSetup::TwoTeams},
-    {"teammate_flash_thrower", "teammate_flash_victim", ServerSetup::TwoTeams, Team::Red, Team::Red},
+    // Their victims' scripts are refused at start: the thrower plays its rounds alone.
+    {"flash_enemy", "flash_victim", ServerSetup::LoneLiveRound},
+    {"teammate_flash_thrower", "teammate_flash_victim", ServerSetup::LoneLiveRound, Team::Red, Team::Red},
     {"flash_look_away_thrower", "flash_look_away_victim", ServerSetup::TwoTeams},
     {"smoke_blocks_shot_shooter", "smoke_blocks_shot_target", ServerSetup::TwoTeamsBuyAnytime},
     {"molly_enemy", "molly_victim", ServerSetup::TwoTeams},
