@@ -107,8 +107,11 @@ std::vector<std::vector<const ManifestRow*>> plan_runs(const std::vector<std::st
         placed.insert(partner);
       }
     }
-    // Red joins first: a casual server hands the first joiner Red whatever it asks for.
-    std::ranges::stable_sort(run, {}, [](const ManifestRow* r) { return r->team == game::Team::Red ? 0 : 1; });
+    // Red joins first: a casual server hands the first joiner Red whatever it asks for. Within a
+    // team, spawns go by join order.
+    std::ranges::stable_sort(run, {}, [](const ManifestRow* r) {
+      return std::pair{r->team == game::Team::Red ? 0 : 1, r->joins_last};
+    });
     runs.push_back(std::move(run));
   }
   return runs;

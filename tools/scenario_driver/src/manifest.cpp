@@ -60,7 +60,9 @@ constexpr Pair kPairs[] = {
     {"damage_assist_finisher", "damage_assist_victim_of_kill", ServerSetup::RoundsAtOnce},
     // The rifle is bought in round 1's buy phase, after the match start has reset the wallets.
     {"wallbang_test_shooter", "wallbang_test_target", ServerSetup::TwoTeamsBuyAnytime},
-    {"friendly_fire_shooter", "friendly_fire_target", ServerSetup::CompetitiveDuo, Team::Red, Team::Red},
+    // Competitive (half friendly fire), with no warm-up: two Red players could never even out the
+    // teams that a competitive warm-up waits for.
+    {"friendly_fire_shooter", "friendly_fire_target", ServerSetup::ChosenTeams, Team::Red, Team::Red},
     {"elimination_win_shooter", "elimination_win_target", ServerSetup::TwoTeams},
     {"remote_reload_reloader", "remote_reload_observer", ServerSetup::TwoTeams},
     {"remote_tracers_shooter", "remote_tracers_observer", ServerSetup::TwoTeamsBuyAnytime},
@@ -598,6 +600,8 @@ void apply_further_rows(ManifestRow& row, const client::TestScenario& scenario) 
   if (row.name == "community_toxic_subject") row.options.insert(row.options.end(), {"--client-id", kToxicSubjectId});
   if (row.name == "report_abuse_offender") row.options.insert(row.options.end(), {"--client-id", kReportFarmerId});
   if (row.name == "coordinated_kick_offender") row.options.insert(row.options.end(), {"--client-id", kKickSpammerId});
+  // The shooter takes the rear spawn, 2 m behind its teammate's back.
+  if (row.name == "friendly_fire_shooter") row.joins_last = true;
   if (row.name == "faultnet_drop_20") row.options.insert(row.options.end(), {"--net-drop", "0.2"});
   if (row.name == "limiter_engages") row.options.insert(row.options.end(), {"--master-volume-override", "40.0"});
   if (row.name == "hdri_orientation_test") row.options.push_back("--debug-ibl");

@@ -193,7 +193,8 @@ TEST(ScenarioManifest, MatchFlowRowsCarryTheirSettingsAndStartOrder) {
 }
 
 // A casual server gives the first joiner Red: a run lists its Red side first, whichever the
-// registry names first, and a pair on one team keeps its order.
+// registry names first; on one team a row that joins last follows its partner (spawns go by
+// join order).
 TEST(ScenarioManifest, ARunStartsWithItsRedSide) {
   std::vector<std::string> unknown;
   const auto runs = plan_runs({"damage_assist_victim_of_kill", "target_stand_still", "friendly_fire_target"}, unknown);
@@ -203,6 +204,10 @@ TEST(ScenarioManifest, ARunStartsWithItsRedSide) {
     EXPECT_EQ(run.front()->team, game::Team::Red) << run.front()->name;
   }
   EXPECT_EQ(runs[0].front()->name, "shoot_target");
+  const auto fire = std::ranges::find_if(runs, [](const auto& run) { return run.front()->name.starts_with("friendly"); });
+  ASSERT_NE(fire, runs.end());
+  EXPECT_EQ(fire->front()->name, "friendly_fire_target");
+  EXPECT_EQ(fire->back()->name, "friendly_fire_shooter");
 }
 
 // Parts played side by side take every run once, and the long ones apart.

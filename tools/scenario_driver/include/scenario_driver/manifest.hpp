@@ -81,6 +81,7 @@ struct ManifestRow {
   game::Team team = game::Team::Red;
   std::vector<std::string_view> options;   // after the common ones
   game::u32 start_offset_ms = 0;
+  bool joins_last = false;                 // joins after its partners of the same team (spawn order)
   game::u32 limit_s = 60;                  // wall clock until the run is stopped
   bool smoke = false;                      // part of the CI smoke set
   std::optional<Prelude> prelude;
