@@ -6,9 +6,11 @@
 #include <unordered_map>
 #include <utility>
 
+#include "torvu-core/color_gradient.hpp"
 #include "torvu-core/reflect/record.hpp"
 #include "torvu-core/reflect/text.hpp"
 #include "torvu-core/reflect/uuid.hpp"
+#include "torvu-math/curve.hpp"
 #include "torvu-ui/inspector/context.hpp"
 #include "torvu-ui/key_binding.hpp"
 #include "torvu-ui/user_interface.hpp"
@@ -162,6 +164,84 @@ void BM_Sync64Fields(benchmark::State& state) {
   state.counters["widgets_created"] = static_cast<double>(ui.nodes().alive_count() - nodes);
 }
 BENCHMARK(BM_Sync64Fields)->Unit(benchmark::kMicrosecond);
+
+// Colour, gradient and curve rows: 8 of each, a three-point gradient and a three-key curve.
+ColorGradient bench_gradient() {
+  ColorGradient gradient;
+  gradient.add_point({0.0f, Color{255, 200, 0, 255}});
+  gradient.add_point({0.5f, Color{230, 60, 40, 255}});
+  gradient.add_point({1.0f, Color{60, 20, 120, 255}});
+  return gradient;
+}
+Curve bench_curve() {
+  return Curve({CurveKey(Uuid::new_v4(), 0.0f, 0.0f, CurveKeyKind::linear()),
+                CurveKey(Uuid::new_v4(), 1.0f, 1.0f, CurveKeyKind::cubic(0.0f, 0.0f)),
+                CurveKey(Uuid::new_v4(), 2.0f, 0.5f, CurveKeyKind::constant())});
+}
+
+#define TORVU_BENCH_LOOKS(n)                \
+  Color tint##n = Color{40, 160, 255, 255}; \
+  ColorGradient fade##n = bench_gradient(); \
+  Curve falloff##n = bench_curve();
+#define TORVU_BENCH_LOOKS_TABLE(n) TORVU_FIELD(tint##n), TORVU_FIELD(fade##n), TORVU_FIELD(falloff##n)
+
+struct Looks {
+  TORVU_BENCH_LOOKS(0)
+  TORVU_BENCH_LOOKS(1)
+  TORVU_BENCH_LOOKS(2)
+  TORVU_BENCH_LOOKS(3)
+  TORVU_BENCH_LOOKS(4)
+  TORVU_BENCH_LOOKS(5)
+  TORVU_BENCH_LOOKS(6)
+  TORVU_BENCH_LOOKS(7)
+  TORVU_REFLECT(Looks, "bench::Looks", "bench", TORVU_BENCH_LOOKS_TABLE(0), TORVU_BENCH_LOOKS_TABLE(1),
+                TORVU_BENCH_LOOKS_TABLE(2), TORVU_BENCH_LOOKS_TABLE(3), TORVU_BENCH_LOOKS_TABLE(4),
+                TORVU_BENCH_LOOKS_TABLE(5), TORVU_BENCH_LOOKS_TABLE(6), TORVU_BENCH_LOOKS_TABLE(7))
+};
+
+InspectorContext build_looks(UserInterface& ui, const Looks& looks,
+                             const std::shared_ptr<PropertyEditorDefinitionContainer>& registry) {
+  BuildContext ctx(ui);
+  return InspectorContext::from_object(InspectorContextArgs{
+      .object = ReflectRef::of(looks), .ctx = ctx, .definition_container = registry, .layer_index = 0});
+}
+
+void BM_FromObject24ColourGradientCurveFields(benchmark::State& state) {
+  const Looks looks;
+  const auto registry = PropertyEditorDefinitionContainer::shared_default_editors();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto ui = std::make_unique<UserInterface>(glm::vec2(1280.0f, 720.0f));
+    state.ResumeTiming();
+    const u32 before = ui->nodes().alive_count();
+    benchmark::DoNotOptimize(build_looks(*ui, looks, registry).entries.size());
+    state.PauseTiming();
+    state.counters["widgets_built"] = static_cast<double>(ui->nodes().alive_count() - before);
+    ui.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FromObject24ColourGradientCurveFields)->Unit(benchmark::kMicrosecond);
+
+void BM_Sync24ColourGradientCurveFields(benchmark::State& state) {
+  const Looks looks;
+  const auto registry = PropertyEditorDefinitionContainer::shared_default_editors();
+  UserInterface ui(glm::vec2(1280.0f, 720.0f));
+  const InspectorContext context = build_looks(ui, looks, registry);
+  while (ui.poll_message()) {
+  }
+  const u32 nodes = ui.nodes().alive_count();
+  for (auto _ : state) {
+    const SyncResult result = context.sync(ReflectRef::of(looks), ui, 0, false, nullptr, "");
+    benchmark::DoNotOptimize(result.has_value());
+    state.PauseTiming();
+    while (ui.poll_message()) {
+    }
+    state.ResumeTiming();
+  }
+  state.counters["widgets_created"] = static_cast<double>(ui.nodes().alive_count() - nodes);
+}
+BENCHMARK(BM_Sync24ColourGradientCurveFields)->Unit(benchmark::kMicrosecond);
 
 }  // namespace ui_inspector_bench
 }  // namespace torvu

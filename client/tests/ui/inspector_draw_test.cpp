@@ -2,11 +2,13 @@
 // person to look at, with checks that every row shows its name and its editor or its message.
 #include <gtest/gtest.h>
 
+#include "torvu-core/color_gradient.hpp"
 #include "torvu-core/reflect/record.hpp"
 #include "torvu-core/reflect/text.hpp"
 #include "torvu-core/reflect/uuid.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"
 #include "torvu-impl/renderer/ui_renderer.hpp"
+#include "torvu-math/curve.hpp"
 #include "torvu-ui/border.hpp"
 #include "torvu-ui/inspector/mod.hpp"
 #include "torvu-ui/key_binding.hpp"
@@ -44,6 +46,30 @@ struct Settings {
                 TORVU_FIELD(map).display_name("Map"), TORVU_FIELD(id).display_name("Id"),
                 TORVU_FIELD(jump).display_name("Jump"), TORVU_FIELD(locked).display_name("Locked").read_only(),
                 TORVU_FIELD(unedited).display_name("Unedited"))
+};
+
+ColorGradient sunset() {
+  ColorGradient gradient;
+  gradient.add_point({0.0f, Color{255, 200, 0, 255}});
+  gradient.add_point({0.5f, Color{230, 60, 40, 255}});
+  gradient.add_point({1.0f, Color{60, 20, 120, 255}});
+  return gradient;
+}
+Curve ramp() {
+  return Curve(
+      {CurveKey(uuid_literal("00000000-0000-0000-0000-0000000000a1"), 0.0f, 0.0f, CurveKeyKind::linear()),
+       CurveKey(uuid_literal("00000000-0000-0000-0000-0000000000a2"), 1.0f, 1.0f,
+                CurveKeyKind::cubic(0.0f, 0.0f)),
+       CurveKey(uuid_literal("00000000-0000-0000-0000-0000000000a3"), 2.0f, 0.5f, CurveKeyKind::constant())});
+}
+
+struct Looks {
+  Color tint = Color{40, 160, 255, 255};
+  ColorGradient fade = sunset();
+  Curve falloff = ramp();
+
+  TORVU_REFLECT(Looks, "draw_test::Looks", "varlen", TORVU_FIELD(tint).display_name("Tint"),
+                TORVU_FIELD(fade).display_name("Fade"), TORVU_FIELD(falloff).display_name("Falloff"))
 };
 
 class InspectorDrawTest : public torvu::test::GlTest {};
@@ -93,6 +119,53 @@ TEST_F(InspectorDrawTest, RowsShowNamesEditorsAndMessages) {
     EXPECT_GE(ui.node(rows[i]).widget().screen_bounds().y(),
               ui.node(rows[i - 1]).widget().screen_bounds().y() + ui.node(rows[i - 1]).widget().screen_bounds().h() - 0.5f);
   }
+}
+
+TEST_F(InspectorDrawTest, ColourGradientAndCurveRows) {
+  constexpr u32 kTallHeight = 300;
+  UserInterface ui(glm::vec2(kWidth, kTallHeight));
+  BuildContext ctx(ui);
+  const Handle<UiNode> backdrop = BorderBuilder(WidgetBuilder()
+                                                    .with_width(static_cast<f32>(kWidth))
+                                                    .with_height(static_cast<f32>(kTallHeight))
+                                                    .with_background(Brush::solid(kBackdrop)))
+                                      .build(ctx);
+  ASSERT_TRUE(ui.link_nodes(backdrop, ui.root_canvas).has_value());
+  const Looks looks;
+  InspectorContext context = InspectorContext::from_object(InspectorContextArgs{
+      .object = ReflectRef::of(looks),
+      .ctx = ctx,
+      .definition_container = PropertyEditorDefinitionContainer::shared_default_editors(),
+      .name_column_width = 120.0f});
+  const InspectorContext shown = context;
+  const Handle<UiNode> inspector =
+      InspectorBuilder(
+          WidgetBuilder().with_width(500.0f).with_desired_local_position(glm::vec2(10.0f, 10.0f)))
+          .with_context(std::move(context))
+          .build(ctx);
+  ASSERT_TRUE(ui.link_nodes(inspector, ui.root_canvas).has_value());
+
+  // The curve row fits its view on its tenth update: settle past it.
+  const std::vector<u8> rgba = test::settled_ui_frame(server, ui, kWidth, kTallHeight, 12);
+  ASSERT_FALSE(rgba.empty());
+  EXPECT_TRUE(test::write_frame_png(rgba, kWidth, kTallHeight, "ui_inspector_colour_rows"));
+
+  const std::span<const Handle<UiNode>> rows = ui.node(shown.stack_panel).children();
+  ASSERT_EQ(rows.size(), 3u);
+  const f32 heights[] = {17.0f, 40.0f, 200.0f};
+  for (usize i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::span<const Handle<UiNode>> cells = ui.node(rows[i]).children();
+    ASSERT_EQ(cells.size(), 2u);
+    for (const Handle<UiNode> cell : cells) {
+      const Rect<f32> r = ui.node(cell).widget().screen_bounds();
+      EXPECT_GT(test::pixels_unlike(rgba, kWidth, kTallHeight, r, kBackdrop, 0, 1), 10u);
+    }
+    EXPECT_GE(ui.node(cells[1]).widget().screen_bounds().h(), heights[i]);
+  }
+  // The colour row's swatch is filled with the field's colour.
+  const Rect<f32> swatch = ui.node(shown.entries[0].editor).widget().screen_bounds();
+  EXPECT_LT(test::pixels_unlike(rgba, kWidth, kTallHeight, swatch, looks.tint, 3, 1), 10u);
 }
 
 }  // namespace

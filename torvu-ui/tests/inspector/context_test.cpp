@@ -47,10 +47,9 @@ TEST(InspectorContext, RowsFollowTheFieldsWithMessagesWhereNoEditorIsBuilt) {
   ASSERT_EQ(rows.size(), 8u);
   std::vector<std::string> names;
   for (const ContextEntry& e : context.entries) names.push_back(e.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"flag", "title", "locked", "framed"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"flag", "title", "tint", "curve", "locked", "framed"}));
 
   // No editor for the type: a message, no entry, nothing logged.
-  EXPECT_EQ(text_of(f.ui, row_of(f.ui, rows[2]).second), "Property Editor Is Missing For Type torvu_core::color::Color!");
   EXPECT_EQ(text_of(f.ui, row_of(f.ui, rows[5]).second),
             "Property Editor Is Missing For Type inspector_test::Opaque!");
   // A failing definition: one error line and the same text in the row.

@@ -5,6 +5,7 @@
 
 #include "inspector/inspector_test_support.hpp"
 #include "torvu-ui/check_box.hpp"
+#include "torvu-ui/color/field.hpp"
 #include "torvu-ui/menu.hpp"
 #include "torvu-ui/text_box.hpp"
 
@@ -13,16 +14,19 @@ namespace {
 
 using namespace inspector_test;
 
-void move_to(Fixture& f, Handle<UiNode> widget) {
-  f.ui.process_os_event(UiInputEvent::CursorMoved{drawn_point(f.ui, widget)});
+void move_to(Fixture& f, glm::vec2 point) {
+  f.ui.process_os_event(UiInputEvent::CursorMoved{point});
+  f.settle();
+}
+void move_to(Fixture& f, Handle<UiNode> widget) { move_to(f, drawn_point(f.ui, widget)); }
+void press(Fixture& f, ButtonState state, MouseButton button = MouseButton::left()) {
+  f.ui.process_os_event(UiInputEvent::MouseInput{button, state});
   f.settle();
 }
 void click(Fixture& f, Handle<UiNode> widget, MouseButton button = MouseButton::left()) {
   move_to(f, widget);
-  f.ui.process_os_event(UiInputEvent::MouseInput{button, ButtonState::Pressed});
-  f.settle();
-  f.ui.process_os_event(UiInputEvent::MouseInput{button, ButtonState::Released});
-  f.settle();
+  press(f, ButtonState::Pressed, button);
+  press(f, ButtonState::Released, button);
 }
 void key(Fixture& f, KeyCode code, std::string text = {}) {
   f.ui.process_os_event(UiInputEvent::KeyboardInput{code, ButtonState::Pressed, std::move(text)});
@@ -50,31 +54,61 @@ TEST(InspectorEndToEnd, EditsBecomeRecordsAndSynchronisingBackPostsNothing) {
   // Tick the check box off.
   click(f, f.entry("flag").editor);
 
-  ASSERT_EQ(f.posted.size(), 2u) << testing::PrintToString(f.posted_texts());
+  // Open the colour field's picker, drag its hue bar from red round to blue, and press outside:
+  // the popup closes and the field reports the picked colour.
+  const auto tint = [&f]() -> const ColorField& {
+    return *f.ui.try_get_of<ColorField>(f.entry("tint").editor);
+  };
+  click(f, f.entry("tint").editor);
+  ASSERT_TRUE(f.ui.try_get_of(tint().popup)->is_open.get());
+  const Rect<f32> bar = f.ui.node(f.ui.try_get_of(tint().picker)->hue_bar).widget().screen_bounds();
+  ASSERT_GT(bar.h(), 30.0f);
+  const f32 across = bar.x() + bar.w() * 0.5f;
+  move_to(f, glm::vec2(across, bar.y() + 2.0f));
+  press(f, ButtonState::Pressed);
+  move_to(f, glm::vec2(across, bar.y() + bar.h() * 0.5f));
+  move_to(f, glm::vec2(across, bar.y() + bar.h() * (240.0f / 360.0f)));
+  press(f, ButtonState::Released);
+  ASSERT_EQ(f.posted.size(), 2u) << testing::PrintToString(f.posted_texts());  // nothing until it closes
+  move_to(f, glm::vec2(790.0f, 590.0f));
+  press(f, ButtonState::Pressed);
+  press(f, ButtonState::Released);
+  EXPECT_FALSE(f.ui.try_get_of(tint().popup)->is_open.get());
+
+  ASSERT_EQ(f.posted.size(), 3u) << testing::PrintToString(f.posted_texts());
   const PropertyChanged title = f.posted[0].as<InspectorMessage::PropertyChanged>()->changed;
   const PropertyChanged flag = f.posted[1].as<InspectorMessage::PropertyChanged>()->changed;
+  const PropertyChanged colour = f.posted[2].as<InspectorMessage::PropertyChanged>()->changed;
   EXPECT_EQ(title.name, "title");
   EXPECT_EQ(*title.action.object_value()->downcast<std::string>(), "hello world");
   EXPECT_EQ(flag.name, "flag");
   EXPECT_EQ(*flag.action.object_value()->downcast<bool>(), false);
+  EXPECT_EQ(colour.name, "tint");
+  EXPECT_EQ(*colour.action.object_value()->downcast<Color>(), Color::opaque(0, 0, 255));
   EXPECT_EQ(f.record.title, "hello");  // the inspector never writes the object
+  EXPECT_EQ(f.record.tint, Color::opaque(255, 0, 0));
 
   apply(f.record, title);
   apply(f.record, flag);
+  apply(f.record, colour);
   f.posted.clear();
   const SyncResult synced = f.widget().context.sync(ReflectRef::of(f.record), f.ui, 0, true, nullptr, "");
   f.settle();
   EXPECT_TRUE(f.posted.empty()) << testing::PrintToString(f.posted_texts());
   EXPECT_EQ(f.ui.try_get_of<TextBox>(f.entry("title").editor)->text(), "hello world");
   EXPECT_EQ(f.ui.try_get_of<CheckBox>(f.entry("flag").editor)->checked.get(), std::optional<bool>(false));
+  EXPECT_EQ(tint().color, Color::opaque(0, 0, 255));
   ASSERT_FALSE(synced.has_value());  // the broken field has no row
   EXPECT_EQ(synced.error().size(), 1u);
 
-  // A right click on the text row opens the rows' menu on it; its first item copies the row's text.
-  click(f, f.entry("title").editor, MouseButton::right());
-  EXPECT_EQ(f.posted_texts(), (std::vector<std::string>{"PropertyContextMenuOpened { path: \"title\" }"}));
+  // A right click on the colour row opens the rows' menu on it; its first item copies the row's
+  // value as it was shown when the rows were built.
+  click(f, f.entry("tint").editor, MouseButton::right());
+  EXPECT_EQ(f.posted_texts(), (std::vector<std::string>{"PropertyContextMenuOpened { path: \"tint\" }"}));
+  EXPECT_FALSE(f.ui.try_get_of(tint().popup)->is_open.get());  // a right click does not open the picker
   click(f, f.widget().context.menu.copy_value_as_string);
-  EXPECT_EQ(f.ui.clipboard->get_text().value(), "\"hello\"");
+  EXPECT_EQ(f.ui.clipboard->get_text().value(), f.entry("tint").string_value);
+  EXPECT_NE(f.entry("tint").string_value, "");
 }
 
 struct Texts {

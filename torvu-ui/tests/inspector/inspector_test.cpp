@@ -283,13 +283,14 @@ TEST(InspectorSync, OneRequestPerRowAndOutOfSyncForRowsMissing) {
   f.record.title = "new title";
   f.record.flag = false;
   const SyncResult result = context.sync(ReflectRef::of(f.record), f.ui, 0, false, nullptr, "");
-  // The broken field has a definition but no row; the colour, the curve and the opaque value
-  // have no definition and are skipped.
+  // The broken field has a definition but no row; the opaque value has no definition and is
+  // skipped.
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), (std::vector<InspectorError>{InspectorError::out_of_sync()}));
   f.pump();
   const std::vector<Handle<UiNode>> sent = take_synced(seen);
   EXPECT_EQ(sent, (std::vector<Handle<UiNode>>{f.entry("flag").editor, f.entry("title").editor,
+                                               f.entry("tint").editor, f.entry("curve").editor,
                                                f.entry("locked").editor}));
   EXPECT_EQ(f.ui.try_get_of<TextBox>(f.entry("title").editor)->text(), "new title");
   EXPECT_EQ(f.ui.try_get_of<CheckBox>(f.entry("flag").editor)->checked.get(), std::optional<bool>(false));
@@ -308,7 +309,8 @@ TEST(InspectorSync, OneRequestPerRowAndOutOfSyncForRowsMissing) {
       std::make_shared<const std::function<bool(ReflectRef)>>([](ReflectRef v) { return v.type_id() != TypeId::of<std::string>(); });
   (void)context.sync(ReflectRef::of(f.record), f.ui, 0, false, no_text, "");
   f.pump();
-  EXPECT_EQ(take_synced(seen), (std::vector<Handle<UiNode>>{f.entry("flag").editor}));
+  EXPECT_EQ(take_synced(seen), (std::vector<Handle<UiNode>>{f.entry("flag").editor, f.entry("tint").editor,
+                                                            f.entry("curve").editor}));
 }
 
 TEST(InspectorSync, RenumbersTheTabOrderAtLayerZeroOnly) {

@@ -7,6 +7,9 @@
 #include "inspector/inspector_test_support.hpp"
 #include "torvu-core/reflect/uuid.hpp"
 #include "torvu-ui/check_box.hpp"
+#include "torvu-ui/color/field.hpp"
+#include "torvu-ui/color/gradient.hpp"
+#include "torvu-ui/curve/mod.hpp"
 #include "torvu-ui/inspector/editors/leaf.hpp"
 #include "torvu-ui/key_binding.hpp"
 #include "torvu-ui/path_editor.hpp"
@@ -17,6 +20,24 @@ namespace torvu::inspector_leaf_test {
 namespace {
 
 using namespace inspector_test;
+using curve::CurveEditor;
+using curve::CurveEditorMessage;
+
+ColorGradient two_points() {
+  ColorGradient gradient;
+  gradient.add_point({0.25f, Color{255, 0, 0, 255}});
+  gradient.add_point({0.75f, Color{0, 0, 255, 0}});
+  return gradient;
+}
+Curve keyed_curve(std::string name, const char* id) {
+  Curve curve(
+      {CurveKey(uuid_literal("00000000-0000-0000-0000-00000000000a"), 0.0f, 1.0f, CurveKeyKind::linear()),
+       CurveKey(uuid_literal("00000000-0000-0000-0000-00000000000b"), 2.0f, 3.0f,
+                CurveKeyKind::cubic(0.5f, -0.5f))});
+  curve.set_id(Uuid::parse(id).value());
+  curve.set_name(std::move(name));
+  return curve;
+}
 
 struct Leaves {
   bool flag = true;
@@ -27,11 +48,15 @@ struct Leaves {
   std::filesystem::path path = std::string("data/\xff.bin");  // not UTF-8
   Uuid id = uuid_literal("01234567-89ab-cdef-0123-456789abcdef");
   KeyBinding key = KeyBinding::of(KeyCode::KeyW);
+  Color tint{0, 0, 0, 0};  // transparent black: shown and reported as it is
+  ColorGradient gradient = two_points();
+  Curve curve = keyed_curve("speed", "c0000000-0000-0000-0000-000000000001");
   i32 number = 7;
 
   TORVU_REFLECT(Leaves, "inspector_test::Leaves", "torvu-ui", TORVU_FIELD(flag), TORVU_FIELD(text),
                 TORVU_FIELD(interned), TORVU_FIELD(characters), TORVU_FIELD(letter), TORVU_FIELD(path),
-                TORVU_FIELD(id), TORVU_FIELD(key), TORVU_FIELD(number))
+                TORVU_FIELD(id), TORVU_FIELD(key), TORVU_FIELD(tint), TORVU_FIELD(gradient),
+                TORVU_FIELD(curve), TORVU_FIELD(number))
 };
 
 // Calls `f` with the field named `name`.
@@ -172,6 +197,82 @@ std::vector<LeafCase> leaf_cases() {
                    KeyBindingEditorMessage(KeyBindingEditorMessage::Value{KeyBinding::of(KeyCode::KeyW)}).debug(),
                    {{report(KeyBindingEditorMessage(KeyBindingEditorMessage::Value{KeyBinding{}})),
                      ReflectRef::of(KeyBinding{}).debug()}}});
+
+  const Color half_blue{0, 0, 255, 128};
+  cases.push_back(
+      {"tint",
+       std::make_shared<ColorPropertyEditorDefinition>(),
+       "ColorPropertyEditorDefinition",
+       ones,
+       line,
+       VerticalAlignment::Stretch,
+       [](const UserInterface& ui, Handle<UiNode> e) {
+         ASSERT_NE(ui.try_get_of<ColorField>(e), nullptr);
+         EXPECT_EQ(ui.try_get_of<ColorField>(e)->color, (Color{0, 0, 0, 0}));
+       },
+       "Color(Color { r: 0, g: 0, b: 0, a: 0 })",
+       {{report(ColorFieldMessage(ColorFieldMessage::Color{half_blue})), ReflectRef::of(half_blue).debug()},
+        {report(ColorFieldMessage(ColorFieldMessage::Color{Color{0, 0, 0, 0}})),
+         ReflectRef::of(Color{0, 0, 0, 0}).debug()}}});
+  const ColorGradient empty_gradient;
+  ColorGradient three = two_points();
+  three.add_point({0.5f, Color{0, 255, 0, 255}});
+  cases.push_back({"gradient",
+                   std::make_shared<ColorGradientPropertyEditorDefinition>(),
+                   "ColorGradientPropertyEditorDefinition",
+                   ones,
+                   glm::vec2(0.0f, 40.0f),
+                   VerticalAlignment::Stretch,
+                   [](const UserInterface& ui, Handle<UiNode> e) {
+                     const ColorGradientEditor* editor = ui.try_get_of<ColorGradientEditor>(e);
+                     ASSERT_NE(editor, nullptr);
+                     EXPECT_EQ(ui.try_get_of<ColorGradientField>(editor->gradient_field)->color_gradient,
+                               two_points());
+                     EXPECT_EQ(ui.node(editor->points_canvas).children().size(), 2u);
+                   },
+                   ColorGradientEditorMessage(ColorGradientEditorMessage::Value{two_points()}).debug(),
+                   {{report(ColorGradientEditorMessage(ColorGradientEditorMessage::Value{three})),
+                     ReflectRef::of(three).debug()},
+                    {report(ColorGradientEditorMessage(ColorGradientEditorMessage::Value{empty_gradient})),
+                     ReflectRef::of(empty_gradient).debug()}}});
+  const Curve first = keyed_curve("first", "c0000000-0000-0000-0000-000000000002");
+  const Curve second = keyed_curve("second", "c0000000-0000-0000-0000-000000000003");
+  cases.push_back(
+      {"curve",
+       std::make_shared<CurvePropertyEditorDefinition>(),
+       "CurvePropertyEditorDefinition",
+       ones,
+       glm::vec2(0.0f, 200.0f),
+       VerticalAlignment::Stretch,
+       [](const UserInterface& ui, Handle<UiNode> e) {
+         const CurveEditor* editor = ui.try_get_of<CurveEditor>(e);
+         ASSERT_NE(editor, nullptr);
+         ASSERT_EQ(editor->curves.curves.size(), 1u);
+         EXPECT_EQ(editor->curves.curves[0].curve(),
+                   keyed_curve("speed", "c0000000-0000-0000-0000-000000000001"));
+         // Everything else at the builder's defaults.
+         EXPECT_TRUE(editor->background_curves.curves.empty());
+         EXPECT_TRUE(editor->highlight_zones.empty());
+         EXPECT_FALSE(editor->view_bounds.has_value());
+         EXPECT_EQ(editor->grid_size, glm::vec2(50.0f));
+         EXPECT_EQ(editor->min_zoom, glm::vec2(0.001f));
+         EXPECT_EQ(editor->max_zoom, glm::vec2(1000.0f));
+         EXPECT_TRUE(editor->show_x_values && editor->show_y_values && editor->show_background_curves);
+       },
+       CurveEditorMessage(
+           CurveEditorMessage::Sync{{keyed_curve("speed", "c0000000-0000-0000-0000-000000000001")}})
+           .debug(),
+       {{report(CurveEditorMessage(CurveEditorMessage::Sync{{first}})), ReflectRef::of(first).debug()},
+        // Further curves are ignored.
+        {report(CurveEditorMessage(CurveEditorMessage::Sync{{second, first}})),
+         ReflectRef::of(second).debug()},
+        // Only an edit's report: an answered view request is not one.
+        {report(CurveEditorMessage(CurveEditorMessage::ViewPosition{glm::vec2(1.0f, 2.0f)})), std::nullopt},
+        {report(CurveEditorMessage(CurveEditorMessage::Zoom{glm::vec2(2.0f)})), std::nullopt},
+        {report(CurveEditorMessage(CurveEditorMessage::ZoomToFit{true})), std::nullopt},
+        {report(CurveEditorMessage(CurveEditorMessage::SyncBackground{{first}})), std::nullopt},
+        // Any code may post an empty list; there is no first curve to take.
+        {report(CurveEditorMessage(CurveEditorMessage::Sync{})), std::nullopt}}});
   return cases;
 }
 
@@ -252,6 +353,53 @@ TEST(LeafEditors, AFieldOfAnotherTypeBuildsNothing) {
     });
     EXPECT_EQ(ui.nodes().alive_count(), nodes);
     EXPECT_FALSE(ui.poll_message().has_value());
+  }
+}
+
+// The zoom requests `ui` has queued for `editor`, as their `after_layout` flags; routes the queue.
+std::vector<bool> queued_fits(UserInterface& ui, Handle<UiNode> editor) {
+  std::vector<bool> fits;
+  while (auto message = ui.poll_message()) {
+    if (message->destination() != editor || message->direction() != MessageDirection::ToWidget) continue;
+    if (const auto* m = message->data<CurveEditorMessage>()) {
+      if (const auto* fit = m->as<CurveEditorMessage::ZoomToFit>()) fits.push_back(fit->after_layout);
+    }
+  }
+  return fits;
+}
+
+struct Curves {
+  Curve keyed = keyed_curve("keyed", "c0000000-0000-0000-0000-000000000004");
+  Curve bare;
+  TORVU_REFLECT(Curves, "inspector_test::Curves", "torvu-ui", TORVU_FIELD(keyed), TORVU_FIELD(bare))
+};
+
+TEST(LeafEditors, ACurveRowAsksOnceToFitItsViewAfterLayoutEvenWithoutKeys) {
+  const Curves curves;
+  const CurvePropertyEditorDefinition definition;
+  for (const std::string_view name : {"keyed", "bare"}) {
+    SCOPED_TRACE(name);
+    UserInterface ui(glm::vec2(400.0f, 300.0f));
+    while (ui.poll_message()) {
+    }
+    BuildContext ctx(ui);
+    ReflectRef::of(curves).fields_ref([&](std::span<const FieldRef> fields) {
+      for (const FieldRef& field : fields) {
+        if (field.name() != name) continue;
+        const CreateInstanceResult instance =
+            definition.create_instance(PropertyEditorBuildContext{.build_ctx = ctx, .property = field});
+        ASSERT_TRUE(instance.has_value());
+        const Handle<UiNode> editor = instance->editor();
+        EXPECT_EQ(ui.try_get_of<CurveEditor>(editor)->curves.curves.size(), 1u);
+        EXPECT_EQ(queued_fits(ui, editor), std::vector<bool>{true});
+        // Synchronising the row replaces its curve and asks for no fit.
+        const CreateMessageResult message = definition.create_message(
+            PropertyEditorMessageContext{.editor = editor, .ui = ui, .property = field});
+        ASSERT_TRUE(message.has_value() && message->has_value());
+        ui.send_message(std::move(**message));
+        EXPECT_TRUE(queued_fits(ui, editor).empty());
+      }
+    });
   }
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "inspector/inspector_test_support.hpp"
+#include "torvu-core/color_gradient.hpp"
 #include "torvu-core/reflect/debug_text.hpp"
 #include "torvu-ui/inspector/editors/leaf.hpp"
 #include "torvu-ui/inspector/value_family.hpp"
@@ -218,8 +219,12 @@ TEST(PropertyEditorRegistry, DefaultEditorsAreRegisteredUnderTheirValueTypes) {
       {TypeId::of<std::filesystem::path>(), "PathPropertyEditorDefinition"},
       {TypeId::of<Uuid>(), "UuidPropertyEditorDefinition"},
       {TypeId::of<KeyBinding>(), "KeyBindingPropertyEditorDefinition"},
+      {TypeId::of<Color>(), "ColorPropertyEditorDefinition"},
+      {TypeId::of<ColorGradient>(), "ColorGradientPropertyEditorDefinition"},
+      {TypeId::of<Curve>(), "CurvePropertyEditorDefinition"},
   };
-  EXPECT_EQ(registry.len(), std::size(cases));
+  // The other editor sets (numbers, vectors, arrays...) are defaults too.
+  EXPECT_GE(registry.len(), std::size(cases));
   for (const Case& c : cases) {
     const auto entry = registry.entry_of(c.type);
     ASSERT_TRUE(entry.has_value()) << c.debug;

@@ -5,10 +5,16 @@
 #include <filesystem>
 #include <string>
 
+#include "torvu-core/color.hpp"
+#include "torvu-core/color_gradient.hpp"
 #include "torvu-core/immutable_string.hpp"
 #include "torvu-core/utf8.hpp"
 #include "torvu-core/uuid.hpp"
+#include "torvu-math/curve.hpp"
 #include "torvu-ui/check_box.hpp"
+#include "torvu-ui/color/field.hpp"
+#include "torvu-ui/color/gradient.hpp"
+#include "torvu-ui/curve/mod.hpp"
 #include "torvu-ui/inspector/editors/container.hpp"
 #include "torvu-ui/key_binding.hpp"
 #include "torvu-ui/path_editor.hpp"
@@ -34,7 +40,10 @@ CreateInstanceResult LeafPropertyEditorDefinition<Spec>::create_instance(Propert
   const auto value = ctx.property.template cast_value<typename Spec::Value>();
   if (!value) return std::unexpected(InspectorError(value.error()));
   // The read-only flag is the inspector's to apply, on the built widget.
-  return PropertyEditorInstance::simple(Spec::build(Spec::widget(), **value, ctx.build_ctx));
+  const Handle<UiNode> editor = Spec::build(Spec::widget(), **value, ctx.build_ctx);
+  if constexpr (requires { Spec::after_build(editor, ctx.build_ctx); })
+    Spec::after_build(editor, ctx.build_ctx);
+  return PropertyEditorInstance::simple(editor);
 }
 
 template <class Spec>
@@ -226,6 +235,59 @@ struct KeyBindingSpec {
   static std::optional<KeyBinding> accept(const Message& report) { return report.value.value; }
 };
 
+// The two colour widgets and the curve editor take the field's margin of 1 and a minimum height.
+WidgetBuilder boxed_widget(f32 min_height) {
+  return WidgetBuilder().with_margin(Thickness::uniform(1.0f)).with_min_size(glm::vec2(0.0f, min_height));
+}
+
+struct ColorSpec {
+  using Value = Color;
+  using Message = ColorFieldMessage;
+  static constexpr std::string_view kName = "ColorPropertyEditorDefinition";
+  static WidgetBuilder widget() { return boxed_widget(17.0f); }
+  static Handle<UiNode> build(WidgetBuilder widget, Color value, const BuildContext& ctx) {
+    return ColorFieldBuilder(std::move(widget)).with_color(value).build(ctx);
+  }
+  static Message message(Color value) { return ColorFieldMessage(ColorFieldMessage::Color{value}); }
+  static std::optional<Color> accept(const Message& report) { return report.value.value; }
+};
+
+struct ColorGradientSpec {
+  using Value = ColorGradient;
+  using Message = ColorGradientEditorMessage;
+  static constexpr std::string_view kName = "ColorGradientPropertyEditorDefinition";
+  static WidgetBuilder widget() { return boxed_widget(40.0f); }
+  static Handle<UiNode> build(WidgetBuilder widget, const ColorGradient& value, const BuildContext& ctx) {
+    return ColorGradientEditorBuilder(std::move(widget)).with_color_gradient(value).build(ctx);
+  }
+  static Message message(const ColorGradient& value) {
+    return ColorGradientEditorMessage(ColorGradientEditorMessage::Value{value});
+  }
+  static std::optional<ColorGradient> accept(const Message& report) { return report.value.value; }
+};
+
+// The editor holds the field's one curve; its view is fitted to it once the row is laid out.
+struct CurveSpec {
+  using Value = Curve;
+  using Message = curve::CurveEditorMessage;
+  static constexpr std::string_view kName = "CurvePropertyEditorDefinition";
+  static WidgetBuilder widget() { return boxed_widget(200.0f); }
+  static Handle<UiNode> build(WidgetBuilder widget, const Curve& value, const BuildContext& ctx) {
+    return curve::CurveEditorBuilder(std::move(widget)).with_curves({value}).build(ctx);
+  }
+  static void after_build(Handle<UiNode> editor, const BuildContext& ctx) {
+    ctx.ui().send(editor, Message(Message::ZoomToFit{true}));
+  }
+  static Message message(const Curve& value) { return Message(Message::Sync{{value}}); }
+  // Only an edit's report, and its first curve; an empty list (the editor built here always holds
+  // one curve, but any code may post one) gives nothing.
+  static std::optional<Curve> accept(const Message& report) {
+    const auto* sync = report.as<Message::Sync>();
+    if (sync == nullptr || sync->curves.empty()) return std::nullopt;
+    return sync->curves.front();
+  }
+};
+
 }  // namespace leaf_editors
 
 template class LeafPropertyEditorDefinition<leaf_editors::BoolSpec>;
@@ -236,6 +298,9 @@ template class LeafPropertyEditorDefinition<leaf_editors::CharSpec>;
 template class LeafPropertyEditorDefinition<leaf_editors::PathSpec>;
 template class LeafPropertyEditorDefinition<leaf_editors::UuidSpec>;
 template class LeafPropertyEditorDefinition<leaf_editors::KeyBindingSpec>;
+template class LeafPropertyEditorDefinition<leaf_editors::ColorSpec>;
+template class LeafPropertyEditorDefinition<leaf_editors::ColorGradientSpec>;
+template class LeafPropertyEditorDefinition<leaf_editors::CurveSpec>;
 
 void register_leaf_editors(PropertyEditorDefinitionContainer& container) {
   container.insert(BoolPropertyEditorDefinition{});
@@ -246,6 +311,9 @@ void register_leaf_editors(PropertyEditorDefinitionContainer& container) {
   container.insert(PathPropertyEditorDefinition{});
   container.insert(UuidPropertyEditorDefinition{});
   container.insert(KeyBindingPropertyEditorDefinition{});
+  container.insert(ColorPropertyEditorDefinition{});
+  container.insert(ColorGradientPropertyEditorDefinition{});
+  container.insert(CurvePropertyEditorDefinition{});
 }
 
 }  // namespace torvu

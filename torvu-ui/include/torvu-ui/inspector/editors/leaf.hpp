@@ -1,9 +1,9 @@
 #pragma once
 
 // The definitions of leaf values edited by one ready-made widget each: flags, texts, characters,
-// paths, UUIDs and key bindings. All share one shape, `LeafPropertyEditorDefinition<Spec>`, where
-// the spec names the value type, builds the widget, makes its value request and accepts its
-// reports; the specs and the instances are in leaf.cpp.
+// paths, UUIDs, key bindings, colours, colour gradients and curves. All share one shape,
+// `LeafPropertyEditorDefinition<Spec>`, where the spec names the value type, builds the widget,
+// makes its value request and accepts its reports; the specs and the instances are in leaf.cpp.
 #include "torvu-ui/inspector/editors/definition.hpp"
 
 namespace torvu {
@@ -29,6 +29,9 @@ struct CharSpec;
 struct PathSpec;
 struct UuidSpec;
 struct KeyBindingSpec;
+struct ColorSpec;
+struct ColorGradientSpec;
+struct CurveSpec;
 }  // namespace leaf_editors
 
 using BoolPropertyEditorDefinition = LeafPropertyEditorDefinition<leaf_editors::BoolSpec>;
@@ -39,6 +42,9 @@ using CharPropertyEditorDefinition = LeafPropertyEditorDefinition<leaf_editors::
 using PathPropertyEditorDefinition = LeafPropertyEditorDefinition<leaf_editors::PathSpec>;
 using UuidPropertyEditorDefinition = LeafPropertyEditorDefinition<leaf_editors::UuidSpec>;
 using KeyBindingPropertyEditorDefinition = LeafPropertyEditorDefinition<leaf_editors::KeyBindingSpec>;
+using ColorPropertyEditorDefinition = LeafPropertyEditorDefinition<leaf_editors::ColorSpec>;
+using ColorGradientPropertyEditorDefinition = LeafPropertyEditorDefinition<leaf_editors::ColorGradientSpec>;
+using CurvePropertyEditorDefinition = LeafPropertyEditorDefinition<leaf_editors::CurveSpec>;
 
 extern template class LeafPropertyEditorDefinition<leaf_editors::BoolSpec>;
 extern template class LeafPropertyEditorDefinition<leaf_editors::StringSpec>;
@@ -48,6 +54,9 @@ extern template class LeafPropertyEditorDefinition<leaf_editors::CharSpec>;
 extern template class LeafPropertyEditorDefinition<leaf_editors::PathSpec>;
 extern template class LeafPropertyEditorDefinition<leaf_editors::UuidSpec>;
 extern template class LeafPropertyEditorDefinition<leaf_editors::KeyBindingSpec>;
+extern template class LeafPropertyEditorDefinition<leaf_editors::ColorSpec>;
+extern template class LeafPropertyEditorDefinition<leaf_editors::ColorGradientSpec>;
+extern template class LeafPropertyEditorDefinition<leaf_editors::CurveSpec>;
 
 // Inserts one of each leaf definition.
 void register_leaf_editors(PropertyEditorDefinitionContainer& container);
