@@ -34,6 +34,7 @@ struct DefinitionFixture {
   UserInterface ui{glm::vec2(400.0f, 300.0f)};
   std::shared_ptr<PropertyEditorDefinitionContainer> registry = std::make_shared<PropertyEditorDefinitionContainer>();
   std::shared_ptr<std::vector<Seen>> seen;
+  std::shared_ptr<std::vector<UiMessage>> heard = inherit_test::Heard<InheritablePropertyEditorMessage, ProbeValue>::add(ui);
   Tuned object;
 
   explicit DefinitionFixture(bool custom = false, bool with_probe = true) {
@@ -67,13 +68,9 @@ struct DefinitionFixture {
   bool button_visible(Handle<UiNode> h) const { return ui.node(row(h)->revert).widget().visibility.get(); }
   // Every queued request, routed, as "Modified(true) sync" lines.
   std::vector<std::string> queued() {
-    std::vector<std::string> out;
-    while (auto m = ui.poll_message()) {
-      if (m->direction() != MessageDirection::ToWidget) continue;
-      if (m->data<InheritablePropertyEditorMessage>() == nullptr && m->data<ProbeValue>() == nullptr) continue;
-      out.push_back(m->payload().fmt() + (m->delivery() == MessageDelivery::SyncOnly ? " sync" : " full"));
+    while (ui.poll_message()) {
     }
-    return out;
+    return inherit_test::take_requests(heard);
   }
 };
 
@@ -291,12 +288,14 @@ TEST(InheritableDefinition, TranslatesARevertItselfAndHandsEverythingElseOn) {
 
 // ---- Threads ------------------------------------------------------------------------------------
 
+// A row inside a row: each refresh looks up twice.
+struct Deep {
+  InheritableVariable<InheritableVariable<f32>> value{InheritableVariable<f32>(1.0f)};
+  TORVU_REFLECT(Deep, "inherit_test::Deep", "torvu-ui", TORVU_FIELD(value))
+};
+
 TEST(InheritableDefinition, AWriterInsertingWhileNestedRowsRefreshNeverWaitsForever) {
   using Nested = InheritablePropertyEditorDefinition<InheritableVariable<f32>>;
-  struct Deep {
-    InheritableVariable<InheritableVariable<f32>> value{InheritableVariable<f32>(1.0f)};
-    TORVU_REFLECT(Deep, "inherit_test::Deep", "torvu-ui", TORVU_FIELD(value))
-  };
   DefinitionFixture f;
   f.registry->insert(Definition());
   Deep deep;

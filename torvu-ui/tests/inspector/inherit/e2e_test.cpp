@@ -2,8 +2,8 @@
 // inner editors edited, a refresh after the parent's value changed.
 #include <gtest/gtest.h>
 
-#include "../../editors_test_support.hpp"
 #include "inherit_test_support.hpp"
+#include "ui_test_support.hpp"
 #include "torvu-ui/check_box.hpp"
 #include "torvu-ui/inspector/mod.hpp"
 
@@ -54,7 +54,7 @@ struct InheritedInspector {
     }
   }
   void sync() {
-    ASSERT_FALSE(widget().context.sync(ReflectRef::of(object), ui, 0, false, nullptr, "").has_value());
+    ASSERT_TRUE(widget().context.sync(ReflectRef::of(object), ui, 0, false, nullptr, "").has_value());
     settle();
   }
 };
@@ -63,7 +63,7 @@ TEST(InheritableInspector, ARevertClickIsOneRevertOfThatField) {
   InheritedInspector f;
   EXPECT_TRUE(f.revert_shown("speed"));
   EXPECT_FALSE(f.revert_shown("flag"));
-  editors_test::left_click(f.ui, f.row("speed").revert);
+  f.ui.post(f.row("speed").revert, ButtonMessage(ButtonMessage::Click{}));
   f.settle();
   EXPECT_EQ(f.posted, std::vector<std::string>{
                           "PropertyChanged(PropertyChanged { name: \"speed\", action: InheritableAction(Revert) })"});

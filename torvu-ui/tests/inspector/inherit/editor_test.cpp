@@ -139,11 +139,15 @@ TEST(InheritableRow, RoutesClicksModifiedAndInnerReports) {
 TEST(InheritableRow, TheRevertAndTheCopiesCarryTheRightRouting) {
   RowFixture f;
   f.ui.post(f.button(), ButtonMessage(ButtonMessage::Click{}));
+  const auto heard = inherit_test::Heard<InheritablePropertyEditorMessage, ProbeValue>::add(f.ui);
   std::vector<UiMessage> from_row;
   const auto collect = [&] {
     from_row.clear();
-    while (auto m = f.ui.poll_message())
-      if (m->destination() == f.row) from_row.push_back(std::move(*m));
+    while (f.ui.poll_message()) {
+    }
+    for (UiMessage& m : *heard)
+      if (m.destination() == f.row) from_row.push_back(std::move(m));
+    heard->clear();
   };
   collect();
   ASSERT_EQ(from_row.size(), 1u);

@@ -46,6 +46,43 @@ class ProbeField final : public ControlOf<ProbeField> {
   TORVU_REFLECT(ProbeField, "inherit_test::ProbeField", "torvu-ui", TORVU_FIELD(widget))
 };
 
+// Sees every message the interface routes, sync-only ones included (polling never returns
+// those), and keeps the requests and reports of the given payload types as "Modified(true) sync".
+template <class... Payloads>
+class Heard final : public ControlOf<Heard<Payloads...>> {
+ public:
+  static constexpr Uuid kTypeUuid = uuid_literal("8e41d0a7-2b6c-4f35-a9d8-71c3e5f0b296");
+  Widget widget;
+  std::shared_ptr<std::vector<UiMessage>> seen = std::make_shared<std::vector<UiMessage>>();
+
+  Heard() = default;
+  explicit Heard(Widget base) : widget(std::move(base)) {}
+  void preview_message(const UserInterface&, UiMessage& message) override {
+    // A copied message is delivered full cycle: the delivery is set back.
+    if ((... || (message.data<Payloads>() != nullptr))) seen->push_back(UiMessage(message).with_delivery(message.delivery()));
+  }
+  VisitResult visit(std::string_view name, Visitor& visitor) override { return widget.visit(name, visitor); }
+  TORVU_REFLECT(Heard, "inherit_test::Heard", "torvu-ui", TORVU_FIELD(widget))
+
+  static std::shared_ptr<std::vector<UiMessage>> add(UserInterface& ui) {
+    Heard heard(WidgetBuilder().with_preview_messages(true).build(BuildContext(ui)));
+    auto seen = heard.seen;
+    ui.add_node(UiNode(std::move(heard)));
+    return seen;
+  }
+};
+
+// The requests among `seen` as "Modified(true) sync"; forgets them all.
+inline std::vector<std::string> take_requests(const std::shared_ptr<std::vector<UiMessage>>& seen) {
+  std::vector<std::string> out;
+  for (const UiMessage& m : *seen) {
+    if (m.direction() != MessageDirection::ToWidget) continue;
+    out.push_back(m.payload().fmt() + (m.delivery() == MessageDelivery::SyncOnly ? " sync" : " full"));
+  }
+  seen->clear();
+  return out;
+}
+
 // What the probe definition saw of one call.
 struct Seen {
   std::string call;
