@@ -91,6 +91,24 @@ TEST(InheritableRow, WithoutContainerTheButtonIsAloneAndHiddenByDefault) {
   EXPECT_EQ(f.get().inner_editor, f.inner);
 }
 
+TEST(InheritableRow, DrawsTheIconInTheBrightestBrushAtTheRightOfTheRow) {
+  RowFixture f(true);
+  f.ui.node_mut(f.row).widget_mut().width = InheritableVariable<f32>(200.0f);
+  f.ui.update(f.ui.screen_size, 0.0f);
+  const Handle<UiNode> icon = f.ui.try_get_of<Button>(f.button())->content.get();
+  // 200 wide: the Auto column is the button's 22 and its margins, the icon 3 further in.
+  EXPECT_EQ(controls_test::own_drawing(f.ui, icon),
+            "v0: (0.0, 0.0) uv (0.0, 0.0) rgba(255, 255, 255, 255)\n"
+            "v1: (16.0, 0.0) uv (1.0, 0.0) rgba(255, 255, 255, 255)\n"
+            "v2: (16.0, 16.0) uv (1.0, 1.0) rgba(255, 255, 255, 255)\n"
+            "v3: (0.0, 16.0) uv (0.0, 1.0) rgba(255, 255, 255, 255)\n"
+            "t0: 0 1 2\n"
+            "t1: 0 2 3\n"
+            "c0: triangles 0..2 clip (180.0, 4.0, 16.0, 16.0) bounds (0.0, 0.0, 16.0, 16.0) opacity 1.0 brush "
+            "Solid(Color { r: 160, g: 160, b: 160, a: 255 }) texture Texture(" +
+                REVERT_ICON.get()->untyped.to_string() + ") translation (180.0, 4.0)\n");
+}
+
 // ---- Routing ------------------------------------------------------------------------------------
 
 TEST(InheritableRow, RoutesClicksModifiedAndInnerReports) {
