@@ -12,7 +12,7 @@
 #include "inherit_test_support.hpp"
 #include "torvu-ui/inspector/editors/leaf.hpp"
 
-namespace torvu {
+namespace torvu::inherit_definition_test {
 namespace {
 
 using inherit_test::ProbeDefinition;
@@ -333,4 +333,4 @@ TEST(InheritableDefinition, AWriterInsertingWhileNestedRowsRefreshNeverWaitsFore
 }
 
 }  // namespace
-}  // namespace torvu
+}  // namespace torvu::inherit_definition_test

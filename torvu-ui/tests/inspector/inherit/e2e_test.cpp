@@ -7,7 +7,7 @@
 #include "torvu-ui/check_box.hpp"
 #include "torvu-ui/inspector/mod.hpp"
 
-namespace torvu {
+namespace torvu::inherit_e2e_test {
 namespace {
 
 using inherit_test::ProbeField;
@@ -103,4 +103,4 @@ TEST(InheritableInspector, ARefreshIsNeverAnEdit) {
 }
 
 }  // namespace
-}  // namespace torvu
+}  // namespace torvu::inherit_e2e_test

@@ -7,7 +7,7 @@
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/image.hpp"
 
-namespace torvu {
+namespace torvu::inherit_editor_test {
 namespace {
 
 using inherit_test::ProbeValue;
@@ -287,4 +287,4 @@ TEST(InheritableRow, SavesItsThreeRegionsAndNeedsThemBack) {
 }
 
 }  // namespace
-}  // namespace torvu
+}  // namespace torvu::inherit_editor_test

@@ -8,7 +8,7 @@
 
 #include "torvu-ui/inspector/editors/container.hpp"
 
-namespace torvu {
+namespace torvu::inherit_members_test {
 namespace {
 
 TEST(InheritableMembers, EveryMemberIsRegisteredUnderItsVariableAndNamesItsValue) {
@@ -47,4 +47,4 @@ TEST(InheritableMembers, TheInnerDefinitionsOfTheLandedFamiliesAreInTheDefaultSe
 }
 
 }  // namespace
-}  // namespace torvu
+}  // namespace torvu::inherit_members_test
