@@ -35,8 +35,9 @@ TEST(InheritableMembers, EveryMemberIsRegisteredUnderItsVariableAndNamesItsValue
 
 // The inner definitions whose families are in the default set so far; the other members answer
 // "No editor!" until theirs arrive (numbers and their shapes, enumerations and optional values,
-// collections, vectors and rotations, nested objects, colours and curves, style-bound values).
-using LandedInnerTypes = TypeList<bool, std::string, ImmutableString, std::u32string, Uuid, KeyBinding>;
+// collections, vectors and rotations, nested objects, style-bound values).
+using LandedInnerTypes = TypeList<bool, std::string, ImmutableString, std::u32string, Uuid, KeyBinding, Color, Curve,
+                                 ColorGradient>;
 
 TEST(InheritableMembers, TheInnerDefinitionsOfTheLandedFamiliesAreInTheDefaultSet) {
   const PropertyEditorDefinitionContainer registry = PropertyEditorDefinitionContainer::with_default_editors();
