@@ -30,6 +30,7 @@
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/image.hpp"
 #include "torvu-ui/inspector/editors/inherit/editor.hpp"
+#include "torvu-ui/inspector/editors/style/editor.hpp"
 #include "torvu-ui/inspector/mod.hpp"
 #include "torvu-ui/key_binding.hpp"
 #include "torvu-ui/list_view.hpp"
@@ -76,7 +77,8 @@ using BuiltWidgetTypes = type_list_concat<
              ListViewItem, TabControl, Tile, DockingManager, FileBrowser, FileSelectorField, ItemContextMenu,
              FolderNameDialog, HueBar, AlphaBar,
              SaturationBrightnessField, ColorPicker, ColorField, ColorGradientField, ColorGradientEditor,
-             ColorPointsCanvas, ColorPoint, curve::CurveEditor, Inspector, InheritablePropertyEditor>,
+             ColorPointsCanvas, ColorPoint, curve::CurveEditor, Inspector, InheritablePropertyEditor,
+             StyledPropertyEditor, StyledPropertySelector>,
     VecEditorTypes, MatrixEditorTypes, RangeEditorTypes, RectEditorTypes, BitFieldTypes>;
 
 }  // namespace torvu

@@ -223,9 +223,9 @@ TEST(PropertyEditorRegistry, DefaultEditorsAreRegisteredUnderTheirValueTypes) {
       {TypeId::of<ColorGradient>(), "ColorGradientPropertyEditorDefinition"},
       {TypeId::of<Curve>(), "CurvePropertyEditorDefinition"},
   };
-  // The leaf definitions, the 133 inheritable members (their own test walks them) and the other
-  // editor sets (numbers, vectors, arrays...) are defaults too.
-  EXPECT_GE(registry.len(), std::size(cases) + 133);
+  // The leaf definitions, the 133 inheritable members and the five styled definitions (their own
+  // tests walk them), and the other editor sets (numbers, vectors, arrays...) are defaults too.
+  EXPECT_GE(registry.len(), std::size(cases) + 133 + 5);
   for (const Case& c : cases) {
     const auto entry = registry.entry_of(c.type);
     ASSERT_TRUE(entry.has_value()) << c.debug;

@@ -5,6 +5,7 @@
 #include "torvu-core/sync.hpp"
 #include "torvu-ui/inspector/editors/inherit/definition.hpp"
 #include "torvu-ui/inspector/editors/leaf.hpp"
+#include "torvu-ui/inspector/editors/style/definition.hpp"
 
 namespace torvu {
 
@@ -59,6 +60,7 @@ PropertyEditorDefinitionContainer PropertyEditorDefinitionContainer::with_defaul
   PropertyEditorDefinitionContainer container;
   register_leaf_editors(container);
   register_inheritable_editors(container);
+  register_styled_editors(container);
   return container;
 }
 

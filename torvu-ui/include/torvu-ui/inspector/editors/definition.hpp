@@ -25,10 +25,15 @@ class UserInterface;
 class PropertyEditorDefinitionContainer;
 
 // The application's object handed, unchanged, through every context; the inspector never
-// looks inside.
+// looks inside. Editors may ask it for parts by type (the styled editors ask for the target
+// style, a `std::optional<StyleResource>`); it offers nothing unless a subclass says otherwise.
 class InspectorEnvironment {
  public:
   virtual ~InspectorEnvironment() = default;
+  virtual std::optional<AnyRef> query_component_ref(TypeId type) const {
+    (void)type;
+    return std::nullopt;
+  }
 };
 
 // A field gets a row only when the predicate is absent (null) or accepts the field's value.
