@@ -50,12 +50,24 @@ u64 interning_hash(std::string_view text) {
   return hasher.write_word(immutable_string_detail::kEndMarker).finish();
 }
 
-ImmutableString::ImmutableString() : ImmutableString(std::string_view()) {}
+namespace immutable_string_detail {
 
-ImmutableString::ImmutableString(std::string_view text) : state_(immutable_string_detail::intern(text)) {}
+// Entries live as long as the process, so the empty text's entry can be kept at hand: every
+// widget, node and record starts with empty names, and each used to take the storage's lock.
+const std::shared_ptr<const ImmutableString::State>& empty_state() {
+  static const std::shared_ptr<const ImmutableString::State> empty = intern(std::string_view());
+  return empty;
+}
+
+}  // namespace immutable_string_detail
+
+ImmutableString::ImmutableString() : state_(immutable_string_detail::empty_state()) {}
+
+ImmutableString::ImmutableString(std::string_view text)
+    : state_(text.empty() ? immutable_string_detail::empty_state() : immutable_string_detail::intern(text)) {}
 
 ImmutableString::ImmutableString(std::string&& text)
-    : state_(immutable_string_detail::intern(std::move(text))) {}
+    : state_(text.empty() ? immutable_string_detail::empty_state() : immutable_string_detail::intern(std::move(text))) {}
 
 std::string ImmutableString::debug() const {
   std::string out;

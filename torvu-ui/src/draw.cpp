@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fmt/format.h>
 
 #include "torvu-core/log.hpp"
@@ -18,6 +22,87 @@ f32 min_ignoring_nan(f32 a, f32 b) {
   if (std::isnan(a)) return b;
   if (std::isnan(b)) return a;
   return a < b ? a : b;
+}
+
+// The bounds of the vertices the triangles [begin, end) name, bit for bit as one pass over their
+// indices in order gives them: from the first index that names a vertex (none: an empty rectangle
+// at 0), a vertex moves a bound only when strictly beyond it, so a NaN first vertex keeps NaN bounds
+// and later NaNs are passed over; indices past the buffer are skipped.
+Rect<f32> named_vertex_bounds(const Vertex* vertices, usize vertex_count, const TriangleDefinition* begin,
+                              const TriangleDefinition* end) {
+  const u32* first = nullptr;
+  for (const TriangleDefinition* t = begin; t != end && first == nullptr; ++t) {
+    for (const u32& index : t->indices) {
+      if (index < vertex_count) {
+        first = &index;
+        break;
+      }
+    }
+  }
+  if (first == nullptr) return Rect<f32>(glm::vec2(0.0f), glm::vec2(0.0f));
+  const u32 first_index = *first;
+  glm::vec2 lo;
+  glm::vec2 hi;
+#if defined(__SSE2__)
+  // A draw commits thousands of indices, and one chain of dependent comparisons through them all
+  // was most of a bit field's draw. Here each corner of a triangle has its own chain, x and y side
+  // by side. MINPS and MAXPS keep their second operand unless the first is strictly beyond it,
+  // which is the single pass's rule, so the chains meet on the same values; only the sign of a
+  // zero bound can differ, and it is taken again below. An index past the buffer reads the first
+  // vertex instead, which moves no bound.
+  const auto load = [&](u32 index) {
+    return _mm_castsi128_ps(_mm_loadu_si64(&vertices[index < vertex_count ? index : first_index].pos));
+  };
+  const __m128 start = load(first_index);
+  __m128 lo0 = start, lo1 = start, lo2 = start;
+  __m128 hi0 = start, hi1 = start, hi2 = start;
+  for (const TriangleDefinition* t = begin; t != end; ++t) {
+    const __m128 a = load(t->indices[0]);
+    const __m128 b = load(t->indices[1]);
+    const __m128 c = load(t->indices[2]);
+    lo0 = _mm_min_ps(a, lo0);
+    hi0 = _mm_max_ps(a, hi0);
+    lo1 = _mm_min_ps(b, lo1);
+    hi1 = _mm_max_ps(b, hi1);
+    lo2 = _mm_min_ps(c, lo2);
+    hi2 = _mm_max_ps(c, hi2);
+  }
+  alignas(16) f32 lanes[4];
+  _mm_store_ps(lanes, _mm_min_ps(lo2, _mm_min_ps(lo1, lo0)));
+  lo = glm::vec2(lanes[0], lanes[1]);
+  _mm_store_ps(lanes, _mm_max_ps(hi2, _mm_max_ps(hi1, hi0)));
+  hi = glm::vec2(lanes[0], lanes[1]);
+#else
+  lo = hi = vertices[first_index].pos;
+  for (const TriangleDefinition* t = begin; t != end; ++t) {
+    for (const u32 index : t->indices) {
+      if (index >= vertex_count) continue;
+      lo = glm::min(lo, vertices[index].pos);
+      hi = glm::max(hi, vertices[index].pos);
+    }
+  }
+#endif
+  // A zero bound keeps the sign of the first zero in index order, as the single pass does: a bound
+  // that ends at zero reached it there and no later zero is strictly beyond it.
+  bool x_settled = lo.x != 0.0f && hi.x != 0.0f;
+  bool y_settled = lo.y != 0.0f && hi.y != 0.0f;
+  for (const TriangleDefinition* t = begin; t != end && !(x_settled && y_settled); ++t) {
+    for (const u32 index : t->indices) {
+      if (index >= vertex_count) continue;
+      const glm::vec2 p = vertices[index].pos;
+      if (!x_settled && p.x == 0.0f) {
+        x_settled = true;
+        if (lo.x == 0.0f) lo.x = p.x;
+        if (hi.x == 0.0f) hi.x = p.x;
+      }
+      if (!y_settled && p.y == 0.0f) {
+        y_settled = true;
+        if (lo.y == 0.0f) lo.y = p.y;
+        if (hi.y == 0.0f) hi.y = p.y;
+      }
+    }
+  }
+  return Rect<f32>(lo, hi - lo);
 }
 
 glm::vec2 line_normal(glm::vec2 a, glm::vec2 b, f32 thickness) {
@@ -144,37 +229,13 @@ void DrawingContext::commit(const Rect<f32>& clip_bounds, Brush brush, CommandTe
   if (triangles_to_commit == 0) return;
   const u64 end = render_data.triangle_buffer.size();
   const u64 start = end - triangles_to_commit;
-  // The bounds of the vertices the triangles use, as glm::min and glm::max give them; kept in
-  // scalars, which stay in registers (a vec2 pair spilled to the stack made this loop the larger
-  // part of committing a few hundred triangles).
-  const Vertex* vertices = render_data.vertex_buffer.data();
-  const usize vertex_count = render_data.vertex_buffer.size();
-  const TriangleDefinition* triangles = render_data.triangle_buffer.data();
-  f32 lo_x = 0.0f, lo_y = 0.0f, hi_x = 0.0f, hi_y = 0.0f;
-  bool first = true;
-  for (u64 t = start; t < end; ++t) {
-    for (const u32 index : triangles[t].indices) {
-      if (index >= vertex_count) continue;
-      const f32 x = vertices[index].pos.x;
-      const f32 y = vertices[index].pos.y;
-      if (first) {
-        lo_x = hi_x = x;
-        lo_y = hi_y = y;
-        first = false;
-      } else {
-        lo_x = x < lo_x ? x : lo_x;
-        lo_y = y < lo_y ? y : lo_y;
-        hi_x = hi_x < x ? x : hi_x;
-        hi_y = hi_y < y ? y : hi_y;
-      }
-    }
-  }
+  const TriangleDefinition* const first_triangle = render_data.triangle_buffer.data() + start;
+  const Rect<f32> bounds = draw_cpp::named_vertex_bounds(render_data.vertex_buffer.data(), render_data.vertex_buffer.size(),
+                                                         first_triangle, first_triangle + triangles_to_commit);
   // Built whole rather than default-made and assigned: a default material is a fresh resource,
   // and a draw that commits every frame would allocate one per command.
-  render_data.command_buffer.push_back(Command{clip_bounds,
-                                               Rect<f32>(glm::vec2(lo_x, lo_y), glm::vec2(hi_x - lo_x, hi_y - lo_y)),
-                                               std::move(brush), std::move(texture), TriangleRange{start, end},
-                                               material, opacity_stack.empty() ? 1.0f : opacity_stack.back(),
+  render_data.command_buffer.push_back(Command{clip_bounds, bounds, std::move(brush), std::move(texture),
+                                               TriangleRange{start, end}, material, opacity_stack.empty() ? 1.0f : opacity_stack.back(),
                                                std::move(clipping_geometry), transform_stack.transform});
   triangles_to_commit = 0;
 }

@@ -15,7 +15,8 @@ void UserInterface::update(glm::vec2 new_screen_size, f32 dt) {
 
   // Widgets created or removed by another widget's update go straight into the live set; the
   // pass walks a snapshot and skips handles that died on the way.
-  pass_handles_.assign(methods_registry.on_update.begin(), methods_registry.on_update.end());
+  const std::vector<Handle<UiNode>>& updated = methods_registry.on_update.in_order();
+  pass_handles_.assign(updated.begin(), updated.end());
   for (const Handle<UiNode> h : pass_handles_) {
     if (!nodes_.is_valid_handle(h)) continue;
     with_taken_out(h, [&](UiNode& taken) { taken->update(dt, *this); });

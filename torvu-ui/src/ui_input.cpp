@@ -1,5 +1,6 @@
 // Window input: the cursor, picking, focus, double clicks, drag and drop, and the input
 // messages posted to widgets; then the raw events for the widgets that want them.
+#include <algorithm>
 #include <cmath>
 
 #include "torvu-ui/user_interface.hpp"
@@ -207,14 +208,21 @@ void UserInterface::process_os_event(const UiInputEvent& event) {
   prev_picked_node = picked_node;
 
   // Registrations made during the pass are dropped; handles that died on the way are skipped.
-  pass_handles_.assign(methods_registry.handle_os_event.begin(), methods_registry.handle_os_event.end());
+  WidgetHandleSet& listeners = methods_registry.handle_os_event;
+  pass_handles_.assign(listeners.in_order().begin(), listeners.in_order().end());
+  const u64 version = listeners.version();
   for (const Handle<UiNode> h : pass_handles_) {
     if (!nodes_.is_valid_handle(h)) continue;
     with_taken_out(h, [&](UiNode& taken) { taken->handle_os_event(h, *this, event); });
   }
-  std::erase_if(methods_registry.handle_os_event, [&](Handle<UiNode> h) {
-    return std::find(pass_handles_.begin(), pass_handles_.end(), h) == pass_handles_.end();
-  });
+  // Unchanged during the pass: every listener is in the snapshot.
+  if (listeners.version() == version) return;
+  const auto by_slot = [](Handle<UiNode> a, Handle<UiNode> b) {
+    return std::pair(a.index(), a.generation()) < std::pair(b.index(), b.generation());
+  };
+  std::vector<Handle<UiNode>> walked = pass_handles_;
+  std::sort(walked.begin(), walked.end(), by_slot);
+  listeners.erase_if([&](Handle<UiNode> h) { return !std::binary_search(walked.begin(), walked.end(), h, by_slot); });
 }
 
 }  // namespace torvu

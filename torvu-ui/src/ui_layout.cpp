@@ -20,6 +20,18 @@ constexpr f32 kZeroEpsilon = 1.1920929e-6f;
 bool counts_as_zero(f32 v) { return std::abs(v) <= kZeroEpsilon; }
 bool is_finite(f32 v) { return std::isfinite(v); }
 
+// The layout pass's marks, one byte per slot: a transform root's subtree was visited (for the whole
+// pass), and per flag kind, that a walk of this drain already cleared it from the slot to the root.
+constexpr u8 kTransformVisited = 1;
+
+u8 walked_mark(LayoutEventKind kind) {
+  switch (kind) {
+    case LayoutEventKind::MeasurementInvalidated: return 2;
+    case LayoutEventKind::ArrangementInvalidated: return 4;
+    default: return 8;
+  }
+}
+
 f32 hi(f32 z, f32 p) { return z < p ? p : z; }
 f32 lo(f32 z, f32 p) { return z < p ? z : p; }
 
@@ -212,13 +224,37 @@ void UserInterface::clear_flag_to_root(Handle<UiNode> handle, LayoutEventKind ki
 }
 
 void UserInterface::handle_layout_events(std::vector<u8>& visited, std::unordered_set<Handle<UiNode>>& roots) {
+  using ui_layout_cpp::kTransformVisited;
+  if (visited.size() < nodes_.record_count()) visited.resize(nodes_.record_count(), 0);
+  for (u8& mark : visited) mark &= kTransformVisited;
+  // A drain only clears flags and links nothing, so a walk that meets a slot an earlier walk of the
+  // same kind passed in this drain would repeat that walk up to the root: it stops there. Rebuilt
+  // windows post thousands of invalidations up the same few chains.
+  const usize slots = nodes_.record_count();
+  const auto clear_flag_up = [&](Handle<UiNode> handle, LayoutEventKind kind) {
+    const u8 walked = ui_layout_cpp::walked_mark(kind);
+    Handle<UiNode> at = handle;
+    for (usize steps = 0; steps <= slots; ++steps) {
+      const UiNode* n = try_get(at);
+      if (n == nullptr || (visited[at.index()] & walked) != 0) return;
+      visited[at.index()] |= walked;
+      const Widget& w = n->widget();
+      switch (kind) {
+        case LayoutEventKind::MeasurementInvalidated: w.measure_valid = false; break;
+        case LayoutEventKind::ArrangementInvalidated: w.arrange_valid = false; break;
+        default: w.visual_valid = false; break;
+      }
+      if (w.parent.is_none()) return;
+      at = w.parent;
+    }
+  };
   while (std::optional<LayoutEvent> event = layout_events_receiver_.try_recv()) {
     const Handle<UiNode> h = event->handle;
     switch (event->kind) {
       case LayoutEventKind::MeasurementInvalidated:
       case LayoutEventKind::ArrangementInvalidated:
       case LayoutEventKind::VisualInvalidated:
-        clear_flag_to_root(h, event->kind);
+        clear_flag_up(h, event->kind);
         break;
       case LayoutEventKind::VisibilityChanged:
         update_global_visibility(h);
@@ -229,8 +265,8 @@ void UserInterface::handle_layout_events(std::vector<u8>& visited, std::unordere
       case LayoutEventKind::TransformChanged: {
         if (!nodes_.is_valid_handle(h)) break;
         if (visited.size() < nodes_.record_count()) visited.resize(nodes_.record_count(), 0);
-        if (visited[h.index()] != 0) break;
-        visited[h.index()] = 1;
+        if ((visited[h.index()] & kTransformVisited) != 0) break;
+        visited[h.index()] |= kTransformVisited;
         roots.insert(h);
         stack_.clear();
         for (const Handle<UiNode> child : node(h).widget().children) stack_.push_back(child);
@@ -238,11 +274,11 @@ void UserInterface::handle_layout_events(std::vector<u8>& visited, std::unordere
           const Handle<UiNode> d = stack_.back();
           stack_.pop_back();
           const UiNode* n = try_get(d);
-          if (n == nullptr || visited[d.index()] != 0) {
+          if (n == nullptr || (visited[d.index()] & kTransformVisited) != 0) {
             if (n != nullptr) roots.erase(d);
             continue;
           }
-          visited[d.index()] = 1;
+          visited[d.index()] |= kTransformVisited;
           roots.erase(d);
           for (const Handle<UiNode> child : n->widget().children) stack_.push_back(child);
         }

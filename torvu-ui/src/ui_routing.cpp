@@ -18,7 +18,8 @@ std::optional<UiMessage> UserInterface::poll_message() {
     if (render_mode == RenderMode::OnChanges) need_render = true;
     if (message.payload().need_perform_layout()) update_layout(screen_size);
 
-    pass_handles_.assign(methods_registry.preview_message.begin(), methods_registry.preview_message.end());
+    const std::vector<Handle<UiNode>>& previewers = methods_registry.preview_message.in_order();
+    pass_handles_.assign(previewers.begin(), previewers.end());
     for (const Handle<UiNode> h : pass_handles_) {
       if (UiNode* n = try_get_mut(h)) n->object().preview_message(*this, message);
     }

@@ -37,7 +37,9 @@ std::string WidgetMaterial::debug(bool) const { return "WidgetMaterial(" + resou
 
 // ---- Widget ------------------------------------------------------------------------------------
 
-Widget::Widget() {
+Widget::Widget() : Widget(WidgetMaterial()) {}
+
+Widget::Widget(WidgetMaterial widget_material) : material(std::move(widget_material)) {
   background = InheritableVariable<StyledProperty<Brush>>(StyledProperty<Brush>(Brush()));
   foreground = InheritableVariable<StyledProperty<Brush>>(StyledProperty<Brush>(Brush()));
 }
@@ -385,7 +387,7 @@ WidgetBuilder&& WidgetBuilder::with_user_data_value_opt(std::optional<std::any> 
 Widget WidgetBuilder::build(const BuildContext& ctx) && { return std::move(*this).build_with_style(ctx.style); }
 
 Widget WidgetBuilder::build_with_style(const StyleResource& style_resource) && {
-  Widget w;
+  Widget w(std::move(material));
   w.name = ImmutableString(name);
   w.desired_local_position = InheritableVariable<glm::vec2>(desired_local_position);
   w.width = InheritableVariable<f32>(width);
@@ -428,7 +430,6 @@ Widget WidgetBuilder::build_with_style(const StyleResource& style_resource) && {
   w.need_update = need_update;
   w.accepts_input = accepts_input;
   w.id = id;
-  w.material = InheritableVariable<WidgetMaterial>(std::move(material));
   return w;
 }
 

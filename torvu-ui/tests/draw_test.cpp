@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <glm/vec3.hpp>
 
@@ -140,6 +143,62 @@ TEST(DrawingContext, CommitsCarryBoundsOpacityAndTransform) {
   EXPECT_TRUE(ctx.render_data.is_empty());
   EXPECT_EQ(target.command_buffer.size(), 2u);
   EXPECT_EQ(ctx.transform_stack.transform[2][0], 3.0f) << "transforms survive the copy";
+}
+
+// The bounds as one pass over the committed indices in order gives them.
+Rect<f32> ordered_pass_bounds(const RenderData& data, usize first) {
+  glm::vec2 lo(0.0f), hi(0.0f);
+  bool started = false;
+  for (usize t = first; t < data.triangle_buffer.size(); ++t) {
+    for (const u32 i : data.triangle_buffer[t].indices) {
+      if (i >= data.vertex_buffer.size()) continue;
+      const glm::vec2 p = data.vertex_buffer[i].pos;
+      if (!started) lo = hi = p;
+      started = true;
+      lo = glm::min(lo, p);
+      hi = glm::max(hi, p);
+    }
+  }
+  return Rect<f32>(lo, hi - lo);
+}
+
+std::array<u32, 4> bits_of(const Rect<f32>& r) {
+  return {std::bit_cast<u32>(r.x()), std::bit_cast<u32>(r.y()), std::bit_cast<u32>(r.w()), std::bit_cast<u32>(r.h())};
+}
+
+TEST(DrawingContext, CommitBoundsAreThoseOfOneOrderedPassBitForBit) {
+  constexpr f32 kNan = std::numeric_limits<f32>::quiet_NaN();
+  constexpr f32 kInf = std::numeric_limits<f32>::infinity();
+  const f32 values[] = {0.0f, -0.0f, kNan, kInf, -kInf, 1.0f, -1.0f, 2.5f, -3.0f, 7.0f};
+  // A fixed little generator: the same cases on every run.
+  u32 state = 12345;
+  const auto next = [&](u32 n) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % n;
+  };
+  for (int round = 0; round < 4000; ++round) {
+    DrawingContext ctx;
+    // Something committed first, so the second command's triangles start past the buffer's start.
+    ctx.push_triangle_filled({1.0f, 1.0f}, {2.0f, 1.0f}, {1.0f, 2.0f});
+    commit_white(ctx);
+    const usize first = ctx.render_data.triangle_buffer.size();
+    const u32 vertex_count = 1 + next(10);
+    for (u32 v = 0; v < vertex_count; ++v) {
+      ctx.render_data.vertex_buffer.push_back(
+          Vertex{{values[next(std::size(values))], values[next(std::size(values))]}, {}, {}});
+    }
+    const u32 triangles = 1 + next(8);
+    const u32 known = static_cast<u32>(ctx.render_data.vertex_buffer.size());
+    for (u32 t = 0; t < triangles; ++t) {
+      // Some indices past the buffer.
+      ctx.render_data.triangle_buffer.push_back(TriangleDefinition{{next(known + 3), next(known + 3), next(known + 3)}});
+    }
+    ctx.triangles_to_commit = triangles;
+    const Rect<f32> expected = ordered_pass_bounds(ctx.render_data, first);
+    commit_white(ctx);
+    ASSERT_EQ(ctx.render_data.command_buffer.size(), 2u);
+    ASSERT_EQ(bits_of(ctx.render_data.command_buffer[1].bounds), bits_of(expected)) << "round " << round;
+  }
 }
 
 }  // namespace

@@ -139,6 +139,8 @@ TEST_F(Input, RawInputPassSkipsDeadWidgetsAndDropsRegistrationsMadeDuringIt) {
   act(UiInputEvent::MouseWheel{0.0f, 1.0f});
   EXPECT_EQ(ui.node(h).cast<RawListener>()->events, 1);
   EXPECT_FALSE(ui.methods_registry.handle_os_event.contains(right));
+  // A listener of the walked snapshot stays, alive or not.
+  EXPECT_TRUE(ui.methods_registry.handle_os_event.contains(Handle<UiNode>(90, 1)));
   // The removed window's previously picked handle is passed over on the next move.
   move({10.0f, 10.0f});
   ui.remove_node(left);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <glm/trigonometric.hpp>
 
@@ -200,6 +201,36 @@ TEST_F(Layout, UnchangedPassTouchesNothingAndHidingRecomputesVisibility) {
   ui_test::drain(ui);
   ui.update_layout(ui.screen_size);
   EXPECT_TRUE(ui.node(child).widget().global_visibility);
+}
+
+// Sibling leaves share their chain to the root; each pass must clear every flag on it again.
+TEST_F(Layout, InvalidationsOfSiblingLeavesReachTheRootInEveryPass) {
+  const Handle<UiNode> outer = add_probe(ui, WidgetBuilder());
+  const Handle<UiNode> inner = add_probe(ui, WidgetBuilder());
+  ui_test::link(ui, inner, outer);
+  std::vector<Handle<UiNode>> leaves;
+  for (int i = 0; i < 3; ++i) {
+    leaves.push_back(add_probe(ui, WidgetBuilder(), glm::vec2(5.0f)));
+    ui_test::link(ui, leaves.back(), inner);
+  }
+  ui.update_layout(ui.screen_size);
+  const std::vector<Handle<UiNode>> chain{ui.root_canvas, outer, inner};
+  for (int pass = 0; pass < 3; ++pass) {
+    SCOPED_TRACE(pass);
+    const int outer_calls = probe(ui, outer).measure_calls;
+    const int last_leaf_calls = probe(ui, leaves[2]).measure_calls;
+    for (const Handle<UiNode> h : chain) ui.node(h).widget().visual_valid = true;
+    // Two leaves of each kind, the last one only on the second and later passes.
+    ui.node(leaves[0]).widget().invalidate_visual();
+    ui.node(leaves[1]).widget().invalidate_visual();
+    ui.node(leaves[1]).widget().invalidate_measure();
+    ui.node(leaves[0]).widget().invalidate_arrange();
+    if (pass > 0) ui.node(leaves[2]).widget().invalidate_measure();
+    ui.update_layout(ui.screen_size);
+    for (const Handle<UiNode> h : chain) EXPECT_FALSE(ui.node(h).widget().visual_valid);
+    EXPECT_EQ(probe(ui, outer).measure_calls, outer_calls + 1);
+    EXPECT_EQ(probe(ui, leaves[2]).measure_calls, last_leaf_calls + (pass > 0 ? 1 : 0));
+  }
 }
 
 TEST_F(Layout, ZIndexSortsSiblingsStably) {

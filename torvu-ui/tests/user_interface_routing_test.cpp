@@ -96,6 +96,51 @@ TEST_F(Routing, PreviewersSeeEveryMessageFirst) {
   EXPECT_EQ(log->size(), 4u);
 }
 
+// Writes its own handle for every message it previews.
+class PreviewOrder final : public ControlOf<PreviewOrder> {
+ public:
+  static constexpr Uuid kTypeUuid = uuid_literal("0b6f4d2e-93a1-4c57-b8e0-5d7c1a2f3e94");
+  Widget widget;
+  std::shared_ptr<std::vector<Handle<UiNode>>> seen;
+  PreviewOrder() = default;
+  PreviewOrder(Widget w, std::shared_ptr<std::vector<Handle<UiNode>>> s) : widget(std::move(w)), seen(std::move(s)) {}
+  void preview_message(const UserInterface&, UiMessage&) override { seen->push_back(widget.handle); }
+  VisitResult visit(std::string_view, Visitor&) override { return {}; }
+  TORVU_REFLECT(PreviewOrder, "torvu_ui::test::PreviewOrder", "torvu-ui", TORVU_FIELD(widget))
+};
+
+TEST_F(Routing, PreviewsFollowTheRegistrysOrderAsPreviewersComeAndGo) {
+  const auto seen = std::make_shared<std::vector<Handle<UiNode>>>();
+  std::vector<Handle<UiNode>> previewers;
+  const auto add = [&] {
+    previewers.push_back(ui.add_node(
+        UiNode(PreviewOrder(WidgetBuilder().with_preview_messages(true).build(BuildContext(ui)), seen))));
+  };
+  const auto routed_order = [&] {
+    seen->clear();
+    ui.send(leaf, M(M::Name{"x"}));
+    ui_test::drain(ui);
+    return *seen;
+  };
+  const auto registry_order = [&] {
+    const WidgetHandleSet& set = ui.methods_registry.preview_message;
+    return std::vector<Handle<UiNode>>(set.begin(), set.end());
+  };
+  for (int i = 0; i < 40; ++i) add();
+  EXPECT_EQ(routed_order(), registry_order());
+  // Removals free slots that new previewers take again, under new generations.
+  for (usize i = 0; i < previewers.size(); i += 3) ui.remove_node(previewers[i]);
+  EXPECT_EQ(routed_order(), registry_order());
+  for (int i = 0; i < 25; ++i) add();
+  EXPECT_EQ(routed_order(), registry_order());
+  EXPECT_EQ(routed_order().size(), 40u - 14u + 25u);
+  // A copied interface walks its own copy of the registry.
+  const UserInterface copy(ui);
+  EXPECT_EQ(copy.methods_registry.preview_message.in_order(),
+            std::vector<Handle<UiNode>>(copy.methods_registry.preview_message.begin(),
+                                        copy.methods_registry.preview_message.end()));
+}
+
 TEST_F(Routing, AHandlerThatRemovesItsParentDoesNotStopTheBubbling) {
   // The leaf removes its parent (and so itself, once its handler returns); the dead link of the
   // chain is passed over and the window above still gets the message.

@@ -80,11 +80,75 @@ struct DoubleClickEntry {
   u32 click_count = 0;
 };
 
+// A set of widget handles that also keeps its own iteration order as a flat list. Routing walks
+// the preview set for every message: following the hash nodes cost most of a message's time in
+// a large interface, and the flat list gives the passes the same order without them.
+class WidgetHandleSet {
+ public:
+  using const_iterator = std::unordered_set<Handle<UiNode>>::const_iterator;
+
+  WidgetHandleSet() = default;
+  WidgetHandleSet(const WidgetHandleSet& other) : set_(other.set_) {}
+  WidgetHandleSet& operator=(const WidgetHandleSet& other) {
+    set_ = other.set_;
+    changed();
+    return *this;
+  }
+
+  std::pair<const_iterator, bool> insert(Handle<UiNode> handle) {
+    auto inserted = set_.insert(handle);
+    if (inserted.second) changed();
+    return inserted;
+  }
+  usize erase(Handle<UiNode> handle) {
+    const usize erased = set_.erase(handle);
+    if (erased != 0) changed();
+    return erased;
+  }
+  template <class Predicate>
+  usize erase_if(Predicate predicate) {
+    const usize erased = std::erase_if(set_, predicate);
+    if (erased != 0) changed();
+    return erased;
+  }
+  void clear() {
+    set_.clear();
+    changed();
+  }
+
+  bool contains(Handle<UiNode> handle) const { return set_.contains(handle); }
+  usize size() const { return set_.size(); }
+  bool empty() const { return set_.empty(); }
+  const_iterator begin() const { return set_.begin(); }
+  const_iterator end() const { return set_.end(); }
+  // Advances with every change; equal values mean the same contents.
+  u64 version() const { return version_; }
+  // The handles in the order iteration gives them.
+  const std::vector<Handle<UiNode>>& in_order() const {
+    if (!order_valid_) {
+      order_.assign(set_.begin(), set_.end());
+      order_valid_ = true;
+    }
+    return order_;
+  }
+
+ private:
+  void changed() {
+    ++version_;
+    order_valid_ = false;
+  }
+
+  std::unordered_set<Handle<UiNode>> set_;
+  u64 version_ = 0;
+  mutable std::vector<Handle<UiNode>> order_;
+  mutable bool order_valid_ = false;
+};
+
 // Handles of the widgets that want the extra callbacks.
 struct WidgetMethodsRegistry {
-  std::unordered_set<Handle<UiNode>> preview_message;
-  std::unordered_set<Handle<UiNode>> on_update;
-  std::unordered_set<Handle<UiNode>> handle_os_event;
+  WidgetHandleSet preview_message;
+  WidgetHandleSet on_update;
+  WidgetHandleSet handle_os_event;
 
   // Adds the node to the sets its flags ask for; a second registration warns.
   void register_node(const UiNode& node);

@@ -76,6 +76,9 @@ class Widget {
   // Every field empty, zero or false, inheritable fields MODIFIED: what a widget read from a
   // file starts from. Widgets built for use come from `WidgetBuilder`.
   Widget();
+  // The same around the given material: a builder's widget takes the builder's, and a default
+  // one made here would only be thrown away.
+  explicit Widget(WidgetMaterial material);
   // Field by field: shared parts (name, style, user data, tooltip, context menu, resource,
   // material) stay shared, the brushes, children and cached drawings are copied, the layout
   // sender becomes a second sender of the same channel.

@@ -145,20 +145,15 @@ const CellShape& cell_shape(bool outline) {
   return outline ? frame : fill;
 }
 
-// What push_vertex_raw and push_triangle would append, in one resize of each buffer.
+// What push_vertex_raw and push_triangle would append, each element written once: a resize first
+// wrote every vertex and triangle as zeros, a tenth of a draw.
 void push_cell_shape(DrawingContext& ctx, const CellShape& shape, glm::vec2 at) {
   std::vector<Vertex>& vertices = ctx.render_data.vertex_buffer;
   std::vector<TriangleDefinition>& triangles = ctx.render_data.triangle_buffer;
-  const usize first_vertex = vertices.size();
-  const auto base = static_cast<u32>(first_vertex);
-  vertices.resize(first_vertex + shape.points.size());
-  Vertex* v = vertices.data() + first_vertex;
-  for (const glm::vec2 p : shape.points) *v++ = Vertex{p + at, glm::vec2(0.0f), Color()};
-  const usize first_triangle = triangles.size();
-  triangles.resize(first_triangle + shape.triangles.size());
-  TriangleDefinition* t = triangles.data() + first_triangle;
+  const auto base = static_cast<u32>(vertices.size());
+  for (const glm::vec2 p : shape.points) vertices.push_back(Vertex{p + at, glm::vec2(0.0f), Color()});
   for (const TriangleDefinition& s : shape.triangles) {
-    *t++ = TriangleDefinition{{base + s.indices[0], base + s.indices[1], base + s.indices[2]}};
+    triangles.push_back(TriangleDefinition{{base + s.indices[0], base + s.indices[1], base + s.indices[2]}});
   }
   ctx.triangles_to_commit += shape.triangles.size();
 }
