@@ -46,7 +46,9 @@ class ColorWidgetsDrawTest : public torvu::test::GlTest {
   }
   std::vector<u8> draw(const std::string& name) {
     std::vector<u8> rgba = test::settled_ui_frame(server, ui, kWidth, kHeight, 4);
-    if (!rgba.empty()) EXPECT_TRUE(test::write_frame_png(rgba, kWidth, kHeight, name));
+    if (!rgba.empty()) {
+      EXPECT_TRUE(test::write_frame_png(rgba, kWidth, kHeight, name));
+    }
     return rgba;
   }
   // The pixel at screen point `p`.
