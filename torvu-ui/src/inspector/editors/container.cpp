@@ -4,6 +4,7 @@
 
 #include "torvu-core/sync.hpp"
 #include "torvu-ui/inspector/editors/leaf.hpp"
+#include "torvu-ui/inspector/editors/value_editor.hpp"
 
 namespace torvu {
 
@@ -57,6 +58,7 @@ void PropertyEditorDefinitionContainer::set_registering_type(TypeId type) {
 PropertyEditorDefinitionContainer PropertyEditorDefinitionContainer::with_default_editors() {
   PropertyEditorDefinitionContainer container;
   register_leaf_editors(container);
+  register_value_editors(container);
   return container;
 }
 
