@@ -8,6 +8,8 @@
 #include <cmath>
 #include <string>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "inspector/editors/value_editor_impl.hpp"
 #include "torvu-ui/vec/vec_editor.hpp"
 
@@ -126,8 +128,8 @@ struct Ops<Quaternion<T>> {
     const VecEditor<T, 3>* editor = ctx.ui.try_get_of<VecEditor<T, 3>>(ctx.editor);
     if (editor == nullptr) {
       return std::unexpected(InspectorError::custom("The editor of the property `" + std::string(ctx.property.name()) +
-                                                    "` is not a live " +
-                                                    std::string(type_name_v<VecEditor<T, 3>>)));
+                                                    "` is not a live VecEditor<" +
+                                                    std::string(ScalarTraits<T>::name) + ", 3>"));
     }
     const Value shown = euler_degrees_to_quat(editor->value);
     if (same_components(shown, field) || same_components(shown, -field)) return std::nullopt;
