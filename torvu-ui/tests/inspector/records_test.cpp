@@ -9,6 +9,7 @@
 #include "inspector/inspector_test_support.hpp"
 #include "torvu-core/reflect/debug_text.hpp"
 #include "torvu-ui/inspector/editors/leaf.hpp"
+#include "torvu-ui/inspector/editors/value_editor.hpp"
 #include "torvu-ui/inspector/value_family.hpp"
 
 namespace torvu::inspector_records_test {
@@ -219,7 +220,8 @@ TEST(PropertyEditorRegistry, DefaultEditorsAreRegisteredUnderTheirValueTypes) {
       {TypeId::of<Uuid>(), "UuidPropertyEditorDefinition"},
       {TypeId::of<KeyBinding>(), "KeyBindingPropertyEditorDefinition"},
   };
-  EXPECT_EQ(registry.len(), std::size(cases));
+  // The value definitions have their own walk (value_editors_test.cpp).
+  EXPECT_EQ(registry.len(), std::size(cases) + value_editors::Families::size);
   for (const Case& c : cases) {
     const auto entry = registry.entry_of(c.type);
     ASSERT_TRUE(entry.has_value()) << c.debug;
