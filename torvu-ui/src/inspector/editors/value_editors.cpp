@@ -1,5 +1,7 @@
 // What the 110 value definitions share: their debug text and their registration.
+#include <memory>
 #include <string>
+#include <tuple>
 
 #include "torvu-ui/inspector/editors/container.hpp"
 #include "torvu-ui/inspector/editors/value_editor.hpp"
@@ -14,9 +16,21 @@ std::string marker_definition_debug(std::string_view name, std::string_view scal
   return out;
 }
 
+namespace {
+
+// The 110 objects of one registry are made in one allocation; each entry shares its owner.
+template <class... Families>
+void register_families(PropertyEditorDefinitionContainer& container, TypeList<Families...>) {
+  const auto block = std::make_shared<const std::tuple<ValueEditorDefinition<Families>...>>();
+  (container.insert_shared(std::shared_ptr<const PropertyEditorDefinition>(
+       block, &std::get<ValueEditorDefinition<Families>>(*block))),
+   ...);
+}
+
+}  // namespace
+
 void register_value_editors(PropertyEditorDefinitionContainer& container) {
-  for_each_type(value_editors::Families{},
-                [&]<class Family>() { container.insert(ValueEditorDefinition<Family>{}); });
+  register_families(container, value_editors::Families{});
 }
 
 }  // namespace torvu
