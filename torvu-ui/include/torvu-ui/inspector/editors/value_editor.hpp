@@ -135,9 +135,9 @@ extern template class ValueEditorDefinition<value_editors::Quaternion<f64>>;
 // Rx(roll)), pitch within [-90, 90].
 template <class T>
 glm::vec<3, T, glm::defaultp> quat_to_euler_degrees(const glm::qua<T, glm::defaultp>& q);
-// The quaternion qZ(yaw) * qY(pitch) * qX(roll), not renormalised. One out-of-line body per T,
-// compiled without floating-point contraction, so every caller gets the same bits for the same
-// angles.
+// The quaternion qZ(yaw) * qY(pitch) * qX(roll), not renormalised. One out-of-line body per T
+// (src/inspector/editors/quat_angles.cpp, compiled without floating-point contraction), so every
+// caller gets the same bits for the same angles.
 template <class T>
 glm::qua<T, glm::defaultp> euler_degrees_to_quat(const glm::vec<3, T, glm::defaultp>& angles);
 extern template glm::vec<3, f32, glm::defaultp> quat_to_euler_degrees<f32>(const glm::qua<f32, glm::defaultp>&);

@@ -1,17 +1,15 @@
-// The definitions of rotations, shown as Euler angles in degrees in a vector editor of three
-// components, and the two conversions between angles and quaternions.
+// The two conversions between Euler angles in degrees and quaternions that the rotation
+// definitions show and read their editors with.
 //
-// This unit is compiled with -ffp-contract=off: the quaternion made from the editor's angles
-// while translating a report must equal, bit for bit, the one made from the same angles while
-// synchronising, or the editor would be reset to the principal angles after every edit. A fused
-// multiply-add in one place and not the other differs by an ulp.
+// This unit is compiled with -ffp-contract=off and its functions are out of line: the quaternion
+// made from the editor's angles while translating a report must equal, bit for bit, the one made
+// from the same angles while synchronising, or the editor would be reset to the principal angles
+// after every edit. A fused multiply-add in one place and not the other differs by an ulp.
 #include <cmath>
-#include <string>
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "inspector/editors/value_editor_impl.hpp"
-#include "torvu-ui/vec/vec_editor.hpp"
+#include "torvu-ui/inspector/editors/value_editor.hpp"
 
 namespace torvu {
 
@@ -97,51 +95,5 @@ template glm::vec<3, f32, glm::defaultp> quat_to_euler_degrees<f32>(const glm::q
 template glm::vec<3, f64, glm::defaultp> quat_to_euler_degrees<f64>(const glm::qua<f64, glm::defaultp>&);
 template glm::qua<f32, glm::defaultp> euler_degrees_to_quat<f32>(const glm::vec<3, f32, glm::defaultp>&);
 template glm::qua<f64, glm::defaultp> euler_degrees_to_quat<f64>(const glm::vec<3, f64, glm::defaultp>&);
-
-namespace value_editors {
-
-template <class T>
-struct Ops<Quaternion<T>> {
-  using Value = glm::qua<T, glm::defaultp>;
-  using Angles = EditedVector<T, 3>;
-  using Message = VecEditorMessage<T, 3>;
-
-  // The descriptor plays no part: full finite bounds, step 1, precision 3.
-  static Handle<UiNode> build(const Value& value, const FieldDescriptor&, const BuildContext& ctx) {
-    return VecEditorBuilder<T, 3>(WidgetBuilder().with_margin(Thickness::uniform(1.0f)))
-        .with_value(quat_to_euler_degrees(value))
-        .with_min(Angles(ScalarTraits<T>::lowest()))
-        .with_max(Angles(ScalarTraits<T>::highest()))
-        .with_step(Angles(T(1)))
-        .with_precision(3)
-        .with_editable(true)
-        .build(ctx);
-  }
-
-  static bool same_components(const Value& a, const Value& b) {
-    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
-  }
-
-  // Nothing when the editor's own angles already give the field's rotation (q or -q): the
-  // editor keeps what the user typed, also outside the principal ranges.
-  static CreateMessageResult message(const PropertyEditorMessageContext& ctx, const Value& field) {
-    const VecEditor<T, 3>* editor = ctx.ui.try_get_of<VecEditor<T, 3>>(ctx.editor);
-    if (editor == nullptr) {
-      return std::unexpected(InspectorError::custom("The editor of the property `" + std::string(ctx.property.name()) +
-                                                    "` is not a live VecEditor<" +
-                                                    std::string(ScalarTraits<T>::name) + ", 3>"));
-    }
-    const Value shown = euler_degrees_to_quat(editor->value);
-    if (same_components(shown, field) || same_components(shown, -field)) return std::nullopt;
-    return value_request(ctx.editor, Message(typename Message::Value{quat_to_euler_degrees(field)}));
-  }
-
-  static std::optional<Value> accept(const Message& report) { return euler_degrees_to_quat(report.value.value); }
-};
-
-}  // namespace value_editors
-
-template class ValueEditorDefinition<value_editors::Quaternion<f32>>;
-template class ValueEditorDefinition<value_editors::Quaternion<f64>>;
 
 }  // namespace torvu
