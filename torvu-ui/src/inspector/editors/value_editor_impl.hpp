@@ -10,7 +10,8 @@
 
 #include "torvu-ui/inspector/editors/value_editor.hpp"
 #include "torvu-ui/inspector/value.hpp"
-#include "torvu-ui/user_interface.hpp"
+#include "torvu-ui/message.hpp"
+#include "torvu-ui/widget.hpp"
 
 namespace torvu::value_editors {
 
@@ -30,6 +31,15 @@ T descriptor_number(const std::optional<f64>& number, T fallback) {
   return converted ? *converted : fallback;
 }
 
+// The field's value as exactly a V, as `FieldRef::cast_value` reads it, with the failure made
+// once for all families (one std::expected per value type costs compile time, not run time).
+template <class V>
+const V* field_value(const FieldRef& field) {
+  return field.value.field_value_as_any_ref().template downcast<V>();
+}
+// The cast error naming the field, the expected type and the field's own.
+InspectorError cast_error(const FieldRef& field, TypeId expected);
+
 // The request for a new value: ToWidget, flags 0, not handled, bubbling, full cycle.
 template <class Payload>
 CreateMessageResult value_request(Handle<UiNode> editor, Payload payload) {
@@ -47,18 +57,18 @@ TypeId ValueEditorDefinition<Family>::value_type_id() const {
 
 template <class Family>
 CreateInstanceResult ValueEditorDefinition<Family>::create_instance(PropertyEditorBuildContext ctx) const {
-  const auto value = ctx.property.template cast_value<Value>();
-  if (!value) return std::unexpected(InspectorError(value.error()));
+  const Value* value = value_editors::field_value<Value>(ctx.property);
+  if (value == nullptr) return std::unexpected(value_editors::cast_error(ctx.property, TypeId::of<Value>()));
   // Built editable: the inspector disables the editor of a read-only field.
   return PropertyEditorInstance::simple(
-      value_editors::Ops<Family>::build(**value, *ctx.property.descriptor, ctx.build_ctx));
+      value_editors::Ops<Family>::build(*value, *ctx.property.descriptor, ctx.build_ctx));
 }
 
 template <class Family>
 CreateMessageResult ValueEditorDefinition<Family>::create_message(PropertyEditorMessageContext ctx) const {
-  const auto value = ctx.property.template cast_value<Value>();
-  if (!value) return std::unexpected(InspectorError(value.error()));
-  return value_editors::Ops<Family>::message(ctx, **value);
+  const Value* value = value_editors::field_value<Value>(ctx.property);
+  if (value == nullptr) return std::unexpected(value_editors::cast_error(ctx.property, TypeId::of<Value>()));
+  return value_editors::Ops<Family>::message(ctx, *value);
 }
 
 template <class Family>

@@ -1,10 +1,11 @@
-// What the 110 value definitions share: their debug text and their registration.
+// What the 110 value definitions share: their debug text, their cast error and their
+// registration.
 #include <memory>
 #include <string>
 #include <tuple>
 
+#include "inspector/editors/value_editor_impl.hpp"
 #include "torvu-ui/inspector/editors/container.hpp"
-#include "torvu-ui/inspector/editors/value_editor.hpp"
 
 namespace torvu {
 
@@ -15,6 +16,14 @@ std::string marker_definition_debug(std::string_view name, std::string_view scal
   out += alternate ? ",\n}" : " }";
   return out;
 }
+
+namespace value_editors {
+
+InspectorError cast_error(const FieldRef& field, TypeId expected) {
+  return InspectorError(CastError{std::string(field.name()), expected, field.value.type_id()});
+}
+
+}  // namespace value_editors
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "inspector/editors/value_editor_impl.hpp"
+#include "torvu-ui/user_interface.hpp"
 #include "torvu-ui/vec/vec_editor.hpp"
 
 namespace torvu::value_editors {
