@@ -31,8 +31,8 @@ T descriptor_number(const std::optional<f64>& number, T fallback) {
   return converted ? *converted : fallback;
 }
 
-// The field's value as exactly a V, as `FieldRef::cast_value` reads it, with the failure made
-// once for all families (one std::expected per value type costs compile time, not run time).
+// The field's value as exactly a V, as `FieldRef::cast_value` reads it; the failure is made once
+// for all families, as a std::expected for each of the 110 value types only adds compile time.
 template <class V>
 const V* field_value(const FieldRef& field) {
   return field.value.field_value_as_any_ref().template downcast<V>();
