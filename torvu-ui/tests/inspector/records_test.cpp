@@ -10,6 +10,7 @@
 #include "torvu-core/color_gradient.hpp"
 #include "torvu-core/reflect/debug_text.hpp"
 #include "torvu-ui/inspector/editors/leaf.hpp"
+#include "torvu-ui/inspector/editors/value_editor.hpp"
 #include "torvu-ui/inspector/value_family.hpp"
 
 namespace torvu::inspector_records_test {
@@ -223,9 +224,9 @@ TEST(PropertyEditorRegistry, DefaultEditorsAreRegisteredUnderTheirValueTypes) {
       {TypeId::of<ColorGradient>(), "ColorGradientPropertyEditorDefinition"},
       {TypeId::of<Curve>(), "CurvePropertyEditorDefinition"},
   };
-  // The leaf definitions, the 133 inheritable members and the five styled definitions (their own
-  // tests walk them), and the other editor sets (numbers, vectors, arrays...) are defaults too.
-  EXPECT_GE(registry.len(), std::size(cases) + 133 + 5);
+  // The leaf definitions, the 133 inheritable members, the five styled definitions and the value
+  // definitions (their own tests walk them), and the other editor sets are defaults too.
+  EXPECT_GE(registry.len(), std::size(cases) + 133 + 5 + value_editors::Families::size);
   for (const Case& c : cases) {
     const auto entry = registry.entry_of(c.type);
     ASSERT_TRUE(entry.has_value()) << c.debug;

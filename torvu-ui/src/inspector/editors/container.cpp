@@ -6,6 +6,7 @@
 #include "torvu-ui/inspector/editors/inherit/definition.hpp"
 #include "torvu-ui/inspector/editors/leaf.hpp"
 #include "torvu-ui/inspector/editors/style/definition.hpp"
+#include "torvu-ui/inspector/editors/value_editor.hpp"
 
 namespace torvu {
 
@@ -61,6 +62,7 @@ PropertyEditorDefinitionContainer PropertyEditorDefinitionContainer::with_defaul
   register_leaf_editors(container);
   register_inheritable_editors(container);
   register_styled_editors(container);
+  register_value_editors(container);
   return container;
 }
 

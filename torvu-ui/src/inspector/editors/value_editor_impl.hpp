@@ -1,0 +1,87 @@
+#pragma once
+
+// The five operations of every value definition, over a family's operations: `Ops<Family>`
+// builds the editor from the field's value and descriptor, makes the request that shows a value
+// and reads a value out of the editor's report. Each unit that instantiates families defines
+// their `Ops` first.
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "torvu-ui/inspector/editors/value_editor.hpp"
+#include "torvu-ui/inspector/value.hpp"
+#include "torvu-ui/message.hpp"
+#include "torvu-ui/widget.hpp"
+
+namespace torvu::value_editors {
+
+// static Handle<UiNode> build(const Value&, const FieldDescriptor&, const BuildContext&);
+// static CreateMessageResult message(const PropertyEditorMessageContext&, const Value&);
+// using Message = the editor's report;
+// static std::optional<Value> accept(const Message&);
+template <class Family>
+struct Ops;
+
+// A descriptor's number as a T, or `fallback` when it is absent or does not convert (NaN or out
+// of range for integers): never saturated.
+template <NumericScalar T>
+T descriptor_number(const std::optional<f64>& number, T fallback) {
+  if (!number) return fallback;
+  const std::optional<T> converted = ScalarTraits<T>::from_f64(*number);
+  return converted ? *converted : fallback;
+}
+
+// The field's value as exactly a V, as `FieldRef::cast_value` reads it; the failure is made once
+// for all families, as a std::expected for each of the 110 value types only adds compile time.
+template <class V>
+const V* field_value(const FieldRef& field) {
+  return field.value.field_value_as_any_ref().template downcast<V>();
+}
+// The cast error naming the field, the expected type and the field's own.
+InspectorError cast_error(const FieldRef& field, TypeId expected);
+
+// The request for a new value: ToWidget, flags 0, not handled, bubbling, full cycle.
+template <class Payload>
+CreateMessageResult value_request(Handle<UiNode> editor, Payload payload) {
+  return UiMessage::to_widget(editor, std::move(payload));
+}
+
+}  // namespace torvu::value_editors
+
+namespace torvu {
+
+template <class Family>
+TypeId ValueEditorDefinition<Family>::value_type_id() const {
+  return TypeId::of<Value>();
+}
+
+template <class Family>
+CreateInstanceResult ValueEditorDefinition<Family>::create_instance(PropertyEditorBuildContext ctx) const {
+  const Value* value = value_editors::field_value<Value>(ctx.property);
+  if (value == nullptr) return std::unexpected(value_editors::cast_error(ctx.property, TypeId::of<Value>()));
+  // Built editable: the inspector disables the editor of a read-only field.
+  return PropertyEditorInstance::simple(
+      value_editors::Ops<Family>::build(*value, *ctx.property.descriptor, ctx.build_ctx));
+}
+
+template <class Family>
+CreateMessageResult ValueEditorDefinition<Family>::create_message(PropertyEditorMessageContext ctx) const {
+  const Value* value = value_editors::field_value<Value>(ctx.property);
+  if (value == nullptr) return std::unexpected(value_editors::cast_error(ctx.property, TypeId::of<Value>()));
+  return value_editors::Ops<Family>::message(ctx, *value);
+}
+
+template <class Family>
+std::optional<PropertyChanged> ValueEditorDefinition<Family>::translate_message(
+    PropertyEditorTranslationContext ctx) const {
+  // Requests (the inspector's own synchronisation among them) are never edits.
+  if (ctx.message.direction() != MessageDirection::FromWidget) return std::nullopt;
+  using Message = typename value_editors::Ops<Family>::Message;
+  const Message* report = ctx.message.template data<Message>();
+  if (report == nullptr) return std::nullopt;
+  std::optional<Value> value = value_editors::Ops<Family>::accept(*report);
+  if (!value) return std::nullopt;
+  return PropertyChanged{std::string(ctx.name), FieldAction::object(inspector::Value::of(std::move(*value)))};
+}
+
+}  // namespace torvu
