@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "torvu-core/sync.hpp"
+#include "torvu-ui/inspector/editors/enumeration_registration.hpp"
 #include "torvu-ui/inspector/editors/leaf.hpp"
 
 namespace torvu {
@@ -57,6 +58,7 @@ void PropertyEditorDefinitionContainer::set_registering_type(TypeId type) {
 PropertyEditorDefinitionContainer PropertyEditorDefinitionContainer::with_default_editors() {
   PropertyEditorDefinitionContainer container;
   register_leaf_editors(container);
+  register_enumeration_editors(container);
   return container;
 }
 
