@@ -219,7 +219,8 @@ TEST(PropertyEditorRegistry, DefaultEditorsAreRegisteredUnderTheirValueTypes) {
       {TypeId::of<Uuid>(), "UuidPropertyEditorDefinition"},
       {TypeId::of<KeyBinding>(), "KeyBindingPropertyEditorDefinition"},
   };
-  EXPECT_EQ(registry.len(), std::size(cases));
+  // ...and the thirteen enumerations' (enumeration_editors_test.cpp).
+  EXPECT_EQ(registry.len(), std::size(cases) + 13);
   for (const Case& c : cases) {
     const auto entry = registry.entry_of(c.type);
     ASSERT_TRUE(entry.has_value()) << c.debug;

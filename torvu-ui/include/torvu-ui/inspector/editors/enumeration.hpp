@@ -114,7 +114,8 @@ struct EnumPropertyEditorState {
   Handle<UiNode> variant_selector;  // the drop-down in the expander's header (not a descendant)
   Handle<Inspector> inspector;
   // Not reflected, not saved; fixed when built.
-  std::shared_ptr<PropertyEditorDefinitionContainer> definition_container;  // never null
+  // Null only in an editor not made by its builder: a default registry is made when needed.
+  std::shared_ptr<PropertyEditorDefinitionContainer> definition_container;
   std::shared_ptr<InspectorEnvironment> environment;
   usize layer_index = 0;  // the nested inspector's
   PropertyFilter filter;
@@ -146,7 +147,8 @@ class EnumPropertyEditor final : public ControlOf<EnumPropertyEditor<T>, Compone
   using EnumPropertyEditorState::widget;
 
   // A copy of the definition's functions that built the editor; only `make_variant` is called.
-  EnumVariantFunctions<T> editor_definition{};
+  // An editor made otherwise (a default one) has T's own, never null ones.
+  EnumVariantFunctions<T> editor_definition = own_functions();
 
   EnumPropertyEditor() = default;
   EnumPropertyEditor(EnumPropertyEditorState state, EnumVariantFunctions<T> functions)
@@ -159,6 +161,14 @@ class EnumPropertyEditor final : public ControlOf<EnumPropertyEditor<T>, Compone
   std::string debug(bool alternate = false) const {
     (void)alternate;
     return "EnumPropertyEditor\n";
+  }
+
+  static EnumVariantFunctions<T> own_functions() {
+    if constexpr (HasNamesTable<T>) {
+      return default_variant_functions<T>();
+    } else {
+      return {};
+    }
   }
 
   TORVU_REFLECT(EnumPropertyEditor, EnumEditorIdentity<T>::type_name, "torvu-ui", reflect_derived<UiNode>(),

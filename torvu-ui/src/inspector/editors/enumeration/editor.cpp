@@ -69,7 +69,8 @@ void EnumPropertyEditorState::route(UserInterface& ui, const UiMessage& message,
     InspectorContext context = InspectorContext::from_object(InspectorContextArgs{
         .object = value.reflect(),
         .ctx = ctx,
-        .definition_container = definition_container,
+        .definition_container =
+            definition_container ? definition_container : PropertyEditorDefinitionContainer::shared_default_editors(),
         .environment = environment,
         .layer_index = layer_index,
         .generate_property_string_values = generate_property_string_values,
