@@ -110,8 +110,10 @@ struct EnumPropertyEditorMessage {
 
 // What every editor holds whatever T is, and the code over it.
 struct EnumPropertyEditorState {
-  Widget widget;  // one child: the nested inspector; previews messages
+  // First in memory, next to the object's vtable pointer: the preview of every message reads it,
+  // so one cache line per editor answers a message that is not its list's.
   Handle<UiNode> variant_selector;  // the drop-down in the expander's header (not a descendant)
+  Widget widget;  // one child: the nested inspector; previews messages
   Handle<Inspector> inspector;
   // Not reflected, not saved; fixed when built.
   // Null only in an editor not made by its builder: a default registry is made when needed.

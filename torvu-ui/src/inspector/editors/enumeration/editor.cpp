@@ -122,8 +122,8 @@ Handle<UiNode> EnumPropertyEditorBuilder::build_erased(BuildContext& ctx, Reflec
   widget_builder_.preview_messages = true;
   widget_builder_.children.push_back(inspector);
   EnumPropertyEditorState state{
-      .widget = std::move(widget_builder_).build(ctx),
       .variant_selector = variant_selector_,
+      .widget = std::move(widget_builder_).build(ctx),
       .inspector = inspector.transmute<Inspector>(),
       .definition_container = std::move(registry),
       .environment = std::move(environment_),
