@@ -1,5 +1,7 @@
 #include "torvu-ui/inspector/mod.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "torvu-core/log.hpp"
@@ -49,6 +51,13 @@ void Inspector::handle_routed_message(UserInterface& ui, UiMessage& message) {
           } else {
             ui.send(child, WidgetMessage(WidgetMessage::Remove{}));
           }
+        }
+        // Two contexts queued before either was applied: the first one's panel is not a child
+        // yet (its link is still queued), so it is removed by name or both would stay linked.
+        const Handle<UiNode> replaced = context.stack_panel;
+        if (replaced.is_some() && replaced != panel &&
+            std::find(widget.children.begin(), widget.children.end(), replaced) == widget.children.end()) {
+          ui.send(replaced, WidgetMessage(WidgetMessage::Remove{}));
         }
         if (panel.is_some() && !shown_already) ui.send(panel, WidgetMessage(WidgetMessage::LinkWith{self}));
         context = shown->context;

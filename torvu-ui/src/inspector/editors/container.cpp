@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "torvu-core/sync.hpp"
+#include "torvu-ui/inspector/editors/enumeration_registration.hpp"
 #include "torvu-ui/inspector/editors/inherit/definition.hpp"
 #include "torvu-ui/inspector/editors/leaf.hpp"
 #include "torvu-ui/inspector/editors/style/definition.hpp"
@@ -63,6 +64,7 @@ PropertyEditorDefinitionContainer PropertyEditorDefinitionContainer::with_defaul
   register_inheritable_editors(container);
   register_styled_editors(container);
   register_value_editors(container);
+  register_enumeration_editors(container);
   return container;
 }
 

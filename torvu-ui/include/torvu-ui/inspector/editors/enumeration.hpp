@@ -1,0 +1,270 @@
+#pragma once
+
+// Editors of values that are exactly one of a fixed, ordered list of alternatives (enumerations,
+// with or without data). A field of such a type T is shown as an expander: a drop-down of the
+// alternatives' names in its header and, beneath, an `EnumPropertyEditor<T>` holding a nested
+// inspector over the current alternative's fields. A pick rebuilds the nested inspector over a
+// fresh value of that alternative and becomes one change record; an edit inside it is relayed.
+//
+// Everything that does not depend on T (building, synchronising, translating, the message
+// preview and routing, the saved form) is plain code over `ErasedVariantFunctions`; the
+// templates add the cast, the type identity, the name and the UUID. The members are compiled in
+// src/inspector/editors/enumeration/members.cpp.
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "torvu-core/reflect/names_table.hpp"
+#include "torvu-core/type_list.hpp"
+#include "torvu-ui/control.hpp"
+#include "torvu-ui/inspector/editors/definition.hpp"
+#include "torvu-ui/inspector/editors/enumeration_registration.hpp"
+#include "torvu-ui/inspector/value.hpp"
+
+namespace torvu {
+
+class Inspector;
+class PropertyEditorDefinitionContainer;
+
+// The three functions that tell the editors a type's alternatives. They must agree: index i of
+// `make_variant` and `variant_index` is the alternative named by entry i of `variant_names`.
+template <class T>
+struct EnumVariantFunctions {
+  // A new value of alternative `index` with its default payload; an index past the list stops.
+  T (*make_variant)(usize index);
+  usize (*variant_index)(const T& value);
+  // A new list of the alternatives' display names, in index order.
+  std::vector<std::string> (*variant_names)();
+};
+
+// The same functions seen without T, for the code every type shares.
+struct ErasedVariantFunctions {
+  const void* functions;  // the EnumVariantFunctions<T>
+  TypeId value_type;
+  inspector::Value (*make_boxed)(const void* functions, usize index);
+  usize (*index_of)(const void* functions, const void* value);
+  std::vector<std::string> (*names)(const void* functions);
+
+  inspector::Value make(usize index) const { return make_boxed(functions, index); }
+  usize index(const void* value) const { return index_of(functions, value); }
+  std::vector<std::string> variant_names() const { return names(functions); }
+};
+
+template <class T>
+ErasedVariantFunctions erase_variant_functions(const EnumVariantFunctions<T>& functions);
+
+// The functions of a reflected enumeration: its names table, made by index.
+template <HasNamesTable T>
+std::vector<std::string> names_table_names() {
+  const auto& names = NamesTable<T>::names;
+  return std::vector<std::string>(names.begin(), names.end());
+}
+template <HasNamesTable T>
+constexpr EnumVariantFunctions<T> names_table_functions() {
+  return {&NamesTable<T>::make, &NamesTable<T>::index_of, &names_table_names<T>};
+}
+
+// The functions of an enumeration's definition: its names table, but where a case's default
+// payload is more than its value-initialised form.
+template <class T>
+EnumVariantFunctions<T> default_variant_functions() {
+  return names_table_functions<T>();
+}
+class StyleProperty;
+// "Texture" makes a new embedded texture resource (a default texture, a fresh UUID).
+template <>
+EnumVariantFunctions<StyleProperty> default_variant_functions<StyleProperty>();
+
+// ---- Messages ----------------------------------------------------------------------------------
+
+struct EnumPropertyEditorMessage {
+  // ToWidget: show a new value of this alternative. FromWidget: done (the answer).
+  struct Variant {
+    usize index = 0;
+    friend bool operator==(const Variant&, const Variant&) = default;
+  };
+  // FromWidget: the nested inspector changed a field of the alternative.
+  struct PropertyChanged {
+    ::torvu::PropertyChanged changed;
+    friend bool operator==(const PropertyChanged&, const PropertyChanged&) = default;
+  };
+  using Cases = std::variant<Variant, PropertyChanged>;
+  Cases value;
+
+  template <class C>
+  requires(!std::is_same_v<std::remove_cvref_t<C>, EnumPropertyEditorMessage>) EnumPropertyEditorMessage(C c)  // NOLINT
+      : value(std::move(c)) {}
+  template <class C>
+  const C* as() const {
+    return std::get_if<C>(&value);
+  }
+  friend bool operator==(const EnumPropertyEditorMessage&, const EnumPropertyEditorMessage&) = default;
+  // "Variant(2)", "PropertyChanged(PropertyChanged { ... })"; the alternate form puts the payload
+  // on its own indented line.
+  std::string debug(bool alternate = false) const;
+};
+
+// ---- The editor widget -------------------------------------------------------------------------
+
+// What every editor holds whatever T is, and the code over it.
+struct EnumPropertyEditorState {
+  // First in memory, next to the object's vtable pointer: the preview of every message reads it,
+  // so one cache line per editor answers a message that is not its list's.
+  Handle<UiNode> variant_selector;  // the drop-down in the expander's header (not a descendant)
+  Widget widget;  // one child: the nested inspector; previews messages
+  Handle<Inspector> inspector;
+  // Not reflected, not saved; fixed when built.
+  // Null only in an editor not made by its builder: a default registry is made when needed.
+  std::shared_ptr<PropertyEditorDefinitionContainer> definition_container;
+  std::shared_ptr<InspectorEnvironment> environment;
+  usize layer_index = 0;  // the nested inspector's
+  PropertyFilter filter;
+  f32 name_column_width = 0.0f;
+  bool generate_property_string_values = false;
+  bool has_parent_object = false;
+  std::string base_path;
+
+  // Turns the drop-down's report of a user's pick into a `Variant` request to the editor.
+  void preview_variant_pick(const UserInterface& ui, const UiMessage& message) const;
+  // Answers `Variant` requests (rebuilding the nested inspector) and relays the nested
+  // inspector's change records.
+  void route(UserInterface& ui, const UiMessage& message, const ErasedVariantFunctions& functions) const;
+  // Region `name` with "Widget", "VariantSelector" and "Inspector"; the hidden fields stay.
+  VisitResult visit_fields(std::string_view name, Visitor& visitor);
+};
+
+// The editor type's name and type UUID for each edited type: `type_name`
+// "torvu_ui::inspector::editors::enumeration::EnumPropertyEditor<{argument}>" and `uuid`, as the
+// widget identity table has them.
+template <class T>
+struct EnumEditorIdentity;
+
+template <class T>
+class EnumPropertyEditor final : public ControlOf<EnumPropertyEditor<T>, ComponentQueries::OwnTypeOnly>,
+                                 public EnumPropertyEditorState {
+ public:
+  static constexpr Uuid kTypeUuid = EnumEditorIdentity<T>::uuid;
+  using EnumPropertyEditorState::widget;
+
+  // A copy of the definition's functions that built the editor; only `make_variant` is called.
+  // An editor made otherwise (a default one) has T's own, never null ones.
+  EnumVariantFunctions<T> editor_definition = own_functions();
+
+  EnumPropertyEditor() = default;
+  EnumPropertyEditor(EnumPropertyEditorState state, EnumVariantFunctions<T> functions)
+      : EnumPropertyEditorState(std::move(state)), editor_definition(functions) {}
+
+  void handle_routed_message(UserInterface& ui, UiMessage& message) override;
+  void preview_message(const UserInterface& ui, UiMessage& message) override;
+  VisitResult visit(std::string_view name, Visitor& visitor) override;
+  // "EnumPropertyEditor\n", whatever T is.
+  std::string debug(bool alternate = false) const {
+    (void)alternate;
+    return "EnumPropertyEditor\n";
+  }
+
+  static EnumVariantFunctions<T> own_functions() {
+    if constexpr (HasNamesTable<T>) {
+      return default_variant_functions<T>();
+    } else {
+      return {};
+    }
+  }
+
+  TORVU_REFLECT(EnumPropertyEditor, EnumEditorIdentity<T>::type_name, "torvu-ui", reflect_derived<UiNode>(),
+                TORVU_FIELD(widget).display_name("Widget"),
+                TORVU_FIELD(variant_selector).display_name("Variant Selector"),
+                TORVU_FIELD(inspector).display_name("Inspector"))
+};
+
+// ---- The builder -------------------------------------------------------------------------------
+
+template <class T>
+class EnumPropertyEditorDefinition;
+
+class EnumPropertyEditorBuilder {
+ public:
+  EnumPropertyEditorBuilder(WidgetBuilder widget_builder, Handle<UiNode> variant_selector)
+      : widget_builder_(std::move(widget_builder)), variant_selector_(variant_selector) {}
+
+  EnumPropertyEditorBuilder&& with_definition_container(std::shared_ptr<PropertyEditorDefinitionContainer> c) && {
+    definition_container_ = std::move(c);
+    return std::move(*this);
+  }
+  EnumPropertyEditorBuilder&& with_environment(std::shared_ptr<InspectorEnvironment> environment) && {
+    environment_ = std::move(environment);
+    return std::move(*this);
+  }
+  EnumPropertyEditorBuilder&& with_layer_index(usize layer_index) && {
+    layer_index_ = layer_index;
+    return std::move(*this);
+  }
+  EnumPropertyEditorBuilder&& with_filter(PropertyFilter filter) && {
+    filter_ = std::move(filter);
+    return std::move(*this);
+  }
+  EnumPropertyEditorBuilder&& with_generate_property_string_values(bool value) && {
+    generate_property_string_values_ = value;
+    return std::move(*this);
+  }
+
+  // Builds the nested inspector over `value` (a new default registry when none was given) and the
+  // editor around it; returns the editor's handle.
+  template <class T>
+  Handle<UiNode> build(BuildContext& ctx, const EnumPropertyEditorDefinition<T>& definition, const T& value,
+                       f32 name_column_width, std::string_view base_path, bool has_parent_object) &&;
+
+  // The T-independent part: `add` stores the finished editor.
+  using AddEditor = Handle<UiNode> (*)(BuildContext& ctx, EnumPropertyEditorState state, const void* functions);
+  Handle<UiNode> build_erased(BuildContext& ctx, ReflectRef value, const void* functions, AddEditor add,
+                              f32 name_column_width, std::string_view base_path, bool has_parent_object) &&;
+
+ private:
+  WidgetBuilder widget_builder_;
+  std::shared_ptr<PropertyEditorDefinitionContainer> definition_container_;
+  std::shared_ptr<InspectorEnvironment> environment_;
+  Handle<UiNode> variant_selector_;
+  usize layer_index_ = 0;
+  PropertyFilter filter_;
+  bool generate_property_string_values_ = false;
+};
+
+// ---- The definition ----------------------------------------------------------------------------
+
+template <class T>
+class EnumPropertyEditorDefinition final : public PropertyEditorDefinition {
+ public:
+  EnumVariantFunctions<T> functions;
+
+  // An enumeration's definition: its names table.
+  EnumPropertyEditorDefinition()
+  requires HasNamesTable<T>
+      : functions(default_variant_functions<T>()) {}
+  explicit EnumPropertyEditorDefinition(EnumVariantFunctions<T> f) : functions(f) {}
+
+  std::string debug() const override { return "EnumPropertyEditorDefinition"; }
+  TypeId value_type_id() const override { return TypeId::of<T>(); }
+  CreateInstanceResult create_instance(PropertyEditorBuildContext ctx) const override;
+  CreateMessageResult create_message(PropertyEditorMessageContext ctx) const override;
+  std::optional<PropertyChanged> translate_message(PropertyEditorTranslationContext ctx) const override;
+};
+
+namespace enumeration_editors {
+
+// What the definitions share whatever T is.
+using AddEditor = EnumPropertyEditorBuilder::AddEditor;
+CreateInstanceResult create_instance(PropertyEditorBuildContext ctx, const void* value, ReflectRef reflected,
+                                     const ErasedVariantFunctions& functions, AddEditor add);
+// `state` is the row's editor (already checked to be an EnumPropertyEditor of the value's type).
+CreateMessageResult create_message(PropertyEditorMessageContext ctx, const void* value, ReflectRef reflected,
+                                   const EnumPropertyEditorState& state, const ErasedVariantFunctions& functions);
+std::optional<PropertyChanged> translate_message(const PropertyEditorTranslationContext& ctx,
+                                                 const ErasedVariantFunctions& functions);
+[[noreturn]] void panic_not_an_enum_editor();
+[[noreturn]] void panic_unwrap_err();
+
+}  // namespace enumeration_editors
+
+}  // namespace torvu

@@ -1,0 +1,102 @@
+#pragma once
+
+// The definitions of the enumeration editors' typed members. Include it only where members are
+// instantiated: src/inspector/editors/enumeration/members.cpp for the thirteen enumerations, a
+// test for its probe types.
+#include "torvu-ui/inspector/editors/container.hpp"
+#include "torvu-ui/inspector/editors/enumeration.hpp"
+#include "torvu-ui/inspector/mod.hpp"
+#include "torvu-ui/user_interface.hpp"
+
+namespace torvu {
+
+namespace enumeration_members {
+
+template <class T>
+const EnumVariantFunctions<T>& typed(const void* functions) {
+  return *static_cast<const EnumVariantFunctions<T>*>(functions);
+}
+template <class T>
+inspector::Value make_boxed(const void* functions, usize index) {
+  return inspector::Value::of(typed<T>(functions).make_variant(index));
+}
+template <class T>
+usize index_of(const void* functions, const void* value) {
+  return typed<T>(functions).variant_index(*static_cast<const T*>(value));
+}
+template <class T>
+std::vector<std::string> names(const void* functions) {
+  return typed<T>(functions).variant_names();
+}
+template <class T>
+Handle<UiNode> add_editor(BuildContext& ctx, EnumPropertyEditorState state, const void* functions) {
+  return ctx.add(EnumPropertyEditor<T>(std::move(state), typed<T>(functions)));
+}
+
+}  // namespace enumeration_members
+
+template <class T>
+ErasedVariantFunctions erase_variant_functions(const EnumVariantFunctions<T>& functions) {
+  return ErasedVariantFunctions{&functions, TypeId::of<T>(), &enumeration_members::make_boxed<T>,
+                                &enumeration_members::index_of<T>, &enumeration_members::names<T>};
+}
+
+// ---- The editor widget -------------------------------------------------------------------------
+
+template <class T>
+void EnumPropertyEditor<T>::handle_routed_message(UserInterface& ui, UiMessage& message) {
+  widget.handle_routed_message(ui, message);
+  route(ui, message, erase_variant_functions(editor_definition));
+}
+
+template <class T>
+void EnumPropertyEditor<T>::preview_message(const UserInterface& ui, UiMessage& message) {
+  preview_variant_pick(ui, message);
+}
+
+template <class T>
+VisitResult EnumPropertyEditor<T>::visit(std::string_view name, Visitor& visitor) {
+  return visit_fields(name, visitor);
+}
+
+// ---- The builder -------------------------------------------------------------------------------
+
+template <class T>
+Handle<UiNode> EnumPropertyEditorBuilder::build(BuildContext& ctx, const EnumPropertyEditorDefinition<T>& definition,
+                                                const T& value, f32 name_column_width, std::string_view base_path,
+                                                bool has_parent_object) && {
+  return std::move(*this).build_erased(ctx, ReflectRef::of(value), &definition.functions,
+                                       &enumeration_members::add_editor<T>, name_column_width, base_path,
+                                       has_parent_object);
+}
+
+// ---- The definition ----------------------------------------------------------------------------
+
+template <class T>
+CreateInstanceResult EnumPropertyEditorDefinition<T>::create_instance(PropertyEditorBuildContext ctx) const {
+  const auto value = ctx.property.template cast_value<T>();
+  if (!value) return std::unexpected(InspectorError(value.error()));
+  return enumeration_editors::create_instance(std::move(ctx), *value, ReflectRef::of(**value),
+                                              erase_variant_functions(functions),
+                                              &enumeration_members::add_editor<T>);
+}
+
+template <class T>
+CreateMessageResult EnumPropertyEditorDefinition<T>::create_message(PropertyEditorMessageContext ctx) const {
+  const auto value = ctx.property.template cast_value<T>();
+  if (!value) return std::unexpected(InspectorError(value.error()));
+  const UiNode* node = ctx.ui.try_get(ctx.editor);
+  if (node == nullptr) enumeration_editors::panic_unwrap_err();
+  const EnumPropertyEditor<T>* editor = node->cast<EnumPropertyEditor<T>>();
+  if (editor == nullptr) enumeration_editors::panic_not_an_enum_editor();
+  return enumeration_editors::create_message(std::move(ctx), *value, ReflectRef::of(**value), *editor,
+                                             erase_variant_functions(functions));
+}
+
+template <class T>
+std::optional<PropertyChanged> EnumPropertyEditorDefinition<T>::translate_message(
+    PropertyEditorTranslationContext ctx) const {
+  return enumeration_editors::translate_message(ctx, erase_variant_functions(functions));
+}
+
+}  // namespace torvu

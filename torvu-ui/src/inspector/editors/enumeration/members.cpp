@@ -1,0 +1,48 @@
+// The typed parts of the enumeration editors (cast, type identity, name, UUID), compiled once
+// for each of the thirteen enumerations, and their registration.
+#include "torvu-ui/inspector/editors/enumeration_impl.hpp"
+#include "torvu-ui/inspector/editors/enumeration_members.hpp"
+
+namespace torvu {
+
+namespace enumeration_members {
+
+constexpr usize kTextureCase = 4;
+static_assert(std::is_same_v<std::variant_alternative_t<kTextureCase, StyleProperty::Cases>, StyleProperty::TextureCase>);
+
+StyleProperty make_style_property(usize index) {
+  if (index == kTextureCase) {
+    return StyleProperty(TextureResource::new_embedded(Texture()));
+  }
+  return NamesTable<StyleProperty>::make(index);
+}
+
+}  // namespace enumeration_members
+
+template <>
+EnumVariantFunctions<StyleProperty> default_variant_functions<StyleProperty>() {
+  EnumVariantFunctions<StyleProperty> functions = names_table_functions<StyleProperty>();
+  functions.make_variant = &enumeration_members::make_style_property;
+  return functions;
+}
+
+// ---- The members -------------------------------------------------------------------------------
+
+#define TORVU_ENUMERATION_EDITOR_INSTANTIATE(T)                                              \
+  template class ReflectedAs<EnumPropertyEditor<T>, Control>;                                \
+  template class ControlOf<EnumPropertyEditor<T>, ComponentQueries::OwnTypeOnly>;            \
+  template class EnumPropertyEditor<T>;                                                      \
+  template class EnumPropertyEditorDefinition<T>;                                            \
+  template ErasedVariantFunctions erase_variant_functions<T>(const EnumVariantFunctions<T>&); \
+  template Handle<UiNode> EnumPropertyEditorBuilder::build<T>(                               \
+      BuildContext&, const EnumPropertyEditorDefinition<T>&, const T&, f32, std::string_view, bool) &&;
+TORVU_ENUMERATION_EDITOR_VALUES(TORVU_ENUMERATION_EDITOR_INSTANTIATE)
+#undef TORVU_ENUMERATION_EDITOR_INSTANTIATE
+
+void register_enumeration_editors(PropertyEditorDefinitionContainer& container) {
+#define TORVU_ENUMERATION_EDITOR_INSERT(T) container.insert(EnumPropertyEditorDefinition<T>{});
+  TORVU_ENUMERATION_EDITOR_VALUES(TORVU_ENUMERATION_EDITOR_INSERT)
+#undef TORVU_ENUMERATION_EDITOR_INSERT
+}
+
+}  // namespace torvu
