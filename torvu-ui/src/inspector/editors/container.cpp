@@ -3,7 +3,7 @@
 #include <variant>
 
 #include "torvu-core/sync.hpp"
-#include "torvu-ui/inspector/editors/leaf.hpp"
+#include "torvu-ui/inspector/editors/default_editors.hpp"
 
 namespace torvu {
 
@@ -56,7 +56,7 @@ void PropertyEditorDefinitionContainer::set_registering_type(TypeId type) {
 
 PropertyEditorDefinitionContainer PropertyEditorDefinitionContainer::with_default_editors() {
   PropertyEditorDefinitionContainer container;
-  register_leaf_editors(container);
+  register_default_editors(container);
   return container;
 }
 
