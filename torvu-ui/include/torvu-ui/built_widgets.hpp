@@ -29,6 +29,8 @@
 #include "torvu-ui/file_browser/selector.hpp"
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/image.hpp"
+#include "torvu-ui/inspector/editors/array.hpp"
+#include "torvu-ui/inspector/editors/texture_slice.hpp"
 #include "torvu-ui/inspector/mod.hpp"
 #include "torvu-ui/key_binding.hpp"
 #include "torvu-ui/list_view.hpp"
@@ -75,7 +77,8 @@ using BuiltWidgetTypes = type_list_concat<
              ListViewItem, TabControl, Tile, DockingManager, FileBrowser, FileSelectorField, ItemContextMenu,
              FolderNameDialog, HueBar, AlphaBar,
              SaturationBrightnessField, ColorPicker, ColorField, ColorGradientField, ColorGradientEditor,
-             ColorPointsCanvas, ColorPoint, curve::CurveEditor, Inspector>,
+             ColorPointsCanvas, ColorPoint, curve::CurveEditor, Inspector, ArrayEditor, TextureSliceEditor,
+             TextureSliceEditorWindow, TextureSliceFieldEditor>,
     VecEditorTypes, MatrixEditorTypes, RangeEditorTypes, RectEditorTypes, BitFieldTypes>;
 
 }  // namespace torvu

@@ -2,6 +2,7 @@
 // the window that keeps its fields and parent in step, and the inspector's field and definition.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
 
 #include "torvu-ui/text_box.hpp"
@@ -426,6 +427,125 @@ TEST(TextureSliceDefinition, MessagesAndChangeRecords) {
   const UiMessage request = UiMessage::to_widget(field, TextureSliceEditorMessage::slice(slice));
   EXPECT_FALSE(definition.translate_message(PropertyEditorTranslationContext{.name = "patch", .message = request}));
 }
+
+// ---- End to end ------------------------------------------------------------------------------
+
+namespace texture_slice_e2e {
+
+struct Patch {
+  std::array<u8, 4> bytes{1, 2, 3, 4};
+  TextureSlice patch;
+  TORVU_REFLECT(Patch, "texture_slice_test::Patch", "torvu-ui", TORVU_FIELD(bytes).display_name("Bytes"),
+                TORVU_FIELD(patch).display_name("Patch"))
+};
+
+struct InspectorUi {
+  UserInterface ui{glm::vec2(1024.0f, 768.0f)};
+  Patch record;
+  Handle<UiNode> inspector;
+  Handle<UiNode> field;
+  std::vector<PropertyChanged> posted;
+
+  InspectorUi() {
+    // Inner corner apart from the region's, so that the pointer can tell the handles apart.
+    record.patch = slice_of(Rect<u32>(0, 0, 32, 16), 0, 0, 8, 8, texture_64x32());
+    BuildContext ctx(ui);
+    InspectorContext context = InspectorContext::from_object(
+        InspectorContextArgs{.object = ReflectRef::of(record),
+                             .ctx = ctx,
+                             .definition_container = PropertyEditorDefinitionContainer::shared_default_editors()});
+    field = context.find_property_editor("patch")->editor;
+    inspector = InspectorBuilder(WidgetBuilder()).with_context(std::move(context)).build(ctx);
+    ui_test::link(ui, inspector, ui.root_canvas);
+    settle();
+  }
+  void settle() {
+    for (int i = 0; i < 4; ++i) {
+      ui.update(ui.screen_size, 0.0f);
+      while (auto message = ui.poll_message()) {
+        if (!message->is_from(inspector)) continue;
+        if (const auto* m = message->data<InspectorMessage>()) {
+          if (const auto* changed = m->as<InspectorMessage::PropertyChanged>()) posted.push_back(changed->changed);
+        }
+      }
+    }
+  }
+  void move_to(glm::vec2 at) {
+    ui.process_os_event(UiInputEvent::CursorMoved{at});
+    settle();
+  }
+  void button(ButtonState state) {
+    ui.process_os_event(UiInputEvent::MouseInput{MouseButton::left(), state});
+    settle();
+  }
+  void click(Handle<UiNode> widget) {
+    move_to(inspector_test::drawn_point(ui, widget));
+    button(ButtonState::Pressed);
+    button(ButtonState::Released);
+  }
+  void key(KeyCode code, std::string text = {}) {
+    ui.process_os_event(UiInputEvent::KeyboardInput{code, ButtonState::Pressed, std::move(text)});
+    ui.process_os_event(UiInputEvent::KeyboardInput{code, ButtonState::Released, ""});
+    settle();
+  }
+  glm::vec2 centre(Handle<UiNode> widget) const {
+    const Rect<f32> r = ui.node(widget).widget().screen_bounds();
+    return glm::vec2(r.x() + r.w() / 2.0f, r.y() + r.h() / 2.0f);
+  }
+};
+
+TEST(TextureSliceEndToEnd, EditTypeAMarginDragAHandleAndCloseWithEscape) {
+  InspectorUi f;
+  const auto* field = f.ui.try_get_of<TextureSliceFieldEditor>(f.field);
+  ASSERT_NE(field, nullptr);
+  f.click(field->edit);
+  const Handle<UiNode> window_handle = field->editor;
+  const auto* window = f.ui.try_get_of<TextureSliceEditorWindow>(window_handle);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->window.widget.visibility.get());
+  EXPECT_EQ(f.ui.picking_stack.back().handle, window_handle);
+  const Rect<f32> bounds = f.ui.node(window_handle).widget().screen_bounds();
+  EXPECT_NEAR(bounds.x() + bounds.w() / 2.0f, 512.0f, 1.0f);
+  EXPECT_NEAR(bounds.y() + bounds.h() / 2.0f, 384.0f, 1.0f);
+  EXPECT_TRUE(f.posted.empty());
+
+  // "5" into Left Margin.
+  const auto* left = f.ui.try_get_of<NumericUpDown<u32>>(window->left_margin);
+  f.click(left->field.get());
+  f.key(KeyCode::End);
+  f.key(KeyCode::Backspace);
+  f.key(KeyCode::Digit5, "5");
+  f.key(KeyCode::Enter);
+  ASSERT_EQ(f.posted.size(), 1u);
+  EXPECT_EQ(f.posted[0].name, "patch");
+  const TextureSlice* typed = f.posted[0].action.object_value()->downcast<TextureSlice>();
+  ASSERT_NE(typed, nullptr);
+  EXPECT_EQ(numbers(*typed), "(0, 0, 32, 16) L5 T0 R8 B8");
+  EXPECT_TRUE(typed->left_margin.is_modified());
+  EXPECT_FALSE(typed->right_margin.is_modified());
+  EXPECT_FALSE(typed->texture_region.is_modified());
+  const auto* editor = f.ui.try_get_of<TextureSliceEditor>(window->slice_editor);
+  EXPECT_EQ(f.ui.node(editor->slice_min_thumb).widget().desired_local_position.get(), glm::vec2(5.0f, 0.0f));
+
+  // Drag the region's bottom-right handle 10 left and 5 up: one change, at the release.
+  const glm::vec2 start = f.centre(editor->region_max_thumb);
+  f.move_to(start);
+  f.button(ButtonState::Pressed);
+  f.move_to(start + glm::vec2(-5.0f, -2.0f));
+  f.move_to(start + glm::vec2(-10.0f, -5.0f));
+  EXPECT_EQ(f.posted.size(), 1u);
+  f.button(ButtonState::Released);
+  ASSERT_EQ(f.posted.size(), 2u);
+  const TextureSlice* dragged = f.posted[1].action.object_value()->downcast<TextureSlice>();
+  EXPECT_EQ(numbers(*dragged), "(0, 0, 22, 11) L5 T0 R8 B8");
+  EXPECT_EQ(f.ui.try_get_of<RectEditor<u32>>(window->region)->value.get(), Rect<u32>(0, 0, 22, 11));
+
+  f.key(KeyCode::Escape);
+  EXPECT_EQ(f.ui.try_get_of<TextureSliceEditorWindow>(window_handle), nullptr);
+  EXPECT_EQ(f.posted.size(), 2u);
+}
+
+}  // namespace texture_slice_e2e
 
 }  // namespace
 }  // namespace torvu::texture_slice_test
