@@ -47,7 +47,7 @@ void BM_BareMapOfTheDefaultKeys(benchmark::State& state) {
     (keys.push_back(TypeId::of<std::array<u16, N + 1>>()), ...);
     (keys.push_back(TypeId::of<std::array<i16, N + 1>>()), ...);
   }(std::make_index_sequence<16>{});
-  keys.resize(std::min(entries, keys.size()));
+  if (keys.size() > entries) keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(entries), keys.end());
   for (auto _ : state) {
     std::unordered_map<TypeId, std::shared_ptr<int>> map;
     for (const TypeId key : keys) map.try_emplace(key, std::make_shared<int>(0));

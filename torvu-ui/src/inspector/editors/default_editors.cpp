@@ -4,11 +4,8 @@
 
 #include <array>
 
-#include "torvu-ui/inspector/editors/array.hpp"
-#include "torvu-ui/inspector/editors/container.hpp"
 #include "torvu-ui/inspector/editors/leaf.hpp"
 #include "torvu-ui/inspector/editors/numeric.hpp"
-#include "torvu-ui/inspector/editors/texture_slice.hpp"
 
 namespace torvu {
 

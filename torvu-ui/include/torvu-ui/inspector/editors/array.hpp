@@ -18,6 +18,7 @@
 
 #include "torvu-core/reflect/reflector.hpp"
 #include "torvu-ui/control.hpp"
+#include "torvu-ui/inspector/editors/default_editors.hpp"
 #include "torvu-ui/inspector/editors/definition.hpp"
 #include "torvu-ui/numeric/scalar_traits.hpp"
 #include "torvu-ui/widget_identity.hpp"
@@ -200,7 +201,5 @@ class ArrayPropertyEditorDefinition final : public PropertyEditorDefinition {
   }
 };
 
-// Inserts the 64 definitions: isize, usize, i8 and u8 with N = 1 to 16.
-void register_array_editors(PropertyEditorDefinitionContainer& container);
 
 }  // namespace torvu

@@ -33,6 +33,11 @@ std::span<const DefaultEditorFamily> default_editor_families();
 // What the full set holds beyond them; the built and pending counts add up to kDefaultEditorCount.
 std::span<const PendingEditorFamily> pending_default_editor_families();
 
+// The registration functions of this library's families that live beside heavy widget headers,
+// declared here so that the table's unit reads none of them.
+void register_array_editors(PropertyEditorDefinitionContainer& container);
+void register_texture_slice_editors(PropertyEditorDefinitionContainer& container);
+
 // Registers every family into `container`, each definition through `insert`.
 void register_default_editors(PropertyEditorDefinitionContainer& container);
 

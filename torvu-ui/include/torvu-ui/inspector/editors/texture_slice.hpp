@@ -15,6 +15,7 @@
 
 #include "torvu-ui/button.hpp"
 #include "torvu-ui/control.hpp"
+#include "torvu-ui/inspector/editors/default_editors.hpp"
 #include "torvu-ui/inspector/editors/definition.hpp"
 #include "torvu-ui/nine_patch.hpp"
 #include "torvu-ui/numeric/numeric_up_down.hpp"
@@ -215,6 +216,5 @@ class TextureSlicePropertyEditorDefinition final : public PropertyEditorDefiniti
   std::optional<PropertyChanged> translate_message(PropertyEditorTranslationContext ctx) const override;
 };
 
-void register_texture_slice_editors(PropertyEditorDefinitionContainer& container);
 
 }  // namespace torvu
