@@ -76,7 +76,9 @@ TEST(DefaultEditorSet, EachFamilyRegistersItsOwnDistinctKeys) {
 
   const PropertyEditorDefinitionContainer set = PropertyEditorDefinitionContainer::with_default_editors();
   EXPECT_EQ(set.len(), built);  // no key of one family is another's
-  if (pending_default_editor_families().empty()) EXPECT_EQ(set.len(), kDefaultEditorCount);
+  if (pending_default_editor_families().empty()) {
+    EXPECT_EQ(set.len(), kDefaultEditorCount);
+  }
   for (const TypeId key : all) {
     const auto entry = set.entry_of(key);
     ASSERT_TRUE(entry.has_value());
