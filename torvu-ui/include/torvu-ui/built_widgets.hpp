@@ -29,8 +29,10 @@
 #include "torvu-ui/file_browser/selector.hpp"
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/image.hpp"
+#include "torvu-ui/inspector/editors/array.hpp"
 #include "torvu-ui/inspector/editors/inherit/editor.hpp"
 #include "torvu-ui/inspector/editors/style/editor.hpp"
+#include "torvu-ui/inspector/editors/texture_slice.hpp"
 #include "torvu-ui/inspector/mod.hpp"
 #include "torvu-ui/key_binding.hpp"
 #include "torvu-ui/list_view.hpp"
@@ -78,7 +80,8 @@ using BuiltWidgetTypes = type_list_concat<
              FolderNameDialog, HueBar, AlphaBar,
              SaturationBrightnessField, ColorPicker, ColorField, ColorGradientField, ColorGradientEditor,
              ColorPointsCanvas, ColorPoint, curve::CurveEditor, Inspector, InheritablePropertyEditor,
-             StyledPropertyEditor, StyledPropertySelector>,
+             StyledPropertyEditor, StyledPropertySelector, ArrayEditor, TextureSliceEditor, TextureSliceEditorWindow,
+             TextureSliceFieldEditor>,
     VecEditorTypes, MatrixEditorTypes, RangeEditorTypes, RectEditorTypes, BitFieldTypes>;
 
 }  // namespace torvu

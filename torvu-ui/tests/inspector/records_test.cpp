@@ -224,9 +224,7 @@ TEST(PropertyEditorRegistry, DefaultEditorsAreRegisteredUnderTheirValueTypes) {
       {TypeId::of<ColorGradient>(), "ColorGradientPropertyEditorDefinition"},
       {TypeId::of<Curve>(), "CurvePropertyEditorDefinition"},
   };
-  // The leaf definitions, the 133 inheritable members, the five styled definitions, the value
-  // definitions and the thirteen enumerations (their own tests walk them), and the other editor
-  // sets are defaults too.
+  // The other families of the set are checked with the set's table.
   EXPECT_GE(registry.len(), std::size(cases) + 133 + 5 + value_editors::Families::size + 13);
   for (const Case& c : cases) {
     const auto entry = registry.entry_of(c.type);

@@ -3,11 +3,7 @@
 #include <variant>
 
 #include "torvu-core/sync.hpp"
-#include "torvu-ui/inspector/editors/enumeration_registration.hpp"
-#include "torvu-ui/inspector/editors/inherit/definition.hpp"
-#include "torvu-ui/inspector/editors/leaf.hpp"
-#include "torvu-ui/inspector/editors/style/definition.hpp"
-#include "torvu-ui/inspector/editors/value_editor.hpp"
+#include "torvu-ui/inspector/editors/default_editors.hpp"
 
 namespace torvu {
 
@@ -60,11 +56,7 @@ void PropertyEditorDefinitionContainer::set_registering_type(TypeId type) {
 
 PropertyEditorDefinitionContainer PropertyEditorDefinitionContainer::with_default_editors() {
   PropertyEditorDefinitionContainer container;
-  register_leaf_editors(container);
-  register_inheritable_editors(container);
-  register_styled_editors(container);
-  register_value_editors(container);
-  register_enumeration_editors(container);
+  register_default_editors(container);
   return container;
 }
 

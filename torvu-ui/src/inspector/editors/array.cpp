@@ -1,0 +1,288 @@
+// The array editor widget, its builder and the array definitions' work, once for every element
+// type and length; and the 64 definitions.
+#include "torvu-ui/inspector/editors/array.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "torvu-core/reflect/debug_text.hpp"
+#include "torvu-core/visitor/visit_containers.hpp"
+#include "torvu-ui/expander.hpp"
+#include "torvu-ui/grid.hpp"
+#include "torvu-ui/inspector/context.hpp"
+#include "torvu-ui/inspector/editors/container.hpp"
+#include "torvu-ui/stack_panel.hpp"
+#include "torvu-ui/user_interface.hpp"
+
+namespace torvu {
+
+namespace array_cpp {
+
+template <class V>
+std::string debug_of(const V& value, bool alternate) {
+  std::string out;
+  ReflectRef::of(value).fmt(out, alternate);
+  return out;
+}
+
+// "name[i]"
+std::string indexed(std::string_view base, usize index) {
+  std::string out;
+  out.reserve(base.size() + 6);
+  out.append(base);
+  out.push_back('[');
+  out.append(std::to_string(index));
+  out.push_back(']');
+  return out;
+}
+
+// Element i presented as a field of its own: the array's descriptor with the element's names.
+// The texts it points at live as long as the view.
+struct ElementView {
+  std::string name;
+  std::string display_name;
+  std::string path;
+  FieldDescriptor descriptor;
+  FieldRef field;
+
+  ElementView(const FieldDescriptor& array_descriptor, std::string_view base_path, usize index,
+              const array_editor_detail::ElementType& type, const void* element)
+      : name(indexed(array_descriptor.name, index)),
+        display_name(indexed(array_descriptor.display_name, index)),
+        path(indexed(base_path, index)),
+        descriptor(array_descriptor),
+        field{&descriptor, FieldValueRef(element, type.vtable)} {
+    descriptor.name = name;
+    descriptor.display_name = display_name;
+  }
+  ElementView(const ElementView&) = delete;
+  ElementView& operator=(const ElementView&) = delete;
+};
+
+const void* element_at(const void* elements, const array_editor_detail::ElementType& type, usize index) {
+  return static_cast<const unsigned char*>(elements) + index * type.size;
+}
+
+// The widget placed in the column for an item.
+Handle<UiNode> placed_widget(const PropertyEditorInstance& instance) {
+  if (const auto* custom = instance.as_custom()) return custom->container;
+  return instance.as_simple()->editor;
+}
+
+}  // namespace array_cpp
+
+// ---------------------------------------------------------------------------------------------
+// Records
+
+std::string array::Item::debug(bool alternate) const {
+  const debug_text::Field fields[] = {{"editor_instance", editor_instance.debug()}};
+  return debug_text::struct_text("Item", fields, alternate);
+}
+
+VisitResult array::Item::visit(std::string_view name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  return editor_instance.visit("EditorInstance", visitor);
+}
+
+std::string ArrayEditorMessage::debug() const {
+  const debug_text::Field fields[] = {{"index", std::to_string(value.index)}, {"message", value.message.debug()}};
+  return "ItemChanged" + debug_text::struct_text("", fields, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The widget
+
+void ArrayEditor::handle_routed_message(UserInterface& ui, UiMessage& message) {
+  widget.handle_routed_message(ui, message);
+  const Handle<UiNode> destination = message.destination();
+  for (usize index = 0; index < items.size(); ++index) {
+    if (items[index].editor_instance.editor() != destination) continue;
+    // The copy is delivered full cycle; the routed message itself stays as it is.
+    ui.send_message(UiMessage::from_widget(widget.handle, ArrayEditorMessage(ArrayEditorMessage::ItemChanged{
+                                                               index, UiMessage(message)})));
+    return;
+  }
+}
+
+VisitResult ArrayEditor::visit(std::string_view name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  TORVU_VISIT_TRY(widget.visit("Widget", visitor));
+  return torvu::visit("Items", items, visitor);
+}
+
+std::string ArrayEditor::debug(bool alternate) const {
+  std::vector<std::string> item_texts;
+  item_texts.reserve(items.size());
+  for (const array::Item& item : items) item_texts.push_back(item.debug(alternate));
+  const debug_text::Field fields[] = {{"widget", array_cpp::debug_of(widget, alternate)},
+                                      {"items", debug_text::list_text(item_texts, alternate)}};
+  return debug_text::struct_text("ArrayEditor", fields, alternate);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building
+
+std::expected<Handle<UiNode>, InspectorError> array_editor_detail::build(
+    WidgetBuilder widget, ArrayEditorSettings settings, const ElementType& type, const void* elements, usize count,
+    BuildContext& ctx, const FieldDescriptor& descriptor, std::string property_path, bool has_parent_object,
+    f32 name_column_width) {
+  std::shared_ptr<PropertyEditorDefinitionContainer> registry = std::move(settings.definition_container);
+  if (registry == nullptr) registry = PropertyEditorDefinitionContainer::shared_default_editors();
+  const usize element_layer = settings.layer_index + 2;
+
+  std::vector<array::Item> items;
+  items.reserve(count);
+  // Element editors made before a failure would be left without a parent: they go with it.
+  const auto remove_built = [&] {
+    for (const array::Item& item : items) ctx.ui().remove_node(array_cpp::placed_widget(item.editor_instance));
+  };
+
+  std::shared_ptr<const PropertyEditorDefinition> definition;
+  if (count > 0) {
+    definition = registry->definition_of(type.id);
+    if (definition == nullptr) {
+      return std::unexpected(InspectorError::custom("Missing property editor of type " + std::string(type.name)));
+    }
+  }
+  for (usize index = 0; index < count; ++index) {
+    const array_cpp::ElementView view(descriptor, property_path, index, type,
+                                      array_cpp::element_at(elements, type, index));
+    CreateInstanceResult instance = definition->create_instance(PropertyEditorBuildContext{
+        .build_ctx = ctx,
+        .property = view.field,
+        .environment = settings.environment,
+        .definition_container = registry,
+        .layer_index = element_layer,
+        .generate_property_string_values = settings.generate_property_string_values,
+        .filter = settings.filter,
+        .name_column_width = name_column_width,
+        .base_path = view.path,
+        .has_parent_object = has_parent_object,
+    });
+    if (!instance) {
+      remove_built();
+      return std::unexpected(std::move(instance).error());
+    }
+    if (const auto* simple = instance->as_simple(); simple != nullptr && ctx.ui().try_get_node(simple->editor)) {
+      const f32 left = 10.0f * static_cast<f32>(element_layer) + 10.0f + 2.0f;
+      ctx[simple->editor].widget_mut().margin.replace_and_mark(
+          Thickness::left_top_right_bottom(left, 1.0f, 4.0f, 1.0f));
+    }
+    items.push_back(array::Item{std::move(*instance)});
+  }
+
+  std::vector<Handle<UiNode>> placed;
+  placed.reserve(items.size());
+  for (const array::Item& item : items) placed.push_back(array_cpp::placed_widget(item.editor_instance));
+  const Handle<UiNode> column = StackPanelBuilder(WidgetBuilder().with_children(placed)).build(ctx);
+  ArrayEditor editor(std::move(widget).with_child(column).build(ctx), std::move(items));
+  return ctx.add(std::move(editor));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The definitions' work
+
+CreateInstanceResult array_editor_detail::create_instance(const ElementType& type, const void* elements, usize count,
+                                                          PropertyEditorBuildContext& ctx) {
+  auto editor = array_editor_detail::build(WidgetBuilder().with_margin(Thickness::uniform(1.0f)),
+                                           ArrayEditorSettings{
+                                               .environment = ctx.environment,
+                                               .definition_container = ctx.definition_container,
+                                               .layer_index = ctx.layer_index + 1,
+                                               .generate_property_string_values = ctx.generate_property_string_values,
+                                               .filter = ctx.filter,
+                                           },
+                                           type, elements, count, ctx.build_ctx, *ctx.property.descriptor,
+                                           ctx.base_path, ctx.has_parent_object, ctx.name_column_width);
+  if (!editor) return std::unexpected(std::move(editor).error());
+  const FieldDescriptor& descriptor = *ctx.property.descriptor;
+  const Handle<UiNode> toggle =
+      make_expander_check_box(ctx.layer_index, descriptor.display_name, descriptor.doc, ctx.build_ctx);
+  const Handle<UiNode> expander = ExpanderBuilder(WidgetBuilder())
+                                      .with_checkbox(toggle)
+                                      .with_expander_column(GridDimension::strict(ctx.name_column_width))
+                                      .with_expanded(true)
+                                      .with_content(*editor)
+                                      .build(ctx.build_ctx);
+  return PropertyEditorInstance::custom(expander, *editor);
+}
+
+CreateMessageResult array_editor_detail::create_message(const ElementType& type,
+                                                        std::expected<const void*, CastError> elements, usize count,
+                                                        PropertyEditorMessageContext& ctx) {
+  // A handle naming no live widget fails like a widget of another type.
+  const ArrayEditor* editor = ctx.ui.try_get_of<ArrayEditor>(ctx.editor);
+  if (editor == nullptr) return std::unexpected(InspectorError::custom("Property editor is not ArrayEditor!"));
+  if (!elements) return std::unexpected(InspectorError(std::move(elements).error()));
+  if (ctx.definition_container == nullptr) return std::nullopt;
+  const std::shared_ptr<const PropertyEditorDefinition> definition = ctx.definition_container->definition_of(type.id);
+  if (definition == nullptr) return std::nullopt;
+
+  // Sending may reach widgets that change the editor; walk a copy.
+  const std::vector<array::Item> items = editor->items;
+  const usize synced = std::min(items.size(), count);
+  for (usize index = 0; index < synced; ++index) {
+    const array_cpp::ElementView view(*ctx.property.descriptor, ctx.base_path, index, type,
+                                      array_cpp::element_at(*elements, type, index));
+    CreateMessageResult message = definition->create_message(PropertyEditorMessageContext{
+        .editor = items[index].editor_instance.editor(),
+        .ui = ctx.ui,
+        .property = view.field,
+        .definition_container = ctx.definition_container,
+        .layer_index = ctx.layer_index + 1,
+        .environment = ctx.environment,
+        .generate_property_string_values = ctx.generate_property_string_values,
+        .filter = ctx.filter,
+        .name_column_width = ctx.name_column_width,
+        .base_path = view.path,
+        .has_parent_object = ctx.has_parent_object,
+    });
+    if (!message) return std::unexpected(std::move(message).error());
+    if (*message) ctx.ui.send_message(std::move(**message).with_delivery(MessageDelivery::SyncOnly));
+  }
+  return std::nullopt;
+}
+
+std::optional<PropertyChanged> array_editor_detail::translate_message(TypeId element_type,
+                                                                      PropertyEditorTranslationContext& ctx) {
+  if (ctx.message.direction() != MessageDirection::FromWidget) return std::nullopt;
+  const auto* report = ctx.message.data<ArrayEditorMessage>();
+  if (report == nullptr || ctx.definition_container == nullptr) return std::nullopt;
+  const std::shared_ptr<const PropertyEditorDefinition> definition =
+      ctx.definition_container->definition_of(element_type);
+  if (definition == nullptr) return std::nullopt;
+  std::optional<PropertyChanged> element = definition->translate_message(PropertyEditorTranslationContext{
+      .name = "",
+      .message = report->value.message,
+      .definition_container = ctx.definition_container,
+      .environment = ctx.environment,
+  });
+  if (!element) return std::nullopt;
+  return PropertyChanged{std::string(ctx.name), FieldAction::collection(CollectionAction::ItemChanged{
+                                                    report->value.index, std::move(element->action)})};
+}
+
+// ---------------------------------------------------------------------------------------------
+// The 64 definitions
+
+namespace array_cpp {
+
+template <class T, usize... Lengths>
+void register_lengths(PropertyEditorDefinitionContainer& container, std::index_sequence<Lengths...>) {
+  (container.insert(ArrayPropertyEditorDefinition<T, Lengths + 1>{}), ...);
+}
+
+template <class... T>
+void register_element_types(PropertyEditorDefinitionContainer& container) {
+  (register_lengths<T>(container, std::make_index_sequence<16>{}), ...);
+}
+
+}  // namespace array_cpp
+
+void register_array_editors(PropertyEditorDefinitionContainer& container) {
+  array_cpp::register_element_types<isize, usize, i8, u8>(container);
+}
+
+}  // namespace torvu
