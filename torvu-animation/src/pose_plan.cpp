@@ -291,8 +291,8 @@ std::pair<std::shared_ptr<const PoseLayout>, std::vector<u32>> build_layout(std:
 }
 
 bool with_track_list(const AnimationTracksDataResource& tracks_data, FunctionRef<void(const AnimationTracksData&)> f) {
-  auto guard = tracks_data.untyped.lock();
-  ResourceState::Ok* loaded = guard->state.as_ok();
+  const auto guard = tracks_data.untyped.lock_for_reading();
+  const ResourceState::Ok* loaded = guard->state.as_ok();
   if (loaded == nullptr) return false;
   const ResourceData& data = loaded->data.get();
   if (data.reflect().type_id() != TypeId::of<AnimationTracksData>()) return false;

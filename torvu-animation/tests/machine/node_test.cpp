@@ -175,6 +175,37 @@ TEST(BlendAnimations, InputsOfWeightZeroGiveWhatBlendingEverySampledPoseGives) {
   }
 }
 
+// A weight-0 input whose track list is edited between ticks is taken in by what the list holds
+// now: its rotations moved to the other side turn the output round.
+TEST(BlendAnimations, InputsOfWeightZeroFollowEditsOfTheirTrackLists) {
+  Animations animations;
+  const CurveKeyKind lin = CurveKeyKind::linear();
+  const auto first = animations.add(bones_clip(0.9f, 1.5f, lin, false, 0.04f));
+  const auto edited = animations.add(bones_clip(0.95f, 2.0f, lin, false, 0.02f));
+  Nodes nodes;
+  const auto blend = nodes.spawn(PoseNode<H>(BlendAnimations<H>(
+      {BlendPose<H>(PoseWeight::constant(1.0f), nodes.spawn(PoseNode<H>::make_play_animation(first))),
+       BlendPose<H>(PoseWeight::constant(0.0f), nodes.spawn(PoseNode<H>::make_play_animation(edited))),
+       BlendPose<H>(PoseWeight::constant(0.0f), nodes.spawn(PoseNode<H>::make_play_animation(edited)))})));
+  const ParameterContainer parameters;
+  for (const f32 w : {0.95f, -0.95f, 0.8f}) {
+    {
+      auto list = animations.get(edited)->tracks_data.data_ref();
+      for (Track& track : list->tracks)
+        if (track.frames.kind == TrackValueKind::UnitQuaternion)
+          track.frames.set_curve(3, Curve({CurveKey(0.0f, w, lin), CurveKey(1.0f, w, lin)}));
+      list->touch();
+    }
+    for (Animation<H>& animation : animations.pool) animation.tick(0.1f);
+    const AnimationPose<H>& got = nodes.borrow(blend).eval_pose(PoseContext<H>{nodes, parameters, animations, 0.0f});
+    AnimationPose<H> expected;
+    expected.blend_with(animations.get(first)->pose(), 1.0f);
+    expected.blend_with(animations.get(edited)->pose(), 0.0f);
+    expected.blend_with(animations.get(edited)->pose(), 0.0f);
+    EXPECT_EQ(pose_bits(got), pose_bits(expected)) << "w " << w;
+  }
+}
+
 TEST(BlendAnimationsByIndex, CrossFadesOverTheTargetsBlendTime) {
   Fixture f;
   BlendAnimationsByIndex<H> record;
