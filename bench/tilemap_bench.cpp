@@ -98,6 +98,9 @@ void BM_TileMapDrawView(benchmark::State& state) {
       storage.clear();
     }
   }
+  if (storage.quads != per_frame * (static_cast<usize>(state.iterations()) + 1)) {
+    state.SkipWithError("a frame drew another number of tiles than the first");
+  }
   state.counters["tiles"] = static_cast<double>(per_frame);
   state.counters["ns_per_tile"] =
       benchmark::Counter(static_cast<double>(per_frame) * static_cast<double>(state.iterations()),
@@ -176,5 +179,29 @@ void BM_TileSetLoadTreeOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TileSetLoadTreeOnly)->Unit(benchmark::kMillisecond);
+
+// The tree read and the tile set visited from it (its materials need the manager), without the
+// loader's own steps.
+void BM_TileSetLoadTreeAndVisit(benchmark::State& state) {
+  const std::vector<u8> bytes = thousand_tile_file();
+  ResourceManager manager(std::make_shared<FsResourceIo>(), std::make_shared<TaskPool>(1));
+  manager.add_built_in(standard_tile_shader());
+  manager.add_constructor<Material>();
+  for (auto _ : state) {
+    auto visitor = Visitor::load_from_memory(std::span<const u8>(bytes));
+    if (!visitor) {
+      state.SkipWithError("the tree did not read back");
+      break;
+    }
+    visitor->blackboard().register_object(std::make_shared<ResourceManager>(manager));
+    TileSet set;
+    if (!set.visit(TileSet::kRootName, *visitor)) {
+      state.SkipWithError("the tile set did not read back");
+      break;
+    }
+    benchmark::DoNotOptimize(set);
+  }
+}
+BENCHMARK(BM_TileSetLoadTreeAndVisit)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,7 +2,9 @@
 // to_chars/from_chars, the drag arithmetic at any offset, building a numeric field against eleven
 // plain nodes, and the handling of a request that changes nothing; for the vector and matrix
 // editors, one committed cell value routed to quiescence against as many plain messages, an
-// unchanged request, the field listing and building.
+// unchanged request, the field listing and building; for the curve editor, a frame of four
+// 256-key cubic curves (fitted and far past both zoom limits), one key-drag move and a report of
+// all curves.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -13,7 +15,12 @@
 #include "alloc_counter.hpp"
 #include "torvu-ui/bit/bit_field.hpp"
 #include "torvu-ui/canvas.hpp"
+#include "torvu-ui/color/bars.hpp"
+#include "torvu-ui/color/gradient.hpp"
+#include "torvu-ui/color/picker.hpp"
+#include "torvu-ui/curve/mod.hpp"
 #include "torvu-ui/draw.hpp"
+#include "torvu-ui/image.hpp"
 #include "torvu-ui/matrix/matrix_editor.hpp"
 #include "torvu-ui/numeric/numeric_up_down.hpp"
 #include "torvu-ui/range.hpp"
@@ -358,6 +365,209 @@ void BM_BitFieldHitTest(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BitFieldHitTest);
+// ---- Colour widgets ----------------------------------------------------------------------------
+// A hue-bar drag step routed to quiescence (a bare bar, and the bar inside a picker, whose
+// cascade reaches the field, the picker and its seven numeric fields), the hue bar's drawing,
+// and a huge gradient strip's checkerboard under a small clip.
+
+// The bar picking, then moves alternating between two heights: every step changes the hue.
+void time_hue_moves(benchmark::State& state, UserInterface& ui, Handle<UiNode> bar) {
+  ui.update(ui.screen_size, 0.0f);
+  route_all(ui);
+  ui.post(bar, WidgetMessage(WidgetMessage::MouseDown{glm::vec2(0.0f), MouseButton::left()}));
+  route_all(ui);
+  const Rect<f32> bounds = ui.node(bar).widget().screen_bounds();
+  MouseState held;
+  held.left = ButtonState::Pressed;
+  bool up = false;
+  usize expected = 0;
+  for (auto _ : state) {
+    const f32 y = bounds.y() + bounds.h() * (up ? 0.25f : 0.75f);
+    up = !up;
+    ui.post(bar, WidgetMessage(WidgetMessage::MouseMove{glm::vec2(bounds.x() + 1.0f, y), held}));
+    const usize routed = route_all(ui);
+    if (expected == 0) expected = routed;
+    if (routed != expected) {
+      state.SkipWithError("the message count of a hue-bar move varied");
+      break;
+    }
+  }
+  state.counters["messages"] = static_cast<double>(expected);
+}
+
+void BM_HueBarMove(benchmark::State& state) {
+  UserInterface ui(glm::vec2(800.0f, 600.0f));
+  const Handle<UiNode> bar = HueBarBuilder(WidgetBuilder().with_width(20.0f).with_height(200.0f)).build(BuildContext(ui));
+  (void)ui.link_nodes(bar, ui.root_canvas);
+  time_hue_moves(state, ui, bar);
+}
+BENCHMARK(BM_HueBarMove);
+
+void BM_PickerHueBarMove(benchmark::State& state) {
+  UserInterface ui(glm::vec2(800.0f, 600.0f));
+  const Handle<ColorPicker> picker =
+      ColorPickerBuilder(WidgetBuilder().with_width(300.0f).with_height(200.0f)).with_color(Color::RED).build(BuildContext(ui));
+  (void)ui.link_nodes(picker, ui.root_canvas);
+  ui.update(ui.screen_size, 0.0f);
+  time_hue_moves(state, ui, ui.try_get_of(picker)->hue_bar);
+}
+BENCHMARK(BM_PickerHueBarMove);
+
+void BM_HueBarDraw(benchmark::State& state) {
+  HueBar bar;
+  bar.widget.actual_local_size = glm::vec2(20.0f, 200.0f);
+  bar.hue = 120.0f;
+  DrawingContext ctx;
+  for (auto _ : state) {
+    ctx.clear();
+    bar.draw(ctx);
+    benchmark::DoNotOptimize(ctx.render_data.vertex_buffer.data());
+  }
+  state.counters["triangles"] = static_cast<double>(ctx.render_data.triangle_buffer.size());
+}
+BENCHMARK(BM_HueBarDraw);
+
+void BM_HugeGradientFieldCheckerboard(benchmark::State& state) {
+  ColorGradientField field;
+  field.widget.actual_local_size = glm::vec2(4096.0f, 4096.0f);
+  field.widget.clip_bounds = Rect<f32>(1203.0f, 707.0f, 200.0f, 20.0f);
+  const f32 bound = (200.0f / 6.0f + 2.0f) * (20.0f / 6.0f + 2.0f);
+  DrawingContext ctx;
+  usize squares = 0;
+  for (auto _ : state) {
+    ctx.clear();
+    draw_checker_board(Rect<f32>(glm::vec2(0.0f), field.widget.actual_local_size), field.widget.clip_bounds, 6.0f,
+                       field.widget.material_resource(), ctx);
+    squares = ctx.render_data.vertex_buffer.size() / 4;
+    benchmark::DoNotOptimize(ctx.render_data.vertex_buffer.data());
+  }
+  if (static_cast<f32>(squares) > bound) state.SkipWithError("more squares than the clip can show");
+  state.counters["squares"] = static_cast<double>(squares);
+}
+BENCHMARK(BM_HugeGradientFieldCheckerboard);
+// ---- Curve editor --------------------------------------------------------------------------------
+
+namespace curve_editor_bench {
+
+using curve::CurveEditor;
+using curve::CurveEditorMessage;
+
+constexpr usize kCurves = 4;
+constexpr usize kKeysPerCurve = 256;
+
+// Four cubic curves of 256 keys each, a unit apart, with varied values and tangents.
+std::vector<Curve> cubic_curves() {
+  std::vector<Curve> curves;
+  for (usize c = 0; c < kCurves; ++c) {
+    std::vector<CurveKey> keys;
+    for (usize k = 0; k < kKeysPerCurve; ++k) {
+      const f32 x = static_cast<f32>(k);
+      keys.emplace_back(x, std::sin(x * 0.37f + static_cast<f32>(c)) * 3.0f + static_cast<f32>(c),
+                        CurveKeyKind::cubic(std::cos(x) * 0.5f, std::sin(x) * 0.5f));
+    }
+    curves.emplace_back(std::move(keys));
+  }
+  return curves;
+}
+
+// An editor of 1920 x 400 pixels over those curves, laid out and fitted.
+struct FittedEditor {
+  UserInterface ui{glm::vec2(1920.0f, 400.0f)};
+  Handle<CurveEditor> h;
+  FittedEditor() {
+    h = curve::CurveEditorBuilder(WidgetBuilder().with_width(1920.0f).with_height(400.0f))
+            .with_curves(cubic_curves())
+            .build(BuildContext(ui));
+    (void)ui.link_nodes(h, ui.root_canvas);
+    ui.update(ui.screen_size, 0.0f);
+    route_all(ui);
+    ui.send(h, CurveEditorMessage(CurveEditorMessage::ZoomToFit{false}));
+    route_all(ui);
+    ui.update(ui.screen_size, 0.0f);
+    route_all(ui);
+  }
+  CurveEditor& editor() { return *ui.try_get_of_mut(h); }
+};
+
+// One frame of the editor's own drawing: background, grid, labels, four curves, 1024 keys. The
+// argument scales the zoom along x: 0 leaves the fit, 1 goes to 1e-12 and 2 to 1e8 (a wheel
+// run far past either limit), where the grid and the cubic spans must stay as cheap.
+void BM_CurveEditorDraw(benchmark::State& state) {
+  FittedEditor fitted;
+  CurveEditor& editor = fitted.editor();
+  if (state.range(0) != 0) {
+    const glm::vec2 s = editor.curve_transform.scale();
+    editor.curve_transform.set_scale({state.range(0) == 1 ? 1e-12f : 1e8f, s.y});
+  }
+  DrawingContext ctx;
+  editor.draw(ctx);
+  const curve::CurveTransform view = editor.curve_transform.copy();
+  const usize labels = view.x_step_iter(editor.grid_size.x).size() + view.y_step_iter(editor.grid_size.y).size();
+  const usize expected = 1 + 1 + labels + kCurves + kCurves * kKeysPerCurve;
+  if (ctx.render_data.command_buffer.size() != expected) {
+    state.SkipWithError("the frame's command count is not 1 + 1 + labels + curves + keys");
+    return;
+  }
+  for (auto _ : state) {
+    ctx.clear();
+    editor.draw(ctx);
+    benchmark::DoNotOptimize(ctx.render_data.vertex_buffer.data());
+  }
+  state.counters["commands"] = static_cast<double>(ctx.render_data.command_buffer.size());
+  state.counters["labels"] = static_cast<double>(labels);
+  state.counters["vertices"] = static_cast<double>(ctx.render_data.vertex_buffer.size());
+}
+BENCHMARK(BM_CurveEditorDraw)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// One pointer move of a key drag with 64 of the 1024 keys selected: the keys follow, every curve
+// is sorted again, the visual invalidated; nothing is reported.
+void BM_CurveEditorDragMove(benchmark::State& state) {
+  FittedEditor fitted;
+  CurveEditor& editor = fitted.editor();
+  curve::Selection::Keys selected;
+  for (usize c = 0; c < kCurves; ++c)
+    for (usize k = 0; k < kKeysPerCurve; k += 16) selected.keys.insert(editor.curves.curves[c].keys[k].id);
+  editor.selection = curve::Selection{std::move(selected)};
+  UiNode& node = fitted.ui.node_mut(fitted.h);
+  const auto move_to = [&](glm::vec2 p) {
+    MouseState held;
+    held.left = ButtonState::Pressed;
+    UiMessage move = UiMessage::from_widget(fitted.h, WidgetMessage(WidgetMessage::MouseMove{p, held}));
+    node->handle_routed_message(fitted.ui, move);
+  };
+  move_to({900.0f, 200.0f});  // starts the drag
+  move_to({901.0f, 200.0f});  // the first move of a drag also shows the grabbing cursor
+  route_all(fitted.ui);
+  usize i = 0;
+  for (auto _ : state) {
+    // Back and forth by a few pixels: keys pass their neighbours now and then.
+    move_to({900.0f + static_cast<f32>(i % 64), 200.0f + static_cast<f32>(i % 7)});
+    if (++i % 1024 == 0) {
+      state.PauseTiming();
+      fitted.ui.update_layout(fitted.ui.screen_size);
+      state.ResumeTiming();
+    }
+  }
+  if (route_all(fitted.ui) != 0) state.SkipWithError("a drag move sent a message");
+}
+BENCHMARK(BM_CurveEditorDragMove)->Unit(benchmark::kMicrosecond);
+
+// The report of every curve (4 x 256 keys) after an edit, routed: at most one allocation for the
+// list and two per curve (keys; a name past the short-string size).
+void BM_CurveEditorSendCurves(benchmark::State& state) {
+  FittedEditor fitted;
+  const CurveEditor& editor = fitted.editor();
+  {
+    varlen_bench::AllocationsPerIteration counted(state);
+    for (auto _ : state) {
+      editor.send_curves(fitted.ui);
+      benchmark::DoNotOptimize(route_all(fitted.ui));
+    }
+  }
+}
+BENCHMARK(BM_CurveEditorSendCurves)->Unit(benchmark::kMicrosecond);
+
+}  // namespace curve_editor_bench
 
 }  // namespace ui_editors_bench
 }  // namespace torvu

@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "torvu-core/color_channel.hpp"
 #include "torvu-core/reflect/debug_text.hpp"
 
 namespace torvu {
@@ -201,12 +202,18 @@ u8 lerp_channel(u8 from, u8 to, f32 t) {
   return static_cast<u8>(std::clamp<i64>(sum, 0, 255));
 }
 
+// A NaN percent (a NaN saturation or brightness) passes the first clamp and gives 0.
 u8 unit_to_channel(f32 percent) {
   const f32 unit = std::clamp(percent * 0.01f, 0.0f, 1.0f);
-  return static_cast<u8>(std::clamp(unit * 255.0f, 0.0f, 255.0f));
+  return channel_from_f32(unit * 255.0f);
 }
 
 }  // namespace color_detail
+
+u8 channel_from_f32(f32 value) {
+  if (std::isnan(value)) return 0;
+  return static_cast<u8>(std::clamp(value, 0.0f, 255.0f));
+}
 
 std::expected<Color, ColorParseError> Color::from_str(std::string_view text) {
   using namespace color_detail;

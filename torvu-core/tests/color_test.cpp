@@ -1,4 +1,5 @@
 #include "torvu-core/color.hpp"
+#include "torvu-core/color_channel.hpp"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,21 @@ TEST(Hsv, HueOutsideTheCircleWraps) {
   }
   EXPECT_EQ(Color::from_hsv({NAN, 100.0f, 100.0f}), Color::RED);
   EXPECT_EQ(Color::from_hsv({INFINITY, 100.0f, 100.0f}), Color::RED);
+}
+
+// A NaN converted to an integer is undefined: every float channel goes NaN to 0, then clamps and
+// truncates.
+TEST(Hsv, NanPartsGiveZeroChannels) {
+  struct Case {
+    f32 value;
+    u8 channel;
+  };
+  const Case cases[] = {{NAN, 0},       {-3.0f, 0},      {127.9f, 127}, {12.7f, 12},
+                        {300.0f, 255}, {INFINITY, 255}, {-INFINITY, 0}};
+  for (const Case& c : cases) EXPECT_EQ(channel_from_f32(c.value), c.channel) << c.value;
+  // Brightness and the rising part undefined: those channels are 0, red is the brightness.
+  EXPECT_EQ(Color::from_hsv({30.0f, NAN, 100.0f}), (Color{255, 0, 0, 255}));
+  EXPECT_EQ(Color::from_hsv({30.0f, 100.0f, NAN}), (Color{0, 0, 0, 255}));
 }
 
 TEST(Hsv, RoundTripOfSaturatedColors) {

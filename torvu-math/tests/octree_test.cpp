@@ -321,7 +321,7 @@ usize reference_build(std::vector<OctreeNode>& nodes, std::span<const OctreeTria
 TEST(Octree, ALargeMeshGetsTheTreeOfThePlainBuild) {
   // A bumpy grid of 20 000 triangles, with a few long ones across it and a repeated one.
   std::vector<glm::vec3> vertices;
-  std::vector<TriangleDefinition> indexed;
+  std::vector<TriangleDefinition> grid;
   constexpr u32 side = 100;
   for (u32 z = 0; z <= side; ++z)
     for (u32 x = 0; x <= side; ++x)
@@ -330,29 +330,47 @@ TEST(Octree, ALargeMeshGetsTheTreeOfThePlainBuild) {
   for (u32 z = 0; z < side; ++z)
     for (u32 x = 0; x < side; ++x) {
       const u32 a = z * (side + 1) + x, b = a + 1, c = a + side + 1, d = c + 1;
-      indexed.push_back({{a, c, d}});
-      indexed.push_back({{d, b, a}});
+      grid.push_back({{a, c, d}});
+      grid.push_back({{d, b, a}});
     }
-  for (u32 i = 0; i < 40; ++i) indexed.push_back({{i, 10000 - i * 7, 5000 + i}});
-  for (u32 i = 0; i < 40; ++i) indexed.push_back({{3, 4, 105}});
-  std::vector<OctreeTriangle> corners;
-  for (const auto& t : indexed) corners.push_back({vertices[t[0]], vertices[t[1]], vertices[t[2]]});
+  for (u32 i = 0; i < 40; ++i) grid.push_back({{i, 10000 - i * 7, 5000 + i}});
+  for (u32 i = 0; i < 40; ++i) grid.push_back({{3, 4, 105}});
 
-  const Octree tree(corners);
-  AxisAlignedBoundingBox bounds;
-  for (const auto& t : corners)
-    for (const auto& v : t) bounds.add_point(v);
-  bounds.inflate(eps);
-  std::vector<u32> all(corners.size());
-  std::iota(all.begin(), all.end(), 0u);
-  std::vector<OctreeNode> want;
-  const usize root = reference_build(want, corners, bounds, all, all.size() + 1, 0);
-  EXPECT_EQ(tree.root(), root);
-  EXPECT_TRUE(tree.nodes() == want) << tree.nodes().size() << " nodes, want " << want.size();
+  // Corners that are not numbers, or infinite, reach the box tests and the bounds.
+  const u32 nan_corner = static_cast<u32>(vertices.size());
+  vertices.emplace_back(std::numeric_limits<f32>::quiet_NaN(), 0.5f, 3.0f);
+  const u32 infinite_corner = static_cast<u32>(vertices.size());
+  vertices.emplace_back(2.0f, -std::numeric_limits<f32>::infinity(), 1.0f);
+  std::vector<TriangleDefinition> with_nan = grid;
+  for (u32 i = 0; i < 3; ++i) with_nan.push_back({{i * 50, nan_corner, i * 50 + 1}});
+  std::vector<TriangleDefinition> with_infinity = grid;
+  with_infinity.push_back({{7, 8, infinite_corner}});
 
-  const Octree from_indices(indexed, vertices);
-  EXPECT_EQ(from_indices.root(), root);
-  EXPECT_TRUE(from_indices.nodes() == want) << "the indexed mesh gives the same tree";
+  struct Case {
+    const char* what;
+    const std::vector<TriangleDefinition>& indexed;
+  };
+  for (const Case& c : {Case{"grid", grid}, Case{"a corner not a number", with_nan},
+                        Case{"an infinite corner", with_infinity}}) {
+    std::vector<OctreeTriangle> corners;
+    for (const auto& t : c.indexed) corners.push_back({vertices[t[0]], vertices[t[1]], vertices[t[2]]});
+
+    const Octree tree(corners);
+    AxisAlignedBoundingBox bounds;
+    for (const auto& t : corners)
+      for (const auto& v : t) bounds.add_point(v);
+    bounds.inflate(eps);
+    std::vector<u32> all(corners.size());
+    std::iota(all.begin(), all.end(), 0u);
+    std::vector<OctreeNode> want;
+    const usize root = reference_build(want, corners, bounds, all, all.size() + 1, 0);
+    EXPECT_EQ(tree.root(), root) << c.what;
+    EXPECT_TRUE(tree.nodes() == want) << c.what << ": " << tree.nodes().size() << " nodes, want " << want.size();
+
+    const Octree from_indices(c.indexed, vertices);
+    EXPECT_EQ(from_indices.root(), root) << c.what;
+    EXPECT_TRUE(from_indices.nodes() == want) << c.what << ": the indexed mesh gives the same tree";
+  }
 }
 
 }  // namespace

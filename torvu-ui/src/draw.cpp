@@ -144,37 +144,37 @@ void DrawingContext::commit(const Rect<f32>& clip_bounds, Brush brush, CommandTe
   if (triangles_to_commit == 0) return;
   const u64 end = render_data.triangle_buffer.size();
   const u64 start = end - triangles_to_commit;
+  // The bounds of the vertices the triangles use, as glm::min and glm::max give them; kept in
+  // scalars, which stay in registers (a vec2 pair spilled to the stack made this loop the larger
+  // part of committing a few hundred triangles).
   const Vertex* vertices = render_data.vertex_buffer.data();
   const usize vertex_count = render_data.vertex_buffer.size();
-  const TriangleDefinition* const first_triangle = render_data.triangle_buffer.data() + start;
-  const TriangleDefinition* const triangles_end = first_triangle + triangles_to_commit;
-  // The bounds start at the first index that names a vertex (none: an empty rectangle at 0); taking
-  // that vertex again below changes nothing, so the loop needs no first-vertex test.
-  glm::vec2 lo(0.0f);
-  glm::vec2 hi(0.0f);
-  [&] {
-    for (const TriangleDefinition* t = first_triangle; t != triangles_end; ++t) {
-      for (const u32 index : t->indices) {
-        if (index < vertex_count) {
-          lo = hi = vertices[index].pos;
-          return;
-        }
-      }
-    }
-  }();
-  for (const TriangleDefinition* t = first_triangle; t != triangles_end; ++t) {
-    for (const u32 index : t->indices) {
+  const TriangleDefinition* triangles = render_data.triangle_buffer.data();
+  f32 lo_x = 0.0f, lo_y = 0.0f, hi_x = 0.0f, hi_y = 0.0f;
+  bool first = true;
+  for (u64 t = start; t < end; ++t) {
+    for (const u32 index : triangles[t].indices) {
       if (index >= vertex_count) continue;
-      const glm::vec2 p = vertices[index].pos;
-      lo = glm::min(lo, p);
-      hi = glm::max(hi, p);
+      const f32 x = vertices[index].pos.x;
+      const f32 y = vertices[index].pos.y;
+      if (first) {
+        lo_x = hi_x = x;
+        lo_y = hi_y = y;
+        first = false;
+      } else {
+        lo_x = x < lo_x ? x : lo_x;
+        lo_y = y < lo_y ? y : lo_y;
+        hi_x = hi_x < x ? x : hi_x;
+        hi_y = hi_y < y ? y : hi_y;
+      }
     }
   }
   // Built whole rather than default-made and assigned: a default material is a fresh resource,
   // and a draw that commits every frame would allocate one per command.
-  render_data.command_buffer.push_back(Command{clip_bounds, Rect<f32>(lo, hi - lo), std::move(brush),
-                                               std::move(texture), TriangleRange{start, end}, material,
-                                               opacity_stack.empty() ? 1.0f : opacity_stack.back(),
+  render_data.command_buffer.push_back(Command{clip_bounds,
+                                               Rect<f32>(glm::vec2(lo_x, lo_y), glm::vec2(hi_x - lo_x, hi_y - lo_y)),
+                                               std::move(brush), std::move(texture), TriangleRange{start, end},
+                                               material, opacity_stack.empty() ? 1.0f : opacity_stack.back(),
                                                std::move(clipping_geometry), transform_stack.transform});
   triangles_to_commit = 0;
 }
@@ -211,12 +211,21 @@ void DrawingContext::push_rect_filled(const Rect<f32>& rect, const std::array<gl
   const auto& uv = tex_coords ? *tex_coords : kDefault;
   const u32 i = last_vertex_index();
   const f32 x = rect.x(), y = rect.y(), w = rect.w(), h = rect.h();
-  push_vertex_raw({x, y}, uv[0]);
-  push_vertex_raw({x + w, y}, uv[1]);
-  push_vertex_raw({x + w, y + h}, uv[2]);
-  push_vertex_raw({x, y + h}, uv[3]);
-  push_triangle(i, i + 1, i + 2);
-  push_triangle(i, i + 2, i + 3);
+  // One growth for the four corners and one for the two triangles: every glyph of every text
+  // comes through here.
+  std::vector<Vertex>& vertices = render_data.vertex_buffer;
+  vertices.resize(vertices.size() + 4);
+  Vertex* v = vertices.data() + i;
+  v[0] = Vertex{{x, y}, uv[0], Color()};
+  v[1] = Vertex{{x + w, y}, uv[1], Color()};
+  v[2] = Vertex{{x + w, y + h}, uv[2], Color()};
+  v[3] = Vertex{{x, y + h}, uv[3], Color()};
+  std::vector<TriangleDefinition>& triangles = render_data.triangle_buffer;
+  triangles.resize(triangles.size() + 2);
+  TriangleDefinition* t = triangles.data() + triangles.size() - 2;
+  t[0] = TriangleDefinition{{i, i + 1, i + 2}};
+  t[1] = TriangleDefinition{{i, i + 2, i + 3}};
+  triangles_to_commit += 2;
 }
 
 void DrawingContext::push_rect_multicolor(const Rect<f32>& rect, const std::array<Color, 4>& colors) {
@@ -242,12 +251,20 @@ void DrawingContext::push_rect(const Rect<f32>& rect, f32 thickness) {
 void DrawingContext::push_line(glm::vec2 a, glm::vec2 b, f32 thickness) {
   const glm::vec2 n = line_normal(a, b, thickness);
   const u32 i = last_vertex_index();
-  push_vertex_raw(a - n, {0.0f, 0.0f});
-  push_vertex_raw(b - n, {1.0f, 0.0f});
-  push_vertex_raw(a + n, {1.0f, 1.0f});
-  push_vertex_raw(b + n, {0.0f, 1.0f});
-  push_triangle(i, i + 1, i + 2);
-  push_triangle(i + 2, i + 1, i + 3);
+  // Grown once for the quad, as the filled rectangle is: curves are thousands of lines.
+  std::vector<Vertex>& vertices = render_data.vertex_buffer;
+  vertices.resize(vertices.size() + 4);
+  Vertex* v = vertices.data() + i;
+  v[0] = Vertex{a - n, {0.0f, 0.0f}, Color()};
+  v[1] = Vertex{b - n, {1.0f, 0.0f}, Color()};
+  v[2] = Vertex{a + n, {1.0f, 1.0f}, Color()};
+  v[3] = Vertex{b + n, {0.0f, 1.0f}, Color()};
+  std::vector<TriangleDefinition>& triangles = render_data.triangle_buffer;
+  triangles.resize(triangles.size() + 2);
+  TriangleDefinition* t = triangles.data() + triangles.size() - 2;
+  t[0] = TriangleDefinition{{i, i + 1, i + 2}};
+  t[1] = TriangleDefinition{{i + 2, i + 1, i + 3}};
+  triangles_to_commit += 2;
 }
 
 void DrawingContext::push_line_path_with_thickness(glm::vec2 a, glm::vec2 b, f32 thickness) {

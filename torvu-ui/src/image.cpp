@@ -1,11 +1,13 @@
 #include "torvu-ui/image.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
 #include <mutex>
 
 #include <fmt/format.h>
+#include <glm/matrix.hpp>
 
 #include "built_in_icon_data.hpp"
 #include "layout_math.hpp"
@@ -177,6 +179,22 @@ Handle<UiNode> ImageBuilder::build(const BuildContext& ctx) && {
   return ctx.add(std::move(image));
 }
 
+namespace image_cpp {
+
+// The squares of a row or column of `count` squares of side `side` that meet the clip's span
+// [offset, offset + extent) (relative to the board's edge): [first, last). An unusable span keeps
+// them all; an empty one keeps none.
+std::pair<usize, usize> squares_meeting(f32 offset, f32 extent, f32 side, usize count) {
+  if (!std::isfinite(offset) || !std::isfinite(extent) || !(side > 0.0f)) return {0, count};
+  if (!(extent > 0.0f)) return {0, 0};
+  const f32 n = static_cast<f32>(count);
+  const f32 first = std::clamp(std::floor(offset / side), 0.0f, n);
+  const f32 last = std::clamp(std::ceil((offset + extent) / side), first, n);
+  return {static_cast<usize>(first), static_cast<usize>(last)};
+}
+
+}  // namespace image_cpp
+
 void draw_checker_board(const Rect<f32>& bounds, const Rect<f32>& clip_bounds, f32 cell_size,
                         const MaterialResource& material, DrawingContext& ctx) {
   // Saturating counts: a NaN, negative or tiny cell draws nothing rather than looping for ever.
@@ -187,13 +205,33 @@ void draw_checker_board(const Rect<f32>& bounds, const Rect<f32>& clip_bounds, f
   };
   const usize columns = cells(bounds.w());
   const usize rows = cells(bounds.h());
-  for (usize row = 0; row < rows; ++row) {
-    for (usize column = 0; column < columns; ++column) {
+  // Only the squares the clip rectangle meets, found in local space: a board stretched over a
+  // large widget pushes what can show, and the same squares there as a full board would.
+  std::pair<usize, usize> column_span{0, columns};
+  std::pair<usize, usize> row_span{0, rows};
+  const glm::mat3& to_screen = ctx.transform_stack.transform;
+  if (glm::determinant(to_screen) != 0.0f) {
+    const Rect<f32> local =
+        layout_math::transform_rect_bounds(glm::inverse(to_screen), clip_bounds.position, clip_bounds.size);
+    column_span = image_cpp::squares_meeting(local.x() - bounds.x(), local.w(), cell_size, columns);
+    row_span = image_cpp::squares_meeting(local.y() - bounds.y(), local.h(), cell_size, rows);
+  }
+  // Each square as push_rect_multicolor makes it, written in place: a vertex built on the stack
+  // and copied in stalls on store forwarding.
+  RenderData& d = ctx.render_data;
+  for (usize row = row_span.first; row < row_span.second; ++row) {
+    const f32 y = bounds.y() + static_cast<f32>(row) * cell_size;
+    for (usize column = column_span.first; column < column_span.second; ++column) {
       const u8 level = (row + column) % 2 == 0 ? 127 : 255;
       const Color color(level, level, level, 255);
-      const Rect<f32> cell(bounds.x() + static_cast<f32>(column) * cell_size,
-                           bounds.y() + static_cast<f32>(row) * cell_size, cell_size, cell_size);
-      ctx.push_rect_multicolor(cell, {color, color, color, color});
+      const f32 x = bounds.x() + static_cast<f32>(column) * cell_size;
+      const u32 i = ctx.last_vertex_index();
+      d.vertex_buffer.emplace_back(glm::vec2(x, y), glm::vec2(0.0f, 0.0f), color);
+      d.vertex_buffer.emplace_back(glm::vec2(x + cell_size, y), glm::vec2(1.0f, 0.0f), color);
+      d.vertex_buffer.emplace_back(glm::vec2(x + cell_size, y + cell_size), glm::vec2(1.0f, 1.0f), color);
+      d.vertex_buffer.emplace_back(glm::vec2(x, y + cell_size), glm::vec2(0.0f, 1.0f), color);
+      ctx.push_triangle(i, i + 1, i + 2);
+      ctx.push_triangle(i, i + 2, i + 3);
     }
   }
   ctx.commit(clip_bounds, Brush::solid(Color(255, 255, 255, 255)), CommandTexture::none(), material, std::nullopt);

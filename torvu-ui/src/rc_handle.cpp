@@ -9,6 +9,8 @@
 namespace torvu {
 
 RcUiNodeHandleInner::~RcUiNodeHandleInner() {
+  // A record that names no widget (a blank widget's, never read) has nothing to remove.
+  if (handle.is_none()) return;
   if (!sender) {
     Log::warn(fmt::format("There's no message sender for shared handle {}. The object won't be destroyed.", handle));
     return;
@@ -40,6 +42,13 @@ RcUiNodeHandle::RcUiNodeHandle(Handle<UiNode> handle, UiMessageSender sender)
   auto guard = inner_->lock();
   guard->handle = handle;
   guard->sender = std::move(sender);
+}
+
+RcUiNodeHandle RcUiNodeHandle::unattached(Handle<UiNode> handle) {
+  RcUiNodeHandle out;
+  out.inner_ = std::make_shared<Locked<RcUiNodeHandleInner>>();
+  out.inner_->lock()->handle = handle;
+  return out;
 }
 
 Handle<UiNode> RcUiNodeHandle::handle() const {

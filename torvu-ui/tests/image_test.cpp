@@ -169,11 +169,13 @@ TEST(Image, DrawsItsTextureRectangleFlippedOrOverACheckerboard) {
                                  .with_checkerboard_background(c.checkerboard)
                                  .build(BuildContext(ui));
     ui.node(h).widget().actual_local_size = glm::vec2(20.0f, 10.0f);
+    ui.node(h).widget().clip_bounds = Rect<f32>(0.0f, 0.0f, 100.0f, 100.0f);
     EXPECT_EQ(drawn(*ui.try_get_of<Image>(h)), c.drawn) << c.what;
   }
   // Cells alternate grey 127 and white along a row and down a column; the last ones overhang.
   DrawingContext ctx;
-  draw_checker_board(Rect<f32>(0.0f, 0.0f, 20.0f, 10.0f), Rect<f32>(), 8.0f, MaterialResource(), ctx);
+  draw_checker_board(Rect<f32>(0.0f, 0.0f, 20.0f, 10.0f), Rect<f32>(0.0f, 0.0f, 100.0f, 100.0f), 8.0f,
+                     MaterialResource(), ctx);
   const auto& v = ctx.render_data.vertex_buffer;
   ASSERT_EQ(v.size(), 24u);
   EXPECT_EQ(fmt::format("{} {} {} {}", v[0].color.r, v[4].color.r, v[12].color.r, v[16].color.r), "127 255 255 127");

@@ -11,6 +11,7 @@
 #include "torvu-ui/absm/event_provider.hpp"
 #include "torvu-ui/brush.hpp"
 #include "torvu-ui/button.hpp"
+#include "torvu-ui/curve/mod.hpp"
 #include "torvu-ui/dock/tile.hpp"
 #include "torvu-ui/file_browser/selector.hpp"
 #include "torvu-ui/formatted_text.hpp"
@@ -56,14 +57,15 @@ using Numbers = TypeList<f64, f32, i64, u64, i32, u32, i16, u16, i8, u8, isize, 
 // and list-view items and the two typed tile handles conform here already; their records still
 // hold untyped node handles until the typed widget handles arrive (vector and matrix reflection,
 // widget families and identity table). Pending, with the issue that brings their element type:
-// `collection::Item` and `array::Item` (property editors of lists and fixed arrays);
-// `HighlightZone`, `CurveKeyView` and `CurveKeyViewContainer` (curve editor).
+// `collection::Item` and `array::Item` (property editors of lists and fixed arrays).
 TEST(UiReflectMembers, ValuesOfTheCompositeWidgetsConform) {
   check_family(
       Family::List,
       type_list_concat<
           TypeList<std::vector<Handle<Tree>>, std::vector<Handle<MenuItem>>,
-                   std::vector<Handle<ListViewItem>>, std::vector<Tab>, std::vector<ui::EventAction>>,
+                   std::vector<Handle<ListViewItem>>, std::vector<Tab>, std::vector<ui::EventAction>,
+                   std::vector<curve::HighlightZone>, std::vector<curve::CurveKeyView>,
+                   std::vector<curve::CurveKeyViewContainer>>,
           type_list_map<NumericFieldList, Numbers>>{});
   check_member<std::optional<MenuItemContent>>(Family::Optional);
   check_family(Family::Array, TypeList<std::array<Grip, 8>, std::array<H, 2>, std::array<Handle<Tile>, 2>>{});

@@ -298,7 +298,7 @@ TEST_F(SavedWidgetFiles, EveryRegisteredBuiltTypeReadsBackFromAFile) {
     ui.add_node(UiNode(std::move(widget)));
     ++added;
   });
-  EXPECT_EQ(added, 114u);
+  EXPECT_EQ(added, 124u);
   const std::filesystem::path path = "data/every_widget.ui";
   ASSERT_TRUE(ui.save_to_file(path));
   std::stringstream bytes;
@@ -306,6 +306,9 @@ TEST_F(SavedWidgetFiles, EveryRegisteredBuiltTypeReadsBackFromAFile) {
 
   UserInterface read(glm::vec2(10.0f));
   Visitor reader = reader_over(bytes.str(), true);
+  // Shared widget handles (the gradient editor's and the curve editor's menus) take the interface's
+  // sender, as the loader gives it.
+  reader.blackboard().register_object(std::make_shared<UiMessageSender>(read.sender()));
   const auto result = read.visit("Ui", reader);
   ASSERT_TRUE(result) << result.error().to_string();
   EXPECT_EQ(dump(read), dump(ui));

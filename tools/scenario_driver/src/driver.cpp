@@ -159,7 +159,8 @@ std::vector<ParticipantResult> play_run(const std::vector<const ManifestRow*>& r
   std::map<std::string_view, int> seen;
   const auto add = [&](const ManifestRow* row, const Guest* guest) {
     const int n = seen[row->name]++;
-    participants.push_back({row, guest, n == 0 ? std::string(row->name) : fmt::format("{}.{}", row->name, n + 1)});
+    participants.push_back(
+        {row, guest, n == 0 ? std::string(row->name) : fmt::format("{}.{}", row->name, n + 1), std::string()});
   };
   for (const ManifestRow* row : run)
     for (game::u32 copy = 0; copy < std::max<game::u32>(row->copies, 1); ++copy) add(row, nullptr);

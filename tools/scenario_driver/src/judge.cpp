@@ -60,11 +60,17 @@ RunJudgement judge_run(std::string_view name, std::string_view out, std::string_
   const std::string passed = fmt::format("[TEST] {} PASSED", name);
   const std::string failed = fmt::format("[TEST] {} FAILED: ", name);
   const std::string refused = fmt::format("scenario '{}' declares only", name);
+  // A client judged through its grace period prints a verdict on every update: the last one stands.
   bool saw_pass = false;
   std::optional<std::string> failure;
   any_line(out, [&](std::string_view line) {
-    if (line == passed) saw_pass = true;
-    if (line.starts_with(failed)) failure = std::string(line.substr(failed.size()));
+    if (line == passed) {
+      saw_pass = true;
+      failure.reset();
+    } else if (line.starts_with(failed)) {
+      saw_pass = false;
+      failure = std::string(line.substr(failed.size()));
+    }
     return false;
   });
   std::optional<std::string> refusal;

@@ -29,6 +29,14 @@ constexpr game::u32 kLongestCountedWait_s = 45;
 constexpr game::u32 kConnection_s = 25;
 constexpr game::u32 kGrace_s = 5;
 constexpr game::u32 kMargin_s = 20;
+// The client's grace after a failing first verdict, without --exit-on-complete.
+constexpr game::u32 kClientFailGrace_s = 8;
+
+// Rows whose grenade goes off after the last frame: its fuse outlasts the script.
+bool judged_through_grace(std::string_view name) {
+  return name == "throw_he_on_ramp" || name == "throw_molotov_off_ramp_top";
+}
+
 // Bots reach no verdict: they are stopped here and judged by their lines.
 constexpr game::u32 kBotRun_s = 120;
 
@@ -50,15 +58,17 @@ constexpr Pair kPairs[] = {
     {"ttk_ak_body_shooter", "ttk_ak_body_target", ServerSetup::TwoTeams},
     {"ttk_usp_body_shooter", "ttk_usp_body_target", ServerSetup::TwoTeams},
     {"damage_assist_finisher", "damage_assist_victim_of_kill", ServerSetup::RoundsAtOnce},
-    {"wallbang_test_shooter", "wallbang_test_target", ServerSetup::TwoTeams},
+    // The rifle is bought in round 1's buy phase, after the match start has reset the wallets.
+    {"wallbang_test_shooter", "wallbang_test_target", ServerSetup::TwoTeamsBuyAnytime},
     {"friendly_fire_shooter", "friendly_fire_target", ServerSetup::CompetitiveDuo, Team::Red, Team::Red},
     {"elimination_win_shooter", "elimination_win_target", ServerSetup::TwoTeams},
     {"remote_reload_reloader", "remote_reload_observer", ServerSetup::TwoTeams},
     {"remote_tracers_shooter", "remote_tracers_observer", ServerSetup::TwoTeamsBuyAnytime},
     {"faultnet_latency_150_shooter", "faultnet_latency_150_target", ServerSetup::RoundsAtOnce},
     {"weapon_3p_cycle", "weapon_3p_observer", ServerSetup::TwoTeamsBuyAnytime},
-    {"flash_enemy", "flash_victim", ServerSetup::TwoTeams},
-    {"teammate_flash_thrower", "teammate_flash_victim", ServerSetup::TwoTeams, Team::Red, Team::Red},
+    // Their victims' scripts are refused at start: the thrower plays its rounds alone.
+    {"flash_enemy", "flash_victim", ServerSetup::LoneLiveRound},
+    {"teammate_flash_thrower", "teammate_flash_victim", ServerSetup::LoneLiveRound, Team::Red, Team::Red},
     {"flash_look_away_thrower", "flash_look_away_victim", ServerSetup::TwoTeams},
     {"smoke_blocks_shot_shooter", "smoke_blocks_shot_target", ServerSetup::TwoTeamsBuyAnytime},
     {"molly_enemy", "molly_victim", ServerSetup::TwoTeams},
@@ -219,7 +229,10 @@ ManifestRow row_for(const client::ScenarioEntry& entry) {
   }
   const game::u32 ticks = scenario.duration_ticks().value_or(0);
   row.limit_s = scripted_limit_s(scenario, row.setup);
-  row.options.push_back("--exit-on-complete");
+  // A row whose last check reads what a fuse sets off after the script is judged on every update
+  // through the client's grace period, which exits with the last verdict.
+  const bool through_grace = judged_through_grace(entry.name);
+  if (!through_grace) row.options.push_back("--exit-on-complete");
   if (ticks < client::kMinScenarioTicks) {
     row.expect.kind = Kind::Refused;
     row.expect.reason = scenario.description.empty() ? "its script is not written yet" : "its script is shorter than the minimum";
@@ -233,6 +246,7 @@ ManifestRow row_for(const client::ScenarioEntry& entry) {
     row.expect.failure_text = entry.name == "elimination_win_target" ? "Died" : "TookDamage";
   }
   apply_further_rows(row, scenario);
+  if (through_grace) row.limit_s += kSlowdown * kClientFailGrace_s;
   return row;
 }
 

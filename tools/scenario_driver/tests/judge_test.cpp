@@ -41,6 +41,13 @@ TEST(JudgeRun, ALineAndItsStatusMakeTheVerdict) {
       {"signal", "[TEST] reload_weapon PASSED", "Segmentation fault\n", {std::nullopt, false}, RunOutcome::Crashed,
        "ended by a signal; stderr: Segmentation fault"},
       {"carriage returns", "[TEST] reload_weapon PASSED\r\n", "", {0, false}, RunOutcome::Passed, ""},
+      // Judged through the grace period: a verdict on every update, and the exit status of the last.
+      {"failed, then passed", "[TEST] reload_weapon FAILED: HasAmmo: empty\n[TEST] reload_weapon PASSED\n", "",
+       {0, false}, RunOutcome::Passed, ""},
+      {"passed, then failed", "[TEST] reload_weapon PASSED\n[TEST] reload_weapon FAILED: IsAlive: dead\n", "",
+       {1, false}, RunOutcome::Failed, "IsAlive: dead"},
+      {"a last pass with status 1", "[TEST] reload_weapon FAILED: HasAmmo: empty\n[TEST] reload_weapon PASSED\n",
+       "", {1, false}, RunOutcome::Crashed, "exit status 1; stderr: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -71,6 +71,16 @@ TEST(ScenarioManifest, TheExpectationsFollowTheScripts) {
     EXPECT_FALSE(row.expect.reason.empty()) << name;
   }
   EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 33u);
+  // A fuse that outlasts the script is judged through the client's grace period, with its time.
+  const auto exits_at_once = [](const ManifestRow& row) {
+    return std::ranges::find(row.options, std::string_view("--exit-on-complete")) != row.options.end();
+  };
+  for (const char* name : {"throw_he_on_ramp", "throw_molotov_off_ramp_top"}) {
+    const ManifestRow& row = *find_row(name);
+    EXPECT_FALSE(exits_at_once(row)) << name;
+    EXPECT_GT(row.limit_s, scripted_limit_s(*client::find_scenario(name), row.setup)) << name;
+  }
+  EXPECT_TRUE(exits_at_once(*find_row("throw_smoke_on_ramp")));
   EXPECT_EQ(kinds[Expectation::Kind::Lines], 5u);
   const ManifestRow& gauntlet = *find_row("nav_gauntlet");
   ASSERT_EQ(gauntlet.expect.lines.size(), 4u);

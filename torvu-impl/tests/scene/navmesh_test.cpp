@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <span>
 #include <thread>
 
 #include "scene/terrain/terrain_test_support.hpp"
@@ -61,6 +64,63 @@ TEST(NavmeshGraph, OnlyEdgesRunInOppositeDirectionsLink) {
   // triangle 1 still finds triangle 0 through its own lookup of (0, 1).
   const TriangleDefinition shared[] = {{{0, 1, 2}}, {{1, 0, 3}}, {{1, 0, 4}}};
   EXPECT_EQ(neighbours_of(make_graph(shared, points)), (std::vector<std::vector<u32>>{{2, 1}, {0}, {0}}));
+}
+
+// The graph as the rules read: a map from each directed edge to the last triangle that ran it,
+// and links made in triangle order, each once.
+std::vector<std::vector<u32>> reference_neighbours(std::span<const TriangleDefinition> triangles) {
+  std::map<std::pair<u32, u32>, u32> last;
+  for (u32 i = 0; i < triangles.size(); ++i)
+    for (usize e = 0; e < 3; ++e) last[{triangles[i][e], triangles[i][(e + 1) % 3]}] = i;
+  std::vector<std::vector<u32>> out(triangles.size());
+  const auto link = [&](u32 from, u32 to) {
+    if (std::find(out[from].begin(), out[from].end(), to) == out[from].end()) out[from].push_back(to);
+  };
+  for (u32 j = 0; j < triangles.size(); ++j) {
+    const TriangleDefinition& t = triangles[j];
+    for (const auto& edge : {std::pair{t[1], t[0]}, std::pair{t[2], t[1]}, std::pair{t[0], t[2]}}) {
+      const auto found = last.find(edge);
+      if (found == last.end()) continue;
+      link(j, found->second);
+      link(found->second, j);
+    }
+  }
+  return out;
+}
+
+TEST(NavmeshGraph, AnyMeshGetsTheGraphOfThePlainRules) {
+  // A grid large enough to build its graph beside the octree, with a fan of 40 triangles round
+  // one vertex, a triangle repeated six times (more than three neighbours), five triangles on
+  // one edge in each direction and degenerate triangles.
+  std::vector<glm::vec3> points;
+  std::vector<TriangleDefinition> triangles;
+  constexpr u32 side = 92;
+  for (u32 z = 0; z <= side; ++z)
+    for (u32 x = 0; x <= side; ++x) points.emplace_back(static_cast<f32>(x), 0.0f, static_cast<f32>(z));
+  for (u32 z = 0; z < side; ++z)
+    for (u32 x = 0; x < side; ++x) {
+      const u32 a = z * (side + 1) + x, b = a + 1, c = a + side + 1, d = c + 1;
+      triangles.push_back({{a, c, d}});
+      triangles.push_back({{d, b, a}});
+    }
+  const u32 hub = static_cast<u32>(points.size());
+  points.emplace_back(50.0f, 1.0f, 50.0f);
+  for (u32 i = 0; i < 40; ++i) triangles.push_back({{hub, 200 + i, 201 + i}});
+  for (u32 i = 0; i < 6; ++i) triangles.push_back({{10, 11, 12}});
+  for (u32 i = 0; i < 5; ++i) triangles.push_back({{500, 501, 600 + i}});
+  for (u32 i = 0; i < 5; ++i) triangles.push_back({{501, 500, 700 + i}});
+  triangles.push_back({{7, 8, 7}});
+  triangles.push_back({{8, 7, 8}});
+  triangles.push_back({{9, 9, 9}});
+  ASSERT_GE(triangles.size(), 16384u);
+
+  const auto want = reference_neighbours(triangles);
+  EXPECT_EQ(neighbours_of(make_graph(triangles, points)), want);
+  const Navmesh mesh = Navmesh::create(triangles, points).value();
+  EXPECT_EQ(neighbours_of(mesh.graph()), want) << "built beside the octree";
+  EXPECT_EQ(mesh.graph(), make_graph(triangles, points));
+  const Navmesh small = Navmesh::create({triangles.end() - 60, triangles.end()}, points).value();
+  EXPECT_EQ(neighbours_of(small.graph()), reference_neighbours({triangles.end() - 60, triangles.end()}));
 }
 
 TEST(Navmesh, RefusesTrianglesNamingMissingVertices) {

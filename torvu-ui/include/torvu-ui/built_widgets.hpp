@@ -12,6 +12,11 @@
 #include "torvu-ui/button.hpp"
 #include "torvu-ui/canvas.hpp"
 #include "torvu-ui/check_box.hpp"
+#include "torvu-ui/color/bars.hpp"
+#include "torvu-ui/color/field.hpp"
+#include "torvu-ui/color/gradient.hpp"
+#include "torvu-ui/color/picker.hpp"
+#include "torvu-ui/curve/mod.hpp"
 #include "torvu-ui/decorator.hpp"
 #include "torvu-ui/dock/mod.hpp"
 #include "torvu-ui/dock/tile.hpp"
@@ -24,6 +29,7 @@
 #include "torvu-ui/file_browser/selector.hpp"
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/image.hpp"
+#include "torvu-ui/inspector/mod.hpp"
 #include "torvu-ui/key_binding.hpp"
 #include "torvu-ui/list_view.hpp"
 #include "torvu-ui/matrix/matrix_editor.hpp"
@@ -67,7 +73,9 @@ using BuiltWidgetTypes = type_list_concat<
              NumericUpDown<i64>, NumericUpDown<u64>, NumericUpDown<isize>, NumericUpDown<usize>,
              NumericUpDown<f32>, NumericUpDown<f64>, Menu, MenuItem, ContextMenu, Tree, TreeRoot,
              ListViewItem, TabControl, Tile, DockingManager, FileBrowser, FileSelectorField, ItemContextMenu,
-             FolderNameDialog>,
+             FolderNameDialog, HueBar, AlphaBar,
+             SaturationBrightnessField, ColorPicker, ColorField, ColorGradientField, ColorGradientEditor,
+             ColorPointsCanvas, ColorPoint, curve::CurveEditor, Inspector>,
     VecEditorTypes, MatrixEditorTypes, RangeEditorTypes, RectEditorTypes, BitFieldTypes>;
 
 }  // namespace torvu

@@ -47,6 +47,9 @@ class RcUiNodeHandle {
  public:
   RcUiNodeHandle() = default;
   RcUiNodeHandle(Handle<UiNode> handle, UiMessageSender sender);
+  // A record of its own naming `handle` without a sender (what a widget read from a file starts
+  // from, before its saved record is read into it): letting go of it removes nothing.
+  static RcUiNodeHandle unattached(Handle<UiNode> handle = Handle<UiNode>::NONE);
 
   // Read under the shared record's lock (10 s).
   Handle<UiNode> handle() const;

@@ -23,7 +23,6 @@ namespace torvu {
 
 namespace file_browser_cpp {
 
-std::string quoted_path(const std::filesystem::path& p) { return debug_text::quoted(path_text(p)); }
 
 // The queue's key of an event: its kind and its path's components joined by single separators.
 std::string event_key(const FsEventMessage& event) {
@@ -68,20 +67,19 @@ void set_root_user_data(UserInterface& ui, Handle<UiNode> node, const std::share
 // ---- Messages ----------------------------------------------------------------------------------
 
 std::string FileBrowserMessage::debug() const {
-  using file_browser_cpp::quoted_path;
   return std::visit(
       [](const auto& c) -> std::string {
         using C = std::decay_t<decltype(c)>;
         if constexpr (std::is_same_v<C, Root>) {
-          return c.root ? "Root(Some(" + quoted_path(*c.root) + "))" : std::string("Root(None)");
+          return c.root ? "Root(Some(" + quoted_path_text(*c.root) + "))" : std::string("Root(None)");
         }
-        if constexpr (std::is_same_v<C, Path>) return "Path(" + quoted_path(c.path) + ")";
+        if constexpr (std::is_same_v<C, Path>) return "Path(" + quoted_path_text(c.path) + ")";
         if constexpr (std::is_same_v<C, Filter>) return "Filter(" + ReflectRef::of(c.filter).debug(false) + ")";
         if constexpr (std::is_same_v<C, FocusCurrentPath>) return "FocusCurrentPath";
         if constexpr (std::is_same_v<C, Rescan>) return "Rescan";
         if constexpr (std::is_same_v<C, Drop>) {
           return fmt::format("Drop {{ dropped: {}, path_item: {}, path: {}, dropped_path: {} }}", c.dropped,
-                             c.path_item, quoted_path(c.path), quoted_path(c.dropped_path));
+                             c.path_item, quoted_path_text(c.path), quoted_path_text(c.dropped_path));
         }
         return "";
       },
@@ -97,7 +95,7 @@ bool operator==(const FsEventMessage& a, const FsEventMessage& b) {
 }
 
 std::string FsEventMessage::debug() const {
-  return (as<Add>() != nullptr ? "Add(" : "Remove(") + file_browser_cpp::quoted_path(path()) + ")";
+  return (as<Add>() != nullptr ? "Add(" : "Remove(") + quoted_path_text(path()) + ")";
 }
 
 // ---- The watcher's side ------------------------------------------------------------------------

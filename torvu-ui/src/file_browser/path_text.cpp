@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "torvu-core/reflect/debug_text.hpp"
 #include "torvu-core/utf8.hpp"
 
 namespace torvu {
@@ -57,5 +58,7 @@ bool same_path_components(const std::filesystem::path& a, const std::filesystem:
     if (x != y) return false;
   }
 }
+
+std::string quoted_path_text(const std::filesystem::path& path) { return debug_text::quoted(path_text(path)); }
 
 }  // namespace torvu

@@ -35,7 +35,6 @@ bool is_existing_file(const std::filesystem::path& p) {
   return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
-std::string quoted_path(const std::filesystem::path& p) { return debug_text::quoted(path_text(p)); }
 
 Handle<UiNode> labelled_row(const BuildContext& ctx, usize row, bool visible, std::string_view label,
                             Handle<UiNode> field) {
@@ -90,15 +89,14 @@ VisitResult FileSelectorMode::visit(std::string_view name, Visitor& visitor) {
 }
 
 std::string FileSelectorMessage::debug() const {
-  using selector_cpp::quoted_path;
   return std::visit(
       [](const auto& c) -> std::string {
         using C = std::decay_t<decltype(c)>;
         if constexpr (std::is_same_v<C, Root>) {
-          return c.root ? "Root(Some(" + quoted_path(*c.root) + "))" : std::string("Root(None)");
+          return c.root ? "Root(Some(" + quoted_path_text(*c.root) + "))" : std::string("Root(None)");
         }
-        if constexpr (std::is_same_v<C, Path>) return "Path(" + quoted_path(c.path) + ")";
-        if constexpr (std::is_same_v<C, Commit>) return "Commit(" + quoted_path(c.path) + ")";
+        if constexpr (std::is_same_v<C, Path>) return "Path(" + quoted_path_text(c.path) + ")";
+        if constexpr (std::is_same_v<C, Commit>) return "Commit(" + quoted_path_text(c.path) + ")";
         if constexpr (std::is_same_v<C, FocusCurrentPath>) return "FocusCurrentPath";
         if constexpr (std::is_same_v<C, Cancel>) return "Cancel";
         if constexpr (std::is_same_v<C, FileTypes>) return "FileTypes(" + ReflectRef::of(c.filter).debug(false) + ")";

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <string>
+#include <cstdint>
+#include <string>  // also declares std::hash
 #include <type_traits>
 
 #include "torvu-core/types.hpp"
@@ -35,8 +36,19 @@ class TypeId {
   std::string debug() const;
 
  private:
+  friend struct std::hash<TypeId>;
   explicit constexpr TypeId(const void* tag) : tag_(tag) {}
   const void* tag_;
 };
 
 }  // namespace torvu
+
+// Tags are single bytes side by side, so their addresses differ only in the low bits; the
+// multiply spreads those over the word before a map takes its bucket.
+template <>
+struct std::hash<torvu::TypeId> {
+  std::size_t operator()(torvu::TypeId id) const noexcept {
+    const auto address = static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(id.tag_));
+    return (address * 0x9e3779b97f4a7c15ull) ^ (address >> 7);
+  }
+};

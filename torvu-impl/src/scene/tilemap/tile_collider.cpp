@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include <fmt/format.h>
 
 #include "torvu-core/log.hpp"
@@ -49,6 +53,33 @@ usize skip_blanks(std::string_view text, usize i) {
 glm::vec2 apply(const glm::mat4& m, f32 x, f32 y, f32 z) {
   const glm::vec4 h = m * glm::vec4(x, y, z, 1.0f);
   return h.w != 0.0f ? glm::vec2(h.x / h.w, h.y / h.w) : glm::vec2(h.x, h.y);
+}
+
+// The corners (x, y), (x + 1, y), (x + 1, y + 1) and (x, y + 1) through `apply`, lane by lane
+// with glm's sums in glm's order, each product formed once for the corners that share it.
+void append_unit_square(const glm::mat4& m, f32 x, f32 y, f32 z, std::vector<glm::vec2>& out) {
+#if defined(__SSE2__)
+  const __m128 m0 = _mm_loadu_ps(&m[0][0]), m1 = _mm_loadu_ps(&m[1][0]);
+  const __m128 m2 = _mm_loadu_ps(&m[2][0]), m3 = _mm_loadu_ps(&m[3][0]);
+  const __m128 x0 = _mm_mul_ps(m0, _mm_set1_ps(x)), x1 = _mm_mul_ps(m0, _mm_set1_ps(x + 1.0f));
+  const __m128 y0 = _mm_mul_ps(m1, _mm_set1_ps(y)), y1 = _mm_mul_ps(m1, _mm_set1_ps(y + 1.0f));
+  const __m128 zw = _mm_add_ps(_mm_mul_ps(m2, _mm_set1_ps(z)), _mm_mul_ps(m3, _mm_set1_ps(1.0f)));
+  alignas(16) std::array<std::array<f32, 4>, 4> h;
+  _mm_store_ps(h[0].data(), _mm_add_ps(_mm_add_ps(x0, y0), zw));
+  _mm_store_ps(h[1].data(), _mm_add_ps(_mm_add_ps(x1, y0), zw));
+  _mm_store_ps(h[2].data(), _mm_add_ps(_mm_add_ps(x1, y1), zw));
+  _mm_store_ps(h[3].data(), _mm_add_ps(_mm_add_ps(x0, y1), zw));
+  for (const std::array<f32, 4>& v : h) {
+    // A division by exactly 1 changes nothing.
+    const f32 w = v[3];
+    out.push_back(w == 1.0f || w == 0.0f ? glm::vec2(v[0], v[1]) : glm::vec2(v[0] / w, v[1] / w));
+  }
+#else
+  out.push_back(apply(m, x, y, z));
+  out.push_back(apply(m, x + 1.0f, y, z));
+  out.push_back(apply(m, x + 1.0f, y + 1.0f, z));
+  out.push_back(apply(m, x, y + 1.0f, z));
+#endif
 }
 
 // Whether `added` more vertices keep every index of the mesh within u32; warns when not.
@@ -157,10 +188,7 @@ void TileCollider::build_collider_shape(const glm::mat4& transform, const glm::v
   if (std::holds_alternative<Rectangle>(value)) {
     if (!room_for(vertices.size(), 4)) return;
     const u32 n = static_cast<u32>(vertices.size());
-    vertices.push_back(apply(transform, x, y, z));
-    vertices.push_back(apply(transform, x + 1.0f, y, z));
-    vertices.push_back(apply(transform, x + 1.0f, y + 1.0f, z));
-    vertices.push_back(apply(transform, x, y + 1.0f, z));
+    append_unit_square(transform, x, y, z, vertices);
     triangles.push_back({n, n + 1, n + 2});
     triangles.push_back({n, n + 2, n + 3});
     return;

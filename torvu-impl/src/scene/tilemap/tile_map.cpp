@@ -1,5 +1,7 @@
 #include "torvu-impl/scene/tilemap/tile_map.hpp"
 
+#include "scene/tilemap/grid_box.hpp"
+
 #include "torvu-core/reflect/debug_text.hpp"
 #include "torvu-core/variable/inheritable_visit.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
@@ -54,11 +56,31 @@ AxisAlignedBoundingBox TileMap::local_bounding_box() const {
     }
   }
   if (!any) return AxisAlignedBoundingBox();
-  // Edges in i64: a map reaching the largest grid position has its far edge one beyond it.
-  const i64 far_x = static_cast<i64>(max_x) + 1, far_y = static_cast<i64>(max_y) + 1;
-  return AxisAlignedBoundingBox::from_min_max(
-      glm::vec3(-static_cast<f32>(far_x), static_cast<f32>(min_y), 0.0f),
-      glm::vec3(-static_cast<f32>(min_x), static_cast<f32>(far_y), 0.0f));
+  return tiles_box(min_x, min_y, max_x, max_y);
+}
+
+bool TileMap::is_seen_by(const Frustum& frustum, const std::optional<TileRect>& visible) const {
+  // A box inside the map's box that the frustum test passes means the map's box passes too (the
+  // test and the box transform only grow with the box), so one tile in view decides without
+  // walking every chunk for the map's box. A few tiles are tried, then the whole box.
+  if (visible) {
+    const tile_map_cpp::Loaded<TileMapData> loaded(tiles.get());
+    if (loaded.data != nullptr) {
+      constexpr usize kTried = 4, kLooked = 512;
+      const glm::mat4& global = base.global_transform();
+      TileMapData::Iter it = loaded.data->bounded_iter(visible);
+      usize tried = 0, looked = 0;
+      while (tried < kTried && looked++ < kLooked) {
+        const std::optional<TileMapDataEntry> entry = it.next();
+        if (!entry) break;
+        if (!visible->contains(entry->position)) continue;
+        ++tried;
+        const glm::ivec2 p = entry->position;
+        if (frustum.is_intersects_aabb(transform_bounding_box(tiles_box(p.x, p.y, p.x, p.y), global))) return true;
+      }
+    }
+  }
+  return frustum.is_intersects_aabb(world_bounding_box());
 }
 
 AxisAlignedBoundingBox TileMap::world_bounding_box() const {
@@ -81,13 +103,18 @@ bool TileMap::append_layer_triangles(std::string_view layer_name, const glm::mat
   const tile_map_cpp::Loaded<TileMapData> data(tiles.get());
   if (data.data == nullptr) return false;
   TileMapData::Iter it = data.data->iter();
+  // A tile's collider depends on its handle alone while the set is locked, and maps repeat few.
+  TileHandleMemo<const TileCollider*> colliders;
   while (const auto entry = it.next()) {
     // The handle as stored: colliders follow neither redirection nor animation.
-    const TileData* tile = set.data->get_tile_data(TileSetLocation::of(entry->handle));
-    if (tile == nullptr) continue;
-    const auto collider = tile->colliders.find(layer->uuid);
-    if (collider == tile->colliders.end()) continue;
-    collider->second.build_collider_shape(
+    const TileCollider* collider = colliders.get(entry->handle, [&]() -> const TileCollider* {
+      const TileData* tile = set.data->get_tile_data(TileSetLocation::of(entry->handle));
+      if (tile == nullptr) return nullptr;
+      const auto found = tile->colliders.find(layer->uuid);
+      return found == tile->colliders.end() ? nullptr : &found->second;
+    });
+    if (collider == nullptr) continue;
+    collider->build_collider_shape(
         grid_to_shape,
         glm::vec3(static_cast<f32>(entry->position.x), static_cast<f32>(entry->position.y), 0.0f), vertices,
         triangles);

@@ -1,5 +1,12 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "scene/tilemap/floor_i32.hpp"
 #include "torvu-core/sync.hpp"
@@ -71,55 +78,105 @@ glm::vec3 TileMapRenderContext::corner(i64 x, i64 y) const {
   return h.w != 0.0f ? glm::vec3(h) / h.w : glm::vec3(h);
 }
 
-void TileMapRenderContext::push_quad(const UntypedResource& material, const std::array<TileVertex, 4>& quad) {
+void TileMapRenderContext::place_quad(i64 x, i64 y, std::array<u8, 4> order) {
+  if (!affine_) {
+    const glm::vec3 at[4] = {corner(x + 1, y + 1), corner(x, y + 1), corner(x, y), corner(x + 1, y)};
+    for (usize k = 0; k < 4; ++k) quad_[k].position = at[order[k]];
+    return;
+  }
+  // As `corner`, lane by lane, each product formed once for the two corners that share it.
+  const f32 fx0 = static_cast<f32>(x), fx1 = static_cast<f32>(x + 1);
+  const f32 fy0 = static_cast<f32>(y), fy1 = static_cast<f32>(y + 1);
+#if defined(__SSE2__)
+  const __m128 t0 = _mm_loadu_ps(&transform_[0][0]), t1 = _mm_loadu_ps(&transform_[1][0]);
+  const __m128 o = _mm_loadu_ps(&origin_[0]);
+  const __m128 x0 = _mm_mul_ps(t0, _mm_set1_ps(fx0)), x1 = _mm_mul_ps(t0, _mm_set1_ps(fx1));
+  const __m128 y0 = _mm_mul_ps(t1, _mm_set1_ps(fy0)), y1 = _mm_mul_ps(t1, _mm_set1_ps(fy1));
+  const __m128 at[4] = {_mm_add_ps(_mm_add_ps(x1, y1), o), _mm_add_ps(_mm_add_ps(x0, y1), o),
+                        _mm_add_ps(_mm_add_ps(x0, y0), o), _mm_add_ps(_mm_add_ps(x1, y0), o)};
+  // Four lanes over the position and the first texture coordinate, which is written after.
+  static_assert(offsetof(TileVertex, tex_coord) == sizeof(glm::vec3));
+  for (usize k = 0; k < 4; ++k) _mm_storeu_ps(&quad_[k].position.x, at[order[k]]);
+#else
+  const glm::vec3 t0(transform_[0]), t1(transform_[1]), o(origin_);
+  const glm::vec3 x0 = t0 * fx0, x1 = t0 * fx1, y0 = t1 * fy0, y1 = t1 * fy1;
+  const glm::vec3 at[4] = {(x1 + y1) + o, (x0 + y1) + o, (x0 + y0) + o, (x1 + y0) + o};
+  for (usize k = 0; k < 4; ++k) quad_[k].position = at[order[k]];
+#endif
+}
+
+namespace tile_map_render_cpp {
+
+// Appends a quad's two triangles as `push_triangles_with_offset` does, without its general loops.
+void push_quad_triangles(TriangleBuffer& triangles, u32 first) {
+  if (first > std::numeric_limits<u32>::max() - 3) return;
+  std::vector<TriangleDefinition>& list = triangles.triangles;
+  if (list.size() + 2 > list.capacity()) list.reserve(std::max(list.size() + 2, 2 * list.capacity()));
+  list.push_back(TriangleDefinition{{first, first + 1, first + 2}});
+  list.push_back(TriangleDefinition{{first + 2, first + 3, first}});
+}
+
+glm::vec2 texel(glm::uvec2 v) { return glm::vec2(static_cast<f32>(v.x), static_cast<f32>(v.y)); }
+
+// Quad corner k at corner order[k] of `corners`.
+constexpr std::array<u8, 4> kMaterialOrder = {0, 1, 2, 3};
+constexpr std::array<u8, 4> kColorOrder = {1, 0, 3, 2};
+
+}  // namespace tile_map_render_cpp
+
+void TileMapRenderContext::push_quad(glm::ivec2 p, const UntypedResource& material,
+                                     const std::array<glm::vec2, 4>& texels, std::array<u8, 4> color,
+                                     std::array<u8, 4> order) {
   if (context_->storage == nullptr || context_->dynamic_surface_cache == nullptr) return;
+  place_quad(p.x, p.y, order);
+  for (usize k = 0; k < 4; ++k) {
+    quad_[k].tex_coord = texels[k];
+    quad_[k].color = color;
+  }
+  if (!fill_quad_) {
+    fill_quad_ = [this](VertexBuffer& vertices, TriangleBuffer& triangles) {
+      const u32 first = vertices.vertex_count;
+      if (vertices.vertex_size == sizeof(TileVertex)) {
+        // The bundle has the tile layout: the quad's bytes at once.
+        const auto* bytes = reinterpret_cast<const u8*>(quad_.data());
+        vertices.data.insert(vertices.data.end(), bytes, bytes + sizeof quad_);
+        vertices.vertex_count += 4;
+      } else {
+        for (const TileVertex& v : quad_) {
+          if (auto pushed = vertices.push_vertex(v); !pushed) panic(pushed.error().debug());
+        }
+      }
+      ++vertices.modifications_counter;
+      tile_map_render_cpp::push_quad_triangles(triangles, first);
+      ++triangles.modifications_counter;
+    };
+  }
   context_->storage->push_triangles(*context_->dynamic_surface_cache, TileVertex::layout(), material,
-                                    RenderPath::Forward, sort_index_, node_,
-                                    [&](VertexBuffer& vertices, TriangleBuffer& triangles) {
-                                      const u32 first = vertices.vertex_count;
-                                      if (vertices.vertex_size == sizeof(TileVertex)) {
-                                        // The bundle has the tile layout: the quad's bytes at once.
-                                        const auto* bytes = reinterpret_cast<const u8*>(quad.data());
-                                        vertices.data.insert(vertices.data.end(), bytes, bytes + sizeof quad);
-                                        vertices.vertex_count += 4;
-                                      } else {
-                                        for (const TileVertex& v : quad) {
-                                          if (auto pushed = vertices.push_vertex(v); !pushed)
-                                            panic(pushed.error().debug());
-                                        }
-                                      }
-                                      ++vertices.modifications_counter;
-                                      const TriangleDefinition pair[] = {{{0, 1, 2}}, {{2, 3, 0}}};
-                                      triangles.push_triangles_with_offset(first, pair);
-                                      ++triangles.modifications_counter;
-                                    });
+                                    RenderPath::Forward, sort_index_, node_, fill_quad_);
 }
 
 void TileMapRenderContext::push_material_tile(glm::ivec2 p, const UntypedResource& material,
                                               const TileBounds& bounds, Color color) {
-  const std::array<u8, 4> c = tile_map_render_cpp::rgba(color);
-  const auto texel = [](glm::uvec2 v) { return glm::vec2(static_cast<f32>(v.x), static_cast<f32>(v.y)); };
-  const i64 x = p.x, y = p.y;
-  push_quad(material, {{{corner(x + 1, y + 1), texel(bounds.right_top_corner), c},
-                        {corner(x, y + 1), texel(bounds.left_top_corner), c},
-                        {corner(x, y), texel(bounds.left_bottom_corner), c},
-                        {corner(x + 1, y), texel(bounds.right_bottom_corner), c}}});
+  using tile_map_render_cpp::texel;
+  push_quad(p, material,
+            {texel(bounds.right_top_corner), texel(bounds.left_top_corner), texel(bounds.left_bottom_corner),
+             texel(bounds.right_bottom_corner)},
+            tile_map_render_cpp::rgba(color), tile_map_render_cpp::kMaterialOrder);
 }
 
 void TileMapRenderContext::push_color_tile(glm::ivec2 p, Color color) {
-  const std::array<u8, 4> c = tile_map_render_cpp::rgba(color);
-  const i64 x = p.x, y = p.y;
-  const glm::vec2 zero(0.0f);
-  push_quad(standard_2d_material().resource.untyped, {{{corner(x, y + 1), zero, c},
-                                                       {corner(x + 1, y + 1), zero, c},
-                                                       {corner(x + 1, y), zero, c},
-                                                       {corner(x, y), zero, c}}});
+  push_quad(p, standard_2d_material().resource.untyped, {}, tile_map_render_cpp::rgba(color),
+            tile_map_render_cpp::kColorOrder);
 }
 
 TileMapRenderContext::ResolvedTile TileMapRenderContext::resolve(TileDefinitionHandle handle) const {
   using Kind = ResolvedTile::Kind;
   const auto material_tile = [](const UntypedResource& material, const TileBounds& bounds, Color color) {
-    return ResolvedTile{Kind::Material, &material, bounds, color};
+    using tile_map_render_cpp::texel;
+    return ResolvedTile{Kind::Material, &material,
+                        {texel(bounds.right_top_corner), texel(bounds.left_top_corner),
+                         texel(bounds.left_bottom_corner), texel(bounds.right_bottom_corner)},
+                        tile_map_render_cpp::rgba(color)};
   };
   const ResolvedTile nothing{}, missing{Kind::Missing};
   const TileSetLocation location = TileSetLocation::of(handle);
@@ -165,36 +222,35 @@ TileMapRenderContext::ResolvedTile TileMapRenderContext::resolve(TileDefinitionH
   return material_tile(*material, *bounds, data->color);
 }
 
-void TileMapRenderContext::draw_tile(glm::ivec2 position, TileDefinitionHandle handle) {
-  if (handle.is_empty()) return;
-  if (tile_set_ == nullptr) return push_color_tile(position, kMissingTileColor);
-  const ResolvedTile& tile = resolved_.get(handle, [&] { return resolve(handle); });
+void TileMapRenderContext::draw_resolved(glm::ivec2 position, const ResolvedTile& tile) {
   switch (tile.kind) {
     case ResolvedTile::Kind::Nothing:
       return;
     case ResolvedTile::Kind::Missing:
       return push_color_tile(position, kMissingTileColor);
     case ResolvedTile::Kind::Material:
-      return push_material_tile(position, *tile.material, tile.bounds, tile.color);
+      return push_quad(position, *tile.material, tile.texels, tile.color, tile_map_render_cpp::kMaterialOrder);
   }
 }
 
-RenderCollectFlow TileMap::collect_render_data(RenderCollectContext& context) {
-  if (!should_be_rendered(context.frustum, context.render_mask)) return RenderCollectFlow::Continue;
-  if (is_shadow_pass(context.render_pass_name)) return RenderCollectFlow::Continue;
+void TileMapRenderContext::draw_tile(glm::ivec2 position, TileDefinitionHandle handle) {
+  if (handle.is_empty()) return;
+  if (tile_set_ == nullptr) return push_color_tile(position, kMissingTileColor);
+  draw_resolved(position, resolved_.get(handle, [&] { return resolve(handle); }));
+}
 
-  // Locks in this order: tile set, hidden tiles, each before-effect, tile data, each after-effect.
-  std::optional<UntypedResource::Guard> tile_set_guard;
-  const TileSet* set = nullptr;
-  if (tile_set.get()) {
-    tile_set_guard.emplace(tile_set.get()->untyped.lock());
-    if (const ResourceState::Ok* ok = (*tile_set_guard)->state.as_ok();
-        ok != nullptr && ok->data.get().reflect().type_id() == TypeId::of<TileSet>()) {
-      set = &static_cast<const TileSet&>(ok->data.get());
-    }
-  }
-  const auto hidden_lock = safe_lock(hidden_tiles.mutex);
-  hidden_tiles.positions.clear();
+TileMapRenderContext::ResolvedTile TileMapRenderContext::resolve_shown(TileDefinitionHandle stored,
+                                                                     const TileSet* tile_set, f32 time) const {
+  TileDefinitionHandle handle = stored;
+  if (tile_set != nullptr) handle = tile_set->get_animated_version(handle, time).value_or(handle);
+  if (handle.is_empty()) return {};
+  if (tile_set_ == nullptr) return {ResolvedTile::Kind::Missing};
+  return resolve(handle);
+}
+
+RenderCollectFlow TileMap::collect_render_data(RenderCollectContext& context) {
+  if (is_shadow_pass(context.render_pass_name)) return RenderCollectFlow::Continue;
+  if (!should_be_rendered(std::nullopt, context.render_mask)) return RenderCollectFlow::Continue;
 
   const glm::mat4& global = base.global_transform();
   glm::mat4 grid_to_world = global;
@@ -211,7 +267,22 @@ RenderCollectFlow TileMap::collect_render_data(RenderCollectContext& context) {
       normal /= length;
     }
     bounds = visible_tile_bounds(*context.frustum, point, normal, grid_to_world);
+    if (base.frustum_culling() && !is_seen_by(*context.frustum, bounds)) return RenderCollectFlow::Continue;
   }
+
+  // Locks in this order: tile set, hidden tiles, each before-effect, tile data, each after-effect.
+  std::optional<UntypedResource::Guard> tile_set_guard;
+  const TileSet* set = nullptr;
+  if (tile_set.get()) {
+    tile_set_guard.emplace(tile_set.get()->untyped.lock());
+    if (const ResourceState::Ok* ok = (*tile_set_guard)->state.as_ok();
+        ok != nullptr && ok->data.get().reflect().type_id() == TypeId::of<TileSet>()) {
+      set = &static_cast<const TileSet&>(ok->data.get());
+    }
+  }
+  const auto hidden_lock = safe_lock(hidden_tiles.mutex);
+  hidden_tiles.positions.clear();
+
   const glm::mat4 view_projection =
       context.observer != nullptr ? context.observer->view_projection_matrix : glm::mat4(1.0f);
   TileMapRenderContext tile_context(context, hidden_tiles.positions, base.self_handle(), set, grid_to_world,
@@ -230,17 +301,41 @@ RenderCollectFlow TileMap::collect_render_data(RenderCollectContext& context) {
   const auto& data = static_cast<const TileMapData&>(ok->data.get());
   TileMapData::Iter it = bounds ? data.bounded_iter(bounds) : data.iter();
   const GridSet& hidden = hidden_tiles.positions;
-  // The frame a handle shows depends on the handle alone at this pass's time.
-  TileHandleMemo<TileDefinitionHandle> shown;
-  while (const std::optional<TileMapDataEntry> entry = it.next()) {
-    if (bounds && !bounds->contains(entry->position)) continue;
-    if (!hidden.empty() && hidden.contains(entry->position)) continue;
-    TileDefinitionHandle handle = entry->handle;
-    if (set != nullptr) {
-      handle = shown.get(
-          handle, [&] { return set->get_animated_version(handle, context.elapsed_time).value_or(handle); });
+  // What a stored handle draws (its frame at this pass's time, resolved) depends on the handle
+  // alone within the pass.
+  TileHandleMemo<TileMapRenderContext::ResolvedTile> shown;
+  const auto draw = [&](glm::ivec2 position, TileDefinitionHandle handle) {
+    if (!hidden.empty() && hidden.contains(position)) return;
+    tile_context.draw_resolved(
+        position, shown.get(handle, [&] { return tile_context.resolve_shown(handle, set, context.elapsed_time); }));
+  };
+  if (bounds) {
+    // Chunk by chunk in the walk's order, each chunk's slots x first, then y, as the walk gives
+    // them, looking only at the rows and columns of the chunk that the rectangle covers.
+    const TileRect& rect = *bounds;
+    glm::ivec2 key;
+    while (const Chunk* chunk = it.next_chunk(key)) {
+      i64 x0 = 0, x1 = kChunkSize, y0 = 0, y1 = kChunkSize;
+      if (key.x <= kMaxChunkKey && key.y <= kMaxChunkKey) {
+        x0 = std::max<i64>(0, rect.position.x - static_cast<i64>(key.x));
+        x1 = std::min<i64>(kChunkSize, rect.position.x + rect.w - key.x);
+        y0 = std::max<i64>(0, rect.position.y - static_cast<i64>(key.y));
+        y1 = std::min<i64>(kChunkSize, rect.position.y + rect.h - key.y);
+      }
+      for (i64 y = y0; y < y1; ++y) {
+        for (i64 x = x0; x < x1; ++x) {
+          const TileDefinitionHandle& handle = chunk->slots[static_cast<usize>(x + kChunkSize * y)];
+          if (handle.is_empty()) continue;
+          // Formed as the walk forms it, wrapping past the i32 range.
+          const glm::ivec2 position(static_cast<i32>(static_cast<u32>(key.x) + static_cast<u32>(x)),
+                                    static_cast<i32>(static_cast<u32>(key.y) + static_cast<u32>(y)));
+          if (!rect.contains(position)) continue;
+          draw(position, handle);
+        }
+      }
     }
-    tile_context.draw_tile(entry->position, handle);
+  } else {
+    while (const std::optional<TileMapDataEntry> entry = it.next()) draw(entry->position, entry->handle);
   }
   for (const SharedTileMapEffect& effect : after_effects) {
     const auto lock = safe_lock(effect->mutex);

@@ -15,6 +15,24 @@ namespace torvu::tilemap {
 
 namespace tileset_cpp {
 
+// std::fmod(x, count) for a whole count of at least 1, without the library's bit-by-bit loop:
+// in double, x - q × count is exact for |x| below 2^37, and q, the truncated quotient, is at
+// most one off, which the range checks mend. The sign of a zero result may differ from fmod's;
+// the caller takes its floor, 0 either way. Larger or non-finite x go to fmod.
+f32 remainder_by_count(f32 x, f32 count) {
+  if (!(std::fabs(x) < 137438953472.0f)) return std::fmod(x, count);  // 2^37
+  const f64 xd = x, yd = count;
+  f64 r = xd - static_cast<f64>(static_cast<i64>(xd / yd)) * yd;
+  if (xd >= 0.0) {
+    if (r < 0.0) r += yd;
+    if (r >= yd) r -= yd;
+  } else {
+    if (r > 0.0) r -= yd;
+    if (r <= -yd) r += yd;
+  }
+  return static_cast<f32>(r);
+}
+
 constexpr Uuid kDefaultTileMaterialUuid = uuid_literal("36bf5b66-b4fa-4bca-80eb-33a271d8f825");
 
 // Rows from the largest y down, each row from the smallest x up.
@@ -207,13 +225,20 @@ std::optional<TileDefinitionHandle> TileSet::get_animated_version(TileDefinition
   const f32 length_f = static_cast<f32>(length);
   const f32 x = time * frames->value.frame_rate;
   // fmod is the exact truncating remainder, with the sign of x.
-  f32 r = std::fmod(x, length_f);
+  f32 r = length >= 1 ? tileset_cpp::remainder_by_count(x, length_f) : std::fmod(x, length_f);
   if (r < 0.0f) r += length_f;
   const i64 frame = std::clamp<i64>(floor_to_i32(r), 0, length - 1);
-  i64 i = (static_cast<i64>(ref.offset) + frame) % length;
-  if (i < 0) i += length;
+  // A cached offset lies within its run, so the sum is below twice the length.
+  i64 i = static_cast<i64>(ref.offset) + frame;
+  if (i >= length && i < 2 * length) {
+    i -= length;
+  } else if (i < 0 || i >= length) {
+    i %= length;
+    if (i < 0) i += length;
+  }
   const glm::ivec2 cell(static_cast<i32>(animation.start.tile.x + i), animation.start.tile.y);
-  return frames->value.tiles.get(cell);
+  if (const TileDefinitionHandle* shown = frames->value.tiles.grid.get(cell)) return *shown;
+  return std::nullopt;
 }
 
 const TileSetColliderLayer* TileSet::find_collider_layer(std::string_view name) const {
@@ -239,6 +264,10 @@ void TileSet::rebuild_animation_cache() {
   using tileset_cpp::handle_before;
   animation_map.handle_to_animation.clear();
   animation_map.animations.clear();
+  // The handles of each run's cells, gathered while its cells are walked, so the second pass
+  // looks nothing up again: run a has those from run_first[a] on.
+  std::vector<TileDefinitionHandle> run_handles;
+  std::vector<usize> run_first;
   for (const auto& [position, p] : pages) {
     const auto* frames = p.source.as<TileSetPageSource::Animation>();
     if (frames == nullptr) continue;
@@ -248,27 +277,34 @@ void TileSet::rebuild_animation_cache() {
       const i64 left = static_cast<i64>(cell.x) - 1;
       if (left >= std::numeric_limits<i32>::min() && cells.contains({static_cast<i32>(left), cell.y}))
         continue;
+      const auto start = TileDefinitionHandle::try_new(position, cell);
+      const usize first = run_handles.size();
+      if (start) run_handles.push_back(stored);
       i64 length = 1;
-      while (static_cast<i64>(cell.x) + length <= std::numeric_limits<i32>::max() &&
-             cells.contains({static_cast<i32>(cell.x + length), cell.y})) {
+      while (static_cast<i64>(cell.x) + length <= std::numeric_limits<i32>::max()) {
+        const TileDefinitionHandle* next = cells.grid.get({static_cast<i32>(cell.x + length), cell.y});
+        if (next == nullptr) break;
+        // The frames a handle can name: cells within the i16 range, at most 65536 of them.
+        if (start && cell.x + length <= std::numeric_limits<i16>::max() && length < 65536)
+          run_handles.push_back(*next);
         ++length;
       }
-      const auto start = TileDefinitionHandle::try_new(position, cell);
       // A run longer than any handle can name is cut at the i16 limit of its cells.
-      if (start) animation_map.animations.push_back({*start, static_cast<i32>(std::min<i64>(length, 65536))});
+      if (start) {
+        animation_map.animations.push_back({*start, static_cast<i32>(std::min<i64>(length, 65536))});
+        run_first.push_back(first);
+      }
     }
   }
   auto& refs = animation_map.handle_to_animation;
+  refs.reserve(run_handles.size());
   for (usize a = 0; a < animation_map.animations.size(); ++a) {
     const tileset::Animation& animation = animation_map.animations[a];
-    const Tiles& cells =
-        page(glm::ivec2(animation.start.page))->source.as<TileSetPageSource::Animation>()->value.tiles;
-    for (i32 k = 0; k < animation.length; ++k) {
-      const i64 x = static_cast<i64>(animation.start.tile.x) + k;
-      if (!fits_i16(x)) break;
-      const std::optional<TileDefinitionHandle> h = cells.get({static_cast<i32>(x), animation.start.tile.y});
-      if (!h) continue;
-      const auto [it, inserted] = refs.try_emplace(*h, AnimationRef{a, k});
+    const usize first = run_first[a];
+    const usize end = a + 1 < run_first.size() ? run_first[a + 1] : run_handles.size();
+    for (usize f = first; f < end; ++f) {
+      const i32 k = static_cast<i32>(f - first);
+      const auto [it, inserted] = refs.try_emplace(run_handles[f], AnimationRef{a, k});
       if (inserted) continue;
       AnimationRef& existing = it->second;
       if (k == 0 && existing.offset != 0) {

@@ -16,56 +16,172 @@ namespace torvu {
 
 namespace navmesh_cpp {
 
-// The directed edges of a mesh grouped by their first vertex: each group sorted by (second
-// vertex, triangle), so the last triangle that ran an edge is found by a search in the few edges
-// of one vertex. Built by counting, it touches memory in vertex order, where a hash table over
-// every edge of a large mesh missed the cache on nearly every look-up.
+// What a graph build works in, kept by the thread that asks for the graph between builds: the
+// tables of a large mesh would otherwise be fresh pages, zeroed by the kernel, every time.
+struct GraphScratch {
+  std::vector<u32> starts, fill;
+  std::vector<u64> edges;
+  struct Links {
+    u32 count = 0;  // kLong: items[0] names the list in `long_lists`
+    std::array<u32, 3> items{};
+  };
+  std::vector<Links> links;
+  std::vector<std::vector<u32>> long_lists;
+  std::vector<std::vector<u32>> lists;
+
+  // A huge mesh gives its memory back.
+  static constexpr usize kKept = usize{1} << 20;  // triangles
+};
+
+// The directed edges of a mesh grouped by their first vertex. A group is filled in triangle
+// order, so the last triangle that ran an edge is the last match in its group; a group too long
+// to scan (the centre of a fan) is sorted by (second vertex, triangle) and searched. Built by
+// counting, it touches memory in vertex order, where a hash table over every edge of a large
+// mesh missed the cache on nearly every look-up.
 class EdgeTable {
  public:
-  EdgeTable(std::span<const TriangleDefinition> triangles, usize vertex_count)
-      : starts_(vertex_count + 1, 0) {
-    for (const TriangleDefinition& t : triangles)
-      for (usize e = 0; e < 3; ++e) ++starts_[t[e] + 1];
+  static constexpr u32 kNone = ~u32(0);
+
+  EdgeTable(std::span<const TriangleDefinition> triangles, usize vertex_count, GraphScratch& scratch)
+      : starts_(scratch.starts), edges_(scratch.edges) {
+    starts_.assign(vertex_count + 1, 0);
+    for (const TriangleDefinition& t : triangles) {
+      ++starts_[t[0] + 1];
+      ++starts_[t[1] + 1];
+      ++starts_[t[2] + 1];
+    }
     for (usize v = 0; v < vertex_count; ++v) starts_[v + 1] += starts_[v];
     edges_.resize(triangles.size() * 3);
-    std::vector<u32> fill(starts_.begin(), starts_.end() - 1);
+    std::vector<u32>& fill = scratch.fill;
+    fill.assign(starts_.begin(), starts_.end() - 1);
     for (usize i = 0; i < triangles.size(); ++i) {
       const TriangleDefinition& t = triangles[i];
-      for (usize e = 0; e < 3; ++e) edges_[fill[t[e]]++] = pack(t[(e + 1) % 3], static_cast<u32>(i));
+      const u32 triangle = static_cast<u32>(i);
+      edges_[fill[t[0]]++] = pack(t[1], triangle);
+      edges_[fill[t[1]]++] = pack(t[2], triangle);
+      edges_[fill[t[2]]++] = pack(t[0], triangle);
     }
     for (usize v = 0; v < vertex_count; ++v) {
-      const auto first = edges_.begin() + starts_[v], last = edges_.begin() + starts_[v + 1];
-      // Most vertices start a handful of edges: insertion sort for those, a full sort for the
-      // centre of a fan.
-      if (last - first > 16) {
-        std::sort(first, last);
-        continue;
-      }
-      for (auto i = first; i < last; ++i)
-        for (auto j = i; j > first && *(j - 1) > *j; --j) std::iter_swap(j - 1, j);
+      if (starts_[v + 1] - starts_[v] > kScanned)
+        std::sort(edges_.begin() + starts_[v], edges_.begin() + starts_[v + 1]);
     }
   }
-  // The last triangle with the directed edge a → b, or none.
-  const u32* find(u32 a, u32 b) const {
-    const auto first = edges_.begin() + starts_[a], last = edges_.begin() + starts_[a + 1];
-    const auto after = std::upper_bound(first, last, pack(b, ~u32(0)));
-    if (after == first || (*(after - 1) >> 32) != b) return nullptr;
-    found_ = static_cast<u32>(*(after - 1));
-    return &found_;
+  // The last triangle with the directed edge a → b, or kNone.
+  u32 find(u32 a, u32 b) const {
+    const u64* first = edges_.data() + starts_[a];
+    const u64* last = edges_.data() + starts_[a + 1];
+    if (last - first <= static_cast<std::ptrdiff_t>(kScanned)) {
+      for (const u64* e = last; e != first;) {
+        --e;
+        if ((*e >> 32) == b) return static_cast<u32>(*e);
+      }
+      return kNone;
+    }
+    const u64* after = std::upper_bound(first, last, pack(b, ~u32(0)));
+    if (after == first || (*(after - 1) >> 32) != b) return kNone;
+    return static_cast<u32>(*(after - 1));
   }
 
  private:
+  static constexpr usize kScanned = 16;
   static u64 pack(u32 second, u32 triangle) { return (static_cast<u64>(second) << 32) | triangle; }
-  std::vector<u32> starts_;
-  std::vector<u64> edges_;
-  mutable u32 found_ = 0;
+  std::vector<u32>& starts_;
+  std::vector<u64>& edges_;
 };
 
-constexpr usize kParallelRebuild = usize{1} << 14;
+// The neighbour lists while the graph is linked: three in place (a triangle meets at most three
+// others across its edges but for repeated ones), longer ones beside the table.
+class LinkTable {
+ public:
+  LinkTable(usize count, GraphScratch& scratch) : lists_(scratch.links), long_(scratch.long_lists) {
+    lists_.assign(count, {});
+    long_.clear();
+  }
 
-void link_once(std::vector<u32>& list, u32 index) {
-  if (std::find(list.begin(), list.end(), index) == list.end()) list.push_back(index);
+  // Adds `index` to the list of `vertex` unless it is there.
+  void link_once(u32 vertex, u32 index) {
+    Links& list = lists_[vertex];
+    switch (list.count) {
+      case 0:
+        break;
+      case 1:
+        if (list.items[0] == index) return;
+        break;
+      case 2:
+        if (list.items[0] == index || list.items[1] == index) return;
+        break;
+      case 3:
+        if (list.items[0] == index || list.items[1] == index || list.items[2] == index) return;
+        return link_long(list, index);
+      default:
+        return link_long(list, index);
+    }
+    list.items[list.count++] = index;
+  }
+  std::vector<u32> list(u32 vertex) const {
+    const Links& list = lists_[vertex];
+    if (list.count == kLong) return long_[list.items[0]];
+    return std::vector<u32>(list.items.begin(), list.items.begin() + list.count);
+  }
+
+ private:
+  using Links = GraphScratch::Links;
+  static constexpr u32 kLong = ~u32(0);
+  // A fourth neighbour moves the list beside the table.
+  [[gnu::noinline]] void link_long(Links& list, u32 index) {
+    if (list.count == kLong) {
+      std::vector<u32>& longer = long_[list.items[0]];
+      if (std::find(longer.begin(), longer.end(), index) == longer.end()) longer.push_back(index);
+      return;
+    }
+    long_.push_back({list.items[0], list.items[1], list.items[2], index});
+    list.count = kLong;
+    list.items[0] = static_cast<u32>(long_.size() - 1);
+  }
+  std::vector<Links>& lists_;
+  std::vector<std::vector<u32>>& long_;
+};
+
+// `graph` comes empty; its vertex list may have room already.
+void make_graph_in(GraphScratch& scratch, std::span<const TriangleDefinition> triangles,
+                   std::span<const glm::vec3> vertices, NavmeshGraph& graph) {
+  {
+    const EdgeTable edges(triangles, vertices.size(), scratch);
+    LinkTable links(triangles.size(), scratch);
+    for (usize j = 0; j < triangles.size(); ++j) {
+      const TriangleDefinition& t = triangles[j];
+      const u32 self = static_cast<u32>(j);
+      for (const auto& [a, b] : {std::pair{t[1], t[0]}, std::pair{t[2], t[1]}, std::pair{t[0], t[2]}}) {
+        const u32 found = edges.find(a, b);
+        if (found == EdgeTable::kNone) continue;
+        links.link_once(self, found);
+        links.link_once(found, self);
+      }
+    }
+    // The small lists before the large one: a large request first makes the allocator merge
+    // the small blocks the last graph freed, which these lists would otherwise reuse as they are.
+    std::vector<std::vector<u32>>& lists = scratch.lists;
+    lists.resize(triangles.size());
+    for (usize i = 0; i < triangles.size(); ++i) lists[i] = links.list(static_cast<u32>(i));
+    graph.vertices.reserve(triangles.size());
+    for (usize i = 0; i < triangles.size(); ++i) {
+      const TriangleDefinition& t = triangles[i];
+      navmesh::Vertex& vertex = graph.vertices.emplace_back();
+      vertex.triangle_index = i;
+      vertex.data.position = ((vertices[t[0]] + vertices[t[1]]) + vertices[t[2]]) * 0.33333334f;
+      vertex.data.neighbours = std::move(lists[i]);
+    }
+  }
+  if (triangles.size() > GraphScratch::kKept) scratch = GraphScratch{};
+  graph.max_search_iterations = 1000;
 }
+
+GraphScratch& graph_scratch() {
+  thread_local GraphScratch scratch;
+  return scratch;
+}
+
+constexpr usize kParallelRebuild = usize{1} << 14;
 
 std::string vec3_text(const glm::vec3& v, bool alternate) { return ReflectRef::of(v).debug(alternate); }
 
@@ -99,29 +215,7 @@ std::expected<void, std::string> check_navmesh_triangles(std::span<const Triangl
 
 NavmeshGraph make_graph(std::span<const TriangleDefinition> triangles, std::span<const glm::vec3> vertices) {
   NavmeshGraph graph;
-  graph.vertices.reserve(triangles.size());
-  for (usize i = 0; i < triangles.size(); ++i) {
-    const TriangleDefinition& t = triangles[i];
-    navmesh::Vertex vertex;
-    vertex.triangle_index = i;
-    vertex.data.position = ((vertices[t[0]] + vertices[t[1]]) + vertices[t[2]]) * 0.33333334f;
-    // A triangle meets at most three others across its edges but for repeated ones: one
-    // allocation, not a growth sequence.
-    vertex.data.neighbours.reserve(3);
-    graph.vertices.push_back(std::move(vertex));
-  }
-  const navmesh_cpp::EdgeTable edges(triangles, vertices.size());
-  for (usize j = 0; j < triangles.size(); ++j) {
-    const TriangleDefinition& t = triangles[j];
-    const u32 self = static_cast<u32>(j);
-    for (const auto& [a, b] : {std::pair{t[1], t[0]}, std::pair{t[2], t[1]}, std::pair{t[0], t[2]}}) {
-      const u32* found = edges.find(a, b);
-      if (found == nullptr) continue;
-      navmesh_cpp::link_once(graph.vertices[j].data.neighbours, *found);
-      navmesh_cpp::link_once(graph.vertices[*found].data.neighbours, self);
-    }
-  }
-  graph.max_search_iterations = 1000;
+  navmesh_cpp::make_graph_in(navmesh_cpp::graph_scratch(), triangles, vertices, graph);
   return graph;
 }
 
@@ -144,7 +238,14 @@ void Navmesh::rebuild() {
     octree_ = Octree(triangles_, vertices_);
     return;
   }
-  std::jthread graph([this] { graph_ = make_graph(triangles_, vertices_); });
+  // The graph's thread is new every time: it works in this thread's tables.
+  navmesh_cpp::GraphScratch& scratch = navmesh_cpp::graph_scratch();
+  // Its large vertex list comes from this thread's heap: the small neighbour lists stay apart in
+  // the graph thread's, where freeing the list would merge them into large blocks that the next
+  // graph's small lists are carved from slowly.
+  graph_ = NavmeshGraph{};
+  graph_.vertices.reserve(triangles_.size());
+  std::jthread graph([this, &scratch] { navmesh_cpp::make_graph_in(scratch, triangles_, vertices_, graph_); });
   octree_ = Octree(triangles_, vertices_);
 }
 

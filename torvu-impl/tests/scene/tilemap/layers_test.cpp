@@ -1,6 +1,10 @@
 // Property and collider layers, tile colliders and their text form.
 #include <gtest/gtest.h>
 
+#include <bit>
+
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "scene/scene_test_support.hpp"
 #include "scene/tilemap/tilemap_test_support.hpp"
 #include "torvu-impl/scene/tilemap/property.hpp"
@@ -137,6 +141,42 @@ TEST(TileColliders, ShapesAppendTheirTrianglesAfterTheExistingOnes) {
     EXPECT_EQ(std::vector<glm::vec2>(vertices.begin() + 4, vertices.end()), c.vertices) << c.name;
     EXPECT_EQ((std::vector<std::array<u32, 3>>(triangles.begin() + 1, triangles.end())), c.triangles)
         << c.name;
+  }
+}
+
+TEST(TileColliders, RectangleCornersAreTheTransformedUnitSquareBitForBit) {
+  // Each corner is the full product m × (x, y, z, 1), divided by its w unless w is 0.
+  const auto through = [](const glm::mat4& m, glm::vec3 p) {
+    const glm::vec4 h = m * glm::vec4(p, 1.0f);
+    return h.w != 0.0f ? glm::vec2(h.x / h.w, h.y / h.w) : glm::vec2(h.x, h.y);
+  };
+  glm::mat4 projective = glm::rotate(glm::mat4(1.0f), 0.7f, glm::vec3(0.3f, 0.2f, 1.0f));
+  projective[0][3] = 0.125f;
+  projective[1][3] = -0.0625f;
+  projective[3][3] = 1.5f;
+  glm::mat4 vanishing(1.0f);
+  vanishing[3][3] = 0.0f;  // w is 0 at the origin
+  glm::mat4 scaled = glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(0.3f, -7.1f, 2.0f)),
+                                glm::vec3(0.37f, 1.9f, 1.0f));
+  const glm::mat4 transforms[] = {glm::mat4(1.0f), scaled, projective, vanishing};
+  const glm::vec3 positions[] = {{0, 0, 0}, {-3, 5, 0}, {123456.5f, -7.25f, 0.5f}, {1e-30f, -1e30f, 0}};
+  for (usize t = 0; t < std::size(transforms); ++t) {
+    for (const glm::vec3& p : positions) {
+      std::vector<glm::vec2> vertices;
+      std::vector<std::array<u32, 3>> triangles;
+      TileCollider(TileCollider::Rectangle{}).build_collider_shape(transforms[t], p, vertices, triangles);
+      const std::vector<glm::vec2> want{through(transforms[t], p),
+                                        through(transforms[t], {p.x + 1.0f, p.y, p.z}),
+                                        through(transforms[t], {p.x + 1.0f, p.y + 1.0f, p.z}),
+                                        through(transforms[t], {p.x, p.y + 1.0f, p.z})};
+      ASSERT_EQ(vertices.size(), 4u);
+      for (usize k = 0; k < 4; ++k) {
+        for (int axis = 0; axis < 2; ++axis) {
+          EXPECT_EQ(std::bit_cast<u32>(vertices[k][axis]), std::bit_cast<u32>(want[k][axis]))
+              << "transform " << t << ", corner " << k << " of (" << p.x << ", " << p.y << ")";
+        }
+      }
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -99,6 +101,47 @@ TEST(TileSetLookups, AnimationsAdvanceTogetherAndWrapAround) {
     EXPECT_EQ(shown(set, kC, c.time), c.c) << c.time;
   }
   EXPECT_EQ(shown(set, TileDefinitionHandle{3, 3, 3, 3}, 0.0f), "none");
+}
+
+TEST(TileSetLookups, TheFrameIsTheRuleOfTheTruncatingRemainderAtEveryTime) {
+  // The frame as the rule reads: fmod of time × rate by the run's length, made non-negative,
+  // floored and clamped, then advanced from the cell's own place in the run.
+  const auto rule = [](f32 time, f32 rate, i64 length, i64 offset) {
+    const f32 length_f = static_cast<f32>(length);
+    f32 r = std::fmod(time * rate, length_f);
+    if (r < 0.0f) r += length_f;
+    i64 frame = 0;
+    if (!std::isnan(r)) frame = std::clamp<i64>(static_cast<i64>(std::floor(r)), 0, length - 1);
+    return ((offset + frame) % length + length) % length;
+  };
+  const f32 specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 7.0f, -7.0f, 2.9999998f, 3.0000002f, 1e-30f, -1e-30f,
+                          16777216.0f, -16777217.0f, 1e9f, -3.5e10f, 1.5e11f, 1e20f, -1e38f,
+                          std::numeric_limits<f32>::infinity(), -std::numeric_limits<f32>::infinity(),
+                          std::numeric_limits<f32>::quiet_NaN(), std::numeric_limits<f32>::denorm_min()};
+  std::vector<f32> times(std::begin(specials), std::end(specials));
+  for (i32 i = -3000; i <= 3000; ++i) times.push_back(static_cast<f32>(i) * 0.0137f);
+  for (i32 i = 0; i < 400; ++i) times.push_back(std::ldexp(1.0f + static_cast<f32>(i) / 400.0f, i % 70 - 20));
+  for (const i64 length : {1, 3, 7, 12}) {
+    for (const f32 rate : {12.0f, 1.0f, 0.37f, -3.0f}) {
+      TileSet set = atlas_abc();
+      std::vector<std::pair<glm::ivec2, TileDefinitionHandle>> cells;
+      for (i64 k = 0; k < length; ++k) {
+        cells.push_back({{static_cast<i32>(k), 0}, TileDefinitionHandle{0, 0, static_cast<i16>(k), -1}});
+      }
+      add_animation(set, {1, 0}, cells, rate);
+      set.rebuild_animation_cache();
+      for (const f32 time : times) {
+        for (i64 k = 0; k < length; ++k) {
+          const TileDefinitionHandle cell{0, 0, static_cast<i16>(k), -1};
+          const auto got = set.get_animated_version(cell, time);
+          ASSERT_TRUE(got.has_value());
+          const i64 want = rule(time, rate, length, k);
+          ASSERT_EQ(got->tile.x, want) << "length " << length << ", rate " << rate << ", time " << time
+                                       << ", cell " << k;
+        }
+      }
+    }
+  }
 }
 
 TEST(TileSetLookups, ATileThatStartsARunBelongsToIt) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "torvu-core/reflect/path.hpp"
+#include "torvu-core/reflect/record.hpp"
 #include "torvu-core/reflect/vector.hpp"
 #include "torvu-core/visitor/visitor.hpp"
 

@@ -10,6 +10,8 @@ namespace torvu {
 
 // The path's text for people: its bytes with invalid UTF-8 replaced.
 std::string path_text(const std::filesystem::path& path);
+// That text quoted as the messages' debug texts write it.
+std::string quoted_path_text(const std::filesystem::path& path);
 
 // Paths compared component by component, byte for byte: repeated and trailing separators and "."
 // components past the first make no difference. Nothing is allocated.

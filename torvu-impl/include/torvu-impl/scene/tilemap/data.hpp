@@ -133,6 +133,15 @@ class TileMapData final : public ResourceDataOf<TileMapData> {
       }
       return std::nullopt;
     }
+    // The next chunk whose tiles `next` would give, with its key; a walk takes chunks or tiles,
+    // not both.
+    const Chunk* next_chunk(glm::ivec2& key) {
+      const Chunk* chunk = chunk_;
+      if (chunk == nullptr) return nullptr;
+      key = key_position_;
+      advance();
+      return chunk;
+    }
 
    private:
     static i64 floor16(i64 v) {

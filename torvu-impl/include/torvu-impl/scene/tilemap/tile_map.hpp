@@ -105,6 +105,12 @@ class TileMap final : public NodeOf<TileMap>, public dim2::TileMapCollisionSourc
 
   std::string debug(bool alternate = false) const;
 
+ private:
+  // The frustum test of the node's world box, deciding from tiles in `visible` (the grid
+  // rectangle the frustum sees) where it can.
+  bool is_seen_by(const Frustum& frustum, const std::optional<TileRect>& visible) const;
+
+ public:
   TORVU_REFLECT(
       TileMap, "torvu_impl::scene::tilemap::TileMap", "torvu-impl",
       reflect_doc(" Tile map is a 2D \"image\", made out of a small blocks called tiles. Tile maps used in "
@@ -157,6 +163,9 @@ class TileMapRenderContext {
         affine_(transform[0][3] == 0.0f && transform[1][3] == 0.0f && transform[2][3] == 0.0f &&
                 transform[3][3] == 1.0f),
         origin_(transform[2] * 0.0f + transform[3]) {}
+  // The quad's fill keeps `this`.
+  TileMapRenderContext(const TileMapRenderContext&) = delete;
+  TileMapRenderContext& operator=(const TileMapRenderContext&) = delete;
 
   RenderCollectContext& render_context() const { return *context_; }
   // Positions not to draw; effects may add to them before the tiles are drawn.
@@ -179,16 +188,29 @@ class TileMapRenderContext {
  private:
   // What a handle draws. Within one pass it depends on the handle alone, and maps repeat few
   // tiles, so the last answers are kept by handle.
+  friend class TileMap;
   struct ResolvedTile {
     enum class Kind : u8 { Nothing, Missing, Material };
     Kind kind = Kind::Nothing;
     const UntypedResource* material = nullptr;
-    TileBounds bounds{};
-    Color color{};
+    // A material quad's texture coordinates, corner by corner as `push_material_tile` lays
+    // them out, and its colour.
+    std::array<glm::vec2, 4> texels{};
+    std::array<u8, 4> color{};
   };
   ResolvedTile resolve(TileDefinitionHandle handle) const;
-  void push_quad(const UntypedResource& material, const std::array<TileVertex, 4>& quad);
+  // What the node's own tile of stored handle `stored` draws: its frame at this pass's time
+  // (from `tile_set`, when there is one), resolved.
+  ResolvedTile resolve_shown(TileDefinitionHandle stored, const TileSet* tile_set, f32 time) const;
+  void draw_resolved(glm::ivec2 position, const ResolvedTile& tile);
+  // Fills `quad_` from the tile's corners, corner k of the quad at corners[order[k]], and sends
+  // it to the storage.
+  void push_quad(glm::ivec2 position, const UntypedResource& material, const std::array<glm::vec2, 4>& texels,
+                 std::array<u8, 4> color, std::array<u8, 4> order);
   glm::vec3 corner(i64 x, i64 y) const;
+  // The positions of `quad_` for the tile at (x, y): of the corners (x + 1, y + 1), (x, y + 1),
+  // (x, y) and (x + 1, y), vertex k takes corner order[k].
+  void place_quad(i64 x, i64 y, std::array<u8, 4> order);
 
   RenderCollectContext* context_;
   GridSet* hidden_;
@@ -201,6 +223,9 @@ class TileMapRenderContext {
   bool affine_;
   glm::vec4 origin_;
   TileHandleMemo<ResolvedTile> resolved_;
+  // The quad being pushed, and the storage's fill of it: made once, not once a tile.
+  std::array<TileVertex, 4> quad_{};
+  std::function<void(VertexBuffer&, TriangleBuffer&)> fill_quad_;
 };
 
 // The grid rectangle a frustum sees of a map plane (through `plane_point` with `plane_normal`),

@@ -1,0 +1,50 @@
+// The value family's members that are UI values, made once; in the library's shared units,
+// whose UI headers they need anyway.
+#include <optional>
+
+#include "torvu-animation/machine/parameter.hpp"
+#include "torvu-ui/absm/event_provider.hpp"
+#include "torvu-ui/alignment.hpp"
+#include "torvu-ui/brush.hpp"
+#include "torvu-ui/font.hpp"
+#include "torvu-ui/formatted_text.hpp"
+#include "torvu-ui/grid.hpp"
+#include "torvu-ui/input.hpp"
+#include "torvu-ui/key_binding.hpp"
+#include "torvu-ui/nine_patch.hpp"
+#include "torvu-ui/rc_handle.hpp"
+#include "torvu-ui/style.hpp"
+#include "torvu-ui/text_box.hpp"
+#include "torvu-ui/vector_image.hpp"
+#include "torvu-core/reflect/optional.hpp"
+#include "value_of_impl.hpp"
+
+namespace torvu::inspector {
+
+template struct ValueOf<Brush>;
+template struct ValueOf<GradientPoint>;  // a brush gradient's stop
+template struct ValueOf<std::optional<Brush>>;
+template struct ValueOf<KeyBinding>;
+template struct ValueOf<CursorIcon>;
+template struct ValueOf<std::optional<CursorIcon>>;
+template struct ValueOf<HorizontalAlignment>;
+template struct ValueOf<VerticalAlignment>;
+template struct ValueOf<Orientation>;
+template struct ValueOf<WrapMode>;
+template struct ValueOf<TextCommitMode>;
+template struct ValueOf<std::optional<SelectionRange>>;
+template struct ValueOf<Run>;
+template struct ValueOf<std::optional<FontResource>>;
+template struct ValueOf<GridDimension>;
+template struct ValueOf<SizeMode>;
+template struct ValueOf<Primitive>;
+template struct ValueOf<TextureSlice>;
+template struct ValueOf<StretchMode>;
+template struct ValueOf<std::optional<RcUiNodeHandle>>;
+template struct ValueOf<StyleProperty>;
+template struct ValueOf<StylePropertyContainer>;
+template struct ValueOf<ui::EventAction>;
+template struct ValueOf<ui::EventKind>;
+template struct ValueOf<machine::Parameter>;
+
+}  // namespace torvu::inspector
