@@ -45,8 +45,8 @@ bool add_track(const AnimationTracksDataResource& tracks_data, Track track) {
 }
 
 void for_each_track(const AnimationTracksDataResource& tracks_data, FunctionRef<void(const Track&)> f) {
-  auto guard = tracks_data.untyped.lock();
-  ResourceState::Ok* loaded = guard->state.as_ok();
+  const auto guard = tracks_data.untyped.lock_for_reading();
+  const ResourceState::Ok* loaded = guard->state.as_ok();
   if (loaded == nullptr) return;
   const ResourceData& data = loaded->data.get();
   if (data.reflect().type_id() != TypeId::of<AnimationTracksData>()) return;
@@ -54,8 +54,8 @@ void for_each_track(const AnimationTracksDataResource& tracks_data, FunctionRef<
 }
 
 bool with_tracks(const AnimationTracksDataResource& tracks_data, FunctionRef<void(std::span<const Track>)> f) {
-  auto guard = tracks_data.untyped.lock();
-  ResourceState::Ok* loaded = guard->state.as_ok();
+  const auto guard = tracks_data.untyped.lock_for_reading();
+  const ResourceState::Ok* loaded = guard->state.as_ok();
   if (loaded == nullptr) return false;
   const ResourceData& data = loaded->data.get();
   if (data.reflect().type_id() != TypeId::of<AnimationTracksData>()) return false;

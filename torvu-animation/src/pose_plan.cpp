@@ -4,8 +4,11 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <unordered_map>
+
+#include <glm/gtc/quaternion.hpp>
 
 namespace torvu::animation_detail {
 
@@ -112,11 +115,12 @@ template <class V>
 // 1 when every normalised sample of a box of rotations has a dot product with `q` that rounds to
 // a positive number, so that `nlerp_shortest` does not turn `q` round; -1 when every one rounds
 // to a negative number, so that it does; 0 when the box does not tell.
-[[gnu::always_inline]] inline int side_of(const glm::quat& q, const SampleBounds& bounds) {
+[[gnu::always_inline]] inline int side_of(const glm::quat& q, const glm::vec4& box_lo, const glm::vec4& box_hi,
+                                          f64 margin_of_box) {
   const double c[4] = {q.x, q.y, q.z, q.w};
   // Read by name: glm's indexing is a switch on the index.
-  const double los[4] = {bounds.lo.x, bounds.lo.y, bounds.lo.z, bounds.lo.w};
-  const double his[4] = {bounds.hi.x, bounds.hi.y, bounds.hi.z, bounds.hi.w};
+  const double los[4] = {box_lo.x, box_lo.y, box_lo.z, box_lo.w};
+  const double his[4] = {box_hi.x, box_hi.y, box_hi.z, box_hi.w};
   double low_dot = 0.0;
   double high_dot = 0.0;
   double norm = 0.0;
@@ -129,9 +133,27 @@ template <class V>
   }
   // A unit rotation, so that the normalisations of the run move it by rounding only.
   if (!(std::fabs(norm - 1.0) < 1e-5)) return 0;
-  const double margin = bounds.margin;
+  const double margin = margin_of_box;
   if (low_dot > margin) return 1;
   return -high_dot > margin ? -1 : 0;
+}
+
+[[gnu::always_inline]] inline int side_of(const glm::quat& q, const SampleBounds& bounds) {
+  return side_of(q, bounds.lo, bounds.hi, bounds.margin);
+}
+
+bool is_unit_rotation(const glm::quat& q) {
+  const double norm = double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z + double(q.w) * q.w;
+  return std::fabs(norm - 1.0) < 1e-5;
+}
+
+// Finite, and no component so small that normalising it could round it to zero.
+bool rotation_free_of_zeros(const glm::quat& q) {
+  constexpr f32 smallest = std::numeric_limits<f32>::min();
+  const f32 c[4] = {q.x, q.y, q.z, q.w};
+  for (const f32 x : c)
+    if (!(std::fabs(x) >= smallest && std::fabs(x) <= kLargestBoundedValue)) return false;
+  return true;
 }
 
 }  // namespace
@@ -269,8 +291,8 @@ std::pair<std::shared_ptr<const PoseLayout>, std::vector<u32>> build_layout(std:
 }
 
 bool with_track_list(const AnimationTracksDataResource& tracks_data, FunctionRef<void(const AnimationTracksData&)> f) {
-  auto guard = tracks_data.untyped.lock();
-  ResourceState::Ok* loaded = guard->state.as_ok();
+  const auto guard = tracks_data.untyped.lock_for_reading();
+  const ResourceState::Ok* loaded = guard->state.as_ok();
   if (loaded == nullptr) return false;
   const ResourceData& data = loaded->data.get();
   if (data.reflect().type_id() != TypeId::of<AnimationTracksData>()) return false;
@@ -314,6 +336,31 @@ bool apply_unsampled_zero_blends(TrackValue& value, const SampleBounds& bounds, 
       return true;
     }
   }
+}
+
+// A blend at weight +0 of a finite sample b into a rotation a without zero components gives
+// a·1 + b·0 = a, turned round when a·b < 0, normalised; turning round and normalising commute
+// exactly. After k blends the rotation is ±N^k(q), N the normalisation, and the last blend turns
+// it to its sample's side whatever sign it came with.
+ZeroRunRotation apply_zero_run_to_rotation(glm::quat& q, const TrackFacts& last, u32 count) {
+  if (count == 0) return ZeroRunRotation::Applied;
+  if (!last.bounded || !rotation_free_of_zeros(q) || !is_unit_rotation(q)) return ZeroRunRotation::Refused;
+  const int side = side_of(q, last.lo, last.hi, last.margin);
+  if (side == 0) return ZeroRunRotation::NeedsLastSample;
+  bool settled = false;
+  q = renormalised(side > 0 ? q : -q, count, settled);
+  return ZeroRunRotation::Applied;
+}
+
+bool finish_zero_run_rotation(glm::quat& q, const glm::quat& last, u32 count) {
+  if (count == 0 || !plain_components(glm::vec4(last.x, last.y, last.z, last.w))) return false;
+  bool settled = false;
+  const glm::quat before_last = renormalised(q, count - 1, settled);
+  // On a dot product of zero the last blend keeps the sign the rotation came with, which the
+  // run's earlier samples decide.
+  if (!(glm::dot(before_last, last) != 0.0f)) return false;
+  q = nlerp_shortest(before_last, last, 0.0f);
+  return true;
 }
 
 }  // namespace torvu::animation_detail

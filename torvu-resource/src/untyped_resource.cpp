@@ -44,6 +44,10 @@ UntypedResource UntypedResource::new_embedded(std::unique_ptr<ResourceData> data
 
 UntypedResource::Guard UntypedResource::lock() const { return Guard(*cell_, safe_lock(cell_->mutex)); }
 
+UntypedResource::ReadGuard UntypedResource::lock_for_reading() const {
+  return ReadGuard(*cell_, safe_lock(cell_->mutex));
+}
+
 std::optional<UntypedResource::Guard> UntypedResource::try_lock() const {
   std::unique_lock lock(cell_->mutex, std::try_to_lock);
   if (!lock.owns_lock()) return std::nullopt;

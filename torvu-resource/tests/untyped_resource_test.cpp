@@ -209,6 +209,37 @@ void with_header(UntypedResource& handle, F f) {
   EXPECT_EQ(calls, 1);
 }
 
+// Every way to the header that can write it counts, on every copy of the handle; a lock for
+// reading does not.
+TEST(SharedHeader, ChangeCountGrowsWithEveryLockThatCanWrite) {
+  UntypedResource handle = UntypedResource::new_embedded(text("x"));
+  const UntypedResource copy = handle;
+  u64 seen = handle.change_count();
+  const auto grew = [&] {
+    const u64 now = copy.change_count();
+    const bool more = now > seen;
+    seen = now;
+    return more;
+  };
+  {
+    const auto guard = handle.lock_for_reading();
+    EXPECT_TRUE(guard->state.as_ok() != nullptr);
+  }
+  EXPECT_FALSE(grew());
+  (void)handle.lock();
+  EXPECT_TRUE(grew());
+  EXPECT_TRUE(copy.try_lock());
+  EXPECT_TRUE(grew());
+  copy.commit_ok(text("y"));
+  EXPECT_TRUE(grew());
+  with_header(handle, [](ReflectMut header) {
+    header.field_mut("uuid", [](std::optional<ReflectMut> uuid) { EXPECT_TRUE(uuid); });
+  });
+  EXPECT_TRUE(grew());
+  (void)handle.is_ok();
+  EXPECT_TRUE(grew());
+}
+
 // The header stays locked for the whole call, callback included; another thread's try_lock
 // fails inside it and succeeds after. The texts that need no lock answer while another thread
 // holds it.

@@ -385,12 +385,20 @@ class Animation {
   // looped, clamped otherwise), fires the signals passed and, with root-motion settings, extracts
   // the root's movement. Callers skip disabled animations.
   void tick(f32 dt) {
-    animation_detail::with_track_list(tracks_data, [&](const AnimationTracksData& data) {
-      refresh_plan(data);
+    const auto take_sample = [&] {
       sample_.time = time_position;
       pose_due_ = true;
       pose_is_sample_ = true;
-    });
+    };
+    if (plan_still_current()) {
+      take_sample();
+    } else {
+      animation_detail::with_track_list(tracks_data, [&](const AnimationTracksData& data) {
+        refresh_plan(data);
+        checked_changes_ = tracks_data.untyped.change_count();
+        take_sample();
+      });
+    }
     const f32 old_time = time_position;
     const f32 new_time = animation_detail::advanced_time(old_time, dt * speed);
     for (const AnimationSignal& signal : signals) {
@@ -448,6 +456,14 @@ class Animation {
       TORVU_FIELD(signals), TORVU_FIELD(root_motion_settings), TORVU_FIELD(max_event_capacity))
 
  private:
+  // Nothing could have written the list since the plan was last checked against it under its
+  // lock, and the bindings carry the plan's stamp: the plan holds without locking the list.
+  bool plan_still_current() const {
+    const SamplePlan<H>* plan = sample_.plan.get();
+    return plan != nullptr && plan->bindings_stamp == track_bindings.stamp() && plan->tracks_data == tracks_data &&
+           tracks_data.untyped.change_count() == checked_changes_;
+  }
+
   // Keeps the plan while the track list is the one it was made from, unchanged, and the bindings
   // carry the stamp they had when it was made.
   void refresh_plan(const AnimationTracksData& data) {
@@ -554,6 +570,8 @@ class Animation {
   // The plan of the last tick (rebuilt when the tracks or bindings change) and its time; never
   // copied or saved.
   PoseSample<H> sample_;
+  // The list's change count when the plan was last found current under its lock.
+  u64 checked_changes_ = 0;
   std::deque<AnimationEvent> events_;
 };
 

@@ -104,6 +104,19 @@ bool apply_unsampled_zero_blends(TrackValue& value, const SampleBounds& bounds, 
 // calls then skip.
 bool apply_unsampled_zero_blends(TrackValue& value, const SampleBounds& bounds, u32 count, bool& settled);
 
+// What a run of `count` blends at weight +0 does to a rotation without a zero component, when
+// every blend's sample is finite: each one only turns the rotation to its sample's side of the
+// sphere and normalises it, so the side of the last sample alone decides the result.
+enum class ZeroRunRotation : u8 {
+  Applied,          // the last sample's range `last` told its side: `q` holds the run's result
+  NeedsLastSample,  // `q` unchanged; `finish_zero_run_rotation` with the last sample ends the run
+  Refused,          // `q` unchanged; the run must be applied another way
+};
+ZeroRunRotation apply_zero_run_to_rotation(glm::quat& q, const TrackFacts& last, u32 count);
+// Ends a run `apply_zero_run_to_rotation` left to the last blend's sample `last`; false, with `q`
+// unchanged, when that sample cannot tell the side.
+bool finish_zero_run_rotation(glm::quat& q, const glm::quat& last, u32 count);
+
 inline u64 handle_key(u32 index, u32 generation) { return (static_cast<u64>(index) << 32) | generation; }
 
 }  // namespace animation_detail

@@ -69,8 +69,8 @@ TEST(BlendAnimations, WeightsMoveSharedObjectsAndTheFirstInputIsUnscaled) {
 
 // A clip of three bones: a rotation with the given W (and small X, Y, Z) and a position whose X
 // is `x`, keyed at 0, 0.5 and 1 with `kind`; `extra` adds a fourth bone, a `z` other than 0 a Z
-// to the rotations.
-Animation<H> bones_clip(f32 w, f32 x, CurveKeyKind kind, bool extra = false, f32 z = 0.0f) {
+// to the rotations; `turning` makes W -w at 0.5, so that the rotations cross to the other side.
+Animation<H> bones_clip(f32 w, f32 x, CurveKeyKind kind, bool extra = false, f32 z = 0.0f, bool turning = false) {
   Animation<H> animation;
   animation.set_time_slice({0.0f, 1.0f});
   const auto keys = [&](f32 a, f32 b) {
@@ -81,7 +81,7 @@ Animation<H> bones_clip(f32 w, f32 x, CurveKeyKind kind, bool extra = false, f32
     rotation.set_curve(0, keys(0.1f * static_cast<f32>(bone), -0.05f));
     rotation.set_curve(1, keys(-0.02f, 0.03f * static_cast<f32>(bone)));
     if (z != 0.0f) rotation.set_curve(2, keys(z, 2.0f * z));
-    rotation.set_curve(3, keys(w, w * 0.9f));
+    rotation.set_curve(3, keys(w, turning ? -w : w * 0.9f));
     animation.add_track_with_binding(TrackBinding<H>(H(bone, 1)), Track(rotation, ValueBinding::rotation()));
     TrackDataContainer position(TrackValueKind::Vector3);
     position.set_curve(0, keys(x, x * 0.5f));
@@ -130,6 +130,7 @@ TEST(BlendAnimations, InputsOfWeightZeroGiveWhatBlendingEverySampledPoseGives) {
       animations.add(bones_clip(1.0f, 4.0f, lin, true)),                  // 6: a fourth bone
       animations.add(bones_clip(0.9f, 1.5f, lin, false, 0.04f)),          // 7: no zero component
       animations.add(bones_clip(-0.9f, 2.5f, lin, false, -0.03f)),        // 8: 7's other side
+      animations.add(bones_clip(0.9f, 0.7f, lin, false, 0.05f, true)),    // 9: crosses sides
   };
   const f32 nz = -0.0f;
   const std::vector<std::vector<std::pair<usize, f32>>> cases = {
@@ -144,6 +145,14 @@ TEST(BlendAnimations, InputsOfWeightZeroGiveWhatBlendingEverySampledPoseGives) {
       {{7, 1.0f}, {8, 0.0f}, {3, 0.0f}},
       {{7, 1.0f}, {8, 0.0f}, {1, 0.0f}, {8, 0.0f}, {2, 0.0f}, {3, 0.0f}, {7, 0.0f}},
       {{8, 1.0f}, {4, 0.0f}, {7, 0.0f}, {3, 0.0f}, {8, 0.4f}, {1, 0.0f}},
+      // Runs with members whose range spans both sides: the last member decides, by its range
+      // or by its sample; a rotation with a zero component goes member by member.
+      {{7, 1.0f}, {9, 0.0f}, {1, 0.0f}},
+      {{7, 1.0f}, {1, 0.0f}, {9, 0.0f}},
+      {{7, 1.0f}, {9, 0.0f}, {8, 0.0f}, {9, 0.0f}},
+      {{8, 1.0f}, {9, 0.0f}, {9, 0.0f}, {3, 0.0f}, {9, 0.0f}},
+      {{9, 1.0f}, {7, 0.0f}, {9, 0.0f}},
+      {{0, 1.0f}, {9, 0.0f}, {1, 0.0f}, {9, 0.0f}},
       // Sampled inputs in a row, one from the other side, then a run.
       {{0, 1.0f}, {1, 0.6f}, {2, 0.3f}, {3, 0.8f}, {1, 0.0f}, {6, 0.5f}},
   };
@@ -163,6 +172,37 @@ TEST(BlendAnimations, InputsOfWeightZeroGiveWhatBlendingEverySampledPoseGives) {
       EXPECT_EQ(pose_bits(got), pose_bits(expected)) << "case " << c << " dt " << dt;
       EXPECT_EQ(got.root_motion, expected.root_motion) << "case " << c;
     }
+  }
+}
+
+// A weight-0 input whose track list is edited between ticks is taken in by what the list holds
+// now: its rotations moved to the other side turn the output round.
+TEST(BlendAnimations, InputsOfWeightZeroFollowEditsOfTheirTrackLists) {
+  Animations animations;
+  const CurveKeyKind lin = CurveKeyKind::linear();
+  const auto first = animations.add(bones_clip(0.9f, 1.5f, lin, false, 0.04f));
+  const auto edited = animations.add(bones_clip(0.95f, 2.0f, lin, false, 0.02f));
+  Nodes nodes;
+  const auto blend = nodes.spawn(PoseNode<H>(BlendAnimations<H>(
+      {BlendPose<H>(PoseWeight::constant(1.0f), nodes.spawn(PoseNode<H>::make_play_animation(first))),
+       BlendPose<H>(PoseWeight::constant(0.0f), nodes.spawn(PoseNode<H>::make_play_animation(edited))),
+       BlendPose<H>(PoseWeight::constant(0.0f), nodes.spawn(PoseNode<H>::make_play_animation(edited)))})));
+  const ParameterContainer parameters;
+  for (const f32 w : {0.95f, -0.95f, 0.8f}) {
+    {
+      auto list = animations.get(edited)->tracks_data.data_ref();
+      for (Track& track : list->tracks)
+        if (track.frames.kind == TrackValueKind::UnitQuaternion)
+          track.frames.set_curve(3, Curve({CurveKey(0.0f, w, lin), CurveKey(1.0f, w, lin)}));
+      list->touch();
+    }
+    for (Animation<H>& animation : animations.pool) animation.tick(0.1f);
+    const AnimationPose<H>& got = nodes.borrow(blend).eval_pose(PoseContext<H>{nodes, parameters, animations, 0.0f});
+    AnimationPose<H> expected;
+    expected.blend_with(animations.get(first)->pose(), 1.0f);
+    expected.blend_with(animations.get(edited)->pose(), 0.0f);
+    expected.blend_with(animations.get(edited)->pose(), 0.0f);
+    EXPECT_EQ(pose_bits(got), pose_bits(expected)) << "w " << w;
   }
 }
 

@@ -343,6 +343,31 @@ TEST(GraphUpdate, EachSubtreeIsRecomputedOncePerPropertyWhateverTheMessages) {
   }
 }
 
+// Messages spread over a tree, the covering ancestor's own coming after its descendants':
+// every node is recomputed exactly once, from the topmost changed node of its line.
+TEST(GraphUpdate, ChangedNodesUnderOneChangedAncestorAreRecomputedOnceFromIt) {
+  Graph graph;
+  const Handle<Node> root = add_linker(graph, "Root");
+  const Handle<Node> a = add_linker(graph, "A", root);
+  const Handle<Node> b = add_linker(graph, "B", a);
+  const Handle<Node> c = add_linker(graph, "C", a);
+  const Handle<Node> d = add_linker(graph, "D", c);
+  const Handle<Node> e = add_linker(graph, "E", root);
+  const Handle<Node> f = add_linker(graph, "F", e);
+  const std::vector<Handle<Node>> all = {root, a, b, c, d, e, f};
+  graph.update({1, 1}, 0.0f, {});
+  for (const Handle<Node> h : all) linker(graph, h).global_changes = 0;
+  constexpr auto T = NodeMessageKind::TransformChanged;
+  for (const Handle<Node> h : {d, b, f, a, c, e, d})
+    ASSERT_TRUE(graph.message_sender().send(NodeMessage{h, T}));
+  graph.node_mut(d).base_mut().set_visibility(false);
+  graph.update({1, 1}, 0.0f, {});
+  for (const Handle<Node> h : all)
+    EXPECT_EQ(linker(graph, h).global_changes, h == root ? 0u : 1u) << graph.node(h).base().name().as_str();
+  EXPECT_FALSE(graph.node(d).base().global_visibility());
+  EXPECT_TRUE(graph.node(c).base().global_visibility());
+}
+
 TEST(GraphUpdate, ADeferredSubtreeKeepsItsGlobalsUntilTheCallerRecomputesThem) {
   Chain chain;
   chain.graph.node_mut(chain.root).base_mut().local_transform_mut().set_position({1, 0, 0});

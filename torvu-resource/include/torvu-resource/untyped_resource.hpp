@@ -8,6 +8,7 @@
 // Waiting: a task awaits `wait()`. While the resource is pending, the task's waker is kept in
 // the header (once per task) and the task suspends; the commit of the load's outcome wakes it
 // after releasing the header's lock. Waiting never starts a load.
+#include <atomic>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -29,11 +30,19 @@ struct HeaderCell {
   mutable std::timed_mutex mutex;
   mutable LockOwner owner;  // the thread holding `mutex`
   ResourceHeader header;
+  // Counts the locks that hand out the header for writing (taken with `mutex` held), so that a
+  // holder can tell without the lock that nothing may have changed since it last looked.
+  std::atomic<u64> changes{0};
+
+  void note_change() { changes.fetch_add(1, std::memory_order_release); }
 
   // As Locked::with_lock: false when this thread holds the header already.
   template <class F>
   bool with_lock(F&& f) {
-    return with_lock_owned(mutex, owner, header, f);
+    return with_lock_owned(mutex, owner, header, [&](ResourceHeader& value) {
+      note_change();
+      f(value);
+    });
   }
 };
 }  // namespace untyped_detail
@@ -50,8 +59,25 @@ class UntypedResource {
    private:
     friend class UntypedResource;
     Guard(untyped_detail::HeaderCell& cell, std::unique_lock<std::timed_mutex> lock)
-        : cell_(&cell), lock_(std::move(lock), cell.owner) {}
+        : cell_(&cell), lock_(std::move(lock), cell.owner) {
+      cell.note_change();
+    }
     untyped_detail::HeaderCell* cell_;
+    OwnedLock<std::unique_lock<std::timed_mutex>> lock_;
+  };
+
+  // The same exclusive lock, handing the header out for reading only: it leaves the change
+  // count as it was.
+  class ReadGuard {
+   public:
+    const ResourceHeader& operator*() const { return cell_->header; }
+    const ResourceHeader* operator->() const { return &cell_->header; }
+
+   private:
+    friend class UntypedResource;
+    ReadGuard(const untyped_detail::HeaderCell& cell, std::unique_lock<std::timed_mutex> lock)
+        : cell_(&cell), lock_(std::move(lock), cell.owner) {}
+    const untyped_detail::HeaderCell* cell_;
     OwnedLock<std::unique_lock<std::timed_mutex>> lock_;
   };
 
@@ -72,6 +98,10 @@ class UntypedResource {
 
   Guard lock() const;
   std::optional<Guard> try_lock() const;
+  ReadGuard lock_for_reading() const;
+  // Grows with every lock that could change the header (not with `lock_for_reading`): a holder
+  // that saw the same count under a lock before knows, without locking, that nothing changed.
+  u64 change_count() const { return cell_->changes.load(std::memory_order_acquire); }
 
   // The state becomes `Pending` with no waiters, whatever it was; UUID and kind stay. Only for
   // handles that are not pending, so that no waiter is dropped.

@@ -499,17 +499,51 @@ class PoseNode {
       const animation_detail::PoseLayout::Value& value = layout.values[j];
       return out.values_mut(value.node)[j - layout.nodes[value.node].first].value;
     };
-    // Values the union of the ranges cannot settle go member by member, in order: each member's
-    // own range may still settle its blend, and only the rest take its samples.
+    // A rotation without zero components needs the last member alone: its range, or else its
+    // sample. Other values the union of the ranges cannot settle go member by member, in order:
+    // each member's own range may still settle its blend, and only the rest take its samples.
     std::vector<u32>& pending = pending_scratch();
+    std::vector<u32>& by_last = by_last_scratch();
     std::vector<u8>& settled = settled_scratch();
     pending.clear();
+    by_last.clear();
+    const u32 count = static_cast<u32>(members.size());
+    const SamplePlan<H>& last = *members.back().plan;
     for (usize j = 0; j < layout.values.size(); ++j) {
       const animation_detail::PoseLayout::Value& value = layout.values[j];
       if (layout.values[value.partner].variant != value.variant) continue;
-      if (!animation_detail::apply_unsampled_zero_blends(value_of(j), bounds.values[j],
-                                                         static_cast<u32>(members.size())))
+      TrackValue& mine = value_of(j);
+      if (glm::quat* q = std::get_if<glm::quat>(&mine)) {
+        using animation_detail::ZeroRunRotation;
+        const u32 track = last.value_tracks[value.partner];
+        const ZeroRunRotation done = animation_detail::apply_zero_run_to_rotation(*q, last.facts[track], count);
+        if (done == ZeroRunRotation::Applied) continue;
+        if (done == ZeroRunRotation::NeedsLastSample) {
+          by_last.push_back(static_cast<u32>(j));
+          continue;
+        }
+      }
+      if (!animation_detail::apply_unsampled_zero_blends(mine, bounds.values[j], count))
         pending.push_back(static_cast<u32>(j));
+    }
+    if (!by_last.empty()) {
+      const f32 time = members.back().time;
+      bool sampled = false;
+      animation_detail::with_track_list(last.tracks_data, [&](const AnimationTracksData& data) {
+        if (!last.made_from(data)) return;
+        sampled = true;
+        usize span = 0;
+        for (const u32 j : by_last) {
+          const u32 track = last.value_tracks[layout.values[j].partner];
+          const std::optional<TrackValue> theirs =
+              animation_detail::fetch_planned(data.tracks[track].frames, last.facts[track], time, span);
+          const glm::quat* sample = theirs ? std::get_if<glm::quat>(&*theirs) : nullptr;
+          if (sample == nullptr ||
+              !animation_detail::finish_zero_run_rotation(std::get<glm::quat>(value_of(j)), *sample, count))
+            pending.push_back(j);
+        }
+      });
+      if (!sampled) pending.insert(pending.end(), by_last.begin(), by_last.end());
     }
     settled.assign(pending.size(), 0);
     std::vector<u32>& sampled = sampled_scratch();
@@ -551,6 +585,10 @@ class PoseNode {
   }
 
   static std::vector<u32>& pending_scratch() {
+    thread_local std::vector<u32> scratch;
+    return scratch;
+  }
+  static std::vector<u32>& by_last_scratch() {
     thread_local std::vector<u32> scratch;
     return scratch;
   }
