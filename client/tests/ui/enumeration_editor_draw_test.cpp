@@ -10,6 +10,7 @@
 #include "torvu-ui/inspector/editors/enumeration_members.hpp"
 #include "torvu-ui/inspector/mod.hpp"
 #include "torvu-ui/user_interface.hpp"
+#include "ui/inspector_draw_support.hpp"
 #include "ui/ui_settled_frame.hpp"
 
 namespace varlen::client::enumeration_editor_draw_test {
@@ -36,26 +37,11 @@ class EnumerationEditorDrawTest : public torvu::test::GlTest {};
 TEST_F(EnumerationEditorDrawTest, ListsInTheHeadersAndTheAlternativesFieldsBeneath) {
   UserInterface ui(glm::vec2(kWidth, kHeight));
   BuildContext ctx(ui);
-  const Handle<UiNode> backdrop =
-      BorderBuilder(WidgetBuilder()
-                        .with_width(static_cast<f32>(kWidth))
-                        .with_height(static_cast<f32>(kHeight))
-                        .with_background(Brush::solid(kBackdrop)))
-          .build(ctx);
-  ASSERT_TRUE(ui.link_nodes(backdrop, ui.root_canvas).has_value());
   const Look look;
-  InspectorContext context = InspectorContext::from_object(InspectorContextArgs{
-      .object = ReflectRef::of(look),
-      .ctx = ctx,
-      .definition_container = PropertyEditorDefinitionContainer::shared_default_editors(),
-      .name_column_width = 120.0f});
-  const InspectorContext shown = context;
-  const Handle<UiNode> inspector = InspectorBuilder(WidgetBuilder()
-                                                        .with_width(500.0f)
-                                                        .with_desired_local_position(glm::vec2(10.0f, 10.0f)))
-                                       .with_context(std::move(context))
-                                       .build(ctx);
-  ASSERT_TRUE(ui.link_nodes(inspector, ui.root_canvas).has_value());
+  const auto [shown, inspector] = test::show_inspector(
+      ui, ctx, ReflectRef::of(look),
+      {.frame = {kWidth, kHeight}, .backdrop = kBackdrop, .name_column_width = 120.0f});
+  ASSERT_FALSE(inspector.is_none());
 
   const std::vector<u8> rgba = test::settled_ui_frame(server, ui, kWidth, kHeight, 4);
   ASSERT_FALSE(rgba.empty());

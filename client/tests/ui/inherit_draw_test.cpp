@@ -12,6 +12,7 @@
 #include "torvu-ui/inspector/editors/inherit/editor.hpp"
 #include "torvu-ui/inspector/mod.hpp"
 #include "torvu-ui/user_interface.hpp"
+#include "ui/inspector_draw_support.hpp"
 #include "ui/ui_settled_frame.hpp"
 
 namespace varlen::client::inherit_draw_test {
@@ -39,27 +40,11 @@ class InheritDrawTest : public torvu::test::GlTest {};
 TEST_F(InheritDrawTest, ModifiedRowsShowTheRevertIcon) {
   UserInterface ui(glm::vec2(kWidth, kHeight));
   BuildContext ctx(ui);
-  const Handle<UiNode> backdrop =
-      BorderBuilder(WidgetBuilder()
-                        .with_width(static_cast<f32>(kWidth))
-                        .with_height(static_cast<f32>(kHeight))
-                        .with_background(Brush::solid(kBackdrop)))
-          .build(ctx);
-  ASSERT_TRUE(ui.link_nodes(backdrop, ui.root_canvas).has_value());
   const Instance instance;
-  InspectorContext context = InspectorContext::from_object(InspectorContextArgs{
-      .object = ReflectRef::of(instance),
-      .ctx = ctx,
-      .definition_container = PropertyEditorDefinitionContainer::shared_default_editors(),
-      .name_column_width = 100.0f,
-      .has_parent_object = true});
-  const InspectorContext shown = context;
-  const Handle<UiNode> inspector = InspectorBuilder(WidgetBuilder()
-                                                        .with_width(400.0f)
-                                                        .with_desired_local_position(glm::vec2(10.0f, 10.0f)))
-                                       .with_context(std::move(context))
-                                       .build(ctx);
-  ASSERT_TRUE(ui.link_nodes(inspector, ui.root_canvas).has_value());
+  const auto [shown, inspector] = test::show_inspector(
+      ui, ctx, ReflectRef::of(instance),
+      {.frame = {kWidth, kHeight}, .backdrop = kBackdrop, .width = 400.0f, .name_column_width = 100.0f, .has_parent_object = true});
+  ASSERT_FALSE(inspector.is_none());
 
   const std::vector<u8> rgba = test::settled_ui_frame(server, ui, kWidth, kHeight, 4);
   ASSERT_FALSE(rgba.empty());
@@ -82,7 +67,9 @@ TEST_F(InheritDrawTest, ModifiedRowsShowTheRevertIcon) {
     }
     const Rect<f32> inner = ui.node(row->inner_editor).widget().screen_bounds();
     EXPECT_GT(test::pixels_unlike(rgba, kWidth, kHeight, inner, kBackdrop, 0, 1), 10u);
-    if (modified) EXPECT_LE(inner.x() + inner.w(), button.x() + 0.5f);
+    if (modified) {
+      EXPECT_LE(inner.x() + inner.w(), button.x() + 0.5f);
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 #include "torvu-ui/inspector/mod.hpp"
 #include "torvu-ui/key_binding.hpp"
 #include "torvu-ui/user_interface.hpp"
+#include "ui/inspector_draw_support.hpp"
 #include "ui/ui_settled_frame.hpp"
 
 namespace varlen::client::inspector_draw_test {
@@ -77,26 +78,11 @@ class InspectorDrawTest : public torvu::test::GlTest {};
 TEST_F(InspectorDrawTest, RowsShowNamesEditorsAndMessages) {
   UserInterface ui(glm::vec2(kWidth, kHeight));
   BuildContext ctx(ui);
-  const Handle<UiNode> backdrop =
-      BorderBuilder(WidgetBuilder()
-                        .with_width(static_cast<f32>(kWidth))
-                        .with_height(static_cast<f32>(kHeight))
-                        .with_background(Brush::solid(kBackdrop)))
-          .build(ctx);
-  ASSERT_TRUE(ui.link_nodes(backdrop, ui.root_canvas).has_value());
   const Settings settings;
-  InspectorContext context = InspectorContext::from_object(InspectorContextArgs{
-      .object = ReflectRef::of(settings),
-      .ctx = ctx,
-      .definition_container = PropertyEditorDefinitionContainer::shared_default_editors(),
-      .name_column_width = 120.0f});
-  const InspectorContext shown = context;
-  const Handle<UiNode> inspector = InspectorBuilder(WidgetBuilder()
-                                                        .with_width(500.0f)
-                                                        .with_desired_local_position(glm::vec2(10.0f, 10.0f)))
-                                       .with_context(std::move(context))
-                                       .build(ctx);
-  ASSERT_TRUE(ui.link_nodes(inspector, ui.root_canvas).has_value());
+  const auto [shown, inspector] = test::show_inspector(
+      ui, ctx, ReflectRef::of(settings),
+      {.frame = {kWidth, kHeight}, .backdrop = kBackdrop, .name_column_width = 120.0f});
+  ASSERT_FALSE(inspector.is_none());
 
   const std::vector<u8> rgba = test::settled_ui_frame(server, ui, kWidth, kHeight, 4);
   ASSERT_FALSE(rgba.empty());
@@ -125,25 +111,11 @@ TEST_F(InspectorDrawTest, ColourGradientAndCurveRows) {
   constexpr u32 kTallHeight = 300;
   UserInterface ui(glm::vec2(kWidth, kTallHeight));
   BuildContext ctx(ui);
-  const Handle<UiNode> backdrop = BorderBuilder(WidgetBuilder()
-                                                    .with_width(static_cast<f32>(kWidth))
-                                                    .with_height(static_cast<f32>(kTallHeight))
-                                                    .with_background(Brush::solid(kBackdrop)))
-                                      .build(ctx);
-  ASSERT_TRUE(ui.link_nodes(backdrop, ui.root_canvas).has_value());
   const Looks looks;
-  InspectorContext context = InspectorContext::from_object(InspectorContextArgs{
-      .object = ReflectRef::of(looks),
-      .ctx = ctx,
-      .definition_container = PropertyEditorDefinitionContainer::shared_default_editors(),
-      .name_column_width = 120.0f});
-  const InspectorContext shown = context;
-  const Handle<UiNode> inspector =
-      InspectorBuilder(
-          WidgetBuilder().with_width(500.0f).with_desired_local_position(glm::vec2(10.0f, 10.0f)))
-          .with_context(std::move(context))
-          .build(ctx);
-  ASSERT_TRUE(ui.link_nodes(inspector, ui.root_canvas).has_value());
+  const auto [shown, inspector] = test::show_inspector(
+      ui, ctx, ReflectRef::of(looks),
+      {.frame = {kWidth, kTallHeight}, .backdrop = kBackdrop, .name_column_width = 120.0f});
+  ASSERT_FALSE(inspector.is_none());
 
   // The curve row fits its view on its tenth update: settle past it.
   const std::vector<u8> rgba = test::settled_ui_frame(server, ui, kWidth, kTallHeight, 12);

@@ -108,15 +108,16 @@ TEST(DefaultEditorSet, TwoCallsShareNoDefinitionsAndAReplacementStaysInItsRegist
   for (const TypeId key : expected_keys("ArrayPropertyEditorDefinition")) {
     EXPECT_NE(first.definition_of(key), second.definition_of(key));
   }
-  const std::shared_ptr<const PropertyEditorDefinition> kept = second.definition_of(TypeId::of<u8>());
-  const std::weak_ptr<const PropertyEditorDefinition> old = first.definition_of(TypeId::of<u8>());
-  std::optional<PropertyEditorDefinitionContainerEntry> replaced =
-      first.insert(NumericPropertyEditorDefinition<u8>{});
+  // An array definition is an allocation of its own (the value definitions share one block).
+  const TypeId key = TypeId::of<std::array<u8, 4>>();
+  const std::shared_ptr<const PropertyEditorDefinition> kept = second.definition_of(key);
+  const std::weak_ptr<const PropertyEditorDefinition> old = first.definition_of(key);
+  std::optional<PropertyEditorDefinitionContainerEntry> replaced = first.insert(ArrayPropertyEditorDefinition<u8, 4>{});
   ASSERT_TRUE(replaced.has_value());
   EXPECT_FALSE(old.expired());  // handed back, not destroyed under the locks
   replaced.reset();
   EXPECT_TRUE(old.expired());
-  EXPECT_EQ(second.definition_of(TypeId::of<u8>()), kept);
+  EXPECT_EQ(second.definition_of(key), kept);
 }
 
 // A definition whose destruction uses the registry it was in: destroyed under either lock, it
