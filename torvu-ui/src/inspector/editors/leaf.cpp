@@ -1,4 +1,4 @@
-// The leaf definitions: one spec per value type (its widget with its settings, the request that
+// The leaf definitions: one recipe per value type (its widget with its settings, the request that
 // shows a value, the report it accepts and the value that report gives), one shape for all.
 #include "torvu-ui/inspector/editors/leaf.hpp"
 

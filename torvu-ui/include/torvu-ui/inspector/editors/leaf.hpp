@@ -2,8 +2,9 @@
 
 // The definitions of leaf values edited by one ready-made widget each: flags, texts, characters,
 // paths, UUIDs, key bindings, colours, colour gradients and curves. All share one shape,
-// `LeafPropertyEditorDefinition<Spec>`, where the spec names the value type, builds the widget,
-// makes its value request and accepts its reports; the specs and the instances are in leaf.cpp.
+// `LeafPropertyEditorDefinition<Spec>`, whose parameter is a small recipe struct per value type:
+// it names the value type, builds the widget, makes its value request and accepts its reports;
+// the recipes and the instances are in leaf.cpp.
 #include "torvu-ui/inspector/editors/definition.hpp"
 
 namespace torvu {
