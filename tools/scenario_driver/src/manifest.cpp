@@ -529,11 +529,12 @@ constexpr std::string_view kScreenshotted[] = {
 
 constexpr std::string_view kFurtherSmoke[] = {
     "flood_offender", "flood_ban_observer", "vote_kick_voter", "vote_kick_target", "ragdoll_launch",
-    "ragdoll_victim", "bomb_plant_walking", "bomb_defuse_walking", "surface_impact_sounds", "pose_matrix_walker",
+    "ragdoll_victim", "surface_impact_sounds", "pose_matrix_walker",
     "pose_matrix_observer", "render_light_baseline", "faultnet_drop_20",
     // The listener rides on the camera: the zone stems rise as the walker enters their boxes.
     "ambient_zone_blend",
-    // Out: tinnitus_decay, whose thrower walks into its own blast.
+    // Out: tinnitus_decay, whose thrower walks into its own blast; the walking bomb pair, whose
+    // plant restarts whenever its client runs fewer than about 5 updates a second (0.2 s keep-alive).
 };
 
 struct FurtherFault {
