@@ -97,7 +97,9 @@ void DropdownList::handle_routed_message(UserInterface& ui, UiMessage& message) 
   if (const auto* m = msg->as<DropdownListMessage::Selection>()) {
     if (m->index == selection.get()) return;
     selection.replace_and_mark(m->index);
-    ui.send(list_view.get(), ListViewMessage(ListViewMessage::Selection{dropdown_list_cpp::as_list(m->index)}));
+    // Sync only: the list's answer would reach our preview as a user's choice, and an answer that
+    // arrives after a newer request would turn the selection back.
+    ui.send_sync(list_view.get(), ListViewMessage(ListViewMessage::Selection{dropdown_list_cpp::as_list(m->index)}));
     sync_selected_item_preview(ui);
     if (close_on_selection.get()) {
       const Popup* p = ui.try_get_of<Popup>(popup.get());

@@ -77,9 +77,13 @@ TEST(DropdownList, SelectionRequestsUpdateTheFieldAndTheListOnce) {
       {"none when none", std::nullopt, {std::nullopt}, {}, std::nullopt, "", {}},
       {"none when some", 0, {std::nullopt}, {"Selection(None)"}, std::nullopt, "", {}},
       {"another", 0, {1}, {"Selection(Some(1))"}, 1, "B", {1}},
+      // The list's answer to the first request comes after the second one: the field keeps the
+      // second, and nothing reports a choice of the first again.
+      {"two before the list answers", std::nullopt, {0, 2}, {"Selection(Some(0))", "Selection(Some(2))"}, 2, "C",
+       {2}},
   };
   for (const Case& c : cases) {
-    DropdownFixture f(c.built);
+    DropdownFixture f(c.built, false, {"A", "B", "C"});
     for (const std::optional<usize> r : c.requests) f.select(r);
     EXPECT_EQ(f.reports(), c.reports) << c.name;
     f.settle();
