@@ -30,6 +30,7 @@
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/image.hpp"
 #include "torvu-ui/inspector/editors/array.hpp"
+#include "torvu-ui/inspector/editors/enumeration_members.hpp"
 #include "torvu-ui/inspector/editors/inherit/editor.hpp"
 #include "torvu-ui/inspector/editors/style/editor.hpp"
 #include "torvu-ui/inspector/editors/texture_slice.hpp"
@@ -82,6 +83,6 @@ using BuiltWidgetTypes = type_list_concat<
              ColorPointsCanvas, ColorPoint, curve::CurveEditor, Inspector, InheritablePropertyEditor,
              StyledPropertyEditor, StyledPropertySelector, ArrayEditor, TextureSliceEditor, TextureSliceEditorWindow,
              TextureSliceFieldEditor>,
-    VecEditorTypes, MatrixEditorTypes, RangeEditorTypes, RectEditorTypes, BitFieldTypes>;
+    VecEditorTypes, MatrixEditorTypes, RangeEditorTypes, RectEditorTypes, BitFieldTypes, EnumPropertyEditorTypes>;
 
 }  // namespace torvu
