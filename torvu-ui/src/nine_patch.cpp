@@ -64,6 +64,16 @@ void push_piece(DrawingContext& ctx, const Piece& piece, StretchMode mode, glm::
 
 }  // namespace nine_patch_cpp
 
+TextureSlice TextureSlice::nine_patch_default() {
+  TextureSlice slice;
+  slice.bottom_margin = InheritableVariable<u32>(20);
+  slice.left_margin = InheritableVariable<u32>(20);
+  slice.right_margin = InheritableVariable<u32>(20);
+  slice.top_margin = InheritableVariable<u32>(20);
+  slice.texture_region = InheritableVariable<Rect<u32>>(Rect<u32>(0, 0, 200, 200));
+  return slice;
+}
+
 VisitResult TextureSlice::visit(std::string_view name, Visitor& visitor) {
   auto region = visitor.enter_region(name);
   if (!region) return std::unexpected(std::move(region).error());

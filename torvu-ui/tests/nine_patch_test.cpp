@@ -299,6 +299,20 @@ TEST(NinePatch, BuilderDefaultsAndTheRegistryEntry) {
   EXPECT_FALSE(p.texture.get().has_value());
 }
 
+// A slice on its own starts empty (what editors start from); a nine patch, made plainly or by its
+// builder, starts at margins of 20 in a 200 x 200 region, so files without a slice read back so.
+TEST(NinePatch, ASliceStartsEmptyANinePatchAtTwenty) {
+  const auto numbers = [](const TextureSlice& s) {
+    return std::array{s.left_margin.get(), s.top_margin.get(), s.right_margin.get(), s.bottom_margin.get(),
+                      s.texture_region.get().w(), s.texture_region.get().h()};
+  };
+  EXPECT_EQ(numbers(TextureSlice{}), (std::array<u32, 6>{0, 0, 0, 0, 0, 0}));
+  EXPECT_FALSE(TextureSlice{}.texture_source.has_value());
+  EXPECT_EQ(numbers(NinePatch{}.texture_slice), (std::array<u32, 6>{20, 20, 20, 20, 200, 200}));
+  PatchFixture built{NinePatchBuilder(WidgetBuilder())};
+  EXPECT_EQ(numbers(built.get().texture_slice), (std::array<u32, 6>{20, 20, 20, 20, 200, 200}));
+}
+
 TEST(NinePatch, SavedPatchesReadBackInTheirKeyOrderAndRefuseUnknownModes) {
   PatchFixture f(NinePatchBuilder(WidgetBuilder())
                      .with_left_margin(1)

@@ -98,7 +98,7 @@ TEST_F(InspectorArraysDrawTest, TheSliceWindowShowsFieldsTextureFrameAndHandles)
       p[3] = 255;
     }
   }
-  TextureSlice slice = empty_texture_slice();
+  TextureSlice slice;
   slice.texture_source = TextureResource::new_ok(uuid_literal("8f7c1a2e-5d3b-4e9f-a061-2b4c6d8e0f13"),
                                                  ResourceKind::Embedded,
                                                  *Texture::from_bytes(TextureKind::rectangle(64, 32),

@@ -24,12 +24,16 @@ struct Reflector<StretchMode> : RecordReflector<StretchMode> {
 // Margins and region in texels of the texture.
 struct TextureSlice {
   std::optional<TextureResource> texture_source;  // what editors show; drawing ignores it
-  InheritableVariable<u32> bottom_margin{20};
-  InheritableVariable<u32> left_margin{20};
-  InheritableVariable<u32> right_margin{20};
-  InheritableVariable<u32> top_margin{20};
+  InheritableVariable<u32> bottom_margin{0};
+  InheritableVariable<u32> left_margin{0};
+  InheritableVariable<u32> right_margin{0};
+  InheritableVariable<u32> top_margin{0};
   // A width and height of both 0 stand for the whole texture.
-  InheritableVariable<Rect<u32>> texture_region{Rect<u32>(0, 0, 200, 200)};
+  InheritableVariable<Rect<u32>> texture_region{Rect<u32>(0, 0, 0, 0)};
+
+  // A nine patch's own start: margins of 20 in a 200 x 200 region, what saved nine patches
+  // without a slice of their own read back as.
+  static TextureSlice nine_patch_default();
 
   // Region `name` with "TextureSource", "BottomMargin", "LeftMargin", "RightMargin",
   // "TopMargin", "TextureRegion".
@@ -82,7 +86,7 @@ class NinePatch final : public ControlOf<NinePatch> {
   static constexpr usize kMaxTilesPerPiece = 65536;
 
   Widget widget;  // its background tints every piece
-  TextureSlice texture_slice;
+  TextureSlice texture_slice = TextureSlice::nine_patch_default();
   InheritableVariable<bool> draw_center{true};
   InheritableVariable<std::optional<TextureResource>> texture;
   InheritableVariable<StretchMode> stretch_mode{StretchMode::Stretch};
@@ -142,7 +146,7 @@ class NinePatchBuilder {
 
  private:
   WidgetBuilder widget_builder_;
-  TextureSlice slice_;
+  TextureSlice slice_ = TextureSlice::nine_patch_default();
   std::optional<TextureResource> texture_;
   bool draw_center_ = true;
   StretchMode stretch_mode_ = StretchMode::Stretch;

@@ -83,16 +83,6 @@ bool same_texture_slice(const TextureSlice& a, const TextureSlice& b) {
          a.top_margin.get() == b.top_margin.get() && a.texture_region.get() == b.texture_region.get();
 }
 
-TextureSlice empty_texture_slice() {
-  TextureSlice slice;
-  slice.bottom_margin = InheritableVariable<u32>(0);
-  slice.left_margin = InheritableVariable<u32>(0);
-  slice.right_margin = InheritableVariable<u32>(0);
-  slice.top_margin = InheritableVariable<u32>(0);
-  slice.texture_region = InheritableVariable<Rect<u32>>(Rect<u32>(0, 0, 0, 0));
-  return slice;
-}
-
 std::string texture_slice_debug(const TextureSlice& slice) { return texture_slice_cpp::debug_of(slice, false); }
 
 std::string TextureSliceEditorMessage::debug() const { return "Slice(" + texture_slice_debug(value.value) + ")"; }

@@ -30,8 +30,6 @@ namespace torvu {
 bool same_texture_slice(const TextureSlice& a, const TextureSlice& b);
 // TextureSlice { texture_source: None, bottom_margin: 0, ... }
 std::string texture_slice_debug(const TextureSlice& slice);
-// No texture, zero margins, a zero region.
-TextureSlice empty_texture_slice();
 
 struct TextureSliceEditorMessage {
   // To the editor: show this slice. From the editor (or the window): the edited slice.
@@ -126,7 +124,7 @@ class TextureSliceEditorBuilder {
 
  private:
   WidgetBuilder widget_builder_;
-  TextureSlice slice_ = empty_texture_slice();
+  TextureSlice slice_;
   f32 handle_size_ = 8.0f;
 };
 
