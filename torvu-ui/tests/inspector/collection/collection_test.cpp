@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "editors_test_support.hpp"
+#include "torvu-ui/text_box.hpp"
 #include "inspector/inspector_test_support.hpp"
+#include "torvu-graph/widget_constructor.hpp"
+#include "torvu-ui/constructor.hpp"
 #include "torvu-ui/expander.hpp"
+#include "torvu-ui/image.hpp"
 #include "torvu-ui/inspector/editors/collection_members.hpp"
 #include "torvu-ui/inspector/editors/container.hpp"
 #include "torvu-ui/stack_panel.hpp"
@@ -48,22 +52,26 @@ class RecordingDefinition final : public PropertyEditorDefinition {
   };
   std::shared_ptr<std::vector<Asked>> built = std::make_shared<std::vector<Asked>>();
   std::shared_ptr<std::vector<Asked>> synced = std::make_shared<std::vector<Asked>>();
-  bool custom = false;
-  std::optional<usize> fail_at;
+  // Shared with the registry's copy, so that a test may turn them after registering.
+  struct Knobs {
+    bool custom = false;
+    std::optional<usize> fail_at;
+  };
+  std::shared_ptr<Knobs> knobs = std::make_shared<Knobs>();
 
   std::string debug() const override { return "RecordingDefinition"; }
   TypeId value_type_id() const override { return TypeId::of<GradientPoint>(); }
   CreateInstanceResult create_instance(PropertyEditorBuildContext ctx) const override {
     built->push_back(asked(ctx.property, ctx.base_path, ctx.layer_index));
-    if (fail_at == built->size() - 1) return std::unexpected(InspectorError::custom("element fails"));
-    if (!custom) return PropertyEditorInstance::simple(TextBoxBuilder(WidgetBuilder()).build(ctx.build_ctx));
+    if (knobs->fail_at == built->size() - 1) return std::unexpected(InspectorError::custom("element fails"));
+    if (!knobs->custom) return PropertyEditorInstance::simple(TextBoxBuilder(WidgetBuilder()).build(ctx.build_ctx));
     const Handle<UiNode> editor = ButtonBuilder(WidgetBuilder()).build(ctx.build_ctx);
     const Handle<UiNode> container = StackPanelBuilder(WidgetBuilder().with_child(editor)).build(ctx.build_ctx);
     return PropertyEditorInstance::custom(container, editor);
   }
   CreateMessageResult create_message(PropertyEditorMessageContext ctx) const override {
     synced->push_back(asked(ctx.property, ctx.base_path, ctx.layer_index));
-    if (fail_at == synced->size() - 1) return std::unexpected(InspectorError::custom("element fails"));
+    if (knobs->fail_at == synced->size() - 1) return std::unexpected(InspectorError::custom("element fails"));
     return UiMessage::to_widget(ctx.editor, Probe{synced->size() - 1});
   }
   std::optional<PropertyChanged> translate_message(PropertyEditorTranslationContext ctx) const override {
@@ -154,6 +162,7 @@ struct ListUi {
   std::vector<UiMessage> drain() {
     std::vector<UiMessage> reports;
     while (auto message = ui.poll_message()) {
+      if (message->direction() != MessageDirection::FromWidget) continue;
       if (message->data<CollectionAction>() != nullptr || message->data<CollectionEditorMessage>() != nullptr)
         reports.push_back(std::move(*message));
     }
@@ -163,6 +172,18 @@ struct ListUi {
     ui.send_message(UiMessage::from_widget(button, ButtonMessage(ButtonMessage::Click{})));
   }
 };
+
+// The tint of the icon inside a button.
+std::optional<Brush> icon_tint(const UserInterface& ui, Handle<UiNode> button) {
+  std::vector<Handle<UiNode>> open{button};
+  while (!open.empty()) {
+    const Handle<UiNode> at = open.back();
+    open.pop_back();
+    if (ui.try_get_of<Image>(at) != nullptr) return ui.node(at).widget().background_brush();
+    for (const Handle<UiNode> child : ui.node(at).widget().children) open.push_back(child);
+  }
+  return std::nullopt;
+}
 
 // ---- Members ---------------------------------------------------------------------------------
 
@@ -179,14 +200,15 @@ void check_member(std::string_view uuid, const PropertyEditorDefinitionContainer
   EXPECT_EQ(editor.type_name(), "torvu_ui::inspector::editors::collection::CollectionEditor<" +
                                     std::string(type_name_v<T>) + ">");
   EXPECT_TRUE(editor.query_component_ref(TypeId::of<CollectionEditor<T>>()).has_value());
-  EXPECT_FALSE(editor.query_component_ref(TypeId::of<CollectionEditor<std::string>>()).has_value() &&
-               !std::is_same_v<T, std::string>);
+  if constexpr (!std::is_same_v<T, std::string>) {
+    EXPECT_FALSE(editor.query_component_ref(TypeId::of<CollectionEditor<std::string>>()).has_value());
+  }
 }
 
 TEST(CollectionMembers, FifteenListsWithTheirWidgetIdentities) {
   const auto registry = PropertyEditorDefinitionContainer::shared_default_editors();
   check_member<StylePropertyContainer>("5353f065-3889-06b2-20be-55d210d2d8e5", *registry);
-  check_member<Run>("c18ecf44-f36c-060c-3bdc-2da138a80556", *registry);
+  check_member<torvu::Run>("c18ecf44-f36c-060c-3bdc-2da138a80556", *registry);
   check_member<ui::EventAction>("249805a1-c356-0056-1964-51c7f52366e8", *registry);
   check_member<GridDimension>("6fe24a19-39a4-05d5-3260-296f47bd3608", *registry);
   check_member<Primitive>("4700e2aa-95f2-0f05-222a-4fcaa92b7c8d", *registry);
@@ -313,6 +335,8 @@ TEST(CollectionEditorBuilding, ButtonsAreSizedAndPlacedAndTheExpanderHoldsTheEdi
   EXPECT_EQ(remove.margin.get(), Thickness::uniform(1.0f));
   EXPECT_EQ(remove.vertical_alignment.get(), VerticalAlignment::Top);
   EXPECT_TRUE(remove.tooltip.has_value());
+  EXPECT_EQ(icon_tint(l.ui, Handle<UiNode>(e.add)), Brush::solid(Color::from_rgba(0, 200, 0, 255)));
+  EXPECT_EQ(icon_tint(l.ui, Handle<UiNode>(e.items[0].remove)), Brush::solid(Color::from_rgba(200, 0, 0, 255)));
   EXPECT_TRUE(add.tooltip.has_value());
   const auto* expander = l.ui.try_get_of<Expander>(built->as_custom()->container);
   ASSERT_NE(expander, nullptr);
@@ -342,8 +366,8 @@ TEST(CollectionEditorBuilding, AFailingRowLeavesNoWidgetBehind) {
                         Case{{}, false, "Missing property editor of type torvu_ui::brush::GradientPoint"}}) {
     for (const bool custom : {false, true}) {
       ListUi l;
-      l.element.fail_at = c.fail_at;
-      l.element.custom = custom;
+      l.element.knobs->fail_at = c.fail_at;
+      l.element.knobs->custom = custom;
       if (!c.registered) l.registry = std::make_shared<PropertyEditorDefinitionContainer>();
       const usize before = l.ui.nodes().alive_count();
       const auto built = l.build("points");
@@ -411,7 +435,7 @@ TEST(CollectionEditorRouting, ItemsOfEqualCountReplacesEveryRow) {
 
 TEST(CollectionEditorRouting, ElementEditorMessagesAreWrappedWithTheirIndex) {
   ListUi l;
-  l.element.custom = true;  // the element editors are buttons inside containers
+  l.element.knobs->custom = true;  // the element editors are buttons inside containers
   const Handle<UiNode> editor = l.shown("points");
   const collection::Item item = l.editor(editor).items[3];
   struct Case {
@@ -450,20 +474,26 @@ TEST(CollectionEditorRouting, ElementEditorMessagesAreWrappedWithTheirIndex) {
 
 // Two refreshes after a length change before the UI runs: only the last rows stay.
 TEST(CollectionEditorRouting, TwoSwapsBeforeTheUiRunsLeaveOnlyTheLastRows) {
-  ListUi l;
-  const Handle<UiNode> editor = l.shown("points");
-  const usize alive = l.ui.nodes().alive_count();
-  l.object.points.pop_back();
-  for (int pass = 0; pass < 2; ++pass) {
-    auto message = l.sync("points", editor);
-    ASSERT_TRUE(message.has_value() && message->has_value());
-    l.ui.send_message(std::move(**message));
+  // The same change refreshed once, and twice before the UI runs.
+  ListUi once;
+  ListUi twice;
+  for (ListUi* l : {&once, &twice}) {
+    const Handle<UiNode> editor = l->shown("points");
+    l->object.points.pop_back();
+    for (int pass = 0; pass < (l == &once ? 1 : 2); ++pass) {
+      auto message = l->sync("points", editor);
+      ASSERT_TRUE(message.has_value() && message->has_value());
+      l->ui.send_message(std::move(**message));
+    }
+    l->drain();
+    EXPECT_EQ(l->rows(editor).size(), 3u);
+    EXPECT_EQ(l->editor(editor).items.size(), 3u);
+    for (usize i = 0; i < l->rows(editor).size(); ++i)
+      EXPECT_EQ(l->ui.node(l->rows(editor)[i]).widget().children.front(),
+                l->editor(editor).items[i].editor_instance.editor());
   }
-  l.drain();
-  EXPECT_EQ(l.rows(editor).size(), 3u);
-  EXPECT_EQ(l.editor(editor).items.size(), 3u);
-  // Four rows of three widgets went, three came: one row's worth fewer.
-  EXPECT_EQ(l.ui.nodes().alive_count(), alive - 3);
+  // The first refresh's rows are gone too.
+  EXPECT_EQ(twice.ui.nodes().alive_count(), once.ui.nodes().alive_count());
 }
 
 TEST(CollectionEditorRouting, ASwapWithoutAPanelDropsTheNewRowsAndKeepsRunning) {
@@ -550,7 +580,7 @@ TEST(CollectionSync, AFailingElementStopsTheRefreshAfterQueuingTheEarlierOnes) {
   const auto seen = add_recorder(l.ui);
   l.drain();
   seen->clear();
-  l.element.fail_at = 2;
+  l.element.knobs->fail_at = 2;
   const auto message = l.sync("points", editor);
   ASSERT_FALSE(message.has_value());
   EXPECT_EQ(message.error().debug(), InspectorError::custom("element fails").debug());
@@ -595,7 +625,7 @@ TEST(CollectionSync, AFailedRebuildLeavesNoRowsBehind) {
   const Handle<UiNode> editor = l.shown("points");
   const usize alive = l.ui.nodes().alive_count();
   l.object.points.pop_back();
-  l.element.fail_at = 1;
+  l.element.knobs->fail_at = 1;
   for (int pass = 0; pass < 3; ++pass) {
     l.element.built->clear();
     ASSERT_FALSE(l.sync("points", editor).has_value());
@@ -612,9 +642,10 @@ TEST(CollectionEditorSaving, WidgetAddItemsAndPanelInOrder) {
   PointsEditor& e = *l.ui.try_get_of_mut<PointsEditor>(editor);
   const std::string saved = editors_test::saved_ascii(e, "Editor");
   EXPECT_TRUE(editors_test::keys_in_order(
-      saved, {"Widget[", "Add[", "Items[Length<u32:2>]", "Item0[]", "EditorInstance[Id<u32:0>]", "Remove[",
-              "Item1[]", "Panel["}))
+      saved, {"\t\tWidget", "\t\tAdd", "\t\tItems", "\t\t\tItem0", "\t\t\t\tEditorInstance", "\t\t\t\tRemove",
+              "\t\t\tItem1", "\t\tPanel"}))
       << saved;
+  EXPECT_NE(saved.find("\t\tItems[Length<u32:2>]"), std::string::npos);
 
   Visitor writer;
   ASSERT_TRUE(e.visit("Editor", writer).has_value());
@@ -624,6 +655,26 @@ TEST(CollectionEditorSaving, WidgetAddItemsAndPanelInOrder) {
   EXPECT_EQ(read.items, e.items);
   EXPECT_EQ(read.add, e.add);
   EXPECT_EQ(read.panel, e.panel);
+}
+
+// The collection editors are not among the types a loaded UI can make: reading one back fails
+// with the type named; nothing stops.
+TEST(CollectionEditorSaving, AUiHoldingOneReadsBackWithAClearError) {
+  ListUi l;
+  l.shown("points");
+  const std::string text = l.ui.save_to_string();
+  ASSERT_NE(text.find(PointsEditor::kTypeUuid.to_string()), std::string::npos);
+  UserInterface read(glm::vec2(10.0f));
+  auto reader = Visitor::load_from_memory(text);
+  ASSERT_TRUE(reader.has_value());
+  reader->blackboard().register_object(ui_test::make_manager());
+  reader->blackboard().register_object(std::make_shared<UiMessageSender>(read.sender()));
+  reader->blackboard().register_object(
+      std::make_shared<WidgetConstructorContainer>(new_widget_constructor_container()));
+  const auto result = read.visit("Ui", *reader);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().to_string(),
+            "user defined error: Unknown widget type uuid " + PointsEditor::kTypeUuid.to_string() + "!");
 }
 
 TEST(CollectionEditorRecords, ReflectionAndDebugTexts) {

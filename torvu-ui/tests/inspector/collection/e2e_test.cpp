@@ -3,10 +3,10 @@
 // are rebuilt after a length change and left alone otherwise.
 #include <gtest/gtest.h>
 
+#include "torvu-ui/text_box.hpp"
 #include "inspector/inspector_test_support.hpp"
 #include "torvu-ui/inspector/editors/collection_members.hpp"
 #include "torvu-ui/numeric/numeric_up_down.hpp"
-#include "torvu-ui/text_box.hpp"
 
 namespace torvu::collection_e2e_test {
 namespace {

@@ -2,6 +2,7 @@
 // registry's definition of the inner type; borrows given back on every path.
 #include <gtest/gtest.h>
 
+#include "torvu-ui/text_box.hpp"
 #include "inspector/inspector_test_support.hpp"
 #include "torvu-ui/inspector/editors/cell.hpp"
 #include "torvu-ui/inspector/editors/collection_members.hpp"

@@ -229,7 +229,7 @@ std::expected<std::vector<collection::Item>, InspectorError> collection_detail::
     ImageButtonBuilder remove;
     remove.tooltip = "Remove Item";
     remove.texture = *REMOVE;
-    remove = std::move(remove).with_image_color(Color::from_rgba(200, 0, 0, 255));
+    remove.image_color = StyledProperty<Brush>(Brush::solid(Color::from_rgba(200, 0, 0, 255)));
     remove.size = glm::vec2(18.0f, 18.0f);
     remove.image_size = glm::vec2(12.0f, 12.0f);
     remove.margin = Thickness::uniform(1.0f);
@@ -248,11 +248,12 @@ std::vector<Handle<UiNode>> collection_detail::create_item_views(std::span<const
   std::vector<Handle<UiNode>> views;
   views.reserve(items.size());
   for (const collection::Item& item : items) {
-    WidgetBuilder row;
+    std::vector<Handle<UiNode>> children;
+    children.reserve(2);
     if (const Handle<UiNode> root = collection_editor_cpp::row_root(item.editor_instance); root.is_some())
-      row = std::move(row).with_child(root);
-    if (item.remove.is_some()) row = std::move(row).with_child(Handle<UiNode>(item.remove));
-    views.push_back(GridBuilder(std::move(row))
+      children.push_back(root);
+    if (item.remove.is_some()) children.push_back(Handle<UiNode>(item.remove));
+    views.push_back(GridBuilder(WidgetBuilder().with_children(children))
                         .add_row(GridDimension::stretch())
                         .add_column(GridDimension::stretch())
                         .add_column(GridDimension::automatic())
@@ -306,7 +307,7 @@ CreateInstanceResult collection_detail::create_instance(const ElementType& type,
   ImageButtonBuilder add;
   add.tooltip = "Add Item";
   add.texture = *ADD;
-  add = std::move(add).with_image_color(Color::from_rgba(0, 200, 0, 255));
+  add.image_color = StyledProperty<Brush>(Brush::solid(Color::from_rgba(0, 200, 0, 255)));
   add.column = 1;
   add.horizontal_alignment = HorizontalAlignment::Right;
   add.size = glm::vec2(18.0f, 18.0f);
