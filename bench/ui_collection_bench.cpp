@@ -84,6 +84,49 @@ void BM_ListRefreshUnchangedLength(benchmark::State& state) {
 }
 BENCHMARK(BM_ListRefreshUnchangedLength)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
+// The definition's part alone: the UI's routing of the queued requests is left out of the timing.
+void BM_ListRefreshUnchangedLengthQueueOnly(benchmark::State& state) {
+  Scene scene;
+  scene.object.names.assign(static_cast<usize>(state.range(0)), "name");
+  const Handle<UiNode> editor = scene.build(kNames, "names");
+  for (auto _ : state) {
+    with_field(scene.object, "names", [&](const FieldRef& field) {
+      benchmark::DoNotOptimize(kNames.create_message(PropertyEditorMessageContext{
+          .editor = editor, .ui = scene.ui, .property = field, .definition_container = scene.registry}));
+    });
+    state.PauseTiming();
+    scene.drain();
+    state.ResumeTiming();
+  }
+  state.counters["per_element_ns"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * static_cast<double>(state.range(0)),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ListRefreshUnchangedLengthQueueOnly)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The rows made anew after a length change, without the UI's processing of the swap.
+void BM_ListRebuildQueueOnly(benchmark::State& state) {
+  Scene scene;
+  const usize length = static_cast<usize>(state.range(0));
+  scene.object.names.assign(length, "name");
+  const Handle<UiNode> editor = scene.build(kNames, "names");
+  for (auto _ : state) {
+    scene.object.names.resize(scene.object.names.size() == length ? length + 1 : length, "name");
+    with_field(scene.object, "names", [&](const FieldRef& field) {
+      auto message = kNames.create_message(PropertyEditorMessageContext{
+          .editor = editor, .ui = scene.ui, .property = field, .definition_container = scene.registry});
+      state.PauseTiming();
+      if (message && *message) scene.ui.send_message(std::move(**message));
+      scene.drain();
+      state.ResumeTiming();
+    });
+  }
+  state.counters["per_element_ns"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * static_cast<double>(length),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ListRebuildQueueOnly)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
 // The length alternates, so every refresh rebuilds every row and the old rows go.
 void BM_ListRebuildAfterLengthChange(benchmark::State& state) {
   Scene scene;
