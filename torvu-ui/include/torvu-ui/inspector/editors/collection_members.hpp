@@ -1,0 +1,88 @@
+#pragma once
+
+// The typed parts of the collection editors and list definitions, and the fifteen element types
+// of the default set. Include it where members are instantiated (collection/members.cpp) or
+// where a test makes its own probe element type.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <glm/mat2x2.hpp>
+#include <glm/mat3x3.hpp>
+#include <glm/mat4x4.hpp>
+
+#include "torvu-core/immutable_string.hpp"
+#include "torvu-core/reflect/glm.hpp"
+#include "torvu-ui/absm/event_provider.hpp"
+#include "torvu-ui/brush.hpp"
+#include "torvu-ui/formatted_text.hpp"
+#include "torvu-ui/grid.hpp"
+#include "torvu-ui/inspector/editors/collection.hpp"
+#include "torvu-ui/style.hpp"
+#include "torvu-ui/user_interface.hpp"
+#include "torvu-ui/vector_image.hpp"
+
+namespace torvu {
+
+// A new shape is a line of zeros (a default-made Primitive is a triangle).
+template <>
+struct CollectionNewItem<Primitive> {
+  static Primitive make() { return Primitive(Primitive::Line{}); }
+};
+template <>
+struct CollectionNewItem<ImmutableString> {
+  static ImmutableString make() { return ImmutableString(""); }
+};
+template <glm::length_t C, glm::length_t R, class T, glm::qualifier Q>
+struct CollectionNewItem<glm::mat<C, R, T, Q>> {
+  static glm::mat<C, R, T, Q> make() { return glm::mat<C, R, T, Q>(T(0)); }
+};
+
+namespace collection_detail {
+
+template <class T>
+Handle<UiNode> add_editor(BuildContext& ctx, CollectionEditorState state) {
+  return ctx.add(CollectionEditor<T>(std::move(state)));
+}
+
+}  // namespace collection_detail
+
+template <class T>
+CreateMessageResult VecCollectionPropertyEditorDefinition<T>::create_message(PropertyEditorMessageContext ctx) const {
+  const auto list = ctx.property.template cast_value<std::vector<T>>();
+  std::expected<collection_detail::Elements, CastError> elements =
+      list ? std::expected<collection_detail::Elements, CastError>(
+                 collection_detail::elements_of(std::span<const T>(**list)))
+           : std::unexpected(list.error());
+  return collection_detail::create_message(collection_detail::element_type_of<T>(),
+                                           ctx.ui.template try_get_of<CollectionEditor<T>>(ctx.editor),
+                                           std::move(elements), ctx);
+}
+
+// X(T) for each element type of the default set, in the registration order.
+#define TORVU_COLLECTION_EDITOR_ELEMENTS(X)                                                             \
+  X(StylePropertyContainer)                                                                             \
+  X(Run)                                                                                                \
+  X(ui::EventAction)                                                                                    \
+  X(GridDimension)                                                                                      \
+  X(Primitive)                                                                                          \
+  X(GradientPoint)                                                                                      \
+  X(std::filesystem::path)                                                                              \
+  X(glm::dmat4)                                                                                         \
+  X(glm::dmat3)                                                                                         \
+  X(glm::dmat2)                                                                                         \
+  X(glm::mat4)                                                                                          \
+  X(glm::mat3)                                                                                          \
+  X(glm::mat2)                                                                                          \
+  X(ImmutableString)                                                                                    \
+  X(std::string)
+
+#define TORVU_COLLECTION_EDITOR_EXTERN(T)                                               \
+  extern template class ReflectedAs<CollectionEditor<T>, Control>;                      \
+  extern template class ControlOf<CollectionEditor<T>, ComponentQueries::OwnTypeOnly>; \
+  extern template class CollectionEditor<T>;                                            \
+  extern template class VecCollectionPropertyEditorDefinition<T>;
+TORVU_COLLECTION_EDITOR_ELEMENTS(TORVU_COLLECTION_EDITOR_EXTERN)
+#undef TORVU_COLLECTION_EDITOR_EXTERN
+
+}  // namespace torvu

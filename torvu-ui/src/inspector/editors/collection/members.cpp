@@ -1,0 +1,24 @@
+// The typed parts of the collection editors and list definitions, once for each of the fifteen
+// element types of the default set, and their registration with the holder definitions.
+#include "torvu-ui/inspector/editors/cell.hpp"
+#include "torvu-ui/inspector/editors/collection_members.hpp"
+#include "torvu-ui/inspector/editors/container.hpp"
+
+namespace torvu {
+
+#define TORVU_COLLECTION_EDITOR_INSTANTIATE(T)                                   \
+  template class ReflectedAs<CollectionEditor<T>, Control>;                      \
+  template class ControlOf<CollectionEditor<T>, ComponentQueries::OwnTypeOnly>; \
+  template class CollectionEditor<T>;                                            \
+  template class VecCollectionPropertyEditorDefinition<T>;
+TORVU_COLLECTION_EDITOR_ELEMENTS(TORVU_COLLECTION_EDITOR_INSTANTIATE)
+#undef TORVU_COLLECTION_EDITOR_INSTANTIATE
+
+void register_collection_editors(PropertyEditorDefinitionContainer& container) {
+#define TORVU_COLLECTION_EDITOR_INSERT(T) container.insert(VecCollectionPropertyEditorDefinition<T>{});
+  TORVU_COLLECTION_EDITOR_ELEMENTS(TORVU_COLLECTION_EDITOR_INSERT)
+#undef TORVU_COLLECTION_EDITOR_INSERT
+  register_cell_editors(container);
+}
+
+}  // namespace torvu
