@@ -7,6 +7,7 @@
 #include "torvu-ui/inspector/editors/array.hpp"
 #include "torvu-ui/inspector/editors/enumeration_registration.hpp"
 #include "torvu-ui/inspector/editors/inherit/definition.hpp"
+#include "torvu-ui/inspector/editors/inspectable.hpp"
 #include "torvu-ui/inspector/editors/leaf.hpp"
 #include "torvu-ui/inspector/editors/style/definition.hpp"
 #include "torvu-ui/inspector/editors/texture_slice.hpp"
@@ -28,12 +29,13 @@ constexpr std::array kFamilies{
     DefaultEditorFamily{"ArrayPropertyEditorDefinition<T, N> for isize, usize, i8, u8, N = 1 to 16", 64,
                         &register_array_editors},
     DefaultEditorFamily{"TextureSlicePropertyEditorDefinition", 1, &register_texture_slice_editors},
+    DefaultEditorFamily{"EnumPropertyEditorDefinition<T> of optional values", 32, &register_optional_editors},
+    DefaultEditorFamily{"InspectablePropertyEditorDefinition<T> of widgets and records", 113,
+                        &register_inspectable_editors},
 };
 
 constexpr std::array kPending{
-    PendingEditorFamily{"InspectablePropertyEditorDefinition<T>", 113},
     PendingEditorFamily{"ArrayPropertyEditorDefinition<T, N> for f64, f32, i64, u64, i32, u32, i16, u16", 128},
-    PendingEditorFamily{"EnumPropertyEditorDefinition<T> of optional values", 32},
     PendingEditorFamily{"CellPropertyEditorDefinition<T>", 16},
     PendingEditorFamily{"VecCollectionPropertyEditorDefinition<T>", 15},
     PendingEditorFamily{"RefCellPropertyEditorDefinition<T>", 2},
