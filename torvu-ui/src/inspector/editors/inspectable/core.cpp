@@ -16,6 +16,14 @@ namespace torvu {
 
 namespace inspectable_core_cpp {
 
+// The field's value when its type is the member's, as `FieldRef::cast_value` reads it.
+std::expected<ReflectRef, InspectorError> read_as(const FieldRef& field, TypeId wanted) {
+  if (field.value.type_id() != wanted) {
+    return std::unexpected(InspectorError(CastError{std::string(field.descriptor->name), wanted, field.value.type_id()}));
+  }
+  return field.value.field_value_as_reflect();
+}
+
 usize nested_layer(usize layer_index) {
   if (layer_index == std::numeric_limits<usize>::max()) panic("attempt to add with overflow");
   return layer_index + 1;
@@ -25,7 +33,10 @@ usize nested_layer(usize layer_index) {
 
 std::string InspectableCore::debug() const { return "InspectablePropertyEditorDefinition\n"; }
 
-CreateInstanceResult InspectableCore::build(PropertyEditorBuildContext ctx, ReflectRef object) {
+CreateInstanceResult InspectableCore::create_instance(PropertyEditorBuildContext ctx) const {
+  const auto read = inspectable_core_cpp::read_as(ctx.property, value_type_id());
+  if (!read) return std::unexpected(read.error());
+  const ReflectRef object = *read;
   const FieldDescriptor& descriptor = *ctx.property.descriptor;
   InspectorContext nested = InspectorContext::from_object(InspectorContextArgs{
       .object = object,
@@ -51,7 +62,10 @@ CreateInstanceResult InspectableCore::build(PropertyEditorBuildContext ctx, Refl
   return PropertyEditorInstance::custom(expander, inspector);
 }
 
-CreateMessageResult InspectableCore::sync(PropertyEditorMessageContext ctx, ReflectRef object) {
+CreateMessageResult InspectableCore::create_message(PropertyEditorMessageContext ctx) const {
+  const auto read = inspectable_core_cpp::read_as(ctx.property, value_type_id());
+  if (!read) return std::unexpected(read.error());
+  const ReflectRef object = *read;
   const auto node = ctx.ui.try_get_node(ctx.editor);
   if (!node) panic(fmt::format("called `Result::unwrap()` on an `Err` value: {}", node.error().to_string()));
   const Inspector* inspector = (*node)->cast<Inspector>();
