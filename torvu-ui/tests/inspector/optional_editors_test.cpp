@@ -228,6 +228,11 @@ TEST(OptionalEditor, PayloadsWithoutAnEditorShowTheMissingEditorRow) {
   EXPECT_TRUE(f.nested<SelectionRange>("selection").entries.empty());
   EXPECT_EQ(f.nested_rows<FontResource>("font"), 1u);
   EXPECT_TRUE(f.nested<FontResource>("font").entries.empty());
+  const Handle<UiNode> row = f.ui.node(f.nested<SelectionRange>("selection").stack_panel).children()[0];
+  ASSERT_EQ(f.ui.node(row).children().size(), 2u);
+  EXPECT_EQ(inspector_test::text_of(f.ui, f.ui.node(row).children()[0]), "0");
+  EXPECT_EQ(inspector_test::text_of(f.ui, f.ui.node(row).children()[1]),
+            "Property Editor Is Missing For Type torvu_ui::text_box::SelectionRange!");
   // "None" empties it.
   f.pick(f.editor<SelectionRange>("selection").variant_selector, 0);
   EXPECT_EQ(f.nested_rows<SelectionRange>("selection"), 0u);
