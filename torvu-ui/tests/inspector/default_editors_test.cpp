@@ -97,7 +97,7 @@ TEST(DefaultEditorSet, LookupsFindTheirDefinitionsAndTypesOutsideTheSetHaveNone)
   EXPECT_EQ(set.definition_of(TypeId::of<std::array<u64, 3>>()), nullptr);
   for (const TypeId absent : {TypeId::of<std::array<f32, 17>>(), TypeId::of<std::array<u8, 17>>(),
                               TypeId::of<std::vector<f32>>(), TypeId::of<std::optional<std::string>>(),
-                              TypeId::of<std::optional<f32>>(), TypeId::of<glm::mat<3, 2, f32>>()}) {
+                              TypeId::of<std::optional<glm::vec3>>(), TypeId::of<glm::mat<3, 2, f32>>()}) {
     EXPECT_EQ(set.definition_of(absent), nullptr);
   }
 }

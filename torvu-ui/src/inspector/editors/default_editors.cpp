@@ -8,6 +8,7 @@
 #include "torvu-ui/inspector/editors/collection.hpp"
 #include "torvu-ui/inspector/editors/enumeration_registration.hpp"
 #include "torvu-ui/inspector/editors/inherit/definition.hpp"
+#include "torvu-ui/inspector/editors/inspectable.hpp"
 #include "torvu-ui/inspector/editors/leaf.hpp"
 #include "torvu-ui/inspector/editors/style/definition.hpp"
 #include "torvu-ui/inspector/editors/texture_slice.hpp"
@@ -32,12 +33,13 @@ constexpr std::array kFamilies{
     DefaultEditorFamily{"VecCollectionPropertyEditorDefinition<T>, CellPropertyEditorDefinition<T>, "
                         "RefCellPropertyEditorDefinition<T>",
                         33, &register_collection_editors},
+    DefaultEditorFamily{"EnumPropertyEditorDefinition<T> of optional values", 32, &register_optional_editors},
+    DefaultEditorFamily{"InspectablePropertyEditorDefinition<T> of widgets and records", 113,
+                        &register_inspectable_editors},
 };
 
 constexpr std::array kPending{
-    PendingEditorFamily{"InspectablePropertyEditorDefinition<T>", 113},
     PendingEditorFamily{"ArrayPropertyEditorDefinition<T, N> for f64, f32, i64, u64, i32, u32, i16, u16", 128},
-    PendingEditorFamily{"EnumPropertyEditorDefinition<T> of optional values", 32},
 };
 
 constexpr usize total_count() {

@@ -34,12 +34,14 @@ TEST(InheritableMembers, EveryMemberIsRegisteredUnderItsVariableAndNamesItsValue
 }
 
 // The inner definitions whose families are in the default set so far; the other members answer
-// "No editor!" until theirs arrive (optional values, nested objects).
+// "No editor!" until theirs arrive (the wider fixed arrays).
 using LandedInnerTypes =
     TypeList<bool, std::string, ImmutableString, std::u32string, Uuid, KeyBinding, Color, Curve, ColorGradient, f32, i32,
              u8, Rect<f32>, Range<i32>, Vector2<f32>, Vector3<f64>, UnitQuaternion<f32>, StyledProperty<f32>,
              StyledProperty<Color>, Orientation, HorizontalAlignment, WrapMode, Brush, std::vector<ui::EventAction>,
-             std::vector<Primitive>, std::vector<GradientPoint>, RefCell<std::vector<GridDimension>>>;
+             std::vector<Primitive>, std::vector<GradientPoint>, RefCell<std::vector<GridDimension>>, Thickness,
+             Position, SmoothAngle, std::optional<bool>, std::optional<f32>, std::optional<Rect<u8>>,
+             std::optional<CursorIcon>>;
 
 TEST(InheritableMembers, TheInnerDefinitionsOfTheLandedFamiliesAreInTheDefaultSet) {
   const PropertyEditorDefinitionContainer registry = PropertyEditorDefinitionContainer::with_default_editors();

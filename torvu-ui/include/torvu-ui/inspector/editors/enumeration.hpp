@@ -243,6 +243,9 @@ class EnumPropertyEditorDefinition final : public PropertyEditorDefinition {
   requires HasNamesTable<T>
       : functions(default_variant_functions<T>()) {}
   explicit EnumPropertyEditorDefinition(EnumVariantFunctions<T> f) : functions(f) {}
+  // The definition of an optional value, T = std::optional<X>: "None" and "Some"
+  // (inspector/editors/enumeration_optional.hpp).
+  static EnumPropertyEditorDefinition new_optional();
 
   std::string debug() const override { return "EnumPropertyEditorDefinition"; }
   TypeId value_type_id() const override { return TypeId::of<T>(); }

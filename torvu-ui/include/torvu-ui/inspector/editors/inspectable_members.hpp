@@ -1,0 +1,52 @@
+#pragma once
+
+// The nested-object members' types with their own headers: for the code that walks the members
+// and needs the types complete (their names, their values). Heavy: include it only there; the
+// members themselves need only inspector/editors/inspectable_member_types.hpp.
+#include <memory>
+#include <tuple>
+
+#include "torvu-core/reflect/cells.hpp"
+#include "torvu-core/type_list.hpp"
+#include "torvu-math/smooth_angle.hpp"
+#include "torvu-ui/absm/event_provider.hpp"
+#include "torvu-ui/bit/bit_field.hpp"
+#include "torvu-ui/border.hpp"
+#include "torvu-ui/brush.hpp"
+#include "torvu-ui/button.hpp"
+#include "torvu-ui/canvas.hpp"
+#include "torvu-ui/decorator.hpp"
+#include "torvu-ui/dropdown_list.hpp"
+#include "torvu-ui/expander.hpp"
+#include "torvu-ui/formatted_text.hpp"
+#include "torvu-ui/grid.hpp"
+#include "torvu-ui/image.hpp"
+#include "torvu-ui/inspector/editors/container.hpp"
+#include "torvu-ui/inspector/editors/inspectable_member_types.hpp"
+#include "torvu-ui/key_binding.hpp"
+#include "torvu-ui/list_view.hpp"
+#include "torvu-ui/menu.hpp"
+#include "torvu-ui/messagebox.hpp"
+#include "torvu-ui/nine_patch.hpp"
+#include "torvu-ui/numeric/numeric_up_down.hpp"
+#include "torvu-ui/path_editor.hpp"
+#include "torvu-ui/popup.hpp"
+#include "torvu-ui/progress_bar.hpp"
+#include "torvu-ui/range.hpp"
+#include "torvu-ui/rc_handle.hpp"
+#include "torvu-ui/rect.hpp"
+#include "torvu-ui/scroll_bar.hpp"
+#include "torvu-ui/scroll_panel.hpp"
+#include "torvu-ui/stack_panel.hpp"
+#include "torvu-ui/style.hpp"
+#include "torvu-ui/tab_control.hpp"
+#include "torvu-ui/text.hpp"
+#include "torvu-ui/text_box.hpp"
+#include "torvu-ui/thickness.hpp"
+#include "torvu-ui/tree.hpp"
+#include "torvu-ui/uuid_editor.hpp"
+#include "torvu-ui/vec/vec_editor.hpp"
+#include "torvu-ui/vector_image.hpp"
+#include "torvu-ui/widget.hpp"
+#include "torvu-ui/window.hpp"
+
