@@ -285,26 +285,37 @@ TEST(ArrayEditorRouting, MessagesToAnItemsEditorAreWrappedWhateverTheirDirection
   }
 }
 
-TEST(ArrayEditorRouting, TheWrapperIsPostedFromTheEditorFullCycle) {
-  ArrayUi a;
-  RecordingDefinition definition;
-  const auto built = a.build_weights(registry_with(definition));
-  ASSERT_TRUE(built.has_value());
-  ui_test::link(a.ui, *built, a.ui.root_canvas);
-  a.item_changes();
-  a.ui.send_message(UiMessage::from_widget(a.editor(*built).items[0].editor_instance.editor(), Probe{9}));
-  std::optional<UiMessage> wrapper;
-  while (auto message = a.ui.poll_message()) {
-    if (message->data<ArrayEditorMessage>() != nullptr) wrapper = std::move(*message);
+TEST(ArrayEditorRouting, TheWrapperIsPostedFromTheEditorWithTheReportsDelivery) {
+  for (const MessageDelivery delivery : {MessageDelivery::FullCycle, MessageDelivery::SyncOnly}) {
+    ArrayUi a;
+    RecordingDefinition definition;
+    const auto built = a.build_weights(registry_with(definition));
+    ASSERT_TRUE(built.has_value());
+    ui_test::link(a.ui, *built, a.ui.root_canvas);
+    a.item_changes();
+    a.ui.send_message(
+        UiMessage::from_widget(a.editor(*built).items[0].editor_instance.editor(), Probe{9}).with_delivery(delivery));
+    std::optional<UiMessage> wrapper;
+    while (auto message = a.ui.poll_message()) {
+      if (message->data<ArrayEditorMessage>() != nullptr) wrapper = std::move(*message);
+    }
+    ASSERT_TRUE(wrapper.has_value());
+    EXPECT_EQ(wrapper->destination(), *built);
+    EXPECT_EQ(wrapper->direction(), MessageDirection::FromWidget);
+    EXPECT_EQ(wrapper->delivery(), delivery);
+    EXPECT_EQ(wrapper->routing(), MessageRouting::BubbleUp);
+    EXPECT_EQ(wrapper->flags(), 0u);
+    EXPECT_FALSE(wrapper->handled());
+    EXPECT_FALSE(wrapper->payload().need_perform_layout());
+    // The nested report keeps its delivery, also in a clone of the payload.
+    EXPECT_EQ(wrapper->data<ArrayEditorMessage>()->value.message.delivery(), delivery);
+    const std::unique_ptr<MessageData> clone = wrapper->payload().clone_box();
+    const auto* cloned = static_cast<const ArrayEditorMessage*>(clone->as_any());
+    EXPECT_EQ(cloned->value.message.delivery(), delivery);
+    ArrayEditorMessage::ItemChanged assigned;
+    assigned = cloned->value;
+    EXPECT_EQ(assigned.message.delivery(), delivery);
   }
-  ASSERT_TRUE(wrapper.has_value());
-  EXPECT_EQ(wrapper->destination(), *built);
-  EXPECT_EQ(wrapper->direction(), MessageDirection::FromWidget);
-  EXPECT_EQ(wrapper->delivery(), MessageDelivery::FullCycle);
-  EXPECT_EQ(wrapper->routing(), MessageRouting::BubbleUp);
-  EXPECT_EQ(wrapper->flags(), 0u);
-  EXPECT_FALSE(wrapper->handled());
-  EXPECT_FALSE(wrapper->payload().need_perform_layout());
 }
 
 // ---- Saved form and records ------------------------------------------------------------------
@@ -382,7 +393,7 @@ TEST(ArrayDefinitions, KeysAreTheArrayTypesAndDebugTextsNameTheElement) {
   EXPECT_NE((ArrayPropertyEditorDefinition<u8, 4>{}.value_type_id()), (TypeId::of<std::array<i8, 4>>()));
   EXPECT_NE((ArrayPropertyEditorDefinition<usize, 1>{}.value_type_id()), (TypeId::of<std::array<u64, 1>>()));
   EXPECT_EQ((ArrayPropertyEditorDefinition<isize, 16>{}.debug()),
-            "ArrayPropertyEditorDefinition { phantom: PhantomData<isize> }");
+            "ArrayPropertyEditorDefinition { phantom: PhantomDataSendSync(PhantomData<isize>) }");
 }
 
 struct DefinitionUi {

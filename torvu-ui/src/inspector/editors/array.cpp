@@ -1,10 +1,12 @@
 // The array editor widget, its builder and the array definitions' work, once for every element
-// type and length; and the 64 definitions.
+// type and length; and the 64 definitions of isize, usize, i8 and u8.
 #include "torvu-ui/inspector/editors/array.hpp"
 
 #include <algorithm>
 #include <utility>
 
+#include "inspector/editors/array/registration.hpp"
+#include "torvu-core/panic.hpp"
 #include "torvu-core/reflect/debug_text.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
 #include "torvu-ui/expander.hpp"
@@ -98,9 +100,12 @@ void ArrayEditor::handle_routed_message(UserInterface& ui, UiMessage& message) {
   const Handle<UiNode> destination = message.destination();
   for (usize index = 0; index < items.size(); ++index) {
     if (items[index].editor_instance.editor() != destination) continue;
-    // The copy is delivered full cycle; the routed message itself stays as it is.
-    ui.send_message(UiMessage::from_widget(widget.handle, ArrayEditorMessage(ArrayEditorMessage::ItemChanged{
-                                                               index, UiMessage(message)})));
+    // The report keeps the routed message's delivery, so a value pushed by a sync-only request
+    // never comes back as an edit; the routed message itself stays as it is.
+    const MessageDelivery delivery = message.delivery();
+    ui.send_message(UiMessage::from_widget(widget.handle, ArrayEditorMessage(ArrayEditorMessage::ItemChanged(
+                                                               index, UiMessage(message).with_delivery(delivery))))
+                        .with_delivery(delivery));
     return;
   }
 }
@@ -124,13 +129,27 @@ std::string ArrayEditor::debug(bool alternate) const {
 // ---------------------------------------------------------------------------------------------
 // Building
 
+usize array_editor_detail::deeper_layer(usize layer, usize by) {
+  usize deeper = 0;
+  if (__builtin_add_overflow(layer, by, &deeper)) panic("The layer index of an array editor overflows");
+  return deeper;
+}
+
+std::string array_editor_detail::definition_debug(std::string_view element_name, bool alternate) {
+  std::string out = "ArrayPropertyEditorDefinition";
+  out += alternate ? " {\n    phantom: PhantomDataSendSync(\n        PhantomData<" : " { phantom: PhantomDataSendSync(PhantomData<";
+  out += element_name;
+  out += alternate ? ">,\n    ),\n}" : ">) }";
+  return out;
+}
+
 std::expected<Handle<UiNode>, InspectorError> array_editor_detail::build(
     WidgetBuilder widget, ArrayEditorSettings settings, const ElementType& type, const void* elements, usize count,
     BuildContext& ctx, const FieldDescriptor& descriptor, std::string property_path, bool has_parent_object,
     f32 name_column_width) {
   std::shared_ptr<PropertyEditorDefinitionContainer> registry = std::move(settings.definition_container);
   if (registry == nullptr) registry = PropertyEditorDefinitionContainer::shared_default_editors();
-  const usize element_layer = settings.layer_index + 2;
+  const usize element_layer = deeper_layer(settings.layer_index, 2);
 
   std::vector<array::Item> items;
   items.reserve(count);
@@ -190,7 +209,7 @@ CreateInstanceResult array_editor_detail::create_instance(const ElementType& typ
                                            ArrayEditorSettings{
                                                .environment = ctx.environment,
                                                .definition_container = ctx.definition_container,
-                                               .layer_index = ctx.layer_index + 1,
+                                               .layer_index = deeper_layer(ctx.layer_index, 1),
                                                .generate_property_string_values = ctx.generate_property_string_values,
                                                .filter = ctx.filter,
                                            },
@@ -220,6 +239,7 @@ CreateMessageResult array_editor_detail::create_message(const ElementType& type,
   const std::shared_ptr<const PropertyEditorDefinition> definition = ctx.definition_container->definition_of(type.id);
   if (definition == nullptr) return std::nullopt;
 
+  const usize element_layer = deeper_layer(ctx.layer_index, 1);
   // Sending may reach widgets that change the editor; walk a copy.
   const std::vector<array::Item> items = editor->items;
   const usize synced = std::min(items.size(), count);
@@ -231,7 +251,7 @@ CreateMessageResult array_editor_detail::create_message(const ElementType& type,
         .ui = ctx.ui,
         .property = view.field,
         .definition_container = ctx.definition_container,
-        .layer_index = ctx.layer_index + 1,
+        .layer_index = element_layer,
         .environment = ctx.environment,
         .generate_property_string_values = ctx.generate_property_string_values,
         .filter = ctx.filter,
@@ -267,22 +287,18 @@ std::optional<PropertyChanged> array_editor_detail::translate_message(TypeId ele
 // ---------------------------------------------------------------------------------------------
 // The 64 definitions
 
-namespace array_cpp {
-
-template <class T, usize... Lengths>
-void register_lengths(PropertyEditorDefinitionContainer& container, std::index_sequence<Lengths...>) {
-  (container.insert(ArrayPropertyEditorDefinition<T, Lengths + 1>{}), ...);
-}
-
-template <class... T>
-void register_element_types(PropertyEditorDefinitionContainer& container) {
-  (register_lengths<T>(container, std::make_index_sequence<16>{}), ...);
-}
-
-}  // namespace array_cpp
+TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_INSTANCE, isize)
+TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_INSTANCE, usize)
+TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_INSTANCE, i8)
+TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_INSTANCE, u8)
 
 void register_array_editors(PropertyEditorDefinitionContainer& container) {
-  array_cpp::register_element_types<isize, usize, i8, u8>(container);
+  array_registration::insert_element_types<isize, usize, i8, u8>(container);
+}
+
+void register_wide_array_editors(PropertyEditorDefinitionContainer& container) {
+  array_editor_detail::register_int16_int32(container);
+  array_editor_detail::register_int64_float(container);
 }
 
 }  // namespace torvu

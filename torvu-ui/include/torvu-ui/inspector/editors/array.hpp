@@ -7,8 +7,9 @@
 // edits `std::array<T, N>` with it inside a collapsible row.
 //
 // Everything that does not depend on T or N is compiled once, in array.cpp; the typed members
-// only name the element type and length. The instances (T = isize, usize, i8, u8; N = 1 to 16)
-// are made there.
+// only name the element type and length. The instances for the twelve scalars (N = 1 to 16) are
+// made in three units: isize, usize, i8, u8 in array.cpp; i16, u16, i32, u32 and i64, u64, f32,
+// f64 in array/.
 #include <array>
 #include <expected>
 #include <optional>
@@ -49,6 +50,21 @@ struct ArrayEditorMessage {
   struct ItemChanged {
     usize index = 0;
     UiMessage message;
+
+    ItemChanged() = default;
+    ItemChanged(usize item, UiMessage inner) : index(item), message(std::move(inner)) {}
+    // A copy keeps the inner message's delivery (a plain message copy is full cycle): a report of
+    // a value pushed by a sync-only request must not become an edit wherever it is copied.
+    ItemChanged(const ItemChanged& other)
+        : index(other.index), message(UiMessage(other.message).with_delivery(other.message.delivery())) {}
+    ItemChanged(ItemChanged&&) noexcept = default;
+    ItemChanged& operator=(const ItemChanged& other) {
+      if (this != &other) *this = ItemChanged(other);
+      return *this;
+    }
+    ItemChanged& operator=(ItemChanged&&) noexcept = default;
+    ~ItemChanged() = default;
+
     // The inner messages compare as messages do: delivery takes no part.
     friend bool operator==(const ItemChanged&, const ItemChanged&) = default;
   };
@@ -70,7 +86,8 @@ class ArrayEditor final : public ControlOf<ArrayEditor, ComponentQueries::OwnTyp
   ArrayEditor() = default;
   ArrayEditor(Widget base, std::vector<array::Item> built) : widget(std::move(base)), items(std::move(built)) {}
 
-  // Wraps each message addressed to an item's editor, whatever its direction or handled flag.
+  // Wraps each message addressed to an item's editor, whatever its direction or handled flag,
+  // with the routed message's delivery.
   void handle_routed_message(UserInterface& ui, UiMessage& message) override;
   // "Widget", then "Items" in the list layout.
   VisitResult visit(std::string_view name, Visitor& visitor) override;
@@ -102,6 +119,13 @@ struct ElementType {
 
 template <class T>
 inline constexpr ElementType element_type_of{TypeId::of<T>(), ScalarTraits<T>::name, &reflect_vtable<T>, sizeof(T)};
+
+// `layer` + `by`; a nesting depth at the top of its type is a broken invariant, never a wrap.
+usize deeper_layer(usize layer, usize by);
+
+// "ArrayPropertyEditorDefinition { phantom: PhantomDataSendSync(PhantomData<u8>) }", or its
+// five-line alternate form.
+std::string definition_debug(std::string_view element_name, bool alternate);
 
 // The elements at `elements` (count of them, none when `elements` is null).
 std::expected<Handle<UiNode>, InspectorError> build(WidgetBuilder widget, ArrayEditorSettings settings,
@@ -170,6 +194,11 @@ CreateMessageResult create_message(const ElementType& type, std::expected<const 
                                    usize count, PropertyEditorMessageContext& ctx);
 std::optional<PropertyChanged> translate_message(TypeId element_type, PropertyEditorTranslationContext& ctx);
 
+// The members of i16, u16, i32, u32 and of i64, u64, f32, f64, N = 1 to 16 in turn
+// (`register_wide_array_editors` calls both).
+void register_int16_int32(PropertyEditorDefinitionContainer& container);
+void register_int64_float(PropertyEditorDefinitionContainer& container);
+
 }  // namespace array_editor_detail
 
 // `std::array<T, N>` edited element by element by the registry's definition of T.
@@ -177,9 +206,10 @@ template <NumericScalar T, usize N>
 requires(N >= 1 && N <= 16)
 class ArrayPropertyEditorDefinition final : public PropertyEditorDefinition {
  public:
-  // "ArrayPropertyEditorDefinition { phantom: PhantomData<u8> }"
-  std::string debug() const override {
-    return "ArrayPropertyEditorDefinition { phantom: PhantomData<" + std::string(ScalarTraits<T>::name) + "> }";
+  // "ArrayPropertyEditorDefinition { phantom: PhantomDataSendSync(PhantomData<u8>) }"
+  std::string debug() const override { return debug(false); }
+  std::string debug(bool alternate) const {
+    return array_editor_detail::definition_debug(ScalarTraits<T>::name, alternate);
   }
   TypeId value_type_id() const override { return TypeId::of<std::array<T, N>>(); }
   // An expander row whose content is the array editor.
@@ -201,5 +231,24 @@ class ArrayPropertyEditorDefinition final : public PropertyEditorDefinition {
   }
 };
 
+// The lengths of every element type's members, for their explicit instantiations.
+#define TORVU_ARRAY_EDITOR_LENGTHS(MEMBER, T)                                                                \
+  MEMBER(T, 1) MEMBER(T, 2) MEMBER(T, 3) MEMBER(T, 4) MEMBER(T, 5) MEMBER(T, 6) MEMBER(T, 7) MEMBER(T, 8) \
+  MEMBER(T, 9) MEMBER(T, 10) MEMBER(T, 11) MEMBER(T, 12) MEMBER(T, 13) MEMBER(T, 14) MEMBER(T, 15) MEMBER(T, 16)
+#define TORVU_ARRAY_EDITOR_EXTERN(T, N) extern template class ArrayPropertyEditorDefinition<T, N>;
+#define TORVU_ARRAY_EDITOR_INSTANCE(T, N) template class ArrayPropertyEditorDefinition<T, N>;
+
+TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_EXTERN, isize)
+TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_EXTERN, usize)
+TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_EXTERN, i8)
+TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_EXTERN, u8)
+TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_EXTERN, i16)
+TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_EXTERN, u16)
+TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_EXTERN, i32)
+TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_EXTERN, u32)
+TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_EXTERN, i64)
+TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_EXTERN, u64)
+TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_EXTERN, f32)
+TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_EXTERN, f64)
 
 }  // namespace torvu
