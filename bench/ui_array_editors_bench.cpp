@@ -24,7 +24,12 @@ namespace ui_array_editors_bench {
 
 template <class V>
 struct BenchField {
-  FieldDescriptor descriptor{.name = "values", .display_name = "Values"};
+  FieldDescriptor descriptor = [] {
+    FieldDescriptor d;
+    d.name = "values";
+    d.display_name = "Values";
+    return d;
+  }();
   V value{};
   FieldRef ref() const { return FieldRef{&descriptor, FieldValueRef(&value, &reflect_vtable<V>)}; }
 };

@@ -12,7 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <set>
+#include <unordered_set>
 #include <thread>
 
 #include "inspector/inspector_test_support.hpp"
@@ -134,8 +134,15 @@ class RequestRecorder final : public ControlOf<RequestRecorder> {
   TORVU_REFLECT(RequestRecorder, "inspector_array_members_test::RequestRecorder", "torvu-ui", TORVU_FIELD(widget))
 };
 
-const FieldDescriptor kValues{.name = "values", .display_name = "Values"};
-const FieldDescriptor kDocumentedValues{.name = "values", .display_name = "Values", .doc = " Per bone."};
+FieldDescriptor values_descriptor(std::string_view doc) {
+  FieldDescriptor d;
+  d.name = "values";
+  d.display_name = "Values";
+  d.doc = doc;
+  return d;
+}
+const FieldDescriptor kValues = values_descriptor("");
+const FieldDescriptor kDocumentedValues = values_descriptor(" Per bone.");
 
 struct ArrayHarness {
   UserInterface ui{glm::vec2(800.0f, 600.0f)};
@@ -197,10 +204,14 @@ std::vector<Handle<UiNode>> destinations(const std::vector<SeenRequest>& seen) {
   return out;
 }
 
+// The tooltip text of the first widget at or under `widget` that has one (a toggle's title).
 std::string tooltip_text(const UserInterface& ui, Handle<UiNode> widget) {
   const std::optional<RcUiNodeHandle>& tooltip = ui.node(widget).widget().tooltip;
-  if (!tooltip) return "<none>";
-  return inspector_test::text_of(ui, ui.node(tooltip->handle()).children()[0]);
+  if (tooltip) return inspector_test::text_of(ui, ui.node(tooltip->handle()).children()[0]);
+  for (const Handle<UiNode> child : ui.node(widget).children()) {
+    if (std::string found = tooltip_text(ui, child); found != "<none>") return found;
+  }
+  return "<none>";
 }
 
 // ---- Every member -------------------------------------------------------------------------------
@@ -213,7 +224,7 @@ void for_each_length(std::index_sequence<Lengths...>, F&& f) {
 TEST(ArrayMembers, EveryMemberIsRegisteredUnderItsOwnArrayTypeWithItsElementsTexts) {
   const std::shared_ptr<PropertyEditorDefinitionContainer> defaults =
       PropertyEditorDefinitionContainer::shared_default_editors();
-  std::set<TypeId> keys;
+  std::unordered_set<TypeId> keys;
   usize members = 0;
   for_each_type(AllTypes{}, [&]<class T>(std::type_identity<T>) {
     const std::string element(ScalarTraits<T>::name);
@@ -501,6 +512,7 @@ TEST(ArrayMembers, ARefreshOfARemovedRowFailsLikeAnotherWidgetAndSendsNothing) {
   ASSERT_TRUE(row.has_value());
   h.routed();
   h.ui.remove_node(row->as_custom()->container);
+  h.routed();
   // The slot taken again by another widget, and an empty slot.
   for (int pass = 0; pass < 2; ++pass) {
     const CreateMessageResult result = h.sync(ArrayPropertyEditorDefinition<f64, 3>{}, field.ref(), row->editor());
@@ -509,6 +521,7 @@ TEST(ArrayMembers, ARefreshOfARemovedRowFailsLikeAnotherWidgetAndSendsNothing) {
     EXPECT_TRUE(h.records->synced.empty());
     EXPECT_TRUE(h.routed().empty());
     TextBoxBuilder(WidgetBuilder()).build(BuildContext(h.ui));
+    h.routed();
   }
 }
 

@@ -285,35 +285,55 @@ TEST(ArrayEditorRouting, MessagesToAnItemsEditorAreWrappedWhateverTheirDirection
   }
 }
 
+// Keeps a copy of every array editor report routed (sync-only ones too, which polling consumes)
+// with the delivery it was routed with; the copy's payload is a clone.
+class WrapperRecorder final : public ControlOf<WrapperRecorder> {
+ public:
+  static constexpr Uuid kTypeUuid = uuid_literal("8d2f6a3e-1c47-4b9e-a05d-7e3b9c2f6d18");
+  struct Seen {
+    UiMessage message;
+    MessageDelivery delivery;
+  };
+  Widget widget;
+  std::shared_ptr<std::vector<Seen>> seen = std::make_shared<std::vector<Seen>>();
+
+  explicit WrapperRecorder(Widget base) : widget(std::move(base)) {}
+  void preview_message(const UserInterface&, UiMessage& message) override {
+    if (message.data<ArrayEditorMessage>() != nullptr) seen->push_back({UiMessage(message), message.delivery()});
+  }
+  VisitResult visit(std::string_view name, Visitor& visitor) override { return widget.visit(name, visitor); }
+  TORVU_REFLECT(WrapperRecorder, "inspector_array_test::WrapperRecorder", "torvu-ui", TORVU_FIELD(widget))
+};
+
 TEST(ArrayEditorRouting, TheWrapperIsPostedFromTheEditorWithTheReportsDelivery) {
   for (const MessageDelivery delivery : {MessageDelivery::FullCycle, MessageDelivery::SyncOnly}) {
     ArrayUi a;
+    WrapperRecorder recorder(WidgetBuilder().with_preview_messages(true).build(BuildContext(a.ui)));
+    const auto seen = recorder.seen;
+    a.ui.add_node(UiNode(std::move(recorder)));
     RecordingDefinition definition;
     const auto built = a.build_weights(registry_with(definition));
     ASSERT_TRUE(built.has_value());
     ui_test::link(a.ui, *built, a.ui.root_canvas);
     a.item_changes();
+    seen->clear();
     a.ui.send_message(
         UiMessage::from_widget(a.editor(*built).items[0].editor_instance.editor(), Probe{9}).with_delivery(delivery));
-    std::optional<UiMessage> wrapper;
-    while (auto message = a.ui.poll_message()) {
-      if (message->data<ArrayEditorMessage>() != nullptr) wrapper = std::move(*message);
-    }
-    ASSERT_TRUE(wrapper.has_value());
-    EXPECT_EQ(wrapper->destination(), *built);
-    EXPECT_EQ(wrapper->direction(), MessageDirection::FromWidget);
-    EXPECT_EQ(wrapper->delivery(), delivery);
-    EXPECT_EQ(wrapper->routing(), MessageRouting::BubbleUp);
-    EXPECT_EQ(wrapper->flags(), 0u);
-    EXPECT_FALSE(wrapper->handled());
-    EXPECT_FALSE(wrapper->payload().need_perform_layout());
-    // The nested report keeps its delivery, also in a clone of the payload.
-    EXPECT_EQ(wrapper->data<ArrayEditorMessage>()->value.message.delivery(), delivery);
-    const std::unique_ptr<MessageData> clone = wrapper->payload().clone_box();
-    const auto* cloned = static_cast<const ArrayEditorMessage*>(clone->as_any());
-    EXPECT_EQ(cloned->value.message.delivery(), delivery);
-    ArrayEditorMessage::ItemChanged assigned;
-    assigned = cloned->value;
+    a.item_changes();
+    ASSERT_EQ(seen->size(), 1u);
+    const UiMessage& wrapper = seen->front().message;
+    EXPECT_EQ(seen->front().delivery, delivery);
+    EXPECT_EQ(wrapper.destination(), *built);
+    EXPECT_EQ(wrapper.direction(), MessageDirection::FromWidget);
+    EXPECT_EQ(wrapper.routing(), MessageRouting::BubbleUp);
+    EXPECT_EQ(wrapper.flags(), 0u);
+    EXPECT_FALSE(wrapper.handled());
+    EXPECT_FALSE(wrapper.payload().need_perform_layout());
+    // The nested report keeps its delivery through the clone of the payload, and an assignment.
+    const ArrayEditorMessage::ItemChanged& cloned = wrapper.data<ArrayEditorMessage>()->value;
+    EXPECT_EQ(cloned.message.delivery(), delivery);
+    ArrayEditorMessage::ItemChanged assigned(0, UiMessage::to_widget(Handle<UiNode>(), Probe{0}));
+    assigned = cloned;
     EXPECT_EQ(assigned.message.delivery(), delivery);
   }
 }

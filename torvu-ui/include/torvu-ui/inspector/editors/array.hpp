@@ -51,7 +51,6 @@ struct ArrayEditorMessage {
     usize index = 0;
     UiMessage message;
 
-    ItemChanged() = default;
     ItemChanged(usize item, UiMessage inner) : index(item), message(std::move(inner)) {}
     // A copy keeps the inner message's delivery (a plain message copy is full cycle): a report of
     // a value pushed by a sync-only request must not become an edit wherever it is copied.
