@@ -203,8 +203,22 @@ std::expected<Handle<UiNode>, InspectorError> array_editor_detail::build(
 // ---------------------------------------------------------------------------------------------
 // The definitions' work
 
-CreateInstanceResult array_editor_detail::create_instance(const ElementType& type, const void* elements, usize count,
-                                                          PropertyEditorBuildContext& ctx) {
+namespace array_cpp {
+
+// The field's value as the shape's array, or the cast error of `FieldRef::cast_value`.
+std::expected<const void*, CastError> elements_of(const array_editor_detail::ArrayShape& shape, const FieldRef& field) {
+  const AnyRef value = field.value.field_value_as_any_ref();
+  if (value.id != shape.array_id) {
+    return std::unexpected(CastError{std::string(field.descriptor->name), shape.array_id, value.id});
+  }
+  return value.ptr;
+}
+
+}  // namespace array_cpp
+
+CreateInstanceResult array_editor_detail::create_instance(const ArrayShape& shape, PropertyEditorBuildContext& ctx) {
+  const std::expected<const void*, CastError> elements = array_cpp::elements_of(shape, ctx.property);
+  if (!elements) return std::unexpected(InspectorError(elements.error()));
   auto editor = array_editor_detail::build(WidgetBuilder().with_margin(Thickness::uniform(1.0f)),
                                            ArrayEditorSettings{
                                                .environment = ctx.environment,
@@ -213,7 +227,8 @@ CreateInstanceResult array_editor_detail::create_instance(const ElementType& typ
                                                .generate_property_string_values = ctx.generate_property_string_values,
                                                .filter = ctx.filter,
                                            },
-                                           type, elements, count, ctx.build_ctx, *ctx.property.descriptor,
+                                           shape.element, *elements, shape.length, ctx.build_ctx,
+                                           *ctx.property.descriptor,
                                            ctx.base_path, ctx.has_parent_object, ctx.name_column_width);
   if (!editor) return std::unexpected(std::move(editor).error());
   const FieldDescriptor& descriptor = *ctx.property.descriptor;
@@ -228,13 +243,14 @@ CreateInstanceResult array_editor_detail::create_instance(const ElementType& typ
   return PropertyEditorInstance::custom(expander, *editor);
 }
 
-CreateMessageResult array_editor_detail::create_message(const ElementType& type,
-                                                        std::expected<const void*, CastError> elements, usize count,
-                                                        PropertyEditorMessageContext& ctx) {
+CreateMessageResult array_editor_detail::create_message(const ArrayShape& shape, PropertyEditorMessageContext& ctx) {
   // A handle naming no live widget fails like a widget of another type.
   const ArrayEditor* editor = ctx.ui.try_get_of<ArrayEditor>(ctx.editor);
   if (editor == nullptr) return std::unexpected(InspectorError::custom("Property editor is not ArrayEditor!"));
-  if (!elements) return std::unexpected(InspectorError(std::move(elements).error()));
+  const std::expected<const void*, CastError> elements = array_cpp::elements_of(shape, ctx.property);
+  if (!elements) return std::unexpected(InspectorError(elements.error()));
+  const ElementType& type = shape.element;
+  const usize count = shape.length;
   if (ctx.definition_container == nullptr) return std::nullopt;
   const std::shared_ptr<const PropertyEditorDefinition> definition = ctx.definition_container->definition_of(type.id);
   if (definition == nullptr) return std::nullopt;

@@ -6,10 +6,7 @@
 // `ArrayEditorMessage::ItemChanged` with the element's index. `ArrayPropertyEditorDefinition<T, N>`
 // edits `std::array<T, N>` with it inside a collapsible row.
 //
-// Everything that does not depend on T or N is compiled once, in array.cpp; the typed members
-// only name the element type and length. The instances for the twelve scalars (N = 1 to 16) are
-// made in three units: isize, usize, i8, u8 in array.cpp; i16, u16, i32, u32 and i64, u64, f32,
-// f64 in array/.
+// The definitions themselves are in array_definition.hpp, which reads no widget header.
 #include <array>
 #include <expected>
 #include <optional>
@@ -17,11 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "torvu-core/reflect/reflector.hpp"
 #include "torvu-ui/control.hpp"
+#include "torvu-ui/inspector/editors/array_definition.hpp"
 #include "torvu-ui/inspector/editors/default_editors.hpp"
-#include "torvu-ui/inspector/editors/definition.hpp"
-#include "torvu-ui/numeric/scalar_traits.hpp"
 #include "torvu-ui/widget_identity.hpp"
 
 namespace torvu {
@@ -108,24 +103,6 @@ struct ArrayEditorSettings {
 
 namespace array_editor_detail {
 
-// What the untyped builder needs of the element type.
-struct ElementType {
-  TypeId id;
-  std::string_view name;
-  const ReflectVTable* vtable;
-  usize size;
-};
-
-template <class T>
-inline constexpr ElementType element_type_of{TypeId::of<T>(), ScalarTraits<T>::name, &reflect_vtable<T>, sizeof(T)};
-
-// `layer` + `by`; a nesting depth at the top of its type is a broken invariant, never a wrap.
-usize deeper_layer(usize layer, usize by);
-
-// "ArrayPropertyEditorDefinition { phantom: PhantomDataSendSync(PhantomData<u8>) }", or its
-// five-line alternate form.
-std::string definition_debug(std::string_view element_name, bool alternate);
-
 // The elements at `elements` (count of them, none when `elements` is null).
 std::expected<Handle<UiNode>, InspectorError> build(WidgetBuilder widget, ArrayEditorSettings settings,
                                                     const ElementType& type, const void* elements, usize count,
@@ -183,71 +160,5 @@ class ArrayEditorBuilder {
   std::optional<std::span<const T>> collection_;
   ArrayEditorSettings settings_;
 };
-
-namespace array_editor_detail {
-
-CreateInstanceResult create_instance(const ElementType& type, const void* elements, usize count,
-                                     PropertyEditorBuildContext& ctx);
-// `elements` is the field's value as the array, or why it is not one.
-CreateMessageResult create_message(const ElementType& type, std::expected<const void*, CastError> elements,
-                                   usize count, PropertyEditorMessageContext& ctx);
-std::optional<PropertyChanged> translate_message(TypeId element_type, PropertyEditorTranslationContext& ctx);
-
-// The members of i16, u16, i32, u32 and of i64, u64, f32, f64, N = 1 to 16 in turn
-// (`register_wide_array_editors` calls both).
-void register_int16_int32(PropertyEditorDefinitionContainer& container);
-void register_int64_float(PropertyEditorDefinitionContainer& container);
-
-}  // namespace array_editor_detail
-
-// `std::array<T, N>` edited element by element by the registry's definition of T.
-template <NumericScalar T, usize N>
-requires(N >= 1 && N <= 16)
-class ArrayPropertyEditorDefinition final : public PropertyEditorDefinition {
- public:
-  // "ArrayPropertyEditorDefinition { phantom: PhantomDataSendSync(PhantomData<u8>) }"
-  std::string debug() const override { return debug(false); }
-  std::string debug(bool alternate) const {
-    return array_editor_detail::definition_debug(ScalarTraits<T>::name, alternate);
-  }
-  TypeId value_type_id() const override { return TypeId::of<std::array<T, N>>(); }
-  // An expander row whose content is the array editor.
-  CreateInstanceResult create_instance(PropertyEditorBuildContext ctx) const override {
-    const auto value = ctx.property.template cast_value<std::array<T, N>>();
-    if (!value) return std::unexpected(InspectorError(value.error()));
-    return array_editor_detail::create_instance(array_editor_detail::element_type_of<T>, (*value)->data(), N, ctx);
-  }
-  // Sends each element editor its sync-only request itself; yields no message.
-  CreateMessageResult create_message(PropertyEditorMessageContext ctx) const override {
-    const auto value = ctx.property.template cast_value<std::array<T, N>>();
-    std::expected<const void*, CastError> elements =
-        value ? std::expected<const void*, CastError>((*value)->data()) : std::unexpected(value.error());
-    return array_editor_detail::create_message(array_editor_detail::element_type_of<T>, std::move(elements), N, ctx);
-  }
-  // An element's edit as CollectionAction::ItemChanged of the field.
-  std::optional<PropertyChanged> translate_message(PropertyEditorTranslationContext ctx) const override {
-    return array_editor_detail::translate_message(TypeId::of<T>(), ctx);
-  }
-};
-
-// The lengths of every element type's members, for their explicit instantiations.
-#define TORVU_ARRAY_EDITOR_LENGTHS(MEMBER, T)                                                                \
-  MEMBER(T, 1) MEMBER(T, 2) MEMBER(T, 3) MEMBER(T, 4) MEMBER(T, 5) MEMBER(T, 6) MEMBER(T, 7) MEMBER(T, 8) \
-  MEMBER(T, 9) MEMBER(T, 10) MEMBER(T, 11) MEMBER(T, 12) MEMBER(T, 13) MEMBER(T, 14) MEMBER(T, 15) MEMBER(T, 16)
-#define TORVU_ARRAY_EDITOR_EXTERN(T, N) extern template class ArrayPropertyEditorDefinition<T, N>;
-#define TORVU_ARRAY_EDITOR_INSTANCE(T, N) template class ArrayPropertyEditorDefinition<T, N>;
-
-TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_EXTERN, isize)
-TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_EXTERN, usize)
-TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_EXTERN, i8)
-TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_EXTERN, u8)
-TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_EXTERN, i16)
-TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_EXTERN, u16)
-TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_EXTERN, i32)
-TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_EXTERN, u32)
-TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_EXTERN, i64)
-TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_EXTERN, u64)
-TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_EXTERN, f32)
-TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_EXTERN, f64)
 
 }  // namespace torvu

@@ -10,7 +10,7 @@ TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_INSTANCE, f32)
 TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_INSTANCE, f64)
 
 void array_editor_detail::register_int64_float(PropertyEditorDefinitionContainer& container) {
-  array_registration::insert_element_types<i64, u64, f32, f64>(container);
+  array_registration::insert_element_type_blocks<i64, u64, f32, f64>(container);
 }
 
 }  // namespace torvu
