@@ -3,6 +3,7 @@
 #include "torvu-ui/inspector/editors/array.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <utility>
 
 #include "inspector/editors/array/registration.hpp"
@@ -29,12 +30,13 @@ std::string debug_of(const V& value, bool alternate) {
 
 // "name[i]"
 std::string indexed(std::string_view base, usize index) {
-  std::string out;
-  out.reserve(base.size() + 6);
-  out.append(base);
-  out.push_back('[');
-  out.append(std::to_string(index));
-  out.push_back(']');
+  char digits[24];
+  const auto written = std::to_chars(digits, digits + sizeof(digits), index).ptr;
+  const auto count = static_cast<usize>(written - digits);
+  std::string out(base.size() + count + 2, '[');
+  base.copy(out.data(), base.size());
+  std::copy(digits, written, out.data() + base.size() + 1);
+  out.back() = ']';
   return out;
 }
 
@@ -166,7 +168,7 @@ std::expected<Handle<UiNode>, InspectorError> array_editor_detail::build(
     }
   }
   for (usize index = 0; index < count; ++index) {
-    const array_cpp::ElementView view(descriptor, property_path, index, type,
+    array_cpp::ElementView view(descriptor, property_path, index, type,
                                       array_cpp::element_at(elements, type, index));
     CreateInstanceResult instance = definition->create_instance(PropertyEditorBuildContext{
         .build_ctx = ctx,
@@ -177,7 +179,7 @@ std::expected<Handle<UiNode>, InspectorError> array_editor_detail::build(
         .generate_property_string_values = settings.generate_property_string_values,
         .filter = settings.filter,
         .name_column_width = name_column_width,
-        .base_path = view.path,
+        .base_path = std::move(view.path),  // the descriptor points at the names, not the path
         .has_parent_object = has_parent_object,
     });
     if (!instance) {
@@ -260,7 +262,7 @@ CreateMessageResult array_editor_detail::create_message(const ArrayShape& shape,
   const std::vector<array::Item> items = editor->items;
   const usize synced = std::min(items.size(), count);
   for (usize index = 0; index < synced; ++index) {
-    const array_cpp::ElementView view(*ctx.property.descriptor, ctx.base_path, index, type,
+    array_cpp::ElementView view(*ctx.property.descriptor, ctx.base_path, index, type,
                                       array_cpp::element_at(*elements, type, index));
     CreateMessageResult message = definition->create_message(PropertyEditorMessageContext{
         .editor = items[index].editor_instance.editor(),
@@ -272,7 +274,7 @@ CreateMessageResult array_editor_detail::create_message(const ArrayShape& shape,
         .generate_property_string_values = ctx.generate_property_string_values,
         .filter = ctx.filter,
         .name_column_width = ctx.name_column_width,
-        .base_path = view.path,
+        .base_path = std::move(view.path),  // the descriptor points at the names, not the path
         .has_parent_object = ctx.has_parent_object,
     });
     if (!message) return std::unexpected(std::move(message).error());
