@@ -285,26 +285,57 @@ TEST(ArrayEditorRouting, MessagesToAnItemsEditorAreWrappedWhateverTheirDirection
   }
 }
 
-TEST(ArrayEditorRouting, TheWrapperIsPostedFromTheEditorFullCycle) {
-  ArrayUi a;
-  RecordingDefinition definition;
-  const auto built = a.build_weights(registry_with(definition));
-  ASSERT_TRUE(built.has_value());
-  ui_test::link(a.ui, *built, a.ui.root_canvas);
-  a.item_changes();
-  a.ui.send_message(UiMessage::from_widget(a.editor(*built).items[0].editor_instance.editor(), Probe{9}));
-  std::optional<UiMessage> wrapper;
-  while (auto message = a.ui.poll_message()) {
-    if (message->data<ArrayEditorMessage>() != nullptr) wrapper = std::move(*message);
+// Keeps a copy of every array editor report routed (sync-only ones too, which polling consumes)
+// with the delivery it was routed with; the copy's payload is a clone.
+class WrapperRecorder final : public ControlOf<WrapperRecorder> {
+ public:
+  static constexpr Uuid kTypeUuid = uuid_literal("8d2f6a3e-1c47-4b9e-a05d-7e3b9c2f6d18");
+  struct Seen {
+    UiMessage message;
+    MessageDelivery delivery;
+  };
+  Widget widget;
+  std::shared_ptr<std::vector<Seen>> seen = std::make_shared<std::vector<Seen>>();
+
+  explicit WrapperRecorder(Widget base) : widget(std::move(base)) {}
+  void preview_message(const UserInterface&, UiMessage& message) override {
+    if (message.data<ArrayEditorMessage>() != nullptr) seen->push_back({UiMessage(message), message.delivery()});
   }
-  ASSERT_TRUE(wrapper.has_value());
-  EXPECT_EQ(wrapper->destination(), *built);
-  EXPECT_EQ(wrapper->direction(), MessageDirection::FromWidget);
-  EXPECT_EQ(wrapper->delivery(), MessageDelivery::FullCycle);
-  EXPECT_EQ(wrapper->routing(), MessageRouting::BubbleUp);
-  EXPECT_EQ(wrapper->flags(), 0u);
-  EXPECT_FALSE(wrapper->handled());
-  EXPECT_FALSE(wrapper->payload().need_perform_layout());
+  VisitResult visit(std::string_view name, Visitor& visitor) override { return widget.visit(name, visitor); }
+  TORVU_REFLECT(WrapperRecorder, "inspector_array_test::WrapperRecorder", "torvu-ui", TORVU_FIELD(widget))
+};
+
+TEST(ArrayEditorRouting, TheWrapperIsPostedFromTheEditorWithTheReportsDelivery) {
+  for (const MessageDelivery delivery : {MessageDelivery::FullCycle, MessageDelivery::SyncOnly}) {
+    ArrayUi a;
+    WrapperRecorder recorder(WidgetBuilder().with_preview_messages(true).build(BuildContext(a.ui)));
+    const auto seen = recorder.seen;
+    a.ui.add_node(UiNode(std::move(recorder)));
+    RecordingDefinition definition;
+    const auto built = a.build_weights(registry_with(definition));
+    ASSERT_TRUE(built.has_value());
+    ui_test::link(a.ui, *built, a.ui.root_canvas);
+    a.item_changes();
+    seen->clear();
+    a.ui.send_message(
+        UiMessage::from_widget(a.editor(*built).items[0].editor_instance.editor(), Probe{9}).with_delivery(delivery));
+    a.item_changes();
+    ASSERT_EQ(seen->size(), 1u);
+    const UiMessage& wrapper = seen->front().message;
+    EXPECT_EQ(seen->front().delivery, delivery);
+    EXPECT_EQ(wrapper.destination(), *built);
+    EXPECT_EQ(wrapper.direction(), MessageDirection::FromWidget);
+    EXPECT_EQ(wrapper.routing(), MessageRouting::BubbleUp);
+    EXPECT_EQ(wrapper.flags(), 0u);
+    EXPECT_FALSE(wrapper.handled());
+    EXPECT_FALSE(wrapper.payload().need_perform_layout());
+    // The nested report keeps its delivery through the clone of the payload, and an assignment.
+    const ArrayEditorMessage::ItemChanged& cloned = wrapper.data<ArrayEditorMessage>()->value;
+    EXPECT_EQ(cloned.message.delivery(), delivery);
+    ArrayEditorMessage::ItemChanged assigned(0, UiMessage::to_widget(Handle<UiNode>(), Probe{0}));
+    assigned = cloned;
+    EXPECT_EQ(assigned.message.delivery(), delivery);
+  }
 }
 
 // ---- Saved form and records ------------------------------------------------------------------
@@ -382,7 +413,7 @@ TEST(ArrayDefinitions, KeysAreTheArrayTypesAndDebugTextsNameTheElement) {
   EXPECT_NE((ArrayPropertyEditorDefinition<u8, 4>{}.value_type_id()), (TypeId::of<std::array<i8, 4>>()));
   EXPECT_NE((ArrayPropertyEditorDefinition<usize, 1>{}.value_type_id()), (TypeId::of<std::array<u64, 1>>()));
   EXPECT_EQ((ArrayPropertyEditorDefinition<isize, 16>{}.debug()),
-            "ArrayPropertyEditorDefinition { phantom: PhantomData<isize> }");
+            "ArrayPropertyEditorDefinition { phantom: PhantomDataSendSync(PhantomData<isize>) }");
 }
 
 struct DefinitionUi {

@@ -41,6 +41,15 @@ std::vector<TypeId> expected_keys(std::string_view family) {
             TypeId::of<ColorGradient>(),  TypeId::of<Curve>()};
   } else if (family.starts_with("TextureSlicePropertyEditorDefinition")) {
     keys = {TypeId::of<TextureSlice>()};
+  } else if (family.starts_with("ArrayPropertyEditorDefinition<T, N> for i16")) {
+    add_arrays<i16>(keys, std::make_index_sequence<16>{});
+    add_arrays<u16>(keys, std::make_index_sequence<16>{});
+    add_arrays<i32>(keys, std::make_index_sequence<16>{});
+    add_arrays<u32>(keys, std::make_index_sequence<16>{});
+    add_arrays<i64>(keys, std::make_index_sequence<16>{});
+    add_arrays<u64>(keys, std::make_index_sequence<16>{});
+    add_arrays<f32>(keys, std::make_index_sequence<16>{});
+    add_arrays<f64>(keys, std::make_index_sequence<16>{});
   } else if (family.starts_with("ArrayPropertyEditorDefinition")) {
     add_arrays<isize>(keys, std::make_index_sequence<16>{});
     add_arrays<usize>(keys, std::make_index_sequence<16>{});
@@ -90,12 +99,14 @@ TEST(DefaultEditorSet, EachFamilyRegistersItsOwnDistinctKeys) {
 TEST(DefaultEditorSet, LookupsFindTheirDefinitionsAndTypesOutsideTheSetHaveNone) {
   const PropertyEditorDefinitionContainer set = PropertyEditorDefinitionContainer::with_default_editors();
   EXPECT_EQ(set.definition_of(TypeId::of<std::array<u8, 16>>())->debug(),
-            "ArrayPropertyEditorDefinition { phantom: PhantomData<u8> }");
+            "ArrayPropertyEditorDefinition { phantom: PhantomDataSendSync(PhantomData<u8>) }");
   EXPECT_EQ(set.definition_of(TypeId::of<u8>())->debug(), "NumericPropertyEditorDefinition { phantom: u8 }");
   // Pointer-width keys stay apart from the 64-bit ones.
   EXPECT_NE(set.definition_of(TypeId::of<usize>()), nullptr);
-  EXPECT_EQ(set.definition_of(TypeId::of<std::array<u64, 3>>()), nullptr);
-  for (const TypeId absent : {TypeId::of<std::array<f32, 17>>(), TypeId::of<std::array<u8, 17>>(),
+  EXPECT_NE(set.definition_of(TypeId::of<std::array<u64, 3>>()), nullptr);
+  EXPECT_EQ(set.definition_of(TypeId::of<std::array<u64, 3>>())->value_type_id(), (TypeId::of<std::array<u64, 3>>()));
+  EXPECT_EQ(set.definition_of(TypeId::of<std::array<bool, 3>>()), nullptr);
+  for (const TypeId absent : {TypeId::of<std::array<f32, 17>>(), TypeId::of<std::array<u8, 17>>(), TypeId::of<std::array<f64, 0>>(),
                               TypeId::of<std::vector<f32>>(), TypeId::of<std::optional<std::string>>(),
                               TypeId::of<std::optional<glm::vec3>>(), TypeId::of<glm::mat<3, 2, f32>>()}) {
     EXPECT_EQ(set.definition_of(absent), nullptr);

@@ -1,10 +1,13 @@
 // The array editor widget, its builder and the array definitions' work, once for every element
-// type and length; and the 64 definitions.
+// type and length; and the 64 definitions of isize, usize, i8 and u8.
 #include "torvu-ui/inspector/editors/array.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <utility>
 
+#include "inspector/editors/array/registration.hpp"
+#include "torvu-core/panic.hpp"
 #include "torvu-core/reflect/debug_text.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
 #include "torvu-ui/expander.hpp"
@@ -27,12 +30,13 @@ std::string debug_of(const V& value, bool alternate) {
 
 // "name[i]"
 std::string indexed(std::string_view base, usize index) {
-  std::string out;
-  out.reserve(base.size() + 6);
-  out.append(base);
-  out.push_back('[');
-  out.append(std::to_string(index));
-  out.push_back(']');
+  char digits[24];
+  const auto written = std::to_chars(digits, digits + sizeof(digits), index).ptr;
+  const auto count = static_cast<usize>(written - digits);
+  std::string out(base.size() + count + 2, '[');
+  base.copy(out.data(), base.size());
+  std::copy(digits, written, out.data() + base.size() + 1);
+  out.back() = ']';
   return out;
 }
 
@@ -98,9 +102,12 @@ void ArrayEditor::handle_routed_message(UserInterface& ui, UiMessage& message) {
   const Handle<UiNode> destination = message.destination();
   for (usize index = 0; index < items.size(); ++index) {
     if (items[index].editor_instance.editor() != destination) continue;
-    // The copy is delivered full cycle; the routed message itself stays as it is.
-    ui.send_message(UiMessage::from_widget(widget.handle, ArrayEditorMessage(ArrayEditorMessage::ItemChanged{
-                                                               index, UiMessage(message)})));
+    // The report keeps the routed message's delivery, so a value pushed by a sync-only request
+    // never comes back as an edit; the routed message itself stays as it is.
+    const MessageDelivery delivery = message.delivery();
+    ui.send_message(UiMessage::from_widget(widget.handle, ArrayEditorMessage(ArrayEditorMessage::ItemChanged(
+                                                               index, UiMessage(message).with_delivery(delivery))))
+                        .with_delivery(delivery));
     return;
   }
 }
@@ -124,13 +131,27 @@ std::string ArrayEditor::debug(bool alternate) const {
 // ---------------------------------------------------------------------------------------------
 // Building
 
+usize array_editor_detail::deeper_layer(usize layer, usize by) {
+  usize deeper = 0;
+  if (__builtin_add_overflow(layer, by, &deeper)) panic("The layer index of an array editor overflows");
+  return deeper;
+}
+
+std::string array_editor_detail::definition_debug(std::string_view element_name, bool alternate) {
+  std::string out = "ArrayPropertyEditorDefinition";
+  out += alternate ? " {\n    phantom: PhantomDataSendSync(\n        PhantomData<" : " { phantom: PhantomDataSendSync(PhantomData<";
+  out += element_name;
+  out += alternate ? ">,\n    ),\n}" : ">) }";
+  return out;
+}
+
 std::expected<Handle<UiNode>, InspectorError> array_editor_detail::build(
     WidgetBuilder widget, ArrayEditorSettings settings, const ElementType& type, const void* elements, usize count,
     BuildContext& ctx, const FieldDescriptor& descriptor, std::string property_path, bool has_parent_object,
     f32 name_column_width) {
   std::shared_ptr<PropertyEditorDefinitionContainer> registry = std::move(settings.definition_container);
   if (registry == nullptr) registry = PropertyEditorDefinitionContainer::shared_default_editors();
-  const usize element_layer = settings.layer_index + 2;
+  const usize element_layer = deeper_layer(settings.layer_index, 2);
 
   std::vector<array::Item> items;
   items.reserve(count);
@@ -147,7 +168,7 @@ std::expected<Handle<UiNode>, InspectorError> array_editor_detail::build(
     }
   }
   for (usize index = 0; index < count; ++index) {
-    const array_cpp::ElementView view(descriptor, property_path, index, type,
+    array_cpp::ElementView view(descriptor, property_path, index, type,
                                       array_cpp::element_at(elements, type, index));
     CreateInstanceResult instance = definition->create_instance(PropertyEditorBuildContext{
         .build_ctx = ctx,
@@ -158,7 +179,7 @@ std::expected<Handle<UiNode>, InspectorError> array_editor_detail::build(
         .generate_property_string_values = settings.generate_property_string_values,
         .filter = settings.filter,
         .name_column_width = name_column_width,
-        .base_path = view.path,
+        .base_path = std::move(view.path),  // the descriptor points at the names, not the path
         .has_parent_object = has_parent_object,
     });
     if (!instance) {
@@ -184,17 +205,32 @@ std::expected<Handle<UiNode>, InspectorError> array_editor_detail::build(
 // ---------------------------------------------------------------------------------------------
 // The definitions' work
 
-CreateInstanceResult array_editor_detail::create_instance(const ElementType& type, const void* elements, usize count,
-                                                          PropertyEditorBuildContext& ctx) {
+namespace array_cpp {
+
+// The field's value as the shape's array, or the cast error of `FieldRef::cast_value`.
+std::expected<const void*, CastError> elements_of(const array_editor_detail::ArrayShape& shape, const FieldRef& field) {
+  const AnyRef value = field.value.field_value_as_any_ref();
+  if (value.id != shape.array_id) {
+    return std::unexpected(CastError{std::string(field.descriptor->name), shape.array_id, value.id});
+  }
+  return value.ptr;
+}
+
+}  // namespace array_cpp
+
+CreateInstanceResult array_editor_detail::create_instance(const ArrayShape& shape, PropertyEditorBuildContext& ctx) {
+  const std::expected<const void*, CastError> elements = array_cpp::elements_of(shape, ctx.property);
+  if (!elements) return std::unexpected(InspectorError(elements.error()));
   auto editor = array_editor_detail::build(WidgetBuilder().with_margin(Thickness::uniform(1.0f)),
                                            ArrayEditorSettings{
                                                .environment = ctx.environment,
                                                .definition_container = ctx.definition_container,
-                                               .layer_index = ctx.layer_index + 1,
+                                               .layer_index = deeper_layer(ctx.layer_index, 1),
                                                .generate_property_string_values = ctx.generate_property_string_values,
                                                .filter = ctx.filter,
                                            },
-                                           type, elements, count, ctx.build_ctx, *ctx.property.descriptor,
+                                           shape.element, *elements, shape.length, ctx.build_ctx,
+                                           *ctx.property.descriptor,
                                            ctx.base_path, ctx.has_parent_object, ctx.name_column_width);
   if (!editor) return std::unexpected(std::move(editor).error());
   const FieldDescriptor& descriptor = *ctx.property.descriptor;
@@ -209,34 +245,36 @@ CreateInstanceResult array_editor_detail::create_instance(const ElementType& typ
   return PropertyEditorInstance::custom(expander, *editor);
 }
 
-CreateMessageResult array_editor_detail::create_message(const ElementType& type,
-                                                        std::expected<const void*, CastError> elements, usize count,
-                                                        PropertyEditorMessageContext& ctx) {
+CreateMessageResult array_editor_detail::create_message(const ArrayShape& shape, PropertyEditorMessageContext& ctx) {
   // A handle naming no live widget fails like a widget of another type.
   const ArrayEditor* editor = ctx.ui.try_get_of<ArrayEditor>(ctx.editor);
   if (editor == nullptr) return std::unexpected(InspectorError::custom("Property editor is not ArrayEditor!"));
-  if (!elements) return std::unexpected(InspectorError(std::move(elements).error()));
+  const std::expected<const void*, CastError> elements = array_cpp::elements_of(shape, ctx.property);
+  if (!elements) return std::unexpected(InspectorError(elements.error()));
+  const ElementType& type = shape.element;
+  const usize count = shape.length;
   if (ctx.definition_container == nullptr) return std::nullopt;
   const std::shared_ptr<const PropertyEditorDefinition> definition = ctx.definition_container->definition_of(type.id);
   if (definition == nullptr) return std::nullopt;
 
+  const usize element_layer = deeper_layer(ctx.layer_index, 1);
   // Sending may reach widgets that change the editor; walk a copy.
   const std::vector<array::Item> items = editor->items;
   const usize synced = std::min(items.size(), count);
   for (usize index = 0; index < synced; ++index) {
-    const array_cpp::ElementView view(*ctx.property.descriptor, ctx.base_path, index, type,
+    array_cpp::ElementView view(*ctx.property.descriptor, ctx.base_path, index, type,
                                       array_cpp::element_at(*elements, type, index));
     CreateMessageResult message = definition->create_message(PropertyEditorMessageContext{
         .editor = items[index].editor_instance.editor(),
         .ui = ctx.ui,
         .property = view.field,
         .definition_container = ctx.definition_container,
-        .layer_index = ctx.layer_index + 1,
+        .layer_index = element_layer,
         .environment = ctx.environment,
         .generate_property_string_values = ctx.generate_property_string_values,
         .filter = ctx.filter,
         .name_column_width = ctx.name_column_width,
-        .base_path = view.path,
+        .base_path = std::move(view.path),  // the descriptor points at the names, not the path
         .has_parent_object = ctx.has_parent_object,
     });
     if (!message) return std::unexpected(std::move(message).error());
@@ -267,22 +305,18 @@ std::optional<PropertyChanged> array_editor_detail::translate_message(TypeId ele
 // ---------------------------------------------------------------------------------------------
 // The 64 definitions
 
-namespace array_cpp {
-
-template <class T, usize... Lengths>
-void register_lengths(PropertyEditorDefinitionContainer& container, std::index_sequence<Lengths...>) {
-  (container.insert(ArrayPropertyEditorDefinition<T, Lengths + 1>{}), ...);
-}
-
-template <class... T>
-void register_element_types(PropertyEditorDefinitionContainer& container) {
-  (register_lengths<T>(container, std::make_index_sequence<16>{}), ...);
-}
-
-}  // namespace array_cpp
+TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_INSTANCE, isize)
+TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_INSTANCE, usize)
+TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_INSTANCE, i8)
+TORVU_ARRAY_EDITOR_LENGTHS(TORVU_ARRAY_EDITOR_INSTANCE, u8)
 
 void register_array_editors(PropertyEditorDefinitionContainer& container) {
-  array_cpp::register_element_types<isize, usize, i8, u8>(container);
+  array_registration::insert_element_types<isize, usize, i8, u8>(container);
+}
+
+void register_wide_array_editors(PropertyEditorDefinitionContainer& container) {
+  array_editor_detail::register_int16_int32(container);
+  array_editor_detail::register_int64_float(container);
 }
 
 }  // namespace torvu

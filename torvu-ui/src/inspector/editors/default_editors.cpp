@@ -29,6 +29,8 @@ constexpr std::array kFamilies{
     DefaultEditorFamily{"EnumPropertyEditorDefinition<T> of enumerations", 13, &register_enumeration_editors},
     DefaultEditorFamily{"ArrayPropertyEditorDefinition<T, N> for isize, usize, i8, u8, N = 1 to 16", 64,
                         &register_array_editors},
+    DefaultEditorFamily{"ArrayPropertyEditorDefinition<T, N> for i16, u16, i32, u32, i64, u64, f32, f64, N = 1 to 16",
+                        128, &register_wide_array_editors},
     DefaultEditorFamily{"TextureSlicePropertyEditorDefinition", 1, &register_texture_slice_editors},
     DefaultEditorFamily{"VecCollectionPropertyEditorDefinition<T>, CellPropertyEditorDefinition<T>, "
                         "RefCellPropertyEditorDefinition<T>",
@@ -38,9 +40,8 @@ constexpr std::array kFamilies{
                         &register_inspectable_editors},
 };
 
-constexpr std::array kPending{
-    PendingEditorFamily{"ArrayPropertyEditorDefinition<T, N> for f64, f32, i64, u64, i32, u32, i16, u16", 128},
-};
+// Every family of the set is built; a new one starts here until its registration lands.
+constexpr std::array<PendingEditorFamily, 0> kPending{};
 
 constexpr usize total_count() {
   usize total = 0;

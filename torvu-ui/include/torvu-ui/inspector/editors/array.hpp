@@ -6,9 +6,7 @@
 // `ArrayEditorMessage::ItemChanged` with the element's index. `ArrayPropertyEditorDefinition<T, N>`
 // edits `std::array<T, N>` with it inside a collapsible row.
 //
-// Everything that does not depend on T or N is compiled once, in array.cpp; the typed members
-// only name the element type and length. The instances (T = isize, usize, i8, u8; N = 1 to 16)
-// are made there.
+// The definitions themselves are in array_definition.hpp, which reads no widget header.
 #include <array>
 #include <expected>
 #include <optional>
@@ -16,11 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "torvu-core/reflect/reflector.hpp"
 #include "torvu-ui/control.hpp"
+#include "torvu-ui/inspector/editors/array_definition.hpp"
 #include "torvu-ui/inspector/editors/default_editors.hpp"
-#include "torvu-ui/inspector/editors/definition.hpp"
-#include "torvu-ui/numeric/scalar_traits.hpp"
 #include "torvu-ui/widget_identity.hpp"
 
 namespace torvu {
@@ -49,6 +45,20 @@ struct ArrayEditorMessage {
   struct ItemChanged {
     usize index = 0;
     UiMessage message;
+
+    ItemChanged(usize item, UiMessage inner) : index(item), message(std::move(inner)) {}
+    // A copy keeps the inner message's delivery (a plain message copy is full cycle): a report of
+    // a value pushed by a sync-only request must not become an edit wherever it is copied.
+    ItemChanged(const ItemChanged& other)
+        : index(other.index), message(UiMessage(other.message).with_delivery(other.message.delivery())) {}
+    ItemChanged(ItemChanged&&) noexcept = default;
+    ItemChanged& operator=(const ItemChanged& other) {
+      if (this != &other) *this = ItemChanged(other);
+      return *this;
+    }
+    ItemChanged& operator=(ItemChanged&&) noexcept = default;
+    ~ItemChanged() = default;
+
     // The inner messages compare as messages do: delivery takes no part.
     friend bool operator==(const ItemChanged&, const ItemChanged&) = default;
   };
@@ -70,7 +80,8 @@ class ArrayEditor final : public ControlOf<ArrayEditor, ComponentQueries::OwnTyp
   ArrayEditor() = default;
   ArrayEditor(Widget base, std::vector<array::Item> built) : widget(std::move(base)), items(std::move(built)) {}
 
-  // Wraps each message addressed to an item's editor, whatever its direction or handled flag.
+  // Wraps each message addressed to an item's editor, whatever its direction or handled flag,
+  // with the routed message's delivery.
   void handle_routed_message(UserInterface& ui, UiMessage& message) override;
   // "Widget", then "Items" in the list layout.
   VisitResult visit(std::string_view name, Visitor& visitor) override;
@@ -91,17 +102,6 @@ struct ArrayEditorSettings {
 };
 
 namespace array_editor_detail {
-
-// What the untyped builder needs of the element type.
-struct ElementType {
-  TypeId id;
-  std::string_view name;
-  const ReflectVTable* vtable;
-  usize size;
-};
-
-template <class T>
-inline constexpr ElementType element_type_of{TypeId::of<T>(), ScalarTraits<T>::name, &reflect_vtable<T>, sizeof(T)};
 
 // The elements at `elements` (count of them, none when `elements` is null).
 std::expected<Handle<UiNode>, InspectorError> build(WidgetBuilder widget, ArrayEditorSettings settings,
@@ -160,46 +160,5 @@ class ArrayEditorBuilder {
   std::optional<std::span<const T>> collection_;
   ArrayEditorSettings settings_;
 };
-
-namespace array_editor_detail {
-
-CreateInstanceResult create_instance(const ElementType& type, const void* elements, usize count,
-                                     PropertyEditorBuildContext& ctx);
-// `elements` is the field's value as the array, or why it is not one.
-CreateMessageResult create_message(const ElementType& type, std::expected<const void*, CastError> elements,
-                                   usize count, PropertyEditorMessageContext& ctx);
-std::optional<PropertyChanged> translate_message(TypeId element_type, PropertyEditorTranslationContext& ctx);
-
-}  // namespace array_editor_detail
-
-// `std::array<T, N>` edited element by element by the registry's definition of T.
-template <NumericScalar T, usize N>
-requires(N >= 1 && N <= 16)
-class ArrayPropertyEditorDefinition final : public PropertyEditorDefinition {
- public:
-  // "ArrayPropertyEditorDefinition { phantom: PhantomData<u8> }"
-  std::string debug() const override {
-    return "ArrayPropertyEditorDefinition { phantom: PhantomData<" + std::string(ScalarTraits<T>::name) + "> }";
-  }
-  TypeId value_type_id() const override { return TypeId::of<std::array<T, N>>(); }
-  // An expander row whose content is the array editor.
-  CreateInstanceResult create_instance(PropertyEditorBuildContext ctx) const override {
-    const auto value = ctx.property.template cast_value<std::array<T, N>>();
-    if (!value) return std::unexpected(InspectorError(value.error()));
-    return array_editor_detail::create_instance(array_editor_detail::element_type_of<T>, (*value)->data(), N, ctx);
-  }
-  // Sends each element editor its sync-only request itself; yields no message.
-  CreateMessageResult create_message(PropertyEditorMessageContext ctx) const override {
-    const auto value = ctx.property.template cast_value<std::array<T, N>>();
-    std::expected<const void*, CastError> elements =
-        value ? std::expected<const void*, CastError>((*value)->data()) : std::unexpected(value.error());
-    return array_editor_detail::create_message(array_editor_detail::element_type_of<T>, std::move(elements), N, ctx);
-  }
-  // An element's edit as CollectionAction::ItemChanged of the field.
-  std::optional<PropertyChanged> translate_message(PropertyEditorTranslationContext ctx) const override {
-    return array_editor_detail::translate_message(TypeId::of<T>(), ctx);
-  }
-};
-
 
 }  // namespace torvu

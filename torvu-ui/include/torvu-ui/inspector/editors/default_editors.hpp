@@ -36,6 +36,8 @@ std::span<const PendingEditorFamily> pending_default_editor_families();
 // The registration functions of this library's families that live beside heavy widget headers,
 // declared here so that the table's unit reads none of them.
 void register_array_editors(PropertyEditorDefinitionContainer& container);
+// The fixed arrays of i16, u16, i32, u32, i64, u64, f32 and f64 (128 definitions).
+void register_wide_array_editors(PropertyEditorDefinitionContainer& container);
 void register_texture_slice_editors(PropertyEditorDefinitionContainer& container);
 
 // Registers every family into `container`, each definition through `insert`.
