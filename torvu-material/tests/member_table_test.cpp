@@ -3,11 +3,11 @@
 
 #include "torvu-material/material.hpp"
 #include "torvu-material/shader.hpp"
-#include "torvu-test/member_table.hpp"
+#include "torvu-test/field_rows.hpp"
 
 namespace torvu::material_member_table_test {
 namespace {
-using namespace member_table;
+using namespace field_rows;
 
 TEST(MaterialMemberTables, MaterialsAndShadersConform) {
   const TypeRow rows[] = {

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "torvu-resource/options/model_import_options.hpp"
-#include "torvu-test/member_table.hpp"
+#include "torvu-test/field_rows.hpp"
 
 namespace torvu::resource_member_table_test {
 namespace {
-using namespace member_table;
+using namespace field_rows;
 using Search = MaterialSearchOptions;
 
 TEST(ResourceMemberTables, ModelImportOptionsConform) {

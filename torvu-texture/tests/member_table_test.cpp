@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "torvu-core/reflect/vector.hpp"
-#include "torvu-test/member_table.hpp"
+#include "torvu-test/field_rows.hpp"
 #include "torvu-texture/texture.hpp"
 
 namespace torvu::texture_member_table_test {
 namespace {
-using namespace member_table;
+using namespace field_rows;
 
 TEST(TextureMemberTables, TheTextureConforms) {
   const TypeRow rows[] = {

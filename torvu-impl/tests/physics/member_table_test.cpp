@@ -9,11 +9,11 @@
 #include "torvu-impl/physics/ragdoll/ragdoll.hpp"
 #include "torvu-impl/physics/rigidbody/rigid_body.hpp"
 #include "torvu-impl/scene/physics_world.hpp"
-#include "torvu-test/member_table.hpp"
+#include "torvu-test/field_rows.hpp"
 
 namespace torvu::physics_member_table_test {
 namespace {
-using namespace member_table;
+using namespace field_rows;
 
 template <auto Make>
 ReflectBox made() {
