@@ -34,6 +34,8 @@ TEST(TextureMemberTables, TheTextureConforms) {
         {"is_render_target"}},
        {},
        {"cache_index", "data", "wrap_mode"}},
+      // Texture's "bytes" is still a plain byte list: the one-field wrapper answering "0" is not built yet.
+      {"TextureBytes", nullptr, {{"0"}}, "the texture bytes wrapper (Texture's bytes)"},
   };
   check_rows(rows);
 }

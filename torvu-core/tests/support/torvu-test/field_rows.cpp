@@ -36,10 +36,19 @@ std::optional<ReflectBox> copy_of(ReflectRef owner, std::string_view name) {
   return copy;
 }
 
+// The debug text of the field's value (of the wrapped value, without the flags, for an
+// inheritable field).
 std::string field_debug(ReflectRef owner, std::string_view name) {
   std::string text;
   owner.field(name, [&](std::optional<ReflectRef> f) {
-    if (f) text = f->debug();
+    if (!f) return;
+    bool wrapped = false;
+    f->as_inheritable_variable([&](std::optional<ReflectInheritableVariableRef> variable) {
+      if (!variable) return;
+      wrapped = true;
+      text = variable->inner_value_ref().debug();
+    });
+    if (!wrapped) text = f->debug();
   });
   return text;
 }
@@ -157,7 +166,7 @@ bool check_field(ReflectMut value, const FieldRow& field) {
   value.set_field(name, std::move(*copy), [&](SetFieldResult result) {
     ++calls;
     ASSERT_TRUE(result.has_value()) << "a value of the field's own type is taken";
-    EXPECT_EQ((*result)->type_name(), field_type);
+    EXPECT_EQ((*result)->type_name(), field.hands_back_unit ? std::string_view("()") : field_type);
   });
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(field_debug(value, name), before) << "the copy stored back reads as before";

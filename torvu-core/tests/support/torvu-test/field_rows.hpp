@@ -48,7 +48,14 @@ struct FieldRow {
   bool same_value_unmarked = false;
   // The field's `type_name` text ("f32", "Handle<Button>"); checked when given.
   std::optional<std::string_view> type = std::nullopt;
+  // A setter that reports the unit value "()" as the previous one (the value replaced in place).
+  bool hands_back_unit = false;
 };
+
+inline FieldRow handing_back_unit(FieldRow row) {
+  row.hands_back_unit = true;
+  return row;
+}
 
 // A field with its type text: typed("value", "f32", kInheritable).
 inline FieldRow typed(std::string_view name, std::string_view type, u8 kind = kPlain) {
