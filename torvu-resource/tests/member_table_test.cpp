@@ -41,8 +41,9 @@ TEST(ResourceMemberTables, TextureImportOptionsConform) {
         {"compression"},
         {"mip_filter"},
         typed("flip_green_channel", "bool"),
-        typed("base_level", "usize"),
-        typed("max_level", "usize"),
+        // 64-bit here (the texture itself holds pointer-sized levels).
+        typed("base_level", "u64"),
+        typed("max_level", "u64"),
         typed("min_lod", "f32"),
         typed("max_lod", "f32"),
         typed("lod_bias", "f32")},

@@ -6,7 +6,9 @@
 #include <tuple>
 #include <utility>
 
+#include "numeric/numeric_field_fixture.hpp"
 #include "torvu-test/field_rows.hpp"
+#include "torvu-ui/scroll_bar.hpp"
 #include "torvu-ui/bit/bit_field.hpp"
 #include "torvu-ui/matrix/matrix_editor.hpp"
 #include "torvu-ui/numeric/numeric_up_down.hpp"
@@ -151,6 +153,28 @@ TEST(UiEditorFieldRows, RefusalsNameTheFieldsOwnType) {
                                   EXPECT_EQ((*result)->as_any_raw().downcast<std::vector<Handle<NumericUpDown<f64>>>>()->size(), 3u);
                                 });
   EXPECT_EQ(vec.fields.size(), 5u);
+}
+
+// A precision written by name is stored as given; the text shows a bounded number of places.
+TEST(UiEditorFieldRows, APrecisionSetByNameIsKeptAndItsTextBounded) {
+  const usize huge = usize(1) << 62;
+  numeric_test::Field<f64> number(NumericUpDownBuilder<f64>(WidgetBuilder()).with_value(0.25));
+  number.get().reflect_mut().set_field("precision", make_reflect_box(huge),
+                                       [](SetFieldResult result) { EXPECT_TRUE(result); });
+  number.request(NumericUpDownMessage<f64>::Value{0.5});
+  EXPECT_EQ(number.get().precision.get(), huge);
+  EXPECT_EQ(number.text().size(), 2 + kMaxTextPrecision);
+
+  UserInterface ui(glm::vec2(400.0f, 300.0f));
+  const Handle<UiNode> bar = ScrollBarBuilder(WidgetBuilder()).show_value(true).with_max(10.0f).build(BuildContext(ui));
+  ReflectMut::of(*ui.try_get_of_mut<ScrollBar>(bar))
+      .set_field("value_precision", make_reflect_box(huge), [](SetFieldResult result) { EXPECT_TRUE(result); });
+  ui.send(bar, ScrollBarMessage(ScrollBarMessage::Value{2.5f}));
+  while (ui.poll_message()) {
+  }
+  const ScrollBar& shown = *ui.try_get_of<ScrollBar>(bar);
+  EXPECT_EQ(shown.value_precision.get(), huge);
+  EXPECT_EQ(editors_test::shown_text(ui, shown.value_text.get()), "2.5000000000000000");
 }
 
 }  // namespace
