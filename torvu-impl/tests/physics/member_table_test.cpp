@@ -510,48 +510,47 @@ TypeRow shape2d_case(std::string_view name, ReflectBox (*make)()) {
 }
 
 TEST(PhysicsMemberTables, TwoDimensionalShapesConform) {
-  using namespace dim2;
   const TypeRow rows[] = {
-      {"dim2::CuboidShape", &make<CuboidShape>, {typed("half_extents", type_name_v<glm::vec2>)}, {}, {"radius"},
+      {"dim2::CuboidShape", &make<dim2::CuboidShape>, {typed("half_extents", type_name_v<glm::vec2>)}, {}, {"radius"},
        false, true, false},
       {"dim2::CapsuleShape",
-       &make<CapsuleShape>,
+       &make<dim2::CapsuleShape>,
        {typed("begin", type_name_v<glm::vec2>), typed("end", type_name_v<glm::vec2>), typed("radius", "f32")},
        {},
        {"half_extents", "a"},
        false,
        true,
        false},
-      {"dim2::SegmentShape", &make<SegmentShape>, {typed("begin", type_name_v<glm::vec2>), typed("end", type_name_v<glm::vec2>)},
+      {"dim2::SegmentShape", &make<dim2::SegmentShape>, {typed("begin", type_name_v<glm::vec2>), typed("end", type_name_v<glm::vec2>)},
        {}, {"radius"}, false, true, false},
       {"dim2::TriangleShape",
-       &make<TriangleShape>,
+       &make<dim2::TriangleShape>,
        {typed("a", type_name_v<glm::vec2>), typed("b", type_name_v<glm::vec2>), typed("c", type_name_v<glm::vec2>)},
        {},
        {"begin"},
        false,
        true,
        false},
-      {"dim2::TrimeshShape", &make<TrimeshShape>, {{"sources"}}, {}, {"geometry_source"}, false, true, false},
-      {"dim2::HeightfieldShape", &make<HeightfieldShape>, {typed("geometry_source", type_name_v<GeometrySource>)}, {},
+      {"dim2::TrimeshShape", &make<dim2::TrimeshShape>, {{"sources"}}, {}, {"geometry_source"}, false, true, false},
+      {"dim2::HeightfieldShape", &make<dim2::HeightfieldShape>, {typed("geometry_source", type_name_v<dim2::GeometrySource>)}, {},
        {"sources"}, false, true, false},
-      {"dim2::TileMapShape", &make<TileMapShape>,
-       {typed("tile_map", type_name_v<GeometrySource>), typed("layer_name", type_name_v<ImmutableString>)}, {}, {"geometry_source"},
+      {"dim2::TileMapShape", &make<dim2::TileMapShape>,
+       {typed("tile_map", type_name_v<dim2::GeometrySource>), typed("layer_name", type_name_v<ImmutableString>)}, {}, {"geometry_source"},
        false, true, false},
-      shape2d_case("Ball@0", &made<[] { return ColliderShape::ball(0.5f); }>),
-      shape2d_case("Cuboid@0", &made<[] { return ColliderShape::cuboid(glm::vec2(0.5f)); }>),
-      shape2d_case("Capsule@0", &made<[] { return ColliderShape::capsule(glm::vec2(0.0f), glm::vec2(0, 1), 0.5f); }>),
-      shape2d_case("Segment@0", &made<[] { return ColliderShape::segment(glm::vec2(0.0f), glm::vec2(1.0f)); }>),
+      shape2d_case("Ball@0", &made<[] { return dim2::ColliderShape::ball(0.5f); }>),
+      shape2d_case("Cuboid@0", &made<[] { return dim2::ColliderShape::cuboid(glm::vec2(0.5f)); }>),
+      shape2d_case("Capsule@0", &made<[] { return dim2::ColliderShape::capsule(glm::vec2(0.0f), glm::vec2(0, 1), 0.5f); }>),
+      shape2d_case("Segment@0", &made<[] { return dim2::ColliderShape::segment(glm::vec2(0.0f), glm::vec2(1.0f)); }>),
       shape2d_case("Triangle@0",
-                   &made<[] { return ColliderShape::triangle(glm::vec2(0.0f), glm::vec2(1, 0), glm::vec2(0, 1)); }>),
-      shape2d_case("Trimesh@0", &made<[] { return ColliderShape::trimesh({}); }>),
-      shape2d_case("Heightfield@0", &made<[] { return ColliderShape::heightfield(Handle<Node>()); }>),
-      shape2d_case("TileMap@0", &made<[] { return ColliderShape::tile_map(Handle<Node>(), ImmutableString("a")); }>),
+                   &made<[] { return dim2::ColliderShape::triangle(glm::vec2(0.0f), glm::vec2(1, 0), glm::vec2(0, 1)); }>),
+      shape2d_case("Trimesh@0", &made<[] { return dim2::ColliderShape::trimesh({}); }>),
+      shape2d_case("Heightfield@0", &made<[] { return dim2::ColliderShape::heightfield(Handle<Node>()); }>),
+      shape2d_case("TileMap@0", &made<[] { return dim2::ColliderShape::tile_map(Handle<Node>(), ImmutableString("a")); }>),
   };
   check_rows(rows);
 
   // A radius of 0 is stored: the descriptor's minimum is the editor's, not the setter's.
-  CapsuleShape capsule;
+  dim2::CapsuleShape capsule;
   ReflectMut::of(capsule).set_field("radius", make_reflect_box(0.0f), [](SetFieldResult r) { EXPECT_TRUE(r); });
   EXPECT_EQ(capsule.radius, 0.0f);
 }

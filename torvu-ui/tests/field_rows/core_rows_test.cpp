@@ -345,6 +345,18 @@ TEST(UiFieldRows, ARefusedValueOnAWidgetSetterFieldStaysMarked) {
     view.set_field(name, make_reflect_box<std::string>("x"), [](SetFieldResult result) { EXPECT_FALSE(result); });
     EXPECT_EQ(flags_of(view, name), VariableFlags::MODIFIED | VariableFlags::NEED_SYNC);
   }
+
+  // A taken value hands the previous one back in the very box offered.
+  Widget widget;
+  ReflectMut::of(widget).set_field("width", make_reflect_box(7.0f), [](SetFieldResult result) { EXPECT_TRUE(result); });
+  ReflectBox offered = make_reflect_box(3.0f);
+  const void* offered_at = offered->data();
+  ReflectMut::of(widget).set_field("width", std::move(offered), [&](SetFieldResult result) {
+    ASSERT_TRUE(result);
+    EXPECT_EQ((*result)->data(), offered_at);
+    EXPECT_EQ(*(*result)->as_any_raw().downcast<f32>(), 7.0f);
+  });
+  EXPECT_EQ(widget.width.get(), 3.0f);
 }
 
 }  // namespace
