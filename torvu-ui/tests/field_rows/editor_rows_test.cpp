@@ -1,6 +1,5 @@
-// The names the generic number editors answer, for every number type they are provided for:
-// the numeric up/down, range and rectangle editors (12 types each), the vector and matrix
-// editors (36 each) and the bit field (8 integer types).
+// The names the numeric up/down, range and rectangle editors answer, for each of the 12 number
+// types (the vector, matrix and bit-field editors' rows are in cell_editor_rows_test.cpp).
 #include <gtest/gtest.h>
 
 #include <tuple>
@@ -8,12 +7,11 @@
 
 #include "numeric/numeric_field_fixture.hpp"
 #include "torvu-test/field_rows.hpp"
-#include "torvu-ui/scroll_bar.hpp"
 #include "torvu-ui/bit/bit_field.hpp"
-#include "torvu-ui/matrix/matrix_editor.hpp"
 #include "torvu-ui/numeric/numeric_up_down.hpp"
 #include "torvu-ui/range.hpp"
 #include "torvu-ui/rect.hpp"
+#include "torvu-ui/scroll_bar.hpp"
 #include "torvu-ui/text_box.hpp"
 #include "torvu-ui/vec/vec_editor.hpp"
 
@@ -22,7 +20,6 @@ namespace {
 using namespace field_rows;
 
 using Numbers = std::tuple<f32, f64, i8, u8, i16, u16, i32, u32, i64, u64, isize, usize>;
-using Integers = std::tuple<i8, u8, i16, u16, i32, u32, i64, u64>;
 
 constexpr u8 I = kInheritable;
 
@@ -60,47 +57,12 @@ std::vector<TypeRow> scalar_editor_rows() {
   };
 }
 
-template <class T, usize N>
-TypeRow vec_row() {
-  return editor_row(type_name_v<VecEditor<T, N>>, &make<VecEditor<T, N>>,
-                    {typed("widget", type_name_v<Widget>),
-                     typed("fields", type_name_v<std::vector<Handle<NumericUpDown<T>>>>)},
-                    {"value", "min", "max", "step", "0"});
-}
-
-template <class T, usize N>
-TypeRow matrix_row() {
-  return editor_row(type_name_v<MatrixEditor<N, N, T>>, &make<MatrixEditor<N, N, T>>,
-                    {typed("widget", type_name_v<Widget>),
-                     typed("fields", type_name_v<std::vector<Handle<NumericUpDown<T>>>>)},
-                    {"value", "min", "max", "step"});
-}
-
 TEST(UiEditorFieldRows, NumericRangeAndRectEditorsOfEveryNumberType) {
   std::vector<TypeRow> rows;
   for_each_type<Numbers>([&]<class T>() {
     for (TypeRow& row : scalar_editor_rows<T>()) rows.push_back(std::move(row));
   });
   ASSERT_EQ(rows.size(), 36u);
-  check_rows(rows);
-}
-
-TEST(UiEditorFieldRows, VectorMatrixAndBitFieldEditorsOfEveryType) {
-  std::vector<TypeRow> rows;
-  for_each_type<Numbers>([&]<class T>() {
-    rows.push_back(vec_row<T, 2>());
-    rows.push_back(vec_row<T, 3>());
-    rows.push_back(vec_row<T, 4>());
-    rows.push_back(matrix_row<T, 2>());
-    rows.push_back(matrix_row<T, 3>());
-    rows.push_back(matrix_row<T, 4>());
-  });
-  for_each_type<Integers>([&]<class T>() {
-    rows.push_back(editor_row(type_name_v<BitField<T>>, &make<BitField<T>>,
-                              {typed("widget", type_name_v<Widget>), typed("value", type_name_v<T>)},
-                              {"fields", "current_bit", "bit_state", "current_value"}));
-  });
-  ASSERT_EQ(rows.size(), 80u);
   check_rows(rows);
 }
 
