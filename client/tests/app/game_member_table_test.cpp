@@ -8,7 +8,7 @@
 
 namespace varlen::client::game_member_table_test {
 namespace {
-using namespace torvu::member_table;
+using namespace torvu::field_rows;
 
 TEST(GameMemberTables, TheGameAndThePlayerNumberConform) {
   const TypeRow rows[] = {
