@@ -148,6 +148,9 @@ function(torvu_add_layer target)
     target_compile_options(${target}_tests PRIVATE $<$<CONFIG:Checked>:-Og>)
     target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS} varlen_warnings
                           GTest::gmock GTest::gtest_main)
+    if(NOT target STREQUAL "torvu_core")
+      target_link_libraries(${target}_tests PRIVATE torvu_test_field_rows)
+    endif()
     # Tests find shared test data relative to the project root.
     target_compile_definitions(${target}_tests PRIVATE VARLEN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST

@@ -8,11 +8,11 @@
 #include "torvu-core/reflect/vector.hpp"
 #include "torvu-graphics/draw_parameters.hpp"
 #include "torvu-graphics/gpu_program.hpp"
-#include "torvu-test/member_table.hpp"
+#include "torvu-test/field_rows.hpp"
 
 namespace torvu::graphics_member_table_test {
 namespace {
-using namespace member_table;
+using namespace field_rows;
 
 TEST(GraphicsMemberTables, DrawStateConforms) {
   std::vector<TypeRow> rows = {

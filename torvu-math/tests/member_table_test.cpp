@@ -5,11 +5,11 @@
 #include "torvu-math/curve.hpp"
 #include "torvu-math/smooth_angle.hpp"
 #include "torvu-math/triangle_definition.hpp"
-#include "torvu-test/member_table.hpp"
+#include "torvu-test/field_rows.hpp"
 
 namespace torvu::math_member_table_test {
 namespace {
-using namespace member_table;
+using namespace field_rows;
 
 template <auto Make>
 ReflectBox made() {

@@ -2,11 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "torvu-resource/options/model_import_options.hpp"
-#include "torvu-test/member_table.hpp"
+#include "torvu-resource/options/texture_import_options.hpp"
+#include "torvu-test/field_rows.hpp"
 
 namespace torvu::resource_member_table_test {
 namespace {
-using namespace member_table;
+using namespace field_rows;
 using Search = MaterialSearchOptions;
 
 TEST(ResourceMemberTables, ModelImportOptionsConform) {
@@ -23,6 +24,34 @@ TEST(ResourceMemberTables, ModelImportOptionsConform) {
        {"MaterialsDirectory@0"}},
       {"MaterialSearchOptions", &made<[] { return Search{Search::UsePathDirectly{}}; }>, {}, {},
        {"MaterialsDirectory@0"}},
+  };
+  check_rows(rows);
+}
+
+TEST(ResourceMemberTables, TextureImportOptionsConform) {
+  const TypeRow rows[] = {
+      {"TextureImportOptions",
+       &make<TextureImportOptions>,
+       {{"minification_filter"},
+        {"magnification_filter"},
+        {"s_wrap_mode"},
+        {"t_wrap_mode"},
+        {"r_wrap_mode"},
+        typed("anisotropy", "f32"),
+        {"compression"},
+        {"mip_filter"},
+        typed("flip_green_channel", "bool"),
+        // 64-bit here (the texture itself holds pointer-sized levels).
+        typed("base_level", "u64"),
+        typed("max_level", "u64"),
+        typed("min_lod", "f32"),
+        typed("max_lod", "f32"),
+        typed("lod_bias", "f32")},
+       {},
+       {"wrap_mode", "kind", "bytes"},
+       false,
+       false,
+       false},
   };
   check_rows(rows);
 }

@@ -4,11 +4,11 @@
 #include "torvu-sound/buffer.hpp"
 #include "torvu-sound/hrir.hpp"
 #include "torvu-sound/source.hpp"
-#include "torvu-test/member_table.hpp"
+#include "torvu-test/field_rows.hpp"
 
 namespace torvu::sound_member_table_test {
 namespace {
-using namespace member_table;
+using namespace field_rows;
 using sound::SoundBuffer;
 
 TEST(SoundMemberTables, BuffersAndHrirSpheresConform) {

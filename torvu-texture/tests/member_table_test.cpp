@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "torvu-core/reflect/vector.hpp"
-#include "torvu-test/member_table.hpp"
+#include "torvu-test/field_rows.hpp"
 #include "torvu-texture/texture.hpp"
 
 namespace torvu::texture_member_table_test {
 namespace {
-using namespace member_table;
+using namespace field_rows;
 
 TEST(TextureMemberTables, TheTextureConforms) {
   const TypeRow rows[] = {
@@ -34,6 +34,8 @@ TEST(TextureMemberTables, TheTextureConforms) {
         {"is_render_target"}},
        {},
        {"cache_index", "data", "wrap_mode"}},
+      // Texture's "bytes" is still a plain byte list: the one-field wrapper answering "0" is not built yet.
+      {"TextureBytes", nullptr, {{"0"}}, "the texture bytes wrapper (Texture's bytes)"},
   };
   check_rows(rows);
 }

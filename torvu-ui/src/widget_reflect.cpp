@@ -90,14 +90,18 @@ auto listing(W& w, Field&& field) {
       field(35, w.resource), field(36, w.material)};
 }
 
-// Stores `value` through `setter` when it holds exactly a T; the previous value is handed back.
+// Stores `value` through `setter` when it holds exactly a T; the previous value is handed back
+// in the very box offered (no allocation). The variable is marked first, as its own `set` would
+// be: a refused value leaves it marked too.
 template <class T, class Setter>
-SetFieldResult set_through(ReflectBox value, Setter&& setter) {
-  auto typed = take<T>(std::move(value));
-  if (!typed) {
-    return std::unexpected(FieldSetError{FieldSetError::WrongValueType{type_name_v<T>, std::move(typed.error())}});
+SetFieldResult set_through(InheritableVariable<T>& variable, ReflectBox value, Setter&& setter) {
+  variable.mark_modified();
+  if (value.type_id() != TypeId::of<T>()) {
+    return std::unexpected(FieldSetError{FieldSetError::WrongValueType{type_name_v<T>, std::move(value)}});
   }
-  return ReflectBox::make<T>(setter(std::move(*typed)));
+  T& slot = *static_cast<T*>(value.get_mut().data());
+  slot = setter(std::move(slot));
+  return value;
 }
 
 }  // namespace widget_reflect_cpp
@@ -116,33 +120,37 @@ void Reflector<Widget>::fields_mut(Widget& widget, FieldsMutCallback f) {
 
 void Reflector<Widget>::set_field(Widget& w, std::string_view name, ReflectBox value,
                                   FunctionRef<void(SetFieldResult)> f) {
-  if (name == "row") return f(set_through<usize>(std::move(value), [&](usize v) { return w.set_row_notify(v); }));
-  if (name == "column") return f(set_through<usize>(std::move(value), [&](usize v) { return w.set_column_notify(v); }));
-  if (name == "width") return f(set_through<f32>(std::move(value), [&](f32 v) { return w.set_width_notify(v); }));
-  if (name == "height") return f(set_through<f32>(std::move(value), [&](f32 v) { return w.set_height_notify(v); }));
+  if (name == "row") return f(set_through(w.row, std::move(value), [&](usize v) { return w.set_row_notify(v); }));
+  if (name == "column") {
+    return f(set_through(w.column, std::move(value), [&](usize v) { return w.set_column_notify(v); }));
+  }
+  if (name == "width") return f(set_through(w.width, std::move(value), [&](f32 v) { return w.set_width_notify(v); }));
+  if (name == "height") {
+    return f(set_through(w.height, std::move(value), [&](f32 v) { return w.set_height_notify(v); }));
+  }
   if (name == "margin") {
-    return f(set_through<Thickness>(std::move(value), [&](Thickness v) { return w.set_margin_notify(v); }));
+    return f(set_through(w.margin, std::move(value), [&](Thickness v) { return w.set_margin_notify(v); }));
   }
   if (name == "min_size") {
-    return f(set_through<glm::vec2>(std::move(value), [&](glm::vec2 v) { return w.set_min_size_notify(v); }));
+    return f(set_through(w.min_size, std::move(value), [&](glm::vec2 v) { return w.set_min_size_notify(v); }));
   }
   if (name == "max_size") {
-    return f(set_through<glm::vec2>(std::move(value), [&](glm::vec2 v) { return w.set_max_size_notify(v); }));
+    return f(set_through(w.max_size, std::move(value), [&](glm::vec2 v) { return w.set_max_size_notify(v); }));
   }
   if (name == "visibility") {
-    return f(set_through<bool>(std::move(value), [&](bool v) { return w.set_visibility_notify(v); }));
+    return f(set_through(w.visibility, std::move(value), [&](bool v) { return w.set_visibility_notify(v); }));
   }
   if (name == "vertical_alignment") {
-    return f(set_through<VerticalAlignment>(std::move(value),
-                                            [&](VerticalAlignment v) { return w.set_vertical_alignment_notify(v); }));
+    return f(set_through(w.vertical_alignment, std::move(value),
+                         [&](VerticalAlignment v) { return w.set_vertical_alignment_notify(v); }));
   }
   if (name == "horizontal_alignment") {
-    return f(set_through<HorizontalAlignment>(
-        std::move(value), [&](HorizontalAlignment v) { return w.set_horizontal_alignment_notify(v); }));
+    return f(set_through(w.horizontal_alignment, std::move(value),
+                         [&](HorizontalAlignment v) { return w.set_horizontal_alignment_notify(v); }));
   }
   if (name == "desired_local_position") {
-    return f(set_through<glm::vec2>(std::move(value),
-                                    [&](glm::vec2 v) { return w.set_desired_local_position_notify(v); }));
+    return f(set_through(w.desired_local_position, std::move(value),
+                         [&](glm::vec2 v) { return w.set_desired_local_position_notify(v); }));
   }
   reflect_detail::set_field_from_listing(&reflect_vtable<Widget>, &w, name, std::move(value), f);
 }

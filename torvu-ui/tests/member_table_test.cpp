@@ -7,7 +7,7 @@
 #include "torvu-animation/animation.hpp"
 #include "torvu-animation/machine/layer.hpp"
 #include "torvu-animation/machine/machine.hpp"
-#include "torvu-test/member_table.hpp"
+#include "torvu-test/field_rows.hpp"
 #include "torvu-ui/absm/state_machine.hpp"
 #include "torvu-ui/animation/player.hpp"
 #include "torvu-ui/style.hpp"
@@ -15,7 +15,7 @@
 
 namespace torvu::ui_member_table_test {
 namespace {
-using namespace member_table;
+using namespace field_rows;
 
 ReflectBox user_interface() { return ReflectBox(std::make_unique<UserInterface>(glm::vec2(320.0f, 200.0f))); }
 

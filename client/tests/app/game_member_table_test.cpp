@@ -4,11 +4,11 @@
 
 #include "client/app/game_struct.hpp"
 #include "game/player_id_reflect.hpp"
-#include "torvu-test/member_table.hpp"
+#include "torvu-test/field_rows.hpp"
 
 namespace varlen::client::game_member_table_test {
 namespace {
-using namespace torvu::member_table;
+using namespace torvu::field_rows;
 
 TEST(GameMemberTables, TheGameAndThePlayerNumberConform) {
   const TypeRow rows[] = {

@@ -6,11 +6,11 @@
 #include "torvu-core/dyn_type.hpp"
 #include "torvu-core/reflect/optional.hpp"
 #include "torvu-core/visitor/visitor.hpp"
-#include "torvu-test/member_table.hpp"
+#include "torvu-test/field_rows.hpp"
 
 namespace torvu::core_member_table_test {
 namespace {
-using namespace member_table;
+using namespace field_rows;
 
 TEST(CoreMemberTables, ColoursAndGradientsConform) {
   const TypeRow rows[] = {

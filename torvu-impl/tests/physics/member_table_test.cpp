@@ -9,11 +9,11 @@
 #include "torvu-impl/physics/ragdoll/ragdoll.hpp"
 #include "torvu-impl/physics/rigidbody/rigid_body.hpp"
 #include "torvu-impl/scene/physics_world.hpp"
-#include "torvu-test/member_table.hpp"
+#include "torvu-test/field_rows.hpp"
 
 namespace torvu::physics_member_table_test {
 namespace {
-using namespace member_table;
+using namespace field_rows;
 
 template <auto Make>
 ReflectBox made() {
@@ -496,6 +496,64 @@ std::vector<TypeRow> joint_rows() {
 TEST(PhysicsMemberTables, WorldsBodiesCollidersAndShapesConform) { check_rows(physics_rows()); }
 
 TEST(PhysicsMemberTables, JointsAndRagdollsConform) { check_rows(joint_rows()); }
+
+// The 2D shapes: each answers only its own names ("half_extents" is the cuboid's), each case of
+// the shape enumeration only its own "<Case>@0".
+const std::vector<std::string_view> kShape2dCases = {"Ball@0",    "Cuboid@0",  "Capsule@0",     "Segment@0",
+                                                     "Triangle@0", "Trimesh@0", "Heightfield@0", "TileMap@0"};
+
+TypeRow shape2d_case(std::string_view name, ReflectBox (*make)()) {
+  std::vector<std::string_view> foreign = others(kShape2dCases, name);
+  foreign.push_back("half_extents");
+  foreign.push_back("radius");
+  return {"dim2::ColliderShape", make, {{name}}, {}, std::move(foreign), false, false, false};
+}
+
+TEST(PhysicsMemberTables, TwoDimensionalShapesConform) {
+  const TypeRow rows[] = {
+      {"dim2::CuboidShape", &make<dim2::CuboidShape>, {typed("half_extents", type_name_v<glm::vec2>)}, {}, {"radius"},
+       false, true, false},
+      {"dim2::CapsuleShape",
+       &make<dim2::CapsuleShape>,
+       {typed("begin", type_name_v<glm::vec2>), typed("end", type_name_v<glm::vec2>), typed("radius", "f32")},
+       {},
+       {"half_extents", "a"},
+       false,
+       true,
+       false},
+      {"dim2::SegmentShape", &make<dim2::SegmentShape>, {typed("begin", type_name_v<glm::vec2>), typed("end", type_name_v<glm::vec2>)},
+       {}, {"radius"}, false, true, false},
+      {"dim2::TriangleShape",
+       &make<dim2::TriangleShape>,
+       {typed("a", type_name_v<glm::vec2>), typed("b", type_name_v<glm::vec2>), typed("c", type_name_v<glm::vec2>)},
+       {},
+       {"begin"},
+       false,
+       true,
+       false},
+      {"dim2::TrimeshShape", &make<dim2::TrimeshShape>, {{"sources"}}, {}, {"geometry_source"}, false, true, false},
+      {"dim2::HeightfieldShape", &make<dim2::HeightfieldShape>, {typed("geometry_source", type_name_v<dim2::GeometrySource>)}, {},
+       {"sources"}, false, true, false},
+      {"dim2::TileMapShape", &make<dim2::TileMapShape>,
+       {typed("tile_map", type_name_v<dim2::GeometrySource>), typed("layer_name", type_name_v<ImmutableString>)}, {}, {"geometry_source"},
+       false, true, false},
+      shape2d_case("Ball@0", &made<[] { return dim2::ColliderShape::ball(0.5f); }>),
+      shape2d_case("Cuboid@0", &made<[] { return dim2::ColliderShape::cuboid(glm::vec2(0.5f)); }>),
+      shape2d_case("Capsule@0", &made<[] { return dim2::ColliderShape::capsule(glm::vec2(0.0f), glm::vec2(0, 1), 0.5f); }>),
+      shape2d_case("Segment@0", &made<[] { return dim2::ColliderShape::segment(glm::vec2(0.0f), glm::vec2(1.0f)); }>),
+      shape2d_case("Triangle@0",
+                   &made<[] { return dim2::ColliderShape::triangle(glm::vec2(0.0f), glm::vec2(1, 0), glm::vec2(0, 1)); }>),
+      shape2d_case("Trimesh@0", &made<[] { return dim2::ColliderShape::trimesh({}); }>),
+      shape2d_case("Heightfield@0", &made<[] { return dim2::ColliderShape::heightfield(Handle<Node>()); }>),
+      shape2d_case("TileMap@0", &made<[] { return dim2::ColliderShape::tile_map(Handle<Node>(), ImmutableString("a")); }>),
+  };
+  check_rows(rows);
+
+  // A radius of 0 is stored: the descriptor's minimum is the editor's, not the setter's.
+  dim2::CapsuleShape capsule;
+  ReflectMut::of(capsule).set_field("radius", make_reflect_box(0.0f), [](SetFieldResult r) { EXPECT_TRUE(r); });
+  EXPECT_EQ(capsule.radius, 0.0f);
+}
 
 }  // namespace
 }  // namespace torvu::physics_member_table_test

@@ -27,13 +27,13 @@
 #include "torvu-impl/scene/sprite.hpp"
 #include "torvu-impl/scene/terrain/terrain.hpp"
 #include "torvu-impl/scene/transform.hpp"
-#include "torvu-test/member_table.hpp"
+#include "torvu-test/field_rows.hpp"
 
 namespace torvu::setter_fields_test {
 namespace {
 
-using member_table::detail::clear_flags;
-using member_table::detail::flags_of;
+using field_rows::clear_flags;
+using field_rows::flags_of;
 
 // The stored value's text (an inheritable property's value without its flags).
 std::string value_text(ReflectRef owner, std::string_view name) {

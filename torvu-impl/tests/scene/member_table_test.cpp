@@ -35,11 +35,11 @@
 #include "torvu-impl/scene/surface_data.hpp"
 #include "torvu-impl/scene/terrain/terrain.hpp"
 #include "torvu-impl/scene/transform.hpp"
-#include "torvu-test/member_table.hpp"
+#include "torvu-test/field_rows.hpp"
 
 namespace torvu::scene_member_table_test {
 namespace {
-using namespace member_table;
+using namespace field_rows;
 
 TypeRow node_row(std::string_view type, ReflectBox (*make)(), std::vector<FieldRow> fields,
                  std::vector<std::string_view> foreign = {}) {

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "torvu-impl/resource/curve/curve_resource.hpp"
-#include "torvu-test/member_table.hpp"
+#include "torvu-test/field_rows.hpp"
 
 namespace torvu::curve_member_table_test {
 namespace {
-using namespace member_table;
+using namespace field_rows;
 
 TEST(CurveMemberTables, TheCurveResourceStateConforms) {
   const TypeRow rows[] = {

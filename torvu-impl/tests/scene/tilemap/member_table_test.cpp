@@ -5,11 +5,11 @@
 #include "scene/tilemap/tilemap_test_support.hpp"
 #include "torvu-impl/scene/tilemap/brush.hpp"
 #include "torvu-impl/scene/tilemap/tile_map.hpp"
-#include "torvu-test/member_table.hpp"
+#include "torvu-test/field_rows.hpp"
 
 namespace torvu::tilemap::member_table_test {
 namespace {
-using namespace member_table;
+using namespace field_rows;
 
 template <auto Make>
 ReflectBox made() {

@@ -15,6 +15,7 @@
 
 namespace torvu {
 
+struct WidgetMessage;
 namespace ui {
 class Window;
 }

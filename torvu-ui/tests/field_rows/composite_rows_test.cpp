@@ -1,0 +1,238 @@
+// The names the composite controls answer: menus, popups, windows and message boxes, lists and
+// trees, the file browser, docking and the key editors, with their records and enumerations.
+#include <gtest/gtest.h>
+
+#include "torvu-test/field_rows.hpp"
+#include "torvu-ui/dock/mod.hpp"
+#include "torvu-ui/dock/tile.hpp"
+#include "torvu-ui/dropdown_list.hpp"
+#include "torvu-ui/expander.hpp"
+#include "torvu-ui/file_browser/dialog.hpp"
+#include "torvu-ui/file_browser/field.hpp"
+#include "torvu-ui/file_browser/filter.hpp"
+#include "torvu-ui/file_browser/menu.hpp"
+#include "torvu-ui/file_browser/mod.hpp"
+#include "torvu-ui/file_browser/selector.hpp"
+#include "torvu-ui/key_binding.hpp"
+#include "torvu-ui/list_view.hpp"
+#include "torvu-ui/menu.hpp"
+#include "torvu-ui/messagebox.hpp"
+#include "torvu-ui/navigation.hpp"
+#include "torvu-ui/path_editor.hpp"
+#include "torvu-ui/popup.hpp"
+#include "torvu-ui/search_bar.hpp"
+#include "torvu-ui/selector.hpp"
+#include "torvu-ui/tab_control.hpp"
+#include "torvu-ui/toggle_button.hpp"
+#include "torvu-ui/tree.hpp"
+#include "torvu-ui/uuid_editor.hpp"
+#include "torvu-ui/window.hpp"
+
+namespace torvu::ui_composite_field_rows_test {
+namespace {
+using namespace field_rows;
+using ui::Window;
+
+constexpr u8 I = kInheritable;
+
+// Rows of this file pin names, order, kinds and type texts; descriptors belong to the widgets'
+// own tests.
+std::vector<TypeRow> unpinned(std::vector<TypeRow> rows) {
+  for (TypeRow& row : rows) {
+    row.pin_display_names = false;
+    row.pin_limits = false;
+  }
+  return rows;
+}
+
+std::vector<FieldRow> plain(std::initializer_list<std::string_view> names) {
+  std::vector<FieldRow> out;
+  for (std::string_view name : names) out.push_back({name});
+  return out;
+}
+
+TEST(UiCompositeFieldRows, WindowsPopupsAndMenus) {
+  check_rows(unpinned({
+      {"Window",
+       &make<Window>,
+       {typed("widget", type_name_v<Widget>), {"tab_label"}, {"mouse_click_pos"}, {"initial_position"},
+        {"initial_size"}, {"is_dragging"}, {"size_state"}, {"can_minimize"}, {"can_maximize"}, {"can_close"},
+        {"can_resize"}, {"header"}, {"minimize_button"}, {"maximize_button"}, {"close_button"}, {"drag_delta"},
+        {"content"}, {"grips"}, {"title"}, {"title_grid"}, {"safe_border_size"}, {"prev_bounds"},
+        {"close_by_esc"}, {"remove_on_close"}},
+       {},
+       {"name", "grip", "Grips"}},
+      {"Grip", &make<Grip>, plain({"kind", "bounds", "is_dragging", "cursor"}), {}, {"widget"}},
+      {"MessageBox",
+       &make<MessageBox>,
+       {typed("window", type_name_v<Window>), {"buttons", I}, {"ok_yes", I}, {"no", I}, {"cancel", I},
+        {"text", I}},
+       {},
+       {"widget", "title"}},
+      {"NavigationLayer", &make<NavigationLayer>, {typed("widget", type_name_v<Widget>), {"bring_into_view", I}}},
+      {"Popup",
+       &make<Popup>,
+       {typed("widget", type_name_v<Widget>), {"placement", I}, {"stays_open", I}, {"is_open", I},
+        {"content", I}, {"body", I}, {"smart_placement", I}, typed("owner", type_name_v<Handle<UiNode>>),
+        {"restrict_picking", I}},
+       {},
+       {"name"}},
+      {"ContextMenu", &make<ContextMenu>, {typed("popup", type_name_v<Popup>), {"parent_menu_item"}}, {},
+       {"widget", "placement"}},
+      {"Menu", &make<Menu>,
+       {typed("widget", type_name_v<Widget>), {"active"}, typed("items", type_name_v<ItemsContainer>),
+        {"restrict_picking", I}}},
+      {"MenuItem",
+       &make<MenuItem>,
+       {typed("widget", type_name_v<Widget>), typed("items_container", type_name_v<ItemsContainer>),
+        {"items_panel", I}, {"panel", I}, {"placement", I}, {"clickable_when_not_empty", I}, {"decorator", I},
+        {"is_selected", I}, {"arrow", I}, {"content", I}},
+       {},
+       {"items"}},
+      {"ItemsContainer", &make<ItemsContainer>, {{"items", I}, {"navigation_direction"}}, {}, {"widget"}},
+  }));
+}
+
+TEST(UiCompositeFieldRows, EnumerationsAnswerTheirHeldCase) {
+  using P = Placement;
+  const std::vector<std::string_view> placements{"LeftTop@0",     "RightTop@0", "Center@0",
+                                                 "LeftBottom@0",  "RightBottom@0", "Cursor@0",
+                                                 "Position@position", "Position@target"};
+  std::vector<TypeRow> rows{
+      {"Placement", &made<[] { return Placement(P::LeftTop{}); }>, {{"LeftTop@0"}}},
+      {"Placement", &made<[] { return Placement(P::RightTop{}); }>, {{"RightTop@0"}}},
+      {"Placement", &made<[] { return Placement(P::Center{}); }>, {{"Center@0"}}},
+      {"Placement", &made<[] { return Placement(P::LeftBottom{}); }>, {{"LeftBottom@0"}}},
+      {"Placement", &made<[] { return Placement(P::RightBottom{}); }>, {{"RightBottom@0"}}},
+      {"Placement", &made<[] { return Placement(P::Cursor{}); }>, {{"Cursor@0"}}},
+      {"Placement", &made<[] { return Placement(P::Position{}); }>, {{"Position@position"}, {"Position@target"}}},
+  };
+  for (TypeRow& row : rows) row.foreign = placements;
+  const std::vector<std::string_view> contents{"Text@text", "Text@shortcut", "Text@icon", "Text@arrow",
+                                               "TextCentered@0", "Node@0"};
+  for (TypeRow row : std::vector<TypeRow>{
+           {"MenuItemContent", &made<[] { return MenuItemContent(MenuItemContentText{}); }>,
+            {{"Text@text"}, {"Text@shortcut"}, {"Text@icon"}, {"Text@arrow"}}},
+           {"MenuItemContent", &made<[] { return MenuItemContent(MenuItemContentTextCentered{}); }>,
+            {{"TextCentered@0"}}},
+           {"MenuItemContent", &made<[] { return MenuItemContent(MenuItemContentNode{}); }>, {{"Node@0"}}},
+       }) {
+    row.foreign = contents;
+    rows.push_back(row);
+  }
+  const std::vector<std::string_view> tiles{"Window@0",           "MultiWindow@index",  "MultiWindow@windows",
+                                            "VerticalTiles@splitter", "VerticalTiles@tiles",
+                                            "HorizontalTiles@splitter", "HorizontalTiles@tiles"};
+  for (TypeRow row : std::vector<TypeRow>{
+           {"TileContent", &made<[] { return TileContent(TileContent::Empty{}); }>, {}},
+           {"TileContent", &made<[] { return TileContent(TileContent::Window{}); }>, {{"Window@0"}}},
+           {"TileContent", &made<[] { return TileContent(TileContent::MultiWindow{}); }>,
+            {typed("MultiWindow@index", "u32"), {"MultiWindow@windows"}}},
+           {"TileContent", &made<[] { return TileContent(TileContent::VerticalTiles{}); }>,
+            {typed("VerticalTiles@splitter", "f32"), {"VerticalTiles@tiles"}}},
+           {"TileContent", &made<[] { return TileContent(TileContent::HorizontalTiles{}); }>,
+            {typed("HorizontalTiles@splitter", "f32"), {"HorizontalTiles@tiles"}}},
+       }) {
+    row.foreign = tiles;
+    rows.push_back(row);
+  }
+  rows.push_back({"FileSelectorMode", &made<[] { return FileSelectorMode(FileSelectorMode::Open{}); }>, {}, {},
+                  {"Save@default_file_name"}});
+  rows.push_back({"FileSelectorMode", &made<[] { return FileSelectorMode(FileSelectorMode::Save{}); }>,
+                  {{"Save@default_file_name"}}, {}, {"Open"}});
+  // A binding not set refuses "Some@0" as an unknown name.
+  rows.push_back({"KeyBinding", &made<[] { return KeyBinding(KeyBinding::NotSet{}); }>, {}, {}, {"Some@0", "Some"}});
+  rows.push_back({"KeyBinding", &made<[] { return KeyBinding::of(KeyCode::KeyA); }>, {{"Some@0"}}, {}, {"NotSet"}});
+  rows.push_back({"HotKey", &made<[] { return HotKey(HotKey::NotSet{}); }>, {}, {}, {"Some@code", "Some@modifiers"}});
+  rows.push_back({"HotKey", &made<[] { return HotKey(HotKey::Some{}); }>,
+                  {{"Some@code"}, typed("Some@modifiers", type_name_v<KeyboardModifiers>)}, {}, {"Some@0"}});
+  check_rows(unpinned(std::move(rows)));
+}
+
+TEST(UiCompositeFieldRows, ListsTreesAndSmallControls) {
+  check_rows(unpinned({
+      {"ListView",
+       &make<ListView>,
+       {typed("widget", type_name_v<Widget>), {"selection"}, {"item_containers", I}, {"panel", I}, {"items", I},
+        {"scroll_viewer", I}}},
+      {"DropdownList",
+       &make<DropdownList>,
+       {typed("widget", type_name_v<Widget>), {"popup", I}, {"items", I}, {"list_view", I}, {"current", I},
+        {"selection", I}, {"close_on_selection", I}, {"main_grid", I}}},
+      {"Selector",
+       &make<Selector>,
+       {typed("widget", type_name_v<Widget>), {"items", I}, {"items_panel", I}, {"current", I}, {"prev", I},
+        {"next", I}}},
+      // No field of a tree is inheritable: a refused "is_expanded" marks nothing.
+      {"Tree",
+       &make<Tree>,
+       {typed("widget", type_name_v<Widget>), {"expander"}, {"content"}, {"panel"}, typed("is_expanded", "bool"),
+        {"background"}, {"items"}, {"is_selected"}, {"always_show_expander"}}},
+      {"TreeRoot", &make<TreeRoot>, {typed("widget", type_name_v<Widget>), {"panel"}, {"items"}, {"selected"}}},
+      // An expander's "is_expanded" is inheritable: a refusal leaves it marked.
+      {"Expander",
+       &make<Expander>,
+       {typed("widget", type_name_v<Widget>), {"content", I}, {"expander", I}, typed("is_expanded", "bool", I)}},
+      {"SearchBar", &make<SearchBar>, {typed("widget", type_name_v<Widget>), {"text_box", I}, {"clear", I}}},
+      {"ToggleButton", &make<ToggleButton>,
+       {typed("widget", type_name_v<Widget>), {"decorator"}, {"is_toggled"}, {"content"}}},
+      {"UuidEditor", &make<UuidEditor>, {typed("widget", type_name_v<Widget>), {"value"}, {"text"}, {"generate"}}},
+      {"KeyBindingEditor", &make<KeyBindingEditor>,
+       {typed("widget", type_name_v<Widget>), {"text", I}, typed("value", type_name_v<KeyBinding>, I),
+        {"editing", I}}},
+      {"HotKeyEditor", &make<HotKeyEditor>,
+       {typed("widget", type_name_v<Widget>), {"text", I}, typed("value", type_name_v<HotKey>, I), {"editing", I}}},
+  }));
+}
+
+TEST(UiCompositeFieldRows, FileBrowserAndDocking) {
+  check_rows(unpinned({
+      {"FileBrowser",
+       &make<FileBrowser>,
+       {typed("widget", type_name_v<Widget>), {"tree_root"}, {"home_dir"}, {"desktop_dir"}, {"path_text"},
+        {"scroll_viewer"}, {"no_items_message"}, {"path"}, {"root"}, typed("filter", type_name_v<PathFilter>)}},
+      {"PathFilter", &make<PathFilter>, {typed("folders_only", "bool"), {"types"}}},
+      {"FileType", &make<FileType>, plain({"description", "extension"})},
+      {"FileSelector",
+       &make<FileSelector>,
+       {typed("window", type_name_v<Window>), {"browser"}, {"ok"}, {"cancel"}, {"selected_folder"}, {"mode"},
+        {"file_name"}, {"file_name_value"}, {"filter"}, {"file_type_selector"}, {"selected_file_type"},
+        {"overwrite_message_box"}},
+       {},
+       {"widget", "title"}},
+      {"FileSelectorField", &make<FileSelectorField>,
+       {typed("widget", type_name_v<Widget>), {"path"}, {"path_field"}, {"select"}, {"file_selector"}}},
+      {"PathEditor",
+       &make<PathEditor>,
+       // Every field after the widget is inheritable, the filter too.
+       {typed("widget", type_name_v<Widget>), {"text_field", I}, {"select", I}, {"selector", I}, {"path", I},
+        typed("file_types", type_name_v<PathFilter>, I)}},
+      {"ItemContextMenu",
+       &make<ItemContextMenu>,
+       {typed("base_menu", type_name_v<ContextMenu>), {"delete"}, {"make_folder"}, {"delete_message_box"},
+        {"folder_name_dialog"}},
+       {},
+       {"popup", "widget"}},
+      {"FolderNameDialog",
+       &make<FolderNameDialog>,
+       {typed("window", type_name_v<Window>), {"folder_name_tb"}, {"folder_name"}, {"ok"}, {"cancel"}},
+       {},
+       {"widget"}},
+      {"DockingManager", &make<DockingManager>, {typed("widget", type_name_v<Widget>), {"floating_windows"}}},
+      {"Tile",
+       &make<Tile>,
+       {typed("widget", type_name_v<Widget>), {"left_anchor"}, {"right_anchor"}, {"top_anchor"}, {"bottom_anchor"},
+        {"center_anchor"}, {"tabs"}, typed("content", type_name_v<TileContent>), {"splitter"},
+        {"dragging_splitter"}, {"drop_anchor"}}},
+      {"TabControl",
+       &make<TabControl>,
+       {typed("widget", type_name_v<Widget>), {"is_tab_drag_allowed"}, {"tabs"}, {"active_tab"},
+        {"content_container"}, {"headers_container"}, {"active_tab_brush", I}}},
+      {"Tab", &make<Tab>,
+       plain({"uuid", "header_button", "content", "close_button", "header_container", "decorator", "header_content"}),
+       {}, {"widget"}},
+  }));
+}
+
+}  // namespace
+}  // namespace torvu::ui_composite_field_rows_test

@@ -1,0 +1,143 @@
+// The names the numeric up/down, range and rectangle editors answer, for each of the 12 number
+// types (the vector, matrix and bit-field editors' rows are in cell_editor_rows_test.cpp).
+#include <gtest/gtest.h>
+
+#include <tuple>
+#include <utility>
+
+#include "numeric/numeric_field_fixture.hpp"
+#include "torvu-test/field_rows.hpp"
+#include "torvu-ui/bit/bit_field.hpp"
+#include "torvu-ui/numeric/numeric_up_down.hpp"
+#include "torvu-ui/range.hpp"
+#include "torvu-ui/rect.hpp"
+#include "torvu-ui/scroll_bar.hpp"
+#include "torvu-ui/text_box.hpp"
+#include "torvu-ui/vec/vec_editor.hpp"
+
+namespace torvu::ui_editor_field_rows_test {
+namespace {
+using namespace field_rows;
+
+using Numbers = std::tuple<f32, f64, i8, u8, i16, u16, i32, u32, i64, u64, isize, usize>;
+
+constexpr u8 I = kInheritable;
+
+template <class Tuple, class F>
+void for_each_type(F&& f) {
+  [&]<usize... K>(std::index_sequence<K...>) {
+    (f.template operator()<std::tuple_element_t<K, Tuple>>(), ...);
+  }(std::make_index_sequence<std::tuple_size_v<Tuple>>());
+}
+
+TypeRow editor_row(std::string_view type, ReflectBox (*make)(), std::vector<FieldRow> fields,
+                   std::vector<std::string_view> foreign) {
+  return TypeRow{type, make, std::move(fields), {}, std::move(foreign), false, true, false};
+}
+
+template <class T>
+std::vector<TypeRow> scalar_editor_rows() {
+  return {
+      editor_row(type_name_v<NumericUpDown<T>>, &make<NumericUpDown<T>>,
+                 {typed("widget", type_name_v<Widget>), typed("field", type_name_v<Handle<TextBox>>, I),
+                  typed("increase", type_name_v<Handle<Button>>, I), typed("decrease", type_name_v<Handle<Button>>, I),
+                  typed("value", type_name_v<T>, I), typed("step", type_name_v<T>, I),
+                  typed("min_value", type_name_v<T>, I), typed("max_value", type_name_v<T>, I),
+                  typed("precision", "usize", I), typed("drag_value_scaling", "f32", I)},
+                 {"formatted_value", "drag_context", "start", "end", "position", "size", "name"}),
+      editor_row(type_name_v<RangeEditor<T>>, &make<RangeEditor<T>>,
+                 {typed("widget", type_name_v<Widget>), typed("value", type_name_v<Range<T>>, I),
+                  typed("start", type_name_v<Handle<NumericUpDown<T>>>, I),
+                  typed("end", type_name_v<Handle<NumericUpDown<T>>>, I)},
+                 {"position", "size", "step", "min_value"}),
+      editor_row(type_name_v<RectEditor<T>>, &make<RectEditor<T>>,
+                 {typed("widget", type_name_v<Widget>), typed("position", type_name_v<Handle<VecEditor<T, 2>>>, I),
+                  typed("size", type_name_v<Handle<VecEditor<T, 2>>>, I), typed("value", type_name_v<Rect<T>>, I)},
+                 {"step", "start", "end", "fields"}),
+  };
+}
+
+TEST(UiEditorFieldRows, NumericRangeAndRectEditorsOfEveryNumberType) {
+  std::vector<TypeRow> rows;
+  for_each_type<Numbers>([&]<class T>() {
+    for (TypeRow& row : scalar_editor_rows<T>()) rows.push_back(std::move(row));
+  });
+  ASSERT_EQ(rows.size(), 36u);
+  check_rows(rows);
+}
+
+// Refusals that name the field's own type, not the offered one.
+TEST(UiEditorFieldRows, RefusalsNameTheFieldsOwnType) {
+  const auto refused = [](ReflectMut owner, std::string_view name, ReflectBox offered, std::string_view type) {
+    SCOPED_TRACE(std::string(name));
+    owner.set_field(name, std::move(offered), [&](SetFieldResult result) {
+      ASSERT_FALSE(result);
+      ASSERT_TRUE(result.error().is_wrong_value_type());
+      EXPECT_EQ(std::get<FieldSetError::WrongValueType>(result.error().error).type_name, type);
+    });
+  };
+  NumericUpDown<f64> number;
+  refused(ReflectMut::of(number), "drag_value_scaling", make_reflect_box(1.0), "f32");
+  number.drag_value_scaling.set_flags(VariableFlags::NONE);
+  ReflectMut::of(number).set_field("drag_value_scaling", make_reflect_box(2.0f), [](SetFieldResult result) {
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*(*result)->as_any_raw().downcast<f32>(), 0.0f);
+  });
+
+  // A refused precision keeps its value yet leaves the variable marked.
+  NumericUpDown<i8> small;
+  small.precision.set_flags(VariableFlags::NONE);
+  refused(ReflectMut::of(small), "precision", make_reflect_box<i8>(3), "usize");
+  EXPECT_EQ(small.precision.get(), 0u);
+  EXPECT_EQ(small.precision.flags(), VariableFlags::MODIFIED | VariableFlags::NEED_SYNC);
+
+  RangeEditor<u8> range;
+  refused(ReflectMut::of(range), "start", make_reflect_box(Handle<NumericUpDown<i8>>()),
+          type_name_v<Handle<NumericUpDown<u8>>>);
+  ReflectMut::of(range).set_field("start", make_reflect_box(Handle<NumericUpDown<u8>>()),
+                                  [](SetFieldResult result) { EXPECT_TRUE(result); });
+
+  RectEditor<f64> rect;
+  refused(ReflectMut::of(rect), "value", make_reflect_box(Rect<f32>{}), type_name_v<Rect<f64>>);
+
+  BitField<i8> bits;
+  refused(ReflectMut::of(bits), "value", make_reflect_box<u8>(1), "i8");
+
+  VecEditor<f64, 3> vec;
+  vec.fields.resize(3);
+  refused(ReflectMut::of(vec), "fields", make_reflect_box(std::vector<Handle<NumericUpDown<f32>>>(3)),
+          type_name_v<std::vector<Handle<NumericUpDown<f64>>>>);
+  EXPECT_EQ(vec.fields.size(), 3u);
+  // A list of another length is taken whole; the editor walks only the cells it has.
+  ReflectMut::of(vec).set_field("fields", make_reflect_box(std::vector<Handle<NumericUpDown<f64>>>(5)),
+                                [](SetFieldResult result) {
+                                  ASSERT_TRUE(result);
+                                  EXPECT_EQ((*result)->as_any_raw().downcast<std::vector<Handle<NumericUpDown<f64>>>>()->size(), 3u);
+                                });
+  EXPECT_EQ(vec.fields.size(), 5u);
+}
+
+// A precision written by name is stored as given; the text shows a bounded number of places.
+TEST(UiEditorFieldRows, APrecisionSetByNameIsKeptAndItsTextBounded) {
+  const usize huge = usize(1) << 62;
+  numeric_test::Field<f64> number(NumericUpDownBuilder<f64>(WidgetBuilder()).with_value(0.25));
+  number.get().reflect_mut().set_field("precision", make_reflect_box(huge),
+                                       [](SetFieldResult result) { EXPECT_TRUE(result); });
+  number.request(NumericUpDownMessage<f64>::Value{0.5});
+  EXPECT_EQ(number.get().precision.get(), huge);
+  EXPECT_EQ(number.text().size(), 2 + kMaxTextPrecision);
+
+  UserInterface ui(glm::vec2(400.0f, 300.0f));
+  const Handle<UiNode> bar = ScrollBarBuilder(WidgetBuilder()).show_value(true).with_max(10.0f).build(BuildContext(ui));
+  ReflectMut::of(*ui.try_get_of_mut<ScrollBar>(bar))
+      .set_field("value_precision", make_reflect_box(huge), [](SetFieldResult result) { EXPECT_TRUE(result); });
+  ui.send(bar, ScrollBarMessage(ScrollBarMessage::Value{2.5f}));
+  while (ui.poll_message()) {
+  }
+  const ScrollBar& shown = *ui.try_get_of<ScrollBar>(bar);
+  EXPECT_EQ(shown.value_precision.get(), huge);
+  EXPECT_EQ(editors_test::shown_text(ui, shown.value_text.get()), "2.5000000000000000");
+}
+
+}  // namespace
+}  // namespace torvu::ui_editor_field_rows_test
