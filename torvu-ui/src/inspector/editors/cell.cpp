@@ -24,36 +24,13 @@ CreateInstanceResult holder_editors::create_instance(const PropertyEditorDefinit
                                                      PropertyEditorBuildContext& ctx, FieldValueRef value) {
   // The holder field's own descriptor: the inner editor shows the holder's name and metadata.
   const FieldRef proxy{ctx.property.descriptor, value};
-  return inner.create_instance(PropertyEditorBuildContext{
-      .build_ctx = ctx.build_ctx,
-      .property = proxy,
-      .environment = ctx.environment,
-      .definition_container = ctx.definition_container,
-      .layer_index = ctx.layer_index,
-      .generate_property_string_values = ctx.generate_property_string_values,
-      .filter = ctx.filter,
-      .name_column_width = ctx.name_column_width,
-      .base_path = ctx.base_path,
-      .has_parent_object = ctx.has_parent_object,
-  });
+  return inner.create_instance(ctx.over(proxy));
 }
 
 CreateMessageResult holder_editors::create_message(const PropertyEditorDefinition& inner,
                                                    PropertyEditorMessageContext& ctx, FieldValueRef value) {
   const FieldRef proxy{ctx.property.descriptor, value};
-  return inner.create_message(PropertyEditorMessageContext{
-      .editor = ctx.editor,
-      .ui = ctx.ui,
-      .property = proxy,
-      .definition_container = ctx.definition_container,
-      .layer_index = ctx.layer_index,
-      .environment = ctx.environment,
-      .generate_property_string_values = ctx.generate_property_string_values,
-      .filter = ctx.filter,
-      .name_column_width = ctx.name_column_width,
-      .base_path = ctx.base_path,
-      .has_parent_object = ctx.has_parent_object,
-  });
+  return inner.create_message(ctx.over(ctx.editor, proxy));
 }
 
 std::optional<PropertyChanged> holder_editors::translate_message(TypeId inner, PropertyEditorTranslationContext& ctx) {

@@ -52,6 +52,12 @@ struct PropertyEditorBuildContext {
   f32 name_column_width = 0.0f;
   std::string base_path{};  // this field's path: "parent.field", or "field" at the top
   bool has_parent_object = false;
+
+  // The same context over another field: what a wrapper hands the definition of its inner value.
+  PropertyEditorBuildContext over(const FieldRef& field) const {
+    return {build_ctx,   field,  environment,       definition_container, layer_index, generate_property_string_values,
+            filter, name_column_width, base_path, has_parent_object};
+  }
 };
 
 // What `create_message` gets.
@@ -67,6 +73,12 @@ struct PropertyEditorMessageContext {
   f32 name_column_width = 0.0f;
   std::string base_path{};  // the synchronised inspector's own base path
   bool has_parent_object = false;
+
+  // The same context for another editor over another field (a wrapper's inner editor and value).
+  PropertyEditorMessageContext over(Handle<UiNode> inner_editor, const FieldRef& field) const {
+    return {inner_editor, ui,     field,  definition_container, layer_index, environment, generate_property_string_values,
+            filter,       name_column_width, base_path, has_parent_object};
+  }
 };
 
 // What `translate_message` gets.

@@ -57,18 +57,7 @@ CreateInstanceResult StyledPropertyEditorDefinition<T>::create_instance(Property
   if (definition == nullptr) return std::unexpected(no_editor());
 
   const FieldRef field = value_field(ctx.property, **styled);
-  CreateInstanceResult inner = definition->create_instance(PropertyEditorBuildContext{
-      .build_ctx = ctx.build_ctx,
-      .property = field,
-      .environment = ctx.environment,
-      .definition_container = ctx.definition_container,
-      .layer_index = ctx.layer_index,
-      .generate_property_string_values = ctx.generate_property_string_values,
-      .filter = ctx.filter,
-      .name_column_width = ctx.name_column_width,
-      .base_path = ctx.base_path,
-      .has_parent_object = ctx.has_parent_object,
-  });
+  CreateInstanceResult inner = definition->create_instance(ctx.over(field));
   if (!inner) return inner;
 
   const PropertyEditorInstance::Custom* custom = inner->as_custom();
@@ -97,19 +86,7 @@ CreateMessageResult StyledPropertyEditorDefinition<T>::create_message(PropertyEd
 
   // Only the value goes out: the wrapper shows the binding it was built with.
   const FieldRef field = value_field(ctx.property, **styled);
-  return definition->create_message(PropertyEditorMessageContext{
-      .editor = wrapper->inner_editor,
-      .ui = ctx.ui,
-      .property = field,
-      .definition_container = ctx.definition_container,
-      .layer_index = ctx.layer_index,
-      .environment = ctx.environment,
-      .generate_property_string_values = ctx.generate_property_string_values,
-      .filter = ctx.filter,
-      .name_column_width = ctx.name_column_width,
-      .base_path = ctx.base_path,
-      .has_parent_object = ctx.has_parent_object,
-  });
+  return definition->create_message(ctx.over(wrapper->inner_editor, field));
 }
 
 template <class T>
