@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "torvu-ui/text_box.hpp"
-#include "inspector/inspector_test_support.hpp"
+#include "inspector/driven_inspector.hpp"
 #include "torvu-core/reflect/optional.hpp"
 #include "torvu-ui/dropdown_list.hpp"
 #include "torvu-ui/inspector/editors/enumeration_impl.hpp"
@@ -38,7 +38,6 @@ template class InspectablePropertyEditorDefinition<inspectable_e2e_test::Leaf>;
 namespace inspectable_e2e_test {
 namespace {
 
-using inspector_test::drawn_point;
 
 // Applies a record: a wrapped change descends into the field by name.
 void apply(ReflectMut object, const PropertyChanged& changed) {
@@ -58,55 +57,13 @@ void apply(ReflectMut object, const PropertyChanged& changed) {
                    [&](SetFieldResult result) { EXPECT_TRUE(result.has_value()) << changed.name; });
 }
 
-struct Host {
-  UserInterface ui{glm::vec2(800.0f, 900.0f)};
+struct Host : inspector_test::DrivenInspector {
   std::shared_ptr<PropertyEditorDefinitionContainer> registry = PropertyEditorDefinitionContainer::shared_default_editors();
   Scene scene;
-  Handle<UiNode> inspector;
-  std::vector<PropertyChanged> posted;
 
-  Host() {
+  Host() : DrivenInspector(glm::vec2(800.0f, 900.0f)) {
     registry->insert(InspectablePropertyEditorDefinition<Leaf>{});
-    BuildContext ctx(ui);
-    InspectorContext context = InspectorContext::from_object(
-        InspectorContextArgs{.object = ReflectRef::of(scene), .ctx = ctx, .definition_container = registry});
-    inspector = InspectorBuilder(WidgetBuilder().with_width(600.0f)).with_context(std::move(context)).build(ctx);
-    EXPECT_TRUE(ui.link_nodes(inspector, ui.root_canvas).has_value());
-    settle();
-    posted.clear();
-  }
-  const InspectorContext& context() const { return ui.try_get_of<Inspector>(inspector)->context; }
-  Handle<UiNode> editor(std::string_view name) const { return context().find_property_editor(name)->editor; }
-  void settle() {
-    for (int i = 0; i < 3; ++i) {
-      ui.update(ui.screen_size, 0.0f);
-      while (auto message = ui.poll_message()) {
-        if (message->destination() != inspector || message->direction() != MessageDirection::FromWidget) continue;
-        if (const auto* m = message->data<InspectorMessage>()) {
-          if (const auto* changed = m->as<InspectorMessage::PropertyChanged>()) posted.push_back(changed->changed);
-        }
-      }
-    }
-  }
-  void click(Handle<UiNode> widget) {
-    ui.process_os_event(UiInputEvent::CursorMoved{drawn_point(ui, widget)});
-    settle();
-    ui.process_os_event(UiInputEvent::MouseInput{MouseButton::left(), ButtonState::Pressed});
-    ui.process_os_event(UiInputEvent::MouseInput{MouseButton::left(), ButtonState::Released});
-    settle();
-  }
-  void key(KeyCode code, std::string text = {}) {
-    ui.process_os_event(UiInputEvent::KeyboardInput{code, ButtonState::Pressed, std::move(text)});
-    ui.process_os_event(UiInputEvent::KeyboardInput{code, ButtonState::Released, ""});
-    settle();
-  }
-  template <NumericScalar T>
-  void type_into(Handle<UiNode> cell, std::string_view text) {
-    click(Handle<UiNode>(ui.try_get_of<NumericUpDown<T>>(cell)->field.get()));
-    key(KeyCode::End);
-    for (int i = 0; i < 12; ++i) key(KeyCode::Backspace);
-    for (const char c : text) key(KeyCode::KeyA, std::string(1, c));
-    key(KeyCode::Enter);
+    show(ReflectRef::of(scene), registry, WidgetBuilder().with_width(600.0f));
   }
   template <class X>
   const EnumPropertyEditor<std::optional<X>>& optional_editor(std::string_view name) const {

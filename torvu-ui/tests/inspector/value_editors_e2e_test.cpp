@@ -6,12 +6,11 @@
 
 // The value editors' support first: the inspector's reads the text box's header through it.
 #include "inspector/value_editors_test_support.hpp"
-#include "inspector/inspector_test_support.hpp"
+#include "inspector/driven_inspector.hpp"
 
 namespace torvu::value_editors_e2e_test {
 namespace {
 
-using inspector_test::drawn_point;
 
 struct Shapes {
   f32 ratio = 0.5f;
@@ -30,57 +29,11 @@ struct Shapes {
                 TORVU_FIELD(locked).display_name("Locked").read_only())
 };
 
-struct ShapesInspector {
-  UserInterface ui{glm::vec2(800.0f, 600.0f)};
+struct ShapesInspector : inspector_test::DrivenInspector {
   std::shared_ptr<PropertyEditorDefinitionContainer> registry = PropertyEditorDefinitionContainer::shared_default_editors();
   Shapes shapes;
-  Handle<UiNode> inspector;
-  std::vector<PropertyChanged> posted;
 
-  ShapesInspector() {
-    BuildContext ctx(ui);
-    InspectorContext context = InspectorContext::from_object(
-        InspectorContextArgs{.object = ReflectRef::of(shapes), .ctx = ctx, .definition_container = registry});
-    inspector = InspectorBuilder(WidgetBuilder()).with_context(std::move(context)).build(ctx);
-    EXPECT_TRUE(ui.link_nodes(inspector, ui.root_canvas).has_value());
-    settle();
-    posted.clear();
-  }
-  const InspectorContext& context() const { return ui.try_get_of<Inspector>(inspector)->context; }
-  Handle<UiNode> editor(std::string_view name) const { return context().find_property_editor(name)->editor; }
-  void settle() {
-    for (int i = 0; i < 3; ++i) {
-      ui.update(ui.screen_size, 0.0f);
-      while (auto message = ui.poll_message()) {
-        if (message->destination() != inspector || message->direction() != MessageDirection::FromWidget) continue;
-        if (const auto* m = message->data<InspectorMessage>()) {
-          if (const auto* changed = m->as<InspectorMessage::PropertyChanged>()) posted.push_back(changed->changed);
-        }
-      }
-    }
-  }
-  void click(Handle<UiNode> widget) {
-    ui.process_os_event(UiInputEvent::CursorMoved{drawn_point(ui, widget)});
-    settle();
-    ui.process_os_event(UiInputEvent::MouseInput{MouseButton::left(), ButtonState::Pressed});
-    ui.process_os_event(UiInputEvent::MouseInput{MouseButton::left(), ButtonState::Released});
-    settle();
-  }
-  void key(KeyCode code, std::string text = {}) {
-    ui.process_os_event(UiInputEvent::KeyboardInput{code, ButtonState::Pressed, std::move(text)});
-    ui.process_os_event(UiInputEvent::KeyboardInput{code, ButtonState::Released, ""});
-    settle();
-  }
-  // Replaces the text of the numeric cell `cell` with `text` and commits it with Enter.
-  template <NumericScalar T>
-  void type_into(Handle<UiNode> cell, std::string_view text) {
-    const Handle<UiNode> box(ui.try_get_of<NumericUpDown<T>>(cell)->field.get());
-    click(box);
-    key(KeyCode::End);
-    for (int i = 0; i < 12; ++i) key(KeyCode::Backspace);
-    for (const char c : text) key(KeyCode::KeyA, std::string(1, c));
-    key(KeyCode::Enter);
-  }
+  ShapesInspector() : DrivenInspector(glm::vec2(800.0f, 600.0f)) { show(ReflectRef::of(shapes), registry); }
   void apply(const PropertyChanged& changed) {
     inspector::Value value = changed.action.object_value()->clone_box();
     ReflectMut::of(shapes).set_field(changed.name, std::move(value).into_box_reflect(),

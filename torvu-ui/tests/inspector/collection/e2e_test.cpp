@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "torvu-ui/text_box.hpp"
-#include "inspector/inspector_test_support.hpp"
+#include "inspector/driven_inspector.hpp"
 #include "torvu-ui/inspector/editors/collection_members.hpp"
 #include "torvu-ui/numeric/numeric_up_down.hpp"
 
@@ -20,49 +20,15 @@ struct Tools {
                 TORVU_FIELD(speed).display_name("Speed"))
 };
 
-struct ToolsUi {
-  UserInterface ui{glm::vec2(800.0f, 600.0f)};
+struct ToolsUi : inspector_test::DrivenInspector {
   Tools object;
-  Handle<UiNode> inspector;
-  std::vector<PropertyChanged> posted;
 
-  ToolsUi() {
-    BuildContext ctx(ui);
-    InspectorContext context = InspectorContext::from_object(InspectorContextArgs{
-        .object = ReflectRef::of(object),
-        .ctx = ctx,
-        .definition_container = PropertyEditorDefinitionContainer::shared_default_editors(),
-    });
-    inspector = InspectorBuilder(WidgetBuilder()).with_context(std::move(context)).build(BuildContext(ui));
-    EXPECT_TRUE(ui.link_nodes(inspector, ui.root_canvas).has_value());
-    settle();
-    posted.clear();
+  ToolsUi() : DrivenInspector(glm::vec2(800.0f, 600.0f)) {
+    show(ReflectRef::of(object), PropertyEditorDefinitionContainer::shared_default_editors());
   }
   const Inspector& widget() const { return *ui.try_get_of<Inspector>(inspector); }
   const CollectionEditor<std::string>& tags() const {
     return *ui.try_get_of<CollectionEditor<std::string>>(widget().context.find_property_editor("tags")->editor);
-  }
-  void settle() {
-    for (int i = 0; i < 3; ++i) {
-      ui.update(ui.screen_size, 0.0f);
-      while (auto message = ui.poll_message()) {
-        if (message->destination() != inspector || message->direction() != MessageDirection::FromWidget) continue;
-        if (const auto* m = message->data<InspectorMessage>())
-          if (const auto* changed = m->as<InspectorMessage::PropertyChanged>()) posted.push_back(changed->changed);
-      }
-    }
-  }
-  void click(Handle<UiNode> widget) {
-    ui.process_os_event(UiInputEvent::CursorMoved{drawn_point(ui, widget)});
-    settle();
-    ui.process_os_event(UiInputEvent::MouseInput{MouseButton::left(), ButtonState::Pressed});
-    ui.process_os_event(UiInputEvent::MouseInput{MouseButton::left(), ButtonState::Released});
-    settle();
-  }
-  void key(KeyCode code, std::string text = {}) {
-    ui.process_os_event(UiInputEvent::KeyboardInput{code, ButtonState::Pressed, std::move(text)});
-    ui.process_os_event(UiInputEvent::KeyboardInput{code, ButtonState::Released, ""});
-    settle();
   }
   void sync() {
     (void)widget().context.sync(ReflectRef::of(object), ui, 0, true, nullptr, "");
