@@ -193,7 +193,9 @@ TEST(MenuUpkeep, UpdateMessagesTurnIntoTheStatusTheMainPageShows) {
     MenuRig r;
     r.game.updater.status = UpdateStatus::Idle{};
     r.update();
-    EXPECT_TRUE(r.game.updater.status.is<UpdateStatus::Checking>()) << "the first update starts the check";
+    // The check's thread may already have failed against the closed port by the time the same
+    // update drains its channel: started is all that is sure.
+    EXPECT_FALSE(r.game.updater.status.is<UpdateStatus::Idle>()) << "the first update starts the check";
     const auto first = r.game.updater.rx;
     r.update();
     ASSERT_TRUE(first && r.game.updater.rx);
