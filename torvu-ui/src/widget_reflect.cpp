@@ -1,6 +1,9 @@
 // Reflection of the widget base: 37 fields; layout fields set by name go through the
 // invalidating setters, as a message would.
+#include <algorithm>
 #include <array>
+#include <optional>
+#include <utility>
 
 #include "torvu-core/pool/handle_reflect.hpp"
 #include "torvu-core/reflect/glm.hpp"
@@ -66,6 +69,25 @@ constexpr std::array<FieldDescriptor, 37> kFields{{
     describe("material", "Material", " Material used to draw the widget."),
 }};
 
+// Shorter names first, then by bytes: the order the by-name look-up searches.
+constexpr bool name_before(std::string_view a, std::string_view b) {
+  return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+// The fields' indices in that order, so that a look-up compares about six names, not 37.
+constexpr std::array<u8, kFields.size()> kByName = [] {
+  std::array<u8, kFields.size()> order{};
+  for (usize i = 0; i < order.size(); ++i) order[i] = static_cast<u8>(i);
+  std::ranges::sort(order, name_before, [](u8 i) { return kFields[i].name; });
+  return order;
+}();
+
+std::optional<usize> field_index(std::string_view name) {
+  const auto at = std::ranges::lower_bound(kByName, name, name_before, [](u8 i) { return kFields[i].name; });
+  if (at == kByName.end() || kFields[*at].name != name) return std::nullopt;
+  return *at;
+}
+
 template <class T>
 FieldRef ref_of(usize index, const T& value) {
   return FieldRef{&kFields[index], FieldValueRef(&value, &reflect_vtable<T>)};
@@ -89,6 +111,27 @@ auto listing(W& w, Field&& field) {
       field(31, w.need_update), field(32, w.ignore_layout_rounding), field(33, w.accepts_input), field(34, w.id),
       field(35, w.resource), field(36, w.material)};
 }
+
+// One field by index without making the other 36: each entry is the listing cut down to one
+// element, which the optimiser reduces to that element's two pointers.
+template <usize I>
+FieldRef ref_at(const Widget& w) {
+  return listing(w, [](usize i, const auto& v) { return ref_of(i, v); })[I];
+}
+template <usize I>
+FieldMut mut_at(Widget& w) {
+  return listing(w, [](usize i, auto& v) { return mut_of(i, v); })[I];
+}
+template <usize... I>
+constexpr auto ref_table(std::index_sequence<I...>) {
+  return std::array<FieldRef (*)(const Widget&), sizeof...(I)>{&ref_at<I>...};
+}
+template <usize... I>
+constexpr auto mut_table(std::index_sequence<I...>) {
+  return std::array<FieldMut (*)(Widget&), sizeof...(I)>{&mut_at<I>...};
+}
+constexpr auto kRefAt = ref_table(std::make_index_sequence<kFields.size()>{});
+constexpr auto kMutAt = mut_table(std::make_index_sequence<kFields.size()>{});
 
 // Stores `value` through `setter` when it holds exactly a T; the previous value is handed back
 // in the very box offered (no allocation). The variable is marked first, as its own `set` would
@@ -116,6 +159,20 @@ void Reflector<Widget>::fields_ref(const Widget& widget, FieldsRefCallback f) {
 void Reflector<Widget>::fields_mut(Widget& widget, FieldsMutCallback f) {
   auto fields = listing(widget, [](usize i, auto& v) { return mut_of(i, v); });
   f(fields);
+}
+
+void Reflector<Widget>::field(const Widget& widget, std::string_view name,
+                              FunctionRef<void(std::optional<ReflectRef>)> f) {
+  const std::optional<usize> index = field_index(name);
+  if (!index) return f(std::nullopt);
+  f(kRefAt[*index](widget).value.field_value_as_reflect());
+}
+
+void Reflector<Widget>::field_mut(Widget& widget, std::string_view name,
+                                  FunctionRef<void(std::optional<ReflectMut>)> f) {
+  const std::optional<usize> index = field_index(name);
+  if (!index) return f(std::nullopt);
+  f(kMutAt[*index](widget).value.field_value_as_reflect_mut());
 }
 
 void Reflector<Widget>::set_field(Widget& w, std::string_view name, ReflectBox value,

@@ -243,6 +243,9 @@ struct Reflector<Widget> : ReflectorDefaults {
       "accordingly.";
   static void fields_ref(const Widget& widget, FieldsRefCallback f);
   static void fields_mut(Widget& widget, FieldsMutCallback f);
+  // By name without walking the listing: a miss builds nothing.
+  static void field(const Widget& widget, std::string_view name, FunctionRef<void(std::optional<ReflectRef>)> f);
+  static void field_mut(Widget& widget, std::string_view name, FunctionRef<void(std::optional<ReflectMut>)> f);
   static void set_field(Widget& widget, std::string_view name, ReflectBox value, FunctionRef<void(SetFieldResult)> f);
   static void fmt(const Widget& widget, std::string& out, bool alternate) { out += widget.debug(alternate); }
 };
