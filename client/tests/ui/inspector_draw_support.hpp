@@ -1,7 +1,9 @@
 #pragma once
 
 // The scene of the inspector pictures: a backdrop the size of the frame and, at (10, 10), an
-// inspector over one object with the default editors.
+// inspector over one object with the default editors (or a registry of the test's own).
+
+#include <memory>
 
 #include <glm/vec2.hpp>
 
@@ -22,6 +24,8 @@ struct InspectorPictureArgs {
   torvu::f32 width = 500.0f;
   torvu::f32 name_column_width = 120.0f;
   bool has_parent_object = false;
+  std::shared_ptr<torvu::PropertyEditorDefinitionContainer> registry{};  // none: the default editors
+  std::shared_ptr<torvu::InspectorEnvironment> environment{};
 };
 
 // Both are linked under the root canvas; an empty inspector handle means a link failed.
@@ -36,7 +40,9 @@ inline InspectorPicture show_inspector(torvu::UserInterface& ui, torvu::BuildCon
   InspectorContext context = InspectorContext::from_object(InspectorContextArgs{
       .object = object,
       .ctx = ctx,
-      .definition_container = PropertyEditorDefinitionContainer::shared_default_editors(),
+      .definition_container =
+          args.registry != nullptr ? args.registry : PropertyEditorDefinitionContainer::shared_default_editors(),
+      .environment = args.environment,
       .name_column_width = args.name_column_width,
       .has_parent_object = args.has_parent_object});
   InspectorPicture picture{context, {}};

@@ -15,6 +15,7 @@
 #include "torvu-ui/inspector/editors/container.hpp"
 #include "torvu-ui/inspector/mod.hpp"
 #include "torvu-ui/user_interface.hpp"
+#include "ui/inspector_draw_support.hpp"
 #include "ui/ui_settled_frame.hpp"
 
 namespace varlen::client::inspector_lists_draw_test {
@@ -63,23 +64,14 @@ TEST_F(InspectorListsDrawTest, AListShowsAHeaderWithTheAddButtonAndARowPerElemen
   constexpr u32 kWidth = 440, kHeight = 260;
   UserInterface ui(glm::vec2(kWidth, kHeight));
   BuildContext ctx(ui);
-  const Handle<UiNode> backdrop = BorderBuilder(WidgetBuilder()
-                                                    .with_width(static_cast<f32>(kWidth))
-                                                    .with_height(static_cast<f32>(kHeight))
-                                                    .with_background(Brush::solid(kBackdrop)))
-                                      .build(ctx);
-  ASSERT_TRUE(ui.link_nodes(backdrop, ui.root_canvas).has_value());
-  auto registry = std::make_shared<PropertyEditorDefinitionContainer>(PropertyEditorDefinitionContainer::with_default_editors());
+  auto registry = PropertyEditorDefinitionContainer::shared_default_editors();
   registry->insert(StopAsColor{});
   const Ramp ramp;
-  InspectorContext context = InspectorContext::from_object(InspectorContextArgs{
-      .object = ReflectRef::of(ramp), .ctx = ctx, .definition_container = registry, .name_column_width = 120.0f});
-  const Handle<UiNode> stops = context.find_property_editor("stops")->editor;
-  const Handle<UiNode> inspector =
-      InspectorBuilder(WidgetBuilder().with_width(420.0f).with_desired_local_position(glm::vec2(10.0f, 10.0f)))
-          .with_context(std::move(context))
-          .build(ctx);
-  ASSERT_TRUE(ui.link_nodes(inspector, ui.root_canvas).has_value());
+  const test::InspectorPicture picture = test::show_inspector(
+      ui, ctx, ReflectRef::of(ramp),
+      {.frame = {kWidth, kHeight}, .backdrop = kBackdrop, .width = 420.0f, .registry = registry});
+  ASSERT_FALSE(picture.inspector.is_none());
+  const Handle<UiNode> stops = picture.shown.find_property_editor("stops")->editor;
 
   const std::vector<u8> rgba = test::settled_ui_frame(server, ui, kWidth, kHeight, 4);
   ASSERT_FALSE(rgba.empty());

@@ -11,6 +11,7 @@
 #include "torvu-ui/inspector/mod.hpp"
 #include "torvu-ui/numeric/numeric_up_down.hpp"
 #include "torvu-ui/user_interface.hpp"
+#include "ui/inspector_draw_support.hpp"
 #include "ui/ui_settled_frame.hpp"
 
 namespace varlen::client::styled_editors_draw_test {
@@ -60,27 +61,18 @@ class StyledEditorsDrawTest : public torvu::test::GlTest {};
 TEST_F(StyledEditorsDrawTest, BoundAndUnboundRowsThenTheOpenSelector) {
   UserInterface ui(glm::vec2(kWidth, kHeight));
   BuildContext ctx(ui);
-  const Handle<UiNode> backdrop = BorderBuilder(WidgetBuilder()
-                                                    .with_width(static_cast<f32>(kWidth))
-                                                    .with_height(static_cast<f32>(kHeight))
-                                                    .with_background(Brush::solid(kBackdrop)))
-                                      .build(ctx);
-  ASSERT_TRUE(ui.link_nodes(backdrop, ui.root_canvas).has_value());
   auto registry = PropertyEditorDefinitionContainer::shared_default_editors();
   registry->insert(NumberField{});
   const Sizes sizes;
-  InspectorContext context = InspectorContext::from_object(InspectorContextArgs{
-      .object = ReflectRef::of(sizes),
-      .ctx = ctx,
-      .definition_container = registry,
-      .environment = std::make_shared<OwnStyle>(),
-      .name_column_width = 120.0f});
-  const InspectorContext shown = context;
-  const Handle<UiNode> inspector =
-      InspectorBuilder(WidgetBuilder().with_width(300.0f).with_desired_local_position(glm::vec2(10.0f, 10.0f)))
-          .with_context(std::move(context))
-          .build(ctx);
-  ASSERT_TRUE(ui.link_nodes(inspector, ui.root_canvas).has_value());
+  const test::InspectorPicture picture =
+      test::show_inspector(ui, ctx, ReflectRef::of(sizes),
+                           {.frame = {kWidth, kHeight},
+                            .backdrop = kBackdrop,
+                            .width = 300.0f,
+                            .registry = registry,
+                            .environment = std::make_shared<OwnStyle>()});
+  ASSERT_FALSE(picture.inspector.is_none());
+  const InspectorContext& shown = picture.shown;
 
   const std::vector<u8> rows = test::settled_ui_frame(server, ui, kWidth, kHeight, 4);
   ASSERT_FALSE(rows.empty());
