@@ -16,13 +16,13 @@ namespace torvu::tilemap {
 namespace tileset_cpp {
 
 // std::fmod(x, count) for a whole count of at least 1, without the library's bit-by-bit loop:
-// in double, x - q × count is exact for |x| below 2^37, and q, the truncated quotient, is at
-// most one off, which the range checks mend. The sign of a zero result may differ from fmod's;
+// in double, x - q × count is exact for |x| below 2^37, and q, the truncated quotient (taken
+// through the rounded 1 / count), is at most one off, which the range checks mend. The sign of a zero result may differ from fmod's;
 // the caller takes its floor, 0 either way. Larger or non-finite x go to fmod.
-f32 remainder_by_count(f32 x, f32 count) {
+f32 remainder_by_count(f32 x, f32 count, f64 inverse_count) {
   if (!(std::fabs(x) < 137438953472.0f)) return std::fmod(x, count);  // 2^37
   const f64 xd = x, yd = count;
-  f64 r = xd - static_cast<f64>(static_cast<i64>(xd / yd)) * yd;
+  f64 r = xd - static_cast<f64>(static_cast<i64>(xd * inverse_count)) * yd;
   if (xd >= 0.0) {
     if (r < 0.0) r += yd;
     if (r >= yd) r -= yd;
@@ -216,16 +216,13 @@ std::optional<TileDefinitionHandle> TileSet::get_animated_version(TileDefinition
   if (found == animation_map.handle_to_animation.end()) return std::nullopt;
   const AnimationRef ref = found->second;
   if (ref.index >= animation_map.animations.size()) return std::nullopt;
-  const tileset::Animation& animation = animation_map.animations[ref.index];
-  const TileSetPage* p = page(glm::ivec2(animation.start.page));
-  if (p == nullptr) return std::nullopt;
-  const auto* frames = p->source.as<TileSetPageSource::Animation>();
-  if (frames == nullptr) return std::nullopt;
-  const i64 length = animation.length;
+  const i64 length = animation_map.animations[ref.index].length;
+  const tileset::AnimationPlay& play = animation_map.plays[ref.index];
   const f32 length_f = static_cast<f32>(length);
-  const f32 x = time * frames->value.frame_rate;
+  const f32 x = time * play.frame_rate;
   // fmod is the exact truncating remainder, with the sign of x.
-  f32 r = length >= 1 ? tileset_cpp::remainder_by_count(x, length_f) : std::fmod(x, length_f);
+  f32 r = length >= 1 ? tileset_cpp::remainder_by_count(x, length_f, play.inverse_length)
+                      : std::fmod(x, length_f);
   if (r < 0.0f) r += length_f;
   const i64 frame = std::clamp<i64>(floor_to_i32(r), 0, length - 1);
   // A cached offset lies within its run, so the sum is below twice the length.
@@ -236,9 +233,7 @@ std::optional<TileDefinitionHandle> TileSet::get_animated_version(TileDefinition
     i %= length;
     if (i < 0) i += length;
   }
-  const glm::ivec2 cell(static_cast<i32>(animation.start.tile.x + i), animation.start.tile.y);
-  if (const TileDefinitionHandle* shown = frames->value.tiles.grid.get(cell)) return *shown;
-  return std::nullopt;
+  return animation_map.frames[play.first_frame + static_cast<usize>(i)];
 }
 
 const TileSetColliderLayer* TileSet::find_collider_layer(std::string_view name) const {
@@ -264,6 +259,8 @@ void TileSet::rebuild_animation_cache() {
   using tileset_cpp::handle_before;
   animation_map.handle_to_animation.clear();
   animation_map.animations.clear();
+  animation_map.frames.clear();
+  animation_map.plays.clear();
   // The handles of each run's cells, gathered while its cells are walked, so the second pass
   // looks nothing up again: run a has those from run_first[a] on.
   std::vector<TileDefinitionHandle> run_handles;
@@ -291,8 +288,16 @@ void TileSet::rebuild_animation_cache() {
       }
       // A run longer than any handle can name is cut at the i16 limit of its cells.
       if (start) {
-        animation_map.animations.push_back({*start, static_cast<i32>(std::min<i64>(length, 65536))});
+        const i32 kept = static_cast<i32>(std::min<i64>(length, 65536));
+        animation_map.animations.push_back({*start, kept});
         run_first.push_back(first);
+        animation_map.plays.push_back(
+            {animation_map.frames.size(), frames->value.frame_rate, 1.0 / static_cast<f64>(kept)});
+        // The frames a look-up can reach: cells from the run's start, the i32 cells past the
+        // i16 limit included.
+        animation_map.frames.push_back(stored);
+        for (i32 k = 1; k < kept; ++k)
+          animation_map.frames.push_back(*cells.grid.get({static_cast<i32>(cell.x + k), cell.y}));
       }
     }
   }

@@ -259,6 +259,13 @@ struct Animation {
   i32 length = 1;
   friend bool operator==(const Animation&, const Animation&) = default;
 };
+// How a run plays: where its frames start in the cache, its page's rate and 1 / its length.
+struct AnimationPlay {
+  usize first_frame = 0;
+  f32 frame_rate = 0.0f;
+  f64 inverse_length = 1.0;
+  friend bool operator==(const AnimationPlay&, const AnimationPlay&) = default;
+};
 }  // namespace tileset
 
 struct AnimationRef {
@@ -270,6 +277,10 @@ struct AnimationRef {
 struct AnimationCache {
   std::unordered_map<TileDefinitionHandle, AnimationRef, TileDefinitionHandleHash> handle_to_animation;
   std::vector<tileset::Animation> animations;
+  // What a frame look-up reads, copied from the pages so that it finds no page and no cell:
+  // run a's frame k is `frames[plays[a].first_frame + k]`.
+  std::vector<TileDefinitionHandle> frames;
+  std::vector<tileset::AnimationPlay> plays;
   friend bool operator==(const AnimationCache&, const AnimationCache&) = default;
 };
 
