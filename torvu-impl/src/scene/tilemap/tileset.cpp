@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "scene/tilemap/floor_i32.hpp"
 #include "scene/tilemap/lenient.hpp"
@@ -212,10 +213,13 @@ const TileData* TileSet::get_tile_data(const TileSetLocation& location) const {
 
 std::optional<TileDefinitionHandle> TileSet::get_animated_version(TileDefinitionHandle handle,
                                                                   f32 time) const {
-  const auto found = animation_map.handle_to_animation.find(handle);
-  if (found == animation_map.handle_to_animation.end()) return std::nullopt;
-  const AnimationRef ref = found->second;
-  if (ref.index >= animation_map.animations.size()) return std::nullopt;
+  const std::vector<tileset::AnimationSlot>& slots = animation_map.slots;
+  if (slots.empty()) return std::nullopt;
+  const usize mask = slots.size() - 1;
+  usize at = TileDefinitionHandleHash{}(handle) >> animation_map.slot_shift;
+  while (slots[at].run != tileset::AnimationSlot::kNoRun && !(slots[at].handle == handle)) at = (at + 1) & mask;
+  if (slots[at].run == tileset::AnimationSlot::kNoRun) return std::nullopt;
+  const AnimationRef ref{slots[at].run, slots[at].offset};
   const i64 length = animation_map.animations[ref.index].length;
   const tileset::AnimationPlay& play = animation_map.plays[ref.index];
   const f32 length_f = static_cast<f32>(length);
@@ -257,10 +261,16 @@ void TileSet::rebuild_transform_map() {
 
 void TileSet::rebuild_animation_cache() {
   using tileset_cpp::handle_before;
-  animation_map.handle_to_animation.clear();
+  // The last build's map nodes are kept for this one's entries: a rebuild allocates no node.
+  auto& refs = animation_map.handle_to_animation;
+  std::vector<std::remove_reference_t<decltype(refs)>::node_type> spare;
+  spare.reserve(refs.size());
+  while (!refs.empty()) spare.push_back(refs.extract(refs.begin()));
   animation_map.animations.clear();
   animation_map.frames.clear();
   animation_map.plays.clear();
+  animation_map.slots.clear();
+  animation_map.slot_shift = 64;
   // The handles of each run's cells, gathered while its cells are walked, so the second pass
   // looks nothing up again: run a has those from run_first[a] on.
   std::vector<TileDefinitionHandle> run_handles;
@@ -276,14 +286,21 @@ void TileSet::rebuild_animation_cache() {
         continue;
       const auto start = TileDefinitionHandle::try_new(position, cell);
       const usize first = run_handles.size();
-      if (start) run_handles.push_back(stored);
+      const usize first_frame = animation_map.frames.size();
+      if (start) {
+        run_handles.push_back(stored);
+        animation_map.frames.push_back(stored);
+      }
       i64 length = 1;
       while (static_cast<i64>(cell.x) + length <= std::numeric_limits<i32>::max()) {
         const TileDefinitionHandle* next = cells.grid.get({static_cast<i32>(cell.x + length), cell.y});
         if (next == nullptr) break;
-        // The frames a handle can name: cells within the i16 range, at most 65536 of them.
-        if (start && cell.x + length <= std::numeric_limits<i16>::max() && length < 65536)
-          run_handles.push_back(*next);
+        // The frames a handle can name: cells within the i16 range, at most 65536 of them; a
+        // look-up reaches the kept frames past that range too.
+        if (start && length < 65536) {
+          if (cell.x + length <= std::numeric_limits<i16>::max()) run_handles.push_back(*next);
+          animation_map.frames.push_back(*next);
+        }
         ++length;
       }
       // A run longer than any handle can name is cut at the i16 limit of its cells.
@@ -291,34 +308,56 @@ void TileSet::rebuild_animation_cache() {
         const i32 kept = static_cast<i32>(std::min<i64>(length, 65536));
         animation_map.animations.push_back({*start, kept});
         run_first.push_back(first);
-        animation_map.plays.push_back(
-            {animation_map.frames.size(), frames->value.frame_rate, 1.0 / static_cast<f64>(kept)});
-        // The frames a look-up can reach: cells from the run's start, the i32 cells past the
-        // i16 limit included.
-        animation_map.frames.push_back(stored);
-        for (i32 k = 1; k < kept; ++k)
-          animation_map.frames.push_back(*cells.grid.get({static_cast<i32>(cell.x + k), cell.y}));
+        animation_map.plays.push_back({first_frame, frames->value.frame_rate, 1.0 / static_cast<f64>(kept)});
       }
     }
   }
-  auto& refs = animation_map.handle_to_animation;
-  refs.reserve(run_handles.size());
+  // The runs' claims are settled in the open-addressed slots (at most half full, so that a miss
+  // ends within a few), from which the map is then filled once.
+  if (run_handles.empty()) return;
+  u32 bits = 1;
+  while ((usize{1} << bits) < 2 * run_handles.size()) ++bits;
+  animation_map.slot_shift = 64 - bits;
+  std::vector<tileset::AnimationSlot>& slots = animation_map.slots;
+  slots.assign(usize{1} << bits, tileset::AnimationSlot{});
+  const usize mask = slots.size() - 1;
+  usize claimed = 0;
   for (usize a = 0; a < animation_map.animations.size(); ++a) {
     const tileset::Animation& animation = animation_map.animations[a];
     const usize first = run_first[a];
     const usize end = a + 1 < run_first.size() ? run_first[a + 1] : run_handles.size();
     for (usize f = first; f < end; ++f) {
       const i32 k = static_cast<i32>(f - first);
-      const auto [it, inserted] = refs.try_emplace(run_handles[f], AnimationRef{a, k});
-      if (inserted) continue;
-      AnimationRef& existing = it->second;
-      if (k == 0 && existing.offset != 0) {
-        existing = {a, 0};
-      } else if ((k == 0) == (existing.offset == 0) &&
-                 handle_before(animation.start, animation_map.animations[existing.index].start)) {
-        existing = {a, k};
+      const TileDefinitionHandle handle = run_handles[f];
+      usize at = TileDefinitionHandleHash{}(handle) >> animation_map.slot_shift;
+      while (slots[at].run != tileset::AnimationSlot::kNoRun && !(slots[at].handle == handle)) at = (at + 1) & mask;
+      tileset::AnimationSlot& slot = slots[at];
+      if (slot.run == tileset::AnimationSlot::kNoRun) {
+        slot = {handle, static_cast<u32>(a), k};
+        ++claimed;
+      } else if (k == 0 && slot.offset != 0) {
+        slot.run = static_cast<u32>(a);
+        slot.offset = 0;
+      } else if ((k == 0) == (slot.offset == 0) &&
+                 handle_before(animation.start, animation_map.animations[slot.run].start)) {
+        slot.run = static_cast<u32>(a);
+        slot.offset = k;
       }
     }
+  }
+  refs.reserve(claimed);
+  for (const tileset::AnimationSlot& slot : slots) {
+    if (slot.run == tileset::AnimationSlot::kNoRun) continue;
+    const AnimationRef ref{slot.run, slot.offset};
+    if (spare.empty()) {
+      refs.emplace(slot.handle, ref);
+      continue;
+    }
+    auto node = std::move(spare.back());
+    spare.pop_back();
+    node.key() = slot.handle;
+    node.mapped() = ref;
+    refs.insert(std::move(node));
   }
 }
 

@@ -160,6 +160,50 @@ TEST(TileSetLookups, ATileThatStartsARunBelongsToIt) {
   EXPECT_EQ(shown(set, kC, 1.0f), kB.debug());
 }
 
+TEST(TileSetLookups, EveryCellOfManyRunsIsFoundAndEveryOtherHandleMissed) {
+  // Rows of 1 to 13 frames; each cell holds a handle of its own, one row holding an earlier
+  // row's handles too, so that a handle in two runs keeps the run the map chose.
+  TileSet set = atlas_abc();
+  std::vector<std::pair<glm::ivec2, TileDefinitionHandle>> cells;
+  const auto own = [](i32 x, i32 y) { return TileDefinitionHandle{0, 0, static_cast<i16>(x), static_cast<i16>(y)}; };
+  for (i32 y = 0; y < 64; ++y)
+    for (i32 x = 0; x < 1 + y % 13; ++x) cells.push_back({{x, y}, own(x, y == 63 ? 5 : y)});
+  add_animation(set, {1, 0}, cells, 3.0f);
+  set.rebuild_animation_cache();
+  const AnimationCache& cache = set.animation_map;
+  for (const f32 time : {0.0f, 0.4f, 2.5f, -7.25f}) {
+    for (const auto& [handle, ref] : cache.handle_to_animation) {
+      const tileset::Animation& run = cache.animations[ref.index];
+      f32 r = std::fmod(time * 3.0f, static_cast<f32>(run.length));
+      if (r < 0.0f) r += static_cast<f32>(run.length);
+      const i64 frame = (ref.offset + static_cast<i64>(std::floor(r))) % run.length;
+      const TileDefinitionHandle* want =
+          set.pages.at({1, 0}).source.as<TileSetPageSource::Animation>()->value.tiles.grid.get(
+              {run.start.tile.x + static_cast<i32>(frame), run.start.tile.y});
+      ASSERT_NE(want, nullptr);
+      ASSERT_EQ(shown(set, handle, time), want->debug()) << handle.debug() << " at " << time;
+    }
+  }
+  for (i16 x = 20; x < 60; ++x)
+    for (i16 y = -20; y < 20; ++y) ASSERT_EQ(shown(set, TileDefinitionHandle{0, 0, x, y}, 1.0f), "none");
+  // A rebuild over changed pages, which reuses the last build's entries, makes what a first
+  // build makes.
+  cells.resize(cells.size() / 2);
+  cells.push_back({{0, 99}, kA});
+  add_animation(set, {1, 0}, cells, 3.0f);
+  set.rebuild_animation_cache();
+  TileSet fresh = atlas_abc();
+  add_animation(fresh, {1, 0}, cells, 3.0f);
+  fresh.rebuild_animation_cache();
+  EXPECT_EQ(set.animation_map, fresh.animation_map);
+  EXPECT_EQ(shown(set, own(0, 63 - 1), 1.0f), "none");
+  EXPECT_EQ(shown(set, kA, 0.0f), kA.debug());
+  // An empty cache finds nothing.
+  TileSet plain = atlas_abc();
+  plain.rebuild_animation_cache();
+  EXPECT_EQ(shown(plain, kA, 0.0f), "none");
+}
+
 TEST(TileSetLookups, CellsAtTheEndsOfTheGridFormRunsWithoutOverflow) {
   // Fault: the left neighbour of x = i32 min and the run past x = i32 max.
   TileSet set = atlas_abc();

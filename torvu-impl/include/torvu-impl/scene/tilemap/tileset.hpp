@@ -266,6 +266,14 @@ struct AnimationPlay {
   f64 inverse_length = 1.0;
   friend bool operator==(const AnimationPlay&, const AnimationPlay&) = default;
 };
+// One slot of the look-up table over `handle_to_animation`: `run` is kNoRun when it is empty.
+struct AnimationSlot {
+  static constexpr u32 kNoRun = 0xFFFFFFFFu;
+  TileDefinitionHandle handle;
+  u32 run = kNoRun;
+  i32 offset = 0;
+  friend bool operator==(const AnimationSlot&, const AnimationSlot&) = default;
+};
 }  // namespace tileset
 
 struct AnimationRef {
@@ -281,7 +289,15 @@ struct AnimationCache {
   // run a's frame k is `frames[plays[a].first_frame + k]`.
   std::vector<TileDefinitionHandle> frames;
   std::vector<tileset::AnimationPlay> plays;
-  friend bool operator==(const AnimationCache&, const AnimationCache&) = default;
+  // `handle_to_animation` again, open-addressed over a power-of-two count of slots (probed
+  // from the hash's top bits), so that a look-up divides by nothing.
+  std::vector<tileset::AnimationSlot> slots;
+  u32 slot_shift = 64;
+  // The slots' layout follows the map's order of visit: equal maps make equal caches.
+  friend bool operator==(const AnimationCache& a, const AnimationCache& b) {
+    return a.handle_to_animation == b.handle_to_animation && a.animations == b.animations &&
+           a.frames == b.frames && a.plays == b.plays;
+  }
 };
 
 class TileSet final : public ResourceDataOf<TileSet> {
