@@ -286,6 +286,8 @@ TEST_F(CombatTest, TheHitBoneOfTheBodyDecidesTheZoneAndItsDamage) {
   // The head shot last: it kills, and the body goes with its player.
   const Case cases[] = {
       {"DEF-spine.002", "DEF-spine.003", proto::Hitbox::Chest},
+      // The top of the chest, on the shoulder line: not yet the neck.
+      {"DEF-upper_arm.L", "DEF-upper_arm.R", proto::Hitbox::Chest},
       {"DEF-shin.L", "DEF-foot.L", proto::Hitbox::LowerLeg},
       {"DEF-head", "DEF-head", proto::Hitbox::Head},
   };

@@ -30,10 +30,13 @@ enum Bone : int {
 
 constexpr std::array<int, kBones> kParents = {-1, 0, 1, 2, 3, 4, 5, 4, 7, 8, 9, 4, 11, 12, 13, 0, 15, 16, 0, 18, 19};
 
-// Joint positions of the bind pose (model space, metres): the head of each bone.
+// Joint positions of the bind pose (model space, metres): the head of each bone. A hit takes the
+// zone of the nearest hit bone, so the upper chest and the neck are placed for the chest/head
+// boundary, halfway between them (1.48 m), to lie above the shoulders (1.45 m) at the base of the
+// neck: a shot into the top of the chest is a chest hit, not a head shot.
 constexpr std::array<glm::vec3, kBones> kHeads = {{
-    {0, 0.95f, 0},     {0, 1.02f, 0},      {0, 1.12f, 0},     {0, 1.24f, 0},    {0, 1.36f, 0},
-    {0, 1.50f, 0},     {0, 1.58f, 0},      {0.03f, 1.45f, 0}, {0.18f, 1.45f, 0}, {0.47f, 1.45f, 0},
+    {0, 0.95f, 0},     {0, 1.02f, 0},      {0, 1.12f, 0},     {0, 1.24f, 0},    {0, 1.42f, 0},
+    {0, 1.54f, 0},     {0, 1.58f, 0},      {0.03f, 1.45f, 0}, {0.18f, 1.45f, 0}, {0.47f, 1.45f, 0},
     {0.73f, 1.45f, 0}, {-0.03f, 1.45f, 0}, {-0.18f, 1.45f, 0}, {-0.47f, 1.45f, 0}, {-0.73f, 1.45f, 0},
     {0.10f, 0.92f, 0}, {0.10f, 0.50f, 0},  {0.10f, 0.09f, 0}, {-0.10f, 0.92f, 0}, {-0.10f, 0.50f, 0},
     {-0.10f, 0.09f, 0},

@@ -1,7 +1,10 @@
+#include <algorithm>
+
 #include <glm/vec2.hpp>
 
 #include "client/app/game_struct.hpp"
 #include "client/config/settings.hpp"
+#include "client/scenario/test_input.hpp"
 #include "client/ui/ui_host.hpp"
 #include "game/log.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"
@@ -47,20 +50,40 @@ torvu::QualitySettings hosted_bot_quality_settings() {
   return q;
 }
 
+bool scenario_takes_pictures(const ClientConfig& config, const TestInputPlayer& runner) {
+  if (config.screenshot_interval > 0.0f || config.debug_ibl || !runner.pose_capture_expected.empty()) return true;
+  if (!runner.scenario) return false;
+  return std::ranges::any_of(runner.scenario->frames,
+                             [](const test_input::InputFrame& f) { return f.screenshot.has_value(); });
+}
+
+torvu::QualitySettings unpictured_scenario_quality_settings(bool fxaa) {
+  torvu::QualitySettings q = hosted_bot_quality_settings();
+  q.fxaa_enabled = fxaa;
+  return q;
+}
+
 torvu::GameResult Game::on_graphics_context_initialized(torvu::PluginContext& context) {
   VLOG_INFO("client", "Graphics context initialized");
   if (torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized()) {
     // Nobody watches a host's bot: its frames hold its interface only, and its shadow maps are
     // the least. What it sees of the world comes from the scene graph, not from pixels.
     const bool bot = is_hosted_bot();
+    // Three soft 2048² shadow sets cost a software renderer most of a frame; under load a
+    // scenario client then runs too few updates a second and its simulated time falls behind.
+    const bool unpictured = !bot && test_player && !scenario_takes_pictures(config, *test_player);
     if (torvu::Renderer* renderer = graphics->renderer->scene_renderer.get()) {
       // A failed shadow-map rebuild leaves the old maps; the run goes on without a word.
-      (void)renderer->set_quality_settings(bot ? hosted_bot_quality_settings()
-                                               : client_quality_settings(settings.fxaa));
+      (void)renderer->set_quality_settings(bot          ? hosted_bot_quality_settings()
+                                           : unpictured ? unpictured_scenario_quality_settings(settings.fxaa)
+                                                        : client_quality_settings(settings.fxaa));
       renderer->set_scenes_drawn(!bot);
     }
     if (bot) {
       VLOG_INFO("client", "Renderer for a host's bot: the interface only, no scenes or shadows");
+    } else if (unpictured) {
+      VLOG_INFO("client", "Renderer for a scenario that keeps no pictures: no shadows, FXAA {}",
+                settings.fxaa ? "on" : "off");
     } else {
       VLOG_INFO("client",
                 "Renderer: SSAO off, light scatter off, point/spot shadows ON, CSM ON, HDR on, FXAA {}",

@@ -3,6 +3,7 @@
 #include "app_test_support.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/config/settings.hpp"
+#include "client/scenario/test_input.hpp"
 #include "client/ui/ui_container.hpp"
 #include "game/log.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"
@@ -87,6 +88,64 @@ TEST_F(GraphicsContextHook, AHostsBotDrawsItsInterfaceOnlyOnTheLeastShadowMaps) 
             (std::vector<std::string>{"Graphics context initialized",
                                       "Renderer for a host's bot: the interface only, no scenes or shadows",
                                       "Created UserInterface with size 1920x1080"}));
+}
+
+TEST(ScenarioPictures, ARunKeepsPicturesWhenAnyOfItsSourcesAsksForThem) {
+  struct Case {
+    const char* what;
+    f32 interval;
+    bool debug_ibl;
+    bool screenshot_frame;
+    bool pose_captures;
+    bool pictures;
+  };
+  const Case cases[] = {
+      {"a plain script", 0.0f, false, false, false, false},
+      {"screenshots at an interval", 0.5f, false, false, false, true},
+      {"the environment-light view", 0.0f, true, false, false, true},
+      {"a screenshot frame", 0.0f, false, true, false, true},
+      {"pose captures", 0.0f, false, false, true, true},
+  };
+  for (const Case& c : cases) {
+    ClientConfig config;
+    config.screenshot_interval = c.interval;
+    config.debug_ibl = c.debug_ibl;
+    TestInputPlayer runner;
+    runner.scenario.emplace();
+    runner.scenario->frames.resize(3);
+    if (c.screenshot_frame) runner.scenario->frames[2].screenshot = "end";
+    if (c.pose_captures) runner.pose_capture_expected.push_back(ExpectedPose{"stand"});
+    EXPECT_EQ(scenario_takes_pictures(config, runner), c.pictures) << c.what;
+  }
+  EXPECT_FALSE(scenario_takes_pictures(ClientConfig{}, TestInputPlayer{}));
+}
+
+TEST_F(GraphicsContextHook, AScenarioThatKeepsNoPicturesDrawsItsSceneWithoutShadows) {
+  for (const bool pictures : {false, true}) {
+    Workspace workspace;
+    auto engine = initialised_engine();
+    Game game;
+    game.settings.fxaa = true;
+    game.test_player.emplace();
+    game.test_player->scenario.emplace();
+    game.config.screenshot_interval = pictures ? 0.5f : 0.0f;
+    game::log::CaptureSink log;
+    call_hook(*engine, game);
+    const torvu::Renderer& renderer = *engine->graphics_context.as_initialized()->renderer->scene_renderer;
+    EXPECT_TRUE(renderer.scenes_drawn());
+    const torvu::QualitySettings& quality = renderer.quality_settings();
+    if (pictures) {
+      EXPECT_EQ(quality, client_quality_settings(true));
+      continue;
+    }
+    EXPECT_EQ(quality, unpictured_scenario_quality_settings(true));
+    EXPECT_FALSE(quality.point_shadows_enabled || quality.spot_shadows_enabled || quality.cascade_shadows.enabled);
+    EXPECT_TRUE(quality.fxaa_enabled);
+    EXPECT_EQ(log.messages(game::log::Level::Info, "client"),
+              (std::vector<std::string>{"Graphics context initialized",
+                                        "Renderer for a scenario that keeps no pictures: no shadows, FXAA on",
+                                        "Created UserInterface with size 1920x1080"}));
+  }
 }
 
 TEST_F(GraphicsContextHook, WithoutAContextItOnlyLogsAndMarksTheGameInitialised) {

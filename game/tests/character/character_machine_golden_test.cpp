@@ -1,7 +1,8 @@
 // The soldier's poses through every animation state, as one hash of every bone's local
 // transform over 600 steps. The figure was recorded with the machine node the game had before
 // the engine's node took its place, kept below as the reference: the rig, the pose capture and
-// lag compensation rely on the poses staying the same to the bit.
+// lag compensation rely on the poses staying the same to the bit. Recorded again when the
+// soldier's upper chest and neck joints moved up (both nodes agreed before and after).
 #include <gtest/gtest.h>
 
 #include <set>
@@ -18,7 +19,7 @@ namespace {
 using namespace varlen::game;
 using varlen::game::testing::CharacterTest;
 
-constexpr u64 kGoldenPoseHash = 0xed37d8524918d393ull;
+constexpr u64 kGoldenPoseHash = 0x44c136e21ca5b2b2ull;
 
 // The game's former node, as it was: the machine evaluated against the player's animations and
 // the pose written into the bones by the engine's apply, as that node called it.

@@ -119,14 +119,15 @@ constexpr std::string_view kBuyAnytime[] = {
     "dual_reload_knife_main", "kamikaze_nade_cook", "dual_he_kamikaze_bhop", "dual_smoke_throw_apart",
 };
 // The CI smoke set: a few rows of each family, seen to match end to end on two cores, run after
-// run. The pairs stay out for now. The plain kill pair's one level shot from 1.70 m only grazes
-// the top of a standing target's head, and the chest pair's lowered shot meets the neck or the
-// chest by the idle animation's phase: both hit or miss by chance on this map and body. The
-// latency pair counts from each side's own start, and on two cores llvmpipe's slow frames cost
-// each client ticks at its own rate: the target's script can end before the killing shot.
+// run. Of the pairs only the chest pair is in: its lowered shots meet the upper chest, whose
+// zone reaches the base of the neck. The plain kill pair's one level shot from 1.70 m only
+// grazes the top of a standing target's head, so it hits or misses by chance on this map and
+// body. The latency pair counts from each side's own start, and on two cores llvmpipe's slow
+// frames cost each client ticks at its own rate: the target's script can end before the
+// killing shot.
 constexpr std::string_view kSmoke[] = {
     "reload_weapon", "primary_trade_in", "drop_gun_tap", "auto_pickup_walkover", "cannot_fire_empty",
-    "throw_smoke", "fall_damage", "nav_gauntlet",
+    "throw_smoke", "fall_damage", "nav_gauntlet", "hitbox_chest_shooter", "hitbox_chest_target",
     // Movement, netcode and match flow.
     "wall_graze_speed", "bhop_speed_cap", "stairs_climb", "boost_walker", "boost_pedestal", "netcode_idle_reconcile",
     "netcode_look_a", "netcode_look_b", "round_win_reward_attacker", "round_win_reward_victim",

@@ -677,5 +677,11 @@ inline constexpr usize kGameFieldCount = 588;
 torvu::QualitySettings client_quality_settings(bool fxaa);
 // A host's bot (VARLEN_HOSTED_BOT=1) draws frames nobody sees: no shadows, the least shadow maps.
 torvu::QualitySettings hosted_bot_quality_settings();
+// Whether a scenario run keeps pictures: screenshots at an interval or from its script, the
+// observer's pose captures, the environment-light debug view.
+bool scenario_takes_pictures(const ClientConfig& config, const TestInputPlayer& runner);
+// A scenario run that keeps no pictures judges the simulation and the network only: its scene is
+// drawn without shadows, so that a software renderer keeps the simulation in real time.
+torvu::QualitySettings unpictured_scenario_quality_settings(bool fxaa);
 
 }  // namespace varlen::client
