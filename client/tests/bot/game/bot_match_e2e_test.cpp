@@ -44,7 +44,6 @@ struct GauntletBot {
       h.step();
     }
   }
-  server::ServerPlayer& server_player() { return h.core().players.at(me); }
 };
 
 TEST(BotOnLoopback, TheRedCarrierWalksTheGauntletToTheBlueSiteAndPlants) {
@@ -88,6 +87,8 @@ TEST(BotOnLoopback, TheRedCarrierWalksTheGauntletToTheBlueSiteAndPlants) {
       << trace << "its decisions:\n"
       << decisions;
   EXPECT_EQ(t.c.game.bomb_state.planted_by_team, game::Team::Red);
+  ASSERT_TRUE(t.h.core().match);
+  EXPECT_TRUE(t.h.core().match->bomb.state.planted) << "the server holds the bomb planted";
   const glm::vec3 site = t.c.game.bomb_zone_blue_positions.at(0);
   EXPECT_LT(glm::distance(glm::vec2(t.c.game.bomb_state.position.x, t.c.game.bomb_state.position.z),
                           glm::vec2(site.x, site.z)),
