@@ -153,4 +153,26 @@ TEST(BotSenses, TheBlueSiteSensorOfTheDeterministicMap) {
   EXPECT_FALSE(stands_in_site(view, {}, site)) << "no collider";
 }
 
+// The gauntlet's site lies on a platform 2.2 m up: the sensor holds feet anywhere on its top (the
+// site's box once sank 0.7 m into the platform, below the sensor ray's reach) and none on the
+// steps before it.
+TEST(BotSenses, TheGauntletsBlueSiteHoldsABotStandingOnTheHighPlatform) {
+  const testing::LoadedMap& map = testing::generated_map("_tests/nav_gauntlet");
+  const auto view = map.nav_scene();
+  const torvu::Handle<torvu::Node> blue = map.handles.bomb_zone_blue_collider;
+  const struct {
+    glm::vec3 feet;
+    bool inside;
+  } cases[] = {
+      {{22.5f, 2.2f, 0.0f}, true},     // the gate on the platform
+      {{21.0f, 2.2f, -1.7f}, true},    // its west edge
+      {{24.8f, 2.2f, 1.8f}, true},     // its far corner
+      {{20.1f, 1.73f, 0.4f}, false},   // the crate before it
+      {{18.75f, 1.26f, 0.4f}, false},  // the landing
+      {{22.5f, 0.0f, 4.0f}, false},    // the room's floor beside it
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(stands_in_site(view, blue, c.feet), c.inside) << c.feet.x << ", " << c.feet.y << ", " << c.feet.z;
+}
+
 }  // namespace varlen::client::bot::senses_test

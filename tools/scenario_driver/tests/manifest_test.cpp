@@ -162,6 +162,7 @@ TEST(ScenarioManifest, MatchFlowRowsCarryTheirSettingsAndStartOrder) {
       {"half_time_sides_swap_attacker", "half_time_sides_swap_target", ServerSetup::HalfTimeAfterOne},
       {"post_match_recap_shooter", "post_match_recap_target", ServerSetup::MatchOfOneWin},
       {"multi_round_attacker", "multi_round_target", ServerSetup::PairAtOnce},
+      {"bot_plant_bomb", "bot_defuse_bomb", ServerSetup::BombPair},
   };
   for (const Case& c : cases) {
     std::vector<std::string> unknown;
@@ -177,6 +178,12 @@ TEST(ScenarioManifest, MatchFlowRowsCarryTheirSettingsAndStartOrder) {
   EXPECT_EQ(server_config_for(ServerSetup::MatchOfOneWin, "m.glb").mr_rounds, 0u);
   EXPECT_FALSE(server_config_for(ServerSetup::CompetitiveFive, "m.glb").casual);
   EXPECT_EQ(server_config_for(ServerSetup::CompetitiveFive, "m.glb").team_size, 5u);
+  // A lone planter's round starts at once; the defuser comes later.
+  const server::ServerConfig bomb = server_config_for(ServerSetup::BombPair, "m.glb");
+  EXPECT_EQ(bomb.min_players_to_start, 1u);
+  EXPECT_TRUE(bomb.allow_empty_team_rounds);
+  EXPECT_EQ(bomb.warmup_secs, 0.0f);
+  EXPECT_GT(find_row("bot_defuse_bomb")->start_offset_ms, 0u);
   // The rejoining client takes the identity of an earlier Red player that played and left.
   const ManifestRow& rejoin = *find_row("rejoin_check_team_red");
   ASSERT_TRUE(rejoin.prelude);
