@@ -228,10 +228,13 @@ ManifestRow row_for(const client::ScenarioEntry& entry) {
     row.expect.lines = {"Connected to server"};
     // The two bomb bots fight whenever they meet, and a carrier walking to its site does not
     // shoot back: with both in the round from its start the defender kills the planter. The
-    // planter's round is its own until the bomb is down; the defuse depends on the fight after
-    // it, so the defuser's row asks only for the connection.
+    // planter's round is its own until the bomb is down; the defuse then needs the defuser to
+    // win the fight with the planter guarding its bomb, which it does not always.
     if (entry.name == "bot_plant_bomb") row.expect.lines.push_back("BOMB PLANTED");
-    if (entry.name == "bot_defuse_bomb") row.start_offset_ms = kDefuserJoins_ms;
+    if (entry.name == "bot_defuse_bomb") {
+      row.start_offset_ms = kDefuserJoins_ms;
+      row.expect.lines.push_back("BOMB DEFUSED!");
+    }
     if (entry.name == "nav_gauntlet")
       row.expect.lines.insert(row.expect.lines.end(), {"[PATH] gate 0 'through_doorway' reached",
                                                        "[PATH] gate 1 'stair_top' reached",

@@ -184,6 +184,7 @@ TEST(ScenarioManifest, MatchFlowRowsCarryTheirSettingsAndStartOrder) {
   EXPECT_TRUE(bomb.allow_empty_team_rounds);
   EXPECT_EQ(bomb.warmup_secs, 0.0f);
   EXPECT_GT(find_row("bot_defuse_bomb")->start_offset_ms, 0u);
+  EXPECT_EQ(find_row("bot_defuse_bomb")->expect.lines.back(), "BOMB DEFUSED!");
   // The rejoining client takes the identity of an earlier Red player that played and left.
   const ManifestRow& rejoin = *find_row("rejoin_check_team_red");
   ASSERT_TRUE(rejoin.prelude);
