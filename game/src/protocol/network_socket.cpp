@@ -201,9 +201,18 @@ void NetworkSocket::frame_encoded_into(std::span<const u8> encoded, std::vector<
   datagram.resize(4 + static_cast<usize>(LZ4_compressBound(n)));
   for (int i = 0; i < 4; ++i)
     datagram[static_cast<usize>(i)] = static_cast<u8>(static_cast<u32>(n) >> (8 * i));
-  const int written = LZ4_compress_default(reinterpret_cast<const char*>(encoded.data()),
-                                           reinterpret_cast<char*>(datagram.data() + 4), n,
-                                           static_cast<int>(datagram.size() - 4));
+  // One compression state per thread, kept: a fresh one is 16 KiB to clear for a datagram of a
+  // few hundred bytes. The fast reset drops the previous block, so each block still decodes alone.
+  // Made on first use, like the receive slots.
+  thread_local std::unique_ptr<LZ4_stream_t> stream;
+  if (!stream) {
+    stream = std::make_unique<LZ4_stream_t>();
+    LZ4_initStream(stream.get(), sizeof(LZ4_stream_t));
+  }
+  LZ4_resetStream_fast(stream.get());
+  const int written = LZ4_compress_fast_continue(stream.get(), reinterpret_cast<const char*>(encoded.data()),
+                                                 reinterpret_cast<char*>(datagram.data() + 4), n,
+                                                 static_cast<int>(datagram.size() - 4), 1);
   datagram.resize(4 + static_cast<usize>(written > 0 ? written : 0));
 }
 
