@@ -54,6 +54,35 @@ TEST(NetworkClientConnect, AnAddressThatIsNotAnIpLiteralWithAPortIsInvalidInput)
   }
 }
 
+// The client's socket is aimed at the server; a Connect sent before the server was up comes back
+// refused, and the system reports that once, on the next read or send. Neither may fail for it:
+// the next datagram still leaves, and nothing is logged.
+TEST(NetworkClientConnect, ARefusalFromAServerNotYetUpIsNeitherAFailedReadNorALostSend) {
+  for (const bool read_first : {false, true}) {
+    std::string address;
+    {
+      TestServer gone;
+      ASSERT_TRUE(gone.ok()) << gone.error;
+      address = gone.address();
+    }
+    CaptureSink log;
+    ManualNetClock clock;
+    auto client = NetworkClient::connect(address, "Ann", game::Team::Red, "c", "", false, {}, clock.fn());
+    ASSERT_TRUE(client) << client.error().to_string();
+    pollfd refused{client->native_handle(), 0, 0};
+    ASSERT_EQ(::poll(&refused, 1, 2000), 1) << "the refusal came back";
+    ASSERT_TRUE(refused.revents & POLLERR);
+    TestServer server(address);
+    ASSERT_TRUE(server.ok()) << server.error;
+    if (read_first) EXPECT_TRUE(client->receive_all().empty()) << "read first";
+    client->send(CM::SetReady{true});
+    const auto m = server.next_message();
+    ASSERT_TRUE(m) << "read first: " << read_first;
+    EXPECT_TRUE(std::holds_alternative<CM::SetReady>(m->value)) << m->name();
+    EXPECT_TRUE(log.messages(Level::Warn, kTarget).empty()) << "read first: " << read_first;
+  }
+}
+
 // An IPv6 server is reached from a socket of its own family (an IPv4 socket could never send to it).
 TEST(NetworkClientConnect, RoundTripsWithAnIpv6Server) {
   TestServer server("[::1]:0");
@@ -171,7 +200,8 @@ TEST(NetworkClientReceive, ADatagramFromAnotherAddressIsIgnoredAndDoesNotCountAs
   TestServer stranger;
   stranger.client = net.server.client;
   stranger.send(SM::TickNotice{game::Tick(1)});
-  ASSERT_TRUE(net.client_readable());
+  // The system discards it (the client's socket is aimed at the server) or the client does; had
+  // it reached the client, it would also come before the server's datagram below.
   EXPECT_TRUE(net.client->receive_all().empty());
   EXPECT_EQ(net.client->last_recv(), created);
   EXPECT_TRUE(net.client->stats().recv_bytes.empty());

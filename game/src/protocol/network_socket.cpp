@@ -99,7 +99,8 @@ std::expected<std::optional<Datagram>, NetError> NetworkSocket::recv_bytes() con
       return Datagram{std::vector<u8>(buffer, buffer + n),
                       SocketAddress(reinterpret_cast<const sockaddr*>(&from), length)};
     }
-    if (errno == EINTR) continue;
+    // A refusal reported to an aimed socket is no datagram and no failure of the read.
+    if (errno == EINTR || errno == ECONNREFUSED) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return std::optional<Datagram>();
     return std::unexpected(NetError::os(errno));
   }
@@ -129,7 +130,7 @@ std::expected<void, NetError> NetworkSocket::recv_many(std::vector<Datagram>& ou
     }
     const int n = ::recvmmsg(fd_, s.headers.data(), static_cast<unsigned>(want), MSG_DONTWAIT, nullptr);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR || errno == ECONNREFUSED) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) return {};
       return std::unexpected(NetError::os(errno));
     }
@@ -179,6 +180,24 @@ std::expected<void, NetError> NetworkSocket::send_bytes_to(std::span<const u8> b
     const ssize_t n = ::sendto(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL, to.raw(), to.raw_length());
     if (n >= 0) return {};
     if (errno == EINTR) continue;
+    return std::unexpected(NetError::os(errno));
+  }
+}
+
+std::expected<void, NetError> NetworkSocket::aim_at(const SocketAddress& peer) const {
+  if (::connect(fd_, peer.raw(), peer.raw_length()) != 0) return std::unexpected(NetError::os(errno));
+  return {};
+}
+
+std::expected<void, NetError> NetworkSocket::send_bytes(std::span<const u8> bytes) const {
+  // An aimed socket reports a refusal that came back for an earlier datagram on the next call,
+  // which then sends nothing: the error is cleared by being reported, so the send is made again.
+  bool refusal_cleared = false;
+  for (;;) {
+    const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n >= 0) return {};
+    if (errno == EINTR) continue;
+    if (errno == ECONNREFUSED && !std::exchange(refusal_cleared, true)) continue;
     return std::unexpected(NetError::os(errno));
   }
 }

@@ -163,6 +163,9 @@ class NetworkClient {
   NetClockFn clock_;
   proto::SocketAddress server_addr_;
   proto::NetworkSocket socket_;
+  // The socket is aimed at the server (sends need no address); where the system refused, every
+  // send names the address.
+  bool aimed_ = false;
   NetClock::time_point last_recv_;
   NetStats stats_;
   ReliableSequence next_reliable_seq_;
