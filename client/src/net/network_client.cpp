@@ -91,6 +91,7 @@ std::expected<NetworkClient, proto::NetError> NetworkClient::connect(
                                        conditioner->seed == 0 ? kDefaultConditionerSeed : conditioner->seed);
   if (!clock) clock = steady_net_clock();
   NetworkClient client(*address, std::move(*socket), std::move(clock), std::move(net_sim));
+  client.aimed_ = client.socket_.aim_at(client.server_addr_).has_value();
   client.send(proto::ClientMessage::Connect{std::string(player_name), preferred_team, std::string(client_id),
                                             std::string(game::build_id()), std::string(mac), observer});
   return client;
@@ -113,6 +114,7 @@ NetworkClient& NetworkClient::operator=(NetworkClient&& other) noexcept {
     clock_ = std::move(other.clock_);
     server_addr_ = other.server_addr_;
     socket_ = std::move(other.socket_);
+    aimed_ = other.aimed_;
     last_recv_ = other.last_recv_;
     stats_ = std::move(other.stats_);
     next_reliable_seq_ = other.next_reliable_seq_;
@@ -134,7 +136,8 @@ void NetworkClient::say_disconnect() {
 
 void NetworkClient::transmit(const std::vector<u8>& datagram, std::string_view failure) {
   stats_.count_sent(clock_(), datagram.size());
-  if (auto sent = socket_.send_bytes_to(datagram, server_addr_); !sent)
+  if (auto sent = aimed_ ? socket_.send_bytes(datagram) : socket_.send_bytes_to(datagram, server_addr_);
+      !sent)
     VLOG_WARN(kNetworkClientTarget, "{}: {}", failure, sent.error().to_string());
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <cctype>
 #include <set>
 
@@ -50,6 +51,35 @@ TEST(NetworkClientConnect, AnAddressThatIsNotAnIpLiteralWithAPortIsInvalidInput)
     auto client = NetworkClient::connect(address, "Ann", game::Team::Red, "c", "", false);
     ASSERT_FALSE(client) << address;
     EXPECT_EQ(client.error().kind, proto::NetError::Kind::InvalidInput) << address;
+  }
+}
+
+// The client's socket is aimed at the server; a Connect sent before the server was up comes back
+// refused, and the system reports that once, on the next read or send. Neither may fail for it:
+// the next datagram still leaves, and nothing is logged.
+TEST(NetworkClientConnect, ARefusalFromAServerNotYetUpIsNeitherAFailedReadNorALostSend) {
+  for (const bool read_first : {false, true}) {
+    std::string address;
+    {
+      TestServer gone;
+      ASSERT_TRUE(gone.ok()) << gone.error;
+      address = gone.address();
+    }
+    CaptureSink log;
+    ManualNetClock clock;
+    auto client = NetworkClient::connect(address, "Ann", game::Team::Red, "c", "", false, {}, clock.fn());
+    ASSERT_TRUE(client) << client.error().to_string();
+    pollfd refused{client->native_handle(), 0, 0};
+    ASSERT_EQ(::poll(&refused, 1, 2000), 1) << "the refusal came back";
+    ASSERT_TRUE(refused.revents & POLLERR);
+    TestServer server(address);
+    ASSERT_TRUE(server.ok()) << server.error;
+    if (read_first) EXPECT_TRUE(client->receive_all().empty()) << "read first";
+    client->send(CM::SetReady{true});
+    const auto m = server.next_message();
+    ASSERT_TRUE(m) << "read first: " << read_first;
+    EXPECT_TRUE(std::holds_alternative<CM::SetReady>(m->value)) << m->name();
+    EXPECT_TRUE(log.messages(Level::Warn, kTarget).empty()) << "read first: " << read_first;
   }
 }
 
@@ -170,7 +200,8 @@ TEST(NetworkClientReceive, ADatagramFromAnotherAddressIsIgnoredAndDoesNotCountAs
   TestServer stranger;
   stranger.client = net.server.client;
   stranger.send(SM::TickNotice{game::Tick(1)});
-  ASSERT_TRUE(net.client_readable());
+  // The system discards it (the client's socket is aimed at the server) or the client does; had
+  // it reached the client, it would also come before the server's datagram below.
   EXPECT_TRUE(net.client->receive_all().empty());
   EXPECT_EQ(net.client->last_recv(), created);
   EXPECT_TRUE(net.client->stats().recv_bytes.empty());
@@ -413,6 +444,37 @@ TEST(NetStats, KeepsExactlyOneSecond) {
   EXPECT_EQ(s.recv_bytes_per_sec, 40.0f);
   EXPECT_EQ(s.snapshots_per_sec, 0.0f);
   EXPECT_EQ(s.snapshot_loss_pct, 100.0f);
+}
+
+// A window sliding at 192 sends a second, with a burst that doubles it for a while: every second's
+// rates stay those of the datagrams of that second, and once the burst has passed the window's
+// storage has the room it needs and no longer grows.
+TEST(NetStats, ASlidingWindowKeepsItsEntriesAndStopsGrowing) {
+  NetStats stats;
+  std::deque<std::pair<NetClock::time_point, u32>> expected;
+  const NetClock::time_point t0 = NetClock::time_point{} + 1h;
+  const auto tick = std::chrono::nanoseconds(5'208'333);
+  usize settled_capacity = 0;
+  for (u32 i = 0; i < 192 * 12; ++i) {
+    const NetClock::time_point t = t0 + i * tick;
+    const u32 sends = i >= 192 * 3 && i < 192 * 5 ? 2 : 1;
+    for (u32 k = 0; k < sends; ++k) {
+      stats.count_sent(t, 100 + (i + k) % 7);
+      expected.emplace_back(t, 100 + (i + k) % 7);
+    }
+    while (expected.front().first < t - 1s) expected.pop_front();
+    if (i % 61 == 0) {
+      const NetStatsSnapshot s = stats.snapshot(t);
+      u64 bytes = 0;
+      for (const auto& [at, n] : expected) bytes += n;
+      ASSERT_EQ(s.sent_packets_per_sec, static_cast<f32>(expected.size())) << "tick " << i;
+      ASSERT_EQ(s.sent_bytes_per_sec, static_cast<f32>(bytes)) << "tick " << i;
+      ASSERT_TRUE(std::ranges::equal(stats.sent_bytes, expected)) << "tick " << i;
+    }
+    if (i == 192 * 7) settled_capacity = stats.sent_bytes.capacity();
+  }
+  EXPECT_EQ(stats.sent_bytes.capacity(), settled_capacity);
+  EXPECT_LE(stats.sent_bytes.capacity(), 4u * 2u * 193u) << "room for the burst, not for every send";
 }
 
 }  // namespace network_client_test

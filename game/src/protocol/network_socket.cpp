@@ -99,7 +99,8 @@ std::expected<std::optional<Datagram>, NetError> NetworkSocket::recv_bytes() con
       return Datagram{std::vector<u8>(buffer, buffer + n),
                       SocketAddress(reinterpret_cast<const sockaddr*>(&from), length)};
     }
-    if (errno == EINTR) continue;
+    // A refusal reported to an aimed socket is no datagram and no failure of the read.
+    if (errno == EINTR || errno == ECONNREFUSED) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return std::optional<Datagram>();
     return std::unexpected(NetError::os(errno));
   }
@@ -129,7 +130,7 @@ std::expected<void, NetError> NetworkSocket::recv_many(std::vector<Datagram>& ou
     }
     const int n = ::recvmmsg(fd_, s.headers.data(), static_cast<unsigned>(want), MSG_DONTWAIT, nullptr);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR || errno == ECONNREFUSED) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) return {};
       return std::unexpected(NetError::os(errno));
     }
@@ -183,6 +184,24 @@ std::expected<void, NetError> NetworkSocket::send_bytes_to(std::span<const u8> b
   }
 }
 
+std::expected<void, NetError> NetworkSocket::aim_at(const SocketAddress& peer) const {
+  if (::connect(fd_, peer.raw(), peer.raw_length()) != 0) return std::unexpected(NetError::os(errno));
+  return {};
+}
+
+std::expected<void, NetError> NetworkSocket::send_bytes(std::span<const u8> bytes) const {
+  // An aimed socket reports a refusal that came back for an earlier datagram on the next call,
+  // which then sends nothing: the error is cleared by being reported, so the send is made again.
+  bool refusal_cleared = false;
+  for (;;) {
+    const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n >= 0) return {};
+    if (errno == EINTR) continue;
+    if (errno == ECONNREFUSED && !std::exchange(refusal_cleared, true)) continue;
+    return std::unexpected(NetError::os(errno));
+  }
+}
+
 SocketAddress NetworkSocket::local_address() const {
   sockaddr_storage address{};
   socklen_t length = sizeof address;
@@ -201,9 +220,18 @@ void NetworkSocket::frame_encoded_into(std::span<const u8> encoded, std::vector<
   datagram.resize(4 + static_cast<usize>(LZ4_compressBound(n)));
   for (int i = 0; i < 4; ++i)
     datagram[static_cast<usize>(i)] = static_cast<u8>(static_cast<u32>(n) >> (8 * i));
-  const int written = LZ4_compress_default(reinterpret_cast<const char*>(encoded.data()),
-                                           reinterpret_cast<char*>(datagram.data() + 4), n,
-                                           static_cast<int>(datagram.size() - 4));
+  // One compression state per thread, kept: a fresh one is 16 KiB to clear for a datagram of a
+  // few hundred bytes. The fast reset drops the previous block, so each block still decodes alone.
+  // Made on first use, like the receive slots.
+  thread_local std::unique_ptr<LZ4_stream_t> stream;
+  if (!stream) {
+    stream = std::make_unique<LZ4_stream_t>();
+    LZ4_initStream(stream.get(), sizeof(LZ4_stream_t));
+  }
+  LZ4_resetStream_fast(stream.get());
+  const int written = LZ4_compress_fast_continue(stream.get(), reinterpret_cast<const char*>(encoded.data()),
+                                                 reinterpret_cast<char*>(datagram.data() + 4), n,
+                                                 static_cast<int>(datagram.size() - 4), 1);
   datagram.resize(4 + static_cast<usize>(written > 0 ? written : 0));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <lz4.h>
 
+#include <string_view>
 #include <vector>
 
 namespace varlen::game::protocol {
@@ -29,6 +30,49 @@ TEST(Framing, LongMessagesRoundTripThroughTheLibraryCompressor) {
   auto back = NetworkSocket::decompress_wire_bytes(datagram);
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, encoded);
+}
+
+// The compressor's state is kept from one datagram to the next: each block must still decode on
+// its own (no reference into an earlier datagram's bytes) and still compress.
+TEST(Framing, ConsecutiveDatagramsEachDecodeAlone) {
+  Bytes pattern(40'000);
+  for (usize i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<u8>((i * 7) % 13);
+  Bytes noise(1'500);
+  u32 seed = 12345;
+  for (u8& b : noise) b = static_cast<u8>((seed = seed * 1664525u + 1013904223u) >> 24);
+  Bytes large(70'000);
+  for (usize i = 0; i < large.size(); ++i) large[i] = static_cast<u8>((i / 3) % 251);
+  struct Case {
+    std::string_view what;
+    Bytes encoded;
+    bool compresses;
+  };
+  const Case cases[] = {
+      {"a long pattern", pattern, true},
+      {"a slice of it, which the last block would shorten",
+       Bytes(pattern.begin() + 100, pattern.begin() + 700), true},
+      {"nothing", {}, false},
+      {"one byte", {0x2a}, false},
+      {"thirteen equal bytes", Bytes(13, 0x11), false},
+      {"noise", noise, false},
+      {"over 64 KiB", large, true},
+      {"the slice again", Bytes(pattern.begin() + 100, pattern.begin() + 700), true},
+      {"the noise again", noise, false},
+  };
+  for (const Case& c : cases) {
+    const Bytes datagram = NetworkSocket::frame_encoded(c.encoded);
+    auto back = NetworkSocket::decompress_wire_bytes(datagram);
+    ASSERT_TRUE(back) << c.what << ": " << back.error().to_string();
+    EXPECT_EQ(*back, c.encoded) << c.what;
+    Bytes library(c.encoded.size() + 1);
+    const int n = LZ4_decompress_safe(
+        reinterpret_cast<const char*>(datagram.data() + 4), reinterpret_cast<char*>(library.data()),
+        static_cast<int>(datagram.size() - 4), static_cast<int>(library.size()));
+    ASSERT_EQ(n, static_cast<int>(c.encoded.size())) << c.what << ": the library decodes it alone";
+    library.resize(static_cast<usize>(n));
+    EXPECT_EQ(library, c.encoded) << c.what;
+    if (c.compresses) EXPECT_LT(datagram.size(), c.encoded.size() / 4) << c.what;
+  }
 }
 
 TEST(Framing, DecompressionRefusesMalformedDatagrams) {

@@ -18,6 +18,7 @@
 
 #include "client/net/net_clock.hpp"
 #include "client/net/warning_gate.hpp"
+#include "client/net/window_queue.hpp"
 #include "game/net_sim.hpp"
 #include "game/protocol/net_error.hpp"
 #include "game/protocol/network_socket.hpp"
@@ -59,9 +60,9 @@ struct NetStatsSnapshot {
 // The last second of traffic: (instant, wire size) of every datagram sent and received, in order,
 // and the instants at which a `GameState` snapshot arrived.
 struct NetStats {
-  std::deque<std::pair<NetClock::time_point, u32>> sent_bytes;
-  std::deque<std::pair<NetClock::time_point, u32>> recv_bytes;
-  std::deque<NetClock::time_point> snapshot_arrivals;
+  WindowQueue<std::pair<NetClock::time_point, u32>> sent_bytes;
+  WindowQueue<std::pair<NetClock::time_point, u32>> recv_bytes;
+  WindowQueue<NetClock::time_point> snapshot_arrivals;
 
   // Drops the entries strictly older than one second before `now`.
   void prune(NetClock::time_point now);
@@ -162,6 +163,9 @@ class NetworkClient {
   NetClockFn clock_;
   proto::SocketAddress server_addr_;
   proto::NetworkSocket socket_;
+  // The socket is aimed at the server (sends need no address); where the system refused, every
+  // send names the address.
+  bool aimed_ = false;
   NetClock::time_point last_recv_;
   NetStats stats_;
   ReliableSequence next_reliable_seq_;

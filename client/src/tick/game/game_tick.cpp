@@ -320,26 +320,24 @@ void reconcile_prediction(Game& game, const torvu::Graph* scene) {
   state.position = game::WorldPos(server.position);
   state.velocity = game::WorldVec(server.velocity);
 
-  std::vector<PredictedTick> replay;
-  replay.reserve(history.size() - i - 1);
-  for (usize k = i + 1; k < history.size(); ++k) replay.push_back(std::move(history[k]));
-  history.clear();
-  for (PredictedTick& tick : replay) {
+  // The ticks after the answered one are run again where they are, then the answered ones go:
+  // no list is made, and the scratch state and the records keep their contact lists' room.
+  game::PlayerState scratch;
+  for (usize k = i + 1; k < history.size(); ++k) {
+    PredictedTick& tick = history[k];
+    scratch = state;
     if (scene != nullptr) {
       // A replayed landing's fall damage was taken when the tick first ran.
-      game::PlayerState scratch = state;
       (void)game::execute_player_simulation_tick(scratch, tick.input_used, *scene, tick.invert_y,
                                                  std::nullopt, tick.effective_sensitivity, tick.weight_mult);
-      copy_movement_state(state, scratch);
     } else {
-      game::PlayerState scratch = state;
       game::simulate_movement_tick_with_all_options(scratch, tick.input_used, tick.invert_y,
                                                     tick.effective_sensitivity, tick.weight_mult);
-      copy_movement_state(state, scratch);
     }
+    copy_movement_state(state, scratch);
     tick.state_after = state;
-    history.push_back(std::move(tick));
   }
+  drop_through();
 
   const glm::vec3 new_position = state.position.vec();
   game.local_render_error += old_position - new_position;

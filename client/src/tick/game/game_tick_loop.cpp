@@ -1,5 +1,9 @@
 #include <cmath>
+#include <iterator>
+#include <string_view>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "client/net/network_client.hpp"
 #include "client/scenario/test_input.hpp"
@@ -33,6 +37,15 @@ constexpr f32 kLandSoundGap = 0.15f;
 constexpr f32 kKillZoneRayRise = 1.9f;
 constexpr f32 kKillZoneRayLength = 2.1f;
 constexpr f32 kWallImpactLogSpeed = 1.0f;
+
+// A line of the tick's own log, formatted on the stack: a tick allocates nothing for its lines.
+template <class... Args>
+void log_tick_info(fmt::format_string<Args...> format, Args&&... args) {
+  if (!game::log::enabled(game::log::Level::Info, kLoopTarget)) return;
+  fmt::memory_buffer line;
+  fmt::format_to(std::back_inserter(line), format, std::forward<Args>(args)...);
+  game::log::write(game::log::Level::Info, kLoopTarget, std::string_view(line.data(), line.size()));
+}
 
 // The weapon in hand; the knife while an inventory from the server still waits for its slot to
 // be chosen again.
@@ -226,8 +239,8 @@ void apply_step_damage(Game& game, const torvu::Graph& scene, const game::Player
 
   const f32 impact = game::horizontal_impact_speed(pre, v);
   if (impact > kWallImpactLogSpeed)
-    VLOG_INFO(kLoopTarget, "Collision: impact={:.1f}, pre_speed={:.1f}, post_speed={:.1f}", impact,
-              std::hypot(pre.x, pre.z), std::hypot(v.x, v.z));
+    log_tick_info("Collision: impact={:.1f}, pre_speed={:.1f}, post_speed={:.1f}", impact,
+                  std::hypot(pre.x, pre.z), std::hypot(v.x, v.z));
   if (impact > game::kWallImpactSpeed) {
     const f32 scale = game::weight_impact_damage_scale(game.player.weapons.carried_weight_kg());
     const f32 damage = game::Damage(game::calculate_wall_impact_damage(impact, scale)).get();
@@ -249,9 +262,9 @@ void apply_step_damage(Game& game, const torvu::Graph& scene, const game::Player
 
   if (game.game_tick % 192 == 0) {
     const glm::vec3 p = s.position.vec();
-    VLOG_INFO(kLoopTarget, "Tick {}: pos=[{:.1f}, {:.1f}, {:.1f}] forward={} walk={} crouch={} fire={}",
-              game.game_tick, p.x, p.y, p.z, game.input.forward, game.input.walk, game.input.crouch,
-              game.input.fire);
+    log_tick_info("Tick {}: pos=[{:.1f}, {:.1f}, {:.1f}] forward={} walk={} crouch={} fire={}",
+                  game.game_tick, p.x, p.y, p.z, game.input.forward, game.input.walk, game.input.crouch,
+                  game.input.fire);
   }
   tick_bomb_site_requests(game, scene, input);
 

@@ -8,6 +8,7 @@
 #include "client/ui/ui_container.hpp"
 #include "client/ui/ui_host.hpp"
 #include "game/protocol/server_message.hpp"
+#include "game/simulate.hpp"
 #include "tick_support.hpp"
 
 namespace varlen::client::tick_test {
@@ -300,6 +301,42 @@ TEST_F(Reconcile, ACorrectionMovesThePlayerButKeepsHealthLifeAndTeam) {
   EXPECT_EQ(s.health.get(), 100.0f);
   EXPECT_TRUE(s.is_alive);
   EXPECT_EQ(s.team, game::Team::Blue);
+}
+
+// The replayed ticks must be the server's own run of the same frames from its answer, bit for
+// bit: running, turning and jumping, through landings and past walls.
+TEST_F(Reconcile, AReplayIsTheSimulationsOwnRunFromTheServersAnswer) {
+  t->game.input.forward = true;
+  for (int i = 0; i < 60; ++i) {
+    t->game.input.left = i >= 30;
+    t->game.input.jump = i % 25 == 0;
+    t->game.input.mouse_delta = {12.0f, 0.0f};
+    t->ticks(1);
+  }
+  ASSERT_EQ(t->game.predicted_states.back().client_tick.value, 100u);
+  // The server's run: from its answer for tick 50 (the prediction 1 m off), ticks 51 to 100.
+  game::PlayerState server = entry(50).state_after;
+  server.position = game::WorldPos(server.position.vec() + glm::vec3(0.0f, 0.0f, 1.0f));
+  std::vector<game::PlayerState> expected;
+  for (const PredictedTick& p : t->game.predicted_states) {
+    if (p.client_tick.value <= 50) continue;
+    (void)game::execute_player_simulation_tick(server, p.input_used, graph(), p.invert_y, std::nullopt,
+                                               p.effective_sensitivity, p.weight_mult);
+    expected.push_back(server);
+  }
+  answer(50, {0, 0, 1.0f});
+  ASSERT_EQ(t->game.predicted_states.size(), expected.size());
+  for (usize k = 0; k < expected.size(); ++k) {
+    const game::PlayerState& replayed = t->game.predicted_states[k].state_after;
+    SCOPED_TRACE(::testing::Message() << "tick " << t->game.predicted_states[k].client_tick.value);
+    EXPECT_EQ(replayed.position, expected[k].position);
+    EXPECT_EQ(replayed.velocity, expected[k].velocity);
+    EXPECT_EQ(replayed.yaw, expected[k].yaw);
+    EXPECT_EQ(replayed.is_grounded, expected[k].is_grounded);
+    EXPECT_EQ(replayed.time_since_last_jump, expected[k].time_since_last_jump);
+    EXPECT_EQ(replayed.wall_contact_normals, expected[k].wall_contact_normals);
+  }
+  EXPECT_EQ(t->game.player.state.position, expected.back().position);
 }
 
 TEST_F(Reconcile, AReplayedLandingDoesNotTakeItsFallDamageTwice) {

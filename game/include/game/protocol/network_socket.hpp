@@ -2,7 +2,8 @@
 
 // The one socket of the protocol: a bound, non-blocking UDP socket. Every datagram carries one
 // message: the length of its encoding as 4 little-endian bytes, then the encoding compressed as
-// one raw LZ4 block. The socket keeps no connection state; a peer is known by its address.
+// one raw LZ4 block. The socket keeps no connection state (unless aimed at one peer); a peer is
+// known by its address.
 #include <expected>
 #include <optional>
 #include <span>
@@ -52,6 +53,13 @@ class NetworkSocket {
   std::expected<void, NetError> recv_many(std::vector<Datagram>& out, usize max_count) const;
   // One datagram of exactly these bytes; never raises SIGPIPE.
   std::expected<void, NetError> send_bytes_to(std::span<const u8> bytes, const SocketAddress& to) const;
+  // Aims the socket at one peer, for a sender that talks to no one else: `send_bytes` then goes
+  // there without an address to look up each time, and the system discards datagrams from any
+  // other address before they are read. A refusal the peer's host sends back is no failure of a
+  // later read or send (as on a socket that is not aimed).
+  std::expected<void, NetError> aim_at(const SocketAddress& peer) const;
+  // One datagram to the peer the socket is aimed at.
+  std::expected<void, NetError> send_bytes(std::span<const u8> bytes) const;
   // The same datagram to every address, in as few system calls as the system allows. An address
   // that fails is skipped and the rest still get it; the error returned is the last one.
   std::expected<void, NetError> send_bytes_to_many(std::span<const u8> bytes,
