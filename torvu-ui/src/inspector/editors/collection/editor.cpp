@@ -141,8 +141,13 @@ void CollectionEditorState::route(UserInterface& ui, const UiMessage& message) {
       const std::vector<Handle<UiNode>>& children = stack->widget.children;
       for (const Handle<UiNode> child : children) collection_editor_cpp::queue_remove(ui, child);
       // Rows linked by a swap whose links the UI has not processed yet are no children yet.
+      const auto by_record = [](Handle<UiNode> a, Handle<UiNode> b) {
+        return std::pair(a.index(), a.generation()) < std::pair(b.index(), b.generation());
+      };
+      std::vector<Handle<UiNode>> sorted_children = children;
+      std::sort(sorted_children.begin(), sorted_children.end(), by_record);
       for (const Handle<UiNode> pending : linked_rows) {
-        if (std::find(children.begin(), children.end(), pending) == children.end())
+        if (!std::binary_search(sorted_children.begin(), sorted_children.end(), pending, by_record))
           collection_editor_cpp::queue_remove(ui, pending);
       }
       for (const Handle<UiNode> view : views)
@@ -152,6 +157,12 @@ void CollectionEditorState::route(UserInterface& ui, const UiMessage& message) {
     items = swap->items;
     return;
   }
+  // A row itself (the panel's child, what a swap removes) holds an element's editor and is none:
+  // without this each of a swap's removals would walk every item.
+  const Handle<UiNode> rows_panel(panel);
+  if (const UiNode* target = ui.try_get(destination);
+      rows_panel.is_some() && target != nullptr && target->widget().parent == rows_panel)
+    return;
   for (usize index = 0; index < items.size(); ++index) {
     if (items[index].editor_instance.editor() != destination) continue;
     ui.post(widget.handle, CollectionEditorMessage(CollectionEditorMessage::ItemChanged{
