@@ -16,7 +16,6 @@
 #include "torvu-core/visitor/visit_variant.hpp"
 #include "torvu-core/visitor/visitor_file.hpp"
 #include "torvu-ui/user_interface.hpp"
-#include "torvu-ui/widget_message.hpp"
 #include "ui_text.hpp"
 
 namespace torvu {
@@ -131,28 +130,14 @@ VisitResult UserInterface::visit(std::string_view name, Visitor& visitor) {
     swap(render_mode, previous.render_mode);
     swap(user_data, previous.user_data);
   };
-  // The shared tooltip and menu handles of the tree let go of queue their widgets' removal; those
-  // handles name nodes of that tree, and in the tree kept they may name other, live nodes. The
-  // removals queued meanwhile are dropped, everything queued before is kept in order.
-  const auto let_go_of = [&](UiNodePool& gone) {
-    std::vector<UiMessage> queued;
-    receiver_.try_recv_all(queued);
-    { UiNodePool dropped = std::exchange(gone, UiNodePool()); }
-    std::vector<UiMessage> arrived;
-    receiver_.try_recv_all(arrived);
-    for (UiMessage& m : queued) (void)sender_.send(std::move(m));
-    for (UiMessage& m : arrived) {
-      const WidgetMessage* payload = m.data<WidgetMessage>();
-      if (payload == nullptr || !payload->is<WidgetMessage::Remove>()) (void)sender_.send(std::move(m));
-    }
-  };
   exchange_state();
   auto read = visit_fields();
   // A tree that refers to dead nodes or loops would crash or hang every later pass.
   if (read) read = validate_tree();
-  if (!read) exchange_state();
-  let_go_of(previous.nodes);
-  if (!read) return read;
+  if (!read) {
+    exchange_state();
+    return read;
+  }
   for (auto [handle, n] : nodes_.iter_with_handles()) methods_registry.register_node(n);
   return {};
 }

@@ -140,9 +140,8 @@ TEST(UserInterfaceVisit, UnknownRenderModeAndWidgetTypeFail) {
 
 
 // A read that fails anywhere (inside the nodes, after them, in the tree check) leaves the
-// interface as it was: its nodes, its handles, its settings, its registry. The file's shared
-// tooltip names the same handle as a node kept; letting go of the half-read tree must not remove
-// that node, and later frames and messages run on the tree kept.
+// interface as it was: its nodes, its handles, its settings, its registry; later frames and
+// messages run on the tree kept.
 TEST(UserInterfaceVisit, AFailedReadLeavesTheInterfaceAsItWas) {
   UserInterface source(glm::vec2(320.0f, 200.0f));
   const Handle<UiNode> tip = add_probe(source, WidgetBuilder().with_visibility(false));
