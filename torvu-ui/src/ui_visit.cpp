@@ -1,5 +1,6 @@
 // Saving and loading whole user interfaces, the check of a tree read from a file, reflection.
 #include <array>
+#include <utility>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -58,39 +59,86 @@ VisitResult visit_render_mode(std::string_view name, RenderMode& mode, Visitor& 
 VisitResult UserInterface::visit(std::string_view name, Visitor& visitor) {
   auto region = visitor.enter_region(name);
   if (!region) return std::unexpected(std::move(region).error());
-  if (visitor.is_reading()) {
-    // Nodes are made through the widget registry: without it nothing is touched.
-    if (!visitor.blackboard().get<WidgetConstructorContainer>()) {
-      return std::unexpected(VisitError::user("Visitor environment must contain serialization context!"));
-    }
-    nodes_ = UiNodePool();
-    root_canvas = Handle<UiNode>::NONE;
-    methods_registry = WidgetMethodsRegistry();
+  const auto visit_fields = [&]() -> VisitResult {
+    TORVU_VISIT_TRY(torvu::visit("ScreenSize", screen_size, visitor));
+    TORVU_VISIT_TRY(torvu::visit("Nodes", nodes_, visitor));
+    TORVU_VISIT_TRY(torvu::visit("VisualDebug", visual_debug, visitor));
+    TORVU_VISIT_TRY(torvu::visit("RootCanvas", root_canvas, visitor));
+    TORVU_VISIT_TRY(torvu::visit("PickedNode", picked_node, visitor));
+    TORVU_VISIT_TRY(torvu::visit("PrevPickedNode", prev_picked_node, visitor));
+    TORVU_VISIT_TRY(torvu::visit("CapturedNode", captured_node, visitor));
+    TORVU_VISIT_TRY(torvu::visit("KeyboardFocusNode", keyboard_focus_node, visitor));
+    TORVU_VISIT_TRY(torvu::visit("CursorPosition", cursor_position, visitor));
+    TORVU_VISIT_TRY(torvu::visit("PickingStack", picking_stack, visitor));
+    TORVU_VISIT_TRY(torvu::visit("DragContext", drag_context, visitor));
+    TORVU_VISIT_TRY(torvu::visit("MouseState", mouse_state, visitor));
+    TORVU_VISIT_TRY(torvu::visit("KeyboardModifiers", keyboard_modifiers, visitor));
+    TORVU_VISIT_TRY(torvu::visit("CursorIcon", cursor_icon, visitor));
+    TORVU_VISIT_TRY(torvu::visit("DoubleClickTimeSlice", double_click_time_slice, visitor));
+    TORVU_VISIT_TRY(torvu::visit("TooltipAppearDelay", tooltip_appear_delay, visitor));
+    TORVU_VISIT_TRY(torvu::visit("StandardMaterial", standard_material, visitor));
+    TORVU_VISIT_TRY(torvu::visit("RenderMode", render_mode, visitor));
+    Log::verify(torvu::visit("UserData", user_data, visitor));
+    return {};
+  };
+  if (!visitor.is_reading()) return visit_fields();
+
+  // Nodes are made through the widget registry: without it nothing is touched.
+  if (!visitor.blackboard().get<WidgetConstructorContainer>()) {
+    return std::unexpected(VisitError::user("Visitor environment must contain serialization context!"));
   }
-  TORVU_VISIT_TRY(torvu::visit("ScreenSize", screen_size, visitor));
-  TORVU_VISIT_TRY(torvu::visit("Nodes", nodes_, visitor));
-  TORVU_VISIT_TRY(torvu::visit("VisualDebug", visual_debug, visitor));
-  TORVU_VISIT_TRY(torvu::visit("RootCanvas", root_canvas, visitor));
-  TORVU_VISIT_TRY(torvu::visit("PickedNode", picked_node, visitor));
-  TORVU_VISIT_TRY(torvu::visit("PrevPickedNode", prev_picked_node, visitor));
-  TORVU_VISIT_TRY(torvu::visit("CapturedNode", captured_node, visitor));
-  TORVU_VISIT_TRY(torvu::visit("KeyboardFocusNode", keyboard_focus_node, visitor));
-  TORVU_VISIT_TRY(torvu::visit("CursorPosition", cursor_position, visitor));
-  TORVU_VISIT_TRY(torvu::visit("PickingStack", picking_stack, visitor));
-  TORVU_VISIT_TRY(torvu::visit("DragContext", drag_context, visitor));
-  TORVU_VISIT_TRY(torvu::visit("MouseState", mouse_state, visitor));
-  TORVU_VISIT_TRY(torvu::visit("KeyboardModifiers", keyboard_modifiers, visitor));
-  TORVU_VISIT_TRY(torvu::visit("CursorIcon", cursor_icon, visitor));
-  TORVU_VISIT_TRY(torvu::visit("DoubleClickTimeSlice", double_click_time_slice, visitor));
-  TORVU_VISIT_TRY(torvu::visit("TooltipAppearDelay", tooltip_appear_delay, visitor));
-  TORVU_VISIT_TRY(torvu::visit("StandardMaterial", standard_material, visitor));
-  TORVU_VISIT_TRY(torvu::visit("RenderMode", render_mode, visitor));
-  Log::verify(torvu::visit("UserData", user_data, visitor));
-  if (visitor.is_reading()) {
-    // A tree that refers to dead nodes or loops would crash or hang every later pass.
-    TORVU_VISIT_TRY(validate_tree());
-    for (auto [handle, n] : nodes_.iter_with_handles()) methods_registry.register_node(n);
+  // Everything the file gives is read over an empty interface; the previous state is put back
+  // when the read fails, so a half-read tree never reaches a later pass.
+  struct Previous {
+    UiNodePool nodes;
+    WidgetMethodsRegistry registry;
+    glm::vec2 screen_size{0.0f};
+    bool visual_debug = false;
+    Handle<UiNode> root_canvas, picked_node, prev_picked_node, captured_node, keyboard_focus_node;
+    glm::vec2 cursor_position{0.0f};
+    std::vector<RestrictionEntry> picking_stack;
+    DragContext drag_context;
+    MouseState mouse_state;
+    KeyboardModifiers keyboard_modifiers;
+    CursorIcon cursor_icon = CursorIcon::Default;
+    f32 double_click_time_slice = 0.0f;
+    f32 tooltip_appear_delay = 0.0f;
+    WidgetMaterial standard_material;
+    RenderMode render_mode = RenderMode::EveryFrame;
+    DynTypeContainer user_data;
+  } previous;
+  const auto exchange_state = [&] {
+    using std::swap;
+    swap(nodes_, previous.nodes);
+    swap(methods_registry, previous.registry);
+    swap(screen_size, previous.screen_size);
+    swap(visual_debug, previous.visual_debug);
+    swap(root_canvas, previous.root_canvas);
+    swap(picked_node, previous.picked_node);
+    swap(prev_picked_node, previous.prev_picked_node);
+    swap(captured_node, previous.captured_node);
+    swap(keyboard_focus_node, previous.keyboard_focus_node);
+    swap(cursor_position, previous.cursor_position);
+    swap(picking_stack, previous.picking_stack);
+    swap(drag_context, previous.drag_context);
+    swap(mouse_state, previous.mouse_state);
+    swap(keyboard_modifiers, previous.keyboard_modifiers);
+    swap(cursor_icon, previous.cursor_icon);
+    swap(double_click_time_slice, previous.double_click_time_slice);
+    swap(tooltip_appear_delay, previous.tooltip_appear_delay);
+    swap(standard_material, previous.standard_material);
+    swap(render_mode, previous.render_mode);
+    swap(user_data, previous.user_data);
+  };
+  exchange_state();
+  auto read = visit_fields();
+  // A tree that refers to dead nodes or loops would crash or hang every later pass.
+  if (read) read = validate_tree();
+  if (!read) {
+    exchange_state();
+    return read;
   }
+  for (auto [handle, n] : nodes_.iter_with_handles()) methods_registry.register_node(n);
   return {};
 }
 

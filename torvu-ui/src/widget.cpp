@@ -139,13 +139,47 @@ void Widget::add_child(Handle<UiNode> child, bool in_front) {
   }
 }
 
+namespace widget_cpp {
+
+// Where the last child was taken out, and of which list. Children leave in runs (the rows of a
+// list, each row's parts moved from the root canvas into the row), and the next one of a run
+// sits right there: a search that starts there keeps such a pass linear in a long list.
+struct RemovalHint {
+  const Handle<UiNode>* list = nullptr;
+  usize at = 0;
+};
+thread_local RemovalHint removal_hint;
+constexpr usize kRemovalHintReach = 4;
+
+}  // namespace widget_cpp
+
 void Widget::remove_child(Handle<UiNode> child) {
-  // From the back: a widget being built is linked to the root canvas when added and moved into
-  // its parent soon after, so the child sought is nearly always among the last.
-  const auto it = std::find(children.rbegin(), children.rend(), child);
-  if (it == children.rend()) return;
-  children.erase(std::next(it).base());
-  invalidate_layout();
+  using widget_cpp::removal_hint;
+  const auto erase_at = [&](usize index) {
+    children.erase(children.begin() + static_cast<std::ptrdiff_t>(index));
+    removal_hint = {children.data(), index};
+    invalidate_layout();
+  };
+  const usize count = children.size();
+  if (removal_hint.list == children.data() && count != 0) {
+    const usize reach = widget_cpp::kRemovalHintReach;
+    const usize first = removal_hint.at > reach ? removal_hint.at - reach : 0;
+    const usize last = std::min(count, removal_hint.at + reach + 1);
+    for (usize i = first; i < last; ++i) {
+      if (children[i] == child) return erase_at(i);
+    }
+  }
+  // Otherwise from both ends at once, the back first: a widget being built is linked to the root
+  // canvas when added and moved into its parent soon after, so it is nearly always among the
+  // last; a list of rows is taken apart from its first row on.
+  usize front = 0;
+  usize back = count;
+  while (front < back) {
+    --back;
+    if (children[back] == child) return erase_at(back);
+    if (front < back && children[front] == child) return erase_at(front);
+    ++front;
+  }
 }
 
 void Widget::set_children(std::vector<Handle<UiNode>> list) {

@@ -138,5 +138,70 @@ TEST(UserInterfaceVisit, UnknownRenderModeAndWidgetTypeFail) {
             fmt::format("user defined error: Unknown widget type uuid {}!", ui_test::Probe::kTypeUuid.to_string()));
 }
 
+
+// A read that fails anywhere (inside the nodes, after them, in the tree check) leaves the
+// interface as it was: its nodes, its handles, its settings, its registry; later frames and
+// messages run on the tree kept.
+TEST(UserInterfaceVisit, AFailedReadLeavesTheInterfaceAsItWas) {
+  UserInterface source(glm::vec2(320.0f, 200.0f));
+  const Handle<UiNode> tip = add_probe(source, WidgetBuilder().with_visibility(false));
+  add_probe(source, WidgetBuilder().with_name("FromFile").with_tooltip(RcUiNodeHandle(tip, source.sender())));
+  const std::string good = source.save_to_string();
+  ASSERT_FALSE(good.empty());
+
+  const auto with = [&](std::string text, const std::string& from, const std::string& to) {
+    const usize at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    bool knows_probe;
+    const char* error;
+  };
+  const std::vector<Case> cases{
+      {"unknown widget type", good, false, "Unknown widget type uuid"},
+      {"unknown render mode", with(good, "RenderMode[Id<u32:0>]", "RenderMode[Id<u32:7>]"), true,
+       "Unknown ID for type `RenderMode`"},
+      {"dead root", with(good, "RootCanvas[Index<u32:0>", "RootCanvas[Index<u32:9>"), true,
+       "The root canvas"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UserInterface ui(glm::vec2(64.0f, 48.0f));
+    const Handle<UiNode> kept = add_probe(ui, WidgetBuilder().with_name("Kept").with_need_update(true));
+    ASSERT_EQ(kept, tip);
+    const Handle<UiNode> root = ui.root_canvas;
+    ui.double_click_time_slice = 0.3f;
+    const usize nodes_before = ui.nodes().alive_count();
+
+    auto reader = Visitor::load_from_memory(c.text);
+    ASSERT_TRUE(reader.has_value());
+    reader->blackboard().register_object(ui_test::make_manager());
+    reader->blackboard().register_object(std::make_shared<UiMessageSender>(ui.sender()));
+    auto constructors = std::make_shared<WidgetConstructorContainer>(new_widget_constructor_container());
+    if (c.knows_probe) constructors->add<ui_test::Probe>();
+    reader->blackboard().register_object(constructors);
+    const auto result = ui.visit("Ui", *reader);
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.error().to_string().find(c.error), std::string::npos) << result.error().to_string();
+
+    EXPECT_EQ(ui.root_canvas, root);
+    EXPECT_EQ(ui.screen_size, glm::vec2(64.0f, 48.0f));
+    EXPECT_EQ(ui.double_click_time_slice, 0.3f);
+    EXPECT_TRUE(ui.methods_registry.on_update.contains(kept));
+    for (int frame = 0; frame < 2; ++frame) {
+      ui.update(glm::vec2(64.0f, 48.0f), 1.0f / 60.0f);
+      ui_test::drain(ui);
+    }
+    ASSERT_NE(ui.try_get(kept), nullptr);
+    EXPECT_EQ(ui.node(kept).name(), "Kept");
+    EXPECT_EQ(ui.node(kept).widget().parent, root);
+    EXPECT_EQ(ui.nodes().alive_count(), nodes_before);
+  }
+}
+
 }  // namespace
 }  // namespace torvu

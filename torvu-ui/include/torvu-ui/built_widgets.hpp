@@ -30,6 +30,7 @@
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/image.hpp"
 #include "torvu-ui/inspector/editors/array.hpp"
+#include "torvu-ui/inspector/editors/collection_members.hpp"
 #include "torvu-ui/inspector/editors/enumeration_members.hpp"
 #include "torvu-ui/inspector/editors/inherit/editor.hpp"
 #include "torvu-ui/inspector/editors/style/editor.hpp"
@@ -83,6 +84,7 @@ using BuiltWidgetTypes = type_list_concat<
              ColorPointsCanvas, ColorPoint, curve::CurveEditor, Inspector, InheritablePropertyEditor,
              StyledPropertyEditor, StyledPropertySelector, ArrayEditor, TextureSliceEditor, TextureSliceEditorWindow,
              TextureSliceFieldEditor>,
-    VecEditorTypes, MatrixEditorTypes, RangeEditorTypes, RectEditorTypes, BitFieldTypes, EnumPropertyEditorTypes>;
+    VecEditorTypes, MatrixEditorTypes, RangeEditorTypes, RectEditorTypes, BitFieldTypes, EnumPropertyEditorTypes,
+    CollectionEditorTypes>;
 
 }  // namespace torvu

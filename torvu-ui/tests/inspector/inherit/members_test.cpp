@@ -39,7 +39,7 @@ using LandedInnerTypes =
     TypeList<bool, std::string, ImmutableString, std::u32string, Uuid, KeyBinding, Color, Curve, ColorGradient, f32, i32,
              u8, Rect<f32>, Range<i32>, Vector2<f32>, Vector3<f64>, UnitQuaternion<f32>, StyledProperty<f32>,
              StyledProperty<Color>, Orientation, HorizontalAlignment, WrapMode, Brush, std::vector<ui::EventAction>,
-             std::vector<Primitive>, std::vector<GradientPoint>, RefCell<std::vector<GridDimension>>, Thickness,
+             std::vector<Primitive>, std::vector<GradientPoint>, std::vector<GridDimension>, Thickness,
              Position, SmoothAngle, std::optional<bool>, std::optional<f32>, std::optional<Rect<u8>>,
              std::optional<CursorIcon>>;
 

@@ -13,6 +13,7 @@
 
 #include "torvu-core/immutable_string.hpp"
 #include "torvu-core/reflect/glm.hpp"
+#include "torvu-core/type_list.hpp"
 #include "torvu-ui/absm/event_provider.hpp"
 #include "torvu-ui/brush.hpp"
 #include "torvu-ui/formatted_text.hpp"
@@ -84,5 +85,20 @@ CreateMessageResult VecCollectionPropertyEditorDefinition<T>::create_message(Pro
   extern template class VecCollectionPropertyEditorDefinition<T>;
 TORVU_COLLECTION_EDITOR_ELEMENTS(TORVU_COLLECTION_EDITOR_EXTERN)
 #undef TORVU_COLLECTION_EDITOR_EXTERN
+
+// The fifteen editor widget types, for the checks that walk every widget type.
+namespace collection_detail {
+template <class List>
+struct WithoutFirst;
+template <class First, class... Rest>
+struct WithoutFirst<TypeList<First, Rest...>> {
+  using type = TypeList<Rest...>;
+};
+}  // namespace collection_detail
+#define TORVU_COLLECTION_EDITOR_TYPE(T) , CollectionEditor<T>
+using CollectionEditorTypes = typename collection_detail::WithoutFirst<
+    TypeList<void TORVU_COLLECTION_EDITOR_ELEMENTS(TORVU_COLLECTION_EDITOR_TYPE)>>::type;
+#undef TORVU_COLLECTION_EDITOR_TYPE
+static_assert(CollectionEditorTypes::size == 15);
 
 }  // namespace torvu

@@ -1,6 +1,7 @@
 // The collection editor widget, its rows and the list definitions' work, once for every element
 // type.
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include "torvu-core/reflect/debug_text.hpp"
@@ -61,6 +62,38 @@ struct ElementView {
 };
 
 // The widget placed in the row for an item.
+// Takes every node of `nodes` out of its parent, one pass over each parent's children. The
+// parts of many rows sit among the many children of one parent (the root canvas, where built
+// widgets start); taken out one at a time from the middle of that list, as linking each into its
+// row does, the moves of the list's tail made building many rows quadratic.
+void detach_all(UserInterface& ui, std::span<const Handle<UiNode>> nodes) {
+  const auto by_record = [](Handle<UiNode> a, Handle<UiNode> b) {
+    return std::pair(a.index(), a.generation()) < std::pair(b.index(), b.generation());
+  };
+  std::vector<std::pair<Handle<UiNode>, Handle<UiNode>>> placed;  // (parent, node)
+  placed.reserve(nodes.size());
+  for (const Handle<UiNode> h : nodes) {
+    const UiNode* n = ui.try_get(h);
+    if (n != nullptr && n->widget().parent.is_some()) placed.emplace_back(n->widget().parent, h);
+  }
+  std::sort(placed.begin(), placed.end(),
+            [&](const auto& a, const auto& b) { return by_record(a.first, b.first) || (a.first == b.first && by_record(a.second, b.second)); });
+  std::vector<Handle<UiNode>> leaving;
+  for (usize run = 0; run < placed.size();) {
+    const Handle<UiNode> parent = placed[run].first;
+    leaving.clear();
+    for (; run < placed.size() && placed[run].first == parent; ++run) leaving.push_back(placed[run].second);
+    UiNode* p = ui.try_get_mut(parent);
+    if (p == nullptr) continue;  // left to the link, as before
+    Widget& w = p->widget_mut();
+    const usize erased = std::erase_if(w.children, [&](Handle<UiNode> child) {
+      return std::binary_search(leaving.begin(), leaving.end(), child, by_record);
+    });
+    if (erased != 0) w.invalidate_layout();
+    for (const Handle<UiNode> h : leaving) ui.try_get_mut(h)->widget_mut().parent = Handle<UiNode>::NONE;
+  }
+}
+
 Handle<UiNode> row_root(const PropertyEditorInstance& instance) {
   if (const auto* custom = instance.as_custom()) return custom->container;
   return instance.as_simple()->editor;
@@ -141,8 +174,13 @@ void CollectionEditorState::route(UserInterface& ui, const UiMessage& message) {
       const std::vector<Handle<UiNode>>& children = stack->widget.children;
       for (const Handle<UiNode> child : children) collection_editor_cpp::queue_remove(ui, child);
       // Rows linked by a swap whose links the UI has not processed yet are no children yet.
+      const auto by_record = [](Handle<UiNode> a, Handle<UiNode> b) {
+        return std::pair(a.index(), a.generation()) < std::pair(b.index(), b.generation());
+      };
+      std::vector<Handle<UiNode>> sorted_children = children;
+      std::sort(sorted_children.begin(), sorted_children.end(), by_record);
       for (const Handle<UiNode> pending : linked_rows) {
-        if (std::find(children.begin(), children.end(), pending) == children.end())
+        if (!std::binary_search(sorted_children.begin(), sorted_children.end(), pending, by_record))
           collection_editor_cpp::queue_remove(ui, pending);
       }
       for (const Handle<UiNode> view : views)
@@ -152,6 +190,12 @@ void CollectionEditorState::route(UserInterface& ui, const UiMessage& message) {
     items = swap->items;
     return;
   }
+  // A row itself (the panel's child, what a swap removes) holds an element's editor and is none:
+  // without this each of a swap's removals would walk every item.
+  const Handle<UiNode> rows_panel(panel);
+  if (const UiNode* target = ui.try_get(destination);
+      rows_panel.is_some() && target != nullptr && target->widget().parent == rows_panel)
+    return;
   for (usize index = 0; index < items.size(); ++index) {
     if (items[index].editor_instance.editor() != destination) continue;
     ui.post(widget.handle, CollectionEditorMessage(CollectionEditorMessage::ItemChanged{
@@ -245,6 +289,13 @@ std::expected<std::vector<collection::Item>, InspectorError> collection_detail::
 
 std::vector<Handle<UiNode>> collection_detail::create_item_views(std::span<const collection::Item> items,
                                                                   BuildContext& ctx) {
+  std::vector<Handle<UiNode>> parts;
+  parts.reserve(items.size() * 2);
+  for (const collection::Item& item : items) {
+    parts.push_back(collection_editor_cpp::row_root(item.editor_instance));
+    parts.push_back(Handle<UiNode>(item.remove));
+  }
+  collection_editor_cpp::detach_all(ctx.ui(), parts);
   std::vector<Handle<UiNode>> views;
   views.reserve(items.size());
   for (const collection::Item& item : items) {

@@ -54,9 +54,10 @@ using Enumerations = TypeList<TextCommitMode, StretchMode, ui::EventKind, SizeMo
                               HorizontalAlignment, VerticalAlignment, Orientation, Brush>;
 using OptionalValues =
     TypeList<std::optional<char32_t>, std::optional<SelectionRange>, std::optional<CursorIcon>, std::optional<bool>>;
-// A list of characters is the UTF-32 string its definition edits.
+// A list of characters is the UTF-32 string its definition edits. A grid keeps its rows and
+// columns as mutable inheritable lists, with no cell around the list.
 using Lists = TypeList<std::vector<ui::EventAction>, std::vector<Primitive>, std::vector<GradientPoint>,
-                       std::u32string, RefCell<std::vector<GridDimension>>>;
+                       std::u32string, std::vector<GridDimension>>;
 using WideVectors = type_list_concat<TypeList<Vector2<isize>, Vector2<usize>>, type_list_map<Vector3, Numbers>,
                                      type_list_map<Vector4, Numbers>>;
 using Rotations = TypeList<UnitQuaternion<f32>, UnitQuaternion<f64>>;
