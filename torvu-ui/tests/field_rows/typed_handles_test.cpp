@@ -1,0 +1,76 @@
+// The basic controls' child-widget fields hold handles typed by the child's widget type: by name
+// they take only a handle of that type, and the saved form is the one the untyped handles gave
+// (the golden file was written by the controls before their handles were typed).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "torvu-material/material.hpp"
+#include "torvu-texture/texture.hpp"
+#include "torvu-ui/expander.hpp"
+#include "torvu-ui/key_binding.hpp"
+#include "torvu-ui/path_editor.hpp"
+#include "torvu-ui/scroll_bar.hpp"
+#include "torvu-ui/scroll_viewer.hpp"
+#include "torvu-ui/search_bar.hpp"
+#include "torvu-ui/selector.hpp"
+#include "torvu-ui/user_interface.hpp"
+#include "torvu-ui/uuid_editor.hpp"
+#include "ui_scratch_folder.hpp"
+
+namespace torvu::ui_typed_handles_test {
+namespace {
+
+const std::filesystem::path kGolden = std::filesystem::path(TORVU_UI_FIELD_ROWS_DATA) / "typed_handles.ui";
+
+// One of each control whose child handles are typed, from its builder, in a fixed order.
+void build_controls(UserInterface& ui) {
+  const BuildContext ctx(ui);
+  ScrollBarBuilder(WidgetBuilder().with_name("Bar")).show_value(true).with_max(10.0f).build(ctx);
+  ScrollViewerBuilder(WidgetBuilder().with_name("Viewer")).build(ctx);
+  UuidEditorBuilder(WidgetBuilder().with_name("Uuid")).build(ctx);
+  SelectorBuilder(WidgetBuilder().with_name("Selector")).build(ctx);
+  SearchBarBuilder(WidgetBuilder().with_name("Search")).build(ctx);
+  ExpanderBuilder(WidgetBuilder().with_name("Expander")).build(ctx);
+  KeyBindingEditorBuilder(WidgetBuilder().with_name("Key")).build(ctx);
+  HotKeyEditorBuilder(WidgetBuilder().with_name("HotKey")).build(ctx);
+  PathEditorBuilder(WidgetBuilder().with_name("Path")).build(ctx);
+  // One pass computes what loading computes (global visibility).
+  ui.update(glm::vec2(400.0f, 300.0f), 0.0f);
+}
+
+// The saved text with every UUID (widget ids, embedded resources) masked: those are random.
+std::string masked(std::string text) {
+  static const std::regex uuid("uuid:[0-9a-f-]{36}");
+  return std::regex_replace(text, uuid, "uuid:*");
+}
+
+class TypedChildHandles : public ui_test::UiScratchFolder {};
+
+TEST_F(TypedChildHandles, TheSavedFormOfTheControlsIsUnchangedAndReadsBack) {
+  UserInterface built(glm::vec2(400.0f, 300.0f));
+  build_controls(built);
+  const std::string saved = masked(built.save_to_string());
+  if (std::getenv("TORVU_WRITE_GOLDEN") != nullptr) std::ofstream(kGolden, std::ios::binary) << saved;
+  std::stringstream golden;
+  golden << std::ifstream(kGolden, std::ios::binary).rdbuf();
+  ASSERT_FALSE(golden.str().empty()) << kGolden;
+  EXPECT_EQ(saved, golden.str());
+
+  // Loaded by the resource manager, the interface saves the same bytes again.
+  ASSERT_TRUE(built.save_to_file("data/controls.ui"));
+  manager().add_constructor<Texture>();  // the copy button's embedded icon
+  const auto loaded = wait_bounded(manager().request<UserInterface>("data/controls.ui"));
+  ASSERT_TRUE(loaded) << loaded.error().to_string();
+  UserInterface& read = loaded->data_ref().get_mut();
+  read.update(glm::vec2(400.0f, 300.0f), 0.0f);
+  EXPECT_EQ(masked(read.save_to_string()), saved);
+}
+
+}  // namespace
+}  // namespace torvu::ui_typed_handles_test
