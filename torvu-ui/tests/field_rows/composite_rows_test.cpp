@@ -161,8 +161,8 @@ TEST(UiCompositeFieldRows, ListsTreesAndSmallControls) {
         {"selection", I}, {"close_on_selection", I}, {"main_grid", I}}},
       {"Selector",
        &make<Selector>,
-       {typed("widget", type_name_v<Widget>), {"items", I}, {"items_panel", I}, {"current", I}, {"prev", I},
-        {"next", I}}},
+       {typed("widget", type_name_v<Widget>), {"items", I}, {"items_panel", I}, {"current", I},
+        typed("prev", type_name_v<Handle<Button>>, I), typed("next", type_name_v<Handle<Button>>, I)}},
       // No field of a tree is inheritable: a refused "is_expanded" marks nothing.
       {"Tree",
        &make<Tree>,
@@ -172,16 +172,20 @@ TEST(UiCompositeFieldRows, ListsTreesAndSmallControls) {
       // An expander's "is_expanded" is inheritable: a refusal leaves it marked.
       {"Expander",
        &make<Expander>,
-       {typed("widget", type_name_v<Widget>), {"content", I}, {"expander", I}, typed("is_expanded", "bool", I)}},
-      {"SearchBar", &make<SearchBar>, {typed("widget", type_name_v<Widget>), {"text_box", I}, {"clear", I}}},
+       {typed("widget", type_name_v<Widget>), {"content", I}, typed("expander", type_name_v<Handle<CheckBox>>, I),
+        typed("is_expanded", "bool", I)}},
+      {"SearchBar", &make<SearchBar>,
+       {typed("widget", type_name_v<Widget>), typed("text_box", type_name_v<Handle<TextBox>>, I), typed("clear", type_name_v<Handle<Button>>, I)}},
       {"ToggleButton", &make<ToggleButton>,
        {typed("widget", type_name_v<Widget>), {"decorator"}, {"is_toggled"}, {"content"}}},
-      {"UuidEditor", &make<UuidEditor>, {typed("widget", type_name_v<Widget>), {"value"}, {"text"}, {"generate"}}},
+      {"UuidEditor", &make<UuidEditor>,
+       {typed("widget", type_name_v<Widget>), {"value"}, typed("text", type_name_v<Handle<Text>>), typed("generate", type_name_v<Handle<Button>>)}},
       {"KeyBindingEditor", &make<KeyBindingEditor>,
-       {typed("widget", type_name_v<Widget>), {"text", I}, typed("value", type_name_v<KeyBinding>, I),
+       {typed("widget", type_name_v<Widget>), typed("text", type_name_v<Handle<Text>>, I), typed("value", type_name_v<KeyBinding>, I),
         {"editing", I}}},
       {"HotKeyEditor", &make<HotKeyEditor>,
-       {typed("widget", type_name_v<Widget>), {"text", I}, typed("value", type_name_v<HotKey>, I), {"editing", I}}},
+       {typed("widget", type_name_v<Widget>), typed("text", type_name_v<Handle<Text>>, I), typed("value", type_name_v<HotKey>, I),
+        {"editing", I}}},
   }));
 }
 
@@ -205,7 +209,8 @@ TEST(UiCompositeFieldRows, FileBrowserAndDocking) {
       {"PathEditor",
        &make<PathEditor>,
        // Every field after the widget is inheritable, the filter too.
-       {typed("widget", type_name_v<Widget>), {"text_field", I}, {"select", I}, {"selector", I}, {"path", I},
+       {typed("widget", type_name_v<Widget>), typed("text_field", type_name_v<Handle<TextBox>>, I), typed("select", type_name_v<Handle<Button>>, I),
+        typed("selector", type_name_v<Handle<FileSelector>>, I), {"path", I},
         typed("file_types", type_name_v<PathFilter>, I)}},
       {"ItemContextMenu",
        &make<ItemContextMenu>,

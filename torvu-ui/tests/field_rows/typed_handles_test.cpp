@@ -12,6 +12,7 @@
 
 #include "torvu-material/material.hpp"
 #include "torvu-texture/texture.hpp"
+#include "torvu-test/field_rows.hpp"
 #include "torvu-ui/expander.hpp"
 #include "torvu-ui/key_binding.hpp"
 #include "torvu-ui/path_editor.hpp"
@@ -48,6 +49,37 @@ void build_controls(UserInterface& ui) {
 std::string masked(std::string text) {
   static const std::regex uuid("uuid:[0-9a-f-]{36}");
   return std::regex_replace(text, uuid, "uuid:*");
+}
+
+// By name, each typed child field refuses an untyped node handle, naming its own handle type.
+TEST(TypedChildHandleFields, RefuseAnUntypedNodeHandle) {
+  struct Case {
+    ReflectBox (*make)();
+    std::string_view field;
+    std::string_view type;
+  };
+  const Case cases[] = {
+      {&field_rows::make<ScrollBar>, "increase", type_name_v<Handle<Button>>},
+      {&field_rows::make<ScrollBar>, "indicator_canvas", type_name_v<Handle<Canvas>>},
+      {&field_rows::make<ScrollBar>, "value_text", type_name_v<Handle<Text>>},
+      {&field_rows::make<ScrollViewer>, "scroll_panel", type_name_v<Handle<ScrollPanel>>},
+      {&field_rows::make<ScrollViewer>, "h_scroll_bar", type_name_v<Handle<ScrollBar>>},
+      {&field_rows::make<UuidEditor>, "generate", type_name_v<Handle<Button>>},
+      {&field_rows::make<Selector>, "next", type_name_v<Handle<Button>>},
+      {&field_rows::make<SearchBar>, "text_box", type_name_v<Handle<TextBox>>},
+      {&field_rows::make<Expander>, "expander", type_name_v<Handle<CheckBox>>},
+      {&field_rows::make<KeyBindingEditor>, "text", type_name_v<Handle<Text>>},
+      {&field_rows::make<PathEditor>, "selector", type_name_v<Handle<FileSelector>>},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field));
+    ReflectBox owner = c.make();
+    owner.get_mut().set_field(c.field, make_reflect_box(Handle<UiNode>(3, 1)), [&](SetFieldResult result) {
+      ASSERT_FALSE(result);
+      ASSERT_TRUE(result.error().is_wrong_value_type());
+      EXPECT_EQ(std::get<FieldSetError::WrongValueType>(result.error().error).type_name, c.type);
+    });
+  }
 }
 
 class TypedChildHandles : public ui_test::UiScratchFolder {};
