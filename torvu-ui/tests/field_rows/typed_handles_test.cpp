@@ -1,14 +1,11 @@
 // The basic controls' child-widget fields hold handles typed by the child's widget type: by name
 // they take only a handle of that type, and the saved form is the one the untyped handles gave
-// (the golden file was written by the controls before their handles were typed).
+// (its length and FNV-1a digest were taken from the controls before their handles were typed).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
+#include <string_view>
 
 #include "torvu-material/material.hpp"
 #include "torvu-texture/texture.hpp"
@@ -27,7 +24,14 @@
 namespace torvu::ui_typed_handles_test {
 namespace {
 
-const std::filesystem::path kGolden = std::filesystem::path(TORVU_UI_FIELD_ROWS_DATA) / "typed_handles.ui";
+constexpr usize kSavedLength = 338913;
+constexpr u64 kSavedDigest = 0x529bdd247a597dcaULL;
+
+u64 fnv1a(std::string_view text) {
+  u64 hash = 0xcbf29ce484222325ULL;
+  for (const char c : text) hash = (hash ^ static_cast<u8>(c)) * 0x100000001b3ULL;
+  return hash;
+}
 
 // One of each control whose child handles are typed, from its builder, in a fixed order.
 void build_controls(UserInterface& ui) {
@@ -88,11 +92,8 @@ TEST_F(TypedChildHandles, TheSavedFormOfTheControlsIsUnchangedAndReadsBack) {
   UserInterface built(glm::vec2(400.0f, 300.0f));
   build_controls(built);
   const std::string saved = masked(built.save_to_string());
-  if (std::getenv("TORVU_WRITE_GOLDEN") != nullptr) std::ofstream(kGolden, std::ios::binary) << saved;
-  std::stringstream golden;
-  golden << std::ifstream(kGolden, std::ios::binary).rdbuf();
-  ASSERT_FALSE(golden.str().empty()) << kGolden;
-  EXPECT_EQ(saved, golden.str());
+  EXPECT_EQ(saved.size(), kSavedLength);
+  EXPECT_EQ(fnv1a(saved), kSavedDigest) << "the saved form of the controls changed";
 
   // Loaded by the resource manager, the interface saves the same bytes again.
   ASSERT_TRUE(built.save_to_file("data/controls.ui"));
