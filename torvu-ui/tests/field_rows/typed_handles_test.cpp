@@ -10,6 +10,7 @@
 #include "torvu-material/material.hpp"
 #include "torvu-texture/texture.hpp"
 #include "torvu-test/field_rows.hpp"
+#include "torvu-ui/dropdown_list.hpp"
 #include "torvu-ui/expander.hpp"
 #include "torvu-ui/key_binding.hpp"
 #include "torvu-ui/path_editor.hpp"
@@ -24,8 +25,12 @@
 namespace torvu::ui_typed_handles_test {
 namespace {
 
-constexpr usize kSavedLength = 338913;
-constexpr u64 kSavedDigest = 0x529bdd247a597dcaULL;
+struct SavedForm {
+  bool with_dropdown;
+  usize length;
+  u64 digest;
+};
+constexpr SavedForm kSavedForms[] = {{false, 338913, 0x529bdd247a597dcaULL}, {true, 462148, 0x3f467971c170602eULL}};
 
 u64 fnv1a(std::string_view text) {
   u64 hash = 0xcbf29ce484222325ULL;
@@ -34,7 +39,7 @@ u64 fnv1a(std::string_view text) {
 }
 
 // One of each control whose child handles are typed, from its builder, in a fixed order.
-void build_controls(UserInterface& ui) {
+void build_controls(UserInterface& ui, bool with_dropdown) {
   const BuildContext ctx(ui);
   ScrollBarBuilder(WidgetBuilder().with_name("Bar")).show_value(true).with_max(10.0f).build(ctx);
   ScrollViewerBuilder(WidgetBuilder().with_name("Viewer")).build(ctx);
@@ -45,6 +50,7 @@ void build_controls(UserInterface& ui) {
   KeyBindingEditorBuilder(WidgetBuilder().with_name("Key")).build(ctx);
   HotKeyEditorBuilder(WidgetBuilder().with_name("HotKey")).build(ctx);
   PathEditorBuilder(WidgetBuilder().with_name("Path")).build(ctx);
+  if (with_dropdown) DropdownListBuilder(WidgetBuilder().with_name("Dropdown")).build(ctx);
   // One pass computes what loading computes (global visibility).
   ui.update(glm::vec2(400.0f, 300.0f), 0.0f);
 }
@@ -89,11 +95,16 @@ TEST(TypedChildHandleFields, RefuseAnUntypedNodeHandle) {
 class TypedChildHandles : public ui_test::UiScratchFolder {};
 
 TEST_F(TypedChildHandles, TheSavedFormOfTheControlsIsUnchangedAndReadsBack) {
+  for (const SavedForm& form : kSavedForms) {
+    UserInterface controls(glm::vec2(400.0f, 300.0f));
+    build_controls(controls, form.with_dropdown);
+    const std::string text = masked(controls.save_to_string());
+    EXPECT_EQ(text.size(), form.length);
+    EXPECT_EQ(fnv1a(text), form.digest) << "the saved form of the controls changed";
+  }
   UserInterface built(glm::vec2(400.0f, 300.0f));
-  build_controls(built);
+  build_controls(built, true);
   const std::string saved = masked(built.save_to_string());
-  EXPECT_EQ(saved.size(), kSavedLength);
-  EXPECT_EQ(fnv1a(saved), kSavedDigest) << "the saved form of the controls changed";
 
   // Loaded by the resource manager, the interface saves the same bytes again.
   ASSERT_TRUE(built.save_to_file("data/controls.ui"));
