@@ -80,6 +80,7 @@ TEST(TypedChildHandleFields, RefuseAnUntypedNodeHandle) {
       {&field_rows::make<Expander>, "expander", type_name_v<Handle<CheckBox>>},
       {&field_rows::make<KeyBindingEditor>, "text", type_name_v<Handle<Text>>},
       {&field_rows::make<PathEditor>, "selector", type_name_v<Handle<FileSelector>>},
+      {&field_rows::make<DropdownList>, "list_view", type_name_v<Handle<ListView>>},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field));
