@@ -222,13 +222,13 @@ Handle<UiNode> DropdownListBuilder::build(const BuildContext& ctx) && {
                                    .build(ctx);
   DropdownList list(
       std::move(widget_builder_).with_child(frame).with_preview_messages(true).with_accepts_input(true).build(ctx));
-  list.popup = InheritableVariable<Handle<UiNode>>(popup);
+  list.popup = InheritableVariable<Handle<Popup>>(popup.transmute<Popup>());
   list.items = InheritableVariable<std::vector<Handle<UiNode>>>(std::move(items_));
-  list.list_view = InheritableVariable<Handle<UiNode>>(list_view);
+  list.list_view = InheritableVariable<Handle<ListView>>(list_view.transmute<ListView>());
   list.current = InheritableVariable<Handle<UiNode>>(current);
   list.selection = InheritableVariable<std::optional<usize>>(selected_);
   list.close_on_selection = InheritableVariable<bool>(close_on_selection_);
-  list.main_grid = InheritableVariable<Handle<UiNode>>(main_grid);
+  list.main_grid = InheritableVariable<Handle<Grid>>(main_grid.transmute<Grid>());
   return ctx.add(std::move(list));
 }
 

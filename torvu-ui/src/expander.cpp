@@ -89,7 +89,7 @@ Handle<UiNode> ExpanderBuilder::build(const BuildContext& ctx) && {
                                    .build(ctx);
   Expander expander(std::move(widget_builder_).with_child(outer).build(ctx));
   expander.content = InheritableVariable<Handle<UiNode>>(content_);
-  expander.expander = InheritableVariable<Handle<UiNode>>(arrow);
+  expander.expander = InheritableVariable<Handle<CheckBox>>(arrow.transmute<CheckBox>());
   expander.is_expanded = InheritableVariable<bool>(expanded_);
   return ctx.add(std::move(expander));
 }

@@ -62,7 +62,7 @@ template <class Builder, class Editor, class Value>
 Handle<UiNode> build_editor(const BuildContext& ctx, WidgetBuilder widget_builder, const Value& value) {
   const Handle<UiNode> text = TextBuilder(WidgetBuilder()).with_text(value.text()).build(ctx);
   Editor editor(std::move(widget_builder).with_child(text).build(ctx));
-  editor.text = InheritableVariable<Handle<UiNode>>(text);
+  editor.text = InheritableVariable<Handle<Text>>(text.transmute<Text>());
   editor.value = InheritableVariable<Value>(value);
   editor.editing = InheritableVariable<bool>(false);
   return ctx.add(std::move(editor));

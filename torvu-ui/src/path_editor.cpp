@@ -38,7 +38,7 @@ void PathEditor::handle_routed_message(UserInterface& ui, UiMessage& message) {
                                                         .open(false))
                                     .with_filter(file_types.get())
                                     .build(ctx);
-    selector.replace_and_mark(made);
+    selector.replace_and_mark(made.transmute<FileSelector>());
     ui.send(made, FileSelectorMessage(FileSelectorMessage::Path{path.get()}));
     ui.send(made, WindowMessage(WindowMessage::Open{WindowAlignment::center(), true, true}));
     ui.send(made, FileSelectorMessage(FileSelectorMessage::FocusCurrentPath{}));
@@ -98,9 +98,9 @@ Handle<UiNode> PathEditorBuilder::build(const BuildContext& ctx) && {
                                   .add_column(GridDimension::automatic())
                                   .build(ctx);
   PathEditor editor(std::move(widget_builder_).with_child(grid).with_preview_messages(true).build(ctx));
-  editor.text_field = InheritableVariable<Handle<UiNode>>(field);
-  editor.select = InheritableVariable<Handle<UiNode>>(select);
-  editor.selector = InheritableVariable<Handle<UiNode>>(Handle<UiNode>());
+  editor.text_field = InheritableVariable<Handle<TextBox>>(field.transmute<TextBox>());
+  editor.select = InheritableVariable<Handle<Button>>(select.transmute<Button>());
+  editor.selector = InheritableVariable<Handle<FileSelector>>(Handle<FileSelector>());
   editor.path = InheritableVariable<std::filesystem::path>(std::move(path_));
   editor.file_types = InheritableVariable<PathFilter>(std::move(file_types_));
   return ctx.add(std::move(editor));

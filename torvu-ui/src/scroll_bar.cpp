@@ -332,11 +332,11 @@ Handle<UiNode> ScrollBarBuilder::build(const BuildContext& ctx) && {
   bar.value = InheritableVariable<f32>(value);
   bar.step = InheritableVariable<f32>(step_.value_or(1.0f));
   bar.orientation = InheritableVariable<Orientation>(orientation);
-  bar.increase = InheritableVariable<Handle<UiNode>>(increase);
-  bar.decrease = InheritableVariable<Handle<UiNode>>(decrease);
+  bar.increase = InheritableVariable<Handle<Button>>(increase.transmute<Button>());
+  bar.decrease = InheritableVariable<Handle<Button>>(decrease.transmute<Button>());
   bar.indicator = InheritableVariable<Handle<UiNode>>(indicator);
-  bar.indicator_canvas = InheritableVariable<Handle<UiNode>>(canvas);
-  bar.value_text = InheritableVariable<Handle<UiNode>>(value_text);
+  bar.indicator_canvas = InheritableVariable<Handle<Canvas>>(canvas.transmute<Canvas>());
+  bar.value_text = InheritableVariable<Handle<Text>>(value_text.transmute<Text>());
   bar.value_precision = InheritableVariable<usize>(value_precision_);
   return ctx.add(std::move(bar));
 }

@@ -187,9 +187,10 @@ Handle<UiNode> ScrollViewerBuilder::build(const BuildContext& ctx) && {
                                   .build(ctx);
   ScrollViewer viewer(std::move(widget_builder_).with_child(grid).build(ctx));
   viewer.content = content_;
-  viewer.scroll_panel = panel;
-  viewer.v_scroll_bar = v_bar;
-  viewer.h_scroll_bar = h_bar;
+  // A given bar is taken as a scroll bar, as the viewer sends it scroll-bar messages.
+  viewer.scroll_panel = panel.transmute<ScrollPanel>();
+  viewer.v_scroll_bar = v_bar.transmute<ScrollBar>();
+  viewer.h_scroll_bar = h_bar.transmute<ScrollBar>();
   viewer.v_scroll_speed = v_speed_;
   viewer.h_scroll_speed = h_speed_;
   return ctx.add(std::move(viewer));

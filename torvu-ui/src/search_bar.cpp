@@ -113,8 +113,8 @@ Handle<UiNode> SearchBarBuilder::build(const BuildContext& ctx) && {
                                    .with_pad_by_corner_radius(false)
                                    .build(ctx);
   SearchBar bar(std::move(widget_builder_).with_child(frame).build(ctx));
-  bar.text_box = InheritableVariable<Handle<UiNode>>(text_box);
-  bar.clear = InheritableVariable<Handle<UiNode>>(clear);
+  bar.text_box = InheritableVariable<Handle<TextBox>>(text_box.transmute<TextBox>());
+  bar.clear = InheritableVariable<Handle<Button>>(clear.transmute<Button>());
   return ctx.add(std::move(bar));
 }
 

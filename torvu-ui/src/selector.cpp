@@ -156,8 +156,8 @@ Handle<UiNode> SelectorBuilder::build(const BuildContext& ctx) && {
   selector.items = InheritableVariable<std::vector<Handle<UiNode>>>(std::move(items_));
   selector.items_panel = InheritableVariable<Handle<UiNode>>(panel);
   selector.current = InheritableVariable<std::optional<usize>>(current_);
-  selector.prev = InheritableVariable<Handle<UiNode>>(prev);
-  selector.next = InheritableVariable<Handle<UiNode>>(next);
+  selector.prev = InheritableVariable<Handle<Button>>(prev.transmute<Button>());
+  selector.next = InheritableVariable<Handle<Button>>(next.transmute<Button>());
   return ctx.add(std::move(selector));
 }
 

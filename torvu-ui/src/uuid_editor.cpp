@@ -73,8 +73,8 @@ Handle<UiNode> UuidEditorBuilder::build(const BuildContext& ctx) && {
                                   .build(ctx);
   UuidEditor editor(std::move(widget_builder_).with_child(grid).build(ctx));
   editor.value = value_;
-  editor.text = text;
-  editor.generate = generate;
+  editor.text = text.transmute<Text>();
+  editor.generate = generate.transmute<Button>();
   return ctx.add(std::move(editor));
 }
 

@@ -9,6 +9,9 @@
 
 #include "torvu-core/pool/handle_reflect.hpp"
 #include "torvu-ui/control.hpp"
+#include "torvu-ui/grid.hpp"
+#include "torvu-ui/list_view.hpp"
+#include "torvu-ui/popup.hpp"
 
 namespace torvu {
 
@@ -38,13 +41,13 @@ class DropdownList final : public ControlOf<DropdownList> {
   static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::dropdown_list::DropdownList");
 
   Widget widget;
-  InheritableVariable<Handle<UiNode>> popup;
+  InheritableVariable<Handle<Popup>> popup;
   InheritableVariable<std::vector<Handle<UiNode>>> items;
-  InheritableVariable<Handle<UiNode>> list_view;
+  InheritableVariable<Handle<ListView>> list_view;
   InheritableVariable<Handle<UiNode>> current;
   InheritableVariable<std::optional<usize>> selection;
   InheritableVariable<bool> close_on_selection{false};
-  InheritableVariable<Handle<UiNode>> main_grid;
+  InheritableVariable<Handle<Grid>> main_grid;
 
   DropdownList() = default;
   explicit DropdownList(Widget base) : widget(std::move(base)) {}

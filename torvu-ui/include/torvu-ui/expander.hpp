@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "torvu-core/pool/handle_reflect.hpp"
+#include "torvu-ui/check_box.hpp"
 #include "torvu-ui/control.hpp"
 #include "torvu-ui/grid.hpp"
 
@@ -24,7 +25,7 @@ class Expander final : public ControlOf<Expander> {
 
   Widget widget;
   InheritableVariable<Handle<UiNode>> content;   // may be none
-  InheritableVariable<Handle<UiNode>> expander;  // the arrow check box
+  InheritableVariable<Handle<CheckBox>> expander;  // the arrow
   InheritableVariable<bool> is_expanded{true};
 
   Expander() = default;

@@ -10,6 +10,7 @@
 #include "torvu-ui/control.hpp"
 #include "torvu-ui/input.hpp"
 #include "torvu-ui/key_code.hpp"
+#include "torvu-ui/text.hpp"
 
 namespace torvu {
 
@@ -111,7 +112,7 @@ class KeyBindingEditor final : public ControlOf<KeyBindingEditor> {
   static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::key::KeyBindingEditor");
 
   Widget widget;
-  InheritableVariable<Handle<UiNode>> text;
+  InheritableVariable<Handle<Text>> text;
   InheritableVariable<KeyBinding> value;
   InheritableVariable<bool> editing{false};
 
@@ -139,7 +140,7 @@ class HotKeyEditor final : public ControlOf<HotKeyEditor> {
   static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::key::HotKeyEditor");
 
   Widget widget;
-  InheritableVariable<Handle<UiNode>> text;
+  InheritableVariable<Handle<Text>> text;
   InheritableVariable<HotKey> value;
   InheritableVariable<bool> editing{false};
 

@@ -6,9 +6,12 @@
 
 #include "torvu-core/pool/handle_reflect.hpp"
 #include "torvu-core/reflect/path.hpp"
+#include "torvu-ui/button.hpp"
 #include "torvu-ui/control.hpp"
 #include "torvu-ui/file_browser/filter.hpp"
 #include "torvu-ui/file_browser/path_text.hpp"
+#include "torvu-ui/file_browser/selector.hpp"
+#include "torvu-ui/text_box.hpp"
 
 namespace torvu {
 
@@ -25,10 +28,10 @@ class PathEditor final : public ControlOf<PathEditor> {
   static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::path::PathEditor");
 
   Widget widget;
-  InheritableVariable<Handle<UiNode>> text_field;
-  InheritableVariable<Handle<UiNode>> select;
+  InheritableVariable<Handle<TextBox>> text_field;
+  InheritableVariable<Handle<Button>> select;
   // The selector opened last; kept after it goes, until the next opening replaces it.
-  InheritableVariable<Handle<UiNode>> selector;
+  InheritableVariable<Handle<FileSelector>> selector;
   InheritableVariable<std::filesystem::path> path;
   InheritableVariable<PathFilter> file_types;
 

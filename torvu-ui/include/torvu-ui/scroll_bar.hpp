@@ -12,8 +12,11 @@
 #include "torvu-core/pool/handle_reflect.hpp"
 #include "torvu-core/reflect/glm.hpp"
 #include "torvu-ui/alignment.hpp"
+#include "torvu-ui/button.hpp"
+#include "torvu-ui/canvas.hpp"
 #include "torvu-ui/control.hpp"
 #include "torvu-ui/font.hpp"
+#include "torvu-ui/text.hpp"
 
 namespace torvu {
 
@@ -57,11 +60,11 @@ class ScrollBar final : public ControlOf<ScrollBar> {
   InheritableVariable<Orientation> orientation{Orientation::Horizontal};
   bool is_dragging = false;
   glm::vec2 offset{0.0f};  // at the press: indicator's screen position minus the pointer's
-  InheritableVariable<Handle<UiNode>> increase;
-  InheritableVariable<Handle<UiNode>> decrease;
+  InheritableVariable<Handle<Button>> increase;
+  InheritableVariable<Handle<Button>> decrease;
   InheritableVariable<Handle<UiNode>> indicator;
-  InheritableVariable<Handle<UiNode>> indicator_canvas;
-  InheritableVariable<Handle<UiNode>> value_text;  // none without the value display
+  InheritableVariable<Handle<Canvas>> indicator_canvas;
+  InheritableVariable<Handle<Text>> value_text;  // none without the value display
   InheritableVariable<usize> value_precision{3};
 
   ScrollBar() = default;

@@ -8,6 +8,8 @@
 
 #include "torvu-core/pool/handle_reflect.hpp"
 #include "torvu-ui/control.hpp"
+#include "torvu-ui/scroll_bar.hpp"
+#include "torvu-ui/scroll_panel.hpp"
 
 namespace torvu {
 
@@ -41,9 +43,9 @@ class ScrollViewer final : public ControlOf<ScrollViewer> {
 
   Widget widget;
   Handle<UiNode> content;       // a child of the scroll panel, or none
-  Handle<UiNode> scroll_panel;  // a ScrollPanel
-  Handle<UiNode> v_scroll_bar;  // ScrollBars
-  Handle<UiNode> h_scroll_bar;
+  Handle<ScrollPanel> scroll_panel;
+  Handle<ScrollBar> v_scroll_bar;
+  Handle<ScrollBar> h_scroll_bar;
   f32 v_scroll_speed = 30.0f;  // value change per unit of wheel amount
   f32 h_scroll_speed = 30.0f;
 

@@ -6,7 +6,9 @@
 #include <variant>
 
 #include "torvu-core/pool/handle_reflect.hpp"
+#include "torvu-ui/button.hpp"
 #include "torvu-ui/control.hpp"
+#include "torvu-ui/text_box.hpp"
 
 namespace torvu {
 
@@ -23,8 +25,8 @@ class SearchBar final : public ControlOf<SearchBar> {
   static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::searchbar::SearchBar");
 
   Widget widget;
-  InheritableVariable<Handle<UiNode>> text_box;
-  InheritableVariable<Handle<UiNode>> clear;
+  InheritableVariable<Handle<TextBox>> text_box;
+  InheritableVariable<Handle<Button>> clear;
 
   SearchBar() = default;
   explicit SearchBar(Widget base) : widget(std::move(base)) {}

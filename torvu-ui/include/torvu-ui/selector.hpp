@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "torvu-core/pool/handle_reflect.hpp"
+#include "torvu-ui/button.hpp"
 #include "torvu-ui/control.hpp"
 
 namespace torvu {
@@ -43,8 +44,8 @@ class Selector final : public ControlOf<Selector> {
   InheritableVariable<std::vector<Handle<UiNode>>> items;
   InheritableVariable<Handle<UiNode>> items_panel;
   InheritableVariable<std::optional<usize>> current;
-  InheritableVariable<Handle<UiNode>> prev;
-  InheritableVariable<Handle<UiNode>> next;
+  InheritableVariable<Handle<Button>> prev;
+  InheritableVariable<Handle<Button>> next;
 
   Selector() = default;
   explicit Selector(Widget base) : widget(std::move(base)) {}

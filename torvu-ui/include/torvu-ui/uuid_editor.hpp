@@ -4,7 +4,9 @@
 // one; the inspector edits UUID fields with it.
 #include "torvu-core/pool/handle_reflect.hpp"
 #include "torvu-core/reflect/uuid.hpp"
+#include "torvu-ui/button.hpp"
 #include "torvu-ui/control.hpp"
+#include "torvu-ui/text.hpp"
 
 namespace torvu {
 
@@ -26,8 +28,8 @@ class UuidEditor final : public ControlOf<UuidEditor> {
 
   Widget widget;
   Uuid value;
-  Handle<UiNode> text;
-  Handle<UiNode> generate;
+  Handle<Text> text;
+  Handle<Button> generate;
 
   UuidEditor() = default;
   explicit UuidEditor(Widget base) : widget(std::move(base)) {}

@@ -1,0 +1,231 @@
+// The names the inspector and its editor widgets answer: the inspector, the collection editors of
+// the default set's 15 element types, the array editor, the enumeration editors of all 45 edited
+// types, the style and inheritable rows, the texture-slice editors and the curve editor.
+#include <gtest/gtest.h>
+
+#include "torvu-test/field_rows.hpp"
+#include "torvu-ui/curve/mod.hpp"
+#include "torvu-ui/inspector/editors/array.hpp"
+#include "torvu-ui/inspector/editors/collection_members.hpp"
+#include "torvu-ui/inspector/editors/enumeration_members.hpp"
+#include "torvu-ui/inspector/editors/enumeration_optional.hpp"
+#include "torvu-ui/inspector/editors/inherit/editor.hpp"
+#include "torvu-ui/inspector/editors/style/editor.hpp"
+#include "torvu-ui/inspector/editors/style/selector.hpp"
+#include "torvu-ui/inspector/editors/texture_slice.hpp"
+#include "torvu-ui/inspector/mod.hpp"
+
+namespace torvu::ui_inspector_field_rows_test {
+namespace {
+using namespace field_rows;
+
+// The editors' own tests pin descriptors; these rows pin names, order and type texts.
+std::vector<TypeRow> unpinned(std::vector<TypeRow> rows) {
+  for (TypeRow& row : rows) row.pin_limits = false;
+  return rows;
+}
+
+template <class T>
+TypeRow collection_row() {
+  return {type_name_v<CollectionEditor<T>>,
+          &make<CollectionEditor<T>>,
+          {typed("widget", type_name_v<Widget>), typed("add", type_name_v<Handle<Button>>),
+           typed("items", type_name_v<std::vector<collection::Item>>),
+           typed("panel", type_name_v<Handle<StackPanel>>)},
+          {},
+          {"remove", "editor_instance", "layer_index", "linked_rows", "name"}};
+}
+
+// One row per element type of the default set (inside a test body, `Run` names gtest's member).
+std::vector<TypeRow> collection_rows() {
+  std::vector<TypeRow> rows;
+#define TORVU_COLLECTION_ROW(T) rows.push_back(collection_row<T>());
+  TORVU_COLLECTION_EDITOR_ELEMENTS(TORVU_COLLECTION_ROW)
+#undef TORVU_COLLECTION_ROW
+  return rows;
+}
+
+template <class T>
+TypeRow enumeration_row() {
+  return {type_name_v<EnumPropertyEditor<T>>,
+          &make<EnumPropertyEditor<T>>,
+          {typed("widget", type_name_v<Widget>), typed("variant_selector", type_name_v<Handle<UiNode>>),
+           typed("inspector", type_name_v<Handle<Inspector>>)},
+          {},
+          // The edited value and the editor's own state are no fields.
+          {"value", "editor_definition", "definition_container", "environment", "layer_index", "filter",
+           "name_column_width", "context", "Some@0", "None@0"}};
+}
+
+TEST(UiInspectorFieldRows, InspectorArrayAndEditorInstances) {
+  const std::vector<std::string_view> cases{"Simple@editor", "Custom@container", "Custom@editor", "editor",
+                                            "container"};
+  check_rows(unpinned({
+      {"Inspector", &make<Inspector>, {typed("widget", type_name_v<Widget>)}, {}, {"context", "name"}},
+      {"ArrayEditor", &make<ArrayEditor>,
+       {typed("widget", type_name_v<Widget>), typed("items", type_name_v<std::vector<array::Item>>)},
+       {},
+       {"editor_instance", "name"}},
+      {"array::Item", &make<array::Item>,
+       {typed("editor_instance", type_name_v<PropertyEditorInstance>)},
+       {},
+       {"remove", "widget"}},
+      {"collection::Item", &make<collection::Item>,
+       {typed("editor_instance", type_name_v<PropertyEditorInstance>), typed("remove", type_name_v<Handle<Button>>)},
+       {},
+       {"widget"}},
+      {"PropertyEditorInstance", &made<[] { return PropertyEditorInstance::simple(Handle<UiNode>(3, 1)); }>,
+       {typed("Simple@editor", type_name_v<Handle<UiNode>>)},
+       {},
+       cases},
+      {"PropertyEditorInstance",
+       &made<[] { return PropertyEditorInstance::custom(Handle<UiNode>(3, 1), Handle<UiNode>(4, 1)); }>,
+       {typed("Custom@container", type_name_v<Handle<UiNode>>), typed("Custom@editor", type_name_v<Handle<UiNode>>)},
+       {},
+       cases},
+  }));
+}
+
+TEST(UiInspectorFieldRows, EditorInstanceFieldsTakeOnlyAnUntypedHandleAndKeepTheirCase) {
+  PropertyEditorInstance instance = PropertyEditorInstance::simple(Handle<UiNode>(3, 1));
+  ReflectMut::of(instance).set_field("Simple@editor", make_reflect_box(Handle<UiNode>(7, 2)), [](SetFieldResult result) {
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*(*result)->as_any_raw().downcast<Handle<UiNode>>(), Handle<UiNode>(3, 1));
+  });
+  EXPECT_EQ(instance, PropertyEditorInstance::simple(Handle<UiNode>(7, 2)));
+  ReflectMut::of(instance).set_field("Simple@editor", make_reflect_box(Handle<Button>(9, 1)), [](SetFieldResult result) {
+    ASSERT_FALSE(result);
+    EXPECT_EQ(std::get<FieldSetError::WrongValueType>(result.error().error).type_name, type_name_v<Handle<UiNode>>);
+  });
+  EXPECT_EQ(instance, PropertyEditorInstance::simple(Handle<UiNode>(7, 2)));
+
+  // Setting a Custom field replaces that handle only; the case stays.
+  PropertyEditorInstance custom = PropertyEditorInstance::custom(Handle<UiNode>(1, 1), Handle<UiNode>(2, 1));
+  ReflectMut::of(custom).set_field("Custom@editor", make_reflect_box(Handle<UiNode>(5, 1)),
+                                   [](SetFieldResult result) { EXPECT_TRUE(result); });
+  EXPECT_EQ(custom, PropertyEditorInstance::custom(Handle<UiNode>(1, 1), Handle<UiNode>(5, 1)));
+}
+
+TEST(UiInspectorFieldRows, CollectionEditorsOfEveryElementTypeAnswerOneTable) {
+  check_rows(unpinned(collection_rows()));
+
+  // "items" takes a list of rows of any length, and no list of array rows.
+  CollectionEditor<glm::dmat4> editor;
+  editor.items.resize(2);
+  ReflectMut::of(editor).set_field("items", make_reflect_box(std::vector<collection::Item>(5)),
+                                   [](SetFieldResult result) {
+                                     ASSERT_TRUE(result);
+                                     EXPECT_EQ((*result)->as_any_raw().downcast<std::vector<collection::Item>>()->size(), 2u);
+                                   });
+  ReflectMut::of(editor).set_field("items", make_reflect_box(std::vector<array::Item>(1)), [](SetFieldResult result) {
+    ASSERT_FALSE(result);
+    EXPECT_EQ(std::get<FieldSetError::WrongValueType>(result.error().error).type_name,
+              type_name_v<std::vector<collection::Item>>);
+  });
+  EXPECT_EQ(editor.items.size(), 5u);
+}
+
+TEST(UiInspectorFieldRows, EnumerationEditorsOfAllEditedTypesAnswerOneTable) {
+  std::vector<TypeRow> rows;
+  for_each_type(EnumerationEditorValues{}, [&]<class T>() { rows.push_back(enumeration_row<T>()); });
+  for_each_type(OptionalEditorElements{}, [&]<class E>() { rows.push_back(enumeration_row<std::optional<E>>()); });
+  EXPECT_EQ(rows.size(), EnumerationEditorValues::size + OptionalEditorElements::size);
+  check_rows(unpinned(std::move(rows)));
+}
+
+TEST(UiInspectorFieldRows, StyleInheritableAndTextureSliceRows) {
+  using ui::Window;
+  check_rows(unpinned({
+      {"StyledPropertyEditor",
+       &make<StyledPropertyEditor>,
+       {typed("widget", type_name_v<Widget>), typed("bind", type_name_v<Handle<Button>>),
+        typed("inner_editor", type_name_v<Handle<UiNode>>),
+        typed("selector", type_name_v<Handle<StyledPropertySelector>>),
+        typed("target_style", type_name_v<std::optional<StyleResource>>),
+        typed("style_property_name", type_name_v<ImmutableString>)},
+       {},
+       {"target_type_id", "window"}},
+      // Windows: the common part is "window", and there is no "widget".
+      {"StyledPropertySelector",
+       &make<StyledPropertySelector>,
+       {typed("window", type_name_v<Window>), typed("properties", type_name_v<Handle<ListView>>),
+        typed("property_list", type_name_v<std::vector<ImmutableString>>), typed("ok", type_name_v<Handle<Button>>),
+        typed("cancel", type_name_v<Handle<Button>>), typed("style_property_name", type_name_v<ImmutableString>)},
+       {},
+       {"title", "content", "close_button"}},
+      {"InheritablePropertyEditor",
+       &make<InheritablePropertyEditor>,
+       {typed("widget", type_name_v<Widget>), typed("revert", type_name_v<Handle<Button>>),
+        typed("inner_editor", type_name_v<Handle<UiNode>>)}},
+      {"TextureSliceEditor",
+       &make<TextureSliceEditor>,
+       {typed("widget", type_name_v<Widget>), typed("slice", type_name_v<TextureSlice>), typed("handle_size", "f32"),
+        typed("region_min_thumb", type_name_v<Handle<Thumb>>), typed("region_max_thumb", type_name_v<Handle<Thumb>>),
+        typed("slice_min_thumb", type_name_v<Handle<Thumb>>), typed("slice_max_thumb", type_name_v<Handle<Thumb>>)},
+       {},
+       {"texture_slice", "margin"}},
+      {"TextureSliceFieldEditor",
+       &make<TextureSliceFieldEditor>,
+       {typed("widget", type_name_v<Widget>), typed("texture_slice", type_name_v<TextureSlice>),
+        typed("edit", type_name_v<Handle<Button>>), typed("editor", type_name_v<Handle<TextureSliceEditorWindow>>)},
+       {},
+       {"slice"}},
+      {"TextureSliceEditorWindow",
+       &make<TextureSliceEditorWindow>,
+       {typed("window", type_name_v<Window>), typed("parent_editor", type_name_v<Handle<UiNode>>),
+        typed("slice_editor", type_name_v<Handle<TextureSliceEditor>>),
+        typed("texture_slice", type_name_v<TextureSlice>),
+        typed("left_margin", type_name_v<Handle<NumericUpDown<u32>>>),
+        typed("right_margin", type_name_v<Handle<NumericUpDown<u32>>>),
+        typed("top_margin", type_name_v<Handle<NumericUpDown<u32>>>),
+        typed("bottom_margin", type_name_v<Handle<NumericUpDown<u32>>>),
+        typed("region", type_name_v<Handle<RectEditor<u32>>>)},
+       {},
+       {"title", "slice", "content"}},
+  }));
+
+  // "window" takes a Window only.
+  for (ReflectBox (*owner)() : {&make<StyledPropertySelector>, &make<TextureSliceEditorWindow>}) {
+    owner().get_mut().set_field("window", make_reflect_box(Widget{}), [](SetFieldResult result) {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(std::get<FieldSetError::WrongValueType>(result.error().error).type_name, type_name_v<ui::Window>);
+    });
+  }
+}
+
+TEST(UiInspectorFieldRows, CurveEditor) {
+  using curve::CurveEditor;
+  check_rows(unpinned({
+      {"CurveEditor",
+       &make<CurveEditor>,
+       {typed("widget", type_name_v<Widget>), typed("background_curves", type_name_v<curve::CurvesContainer>),
+        typed("curves", type_name_v<curve::CurvesContainer>), typed("key_brush", type_name_v<Brush>),
+        typed("selected_key_brush", type_name_v<Brush>), typed("key_size", "f32"),
+        typed("grid_brush", type_name_v<Brush>), typed("background_curve_brush", type_name_v<Brush>),
+        typed("handle_radius", "f32"), typed("context_menu", type_name_v<curve::ContextMenu>),
+        typed("view_bounds", type_name_v<std::optional<Rect<f32>>>), typed("show_x_values", "bool"),
+        typed("show_y_values", "bool"), typed("grid_size", type_name_v<glm::vec2>),
+        typed("min_zoom", type_name_v<glm::vec2>), typed("max_zoom", type_name_v<glm::vec2>),
+        typed("highlight_zones", type_name_v<std::vector<curve::HighlightZone>>),
+        typed("show_background_curves", "bool")},
+       {},
+       // State that is not reflected, and the display texts.
+       {"curve_transform", "operation_context", "selection", "text", "zoom_to_fit_timer", "clipboard", "Key Brush",
+        "add_key"}},
+  }));
+
+  CurveEditor editor;
+  editor.key_size = 5.0f;
+  ReflectMut::of(editor).set_field("key_size", make_reflect_box(6.0f), [](SetFieldResult result) {
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*(*result)->as_any_raw().downcast<f32>(), 5.0f);
+  });
+  ReflectMut::of(editor).set_field("key_size", make_reflect_box(7.0), [](SetFieldResult result) {
+    ASSERT_FALSE(result);
+    EXPECT_EQ(std::get<FieldSetError::WrongValueType>(result.error().error).type_name, "f32");
+  });
+  EXPECT_EQ(editor.key_size, 6.0f);
+}
+
+}  // namespace
+}  // namespace torvu::ui_inspector_field_rows_test
