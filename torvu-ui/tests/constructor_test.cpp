@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <string>
+
 #include "torvu-graph/widget_constructor.hpp"
 #include "torvu-test/expect_panic.hpp"
 #include "torvu-ui/canvas.hpp"
+#include "torvu-ui/color/gradient.hpp"
+#include "torvu-ui/file_browser/menu.hpp"
+#include "torvu-ui/navigation.hpp"
 #include "torvu-ui/user_interface.hpp"
 
 namespace torvu {
@@ -26,7 +33,19 @@ TEST(WidgetConstructorRegistry, RegisteredTypesMatchTheWidgetTable) {
     EXPECT_EQ(entry.group, info.group) << info.type_name;
     EXPECT_EQ(entry.assembly_name, "torvu-ui") << info.type_name;
   }
-  EXPECT_EQ(matched, view->size());
+  // The rest are the parts only their owners' builders make: read back, offered to nobody.
+  std::set<std::string> parts;
+  for (const auto& [uuid, entry] : *view) {
+    const bool listed = std::ranges::any_of(widget_constructor_entries(),
+                                            [&](const WidgetEntryInfo& info) { return info.type_uuid == uuid; });
+    if (listed) continue;
+    EXPECT_TRUE(entry.variants.empty()) << uuid.to_string();
+    parts.insert(uuid.to_string());
+  }
+  EXPECT_EQ(parts, (std::set<std::string>{NavigationLayer::kTypeUuid.to_string(),
+                                          ItemContextMenu::kTypeUuid.to_string(),
+                                          ColorPointsCanvas::kTypeUuid.to_string()}));
+  EXPECT_EQ(matched + parts.size(), view->size());
   EXPECT_GE(matched, 1u);
 }
 

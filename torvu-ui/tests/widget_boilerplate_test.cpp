@@ -170,7 +170,7 @@ TEST(WidgetIdentity, TheTableHoldsOneUuidPerTypeButTheMatrixEditorSizes) {
   }
   EXPECT_EQ(uuids.size(), 220u);
   EXPECT_EQ(names.size(), 244u);
-  EXPECT_EQ(registered, 124u);
+  EXPECT_EQ(registered, 127u);
 
   // The three matrix editor sizes of one element type share their UUID.
   EXPECT_EQ(find_widget_identity("torvu_ui::matrix::MatrixEditor<2, 2, f32>")->uuid,
@@ -222,7 +222,14 @@ TEST(WidgetIdentity, TheRegistryHoldsTheRegisteredBuiltTypesAndAgreesWithTheEntr
   EXPECT_EQ(held, expected);
   EXPECT_FALSE(held.contains(Thumb::kTypeUuid.to_string()));
 
-  // The graph library's table of registry entries names exactly the registered rows.
+  // The graph library's table of registry entries names the registered rows but three parts that
+  // only their owners' builders make: registered so that their owners read back, offered to
+  // nobody on their own.
+  for (const std::string_view part : {"torvu_ui::navigation::NavigationLayer",
+                                      "torvu_ui::file_browser::menu::ItemContextMenu",
+                                      "torvu_ui::color::gradient::ColorPointsCanvas"}) {
+    EXPECT_EQ(registered_rows.erase(std::string(find_widget_identity(part)->uuid)), 1u) << part;
+  }
   std::set<std::string> entries;
   for (const WidgetEntryInfo& info : widget_constructor_entries()) entries.insert(info.type_uuid.to_string());
   EXPECT_EQ(entries, registered_rows);
@@ -298,7 +305,7 @@ TEST_F(SavedWidgetFiles, EveryRegisteredBuiltTypeReadsBackFromAFile) {
     ui.add_node(UiNode(std::move(widget)));
     ++added;
   });
-  EXPECT_EQ(added, 124u);
+  EXPECT_EQ(added, 127u);
   const std::filesystem::path path = "data/every_widget.ui";
   ASSERT_TRUE(ui.save_to_file(path));
   std::stringstream bytes;

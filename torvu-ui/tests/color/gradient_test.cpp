@@ -366,8 +366,11 @@ TEST(ColorGradientEditor, SavedFormsDefaultsAndRegistry) {
   EXPECT_TRUE(x.f.ui.node(x.f.ui.try_get_of<ColorGradientEditor>(editor)->points_canvas).widget().children.empty());
   variant(color_test::registry_entry<ColorPoint>(), "Color Point");
   variant(color_test::registry_entry<ColorGradientField>(), "Color Gradient Field");
-  // The canvas has no entry of its own.
-  EXPECT_FALSE(new_widget_constructor_container().map()->contains(ColorPointsCanvas::kTypeUuid));
+  // The canvas is offered to nobody on its own, yet a saved editor's canvas reads back.
+  WidgetConstructorContainer registry = new_widget_constructor_container();
+  const auto view = registry.map();
+  ASSERT_TRUE(view->contains(ColorPointsCanvas::kTypeUuid));
+  EXPECT_TRUE(view->at(ColorPointsCanvas::kTypeUuid).variants.empty());
 }
 
 }  // namespace

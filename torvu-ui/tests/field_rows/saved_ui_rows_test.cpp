@@ -76,7 +76,7 @@ bool all_registered(const UserInterface& ui) {
 }
 
 // One widget of each registered type from its builder; the numeric f32 field's handle. A widget
-// whose builder makes a part of a type the registry does not hold cannot be read back: it is
+// whose builder makes a part of a type the registry does not hold could not be read back: it is
 // left out and its type listed in `unreadable`.
 Handle<UiNode> build_every_registered_widget(UserInterface& ui, std::vector<std::string>& unreadable) {
   Handle<UiNode> number;
@@ -123,12 +123,9 @@ TEST_F(SavedUiFieldRows, EveryLoadedNodeAnswersItsSavedTableAndTheLoadedPlayerMo
   UserInterface built(glm::vec2(800.0f, 600.0f));
   std::vector<std::string> unreadable;
   const Handle<UiNode> number = build_every_registered_widget(built, unreadable);
-  // Their builders make parts the registry does not hold: a window's navigation layer, the file
-  // browser's item menu, the gradient editor's points canvas. Saved, they cannot be read back.
-  EXPECT_EQ(unreadable, (std::vector<std::string>{
-                            "torvu_ui::color::gradient::ColorGradientEditor", "torvu_ui::file_browser::FileBrowser",
-                            "torvu_ui::file_browser::selector::FileSelector", "torvu_ui::messagebox::MessageBox",
-                            "torvu_ui::window::Window"}));
+  // Every part a builder makes is registered, so every widget reads back: a window with its
+  // navigation layer, the file browser with its item menu, the gradient editor with its canvas.
+  EXPECT_EQ(unreadable, std::vector<std::string>{});
   ASSERT_TRUE(built.try_get_of<NumericUpDown<f32>>(number));
   const Handle<UiNode> player = add_player(built, number);
   ASSERT_TRUE(built.save_to_file("data/every_widget.ui"));
