@@ -1,6 +1,6 @@
 // The enumeration editors of optional values: the 32 members' alternatives and payloads, an
 // optional number edited through its nested row, payloads without an editor, the node handle's
-// release warnings, and the mends (an index past "Some", a read-only field's list).
+// release warning, and the mends (an index past "Some", a read-only field's list).
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -104,21 +104,39 @@ TEST(OptionalMembers, ParticularPayloadsAndPresentZeros) {
   EXPECT_EQ(font.data_ref()->page_size, 0u);
   EXPECT_NE(font.resource_uuid(), other.resource_uuid());
 
-  // A node handle: empty, a record of its own; letting go of it removes no node and, naming no
-  // node, says nothing.
+  // A node handle: empty, a record of its own; letting go of it removes no node and logs the
+  // no-sender warning once per record, when its last holder goes.
   UserInterface ui(glm::vec2(100.0f, 100.0f));
   const usize nodes = ui.nodes().alive_count();
   auto log = Log::add_listener();
+  const std::string warning = "There's no message sender for shared handle 0:0. The object won't be destroyed.";
   {
     const RcUiNodeHandle handle = some(std::type_identity<RcUiNodeHandle>{});
     const RcUiNodeHandle second = some(std::type_identity<RcUiNodeHandle>{});
     EXPECT_EQ(handle.handle(), Handle<UiNode>::NONE);
     EXPECT_FALSE(handle.same_record(second));
     EXPECT_EQ(handle.use_count(), 1u);
+    {
+      const RcUiNodeHandle holder = handle;  // a second holder of the first record
+      EXPECT_EQ(handle.use_count(), 2u);
+    }
+    EXPECT_TRUE(warnings(log).empty());
   }
   while (ui.poll_message()) {
   }
   EXPECT_EQ(ui.nodes().alive_count(), nodes);
+  EXPECT_EQ(warnings(log), (std::vector<std::string>{warning, warning}));
+
+  // A present value holding one: choosing "None" over it releases the record, with one warning.
+  {
+    std::optional<RcUiNodeHandle> value = some(std::type_identity<RcUiNodeHandle>{});
+    value = EnumPropertyEditorDefinition<std::optional<RcUiNodeHandle>>::new_optional().functions.make_variant(0);
+    EXPECT_EQ(warnings(log), (std::vector<std::string>{warning}));
+  }
+  EXPECT_TRUE(warnings(log).empty());
+
+  // A blank widget's record (empty, never read) still says nothing.
+  { const RcUiNodeHandle blank = RcUiNodeHandle::unattached(); }
   EXPECT_TRUE(warnings(log).empty());
 }
 

@@ -34,7 +34,8 @@ template <>
 struct OptionalPayload<FontResource> {
   static FontResource make();
 };
-// A new shared record naming no node and without a sender: letting go of it removes nothing.
+// A new shared record naming no node and without a sender: letting go of it removes nothing and
+// logs the no-sender warning.
 template <>
 struct OptionalPayload<RcUiNodeHandle> {
   static RcUiNodeHandle make();
