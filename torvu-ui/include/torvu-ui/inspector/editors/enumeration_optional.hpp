@@ -19,7 +19,7 @@
 #include "torvu-ui/input.hpp"
 #include "torvu-ui/inspector/editors/enumeration.hpp"
 #include "torvu-ui/rc_handle.hpp"
-#include "torvu-ui/text_box.hpp"
+#include "torvu-ui/selection_range.hpp"
 #include "torvu-ui/widget_identity.hpp"
 
 namespace torvu {
