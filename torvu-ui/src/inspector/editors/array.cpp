@@ -36,7 +36,7 @@ class IndexedText {
     char digits[24];
     const char* written = std::to_chars(digits, digits + sizeof(digits), index).ptr;
     text_.resize(prefix_);
-    text_.append(digits, written);
+    text_.append(digits, static_cast<usize>(written - digits));
     text_ += ']';
     return text_;
   }
