@@ -140,6 +140,25 @@ TEST(OptionalMembers, ParticularPayloadsAndPresentZeros) {
   EXPECT_TRUE(warnings(log).empty());
 }
 
+// A blank record given a warning one through reflection takes its flag with its handle: the
+// blank values handed back go silently, the record now held warns when it goes.
+TEST(OptionalMembers, AReflectedExchangeMovesTheWarningWithTheRecord) {
+  auto log = Log::add_listener();
+  {
+    RcUiNodeHandleInner held;  // a blank widget's record
+    auto offered = std::make_unique<RcUiNodeHandleInner>();
+    offered->warns_when_empty = true;
+    {
+      const SetResult previous = Reflector<RcUiNodeHandleInner>::set(held, ReflectBox(std::move(offered)));
+      ASSERT_TRUE(previous.has_value());
+    }
+    EXPECT_TRUE(warnings(log).empty());
+    EXPECT_TRUE(held.warns_when_empty);
+  }
+  EXPECT_EQ(warnings(log),
+            (std::vector<std::string>{"There's no message sender for shared handle 0:0. The object won't be destroyed."}));
+}
+
 TEST(OptionalMembersDeathTest, MakingAnAlternativePastSomeStops) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH((void)EnumPropertyEditorDefinition<std::optional<u8>>::new_optional().functions.make_variant(2),
