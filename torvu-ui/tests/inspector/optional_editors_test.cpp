@@ -105,11 +105,11 @@ TEST(OptionalMembers, ParticularPayloadsAndPresentZeros) {
   EXPECT_NE(font.resource_uuid(), other.resource_uuid());
 
   // A node handle: empty, a record of its own; letting go of it removes no node and logs the
-  // no-sender warning once per record, when its last holder goes.
+  // no-sender warning once per record, when its last holder goes (the log keeps the line's end).
   UserInterface ui(glm::vec2(100.0f, 100.0f));
   const usize nodes = ui.nodes().alive_count();
   auto log = Log::add_listener();
-  const std::string warning = "There's no message sender for shared handle 0:0. The object won't be destroyed.";
+  const std::string warning = "There's no message sender for shared handle 0:0. The object won't be destroyed.\n";
   {
     const RcUiNodeHandle handle = some(std::type_identity<RcUiNodeHandle>{});
     const RcUiNodeHandle second = some(std::type_identity<RcUiNodeHandle>{});
@@ -156,7 +156,7 @@ TEST(OptionalMembers, AReflectedExchangeMovesTheWarningWithTheRecord) {
     EXPECT_TRUE(held.warns_when_empty);
   }
   EXPECT_EQ(warnings(log),
-            (std::vector<std::string>{"There's no message sender for shared handle 0:0. The object won't be destroyed."}));
+            (std::vector<std::string>{"There's no message sender for shared handle 0:0. The object won't be destroyed.\n"}));
 }
 
 TEST(OptionalMembersDeathTest, MakingAnAlternativePastSomeStops) {
