@@ -3,6 +3,7 @@
 #include "torvu-ui/inspector/editors/array.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <utility>
 
@@ -32,11 +33,9 @@ std::string debug_of(const V& value, bool alternate) {
 class IndexedText {
  public:
   explicit IndexedText(std::string_view base) : text_(base), prefix_(base.size() + 1) { text_ += '['; }
-  std::string_view at(usize index) {
-    char digits[24];
-    const char* written = std::to_chars(digits, digits + sizeof(digits), index).ptr;
+  std::string_view at(std::string_view digits) {
     text_.resize(prefix_);
-    text_.append(digits, static_cast<usize>(written - digits));
+    text_.append(digits);
     text_ += ']';
     return text_;
   }
@@ -65,10 +64,13 @@ class ElementView {
   // The field of element `index` stored at `element`; its path is returned apart, to be copied
   // into the element's context.
   std::string_view point_at(usize index, const void* element) {
-    descriptor_.name = name_.at(index);
-    descriptor_.display_name = display_name_.at(index);
+    char digits[24];
+    const std::string_view index_text(digits, static_cast<usize>(
+                                                  std::to_chars(digits, digits + sizeof(digits), index).ptr - digits));
+    descriptor_.name = name_.at(index_text);
+    descriptor_.display_name = display_name_.at(index_text);
     field_.value = FieldValueRef(element, type_.vtable);
-    return path_.at(index);
+    return path_.at(index_text);
   }
   const FieldRef& field() const { return field_; }
 
@@ -276,14 +278,22 @@ CreateMessageResult array_editor_detail::create_message(const ArrayShape& shape,
   if (definition == nullptr) return std::nullopt;
 
   const usize element_layer = deeper_layer(ctx.layer_index, 1);
-  // Sending may reach widgets that change the editor; walk a copy.
-  const std::vector<array::Item> items = editor->items;
-  const usize synced = std::min(items.size(), count);
+  // Sending may reach widgets that change the editor: the element editors' handles are read
+  // first, into the stack for the lengths of the default set.
+  const usize synced = std::min(editor->items.size(), count);
+  std::array<Handle<UiNode>, 16> inline_editors;
+  std::vector<Handle<UiNode>> more_editors;
+  Handle<UiNode>* element_editors = inline_editors.data();
+  if (synced > inline_editors.size()) {
+    more_editors.resize(synced);
+    element_editors = more_editors.data();
+  }
+  for (usize index = 0; index < synced; ++index) element_editors[index] = editor->items[index].editor_instance.editor();
   array_cpp::ElementView view(*ctx.property.descriptor, ctx.base_path, type);
   for (usize index = 0; index < synced; ++index) {
     const std::string_view path = view.point_at(index, array_cpp::element_at(*elements, type, index));
     CreateMessageResult message = definition->create_message(PropertyEditorMessageContext{
-        .editor = items[index].editor_instance.editor(),
+        .editor = element_editors[index],
         .ui = ctx.ui,
         .property = view.field(),
         .definition_container = ctx.definition_container,
