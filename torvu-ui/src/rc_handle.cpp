@@ -9,8 +9,8 @@
 namespace torvu {
 
 RcUiNodeHandleInner::~RcUiNodeHandleInner() {
-  // A record that names no widget (a blank widget's, never read) has nothing to remove.
-  if (handle.is_none()) return;
+  // A blank widget's record (empty, never read) has nothing to remove and nothing to say.
+  if (handle.is_none() && !warns_when_empty) return;
   if (!sender) {
     Log::warn(fmt::format("There's no message sender for shared handle {}. The object won't be destroyed.", handle));
     return;
@@ -34,6 +34,7 @@ SetResult Reflector<RcUiNodeHandleInner>::set(RcUiNodeHandleInner& self, Reflect
   auto& offered = *static_cast<RcUiNodeHandleInner*>(value.get_mut().data());
   std::swap(self.handle, offered.handle);
   std::swap(self.sender, offered.sender);
+  std::swap(self.warns_when_empty, offered.warns_when_empty);
   return value;
 }
 
@@ -42,6 +43,12 @@ RcUiNodeHandle::RcUiNodeHandle(Handle<UiNode> handle, UiMessageSender sender)
   auto guard = inner_->lock();
   guard->handle = handle;
   guard->sender = std::move(sender);
+}
+
+RcUiNodeHandle::RcUiNodeHandle(Handle<UiNode> handle) : inner_(std::make_shared<Locked<RcUiNodeHandleInner>>()) {
+  auto guard = inner_->lock();
+  guard->handle = handle;
+  guard->warns_when_empty = true;
 }
 
 RcUiNodeHandle RcUiNodeHandle::unattached(Handle<UiNode> handle) {

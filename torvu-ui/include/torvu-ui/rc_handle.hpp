@@ -21,6 +21,9 @@ using UiMessageSender = Sender<UiMessage>;
 struct RcUiNodeHandleInner {
   Handle<UiNode> handle;
   std::optional<UiMessageSender> sender;
+  // Set on a record made to hold `handle` without a sender: its release warns even for the empty
+  // handle. A blank widget's record (empty, never read) stays silent.
+  bool warns_when_empty = false;
 
   RcUiNodeHandleInner() = default;
   RcUiNodeHandleInner(Handle<UiNode> handle, std::optional<UiMessageSender> sender)
@@ -37,7 +40,7 @@ struct RcUiNodeHandleInner {
 };
 
 // Not copyable (dropping a copy would remove the widget): reflected copies are absent. `set`
-// exchanges handle and sender with the offered record.
+// exchanges handle, sender and warning flag with the offered record.
 template <>
 struct Reflector<RcUiNodeHandleInner> : RecordReflector<RcUiNodeHandleInner> {
   static SetResult set(RcUiNodeHandleInner& self, ReflectBox value);
@@ -47,6 +50,9 @@ class RcUiNodeHandle {
  public:
   RcUiNodeHandle() = default;
   RcUiNodeHandle(Handle<UiNode> handle, UiMessageSender sender);
+  // A new record holding `handle` and no sender: letting go of it removes nothing and warns, the
+  // empty handle included ("... shared handle 0:0 ...").
+  explicit RcUiNodeHandle(Handle<UiNode> handle);
   // A record of its own naming `handle` without a sender (what a widget read from a file starts
   // from, before its saved record is read into it): letting go of it removes nothing.
   static RcUiNodeHandle unattached(Handle<UiNode> handle = Handle<UiNode>::NONE);

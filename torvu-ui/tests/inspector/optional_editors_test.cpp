@@ -1,6 +1,6 @@
 // The enumeration editors of optional values: the 32 members' alternatives and payloads, an
 // optional number edited through its nested row, payloads without an editor, the node handle's
-// release warnings, and the mends (an index past "Some", a read-only field's list).
+// release warning, and the mends (an index past "Some", a read-only field's list).
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -104,22 +104,59 @@ TEST(OptionalMembers, ParticularPayloadsAndPresentZeros) {
   EXPECT_EQ(font.data_ref()->page_size, 0u);
   EXPECT_NE(font.resource_uuid(), other.resource_uuid());
 
-  // A node handle: empty, a record of its own; letting go of it removes no node and, naming no
-  // node, says nothing.
+  // A node handle: empty, a record of its own; letting go of it removes no node and logs the
+  // no-sender warning once per record, when its last holder goes (the log keeps the line's end).
   UserInterface ui(glm::vec2(100.0f, 100.0f));
   const usize nodes = ui.nodes().alive_count();
   auto log = Log::add_listener();
+  const std::string warning = "There's no message sender for shared handle 0:0. The object won't be destroyed.\n";
   {
     const RcUiNodeHandle handle = some(std::type_identity<RcUiNodeHandle>{});
     const RcUiNodeHandle second = some(std::type_identity<RcUiNodeHandle>{});
     EXPECT_EQ(handle.handle(), Handle<UiNode>::NONE);
     EXPECT_FALSE(handle.same_record(second));
     EXPECT_EQ(handle.use_count(), 1u);
+    {
+      const RcUiNodeHandle holder = handle;  // a second holder of the first record
+      EXPECT_EQ(handle.use_count(), 2u);
+    }
+    EXPECT_TRUE(warnings(log).empty());
   }
   while (ui.poll_message()) {
   }
   EXPECT_EQ(ui.nodes().alive_count(), nodes);
+  EXPECT_EQ(warnings(log), (std::vector<std::string>{warning, warning}));
+
+  // A present value holding one: choosing "None" over it releases the record, with one warning.
+  {
+    std::optional<RcUiNodeHandle> value = some(std::type_identity<RcUiNodeHandle>{});
+    value = EnumPropertyEditorDefinition<std::optional<RcUiNodeHandle>>::new_optional().functions.make_variant(0);
+    EXPECT_EQ(warnings(log), (std::vector<std::string>{warning}));
+  }
   EXPECT_TRUE(warnings(log).empty());
+
+  // A blank widget's record (empty, never read) still says nothing.
+  { const RcUiNodeHandle blank = RcUiNodeHandle::unattached(); }
+  EXPECT_TRUE(warnings(log).empty());
+}
+
+// A blank record given a warning one through reflection takes its flag with its handle: the
+// blank values handed back go silently, the record now held warns when it goes.
+TEST(OptionalMembers, AReflectedExchangeMovesTheWarningWithTheRecord) {
+  auto log = Log::add_listener();
+  {
+    RcUiNodeHandleInner held;  // a blank widget's record
+    auto offered = std::make_unique<RcUiNodeHandleInner>();
+    offered->warns_when_empty = true;
+    {
+      const SetResult previous = Reflector<RcUiNodeHandleInner>::set(held, ReflectBox(std::move(offered)));
+      ASSERT_TRUE(previous.has_value());
+    }
+    EXPECT_TRUE(warnings(log).empty());
+    EXPECT_TRUE(held.warns_when_empty);
+  }
+  EXPECT_EQ(warnings(log),
+            (std::vector<std::string>{"There's no message sender for shared handle 0:0. The object won't be destroyed.\n"}));
 }
 
 TEST(OptionalMembersDeathTest, MakingAnAlternativePastSomeStops) {

@@ -3,6 +3,7 @@
 #include "torvu-ui/inspector/editors/array.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <utility>
 
@@ -28,39 +29,58 @@ std::string debug_of(const V& value, bool alternate) {
   return out;
 }
 
-// "name[i]"
-std::string indexed(std::string_view base, usize index) {
-  char digits[24];
-  const auto written = std::to_chars(digits, digits + sizeof(digits), index).ptr;
-  const auto count = static_cast<usize>(written - digits);
-  std::string out(base.size() + count + 2, '[');
-  base.copy(out.data(), base.size());
-  std::copy(digits, written, out.data() + base.size() + 1);
-  out.back() = ']';
-  return out;
-}
+// "name[" once; each element then rewrites only its digits and the closing bracket.
+class IndexedText {
+ public:
+  explicit IndexedText(std::string_view base) : text_(base), prefix_(base.size() + 1) { text_ += '['; }
+  std::string_view at(std::string_view digits) {
+    text_.resize(prefix_);
+    text_.append(digits);
+    text_ += ']';
+    return text_;
+  }
+
+ private:
+  std::string text_;
+  usize prefix_;
+};
 
 // Element i presented as a field of its own: the array's descriptor with the element's names.
-// The texts it points at live as long as the view.
-struct ElementView {
-  std::string name;
-  std::string display_name;
-  std::string path;
-  FieldDescriptor descriptor;
-  FieldRef field;
-
-  ElementView(const FieldDescriptor& array_descriptor, std::string_view base_path, usize index,
-              const array_editor_detail::ElementType& type, const void* element)
-      : name(indexed(array_descriptor.name, index)),
-        display_name(indexed(array_descriptor.display_name, index)),
-        path(indexed(base_path, index)),
-        descriptor(array_descriptor),
-        field{&descriptor, FieldValueRef(element, type.vtable)} {
-    descriptor.name = name;
-    descriptor.display_name = display_name;
-  }
+// One view serves every element of a build or a refresh, so the name texts are made once and
+// only their index changes; what `field` points at is valid until the next `point_at`.
+class ElementView {
+ public:
+  ElementView(const FieldDescriptor& array_descriptor, std::string_view base_path,
+              const array_editor_detail::ElementType& type)
+      : name_(array_descriptor.name),
+        display_name_(array_descriptor.display_name),
+        path_(base_path),
+        type_(type),
+        descriptor_(array_descriptor),
+        field_{&descriptor_, FieldValueRef(nullptr, type.vtable)} {}
   ElementView(const ElementView&) = delete;
   ElementView& operator=(const ElementView&) = delete;
+
+  // The field of element `index` stored at `element`; its path is returned apart, to be copied
+  // into the element's context.
+  std::string_view point_at(usize index, const void* element) {
+    char digits[24];
+    const std::string_view index_text(digits, static_cast<usize>(
+                                                  std::to_chars(digits, digits + sizeof(digits), index).ptr - digits));
+    descriptor_.name = name_.at(index_text);
+    descriptor_.display_name = display_name_.at(index_text);
+    field_.value = FieldValueRef(element, type_.vtable);
+    return path_.at(index_text);
+  }
+  const FieldRef& field() const { return field_; }
+
+ private:
+  IndexedText name_;
+  IndexedText display_name_;
+  IndexedText path_;
+  const array_editor_detail::ElementType& type_;
+  FieldDescriptor descriptor_;
+  FieldRef field_;
 };
 
 const void* element_at(const void* elements, const array_editor_detail::ElementType& type, usize index) {
@@ -167,19 +187,19 @@ std::expected<Handle<UiNode>, InspectorError> array_editor_detail::build(
       return std::unexpected(InspectorError::custom("Missing property editor of type " + std::string(type.name)));
     }
   }
+  array_cpp::ElementView view(descriptor, property_path, type);
   for (usize index = 0; index < count; ++index) {
-    array_cpp::ElementView view(descriptor, property_path, index, type,
-                                      array_cpp::element_at(elements, type, index));
+    const std::string_view path = view.point_at(index, array_cpp::element_at(elements, type, index));
     CreateInstanceResult instance = definition->create_instance(PropertyEditorBuildContext{
         .build_ctx = ctx,
-        .property = view.field,
+        .property = view.field(),
         .environment = settings.environment,
         .definition_container = registry,
         .layer_index = element_layer,
         .generate_property_string_values = settings.generate_property_string_values,
         .filter = settings.filter,
         .name_column_width = name_column_width,
-        .base_path = std::move(view.path),  // the descriptor points at the names, not the path
+        .base_path = std::string(path),
         .has_parent_object = has_parent_object,
     });
     if (!instance) {
@@ -258,23 +278,31 @@ CreateMessageResult array_editor_detail::create_message(const ArrayShape& shape,
   if (definition == nullptr) return std::nullopt;
 
   const usize element_layer = deeper_layer(ctx.layer_index, 1);
-  // Sending may reach widgets that change the editor; walk a copy.
-  const std::vector<array::Item> items = editor->items;
-  const usize synced = std::min(items.size(), count);
+  // Sending may reach widgets that change the editor: the element editors' handles are read
+  // first, into the stack for the lengths of the default set.
+  const usize synced = std::min(editor->items.size(), count);
+  std::array<Handle<UiNode>, 16> inline_editors;
+  std::vector<Handle<UiNode>> more_editors;
+  Handle<UiNode>* element_editors = inline_editors.data();
+  if (synced > inline_editors.size()) {
+    more_editors.resize(synced);
+    element_editors = more_editors.data();
+  }
+  for (usize index = 0; index < synced; ++index) element_editors[index] = editor->items[index].editor_instance.editor();
+  array_cpp::ElementView view(*ctx.property.descriptor, ctx.base_path, type);
   for (usize index = 0; index < synced; ++index) {
-    array_cpp::ElementView view(*ctx.property.descriptor, ctx.base_path, index, type,
-                                      array_cpp::element_at(*elements, type, index));
+    const std::string_view path = view.point_at(index, array_cpp::element_at(*elements, type, index));
     CreateMessageResult message = definition->create_message(PropertyEditorMessageContext{
-        .editor = items[index].editor_instance.editor(),
+        .editor = element_editors[index],
         .ui = ctx.ui,
-        .property = view.field,
+        .property = view.field(),
         .definition_container = ctx.definition_container,
         .layer_index = element_layer,
         .environment = ctx.environment,
         .generate_property_string_values = ctx.generate_property_string_values,
         .filter = ctx.filter,
         .name_column_width = ctx.name_column_width,
-        .base_path = std::move(view.path),  // the descriptor points at the names, not the path
+        .base_path = std::string(path),
         .has_parent_object = ctx.has_parent_object,
     });
     if (!message) return std::unexpected(std::move(message).error());

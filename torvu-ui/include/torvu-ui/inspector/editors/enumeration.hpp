@@ -110,6 +110,15 @@ struct EnumPropertyEditorMessage {
 
 // What every editor holds whatever T is, and the code over it.
 struct EnumPropertyEditorState {
+  // Out of line (editor.cpp): each member's widget copies, moves and destroys its state through
+  // these rather than compiling the field-by-field code once per member.
+  EnumPropertyEditorState();
+  EnumPropertyEditorState(const EnumPropertyEditorState&);
+  EnumPropertyEditorState(EnumPropertyEditorState&&) noexcept;
+  EnumPropertyEditorState& operator=(const EnumPropertyEditorState&);
+  EnumPropertyEditorState& operator=(EnumPropertyEditorState&&) noexcept;
+  ~EnumPropertyEditorState();
+
   // First in memory, next to the object's vtable pointer: the preview of every message reads it,
   // so one cache line per editor answers a message that is not its list's.
   Handle<UiNode> variant_selector;  // the drop-down in the expander's header (not a descendant)

@@ -51,6 +51,9 @@ void EnumPropertyEditor<T>::handle_routed_message(UserInterface& ui, UiMessage& 
 
 template <class T>
 void EnumPropertyEditor<T>::preview_message(const UserInterface& ui, UiMessage& message) {
+  // Nearly every previewed message is for another widget than the drop-down: answered here,
+  // without a further call.
+  if (message.destination() != variant_selector) return;
   preview_variant_pick(ui, message);
 }
 

@@ -19,7 +19,7 @@
 #include "torvu-ui/input.hpp"
 #include "torvu-ui/inspector/editors/enumeration.hpp"
 #include "torvu-ui/rc_handle.hpp"
-#include "torvu-ui/text_box.hpp"
+#include "torvu-ui/selection_range.hpp"
 #include "torvu-ui/widget_identity.hpp"
 
 namespace torvu {
@@ -34,7 +34,8 @@ template <>
 struct OptionalPayload<FontResource> {
   static FontResource make();
 };
-// A new shared record naming no node and without a sender: letting go of it removes nothing.
+// A new shared record naming no node and without a sender: letting go of it removes nothing and
+// logs the no-sender warning.
 template <>
 struct OptionalPayload<RcUiNodeHandle> {
   static RcUiNodeHandle make();

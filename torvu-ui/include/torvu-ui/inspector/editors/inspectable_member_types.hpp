@@ -7,7 +7,6 @@
 // src/inspector/editors/inspectable/members.cpp; inspector/editors/inspectable_members.hpp adds
 // the types' own headers for the code that walks them.
 #include <memory>
-#include <tuple>
 
 #include "torvu-core/type_list.hpp"
 #include "torvu-core/types.hpp"
@@ -141,14 +140,5 @@ TORVU_INSPECTABLE_GENERIC_WIDGETS(TORVU_INSPECTABLE_EXTERN)
 TORVU_INSPECTABLE_WIDGETS(TORVU_INSPECTABLE_EXTERN)
 TORVU_INSPECTABLE_RECORDS(TORVU_INSPECTABLE_EXTERN)
 #undef TORVU_INSPECTABLE_EXTERN
-
-// The definitions, made for one registry in one block that their entries share.
-template <class... Ts>
-void insert_inspectable_group(PropertyEditorDefinitionContainer& container, TypeList<Ts...>) {
-  const auto block = std::make_shared<const std::tuple<InspectablePropertyEditorDefinition<Ts>...>>();
-  (container.insert_shared(std::shared_ptr<const PropertyEditorDefinition>(
-       block, &std::get<InspectablePropertyEditorDefinition<Ts>>(*block))),
-   ...);
-}
 
 }  // namespace torvu

@@ -44,6 +44,13 @@ std::string EnumPropertyEditorMessage::debug(bool alternate) const {
 
 // ---- The editor widget -------------------------------------------------------------------------
 
+EnumPropertyEditorState::EnumPropertyEditorState() = default;
+EnumPropertyEditorState::EnumPropertyEditorState(const EnumPropertyEditorState&) = default;
+EnumPropertyEditorState::EnumPropertyEditorState(EnumPropertyEditorState&&) noexcept = default;
+EnumPropertyEditorState& EnumPropertyEditorState::operator=(const EnumPropertyEditorState&) = default;
+EnumPropertyEditorState& EnumPropertyEditorState::operator=(EnumPropertyEditorState&&) noexcept = default;
+EnumPropertyEditorState::~EnumPropertyEditorState() = default;
+
 void EnumPropertyEditorState::preview_variant_pick(const UserInterface& ui, const UiMessage& message) const {
   if (message.flags() == kSyncSelectionFlags) return;
   if (message.destination() != variant_selector || message.direction() != MessageDirection::FromWidget) return;
@@ -121,19 +128,18 @@ Handle<UiNode> EnumPropertyEditorBuilder::build_erased(BuildContext& ctx, Reflec
   const Handle<UiNode> inspector = InspectorBuilder(WidgetBuilder()).with_context(std::move(context)).build(ctx);
   widget_builder_.preview_messages = true;
   widget_builder_.children.push_back(inspector);
-  EnumPropertyEditorState state{
-      .variant_selector = variant_selector_,
-      .widget = std::move(widget_builder_).build(ctx),
-      .inspector = inspector.transmute<Inspector>(),
-      .definition_container = std::move(registry),
-      .environment = std::move(environment_),
-      .layer_index = layer_index_,
-      .filter = std::move(filter_),
-      .name_column_width = name_column_width,
-      .generate_property_string_values = generate_property_string_values_,
-      .has_parent_object = has_parent_object,
-      .base_path = std::string(base_path),
-  };
+  EnumPropertyEditorState state;
+  state.variant_selector = variant_selector_;
+  state.widget = std::move(widget_builder_).build(ctx);
+  state.inspector = inspector.transmute<Inspector>();
+  state.definition_container = std::move(registry);
+  state.environment = std::move(environment_);
+  state.layer_index = layer_index_;
+  state.filter = std::move(filter_);
+  state.name_column_width = name_column_width;
+  state.generate_property_string_values = generate_property_string_values_;
+  state.has_parent_object = has_parent_object;
+  state.base_path = std::string(base_path);
   return add(ctx, std::move(state), functions);
 }
 

@@ -12,7 +12,7 @@ FontResource OptionalPayload<FontResource>::make() {
   return FontResource::new_embedded(std::move(font));
 }
 
-RcUiNodeHandle OptionalPayload<RcUiNodeHandle>::make() { return RcUiNodeHandle::unattached(); }
+RcUiNodeHandle OptionalPayload<RcUiNodeHandle>::make() { return RcUiNodeHandle(Handle<UiNode>::NONE); }
 
 namespace optional_editors {
 
