@@ -111,10 +111,19 @@ class AnimationPose {
   // unscaled; objects only this pose has stay; the root motion is always blended (an absent one
   // counting as no motion), so a blended pose always has one.
   void blend_with(const AnimationPose& other, f32 weight) {
-    for (usize i = 0; i < other.count_; ++i) {
-      const NodePose<H>& theirs = other.entries_[i];
+    blend_with_if(other, weight, [](H) { return true; });
+  }
+  // Mixes in `other` without the node poses for which `keep(node)` fails, as blending a copy
+  // made by `clone_into_if` would.
+  template <class F>
+  void blend_with_if(const AnimationPose& other, f32 weight, F&& keep) {
+    usize i = 0;  // the position of `theirs` among the kept node poses
+    for (usize at = 0; at < other.count_; ++at) {
+      const NodePose<H>& theirs = other.entries_[at];
+      if (!keep(theirs.node)) continue;
       // Poses blended together mostly list their objects in one order.
       NodePose<H>* mine = i < count_ && entries_[i].node == theirs.node ? &entries_[i] : find_mut(theirs.node);
+      ++i;
       if (mine != nullptr) {
         mine->values.blend_with(theirs.values, weight);
       } else {
