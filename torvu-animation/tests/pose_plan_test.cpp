@@ -7,10 +7,15 @@
 #include <cmath>
 #include <vector>
 
+#include "machine/machine_test_support.hpp"
+
 namespace torvu::pose_plan_test {
 namespace {
 
 using namespace animation_detail;
+using machine_testing::bones_clip;
+using machine_testing::H;
+using machine_testing::pose_bits;
 
 // A small generator of its own, so that the cases are the same with every standard library.
 struct Draws {
@@ -81,6 +86,57 @@ TEST(ZeroRunRotation, ASideTakenFromTheRangeIsTheSideOfEverySampleInIt) {
   // Both ways out are taken many times over.
   EXPECT_GT(applied, 500);
   EXPECT_GT(by_sample, 500);
+}
+
+// What a tick's pose holds: every enabled track sampled on its own, in the order of the list.
+AnimationPose<H> sampled_alone(const Animation<H>& animation, f32 time) {
+  AnimationPose<H> pose;
+  for_each_track(animation.tracks_data, [&](const Track& track) {
+    const auto binding = animation.track_bindings.find(track.id);
+    if (binding == animation.track_bindings.end() || !binding->second.enabled) return;
+    if (const std::optional<TrackValue> value = track.frames.fetch(time))
+      pose.add_bound_value(binding->second.target, BoundValue{track.binding, *value});
+  });
+  return pose;
+}
+
+// A pose made again from the same plan overwrites its values in place; whatever else was written
+// into it in between (an object's values handed out and rebound, another clip's pose, an edit of
+// the track list, a disabled track) it holds exactly what sampling every track gives.
+TEST(MakePose, PosesMadeAgainFromOnePlanHoldWhatSamplingEveryTrackGives) {
+  const CurveKeyKind lin = CurveKeyKind::linear();
+  Animation<H> walk = bones_clip(0.95f, 2.0f, lin, true, 0.04f);
+  Animation<H> other = bones_clip(0.9f, -1.0f, lin);
+  walk.tick(0.0f);
+  other.tick(0.0f);
+  AnimationPose<H> out;
+  for (int step = 0; step < 12; ++step) {
+    switch (step) {
+      case 3:
+        (void)make_pose(*other.pose_sample(), out);
+        break;
+      case 5: {
+        auto list = walk.tracks_data.data_ref();
+        list->tracks[2].frames.set_curve(1, Curve({CurveKey(0.0f, 0.5f, lin), CurveKey(1.0f, -0.5f, lin)}));
+        list->touch();
+        break;
+      }
+      case 7:
+        out.poses_mut()[1].values.values[0].binding = ValueBinding::scale();
+        break;
+      case 9:
+        walk.track_bindings.begin()->second.enabled = false;
+        break;
+      default:
+        break;
+    }
+    walk.tick(0.07f);
+    const PoseSample<H>& sample = *walk.pose_sample();
+    (void)make_pose(sample, out);
+    const AnimationPose<H> expected = sampled_alone(walk, sample.time);
+    EXPECT_EQ(pose_bits(out), pose_bits(expected)) << step;
+    EXPECT_EQ(out, expected) << step;
+  }
 }
 
 }  // namespace
