@@ -101,8 +101,9 @@ AnimationPose<H> sampled_alone(const Animation<H>& animation, f32 time) {
 }
 
 // A pose made again from the same plan overwrites its values in place; whatever else was written
-// into it in between (an object's values handed out and rebound, another clip's pose, an edit of
-// the track list, a disabled track) it holds exactly what sampling every track gives.
+// into it in between (an object's values handed out and rebound, another clip's pose with fewer
+// bones, an edit of the track list, a disabled track) it holds exactly what sampling every track
+// gives.
 TEST(MakePose, PosesMadeAgainFromOnePlanHoldWhatSamplingEveryTrackGives) {
   const CurveKeyKind lin = CurveKeyKind::linear();
   Animation<H> walk = bones_clip(0.95f, 2.0f, lin, true, 0.04f);
@@ -113,7 +114,12 @@ TEST(MakePose, PosesMadeAgainFromOnePlanHoldWhatSamplingEveryTrackGives) {
   for (int step = 0; step < 12; ++step) {
     switch (step) {
       case 3:
-        (void)make_pose(*other.pose_sample(), out);
+        // A pose with the first three of the clip's four bones, made twice over: the second one
+        // is made in place and has no fourth bone either.
+        for (int again = 0; again < 2; ++again) {
+          (void)make_pose(*other.pose_sample(), out);
+          EXPECT_EQ(out, sampled_alone(other, other.pose_sample()->time)) << again;
+        }
         break;
       case 5: {
         auto list = walk.tracks_data.data_ref();

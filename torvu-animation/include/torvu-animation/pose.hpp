@@ -97,10 +97,14 @@ class AnimationPose {
   // A fill that can be told again by a tag (never 0): after `tag_fill(tag)`, the objects and
   // bindings of this fill stay for `refill(tag)`, which a cleared pose answers by bringing them
   // back, values to be overwritten in place, while nothing but values was written since.
-  void tag_fill(u64 tag) { fill_tag_ = tag; }
+  void tag_fill(u64 tag) {
+    fill_tag_ = tag;
+    fill_count_ = count_;
+  }
   bool refill(u64 tag) {
     if (tag == 0 || fill_tag_ != tag || count_ != 0 || exposed_) return false;
-    count_ = placed_;
+    // Not `placed_`: a fill that repeats the start of a longer one leaves that one's rest placed.
+    count_ = fill_count_;
     return true;
   }
 
@@ -187,7 +191,8 @@ class AnimationPose {
         placed_(std::exchange(other.placed_, 0)),
         slots_(std::move(other.slots_)),
         exposed_(std::exchange(other.exposed_, false)),
-        fill_tag_(std::exchange(other.fill_tag_, 0)) {
+        fill_tag_(std::exchange(other.fill_tag_, 0)),
+        fill_count_(std::exchange(other.fill_count_, 0)) {
     other.entries_.clear();
     other.slots_.clear();
   }
@@ -200,6 +205,7 @@ class AnimationPose {
       slots_ = std::move(other.slots_);
       exposed_ = std::exchange(other.exposed_, false);
       fill_tag_ = std::exchange(other.fill_tag_, 0);
+      fill_count_ = std::exchange(other.fill_count_, 0);
       other.entries_.clear();
       other.slots_.clear();
     }
@@ -302,8 +308,9 @@ class AnimationPose {
   usize placed_ = 0;
   std::vector<u32> slots_;
   bool exposed_ = false;
-  // The tag of the fill the placed entries hold (see `tag_fill`), or 0.
+  // The tag of the fill the first `fill_count_` entries hold (see `tag_fill`), or 0.
   u64 fill_tag_ = 0;
+  usize fill_count_ = 0;
 };
 
 }  // namespace torvu
