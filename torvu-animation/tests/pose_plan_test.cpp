@@ -102,8 +102,8 @@ AnimationPose<H> sampled_alone(const Animation<H>& animation, f32 time) {
 
 // A pose made again from the same plan overwrites its values in place; whatever else was written
 // into it in between (an object's values handed out and rebound, another clip's pose with fewer
-// bones, an edit of the track list, a disabled track) it holds exactly what sampling every track
-// gives.
+// bones, an edit of the track list, a disabled track, every node pose removed) it holds exactly
+// what sampling every track gives.
 TEST(MakePose, PosesMadeAgainFromOnePlanHoldWhatSamplingEveryTrackGives) {
   const CurveKeyKind lin = CurveKeyKind::linear();
   Animation<H> walk = bones_clip(0.95f, 2.0f, lin, true, 0.04f);
@@ -111,7 +111,7 @@ TEST(MakePose, PosesMadeAgainFromOnePlanHoldWhatSamplingEveryTrackGives) {
   walk.tick(0.0f);
   other.tick(0.0f);
   AnimationPose<H> out;
-  for (int step = 0; step < 12; ++step) {
+  for (int step = 0; step < 13; ++step) {
     switch (step) {
       case 3:
         // A pose with the first three of the clip's four bones, made twice over: the second one
@@ -133,6 +133,9 @@ TEST(MakePose, PosesMadeAgainFromOnePlanHoldWhatSamplingEveryTrackGives) {
       case 9:
         walk.track_bindings.begin()->second.enabled = false;
         break;
+      case 11:
+        out.remove_nodes_if([](H) { return true; });
+        break;
       default:
         break;
     }
@@ -141,7 +144,9 @@ TEST(MakePose, PosesMadeAgainFromOnePlanHoldWhatSamplingEveryTrackGives) {
     (void)make_pose(sample, out);
     const AnimationPose<H> expected = sampled_alone(walk, sample.time);
     EXPECT_EQ(pose_bits(out), pose_bits(expected)) << step;
+    // Both ways round: the second finds every object through the pose's own table.
     EXPECT_EQ(out, expected) << step;
+    EXPECT_EQ(expected, out) << step;
   }
 }
 

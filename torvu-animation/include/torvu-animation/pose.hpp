@@ -159,11 +159,11 @@ class AnimationPose {
     usize kept = 0;
     for (usize i = 0; i < count_; ++i) {
       if (remove(entries_[i].node)) continue;
-      fill_tag_ = 0;
       if (kept != i) std::swap(entries_[kept], entries_[i]);
       ++kept;
     }
     if (kept == count_) return;
+    fill_tag_ = 0;
     count_ = kept;
     rebuild_slots();
   }
