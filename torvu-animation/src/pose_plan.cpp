@@ -112,39 +112,35 @@ template <class V>
   return r;
 }
 
-// 1 when every normalised sample of a box of rotations has a dot product with `q` that rounds to
-// a positive number, so that `nlerp_shortest` does not turn `q` round; -1 when every one rounds
-// to a negative number, so that it does; 0 when the box does not tell.
-[[gnu::always_inline]] inline int side_of(const glm::quat& q, const glm::vec4& box_lo, const glm::vec4& box_hi,
-                                          f64 margin_of_box) {
-  const double c[4] = {q.x, q.y, q.z, q.w};
-  // Read by name: glm's indexing is a switch on the index.
-  const double los[4] = {box_lo.x, box_lo.y, box_lo.z, box_lo.w};
-  const double his[4] = {box_hi.x, box_hi.y, box_hi.z, box_hi.w};
-  double low_dot = 0.0;
-  double high_dot = 0.0;
-  double norm = 0.0;
-  for (int i = 0; i < 4; ++i) {
-    const double lo = los[i];
-    const double hi = his[i];
-    low_dot += std::min(c[i] * lo, c[i] * hi);
-    high_dot += std::max(c[i] * lo, c[i] * hi);
-    norm += c[i] * c[i];
-  }
-  // A unit rotation, so that the normalisations of the run move it by rounding only.
-  if (!(std::fabs(norm - 1.0) < 1e-5)) return 0;
-  const double margin = margin_of_box;
+// Within this of 1, the squared length of a rotation counts as a unit's: the normalisations of a
+// run then move it by rounding only.
+constexpr f32 kUnitNormSlack = 1e-5f;
+
+[[gnu::always_inline]] inline bool unit_norm(const glm::quat& q) {
+  const f32 norm = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+  return std::fabs(norm - 1.0f) < kUnitNormSlack;
+}
+
+// For a unit rotation `q`: 1 when every normalised sample of a box of rotations has a dot product
+// with `q` that rounds to a positive number, so that `nlerp_shortest` does not turn `q` round; -1
+// when every one rounds to a negative number, so that it does; 0 when the box does not tell.
+// Single precision is enough: the bounds' own rounding, a few units in the last place of the box's
+// size, stays far inside the margin, which is 1e-4 of that size.
+[[gnu::always_inline]] inline int side_of_unit(const glm::quat& q, const glm::vec4& lo, const glm::vec4& hi,
+                                               f64 margin_of_box) {
+  // Component by component, by name: glm's indexing is a switch on the index.
+  const auto low = [](f32 c, f32 l, f32 h) { return std::min(c * l, c * h); };
+  const auto high = [](f32 c, f32 l, f32 h) { return std::max(c * l, c * h); };
+  const f32 low_dot = low(q.x, lo.x, hi.x) + low(q.y, lo.y, hi.y) + low(q.z, lo.z, hi.z) + low(q.w, lo.w, hi.w);
+  const f32 high_dot =
+      high(q.x, lo.x, hi.x) + high(q.y, lo.y, hi.y) + high(q.z, lo.z, hi.z) + high(q.w, lo.w, hi.w);
+  const f32 margin = static_cast<f32>(margin_of_box);
   if (low_dot > margin) return 1;
   return -high_dot > margin ? -1 : 0;
 }
 
 [[gnu::always_inline]] inline int side_of(const glm::quat& q, const SampleBounds& bounds) {
-  return side_of(q, bounds.lo, bounds.hi, bounds.margin);
-}
-
-bool is_unit_rotation(const glm::quat& q) {
-  const double norm = double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z + double(q.w) * q.w;
-  return std::fabs(norm - 1.0) < 1e-5;
+  return unit_norm(q) ? side_of_unit(q, bounds.lo, bounds.hi, bounds.margin) : 0;
 }
 
 // Finite, and no component so small that normalising it could round it to zero.
@@ -344,8 +340,8 @@ bool apply_unsampled_zero_blends(TrackValue& value, const SampleBounds& bounds, 
 // it to its sample's side whatever sign it came with.
 ZeroRunRotation apply_zero_run_to_rotation(glm::quat& q, const TrackFacts& last, u32 count) {
   if (count == 0) return ZeroRunRotation::Applied;
-  if (!last.bounded || !rotation_free_of_zeros(q) || !is_unit_rotation(q)) return ZeroRunRotation::Refused;
-  const int side = side_of(q, last.lo, last.hi, last.margin);
+  if (!last.bounded || !rotation_free_of_zeros(q) || !unit_norm(q)) return ZeroRunRotation::Refused;
+  const int side = side_of_unit(q, last.lo, last.hi, last.margin);
   if (side == 0) return ZeroRunRotation::NeedsLastSample;
   bool settled = false;
   q = renormalised(side > 0 ? q : -q, count, settled);

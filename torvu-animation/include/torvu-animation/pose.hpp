@@ -47,9 +47,11 @@ class AnimationPose {
   // Hands the objects out for writing: the next clear forgets the order of this fill.
   std::span<NodePose<H>> poses_mut() {
     exposed_ = true;
+    fill_tag_ = 0;
     return {entries_.data(), count_};
   }
-  // The values of the `node`-th node pose, for writing; the objects stay as they are.
+  // The values of the `node`-th node pose, for writing their values; the objects and the values'
+  // bindings stay as they are.
   std::span<BoundValue> values_mut(usize node) { return entries_[node].values.values; }
   usize len() const { return count_; }
   bool is_empty() const { return count_ == 0; }
@@ -67,6 +69,7 @@ class AnimationPose {
   // Hands the object out for writing, as `poses_mut` does.
   NodePose<H>* node_pose_mut(H node) {
     exposed_ = true;
+    fill_tag_ = 0;
     return find_mut(node);
   }
 
@@ -75,12 +78,14 @@ class AnimationPose {
     NodePose<H>* found = find_mut(node);
     if (found != nullptr) {
       exposed_ = true;
+      fill_tag_ = 0;
       return *found;
     }
     return insert_new(node);
   }
 
   void add_bound_value(H node, BoundValue value) {
+    fill_tag_ = 0;
     NodePose<H>* found = find_mut(node);
     (found != nullptr ? *found : insert_new(node)).values.values.push_back(std::move(value));
   }
@@ -88,6 +93,20 @@ class AnimationPose {
   // A new, empty node pose for `node`, which has none: for fills that know their objects are
   // distinct.
   NodePose<H>& add_node_pose(H node) { return insert_new(node); }
+
+  // A fill that can be told again by a tag (never 0): after `tag_fill(tag)`, the objects and
+  // bindings of this fill stay for `refill(tag)`, which a cleared pose answers by bringing them
+  // back, values to be overwritten in place, while nothing but values was written since.
+  void tag_fill(u64 tag) {
+    fill_tag_ = tag;
+    fill_count_ = count_;
+  }
+  bool refill(u64 tag) {
+    if (tag == 0 || fill_tag_ != tag || count_ != 0 || exposed_) return false;
+    // Not `placed_`: a fill that repeats the start of a longer one leaves that one's rest placed.
+    count_ = fill_count_;
+    return true;
+  }
 
   // Makes `dest` equal to this pose, reusing its storage.
   void clone_into(AnimationPose& dest) const {
@@ -111,10 +130,19 @@ class AnimationPose {
   // unscaled; objects only this pose has stay; the root motion is always blended (an absent one
   // counting as no motion), so a blended pose always has one.
   void blend_with(const AnimationPose& other, f32 weight) {
-    for (usize i = 0; i < other.count_; ++i) {
-      const NodePose<H>& theirs = other.entries_[i];
+    blend_with_if(other, weight, [](H) { return true; });
+  }
+  // Mixes in `other` without the node poses for which `keep(node)` fails, as blending a copy
+  // made by `clone_into_if` would.
+  template <class F>
+  void blend_with_if(const AnimationPose& other, f32 weight, F&& keep) {
+    usize i = 0;  // the position of `theirs` among the kept node poses
+    for (usize at = 0; at < other.count_; ++at) {
+      const NodePose<H>& theirs = other.entries_[at];
+      if (!keep(theirs.node)) continue;
       // Poses blended together mostly list their objects in one order.
       NodePose<H>* mine = i < count_ && entries_[i].node == theirs.node ? &entries_[i] : find_mut(theirs.node);
+      ++i;
       if (mine != nullptr) {
         mine->values.blend_with(theirs.values, weight);
       } else {
@@ -135,6 +163,7 @@ class AnimationPose {
       ++kept;
     }
     if (kept == count_) return;
+    fill_tag_ = 0;
     count_ = kept;
     rebuild_slots();
   }
@@ -161,7 +190,9 @@ class AnimationPose {
         count_(std::exchange(other.count_, 0)),
         placed_(std::exchange(other.placed_, 0)),
         slots_(std::move(other.slots_)),
-        exposed_(std::exchange(other.exposed_, false)) {
+        exposed_(std::exchange(other.exposed_, false)),
+        fill_tag_(std::exchange(other.fill_tag_, 0)),
+        fill_count_(std::exchange(other.fill_count_, 0)) {
     other.entries_.clear();
     other.slots_.clear();
   }
@@ -173,6 +204,8 @@ class AnimationPose {
       placed_ = std::exchange(other.placed_, 0);
       slots_ = std::move(other.slots_);
       exposed_ = std::exchange(other.exposed_, false);
+      fill_tag_ = std::exchange(other.fill_tag_, 0);
+      fill_count_ = std::exchange(other.fill_count_, 0);
       other.entries_.clear();
       other.slots_.clear();
     }
@@ -210,6 +243,7 @@ class AnimationPose {
 
   // Objects written through a handed-out node pose may have changed: the table starts afresh.
   void forget_fill() {
+    fill_tag_ = 0;
     std::fill(slots_.begin(), slots_.end(), 0u);
     placed_ = 0;
     exposed_ = false;
@@ -242,6 +276,7 @@ class AnimationPose {
 
   // Appends a node pose for a node that has none; keeps the table at most half full.
   NodePose<H>& insert_new(H node) {
+    fill_tag_ = 0;
     if (count_ < placed_) {
       // Refilled in the order of the last fill: the entry and its slot are there already.
       NodePose<H>& entry = entries_[count_];
@@ -273,6 +308,9 @@ class AnimationPose {
   usize placed_ = 0;
   std::vector<u32> slots_;
   bool exposed_ = false;
+  // The tag of the fill the first `fill_count_` entries hold (see `tag_fill`), or 0.
+  u64 fill_tag_ = 0;
+  usize fill_count_ = 0;
 };
 
 }  // namespace torvu

@@ -191,16 +191,46 @@ bool make_pose(const PoseSample<H>& sample, AnimationPose<H>& out) {
       // Node by node in the layout's order, which is the order the tracks add them in.
       const PoseLayout& layout = *plan.layout;
       usize span = 0;
+      // The same plan's last fill: its objects and bindings are there, only the values change.
+      // Every track of the layout gives a value (its curves are all there).
+      if (out.refill(plan.serial)) {
+        bool whole = true;
+        for (usize n = 0; n < layout.nodes.size() && whole; ++n) {
+          const std::span<BoundValue> values = out.values_mut(n);
+          const u32 first = layout.nodes[n].first;
+          for (usize k = 0; k < values.size(); ++k) {
+            const u32 track = plan.value_tracks[first + k];
+            std::optional<TrackValue> value = fetch_planned(tracks[track].frames, plan.facts[track], sample.time, span);
+            if (!value) {
+              whole = false;
+              break;
+            }
+            values[k].value = *value;
+          }
+        }
+        if (whole) {
+          out.tag_fill(plan.serial);
+          return;
+        }
+        out.clear();
+        span = 0;
+      }
+      bool whole = true;
       for (const PoseLayout::Node& node : layout.nodes) {
         NodePose<H>* entry = nullptr;
         for (u32 v = node.first; v < node.first + node.count; ++v) {
           const u32 track = plan.value_tracks[v];
           std::optional<TrackValue> value = fetch_planned(tracks[track].frames, plan.facts[track], sample.time, span);
-          if (!value) continue;
+          if (!value) {
+            whole = false;
+            continue;
+          }
           if (entry == nullptr) entry = &out.add_node_pose(plan.targets[track].node);
           entry->values.values.push_back(BoundValue{tracks[track].binding, *value});
         }
       }
+      // Only a fill with every value of the layout can be refilled in place.
+      if (whole) out.tag_fill(plan.serial);
       return;
     }
     for (const Track& track : tracks) {

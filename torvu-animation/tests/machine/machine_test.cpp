@@ -147,6 +147,67 @@ TEST(Machine, TwoLayersOverASequenceOfParameterChanges) {
   for (const auto h : {walk, aim_low, aim_high}) EXPECT_NEAR(animations.get(h)->time_position, 0.2f, 1e-5);
 }
 
+// Each layer's pose is blended in as a copy of its state's pose without the masked bones would
+// be, bit for bit; the layer's own pose reads the same, also from copies and moves of the machine
+// made before anyone read it, and a mask set after an evaluation leaves that evaluation's pose.
+TEST(Machine, LayersBlendWhatCopiesOfTheirStatesPosesWould) {
+  Animations animations;
+  const CurveKeyKind lin = CurveKeyKind::linear();
+  const auto a = animations.add(bones_clip(1.0f, 0.5f, lin));
+  const auto b = animations.add(bones_clip(0.95f, 2.0f, lin, true, 0.04f));
+  const auto c = animations.add(bones_clip(-0.9f, -1.0f, lin, false, 0.03f));
+  Machine<H> machine;
+  MachineLayer<H>& base = machine.layers_mut()[0];
+  const auto base_blend = base.add_node(PoseNode<H>(BlendAnimations<H>(
+      {BlendPose<H>(PoseWeight::constant(1.0f), base.add_node(PoseNode<H>::make_play_animation(a))),
+       BlendPose<H>(PoseWeight::constant(0.4f), base.add_node(PoseNode<H>::make_play_animation(b)))})));
+  base.add_state(State<H>("Base", base_blend));
+  const struct {
+    Handle<Animation<H>> clip;
+    f32 weight;
+    std::vector<H> masked;
+  } upper[] = {{c, 0.6f, {H(2, 1)}}, {b, 0.3f, {H(1, 1), H(4, 7)}}};
+  for (const auto& layer : upper) {
+    MachineLayer<H>& added = machine.layers_mut().emplace_back();
+    added.set_weight(layer.weight);
+    added.set_mask(LayerMask<H>(layer.masked));
+    play_state(added, "Upper", layer.clip);
+  }
+  // The layer's pose as it was made before: its state's pose copied, the masked bones dropped.
+  const auto copied_pose = [](const MachineLayer<H>& layer) {
+    AnimationPose<H> copy;
+    layer.states().borrow(layer.active_state()).pose(layer.nodes())->clone_into(copy);
+    copy.remove_nodes_if([&](H node) { return layer.mask().contains(node); });
+    return copy;
+  };
+  for (const f32 dt : {0.13f, 0.37f, 0.29f}) {
+    const std::vector<u32> got = pose_bits(machine.evaluate_pose(animations, dt));
+    const std::optional<RootMotion> motion = machine.final_pose().root_motion;
+    AnimationPose<H> expected;
+    std::vector<std::vector<u32>> layer_bits;
+    for (const MachineLayer<H>& layer : machine.layers()) {
+      const AnimationPose<H> copy = copied_pose(layer);
+      expected.blend_with(copy, layer.weight());
+      layer_bits.push_back(pose_bits(copy));
+    }
+    EXPECT_EQ(got, pose_bits(expected)) << dt;
+    EXPECT_EQ(motion, expected.root_motion) << dt;
+
+    machine.layers_mut()[1].set_mask(LayerMask<H>());
+    EXPECT_EQ(pose_bits(machine.layers()[1].final_pose()), layer_bits[1]) << dt;
+    machine.layers_mut()[1].set_mask(LayerMask<H>(upper[0].masked));
+    const Machine<H> copy = machine;
+    Machine<H> moved_from = machine;
+    const MachineLayer<H> moved = std::move(moved_from.layers_mut()[2]);
+    for (usize i = 0; i < machine.layers().size(); ++i) {
+      EXPECT_EQ(pose_bits(copy.layers()[i].final_pose()), layer_bits[i]) << dt << " layer " << i;
+      EXPECT_EQ(pose_bits(machine.layers()[i].final_pose()), layer_bits[i]) << dt << " layer " << i;
+    }
+    EXPECT_EQ(pose_bits(moved.final_pose()), layer_bits[2]) << dt;
+    EXPECT_TRUE(moved_from.layers()[2].final_pose().is_empty());
+  }
+}
+
 TEST(Machine, SharedAnimationsTickOncePerEvaluation) {
   Animations animations;
   const auto shared = animations.add(holding({{kShared, 1.0f}}));

@@ -67,52 +67,6 @@ TEST(BlendAnimations, WeightsMoveSharedObjectsAndTheFirstInputIsUnscaled) {
   EXPECT_EQ(set.size(), 1u);
 }
 
-// A clip of three bones: a rotation with the given W (and small X, Y, Z) and a position whose X
-// is `x`, keyed at 0, 0.5 and 1 with `kind`; `extra` adds a fourth bone, a `z` other than 0 a Z
-// to the rotations; `turning` makes W -w at 0.5, so that the rotations cross to the other side.
-Animation<H> bones_clip(f32 w, f32 x, CurveKeyKind kind, bool extra = false, f32 z = 0.0f, bool turning = false) {
-  Animation<H> animation;
-  animation.set_time_slice({0.0f, 1.0f});
-  const auto keys = [&](f32 a, f32 b) {
-    return Curve({CurveKey(0.0f, a, kind), CurveKey(0.5f, b, kind), CurveKey(1.0f, a, kind)});
-  };
-  for (u32 bone = 1; bone <= (extra ? 4u : 3u); ++bone) {
-    TrackDataContainer rotation(TrackValueKind::UnitQuaternion);
-    rotation.set_curve(0, keys(0.1f * static_cast<f32>(bone), -0.05f));
-    rotation.set_curve(1, keys(-0.02f, 0.03f * static_cast<f32>(bone)));
-    if (z != 0.0f) rotation.set_curve(2, keys(z, 2.0f * z));
-    rotation.set_curve(3, keys(w, turning ? -w : w * 0.9f));
-    animation.add_track_with_binding(TrackBinding<H>(H(bone, 1)), Track(rotation, ValueBinding::rotation()));
-    TrackDataContainer position(TrackValueKind::Vector3);
-    position.set_curve(0, keys(x, x * 0.5f));
-    position.set_curve(1, keys(1.0f, 2.0f));
-    animation.add_track_with_binding(TrackBinding<H>(H(bone, 1)), Track(position, ValueBinding::position()));
-  }
-  return animation;
-}
-
-// The alternative and component bits of every value, node by node in order.
-std::vector<u32> pose_bits(const AnimationPose<H>& pose) {
-  std::vector<u32> bits;
-  for (const NodePose<H>& node : pose.poses()) {
-    bits.push_back(node.node.index());
-    for (const BoundValue& bound : node.values.values) {
-      bits.push_back(static_cast<u32>(bound.value.index()));
-      std::visit(
-          [&](const auto& v) {
-            using V = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<V, f32>) {
-              bits.push_back(std::bit_cast<u32>(v));
-            } else {
-              for (int i = 0; i < V::length(); ++i) bits.push_back(std::bit_cast<u32>(v[i]));
-            }
-          },
-          bound.value);
-    }
-  }
-  return bits;
-}
-
 // Inputs of weight 0 are taken in without sampling where that cannot show: the output is, bit
 // for bit, what blending every input's sampled pose in order gives, also where it cannot be
 // skipped (a rotation on the other side, a cubic clip, a -0 to be signed, a bone only one clip

@@ -146,23 +146,26 @@ class MachineLayer {
   f32 weight() const { return weight_; }
   void set_weight(f32 weight) { weight_ = weight; }
   const LayerMask<H>& mask() const { return mask_; }
-  void set_mask(LayerMask<H> mask) { mask_ = std::move(mask); }
+  void set_mask(LayerMask<H> mask) {
+    settle_pose();
+    mask_ = std::move(mask);
+  }
   bool debug() const { return debug_; }
   void set_debug(bool debug) { debug_ = debug; }
 
   const Pool<PoseNode<H>>& nodes() const { return nodes_; }
   Pool<PoseNode<H>>& nodes_mut() {
-    stamp_.renew();
+    renew();
     return nodes_;
   }
   const Pool<State<H>>& states() const { return states_; }
   Pool<State<H>>& states_mut() {
-    stamp_.renew();
+    renew();
     return states_;
   }
   const Pool<Transition<H>>& transitions() const { return transitions_; }
   Pool<Transition<H>>& transitions_mut() {
-    stamp_.renew();
+    renew();
     return transitions_;
   }
   // Renewed by every access that could change which animations the graph plays (an edit through
@@ -171,34 +174,48 @@ class MachineLayer {
   Handle<State<H>> active_state() const { return active_state_; }
   Handle<State<H>> entry_state() const { return entry_state_; }
   Handle<Transition<H>> active_transition() const { return active_transition_; }
-  const AnimationPose<H>& final_pose() const { return final_pose_; }
+  // The pose of the last evaluation, without the masked objects.
+  const AnimationPose<H>& final_pose() const {
+    settle_pose();
+    return final_pose_;
+  }
+  // Mixes the pose of the last evaluation into `out` by the layer's weight, as blending
+  // `final_pose()` would.
+  void blend_into(AnimationPose<H>& out) const {
+    if (shown_ != nullptr) {
+      out.blend_with_if(*shown_, weight_, [&](H node) { return !mask_.contains(node); });
+    } else {
+      out.blend_with(final_pose_, weight_);
+    }
+  }
   const FixedEventQueue<H>& events() const { return events_; }
   FixedEventQueue<H>& events_mut() { return events_; }
 
   Handle<PoseNode<H>> add_node(PoseNode<H> node) {
-    stamp_.renew();
+    renew();
     return nodes_.spawn(std::move(node));
   }
   // The first state of an idle layer becomes its active state (no actions, no event).
   Handle<State<H>> add_state(State<H> state) {
-    stamp_.renew();
+    renew();
     const Handle<State<H>> handle = states_.spawn(std::move(state));
     if (active_state_.is_none()) active_state_ = handle;
     return handle;
   }
   Handle<Transition<H>> add_transition(Transition<H> transition) {
-    stamp_.renew();
+    renew();
     return transitions_.spawn(std::move(transition));
   }
   // Both the entry and the active state (no actions, no event).
   void set_entry_state(Handle<State<H>> state) {
-    stamp_.renew();
+    renew();
     entry_state_ = state;
     active_state_ = state;
   }
 
   // The layer's part of the machine's evaluation: fills `final_pose`.
   void evaluate_pose(const ParameterContainer& parameters, AnimationContainer<H>& animations, f32 dt) {
+    shown_ = nullptr;
     final_pose_.clear();
     if (active_state_.is_some() || active_transition_.is_some()) {
       const PoseContext<H> context{nodes_, parameters, animations, dt};
@@ -212,10 +229,45 @@ class MachineLayer {
   }
 
   // Deep copies of every field, outputs and events included.
-  MachineLayer(const MachineLayer&) = default;
-  MachineLayer& operator=(const MachineLayer&) = default;
-  MachineLayer(MachineLayer&&) noexcept = default;
-  MachineLayer& operator=(MachineLayer&&) noexcept = default;
+  MachineLayer(const MachineLayer& other) : MachineLayer(ForReading{}) { copy_from(other); }
+  MachineLayer& operator=(const MachineLayer& other) {
+    if (this != &other) copy_from(other);
+    return *this;
+  }
+  // The pose a moved layer shows stays in the node pool that moves with it.
+  MachineLayer(MachineLayer&& other) noexcept
+      : name_(std::move(other.name_)),
+        weight_(other.weight_),
+        mask_(std::move(other.mask_)),
+        nodes_(std::move(other.nodes_)),
+        transitions_(std::move(other.transitions_)),
+        states_(std::move(other.states_)),
+        active_state_(other.active_state_),
+        entry_state_(other.entry_state_),
+        active_transition_(other.active_transition_),
+        final_pose_(std::move(other.final_pose_)),
+        shown_(std::exchange(other.shown_, nullptr)),
+        events_(std::move(other.events_)),
+        debug_(other.debug_),
+        stamp_(std::move(other.stamp_)) {}
+  MachineLayer& operator=(MachineLayer&& other) noexcept {
+    if (this == &other) return *this;
+    name_ = std::move(other.name_);
+    weight_ = other.weight_;
+    mask_ = std::move(other.mask_);
+    nodes_ = std::move(other.nodes_);
+    transitions_ = std::move(other.transitions_);
+    states_ = std::move(other.states_);
+    active_state_ = other.active_state_;
+    entry_state_ = other.entry_state_;
+    active_transition_ = other.active_transition_;
+    final_pose_ = std::move(other.final_pose_);
+    shown_ = std::exchange(other.shown_, nullptr);
+    events_ = std::move(other.events_);
+    debug_ = other.debug_;
+    stamp_ = std::move(other.stamp_);
+    return *this;
+  }
 
   // The saved fields.
   friend bool operator==(const MachineLayer& a, const MachineLayer& b) {
@@ -230,7 +282,7 @@ class MachineLayer {
   VisitResult visit(std::string_view region_name, Visitor& visitor) {
     auto region = visitor.enter_region(region_name);
     if (!region) return std::unexpected(std::move(region).error());
-    stamp_.renew();
+    renew();
     TORVU_VISIT_TRY(torvu::visit("Name", name_, visitor));
     TORVU_VISIT_TRY(torvu::visit("Weight", weight_, visitor));
     TORVU_VISIT_TRY(mask_.visit("Mask", visitor));
@@ -259,6 +311,35 @@ class MachineLayer {
  private:
   struct ForReading {};
   explicit MachineLayer(ForReading) : weight_(0.0f) {}
+
+  // The active state's pose is copied into `final_pose_` only when someone reads it, or before
+  // anything that could change it or its mask: the machine blends it straight from the state.
+  void settle_pose() const {
+    if (shown_ == nullptr) return;
+    shown_->clone_into_if(final_pose_, [&](H node) { return !mask_.contains(node); });
+    shown_ = nullptr;
+  }
+  void renew() {
+    settle_pose();
+    stamp_.renew();
+  }
+  void copy_from(const MachineLayer& other) {
+    other.settle_pose();
+    settle_pose();
+    name_ = other.name_;
+    weight_ = other.weight_;
+    mask_ = other.mask_;
+    nodes_ = other.nodes_;
+    transitions_ = other.transitions_;
+    states_ = other.states_;
+    active_state_ = other.active_state_;
+    entry_state_ = other.entry_state_;
+    active_transition_ = other.active_transition_;
+    final_pose_ = other.final_pose_;
+    events_ = other.events_;
+    debug_ = other.debug_;
+    stamp_ = other.stamp_;
+  }
 
   template <class T>
   static bool pools_equal(const Pool<T>& a, const Pool<T>& b) {
@@ -327,8 +408,7 @@ class MachineLayer {
     }
     if (auto state = states_.try_borrow(active_state_)) {
       if (const AnimationPose<H>* pose = (*state)->pose(nodes_)) {
-        // The masked objects are left out of the copy rather than dropped from it after.
-        pose->clone_into_if(final_pose_, [&](H node) { return !mask_.contains(node); });
+        shown_ = pose;
         return true;
       }
     }
@@ -344,7 +424,10 @@ class MachineLayer {
   Handle<State<H>> active_state_;
   Handle<State<H>> entry_state_;
   Handle<Transition<H>> active_transition_;
-  AnimationPose<H> final_pose_;
+  mutable AnimationPose<H> final_pose_;
+  // When set, the layer's pose is this state's pose without the masked objects (see
+  // `settle_pose`); `final_pose_` is then empty.
+  mutable const AnimationPose<H>* shown_ = nullptr;
   FixedEventQueue<H> events_;
   bool debug_ = false;
   LayerStamp stamp_;

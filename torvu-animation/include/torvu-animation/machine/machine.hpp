@@ -42,7 +42,7 @@ class Machine {
     }
     for (MachineLayer<H>& layer : layers_) {
       layer.evaluate_pose(parameters_, animations, dt);
-      final_pose_.blend_with(layer.final_pose(), layer.weight());
+      layer.blend_into(final_pose_);
     }
     return final_pose_;
   }
