@@ -18,8 +18,9 @@ namespace tileset_cpp {
 
 // std::fmod(x, count) for a whole count of at least 1, without the library's bit-by-bit loop:
 // in double, x - q × count is exact for |x| below 2^37, and q, the truncated quotient (taken
-// through the rounded 1 / count), is at most one off, which the range checks mend. The sign of a zero result may differ from fmod's;
-// the caller takes its floor, 0 either way. Larger or non-finite x go to fmod.
+// through the rounded 1 / count), is at most one off, which the range checks mend. The sign of
+// a zero result may differ from fmod's; the caller takes its floor, 0 either way. Larger or
+// non-finite x go to fmod.
 f32 remainder_by_count(f32 x, f32 count, f64 inverse_count) {
   if (!(std::fabs(x) < 137438953472.0f)) return std::fmod(x, count);  // 2^37
   const f64 xd = x, yd = count;
@@ -32,6 +33,16 @@ f32 remainder_by_count(f32 x, f32 count, f64 inverse_count) {
     if (r <= -yd) r += yd;
   }
   return static_cast<f32>(r);
+}
+
+// The slot that holds `handle`, or the empty slot where it would go: probed from the top bits of
+// its hash. The table is at most half full, so an empty slot ends every probe.
+usize slot_of(const AnimationCache& cache, TileDefinitionHandle handle) {
+  const usize mask = cache.slots.size() - 1;
+  usize at = TileDefinitionHandleHash{}(handle) >> cache.slot_shift;
+  while (cache.slots[at].run != tileset::AnimationSlot::kNoRun && !(cache.slots[at].handle == handle))
+    at = (at + 1) & mask;
+  return at;
 }
 
 constexpr Uuid kDefaultTileMaterialUuid = uuid_literal("36bf5b66-b4fa-4bca-80eb-33a271d8f825");
@@ -213,30 +224,18 @@ const TileData* TileSet::get_tile_data(const TileSetLocation& location) const {
 
 std::optional<TileDefinitionHandle> TileSet::get_animated_version(TileDefinitionHandle handle,
                                                                   f32 time) const {
-  const std::vector<tileset::AnimationSlot>& slots = animation_map.slots;
-  if (slots.empty()) return std::nullopt;
-  const usize mask = slots.size() - 1;
-  usize at = TileDefinitionHandleHash{}(handle) >> animation_map.slot_shift;
-  while (slots[at].run != tileset::AnimationSlot::kNoRun && !(slots[at].handle == handle)) at = (at + 1) & mask;
-  if (slots[at].run == tileset::AnimationSlot::kNoRun) return std::nullopt;
-  const AnimationRef ref{slots[at].run, slots[at].offset};
-  const i64 length = animation_map.animations[ref.index].length;
-  const tileset::AnimationPlay& play = animation_map.plays[ref.index];
+  if (animation_map.slots.empty()) return std::nullopt;
+  const tileset::AnimationSlot& slot = animation_map.slots[tileset_cpp::slot_of(animation_map, handle)];
+  if (slot.run == tileset::AnimationSlot::kNoRun) return std::nullopt;
+  const i64 length = animation_map.animations[slot.run].length;
+  const tileset::AnimationPlay& play = animation_map.plays[slot.run];
   const f32 length_f = static_cast<f32>(length);
-  const f32 x = time * play.frame_rate;
-  // fmod is the exact truncating remainder, with the sign of x.
-  f32 r = length >= 1 ? tileset_cpp::remainder_by_count(x, length_f, play.inverse_length)
-                      : std::fmod(x, length_f);
+  f32 r = tileset_cpp::remainder_by_count(time * play.frame_rate, length_f, play.inverse_length);
   if (r < 0.0f) r += length_f;
   const i64 frame = std::clamp<i64>(floor_to_i32(r), 0, length - 1);
-  // A cached offset lies within its run, so the sum is below twice the length.
-  i64 i = static_cast<i64>(ref.offset) + frame;
-  if (i >= length && i < 2 * length) {
-    i -= length;
-  } else if (i < 0 || i >= length) {
-    i %= length;
-    if (i < 0) i += length;
-  }
+  // The slot's offset lies within its run, so the sum is below twice the length.
+  i64 i = static_cast<i64>(slot.offset) + frame;
+  if (i >= length) i -= length;
   return animation_map.frames[play.first_frame + static_cast<usize>(i)];
 }
 
@@ -320,7 +319,6 @@ void TileSet::rebuild_animation_cache() {
   animation_map.slot_shift = 64 - bits;
   std::vector<tileset::AnimationSlot>& slots = animation_map.slots;
   slots.assign(usize{1} << bits, tileset::AnimationSlot{});
-  const usize mask = slots.size() - 1;
   usize claimed = 0;
   for (usize a = 0; a < animation_map.animations.size(); ++a) {
     const tileset::Animation& animation = animation_map.animations[a];
@@ -329,9 +327,7 @@ void TileSet::rebuild_animation_cache() {
     for (usize f = first; f < end; ++f) {
       const i32 k = static_cast<i32>(f - first);
       const TileDefinitionHandle handle = run_handles[f];
-      usize at = TileDefinitionHandleHash{}(handle) >> animation_map.slot_shift;
-      while (slots[at].run != tileset::AnimationSlot::kNoRun && !(slots[at].handle == handle)) at = (at + 1) & mask;
-      tileset::AnimationSlot& slot = slots[at];
+      tileset::AnimationSlot& slot = slots[tileset_cpp::slot_of(animation_map, handle)];
       if (slot.run == tileset::AnimationSlot::kNoRun) {
         slot = {handle, static_cast<u32>(a), k};
         ++claimed;
