@@ -21,7 +21,10 @@
 #include "alloc_counter.hpp"
 #include "client/bot/bot_brain.hpp"
 #include "client/bot/nav_field.hpp"
+#include "client/app/game_struct.hpp"
 #include "client/bot/senses.hpp"
+#include "client/scenario/test_input.hpp"
+#include "client/tick/game/tick_stages.hpp"
 #include "game/game_state.hpp"
 #include "game/log.hpp"
 #include "game/scene_loader.hpp"
@@ -73,7 +76,7 @@ class Maps {
     std::filesystem::remove_all(root_, ec);
   }
 
-  const LoadedMap& get(const std::string& folder) {
+  LoadedMap& get(const std::string& folder) {
     if (auto it = maps_.find(folder); it != maps_.end()) return *it->second;
     const std::string path =
         folder == "yard" ? "data/maps/yard/map_baked.glb" : "data/maps/_tests/" + folder + "/map_baked.glb";
@@ -197,6 +200,46 @@ void BM_YardGridStage(benchmark::State& state) {
   state.counters["fields_share"] = field_seconds / total_seconds;
 }
 BENCHMARK(BM_YardGridStage)->Unit(benchmark::kMillisecond);
+
+// The client's navigation stage on the yard, as a bot runs it once per map (the scene's
+// transforms, the markers, the builder, the bomb-marker checks, the fields and their log lines),
+// beside the builder and fields run directly on the same scene: `outside_share` is the stage's
+// own part.
+void BM_YardBotNavigationStage(benchmark::State& state) {
+  const QuietLog quiet;
+  LoadedMap& map = maps().get("yard");
+  varlen::client::Game g;
+  g.map_loaded = true;
+  varlen::client::TestInputPlayer runner;
+  runner.bot_brain.emplace(42);
+  g.test_player = std::move(runner);
+  g.kill_zone_collider = map.kill_zone();
+  for (const glm::vec3 p : map.markers.spawns_red) g.spawns_red.emplace_back(p, 0.0f);
+  for (const glm::vec3 p : map.markers.spawns_blue) g.spawns_blue.emplace_back(p, 0.0f);
+  g.bomb_zone_red_positions = map.markers.bomb_zone_red_positions;
+  g.bomb_zone_blue_positions = map.markers.bomb_zone_blue_positions;
+  const GraphNavScene direct_scene(map.scene.graph, map.kill_zone());
+  f64 stage_seconds = 0.0, direct_seconds = 0.0;
+  for (auto _ : state) {
+    g.nav_grid.reset();
+    g.flow_fields.clear();
+    const auto stage_start = std::chrono::steady_clock::now();
+    varlen::client::tick_bot_navigation(g, &map.scene);
+    stage_seconds += seconds_since(stage_start);
+    if (!g.nav_grid) {
+      state.SkipWithError("the yard's grid was refused");
+      return;
+    }
+    const auto direct_start = std::chrono::steady_clock::now();
+    auto grid = NavGrid::build(direct_scene, map.markers);
+    FlowFieldCache cache = compute_goal_fields(*grid, map.markers);
+    direct_seconds += seconds_since(direct_start);
+    benchmark::DoNotOptimize(cache);
+  }
+  state.counters["stage_ms"] = 1e3 * stage_seconds / static_cast<f64>(state.iterations());
+  state.counters["outside_share"] = (stage_seconds - direct_seconds) / stage_seconds;
+}
+BENCHMARK(BM_YardBotNavigationStage)->Unit(benchmark::kMillisecond);
 
 const NavGrid& deterministic_grid() {
   static const NavGrid grid = [] {

@@ -31,7 +31,7 @@ void BM_ReconcileReplay40(benchmark::State& state) {
   client::Game g;
   game::PlayerState s;
   s.position = game::WorldPos(0.0f, 0.0f, -25.0f);
-  client::VecDeque<client::PredictedTick> history;
+  game::VecDeque<client::PredictedTick> history;
   for (game::u64 t = 1; t <= 41; ++t) {
     game::PlayerInput in;
     in.forward = true;

@@ -29,7 +29,7 @@
 #include <glm/vec4.hpp>
 
 #include "client/app/optional_box.hpp"
-#include "client/app/vec_deque.hpp"
+#include "game/vec_deque.hpp"
 #include "torvu-core/pool/handle.hpp"
 #include "torvu-resource/resource.hpp"
 

@@ -25,7 +25,6 @@
 
 #include "client/app/monitor_info.hpp"
 #include "client/app/optional_box.hpp"
-#include "client/app/vec_deque.hpp"
 #include "client/audio/ambient_sounds.hpp"
 #include "client/audio/game_audio_output.hpp"
 #include "client/audio/room_estimator.hpp"
@@ -82,6 +81,7 @@
 #include "game/protocol/records.hpp"
 #include "game/protocol/reliable.hpp"
 #include "game/surface_material.hpp"
+#include "game/vec_deque.hpp"
 #include "game/weapon/inventory.hpp"
 #include "torvu-core/color.hpp"
 #include "torvu-core/pool/handle.hpp"
@@ -178,6 +178,7 @@ namespace server_msg = proto::server_messages;
 using game::f64;
 using game::i32;
 using game::PlayerId;
+using game::VecDeque;
 using game::WeaponType;
 using u128 = unsigned __int128;
 using Instant = std::chrono::steady_clock::time_point;

@@ -18,13 +18,13 @@
 
 #include "client/net/net_clock.hpp"
 #include "client/net/warning_gate.hpp"
-#include "client/net/window_queue.hpp"
 #include "game/net_sim.hpp"
 #include "game/protocol/net_error.hpp"
 #include "game/protocol/network_socket.hpp"
 #include "game/protocol/reliable.hpp"
 #include "game/protocol/socket_address.hpp"
 #include "game/team.hpp"
+#include "game/vec_deque.hpp"
 
 namespace varlen::game::protocol {
 struct ClientMessage;
@@ -60,9 +60,9 @@ struct NetStatsSnapshot {
 // The last second of traffic: (instant, wire size) of every datagram sent and received, in order,
 // and the instants at which a `GameState` snapshot arrived.
 struct NetStats {
-  WindowQueue<std::pair<NetClock::time_point, u32>> sent_bytes;
-  WindowQueue<std::pair<NetClock::time_point, u32>> recv_bytes;
-  WindowQueue<NetClock::time_point> snapshot_arrivals;
+  game::VecDeque<std::pair<NetClock::time_point, u32>> sent_bytes;
+  game::VecDeque<std::pair<NetClock::time_point, u32>> recv_bytes;
+  game::VecDeque<NetClock::time_point> snapshot_arrivals;
 
   // Drops the entries strictly older than one second before `now`.
   void prune(NetClock::time_point now);

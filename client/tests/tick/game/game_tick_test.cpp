@@ -204,7 +204,7 @@ class Reconcile : public ::testing::Test {
     t->game.local_render_error = glm::vec3(0.0f);
   }
   game::PlayerState start_state;
-  VecDeque<PredictedTick> start_history;
+  game::VecDeque<PredictedTick> start_history;
   torvu::Graph& graph() { return t->e.engine.scenes.pool.borrow_mut(t->game.scene).graph; }
   const PredictedTick& entry(u64 tick) {
     for (const PredictedTick& p : t->game.predicted_states)

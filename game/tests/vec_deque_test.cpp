@@ -1,10 +1,10 @@
-#include "client/app/vec_deque.hpp"
+#include "game/vec_deque.hpp"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace varlen::client {
+namespace varlen::game {
 namespace {
 
 std::vector<int> contents(const VecDeque<std::vector<int>>& q) {
@@ -27,10 +27,10 @@ TEST(VecDeque, RecyclingTheFrontKeepsOrderAndTheStorageOfTheElement) {
     slot.assign(3, 9);
     EXPECT_EQ(slot.data(), storage) << "assigning fewer elements reuses the buffer";
     EXPECT_EQ(&q.back(), &slot);
-    EXPECT_EQ(q.size(), static_cast<game::usize>(count));
+    EXPECT_EQ(q.size(), static_cast<usize>(count));
     EXPECT_EQ(contents(q), full ? (std::vector<int>{1, 2, 3, 9}) : (std::vector<int>{1, 2, 9}));
   }
 }
 
 }  // namespace
-}  // namespace varlen::client
+}  // namespace varlen::game

@@ -1,7 +1,8 @@
 #pragma once
 
 // A double-ended queue in one ring buffer: unlike std::deque it can reserve room, so a queue
-// that the game fills every tick never allocates once it has its room.
+// that is filled every tick (a history, a one-second traffic window) never allocates once it
+// has its room.
 #include <algorithm>
 #include <iterator>
 #include <memory>
@@ -9,7 +10,7 @@
 
 #include "game/scalars.hpp"
 
-namespace varlen::client {
+namespace varlen::game {
 
 template <class T>
 class VecDeque {
@@ -25,7 +26,7 @@ class VecDeque {
     using Owner = std::conditional_t<Const, const VecDeque, VecDeque>;
 
     Iter() = default;
-    Iter(Owner* owner, game::usize index) : owner_(owner), index_(index) {}
+    Iter(Owner* owner, usize index) : owner_(owner), index_(index) {}
     reference operator*() const { return (*owner_)[index_]; }
     pointer operator->() const { return &(*owner_)[index_]; }
     reference operator[](difference_type n) const { return (*owner_)[index_ + n]; }
@@ -46,7 +47,7 @@ class VecDeque {
 
    private:
     Owner* owner_ = nullptr;
-    game::usize index_ = 0;
+    usize index_ = 0;
   };
   using iterator = Iter<false>;
   using const_iterator = Iter<true>;
@@ -71,15 +72,15 @@ class VecDeque {
     std::allocator<T>().deallocate(buf_, cap_);
   }
 
-  game::usize size() const { return len_; }
+  usize size() const { return len_; }
   bool empty() const { return len_ == 0; }
-  game::usize capacity() const { return cap_; }
-  void reserve(game::usize capacity) {
+  usize capacity() const { return cap_; }
+  void reserve(usize capacity) {
     if (capacity > cap_) regrow(capacity);
   }
 
-  T& operator[](game::usize i) { return buf_[slot(i)]; }
-  const T& operator[](game::usize i) const { return buf_[slot(i)]; }
+  T& operator[](usize i) { return buf_[slot(i)]; }
+  const T& operator[](usize i) const { return buf_[slot(i)]; }
   T& front() { return (*this)[0]; }
   const T& front() const { return (*this)[0]; }
   T& back() { return (*this)[len_ - 1]; }
@@ -87,15 +88,15 @@ class VecDeque {
 
   template <class... Args>
   T& emplace_back(Args&&... args) {
-    if (len_ == cap_) regrow(std::max<game::usize>(4, cap_ * 2));
+    if (len_ == cap_) regrow(std::max<usize>(4, cap_ * 2));
     T* at = std::construct_at(buf_ + slot(len_), std::forward<Args>(args)...);
     ++len_;
     return *at;
   }
   template <class... Args>
   T& emplace_front(Args&&... args) {
-    if (len_ == cap_) regrow(std::max<game::usize>(4, cap_ * 2));
-    const game::usize at = head_ == 0 ? cap_ - 1 : head_ - 1;
+    if (len_ == cap_) regrow(std::max<usize>(4, cap_ * 2));
+    const usize at = head_ == 0 ? cap_ - 1 : head_ - 1;
     T* value = std::construct_at(buf_ + at, std::forward<Args>(args)...);
     head_ = at;
     ++len_;
@@ -145,14 +146,14 @@ class VecDeque {
   }
 
  private:
-  game::usize slot(game::usize i) const {
-    const game::usize at = head_ + i;
+  usize slot(usize i) const {
+    const usize at = head_ + i;
     return at >= cap_ ? at - cap_ : at;
   }
-  void regrow(game::usize capacity) {
+  void regrow(usize capacity) {
     std::allocator<T> allocator;
     T* fresh = allocator.allocate(capacity);
-    for (game::usize i = 0; i < len_; ++i) {
+    for (usize i = 0; i < len_; ++i) {
       std::construct_at(fresh + i, std::move((*this)[i]));
       std::destroy_at(&(*this)[i]);
     }
@@ -163,9 +164,9 @@ class VecDeque {
   }
 
   T* buf_ = nullptr;
-  game::usize cap_ = 0;
-  game::usize head_ = 0;
-  game::usize len_ = 0;
+  usize cap_ = 0;
+  usize head_ = 0;
+  usize len_ = 0;
 };
 
-}  // namespace varlen::client
+}  // namespace varlen::game
