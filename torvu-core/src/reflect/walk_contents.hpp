@@ -1,0 +1,74 @@
+#pragma once
+
+// The shared steps of the library's reflection walks. Most types answer "none" to a view through
+// one shared function per view, so comparing a table's pointer with it skips the call; a type
+// whose table holds another function is asked as before (a forwarding type may still answer
+// none).
+#include <algorithm>
+#include <optional>
+#include <span>
+
+#include "torvu-core/reflect/reflector.hpp"
+
+namespace torvu::walk_contents {
+
+using VariableMutCallback = FunctionRef<void(std::optional<ReflectInheritableVariableMut>)>;
+using ArrayMutCallback = FunctionRef<void(std::optional<ReflectArrayMut>)>;
+using MapMutCallback = FunctionRef<void(std::optional<ReflectHashMapMut>)>;
+
+inline bool is_ignored(const ReflectMut& object, std::span<const TypeId> ignored) {
+  return std::find(ignored.begin(), ignored.end(), object.type_id()) != ignored.end();
+}
+
+inline bool may_be_variable(const ReflectVTable& table) {
+  return table.as_inheritable_variable_mut != &reflect_detail::answer_none_mut<VariableMutCallback>;
+}
+
+// Passes the variable `object` is to `found` and returns true, or returns false.
+template <class Found>
+bool as_variable(const ReflectMut& object, Found&& found) {
+  if (!may_be_variable(*object.vtable())) return false;
+  bool is_variable = false;
+  object.as_inheritable_variable_mut([&](std::optional<ReflectInheritableVariableMut> variable) {
+    if (!variable) return;
+    is_variable = true;
+    found(*variable);
+  });
+  return is_variable;
+}
+
+// What an object that is no inheritable variable holds, in the walks' order: the elements of an
+// array, else the values of a map (never its keys), else the fields.
+template <class Visit>
+void for_each_content(const ReflectMut& object, Visit&& visit) {
+  const ReflectVTable& table = *object.vtable();
+  bool descended = false;
+  if (table.as_array_mut != &reflect_detail::answer_none_mut<ArrayMutCallback>) {
+    object.as_array_mut([&](std::optional<ReflectArrayMut> array) {
+      if (!array) return;
+      descended = true;
+      const usize length = array->reflect_len();
+      for (usize i = 0; i < length; ++i) {
+        if (auto element = array->reflect_index_mut(i)) visit(*element);
+      }
+    });
+    if (descended) return;
+  }
+  if (table.as_hash_map_mut != &reflect_detail::answer_none_mut<MapMutCallback>) {
+    object.as_hash_map_mut([&](std::optional<ReflectHashMapMut> map) {
+      if (!map) return;
+      descended = true;
+      const usize length = map->reflect_len();
+      for (usize i = 0; i < length; ++i) {
+        if (auto value = map->reflect_get_nth_value_mut(i)) visit(*value);
+      }
+    });
+    if (descended) return;
+  }
+  if (table.fields_mut == &reflect_detail::list_nothing_mut) return;
+  object.fields_mut([&](std::span<FieldMut> fields) {
+    for (const FieldMut& field : fields) visit(field.value.field_value_as_reflect_mut());
+  });
+}
+
+}  // namespace torvu::walk_contents
