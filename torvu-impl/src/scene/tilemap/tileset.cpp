@@ -1,10 +1,10 @@
 #include "torvu-impl/scene/tilemap/tileset.hpp"
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <type_traits>
 
-#include "scene/tilemap/floor_i32.hpp"
 #include "scene/tilemap/lenient.hpp"
 #include "torvu-core/reflect/debug_text.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
@@ -16,13 +16,16 @@ namespace torvu::tilemap {
 
 namespace tileset_cpp {
 
+// Out of line, so the look-up that rarely needs it saves no registers for the call.
+[[gnu::cold, gnu::noinline]] f32 remainder_by_fmod(f32 x, f32 count) { return std::fmod(x, count); }
+
 // std::fmod(x, count) for a whole count of at least 1, without the library's bit-by-bit loop:
 // in double, x - q × count is exact for |x| below 2^37, and q, the truncated quotient (taken
 // through the rounded 1 / count), is at most one off, which the range checks mend. The sign of
 // a zero result may differ from fmod's; the caller takes its floor, 0 either way. Larger or
-// non-finite x go to fmod.
-f32 remainder_by_count(f32 x, f32 count, f64 inverse_count) {
-  if (!(std::fabs(x) < 137438953472.0f)) return std::fmod(x, count);  // 2^37
+// non-finite x go to fmod. Inline: it is most of a look-up, which cannot afford the call.
+inline f32 remainder_by_count(f32 x, f32 count, f64 inverse_count) {
+  if (!(std::fabs(x) < 137438953472.0f)) return remainder_by_fmod(x, count);  // 2^37
   const f64 xd = x, yd = count;
   f64 r = xd - static_cast<f64>(static_cast<i64>(xd * inverse_count)) * yd;
   if (xd >= 0.0) {
@@ -35,12 +38,20 @@ f32 remainder_by_count(f32 x, f32 count, f64 inverse_count) {
   return static_cast<f32>(r);
 }
 
+// A handle's four coordinates as one word, as they lie in memory: the table hashes and compares
+// that word instead of the coordinates one by one.
+inline u64 handle_bits(TileDefinitionHandle handle) {
+  static_assert(sizeof(TileDefinitionHandle) == sizeof(u64));
+  return std::bit_cast<u64>(handle);
+}
+
 // The slot that holds `handle`, or the empty slot where it would go: probed from the top bits of
 // its hash. The table is at most half full, so an empty slot ends every probe.
-usize slot_of(const AnimationCache& cache, TileDefinitionHandle handle) {
+inline usize slot_of(const AnimationCache& cache, TileDefinitionHandle handle) {
+  const u64 key = handle_bits(handle);
   const usize mask = cache.slots.size() - 1;
-  usize at = TileDefinitionHandleHash{}(handle) >> cache.slot_shift;
-  while (cache.slots[at].run != tileset::AnimationSlot::kNoRun && !(cache.slots[at].handle == handle))
+  usize at = static_cast<usize>((key ^ (key >> 31)) * 0x94d049bb133111ebull) >> cache.slot_shift;
+  while (cache.slots[at].run != tileset::AnimationSlot::kNoRun && handle_bits(cache.slots[at].handle) != key)
     at = (at + 1) & mask;
   return at;
 }
@@ -232,7 +243,8 @@ std::optional<TileDefinitionHandle> TileSet::get_animated_version(TileDefinition
   const f32 length_f = static_cast<f32>(length);
   f32 r = tileset_cpp::remainder_by_count(time * play.frame_rate, length_f, play.inverse_length);
   if (r < 0.0f) r += length_f;
-  const i64 frame = std::clamp<i64>(floor_to_i32(r), 0, length - 1);
+  // r lies in [0, length] or is NaN (a non-finite time): its floor is its truncation, NaN frame 0.
+  const i64 frame = r >= 0.0f ? std::min<i64>(static_cast<i64>(r), length - 1) : 0;
   // The slot's offset lies within its run, so the sum is below twice the length.
   i64 i = static_cast<i64>(slot.offset) + frame;
   if (i >= length) i -= length;
