@@ -1,7 +1,8 @@
 // Saving and loading whole user interfaces, the check of a tree read from a file, reflection.
 #include <array>
-#include <utility>
+#include <tuple>
 #include <unordered_set>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -252,16 +253,37 @@ constexpr std::array<FieldDescriptor, 23> kFields{{
     describe("user_data", "User Data"),
 }};
 
+// The fields in the order of `kFields`.
+template <class UI>
+auto ui_members(UI& ui, std::vector<Handle<UiNode>>& stack, UiNodePool& nodes) {
+  return std::tie(ui.screen_size, nodes, ui.visual_debug, ui.root_canvas, ui.picked_node, ui.prev_picked_node,
+                  ui.captured_node, ui.keyboard_focus_node, ui.cursor_position, ui.style, stack, ui.picking_stack,
+                  ui.drag_context, ui.mouse_state, ui.keyboard_modifiers, ui.cursor_icon, ui.double_click_time_slice,
+                  ui.tooltip_appear_delay, ui.standard_material, ui.render_target, ui.render_mode, ui.need_render,
+                  ui.user_data);
+}
+
 template <class UI, class Field>
 auto ui_listing(UI& ui, std::vector<Handle<UiNode>>& stack, UiNodePool& nodes, Field&& field) {
-  return std::array{field(0, ui.screen_size), field(1, nodes), field(2, ui.visual_debug), field(3, ui.root_canvas),
-                    field(4, ui.picked_node), field(5, ui.prev_picked_node), field(6, ui.captured_node),
-                    field(7, ui.keyboard_focus_node), field(8, ui.cursor_position), field(9, ui.style),
-                    field(10, stack), field(11, ui.picking_stack), field(12, ui.drag_context),
-                    field(13, ui.mouse_state), field(14, ui.keyboard_modifiers), field(15, ui.cursor_icon),
-                    field(16, ui.double_click_time_slice), field(17, ui.tooltip_appear_delay),
-                    field(18, ui.standard_material), field(19, ui.render_target), field(20, ui.render_mode),
-                    field(21, ui.need_render), field(22, ui.user_data)};
+  auto members = ui_members(ui, stack, nodes);
+  static_assert(std::tuple_size_v<decltype(members)> == kFields.size());
+  return [&]<usize... I>(std::index_sequence<I...>) {
+    return std::array{field(I, std::get<I>(members))...};
+  }(std::make_index_sequence<kFields.size()>{});
+}
+
+// Passes the field named `name` to `visit`; false when there is none.
+template <class UI, class Visit>
+bool visit_named(UI& ui, std::vector<Handle<UiNode>>& stack, UiNodePool& nodes, std::string_view name,
+                 Visit&& visit) {
+  usize at = 0;
+  while (at < kFields.size() && kFields[at].name != name) ++at;
+  if (at == kFields.size()) return false;
+  auto members = ui_members(ui, stack, nodes);
+  [&]<usize... I>(std::index_sequence<I...>) {
+    (void)((I == at && (visit(std::get<I>(members)), true)) || ...);
+  }(std::make_index_sequence<kFields.size()>{});
+  return true;
 }
 
 }  // namespace ui_visit_cpp
@@ -281,6 +303,25 @@ void Reflector<UserInterface>::fields_mut(UserInterface& ui, FieldsMutCallback f
     return FieldMut{&kFields[i], FieldValueMut(&v, &reflect_vtable<std::decay_t<decltype(v)>>)};
   });
   f(fields);
+}
+
+void Reflector<UserInterface>::field(const UserInterface& ui, std::string_view name,
+                                     FunctionRef<void(std::optional<ReflectRef>)> f) {
+  using namespace ui_visit_cpp;
+  auto& self = const_cast<UserInterface&>(ui);
+  const bool found = visit_named(self, self.stack_, self.nodes_, name, [&](const auto& v) {
+    f(ReflectRef(&v, &reflect_vtable<std::decay_t<decltype(v)>>));
+  });
+  if (!found) f(std::nullopt);
+}
+
+void Reflector<UserInterface>::field_mut(UserInterface& ui, std::string_view name,
+                                         FunctionRef<void(std::optional<ReflectMut>)> f) {
+  using namespace ui_visit_cpp;
+  const bool found = visit_named(ui, ui.stack_, ui.nodes_, name, [&](auto& v) {
+    f(ReflectMut(&v, &reflect_vtable<std::decay_t<decltype(v)>>));
+  });
+  if (!found) f(std::nullopt);
 }
 
 std::optional<ReflectBox> Reflector<UserInterface>::try_clone_box(const UserInterface& ui) {

@@ -410,6 +410,9 @@ struct Reflector<UserInterface> : ReflectorDefaults {
   static constexpr std::string_view assembly_name_text = "torvu-ui";
   static void fields_ref(const UserInterface& ui, FieldsRefCallback f);
   static void fields_mut(UserInterface& ui, FieldsMutCallback f);
+  // By name without building the listing: a look-up scans the names only.
+  static void field(const UserInterface& ui, std::string_view name, FunctionRef<void(std::optional<ReflectRef>)> f);
+  static void field_mut(UserInterface& ui, std::string_view name, FunctionRef<void(std::optional<ReflectMut>)> f);
   static std::optional<ReflectBox> try_clone_box(const UserInterface& ui);
   static void fmt(const UserInterface& ui, std::string& out, bool alternate) { out += ui.debug(alternate); }
 };
