@@ -5,6 +5,7 @@
 #include "torvu-core/log.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-ui/widget_message.hpp"
+#include "rc_handle_reads.hpp"
 
 namespace torvu {
 
@@ -17,6 +18,12 @@ RcUiNodeHandleInner::~RcUiNodeHandleInner() {
   }
   // A closed channel means the user interface is gone already.
   (void)sender->send(UiMessage::to_widget(handle, WidgetMessage(WidgetMessage::Remove{})));
+}
+
+void detach_sender(RcUiNodeHandleInner& record) {
+  record.sender.reset();
+  record.handle = Handle<UiNode>::NONE;
+  record.warns_when_empty = false;
 }
 
 VisitResult RcUiNodeHandleInner::visit(std::string_view name, Visitor& visitor) {
@@ -77,7 +84,18 @@ std::string RcUiNodeHandle::debug(bool) const {
 VisitResult RcUiNodeHandle::visit(std::string_view name, Visitor& visitor) {
   auto region = visitor.enter_region(name);
   if (!region) return std::unexpected(std::move(region).error());
-  return torvu::visit("0", inner_, visitor);
+  TORVU_VISIT_TRY(torvu::visit("0", inner_, visitor));
+  if (visitor.is_reading()) {
+    if (const auto reads = visitor.blackboard().get<RcUiNodeHandleReads>()) reads->records.emplace_back(inner_);
+  }
+  return {};
+}
+
+void RcUiNodeHandleReads::detach_all() {
+  for (const auto& weak : records) {
+    if (const auto record = weak.lock()) detach_sender(*record->lock());
+  }
+  records.clear();
 }
 
 }  // namespace torvu

@@ -17,6 +17,7 @@
 #include "torvu-core/visitor/visit_variant.hpp"
 #include "torvu-core/visitor/visitor_file.hpp"
 #include "torvu-ui/user_interface.hpp"
+#include "rc_handle_reads.hpp"
 #include "ui_text.hpp"
 
 namespace torvu {
@@ -131,14 +132,23 @@ VisitResult UserInterface::visit(std::string_view name, Visitor& visitor) {
     swap(render_mode, previous.render_mode);
     swap(user_data, previous.user_data);
   };
+  // The shared handles read are listed, so that on a failure they are let go without queueing
+  // removals of the file's handles (which may name live nodes of the interface kept).
+  Blackboard& blackboard = visitor.blackboard();
+  const auto outer_reads = blackboard.get<RcUiNodeHandleReads>();
+  const auto reads = std::make_shared<RcUiNodeHandleReads>();
+  blackboard.register_object(reads);
   exchange_state();
   auto read = visit_fields();
   // A tree that refers to dead nodes or loops would crash or hang every later pass.
   if (read) read = validate_tree();
+  blackboard.register_object(outer_reads);
   if (!read) {
+    reads->detach_all();
     exchange_state();
     return read;
   }
+  if (outer_reads) outer_reads->records.insert(outer_reads->records.end(), reads->records.begin(), reads->records.end());
   for (auto [handle, n] : nodes_.iter_with_handles()) methods_registry.register_node(n);
   return {};
 }

@@ -141,7 +141,8 @@ TEST(UserInterfaceVisit, UnknownRenderModeAndWidgetTypeFail) {
 
 // A read that fails anywhere (inside the nodes, after them, in the tree check) leaves the
 // interface as it was: its nodes, its handles, its settings, its registry; later frames and
-// messages run on the tree kept.
+// messages run on the tree kept. The shared tooltip handle read from the file names the kept
+// node's handle; letting go of it (with the reader) removes nothing.
 TEST(UserInterfaceVisit, AFailedReadLeavesTheInterfaceAsItWas) {
   UserInterface source(glm::vec2(320.0f, 200.0f));
   const Handle<UiNode> tip = add_probe(source, WidgetBuilder().with_visibility(false));
@@ -177,16 +178,18 @@ TEST(UserInterfaceVisit, AFailedReadLeavesTheInterfaceAsItWas) {
     ui.double_click_time_slice = 0.3f;
     const usize nodes_before = ui.nodes().alive_count();
 
-    auto reader = Visitor::load_from_memory(c.text);
-    ASSERT_TRUE(reader.has_value());
-    reader->blackboard().register_object(ui_test::make_manager());
-    reader->blackboard().register_object(std::make_shared<UiMessageSender>(ui.sender()));
-    auto constructors = std::make_shared<WidgetConstructorContainer>(new_widget_constructor_container());
-    if (c.knows_probe) constructors->add<ui_test::Probe>();
-    reader->blackboard().register_object(constructors);
-    const auto result = ui.visit("Ui", *reader);
-    ASSERT_FALSE(result);
-    EXPECT_NE(result.error().to_string().find(c.error), std::string::npos) << result.error().to_string();
+    {
+      auto reader = Visitor::load_from_memory(c.text);
+      ASSERT_TRUE(reader.has_value());
+      reader->blackboard().register_object(ui_test::make_manager());
+      reader->blackboard().register_object(std::make_shared<UiMessageSender>(ui.sender()));
+      auto constructors = std::make_shared<WidgetConstructorContainer>(new_widget_constructor_container());
+      if (c.knows_probe) constructors->add<ui_test::Probe>();
+      reader->blackboard().register_object(constructors);
+      const auto result = ui.visit("Ui", *reader);
+      ASSERT_FALSE(result);
+      EXPECT_NE(result.error().to_string().find(c.error), std::string::npos) << result.error().to_string();
+    }  // the reader, with the tooltip record it read, is gone: the file's handle names `kept`
 
     EXPECT_EQ(ui.root_canvas, root);
     EXPECT_EQ(ui.screen_size, glm::vec2(64.0f, 48.0f));

@@ -7,6 +7,7 @@
 
 #include "editors_test_support.hpp"
 #include "inspector/inspector_test_support.hpp"
+#include "inspector/recording_definition.hpp"
 #include "torvu-ui/expander.hpp"
 #include "torvu-ui/inspector/editors/array.hpp"
 #include "torvu-ui/numeric/numeric_up_down.hpp"
@@ -28,63 +29,11 @@ struct Arrays {
                 TORVU_FIELD(offsets).display_name("Offsets"), TORVU_FIELD(wide).display_name("Wide"))
 };
 
-// A payload of the recording definition's own.
-struct Probe {
-  usize element = 0;
-  friend bool operator==(const Probe&, const Probe&) = default;
-  std::string debug() const { return "Probe(" + std::to_string(element) + ")"; }
-};
+// Stands in for the element definition of u8.
+using ElementRecorder = RecordingDefinition<u8>;
+using Probe = RecordingProbe;
 
-// Stands in for the element definition of u8: records what it is asked and can build custom
-// rows or fail at one element.
-class RecordingDefinition final : public PropertyEditorDefinition {
- public:
-  struct Asked {
-    std::string name, display_name, path;
-    usize layer = 0;
-    std::optional<f64> minimum, maximum, step;
-    bool read_only = false;
-    std::string doc;
-  };
-  std::shared_ptr<std::vector<Asked>> built = std::make_shared<std::vector<Asked>>();
-  std::shared_ptr<std::vector<Asked>> synced = std::make_shared<std::vector<Asked>>();
-  std::shared_ptr<std::vector<std::string>> translated_names = std::make_shared<std::vector<std::string>>();
-  bool custom = false;
-  std::optional<usize> fail_at;
-
-  std::string debug() const override { return "RecordingDefinition"; }
-  TypeId value_type_id() const override { return TypeId::of<u8>(); }
-  CreateInstanceResult create_instance(PropertyEditorBuildContext ctx) const override {
-    built->push_back(asked(ctx.property, ctx.base_path, ctx.layer_index));
-    if (fail_at == built->size() - 1) return std::unexpected(InspectorError::custom("element fails"));
-    if (!custom) return PropertyEditorInstance::simple(TextBoxBuilder(WidgetBuilder()).build(ctx.build_ctx));
-    // A custom row: a container around an editor with a widget inside it.
-    const Handle<UiNode> inner = TextBoxBuilder(WidgetBuilder()).build(ctx.build_ctx);
-    const Handle<UiNode> editor = StackPanelBuilder(WidgetBuilder().with_child(inner)).build(ctx.build_ctx);
-    const Handle<UiNode> container = StackPanelBuilder(WidgetBuilder().with_child(editor)).build(ctx.build_ctx);
-    return PropertyEditorInstance::custom(container, editor);
-  }
-  CreateMessageResult create_message(PropertyEditorMessageContext ctx) const override {
-    synced->push_back(asked(ctx.property, ctx.base_path, ctx.layer_index));
-    if (fail_at == synced->size() - 1) return std::unexpected(InspectorError::custom("element fails"));
-    return UiMessage::to_widget(ctx.editor, Probe{synced->size() - 1});
-  }
-  std::optional<PropertyChanged> translate_message(PropertyEditorTranslationContext ctx) const override {
-    translated_names->push_back(std::string(ctx.name));
-    const Probe* probe = ctx.message.data<Probe>();
-    if (probe == nullptr || ctx.message.direction() != MessageDirection::FromWidget) return std::nullopt;
-    return PropertyChanged{"inner", FieldAction::object(inspector::Value::of(static_cast<u8>(probe->element)))};
-  }
-
- private:
-  static Asked asked(const FieldRef& property, std::string_view path, usize layer) {
-    const FieldDescriptor& d = *property.descriptor;
-    return Asked{std::string(d.name), std::string(d.display_name), std::string(path), layer, d.minimum,
-                 d.maximum, d.step, d.read_only, std::string(d.doc)};
-  }
-};
-
-std::shared_ptr<PropertyEditorDefinitionContainer> registry_with(const RecordingDefinition& definition) {
+std::shared_ptr<PropertyEditorDefinitionContainer> registry_with(const ElementRecorder& definition) {
   auto registry = std::make_shared<PropertyEditorDefinitionContainer>();
   registry->insert(definition);
   return registry;
@@ -138,7 +87,7 @@ struct ArrayUi {
 TEST(ArrayEditorBuilding, WithoutElementsTheColumnIsEmptyAndVertical) {
   for (const bool with_collection : {false, true}) {
     ArrayUi a;
-    RecordingDefinition definition;
+    ElementRecorder definition;
     BuildContext ctx(a.ui);
     auto built = with_collection ? ArrayEditorBuilder<u8>(WidgetBuilder())
                                        .with_definition_container(registry_with(definition))
@@ -170,7 +119,7 @@ TEST(ArrayEditorBuilding, WithoutARegistryTheDefaultSetBuildsNumericFields) {
 
 TEST(ArrayEditorBuilding, ElementsAreNamedByIndexAndCarryTheArraysDescription) {
   ArrayUi a;
-  RecordingDefinition definition;
+  ElementRecorder definition;
   const auto built = a.build_weights(registry_with(definition), 1);
   ASSERT_TRUE(built.has_value());
   ASSERT_EQ(definition.built->size(), 4u);
@@ -199,7 +148,7 @@ TEST(ArrayEditorBuilding, SimpleElementEditorsAreIndentedByLayerCustomRowsKeepTh
   };
   for (const Case c : {Case{0, 32.0f}, Case{1, 42.0f}}) {
     ArrayUi a;
-    RecordingDefinition definition;
+    ElementRecorder definition;
     const auto built = a.build_weights(registry_with(definition), c.layer);
     ASSERT_TRUE(built.has_value());
     for (const array::Item& item : a.editor(*built).items) {
@@ -209,8 +158,8 @@ TEST(ArrayEditorBuilding, SimpleElementEditorsAreIndentedByLayerCustomRowsKeepTh
     }
   }
   ArrayUi a;
-  RecordingDefinition definition;
-  definition.custom = true;
+  ElementRecorder definition;
+  definition.knobs->custom = true;
   const auto built = a.build_weights(registry_with(definition));
   ASSERT_TRUE(built.has_value());
   const array::Item& item = a.editor(*built).items[0];
@@ -231,11 +180,11 @@ TEST(ArrayEditorBuilding, AMissingElementDefinitionFailsAndAddsNothing) {
 
 TEST(ArrayEditorBuilding, AFailingElementLeavesNoEditorBehind) {
   ArrayUi a;
-  RecordingDefinition definition;
-  definition.fail_at = 2;
+  ElementRecorder definition;
+  definition.knobs->fail_at = 2;
   for (const bool custom : {false, true}) {
     definition.built->clear();
-    definition.custom = custom;
+    definition.knobs->custom = custom;
     const usize before = a.ui.nodes().alive_count();
     const auto built = a.build_weights(registry_with(definition));
     ASSERT_FALSE(built.has_value());
@@ -250,8 +199,8 @@ TEST(ArrayEditorBuilding, AFailingElementLeavesNoEditorBehind) {
 
 TEST(ArrayEditorRouting, MessagesToAnItemsEditorAreWrappedWhateverTheirDirection) {
   ArrayUi a;
-  RecordingDefinition definition;
-  definition.custom = true;
+  ElementRecorder definition;
+  definition.knobs->custom = true;
   const auto built = a.build_weights(registry_with(definition));
   ASSERT_TRUE(built.has_value());
   ui_test::link(a.ui, *built, a.ui.root_canvas);
@@ -311,7 +260,7 @@ TEST(ArrayEditorRouting, TheWrapperIsPostedFromTheEditorWithTheReportsDelivery) 
     WrapperRecorder recorder(WidgetBuilder().with_preview_messages(true).build(BuildContext(a.ui)));
     const auto seen = recorder.seen;
     a.ui.add_node(UiNode(std::move(recorder)));
-    RecordingDefinition definition;
+    ElementRecorder definition;
     const auto built = a.build_weights(registry_with(definition));
     ASSERT_TRUE(built.has_value());
     ui_test::link(a.ui, *built, a.ui.root_canvas);
@@ -342,7 +291,7 @@ TEST(ArrayEditorRouting, TheWrapperIsPostedFromTheEditorWithTheReportsDelivery) 
 
 TEST(ArrayEditorSaving, ItemsAreAListOfEditorInstances) {
   ArrayUi a;
-  RecordingDefinition definition;
+  ElementRecorder definition;
   BuildContext ctx(a.ui);
   const std::array<u8, 3> elements{1, 2, 3};
   FieldDescriptor descriptor;
@@ -419,7 +368,7 @@ TEST(ArrayDefinitions, KeysAreTheArrayTypesAndDebugTextsNameTheElement) {
 struct DefinitionUi {
   UserInterface ui{glm::vec2(800.0f, 600.0f)};
   Arrays object;
-  RecordingDefinition element;
+  ElementRecorder element;
   std::shared_ptr<PropertyEditorDefinitionContainer> registry = registry_with(element);
   std::shared_ptr<std::vector<Recorder::Seen>> seen = add_recorder(ui);
 
@@ -538,10 +487,8 @@ TEST(ArrayDefinitions, AnElementFailingStopsTheWalkAfterTheEarlierElementsWereSe
   ASSERT_TRUE(row.has_value());
   const std::vector<array::Item> items = d.ui.try_get_of<ArrayEditor>(row->editor())->items;
   d.routed_sync_only();
-  RecordingDefinition failing = d.element;  // shares the records
-  failing.fail_at = 2;
+  d.element.knobs->fail_at = 2;  // the registry's copy shares the knobs
   d.element.synced->clear();
-  d.registry->insert(failing);
   const CreateMessageResult message = d.sync(ArrayPropertyEditorDefinition<u8, 4>{}, "weights", row->editor());
   ASSERT_FALSE(message.has_value());
   EXPECT_EQ(message.error().debug(), InspectorError::custom("element fails").debug());

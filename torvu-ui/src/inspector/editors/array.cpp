@@ -277,7 +277,6 @@ CreateMessageResult array_editor_detail::create_message(const ArrayShape& shape,
   const std::shared_ptr<const PropertyEditorDefinition> definition = ctx.definition_container->definition_of(type.id);
   if (definition == nullptr) return std::nullopt;
 
-  const usize element_layer = deeper_layer(ctx.layer_index, 1);
   // Sending may reach widgets that change the editor: the element editors' handles are read
   // first, into the stack for the lengths of the default set.
   const usize synced = std::min(editor->items.size(), count);
@@ -292,19 +291,8 @@ CreateMessageResult array_editor_detail::create_message(const ArrayShape& shape,
   array_cpp::ElementView view(*ctx.property.descriptor, ctx.base_path, type);
   for (usize index = 0; index < synced; ++index) {
     const std::string_view path = view.point_at(index, array_cpp::element_at(*elements, type, index));
-    CreateMessageResult message = definition->create_message(PropertyEditorMessageContext{
-        .editor = element_editors[index],
-        .ui = ctx.ui,
-        .property = view.field(),
-        .definition_container = ctx.definition_container,
-        .layer_index = element_layer,
-        .environment = ctx.environment,
-        .generate_property_string_values = ctx.generate_property_string_values,
-        .filter = ctx.filter,
-        .name_column_width = ctx.name_column_width,
-        .base_path = std::string(path),
-        .has_parent_object = ctx.has_parent_object,
-    });
+    CreateMessageResult message =
+        definition->create_message(ctx.element(element_editors[index], view.field(), std::string(path)));
     if (!message) return std::unexpected(std::move(message).error());
     if (*message) ctx.ui.send_message(std::move(**message).with_delivery(MessageDelivery::SyncOnly));
   }

@@ -5,6 +5,7 @@
 #include "editors_test_support.hpp"
 #include "torvu-ui/text_box.hpp"
 #include "inspector/inspector_test_support.hpp"
+#include "inspector/recording_definition.hpp"
 #include "torvu-graph/widget_constructor.hpp"
 #include "torvu-ui/constructor.hpp"
 #include "torvu-ui/expander.hpp"
@@ -34,59 +35,9 @@ struct Lists {
                 TORVU_FIELD(names).display_name("Names"))
 };
 
-struct Probe {
-  usize element = 0;
-  friend bool operator==(const Probe&, const Probe&) = default;
-  std::string debug() const { return "Probe(" + std::to_string(element) + ")"; }
-};
-
-// Stands in for GradientPoint's definition: records what it is asked, builds simple or custom
-// rows, can fail at one element.
-class RecordingDefinition final : public PropertyEditorDefinition {
- public:
-  struct Asked {
-    std::string name, display_name, path;
-    usize layer = 0;
-    std::optional<f64> maximum;
-    std::string doc;
-  };
-  std::shared_ptr<std::vector<Asked>> built = std::make_shared<std::vector<Asked>>();
-  std::shared_ptr<std::vector<Asked>> synced = std::make_shared<std::vector<Asked>>();
-  // Shared with the registry's copy, so that a test may turn them after registering.
-  struct Knobs {
-    bool custom = false;
-    std::optional<usize> fail_at;
-  };
-  std::shared_ptr<Knobs> knobs = std::make_shared<Knobs>();
-
-  std::string debug() const override { return "RecordingDefinition"; }
-  TypeId value_type_id() const override { return TypeId::of<GradientPoint>(); }
-  CreateInstanceResult create_instance(PropertyEditorBuildContext ctx) const override {
-    built->push_back(asked(ctx.property, ctx.base_path, ctx.layer_index));
-    if (knobs->fail_at == built->size() - 1) return std::unexpected(InspectorError::custom("element fails"));
-    if (!knobs->custom) return PropertyEditorInstance::simple(TextBoxBuilder(WidgetBuilder()).build(ctx.build_ctx));
-    const Handle<UiNode> editor = ButtonBuilder(WidgetBuilder()).build(ctx.build_ctx);
-    const Handle<UiNode> container = StackPanelBuilder(WidgetBuilder().with_child(editor)).build(ctx.build_ctx);
-    return PropertyEditorInstance::custom(container, editor);
-  }
-  CreateMessageResult create_message(PropertyEditorMessageContext ctx) const override {
-    synced->push_back(asked(ctx.property, ctx.base_path, ctx.layer_index));
-    if (knobs->fail_at == synced->size() - 1) return std::unexpected(InspectorError::custom("element fails"));
-    return UiMessage::to_widget(ctx.editor, Probe{synced->size() - 1});
-  }
-  std::optional<PropertyChanged> translate_message(PropertyEditorTranslationContext ctx) const override {
-    const Probe* probe = ctx.message.data<Probe>();
-    if (probe == nullptr || ctx.message.direction() != MessageDirection::FromWidget) return std::nullopt;
-    return PropertyChanged{"inner", FieldAction::object(inspector::Value::of(static_cast<f32>(probe->element)))};
-  }
-
- private:
-  static Asked asked(const FieldRef& property, std::string_view path, usize layer) {
-    const FieldDescriptor& d = *property.descriptor;
-    return Asked{std::string(d.name), std::string(d.display_name), std::string(path), layer, d.maximum,
-                 std::string(d.doc)};
-  }
-};
+// Stands in for GradientPoint's definition.
+using ElementRecorder = RecordingDefinition<GradientPoint>;
+using Probe = RecordingProbe;
 
 using Points = VecCollectionPropertyEditorDefinition<GradientPoint>;
 using PointsEditor = CollectionEditor<GradientPoint>;
@@ -107,7 +58,7 @@ void with_field(const Lists& object, std::string_view name, F&& f) {
 struct ListUi {
   UserInterface ui{glm::vec2(800.0f, 600.0f)};
   Lists object;
-  RecordingDefinition element;
+  ElementRecorder element;
   std::shared_ptr<PropertyEditorDefinitionContainer> registry = make_registry();
 
   std::shared_ptr<PropertyEditorDefinitionContainer> make_registry() const {

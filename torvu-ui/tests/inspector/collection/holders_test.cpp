@@ -4,6 +4,7 @@
 
 #include "torvu-ui/text_box.hpp"
 #include "inspector/inspector_test_support.hpp"
+#include "inspector/recording_definition.hpp"
 #include "torvu-ui/inspector/editors/cell.hpp"
 #include "torvu-ui/inspector/editors/collection_members.hpp"
 #include "torvu-ui/inspector/editors/container.hpp"
@@ -28,39 +29,10 @@ struct Holders {
                 TORVU_FIELD(rows).display_name("Rows"))
 };
 
-struct Probe {
-  friend bool operator==(const Probe&, const Probe&) = default;
-  std::string debug() const { return "Probe"; }
-};
-
-// Stands in for an inner definition: counts its calls, can fail them all.
+// Stands in for an inner definition.
 template <class T>
-class InnerProbe final : public PropertyEditorDefinition {
- public:
-  std::shared_ptr<usize> calls = std::make_shared<usize>(0);
-  std::shared_ptr<std::string> seen_name = std::make_shared<std::string>();
-  bool fail = false;
-
-  std::string debug() const override { return "InnerProbe"; }
-  TypeId value_type_id() const override { return TypeId::of<T>(); }
-  CreateInstanceResult create_instance(PropertyEditorBuildContext ctx) const override {
-    ++*calls;
-    *seen_name = std::string(ctx.property.name());
-    EXPECT_TRUE(ctx.property.template cast_value<T>().has_value());
-    if (fail) return std::unexpected(InspectorError::custom("inner fails"));
-    return PropertyEditorInstance::simple(Handle<UiNode>(1, 1));
-  }
-  CreateMessageResult create_message(PropertyEditorMessageContext ctx) const override {
-    ++*calls;
-    EXPECT_TRUE(ctx.property.template cast_value<T>().has_value());
-    if (fail) return std::unexpected(InspectorError::custom("inner fails"));
-    return std::nullopt;
-  }
-  std::optional<PropertyChanged> translate_message(PropertyEditorTranslationContext ctx) const override {
-    ++*calls;
-    return PropertyChanged{std::string(ctx.name), FieldAction::object(inspector::Value::of(1.0f))};
-  }
-};
+using InnerProbe = RecordingDefinition<T>;
+using Probe = RecordingProbe;
 
 template <class F>
 void with_field(const Holders& object, std::string_view name, F&& f) {
@@ -195,7 +167,7 @@ TEST(HolderDefinitions, ARefCellIsBorrowedOnlyForTheCall) {
   for (const bool fail : {false, true}) {
     HolderUi h;
     InnerProbe<FormattedText> inner;
-    inner.fail = fail;
+    if (fail) inner.knobs->fail_at = 0;  // the build and the sync
     h.registry = std::make_shared<PropertyEditorDefinitionContainer>();
     h.registry->insert(inner);
     const RefCellPropertyEditorDefinition<FormattedText> definition;
@@ -206,8 +178,11 @@ TEST(HolderDefinitions, ARefCellIsBorrowedOnlyForTheCall) {
       const auto built = h.build(definition, "text");
       EXPECT_EQ(built.has_value(), !fail);
       EXPECT_EQ(h.sync(definition, "text", Handle<UiNode>(1, 1)).has_value(), !fail);
-      EXPECT_EQ(*inner.calls, 2u);
-      EXPECT_EQ(*inner.seen_name, "text");
+      EXPECT_EQ(inner.calls(), 2u);
+      ASSERT_EQ(inner.built->size(), 1u);
+      EXPECT_EQ(inner.built->front().name, "text");
+      EXPECT_TRUE(inner.built->front().reads_as_value);
+      EXPECT_TRUE(inner.synced->at(0).reads_as_value);
     }
     // Every borrow the calls took was given back.
     EXPECT_FALSE(h.object.text.is_borrowed());
@@ -257,7 +232,9 @@ TEST(HolderDefinitions, ARefCellOfGridRowsIsAListField) {
   const auto* editor = h.ui.try_get_of<CollectionEditor<GridDimension>>(built->editor());
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->items.size(), 2u);
-  EXPECT_EQ(*element.seen_name, "rows[1]");
+  ASSERT_EQ(element.built->size(), 2u);
+  EXPECT_EQ(element.built->back().name, "rows[1]");
+  EXPECT_TRUE(element.built->back().reads_as_value);
   EXPECT_FALSE(h.object.rows.is_borrowed());
 }
 

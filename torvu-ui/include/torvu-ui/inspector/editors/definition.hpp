@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "torvu-core/pool/handle_reflect.hpp"
@@ -75,9 +76,23 @@ struct PropertyEditorMessageContext {
   bool has_parent_object = false;
 
   // The same context for another editor over another field (a wrapper's inner editor and value).
-  PropertyEditorMessageContext over(Handle<UiNode> inner_editor, const FieldRef& field) const {
+  PropertyEditorMessageContext over(Handle<UiNode> inner_editor, const FieldRef& field) const& {
     return {inner_editor, ui,     field,  definition_container, layer_index, environment, generate_property_string_values,
             filter,       name_column_width, base_path, has_parent_object};
+  }
+  PropertyEditorMessageContext over(Handle<UiNode> inner_editor, const FieldRef& field) && {
+    return {inner_editor,      ui,
+            field,             std::move(definition_container),
+            layer_index,       std::move(environment),
+            generate_property_string_values, std::move(filter),
+            name_column_width, std::move(base_path),
+            has_parent_object};
+  }
+  // The context for the editor of one element of a list or array field: one layer deeper, the
+  // element's own field and path.
+  PropertyEditorMessageContext element(Handle<UiNode> element_editor, const FieldRef& field, std::string path) const {
+    return {element_editor, ui,     field,  definition_container, layer_index + 1, environment,
+            generate_property_string_values, filter, name_column_width, std::move(path), has_parent_object};
   }
 };
 

@@ -430,19 +430,8 @@ CreateMessageResult collection_detail::create_message(const ElementType& type, c
   const std::vector<collection::Item> items = editor->items;
   for (usize index = 0; index < items.size(); ++index) {
     const collection_editor_cpp::ElementView view(descriptor, ctx.base_path, index, type, *elements);
-    CreateMessageResult message = definition->create_message(PropertyEditorMessageContext{
-        .editor = items[index].editor_instance.editor(),
-        .ui = ctx.ui,
-        .property = view.field,
-        .definition_container = ctx.definition_container,
-        .layer_index = ctx.layer_index + 1,
-        .environment = ctx.environment,
-        .generate_property_string_values = ctx.generate_property_string_values,
-        .filter = ctx.filter,
-        .name_column_width = ctx.name_column_width,
-        .base_path = view.path,
-        .has_parent_object = ctx.has_parent_object,
-    });
+    CreateMessageResult message =
+        definition->create_message(ctx.element(items[index].editor_instance.editor(), view.field, view.path));
     if (!message) return std::unexpected(std::move(message).error());
     if (*message) ctx.ui.send_message(std::move(**message).with_delivery(MessageDelivery::SyncOnly));
   }

@@ -1,8 +1,6 @@
-// The typed parts of the optional values' enumeration editors, compiled once for each of the 32
-// element types, their two particular payloads and their registration.
-#include "torvu-ui/inspector/editors/container.hpp"
-#include "torvu-ui/inspector/editors/enumeration_impl.hpp"
-#include "torvu-ui/inspector/editors/enumeration_optional.hpp"
+// The typed parts of the optional values' enumeration editors over the UI's own values, their
+// two particular payloads and the registration of all 32.
+#include "inspector/editors/enumeration/optional_instantiate.hpp"
 
 namespace torvu {
 
@@ -21,15 +19,14 @@ void panic_unreachable() { panic("internal error: entered unreachable code"); }
 
 }  // namespace optional_editors
 
-#define TORVU_OPTIONAL_EDITOR_INSTANTIATE(E)                                                                 \
-  template class ReflectedAs<EnumPropertyEditor<std::optional<E>>, Control>;                                \
-  template class ControlOf<EnumPropertyEditor<std::optional<E>>, ComponentQueries::OwnTypeOnly>;            \
-  template class EnumPropertyEditor<std::optional<E>>;                                                      \
-  template class EnumPropertyEditorDefinition<std::optional<E>>;                                            \
-  template ErasedVariantFunctions erase_variant_functions<std::optional<E>>(                                \
-      const EnumVariantFunctions<std::optional<E>>&);
-TORVU_OPTIONAL_EDITOR_ELEMENTS(TORVU_OPTIONAL_EDITOR_INSTANTIATE)
-#undef TORVU_OPTIONAL_EDITOR_INSTANTIATE
+TORVU_OPTIONAL_EDITOR_INSTANTIATE(char32_t)
+TORVU_OPTIONAL_EDITOR_INSTANTIATE(Vector2<f32>)
+TORVU_OPTIONAL_EDITOR_INSTANTIATE(Brush)
+TORVU_OPTIONAL_EDITOR_INSTANTIATE(FontResource)
+TORVU_OPTIONAL_EDITOR_INSTANTIATE(RcUiNodeHandle)
+TORVU_OPTIONAL_EDITOR_INSTANTIATE(SelectionRange)
+TORVU_OPTIONAL_EDITOR_INSTANTIATE(bool)
+TORVU_OPTIONAL_EDITOR_INSTANTIATE(CursorIcon)
 
 void register_optional_editors(PropertyEditorDefinitionContainer& container) {
 #define TORVU_OPTIONAL_EDITOR_INSERT(E) container.insert(EnumPropertyEditorDefinition<std::optional<E>>::new_optional());

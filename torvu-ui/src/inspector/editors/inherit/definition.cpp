@@ -95,19 +95,7 @@ CreateMessageResult InheritablePropertyEditorDefinitionCore::create_message(Prop
   ctx.ui.send_sync(ctx.editor, InheritablePropertyEditorMessage::modified(ctx.has_parent_object && variable->modified));
   if (!variable) return std::unexpected(variable.error());
 
-  return inner->create_message(PropertyEditorMessageContext{
-      .editor = inner_editor,
-      .ui = ctx.ui,
-      .property = variable->inner,
-      .definition_container = std::move(ctx.definition_container),
-      .layer_index = ctx.layer_index,
-      .environment = std::move(ctx.environment),
-      .generate_property_string_values = ctx.generate_property_string_values,
-      .filter = std::move(ctx.filter),
-      .name_column_width = ctx.name_column_width,
-      .base_path = std::move(ctx.base_path),
-      .has_parent_object = ctx.has_parent_object,
-  });
+  return inner->create_message(std::move(ctx).over(inner_editor, variable->inner));
 }
 
 std::optional<PropertyChanged> InheritablePropertyEditorDefinitionCore::translate_message(
