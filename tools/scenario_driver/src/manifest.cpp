@@ -240,6 +240,7 @@ ManifestRow row_for(const client::ScenarioEntry& entry) {
     }
     if (entry.name == "bot_defuse_bomb") {
       row.joins_after_previous_left = true;
+      row.leaves_when_done = true;
       row.expect.lines.push_back("BOMB DEFUSED!");
     }
     if (entry.name == "nav_gauntlet")

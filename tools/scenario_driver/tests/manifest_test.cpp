@@ -188,6 +188,7 @@ TEST(ScenarioManifest, MatchFlowRowsCarryTheirSettingsAndStartOrder) {
   EXPECT_FALSE(bomb.casual);
   EXPECT_TRUE(find_row("bot_plant_bomb")->leaves_when_done);
   EXPECT_TRUE(find_row("bot_defuse_bomb")->joins_after_previous_left);
+  EXPECT_TRUE(find_row("bot_defuse_bomb")->leaves_when_done);
   EXPECT_EQ(find_row("bot_defuse_bomb")->expect.lines.back(), "BOMB DEFUSED!");
   // The rejoining client takes the identity of an earlier Red player that played and left.
   const ManifestRow& rejoin = *find_row("rejoin_check_team_red");
