@@ -85,7 +85,8 @@ void simulate_movement_tick_with_all_options(PlayerState& s, const PlayerInput& 
   f32 wx = lr * cy - fb * sy;
   f32 wz = -fb * cy - lr * sy;
 
-  // Pressing into a wall only shortens the wish.
+  // Pressing into a wall only shortens the wish. In a corner narrower than a right angle,
+  // what is left along one wall still presses into the other: nothing is left.
   for (const WorldVec& n : s.wall_contact_normals) {
     const f32 into = wx * n.x + wz * n.z;
     if (into < 0.0f) {
@@ -93,6 +94,12 @@ void simulate_movement_tick_with_all_options(PlayerState& s, const PlayerInput& 
       wz -= into * n.z;
     }
   }
+  for (const WorldVec& n : s.wall_contact_normals)
+    if (wx * n.x + wz * n.z < -1e-4f) {
+      wx = 0.0f;
+      wz = 0.0f;
+      break;
+    }
 
   // Crouch.
   const f32 target = input.crouch ? 1.0f : 0.0f;

@@ -170,6 +170,11 @@ constexpr f32 kProbeRadius = 0.28f;
 constexpr f32 kProbeHalfHeight = 0.001f;
 constexpr f32 kContactBand = 0.1f;
 constexpr f32 kStepReach = kBodyRadius + kContactBand;
+// How far a touched point may lie off the tangent plane's foot, or a ray from a face's plane,
+// and still be read as that flat surface.
+constexpr f32 kFaceTolerance = 1e-3f;
+// A body swept straight at an edge meets it with a normal within 2.5 degrees of its path.
+constexpr f32 kEdgeAlignment = 0.999f;
 // The wall sweeps start 0.6 m behind the player and run 2.5 m; the step rays run 1.9 m.
 constexpr f32 kSweepBack = 0.6f;
 constexpr f32 kSweepLength = 2.5f;
@@ -214,6 +219,8 @@ torvu::physics::SharedShape cylinder(f32 half_height, f32 radius) {
 struct Sweep {
   f32 toi;
   glm::vec3 normal;
+  glm::vec3 point;  // on the collider, where the shape first touched it
+  NodeHandle collider;
   torvu::CastStatus status;
 };
 
@@ -234,7 +241,7 @@ std::optional<Sweep> sweep(const torvu::Graph& graph, const torvu::ShapeCastRegi
   const auto hit =
       graph.physics.cast_shape(region, shape, torvu::Isometry{center, glm::quat(1, 0, 0, 0)}, direction, max_toi, true);
   if (!hit) return std::nullopt;
-  return Sweep{hit->toi, hit->normal_on_collider, hit->status};
+  return Sweep{hit->toi, hit->normal_on_collider, hit->point_on_collider, hit->collider, hit->status};
 }
 
 }  // namespace scene_util_detail
@@ -278,6 +285,36 @@ void resolve_player_collision(PlayerState& s, const torvu::Graph& graph,
   const bool near_anything = sweep(graph, region, *cylinder(half_height + kReachRoom, kColumnRadius + kReachRoom),
                                    column_centre, glm::vec3(0.0f), 0.0f)
                                  .has_value();
+  // Whether the surface the sweep touched lies along its normal at the tangent plane's
+  // distance `along` from the axis, as a flat surface does: a ray from the axis, at the touched
+  // point's height, tells a face met at a slant from an edge. The sweeps on either side of the
+  // normal often touch one face: the last answer is kept for it.
+  struct FaceAnswer {
+    NodeHandle collider;
+    f32 nx = 0.0f, nz = 0.0f, along = -1.0f;
+    bool face = false;
+  };
+  FaceAnswer last_face;
+  const auto surface_along_normal = [&](const Sweep& hit, f32 nx, f32 nz, f32 along) {
+    if (hit.collider == last_face.collider && std::fabs(nx - last_face.nx) < 1e-4f &&
+        std::fabs(nz - last_face.nz) < 1e-4f && std::fabs(along - last_face.along) < kFaceTolerance)
+      return last_face.face;
+    const auto ray = raycast_scene_and_get_hit_details_for_player_collision(
+        graph, {x, hit.point.y, z}, {-nx, 0.0f, -nz}, along + 2.0f * kFaceTolerance, own_collider);
+    last_face = FaceAnswer{hit.collider, nx, nz, along, ray && std::fabs(ray->distance - along) <= kFaceTolerance};
+    return last_face.face;
+  };
+  // Whether the edge the body sees in the direction (rx, rz) is the nearest part of its wall:
+  // the body swept straight at it then meets it head on, where it would otherwise meet a face
+  // beside it first.
+  const auto edge_nearest = [&](f32 rx, f32 rz) {
+    const glm::vec3 from{x + kSweepBack * rx, py + kBodyLift + half_height, z + kSweepBack * rz};
+    const auto hit = sweep(graph, region, body, from, {-rx, 0.0f, -rz}, kSweepLength);
+    if (!hit || (hit->status != torvu::CastStatus::Converged && hit->status != torvu::CastStatus::OutOfIterations))
+      return false;
+    const f32 length = std::sqrt(hit->normal.x * hit->normal.x + hit->normal.z * hit->normal.z);
+    return length >= 0.01f && std::fabs(hit->normal.x * rx + hit->normal.z * rz) >= kEdgeAlignment * length;
+  };
   for (const auto& dir : kDirections) {
     if (!near_anything) break;
     const f32 dx = dir[0], dz = dir[1];
@@ -333,7 +370,27 @@ void resolve_player_collision(PlayerState& s, const torvu::Graph& graph,
       nx = -nx;
       nz = -nz;
     }
-    const f32 gap = (hit->toi - kSweepBack) * std::fabs(dx * nx + dz * nz);
+    // The distance to the tangent plane at the touched point is the body's gap to a flat
+    // surface. Where a wall ends, the sweeps touch its edge, and that plane passes close by
+    // while the edge itself is far: met at a glancing angle, or from the sweep's start behind
+    // the player. A contact with its normal would hold the player up or push it off a wall it
+    // does not touch.
+    f32 gap = (hit->toi - kSweepBack) * std::fabs(dx * nx + dz * nz);
+    const f32 ax = x - hit->point.x, az = z - hit->point.z;
+    const f32 along = ax * nx + az * nz;
+    if (gap < kContactBand && along >= 0.0f) {
+      const f32 axis_distance = std::sqrt(ax * ax + az * az);
+      const f32 reach = axis_distance - kBodyRadius;
+      if (reach > gap + kFaceTolerance && !surface_along_normal(*hit, nx, nz, along)) {
+        // Not a face: a contact only when the touched point is an edge nearer than the faces
+        // beside it, holding the body off along the line from that edge.
+        const f32 rx = ax / axis_distance, rz = az / axis_distance;
+        if (!edge_nearest(rx, rz)) continue;
+        gap = reach;
+        nx = rx;
+        nz = rz;
+      }
+    }
     if (gap < 0.0f) {
       x += nx * (-gap + 0.02f);
       z += nz * (-gap + 0.02f);
@@ -347,6 +404,15 @@ void resolve_player_collision(PlayerState& s, const torvu::Graph& graph,
       }
     }
   }
+
+  // In a corner narrower than a right angle, sliding off one wall runs into the other: the
+  // player is held there.
+  for (const WorldVec& n : contacts)
+    if ((vx + cx) * n.x + (vz + cz) * n.z < -kFaceTolerance) {
+      cx = -vx;
+      cz = -vz;
+      break;
+    }
 
   f32 vy = s.velocity.y;
   const bool rising = vy > 0.0f;

@@ -217,6 +217,7 @@ std::vector<ParticipantResult> play_run(const std::vector<const ManifestRow*>& r
         if (!std::exchange(told, true)) admitted[i].set_value();
       };
       if (i > 0) admitted[i - 1].get_future().wait_for(kAdmissionWait);
+      if (row.joins_after_previous_left && i > 0) ended_seen[i - 1].wait();
       if (guest != nullptr && guest->after_previous && i > 0) ended_seen[i - 1].wait();
       const fs::path dir = run_dir / participants[i].folder;
       std::vector<std::string_view> extra;
@@ -225,8 +226,9 @@ std::vector<ParticipantResult> play_run(const std::vector<const ManifestRow*>& r
       ChildSpec spec = client_spec(row.name, row.team, row.options, dir, port, options, extra);
       spec.limit = std::chrono::seconds(row.limit_s);
       // A lone bot reaches no verdict: once its lines are there, waiting for the limit adds
-      // nothing. With partners it stays, as they may still need it in the match.
-      if (row.expect.kind == Expectation::Kind::Lines && participants.size() == 1)
+      // nothing. With partners it stays, as they may still need it in the match, unless its row
+      // has it leave them the match.
+      if (row.expect.kind == Expectation::Kind::Lines && (participants.size() == 1 || row.leaves_when_done))
         spec.done = [&row](std::string_view out) { return lines_in_order(out, row.expect.lines); };
       if (row.start_offset_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(row.start_offset_ms));
       spec.on_err = [&](std::string_view err) {

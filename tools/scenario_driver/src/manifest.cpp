@@ -39,11 +39,11 @@ bool judged_through_grace(std::string_view name) {
 
 // Bots reach no verdict: they are stopped here and judged by their lines.
 constexpr game::u32 kBotRun_s = 120;
-// The bomb pair: the planter plays its round alone from its join and its bomb is down about
-// 12 s after it was admitted (47 m to the site, 2 s of planting); the defuser is started then,
-// with most of the 35 s fuse left. A server set back to warm-up takes the bomb with it, so the
-// planter stays: the defuser defuses when it wins the fight with the planter guarding its bomb.
-constexpr game::u32 kDefuserJoins_ms = 15'000;  // after the planter was admitted
+// The bomb pair plays one competitive round: the planter alone from its join, its bomb down
+// about 12 s after it was admitted (47 m to the site, 2 s of planting). It leaves then, as
+// the bomb site lies 12 m in front of the defenders' spawn, where a planter guarding its bomb
+// shoots a defuser as it appears; the defuser joins once it has gone, with most of the 35 s fuse
+// left. A competitive round keeps a planted bomb with one side empty.
 
 struct Pair {
   std::string_view a;
@@ -165,6 +165,11 @@ constexpr KnownFault kKnownFaults[] = {
      "SpeedAboveBase"},
     {"player_collision_slow", "movement rules: two players at the run speed close at under 10 m/s, no damage",
      "TookPlayerCollisionDamage"},
+    // The shooter stands still, so its twelve shots fly one line, level from its eye at 1.70 m,
+    // which meets the head of the target standing in its corner behind the panel.
+    {"wallbang_test_target", "its record: two of its partner's twelve like shots, head hits through the panel "
+                             "(81.4 each), kill it, past the 95 it allows",
+     "MaxDamage"},
     // Round 1's kill lands; in round 2 the volley meets nobody (the target takes no damage).
     {"multi_round_attacker", "the second volley misses: round 2's target takes no damage", "MinRoundsWon"},
     // The netcode map's geometry: its spawns face each other 6.3 m apart.
@@ -228,11 +233,14 @@ ManifestRow row_for(const client::ScenarioEntry& entry) {
     row.expect.lines = {"Connected to server"};
     // The two bomb bots fight whenever they meet, and a carrier walking to its site does not
     // shoot back: with both in the round from its start the defender kills the planter. The
-    // planter's round is its own until the bomb is down; the defuse then needs the defuser to
-    // win the fight with the planter guarding its bomb, which it does not always.
-    if (entry.name == "bot_plant_bomb") row.expect.lines.push_back("BOMB PLANTED");
+    // planter's round is its own until the bomb is down, the defuser's after that.
+    if (entry.name == "bot_plant_bomb") {
+      row.expect.lines.push_back("BOMB PLANTED");
+      row.leaves_when_done = true;
+    }
     if (entry.name == "bot_defuse_bomb") {
-      row.start_offset_ms = kDefuserJoins_ms;
+      row.joins_after_previous_left = true;
+      row.leaves_when_done = true;
       row.expect.lines.push_back("BOMB DEFUSED!");
     }
     if (entry.name == "nav_gauntlet")
@@ -346,7 +354,10 @@ server::ServerConfig server_config_for(ServerSetup setup, std::string_view map) 
       if (setup != ServerSetup::LoneLiveRound) config.per_round_money = 16000;
       break;
     case ServerSetup::BombPair:
-      // A lone planter plays its round at once.
+      // A lone planter plays its round at once, and the round goes on with nobody in it: a
+      // casual server would go back to its warm-up, taking the bomb with it.
+      config.casual = false;
+      config.team_size = 1;
       config.warmup_secs = 0.0f;
       config.buy_secs = 1.0f;
       config.min_players_to_start = 1;

@@ -64,13 +64,14 @@ TEST(ScenarioManifest, TheExpectationsFollowTheScripts) {
     EXPECT_GE(row.limit_s, *scenario.duration_ticks() / client::kTestTicksPerSecond) << row.name;
   }
   // The records that cannot pass as written, and the checks that depend on the host.
-  for (const auto& [name, text] : {std::pair{"team_switch_self", "IsAlive"}, {"corner_wedge", "MaxFrameTimeSpike"}}) {
+  for (const auto& [name, text] : {std::pair{"team_switch_self", "IsAlive"}, {"corner_wedge", "MaxFrameTimeSpike"},
+                                   {"wallbang_test_target", "MaxDamage"}}) {
     const ManifestRow& row = *find_row(name);
     EXPECT_EQ(row.expect.kind, Expectation::Kind::KnownFault) << name;
     EXPECT_EQ(row.expect.failure_text, text) << name;
     EXPECT_FALSE(row.expect.reason.empty()) << name;
   }
-  EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 33u);
+  EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 34u);
   // A fuse that outlasts the script is judged through the client's grace period, with its time.
   const auto exits_at_once = [](const ManifestRow& row) {
     return std::ranges::find(row.options, std::string_view("--exit-on-complete")) != row.options.end();
@@ -178,12 +179,16 @@ TEST(ScenarioManifest, MatchFlowRowsCarryTheirSettingsAndStartOrder) {
   EXPECT_EQ(server_config_for(ServerSetup::MatchOfOneWin, "m.glb").mr_rounds, 0u);
   EXPECT_FALSE(server_config_for(ServerSetup::CompetitiveFive, "m.glb").casual);
   EXPECT_EQ(server_config_for(ServerSetup::CompetitiveFive, "m.glb").team_size, 5u);
-  // A lone planter's round starts at once; the defuser comes later.
+  // A lone planter's round starts at once, and goes on with its bomb once the planter has left;
+  // the defuser comes then.
   const server::ServerConfig bomb = server_config_for(ServerSetup::BombPair, "m.glb");
   EXPECT_EQ(bomb.min_players_to_start, 1u);
   EXPECT_TRUE(bomb.allow_empty_team_rounds);
   EXPECT_EQ(bomb.warmup_secs, 0.0f);
-  EXPECT_GT(find_row("bot_defuse_bomb")->start_offset_ms, 0u);
+  EXPECT_FALSE(bomb.casual);
+  EXPECT_TRUE(find_row("bot_plant_bomb")->leaves_when_done);
+  EXPECT_TRUE(find_row("bot_defuse_bomb")->joins_after_previous_left);
+  EXPECT_TRUE(find_row("bot_defuse_bomb")->leaves_when_done);
   EXPECT_EQ(find_row("bot_defuse_bomb")->expect.lines.back(), "BOMB DEFUSED!");
   // The rejoining client takes the identity of an earlier Red player that played and left.
   const ManifestRow& rejoin = *find_row("rejoin_check_team_red");

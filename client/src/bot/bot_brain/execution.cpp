@@ -26,6 +26,8 @@ constexpr f32 kSpringDecay =
 constexpr f32 kEyeOfLiving = 1.7f;
 // A committed replacement of a blocked forward move, and a comfort strafe, last this many calls.
 constexpr u32 kHoldTicks = 70;
+// A point this far below the feet lies down a ledge rather than on the floor ahead.
+constexpr f32 kStepDown = 0.3f;
 
 f32 signum(f32 v) { return std::signbit(v) ? -1.0f : 1.0f; }
 
@@ -595,6 +597,15 @@ void BotBrain::walk_to(const BotContext& ctx, Vec3 point, PlayerInput& input) {
   input.forward = true;
   const f32 hd = horizontal_distance(ctx.position, point);
   if (hd < 2.0f) {
+    input.mouse_delta = compute_aim_toward(ctx, point);
+    apply_teammate_separation(ctx, input);
+    return;
+  }
+  // The goal's field ends at the site's centre. A point beyond it down a ledge (a bomb planted
+  // below a riser the centre stands on) is walked to straight, over the drop: the probes read
+  // the ledge as a wall, which no flow leads over there. A drop too deep stays blocked.
+  if (hd < 6.0f && ctx.goal_position && horizontal_distance(ctx.position, *ctx.goal_position) < 2.0f &&
+      point.y < ctx.position.y - kStepDown && !ctx.probe_blocked[0]) {
     input.mouse_delta = compute_aim_toward(ctx, point);
     apply_teammate_separation(ctx, input);
     return;

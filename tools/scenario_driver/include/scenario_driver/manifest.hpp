@@ -30,7 +30,7 @@ enum class ServerSetup : game::u8 {
   TwoTeamsBuyAnytime, // the same, buying in any phase and 16000 money a round
   RoundsAtOnce,       // rounds start at once (a 1 s buy phase) for scripts that do not wait
   CompetitiveDuo,     // competitive, team size 2 (friendly fire)
-  BombPair,           // the planter and the defuser bots
+  BombPair,           // the planter and the defuser bots: one competitive round, kept with one side empty
   CasualCountdown,    // casual as shipped: a 30 s countdown once both teams have a player
   PairAtOnce,         // two players, no warm-up, a 3 s buy phase: for scripts that do not wait
   HalfTimeAfterOne,   // two teams, regulation of one round a half
@@ -82,6 +82,8 @@ struct ManifestRow {
   std::vector<std::string_view> options;   // after the common ones
   game::u32 start_offset_ms = 0;
   bool joins_last = false;                 // joins after its partners of the same team (spawn order)
+  bool leaves_when_done = false;           // a bot that leaves once its lines are in; the run goes on
+  bool joins_after_previous_left = false;  // starts once the participant before it has ended
   game::u32 limit_s = 60;                  // wall clock until the run is stopped
   bool smoke = false;                      // part of the CI smoke set
   std::optional<Prelude> prelude;
