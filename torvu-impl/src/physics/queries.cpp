@@ -680,6 +680,24 @@ struct ClosedFormContact {
 // vouch for it.
 ClosedForm closed_form_contact(const btVector3 (&corners)[3], const UprightCylinder& c, Flat motion, f32 limit,
                                ClosedFormContact& out) {
+  const f32 speed = std::sqrt(motion.x * motion.x + motion.z * motion.z);
+  {
+    // Seen from above, wholly to one side of the strip the disc sweeps, behind its start or beyond
+    // its end: never within the room of it.
+    const f32 ux = motion.x / speed, uz = motion.z / speed;
+    const f32 room = c.radius + kClosedFormStartRoom;
+    f32 side_low = std::numeric_limits<f32>::infinity(), side_high = -side_low;
+    f32 along_low = side_low, along_high = side_high;
+    for (const btVector3& p : corners) {
+      const f32 side = ux * p.z() - uz * p.x(), along = ux * p.x() + uz * p.z();
+      side_low = std::min(side_low, side);
+      side_high = std::max(side_high, side);
+      along_low = std::min(along_low, along);
+      along_high = std::max(along_high, along);
+    }
+    if (side_low > room || side_high < -room || along_high < -room || along_low > speed * limit + room)
+      return ClosedForm::Clear;
+  }
   const f32 reach = c.half_height + kClosedFormStartRoom;
   btVector3 below[4], within[5];
   const int below_count = clip_to_height(corners, 3, reach, 1.0f, below);
@@ -688,7 +706,6 @@ ClosedForm closed_form_contact(const btVector3 (&corners)[3], const UprightCylin
   if (count == 0) return ClosedForm::Clear;
   Flat polygon[5];
   for (int i = 0; i < count; ++i) polygon[i] = Flat{within[i].x(), within[i].z()};
-  const f32 speed = std::sqrt(motion.x * motion.x + motion.z * motion.z);
   if (!disc_clear_of(polygon, count, c.radius + kClosedFormStartRoom)) return ClosedForm::Unsure;
   // Never within the room of it on the way: the steps would find nothing either.
   if (!(first_disc_contact(polygon, count, motion, c.radius + kClosedFormStartRoom).t <= limit))
@@ -967,6 +984,25 @@ ClosedForm closed_form_capsule_contact(const btCylinderShape& cylinder, const bt
   return ClosedForm::Hit;
 }
 
+// Clearly inside the core this far, the distance query certainly finds the cores overlapping.
+constexpr f32 kCoreOverlapRoom = 1e-3f;
+
+// Whether a triangle (in the cylinder's frame) certainly reaches into the core of an upright
+// cylinder about the origin: its part within the core's heights, seen from above, meets the core's
+// disc, both narrowed by the room.
+bool reaches_into_core(const btVector3 (&corners)[3], f32 core_radius, f32 core_half_height) {
+  const f32 radius = core_radius - kCoreOverlapRoom, half = core_half_height - kCoreOverlapRoom;
+  if (!(radius > 0.0f && half > 0.0f)) return false;
+  btVector3 below[4], within[5];
+  const int below_count = clip_to_height(corners, 3, half, 1.0f, below);
+  if (below_count == 0) return false;
+  const int count = clip_to_height(below, below_count, -half, -1.0f, within);
+  if (count == 0) return false;
+  Flat polygon[5];
+  for (int i = 0; i < count; ++i) polygon[i] = Flat{within[i].x(), within[i].z()};
+  return !disc_clear_of(polygon, count, radius);
+}
+
 struct TriangleSweep final : btTriangleCallback {
   const btConvexShape* shape = nullptr;
   btTransform pose;  // in the mesh's frame
@@ -981,11 +1017,15 @@ struct TriangleSweep final : btTriangleCallback {
   // swept-cylinder test; zero radius for other shapes.
   f32 cylinder_radius = 0.0f;
   f32 cylinder_half_height = 0.0f;
+  f32 cylinder_core_radius = 0.0f;
+  f32 cylinder_core_half_height = 0.0f;
   btVector3 cylinder_velocity{0, 0, 0};
   bool culling = false;
   // Set when the closed form is on and the cylinder moves across its axis, or along it.
   std::optional<UprightCylinder> closed_form;
   bool along_axis = false;
+  // Set when the closed form is on and a start inside is reported unmeasured.
+  bool core_overlap = false;
   std::optional<ShapeHit> best;
 
   void processTriangle(btVector3* corners, int, int) override {
@@ -1002,7 +1042,7 @@ struct TriangleSweep final : btTriangleCallback {
     const f32 end = start + normal.dot(velocity) * limit;
     const f32 reach = radius + kContactTolerance;
     if ((start > reach && end > reach) || (start < -reach && end < -reach)) return;
-    if (closed_form || (culling && cylinder_radius > 0.0f)) {
+    if (closed_form || (culling && cylinder_radius > 0.0f) || core_overlap) {
       const btVector3 local[3] = {pose.invXform(corners[0]), pose.invXform(corners[1]),
                                   pose.invXform(corners[2])};
       ClosedFormContact contact;
@@ -1015,25 +1055,29 @@ struct TriangleSweep final : btTriangleCallback {
         // Within reach: the swept-cylinder test could not leave it out either.
         if (found == ClosedForm::Unsure) found = ClosedForm::Stepped;
       }
-      switch (found) {
-        case ClosedForm::Clear:
-          return;
-        case ClosedForm::Hit: {
-          if (best && !(contact.toi < best->toi)) return;
-          Separation s;
-          s.valid = true;
-          s.normal = pose.getBasis() * contact.normal;
-          s.on_shape = s.on_collider = pose * contact.point;
-          best = make_hit(collider, contact.toi, s, CastStatus::Converged);
-          return;
-        }
-        case ClosedForm::Unsure:
-          if (culling &&
-              clear_of_swept_cylinder(local, cylinder_radius, cylinder_half_height, cylinder_velocity * limit))
-            return;
-          break;
-        case ClosedForm::Stepped:
-          break;
+      if (found == ClosedForm::Unsure && culling &&
+          clear_of_swept_cylinder(local, cylinder_radius, cylinder_half_height, cylinder_velocity * limit))
+        return;
+      if (found == ClosedForm::Hit) {
+        if (best && !(contact.toi < best->toi)) return;
+        Separation s;
+        s.valid = true;
+        s.normal = pose.getBasis() * contact.normal;
+        s.on_shape = s.on_collider = pose * contact.point;
+        best = make_hit(collider, contact.toi, s, CastStatus::Converged);
+        return;
+      }
+      if (found == ClosedForm::Clear) return;
+      // Reaching into the core at the start: the steps' answer, an overlap of unknown depth at the
+      // shape's origin, without measuring it.
+      if (core_overlap && reaches_into_core(local, cylinder_core_radius, cylinder_core_half_height)) {
+        Separation s;
+        s.valid = true;
+        s.distance = -0.0f;
+        s.normal = btVector3(0, 0, 0);
+        s.on_shape = s.on_collider = pose.getOrigin();
+        if (!best || best->toi > 0.0f) best = make_hit(collider, 0.0f, s, CastStatus::PenetratingOrWithinTargetDist);
+        return;
       }
     }
     btTriangleShape triangle(corners[0], corners[1], corners[2]);
@@ -1075,6 +1119,9 @@ void set_up_sweep(TriangleSweep& sweep, const btConvexShape* shape, const btTran
     sweep.cylinder_half_height = extent.y();
     sweep.cylinder_velocity = sweep.velocity * sweep.pose.getBasis();
     const f32 margin = shape->getMargin();
+    sweep.cylinder_core_radius = extent.x() - margin;
+    sweep.cylinder_core_half_height = extent.y() - margin;
+    sweep.core_overlap = closed_form_cylinder_sweeps() && start == StartInside::StopUnmeasured;
     const btVector3& v = sweep.cylinder_velocity;
     const bool across = v.y() == 0.0f && v.length2() > 0.0f;
     sweep.along_axis = v.x() == 0.0f && v.z() == 0.0f && v.y() != 0.0f;

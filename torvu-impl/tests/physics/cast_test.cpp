@@ -697,6 +697,58 @@ TEST(ShapeCast, ClosedFormAxialCylinderSweepsMeetWhatTheStepsMeet) {
   }
 }
 
+// Upright cylinders of a player's body, a crouched one and the wide column of the collision pass,
+// at rest or moving any way, among drawn triangles some of which reach into them: a start inside
+// reported without its depth is the steps' own answer to the bit, and at rest every answer is.
+TEST(ShapeCast, ClosedFormCylinderStartsInsideAreWhatTheStepsReport) {
+  const std::pair<f32, f32> cylinders[] = {{0.7125f, 0.4f}, {0.35f, 0.4f}, {0.76f, 2.35f}};
+  const glm::vec3 velocities[] = {{0, 0, 0}, {1, 0, 0.5f}, {0, -1, 0}, {0, 2, 0}, {0.3f, -1, 0.2f}};
+  const glm::vec3 centre{-2.0f, 1.5f, 4.0f};
+  ShapeCastFilter unmeasured;
+  unmeasured.penetration_depth = false;
+  Rng rng(5);
+  u32 inside = 0, outside = 0;
+  for (int k = 0; k < 300; ++k) {
+    SCOPED_TRACE(testing::Message() << "case " << k);
+    const auto [half_height, radius] = cylinders[k % 3];
+    const glm::vec3 velocity = velocities[(k / 3) % 5];
+    const glm::vec3 at{draw_in(rng, -radius - 0.5f, radius + 0.5f), draw_in(rng, -half_height - 0.5f, half_height + 0.5f),
+                       draw_in(rng, -radius - 0.5f, radius + 0.5f)};
+    std::vector<glm::vec3> corners;
+    for (int i = 0; i < 3; ++i)
+      corners.push_back(centre + at +
+                        glm::vec3{draw_in(rng, -0.8f, 0.8f), draw_in(rng, -0.8f, 0.8f), draw_in(rng, -0.8f, 0.8f)});
+    PhysicsScene s;
+    s.graph.physics.gravity.replace_and_mark(glm::vec3(0.0f));
+    const Handle<Node> map = s.body("Map", glm::vec3(0.0f), RigidBodyType::Static);
+    const Handle<Node> mesh = s.mesh("TriangleMesh", {surface_of(corners, {{0, 1, 2}})});
+    s.collider(map, ColliderShape::trimesh({GeometrySource{mesh}}), glm::vec3(0.0f), "Triangle");
+    s.step();
+    const SharedShape shape = *NativeShape::cylinder(half_height, radius);
+    const Isometry pose{centre, glm::angleAxis(0.4f * static_cast<f32>(k), glm::vec3(0, 1, 0))};
+    const auto closed = s.graph.physics.cast_shape(s.graph, *shape, pose, velocity, 1.0f, true, unmeasured);
+    const auto stepped = [&] {
+      const ClosedFormOff stepped_only;
+      return s.graph.physics.cast_shape(s.graph, *shape, pose, velocity, 1.0f, true, unmeasured);
+    }();
+    const bool at_start = stepped && stepped->status == CastStatus::PenetratingOrWithinTargetDist;
+    inside += at_start && stepped->normal_on_collider == glm::vec3(0.0f);
+    outside += !at_start;
+    if (!at_start && velocity != glm::vec3(0.0f)) continue;
+    ASSERT_EQ(closed.has_value(), stepped.has_value());
+    if (!closed) continue;
+    EXPECT_EQ(closed->collider, stepped->collider);
+    EXPECT_EQ(closed->status, stepped->status);
+    EXPECT_EQ(closed->toi, stepped->toi);
+    EXPECT_EQ(closed->point_on_shape, stepped->point_on_shape);
+    EXPECT_EQ(closed->point_on_collider, stepped->point_on_collider);
+    EXPECT_EQ(closed->normal_on_shape, stepped->normal_on_shape);
+    EXPECT_EQ(closed->normal_on_collider, stepped->normal_on_collider);
+  }
+  EXPECT_GT(inside, 50u);
+  EXPECT_GT(outside, 50u);
+}
+
 // Casts through a prepared region find, to the bit, what the same casts find on their own: each
 // moving shape in every direction from points around the course (two players' capsules standing in
 // it), at rest, stopping at a start inside or sliding out, with the depth measured or not; casts
