@@ -667,7 +667,9 @@ TEST(ShapeCast, ClosedFormAxialCylinderSweepsMeetWhatTheStepsMeet) {
         if (!closed) continue;
         ++hits;
         // The closed form may find the contact where the distance query gives up on the way.
-        if (stepped->status != CastStatus::Failed) EXPECT_EQ(closed->status, stepped->status);
+        if (stepped->status != CastStatus::Failed) {
+          EXPECT_EQ(closed->status, stepped->status);
+        }
         if (closed->status != CastStatus::Converged) {
           EXPECT_EQ(closed->toi, stepped->toi);
           continue;
@@ -695,6 +697,68 @@ TEST(ShapeCast, ClosedFormAxialCylinderSweepsMeetWhatTheStepsMeet) {
       EXPECT_GT(differing, 0u);
     }
   }
+}
+
+// Drawn triangles of any slant around the path of a body moving across its axis or on a slant,
+// ramps rising under its rounded bottom among them: swept with the closed forms and with the
+// distance steps, the same hits and contact times apart by no more than the steps' tolerance.
+TEST(ShapeCast, ClosedFormCylinderSweepsMeetDrawnTrianglesAsTheStepsDo) {
+  const SharedShape body = *NativeShape::cylinder(kBodyHalfHeight, kBodyRadius);
+  const glm::vec3 velocities[] = {{1, 0, 0}, {0.6f, 0, -0.8f}, {0.7f, -0.5f, 0.2f}, {-0.3f, 0.8f, 0.5f}};
+  const glm::vec3 centre{2.0f, 1.0f, 1.0f};
+  Rng rng(12);
+  u32 hits = 0, differing = 0;
+  for (int k = 0; k < 400; ++k) {
+    SCOPED_TRACE(testing::Message() << "case " << k);
+    const glm::vec3 velocity = velocities[k % 4] * (k % 3 == 0 ? 3.0f : 1.0f);
+    const glm::vec3 ahead = glm::normalize(velocity);
+    std::vector<glm::vec3> corners;
+    if (k % 2 == 0) {
+      // A ramp ahead, its surface under the bottom rim.
+      const f32 tilt = draw_in(rng, 0.1f, 0.8f), yaw = draw_in(rng, 0.0f, 6.28f);
+      const glm::vec3 up{std::sin(tilt) * std::cos(yaw), std::cos(tilt), std::sin(tilt) * std::sin(yaw)};
+      const glm::vec3 u = glm::normalize(glm::cross(up, glm::vec3(0.3f, 0.1f, 0.9f))), v = glm::cross(up, u);
+      const glm::vec3 at = centre + ahead * draw_in(rng, 0.3f, 1.5f) +
+                           glm::vec3(0, -kBodyHalfHeight + draw_in(rng, -0.1f, 0.2f), 0);
+      corners = {at + 2.0f * u, at - 1.0f * u + 1.7f * v, at - 1.0f * u - 1.7f * v};
+    } else {
+      const glm::vec3 at = centre + ahead * draw_in(rng, 0.0f, 2.0f) +
+                           glm::vec3{draw_in(rng, -0.6f, 0.6f), draw_in(rng, -1.0f, 1.0f), draw_in(rng, -0.6f, 0.6f)};
+      for (int i = 0; i < 3; ++i)
+        corners.push_back(at + glm::vec3{draw_in(rng, -0.7f, 0.7f), draw_in(rng, -0.7f, 0.7f),
+                                         draw_in(rng, -0.7f, 0.7f)});
+    }
+    PhysicsScene s;
+    s.graph.physics.gravity.replace_and_mark(glm::vec3(0.0f));
+    const Handle<Node> map = s.body("Map", glm::vec3(0.0f), RigidBodyType::Static);
+    const Handle<Node> mesh = s.mesh("TriangleMesh", {surface_of(corners, {{0, 1, 2}})});
+    s.collider(map, ColliderShape::trimesh({GeometrySource{mesh}}), glm::vec3(0.0f), "Triangle");
+    s.step();
+    const Isometry pose{centre, glm::angleAxis(0.3f * static_cast<f32>(k), glm::vec3(0, 1, 0))};
+    const auto closed = s.graph.physics.cast_shape(s.graph, *body, pose, velocity, 1.0f, true, {});
+    const auto stepped = [&] {
+      const ClosedFormOff stepped_only;
+      return s.graph.physics.cast_shape(s.graph, *body, pose, velocity, 1.0f, true, {});
+    }();
+    ASSERT_EQ(closed.has_value(), stepped.has_value());
+    if (!closed) continue;
+    ++hits;
+    if (stepped->status != CastStatus::Failed) {
+      EXPECT_EQ(closed->status, stepped->status);
+    }
+    if (closed->toi == stepped->toi) continue;
+    ++differing;
+    const glm::vec3 n = closed->normal_on_collider;
+    EXPECT_NEAR(glm::length(n), 1.0f, 1e-5f);
+    EXPECT_LT(glm::dot(n, velocity), 0.0f);
+    const f32 closing = std::max(-glm::dot(velocity, n), 0.05f);
+    const f32 later = (stepped->toi - closed->toi) * closing;
+    EXPECT_GE(later, -1.5e-4f);
+    EXPECT_LE(later, 1.5e-3f);
+    EXPECT_GT(glm::dot(n, stepped->normal_on_collider), std::cos(glm::radians(30.0f)));
+  }
+  EXPECT_GT(hits, 100u);
+  EXPECT_GT(differing, 20u);
 }
 
 // Upright cylinders of a player's body, a crouched one and the wide column of the collision pass,
