@@ -666,7 +666,8 @@ struct UprightCylinder {
   f32 side_half_height = 0.0f;
 };
 
-enum class ClosedForm { Clear, Hit, Unsure };
+// Stepped: unsure, and known to be within reach, so that only the distance steps can tell.
+enum class ClosedForm { Clear, Hit, Unsure, Stepped };
 
 struct ClosedFormContact {
   f32 toi = 0.0f;
@@ -679,6 +680,24 @@ struct ClosedFormContact {
 // vouch for it.
 ClosedForm closed_form_contact(const btVector3 (&corners)[3], const UprightCylinder& c, Flat motion, f32 limit,
                                ClosedFormContact& out) {
+  const f32 speed = std::sqrt(motion.x * motion.x + motion.z * motion.z);
+  {
+    // Seen from above, wholly to one side of the strip the disc sweeps, behind its start or beyond
+    // its end: never within the room of it.
+    const f32 ux = motion.x / speed, uz = motion.z / speed;
+    const f32 room = c.radius + kClosedFormStartRoom;
+    f32 side_low = std::numeric_limits<f32>::infinity(), side_high = -side_low;
+    f32 along_low = side_low, along_high = side_high;
+    for (const btVector3& p : corners) {
+      const f32 side = ux * p.z() - uz * p.x(), along = ux * p.x() + uz * p.z();
+      side_low = std::min(side_low, side);
+      side_high = std::max(side_high, side);
+      along_low = std::min(along_low, along);
+      along_high = std::max(along_high, along);
+    }
+    if (side_low > room || side_high < -room || along_high < -room || along_low > speed * limit + room)
+      return ClosedForm::Clear;
+  }
   const f32 reach = c.half_height + kClosedFormStartRoom;
   btVector3 below[4], within[5];
   const int below_count = clip_to_height(corners, 3, reach, 1.0f, below);
@@ -687,7 +706,6 @@ ClosedForm closed_form_contact(const btVector3 (&corners)[3], const UprightCylin
   if (count == 0) return ClosedForm::Clear;
   Flat polygon[5];
   for (int i = 0; i < count; ++i) polygon[i] = Flat{within[i].x(), within[i].z()};
-  const f32 speed = std::sqrt(motion.x * motion.x + motion.z * motion.z);
   if (!disc_clear_of(polygon, count, c.radius + kClosedFormStartRoom)) return ClosedForm::Unsure;
   // Never within the room of it on the way: the steps would find nothing either.
   if (!(first_disc_contact(polygon, count, motion, c.radius + kClosedFormStartRoom).t <= limit))
@@ -711,6 +729,141 @@ ClosedForm closed_form_contact(const btVector3 (&corners)[3], const UprightCylin
   if (!(length > 0.5f * c.radius)) return ClosedForm::Unsure;
   out = ClosedFormContact{contact.t, point, normal / length};
   return ClosedForm::Hit;
+}
+
+// ---- Closed-form sweeps of an upright cylinder along its axis -----------------------------------------
+//
+// Moving along its axis, the cylinder leads with a flat disc of the core radius r at the whole
+// half-height H = h + m, ringed by the rounded band out to R = r + m that falls back to h. Seen from
+// above, a triangle that is not steep is a polygon over which its height is linear, so its nearest
+// point ahead over a disc lies among its corners inside the disc, where its sides cross the circle,
+// and the circle's point farthest back along the height's slope.
+// Against the triangle's plane, the first contact is where the core's extreme point in the plane's
+// direction, grown by the margin, reaches it: exact wherever that point lies on the triangle. Else
+// the nearest point over the disc of R gives a contact no later than the true one and that over the
+// disc of r one no earlier; where they agree within half the contact tolerance, the earlier stands
+// within that tolerance of the contact, no closer, as the steps' own answer would.
+
+// Steeper than this (the plane's normal this near the horizontal) is left to the distance steps.
+constexpr f32 kAxialSteepest = 0.05f;
+constexpr f32 kAxialAgreement = 0.5f * kContactTolerance;
+
+// The part of a triangle (seen from above, `ahead` its height along the motion at each corner)
+// over a disc about the axis: its nearest and farthest height there and where the nearest is.
+struct AxialRange {
+  bool meets = false;
+  f32 nearest = std::numeric_limits<f32>::infinity();
+  f32 farthest = -std::numeric_limits<f32>::infinity();
+  Flat at{0.0f, 0.0f};
+  bool on_face = false;  // the nearest point inside the triangle, not on its outline
+};
+
+struct AxialTriangle {
+  Flat flat[3];
+  f32 ahead[3];
+  // The height along the motion as a linear function of the place: ahead = base + slope · place.
+  f32 base = 0.0f;
+  Flat slope{0.0f, 0.0f};
+
+  f32 at(Flat p) const { return base + slope.x * p.x + slope.z * p.z; }
+
+  void take(AxialRange& r, Flat p, f32 value, bool face) const {
+    r.meets = true;
+    if (value < r.nearest) r = AxialRange{true, value, r.farthest, p, face};
+    r.farthest = std::max(r.farthest, value);
+  }
+
+  AxialRange over_disc(f32 radius) const {
+    AxialRange r;
+    const f32 radius2 = radius * radius;
+    for (int i = 0; i < 3; ++i) {
+      const Flat a = flat[i];
+      if (a.x * a.x + a.z * a.z <= radius2) take(r, a, ahead[i], false);
+      // Where the side crosses the circle: |a + s (b - a)| = radius for s in [0, 1].
+      const int j = (i + 1) % 3;
+      const Flat b = flat[j];
+      const f32 ex = b.x - a.x, ez = b.z - a.z;
+      const f32 qa = ex * ex + ez * ez;
+      if (!(qa > 1e-12f)) continue;
+      const f32 qb = a.x * ex + a.z * ez;
+      const f32 qc = a.x * a.x + a.z * a.z - radius2;
+      const f32 disc = qb * qb - qa * qc;
+      if (!(disc >= 0.0f)) continue;
+      const f32 root = std::sqrt(disc);
+      for (const f32 s : {(-qb - root) / qa, (-qb + root) / qa}) {
+        if (!(s >= 0.0f && s <= 1.0f)) continue;
+        take(r, Flat{a.x + s * ex, a.z + s * ez}, ahead[i] + s * (ahead[j] - ahead[i]), false);
+      }
+    }
+    // Inside the outline: the circle's points farthest back and farthest along the slope (the
+    // centre where the triangle is level).
+    const f32 steepness = std::sqrt(slope.x * slope.x + slope.z * slope.z);
+    const Flat back = steepness > 0.0f ? Flat{-radius * slope.x / steepness, -radius * slope.z / steepness}
+                                       : Flat{0.0f, 0.0f};
+    const Flat front{-back.x, -back.z};
+    if (!outside_convex(flat, 3, back)) take(r, back, at(back), true);
+    if (!outside_convex(flat, 3, front)) take(r, front, at(front), true);
+    return r;
+  }
+};
+
+// The first contact before `limit` of the cylinder about the origin, moving along its axis by
+// `motion` per unit of time, with a triangle in its frame; Unsure where the closed form cannot vouch
+// for it.
+ClosedForm closed_form_axial_contact(const btVector3 (&corners)[3], const UprightCylinder& c, f32 motion, f32 limit,
+                                     ClosedFormContact& out) {
+  const f32 sign = motion > 0.0f ? 1.0f : -1.0f;
+  const f32 speed = std::fabs(motion);
+  AxialTriangle tri;
+  for (int i = 0; i < 3; ++i) {
+    tri.flat[i] = Flat{corners[i].x(), corners[i].z()};
+    tri.ahead[i] = sign * corners[i].y();
+  }
+  const f32 room_radius = c.radius + kClosedFormStartRoom;
+  const f32 room_height = c.half_height + kClosedFormStartRoom;
+  // Wholly behind, or nowhere over the disc it sweeps: nothing to meet.
+  if (std::max({tri.ahead[0], tri.ahead[1], tri.ahead[2]}) < -room_height) return ClosedForm::Clear;
+  if (disc_clear_of(tri.flat, 3, room_radius)) return ClosedForm::Clear;
+  btVector3 normal = (corners[1] - corners[0]).cross(corners[2] - corners[0]);
+  normal.normalize();
+  // Facing back along the motion, from the triangle towards the cylinder.
+  if (sign * normal.y() > 0.0f) normal = -normal;
+  const f32 facing = -sign * normal.y();
+  if (!(facing >= kAxialSteepest)) return ClosedForm::Unsure;
+  // ahead = ahead0 + slope · (place - corner0), with the normal's parts in the motion's frame.
+  const f32 nu = -facing;
+  tri.slope = Flat{-normal.x() / nu, -normal.z() / nu};
+  tri.base = tri.ahead[0] - tri.slope.x * tri.flat[0].x - tri.slope.z * tri.flat[0].z;
+  const AxialRange room = tri.over_disc(room_radius);
+  if (!room.meets || room.farthest < -room_height) return ClosedForm::Clear;
+  // Near or inside at the start, or reaching from behind to ahead: the steps decide.
+  if (!(room.nearest > room_height)) return ClosedForm::Unsure;
+  if (!((room.nearest - room_height) / speed <= limit)) return ClosedForm::Clear;
+  const f32 margin = c.half_height - c.side_half_height;
+  const f32 core_radius = c.radius - margin;
+  const auto hit = [&](f32 toi, Flat at, f32 ahead, const btVector3& n) {
+    if (!(toi <= limit)) return ClosedForm::Unsure;
+    out = ClosedFormContact{toi, btVector3(at.x, sign * ahead, at.z), n};
+    return ClosedForm::Hit;
+  };
+  // Against the plane: the core's extreme point towards it (on the rim of its leading disc, or its
+  // centre for a level triangle), grown by the margin along the normal.
+  {
+    const f32 across = std::sqrt(normal.x() * normal.x() + normal.z() * normal.z());
+    const f32 to_rim = across > 0.0f ? core_radius / across : 0.0f;
+    const Flat touch{-(normal.x() * to_rim + margin * normal.x()), -(normal.z() * to_rim + margin * normal.z())};
+    const f32 lead = c.side_half_height + margin * facing;  // its height ahead of the centre
+    if (!outside_convex(tri.flat, 3, touch)) {
+      const f32 ahead = tri.at(touch);
+      return hit((ahead - lead) / speed, touch, ahead, normal);
+    }
+  }
+  const AxialRange whole = tri.over_disc(c.radius);
+  const AxialRange core = tri.over_disc(core_radius);
+  if (!whole.meets || !core.meets) return ClosedForm::Unsure;
+  const f32 early = whole.nearest - c.half_height, late = core.nearest - c.half_height;
+  if (!(late - early <= kAxialAgreement)) return ClosedForm::Unsure;
+  return hit(early / speed, whole.at, whole.nearest, whole.on_face ? normal : btVector3(0.0f, -sign, 0.0f));
 }
 
 // An upright cylinder moving across its axis and a capsule whose axis is parallel to it, in closed
@@ -831,6 +984,25 @@ ClosedForm closed_form_capsule_contact(const btCylinderShape& cylinder, const bt
   return ClosedForm::Hit;
 }
 
+// Clearly inside the core this far, the distance query certainly finds the cores overlapping.
+constexpr f32 kCoreOverlapRoom = 1e-3f;
+
+// Whether a triangle (in the cylinder's frame) certainly reaches into the core of an upright
+// cylinder about the origin: its part within the core's heights, seen from above, meets the core's
+// disc, both narrowed by the room.
+bool reaches_into_core(const btVector3 (&corners)[3], f32 core_radius, f32 core_half_height) {
+  const f32 radius = core_radius - kCoreOverlapRoom, half = core_half_height - kCoreOverlapRoom;
+  if (!(radius > 0.0f && half > 0.0f)) return false;
+  btVector3 below[4], within[5];
+  const int below_count = clip_to_height(corners, 3, half, 1.0f, below);
+  if (below_count == 0) return false;
+  const int count = clip_to_height(below, below_count, -half, -1.0f, within);
+  if (count == 0) return false;
+  Flat polygon[5];
+  for (int i = 0; i < count; ++i) polygon[i] = Flat{within[i].x(), within[i].z()};
+  return !disc_clear_of(polygon, count, radius);
+}
+
 struct TriangleSweep final : btTriangleCallback {
   const btConvexShape* shape = nullptr;
   btTransform pose;  // in the mesh's frame
@@ -845,10 +1017,15 @@ struct TriangleSweep final : btTriangleCallback {
   // swept-cylinder test; zero radius for other shapes.
   f32 cylinder_radius = 0.0f;
   f32 cylinder_half_height = 0.0f;
+  f32 cylinder_core_radius = 0.0f;
+  f32 cylinder_core_half_height = 0.0f;
   btVector3 cylinder_velocity{0, 0, 0};
   bool culling = false;
-  // Set when the cylinder moves across its axis and the closed form is on.
+  // Set when the closed form is on and the cylinder moves across its axis, or along it.
   std::optional<UprightCylinder> closed_form;
+  bool along_axis = false;
+  // Set when the closed form is on and a start inside is reported unmeasured.
+  bool core_overlap = false;
   std::optional<ShapeHit> best;
 
   void processTriangle(btVector3* corners, int, int) override {
@@ -865,32 +1042,43 @@ struct TriangleSweep final : btTriangleCallback {
     const f32 end = start + normal.dot(velocity) * limit;
     const f32 reach = radius + kContactTolerance;
     if ((start > reach && end > reach) || (start < -reach && end < -reach)) return;
-    if (closed_form) {
+    if (closed_form || (culling && cylinder_radius > 0.0f) || core_overlap) {
       const btVector3 local[3] = {pose.invXform(corners[0]), pose.invXform(corners[1]),
                                   pose.invXform(corners[2])};
       ClosedFormContact contact;
-      switch (closed_form_contact(local, *closed_form, Flat{cylinder_velocity.x(), cylinder_velocity.z()}, limit,
-                                  contact)) {
-        case ClosedForm::Clear:
-          return;
-        case ClosedForm::Hit: {
-          if (best && !(contact.toi < best->toi)) return;
-          Separation s;
-          s.valid = true;
-          s.normal = pose.getBasis() * contact.normal;
-          s.on_shape = s.on_collider = pose * contact.point;
-          best = make_hit(collider, contact.toi, s, CastStatus::Converged);
-          return;
-        }
-        case ClosedForm::Unsure:
-          // Within reach: the swept-cylinder test could not leave it out either.
-          break;
+      ClosedForm found = ClosedForm::Unsure;
+      if (closed_form && along_axis) {
+        found = closed_form_axial_contact(local, *closed_form, cylinder_velocity.y(), limit, contact);
+      } else if (closed_form) {
+        found = closed_form_contact(local, *closed_form, Flat{cylinder_velocity.x(), cylinder_velocity.z()}, limit,
+                                    contact);
+        // Within reach: the swept-cylinder test could not leave it out either.
+        if (found == ClosedForm::Unsure) found = ClosedForm::Stepped;
       }
-    } else if (culling && cylinder_radius > 0.0f) {
-      const btVector3 local[3] = {pose.invXform(corners[0]), pose.invXform(corners[1]),
-                                  pose.invXform(corners[2])};
-      if (clear_of_swept_cylinder(local, cylinder_radius, cylinder_half_height, cylinder_velocity * limit))
+      if (found == ClosedForm::Unsure && culling &&
+          clear_of_swept_cylinder(local, cylinder_radius, cylinder_half_height, cylinder_velocity * limit))
         return;
+      if (found == ClosedForm::Hit) {
+        if (best && !(contact.toi < best->toi)) return;
+        Separation s;
+        s.valid = true;
+        s.normal = pose.getBasis() * contact.normal;
+        s.on_shape = s.on_collider = pose * contact.point;
+        best = make_hit(collider, contact.toi, s, CastStatus::Converged);
+        return;
+      }
+      if (found == ClosedForm::Clear) return;
+      // Reaching into the core at the start: the steps' answer, an overlap of unknown depth at the
+      // shape's origin, without measuring it.
+      if (core_overlap && reaches_into_core(local, cylinder_core_radius, cylinder_core_half_height)) {
+        Separation s;
+        s.valid = true;
+        s.distance = -0.0f;
+        s.normal = btVector3(0, 0, 0);
+        s.on_shape = s.on_collider = pose.getOrigin();
+        if (!best || best->toi > 0.0f) best = make_hit(collider, 0.0f, s, CastStatus::PenetratingOrWithinTargetDist);
+        return;
+      }
     }
     btTriangleShape triangle(corners[0], corners[1], corners[2]);
     triangle.setMargin(0.0f);
@@ -931,8 +1119,13 @@ void set_up_sweep(TriangleSweep& sweep, const btConvexShape* shape, const btTran
     sweep.cylinder_half_height = extent.y();
     sweep.cylinder_velocity = sweep.velocity * sweep.pose.getBasis();
     const f32 margin = shape->getMargin();
-    if (closed_form_cylinder_sweeps() && sweep.cylinder_velocity.y() == 0.0f &&
-        sweep.cylinder_velocity.length2() > 0.0f && extent.x() > margin && extent.y() > margin)
+    sweep.cylinder_core_radius = extent.x() - margin;
+    sweep.cylinder_core_half_height = extent.y() - margin;
+    sweep.core_overlap = closed_form_cylinder_sweeps() && start == StartInside::StopUnmeasured;
+    const btVector3& v = sweep.cylinder_velocity;
+    const bool across = v.y() == 0.0f && v.length2() > 0.0f;
+    sweep.along_axis = v.x() == 0.0f && v.z() == 0.0f && v.y() != 0.0f;
+    if (closed_form_cylinder_sweeps() && (across || sweep.along_axis) && extent.x() > margin && extent.y() > margin)
       sweep.closed_form = UprightCylinder{extent.x(), extent.y(), extent.y() - margin};
   }
   btVector3 end_low, end_high;
@@ -978,6 +1171,7 @@ std::optional<ShapeHit> cast_against(const btConvexShape* shape, const btTransfo
         case ClosedForm::Hit:
           return make_hit(collider, toi, s, status);
         case ClosedForm::Unsure:
+        case ClosedForm::Stepped:
           break;
       }
     }

@@ -575,6 +575,244 @@ TEST(ShapeCast, ClosedFormCylinderSweepsMeetCapsulesAsTheStepsDo) {
   EXPECT_GT(inside, 10u);
 }
 
+using Rng = std::mt19937;
+f32 draw_in(Rng& rng, f32 low, f32 high) { return std::uniform_real_distribution<f32>(low, high)(rng); }
+
+// Drawn triangles ahead of an upright cylinder moving along its axis, up and down: level floors
+// and ceilings wholly under its end or crossing it at an edge, slopes, and triangles of any slant
+// in a box around its path (steep ones, corners under the rounded rim, some reached from the start
+// or behind it, some beyond the limit). Swept with the closed form and with the distance steps:
+// the same hits, contact times apart by no more than the steps' tolerance, level ones exact.
+TEST(ShapeCast, ClosedFormAxialCylinderSweepsMeetWhatTheStepsMeet) {
+  struct Mover {
+    const char* what;
+    f32 half_height, radius;
+  };
+  const Mover movers[] = {{"a flat probe", 0.001f, 0.28f}, {"a tall body", 0.7125f, 0.4f}};
+  // Each draws the corners of a triangle for a cylinder about the origin moving down, its whole
+  // half-height `h` and radius `r`; `exact` is the contact's distance where it is known.
+  struct Row {
+    const char* what;
+    std::array<glm::vec3, 3> (*draw)(Rng& rng, f32 h, f32 r, f32& exact);
+  };
+  const Row rows[] = {
+      {"a level floor under the whole end",
+       [](Rng& rng, f32 h, f32, f32& exact) {
+         exact = draw_in(rng, 0.01f, 1.5f);
+         const f32 y = -h - exact, a = draw_in(rng, 0.0f, 6.28f);
+         return std::array<glm::vec3, 3>{glm::vec3{5 * std::cos(a), y, 5 * std::sin(a)},
+                                         glm::vec3{5 * std::cos(a + 2.1f), y, 5 * std::sin(a + 2.1f)},
+                                         glm::vec3{5 * std::cos(a + 4.2f), y, 5 * std::sin(a + 4.2f)}};
+       }},
+      {"a level floor whose edge crosses the end",
+       [](Rng& rng, f32 h, f32 r, f32& exact) {
+         const f32 y = -h - draw_in(rng, 0.01f, 1.5f), a = draw_in(rng, 0.0f, 6.28f);
+         const f32 off = draw_in(rng, -r - 0.01f, r + 0.01f);
+         const glm::vec3 across{std::cos(a), 0, std::sin(a)}, along{-std::sin(a), 0, std::cos(a)};
+         // Short of the core's rim, the edge leaves part of the flat end over the floor.
+         exact = off > 0.05f - r ? -h - y : kUnknown;
+         return std::array<glm::vec3, 3>{glm::vec3{0, y, 0} + off * across - 4.0f * along,
+                                         glm::vec3{0, y, 0} + off * across + 4.0f * along,
+                                         glm::vec3{0, y, 0} + (off - 5.0f) * across};
+       }},
+      {"a slope under the end",
+       [](Rng& rng, f32 h, f32, f32& exact) {
+         exact = kUnknown;
+         const f32 y = -h - draw_in(rng, 0.05f, 1.5f), tilt = draw_in(rng, 0.0f, 0.9f), a = draw_in(rng, 0.0f, 6.28f);
+         const glm::vec3 up{std::sin(tilt) * std::cos(a), std::cos(tilt), std::sin(tilt) * std::sin(a)};
+         const glm::vec3 u = glm::normalize(glm::cross(up, glm::vec3(0.3f, 0.1f, 0.9f))), v = glm::cross(up, u);
+         const glm::vec3 at{0, y, 0};
+         return std::array<glm::vec3, 3>{at + 4.0f * u, at - 2.0f * u + 3.5f * v, at - 2.0f * u - 3.5f * v};
+       }},
+      {"a triangle of any slant around the path",
+       [](Rng& rng, f32 h, f32 r, f32& exact) {
+         exact = kUnknown;
+         std::array<glm::vec3, 3> corners;
+         const glm::vec3 centre{draw_in(rng, -r - 0.3f, r + 0.3f), -h - draw_in(rng, -0.3f, 1.2f),
+                                draw_in(rng, -r - 0.3f, r + 0.3f)};
+         for (glm::vec3& c : corners)
+           c = centre + glm::vec3{draw_in(rng, -0.6f, 0.6f), draw_in(rng, -0.4f, 0.4f), draw_in(rng, -0.6f, 0.6f)};
+         return corners;
+       }},
+  };
+  const glm::vec3 centre{1.0f, 2.0f, -3.0f};
+  Rng rng(77);
+  for (const Mover& mover : movers) {
+    const SharedShape shape = *NativeShape::cylinder(mover.half_height, mover.radius);
+    for (const Row& row : rows) {
+      u32 hits = 0, differing = 0;
+      for (int k = 0; k < 60; ++k) {
+        SCOPED_TRACE(testing::Message() << mover.what << ", " << row.what << ", case " << k);
+        f32 exact = kUnknown;
+        std::array<glm::vec3, 3> corners = row.draw(rng, mover.half_height, mover.radius, exact);
+        const bool up = k % 2 == 1;
+        const f32 speed = k % 3 == 0 ? 3.0f : 1.0f;
+        const f32 max_toi = draw_in(rng, 0.2f, 1.6f);
+        std::vector<glm::vec3> placed;
+        for (glm::vec3 c : corners) placed.push_back(centre + glm::vec3{c.x, up ? -c.y : c.y, c.z});
+        PhysicsScene s;
+        s.graph.physics.gravity.replace_and_mark(glm::vec3(0.0f));
+        const Handle<Node> map = s.body("Map", glm::vec3(0.0f), RigidBodyType::Static);
+        const Handle<Node> mesh = s.mesh("TriangleMesh", {surface_of(placed, {{0, 1, 2}})});
+        s.collider(map, ColliderShape::trimesh({GeometrySource{mesh}}), glm::vec3(0.0f), "Triangle");
+        s.step();
+        const glm::vec3 velocity{0.0f, up ? speed : -speed, 0.0f};
+        const Isometry pose{centre, glm::quat(1, 0, 0, 0)};
+        const auto closed = s.graph.physics.cast_shape(s.graph, *shape, pose, velocity, max_toi, true, {});
+        const auto stepped = [&] {
+          const ClosedFormOff stepped_only;
+          return s.graph.physics.cast_shape(s.graph, *shape, pose, velocity, max_toi, true, {});
+        }();
+        ASSERT_EQ(closed.has_value(), stepped.has_value());
+        if (!closed) continue;
+        ++hits;
+        // The closed form may find the contact where the distance query gives up on the way.
+        if (stepped->status != CastStatus::Failed) {
+          EXPECT_EQ(closed->status, stepped->status);
+        }
+        if (closed->status != CastStatus::Converged) {
+          EXPECT_EQ(closed->toi, stepped->toi);
+          continue;
+        }
+        const glm::vec3 n = closed->normal_on_collider;
+        EXPECT_NEAR(glm::length(n), 1.0f, 1e-5f);
+        // The steps stop within their tolerance short of the contact, the closed form within half
+        // of it; or past it by what their distance query misses on long triangles and thin shapes.
+        const f32 closing = std::max(-glm::dot(velocity, n), 0.05f);
+        const f32 later = (stepped->toi - closed->toi) * closing;
+        EXPECT_GE(later, -1.5e-4f);
+        EXPECT_LE(later, 1.5e-3f);
+        if (closed->toi == stepped->toi) continue;
+        ++differing;
+        EXPECT_LT(glm::dot(n, velocity), 0.0f);
+        EXPECT_GT(glm::dot(n, stepped->normal_on_collider), std::cos(glm::radians(30.0f)));
+        if (!std::isnan(exact) && exact / speed <= max_toi) {
+          EXPECT_NEAR(closed->toi * speed, exact, 2e-6f * std::max(1.0f, exact));
+          EXPECT_NEAR(n.y, up ? -1.0f : 1.0f, 1e-6f);
+        }
+      }
+      // Most rows meet their triangle, and the closed form, not the steps, decides some of them.
+      SCOPED_TRACE(testing::Message() << mover.what << ", " << row.what);
+      EXPECT_GT(hits, 10u);
+      EXPECT_GT(differing, 0u);
+    }
+  }
+}
+
+// Drawn triangles of any slant around the path of a body moving across its axis or on a slant,
+// ramps rising under its rounded bottom among them: swept with the closed forms and with the
+// distance steps, the same hits and contact times apart by no more than the steps' tolerance.
+TEST(ShapeCast, ClosedFormCylinderSweepsMeetDrawnTrianglesAsTheStepsDo) {
+  const SharedShape body = *NativeShape::cylinder(kBodyHalfHeight, kBodyRadius);
+  const glm::vec3 velocities[] = {{1, 0, 0}, {0.6f, 0, -0.8f}, {0.7f, -0.5f, 0.2f}, {-0.3f, 0.8f, 0.5f}};
+  const glm::vec3 centre{2.0f, 1.0f, 1.0f};
+  Rng rng(12);
+  u32 hits = 0, differing = 0;
+  for (int k = 0; k < 400; ++k) {
+    SCOPED_TRACE(testing::Message() << "case " << k);
+    const glm::vec3 velocity = velocities[k % 4] * (k % 3 == 0 ? 3.0f : 1.0f);
+    const glm::vec3 ahead = glm::normalize(velocity);
+    std::vector<glm::vec3> corners;
+    if (k % 2 == 0) {
+      // A ramp ahead, its surface under the bottom rim.
+      const f32 tilt = draw_in(rng, 0.1f, 0.8f), yaw = draw_in(rng, 0.0f, 6.28f);
+      const glm::vec3 up{std::sin(tilt) * std::cos(yaw), std::cos(tilt), std::sin(tilt) * std::sin(yaw)};
+      const glm::vec3 u = glm::normalize(glm::cross(up, glm::vec3(0.3f, 0.1f, 0.9f))), v = glm::cross(up, u);
+      const glm::vec3 at = centre + ahead * draw_in(rng, 0.3f, 1.5f) +
+                           glm::vec3(0, -kBodyHalfHeight + draw_in(rng, -0.1f, 0.2f), 0);
+      corners = {at + 2.0f * u, at - 1.0f * u + 1.7f * v, at - 1.0f * u - 1.7f * v};
+    } else {
+      const glm::vec3 at = centre + ahead * draw_in(rng, 0.0f, 2.0f) +
+                           glm::vec3{draw_in(rng, -0.6f, 0.6f), draw_in(rng, -1.0f, 1.0f), draw_in(rng, -0.6f, 0.6f)};
+      for (int i = 0; i < 3; ++i)
+        corners.push_back(at + glm::vec3{draw_in(rng, -0.7f, 0.7f), draw_in(rng, -0.7f, 0.7f),
+                                         draw_in(rng, -0.7f, 0.7f)});
+    }
+    PhysicsScene s;
+    s.graph.physics.gravity.replace_and_mark(glm::vec3(0.0f));
+    const Handle<Node> map = s.body("Map", glm::vec3(0.0f), RigidBodyType::Static);
+    const Handle<Node> mesh = s.mesh("TriangleMesh", {surface_of(corners, {{0, 1, 2}})});
+    s.collider(map, ColliderShape::trimesh({GeometrySource{mesh}}), glm::vec3(0.0f), "Triangle");
+    s.step();
+    const Isometry pose{centre, glm::angleAxis(0.3f * static_cast<f32>(k), glm::vec3(0, 1, 0))};
+    const auto closed = s.graph.physics.cast_shape(s.graph, *body, pose, velocity, 1.0f, true, {});
+    const auto stepped = [&] {
+      const ClosedFormOff stepped_only;
+      return s.graph.physics.cast_shape(s.graph, *body, pose, velocity, 1.0f, true, {});
+    }();
+    ASSERT_EQ(closed.has_value(), stepped.has_value());
+    if (!closed) continue;
+    ++hits;
+    if (stepped->status != CastStatus::Failed) {
+      EXPECT_EQ(closed->status, stepped->status);
+    }
+    if (closed->toi == stepped->toi) continue;
+    ++differing;
+    const glm::vec3 n = closed->normal_on_collider;
+    EXPECT_NEAR(glm::length(n), 1.0f, 1e-5f);
+    EXPECT_LT(glm::dot(n, velocity), 0.0f);
+    const f32 closing = std::max(-glm::dot(velocity, n), 0.05f);
+    const f32 later = (stepped->toi - closed->toi) * closing;
+    EXPECT_GE(later, -1.5e-4f);
+    EXPECT_LE(later, 1.5e-3f);
+    EXPECT_GT(glm::dot(n, stepped->normal_on_collider), std::cos(glm::radians(30.0f)));
+  }
+  EXPECT_GT(hits, 100u);
+  EXPECT_GT(differing, 20u);
+}
+
+// Upright cylinders of a player's body, a crouched one and the wide column of the collision pass,
+// at rest or moving any way, among drawn triangles some of which reach into them: a start inside
+// reported without its depth is the steps' own answer to the bit, and at rest every answer is.
+TEST(ShapeCast, ClosedFormCylinderStartsInsideAreWhatTheStepsReport) {
+  const std::pair<f32, f32> cylinders[] = {{0.7125f, 0.4f}, {0.35f, 0.4f}, {0.76f, 2.35f}};
+  const glm::vec3 velocities[] = {{0, 0, 0}, {1, 0, 0.5f}, {0, -1, 0}, {0, 2, 0}, {0.3f, -1, 0.2f}};
+  const glm::vec3 centre{-2.0f, 1.5f, 4.0f};
+  ShapeCastFilter unmeasured;
+  unmeasured.penetration_depth = false;
+  Rng rng(5);
+  u32 inside = 0, outside = 0;
+  for (int k = 0; k < 300; ++k) {
+    SCOPED_TRACE(testing::Message() << "case " << k);
+    const auto [half_height, radius] = cylinders[k % 3];
+    const glm::vec3 velocity = velocities[(k / 3) % 5];
+    const glm::vec3 at{draw_in(rng, -radius - 0.5f, radius + 0.5f), draw_in(rng, -half_height - 0.5f, half_height + 0.5f),
+                       draw_in(rng, -radius - 0.5f, radius + 0.5f)};
+    std::vector<glm::vec3> corners;
+    for (int i = 0; i < 3; ++i)
+      corners.push_back(centre + at +
+                        glm::vec3{draw_in(rng, -0.8f, 0.8f), draw_in(rng, -0.8f, 0.8f), draw_in(rng, -0.8f, 0.8f)});
+    PhysicsScene s;
+    s.graph.physics.gravity.replace_and_mark(glm::vec3(0.0f));
+    const Handle<Node> map = s.body("Map", glm::vec3(0.0f), RigidBodyType::Static);
+    const Handle<Node> mesh = s.mesh("TriangleMesh", {surface_of(corners, {{0, 1, 2}})});
+    s.collider(map, ColliderShape::trimesh({GeometrySource{mesh}}), glm::vec3(0.0f), "Triangle");
+    s.step();
+    const SharedShape shape = *NativeShape::cylinder(half_height, radius);
+    const Isometry pose{centre, glm::angleAxis(0.4f * static_cast<f32>(k), glm::vec3(0, 1, 0))};
+    const auto closed = s.graph.physics.cast_shape(s.graph, *shape, pose, velocity, 1.0f, true, unmeasured);
+    const auto stepped = [&] {
+      const ClosedFormOff stepped_only;
+      return s.graph.physics.cast_shape(s.graph, *shape, pose, velocity, 1.0f, true, unmeasured);
+    }();
+    const bool at_start = stepped && stepped->status == CastStatus::PenetratingOrWithinTargetDist;
+    inside += at_start && stepped->normal_on_collider == glm::vec3(0.0f);
+    outside += !at_start;
+    if (!at_start && velocity != glm::vec3(0.0f)) continue;
+    ASSERT_EQ(closed.has_value(), stepped.has_value());
+    if (!closed) continue;
+    EXPECT_EQ(closed->collider, stepped->collider);
+    EXPECT_EQ(closed->status, stepped->status);
+    EXPECT_EQ(closed->toi, stepped->toi);
+    EXPECT_EQ(closed->point_on_shape, stepped->point_on_shape);
+    EXPECT_EQ(closed->point_on_collider, stepped->point_on_collider);
+    EXPECT_EQ(closed->normal_on_shape, stepped->normal_on_shape);
+    EXPECT_EQ(closed->normal_on_collider, stepped->normal_on_collider);
+  }
+  EXPECT_GT(inside, 50u);
+  EXPECT_GT(outside, 50u);
+}
+
 // Casts through a prepared region find, to the bit, what the same casts find on their own: each
 // moving shape in every direction from points around the course (two players' capsules standing in
 // it), at rest, stopping at a start inside or sliding out, with the depth measured or not; casts

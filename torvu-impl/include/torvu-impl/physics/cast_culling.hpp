@@ -10,10 +10,12 @@ void set_shape_cast_culling(bool on);
 bool shape_cast_culling();
 
 // An upright cylinder moving across its axis takes its first contact with a mesh triangle in
-// closed form wherever that contact is certainly on its straight side, and steps the distance as
-// before everywhere else. The closed form is exact where the steps stop within their tolerance
-// short of contact, so tois, points and normals differ from them at that level; off, every
-// triangle is stepped, to the bit as before. Process-wide; on unless turned off.
+// closed form wherever that contact is certainly on its straight side; moving along its axis,
+// wherever the triangle is not steep and the contact is on the triangle's face or certainly within
+// half the contact tolerance; it steps the distance as before everywhere else. The closed form is
+// exact where the steps stop within their tolerance short of contact, so tois, points and normals
+// differ from them at that level; off, every triangle is stepped, to the bit as before.
+// Process-wide; on unless turned off.
 void set_closed_form_cylinder_sweeps(bool on);
 bool closed_form_cylinder_sweeps();
 
