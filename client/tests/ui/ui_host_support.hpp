@@ -26,8 +26,8 @@ std::shared_ptr<HostWidgetConstructors> empty_registry();
 std::set<std::string> toolkit_registry_uuids();
 // A resource manager that knows the UI's resource types and loaders (the registry `constructors`).
 torvu::ResourceManager ui_resource_manager(std::shared_ptr<HostWidgetConstructors> constructors);
-// Builds a small interface into `ui`: a tab control of two tabs (a numeric field and a text box,
-// a button with a text), a window-less stack of widgets of other kinds.
+// Builds a small interface into `ui`: a stack of a tab control (a numeric field and a text box
+// behind text headers), a button and a check box.
 void build_sample_interface(torvu::UserInterface& ui);
 // Every node below the root, one summary a line; the saved text form.
 std::string summary_dump(const torvu::UserInterface& ui);
