@@ -54,16 +54,16 @@ Header build_header(const TabDefinition& d, bool selected, const StyledProperty<
                     const BuildContext& ctx) {
   Header h;
   h.content = d.header;
-  if (d.can_be_closed) h.close_button = make_close_button(ctx).transmute<Button>();
+  if (d.can_be_closed) h.close_button = ctx.ui().typed<Button>(make_close_button(ctx));
   WidgetBuilder grid_base;
   if (d.header.is_some()) std::move(grid_base).with_child(d.header);
-  if (h.close_button.is_some()) std::move(grid_base).with_child(h.close_button.transmute<UiNode>());
+  if (h.close_button.is_some()) std::move(grid_base).with_child(h.close_button);
   const Handle<UiNode> grid = GridBuilder(std::move(grid_base))
                                   .add_row(GridDimension::automatic())
                                   .add_column(GridDimension::stretch())
                                   .add_column(GridDimension::automatic())
                                   .build(ctx);
-  h.decorator = DecoratorBuilder(BorderBuilder(WidgetBuilder().with_margin(Thickness{0.0f, 2.0f, 2.0f, 2.0f}))
+  h.decorator = ctx.ui().typed<Decorator>(DecoratorBuilder(BorderBuilder(WidgetBuilder().with_margin(Thickness{0.0f, 2.0f, 2.0f, 2.0f}))
                                      .with_stroke_thickness(Thickness::uniform(0.0f))
                                      .with_corner_radius(4.0f)
                                      .with_pad_by_corner_radius(false))
@@ -73,13 +73,11 @@ Header build_header(const TabDefinition& d, bool selected, const StyledProperty<
                     .with_selected_brush(active_brush)
                     .with_selected(selected)
                     .with_pressable(true)
-                    .build(ctx)
-                    .transmute<Decorator>();
-  h.button = ButtonBuilder(WidgetBuilder().with_row(0).with_column(0))
-                 .with_back(h.decorator.transmute<UiNode>())
-                 .with_content(grid)
-                 .build(ctx)
-                 .transmute<Button>();
+                    .build(ctx));
+  h.button = ctx.ui().typed<Button>(ButtonBuilder(WidgetBuilder().with_row(0).with_column(0))
+                                        .with_back(h.decorator)
+                                        .with_content(grid)
+                                        .build(ctx));
   return h;
 }
 
@@ -89,7 +87,7 @@ Tab make_tab(const TabDefinition& d, const Header& h) {
   tab.header_button = h.button;
   tab.content = d.content;
   tab.close_button = h.close_button;
-  tab.header_container = h.button.transmute<UiNode>();
+  tab.header_container = h.button;
   tab.user_data = d.user_data;
   tab.decorator = h.decorator;
   tab.header_content = h.content;
@@ -114,9 +112,9 @@ std::string Tab::debug() const {
       "Tab {{ uuid: {}, header_button: {}, content: {}, close_button: {}, header_container: {}, user_data: "
       "{}, "
       "decorator: {}, header_content: {} }}",
-      uuid.to_string(), header_button.transmute<UiNode>(), content, close_button.transmute<UiNode>(),
+      uuid.to_string(), Handle<UiNode>(header_button), content, Handle<UiNode>(close_button),
       header_container, user_data ? "Some(" + user_data->debug() + ")" : std::string("None"),
-      decorator.transmute<UiNode>(), header_content);
+      Handle<UiNode>(decorator), header_content);
 }
 
 VisitResult Tab::visit(std::string_view name, Visitor& visitor) {
@@ -169,7 +167,7 @@ void TabControl::set_active_tab(std::optional<usize> index, UserInterface& ui, u
 }
 
 void TabControl::drag_tab(UserInterface& ui, glm::vec2 pos) {
-  const UiNode* headers = ui.try_get(headers_container.transmute<UiNode>());
+  const UiNode* headers = ui.try_get(headers_container);
   if (!is_tab_drag_allowed || tabs.empty() || headers == nullptr ||
       !headers->widget().has_descendant(ui.captured_node, ui)) {
     return;
@@ -178,7 +176,7 @@ void TabControl::drag_tab(UserInterface& ui, glm::vec2 pos) {
   std::optional<usize> dragged;
   for (usize i = 0; i < tabs.size(); ++i) {
     // A header deleted by other means takes no part.
-    const UiNode* button = ui.try_get(tabs[i].header_button.transmute<UiNode>());
+    const UiNode* button = ui.try_get(tabs[i].header_button);
     if (button == nullptr) continue;
     const Rect<f32> b = button->widget().screen_bounds();
     if (pos.x >= b.x() && pos.x <= b.x() + b.w() && pos.y >= b.y() && pos.y <= b.y() + b.h()) {
@@ -209,11 +207,11 @@ void TabControl::handle_routed_message(UserInterface& ui, UiMessage& message) {
   if (const ButtonMessage* b = message.data<ButtonMessage>()) {
     if (!b->as<ButtonMessage::Click>()) return;
     for (const Tab& tab : tabs) {
-      if (tab.header_button.is_some() && dest == tab.header_button.transmute<UiNode>()) {
+      if (tab.header_button.is_some() && dest == Handle<UiNode>(tab.header_button)) {
         ui.send(widget.handle, TabControlMessage(TabControlMessage::ActiveTab{tab.uuid}));
         return;
       }
-      if (tab.close_button.is_some() && dest == tab.close_button.transmute<UiNode>()) {
+      if (tab.close_button.is_some() && dest == Handle<UiNode>(tab.close_button)) {
         ui.post(widget.handle, TabControlMessage(TabControlMessage::CloseTab{tab.uuid}));
       }
     }
@@ -221,7 +219,7 @@ void TabControl::handle_routed_message(UserInterface& ui, UiMessage& message) {
     if (const auto* down = w->as<M::MouseDown>()) {
       if (down->button.kind() != MouseButton::Kind::Middle) return;
       for (const Tab& tab : tabs) {
-        const UiNode* button = ui.try_get(tab.header_button.transmute<UiNode>());
+        const UiNode* button = ui.try_get(tab.header_button);
         if (button != nullptr && button->widget().has_descendant(dest, ui)) {
           ui.post(widget.handle, TabControlMessage(TabControlMessage::CloseTab{tab.uuid}));
         }
@@ -274,8 +272,8 @@ void TabControl::handle_request(UserInterface& ui, const UiMessage& message, con
     }
     const tab_control_cpp::Header h =
         tab_control_cpp::build_header(d, false, active_tab_brush.get(), BuildContext(ui));
-    ui.send(h.button, M(M::LinkWith{headers_container.transmute<UiNode>()}));
-    ui.send(d.content, M(M::LinkWith{content_container.transmute<UiNode>()}));
+    ui.send(h.button, M(M::LinkWith{headers_container}));
+    ui.send(d.content, M(M::LinkWith{content_container}));
     ui.try_send_response(message);
     tabs.push_back(tab_control_cpp::make_tab(d, h));
   }
@@ -323,7 +321,7 @@ Handle<UiNode> TabControlBuilder::build(const BuildContext& ctx) && {
     headers.push_back(tab_control_cpp::build_header(tabs_[i], i == s, brush, ctx));
   WidgetBuilder headers_base = WidgetBuilder().with_row(0);
   for (const tab_control_cpp::Header& h : headers)
-    std::move(headers_base).with_child(h.button.transmute<UiNode>());
+    std::move(headers_base).with_child(h.button);
   const Handle<UiNode> headers_container =
       WrapPanelBuilder(std::move(headers_base)).with_orientation(Orientation::Horizontal).build(ctx);
   WidgetBuilder content_base = WidgetBuilder().with_row(1);
@@ -349,8 +347,8 @@ Handle<UiNode> TabControlBuilder::build(const BuildContext& ctx) && {
   // An initial index past the tabs names none, so no later step reads a tab that is not there.
   control.active_tab = s < n ? std::optional<usize>(s) : std::nullopt;
   control.is_tab_drag_allowed = tab_drag_;
-  control.content_container = content_container.transmute<Grid>();
-  control.headers_container = headers_container.transmute<WrapPanel>();
+  control.content_container = ui.typed<Grid>(content_container);
+  control.headers_container = ui.typed<WrapPanel>(headers_container);
   control.active_tab_brush = InheritableVariable<StyledProperty<Brush>>(brush);
   return ctx.add(std::move(control));
 }

@@ -13,10 +13,14 @@
 #include "torvu-ui/button.hpp"
 #include "torvu-ui/curve/mod.hpp"
 #include "torvu-ui/dock/tile.hpp"
+#include "torvu-ui/color/gradient.hpp"
+#include "torvu-ui/file_browser/menu.hpp"
 #include "torvu-ui/file_browser/selector.hpp"
 #include "torvu-ui/formatted_text.hpp"
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/input.hpp"
+#include "torvu-ui/inspector/editors/array.hpp"
+#include "torvu-ui/inspector/editors/collection.hpp"
 #include "torvu-ui/list_view.hpp"
 #include "torvu-ui/menu.hpp"
 #include "torvu-ui/numeric/numeric_up_down.hpp"
@@ -53,11 +57,9 @@ template <class T>
 using NumericFieldList = std::vector<Handle<NumericUpDown<T>>>;
 using Numbers = TypeList<f64, f32, i64, u64, i32, u32, i16, u16, i8, u8, isize, usize>;
 
-// The values of the composite widgets' records. The lists of typed handles to trees, menu items
-// and list-view items and the two typed tile handles conform here already; their records still
-// hold untyped node handles until the typed widget handles arrive (vector and matrix reflection,
-// widget families and identity table). Pending, with the issue that brings their element type:
-// `collection::Item` and `array::Item` (property editors of lists and fixed arrays).
+// The values of the composite widgets' records: typed handle lists, tabs, event actions, the
+// curve editor's zones and key views, the rows of the list and array property editors, the
+// numeric fields' handles, and the window's grips.
 TEST(UiReflectMembers, ValuesOfTheCompositeWidgetsConform) {
   check_family(
       Family::List,
@@ -65,10 +67,96 @@ TEST(UiReflectMembers, ValuesOfTheCompositeWidgetsConform) {
           TypeList<std::vector<Handle<Tree>>, std::vector<Handle<MenuItem>>,
                    std::vector<Handle<ListViewItem>>, std::vector<Tab>, std::vector<ui::EventAction>,
                    std::vector<curve::HighlightZone>, std::vector<curve::CurveKeyView>,
-                   std::vector<curve::CurveKeyViewContainer>>,
+                   std::vector<curve::CurveKeyViewContainer>, std::vector<collection::Item>,
+                   std::vector<array::Item>>,
           type_list_map<NumericFieldList, Numbers>>{});
   check_member<std::optional<MenuItemContent>>(Family::Optional);
   check_family(Family::Array, TypeList<std::array<Grip, 8>, std::array<H, 2>, std::array<Handle<Tile>, 2>>{});
+}
+
+// The window's grips are one of its reflected fields: an array of eight reached by name, written
+// in place through it.
+TEST(UiReflectMembers, AWindowsGripsAreAnArrayOfEightReachedByName) {
+  ui::Window window;
+  bool reached = false;
+  ReflectMut::of(window).field_mut("grips", [&](std::optional<ReflectMut> grips) {
+    ASSERT_TRUE(grips);
+    EXPECT_EQ(grips->type_name(), (type_name_v<std::array<Grip, 8>>));
+    grips->as_array_mut([&](std::optional<ReflectArrayMut> array) {
+      ASSERT_TRUE(array);
+      EXPECT_EQ(array->reflect_len(), 8u);
+      EXPECT_FALSE(array->reflect_index_mut(8));
+      std::optional<ReflectMut> last = array->reflect_index_mut(7);
+      ASSERT_TRUE(last);
+      last->field_mut("is_dragging", [&](std::optional<ReflectMut> dragging) {
+        ASSERT_TRUE(dragging);
+        EXPECT_TRUE(dragging->set(make_reflect_box(true)));
+        reached = true;
+      });
+    });
+  });
+  EXPECT_TRUE(reached);
+  EXPECT_TRUE(window.grips[7].is_dragging);
+  EXPECT_EQ(window.grips[7].kind, default_grips()[7].kind);
+  for (usize i = 0; i < 7; ++i) EXPECT_EQ(window.grips[i], default_grips()[i]) << i;
+}
+
+// The owners' copy cells: each conforms as a copy cell of its handle or position, and its field
+// takes a whole cell by name but never the bare value it holds.
+TEST(UiReflectMembers, TheOwnersCopyCellsTakeOnlyWholeCells) {
+  Cell<Handle<MessageBox>> question(Handle<MessageBox>(3, 1));
+  Cell<Handle<Border>> anchor(Handle<Border>(4, 1));
+  Cell<H> target(H(5, 1));
+  Cell<glm::vec2> position(glm::vec2(1.0f, 2.0f));
+  check_holder<Cell<Handle<MessageBox>>, Handle<MessageBox>>(HolderKind::CopyCell, question);
+  check_holder<Cell<Handle<Border>>, Handle<Border>>(HolderKind::CopyCell, anchor);
+  check_holder<Cell<H>, H>(HolderKind::CopyCell, target);
+  check_holder<Cell<glm::vec2>, glm::vec2>(HolderKind::CopyCell, position);
+
+  FileSelector selector;
+  ItemContextMenu menu;
+  Tile tile;
+  ColorGradientEditor editor;
+  struct Row {
+    ReflectMut owner;
+    std::string_view field;
+    std::function<ReflectBox()> cell;
+    std::function<ReflectBox()> bare;
+    std::string_view type_name;
+    std::function<bool()> took;
+  };
+  const Row rows[] = {
+      {ReflectMut::of(selector), "overwrite_message_box",
+       [] { return make_reflect_box(Cell<Handle<MessageBox>>(Handle<MessageBox>(7, 2))); },
+       [] { return make_reflect_box(Handle<MessageBox>(7, 2)); }, type_name_v<Cell<Handle<MessageBox>>>,
+       [&] { return selector.overwrite_message_box.get() == Handle<MessageBox>(7, 2); }},
+      {ReflectMut::of(menu), "delete_message_box",
+       [] { return make_reflect_box(Cell<Handle<MessageBox>>(Handle<MessageBox>(7, 2))); },
+       [] { return make_reflect_box(Handle<MessageBox>(7, 2)); }, type_name_v<Cell<Handle<MessageBox>>>,
+       [&] { return menu.delete_message_box.get() == Handle<MessageBox>(7, 2); }},
+      {ReflectMut::of(tile), "drop_anchor", [] { return make_reflect_box(Cell<Handle<Border>>(Handle<Border>(7, 2))); },
+       [] { return make_reflect_box(Handle<Border>(7, 2)); }, type_name_v<Cell<Handle<Border>>>,
+       [&] { return tile.drop_anchor.get() == Handle<Border>(7, 2); }},
+      {ReflectMut::of(editor), "context_menu_target", [] { return make_reflect_box(Cell<H>(H(7, 2))); },
+       [] { return make_reflect_box(H(7, 2)); }, type_name_v<Cell<H>>,
+       [&] { return editor.context_menu_target.get() == H(7, 2); }},
+      {ReflectMut::of(editor), "context_menu_open_position",
+       [] { return make_reflect_box(Cell<glm::vec2>(glm::vec2(3.0f, 4.0f))); },
+       [] { return make_reflect_box(glm::vec2(3.0f, 4.0f)); }, type_name_v<Cell<glm::vec2>>,
+       [&] { return editor.context_menu_open_position.get() == glm::vec2(3.0f, 4.0f); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.field);
+    expect_wrong_value_type(row.owner, row.field, row.bare(), row.type_name);
+    EXPECT_FALSE(row.took());
+    int calls = 0;
+    row.owner.set_field(row.field, row.cell(), [&](SetFieldResult result) {
+      ++calls;
+      EXPECT_TRUE(result);
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(row.took());
+  }
 }
 
 TEST(UiReflectMembers, ACopiedTabListSharesEachTabsUserData) {

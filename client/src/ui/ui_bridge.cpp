@@ -3,7 +3,11 @@
 #include <unordered_map>
 
 #include "client/ui/ui_draw_list.hpp"
+#include "torvu-core/dyn_type.hpp"
+#include "torvu-core/visitor/visitor.hpp"
 #include "torvu-impl/renderer/ui_renderer.hpp"
+#include "torvu-resource/manager.hpp"
+#include "torvu-ui/constructor.hpp"
 #include "torvu-ui/input_event.hpp"
 #include "torvu-ui/key_code.hpp"
 #include "torvu-ui/user_interface.hpp"
@@ -38,6 +42,10 @@ torvu::MouseButton mouse_button_of(const InputEvent& e) {
 }
 
 }  // namespace
+
+std::shared_ptr<WidgetConstructors> make_widget_constructors() {
+  return std::make_shared<WidgetConstructors>(torvu::new_widget_constructor_container());
+}
 
 Bridge::Bridge(glm::vec2 screen_size)
     : ui_(std::make_unique<torvu::UserInterface>(screen_size)), list_(std::make_unique<torvu::UiDrawList>()) {}
@@ -108,6 +116,25 @@ void Bridge::feed(const InputEvent& e) {
 }
 
 void Bridge::set_elapsed_time(torvu::f32 elapsed_time) { ui_->drawing_context.elapsed_time = elapsed_time; }
+
+std::expected<void, std::string> Bridge::read_saved(std::string_view saved, const torvu::ResourceManager& resources,
+                                                   std::shared_ptr<WidgetConstructors> constructors,
+                                                   std::shared_ptr<torvu::DynTypeConstructorContainer> dyn_types) {
+  auto reader = torvu::Visitor::load_from_memory(saved);
+  if (!reader) return std::unexpected(reader.error().to_string());
+  // What a widget's record needs to read itself: the registry, the interface's own sender for its
+  // shared widget handles, the resource manager and the dynamic types.
+  reader->blackboard().register_object(std::move(constructors));
+  reader->blackboard().register_object(std::make_shared<torvu::UiMessageSender>(ui_->sender()));
+  reader->blackboard().register_object(std::make_shared<torvu::ResourceManager>(resources));
+  reader->blackboard().register_object(
+      dyn_types ? std::move(dyn_types) : std::make_shared<torvu::DynTypeConstructorContainer>());
+  if (torvu::VisitResult read = ui_->visit("Ui", *reader); !read) return std::unexpected(read.error().to_string());
+  // As after every read of a saved interface: handles and layout links restored, prefab
+  // properties inherited.
+  ui_->resolve();
+  return {};
+}
 
 bool Bridge::renders_every_frame() const { return ui_->render_mode == torvu::RenderMode::EveryFrame; }
 

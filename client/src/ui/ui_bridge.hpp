@@ -3,9 +3,11 @@
 // The toolkit side of the UI host, behind types that neither the toolkit's nor the engine's
 // headers name, so that each side is compiled without the other's.
 #include <deque>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <glm/vec2.hpp>
 
@@ -14,7 +16,12 @@
 
 namespace torvu {
 class UserInterface;
+class UiNode;
+class ResourceManager;
+class DynTypeConstructorContainer;
 struct UiDrawList;
+template <class N, class G>
+class GraphNodeConstructorContainer;
 }  // namespace torvu
 
 namespace varlen::client::ui_bridge {
@@ -35,6 +42,11 @@ struct InputEvent {
   torvu::u64 touch_id = 0;
 };
 
+using WidgetConstructors = torvu::GraphNodeConstructorContainer<torvu::UiNode, torvu::UserInterface>;
+
+// A new widget registry of every registered widget type.
+std::shared_ptr<WidgetConstructors> make_widget_constructors();
+
 class Bridge {
  public:
   explicit Bridge(glm::vec2 screen_size);
@@ -49,6 +61,9 @@ class Bridge {
   std::optional<std::string> take_pending();
   void feed(const InputEvent& event);
   void set_elapsed_time(torvu::f32 elapsed_time);
+  std::expected<void, std::string> read_saved(std::string_view saved, const torvu::ResourceManager& resources,
+                                              std::shared_ptr<WidgetConstructors> constructors,
+                                              std::shared_ptr<torvu::DynTypeConstructorContainer> dyn_types);
   bool renders_every_frame() const;
   bool take_render_request();
   const torvu::UiDrawList& draw_list() const { return *list_; }

@@ -51,7 +51,9 @@ ui_bridge::InputEvent bridged(const torvu::UiHostInputEvent& event) {
 }  // namespace
 
 UserInterfaceHost::UserInterfaceHost(glm::vec2 screen_size)
-    : bridge_(std::make_unique<ui_bridge::Bridge>(screen_size)) {}
+    : UserInterfaceHost(screen_size, ui_bridge::make_widget_constructors()) {}
+UserInterfaceHost::UserInterfaceHost(glm::vec2 screen_size, std::shared_ptr<WidgetConstructors> widget_constructors)
+    : widget_constructors_(std::move(widget_constructors)), bridge_(std::make_unique<ui_bridge::Bridge>(screen_size)) {}
 UserInterfaceHost::~UserInterfaceHost() = default;
 
 torvu::UserInterface& UserInterfaceHost::user_interface() { return bridge_->ui(); }
@@ -59,6 +61,11 @@ const torvu::UserInterface& UserInterfaceHost::user_interface() const { return b
 glm::vec2 UserInterfaceHost::screen_size() const { return bridge_->screen_size(); }
 void UserInterfaceHost::set_screen_size(glm::vec2 size) { bridge_->set_screen_size(size); }
 void UserInterfaceHost::update(glm::vec2 screen_size, torvu::f32 dt) { bridge_->update(screen_size, dt); }
+std::expected<void, std::string> UserInterfaceHost::read_saved(
+    std::string_view saved, const torvu::ResourceManager& resources,
+    std::shared_ptr<torvu::DynTypeConstructorContainer> dyn_types) {
+  return bridge_->read_saved(saved, resources, widget_constructors_, std::move(dyn_types));
+}
 torvu::usize UserInterfaceHost::queued_message_count() const { return bridge_->pending_count(); }
 
 std::unique_ptr<torvu::UiAppMessage> UserInterfaceHost::route_next_message() {

@@ -47,13 +47,20 @@ struct Seen {
   usize members = 0;
 };
 
-template <class V>
-void expect_family_member(std::string_view field_name, std::string_view display_name,
-                          std::string_view field_type) {
-  V value{};
-  const ReflectMut view = ReflectMut::of(value);
-  SCOPED_TRACE(std::string(type_name_v<V>));
-  EXPECT_EQ(view.type_name(), type_name_v<V>);
+// One member's facts; the checks run over the erased view, so that they are compiled once and
+// not once for each of the 144 member types.
+struct MemberFacts {
+  std::string_view type_name;
+  TypeId id;
+  usize size;
+};
+
+void expect_family_member(ReflectMut view, const MemberFacts& facts, std::string_view field_name,
+                          std::string_view display_name, std::string_view field_type) {
+  SCOPED_TRACE(std::string(facts.type_name));
+  const void* value = view.data();
+  EXPECT_EQ(view.type_id(), facts.id);
+  EXPECT_EQ(view.type_name(), facts.type_name);
   EXPECT_EQ(view.assembly_name(), "torvu-core");
   EXPECT_EQ(view.doc(), "");
   EXPECT_TRUE(view.query_derived_types().empty());
@@ -68,48 +75,73 @@ void expect_family_member(std::string_view field_name, std::string_view display_
     EXPECT_FALSE(fields[0].descriptor->minimum || fields[0].descriptor->precision ||
                  fields[0].descriptor->read_only);
     EXPECT_EQ(fields[0].value.type_name(), field_type);
-    EXPECT_EQ(fields[0].value.field_value_as_any_ref().ptr, static_cast<const void*>(&value));
+    EXPECT_EQ(fields[0].value.field_value_as_any_ref().ptr, value);
   });
   view.fields_mut([&](std::span<FieldMut> fields) {
     ++calls;
     ASSERT_EQ(fields.size(), 1u);
-    EXPECT_EQ(fields[0].value.field_value_as_any_mut().ptr, static_cast<void*>(&value));
+    EXPECT_EQ(fields[0].value.field_value_as_any_mut().ptr, value);
   });
   EXPECT_EQ(calls, 2u);
 
   std::optional<ReflectBox> copy = view.try_clone_box();
   ASSERT_TRUE(copy.has_value());
-  EXPECT_NE(copy->get().data(), static_cast<const void*>(&value));
+  EXPECT_NE(copy->get().data(), value);
   const void* allocation = copy->get().data();
   AnyBox any = std::move(*copy).into_any();
-  auto back = std::move(any).downcast<V>();
-  ASSERT_TRUE(back.has_value());
-  EXPECT_EQ(back->get(), allocation);
-  EXPECT_TRUE(std::memcmp(back->get(), &value, sizeof(V)) == 0);
+  EXPECT_EQ(any.type_id(), facts.id);
+  EXPECT_EQ(any.get().ptr, allocation);
+  EXPECT_TRUE(std::memcmp(any.get().ptr, value, facts.size) == 0);
+}
+
+template <class V>
+void expect_family_member(std::string_view field_name, std::string_view display_name,
+                          std::string_view field_type) {
+  V value{};
+  expect_family_member(ReflectMut::of(value), MemberFacts{type_name_v<V>, TypeId::of<V>(), sizeof(V)}, field_name,
+                       display_name, field_type);
+}
+
+// A shape's names and identities as the typed fold found them.
+struct ShapeFacts {
+  std::string_view scalar;
+  usize rows;
+  usize columns;
+  std::string_view storage_name;
+  std::string_view matrix_name;
+  std::string_view columns_name;
+  const void* matrix_tag;
+  const void* storage_tag;
+};
+
+void check_shape(Seen& seen, const ShapeFacts& f) {
+  const std::string scalar(f.scalar);
+  const std::string storage = "torvu_core::math::MatrixStorage<" + scalar + ", " + std::to_string(f.rows) + ", " +
+                              std::to_string(f.columns) + ">";
+  const std::string matrix = "torvu_core::math::Matrix<" + scalar + ", torvu_core::math::Dim<" +
+                             std::to_string(f.rows) + ">, torvu_core::math::Dim<" + std::to_string(f.columns) +
+                             ">, " + storage + ">";
+  EXPECT_EQ(f.storage_name, storage);
+  EXPECT_EQ(f.matrix_name, matrix);
+  EXPECT_EQ(f.columns_name,
+            "[[" + scalar + "; " + std::to_string(f.rows) + "]; " + std::to_string(f.columns) + "]");
+  EXPECT_NE(f.matrix_tag, f.storage_tag);
+  seen.ids.insert(f.matrix_tag);
+  seen.ids.insert(f.storage_tag);
+  seen.names.insert(std::string(f.matrix_name));
+  seen.names.insert(std::string(f.storage_name));
+  seen.column_names.insert(std::string(f.columns_name));
+  seen.members += 2;
 }
 
 template <class T, class M, usize R, usize C>
 void fold_shape(Seen& seen) {
   using S = math::MatrixStorage<T, R, C>;
   using Columns = std::array<std::array<T, R>, C>;
-  const std::string scalar(type_name_v<T>);
-  const std::string storage =
-      "torvu_core::math::MatrixStorage<" + scalar + ", " + std::to_string(R) + ", " + std::to_string(C) + ">";
-  const std::string matrix = "torvu_core::math::Matrix<" + scalar + ", torvu_core::math::Dim<" +
-                             std::to_string(R) + ">, torvu_core::math::Dim<" + std::to_string(C) + ">, " +
-                             storage + ">";
-  EXPECT_EQ(type_name_v<S>, storage);
-  EXPECT_EQ(type_name_v<M>, matrix);
-  EXPECT_EQ(type_name_v<Columns>, "[[" + scalar + "; " + std::to_string(R) + "]; " + std::to_string(C) + "]");
-  expect_family_member<M>("data", "Data", storage);
+  check_shape(seen, ShapeFacts{type_name_v<T>, R, C, type_name_v<S>, type_name_v<M>, type_name_v<Columns>,
+                               &type_id_detail::tag<M>, &type_id_detail::tag<S>});
+  expect_family_member<M>("data", "Data", type_name_v<S>);
   expect_family_member<S>("0", "0", type_name_v<Columns>);
-  EXPECT_NE(TypeId::of<M>(), TypeId::of<S>());
-  seen.ids.insert(&type_id_detail::tag<M>);
-  seen.ids.insert(&type_id_detail::tag<S>);
-  seen.names.insert(std::string(type_name_v<M>));
-  seen.names.insert(std::string(type_name_v<S>));
-  seen.column_names.insert(std::string(type_name_v<Columns>));
-  seen.members += 2;
 }
 
 template <class T>

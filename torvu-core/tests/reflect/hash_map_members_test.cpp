@@ -6,6 +6,9 @@
 #include <sstream>
 #include <string>
 
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
 #include "torvu-core/pool/handle_reflect.hpp"
 #include "torvu-core/reflect/glm.hpp"
 #include "torvu-core/reflect/hash_map.hpp"
@@ -25,10 +28,10 @@ struct Tag {
 
 // The member of this library (the client's probe times) and one map over each key type the
 // engine's members use, under the hasher those members use. The members of engine records are
-// checked by the libraries that own them. Pending, with the issue that brings their types: the
-// tile set's pages, the two tile grids, the tile map's chunks (2-component i32 vector keys) and
-// a tile's colliders and properties (UUID keys: tile maps); the `PlayerId` logs and the probe
-// times as fields of the game record (game record).
+// checked by the libraries that own them; the game record's two player-number logs and its probe
+// times by the client's tests. Pending, with the issue that brings their types: the tile set's
+// pages, the two tile grids, the tile map's chunks (2-component i32 vector keys) and a tile's
+// colliders and properties (UUID keys: tile maps).
 using Maps =
     TypeList<KeyedMap<std::string, f32>, EngineMap<Uuid, f32>, EngineMap<ImmutableString, std::string>,
              EngineMap<glm::ivec2, u32>, EngineMap<Handle<Tag>, std::vector<u32>>>;

@@ -23,11 +23,9 @@ struct Border {
 };
 
 // The holders over the inner types of this library: the copy cells of the scene node base and
-// of the widgets, and each transparent kind over a list, an array and a record. Pending, with the
-// issue that brings their inner or owning types: the cells of `Handle<MessageBox>` (file
-// selector, context menus: popups, windows and message boxes), the borrow cells of a window's
-// eight grips and of window lists (popups and windows; tabs and docking), the navigation mesh
-// behind its reader-writer lock (terrain and navigation mesh).
+// of the widgets, and each transparent kind over a list, an array and a record. The cells of the
+// widgets' own handles (message boxes, borders, nodes) and positions are checked by torvu-ui's
+// tests, the navigation mesh behind its reader-writer lock by torvu-impl's.
 TEST(HolderMembers, EveryMemberConforms) {
   Cell<bool> visible(true);
   Cell<glm::mat4> transform(glm::mat4(2.0f));

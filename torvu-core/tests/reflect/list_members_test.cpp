@@ -25,10 +25,7 @@ template <class T>
 using List = std::vector<T>;
 
 // The lists whose element types torvu-core reflects. The lists of engine records are checked by
-// the libraries that own them (torvu-math, -animation, -graphics, -material, -ui, -impl). Pending,
-// with the issue that brings their element type: `collection::Item` and `array::Item` (property
-// editors of lists and fixed arrays); `HighlightZone`, `CurveKeyView`, `CurveKeyViewContainer`
-// (curve editor).
+// the libraries that own them (torvu-math, -animation, -graphics, -material, -ui, -impl).
 using Lists = type_list_map<
     List, TypeList<u8, u32, i32, f32, usize, char32_t, std::string, ImmutableString, glm::vec2, glm::vec3,
                    glm::vec4, glm::mat2, glm::mat3, glm::mat4, color_gradient::GradientPoint>>;

@@ -289,10 +289,10 @@ void ColorGradientEditor::preview_message(const UserInterface& ui, UiMessage& me
     const bool editor_menu = menu == context_menu.handle();
     const bool point_menu = !editor_menu && menu == point_context_menu.handle();
     if (!editor_menu && !point_menu) return;
-    context_menu_open_position = ui.cursor_position;
-    context_menu_target = placement->placement.target();
+    context_menu_open_position.set(ui.cursor_position);
+    context_menu_target.set(placement->placement.target());
     if (!point_menu) return;
-    if (const ColorPoint* point = ui.try_get_of<ColorPoint>(context_menu_target)) {
+    if (const ColorPoint* point = ui.try_get_of<ColorPoint>(context_menu_target.get())) {
       // Flags 1: the field's answer is told apart from a user's choice.
       const Color c = point_color(*point, &warned_);
       ui.send_message(
@@ -303,20 +303,20 @@ void ColorGradientEditor::preview_message(const UserInterface& ui, UiMessage& me
     if (message.destination() == add_point) {
       std::optional<ColorGradient> gradient = fetch_gradient(points_canvas, Handle<UiNode>::NONE, ui, &warned_);
       if (!gradient) return;
-      const f32 x = widget.screen_to_local(context_menu_open_position).x / widget.actual_local_size.x;
+      const f32 x = widget.screen_to_local(context_menu_open_position.get()).x / widget.actual_local_size.x;
       const f32 location = x < 0.0f ? 0.0f : x > 1.0f ? 1.0f : x;
       gradient->add_point(color_gradient::GradientPoint{location, Color::WHITE});
       post_gradient(ui, gradient);
     } else if (message.destination() == remove_point) {
-      if (ui.try_get(context_menu_target) == nullptr) return;
-      post_gradient(ui, fetch_gradient(points_canvas, context_menu_target, ui, &warned_));
+      if (ui.try_get(context_menu_target.get()) == nullptr) return;
+      post_gradient(ui, fetch_gradient(points_canvas, context_menu_target.get(), ui, &warned_));
     }
   } else if (const ColorFieldMessage* m = message.data<ColorFieldMessage>()) {
     if (message.destination() != selector_field || message.direction() != MessageDirection::FromWidget ||
         message.flags() == 1) {
       return;
     }
-    post_gradient(ui, fetch_gradient(points_canvas, Handle<UiNode>::NONE, ui, &warned_, context_menu_target,
+    post_gradient(ui, fetch_gradient(points_canvas, Handle<UiNode>::NONE, ui, &warned_, context_menu_target.get(),
                                      m->value.value));
   }
 }
@@ -333,7 +333,7 @@ VisitResult ColorGradientEditor::visit(std::string_view name, Visitor& visitor) 
   TORVU_VISIT_TRY(add_point.visit("AddPoint", visitor));
   TORVU_VISIT_TRY(remove_point.visit("RemovePoint", visitor));
   TORVU_VISIT_TRY(context_menu_target.visit("ContextMenuTarget", visitor));
-  return torvu::visit("ContextMenuOpenPosition", context_menu_open_position, visitor);
+  return context_menu_open_position.visit("ContextMenuOpenPosition", visitor);
 }
 
 WidgetConstructor ColorGradientEditor::constructor() {

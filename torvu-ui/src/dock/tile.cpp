@@ -643,26 +643,27 @@ void Tile::preview_message(const UserInterface& ui, UiMessage& message) {
     for (const Handle<UiNode> a : anchors()) {
       tile_cpp::send_to(ui, a, M(M::Background{Brush::solid(Color{150, 150, 150, 255})}));
     }
-    drop_anchor = Handle<UiNode>();
+    drop_anchor.set(Handle<Border>::NONE);
     for (const Handle<UiNode> a : anchors()) {
       const UiNode* n = ui.try_get(a);
       if (n == nullptr || !tile_cpp::contains_point(n->widget().screen_bounds(), ui.cursor_position))
         continue;
       send_background(ui, a);
-      drop_anchor = a;
+      drop_anchor.set(ui.typed<Border>(a));  // an anchor read from a file may be no border
       break;
     }
   } else if (msg->as<WindowMessage::MoveEnd>()) {
     for (const Handle<UiNode> a : anchors()) tile_cpp::send_to(ui, a, M(M::Visibility{false}));
-    if (drop_anchor.is_none()) return;
+    const Handle<UiNode> dropped = drop_anchor.get();
+    if (dropped.is_none()) return;
     const Handle<UiNode> self = widget.handle;
     const auto send_tile = [&](TileMessage m) { ui.send_message(UiMessage::to_widget(self, std::move(m))); };
     if (content.as<TileContent::Empty>()) {
-      if (drop_anchor != center_anchor) return;
+      if (dropped != center_anchor) return;
       send_tile(TileMessage::Content{TileContent(tile_cpp::W{window})});
       tile_cpp::send_to(ui, window, M(M::LinkWith{self}));
     } else if (!content.is_split()) {
-      if (drop_anchor == center_anchor) {
+      if (dropped == center_anchor) {
         send_tile(TileMessage::Content{content.plus_window(window)});
         return;
       }
@@ -675,7 +676,7 @@ void Tile::preview_message(const UserInterface& ui, UiMessage& message) {
                    {top_anchor, SplitDirection::Vertical, true},
                    {bottom_anchor, SplitDirection::Vertical, false}};
       for (const auto& side : sides) {
-        if (drop_anchor != side.anchor) continue;
+        if (dropped != side.anchor) continue;
         send_tile(TileMessage::Split{window, side.direction, side.first});
         // The split links the window while building its half, with no message the manager sees.
         manager->remove_floating_window(window);
@@ -700,7 +701,7 @@ VisitResult Tile::visit(std::string_view name, Visitor& visitor) {
   TORVU_VISIT_TRY(content.visit("Content", visitor));
   TORVU_VISIT_TRY(torvu::visit("Splitter", splitter, visitor));
   TORVU_VISIT_TRY(torvu::visit("DraggingSplitter", dragging_splitter, visitor));
-  return torvu::visit("DropAnchor", drop_anchor, visitor);
+  return drop_anchor.visit("DropAnchor", visitor);
 }
 
 WidgetConstructor Tile::constructor() {

@@ -88,7 +88,7 @@ void ItemContextMenu::handle_routed_message(UserInterface& ui, UiMessage& messag
             .with_text(fmt::format("Delete {} file?", path_text(*path)))
             .with_buttons(MessageBoxButtons::YesNo)
             .build(ctx);
-    delete_message_box = box;
+    delete_message_box.set(ui.typed<MessageBox>(box));
     delete_path = std::move(path);
     ui.send(box, MessageBoxMessage(MessageBoxMessage::Open{}));
   } else if (message.destination() == make_folder) {
@@ -106,7 +106,8 @@ void ItemContextMenu::preview_message(const UserInterface& ui, UiMessage& messag
   if (message.direction() != MessageDirection::FromWidget) return;
   if (const MessageBoxMessage* box = message.data<MessageBoxMessage>()) {
     const auto* close = box->as<MessageBoxMessage::Close>();
-    if (close == nullptr || message.destination() != delete_message_box || delete_message_box.is_none()) return;
+    const Handle<MessageBox> question = delete_message_box.get();
+    if (close == nullptr || question.is_none() || message.destination() != Handle<UiNode>(question)) return;
     // The path the question named; whatever the menu was placed over since does not matter.
     if (close->result == MessageBoxResult::Yes && delete_path) {
       std::error_code error;
@@ -114,8 +115,8 @@ void ItemContextMenu::preview_message(const UserInterface& ui, UiMessage& messag
         if (auto removed = remove_path_on_disk(*delete_path); !removed) file_menu_cpp::log_failure(removed.error());
       }
     }
-    ui.send_message(UiMessage::to_widget(delete_message_box, WidgetMessage(WidgetMessage::Remove{})));
-    delete_message_box = Handle<UiNode>();
+    ui.send_message(UiMessage::to_widget(question, WidgetMessage(WidgetMessage::Remove{})));
+    delete_message_box.set(Handle<MessageBox>::NONE);
     delete_path.reset();
     return;
   }
@@ -132,7 +133,7 @@ VisitResult ItemContextMenu::visit(std::string_view name, Visitor& visitor) {
   TORVU_VISIT_TRY(base_menu.visit("BaseMenu", visitor));
   TORVU_VISIT_TRY(torvu::visit("Delete", delete_item, visitor));
   TORVU_VISIT_TRY(torvu::visit("MakeFolder", make_folder, visitor));
-  TORVU_VISIT_TRY(torvu::visit("DeleteMessageBox", delete_message_box, visitor));
+  TORVU_VISIT_TRY(delete_message_box.visit("DeleteMessageBox", visitor));
   return torvu::visit("FolderNameDialog", folder_name_dialog, visitor);
 }
 

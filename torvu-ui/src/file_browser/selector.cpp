@@ -138,7 +138,7 @@ void FileSelector::handle_routed_message(UserInterface& ui, UiMessage& message) 
                 .with_text(fmt::format("The file {} already exist. Do you want to overwrite it?", path_text(chosen)))
                 .with_buttons(MessageBoxButtons::YesNo)
                 .build(BuildContext(ui));
-        overwrite_message_box = box;
+        overwrite_message_box.set(ui.typed<MessageBox>(box));
         overwrite_path = chosen;
         ui.send(box, MessageBoxMessage(MessageBoxMessage::Open{}));
       } else {
@@ -190,7 +190,8 @@ void FileSelector::handle_routed_message(UserInterface& ui, UiMessage& message) 
 }
 
 void FileSelector::preview_message(const UserInterface& ui, UiMessage& message) {
-  if (message.destination() != overwrite_message_box || overwrite_message_box.is_none() ||
+  const Handle<MessageBox> question = overwrite_message_box.get();
+  if (question.is_none() || message.destination() != Handle<UiNode>(question) ||
       message.direction() != MessageDirection::FromWidget) {
     return;
   }
@@ -202,8 +203,8 @@ void FileSelector::preview_message(const UserInterface& ui, UiMessage& message) 
     ui.send_message(UiMessage::to_widget(window.widget.handle,
                                          FileSelectorMessage(FileSelectorMessage::Commit{*overwrite_path})));
   }
-  ui.send_message(UiMessage::to_widget(overwrite_message_box, WidgetMessage(WidgetMessage::Remove{})));
-  overwrite_message_box = Handle<UiNode>();
+  ui.send_message(UiMessage::to_widget(question, WidgetMessage(WidgetMessage::Remove{})));
+  overwrite_message_box.set(Handle<MessageBox>::NONE);
   overwrite_path.reset();
 }
 
@@ -221,7 +222,7 @@ VisitResult FileSelector::visit(std::string_view name, Visitor& visitor) {
   TORVU_VISIT_TRY(filter.visit("Filter", visitor));
   TORVU_VISIT_TRY(torvu::visit("FileTypeSelector", file_type_selector, visitor));
   TORVU_VISIT_TRY(torvu::visit("SelectedFileType", selected_file_type, visitor));
-  return torvu::visit("OverwriteMessageBox", overwrite_message_box, visitor);
+  return overwrite_message_box.visit("OverwriteMessageBox", visitor);
 }
 
 std::optional<AnyRef> FileSelector::query_component_ref(TypeId type) const {

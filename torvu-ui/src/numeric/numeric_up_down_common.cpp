@@ -37,7 +37,7 @@ Handle<Button> make_button(const BuildContext& ctx, ArrowHeading direction, usiz
           .build(ctx);
   // Button builders mark every button as taking keyboard input; these arrows take none.
   ctx.ui().try_get_of_mut<Button>(button)->widget.accepts_input = false;
-  return button.transmute<Button>();
+  return ctx.ui().typed<Button>(button);
 }
 
 namespace numeric_detail {
@@ -73,8 +73,8 @@ BuiltTree build_tree(const BuildContext& ctx, WidgetBuilder widget_builder, std:
   const Handle<Button> decrease = make_button(ctx, ArrowHeading::Down, 1, editable);
   const Handle<UiNode> arrows = GridBuilder(WidgetBuilder()
                                                 .with_column(1)
-                                                .with_child(increase.transmute<UiNode>())
-                                                .with_child(decrease.transmute<UiNode>()))
+                                                .with_child(increase)
+                                                .with_child(decrease))
                                     .add_column(GridDimension::automatic())
                                     .add_row(GridDimension::stretch())
                                     .add_row(GridDimension::stretch())
@@ -85,7 +85,7 @@ BuiltTree build_tree(const BuildContext& ctx, WidgetBuilder widget_builder, std:
                                   .add_column(GridDimension::automatic())
                                   .build(ctx);
   (void)ctx.link(grid, border);
-  return BuiltTree{std::move(widget_builder).with_child(border).build(ctx), field.transmute<TextBox>(),
+  return BuiltTree{std::move(widget_builder).with_child(border).build(ctx), ctx.ui().typed<TextBox>(field),
                    increase, decrease};
 }
 
@@ -95,7 +95,7 @@ bool is_inside_arrow(const UserInterface& ui, Handle<UiNode> destination, Handle
                      Handle<Button> decrease) {
   // The handles may come from a file: a missing node or one of another type is no arrow.
   for (const Handle<Button> arrow : {increase, decrease}) {
-    const Button* button = ui.try_get_of<Button>(arrow.transmute<UiNode>());
+    const Button* button = ui.try_get_of(arrow);
     if (button != nullptr && button->widget.has_descendant(destination, ui)) return true;
   }
   return false;
@@ -109,7 +109,7 @@ Routed route_input(UserInterface& ui, UiMessage& message, Widget& widget, Handle
 
   if (const TextMessage* text = message.data<TextMessage>();
       text != nullptr && text->as<TextMessage::Text>()) {
-    if (message.is_from(field.transmute<UiNode>()) && !message.handled()) return {RouteKind::Commit};
+    if (message.is_from(field) && !message.handled()) return {RouteKind::Commit};
     return {RouteKind::Done};
   }
   if (const WidgetMessage* input = message.data<WidgetMessage>()) {
@@ -134,12 +134,12 @@ std::optional<Handle<UiNode>> clicked_arrow(const UiMessage& message, Handle<But
   const ButtonMessage* button = message.data<ButtonMessage>();
   if (button == nullptr || button->as<ButtonMessage::Click>() == nullptr) return std::nullopt;
   const Handle<UiNode> clicked = message.destination();
-  if (clicked == increase.transmute<UiNode>() || clicked == decrease.transmute<UiNode>()) return clicked;
+  if (clicked == Handle<UiNode>(increase) || clicked == Handle<UiNode>(decrease)) return clicked;
   return std::nullopt;
 }
 
 std::optional<std::string> field_text(const UserInterface& ui, Handle<TextBox> field) {
-  const TextBox* box = ui.try_get_of<TextBox>(field.transmute<UiNode>());
+  const TextBox* box = ui.try_get_of(field);
   if (box == nullptr) return std::nullopt;
   return box->text();
 }

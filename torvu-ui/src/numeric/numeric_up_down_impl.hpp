@@ -82,7 +82,7 @@ WidgetConstructor NumericUpDown<T>::constructor() {
           [](UserInterface& ui) {
             const Handle<NumericUpDown<T>> made =
                 NumericUpDownBuilder<T>(WidgetBuilder().with_name("Numeric Up Down")).build(BuildContext(ui));
-            return VariantResult<UiNode>::handle(made.template transmute<UiNode>());
+            return VariantResult<UiNode>::handle(made);
           })
       .with_group("Numeric");
 }
@@ -181,7 +181,7 @@ void NumericUpDown<T>::handle_click(UserInterface& ui, Handle<UiNode> button) {
     }
   }
   if (!step_is_usable()) return;
-  const T stepped = button == increase.get().template transmute<UiNode>()
+  const T stepped = button == Handle<UiNode>(increase.get())
                         ? saturating_add(value.get(), step.get())
                         : saturating_sub(value.get(), step.get());
   ui.send(widget.handle,
@@ -240,7 +240,7 @@ Handle<NumericUpDown<T>> NumericUpDownBuilder<T>::build(const BuildContext& ctx)
   numeric.max_value = InheritableVariable<T>(max_value_);
   numeric.precision = InheritableVariable<usize>(precision_);
   numeric.drag_value_scaling = InheritableVariable<f32>(drag_value_scaling_);
-  return ctx.add(std::move(numeric)).template transmute<NumericUpDown<T>>();
+  return ctx.ui().template typed<NumericUpDown<T>>(ctx.add(std::move(numeric)));
 }
 
 }  // namespace torvu

@@ -61,7 +61,7 @@ TEST(ColorInput, AGradientEditorsMenuAddsAPointThatThenDragsAndReportsOnce) {
   f.os_click(glm::vec2(150.0f, 120.0f), MouseButton::right());
   const Handle<UiNode> menu = e.context_menu.handle();
   ASSERT_TRUE(f.ui.try_get_of<ContextMenu>(menu)->popup.is_open.get());
-  EXPECT_EQ(e.context_menu_target, editor);
+  EXPECT_EQ(e.context_menu_target.get(), editor);
   (void)f.take_messages();
   f.os_click(f.centre(e.add_point));
   std::vector<ColorGradientEditorMessage> reports = f.reports_from<ColorGradientEditorMessage>(editor);

@@ -348,7 +348,7 @@ TEST(ColorGradientEditor, SavedFormsDefaultsAndRegistry) {
   const ColorGradientEditor blank;
   EXPECT_TRUE(blank.points_canvas.is_none() && blank.context_menu.handle().is_none());
   EXPECT_FALSE(blank.context_menu.same_record(blank.point_context_menu));
-  EXPECT_EQ(blank.context_menu_open_position, glm::vec2(0.0f));
+  EXPECT_EQ(blank.context_menu_open_position.get(), glm::vec2(0.0f));
   const ColorPoint blank_point;
   EXPECT_EQ(blank_point.location, 0.0f);
   EXPECT_FALSE(blank_point.dragging);

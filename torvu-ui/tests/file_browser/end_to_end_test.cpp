@@ -102,7 +102,7 @@ TEST_F(EndToEnd, SavingOverAFileAsksAndYesCommits) {
         d.ui.send(selector, WindowMessage(WindowMessage::Open{WindowAlignment::center(), true, true}));
         d.frames();
         d.click(d.ui.try_get_of<FileSelector>(selector)->ok);
-        const Handle<UiNode> box = d.ui.try_get_of<FileSelector>(selector)->overwrite_message_box;
+        const Handle<UiNode> box = d.ui.try_get_of<FileSelector>(selector)->overwrite_message_box.get();
         const MessageBox* question = d.ui.try_get_of<MessageBox>(box);
         E2E_STEP(question != nullptr, 3);
         E2E_STEP(editors_test::shown_text(d.ui, question->window.title) == "Confirm Action", 4);

@@ -48,12 +48,12 @@ class ItemMenuTest : public FileScratch {
     pump(ui);
   }
   void answer(MessageBoxResult result) {
-    const Handle<UiNode> box = get().delete_message_box;
+    const Handle<UiNode> box = get().delete_message_box.get();
     ASSERT_NE(ui.try_get_of<MessageBox>(box), nullptr);
     ui.send(box, MessageBoxMessage(MessageBoxMessage::Close{result}));
     pump(ui);
     EXPECT_EQ(ui.try_get(box), nullptr);
-    EXPECT_TRUE(get().delete_message_box.is_none());
+    EXPECT_TRUE(get().delete_message_box.get().is_none());
   }
   // "Make Folder", the name typed, then "OK" (or "Cancel").
   std::vector<std::string> make_folder(Handle<UiNode> over, std::string_view name, bool ok = true) {
@@ -91,11 +91,11 @@ TEST_F(ItemMenuTest, DeleteAsksWithThePathAndOnlyYesDeletes) {
   build();
   open_over(item("dir"));
   click(get().delete_item);
-  const MessageBox* box = ui.try_get_of<MessageBox>(get().delete_message_box);
+  const MessageBox* box = ui.try_get_of<MessageBox>(get().delete_message_box.get());
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(editors_test::shown_text(ui, box->text.get()), "Delete " + at("dir").string() + " file?");
   EXPECT_EQ(editors_test::shown_text(ui, box->window.title), "Confirm Action");
-  EXPECT_TRUE(ui.node(get().delete_message_box).widget().visibility.get());
+  EXPECT_TRUE(ui.node(get().delete_message_box.get()).widget().visibility.get());
   answer(MessageBoxResult::No);
   EXPECT_TRUE(std::filesystem::exists(at("dir/inner/x.txt")));
 

@@ -124,12 +124,12 @@ TEST_F(FileSelectorTest, SavingOverAFileAsksAndYesCommitsThePathItNamed) {
   build(FileSelectorMode::Save{"old.txt"}, at(""));
   ui.post(get().ok, ButtonMessage(ButtonMessage::Click{}));
   EXPECT_EQ(requests(), std::vector<std::string>{});
-  const MessageBox* box = ui.try_get_of<MessageBox>(get().overwrite_message_box);
+  const MessageBox* box = ui.try_get_of<MessageBox>(get().overwrite_message_box.get());
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(editors_test::shown_text(ui, box->window.title), "Confirm Action");
   EXPECT_EQ(editors_test::shown_text(ui, box->text.get()),
             "The file " + at("old.txt").string() + " already exist. Do you want to overwrite it?");
-  const Handle<UiNode> first = get().overwrite_message_box;
+  const Handle<UiNode> first = get().overwrite_message_box.get();
   ui.send(first, MessageBoxMessage(MessageBoxMessage::Close{MessageBoxResult::No}));
   EXPECT_EQ(requests(), std::vector<std::string>{});
   EXPECT_EQ(ui.try_get(first), nullptr);
@@ -139,9 +139,9 @@ TEST_F(FileSelectorTest, SavingOverAFileAsksAndYesCommitsThePathItNamed) {
   ui.post(get().ok, ButtonMessage(ButtonMessage::Click{}));
   pump(ui);
   type_name("other.txt");
-  ui.send(get().overwrite_message_box, MessageBoxMessage(MessageBoxMessage::Close{MessageBoxResult::Yes}));
+  ui.send(get().overwrite_message_box.get(), MessageBoxMessage(MessageBoxMessage::Close{MessageBoxResult::Yes}));
   EXPECT_EQ(requests(), std::vector<std::string>{commit_of("old.txt")});
-  EXPECT_TRUE(get().overwrite_message_box.is_none());
+  EXPECT_TRUE(get().overwrite_message_box.get().is_none());
   EXPECT_FALSE(visible(selector));  // a commit closes the window
 }
 

@@ -7,22 +7,35 @@
 //   ButtonBuilder(...).build(host->user_interface());
 //   engine.user_interfaces.spawn(std::move(host));
 //
+// The host builds the widget registry once, at its start, and keeps it behind a shared handle:
+// saved interfaces read through it name their widgets by type UUID. A second host may share it.
+//
 // The UI toolkit's headers and the engine's window headers name different types alike (input
 // events, key codes, mouse buttons), so this header keeps the toolkit behind a forward declaration.
 #include <deque>
+#include <expected>
 #include <memory>
+#include <string_view>
 
 #include "torvu-impl/engine/ui_host.hpp"
 
 namespace torvu {
 class UserInterface;
-}
+class UiNode;
+class ResourceManager;
+class DynTypeConstructorContainer;
+template <class N, class G>
+class GraphNodeConstructorContainer;
+}  // namespace torvu
 
 namespace varlen::client {
 
 namespace ui_bridge {
 class Bridge;
 }
+
+// The widget registry: the constructor of every registered widget type under its type UUID.
+using WidgetConstructors = torvu::GraphNodeConstructorContainer<torvu::UiNode, torvu::UserInterface>;
 
 // A message the interface routed for the application, as its text.
 class UiMessageText final : public torvu::UiAppMessage {
@@ -36,8 +49,18 @@ class UiMessageText final : public torvu::UiAppMessage {
 
 class UserInterfaceHost final : public torvu::UiHost {
  public:
+  // Builds a new widget registry.
   explicit UserInterfaceHost(glm::vec2 screen_size);
+  // Shares `widget_constructors` (never null).
+  UserInterfaceHost(glm::vec2 screen_size, std::shared_ptr<WidgetConstructors> widget_constructors);
   ~UserInterfaceHost() override;
+
+  const std::shared_ptr<WidgetConstructors>& widget_constructors() const { return widget_constructors_; }
+  // Replaces the interface by a saved one (the text or binary form of a "ui" file), its widgets
+  // made through the host's registry and its resources requested from `resources`. A failed read
+  // leaves the interface as it was and gives the reader's error text.
+  std::expected<void, std::string> read_saved(std::string_view saved, const torvu::ResourceManager& resources,
+                                              std::shared_ptr<torvu::DynTypeConstructorContainer> dyn_types);
 
   torvu::UserInterface& user_interface();
   const torvu::UserInterface& user_interface() const;
@@ -56,6 +79,7 @@ class UserInterfaceHost final : public torvu::UiHost {
   std::optional<torvu::UntypedResource> render_target() const override;
 
  private:
+  std::shared_ptr<WidgetConstructors> widget_constructors_;
   std::unique_ptr<ui_bridge::Bridge> bridge_;
 };
 

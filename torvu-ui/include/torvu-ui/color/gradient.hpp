@@ -13,6 +13,8 @@
 #include <glm/vec2.hpp>
 
 #include "torvu-core/color_gradient.hpp"
+#include "torvu-core/pool/handle_reflect.hpp"
+#include "torvu-core/reflect/cells.hpp"
 #include "torvu-core/reflect/glm.hpp"
 #include "torvu-ui/control.hpp"
 
@@ -154,8 +156,8 @@ class ColorGradientEditor final : public ControlOf<ColorGradientEditor, Componen
   Handle<UiNode> remove_point;
   // Of the menu placed at the cursor last: the widget it opened for, and the cursor's screen
   // position then.
-  Handle<UiNode> context_menu_target;
-  glm::vec2 context_menu_open_position{0.0f};
+  Cell<Handle<UiNode>> context_menu_target;
+  Cell<glm::vec2> context_menu_open_position;
 
   // Two records of its own that name no menu and hold no sender.
   ColorGradientEditor();

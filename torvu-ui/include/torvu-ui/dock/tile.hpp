@@ -10,7 +10,9 @@
 
 #include "torvu-core/pool/handle_reflect.hpp"
 #include "torvu-core/reflect/array.hpp"
+#include "torvu-core/reflect/cells.hpp"
 #include "torvu-core/reflect/vector.hpp"
+#include "torvu-ui/border.hpp"
 #include "torvu-ui/control.hpp"
 
 namespace torvu {
@@ -145,7 +147,8 @@ class Tile final : public ControlOf<Tile> {
   TileContent content;
   Handle<UiNode> splitter;
   bool dragging_splitter = false;
-  Handle<UiNode> drop_anchor;
+  // The anchor under a floating window dragged over the tile, or none.
+  Cell<Handle<Border>> drop_anchor;
 
   Tile() = default;
   explicit Tile(Widget base) : widget(std::move(base)) {}

@@ -8,8 +8,10 @@
 #include <optional>
 
 #include "torvu-core/pool/handle_reflect.hpp"
+#include "torvu-core/reflect/cells.hpp"
 #include "torvu-ui/control.hpp"
 #include "torvu-ui/menu.hpp"
+#include "torvu-ui/messagebox.hpp"
 
 namespace torvu {
 
@@ -20,7 +22,7 @@ class ItemContextMenu final : public ControlOf<ItemContextMenu> {
   ContextMenu base_menu;
   Handle<UiNode> delete_item;   // "Delete"
   Handle<UiNode> make_folder;   // "Make Folder"
-  Handle<UiNode> delete_message_box;
+  Cell<Handle<MessageBox>> delete_message_box;  // the open delete question, or none
   Handle<UiNode> folder_name_dialog;
   // What the open question is about: the path named in the confirmation, and the folder the
   // dialog makes its folder in. Not saved.

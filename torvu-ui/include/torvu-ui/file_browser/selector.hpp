@@ -12,7 +12,9 @@
 #include "torvu-core/reflect/optional.hpp"
 #include "torvu-core/reflect/path.hpp"
 #include "torvu-ui/control.hpp"
+#include "torvu-core/reflect/cells.hpp"
 #include "torvu-ui/file_browser/filter.hpp"
+#include "torvu-ui/messagebox.hpp"
 #include "torvu-ui/window.hpp"
 
 namespace torvu {
@@ -96,7 +98,7 @@ class FileSelector final : public ControlOf<FileSelector> {
   PathFilter filter;                      // its types fill the type list
   Handle<UiNode> file_type_selector;
   std::optional<std::size_t> selected_file_type;  // none: "All Supported"
-  Handle<UiNode> overwrite_message_box;
+  Cell<Handle<MessageBox>> overwrite_message_box;  // the open overwrite question, or none
   // The path the overwrite question named: what "Yes" commits. Not saved.
   std::optional<std::filesystem::path> overwrite_path;
 
