@@ -1,6 +1,7 @@
 // Loading object trees from bytes, next to a memcpy of the same bytes in the same run.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,7 +154,14 @@ struct FreshLoad {
   double load_seconds = 0;
   double fresh_memcpy_seconds = 0;
   usize tree_bytes = 0;
+  long page_faults = 0;  // during the load
 };
+
+long minor_faults() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
 
 FreshLoad load_in_fresh_child(std::span<const u8> bytes) {
   int fds[2];
@@ -167,9 +175,11 @@ FreshLoad load_in_fresh_child(std::span<const u8> bytes) {
     malloc_trim(0);
     FreshLoad result;
     const usize before = heap_in_use();
+    const long faults_before = minor_faults();
     const auto start = std::chrono::steady_clock::now();
     auto visitor = Visitor::load_from_memory(bytes);
     const auto end = std::chrono::steady_clock::now();
+    result.page_faults = minor_faults() - faults_before;
     if (!visitor) ::_exit(1);
     benchmark::DoNotOptimize(visitor);
     result.tree_bytes = heap_in_use() - before;
@@ -199,8 +209,10 @@ void BM_ObjectTreeLoadBinarySmallNodesFreshProcess(benchmark::State& state) {
   double load_total = 0;
   double copy_total = 0;
   usize tree_bytes = 0;
+  long page_faults = 0;
   for (auto _ : state) {
     const FreshLoad load = load_in_fresh_child(bytes);
+    page_faults = load.page_faults;
     state.SetIterationTime(load.load_seconds);
     load_total += load.load_seconds;
     copy_total += load.fresh_memcpy_seconds;
@@ -210,6 +222,7 @@ void BM_ObjectTreeLoadBinarySmallNodesFreshProcess(benchmark::State& state) {
   state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
   state.counters["tree_per_file"] = static_cast<double>(tree_bytes) / static_cast<double>(bytes.size());
   state.counters["pct_of_fresh_memcpy"] = copy_total / load_total * 100.0;
+  state.counters["page_faults"] = static_cast<double>(page_faults);
   count_per_node(state, tree_bytes);
 }
 BENCHMARK(BM_ObjectTreeLoadBinarySmallNodesFreshProcess)->Arg(60000)->Unit(benchmark::kMillisecond)->UseManualTime();
