@@ -1,6 +1,9 @@
 // Loading object trees from bytes, next to a memcpy of the same bytes in the same run.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -142,6 +145,87 @@ void BM_ObjectTreeLoadBinarySmallNodes(benchmark::State& state) {
   count_per_node(state, load_with_peer(state, bytes));
 }
 BENCHMARK(BM_ObjectTreeLoadBinarySmallNodes)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+// One load the way a game loads a scene once: in a child process whose freed heap pages went
+// back to the system, with big blocks mapped afresh, so that every page of the tree is faulted in.
+// Reports the load's time with the tree's size and a copy of the bytes into new pages, measured
+// the same way in the same child.
+struct FreshLoad {
+  double load_seconds = 0;
+  double fresh_memcpy_seconds = 0;
+  usize tree_bytes = 0;
+  long page_faults = 0;  // during the load
+};
+
+long minor_faults() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+FreshLoad load_in_fresh_child(std::span<const u8> bytes) {
+  int fds[2];
+  if (::pipe(fds) != 0) std::abort();
+  const pid_t child = ::fork();
+  if (child < 0) std::abort();
+  if (child == 0) {
+    ::close(fds[0]);
+    // A fixed threshold also keeps glibc from raising it after big blocks are freed.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    malloc_trim(0);
+    FreshLoad result;
+    const usize before = heap_in_use();
+    const long faults_before = minor_faults();
+    const auto start = std::chrono::steady_clock::now();
+    auto visitor = Visitor::load_from_memory(bytes);
+    const auto end = std::chrono::steady_clock::now();
+    result.page_faults = minor_faults() - faults_before;
+    if (!visitor) ::_exit(1);
+    benchmark::DoNotOptimize(visitor);
+    result.tree_bytes = heap_in_use() - before;
+    result.load_seconds = std::chrono::duration<double>(end - start).count();
+    const auto copy_start = std::chrono::steady_clock::now();
+    std::unique_ptr<u8[]> fresh(new u8[bytes.size()]);
+    std::memcpy(fresh.get(), bytes.data(), bytes.size());
+    benchmark::DoNotOptimize(fresh.get());
+    benchmark::ClobberMemory();
+    result.fresh_memcpy_seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - copy_start).count();
+    const bool written = ::write(fds[1], &result, sizeof result) == static_cast<ssize_t>(sizeof result);
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(fds[1]);
+  FreshLoad result;
+  const bool read_all = ::read(fds[0], &result, sizeof result) == static_cast<ssize_t>(sizeof result);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!read_all || !WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+  return result;
+}
+
+void BM_ObjectTreeLoadBinarySmallNodesFreshProcess(benchmark::State& state) {
+  const auto bytes = small_tree(static_cast<usize>(state.range(0))).save_binary_to_vec().value();
+  double load_total = 0;
+  double copy_total = 0;
+  usize tree_bytes = 0;
+  long page_faults = 0;
+  for (auto _ : state) {
+    const FreshLoad load = load_in_fresh_child(bytes);
+    page_faults = load.page_faults;
+    state.SetIterationTime(load.load_seconds);
+    load_total += load.load_seconds;
+    copy_total += load.fresh_memcpy_seconds;
+    tree_bytes = load.tree_bytes;
+  }
+  state.SetBytesProcessed(static_cast<i64>(state.iterations() * bytes.size()));
+  state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
+  state.counters["tree_per_file"] = static_cast<double>(tree_bytes) / static_cast<double>(bytes.size());
+  state.counters["pct_of_fresh_memcpy"] = copy_total / load_total * 100.0;
+  state.counters["page_faults"] = static_cast<double>(page_faults);
+  count_per_node(state, tree_bytes);
+}
+BENCHMARK(BM_ObjectTreeLoadBinarySmallNodesFreshProcess)->Arg(60000)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_ObjectTreeLoadBinaryPodArrays(benchmark::State& state) {
   const auto bytes = array_tree(8, static_cast<usize>(state.range(0))).save_binary_to_vec().value();

@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -86,13 +87,16 @@ void BM_ResourceRequestAndLoad10000(benchmark::State& state) {
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(data.root);
   auto pool = std::make_shared<TaskPool>(static_cast<usize>(state.range(0)));
+  double request_seconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     std::optional<ResourceManager> manager(data.make_manager(pool));
     std::vector<Resource<Text>> handles;
     handles.reserve(data.paths.size());
     state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
     for (const auto& path : data.paths) handles.push_back(manager->request<Text>(path));
+    request_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     for (const auto& handle : handles) {
       if (!block_on(handle.wait())) state.SkipWithError("a resource failed to load");
     }
@@ -102,6 +106,7 @@ void BM_ResourceRequestAndLoad10000(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kResources);
+  state.counters["request_ms"] = request_seconds * 1e3 / static_cast<double>(state.iterations());
   std::filesystem::current_path(previous);
 }
 BENCHMARK(BM_ResourceRequestAndLoad10000)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();

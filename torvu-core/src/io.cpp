@@ -69,11 +69,10 @@ std::expected<std::vector<u8>, FileError> load_file(const std::filesystem::path&
 
   std::vector<u8> bytes;
   struct stat info{};
+  // A file opened here reads from its start: its size is what remains.
   if (::fstat(fd, &info) == 0 && info.st_size > 0) {
-    const off_t position = ::lseek(fd, 0, SEEK_CUR);
-    const auto remaining = static_cast<usize>(info.st_size - std::max<off_t>(position, 0));
     try {
-      bytes.reserve(remaining);
+      bytes.reserve(static_cast<usize>(info.st_size));
     } catch (const std::bad_alloc&) {
       return fail(ENOMEM);
     }
@@ -123,7 +122,16 @@ bool cmp_strings_case_insensitive(std::string_view a, std::string_view b) {
     at += length != 0 ? length : utf8::invalid_run(text, at);
     return cp;
   };
-  usize ia = 0, ib = 0;
+  // ASCII bytes stand for themselves: compared in place up to the first byte that is not.
+  usize ia = 0;
+  for (; ia < a.size(); ++ia) {
+    const auto ca = static_cast<unsigned char>(a[ia]);
+    const auto cb = static_cast<unsigned char>(b[ia]);
+    if ((ca | cb) >= 0x80) break;
+    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    if (lower(ca) != lower(cb)) return false;
+  }
+  usize ib = ia;
   while (ia < a.size() && ib < b.size()) {
     char32_t la[3], lb[3];
     const usize na = lower_case(next(a, ia), la);

@@ -83,6 +83,10 @@ TEST(Io, CaseInsensitiveComparison) {
       {"\xC3\x84", "\xC3\xA4", true},         // Ä ä
       {"\xE2\x84\xAA", "k", false},          // Kelvin sign lower-cases to k but is 3 bytes long
       {"\xC3\x84x", "\xC3\xA4y", false},
+      {"gLb\xC3\x84", "GlB\xC3\xA4", true},  // an ASCII run, then a character that is not
+      {"a\xC3\x84", "A\xC3\x85", false},
+      {"[", "{", false},                     // 32 apart, but not letters
+      {"@Z", "`z", false},
   };
   for (const auto& c : cases) EXPECT_EQ(cmp_strings_case_insensitive(c.a, c.b), c.equal) << c.a << " " << c.b;
 }

@@ -78,15 +78,18 @@ const ResourceLoader* ResourceLoadersContainer::loader_for_extension(std::string
   return nullptr;
 }
 
+// Both look the extension up in place: they run under the loaders' lock for every load.
 const ResourceLoader* ResourceLoadersContainer::loader_for_path(const std::filesystem::path& path) const {
-  const auto extension = resource_path::extension_lossy(path);
-  return extension ? loader_for_extension(*extension) : nullptr;
+  const auto extension = resource_path::extension_bytes(path);
+  if (!extension) return nullptr;
+  if (resource_path::is_valid_utf8(*extension)) return loader_for_extension(*extension);
+  return loader_for_extension(resource_path::to_utf8_lossy(*extension));
 }
 
 bool ResourceLoadersContainer::is_extension_matches_type(const std::filesystem::path& path,
                                                          const Uuid& type_uuid) const {
-  const auto extension = resource_path::extension(path);
-  if (!extension) return false;
+  const auto extension = resource_path::extension_bytes(path);
+  if (!extension || !resource_path::is_valid_utf8(*extension)) return false;
   const ResourceLoader* loader = loader_for_extension(*extension);
   return loader != nullptr && loader->data_type_uuid() == type_uuid;
 }

@@ -148,13 +148,13 @@ UntypedResource ResourceManagerState::request(const std::filesystem::path& path)
 UntypedResource ResourceManagerState::find_or_load(const std::filesystem::path& path) {
   Uuid uuid;
   bool registry_loaded = false;
+  std::optional<Uuid> registered;
   {
+    // Held for the registry's own look-up only: every load on the workers takes this lock too.
     auto registry = resource_registry->lock();
     registry_loaded = registry->is_loaded();
-    if (auto registered = registry->path_to_uuid(path)) {
-      if (TimedEntry* entry = find_entry(*registered)) return entry->value;
-      uuid = *registered;
-    } else {
+    registered = registry->path_to_uuid(path);
+    if (!registered) {
       const auto extension = resource_path::extension(path);
       const bool supported = extension && loaders->lock()->is_supported_extension(*extension);
       if (!supported) {
@@ -164,6 +164,10 @@ UntypedResource ResourceManagerState::find_or_load(const std::filesystem::path& 
       uuid = Uuid::new_v4();
       register_path(*registry, uuid, path);
     }
+  }
+  if (registered) {
+    if (TimedEntry* entry = find_entry(*registered)) return entry->value;
+    uuid = *registered;
   }
   UntypedResource resource = UntypedResource::new_pending(uuid, ResourceKind::External);
   add_resource_and_notify(resource);

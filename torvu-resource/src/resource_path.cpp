@@ -47,10 +47,23 @@ usize hash(const std::filesystem::path& path) {
   return h;
 }
 
+// The last component of `components`, found from the end without building the list: empty
+// parts and "." are dropped there (a leading "." is a CurDir, which is no name either).
 std::optional<std::string_view> file_name(const std::filesystem::path& path) {
-  const std::vector<Component> parts = components(path);
-  if (parts.empty() || parts.back().kind != ComponentKind::Normal) return std::nullopt;
-  return parts.back().text;
+  const std::string_view text = path.native();
+  usize end = text.size();
+  while (end > 0) {
+    const usize slash = text.rfind('/', end - 1);
+    const usize start = slash == std::string_view::npos ? 0 : slash + 1;
+    const std::string_view part = text.substr(start, end - start);
+    if (!part.empty() && part != ".") {
+      if (part == "..") return std::nullopt;
+      return part;
+    }
+    if (slash == std::string_view::npos) break;
+    end = slash;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::filesystem::path> parent(const std::filesystem::path& path) {

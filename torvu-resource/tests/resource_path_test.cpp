@@ -39,6 +39,20 @@ TEST(ResourcePath, FileNameAndParent) {
   EXPECT_EQ(parent(""), std::nullopt);
 }
 
+// The name is read from the end of the text; it must be the last of the path's components.
+TEST(ResourcePath, FileNameIsTheLastComponent) {
+  const char* const paths[] = {"a",    "a/b",   "a/b/",   "a//b//", "a/./.", "./a",   ".",     "./",  "./.",
+                               "..",   "../a",  "a/..",   "a/../",  "/",     "//",    "/a",    "/a/", "/.",
+                               "/./a", "a/.b",  ".b",     "a/b/./", "",      "a/../b", "..a",  "a..", "a/.../"};
+  for (const char* text : paths) {
+    const std::filesystem::path path(text);
+    const std::vector<Component> parts = components(path);
+    std::optional<std::string_view> expected;
+    if (!parts.empty() && parts.back().kind == ComponentKind::Normal) expected = parts.back().text;
+    EXPECT_EQ(file_name(path), expected) << '"' << text << '"';
+  }
+}
+
 TEST(ResourcePath, Extensions) {
   struct Case {
     std::string path;

@@ -16,6 +16,46 @@ namespace visitor_tree {
 
 }  // namespace visitor_tree
 
+// ---- Visitor::NodeStore -------------------------------------------------------------------
+
+Visitor::NodeStore& Visitor::NodeStore::operator=(NodeStore&& other) noexcept {
+  if (this != &other) {
+    clear();
+    chunks_ = std::exchange(other.chunks_, {});
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+Visitor::NodeStore::~NodeStore() { clear(); }
+
+void Visitor::NodeStore::clear() noexcept {
+  for (usize i = 0; i < size_; ++i) (*this)[i].~VisitorNode();
+  for (VisitorNode* chunk : chunks_) ::operator delete(static_cast<void*>(chunk));
+  chunks_.clear();
+  size_ = 0;
+}
+
+VisitorNode& Visitor::NodeStore::operator[](usize index) { return chunks_[index >> kChunkShift][index & kChunkMask]; }
+
+const VisitorNode& Visitor::NodeStore::operator[](usize index) const {
+  return chunks_[index >> kChunkShift][index & kChunkMask];
+}
+
+void Visitor::NodeStore::push_back(VisitorNode&& node) {
+  if (size_ == chunks_.size() * kChunkNodes) {
+    void* chunk = ::operator new(kChunkNodes * sizeof(VisitorNode));
+    try {
+      chunks_.push_back(static_cast<VisitorNode*>(chunk));
+    } catch (...) {
+      ::operator delete(chunk);
+      throw;
+    }
+  }
+  ::new (static_cast<void*>(chunks_.back() + (size_ & kChunkMask))) VisitorNode(std::move(node));
+  ++size_;
+}
+
 
 // ---- RegionGuard --------------------------------------------------------------------------
 

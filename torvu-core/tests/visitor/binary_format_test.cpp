@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "torvu-core/log.hpp"
 #include "torvu-core/visitor/visitor_node.hpp"
@@ -68,6 +71,47 @@ TEST(BinaryFormatTest, ChildrenAreWrittenLastFirstAndReadInFileOrder) {
   EXPECT_TRUE(root.parent.is_none());
   // Children enter the pool before their parents; the root comes last.
   EXPECT_EQ(reader.root_node_handle().index, 2u);
+}
+
+// Thousands of nodes, nested two deep: every node keeps its own name, field and parent, and (each
+// pass writing children in the reverse of their order) two passes write back the bytes read.
+TEST(BinaryFormatTest, LargeTreeReadsAndWritesBackByteForByte) {
+  Visitor writer;
+  constexpr u32 kGroups = 5;
+  constexpr u32 kEach = 700;
+  for (u32 g = 0; g < kGroups; ++g) {
+    auto group = writer.enter_region("G" + std::to_string(g));
+    for (u32 i = 0; i < kEach; ++i) {
+      auto item = writer.enter_region("N" + std::to_string(i));
+      u32 value = g * kEach + i;
+      ASSERT_TRUE(torvu::visit("v", value, writer));
+    }
+  }
+  const auto bytes = writer.save_binary_to_vec().value();
+  Visitor loaded = Visitor::load_from_memory(std::span<const u8>(bytes)).value();
+  const Visitor reader = std::move(loaded);
+  ASSERT_EQ(reader.node_count(), 1 + kGroups * (1 + kEach));
+  const auto once = reader.save_binary_to_vec().value();
+  EXPECT_EQ(once.size(), bytes.size());
+  EXPECT_EQ(Visitor::load_from_memory(std::span<const u8>(once)).value().save_binary_to_vec().value(), bytes);
+
+  const VisitorNode& root = reader.node(reader.root_node_handle());
+  ASSERT_EQ(root.children.size(), kGroups);
+  std::vector<bool> seen(kGroups * kEach, false);
+  for (const VisitorNodeHandle group : root.children) {
+    EXPECT_EQ(reader.node(group).parent, reader.root_node_handle());
+    for (const VisitorNodeHandle item : reader.node(group).children) {
+      const VisitorNode& node = reader.node(item);
+      EXPECT_EQ(node.parent, group);
+      ASSERT_EQ(node.fields.size(), 1u);
+      const u32* value = node.fields[0].kind.get_if<u32>();
+      ASSERT_NE(value, nullptr);
+      ASSERT_LT(*value, seen.size());
+      EXPECT_EQ(node.name, "N" + std::to_string(*value % kEach));
+      seen[*value] = true;
+    }
+  }
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), true), static_cast<std::ptrdiff_t>(seen.size()));
 }
 
 TEST(BinaryFormatTest, TagsAreTheFormatsOwnNumbers) {

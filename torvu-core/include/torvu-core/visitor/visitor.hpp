@@ -166,7 +166,33 @@ class Visitor {
   // extended as children are appended.
   struct ChildIndex;
 
-  std::vector<VisitorNode> nodes_;
+  // The nodes in chunks of fixed size: a growing tree neither moves its nodes nor copies them
+  // into new pages, which a first load would fault in once more.
+  class NodeStore {
+   public:
+    NodeStore() = default;
+    NodeStore(NodeStore&& other) noexcept
+        : chunks_(std::exchange(other.chunks_, {})), size_(std::exchange(other.size_, 0)) {}
+    NodeStore& operator=(NodeStore&& other) noexcept;
+    NodeStore(const NodeStore&) = delete;
+    NodeStore& operator=(const NodeStore&) = delete;
+    ~NodeStore();
+
+    usize size() const { return size_; }
+    VisitorNode& operator[](usize index);
+    const VisitorNode& operator[](usize index) const;
+    void push_back(VisitorNode&& node);
+
+   private:
+    static constexpr usize kChunkShift = 10;
+    static constexpr usize kChunkNodes = usize{1} << kChunkShift;
+    static constexpr usize kChunkMask = kChunkNodes - 1;
+    void clear() noexcept;
+    std::vector<VisitorNode*> chunks_;  // raw storage for kChunkNodes nodes each
+    usize size_ = 0;
+  };
+
+  NodeStore nodes_;
   std::unordered_map<u64, SharedRecord> shared_objects_;
   std::unordered_map<u64, std::string> shared_type_names_;
   Blackboard blackboard_;
