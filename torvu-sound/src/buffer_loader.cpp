@@ -1,14 +1,23 @@
 #include "torvu-sound/buffer_loader.hpp"
 
 #include "torvu-resource/import_options.hpp"
+#include "torvu-sound/decoder.hpp"
 #include "torvu-sound/hrir.hpp"
 
 namespace torvu::sound {
 
 namespace buffer_loader_cpp {
 
+// One silent frame in the decoded sound's layout; the same checks as a whole decode.
+std::expected<GenericBuffer, SoundBufferResourceLoadError> silent_buffer(DataSource source) {
+  auto decoder = Decoder::create(std::move(source));
+  if (!decoder) return std::unexpected(SoundBufferResourceLoadError::sound_error(decoder.error()));
+  const usize channels = decoder->channel_count();
+  return GenericBuffer::create(DataSource::raw(decoder->sample_rate(), channels, std::vector<f32>(channels, 0.0f)));
+}
+
 Task<ResourceLoader::LoadResult> load_buffer(std::filesystem::path path, SharedResourceIo io,
-                                             SoundBufferImportOptions defaults) {
+                                             SoundBufferImportOptions defaults, bool silent) {
   std::optional<SoundBufferImportOptions> options = co_await try_get_import_settings<SoundBufferImportOptions>(path, io);
   const bool stream = options.value_or(defaults).stream;
   auto source = co_await DataSource::from_file(path, io);
@@ -18,7 +27,7 @@ Task<ResourceLoader::LoadResult> load_buffer(std::filesystem::path path, SharedR
     if (!buffer) co_return std::unexpected(LoadError("Invalid data source."));
     co_return std::make_unique<SoundBuffer>(std::move(*buffer));
   }
-  auto buffer = GenericBuffer::create(std::move(*source));
+  auto buffer = silent ? silent_buffer(std::move(*source)) : GenericBuffer::create(std::move(*source));
   if (!buffer) co_return std::unexpected(LoadError("Invalid data source."));
   co_return std::make_unique<SoundBuffer>(std::move(*buffer));
 }
@@ -26,7 +35,7 @@ Task<ResourceLoader::LoadResult> load_buffer(std::filesystem::path path, SharedR
 }  // namespace buffer_loader_cpp
 
 Task<ResourceLoader::LoadResult> SoundBufferLoader::load(std::filesystem::path path, SharedResourceIo io) const {
-  return buffer_loader_cpp::load_buffer(std::move(path), std::move(io), default_import_options_value);
+  return buffer_loader_cpp::load_buffer(std::move(path), std::move(io), default_import_options_value, silent);
 }
 
 Task<std::unique_ptr<BaseImportOptions>> SoundBufferLoader::try_load_import_settings(std::filesystem::path path,

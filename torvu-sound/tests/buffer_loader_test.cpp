@@ -67,6 +67,49 @@ TEST_F(SoundBufferLoaderTest, LoadsWholeOrStreamedByTheSideFile) {
   EXPECT_NE(missing.error().to_string(), "Invalid data source.");
 }
 
+// A silent loader, put in the place of the usual one, keeps every file's layout and every
+// failure, and holds one silent frame for each sound decoded whole.
+TEST_F(SoundBufferLoaderTest, SilentLoaderKeepsLayoutsAndFailuresButNoSamples) {
+  write("data/tone.ogg", test::ogg_file(1, 44100, test::sine(10000, 1, 440.0f)));
+  write("data/pair.wav", test::wav_s16(2, 22050, std::vector<i16>(2 * 9000, 5)));
+  write("data/long.wav", test::wav_s16(2, 44100, std::vector<i16>(2 * 9000, 5)));
+  write_text("data/long.wav.options", "(stream: true)");
+  write("data/six.ogg", test::ogg_file(6, 44100, test::sine(500, 6, 440.0f)));
+  write_text("data/noise.wav", "not a sound");
+
+  ResourceManager manager(std::make_shared<FsResourceIo>(), std::make_shared<TaskPool>(1));
+  register_sound_resources(manager);
+  manager.add_loader<SoundBufferLoader>(SoundBufferLoader::silent_loader());
+  manager.update_or_load_registry();
+
+  struct Row {
+    const char* path;
+    usize channels, rate;
+  };
+  for (const Row row : {Row{"data/tone.ogg", 1, 44100}, Row{"data/pair.wav", 2, 22050}}) {
+    auto loaded = block_on(manager.request<SoundBuffer>(row.path).wait());
+    ASSERT_TRUE(loaded) << row.path << ": " << loaded.error().to_string();
+    const auto data = loaded->data_ref();
+    EXPECT_FALSE(data->is_streaming()) << row.path;
+    EXPECT_EQ(data->channel_count(), row.channels) << row.path;
+    EXPECT_EQ(data->sample_rate(), row.rate) << row.path;
+    EXPECT_EQ(data->channel_duration_in_samples(), 1u) << row.path;
+    EXPECT_EQ(std::vector<f32>(data->samples().begin(), data->samples().end()), std::vector<f32>(row.channels, 0.0f))
+        << row.path;
+  }
+  auto streamed = block_on(manager.request<SoundBuffer>("data/long.wav").wait());
+  ASSERT_TRUE(streamed) << streamed.error().to_string();
+  EXPECT_TRUE(streamed->data_ref()->is_streaming());
+  for (const char* refused : {"data/six.ogg", "data/noise.wav"}) {
+    auto failed = block_on(manager.request<SoundBuffer>(refused).wait());
+    ASSERT_FALSE(failed) << refused;
+    EXPECT_EQ(failed.error().to_string(), "Invalid data source.") << refused;
+  }
+  auto missing = block_on(manager.request<SoundBuffer>("data/missing.ogg").wait());
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().to_string(), "Invalid data source.");
+}
+
 TEST_F(SoundBufferLoaderTest, ExtensionsOptionsAndBuffersMadeInMemory) {
   SoundBufferLoader loader;
   for (const char* ext : {"wav", "WAV", "Wav", "ogg", "OGG"}) EXPECT_TRUE(loader.supports_extension(ext)) << ext;

@@ -66,20 +66,26 @@ torvu::QualitySettings unpictured_scenario_quality_settings(bool fxaa) {
 torvu::GameResult Game::on_graphics_context_initialized(torvu::PluginContext& context) {
   VLOG_INFO("client", "Graphics context initialized");
   if (torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized()) {
-    // Nobody watches a host's bot: its frames hold its interface only, and its shadow maps are
-    // the least. What it sees of the world comes from the scene graph, not from pixels.
+    // Nobody watches a host's bot: the entry gives it no scene renderer; given one, its frames
+    // hold its interface only, on the least shadow maps. What it sees of the world comes from
+    // the scene graph, not from pixels.
     const bool bot = is_hosted_bot();
     // Three soft 2048² shadow sets cost a software renderer most of a frame; under load a
     // scenario client then runs too few updates a second and its simulated time falls behind.
     const bool unpictured = !bot && test_player && !scenario_takes_pictures(config, *test_player);
-    if (torvu::Renderer* renderer = graphics->renderer->scene_renderer.get()) {
+    torvu::Renderer* renderer = graphics->renderer->scene_renderer.get();
+    if (renderer) {
       // A failed shadow-map rebuild leaves the old maps; the run goes on without a word.
       (void)renderer->set_quality_settings(bot          ? hosted_bot_quality_settings()
                                            : unpictured ? unpictured_scenario_quality_settings(settings.fxaa)
                                                         : client_quality_settings(settings.fxaa));
       renderer->set_scenes_drawn(!bot);
     }
-    if (bot) {
+    if (!renderer) {
+      // A window without a scene renderer is only cleared: nothing draws the interface, so it
+      // builds no draw list.
+      VLOG_INFO("client", "{}: none, the window is only cleared", bot ? "Renderer for a host's bot" : "Renderer");
+    } else if (bot) {
       VLOG_INFO("client", "Renderer for a host's bot: the interface only, no scenes or shadows");
     } else if (unpictured) {
       VLOG_INFO("client", "Renderer for a scenario that keeps no pictures: no shadows, FXAA {}",
@@ -90,7 +96,9 @@ torvu::GameResult Game::on_graphics_context_initialized(torvu::PluginContext& co
                 settings.fxaa ? "on" : "off");
     }
     const glm::uvec2 size = graphics->window->inner_size();
-    context.user_interfaces.spawn(std::make_unique<UserInterfaceHost>(glm::vec2(size)));
+    auto host = std::make_unique<UserInterfaceHost>(glm::vec2(size));
+    host->set_drawn(renderer != nullptr);
+    context.user_interfaces.spawn(std::move(host));
     VLOG_INFO("client", "Created UserInterface with size {}x{}", size.x, size.y);
   }
   initialized = true;

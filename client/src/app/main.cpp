@@ -24,6 +24,7 @@
 #include "torvu-core/panic.hpp"
 #include "torvu-core/thread_name.hpp"
 #include "torvu-impl/sound/scene_sound.hpp"
+#include "torvu-sound/buffer_loader.hpp"
 #include "torvu-impl/window/sdl_shell.hpp"
 
 namespace varlen::client {
@@ -230,13 +231,22 @@ int run_client(int argc, const char* const* argv, EntryServices services) {
   params.window_attributes = start_window_attributes(game->settings, game->config);
   params.vsync = static_cast<torvu::VSyncMode>(game->settings.vsync);
   params.msaa_sample_count = std::nullopt;
+  // Nobody watches or hears a host's bot: its window is only cleared, so no shader, texture or
+  // interface is made on the GPU, and its sounds hold one silent frame each. What it knows of
+  // the world comes from the scene graph and the server, not from pixels or samples.
+  const bool hosted_bot = is_hosted_bot();
   if (services.graphics_server_constructor)
     params.graphics_server_constructor = services.graphics_server_constructor;
+  else if (hosted_bot)
+    params.graphics_server_constructor = torvu::frame_only_graphics_server_constructor();
   // The scenes' sound contexts join the sound engine the game's audio output mixes.
   if (!services.engine_init.sound_engine)
     services.engine_init.sound_engine = torvu::make_scene_sound_engine();
   torvu::Executor executor = torvu::Executor::from_params(std::move(*event_loop), std::move(params),
                                                           std::move(services.engine_init));
+  if (hosted_bot && game->config.no_sound)
+    executor.engine->resource_manager.add_loader<torvu::sound::SoundBufferLoader>(
+        torvu::sound::SoundBufferLoader::silent_loader());
   executor.clock = services.clock;
   executor.resource_hot_reloading = services.resource_hot_reloading;
   *executor.desired_update_rate = 192;

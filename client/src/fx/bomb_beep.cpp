@@ -69,6 +69,13 @@ std::expected<torvu::Resource<torvu::sound::SoundBuffer>, std::string> build_bom
     beep.assign(data->samples().begin(), data->samples().end());
     rate = data->sample_rate();
   }
+  // A silent beep (what a process nobody hears loads) renders 35 s of silence: one frame of it
+  // sounds the same and holds 6 MB less.
+  if (std::ranges::all_of(beep, [](f32 s) { return s == 0.0f; })) {
+    auto silent = torvu::sound::GenericBuffer::create(torvu::sound::DataSource::raw(rate, 1, {0.0f}));
+    if (!silent) return std::unexpected(fmt::format("bomb beep track: raw buffer rejected: {}", silent.error().debug()));
+    return torvu::Resource<torvu::sound::SoundBuffer>::new_embedded(torvu::sound::SoundBuffer(std::move(*silent)));
+  }
   BeepTrack track = render_bomb_beep_track(beep, rate);
   auto buffer = torvu::sound::GenericBuffer::create(torvu::sound::DataSource::raw(rate, 1, std::move(track.samples)));
   if (!buffer) return std::unexpected(fmt::format("bomb beep track: raw buffer rejected: {}", buffer.error().debug()));

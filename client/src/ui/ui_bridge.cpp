@@ -67,7 +67,12 @@ void Bridge::route_waiting_messages() {
 void Bridge::update(glm::vec2 screen_size, torvu::f32 dt) {
   route_waiting_messages();
   ui_->update(screen_size, dt);
-  fill_ui_draw_list(ui_->render_data(), *list_);
+  if (drawn_) fill_ui_draw_list(ui_->render_data(), *list_);
+}
+
+void Bridge::set_drawn(bool drawn) {
+  drawn_ = drawn;
+  if (!drawn) *list_ = torvu::UiDrawList{};
 }
 
 std::optional<std::string> Bridge::take_pending() {

@@ -67,6 +67,9 @@ class Bridge {
   bool renders_every_frame() const;
   bool take_render_request();
   const torvu::UiDrawList& draw_list() const { return *list_; }
+  // Off: updates leave the draw list empty (nothing draws it), so no glyph page becomes a texture.
+  void set_drawn(bool drawn);
+  bool drawn() const { return drawn_; }
   std::optional<torvu::UntypedResource> render_target() const;
 
  private:
@@ -75,6 +78,7 @@ class Bridge {
   std::unique_ptr<torvu::UserInterface> ui_;
   std::unique_ptr<torvu::UiDrawList> list_;
   std::deque<std::string> pending_;
+  bool drawn_ = true;
 };
 
 }  // namespace varlen::client::ui_bridge

@@ -84,5 +84,7 @@ torvu::UiHost::RenderMode UserInterfaceHost::render_mode() const {
 bool UserInterfaceHost::take_render_request() { return bridge_->take_render_request(); }
 const torvu::UiDrawList* UserInterfaceHost::draw_list() const { return &bridge_->draw_list(); }
 std::optional<torvu::UntypedResource> UserInterfaceHost::render_target() const { return bridge_->render_target(); }
+void UserInterfaceHost::set_drawn(bool drawn) { bridge_->set_drawn(drawn); }
+bool UserInterfaceHost::drawn() const { return bridge_->drawn(); }
 
 }  // namespace varlen::client

@@ -90,6 +90,42 @@ TEST_F(GraphicsContextHook, AHostsBotDrawsItsInterfaceOnlyOnTheLeastShadowMaps) 
                                       "Created UserInterface with size 1920x1080"}));
 }
 
+// A window made without a scene renderer (what the entry gives a host's bot) is only cleared:
+// its interface is hosted undrawn, so it builds no draw list.
+TEST_F(GraphicsContextHook, AWindowWithoutASceneRendererHostsItsInterfaceUndrawn) {
+  for (const bool bot : {true, false}) {
+    Workspace workspace;
+    torvu::EngineInit init;
+    init.task_threads = 1;
+    auto engine = std::make_unique<torvu::Engine>(torvu::GraphicsContextParams{}, std::move(init));
+    torvu::WindowAttributes attributes;
+    attributes.inner_size = glm::uvec2(200, 150);
+    engine->graphics_context.set(torvu::InitializedGraphicsContext{
+        std::make_unique<FakeWindow>(attributes),
+        std::make_unique<torvu::ClearRenderer>(std::make_shared<FakeFrameServer>(), glm::uvec2(200, 150),
+                                               std::chrono::steady_clock::now()),
+        torvu::GraphicsContextParams{}});
+    Game game;
+    game::log::CaptureSink log;
+    if (bot) ::setenv(kHostedBotVariable, "1", 1);
+    call_hook(*engine, game);
+    ::unsetenv(kHostedBotVariable);
+    EXPECT_TRUE(game.initialized);
+    EXPECT_FALSE(ui_container::first(engine->user_interfaces).drawn()) << bot;
+    EXPECT_EQ(log.messages(game::log::Level::Info, "client"),
+              (std::vector<std::string>{
+                  "Graphics context initialized",
+                  bot ? "Renderer for a host's bot: none, the window is only cleared"
+                      : "Renderer: none, the window is only cleared",
+                  "Created UserInterface with size 200x150"}));
+  }
+  Workspace workspace;
+  auto engine = initialised_engine();
+  Game game;
+  call_hook(*engine, game);
+  EXPECT_TRUE(ui_container::first(engine->user_interfaces).drawn());
+}
+
 TEST(ScenarioPictures, ARunKeepsPicturesWhenAnyOfItsSourcesAsksForThem) {
   struct Case {
     const char* what;

@@ -359,6 +359,57 @@ TEST(BlenderBuilder, RunsOnlyWhenNewerThanTheBlendOrTheBlendIsMissing) {
   EXPECT_TRUE(maybe_rerun_builder(blend)) << "no builder: nothing to do";
 }
 
+// A `.blend` given to hosting: the roster is checked before Blender starts, the builder runs
+// before the export, the exported GLB is copied under data/maps before the server reads it, and
+// each failure ends hosting where it happens, with its message.
+TEST(HostingABlend, TheBuilderTheExportAndTheCopyRunInOrderAndEachFailureStopsThere) {
+  FakeBlender b;
+  ScopedEnv home("HOME", b.d.path().string());
+  const fs::path builder = b.d.write("src/m/build.py", "# build");
+  const fs::path blend = b.d.path() / "src/m/m.blend";
+  HostSetup setup;
+  setup.executable = b.exe_dir / "varlen";
+  setup.data_root = b.d.path();
+  setup.lan_probe_targets.clear();
+  const fs::path glb = b.glb();
+  struct Case {
+    const char* name;
+    HostRequest request;
+    std::string build_plan, export_plan;
+    std::string error_starts;
+    usize blender_runs;
+  };
+  const std::string touch = fmt::format("touch {}", blend.string());
+  const Case cases[] = {
+      {"no .blend and no builder", {.map = "src/none.blend", .port = 0}, "", "", "--host-map: src/none.blend does not exist", 0},
+      {"too many bots", {.map = blend, .port = 0, .bots = 1000}, touch, "", "--host-bots 1000: 1001 playing needs teams of 501", 0},
+      {"the builder fails", {.map = blend, .port = 0}, "exit 3", "",
+       fmt::format("build.py failed (exit Some(3)). Path: {}", builder.string()), 1},
+      {"the export is killed", {.map = blend, .skip_bake = true, .port = 0}, touch, "signal 9", "Blender export failed (exit None).",
+       2},
+      {"exported outside data/maps: copied, then read by the server", {.map = blend, .skip_bake = true, .port = 0}, touch,
+       fmt::format("print Exported: {}", glb.string()), "failed to spawn embedded server thread: ", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(b.d.path() / "blender");
+    fs::create_directories(b.d.path() / "blender");
+    fs::remove(blend);
+    b.plan("build.py", c.build_plan);
+    b.export_prints(c.export_plan);
+    auto hosted = try_start(c.request, setup);
+    ASSERT_FALSE(hosted);
+    EXPECT_TRUE(hosted.error().starts_with(c.error_starts)) << hosted.error();
+    const auto calls = b.calls();
+    ASSERT_EQ(calls.size(), c.blender_runs);
+    if (calls.size() == 2) {
+      EXPECT_EQ(args_of(calls[0]).back(), builder.string()) << "the builder first";
+      EXPECT_EQ(args_of(calls[1])[1], blend.string()) << "then the export of what it made";
+    }
+  }
+  EXPECT_EQ(read_text(b.d.path() / "data/maps/map/map.glb"), "glb") << "the export's GLB, copied under data/maps";
+}
+
 TEST(BotCommandLine, NamesIdsMacsAndTheEighteenArguments) {
   struct Case {
     u32 i;

@@ -10,24 +10,46 @@
 
 namespace torvu {
 
+namespace graphics_context_cpp {
+
+std::expected<WindowAndServer, RenderError> make_window_and_server(const GraphicsContextParams& params,
+                                                                   ActiveEventLoop& event_loop,
+                                                                   WindowAttributes attributes, bool named_objects,
+                                                                   bool full_server) {
+  GlContextRequest request{params.vsync, params.msaa_sample_count, named_objects};
+  auto window = event_loop.create_window(attributes, request);
+  if (!window) return std::unexpected(RenderError{std::move(window).error()});
+  Log::info(fmt::format("Created a window with an OpenGL {} context.", (*window)->gl_context_version()));
+  auto server = std::make_shared<GlFrameServer>((*window)->gl_proc_address_loader(), **window);
+  if (!full_server) return WindowAndServer{std::move(*window), std::move(server), nullptr};
+  // The window has set the swap interval and presents through the frame server.
+  GlContext gl;
+  gl.kind = (*window)->gl_context_version().ends_with(" ES") ? GlKind::OpenGlEs : GlKind::OpenGl;
+  gl.get_proc_address = [loader = (*window)->gl_proc_address_loader()](const char* name) { return loader(name); };
+  const glm::uvec2 size = (*window)->inner_size();
+  auto graphics = GlGraphicsServer::create(
+      {.context = std::move(gl), .vsync = VSync::Off, .named_objects = named_objects, .frame_size = {size.x, size.y}});
+  if (!graphics) return std::unexpected(RenderError{graphics.error().to_string()});
+  return WindowAndServer{std::move(*window), std::move(server), std::move(*graphics)};
+}
+
+}  // namespace graphics_context_cpp
+
 std::shared_ptr<GraphicsServerConstructor> default_graphics_server_constructor() {
   return std::make_shared<GraphicsServerConstructor>(
       [](const GraphicsContextParams& params, ActiveEventLoop& event_loop, WindowAttributes attributes,
-         bool named_objects) -> std::expected<WindowAndServer, RenderError> {
-        GlContextRequest request{params.vsync, params.msaa_sample_count, named_objects};
-        auto window = event_loop.create_window(attributes, request);
-        if (!window) return std::unexpected(RenderError{std::move(window).error()});
-        Log::info(fmt::format("Created a window with an OpenGL {} context.", (*window)->gl_context_version()));
-        auto server = std::make_shared<GlFrameServer>((*window)->gl_proc_address_loader(), **window);
-        // The window has set the swap interval and presents through the frame server.
-        GlContext gl;
-        gl.kind = (*window)->gl_context_version().ends_with(" ES") ? GlKind::OpenGlEs : GlKind::OpenGl;
-        gl.get_proc_address = [loader = (*window)->gl_proc_address_loader()](const char* name) { return loader(name); };
-        const glm::uvec2 size = (*window)->inner_size();
-        auto graphics = GlGraphicsServer::create(
-            {.context = std::move(gl), .vsync = VSync::Off, .named_objects = named_objects, .frame_size = {size.x, size.y}});
-        if (!graphics) return std::unexpected(RenderError{graphics.error().to_string()});
-        return WindowAndServer{std::move(*window), std::move(server), std::move(*graphics)};
+         bool named_objects) {
+        return graphics_context_cpp::make_window_and_server(params, event_loop, std::move(attributes), named_objects,
+                                                            true);
+      });
+}
+
+std::shared_ptr<GraphicsServerConstructor> frame_only_graphics_server_constructor() {
+  return std::make_shared<GraphicsServerConstructor>(
+      [](const GraphicsContextParams& params, ActiveEventLoop& event_loop, WindowAttributes attributes,
+         bool named_objects) {
+        return graphics_context_cpp::make_window_and_server(params, event_loop, std::move(attributes), named_objects,
+                                                            false);
       });
 }
 

@@ -78,6 +78,45 @@ TEST_F(SdlWindowTest, OpensAGlWindowResizesSuspendsResumesAndCloses) {
   EXPECT_EQ(seen->size_after_resume, glm::uvec2(320, 240));
 }
 
+// A frame-only context on a real window: no scene renderer, frames cleared and presented all the
+// same, and the game's updates run as with the default constructor.
+TEST_F(SdlWindowTest, AFrameOnlyContextClearsAndPresentsFramesWithoutASceneRenderer) {
+  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    GTEST_SKIP() << "no display";
+  }
+  auto loop = make_sdl_event_loop();
+  ASSERT_TRUE(loop) << loop.error();
+  GraphicsContextParams params;
+  params.window_attributes.inner_size = glm::uvec2(200, 150);
+  params.vsync = VSyncMode::Off;
+  params.graphics_server_constructor = frame_only_graphics_server_constructor();
+  Executor executor = Executor::from_params(std::move(*loop), params, small_init());
+  executor.resource_hot_reloading = false;
+  struct Seen {
+    bool initialized = false, had_scene_renderer = true;
+    u32 updates = 0;
+    u64 frames = 0;
+  };
+  auto seen = std::make_shared<Seen>();
+  auto plugin = std::make_unique<RecordingPlugin>();
+  plugin->on_call = [seen](std::string_view name, PluginContext& context) -> GameResult {
+    auto* initialized = context.graphics_context.as_initialized();
+    if (name == "initialized" && initialized) {
+      seen->initialized = true;
+      seen->had_scene_renderer = initialized->renderer->scene_renderer != nullptr;
+    } else if (name == "update" && initialized) {
+      seen->frames = initialized->renderer->statistics.pipeline.frames;
+      if (++seen->updates > 5000 || seen->frames >= 3) context.loop_controller.exit();
+    }
+    return {};
+  };
+  executor.add_plugin(std::move(plugin));
+  std::move(executor).run();
+  EXPECT_TRUE(seen->initialized);
+  EXPECT_FALSE(seen->had_scene_renderer);
+  EXPECT_GE(seen->frames, 3u) << "frames presented without a scene renderer";
+}
+
 // The pointer, fullscreen and monitor operations against the real shell. Xvfb has one screen
 // whose modes SDL lists; what the window manager would do with them is not checked here.
 TEST_F(SdlWindowTest, ListsMonitorsAndCarriesOutPointerAndFullscreenRequests) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // Sound buffers as resources: the loader of ".wav" and ".ogg" files (decoded whole, or streamed
-// when the file's side file says "stream: true"), samples made in memory wrapped as a ready
-// resource, and what the engine registers with its resource manager.
+// when the file's side file says "stream: true", or silent in a process nobody hears), samples
+// made in memory wrapped as a ready resource, and what the engine registers with its resource
+// manager.
 #include <array>
 #include <expected>
 #include <string_view>
@@ -20,9 +21,19 @@ class SoundBufferLoader final : public ResourceLoader {
   static constexpr std::array<std::string_view, 2> kExtensions{"wav", "ogg"};
 
   SoundBufferImportOptions default_import_options_value;
+  // Every file decoded whole becomes one silent frame with the file's channel count and rate:
+  // only its header and first packet are read. For a process whose sound nobody hears, which
+  // then holds no decoded sound; streamed files stream, and missing and undecodable files fail,
+  // as they do when heard.
+  bool silent = false;
 
   SoundBufferLoader() = default;
   explicit SoundBufferLoader(SoundBufferImportOptions defaults) : default_import_options_value(defaults) {}
+  static SoundBufferLoader silent_loader() {
+    SoundBufferLoader loader;
+    loader.silent = true;
+    return loader;
+  }
 
   std::span<const std::string_view> extensions() const override { return kExtensions; }
   Uuid data_type_uuid() const override { return SoundBuffer::kTypeUuid; }

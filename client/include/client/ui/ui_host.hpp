@@ -77,6 +77,10 @@ class UserInterfaceHost final : public torvu::UiHost {
   bool take_render_request() override;
   const torvu::UiDrawList* draw_list() const override;
   std::optional<torvu::UntypedResource> render_target() const override;
+  // Off (a window nobody draws into): updates lay out and run the widgets but build no draw
+  // list, and the list is emptied.
+  void set_drawn(bool drawn);
+  bool drawn() const;
 
  private:
   std::shared_ptr<WidgetConstructors> widget_constructors_;

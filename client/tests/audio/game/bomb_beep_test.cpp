@@ -13,6 +13,7 @@
 #include "torvu-impl/scene/light/point_light.hpp"
 #include "torvu-impl/scene/particle_system/particle_system.hpp"
 #include "torvu-impl/scene/sound/sound.hpp"
+#include "torvu-sound/buffer_loader.hpp"
 
 namespace varlen::client {
 namespace {
@@ -61,6 +62,20 @@ TEST(BombBeepTrack, IsBuiltFromTheGeneratedBeepFile) {
   EXPECT_EQ(track->data_ref()->channel_count(), 1u);
   EXPECT_EQ(track->data_ref()->channel_duration_in_samples(),
             beep.data_ref()->channel_duration_in_samples() + 35 * rate);
+}
+
+// Loaded by the silent loader of a process nobody hears, the beep gives a one-frame silent track.
+TEST(BombBeepTrack, ASilentlyLoadedBeepGivesOneSilentFrame) {
+  TickGame t(false);
+  InSounds in(t);
+  t.e.engine.resource_manager.add_loader<torvu::sound::SoundBufferLoader>(
+      torvu::sound::SoundBufferLoader::silent_loader());
+  const auto track = build_bomb_beep_track(t.e.engine.resource_manager);
+  ASSERT_TRUE(track) << track.error();
+  const auto beep = t.e.engine.resource_manager.request<torvu::sound::SoundBuffer>(std::string(kBombBeepPath));
+  EXPECT_EQ(track->data_ref()->sample_rate(), beep.data_ref()->sample_rate());
+  EXPECT_EQ(track->data_ref()->channel_duration_in_samples(), 1u);
+  EXPECT_EQ(track->data_ref()->samples()[0], 0.0f);
 }
 
 // A beep file that is not what the track needs gives the reason, never a track.

@@ -38,6 +38,9 @@ using GraphicsServerConstructor = std::function<std::expected<WindowAndServer, R
 
 // The default: a window with a GL context from the event loop and a GL server over it.
 std::shared_ptr<GraphicsServerConstructor> default_graphics_server_constructor();
+// The window and its frame server only: frames are cleared and presented, and no shader,
+// texture or interface is ever made on the GPU (a process whose frames nobody watches).
+std::shared_ptr<GraphicsServerConstructor> frame_only_graphics_server_constructor();
 
 struct GraphicsContextParams {
   WindowAttributes window_attributes;
