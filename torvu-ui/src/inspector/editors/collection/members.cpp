@@ -1,5 +1,6 @@
 // The typed parts of the collection editors and list definitions, once for each of the fifteen
 // element types of the default set, and their registration with the holder definitions.
+#include "torvu-texture/texture.hpp"
 #include "torvu-ui/inspector/editors/cell.hpp"
 #include "torvu-ui/inspector/editors/collection_members.hpp"
 #include "torvu-ui/inspector/editors/container.hpp"
