@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "torvu-ui/image.hpp"
+#include "torvu-texture/texture.hpp"
 #include "torvu-ui/stack_panel.hpp"
 #include "torvu-ui/user_interface.hpp"
 

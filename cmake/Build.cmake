@@ -66,9 +66,15 @@ target_compile_options(varlen_warnings INTERFACE -Wall -Wextra)
 # Unity units of about CMAKE_UNITY_BUILD_BATCH_SIZE sources, filled evenly: the number of units is
 # the rounded quotient, so that a remainder of a few sources joins the others instead of paying for
 # every header of the library in a unit of its own (36 sources: one unit, not 32 and 4). Runs at the
-# end of the folder's CMakeLists.txt, so that sources added after the library count too.
+# end of the folder's CMakeLists.txt, so that sources added after the library count too. A target
+# whose sources are heavy sets VARLEN_UNITY_BATCH_SIZE to a smaller batch of its own, so that no
+# single unit holds a 2-core build's critical path.
 function(varlen_even_unity_batches target)
   set(batch ${CMAKE_UNITY_BUILD_BATCH_SIZE})
+  get_target_property(own_batch ${target} VARLEN_UNITY_BATCH_SIZE)
+  if(own_batch)
+    set(batch ${own_batch})
+  endif()
   get_target_property(sources ${target} SOURCES)
   set(count 0)
   foreach(source ${sources})

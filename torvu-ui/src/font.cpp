@@ -11,6 +11,7 @@
 #include "torvu-ui/font_face.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/panic.hpp"
+#include "torvu-texture/texture.hpp"
 #include "ui_text.hpp"
 
 namespace torvu {

@@ -9,6 +9,7 @@
 #include "torvu-core/log.hpp"
 #include "torvu-resource/resource_path.hpp"
 #include "torvu-resource/used_resources.hpp"
+#include "torvu-texture/texture.hpp"
 #include "torvu-ui/font_loader.hpp"
 #include "torvu-ui/user_interface.hpp"
 

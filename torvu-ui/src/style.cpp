@@ -9,6 +9,7 @@
 #include "torvu-core/visitor/visit_containers.hpp"
 #include "torvu-core/visitor/visit_variant.hpp"
 #include "torvu-core/visitor/visitor_file.hpp"
+#include "torvu-texture/texture.hpp"
 #include "ui_text.hpp"
 
 namespace torvu {
@@ -204,6 +205,8 @@ std::expected<void, io::FileError> Style::save(const std::filesystem::path& path
   if (!written) return std::unexpected(io::FileError::custom(written.error().to_string()));
   return {};
 }
+
+std::unique_ptr<ResourceData> Style::try_clone_box() const { return std::make_unique<Style>(*this); }
 
 // ---- StyledProperty ----------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "torvu-animation/machine/layer.hpp"
 #include "torvu-animation/machine/machine.hpp"
 #include "torvu-test/field_rows.hpp"
+#include "torvu-texture/texture.hpp"
 #include "torvu-ui/absm/state_machine.hpp"
 #include "torvu-ui/animation/player.hpp"
 #include "torvu-ui/style.hpp"

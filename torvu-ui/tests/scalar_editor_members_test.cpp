@@ -7,6 +7,7 @@
 
 #include "torvu-ui/bit/bit_field.hpp"
 #include "torvu-ui/constructor.hpp"
+#include "torvu-ui/numeric/numeric_up_down.hpp"
 #include "torvu-ui/range.hpp"
 #include "torvu-ui/rect.hpp"
 #include "torvu-ui/user_interface.hpp"

@@ -1,5 +1,6 @@
 #include "client/ui/ui_widgets.hpp"
 
+#include "torvu-texture/texture.hpp"
 #include "torvu-ui/border.hpp"
 #include "torvu-ui/image.hpp"
 #include "torvu-ui/text.hpp"

@@ -6,6 +6,7 @@
 #include "torvu-graphics-gl-test/egl_context.hpp"
 #include "torvu-impl/renderer/ui_renderer.hpp"
 #include "ui/ui_render_support.hpp"
+#include "torvu-texture/texture.hpp"
 #include "torvu-ui/border.hpp"
 #include "torvu-ui/button.hpp"
 #include "torvu-ui/canvas.hpp"

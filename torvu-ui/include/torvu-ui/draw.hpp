@@ -17,7 +17,6 @@
 #include "torvu-math/triangle_definition.hpp"
 #include "torvu-resource/resource.hpp"
 #include "torvu-ui/brush.hpp"
-#include "torvu-ui/font.hpp"
 #include "torvu-ui/style.hpp"
 
 namespace torvu {
@@ -26,6 +25,9 @@ namespace torvu {
 // sources that make one.
 class Material;
 using MaterialResource = Resource<Material>;
+// Likewise fonts: a command names its atlas page by handle; the glyph data stays in font.hpp.
+class Font;
+using FontResource = Resource<Font>;
 
 // 20 bytes, uploaded to the GPU as they are.
 struct Vertex {

@@ -25,12 +25,13 @@
 #include "torvu-resource/built_in_resource.hpp"
 #include "torvu-resource/resource.hpp"
 #include "torvu-resource/resource_data.hpp"
-#include "torvu-texture/texture.hpp"
 
 namespace torvu {
 
 class Font;
 class FontFace;
+// Glyph pages hold their texture by handle; the texture data stays with the renderer and font.cpp.
+class Texture;
 using FontResource = Resource<Font>;
 
 // An atlas key: heights are equal when their 32-bit patterns are.

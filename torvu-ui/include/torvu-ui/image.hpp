@@ -11,6 +11,7 @@
 
 #include "torvu-core/reflect/optional.hpp"
 #include "torvu-math/rect.hpp"
+#include "torvu-texture/texture.hpp"
 #include "torvu-ui/control.hpp"
 
 namespace torvu {

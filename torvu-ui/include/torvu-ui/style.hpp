@@ -18,13 +18,14 @@
 #include "torvu-resource/built_in_resource.hpp"
 #include "torvu-resource/resource.hpp"
 #include "torvu-resource/resource_data.hpp"
-#include "torvu-texture/texture.hpp"
 #include "torvu-ui/brush.hpp"
 #include "torvu-ui/thickness.hpp"
 
 namespace torvu {
 
 class Style;
+// Texture data stays out of the UI base headers: styles only hold, compare and save handles.
+class Texture;
 using StyleResource = Resource<Style>;
 using TextureResource = Resource<Texture>;
 
@@ -163,7 +164,7 @@ class Style final : public ReflectedAs<Style, ResourceData> {
   Uuid type_uuid() const override { return kTypeUuid; }
   bool can_be_saved() const override { return true; }
   std::expected<void, io::FileError> save(const std::filesystem::path& path) override;
-  std::unique_ptr<ResourceData> try_clone_box() const override { return std::make_unique<Style>(*this); }
+  std::unique_ptr<ResourceData> try_clone_box() const override;
   // Region `name` with "Parent" (optional resource) and "Properties" (a list). Entries read out
   // of order are sorted, and a repeated name keeps the later entry, with a warning.
   VisitResult visit(std::string_view name, Visitor& visitor) override;

@@ -9,6 +9,7 @@
 #include <glm/mat3x3.hpp>
 #include <glm/matrix.hpp>
 
+#include "torvu-texture/texture.hpp"
 #include "torvu-ui/draw.hpp"
 #include "torvu-ui/image.hpp"
 #include "torvu-ui/message.hpp"

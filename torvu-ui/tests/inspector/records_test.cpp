@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "inspector/inspector_test_support.hpp"
 #include "torvu-core/color_gradient.hpp"
 #include "torvu-core/reflect/debug_text.hpp"

@@ -4,6 +4,7 @@
 
 #include "inspector/styled_test_support.hpp"
 #include "torvu-core/type_list.hpp"
+#include "torvu-texture/texture.hpp"
 #include "torvu-ui/grid.hpp"
 
 namespace torvu::styled_definitions_test {

@@ -1,6 +1,7 @@
 // The typed parts of the collection editors and list definitions for the element types with
 // fields of their own, and the registration of all fifteen with the holder definitions.
 #include "inspector/editors/collection/instantiate.hpp"
+#include "torvu-texture/texture.hpp"
 #include "torvu-ui/inspector/editors/cell.hpp"
 
 namespace torvu {

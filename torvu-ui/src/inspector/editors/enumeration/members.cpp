@@ -1,6 +1,7 @@
 // The typed parts of the enumeration editors (cast, type identity, name, UUID), compiled once
 // for each of the thirteen enumerations, and their registration.
 #include "torvu-ui/inspector/editors/enumeration_impl.hpp"
+#include "torvu-texture/texture.hpp"
 #include "torvu-ui/inspector/editors/enumeration_members.hpp"
 
 namespace torvu {

@@ -4,6 +4,7 @@
 #include "torvu-ui/inspector/editors/style/definition.hpp"
 
 #include "torvu-core/immutable_string.hpp"
+#include "torvu-texture/texture.hpp"
 #include "torvu-ui/inspector/editors/container.hpp"
 #include "torvu-ui/inspector/editors/style/editor.hpp"
 #include "torvu-ui/inspector/value.hpp"

@@ -3,6 +3,7 @@
 #include "torvu-core/log.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
 #include "torvu-resource/resource_header.hpp"
+#include "torvu-texture/texture.hpp"
 #include "torvu-ui/dropdown_list.hpp"
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/stack_panel.hpp"

@@ -11,6 +11,7 @@
 #include "torvu-core/immutable_string.hpp"
 #include "torvu-core/pool/handle_reflect.hpp"
 #include "torvu-core/reflect/optional.hpp"
+#include "torvu-texture/texture.hpp"
 #include "torvu-ui/button.hpp"
 #include "torvu-ui/inspector/editors/style/selector.hpp"
 #include "torvu-ui/style.hpp"
