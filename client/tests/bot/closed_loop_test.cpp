@@ -110,11 +110,7 @@ class GauntletWorld {
     ctx.on_bomb_team = true;
     ctx.bomb_carrier_team = Team::Red;
     ctx.alive_teammates = 1;
-    ctx.slot_key = kSlotPistol;
-    ctx.gun_type = 1;
-    ctx.mag_ammo = 12;
-    ctx.magazine_size = 12;
-    ctx.reserve_ammo = 24;
+    testing::carry_pistol(ctx);
     ctx.goal_position = site_;
     ctx.bomb_zone_points = {site_};
     ctx.in_bomb_zone =
@@ -209,11 +205,7 @@ TEST(BotClosedLoop, ADefenderReachesABombPlantedBelowItsSiteLedge) {
       ctx.bomb_position = bomb;
       ctx.bomb_timer = 30.0f - static_cast<f32>(ticks) / 192.0f;
       ctx.alive_teammates = 1;
-      ctx.slot_key = kSlotPistol;
-      ctx.gun_type = 1;
-      ctx.mag_ammo = 12;
-      ctx.magazine_size = 12;
-      ctx.reserve_ammo = 24;
+      testing::carry_pistol(ctx);
       ctx.goal_position = site;
       fill_senses(ctx, *map.graph, grid, fields.at("bomb_blue_0"), state);
       const PlayerInput input = brain.think(ctx);

@@ -25,17 +25,22 @@ inline game::protocol::NetworkPlayer player_at(u32 id, Team team, Vec3 position,
 // The yaw from `from` that faces `to`.
 inline f32 yaw_toward(Vec3 from, Vec3 to) { return std::atan2(to.x - from.x, to.z - from.z); }
 
+// A full pistol in hand.
+inline void carry_pistol(BotContext& ctx) {
+  ctx.slot_key = kSlotPistol;
+  ctx.gun_type = 1;
+  ctx.mag_ammo = 12;
+  ctx.magazine_size = 12;
+  ctx.reserve_ammo = 24;
+}
+
 inline BotContext live_context() {
   BotContext ctx;
   ctx.own_team = Team::Red;
   ctx.round_live = true;
   ctx.phase_timer = 100.0f;
   ctx.alive_teammates = 1;
-  ctx.slot_key = kSlotPistol;
-  ctx.gun_type = 1;
-  ctx.mag_ammo = 12;
-  ctx.magazine_size = 12;
-  ctx.reserve_ammo = 24;
+  carry_pistol(ctx);
   return ctx;
 }
 
