@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "machine/machine_test_support.hpp"
+
 namespace torvu::container_test {
 namespace {
 
@@ -67,21 +69,7 @@ TEST(TrackDataContainer, QuaternionKinds) {
   EXPECT_NEAR(xy.w, expected.w, 1e-6);
 }
 
-// The alternative and the bits of each component.
-std::vector<u32> value_bits(const TrackValue& value) {
-  std::vector<u32> bits{static_cast<u32>(value.index())};
-  std::visit(
-      [&](const auto& v) {
-        using V = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<V, f32>) {
-          bits.push_back(std::bit_cast<u32>(v));
-        } else {
-          for (int i = 0; i < V::length(); ++i) bits.push_back(std::bit_cast<u32>(v[i]));
-        }
-      },
-      value);
-  return bits;
-}
+using machine_testing::value_bits;
 
 // One key search for curves keyed at the same times gives what sampling each curve does, bit
 // for bit: inside spans of every kind, on keys, at both ends, outside them and at NaN.

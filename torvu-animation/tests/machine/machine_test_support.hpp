@@ -62,23 +62,30 @@ inline Animation<H> bones_clip(f32 w, f32 x, CurveKeyKind kind, bool extra = fal
   return animation;
 }
 
-// The alternative and component bits of every value, node by node in order.
+// A value's alternative and the bits of each of its components.
+inline std::vector<u32> value_bits(const TrackValue& value) {
+  std::vector<u32> bits{static_cast<u32>(value.index())};
+  std::visit(
+      [&](const auto& v) {
+        using V = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, f32>) {
+          bits.push_back(std::bit_cast<u32>(v));
+        } else {
+          for (int i = 0; i < V::length(); ++i) bits.push_back(std::bit_cast<u32>(v[i]));
+        }
+      },
+      value);
+  return bits;
+}
+
+// The bits of every value, node by node in order.
 inline std::vector<u32> pose_bits(const AnimationPose<H>& pose) {
   std::vector<u32> bits;
   for (const NodePose<H>& node : pose.poses()) {
     bits.push_back(node.node.index());
     for (const BoundValue& bound : node.values.values) {
-      bits.push_back(static_cast<u32>(bound.value.index()));
-      std::visit(
-          [&](const auto& v) {
-            using V = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<V, f32>) {
-              bits.push_back(std::bit_cast<u32>(v));
-            } else {
-              for (int i = 0; i < V::length(); ++i) bits.push_back(std::bit_cast<u32>(v[i]));
-            }
-          },
-          bound.value);
+      const std::vector<u32> value = value_bits(bound.value);
+      bits.insert(bits.end(), value.begin(), value.end());
     }
   }
   return bits;
