@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 #include "torvu-core/reflect/optional.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
@@ -53,6 +55,10 @@ TEST_F(OptionalTextureTest, ConformsAndCopiesShareTheLoadedTexture) {
   ResourceManager manager(std::make_shared<FsResourceIo>(), std::make_shared<TaskPool>(1));
   std::optional<Resource<Texture>> value = load(manager);
   ASSERT_TRUE(value->is_ok());
+  // The loading task lets go of its handle just after it reports the texture: the count is read
+  // once only the value and the manager's index hold it.
+  for (int i = 0; i < 2000 && value->untyped.use_count() > 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const usize before = value->untyped.use_count();
   std::optional<ReflectBox> copy = ReflectRef::of(value).try_clone_box();
   ASSERT_TRUE(copy);
