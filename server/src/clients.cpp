@@ -239,14 +239,7 @@ void ServerCore::create_joining_player(const AdmissionResult& r, std::optional<S
   sp.inventory = ServerPlayer::starting_inventory();
   auto& np = *game_state.get_player_mut(id);
   if (stash) {
-    np.money = stash->money;
-    np.kills = stash->kills;
-    np.deaths = stash->deaths;
-    np.assists = stash->assists;
-    np.flash_assists = stash->flash_assists;
-    np.team_flashes = stash->team_flashes;
-    np.enemies_flashed = stash->enemies_flashed;
-    np.score = stash->score;
+    copy_match_tallies(*stash, np);
     VLOG_INFO("server::clients", "Restored stashed state for {}: money={} k/d={}/{} a/fa={}/{} tf/ef={}/{} score={:.2f}",
                           job.name, np.money, np.kills, np.deaths, np.assists, np.flash_assists, np.team_flashes,
                           np.enemies_flashed, np.score);
@@ -332,15 +325,8 @@ void ServerCore::remove_client(PlayerId id, proto::LeaveReason reason) {
     StashedPlayer s;
     auto sp = players.find(id);
     s.inventory = sp != players.end() ? sp->second.inventory : ServerPlayer::starting_inventory();
-    s.money = np->money;
-    s.team_flashes = np->team_flashes;
-    s.enemies_flashed = np->enemies_flashed;
-    s.score = np->score;
+    copy_match_tallies(*np, s);
     s.team = np->team;
-    s.kills = np->kills;
-    s.deaths = np->deaths;
-    s.assists = np->assists;
-    s.flash_assists = np->flash_assists;
     stashed_players.insert_or_assign(identity, std::move(s));
   }
   stats.event(stats::Request::SessionClosed{identity, false});

@@ -122,6 +122,19 @@ struct StashedPlayer {
   u8 kills = 0, deaths = 0, assists = 0, flash_assists = 0;
 };
 
+// The match tallies a leaving player keeps and gets back when he returns.
+template <class From, class To>
+void copy_match_tallies(const From& from, To& to) {
+  to.money = from.money;
+  to.kills = from.kills;
+  to.deaths = from.deaths;
+  to.assists = from.assists;
+  to.flash_assists = from.flash_assists;
+  to.team_flashes = from.team_flashes;
+  to.enemies_flashed = from.enemies_flashed;
+  to.score = from.score;
+}
+
 struct ResendTarget {
   enum class Kind : u8 { All, AllExcept, Player, Team };
   Kind kind = Kind::All;

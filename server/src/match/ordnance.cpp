@@ -222,33 +222,34 @@ void Ordnance::detonate_utilities(std::vector<std::pair<PlayerId, UtilityRef>> l
   }
 }
 
+namespace {
+
+// A loose body inside a blast is thrown away from its centre, a little upward, harder the
+// closer and the lighter it is.
+template <class Body>
+void push_away_from_blast(ServerServices& s, Body body, f32 weight_kg, glm::vec3 centre, f32 radius, f32 strength) {
+  const auto pose = s.body_pose(body);
+  if (!pose) return;
+  const glm::vec3 o = pose->position - centre;
+  const f32 d = glm::length(o);
+  if (d >= radius) return;
+  const f32 t = std::max(d, 0.05f);
+  const glm::vec3 dir = glm::normalize(glm::vec3(o.x / t, std::max(o.y / t, 0.4f), o.z / t));
+  const f32 magnitude = (1.0f - d / radius) * strength / std::max(weight_kg, 0.1f);
+  s.push_body(body, dir * magnitude);
+}
+
+}  // namespace
+
 void Ordnance::apply_blast_to_grenades(glm::vec3 centre, f32 radius, f32 strength) {
-  ServerServices& s = m_.services;
   for (const ServerGrenade& g : grenades) {
-    const auto pose = s.body_pose(g.body);
-    if (!pose) continue;
-    const glm::vec3 o = pose->position - centre;
-    const f32 d = glm::length(o);
-    if (d >= radius) continue;
-    const f32 t = std::max(d, 0.05f);
-    const glm::vec3 dir = glm::normalize(glm::vec3(o.x / t, std::max(o.y / t, 0.4f), o.z / t));
-    const f32 magnitude = (1.0f - d / radius) * strength / std::max(game::weapon_def(g.grenade_type).weight_kg, 0.1f);
-    s.push_body(g.body, dir * magnitude);
+    push_away_from_blast(m_.services, g.body, game::weapon_def(g.grenade_type).weight_kg, centre, radius, strength);
   }
 }
 
 void Ordnance::apply_blast_to_dropped_weapons(glm::vec3 centre, f32 radius, f32 strength) {
-  ServerServices& s = m_.services;
   for (const ServerDroppedWeapon& w : m_.ground.dropped_weapons) {
-    const auto pose = s.body_pose(w.body);
-    if (!pose) continue;
-    const glm::vec3 o = pose->position - centre;
-    const f32 d = glm::length(o);
-    if (d >= radius) continue;
-    const f32 t = std::max(d, 0.05f);
-    const glm::vec3 dir = glm::normalize(glm::vec3(o.x / t, std::max(o.y / t, 0.4f), o.z / t));
-    const f32 magnitude = (1.0f - d / radius) * strength / std::max(w.weapon.def().weight_kg, 0.1f);
-    s.push_body(w.body, dir * magnitude);
+    push_away_from_blast(m_.services, w.body, w.weapon.def().weight_kg, centre, radius, strength);
   }
 }
 
