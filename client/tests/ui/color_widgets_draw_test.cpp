@@ -5,52 +5,18 @@
 
 #include <cstdlib>
 
-#include "torvu-graphics-gl-test/egl_context.hpp"
-#include "torvu-ui/border.hpp"
 #include "torvu-ui/color/field.hpp"
 #include "torvu-ui/color/gradient.hpp"
 #include "torvu-ui/color/picker.hpp"
-#include "torvu-ui/user_interface.hpp"
-#include "ui/ui_settled_frame.hpp"
+#include "ui/ui_backdrop_screen.hpp"
 
 namespace varlen::client::color_widgets_draw_test {
 namespace {
 
 using namespace torvu;
 
-constexpr u32 kWidth = 480;
-constexpr u32 kHeight = 320;
-constexpr Color kBackdrop{24, 32, 64, 255};
-
-class ColorWidgetsDrawTest : public torvu::test::GlTest {
+class ColorWidgetsDrawTest : public test::BackdropScreenTest<480, 320> {
  protected:
-  UserInterface ui{glm::vec2(kWidth, kHeight)};
-
-  void SetUp() override {
-    torvu::test::GlTest::SetUp();
-    if (IsSkipped()) return;
-    const Handle<UiNode> backdrop = BorderBuilder(WidgetBuilder()
-                                                      .with_width(static_cast<f32>(kWidth))
-                                                      .with_height(static_cast<f32>(kHeight))
-                                                      .with_background(Brush::solid(kBackdrop)))
-                                        .build(BuildContext(ui));
-    ASSERT_TRUE(ui.link_nodes(backdrop, ui.root_canvas).has_value());
-  }
-  void place(Handle<UiNode> h) { ASSERT_TRUE(ui.link_nodes(h, ui.root_canvas).has_value()); }
-  void settle() {
-    for (int step = 0; step < 4; ++step) {
-      ui.update(ui.screen_size, 0.0f);
-      while (ui.poll_message()) {
-      }
-    }
-  }
-  std::vector<u8> draw(const std::string& name) {
-    std::vector<u8> rgba = test::settled_ui_frame(server, ui, kWidth, kHeight, 4);
-    if (!rgba.empty()) {
-      EXPECT_TRUE(test::write_frame_png(rgba, kWidth, kHeight, name));
-    }
-    return rgba;
-  }
   // The pixel at screen point `p`.
   static Color at(const std::vector<u8>& rgba, glm::vec2 p) {
     const usize i = (static_cast<usize>(p.y) * kWidth + static_cast<usize>(p.x)) * 4;

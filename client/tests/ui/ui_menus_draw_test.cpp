@@ -1,64 +1,26 @@
 #include <gtest/gtest.h>
 
 #include "client/ui/ui_draw_list.hpp"
-#include "torvu-graphics-gl-test/egl_context.hpp"
-#include "torvu-ui/border.hpp"
 #include "torvu-ui/decorator.hpp"
 #include "torvu-ui/list_view.hpp"
 #include "torvu-ui/menu.hpp"
 #include "torvu-ui/text.hpp"
 #include "torvu-ui/tree.hpp"
-#include "torvu-ui/user_interface.hpp"
-#include "ui/ui_render_support.hpp"
-#include "ui/ui_settled_frame.hpp"
+#include "ui/ui_backdrop_screen.hpp"
 
 namespace varlen::client::ui_menus_draw_test {
 namespace {
 
 using namespace torvu;
 
-constexpr u32 kWidth = 640;
-constexpr u32 kHeight = 360;
-constexpr Color kBackdrop{24, 32, 64, 255};
-
-class UiMenusScreenTest : public torvu::test::GlTest {
+class UiMenusScreenTest : public test::BackdropScreenTest<640, 360> {
  protected:
-  UserInterface ui{glm::vec2(kWidth, kHeight)};
-
-  void SetUp() override {
-    torvu::test::GlTest::SetUp();
-    if (IsSkipped()) return;
-    const Handle<UiNode> backdrop = BorderBuilder(WidgetBuilder()
-                                                      .with_width(static_cast<f32>(kWidth))
-                                                      .with_height(static_cast<f32>(kHeight))
-                                                      .with_background(Brush::solid(kBackdrop)))
-                                        .build(BuildContext(ui));
-    ASSERT_TRUE(ui.link_nodes(backdrop, ui.root_canvas).has_value());
-  }
-  void settle() {
-    for (int step = 0; step < 4; ++step) {
-      ui.update(ui.screen_size, 0.0f);
-      while (ui.poll_message()) {
-      }
-    }
-  }
   Handle<UiNode> item(std::string_view text, std::vector<Handle<UiNode>> subs = {},
                       std::string_view shortcut = "") {
     return MenuItemBuilder(WidgetBuilder().with_min_size({120.0f, 22.0f}))
         .with_content(MenuItemContent::Text{std::string(text), std::string(shortcut), {}, true})
         .with_items(std::move(subs))
         .build(BuildContext(ui));
-  }
-  // Draws the frame, writes `<name>.png` and counts the pixels inside `h` that are not backdrop.
-  std::vector<u8> draw(const std::string& name) {
-    std::vector<u8> rgba = test::settled_ui_frame(server, ui, kWidth, kHeight, 4);
-    if (!rgba.empty()) {
-      EXPECT_TRUE(test::write_frame_png(rgba, kWidth, kHeight, name));
-    }
-    return rgba;
-  }
-  usize own_pixels(const std::vector<u8>& rgba, Handle<UiNode> h) const {
-    return test::pixels_unlike(rgba, kWidth, kHeight, ui.node(h).widget().screen_bounds(), kBackdrop, 1, 1);
   }
 };
 
