@@ -677,9 +677,9 @@ struct ClosedFormContact {
 
 // The first contact before `limit` of the cylinder about the origin, moving horizontally by
 // `motion` per unit of time, with a triangle in its frame; Unsure where the closed form cannot
-// vouch for it.
+// vouch for it. `limit_is_hit`: the limit is the time of a contact the sweep has already found.
 ClosedForm closed_form_contact(const btVector3 (&corners)[3], const UprightCylinder& c, Flat motion, f32 limit,
-                               ClosedFormContact& out) {
+                               bool limit_is_hit, ClosedFormContact& out) {
   const f32 speed = std::sqrt(motion.x * motion.x + motion.z * motion.z);
   {
     // Seen from above, wholly to one side of the strip the disc sweeps, behind its start or beyond
@@ -711,7 +711,11 @@ ClosedForm closed_form_contact(const btVector3 (&corners)[3], const UprightCylin
   if (!(first_disc_contact(polygon, count, motion, c.radius + kClosedFormStartRoom).t <= limit))
     return ClosedForm::Clear;
   const f32 bound = first_disc_contact(polygon, count, motion, c.radius).t;
-  if (!(bound <= limit)) return ClosedForm::Unsure;
+  // The whole radius over every height in reach is the widest the cylinder gets: nothing of the
+  // triangle is met before that bound. Past a contact already found, the sweep keeps that one,
+  // as exact as the steps' answer (which they would stop within their tolerance short of); past
+  // the sweep's end, only the steps can say whether they stop within that tolerance short of it.
+  if (!(bound <= limit)) return limit_is_hit ? ClosedForm::Clear : ClosedForm::Unsure;
   btVector3 lower[8], side[8];
   const int lower_count = clip_to_height(within, count, c.side_half_height, 1.0f, lower);
   if (lower_count == 0) return ClosedForm::Unsure;
@@ -1008,6 +1012,8 @@ struct TriangleSweep final : btTriangleCallback {
   btTransform pose;  // in the mesh's frame
   btVector3 velocity;
   f32 max_toi = 0.0f;
+  // Whether `max_toi` is the time of a contact found before the sweep.
+  bool max_toi_is_hit = false;
   StartInside inside = StartInside::SlideOut;
   const ColliderRecord* collider = nullptr;
   // A sphere around the shape at the start, for a quick test against each triangle's plane.
@@ -1051,7 +1057,7 @@ struct TriangleSweep final : btTriangleCallback {
         found = closed_form_axial_contact(local, *closed_form, cylinder_velocity.y(), limit, contact);
       } else if (closed_form) {
         found = closed_form_contact(local, *closed_form, Flat{cylinder_velocity.x(), cylinder_velocity.z()}, limit,
-                                    contact);
+                                    best.has_value() || max_toi_is_hit, contact);
         // Within reach: the swept-cylinder test could not leave it out either.
         if (found == ClosedForm::Unsure) found = ClosedForm::Stepped;
       }
@@ -1102,11 +1108,13 @@ ShapeHit to_world(ShapeHit hit, const btTransform& frame) {
 // sphere, in its frame.
 void set_up_sweep(TriangleSweep& sweep, const btConvexShape* shape, const btTransform& pose, const btVector3& velocity,
                   const btTransform& to_local, const btVector3& sphere, f32 sphere_radius, f32 max_toi,
-                  StartInside start, const ColliderRecord* collider, btVector3& low, btVector3& high) {
+                  bool max_toi_is_hit, StartInside start, const ColliderRecord* collider, btVector3& low,
+                  btVector3& high) {
   sweep.shape = shape;
   sweep.pose = to_local * pose;
   sweep.velocity = to_local.getBasis() * velocity;
   sweep.max_toi = max_toi;
+  sweep.max_toi_is_hit = max_toi_is_hit;
   sweep.inside = start;
   sweep.collider = collider;
   sweep.culling = shape_cast_culling();
@@ -1140,10 +1148,11 @@ void set_up_sweep(TriangleSweep& sweep, const btConvexShape* shape, const btTran
   high += slack;
 }
 
+// `max_toi_is_hit`: the limit is the time of a contact found before.
 std::optional<ShapeHit> cast_against(const btConvexShape* shape, const btTransform& pose,
                                      const btVector3& velocity, const btCollisionShape* target,
-                                     const btTransform& target_pose, f32 max_toi, StartInside start,
-                                     const ColliderRecord* collider) {
+                                     const btTransform& target_pose, f32 max_toi, bool max_toi_is_hit,
+                                     StartInside start, const ColliderRecord* collider) {
   if (target->isCompound()) {
     const auto* compound = static_cast<const btCompoundShape*>(target);
     std::optional<ShapeHit> best;
@@ -1151,8 +1160,8 @@ std::optional<ShapeHit> cast_against(const btConvexShape* shape, const btTransfo
     for (int i = 0; i < compound->getNumChildShapes(); ++i) {
       if (culling && best && best->toi == 0.0f) break;
       auto hit = cast_against(shape, pose, velocity, compound->getChildShape(i),
-                              target_pose * compound->getChildTransform(i), best ? best->toi : max_toi, start,
-                              collider);
+                              target_pose * compound->getChildTransform(i), best ? best->toi : max_toi,
+                              best.has_value() || max_toi_is_hit, start, collider);
       if (hit && (!best || hit->toi < best->toi)) best = hit;
     }
     return best;
@@ -1184,8 +1193,8 @@ std::optional<ShapeHit> cast_against(const btConvexShape* shape, const btTransfo
   btVector3 low, high, sphere;
   f32 sphere_radius = 0.0f;
   shape->getBoundingSphere(sphere, sphere_radius);
-  set_up_sweep(sweep, shape, pose, velocity, target_pose.inverse(), sphere, sphere_radius, max_toi, start, collider,
-               low, high);
+  set_up_sweep(sweep, shape, pose, velocity, target_pose.inverse(), sphere, sphere_radius, max_toi, max_toi_is_hit,
+               start, collider, low, high);
   static_cast<const btConcaveShape*>(target)->processAllTriangles(&sweep, low, high);
   if (!sweep.best) return std::nullopt;
   return to_world(*sweep.best, target_pose);
@@ -1349,7 +1358,7 @@ std::optional<ShapeHit> shape_query(const NativeWorld::Engine& engine, const Nat
                    for (const auto& [part, part_pose] : parts) {
                      const f32 limit = best ? best->toi : max_toi;
                      auto hit = cast_against(part, part_pose, velocity, body.compound->getChildShape(index),
-                                             target_pose, limit, start, &collider);
+                                             target_pose, limit, best.has_value(), start, &collider);
                      if (hit && (!best || hit->toi < best->toi)) best = hit;
                    }
                    return true;
@@ -1452,7 +1461,7 @@ std::optional<ShapeHit> shape_query_in(const NativeWorld::Engine& engine, const 
       const f32 limit = best ? best->toi : max_toi;
       std::optional<ShapeHit> hit;
       if (!c.mesh) {
-        hit = cast_against(part, part_pose, velocity, c.shape, c.pose, limit, start, c.collider);
+        hit = cast_against(part, part_pose, velocity, c.shape, c.pose, limit, best.has_value(), start, c.collider);
       } else {
         TriangleSweep sweep;
         btVector3 local_low, local_high, sphere;
@@ -1462,8 +1471,8 @@ std::optional<ShapeHit> shape_query_in(const NativeWorld::Engine& engine, const 
         } else {
           part->getBoundingSphere(sphere, sphere_radius);
         }
-        set_up_sweep(sweep, part, part_pose, velocity, c.to_local, sphere, sphere_radius, limit, start, c.collider,
-                     local_low, local_high);
+        set_up_sweep(sweep, part, part_pose, velocity, c.to_local, sphere, sphere_radius, limit, best.has_value(),
+                     start, c.collider, local_low, local_high);
         for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count; ++i) {
           const ShapeRegion::Triangle& t = region.triangles[i];
           if (!overlap(t.low, t.high, local_low, local_high)) continue;
