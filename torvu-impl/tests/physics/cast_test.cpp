@@ -906,6 +906,76 @@ TEST(ShapeCast, ClosedFormCylinderSweepsAmongSeveralTrianglesMeetWhatTheStepsMee
   EXPECT_GT(hits, 150u);
 }
 
+// Shelves and step edges in the heights of the body's rounded rims, jutting out a little before a
+// wall it meets or standing back behind it, drawn in any order with the wall: swept with the closed
+// form and with the distance steps, the same hits and contact times apart by no more than the
+// steps' tolerance, whether a rim meets its shelf before the wall or only after it.
+TEST(ShapeCast, ClosedFormCylinderSweepsMeetRimShelvesBeforeAWallAsTheStepsDo) {
+  const SharedShape body = *NativeShape::cylinder(kBodyHalfHeight, kBodyRadius);
+  const glm::vec2 directions[] = {{1, 0}, {0.92388f, 0.38268f}, {0.70711f, -0.70711f}, {-0.6f, 0.8f}};
+  Rng rng(21);
+  u32 shelf_first = 0, wall_first = 0;
+  for (int k = 0; k < 300; ++k) {
+    SCOPED_TRACE(testing::Message() << "case " << k);
+    const glm::vec2 d = directions[k % 4];
+    const glm::vec3 ahead{d.x, 0.0f, d.y};
+    const glm::vec3 side = glm::cross(ahead, glm::vec3(0, 1, 0));
+    const glm::vec3 velocity = ahead * (k % 3 == 0 ? 2.0f : 1.0f);
+    const glm::vec3 centre{draw_in(rng, -3.0f, 3.0f), draw_in(rng, 0.5f, 1.5f), draw_in(rng, -3.0f, 3.0f)};
+    const f32 wall = draw_in(rng, 0.8f, 1.8f);
+    std::vector<glm::vec3> corners;
+    std::vector<std::array<u32, 3>> triangles;
+    const auto add_wall = [&] {
+      const u32 first = static_cast<u32>(corners.size());
+      for (const glm::vec2 p : {glm::vec2(-3, -2), glm::vec2(3, -2), glm::vec2(3, 2), glm::vec2(-3, 2)})
+        corners.push_back(centre + ahead * wall + side * p.x + glm::vec3(0, p.y, 0));
+      triangles.push_back({first, first + 1, first + 2});
+      triangles.push_back({first, first + 2, first + 3});
+    };
+    const auto add_shelf = [&] {
+      // Its edge toward the body just before or behind the wall, at a height in a rim's band,
+      // level or tilted a little.
+      const f32 height = (k % 2 == 0 ? 1.0f : -1.0f) * draw_in(rng, kBodyStraight - 0.005f, kBodyHalfHeight + 0.003f);
+      const f32 edge = wall - draw_in(rng, -0.02f, 0.05f), across = draw_in(rng, -0.6f, 0.6f);
+      const f32 tilt = draw_in(rng, -0.02f, 0.02f), width = draw_in(rng, 0.1f, 0.6f);
+      const u32 first = static_cast<u32>(corners.size());
+      corners.push_back(centre + ahead * edge + side * (across - width) + glm::vec3(0, height, 0));
+      corners.push_back(centre + ahead * edge + side * (across + width) + glm::vec3(0, height + tilt, 0));
+      corners.push_back(centre + ahead * (wall + 0.5f) + side * across + glm::vec3(0, height - tilt, 0));
+      triangles.push_back({first, first + 1, first + 2});
+    };
+    const int shelves = 1 + k % 2;
+    if (k % 4 < 2) add_wall();
+    for (int i = 0; i < shelves; ++i) add_shelf();
+    if (k % 4 >= 2) add_wall();
+    PhysicsScene s;
+    s.graph.physics.gravity.replace_and_mark(glm::vec3(0.0f));
+    const Handle<Node> map = s.body("Map", glm::vec3(0.0f), RigidBodyType::Static);
+    const Handle<Node> mesh = s.mesh("ShelvesMesh", {surface_of(corners, triangles)});
+    s.collider(map, ColliderShape::trimesh({GeometrySource{mesh}}), glm::vec3(0.0f), "Shelves");
+    s.step();
+    const Isometry pose{centre, glm::quat(1, 0, 0, 0)};
+    const f32 speed = glm::length(velocity);
+    const auto closed = s.graph.physics.cast_shape(s.graph, *body, pose, velocity, 2.5f / speed, true, {});
+    const auto stepped = [&] {
+      const ClosedFormOff stepped_only;
+      return s.graph.physics.cast_shape(s.graph, *body, pose, velocity, 2.5f / speed, true, {});
+    }();
+    ASSERT_TRUE(closed.has_value());
+    ASSERT_TRUE(stepped.has_value());
+    const glm::vec3 n = closed->normal_on_collider;
+    const f32 closing = std::max(-glm::dot(velocity, n), 0.05f);
+    const f32 later = (stepped->toi - closed->toi) * closing;
+    EXPECT_GE(later, -1.5e-4f);
+    EXPECT_LE(later, 1.5e-3f);
+    const bool at_wall = std::abs(closed->toi * speed - (wall - kBodyRadius)) < 1e-4f;
+    (at_wall ? wall_first : shelf_first) += 1;
+  }
+  // Both ways round are drawn.
+  EXPECT_GT(shelf_first, 20u);
+  EXPECT_GT(wall_first, 20u);
+}
+
 // Upright cylinders of a player's body, a crouched one and the wide column of the collision pass,
 // at rest or moving any way, among drawn triangles some of which reach into them: a start inside
 // reported without its depth is the steps' own answer to the bit, and at rest every answer is.
