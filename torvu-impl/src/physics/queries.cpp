@@ -666,33 +666,36 @@ struct UprightCylinder {
   f32 side_half_height = 0.0f;
 };
 
-// No earlier than this, the rounded rims above and below the straight side of the cylinder about
-// the origin, moving horizontally by `motion` per unit of time, meet the polygon (in its frame,
-// cut to the heights in reach, clear of the cylinder at the start). Each rim is cut into slabs
-// by height, and each slab is met no earlier than a disc of the rim's widest radius in it.
-f32 rim_contact_bound(const btVector3* within, int count, const UprightCylinder& c, Flat motion) {
+// Whether the rounded rims above and below the straight side of the cylinder about the origin,
+// moving horizontally by `motion` per unit of time, may meet the polygon (in its frame, cut to the
+// heights in reach, clear of the cylinder at the start) by `limit`. Each rim's band is cut into
+// slabs by height, and a slab is met no earlier than a disc of the rim's widest radius in it.
+bool rims_may_meet_by(const btVector3* within, int count, const UprightCylinder& c, Flat motion, f32 limit) {
   constexpr int kSlabs = 4;
   const f32 margin = c.half_height - c.side_half_height;
   const f32 core_radius = c.radius - margin;
   const f32 reach = c.half_height + kClosedFormStartRoom;
-  f32 bound = std::numeric_limits<f32>::infinity();
   for (const f32 side : {1.0f, -1.0f}) {
+    btVector3 band[8];
+    const int band_count = clip_to_height(within, count, side * c.side_half_height, -side, band);
+    if (band_count == 0) continue;
+    // From the widest slab, next to the straight side, outwards.
     for (int i = 0; i < kSlabs; ++i) {
       const f32 rise = margin * static_cast<f32>(i) / kSlabs;
       const f32 from = c.side_half_height + rise;
       const f32 to = i + 1 == kSlabs ? reach : c.side_half_height + margin * static_cast<f32>(i + 1) / kSlabs;
       btVector3 inner[8], slab[8];
-      const int inner_count = clip_to_height(within, count, side * to, side, inner);
+      const int inner_count = clip_to_height(band, band_count, side * to, side, inner);
       if (inner_count == 0) continue;
       const int slab_count = clip_to_height(inner, inner_count, side * from, -side, slab);
       if (slab_count == 0) continue;
       Flat polygon[8];
       for (int k = 0; k < slab_count; ++k) polygon[k] = Flat{slab[k].x(), slab[k].z()};
       const f32 radius = core_radius + std::sqrt(std::max(margin * margin - rise * rise, 0.0f));
-      bound = std::min(bound, first_disc_contact(polygon, slab_count, motion, radius).t);
+      if (first_disc_contact(polygon, slab_count, motion, radius).t <= limit) return true;
     }
   }
-  return bound;
+  return false;
 }
 
 // Stepped: unsure, and known to be within reach, so that only the distance steps can tell.
@@ -756,7 +759,7 @@ ClosedForm closed_form_contact(const btVector3 (&corners)[3], const UprightCylin
   if (!(contact.t <= limit)) {
     // The straight side meets it only after a contact already found: so may the rims, as the
     // widest they get slab by slab tells.
-    if (limit_is_hit && !(rim_contact_bound(within, count, c, motion) <= limit)) return ClosedForm::Clear;
+    if (limit_is_hit && !rims_may_meet_by(within, count, c, motion, limit)) return ClosedForm::Clear;
     return ClosedForm::Unsure;
   }
   if ((contact.t - bound) * speed > kClosedFormRounding) return ClosedForm::Unsure;
