@@ -744,9 +744,10 @@ ClosedForm closed_form_contact(const btVector3 (&corners)[3], const UprightCylin
     return ClosedForm::Clear;
   const f32 bound = first_disc_contact(polygon, count, motion, c.radius).t;
   // The whole radius over every height in reach is the widest the cylinder gets: nothing of the
-  // triangle is met before that bound. Past a contact already found, the sweep keeps that one,
-  // as exact as the steps' answer (which they would stop within their tolerance short of); past
-  // the sweep's end, only the steps can say whether they stop within that tolerance short of it.
+  // triangle is met before that bound. Past a contact already found, the triangle cannot come
+  // first, and the sweep keeps that contact (the steps might stop within their tolerance short of
+  // this one, which is no nearer). Past the sweep's end, only the steps can say whether they stop
+  // within that tolerance before it.
   if (!(bound <= limit)) return limit_is_hit ? ClosedForm::Clear : ClosedForm::Unsure;
   btVector3 lower[8], side[8];
   const int lower_count = clip_to_height(within, count, c.side_half_height, 1.0f, lower);
