@@ -1132,6 +1132,26 @@ struct TriangleSweep final : btTriangleCallback {
   }
 };
 
+// The box `getAabb` gives the shape at `pose`. A cylinder standing straight (the player's body and
+// probes, boxed several times a sweep) is boxed here without the virtual call, with the same sums:
+// its extent with the margin, times the identity, on either side of its centre.
+void box_of(const btConvexShape* shape, const btTransform& pose, btVector3& low, btVector3& high) {
+  const btMatrix3x3& b = pose.getBasis();
+  const bool straight = b[0].x() == 1.0f && b[0].y() == 0.0f && b[0].z() == 0.0f && b[1].x() == 0.0f &&
+                        b[1].y() == 1.0f && b[1].z() == 0.0f && b[2].x() == 0.0f && b[2].y() == 0.0f &&
+                        b[2].z() == 1.0f;
+  if (straight && shape->getShapeType() == CYLINDER_SHAPE_PROXYTYPE) {
+    // As `getHalfExtentsWithMargin`, asking for the margin once.
+    const f32 margin = shape->getMargin();
+    const btVector3 extent =
+        static_cast<const btCylinderShape*>(shape)->getHalfExtentsWithoutMargin() + btVector3(margin, margin, margin);
+    low = pose.getOrigin() - extent;
+    high = pose.getOrigin() + extent;
+    return;
+  }
+  shape->getAabb(pose, low, high);
+}
+
 // Into world space from the mesh's frame.
 ShapeHit to_world(ShapeHit hit, const btTransform& frame) {
   hit.point_on_shape = to_glm(frame * to_bt(hit.point_on_shape));
@@ -1176,10 +1196,10 @@ void set_up_sweep(TriangleSweep& sweep, const btConvexShape* shape, const btTran
       sweep.closed_form = UprightCylinder{extent.x(), extent.y(), extent.y() - margin};
   }
   btVector3 end_low, end_high;
-  shape->getAabb(sweep.pose, low, high);
+  box_of(shape, sweep.pose, low, high);
   btTransform end = sweep.pose;
   end.setOrigin(end.getOrigin() + sweep.velocity * max_toi);
-  shape->getAabb(end, end_low, end_high);
+  box_of(shape, end, end_low, end_high);
   low.setMin(end_low);
   high.setMax(end_high);
   const btVector3 slack(kContactTolerance, kContactTolerance, kContactTolerance);
@@ -1313,10 +1333,10 @@ bool moving_parts(const NativeWorld::Engine& engine, const NativeShape::Engine& 
   }
   for (const auto& [part, part_pose] : parts) {
     btVector3 a_low, a_high, b_low, b_high;
-    part->getAabb(part_pose, a_low, a_high);
+    box_of(part, part_pose, a_low, a_high);
     btTransform end = part_pose;
     end.setOrigin(end.getOrigin() + velocity * reach);
-    part->getAabb(end, b_low, b_high);
+    box_of(part, end, b_low, b_high);
     low.setMin(a_low);
     low.setMin(b_low);
     high.setMax(a_high);
