@@ -666,6 +666,38 @@ struct UprightCylinder {
   f32 side_half_height = 0.0f;
 };
 
+// Whether the rounded rims above and below the straight side of the cylinder about the origin,
+// moving horizontally by `motion` per unit of time, may meet the polygon (in its frame, cut to the
+// heights in reach, clear of the cylinder at the start) by `limit`. Each rim's band is cut into
+// slabs by height, and a slab is met no earlier than a disc of the rim's widest radius in it.
+bool rims_may_meet_by(const btVector3* within, int count, const UprightCylinder& c, Flat motion, f32 limit) {
+  constexpr int kSlabs = 4;
+  const f32 margin = c.half_height - c.side_half_height;
+  const f32 core_radius = c.radius - margin;
+  const f32 reach = c.half_height + kClosedFormStartRoom;
+  for (const f32 side : {1.0f, -1.0f}) {
+    btVector3 band[8];
+    const int band_count = clip_to_height(within, count, side * c.side_half_height, -side, band);
+    if (band_count == 0) continue;
+    // From the widest slab, next to the straight side, outwards.
+    for (int i = 0; i < kSlabs; ++i) {
+      const f32 rise = margin * static_cast<f32>(i) / kSlabs;
+      const f32 from = c.side_half_height + rise;
+      const f32 to = i + 1 == kSlabs ? reach : c.side_half_height + margin * static_cast<f32>(i + 1) / kSlabs;
+      btVector3 inner[8], slab[8];
+      const int inner_count = clip_to_height(band, band_count, side * to, side, inner);
+      if (inner_count == 0) continue;
+      const int slab_count = clip_to_height(inner, inner_count, side * from, -side, slab);
+      if (slab_count == 0) continue;
+      Flat polygon[8];
+      for (int k = 0; k < slab_count; ++k) polygon[k] = Flat{slab[k].x(), slab[k].z()};
+      const f32 radius = core_radius + std::sqrt(std::max(margin * margin - rise * rise, 0.0f));
+      if (first_disc_contact(polygon, slab_count, motion, radius).t <= limit) return true;
+    }
+  }
+  return false;
+}
+
 // Stepped: unsure, and known to be within reach, so that only the distance steps can tell.
 enum class ClosedForm { Clear, Hit, Unsure, Stepped };
 
@@ -677,9 +709,9 @@ struct ClosedFormContact {
 
 // The first contact before `limit` of the cylinder about the origin, moving horizontally by
 // `motion` per unit of time, with a triangle in its frame; Unsure where the closed form cannot
-// vouch for it.
+// vouch for it. `limit_is_hit`: the limit is the time of a contact the sweep has already found.
 ClosedForm closed_form_contact(const btVector3 (&corners)[3], const UprightCylinder& c, Flat motion, f32 limit,
-                               ClosedFormContact& out) {
+                               bool limit_is_hit, ClosedFormContact& out) {
   const f32 speed = std::sqrt(motion.x * motion.x + motion.z * motion.z);
   {
     // Seen from above, wholly to one side of the strip the disc sweeps, behind its start or beyond
@@ -711,16 +743,27 @@ ClosedForm closed_form_contact(const btVector3 (&corners)[3], const UprightCylin
   if (!(first_disc_contact(polygon, count, motion, c.radius + kClosedFormStartRoom).t <= limit))
     return ClosedForm::Clear;
   const f32 bound = first_disc_contact(polygon, count, motion, c.radius).t;
-  if (!(bound <= limit)) return ClosedForm::Unsure;
+  // The whole radius over every height in reach is the widest the cylinder gets: nothing of the
+  // triangle is met before that bound. Past a contact already found, the triangle cannot come
+  // first, and the sweep keeps that contact (the steps might stop within their tolerance short of
+  // this one, which is no nearer). Past the sweep's end, only the steps can say whether they stop
+  // within that tolerance before it.
+  if (!(bound <= limit)) return limit_is_hit ? ClosedForm::Clear : ClosedForm::Unsure;
   btVector3 lower[8], side[8];
   const int lower_count = clip_to_height(within, count, c.side_half_height, 1.0f, lower);
-  if (lower_count == 0) return ClosedForm::Unsure;
-  const int side_count = clip_to_height(lower, lower_count, -c.side_half_height, -1.0f, side);
-  if (side_count == 0) return ClosedForm::Unsure;
+  const int side_count =
+      lower_count == 0 ? 0 : clip_to_height(lower, lower_count, -c.side_half_height, -1.0f, side);
   Flat side_polygon[8];
   for (int i = 0; i < side_count; ++i) side_polygon[i] = Flat{side[i].x(), side[i].z()};
-  const DiscContact contact = first_disc_contact(side_polygon, side_count, motion, c.radius);
-  if (!(contact.t <= limit) || (contact.t - bound) * speed > kClosedFormRounding) return ClosedForm::Unsure;
+  const DiscContact contact =
+      side_count == 0 ? DiscContact{} : first_disc_contact(side_polygon, side_count, motion, c.radius);
+  if (!(contact.t <= limit)) {
+    // The straight side meets it only after a contact already found: so may the rims, as the
+    // widest they get slab by slab tells.
+    if (limit_is_hit && !rims_may_meet_by(within, count, c, motion, limit)) return ClosedForm::Clear;
+    return ClosedForm::Unsure;
+  }
+  if ((contact.t - bound) * speed > kClosedFormRounding) return ClosedForm::Unsure;
   const btVector3& a = side[contact.edge];
   const btVector3& b = side[(contact.edge + 1) % side_count];
   const btVector3 point = a + (b - a) * contact.along;
@@ -1008,6 +1051,8 @@ struct TriangleSweep final : btTriangleCallback {
   btTransform pose;  // in the mesh's frame
   btVector3 velocity;
   f32 max_toi = 0.0f;
+  // Whether `max_toi` is the time of a contact found before the sweep.
+  bool max_toi_is_hit = false;
   StartInside inside = StartInside::SlideOut;
   const ColliderRecord* collider = nullptr;
   // A sphere around the shape at the start, for a quick test against each triangle's plane.
@@ -1051,7 +1096,7 @@ struct TriangleSweep final : btTriangleCallback {
         found = closed_form_axial_contact(local, *closed_form, cylinder_velocity.y(), limit, contact);
       } else if (closed_form) {
         found = closed_form_contact(local, *closed_form, Flat{cylinder_velocity.x(), cylinder_velocity.z()}, limit,
-                                    contact);
+                                    best.has_value() || max_toi_is_hit, contact);
         // Within reach: the swept-cylinder test could not leave it out either.
         if (found == ClosedForm::Unsure) found = ClosedForm::Stepped;
       }
@@ -1087,6 +1132,26 @@ struct TriangleSweep final : btTriangleCallback {
   }
 };
 
+// The box `getAabb` gives the shape at `pose`. A cylinder standing straight (the player's body and
+// probes, boxed several times a sweep) is boxed here without the virtual call, with the same sums:
+// its extent with the margin, times the identity, on either side of its centre.
+void box_of(const btConvexShape* shape, const btTransform& pose, btVector3& low, btVector3& high) {
+  const btMatrix3x3& b = pose.getBasis();
+  const bool straight = b[0].x() == 1.0f && b[0].y() == 0.0f && b[0].z() == 0.0f && b[1].x() == 0.0f &&
+                        b[1].y() == 1.0f && b[1].z() == 0.0f && b[2].x() == 0.0f && b[2].y() == 0.0f &&
+                        b[2].z() == 1.0f;
+  if (straight && shape->getShapeType() == CYLINDER_SHAPE_PROXYTYPE) {
+    // As `getHalfExtentsWithMargin`, asking for the margin once.
+    const f32 margin = shape->getMargin();
+    const btVector3 extent =
+        static_cast<const btCylinderShape*>(shape)->getHalfExtentsWithoutMargin() + btVector3(margin, margin, margin);
+    low = pose.getOrigin() - extent;
+    high = pose.getOrigin() + extent;
+    return;
+  }
+  shape->getAabb(pose, low, high);
+}
+
 // Into world space from the mesh's frame.
 ShapeHit to_world(ShapeHit hit, const btTransform& frame) {
   hit.point_on_shape = to_glm(frame * to_bt(hit.point_on_shape));
@@ -1102,11 +1167,13 @@ ShapeHit to_world(ShapeHit hit, const btTransform& frame) {
 // sphere, in its frame.
 void set_up_sweep(TriangleSweep& sweep, const btConvexShape* shape, const btTransform& pose, const btVector3& velocity,
                   const btTransform& to_local, const btVector3& sphere, f32 sphere_radius, f32 max_toi,
-                  StartInside start, const ColliderRecord* collider, btVector3& low, btVector3& high) {
+                  bool max_toi_is_hit, StartInside start, const ColliderRecord* collider, btVector3& low,
+                  btVector3& high) {
   sweep.shape = shape;
   sweep.pose = to_local * pose;
   sweep.velocity = to_local.getBasis() * velocity;
   sweep.max_toi = max_toi;
+  sweep.max_toi_is_hit = max_toi_is_hit;
   sweep.inside = start;
   sweep.collider = collider;
   sweep.culling = shape_cast_culling();
@@ -1129,10 +1196,10 @@ void set_up_sweep(TriangleSweep& sweep, const btConvexShape* shape, const btTran
       sweep.closed_form = UprightCylinder{extent.x(), extent.y(), extent.y() - margin};
   }
   btVector3 end_low, end_high;
-  shape->getAabb(sweep.pose, low, high);
+  box_of(shape, sweep.pose, low, high);
   btTransform end = sweep.pose;
   end.setOrigin(end.getOrigin() + sweep.velocity * max_toi);
-  shape->getAabb(end, end_low, end_high);
+  box_of(shape, end, end_low, end_high);
   low.setMin(end_low);
   high.setMax(end_high);
   const btVector3 slack(kContactTolerance, kContactTolerance, kContactTolerance);
@@ -1140,10 +1207,11 @@ void set_up_sweep(TriangleSweep& sweep, const btConvexShape* shape, const btTran
   high += slack;
 }
 
+// `max_toi_is_hit`: the limit is the time of a contact found before.
 std::optional<ShapeHit> cast_against(const btConvexShape* shape, const btTransform& pose,
                                      const btVector3& velocity, const btCollisionShape* target,
-                                     const btTransform& target_pose, f32 max_toi, StartInside start,
-                                     const ColliderRecord* collider) {
+                                     const btTransform& target_pose, f32 max_toi, bool max_toi_is_hit,
+                                     StartInside start, const ColliderRecord* collider) {
   if (target->isCompound()) {
     const auto* compound = static_cast<const btCompoundShape*>(target);
     std::optional<ShapeHit> best;
@@ -1151,8 +1219,8 @@ std::optional<ShapeHit> cast_against(const btConvexShape* shape, const btTransfo
     for (int i = 0; i < compound->getNumChildShapes(); ++i) {
       if (culling && best && best->toi == 0.0f) break;
       auto hit = cast_against(shape, pose, velocity, compound->getChildShape(i),
-                              target_pose * compound->getChildTransform(i), best ? best->toi : max_toi, start,
-                              collider);
+                              target_pose * compound->getChildTransform(i), best ? best->toi : max_toi,
+                              best.has_value() || max_toi_is_hit, start, collider);
       if (hit && (!best || hit->toi < best->toi)) best = hit;
     }
     return best;
@@ -1184,8 +1252,8 @@ std::optional<ShapeHit> cast_against(const btConvexShape* shape, const btTransfo
   btVector3 low, high, sphere;
   f32 sphere_radius = 0.0f;
   shape->getBoundingSphere(sphere, sphere_radius);
-  set_up_sweep(sweep, shape, pose, velocity, target_pose.inverse(), sphere, sphere_radius, max_toi, start, collider,
-               low, high);
+  set_up_sweep(sweep, shape, pose, velocity, target_pose.inverse(), sphere, sphere_radius, max_toi, max_toi_is_hit,
+               start, collider, low, high);
   static_cast<const btConcaveShape*>(target)->processAllTriangles(&sweep, low, high);
   if (!sweep.best) return std::nullopt;
   return to_world(*sweep.best, target_pose);
@@ -1265,10 +1333,10 @@ bool moving_parts(const NativeWorld::Engine& engine, const NativeShape::Engine& 
   }
   for (const auto& [part, part_pose] : parts) {
     btVector3 a_low, a_high, b_low, b_high;
-    part->getAabb(part_pose, a_low, a_high);
+    box_of(part, part_pose, a_low, a_high);
     btTransform end = part_pose;
     end.setOrigin(end.getOrigin() + velocity * reach);
-    part->getAabb(end, b_low, b_high);
+    box_of(part, end, b_low, b_high);
     low.setMin(a_low);
     low.setMin(b_low);
     high.setMax(a_high);
@@ -1349,7 +1417,7 @@ std::optional<ShapeHit> shape_query(const NativeWorld::Engine& engine, const Nat
                    for (const auto& [part, part_pose] : parts) {
                      const f32 limit = best ? best->toi : max_toi;
                      auto hit = cast_against(part, part_pose, velocity, body.compound->getChildShape(index),
-                                             target_pose, limit, start, &collider);
+                                             target_pose, limit, best.has_value(), start, &collider);
                      if (hit && (!best || hit->toi < best->toi)) best = hit;
                    }
                    return true;
@@ -1452,7 +1520,7 @@ std::optional<ShapeHit> shape_query_in(const NativeWorld::Engine& engine, const 
       const f32 limit = best ? best->toi : max_toi;
       std::optional<ShapeHit> hit;
       if (!c.mesh) {
-        hit = cast_against(part, part_pose, velocity, c.shape, c.pose, limit, start, c.collider);
+        hit = cast_against(part, part_pose, velocity, c.shape, c.pose, limit, best.has_value(), start, c.collider);
       } else {
         TriangleSweep sweep;
         btVector3 local_low, local_high, sphere;
@@ -1462,8 +1530,8 @@ std::optional<ShapeHit> shape_query_in(const NativeWorld::Engine& engine, const 
         } else {
           part->getBoundingSphere(sphere, sphere_radius);
         }
-        set_up_sweep(sweep, part, part_pose, velocity, c.to_local, sphere, sphere_radius, limit, start, c.collider,
-                     local_low, local_high);
+        set_up_sweep(sweep, part, part_pose, velocity, c.to_local, sphere, sphere_radius, limit, best.has_value(),
+                     start, c.collider, local_low, local_high);
         for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count; ++i) {
           const ShapeRegion::Triangle& t = region.triangles[i];
           if (!overlap(t.low, t.high, local_low, local_high)) continue;

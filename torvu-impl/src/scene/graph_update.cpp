@@ -204,6 +204,10 @@ void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
   } else {
     const u32 count = pool_.record_count();
     for (u32 index = 0; index < count; ++index) {
+      // The nodes with nothing to do (most of them) are passed over here, without a handle made
+      // and checked for each.
+      const Node* node = pool_.object_at(index);
+      if (node == nullptr || (!(*node)->updates() && !(*node)->base().lifetime().get())) continue;
       update_node(pool_.handle_from_index(index), frame_size, switches.remove_dead_nodes, dt);
     }
   }

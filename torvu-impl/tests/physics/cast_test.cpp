@@ -761,6 +761,221 @@ TEST(ShapeCast, ClosedFormCylinderSweepsMeetDrawnTrianglesAsTheStepsDo) {
   EXPECT_GT(differing, 20u);
 }
 
+// Boxes of two triangles a face, their near side and their top within the body's height, met
+// face on or at a slant from drawn places: where the body's side meets the near face along a line
+// across the shared edges, several triangles touch at the same moment (apart by rounding), and the
+// sweep reports that moment exactly, as it does for a wall of one triangle.
+TEST(ShapeCast, ClosedFormCylinderSweepsMeetABoxOfSeveralTrianglesOnItsExactContact) {
+  const SharedShape body = *NativeShape::cylinder(kBodyHalfHeight, kBodyRadius);
+  const glm::vec2 directions[] = {{1, 0}, {0.92388f, 0.38268f}, {0.70711f, -0.70711f}, {0.8f, 0.6f}};
+  Rng rng(5);
+  for (int k = 0; k < 160; ++k) {
+    SCOPED_TRACE(testing::Message() << "case " << k);
+    const glm::vec2 d = directions[k % 4];
+    const glm::vec3 velocity = glm::vec3(d.x, 0.0f, d.y) * (k % 3 == 0 ? 2.5f : 1.0f);
+    const glm::vec3 centre{draw_in(rng, -5.0f, 5.0f), draw_in(rng, 0.0f, 2.0f), draw_in(rng, -5.0f, 5.0f)};
+    const f32 near = draw_in(rng, 0.6f, 2.0f), top = draw_in(rng, -0.7f, 0.7f);
+    const f32 left = -draw_in(rng, 1.5f, 8.0f), right = draw_in(rng, 1.5f, 8.0f);
+    std::vector<glm::vec3> corners;
+    for (const glm::vec3 c : {glm::vec3(near, -2.0f, left), glm::vec3(near, top, left), glm::vec3(near, top, right),
+                              glm::vec3(near, -2.0f, right), glm::vec3(near + 1.0f, top, left),
+                              glm::vec3(near + 1.0f, top, right)})
+      corners.push_back(centre + c);
+    // The near face and the top, each split on one of its diagonals.
+    std::vector<std::array<u32, 3>> triangles =
+        k % 2 == 0 ? std::vector<std::array<u32, 3>>{{0, 1, 2}, {0, 2, 3}, {1, 4, 5}, {1, 5, 2}}
+                   : std::vector<std::array<u32, 3>>{{0, 1, 3}, {1, 2, 3}, {1, 4, 2}, {4, 5, 2}};
+    PhysicsScene s;
+    s.graph.physics.gravity.replace_and_mark(glm::vec3(0.0f));
+    const Handle<Node> map = s.body("Map", glm::vec3(0.0f), RigidBodyType::Static);
+    const Handle<Node> mesh = s.mesh("BoxMesh", {surface_of(corners, triangles)});
+    s.collider(map, ColliderShape::trimesh({GeometrySource{mesh}}), glm::vec3(0.0f), "Box");
+    s.step();
+    const Isometry pose{centre, glm::quat(1, 0, 0, 0)};
+    const auto closed = s.graph.physics.cast_shape(s.graph, *body, pose, velocity, 2.5f, true, {});
+    const auto stepped = [&] {
+      const ClosedFormOff stepped_only;
+      return s.graph.physics.cast_shape(s.graph, *body, pose, velocity, 2.5f, true, {});
+    }();
+    ASSERT_TRUE(closed.has_value());
+    ASSERT_TRUE(stepped.has_value());
+    EXPECT_EQ(closed->status, CastStatus::Converged);
+    EXPECT_EQ(stepped->status, CastStatus::Converged);
+    EXPECT_NEAR(closed->toi, (near - kBodyRadius) / velocity.x, 2e-5f);
+    EXPECT_NEAR(closed->normal_on_collider.x, -1.0f, 1e-5f);
+    EXPECT_NEAR(closed->point_on_collider.x, centre.x + near, 1e-5f);
+    // The steps stop within their tolerance short of it, or past it by what their distance query
+    // misses on long triangles.
+    const f32 later = (stepped->toi - closed->toi) * velocity.x;
+    EXPECT_GE(later, -3e-4f);
+    EXPECT_LE(later, 3e-3f);
+  }
+}
+
+// Drawn groups of two to four triangles around the path of a body moving across its axis: walls
+// of two triangles, corners and loose triangles in any order along the path, swept with the closed
+// form and with the distance steps: the same hits, contact times apart by no more than the steps'
+// tolerance, the point on one of the triangles.
+TEST(ShapeCast, ClosedFormCylinderSweepsAmongSeveralTrianglesMeetWhatTheStepsMeet) {
+  const SharedShape body = *NativeShape::cylinder(kBodyHalfHeight, kBodyRadius);
+  const glm::vec3 velocities[] = {{1, 0, 0}, {0.6f, 0, -0.8f}, {-0.3f, 0, 0.95f}, {2.0f, 0, 1.0f}};
+  const glm::vec3 centre{2.0f, 1.0f, 1.0f};
+  Rng rng(77);
+  u32 hits = 0;
+  for (int k = 0; k < 300; ++k) {
+    SCOPED_TRACE(testing::Message() << "case " << k);
+    const glm::vec3 velocity = velocities[k % 4];
+    const glm::vec3 ahead = glm::normalize(velocity);
+    const glm::vec3 side = glm::cross(ahead, glm::vec3(0, 1, 0));
+    std::vector<glm::vec3> corners;
+    std::vector<std::array<u32, 3>> triangles;
+    const auto quad = [&](glm::vec3 at, glm::vec3 along, f32 width) {
+      const u32 first = static_cast<u32>(corners.size());
+      const f32 low = draw_in(rng, -1.5f, -0.6f), high = draw_in(rng, -0.2f, 1.5f);
+      corners.push_back(at - along * width + glm::vec3(0, low, 0));
+      corners.push_back(at + along * width + glm::vec3(0, low, 0));
+      corners.push_back(at + along * width + glm::vec3(0, high, 0));
+      corners.push_back(at - along * width + glm::vec3(0, high, 0));
+      if (k % 2 == 0) {
+        triangles.push_back({first, first + 1, first + 2});
+        triangles.push_back({first, first + 2, first + 3});
+      } else {
+        triangles.push_back({first + 1, first + 2, first + 3});
+        triangles.push_back({first, first + 1, first + 3});
+      }
+    };
+    const glm::vec3 wall_at = centre + ahead * draw_in(rng, 0.5f, 2.2f) + side * draw_in(rng, -0.5f, 0.5f);
+    const f32 turn = draw_in(rng, -0.6f, 0.6f);
+    const glm::vec3 along = std::cos(turn) * side + std::sin(turn) * ahead;
+    switch (k % 3) {
+      case 0:  // a wall of two triangles
+        quad(wall_at, along, draw_in(rng, 0.3f, 2.0f));
+        break;
+      case 1: {  // a corner: two walls meeting ahead
+        const f32 width = draw_in(rng, 0.4f, 1.2f);
+        const glm::vec3 other = std::cos(turn + 1.3f) * side + std::sin(turn + 1.3f) * ahead;
+        quad(wall_at + along * width, along, width);
+        quad(wall_at + other * width, other, width);
+        break;
+      }
+      default:  // loose triangles, some farther along the path than others
+        for (int t = 0; t < 2 + k % 3; ++t) {
+          const glm::vec3 at = centre + ahead * draw_in(rng, 0.3f, 2.5f) +
+                               glm::vec3{draw_in(rng, -0.6f, 0.6f), draw_in(rng, -1.0f, 1.0f), draw_in(rng, -0.6f, 0.6f)};
+          const u32 first = static_cast<u32>(corners.size());
+          for (int i = 0; i < 3; ++i)
+            corners.push_back(at + glm::vec3{draw_in(rng, -0.7f, 0.7f), draw_in(rng, -0.7f, 0.7f),
+                                             draw_in(rng, -0.7f, 0.7f)});
+          triangles.push_back({first, first + 1, first + 2});
+        }
+    }
+    PhysicsScene s;
+    s.graph.physics.gravity.replace_and_mark(glm::vec3(0.0f));
+    const Handle<Node> map = s.body("Map", glm::vec3(0.0f), RigidBodyType::Static);
+    const Handle<Node> mesh = s.mesh("TrianglesMesh", {surface_of(corners, triangles)});
+    s.collider(map, ColliderShape::trimesh({GeometrySource{mesh}}), glm::vec3(0.0f), "Triangles");
+    s.step();
+    const Isometry pose{centre, glm::angleAxis(0.3f * static_cast<f32>(k), glm::vec3(0, 1, 0))};
+    const auto closed = s.graph.physics.cast_shape(s.graph, *body, pose, velocity, 1.5f, true, {});
+    const auto stepped = [&] {
+      const ClosedFormOff stepped_only;
+      return s.graph.physics.cast_shape(s.graph, *body, pose, velocity, 1.5f, true, {});
+    }();
+    ASSERT_EQ(closed.has_value(), stepped.has_value());
+    if (!closed) continue;
+    ++hits;
+    if (stepped->status != CastStatus::Failed) {
+      EXPECT_EQ(closed->status, stepped->status);
+    }
+    const glm::vec3 n = closed->normal_on_collider;
+    if (closed->toi > 0.0f) {
+      EXPECT_NEAR(glm::length(n), 1.0f, 1e-5f);
+      EXPECT_LT(glm::dot(n, velocity), 0.0f);
+    }
+    const f32 closing = std::max(-glm::dot(velocity, n), 0.05f);
+    const f32 later = (stepped->toi - closed->toi) * closing;
+    EXPECT_GE(later, -1.5e-4f);
+    EXPECT_LE(later, 1.5e-3f);
+    f32 off = std::numeric_limits<f32>::infinity();
+    for (const auto& t : triangles) {
+      const glm::vec3 face = glm::normalize(glm::cross(corners[t[1]] - corners[t[0]], corners[t[2]] - corners[t[0]]));
+      off = std::min(off, std::abs(glm::dot(closed->point_on_collider - corners[t[0]], face)));
+    }
+    EXPECT_LT(off, 2e-4f);
+  }
+  EXPECT_GT(hits, 150u);
+}
+
+// Shelves and step edges in the heights of the body's rounded rims, jutting out a little before a
+// wall it meets or standing back behind it, drawn in any order with the wall: swept with the closed
+// form and with the distance steps, the same hits and contact times apart by no more than the
+// steps' tolerance, whether a rim meets its shelf before the wall or only after it.
+TEST(ShapeCast, ClosedFormCylinderSweepsMeetRimShelvesBeforeAWallAsTheStepsDo) {
+  const SharedShape body = *NativeShape::cylinder(kBodyHalfHeight, kBodyRadius);
+  const glm::vec2 directions[] = {{1, 0}, {0.92388f, 0.38268f}, {0.70711f, -0.70711f}, {-0.6f, 0.8f}};
+  Rng rng(21);
+  u32 shelf_first = 0, wall_first = 0;
+  for (int k = 0; k < 300; ++k) {
+    SCOPED_TRACE(testing::Message() << "case " << k);
+    const glm::vec2 d = directions[k % 4];
+    const glm::vec3 ahead{d.x, 0.0f, d.y};
+    const glm::vec3 side = glm::cross(ahead, glm::vec3(0, 1, 0));
+    const glm::vec3 velocity = ahead * (k % 3 == 0 ? 2.0f : 1.0f);
+    const glm::vec3 centre{draw_in(rng, -3.0f, 3.0f), draw_in(rng, 0.5f, 1.5f), draw_in(rng, -3.0f, 3.0f)};
+    const f32 wall = draw_in(rng, 0.8f, 1.8f);
+    std::vector<glm::vec3> corners;
+    std::vector<std::array<u32, 3>> triangles;
+    const auto add_wall = [&] {
+      const u32 first = static_cast<u32>(corners.size());
+      for (const glm::vec2 p : {glm::vec2(-3, -2), glm::vec2(3, -2), glm::vec2(3, 2), glm::vec2(-3, 2)})
+        corners.push_back(centre + ahead * wall + side * p.x + glm::vec3(0, p.y, 0));
+      triangles.push_back({first, first + 1, first + 2});
+      triangles.push_back({first, first + 2, first + 3});
+    };
+    const auto add_shelf = [&] {
+      // Its edge toward the body just before or behind the wall, at a height in a rim's band,
+      // level or tilted a little.
+      const f32 height = (k % 2 == 0 ? 1.0f : -1.0f) * draw_in(rng, kBodyStraight - 0.005f, kBodyHalfHeight + 0.003f);
+      const f32 edge = wall - draw_in(rng, -0.02f, 0.05f), across = draw_in(rng, -0.6f, 0.6f);
+      const f32 tilt = draw_in(rng, -0.02f, 0.02f), width = draw_in(rng, 0.1f, 0.6f);
+      const u32 first = static_cast<u32>(corners.size());
+      corners.push_back(centre + ahead * edge + side * (across - width) + glm::vec3(0, height, 0));
+      corners.push_back(centre + ahead * edge + side * (across + width) + glm::vec3(0, height + tilt, 0));
+      corners.push_back(centre + ahead * (wall + 0.5f) + side * across + glm::vec3(0, height - tilt, 0));
+      triangles.push_back({first, first + 1, first + 2});
+    };
+    const int shelves = 1 + k % 2;
+    if (k % 4 < 2) add_wall();
+    for (int i = 0; i < shelves; ++i) add_shelf();
+    if (k % 4 >= 2) add_wall();
+    PhysicsScene s;
+    s.graph.physics.gravity.replace_and_mark(glm::vec3(0.0f));
+    const Handle<Node> map = s.body("Map", glm::vec3(0.0f), RigidBodyType::Static);
+    const Handle<Node> mesh = s.mesh("ShelvesMesh", {surface_of(corners, triangles)});
+    s.collider(map, ColliderShape::trimesh({GeometrySource{mesh}}), glm::vec3(0.0f), "Shelves");
+    s.step();
+    const Isometry pose{centre, glm::quat(1, 0, 0, 0)};
+    const f32 speed = glm::length(velocity);
+    const auto closed = s.graph.physics.cast_shape(s.graph, *body, pose, velocity, 2.5f / speed, true, {});
+    const auto stepped = [&] {
+      const ClosedFormOff stepped_only;
+      return s.graph.physics.cast_shape(s.graph, *body, pose, velocity, 2.5f / speed, true, {});
+    }();
+    ASSERT_TRUE(closed.has_value());
+    ASSERT_TRUE(stepped.has_value());
+    const glm::vec3 n = closed->normal_on_collider;
+    const f32 closing = std::max(-glm::dot(velocity, n), 0.05f);
+    const f32 later = (stepped->toi - closed->toi) * closing;
+    EXPECT_GE(later, -1.5e-4f);
+    EXPECT_LE(later, 1.5e-3f);
+    const bool at_wall = std::abs(closed->toi * speed - (wall - kBodyRadius)) < 1e-4f;
+    (at_wall ? wall_first : shelf_first) += 1;
+  }
+  // Both ways round are drawn.
+  EXPECT_GT(shelf_first, 20u);
+  EXPECT_GT(wall_first, 20u);
+}
+
 // Upright cylinders of a player's body, a crouched one and the wide column of the collision pass,
 // at rest or moving any way, among drawn triangles some of which reach into them: a start inside
 // reported without its depth is the steps' own answer to the bit, and at rest every answer is.
