@@ -25,6 +25,7 @@
 #include "torvu-ui/control.hpp"
 #include "torvu-ui/inspector/editors/definition.hpp"
 #include "torvu-ui/inspector/value.hpp"
+#include "torvu-ui/inspector/value_table.hpp"
 #include "torvu-ui/stack_panel.hpp"
 #include "torvu-ui/widget_identity.hpp"
 
@@ -105,6 +106,14 @@ struct CollectionNewItem {
 
 // What every collection editor holds whatever T is, and the code over it.
 struct CollectionEditorState {
+  // Out of line, so that the units making the typed editors do not each compile the widget's.
+  CollectionEditorState();
+  CollectionEditorState(const CollectionEditorState&);
+  CollectionEditorState(CollectionEditorState&&) noexcept;
+  CollectionEditorState& operator=(const CollectionEditorState&);
+  CollectionEditorState& operator=(CollectionEditorState&&) noexcept;
+  ~CollectionEditorState();
+
   Widget widget;  // one child: the panel; previews messages
   Handle<Button> add;  // in the expander's header, not a descendant
   std::vector<collection::Item> items;  // item i is element i's row
@@ -124,6 +133,14 @@ struct CollectionEditorState {
   // CollectionEditor { widget: ..., add: ..., items: [...], panel: ..., layer_index: 0, phantom: PhantomData<T> }
   std::string debug_text(std::string_view element_type_name, bool alternate) const;
 };
+
+// The tables of the fields every CollectionEditor<T> shares, made once in the editor's unit.
+namespace reflect_detail {
+extern template const ReflectVTable* field_vtable_of<Widget>();
+extern template const ReflectVTable* field_vtable_of<Handle<Button>>();
+extern template const ReflectVTable* field_vtable_of<std::vector<collection::Item>>();
+extern template const ReflectVTable* field_vtable_of<Handle<StackPanel>>();
+}  // namespace reflect_detail
 
 template <class T>
 class CollectionEditor final : public ControlOf<CollectionEditor<T>, ComponentQueries::OwnTypeOnly>,
@@ -169,7 +186,7 @@ inspector::Value make_new_item() {
 }
 template <class T>
 ElementType element_type_of() {
-  return ElementType{TypeId::of<T>(), type_name_v<T>, &reflect_vtable<T>, sizeof(T), &make_new_item<T>};
+  return ElementType{TypeId::of<T>(), type_name_v<T>, inspector::value_table<T>(), sizeof(T), &make_new_item<T>};
 }
 template <class T>
 Elements elements_of(std::span<const T> list) {
