@@ -4,6 +4,7 @@
 
 #include "field_rows/unpinned.hpp"
 #include "torvu-test/field_rows.hpp"
+#include "torvu-texture/texture.hpp"  // style values name their texture handles' type
 #include "torvu-ui/inspector/editors/array.hpp"
 #include "torvu-ui/inspector/editors/collection_members.hpp"
 

@@ -7,6 +7,7 @@
 #include "torvu-test/field_rows.hpp"
 #include "torvu-ui/curve/mod.hpp"
 #include "torvu-ui/inspector/editors/array.hpp"
+#include "torvu-ui/inspector/editors/collection.hpp"
 #include "torvu-ui/inspector/editors/inherit/editor.hpp"
 #include "torvu-ui/inspector/editors/style/editor.hpp"
 #include "torvu-ui/inspector/editors/style/selector.hpp"
