@@ -6,6 +6,8 @@
 
 namespace torvu::inspector_ui {
 
+const UiNode* try_get(const UserInterface& ui, Handle<UiNode> handle) { return ui.try_get(handle); }
+
 const Control* control_of_type(const UserInterface& ui, Handle<UiNode> handle, TypeId type) {
   const UiNode* node = ui.try_get(handle);
   if (node == nullptr) return nullptr;

@@ -125,7 +125,8 @@ struct CollectionEditorState {
   std::vector<Handle<UiNode>> linked_rows;
 
   // A click on the add button becomes `CollectionAction::Add` with a new item.
-  void preview(const UserInterface& ui, const UiMessage& message, const collection_detail::ElementType& type) const;
+  // Takes only the item maker: every previewed message of every list editor passes here.
+  void preview(const UserInterface& ui, const UiMessage& message, inspector::Value (*make_new_item)()) const;
   // Remove clicks, the `Items` swap, and element editors' messages wrapped in `ItemChanged`.
   void route(UserInterface& ui, const UiMessage& message);
   // Region `name` with "Widget", "Add", "Items" and "Panel".
@@ -243,7 +244,7 @@ void CollectionEditor<T>::handle_routed_message(UserInterface& ui, UiMessage& me
 
 template <class T>
 void CollectionEditor<T>::preview_message(const UserInterface& ui, UiMessage& message) {
-  preview(ui, message, collection_detail::element_type_of<T>());
+  preview(ui, message, &collection_detail::make_new_item<T>);
 }
 
 template <class T>

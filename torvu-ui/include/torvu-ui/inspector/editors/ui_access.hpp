@@ -1,8 +1,8 @@
 #pragma once
 
 // What the inspector's editor templates need of the user interface, reached without its header
-// (which costs seconds in every unit instantiating an editor): the widget at a handle when it is
-// exactly of a type, and a finished widget added as a node.
+// (which costs seconds in every unit instantiating an editor): the node at a handle, the widget at a
+// handle when it is exactly of a type, and a finished widget added as a node.
 #include <memory>
 
 #include "torvu-core/pool/handle.hpp"
@@ -16,6 +16,9 @@ class UiNode;
 class UserInterface;
 
 namespace inspector_ui {
+
+// `UserInterface::try_get`: the node at `handle`, or null when it names none.
+const UiNode* try_get(const UserInterface& ui, Handle<UiNode> handle);
 
 // The widget at `handle` when it names a live node whose widget is exactly of type `type`, else
 // null.
