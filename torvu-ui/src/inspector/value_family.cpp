@@ -60,4 +60,16 @@ TORVU_VALUE_PLAIN(Color)
 TORVU_VALUE_PLAIN(ColorGradient)
 TORVU_VALUE_PLAIN(Curve)
 
+// The tables of the list editors' element types.
+template const ReflectVTable* value_table<std::string>();
+template const ReflectVTable* value_table<ImmutableString>();
+template const ReflectVTable* value_table<std::filesystem::path>();
+#define TORVU_VALUE_TABLES(T)                                   \
+  template const ReflectVTable* value_table<Matrix2<T>>();     \
+  template const ReflectVTable* value_table<Matrix3<T>>();     \
+  template const ReflectVTable* value_table<Matrix4<T>>();
+TORVU_VALUE_TABLES(f32)
+TORVU_VALUE_TABLES(f64)
+#undef TORVU_VALUE_TABLES
+
 }  // namespace torvu::inspector

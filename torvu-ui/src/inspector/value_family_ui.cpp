@@ -47,4 +47,12 @@ template struct ValueOf<ui::EventAction>;
 template struct ValueOf<ui::EventKind>;
 template struct ValueOf<machine::Parameter>;
 
+// The tables of the list editors' element types.
+template const ReflectVTable* value_table<GradientPoint>();
+template const ReflectVTable* value_table<Run>();
+template const ReflectVTable* value_table<GridDimension>();
+template const ReflectVTable* value_table<Primitive>();
+template const ReflectVTable* value_table<StylePropertyContainer>();
+template const ReflectVTable* value_table<ui::EventAction>();
+
 }  // namespace torvu::inspector

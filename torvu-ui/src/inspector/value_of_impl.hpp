@@ -3,6 +3,7 @@
 // The body of the value family's members, for the units that make them.
 #include "torvu-core/reflect/reflector.hpp"
 #include "torvu-ui/inspector/value.hpp"
+#include "torvu-ui/inspector/value_table.hpp"
 
 namespace torvu::inspector {
 
@@ -14,6 +15,11 @@ Value ValueOf<T>::make(T value) {
 template <class T>
 ReflectBox ValueOf<T>::clone(const void* value) {
   return ReflectBox::make<T>(*static_cast<const T*>(value));
+}
+
+template <class T>
+const ReflectVTable* value_table() {
+  return &reflect_vtable<T>;
 }
 
 }  // namespace torvu::inspector

@@ -1,14 +1,13 @@
-// The names the inspector and its editor widgets answer: the inspector, the collection editors of
-// the default set's 15 element types, the array editor, the enumeration editors of all 45 edited
-// types, the style and inheritable rows, the texture-slice editors and the curve editor.
+// The names the inspector and its editor widgets answer: the inspector, the array editor, the
+// style and inheritable rows, the texture-slice editors and the curve editor. The collection and
+// enumeration editors' rows are in units of their own, each a family of generated types.
 #include <gtest/gtest.h>
 
+#include "field_rows/unpinned.hpp"
 #include "torvu-test/field_rows.hpp"
 #include "torvu-ui/curve/mod.hpp"
 #include "torvu-ui/inspector/editors/array.hpp"
-#include "torvu-ui/inspector/editors/collection_members.hpp"
-#include "torvu-ui/inspector/editors/enumeration_members.hpp"
-#include "torvu-ui/inspector/editors/enumeration_optional.hpp"
+#include "torvu-ui/inspector/editors/collection.hpp"
 #include "torvu-ui/inspector/editors/inherit/editor.hpp"
 #include "torvu-ui/inspector/editors/style/editor.hpp"
 #include "torvu-ui/inspector/editors/style/selector.hpp"
@@ -18,44 +17,6 @@
 namespace torvu::ui_inspector_field_rows_test {
 namespace {
 using namespace field_rows;
-
-// The editors' own tests pin descriptors; these rows pin names, order and type texts.
-std::vector<TypeRow> unpinned(std::vector<TypeRow> rows) {
-  for (TypeRow& row : rows) row.pin_limits = false;
-  return rows;
-}
-
-template <class T>
-TypeRow collection_row() {
-  return {type_name_v<CollectionEditor<T>>,
-          &make<CollectionEditor<T>>,
-          {typed("widget", type_name_v<Widget>), typed("add", type_name_v<Handle<Button>>),
-           typed("items", type_name_v<std::vector<collection::Item>>),
-           typed("panel", type_name_v<Handle<StackPanel>>)},
-          {},
-          {"remove", "editor_instance", "layer_index", "linked_rows", "name"}};
-}
-
-// One row per element type of the default set (inside a test body, `Run` names gtest's member).
-std::vector<TypeRow> collection_rows() {
-  std::vector<TypeRow> rows;
-#define TORVU_COLLECTION_ROW(T) rows.push_back(collection_row<T>());
-  TORVU_COLLECTION_EDITOR_ELEMENTS(TORVU_COLLECTION_ROW)
-#undef TORVU_COLLECTION_ROW
-  return rows;
-}
-
-template <class T>
-TypeRow enumeration_row() {
-  return {type_name_v<EnumPropertyEditor<T>>,
-          &make<EnumPropertyEditor<T>>,
-          {typed("widget", type_name_v<Widget>), typed("variant_selector", type_name_v<Handle<UiNode>>),
-           typed("inspector", type_name_v<Handle<Inspector>>)},
-          {},
-          // The edited value and the editor's own state are no fields.
-          {"value", "editor_definition", "definition_container", "environment", "layer_index", "filter",
-           "name_column_width", "context", "Some@0", "None@0"}};
-}
 
 TEST(UiInspectorFieldRows, InspectorArrayAndEditorInstances) {
   const std::vector<std::string_view> cases{"Simple@editor", "Custom@container", "Custom@editor", "editor",
@@ -104,33 +65,6 @@ TEST(UiInspectorFieldRows, EditorInstanceFieldsTakeOnlyAnUntypedHandleAndKeepThe
   ReflectMut::of(custom).set_field("Custom@editor", make_reflect_box(Handle<UiNode>(5, 1)),
                                    [](SetFieldResult result) { EXPECT_TRUE(result); });
   EXPECT_EQ(custom, PropertyEditorInstance::custom(Handle<UiNode>(1, 1), Handle<UiNode>(5, 1)));
-}
-
-TEST(UiInspectorFieldRows, CollectionEditorsOfEveryElementTypeAnswerOneTable) {
-  check_rows(unpinned(collection_rows()));
-
-  // "items" takes a list of rows of any length, and no list of array rows.
-  CollectionEditor<glm::dmat4> editor;
-  editor.items.resize(2);
-  ReflectMut::of(editor).set_field("items", make_reflect_box(std::vector<collection::Item>(5)),
-                                   [](SetFieldResult result) {
-                                     ASSERT_TRUE(result);
-                                     EXPECT_EQ((*result)->as_any_raw().downcast<std::vector<collection::Item>>()->size(), 2u);
-                                   });
-  ReflectMut::of(editor).set_field("items", make_reflect_box(std::vector<array::Item>(1)), [](SetFieldResult result) {
-    ASSERT_FALSE(result);
-    EXPECT_EQ(std::get<FieldSetError::WrongValueType>(result.error().error).type_name,
-              type_name_v<std::vector<collection::Item>>);
-  });
-  EXPECT_EQ(editor.items.size(), 5u);
-}
-
-TEST(UiInspectorFieldRows, EnumerationEditorsOfAllEditedTypesAnswerOneTable) {
-  std::vector<TypeRow> rows;
-  for_each_type(EnumerationEditorValues{}, [&]<class T>() { rows.push_back(enumeration_row<T>()); });
-  for_each_type(OptionalEditorElements{}, [&]<class E>() { rows.push_back(enumeration_row<std::optional<E>>()); });
-  EXPECT_EQ(rows.size(), EnumerationEditorValues::size + OptionalEditorElements::size);
-  check_rows(unpinned(std::move(rows)));
 }
 
 TEST(UiInspectorFieldRows, StyleInheritableAndTextureSliceRows) {

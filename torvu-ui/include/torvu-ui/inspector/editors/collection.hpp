@@ -25,6 +25,7 @@
 #include "torvu-ui/control.hpp"
 #include "torvu-ui/inspector/editors/definition.hpp"
 #include "torvu-ui/inspector/value.hpp"
+#include "torvu-ui/inspector/value_table.hpp"
 #include "torvu-ui/stack_panel.hpp"
 #include "torvu-ui/widget_identity.hpp"
 
@@ -105,6 +106,14 @@ struct CollectionNewItem {
 
 // What every collection editor holds whatever T is, and the code over it.
 struct CollectionEditorState {
+  // Out of line, so that the units making the typed editors do not each compile the widget's.
+  CollectionEditorState();
+  CollectionEditorState(const CollectionEditorState&);
+  CollectionEditorState(CollectionEditorState&&) noexcept;
+  CollectionEditorState& operator=(const CollectionEditorState&);
+  CollectionEditorState& operator=(CollectionEditorState&&) noexcept;
+  ~CollectionEditorState();
+
   Widget widget;  // one child: the panel; previews messages
   Handle<Button> add;  // in the expander's header, not a descendant
   std::vector<collection::Item> items;  // item i is element i's row
@@ -116,7 +125,8 @@ struct CollectionEditorState {
   std::vector<Handle<UiNode>> linked_rows;
 
   // A click on the add button becomes `CollectionAction::Add` with a new item.
-  void preview(const UserInterface& ui, const UiMessage& message, const collection_detail::ElementType& type) const;
+  // Takes only the item maker: every previewed message of every list editor passes here.
+  void preview(const UserInterface& ui, const UiMessage& message, inspector::Value (*make_new_item)()) const;
   // Remove clicks, the `Items` swap, and element editors' messages wrapped in `ItemChanged`.
   void route(UserInterface& ui, const UiMessage& message);
   // Region `name` with "Widget", "Add", "Items" and "Panel".
@@ -124,6 +134,14 @@ struct CollectionEditorState {
   // CollectionEditor { widget: ..., add: ..., items: [...], panel: ..., layer_index: 0, phantom: PhantomData<T> }
   std::string debug_text(std::string_view element_type_name, bool alternate) const;
 };
+
+// The tables of the fields every CollectionEditor<T> shares, made once in the editor's unit.
+namespace reflect_detail {
+extern template const ReflectVTable* field_vtable_of<Widget>();
+extern template const ReflectVTable* field_vtable_of<Handle<Button>>();
+extern template const ReflectVTable* field_vtable_of<std::vector<collection::Item>>();
+extern template const ReflectVTable* field_vtable_of<Handle<StackPanel>>();
+}  // namespace reflect_detail
 
 template <class T>
 class CollectionEditor final : public ControlOf<CollectionEditor<T>, ComponentQueries::OwnTypeOnly>,
@@ -169,7 +187,7 @@ inspector::Value make_new_item() {
 }
 template <class T>
 ElementType element_type_of() {
-  return ElementType{TypeId::of<T>(), type_name_v<T>, &reflect_vtable<T>, sizeof(T), &make_new_item<T>};
+  return ElementType{TypeId::of<T>(), type_name_v<T>, inspector::value_table<T>(), sizeof(T), &make_new_item<T>};
 }
 template <class T>
 Elements elements_of(std::span<const T> list) {
@@ -226,7 +244,7 @@ void CollectionEditor<T>::handle_routed_message(UserInterface& ui, UiMessage& me
 
 template <class T>
 void CollectionEditor<T>::preview_message(const UserInterface& ui, UiMessage& message) {
-  preview(ui, message, collection_detail::element_type_of<T>());
+  preview(ui, message, &collection_detail::make_new_item<T>);
 }
 
 template <class T>

@@ -4,6 +4,7 @@
 // of the default set. Include it where members are instantiated (collection/members.cpp) or
 // where a test makes its own probe element type.
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,8 @@
 #include "torvu-ui/formatted_text.hpp"
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/inspector/editors/collection.hpp"
+#include "torvu-ui/inspector/editors/ui_access.hpp"
 #include "torvu-ui/style.hpp"
-#include "torvu-ui/user_interface.hpp"
 #include "torvu-ui/vector_image.hpp"
 
 namespace torvu {
@@ -43,7 +44,7 @@ namespace collection_detail {
 
 template <class T>
 Handle<UiNode> add_editor(BuildContext& ctx, CollectionEditorState state) {
-  return ctx.add(CollectionEditor<T>(std::move(state)));
+  return inspector_ui::add_control(ctx, std::make_unique<CollectionEditor<T>>(std::move(state)));
 }
 
 }  // namespace collection_detail
@@ -56,7 +57,7 @@ CreateMessageResult VecCollectionPropertyEditorDefinition<T>::create_message(Pro
                  collection_detail::elements_of(std::span<const T>(**list)))
            : std::unexpected(list.error());
   return collection_detail::create_message(collection_detail::element_type_of<T>(),
-                                           ctx.ui.template try_get_of<CollectionEditor<T>>(ctx.editor),
+                                           inspector_ui::try_get_of<CollectionEditor<T>>(ctx.ui, ctx.editor),
                                            std::move(elements), ctx);
 }
 

@@ -3,10 +3,12 @@
 // The definitions of the enumeration editors' typed members. Include it only where members are
 // instantiated: src/inspector/editors/enumeration/members.cpp for the thirteen enumerations, a
 // test for its probe types.
+#include <memory>
+
 #include "torvu-ui/inspector/editors/container.hpp"
 #include "torvu-ui/inspector/editors/enumeration.hpp"
+#include "torvu-ui/inspector/editors/ui_access.hpp"
 #include "torvu-ui/inspector/mod.hpp"
-#include "torvu-ui/user_interface.hpp"
 
 namespace torvu {
 
@@ -30,7 +32,7 @@ std::vector<std::string> names(const void* functions) {
 }
 template <class T>
 Handle<UiNode> add_editor(BuildContext& ctx, EnumPropertyEditorState state, const void* functions) {
-  return ctx.add(EnumPropertyEditor<T>(std::move(state), typed<T>(functions)));
+  return inspector_ui::add_control(ctx, std::make_unique<EnumPropertyEditor<T>>(std::move(state), typed<T>(functions)));
 }
 
 }  // namespace enumeration_members
@@ -88,7 +90,7 @@ template <class T>
 CreateMessageResult EnumPropertyEditorDefinition<T>::create_message(PropertyEditorMessageContext ctx) const {
   const auto value = ctx.property.template cast_value<T>();
   if (!value) return std::unexpected(InspectorError(value.error()));
-  const UiNode* node = ctx.ui.try_get(ctx.editor);
+  const UiNode* node = inspector_ui::try_get(ctx.ui, ctx.editor);
   if (node == nullptr) enumeration_editors::panic_unwrap_err();
   const EnumPropertyEditor<T>* editor = node->cast<EnumPropertyEditor<T>>();
   if (editor == nullptr) enumeration_editors::panic_not_an_enum_editor();

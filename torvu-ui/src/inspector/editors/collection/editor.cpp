@@ -141,12 +141,24 @@ std::string CollectionEditorMessage::debug(bool alternate) const {
 // ---------------------------------------------------------------------------------------------
 // The widget
 
+template const ReflectVTable* reflect_detail::field_vtable_of<Widget>();
+template const ReflectVTable* reflect_detail::field_vtable_of<Handle<Button>>();
+template const ReflectVTable* reflect_detail::field_vtable_of<std::vector<collection::Item>>();
+template const ReflectVTable* reflect_detail::field_vtable_of<Handle<StackPanel>>();
+
+CollectionEditorState::CollectionEditorState() = default;
+CollectionEditorState::CollectionEditorState(const CollectionEditorState&) = default;
+CollectionEditorState::CollectionEditorState(CollectionEditorState&&) noexcept = default;
+CollectionEditorState& CollectionEditorState::operator=(const CollectionEditorState&) = default;
+CollectionEditorState& CollectionEditorState::operator=(CollectionEditorState&&) noexcept = default;
+CollectionEditorState::~CollectionEditorState() = default;
+
 void CollectionEditorState::preview(const UserInterface& ui, const UiMessage& message,
-                                    const collection_detail::ElementType& type) const {
+                                    inspector::Value (*make_new_item)()) const {
   // Neither direction nor the handled flag is looked at: any click on the add button counts.
   if (message.destination() != Handle<UiNode>(add) || !collection_editor_cpp::is_click(message)) return;
   ui.send_message(UiMessage::from_widget(
-      widget.handle, CollectionAction(CollectionAction::Add{ObjectValue(type.make_new_item())})));
+      widget.handle, CollectionAction(CollectionAction::Add{ObjectValue(make_new_item())})));
 }
 
 void CollectionEditorState::route(UserInterface& ui, const UiMessage& message) {
