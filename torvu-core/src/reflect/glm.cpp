@@ -77,13 +77,6 @@ void family_fmt(const void* value, const FamilyShape& shape, std::string& out, b
   out += debug_text::list_text(columns, alternate);
 }
 
-SetResult family_set(void* value, ReflectBox given, const FamilyShape& shape) {
-  if (given.type_id() != shape.self->type_id) return std::unexpected(std::move(given));
-  ReflectBox previous = boxed_copy(value, shape);
-  std::memcpy(value, given.get().data(), shape.size);
-  return previous;  // `given` is released on return
-}
-
 void family_fields_ref(const void* value, FieldsRefCallback f, const FamilyShape& shape) {
   const FieldRef entry{shape.ref_descriptor, FieldValueRef(value, shape.field)};
   f(std::span<const FieldRef>(&entry, 1));

@@ -55,14 +55,18 @@ V* copy_to_heap(const V& source) {
   return out;
 }
 
-// Replaces `target` by the boxed value of exactly type V: the previous value comes back in a new
-// box, the given box's allocation is released.
+// Replaces `target` by the boxed value of exactly type V. The previous value goes back in the box
+// that brought the new one, as the generic `set` does: the answer needs a box of V, and making a
+// new one while releasing this one would be an allocator round trip for nothing.
 template <class V>
 SetResult replace_whole(V& target, ReflectBox given) {
   if (given.type_id() != TypeId::of<V>()) return std::unexpected(std::move(given));
-  ReflectBox previous(copy_to_heap(target), &reflect_vtable<V>);
-  std::memcpy(static_cast<void*>(&target), given.get().data(), sizeof(V));
-  return previous;  // `given` is released on return
+  void* boxed = given.get_mut().data();
+  alignas(V) unsigned char previous[sizeof(V)];
+  std::memcpy(previous, static_cast<const void*>(&target), sizeof(V));
+  std::memcpy(static_cast<void*>(&target), boxed, sizeof(V));
+  std::memcpy(boxed, previous, sizeof(V));
+  return given;
 }
 
 }  // namespace glm_family
@@ -119,7 +123,6 @@ constexpr FamilyShape kShape = family_shape<V, Field, R, C>();
 // Defined once, in glm.cpp.
 ReflectBox boxed_copy(const void* value, const FamilyShape& shape);
 void family_fmt(const void* value, const FamilyShape& shape, std::string& out, bool alternate);
-SetResult family_set(void* value, ReflectBox given, const FamilyShape& shape);
 void family_fields_ref(const void* value, FieldsRefCallback f, const FamilyShape& shape);
 void family_fields_mut(void* value, FieldsMutCallback f, const FamilyShape& shape);
 
@@ -152,26 +155,20 @@ void MatrixFamilyReflector<V, Field, R, C>::fields_mut(V& value, FieldsMutCallba
 
 template <class V, class Field, usize R, usize C>
 SetResult MatrixFamilyReflector<V, Field, R, C>::set(V& value, ReflectBox given) {
-  return glm_family::family_set(&value, std::move(given), glm_family::kShape<V, Field, R, C>);
+  return glm_family::replace_whole(value, std::move(given));
 }
 
-// By name: the listing's lookup (exact bytes, the one field's own `set`).
+// By name: the one field (exact bytes), through that field's own `set`. Its table is a constant, so
+// the call is direct.
 template <class V, class Field, usize R, usize C>
 void MatrixFamilyReflector<V, Field, R, C>::set_field(V& value, std::string_view name, ReflectBox given,
                                                       FunctionRef<void(SetFieldResult)> f) {
-  set_field_from_listing(glm_family::kShape<V, Field, R, C>.self, &value, name, std::move(given), f);
-}
-
-template <class V, class Field, usize R, usize C>
-void MatrixFamilyReflector<V, Field, R, C>::field(const V& value, std::string_view name,
-                                                  FunctionRef<void(std::optional<ReflectRef>)> f) {
-  field_from_listing(glm_family::kShape<V, Field, R, C>.self, &value, name, f);
-}
-
-template <class V, class Field, usize R, usize C>
-void MatrixFamilyReflector<V, Field, R, C>::field_mut(V& value, std::string_view name,
-                                                      FunctionRef<void(std::optional<ReflectMut>)> f) {
-  field_mut_from_listing(glm_family::kShape<V, Field, R, C>.self, &value, name, f);
+  if (!is_field_name(name)) {
+    return f(std::unexpected(FieldSetError{FieldSetError::MissingField{std::string(name), std::move(given)}}));
+  }
+  SetResult stored = reflect_vtable<Field>.set(static_cast<void*>(&value), std::move(given));
+  if (stored) return f(std::move(*stored));
+  f(std::unexpected(FieldSetError{FieldSetError::WrongValueType{type_name_v<Field>, std::move(stored.error())}}));
 }
 
 }  // namespace reflect_detail

@@ -237,6 +237,7 @@ TEST(MatrixReflection, SetFieldNamesAreExactBytes) {
     EXPECT_TRUE(called);
     EXPECT_EQ(m, counting_matrix(0.0f));
     ReflectRef::of(m).field(c.name, [](std::optional<ReflectRef> f) { EXPECT_FALSE(f.has_value()); });
+    ReflectMut::of(m).field_mut(c.name, [](std::optional<ReflectMut> f) { EXPECT_FALSE(f.has_value()); });
   }
   math::MatrixStorage<f32, 2, 1> storage{};
   ReflectRef::of(storage).field("data", [](std::optional<ReflectRef> f) { EXPECT_FALSE(f.has_value()); });
@@ -252,6 +253,17 @@ TEST(MatrixReflection, ReplacingTakesExactlyTheTargetsType) {
   EXPECT_EQ(refused.error().get().data(), wrong_allocation);
   EXPECT_EQ(v, glm::vec3(1.0f, 2.0f, 3.0f));
   EXPECT_FALSE(ReflectMut::of(v).set(make_reflect_box(math::MatrixStorage<f32, 3, 1>{})).has_value());
+
+  // A replacement hands the previous value back in the box that brought the new one.
+  glm::ivec4 target(1, 2, 3, 4);
+  ReflectBox replacement = make_reflect_box(glm::ivec4(5, 6, 7, 8));
+  const void* replacement_allocation = replacement.get().data();
+  SetResult replaced = ReflectMut::of(target).set(std::move(replacement));
+  ASSERT_TRUE(replaced.has_value());
+  EXPECT_EQ(target, glm::ivec4(5, 6, 7, 8));
+  EXPECT_EQ(replaced->get().data(), replacement_allocation);
+  EXPECT_EQ(replaced->type_id(), TypeId::of<glm::ivec4>());
+  EXPECT_EQ(*static_cast<const glm::ivec4*>(replaced->get().data()), glm::ivec4(1, 2, 3, 4));
 
   // set_field "data" with a storage: all 16 scalars replaced, the previous storage comes back.
   Matrix4<f32> m = counting_matrix(0.0f);
