@@ -278,7 +278,8 @@ struct Reflector<TrackBindings<H>> : Reflector<typename TrackBindings<H>::Map> {
       m.touch();
       return Shape::reflect_get_nth_value_mut(m, i, c);
     }
-    static std::optional<std::pair<ReflectRef, ReflectMut>> reflect_get_at_mut(Self& m, usize i, MapCursor& c) {
+    static std::optional<std::pair<ReflectRef, ReflectMut>> reflect_get_at_mut(Self& m, usize i,
+                                                                               MapCursor& c) {
       m.touch();
       return Shape::reflect_get_at_mut(m, i, c);
     }

@@ -164,11 +164,13 @@ template <class V, class Field, usize R, usize C>
 void MatrixFamilyReflector<V, Field, R, C>::set_field(V& value, std::string_view name, ReflectBox given,
                                                       FunctionRef<void(SetFieldResult)> f) {
   if (!is_field_name(name)) {
-    return f(std::unexpected(FieldSetError{FieldSetError::MissingField{std::string(name), std::move(given)}}));
+    return f(
+        std::unexpected(FieldSetError{FieldSetError::MissingField{std::string(name), std::move(given)}}));
   }
   SetResult stored = reflect_vtable<Field>.set(static_cast<void*>(&value), std::move(given));
   if (stored) return f(std::move(*stored));
-  f(std::unexpected(FieldSetError{FieldSetError::WrongValueType{type_name_v<Field>, std::move(stored.error())}}));
+  f(std::unexpected(
+      FieldSetError{FieldSetError::WrongValueType{type_name_v<Field>, std::move(stored.error())}}));
 }
 
 }  // namespace reflect_detail

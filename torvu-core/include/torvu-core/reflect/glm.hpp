@@ -131,7 +131,8 @@ struct MatrixFamilyReflector : ReflectorDefaults {
                         FunctionRef<void(SetFieldResult)> f);
   // Compared with the length known here, so no call to memcmp is made.
   static bool is_field_name(std::string_view name) {
-    return name.size() == field_name.size() && std::memcmp(name.data(), field_name.data(), field_name.size()) == 0;
+    return name.size() == field_name.size() &&
+           std::memcmp(name.data(), field_name.data(), field_name.size()) == 0;
   }
   static void field(const V& value, std::string_view name, FunctionRef<void(std::optional<ReflectRef>)> f) {
     if (!is_field_name(name)) return f(std::nullopt);

@@ -129,7 +129,8 @@ struct Reflector<std::unordered_map<K, V, H, E, A>> : LeafReflector {
       if (it == m.end()) return std::nullopt;
       return ReflectMut::of(it->second);
     }
-    static std::optional<std::pair<ReflectRef, ReflectRef>> reflect_get_at(const M& m, usize i, MapCursor& c) {
+    static std::optional<std::pair<ReflectRef, ReflectRef>> reflect_get_at(const M& m, usize i,
+                                                                           MapCursor& c) {
       const auto it = reflect_detail::map_seek(m, i, c);
       if (it == m.end()) return std::nullopt;
       return std::pair<ReflectRef, ReflectRef>(ReflectRef::of(it->first), ReflectRef::of(it->second));
