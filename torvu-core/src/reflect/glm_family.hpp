@@ -55,19 +55,11 @@ V* copy_to_heap(const V& source) {
   return out;
 }
 
-// Replaces `target` by the boxed value of exactly type V. The previous value goes back in the box
-// that brought the new one, as the generic `set` does: the answer needs a box of V, and making a
-// new one while releasing this one would be an allocator round trip for nothing.
-template <class V>
-SetResult replace_whole(V& target, ReflectBox given) {
-  if (given.type_id() != TypeId::of<V>()) return std::unexpected(std::move(given));
-  void* boxed = given.get_mut().data();
-  alignas(V) unsigned char previous[sizeof(V)];
-  std::memcpy(previous, static_cast<const void*>(&target), sizeof(V));
-  std::memcpy(static_cast<void*>(&target), boxed, sizeof(V));
-  std::memcpy(boxed, previous, sizeof(V));
-  return given;
-}
+// Replaces the `size` bytes at `target`, a value of type `type`, by the boxed value when that is
+// exactly of `type`. The previous value goes back in the box that brought the new one, as the
+// generic `set` does: the answer needs a box of that type, and making a new one while releasing
+// this one would be an allocator round trip for nothing. Defined once, in glm.cpp.
+SetResult replace_whole(void* target, ReflectBox given, TypeId type, usize size);
 
 }  // namespace glm_family
 
@@ -125,6 +117,8 @@ ReflectBox boxed_copy(const void* value, const FamilyShape& shape);
 void family_fmt(const void* value, const FamilyShape& shape, std::string& out, bool alternate);
 void family_fields_ref(const void* value, FieldsRefCallback f, const FamilyShape& shape);
 void family_fields_mut(void* value, FieldsMutCallback f, const FamilyShape& shape);
+void family_set_field(void* value, std::string_view name, ReflectBox given, FunctionRef<void(SetFieldResult)> f,
+                      const FamilyShape& shape);
 
 }  // namespace glm_family
 
@@ -155,22 +149,13 @@ void MatrixFamilyReflector<V, Field, R, C>::fields_mut(V& value, FieldsMutCallba
 
 template <class V, class Field, usize R, usize C>
 SetResult MatrixFamilyReflector<V, Field, R, C>::set(V& value, ReflectBox given) {
-  return glm_family::replace_whole(value, std::move(given));
+  return glm_family::replace_whole(&value, std::move(given), TypeId::of<V>(), sizeof(V));
 }
 
-// By name: the one field (exact bytes), through that field's own `set`. Its table is a constant, so
-// the call is direct.
 template <class V, class Field, usize R, usize C>
 void MatrixFamilyReflector<V, Field, R, C>::set_field(V& value, std::string_view name, ReflectBox given,
                                                       FunctionRef<void(SetFieldResult)> f) {
-  if (!is_field_name(name)) {
-    return f(
-        std::unexpected(FieldSetError{FieldSetError::MissingField{std::string(name), std::move(given)}}));
-  }
-  SetResult stored = reflect_vtable<Field>.set(static_cast<void*>(&value), std::move(given));
-  if (stored) return f(std::move(*stored));
-  f(std::unexpected(
-      FieldSetError{FieldSetError::WrongValueType{type_name_v<Field>, std::move(stored.error())}}));
+  glm_family::family_set_field(&value, name, std::move(given), f, glm_family::kShape<V, Field, R, C>);
 }
 
 }  // namespace reflect_detail
