@@ -99,16 +99,17 @@ void swap_bytes(unsigned char* a, unsigned char* b, usize size) {
 
 }  // namespace
 
-SetResult replace_whole(void* target, ReflectBox given, TypeId type, usize size) {
+SetResult replace_whole(void* target, ReflectBox&& given, TypeId type, usize size) {
   if (given.type_id() != type) return std::unexpected(std::move(given));
   swap_bytes(static_cast<unsigned char*>(target), static_cast<unsigned char*>(given.get_mut().data()), size);
-  return given;
+  return std::move(given);
 }
 
 // By name: the one field (exact bytes). The field is the value's own bytes under the field's type,
-// so its replacement is the same swap, checked against the field's type.
-void family_set_field(void* value, std::string_view name, ReflectBox given, FunctionRef<void(SetFieldResult)> f,
-                      const FamilyShape& shape) {
+// so its replacement is the same swap, checked against the field's type; the box goes straight
+// into the answer.
+void family_set_field(void* value, std::string_view name, ReflectBox&& given,
+                      FunctionRef<void(SetFieldResult)> f, const FamilyShape& shape) {
   // "data" or "0": compared in place, cheaper than a call to memcmp for one to four bytes.
   const std::string_view field_name = shape.ref_descriptor->name;
   bool same = name.size() == field_name.size();
@@ -117,10 +118,12 @@ void family_set_field(void* value, std::string_view name, ReflectBox given, Func
     return f(
         std::unexpected(FieldSetError{FieldSetError::MissingField{std::string(name), std::move(given)}}));
   }
-  SetResult stored = replace_whole(value, std::move(given), shape.field->type_id, shape.size);
-  if (stored) return f(std::move(*stored));
-  f(std::unexpected(
-      FieldSetError{FieldSetError::WrongValueType{shape.field->own_type_name, std::move(stored.error())}}));
+  if (given.type_id() != shape.field->type_id) {
+    return f(std::unexpected(
+        FieldSetError{FieldSetError::WrongValueType{shape.field->own_type_name, std::move(given)}}));
+  }
+  swap_bytes(static_cast<unsigned char*>(value), static_cast<unsigned char*>(given.get_mut().data()), shape.size);
+  f(std::move(given));
 }
 
 void family_fields_ref(const void* value, FieldsRefCallback f, const FamilyShape& shape) {

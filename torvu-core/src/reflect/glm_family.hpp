@@ -58,8 +58,9 @@ V* copy_to_heap(const V& source) {
 // Replaces the `size` bytes at `target`, a value of type `type`, by the boxed value when that is
 // exactly of `type`. The previous value goes back in the box that brought the new one, as the
 // generic `set` does: the answer needs a box of that type, and making a new one while releasing
-// this one would be an allocator round trip for nothing. Defined once, in glm.cpp.
-SetResult replace_whole(void* target, ReflectBox given, TypeId type, usize size);
+// this one would be an allocator round trip for nothing. Defined once, in glm.cpp. The shared
+// bodies take the box by reference: each by-value hop would move it once more.
+SetResult replace_whole(void* target, ReflectBox&& given, TypeId type, usize size);
 
 }  // namespace glm_family
 
@@ -117,8 +118,8 @@ ReflectBox boxed_copy(const void* value, const FamilyShape& shape);
 void family_fmt(const void* value, const FamilyShape& shape, std::string& out, bool alternate);
 void family_fields_ref(const void* value, FieldsRefCallback f, const FamilyShape& shape);
 void family_fields_mut(void* value, FieldsMutCallback f, const FamilyShape& shape);
-void family_set_field(void* value, std::string_view name, ReflectBox given, FunctionRef<void(SetFieldResult)> f,
-                      const FamilyShape& shape);
+void family_set_field(void* value, std::string_view name, ReflectBox&& given,
+                      FunctionRef<void(SetFieldResult)> f, const FamilyShape& shape);
 
 }  // namespace glm_family
 
@@ -148,12 +149,12 @@ void MatrixFamilyReflector<V, Field, R, C>::fields_mut(V& value, FieldsMutCallba
 }
 
 template <class V, class Field, usize R, usize C>
-SetResult MatrixFamilyReflector<V, Field, R, C>::set(V& value, ReflectBox given) {
+SetResult MatrixFamilyReflector<V, Field, R, C>::set(V& value, ReflectBox&& given) {
   return glm_family::replace_whole(&value, std::move(given), TypeId::of<V>(), sizeof(V));
 }
 
 template <class V, class Field, usize R, usize C>
-void MatrixFamilyReflector<V, Field, R, C>::set_field(V& value, std::string_view name, ReflectBox given,
+void MatrixFamilyReflector<V, Field, R, C>::set_field(V& value, std::string_view name, ReflectBox&& given,
                                                       FunctionRef<void(SetFieldResult)> f) {
   glm_family::family_set_field(&value, name, std::move(given), f, glm_family::kShape<V, Field, R, C>);
 }

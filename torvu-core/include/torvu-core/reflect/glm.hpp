@@ -126,8 +126,9 @@ struct MatrixFamilyReflector : ReflectorDefaults {
   static std::span<const TypeId> query_derived_types(const V& value);
   static void fields_ref(const V& value, FieldsRefCallback f);
   static void fields_mut(V& value, FieldsMutCallback f);
-  static SetResult set(V& value, ReflectBox given);
-  static void set_field(V& value, std::string_view name, ReflectBox given,
+  // The box by reference: the operation table's slot owns it, and each by-value hop moves it again.
+  static SetResult set(V& value, ReflectBox&& given);
+  static void set_field(V& value, std::string_view name, ReflectBox&& given,
                         FunctionRef<void(SetFieldResult)> f);
   // Compared with the length known here, so no call to memcmp is made.
   static bool is_field_name(std::string_view name) {
