@@ -270,8 +270,11 @@ TEST(MatrixReflection, ReplacingTakesExactlyTheTargetsType) {
   math::MatrixStorage<f32, 4, 4> fresh{};
   for (usize c = 0; c < 4; ++c)
     for (usize r = 0; r < 4; ++r) fresh.columns[c][r] = 100.0f + static_cast<f32>(c * 4 + r);
-  ReflectMut::of(m).set_field("data", make_reflect_box(fresh), [&](SetFieldResult result) {
+  ReflectBox fresh_box = make_reflect_box(fresh);
+  const void* fresh_allocation = fresh_box.get().data();
+  ReflectMut::of(m).set_field("data", std::move(fresh_box), [&](SetFieldResult result) {
     ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->get().data(), fresh_allocation);
     auto previous = take<math::MatrixStorage<f32, 4, 4>>(std::move(*result));
     ASSERT_TRUE(previous.has_value());
     EXPECT_EQ(previous->columns[3][2], 14.0f);
