@@ -170,8 +170,8 @@ TEST(Animation, TickFollowsChangedBindings) {
       ASSERT_TRUE(field);
       field->as_hash_map_mut([&](std::optional<ReflectHashMapMut> map) {
         ASSERT_TRUE(map);
-        const ReflectMut value = target == H(5, 1) ? map->reflect_get_at_mut(0)->second
-                                                   : *map->reflect_get_nth_value_mut(0);
+        const ReflectMut value =
+            target == H(5, 1) ? map->reflect_get_at_mut(0)->second : *map->reflect_get_nth_value_mut(0);
         downcast_mut<TrackBinding<H>>(value, [&](TrackBinding<H>* binding) {
           ASSERT_NE(binding, nullptr);
           binding->target = target;

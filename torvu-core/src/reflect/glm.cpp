@@ -122,7 +122,8 @@ void family_set_field(void* value, std::string_view name, ReflectBox&& given,
     return f(std::unexpected(
         FieldSetError{FieldSetError::WrongValueType{shape.field->own_type_name, std::move(given)}}));
   }
-  swap_bytes(static_cast<unsigned char*>(value), static_cast<unsigned char*>(given.get_mut().data()), shape.size);
+  swap_bytes(static_cast<unsigned char*>(value), static_cast<unsigned char*>(given.get_mut().data()),
+             shape.size);
   f(std::move(given));
 }
 
