@@ -42,7 +42,10 @@ inline constexpr std::string_view kCommaSpace = ", ";
 inline std::atomic<u64> map_order_changes{0};
 
 // The entry at position `index` of `m` (its end when there is none), walking from the cursor's
-// entry when the map still holds it and is as it was, and remembering this one.
+// entry when the map still holds it and is as it was, and remembering this one. Reflected changes
+// are always seen; a typed removal and insertion made in the middle of one view's walk that keep the
+// length, the first entry, the buckets and the remembered entry are not, and may shift the rest of
+// that walk (never unsafe: the remembered entry is only read once found among the map's own).
 template <class Map>
 auto map_seek(Map& m, usize index, MapCursor& cursor) -> decltype(m.begin()) {
   if (index >= m.size()) return m.end();
