@@ -363,14 +363,22 @@ void BM_MatrixChainRead(benchmark::State& state) {
 }
 BENCHMARK(BM_MatrixChainRead);
 
-// The baseline: the same scalar handed to one callback.
+// The baseline: the same scalar read by one operation that the compiler cannot see through (a slot
+// of a table, as every reflected read is) and handed to one callback. A reader the compiler can
+// inline is a plain load (0.4 ns), which no callback-based read can be compared with.
+using MatrixScalarRead = void (*)(const void* self, FunctionRef<void(const f32&)> f);
+
+void read_row2_column3(const void* self, FunctionRef<void(const f32&)> f) {
+  f((*static_cast<const Matrix4<f32>*>(self))[3][2]);
+}
+
 void BM_MatrixDirectRead(benchmark::State& state) {
   const Matrix4<f32> m = bench_matrix();
-  const auto reader = [](const Matrix4<f32>& value, FunctionRef<void(const f32&)> f) { f(value[3][2]); };
+  MatrixScalarRead read_slot = &read_row2_column3;
   for (auto _ : state) {
     f32 read = 0.0f;
-    benchmark::DoNotOptimize(&m);
-    reader(m, [&](const f32& scalar) { read = scalar; });
+    benchmark::DoNotOptimize(read_slot);  // which function the slot holds is unknown here
+    read_slot(&m, [&](const f32& scalar) { read = scalar; });
     benchmark::DoNotOptimize(read);
   }
 }

@@ -164,6 +164,22 @@ TEST(Animation, TickFollowsChangedBindings) {
     });
   });
   EXPECT_EQ(targets(), (std::vector<H>{H(4, 1)}));
+  // And by position through the map view, each of its two writable positional reads.
+  for (const H target : {H(5, 1), H(6, 1)}) {
+    ReflectMut::of(animation).field_mut("track_bindings", [&](std::optional<ReflectMut> field) {
+      ASSERT_TRUE(field);
+      field->as_hash_map_mut([&](std::optional<ReflectHashMapMut> map) {
+        ASSERT_TRUE(map);
+        const ReflectMut value =
+            target == H(5, 1) ? map->reflect_get_at_mut(0)->second : *map->reflect_get_nth_value_mut(0);
+        downcast_mut<TrackBinding<H>>(value, [&](TrackBinding<H>* binding) {
+          ASSERT_NE(binding, nullptr);
+          binding->target = target;
+        });
+      });
+    });
+    EXPECT_EQ(targets(), (std::vector<H>{target}));
+  }
 }
 
 TEST(Animation, SignalsFireWhenPlaybackCrossesThem) {

@@ -274,13 +274,14 @@ struct Reflector<TrackBindings<H>> : Reflector<typename TrackBindings<H>::Map> {
       m.touch();
       Shape::reflect_get_mut(m, key, f);
     }
-    static std::optional<ReflectMut> reflect_get_nth_value_mut(Self& m, usize i) {
+    static std::optional<ReflectMut> reflect_get_nth_value_mut(Self& m, usize i, MapCursor& c) {
       m.touch();
-      return Shape::reflect_get_nth_value_mut(m, i);
+      return Shape::reflect_get_nth_value_mut(m, i, c);
     }
-    static std::optional<std::pair<ReflectRef, ReflectMut>> reflect_get_at_mut(Self& m, usize i) {
+    static std::optional<std::pair<ReflectRef, ReflectMut>> reflect_get_at_mut(Self& m, usize i,
+                                                                               MapCursor& c) {
       m.touch();
-      return Shape::reflect_get_at_mut(m, i);
+      return Shape::reflect_get_at_mut(m, i, c);
     }
     static void reflect_remove(Self& m, ReflectRef key, FunctionRef<void(std::optional<ReflectBox>)> f) {
       m.touch();

@@ -77,11 +77,54 @@ void family_fmt(const void* value, const FamilyShape& shape, std::string& out, b
   out += debug_text::list_text(columns, alternate);
 }
 
-SetResult family_set(void* value, ReflectBox given, const FamilyShape& shape) {
-  if (given.type_id() != shape.self->type_id) return std::unexpected(std::move(given));
-  ReflectBox previous = boxed_copy(value, shape);
-  std::memcpy(value, given.get().data(), shape.size);
-  return previous;  // `given` is released on return
+namespace {
+
+template <usize N>
+void swap_piece(unsigned char* a, unsigned char* b) {
+  unsigned char held[N];
+  std::memcpy(held, a, N);
+  std::memcpy(a, b, N);
+  std::memcpy(b, held, N);
+}
+
+// Swaps two separate runs of `size` bytes in pieces of fixed sizes, so the copies stay inline:
+// three calls to memcpy were half the time of a replacement.
+void swap_bytes(unsigned char* a, unsigned char* b, usize size) {
+  for (; size >= 16; size -= 16, a += 16, b += 16) swap_piece<16>(a, b);
+  if (size >= 8) swap_piece<8>(a, b), size -= 8, a += 8, b += 8;
+  if (size >= 4) swap_piece<4>(a, b), size -= 4, a += 4, b += 4;
+  if (size >= 2) swap_piece<2>(a, b), size -= 2, a += 2, b += 2;
+  if (size >= 1) swap_piece<1>(a, b);
+}
+
+}  // namespace
+
+SetResult replace_whole(void* target, ReflectBox&& given, TypeId type, usize size) {
+  if (given.type_id() != type) return std::unexpected(std::move(given));
+  swap_bytes(static_cast<unsigned char*>(target), static_cast<unsigned char*>(given.get_mut().data()), size);
+  return std::move(given);
+}
+
+// By name: the one field (exact bytes). The field is the value's own bytes under the field's type,
+// so its replacement is the same swap, checked against the field's type; the box goes straight
+// into the answer.
+void family_set_field(void* value, std::string_view name, ReflectBox&& given,
+                      FunctionRef<void(SetFieldResult)> f, const FamilyShape& shape) {
+  // "data" or "0": compared in place, cheaper than a call to memcmp for one to four bytes.
+  const std::string_view field_name = shape.ref_descriptor->name;
+  bool same = name.size() == field_name.size();
+  for (usize i = 0; same && i < name.size(); ++i) same = name[i] == field_name[i];
+  if (!same) {
+    return f(
+        std::unexpected(FieldSetError{FieldSetError::MissingField{std::string(name), std::move(given)}}));
+  }
+  if (given.type_id() != shape.field->type_id) {
+    return f(std::unexpected(
+        FieldSetError{FieldSetError::WrongValueType{shape.field->own_type_name, std::move(given)}}));
+  }
+  swap_bytes(static_cast<unsigned char*>(value), static_cast<unsigned char*>(given.get_mut().data()),
+             shape.size);
+  f(std::move(given));
 }
 
 void family_fields_ref(const void* value, FieldsRefCallback f, const FamilyShape& shape) {
@@ -130,7 +173,7 @@ std::span<const TypeId> QuaternionReflector<T>::query_derived_types(const Q&) {
 
 template <class T>
 SetResult QuaternionReflector<T>::set(Q& value, ReflectBox given) {
-  return replace_whole(value, std::move(given));
+  return replace_whole(&value, std::move(given), TypeId::of<Q>(), sizeof(Q));
 }
 
 template <class T>

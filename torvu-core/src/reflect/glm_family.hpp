@@ -55,15 +55,12 @@ V* copy_to_heap(const V& source) {
   return out;
 }
 
-// Replaces `target` by the boxed value of exactly type V: the previous value comes back in a new
-// box, the given box's allocation is released.
-template <class V>
-SetResult replace_whole(V& target, ReflectBox given) {
-  if (given.type_id() != TypeId::of<V>()) return std::unexpected(std::move(given));
-  ReflectBox previous(copy_to_heap(target), &reflect_vtable<V>);
-  std::memcpy(static_cast<void*>(&target), given.get().data(), sizeof(V));
-  return previous;  // `given` is released on return
-}
+// Replaces the `size` bytes at `target`, a value of type `type`, by the boxed value when that is
+// exactly of `type`. The previous value goes back in the box that brought the new one, as the
+// generic `set` does: the answer needs a box of that type, and making a new one while releasing
+// this one would be an allocator round trip for nothing. Defined once, in glm.cpp. The shared
+// bodies take the box by reference: each by-value hop would move it once more.
+SetResult replace_whole(void* target, ReflectBox&& given, TypeId type, usize size);
 
 }  // namespace glm_family
 
@@ -119,9 +116,10 @@ constexpr FamilyShape kShape = family_shape<V, Field, R, C>();
 // Defined once, in glm.cpp.
 ReflectBox boxed_copy(const void* value, const FamilyShape& shape);
 void family_fmt(const void* value, const FamilyShape& shape, std::string& out, bool alternate);
-SetResult family_set(void* value, ReflectBox given, const FamilyShape& shape);
 void family_fields_ref(const void* value, FieldsRefCallback f, const FamilyShape& shape);
 void family_fields_mut(void* value, FieldsMutCallback f, const FamilyShape& shape);
+void family_set_field(void* value, std::string_view name, ReflectBox&& given,
+                      FunctionRef<void(SetFieldResult)> f, const FamilyShape& shape);
 
 }  // namespace glm_family
 
@@ -151,27 +149,14 @@ void MatrixFamilyReflector<V, Field, R, C>::fields_mut(V& value, FieldsMutCallba
 }
 
 template <class V, class Field, usize R, usize C>
-SetResult MatrixFamilyReflector<V, Field, R, C>::set(V& value, ReflectBox given) {
-  return glm_family::family_set(&value, std::move(given), glm_family::kShape<V, Field, R, C>);
+SetResult MatrixFamilyReflector<V, Field, R, C>::set(V& value, ReflectBox&& given) {
+  return glm_family::replace_whole(&value, std::move(given), TypeId::of<V>(), sizeof(V));
 }
 
-// By name: the listing's lookup (exact bytes, the one field's own `set`).
 template <class V, class Field, usize R, usize C>
-void MatrixFamilyReflector<V, Field, R, C>::set_field(V& value, std::string_view name, ReflectBox given,
+void MatrixFamilyReflector<V, Field, R, C>::set_field(V& value, std::string_view name, ReflectBox&& given,
                                                       FunctionRef<void(SetFieldResult)> f) {
-  set_field_from_listing(glm_family::kShape<V, Field, R, C>.self, &value, name, std::move(given), f);
-}
-
-template <class V, class Field, usize R, usize C>
-void MatrixFamilyReflector<V, Field, R, C>::field(const V& value, std::string_view name,
-                                                  FunctionRef<void(std::optional<ReflectRef>)> f) {
-  field_from_listing(glm_family::kShape<V, Field, R, C>.self, &value, name, f);
-}
-
-template <class V, class Field, usize R, usize C>
-void MatrixFamilyReflector<V, Field, R, C>::field_mut(V& value, std::string_view name,
-                                                      FunctionRef<void(std::optional<ReflectMut>)> f) {
-  field_mut_from_listing(glm_family::kShape<V, Field, R, C>.self, &value, name, f);
+  glm_family::family_set_field(&value, name, std::move(given), f, glm_family::kShape<V, Field, R, C>);
 }
 
 }  // namespace reflect_detail

@@ -237,6 +237,7 @@ TEST(MatrixReflection, SetFieldNamesAreExactBytes) {
     EXPECT_TRUE(called);
     EXPECT_EQ(m, counting_matrix(0.0f));
     ReflectRef::of(m).field(c.name, [](std::optional<ReflectRef> f) { EXPECT_FALSE(f.has_value()); });
+    ReflectMut::of(m).field_mut(c.name, [](std::optional<ReflectMut> f) { EXPECT_FALSE(f.has_value()); });
   }
   math::MatrixStorage<f32, 2, 1> storage{};
   ReflectRef::of(storage).field("data", [](std::optional<ReflectRef> f) { EXPECT_FALSE(f.has_value()); });
@@ -253,13 +254,27 @@ TEST(MatrixReflection, ReplacingTakesExactlyTheTargetsType) {
   EXPECT_EQ(v, glm::vec3(1.0f, 2.0f, 3.0f));
   EXPECT_FALSE(ReflectMut::of(v).set(make_reflect_box(math::MatrixStorage<f32, 3, 1>{})).has_value());
 
+  // A replacement hands the previous value back in the box that brought the new one.
+  glm::ivec4 target(1, 2, 3, 4);
+  ReflectBox replacement = make_reflect_box(glm::ivec4(5, 6, 7, 8));
+  const void* replacement_allocation = replacement.get().data();
+  SetResult replaced = ReflectMut::of(target).set(std::move(replacement));
+  ASSERT_TRUE(replaced.has_value());
+  EXPECT_EQ(target, glm::ivec4(5, 6, 7, 8));
+  EXPECT_EQ(replaced->get().data(), replacement_allocation);
+  EXPECT_EQ(replaced->type_id(), TypeId::of<glm::ivec4>());
+  EXPECT_EQ(*static_cast<const glm::ivec4*>(replaced->get().data()), glm::ivec4(1, 2, 3, 4));
+
   // set_field "data" with a storage: all 16 scalars replaced, the previous storage comes back.
   Matrix4<f32> m = counting_matrix(0.0f);
   math::MatrixStorage<f32, 4, 4> fresh{};
   for (usize c = 0; c < 4; ++c)
     for (usize r = 0; r < 4; ++r) fresh.columns[c][r] = 100.0f + static_cast<f32>(c * 4 + r);
-  ReflectMut::of(m).set_field("data", make_reflect_box(fresh), [&](SetFieldResult result) {
+  ReflectBox fresh_box = make_reflect_box(fresh);
+  const void* fresh_allocation = fresh_box.get().data();
+  ReflectMut::of(m).set_field("data", std::move(fresh_box), [&](SetFieldResult result) {
     ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->get().data(), fresh_allocation);
     auto previous = take<math::MatrixStorage<f32, 4, 4>>(std::move(*result));
     ASSERT_TRUE(previous.has_value());
     EXPECT_EQ(previous->columns[3][2], 14.0f);

@@ -17,6 +17,7 @@
 // Debug texts: a vector or matrix as its columns, each a bracketed list of its scalars
 // ([[1.0, 2.0, 3.0]] for a 3-vector), a quaternion as its four stored components i, j, k, w.
 #include <array>
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -106,20 +107,42 @@ std::span<const TypeId> matrix_derived_types();
 std::span<const TypeId> storage_derived_types();
 std::span<const TypeId> quaternion_derived_types();
 
+// A storage's one field is its column array ("0"); a vector's or matrix's is its storage ("data").
+template <class Field>
+inline constexpr bool kIsColumnArray = false;
+template <class T, usize R, usize C>
+inline constexpr bool kIsColumnArray<std::array<std::array<T, R>, C>> = true;
+
 // The one operation body of the matrix family: a value `V` of R x C scalars T whose one field
-// `kField` is a `Field` held in V's own memory. Defined in src/reflect/glm_family.hpp.
+// `field_name` is a `Field` held in V's own memory. Defined in src/reflect/glm_family.hpp, except
+// the by-name reads: a path or an editor descends "data", "0" on every read, so they are a
+// comparison and the callback, inlined into the operation table.
 template <class V, class Field, usize R, usize C>
 struct MatrixFamilyReflector : ReflectorDefaults {
+  static constexpr std::string_view field_name = kIsColumnArray<Field> ? "0" : "data";
+
   static void fmt(const V& value, std::string& out, bool alternate);
   static std::optional<ReflectBox> try_clone_box(const V& value);
   static std::span<const TypeId> query_derived_types(const V& value);
   static void fields_ref(const V& value, FieldsRefCallback f);
   static void fields_mut(V& value, FieldsMutCallback f);
-  static SetResult set(V& value, ReflectBox given);
-  static void set_field(V& value, std::string_view name, ReflectBox given,
+  // The box by reference: the operation table's slot owns it, and each by-value hop moves it again.
+  static SetResult set(V& value, ReflectBox&& given);
+  static void set_field(V& value, std::string_view name, ReflectBox&& given,
                         FunctionRef<void(SetFieldResult)> f);
-  static void field(const V& value, std::string_view name, FunctionRef<void(std::optional<ReflectRef>)> f);
-  static void field_mut(V& value, std::string_view name, FunctionRef<void(std::optional<ReflectMut>)> f);
+  // Compared with the length known here, so no call to memcmp is made.
+  static bool is_field_name(std::string_view name) {
+    return name.size() == field_name.size() &&
+           std::memcmp(name.data(), field_name.data(), field_name.size()) == 0;
+  }
+  static void field(const V& value, std::string_view name, FunctionRef<void(std::optional<ReflectRef>)> f) {
+    if (!is_field_name(name)) return f(std::nullopt);
+    f(ReflectRef(static_cast<const void*>(&value), &reflect_vtable<Field>));
+  }
+  static void field_mut(V& value, std::string_view name, FunctionRef<void(std::optional<ReflectMut>)> f) {
+    if (!is_field_name(name)) return f(std::nullopt);
+    f(ReflectMut(static_cast<void*>(&value), &reflect_vtable<Field>));
+  }
 };
 
 // The operation body of both unit quaternions. Defined in glm.cpp.

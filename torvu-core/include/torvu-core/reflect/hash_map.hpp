@@ -2,8 +2,11 @@
 
 // Reflection of hash maps: the ReflectHashMap view, no fields, the name "self" is the whole map.
 // A key is accepted only when it is exactly of the key type; positions follow the map's
-// iteration order and are counted from the first entry on every call. The type name names the
-// key, the value and the hasher: maps that differ in any of them are different types.
+// iteration order. A view walks on from the position it answered last when the map is as it was
+// then (see MapCursor), else from the first entry, so a walk by position costs one step an entry.
+// The type name names the key, the value and the hasher: maps that differ in any of them are
+// different types.
+#include <atomic>
 #include <iterator>
 #include <unordered_map>
 
@@ -33,6 +36,44 @@ struct HasherName<KeyedHash<K>> {
 namespace reflect_detail {
 inline constexpr std::string_view kHashMapOpen = "std::unordered_map<";
 inline constexpr std::string_view kCommaSpace = ", ";
+
+// Counts the insertions and removals made through reflection on any map: a cursor taken before
+// one of them is not used (a removal and an insertion leave the length as it was).
+inline std::atomic<u64> map_order_changes{0};
+
+// The entry at position `index` of `m` (its end when there is none), walking from the cursor's
+// entry when the map still holds it and is as it was, and remembering this one. Reflected changes
+// are always seen; a typed removal and insertion made in the middle of one view's walk that keep the
+// length, the first entry, the buckets and the remembered entry are not, and may shift the rest of
+// that walk (never unsafe: the remembered entry is only read once found among the map's own).
+template <class Map>
+auto map_seek(Map& m, usize index, MapCursor& cursor) -> decltype(m.begin()) {
+  if (index >= m.size()) return m.end();
+  auto at = m.begin();
+  usize from = 0;
+  if (cursor.entry != nullptr && cursor.index <= index && cursor.len == m.size() &&
+      cursor.buckets == m.bucket_count() && cursor.first == &*at &&
+      cursor.changes == map_order_changes.load(std::memory_order_relaxed)) {
+    // Typed code may have removed the entry meanwhile: find it among the entries filed where it
+    // was, by address, before reading it.
+    for (auto local = m.begin(cursor.bucket); local != m.end(cursor.bucket); ++local) {
+      if (static_cast<const void*>(&*local) == cursor.entry) {
+        at = m.find(local->first);
+        from = cursor.index;
+        break;
+      }
+    }
+  }
+  std::advance(at, static_cast<std::ptrdiff_t>(index - from));
+  cursor = MapCursor{index,
+                     &*at,
+                     &*m.begin(),
+                     m.size(),
+                     m.bucket_count(),
+                     m.bucket(at->first),
+                     map_order_changes.load(std::memory_order_relaxed)};
+  return at;
+}
 }  // namespace reflect_detail
 
 template <class K, class V, class H, class E, class A>
@@ -57,7 +98,10 @@ struct Reflector<std::unordered_map<K, V, H, E, A>> : LeafReflector {
       K k = std::move(*take<K>(std::move(key)));
       V v = std::move(*take<V>(std::move(value)));
       auto [it, inserted] = m.try_emplace(std::move(k), std::move(v));
-      if (inserted) return std::nullopt;
+      if (inserted) {
+        reflect_detail::map_order_changes.fetch_add(1, std::memory_order_relaxed);
+        return std::nullopt;
+      }
       // try_emplace left `v` untouched: exchange it with the stored value.
       using std::swap;
       swap(it->second, v);
@@ -78,22 +122,25 @@ struct Reflector<std::unordered_map<K, V, H, E, A>> : LeafReflector {
         f(ReflectMut::of(it->second));
       });
     }
-    static std::optional<ReflectRef> reflect_get_nth_value_ref(const M& m, usize i) {
-      if (i >= m.size()) return std::nullopt;
-      return ReflectRef::of(std::next(m.begin(), static_cast<std::ptrdiff_t>(i))->second);
+    static std::optional<ReflectRef> reflect_get_nth_value_ref(const M& m, usize i, MapCursor& c) {
+      const auto it = reflect_detail::map_seek(m, i, c);
+      if (it == m.end()) return std::nullopt;
+      return ReflectRef::of(it->second);
     }
-    static std::optional<ReflectMut> reflect_get_nth_value_mut(M& m, usize i) {
-      if (i >= m.size()) return std::nullopt;
-      return ReflectMut::of(std::next(m.begin(), static_cast<std::ptrdiff_t>(i))->second);
+    static std::optional<ReflectMut> reflect_get_nth_value_mut(M& m, usize i, MapCursor& c) {
+      const auto it = reflect_detail::map_seek(m, i, c);
+      if (it == m.end()) return std::nullopt;
+      return ReflectMut::of(it->second);
     }
-    static std::optional<std::pair<ReflectRef, ReflectRef>> reflect_get_at(const M& m, usize i) {
-      if (i >= m.size()) return std::nullopt;
-      const auto it = std::next(m.begin(), static_cast<std::ptrdiff_t>(i));
+    static std::optional<std::pair<ReflectRef, ReflectRef>> reflect_get_at(const M& m, usize i,
+                                                                           MapCursor& c) {
+      const auto it = reflect_detail::map_seek(m, i, c);
+      if (it == m.end()) return std::nullopt;
       return std::pair<ReflectRef, ReflectRef>(ReflectRef::of(it->first), ReflectRef::of(it->second));
     }
-    static std::optional<std::pair<ReflectRef, ReflectMut>> reflect_get_at_mut(M& m, usize i) {
-      if (i >= m.size()) return std::nullopt;
-      const auto it = std::next(m.begin(), static_cast<std::ptrdiff_t>(i));
+    static std::optional<std::pair<ReflectRef, ReflectMut>> reflect_get_at_mut(M& m, usize i, MapCursor& c) {
+      const auto it = reflect_detail::map_seek(m, i, c);
+      if (it == m.end()) return std::nullopt;
       return std::pair<ReflectRef, ReflectMut>(ReflectRef::of(it->first), ReflectMut::of(it->second));
     }
     static void reflect_remove(M& m, ReflectRef key, FunctionRef<void(std::optional<ReflectBox>)> f) {
@@ -104,6 +151,7 @@ struct Reflector<std::unordered_map<K, V, H, E, A>> : LeafReflector {
         if (it == m.end()) return;
         removed.emplace(ReflectBox::make<V>(std::move(it->second)));
         m.erase(it);  // the key may live in this entry: it is not read after this
+        reflect_detail::map_order_changes.fetch_add(1, std::memory_order_relaxed);
       });
       f(std::move(removed));
     }

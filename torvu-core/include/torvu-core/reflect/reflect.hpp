@@ -164,15 +164,32 @@ struct ReflectListVTable {
   ListInsertResult (*reflect_insert)(void* self, usize index, ReflectBox value);
 };
 
+// Where a map view answered its last position. The next position along is reached from there, so
+// visiting every position in order costs one step each rather than a walk from the first entry
+// each. Only the map's reflector reads and writes it; it keeps what that code needs to notice a
+// map changed since (the walk then starts again from the first entry), and a remembered entry is
+// only compared with the map's own entries, never followed, until the map is seen to hold it.
+struct MapCursor {
+  usize index = 0;              // the position of `entry`
+  const void* entry = nullptr;  // null until a position is answered
+  const void* first = nullptr;  // the first entry, the length and the bucket count then
+  usize len = 0;
+  usize buckets = 0;
+  usize bucket = 0;  // where `entry` is filed
+  u64 changes = 0;   // the count of reflected insertions and removals then
+};
+
 struct ReflectHashMapVTable {
   std::optional<ReflectBox> (*reflect_insert)(void* self, ReflectBox key, ReflectBox value);
   usize (*reflect_len)(const void* self);
   void (*reflect_get)(const void* self, ReflectRef key, FunctionRef<void(std::optional<ReflectRef>)> f);
   void (*reflect_get_mut)(void* self, ReflectRef key, FunctionRef<void(std::optional<ReflectMut>)> f);
-  std::optional<ReflectRef> (*reflect_get_nth_value_ref)(const void* self, usize index);
-  std::optional<ReflectMut> (*reflect_get_nth_value_mut)(void* self, usize index);
-  std::optional<std::pair<ReflectRef, ReflectRef>> (*reflect_get_at)(const void* self, usize index);
-  std::optional<std::pair<ReflectRef, ReflectMut>> (*reflect_get_at_mut)(void* self, usize index);
+  std::optional<ReflectRef> (*reflect_get_nth_value_ref)(const void* self, usize index, MapCursor& cursor);
+  std::optional<ReflectMut> (*reflect_get_nth_value_mut)(void* self, usize index, MapCursor& cursor);
+  std::optional<std::pair<ReflectRef, ReflectRef>> (*reflect_get_at)(const void* self, usize index,
+                                                                     MapCursor& cursor);
+  std::optional<std::pair<ReflectRef, ReflectMut>> (*reflect_get_at_mut)(void* self, usize index,
+                                                                         MapCursor& cursor);
   void (*reflect_remove)(void* self, ReflectRef key, FunctionRef<void(std::optional<ReflectBox>)> f);
 };
 
@@ -523,6 +540,8 @@ class ReflectListMut : public ReflectArrayMut {
   const ReflectListVTable* list_;
 };
 
+// The positional operations remember where they were (MapCursor), so they are not const: like an
+// iterator, one view walks on one thread at a time.
 class ReflectHashMapRef : public ReflectRef {
  public:
   ReflectHashMapRef(ReflectRef value, const ReflectHashMapVTable* map) : ReflectRef(value), map_(map) {}
@@ -530,15 +549,16 @@ class ReflectHashMapRef : public ReflectRef {
   void reflect_get(ReflectRef key, FunctionRef<void(std::optional<ReflectRef>)> f) const {
     map_->reflect_get(ptr_, key, f);
   }
-  std::optional<ReflectRef> reflect_get_nth_value_ref(usize index) const {
-    return map_->reflect_get_nth_value_ref(ptr_, index);
+  std::optional<ReflectRef> reflect_get_nth_value_ref(usize index) {
+    return map_->reflect_get_nth_value_ref(ptr_, index, cursor_);
   }
-  std::optional<std::pair<ReflectRef, ReflectRef>> reflect_get_at(usize index) const {
-    return map_->reflect_get_at(ptr_, index);
+  std::optional<std::pair<ReflectRef, ReflectRef>> reflect_get_at(usize index) {
+    return map_->reflect_get_at(ptr_, index, cursor_);
   }
 
  protected:
   const ReflectHashMapVTable* map_;
+  MapCursor cursor_;
 };
 
 class ReflectHashMapMut : public ReflectMut {
@@ -556,17 +576,17 @@ class ReflectHashMapMut : public ReflectMut {
   void reflect_get_mut(ReflectRef key, FunctionRef<void(std::optional<ReflectMut>)> f) const {
     map_->reflect_get_mut(data(), key, f);
   }
-  std::optional<ReflectRef> reflect_get_nth_value_ref(usize index) const {
-    return map_->reflect_get_nth_value_ref(ptr_, index);
+  std::optional<ReflectRef> reflect_get_nth_value_ref(usize index) {
+    return map_->reflect_get_nth_value_ref(ptr_, index, cursor_);
   }
-  std::optional<ReflectMut> reflect_get_nth_value_mut(usize index) const {
-    return map_->reflect_get_nth_value_mut(data(), index);
+  std::optional<ReflectMut> reflect_get_nth_value_mut(usize index) {
+    return map_->reflect_get_nth_value_mut(data(), index, cursor_);
   }
-  std::optional<std::pair<ReflectRef, ReflectRef>> reflect_get_at(usize index) const {
-    return map_->reflect_get_at(ptr_, index);
+  std::optional<std::pair<ReflectRef, ReflectRef>> reflect_get_at(usize index) {
+    return map_->reflect_get_at(ptr_, index, cursor_);
   }
-  std::optional<std::pair<ReflectRef, ReflectMut>> reflect_get_at_mut(usize index) const {
-    return map_->reflect_get_at_mut(data(), index);
+  std::optional<std::pair<ReflectRef, ReflectMut>> reflect_get_at_mut(usize index) {
+    return map_->reflect_get_at_mut(data(), index, cursor_);
   }
   void reflect_remove(ReflectRef key, FunctionRef<void(std::optional<ReflectBox>)> f) const {
     map_->reflect_remove(data(), key, f);
@@ -574,6 +594,7 @@ class ReflectHashMapMut : public ReflectMut {
 
  protected:
   const ReflectHashMapVTable* map_;
+  MapCursor cursor_;
 };
 
 class ReflectInheritableVariableRef : public ReflectRef {

@@ -236,12 +236,14 @@ struct VTableBuilder {
             [](void* s, ReflectRef k, FunctionRef<void(std::optional<ReflectMut>)> f) {
               M::reflect_get_mut(as<T>(s), k, f);
             },
-        .reflect_get_nth_value_ref = [](const void* s,
-                                        usize i) { return M::reflect_get_nth_value_ref(as<T>(s), i); },
-        .reflect_get_nth_value_mut = [](void* s,
-                                        usize i) { return M::reflect_get_nth_value_mut(as<T>(s), i); },
-        .reflect_get_at = [](const void* s, usize i) { return M::reflect_get_at(as<T>(s), i); },
-        .reflect_get_at_mut = [](void* s, usize i) { return M::reflect_get_at_mut(as<T>(s), i); },
+        .reflect_get_nth_value_ref =
+            [](const void* s, usize i, MapCursor& c) { return M::reflect_get_nth_value_ref(as<T>(s), i, c); },
+        .reflect_get_nth_value_mut =
+            [](void* s, usize i, MapCursor& c) { return M::reflect_get_nth_value_mut(as<T>(s), i, c); },
+        .reflect_get_at = [](const void* s, usize i,
+                             MapCursor& c) { return M::reflect_get_at(as<T>(s), i, c); },
+        .reflect_get_at_mut = [](void* s, usize i,
+                                 MapCursor& c) { return M::reflect_get_at_mut(as<T>(s), i, c); },
         .reflect_remove =
             [](void* s, ReflectRef k, FunctionRef<void(std::optional<ReflectBox>)> f) {
               M::reflect_remove(as<T>(s), k, f);
