@@ -68,7 +68,9 @@ constexpr Pair kPairs[] = {
     // Competitive (half friendly fire), with no warm-up: two Red players could never even out the
     // teams that a competitive warm-up waits for.
     {"friendly_fire_shooter", "friendly_fire_target", ServerSetup::ChosenTeams, Team::Red, Team::Red},
-    {"elimination_win_shooter", "elimination_win_target", ServerSetup::TwoTeams},
+    // Their shooters are refused at start: a target that waits for the playing phase plays alone,
+    // which only a server that starts a lone player's round lets it do (a verdict, not a hang).
+    {"elimination_win_shooter", "elimination_win_target", ServerSetup::RoundsAtOnce},
     {"remote_reload_reloader", "remote_reload_observer", ServerSetup::TwoTeams},
     {"remote_tracers_shooter", "remote_tracers_observer", ServerSetup::TwoTeamsBuyAnytime},
     {"faultnet_latency_150_shooter", "faultnet_latency_150_target", ServerSetup::RoundsAtOnce},
@@ -77,7 +79,7 @@ constexpr Pair kPairs[] = {
     {"flash_enemy", "flash_victim", ServerSetup::LoneLiveRound},
     {"teammate_flash_thrower", "teammate_flash_victim", ServerSetup::LoneLiveRound, Team::Red, Team::Red},
     {"flash_look_away_thrower", "flash_look_away_victim", ServerSetup::TwoTeams},
-    {"smoke_blocks_shot_shooter", "smoke_blocks_shot_target", ServerSetup::TwoTeamsBuyAnytime},
+    {"smoke_blocks_shot_shooter", "smoke_blocks_shot_target", ServerSetup::AtOnceBuyAnytime},
     {"molly_enemy", "molly_victim", ServerSetup::TwoTeams},
     {"bot_plant_bomb", "bot_defuse_bomb", ServerSetup::BombPair},
     // Movement, netcode and match flow.
@@ -448,6 +450,16 @@ const ManifestRow* find_row(std::string_view name) {
   const auto& rows = scenario_manifest();
   const auto it = std::ranges::find(rows, name, &ManifestRow::name);
   return it == rows.end() ? nullptr : &*it;
+}
+
+bool keeps_pictures(std::string_view name, std::span<const std::string_view> options) {
+  if (listed(options, "--screenshot-interval") || listed(options, "--debug-ibl")) return true;
+  const auto scenario = client::find_scenario(name);
+  if (!scenario) return false;
+  return std::ranges::any_of(scenario->frames, [](const client::test_input::InputFrame& f) { return f.screenshot.has_value(); }) ||
+         std::ranges::any_of(scenario->assertions, [](const client::TestAssertion& check) {
+           return std::holds_alternative<client::assertion::PoseMatrixCovered>(check);
+         });
 }
 
 bool run_matches(const ManifestRow& row, const RunJudgement& judged, std::string_view out) {

@@ -337,5 +337,57 @@ TEST(ScenarioManifest, TheGatePairsStartOneBelowTheirGate) {
   }
 }
 
+// A scripted row that waits for a phase while every partner is refused at start plays alone: its
+// server must start a lone player's round, or the run hangs to the limit with no verdict.
+TEST(ScenarioManifest, AWaiterWhosePartnersAreRefusedGetsALoneRound) {
+  game::usize alone = 0;
+  for (const ManifestRow& row : scenario_manifest()) {
+    const client::TestScenario scenario = *client::find_scenario(row.name);
+    if (scenario.is_bot || row.expect.kind == Expectation::Kind::Refused || row.partners.empty()) continue;
+    const bool partners_refused = std::ranges::all_of(
+        row.partners, [](std::string_view p) { return find_row(p)->expect.kind == Expectation::Kind::Refused; });
+    const bool waits = std::ranges::any_of(scenario.frames, [](const client::test_input::InputFrame& f) {
+      return f.wait_for_buy_phase || f.wait_for_playing_phase;
+    });
+    if (!partners_refused || !waits) continue;
+    ++alone;
+    const server::ServerConfig config = server_config_for(row.setup, scenario.map);
+    EXPECT_EQ(config.min_players_to_start, 1u) << row.name;
+    EXPECT_TRUE(config.allow_empty_team_rounds) << row.name;
+    EXPECT_EQ(config.warmup_secs, 0.0f) << row.name;
+  }
+  EXPECT_GE(alone, 2u) << "elimination_win_target and smoke_blocks_shot_target";
+}
+
+// Clients that keep pictures get the full window; the others, judged on their simulation alone,
+// the smaller one unless the command line gave one size for all.
+TEST(ScenarioManifest, OnlyClientsThatKeepPicturesGetTheFullWindow) {
+  DriverOptions options;
+  options.resolution = "480x270";
+  options.plain_resolution = "240x135";
+  struct Case {
+    std::string_view name;
+    std::vector<std::string_view> options;
+    bool pictures;
+  };
+  const Case cases[] = {
+      {"walk_forward", {"--exit-on-complete"}, false},
+      {"bot_plant_bomb", {}, false},
+      {"walk_forward", {"--screenshot-interval", "0.5"}, true},
+      {"walk_forward", {"--debug-ibl"}, true},
+      {"pose_matrix_observer", {}, true},  // its pose captures
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(keeps_pictures(c.name, c.options), c.pictures) << c.name << " with " << c.options.size() << " options";
+    EXPECT_EQ(client_window(c.name, c.options, options), c.pictures ? "480x270" : "240x135") << c.name;
+  }
+  // The rows as the driver starts them.
+  for (const std::string_view name : {"render_light_baseline", "hdri_orientation_test", "post_match_recap_shooter"})
+    EXPECT_EQ(client_window(name, find_row(name)->options, options), "480x270") << name;
+  EXPECT_EQ(client_window("bomb_plant", find_row("bomb_plant")->options, options), "240x135");
+  options.plain_resolution.clear();
+  EXPECT_EQ(client_window("bomb_plant", find_row("bomb_plant")->options, options), "480x270");
+}
+
 }  // namespace manifest_test
 }  // namespace varlen::scenario_driver

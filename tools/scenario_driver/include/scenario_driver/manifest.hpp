@@ -106,6 +106,10 @@ void prepare_run_folder(const ManifestRow& first, const std::filesystem::path& r
 // The single line of the word list given to `PlayingPairWords` servers.
 inline constexpr std::string_view kRunSlurWord = "quokkaberry";
 
+// Whether the client of scenario `name` started with `options` keeps pictures (screenshots, pose
+// captures, the light-probe view), as the client decides it from the same options and record.
+bool keeps_pictures(std::string_view name, std::span<const std::string_view> options);
+
 // Whether a judged run is what the row expects (a known fault that passes is a mismatch).
 bool run_matches(const ManifestRow& row, const RunJudgement& judged, std::string_view out);
 
