@@ -223,7 +223,7 @@ std::vector<ParticipantResult> play_run(const std::vector<const ManifestRow*>& r
       const auto tell_admitted = [&] {
         if (!std::exchange(told, true)) admitted[i].set_value();
       };
-      if (i > 0) admitted[i - 1].get_future().wait_for(kAdmissionWait);
+      if (i > 0 && !row.starts_with_previous) admitted[i - 1].get_future().wait_for(kAdmissionWait);
       if (row.joins_after_previous_left && i > 0) ended_seen[i - 1].wait();
       if (guest != nullptr && guest->after_previous && i > 0) ended_seen[i - 1].wait();
       const fs::path dir = run_dir / participants[i].folder;

@@ -53,8 +53,15 @@ struct Pair {
   Team team_b = Team::Blue;
 };
 
+// Pairs whose scripts count from each side's own start and meet in time: their processes start
+// together, on a server that keeps the asked teams (a casual one hands Red to the first joiner,
+// so there the second would have to wait for the first's admission, 1-2 s behind it).
+constexpr std::string_view kStartTogether[] = {
+    "target_stand_still", "damage_assist_victim_of_kill", "faultnet_latency_150_target",
+};
+
 constexpr Pair kPairs[] = {
-    {"shoot_target", "target_stand_still", ServerSetup::RoundsAtOnce},
+    {"shoot_target", "target_stand_still", ServerSetup::TeamsAtOnce},
     {"hitbox_chest_shooter", "hitbox_chest_target", ServerSetup::TwoTeams},
     {"hitbox_stomach_shooter", "hitbox_stomach_target", ServerSetup::TwoTeams},
     {"hitbox_arm_shooter", "hitbox_arm_target", ServerSetup::TwoTeams},
@@ -62,7 +69,7 @@ constexpr Pair kPairs[] = {
     {"headshot_shooter", "headshot_target", ServerSetup::RoundsAtOnce},
     {"ttk_ak_body_shooter", "ttk_ak_body_target", ServerSetup::TwoTeams},
     {"ttk_usp_body_shooter", "ttk_usp_body_target", ServerSetup::TwoTeams},
-    {"damage_assist_finisher", "damage_assist_victim_of_kill", ServerSetup::RoundsAtOnce},
+    {"damage_assist_finisher", "damage_assist_victim_of_kill", ServerSetup::TeamsAtOnce},
     // The rifle is bought in round 1's buy phase, after the match start has reset the wallets.
     {"wallbang_test_shooter", "wallbang_test_target", ServerSetup::TwoTeamsBuyAnytime},
     // Competitive (half friendly fire), with no warm-up: two Red players could never even out the
@@ -73,12 +80,16 @@ constexpr Pair kPairs[] = {
     {"elimination_win_shooter", "elimination_win_target", ServerSetup::RoundsAtOnce},
     {"remote_reload_reloader", "remote_reload_observer", ServerSetup::TwoTeams},
     {"remote_tracers_shooter", "remote_tracers_observer", ServerSetup::TwoTeamsBuyAnytime},
-    {"faultnet_latency_150_shooter", "faultnet_latency_150_target", ServerSetup::RoundsAtOnce},
+    {"faultnet_latency_150_shooter", "faultnet_latency_150_target", ServerSetup::TeamsAtOnce},
     {"weapon_3p_cycle", "weapon_3p_observer", ServerSetup::TwoTeamsBuyAnytime},
     // Their victims' scripts are refused at start: the thrower plays its rounds alone.
     {"flash_enemy", "flash_victim", ServerSetup::LoneLiveRound},
     {"teammate_flash_thrower", "teammate_flash_victim", ServerSetup::LoneLiveRound, Team::Red, Team::Red},
-    {"flash_look_away_thrower", "flash_look_away_victim", ServerSetup::TwoTeams},
+    // The victim does not wait: it is flashed only if the round goes live 20.4-24.4 s after it
+    // started (its turn ends at 23.5 s, its script at 27.5 s), and the thrower's purchase 5 s in
+    // must fall in the buy phase (a warm-up's are dropped at match start). A 20 s buy phase from
+    // the thrower's join, no warm-up: a casual warm-up counts 30 s once both teams are in.
+    {"flash_look_away_thrower", "flash_look_away_victim", ServerSetup::LoneLongBuy},
     {"smoke_blocks_shot_shooter", "smoke_blocks_shot_target", ServerSetup::AtOnceBuyAnytime},
     {"molly_enemy", "molly_victim", ServerSetup::TwoTeams},
     {"bot_plant_bomb", "bot_defuse_bomb", ServerSetup::BombPair},
@@ -229,6 +240,7 @@ ManifestRow row_for(const client::ScenarioEntry& entry) {
     row.prelude = Prelude{"spawn_idle", Team::Red, {"--client-id", "7e301ce0000000000000000000000075"}};
   }
   if (entry.name.starts_with("faultnet_latency_150")) row.options = {"--net-latency-ms", "150"};
+  row.starts_with_previous = listed(kStartTogether, entry.name);
   if (scenario.is_bot) {
     row.limit_s = kBotRun_s;
     row.expect.kind = Kind::Lines;
@@ -293,7 +305,7 @@ game::u32 scripted_limit_s(const client::TestScenario& scenario, ServerSetup set
 }
 
 std::optional<ServerSetup> server_setup_named(std::string_view name) {
-  for (game::u8 i = 0; i <= static_cast<game::u8>(ServerSetup::PlayingPairRich); ++i)
+  for (game::u8 i = 0; i <= static_cast<game::u8>(ServerSetup::TeamsAtOnce); ++i)
     if (server_setup_name(ServerSetup(i)) == name) return ServerSetup(i);
   return std::nullopt;
 }
@@ -320,6 +332,7 @@ std::string_view server_setup_name(ServerSetup setup) {
     case ServerSetup::AtOnceBuyAnytime: return "at-once-buy-anytime";
     case ServerSetup::ChosenTeams: return "chosen-teams";
     case ServerSetup::PlayingPairRich: return "playing-pair-rich";
+    case ServerSetup::TeamsAtOnce: return "teams-at-once";
   }
   return "?";
 }
@@ -356,8 +369,9 @@ server::ServerConfig server_config_for(ServerSetup setup, std::string_view map) 
       if (setup != ServerSetup::LoneLiveRound) config.per_round_money = 16000;
       break;
     case ServerSetup::BombPair:
-      // A lone planter plays its round at once, and the round goes on with nobody in it: a
-      // casual server would go back to its warm-up, taking the bomb with it.
+    case ServerSetup::TeamsAtOnce:
+      // A lone player's round starts at once, and goes on with nobody in it: a casual server would
+      // go back to its warm-up (for the planter, taking its bomb with it) and hand out the teams.
       config.casual = false;
       config.team_size = 1;
       config.warmup_secs = 0.0f;

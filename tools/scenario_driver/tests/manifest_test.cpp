@@ -164,6 +164,8 @@ TEST(ScenarioManifest, MatchFlowRowsCarryTheirSettingsAndStartOrder) {
       {"post_match_recap_shooter", "post_match_recap_target", ServerSetup::MatchOfOneWin},
       {"multi_round_attacker", "multi_round_target", ServerSetup::PairAtOnce},
       {"bot_plant_bomb", "bot_defuse_bomb", ServerSetup::BombPair},
+      {"shoot_target", "target_stand_still", ServerSetup::TeamsAtOnce},
+      {"faultnet_latency_150_shooter", "faultnet_latency_150_target", ServerSetup::TeamsAtOnce},
   };
   for (const Case& c : cases) {
     std::vector<std::string> unknown;
@@ -190,6 +192,23 @@ TEST(ScenarioManifest, MatchFlowRowsCarryTheirSettingsAndStartOrder) {
   EXPECT_TRUE(find_row("bot_defuse_bomb")->joins_after_previous_left);
   EXPECT_TRUE(find_row("bot_defuse_bomb")->leaves_when_done);
   EXPECT_EQ(find_row("bot_defuse_bomb")->expect.lines.back(), "BOMB DEFUSED!");
+  // Scripts that count from their own start and meet in time start together, which only a server
+  // that keeps the asked teams allows; every other second joiner waits for the first's admission.
+  for (const ManifestRow& row : scenario_manifest())
+    if (row.starts_with_previous) {
+      EXPECT_FALSE(server_config_for(row.setup, "m.glb").casual) << row.name;
+      EXPECT_EQ(row.partners.size(), 1u) << row.name;
+      EXPECT_NE(find_row(row.partners[0])->team, row.team) << row.name;
+    }
+  // The look-away victim's window: the round live 20.4-24.4 s after it started, the thrower's
+  // purchase 5 s after its own start inside the buy phase.
+  const server::ServerConfig look_away = server_config_for(find_row("flash_look_away_victim")->setup, "m.glb");
+  EXPECT_EQ(look_away.warmup_secs, 0.0f);
+  EXPECT_GE(look_away.buy_secs, 19.0f);
+  EXPECT_LE(look_away.buy_secs, 24.0f);
+  EXPECT_TRUE(find_row("target_stand_still")->starts_with_previous);
+  EXPECT_FALSE(find_row("shoot_target")->starts_with_previous);
+  EXPECT_FALSE(find_row("hitbox_chest_target")->starts_with_previous);
   // The rejoining client takes the identity of an earlier Red player that played and left.
   const ManifestRow& rejoin = *find_row("rejoin_check_team_red");
   ASSERT_TRUE(rejoin.prelude);
