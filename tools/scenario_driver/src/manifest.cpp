@@ -57,7 +57,7 @@ struct Pair {
 // together, on a server that keeps the asked teams (a casual one hands Red to the first joiner,
 // so there the second would have to wait for the first's admission, 1-2 s behind it).
 constexpr std::string_view kStartTogether[] = {
-    "target_stand_still", "damage_assist_victim_of_kill", "faultnet_latency_150_target",
+    "target_stand_still", "damage_assist_victim_of_kill", "faultnet_latency_150_target", "bomb_defuse",
 };
 
 constexpr Pair kPairs[] = {
@@ -544,7 +544,9 @@ const std::vector<FurtherRun>& further_runs() {
       {{{"kill_reward_shooter", R}, {"kill_reward_target", B}}, ServerSetup::PairAtOnce},
       {{{"no_respawn_killer", R}, {"no_respawn_victim", B}}, ServerSetup::PairAtOnce},
       // The bomb: Red attacks, the defusers do not all wait, so the round is live at once.
-      {{{"bomb_plant", R}, {"bomb_defuse", B}}, ServerSetup::RoundsAtOnce},
+      // The standing defuse ends after the planter's script (its tick 3183 + 960 against 3892):
+      // the round must keep the planted bomb once the planter has left, as a competitive one does.
+      {{{"bomb_plant", R}, {"bomb_defuse", B}}, ServerSetup::TeamsAtOnce},
       {{{"bomb_plant_walking", R}, {"bomb_defuse_walking", B}}, ServerSetup::RoundsAtOnce},
       {{{"bomb_kill_after_plant_attacker", R}, {"bomb_kill_after_plant_target", B}}, ServerSetup::RoundsAtOnce},
       // Spectating: the trio's victim and ally share Red, which only a competitive server keeps.
@@ -617,9 +619,6 @@ constexpr FurtherFault kFurtherFaults[] = {
     {"headshot_kill_shooter", "GotKill", "the aim raised 0.19 rad from eye height passes over the target: no hit lands"},
     {"headshot_kill_target", "Died", "its shooter's raised aim passes over it: no hit lands"},
     {"damage_assist_victim_of_kill", "TookDamage", "its partner is refused at start, so nobody shoots at it"},
-    {"bomb_defuse", "BombDefused",
-     "the defuse (the defuser's own tick 3183 + 960) outlasts the planter's script; the planter leaves, the round "
-     "restarts and the bomb is gone (defuser 1.05 m from it)"},
     {"bomb_defuse_walking", "BombDefused",
      "the defuser stands at (31.6, -17.6), 3.6 m from the walking planter's bomb at (29.1, -15.0): out of reach"},
     {"bullet_flyby_crack_target", "FlybyHeard",

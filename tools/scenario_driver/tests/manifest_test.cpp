@@ -71,7 +71,8 @@ TEST(ScenarioManifest, TheExpectationsFollowTheScripts) {
     EXPECT_EQ(row.expect.failure_text, text) << name;
     EXPECT_FALSE(row.expect.reason.empty()) << name;
   }
-  EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 34u);
+  // 33: the standing bomb defuse passes since its round keeps the bomb after the planter leaves.
+  EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 33u);
   // A fuse that outlasts the script is judged through the client's grace period, with its time.
   const auto exits_at_once = [](const ManifestRow& row) {
     return std::ranges::find(row.options, std::string_view("--exit-on-complete")) != row.options.end();
@@ -207,6 +208,10 @@ TEST(ScenarioManifest, MatchFlowRowsCarryTheirSettingsAndStartOrder) {
   EXPECT_GE(look_away.buy_secs, 19.0f);
   EXPECT_LE(look_away.buy_secs, 24.0f);
   EXPECT_TRUE(find_row("target_stand_still")->starts_with_previous);
+  // The standing defuse outlasts its planter's script: the round keeps the bomb without it.
+  EXPECT_TRUE(find_row("bomb_defuse")->starts_with_previous);
+  EXPECT_FALSE(server_config_for(find_row("bomb_defuse")->setup, "m.glb").casual);
+  EXPECT_EQ(find_row("bomb_defuse")->expect.kind, Expectation::Kind::Pass);
   EXPECT_FALSE(find_row("shoot_target")->starts_with_previous);
   EXPECT_FALSE(find_row("hitbox_chest_target")->starts_with_previous);
   // The rejoining client takes the identity of an earlier Red player that played and left.
