@@ -141,6 +141,11 @@ TEST(ScenarioManifest, AKnownFaultMatchesOnlyItsFailure) {
   EXPECT_TRUE(run_matches(row, {RunOutcome::Failed, "Died: no death recorded"}, ""));
   EXPECT_FALSE(run_matches(row, {RunOutcome::Failed, "Connected: never connected"}, ""));
   EXPECT_FALSE(run_matches(row, {RunOutcome::Passed, ""}, ""));
+  // The slow collider's fault shows as no damage or a graze below its minimum, never as anything else.
+  const ManifestRow& slow = *find_row("player_collision_slow");
+  EXPECT_TRUE(run_matches(slow, {RunOutcome::Failed, "TookPlayerCollisionDamage: 0.0 > 0"}, ""));
+  EXPECT_TRUE(run_matches(slow, {RunOutcome::Failed, "MinPlayerCollisionDamage(15.0): 1.0 >= 15.0"}, ""));
+  EXPECT_FALSE(run_matches(slow, {RunOutcome::Failed, "Connected: never connected"}, ""));
   const ManifestRow& refused = *find_row("automatic_fire");
   EXPECT_TRUE(run_matches(refused, {RunOutcome::Refused, "scenario 'automatic_fire' declares only"}, ""));
   EXPECT_FALSE(run_matches(refused, {RunOutcome::Crashed, ""}, ""));
