@@ -93,7 +93,19 @@ void ServerCore::simulate_player(PlayerId id, ServerPlayer& p, std::vector<Queue
   std::optional<game::NodeHandle> own_collider;
   if (characters)
     if (const game::CharacterInstance* c = characters->find(id)) own_collider = c->collider;
+  // Checked after every frame, as the client does on every tick: a batch of late frames can carry a
+  // fast fall through the zone's reach, which a check of the last position alone misses.
+  const auto reached_kill_zone = [&] {
+    const glm::vec3 from = p.state.position.vec() + glm::vec3(0.0f, 1.9f, 0.0f);
+    for (const game::NodeHandle kill : map_handles.kill_zone_colliders)
+      if (game::raycast_scene_hits_collider(scene.graph, from, {0.0f, -1.0f, 0.0f}, kill, 2.1f)) return true;
+    const glm::vec3 v = p.state.velocity.vec();
+    return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)}) >= 319.5f;
+  };
+  bool zone_death = false;
   for (proto::InputFrame& f : frames) {
+    // The frames after a death in the zone are a dead player's.
+    if (zone_death) break;
     physics_select_weapon(p.inventory, f.current_weapon);
     p.inventory.offhand_held = f.offhand_held && p.inventory.offhand.has_value();
     physics_cool_down(p.inventory.current_weapon_mut());
@@ -112,6 +124,7 @@ void ServerCore::simulate_player(PlayerId id, ServerPlayer& p, std::vector<Queue
         game::horizontal_impact_speed(before, p.state.velocity.vec()),
         game::weight_impact_damage_scale(p.inventory.carried_weight_kg()));
     p.acked_client_tick = f.client_tick.value;
+    zone_death = reached_kill_zone();
     if (!can_move) continue;
     // A shot counts only when the server's own copy of the weapon can fire it now: right type,
     // in hand, not reloading, cooled down and loaded. Firing spends the round here, frame by
@@ -150,15 +163,7 @@ void ServerCore::simulate_player(PlayerId id, ServerPlayer& p, std::vector<Queue
   if (wall_damage > 0.0f && p.state.is_alive)
     apply_player_damage(id, id, proto::Hitbox::Chest, proto::KillType{proto::KillType::WallCollision{}},
                         glm::vec3(0.0f, 0.0f, 0.0f), std::min(wall_damage, 100.0f), 0.0f);
-  if (p.state.is_alive) {
-    bool dies = false;
-    const glm::vec3 from = p.state.position.vec() + glm::vec3(0.0f, 1.9f, 0.0f);
-    for (const game::NodeHandle kill : map_handles.kill_zone_colliders)
-      if (game::raycast_scene_hits_collider(scene.graph, from, {0.0f, -1.0f, 0.0f}, kill, 2.1f)) dies = true;
-    const glm::vec3 v = p.state.velocity.vec();
-    if (std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)}) >= 319.5f) dies = true;
-    if (dies) kill_player(id, std::nullopt, proto::KillType{proto::KillType::KillZone{}});
-  }
+  if (p.state.is_alive && zone_death) kill_player(id, std::nullopt, proto::KillType{proto::KillType::KillZone{}});
   // Reload and action timers.
   const u64 now = game_state.tick;
   if (p.reload_end_tick != 0) {

@@ -105,5 +105,49 @@ TEST_F(ServerWallImpactTest, TheServerDealsTheSharedWallDamageAndALethalHitIsAWa
   EXPECT_TRUE(std::holds_alternative<proto::KillType::WallCollision>(fast.deaths[0].kill_type.value));
 }
 
+// A fall through the void below the deterministic map's floor (its kill zone, y -42 to -38), from
+// 4 m above the zone at 100 m/s: 24 frames, 12.5 m, end 2.6 m below it. However the frames are
+// batched into the server's ticks (a late client's come many at once), the fall is a death there.
+class ServerKillZoneTest : public DataFolderSuite {};
+
+TEST_F(ServerKillZoneTest, AFallThroughTheZoneKillsHoweverItsFramesAreBatched) {
+  game::reset_tunables_to_defaults();
+  Harness h(*folder_, [](ServerConfig& c) { c.map = "data/maps/_tests/test_deterministic/map_baked.glb"; });
+  ServerCore& core = h.core();
+  ASSERT_EQ(core.map_handles.kill_zone_colliders.size(), 1u);
+  int n = 0;
+  for (const usize per_tick : {usize{1}, usize{4}, usize{24}}) {
+    SCOPED_TRACE(fmt::format("{} frames a tick", per_tick));
+    TestPeer peer(h.port());
+    ++n;
+    const game::PlayerId id = join(h, peer, fmt::format("Faller{}", n), client_id_of(n));
+    ASSERT_TRUE(core.players.contains(id));
+    peer.clear();
+    ServerPlayer& p = core.players.at(id);
+    p.state.position = game::WorldPos(glm::vec3(5.0f, -34.0f, -10.0f));
+    p.state.velocity = game::WorldVec(glm::vec3(0.0f, -100.0f, 0.0f));
+    p.state.is_grounded = false;
+    std::vector<QueuedShot> shots;
+    for (u64 tick = 1; tick <= 24 && p.state.is_alive;) {
+      for (usize k = 0; k < per_tick && tick <= 24; ++k, ++tick) {
+        proto::InputFrame frame;
+        frame.client_tick = game::Tick(tick);
+        frame.current_weapon = game::weapon_index(p.inventory.current_weapon().type());
+        p.pending_inputs.push_back(frame);
+      }
+      core.simulate_player(id, p, shots);
+    }
+    EXPECT_FALSE(p.state.is_alive) << "ended at y " << p.state.position.vec().y;
+    EXPECT_GT(p.state.position.vec().y, -44.0f) << "no frame is played after the death";
+    h.step();
+    peer.drain();
+    const auto deaths = peer.all<proto::ServerMessage::PlayerDied>();
+    ASSERT_FALSE(deaths.empty());
+    EXPECT_EQ(deaths.back().victim_id, id);
+    EXPECT_TRUE(std::holds_alternative<proto::KillType::KillZone>(deaths.back().kill_type.value));
+    EXPECT_FALSE(deaths.back().killer_id.has_value());
+  }
+}
+
 }  // namespace
 }  // namespace varlen::server

@@ -45,6 +45,9 @@ int main(int argc, char** argv) {
   options.data_dir = "build/data";
   options.out_dir = "build/scenarios";
   options.resolution = "480x270";
+  // Under load the rows that keep no pictures need the cheaper frames most; a size given on the
+  // command line is every client's.
+  options.plain_resolution = "240x135";
   bool smoke = false;
   game::u32 shard = 0, shards = 1;
   std::vector<std::string> names;
@@ -74,7 +77,7 @@ int main(int argc, char** argv) {
           std::from_chars(v->data() + x + 1, v->data() + v->size(), h).ptr != v->data() + v->size() || w == 0 ||
           h == 0)
         return usage("--resolution takes WxH");
-      options.resolution = std::string(*v);
+      options.resolution = options.plain_resolution = std::string(*v);
     } else if (arg == "--shard") {
       // K of N, from 1: the part of the runs this driver plays while others play the rest.
       const auto v = value();

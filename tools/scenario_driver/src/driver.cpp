@@ -64,8 +64,9 @@ ChildSpec client_spec(std::string_view name, game::Team team, std::span<const st
                std::string(name), "--team", std::string(team_option(team)), "--update-url",
                "https://127.0.0.1:1", "--no-sound"};
   // A small window keeps llvmpipe's share of the cores low; a row may ask for its own size.
-  if (!options.resolution.empty() && std::ranges::find(row_options, "--resolution") == row_options.end())
-    spec.argv.insert(spec.argv.end(), {"--resolution", options.resolution});
+  if (const std::string_view window = client_window(name, row_options, options);
+      !window.empty() && std::ranges::find(row_options, "--resolution") == row_options.end())
+    spec.argv.insert(spec.argv.end(), {"--resolution", std::string(window)});
   for (const std::string_view option : row_options) spec.argv.emplace_back(option);
   for (const std::string_view option : extra_options) spec.argv.emplace_back(option);
   // The machine may have no sound card: each client plays into a file of its folder through
@@ -82,6 +83,12 @@ ChildSpec client_spec(std::string_view name, game::Team team, std::span<const st
 }
 
 }  // namespace
+
+std::string_view client_window(std::string_view name, std::span<const std::string_view> row_options,
+                               const DriverOptions& options) {
+  if (options.plain_resolution.empty() || keeps_pictures(name, row_options)) return options.resolution;
+  return options.plain_resolution;
+}
 
 std::vector<std::vector<const ManifestRow*>> plan_runs(const std::vector<std::string>& names,
                                                        std::vector<std::string>& unknown) {
@@ -216,7 +223,7 @@ std::vector<ParticipantResult> play_run(const std::vector<const ManifestRow*>& r
       const auto tell_admitted = [&] {
         if (!std::exchange(told, true)) admitted[i].set_value();
       };
-      if (i > 0) admitted[i - 1].get_future().wait_for(kAdmissionWait);
+      if (i > 0 && !row.starts_with_previous) admitted[i - 1].get_future().wait_for(kAdmissionWait);
       if (row.joins_after_previous_left && i > 0) ended_seen[i - 1].wait();
       if (guest != nullptr && guest->after_previous && i > 0) ended_seen[i - 1].wait();
       const fs::path dir = run_dir / participants[i].folder;

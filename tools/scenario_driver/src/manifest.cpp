@@ -53,8 +53,15 @@ struct Pair {
   Team team_b = Team::Blue;
 };
 
+// Pairs whose scripts count from each side's own start and meet in time: their processes start
+// together, on a server that keeps the asked teams (a casual one hands Red to the first joiner,
+// so there the second would have to wait for the first's admission, 1-2 s behind it).
+constexpr std::string_view kStartTogether[] = {
+    "target_stand_still", "damage_assist_victim_of_kill", "faultnet_latency_150_target", "bomb_defuse",
+};
+
 constexpr Pair kPairs[] = {
-    {"shoot_target", "target_stand_still", ServerSetup::RoundsAtOnce},
+    {"shoot_target", "target_stand_still", ServerSetup::TeamsAtOnce},
     {"hitbox_chest_shooter", "hitbox_chest_target", ServerSetup::TwoTeams},
     {"hitbox_stomach_shooter", "hitbox_stomach_target", ServerSetup::TwoTeams},
     {"hitbox_arm_shooter", "hitbox_arm_target", ServerSetup::TwoTeams},
@@ -62,22 +69,28 @@ constexpr Pair kPairs[] = {
     {"headshot_shooter", "headshot_target", ServerSetup::RoundsAtOnce},
     {"ttk_ak_body_shooter", "ttk_ak_body_target", ServerSetup::TwoTeams},
     {"ttk_usp_body_shooter", "ttk_usp_body_target", ServerSetup::TwoTeams},
-    {"damage_assist_finisher", "damage_assist_victim_of_kill", ServerSetup::RoundsAtOnce},
+    {"damage_assist_finisher", "damage_assist_victim_of_kill", ServerSetup::TeamsAtOnce},
     // The rifle is bought in round 1's buy phase, after the match start has reset the wallets.
     {"wallbang_test_shooter", "wallbang_test_target", ServerSetup::TwoTeamsBuyAnytime},
     // Competitive (half friendly fire), with no warm-up: two Red players could never even out the
     // teams that a competitive warm-up waits for.
     {"friendly_fire_shooter", "friendly_fire_target", ServerSetup::ChosenTeams, Team::Red, Team::Red},
-    {"elimination_win_shooter", "elimination_win_target", ServerSetup::TwoTeams},
+    // Their shooters are refused at start: a target that waits for the playing phase plays alone,
+    // which only a server that starts a lone player's round lets it do (a verdict, not a hang).
+    {"elimination_win_shooter", "elimination_win_target", ServerSetup::RoundsAtOnce},
     {"remote_reload_reloader", "remote_reload_observer", ServerSetup::TwoTeams},
     {"remote_tracers_shooter", "remote_tracers_observer", ServerSetup::TwoTeamsBuyAnytime},
-    {"faultnet_latency_150_shooter", "faultnet_latency_150_target", ServerSetup::RoundsAtOnce},
+    {"faultnet_latency_150_shooter", "faultnet_latency_150_target", ServerSetup::TeamsAtOnce},
     {"weapon_3p_cycle", "weapon_3p_observer", ServerSetup::TwoTeamsBuyAnytime},
     // Their victims' scripts are refused at start: the thrower plays its rounds alone.
     {"flash_enemy", "flash_victim", ServerSetup::LoneLiveRound},
     {"teammate_flash_thrower", "teammate_flash_victim", ServerSetup::LoneLiveRound, Team::Red, Team::Red},
-    {"flash_look_away_thrower", "flash_look_away_victim", ServerSetup::TwoTeams},
-    {"smoke_blocks_shot_shooter", "smoke_blocks_shot_target", ServerSetup::TwoTeamsBuyAnytime},
+    // The victim does not wait: it is flashed only if the round goes live 20.4-24.4 s after it
+    // started (its turn ends at 23.5 s, its script at 27.5 s), and the thrower's purchase 5 s in
+    // must fall in the buy phase (a warm-up's are dropped at match start). A 20 s buy phase from
+    // the thrower's join, no warm-up: a casual warm-up counts 30 s once both teams are in.
+    {"flash_look_away_thrower", "flash_look_away_victim", ServerSetup::LoneLongBuy},
+    {"smoke_blocks_shot_shooter", "smoke_blocks_shot_target", ServerSetup::AtOnceBuyAnytime},
     {"molly_enemy", "molly_victim", ServerSetup::TwoTeams},
     {"bot_plant_bomb", "bot_defuse_bomb", ServerSetup::BombPair},
     // Movement, netcode and match flow.
@@ -163,8 +176,10 @@ constexpr KnownFault kKnownFaults[] = {
      "MaxSpeedBelow"},
     {"player_collision_fast", "movement rules: the hop run stays at the run speed (5.9 m/s measured)",
      "SpeedAboveBase"},
-    {"player_collision_slow", "movement rules: two players at the run speed close at under 10 m/s, no damage",
-     "TookPlayerCollisionDamage"},
+    // Touching or not depends on how far apart their starts fall: no damage, or a graze of about 1.
+    {"player_collision_slow",
+     "movement rules: two players at the run speed close at under 10 m/s, no damage or a graze short of 15",
+     "PlayerCollisionDamage"},
     // The shooter stands still, so its twelve shots fly one line, level from its eye at 1.70 m,
     // which meets the head of the target standing in its corner behind the panel.
     {"wallbang_test_target", "its record: two of its partner's twelve like shots, head hits through the panel "
@@ -227,6 +242,7 @@ ManifestRow row_for(const client::ScenarioEntry& entry) {
     row.prelude = Prelude{"spawn_idle", Team::Red, {"--client-id", "7e301ce0000000000000000000000075"}};
   }
   if (entry.name.starts_with("faultnet_latency_150")) row.options = {"--net-latency-ms", "150"};
+  row.starts_with_previous = listed(kStartTogether, entry.name);
   if (scenario.is_bot) {
     row.limit_s = kBotRun_s;
     row.expect.kind = Kind::Lines;
@@ -291,7 +307,7 @@ game::u32 scripted_limit_s(const client::TestScenario& scenario, ServerSetup set
 }
 
 std::optional<ServerSetup> server_setup_named(std::string_view name) {
-  for (game::u8 i = 0; i <= static_cast<game::u8>(ServerSetup::PlayingPairRich); ++i)
+  for (game::u8 i = 0; i <= static_cast<game::u8>(ServerSetup::TeamsAtOnce); ++i)
     if (server_setup_name(ServerSetup(i)) == name) return ServerSetup(i);
   return std::nullopt;
 }
@@ -318,6 +334,7 @@ std::string_view server_setup_name(ServerSetup setup) {
     case ServerSetup::AtOnceBuyAnytime: return "at-once-buy-anytime";
     case ServerSetup::ChosenTeams: return "chosen-teams";
     case ServerSetup::PlayingPairRich: return "playing-pair-rich";
+    case ServerSetup::TeamsAtOnce: return "teams-at-once";
   }
   return "?";
 }
@@ -354,8 +371,9 @@ server::ServerConfig server_config_for(ServerSetup setup, std::string_view map) 
       if (setup != ServerSetup::LoneLiveRound) config.per_round_money = 16000;
       break;
     case ServerSetup::BombPair:
-      // A lone planter plays its round at once, and the round goes on with nobody in it: a
-      // casual server would go back to its warm-up, taking the bomb with it.
+    case ServerSetup::TeamsAtOnce:
+      // A lone player's round starts at once, and goes on with nobody in it: a casual server would
+      // go back to its warm-up (for the planter, taking its bomb with it) and hand out the teams.
       config.casual = false;
       config.team_size = 1;
       config.warmup_secs = 0.0f;
@@ -450,6 +468,16 @@ const ManifestRow* find_row(std::string_view name) {
   return it == rows.end() ? nullptr : &*it;
 }
 
+bool keeps_pictures(std::string_view name, std::span<const std::string_view> options) {
+  if (listed(options, "--screenshot-interval") || listed(options, "--debug-ibl")) return true;
+  const auto scenario = client::find_scenario(name);
+  if (!scenario) return false;
+  return std::ranges::any_of(scenario->frames, [](const client::test_input::InputFrame& f) { return f.screenshot.has_value(); }) ||
+         std::ranges::any_of(scenario->assertions, [](const client::TestAssertion& check) {
+           return std::holds_alternative<client::assertion::PoseMatrixCovered>(check);
+         });
+}
+
 bool run_matches(const ManifestRow& row, const RunJudgement& judged, std::string_view out) {
   switch (row.expect.kind) {
     case Kind::Pass: return judged.outcome == RunOutcome::Passed;
@@ -518,7 +546,9 @@ const std::vector<FurtherRun>& further_runs() {
       {{{"kill_reward_shooter", R}, {"kill_reward_target", B}}, ServerSetup::PairAtOnce},
       {{{"no_respawn_killer", R}, {"no_respawn_victim", B}}, ServerSetup::PairAtOnce},
       // The bomb: Red attacks, the defusers do not all wait, so the round is live at once.
-      {{{"bomb_plant", R}, {"bomb_defuse", B}}, ServerSetup::RoundsAtOnce},
+      // The standing defuse ends after the planter's script (its tick 3183 + 960 against 3892):
+      // the round must keep the planted bomb once the planter has left, as a competitive one does.
+      {{{"bomb_plant", R}, {"bomb_defuse", B}}, ServerSetup::TeamsAtOnce},
       {{{"bomb_plant_walking", R}, {"bomb_defuse_walking", B}}, ServerSetup::RoundsAtOnce},
       {{{"bomb_kill_after_plant_attacker", R}, {"bomb_kill_after_plant_target", B}}, ServerSetup::RoundsAtOnce},
       // Spectating: the trio's victim and ally share Red, which only a competitive server keeps.
@@ -591,9 +621,6 @@ constexpr FurtherFault kFurtherFaults[] = {
     {"headshot_kill_shooter", "GotKill", "the aim raised 0.19 rad from eye height passes over the target: no hit lands"},
     {"headshot_kill_target", "Died", "its shooter's raised aim passes over it: no hit lands"},
     {"damage_assist_victim_of_kill", "TookDamage", "its partner is refused at start, so nobody shoots at it"},
-    {"bomb_defuse", "BombDefused",
-     "the defuse (the defuser's own tick 3183 + 960) outlasts the planter's script; the planter leaves, the round "
-     "restarts and the bomb is gone (defuser 1.05 m from it)"},
     {"bomb_defuse_walking", "BombDefused",
      "the defuser stands at (31.6, -17.6), 3.6 m from the walking planter's bomb at (29.1, -15.0): out of reach"},
     {"bullet_flyby_crack_target", "FlybyHeard",

@@ -71,7 +71,8 @@ TEST(ScenarioManifest, TheExpectationsFollowTheScripts) {
     EXPECT_EQ(row.expect.failure_text, text) << name;
     EXPECT_FALSE(row.expect.reason.empty()) << name;
   }
-  EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 34u);
+  // 33: the standing bomb defuse passes since its round keeps the bomb after the planter leaves.
+  EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 33u);
   // A fuse that outlasts the script is judged through the client's grace period, with its time.
   const auto exits_at_once = [](const ManifestRow& row) {
     return std::ranges::find(row.options, std::string_view("--exit-on-complete")) != row.options.end();
@@ -140,6 +141,11 @@ TEST(ScenarioManifest, AKnownFaultMatchesOnlyItsFailure) {
   EXPECT_TRUE(run_matches(row, {RunOutcome::Failed, "Died: no death recorded"}, ""));
   EXPECT_FALSE(run_matches(row, {RunOutcome::Failed, "Connected: never connected"}, ""));
   EXPECT_FALSE(run_matches(row, {RunOutcome::Passed, ""}, ""));
+  // The slow collider's fault shows as no damage or a graze below its minimum, never as anything else.
+  const ManifestRow& slow = *find_row("player_collision_slow");
+  EXPECT_TRUE(run_matches(slow, {RunOutcome::Failed, "TookPlayerCollisionDamage: 0.0 > 0"}, ""));
+  EXPECT_TRUE(run_matches(slow, {RunOutcome::Failed, "MinPlayerCollisionDamage(15.0): 1.0 >= 15.0"}, ""));
+  EXPECT_FALSE(run_matches(slow, {RunOutcome::Failed, "Connected: never connected"}, ""));
   const ManifestRow& refused = *find_row("automatic_fire");
   EXPECT_TRUE(run_matches(refused, {RunOutcome::Refused, "scenario 'automatic_fire' declares only"}, ""));
   EXPECT_FALSE(run_matches(refused, {RunOutcome::Crashed, ""}, ""));
@@ -164,6 +170,8 @@ TEST(ScenarioManifest, MatchFlowRowsCarryTheirSettingsAndStartOrder) {
       {"post_match_recap_shooter", "post_match_recap_target", ServerSetup::MatchOfOneWin},
       {"multi_round_attacker", "multi_round_target", ServerSetup::PairAtOnce},
       {"bot_plant_bomb", "bot_defuse_bomb", ServerSetup::BombPair},
+      {"shoot_target", "target_stand_still", ServerSetup::TeamsAtOnce},
+      {"faultnet_latency_150_shooter", "faultnet_latency_150_target", ServerSetup::TeamsAtOnce},
   };
   for (const Case& c : cases) {
     std::vector<std::string> unknown;
@@ -190,6 +198,27 @@ TEST(ScenarioManifest, MatchFlowRowsCarryTheirSettingsAndStartOrder) {
   EXPECT_TRUE(find_row("bot_defuse_bomb")->joins_after_previous_left);
   EXPECT_TRUE(find_row("bot_defuse_bomb")->leaves_when_done);
   EXPECT_EQ(find_row("bot_defuse_bomb")->expect.lines.back(), "BOMB DEFUSED!");
+  // Scripts that count from their own start and meet in time start together, which only a server
+  // that keeps the asked teams allows; every other second joiner waits for the first's admission.
+  for (const ManifestRow& row : scenario_manifest())
+    if (row.starts_with_previous) {
+      EXPECT_FALSE(server_config_for(row.setup, "m.glb").casual) << row.name;
+      EXPECT_EQ(row.partners.size(), 1u) << row.name;
+      EXPECT_NE(find_row(row.partners[0])->team, row.team) << row.name;
+    }
+  // The look-away victim's window: the round live 20.4-24.4 s after it started, the thrower's
+  // purchase 5 s after its own start inside the buy phase.
+  const server::ServerConfig look_away = server_config_for(find_row("flash_look_away_victim")->setup, "m.glb");
+  EXPECT_EQ(look_away.warmup_secs, 0.0f);
+  EXPECT_GE(look_away.buy_secs, 19.0f);
+  EXPECT_LE(look_away.buy_secs, 24.0f);
+  EXPECT_TRUE(find_row("target_stand_still")->starts_with_previous);
+  // The standing defuse outlasts its planter's script: the round keeps the bomb without it.
+  EXPECT_TRUE(find_row("bomb_defuse")->starts_with_previous);
+  EXPECT_FALSE(server_config_for(find_row("bomb_defuse")->setup, "m.glb").casual);
+  EXPECT_EQ(find_row("bomb_defuse")->expect.kind, Expectation::Kind::Pass);
+  EXPECT_FALSE(find_row("shoot_target")->starts_with_previous);
+  EXPECT_FALSE(find_row("hitbox_chest_target")->starts_with_previous);
   // The rejoining client takes the identity of an earlier Red player that played and left.
   const ManifestRow& rejoin = *find_row("rejoin_check_team_red");
   ASSERT_TRUE(rejoin.prelude);
@@ -335,6 +364,58 @@ TEST(ScenarioManifest, TheGatePairsStartOneBelowTheirGate) {
       EXPECT_EQ(verdict.targets, 15u);
     }
   }
+}
+
+// A scripted row that waits for a phase while every partner is refused at start plays alone: its
+// server must start a lone player's round, or the run hangs to the limit with no verdict.
+TEST(ScenarioManifest, AWaiterWhosePartnersAreRefusedGetsALoneRound) {
+  game::usize alone = 0;
+  for (const ManifestRow& row : scenario_manifest()) {
+    const client::TestScenario scenario = *client::find_scenario(row.name);
+    if (scenario.is_bot || row.expect.kind == Expectation::Kind::Refused || row.partners.empty()) continue;
+    const bool partners_refused = std::ranges::all_of(
+        row.partners, [](std::string_view p) { return find_row(p)->expect.kind == Expectation::Kind::Refused; });
+    const bool waits = std::ranges::any_of(scenario.frames, [](const client::test_input::InputFrame& f) {
+      return f.wait_for_buy_phase || f.wait_for_playing_phase;
+    });
+    if (!partners_refused || !waits) continue;
+    ++alone;
+    const server::ServerConfig config = server_config_for(row.setup, scenario.map);
+    EXPECT_EQ(config.min_players_to_start, 1u) << row.name;
+    EXPECT_TRUE(config.allow_empty_team_rounds) << row.name;
+    EXPECT_EQ(config.warmup_secs, 0.0f) << row.name;
+  }
+  EXPECT_GE(alone, 2u) << "elimination_win_target and smoke_blocks_shot_target";
+}
+
+// Clients that keep pictures get the full window; the others, judged on their simulation alone,
+// the smaller one unless the command line gave one size for all.
+TEST(ScenarioManifest, OnlyClientsThatKeepPicturesGetTheFullWindow) {
+  DriverOptions options;
+  options.resolution = "480x270";
+  options.plain_resolution = "240x135";
+  struct Case {
+    std::string_view name;
+    std::vector<std::string_view> options;
+    bool pictures;
+  };
+  const Case cases[] = {
+      {"walk_forward", {"--exit-on-complete"}, false},
+      {"bot_plant_bomb", {}, false},
+      {"walk_forward", {"--screenshot-interval", "0.5"}, true},
+      {"walk_forward", {"--debug-ibl"}, true},
+      {"pose_matrix_observer", {}, true},  // its pose captures
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(keeps_pictures(c.name, c.options), c.pictures) << c.name << " with " << c.options.size() << " options";
+    EXPECT_EQ(client_window(c.name, c.options, options), c.pictures ? "480x270" : "240x135") << c.name;
+  }
+  // The rows as the driver starts them.
+  for (const std::string_view name : {"render_light_baseline", "hdri_orientation_test", "post_match_recap_shooter"})
+    EXPECT_EQ(client_window(name, find_row(name)->options, options), "480x270") << name;
+  EXPECT_EQ(client_window("bomb_plant", find_row("bomb_plant")->options, options), "240x135");
+  options.plain_resolution.clear();
+  EXPECT_EQ(client_window("bomb_plant", find_row("bomb_plant")->options, options), "480x270");
 }
 
 }  // namespace manifest_test

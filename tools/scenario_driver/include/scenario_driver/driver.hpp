@@ -18,9 +18,17 @@ struct DriverOptions {
   std::filesystem::path data_dir;  // the `data` folder every run folder links to
   std::filesystem::path out_dir;   // logs and screenshots, one folder per run
   std::string display;             // the X display the clients use
-  std::string resolution;          // each client's window, WxH; empty: the client's own
+  std::string resolution;          // the window of a client that keeps pictures, WxH; empty: the client's own
+  std::string plain_resolution;    // the window of one that keeps none; empty: `resolution`
   game::u32 slots = 1;
 };
+
+// The window a row's client is started with: a client that keeps no pictures is judged on its
+// simulation and network alone, and a smaller window leaves llvmpipe fewer pixels a frame, so
+// that under load it still runs enough updates a second to keep its timed requests alive (the
+// bomb's 0.2 s keep-alive). A row's own `--resolution` is kept by the caller.
+std::string_view client_window(std::string_view name, std::span<const std::string_view> row_options,
+                               const DriverOptions& options);
 
 // One participant's result against its row.
 struct ParticipantResult {

@@ -43,6 +43,7 @@ enum class ServerSetup : game::u8 {
   AtOnceBuyAnytime,   // rounds at once, buying in any phase and 16000 money a round
   ChosenTeams,        // competitive (asked teams kept), team size 2, no warm-up once two are in
   PlayingPairRich,    // `PairAtOnce` with 16000 money a round, for buyers of the dearer guns
+  TeamsAtOnce,        // competitive (asked teams kept), one a side, rounds at once: partners start together
 };
 std::string_view server_setup_name(ServerSetup setup);
 std::optional<ServerSetup> server_setup_named(std::string_view name);
@@ -84,6 +85,7 @@ struct ManifestRow {
   bool joins_last = false;                 // joins after its partners of the same team (spawn order)
   bool leaves_when_done = false;           // a bot that leaves once its lines are in; the run goes on
   bool joins_after_previous_left = false;  // starts once the participant before it has ended
+  bool starts_with_previous = false;       // started with the participant before it, not once it is admitted
   game::u32 limit_s = 60;                  // wall clock until the run is stopped
   bool smoke = false;                      // part of the CI smoke set
   std::optional<Prelude> prelude;
@@ -105,6 +107,10 @@ const ManifestRow* find_row(std::string_view name);
 void prepare_run_folder(const ManifestRow& first, const std::filesystem::path& run_dir, server::ServerConfig& config);
 // The single line of the word list given to `PlayingPairWords` servers.
 inline constexpr std::string_view kRunSlurWord = "quokkaberry";
+
+// Whether the client of scenario `name` started with `options` keeps pictures (screenshots, pose
+// captures, the light-probe view), as the client decides it from the same options and record.
+bool keeps_pictures(std::string_view name, std::span<const std::string_view> options);
 
 // Whether a judged run is what the row expects (a known fault that passes is a mismatch).
 bool run_matches(const ManifestRow& row, const RunJudgement& judged, std::string_view out);
