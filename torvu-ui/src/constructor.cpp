@@ -43,9 +43,10 @@ WidgetConstructor constructor_of() {
     const WidgetEntryInfo* info = entry_info(T::kTypeUuid);
     if (info == nullptr) return default_entry<T>();
     return default_entry<T>()
-        .with_variant(
-            std::string(info->variant),
-            [](UserInterface& ui) { return VariantResult<UiNode>::handle(ui.add_node(new_default_node<T>())); })
+        .with_variant(std::string(info->variant),
+                      [](UserInterface& ui) {
+                        return VariantResult<UiNode>::handle(ui.add_node(new_default_node<T>()));
+                      })
         .with_group(info->group);
   }
 }
