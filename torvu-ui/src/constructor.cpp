@@ -1,6 +1,7 @@
 #include "torvu-ui/constructor.hpp"
 
 #include <array>
+#include <memory>
 
 #include "torvu-graph/widget_constructor.hpp"
 #include "torvu-ui/built_widgets.hpp"
@@ -16,6 +17,22 @@ const WidgetEntryInfo* entry_info(const Uuid& type_uuid) {
   return nullptr;
 }
 
+// A widget in a new node, made in place: moving a temporary in would build every widget type's
+// move constructor and destructor here too.
+template <class T>
+UiNode new_default_node() {
+  return UiNode(std::unique_ptr<Control>(new T{}));
+}
+
+// T's entry without variants, as `WidgetConstructor::of<T>()` makes it.
+template <class T>
+WidgetConstructor default_entry() {
+  WidgetConstructor entry;
+  entry.default_constructor = [] { return new_default_node<T>(); };
+  entry.assembly_name = Reflector<T>::assembly_name_text;
+  return entry;
+}
+
 // A widget type's registry entry: its own, or for a type that has no variants of its own yet,
 // its default value under the variant name and group of its registry entry.
 template <class T>
@@ -24,11 +41,12 @@ WidgetConstructor constructor_of() {
     return T::constructor();
   } else {
     const WidgetEntryInfo* info = entry_info(T::kTypeUuid);
-    if (info == nullptr) return WidgetConstructor::of<T>();
-    return WidgetConstructor::of<T>()
-        .with_variant(
-            std::string(info->variant),
-            [](UserInterface& ui) { return VariantResult<UiNode>::handle(ui.add_node(UiNode(T{}))); })
+    if (info == nullptr) return default_entry<T>();
+    return default_entry<T>()
+        .with_variant(std::string(info->variant),
+                      [](UserInterface& ui) {
+                        return VariantResult<UiNode>::handle(ui.add_node(new_default_node<T>()));
+                      })
         .with_group(info->group);
   }
 }
