@@ -110,6 +110,7 @@ std::span<const TypeId> quaternion_derived_types();
 // `kField` is a `Field` held in V's own memory. Defined in src/reflect/glm_family.hpp.
 template <class V, class Field, usize R, usize C>
 struct MatrixFamilyReflector : ReflectorDefaults {
+  static constexpr bool holds_no_variables = true;
   static void fmt(const V& value, std::string& out, bool alternate);
   static std::optional<ReflectBox> try_clone_box(const V& value);
   static std::span<const TypeId> query_derived_types(const V& value);
@@ -126,6 +127,7 @@ struct MatrixFamilyReflector : ReflectorDefaults {
 template <class T>
 struct QuaternionReflector : ReflectorDefaults {
   using Q = glm::qua<T, glm::defaultp>;
+  static constexpr bool holds_no_variables = true;
   static void fmt(const Q& value, std::string& out, bool alternate);
   static std::optional<ReflectBox> try_clone_box(const Q& value);
   static std::span<const TypeId> query_derived_types(const Q& value);

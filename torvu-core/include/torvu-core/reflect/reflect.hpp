@@ -248,6 +248,9 @@ struct ReflectVTable {
   std::string_view doc_text = {};
   std::string_view assembly_name_text = {};
   void (*destroy)(void* owned_self) = nullptr;
+  // True when neither the value nor anything its views reach can be an inheritable variable, so
+  // the walks that look for variables skip it whole; false when unsure (reflector.hpp).
+  bool holds_no_variables = false;
 };
 
 // ---------------------------------------------------------------------------------------------
