@@ -9,7 +9,7 @@ namespace torvu {
 void do_with_inheritable_variables(ReflectMut object,
                                    FunctionRef<void(ReflectInheritableVariableMut)> operation,
                                    std::span<const TypeId> ignored) {
-  if (object.vtable()->holds_no_variables || walk_contents::is_ignored(object, ignored)) return;
+  if (object.vtable()->holds_no_variables() || walk_contents::is_ignored(object, ignored)) return;
   const auto recurse = [&](ReflectMut inner) { do_with_inheritable_variables(inner, operation, ignored); };
   if (walk_contents::as_variable(object, [&](const ReflectInheritableVariableMut& variable) {
         operation(variable);

@@ -225,7 +225,7 @@ TEST(VariableFreeTypes, LeavesContainersAndRecordsFoldTheirAnswer) {
       {"reflector listing other fields", &reflect_vtable<Relisted>, false},
       {"reflector declaring nothing", &reflect_vtable<OpenProbe>, false},
   };
-  for (const Row& row : rows) EXPECT_EQ(row.table->holds_no_variables, row.holds_no_variables) << row.type;
+  for (const Row& row : rows) EXPECT_EQ(row.table->holds_no_variables(), row.holds_no_variables) << row.type;
 }
 
 // The variables the walk that visits everything reaches, in its order.

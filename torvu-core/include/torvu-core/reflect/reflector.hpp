@@ -145,6 +145,14 @@ constexpr bool holds_no_variables() {
   }
 }
 
+// The table's answer: shared for the types that hold nothing, folded for the others.
+bool holds_none();
+template <class T>
+bool folded_holds_none() {
+  constexpr bool answer = holds_no_variables<T, kHeldDepth>();
+  return answer;
+}
+
 }  // namespace reflect_detail
 
 namespace reflect_detail {
@@ -400,7 +408,11 @@ constexpr ReflectVTable VTableBuilder<T>::make() {
   t.type_id = TypeId::of<T>();
   t.own_type_name = R::type_name_text;
   t.destroy = &destroy<T>;
-  t.holds_no_variables = holds_no_variables<T, kHeldDepth>();
+  if constexpr (held_answer<T>() == HeldAnswer::None) {
+    t.no_variables_inside = &holds_none;
+  } else if constexpr (held_answer<T>() == HeldAnswer::Fold) {
+    t.no_variables_inside = &folded_holds_none<T>;
+  }
 
   t.fmt = [](const void* s, std::string& out, bool alternate) {
     if constexpr (requires { R::fmt(as<T>(s), out, alternate); }) {
