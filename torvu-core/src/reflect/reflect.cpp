@@ -82,6 +82,7 @@ void list_nothing(const void*, FieldsRefCallback f) { f({}); }
 void list_nothing_mut(void*, FieldsMutCallback f) { f({}); }
 std::span<const TypeId> no_derived_types(const void*) { return {}; }
 std::optional<ReflectBox> no_clone(const void*) { return std::nullopt; }
+bool holds_none() { return true; }
 
 void field_from_listing(const ReflectVTable* vt, const void* self, std::string_view name,
                         FunctionRef<void(std::optional<ReflectRef>)> f) {

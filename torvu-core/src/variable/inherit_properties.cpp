@@ -26,6 +26,8 @@ class Walk {
   void pair(ReflectMut child, ReflectRef parent) {
     if (is_ignored(child.type_id()) || is_ignored(parent.type_id())) return;
     if (child.type_id() != parent.type_id()) return fail(InheritError{child.type_name(), parent.type_name()});
+    // Nothing to inherit inside; and with both of one type, nothing inside can differ in type.
+    if (child.vtable()->holds_no_variables()) return;
 
     // An inheritable variable is settled here: its array and field views would mark it.
     bool settled = false;

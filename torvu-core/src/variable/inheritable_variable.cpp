@@ -4,11 +4,12 @@
 
 namespace torvu {
 
-// The walk of `apply_recursively_mut`, asking each object once whether it is a variable.
+// The walk of `apply_recursively_mut`, asking each object once whether it is a variable; a type
+// that holds none is left without a look inside.
 void do_with_inheritable_variables(ReflectMut object,
                                    FunctionRef<void(ReflectInheritableVariableMut)> operation,
                                    std::span<const TypeId> ignored) {
-  if (walk_contents::is_ignored(object, ignored)) return;
+  if (object.vtable()->holds_no_variables() || walk_contents::is_ignored(object, ignored)) return;
   const auto recurse = [&](ReflectMut inner) { do_with_inheritable_variables(inner, operation, ignored); };
   if (walk_contents::as_variable(object, [&](const ReflectInheritableVariableMut& variable) {
         operation(variable);

@@ -83,6 +83,7 @@ template <class T>
 struct Reflector<Handle<T>> : ReflectorDefaults {
   static constexpr std::string_view type_name_text =
       generic_type_name_v<"torvu_core::pool::handle::Handle", T>;
+  static constexpr bool holds_no_variables = true;
 
   static std::span<const TypeId> query_derived_types(const Handle<T>&) {
     return handle_reflect_detail::derived_types_of<T>();
@@ -113,6 +114,7 @@ template <>
 struct Reflector<ErasedHandle> : ReflectorDefaults {
   static constexpr std::string_view type_name_text = "torvu_core::pool::handle::ErasedHandle";
   static constexpr std::string_view doc_text = " Type-erased handle.";
+  static constexpr bool holds_no_variables = true;
 
   // The read-only flags are for editors only: by-name writes still go through.
   static void fields_ref(const ErasedHandle& h, FieldsRefCallback f) {

@@ -41,6 +41,7 @@ template <class T, class P>
 struct Reflector<Pool<T, P>> : OpaqueReflector {
   static constexpr std::string_view type_name_text = pool_reflect_detail::pool_type_name<T, P>();
   static constexpr bool copyable = std::is_copy_constructible_v<P>;
+  using HeldTypes = ReflectHeld<T>;
 
   // The objects' own reflected debug texts, labelled by their handles.
   static void fmt(const Pool<T, P>& pool, std::string& out, bool alternate) {

@@ -17,6 +17,7 @@ inline constexpr std::string_view kArrayClose = "]";
 template <class T, usize N>
 struct Reflector<std::array<T, N>> : LeafReflector {
   using V = std::array<T, N>;
+  using HeldTypes = ReflectHeldInPlace<T>;
   static constexpr std::string_view type_name_text =
       joined_text_v<reflect_detail::kArrayOpen, type_name_v<T>, reflect_detail::kArraySeparator,
                     number_text_v<N>, reflect_detail::kArrayClose>;

@@ -31,6 +31,7 @@ inline std::monostate unreached_mut;
 template <class T, class Access>
 struct ForwardingReflector : ReflectorDefaults {
   using Inner = typename Access::Inner;
+  using HeldTypes = ReflectHeld<Inner>;
 
   static void fmt(const T& v, std::string& out, bool alternate) {
     if (!Access::read(v, [&](ReflectRef c) { c.fmt(out, alternate); })) out += "<locked>";

@@ -119,6 +119,7 @@ inline constexpr bool kIsColumnArray<std::array<std::array<T, R>, C>> = true;
 // comparison and the callback, inlined into the operation table.
 template <class V, class Field, usize R, usize C>
 struct MatrixFamilyReflector : ReflectorDefaults {
+  static constexpr bool holds_no_variables = true;
   static constexpr std::string_view field_name = kIsColumnArray<Field> ? "0" : "data";
 
   static void fmt(const V& value, std::string& out, bool alternate);
@@ -149,6 +150,7 @@ struct MatrixFamilyReflector : ReflectorDefaults {
 template <class T>
 struct QuaternionReflector : ReflectorDefaults {
   using Q = glm::qua<T, glm::defaultp>;
+  static constexpr bool holds_no_variables = true;
   static void fmt(const Q& value, std::string& out, bool alternate);
   static std::optional<ReflectBox> try_clone_box(const Q& value);
   static std::span<const TypeId> query_derived_types(const Q& value);

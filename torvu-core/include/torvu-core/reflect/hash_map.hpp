@@ -79,6 +79,7 @@ auto map_seek(Map& m, usize index, MapCursor& cursor) -> decltype(m.begin()) {
 template <class K, class V, class H, class E, class A>
 struct Reflector<std::unordered_map<K, V, H, E, A>> : LeafReflector {
   using M = std::unordered_map<K, V, H, E, A>;
+  using HeldTypes = ReflectHeld<V>;  // keys are never walked
   static constexpr std::string_view type_name_text =
       joined_text_v<reflect_detail::kHashMapOpen, type_name_v<K>, reflect_detail::kCommaSpace, type_name_v<V>,
                     reflect_detail::kCommaSpace, HasherName<H>::text, reflect_detail::kCloseAngle>;

@@ -22,6 +22,7 @@ inline constexpr FieldDescriptor kSomeField = [] {
 template <class T>
 struct Reflector<std::optional<T>> : ReflectorDefaults {
   using V = std::optional<T>;
+  using HeldTypes = ReflectHeldInPlace<T>;
   static constexpr std::string_view type_name_text =
       joined_text_v<reflect_detail::kOptionalOpen, type_name_v<T>, reflect_detail::kCloseAngle>;
 

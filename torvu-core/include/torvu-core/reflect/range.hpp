@@ -28,6 +28,7 @@ inline constexpr FieldDescriptor kEnd = describe("end", "End");
 template <class T>
 struct Reflector<Range<T>> : ReflectorDefaults {
   static constexpr std::string_view type_name_text = generic_type_name_v<"core::ops::range::Range", T>;
+  using HeldTypes = ReflectHeldInPlace<T>;
 
   static void fields_ref(const Range<T>& range, FieldsRefCallback f) {
     const std::array<FieldRef, 2> fields{

@@ -252,6 +252,13 @@ struct FilterFields<FieldList<Decls...>, First, Rest...> {
       Rest...>::type;
 };
 
+template <class Fields>
+struct FieldValueTypes;
+template <class... Decls>
+struct FieldValueTypes<FieldList<Decls...>> {
+  using type = ReflectHeldInPlace<typename Decls::value_type...>;
+};
+
 // The texts of a table's fields, in order; the types stay in the FieldList.
 template <usize N>
 struct FieldTexts {
@@ -418,6 +425,9 @@ struct InfoReflector<T, RecordInfo<Fields, Derived>> : ReflectorDefaults {
 
   static void fields_ref(const T& self, FieldsRefCallback f) { list_entries(entries, &self, f); }
   static void fields_mut(T& self, FieldsMutCallback f) { list_entries_mut(entries, &self, f); }
+  // What the fields hold, trusted while a reflector built on this one keeps this field listing.
+  using HeldTypes = typename FieldValueTypes<Fields>::type;
+  static constexpr auto fields_mut_of_table = &fields_mut;
   static void field(const T& self, std::string_view name, FunctionRef<void(std::optional<ReflectRef>)> f) {
     record_field(entries, &self, name, f);
   }

@@ -265,6 +265,13 @@ struct ReflectVTable {
   std::string_view doc_text = {};
   std::string_view assembly_name_text = {};
   void (*destroy)(void* owned_self) = nullptr;
+  // True when neither the value nor anything its views reach can be an inheritable variable, so
+  // the walks that look for variables skip it whole; null when it may hold one (reflector.hpp).
+  // A function, like a field's table, so that the answer folded from a record's field types is
+  // made once they are complete.
+  bool (*no_variables_inside)() = nullptr;
+
+  bool holds_no_variables() const { return no_variables_inside != nullptr && no_variables_inside(); }
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -63,6 +63,98 @@ struct ReflectCopyable<std::vector<T, A>> : ReflectCopyable<T> {};
 template <class T>
 struct ReflectCopyable<std::optional<T>> : ReflectCopyable<T> {};
 
+// What a reflector's views (variable, array, map values, fields) reach, for the walks that look
+// for inheritable variables: `ReflectHeld` for values kept elsewhere (list elements, map values,
+// the value behind a lock that a forwarding type presents as itself), `ReflectHeldInPlace` for
+// values inside the object (fields, an optional's value). A reflector declares
+// `using HeldTypes = ...;`, or `static constexpr bool holds_no_variables = true;` when nothing it
+// reaches can be a variable. Records declare their field types themselves (record.hpp).
+template <class... Types>
+struct ReflectHeld {};
+template <class... Types>
+struct ReflectHeldInPlace {};
+
+namespace reflect_detail {
+
+enum class HeldAnswer : u8 { None, Unknown, Fold };
+
+// A type's own answer; anything the walks could enter that is not declared is Unknown.
+template <class T>
+constexpr HeldAnswer held_answer() {
+  using R = Reflector<T>;
+  constexpr bool variable_view =
+      requires { typename R::VariableShape; } ||
+      requires(FunctionRef<void(std::optional<ReflectInheritableVariableMut>)> f) {
+        R::as_inheritable_variable_mut(std::declval<T&>(), f);
+      };
+  constexpr bool array_or_map_view =
+      requires { typename R::ArrayShape; } || requires { typename R::HashMapShape; } ||
+      requires(FunctionRef<void(std::optional<ReflectArrayMut>)> f) { R::as_array_mut(std::declval<T&>(), f); } ||
+      requires(FunctionRef<void(std::optional<ReflectHashMapMut>)> f) {
+        R::as_hash_map_mut(std::declval<T&>(), f);
+      };
+  constexpr bool fields_view = requires(FieldsMutCallback f) { R::fields_mut(std::declval<T&>(), f); };
+  if constexpr (requires { R::not_reflected; }) {
+    return HeldAnswer::Unknown;
+  } else if constexpr (requires { R::holds_no_variables; }) {
+    return R::holds_no_variables ? HeldAnswer::None : HeldAnswer::Unknown;
+  } else if constexpr (requires { R::fields_mut_of_table; }) {
+    // A record's field types hold only while its reflector lists those fields and adds no view.
+    if constexpr (variable_view || array_or_map_view) {
+      return HeldAnswer::Unknown;
+    } else {
+      return R::fields_mut_of_table == &R::fields_mut ? HeldAnswer::Fold : HeldAnswer::Unknown;
+    }
+  } else if constexpr (requires { typename R::HeldTypes; }) {
+    // Every view's values, the variable a forwarding view presents included.
+    return HeldAnswer::Fold;
+  } else if constexpr (variable_view || array_or_map_view || fields_view) {
+    return HeldAnswer::Unknown;
+  } else {
+    return HeldAnswer::None;
+  }
+}
+
+// Values kept elsewhere are followed this many levels down; a type that holds a list of itself
+// ends there, as "may hold".
+inline constexpr int kHeldDepth = 4;
+
+template <class T, int Depth>
+constexpr bool holds_no_variables();
+
+template <int Depth, class... Types>
+constexpr bool none_hold(ReflectHeld<Types...>) {
+  if constexpr (Depth == 0) {
+    return false;
+  } else {
+    return (holds_no_variables<Types, Depth - 1>() && ...);
+  }
+}
+template <int Depth, class... Types>
+constexpr bool none_hold(ReflectHeldInPlace<Types...>) {
+  return (holds_no_variables<Types, Depth>() && ...);
+}
+
+template <class T, int Depth>
+constexpr bool holds_no_variables() {
+  constexpr HeldAnswer answer = held_answer<T>();
+  if constexpr (answer == HeldAnswer::Fold) {
+    return none_hold<Depth>(typename Reflector<T>::HeldTypes{});
+  } else {
+    return answer == HeldAnswer::None;
+  }
+}
+
+// The table's answer: shared for the types that hold nothing, folded for the others.
+bool holds_none();
+template <class T>
+bool folded_holds_none() {
+  constexpr bool answer = holds_no_variables<T, kHeldDepth>();
+  return answer;
+}
+
+}  // namespace reflect_detail
+
 namespace reflect_detail {
 
 // By-name defaults, shared by every type (reflect.cpp).
@@ -318,6 +410,11 @@ constexpr ReflectVTable VTableBuilder<T>::make() {
   t.type_id = TypeId::of<T>();
   t.own_type_name = R::type_name_text;
   t.destroy = &destroy<T>;
+  if constexpr (held_answer<T>() == HeldAnswer::None) {
+    t.no_variables_inside = &holds_none;
+  } else if constexpr (held_answer<T>() == HeldAnswer::Fold) {
+    t.no_variables_inside = &folded_holds_none<T>;
+  }
 
   t.fmt = [](const void* s, std::string& out, bool alternate) {
     if constexpr (requires { R::fmt(as<T>(s), out, alternate); }) {

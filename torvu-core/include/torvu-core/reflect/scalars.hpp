@@ -90,6 +90,7 @@ void scalar_fmt(char32_t value, std::string& out);
 template <reflect_detail::ReflectScalar T>
 struct Reflector<T> : LeafReflector {
   static constexpr std::string_view type_name_text = reflect_detail::ScalarName<T>::value;
+  static constexpr bool holds_no_variables = true;
 
   static void fmt(const T& value, std::string& out, bool) {
     if constexpr (std::is_same_v<T, std::monostate>) {

@@ -20,6 +20,7 @@ void quoted_fmt(std::u32string_view text, std::string& out);
 template <>
 struct Reflector<std::string> : LeafReflector {
   static constexpr std::string_view type_name_text = "std::string";
+  static constexpr bool holds_no_variables = true;
   static void fmt(const std::string& value, std::string& out, bool) {
     reflect_detail::quoted_fmt(value, out);
   }
@@ -28,6 +29,7 @@ struct Reflector<std::string> : LeafReflector {
 template <>
 struct Reflector<std::filesystem::path> : LeafReflector {
   static constexpr std::string_view type_name_text = "std::filesystem::path";
+  static constexpr bool holds_no_variables = true;
   static void fmt(const std::filesystem::path& value, std::string& out, bool) {
     reflect_detail::quoted_fmt(value.native(), out);
   }
@@ -36,6 +38,7 @@ struct Reflector<std::filesystem::path> : LeafReflector {
 template <>
 struct Reflector<ImmutableString> : LeafReflector {
   static constexpr std::string_view type_name_text = "torvu_core::sstorage::ImmutableString";
+  static constexpr bool holds_no_variables = true;
   static void fmt(const ImmutableString& value, std::string& out, bool) {
     reflect_detail::quoted_fmt(value.as_str(), out);
   }
@@ -45,6 +48,7 @@ struct Reflector<ImmutableString> : LeafReflector {
 template <>
 struct Reflector<std::u32string> : LeafReflector {
   static constexpr std::string_view type_name_text = "std::u32string";
+  static constexpr bool holds_no_variables = true;
   static void fmt(const std::u32string& value, std::string& out, bool) { reflect_detail::quoted_fmt(value, out); }
 
   struct ArrayShape {

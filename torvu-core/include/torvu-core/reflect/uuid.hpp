@@ -9,6 +9,7 @@ namespace torvu {
 template <>
 struct Reflector<Uuid> : OpaqueReflector {
   static constexpr std::string_view type_name_text = "torvu_core::uuid::Uuid";
+  static constexpr bool holds_no_variables = true;
   static void fmt(const Uuid& value, std::string& out, bool) { out += value.to_string(); }
 };
 

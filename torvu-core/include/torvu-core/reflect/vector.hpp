@@ -35,6 +35,7 @@ struct Reflector<std::vector<T, A>> : OpaqueReflector {
   using V = std::vector<T, A>;
   static constexpr std::string_view type_name_text =
       joined_text_v<reflect_detail::kVectorOpen, type_name_v<T>, reflect_detail::kCloseAngle>;
+  using HeldTypes = ReflectHeld<T>;
 
   static void fmt(const V& v, std::string& out, bool alternate) {
     reflect_detail::fmt_elements(v, out, alternate);
