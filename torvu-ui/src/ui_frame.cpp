@@ -25,6 +25,7 @@ void UserInterface::update(glm::vec2 new_screen_size, f32 dt) {
   update_tooltips(dt);
   update_cursor();
 
+  // Undrawn: nothing is drawn or merged; picking draws the changed widgets' shapes it needs.
   if (!drawing_enabled_) {
     drawing_context.clear();
     return;

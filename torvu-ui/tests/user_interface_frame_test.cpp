@@ -230,9 +230,9 @@ struct DrawSwitchScene {
         break;
       default: break;
     }
-    std::vector<std::string> seen = drain(ui);
+    std::vector<std::string> seen = ui_test::drain(ui);
     ui.update(ui.screen_size, 0.016f);
-    for (std::string& line : drain(ui)) seen.push_back(std::move(line));
+    for (std::string& line : ui_test::drain(ui)) seen.push_back(std::move(line));
     return seen;
   }
   // Every node's place, size and clip after the frame.
@@ -261,7 +261,7 @@ TEST(UserInterfaceDrawSwitch, AnUndrawnInterfaceBuildsNoDrawingButLaysOutAndReac
     SCOPED_TRACE(fmt::format("frame {}", i));
     const std::vector<std::string> messages = drawn.step(i);
     EXPECT_EQ(undrawn.step(i), messages);
-    clicks += std::ranges::count_if(messages, [](const std::string& m) { return m.find("Click") != std::string::npos; });
+    clicks += std::ranges::count_if(messages, [](const std::string& m) { return m.ends_with(" Click"); });
     EXPECT_EQ(undrawn.layout(), drawn.layout());
     EXPECT_EQ(undrawn.ui.picked_node, drawn.ui.picked_node);
     EXPECT_EQ(probe(undrawn.ui, undrawn.probe).updates, probe(drawn.ui, drawn.probe).updates);
