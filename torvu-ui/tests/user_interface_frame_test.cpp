@@ -204,7 +204,8 @@ TEST_F(Frame, VisualDebugOutlinesTheFocusWhenNothingIsPicked) {
 }
 
 // One interface drawn and one not, built and driven alike: a button (text inside), a probe and a
-// text that changes. The undrawn one must lay out, route and react exactly as the drawn one.
+// text that changes. The undrawn one must lay out, route and react exactly as the drawn one, clicks
+// included (picking hits drawn shapes, so it draws changed widgets when the pointer needs them).
 struct DrawSwitchScene {
   UserInterface ui{glm::vec2(320.0f, 200.0f)};
   Handle<UiNode> button, label, probe;
@@ -267,8 +268,10 @@ TEST(UserInterfaceDrawSwitch, AnUndrawnInterfaceBuildsNoDrawingButLaysOutAndReac
     EXPECT_EQ(probe(undrawn.ui, undrawn.probe).updates, probe(drawn.ui, drawn.probe).updates);
     EXPECT_FALSE(drawn.ui.render_data().is_empty());
     EXPECT_TRUE(undrawn.ui.render_data().is_empty());
-    EXPECT_EQ(probe(undrawn.ui, undrawn.probe).draw_calls, 0);
+    // Nothing is drawn until pointer input needs the shapes to pick by (the first click, frame 2).
+    if (i < 2) EXPECT_EQ(probe(undrawn.ui, undrawn.probe).draw_calls, 0);
   }
+  EXPECT_LT(probe(undrawn.ui, undrawn.probe).draw_calls, probe(drawn.ui, drawn.probe).draw_calls);
   EXPECT_EQ(clicks, 2u) << "the button reports a click in each of the two clicking frames";
 }
 
