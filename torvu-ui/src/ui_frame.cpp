@@ -25,6 +25,11 @@ void UserInterface::update(glm::vec2 new_screen_size, f32 dt) {
   update_tooltips(dt);
   update_cursor();
 
+  // Undrawn: nothing is drawn or merged; picking draws the changed widgets' shapes it needs.
+  if (!drawing_enabled_) {
+    drawing_context.clear();
+    return;
+  }
   // Widgets draw into buffers apart from the frame's: a widget's drawing trades buffers with the
   // context, so each widget redrawn would otherwise keep a buffer the size of the whole frame.
   std::swap(drawing_context.render_data, widget_buffers_);

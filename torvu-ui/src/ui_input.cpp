@@ -2,6 +2,7 @@
 // messages posted to widgets; then the raw events for the widgets that want them.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "torvu-ui/user_interface.hpp"
 
@@ -12,6 +13,15 @@ constexpr f32 kDragThreshold = 5.0f;
 }
 
 void UserInterface::pick(glm::vec2 point) {
+  if (!drawing_enabled_) {
+    // Picking hits the widgets' drawn shapes: with the drawing pass off, the widgets changed
+    // since they were last drawn are drawn now, into their own caches (the frame stays empty).
+    std::swap(drawing_context.render_data, widget_buffers_);
+    drawing_context.clear();
+    draw_node(root_canvas, true);
+    std::swap(drawing_context.render_data, widget_buffers_);
+    drawing_context.clear();
+  }
   const Handle<UiNode> picked = hit_test(point);
   if (picked != picked_node) reset_double_clicks();
   picked_node = picked;

@@ -1,7 +1,12 @@
 // The per-frame update: retained drawing, the merged buffer, per-frame updates, tooltips and
-// the cursor.
+// the cursor, and an interface whose drawing is off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "torvu-ui/border.hpp"
+#include "torvu-ui/button.hpp"
+#include "torvu-ui/text.hpp"
 #include "torvu-ui/user_interface.hpp"
 #include "ui_test_support.hpp"
 
@@ -196,6 +201,106 @@ TEST_F(Frame, VisualDebugOutlinesTheFocusWhenNothingIsPicked) {
   frame();
   ASSERT_EQ(ui.render_data().command_buffer.size(), plain + 1);
   EXPECT_EQ(ui.render_data().command_buffer.back().brush, Brush::solid(Color{0, 255, 0, 255}));
+}
+
+// One interface drawn and one not, built and driven alike: a button (text inside), a probe and a
+// text that changes. The undrawn one must lay out, route and react exactly as the drawn one, clicks
+// included (picking hits drawn shapes, so it draws changed widgets when the pointer needs them).
+struct DrawSwitchScene {
+  UserInterface ui{glm::vec2(320.0f, 200.0f)};
+  Handle<UiNode> button, label, probe;
+
+  DrawSwitchScene() {
+    BuildContext ctx(ui);
+    button = ButtonBuilder(WidgetBuilder().with_width(100.0f).with_height(30.0f).with_desired_local_position({10.0f, 10.0f}))
+                 .with_text("Ready")
+                 .build(ctx);
+    label = TextBuilder(WidgetBuilder().with_desired_local_position({10.0f, 60.0f})).with_text("Round 1").build(ctx);
+    probe = add_probe(ui, WidgetBuilder().with_desired_local_position({150.0f, 10.0f}).with_need_update(true),
+                      glm::vec2(40.0f, 20.0f));
+  }
+  // The step each frame gets: a changed text, a resize, a click on the button, then a quiet frame.
+  std::vector<std::string> step(int index) {
+    switch (index % 4) {
+      case 0: ui.send(label, TextMessage(TextMessage::Text{fmt::format("Round {} of 12", index + 2)})); break;
+      case 1: ui.send(probe, WidgetMessage(WidgetMessage::Width{40.0f + static_cast<f32>(index)})); break;
+      case 2:
+        ui.process_os_event(UiInputEvent::CursorMoved{{40.0f, 20.0f}});
+        ui.process_os_event(UiInputEvent::MouseInput{MouseButton::left(), ButtonState::Pressed});
+        ui.process_os_event(UiInputEvent::MouseInput{MouseButton::left(), ButtonState::Released});
+        break;
+      default: break;
+    }
+    std::vector<std::string> seen = ui_test::drain(ui);
+    ui.update(ui.screen_size, 0.016f);
+    for (std::string& line : ui_test::drain(ui)) seen.push_back(std::move(line));
+    return seen;
+  }
+  // Every node's place, size and clip after the frame.
+  std::string layout() const {
+    std::string out;
+    for (auto [handle, node] : ui.nodes().iter_with_handles()) {
+      const Widget& w = node.widget();
+      const Rect<f32> b = w.screen_bounds();
+      out += fmt::format("{} at ({},{}) size ({},{}) screen ({},{},{},{}) clip ({},{},{},{}) visible {}\n", handle,
+                         w.actual_local_position.x, w.actual_local_position.y, w.actual_local_size.x,
+                         w.actual_local_size.y, b.x(), b.y(), b.w(), b.h(), w.clip_bounds.x(), w.clip_bounds.y(),
+                         w.clip_bounds.w(), w.clip_bounds.h(), w.global_visibility);
+    }
+    return out;
+  }
+};
+
+TEST(UserInterfaceDrawSwitch, AnUndrawnInterfaceBuildsNoDrawingButLaysOutAndReactsAlike) {
+  DrawSwitchScene drawn, undrawn;
+  EXPECT_TRUE(undrawn.ui.drawing_enabled());
+  undrawn.ui.set_drawing_enabled(false);
+  EXPECT_FALSE(undrawn.ui.drawing_enabled());
+
+  usize clicks = 0;
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(fmt::format("frame {}", i));
+    const std::vector<std::string> messages = drawn.step(i);
+    EXPECT_EQ(undrawn.step(i), messages);
+    clicks += std::ranges::count_if(messages, [](const std::string& m) { return m.ends_with(" Click"); });
+    EXPECT_EQ(undrawn.layout(), drawn.layout());
+    EXPECT_EQ(undrawn.ui.picked_node, drawn.ui.picked_node);
+    EXPECT_EQ(probe(undrawn.ui, undrawn.probe).updates, probe(drawn.ui, drawn.probe).updates);
+    EXPECT_FALSE(drawn.ui.render_data().is_empty());
+    EXPECT_TRUE(undrawn.ui.render_data().is_empty());
+    // Nothing is drawn until pointer input needs the shapes to pick by (the first click, frame 2).
+    if (i < 2) EXPECT_EQ(probe(undrawn.ui, undrawn.probe).draw_calls, 0);
+  }
+  EXPECT_LT(probe(undrawn.ui, undrawn.probe).draw_calls, probe(drawn.ui, drawn.probe).draw_calls);
+  EXPECT_EQ(clicks, 2u) << "the button reports a click in each of the two clicking frames";
+}
+
+// Drawn again, the interface draws what one that was drawn all along draws, whether its widgets
+// changed while it was off or not; and turned off after drawing, it drops the frame's buffer.
+TEST(UserInterfaceDrawSwitch, DrawnAgainItDrawsAsOneThatWasAlwaysDrawn) {
+  for (const bool drawn_first : {false, true}) {
+    SCOPED_TRACE(drawn_first ? "drawn, then off, then on" : "off from the start, then on");
+    DrawSwitchScene always, switched;
+    if (drawn_first) {
+      always.step(0);
+      switched.step(0);
+      ASSERT_EQ(switched.ui.render_data().dump(), always.ui.render_data().dump());
+    }
+    switched.ui.set_drawing_enabled(false);
+    for (int i = 1; i < 6; ++i) {
+      always.step(i);
+      switched.step(i);
+      EXPECT_TRUE(switched.ui.render_data().is_empty());
+    }
+    switched.ui.set_drawing_enabled(true);
+    for (int i = 6; i < 8; ++i) {
+      SCOPED_TRACE(fmt::format("frame {}", i));
+      always.step(i);
+      switched.step(i);
+      EXPECT_FALSE(switched.ui.render_data().is_empty());
+      EXPECT_EQ(switched.ui.render_data().dump(), always.ui.render_data().dump());
+    }
+  }
 }
 
 }  // namespace

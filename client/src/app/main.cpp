@@ -249,6 +249,8 @@ int run_client(int argc, const char* const* argv, EntryServices services) {
         torvu::sound::SoundBufferLoader::silent_loader());
   executor.clock = services.clock;
   executor.resource_hot_reloading = services.resource_hot_reloading;
+  // A bot polling between its steps would spend a core on waiting.
+  executor.timing.wait_when_idle = hosted_bot;
   *executor.desired_update_rate = 192;
   *executor.frame_rate_limit = frame_rate_cap(game->settings.fps_cap, game->config.background_window);
   game->fps_cap_handle = executor.frame_rate_limit;

@@ -43,6 +43,13 @@ torvu::MouseButton mouse_button_of(const InputEvent& e) {
 
 }  // namespace
 
+RoutedMessage::RoutedMessage(torvu::UiMessage message)
+    : message_(std::make_unique<torvu::UiMessage>(std::move(message))) {}
+RoutedMessage::RoutedMessage(RoutedMessage&&) noexcept = default;
+RoutedMessage& RoutedMessage::operator=(RoutedMessage&&) noexcept = default;
+RoutedMessage::~RoutedMessage() = default;
+std::string RoutedMessage::text() const { return message_->debug(); }
+
 std::shared_ptr<WidgetConstructors> make_widget_constructors() {
   return std::make_shared<WidgetConstructors>(torvu::new_widget_constructor_container());
 }
@@ -60,7 +67,7 @@ void Bridge::route_waiting_messages() {
   for (torvu::usize i = 0; i < 65536; ++i) {
     std::optional<torvu::UiMessage> message = ui_->poll_message();
     if (!message) return;
-    pending_.push_back(message->debug());
+    pending_.emplace_back(std::move(*message));
   }
 }
 
@@ -72,14 +79,15 @@ void Bridge::update(glm::vec2 screen_size, torvu::f32 dt) {
 
 void Bridge::set_drawn(bool drawn) {
   drawn_ = drawn;
+  ui_->set_drawing_enabled(drawn);
   if (!drawn) *list_ = torvu::UiDrawList{};
 }
 
-std::optional<std::string> Bridge::take_pending() {
+std::optional<RoutedMessage> Bridge::take_pending() {
   if (pending_.empty()) return std::nullopt;
-  std::string text = std::move(pending_.front());
+  RoutedMessage message = std::move(pending_.front());
   pending_.pop_front();
-  return text;
+  return message;
 }
 
 void Bridge::feed(const InputEvent& e) {

@@ -17,6 +17,7 @@
 namespace torvu {
 class UserInterface;
 class UiNode;
+class UiMessage;
 class ResourceManager;
 class DynTypeConstructorContainer;
 struct UiDrawList;
@@ -47,6 +48,21 @@ using WidgetConstructors = torvu::GraphNodeConstructorContainer<torvu::UiNode, t
 // A new widget registry of every registered widget type.
 std::shared_ptr<WidgetConstructors> make_widget_constructors();
 
+// A message the interface routed for the application. Its text is made only when asked for:
+// most routed messages are read by nobody, and formatting each one cost a bot's step more than
+// routing it.
+class RoutedMessage {
+ public:
+  explicit RoutedMessage(torvu::UiMessage message);
+  RoutedMessage(RoutedMessage&&) noexcept;
+  RoutedMessage& operator=(RoutedMessage&&) noexcept;
+  ~RoutedMessage();
+  std::string text() const;
+
+ private:
+  std::unique_ptr<torvu::UiMessage> message_;
+};
+
 class Bridge {
  public:
   explicit Bridge(glm::vec2 screen_size);
@@ -58,7 +74,7 @@ class Bridge {
   void set_screen_size(glm::vec2 size);
   void update(glm::vec2 screen_size, torvu::f32 dt);
   torvu::usize pending_count() const { return pending_.size(); }
-  std::optional<std::string> take_pending();
+  std::optional<RoutedMessage> take_pending();
   void feed(const InputEvent& event);
   void set_elapsed_time(torvu::f32 elapsed_time);
   std::expected<void, std::string> read_saved(std::string_view saved, const torvu::ResourceManager& resources,
@@ -67,7 +83,8 @@ class Bridge {
   bool renders_every_frame() const;
   bool take_render_request();
   const torvu::UiDrawList& draw_list() const { return *list_; }
-  // Off: updates leave the draw list empty (nothing draws it), so no glyph page becomes a texture.
+  // Off: updates skip the interface's drawing pass and leave the draw list empty (nothing draws
+  // it), so no glyph page becomes a texture.
   void set_drawn(bool drawn);
   bool drawn() const { return drawn_; }
   std::optional<torvu::UntypedResource> render_target() const;
@@ -77,7 +94,7 @@ class Bridge {
 
   std::unique_ptr<torvu::UserInterface> ui_;
   std::unique_ptr<torvu::UiDrawList> list_;
-  std::deque<std::string> pending_;
+  std::deque<RoutedMessage> pending_;
   bool drawn_ = true;
 };
 

@@ -8,6 +8,16 @@ namespace varlen::client {
 
 namespace {
 
+// Formats the message when its text is first asked for.
+class RoutedUiMessage final : public torvu::UiAppMessage {
+ public:
+  explicit RoutedUiMessage(ui_bridge::RoutedMessage message) : message_(std::move(message)) {}
+  std::string debug() const override { return message_.text(); }
+
+ private:
+  ui_bridge::RoutedMessage message_;
+};
+
 ui_bridge::InputEvent bridged(const torvu::UiHostInputEvent& event) {
   using E = torvu::UiHostInputEvent;
   ui_bridge::InputEvent out;
@@ -69,9 +79,9 @@ std::expected<void, std::string> UserInterfaceHost::read_saved(
 torvu::usize UserInterfaceHost::queued_message_count() const { return bridge_->pending_count(); }
 
 std::unique_ptr<torvu::UiAppMessage> UserInterfaceHost::route_next_message() {
-  std::optional<std::string> text = bridge_->take_pending();
-  if (!text) return nullptr;
-  return std::make_unique<UiMessageText>(std::move(*text));
+  std::optional<ui_bridge::RoutedMessage> message = bridge_->take_pending();
+  if (!message) return nullptr;
+  return std::make_unique<RoutedUiMessage>(std::move(*message));
 }
 
 void UserInterfaceHost::process_input_event(const torvu::UiHostInputEvent& event) { bridge_->feed(bridged(event)); }

@@ -97,6 +97,27 @@ void WindowedLoopHandler::handle_event(const Event& event, ActiveEventLoop& even
           [](const auto&) {},
       },
       event.value);
+
+  // A loop iteration ends with these two; whichever comes last decides how the loop goes on.
+  const auto* window = std::get_if<WindowEvent>(&event.value);
+  const bool ends_iteration = std::holds_alternative<shell_event::AboutToWait>(event.value) ||
+                              (window != nullptr && std::holds_alternative<window_event::RedrawRequested>(window->value));
+  if (timing_.wait_when_idle && ends_iteration && !event_loop.exiting()) {
+    if (const std::optional<std::chrono::nanoseconds> idle = idle_time()) event_loop.set_wait(*idle);
+  }
+}
+
+std::optional<std::chrono::nanoseconds> WindowedLoopHandler::idle_time() {
+  if (*frame_rate_limit_ == 0) return std::nullopt;
+  const LoopClock::TimePoint now = clock_.now();
+  const f32 lag = state_.lag + windowed_seconds_between(state_.last_update_time, now);
+  const f32 dt = step_length();
+  if (lag >= dt) return std::nullopt;
+  LoopClock::TimePoint due =
+      now + std::chrono::duration_cast<LoopClock::TimePoint::duration>(std::chrono::duration<f64>(dt - lag));
+  if (next_frame_due_ && *next_frame_due_ < due) due = *next_frame_due_;
+  if (due <= now) return std::nullopt;
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(due - now);
 }
 
 void WindowedLoopHandler::call_scripts_on_os_event(const Event& event, const std::vector<Handle<Scene>>& scenes) {

@@ -5,6 +5,8 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <tuple>
 #include <variant>
 #include <vector>
@@ -294,7 +296,11 @@ class SdlEventLoop final : public EventLoop, public ActiveEventLoop {
 
   std::expected<void, std::string> run(EventHandler handler) override;
 
-  void set_poll() override { poll_ = true; }
+  void set_poll() override {
+    poll_ = true;
+    wait_.reset();
+  }
+  void set_wait(std::chrono::nanoseconds timeout) override { wait_ = timeout; }
   void exit() override { exiting_ = true; }
   bool exiting() const override { return exiting_; }
   std::expected<std::unique_ptr<Window>, std::string> create_window(const WindowAttributes& attributes,
@@ -315,6 +321,7 @@ class SdlEventLoop final : public EventLoop, public ActiveEventLoop {
   void emit(Event event, EventHandler handler) { handler(event, *this); }
 
   bool poll_ = false;
+  std::optional<std::chrono::nanoseconds> wait_;
   bool exiting_ = false;
   SDL_Keymod modifiers_ = KMOD_NONE;
 };
@@ -535,7 +542,14 @@ std::expected<void, std::string> SdlEventLoop::run(EventHandler handler) {
   while (!exiting_) {
     batch.clear();
     SDL_Event event;
-    if (!poll_ && SDL_WaitEventTimeout(&event, 100) != 0) batch.push_back(event);
+    if (wait_) {
+      // Whole milliseconds, rounded up: waking early would only poll until the time is due.
+      const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*wait_).count();
+      wait_.reset();
+      if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<i64>(ms, 100))) != 0) batch.push_back(event);
+    } else if (!poll_ && SDL_WaitEventTimeout(&event, 100) != 0) {
+      batch.push_back(event);
+    }
     while (SDL_PollEvent(&event) != 0) batch.push_back(event);
     if (!batch.empty()) emit(Event{shell_event::NewEvents{}}, handler);
     for (usize i = 0; i < batch.size() && !exiting_; ++i) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -162,7 +163,10 @@ class ScriptedEventLoop final : public EventLoop, public ActiveEventLoop {
     }
     return {};
   }
-  void set_poll() override {}
+  // What the handler last asked: a wait of this long, or none (polling).
+  std::optional<std::chrono::nanoseconds> wait;
+  void set_poll() override { wait.reset(); }
+  void set_wait(std::chrono::nanoseconds timeout) override { wait = timeout; }
   void exit() override { exit_requested = true; }
   bool exiting() const override { return exit_requested; }
   std::expected<std::unique_ptr<Window>, std::string> create_window(const WindowAttributes&,

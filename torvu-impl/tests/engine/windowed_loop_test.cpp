@@ -56,11 +56,11 @@ class WindowedLoopTest : public EngineTest {
   std::unique_ptr<Engine> engine = make_engine(fake_graphics_params(shell, &window));
   RecordingPlugin* plugin = nullptr;
 
-  std::unique_ptr<WindowedLoopHandler> handler() {
+  std::unique_ptr<WindowedLoopHandler> handler(LoopTiming timing = {}) {
     auto p = std::make_unique<RecordingPlugin>();
     plugin = p.get();
     engine->add_plugin(std::move(p));
-    return std::make_unique<WindowedLoopHandler>(*engine, std::nullopt, rate, cap, LoopTiming{}, clock);
+    return std::make_unique<WindowedLoopHandler>(*engine, std::nullopt, rate, cap, timing, clock);
   }
 };
 
@@ -224,6 +224,58 @@ TEST_F(WindowedLoopTest, MessagesPostedWhileTheQueueDrainsWaitForTheNextStep) {
   EXPECT_EQ(raw_ui->calls->back(), "update 640x480");
   EXPECT_EQ(count_of(*plugin->calls, "post_update"), 1u);
   EXPECT_EQ(shell->calls.back(), "request redraw");
+}
+
+// Waiting when idle: each iteration ends asking the loop to sleep until the next step or capped
+// frame is due, whichever is first; with the switch off or frames uncapped the loop polls.
+TEST_F(WindowedLoopTest, AnIdleLoopWaitsForTheNextStepOrCappedFrame) {
+  using std::chrono::milliseconds;
+  const auto near = [](std::optional<std::chrono::nanoseconds> wait, milliseconds expected) {
+    return wait && std::chrono::abs(*wait - std::chrono::nanoseconds(expected)) < std::chrono::microseconds(2);
+  };
+  *rate = 100;  // 10 ms steps
+  *cap = 50;    // 20 ms frames
+  LoopTiming timing;
+  timing.wait_when_idle = true;
+  auto h = handler(timing);
+  h->handle_event(Event{shell_event::Resumed{}}, loop);
+  h->handle_event(make_window_event(window_event::RedrawRequested{}), loop);  // the first frame
+  EXPECT_TRUE(near(loop.wait, milliseconds(10))) << "the first step is 10 ms away";
+
+  clock.advance(3ms);
+  h->handle_event(make_device_event(device_event::MouseMotion{{1.0, 2.0}}), loop);
+  EXPECT_FALSE(loop.wait) << "other events leave the loop polling";
+  h->handle_event(Event{shell_event::AboutToWait{}}, loop);
+  EXPECT_EQ(count_of(*plugin->calls, "update"), 0u);
+  EXPECT_TRUE(near(loop.wait, milliseconds(7)));
+  h->handle_event(make_window_event(window_event::RedrawRequested{}), loop);  // held back by the cap
+  EXPECT_TRUE(near(loop.wait, milliseconds(7)));
+
+  clock.advance(8ms);
+  h->handle_event(Event{shell_event::AboutToWait{}}, loop);
+  EXPECT_EQ(count_of(*plugin->calls, "update"), 1u);
+  EXPECT_TRUE(near(loop.wait, milliseconds(9))) << "the next step and the next frame are both 9 ms away";
+  clock.advance(6ms);
+  *rate = 20;  // 50 ms steps: the frame comes first
+  h->handle_event(Event{shell_event::AboutToWait{}}, loop);
+  EXPECT_TRUE(near(loop.wait, milliseconds(3)));
+
+  *cap = 0;
+  h->handle_event(Event{shell_event::AboutToWait{}}, loop);
+  EXPECT_FALSE(loop.wait) << "uncapped frames are drawn every iteration";
+}
+
+TEST_F(WindowedLoopTest, WithoutWaitingWhenIdleTheLoopPolls) {
+  *cap = 60;
+  auto h = handler();
+  h->handle_event(Event{shell_event::Resumed{}}, loop);
+  for (int i = 0; i < 3; ++i) {
+    clock.advance(1ms);
+    h->handle_event(Event{shell_event::AboutToWait{}}, loop);
+    EXPECT_FALSE(loop.wait);
+    h->handle_event(make_window_event(window_event::RedrawRequested{}), loop);
+    EXPECT_FALSE(loop.wait);
+  }
 }
 
 }  // namespace

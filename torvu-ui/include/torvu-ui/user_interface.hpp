@@ -326,6 +326,10 @@ class UserInterface final : public ReflectedAs<UserInterface, ResourceData>, pub
   // ---- Frame ---------------------------------------------------------------------------------
   // Double-click timers, layout, widget updates, tooltips, cursor, drawing.
   void update(glm::vec2 new_screen_size, f32 dt);
+  // Off: updates skip the drawing pass and leave the frame's buffer empty; layout, messages and
+  // state go on as before. Widgets invalidated meanwhile are redrawn once it is back on.
+  void set_drawing_enabled(bool enabled) { drawing_enabled_ = enabled; }
+  bool drawing_enabled() const { return drawing_enabled_; }
   // The frame's draw command buffer.
   const RenderData& render_data() const { return drawing_context.render_data; }
   bool is_on_screen(Handle<UiNode> handle) const;
@@ -400,6 +404,7 @@ class UserInterface final : public ReflectedAs<UserInterface, ResourceData>, pub
   // was asked for meanwhile (done once they are back).
   std::vector<Handle<UiNode>> taken_out_;
   std::vector<Handle<UiNode>> removal_after_put_back_;
+  bool drawing_enabled_ = true;
 
   void with_taken_out(Handle<UiNode> handle, FunctionRef<void(UiNode&)> f);
 };

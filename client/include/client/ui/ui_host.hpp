@@ -37,7 +37,8 @@ class Bridge;
 // The widget registry: the constructor of every registered widget type under its type UUID.
 using WidgetConstructors = torvu::GraphNodeConstructorContainer<torvu::UiNode, torvu::UserInterface>;
 
-// A message the interface routed for the application, as its text.
+// A message for the application as a ready text (the host's routed messages format theirs only
+// when asked).
 class UiMessageText final : public torvu::UiAppMessage {
  public:
   explicit UiMessageText(std::string text) : text_(std::move(text)) {}

@@ -45,6 +45,9 @@ inline constexpr f32 kMaxThrottleStep = 0.1f;
 struct LoopTiming {
   usize throttle_frame_interval = 5;
   f32 throttle_threshold = 1.0f / 30.0f;
+  // Between steps and capped frames the loop sleeps until the next is due (or an event comes)
+  // instead of polling: a process nobody watches then spends no core on waiting.
+  bool wait_when_idle = false;
 };
 
 // The state the fixed-step iteration carries between calls.
@@ -77,6 +80,9 @@ class WindowedLoopHandler {
   // False when the frame cap holds the frame back.
   bool redraw(ActiveEventLoop& event_loop);
   void call_scripts_on_os_event(const Event& event, const std::vector<Handle<Scene>>& scenes);
+  // How long nothing is due: the next step, or the next frame under a cap. None when something
+  // is due now or frames are uncapped.
+  std::optional<std::chrono::nanoseconds> idle_time();
 
   Engine& engine_;
   std::deque<GraphicsEvent> pending_graphics_events_;

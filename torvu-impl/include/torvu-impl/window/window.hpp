@@ -3,6 +3,7 @@
 // The engine's window shell: a window with its GL context, the event loop that owns the main
 // thread, and the clipboard. The engine and the game see only these interfaces; the SDL
 // implementation lives in sdl_shell.hpp and keeps SDL's headers to its own source file.
+#include <chrono>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -162,6 +163,12 @@ class ActiveEventLoop {
 
   // Run again at once after the current event instead of sleeping until the next one.
   virtual void set_poll() = 0;
+  // Run again after the next event or `timeout`, whichever comes first; the next `set_poll`
+  // cancels it. A loop that cannot wait polls.
+  virtual void set_wait(std::chrono::nanoseconds timeout) {
+    (void)timeout;
+    set_poll();
+  }
   // Ends the loop after the current event.
   virtual void exit() = 0;
   virtual bool exiting() const = 0;
