@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <tuple>
@@ -323,6 +324,29 @@ struct ClosedFormOff {
   ClosedFormOff& operator=(const ClosedFormOff&) = delete;
 };
 
+// One static mesh, `<name>Mesh` under a collider `name`, in a weightless scene.
+void add_static_mesh(PhysicsScene& s, const std::string& name, const std::vector<glm::vec3>& corners,
+                     const std::vector<std::array<u32, 3>>& triangles) {
+  s.graph.physics.gravity.replace_and_mark(glm::vec3(0.0f));
+  const Handle<Node> map = s.body("Map", glm::vec3(0.0f), RigidBodyType::Static);
+  const Handle<Node> mesh = s.mesh(name + "Mesh", {surface_of(corners, triangles)});
+  s.collider(map, ColliderShape::trimesh({GeometrySource{mesh}}), glm::vec3(0.0f), name);
+  s.step();
+}
+
+// One sweep cast twice: with the closed forms, then by the distance steps alone.
+struct ClosedAndStepped {
+  std::optional<ShapeCastResult> closed, stepped;
+};
+ClosedAndStepped cast_both_ways(const PhysicsScene& s, const physics::NativeShape& shape, const Isometry& pose,
+                                glm::vec3 velocity, f32 max_toi, const ShapeCastFilter& filter = {}) {
+  ClosedAndStepped both;
+  both.closed = s.graph.physics.cast_shape(s.graph, shape, pose, velocity, max_toi, true, filter);
+  const ClosedFormOff stepped_only;
+  both.stepped = s.graph.physics.cast_shape(s.graph, shape, pose, velocity, max_toi, true, filter);
+  return both;
+}
+
 // Casts that leave out the triangles they cannot touch find what measuring every triangle finds,
 // to the bit: upright and turned cylinders (a tall body and a flat disc), a ball and a capsule,
 // across the course in every direction, with and without stopping at penetration.
@@ -455,20 +479,12 @@ TEST(ShapeCast, ClosedFormCylinderSweepsMeetWhatTheStepsMeet) {
   const SharedShape body = *NativeShape::cylinder(kBodyHalfHeight, kBodyRadius);
   for (const TriangleCase& k : triangle_cases()) {
     SCOPED_TRACE(k.what);
-    PhysicsScene s;
-    s.graph.physics.gravity.replace_and_mark(glm::vec3(0.0f));
-    const Handle<Node> map = s.body("Map", glm::vec3(0.0f), RigidBodyType::Static);
     std::vector<glm::vec3> corners;
     for (const glm::vec3& corner : k.corners) corners.push_back(kTriangleCentre + corner);
-    const Handle<Node> mesh = s.mesh("TriangleMesh", {surface_of(corners, {{0, 1, 2}})});
-    s.collider(map, ColliderShape::trimesh({GeometrySource{mesh}}), glm::vec3(0.0f), "Triangle");
-    s.step();
+    PhysicsScene s;
+    add_static_mesh(s, "Triangle", corners, {{0, 1, 2}});
     const Isometry pose{kTriangleCentre, glm::angleAxis(k.yaw, glm::vec3(0, 1, 0))};
-    const auto closed = s.graph.physics.cast_shape(s.graph, *body, pose, k.velocity, k.max_toi, true, {});
-    const auto stepped = [&] {
-      const ClosedFormOff stepped_only;
-      return s.graph.physics.cast_shape(s.graph, *body, pose, k.velocity, k.max_toi, true, {});
-    }();
+    const auto [closed, stepped] = cast_both_ways(s, *body, pose, k.velocity, k.max_toi);
     ASSERT_EQ(closed.has_value(), stepped.has_value());
     ASSERT_EQ(closed.has_value(), k.toi >= 0.0f || std::isnan(k.toi));
     if (!closed) continue;
@@ -651,18 +667,10 @@ TEST(ShapeCast, ClosedFormAxialCylinderSweepsMeetWhatTheStepsMeet) {
         std::vector<glm::vec3> placed;
         for (glm::vec3 c : corners) placed.push_back(centre + glm::vec3{c.x, up ? -c.y : c.y, c.z});
         PhysicsScene s;
-        s.graph.physics.gravity.replace_and_mark(glm::vec3(0.0f));
-        const Handle<Node> map = s.body("Map", glm::vec3(0.0f), RigidBodyType::Static);
-        const Handle<Node> mesh = s.mesh("TriangleMesh", {surface_of(placed, {{0, 1, 2}})});
-        s.collider(map, ColliderShape::trimesh({GeometrySource{mesh}}), glm::vec3(0.0f), "Triangle");
-        s.step();
+        add_static_mesh(s, "Triangle", placed, {{0, 1, 2}});
         const glm::vec3 velocity{0.0f, up ? speed : -speed, 0.0f};
         const Isometry pose{centre, glm::quat(1, 0, 0, 0)};
-        const auto closed = s.graph.physics.cast_shape(s.graph, *shape, pose, velocity, max_toi, true, {});
-        const auto stepped = [&] {
-          const ClosedFormOff stepped_only;
-          return s.graph.physics.cast_shape(s.graph, *shape, pose, velocity, max_toi, true, {});
-        }();
+        const auto [closed, stepped] = cast_both_ways(s, *shape, pose, velocity, max_toi);
         ASSERT_EQ(closed.has_value(), stepped.has_value());
         if (!closed) continue;
         ++hits;
@@ -729,17 +737,9 @@ TEST(ShapeCast, ClosedFormCylinderSweepsMeetDrawnTrianglesAsTheStepsDo) {
                                          draw_in(rng, -0.7f, 0.7f)});
     }
     PhysicsScene s;
-    s.graph.physics.gravity.replace_and_mark(glm::vec3(0.0f));
-    const Handle<Node> map = s.body("Map", glm::vec3(0.0f), RigidBodyType::Static);
-    const Handle<Node> mesh = s.mesh("TriangleMesh", {surface_of(corners, {{0, 1, 2}})});
-    s.collider(map, ColliderShape::trimesh({GeometrySource{mesh}}), glm::vec3(0.0f), "Triangle");
-    s.step();
+    add_static_mesh(s, "Triangle", corners, {{0, 1, 2}});
     const Isometry pose{centre, glm::angleAxis(0.3f * static_cast<f32>(k), glm::vec3(0, 1, 0))};
-    const auto closed = s.graph.physics.cast_shape(s.graph, *body, pose, velocity, 1.0f, true, {});
-    const auto stepped = [&] {
-      const ClosedFormOff stepped_only;
-      return s.graph.physics.cast_shape(s.graph, *body, pose, velocity, 1.0f, true, {});
-    }();
+    const auto [closed, stepped] = cast_both_ways(s, *body, pose, velocity, 1.0f);
     ASSERT_EQ(closed.has_value(), stepped.has_value());
     if (!closed) continue;
     ++hits;
@@ -786,17 +786,9 @@ TEST(ShapeCast, ClosedFormCylinderSweepsMeetABoxOfSeveralTrianglesOnItsExactCont
         k % 2 == 0 ? std::vector<std::array<u32, 3>>{{0, 1, 2}, {0, 2, 3}, {1, 4, 5}, {1, 5, 2}}
                    : std::vector<std::array<u32, 3>>{{0, 1, 3}, {1, 2, 3}, {1, 4, 2}, {4, 5, 2}};
     PhysicsScene s;
-    s.graph.physics.gravity.replace_and_mark(glm::vec3(0.0f));
-    const Handle<Node> map = s.body("Map", glm::vec3(0.0f), RigidBodyType::Static);
-    const Handle<Node> mesh = s.mesh("BoxMesh", {surface_of(corners, triangles)});
-    s.collider(map, ColliderShape::trimesh({GeometrySource{mesh}}), glm::vec3(0.0f), "Box");
-    s.step();
+    add_static_mesh(s, "Box", corners, triangles);
     const Isometry pose{centre, glm::quat(1, 0, 0, 0)};
-    const auto closed = s.graph.physics.cast_shape(s.graph, *body, pose, velocity, 2.5f, true, {});
-    const auto stepped = [&] {
-      const ClosedFormOff stepped_only;
-      return s.graph.physics.cast_shape(s.graph, *body, pose, velocity, 2.5f, true, {});
-    }();
+    const auto [closed, stepped] = cast_both_ways(s, *body, pose, velocity, 2.5f);
     ASSERT_TRUE(closed.has_value());
     ASSERT_TRUE(stepped.has_value());
     EXPECT_EQ(closed->status, CastStatus::Converged);
@@ -870,17 +862,9 @@ TEST(ShapeCast, ClosedFormCylinderSweepsAmongSeveralTrianglesMeetWhatTheStepsMee
         }
     }
     PhysicsScene s;
-    s.graph.physics.gravity.replace_and_mark(glm::vec3(0.0f));
-    const Handle<Node> map = s.body("Map", glm::vec3(0.0f), RigidBodyType::Static);
-    const Handle<Node> mesh = s.mesh("TrianglesMesh", {surface_of(corners, triangles)});
-    s.collider(map, ColliderShape::trimesh({GeometrySource{mesh}}), glm::vec3(0.0f), "Triangles");
-    s.step();
+    add_static_mesh(s, "Triangles", corners, triangles);
     const Isometry pose{centre, glm::angleAxis(0.3f * static_cast<f32>(k), glm::vec3(0, 1, 0))};
-    const auto closed = s.graph.physics.cast_shape(s.graph, *body, pose, velocity, 1.5f, true, {});
-    const auto stepped = [&] {
-      const ClosedFormOff stepped_only;
-      return s.graph.physics.cast_shape(s.graph, *body, pose, velocity, 1.5f, true, {});
-    }();
+    const auto [closed, stepped] = cast_both_ways(s, *body, pose, velocity, 1.5f);
     ASSERT_EQ(closed.has_value(), stepped.has_value());
     if (!closed) continue;
     ++hits;
@@ -949,18 +933,10 @@ TEST(ShapeCast, ClosedFormCylinderSweepsMeetRimShelvesBeforeAWallAsTheStepsDo) {
     for (int i = 0; i < shelves; ++i) add_shelf();
     if (k % 4 >= 2) add_wall();
     PhysicsScene s;
-    s.graph.physics.gravity.replace_and_mark(glm::vec3(0.0f));
-    const Handle<Node> map = s.body("Map", glm::vec3(0.0f), RigidBodyType::Static);
-    const Handle<Node> mesh = s.mesh("ShelvesMesh", {surface_of(corners, triangles)});
-    s.collider(map, ColliderShape::trimesh({GeometrySource{mesh}}), glm::vec3(0.0f), "Shelves");
-    s.step();
+    add_static_mesh(s, "Shelves", corners, triangles);
     const Isometry pose{centre, glm::quat(1, 0, 0, 0)};
     const f32 speed = glm::length(velocity);
-    const auto closed = s.graph.physics.cast_shape(s.graph, *body, pose, velocity, 2.5f / speed, true, {});
-    const auto stepped = [&] {
-      const ClosedFormOff stepped_only;
-      return s.graph.physics.cast_shape(s.graph, *body, pose, velocity, 2.5f / speed, true, {});
-    }();
+    const auto [closed, stepped] = cast_both_ways(s, *body, pose, velocity, 2.5f / speed);
     ASSERT_TRUE(closed.has_value());
     ASSERT_TRUE(stepped.has_value());
     const glm::vec3 n = closed->normal_on_collider;
@@ -998,18 +974,10 @@ TEST(ShapeCast, ClosedFormCylinderStartsInsideAreWhatTheStepsReport) {
       corners.push_back(centre + at +
                         glm::vec3{draw_in(rng, -0.8f, 0.8f), draw_in(rng, -0.8f, 0.8f), draw_in(rng, -0.8f, 0.8f)});
     PhysicsScene s;
-    s.graph.physics.gravity.replace_and_mark(glm::vec3(0.0f));
-    const Handle<Node> map = s.body("Map", glm::vec3(0.0f), RigidBodyType::Static);
-    const Handle<Node> mesh = s.mesh("TriangleMesh", {surface_of(corners, {{0, 1, 2}})});
-    s.collider(map, ColliderShape::trimesh({GeometrySource{mesh}}), glm::vec3(0.0f), "Triangle");
-    s.step();
+    add_static_mesh(s, "Triangle", corners, {{0, 1, 2}});
     const SharedShape shape = *NativeShape::cylinder(half_height, radius);
     const Isometry pose{centre, glm::angleAxis(0.4f * static_cast<f32>(k), glm::vec3(0, 1, 0))};
-    const auto closed = s.graph.physics.cast_shape(s.graph, *shape, pose, velocity, 1.0f, true, unmeasured);
-    const auto stepped = [&] {
-      const ClosedFormOff stepped_only;
-      return s.graph.physics.cast_shape(s.graph, *shape, pose, velocity, 1.0f, true, unmeasured);
-    }();
+    const auto [closed, stepped] = cast_both_ways(s, *shape, pose, velocity, 1.0f, unmeasured);
     const bool at_start = stepped && stepped->status == CastStatus::PenetratingOrWithinTargetDist;
     inside += at_start && stepped->normal_on_collider == glm::vec3(0.0f);
     outside += !at_start;
