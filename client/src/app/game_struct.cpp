@@ -27,7 +27,7 @@ namespace varlen::client {
 
 namespace game_struct_cpp {
 
-// The list's numbers are 1 to 588, each once and in order.
+// The list's numbers are 1 to 590, each once and in order.
 constexpr int kFieldNumbers[] = {
 #define VARLEN_GAME_FIELD(number, ...) number,
 #include "client/app/game_fields.inc"

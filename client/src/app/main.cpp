@@ -249,6 +249,7 @@ int run_client(int argc, const char* const* argv, EntryServices services) {
         torvu::sound::SoundBufferLoader::silent_loader());
   executor.clock = services.clock;
   executor.resource_hot_reloading = services.resource_hot_reloading;
+  game->presents_characters = !hosted_bot;
   // A bot polling between its steps would spend a core on waiting.
   executor.timing.wait_when_idle = hosted_bot;
   *executor.desired_update_rate = 192;

@@ -102,8 +102,13 @@ std::vector<std::string> bot_environment() {
   std::vector<std::string> env;
   const std::string_view marker = kHostedBotMarker;
   const std::string_view name = marker.substr(0, marker.find('=') + 1);
-  for (char** e = environ; e != nullptr && *e != nullptr; ++e)
-    if (!std::string_view(*e).starts_with(name)) env.emplace_back(*e);
+  bool rasteriser_threads_given = false;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    const std::string_view entry = *e;
+    rasteriser_threads_given |= entry.starts_with(kBotRasteriserThreads.substr(0, kBotRasteriserThreads.find('=') + 1));
+    if (!entry.starts_with(name)) env.emplace_back(entry);
+  }
+  if (!rasteriser_threads_given) env.emplace_back(kBotRasteriserThreads);
   env.emplace_back(marker);
   return env;
 }

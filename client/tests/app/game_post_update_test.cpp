@@ -149,5 +149,20 @@ TEST(PostUpdate, TheFirstStepRecordsThePoseTwiceAndTheSecondStartsTheBlend) {
   EXPECT_TRUE(other.bone_snapshot.bones.empty());
 }
 
+// A host's bot shows its world to nobody: no recoil, grip or pose record for its characters.
+TEST(PostUpdate, ACharacterNobodySeesIsNeitherPosedNorRecorded) {
+  SoldierRig r;
+  r.game.presents_characters = false;
+  game::CharacterInstance& body = r.spawn(1, WeaponType::Rifle);
+  body.recoil_progress = 0.5f;
+  body.recoil_jitter = 2.0f;
+  const glm::quat arm = r.rotation(body.arm_bone);
+  const glm::quat upper = r.rotation(body.grip_ik_chain->upper_arm);
+  r.post_update();
+  EXPECT_TRUE(unchanged(r.rotation(body.arm_bone), arm));
+  EXPECT_TRUE(unchanged(r.rotation(body.grip_ik_chain->upper_arm), upper));
+  EXPECT_TRUE(body.bone_snapshot.bones.empty());
+}
+
 }  // namespace
 }  // namespace varlen::client

@@ -35,6 +35,7 @@ WidgetLook look(const torvu::UserInterface& ui, HudWidget widget) {
   out.width = w.width.get();
   out.height = w.height.get();
   out.actual_size = w.actual_local_size;
+  out.layout_valid = w.measure_valid && w.arrange_valid;
   out.foreground = solid(w.foreground_brush());
   out.background = solid(w.background_brush());
   out.children = w.children.size();

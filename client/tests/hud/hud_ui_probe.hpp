@@ -19,6 +19,7 @@ struct WidgetLook {
   f32 width = 0.0f;          // set width; NaN for automatic
   f32 height = 0.0f;
   glm::vec2 actual_size{0.0f};
+  bool layout_valid = false;  // measured and arranged since its last change
   std::optional<torvu::Color> foreground, background;  // solid brushes only
   // Texts only.
   bool is_text = false;

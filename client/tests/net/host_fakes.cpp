@@ -71,7 +71,8 @@ void on_term(int) {
   for (int i = 1; i < argc; ++i) record += std::string("arg=") + argv[i] + "\n";
   for (char** e = envp; *e != nullptr; ++e) {
     const std::string_view entry = *e;
-    if (entry.starts_with("VARLEN_HOSTED_BOT=")) record += fmt::format("env={}\n", entry);
+    if (entry.starts_with("VARLEN_HOSTED_BOT=") || entry.starts_with("LP_NUM_THREADS="))
+      record += fmt::format("env={}\n", entry);
   }
   std::error_code ec;
   record += "stdin=" + fs::read_symlink("/proc/self/fd/0", ec).string() + "\n";

@@ -2,6 +2,7 @@
 // are Blender maps, where a hosted GLB must lie, the Blender runs (through a fake `blender` on
 // PATH) and the bot processes (fake bots of this binary).
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <signal.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -457,6 +458,9 @@ TEST(SpawnBots, EachBotGetsItsCommandLineTheMarkerAndNullInputAndTheSupervisorLe
       ASSERT_TRUE(eventually([&] { return f.ready(pids[i]); })) << "bot " << i + 1;
       std::vector<std::string> expected;
       for (const std::string& a : bot_arguments(i + 1, 27999)) expected.push_back("arg=" + a);
+      // The rasteriser thread count the host was given, else none beside the bot's own thread.
+      const char* threads = std::getenv("LP_NUM_THREADS");
+      expected.push_back(fmt::format("env=LP_NUM_THREADS={}", threads != nullptr ? threads : "0"));
       expected.push_back("env=VARLEN_HOSTED_BOT=1");
       expected.push_back("stdin=/dev/null");
       expected.push_back("ready");

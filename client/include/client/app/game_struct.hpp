@@ -57,6 +57,7 @@
 #include "client/hud/crosshair.hpp"
 #include "client/hud/nameplate.hpp"
 #include "client/hud/hud.hpp"
+#include "client/hud/hud_sent.hpp"
 #include "client/map/map_lighting.hpp"
 #include "client/menu/clipboard.hpp"
 #include "client/menu/main_menu.hpp"
@@ -672,7 +673,7 @@ struct torvu::Reflector<varlen::client::Game> : torvu::ReflectorDefaults {
 namespace varlen::client {
 
 // The number of fields of `Game`.
-inline constexpr usize kGameFieldCount = 588;
+inline constexpr usize kGameFieldCount = 590;
 
 // The renderer's quality for the whole run: fixed but for FXAA.
 torvu::QualitySettings client_quality_settings(bool fxaa);

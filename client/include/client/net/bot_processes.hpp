@@ -7,6 +7,7 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/net/host_map.hpp"
@@ -15,6 +16,10 @@
 namespace varlen::client::host_map {
 
 inline constexpr const char* kHostedBotMarker = "VARLEN_HOSTED_BOT=1";
+// A bot's window is only cleared: software GL's rasteriser threads would cost it more in waking
+// and waiting than its frames take, so it draws on its own thread (unless the host's environment
+// says otherwise).
+inline constexpr std::string_view kBotRasteriserThreads = "LP_NUM_THREADS=0";
 
 // Bot i (from 1): "Bot_i"; the bot prefix and i in 16 decimal digits; its last 12 characters as a
 // MAC text.

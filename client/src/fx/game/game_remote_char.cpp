@@ -175,6 +175,13 @@ void outline_step(Game& g, torvu::Graph& graph, PlayerId player, const game::Cha
                           player_outline::outline_style(is_red, g.local_team == game::Team::Red, settings));
 }
 
+// A character nobody sees keeps its pose: its animation nodes are switched off (as a dead one's).
+void stand_unanimated(torvu::Graph& graph, const game::CharacterInstance& c) {
+  for (const NodeHandle animation : {c.animation_player, c.absm})
+    if (auto node = graph.try_get_node_mut(animation); node && (**node).base().is_enabled())
+      (**node).base_mut().set_enabled(false);
+}
+
 void step_living_player(Game& g, torvu::Scene& scene, game::CharacterManager& manager,
                         const proto::NetworkPlayer& p, f32 dt) {
   torvu::Graph& graph = scene.graph;
@@ -239,6 +246,10 @@ void step_living_player(Game& g, torvu::Scene& scene, game::CharacterManager& ma
 
   game::CharacterInstance* c = manager.find(id);
   if (c == nullptr) return;
+  if (!g.presents_characters) {
+    stand_unanimated(graph, *c);
+    return;
+  }
   update_weapon_pullback(graph, *c, dt);
   outline_step(g, graph, id, *c, is_red);
   if (g.config.debug_pose_gizmo) remote_debug::update_gizmo(g, graph, id, position, p.rotation, *c);
@@ -273,9 +284,9 @@ void Game::update_remote_characters(torvu::Scene& scene, const torvu::ResourceMa
     }
     std::erase_if(remote_anim_states, [&](const auto& entry) { return !remote_players.contains(entry.first); });
     remote_debug::remove_views_of_departed(*this, graph);
-    blend_characters(graph, manager, dt);
+    if (presents_characters) blend_characters(graph, manager, dt);
   }
-  update_nameplates(scene);
+  if (presents_characters) update_nameplates(scene);
   update_remote_wind_loops(scene, resources, dt);
 }
 

@@ -330,6 +330,7 @@ void forget_hud_widgets(Game& game) {
   for (const auto field : kHudWidgetRows) (game.*field).fill(WidgetHandle());
   game.buy_menu_captions.fill(WidgetHandle());
   game.hud_text_shadows.clear();
+  game.hud_sent.clear();
   game.crosshair = CrosshairWidgets{};
 }
 

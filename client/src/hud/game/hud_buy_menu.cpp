@@ -47,13 +47,13 @@ void visibility(const Step& step) {
   if (game.buy_menu_panel.is_none()) return;
   const bool visible = game.buy_menu_open && !game.tab_held && !game.match_recap_active &&
                        !game.config.permanent_scoreboard && !game.map_vote_active;
-  hud_send_visibility(step.ui, game.buy_menu_panel, visible);
+  step.send_visibility(game.buy_menu_panel, visible);
   if (!game.buy_menu_title.is_none()) step.set_visibility(game.buy_menu_title, visible);
   for (const WidgetHandle caption : game.buy_menu_captions)
-    if (!caption.is_none()) hud_send_visibility(step.ui, caption, visible);
+    if (!caption.is_none()) step.send_visibility(caption, visible);
   for (usize i = 0; i < game.buy_weapon_boxes.size(); ++i) {
-    if (!game.buy_weapon_boxes[i].is_none()) hud_send_visibility(step.ui, game.buy_weapon_boxes[i], visible);
-    if (!game.buy_weapon_texts[i].is_none()) hud_send_visibility(step.ui, game.buy_weapon_texts[i], visible);
+    if (!game.buy_weapon_boxes[i].is_none()) step.send_visibility(game.buy_weapon_boxes[i], visible);
+    if (!game.buy_weapon_texts[i].is_none()) step.send_visibility(game.buy_weapon_texts[i], visible);
   }
 }
 
@@ -69,11 +69,11 @@ void content(const Step& step) {
     if (text.is_none()) continue;
     const BuyItem& item = kItems[k];
     const u32 count = inv.count_of_type(item.weapon);
-    hud_send_text(step.ui, text,
+    step.send_text(text,
                   fmt::format("{}{}\n${} {:.1f}kg", item.label, count != 0 ? fmt::format(" x{}", count) : "",
                               item.price, game::weapon_def(item.weapon).weight_kg));
     const bool refundable = std::ranges::find(game.my_refundable_slots, item.slot) != game.my_refundable_slots.end();
-    hud_send_foreground(step.ui, text, refundable ? kRefundable : inv.money >= item.price ? kAffordable : kTooDear);
+    step.send_foreground(text, refundable ? kRefundable : inv.money >= item.price ? kAffordable : kTooDear);
   }
 }
 

@@ -36,7 +36,7 @@ void kill_feed(const Step& step) {
     c += hud_char_count(entry.text);
   }
   step.set_text(game.kill_feed_text, std::move(text));
-  hud_send_runs(step.ui, game.kill_feed_text, runs);
+  step.send_runs(game.kill_feed_text, runs);
 }
 
 struct BombActs {
@@ -85,7 +85,7 @@ void bomb_lines(const Step& step) {
       torvu::Color color{255, 80, 80, 255};
       if (ours) color = {80, 220, 80, 255};
       else if (spectator || !bomb.planted_by_team) color = {255, 200, 100, 255};
-      hud_send_foreground(step.ui, game.bomb_timer_text, color);
+      step.send_foreground(game.bomb_timer_text, color);
     }
   }
   if (!game.bomb_team_text.is_none()) {
@@ -96,17 +96,17 @@ void bomb_lines(const Step& step) {
       if (bomb.planted_by_team == game::Team::Red) text = "Planted by RED", color = {255, 100, 100, 255};
       if (bomb.planted_by_team == game::Team::Blue) text = "Planted by BLUE", color = {100, 140, 255, 255};
       step.set_text(game.bomb_team_text, std::string(text));
-      hud_send_foreground(step.ui, game.bomb_team_text, color);
+      step.send_foreground(game.bomb_team_text, color);
     }
   }
 }
 
 void bar(const Step& step, WidgetHandle background, WidgetHandle fill, f32 value, f32 full) {
   if (background.is_none() || fill.is_none()) return;
-  hud_send_visibility(step.ui, background, value > 0.0f);
-  hud_send_visibility(step.ui, fill, value > 0.0f);
+  step.send_visibility(background, value > 0.0f);
+  step.send_visibility(fill, value > 0.0f);
   const f32 inner = 200.0f * step.s - 4.0f * step.s;
-  if (value > 0.0f) hud_send_width(step.ui, fill, value / full * inner);
+  if (value > 0.0f) step.send_width(fill, value / full * inner);
 }
 
 void bars(const Step& step, const BombActs& acts) {
@@ -138,8 +138,8 @@ void flash(const Step& step) {
   // The published record carries no strength yet: its presence says that a flash covers the view.
   game.flash_effect = strength > 0.0f ? std::optional<FlashEffect>(FlashEffect{}) : std::nullopt;
   if (game.flash_overlay.is_none()) return;
-  hud_send_visibility(step.ui, game.flash_overlay, strength > 0.0f);
-  if (strength > 0.0f) hud_send_background(step.ui, game.flash_overlay, {0, 0, 0, hud_alpha(strength)});
+  step.send_visibility(game.flash_overlay, strength > 0.0f);
+  if (strength > 0.0f) step.send_background(game.flash_overlay, {0, 0, 0, hud_alpha(strength)});
 }
 
 std::vector<SmokeTintSource> smoke_sources(const Game& game) {
@@ -178,9 +178,9 @@ void smoke(const Step& step) {
   const std::vector<SmokeTintSource> clouds = smoke_sources(game);
   const std::optional<SmokeTint> kept = strongest_smoke(eye_of(game), clouds);
   const bool shown = kept && kept->strength > 0.005f;
-  hud_send_visibility(step.ui, game.smoke_overlay, shown);
+  step.send_visibility(game.smoke_overlay, shown);
   if (shown)
-    hud_send_background(step.ui, game.smoke_overlay,
+    step.send_background(game.smoke_overlay,
                         {kept->tint[0], kept->tint[1], kept->tint[2], hud_alpha(kept->strength)});
 }
 
@@ -189,11 +189,11 @@ void bomb_death(const Step& step) {
   const bool running = game.bomb_death_flash_timer > 0.0f;
   if (running) game.bomb_death_flash_timer = std::max(game.bomb_death_flash_timer - step.dt, 0.0f);
   if (game.bomb_death_overlay.is_none()) return;
-  hud_send_visibility(step.ui, game.bomb_death_overlay, running);
+  step.send_visibility(game.bomb_death_overlay, running);
   if (!running) return;
   const f32 timer = game.bomb_death_flash_timer;
   const f32 strength = timer > 0.4f ? 1.0f : timer / 0.4f;
-  hud_send_background(step.ui, game.bomb_death_overlay, {255, 110, 30, hud_alpha(std::min(strength, 1.0f))});
+  step.send_background(game.bomb_death_overlay, {255, 110, 30, hud_alpha(std::min(strength, 1.0f))});
 }
 
 }  // namespace hud_feed_overlays_cpp

@@ -52,7 +52,7 @@ void match_flow_notices(const Step& step) {
   if (!game.map_vote_panel.is_none()) {
     const bool visible =
         game.map_vote_active && !game.tab_held && !game.match_recap_active && !game.config.permanent_scoreboard;
-    hud_send_visibility(step.ui, game.map_vote_panel, visible);
+    step.send_visibility(game.map_vote_panel, visible);
     step.set_visibility(game.map_vote_text, visible);
     if (game.map_vote_active) {
       game.map_vote_timer -= step.dt;
@@ -62,7 +62,7 @@ void match_flow_notices(const Step& step) {
       if (!game.map_vote_text.is_none()) {
         // The last layout's height: one frame behind the text.
         const f32 h = hud_measured_height(step.ui, game.map_vote_text);
-        if (std::isfinite(h) && h > 1.0f) hud_send_height(step.ui, game.map_vote_panel, h + 40.0f * step.s);
+        if (std::isfinite(h) && h > 1.0f) step.send_height(game.map_vote_panel, h + 40.0f * step.s);
       }
     }
   }
@@ -83,9 +83,9 @@ void match_flow_notices(const Step& step) {
 void zoom_overlays(const Step& step) {
   Game& game = step.game;
   if (game.scope_overlay.is_none()) return;
-  hud_send_visibility(step.ui, game.scope_overlay, game.is_zoomed);
+  step.send_visibility(game.scope_overlay, game.is_zoomed);
   if (!game.crosshair.root.is_none())
-    hud_send_visibility(step.ui, game.crosshair.root,
+    step.send_visibility(game.crosshair.root,
                         !game.is_zoomed && (game.spectator_mode == SpectatorMode::None ||
                                             game.spectator_mode == SpectatorMode::FollowPlayer));
   // Only hidden here: the effects pass shows the weapon model again.
@@ -110,8 +110,8 @@ void chat_and_console(const Step& step) {
   Game& game = step.game;
   age_chat(game.chat_messages, step.dt);
   if (!game.chat_display_text.is_none()) {
-    hud_send_visibility(step.ui, game.chat_display_panel, !game.chat_messages.empty());
-    if (!game.chat_messages.empty()) hud_send_text(step.ui, game.chat_display_text, chat_history_text(game.chat_messages));
+    step.send_visibility(game.chat_display_panel, !game.chat_messages.empty());
+    if (!game.chat_messages.empty()) step.send_text(game.chat_display_text, chat_history_text(game.chat_messages));
   }
   if (!game.chat_input_text.is_none()) {
     step.set_visibility(game.chat_input_text, game.chat_input_active);
@@ -120,8 +120,8 @@ void chat_and_console(const Step& step) {
                     fmt::format("{} {}_", game.chat_input_team ? "Say (TEAM):" : "Say:", game.chat_input_buffer));
   }
   if (!game.console_display_text.is_none()) {
-    hud_send_visibility(step.ui, game.console_display_panel, game.console_open);
-    if (game.console_open) hud_send_text(step.ui, game.console_display_text, console_log_text(game.console_log));
+    step.send_visibility(game.console_display_panel, game.console_open);
+    if (game.console_open) step.send_text(game.console_display_text, console_log_text(game.console_log));
   }
   if (!game.console_input_text.is_none()) {
     step.set_visibility(game.console_input_text, game.console_open);
@@ -137,9 +137,9 @@ void chat_and_console(const Step& step) {
         if (i != 0) text += '\n';
         text += fmt::format("{}{}", i == selected ? "> " : "  ", completion_entry(game, names[i]));
       }
-      hud_send_text(step.ui, game.console_suggest_text, std::move(text));
+      step.send_text(game.console_suggest_text, std::move(text));
     }
-    hud_send_visibility(step.ui, game.console_suggest_panel, shown);
+    step.send_visibility(game.console_suggest_panel, shown);
   }
 }
 

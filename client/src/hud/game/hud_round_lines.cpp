@@ -133,17 +133,17 @@ void round_lines(const Step& step) {
     step.set_visibility(game.round_state_text, !game.match_recap_active);
     if (!game.match_recap_active) {
       step.set_text(game.round_state_text, round_state(game));
-      hud_send_foreground(step.ui, game.round_state_text, round_state_color(game));
+      step.send_foreground(game.round_state_text, round_state_color(game));
     }
   }
   if (!game.score_red_text.is_none()) {
     step.set_text(game.score_red_text, fmt::format("RED {}", game.red_score));
-    hud_send_foreground(step.ui, game.score_red_text,
+    step.send_foreground(game.score_red_text,
                         game.local_team == game::Team::Red ? torvu::Color{220, 80, 80, 255} : kWhite);
   }
   if (!game.score_blue_text.is_none()) {
     step.set_text(game.score_blue_text, fmt::format("{} BLUE", game.blue_score));
-    hud_send_foreground(step.ui, game.score_blue_text,
+    step.send_foreground(game.score_blue_text,
                         game.local_team == game::Team::Blue ? torvu::Color{100, 150, 255, 255} : kWhite);
   }
   if (!game.spec_info_text.is_none()) {

@@ -153,7 +153,7 @@ void hide_buttons(const Step& step) {
         &game.scoreboard_red_kick_btns, &game.scoreboard_blue_mute_btns, &game.scoreboard_blue_cheat_btns,
         &game.scoreboard_blue_toxic_btns, &game.scoreboard_blue_kick_btns})
     for (const WidgetHandle w : *arrays)
-      if (!w.is_none()) hud_send_visibility(step.ui, w, false);
+      if (!w.is_none()) step.send_visibility(w, false);
 }
 
 struct Side {
@@ -202,29 +202,29 @@ struct Painter {
     torvu::UserInterface& ui = step.ui;
     for (usize i = 0; i < scoreboard::kSlots; ++i) {
       const f32 y = side.first_y + static_cast<f32>(i) * 20 * s;
-      hud_set_position(ui, game.hud_text_shadows, side.bgs[i], {x0, y});
-      hud_set_position(ui, game.hud_text_shadows, side.swatches[i], {x0 + 4 * s, y + 5 * s});
-      hud_set_position(ui, game.hud_text_shadows, side.texts[i], {x0 + 18 * s, y + 2 * s});
+      step.set_position(side.bgs[i], {x0, y});
+      step.set_position(side.swatches[i], {x0 + 4 * s, y + 5 * s});
+      step.set_position(side.texts[i], {x0 + 18 * s, y + 2 * s});
       if (i >= side.rows.size()) {
-        for (const WidgetHandle w : {side.bgs[i], side.texts[i], side.swatches[i]}) hud_send_visibility(ui, w, false);
+        for (const WidgetHandle w : {side.bgs[i], side.texts[i], side.swatches[i]}) step.send_visibility(w, false);
         continue;
       }
       const ScoreRow& row = side.rows[i];
-      hud_send_visibility(ui, side.bgs[i], true);
-      hud_send_visibility(ui, side.texts[i], true);
-      hud_send_text(ui, side.texts[i], line(row));
+      step.send_visibility(side.bgs[i], true);
+      step.send_visibility(side.texts[i], true);
+      step.send_text(side.texts[i], line(row));
       const bool is_followed = followed == row.id;
-      hud_send_background(ui, side.bgs[i], is_followed ? kFollowedBg : kStripes[i % 2]);
-      hud_send_foreground(ui, side.texts[i], is_followed ? kFollowedText
+      step.send_background(side.bgs[i], is_followed ? kFollowedBg : kStripes[i % 2]);
+      step.send_foreground(side.texts[i], is_followed ? kFollowedText
                                              : !row.alive ? kDeadText
                                              : row.is_local ? kOwnText
                                                             : kOtherText);
       if (const auto color = colors.find(row.id); color != colors.end()) {
         const auto& rgb = scoreboard::kTeammatePalette[color->second].rgb;
-        hud_send_background(ui, side.swatches[i], {rgb[0], rgb[1], rgb[2], 255});
-        hud_send_visibility(ui, side.swatches[i], true);
+        step.send_background(side.swatches[i], {rgb[0], rgb[1], rgb[2], 255});
+        step.send_visibility(side.swatches[i], true);
       } else {
-        hud_send_visibility(ui, side.swatches[i], false);
+        step.send_visibility(side.swatches[i], false);
       }
       if (!row.is_local) game.scoreboard_row_hits.emplace_back(row.id, x0, y, 1040 * s, 20 * s);
     }
@@ -236,7 +236,7 @@ struct Painter {
     for (usize i = 0; i < scoreboard::kSlots; ++i) {
       const std::array<WidgetHandle, 4> boxes{side.mute[i], side.cheat[i], side.toxic[i], side.kick[i]};
       if (i >= side.rows.size() || side.rows[i].is_local) {
-        for (const WidgetHandle w : boxes) hud_send_visibility(ui, w, false);
+        for (const WidgetHandle w : boxes) step.send_visibility(w, false);
         continue;
       }
       const ScoreRow& row = side.rows[i];
@@ -257,15 +257,15 @@ struct Painter {
       std::array<f32, 4> xs{};
       for (usize k = 0; k < 4; ++k) {
         xs[k] = x0 + 1040 * s - 10 * s - 215 * s + static_cast<f32>(k) * 55 * s;
-        hud_set_position(ui, game.hud_text_shadows, boxes[k], {xs[k], y});
-        hud_send_background(ui, boxes[k], kColors[k][on[k] ? 0 : 2]);
-        hud_send_foreground(ui, boxes[k], kColors[k][on[k] ? 1 : 3]);
-        hud_send_visibility(ui, boxes[k], true);
+        step.set_position(boxes[k], {xs[k], y});
+        step.send_background(boxes[k], kColors[k][on[k] ? 0 : 2]);
+        step.send_foreground(boxes[k], kColors[k][on[k] ? 1 : 3]);
+        step.send_visibility(boxes[k], true);
       }
       std::string caption = "KICK";
       if (const auto tally = game.kick_tallies.find(row.id); tally != game.kick_tallies.end() && tally->second.first != 0)
         caption = scoreboard::kick_caption(tally->second.first, tally->second.second);
-      if (!side.kick_texts[i].is_none()) hud_send_text(ui, side.kick_texts[i], std::move(caption));
+      if (!side.kick_texts[i].is_none()) step.send_text(side.kick_texts[i], std::move(caption));
       const f32 w = 50 * s, h = 15 * s;
       game.scoreboard_mute_hits.emplace_back(row.id, xs[0], y, w, h);
       game.scoreboard_report_hits.emplace_back(row.id, u8{1}, xs[1], y, w, h);
@@ -281,7 +281,7 @@ void tooltip(const Step& step, const Sides& sides, f32 top, f32 y_bar, f32 left)
   torvu::UserInterface& ui = step.ui;
   const f32 s = step.s;
   const auto hide = [&] {
-    hud_send_visibility(ui, game.scoreboard_tooltip_bg, false);
+    step.send_visibility(game.scoreboard_tooltip_bg, false);
     step.set_visibility(game.scoreboard_tooltip, false);
   };
   const f32 cw = hud_measured_width(ui, game.scoreboard_red_col_header) /
@@ -319,11 +319,11 @@ void tooltip(const Step& step, const Sides& sides, f32 top, f32 y_bar, f32 left)
   if (text.empty()) return hide();
   const glm::vec2 screen = hud_screen_size(ui);
   const scoreboard::TooltipBox box = scoreboard::tooltip_box(text, cw, s, mx, my, screen.x, screen.y);
-  hud_set_position(ui, game.hud_text_shadows, game.scoreboard_tooltip_bg, {box.x, box.y});
-  hud_send_width(ui, game.scoreboard_tooltip_bg, box.w);
-  hud_send_height(ui, game.scoreboard_tooltip_bg, box.h);
-  hud_send_visibility(ui, game.scoreboard_tooltip_bg, true);
-  hud_set_position(ui, game.hud_text_shadows, game.scoreboard_tooltip, {box.x + 9 * s, box.y + 9 * s});
+  step.set_position(game.scoreboard_tooltip_bg, {box.x, box.y});
+  step.send_width(game.scoreboard_tooltip_bg, box.w);
+  step.send_height(game.scoreboard_tooltip_bg, box.h);
+  step.send_visibility(game.scoreboard_tooltip_bg, true);
+  step.set_position(game.scoreboard_tooltip, {box.x + 9 * s, box.y + 9 * s});
   step.set_text(game.scoreboard_tooltip, std::move(text));
   step.set_visibility(game.scoreboard_tooltip, true);
 }
@@ -334,13 +334,13 @@ void summary_and_recap(const Step& step) {
   Game& game = step.game;
   const auto size_panel = [&](WidgetHandle panel, WidgetHandle text) {
     const f32 h = hud_measured_height(step.ui, text);
-    if (std::isfinite(h) && h > 1.0f) hud_send_height(step.ui, panel, h + 48 * step.s);
+    if (std::isfinite(h) && h > 1.0f) step.send_height(panel, h + 48 * step.s);
   };
   if (!game.round_summary_panel.is_none()) {
     const bool shown = game.round_summary_visible && !game.tab_held && !game.match_recap_active &&
                        !game.config.permanent_scoreboard && !game.map_vote_active && !game.buy_menu_open &&
                        !game.test_player;
-    hud_send_visibility(step.ui, game.round_summary_panel, shown);
+    step.send_visibility(game.round_summary_panel, shown);
     step.set_visibility(game.round_summary_text, shown);
     if (shown) {
       step.set_text(game.round_summary_text, game.round_summary_message);
@@ -349,7 +349,7 @@ void summary_and_recap(const Step& step) {
   }
   if (!game.match_end_panel.is_none()) {
     const bool shown = game.match_recap_active && !game.match_stat_rows.empty() && !game.tab_held;
-    hud_send_visibility(step.ui, game.match_end_panel, shown);
+    step.send_visibility(game.match_end_panel, shown);
     step.set_visibility(game.match_end_text, shown);
     if (shown) {
       step.set_text(game.match_end_text, game.format_match_recap());
@@ -405,7 +405,7 @@ void scoreboard(const Step& step) {
   if (game.scoreboard_panel.is_none()) return;
   for (const WidgetHandle w : {game.scoreboard_panel, game.scoreboard_red_half, game.scoreboard_blue_half,
                                game.scoreboard_red_team_bar, game.scoreboard_blue_team_bar})
-    hud_send_visibility(ui, w, shown);
+    step.send_visibility(w, shown);
   for (const WidgetHandle w : {game.scoreboard_red_label, game.scoreboard_blue_label, game.scoreboard_red_score,
                                game.scoreboard_blue_score, game.scoreboard_phase, game.scoreboard_red_team_label,
                                game.scoreboard_blue_team_label, game.scoreboard_red_col_header,
@@ -415,9 +415,9 @@ void scoreboard(const Step& step) {
   game.scoreboard_report_hits.clear();
   game.scoreboard_kick_hits.clear();
   if (!shown) {
-    each_row_widget(game, [&](WidgetHandle w) { hud_send_visibility(ui, w, false); });
+    each_row_widget(game, [&](WidgetHandle w) { step.send_visibility(w, false); });
     hide_buttons(step);
-    hud_send_visibility(ui, game.scoreboard_tooltip_bg, false);
+    step.send_visibility(game.scoreboard_tooltip_bg, false);
     step.set_visibility(game.scoreboard_tooltip, false);
     return;
   }
@@ -465,10 +465,10 @@ void scoreboard(const Step& step) {
   const glm::vec2 screen = hud_screen_size(ui);
   const f32 s = step.s, left = (screen.x - 1080 * s) / 2, top = (screen.y - 660 * s) / 2;
   const f32 y_bar = scoreboard::blue_section_y(top, s, sides.red.size());
-  hud_set_position(ui, game.hud_text_shadows, game.scoreboard_blue_team_bar, {left + 20 * s, y_bar});
-  hud_set_position(ui, game.hud_text_shadows, game.scoreboard_blue_team_label, {left + 32 * s, y_bar});
-  hud_set_position(ui, game.hud_text_shadows, game.scoreboard_blue_col_header, {left + 38 * s, y_bar + 28 * s});
-  hud_send_height(ui, game.scoreboard_panel, scoreboard::panel_height(top, y_bar, s, sides.blue.size()));
+  step.set_position(game.scoreboard_blue_team_bar, {left + 20 * s, y_bar});
+  step.set_position(game.scoreboard_blue_team_label, {left + 32 * s, y_bar});
+  step.set_position(game.scoreboard_blue_col_header, {left + 38 * s, y_bar + 28 * s});
+  step.send_height(game.scoreboard_panel, scoreboard::panel_height(top, y_bar, s, sides.blue.size()));
   game.scoreboard_row_hits.clear();
 
   const bool comp = game.mode == game::GameMode::Comp;
@@ -520,7 +520,7 @@ void teammate_color_label(const Step& step) {
   std::string name(color.name);
   std::ranges::transform(name, name.begin(), [](char c) { return static_cast<char>(c - 'A' + 'a'); });
   step.set_text(game.you_color_text, std::move(name));
-  hud_send_foreground(step.ui, game.you_color_text, {color.rgb[0], color.rgb[1], color.rgb[2], 255});
+  step.send_foreground(game.you_color_text, {color.rgb[0], color.rgb[1], color.rgb[2], 255});
   step.set_visibility(game.you_color_text, true);
 }
 

@@ -103,6 +103,8 @@ void Game::tick_capture_ibl(torvu::PluginContext& context) {
   const WidgetHandle overlays[] = {crosshair.root, overlay_bg, buy_menu_panel};
   set_widgets_visible(ui, overlays, false);
   set_widgets_visible(ui, hud_handles, false);
+  // Changed behind the HUD refresh's back: it queues every value again at its next step.
+  hud_sent.clear();
 
   CaptureIblState state = std::move(*capture_ibl_state);
   capture_ibl_state.reset();
@@ -190,6 +192,7 @@ void Game::tick_capture_ibl(torvu::PluginContext& context) {
   if (hdri_probes) HdriProbeSystem::reload_cubemaps(hdri_probes->markers, client_scene->hdri_probes, state.map_dir);
   const WidgetHandle shown[] = {crosshair.root};
   set_widgets_visible(ui, shown, true);
+  hud_sent.clear();
   for (const std::vector<NodeHandle>* list :
        {&debug_ibl_balls, &bomb_zone_red_indicators, &bomb_zone_blue_indicators, &spawn_markers})
     set_scene_visible(graph, *list, true);

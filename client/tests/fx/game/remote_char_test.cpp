@@ -51,6 +51,42 @@ TEST(RemoteCharacters, LivingPlayersGetCharactersWhereTheyAreDrawnAndTheDeadNone
   EXPECT_FALSE(s.g.player_outlines.contains(PlayerId(4)));
 }
 
+// In a host's bot a character follows its player (where it stands, its collider) and nothing
+// else: its animation nodes are off, so its bones keep their pose, and it has no outline.
+TEST(RemoteCharacters, ACharacterNobodySeesFollowsItsPlayerUnanimated) {
+  RemoteCharScene drawn, bot;
+  bot.g.presents_characters = false;
+  for (RemoteCharScene* s : {&drawn, &bot}) {
+    s->add(2, glm::vec3(3.0f, 0.0f, 1.0f)).intent_z = 1;
+    s->frame();
+    s->g.remote_anim_states.at(PlayerId(2)).smoothed_velocity = glm::vec3(2.0f, 0.0f, 0.0f);
+  }
+  const std::vector<NodeHandle> bones = game::enumerate_descendants(bot.graph(), bot.character(2)->root);
+  ASSERT_FALSE(bones.empty());
+  const auto pose = [&](RemoteCharScene& s) {
+    std::vector<glm::quat> out;
+    for (const NodeHandle bone : game::enumerate_descendants(s.graph(), s.character(2)->root))
+      out.push_back(s.graph()[bone].base().local_transform().rotation().get());
+    return out;
+  };
+  const std::vector<glm::quat> drawn_before = pose(drawn), bot_before = pose(bot);
+  for (RemoteCharScene* s : {&drawn, &bot}) {
+    s->g.remote_players.at(PlayerId(2)).position = glm::vec3(5.0f, 0.0f, 2.0f);
+    s->frames(30);
+  }
+  EXPECT_NE(pose(drawn), drawn_before) << "a drawn character walks";
+  EXPECT_EQ(pose(bot), bot_before);
+  for (RemoteCharScene* s : {&drawn, &bot}) {
+    const game::CharacterInstance& c = *s->character(2);
+    const bool shown = s == &drawn;
+    EXPECT_EQ(root_position(*s, 2), glm::vec3(5.0f, 0.0f, 2.0f)) << shown;
+    EXPECT_TRUE(s->graph().try_get_node(c.collider_body)) << shown;
+    EXPECT_EQ(s->graph()[c.animation_player].base().is_enabled(), shown);
+    EXPECT_EQ(s->graph()[c.absm].base().is_enabled(), shown);
+    EXPECT_EQ(s->g.player_outlines.contains(PlayerId(2)), shown);
+  }
+}
+
 TEST(RemoteCharacters, ADeathHandsTheCharacterOverToARagdollThatPlaysOutAndGoes) {
   RemoteCharScene s;
   s.g.test_player.emplace();
