@@ -106,6 +106,9 @@ void run_steps(benchmark::State& state, Then then) {
     if (then == Then::Draw) w.host().update(kScreen, context.dt);
     if (then == Then::Route) bench_support::route_and_count(ui);
   }
+  // The first step queues every value; a step of the same state queues only what changed.
+  w.g.update_hud_content(context);
+  state.counters["messages_repeated_step"] = static_cast<double>(bench_support::route_and_count(ui));
   state.counters["messages_per_step"] = static_cast<double>(messages);
   state.counters["widgets"] = static_cast<double>(w.g.hud_handles.size());
 }
