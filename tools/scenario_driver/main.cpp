@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
   options.out_dir = "build/scenarios";
   options.resolution = "480x270";
   // Rows that keep no pictures could draw smaller, cheaper frames (`plain_resolution`), but a
-  // 240x135 client stalls in its renderer now and then, so every client draws the one size until
-  // that is found.
+  // 240x135 `reverb_tour` client still stalls in llvmpipe's anisotropic sampling (a mip-mapped
+  // texture far off), so every client draws the one size until that is bounded too.
   bool smoke = false;
   game::u32 shard = 0, shards = 1;
   std::vector<std::string> names;

@@ -232,17 +232,25 @@ TEST_F(UiRendererTest, ImagesDrawnTexelForPixelKeepEveryTexel) {
     const char* name;
     TextureMinificationFilter min;
     TextureMagnificationFilter mag;
+    u32 levels;
   };
-  for (const Case& c : {Case{"nearest", TextureMinificationFilter::Nearest, TextureMagnificationFilter::Nearest},
-                        Case{"linear", TextureMinificationFilter::Linear, TextureMagnificationFilter::Linear},
+  for (const Case& c : {Case{"nearest", TextureMinificationFilter::Nearest, TextureMagnificationFilter::Nearest, 1},
+                        Case{"linear", TextureMinificationFilter::Linear, TextureMagnificationFilter::Linear, 1},
                         Case{"default", TextureMinificationFilter::LinearMipMapLinear,
-                             TextureMagnificationFilter::Linear}}) {
+                             TextureMagnificationFilter::Linear, 1},
+                        Case{"default with a level below", TextureMinificationFilter::LinearMipMapLinear,
+                             TextureMagnificationFilter::Linear, 2}}) {
     SCOPED_TRACE(c.name);
     Renderer renderer = make_renderer();
     auto texture = *Texture::from_bytes(TextureKind::rectangle(kSide, kSide), TexturePixelKind::RGBA8, texels);
     texture.set_minification_filter(c.min);
     texture.set_magnification_filter(c.mag);
+    if (c.levels == 2) {
+      texture.modify_bytes().resize(texels.size() + (kSide / 2) * (kSide / 2) * 4, 128);
+      texture.mip_count = 2;
+    }
     ASSERT_EQ(texture.anisotropy, 16.0f) << "the default";
+    const bool anisotropic = sampler_descriptor_of(texture).anisotropy > 1.0f;
     const auto resource = Resource<Texture>::new_embedded(std::move(texture));
     UiListBuilder b;
     b.rect(Rect<f32>(7, 5, kSide, kSide), UiBrush::solid(Color{255, 255, 255, 255})).texture =
@@ -251,8 +259,10 @@ TEST_F(UiRendererTest, ImagesDrawnTexelForPixelKeepEveryTexel) {
     ASSERT_TRUE(renderer.render_ui(request).has_value());
     const TextureRenderData* gpu = renderer.texture_cache().get(*server, resource.untyped);
     ASSERT_NE(gpu, nullptr);
-    // Nearest filters sample without anisotropy already; the others get a flat sampler of their own.
-    if (c.mag != TextureMagnificationFilter::Nearest) {
+    // Nearest filters and single levels sample without anisotropy already; the others get a flat
+    // sampler of their own.
+    EXPECT_EQ(anisotropic, c.levels == 2);
+    if (anisotropic) {
       EXPECT_NE(gpu->flat_sampler, gpu->gpu_sampler) << "a sampler of its own, without the anisotropy";
     }
     const test::Picture p = test::read_picture(*screen, 0, kWidth, kHeight);

@@ -86,7 +86,12 @@ GpuSamplerDescriptor sampler_descriptor_of(const Texture& t) {
   const bool nearest = t.magnification_filter == TextureMagnificationFilter::Nearest &&
                        (t.minification_filter == TextureMinificationFilter::Nearest ||
                         t.minification_filter == TextureMinificationFilter::NearestMipMapNearest);
-  const f32 anisotropy = nearest ? 1.0f : t.anisotropy;
+  // It trades a pixel's long footprint for a coarser level; with one level to read (one in the
+  // texture or in the filter) llvmpipe sums the whole footprint at level 0 instead, up to
+  // millions of texels a pixel on a tiled floor far off: frames of a minute.
+  const bool one_level = t.mip_count <= 1 || t.minification_filter == TextureMinificationFilter::Linear ||
+                         t.minification_filter == TextureMinificationFilter::Nearest;
+  const f32 anisotropy = nearest || one_level ? 1.0f : t.anisotropy;
   return GpuSamplerDescriptor{t.minification_filter, t.magnification_filter, t.s_wrap_mode, t.t_wrap_mode,
                               t.r_wrap_mode,         anisotropy,             t.min_lod,     t.max_lod,
                               t.lod_bias};

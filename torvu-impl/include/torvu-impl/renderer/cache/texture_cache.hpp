@@ -52,7 +52,8 @@ class TextureCache {
 
 // The GPU layer's pixel kind of a texture's, name for name.
 PixelKind gpu_pixel_kind_of(TexturePixelKind kind);
-// The sampler settings of a texture.
+// The sampler settings of a texture: its anisotropy only where the filter has mip levels to
+// choose from (1 otherwise).
 GpuSamplerDescriptor sampler_descriptor_of(const Texture& texture);
 // The GPU texture of texture data (all its levels), named `name`.
 std::expected<GpuTexture, FrameworkError> create_gpu_texture(GraphicsServer& server, std::string_view name,
