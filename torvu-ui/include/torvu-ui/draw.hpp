@@ -157,10 +157,6 @@ class DrawingContext {
   // Closes the pending triangles into one command; nothing pending emits nothing.
   void commit(const Rect<f32>& clip_bounds, Brush brush, CommandTexture texture, const MaterialResource& material,
               std::optional<ClippingGeometry> clipping_geometry);
-  // `commit` for a caller that already knows the bounds of the pending triangles' vertices, which
-  // must be what `commit` would compute from them: it skips the pass over their indices.
-  void commit_with_bounds(const Rect<f32>& clip_bounds, const Rect<f32>& bounds, Brush brush, CommandTexture texture,
-                          const MaterialResource& material, std::optional<ClippingGeometry> clipping_geometry);
   // Moves everything drawn into `target`, replacing what it held.
   void copy_render_data_and_clear(RenderData& target);
 

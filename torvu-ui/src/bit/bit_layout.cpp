@@ -11,6 +11,7 @@
 
 #include "torvu-texture/texture.hpp"
 #include "torvu-ui/draw.hpp"
+#include "torvu-ui/draw_known_bounds.hpp"
 #include "torvu-ui/image.hpp"
 #include "torvu-ui/message.hpp"
 #include "torvu-ui/widget.hpp"
@@ -223,7 +224,7 @@ void draw(DrawingContext& ctx, const Widget& widget, u64 value, usize bit_count,
   const MaterialResource& material = widget.material_resource();
   PendingBounds bounds;
   const auto commit = [&](Color color, CommandTexture texture) {
-    ctx.commit_with_bounds(clip, bounds.take(), Brush::solid(color), std::move(texture), material, std::nullopt);
+    commit_with_bounds(ctx, clip, bounds.take(), Brush::solid(color), std::move(texture), material, std::nullopt);
   };
   const CellShape& fill_shape = cell_shape(false);
   const CellShape& outline_shape = cell_shape(true);
