@@ -665,7 +665,7 @@ TEST(EnumerationEditorWidget, EditorsOfEveryKindAreMadeCopiedAndFreedInTheirOwnB
     SCOPED_TRACE(i);
     EXPECT_EQ(first[i]->id(), originals[i]->id());
     EXPECT_EQ(first[i]->type_name(), originals[i]->type_name());
-    EXPECT_EQ(first[i]->widget().children(), originals[i]->widget().children());
+    EXPECT_EQ(first[i]->widget().children, originals[i]->widget().children);
 #if !defined(__SANITIZE_ADDRESS__)
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first[i].get()) % 64, 0u);
 #endif
