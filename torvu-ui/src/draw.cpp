@@ -1,4 +1,5 @@
 #include "torvu-ui/draw.hpp"
+#include "torvu-ui/draw_known_bounds.hpp"
 
 #include <cmath>
 
@@ -238,6 +239,18 @@ void DrawingContext::commit(const Rect<f32>& clip_bounds, Brush brush, CommandTe
                                                TriangleRange{start, end}, material, opacity_stack.empty() ? 1.0f : opacity_stack.back(),
                                                std::move(clipping_geometry), transform_stack.transform});
   triangles_to_commit = 0;
+}
+
+void commit_with_bounds(DrawingContext& ctx, const Rect<f32>& clip_bounds, const Rect<f32>& bounds, Brush brush,
+                        CommandTexture texture, const MaterialResource& material,
+                        std::optional<ClippingGeometry> clipping_geometry) {
+  if (ctx.triangles_to_commit == 0) return;
+  const u64 end = ctx.render_data.triangle_buffer.size();
+  ctx.render_data.command_buffer.push_back(Command{clip_bounds, bounds, std::move(brush), std::move(texture),
+                                                   TriangleRange{end - ctx.triangles_to_commit, end}, material,
+                                                   ctx.opacity_stack.empty() ? 1.0f : ctx.opacity_stack.back(),
+                                                   std::move(clipping_geometry), ctx.transform_stack.transform});
+  ctx.triangles_to_commit = 0;
 }
 
 void DrawingContext::copy_render_data_and_clear(RenderData& target) {

@@ -11,6 +11,7 @@
 
 #include "torvu-texture/texture.hpp"
 #include "torvu-ui/draw.hpp"
+#include "torvu-ui/draw_known_bounds.hpp"
 #include "torvu-ui/image.hpp"
 #include "torvu-ui/message.hpp"
 #include "torvu-ui/widget.hpp"
@@ -120,10 +121,14 @@ bool bit_of(u64 value, usize bit) { return ((value >> bit) & 1u) != 0; }
 
 // The vertices and triangles of one cell's fill or outline at the origin, made once by the drawing
 // context's own primitive: every cell is the same shape moved, and copying it saves the corner
-// arcs' sines and cosines of up to 64 cells on every draw.
+// arcs' sines and cosines of up to 64 cells on every draw. The shape's bounds come from the same
+// points, so a moved cell's bounds are the moved bounds (adding one offset keeps the order of the
+// rounded sums), and the commits need no pass over the indices.
 struct CellShape {
-  std::vector<glm::vec2> points;
+  std::vector<Vertex> vertices;
   std::vector<TriangleDefinition> triangles;
+  glm::vec2 lo{0.0f};
+  glm::vec2 hi{0.0f};
 };
 
 CellShape make_cell_shape(bool outline) {
@@ -135,8 +140,17 @@ CellShape make_cell_shape(bool outline) {
     ctx.push_rounded_rect_filled(cell, kCornerRadius, kCornerSegments);
   }
   CellShape shape;
-  for (const Vertex& v : ctx.render_data.vertex_buffer) shape.points.push_back(v.pos);
+  for (const Vertex& v : ctx.render_data.vertex_buffer) shape.vertices.push_back(Vertex{v.pos, glm::vec2(0.0f), Color()});
   shape.triangles = ctx.render_data.triangle_buffer;
+  // Over the named vertices in index order, a bound moving only when strictly passed, as commit's
+  // pass does (the shape's points are finite).
+  shape.lo = shape.hi = shape.vertices[shape.triangles.front().indices[0]].pos;
+  for (const TriangleDefinition& t : shape.triangles) {
+    for (const u32 index : t.indices) {
+      shape.lo = glm::min(shape.lo, shape.vertices[index].pos);
+      shape.hi = glm::max(shape.hi, shape.vertices[index].pos);
+    }
+  }
   return shape;
 }
 
@@ -146,26 +160,57 @@ const CellShape& cell_shape(bool outline) {
   return outline ? frame : fill;
 }
 
-// What push_vertex_raw and push_triangle would append, each element written once: a resize first
-// wrote every vertex and triangle as zeros, a tenth of a draw.
-void push_cell_shape(DrawingContext& ctx, const CellShape& shape, glm::vec2 at) {
+// The bounds of what one commit holds, grown as cells and labels are pushed.
+struct PendingBounds {
+  glm::vec2 lo{std::numeric_limits<f32>::infinity()};
+  glm::vec2 hi{-std::numeric_limits<f32>::infinity()};
+
+  void add(glm::vec2 a, glm::vec2 b) {
+    lo = glm::min(lo, a);
+    hi = glm::max(hi, b);
+  }
+  // The rectangle `commit` makes of the same corners; then empty again.
+  Rect<f32> take() {
+    const Rect<f32> rect(lo, hi - lo);
+    *this = PendingBounds();
+    return rect;
+  }
+};
+
+// What push_vertex_raw and push_triangle would append: the shape copied whole, then moved in
+// place (a loop per element that the compiler can vectorise, where one push_back an element
+// could not be).
+void push_cell_shape(DrawingContext& ctx, const CellShape& shape, glm::vec2 at, PendingBounds& bounds) {
   std::vector<Vertex>& vertices = ctx.render_data.vertex_buffer;
   std::vector<TriangleDefinition>& triangles = ctx.render_data.triangle_buffer;
-  const auto base = static_cast<u32>(vertices.size());
-  for (const glm::vec2 p : shape.points) vertices.push_back(Vertex{p + at, glm::vec2(0.0f), Color()});
-  for (const TriangleDefinition& s : shape.triangles) {
-    triangles.push_back(TriangleDefinition{{base + s.indices[0], base + s.indices[1], base + s.indices[2]}});
+  const usize first_vertex = vertices.size();
+  const usize first_triangle = triangles.size();
+  const auto base = static_cast<u32>(first_vertex);
+  vertices.insert(vertices.end(), shape.vertices.begin(), shape.vertices.end());
+  triangles.insert(triangles.end(), shape.triangles.begin(), shape.triangles.end());
+  for (Vertex* v = vertices.data() + first_vertex, *v_end = vertices.data() + vertices.size(); v != v_end; ++v) {
+    v->pos += at;
+  }
+  for (TriangleDefinition* t = triangles.data() + first_triangle, *t_end = triangles.data() + triangles.size();
+       t != t_end; ++t) {
+    t->indices[0] += base;
+    t->indices[1] += base;
+    t->indices[2] += base;
   }
   ctx.triangles_to_commit += shape.triangles.size();
+  bounds.add(shape.lo + at, shape.hi + at);
 }
 
-void push_label(DrawingContext& ctx, usize bit, usize per_row) {
+void push_label(DrawingContext& ctx, usize bit, usize per_row, PendingBounds& bounds) {
   const auto glyph = static_cast<f32>(bit % kGlyphCount);
   const f32 u0 = glyph / static_cast<f32>(kGlyphCount);
   const f32 u1 = (glyph + 1.0f) / static_cast<f32>(kGlyphCount);
   const std::array<glm::vec2, 4> uv{glm::vec2(u0, 0.0f), glm::vec2(u1, 0.0f), glm::vec2(u1, 1.0f),
                                     glm::vec2(u0, 1.0f)};
-  ctx.push_rect_filled(label_rect(bit, per_row), &uv);
+  const Rect<f32> rect = label_rect(bit, per_row);
+  ctx.push_rect_filled(rect, &uv);
+  // The corners push_rect_filled places; the label's size is positive.
+  bounds.add(rect.position, rect.position + rect.size);
 }
 
 }  // namespace
@@ -177,12 +222,13 @@ void draw(DrawingContext& ctx, const Widget& widget, u64 value, usize bit_count,
   const usize per_row = bytes_per_row(widget.actual_local_size.x);
   const Rect<f32>& clip = widget.clip_bounds;
   const MaterialResource& material = widget.material_resource();
+  PendingBounds bounds;
   const auto commit = [&](Color color, CommandTexture texture) {
-    ctx.commit(clip, Brush::solid(color), std::move(texture), material, std::nullopt);
+    commit_with_bounds(ctx, clip, bounds.take(), Brush::solid(color), std::move(texture), material, std::nullopt);
   };
   const CellShape& fill_shape = cell_shape(false);
   const CellShape& outline_shape = cell_shape(true);
-  const auto fill = [&](usize bit) { push_cell_shape(ctx, fill_shape, cell_rect(bit, per_row).position); };
+  const auto fill = [&](usize bit) { push_cell_shape(ctx, fill_shape, cell_rect(bit, per_row).position, bounds); };
   const auto is_current = [&](usize bit) { return has_current && current_bit == bit; };
 
   for (usize bit = 0; bit < bit_count; ++bit)
@@ -196,17 +242,17 @@ void draw(DrawingContext& ctx, const Widget& widget, u64 value, usize bit_count,
     commit(bit_of(value, current_bit) ? kCurrentSetFill : kCurrentClearFill, CommandTexture::none());
   }
   for (usize bit = 0; bit < bit_count; ++bit) {
-    if (bit_of(value, bit)) push_cell_shape(ctx, outline_shape, cell_rect(bit, per_row).position);
+    if (bit_of(value, bit)) push_cell_shape(ctx, outline_shape, cell_rect(bit, per_row).position, bounds);
   }
   commit(kOutline, CommandTexture::none());
 
   const std::optional<TextureResource>& icon = *BITS_ICON;
   const auto labels = [&] { return icon ? CommandTexture::texture(*icon) : CommandTexture::none(); };
   for (usize bit = 0; bit < bit_count; ++bit)
-    if (bit_of(value, bit)) push_label(ctx, bit, per_row);
+    if (bit_of(value, bit)) push_label(ctx, bit, per_row, bounds);
   commit(kLabelTint, labels());
   for (usize bit = 0; bit < bit_count; ++bit)
-    if (!bit_of(value, bit)) push_label(ctx, bit, per_row);
+    if (!bit_of(value, bit)) push_label(ctx, bit, per_row, bounds);
   commit(kLabelTint, labels());
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -243,6 +245,44 @@ TEST(BitFieldDrawing, CellsAreTheRoundedRectanglesOfTheDrawingPrimitives) {
         EXPECT_NEAR(a.x, b.x, 1e-4f);
         EXPECT_NEAR(a.y, b.y, 1e-4f);
       }
+    }
+  }
+}
+
+// The draw hands its commits the bounds it knows; they are the bounds commit would take from the
+// committed vertices, bit for bit, whatever the type, width, value and state.
+TEST(BitFieldDrawing, KnownBoundsAreTheBoundsCommitComputes) {
+  const auto bits_of = [](const Rect<f32>& r) {
+    return std::array<u32, 4>{std::bit_cast<u32>(r.x()), std::bit_cast<u32>(r.y()), std::bit_cast<u32>(r.w()),
+                              std::bit_cast<u32>(r.h())};
+  };
+  struct Case {
+    RenderData data;
+    const char* what;
+  };
+  const Case cases[] = {
+      {drawn<u8>(0, 160, BitState::Normal, 0), "u8 clear"},
+      {drawn<u8>(0xA5, 160, BitState::Hovered, 2), "u8 hovered"},
+      {drawn<u8>(0xFF, 0, BitState::Pressed, 7), "u8 full, pressed on the last cell"},
+      {drawn<i16>(-2, 344, BitState::Hovered, 0), "i16 hovered on its one clear cell"},
+      {drawn<u32>(0x8000'0001u, kInf, BitState::Normal, 0), "u32 unbounded"},
+      {drawn<u64>(0xF0F0'1234'8000'00FFull, 500, BitState::Hovered, 40), "u64 at 500"},
+      {drawn<u64>((u64(1) << 40) | 1u, 344, BitState::Pressed, 40), "u64 at 344"},
+      {drawn<u64>(~u64(0), 0, BitState::Pressed, 99), "u64 one byte a row, current past the cells"},
+      {drawn<i64>(0, kNan, BitState::Normal, 0), "i64 at a NaN width"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.data.command_buffer.empty());
+    for (const Command& command : c.data.command_buffer) {
+      DrawingContext computed;
+      computed.render_data.vertex_buffer = c.data.vertex_buffer;
+      computed.render_data.triangle_buffer.assign(c.data.triangle_buffer.begin() + command.triangles.start,
+                                                  c.data.triangle_buffer.begin() + command.triangles.end);
+      computed.triangles_to_commit = command.triangles.end - command.triangles.start;
+      computed.commit(command.clip_bounds, command.brush, command.texture, command.material, std::nullopt);
+      ASSERT_EQ(computed.render_data.command_buffer.size(), 1u);
+      EXPECT_EQ(bits_of(command.bounds), bits_of(computed.render_data.command_buffer[0].bounds));
     }
   }
 }

@@ -4,6 +4,10 @@
 // rebuilds queued before either was applied).
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
+#include <set>
+
 #include "torvu-ui/text_box.hpp"
 #include "inspector/inspector_test_support.hpp"
 #include "torvu-core/visitor/visitor.hpp"
@@ -639,6 +643,44 @@ TEST(EnumerationEditorWidget, ReflectedSavedAndQueried) {
   ASSERT_FALSE(loaded.has_value());
   EXPECT_EQ(loaded.error().to_string(), "user defined error: Unknown widget type uuid " +
                                             EnumPropertyEditor<Orientation>::kTypeUuid.to_string() + "!");
+}
+
+// Editors live in blocks of their own: copies of each kind are whole editors, a block freed is
+// handed to the next editor of its size (the regions do not grow with rebuilds), and each block
+// starts a cache line, so the preview's fields share one line.
+TEST(EnumerationEditorWidget, EditorsOfEveryKindAreMadeCopiedAndFreedInTheirOwnBlocks) {
+  Fixture f;
+  f.build();
+  const Control* originals[] = {&f.ui.node(f.entry("orientation").editor).object(),
+                                &f.ui.node(f.entry("brush").editor).object(),
+                                &f.ui.node(f.entry("style").editor).object()};
+  const auto copies = [&] {
+    std::vector<std::unique_ptr<Control>> made;
+    for (const Control* original : originals) made.push_back(original->clone_boxed());
+    return made;
+  };
+  std::vector<std::unique_ptr<Control>> first = copies();
+  std::set<const void*> first_blocks;
+  for (usize i = 0; i < first.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(first[i]->id(), originals[i]->id());
+    EXPECT_EQ(first[i]->type_name(), originals[i]->type_name());
+    EXPECT_EQ(first[i]->widget().children, originals[i]->widget().children);
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first[i].get()) % 64, 0u);
+#endif
+    first_blocks.insert(first[i].get());
+  }
+  first.clear();
+  std::vector<std::unique_ptr<Control>> second = copies();
+#if !defined(__SANITIZE_ADDRESS__)
+  std::set<const void*> second_blocks;
+  for (const auto& copy : second) second_blocks.insert(copy.get());
+  EXPECT_EQ(second_blocks, first_blocks);
+#endif
+  // An editor boxed as a value and dropped goes back the same way.
+  AnyBox boxed = Control::into_any(std::move(second[0]));
+  EXPECT_EQ(boxed.type_id(), originals[0]->as_any().id);
 }
 
 // ---- Mends -------------------------------------------------------------------------------------

@@ -29,14 +29,19 @@ std::string debug_of(const V& value, bool alternate) {
   return out;
 }
 
-// "name[" once; each element then rewrites only its digits and the closing bracket.
+// "name[" once; each element then rewrites only its digits in place, and the length and closing
+// bracket only when the digit count changes (at 10 of a 16-element refresh). Cutting and
+// re-appending the tail for every element was a third of a refresh's own time.
 class IndexedText {
  public:
   explicit IndexedText(std::string_view base) : text_(base), prefix_(base.size() + 1) { text_ += '['; }
   std::string_view at(std::string_view digits) {
-    text_.resize(prefix_);
-    text_.append(digits);
-    text_ += ']';
+    if (text_.size() != prefix_ + digits.size() + 1) {
+      text_.resize(prefix_ + digits.size() + 1);
+      text_.back() = ']';
+    }
+    char* out = text_.data() + prefix_;
+    for (const char digit : digits) *out++ = digit;
     return text_;
   }
 

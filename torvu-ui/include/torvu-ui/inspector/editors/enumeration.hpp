@@ -10,6 +10,7 @@
 // preview and routing, the saved form) is plain code over `ErasedVariantFunctions`; the
 // templates add the cast, the type identity, the name and the UUID. The members are compiled in
 // src/inspector/editors/enumeration/members.cpp.
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -118,6 +119,12 @@ struct EnumPropertyEditorState {
   EnumPropertyEditorState& operator=(const EnumPropertyEditorState&);
   EnumPropertyEditorState& operator=(EnumPropertyEditorState&&) noexcept;
   ~EnumPropertyEditorState();
+
+  // Every editor (of any T) is placed in regions of its own kind (editor.cpp) instead of among the
+  // other nodes: an inspector can hold thousands, and every message previewed reads the first
+  // line of each, which scattered one to a page cost an address translation miss per editor.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size) noexcept;
 
   // First in memory, next to the object's vtable pointer: the preview of every message reads it,
   // so one cache line per editor answers a message that is not its list's.

@@ -1,6 +1,14 @@
 // What the enumeration editors and definitions do whatever the edited type is: building the
 // expander row, keeping it in step with the field, turning the editor's reports into change
 // records, the message preview and routing of the editor widget, and its saved form.
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <utility>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "torvu-core/panic.hpp"
@@ -25,7 +33,97 @@ const Inspector& nested_inspector(const UserInterface& ui, Handle<Inspector> han
   return *inspector;
 }
 
+// The editors' own blocks: cut one after another from 2 MiB regions advised as huge pages, so
+// that a thousand editors take a few translations instead of a thousand; a freed block goes to
+// the list of its size for the next editor. Regions are kept for the process (the high-water
+// mark of editors alive at once). Under the address sanitizer editors use the ordinary heap.
+class EnumEditorBlocks {
+ public:
+  static EnumEditorBlocks& instance() {
+    // Never destroyed: editors may outlive any static destructor order.
+    static EnumEditorBlocks* blocks = new EnumEditorBlocks();
+    return *blocks;
+  }
+
+  static constexpr usize kRegionBytes = usize(2) << 20;
+  static constexpr usize kLine = 64;
+  static constexpr usize block_bytes(usize size) { return (size + kLine - 1) / kLine * kLine; }
+  static bool served(usize size) {
+#if defined(__SANITIZE_ADDRESS__)
+    (void)size;
+    return false;
+#else
+    return block_bytes(size) <= kRegionBytes / 8;
+#endif
+  }
+
+  void* take(usize size) {
+    const usize bytes = block_bytes(size);
+    const std::scoped_lock lock(mutex_);
+    FreeList& list = list_of(bytes);
+    if (list.head != nullptr) {
+      FreeBlock* block = list.head;
+      list.head = block->next;
+      return block;
+    }
+    if (static_cast<usize>(end_ - cursor_) < bytes) new_region();
+    void* block = cursor_;
+    cursor_ += bytes;
+    return block;
+  }
+
+  void give_back(void* block, usize size) noexcept {
+    const std::scoped_lock lock(mutex_);
+    FreeList& list = list_of(block_bytes(size));
+    list.head = ::new (block) FreeBlock{list.head};
+  }
+
+ private:
+  struct FreeBlock {
+    FreeBlock* next;
+  };
+  struct FreeList {
+    usize bytes;
+    FreeBlock* head;
+  };
+
+  FreeList& list_of(usize bytes) {
+    for (FreeList& list : lists_) {
+      if (list.bytes == bytes) return list;
+    }
+    return lists_.emplace_back(FreeList{bytes, nullptr});
+  }
+
+  void new_region() {
+    void* region = std::aligned_alloc(kRegionBytes, kRegionBytes);
+    if (region == nullptr) throw std::bad_alloc();
+    // Only advice: without huge pages the editors are still packed together.
+    (void)madvise(region, kRegionBytes, MADV_HUGEPAGE);
+    cursor_ = static_cast<unsigned char*>(region);
+    end_ = cursor_ + kRegionBytes;
+  }
+
+  std::mutex mutex_;
+  std::vector<FreeList> lists_;  // one per block size: a handful of editor sizes
+  unsigned char* cursor_ = nullptr;
+  unsigned char* end_ = nullptr;
+};
+
 }  // namespace
+
+void* EnumPropertyEditorState::operator new(std::size_t size) {
+  if (!EnumEditorBlocks::served(size)) return ::operator new(size);
+  return EnumEditorBlocks::instance().take(size);
+}
+
+void EnumPropertyEditorState::operator delete(void* block, std::size_t size) noexcept {
+  if (block == nullptr) return;
+  if (!EnumEditorBlocks::served(size)) {
+    ::operator delete(block, size);
+    return;
+  }
+  EnumEditorBlocks::instance().give_back(block, size);
+}
 
 std::string EnumPropertyEditorMessage::debug(bool alternate) const {
   const auto [name, payload] = std::visit(
