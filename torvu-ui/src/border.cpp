@@ -132,4 +132,6 @@ Border BorderBuilder::build_border(const BuildContext& ctx) && {
 
 Handle<UiNode> BorderBuilder::build(const BuildContext& ctx) && { return ctx.add(std::move(*this).build_border(ctx)); }
 
+TORVU_INSTANTIATE_WIDGET(Border)
+
 }  // namespace torvu

@@ -155,4 +155,6 @@ Handle<UiNode> ButtonBuilder::build(const BuildContext& ctx) && {
   return ctx.add(std::move(button));
 }
 
+TORVU_INSTANTIATE_WIDGET(Button)
+
 }  // namespace torvu

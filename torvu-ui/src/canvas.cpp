@@ -40,4 +40,6 @@ Handle<UiNode> CanvasBuilder::build(const BuildContext& ctx) && {
   return ctx.add(Canvas(std::move(widget_builder_).build(ctx)));
 }
 
+TORVU_INSTANTIATE_WIDGET(Canvas)
+
 }  // namespace torvu

@@ -161,4 +161,6 @@ Handle<UiNode> CheckBoxBuilder::build(const BuildContext& ctx) && {
   return ctx.add(std::move(box));
 }
 
+TORVU_INSTANTIATE_WIDGET(CheckBox)
+
 }  // namespace torvu

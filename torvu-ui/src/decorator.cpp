@@ -125,4 +125,6 @@ Handle<UiNode> DecoratorBuilder::build(const BuildContext& ctx) && {
   return ctx.add(std::move(decorator));
 }
 
+TORVU_INSTANTIATE_WIDGET(Decorator)
+
 }  // namespace torvu

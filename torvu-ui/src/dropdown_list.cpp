@@ -232,4 +232,6 @@ Handle<UiNode> DropdownListBuilder::build(const BuildContext& ctx) && {
   return ctx.add(std::move(list));
 }
 
+TORVU_INSTANTIATE_WIDGET(DropdownList)
+
 }  // namespace torvu

@@ -94,4 +94,6 @@ Handle<UiNode> ExpanderBuilder::build(const BuildContext& ctx) && {
   return ctx.add(std::move(expander));
 }
 
+TORVU_INSTANTIATE_WIDGET(Expander)
+
 }  // namespace torvu

@@ -337,4 +337,6 @@ Handle<UiNode> GridBuilder::build(const BuildContext& ctx) && {
   return ctx.add(std::move(grid));
 }
 
+TORVU_INSTANTIATE_WIDGET(Grid)
+
 }  // namespace torvu

@@ -255,4 +255,6 @@ const std::optional<TextureResource>& BuiltInIcon::get() const {
 
 std::span<const u8> BuiltInIcon::png() const { return built_in_icon_data::png(index_); }
 
+TORVU_INSTANTIATE_WIDGET(Image)
+
 }  // namespace torvu

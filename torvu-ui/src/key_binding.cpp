@@ -207,4 +207,7 @@ Handle<UiNode> HotKeyEditorBuilder::build(const BuildContext& ctx) && {
   return key_binding_cpp::build_editor<HotKeyEditorBuilder, HotKeyEditor>(ctx, std::move(widget_builder_), value_);
 }
 
+TORVU_INSTANTIATE_WIDGET(KeyBindingEditor)
+TORVU_INSTANTIATE_WIDGET(HotKeyEditor)
+
 }  // namespace torvu

@@ -292,4 +292,7 @@ WidgetConstructor ListViewItem::constructor() {
       .with_group("Input");
 }
 
+TORVU_INSTANTIATE_WIDGET(ListView, OwnTypeOnly)
+TORVU_INSTANTIATE_WIDGET(ListViewItem, OwnTypeOnly)
+
 }  // namespace torvu

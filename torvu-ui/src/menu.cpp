@@ -713,4 +713,8 @@ Handle<UiNode> ContextMenuBuilder::build(const BuildContext& ctx) && {
   return ctx.add(std::move(menu));
 }
 
+TORVU_INSTANTIATE_WIDGET(Menu)
+TORVU_INSTANTIATE_WIDGET(MenuItem)
+TORVU_INSTANTIATE_WIDGET(ContextMenu)
+
 }  // namespace torvu

@@ -149,4 +149,6 @@ Handle<UiNode> MessageBoxBuilder::build(const BuildContext& ctx) && {
   return handle;
 }
 
+TORVU_INSTANTIATE_WIDGET(MessageBox)
+
 }  // namespace torvu

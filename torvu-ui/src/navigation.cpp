@@ -81,4 +81,6 @@ Handle<UiNode> NavigationLayerBuilder::build(const BuildContext& ctx) && {
   return ctx.add(std::move(layer));
 }
 
+TORVU_INSTANTIATE_WIDGET(NavigationLayer)
+
 }  // namespace torvu

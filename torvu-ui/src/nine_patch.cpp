@@ -262,4 +262,6 @@ Handle<UiNode> NinePatchBuilder::build(const BuildContext& ctx) && {
   return ctx.add(std::move(patch));
 }
 
+TORVU_INSTANTIATE_WIDGET(NinePatch)
+
 }  // namespace torvu

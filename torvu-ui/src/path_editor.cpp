@@ -106,4 +106,6 @@ Handle<UiNode> PathEditorBuilder::build(const BuildContext& ctx) && {
   return ctx.add(std::move(editor));
 }
 
+TORVU_INSTANTIATE_WIDGET(PathEditor)
+
 }  // namespace torvu

@@ -268,4 +268,6 @@ Handle<UiNode> PopupBuilder::build(const BuildContext& ctx) && {
   return ctx.add(std::move(*this).build_popup(ctx));
 }
 
+TORVU_INSTANTIATE_WIDGET(Popup)
+
 }  // namespace torvu

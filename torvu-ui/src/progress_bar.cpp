@@ -70,4 +70,6 @@ Handle<UiNode> ProgressBarBuilder::build(const BuildContext& ctx) && {
   return ctx.add(std::move(bar));
 }
 
+TORVU_INSTANTIATE_WIDGET(ProgressBar)
+
 }  // namespace torvu

@@ -56,4 +56,6 @@ Handle<UiNode> ScreenBuilder::build(const BuildContext& ctx) && {
   return ctx.add(Screen(std::move(widget_builder_).with_need_update(true).build(ctx)));
 }
 
+TORVU_INSTANTIATE_WIDGET(Screen)
+
 }  // namespace torvu

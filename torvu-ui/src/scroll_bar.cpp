@@ -341,4 +341,6 @@ Handle<UiNode> ScrollBarBuilder::build(const BuildContext& ctx) && {
   return ctx.add(std::move(bar));
 }
 
+TORVU_INSTANTIATE_WIDGET(ScrollBar)
+
 }  // namespace torvu

@@ -125,4 +125,6 @@ Handle<UiNode> ScrollPanelBuilder::build(const BuildContext& ctx) && {
   return ctx.add(std::move(panel));
 }
 
+TORVU_INSTANTIATE_WIDGET(ScrollPanel)
+
 }  // namespace torvu

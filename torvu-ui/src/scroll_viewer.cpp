@@ -196,4 +196,6 @@ Handle<UiNode> ScrollViewerBuilder::build(const BuildContext& ctx) && {
   return ctx.add(std::move(viewer));
 }
 
+TORVU_INSTANTIATE_WIDGET(ScrollViewer)
+
 }  // namespace torvu

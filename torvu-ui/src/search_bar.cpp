@@ -118,4 +118,6 @@ Handle<UiNode> SearchBarBuilder::build(const BuildContext& ctx) && {
   return ctx.add(std::move(bar));
 }
 
+TORVU_INSTANTIATE_WIDGET(SearchBar)
+
 }  // namespace torvu

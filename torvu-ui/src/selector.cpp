@@ -161,4 +161,6 @@ Handle<UiNode> SelectorBuilder::build(const BuildContext& ctx) && {
   return ctx.add(std::move(selector));
 }
 
+TORVU_INSTANTIATE_WIDGET(Selector)
+
 }  // namespace torvu

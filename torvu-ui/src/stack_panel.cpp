@@ -210,4 +210,7 @@ Handle<UiNode> WrapPanelBuilder::build(const BuildContext& ctx) && {
   return ctx.add(std::move(panel));
 }
 
+TORVU_INSTANTIATE_WIDGET(StackPanel)
+TORVU_INSTANTIATE_WIDGET(WrapPanel)
+
 }  // namespace torvu

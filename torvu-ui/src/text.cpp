@@ -269,4 +269,6 @@ Handle<UiNode> TextBuilder::build(const BuildContext& ctx) && {
   return ctx.add(Text(std::move(widget_builder_).build(ctx), std::move(text), bbcode_.value_or(std::string())));
 }
 
+TORVU_INSTANTIATE_WIDGET(Text)
+
 }  // namespace torvu

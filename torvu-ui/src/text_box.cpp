@@ -819,4 +819,6 @@ Handle<UiNode> TextBoxBuilder::build(const BuildContext& ctx) && {
   return ctx.add(std::move(box));
 }
 
+TORVU_INSTANTIATE_WIDGET(TextBox)
+
 }  // namespace torvu

@@ -64,4 +64,6 @@ VisitResult Thumb::visit(std::string_view name, Visitor& visitor) {
 
 Handle<UiNode> ThumbBuilder::build(const BuildContext& ctx) && { return ctx.add(Thumb(std::move(widget_builder_).build(ctx))); }
 
+TORVU_INSTANTIATE_WIDGET(Thumb)
+
 }  // namespace torvu

@@ -76,4 +76,6 @@ Handle<UiNode> ToggleButtonBuilder::build(const BuildContext& ctx) && {
   return ctx.add(std::move(button));
 }
 
+TORVU_INSTANTIATE_WIDGET(ToggleButton)
+
 }  // namespace torvu

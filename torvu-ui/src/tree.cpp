@@ -539,4 +539,7 @@ Handle<UiNode> TreeRootBuilder::build(const BuildContext& ctx) && {
   return ctx.add(std::move(root));
 }
 
+TORVU_INSTANTIATE_WIDGET(Tree, OwnTypeOnly)
+TORVU_INSTANTIATE_WIDGET(TreeRoot, OwnTypeOnly)
+
 }  // namespace torvu

@@ -78,4 +78,6 @@ Handle<UiNode> UuidEditorBuilder::build(const BuildContext& ctx) && {
   return ctx.add(std::move(editor));
 }
 
+TORVU_INSTANTIATE_WIDGET(UuidEditor)
+
 }  // namespace torvu

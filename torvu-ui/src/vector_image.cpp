@@ -187,4 +187,6 @@ Handle<UiNode> VectorImageBuilder::build(const BuildContext& ctx) && {
   return ctx.add(std::move(image));
 }
 
+TORVU_INSTANTIATE_WIDGET(VectorImage)
+
 }  // namespace torvu

@@ -645,4 +645,6 @@ Handle<UiNode> WindowBuilder::build(const BuildContext& ctx) && {
   return ctx.add(std::move(*this).build_window(ctx));
 }
 
+TORVU_INSTANTIATE_WIDGET(ui::Window)
+
 }  // namespace torvu

@@ -84,4 +84,6 @@ class BorderBuilder {
   bool pad_by_corner_radius = true;
 };
 
+TORVU_EXTERN_WIDGET(Border)
+
 }  // namespace torvu

@@ -116,4 +116,6 @@ class ButtonBuilder {
   bool repeat_ = false;
 };
 
+TORVU_EXTERN_WIDGET(Button)
+
 }  // namespace torvu

@@ -37,4 +37,6 @@ class CanvasBuilder {
   WidgetBuilder widget_builder_;
 };
 
+TORVU_EXTERN_WIDGET(Canvas)
+
 }  // namespace torvu

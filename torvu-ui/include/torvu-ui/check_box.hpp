@@ -68,4 +68,6 @@ class CheckBoxBuilder {
   Handle<UiNode> background_;
 };
 
+TORVU_EXTERN_WIDGET(CheckBox)
+
 }  // namespace torvu

@@ -190,6 +190,16 @@ class ControlOf : public ReflectedAs<Derived, Control> {
   Derived* self() { return static_cast<Derived*>(this); }
 };
 
+// A widget type's boilerplate, compiled once: TORVU_EXTERN_WIDGET after the type in its header,
+// TORVU_INSTANTIATE_WIDGET in its own source, both at namespace torvu's scope; the optional
+// second argument is the type's ComponentQueries. Without them every unit that sees an inline
+// constructor of the type builds its vtable, and with it the type's copy and reflection table.
+#define TORVU_WIDGET_BASES_(kind, W, ...)                   \
+  kind class ReflectedAs<W, Control>;                       \
+  kind class ControlOf<W __VA_OPT__(, ComponentQueries::) __VA_ARGS__>;
+#define TORVU_EXTERN_WIDGET(...) TORVU_WIDGET_BASES_(extern template, __VA_ARGS__)
+#define TORVU_INSTANTIATE_WIDGET(...) TORVU_WIDGET_BASES_(template, __VA_ARGS__)
+
 // Owns exactly one widget object.
 class UiNode {
  public:

@@ -102,4 +102,6 @@ class DecoratorBuilder {
   bool pressable = true;
 };
 
+TORVU_EXTERN_WIDGET(Decorator)
+
 }  // namespace torvu

@@ -105,4 +105,6 @@ class DropdownListBuilder {
   bool close_on_selection_ = false;
 };
 
+TORVU_EXTERN_WIDGET(DropdownList)
+
 }  // namespace torvu

@@ -69,4 +69,6 @@ class ExpanderBuilder {
   bool expanded_ = true;
 };
 
+TORVU_EXTERN_WIDGET(Expander)
+
 }  // namespace torvu

@@ -127,4 +127,6 @@ class GridBuilder {
   f32 border_thickness_ = 1.0f;
 };
 
+TORVU_EXTERN_WIDGET(Grid)
+
 }  // namespace torvu

@@ -166,4 +166,6 @@ inline constexpr BuiltInIcon BIND_ICON{6};    // 512 x 512, the styled-property 
 inline constexpr BuiltInIcon BITS_ICON{7};    // 256 x 8, the bit-field editor
 inline constexpr usize kBuiltInIconCount = 8;
 
+TORVU_EXTERN_WIDGET(Image)
+
 }  // namespace torvu

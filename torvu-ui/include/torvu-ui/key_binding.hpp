@@ -185,4 +185,7 @@ class HotKeyEditorBuilder {
   HotKey value_;
 };
 
+TORVU_EXTERN_WIDGET(KeyBindingEditor)
+TORVU_EXTERN_WIDGET(HotKeyEditor)
+
 }  // namespace torvu

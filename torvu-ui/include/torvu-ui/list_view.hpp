@@ -143,4 +143,7 @@ class ListViewBuilder {
   std::optional<Handle<UiNode>> scroll_viewer_;
 };
 
+TORVU_EXTERN_WIDGET(ListView, OwnTypeOnly)
+TORVU_EXTERN_WIDGET(ListViewItem, OwnTypeOnly)
+
 }  // namespace torvu

@@ -396,4 +396,8 @@ Handle<UiNode> find_menu(Handle<UiNode> from, const UserInterface& ui);
 // Closes the open context menus from `from` up through their parent items.
 void close_menu_chain(Handle<UiNode> from, UserInterface& ui);
 
+TORVU_EXTERN_WIDGET(Menu)
+TORVU_EXTERN_WIDGET(MenuItem)
+TORVU_EXTERN_WIDGET(ContextMenu)
+
 }  // namespace torvu

@@ -110,4 +110,6 @@ class MessageBoxBuilder {
   MessageBoxButtons buttons_ = MessageBoxButtons::Ok;
 };
 
+TORVU_EXTERN_WIDGET(MessageBox)
+
 }  // namespace torvu

@@ -43,4 +43,6 @@ class NavigationLayerBuilder {
 using BringIntoViewHook = bool (*)(UserInterface& ui, Handle<UiNode> widget);
 void set_bring_into_view_hook(BringIntoViewHook hook);
 
+TORVU_EXTERN_WIDGET(NavigationLayer)
+
 }  // namespace torvu

@@ -153,4 +153,6 @@ class NinePatchBuilder {
   StretchMode stretch_mode_ = StretchMode::Stretch;
 };
 
+TORVU_EXTERN_WIDGET(NinePatch)
+
 }  // namespace torvu

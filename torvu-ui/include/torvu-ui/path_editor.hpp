@@ -74,4 +74,6 @@ class PathEditorBuilder {
   PathFilter file_types_;
 };
 
+TORVU_EXTERN_WIDGET(PathEditor)
+
 }  // namespace torvu

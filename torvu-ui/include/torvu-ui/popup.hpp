@@ -227,4 +227,6 @@ class PopupBuilder {
   bool restrict_picking_ = true;
 };
 
+TORVU_EXTERN_WIDGET(Popup)
+
 }  // namespace torvu

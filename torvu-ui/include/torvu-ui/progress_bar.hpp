@@ -62,4 +62,6 @@ class ProgressBarBuilder {
   f32 progress_ = 0.0f;
 };
 
+TORVU_EXTERN_WIDGET(ProgressBar)
+
 }  // namespace torvu

@@ -42,4 +42,6 @@ class ScreenBuilder {
   WidgetBuilder widget_builder_;
 };
 
+TORVU_EXTERN_WIDGET(Screen)
+
 }  // namespace torvu

@@ -159,4 +159,6 @@ enum class ArrowHeading : u8 { Up = 0, Down = 1, Left = 2, Right = 3 };
 // "Global.Brush.Bright".
 Handle<UiNode> make_arrow_non_uniform_size(const BuildContext& ctx, ArrowHeading heading, f32 width, f32 height);
 
+TORVU_EXTERN_WIDGET(ScrollBar)
+
 }  // namespace torvu

@@ -94,4 +94,6 @@ class ScrollPanelBuilder {
   bool horizontal_ = false;
 };
 
+TORVU_EXTERN_WIDGET(ScrollPanel)
+
 }  // namespace torvu

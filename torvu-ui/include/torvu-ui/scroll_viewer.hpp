@@ -101,4 +101,6 @@ class ScrollViewerBuilder {
   bool vertical_ = true;
 };
 
+TORVU_EXTERN_WIDGET(ScrollViewer)
+
 }  // namespace torvu

@@ -59,4 +59,6 @@ class SearchBarBuilder {
   std::variant<std::monostate, std::string, Handle<UiNode>> placeholder_;
 };
 
+TORVU_EXTERN_WIDGET(SearchBar)
+
 }  // namespace torvu

@@ -81,4 +81,6 @@ class SelectorBuilder {
   std::optional<usize> current_;
 };
 
+TORVU_EXTERN_WIDGET(Selector)
+
 }  // namespace torvu

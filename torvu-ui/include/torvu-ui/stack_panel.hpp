@@ -103,4 +103,7 @@ class WrapPanelBuilder {
   std::optional<Orientation> orientation_;
 };
 
+TORVU_EXTERN_WIDGET(StackPanel)
+TORVU_EXTERN_WIDGET(WrapPanel)
+
 }  // namespace torvu

@@ -113,4 +113,6 @@ class TextBuilder {
   std::optional<std::string> bbcode_;
 };
 
+TORVU_EXTERN_WIDGET(Text)
+
 }  // namespace torvu

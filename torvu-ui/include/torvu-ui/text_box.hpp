@@ -216,4 +216,6 @@ class TextBoxBuilder {
   std::variant<std::monostate, std::string, Handle<UiNode>> placeholder_;
 };
 
+TORVU_EXTERN_WIDGET(TextBox)
+
 }  // namespace torvu

@@ -59,4 +59,6 @@ class ThumbBuilder {
   WidgetBuilder widget_builder_;
 };
 
+TORVU_EXTERN_WIDGET(Thumb)
+
 }  // namespace torvu

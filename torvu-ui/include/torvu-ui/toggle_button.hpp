@@ -63,4 +63,6 @@ class ToggleButtonBuilder {
   bool toggled_ = false;
 };
 
+TORVU_EXTERN_WIDGET(ToggleButton)
+
 }  // namespace torvu

@@ -231,4 +231,7 @@ class TreeRootBuilder {
   std::vector<Handle<UiNode>> items_;
 };
 
+TORVU_EXTERN_WIDGET(Tree, OwnTypeOnly)
+TORVU_EXTERN_WIDGET(TreeRoot, OwnTypeOnly)
+
 }  // namespace torvu

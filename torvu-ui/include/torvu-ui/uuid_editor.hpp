@@ -58,4 +58,6 @@ class UuidEditorBuilder {
   Uuid value_;
 };
 
+TORVU_EXTERN_WIDGET(UuidEditor)
+
 }  // namespace torvu

@@ -137,4 +137,6 @@ class VectorImageBuilder {
   std::vector<Primitive> primitives_;
 };
 
+TORVU_EXTERN_WIDGET(VectorImage)
+
 }  // namespace torvu

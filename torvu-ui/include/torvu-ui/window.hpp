@@ -361,4 +361,6 @@ class WindowBuilder {
   bool remove_on_close = false;
 };
 
+TORVU_EXTERN_WIDGET(ui::Window)
+
 }  // namespace torvu

@@ -164,3 +164,7 @@ Handle<UiNode> AbsmEventProviderBuilder::build(const BuildContext& ctx) && {
 }
 
 }  // namespace torvu::ui
+
+namespace torvu {
+TORVU_INSTANTIATE_WIDGET(ui::AbsmEventProvider)
+}  // namespace torvu

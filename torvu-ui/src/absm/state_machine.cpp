@@ -66,3 +66,7 @@ Handle<UiNode> AnimationBlendingStateMachineBuilder::build(const BuildContext& c
 }
 
 }  // namespace torvu::ui
+
+namespace torvu {
+TORVU_INSTANTIATE_WIDGET(ui::AnimationBlendingStateMachine)
+}  // namespace torvu

@@ -166,3 +166,7 @@ Handle<UiNode> AnimationPlayerBuilder::build(const BuildContext& ctx) && {
 }
 
 }  // namespace torvu::ui
+
+namespace torvu {
+TORVU_INSTANTIATE_WIDGET(ui::AnimationPlayer)
+}  // namespace torvu

@@ -368,4 +368,8 @@ Handle<SaturationBrightnessField> SaturationBrightnessFieldBuilder::build(const 
   return ctx.add(std::move(field)).transmute<SaturationBrightnessField>();
 }
 
+TORVU_INSTANTIATE_WIDGET(HueBar, OwnTypeOnly)
+TORVU_INSTANTIATE_WIDGET(AlphaBar, OwnTypeOnly)
+TORVU_INSTANTIATE_WIDGET(SaturationBrightnessField, OwnTypeOnly)
+
 }  // namespace torvu

@@ -92,4 +92,6 @@ Handle<ColorField> ColorFieldBuilder::build(const BuildContext& ctx) && {
   return ctx.add(std::move(field)).transmute<ColorField>();
 }
 
+TORVU_INSTANTIATE_WIDGET(ColorField, OwnTypeOnly)
+
 }  // namespace torvu

@@ -399,4 +399,9 @@ Handle<ColorGradientEditor> ColorGradientEditorBuilder::build(const BuildContext
   return ctx.add(std::move(editor)).transmute<ColorGradientEditor>();
 }
 
+TORVU_INSTANTIATE_WIDGET(ColorGradientField, OwnTypeOnly)
+TORVU_INSTANTIATE_WIDGET(ColorPoint, OwnTypeOnly)
+TORVU_INSTANTIATE_WIDGET(ColorPointsCanvas, OwnTypeOnly)
+TORVU_INSTANTIATE_WIDGET(ColorGradientEditor, OwnTypeOnly)
+
 }  // namespace torvu

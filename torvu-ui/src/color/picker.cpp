@@ -235,4 +235,6 @@ Handle<ColorPicker> ColorPickerBuilder::build(const BuildContext& ctx) && {
   return ctx.add(std::move(picker)).transmute<ColorPicker>();
 }
 
+TORVU_INSTANTIATE_WIDGET(ColorPicker, OwnTypeOnly)
+
 }  // namespace torvu

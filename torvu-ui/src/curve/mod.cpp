@@ -287,3 +287,7 @@ Handle<CurveEditor> CurveEditorBuilder::build(const BuildContext& ctx) && {
 }
 
 }  // namespace torvu::curve
+
+namespace torvu {
+TORVU_INSTANTIATE_WIDGET(curve::CurveEditor, OwnTypeOnly)
+}  // namespace torvu

@@ -181,4 +181,6 @@ Handle<UiNode> DockingManagerBuilder::build(const BuildContext& ctx) && {
   return ctx.add(DockingManager(std::move(widget_builder_).with_preview_messages(true).build(ctx)));
 }
 
+TORVU_INSTANTIATE_WIDGET(DockingManager)
+
 }  // namespace torvu

@@ -784,4 +784,6 @@ Handle<UiNode> TileBuilder::build(const BuildContext& ctx) && {
   return ctx.add(std::move(tile));
 }
 
+TORVU_INSTANTIATE_WIDGET(Tile)
+
 }  // namespace torvu

@@ -101,4 +101,6 @@ Handle<UiNode> build_folder_name_dialog(const BuildContext& ctx) {
   return ctx.add(std::move(dialog));
 }
 
+TORVU_INSTANTIATE_WIDGET(FolderNameDialog)
+
 }  // namespace torvu

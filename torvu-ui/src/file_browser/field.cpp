@@ -108,4 +108,6 @@ Handle<UiNode> FileSelectorFieldBuilder::build(const BuildContext& ctx) && {
   return ctx.add(std::move(field));
 }
 
+TORVU_INSTANTIATE_WIDGET(FileSelectorField, OwnTypeOnly)
+
 }  // namespace torvu

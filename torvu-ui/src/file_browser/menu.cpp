@@ -156,4 +156,6 @@ Handle<UiNode> build_item_context_menu(const BuildContext& ctx) {
   return ctx.add(std::move(menu));
 }
 
+TORVU_INSTANTIATE_WIDGET(ItemContextMenu)
+
 }  // namespace torvu

@@ -538,4 +538,6 @@ Handle<UiNode> FileBrowserBuilder::build(const BuildContext& ctx) && {
   return handle;
 }
 
+TORVU_INSTANTIATE_WIDGET(FileBrowser)
+
 }  // namespace torvu

@@ -336,4 +336,6 @@ Handle<UiNode> FileSelectorBuilder::build(const BuildContext& ctx) && {
   return ctx.add(std::move(selector));
 }
 
+TORVU_INSTANTIATE_WIDGET(FileSelector)
+
 }  // namespace torvu

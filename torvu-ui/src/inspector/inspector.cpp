@@ -155,4 +155,6 @@ Handle<UiNode> InspectorBuilder::build(const BuildContext& ctx) && {
   return ctx.add(Inspector(std::move(widget_builder_).build(ctx), std::move(context_)));
 }
 
+TORVU_INSTANTIATE_WIDGET(Inspector, OwnTypeOnly)
+
 }  // namespace torvu

@@ -168,4 +168,7 @@ class AbsmEventProviderBuilder {
 };
 
 }  // namespace ui
+
+TORVU_EXTERN_WIDGET(ui::AbsmEventProvider)
+
 }  // namespace torvu

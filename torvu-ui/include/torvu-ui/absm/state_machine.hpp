@@ -101,4 +101,7 @@ class AnimationBlendingStateMachineBuilder {
 };
 
 }  // namespace ui
+
+TORVU_EXTERN_WIDGET(ui::AnimationBlendingStateMachine)
+
 }  // namespace torvu

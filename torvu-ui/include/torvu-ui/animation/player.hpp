@@ -141,4 +141,7 @@ class AnimationPlayerBuilder {
 };
 
 }  // namespace ui
+
+TORVU_EXTERN_WIDGET(ui::AnimationPlayer)
+
 }  // namespace torvu

@@ -249,4 +249,8 @@ class SaturationBrightnessFieldBuilder {
   f32 brightness_ = 100.0f;
 };
 
+TORVU_EXTERN_WIDGET(HueBar, OwnTypeOnly)
+TORVU_EXTERN_WIDGET(AlphaBar, OwnTypeOnly)
+TORVU_EXTERN_WIDGET(SaturationBrightnessField, OwnTypeOnly)
+
 }  // namespace torvu

@@ -65,4 +65,6 @@ class ColorFieldBuilder {
   Color color_ = Color::WHITE;
 };
 
+TORVU_EXTERN_WIDGET(ColorField, OwnTypeOnly)
+
 }  // namespace torvu

@@ -217,4 +217,9 @@ class ColorGradientEditorBuilder {
   ColorGradient gradient_;
 };
 
+TORVU_EXTERN_WIDGET(ColorGradientField, OwnTypeOnly)
+TORVU_EXTERN_WIDGET(ColorPoint, OwnTypeOnly)
+TORVU_EXTERN_WIDGET(ColorPointsCanvas, OwnTypeOnly)
+TORVU_EXTERN_WIDGET(ColorGradientEditor, OwnTypeOnly)
+
 }  // namespace torvu

@@ -103,4 +103,6 @@ class ColorPickerBuilder {
   Color color_ = Color::WHITE;
 };
 
+TORVU_EXTERN_WIDGET(ColorPicker, OwnTypeOnly)
+
 }  // namespace torvu

@@ -550,4 +550,7 @@ class CurveEditorBuilder {
 i64 saturating_i64(f32 value);
 
 }  // namespace curve
+
+TORVU_EXTERN_WIDGET(curve::CurveEditor, OwnTypeOnly)
+
 }  // namespace torvu

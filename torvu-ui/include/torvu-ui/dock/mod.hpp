@@ -84,4 +84,6 @@ class DockingManagerBuilder {
   WidgetBuilder widget_builder_;
 };
 
+TORVU_EXTERN_WIDGET(DockingManager)
+
 }  // namespace torvu

@@ -221,4 +221,6 @@ void deminimize_other_window(Handle<UiNode> window, const std::array<Handle<UiNo
 // A plain white background for the anchor under the cursor.
 void send_background(const UserInterface& ui, Handle<UiNode> anchor);
 
+TORVU_EXTERN_WIDGET(Tile)
+
 }  // namespace torvu

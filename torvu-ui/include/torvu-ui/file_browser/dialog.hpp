@@ -63,4 +63,6 @@ class FolderNameDialog final : public ControlOf<FolderNameDialog> {
 // Built closed, removed when it closes; the caller opens it.
 Handle<UiNode> build_folder_name_dialog(const BuildContext& ctx);
 
+TORVU_EXTERN_WIDGET(FolderNameDialog)
+
 }  // namespace torvu

@@ -64,4 +64,6 @@ class FileSelectorFieldBuilder {
   std::filesystem::path path_;
 };
 
+TORVU_EXTERN_WIDGET(FileSelectorField, OwnTypeOnly)
+
 }  // namespace torvu

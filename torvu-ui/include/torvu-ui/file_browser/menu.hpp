@@ -63,4 +63,6 @@ std::expected<void, std::string> remove_path_on_disk(const std::filesystem::path
 // holds a separator.
 std::expected<void, std::string> make_folder_on_disk(const std::filesystem::path& target, std::string_view name);
 
+TORVU_EXTERN_WIDGET(ItemContextMenu)
+
 }  // namespace torvu

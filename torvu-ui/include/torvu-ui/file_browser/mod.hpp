@@ -209,4 +209,6 @@ class FileBrowserBuilder {
   std::shared_ptr<const FileBrowserPlatform> platform_ = FileBrowserPlatform::system();
 };
 
+TORVU_EXTERN_WIDGET(FileBrowser)
+
 }  // namespace torvu

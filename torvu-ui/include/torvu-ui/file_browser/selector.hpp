@@ -173,4 +173,6 @@ class FileSelectorBuilder {
   std::optional<std::size_t> selected_file_type_;
 };
 
+TORVU_EXTERN_WIDGET(FileSelector)
+
 }  // namespace torvu

@@ -104,4 +104,6 @@ class InspectorBuilder {
   InspectorContext context_;
 };
 
+TORVU_EXTERN_WIDGET(Inspector, OwnTypeOnly)
+
 }  // namespace torvu

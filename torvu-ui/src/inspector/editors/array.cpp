@@ -340,4 +340,6 @@ void register_wide_array_editors(PropertyEditorDefinitionContainer& container) {
   array_editor_detail::register_int64_float(container);
 }
 
+TORVU_INSTANTIATE_WIDGET(ArrayEditor, OwnTypeOnly)
+
 }  // namespace torvu

@@ -540,4 +540,8 @@ void register_texture_slice_editors(PropertyEditorDefinitionContainer& container
   container.insert(TextureSlicePropertyEditorDefinition{});
 }
 
+TORVU_INSTANTIATE_WIDGET(TextureSliceEditor, OwnTypeOnly)
+TORVU_INSTANTIATE_WIDGET(TextureSliceEditorWindow, OwnTypeOnly)
+TORVU_INSTANTIATE_WIDGET(TextureSliceFieldEditor, OwnTypeOnly)
+
 }  // namespace torvu

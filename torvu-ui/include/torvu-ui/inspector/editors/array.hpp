@@ -161,4 +161,6 @@ class ArrayEditorBuilder {
   ArrayEditorSettings settings_;
 };
 
+TORVU_EXTERN_WIDGET(ArrayEditor, OwnTypeOnly)
+
 }  // namespace torvu

@@ -215,4 +215,8 @@ class TextureSlicePropertyEditorDefinition final : public PropertyEditorDefiniti
 };
 
 
+TORVU_EXTERN_WIDGET(TextureSliceEditor, OwnTypeOnly)
+TORVU_EXTERN_WIDGET(TextureSliceEditorWindow, OwnTypeOnly)
+TORVU_EXTERN_WIDGET(TextureSliceFieldEditor, OwnTypeOnly)
+
 }  // namespace torvu

@@ -74,4 +74,6 @@ Handle<UiNode> InheritablePropertyEditorBuilder::build(const BuildContext& ctx) 
   return ctx.add(std::move(editor));
 }
 
+TORVU_INSTANTIATE_WIDGET(InheritablePropertyEditor, OwnTypeOnly)
+
 }  // namespace torvu

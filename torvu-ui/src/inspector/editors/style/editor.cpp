@@ -95,4 +95,6 @@ Handle<UiNode> StyledPropertyEditorBuilder::build(const BuildContext& ctx) && {
   return ctx.add(std::move(editor));
 }
 
+TORVU_INSTANTIATE_WIDGET(StyledPropertyEditor, OwnTypeOnly)
+
 }  // namespace torvu

@@ -142,4 +142,6 @@ VisitResult StyledPropertySelector::visit(std::string_view name, Visitor& visito
   return torvu::visit("StylePropertyName", style_property_name, visitor);
 }
 
+TORVU_INSTANTIATE_WIDGET(StyledPropertySelector, OwnTypeOnly)
+
 }  // namespace torvu

@@ -89,4 +89,6 @@ class InheritablePropertyEditorBuilder {
   bool modified_ = false;
 };
 
+TORVU_EXTERN_WIDGET(InheritablePropertyEditor, OwnTypeOnly)
+
 }  // namespace torvu

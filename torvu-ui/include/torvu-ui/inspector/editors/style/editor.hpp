@@ -99,4 +99,6 @@ class StyledPropertyEditorBuilder {
   TypeId target_type_id_ = TypeId::of<void>();
 };
 
+TORVU_EXTERN_WIDGET(StyledPropertyEditor, OwnTypeOnly)
+
 }  // namespace torvu

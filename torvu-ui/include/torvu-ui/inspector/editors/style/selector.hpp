@@ -77,4 +77,6 @@ class StyledPropertySelector final : public ControlOf<StyledPropertySelector, Co
                 TORVU_FIELD(style_property_name).display_name("Style Property Name"))
 };
 
+TORVU_EXTERN_WIDGET(StyledPropertySelector, OwnTypeOnly)
+
 }  // namespace torvu
