@@ -6,6 +6,8 @@
 // click on the row's revert button as the inheritable revert. One non-template core does the
 // work; a member only names the two types. The members and their registration are in
 // src/inspector/editors/inherit/members.cpp.
+#include <span>
+
 #include "torvu-ui/inspector/editors/definition.hpp"
 
 namespace torvu {
@@ -33,6 +35,21 @@ class InheritablePropertyEditorDefinition final : public InheritablePropertyEdit
   TypeId value_type_id() const override { return TypeId::of<InheritableVariable<T>>(); }
   TypeId inner_type_id() const override { return TypeId::of<T>(); }
 };
+
+// The two type identities one definition works with: `InheritableVariable<T>` and T.
+struct InheritableTypes {
+  TypeId variable;
+  TypeId inner;
+};
+template <class T>
+constexpr InheritableTypes inheritable_types_of() {
+  return InheritableTypes{TypeId::of<InheritableVariable<T>>(), TypeId::of<T>()};
+}
+
+// Inserts one definition per pair, each answering as `InheritablePropertyEditorDefinition<T>`
+// does: a table of pairs costs a unit no code per member.
+void insert_inheritable_definitions(PropertyEditorDefinitionContainer& container,
+                                    std::span<const InheritableTypes> members);
 
 // Inserts one definition for each inheritable value type of the default set.
 void register_inheritable_editors(PropertyEditorDefinitionContainer& container);
