@@ -57,6 +57,10 @@ void insert_inheritable_definitions(PropertyEditorDefinitionContainer& container
   for (const InheritableTypes& types : members) container.insert(inherit_definition_cpp::DefinitionOfTypes(types));
 }
 
+void register_inheritable_editors(PropertyEditorDefinitionContainer& container) {
+  insert_inheritable_definitions(container, default_inheritable_types());
+}
+
 std::string InheritablePropertyEditorDefinitionCore::debug() const { return "InheritablePropertyEditorDefinition\n"; }
 
 CreateInstanceResult InheritablePropertyEditorDefinitionCore::create_instance(PropertyEditorBuildContext ctx) const {
