@@ -1,6 +1,8 @@
 // The value family's members that are UI values, made once; in the library's shared units,
 // whose UI headers they need anyway.
+#include <array>
 #include <optional>
+#include <span>
 
 #include "torvu-animation/machine/parameter.hpp"
 #include "torvu-ui/absm/event_provider.hpp"
@@ -17,6 +19,7 @@
 #include "torvu-ui/text_box.hpp"
 #include "torvu-ui/vector_image.hpp"
 #include "torvu-core/reflect/optional.hpp"
+#include "torvu-ui/inspector/editors/inherit/members.hpp"
 #include "value_of_impl.hpp"
 
 namespace torvu::inspector {
@@ -56,3 +59,22 @@ template const ReflectVTable* value_table<StylePropertyContainer>();
 template const ReflectVTable* value_table<ui::EventAction>();
 
 }  // namespace torvu::inspector
+
+namespace torvu {
+
+namespace value_family_ui_cpp {
+
+template <class... Ts>
+constexpr std::array<InheritableTypes, sizeof...(Ts)> inheritable_types_of_list(TypeList<Ts...>) {
+  return {inheritable_types_of<Ts>()...};
+}
+
+constexpr auto kInheritableMembers = inheritable_types_of_list(inherit_members::All{});
+static_assert(kInheritableMembers.size() == 133);
+
+}  // namespace value_family_ui_cpp
+
+// The inheritable members' type pairs: this unit reads every header they name anyway.
+std::span<const InheritableTypes> default_inheritable_types() { return value_family_ui_cpp::kInheritableMembers; }
+
+}  // namespace torvu

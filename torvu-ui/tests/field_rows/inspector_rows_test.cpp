@@ -1,6 +1,7 @@
 // The names the inspector and its editor widgets answer: the inspector, the array editor, the
-// style and inheritable rows, the texture-slice editors and the curve editor. The collection and
-// enumeration editors' rows are in units of their own, each a family of generated types.
+// style and inheritable rows and the curve editor. The collection and enumeration editors' rows
+// are in units of their own, each a family of generated types, and so are the texture-slice
+// editors' (their header reads the numeric and window widgets').
 #include <gtest/gtest.h>
 
 #include "field_rows/unpinned.hpp"
@@ -11,7 +12,6 @@
 #include "torvu-ui/inspector/editors/inherit/editor.hpp"
 #include "torvu-ui/inspector/editors/style/editor.hpp"
 #include "torvu-ui/inspector/editors/style/selector.hpp"
-#include "torvu-ui/inspector/editors/texture_slice.hpp"
 #include "torvu-ui/inspector/mod.hpp"
 
 namespace torvu::ui_inspector_field_rows_test {
@@ -67,7 +67,7 @@ TEST(UiInspectorFieldRows, EditorInstanceFieldsTakeOnlyAnUntypedHandleAndKeepThe
   EXPECT_EQ(custom, PropertyEditorInstance::custom(Handle<UiNode>(1, 1), Handle<UiNode>(5, 1)));
 }
 
-TEST(UiInspectorFieldRows, StyleInheritableAndTextureSliceRows) {
+TEST(UiInspectorFieldRows, StyleAndInheritableRows) {
   using ui::Window;
   check_rows(unpinned({
       {"StyledPropertyEditor",
@@ -91,40 +91,13 @@ TEST(UiInspectorFieldRows, StyleInheritableAndTextureSliceRows) {
        &make<InheritablePropertyEditor>,
        {typed("widget", type_name_v<Widget>), typed("revert", type_name_v<Handle<Button>>),
         typed("inner_editor", type_name_v<Handle<UiNode>>)}},
-      {"TextureSliceEditor",
-       &make<TextureSliceEditor>,
-       {typed("widget", type_name_v<Widget>), typed("slice", type_name_v<TextureSlice>), typed("handle_size", "f32"),
-        typed("region_min_thumb", type_name_v<Handle<Thumb>>), typed("region_max_thumb", type_name_v<Handle<Thumb>>),
-        typed("slice_min_thumb", type_name_v<Handle<Thumb>>), typed("slice_max_thumb", type_name_v<Handle<Thumb>>)},
-       {},
-       {"texture_slice", "margin"}},
-      {"TextureSliceFieldEditor",
-       &make<TextureSliceFieldEditor>,
-       {typed("widget", type_name_v<Widget>), typed("texture_slice", type_name_v<TextureSlice>),
-        typed("edit", type_name_v<Handle<Button>>), typed("editor", type_name_v<Handle<TextureSliceEditorWindow>>)},
-       {},
-       {"slice"}},
-      {"TextureSliceEditorWindow",
-       &make<TextureSliceEditorWindow>,
-       {typed("window", type_name_v<Window>), typed("parent_editor", type_name_v<Handle<UiNode>>),
-        typed("slice_editor", type_name_v<Handle<TextureSliceEditor>>),
-        typed("texture_slice", type_name_v<TextureSlice>),
-        typed("left_margin", type_name_v<Handle<NumericUpDown<u32>>>),
-        typed("right_margin", type_name_v<Handle<NumericUpDown<u32>>>),
-        typed("top_margin", type_name_v<Handle<NumericUpDown<u32>>>),
-        typed("bottom_margin", type_name_v<Handle<NumericUpDown<u32>>>),
-        typed("region", type_name_v<Handle<RectEditor<u32>>>)},
-       {},
-       {"title", "slice", "content"}},
   }));
 
   // "window" takes a Window only.
-  for (ReflectBox (*owner)() : {&make<StyledPropertySelector>, &make<TextureSliceEditorWindow>}) {
-    owner().get_mut().set_field("window", make_reflect_box(Widget{}), [](SetFieldResult result) {
-      ASSERT_FALSE(result);
-      EXPECT_EQ(std::get<FieldSetError::WrongValueType>(result.error().error).type_name, type_name_v<ui::Window>);
-    });
-  }
+  make<StyledPropertySelector>().get_mut().set_field("window", make_reflect_box(Widget{}), [](SetFieldResult result) {
+    ASSERT_FALSE(result);
+    EXPECT_EQ(std::get<FieldSetError::WrongValueType>(result.error().error).type_name, type_name_v<ui::Window>);
+  });
 }
 
 TEST(UiInspectorFieldRows, CurveEditor) {

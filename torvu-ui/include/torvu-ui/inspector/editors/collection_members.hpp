@@ -1,26 +1,15 @@
 #pragma once
 
 // The typed parts of the collection editors and list definitions, and the fifteen element types
-// of the default set. Include it where members are instantiated (collection/members.cpp) or
-// where a test makes its own probe element type.
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include <glm/mat2x2.hpp>
-#include <glm/mat3x3.hpp>
-#include <glm/mat4x4.hpp>
-
-#include "torvu-core/immutable_string.hpp"
-#include "torvu-core/reflect/glm.hpp"
+// of the default set: the toolkit's own values (made in collection/members.cpp) and the engine's
+// (collection_values.hpp). Include it where members are instantiated or walked, or where a test
+// makes its own probe element type.
 #include "torvu-core/type_list.hpp"
 #include "torvu-ui/absm/event_provider.hpp"
 #include "torvu-ui/brush.hpp"
 #include "torvu-ui/formatted_text.hpp"
 #include "torvu-ui/grid.hpp"
-#include "torvu-ui/inspector/editors/collection.hpp"
-#include "torvu-ui/inspector/editors/ui_access.hpp"
+#include "torvu-ui/inspector/editors/collection_values.hpp"
 #include "torvu-ui/style.hpp"
 #include "torvu-ui/vector_image.hpp"
 
@@ -31,60 +20,24 @@ template <>
 struct CollectionNewItem<Primitive> {
   static Primitive make() { return Primitive(Primitive::Line{}); }
 };
-template <>
-struct CollectionNewItem<ImmutableString> {
-  static ImmutableString make() { return ImmutableString(""); }
-};
-template <glm::length_t C, glm::length_t R, class T, glm::qualifier Q>
-struct CollectionNewItem<glm::mat<C, R, T, Q>> {
-  static glm::mat<C, R, T, Q> make() { return glm::mat<C, R, T, Q>(T(0)); }
-};
 
-namespace collection_detail {
-
-template <class T>
-Handle<UiNode> add_editor(BuildContext& ctx, CollectionEditorState state) {
-  return inspector_ui::add_control(ctx, std::make_unique<CollectionEditor<T>>(std::move(state)));
-}
-
-}  // namespace collection_detail
-
-template <class T>
-CreateMessageResult VecCollectionPropertyEditorDefinition<T>::create_message(PropertyEditorMessageContext ctx) const {
-  const auto list = ctx.property.template cast_value<std::vector<T>>();
-  std::expected<collection_detail::Elements, CastError> elements =
-      list ? std::expected<collection_detail::Elements, CastError>(
-                 collection_detail::elements_of(std::span<const T>(**list)))
-           : std::unexpected(list.error());
-  return collection_detail::create_message(collection_detail::element_type_of<T>(),
-                                           inspector_ui::try_get_of<CollectionEditor<T>>(ctx.ui, ctx.editor),
-                                           std::move(elements), ctx);
-}
-
-// X(T) for each element type of the default set, in the registration order.
-#define TORVU_COLLECTION_EDITOR_ELEMENTS(X)                                                             \
+// X(T) for each element type of the default set, in the registration order: the toolkit's own
+// values, then the engine's.
+#define TORVU_COLLECTION_EDITOR_UI_ELEMENTS(X)                                                          \
   X(StylePropertyContainer)                                                                             \
   X(Run)                                                                                                \
   X(ui::EventAction)                                                                                    \
   X(GridDimension)                                                                                      \
   X(Primitive)                                                                                          \
-  X(GradientPoint)                                                                                      \
-  X(std::filesystem::path)                                                                              \
-  X(glm::dmat4)                                                                                         \
-  X(glm::dmat3)                                                                                         \
-  X(glm::dmat2)                                                                                         \
-  X(glm::mat4)                                                                                          \
-  X(glm::mat3)                                                                                          \
-  X(glm::mat2)                                                                                          \
-  X(ImmutableString)                                                                                    \
-  X(std::string)
+  X(GradientPoint)
+#define TORVU_COLLECTION_EDITOR_ELEMENTS(X) TORVU_COLLECTION_EDITOR_UI_ELEMENTS(X) TORVU_COLLECTION_EDITOR_VALUE_ELEMENTS(X)
 
 #define TORVU_COLLECTION_EDITOR_EXTERN(T)                                               \
   extern template class ReflectedAs<CollectionEditor<T>, Control>;                      \
   extern template class ControlOf<CollectionEditor<T>, ComponentQueries::OwnTypeOnly>; \
   extern template class CollectionEditor<T>;                                            \
   extern template class VecCollectionPropertyEditorDefinition<T>;
-TORVU_COLLECTION_EDITOR_ELEMENTS(TORVU_COLLECTION_EDITOR_EXTERN)
+TORVU_COLLECTION_EDITOR_UI_ELEMENTS(TORVU_COLLECTION_EDITOR_EXTERN)
 #undef TORVU_COLLECTION_EDITOR_EXTERN
 
 // The fifteen editor widget types, for the checks that walk every widget type.

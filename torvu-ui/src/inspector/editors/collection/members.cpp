@@ -1,7 +1,6 @@
-// The typed parts of the collection editors and list definitions, one set per element type of the
-// default set, and the registration of all fifteen with the holder definitions. One unit: what
-// the fifteen share (the headers, the editor's field tables) is compiled once, and each type
-// adds little (its own table comes from the value family).
+// The typed parts of the collection editors and list definitions of the toolkit's own element
+// types, and the registration of all fifteen with the holder definitions. The engine's value
+// types are made in members_values.cpp: those need none of the toolkit's value headers.
 #include "torvu-texture/texture.hpp"
 #include "torvu-ui/inspector/editors/cell.hpp"
 #include "torvu-ui/inspector/editors/collection_members.hpp"
@@ -14,13 +13,14 @@ namespace torvu {
   template class ControlOf<CollectionEditor<T>, ComponentQueries::OwnTypeOnly>; \
   template class CollectionEditor<T>;                                            \
   template class VecCollectionPropertyEditorDefinition<T>;
-TORVU_COLLECTION_EDITOR_ELEMENTS(TORVU_COLLECTION_EDITOR_INSTANTIATE)
+TORVU_COLLECTION_EDITOR_UI_ELEMENTS(TORVU_COLLECTION_EDITOR_INSTANTIATE)
 #undef TORVU_COLLECTION_EDITOR_INSTANTIATE
 
 void register_collection_editors(PropertyEditorDefinitionContainer& container) {
 #define TORVU_COLLECTION_EDITOR_INSERT(T) container.insert(VecCollectionPropertyEditorDefinition<T>{});
-  TORVU_COLLECTION_EDITOR_ELEMENTS(TORVU_COLLECTION_EDITOR_INSERT)
+  TORVU_COLLECTION_EDITOR_UI_ELEMENTS(TORVU_COLLECTION_EDITOR_INSERT)
 #undef TORVU_COLLECTION_EDITOR_INSERT
+  collection_detail::insert_value_lists(container);
   register_cell_editors(container);
 }
 

@@ -39,7 +39,27 @@ std::expected<ReadVariable, InspectorError> read_variable(const FieldRef& outer,
   return *read;
 }
 
+// A member named by its two type identities instead of by T.
+class DefinitionOfTypes final : public InheritablePropertyEditorDefinitionCore {
+ public:
+  explicit DefinitionOfTypes(InheritableTypes types) : types_(types) {}
+  TypeId value_type_id() const override { return types_.variable; }
+  TypeId inner_type_id() const override { return types_.inner; }
+
+ private:
+  InheritableTypes types_;
+};
+
 }  // namespace inherit_definition_cpp
+
+void insert_inheritable_definitions(PropertyEditorDefinitionContainer& container,
+                                    std::span<const InheritableTypes> members) {
+  for (const InheritableTypes& types : members) container.insert(inherit_definition_cpp::DefinitionOfTypes(types));
+}
+
+void register_inheritable_editors(PropertyEditorDefinitionContainer& container) {
+  insert_inheritable_definitions(container, default_inheritable_types());
+}
 
 std::string InheritablePropertyEditorDefinitionCore::debug() const { return "InheritablePropertyEditorDefinition\n"; }
 

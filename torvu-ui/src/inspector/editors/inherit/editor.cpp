@@ -1,9 +1,5 @@
 #include "torvu-ui/inspector/editors/inherit/editor.hpp"
 
-#include "torvu-ui/grid.hpp"
-#include "torvu-ui/image.hpp"
-#include "torvu-ui/image_button.hpp"
-#include "torvu-ui/style.hpp"
 #include "torvu-ui/user_interface.hpp"
 
 namespace torvu {
@@ -43,35 +39,6 @@ VisitResult InheritablePropertyEditor::visit(std::string_view name, Visitor& vis
   TORVU_VISIT_TRY(widget.visit("Widget", visitor));
   TORVU_VISIT_TRY(revert.visit("Revert", visitor));
   return inner_editor.visit("InnerEditor", visitor);
-}
-
-Handle<UiNode> InheritablePropertyEditorBuilder::build(const BuildContext& ctx) && {
-  WidgetBuilder grid = WidgetBuilder().with_child(container_);
-  WidgetBuilder button = WidgetBuilder()
-                             .with_visibility(modified_)
-                             .with_width(22.0f)
-                             .with_height(22.0f)
-                             .with_vertical_alignment(VerticalAlignment::Top)
-                             .with_tooltip(make_simple_tooltip(ctx, "Revert To Parent"))
-                             .with_margin(Thickness::uniform(1.0f))
-                             .with_column(1);
-  const Handle<UiNode> icon = ImageBuilder(WidgetBuilder()
-                                               .with_background(style_brush(ctx.style, "Global.Brush.Brightest"))
-                                               .with_margin(Thickness::uniform(3.0f))
-                                               .with_width(16.0f)
-                                               .with_height(16.0f))
-                                  .with_opt_texture(*REVERT_ICON)
-                                  .build(ctx);
-  const Handle<UiNode> revert = ButtonBuilder(std::move(button)).with_content(icon).build(ctx);
-  const Handle<UiNode> cells = GridBuilder(std::move(grid).with_child(revert))
-                                   .add_row(GridDimension::automatic())
-                                   .add_column(GridDimension::stretch())
-                                   .add_column(GridDimension::automatic())
-                                   .build(ctx);
-  InheritablePropertyEditor editor(std::move(widget_builder_).with_child(cells).build(ctx));
-  editor.revert = revert.transmute<Button>();
-  editor.inner_editor = inner_editor_;
-  return ctx.add(std::move(editor));
 }
 
 TORVU_INSTANTIATE_WIDGET(InheritablePropertyEditor, OwnTypeOnly)

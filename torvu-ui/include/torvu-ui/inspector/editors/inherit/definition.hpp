@@ -4,8 +4,10 @@
 // registry's definition of T, wraps the editor it builds in an `InheritablePropertyEditor` row,
 // tells the row whether the value is modified before the inner value is shown, and reports a
 // click on the row's revert button as the inheritable revert. One non-template core does the
-// work; a member only names the two types. The members and their registration are in
-// src/inspector/editors/inherit/members.cpp.
+// work; a member only names the two types. The members' types are listed in
+// inherit/members.hpp.
+#include <span>
+
 #include "torvu-ui/inspector/editors/definition.hpp"
 
 namespace torvu {
@@ -33,6 +35,26 @@ class InheritablePropertyEditorDefinition final : public InheritablePropertyEdit
   TypeId value_type_id() const override { return TypeId::of<InheritableVariable<T>>(); }
   TypeId inner_type_id() const override { return TypeId::of<T>(); }
 };
+
+// The two type identities one definition works with: `InheritableVariable<T>` and T.
+struct InheritableTypes {
+  TypeId variable;
+  TypeId inner;
+};
+template <class T>
+constexpr InheritableTypes inheritable_types_of() {
+  return InheritableTypes{TypeId::of<InheritableVariable<T>>(), TypeId::of<T>()};
+}
+
+// Inserts one definition per pair, each answering as `InheritablePropertyEditorDefinition<T>`
+// does: a table of pairs costs a unit no code per member.
+void insert_inheritable_definitions(PropertyEditorDefinitionContainer& container,
+                                    std::span<const InheritableTypes> members);
+
+// The type pairs of the default set's 133 members, the lists of inherit/members.hpp in order.
+// Made in the value family's UI unit (src/inspector/value_family_ui.cpp), which reads every
+// header those types need anyway.
+std::span<const InheritableTypes> default_inheritable_types();
 
 // Inserts one definition for each inheritable value type of the default set.
 void register_inheritable_editors(PropertyEditorDefinitionContainer& container);
