@@ -4,6 +4,7 @@
 
 #include "torvu-core/reflect/debug_text.hpp"
 #include "torvu-core/reflect/text.hpp"
+#include "in_place.hpp"
 
 namespace torvu {
 namespace path_cpp {
@@ -157,19 +158,18 @@ struct CompiledPathWalk {
     const ReflectVTable* table = &root;
     usize offset = 0;
     for (const CompiledPath::Step& s : path.steps_) {
-      const InPlaceParts* parts = table->in_place;
+      const reflect_detail::InPlaceParts* parts = reflect_detail::in_place_parts(*table);
       if (parts == nullptr) return;
       const std::string_view part = text.substr(s.begin, s.size);
       if (s.kind == Component::Kind::Field) {
         if (parts->field == nullptr || part != parts->field_name) return;
-        offset += parts->field_offset;
-        table = parts->field();
+        table = parts->field;
       } else {
         if (!parts->indexed) return;
         const std::optional<u64> index = parse_path_index(part);
         if (!index || *index >= parts->length) return;
         offset += static_cast<usize>(*index) * parts->stride;
-        table = parts->element();
+        table = parts->element;
       }
     }
     path.in_place_root_ = &root;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 #include <glm/ext/quaternion_double.hpp>
@@ -359,6 +360,22 @@ TEST(MatrixReflection, PathsReachOneScalarInTheValuesOwnMemory) {
                   .is_in_place_for(reflect_vtable<Matrix4<f32>>));
   EXPECT_FALSE(CompiledPath("data.0[4][0]", reflect_vtable<Matrix4<f32>>)
                    .is_in_place_for(reflect_vtable<Matrix4<f32>>));
+  // Every table of the chain below the matrix lies in place too, down to a column of i8.
+  Matrix3<i8> small(0);
+  small[2][1] = 9;
+  for (auto [path, table, root] :
+       {std::tuple{"data.0[2][1]", &reflect_vtable<Matrix3<i8>>, static_cast<const void*>(&small)},
+        std::tuple{"0[2][1]", &reflect_vtable<math::MatrixStorage<i8, 3, 3>>, static_cast<const void*>(&small)},
+        std::tuple{"[2][1]", &reflect_vtable<std::array<std::array<i8, 3>, 3>>, static_cast<const void*>(&small)},
+        std::tuple{"[1]", &reflect_vtable<std::array<i8, 3>>, static_cast<const void*>(&small[2])}}) {
+    const CompiledPath compiled_small(path, *table);
+    EXPECT_TRUE(compiled_small.is_in_place_for(*table)) << path;
+    compiled_small.resolve(ReflectRef(root, table), [&](PathRefResult result) {
+      ASSERT_TRUE(result.has_value()) << path;
+      EXPECT_EQ(result->data(), &small[2][1]) << path;
+      EXPECT_EQ(result->type_id(), TypeId::of<i8>()) << path;
+    });
+  }
 
   // An inheritable vector's by-name setter marks the variable and passes the request on.
   InheritableVariable<Vector3<f32>> variable(Vector3<f32>(1.0f));

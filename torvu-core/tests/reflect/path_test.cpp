@@ -284,30 +284,19 @@ TEST(CompiledPath, ReadingLeavesVariablesUnmarkedWritingMarksThem) {
   EXPECT_EQ(root.iv.flags().bits, 3);
 }
 
-// Arrays of arrays lie in place; an array of records stops at the record, which walks.
-TEST(CompiledPath, NestedFixedArraysAreAnsweredInPlace) {
+// A path compiled for a type with nothing in place walks each value where it is now.
+TEST(CompiledPath, AWalkFollowsAValueThatMoved) {
   using Grid = std::array<std::array<u16, 3>, 2>;
   std::vector<Grid> grids(1);
   const CompiledPath path("[1][2]", reflect_vtable<Grid>);
-  ASSERT_TRUE(path.is_in_place_for(reflect_vtable<Grid>));
   for (int round = 0; round < 2; ++round) {
     path.resolve_mut(ReflectMut::of(grids[0]), [&](PathResult result) {
       ASSERT_TRUE(result);
       EXPECT_EQ(result->data(), &grids[0][1][2]);
       EXPECT_EQ(result->type_id(), TypeId::of<u16>());
     });
-    grids.resize(64);  // the first grid moves; the answer follows it
+    grids.resize(64);  // the first grid moves
   }
-  for (const char* outside : {"[2][0]", "[1][3]", "[1]x", "[1][2].self", "[a][0]"}) {
-    EXPECT_FALSE(CompiledPath(outside, reflect_vtable<Grid>).is_in_place_for(reflect_vtable<Grid>)) << outside;
-  }
-  std::array<Leaf, 2> leaves{Leaf{1.0f}, Leaf{2.0f}};
-  const CompiledPath through_record("[1].c", reflect_vtable<std::array<Leaf, 2>>);
-  EXPECT_FALSE(through_record.is_in_place_for(reflect_vtable<std::array<Leaf, 2>>));
-  through_record.resolve(ReflectRef::of(leaves), [&](PathRefResult result) {
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->data(), &leaves[1].c);
-  });
 }
 
 }  // namespace path_test

@@ -22,9 +22,6 @@ struct Reflector<std::array<T, N>> : LeafReflector {
       joined_text_v<reflect_detail::kArrayOpen, type_name_v<T>, reflect_detail::kArraySeparator,
                     number_text_v<N>, reflect_detail::kArrayClose>;
 
-  static constexpr InPlaceParts in_place{
-      .indexed = true, .length = N, .stride = sizeof(T), .element = &reflect_detail::table_of<T>};
-
   static void fmt(const V& v, std::string& out, bool alternate) {
     reflect_detail::fmt_elements(v, out, alternate);
   }

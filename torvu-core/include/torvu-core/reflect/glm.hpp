@@ -121,8 +121,6 @@ template <class V, class Field, usize R, usize C>
 struct MatrixFamilyReflector : ReflectorDefaults {
   static constexpr bool holds_no_variables = true;
   static constexpr std::string_view field_name = kIsColumnArray<Field> ? "0" : "data";
-  // The field is the value's own bytes (see glm.cpp).
-  static constexpr InPlaceParts in_place{.field_name = field_name, .field = &table_of<Field>};
 
   static void fmt(const V& value, std::string& out, bool alternate);
   static std::optional<ReflectBox> try_clone_box(const V& value);

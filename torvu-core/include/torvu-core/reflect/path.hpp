@@ -89,9 +89,10 @@ struct CompiledPathWalk;
 // editor's row). Walking it answers exactly what walking its text answers, errors included (their
 // texts view the path's own copy of the text).
 //
-// Made for a root type whose steps all lie in place (InPlaceParts: "data.0[3][2]" of a matrix),
-// it also adds their places up once: a value of that type is then answered without a walk, at
-// its own address plus that offset, so a value that has moved is read where it is now.
+// Made for a root type whose steps all lie in the value's own bytes at places fixed by the type
+// ("data.0[3][2]" of a matrix: vectors, matrices, their storages and column arrays), it also adds
+// those places up once: a value of that type is then answered without a walk, at its own address
+// plus that offset, so a value that has moved is read where it is now.
 class CompiledPath {
  public:
   explicit CompiledPath(std::string_view path);

@@ -220,22 +220,6 @@ struct ReflectHandleVTable {
   ErasedHandle (*reflect_as_erased)(const void* self);
 };
 
-// Where the part that a path step reaches lies, for a type whose parts always lie in its own bytes
-// at places fixed by the type and are reached without anything else happening (no lock taken, no
-// flag set): vectors, matrices, fixed-size arrays. A compiled path adds the places up once and
-// then reads without walking. The tables are functions, so a type's table never needs another's
-// to be made first.
-struct ReflectVTable;
-struct InPlaceParts {
-  std::string_view field_name = {};  // the one field reached by name, or empty for none
-  usize field_offset = 0;
-  const ReflectVTable* (*field)() = nullptr;
-  bool indexed = false;  // elements 0 .. length - 1 reached by index
-  usize length = 0;
-  usize stride = 0;
-  const ReflectVTable* (*element)() = nullptr;
-};
-
 // One per reflected type, in the order of the interface's operations. `as_any_raw` and
 // `as_any_raw_mut` have a single definition for every type (the value itself with its own type)
 // and need no slot. The slots of `type_name`, `doc`, `assembly_name`, `as_any(_mut)` and
@@ -286,8 +270,6 @@ struct ReflectVTable {
   // A function, like a field's table, so that the answer folded from a record's field types is
   // made once they are complete.
   bool (*no_variables_inside)() = nullptr;
-  // Null unless the type's parts lie in place (InPlaceParts).
-  const InPlaceParts* in_place = nullptr;
 
   bool holds_no_variables() const { return no_variables_inside != nullptr && no_variables_inside(); }
 };

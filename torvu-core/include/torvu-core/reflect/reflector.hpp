@@ -220,14 +220,6 @@ std::optional<ReflectBox> no_clone(const void* self);
 template <class T>
 inline constexpr ReflectVTable reflect_vtable = reflect_detail::VTableBuilder<T>::make();
 
-namespace reflect_detail {
-// T's table through a call, for the descriptions that name another type's table (InPlaceParts).
-template <class T>
-const ReflectVTable* table_of() {
-  return &reflect_vtable<T>;
-}
-}  // namespace reflect_detail
-
 // The reflected type name of T, a static text.
 template <class T>
 inline constexpr std::string_view type_name_v = Reflector<T>::type_name_text;
@@ -418,7 +410,6 @@ constexpr ReflectVTable VTableBuilder<T>::make() {
   t.type_id = TypeId::of<T>();
   t.own_type_name = R::type_name_text;
   t.destroy = &destroy<T>;
-  if constexpr (requires { R::in_place; }) t.in_place = &R::in_place;
   if constexpr (held_answer<T>() == HeldAnswer::None) {
     t.no_variables_inside = &holds_none;
   } else if constexpr (held_answer<T>() == HeldAnswer::Fold) {
