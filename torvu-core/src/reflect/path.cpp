@@ -48,9 +48,6 @@ struct MutAccess {
   static void fetch(ReflectHashMapMut map, std::string_view key, FunctionRef<void(std::optional<ReflectMut>)> f) {
     try_fetch_by_str_path_mut(std::move(map), key, f);
   }
-  static ReflectMut at(ReflectMut value, usize offset, const ReflectVTable* table) {
-    return ReflectMut(static_cast<unsigned char*>(value.data()) + offset, table);
-  }
 };
 
 struct RefAccess {
@@ -70,9 +67,6 @@ struct RefAccess {
   }
   static void fetch(ReflectHashMapRef map, std::string_view key, FunctionRef<void(std::optional<ReflectRef>)> f) {
     try_fetch_by_str_path(std::move(map), key, f);
-  }
-  static ReflectRef at(ReflectRef value, usize offset, const ReflectVTable* table) {
-    return ReflectRef(static_cast<const unsigned char*>(value.data()) + offset, table);
   }
 };
 
@@ -145,9 +139,11 @@ struct CompiledPathWalk {
     });
   }
 
+  // Apart from the in-place answer: inlined there, the walk's frame and its copy of the view (two
+  // stores read back as one) cost more than the answer itself.
   template <class A>
-  static void resolve(const CompiledPath& path, typename A::View value, FunctionRef<void(typename A::Result)> f) {
-    if (value.vtable() == path.in_place_root_) return f(A::at(value, path.in_place_offset_, path.in_place_leaf_));
+  [[gnu::noinline]] static void walk_from_root(const CompiledPath& path, typename A::View value,
+                                               FunctionRef<void(typename A::Result)> f) {
     walk<A>(path, value, 0, f);
   }
 
@@ -259,11 +255,17 @@ CompiledPath::CompiledPath(std::string_view path, const ReflectVTable& root) : C
 }
 
 void CompiledPath::resolve_mut(ReflectMut value, FunctionRef<void(PathResult)> f) const {
-  path_cpp::CompiledPathWalk::resolve<path_cpp::MutAccess>(*this, value, f);
+  if (value.vtable() == in_place_root_) {
+    return f(ReflectMut(static_cast<unsigned char*>(value.data()) + in_place_offset_, in_place_leaf_));
+  }
+  path_cpp::CompiledPathWalk::walk_from_root<path_cpp::MutAccess>(*this, value, f);
 }
 
 void CompiledPath::resolve(ReflectRef value, FunctionRef<void(PathRefResult)> f) const {
-  path_cpp::CompiledPathWalk::resolve<path_cpp::RefAccess>(*this, value, f);
+  if (value.vtable() == in_place_root_) {
+    return f(ReflectRef(static_cast<const unsigned char*>(value.data()) + in_place_offset_, in_place_leaf_));
+  }
+  path_cpp::CompiledPathWalk::walk_from_root<path_cpp::RefAccess>(*this, value, f);
 }
 
 void try_fetch_by_str_path_mut(ReflectHashMapMut map, std::string_view key,
