@@ -164,55 +164,17 @@ std::span<const TypeId> quaternion_derived_types() {
 }
 
 // ---- Parts in place ------------------------------------------------------------------------
-// "data" and "0" are the value's own bytes (see above); a column array's columns and a column's
-// scalars are plain array elements.
-
-namespace {
-
-struct InPlaceEntry {
-  const ReflectVTable* table;
-  InPlaceParts parts;
-};
-
-template <class T, usize R, usize C, class V>
-void add_in_place_member(std::vector<InPlaceEntry>& out) {
-  using Storage = math::MatrixStorage<T, R, C>;
-  using Column = std::array<T, R>;
-  using Columns = std::array<Column, C>;
-  out.push_back({&reflect_vtable<V>, InPlaceParts{.field_name = "data", .field = &reflect_vtable<Storage>}});
-  out.push_back({&reflect_vtable<Storage>, InPlaceParts{.field_name = "0", .field = &reflect_vtable<Columns>}});
-  out.push_back({&reflect_vtable<Columns>, InPlaceParts{.indexed = true,
-                                                        .length = C,
-                                                        .stride = sizeof(Column),
-                                                        .element = &reflect_vtable<Column>}});
-  out.push_back({&reflect_vtable<Column>, InPlaceParts{.indexed = true,
-                                                       .length = R,
-                                                       .stride = sizeof(T),
-                                                       .element = &reflect_vtable<T>}});
-}
-
-template <class T>
-void add_in_place_family(std::vector<InPlaceEntry>& out) {
-  add_in_place_member<T, 2, 1, Vector2<T>>(out);
-  add_in_place_member<T, 3, 1, Vector3<T>>(out);
-  add_in_place_member<T, 4, 1, Vector4<T>>(out);
-  add_in_place_member<T, 2, 2, Matrix2<T>>(out);
-  add_in_place_member<T, 3, 3, Matrix3<T>>(out);
-  add_in_place_member<T, 4, 4, Matrix4<T>>(out);
-}
 
 const std::vector<InPlaceEntry>& in_place_entries() {
   static const std::vector<InPlaceEntry> entries = [] {
     std::vector<InPlaceEntry> out;
-#define TORVU_ADD_IN_PLACE(T) add_in_place_family<T>(out);
-    TORVU_REFLECT_MATRIX_SCALARS(TORVU_ADD_IN_PLACE)
-#undef TORVU_ADD_IN_PLACE
+    glm_family::add_in_place_a(out);
+    glm_family::add_in_place_b(out);
+    glm_family::add_in_place_c(out);
     return out;
   }();
   return entries;
 }
-
-}  // namespace
 
 // A short scan: paths are compiled once, and read many times.
 const InPlaceParts* in_place_parts(const ReflectVTable& table) {
