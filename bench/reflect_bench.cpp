@@ -363,6 +363,35 @@ void BM_MatrixChainRead(benchmark::State& state) {
 }
 BENCHMARK(BM_MatrixChainRead);
 
+// The same scalar through a path compiled once for the matrix type: the steps lie in the matrix's
+// own bytes, so each read is one call and the callback, as the direct read below.
+void BM_MatrixCompiledPathRead(benchmark::State& state) {
+  const Matrix4<f32> m = bench_matrix();
+  const ReflectRef view = ReflectRef::of(m);
+  const CompiledPath path("data.0[3][2]", reflect_vtable<Matrix4<f32>>);
+  varlen_bench::AllocationsPerIteration allocs(state);
+  for (auto _ : state) {
+    f32 read = 0.0f;
+    path.resolve(view, [&](PathRefResult result) { read = *static_cast<const f32*>(result->data()); });
+    benchmark::DoNotOptimize(read);
+  }
+}
+BENCHMARK(BM_MatrixCompiledPathRead);
+
+// The text of that path walked on every read, as resolve_path does.
+void BM_MatrixTextPathRead(benchmark::State& state) {
+  const Matrix4<f32> m = bench_matrix();
+  const ReflectRef view = ReflectRef::of(m);
+  varlen_bench::AllocationsPerIteration allocs(state);
+  for (auto _ : state) {
+    f32 read = 0.0f;
+    resolve_path(view, "data.0[3][2]",
+                 [&](PathRefResult result) { read = *static_cast<const f32*>(result->data()); });
+    benchmark::DoNotOptimize(read);
+  }
+}
+BENCHMARK(BM_MatrixTextPathRead);
+
 // The baseline: the same scalar read by one operation that the compiler cannot see through (a slot
 // of a table, as every reflected read is) and handed to one callback. A reader the compiler can
 // inline is a plain load (0.4 ns), which no callback-based read can be compared with.

@@ -8,6 +8,7 @@
 // scalars only through lvalues of T itself (the column array's elements), so every access the
 // compiler sees has the scalar's own type.
 #include "glm_family.hpp"
+#include "in_place.hpp"
 
 namespace torvu {
 namespace reflect_detail {
@@ -105,6 +106,21 @@ SetResult replace_whole(void* target, ReflectBox&& given, TypeId type, usize siz
   return std::move(given);
 }
 
+namespace {
+
+// The refusals build an error text and a variant: apart, so that the success path below keeps a
+// small frame (with them inline it saved six registers and 264 bytes of stack on every call).
+[[gnu::noinline]] void refuse_set_field(bool name_matches, std::string_view name, ReflectBox&& given,
+                                        FunctionRef<void(SetFieldResult)> f, const FamilyShape& shape) {
+  if (!name_matches) {
+    return f(
+        std::unexpected(FieldSetError{FieldSetError::MissingField{std::string(name), std::move(given)}}));
+  }
+  f(std::unexpected(FieldSetError{FieldSetError::WrongValueType{shape.field->own_type_name, std::move(given)}}));
+}
+
+}  // namespace
+
 // By name: the one field (exact bytes). The field is the value's own bytes under the field's type,
 // so its replacement is the same swap, checked against the field's type; the box goes straight
 // into the answer.
@@ -114,13 +130,8 @@ void family_set_field(void* value, std::string_view name, ReflectBox&& given,
   const std::string_view field_name = shape.ref_descriptor->name;
   bool same = name.size() == field_name.size();
   for (usize i = 0; same && i < name.size(); ++i) same = name[i] == field_name[i];
-  if (!same) {
-    return f(
-        std::unexpected(FieldSetError{FieldSetError::MissingField{std::string(name), std::move(given)}}));
-  }
-  if (given.type_id() != shape.field->type_id) {
-    return f(std::unexpected(
-        FieldSetError{FieldSetError::WrongValueType{shape.field->own_type_name, std::move(given)}}));
+  if (!same || given.type_id() != shape.field->type_id) {
+    return refuse_set_field(same, name, std::move(given), f, shape);
   }
   swap_bytes(static_cast<unsigned char*>(value), static_cast<unsigned char*>(given.get_mut().data()),
              shape.size);
@@ -150,6 +161,27 @@ std::span<const TypeId> storage_derived_types() {
 std::span<const TypeId> quaternion_derived_types() {
   static const std::vector<TypeId> list;
   return list;
+}
+
+// ---- Parts in place ------------------------------------------------------------------------
+
+const std::vector<InPlaceEntry>& in_place_entries() {
+  static const std::vector<InPlaceEntry> entries = [] {
+    std::vector<InPlaceEntry> out;
+    glm_family::add_in_place_a(out);
+    glm_family::add_in_place_b(out);
+    glm_family::add_in_place_c(out);
+    return out;
+  }();
+  return entries;
+}
+
+// A short scan: paths are compiled once, and read many times.
+const InPlaceParts* in_place_parts(const ReflectVTable& table) {
+  for (const InPlaceEntry& entry : in_place_entries()) {
+    if (entry.table == &table) return &entry.parts;
+  }
+  return nullptr;
 }
 
 // ---- Unit quaternions ----------------------------------------------------------------------

@@ -4,6 +4,8 @@
 // (one unit for all 144 would be the slowest of the library to compile).
 #include "torvu-core/reflect/glm.hpp"
 
+#include "in_place.hpp"
+
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -158,6 +160,52 @@ void MatrixFamilyReflector<V, Field, R, C>::set_field(V& value, std::string_view
                                                       FunctionRef<void(SetFieldResult)> f) {
   glm_family::family_set_field(&value, name, std::move(given), f, glm_family::kShape<V, Field, R, C>);
 }
+
+// ---- Parts in place ------------------------------------------------------------------------
+// "data" and "0" are the value's own bytes (see glm.cpp); a column array's columns and a column's
+// scalars are plain array elements. Listed by the units that make these tables anyway (making
+// them again in glm.cpp cost it 17 s of compile).
+
+struct InPlaceEntry {
+  const ReflectVTable* table;
+  InPlaceParts parts;
+};
+
+namespace glm_family {
+
+template <class T, usize R, usize C, class V>
+void add_in_place_member(std::vector<InPlaceEntry>& out) {
+  using Storage = math::MatrixStorage<T, R, C>;
+  using Column = std::array<T, R>;
+  using Columns = std::array<Column, C>;
+  out.push_back({&reflect_vtable<V>, InPlaceParts{.field_name = "data", .field = &reflect_vtable<Storage>}});
+  out.push_back({&reflect_vtable<Storage>, InPlaceParts{.field_name = "0", .field = &reflect_vtable<Columns>}});
+  out.push_back({&reflect_vtable<Columns>, InPlaceParts{.indexed = true,
+                                                        .length = C,
+                                                        .stride = sizeof(Column),
+                                                        .element = &reflect_vtable<Column>}});
+  out.push_back({&reflect_vtable<Column>, InPlaceParts{.indexed = true,
+                                                       .length = R,
+                                                       .stride = sizeof(T),
+                                                       .element = &reflect_vtable<T>}});
+}
+
+template <class T>
+void add_in_place_family(std::vector<InPlaceEntry>& out) {
+  add_in_place_member<T, 2, 1, Vector2<T>>(out);
+  add_in_place_member<T, 3, 1, Vector3<T>>(out);
+  add_in_place_member<T, 4, 1, Vector4<T>>(out);
+  add_in_place_member<T, 2, 2, Matrix2<T>>(out);
+  add_in_place_member<T, 3, 3, Matrix3<T>>(out);
+  add_in_place_member<T, 4, 4, Matrix4<T>>(out);
+}
+
+// One per glm_family_*.cpp, for its scalars.
+void add_in_place_a(std::vector<InPlaceEntry>& out);
+void add_in_place_b(std::vector<InPlaceEntry>& out);
+void add_in_place_c(std::vector<InPlaceEntry>& out);
+
+}  // namespace glm_family
 
 }  // namespace reflect_detail
 }  // namespace torvu

@@ -8,4 +8,13 @@ TORVU_REFLECT_MATRIX_FAMILY(, u32)
 TORVU_REFLECT_MATRIX_FAMILY(, i64)
 TORVU_REFLECT_MATRIX_FAMILY(, u64)
 
+namespace reflect_detail::glm_family {
+void add_in_place_b(std::vector<InPlaceEntry>& out) {
+  add_in_place_family<i32>(out);
+  add_in_place_family<u32>(out);
+  add_in_place_family<i64>(out);
+  add_in_place_family<u64>(out);
+}
+}  // namespace reflect_detail::glm_family
+
 }  // namespace torvu

@@ -5,6 +5,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 #include <glm/ext/quaternion_double.hpp>
@@ -307,6 +308,7 @@ TEST(MatrixReflection, ReplacingTakesExactlyTheTargetsType) {
 
 TEST(MatrixReflection, PathsReachOneScalarInTheValuesOwnMemory) {
   Matrix4<f32> m = counting_matrix(0.0f);
+  Vector3<f32> variable_free_vector(1.0f);
   bool reached = false;
   resolve_path_mut(ReflectMut::of(m), "data.0[3][2]", [&](PathResult result) {
     ASSERT_TRUE(result.has_value());
@@ -323,6 +325,57 @@ TEST(MatrixReflection, PathsReachOneScalarInTheValuesOwnMemory) {
   EXPECT_EQ(m, expected);
   resolve_path_mut(ReflectMut::of(m), "data.0[4]",
                    [](PathResult result) { EXPECT_FALSE(result.has_value()); });
+
+  // Compiled for the matrix type, the path adds its steps up once and reads the matrix it is given.
+  const CompiledPath compiled("data.0[3][2]", reflect_vtable<Matrix4<f32>>);
+  EXPECT_TRUE(compiled.is_in_place_for(reflect_vtable<Matrix4<f32>>));
+  std::vector<Matrix4<f32>> moving(1, m);
+  for (int round = 0; round < 2; ++round) {
+    compiled.resolve(ReflectRef::of(moving[0]), [&](PathRefResult result) {
+      ASSERT_TRUE(result.has_value());
+      EXPECT_EQ(result->data(), &moving[0][3][2]);
+      EXPECT_EQ(result->type_id(), TypeId::of<f32>());
+      EXPECT_EQ(*static_cast<const f32*>(result->data()), -1.0f);
+    });
+    moving.resize(32);  // the matrix moves
+  }
+  // Places outside the matrix, and the same path on another type, walk and fail as their texts do.
+  for (const char* path : {"data.0[4][0]", "data.0[3][4]", "data.1", "data[0]", "Data.0", "data.0[3][2].self",
+                           "data.0[+3][03]", "data.0[3][2"}) {
+    const CompiledPath other(path, reflect_vtable<Matrix4<f32>>);
+    for (ReflectMut target : {ReflectMut::of(m), ReflectMut::of(variable_free_vector)}) {
+      std::optional<ReflectPathError> text_error;
+      const void* text_place = nullptr;
+      resolve_path_mut(target, path, [&](PathResult result) {
+        if (result) text_place = result->data();
+        else text_error = result.error();
+      });
+      other.resolve_mut(target, [&](PathResult result) {
+        EXPECT_EQ(result.has_value() ? result->data() : nullptr, text_place) << path;
+        EXPECT_EQ(result.has_value() ? std::nullopt : std::optional(result.error()), text_error) << path;
+      });
+    }
+  }
+  EXPECT_TRUE(CompiledPath("data.0[+3][03]", reflect_vtable<Matrix4<f32>>)
+                  .is_in_place_for(reflect_vtable<Matrix4<f32>>));
+  EXPECT_FALSE(CompiledPath("data.0[4][0]", reflect_vtable<Matrix4<f32>>)
+                   .is_in_place_for(reflect_vtable<Matrix4<f32>>));
+  // Every table of the chain below the matrix lies in place too, down to a column of i8.
+  Matrix3<i8> small(0);
+  small[2][1] = 9;
+  for (auto [path, table, root] :
+       {std::tuple{"data.0[2][1]", &reflect_vtable<Matrix3<i8>>, static_cast<const void*>(&small)},
+        std::tuple{"0[2][1]", &reflect_vtable<math::MatrixStorage<i8, 3, 3>>, static_cast<const void*>(&small)},
+        std::tuple{"[2][1]", &reflect_vtable<std::array<std::array<i8, 3>, 3>>, static_cast<const void*>(&small)},
+        std::tuple{"[1]", &reflect_vtable<std::array<i8, 3>>, static_cast<const void*>(&small[2])}}) {
+    const CompiledPath compiled_small(path, *table);
+    EXPECT_TRUE(compiled_small.is_in_place_for(*table)) << path;
+    compiled_small.resolve(ReflectRef(root, table), [&](PathRefResult result) {
+      ASSERT_TRUE(result.has_value()) << path;
+      EXPECT_EQ(result->data(), &small[2][1]) << path;
+      EXPECT_EQ(result->type_id(), TypeId::of<i8>()) << path;
+    });
+  }
 
   // An inheritable vector's by-name setter marks the variable and passes the request on.
   InheritableVariable<Vector3<f32>> variable(Vector3<f32>(1.0f));

@@ -202,4 +202,101 @@ TEST(ReflectPath, DebugTexts) {
   EXPECT_EQ((ReflectPathError{Kind::InvalidDowncast, {}}).debug(true), "InvalidDowncast");
 }
 
+// What each way of walking a path ended on; error texts compared by content, since a compiled
+// path's errors view its own copy of the text.
+template <class Result>
+Outcome outcome_of(const Result& result) {
+  Outcome outcome;
+  if (result) {
+    outcome.address = result->data();
+    outcome.type = result->type_id();
+  } else {
+    outcome.error = result.error();
+  }
+  return outcome;
+}
+
+void expect_same(const Outcome& got, const Outcome& text, std::string_view what, std::string_view path) {
+  EXPECT_EQ(got.address, text.address) << what << " " << path;
+  EXPECT_EQ(got.type, text.type) << what << " " << path;
+  EXPECT_EQ(got.error, text.error) << what << " " << path;
+}
+
+TEST(CompiledPath, AnswersAsItsTextDoes) {
+  std::string deep = "v";
+  for (usize i = 0; i < kMaxPathComponents; ++i) deep += ".self";
+  std::string deep_unclosed = deep.substr(0, deep.size() - 5) + "[1";
+  const std::string paths[] = {
+      "a.b", ".a.b", "a..b.", "a.b.c", "l[1]c", "g[0].[1]", "one[+0]", "m[key]", "m[a.b]", "im[key]",
+      "md[b[c]c", "v.self", "iv.c", "a...b", "", ".", "l.len", "x]y", "x[1", "one[1", "one.[1", "one[1]",
+      "one[]", "one[-1]", "one[99999999999999999999]", "v[x]", "a[0]", "m[Key]", "ints[1]", "md[b[c]d",
+      "a[", "l[5].c[", deep, deep_unclosed, deep.substr(0, deep.size() - 5),
+  };
+  Root root;
+  for (const std::string& path : paths) {
+    Outcome text;
+    resolve_path_mut(ReflectMut::of(root), path, [&](PathResult result) { text = outcome_of(result); });
+    const CompiledPath plain(path);
+    const CompiledPath for_root(path, reflect_vtable<Root>);
+    EXPECT_FALSE(for_root.is_in_place_for(reflect_vtable<Root>)) << path;  // a record walks
+    for (const CompiledPath* compiled : {&plain, &for_root}) {
+      int calls = 0;
+      Outcome got;
+      compiled->resolve_mut(ReflectMut::of(root), [&](PathResult result) {
+        ++calls;
+        got = outcome_of(result);
+        if (!result && result.error().carries_text(result.error().kind) && !result.error().s.empty()) {
+          const char* own = compiled->text().data();
+          EXPECT_TRUE(result.error().s.data() >= own && result.error().s.data() < own + compiled->text().size());
+        }
+      });
+      EXPECT_EQ(calls, 1) << path;
+      expect_same(got, text, "resolve_mut", path);
+      calls = 0;
+      compiled->resolve(ReflectRef::of(root), [&](PathRefResult result) {
+        ++calls;
+        got = outcome_of(result);
+      });
+      EXPECT_EQ(calls, 1) << path;
+      expect_same(got, text, "resolve", path);
+    }
+    Outcome read;
+    resolve_path(ReflectRef::of(root), path, [&](PathRefResult result) { read = outcome_of(result); });
+    expect_same(read, text, "resolve_path", path);
+  }
+
+  // A copy keeps working once the original is gone.
+  std::optional<CompiledPath> original(std::in_place, "l[1].c");
+  const CompiledPath copy = *original;
+  original.reset();
+  copy.resolve_mut(ReflectMut::of(root), [&](PathResult result) {
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->data(), &root.l[1].c);
+  });
+}
+
+TEST(CompiledPath, ReadingLeavesVariablesUnmarkedWritingMarksThem) {
+  Root root;
+  const CompiledPath path("iv.c");
+  path.resolve(ReflectRef::of(root), [](PathRefResult result) { EXPECT_TRUE(result); });
+  EXPECT_EQ(root.iv.flags(), VariableFlags::NONE);
+  path.resolve_mut(ReflectMut::of(root), [](PathResult result) { EXPECT_TRUE(result); });
+  EXPECT_EQ(root.iv.flags().bits, 3);
+}
+
+// A path compiled for a type with nothing in place walks each value where it is now.
+TEST(CompiledPath, AWalkFollowsAValueThatMoved) {
+  using Grid = std::array<std::array<u16, 3>, 2>;
+  std::vector<Grid> grids(1);
+  const CompiledPath path("[1][2]", reflect_vtable<Grid>);
+  for (int round = 0; round < 2; ++round) {
+    path.resolve_mut(ReflectMut::of(grids[0]), [&](PathResult result) {
+      ASSERT_TRUE(result);
+      EXPECT_EQ(result->data(), &grids[0][1][2]);
+      EXPECT_EQ(result->type_id(), TypeId::of<u16>());
+    });
+    grids.resize(64);  // the first grid moves
+  }
+}
+
 }  // namespace path_test

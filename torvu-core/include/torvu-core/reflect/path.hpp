@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "torvu-core/reflect/reflect.hpp"
 
@@ -37,6 +38,7 @@ struct ReflectPathError {
 };
 
 using PathResult = std::expected<ReflectMut, ReflectPathError>;
+using PathRefResult = std::expected<ReflectRef, ReflectPathError>;
 
 // One parsed component, viewing the path text.
 struct Component {
@@ -70,8 +72,57 @@ std::optional<u64> parse_path_index(std::string_view text);
 // an inheritable variable marks it modified, even when the walk then fails.
 void resolve_path_mut(ReflectMut value, std::string_view path, FunctionRef<void(PathResult)> f);
 
+// The same walk, read-only: nothing is marked modified on the way.
+void resolve_path(ReflectRef value, std::string_view path, FunctionRef<void(PathRefResult)> f);
+
 // Looks `key` up in a reflected map keyed by std::string, else by ImmutableString; calls `f` once.
 void try_fetch_by_str_path_mut(ReflectHashMapMut map, std::string_view key,
                                FunctionRef<void(std::optional<ReflectMut>)> f);
+void try_fetch_by_str_path(ReflectHashMapRef map, std::string_view key,
+                           FunctionRef<void(std::optional<ReflectRef>)> f);
+
+namespace path_cpp {
+struct CompiledPathWalk;
+}
+
+// A path parsed once, for reading or writing the same place many times (an animation binding, an
+// editor's row). Walking it answers exactly what walking its text answers, errors included (their
+// texts view the path's own copy of the text).
+//
+// Made for a root type whose steps all lie in the value's own bytes at places fixed by the type
+// ("data.0[3][2]" of a matrix: vectors, matrices, their storages and column arrays), it also adds
+// those places up once: a value of that type is then answered without a walk, at its own address
+// plus that offset, so a value that has moved is read where it is now.
+class CompiledPath {
+ public:
+  explicit CompiledPath(std::string_view path);
+  CompiledPath(std::string_view path, const ReflectVTable& root);
+
+  // Call `f` exactly once, as resolve_path_mut / resolve_path do.
+  void resolve_mut(ReflectMut value, FunctionRef<void(PathResult)> f) const;
+  void resolve(ReflectRef value, FunctionRef<void(PathRefResult)> f) const;
+
+  std::string_view text() const { return text_; }
+  // Whether values of `root` are answered without a walk.
+  bool is_in_place_for(const ReflectVTable& root) const { return in_place_root_ == &root; }
+
+ private:
+  struct Step {
+    Component::Kind kind;
+    u32 begin;
+    u32 size;
+  };
+  friend struct path_cpp::CompiledPathWalk;
+
+  std::string text_;
+  std::vector<Step> steps_;
+  // Where the walk stops after the last step without resolving further: a parse error or TooDeep.
+  std::optional<ReflectPathError::Kind> stop_;
+  u32 stop_begin_ = 0;
+  u32 stop_size_ = 0;
+  const ReflectVTable* in_place_root_ = nullptr;
+  usize in_place_offset_ = 0;
+  const ReflectVTable* in_place_leaf_ = nullptr;
+};
 
 }  // namespace torvu
