@@ -137,11 +137,15 @@ class AnimationPose {
   template <class F>
   void blend_with_if(const AnimationPose& other, f32 weight, F&& keep) {
     usize i = 0;  // the position of `theirs` among the kept node poses
+    // Into an empty pose every object comes in new: the objects of `other` are distinct.
+    const bool fresh = count_ == 0;
     for (usize at = 0; at < other.count_; ++at) {
       const NodePose<H>& theirs = other.entries_[at];
       if (!keep(theirs.node)) continue;
       // Poses blended together mostly list their objects in one order.
-      NodePose<H>* mine = i < count_ && entries_[i].node == theirs.node ? &entries_[i] : find_mut(theirs.node);
+      NodePose<H>* mine = fresh                                          ? nullptr
+                          : i < count_ && entries_[i].node == theirs.node ? &entries_[i]
+                                                                          : find_mut(theirs.node);
       ++i;
       if (mine != nullptr) {
         mine->values.blend_with(theirs.values, weight);

@@ -178,9 +178,10 @@ inline std::optional<TrackValue> fetch_planned(const TrackDataContainer& frames,
 // Replaces the values of `out` (its root motion stays) with those of `sample`; true when they
 // were made from the very list the plan was made from, so that `out` has the plan's layout.
 // Tracks edited since the plan was made are sampled as they are now, their targets found by
-// track id among the plan's bindings.
+// track id among the plan's bindings. When `out` is refilled in place, the layout's nodes marked
+// in `unread` (one entry a node, or none) keep the values they had: no one reads them.
 template <class H>
-bool make_pose(const PoseSample<H>& sample, AnimationPose<H>& out) {
+bool make_pose(const PoseSample<H>& sample, AnimationPose<H>& out, std::span<const u8> unread = {}) {
   out.clear();
   const SamplePlan<H>& plan = *sample.plan;
   bool exact = false;
@@ -196,6 +197,7 @@ bool make_pose(const PoseSample<H>& sample, AnimationPose<H>& out) {
       if (out.refill(plan.serial)) {
         bool whole = true;
         for (usize n = 0; n < layout.nodes.size() && whole; ++n) {
+          if (n < unread.size() && unread[n] != 0) continue;
           const std::span<BoundValue> values = out.values_mut(n);
           const u32 first = layout.nodes[n].first;
           for (usize k = 0; k < values.size(); ++k) {

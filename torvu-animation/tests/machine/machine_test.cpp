@@ -208,6 +208,42 @@ TEST(Machine, LayersBlendWhatCopiesOfTheirStatesPosesWould) {
   }
 }
 
+// A masked layer's blends may leave the masked objects' values unworked: the objects it shows
+// get, bit for bit, what the same blends give them without a mask, whichever mask it has now.
+TEST(Machine, AMaskedLayerShowsWhatItsUnmaskedBlendsGiveAsTheMaskChanges) {
+  const CurveKeyKind lin = CurveKeyKind::linear();
+  const auto build = [&](Animations& animations) {
+    Machine<H> machine;
+    MachineLayer<H>& layer = machine.layers_mut()[0];
+    // The first clip sampled into the output, then blends of weight 0 (run together) and others.
+    const struct {
+      f32 w, x, z, weight;
+    } clips[] = {{1.0f, 0.5f, 0.0f, 1.0f},   {0.95f, 2.0f, 0.04f, 0.0f}, {-0.9f, -1.0f, 0.03f, 0.0f},
+                 {0.8f, 1.5f, 0.02f, 0.35f}, {0.9f, -0.5f, 0.05f, 0.0f}, {-0.7f, 0.25f, 0.01f, 0.6f}};
+    std::vector<BlendPose<H>> inputs;
+    for (const auto& c : clips) {
+      const auto clip = animations.add(bones_clip(c.w, c.x, lin, false, c.z));
+      inputs.emplace_back(PoseWeight::constant(c.weight), layer.add_node(PoseNode<H>::make_play_animation(clip)));
+    }
+    layer.add_state(State<H>("Blend", layer.add_node(PoseNode<H>(BlendAnimations<H>(std::move(inputs))))));
+    return machine;
+  };
+  Animations masked_clips;
+  Animations plain_clips;
+  Machine<H> masked = build(masked_clips);
+  Machine<H> plain = build(plain_clips);
+  const std::vector<H> masks[] = {{H(2, 1)}, {H(2, 1)}, {H(1, 1), H(3, 1)}, {}, {H(3, 1), H(9, 1)}, {H(2, 1)}};
+  f32 dt = 0.07f;
+  for (const std::vector<H>& mask : masks) {
+    masked.layers_mut()[0].set_mask(LayerMask<H>(mask));
+    const std::vector<u32> got = pose_bits(masked.evaluate_pose(masked_clips, dt));
+    AnimationPose<H> expected = plain.evaluate_pose(plain_clips, dt);
+    expected.remove_nodes_if([&](H node) { return masked.layers()[0].mask().contains(node); });
+    EXPECT_EQ(got, pose_bits(expected)) << mask.size() << " masked, dt " << dt;
+    dt += 0.11f;
+  }
+}
+
 TEST(Machine, SharedAnimationsTickOncePerEvaluation) {
   Animations animations;
   const auto shared = animations.add(holding({{kShared, 1.0f}}));

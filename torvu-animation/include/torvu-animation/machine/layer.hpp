@@ -218,7 +218,8 @@ class MachineLayer {
     shown_ = nullptr;
     final_pose_.clear();
     if (active_state_.is_some() || active_transition_.is_some()) {
-      const PoseContext<H> context{nodes_, parameters, animations, dt};
+      // The masked objects leave the layer's pose: its blends need not work their values out.
+      const PoseContext<H> context{nodes_, parameters, animations, dt, mask_.excluded_bones};
       for (const State<H>& state : states_) {
         if (auto root = nodes_.try_borrow(state.root)) (*root)->evaluate(context);
       }

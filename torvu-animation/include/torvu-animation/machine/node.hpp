@@ -54,13 +54,16 @@ class AnimationSet {
   std::vector<Handle<Animation<H>>> items_;
 };
 
-// What an evaluation reads: the layer's nodes, the machine's parameters, the animations.
+// What an evaluation reads: the layer's nodes, the machine's parameters, the animations, and the
+// objects whose values no one reads (a layer's mask, sorted by index): blends may leave those
+// values as they were in their outputs.
 template <class H>
 struct PoseContext {
   const Pool<PoseNode<H>>& nodes;
   const ParameterContainer& parameters;
   const AnimationContainer<H>& animations;
   f32 dt = 0.0f;
+  std::span<const H> unread_objects = {};
 };
 
 namespace node_detail {
@@ -142,12 +145,46 @@ struct ZeroBlendBounds {
 };
 }  // namespace node_detail
 
+namespace node_detail {
+// Which nodes of a layout hold objects of a mask (1 each), made for one layout and one mask.
+struct UnreadNodes {
+  std::shared_ptr<const animation_detail::PoseLayout> layout;
+  std::vector<u32> objects;  // the mask's object indices
+  std::vector<u8> nodes;
+};
+
+// The nodes of `layout` whose objects are among `unread` (sorted by index), one entry a node;
+// none when nothing is unread.
+template <class H>
+std::span<const u8> unread_nodes(UnreadNodes& cache, const std::shared_ptr<const animation_detail::PoseLayout>& layout,
+                                 std::span<const H> unread) {
+  if (unread.empty()) return {};
+  bool same = cache.layout == layout && cache.objects.size() == unread.size();
+  for (usize i = 0; same && i < unread.size(); ++i) same = cache.objects[i] == unread[i].index();
+  if (!same) {
+    cache.layout = layout;
+    cache.objects.clear();
+    for (const H object : unread) cache.objects.push_back(object.index());
+    cache.nodes.assign(layout->nodes.size(), 0);
+    for (usize n = 0; n < layout->nodes.size(); ++n) {
+      // A node's key holds its object's index in its upper half; the search is the mask's own.
+      const u32 index = static_cast<u32>(layout->nodes[n].key >> 32);
+      const auto at =
+          std::lower_bound(unread.begin(), unread.end(), index, [](H a, u32 i) { return a.index() < i; });
+      cache.nodes[n] = at != unread.end() && at->index() == index ? 1 : 0;
+    }
+  }
+  return cache.nodes;
+}
+}  // namespace node_detail
+
 template <class H>
 struct BlendAnimations {
   BasePoseNode<H> base;
   std::vector<BlendPose<H>> pose_sources;
   mutable AnimationPose<H> output_pose;
   mutable node_detail::ZeroBlendBounds zero_bounds;
+  mutable node_detail::UnreadNodes unread;
 
   BlendAnimations() = default;
   explicit BlendAnimations(std::vector<BlendPose<H>> pose_sources) : pose_sources(std::move(pose_sources)) {}
@@ -386,6 +423,8 @@ class PoseNode {
     AnimationPose<H>& out = node.output_pose;
     out.clear();
     const animation_detail::PoseLayout* layout = nullptr;
+    // The layout's nodes no one reads, while the output has the layout.
+    std::span<const u8> unread;
     bool plain = false;
     std::vector<ZeroRunMember>& run = zero_run_scratch();
     const usize run_base = run.size();
@@ -401,7 +440,8 @@ class PoseNode {
         if (layout == nullptr && out.is_empty()) {
           // Sampled straight into the output, as blending it into the empty output would copy it;
           // the play node makes its own copy only if someone reads it.
-          const bool exact = animation_detail::make_pose(sample, out);
+          unread = node_detail::unread_nodes(node.unread, plan.layout, context.unread_objects);
+          const bool exact = animation_detail::make_pose(sample, out, unread);
           if (!out.root_motion) out.root_motion.emplace();
           out.root_motion->blend_with(output.made->root_motion ? *output.made->root_motion : RootMotion{}, weight);
           layout = plan.layout.get();
@@ -415,8 +455,8 @@ class PoseNode {
             out.root_motion->blend_with(output.made->root_motion ? *output.made->root_motion : RootMotion{}, weight);
             continue;
           }
-          apply_zero_run(node, out, run, run_base);
-          if (blend_samples(out, sample, weight)) {
+          apply_zero_run(node, out, run, run_base, unread);
+          if (blend_samples(out, sample, weight, unread)) {
             if (!out.root_motion) out.root_motion.emplace();
             out.root_motion->blend_with(output.made->root_motion ? *output.made->root_motion : RootMotion{}, weight);
           } else {
@@ -425,11 +465,11 @@ class PoseNode {
           continue;
         }
       }
-      if (layout != nullptr) apply_zero_run(node, out, run, run_base);
+      if (layout != nullptr) apply_zero_run(node, out, run, run_base, unread);
       out.blend_with(output.pose(), weight);
       plain = true;
     }
-    if (layout != nullptr) apply_zero_run(node, out, run, run_base);
+    if (layout != nullptr) apply_zero_run(node, out, run, run_base, unread);
     run.resize(run_base);
     return Output{&out};
   }
@@ -437,7 +477,8 @@ class PoseNode {
   // Blends the samples of `sample` into `out`, which has the layout of its plan, by `weight`, as
   // blending the pose they make would: each value toward the sample of its partner's track. The
   // play node's own pose is not made. False, with nothing done, when the list has changed since.
-  static bool blend_samples(AnimationPose<H>& out, const PoseSample<H>& sample, f32 weight) {
+  static bool blend_samples(AnimationPose<H>& out, const PoseSample<H>& sample, f32 weight,
+                            std::span<const u8> unread) {
     const SamplePlan<H>& plan = *sample.plan;
     const animation_detail::PoseLayout& layout = *plan.layout;
     bool done = false;
@@ -446,6 +487,7 @@ class PoseNode {
       done = true;
       usize span = 0;
       for (usize n = 0; n < layout.nodes.size(); ++n) {
+        if (n < unread.size() && unread[n] != 0) continue;
         const std::span<BoundValue> values = out.values_mut(n);
         const u32 first = layout.nodes[n].first;
         for (usize k = 0; k < values.size(); ++k) {
@@ -475,7 +517,7 @@ class PoseNode {
   // Applies the weight-0 blends of the run waiting past `base` to `out`, which has the run's
   // layout, and empties the run.
   static void apply_zero_run(const BlendAnimations<H>& node, AnimationPose<H>& out, std::vector<ZeroRunMember>& run,
-                             usize base) {
+                             usize base, std::span<const u8> unread) {
     if (run.size() == base) return;
     const std::span<const ZeroRunMember> members(run.data() + base, run.size() - base);
     const animation_detail::PoseLayout& layout = *members[0].plan->layout;
@@ -512,6 +554,7 @@ class PoseNode {
     for (usize j = 0; j < layout.values.size(); ++j) {
       const animation_detail::PoseLayout::Value& value = layout.values[j];
       if (layout.values[value.partner].variant != value.variant) continue;
+      if (value.node < unread.size() && unread[value.node] != 0) continue;
       TrackValue& mine = value_of(j);
       if (glm::quat* q = std::get_if<glm::quat>(&mine)) {
         using animation_detail::ZeroRunRotation;
