@@ -14,13 +14,14 @@ class VariableWalk {
  public:
   VariableWalk(Operation operation, std::span<const TypeId> ignored) : operation_(operation), ignored_(ignored) {}
 
-  void reach(const ReflectMut& object) {
+  // Inlined where a value is reached; only values that may hold a variable make a call.
+  [[gnu::always_inline]] void reach(const ReflectMut& object) {
     if (walk_contents::holds_no_variables(*object.vtable())) return;
     enter(object);
   }
 
  private:
-  void enter(const ReflectMut& object) {
+  [[gnu::noinline]] void enter(const ReflectMut& object) {
     if (walk_contents::is_ignored(object, ignored_)) return;
     if (walk_contents::as_variable(object, [this](const ReflectInheritableVariableMut& variable) {
           operation_(variable);
