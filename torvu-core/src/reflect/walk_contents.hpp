@@ -32,7 +32,12 @@ inline bool may_be_variable(const ReflectVTable& table) {
 // Passes the variable `object` is to `found` and returns true, or returns false.
 template <class Found>
 bool as_variable(const ReflectMut& object, Found&& found) {
-  if (!may_be_variable(*object.vtable())) return false;
+  const ReflectVTable& table = *object.vtable();
+  if (table.variable_shape != nullptr) {
+    found(ReflectInheritableVariableMut(object, table.variable_shape));
+    return true;
+  }
+  if (!may_be_variable(table)) return false;
   bool is_variable = false;
   object.as_inheritable_variable_mut([&](std::optional<ReflectInheritableVariableMut> variable) {
     if (!variable) return;
