@@ -584,6 +584,8 @@ struct Reflector<Animation<H>> : RecordReflector<Animation<H>> {
     self.track_bindings.touch();
     Base::fields_mut(self, f);
   }
+  // The same fields as the table: what they hold still decides whether the walks look inside.
+  static constexpr auto fields_mut_of_table = &fields_mut;
   static void field_mut(Animation<H>& self, std::string_view name, FunctionRef<void(std::optional<ReflectMut>)> f) {
     self.track_bindings.touch();
     Base::field_mut(self, name, f);

@@ -92,6 +92,8 @@ struct Reflector<AnimationTracksData> : RecordReflector<AnimationTracksData> {
     self.touch();
     Base::fields_mut(self, f);
   }
+  // The same fields as the table: what they hold still decides whether the walks look inside.
+  static constexpr auto fields_mut_of_table = &fields_mut;
   static void field_mut(AnimationTracksData& self, std::string_view name,
                         FunctionRef<void(std::optional<ReflectMut>)> f) {
     self.touch();

@@ -20,6 +20,11 @@ inline bool is_ignored(const ReflectMut& object, std::span<const TypeId> ignored
   return std::find(ignored.begin(), ignored.end(), object.type_id()) != ignored.end();
 }
 
+// The table's answer, without a call for the types sharing the plain "none".
+inline bool holds_no_variables(const ReflectVTable& table) {
+  return table.no_variables_inside == &reflect_detail::holds_none || table.holds_no_variables();
+}
+
 inline bool may_be_variable(const ReflectVTable& table) {
   return table.as_inheritable_variable_mut != &reflect_detail::answer_none_mut<VariableMutCallback>;
 }
@@ -27,7 +32,12 @@ inline bool may_be_variable(const ReflectVTable& table) {
 // Passes the variable `object` is to `found` and returns true, or returns false.
 template <class Found>
 bool as_variable(const ReflectMut& object, Found&& found) {
-  if (!may_be_variable(*object.vtable())) return false;
+  const ReflectVTable& table = *object.vtable();
+  if (table.variable_shape != nullptr) {
+    found(ReflectInheritableVariableMut(object, table.variable_shape));
+    return true;
+  }
+  if (!may_be_variable(table)) return false;
   bool is_variable = false;
   object.as_inheritable_variable_mut([&](std::optional<ReflectInheritableVariableMut> variable) {
     if (!variable) return;

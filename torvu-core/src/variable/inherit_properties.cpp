@@ -26,8 +26,9 @@ class Walk {
   void pair(ReflectMut child, ReflectRef parent) {
     if (is_ignored(child.type_id()) || is_ignored(parent.type_id())) return;
     if (child.type_id() != parent.type_id()) return fail(InheritError{child.type_name(), parent.type_name()});
-    // Nothing to inherit inside; and with both of one type, nothing inside can differ in type.
-    if (child.vtable()->holds_no_variables()) return;
+    // Nothing to inherit inside; and with both of one type whose values hold the same types,
+    // nothing inside can differ in type (two cases of a variant can, and are reported).
+    if (child.vtable()->holds_no_variables() && child.vtable()->holds_same_types()) return;
 
     // An inheritable variable is settled here: its array and field views would mark it.
     bool settled = false;

@@ -4,29 +4,59 @@
 
 namespace torvu {
 
+namespace inheritable_variable_cpp {
+
 // The walk of `apply_recursively_mut`, asking each object once whether it is a variable; a type
-// that holds none is left without a look inside.
+// that holds none is left before it is entered. Tested where a value is reached (each field,
+// element, map value and variable's content) so a value skipped costs no call of the walk.
+template <class Operation>
+class VariableWalk {
+ public:
+  VariableWalk(Operation operation, std::span<const TypeId> ignored) : operation_(operation), ignored_(ignored) {}
+
+  // Inlined where a value is reached; only values that may hold a variable make a call.
+  [[gnu::always_inline]] void reach(const ReflectMut& object) {
+    if (walk_contents::holds_no_variables(*object.vtable())) return;
+    enter(object);
+  }
+
+ private:
+  [[gnu::noinline]] void enter(const ReflectMut& object) {
+    if (walk_contents::is_ignored(object, ignored_)) return;
+    if (walk_contents::as_variable(object, [this](const ReflectInheritableVariableMut& variable) {
+          operation_(variable);
+          reach(variable.inner_value_mut());
+        }))
+      return;
+    walk_contents::for_each_content(object, [this](const ReflectMut& inner) { reach(inner); });
+  }
+
+  Operation operation_;
+  std::span<const TypeId> ignored_;
+};
+
+template <class Operation>
+void walk_variables(ReflectMut object, Operation operation, std::span<const TypeId> ignored) {
+  VariableWalk<Operation>(operation, ignored).reach(object);
+}
+
+}  // namespace inheritable_variable_cpp
+
+using namespace inheritable_variable_cpp;
+
 void do_with_inheritable_variables(ReflectMut object,
                                    FunctionRef<void(ReflectInheritableVariableMut)> operation,
                                    std::span<const TypeId> ignored) {
-  if (object.vtable()->holds_no_variables() || walk_contents::is_ignored(object, ignored)) return;
-  const auto recurse = [&](ReflectMut inner) { do_with_inheritable_variables(inner, operation, ignored); };
-  if (walk_contents::as_variable(object, [&](const ReflectInheritableVariableMut& variable) {
-        operation(variable);
-        recurse(variable.inner_value_mut());
-      }))
-    return;
-  walk_contents::for_each_content(object, recurse);
+  walk_variables(object, operation, ignored);
 }
 
 void mark_inheritable_properties_modified(ReflectMut object, std::span<const TypeId> ignored) {
-  do_with_inheritable_variables(
-      object, [](ReflectInheritableVariableMut variable) { variable.mark_modified(); }, ignored);
+  walk_variables(object, [](const ReflectInheritableVariableMut& variable) { variable.mark_modified(); }, ignored);
 }
 
 void mark_inheritable_properties_non_modified(ReflectMut object, std::span<const TypeId> ignored) {
-  do_with_inheritable_variables(
-      object, [](ReflectInheritableVariableMut variable) { variable.reset_modified_flag(); }, ignored);
+  walk_variables(
+      object, [](const ReflectInheritableVariableMut& variable) { variable.reset_modified_flag(); }, ignored);
 }
 
 }  // namespace torvu

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -127,9 +128,69 @@ struct OpenProbes {
                 TORVU_FIELD(variable))
 };
 
+// Variants: what the walk may skip is folded from every case's fields, the inactive ones too.
+struct Still {
+  TORVU_REFLECT_CASE(Still, "Still")
+};
+struct Spinning {
+  f32 speed = 1.0f;
+  glm::vec3 axis{0.0f, 1.0f, 0.0f};
+  TORVU_REFLECT_CASE(Spinning, "Spinning", TORVU_FIELD(speed), TORVU_FIELD(axis))
+};
+struct Motion {
+  std::variant<Still, Spinning> cases;
+  TORVU_REFLECT_VARIANT(Motion, "test::free::Motion", "torvu-core", cases)
+};
+struct Followed {
+  u32 id = 0;
+  std::vector<InheritableVariable<f32>> weights{InheritableVariable<f32>(0.25f)};
+  TORVU_REFLECT_CASE(Followed, "Followed", TORVU_FIELD(id), TORVU_FIELD(weights))
+};
+// The variable sits in the second case only.
+struct Source {
+  std::variant<Spinning, Followed> cases;
+  TORVU_REFLECT_VARIANT(Source, "test::free::Source", "torvu-core", cases)
+};
+
+// Node-like records whose reflector lists the table's fields its own way (counting each look
+// inside) and says so: the record's answer is kept.
+struct ListedPlain {
+  std::string name = "plain";
+  Motion motion;
+  usize looked_inside = 0;
+  TORVU_REFLECT(ListedPlain, "test::free::ListedPlain", "torvu-core", TORVU_FIELD(name), TORVU_FIELD(motion))
+};
+struct ListedWithVariable {
+  std::string name = "tracked";
+  Source source{Followed{}};
+  usize looked_inside = 0;
+  TORVU_REFLECT(ListedWithVariable, "test::free::ListedWithVariable", "torvu-core", TORVU_FIELD(name),
+                TORVU_FIELD(source))
+};
+struct ListedPair {
+  ListedPlain plain;
+  ListedWithVariable tracked;
+  TORVU_REFLECT(ListedPair, "test::free::ListedPair", "torvu-core", TORVU_FIELD(plain), TORVU_FIELD(tracked))
+};
+
 }  // namespace variable_free_types_test
 
 namespace torvu {
+
+template <class T>
+struct CountingListingReflector : RecordReflector<T> {
+  static void fields_mut(T& self, FieldsMutCallback f) {
+    ++self.looked_inside;
+    RecordReflector<T>::fields_mut(self, f);
+  }
+  static constexpr auto fields_mut_of_table = &fields_mut;
+};
+template <>
+struct Reflector<variable_free_types_test::ListedPlain>
+    : CountingListingReflector<variable_free_types_test::ListedPlain> {};
+template <>
+struct Reflector<variable_free_types_test::ListedWithVariable>
+    : CountingListingReflector<variable_free_types_test::ListedWithVariable> {};
 
 template <class P>
 struct ProbeReflector : ReflectorDefaults {
@@ -209,6 +270,9 @@ TEST(VariableFreeTypes, LeavesContainersAndRecordsFoldTheirAnswer) {
       {"record of all of these", &reflect_vtable<Plain>, true},
       {"record without fields", &reflect_vtable<Empty>, true},
       {"lock around a record of these", &reflect_vtable<Locked<Plain>>, true},
+      {"variant of plain cases", &reflect_vtable<Motion>, true},
+      {"vector of variants of plain cases", &reflect_vtable<std::vector<Motion>>, true},
+      {"own listing of plain fields", &reflect_vtable<ListedPlain>, true},
 
       {"variable", &reflect_vtable<InheritableVariable<f32>>, false},
       {"variable of a plain value", &reflect_vtable<InheritableVariable<Binding>>, false},
@@ -224,8 +288,18 @@ TEST(VariableFreeTypes, LeavesContainersAndRecordsFoldTheirAnswer) {
       {"list of itself with a variable", &reflect_vtable<TreeWithVariable>, false},
       {"reflector listing other fields", &reflect_vtable<Relisted>, false},
       {"reflector declaring nothing", &reflect_vtable<OpenProbe>, false},
+      {"variant with a variable in its inactive case", &reflect_vtable<Source>, false},
+      {"own listing of a field holding a variable", &reflect_vtable<ListedWithVariable>, false},
   };
   for (const Row& row : rows) EXPECT_EQ(row.table->holds_no_variables(), row.holds_no_variables) << row.type;
+
+  // Whether two values of one type hold the same types: not once a variant may be inside, as a
+  // walk pairing a prefab's value with an instance's must then look (and report different cases).
+  EXPECT_TRUE(reflect_vtable<Plain>.holds_same_types());
+  EXPECT_TRUE(reflect_vtable<u32>.holds_same_types());
+  EXPECT_FALSE(reflect_vtable<Motion>.holds_same_types());
+  EXPECT_FALSE(reflect_vtable<std::vector<Motion>>.holds_same_types());
+  EXPECT_FALSE(reflect_vtable<ListedPlain>.holds_same_types());
 }
 
 // The variables the walk that visits everything reaches, in its order.
@@ -305,6 +379,25 @@ TEST(VariableFreeTypes, ARecordThatHoldsNoneIsNotEntered) {
   Relisted relisted;
   mark_inheritable_properties_non_modified(ReflectMut::of(relisted), {});
   EXPECT_FALSE(relisted.hidden.is_modified());
+}
+
+TEST(VariableFreeTypes, VariantsAndOwnListingsAreSkippedOnlyWhenNothingInsideIsAVariable) {
+  ListedPair pair;
+  const auto& weight = std::get<Followed>(pair.tracked.source.cases).weights[0];
+  const std::vector<const void*> expected = variables_by_full_walk(ReflectMut::of(pair));
+  ASSERT_EQ(expected, std::vector<const void*>{&weight});
+  pair.plain.looked_inside = pair.tracked.looked_inside = 0;
+
+  EXPECT_EQ(variables_found(ReflectMut::of(pair)), expected);
+  EXPECT_EQ(pair.plain.looked_inside, 0u) << "nothing in it can be a variable";
+  EXPECT_EQ(pair.tracked.looked_inside, 1u);
+  mark_inheritable_properties_non_modified(ReflectMut::of(pair), {});
+  EXPECT_FALSE(weight.is_modified());
+
+  // The same type with the variable-free case active holds nothing to find.
+  pair.tracked.source.cases = Spinning{};
+  EXPECT_TRUE(variables_found(ReflectMut::of(pair)).empty());
+  EXPECT_EQ(pair.tracked.looked_inside, 3u);
 }
 
 }  // namespace variable_free_types_test

@@ -34,6 +34,7 @@
 #include "torvu-impl/scene/surface.hpp"
 #include "torvu-impl/scene/surface_data.hpp"
 #include "torvu-impl/scene/terrain/terrain.hpp"
+#include "scene/scene_test_support.hpp"
 #include "torvu-impl/scene/transform.hpp"
 #include "torvu-test/field_rows.hpp"
 
@@ -276,6 +277,7 @@ std::vector<TypeRow> part_rows() {
       case_row("PropertyValue", &made<[] { return PropertyValue(PropertyValue::String{"door"}); }>,
                {{"String@0"}}, others(kPropertyCases, "String@0")),
       node_row("SceneNodeId", &make<SceneNodeId>, {{"0"}}, {"uuid"}),
+      node_row("Script", &made<[] { return scene_testing::counter_script(3); }>, {}, {"script", "instance"}),
       node_row("ScriptRecord", &make<ScriptRecord>, {{"script"}}),
       node_row("CsmOptions", &make<CsmOptions>, {{"split_options"}, {"shadow_bias"}}),
       case_row("FrustumSplitOptions", &made<[] {
@@ -357,6 +359,7 @@ const std::vector<std::string_view> kParameterCases = {"Weight@0", "Rule@0", "In
 std::vector<TypeRow> animation_rows() {
   return {
       animation_row("AnimationTracksData", &make<AnimationTracksData>, {{"tracks"}}),
+      animation_row("Resource<AnimationTracksData>", &make<AnimationTracksDataResource>, {{"untyped"}}, {"tracks"}),
       animation_row("Track", &make<Track>, {{"binding"}, {"frames"}, {"id"}}),
       animation_row("TrackDataContainer", &make<TrackDataContainer>, {{"curves"}, {"kind"}}),
       {"ValueBinding",

@@ -484,6 +484,31 @@ struct CaseTable {
   using P = Parts<std::remove_cvref_t<decltype(info)>>;
 };
 
+// What every case's fields hold, one list.
+template <class... Lists>
+struct JoinHeldInPlace {
+  using type = ReflectHeldInPlace<>;
+};
+template <class... A>
+struct JoinHeldInPlace<ReflectHeldInPlace<A...>> {
+  using type = ReflectHeldInPlace<A...>;
+};
+template <class... A, class... B, class... Rest>
+struct JoinHeldInPlace<ReflectHeldInPlace<A...>, ReflectHeldInPlace<B...>, Rest...>
+    : JoinHeldInPlace<ReflectHeldInPlace<A..., B...>, Rest...> {};
+
+template <class Info>
+struct CaseFieldTypes;
+template <FixedString Name, class Fields>
+struct CaseFieldTypes<CaseInfo<Name, Fields>> : FieldValueTypes<Fields> {};
+
+template <class T, auto VariantMember, class Indices>
+struct VariantHeldTypes;
+template <class T, auto VariantMember, usize... I>
+struct VariantHeldTypes<T, VariantMember, std::index_sequence<I...>>
+    : JoinHeldInPlace<typename CaseFieldTypes<
+          std::remove_cvref_t<decltype(CaseTable<T, VariantMember, I>::info)>>::type...> {};
+
 template <class T, auto VariantMember, class Derived>
 struct InfoReflector<T, VariantInfo<VariantMember, Derived>> : ReflectorDefaults {
   using Variant = std::remove_cvref_t<decltype(std::declval<T&>().*VariantMember)>;
@@ -511,6 +536,11 @@ struct InfoReflector<T, VariantInfo<VariantMember, Derived>> : ReflectorDefaults
   static void fields_mut(T& self, FieldsMutCallback f) {
     with_active(self, [&]<class C>(C) { list_entries_mut(C::entries, &self, f); });
   }
+  // What the fields of all cases hold, trusted while a reflector built on this one keeps this listing.
+  using HeldTypes = typename VariantHeldTypes<T, VariantMember, std::make_index_sequence<kCases>>::type;
+  static constexpr auto fields_mut_of_table = &fields_mut;
+  // Two values may hold different cases, so different types inside.
+  static constexpr bool value_decides_fields = true;
   static void field(const T& self, std::string_view name, FunctionRef<void(std::optional<ReflectRef>)> f) {
     with_active(self, [&]<class C>(C) { record_field(C::entries, &self, name, f); });
   }

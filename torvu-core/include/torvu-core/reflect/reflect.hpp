@@ -227,6 +227,19 @@ struct ReflectHandleVTable {
 // value itself and the texts below, which keeps the tables of ordinary types small.
 struct ReflectVTable {
   TypeId type_id = TypeId::of<void>();
+  // Not an operation: true when neither the value nor anything its views reach can be an
+  // inheritable variable, so the walks that look for variables skip it whole; null when it may
+  // hold one (reflector.hpp). A function, like a field's table, so that the answer folded from a
+  // record's field types is made once they are complete. Beside the type id, which the walks read
+  // with it, on the table's first cache line.
+  bool (*no_variables_inside)() = nullptr;
+  // Not an operation: true when every value of the type holds values of the same types, as
+  // above; a variant, whose active case decides its fields, and anything that may reach one
+  // answer false (null). Lets a walk that pairs two values of one type skip a variable-free pair.
+  bool (*same_types_inside)() = nullptr;
+  // Not an operation: the variable table of a type that is always an inheritable variable (its
+  // variable view is its shape), for the walks to use without asking; null otherwise.
+  const ReflectInheritableVariableVTable* variable_shape = nullptr;
   void (*fmt)(const void* self, std::string& out, bool alternate) = nullptr;
   std::optional<ReflectBox> (*try_clone_box)(const void* self) = nullptr;
   std::span<const TypeId> (*query_derived_types)(const void* self) = nullptr;
@@ -265,13 +278,9 @@ struct ReflectVTable {
   std::string_view doc_text = {};
   std::string_view assembly_name_text = {};
   void (*destroy)(void* owned_self) = nullptr;
-  // True when neither the value nor anything its views reach can be an inheritable variable, so
-  // the walks that look for variables skip it whole; null when it may hold one (reflector.hpp).
-  // A function, like a field's table, so that the answer folded from a record's field types is
-  // made once they are complete.
-  bool (*no_variables_inside)() = nullptr;
 
   bool holds_no_variables() const { return no_variables_inside != nullptr && no_variables_inside(); }
+  bool holds_same_types() const { return same_types_inside != nullptr && same_types_inside(); }
 };
 
 // ---------------------------------------------------------------------------------------------

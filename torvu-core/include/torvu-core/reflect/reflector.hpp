@@ -12,6 +12,7 @@
 //
 // Optional members, each looked up by name:
 //   type_name_text (required), doc_text, assembly_name_text, by_name, copyable, derived_types;
+//   what the variable walks may skip: `holds_no_variables` or `HeldTypes` (below);
 //   typed slot functions (`fmt`, `try_clone_box`, `type_name`, `fields_ref`, `set`, `field`,
 //   `as_array_mut`, …) taking `const T&` or `T&` in place of the `void*` of the table;
 //   nested shapes `ArrayShape`, `ListShape`, `HashMapShape`, `VariableShape`, `HandleShape` whose typed
@@ -68,7 +69,9 @@ struct ReflectCopyable<std::optional<T>> : ReflectCopyable<T> {};
 // the value behind a lock that a forwarding type presents as itself), `ReflectHeldInPlace` for
 // values inside the object (fields, an optional's value). A reflector declares
 // `using HeldTypes = ...;`, or `static constexpr bool holds_no_variables = true;` when nothing it
-// reaches can be a variable. Records declare their field types themselves (record.hpp).
+// reaches can be a variable. Records and variants declare their field types themselves
+// (record.hpp); a reflector built on a record that lists the same fields its own way keeps them
+// by pointing `fields_mut_of_table` at its own `fields_mut`.
 template <class... Types>
 struct ReflectHeld {};
 template <class... Types>
@@ -145,11 +148,46 @@ constexpr bool holds_no_variables() {
   }
 }
 
-// The table's answer: shared for the types that hold nothing, folded for the others.
+// Whether every value of T has the same types inside: false once a variant (whose active case
+// decides its fields) may be reached. Followed like the answer above, where that one is "none".
+template <class T, int Depth>
+constexpr bool same_types_inside();
+
+template <int Depth, class... Types>
+constexpr bool all_same_types_inside(ReflectHeld<Types...>) {
+  if constexpr (Depth == 0) {
+    return false;
+  } else {
+    return (same_types_inside<Types, Depth - 1>() && ...);
+  }
+}
+template <int Depth, class... Types>
+constexpr bool all_same_types_inside(ReflectHeldInPlace<Types...>) {
+  return (same_types_inside<Types, Depth>() && ...);
+}
+
+template <class T, int Depth>
+constexpr bool same_types_inside() {
+  constexpr HeldAnswer answer = held_answer<T>();
+  if constexpr (requires { Reflector<T>::value_decides_fields; }) {
+    return false;
+  } else if constexpr (answer == HeldAnswer::Fold) {
+    return all_same_types_inside<Depth>(typename Reflector<T>::HeldTypes{});
+  } else {
+    return answer == HeldAnswer::None;
+  }
+}
+
+// The table's answers: shared for the types that hold nothing, folded for the others.
 bool holds_none();
 template <class T>
 bool folded_holds_none() {
   constexpr bool answer = holds_no_variables<T, kHeldDepth>();
+  return answer;
+}
+template <class T>
+bool folded_same_types_inside() {
+  constexpr bool answer = same_types_inside<T, kHeldDepth>();
   return answer;
 }
 
@@ -412,8 +450,10 @@ constexpr ReflectVTable VTableBuilder<T>::make() {
   t.destroy = &destroy<T>;
   if constexpr (held_answer<T>() == HeldAnswer::None) {
     t.no_variables_inside = &holds_none;
+    t.same_types_inside = &holds_none;
   } else if constexpr (held_answer<T>() == HeldAnswer::Fold) {
     t.no_variables_inside = &folded_holds_none<T>;
+    t.same_types_inside = &folded_same_types_inside<T>;
   }
 
   t.fmt = [](const void* s, std::string& out, bool alternate) {
@@ -601,6 +641,7 @@ constexpr ReflectVTable VTableBuilder<T>::make() {
     t.as_inheritable_variable_mut = [](void* s, VarMutCb f) {
       f(ReflectInheritableVariableMut(ReflectMut(s, vt()), &VariableTable<T>::value));
     };
+    t.variable_shape = &VariableTable<T>::value;
   } else {
     t.as_inheritable_variable_mut = &answer_none_mut<VarMutCb>;
   }
