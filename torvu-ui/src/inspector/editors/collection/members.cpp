@@ -5,21 +5,14 @@
 #include "torvu-ui/inspector/editors/cell.hpp"
 #include "torvu-ui/inspector/editors/collection_members.hpp"
 #include "torvu-ui/inspector/editors/container.hpp"
+#include "member_parts.hpp"
 
 namespace torvu {
 
-#define TORVU_COLLECTION_EDITOR_INSTANTIATE(T)                                   \
-  template class ReflectedAs<CollectionEditor<T>, Control>;                      \
-  template class ControlOf<CollectionEditor<T>, ComponentQueries::OwnTypeOnly>; \
-  template class CollectionEditor<T>;                                            \
-  template class VecCollectionPropertyEditorDefinition<T>;
 TORVU_COLLECTION_EDITOR_UI_ELEMENTS(TORVU_COLLECTION_EDITOR_INSTANTIATE)
-#undef TORVU_COLLECTION_EDITOR_INSTANTIATE
 
 void register_collection_editors(PropertyEditorDefinitionContainer& container) {
-#define TORVU_COLLECTION_EDITOR_INSERT(T) container.insert(VecCollectionPropertyEditorDefinition<T>{});
   TORVU_COLLECTION_EDITOR_UI_ELEMENTS(TORVU_COLLECTION_EDITOR_INSERT)
-#undef TORVU_COLLECTION_EDITOR_INSERT
   collection_detail::insert_value_lists(container);
   register_cell_editors(container);
 }
