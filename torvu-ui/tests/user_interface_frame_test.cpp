@@ -269,7 +269,9 @@ TEST(UserInterfaceDrawSwitch, AnUndrawnInterfaceBuildsNoDrawingButLaysOutAndReac
     EXPECT_FALSE(drawn.ui.render_data().is_empty());
     EXPECT_TRUE(undrawn.ui.render_data().is_empty());
     // Nothing is drawn until pointer input needs the shapes to pick by (the first click, frame 2).
-    if (i < 2) EXPECT_EQ(probe(undrawn.ui, undrawn.probe).draw_calls, 0);
+    if (i < 2) {
+      EXPECT_EQ(probe(undrawn.ui, undrawn.probe).draw_calls, 0);
+    }
   }
   EXPECT_LT(probe(undrawn.ui, undrawn.probe).draw_calls, probe(drawn.ui, drawn.probe).draw_calls);
   EXPECT_EQ(clicks, 2u) << "the button reports a click in each of the two clicking frames";

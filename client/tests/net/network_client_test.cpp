@@ -74,7 +74,9 @@ TEST(NetworkClientConnect, ARefusalFromAServerNotYetUpIsNeitherAFailedReadNorALo
     ASSERT_TRUE(refused.revents & POLLERR);
     TestServer server(address);
     ASSERT_TRUE(server.ok()) << server.error;
-    if (read_first) EXPECT_TRUE(client->receive_all().empty()) << "read first";
+    if (read_first) {
+      EXPECT_TRUE(client->receive_all().empty()) << "read first";
+    }
     client->send(CM::SetReady{true});
     const auto m = server.next_message();
     ASSERT_TRUE(m) << "read first: " << read_first;

@@ -71,7 +71,9 @@ TEST(Framing, ConsecutiveDatagramsEachDecodeAlone) {
     ASSERT_EQ(n, static_cast<int>(c.encoded.size())) << c.what << ": the library decodes it alone";
     library.resize(static_cast<usize>(n));
     EXPECT_EQ(library, c.encoded) << c.what;
-    if (c.compresses) EXPECT_LT(datagram.size(), c.encoded.size() / 4) << c.what;
+    if (c.compresses) {
+      EXPECT_LT(datagram.size(), c.encoded.size() / 4) << c.what;
+    }
   }
 }
 

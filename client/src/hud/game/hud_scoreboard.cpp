@@ -199,7 +199,6 @@ struct Painter {
   }
 
   void rows(const Side& side) {
-    torvu::UserInterface& ui = step.ui;
     for (usize i = 0; i < scoreboard::kSlots; ++i) {
       const f32 y = side.first_y + static_cast<f32>(i) * 20 * s;
       step.set_position(side.bgs[i], {x0, y});
@@ -231,7 +230,6 @@ struct Painter {
   }
 
   void buttons(const Side& side) {
-    torvu::UserInterface& ui = step.ui;
     const bool bot = game.test_player && game.test_player->bot_brain;
     for (usize i = 0; i < scoreboard::kSlots; ++i) {
       const std::array<WidgetHandle, 4> boxes{side.mute[i], side.cheat[i], side.toxic[i], side.kick[i]};

@@ -122,9 +122,15 @@ TEST(HudSent, ItShowsWhatARefreshQueueingEverythingShowsAndQueuesNothingWhenNoth
       const std::vector<HudWidget> queued = refresh(cached);
       every.game.hud_sent.clear();
       const std::vector<HudWidget> queued_by_every = refresh(every);
-      if (i == 0) EXPECT_FALSE(queued.empty()) << name << ": the change is queued";
-      if (i == 2) EXPECT_TRUE(queued.empty()) << name << ": " << queued.size() << " messages for no change";
-      if (++steps > 1) EXPECT_LT(queued.size(), queued_by_every.size()) << name << ", step " << i;
+      if (i == 0) {
+        EXPECT_FALSE(queued.empty()) << name << ": the change is queued";
+      }
+      if (i == 2) {
+        EXPECT_TRUE(queued.empty()) << name << ": " << queued.size() << " messages for no change";
+      }
+      if (++steps > 1) {
+        EXPECT_LT(queued.size(), queued_by_every.size()) << name << ", step " << i;
+      }
       for (usize k = 0; k < widgets.size(); ++k)
         ASSERT_EQ(shown(hud_test::look(cached.ui(), widgets[k])), shown(hud_test::look(every.ui(), twins[k])))
             << name << ", step " << i << ", root child " << k;
