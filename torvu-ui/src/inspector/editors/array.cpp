@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <utility>
 
 #include "inspector/editors/array/registration.hpp"
@@ -29,26 +28,30 @@ std::string debug_of(const V& value, bool alternate) {
   return out;
 }
 
-// "name[" once; each element then rewrites only its digits in place, and the length and closing
-// bracket only when the digit count changes (at 10 of a 16-element refresh). Cutting and
-// re-appending the tail for every element was a third of a refresh's own time.
+// "name[" once, then "]" after the digits of the current width; an index of that width only
+// writes its digits in place. Rewriting the whole index text (or cutting and re-appending the
+// tail) for every element was a third of a refresh's own time.
 class IndexedText {
  public:
   explicit IndexedText(std::string_view base) : text_(base), prefix_(base.size() + 1) { text_ += '['; }
-  std::string_view at(std::string_view digits) {
-    if (text_.size() != prefix_ + digits.size() + 1) {
-      text_.resize(prefix_ + digits.size() + 1);
-      text_.back() = ']';
-    }
-    char* out = text_.data() + prefix_;
-    for (const char digit : digits) *out++ = digit;
-    return text_;
+  // Makes room for `width` digits; may move the text.
+  void set_width(usize width) {
+    text_.resize(prefix_ + width + 1);
+    text_.back() = ']';
   }
+  char* digits() { return text_.data() + prefix_; }
+  std::string_view text() const { return text_; }
 
  private:
   std::string text_;
   usize prefix_;
 };
+
+usize decimal_width(usize value) {
+  usize width = 1;
+  for (; value >= 10; value /= 10) ++width;
+  return width;
+}
 
 // Element i presented as a field of its own: the array's descriptor with the element's names.
 // One view serves every element of a build or a refresh, so the name texts are made once and
@@ -69,13 +72,29 @@ class ElementView {
   // The field of element `index` stored at `element`; its path is returned apart, to be copied
   // into the element's context.
   std::string_view point_at(usize index, const void* element) {
-    char digits[24];
-    const std::string_view index_text(digits, static_cast<usize>(
-                                                  std::to_chars(digits, digits + sizeof(digits), index).ptr - digits));
-    descriptor_.name = name_.at(index_text);
-    descriptor_.display_name = display_name_.at(index_text);
+    const usize width = decimal_width(index);
+    if (width != width_) {
+      width_ = width;
+      name_.set_width(width);
+      display_name_.set_width(width);
+      path_.set_width(width);
+      descriptor_.name = name_.text();
+      descriptor_.display_name = display_name_.text();
+    }
+    // The three texts take the same digits, written from the last.
+    char* name = name_.digits() + width;
+    char* display_name = display_name_.digits() + width;
+    char* path = path_.digits() + width;
+    usize rest = index;
+    do {
+      const char digit = static_cast<char>('0' + rest % 10);
+      *--name = digit;
+      *--display_name = digit;
+      *--path = digit;
+      rest /= 10;
+    } while (rest != 0);
     field_.value = FieldValueRef(element, type_.vtable);
-    return path_.at(index_text);
+    return path_.text();
   }
   const FieldRef& field() const { return field_; }
 
@@ -86,6 +105,7 @@ class ElementView {
   const array_editor_detail::ElementType& type_;
   FieldDescriptor descriptor_;
   FieldRef field_;
+  usize width_ = 0;
 };
 
 const void* element_at(const void* elements, const array_editor_detail::ElementType& type, usize index) {
