@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <utility>
 
 #include "inspector/editors/array/registration.hpp"
@@ -28,23 +29,29 @@ std::string debug_of(const V& value, bool alternate) {
   return out;
 }
 
-// "name[" once, then "]" after the digits of the current width; an index of that width only
-// writes its digits in place. Rewriting the whole index text (or cutting and re-appending the
-// tail) for every element was a third of a refresh's own time.
+// "name[" once with room for the widest index, then "]" after the digits of the current width;
+// an index of that width only writes its digits in place. Rewriting the whole index text (or
+// cutting and re-appending the tail) for every element was a third of a refresh's own time.
 class IndexedText {
  public:
-  explicit IndexedText(std::string_view base) : text_(base), prefix_(base.size() + 1) { text_ += '['; }
-  // Makes room for `width` digits; may move the text.
+  IndexedText(std::string_view base, usize max_width)
+      : text_(base.size() + max_width + 2, ']'), prefix_(base.size() + 1) {
+    std::copy(base.begin(), base.end(), text_.begin());
+    text_[base.size()] = '[';
+  }
+  // Closes the text after `width` digits; the text moves only for a width above the widest.
   void set_width(usize width) {
-    text_.resize(prefix_ + width + 1);
-    text_.back() = ']';
+    if (text_.size() < prefix_ + width + 1) text_.resize(prefix_ + width + 1);
+    text_[prefix_ + width] = ']';
+    length_ = prefix_ + width + 1;
   }
   char* digits() { return text_.data() + prefix_; }
-  std::string_view text() const { return text_; }
+  std::string_view text() const { return {text_.data(), length_}; }
 
  private:
   std::string text_;
   usize prefix_;
+  usize length_ = 0;
 };
 
 usize decimal_width(usize value) {
@@ -59,10 +66,10 @@ usize decimal_width(usize value) {
 class ElementView {
  public:
   ElementView(const FieldDescriptor& array_descriptor, std::string_view base_path,
-              const array_editor_detail::ElementType& type)
-      : name_(array_descriptor.name),
-        display_name_(array_descriptor.display_name),
-        path_(base_path),
+              const array_editor_detail::ElementType& type, usize count)
+      : name_(array_descriptor.name, decimal_width(count)),
+        display_name_(array_descriptor.display_name, decimal_width(count)),
+        path_(base_path, decimal_width(count)),
         type_(type),
         descriptor_(array_descriptor),
         field_{&descriptor_, FieldValueRef(nullptr, type.vtable)} {}
@@ -72,19 +79,11 @@ class ElementView {
   // The field of element `index` stored at `element`; its path is returned apart, to be copied
   // into the element's context.
   std::string_view point_at(usize index, const void* element) {
-    const usize width = decimal_width(index);
-    if (width != width_) {
-      width_ = width;
-      name_.set_width(width);
-      display_name_.set_width(width);
-      path_.set_width(width);
-      descriptor_.name = name_.text();
-      descriptor_.display_name = display_name_.text();
-    }
+    if (index < width_from_ || index >= width_until_) set_width_for(index);
     // The three texts take the same digits, written from the last.
-    char* name = name_.digits() + width;
-    char* display_name = display_name_.digits() + width;
-    char* path = path_.digits() + width;
+    char* name = name_digits_end_;
+    char* display_name = display_name_digits_end_;
+    char* path = path_digits_end_;
     usize rest = index;
     do {
       const char digit = static_cast<char>('0' + rest % 10);
@@ -94,18 +93,47 @@ class ElementView {
       rest /= 10;
     } while (rest != 0);
     field_.value = FieldValueRef(element, type_.vtable);
-    return path_.text();
+    return path_text_;
   }
   const FieldRef& field() const { return field_; }
 
  private:
+  // Closes the texts after the digit count of `index`; the indices of that count are then
+  // written in place. Element indices rise one by one, so this runs once per digit count.
+  void set_width_for(usize index) {
+    usize width = 1;
+    width_from_ = 0;
+    width_until_ = 10;
+    for (usize rest = index; rest >= 10; rest /= 10) {
+      ++width;
+      width_from_ = width_until_;
+      width_until_ = width_until_ > std::numeric_limits<usize>::max() / 10 ? std::numeric_limits<usize>::max()
+                                                                           : width_until_ * 10;
+    }
+    name_.set_width(width);
+    display_name_.set_width(width);
+    path_.set_width(width);
+    descriptor_.name = name_.text();
+    descriptor_.display_name = display_name_.text();
+    path_text_ = path_.text();
+    name_digits_end_ = name_.digits() + width;
+    display_name_digits_end_ = display_name_.digits() + width;
+    path_digits_end_ = path_.digits() + width;
+  }
+
   IndexedText name_;
   IndexedText display_name_;
   IndexedText path_;
   const array_editor_detail::ElementType& type_;
   FieldDescriptor descriptor_;
   FieldRef field_;
-  usize width_ = 0;
+  // The indices [width_from_, width_until_) have the digit count the texts are sized for.
+  usize width_from_ = 1;
+  usize width_until_ = 0;
+  char* name_digits_end_ = nullptr;
+  char* display_name_digits_end_ = nullptr;
+  char* path_digits_end_ = nullptr;
+  std::string_view path_text_;
 };
 
 const void* element_at(const void* elements, const array_editor_detail::ElementType& type, usize index) {
@@ -212,7 +240,7 @@ std::expected<Handle<UiNode>, InspectorError> array_editor_detail::build(
       return std::unexpected(InspectorError::custom("Missing property editor of type " + std::string(type.name)));
     }
   }
-  array_cpp::ElementView view(descriptor, property_path, type);
+  array_cpp::ElementView view(descriptor, property_path, type, count);
   for (usize index = 0; index < count; ++index) {
     const std::string_view path = view.point_at(index, array_cpp::element_at(elements, type, index));
     CreateInstanceResult instance = definition->create_instance(PropertyEditorBuildContext{
@@ -313,11 +341,23 @@ CreateMessageResult array_editor_detail::create_message(const ArrayShape& shape,
     element_editors = more_editors.data();
   }
   for (usize index = 0; index < synced; ++index) element_editors[index] = editor->items[index].editor_instance.editor();
-  array_cpp::ElementView view(*ctx.property.descriptor, ctx.base_path, type);
+  array_cpp::ElementView view(*ctx.property.descriptor, ctx.base_path, type, synced);
   for (usize index = 0; index < synced; ++index) {
     const std::string_view path = view.point_at(index, array_cpp::element_at(*elements, type, index));
-    CreateMessageResult message =
-        definition->create_message(ctx.element(element_editors[index], view.field(), std::string(path)));
+    // The element's context made in place: its path is copied once, straight from the view.
+    CreateMessageResult message = definition->create_message(PropertyEditorMessageContext{
+        .editor = element_editors[index],
+        .ui = ctx.ui,
+        .property = view.field(),
+        .definition_container = ctx.definition_container,
+        .layer_index = ctx.layer_index + 1,
+        .environment = ctx.environment,
+        .generate_property_string_values = ctx.generate_property_string_values,
+        .filter = ctx.filter,
+        .name_column_width = ctx.name_column_width,
+        .base_path = std::string(path),
+        .has_parent_object = ctx.has_parent_object,
+    });
     if (!message) return std::unexpected(std::move(message).error());
     if (*message) ctx.ui.send_message(std::move(**message).with_delivery(MessageDelivery::SyncOnly));
   }
