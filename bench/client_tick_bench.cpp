@@ -110,6 +110,40 @@ void BM_InteractiveTick(benchmark::State& state) {
 }
 BENCHMARK(BM_InteractiveTick);
 
+// One input datagram's size (244 bytes) sent over loopback. Arg 0: `sendto` naming the server
+// on an unaimed socket; 1: `send` on a socket connected to it. Arg 1: 0 the server never reads
+// (its buffer fills and the kernel drops what arrives, as in BM_InteractiveTick), 1 it drains
+// everything every 32 sends, outside the timing.
+void BM_LoopbackSend(benchmark::State& state) {
+  const bool aimed = state.range(0) == 1;
+  const bool drained = state.range(1) == 1;
+  auto server = proto::NetworkSocket::bind("127.0.0.1:0");
+  auto client = proto::NetworkSocket::bind("127.0.0.1:0");
+  if (!server || !client) {
+    state.SkipWithError("no loopback socket");
+    return;
+  }
+  const proto::SocketAddress to = server->local_address();
+  if (aimed && !client->aim_at(to)) {
+    state.SkipWithError("could not connect the socket");
+    return;
+  }
+  const std::vector<game::u8> datagram(244, 0x5a);
+  std::vector<proto::Datagram> received;
+  long sent = 0;
+  for (auto _ : state) {
+    const auto result = aimed ? client->send_bytes(datagram) : client->send_bytes_to(datagram, to);
+    benchmark::DoNotOptimize(result);
+    if (drained && ++sent % 32 == 0) {
+      state.PauseTiming();
+      received.clear();
+      (void)server->recv_many(received, 64);
+      state.ResumeTiming();
+    }
+  }
+}
+BENCHMARK(BM_LoopbackSend)->ArgNames({"aimed", "drained"})->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
+
 void BM_InputFramesDatagram(benchmark::State& state) {
   proto::ClientMessage::InputFrames batch;
   for (game::u64 t = 1; t <= 16; ++t) {
