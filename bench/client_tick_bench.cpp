@@ -1,5 +1,6 @@
 // The client's tick on the yard: an interactive tick with its datagram encoded and sent over
-// loopback (goal: at most 1.3× a player tick, no allocation but the copy of the contact normals),
+// loopback (goal: at most 1.3× a player tick, no allocation but the copy of the contact normals;
+// BM_LoopbackSend is the send alone, on an unaimed and on a connected socket),
 // a correction that replays 40 predicted ticks (goal: at most 1.1×
 // 40 player ticks), one datagram of 16 input frames encoded, compressed and framed (goal: at most
 // 5 µs, the wire at most half the encoded bytes), and a frame update with no tick due, 10 remote

@@ -52,6 +52,7 @@ struct Asked {
   std::string name, display_name, path, doc;
   usize layer = 0;
   Handle<UiNode> editor;
+  const void* value = nullptr;  // where the element's value was read
 };
 struct ProbeRecords {
   std::vector<Asked> built, synced;
@@ -106,7 +107,7 @@ class ProbeElement final : public PropertyEditorDefinition {
   static Asked asked(const FieldRef& property, std::string_view path, usize layer, Handle<UiNode> editor) {
     const FieldDescriptor& d = *property.descriptor;
     return Asked{std::string(d.name), std::string(d.display_name), std::string(path), std::string(d.doc), layer,
-                 editor};
+                 editor, property.value.field_value_as_any_ref().ptr};
   }
 };
 
@@ -454,6 +455,34 @@ void check_refreshes() {
 
 TEST(ArrayMembers, ARefreshSendsEachItemItsRequestSyncOnly) {
   for_each_type(WideTypes{}, []<class T>(std::type_identity<T>) { check_refreshes<T>(); });
+}
+
+// Past index 9 the element texts grow by a digit: every element of a 16-element refresh, twice
+// over the same editor, is named by its own index and reads its own element in place.
+TEST(ArrayMembers, ARefreshNamesEveryElementByIndexAcrossTheDigitStep) {
+  ArrayHarness h;
+  h.add_probe<u16>();
+  const OwnedField<std::array<u16, 16>> field(kValues, {});
+  const CreateInstanceResult row = h.build(ArrayPropertyEditorDefinition<u16, 16>{}, field.ref(), 0, "values");
+  ASSERT_TRUE(row.has_value());
+  const std::vector<Handle<UiNode>> elements = h.item_editors(row->editor());
+  h.routed();
+  for (int pass = 0; pass < 2; ++pass) {
+    h.records->synced.clear();
+    ASSERT_TRUE(h.sync(ArrayPropertyEditorDefinition<u16, 16>{}, field.ref(), row->editor()).has_value());
+    ASSERT_EQ(h.records->synced.size(), 16u);
+    for (usize i = 0; i < 16; ++i) {
+      SCOPED_TRACE("pass " + std::to_string(pass) + ", element " + std::to_string(i));
+      const Asked& asked = h.records->synced[i];
+      const std::string index = "[" + std::to_string(i) + "]";
+      EXPECT_EQ(asked.name, "values" + index);
+      EXPECT_EQ(asked.display_name, "Values" + index);
+      EXPECT_EQ(asked.path, "rig" + index);
+      EXPECT_EQ(asked.editor, elements[i]);
+      EXPECT_EQ(asked.value, &field.value[i]);
+    }
+    EXPECT_EQ(destinations(h.routed()), elements);
+  }
 }
 
 TEST(ArrayMembers, ARefreshFailsOnTheEditorFirstThenTheValueThenAnElement) {
