@@ -112,10 +112,49 @@ bool TrackDataContainer::keys_share_locations() const {
 
 namespace {
 
+// Component `i`'s sample in the span from key `left` to key `at`; `s0` is the fraction of the
+// first curve's span, which a curve whose span has the very same ends shares bit for bit.
+[[gnu::always_inline]] inline f32 shared_component(const Curve& curve, usize left, usize at, f32 time, u32 l0,
+                                                   u32 r0, f32 s0) {
+  const std::span<const CurveKey> own = curve.keys();
+  const CurveKey& r = own[at];
+  const CurveKey& l = own[left];
+  const f32 s = std::bit_cast<u32>(l.location) == l0 && std::bit_cast<u32>(r.location) == r0
+                    ? s0
+                    : (time - l.location) / (r.location - l.location);
+  switch (l.kind.tag()) {
+    case CurveKeyKindTag::Constant:
+      return s == 1.0f ? r.value : l.value;
+    case CurveKeyKindTag::Linear:
+      return s * (r.value - l.value) + l.value;
+    case CurveKeyKindTag::Cubic:
+      break;
+  }
+  return curve.value_at(time);
+}
+
+// The sample of a kind of `N` components inside the keys. The count is known when compiled, so
+// that the components' key loads are issued together: they, not the arithmetic, are what a
+// blended pose waits on.
+template <usize N>
+[[gnu::always_inline]] inline std::optional<TrackValue> shared_inside(const TrackDataContainer& frames, usize left,
+                                                                      usize at, f32 time) {
+  const std::vector<Curve>& curves = frames.curves;
+  const std::span<const CurveKey> keys = curves[0].keys();
+  const u32 l0 = std::bit_cast<u32>(keys[left].location);
+  const u32 r0 = std::bit_cast<u32>(keys[at].location);
+  const f32 s0 = (time - keys[left].location) / (keys[at].location - keys[left].location);
+  std::array<f32, 4> c{};
+#pragma GCC unroll 4
+  for (usize i = 0; i < N; ++i) c[i] = shared_component(curves[i], left, at, time, l0, r0, s0);
+  return assemble_track_value(frames.kind, [&](usize i) { return c[i]; });
+}
+
 std::optional<TrackValue> fetch_shared(const TrackDataContainer& frames, f32 time, usize* hint) {
   const std::vector<Curve>& curves = frames.curves;
   const TrackValueKind kind = frames.kind;
-  if (curves.size() < track_value_kind_components(kind)) return std::nullopt;
+  const usize count = track_value_kind_components(kind);
+  if (curves.size() < count) return std::nullopt;
   const std::span<const CurveKey> keys = curves[0].keys();
   if (keys.empty()) return frames.fetch(time);
   // The edges as `Curve::fetch_at` takes them, then the span's right key found once.
@@ -138,33 +177,18 @@ std::optional<TrackValue> fetch_shared(const TrackDataContainer& frames, f32 tim
     if (hint != nullptr) *hint = at;
   }
   const usize left = at == 0 ? 0 : at - 1;
-  // The span's fraction is worked out once: a curve whose span has the very same ends gets the
-  // same quotient, bit for bit, as its own division would give.
-  const u32 l0 = std::bit_cast<u32>(keys[left].location);
-  const u32 r0 = std::bit_cast<u32>(keys[at].location);
-  const f32 s0 = (time - keys[left].location) / (keys[at].location - keys[left].location);
-  std::array<f32, 4> c{};
-  const usize count = track_value_kind_components(kind);
-  for (usize i = 0; i < count; ++i) {
-    const std::span<const CurveKey> own = curves[i].keys();
-    const CurveKey& r = own[at];
-    const CurveKey& l = own[left];
-    const f32 s = std::bit_cast<u32>(l.location) == l0 && std::bit_cast<u32>(r.location) == r0
-                      ? s0
-                      : (time - l.location) / (r.location - l.location);
-    switch (l.kind.tag()) {
-      case CurveKeyKindTag::Constant:
-        c[i] = s == 1.0f ? r.value : l.value;
-        break;
-      case CurveKeyKindTag::Linear:
-        c[i] = s * (r.value - l.value) + l.value;
-        break;
-      case CurveKeyKindTag::Cubic:
-        c[i] = curves[i].value_at(time);
-        break;
-    }
+  switch (count) {
+    case 1:
+      return shared_inside<1>(frames, left, at, time);
+    case 2:
+      return shared_inside<2>(frames, left, at, time);
+    case 3:
+      return shared_inside<3>(frames, left, at, time);
+    case 4:
+      return shared_inside<4>(frames, left, at, time);
+    default:
+      return std::nullopt;
   }
-  return assemble_track_value(kind, [&](usize i) { return c[i]; });
 }
 
 }  // namespace

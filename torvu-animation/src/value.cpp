@@ -318,7 +318,11 @@ std::string BoundValue::debug() const {
   return fmt::format("BoundValue {{ binding: {}, value: {} }}", binding.debug(), track_value_debug(value));
 }
 
-glm::quat nlerp_shortest(const glm::quat& a_in, const glm::quat& b, f32 weight) {
+namespace value_detail {
+
+// Inlined where a pose's rotations are blended, one call a value.
+[[gnu::always_inline]] inline glm::quat nlerp_shortest_inline(const glm::quat& a_in, const glm::quat& b,
+                                                             f32 weight) {
   glm::quat a = a_in;
   if (glm::dot(a, b) < 0.0f) a = -a;
   const f32 rest = 1.0f - weight;
@@ -328,6 +332,12 @@ glm::quat nlerp_shortest(const glm::quat& a_in, const glm::quat& b, f32 weight) 
   // Opposite rotations can meet at zero only through NaN weights; keep the receiving value.
   if (!(length > 0.0f)) return a_in;
   return glm::quat(r.w / length, r.x / length, r.y / length, r.z / length);
+}
+
+}  // namespace value_detail
+
+glm::quat nlerp_shortest(const glm::quat& a, const glm::quat& b, f32 weight) {
+  return value_detail::nlerp_shortest_inline(a, b, weight);
 }
 
 void blend_track_value(TrackValue& a, const TrackValue& b, f32 weight) {
@@ -349,7 +359,7 @@ void blend_track_value(TrackValue& a, const TrackValue& b, f32 weight) {
       a = lerp_components(std::get<glm::vec4>(a), std::get<glm::vec4>(b), weight);
       break;
     default:
-      a = nlerp_shortest(std::get<glm::quat>(a), std::get<glm::quat>(b), weight);
+      a = nlerp_shortest_inline(std::get<glm::quat>(a), std::get<glm::quat>(b), weight);
       break;
   }
 }

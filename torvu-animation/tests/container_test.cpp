@@ -3,6 +3,8 @@
 #include <bit>
 #include <limits>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -90,11 +92,21 @@ TEST(TrackDataContainer, FetchOnSharedKeysMatchesFetch) {
                      curve({1.0f, 0.9f, 0.8f, 0.95f, 1.0f}, {lin, con, lin, cub, lin})};
   TrackDataContainer real(TrackValueKind::Real);
   real.curves = {curve({2.0f, 3.0f, 5.0f, 4.0f, 1.0f}, {con, con, con, lin, lin})};
-  ASSERT_TRUE(rotation.keys_share_locations());
-  ASSERT_TRUE(real.keys_share_locations());
+  // Every other kind, on the first curves of the rotation: each component count is sampled by
+  // its own code.
+  std::vector<TrackDataContainer> others;
+  for (const auto& [kind, count] : {std::pair{TrackValueKind::Vector2, 2}, std::pair{TrackValueKind::Vector3, 3},
+                                    std::pair{TrackValueKind::Vector4, 4},
+                                    std::pair{TrackValueKind::UnitQuaternionEuler, 3}}) {
+    TrackDataContainer& other = others.emplace_back(kind);
+    other.curves.assign(rotation.curves.begin(), rotation.curves.begin() + count);
+  }
+  std::vector<const TrackDataContainer*> containers = {&rotation, &real};
+  for (const TrackDataContainer& other : others) containers.push_back(&other);
+  for (const TrackDataContainer* container : containers) ASSERT_TRUE(container->keys_share_locations());
   const f32 times[] = {-1.0f, 0.0f, 0.1f, 0.25f, 0.26f, 0.5f, 0.7f, 0.99f, 1.0f, 3.0f,
                        std::numeric_limits<f32>::quiet_NaN()};
-  for (const TrackDataContainer* container : {&rotation, &real}) {
+  for (const TrackDataContainer* container : containers) {
     for (const f32 t : times) {
       const std::optional<TrackValue> each = container->fetch(t);
       const std::optional<TrackValue> shared = container->fetch_on_shared_keys(t);
