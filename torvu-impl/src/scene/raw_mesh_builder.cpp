@@ -114,7 +114,11 @@ void RawMeshBuilder<V>::resize_table(usize slots) {
 
 template <class V>
 bool RawMeshBuilder<V>::insert(const V& vertex) {
-  const u64 hash = raw_mesh_builder_cpp::hash_bytes(vertex);
+  return insert(vertex, raw_mesh_builder_cpp::hash_bytes(vertex));
+}
+
+template <class V>
+bool RawMeshBuilder<V>::insert(const V& vertex, u64 hash) {
   const u32 tag = static_cast<u32>(hash) & tag_mask_;
   const usize mask = table_.size() - 1;
   usize at = slot_of(hash);

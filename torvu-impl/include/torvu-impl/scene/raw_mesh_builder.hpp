@@ -39,6 +39,11 @@ class RawMeshBuilder {
 
   // Appends a corner; true when its vertex was new.
   bool insert(const V& vertex);
+  // The same, for a caller that has worked out `hash(vertex)` already to `prefetch` it.
+  bool insert(const V& vertex, u64 vertex_hash);
+  // Starts loading the table slot a vertex of this hash probes first: a caller that prefetches a
+  // run of corners before inserting them waits for one cache miss instead of one a corner.
+  void prefetch(u64 vertex_hash) const { __builtin_prefetch(table_.data() + slot_of(vertex_hash)); }
 
   usize vertex_count() const { return vertices_.size(); }
   // The index the last corner was given.
