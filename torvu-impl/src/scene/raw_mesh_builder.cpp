@@ -15,7 +15,7 @@ namespace torvu {
 
 namespace raw_mesh_builder_cpp {
 
-constexpr u32 kEmpty = ~u32(0);
+constexpr u32 kEmpty = 0;
 constexpr u64 kSeed = 0x517CC1B727220A95ull;
 
 template <class V>
@@ -73,6 +73,13 @@ bool same_vertex(const V& a, const V& b) {
   }
 }
 
+// At most three quarters of the slots in use: probes stay short and a slot is four bytes.
+usize slots_for(usize vertices) {
+  usize slots = 16;
+  while (slots / 4 * 3 < vertices) slots *= 2;
+  return slots;
+}
+
 }  // namespace raw_mesh_builder_cpp
 
 template <class V>
@@ -84,45 +91,54 @@ template <class V>
 RawMeshBuilder<V>::RawMeshBuilder(usize vertex_capacity, usize index_capacity) {
   vertices_.reserve(vertex_capacity);
   indices_.reserve(index_capacity);
-  resize_table(std::bit_ceil(std::max<usize>(vertex_capacity * 2, 16)));
+  resize_table(raw_mesh_builder_cpp::slots_for(vertex_capacity));
 }
 
 template <class V>
 void RawMeshBuilder<V>::resize_table(usize slots) {
-  table_.assign(slots, Slot{raw_mesh_builder_cpp::kEmpty, 0});
+  table_.assign(slots, raw_mesh_builder_cpp::kEmpty);
   // The multiply leaves its best bits at the top: the slot is the hash's highest bits.
   shift_ = static_cast<u32>(64 - std::countr_zero(slots));
+  // Index + 1 stays below the slot count, so it needs bit_width(slots) bits; the rest hold a tag.
+  tag_bits_ = 32 - std::min<u32>(32, static_cast<u32>(std::bit_width(slots)));
+  tag_mask_ = (u32(1) << tag_bits_) - 1;
   const usize mask = slots - 1;
   // Hashing again is cheaper than keeping every hash: growth is rare once pre-sized.
   for (u32 v = 0; v < vertices_.size(); ++v) {
     const u64 hash = raw_mesh_builder_cpp::hash_bytes(vertices_[v]);
     usize at = slot_of(hash);
-    while (table_[at].index != raw_mesh_builder_cpp::kEmpty) at = (at + 1) & mask;
-    table_[at] = Slot{v, static_cast<u32>(hash)};
+    while (table_[at] != raw_mesh_builder_cpp::kEmpty) at = (at + 1) & mask;
+    table_[at] = ((v + 1) << tag_bits_) | (static_cast<u32>(hash) & tag_mask_);
   }
 }
 
 template <class V>
 bool RawMeshBuilder<V>::insert(const V& vertex) {
-  const u64 hash = raw_mesh_builder_cpp::hash_bytes(vertex);
-  const u32 tag = static_cast<u32>(hash);
+  return insert(vertex, raw_mesh_builder_cpp::hash_bytes(vertex));
+}
+
+template <class V>
+bool RawMeshBuilder<V>::insert(const V& vertex, u64 hash) {
+  const u32 tag = static_cast<u32>(hash) & tag_mask_;
   const usize mask = table_.size() - 1;
   usize at = slot_of(hash);
   for (;; at = (at + 1) & mask) {
-    const Slot slot = table_[at];
-    if (slot.index == raw_mesh_builder_cpp::kEmpty) break;
-    if (slot.tag == tag && raw_mesh_builder_cpp::same_vertex(vertices_[slot.index], vertex)) {
-      indices_.push_back(slot.index);
+    const u32 slot = table_[at];
+    if (slot == raw_mesh_builder_cpp::kEmpty) break;
+    if ((slot & tag_mask_) != tag) continue;
+    const u32 found = (slot >> tag_bits_) - 1;
+    if (raw_mesh_builder_cpp::same_vertex(vertices_[found], vertex)) {
+      indices_.push_back(found);
       return false;
     }
   }
   const u32 index = static_cast<u32>(vertices_.size());
   vertices_.push_back(vertex);
   indices_.push_back(index);
-  if (vertices_.size() * 2 > table_.size()) {
+  if (vertices_.size() > table_.size() / 4 * 3) {
     resize_table(table_.size() * 2);
   } else {
-    table_[at] = Slot{index, tag};
+    table_[at] = ((index + 1) << tag_bits_) | tag;
   }
   return true;
 }

@@ -385,14 +385,78 @@ std::expected<void, VertexFetchError> SurfaceData::calculate_normals() {
   return {};
 }
 
-std::expected<void, VertexFetchError> SurfaceData::calculate_tangents() {
-  using surface_data_cpp::finite;
-  using surface_data_cpp::read_f32_value;
-  VertexBuffer& vertices = vertex_buffer;
+namespace surface_data_cpp {
+
+// Reads and writes the attributes tangents need with every check, so that a buffer lacking one
+// fails where it always did.
+struct CheckedTangentAccess {
+  VertexBuffer& buffer;
+
+  template <class T>
+  std::expected<T, VertexFetchError> read(u32 index, VertexAttributeUsage usage) const {
+    return read_f32_value<T>(buffer, index, usage);
+  }
+  std::expected<void, VertexFetchError> write_tangent(u32 index, const f32 (&values)[4]) {
+    const auto at = f32s_start(buffer, index, VertexAttributeUsage::Tangent, 4);
+    if (!at) return std::unexpected(at.error());
+    std::memcpy(buffer.data.data() + *at, values, sizeof(values));
+    return {};
+  }
+};
+
+// A buffer whose every vertex holds the four attributes: checked once, then each access is a
+// load at a known offset (the checked reads cost more than the arithmetic).
+struct DirectTangentAccess {
+  u8* data = nullptr;
+  usize stride = 0;
+  usize position = 0;
+  usize tex_coord = 0;
+  usize normal = 0;
+  usize tangent = 0;
+
+  static std::optional<DirectTangentAccess> of(VertexBuffer& buffer) {
+    DirectTangentAccess access;
+    const auto offset = [&](VertexAttributeUsage usage, usize floats, usize& out) {
+      const auto& attribute = buffer.attribute(usage);
+      if (!attribute || attribute->offset + floats * sizeof(f32) > buffer.vertex_size) return false;
+      out = attribute->offset;
+      return true;
+    };
+    if (!offset(VertexAttributeUsage::Position, 3, access.position) ||
+        !offset(VertexAttributeUsage::TexCoord0, 2, access.tex_coord) ||
+        !offset(VertexAttributeUsage::Normal, 3, access.normal) ||
+        !offset(VertexAttributeUsage::Tangent, 4, access.tangent) ||
+        usize(buffer.vertex_count) * buffer.vertex_size > buffer.data.size()) {
+      return std::nullopt;
+    }
+    access.data = buffer.data.data();
+    access.stride = buffer.vertex_size;
+    return access;
+  }
+
+  template <class T>
+  std::expected<T, VertexFetchError> read(u32 index, VertexAttributeUsage usage) const {
+    const usize offset = usage == VertexAttributeUsage::Position    ? position
+                         : usage == VertexAttributeUsage::TexCoord0 ? tex_coord
+                                                                    : normal;
+    T value;
+    std::memcpy(&value, data + usize(index) * stride + offset, sizeof(T));
+    return value;
+  }
+  std::expected<void, VertexFetchError> write_tangent(u32 index, const f32 (&values)[4]) {
+    std::memcpy(data + usize(index) * stride + tangent, values, sizeof(values));
+    return {};
+  }
+};
+
+template <class Access>
+std::expected<void, VertexFetchError> calculate_tangents_with(VertexBuffer& vertices,
+                                                              const std::vector<TriangleDefinition>& triangles,
+                                                              Access access) {
   const u32 count = vertices.vertex_count;
   std::vector<glm::vec3> t_sum(count, glm::vec3(0.0f));
   std::vector<glm::vec3> u_sum(count, glm::vec3(0.0f));
-  for (const TriangleDefinition& triangle : geometry_buffer.triangles) {
+  for (const TriangleDefinition& triangle : triangles) {
     if (!vertices.attribute(VertexAttributeUsage::Position)) {
       return std::unexpected(VertexFetchError::no_such_attribute(VertexAttributeUsage::Position));
     }
@@ -400,7 +464,7 @@ std::expected<void, VertexFetchError> SurfaceData::calculate_tangents() {
     glm::vec3 p[3];
     glm::vec2 uv[3];
     for (usize i = 0; i < 3; ++i) {
-      auto position = read_f32_value<glm::vec3>(vertices, triangle[i], VertexAttributeUsage::Position);
+      auto position = access.template read<glm::vec3>(triangle[i], VertexAttributeUsage::Position);
       if (!position) return std::unexpected(position.error());
       p[i] = *position;
     }
@@ -411,7 +475,7 @@ std::expected<void, VertexFetchError> SurfaceData::calculate_tangents() {
                             p[2].x, p[2].y, p[2].z));
     }
     for (usize i = 0; i < 3; ++i) {
-      auto coord = read_f32_value<glm::vec2>(vertices, triangle[i], VertexAttributeUsage::TexCoord0);
+      auto coord = access.template read<glm::vec2>(triangle[i], VertexAttributeUsage::TexCoord0);
       if (!coord) return std::unexpected(coord.error());
       uv[i] = *coord;
     }
@@ -432,7 +496,7 @@ std::expected<void, VertexFetchError> SurfaceData::calculate_tangents() {
 
   ++vertices.modifications_counter;
   for (u32 i = 0; i < count; ++i) {
-    auto read = read_f32_value<glm::vec3>(vertices, i, VertexAttributeUsage::Normal);
+    auto read = access.template read<glm::vec3>(i, VertexAttributeUsage::Normal);
     if (!read) return std::unexpected(read.error());
     glm::vec3 n = *read;
     if (!finite(n)) n = glm::vec3(0.0f, 1.0f, 0.0f);
@@ -452,11 +516,19 @@ std::expected<void, VertexFetchError> SurfaceData::calculate_tangents() {
     const f32 side = glm::dot(glm::cross(n, t), u_sum[i]);
     const f32 handedness = std::signbit(side) ? -1.0f : 1.0f;
     const f32 values[4] = {tangent.x, tangent.y, tangent.z, handedness};
-    const auto at = surface_data_cpp::f32s_start(vertices, i, VertexAttributeUsage::Tangent, 4);
-    if (!at) return std::unexpected(at.error());
-    std::memcpy(vertices.data.data() + *at, values, sizeof(values));
+    if (auto written = access.write_tangent(i, values); !written) return std::unexpected(written.error());
   }
   return {};
+}
+
+}  // namespace surface_data_cpp
+
+std::expected<void, VertexFetchError> SurfaceData::calculate_tangents() {
+  if (const auto direct = surface_data_cpp::DirectTangentAccess::of(vertex_buffer)) {
+    return surface_data_cpp::calculate_tangents_with(vertex_buffer, geometry_buffer.triangles, *direct);
+  }
+  return surface_data_cpp::calculate_tangents_with(vertex_buffer, geometry_buffer.triangles,
+                                                   surface_data_cpp::CheckedTangentAccess{vertex_buffer});
 }
 
 }  // namespace torvu

@@ -1,6 +1,7 @@
 #include "torvu-impl/scene/surface_data.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -143,6 +144,20 @@ TEST(SurfaceData, TangentsFollowTheTextureCoordinates) {
   ASSERT_TRUE(flat.calculate_tangents());
   const glm::vec4 t = *flat.vertex_buffer.read_vec4(0, U::Tangent);
   EXPECT_TRUE(std::isfinite(t.x) && std::isfinite(t.y) && std::isfinite(t.z) && std::isfinite(t.w));
+
+  // A buffer lacking an attribute the tangents need fails naming it, and writes nothing.
+  SurfaceData positions_only(*VertexBuffer::new_with_layout(position_only_layout(), 3, std::vector<u8>(36)),
+                             TriangleBuffer{{{{0, 1, 2}}}, 0});
+  EXPECT_EQ(positions_only.calculate_tangents().error().to_string(), "No attribute with such usage: TexCoord0");
+  const VertexAttributeDescriptor no_tangent[] = {{U::Position, VertexAttributeDataType::F32, 3, 0, 0, false},
+                                                  {U::TexCoord0, VertexAttributeDataType::F32, 2, 0, 1, false},
+                                                  {U::Normal, VertexAttributeDataType::F32, 3, 0, 2, false}};
+  std::vector<u8> bytes(96);
+  const f32 corners[3][8] = {{0, 0, 0, 0, 0, 0, 0, 1}, {1, 0, 0, 1, 0, 0, 0, 1}, {0, 1, 0, 0, 1, 0, 0, 1}};
+  std::memcpy(bytes.data(), corners, sizeof(corners));
+  SurfaceData untangented(*VertexBuffer::new_with_layout(no_tangent, 3, bytes), TriangleBuffer{{{{0, 1, 2}}}, 0});
+  EXPECT_EQ(untangented.calculate_tangents().error().to_string(), "No attribute with such usage: Tangent");
+  EXPECT_EQ(untangented.vertex_buffer.data, bytes);
 }
 
 TEST(HalfFloat, Conversions) {

@@ -39,6 +39,11 @@ class RawMeshBuilder {
 
   // Appends a corner; true when its vertex was new.
   bool insert(const V& vertex);
+  // The same, for a caller that has worked out `hash(vertex)` already to `prefetch` it.
+  bool insert(const V& vertex, u64 vertex_hash);
+  // Starts loading the table slot a vertex of this hash probes first: a caller that prefetches a
+  // run of corners before inserting them waits for one cache miss instead of one a corner.
+  void prefetch(u64 vertex_hash) const { __builtin_prefetch(table_.data() + slot_of(vertex_hash)); }
 
   usize vertex_count() const { return vertices_.size(); }
   // The index the last corner was given.
@@ -53,19 +58,17 @@ class RawMeshBuilder {
   RawMesh<V> build() &&;
 
  private:
-  // A vertex index and the low half of its hash, so that most probes never touch the vertex.
-  struct Slot {
-    u32 index;
-    u32 tag;
-  };
-
   void resize_table(usize slots);
   usize slot_of(u64 hash) const { return static_cast<usize>(hash >> shift_); }
 
   std::vector<V> vertices_;
-  // Open addressing, a power of two long and at most half full.
-  std::vector<Slot> table_;
+  // Open addressing, a power of two long and at most three quarters full. A slot is 0 when
+  // empty, else (vertex index + 1) << tag_bits_ | the low tag_bits_ of the vertex's hash: four
+  // bytes a slot keep the table of a large mesh in cache, and most probes never touch a vertex.
+  std::vector<u32> table_;
   u32 shift_ = 64;
+  u32 tag_bits_ = 0;
+  u32 tag_mask_ = 0;
   std::vector<u32> indices_;
 };
 

@@ -32,14 +32,6 @@ glm::mat4 geometric_transform(const FbxModel& model) {
          glm::scale(glm::mat4(1.0f), model.geometric_scale);
 }
 
-// What a corner carries before it becomes a vertex of either kind.
-struct Corner {
-  glm::vec3 position;
-  glm::vec2 tex_coord;
-  glm::vec3 normal;
-  glm::vec4 tangent;
-};
-
 using Builder = std::variant<RawMeshBuilder<StaticVertex>, RawMeshBuilder<AnimatedVertex>>;
 
 struct SurfaceBuild {
@@ -48,17 +40,17 @@ struct SurfaceBuild {
   std::vector<VertexWeightSet> skin;
 };
 
-// The vertex index the corner was given, and whether it was new.
+// Corners are inserted in runs of this many: their table slots are prefetched first, so that a
+// run waits for about one cache miss.
+constexpr usize kCornerRun = 32;
+
 template <class V>
-std::pair<u32, bool> insert_corner(RawMeshBuilder<V>& builder, const Corner& corner) {
+struct PendingCorner {
   V vertex;
-  vertex.position = corner.position;
-  vertex.tex_coord = corner.tex_coord;
-  vertex.normal = corner.normal;
-  vertex.tangent = corner.tangent;
-  const bool added = builder.insert(vertex);
-  return {builder.last_index(), added};
-}
+  u64 hash = 0;
+  u32 surface = 0;
+  i32 point = 0;  // the control point
+};
 
 SurfaceData build_data(Builder&& builder) {
   return std::visit(
@@ -129,7 +121,9 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
     const FbxMeshGeometry& geometry = **geometry_result;
 
     // Skin: the first four influences of each control point, in deformer, cluster and weight order.
-    std::vector<VertexWeightSet> skin(geometry.vertices.size());
+    const bool animated = !geometry.deformers.empty();
+    // Only a geometry with deformers has influences to gather.
+    std::vector<VertexWeightSet> skin(animated ? geometry.vertices.size() : 0);
     std::vector<const FbxBlendShapeChannel*> channels;
     for (const ComponentHandle deformer_handle : geometry.deformers) {
       const auto deformer = scene.get<FbxDeformer>(deformer_handle);
@@ -162,7 +156,6 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
       mesh_blend_shapes.push_back(BlendShape{channel->deform_percent, channel->name});
     }
 
-    const bool animated = !geometry.deformers.empty();
     const usize surface_count = std::max<usize>(model.materials.size(), 1);
     std::vector<SurfaceBuild> builds;
     builds.reserve(surface_count);
@@ -187,6 +180,42 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
     // Polygons end at their first negative index (-(i + 1)) or at the end of the list. The
     // vertex kind is settled once per geometry, not per corner.
     const auto fill = [&]<class V>(std::type_identity<V>) -> std::expected<void, FbxError> {
+      std::vector<RawMeshBuilder<V>*> builders;
+      for (SurfaceBuild& build : builds) builders.push_back(std::get_if<RawMeshBuilder<V>>(&build.builder));
+      std::vector<PendingCorner<V>> run(kCornerRun);
+      usize run_length = 0;
+      // Inserts the run in order; the skin and blend-shape entries follow each insert as they would
+      // one corner at a time.
+      const auto insert_run = [&] {
+        // Hashed here, well after the corners were written: a hash read straight after the
+        // stores that made its vertex waits for each of them.
+        for (usize r = 0; r < run_length; ++r) {
+          run[r].hash = RawMeshBuilder<V>::hash(run[r].vertex);
+          builders[run[r].surface]->prefetch(run[r].hash);
+        }
+        for (usize r = 0; r < run_length; ++r) {
+          const PendingCorner<V>& corner = run[r];
+          RawMeshBuilder<V>& builder = *builders[corner.surface];
+          SurfaceBuild& build = builds[corner.surface];
+          const bool added = builder.insert(corner.vertex, corner.hash);
+          const u32 index = builder.last_index();
+          const i32 c = corner.point;
+          if (added && animated) build.skin.push_back(skin[static_cast<usize>(c)]);
+          for (usize i = 0; i < shapes.size(); ++i) {
+            const auto at = shapes[i]->indices.find(c);
+            if (at == shapes[i]->indices.end()) continue;
+            const auto k = static_cast<usize>(at->second);
+            InputBlendShapeData& target = build.blend_shapes[i];
+            if (k < shapes[i]->vertices.size()) target.position_offsets[index] = half(shapes[i]->vertices[k]);
+            if (shapes[i]->normals && k < shapes[i]->normals->size())
+              target.normal_offsets[index] = half((*shapes[i]->normals)[k]);
+            if (shapes[i]->tangents && k < shapes[i]->tangents->size())
+              target.tangent_offsets[index] = half((*shapes[i]->tangents)[k]);
+          }
+        }
+        run_length = 0;
+      };
+      const auto out_of_bounds = [] { return std::unexpected(FbxError(FbxError::Kind::IndexOutOfBounds)); };
       std::vector<i32> points;
       std::vector<std::array<usize, 3>> triangles;
       std::vector<glm::vec3> scratch;
@@ -212,59 +241,51 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
             glm::vec3 tangent(0, 1, 0);
             glm::vec2 uv(0, 0);
             if (geometry.normals) {
-              auto value = geometry.normals->get(c, p);
-              if (!value) return std::unexpected(std::move(value).error());
+              const glm::vec3* value = geometry.normals->find(c, p);
+              if (value == nullptr) return out_of_bounds();
               normal = *value;
             }
             if (geometry.tangents) {
-              auto value = geometry.tangents->get(c, p);
-              if (!value) return std::unexpected(std::move(value).error());
+              const glm::vec3* value = geometry.tangents->find(c, p);
+              if (value == nullptr) return out_of_bounds();
               tangent = *value;
             }
             if (geometry.uvs) {
-              auto value = geometry.uvs->get(c, p);
-              if (!value) return std::unexpected(std::move(value).error());
+              const glm::vec2* value = geometry.uvs->find(c, p);
+              if (value == nullptr) return out_of_bounds();
               uv = *value;
             }
             i32 material_index = 0;
             if (geometry.materials) {
-              auto value = geometry.materials->get(polygon_number, p);
-              if (!value) return std::unexpected(std::move(value).error());
+              const i32* value = geometry.materials->find(polygon_number, p);
+              if (value == nullptr) return out_of_bounds();
               material_index = *value;
             }
-            if (material_index < 0 || static_cast<usize>(material_index) >= builds.size()) {
-              return std::unexpected(FbxError(FbxError::Kind::IndexOutOfBounds));
-            }
-            SurfaceBuild& build = builds[static_cast<usize>(material_index)];
+            if (material_index < 0 || static_cast<usize>(material_index) >= builds.size()) return out_of_bounds();
 
+            PendingCorner<V>& pending = run[run_length++];
+            V& vertex = pending.vertex;
             const glm::vec3& point = geometry.vertices[static_cast<usize>(c)];
-            Corner vertex{point, glm::vec2(uv.x, 1.0f - uv.y), normal, glm::vec4(tangent, 1.0f)};
             if (transformed) {
               const glm::vec4 position = g * glm::vec4(point, 1.0f);
               vertex.position = position.w != 0.0f ? glm::vec3(position) / position.w : glm::vec3(position);
               vertex.normal = g_direction * normal;
               vertex.tangent = glm::vec4(g_direction * tangent, 1.0f);
+            } else {
+              vertex.position = point;
+              vertex.normal = normal;
+              vertex.tangent = glm::vec4(tangent, 1.0f);
             }
-            const auto [index, added] =
-                insert_corner(*std::get_if<RawMeshBuilder<V>>(&build.builder), vertex);
-            if (added && animated) build.skin.push_back(skin[static_cast<usize>(c)]);
-            for (usize i = 0; i < shapes.size(); ++i) {
-              const auto at = shapes[i]->indices.find(c);
-              if (at == shapes[i]->indices.end()) continue;
-              const auto k = static_cast<usize>(at->second);
-              InputBlendShapeData& target = build.blend_shapes[i];
-              if (k < shapes[i]->vertices.size())
-                target.position_offsets[index] = half(shapes[i]->vertices[k]);
-              if (shapes[i]->normals && k < shapes[i]->normals->size())
-                target.normal_offsets[index] = half((*shapes[i]->normals)[k]);
-              if (shapes[i]->tangents && k < shapes[i]->tangents->size())
-                target.tangent_offsets[index] = half((*shapes[i]->tangents)[k]);
-            }
+            vertex.tex_coord = glm::vec2(uv.x, 1.0f - uv.y);
+            pending.surface = static_cast<u32>(material_index);
+            pending.point = c;
+            if (run_length == kCornerRun) insert_run();
           }
         }
         if (geometry.materials && geometry.materials->mapping == FbxMapping::ByPolygon) ++polygon_number;
         start = end;
       }
+      insert_run();
       return {};
     };
     if (auto filled =

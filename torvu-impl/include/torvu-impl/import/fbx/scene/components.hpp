@@ -42,24 +42,30 @@ struct FbxLayerElement {
 
   // The element of control point (or polygon) `index_of` at polygon corner `polygon_vertex`.
   std::expected<T, FbxError> get(i32 index_of, i32 polygon_vertex) const {
+    const T* found = find(index_of, polygon_vertex);
+    if (found == nullptr) return std::unexpected(FbxError(FbxError::Kind::IndexOutOfBounds));
+    return *found;
+  }
+
+  // As `get`, null for an index outside its list: the mesh conversion asks once a corner.
+  const T* find(i32 index_of, i32 polygon_vertex) const {
     i64 i = 0;
     switch (mapping) {
       case FbxMapping::ByPolygonVertex:
         i = polygon_vertex;
         break;
       case FbxMapping::AllSame:
-        if (elements.empty()) return std::unexpected(FbxError(FbxError::Kind::IndexOutOfBounds));
-        return elements.front();
+        return elements.empty() ? nullptr : elements.data();
       default:
         i = index_of;
         break;
     }
     if (reference == FbxReference::IndexToDirect) {
-      if (i < 0 || static_cast<u64>(i) >= index.size()) return std::unexpected(FbxError(FbxError::Kind::IndexOutOfBounds));
+      if (i < 0 || static_cast<u64>(i) >= index.size()) return nullptr;
       i = index[static_cast<usize>(i)];
     }
-    if (i < 0 || static_cast<u64>(i) >= elements.size()) return std::unexpected(FbxError(FbxError::Kind::IndexOutOfBounds));
-    return elements[static_cast<usize>(i)];
+    if (i < 0 || static_cast<u64>(i) >= elements.size()) return nullptr;
+    return elements.data() + i;
   }
 };
 
