@@ -45,9 +45,9 @@ int main(int argc, char** argv) {
   options.data_dir = "build/data";
   options.out_dir = "build/scenarios";
   options.resolution = "480x270";
-  // Rows that keep no pictures could draw smaller, cheaper frames (`plain_resolution`), but a
-  // 240x135 `reverb_tour` client still stalls in llvmpipe's anisotropic sampling (a mip-mapped
-  // texture far off), so every client draws the one size until that is bounded too.
+  // Under load the rows that keep no pictures need the cheaper frames most; a size given on the
+  // command line is every client's.
+  options.plain_resolution = "240x135";
   bool smoke = false;
   game::u32 shard = 0, shards = 1;
   std::vector<std::string> names;

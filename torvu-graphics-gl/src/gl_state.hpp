@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -71,6 +72,12 @@ struct InnerState {
   PipelineStatistics statistics;
 };
 
+// The anisotropy limit for a driver by its GL_RENDERER string: 1 (off) on the software
+// rasterisers (llvmpipe, softpipe), whose anisotropic filter can sum a far pixel's whole
+// footprint at level 0 (frames of 40-70 s at limits 2 to 16, under a second at 1); 16 on
+// hardware.
+f32 max_anisotropy_of(std::string_view renderer);
+
 }  // namespace torvu::gl
 
 namespace torvu {
@@ -84,6 +91,7 @@ struct GlGraphicsServer::Internals {
   bool named_objects = false;
   bool texture_swizzle = false;  // GL_TEXTURE_SWIZZLE_RGBA (desktop) or per-channel swizzle (ES)
   bool anisotropic = false;
+  f32 max_anisotropy = 16.0f;  // the most any sampler gets on this driver (`max_anisotropy_of`)
   bool norm16 = true;  // 16-bit normalised formats (ES needs an extension)
   gl::InnerState state;
   bool state_taken = false;

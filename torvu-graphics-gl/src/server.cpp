@@ -191,6 +191,13 @@ std::string extension_set_text(const std::unordered_set<std::string>& extensions
 
 }  // namespace server_cpp
 
+f32 gl::max_anisotropy_of(std::string_view renderer) {
+  // Mesa's names: "llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe".
+  const bool software = renderer.find("llvmpipe") != std::string_view::npos ||
+                        renderer.find("softpipe") != std::string_view::npos;
+  return software ? 1.0f : 16.0f;
+}
+
 GlGraphicsServer::GlGraphicsServer(std::unique_ptr<Internals> internals) : internals_(std::move(internals)) {}
 
 GlGraphicsServer::~GlGraphicsServer() = default;
@@ -230,6 +237,10 @@ std::expected<std::shared_ptr<GlGraphicsServer>, FrameworkError> GlGraphicsServe
   in->anisotropic = in->extensions.contains("GL_EXT_texture_filter_anisotropic") ||
                     in->extensions.contains("GL_ARB_texture_filter_anisotropic");
   in->norm16 = !in->es() || in->extensions.contains("GL_EXT_texture_norm16");
+  const auto* renderer = reinterpret_cast<const char*>(in->gl.glGetString(GL_RENDERER));
+  in->max_anisotropy = gl::max_anisotropy_of(renderer ? renderer : "");
+  if (in->anisotropic && in->max_anisotropy < 16.0f)
+    Log::info(fmt::format("Anisotropic filtering off on the software rasteriser {}", renderer));
 
   auto [width, height] = params.frame_size;
   if (in->context.resize_surface) in->context.resize_surface(std::max(width, 1u), std::max(height, 1u));
@@ -313,7 +324,7 @@ std::expected<GpuSampler, FrameworkError> GlGraphicsServer::create_sampler(const
   if (!in.es()) gl.glSamplerParameterf(id, GL_TEXTURE_LOD_BIAS, d.lod_bias);  // ES has no sampler LOD bias
   gl.glSamplerParameterf(id, GL_TEXTURE_MIN_LOD, d.min_lod);
   gl.glSamplerParameterf(id, GL_TEXTURE_MAX_LOD, d.max_lod);
-  if (in.anisotropic) gl.glSamplerParameterf(id, GL_TEXTURE_MAX_ANISOTROPY, std::clamp(d.anisotropy, 1.0f, 16.0f));
+  if (in.anisotropic) gl.glSamplerParameterf(id, GL_TEXTURE_MAX_ANISOTROPY, std::clamp(d.anisotropy, 1.0f, in.max_anisotropy));
   gl.glSamplerParameteri(id, GL_TEXTURE_WRAP_S, static_cast<GLint>(gl::to_gl(wraps[0])));
   gl.glSamplerParameteri(id, GL_TEXTURE_WRAP_T, static_cast<GLint>(gl::to_gl(wraps[1])));
   gl.glSamplerParameteri(id, GL_TEXTURE_WRAP_R, static_cast<GLint>(gl::to_gl(wraps[2])));

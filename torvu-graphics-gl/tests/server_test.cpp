@@ -4,6 +4,7 @@
 
 #include "gl_helpers.hpp"
 #include "gl_state.hpp"
+#include "texture.hpp"
 #include "torvu-graphics-gl/gl_recorder.hpp"
 
 namespace torvu {
@@ -140,6 +141,113 @@ TEST_F(ServerTest, MissingEntryPointsStopWithTheirName) {
   };
   auto partial = GlGraphicsServer::create(params).value();
   EXPECT_DEATH(partial->flush(), "called glFlush but it was not loaded.");
+}
+
+// Software rasterisers sample without anisotropy, found by the renderer string; hardware and
+// unknown drivers keep the usual 16.
+TEST(GlAnisotropyLimit, LowOnlyForSoftwareRasterisers) {
+  struct Case {
+    std::string_view renderer;
+    f32 limit;
+  };
+  for (const Case& c : {
+           Case{"llvmpipe (LLVM 15.0.6, 256 bits)", 1.0f},
+           Case{"softpipe", 1.0f},
+           Case{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", 16.0f},
+           Case{"NVIDIA GeForce RTX 3060/PCIe/SSE2", 16.0f},
+           Case{"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)", 16.0f},
+           Case{"", 16.0f},
+       }) {
+    EXPECT_EQ(gl::max_anisotropy_of(c.renderer), c.limit) << c.renderer;
+  }
+}
+
+// The limit reaches the driver: on llvmpipe (the test context) every sampler holds 1, whatever
+// it asks for.
+TEST_F(ServerTest, SamplersHoldTheDriversAnisotropyLimit) {
+  if (!server->has_extension("GL_EXT_texture_filter_anisotropic") &&
+      !server->has_extension("GL_ARB_texture_filter_anisotropic"))
+    GTEST_SKIP() << "no anisotropic filtering on this context";
+  using GetSamplerParameterfv = void (*)(GLuint, GLenum, GLfloat*);
+  const auto get = reinterpret_cast<GetSamplerParameterfv>(context->proc("glGetSamplerParameterfv"));
+  ASSERT_NE(get, nullptr);
+  for (const auto& [asked, held] : {std::pair{16.0f, 1.0f}, std::pair{1.5f, 1.0f}, std::pair{1.0f, 1.0f}}) {
+    GpuSamplerDescriptor descriptor;
+    descriptor.anisotropy = asked;
+    const GpuSampler sampler = server->create_sampler(descriptor).value();
+    GLfloat value = 0.0f;
+    get(as_gl_sampler(*sampler).id(), GL_TEXTURE_MAX_ANISOTROPY, &value);
+    EXPECT_EQ(value, held) << "asked " << asked;
+  }
+}
+
+// A floor 40 m wide and 400 m long under an eye 1.7 m above it, looking along it, drawn at
+// 240 x 135 (the scenario clients' small window) with a single-level 1024 x 1024 checker
+// tiled once a metre and a sampler asking for anisotropy 16. At any limit above 1 llvmpipe
+// sums the whole footprint of the far pixels at level 0: about 40 s for this frame at limits 2
+// and 16; with its limit of 1 the frame takes a fraction of a second.
+TEST_F(ServerTest, AFarTiledFloorDrawsPromptlyOnTheSoftwareRasteriser) {
+  constexpr u32 kWidth = 240, kHeight = 135, kSide = 1024;
+  std::vector<u8> checker(usize{kSide} * kSide * 4);
+  for (u32 i = 0; i < kSide * kSide; ++i) {
+    const u8 v = ((i % kSide) / 2 + (i / kSide) / 2) % 2 ? 220 : 30;
+    checker[i * 4 + 0] = checker[i * 4 + 1] = checker[i * 4 + 2] = v;
+    checker[i * 4 + 3] = 255;
+  }
+  GpuTextureDescriptor texture_descriptor;
+  texture_descriptor.name = "Checker";
+  texture_descriptor.kind = GpuTextureKind::rectangle(kSide, kSide);
+  texture_descriptor.data = std::span<const u8>(checker);
+  const GpuTexture texture = server->create_texture(texture_descriptor).value();
+  GpuSamplerDescriptor sampler_descriptor;
+  sampler_descriptor.min_filter = TextureMinificationFilter::LinearMipMapLinear;
+  sampler_descriptor.mag_filter = TextureMagnificationFilter::Linear;
+  sampler_descriptor.s_wrap_mode = sampler_descriptor.t_wrap_mode = TextureWrapMode::Repeat;
+  sampler_descriptor.anisotropy = 16.0f;
+  const GpuSampler sampler = server->create_sampler(sampler_descriptor).value();
+
+  // The quad's corners become the floor's; the projection is a 60-degree one at 16:9.
+  constexpr std::string_view kFloorVertex = R"(
+layout(location = 0) in vec2 position;
+out vec2 uv;
+void main() {
+  vec3 p = vec3(position.x * 20.0, -1.7, -(position.y * 0.5 + 0.5) * 400.0 - 0.5);
+  uv = p.xz;
+  float f = 1.0 / tan(radians(30.0));
+  gl_Position = vec4(p.x * f * 135.0 / 240.0, p.y * f, -p.z * 1.0002 - 0.20002, -p.z);
+})";
+  ShaderResourceDefinition tex;
+  tex.name = ImmutableString("tex");
+  tex.kind = ShaderResourceKind::Texture{SamplerKind::Sampler2D, SamplerFallback::White};
+  const std::vector<ShaderResourceDefinition> resources{tex};
+  auto program = server
+                     ->create_program("Floor", kFloorVertex, 0,
+                                      "in vec2 uv;\nout vec4 fragColor;\nvoid main() { fragColor = texture(tex, uv); }\n",
+                                      0, resources)
+                     .value();
+  auto target = server->create_2d_render_target("Out", PixelKind::RGBA8, kWidth, kHeight).value();
+  auto fb = server->create_frame_buffer(std::nullopt, {Attachment::color(target)}).value();
+  fb->clear(test::viewport(kWidth, kHeight), Color{0, 0, 0, 255}, std::nullopt, std::nullopt);
+  auto quad = test::make_quad(*server);
+  const std::array<ResourceBinding, 1> bindings{ResourceBinding::texture(*texture, *sampler, 0)};
+  const std::array<ResourceBindGroup, 1> groups{ResourceBindGroup{bindings}};
+  DrawParameters params;
+  params.cull_face.reset();
+  params.depth_test.reset();
+  ASSERT_TRUE(fb->draw(*quad, test::viewport(kWidth, kHeight), *program, params, groups, ElementRange::full()));
+  const auto pixels = fb->read_pixels(ReadTarget::color(0)).value();
+
+  // Without levels the far floor aliases (no filter can help that), but it is drawn: the lower
+  // half is floor, the upper half the cleared sky.
+  u32 floor_pixels = 0, sky_pixels = 0;
+  for (u32 y = 0; y < kHeight; ++y)
+    for (u32 x = 0; x < kWidth; ++x) {
+      const bool lit = pixels[(usize{y} * kWidth + x) * 4] != 0;
+      if (y < kHeight / 2 - 4) floor_pixels += lit;  // read back bottom row first
+      if (y > kHeight / 2 + 8) sky_pixels += lit;
+    }
+  EXPECT_GT(floor_pixels, kWidth * (kHeight / 2 - 4) * 9 / 10);
+  EXPECT_EQ(sky_pixels, 0u);
 }
 
 }  // namespace

@@ -58,6 +58,10 @@ struct Pair {
 // so there the second would have to wait for the first's admission, 1-2 s behind it).
 constexpr std::string_view kStartTogether[] = {
     "target_stand_still", "damage_assist_victim_of_kill", "faultnet_latency_150_target", "bomb_defuse",
+    // Its shooter fires at its tick 1787, the target standing from its 1670: started after the
+    // shooter's admission the target trailed it by 1.3-2.7 s under load, still walking or out of
+    // the shot's line when it came.
+    "hitbox_leg_shot_target",
 };
 
 constexpr Pair kPairs[] = {
@@ -65,7 +69,7 @@ constexpr Pair kPairs[] = {
     {"hitbox_chest_shooter", "hitbox_chest_target", ServerSetup::TwoTeams},
     {"hitbox_stomach_shooter", "hitbox_stomach_target", ServerSetup::TwoTeams},
     {"hitbox_arm_shooter", "hitbox_arm_target", ServerSetup::TwoTeams},
-    {"hitbox_leg_shot_shooter", "hitbox_leg_shot_target", ServerSetup::RoundsAtOnce},
+    {"hitbox_leg_shot_shooter", "hitbox_leg_shot_target", ServerSetup::TeamsAtOnce},
     {"headshot_shooter", "headshot_target", ServerSetup::RoundsAtOnce},
     {"ttk_ak_body_shooter", "ttk_ak_body_target", ServerSetup::TwoTeams},
     {"ttk_usp_body_shooter", "ttk_usp_body_target", ServerSetup::TwoTeams},

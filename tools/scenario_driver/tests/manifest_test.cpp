@@ -172,6 +172,7 @@ TEST(ScenarioManifest, MatchFlowRowsCarryTheirSettingsAndStartOrder) {
       {"bot_plant_bomb", "bot_defuse_bomb", ServerSetup::BombPair},
       {"shoot_target", "target_stand_still", ServerSetup::TeamsAtOnce},
       {"faultnet_latency_150_shooter", "faultnet_latency_150_target", ServerSetup::TeamsAtOnce},
+      {"hitbox_leg_shot_shooter", "hitbox_leg_shot_target", ServerSetup::TeamsAtOnce},
   };
   for (const Case& c : cases) {
     std::vector<std::string> unknown;
@@ -213,6 +214,7 @@ TEST(ScenarioManifest, MatchFlowRowsCarryTheirSettingsAndStartOrder) {
   EXPECT_GE(look_away.buy_secs, 19.0f);
   EXPECT_LE(look_away.buy_secs, 24.0f);
   EXPECT_TRUE(find_row("target_stand_still")->starts_with_previous);
+  EXPECT_TRUE(find_row("hitbox_leg_shot_target")->starts_with_previous);
   // The standing defuse outlasts its planter's script: the round keeps the bomb without it.
   EXPECT_TRUE(find_row("bomb_defuse")->starts_with_previous);
   EXPECT_FALSE(server_config_for(find_row("bomb_defuse")->setup, "m.glb").casual);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Two runs played side by side share no server port, run folder or client home: a stand-in
-# `varlen` writes down where it was started and against which server, and ends at once.
+# Two runs played side by side share no server port, run folder or client home, but one shader
+# cache outside both: a stand-in `varlen` writes down where it was started, against which server
+# and with which cache, and ends at once.
 set -euo pipefail
 driver=$1 data=$2 out=$3
 rm -rf "$out"
@@ -13,7 +14,7 @@ while [[ $# -gt 0 ]]; do
   [[ $1 == --server ]] && server=$2
   shift
 done
-echo "server=$server home=$HOME cwd=$PWD"
+echo "server=$server home=$HOME cwd=$PWD cache=$MESA_SHADER_CACHE_DIR"
 FAKE
 chmod +x "$fake"
 # The driver reports both runs as mismatched (no verdict): only where they ran is checked here.
@@ -32,4 +33,10 @@ for field in server home cwd; do
   fi
 done
 printf '%s\n' "${lines[@]}" | grep -q "server=127.0.0.1:[1-9]" || { echo "no server port given" >&2; exit 1; }
-echo "parallel runs: separate ports and folders"
+caches=$(printf '%s\n' "${lines[@]}" | grep -o "cache=[^ ]*" | sort -u)
+if [[ $(wc -l <<<"$caches") -ne 1 || $caches != "cache=$out/runs/mesa_shader_cache" ]]; then
+  echo "the two runs do not share the driver's shader cache:" >&2
+  printf '%s\n' "${lines[@]}" >&2
+  exit 1
+fi
+echo "parallel runs: separate ports and folders, one shader cache"
