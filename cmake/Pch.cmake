@@ -6,11 +6,12 @@
 # sources as they are written.
 option(VARLEN_PCH "Precompiled headers for the targets that list them (cmake/Pch.cmake)" ON)
 
-# A unit that uses a PCH reads the .gch, which is written just before it: ccache must accept that
-# fresh file (include_file_mtime/ctime) and the PCH's own macros (pch_defines, time_macros). It
-# hashes the .gch's contents, so a changed header makes a new PCH and every user misses. Only the
-# targets with a PCH get this looser setting.
-set(varlen_pch_sloppiness pch_defines,time_macros,include_file_mtime,include_file_ctime)
+# ccache caches a PCH and its users only when told that the PCH's own macros may differ from the
+# command line's (pch_defines) and that __TIME__ in a PCH is not a reason to refuse (time_macros).
+# It hashes the .gch's bytes into every user's key, so a changed header makes a new PCH and every
+# user misses; GCC's .gch is not byte-for-byte reproducible, so a PCH built again (not a hit) makes
+# its users miss too: only slower. Only the targets with a PCH get this looser setting.
+set(varlen_pch_sloppiness pch_defines,time_macros)
 
 # varlen_precompile(<target> HEADERS <headers...> | REUSE_FROM <target>  [SKIP <sources...>])
 # HEADERS: what most of the target's units include (<std>, "torvu-ui/...": as written in a source).
