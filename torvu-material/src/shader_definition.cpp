@@ -8,6 +8,7 @@
 #include "torvu-core/notation/reader.hpp"
 #include "torvu-core/notation/traits.hpp"
 #include "torvu-core/notation/writer.hpp"
+#include "torvu-core/reflect/debug_text.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
 
 namespace torvu {
@@ -107,8 +108,8 @@ Parsed<RenderPassDefinition> parse_pass(const NotationValue& value) {
   SHADER_DEFINITION_TRY(vertex, parse_string(*vertex_field));
   SHADER_DEFINITION_TRY(fragment, parse_string(*fragment_field));
   pass.name = std::move(name);
-  pass.vertex_shader = std::move(vertex);
-  pass.fragment_shader = std::move(fragment);
+  pass.vertex_shader.value = std::move(vertex);
+  pass.fragment_shader.value = std::move(fragment);
   if (draw_field != nullptr) {
     SHADER_DEFINITION_TRY(draw, from_notation<DrawParameters>(*draw_field));
     pass.draw_parameters = draw;
@@ -225,9 +226,9 @@ std::expected<NotationValue, NotationError> pass_notation(const RenderPassDefini
   auto draw = to_notation(pass.draw_parameters);
   if (!draw) return std::unexpected(std::move(draw.error()));
   record.add_field("draw_parameters", std::move(*draw));
-  record.add_field("vertex_shader", NotationValue::string(pass.vertex_shader));
+  record.add_field("vertex_shader", NotationValue::string(pass.vertex_shader.value));
   record.add_field("vertex_shader_line", NotationValue::integer(pass.vertex_shader_line));
-  record.add_field("fragment_shader", NotationValue::string(pass.fragment_shader));
+  record.add_field("fragment_shader", NotationValue::string(pass.fragment_shader.value));
   record.add_field("fragment_shader_line", NotationValue::integer(pass.fragment_shader_line));
   return record;
 }
@@ -354,6 +355,11 @@ const ShaderProperty* ShaderDefinition::find_property(std::string_view group, st
   return nullptr;
 }
 
+std::string ShaderSourceCode::debug(bool alternate) const {
+  const std::string items[] = {debug_text::quoted(value)};
+  return debug_text::tuple_text("ShaderSourceCode", items, alternate);
+}
+
 VisitResult RenderPassDefinition::visit(std::string_view region_name, Visitor& visitor) {
   auto region = visitor.enter_region(region_name);
   if (!region) return std::unexpected(std::move(region).error());
@@ -362,13 +368,13 @@ VisitResult RenderPassDefinition::visit(std::string_view region_name, Visitor& v
   {
     auto source = visitor.enter_region("VertexShader");
     if (!source) return std::unexpected(std::move(source).error());
-    TORVU_VISIT_TRY(torvu::visit("0", vertex_shader, visitor));
+    TORVU_VISIT_TRY(torvu::visit("0", vertex_shader.value, visitor));
   }
   TORVU_VISIT_TRY(torvu::visit("VertexShaderLine", vertex_shader_line, visitor));
   {
     auto source = visitor.enter_region("FragmentShader");
     if (!source) return std::unexpected(std::move(source).error());
-    TORVU_VISIT_TRY(torvu::visit("0", fragment_shader, visitor));
+    TORVU_VISIT_TRY(torvu::visit("0", fragment_shader.value, visitor));
   }
   return torvu::visit("FragmentShaderLine", fragment_shader_line, visitor);
 }

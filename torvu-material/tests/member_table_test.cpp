@@ -21,10 +21,9 @@ TEST(MaterialMemberTables, MaterialsAndShadersConform) {
        {"definition", "vertex_shader"}, false, false, false},
       {"RenderPassDefinition", &make<RenderPassDefinition>,
        {typed("name", type_name_v<std::string>), typed("draw_parameters", type_name_v<DrawParameters>),
-        {"vertex_shader"}, {"fragment_shader"}},
+        typed("vertex_shader", type_name_v<ShaderSourceCode>), typed("fragment_shader", type_name_v<ShaderSourceCode>)},
        {}, {"vertex_shader_line", "fragment_shader_line", "passes"}, false, false, false},
-      // The sources are still plain texts: the one-field wrapper answering "0" is not built yet.
-      {"ShaderSourceCode", nullptr, {{"0"}}, "the shader source wrapper (RenderPassDefinition's sources)"},
+      {"ShaderSourceCode", &make<ShaderSourceCode>, {typed("0", type_name_v<std::string>)}, {}, {"value", "source"}},
   };
   check_rows(rows);
 }

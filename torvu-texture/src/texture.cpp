@@ -237,9 +237,11 @@ void Texture::set_levels(usize base, usize max) {
   ++sampler_properties_modifications;
 }
 
+std::string TextureBytes::debug(bool) const { return fmt::format("Texture has {} bytes", value.size()); }
+
 std::vector<u8>& Texture::modify_bytes() {
   ++modifications_counter;
-  return bytes;
+  return bytes.value;
 }
 
 std::optional<std::vector<f32>> Texture::data_of_type_f32() const {
@@ -286,7 +288,7 @@ VisitResult Texture::visit(std::string_view name, Visitor& visitor) {
   TORVU_VISIT_TRY(visit_enum_id("RWrapMode", r_wrap_mode, 5, "TextureWrapMode", visitor));
   TORVU_VISIT_TRY(torvu::visit("MipCount", mip_count, visitor));
   TORVU_VISIT_TRY(texture_cpp::visit_kind("Kind", kind, visitor));
-  PodVecView<u8> data(bytes);
+  PodVecView<u8> data(bytes.value);
   TORVU_VISIT_TRY(data.visit("Data", visitor));
   if (visitor.is_reading() && !bytes.empty()) {
     // A texture without pixel data (a render target) is fine; any other data must be exactly

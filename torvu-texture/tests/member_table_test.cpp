@@ -15,7 +15,7 @@ TEST(TextureMemberTables, TheTextureConforms) {
       {"Texture",
        &make<Texture>,
        {{"kind"},
-        {"bytes"},
+        typed("bytes", type_name_v<TextureBytes>),
         {"pixel_kind"},
         {"minification_filter"},
         {"magnification_filter"},
@@ -34,8 +34,7 @@ TEST(TextureMemberTables, TheTextureConforms) {
         {"is_render_target"}},
        {},
        {"cache_index", "data", "wrap_mode"}},
-      // Texture's "bytes" is still a plain byte list: the one-field wrapper answering "0" is not built yet.
-      {"TextureBytes", nullptr, {{"0"}}, "the texture bytes wrapper (Texture's bytes)"},
+      {"TextureBytes", &make<TextureBytes>, {typed("0", type_name_v<std::vector<u8>>)}, {}, {"bytes", "value", "data"}},
   };
   check_rows(rows);
 }
@@ -46,7 +45,7 @@ TEST(TextureMemberTables, SettingBytesOrASamplerFieldByNameAdvancesNoCounter) {
   const u64 modifications = texture.modifications_counter;
   const u64 sampler_modifications = texture.sampler_properties_modifications;
   ReflectMut view = ReflectMut::of(texture);
-  view.set_field("bytes", make_reflect_box(std::vector<u8>{1, 2, 3, 4}),
+  view.set_field("bytes", make_reflect_box(TextureBytes{1, 2, 3, 4}),
                  [](SetFieldResult result) { ASSERT_TRUE(result); });
   view.set_field("s_wrap_mode", make_reflect_box(TextureWrapMode::ClampToEdge),
                  [](SetFieldResult result) { ASSERT_TRUE(result); });

@@ -17,6 +17,14 @@ namespace torvu {
 
 namespace menu_cpp {
 
+// A builder's items, each a node that is a menu item.
+std::vector<Handle<MenuItem>> as_menu_items(const std::vector<Handle<UiNode>>& items) {
+  std::vector<Handle<MenuItem>> out;
+  out.reserve(items.size());
+  for (const Handle<UiNode> item : items) out.push_back(item.transmute<MenuItem>());
+  return out;
+}
+
 // Walks over handles take at most this many steps: a loop in a loaded interface (an item listed
 // under itself, a parent item chain that comes back) ends there instead of running for ever.
 usize walk_limit(const UserInterface& ui) { return static_cast<usize>(ui.nodes().record_count()) + 1; }
@@ -115,7 +123,7 @@ VisitResult ItemsContainer::visit(std::string_view name, Visitor& visitor) {
 }
 
 std::optional<usize> ItemsContainer::selected_item_index(const UserInterface& ui) const {
-  const std::vector<Handle<UiNode>>& list = items.get();
+  const std::vector<Handle<MenuItem>>& list = items.get();
   for (usize i = 0; i < list.size(); ++i) {
     const MenuItem* item = ui.try_get_of<MenuItem>(list[i]);
     if (item != nullptr && item->is_selected.get()) return i;
@@ -221,7 +229,7 @@ bool keyboard_navigation(UserInterface& ui, KeyCode key, const ItemsContainer& c
   const KeyCode previous = horizontal ? KeyCode::ArrowLeft : KeyCode::ArrowUp;
   const KeyCode open = horizontal ? KeyCode::ArrowDown : KeyCode::ArrowRight;
   const KeyCode close = horizontal ? KeyCode::ArrowUp : KeyCode::ArrowLeft;
-  const std::vector<Handle<UiNode>> list = container.items.get();
+  const std::vector<Handle<MenuItem>> list = container.items.get();
   if (key == close) {
     ui.send(owner_handle, MenuItemMessage(MenuItemMessage::Close{false}));
     return true;
@@ -353,7 +361,7 @@ Handle<UiNode> MenuBuilder::build(const BuildContext& ctx) && {
           .with_corner_radius(0.0f)
           .build(ctx);
   Menu menu(std::move(widget_builder_).with_handle_os_events(true).with_child(border).build(ctx));
-  menu.items.items = InheritableVariable<std::vector<Handle<UiNode>>>(std::move(items_));
+  menu.items.items = InheritableVariable<std::vector<Handle<MenuItem>>>(menu_cpp::as_menu_items(items_));
   menu.items.navigation_direction = NavigationDirection::Horizontal;
   menu.restrict_picking = InheritableVariable<bool>(restrict_picking_);
   menu.active = false;
@@ -374,7 +382,7 @@ void MenuItem::sync_arrow_visibility(UserInterface& ui) const {
 
 void MenuItem::add_item(UserInterface& ui, Handle<UiNode> item) {
   ui.send(item, WidgetMessage(WidgetMessage::LinkWith{panel.get()}));
-  items_container.items.get_mut().push_back(item);
+  items_container.items.get_mut().push_back(item.transmute<MenuItem>());
 }
 
 void MenuItem::handle_routed_message(UserInterface& ui, UiMessage& message) {
@@ -637,7 +645,7 @@ Handle<UiNode> MenuItemBuilder::build(const BuildContext& ctx) && {
                     .with_handle_os_events(true)
                     .with_child(decorator)
                     .build(ctx));
-  item.items_container.items = InheritableVariable<std::vector<Handle<UiNode>>>(std::move(items_));
+  item.items_container.items = InheritableVariable<std::vector<Handle<MenuItem>>>(menu_cpp::as_menu_items(items_));
   item.items_container.navigation_direction = NavigationDirection::Vertical;
   item.content = InheritableVariable<std::optional<MenuItemContent>>(std::move(content_));
   item.items_panel = InheritableVariable<Handle<UiNode>>(items_panel);

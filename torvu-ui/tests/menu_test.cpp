@@ -13,6 +13,13 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// Item lists hold handles typed to menu items.
+std::vector<Handle<MenuItem>> menu_item_handles(const std::vector<Handle<UiNode>>& items) {
+  std::vector<Handle<MenuItem>> out;
+  for (const Handle<UiNode> item : items) out.push_back(item.transmute<MenuItem>());
+  return out;
+}
+
 class Menus : public menu_test::Driven {
  public:
   Menus() { record<MenuMessage, MenuItemMessage>(); }
@@ -216,7 +223,7 @@ TEST(KeyboardNavigation, ArrowKeysOverAList) {
     Menus f;
     ItemsContainer container;
     container.navigation_direction = c.direction;
-    for (usize i = 0; i < c.count; ++i) container.items.get_mut().push_back(f.item(fmt::format("I{}", i)));
+    for (usize i = 0; i < c.count; ++i) container.items.get_mut().push_back(f.item(fmt::format("I{}", i)).transmute<MenuItem>());
     const Handle<UiNode> owner = MenuBuilder(WidgetBuilder()).build(f.ctx());
     for (const usize i : c.disabled)
       f.ui.node_mut(container.items.get()[i]).widget_mut().enabled.replace_and_mark(false);
@@ -386,7 +393,7 @@ TEST(MenuItem, SortReordersThePanelOnly) {
   f.ui.send(parent, MenuItemMessage(MenuItemMessage::Sort{by_text}));
   f.settle();
   std::vector<Handle<UiNode>> after = f.ui.node(panel).widget().children;
-  EXPECT_EQ(f.get(parent).items(), subs) << "the list keeps its order";
+  EXPECT_EQ(f.get(parent).items(), menu_item_handles(subs)) << "the list keeps its order";
   std::sort(before.begin(), before.end(), [](auto x, auto y) { return x.index() < y.index(); });
   std::sort(after.begin(), after.end(), [](auto x, auto y) { return x.index() < y.index(); });
   EXPECT_EQ(after, before) << "every child is still there, once";
@@ -415,9 +422,9 @@ TEST(MenuItem, LoopsAndStaleHandlesEndTheWalks) {
   f.ui.send(f.a, MenuItemMessage(MenuItemMessage::Items{{f.a, f.recent, f.b}}));
   f.settle();
   EXPECT_EQ(f.get(f.file).items().size(), 3u);
-  EXPECT_EQ(f.get(f.recent).items(), (std::vector<Handle<UiNode>>{f.a, f.b}));
+  EXPECT_EQ(f.get(f.recent).items(), menu_item_handles({f.a, f.b}));
   ASSERT_NE(f.ui.try_get(f.b), nullptr);
-  EXPECT_EQ(f.get(f.a).items(), (std::vector<Handle<UiNode>>{f.b}));
+  EXPECT_EQ(f.get(f.a).items(), menu_item_handles({f.b}));
 
   // A parent-item chain that comes back on itself.
   f.sub_menu(f.file).parent_menu_item = f.a;
@@ -496,13 +503,13 @@ TEST(MenuSavedForms, RoundTripsGoldensAndUnknownIds) {
     Visitor reader = ui_test::reader_of(saver, binary);
     MenuItem item_read;
     ASSERT_TRUE(item_read.visit("Item", reader).has_value());
-    EXPECT_EQ(item_read.items(), (std::vector<Handle<UiNode>>{sub}));
+    EXPECT_EQ(item_read.items(), menu_item_handles({sub}));
     EXPECT_EQ(item_read.placement.get(), MenuItemPlacement::Bottom);
     EXPECT_EQ(item_read.content.get(), item.content.get());
     EXPECT_EQ(item_read.items_panel.get(), item.items_panel.get());
     Menu menu_read;
     ASSERT_TRUE(menu_read.visit("Menu", reader).has_value());
-    EXPECT_EQ(menu_read.items.items.get(), (std::vector<Handle<UiNode>>{parent}));
+    EXPECT_EQ(menu_read.items.items.get(), menu_item_handles({parent}));
     EXPECT_EQ(menu_read.items.navigation_direction, NavigationDirection::Horizontal);
     EXPECT_TRUE(menu_read.restrict_picking.get());
     ContextMenu popup_read;

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "torvu-core/color.hpp"
@@ -27,16 +28,42 @@
 
 namespace torvu {
 
-// GLSL sources are plain texts here; in object trees each stands in a region under the field "0".
+// The GLSL source of one stage: one text, reflected and kept in object trees as the field "0",
+// written in the definition text as a bare string. It converts to and from its text, so that a
+// source reads and is assigned like one.
+struct ShaderSourceCode {
+  std::string value;
+
+  ShaderSourceCode() = default;
+  ShaderSourceCode(std::string text) : value(std::move(text)) {}  // NOLINT: a source is its text
+  ShaderSourceCode(const char* text) : value(text) {}             // NOLINT
+  operator const std::string&() const noexcept { return value; }  // NOLINT
+  operator std::string_view() const noexcept { return value; }    // NOLINT
+
+  usize find(std::string_view what, usize from = 0) const noexcept { return value.find(what, from); }
+
+  friend bool operator==(const ShaderSourceCode&, const ShaderSourceCode&) = default;
+  friend bool operator==(const ShaderSourceCode& source, std::string_view text) { return source.value == text; }
+  friend bool operator==(const ShaderSourceCode& source, const std::string& text) { return source.value == text; }
+  friend bool operator==(const ShaderSourceCode& source, const char* text) { return source.value == text; }
+  // ShaderSourceCode("...")
+  std::string debug(bool alternate) const;
+
+  TORVU_REFLECT(ShaderSourceCode, "torvu_material::shader::ShaderSourceCode", "torvu-material",
+                reflect_doc(" A simple wrapper over string to hold shader source code."),
+                TORVU_FIELD_NAMED("0", value))
+};
+
+// In object trees each source stands in a region of its own under the field "0".
 struct RenderPassDefinition {
   std::string name;
   // A pass without render state in its text gets the default one.
   DrawParameters draw_parameters;
-  std::string vertex_shader;
+  ShaderSourceCode vertex_shader;
   // The line of the definition text at which the vertex source begins (see `from_str`); a
   // program built from the pass takes `vertex_shader_line - 1` as its line offset.
   i64 vertex_shader_line = 0;
-  std::string fragment_shader;
+  ShaderSourceCode fragment_shader;
   i64 fragment_shader_line = 0;
 
   friend bool operator==(const RenderPassDefinition&, const RenderPassDefinition&) = default;

@@ -11,11 +11,13 @@
 #include <atomic>
 #include <expected>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -145,6 +147,58 @@ class TextureError {
 using TextureCacheIndex = std::shared_ptr<std::atomic<usize>>;
 inline constexpr usize kNoTextureCacheEntry = ~usize(0);
 
+// The pixel data of all levels (layout above): one growable byte list, reflected as the field
+// "0". It reads, grows and converts like the list it holds, so that code written for the bytes
+// reads them through it unchanged.
+struct TextureBytes {
+  using value_type = u8;
+  using iterator = std::vector<u8>::iterator;
+  using const_iterator = std::vector<u8>::const_iterator;
+
+  std::vector<u8> value;
+
+  TextureBytes() = default;
+  TextureBytes(std::vector<u8> bytes) : value(std::move(bytes)) {}  // NOLINT: the bytes are the value
+  TextureBytes(std::initializer_list<u8> bytes) : value(bytes) {}
+  operator const std::vector<u8>&() const& noexcept { return value; }  // NOLINT
+  operator std::vector<u8>&() & noexcept { return value; }             // NOLINT
+  operator std::vector<u8>() && noexcept { return std::move(value); }  // NOLINT
+
+  usize size() const noexcept { return value.size(); }
+  bool empty() const noexcept { return value.empty(); }
+  u8* data() noexcept { return value.data(); }
+  const u8* data() const noexcept { return value.data(); }
+  iterator begin() noexcept { return value.begin(); }
+  iterator end() noexcept { return value.end(); }
+  const_iterator begin() const noexcept { return value.begin(); }
+  const_iterator end() const noexcept { return value.end(); }
+  u8& operator[](usize i) noexcept { return value[i]; }
+  const u8& operator[](usize i) const noexcept { return value[i]; }
+  void clear() noexcept { value.clear(); }
+  void reserve(usize n) { value.reserve(n); }
+  void push_back(u8 byte) { value.push_back(byte); }
+  template <class... A>
+  void resize(A&&... a) {
+    value.resize(std::forward<A>(a)...);
+  }
+  template <class... A>
+  void assign(A&&... a) {
+    value.assign(std::forward<A>(a)...);
+  }
+  template <class... A>
+  iterator insert(A&&... a) {
+    return value.insert(std::forward<A>(a)...);
+  }
+
+  friend bool operator==(const TextureBytes&, const TextureBytes&) = default;
+  friend bool operator==(const TextureBytes& bytes, const std::vector<u8>& list) { return bytes.value == list; }
+  // "Texture has 16 bytes"
+  std::string debug(bool alternate) const;
+
+  TORVU_REFLECT(TextureBytes, "torvu_texture::TextureBytes", "torvu-texture", reflect_doc(" Data storage of a texture."),
+                TORVU_FIELD_NAMED("0", value))
+};
+
 // Not `ResourceDataOf`: the saved form is written by hand, not from the field table.
 class Texture final : public ReflectedAs<Texture, ResourceData> {
  public:
@@ -152,7 +206,7 @@ class Texture final : public ReflectedAs<Texture, ResourceData> {
   static constexpr usize kNoCacheEntry = kNoTextureCacheEntry;
 
   TextureKind kind;
-  std::vector<u8> bytes;
+  TextureBytes bytes;
   TexturePixelKind pixel_kind = TexturePixelKind::RGBA8;
   TextureMinificationFilter minification_filter = TextureMinificationFilter::LinearMipMapLinear;
   TextureMagnificationFilter magnification_filter = TextureMagnificationFilter::Linear;

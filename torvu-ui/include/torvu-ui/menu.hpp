@@ -35,9 +35,11 @@ struct VisitTraits<MenuItemPlacement> {
   static VisitResult visit(std::string_view name, MenuItemPlacement& value, Visitor& visitor);
 };
 
+class MenuItem;
+
 // A menu's items in navigation order.
 struct ItemsContainer {
-  InheritableVariable<std::vector<Handle<UiNode>>> items;
+  InheritableVariable<std::vector<Handle<MenuItem>>> items;
   NavigationDirection navigation_direction = NavigationDirection::Vertical;
 
   // The position of the first listed live MenuItem that is selected.
@@ -239,7 +241,7 @@ class MenuItem final : public ControlOf<MenuItem> {
   MenuItem() = default;
   explicit MenuItem(Widget base) : widget(std::move(base)) {}
 
-  const std::vector<Handle<UiNode>>& items() const { return items_container.items.get(); }
+  const std::vector<Handle<MenuItem>>& items() const { return items_container.items.get(); }
   // Whether `handle` offers a context menu whose popup is open.
   static bool is_opened(Handle<UiNode> handle, const UserInterface& ui);
   void sync_arrow_visibility(UserInterface& ui) const;

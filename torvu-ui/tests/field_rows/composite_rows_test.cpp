@@ -89,7 +89,8 @@ TEST(UiCompositeFieldRows, WindowsPopupsAndMenus) {
         {"is_selected", I}, {"arrow", I}, {"content", I}},
        {},
        {"items"}},
-      {"ItemsContainer", &make<ItemsContainer>, {{"items", I}, {"navigation_direction"}}, {}, {"widget"}},
+      {"ItemsContainer", &make<ItemsContainer>,
+       {typed("items", type_name_v<std::vector<Handle<MenuItem>>>, I), {"navigation_direction"}}, {}, {"widget"}},
   }));
 }
 

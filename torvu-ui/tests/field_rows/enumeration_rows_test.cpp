@@ -2,6 +2,7 @@
 // lists.
 #include <gtest/gtest.h>
 
+#include "field_rows/library_copy.hpp"
 #include "field_rows/unpinned.hpp"
 #include "torvu-test/field_rows.hpp"
 #include "torvu-ui/inspector/editors/enumeration_members.hpp"
@@ -15,7 +16,7 @@ using namespace field_rows;
 template <class T>
 TypeRow enumeration_row() {
   return {type_name_v<EnumPropertyEditor<T>>,
-          &make<EnumPropertyEditor<T>>,
+          &library_copy<EnumPropertyEditor<T>>,
           {typed("widget", type_name_v<Widget>), typed("variant_selector", type_name_v<Handle<UiNode>>),
            typed("inspector", type_name_v<Handle<Inspector>>)},
           {},

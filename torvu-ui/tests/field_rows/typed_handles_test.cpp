@@ -13,6 +13,7 @@
 #include "torvu-ui/dropdown_list.hpp"
 #include "torvu-ui/expander.hpp"
 #include "torvu-ui/key_binding.hpp"
+#include "torvu-ui/menu.hpp"
 #include "torvu-ui/path_editor.hpp"
 #include "torvu-ui/scroll_bar.hpp"
 #include "torvu-ui/scroll_viewer.hpp"
@@ -61,12 +62,14 @@ std::string masked(std::string text) {
   return std::regex_replace(text, uuid, "uuid:*");
 }
 
-// By name, each typed child field refuses an untyped node handle, naming its own handle type.
+// By name, each typed child field refuses an untyped node handle (a list field a list of them),
+// naming its own handle type.
 TEST(TypedChildHandleFields, RefuseAnUntypedNodeHandle) {
   struct Case {
     ReflectBox (*make)();
     std::string_view field;
     std::string_view type;
+    ReflectBox (*value)() = &field_rows::made<[] { return Handle<UiNode>(3, 1); }>;
   };
   const Case cases[] = {
       {&field_rows::make<ScrollBar>, "increase", type_name_v<Handle<Button>>},
@@ -81,11 +84,14 @@ TEST(TypedChildHandleFields, RefuseAnUntypedNodeHandle) {
       {&field_rows::make<KeyBindingEditor>, "text", type_name_v<Handle<Text>>},
       {&field_rows::make<PathEditor>, "selector", type_name_v<Handle<FileSelector>>},
       {&field_rows::make<DropdownList>, "list_view", type_name_v<Handle<ListView>>},
+      // A menu's item list holds menu items: a list of untyped node handles is refused.
+      {&field_rows::make<ItemsContainer>, "items", type_name_v<std::vector<Handle<MenuItem>>>,
+       &field_rows::made<[] { return std::vector<Handle<UiNode>>{Handle<UiNode>(3, 1)}; }>},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field));
     ReflectBox owner = c.make();
-    owner.get_mut().set_field(c.field, make_reflect_box(Handle<UiNode>(3, 1)), [&](SetFieldResult result) {
+    owner.get_mut().set_field(c.field, c.value(), [&](SetFieldResult result) {
       ASSERT_FALSE(result);
       ASSERT_TRUE(result.error().is_wrong_value_type());
       EXPECT_EQ(std::get<FieldSetError::WrongValueType>(result.error().error).type_name, c.type);
