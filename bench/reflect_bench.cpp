@@ -3,6 +3,7 @@
 #include <glm/mat4x4.hpp>
 
 #include <array>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>

@@ -1,6 +1,8 @@
 #include "admission_worker.hpp"
 
 #include <algorithm>
+#include <mutex>
+#include <stop_token>
 
 namespace varlen::server {
 

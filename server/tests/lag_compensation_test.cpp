@@ -1,5 +1,7 @@
 #include "server/lag_compensation.hpp"
 
+#include <deque>
+
 #include <gtest/gtest.h>
 
 namespace varlen::server {

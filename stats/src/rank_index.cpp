@@ -1,6 +1,7 @@
 #include "rank_index.hpp"
 
 #include <algorithm>
+#include <deque>
 
 #include "ranks.hpp"
 

@@ -1,5 +1,7 @@
 #include "torvu-core/sync.hpp"
 
+#include <chrono>
+
 #include "torvu-core/log.hpp"
 #include "torvu-core/panic.hpp"
 

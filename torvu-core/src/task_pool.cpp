@@ -1,5 +1,12 @@
 #include "torvu-core/task_pool.hpp"
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include "torvu-core/panic.hpp"
 
 namespace torvu {
@@ -17,19 +24,35 @@ namespace task_detail {
 
 void panic_no_executor() { panic("A task awaited a source while no executor was driving it!"); }
 
-void BlockingContext::schedule() {
-  {
-    std::lock_guard lock(mutex_);
-    scheduled_ = true;
-  }
-  ready_.notify_one();
-}
+namespace {
 
-void BlockingContext::wait_scheduled() {
-  std::unique_lock lock(mutex_);
-  ready_.wait(lock, [&] { return scheduled_; });
-  scheduled_ = false;
-}
+class BlockingContext final : public TaskContext {
+ public:
+  void wait_scheduled() {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [&] { return scheduled_; });
+    scheduled_ = false;
+  }
+
+ protected:
+  void schedule() override {
+    {
+      std::lock_guard lock(mutex_);
+      scheduled_ = true;
+    }
+    ready_.notify_one();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  bool scheduled_ = false;
+};
+
+}  // namespace
+
+TaskContext* new_blocking_context() { return new BlockingContext(); }
+void wait_scheduled(TaskContext& blocking) { static_cast<BlockingContext&>(blocking).wait_scheduled(); }
 
 }  // namespace task_detail
 
@@ -154,11 +177,16 @@ class PoolContext final : public TaskContext {
 
 }  // namespace task_pool_detail
 
-TaskPool::TaskPool(usize threads) : shared_(std::make_shared<Shared>()) {
+struct TaskPool::Workers {
+  std::vector<std::thread> threads;
+};
+
+TaskPool::TaskPool(usize threads)
+    : shared_(std::make_shared<Shared>()), workers_(std::make_unique<Workers>()) {
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-  threads_.reserve(threads);
+  workers_->threads.reserve(threads);
   for (usize i = 0; i < threads; ++i) {
-    threads_.emplace_back([shared = shared_] {
+    workers_->threads.emplace_back([shared = shared_] {
       while (TaskContext* context = shared->pop()) {
         context->run();
         context->release();
@@ -175,7 +203,7 @@ TaskPool::~TaskPool() {
     dropped.swap(shared_->queue);
   }
   shared_->available.notify_all();
-  for (std::thread& thread : threads_) {
+  for (std::thread& thread : workers_->threads) {
     // The last owner can be a task on this very pool (a load finishing after the game let go of
     // its manager): that worker cannot wait for itself, and leaves once it sees the pool stopping.
     if (thread.get_id() == std::this_thread::get_id())
@@ -185,6 +213,8 @@ TaskPool::~TaskPool() {
   }
   for (TaskContext* context : dropped) context->release();
 }
+
+usize TaskPool::thread_count() const { return workers_->threads.size(); }
 
 namespace task_pool_detail {
 

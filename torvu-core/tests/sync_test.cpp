@@ -53,5 +53,30 @@ TEST(SafeLockDeathTest, HolderPastTheDeadlineStopsTheProgram) {
       ::testing::ExitedWithCode(1), "msg=lock timeout");
 }
 
+// The owner knows its holding thread and no other: the holder's own re-entry is skipped, another
+// thread is not taken for the holder, and once released the lock is another thread's to take.
+TEST(LockOwner, TellsTheHoldingThreadFromOthers) {
+  std::timed_mutex mutex;
+  LockOwner owner;
+  EXPECT_FALSE(owner.is_current_thread());
+  {
+    auto held = lock_owned(mutex, owner);
+    ASSERT_TRUE(held.has_value());
+    EXPECT_TRUE(owner.is_current_thread());
+    EXPECT_FALSE(lock_owned(mutex, owner).has_value());  // re-entry on the holding thread
+    bool elsewhere = true;
+    std::thread([&] { elsewhere = owner.is_current_thread(); }).join();
+    EXPECT_FALSE(elsewhere);
+  }
+  EXPECT_FALSE(owner.is_current_thread());
+  bool taken = false;
+  std::thread([&] {
+    auto held = lock_owned(mutex, owner, 1s);
+    taken = held.has_value() && owner.is_current_thread();
+  }).join();
+  EXPECT_TRUE(taken);
+  EXPECT_FALSE(owner.is_current_thread());
+}
+
 }  // namespace
 }  // namespace torvu

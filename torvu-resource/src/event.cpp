@@ -1,5 +1,8 @@
 #include "torvu-resource/event.hpp"
 
+#include <deque>
+#include <mutex>
+
 namespace torvu {
 
 std::expected<void, ResourceEvent> ResourceEventSender::send(ResourceEvent event) const {

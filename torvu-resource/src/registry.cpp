@@ -1,5 +1,7 @@
 #include "torvu-resource/registry.hpp"
 
+#include <mutex>
+
 #include <fmt/format.h>
 
 #include "torvu-core/log.hpp"

@@ -1,6 +1,7 @@
 #include "torvu-resource/untyped_resource.hpp"
 
 #include <array>
+#include <mutex>
 
 #include "torvu-core/reflect/debug_text.hpp"
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include <fmt/format.h>
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <thread>
 
 #include "client/app/shader_watcher.hpp"
 #include "client/net/network_client.hpp"

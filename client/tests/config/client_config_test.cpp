@@ -3,6 +3,7 @@
 #include <functional>
 #include <limits>
 #include <regex>
+#include <sstream>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

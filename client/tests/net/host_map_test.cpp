@@ -3,6 +3,7 @@
 // PATH) and the bot processes (fake bots of this binary).
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <thread>
 #include <signal.h>
 #include <fcntl.h>
 #include <spawn.h>

@@ -1,6 +1,8 @@
 #include "server/match/admin_command.hpp"
 
 #include <charconv>
+#include <deque>
+#include <mutex>
 #include <thread>
 #include <vector>
 

@@ -1,5 +1,7 @@
 #include "server/match/pose_history.hpp"
 
+#include <deque>
+
 #include <gtest/gtest.h>
 
 namespace varlen::server::match {

@@ -1,14 +1,21 @@
 #pragma once
 
+// No <thread> and no <chrono> here: nearly every unit reads this header, and with g++ 12 they
+// bring stop tokens, semaphores and the clocks' stream I/O. The durations come with <mutex> (its
+// timed locks take them); a thread is told apart by a byte of its own.
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
-#include <thread>
 #include <utility>
 
 namespace torvu {
+
+namespace sync_detail {
+// The address of the calling thread's copy: unique among live threads, as a thread id is.
+inline thread_local const char kThreadTag = 0;
+inline const void* current_thread_tag() noexcept { return &kThreadTag; }
+}  // namespace sync_detail
 
 // Shared engine registries are locked through `safe_lock`: a thread waits at most this long
 // and then stops the program with "lock timeout", so a deadlock ends with a message.
@@ -27,19 +34,19 @@ std::shared_lock<std::shared_timed_mutex> safe_lock_shared(
 class LockOwner {
  public:
   bool is_current_thread() const noexcept {
-    return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    return owner_.load(std::memory_order_relaxed) == sync_detail::current_thread_tag();
   }
   void enter() noexcept {
-    owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    owner_.store(sync_detail::current_thread_tag(), std::memory_order_relaxed);
     warned_ = false;
   }
-  void leave() noexcept { owner_.store(std::thread::id(), std::memory_order_relaxed); }
+  void leave() noexcept { owner_.store(nullptr, std::memory_order_relaxed); }
   // Warns "re-entrant reflection access to a locked value skipped", once per holding of the lock.
   void report_reentry() noexcept;
 
  private:
-  // Only the holding thread ever finds its own id here: others read some other id or none.
-  std::atomic<std::thread::id> owner_{};
+  // Only the holding thread ever finds its own tag here: others read some other tag or none.
+  std::atomic<const void*> owner_{nullptr};
   bool warned_ = false;  // touched by the holding thread only
 };
 

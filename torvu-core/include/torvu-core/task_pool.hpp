@@ -18,19 +18,17 @@
 //
 // A task is resumed by one thread at a time: a wake that arrives while the task runs is
 // remembered and the task is queued again once it has suspended.
+//
+// The threads, the queue and the blocking executor's wake-up live in the source: nearly every
+// unit reads this header, and <thread> and <condition_variable> bring stop tokens and semaphores.
 #include <atomic>
-#include <condition_variable>
 #include <coroutine>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 #include "torvu-core/types.hpp"
 
@@ -311,7 +309,7 @@ class TaskPool {
   TaskPool(const TaskPool&) = delete;
   TaskPool& operator=(const TaskPool&) = delete;
 
-  usize thread_count() const { return threads_.size(); }
+  usize thread_count() const;
 
   // Runs `task` on one of the threads, after the tasks queued before it.
   void spawn(Task<void> task);
@@ -319,29 +317,20 @@ class TaskPool {
   void spawn_fn(std::function<void()> f);
 
   struct Shared;
+  struct Workers;
 
  private:
   std::shared_ptr<Shared> shared_;
-  std::vector<std::thread> threads_;
+  std::unique_ptr<Workers> workers_;
 };
 
 namespace task_detail {
 
-// The blocking executor's context: the calling thread sleeps until a waker fires.
-class BlockingContext final : public TaskContext {
- public:
-  BlockingContext() = default;
-  // Sleeps until the task is queued again.
-  void wait_scheduled();
-
- protected:
-  void schedule() override;
-
- private:
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  bool scheduled_ = false;
-};
+// The blocking executor's context (one reference, the caller's): the calling thread sleeps
+// until a waker fires.
+TaskContext* new_blocking_context();
+// Sleeps until the task of a blocking context is queued again.
+void wait_scheduled(TaskContext& blocking);
 
 }  // namespace task_detail
 
@@ -349,14 +338,14 @@ class BlockingContext final : public TaskContext {
 // while the task waits. Whatever escaped the task is rethrown here.
 template <class T>
 T block_on(Task<T> task) {
-  auto* context = new task_detail::BlockingContext();
+  TaskContext* context = task_detail::new_blocking_context();
   auto handle = task.handle();
   handle.promise().context = context;
   context->set_resume_point(handle);
   for (;;) {
     context->run();
     if (context->is_done()) break;
-    context->wait_scheduled();
+    task_detail::wait_scheduled(*context);
   }
   context->release();
   return task.take_result();

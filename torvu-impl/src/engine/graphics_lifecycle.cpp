@@ -1,3 +1,5 @@
+#include <deque>
+
 #include "torvu-impl/engine/engine.hpp"
 #include "torvu-impl/renderer/renderer.hpp"
 

@@ -1,5 +1,7 @@
 #include "torvu-impl/engine/engine.hpp"
 
+#include <deque>
+
 #include "engine/engine_test_support.hpp"
 #include "torvu-impl/import/gltf/loader.hpp"
 #include "torvu-impl/import/model/model_loader.hpp"

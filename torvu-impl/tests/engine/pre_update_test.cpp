@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "engine/engine_test_support.hpp"
 #include "torvu-texture/texture.hpp"
 

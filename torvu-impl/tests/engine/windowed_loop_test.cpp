@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <deque>
 
 #include "engine/engine_test_support.hpp"
 #include "torvu-test/expect_panic.hpp"

@@ -268,7 +268,7 @@ struct UiNodeAccess {
 // A node reflects as its widget; a copy clones the widget into a new node.
 template <>
 struct Reflector<UiNode> : HolderReflector<UiNode, ui_node_detail::UiNodeAccess> {
-  static constexpr std::string_view type_name_text = "torvu_ui::UiNode";
+  static constexpr std::string_view type_name_text = kUiNodeTypeName;
   static constexpr std::string_view assembly_name_text = "torvu-ui";
   static std::optional<ReflectBox> try_clone_box(const UiNode& node) {
     return make_reflect_box(node.clone_boxed());

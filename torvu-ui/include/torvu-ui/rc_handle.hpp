@@ -18,6 +18,14 @@ namespace torvu {
 
 using UiMessageSender = Sender<UiMessage>;
 
+// The node type's reflected name, known before `UiNode` is: the handles below and in `widget.hpp`
+// name their type through it, and `Reflector<UiNode>` (in `control.hpp`) answers the same text.
+inline constexpr std::string_view kUiNodeTypeName = "torvu_ui::UiNode";
+template <>
+struct reflect_detail::TypeNamePart<UiNode> {
+  static constexpr std::string_view text = kUiNodeTypeName;
+};
+
 struct RcUiNodeHandleInner {
   Handle<UiNode> handle;
   std::optional<UiMessageSender> sender;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <thread>
 
 #include "client/net/join_rules.hpp"
 #include "join_support.hpp"

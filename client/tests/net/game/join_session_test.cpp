@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 #include "app/app_test_support.hpp"
 #include "app/game_fixture.hpp"

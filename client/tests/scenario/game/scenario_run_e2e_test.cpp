@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sstream>
 
 #include "client/config/client_config.hpp"
 #include "client/scenario/test_scenarios.hpp"

@@ -100,7 +100,11 @@ struct Reflector<Handle<T>> : ReflectorDefaults {
 
   struct HandleShape {
     static TypeId reflect_inner_type_id(const Handle<T>&) { return TypeId::of<T>(); }
-    static std::string_view reflect_inner_type_name(const Handle<T>&) { return type_name_v<T>; }
+    // Through the name part, as the handle's own name: a header may name a node type before it
+    // defines the type's reflector.
+    static std::string_view reflect_inner_type_name(const Handle<T>&) {
+      return reflect_detail::TypeNamePart<T>::text;
+    }
     static bool reflect_is_some(const Handle<T>& h) { return h.is_some(); }
     static void reflect_set_index(Handle<T>& h, u32 index) { h.set_index(index); }
     static u32 reflect_index(const Handle<T>& h) { return h.index(); }

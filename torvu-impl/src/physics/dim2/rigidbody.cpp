@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <deque>
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/matrix.hpp>

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <deque>
 
 #include "../sync_flags.hpp"
 #include "torvu-core/log.hpp"

@@ -7,6 +7,7 @@
 #include "client/app/game_struct.hpp"
 #include "client/audio/sound_class.hpp"
 #include "client/fx/bomb_beep.hpp"
+#include "torvu-impl/scene/sound/sound.hpp"
 
 namespace varlen::client {
 
