@@ -25,6 +25,12 @@ inline bool holds_no_variables(const ReflectVTable& table) {
   return table.no_variables_inside == &reflect_detail::holds_none || table.holds_no_variables();
 }
 
+// The wrapped value's answer, without reaching the value.
+inline bool value_holds_no_variables(const ReflectInheritableVariableMut& variable) {
+  const auto answer = variable.variable_vtable()->value_no_variables_inside;
+  return answer != nullptr && answer();
+}
+
 inline bool may_be_variable(const ReflectVTable& table) {
   return table.as_inheritable_variable_mut != &reflect_detail::answer_none_mut<VariableMutCallback>;
 }
@@ -47,9 +53,13 @@ bool as_variable(const ReflectMut& object, Found&& found) {
   return is_variable;
 }
 
+// Which field listing a walk enters: the writable one, or the one for a walk that changes only
+// variables' flags (ReflectVTable::variable_fields_mut), which leaves out fields that hold none.
+enum class Listing : u8 { Writable, VariableFields };
+
 // What an object that is no inheritable variable holds, in the walks' order: the elements of an
 // array, else the values of a map (never its keys), else the fields.
-template <class Visit>
+template <Listing L = Listing::Writable, class Visit>
 void for_each_content(const ReflectMut& object, Visit&& visit) {
   const ReflectVTable& table = *object.vtable();
   bool descended = false;
@@ -76,9 +86,14 @@ void for_each_content(const ReflectMut& object, Visit&& visit) {
     if (descended) return;
   }
   if (table.fields_mut == &reflect_detail::list_nothing_mut) return;
-  object.fields_mut([&](std::span<FieldMut> fields) {
+  const auto each = [&](std::span<FieldMut> fields) {
     for (const FieldMut& field : fields) visit(field.value.field_value_as_reflect_mut());
-  });
+  };
+  if constexpr (L == Listing::VariableFields) {
+    object.variable_fields_mut(each);
+  } else {
+    object.fields_mut(each);
+  }
 }
 
 }  // namespace torvu::walk_contents

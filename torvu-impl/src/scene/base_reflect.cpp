@@ -157,6 +157,29 @@ void Reflector<Base>::fields_mut(Base& base, FieldsMutCallback f) {
   f(fields);
 }
 
+// Left out of the walks' listing: nothing in them can be a variable.
+static_assert(reflect_detail::holds_no_variables<ImmutableString>() && reflect_detail::holds_no_variables<bool>() &&
+              reflect_detail::holds_no_variables<glm::mat4>() && reflect_detail::holds_no_variables<SceneNodeId>());
+
+void Reflector<Base>::variable_fields_mut(Base& base, FieldsMutCallback f) {
+  // Flags change, values do not: the tracked properties report no change.
+  std::array<FieldMut, 12> fields{
+      mut_of(kLocalTransform, base.local_transform_.get_mut_silent()),
+      mut_of(kVisibility, base.visibility_.get_mut_silent()),
+      mut_of(kEnabled, base.enabled_.get_mut_silent()),
+      mut_of(kRenderMask, base.render_mask_),
+      mut_of(kLifetime, base.lifetime_),
+      mut_of(kLodGroup, base.lod_group_),
+      mut_of(kTag, base.tag_),
+      mut_of(kCastShadows, base.cast_shadows_),
+      mut_of(kProperties, base.properties_),
+      mut_of(kFrustumCulling, base.frustum_culling_),
+      mut_of(kResource, base.resource_),
+      mut_of(kScripts, base.scripts_),
+  };
+  f(fields);
+}
+
 void Reflector<Base>::set_field(Base& base, std::string_view name, ReflectBox value,
                                 FunctionRef<void(SetFieldResult)> f) {
   for (const SetterField& setter : kSetterFields) {

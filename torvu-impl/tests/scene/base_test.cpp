@@ -5,6 +5,8 @@
 #include "scene/scene_test_support.hpp"
 #include "torvu-core/reflect/text.hpp"
 #include "torvu-core/visitor/visitor_node.hpp"
+#include "torvu-impl/scene/camera.hpp"
+#include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-impl/scene/model.hpp"
 #include "torvu-test/expect_panic.hpp"
 
@@ -262,6 +264,81 @@ TEST(BaseReflection, ByNameWritesReportTheTrackedPropertiesUnlessASetterStores) 
   EXPECT_TRUE(node.base.cast_shadows());
   // The refusal names the field's type from the writable listing, which reports as always.
   EXPECT_EQ(node.sent().size(), 3u);
+}
+
+using ListedField = std::pair<std::string, const void*>;
+
+// The fields of the writable listing that may hold a variable: what a marking walk enters.
+std::vector<ListedField> writable_fields_that_may_hold(ReflectMut object) {
+  std::vector<ListedField> out;
+  object.fields_mut([&](std::span<FieldMut> fields) {
+    for (const FieldMut& field : fields) {
+      if (field.value.field_value_as_reflect_mut().vtable()->holds_no_variables()) continue;
+      out.emplace_back(field.name(), field.value.field_value_as_reflect_mut().data());
+    }
+  });
+  return out;
+}
+
+std::vector<ListedField> walk_listing(ReflectMut object) {
+  std::vector<ListedField> out;
+  object.variable_fields_mut([&](std::span<FieldMut> fields) {
+    for (const FieldMut& field : fields) out.emplace_back(field.name(), field.value.field_value_as_reflect_mut().data());
+  });
+  return out;
+}
+
+// The marking walks list only the fields that may hold a variable, in the writable listing's
+// order and at its addresses, for the base, the node kinds built on it (through their holder)
+// and the transform, whose writable listing also makes its cache stale.
+TEST(BaseReflection, TheMarkingWalksListTheFieldsThatMayHoldAVariable) {
+  Base base;
+  Node pivot(Pivot(BaseBuilder().with_name("P").build_base()));
+  Node mesh = MeshBuilder(BaseBuilder().with_name("M")).build_node();
+  Node camera = CameraBuilder(BaseBuilder().with_name("C")).build_node();
+  Transform transform = TransformBuilder().build();
+  const struct {
+    const char* kind;
+    ReflectMut object;
+  } rows[] = {
+      {"base", ReflectMut::of(base)},     {"pivot node", ReflectMut::of(pivot)},
+      {"mesh node", ReflectMut::of(mesh)}, {"camera node", ReflectMut::of(camera)},
+      {"transform", ReflectMut::of(transform)},
+  };
+  for (const auto& row : rows) {
+    const std::vector<ListedField> expected = writable_fields_that_may_hold(row.object);
+    EXPECT_FALSE(expected.empty()) << row.kind;
+    EXPECT_EQ(walk_listing(row.object), expected) << row.kind;
+  }
+
+  (void)transform.matrix();
+  ASSERT_FALSE(transform.is_dirty());
+  mark_inheritable_properties_non_modified(ReflectMut::of(transform), {});
+  EXPECT_FALSE(transform.is_dirty()) << "no value changed";
+  EXPECT_FALSE(transform.position().is_modified());
+}
+
+// Marking changes flags only: no node message, whatever the walk marks.
+TEST(BaseReflection, TheMarkingWalksReportNothingAndReachEveryProperty) {
+  Connected node;
+  (void)node.sent();
+  const auto modified_count = [&] {
+    usize modified = 0;
+    do_with_inheritable_variables(
+        ReflectMut::of(node.base), [&](ReflectInheritableVariableMut v) { modified += v.is_modified(); }, {});
+    (void)node.sent();  // the writable listing the counting walk goes through reports
+    return modified;
+  };
+  const usize all = modified_count();
+  EXPECT_GT(all, 0u);
+  mark_inheritable_properties_non_modified(ReflectMut::of(node.base), {});
+  EXPECT_TRUE(node.sent().empty());
+  EXPECT_EQ(modified_count(), 0u);
+  EXPECT_FALSE(node.base.local_transform().scale().is_modified());
+  EXPECT_FALSE(node.base.visibility_variable().is_modified());
+  mark_inheritable_properties_modified(ReflectMut::of(node.base), {});
+  EXPECT_TRUE(node.sent().empty());
+  EXPECT_EQ(modified_count(), all);
 }
 
 TEST(BaseReflection, WritingTheTransformThroughAPathLeavesNoStaleMatrix) {

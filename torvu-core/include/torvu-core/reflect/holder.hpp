@@ -52,6 +52,7 @@ struct HolderReflector : ReflectorDefaults {
   static std::string_view assembly_name(const H& h) { return held(h).assembly_name(); }
   static void fields_ref(const H& h, FieldsRefCallback f) { held(h).fields_ref(f); }
   static void fields_mut(H& h, FieldsMutCallback f) { held(h).fields_mut(f); }
+  static void variable_fields_mut(H& h, FieldsMutCallback f) { held(h).variable_fields_mut(f); }
   static void as_any(const H& h, FunctionRef<void(AnyRef)> f) { held(h).as_any(f); }
   static void as_any_mut(H& h, FunctionRef<void(AnyMut)> f) { held(h).as_any_mut(f); }
   static void as_reflect(const H& h, FunctionRef<void(ReflectRef)> f) { held(h).as_reflect(f); }

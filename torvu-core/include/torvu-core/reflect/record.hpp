@@ -411,6 +411,37 @@ void list_entries_mut(const std::array<FieldEntry, N>& entries, void* self, Fiel
   }
 }
 
+// The positions of the fields whose type may hold an inheritable variable: the others are the
+// fields a variable walk would leave at once.
+template <class... Decls>
+constexpr auto variable_field_positions(FieldList<Decls...>) {
+  constexpr std::array<bool, sizeof...(Decls)> may_hold{!holds_no_variables<typename Decls::value_type>()...};
+  constexpr usize count = (usize{0} + ... + usize{!holds_no_variables<typename Decls::value_type>()});
+  std::array<usize, count> positions{};
+  usize at = 0;
+  for (usize i = 0; i < may_hold.size(); ++i) {
+    if (may_hold[i]) positions[at++] = i;
+  }
+  return positions;
+}
+
+// Lists those fields with their tables named directly. Made where the table's operations are,
+// at the end of the unit, when the field types are complete.
+template <class T, usize N, class... Decls>
+void list_variable_fields(const std::array<FieldEntry, N>& entries, T& self, FieldsMutCallback f,
+                          FieldList<Decls...>) {
+  static constexpr auto positions = variable_field_positions(FieldList<Decls...>{});
+  using Types = std::tuple<Decls...>;
+  [&]<usize... I>(std::index_sequence<I...>) {
+    std::array<FieldMut, sizeof...(I)> list{
+        FieldMut{&entries[positions[I]].descriptor,
+                 FieldValueMut(&(self.*std::tuple_element_t<positions[I], Types>::member),
+                               &reflect_vtable<typename std::tuple_element_t<positions[I], Types>::value_type>)}...};
+    f(list);
+  }
+  (std::make_index_sequence<positions.size()>());
+}
+
 // -- records
 
 template <class T, class Fields, class Derived>
@@ -428,6 +459,13 @@ struct InfoReflector<T, RecordInfo<Fields, Derived>> : ReflectorDefaults {
   // What the fields hold, trusted while a reflector built on this one keeps this field listing.
   using HeldTypes = typename FieldValueTypes<Fields>::type;
   static constexpr auto fields_mut_of_table = &fields_mut;
+  // The walks' listing (reflect.hpp): the table's fields that may hold a variable. It stands for
+  // the listing named here; a reflector whose own listing only adds what a writer needs (a
+  // stamp, a cache made stale) names its own.
+  static void variable_fields_mut(T& self, FieldsMutCallback f) {
+    list_variable_fields(entries, self, f, Fields{});
+  }
+  static constexpr auto variable_fields_of = &fields_mut;
   static void field(const T& self, std::string_view name, FunctionRef<void(std::optional<ReflectRef>)> f) {
     record_field(entries, &self, name, f);
   }

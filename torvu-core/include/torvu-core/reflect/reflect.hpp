@@ -207,6 +207,9 @@ struct ReflectInheritableVariableVTable {
   void (*mark_modified)(void* self);
   ReflectMut (*inner_value_mut)(void* self);
   ReflectRef (*inner_value_ref)(const void* self);
+  // Not an operation: the wrapped value's answer to "holds no variables" (its table's), so that a
+  // walk learns it without reaching the value; null when it may hold one.
+  bool (*value_no_variables_inside)() = nullptr;
 };
 
 struct ReflectHandleVTable {
@@ -247,6 +250,11 @@ struct ReflectVTable {
   std::string_view (*doc)(const void* self) = nullptr;
   void (*fields_ref)(const void* self, FieldsRefCallback f) = nullptr;
   void (*fields_mut)(void* self, FieldsMutCallback f) = nullptr;
+  // Not an operation: the fields a walk that only changes variables' flags enters, those of the
+  // writable listing that may hold a variable, in its order, listed without what the writable
+  // listing does for a caller that may change values (node messages, stamps); null: the writable
+  // listing itself.
+  void (*variable_fields_mut)(void* self, FieldsMutCallback f) = nullptr;
   AnyBox (*into_any)(void* owned_self) = nullptr;
   void (*as_any)(const void* self, FunctionRef<void(AnyRef)> f) = nullptr;
   void (*as_any_mut)(void* self, FunctionRef<void(AnyMut)> f) = nullptr;
@@ -346,6 +354,11 @@ class ReflectMut : public ReflectRef {
 
   AnyMut as_any_raw_mut() const { return AnyMut{data(), vt_->type_id}; }
   void fields_mut(FieldsMutCallback f) const { vt_->fields_mut(data(), f); }
+  // The listing a walk that only changes variables' flags uses (ReflectVTable::variable_fields_mut).
+  void variable_fields_mut(FieldsMutCallback f) const {
+    if (vt_->variable_fields_mut) return vt_->variable_fields_mut(data(), f);
+    vt_->fields_mut(data(), f);
+  }
   void as_any_mut(FunctionRef<void(AnyMut)> f) const {
     if (vt_->as_any_mut) return vt_->as_any_mut(data(), f);
     f(as_any_raw_mut());
@@ -635,6 +648,7 @@ class ReflectInheritableVariableMut : public ReflectMut {
   operator ReflectInheritableVariableRef() const {
     return ReflectInheritableVariableRef(*this, iv_);
   }  // NOLINT
+  const ReflectInheritableVariableVTable* variable_vtable() const { return iv_; }
 
   InheritResult try_inherit(ReflectInheritableVariableRef parent, std::span<const TypeId> ignored) const;
   void reset_modified_flag() const { iv_->reset_modified_flag(data()); }

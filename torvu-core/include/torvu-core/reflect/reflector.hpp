@@ -12,7 +12,9 @@
 //
 // Optional members, each looked up by name:
 //   type_name_text (required), doc_text, assembly_name_text, by_name, copyable, derived_types;
-//   what the variable walks may skip: `holds_no_variables` or `HeldTypes` (below);
+//   what the variable walks may skip: `holds_no_variables` or `HeldTypes` (below), and the
+//   listing a walk that only marks variables enters, `variable_fields_mut` (reflect.hpp; a
+//   record's keeps while `variable_fields_of` names the reflector's `fields_mut`, record.hpp);
 //   typed slot functions (`fmt`, `try_clone_box`, `type_name`, `fields_ref`, `set`, `field`,
 //   `as_array_mut`, …) taking `const T&` or `T&` in place of the `void*` of the table;
 //   nested shapes `ArrayShape`, `ListShape`, `HashMapShape`, `VariableShape`, `HandleShape` whose typed
@@ -122,72 +124,55 @@ constexpr HeldAnswer held_answer() {
 // ends there, as "may hold".
 inline constexpr int kHeldDepth = 4;
 
-template <class T, int Depth>
-constexpr bool holds_no_variables();
+// The questions folded over what a type holds. Both are true of the types that hold nothing and
+// folded through the declared held types; whether values of a type hold the same types is also
+// false for a variant (whose active case decides its fields), so a walk that pairs a prefab's
+// value with an instance's looks inside and reports different cases.
+enum class HeldQuestion : u8 { NoVariables, SameTypes };
 
-template <int Depth, class... Types>
-constexpr bool none_hold(ReflectHeld<Types...>) {
+template <HeldQuestion Q, class T>
+constexpr bool stops_fold() {
+  return Q == HeldQuestion::SameTypes && requires { Reflector<T>::value_decides_fields; };
+}
+
+template <HeldQuestion Q, class T, int Depth>
+constexpr bool held_fold();
+
+template <HeldQuestion Q, int Depth, class... Types>
+constexpr bool all_held(ReflectHeld<Types...>) {
   if constexpr (Depth == 0) {
     return false;
   } else {
-    return (holds_no_variables<Types, Depth - 1>() && ...);
+    return (held_fold<Q, Types, Depth - 1>() && ...);
   }
 }
-template <int Depth, class... Types>
-constexpr bool none_hold(ReflectHeldInPlace<Types...>) {
-  return (holds_no_variables<Types, Depth>() && ...);
+template <HeldQuestion Q, int Depth, class... Types>
+constexpr bool all_held(ReflectHeldInPlace<Types...>) {
+  return (held_fold<Q, Types, Depth>() && ...);
 }
 
-template <class T, int Depth>
-constexpr bool holds_no_variables() {
+template <HeldQuestion Q, class T, int Depth>
+constexpr bool held_fold() {
   constexpr HeldAnswer answer = held_answer<T>();
-  if constexpr (answer == HeldAnswer::Fold) {
-    return none_hold<Depth>(typename Reflector<T>::HeldTypes{});
-  } else {
-    return answer == HeldAnswer::None;
-  }
-}
-
-// Whether every value of T has the same types inside: false once a variant (whose active case
-// decides its fields) may be reached. Followed like the answer above, where that one is "none".
-template <class T, int Depth>
-constexpr bool same_types_inside();
-
-template <int Depth, class... Types>
-constexpr bool all_same_types_inside(ReflectHeld<Types...>) {
-  if constexpr (Depth == 0) {
-    return false;
-  } else {
-    return (same_types_inside<Types, Depth - 1>() && ...);
-  }
-}
-template <int Depth, class... Types>
-constexpr bool all_same_types_inside(ReflectHeldInPlace<Types...>) {
-  return (same_types_inside<Types, Depth>() && ...);
-}
-
-template <class T, int Depth>
-constexpr bool same_types_inside() {
-  constexpr HeldAnswer answer = held_answer<T>();
-  if constexpr (requires { Reflector<T>::value_decides_fields; }) {
+  if constexpr (stops_fold<Q, T>()) {
     return false;
   } else if constexpr (answer == HeldAnswer::Fold) {
-    return all_same_types_inside<Depth>(typename Reflector<T>::HeldTypes{});
+    return all_held<Q, Depth>(typename Reflector<T>::HeldTypes{});
   } else {
     return answer == HeldAnswer::None;
   }
+}
+
+template <class T>
+constexpr bool holds_no_variables() {
+  return held_fold<HeldQuestion::NoVariables, T, kHeldDepth>();
 }
 
 // The table's answers: shared for the types that hold nothing, folded for the others.
 bool holds_none();
-template <class T>
-bool folded_holds_none() {
-  constexpr bool answer = holds_no_variables<T, kHeldDepth>();
-  return answer;
-}
-template <class T>
-bool folded_same_types_inside() {
-  constexpr bool answer = same_types_inside<T, kHeldDepth>();
+template <HeldQuestion Q, class T>
+bool folded_answer() {
+  constexpr bool answer = held_fold<Q, T, kHeldDepth>();
   return answer;
 }
 
@@ -234,6 +219,19 @@ constexpr bool copyable() {
 
 template <class T>
 struct VTableBuilder;
+
+// Whether a reflector's walk listing stands: one built for another `fields_mut` (a record's,
+// inherited by a reflector that lists its fields its own way) does not.
+template <class R, class T>
+constexpr bool walks_list_own_fields() {
+  if constexpr (!requires(FieldsMutCallback f) { R::variable_fields_mut(std::declval<T&>(), f); }) {
+    return false;
+  } else if constexpr (requires { R::variable_fields_of; }) {
+    return requires { requires R::variable_fields_of == &R::fields_mut; };
+  } else {
+    return true;
+  }
+}
 
 inline constexpr std::string_view kCloseAngle = ">";
 
@@ -397,7 +395,17 @@ struct VTableBuilder {
         .mark_modified = [](void* s) { V::mark_modified(as<T>(s)); },
         .inner_value_mut = [](void* s) { return V::inner_value_mut(as<T>(s)); },
         .inner_value_ref = [](const void* s) { return V::inner_value_ref(as<T>(s)); },
+        .value_no_variables_inside = value_answer<V>(),
     };
+  }
+  // A variable's shape names the type of the value it wraps (`Value`) for its answer.
+  template <class V>
+  static constexpr bool (*value_answer())() {
+    if constexpr (requires { typename V::Value; }) {
+      return &folded_answer<HeldQuestion::NoVariables, typename V::Value>;
+    } else {
+      return nullptr;
+    }
   }
   static constexpr ReflectHandleVTable handle_vtable() {
     using H = typename R::HandleShape;
@@ -452,8 +460,8 @@ constexpr ReflectVTable VTableBuilder<T>::make() {
     t.no_variables_inside = &holds_none;
     t.same_types_inside = &holds_none;
   } else if constexpr (held_answer<T>() == HeldAnswer::Fold) {
-    t.no_variables_inside = &folded_holds_none<T>;
-    t.same_types_inside = &folded_same_types_inside<T>;
+    t.no_variables_inside = &folded_answer<HeldQuestion::NoVariables, T>;
+    t.same_types_inside = &folded_answer<HeldQuestion::SameTypes, T>;
   }
 
   t.fmt = [](const void* s, std::string& out, bool alternate) {
@@ -510,6 +518,10 @@ constexpr ReflectVTable VTableBuilder<T>::make() {
     t.fields_mut = [](void* s, FieldsMutCallback f) { R::fields_mut(as<T>(s), f); };
   } else {
     t.fields_mut = &list_nothing_mut;
+  }
+
+  if constexpr (walks_list_own_fields<R, T>()) {
+    t.variable_fields_mut = [](void* s, FieldsMutCallback f) { R::variable_fields_mut(as<T>(s), f); };
   }
 
   if constexpr (requires { R::into_any(std::declval<std::unique_ptr<T>>()); }) {

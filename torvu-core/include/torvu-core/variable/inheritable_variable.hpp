@@ -232,6 +232,7 @@ struct Reflector<InheritableVariable<T>> : ReflectorDefaults {
 
   // The variable itself, through as_inheritable_variable(_mut).
   struct VariableShape {
+    using Value = T;
     static InheritResult try_inherit(Variable& v, ReflectInheritableVariableRef parent,
                                      std::span<const TypeId> ignored) {
       const ReflectRef parent_value = parent.inner_value_ref();

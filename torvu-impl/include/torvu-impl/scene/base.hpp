@@ -278,7 +278,8 @@ class BaseBuilder {
 
 // Eighteen fields; the tracked ones are reflected as the values they wrap. Listing the fields
 // for writing (and the by-name writes that go through it) first reports the three tracked
-// properties as changed, since a caller may change them through the listing.
+// properties as changed, since a caller may change them through the listing; the walks that
+// only mark variables list the twelve fields that may hold one, and report nothing.
 template <>
 struct Reflector<Base> : ReflectorDefaults {
   static constexpr std::string_view type_name_text = "torvu_impl::scene::base::Base";
@@ -289,6 +290,7 @@ struct Reflector<Base> : ReflectorDefaults {
 
   static void fields_ref(const Base& base, FieldsRefCallback f);
   static void fields_mut(Base& base, FieldsMutCallback f);
+  static void variable_fields_mut(Base& base, FieldsMutCallback f);
   static void set_field(Base& base, std::string_view name, ReflectBox value, FunctionRef<void(SetFieldResult)> f);
   static void fmt(const Base& base, std::string& out, bool alternate) { out += base.debug(alternate); }
 };
