@@ -159,11 +159,12 @@ void Reflector<Base>::fields_mut(Base& base, FieldsMutCallback f) {
 
 // Left out of the walks' listing: nothing in them can be a variable.
 static_assert(reflect_detail::holds_no_variables<ImmutableString>() && reflect_detail::holds_no_variables<bool>() &&
-              reflect_detail::holds_no_variables<glm::mat4>() && reflect_detail::holds_no_variables<SceneNodeId>());
+              reflect_detail::holds_no_variables<glm::mat4>() && reflect_detail::holds_no_variables<SceneNodeId>() &&
+              reflect_detail::holds_no_variables<std::vector<ScriptRecord>>());
 
 void Reflector<Base>::variable_fields_mut(Base& base, FieldsMutCallback f) {
   // Flags change, values do not: the tracked properties report no change.
-  std::array<FieldMut, 12> fields{
+  std::array<FieldMut, 11> fields{
       mut_of(kLocalTransform, base.local_transform_.get_mut_silent()),
       mut_of(kVisibility, base.visibility_.get_mut_silent()),
       mut_of(kEnabled, base.enabled_.get_mut_silent()),
@@ -175,7 +176,6 @@ void Reflector<Base>::variable_fields_mut(Base& base, FieldsMutCallback f) {
       mut_of(kProperties, base.properties_),
       mut_of(kFrustumCulling, base.frustum_culling_),
       mut_of(kResource, base.resource_),
-      mut_of(kScripts, base.scripts_),
   };
   f(fields);
 }

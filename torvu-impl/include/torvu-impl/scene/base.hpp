@@ -279,7 +279,7 @@ class BaseBuilder {
 // Eighteen fields; the tracked ones are reflected as the values they wrap. Listing the fields
 // for writing (and the by-name writes that go through it) first reports the three tracked
 // properties as changed, since a caller may change them through the listing; the walks that
-// only mark variables list the twelve fields that may hold one, and report nothing.
+// only mark variables list the eleven fields that may hold one, and report nothing.
 template <>
 struct Reflector<Base> : ReflectorDefaults {
   static constexpr std::string_view type_name_text = "torvu_impl::scene::base::Base";
