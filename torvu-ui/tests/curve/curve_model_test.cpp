@@ -105,7 +105,9 @@ TEST(CurveEditorModel, TheContextMenuListsTheKeyFieldsAndItemsInOrder) {
       {m.zoom_to_fit, "Zoom To Fit"}, {m.copy_keys, "Copy Selected Keys"}, {m.paste_keys, "Paste Keys"},
   };
   for (const auto& [item, text] : items) EXPECT_EQ(item_text(ui, item), text);
-  EXPECT_EQ(ui.try_get_of<MenuItem>(m.key)->items(), (std::vector{m.make_constant, m.make_linear, m.make_cubic}));
+  EXPECT_EQ(ui.try_get_of<MenuItem>(m.key)->items(),
+            (std::vector{m.make_constant.transmute<MenuItem>(), m.make_linear.transmute<MenuItem>(),
+                         m.make_cubic.transmute<MenuItem>()}));
   // Nothing is selected: the key rows, "Remove" and "Key..." start disabled.
   for (const Handle<UiNode> off : {m.remove, m.key, m.key_properties}) EXPECT_FALSE(ui.node(off).widget().is_enabled());
   for (const Handle<UiNode> on : {m.add_key, m.zoom_to_fit, m.copy_keys, m.paste_keys})

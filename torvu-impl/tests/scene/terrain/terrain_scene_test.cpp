@@ -18,7 +18,7 @@ namespace torvu::terrain_scene_test {
 namespace {
 
 std::vector<u8> texels(const std::optional<Resource<Texture>>& t) {
-  return t ? t->data_ref()->bytes : std::vector<u8>{};
+  return t ? std::vector<u8>(t->data_ref()->bytes) : std::vector<u8>{};
 }
 
 TEST(TerrainScene, SavedAndReadIntoAFreshSceneKeepsHeightsMasksAndGraph) {
