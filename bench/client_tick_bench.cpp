@@ -145,6 +145,36 @@ void BM_LoopbackSend(benchmark::State& state) {
 }
 BENCHMARK(BM_LoopbackSend)->ArgNames({"aimed", "drained"})->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
 
+// BM_PlayerTick's movement followed by one input datagram's send on a connected loopback socket:
+// the two costs the interactive tick adds to, without the client's tick around them. Arg 0: no
+// send (the player tick alone, in this binary), 1: the send after each tick.
+void BM_PlayerTickThenSend(benchmark::State& state) {
+  const bool send = state.range(0) == 1;
+  game::reset_tunables_to_defaults();
+  const torvu::Graph& graph = yard_bench::yard().scene.graph;
+  auto server = proto::NetworkSocket::bind("127.0.0.1:0");
+  auto client = proto::NetworkSocket::bind("127.0.0.1:0");
+  if (!server || !client || !client->aim_at(server->local_address())) {
+    state.SkipWithError("no loopback socket");
+    return;
+  }
+  const std::vector<game::u8> datagram(244, 0x5a);
+  game::PlayerState s;
+  s.position = game::WorldPos(0.0f, 0.0f, -25.0f);
+  game::u32 tick = 0;
+  for (auto _ : state) {
+    game::PlayerInput in;
+    in.forward = true;
+    in.left = (tick / 300) % 2 == 1;
+    in.jump = tick % 200 < 3;
+    in.mouse_delta = {0.004f, 0.0f};
+    game::execute_player_simulation_tick(s, in, graph, false, std::nullopt, 1.0f, 0.924f);
+    ++tick;
+    if (send) benchmark::DoNotOptimize(client->send_bytes(datagram));
+  }
+}
+BENCHMARK(BM_PlayerTickThenSend)->ArgName("send")->Arg(0)->Arg(1);
+
 void BM_InputFramesDatagram(benchmark::State& state) {
   proto::ClientMessage::InputFrames batch;
   for (game::u64 t = 1; t <= 16; ++t) {
