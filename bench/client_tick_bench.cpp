@@ -73,8 +73,9 @@ void BM_ReconcileReplay40(benchmark::State& state) {
 BENCHMARK(BM_ReconcileReplay40);
 
 // The held keys and mouse of BM_PlayerTick, through the whole tick: input, simulation, weapons,
-// the prediction record, the input frame and its datagram to a socket on loopback.
-void BM_InteractiveTick(benchmark::State& state) {
+// the prediction record, the input frame and, when `networked`, its datagram to a socket on
+// loopback.
+void run_interactive_ticks(benchmark::State& state, bool networked) {
   game::reset_tunables_to_defaults();
   yard_bench::Yard& y = yard_bench::yard();
   bench_support::Headless e;
@@ -87,14 +88,16 @@ void BM_InteractiveTick(benchmark::State& state) {
   client::Game g;
   g.scene = e.engine.scenes.add(std::move(scene));
   auto server = proto::NetworkSocket::bind("127.0.0.1:0");
-  const std::string address = fmt::format("127.0.0.1:{}", server->local_address().port());
-  auto network = client::NetworkClient::connect(address, "Bench", game::Team::Red,
-                                                "0123456789abcdef0123456789abcdef", "", false);
-  if (!network) {
-    state.SkipWithError("no loopback client");
-    return;
+  if (networked) {
+    const std::string address = fmt::format("127.0.0.1:{}", server->local_address().port());
+    auto network = client::NetworkClient::connect(address, "Bench", game::Team::Red,
+                                                  "0123456789abcdef0123456789abcdef", "", false);
+    if (!network) {
+      state.SkipWithError("no loopback client");
+      return;
+    }
+    g.network = std::make_shared<client::NetworkClient>(std::move(*network));
   }
-  g.network = std::make_shared<client::NetworkClient>(std::move(*network));
   g.game_state = client::GameState::Playing;
   g.settings = client::GameSettings::make_default();
   g.player.state.position = game::WorldPos(0.0f, 0.0f, -25.0f);
@@ -124,7 +127,13 @@ void BM_InteractiveTick(benchmark::State& state) {
   state.counters["contact_normals"] = static_cast<double>(g.player.state.wall_contact_normals.size());
   state.counters["speed_mult"] = g.player.weapons.weight_speed_multiplier();
 }
+
+void BM_InteractiveTick(benchmark::State& state) { run_interactive_ticks(state, true); }
 BENCHMARK(BM_InteractiveTick);
+
+// The same tick with no connection (no datagram is made or sent): the client's own share.
+void BM_InteractiveTickOffline(benchmark::State& state) { run_interactive_ticks(state, false); }
+BENCHMARK(BM_InteractiveTickOffline);
 
 // One input datagram's size (244 bytes) sent over loopback. Arg 0: `sendto` naming the server
 // on an unaimed socket; 1: `send` on a socket connected to it. Arg 1: 0 the server never reads
