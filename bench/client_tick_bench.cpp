@@ -242,10 +242,13 @@ class HandOffSender {
     std::chrono::steady_clock::time_point handed_off;
   };
 
+  void futex(int op, std::uint32_t value) {
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&sleeping_), op, value, nullptr, nullptr, 0);
+  }
   void wake() {
     sleeping_.store(0, std::memory_order_seq_cst);
     ++wakes_;
-    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&sleeping_), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    futex(FUTEX_WAKE_PRIVATE, 1);
   }
 
   void run() {
@@ -261,8 +264,8 @@ class HandOffSender {
       }
       if (stop_.load()) return;
       sleeping_.store(1, std::memory_order_seq_cst);
-      if (head_.load(std::memory_order_seq_cst) == tail && !stop_.load())
-        ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&sleeping_), FUTEX_WAIT_PRIVATE, 1, nullptr, nullptr, 0);
+      // Returns at once when the tick cleared the flag in between.
+      if (head_.load(std::memory_order_seq_cst) == tail && !stop_.load()) futex(FUTEX_WAIT_PRIVATE, 1);
       sleeping_.store(0, std::memory_order_relaxed);
     }
   }
@@ -281,8 +284,9 @@ class HandOffSender {
 // The tick thread's cost of getting one input datagram (244 bytes) out, a tick (5.2 ms of other
 // work, a busy wait here) after the last one, as in a match. Arg 0: the tick sends it itself on
 // the connected socket; 1: it hands it to a sender thread (above), which is asleep by then. Only
-// the send or the hand-off is timed. Counters for arg 1: `wakes` per hand-off and the time from
-// hand-off to the send's return, median and 99th percentile (µs).
+// the send or the hand-off is timed; `tick_p50_us`/`tick_p99_us` are its median and 99th
+// percentile. Arg 1 adds `wakes` per hand-off and the time from hand-off to the send's return
+// (`sent_p50_us`, `sent_p99_us`).
 void BM_InputDatagramHandOff(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   const bool threaded = state.range(0) == 1;
