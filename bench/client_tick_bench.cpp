@@ -4,8 +4,23 @@
 // a correction that replays 40 predicted ticks (goal: at most 1.1×
 // 40 player ticks), one datagram of 16 input frames encoded, compressed and framed (goal: at most
 // 5 µs, the wire at most half the encoded bytes), and a frame update with no tick due, 10 remote
-// players posed and the performance overlay written (goal: at most 150 µs).
+// players posed and the performance overlay written (goal: at most 150 µs). BM_PlayerTickThenSend
+// and BM_InputDatagramHandOff take the interactive tick apart: the player tick with a send after it,
+// and the tick thread's cost of one send a tick apart against handing it to a sender thread.
 #include <benchmark/benchmark.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <thread>
+#include <vector>
 
 #include "alloc_counter.hpp"
 #include "bench_headless.hpp"
@@ -58,8 +73,9 @@ void BM_ReconcileReplay40(benchmark::State& state) {
 BENCHMARK(BM_ReconcileReplay40);
 
 // The held keys and mouse of BM_PlayerTick, through the whole tick: input, simulation, weapons,
-// the prediction record, the input frame and its datagram to a socket on loopback.
-void BM_InteractiveTick(benchmark::State& state) {
+// the prediction record, the input frame and, when `networked`, its datagram to a socket on
+// loopback.
+void run_interactive_ticks(benchmark::State& state, bool networked) {
   game::reset_tunables_to_defaults();
   yard_bench::Yard& y = yard_bench::yard();
   bench_support::Headless e;
@@ -72,14 +88,16 @@ void BM_InteractiveTick(benchmark::State& state) {
   client::Game g;
   g.scene = e.engine.scenes.add(std::move(scene));
   auto server = proto::NetworkSocket::bind("127.0.0.1:0");
-  const std::string address = fmt::format("127.0.0.1:{}", server->local_address().port());
-  auto network = client::NetworkClient::connect(address, "Bench", game::Team::Red,
-                                                "0123456789abcdef0123456789abcdef", "", false);
-  if (!network) {
-    state.SkipWithError("no loopback client");
-    return;
+  if (networked) {
+    const std::string address = fmt::format("127.0.0.1:{}", server->local_address().port());
+    auto network = client::NetworkClient::connect(address, "Bench", game::Team::Red,
+                                                  "0123456789abcdef0123456789abcdef", "", false);
+    if (!network) {
+      state.SkipWithError("no loopback client");
+      return;
+    }
+    g.network = std::make_shared<client::NetworkClient>(std::move(*network));
   }
-  g.network = std::make_shared<client::NetworkClient>(std::move(*network));
   g.game_state = client::GameState::Playing;
   g.settings = client::GameSettings::make_default();
   g.player.state.position = game::WorldPos(0.0f, 0.0f, -25.0f);
@@ -109,7 +127,13 @@ void BM_InteractiveTick(benchmark::State& state) {
   state.counters["contact_normals"] = static_cast<double>(g.player.state.wall_contact_normals.size());
   state.counters["speed_mult"] = g.player.weapons.weight_speed_multiplier();
 }
+
+void BM_InteractiveTick(benchmark::State& state) { run_interactive_ticks(state, true); }
 BENCHMARK(BM_InteractiveTick);
+
+// The same tick with no connection (no datagram is made or sent): the client's own share.
+void BM_InteractiveTickOffline(benchmark::State& state) { run_interactive_ticks(state, false); }
+BENCHMARK(BM_InteractiveTickOffline);
 
 // One input datagram's size (244 bytes) sent over loopback. Arg 0: `sendto` naming the server
 // on an unaimed socket; 1: `send` on a socket connected to it. Arg 1: 0 the server never reads
@@ -144,6 +168,174 @@ void BM_LoopbackSend(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoopbackSend)->ArgNames({"aimed", "drained"})->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
+
+// BM_PlayerTick's movement followed by one input datagram's send on a connected loopback socket:
+// the two costs the interactive tick adds to, without the client's tick around them. Arg 0: no
+// send (the player tick alone, in this binary), 1: the send after each tick.
+void BM_PlayerTickThenSend(benchmark::State& state) {
+  const bool send = state.range(0) == 1;
+  game::reset_tunables_to_defaults();
+  const torvu::Graph& graph = yard_bench::yard().scene.graph;
+  auto server = proto::NetworkSocket::bind("127.0.0.1:0");
+  auto client = proto::NetworkSocket::bind("127.0.0.1:0");
+  if (!server || !client || !client->aim_at(server->local_address())) {
+    state.SkipWithError("no loopback socket");
+    return;
+  }
+  const std::vector<game::u8> datagram(244, 0x5a);
+  game::PlayerState s;
+  s.position = game::WorldPos(0.0f, 0.0f, -25.0f);
+  game::u32 tick = 0;
+  for (auto _ : state) {
+    game::PlayerInput in;
+    in.forward = true;
+    in.left = (tick / 300) % 2 == 1;
+    in.jump = tick % 200 < 3;
+    in.mouse_delta = {0.004f, 0.0f};
+    game::execute_player_simulation_tick(s, in, graph, false, std::nullopt, 1.0f, 0.924f);
+    ++tick;
+    if (send) benchmark::DoNotOptimize(client->send_bytes(datagram));
+  }
+}
+BENCHMARK(BM_PlayerTickThenSend)->ArgName("send")->Arg(0)->Arg(1);
+
+// A sender thread as the tick would use one, for measuring only: the tick copies the datagram
+// into a single-producer single-consumer ring of reused slots and wakes the thread (a futex) only
+// when it has gone to sleep on an empty ring; the thread sends every datagram it finds, in order,
+// and stamps when each send returned.
+class HandOffSender {
+ public:
+  static constexpr std::size_t kSlots = 16;
+
+  // `latencies` receives hand-off to the send's return of each datagram, in the order sent, up to
+  // its capacity; it is complete once the sender is destroyed.
+  HandOffSender(const proto::NetworkSocket& socket, std::vector<std::chrono::nanoseconds>& latencies)
+      : socket_(socket), latencies_(latencies) {
+    for (auto& slot : slots_) slot.bytes.reserve(1500);
+    thread_ = std::thread([this] { run(); });
+  }
+  ~HandOffSender() {
+    stop_.store(true);
+    wake();
+    thread_.join();
+  }
+
+  // The tick's side; false when the ring is full (the datagram is not handed off).
+  bool hand_off(std::span<const game::u8> datagram, std::chrono::steady_clock::time_point at) {
+    const std::uint64_t head = head_.load(std::memory_order_relaxed);
+    if (head - tail_.load(std::memory_order_acquire) == kSlots) return false;
+    Slot& slot = slots_[head % kSlots];
+    slot.bytes.assign(datagram.begin(), datagram.end());
+    slot.handed_off = at;
+    // Published before the sleeping flag is read, and the thread sets its flag before it looks at
+    // the ring again: one of the two sees the other.
+    head_.store(head + 1, std::memory_order_seq_cst);
+    if (sleeping_.load(std::memory_order_seq_cst) != 0) wake();
+    return true;
+  }
+
+  std::uint64_t wakes() const { return wakes_; }
+
+ private:
+  struct Slot {
+    std::vector<game::u8> bytes;
+    std::chrono::steady_clock::time_point handed_off;
+  };
+
+  void futex(int op, std::uint32_t value) {
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&sleeping_), op, value, nullptr, nullptr, 0);
+  }
+  void wake() {
+    sleeping_.store(0, std::memory_order_seq_cst);
+    ++wakes_;
+    futex(FUTEX_WAKE_PRIVATE, 1);
+  }
+
+  void run() {
+    for (;;) {
+      const std::uint64_t tail = tail_.load(std::memory_order_relaxed);
+      if (head_.load(std::memory_order_acquire) != tail) {
+        Slot& slot = slots_[tail % kSlots];
+        (void)socket_.send_bytes(slot.bytes);
+        if (latencies_.size() < latencies_.capacity())
+          latencies_.push_back(std::chrono::steady_clock::now() - slot.handed_off);
+        tail_.store(tail + 1, std::memory_order_release);
+        continue;
+      }
+      if (stop_.load()) return;
+      sleeping_.store(1, std::memory_order_seq_cst);
+      // Returns at once when the tick cleared the flag in between.
+      if (head_.load(std::memory_order_seq_cst) == tail && !stop_.load()) futex(FUTEX_WAIT_PRIVATE, 1);
+      sleeping_.store(0, std::memory_order_relaxed);
+    }
+  }
+
+  const proto::NetworkSocket& socket_;
+  std::array<Slot, kSlots> slots_;
+  alignas(64) std::atomic<std::uint64_t> head_{0};
+  alignas(64) std::atomic<std::uint64_t> tail_{0};
+  alignas(64) std::atomic<std::uint32_t> sleeping_{0};
+  std::atomic<bool> stop_{false};
+  std::uint64_t wakes_ = 0;
+  std::vector<std::chrono::nanoseconds>& latencies_;
+  std::thread thread_;
+};
+
+// The tick thread's cost of getting one input datagram (244 bytes) out, a tick (5.2 ms of other
+// work, a busy wait here) after the last one, as in a match. Arg 0: the tick sends it itself on
+// the connected socket; 1: it hands it to a sender thread (above), which is asleep by then. Only
+// the send or the hand-off is timed; `tick_p50_us`/`tick_p99_us` are its median and 99th
+// percentile. Arg 1 adds `wakes` per hand-off and the time from hand-off to the send's return
+// (`sent_p50_us`, `sent_p99_us`).
+void BM_InputDatagramHandOff(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const bool threaded = state.range(0) == 1;
+  auto server = proto::NetworkSocket::bind("127.0.0.1:0");
+  auto client = proto::NetworkSocket::bind("127.0.0.1:0");
+  if (!server || !client || !client->aim_at(server->local_address())) {
+    state.SkipWithError("no loopback socket");
+    return;
+  }
+  const std::vector<game::u8> datagram(244, 0x5a);
+  std::vector<proto::Datagram> received;
+  std::vector<std::chrono::nanoseconds> costs, latencies;
+  costs.reserve(static_cast<std::size_t>(state.max_iterations));
+  latencies.reserve(static_cast<std::size_t>(state.max_iterations));
+  std::optional<HandOffSender> sender;
+  if (threaded) sender.emplace(*client, latencies);
+  for (auto _ : state) {
+    // The rest of the tick's frame; the server reads what came meanwhile.
+    received.clear();
+    (void)server->recv_many(received, 64);
+    const Clock::time_point until = Clock::now() + std::chrono::nanoseconds(5'208'333);
+    while (Clock::now() < until) {
+    }
+    const Clock::time_point start = Clock::now();
+    if (sender)
+      benchmark::DoNotOptimize(sender->hand_off(datagram, start));
+    else
+      benchmark::DoNotOptimize(client->send_bytes(datagram));
+    const Clock::duration took = Clock::now() - start;
+    state.SetIterationTime(std::chrono::duration<double>(took).count());
+    if (costs.size() < costs.capacity()) costs.push_back(took);
+  }
+  const auto micros = [](std::vector<std::chrono::nanoseconds>& of, double q) {
+    std::ranges::sort(of);
+    const auto at = static_cast<std::size_t>(q * static_cast<double>(of.size() - 1));
+    return std::chrono::duration<double, std::micro>(of[at]).count();
+  };
+  state.counters["tick_p50_us"] = micros(costs, 0.5);
+  state.counters["tick_p99_us"] = micros(costs, 0.99);
+  if (!sender) return;
+  const double handed = static_cast<double>(state.iterations());
+  const double wakes = static_cast<double>(sender->wakes());
+  sender.reset();
+  state.counters["wakes"] = wakes / handed;
+  if (latencies.empty()) return;
+  state.counters["sent_p50_us"] = micros(latencies, 0.5);
+  state.counters["sent_p99_us"] = micros(latencies, 0.99);
+}
+BENCHMARK(BM_InputDatagramHandOff)->ArgName("thread")->Arg(0)->Arg(1)->UseManualTime()->Iterations(400);
 
 void BM_InputFramesDatagram(benchmark::State& state) {
   proto::ClientMessage::InputFrames batch;
