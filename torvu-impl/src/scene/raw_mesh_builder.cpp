@@ -144,6 +144,21 @@ bool RawMeshBuilder<V>::insert(const V& vertex, u64 hash) {
 }
 
 template <class V>
+void RawMeshBuilder<V>::insert_run(std::span<const V> run, std::span<bool> added) {
+  // Slices small enough to keep their hashes in registers and their slots in flight.
+  constexpr usize kSlice = 32;
+  u64 hashes[kSlice];
+  for (usize from = 0; from < run.size(); from += kSlice) {
+    const usize count = std::min(kSlice, run.size() - from);
+    for (usize i = 0; i < count; ++i) {
+      hashes[i] = raw_mesh_builder_cpp::hash_bytes(run[from + i]);
+      prefetch(hashes[i]);
+    }
+    for (usize i = 0; i < count; ++i) added[from + i] = insert(run[from + i], hashes[i]);
+  }
+}
+
+template <class V>
 RawMesh<V> RawMeshBuilder<V>::build() && {
   RawMesh<V> mesh;
   mesh.vertices = std::move(vertices_);
