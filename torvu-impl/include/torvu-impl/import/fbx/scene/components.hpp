@@ -207,6 +207,8 @@ class FbxScene {
   // Reads the document's "Objects" and links them by its "Connections". Files older than 7100
   // are refused; an object the importer understands but cannot read fails the import.
   static std::expected<FbxScene, FbxError> from_document(const FbxDocument& document);
+  // The same, moving the arrays it can use as they are out of the document instead of copying.
+  static std::expected<FbxScene, FbxError> from_document(FbxDocument&& document);
 
   // The component at `handle` as one kind; another kind is `UnexpectedType`.
   template <class T>
