@@ -119,6 +119,12 @@ bool RawMeshBuilder<V>::insert(const V& vertex) {
 
 template <class V>
 bool RawMeshBuilder<V>::insert(const V& vertex, u64 hash) {
+  return insert_hashed(vertex, hash);
+}
+
+// Inlined into each insert, so that a run's loop holds the probe itself.
+template <class V>
+[[gnu::always_inline]] inline bool RawMeshBuilder<V>::insert_hashed(const V& vertex, u64 hash) {
   const u32 tag = static_cast<u32>(hash) & tag_mask_;
   const usize mask = table_.size() - 1;
   usize at = slot_of(hash);
@@ -154,7 +160,7 @@ void RawMeshBuilder<V>::insert_run(std::span<const V> run, std::span<bool> added
       hashes[i] = raw_mesh_builder_cpp::hash_bytes(run[from + i]);
       prefetch(hashes[i]);
     }
-    for (usize i = 0; i < count; ++i) added[from + i] = insert(run[from + i], hashes[i]);
+    for (usize i = 0; i < count; ++i) added[from + i] = insert_hashed(run[from + i], hashes[i]);
   }
 }
 

@@ -68,6 +68,8 @@ class RawMeshBuilder {
 
  private:
   void resize_table(usize slots);
+  // The body of `insert`, defined and used in the source alone.
+  [[gnu::always_inline]] inline bool insert_hashed(const V& vertex, u64 vertex_hash);
   usize slot_of(u64 hash) const { return static_cast<usize>(hash >> shift_); }
 
   std::vector<V> vertices_;

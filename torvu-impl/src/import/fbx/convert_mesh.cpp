@@ -224,9 +224,10 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
         }
         run_length = 0;
       };
-      // One corner of a triangle: `p` its place in the polygon list, `c` its control point;
-      // false when a layer has no element for it or its material has no surface.
-      const auto add_corner = [&](usize place, i32 c, i32 polygon_number) -> bool {
+      // One corner of a triangle: `place` its place in the polygon list, `c` its control point;
+      // false when a layer has no element for it or its material has no surface. Inlined: as a
+      // call it reloaded every captured value once a corner.
+      const auto add_corner = [&](usize place, i32 c, i32 polygon_number) __attribute__((always_inline)) -> bool {
         const i32 p = static_cast<i32>(place);
         glm::vec3 normal(0, 1, 0);
         glm::vec3 tangent(0, 1, 0);
@@ -288,9 +289,9 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
           // A corner naming a control point that does not exist drops its polygon.
           if (static_cast<usize>(a) < point_count && static_cast<usize>(b) < point_count &&
               static_cast<usize>(c) < point_count) {
-            if (!add_corner(start, a, polygon_number) || !add_corner(start + 1, b, polygon_number) ||
-                !add_corner(start + 2, c, polygon_number)) {
-              return out_of_bounds();
+            const i32 corners[3] = {a, b, c};
+            for (usize k = 0; k < 3; ++k) {
+              if (!add_corner(start + k, corners[k], polygon_number)) return out_of_bounds();
             }
           }
           if (by_polygon) ++polygon_number;

@@ -68,16 +68,21 @@ bool typed_vectors(const FbxAttributes& values, std::vector<glm::vec<N, f32>>& o
   if (array == nullptr) return false;
   std::visit(
       [&]<class V>(const std::vector<V>& list) {
-        out.resize(list.size() / N);
-        for (usize i = 0; i < out.size(); ++i) {
+        // One pass: each vector is made from its elements, never zeroed first.
+        const usize count = list.size() / N;
+        out.clear();
+        out.reserve(count);
+        for (usize i = 0; i < count; ++i) {
+          glm::vec<N, f32> v;
           for (glm::length_t k = 0; k < N; ++k) {
             const V element = list[i * N + static_cast<usize>(k)];
             if constexpr (std::is_same_v<V, u8>) {
-              out[i][k] = element != 0 ? 1.0f : 0.0f;
+              v[k] = element != 0 ? 1.0f : 0.0f;
             } else {
-              out[i][k] = static_cast<f32>(element);
+              v[k] = static_cast<f32>(element);
             }
           }
+          out.push_back(v);
         }
       },
       *array);
