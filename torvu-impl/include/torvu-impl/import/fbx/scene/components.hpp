@@ -47,8 +47,9 @@ struct FbxLayerElement {
     return *found;
   }
 
-  // As `get`, null for an index outside its list: the mesh conversion asks once a corner.
-  const T* find(i32 index_of, i32 polygon_vertex) const {
+  // As `get`, null for an index outside its list: the mesh conversion asks once a corner, and
+  // left to itself the compiler calls it there.
+  [[gnu::always_inline]] const T* find(i32 index_of, i32 polygon_vertex) const {
     i64 i = 0;
     switch (mapping) {
       case FbxMapping::ByPolygonVertex:
