@@ -369,6 +369,10 @@ TEST(FbxBinary, ArraysInflatedOnAPoolReadAsAlone) {
   std::vector<u8> then_cut =
       binary_file({{"A", {array<f64>('d', large, 1), bad_header}, {{"Child", {scalar<i32>('I', 1)}, {}}}}}, version);
   then_cut.resize(then_cut.size() - 25 - 25 - 16 - 10);
+  std::vector<u8> sound_then_cut =
+      binary_file({{"A", {array<f64>('d', large, 1), array<f64>('d', large, 1)}, {{"Child", {scalar<i32>('I', 1)}, {}}}}},
+                  version);
+  sound_then_cut.resize(sound_then_cut.size() - 25 - 25 - 16 - 10);
   std::vector<u8> both_broken = binary_file({{"A", {bad_checksum, bad_header}, {}}}, version);
 
   TaskPool pool(3);
@@ -393,6 +397,7 @@ TEST(FbxBinary, ArraysInflatedOnAPoolReadAsAlone) {
     std::string error;
   };
   const Case cases[] = {
+      {"sound arrays, then a cut record", sound_then_cut, "FBX: Io error: failed to fill whole buffer"},
       {"broken array, then a cut record", then_cut, "FBX: An error has occurred: incorrect header check"},
       {"wrong checksum, then a larger broken array", both_broken, "FBX: An error has occurred: incorrect data check"},
   };
