@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <span>
 #include <limits>
+#include <span>
 
 #include "torvu-impl/scene/surface_data.hpp"
 
@@ -163,7 +163,8 @@ TEST(RawMeshBuilder, ARunInsertsAsItsCornersOneByOne) {
     EXPECT_EQ(built.triangles, one_by_one.triangles);
     // The indices handed back are those the triangles hold; the trailing repeat shares its index.
     std::vector<u32> triangle_indices;
-    for (const TriangleDefinition& t : one_by_one.triangles) triangle_indices.insert(triangle_indices.end(), t.indices.begin(), t.indices.end());
+    for (const TriangleDefinition& t : one_by_one.triangles)
+      triangle_indices.insert(triangle_indices.end(), t.indices.begin(), t.indices.end());
     EXPECT_EQ(std::vector<u32>(indices.begin(), indices.begin() + 300), triangle_indices);
     EXPECT_EQ(indices[300], indices[299]);
   }

@@ -50,9 +50,7 @@ class RawMeshBuilder {
   // together first, so a run waits for about one cache miss.
   void insert_run(std::span<const V> run, std::span<bool> added);
   // The indices the last `count` corners were given.
-  std::span<const u32> last_indices(usize count) const {
-    return std::span<const u32>(indices_).last(count);
-  }
+  std::span<const u32> last_indices(usize count) const { return std::span<const u32>(indices_).last(count); }
 
   usize vertex_count() const { return vertices_.size(); }
   // The index the last corner was given.

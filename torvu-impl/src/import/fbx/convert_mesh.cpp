@@ -205,7 +205,8 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
       const auto insert_run = [&] {
         if (builders.size() == 1) {
           RawMeshBuilder<V>& builder = *builders[0];
-          builder.insert_run(std::span<const V>(run.data(), run_length), std::span<bool>(run_added.data(), run_length));
+          builder.insert_run(std::span<const V>(run.data(), run_length),
+                             std::span<bool>(run_added.data(), run_length));
           if (followed) {
             const std::span<const u32> indices = builder.last_indices(run_length);
             for (usize r = 0; r < run_length; ++r) follow(r, indices[r]);
@@ -227,7 +228,7 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
       // One corner of a triangle: `place` its place in the polygon list, `c` its control point;
       // false when a layer has no element for it or its material has no surface. Inlined: as a
       // call it reloaded every captured value once a corner.
-      const auto add_corner = [&](usize place, i32 c, i32 polygon_number) __attribute__((always_inline)) -> bool {
+      const auto add_corner = [&](usize place, i32 c, i32 polygon_number) __attribute__((always_inline)) {
         const i32 p = static_cast<i32>(place);
         glm::vec3 normal(0, 1, 0);
         glm::vec3 tangent(0, 1, 0);

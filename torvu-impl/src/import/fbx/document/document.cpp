@@ -433,7 +433,8 @@ std::expected<FbxDocument, FbxError> FbxDocument::read_binary(std::span<const u8
     document.nodes.borrow_mut(document.root).children.push_back(*node);
   }
   // Every listed array stands before a broken record, so its error is the one met first.
-  if (auto inflated = inflate_all(deferred, inflate_pool); !inflated) return std::unexpected(inflated.error());
+  if (auto inflated = inflate_all(deferred, inflate_pool); !inflated)
+    return std::unexpected(inflated.error());
   if (!records) return std::unexpected(std::move(records).error());
   return document;
 }

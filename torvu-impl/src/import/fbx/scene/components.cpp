@@ -123,7 +123,8 @@ TextResult<std::vector<glm::vec2>> read_uvs(const FbxNode& array) {
 // moved out of it instead of copied.
 TextResult<std::vector<i32>> read_materials(const FbxNode& array, bool take = false) {
   std::vector<i32> out;
-  if (take ? const_cast<FbxAttributes&>(array.attributes).take_numbers(out) : array.attributes.numbers_as(out))
+  if (take ? const_cast<FbxAttributes&>(array.attributes).take_numbers(out)
+           : array.attributes.numbers_as(out))
     return out;
   out.reserve(array.attributes.size());
   for (const FbxAttribute attribute : array.attributes) {
@@ -458,8 +459,8 @@ FbxMeshGeometry read_mesh_geometry(const FbxNodeContainer& nodes, NodeHandle at,
 
 // ---- Reading the objects and their links ------------------------------------------------------
 
-std::expected<std::optional<FbxComponent>, FbxError> read_object(const FbxNodeContainer& nodes,
-                                                                 NodeHandle at, bool take) {
+std::expected<std::optional<FbxComponent>, FbxError> read_object(const FbxNodeContainer& nodes, NodeHandle at,
+                                                                 bool take) {
   const FbxNode& node = nodes.borrow(at);
   const auto wrap = []<class T>(TextResult<T> read) -> std::expected<std::optional<FbxComponent>, FbxError> {
     if (!read) return std::unexpected(FbxError::custom(std::move(read).error()));
@@ -492,7 +493,8 @@ std::expected<std::optional<FbxComponent>, FbxError> read_object(const FbxNodeCo
     return wrap(read_video(nodes, at));
   }
   if (node.name == "Geometry") {
-    if (kind == "Mesh") return FbxComponent{std::make_unique<FbxMeshGeometry>(read_mesh_geometry(nodes, at, take))};
+    if (kind == "Mesh")
+      return FbxComponent{std::make_unique<FbxMeshGeometry>(read_mesh_geometry(nodes, at, take))};
     if (kind != "Shape") return std::nullopt;
     auto shape = read_shape_geometry(nodes, at);
     if (!shape) return std::unexpected(std::move(shape).error());

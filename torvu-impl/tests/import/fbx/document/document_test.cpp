@@ -356,7 +356,8 @@ TEST(FbxBinary, ArraysInflatedOnAPoolReadAsAlone) {
   std::vector<i32> counts(100'000);
   for (usize i = 0; i < large.size(); ++i) large[i] = f64(i % 977) * 0.25;
   for (usize i = 0; i < counts.size(); ++i) counts[i] = i32(i % 613) - 300;
-  const Record big{"Big", {array<f64>('d', large, 1), array<i32>('i', counts, 1), array<f64>('d', {4, 5}, 1)}, {}};
+  const Record big{
+      "Big", {array<f64>('d', large, 1), array<i32>('i', counts, 1), array<f64>('d', {4, 5}, 1)}, {}};
   const std::vector<u8> good = binary_file({big, {"Plain", {array<f32>('f', {1, 2}, 0)}, {}}}, version);
   // The stream's first byte sits after the code, count, encoding and length.
   const auto damaged = [](Property p, usize from_end) {
@@ -366,12 +367,12 @@ TEST(FbxBinary, ArraysInflatedOnAPoolReadAsAlone) {
   const Property bad_header = damaged(array<f64>('d', large, 1), 0);
   const Property bad_checksum = damaged(array<i32>('i', counts, 1), 1);
   // Cut inside the record after the arrays: past it stand the two null records and the footer.
-  std::vector<u8> then_cut =
-      binary_file({{"A", {array<f64>('d', large, 1), bad_header}, {{"Child", {scalar<i32>('I', 1)}, {}}}}}, version);
+  std::vector<u8> then_cut = binary_file(
+      {{"A", {array<f64>('d', large, 1), bad_header}, {{"Child", {scalar<i32>('I', 1)}, {}}}}}, version);
   then_cut.resize(then_cut.size() - 25 - 25 - 16 - 10);
-  std::vector<u8> sound_then_cut =
-      binary_file({{"A", {array<f64>('d', large, 1), array<f64>('d', large, 1)}, {{"Child", {scalar<i32>('I', 1)}, {}}}}},
-                  version);
+  std::vector<u8> sound_then_cut = binary_file(
+      {{"A", {array<f64>('d', large, 1), array<f64>('d', large, 1)}, {{"Child", {scalar<i32>('I', 1)}, {}}}}},
+      version);
   sound_then_cut.resize(sound_then_cut.size() - 25 - 25 - 16 - 10);
   std::vector<u8> both_broken = binary_file({{"A", {bad_checksum, bad_header}, {}}}, version);
 
@@ -399,7 +400,8 @@ TEST(FbxBinary, ArraysInflatedOnAPoolReadAsAlone) {
   const Case cases[] = {
       {"sound arrays, then a cut record", sound_then_cut, "FBX: Io error: failed to fill whole buffer"},
       {"broken array, then a cut record", then_cut, "FBX: An error has occurred: incorrect header check"},
-      {"wrong checksum, then a larger broken array", both_broken, "FBX: An error has occurred: incorrect data check"},
+      {"wrong checksum, then a larger broken array", both_broken,
+       "FBX: An error has occurred: incorrect data check"},
   };
   for (const Case& c : cases) {
     for (TaskPool* helpers : {static_cast<TaskPool*>(nullptr), &pool}) {

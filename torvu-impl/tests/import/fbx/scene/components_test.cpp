@@ -223,7 +223,8 @@ TEST(FbxScene, ADocumentGivenUpGivesTheSameScene) {
   using varlen::tools::FbxProperty;
   using varlen::tools::FbxRecord;
   const auto text = [](std::string s) { return FbxProperty::text(std::move(s)); };
-  const auto layer = [&](std::string name, std::string mapping, std::string reference, std::vector<FbxRecord> data) {
+  const auto layer = [&](std::string name, std::string mapping, std::string reference,
+                         std::vector<FbxRecord> data) {
     std::vector<FbxRecord> children{FbxRecord{"MappingInformationType", {text(mapping)}, {}},
                                     FbxRecord{"ReferenceInformationType", {text(reference)}, {}}};
     for (FbxRecord& record : data) children.push_back(std::move(record));

@@ -49,8 +49,7 @@ class FbxDocument {
   // compressed arrays while the calling thread inflates them too: the result (and the first
   // error in file order) is the same, and a caller that is itself a pool thread never waits for
   // a queued helper, so it cannot deadlock.
-  static std::expected<FbxDocument, FbxError> read(std::span<const u8> bytes,
-                                                   usize budget = kMaxDecodedBytes,
+  static std::expected<FbxDocument, FbxError> read(std::span<const u8> bytes, usize budget = kMaxDecodedBytes,
                                                    TaskPool* inflate_pool = nullptr);
   static std::expected<FbxDocument, FbxError> read_binary(std::span<const u8> bytes,
                                                           usize budget = kMaxDecodedBytes,
