@@ -119,6 +119,12 @@ bool RawMeshBuilder<V>::insert(const V& vertex) {
 
 template <class V>
 bool RawMeshBuilder<V>::insert(const V& vertex, u64 hash) {
+  return insert_hashed(vertex, hash);
+}
+
+// Inlined into each insert, so that a run's loop holds the probe itself.
+template <class V>
+[[gnu::always_inline]] inline bool RawMeshBuilder<V>::insert_hashed(const V& vertex, u64 hash) {
   const u32 tag = static_cast<u32>(hash) & tag_mask_;
   const usize mask = table_.size() - 1;
   usize at = slot_of(hash);
@@ -141,6 +147,21 @@ bool RawMeshBuilder<V>::insert(const V& vertex, u64 hash) {
     table_[at] = ((index + 1) << tag_bits_) | tag;
   }
   return true;
+}
+
+template <class V>
+void RawMeshBuilder<V>::insert_run(std::span<const V> run, std::span<bool> added) {
+  // Slices small enough to keep their hashes in registers and their slots in flight.
+  constexpr usize kSlice = 32;
+  u64 hashes[kSlice];
+  for (usize from = 0; from < run.size(); from += kSlice) {
+    const usize count = std::min(kSlice, run.size() - from);
+    for (usize i = 0; i < count; ++i) {
+      hashes[i] = raw_mesh_builder_cpp::hash_bytes(run[from + i]);
+      prefetch(hashes[i]);
+    }
+    for (usize i = 0; i < count; ++i) added[from + i] = insert_hashed(run[from + i], hashes[i]);
+  }
 }
 
 template <class V>

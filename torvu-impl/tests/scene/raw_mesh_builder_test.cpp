@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <span>
 
 #include "torvu-impl/scene/surface_data.hpp"
 
@@ -120,6 +122,52 @@ TEST(RawMeshBuilder, GrowsPastItsCapacityKeepingIndices) {
   const RawMesh<RawVertex> mesh = std::move(builder).build();
   EXPECT_EQ(mesh.vertices[4999].x, f32(4999 % 97));
   EXPECT_EQ(mesh.triangles.size(), 10000u / 3);
+}
+
+// A run inserts as its corners would one by one: the same vertices, indices and "new" answers,
+// across the builder's internal slices, a table that grows within the run, and corners that
+// repeat one inserted earlier in the same run.
+TEST(RawMeshBuilder, ARunInsertsAsItsCornersOneByOne) {
+  std::vector<StaticVertex> corners;
+  for (u32 i = 0; i < 300; ++i) {
+    StaticVertex v;
+    v.position = glm::vec3(f32(i % 70), f32(i % 3), 0.0f);
+    v.tex_coord = glm::vec2(f32(i % 5), 0.0f);
+    corners.push_back(v);
+  }
+  corners.push_back(corners[299]);
+  RawMeshBuilder<StaticVertex> single(1, 1);
+  std::vector<bool> expected;
+  for (const StaticVertex& v : corners) expected.push_back(single.insert(v));
+  const RawMesh<StaticVertex> one_by_one = std::move(single).build();
+
+  for (const usize run : {usize(1), usize(7), usize(32), usize(33), corners.size()}) {
+    SCOPED_TRACE(run);
+    RawMeshBuilder<StaticVertex> runs(1, 1);
+    std::vector<bool> added;
+    std::vector<u32> indices;
+    for (usize from = 0; from < corners.size(); from += run) {
+      const usize count = std::min(run, corners.size() - from);
+      bool flags[512];
+      runs.insert_run(std::span(corners).subspan(from, count), std::span(flags, count));
+      added.insert(added.end(), flags, flags + count);
+      for (const u32 index : runs.last_indices(count)) indices.push_back(index);
+    }
+    EXPECT_EQ(added, expected);
+    const RawMesh<StaticVertex> built = std::move(runs).build();
+    EXPECT_EQ(built.vertices.size(), one_by_one.vertices.size());
+    EXPECT_TRUE(std::equal(built.vertices.begin(), built.vertices.end(), one_by_one.vertices.begin(),
+                           [](const StaticVertex& a, const StaticVertex& b) {
+                             return std::memcmp(&a, &b, sizeof(StaticVertex)) == 0;
+                           }));
+    EXPECT_EQ(built.triangles, one_by_one.triangles);
+    // The indices handed back are those the triangles hold; the trailing repeat shares its index.
+    std::vector<u32> triangle_indices;
+    for (const TriangleDefinition& t : one_by_one.triangles)
+      triangle_indices.insert(triangle_indices.end(), t.indices.begin(), t.indices.end());
+    EXPECT_EQ(std::vector<u32>(indices.begin(), indices.begin() + 300), triangle_indices);
+    EXPECT_EQ(indices[300], indices[299]);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // Collects the corners of triangles one vertex at a time and stores each distinct vertex once:
 // a corner equal to one already seen (field by field, as numbers) reuses its index. Built for
 // the static and animated vertices of surfaces and for the bare positions the physics welds.
+#include <span>
 #include <vector>
 
 #include "torvu-core/types.hpp"
@@ -44,6 +45,12 @@ class RawMeshBuilder {
   // Starts loading the table slot a vertex of this hash probes first: a caller that prefetches a
   // run of corners before inserting them waits for one cache miss instead of one a corner.
   void prefetch(u64 vertex_hash) const { __builtin_prefetch(table_.data() + slot_of(vertex_hash)); }
+  // Appends the corners as `insert` would one by one, in order; `added[i]` (as long as `run`)
+  // tells whether corner i's vertex was new. Their hashes are taken and their slots loaded
+  // together first, so a run waits for about one cache miss.
+  void insert_run(std::span<const V> run, std::span<bool> added);
+  // The indices the last `count` corners were given.
+  std::span<const u32> last_indices(usize count) const { return std::span<const u32>(indices_).last(count); }
 
   usize vertex_count() const { return vertices_.size(); }
   // The index the last corner was given.
@@ -59,6 +66,8 @@ class RawMeshBuilder {
 
  private:
   void resize_table(usize slots);
+  // The body of `insert`, defined and used in the source alone.
+  [[gnu::always_inline]] inline bool insert_hashed(const V& vertex, u64 vertex_hash);
   usize slot_of(u64 hash) const { return static_cast<usize>(hash >> shift_); }
 
   std::vector<V> vertices_;

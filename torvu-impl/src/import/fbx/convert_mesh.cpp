@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <span>
 #include <type_traits>
 #include <variant>
 
@@ -43,14 +45,6 @@ struct SurfaceBuild {
 // Corners are inserted in runs of this many: their table slots are prefetched first, so that a
 // run waits for about one cache miss.
 constexpr usize kCornerRun = 32;
-
-template <class V>
-struct PendingCorner {
-  V vertex;
-  u64 hash = 0;
-  u32 surface = 0;
-  i32 point = 0;  // the control point
-};
 
 SurfaceData build_data(Builder&& builder) {
   return std::visit(
@@ -182,50 +176,133 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
     const auto fill = [&]<class V>(std::type_identity<V>) -> std::expected<void, FbxError> {
       std::vector<RawMeshBuilder<V>*> builders;
       for (SurfaceBuild& build : builds) builders.push_back(std::get_if<RawMeshBuilder<V>>(&build.builder));
-      std::vector<PendingCorner<V>> run(kCornerRun);
+      // The run of corners waiting to be inserted: their vertices, surfaces and control points.
+      std::vector<V> run(kCornerRun);
+      std::array<u32, kCornerRun> run_surfaces{};
+      std::array<i32, kCornerRun> run_points{};
+      std::array<bool, kCornerRun> run_added{};
       usize run_length = 0;
-      // Inserts the run in order; the skin and blend-shape entries follow each insert as they would
-      // one corner at a time.
-      const auto insert_run = [&] {
-        // Hashed here, well after the corners were written: a hash read straight after the
-        // stores that made its vertex waits for each of them.
-        for (usize r = 0; r < run_length; ++r) {
-          run[r].hash = RawMeshBuilder<V>::hash(run[r].vertex);
-          builders[run[r].surface]->prefetch(run[r].hash);
+      // The skin and blend-shape entries of one inserted corner, as they follow its insert.
+      const auto follow = [&](usize r, u32 index) {
+        SurfaceBuild& build = builds[run_surfaces[r]];
+        const i32 c = run_points[r];
+        if (run_added[r] && animated) build.skin.push_back(skin[static_cast<usize>(c)]);
+        for (usize i = 0; i < shapes.size(); ++i) {
+          const auto at = shapes[i]->indices.find(c);
+          if (at == shapes[i]->indices.end()) continue;
+          const auto k = static_cast<usize>(at->second);
+          InputBlendShapeData& target = build.blend_shapes[i];
+          if (k < shapes[i]->vertices.size()) target.position_offsets[index] = half(shapes[i]->vertices[k]);
+          if (shapes[i]->normals && k < shapes[i]->normals->size())
+            target.normal_offsets[index] = half((*shapes[i]->normals)[k]);
+          if (shapes[i]->tangents && k < shapes[i]->tangents->size())
+            target.tangent_offsets[index] = half((*shapes[i]->tangents)[k]);
         }
-        for (usize r = 0; r < run_length; ++r) {
-          const PendingCorner<V>& corner = run[r];
-          RawMeshBuilder<V>& builder = *builders[corner.surface];
-          SurfaceBuild& build = builds[corner.surface];
-          const bool added = builder.insert(corner.vertex, corner.hash);
-          const u32 index = builder.last_index();
-          const i32 c = corner.point;
-          if (added && animated) build.skin.push_back(skin[static_cast<usize>(c)]);
-          for (usize i = 0; i < shapes.size(); ++i) {
-            const auto at = shapes[i]->indices.find(c);
-            if (at == shapes[i]->indices.end()) continue;
-            const auto k = static_cast<usize>(at->second);
-            InputBlendShapeData& target = build.blend_shapes[i];
-            if (k < shapes[i]->vertices.size()) target.position_offsets[index] = half(shapes[i]->vertices[k]);
-            if (shapes[i]->normals && k < shapes[i]->normals->size())
-              target.normal_offsets[index] = half((*shapes[i]->normals)[k]);
-            if (shapes[i]->tangents && k < shapes[i]->tangents->size())
-              target.tangent_offsets[index] = half((*shapes[i]->tangents)[k]);
+      };
+      const bool followed = animated || !shapes.empty();
+      // Inserts the run in order. Hashed here, well after the corners were written: a hash read
+      // straight after the stores that made its vertex waits for each of them.
+      const auto insert_run = [&] {
+        if (builders.size() == 1) {
+          RawMeshBuilder<V>& builder = *builders[0];
+          builder.insert_run(std::span<const V>(run.data(), run_length),
+                             std::span<bool>(run_added.data(), run_length));
+          if (followed) {
+            const std::span<const u32> indices = builder.last_indices(run_length);
+            for (usize r = 0; r < run_length; ++r) follow(r, indices[r]);
+          }
+        } else {
+          u64 hashes[kCornerRun];
+          for (usize r = 0; r < run_length; ++r) {
+            hashes[r] = RawMeshBuilder<V>::hash(run[r]);
+            builders[run_surfaces[r]]->prefetch(hashes[r]);
+          }
+          for (usize r = 0; r < run_length; ++r) {
+            RawMeshBuilder<V>& builder = *builders[run_surfaces[r]];
+            run_added[r] = builder.insert(run[r], hashes[r]);
+            follow(r, builder.last_index());
           }
         }
         run_length = 0;
       };
+      // One corner of a triangle: `place` its place in the polygon list, `c` its control point;
+      // false when a layer has no element for it or its material has no surface. Inlined: as a
+      // call it reloaded every captured value once a corner.
+      const auto add_corner = [&](usize place, i32 c, i32 polygon_number) __attribute__((always_inline)) {
+        const i32 p = static_cast<i32>(place);
+        glm::vec3 normal(0, 1, 0);
+        glm::vec3 tangent(0, 1, 0);
+        glm::vec2 uv(0, 0);
+        if (geometry.normals) {
+          const glm::vec3* value = geometry.normals->find(c, p);
+          if (value == nullptr) return false;
+          normal = *value;
+        }
+        if (geometry.tangents) {
+          const glm::vec3* value = geometry.tangents->find(c, p);
+          if (value == nullptr) return false;
+          tangent = *value;
+        }
+        if (geometry.uvs) {
+          const glm::vec2* value = geometry.uvs->find(c, p);
+          if (value == nullptr) return false;
+          uv = *value;
+        }
+        i32 material_index = 0;
+        if (geometry.materials) {
+          const i32* value = geometry.materials->find(polygon_number, p);
+          if (value == nullptr) return false;
+          material_index = *value;
+        }
+        if (material_index < 0 || static_cast<usize>(material_index) >= builds.size()) return false;
+
+        V& vertex = run[run_length];
+        const glm::vec3& point = geometry.vertices[static_cast<usize>(c)];
+        if (transformed) {
+          const glm::vec4 position = g * glm::vec4(point, 1.0f);
+          vertex.position = position.w != 0.0f ? glm::vec3(position) / position.w : glm::vec3(position);
+          vertex.normal = g_direction * normal;
+          vertex.tangent = glm::vec4(g_direction * tangent, 1.0f);
+        } else {
+          vertex.position = point;
+          vertex.normal = normal;
+          vertex.tangent = glm::vec4(tangent, 1.0f);
+        }
+        vertex.tex_coord = glm::vec2(uv.x, 1.0f - uv.y);
+        run_surfaces[run_length] = static_cast<u32>(material_index);
+        run_points[run_length] = c;
+        if (++run_length == kCornerRun) insert_run();
+        return true;
+      };
       const auto out_of_bounds = [] { return std::unexpected(FbxError(FbxError::Kind::IndexOutOfBounds)); };
+      const std::span<const i32> list(geometry.indices);
+      const usize point_count = geometry.vertices.size();
+      const bool by_polygon = geometry.materials && geometry.materials->mapping == FbxMapping::ByPolygon;
       std::vector<i32> points;
       std::vector<std::array<usize, 3>> triangles;
       std::vector<glm::vec3> scratch;
       i32 polygon_number = 0;
       usize start = 0;
-      while (start < geometry.indices.size()) {
+      while (start < list.size()) {
+        // Triangles, nearly every polygon of an exported mesh, need no list of their corners.
+        if (list.size() - start >= 3 && list[start] >= 0 && list[start + 1] >= 0 && list[start + 2] < 0) {
+          const i32 a = list[start], b = list[start + 1], c = ~list[start + 2];
+          // A corner naming a control point that does not exist drops its polygon.
+          if (static_cast<usize>(a) < point_count && static_cast<usize>(b) < point_count &&
+              static_cast<usize>(c) < point_count) {
+            const i32 corners[3] = {a, b, c};
+            for (usize k = 0; k < 3; ++k) {
+              if (!add_corner(start + k, corners[k], polygon_number)) return out_of_bounds();
+            }
+          }
+          if (by_polygon) ++polygon_number;
+          start += 3;
+          continue;
+        }
         usize end = start;
         points.clear();
-        for (; end < geometry.indices.size(); ++end) {
-          const i32 raw = geometry.indices[end];
+        for (; end < list.size(); ++end) {
+          const i32 raw = list[end];
           points.push_back(raw < 0 ? ~raw : raw);
           if (raw < 0) {
             ++end;
@@ -235,54 +312,10 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
         triangulate_polygon(points, geometry.vertices, triangles, scratch);
         for (const auto& triangle : triangles) {
           for (const usize corner : triangle) {
-            const i32 p = static_cast<i32>(start + corner);
-            const i32 c = points[corner];
-            glm::vec3 normal(0, 1, 0);
-            glm::vec3 tangent(0, 1, 0);
-            glm::vec2 uv(0, 0);
-            if (geometry.normals) {
-              const glm::vec3* value = geometry.normals->find(c, p);
-              if (value == nullptr) return out_of_bounds();
-              normal = *value;
-            }
-            if (geometry.tangents) {
-              const glm::vec3* value = geometry.tangents->find(c, p);
-              if (value == nullptr) return out_of_bounds();
-              tangent = *value;
-            }
-            if (geometry.uvs) {
-              const glm::vec2* value = geometry.uvs->find(c, p);
-              if (value == nullptr) return out_of_bounds();
-              uv = *value;
-            }
-            i32 material_index = 0;
-            if (geometry.materials) {
-              const i32* value = geometry.materials->find(polygon_number, p);
-              if (value == nullptr) return out_of_bounds();
-              material_index = *value;
-            }
-            if (material_index < 0 || static_cast<usize>(material_index) >= builds.size()) return out_of_bounds();
-
-            PendingCorner<V>& pending = run[run_length++];
-            V& vertex = pending.vertex;
-            const glm::vec3& point = geometry.vertices[static_cast<usize>(c)];
-            if (transformed) {
-              const glm::vec4 position = g * glm::vec4(point, 1.0f);
-              vertex.position = position.w != 0.0f ? glm::vec3(position) / position.w : glm::vec3(position);
-              vertex.normal = g_direction * normal;
-              vertex.tangent = glm::vec4(g_direction * tangent, 1.0f);
-            } else {
-              vertex.position = point;
-              vertex.normal = normal;
-              vertex.tangent = glm::vec4(tangent, 1.0f);
-            }
-            vertex.tex_coord = glm::vec2(uv.x, 1.0f - uv.y);
-            pending.surface = static_cast<u32>(material_index);
-            pending.point = c;
-            if (run_length == kCornerRun) insert_run();
+            if (!add_corner(start + corner, points[corner], polygon_number)) return out_of_bounds();
           }
         }
-        if (geometry.materials && geometry.materials->mapping == FbxMapping::ByPolygon) ++polygon_number;
+        if (by_polygon) ++polygon_number;
         start = end;
       }
       insert_run();

@@ -4,8 +4,13 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "torvu-core/utf8.hpp"
@@ -154,10 +159,51 @@ std::expected<FbxAttributes, FbxError> read_array(BinaryReader& reader, u8 code,
     if (!raw.empty()) std::memcpy(storage.data(), raw.data(), raw.size());
   } else {
     FBX_TRY(stored, take_bytes(reader, compressed_length));
-    if (auto inflated = inflate_into(stored, storage); !inflated) return std::unexpected(inflated.error());
+    if (reader.deferred != nullptr) {
+      // The storage moves along with the list into its node, so it stays where it is.
+      if (!storage.empty()) reader.deferred->push_back(FbxInflateJob{stored, storage});
+    } else if (auto inflated = inflate_into(stored, storage); !inflated) {
+      return std::unexpected(inflated.error());
+    }
   }
   return FbxAttributes(std::move(array));
 }
+
+// Below this many bytes in all, waking helpers costs more than they save.
+constexpr usize kParallelInflateBytes = usize(1) << 20;
+
+// Jobs shared by the calling thread and its helpers: each thread claims the next job until none
+// is left. A helper that starts after the caller is gone finds none and touches nothing else, so
+// the caller only ever waits for jobs already being worked on.
+struct ParallelInflate {
+  std::vector<FbxInflateJob> jobs;
+  std::vector<usize> order;  // largest first: the longest stream starts at once
+  std::vector<std::optional<FbxError>> errors;
+  std::atomic<usize> next{0};
+  std::atomic<usize> finished{0};
+  std::mutex mutex;
+  std::condition_variable all_done;
+
+  void work() {
+    for (;;) {
+      const usize claimed = next.fetch_add(1, std::memory_order_relaxed);
+      if (claimed >= jobs.size()) return;
+      const usize job = order[claimed];
+      if (auto inflated = inflate_into(jobs[job].stored, jobs[job].out); !inflated) {
+        errors[job] = std::move(inflated).error();
+      }
+      if (finished.fetch_add(1, std::memory_order_acq_rel) + 1 == jobs.size()) {
+        const std::lock_guard lock(mutex);
+        all_done.notify_all();
+      }
+    }
+  }
+
+  void wait() {
+    std::unique_lock lock(mutex);
+    all_done.wait(lock, [&] { return finished.load(std::memory_order_acquire) == jobs.size(); });
+  }
+};
 
 Handle<FbxNode> add_child(FbxNodeContainer& pool, Handle<FbxNode> parent, FbxNode node) {
   node.parent = parent;
@@ -167,6 +213,33 @@ Handle<FbxNode> add_child(FbxNodeContainer& pool, Handle<FbxNode> parent, FbxNod
 }
 
 }  // namespace fbx_document_cpp
+
+std::expected<void, FbxError> inflate_all(std::span<const FbxInflateJob> jobs, TaskPool* pool) {
+  using namespace fbx_document_cpp;
+  usize bytes = 0;
+  for (const FbxInflateJob& job : jobs) bytes += job.out.size();
+  if (pool == nullptr || pool->thread_count() == 0 || jobs.size() < 2 || bytes < kParallelInflateBytes) {
+    for (const FbxInflateJob& job : jobs) {
+      if (auto inflated = inflate_into(job.stored, job.out); !inflated) return inflated;
+    }
+    return {};
+  }
+  const auto shared = std::make_shared<ParallelInflate>();
+  shared->jobs.assign(jobs.begin(), jobs.end());
+  shared->order.resize(jobs.size());
+  for (usize i = 0; i < jobs.size(); ++i) shared->order[i] = i;
+  std::stable_sort(shared->order.begin(), shared->order.end(),
+                   [&](usize a, usize b) { return jobs[a].out.size() > jobs[b].out.size(); });
+  shared->errors.resize(jobs.size());
+  const usize helpers = std::min(pool->thread_count(), jobs.size() - 1);
+  for (usize i = 0; i < helpers; ++i) pool->spawn_fn([shared] { shared->work(); });
+  shared->work();
+  shared->wait();
+  for (std::optional<FbxError>& error : shared->errors) {
+    if (error) return std::unexpected(std::move(*error));
+  }
+  return {};
+}
 
 std::expected<void, FbxError> DecodeBudget::spend(u64 bytes) {
   if (bytes > remaining_) {
@@ -336,7 +409,8 @@ std::expected<Handle<FbxNode>, FbxError> read_binary_node(BinaryReader& reader, 
   return handle;
 }
 
-std::expected<FbxDocument, FbxError> FbxDocument::read_binary(std::span<const u8> bytes, usize budget_bytes) {
+std::expected<FbxDocument, FbxError> FbxDocument::read_binary(std::span<const u8> bytes, usize budget_bytes,
+                                                              TaskPool* inflate_pool) {
   using namespace fbx_document_cpp;
   if (bytes.size() < kBinaryHeaderSize) return std::unexpected(FbxError::unexpected_end());
   i32 version;
@@ -344,13 +418,24 @@ std::expected<FbxDocument, FbxError> FbxDocument::read_binary(std::span<const u8
   if (version < kMinBinaryVersion) return std::unexpected(FbxError::unsupported_version(version));
   FbxDocument document;
   DecodeBudget budget(budget_bytes);
-  BinaryReader reader{bytes, kBinaryHeaderSize};
+  // The arrays are inflated together once the records are read.
+  std::vector<FbxInflateJob> deferred;
+  BinaryReader reader{bytes, kBinaryHeaderSize, &deferred};
+  std::expected<void, FbxError> records;
   while (reader.position < bytes.size()) {
-    FBX_TRY(node, read_binary_node(reader, document.nodes, version, budget));
-    if (node.is_none()) break;
-    document.nodes.borrow_mut(node).parent = document.root;
-    document.nodes.borrow_mut(document.root).children.push_back(node);
+    auto node = read_binary_node(reader, document.nodes, version, budget);
+    if (!node) {
+      records = std::unexpected(std::move(node).error());
+      break;
+    }
+    if (node->is_none()) break;
+    document.nodes.borrow_mut(*node).parent = document.root;
+    document.nodes.borrow_mut(document.root).children.push_back(*node);
   }
+  // Every listed array stands before a broken record, so its error is the one met first.
+  if (auto inflated = inflate_all(deferred, inflate_pool); !inflated)
+    return std::unexpected(inflated.error());
+  if (!records) return std::unexpected(std::move(records).error());
   return document;
 }
 
@@ -438,19 +523,20 @@ std::expected<FbxDocument, FbxError> FbxDocument::read_text(std::span<const u8> 
   return document;
 }
 
-std::expected<FbxDocument, FbxError> FbxDocument::read(std::span<const u8> bytes, usize budget) {
+std::expected<FbxDocument, FbxError> FbxDocument::read(std::span<const u8> bytes, usize budget,
+                                                       TaskPool* inflate_pool) {
   if (bytes.size() >= kBinaryMagic.size() &&
       fbx_document_cpp::as_text(bytes.first(kBinaryMagic.size())) == kBinaryMagic) {
-    return read_binary(bytes, budget);
+    return read_binary(bytes, budget, inflate_pool);
   }
   return read_text(bytes, budget);
 }
 
-Task<std::expected<FbxDocument, FbxError>> FbxDocument::load(std::filesystem::path path,
-                                                             SharedResourceIo io) {
+Task<std::expected<FbxDocument, FbxError>> FbxDocument::load(std::filesystem::path path, SharedResourceIo io,
+                                                             std::shared_ptr<TaskPool> inflate_pool) {
   auto bytes = co_await io->load_file(path);
   if (!bytes) co_return std::unexpected(FbxError::file_load_error(bytes.error().debug()));
-  co_return read(*bytes);
+  co_return read(*bytes, kMaxDecodedBytes, inflate_pool.get());
 }
 
 }  // namespace torvu::fbx

@@ -227,6 +227,14 @@ bool FbxAttributes::numbers_as(std::vector<f32>& out) const {
 bool FbxAttributes::numbers_as(std::vector<i32>& out) const {
   return fbx_node_cpp::typed_numbers(array(), out);
 }
+bool FbxAttributes::take_numbers(std::vector<i32>& out) {
+  if (auto* list = typed_ ? std::get_if<std::vector<i32>>(&array_) : nullptr) {
+    out = std::move(*list);
+    list->clear();
+    return true;
+  }
+  return numbers_as(out);
+}
 
 FbxTextResult<FbxAttribute> FbxNode::get_attrib(usize index) const {
   if (index >= attributes.size()) {

@@ -68,16 +68,21 @@ bool typed_vectors(const FbxAttributes& values, std::vector<glm::vec<N, f32>>& o
   if (array == nullptr) return false;
   std::visit(
       [&]<class V>(const std::vector<V>& list) {
-        out.resize(list.size() / N);
-        for (usize i = 0; i < out.size(); ++i) {
+        // One pass: each vector is made from its elements, never zeroed first.
+        const usize count = list.size() / N;
+        out.clear();
+        out.reserve(count);
+        for (usize i = 0; i < count; ++i) {
+          glm::vec<N, f32> v;
           for (glm::length_t k = 0; k < N; ++k) {
             const V element = list[i * N + static_cast<usize>(k)];
             if constexpr (std::is_same_v<V, u8>) {
-              out[i][k] = element != 0 ? 1.0f : 0.0f;
+              v[k] = element != 0 ? 1.0f : 0.0f;
             } else {
-              out[i][k] = static_cast<f32>(element);
+              v[k] = static_cast<f32>(element);
             }
           }
+          out.push_back(v);
         }
       },
       *array);
@@ -114,9 +119,13 @@ TextResult<std::vector<glm::vec2>> read_uvs(const FbxNode& array) {
   return out;
 }
 
-TextResult<std::vector<i32>> read_materials(const FbxNode& array) {
+// With `take`, the document is the caller's to give up (see `from_document`): an i32 array is
+// moved out of it instead of copied.
+TextResult<std::vector<i32>> read_materials(const FbxNode& array, bool take = false) {
   std::vector<i32> out;
-  if (array.attributes.numbers_as(out)) return out;
+  if (take ? const_cast<FbxAttributes&>(array.attributes).take_numbers(out)
+           : array.attributes.numbers_as(out))
+    return out;
   out.reserve(array.attributes.size());
   for (const FbxAttribute attribute : array.attributes) {
     FBX_TEXT_TRY(value, attribute.as_i32());
@@ -137,9 +146,9 @@ TextResult<std::optional<std::vector<glm::vec3>>> read_vec3_plain_array(const Fb
 }
 
 TextResult<std::vector<i32>> read_indices(const FbxNodeContainer& nodes, NodeHandle from,
-                                          std::string_view name) {
+                                          std::string_view name, bool take = false) {
   FBX_TEXT_TRY(array, array_of(nodes, from, name));
-  return read_materials(*array);
+  return read_materials(*array, take);
 }
 
 // ---- Object readers ---------------------------------------------------------------------------
@@ -351,19 +360,20 @@ std::expected<FbxShapeGeometry, FbxError> read_shape_geometry(const FbxNodeConta
 }
 
 template <class T>
-TextResult<std::vector<T>> layer_values(const FbxNode& array) {
+TextResult<std::vector<T>> layer_values(const FbxNode& array, bool take) {
   if constexpr (std::is_same_v<T, glm::vec3>) {
     return attributes_to_vec3_array(array);
   } else if constexpr (std::is_same_v<T, glm::vec2>) {
     return read_uvs(array);
   } else {
-    return read_materials(array);
+    return read_materials(array, take);
   }
 }
 
 template <class T>
 std::expected<FbxLayerElement<T>, FbxError> read_layer_element(const FbxNodeContainer& nodes,
-                                                               NodeHandle layer, std::string_view data_name) {
+                                                               NodeHandle layer, std::string_view data_name,
+                                                               bool take) {
   const auto custom = [](std::string text) { return std::unexpected(FbxError::custom(std::move(text))); };
   FbxLayerElement<T> element;
   const auto text_of = [&](std::string_view name) -> TextResult<std::string> {
@@ -394,7 +404,7 @@ std::expected<FbxLayerElement<T>, FbxError> read_layer_element(const FbxNodeCont
       // The material layer holds the material indices themselves.
       element.reference = FbxReference::Direct;
     } else {
-      auto index = read_indices(nodes, layer, fmt::format("{}Index", data_name));
+      auto index = read_indices(nodes, layer, fmt::format("{}Index", data_name), take);
       if (!index) return custom(std::move(index).error());
       for (i32& v : *index) {
         if (v < 0) v = ~v;
@@ -402,14 +412,14 @@ std::expected<FbxLayerElement<T>, FbxError> read_layer_element(const FbxNodeCont
       element.index = std::move(*index);
     }
   }
-  auto values = layer_values<T>(**data);
+  auto values = layer_values<T>(**data, take);
   if (!values) return custom(std::move(values).error());
   element.elements = std::move(*values);
   return element;
 }
 
 // Each part on its own: one that cannot be read keeps its default, with a warning.
-FbxMeshGeometry read_mesh_geometry(const FbxNodeContainer& nodes, NodeHandle at) {
+FbxMeshGeometry read_mesh_geometry(const FbxNodeContainer& nodes, NodeHandle at, bool take) {
   FbxMeshGeometry geometry;
   const auto warn = [](const FbxError& error) {
     Log::warn(fmt::format("Unable to read FBX element, fallback to defaults. Reason: {}", error.debug()));
@@ -423,7 +433,7 @@ FbxMeshGeometry read_mesh_geometry(const FbxNodeContainer& nodes, NodeHandle at)
   } else {
     warn(FbxError::custom(std::move(array).error()));
   }
-  if (auto indices = read_indices(nodes, at, "PolygonVertexIndex")) {
+  if (auto indices = read_indices(nodes, at, "PolygonVertexIndex", take)) {
     geometry.indices = std::move(*indices);
   } else {
     warn(FbxError::custom(std::move(indices).error()));
@@ -432,7 +442,7 @@ FbxMeshGeometry read_mesh_geometry(const FbxNodeContainer& nodes, NodeHandle at)
                                   std::string_view data_name) {
     auto found = nodes.find(at, layer_name);
     if (!found) return;
-    auto element = read_layer_element<T>(nodes, *found, data_name);
+    auto element = read_layer_element<T>(nodes, *found, data_name, take);
     if (element) {
       out = std::move(*element);
     } else {
@@ -449,8 +459,8 @@ FbxMeshGeometry read_mesh_geometry(const FbxNodeContainer& nodes, NodeHandle at)
 
 // ---- Reading the objects and their links ------------------------------------------------------
 
-std::expected<std::optional<FbxComponent>, FbxError> read_object(const FbxNodeContainer& nodes,
-                                                                 NodeHandle at) {
+std::expected<std::optional<FbxComponent>, FbxError> read_object(const FbxNodeContainer& nodes, NodeHandle at,
+                                                                 bool take) {
   const FbxNode& node = nodes.borrow(at);
   const auto wrap = []<class T>(TextResult<T> read) -> std::expected<std::optional<FbxComponent>, FbxError> {
     if (!read) return std::unexpected(FbxError::custom(std::move(read).error()));
@@ -483,7 +493,8 @@ std::expected<std::optional<FbxComponent>, FbxError> read_object(const FbxNodeCo
     return wrap(read_video(nodes, at));
   }
   if (node.name == "Geometry") {
-    if (kind == "Mesh") return FbxComponent{std::make_unique<FbxMeshGeometry>(read_mesh_geometry(nodes, at))};
+    if (kind == "Mesh")
+      return FbxComponent{std::make_unique<FbxMeshGeometry>(read_mesh_geometry(nodes, at, take))};
     if (kind != "Shape") return std::nullopt;
     auto shape = read_shape_geometry(nodes, at);
     if (!shape) return std::unexpected(std::move(shape).error());
@@ -531,6 +542,9 @@ void link(FbxComponent& parent, const FbxComponent& child, ComponentHandle child
   }
 }
 
+// The scene of `document`; with `take`, its arrays may be moved out of it.
+std::expected<FbxScene, FbxError> scene_from(const FbxDocument& document, bool take);
+
 }  // namespace fbx_components_cpp
 
 std::expected<FbxMapping, FbxError> mapping_from_string(std::string_view text) {
@@ -566,7 +580,16 @@ std::string object_name(std::string_view stored) {
 }
 
 std::expected<FbxScene, FbxError> FbxScene::from_document(const FbxDocument& document) {
-  using namespace fbx_components_cpp;
+  return fbx_components_cpp::scene_from(document, false);
+}
+
+std::expected<FbxScene, FbxError> FbxScene::from_document(FbxDocument&& document) {
+  return fbx_components_cpp::scene_from(document, true);
+}
+
+namespace fbx_components_cpp {
+
+std::expected<FbxScene, FbxError> scene_from(const FbxDocument& document, bool take) {
   const FbxNodeContainer& nodes = document.nodes;
   const auto custom = [](std::string text) { return std::unexpected(FbxError::custom(std::move(text))); };
   auto header = nodes.find(document.root, "FBXHeaderExtension");
@@ -588,7 +611,7 @@ std::expected<FbxScene, FbxError> FbxScene::from_document(const FbxDocument& doc
     if (!id_attribute) return custom(std::move(id_attribute).error());
     auto id = id_attribute->as_i64();
     if (!id) return custom(std::move(id).error());
-    auto component = read_object(nodes, child);
+    auto component = read_object(nodes, child, take);
     if (!component) return std::unexpected(std::move(component).error());
     if (!*component) continue;
     by_id[*id] = scene.components.spawn(std::move(**component));
@@ -619,6 +642,8 @@ std::expected<FbxScene, FbxError> FbxScene::from_document(const FbxDocument& doc
   }
   return scene;
 }
+
+}  // namespace fbx_components_cpp
 
 }  // namespace torvu::fbx
 

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -343,6 +345,83 @@ TEST(FbxBinary, BrokenRecordsAreErrors) {
   }
   // A string that is fine up to its zero byte is fine.
   EXPECT_TRUE(FbxDocument::read(with_record({"S", {text('S', std::string_view("ok\x00\xFF", 4))}, {}})));
+}
+
+// Arrays inflated with a pool's help are those read alone, and a failing file fails as it does
+// alone: the first broken array in file order wins, also over a broken record after it and over
+// a larger broken array after it (which a helper starts first).
+TEST(FbxBinary, ArraysInflatedOnAPoolReadAsAlone) {
+  const i32 version = 7500;
+  std::vector<f64> large(150'000);
+  std::vector<i32> counts(100'000);
+  for (usize i = 0; i < large.size(); ++i) large[i] = f64(i % 977) * 0.25;
+  for (usize i = 0; i < counts.size(); ++i) counts[i] = i32(i % 613) - 300;
+  const Record big{
+      "Big", {array<f64>('d', large, 1), array<i32>('i', counts, 1), array<f64>('d', {4, 5}, 1)}, {}};
+  const std::vector<u8> good = binary_file({big, {"Plain", {array<f32>('f', {1, 2}, 0)}, {}}}, version);
+  // The stream's first byte sits after the code, count, encoding and length.
+  const auto damaged = [](Property p, usize from_end) {
+    p.bytes[from_end == 0 ? 13 : p.bytes.size() - from_end] ^= 0xFF;
+    return p;
+  };
+  const Property bad_header = damaged(array<f64>('d', large, 1), 0);
+  const Property bad_checksum = damaged(array<i32>('i', counts, 1), 1);
+  // Cut inside the record after the arrays: past it stand the two null records and the footer.
+  std::vector<u8> then_cut = binary_file(
+      {{"A", {array<f64>('d', large, 1), bad_header}, {{"Child", {scalar<i32>('I', 1)}, {}}}}}, version);
+  then_cut.resize(then_cut.size() - 25 - 25 - 16 - 10);
+  std::vector<u8> sound_then_cut = binary_file(
+      {{"A", {array<f64>('d', large, 1), array<f64>('d', large, 1)}, {{"Child", {scalar<i32>('I', 1)}, {}}}}},
+      version);
+  sound_then_cut.resize(sound_then_cut.size() - 25 - 25 - 16 - 10);
+  std::vector<u8> both_broken = binary_file({{"A", {bad_checksum, bad_header}, {}}}, version);
+
+  TaskPool pool(3);
+  const auto serial = FbxDocument::read(good);
+  const auto helped = FbxDocument::read(good, kMaxDecodedBytes, &pool);
+  ASSERT_TRUE(serial) << serial.error().to_string();
+  ASSERT_TRUE(helped) << helped.error().to_string();
+  const auto values = [](const FbxDocument& doc, std::string_view record) {
+    std::vector<FbxAttributes::Array> out;
+    for (const auto child : doc.nodes.borrow(doc.find_child(doc.root, record)).children) {
+      out.push_back(*doc.nodes.borrow(child).attributes.array());
+    }
+    return out;
+  };
+  EXPECT_EQ(values(*helped, "Big"), values(*serial, "Big"));
+  EXPECT_EQ(std::get<std::vector<f64>>(values(*helped, "Big")[0]), large);
+  EXPECT_EQ(values(*helped, "Plain"), values(*serial, "Plain"));
+
+  struct Case {
+    const char* name;
+    std::vector<u8> file;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"sound arrays, then a cut record", sound_then_cut, "FBX: Io error: failed to fill whole buffer"},
+      {"broken array, then a cut record", then_cut, "FBX: An error has occurred: incorrect header check"},
+      {"wrong checksum, then a larger broken array", both_broken,
+       "FBX: An error has occurred: incorrect data check"},
+  };
+  for (const Case& c : cases) {
+    for (TaskPool* helpers : {static_cast<TaskPool*>(nullptr), &pool}) {
+      const auto doc = FbxDocument::read(c.file, kMaxDecodedBytes, helpers);
+      ASSERT_FALSE(doc) << c.name;
+      EXPECT_EQ(doc.error().to_string(), c.error) << c.name << (helpers ? " on the pool" : " alone");
+    }
+  }
+
+  // Read from the only thread of the pool it hands its arrays to: the queued helper never runs
+  // before the read ends, and the read does not wait for it.
+  TaskPool one(1);
+  std::promise<std::optional<std::vector<FbxAttributes::Array>>> read_on_pool;
+  one.spawn_fn([&] {
+    const auto doc = FbxDocument::read(good, kMaxDecodedBytes, &one);
+    read_on_pool.set_value(doc ? std::optional(values(*doc, "Big")) : std::nullopt);
+  });
+  const auto on_pool = read_on_pool.get_future().get();
+  ASSERT_TRUE(on_pool);
+  EXPECT_EQ(*on_pool, values(*serial, "Big"));
 }
 
 // Every prefix of a valid file and every single-byte change of it reads or fails; none crashes.

@@ -7,6 +7,7 @@
 #include <bit>
 
 #include "scene/scene_test_support.hpp"
+#include "varlen-tools/fbx_writer.hpp"
 
 namespace torvu::fbx::fbx_components_test {
 namespace {
@@ -214,6 +215,81 @@ a: 0,0,1
   FbxLayerElement<i32> empty;
   empty.mapping = FbxMapping::AllSame;
   EXPECT_EQ(empty.get(0, 0).error().kind(), FbxError::Kind::IndexOutOfBounds);
+}
+
+// A document given up to the scene has its index arrays moved out instead of copied: the scene
+// is the one a kept document gives, for binary (typed) and text arrays alike.
+TEST(FbxScene, ADocumentGivenUpGivesTheSameScene) {
+  using varlen::tools::FbxProperty;
+  using varlen::tools::FbxRecord;
+  const auto text = [](std::string s) { return FbxProperty::text(std::move(s)); };
+  const auto layer = [&](std::string name, std::string mapping, std::string reference,
+                         std::vector<FbxRecord> data) {
+    std::vector<FbxRecord> children{FbxRecord{"MappingInformationType", {text(mapping)}, {}},
+                                    FbxRecord{"ReferenceInformationType", {text(reference)}, {}}};
+    for (FbxRecord& record : data) children.push_back(std::move(record));
+    return FbxRecord{std::move(name), {FbxProperty{i32(0)}}, std::move(children)};
+  };
+  FbxRecord objects{"Objects", {}, {}};
+  objects.add(FbxRecord{
+      "Geometry",
+      {FbxProperty{i64(1)}, text("Geometry::Quad"), text("Mesh")},
+      {FbxRecord{"Vertices", {FbxProperty{std::vector<f64>{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}}}, {}},
+       FbxRecord{"PolygonVertexIndex", {FbxProperty{std::vector<i32>{0, 1, -3, 0, 2, -4}}}, {}},
+       layer("LayerElementUV", "ByPolygonVertex", "IndexToDirect",
+             {FbxRecord{"UV", {FbxProperty{std::vector<f64>{0, 0, 1, 0, 1, 1}}}, {}},
+              FbxRecord{"UVIndex", {FbxProperty{std::vector<i32>{0, 1, -3, 0, 2, 1}}}, {}}}),
+       layer("LayerElementMaterial", "ByPolygon", "IndexToDirect",
+             {FbxRecord{"Materials", {FbxProperty{std::vector<i32>{1, 0}}}, {}}})}});
+  const std::vector<FbxRecord> records{
+      FbxRecord{"FBXHeaderExtension", {}, {FbxRecord{"FBXVersion", {FbxProperty{i32(7500)}}, {}}}}, objects,
+      FbxRecord{"Connections", {}, {}}};
+  const std::string text_file = file_of(R"(Geometry: 1, "Geometry::Quad", "Mesh" {
+Vertices: *12 {
+a: 0,0,0,1,0,0,1,1,0,0,1,0
+}
+PolygonVertexIndex: *6 {
+a: 0,1,-3,0,2,-4
+}
+LayerElementUV: 0 {
+MappingInformationType: "ByPolygonVertex"
+ReferenceInformationType: "IndexToDirect"
+UV: *6 {
+a: 0,0,1,0,1,1
+}
+UVIndex: *6 {
+a: 0,1,-3,0,2,1
+}
+}
+LayerElementMaterial: 0 {
+MappingInformationType: "ByPolygon"
+ReferenceInformationType: "IndexToDirect"
+Materials: *2 {
+a: 1,0
+}
+}
+})");
+  for (const bool binary : {true, false}) {
+    SCOPED_TRACE(binary);
+    const std::vector<u8> file =
+        binary ? varlen::tools::write_fbx(records, {.version = 7500, .compress_arrays = true})
+               : std::vector<u8>(text_file.begin(), text_file.end());
+    auto kept_document = FbxDocument::read(file);
+    auto given_document = FbxDocument::read(file);
+    ASSERT_TRUE(kept_document && given_document);
+    const auto kept = FbxScene::from_document(*kept_document);
+    const auto given = FbxScene::from_document(std::move(*given_document));
+    ASSERT_TRUE(kept && given);
+    const FbxMeshGeometry* a = first<FbxMeshGeometry>(*kept);
+    const FbxMeshGeometry* b = first<FbxMeshGeometry>(*given);
+    ASSERT_TRUE(a && b && a->uvs && b->uvs && a->materials && b->materials);
+    EXPECT_EQ(b->indices, (std::vector<i32>{0, 1, -3, 0, 2, -4}));
+    EXPECT_EQ(b->indices, a->indices);
+    EXPECT_EQ(b->vertices, a->vertices);
+    EXPECT_EQ(b->uvs->index, (std::vector<i32>{0, 1, 2, 0, 2, 1}));
+    EXPECT_EQ(b->uvs->elements, a->uvs->elements);
+    EXPECT_EQ(b->materials->elements, (std::vector<i32>{1, 0}));
+  }
 }
 
 TEST(FbxScene, LightsShapesAndVideos) {

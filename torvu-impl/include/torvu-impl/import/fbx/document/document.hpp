@@ -5,8 +5,10 @@
 // bounds what a file may make it build: nesting, array length and decoded size.
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "torvu-core/task_pool.hpp"
 #include "torvu-core/types.hpp"
@@ -38,14 +40,20 @@ class FbxDocument {
   Handle<FbxNode> root;
 
   // Loads the file through `io` and reads it; a file that cannot be loaded is `FileLoadError`.
-  static Task<std::expected<FbxDocument, FbxError>> load(std::filesystem::path path, SharedResourceIo io);
+  // Its compressed arrays are inflated on `inflate_pool` too, when given.
+  static Task<std::expected<FbxDocument, FbxError>> load(std::filesystem::path path, SharedResourceIo io,
+                                                         std::shared_ptr<TaskPool> inflate_pool = nullptr);
   // Binary when the data starts with `kBinaryMagic`, text otherwise (also below 18 bytes). A
   // document whose nodes and attributes would take more than `budget` bytes is refused
-  // (`Custom`) before they are made.
-  static std::expected<FbxDocument, FbxError> read(std::span<const u8> bytes,
-                                                   usize budget = kMaxDecodedBytes);
+  // (`Custom`) before they are made. With `inflate_pool`, the pool's threads help inflate the
+  // compressed arrays while the calling thread inflates them too: the result (and the first
+  // error in file order) is the same, and a caller that is itself a pool thread never waits for
+  // a queued helper, so it cannot deadlock.
+  static std::expected<FbxDocument, FbxError> read(std::span<const u8> bytes, usize budget = kMaxDecodedBytes,
+                                                   TaskPool* inflate_pool = nullptr);
   static std::expected<FbxDocument, FbxError> read_binary(std::span<const u8> bytes,
-                                                          usize budget = kMaxDecodedBytes);
+                                                          usize budget = kMaxDecodedBytes,
+                                                          TaskPool* inflate_pool = nullptr);
   static std::expected<FbxDocument, FbxError> read_text(std::span<const u8> bytes,
                                                         usize budget = kMaxDecodedBytes);
 
@@ -56,11 +64,24 @@ class FbxDocument {
   FbxDocument();
 };
 
-// A reading position in the bytes of a binary FBX file; offsets are absolute.
+// A compressed array whose elements are still to be inflated into `out`.
+struct FbxInflateJob {
+  std::span<const u8> stored;
+  std::span<u8> out;
+};
+
+// A reading position in the bytes of a binary FBX file; offsets are absolute. With `deferred`,
+// compressed arrays are listed there in file order (their storage made, not yet filled) instead
+// of being inflated as they are met.
 struct BinaryReader {
   std::span<const u8> data;
   usize position = 0;
+  std::vector<FbxInflateJob>* deferred = nullptr;
 };
+
+// Inflates every job, on the calling thread and, when given, on `pool`'s threads; the error of
+// the first job in list order that fails.
+std::expected<void, FbxError> inflate_all(std::span<const FbxInflateJob> jobs, TaskPool* pool);
 
 // The bytes a document's reading may still spend on nodes and attributes.
 class DecodeBudget {

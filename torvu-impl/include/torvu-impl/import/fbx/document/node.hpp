@@ -77,6 +77,8 @@ class FbxAttributes {
   // nothing written) when the list is not a typed array.
   bool numbers_as(std::vector<f32>& out) const;
   bool numbers_as(std::vector<i32>& out) const;
+  // As `numbers_as`, but an array of i32 elements is moved into `out` and this list left empty.
+  bool take_numbers(std::vector<i32>& out);
 
   class Iterator {
    public:

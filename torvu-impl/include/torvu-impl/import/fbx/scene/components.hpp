@@ -47,8 +47,9 @@ struct FbxLayerElement {
     return *found;
   }
 
-  // As `get`, null for an index outside its list: the mesh conversion asks once a corner.
-  const T* find(i32 index_of, i32 polygon_vertex) const {
+  // As `get`, null for an index outside its list: the mesh conversion asks once a corner, and
+  // left to itself the compiler calls it there.
+  [[gnu::always_inline]] const T* find(i32 index_of, i32 polygon_vertex) const {
     i64 i = 0;
     switch (mapping) {
       case FbxMapping::ByPolygonVertex:
@@ -207,6 +208,8 @@ class FbxScene {
   // Reads the document's "Objects" and links them by its "Connections". Files older than 7100
   // are refused; an object the importer understands but cannot read fails the import.
   static std::expected<FbxScene, FbxError> from_document(const FbxDocument& document);
+  // The same, moving the arrays it can use as they are out of the document instead of copying.
+  static std::expected<FbxScene, FbxError> from_document(FbxDocument&& document);
 
   // The component at `handle` as one kind; another kind is `UnexpectedType`.
   template <class T>
