@@ -74,13 +74,14 @@ ChildSpec client_spec(std::string_view name, game::Team team, std::span<const st
   write_file(dir / "asound.conf", fmt::format("pcm.!default {{\n  type file\n  slave.pcm \"null\"\n"
                                               "  file \"{}\"\n  format \"raw\"\n}}\npcm.null {{\n  type null\n}}\n",
                                               (dir / "sound.raw").string()));
-  // One shader cache for every client of the driver, outside the per-run homes: on a loaded
-  // machine llvmpipe compiling a map's shaders cold held a client's first frame for 6-7 s, past
-  // the server's 5 s silence limit, and the server dropped it; from the cache it takes 2-3 s.
+  // One shader cache for every client, outside the per-run homes: on a loaded machine llvmpipe
+  // compiling a map's shaders cold held a client's first frame for 6-7 s, past the server's 5 s
+  // silence limit, and the server dropped it; from the cache it takes 2-3 s.
+  const fs::path cache = options.shader_cache_dir.empty() ? options.out_dir / "mesa_shader_cache" : options.shader_cache_dir;
   spec.env = {{"HOME", dir.string()},
               {"DISPLAY", options.display},
               {"LIBGL_ALWAYS_SOFTWARE", "1"},
-              {"MESA_SHADER_CACHE_DIR", (options.out_dir / "mesa_shader_cache").string()},
+              {"MESA_SHADER_CACHE_DIR", cache.string()},
               {"ALSA_CONFIG_PATH", (dir / "asound.conf").string()}};
   spec.cwd = dir;
   return spec;
