@@ -34,6 +34,10 @@ std::string_view team_option(game::Team team) {
 // The client's line once the server has taken it in, with its team.
 constexpr std::string_view kAdmittedLine = "ConnectAccepted!";
 constexpr auto kAdmissionWait = std::chrono::seconds(20);
+// A client is admitted within a second or two of its start, before it loads the map. One alone
+// on its server that has not been by then is stuck before its run began (seen under heavy load:
+// no player ever reached the server): it is started once more, which changes nothing it checks.
+constexpr auto kLoneJoinWithin = std::chrono::seconds(45);
 
 void write_file(const fs::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -246,7 +250,20 @@ std::vector<ParticipantResult> play_run(const std::vector<const ManifestRow*>& r
       spec.on_err = [&](std::string_view err) {
         if (err.find(kAdmittedLine) != std::string_view::npos) tell_admitted();
       };
-      const ChildRun child = run_child(spec);
+      const bool lone = participants.size() == 1 && !row.prelude;
+      if (lone) {
+        spec.joined = [](std::string_view err) { return err.find(kAdmittedLine) != std::string_view::npos; };
+        spec.join_within = kLoneJoinWithin;
+      }
+      ChildRun child = run_child(spec);
+      if (child.end.never_joined) {
+        write_file(dir / "stdout.not_joined.log", child.out);
+        write_file(dir / "stderr.not_joined.log", child.err);
+        spec.joined = nullptr;
+        const std::chrono::milliseconds lost = child.wall;
+        child = run_child(spec);
+        child.wall += lost;
+      }
       tell_admitted();
       ended[i].set_value();
       write_file(dir / "stdout.log", child.out);
