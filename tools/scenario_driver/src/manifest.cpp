@@ -194,11 +194,6 @@ constexpr KnownFault kKnownFaults[] = {
     // The netcode map's geometry: its spawns face each other 6.3 m apart.
     {"boost_walker", "map geometry: the pedestal stands 6.3 m off, so the walker stops after 5.5 m, past the 5 m bar",
      "MaxHorizontalDistanceTraveled"},
-    // One pistol shot on the tick after the run, at 5.7 m/s: the pistol spreads by 0.033 rad
-    // there, and only the head, which the level shot from 1.70 m meets near its top, kills at once.
-    {"shoot_target", "its record fires on the tick after its run: the movement spread (up to 0.7 m at the 21 m "
-                     "between them) throws the level shot off the head, the one zone a single shot kills through",
-     "GotKill"},
 };
 
 // Rows whose outcome the game draws from what differs run to run, with the failure they show
@@ -209,6 +204,11 @@ struct ChanceRow {
   std::string_view reason;
 };
 constexpr ChanceRow kChanceRows[] = {
+    // One pistol shot on the tick after the run, at 5.7 m/s, where the pistol spreads by up to
+    // 0.033 rad; only the head, which the level shot from 1.70 m meets near its top, kills at once.
+    {"shoot_target", "GotKill",
+     "its one shot, fired on the tick after its run, spreads by the speed the server reads for it (the client's "
+     "0.033 rad, less when later frames came in the same datagram): on the head or off it"},
     {"target_stand_still", "TookDamage",
      "its partner's one shot spreads by up to 0.7 m at 21 m, drawn from the shooter's frame counter: it meets the "
      "body below the level line or passes it"},

@@ -71,10 +71,10 @@ TEST(ScenarioManifest, TheExpectationsFollowTheScripts) {
     EXPECT_EQ(row.expect.failure_text, text) << name;
     EXPECT_FALSE(row.expect.reason.empty()) << name;
   }
-  // 31: the standing bomb defuse passes since its round keeps the bomb after the planter leaves,
-  // the plain kill's shooter cannot pass, and the duel and the crack listener are chance.
-  EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 31u);
-  EXPECT_EQ(kinds[Expectation::Kind::Chance], 4u);
+  // 30: the standing bomb defuse passes since its round keeps the bomb after the planter leaves,
+  // and the duel and the crack listener are chance, as is the plain kill pair.
+  EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 30u);
+  EXPECT_EQ(kinds[Expectation::Kind::Chance], 5u);
   // A fuse that outlasts the script is judged through the client's grace period, with its time.
   const auto exits_at_once = [](const ManifestRow& row) {
     return std::ranges::find(row.options, std::string_view("--exit-on-complete")) != row.options.end();
