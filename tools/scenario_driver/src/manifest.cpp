@@ -142,7 +142,7 @@ constexpr std::string_view kBuyAnytime[] = {
 };
 // The CI smoke set: a few rows of each family, seen to match end to end on two cores, run after
 // run. Of the pairs only the chest pair is in: its lowered shots meet the upper chest, whose
-// zone reaches the base of the neck. The plain kill pair's one level shot from 1.70 m only
+// zone reaches the base of the neck, or now and then the head (a chance row). The plain kill pair's one level shot from 1.70 m only
 // grazes the top of a standing target's head, so it hits or misses by chance on this map and
 // body. The latency pair counts from each side's own start, and on two cores llvmpipe's slow
 // frames cost each client ticks at its own rate: the target's script can end before the
@@ -207,11 +207,16 @@ constexpr ChanceRow kChanceRows[] = {
     // One pistol shot on the tick after the run, at 5.7 m/s, where the pistol spreads by up to
     // 0.033 rad; only the head, which the level shot from 1.70 m meets near its top, kills at once.
     {"shoot_target", "GotKill",
-     "its one shot, fired on the tick after its run, spreads by the speed the server reads for it (the client's "
-     "0.033 rad, less when later frames came in the same datagram): on the head or off it"},
+     "its one shot, fired on the tick after its run, spreads by up to 0.033 rad at the speed its frame left the "
+     "shooter with: on the head or off it"},
     {"target_stand_still", "TookDamage",
      "its partner's one shot spreads by up to 0.7 m at 21 m, drawn from the shooter's frame counter: it meets the "
      "body below the level line or passes it"},
+    // The first shot leaves six ticks after the walk, still at about 4 m/s: its spread now and
+    // then lifts it from the upper chest onto the neck.
+    {"hitbox_chest_target", "MaxDamage",
+     "its partner's first shot, fired six ticks after the walk at about 4 m/s, spreads by the shooter's speed: "
+     "now and then it meets the head (100) instead of the upper chest"},
     // The spawn pistol is semi-automatic: a trigger held through the strafes fires one shot.
     {"netcode_strafe_duel_red", "MinDamage",
      "one shot a side from a held semi-automatic trigger, fired while strafing: its movement spread and where the "
