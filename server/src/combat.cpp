@@ -93,23 +93,33 @@ void ServerCore::detonate_shot_utilities(PlayerId shooter, const std::vector<Sho
   if (!set_off.empty()) match->ordnance.detonate_utilities(std::move(set_off));
 }
 
+glm::vec3 shooter_eye(const game::PlayerState& state) {
+  return state.position.vec() + glm::vec3(0.0f, 1.8f - 0.6f * state.crouch_progress - 0.1f, 0.0f);
+}
+
+ShooterAtShot shooter_at_shot(const ServerPlayer& player) {
+  const game::PlayerState& s = player.state;
+  return {shooter_eye(s), std::sqrt(s.velocity.x * s.velocity.x + s.velocity.z * s.velocity.z),
+          player.inventory.offhand.has_value() && player.inventory.offhand_held};
+}
+
 void ServerCore::resolve_shot(const QueuedShot& queued) {
   const proto::ShotRequest& shot = queued.shot;
   const PlayerId shooter = queued.shooter;
   auto sp = players.find(shooter);
+  // A shooter who has left counts as standing still with one weapon.
+  std::optional<ShooterAtShot> at;
+  if (sp != players.end()) at = queued.at_shot ? *queued.at_shot : shooter_at_shot(sp->second);
   f32 spread = 0.0f;
-  if (sp != players.end() && shot.weapon_id < game::kWeaponTypeCount) {
-    const game::PlayerState& s = sp->second.state;
-    const f32 speed = std::sqrt(s.velocity.x * s.velocity.x + s.velocity.z * s.velocity.z);
-    const bool dual = sp->second.inventory.offhand && sp->second.inventory.offhand_held;
-    const f32 hand = dual ? game::tuned(game::TunableId::weapon_dual_wield_spread_mult) : 1.0f;
-    spread = hand * game::movement_spread_radians(static_cast<WeaponType>(shot.weapon_id), speed);
+  if (at && shot.weapon_id < game::kWeaponTypeCount) {
+    const f32 hand = at->dual_wielding ? game::tuned(game::TunableId::weapon_dual_wield_spread_mult) : 1.0f;
+    spread = hand * game::movement_spread_radians(static_cast<WeaponType>(shot.weapon_id), at->horizontal_speed);
   }
   if (sp != players.end()) [&] {
     ServerPlayer& p = sp->second;
     const WeaponType type = static_cast<WeaponType>(shot.weapon_id);
     const game::WeaponDef& def = game::weapon_def(type);
-    const glm::vec3 eye = p.state.position.vec() + glm::vec3(0.0f, 1.8f - 0.6f * p.state.crouch_progress - 0.1f, 0.0f);
+    const glm::vec3 eye = at->eye;
     const u64 now = game_state.tick;
     f32 reach = def.range;
     if (type == WeaponType::Knife) {

@@ -155,7 +155,7 @@ void ServerCore::simulate_player(PlayerId id, ServerPlayer& p, std::vector<Queue
       }
       const bool reloading = s.hand == 0 && p.reload_end_tick != 0 && p.reload_weapon == s.weapon_id;
       if (reloading || !w.fire()) continue;
-      shots.push_back({s, id, f.yaw, f.pitch});
+      shots.push_back({s, id, f.yaw, f.pitch, shooter_at_shot(p)});
     }
   }
   if (fall_damage > 0.0f) apply_player_damage(id, id, proto::Hitbox::Chest, proto::KillType{proto::KillType::FallDamage{}},

@@ -149,12 +149,27 @@ struct ResendEntry {
   ResendTarget target;
 };
 
+// The shooter as the frame that carried a shot left it. A tick may play several of its frames
+// before the shot is resolved; the client drew the shot from this state, so the server's rays
+// start there too, not where the later frames took the shooter.
+struct ShooterAtShot {
+  glm::vec3 eye{0.0f};
+  f32 horizontal_speed = 0.0f;
+  bool dual_wielding = false;
+};
+
 struct QueuedShot {
   proto::ShotRequest shot;
   PlayerId shooter;
   f32 yaw = 0.0f;
   f32 pitch = 0.0f;
+  // Absent: the shooter's current state is read.
+  std::optional<ShooterAtShot> at_shot;
 };
+
+// The eye a shot leaves from: the feet raised by 1.8 m less the duck, less 0.1 m.
+glm::vec3 shooter_eye(const game::PlayerState& state);
+ShooterAtShot shooter_at_shot(const ServerPlayer& player);
 
 // A grenade a bullet can hit: one in flight or one lying on the ground.
 struct UtilityKey {

@@ -170,7 +170,7 @@ TEST_F(CombatTest, RewoundShotsMeetTheTargetOnlyWhereItStoodThen) {
   };
   for (const Case& c : cases) {
     const auto queued = [&](glm::vec3 at, bool rewound) {
-      return QueuedShot{aim_at(at, rewound ? static_cast<f64>(seen_tick) : 0.0), sid, 0.0f, 0.0f};
+      return QueuedShot{aim_at(at, rewound ? static_cast<f64>(seen_tick) : 0.0), sid, 0.0f, 0.0f, std::nullopt};
     };
     heal_target();
     damage_events();
@@ -274,6 +274,66 @@ TEST_F(CombatTest, EachPelletsHitAndTheGlassItShattersAreLoggedWhenInfoIsOn) {
   }
   EXPECT_EQ(hits_on_target().size(), 1u);
   EXPECT_FALSE(h->core().glass.panes.back().alive);
+}
+
+// A client that draws few pictures sends its ticks' frames in batches, and the server plays a
+// batch before it resolves the shots in it: the shot still leaves from where the shooter stood,
+// and spreads by how fast it moved, on the tick that fired it.
+TEST_F(CombatTest, AShotSpreadsAndLeavesAsItsOwnFrameLeftTheShooterHoweverItsFramesAreBatched) {
+  struct Seen {
+    f32 spread = -1.0f;
+    std::string origin;
+    glm::vec3 feet_after{0.0f};
+  };
+  // The shooter runs sideways at 6 m/s and stops pressing keys on the tick it fires straight
+  // ahead, through a pane that logs where the shot left from; `later` frames follow in the batch.
+  const auto fire_in_batch = [&](usize later) {
+    game::GlassPane pane;
+    pane.id = static_cast<u16>(40 + later);
+    pane.origin = {0.0f, 1.5f, -20.0f};
+    pane.basis_x = {1.0f, 0.0f, 0.0f};
+    pane.basis_y = {0.0f, 1.0f, 0.0f};
+    pane.normal = {0.0f, 0.0f, 1.0f};
+    pane.half_extents = {4.0f, 4.0f};
+    h->core().glass.panes.push_back(pane);
+    place(sid, {0.0f, 0.0f, -25.0f});
+    h->core().players.at(sid).state.velocity = game::WorldVec(glm::vec3(6.0f, 0.0f, 0.0f));
+    ready_pistol();
+    target->clear();
+    std::vector<proto::InputFrame> frames(later + 1);
+    for (proto::InputFrame& f : frames) {
+      f.client_tick = game::Tick(++shooter_tick);
+      f.current_weapon = 1;
+    }
+    proto::ShotRequest shot;
+    shot.weapon_id = 1;
+    shot.origin = feet(sid);
+    shot.direction = {0.0f, 0.0f, 1.0f};
+    shot.shot_seed = 7;
+    frames.front().shot = shot;
+    testing::LogLines log;
+    shooter->send(CM::InputFrames{std::move(frames), std::nullopt});
+    h->step();
+    target->drain();
+    shooter->drain();
+    shooter->clear();
+    Seen seen;
+    for (const auto& fired : target->all<SM::ShotFired>()) seen.spread = fired.spread;
+    for (const std::string& text : log.take())
+      if (text.starts_with("GLASS: shatter")) seen.origin = text.substr(text.find("origin="));
+    seen.feet_after = feet(sid);
+    target->clear();
+    return seen;
+  };
+  const Seen alone = fire_in_batch(0);
+  ASSERT_GT(alone.spread, 0.0f) << "still over the pistol's accurate speed on the tick it fires";
+  ASSERT_FALSE(alone.origin.empty());
+  for (const usize later : {usize{5}, usize{19}}) {
+    const Seen batched = fire_in_batch(later);
+    ASSERT_GT(batched.feet_after.x - alone.feet_after.x, 0.05f) << later << " frames slid the shooter on";
+    EXPECT_FLOAT_EQ(batched.spread, alone.spread) << later << " frames after the shot";
+    EXPECT_EQ(batched.origin, alone.origin) << later << " frames after the shot";
+  }
 }
 
 TEST_F(CombatTest, TheHitBoneOfTheBodyDecidesTheZoneAndItsDamage) {

@@ -126,6 +126,9 @@ int main(int argc, char** argv) {
   options.varlen = fs::absolute(options.varlen);
   options.data_dir = fs::absolute(options.data_dir);
   options.out_dir = fs::absolute(options.out_dir);
+  // Beside the data set, so that every driver of the build and every fresh output folder starts
+  // from the shaders compiled before: a cold start under load outlasts the server's silence limit.
+  options.shader_cache_dir = (options.data_dir.parent_path() / "mesa_shader_cache").lexically_normal();
   std::error_code ec;
   fs::create_directories(options.out_dir, ec);
   // The in-process server finds its map and resources under `data` in the working folder.

@@ -77,12 +77,15 @@ ChildRun run_child(const ChildSpec& spec) {
   std::optional<int> wait_status;
   std::optional<Clock::time_point> term_sent;
   bool killed = false;
+  bool joined = !spec.joined || spec.join_within.count() <= 0;
   while (fds[0] >= 0 || fds[1] >= 0 || !wait_status) {
     const Clock::time_point now = Clock::now();
-    if (!term_sent && now - started >= spec.limit) {
+    const bool late_to_join = !joined && now - started >= spec.join_within;
+    if (!term_sent && (now - started >= spec.limit || late_to_join)) {
       ::kill(-pid, SIGTERM);
       term_sent = now;
       run.end.timed_out = true;
+      run.end.never_joined = late_to_join;
     }
     if (term_sent && !killed && now - *term_sent >= spec.kill_grace) {
       ::kill(-pid, SIGKILL);
@@ -112,6 +115,7 @@ ChildRun run_child(const ChildSpec& spec) {
         const std::size_t before = run.out.size();
         read_some(fd, is_out ? run.out : run.err);
         if (!is_out && spec.on_err) spec.on_err(run.err);
+        if (!is_out && !joined) joined = spec.joined(run.err);
         if (is_out && spec.done && !term_sent && run.out.size() > before && spec.done(run.out)) {
           ::kill(-pid, SIGTERM);
           term_sent = Clock::now();

@@ -34,6 +34,10 @@ std::string_view team_option(game::Team team) {
 // The client's line once the server has taken it in, with its team.
 constexpr std::string_view kAdmittedLine = "ConnectAccepted!";
 constexpr auto kAdmissionWait = std::chrono::seconds(20);
+// A client is admitted within a second or two of its start, before it loads the map. One alone
+// on its server that has not been by then is stuck before its run began (seen under heavy load:
+// no player ever reached the server): it is started once more, which changes nothing it checks.
+constexpr auto kLoneJoinWithin = std::chrono::seconds(45);
 
 void write_file(const fs::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -74,13 +78,14 @@ ChildSpec client_spec(std::string_view name, game::Team team, std::span<const st
   write_file(dir / "asound.conf", fmt::format("pcm.!default {{\n  type file\n  slave.pcm \"null\"\n"
                                               "  file \"{}\"\n  format \"raw\"\n}}\npcm.null {{\n  type null\n}}\n",
                                               (dir / "sound.raw").string()));
-  // One shader cache for every client of the driver, outside the per-run homes: on a loaded
-  // machine llvmpipe compiling a map's shaders cold held a client's first frame for 6-7 s, past
-  // the server's 5 s silence limit, and the server dropped it; from the cache it takes 2-3 s.
+  // One shader cache for every client, outside the per-run homes: on a loaded machine llvmpipe
+  // compiling a map's shaders cold held a client's first frame for 6-7 s, past the server's 5 s
+  // silence limit, and the server dropped it; from the cache it takes 2-3 s.
+  const fs::path cache = options.shader_cache_dir.empty() ? options.out_dir / "mesa_shader_cache" : options.shader_cache_dir;
   spec.env = {{"HOME", dir.string()},
               {"DISPLAY", options.display},
               {"LIBGL_ALWAYS_SOFTWARE", "1"},
-              {"MESA_SHADER_CACHE_DIR", (options.out_dir / "mesa_shader_cache").string()},
+              {"MESA_SHADER_CACHE_DIR", cache.string()},
               {"ALSA_CONFIG_PATH", (dir / "asound.conf").string()}};
   spec.cwd = dir;
   return spec;
@@ -245,7 +250,20 @@ std::vector<ParticipantResult> play_run(const std::vector<const ManifestRow*>& r
       spec.on_err = [&](std::string_view err) {
         if (err.find(kAdmittedLine) != std::string_view::npos) tell_admitted();
       };
-      const ChildRun child = run_child(spec);
+      const bool lone = participants.size() == 1 && !row.prelude;
+      if (lone) {
+        spec.joined = [](std::string_view err) { return err.find(kAdmittedLine) != std::string_view::npos; };
+        spec.join_within = kLoneJoinWithin;
+      }
+      ChildRun child = run_child(spec);
+      if (child.end.never_joined) {
+        write_file(dir / "stdout.not_joined.log", child.out);
+        write_file(dir / "stderr.not_joined.log", child.err);
+        spec.joined = nullptr;
+        const std::chrono::milliseconds lost = child.wall;
+        child = run_child(spec);
+        child.wall += lost;
+      }
       tell_admitted();
       ended[i].set_value();
       write_file(dir / "stdout.log", child.out);

@@ -121,6 +121,26 @@ TEST(ChildProcess, TheLimitLeavesNoProcessBehind) {
   EXPECT_TRUE(gone(grandchild));
 }
 
+// A client that has not joined in time is stopped long before its limit and said so; one that
+// has goes on to its own end.
+TEST(ChildProcess, AChildThatDoesNotJoinInTimeIsStoppedAndSaidSo) {
+  struct Case {
+    const char* mode;
+    bool never_joined;
+  };
+  for (const Case c : {Case{"hang", true}, Case{"crash", false}}) {
+    SCOPED_TRACE(c.mode);
+    ChildSpec spec = fake(c.mode);
+    spec.kill_grace = std::chrono::milliseconds(200);
+    spec.joined = [](std::string_view err) { return err.find("about to fall over") != std::string_view::npos; };
+    spec.join_within = std::chrono::milliseconds(300);
+    const ChildRun run = run_child(spec);
+    EXPECT_EQ(run.end.never_joined, c.never_joined);
+    EXPECT_EQ(run.end.timed_out, c.never_joined);
+    EXPECT_LT(run.wall, std::chrono::seconds(5));
+  }
+}
+
 // A bot run is stopped as soon as its output holds its lines, long before its limit.
 TEST(ChildProcess, ARunIsStoppedOnceItsOutputIsEnough) {
   ChildSpec spec = fake("hang");

@@ -71,8 +71,11 @@ TEST(ScenarioManifest, TheExpectationsFollowTheScripts) {
     EXPECT_EQ(row.expect.failure_text, text) << name;
     EXPECT_FALSE(row.expect.reason.empty()) << name;
   }
-  // 33: the standing bomb defuse passes since its round keeps the bomb after the planter leaves.
-  EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 33u);
+  // 30: the standing bomb defuse passes since its round keeps the bomb after the planter leaves,
+  // and the duel and the crack listener are chance, as are the plain kill pair and the chest
+  // target, whose partner's first shot leaves while it still walks.
+  EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 30u);
+  EXPECT_EQ(kinds[Expectation::Kind::Chance], 6u);
   // A fuse that outlasts the script is judged through the client's grace period, with its time.
   const auto exits_at_once = [](const ManifestRow& row) {
     return std::ranges::find(row.options, std::string_view("--exit-on-complete")) != row.options.end();
@@ -146,6 +149,15 @@ TEST(ScenarioManifest, AKnownFaultMatchesOnlyItsFailure) {
   EXPECT_TRUE(run_matches(slow, {RunOutcome::Failed, "TookPlayerCollisionDamage: 0.0 > 0"}, ""));
   EXPECT_TRUE(run_matches(slow, {RunOutcome::Failed, "MinPlayerCollisionDamage(15.0): 1.0 >= 15.0"}, ""));
   EXPECT_FALSE(run_matches(slow, {RunOutcome::Failed, "Connected: never connected"}, ""));
+  // A row the shot's seed decides matches its pass and its own failure, and nothing else.
+  const ManifestRow& chance = *find_row("target_stand_still");
+  ASSERT_EQ(chance.expect.kind, Expectation::Kind::Chance);
+  EXPECT_EQ(expectation_name(chance.expect.kind), "chance");
+  EXPECT_TRUE(run_matches(chance, {RunOutcome::Passed, ""}, ""));
+  EXPECT_TRUE(run_matches(chance, {RunOutcome::Failed, "TookDamage: 0.0 > 0"}, ""));
+  EXPECT_FALSE(run_matches(chance, {RunOutcome::Failed, "Connected: never connected"}, ""));
+  for (const RunOutcome other : {RunOutcome::Refused, RunOutcome::TimedOut, RunOutcome::Crashed})
+    EXPECT_FALSE(run_matches(chance, {other, "TookDamage"}, "")) << run_outcome_name(other);
   const ManifestRow& refused = *find_row("automatic_fire");
   EXPECT_TRUE(run_matches(refused, {RunOutcome::Refused, "scenario 'automatic_fire' declares only"}, ""));
   EXPECT_FALSE(run_matches(refused, {RunOutcome::Crashed, ""}, ""));

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Two runs played side by side share no server port, run folder or client home, but one shader
-# cache outside both: a stand-in `varlen` writes down where it was started, against which server
-# and with which cache, and ends at once.
+# cache outside both, beside the data set, which later drivers find warm: a stand-in `varlen`
+# writes down where it was started, against which server and with which cache, and ends at once.
 set -euo pipefail
 driver=$1 data=$2 out=$3
 rm -rf "$out"
@@ -34,7 +34,7 @@ for field in server home cwd; do
 done
 printf '%s\n' "${lines[@]}" | grep -q "server=127.0.0.1:[1-9]" || { echo "no server port given" >&2; exit 1; }
 caches=$(printf '%s\n' "${lines[@]}" | grep -o "cache=[^ ]*" | sort -u)
-if [[ $(wc -l <<<"$caches") -ne 1 || $caches != "cache=$out/runs/mesa_shader_cache" ]]; then
+if [[ $(wc -l <<<"$caches") -ne 1 || $caches != "cache=$(dirname "$(realpath "$data")")/mesa_shader_cache" ]]; then
   echo "the two runs do not share the driver's shader cache:" >&2
   printf '%s\n' "${lines[@]}" >&2
   exit 1

@@ -33,6 +33,10 @@ struct ChildSpec {
   std::function<bool(std::string_view out)> done;
   // When set, told of the standard error so far after each read from it.
   std::function<void(std::string_view err)> on_err;
+  // When set, the child's standard error must make this true within `join_within`, or the child
+  // is stopped (as at the limit) and reported as never joined.
+  std::function<bool(std::string_view err)> joined;
+  std::chrono::milliseconds join_within{0};
 };
 
 // Starts an X server without TCP on a display it picks itself (`-displayfd`), so that drivers side

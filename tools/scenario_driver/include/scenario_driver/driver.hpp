@@ -20,6 +20,8 @@ struct DriverOptions {
   std::string display;             // the X display the clients use
   std::string resolution;          // the window of a client that keeps pictures, WxH; empty: the client's own
   std::string plain_resolution;    // the window of one that keeps none; empty: `resolution`
+  // Mesa's shader cache of every client; empty: `out_dir`/mesa_shader_cache.
+  std::filesystem::path shader_cache_dir;
   game::u32 slots = 1;
 };
 

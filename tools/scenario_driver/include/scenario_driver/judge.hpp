@@ -25,6 +25,7 @@ struct RunEnd {
   std::optional<int> exit_status;
   bool timed_out = false;
   bool stopped_when_done = false;  // stopped by the driver once its output held what counts
+  bool never_joined = false;       // stopped as it had not joined in time (`timed_out` too)
 };
 
 // A verdict needs its line on standard output and the matching status: a PASSED line and 0, its

@@ -51,10 +51,12 @@ std::optional<ServerSetup> server_setup_named(std::string_view name);
 server::ServerConfig server_config_for(ServerSetup setup, std::string_view map);
 
 struct Expectation {
-  enum class Kind : game::u8 { Pass, Refused, KnownFault, Lines };
+  // Chance: the game draws the outcome from what differs run to run (a shot's seed is the
+  // shooter's frame counter), so the row matches its pass or its one failure, nothing else.
+  enum class Kind : game::u8 { Pass, Refused, KnownFault, Lines, Chance };
   Kind kind = Kind::Pass;
-  std::string_view reason;                 // why a known fault or a refusal is expected
-  std::string_view failure_text;           // a known fault's failure must contain this
+  std::string_view reason;                 // why a known fault, a refusal or chance is expected
+  std::string_view failure_text;           // a known fault's (or a chance row's) failure must contain this
   std::vector<std::string_view> lines;     // a bot run's lines that count, in order
 };
 
