@@ -259,9 +259,11 @@ std::vector<TypeRow> part_rows() {
                 {"sparse_layout"},
                 {"vertex_size"},
                 {"vertex_count"},
-                {"data"},
+                typed("data", "torvu_impl::scene::mesh::buffer::BytesStorage"),
                 {"layout_hash"},
                 {"modifications_counter"}}),
+      node_row("BytesStorage", &made<[] { return BytesStorage(std::vector<u8>{1, 2, 3}); }>,
+               {typed("bytes", type_name_v<std::vector<u8>>)}, {"layout", "data", "Bytes"}),
       node_row(
           "VertexAttribute", &make<VertexAttribute>,
           {{"usage"}, {"data_type"}, {"size"}, {"divisor"}, {"offset"}, {"shader_location"}, {"normalized"}}),
