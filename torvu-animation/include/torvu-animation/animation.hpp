@@ -54,11 +54,11 @@ struct AnimationSignal {
       reflect_doc(" A named marker that emits an event when playback passes its position in either "
                   "direction."),
       TORVU_FIELD(id).doc(
-          "An id of the animation signal. Any event produced by the signal will have this id."),
-      TORVU_FIELD(name).doc("Name of the animation signal. Could be used to find the signal in a container "
+          " An id of the animation signal. Any event produced by the signal will have this id."),
+      TORVU_FIELD(name).doc(" Name of the animation signal. Could be used to find the signal in a container "
                             "of signals."),
-      TORVU_FIELD(time).doc("A position (in seconds) on an animation time line."),
-      TORVU_FIELD(enabled).doc("The flag defines whether the signal is enabled or not. Disabled signals "
+      TORVU_FIELD(time).doc(" A position (in seconds) on an animation time line."),
+      TORVU_FIELD(enabled).doc(" The flag defines whether the signal is enabled or not. Disabled signals "
                                "won't produce any events."))
 };
 
@@ -93,8 +93,12 @@ struct RootMotionSettings {
 
   TORVU_REFLECT(RootMotionSettings, (generic_type_name_v<"torvu_animation::RootMotionSettings", H>),
                 "torvu-animation", reflect_doc(" Names the root node and filters parts of its motion."),
-                TORVU_FIELD(node), TORVU_FIELD(ignore_x_movement), TORVU_FIELD(ignore_y_movement),
-                TORVU_FIELD(ignore_z_movement), TORVU_FIELD(ignore_rotations))
+                TORVU_FIELD(node).doc(" A handle to a node which movement will be extracted and put in root motion "
+                                      "field of an animation to which these settings were set to."),
+                TORVU_FIELD(ignore_x_movement).doc(" Keeps X part of the translational part of the motion."),
+                TORVU_FIELD(ignore_y_movement).doc(" Keeps Y part of the translational part of the motion."),
+                TORVU_FIELD(ignore_z_movement).doc(" Keeps Z part of the translational part of the motion."),
+                TORVU_FIELD(ignore_rotations).doc(" Keeps rotational part of the motion."))
 };
 
 // The target of one track; a disabled binding keeps the track from affecting its target.
@@ -118,9 +122,9 @@ struct TrackBinding {
   TORVU_REFLECT(
       TrackBinding, (generic_type_name_v<"torvu_animation::track::TrackBinding", H>), "torvu-animation",
       reflect_doc(" Holds the target of a track and can be disabled."),
-      TORVU_FIELD(enabled).doc("The binding could be disabled to temporarily prevent animation from "
+      TORVU_FIELD(enabled).doc(" The binding could be disabled to temporarily prevent animation from "
                                "affecting the target."),
-      TORVU_FIELD(target).doc("A target bound to a track. The actual track id is stored as a key in hash "
+      TORVU_FIELD(target).doc(" A target bound to a track. The actual track id is stored as a key in hash "
                               "map of bindings in the animation."))
 };
 

@@ -75,7 +75,7 @@ class AnimationTracksData final : public ResourceDataOf<AnimationTracksData> {
 
   TORVU_REFLECT(AnimationTracksData, "torvu_animation::AnimationTracksData", "torvu-animation",
                 reflect_doc(" Tracks of an animation; several animations can share one container to save memory."),
-                TORVU_FIELD(tracks).doc("Tracks of the animation. See [`Track`] docs for more info."))
+                TORVU_FIELD(tracks).doc(" Tracks of the animation. See [`Track`] docs for more info."))
 
  private:
   // Unique over the whole run, so that no two states of any lists share one.

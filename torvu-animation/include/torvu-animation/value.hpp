@@ -71,8 +71,8 @@ class ValueBinding {
     ValueType value_type = ValueType::F32;
     friend bool operator==(const Property&, const Property&) = default;
     TORVU_REFLECT_CASE(Property, "Property",
-                       TORVU_FIELD(name).doc("A path to a property (`foo.bar.baz[1]user@example.com`)"),
-                       TORVU_FIELD(value_type).doc("Actual property type (only numeric properties are supported)."))
+                       TORVU_FIELD(name).doc(" A path to a property (`foo.bar.baz[1].Some@0`)"),
+                       TORVU_FIELD(value_type).doc(" Actual property type (only numeric properties are supported)."))
   };
   using Cases = std::variant<Position, Scale, Rotation, Property>;
 

@@ -1,10 +1,11 @@
-// The member tables of the core value types: colours, their HSV form and gradients.
+// The member tables of the core value types: colours, their HSV form, gradients and leaf values.
 #include <gtest/gtest.h>
 
 #include "torvu-core/color.hpp"
 #include "torvu-core/color_gradient.hpp"
 #include "torvu-core/dyn_type.hpp"
 #include "torvu-core/reflect/optional.hpp"
+#include "torvu-core/reflect/text.hpp"
 #include "torvu-core/visitor/visitor.hpp"
 #include "torvu-test/field_rows.hpp"
 
@@ -18,6 +19,17 @@ TEST(CoreMemberTables, ColoursAndGradientsConform) {
       {"Hsv", &make<Hsv>, {{"hue"}, {"saturation"}, {"brightness"}}, {}, {"Hue", "value", "r"}},
       {"ColorGradient", &make<ColorGradient>, {{"points"}}, {}, {"Points", "location"}},
       {"GradientPoint", &make<color_gradient::GradientPoint>, {{"location"}, {"color"}}, {}, {"r", "points"}},
+  };
+  check_rows(rows);
+}
+
+// Leaves answer "self" alone; an interned text is one of them, the empty text included.
+TEST(CoreMemberTables, LeafValuesAnswerSelfAlone) {
+  const TypeRow rows[] = {
+      leaf_row("ImmutableString", &made<[] { return ImmutableString("door"); }>, {"Self", "door", "text", "SELF"}),
+      leaf_row("ImmutableString", &made<[] { return ImmutableString(""); }>, {"Self", "self@0"}),
+      leaf_row("String", &made<[] { return std::string("door"); }>, {"Self"}),
+      leaf_row("f32", &made<[] { return 2.5f; }>, {"Self", "value"}),
   };
   check_rows(rows);
 }

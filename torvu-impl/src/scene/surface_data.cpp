@@ -29,7 +29,7 @@ u64 VertexBuffer::compute_layout_hash(std::span<const VertexAttribute> dense_lay
 }
 
 VertexBuffer VertexBuffer::with_layout(std::span<const VertexAttribute> attributes, u32 vertex_count,
-                                       std::vector<u8> data) {
+                                       BytesStorage data) {
   VertexBuffer buffer;
   u32 offset = 0;
   for (VertexAttribute attribute : attributes) {
@@ -152,7 +152,7 @@ std::string VertexFetchError::debug() const {
 }
 
 std::expected<VertexBuffer, ValidationError> VertexBuffer::new_with_layout(
-    std::span<const VertexAttributeDescriptor> descriptors, u32 vertex_count, std::vector<u8> data) {
+    std::span<const VertexAttributeDescriptor> descriptors, u32 vertex_count, BytesStorage data) {
   for (usize i = 0; i < descriptors.size(); ++i) {
     for (usize j = 0; j < descriptors.size(); ++j) {
       if (i == j) continue;

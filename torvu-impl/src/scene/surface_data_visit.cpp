@@ -73,7 +73,7 @@ std::expected<void, ValidationError> VertexBuffer::validate() const {
 
 std::expected<void, ValidationError> VertexBuffer::push_vertex_bytes(std::span<const u8> vertex) {
   if (vertex.size() != vertex_size) return std::unexpected(ValidationError::invalid_vertex_size(vertex_size, vertex.size()));
-  data.insert(data.end(), vertex.begin(), vertex.end());
+  data.extend_from_slice(vertex);
   ++vertex_count;
   return {};
 }
@@ -111,11 +111,12 @@ VisitResult VertexBuffer::visit(std::string_view name, Visitor& visitor) {
   }
   TORVU_VISIT_TRY(torvu::visit("VertexSize", vertex_size, visitor));
   TORVU_VISIT_TRY(torvu::visit("VertexCount", vertex_count, visitor));
+  // The storage has no region of its own: its bytes are the buffer's "Data".
   if (!visitor.is_reading()) {
-    TORVU_VISIT_TRY(PodVecView<u8>(data).visit("Data", visitor));
-  } else if (!PodVecView<u8>(data).visit("Data", visitor)) {
+    TORVU_VISIT_TRY(PodVecView<u8>(data.bytes).visit("Data", visitor));
+  } else if (!PodVecView<u8>(data.bytes).visit("Data", visitor)) {
     // Older files hold the bytes as a list of single u8 fields.
-    TORVU_VISIT_TRY(torvu::visit("Data", data, visitor));
+    TORVU_VISIT_TRY(torvu::visit("Data", data.bytes, visitor));
   }
   u64 hash = layout_hash;
   if (torvu::visit("LayoutHash", hash, visitor)) layout_hash = hash;

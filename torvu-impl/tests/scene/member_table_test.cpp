@@ -259,9 +259,11 @@ std::vector<TypeRow> part_rows() {
                 {"sparse_layout"},
                 {"vertex_size"},
                 {"vertex_count"},
-                {"data"},
+                typed("data", "torvu_impl::scene::mesh::buffer::BytesStorage"),
                 {"layout_hash"},
                 {"modifications_counter"}}),
+      node_row("BytesStorage", &made<[] { return BytesStorage(std::vector<u8>{1, 2, 3}); }>,
+               {typed("bytes", type_name_v<std::vector<u8>>)}, {"layout", "data", "Bytes"}),
       node_row(
           "VertexAttribute", &make<VertexAttribute>,
           {{"usage"}, {"data_type"}, {"size"}, {"divisor"}, {"offset"}, {"shader_location"}, {"normalized"}}),
@@ -349,33 +351,61 @@ TEST(SceneMemberTables, TheRecordsInsideNodesConform) { check_rows(part_rows());
 
 using H = Handle<Node>;
 
+// Doc texts pinned: a field the row gives none for has an empty one.
 TypeRow animation_row(std::string_view type, ReflectBox (*make)(), std::vector<FieldRow> fields,
                       std::vector<std::string_view> foreign = {}) {
-  return {type, make, std::move(fields), {}, std::move(foreign), false, true, true};
+  return {type, make, std::move(fields), {}, std::move(foreign), true, true, true};
 }
+
+FieldRow documented(std::string_view name, std::string_view doc) { return {.name = name, .doc = doc}; }
 
 const std::vector<std::string_view> kParameterCases = {"Weight@0", "Rule@0", "Index@0", "SamplingPoint@0"};
 
+std::vector<FieldRow> signal_fields() {
+  return {
+      documented("id", " An id of the animation signal. Any event produced by the signal will have this id."),
+      documented("name", " Name of the animation signal. Could be used to find the signal in a container of signals."),
+      documented("time", " A position (in seconds) on an animation time line."),
+      documented("enabled",
+                 " The flag defines whether the signal is enabled or not. Disabled signals won't produce any events."),
+  };
+}
+
+std::vector<FieldRow> track_binding_fields() {
+  return {
+      documented("enabled",
+                 " The binding could be disabled to temporarily prevent animation from affecting the target."),
+      documented("target", " A target bound to a track. The actual track id is stored as a key in hash map of "
+                           "bindings in the animation."),
+  };
+}
+
+std::vector<FieldRow> root_motion_fields() {
+  return {
+      documented("node", " A handle to a node which movement will be extracted and put in root motion field of an "
+                         "animation to which these settings were set to."),
+      documented("ignore_x_movement", " Keeps X part of the translational part of the motion."),
+      documented("ignore_y_movement", " Keeps Y part of the translational part of the motion."),
+      documented("ignore_z_movement", " Keeps Z part of the translational part of the motion."),
+      documented("ignore_rotations", " Keeps rotational part of the motion."),
+  };
+}
+
 std::vector<TypeRow> animation_rows() {
   return {
-      animation_row("AnimationTracksData", &make<AnimationTracksData>, {{"tracks"}}),
+      animation_row("AnimationTracksData", &make<AnimationTracksData>,
+                    {documented("tracks", " Tracks of the animation. See [`Track`] docs for more info.")}),
       animation_row("Resource<AnimationTracksData>", &make<AnimationTracksDataResource>, {{"untyped"}}, {"tracks"}),
       animation_row("Track", &make<Track>, {{"binding"}, {"frames"}, {"id"}}),
       animation_row("TrackDataContainer", &make<TrackDataContainer>, {{"curves"}, {"kind"}}),
-      {"ValueBinding",
-       &made<[] { return ValueBinding::property("base.name", ValueType::F32); }>,
-       {{"Property@name"}, {"Property@value_type"}},
-       {},
-       {"name", "Position@0"}},
+      animation_row("ValueBinding", &made<[] { return ValueBinding::property("base.name", ValueType::F32); }>,
+                    {documented("Property@name", " A path to a property (`foo.bar.baz[1].Some@0`)"),
+                     documented("Property@value_type", " Actual property type (only numeric properties are supported).")},
+                    {"name", "Position@0"}),
       animation_row("ValueBinding", &made<[] { return ValueBinding::position(); }>, {}, {"Property@name"}),
-      animation_row("AnimationSignal", &make<AnimationSignal>, {{"id"}, {"name"}, {"time"}, {"enabled"}}),
-      animation_row("TrackBinding", &make<TrackBinding<H>>, {{"enabled"}, {"target"}}),
-      animation_row("RootMotionSettings", &make<RootMotionSettings<H>>,
-                    {{"node"},
-                     {"ignore_x_movement"},
-                     {"ignore_y_movement"},
-                     {"ignore_z_movement"},
-                     {"ignore_rotations"}}),
+      animation_row("AnimationSignal", &make<AnimationSignal>, signal_fields()),
+      animation_row("TrackBinding", &make<TrackBinding<H>>, track_binding_fields()),
+      animation_row("RootMotionSettings", &make<RootMotionSettings<H>>, root_motion_fields()),
       animation_row("Animation", &make<Animation<H>>,
                     {{"name"},
                      {"tracks_data"},
@@ -390,7 +420,8 @@ std::vector<TypeRow> animation_rows() {
                      {"max_event_capacity"}}),
       animation_row("AnimationContainer", &make<AnimationContainer<H>>, {{"pool"}}),
       animation_row("ParameterContainer", &make<machine::ParameterContainer>, {{"parameters"}}),
-      animation_row("ParameterDefinition", &make<machine::ParameterDefinition>, {{"name"}, {"value"}}),
+      animation_row("ParameterDefinition", &make<machine::ParameterDefinition>,
+                    {documented("name", " Name of the parameter."), documented("value", " Value of the parameter.")}),
       animation_row("Parameter", &made<[] { return machine::Parameter::weight(0.5f); }>, {{"Weight@0"}},
                     others(kParameterCases, "Weight@0")),
       animation_row("Parameter", &made<[] { return machine::Parameter::rule(true); }>, {{"Rule@0"}},

@@ -279,6 +279,100 @@ TEST(SurfaceDataVisit, DefaultGoldenAndRoundTripsInBothEncodings) {
   }
 }
 
+// Two vertices of one position each, saved as the buffers were saved before their bytes had a
+// storage of their own: the bytes a u8 pod array right in the vertex buffer's region.
+constexpr std::string_view kSavedPositions = R"saved(QXTN:0;
+__ROOT__[]
+{
+	SurfaceData[]
+	{
+		VertexBuffer[VertexSize<u8:12>VertexCount<u32:2>Data<podarray:0; 1; AACAPwAAAEAAAEBAAACAwAAAAD8AAMBA>LayoutHash<u64:15856614920836537318>ModificationsCounter<u64:0>]
+		{
+			DenseLayout[Length<u32:1>]
+			{
+				Item0[Size<u8:3>Divisor<u8:0>Offset<u8:0>ShaderLocation<u8:0>Normalized<bool:false>]
+				{
+					Usage[Id<u32:0>]{}
+					DataType[Id<u32:0>]{}
+				}
+			}
+			SparseLayout[Length<u32:22>]
+			{
+				Item0[IsSome<u8:1>]
+				{
+					Data[Size<u8:3>Divisor<u8:0>Offset<u8:0>ShaderLocation<u8:0>Normalized<bool:false>]
+					{
+						Usage[Id<u32:0>]{}
+						DataType[Id<u32:0>]{}
+					}
+				}
+				Item1[IsSome<u8:0>]{}
+				Item2[IsSome<u8:0>]{}
+				Item3[IsSome<u8:0>]{}
+				Item4[IsSome<u8:0>]{}
+				Item5[IsSome<u8:0>]{}
+				Item6[IsSome<u8:0>]{}
+				Item7[IsSome<u8:0>]{}
+				Item8[IsSome<u8:0>]{}
+				Item9[IsSome<u8:0>]{}
+				Item10[IsSome<u8:0>]{}
+				Item11[IsSome<u8:0>]{}
+				Item12[IsSome<u8:0>]{}
+				Item13[IsSome<u8:0>]{}
+				Item14[IsSome<u8:0>]{}
+				Item15[IsSome<u8:0>]{}
+				Item16[IsSome<u8:0>]{}
+				Item17[IsSome<u8:0>]{}
+				Item18[IsSome<u8:0>]{}
+				Item19[IsSome<u8:0>]{}
+				Item20[IsSome<u8:0>]{}
+				Item21[IsSome<u8:0>]{}
+			}
+		}
+		GeometryBuffer[Data<data:AAAAAAEAAAABAAAA>]{}
+	}
+}
+)saved";
+
+// The older form of the bytes: a region "Data" of single u8 fields, as a byte list is visited.
+std::string with_listed_bytes(std::string text, const std::vector<u8>& bytes) {
+  Visitor list_writer;
+  std::vector<u8> copy = bytes;
+  EXPECT_TRUE(torvu::visit("Data", copy, list_writer).has_value());
+  const std::string listed = list_writer.save_ascii_to_string();
+  // The "Data" region with everything it holds, up to its matching brace.
+  const usize begin = listed.find("Data[");
+  usize end = listed.find('{', begin);
+  for (int depth = 0; end < listed.size(); ++end) {
+    if (listed[end] == '{') ++depth;
+    if (listed[end] == '}' && --depth == 0) break;
+  }
+  const usize field = text.find("Data<podarray:");
+  text.erase(field, text.find('>', field) + 1 - field);
+  const usize children = text.find('{', text.find("VertexBuffer["));
+  text.insert(children + 1, listed.substr(begin, end + 1 - begin));
+  return text;
+}
+
+TEST(SurfaceDataVisit, SavedBuffersLoadAndSaveBackByteForByte) {
+  const VertexAttribute position = attribute(VertexAttributeUsage::Position, 3, 0);
+  std::vector<u8> bytes(24);
+  const f32 coordinates[] = {1.0f, 2.0f, 3.0f, -4.0f, 0.5f, 6.0f};
+  std::memcpy(bytes.data(), coordinates, sizeof coordinates);
+  SurfaceData made(VertexBuffer::with_layout(std::span(&position, 1), 2, bytes), TriangleBuffer{{{{0, 1, 1}}}, 0});
+  EXPECT_EQ(surface_text(made), kSavedPositions);
+
+  const std::string older = with_listed_bytes(std::string(kSavedPositions), bytes);
+  ASSERT_EQ(older.find("podarray"), std::string::npos);
+  for (const std::string& text : {std::string(kSavedPositions), older}) {
+    auto read = read_surface(text);
+    ASSERT_TRUE(read.has_value()) << read.error().to_string() << "\n" << text;
+    EXPECT_EQ(read->vertex_buffer.data, bytes);
+    EXPECT_EQ(*read->vertex_buffer.read_vec3(1, VertexAttributeUsage::Position), glm::vec3(-4.0f, 0.5f, 6.0f));
+    EXPECT_EQ(surface_text(*read), kSavedPositions) << "saved back as it was saved";
+  }
+}
+
 // Buffers read from files are held to the checks of buffers built in code, so later reads and
 // uploads never step outside their bytes.
 TEST(SurfaceDataVisit, ReadBuffersAreValidated) {

@@ -10,6 +10,8 @@
 #include "torvu-ui/canvas.hpp"
 #include "torvu-ui/check_box.hpp"
 #include "torvu-ui/decorator.hpp"
+#include "torvu-ui/font.hpp"
+#include "torvu-ui/font_loader.hpp"
 #include "torvu-ui/formatted_text.hpp"
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/image.hpp"
@@ -239,6 +241,40 @@ TEST(UiFieldRows, TextTypes) {
     row.pin_display_names = false;
     row.pin_limits = false;
   }
+  check_rows(rows);
+}
+
+FieldRow font_field(std::string_view name, std::string_view doc) { return {.name = name, .doc = doc}; }
+
+constexpr std::string_view kFallbacksDoc =
+    " Fallback fonts are used for rendering special characters that do not have glyphs in this font.";
+
+// A font answers its style variants and fallbacks only (its face, atlases and page size are not
+// reachable); the import options add the page size first. The same names in both are two fields.
+TEST(UiFieldRows, FontsAndTheirImportOptions) {
+  std::vector<TypeRow> rows{
+      {"Font",
+       &make<Font>,
+       {font_field("bold", " A font representing the bold version of this font."),
+        font_field("italic", " A font representing the italic version of this font."),
+        font_field("bold_italic", " A font representing the bold italic version of this font."),
+        font_field("fallbacks", kFallbacksDoc)},
+       {},
+       {"inner", "atlases", "page_size", "Bold", "regular"}},
+      {"FontImportOptions",
+       &make<FontImportOptions>,
+       {font_field("page_size",
+                   " The size of each page of the atlas where glyphs are copied before they are rendered. Each page "
+                   "is a square `page_size` x `page_size` large, and no glyph may be so large that it cannot fit in "
+                   "that square or else it will fail to render."),
+        font_field("bold", " The bold version of this font."),
+        font_field("italic", " The italic version of this font."),
+        font_field("bold_italic", " The bold italic version of this font."),
+        font_field("fallbacks", kFallbacksDoc)},
+       {},
+       {"inner", "PageSize"}},
+  };
+  for (TypeRow& row : rows) row.pin_docs = true;
   check_rows(rows);
 }
 

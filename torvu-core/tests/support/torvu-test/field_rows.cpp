@@ -17,8 +17,9 @@ struct FieldRowsProbe {
 };
 
 // A copy of the field's value as `set_field` takes it: an inheritable field's wrapped value,
-// otherwise the field itself when it can be copied.
-std::optional<ReflectBox> copy_of(ReflectRef owner, std::string_view name) {
+// otherwise the field itself when it can be copied; for a leaf's "self" the leaf itself.
+std::optional<ReflectBox> copy_of(ReflectRef owner, std::string_view name, bool leaf) {
+  if (leaf) return owner.try_clone_box();
   std::optional<ReflectBox> copy;
   owner.fields_ref([&](std::span<const FieldRef> fields) {
     for (const FieldRef& field : fields) {
@@ -103,8 +104,8 @@ void check_descriptor(const TypeRow& row, const FieldRow& field, const FieldDesc
   }
 }
 
-// Returns false when the field has no copy to set back.
-bool check_field(ReflectMut value, const FieldRow& field) {
+// Returns false when the field has no copy to set back. A leaf's "self" is the value itself.
+bool check_field(ReflectMut value, const FieldRow& field, bool leaf = false) {
   SCOPED_TRACE(std::string(field.name));
   const std::string_view name = field.name;
   const bool inheritable = (field.kind & kInheritable) != 0;
@@ -129,6 +130,10 @@ bool check_field(ReflectMut value, const FieldRow& field) {
   });
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(read_at, write_at);
+  if (leaf) {
+    EXPECT_EQ(read_at, value.data()) << "\"self\" is the value itself";
+    EXPECT_EQ(field_type, value.type_name()) << "a refusal names the leaf's own type";
+  }
   if (field.type) {
     EXPECT_EQ(field_type, *field.type) << "the field's type text";
   }
@@ -159,7 +164,7 @@ bool check_field(ReflectMut value, const FieldRow& field) {
   }
 
   // Its own type: stored, the previous value handed back.
-  std::optional<ReflectBox> copy = copy_of(value, name);
+  std::optional<ReflectBox> copy = copy_of(value, name, leaf);
   if (!copy) return false;
   clear_flags(value, name);
   calls = 0;
@@ -240,8 +245,16 @@ void check_row(const TypeRow& row) {
   const auto miss = [&](std::string_view name) {
     if (std::find(expected.begin(), expected.end(), name) == expected.end()) expect_absent(value, name);
   };
-  for (const FieldRow& field : row.fields) {
-    if (!check_field(value, field)) uncopied().push_back(std::string(row.type) + '.' + std::string(field.name));
+  // A leaf's one name is reachable by name only, so it is checked beside the (empty) lists.
+  std::vector<FieldRow> named = row.fields;
+  if (row.leaf) {
+    EXPECT_TRUE(row.fields.empty()) << "a leaf row lists no field";
+    named.push_back({"self"});
+    expected.push_back("self");
+  }
+  for (const FieldRow& field : named) {
+    if (!check_field(value, field, row.leaf))
+      uncopied().push_back(std::string(row.type) + '.' + std::string(field.name));
     const std::string_view name = field.name;
     if (const std::string upper = upper_first(name); upper != name) miss(upper);
     miss(std::string(name) + ".x");

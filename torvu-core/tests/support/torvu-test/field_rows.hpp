@@ -14,7 +14,8 @@
 // value of a type no field has refused with the field's type text and the very box, the value
 // unchanged and marked exactly on inheritable fields; near misses of its name, "", "self", "0",
 // "widget" and the row's foreign names finding nothing. An enumeration has one row per case, its
-// `make` giving a value in that case.
+// `make` giving a value in that case. A leaf row (`leaf_row`) lists no field and answers "self"
+// alone, with the value itself.
 
 #include <optional>
 #include <span>
@@ -75,7 +76,16 @@ struct TypeRow {
   bool pin_docs = false;
   bool pin_display_names = true;
   bool pin_limits = true;  // minimum and step as the rows give them (absent: none)
+  // A leaf value: empty field lists, "self" the value itself, a refusal naming the type's own name.
+  bool leaf = false;
 };
+
+// A leaf value's row: "self" reaches the value; "Self", "self.x" and the foreign names nothing.
+inline TypeRow leaf_row(std::string_view type, ReflectBox (*make)(), std::vector<std::string_view> foreign = {}) {
+  TypeRow row{type, make, {}, {}, std::move(foreign)};
+  row.leaf = true;
+  return row;
+}
 
 template <class T>
 ReflectBox make() {

@@ -175,6 +175,44 @@ class VertexFetchError {
   std::string debug() const;
 };
 
+// The bytes of a vertex buffer, vertex after vertex in the layout the GPU reads. It is used as
+// the byte list it holds; only that list is reflected, as `bytes`, and saved.
+struct BytesStorage {
+  std::vector<u8> bytes;
+
+  BytesStorage() = default;
+  // A storage is its bytes: a list of them converts.
+  BytesStorage(std::vector<u8> list) : bytes(std::move(list)) {}  // NOLINT(google-explicit-constructor)
+
+  usize size() const { return bytes.size(); }
+  bool empty() const { return bytes.empty(); }
+  usize capacity() const { return bytes.capacity(); }
+  u8* data() { return bytes.data(); }
+  const u8* data() const { return bytes.data(); }
+  u8& operator[](usize i) { return bytes[i]; }
+  const u8& operator[](usize i) const { return bytes[i]; }
+  auto begin() { return bytes.begin(); }
+  auto end() { return bytes.end(); }
+  auto begin() const { return bytes.begin(); }
+  auto end() const { return bytes.end(); }
+  void reserve(usize n) { bytes.reserve(n); }
+  void clear() { bytes.clear(); }
+  void pop_back() { bytes.pop_back(); }
+  void assign(usize n, u8 value) { bytes.assign(n, value); }
+  template <class It>
+  auto insert(std::vector<u8>::const_iterator at, It first, It last) {
+    return bytes.insert(at, first, last);
+  }
+  // Appends `more` after the bytes held.
+  void extend_from_slice(std::span<const u8> more) { bytes.insert(bytes.end(), more.begin(), more.end()); }
+
+  friend bool operator==(const BytesStorage&, const BytesStorage&) = default;
+  friend bool operator==(const BytesStorage& a, const std::vector<u8>& b) { return a.bytes == b; }
+
+  TORVU_REFLECT(BytesStorage, "torvu_impl::scene::mesh::buffer::BytesStorage", "torvu-impl",
+                reflect_doc(" Bytes storage of a vertex buffer."), TORVU_FIELD(bytes))
+};
+
 class VertexBuffer {
  public:
   // In vertex order (offsets increase).
@@ -183,19 +221,19 @@ class VertexBuffer {
   std::array<std::optional<VertexAttribute>, kVertexAttributeUsageCount> sparse_layout{};
   u8 vertex_size = 0;
   u32 vertex_count = 0;
-  std::vector<u8> data;  // vertex_count × vertex_size bytes
+  BytesStorage data;  // vertex_count × vertex_size bytes
   u64 layout_hash = 0;
   u64 modifications_counter = 0;
 
   // A buffer over `data` with attributes of the given usages, sizes and locations laid out one
   // after the other (offsets computed); the layout hash is computed too.
   static VertexBuffer with_layout(std::span<const VertexAttribute> attributes, u32 vertex_count,
-                                  std::vector<u8> data);
+                                  BytesStorage data);
   // A buffer of `vertex_count` vertices laid out as the descriptors say, checked: no usage or
   // shader location twice, 1 to 4 components each, at most 255 bytes per vertex and exactly
   // `vertex_count` vertices of bytes. The bytes are dropped on failure.
   static std::expected<VertexBuffer, ValidationError> new_with_layout(
-      std::span<const VertexAttributeDescriptor> descriptors, u32 vertex_count, std::vector<u8> data);
+      std::span<const VertexAttributeDescriptor> descriptors, u32 vertex_count, BytesStorage data);
   // The same from typed vertices (`V::layout()`); a layout that does not add up to the type's size
   // is `InvalidVertexSize`.
   template <class V>
