@@ -6,7 +6,7 @@
 #include "torvu-core/variable/inheritable_visit.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
 #include "torvu-ui/text.hpp"
-#include "widget_field_tables.hpp"
+#include "torvu-ui/widget_field_tables.hpp"
 
 namespace torvu {
 

@@ -16,8 +16,8 @@
 #include "torvu-ui/draw.hpp"
 #include "torvu-ui/text.hpp"
 #include "torvu-ui/user_interface.hpp"
+#include "torvu-ui/widget_field_tables.hpp"
 #include "ui_text.hpp"
-#include "widget_field_tables.hpp"
 
 namespace torvu {
 

@@ -1,9 +1,10 @@
 #pragma once
 
 // The field tables of the text box's and the button's fields, each made once in the widget's own
-// unit. A unit that reflects a `Handle<TextBox>` or `Handle<Button>` reaches them only through the
-// handle's type name (the widget's record); one that includes this header does not build both
-// widgets' whole field graphs again. A field type missing here only compiles slower.
+// unit. A unit that reflects a `Handle<TextBox>` or `Handle<Button>` (a numeric field, a row test
+// naming one) reaches them only through the handle's type name (the widget's record); one that
+// includes this header does not build both widgets' whole field graphs again. A field type
+// missing here only compiles slower.
 #include <optional>
 #include <vector>
 
@@ -33,4 +34,5 @@ TORVU_BUTTON_FIELD_TABLES(TORVU_EXTERN_FIELD_TABLE)
 #undef TORVU_EXTERN_FIELD_TABLE
 }  // namespace torvu::reflect_detail
 
+// The definitions, at namespace torvu's scope in the two widgets' sources.
 #define TORVU_INSTANTIATE_FIELD_TABLE(...) template const ReflectVTable* reflect_detail::field_vtable_of<__VA_ARGS__>();
