@@ -6,6 +6,7 @@
 #include "torvu-ui/numeric/numeric_up_down.hpp"
 #include "torvu-ui/text.hpp"
 #include "torvu-ui/user_interface.hpp"
+#include "torvu-ui/widget_field_tables.hpp"
 
 namespace torvu {
 

@@ -11,6 +11,7 @@
 #include "torvu-ui/numeric/numeric_up_down.hpp"
 #include "torvu-ui/user_interface.hpp"
 #include "torvu-ui/vec/vec_editor.hpp"
+#include "torvu-ui/widget_field_tables.hpp"
 #include "vec/editor_cells.hpp"
 
 namespace torvu {

@@ -18,6 +18,7 @@
 #include "torvu-ui/text.hpp"
 #include "torvu-ui/thumb.hpp"
 #include "torvu-ui/user_interface.hpp"
+#include "torvu-ui/widget_field_tables.hpp"
 
 namespace torvu {
 
