@@ -1,12 +1,13 @@
 // The rectangle editor's members for the twelve scalar types, and their registry entries.
 #include "torvu-ui/rect.hpp"
+// Before anything that names a numeric field's handle type.
+#include "torvu-ui/widget_field_tables.hpp"
 
 #include "torvu-core/reflect/debug_text.hpp"
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/numeric/numeric_up_down.hpp"
 #include "torvu-ui/text.hpp"
 #include "torvu-ui/user_interface.hpp"
-#include "torvu-ui/widget_field_tables.hpp"
 
 namespace torvu {
 

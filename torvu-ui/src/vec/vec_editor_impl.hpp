@@ -7,11 +7,12 @@
 
 #include <fmt/format.h>
 
+// First: before anything that names a numeric field's handle type.
+#include "torvu-ui/widget_field_tables.hpp"
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/numeric/numeric_up_down.hpp"
 #include "torvu-ui/user_interface.hpp"
 #include "torvu-ui/vec/vec_editor.hpp"
-#include "torvu-ui/widget_field_tables.hpp"
 #include "vec/editor_cells.hpp"
 
 namespace torvu {
