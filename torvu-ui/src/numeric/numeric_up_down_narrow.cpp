@@ -1,4 +1,4 @@
-// The 8-, 16- and 32-bit integer instances of the numeric field.
+// The 8- and 16-bit integer instances of the numeric field.
 #include "numeric_up_down_impl.hpp"
 
 namespace torvu {
@@ -6,6 +6,4 @@ TORVU_NUMERIC_INSTANTIATE_WIDGET(i8)
 TORVU_NUMERIC_INSTANTIATE_WIDGET(u8)
 TORVU_NUMERIC_INSTANTIATE_WIDGET(i16)
 TORVU_NUMERIC_INSTANTIATE_WIDGET(u16)
-TORVU_NUMERIC_INSTANTIATE_WIDGET(i32)
-TORVU_NUMERIC_INSTANTIATE_WIDGET(u32)
 }  // namespace torvu

@@ -1,11 +1,9 @@
-// The 64-bit, pointer-sized and floating-point instances of the numeric field.
+// The 32- and 64-bit integer instances of the numeric field.
 #include "numeric_up_down_impl.hpp"
 
 namespace torvu {
+TORVU_NUMERIC_INSTANTIATE_WIDGET(i32)
+TORVU_NUMERIC_INSTANTIATE_WIDGET(u32)
 TORVU_NUMERIC_INSTANTIATE_WIDGET(i64)
 TORVU_NUMERIC_INSTANTIATE_WIDGET(u64)
-TORVU_NUMERIC_INSTANTIATE_WIDGET(isize)
-TORVU_NUMERIC_INSTANTIATE_WIDGET(usize)
-TORVU_NUMERIC_INSTANTIATE_WIDGET(f32)
-TORVU_NUMERIC_INSTANTIATE_WIDGET(f64)
 }  // namespace torvu

@@ -1,7 +1,9 @@
 // The names the UI's animation player, blending state machine and event provider answer, with
-// the machine's parameters and the event kinds.
+// the machine's parameters and the event kinds. The three widgets are copied and set through the
+// library's reflection, which this unit does not compile again.
 #include <gtest/gtest.h>
 
+#include "field_rows/library_copy.hpp"
 #include "torvu-animation/machine/parameter.hpp"
 #include "torvu-test/field_rows.hpp"
 #include "torvu-ui/absm/event_provider.hpp"
@@ -29,13 +31,13 @@ std::vector<TypeRow> unpinned(std::vector<TypeRow> rows) {
 
 TEST(UiAnimationFieldRows, PlayerMachineAndEventProvider) {
   check_rows(unpinned({
-      {"ui::AnimationPlayer", &make<AnimationPlayer>,
+      {"ui::AnimationPlayer", &library_copy<AnimationPlayer>,
        {typed("widget", type_name_v<Widget>), typed("animations", type_name_v<UiAnimationContainer>, I),
         typed("auto_apply", "bool")}},
-      {"ui::AnimationBlendingStateMachine", &make<AnimationBlendingStateMachine>,
+      {"ui::AnimationBlendingStateMachine", &library_copy<AnimationBlendingStateMachine>,
        {typed("widget", type_name_v<Widget>), typed("machine", type_name_v<UiMachine>, I),
         typed("animation_player", type_name_v<Handle<UiNode>>, I)}},
-      {"AbsmEventProvider", &make<AbsmEventProvider>,
+      {"AbsmEventProvider", &library_copy<AbsmEventProvider>,
        {typed("widget", type_name_v<Widget>), typed("actions", type_name_v<std::vector<EventAction>>, I),
         typed("absm", type_name_v<Handle<UiNode>>, I)}},
       {"EventAction", &make<EventAction>,
@@ -47,8 +49,9 @@ TEST(UiAnimationFieldRows, PlayerMachineAndEventProvider) {
   // A machine's player handle refuses a handle wrapped in a variable, and is marked all the same.
   AnimationBlendingStateMachine absm;
   absm.animation_player.set_flags(VariableFlags::NONE);
-  ReflectMut::of(absm).set_field("animation_player", make_reflect_box(InheritableVariable<Handle<UiNode>>()),
-                                 [](SetFieldResult result) { EXPECT_FALSE(result); });
+  static_cast<ReflectPolymorphic&>(absm).reflect_mut().set_field(
+      "animation_player", make_reflect_box(InheritableVariable<Handle<UiNode>>()),
+      [](SetFieldResult result) { EXPECT_FALSE(result); });
   EXPECT_EQ(absm.animation_player.flags(), VariableFlags::MODIFIED | VariableFlags::NEED_SYNC);
 }
 

@@ -1,15 +1,18 @@
 // The names the vector and matrix editors (36 instances each) and the bit field (8 integer
-// types) answer.
+// types) answer. The values are copied through the library's reflection, which this unit does
+// not compile again.
 #include <gtest/gtest.h>
 
 #include <tuple>
 #include <utility>
 
+#include "field_rows/library_copy.hpp"
 #include "torvu-test/field_rows.hpp"
 #include "torvu-ui/bit/bit_field.hpp"
 #include "torvu-ui/matrix/matrix_editor.hpp"
 #include "torvu-ui/numeric/numeric_up_down.hpp"
 #include "torvu-ui/vec/vec_editor.hpp"
+#include "torvu-ui/widget_field_tables.hpp"
 
 namespace torvu::ui_cell_editor_field_rows_test {
 namespace {
@@ -32,7 +35,7 @@ TypeRow editor_row(std::string_view type, ReflectBox (*make)(), std::vector<Fiel
 
 template <class T, usize N>
 TypeRow vec_row() {
-  return editor_row(type_name_v<VecEditor<T, N>>, &make<VecEditor<T, N>>,
+  return editor_row(type_name_v<VecEditor<T, N>>, &library_copy<VecEditor<T, N>>,
                     {typed("widget", type_name_v<Widget>),
                      typed("fields", type_name_v<std::vector<Handle<NumericUpDown<T>>>>)},
                     {"value", "min", "max", "step", "0"});
@@ -40,7 +43,7 @@ TypeRow vec_row() {
 
 template <class T, usize N>
 TypeRow matrix_row() {
-  return editor_row(type_name_v<MatrixEditor<N, N, T>>, &make<MatrixEditor<N, N, T>>,
+  return editor_row(type_name_v<MatrixEditor<N, N, T>>, &library_copy<MatrixEditor<N, N, T>>,
                     {typed("widget", type_name_v<Widget>),
                      typed("fields", type_name_v<std::vector<Handle<NumericUpDown<T>>>>)},
                     {"value", "min", "max", "step"});
@@ -57,7 +60,7 @@ TEST(UiCellEditorFieldRows, VectorMatrixAndBitFieldEditorsOfEveryType) {
     rows.push_back(matrix_row<T, 4>());
   });
   for_each_type<Integers>([&]<class T>() {
-    rows.push_back(editor_row(type_name_v<BitField<T>>, &make<BitField<T>>,
+    rows.push_back(editor_row(type_name_v<BitField<T>>, &library_copy<BitField<T>>,
                               {typed("widget", type_name_v<Widget>), typed("value", type_name_v<T>)},
                               {"fields", "current_bit", "bit_state", "current_value"}));
   });

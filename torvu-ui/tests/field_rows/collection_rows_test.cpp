@@ -2,6 +2,7 @@
 // library's element list (a new element type gets its row without a test edit).
 #include <gtest/gtest.h>
 
+#include "field_rows/library_copy.hpp"
 #include "field_rows/unpinned.hpp"
 #include "torvu-test/field_rows.hpp"
 #include "torvu-texture/texture.hpp"  // style values name their texture handles' type
@@ -15,7 +16,7 @@ using namespace field_rows;
 template <class T>
 TypeRow collection_row() {
   return {type_name_v<CollectionEditor<T>>,
-          &make<CollectionEditor<T>>,
+          &library_copy<CollectionEditor<T>>,
           {typed("widget", type_name_v<Widget>), typed("add", type_name_v<Handle<Button>>),
            typed("items", type_name_v<std::vector<collection::Item>>),
            typed("panel", type_name_v<Handle<StackPanel>>)},
@@ -38,12 +39,12 @@ TEST(UiInspectorFieldRows, CollectionEditorsOfEveryElementTypeAnswerOneTable) {
   // "items" takes a list of rows of any length, and no list of array rows.
   CollectionEditor<glm::dmat4> editor;
   editor.items.resize(2);
-  ReflectMut::of(editor).set_field("items", make_reflect_box(std::vector<collection::Item>(5)),
+  library_reflect(editor).set_field("items", make_reflect_box(std::vector<collection::Item>(5)),
                                    [](SetFieldResult result) {
                                      ASSERT_TRUE(result);
                                      EXPECT_EQ((*result)->as_any_raw().downcast<std::vector<collection::Item>>()->size(), 2u);
                                    });
-  ReflectMut::of(editor).set_field("items", make_reflect_box(std::vector<array::Item>(1)), [](SetFieldResult result) {
+  library_reflect(editor).set_field("items", make_reflect_box(std::vector<array::Item>(1)), [](SetFieldResult result) {
     ASSERT_FALSE(result);
     EXPECT_EQ(std::get<FieldSetError::WrongValueType>(result.error().error).type_name,
               type_name_v<std::vector<collection::Item>>);

@@ -1,6 +1,7 @@
 // The names the colour pickers and the curve editor's records answer.
 #include <gtest/gtest.h>
 
+#include "field_rows/library_copy.hpp"
 #include "torvu-test/field_rows.hpp"
 #include "torvu-ui/color/bars.hpp"
 #include "torvu-ui/color/field.hpp"
@@ -24,27 +25,27 @@ std::vector<TypeRow> unpinned(std::vector<TypeRow> rows) {
 TEST(UiColorCurveFieldRows, ColourPickers) {
   check_rows(unpinned({
       {"ColorGradientEditor",
-       &make<ColorGradientEditor>,
+       &library_copy<ColorGradientEditor>,
        {typed("widget", type_name_v<Widget>), {"gradient_field"}, {"selector_field"}, {"points_canvas"},
         typed("context_menu", type_name_v<RcUiNodeHandle>), typed("point_context_menu", type_name_v<RcUiNodeHandle>),
         {"add_point"}, {"remove_point"}, typed("context_menu_target", type_name_v<Cell<Handle<UiNode>>>),
         typed("context_menu_open_position", type_name_v<Cell<glm::vec2>>)}},
-      {"ColorGradientField", &make<ColorGradientField>,
+      {"ColorGradientField", &library_copy<ColorGradientField>,
        {typed("widget", type_name_v<Widget>), typed("color_gradient", type_name_v<ColorGradient>)}},
-      {"ColorPoint", &make<ColorPoint>,
+      {"ColorPoint", &library_copy<ColorPoint>,
        {typed("widget", type_name_v<Widget>), typed("location", "f32"), typed("dragging", "bool")}},
-      {"ColorField", &make<ColorField>,
+      {"ColorField", &library_copy<ColorField>,
        {typed("widget", type_name_v<Widget>), {"popup"}, {"picker"}, typed("color", type_name_v<Color>)}},
       {"ColorPicker",
-       &make<ColorPicker>,
+       &library_copy<ColorPicker>,
        {typed("widget", type_name_v<Widget>), {"hue_bar"}, {"alpha_bar"}, {"saturation_brightness_field"}, {"red"},
         {"green"}, {"blue"}, {"alpha"}, {"hue"}, {"saturation"}, {"brightness"}, {"color_mark"},
         typed("color", type_name_v<Color>), typed("hsv", type_name_v<Hsv>)}},
-      {"AlphaBar", &make<AlphaBar>,
+      {"AlphaBar", &library_copy<AlphaBar>,
        {typed("widget", type_name_v<Widget>), {"orientation"}, typed("alpha", "f32"), typed("is_picking", "bool")}},
-      {"HueBar", &make<HueBar>,
+      {"HueBar", &library_copy<HueBar>,
        {typed("widget", type_name_v<Widget>), {"orientation"}, typed("is_picking", "bool"), typed("hue", "f32")}},
-      {"SaturationBrightnessField", &make<SaturationBrightnessField>,
+      {"SaturationBrightnessField", &library_copy<SaturationBrightnessField>,
        {typed("widget", type_name_v<Widget>), typed("is_picking", "bool"), typed("hue", "f32"),
         typed("saturation", "f32"), typed("brightness", "f32")}},
   }));

@@ -5,6 +5,7 @@
 #include <tuple>
 #include <utility>
 
+#include "field_rows/library_copy.hpp"
 #include "numeric/numeric_field_fixture.hpp"
 #include "torvu-test/field_rows.hpp"
 #include "torvu-ui/bit/bit_field.hpp"
@@ -38,19 +39,19 @@ TypeRow editor_row(std::string_view type, ReflectBox (*make)(), std::vector<Fiel
 template <class T>
 std::vector<TypeRow> scalar_editor_rows() {
   return {
-      editor_row(type_name_v<NumericUpDown<T>>, &make<NumericUpDown<T>>,
+      editor_row(type_name_v<NumericUpDown<T>>, &library_copy<NumericUpDown<T>>,
                  {typed("widget", type_name_v<Widget>), typed("field", type_name_v<Handle<TextBox>>, I),
                   typed("increase", type_name_v<Handle<Button>>, I), typed("decrease", type_name_v<Handle<Button>>, I),
                   typed("value", type_name_v<T>, I), typed("step", type_name_v<T>, I),
                   typed("min_value", type_name_v<T>, I), typed("max_value", type_name_v<T>, I),
                   typed("precision", "usize", I), typed("drag_value_scaling", "f32", I)},
                  {"formatted_value", "drag_context", "start", "end", "position", "size", "name"}),
-      editor_row(type_name_v<RangeEditor<T>>, &make<RangeEditor<T>>,
+      editor_row(type_name_v<RangeEditor<T>>, &library_copy<RangeEditor<T>>,
                  {typed("widget", type_name_v<Widget>), typed("value", type_name_v<Range<T>>, I),
                   typed("start", type_name_v<Handle<NumericUpDown<T>>>, I),
                   typed("end", type_name_v<Handle<NumericUpDown<T>>>, I)},
                  {"position", "size", "step", "min_value"}),
-      editor_row(type_name_v<RectEditor<T>>, &make<RectEditor<T>>,
+      editor_row(type_name_v<RectEditor<T>>, &library_copy<RectEditor<T>>,
                  {typed("widget", type_name_v<Widget>), typed("position", type_name_v<Handle<VecEditor<T, 2>>>, I),
                   typed("size", type_name_v<Handle<VecEditor<T, 2>>>, I), typed("value", type_name_v<Rect<T>>, I)},
                  {"step", "start", "end", "fields"}),
@@ -77,9 +78,9 @@ TEST(UiEditorFieldRows, RefusalsNameTheFieldsOwnType) {
     });
   };
   NumericUpDown<f64> number;
-  refused(ReflectMut::of(number), "drag_value_scaling", make_reflect_box(1.0), "f32");
+  refused(library_reflect(number), "drag_value_scaling", make_reflect_box(1.0), "f32");
   number.drag_value_scaling.set_flags(VariableFlags::NONE);
-  ReflectMut::of(number).set_field("drag_value_scaling", make_reflect_box(2.0f), [](SetFieldResult result) {
+  library_reflect(number).set_field("drag_value_scaling", make_reflect_box(2.0f), [](SetFieldResult result) {
     ASSERT_TRUE(result);
     EXPECT_EQ(*(*result)->as_any_raw().downcast<f32>(), 0.0f);
   });
@@ -87,29 +88,29 @@ TEST(UiEditorFieldRows, RefusalsNameTheFieldsOwnType) {
   // A refused precision keeps its value yet leaves the variable marked.
   NumericUpDown<i8> small;
   small.precision.set_flags(VariableFlags::NONE);
-  refused(ReflectMut::of(small), "precision", make_reflect_box<i8>(3), "usize");
+  refused(library_reflect(small), "precision", make_reflect_box<i8>(3), "usize");
   EXPECT_EQ(small.precision.get(), 0u);
   EXPECT_EQ(small.precision.flags(), VariableFlags::MODIFIED | VariableFlags::NEED_SYNC);
 
   RangeEditor<u8> range;
-  refused(ReflectMut::of(range), "start", make_reflect_box(Handle<NumericUpDown<i8>>()),
+  refused(library_reflect(range), "start", make_reflect_box(Handle<NumericUpDown<i8>>()),
           type_name_v<Handle<NumericUpDown<u8>>>);
-  ReflectMut::of(range).set_field("start", make_reflect_box(Handle<NumericUpDown<u8>>()),
+  library_reflect(range).set_field("start", make_reflect_box(Handle<NumericUpDown<u8>>()),
                                   [](SetFieldResult result) { EXPECT_TRUE(result); });
 
   RectEditor<f64> rect;
-  refused(ReflectMut::of(rect), "value", make_reflect_box(Rect<f32>{}), type_name_v<Rect<f64>>);
+  refused(library_reflect(rect), "value", make_reflect_box(Rect<f32>{}), type_name_v<Rect<f64>>);
 
   BitField<i8> bits;
-  refused(ReflectMut::of(bits), "value", make_reflect_box<u8>(1), "i8");
+  refused(library_reflect(bits), "value", make_reflect_box<u8>(1), "i8");
 
   VecEditor<f64, 3> vec;
   vec.fields.resize(3);
-  refused(ReflectMut::of(vec), "fields", make_reflect_box(std::vector<Handle<NumericUpDown<f32>>>(3)),
+  refused(library_reflect(vec), "fields", make_reflect_box(std::vector<Handle<NumericUpDown<f32>>>(3)),
           type_name_v<std::vector<Handle<NumericUpDown<f64>>>>);
   EXPECT_EQ(vec.fields.size(), 3u);
   // A list of another length is taken whole; the editor walks only the cells it has.
-  ReflectMut::of(vec).set_field("fields", make_reflect_box(std::vector<Handle<NumericUpDown<f64>>>(5)),
+  library_reflect(vec).set_field("fields", make_reflect_box(std::vector<Handle<NumericUpDown<f64>>>(5)),
                                 [](SetFieldResult result) {
                                   ASSERT_TRUE(result);
                                   EXPECT_EQ((*result)->as_any_raw().downcast<std::vector<Handle<NumericUpDown<f64>>>>()->size(), 3u);

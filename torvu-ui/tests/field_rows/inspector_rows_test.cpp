@@ -1,9 +1,13 @@
 // The names the inspector and its editor widgets answer: the inspector, the array editor, the
 // style and inheritable rows and the curve editor. The collection and enumeration editors' rows
 // are in units of their own, each a family of generated types, and so are the texture-slice
-// editors' (their header reads the numeric and window widgets').
+// editors' (their header reads the numeric and window widgets'). The widgets are copied and set
+// through the library's reflection, which this unit does not compile again.
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "field_rows/library_copy.hpp"
 #include "field_rows/unpinned.hpp"
 #include "torvu-test/field_rows.hpp"
 #include "torvu-ui/curve/mod.hpp"
@@ -22,8 +26,8 @@ TEST(UiInspectorFieldRows, InspectorArrayAndEditorInstances) {
   const std::vector<std::string_view> cases{"Simple@editor", "Custom@container", "Custom@editor", "editor",
                                             "container"};
   check_rows(unpinned({
-      {"Inspector", &make<Inspector>, {typed("widget", type_name_v<Widget>)}, {}, {"context", "name"}},
-      {"ArrayEditor", &make<ArrayEditor>,
+      {"Inspector", &library_copy<Inspector>, {typed("widget", type_name_v<Widget>)}, {}, {"context", "name"}},
+      {"ArrayEditor", &library_copy<ArrayEditor>,
        {typed("widget", type_name_v<Widget>), typed("items", type_name_v<std::vector<array::Item>>)},
        {},
        {"editor_instance", "name"}},
@@ -71,7 +75,7 @@ TEST(UiInspectorFieldRows, StyleAndInheritableRows) {
   using ui::Window;
   check_rows(unpinned({
       {"StyledPropertyEditor",
-       &make<StyledPropertyEditor>,
+       &library_copy<StyledPropertyEditor>,
        {typed("widget", type_name_v<Widget>), typed("bind", type_name_v<Handle<Button>>),
         typed("inner_editor", type_name_v<Handle<UiNode>>),
         typed("selector", type_name_v<Handle<StyledPropertySelector>>),
@@ -81,20 +85,27 @@ TEST(UiInspectorFieldRows, StyleAndInheritableRows) {
        {"target_type_id", "window"}},
       // Windows: the common part is "window", and there is no "widget".
       {"StyledPropertySelector",
-       &make<StyledPropertySelector>,
+       &library_copy<StyledPropertySelector>,
        {typed("window", type_name_v<Window>), typed("properties", type_name_v<Handle<ListView>>),
         typed("property_list", type_name_v<std::vector<ImmutableString>>), typed("ok", type_name_v<Handle<Button>>),
         typed("cancel", type_name_v<Handle<Button>>), typed("style_property_name", type_name_v<ImmutableString>)},
        {},
        {"title", "content", "close_button"}},
       {"InheritablePropertyEditor",
-       &make<InheritablePropertyEditor>,
+       &library_copy<InheritablePropertyEditor>,
        {typed("widget", type_name_v<Widget>), typed("revert", type_name_v<Handle<Button>>),
         typed("inner_editor", type_name_v<Handle<UiNode>>)}},
   }));
 
-  // "window" takes a Window only.
-  make<StyledPropertySelector>().get_mut().set_field("window", make_reflect_box(Widget{}), [](SetFieldResult result) {
+  // "window" takes a Window only: a Widget (the style editor's own, copied) is refused.
+  std::optional<ReflectBox> widget;
+  library_copy<StyledPropertyEditor>().get().field("widget", [&](std::optional<ReflectRef> f) {
+    ASSERT_TRUE(f);
+    widget = f->try_clone_box();
+  });
+  ASSERT_TRUE(widget);
+  ASSERT_EQ(widget->get().type_name(), type_name_v<Widget>);
+  library_copy<StyledPropertySelector>().get_mut().set_field("window", std::move(*widget), [](SetFieldResult result) {
     ASSERT_FALSE(result);
     EXPECT_EQ(std::get<FieldSetError::WrongValueType>(result.error().error).type_name, type_name_v<ui::Window>);
   });
@@ -104,7 +115,7 @@ TEST(UiInspectorFieldRows, CurveEditor) {
   using curve::CurveEditor;
   check_rows(unpinned({
       {"CurveEditor",
-       &make<CurveEditor>,
+       &library_copy<CurveEditor>,
        {typed("widget", type_name_v<Widget>), typed("background_curves", type_name_v<curve::CurvesContainer>),
         typed("curves", type_name_v<curve::CurvesContainer>), typed("key_brush", type_name_v<Brush>),
         typed("selected_key_brush", type_name_v<Brush>), typed("key_size", "f32"),
@@ -123,11 +134,12 @@ TEST(UiInspectorFieldRows, CurveEditor) {
 
   CurveEditor editor;
   editor.key_size = 5.0f;
-  ReflectMut::of(editor).set_field("key_size", make_reflect_box(6.0f), [](SetFieldResult result) {
+  ReflectMut reflected = static_cast<ReflectPolymorphic&>(editor).reflect_mut();
+  reflected.set_field("key_size", make_reflect_box(6.0f), [](SetFieldResult result) {
     ASSERT_TRUE(result);
     EXPECT_EQ(*(*result)->as_any_raw().downcast<f32>(), 5.0f);
   });
-  ReflectMut::of(editor).set_field("key_size", make_reflect_box(7.0), [](SetFieldResult result) {
+  reflected.set_field("key_size", make_reflect_box(7.0), [](SetFieldResult result) {
     ASSERT_FALSE(result);
     EXPECT_EQ(std::get<FieldSetError::WrongValueType>(result.error().error).type_name, "f32");
   });

@@ -14,4 +14,7 @@ ReflectBox library_copy() {
   return *static_cast<const ReflectPolymorphic&>(value).reflect().try_clone_box();
 }
 
+// A widget the test holds, reflected through the library's virtual `reflect_mut` likewise.
+inline ReflectMut library_reflect(ReflectPolymorphic& widget) { return widget.reflect_mut(); }
+
 }  // namespace torvu::field_rows

@@ -9,6 +9,7 @@
 
 #include "torvu-material/material.hpp"
 #include "torvu-texture/texture.hpp"
+#include "field_rows/library_copy.hpp"
 #include "torvu-test/field_rows.hpp"
 #include "torvu-ui/dropdown_list.hpp"
 #include "torvu-ui/expander.hpp"
@@ -21,6 +22,7 @@
 #include "torvu-ui/selector.hpp"
 #include "torvu-ui/user_interface.hpp"
 #include "torvu-ui/uuid_editor.hpp"
+#include "torvu-ui/widget_field_tables.hpp"
 #include "ui_scratch_folder.hpp"
 
 namespace torvu::ui_typed_handles_test {
@@ -72,18 +74,18 @@ TEST(TypedChildHandleFields, RefuseAnUntypedNodeHandle) {
     ReflectBox (*value)() = &field_rows::made<[] { return Handle<UiNode>(3, 1); }>;
   };
   const Case cases[] = {
-      {&field_rows::make<ScrollBar>, "increase", type_name_v<Handle<Button>>},
-      {&field_rows::make<ScrollBar>, "indicator_canvas", type_name_v<Handle<Canvas>>},
-      {&field_rows::make<ScrollBar>, "value_text", type_name_v<Handle<Text>>},
-      {&field_rows::make<ScrollViewer>, "scroll_panel", type_name_v<Handle<ScrollPanel>>},
-      {&field_rows::make<ScrollViewer>, "h_scroll_bar", type_name_v<Handle<ScrollBar>>},
-      {&field_rows::make<UuidEditor>, "generate", type_name_v<Handle<Button>>},
-      {&field_rows::make<Selector>, "next", type_name_v<Handle<Button>>},
-      {&field_rows::make<SearchBar>, "text_box", type_name_v<Handle<TextBox>>},
-      {&field_rows::make<Expander>, "expander", type_name_v<Handle<CheckBox>>},
-      {&field_rows::make<KeyBindingEditor>, "text", type_name_v<Handle<Text>>},
-      {&field_rows::make<PathEditor>, "selector", type_name_v<Handle<FileSelector>>},
-      {&field_rows::make<DropdownList>, "list_view", type_name_v<Handle<ListView>>},
+      {&field_rows::library_copy<ScrollBar>, "increase", type_name_v<Handle<Button>>},
+      {&field_rows::library_copy<ScrollBar>, "indicator_canvas", type_name_v<Handle<Canvas>>},
+      {&field_rows::library_copy<ScrollBar>, "value_text", type_name_v<Handle<Text>>},
+      {&field_rows::library_copy<ScrollViewer>, "scroll_panel", type_name_v<Handle<ScrollPanel>>},
+      {&field_rows::library_copy<ScrollViewer>, "h_scroll_bar", type_name_v<Handle<ScrollBar>>},
+      {&field_rows::library_copy<UuidEditor>, "generate", type_name_v<Handle<Button>>},
+      {&field_rows::library_copy<Selector>, "next", type_name_v<Handle<Button>>},
+      {&field_rows::library_copy<SearchBar>, "text_box", type_name_v<Handle<TextBox>>},
+      {&field_rows::library_copy<Expander>, "expander", type_name_v<Handle<CheckBox>>},
+      {&field_rows::library_copy<KeyBindingEditor>, "text", type_name_v<Handle<Text>>},
+      {&field_rows::library_copy<PathEditor>, "selector", type_name_v<Handle<FileSelector>>},
+      {&field_rows::library_copy<DropdownList>, "list_view", type_name_v<Handle<ListView>>},
       // A menu's item list holds menu items: a list of untyped node handles is refused.
       {&field_rows::make<ItemsContainer>, "items", type_name_v<std::vector<Handle<MenuItem>>>,
        &field_rows::made<[] { return std::vector<Handle<UiNode>>{Handle<UiNode>(3, 1)}; }>},
