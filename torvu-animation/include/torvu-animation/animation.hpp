@@ -490,7 +490,7 @@ class Animation {
       typename SamplePlan<H>::Target target;
       if (bound != bindings.end()) target = {bound->second.enabled, bound->second.target};
       plan->targets.push_back(target);
-      plan->facts.push_back(animation_detail::track_facts(track.frames));
+      plan->facts.push_back(animation_detail::track_facts(track.frames, plan->packed_keys));
       const bool adds = target.enabled && plan->facts.back().variant != animation_detail::kNoValue;
       keys.push_back(adds ? std::optional<u64>(animation_detail::handle_key(target.node.index(),
                                                                             target.node.generation()))

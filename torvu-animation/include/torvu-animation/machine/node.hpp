@@ -493,7 +493,8 @@ class PoseNode {
         for (usize k = 0; k < values.size(); ++k) {
           const u32 track = plan.value_tracks[layout.values[first + k].partner];
           const std::optional<TrackValue> theirs =
-              animation_detail::fetch_planned(data.tracks[track].frames, plan.facts[track], sample.time, span);
+              animation_detail::fetch_planned(data.tracks[track].frames, plan.facts[track], plan.packed_keys,
+                                              sample.time, span);
           if (theirs) blend_track_value(values[k].value, *theirs, weight);
         }
       }
@@ -579,7 +580,8 @@ class PoseNode {
         for (const u32 j : by_last) {
           const u32 track = last.value_tracks[layout.values[j].partner];
           const std::optional<TrackValue> theirs =
-              animation_detail::fetch_planned(data.tracks[track].frames, last.facts[track], time, span);
+              animation_detail::fetch_planned(data.tracks[track].frames, last.facts[track], last.packed_keys, time,
+                                              span);
           const glm::quat* sample = theirs ? std::get_if<glm::quat>(&*theirs) : nullptr;
           if (sample == nullptr ||
               !animation_detail::finish_zero_run_rotation(std::get<glm::quat>(value_of(j)), *sample, count))
@@ -617,9 +619,11 @@ class PoseNode {
           const u32 track = plan.value_tracks[layout.values[pending[p]].partner];
           if (track >= data.tracks.size()) continue;
           const TrackDataContainer& frames = data.tracks[track].frames;
-          const std::optional<TrackValue> theirs = current && plan.facts[track].shared_keys
-                                                       ? frames.fetch_on_shared_keys(member.time)
-                                                       : frames.fetch(member.time);
+          usize no_hint = 0;
+          const std::optional<TrackValue> theirs =
+              current ? animation_detail::fetch_planned(frames, plan.facts[track], plan.packed_keys, member.time,
+                                                        no_hint)
+                      : frames.fetch(member.time);
           if (theirs) blend_track_value(value_of(pending[p]), *theirs, 0.0f);
         }
       });
