@@ -6,6 +6,7 @@
 // animations a player owns.
 #include <cstring>
 #include <deque>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <span>
@@ -498,6 +499,8 @@ class Animation {
       if (adds && !plan->facts.back().bounded) plan->all_bounded = false;
     }
     std::tie(plan->layout, plan->value_tracks) = animation_detail::build_layout(data.tracks, keys, plan->facts);
+    plan->constant_in_time = std::ranges::all_of(
+        plan->value_tracks, [&](u32 track) { return plan->facts[track].packed_keys == 1; });
     sample_.plan = std::move(plan);
   }
 

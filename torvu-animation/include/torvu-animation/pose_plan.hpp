@@ -157,6 +157,8 @@ struct SamplePlan {
   std::vector<f32> packed_keys;
   // Every track that gives a value is bounded.
   bool all_bounded = false;
+  // Every track that gives a value has one key: its samples at any finite time are the same.
+  bool constant_in_time = false;
 
   // Whether `data` is still the list, unchanged, the plan was made from.
   bool made_from(const AnimationTracksData& data) const {
