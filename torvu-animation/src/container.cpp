@@ -231,8 +231,8 @@ u32 TrackDataContainer::pack_shared_keys(std::vector<f32>& out) const {
   return static_cast<u32>(keys);
 }
 
-std::optional<TrackValue> TrackDataContainer::fetch_packed(TrackValueKind kind, const f32* keys, u32 count, f32 time,
-                                                           usize* hint) {
+std::optional<TrackValue> TrackDataContainer::fetch_packed(TrackValueKind kind, const f32* keys, u32 count,
+                                                           f32 time, usize* hint) {
   const usize components = track_value_kind_components(kind);
   const usize size = 2 + components;
   if (count == 0 || components == 0) return std::nullopt;
@@ -245,7 +245,8 @@ std::optional<TrackValue> TrackDataContainer::fetch_packed(TrackValueKind kind, 
   if (time <= location(0)) return values_of(0);
   if (time >= location(count - 1)) return values_of(count - 1);
   usize at = 0;
-  if (hint != nullptr && *hint > 0 && *hint < count && location(*hint - 1) < time && !(location(*hint) < time)) {
+  if (hint != nullptr && *hint > 0 && *hint < count && location(*hint - 1) < time &&
+      !(location(*hint) < time)) {
     at = *hint;
   } else {
     usize first = 0;

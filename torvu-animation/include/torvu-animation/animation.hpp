@@ -4,9 +4,9 @@
 // animated objects (scene nodes or widgets): the tracks (shared resource data), the target of
 // each track, the played stretch of the timeline, speed, looping, signals, and the pool of
 // animations a player owns.
+#include <algorithm>
 #include <cstring>
 #include <deque>
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <span>

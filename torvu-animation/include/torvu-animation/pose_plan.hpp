@@ -183,8 +183,8 @@ inline std::optional<TrackValue> fetch_planned(const TrackDataContainer& frames,
                                                const std::vector<f32>& packed, f32 time, usize& span) {
   if (!facts.shared_keys) return frames.fetch(time);
   if (facts.packed_keys != 0) {
-    return TrackDataContainer::fetch_packed(frames.kind, packed.data() + facts.packed_at, facts.packed_keys, time,
-                                            facts.bounded ? &span : nullptr);
+    return TrackDataContainer::fetch_packed(frames.kind, packed.data() + facts.packed_at, facts.packed_keys,
+                                            time, facts.bounded ? &span : nullptr);
   }
   // Bounded tracks have sorted keys at finite locations.
   return facts.bounded ? frames.fetch_on_shared_keys(time, span) : frames.fetch_on_shared_keys(time);
@@ -217,7 +217,8 @@ bool make_pose(const PoseSample<H>& sample, AnimationPose<H>& out, std::span<con
           const u32 first = layout.nodes[n].first;
           for (usize k = 0; k < values.size(); ++k) {
             const u32 track = plan.value_tracks[first + k];
-            std::optional<TrackValue> value = fetch_planned(tracks[track].frames, plan.facts[track], plan.packed_keys, sample.time, span);
+            std::optional<TrackValue> value =
+                fetch_planned(tracks[track].frames, plan.facts[track], plan.packed_keys, sample.time, span);
             if (!value) {
               whole = false;
               break;
@@ -237,7 +238,8 @@ bool make_pose(const PoseSample<H>& sample, AnimationPose<H>& out, std::span<con
         NodePose<H>* entry = nullptr;
         for (u32 v = node.first; v < node.first + node.count; ++v) {
           const u32 track = plan.value_tracks[v];
-          std::optional<TrackValue> value = fetch_planned(tracks[track].frames, plan.facts[track], plan.packed_keys, sample.time, span);
+          std::optional<TrackValue> value =
+              fetch_planned(tracks[track].frames, plan.facts[track], plan.packed_keys, sample.time, span);
           if (!value) {
             whole = false;
             continue;

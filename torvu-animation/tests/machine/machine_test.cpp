@@ -282,16 +282,19 @@ TEST(Machine, BlendsKeepingTheirValuesGiveWhatWorkingThemOutGives) {
     clips.moving_b = clips.animations.add(bones_clip(0.7f, -1.5f, lin, false, 0.02f, true));
     Machine<H> machine;
     for (const auto& name : {"A", "B", "C", "D"}) machine.parameters_mut().add(name, Parameter::weight(0.0f));
-    const auto blend = [&](MachineLayer<H>& layer, std::initializer_list<std::pair<const char*, Handle<Animation<H>>>> inputs) {
+    const auto blend = [&](MachineLayer<H>& layer,
+                           std::initializer_list<std::pair<const char*, Handle<Animation<H>>>> inputs) {
       std::vector<BlendPose<H>> poses;
       for (const auto& [parameter, clip] : inputs)
-        poses.emplace_back(PoseWeight::parameter(parameter), layer.add_node(PoseNode<H>::make_play_animation(clip)));
+        poses.emplace_back(PoseWeight::parameter(parameter),
+                           layer.add_node(PoseNode<H>::make_play_animation(clip)));
       layer.add_state(State<H>("Blend", layer.add_node(PoseNode<H>(BlendAnimations<H>(std::move(poses))))));
     };
     // Clips of one key alone, then clips of one key and of many together.
     blend(machine.layers_mut()[0], {{"A", clips.still_a}, {"B", clips.still_b}, {"C", clips.still_b}});
     machine.layers_mut().emplace_back().set_weight(0.5f);
-    blend(machine.layers_mut()[1], {{"A", clips.still_a}, {"C", clips.moving_a}, {"D", clips.moving_b}, {"B", clips.still_b}});
+    blend(machine.layers_mut()[1],
+          {{"A", clips.still_a}, {"C", clips.moving_a}, {"D", clips.moving_b}, {"B", clips.still_b}});
     return machine;
   };
   Clips kept_clips;
@@ -300,24 +303,25 @@ TEST(Machine, BlendsKeepingTheirValuesGiveWhatWorkingThemOutGives) {
   Machine<H> fresh = build(fresh_clips);
   const struct {
     f32 a, b, c, d;
-    bool moving;  // the clips of many keys run
+    bool moving;    // the clips of many keys run
     f32 still_b_w;  // a new W for the second clip of one key, paused then, or 0 for none
     std::vector<H> mask;
   } steps[] = {
-      {1.0f, 0.0f, 0.0f, 0.0f, true, 0.0f, {}},       {1.0f, 0.0f, 0.0f, 0.0f, true, 0.0f, {}},
-      {1.0f, 0.0f, 0.0f, 0.0f, false, 0.0f, {}},      {1.0f, 0.0f, 0.0f, 0.0f, false, 0.0f, {}},
-      {1.0f, 0.3f, 0.0f, 0.6f, false, 0.0f, {}},      {1.0f, 0.3f, 0.0f, 0.6f, false, 0.0f, {}},
-      {1.0f, 0.3f, 0.0f, 0.6f, false, -0.6f, {}},     {1.0f, 0.3f, 0.0f, 0.6f, false, 0.0f, {}},
-      {1.0f, 0.0f, 0.0f, 0.0f, false, 0.85f, {}},     {1.0f, 0.0f, 0.0f, 0.0f, false, 0.0f, {H(2, 1)}},
+      {1.0f, 0.0f, 0.0f, 0.0f, true, 0.0f, {}},         {1.0f, 0.0f, 0.0f, 0.0f, true, 0.0f, {}},
+      {1.0f, 0.0f, 0.0f, 0.0f, false, 0.0f, {}},        {1.0f, 0.0f, 0.0f, 0.0f, false, 0.0f, {}},
+      {1.0f, 0.3f, 0.0f, 0.6f, false, 0.0f, {}},        {1.0f, 0.3f, 0.0f, 0.6f, false, 0.0f, {}},
+      {1.0f, 0.3f, 0.0f, 0.6f, false, -0.6f, {}},       {1.0f, 0.3f, 0.0f, 0.6f, false, 0.0f, {}},
+      {1.0f, 0.0f, 0.0f, 0.0f, false, 0.85f, {}},       {1.0f, 0.0f, 0.0f, 0.0f, false, 0.0f, {H(2, 1)}},
       {1.0f, 0.0f, 0.0f, 0.0f, false, 0.0f, {H(2, 1)}}, {1.0f, 0.0f, 0.0f, 0.0f, false, 0.0f, {H(1, 1)}},
-      {0.5f, 0.0f, 0.4f, 0.0f, true, 0.0f, {H(1, 1)}}, {0.5f, 0.0f, 0.4f, 0.0f, false, 0.0f, {H(1, 1)}},
+      {0.5f, 0.0f, 0.4f, 0.0f, true, 0.0f, {H(1, 1)}},  {0.5f, 0.0f, 0.4f, 0.0f, false, 0.0f, {H(1, 1)}},
       {0.5f, 0.0f, 0.4f, 0.0f, false, 0.0f, {H(1, 1)}}, {1.0f, 0.0f, 0.0f, 0.0f, true, 0.0f, {}},
   };
   f32 dt = 0.07f;
   usize step = 0;
   for (const auto& s : steps) {
     for (Clips* clips : {&kept_clips, &fresh_clips}) {
-      for (const auto clip : {clips->moving_a, clips->moving_b}) clips->animations.get_mut(clip)->enabled = s.moving;
+      for (const auto clip : {clips->moving_a, clips->moving_b})
+        clips->animations.get_mut(clip)->enabled = s.moving;
       // An edited clip not ticked keeps its plan: the edit shows through its track list alone.
       clips->animations.get_mut(clips->still_b)->enabled = s.still_b_w == 0.0f;
       if (s.still_b_w != 0.0f) {
@@ -334,7 +338,8 @@ TEST(Machine, BlendsKeepingTheirValuesGiveWhatWorkingThemOutGives) {
       parameters.set("B", Parameter::weight(s.b));
       parameters.set("C", Parameter::weight(s.c));
       parameters.set("D", Parameter::weight(s.d));
-      if (machine->layers()[1].mask().excluded_bones != s.mask) machine->layers_mut()[1].set_mask(LayerMask<H>(s.mask));
+      if (machine->layers()[1].mask().excluded_bones != s.mask)
+        machine->layers_mut()[1].set_mask(LayerMask<H>(s.mask));
     }
     for (const MachineLayer<H>& layer : fresh.layers())
       for (const PoseNode<H>& node : layer.nodes())

@@ -518,7 +518,8 @@ class PoseNode {
     return Output{&out};
   }
 
-  static void note_sample(typename node_detail::BlendInputsSeen<H>::Input& noted, const PoseSample<H>& sample) {
+  static void note_sample(typename node_detail::BlendInputsSeen<H>::Input& noted,
+                          const PoseSample<H>& sample) {
     // Read before anything is sampled: a change to the list after it shows as a new count.
     noted.changes = sample.plan->tracks_data.untyped.change_count();
     noted.plan = sample.plan->serial;
@@ -533,7 +534,8 @@ class PoseNode {
   // nothing.
   static bool repeat_seen(const BlendAnimations<H>& node, const PoseContext<H>& context, u32 depth) {
     const node_detail::BlendInputsSeen<H>& seen = node.seen;
-    if (seen.inputs.size() != node.pose_sources.size() || seen.unread.size() != context.unread_objects.size() ||
+    if (seen.inputs.size() != node.pose_sources.size() ||
+        seen.unread.size() != context.unread_objects.size() ||
         !std::equal(seen.unread.begin(), seen.unread.end(), context.unread_objects.begin()))
       return false;
     std::vector<Output>& outputs = repeat_scratch();
@@ -556,9 +558,11 @@ class PoseNode {
       if (output.play == nullptr) return done(false);
       const PoseSample<H>& sample = output.play->pending;
       const SamplePlan<H>& plan = *sample.plan;
-      if (plan.serial != noted.plan || plan.tracks_data.untyped.change_count() != noted.changes) return done(false);
+      if (plan.serial != noted.plan || plan.tracks_data.untyped.change_count() != noted.changes)
+        return done(false);
       const bool any_time = plan.constant_in_time && std::isfinite(sample.time);
-      if (any_time ? noted.time.has_value() : noted.time != std::bit_cast<u32>(sample.time)) return done(false);
+      if (any_time ? noted.time.has_value() : noted.time != std::bit_cast<u32>(sample.time))
+        return done(false);
       outputs.push_back(output);
     }
     AnimationPose<H>& out = node.output_pose;
@@ -596,9 +600,8 @@ class PoseNode {
         const u32 first = layout.nodes[n].first;
         for (usize k = 0; k < values.size(); ++k) {
           const u32 track = plan.value_tracks[layout.values[first + k].partner];
-          const std::optional<TrackValue> theirs =
-              animation_detail::fetch_planned(data.tracks[track].frames, plan.facts[track], plan.packed_keys,
-                                              sample.time, span);
+          const std::optional<TrackValue> theirs = animation_detail::fetch_planned(
+              data.tracks[track].frames, plan.facts[track], plan.packed_keys, sample.time, span);
           if (theirs) blend_track_value(values[k].value, *theirs, weight);
         }
       }
@@ -683,9 +686,8 @@ class PoseNode {
         usize span = 0;
         for (const u32 j : by_last) {
           const u32 track = last.value_tracks[layout.values[j].partner];
-          const std::optional<TrackValue> theirs =
-              animation_detail::fetch_planned(data.tracks[track].frames, last.facts[track], last.packed_keys, time,
-                                              span);
+          const std::optional<TrackValue> theirs = animation_detail::fetch_planned(
+              data.tracks[track].frames, last.facts[track], last.packed_keys, time, span);
           const glm::quat* sample = theirs ? std::get_if<glm::quat>(&*theirs) : nullptr;
           if (sample == nullptr ||
               !animation_detail::finish_zero_run_rotation(std::get<glm::quat>(value_of(j)), *sample, count))
@@ -725,8 +727,8 @@ class PoseNode {
           const TrackDataContainer& frames = data.tracks[track].frames;
           usize no_hint = 0;
           const std::optional<TrackValue> theirs =
-              current ? animation_detail::fetch_planned(frames, plan.facts[track], plan.packed_keys, member.time,
-                                                        no_hint)
+              current ? animation_detail::fetch_planned(frames, plan.facts[track], plan.packed_keys,
+                                                        member.time, no_hint)
                       : frames.fetch(member.time);
           if (theirs) blend_track_value(value_of(pending[p]), *theirs, 0.0f);
         }
