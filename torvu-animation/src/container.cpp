@@ -208,6 +208,15 @@ template <usize N>
   return assemble_track_value(kind, [&](usize i) { return c[i]; });
 }
 
+// The values of one packed key.
+template <usize N>
+[[gnu::always_inline]] inline std::optional<TrackValue> packed_at(TrackValueKind kind, const f32* record) {
+  std::array<f32, 4> c{};
+#pragma GCC unroll 4
+  for (usize i = 0; i < N; ++i) c[i] = record[2 + i];
+  return assemble_track_value(kind, [&](usize i) { return c[i]; });
+}
+
 }  // namespace
 
 u32 TrackDataContainer::pack_shared_keys(std::vector<f32>& out) const {
@@ -237,9 +246,18 @@ std::optional<TrackValue> TrackDataContainer::fetch_packed(TrackValueKind kind, 
   const usize size = 2 + components;
   if (count == 0 || components == 0) return std::nullopt;
   const auto location = [&](usize k) { return keys[k * size]; };
-  const auto values_of = [&](usize k) {
+  const auto values_of = [&](usize k) -> std::optional<TrackValue> {
     const f32* record = keys + k * size;
-    return assemble_track_value(kind, [&](usize i) { return record[2 + i]; });
+    switch (components) {
+      case 1:
+        return packed_at<1>(kind, record);
+      case 2:
+        return packed_at<2>(kind, record);
+      case 3:
+        return packed_at<3>(kind, record);
+      default:
+        return packed_at<4>(kind, record);
+    }
   };
   // The same edges, search and hint as `fetch_shared`.
   if (time <= location(0)) return values_of(0);

@@ -290,11 +290,12 @@ TEST(Machine, BlendsKeepingTheirValuesGiveWhatWorkingThemOutGives) {
                            layer.add_node(PoseNode<H>::make_play_animation(clip)));
       layer.add_state(State<H>("Blend", layer.add_node(PoseNode<H>(BlendAnimations<H>(std::move(poses))))));
     };
-    // Clips of one key alone, then clips of one key and of many together.
+    // Clips of one key alone, then clips of one key and of many together: a run of weight-0
+    // blends ending with a rotation that turns to the other side of the sphere takes samples.
     blend(machine.layers_mut()[0], {{"A", clips.still_a}, {"B", clips.still_b}, {"C", clips.still_b}});
     machine.layers_mut().emplace_back().set_weight(0.5f);
     blend(machine.layers_mut()[1],
-          {{"A", clips.still_a}, {"C", clips.moving_a}, {"D", clips.moving_b}, {"B", clips.still_b}});
+          {{"A", clips.still_a}, {"B", clips.still_b}, {"C", clips.moving_a}, {"D", clips.moving_b}});
     return machine;
   };
   Clips kept_clips;
@@ -308,7 +309,7 @@ TEST(Machine, BlendsKeepingTheirValuesGiveWhatWorkingThemOutGives) {
     std::vector<H> mask;
   } steps[] = {
       {1.0f, 0.0f, 0.0f, 0.0f, true, 0.0f, {}},         {1.0f, 0.0f, 0.0f, 0.0f, true, 0.0f, {}},
-      {1.0f, 0.0f, 0.0f, 0.0f, false, 0.0f, {}},        {1.0f, 0.0f, 0.0f, 0.0f, false, 0.0f, {}},
+      {1.0f, 0.0f, 0.0f, 0.0f, true, 0.0f, {}},        {1.0f, 0.0f, 0.0f, 0.0f, true, 0.0f, {}},
       {1.0f, 0.3f, 0.0f, 0.6f, false, 0.0f, {}},        {1.0f, 0.3f, 0.0f, 0.6f, false, 0.0f, {}},
       {1.0f, 0.3f, 0.0f, 0.6f, false, -0.6f, {}},       {1.0f, 0.3f, 0.0f, 0.6f, false, 0.0f, {}},
       {1.0f, 0.0f, 0.0f, 0.0f, false, 0.85f, {}},       {1.0f, 0.0f, 0.0f, 0.0f, false, 0.0f, {H(2, 1)}},

@@ -190,7 +190,8 @@ struct BlendInputsSeen {
     u64 plan = 0;    // the plan's serial
     // The track list's change count before it was sampled: unchanged, nothing wrote it since.
     u64 changes = 0;
-    // The time's bits, or none for a plan whose samples do not depend on a finite time.
+    // The time's bits, or none where any finite time gives the same: a plan whose samples do not
+    // depend on it, or an input of weight 0 whose run was settled from the ranges alone.
     std::optional<u32> time;
   };
   bool valid = false;
@@ -489,6 +490,8 @@ class PoseNode {
         if (plan.layout.get() == layout) {
           if (std::bit_cast<u32>(weight) == 0u && plan.all_bounded && std::isfinite(sample.time)) {
             run.push_back(ZeroRunMember{i, &plan, sample.time});
+            // Until the run takes a sample of it (see `apply_zero_run`).
+            noted.time.reset();
             if (!out.root_motion) out.root_motion.emplace();
             out.root_motion->blend_with(output.made->root_motion ? *output.made->root_motion : RootMotion{}, weight);
             continue;
@@ -560,8 +563,7 @@ class PoseNode {
       const SamplePlan<H>& plan = *sample.plan;
       if (plan.serial != noted.plan || plan.tracks_data.untyped.change_count() != noted.changes)
         return done(false);
-      const bool any_time = plan.constant_in_time && std::isfinite(sample.time);
-      if (any_time ? noted.time.has_value() : noted.time != std::bit_cast<u32>(sample.time))
+      if (noted.time ? *noted.time != std::bit_cast<u32>(sample.time) : !std::isfinite(sample.time))
         return done(false);
       outputs.push_back(output);
     }
@@ -676,6 +678,12 @@ class PoseNode {
       }
       if (!animation_detail::apply_unsampled_zero_blends(mine, bounds.values[j], count))
         pending.push_back(static_cast<u32>(j));
+    }
+    // What comes next samples the members: their times then count.
+    if (!by_last.empty() || !pending.empty()) {
+      for (const ZeroRunMember& member : members)
+        if (member.input < node.seen.inputs.size())
+          node.seen.inputs[member.input].time = std::bit_cast<u32>(member.time);
     }
     if (!by_last.empty()) {
       const f32 time = members.back().time;
