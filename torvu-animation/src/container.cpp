@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <span>
 
 #include <fmt/format.h>
@@ -191,7 +192,110 @@ std::optional<TrackValue> fetch_shared(const TrackDataContainer& frames, f32 tim
   }
 }
 
+// The packed twin of `shared_inside`: the span's two records, side by side.
+template <usize N>
+[[gnu::always_inline]] inline std::optional<TrackValue> packed_inside(TrackValueKind kind, const f32* l,
+                                                                      const f32* r, f32 time) {
+  const f32 s = (time - l[0]) / (r[0] - l[0]);
+  const u32 constant = std::bit_cast<u32>(l[1]);
+  std::array<f32, 4> c{};
+#pragma GCC unroll 4
+  for (usize i = 0; i < N; ++i) {
+    const f32 lv = l[2 + i];
+    const f32 rv = r[2 + i];
+    c[i] = (constant >> i & 1u) != 0 ? (s == 1.0f ? rv : lv) : s * (rv - lv) + lv;
+  }
+  return assemble_track_value(kind, [&](usize i) { return c[i]; });
+}
+
+// The values of one packed key.
+template <usize N>
+[[gnu::always_inline]] inline std::optional<TrackValue> packed_at(TrackValueKind kind, const f32* record) {
+  std::array<f32, 4> c{};
+#pragma GCC unroll 4
+  for (usize i = 0; i < N; ++i) c[i] = record[2 + i];
+  return assemble_track_value(kind, [&](usize i) { return c[i]; });
+}
+
 }  // namespace
+
+u32 TrackDataContainer::pack_shared_keys(std::vector<f32>& out) const {
+  const usize count = track_value_kind_components(kind);
+  if (count == 0 || !keys_share_locations()) return 0;
+  const usize keys = curves[0].keys().size();
+  if (keys == 0 || keys > std::numeric_limits<u32>::max() / 8) return 0;
+  for (usize c = 0; c < count; ++c) {
+    for (const CurveKey& key : curves[c].keys())
+      if (key.kind.is_cubic()) return 0;
+  }
+  out.reserve(out.size() + keys * packed_key_size(kind));
+  for (usize k = 0; k < keys; ++k) {
+    u32 constant = 0;
+    for (usize c = 0; c < count; ++c)
+      if (curves[c].keys()[k].kind.tag() == CurveKeyKindTag::Constant) constant |= 1u << c;
+    out.push_back(curves[0].keys()[k].location);
+    out.push_back(std::bit_cast<f32>(constant));
+    for (usize c = 0; c < count; ++c) out.push_back(curves[c].keys()[k].value);
+  }
+  return static_cast<u32>(keys);
+}
+
+std::optional<TrackValue> TrackDataContainer::fetch_packed(TrackValueKind kind, const f32* keys, u32 count,
+                                                           f32 time, usize* hint) {
+  const usize components = track_value_kind_components(kind);
+  const usize size = 2 + components;
+  if (count == 0 || components == 0) return std::nullopt;
+  const auto location = [&](usize k) { return keys[k * size]; };
+  const auto values_of = [&](usize k) -> std::optional<TrackValue> {
+    const f32* record = keys + k * size;
+    switch (components) {
+      case 1:
+        return packed_at<1>(kind, record);
+      case 2:
+        return packed_at<2>(kind, record);
+      case 3:
+        return packed_at<3>(kind, record);
+      default:
+        return packed_at<4>(kind, record);
+    }
+  };
+  // The same edges, search and hint as `fetch_shared`.
+  if (time <= location(0)) return values_of(0);
+  if (time >= location(count - 1)) return values_of(count - 1);
+  usize at = 0;
+  if (hint != nullptr && *hint > 0 && *hint < count && location(*hint - 1) < time &&
+      !(location(*hint) < time)) {
+    at = *hint;
+  } else {
+    usize first = 0;
+    usize length = count;
+    while (length > 0) {
+      const usize half = length / 2;
+      if (location(first + half) < time) {
+        first += half + 1;
+        length -= half + 1;
+      } else {
+        length = half;
+      }
+    }
+    at = first;
+    if (hint != nullptr) *hint = at;
+  }
+  const f32* r = keys + at * size;
+  const f32* l = at == 0 ? r : r - size;
+  switch (components) {
+    case 1:
+      return packed_inside<1>(kind, l, r, time);
+    case 2:
+      return packed_inside<2>(kind, l, r, time);
+    case 3:
+      return packed_inside<3>(kind, l, r, time);
+    case 4:
+      return packed_inside<4>(kind, l, r, time);
+    default:
+      return std::nullopt;
+  }
+}
 
 std::optional<TrackValue> TrackDataContainer::fetch_on_shared_keys(f32 time) const {
   return fetch_shared(*this, time, nullptr);

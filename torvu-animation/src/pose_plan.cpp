@@ -209,6 +209,16 @@ TrackFacts track_facts(const TrackDataContainer& frames) {
   return facts;
 }
 
+TrackFacts track_facts(const TrackDataContainer& frames, std::vector<f32>& packed) {
+  TrackFacts facts = track_facts(frames);
+  if (facts.shared_keys && packed.size() <= std::numeric_limits<u32>::max() / 2) {
+    const usize at = packed.size();
+    facts.packed_keys = frames.pack_shared_keys(packed);
+    facts.packed_at = static_cast<u32>(at);
+  }
+  return facts;
+}
+
 void SampleBounds::widen(const TrackFacts& facts, bool first) {
   if (first) {
     bounded = facts.bounded;

@@ -124,6 +124,55 @@ TEST(TrackDataContainer, FetchOnSharedKeysMatchesFetch) {
     }
   }
 
+  // The packed keys give the same, with a hint or without, and keep the hint the same way; a
+  // cubic key anywhere keeps a container from being packed.
+  const TrackDataContainer cubic_free = [&] {
+    TrackDataContainer c = rotation;
+    for (Curve& each : c.curves)
+      for (CurveKey& key : each.keys_mut())
+        if (key.kind.is_cubic()) key.kind = CurveKeyKind::linear();
+    return c;
+  }();
+  std::vector<f32> refused;
+  EXPECT_EQ(rotation.pack_shared_keys(refused), 0u);
+  EXPECT_TRUE(refused.empty());
+  std::vector<const TrackDataContainer*> packable = {&cubic_free, &real};
+  for (TrackDataContainer& other : others) {
+    for (Curve& each : other.curves)
+      for (CurveKey& key : each.keys_mut())
+        if (key.kind.is_cubic()) key.kind = CurveKeyKind::constant();
+    packable.push_back(&other);
+  }
+  for (const TrackDataContainer* container : packable) {
+    std::vector<f32> packed = {7.0f};  // packing appends
+    const u32 count = container->pack_shared_keys(packed);
+    ASSERT_EQ(count, 5u);
+    ASSERT_EQ(packed.size(), 1 + count * TrackDataContainer::packed_key_size(container->kind));
+    for (const f32 t : times) {
+      const std::optional<TrackValue> shared = container->fetch_on_shared_keys(t);
+      const std::optional<TrackValue> unhinted =
+          TrackDataContainer::fetch_packed(container->kind, packed.data() + 1, count, t, nullptr);
+      ASSERT_TRUE(shared && unhinted) << t;
+      EXPECT_EQ(value_bits(*shared), value_bits(*unhinted)) << t;
+      for (usize hint : {usize{0}, usize{1}, usize{2}, usize{3}, usize{4}, usize{5}, usize{99}}) {
+        usize their_hint = hint;
+        const std::optional<TrackValue> theirs = container->fetch_on_shared_keys(t, their_hint);
+        const std::optional<TrackValue> mine =
+            TrackDataContainer::fetch_packed(container->kind, packed.data() + 1, count, t, &hint);
+        ASSERT_TRUE(theirs && mine) << t;
+        EXPECT_EQ(value_bits(*theirs), value_bits(*mine)) << t << " hint " << hint;
+        EXPECT_EQ(their_hint, hint) << t;
+      }
+    }
+  }
+  // Nothing to pack without keys or with too few curves.
+  std::vector<f32> none;
+  EXPECT_EQ(TrackDataContainer(TrackValueKind::Vector3).pack_shared_keys(none), 0u);
+  TrackDataContainer short_of_curves = cubic_free;
+  short_of_curves.curves.pop_back();
+  EXPECT_EQ(short_of_curves.pack_shared_keys(none), 0u);
+  EXPECT_TRUE(none.empty());
+
   // Keys at other times, or other counts, or too few curves, are not shared.
   TrackDataContainer moved = rotation;
   moved.curves[2].keys_mut()[3].location = 0.71f;

@@ -4,6 +4,7 @@
 // animated objects (scene nodes or widgets): the tracks (shared resource data), the target of
 // each track, the played stretch of the timeline, speed, looping, signals, and the pool of
 // animations a player owns.
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -494,7 +495,7 @@ class Animation {
       typename SamplePlan<H>::Target target;
       if (bound != bindings.end()) target = {bound->second.enabled, bound->second.target};
       plan->targets.push_back(target);
-      plan->facts.push_back(animation_detail::track_facts(track.frames));
+      plan->facts.push_back(animation_detail::track_facts(track.frames, plan->packed_keys));
       const bool adds = target.enabled && plan->facts.back().variant != animation_detail::kNoValue;
       keys.push_back(adds ? std::optional<u64>(animation_detail::handle_key(target.node.index(),
                                                                             target.node.generation()))
@@ -502,6 +503,8 @@ class Animation {
       if (adds && !plan->facts.back().bounded) plan->all_bounded = false;
     }
     std::tie(plan->layout, plan->value_tracks) = animation_detail::build_layout(data.tracks, keys, plan->facts);
+    plan->constant_in_time = std::ranges::all_of(
+        plan->value_tracks, [&](u32 track) { return plan->facts[track].packed_keys == 1; });
     sample_.plan = std::move(plan);
   }
 

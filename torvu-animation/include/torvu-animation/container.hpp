@@ -48,6 +48,18 @@ struct TrackDataContainer {
   // tracks of one clip sampled at one time mostly share their spans.
   std::optional<TrackValue> fetch_on_shared_keys(f32 time, usize& hint) const;
 
+  // The floats a key takes when packed by `pack_shared_keys`: its location, a mask of the
+  // components that hold their value to the next key, then one value a component.
+  static usize packed_key_size(TrackValueKind kind) { return 2 + track_value_kind_components(kind); }
+  // Appends the keys, packed one record after another, when the needed curves share their key
+  // locations, have keys and none is cubic; the count of keys appended (0 and nothing appended
+  // otherwise). A sample then reads two adjacent records rather than a key of every curve.
+  u32 pack_shared_keys(std::vector<f32>& out) const;
+  // What `fetch_on_shared_keys` gives at `time` (with `hint` when not null), bit for bit, from
+  // `count` keys a container of `kind` packed at `keys`.
+  static std::optional<TrackValue> fetch_packed(TrackValueKind kind, const f32* keys, u32 count, f32 time,
+                                                usize* hint);
+
   friend bool operator==(const TrackDataContainer&, const TrackDataContainer&) = default;
 
   // Region `name` with region "Curves" (a list) and region "Kind" holding "Id".

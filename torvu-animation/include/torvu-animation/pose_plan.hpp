@@ -41,6 +41,10 @@ struct TrackFacts {
   glm::vec4 hi{0.0f};
   // The rounding margin of a side test against [lo, hi] (see `box_margin`).
   f64 margin = 0.0;
+  // The track's keys packed into its plan (see `TrackDataContainer::pack_shared_keys`): the
+  // first float and the count of keys, none when 0.
+  u32 packed_at = 0;
+  u32 packed_keys = 0;
 };
 
 // What a rotation's dot product with a normalised sample of the box [lo, hi] may lose to rounding,
@@ -48,6 +52,8 @@ struct TrackFacts {
 f64 box_margin(const glm::vec4& lo, const glm::vec4& hi);
 
 TrackFacts track_facts(const TrackDataContainer& frames);
+// The same, with the keys of a track whose curves share their key locations packed onto `packed`.
+TrackFacts track_facts(const TrackDataContainer& frames, std::vector<f32>& packed);
 
 // The shape of a pose: its node poses in order and their values, each with what `blend_with`
 // pairs it with. Two plans with equal layouts make poses of the same shape; equal layouts are
@@ -147,8 +153,12 @@ struct SamplePlan {
   std::shared_ptr<const animation_detail::PoseLayout> layout;
   // The track of each layout value.
   std::vector<u32> value_tracks;
+  // The packed keys of the tracks whose facts name some.
+  std::vector<f32> packed_keys;
   // Every track that gives a value is bounded.
   bool all_bounded = false;
+  // Every track that gives a value has one key: its samples at any finite time are the same.
+  bool constant_in_time = false;
 
   // Whether `data` is still the list, unchanged, the plan was made from.
   bool made_from(const AnimationTracksData& data) const {
@@ -168,9 +178,14 @@ namespace animation_detail {
 
 // The sample of a track of a plan at `time`, through its facts; `span` is the key search's hint,
 // kept across the tracks sampled at one time.
-inline std::optional<TrackValue> fetch_planned(const TrackDataContainer& frames, const TrackFacts& facts, f32 time,
-                                               usize& span) {
+// `packed` is the plan's packed keys.
+inline std::optional<TrackValue> fetch_planned(const TrackDataContainer& frames, const TrackFacts& facts,
+                                               const std::vector<f32>& packed, f32 time, usize& span) {
   if (!facts.shared_keys) return frames.fetch(time);
+  if (facts.packed_keys != 0) {
+    return TrackDataContainer::fetch_packed(frames.kind, packed.data() + facts.packed_at, facts.packed_keys,
+                                            time, facts.bounded ? &span : nullptr);
+  }
   // Bounded tracks have sorted keys at finite locations.
   return facts.bounded ? frames.fetch_on_shared_keys(time, span) : frames.fetch_on_shared_keys(time);
 }
@@ -202,7 +217,8 @@ bool make_pose(const PoseSample<H>& sample, AnimationPose<H>& out, std::span<con
           const u32 first = layout.nodes[n].first;
           for (usize k = 0; k < values.size(); ++k) {
             const u32 track = plan.value_tracks[first + k];
-            std::optional<TrackValue> value = fetch_planned(tracks[track].frames, plan.facts[track], sample.time, span);
+            std::optional<TrackValue> value =
+                fetch_planned(tracks[track].frames, plan.facts[track], plan.packed_keys, sample.time, span);
             if (!value) {
               whole = false;
               break;
@@ -222,7 +238,8 @@ bool make_pose(const PoseSample<H>& sample, AnimationPose<H>& out, std::span<con
         NodePose<H>* entry = nullptr;
         for (u32 v = node.first; v < node.first + node.count; ++v) {
           const u32 track = plan.value_tracks[v];
-          std::optional<TrackValue> value = fetch_planned(tracks[track].frames, plan.facts[track], sample.time, span);
+          std::optional<TrackValue> value =
+              fetch_planned(tracks[track].frames, plan.facts[track], plan.packed_keys, sample.time, span);
           if (!value) {
             whole = false;
             continue;

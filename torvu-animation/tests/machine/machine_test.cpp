@@ -244,6 +244,117 @@ TEST(Machine, AMaskedLayerShowsWhatItsUnmaskedBlendsGiveAsTheMaskChanges) {
   }
 }
 
+// A clip of three bones holding one rotation and one position: the same samples at every time.
+Animation<H> still_clip(f32 w, f32 x) {
+  Animation<H> animation;
+  animation.set_time_slice({0.0f, 1.0f});
+  const auto key = [](f32 v) { return Curve({CurveKey(0.0f, v, CurveKeyKind::linear())}); };
+  for (u32 bone = 1; bone <= 3; ++bone) {
+    TrackDataContainer rotation(TrackValueKind::UnitQuaternion);
+    rotation.set_curve(0, key(0.1f * static_cast<f32>(bone)));
+    rotation.set_curve(1, key(-0.02f));
+    rotation.set_curve(2, key(0.03f));
+    rotation.set_curve(3, key(w));
+    animation.add_track_with_binding(TrackBinding<H>(H(bone, 1)), Track(rotation, ValueBinding::rotation()));
+    TrackDataContainer position(TrackValueKind::Vector3);
+    position.set_curve(0, key(x));
+    position.set_curve(1, key(1.0f));
+    position.set_curve(2, key(-x));
+    animation.add_track_with_binding(TrackBinding<H>(H(bone, 1)), Track(position, ValueBinding::position()));
+  }
+  return animation;
+}
+
+// Blends keep their values while what makes them stays the same: the machine gives, bit for
+// bit, what the same machine working every blend out afresh gives, over evaluations with clips
+// of one key and of many, weights held and changed, clips paused, a clip's keys edited and the
+// mask changed.
+TEST(Machine, BlendsKeepingTheirValuesGiveWhatWorkingThemOutGives) {
+  const CurveKeyKind lin = CurveKeyKind::linear();
+  struct Clips {
+    Animations animations;
+    Handle<Animation<H>> still_a, still_b, moving_a, moving_b;
+  };
+  const auto build = [&](Clips& clips) {
+    clips.still_a = clips.animations.add(still_clip(0.9f, 1.0f));
+    clips.still_b = clips.animations.add(still_clip(-0.8f, 2.0f));
+    clips.moving_a = clips.animations.add(bones_clip(0.95f, 0.5f, lin, false, 0.04f));
+    clips.moving_b = clips.animations.add(bones_clip(0.7f, -1.5f, lin, false, 0.02f, true));
+    Machine<H> machine;
+    for (const auto& name : {"A", "B", "C", "D"}) machine.parameters_mut().add(name, Parameter::weight(0.0f));
+    const auto blend = [&](MachineLayer<H>& layer,
+                           std::initializer_list<std::pair<const char*, Handle<Animation<H>>>> inputs) {
+      std::vector<BlendPose<H>> poses;
+      for (const auto& [parameter, clip] : inputs)
+        poses.emplace_back(PoseWeight::parameter(parameter),
+                           layer.add_node(PoseNode<H>::make_play_animation(clip)));
+      layer.add_state(State<H>("Blend", layer.add_node(PoseNode<H>(BlendAnimations<H>(std::move(poses))))));
+    };
+    // Clips of one key alone, then clips of one key and of many together: a run of weight-0
+    // blends ending with a rotation that turns to the other side of the sphere takes samples.
+    blend(machine.layers_mut()[0], {{"A", clips.still_a}, {"B", clips.still_b}, {"C", clips.still_b}});
+    machine.layers_mut().emplace_back().set_weight(0.5f);
+    blend(machine.layers_mut()[1],
+          {{"A", clips.still_a}, {"B", clips.still_b}, {"C", clips.moving_a}, {"D", clips.moving_b}});
+    return machine;
+  };
+  Clips kept_clips;
+  Clips fresh_clips;
+  Machine<H> kept = build(kept_clips);
+  Machine<H> fresh = build(fresh_clips);
+  const struct {
+    f32 a, b, c, d;
+    bool moving;    // the clips of many keys run
+    f32 still_b_w;  // a new W for the second clip of one key, paused then, or 0 for none
+    std::vector<H> mask;
+  } steps[] = {
+      {1.0f, 0.0f, 0.0f, 0.0f, true, 0.0f, {}},         {1.0f, 0.0f, 0.0f, 0.0f, true, 0.0f, {}},
+      {1.0f, 0.0f, 0.0f, 0.0f, true, 0.0f, {}},        {1.0f, 0.0f, 0.0f, 0.0f, true, 0.0f, {}},
+      {1.0f, 0.3f, 0.0f, 0.6f, false, 0.0f, {}},        {1.0f, 0.3f, 0.0f, 0.6f, false, 0.0f, {}},
+      {1.0f, 0.3f, 0.0f, 0.6f, false, -0.6f, {}},       {1.0f, 0.3f, 0.0f, 0.6f, false, 0.0f, {}},
+      {1.0f, 0.0f, 0.0f, 0.0f, false, 0.85f, {}},       {1.0f, 0.0f, 0.0f, 0.0f, false, 0.0f, {H(2, 1)}},
+      {1.0f, 0.0f, 0.0f, 0.0f, false, 0.0f, {H(2, 1)}}, {1.0f, 0.0f, 0.0f, 0.0f, false, 0.0f, {H(1, 1)}},
+      {0.5f, 0.0f, 0.4f, 0.0f, true, 0.0f, {H(1, 1)}},  {0.5f, 0.0f, 0.4f, 0.0f, false, 0.0f, {H(1, 1)}},
+      {0.5f, 0.0f, 0.4f, 0.0f, false, 0.0f, {H(1, 1)}}, {1.0f, 0.0f, 0.0f, 0.0f, true, 0.0f, {}},
+  };
+  f32 dt = 0.07f;
+  usize step = 0;
+  for (const auto& s : steps) {
+    for (Clips* clips : {&kept_clips, &fresh_clips}) {
+      for (const auto clip : {clips->moving_a, clips->moving_b})
+        clips->animations.get_mut(clip)->enabled = s.moving;
+      // An edited clip not ticked keeps its plan: the edit shows through its track list alone.
+      clips->animations.get_mut(clips->still_b)->enabled = s.still_b_w == 0.0f;
+      if (s.still_b_w != 0.0f) {
+        auto list = clips->animations.get(clips->still_b)->tracks_data.data_ref();
+        for (Track& track : list->tracks)
+          if (track.frames.kind == TrackValueKind::UnitQuaternion)
+            track.frames.set_curve(3, Curve({CurveKey(0.0f, s.still_b_w, lin)}));
+        list->touch();
+      }
+    }
+    for (Machine<H>* machine : {&kept, &fresh}) {
+      ParameterContainer& parameters = machine->parameters_mut();
+      parameters.set("A", Parameter::weight(s.a));
+      parameters.set("B", Parameter::weight(s.b));
+      parameters.set("C", Parameter::weight(s.c));
+      parameters.set("D", Parameter::weight(s.d));
+      if (machine->layers()[1].mask().excluded_bones != s.mask)
+        machine->layers_mut()[1].set_mask(LayerMask<H>(s.mask));
+    }
+    for (const MachineLayer<H>& layer : fresh.layers())
+      for (const PoseNode<H>& node : layer.nodes())
+        if (const auto* blend = node.as<BlendAnimations<H>>()) blend->seen.valid = false;
+    const AnimationPose<H>& got = kept.evaluate_pose(kept_clips.animations, dt);
+    const AnimationPose<H>& expected = fresh.evaluate_pose(fresh_clips.animations, dt);
+    ASSERT_FALSE(expected.is_empty());
+    EXPECT_EQ(pose_bits(got), pose_bits(expected)) << "step " << step;
+    EXPECT_EQ(got.root_motion, expected.root_motion) << "step " << step;
+    dt += 0.05f;
+    ++step;
+  }
+}
+
 TEST(Machine, SharedAnimationsTickOncePerEvaluation) {
   Animations animations;
   const auto shared = animations.add(holding({{kShared, 1.0f}}));

@@ -178,6 +178,28 @@ std::span<const u8> unread_nodes(UnreadNodes& cache, const std::shared_ptr<const
 }
 }  // namespace node_detail
 
+namespace node_detail {
+// What a blend's values were last made from, when every input was a play node sampled through
+// its plan: the same inputs make the same values, which the next evaluation then keeps.
+template <class H>
+struct BlendInputsSeen {
+  struct Input {
+    Handle<PoseNode<H>> source;
+    bool present = false;
+    u32 weight = 0;  // bits
+    u64 plan = 0;    // the plan's serial
+    // The track list's change count before it was sampled: unchanged, nothing wrote it since.
+    u64 changes = 0;
+    // The time's bits, or none where any finite time gives the same: a plan whose samples do not
+    // depend on it, or an input of weight 0 whose run was settled from the ranges alone.
+    std::optional<u32> time;
+  };
+  bool valid = false;
+  std::vector<Input> inputs;
+  std::vector<H> unread;
+};
+}  // namespace node_detail
+
 template <class H>
 struct BlendAnimations {
   BasePoseNode<H> base;
@@ -185,6 +207,7 @@ struct BlendAnimations {
   mutable AnimationPose<H> output_pose;
   mutable node_detail::ZeroBlendBounds zero_bounds;
   mutable node_detail::UnreadNodes unread;
+  mutable node_detail::BlendInputsSeen<H> seen;
 
   BlendAnimations() = default;
   explicit BlendAnimations(std::vector<BlendPose<H>> pose_sources) : pose_sources(std::move(pose_sources)) {}
@@ -419,9 +442,19 @@ class PoseNode {
   // value, from the ranges of their samples (see `apply_unsampled_zero_blends`), and a value those
   // cannot settle takes the samples of its track alone. Each input's root motion is blended in
   // its turn as always. Any other input is blended as it is, and from then on every input is.
+  //
+  // When every input was such a play node and nothing that made the values changed since (the
+  // sources, weights, plans, their track lists, the times where the plans' samples depend on
+  // them, the unread objects), the values are kept: only the root motions are blended again.
   static Output eval_case(const BlendAnimations<H>& node, const PoseContext<H>& context, u32 depth) {
+    if (node.seen.valid && repeat_seen(node, context, depth)) return Output{&node.output_pose};
     AnimationPose<H>& out = node.output_pose;
     out.clear();
+    node_detail::BlendInputsSeen<H>& seen = node.seen;
+    seen.valid = false;
+    seen.inputs.assign(node.pose_sources.size(), {});
+    // Whether every input so far was sampled through its plan.
+    bool repeatable = true;
     const animation_detail::PoseLayout* layout = nullptr;
     // The layout's nodes no one reads, while the output has the layout.
     std::span<const u8> unread;
@@ -431,12 +464,17 @@ class PoseNode {
     for (usize i = 0; i < node.pose_sources.size(); ++i) {
       const BlendPose<H>& input = node.pose_sources[i];
       const f32 weight = input.weight.resolve(context.parameters);
+      typename node_detail::BlendInputsSeen<H>::Input& noted = seen.inputs[i];
+      noted.source = input.pose_source;
+      noted.weight = std::bit_cast<u32>(weight);
       auto source = context.nodes.try_borrow(input.pose_source);
       if (!source) continue;
+      noted.present = true;
       const Output output = (*source)->eval_at(context, depth + 1);
       if (output.play != nullptr && !plain) {
         const PoseSample<H>& sample = output.play->pending;
         const SamplePlan<H>& plan = *sample.plan;
+        note_sample(noted, sample);
         if (layout == nullptr && out.is_empty()) {
           // Sampled straight into the output, as blending it into the empty output would copy it;
           // the play node makes its own copy only if someone reads it.
@@ -446,11 +484,14 @@ class PoseNode {
           out.root_motion->blend_with(output.made->root_motion ? *output.made->root_motion : RootMotion{}, weight);
           layout = plan.layout.get();
           plain = !exact;
+          repeatable = repeatable && exact;
           continue;
         }
         if (plan.layout.get() == layout) {
           if (std::bit_cast<u32>(weight) == 0u && plan.all_bounded && std::isfinite(sample.time)) {
             run.push_back(ZeroRunMember{i, &plan, sample.time});
+            // Until the run takes a sample of it (see `apply_zero_run`).
+            noted.time.reset();
             if (!out.root_motion) out.root_motion.emplace();
             out.root_motion->blend_with(output.made->root_motion ? *output.made->root_motion : RootMotion{}, weight);
             continue;
@@ -461,6 +502,7 @@ class PoseNode {
             out.root_motion->blend_with(output.made->root_motion ? *output.made->root_motion : RootMotion{}, weight);
           } else {
             out.blend_with(output.pose(), weight);
+            repeatable = false;
           }
           continue;
         }
@@ -468,10 +510,78 @@ class PoseNode {
       if (layout != nullptr) apply_zero_run(node, out, run, run_base, unread);
       out.blend_with(output.pose(), weight);
       plain = true;
+      repeatable = false;
     }
     if (layout != nullptr) apply_zero_run(node, out, run, run_base, unread);
     run.resize(run_base);
+    if (repeatable && layout != nullptr) {
+      seen.unread.assign(context.unread_objects.begin(), context.unread_objects.end());
+      seen.valid = true;
+    }
     return Output{&out};
+  }
+
+  static void note_sample(typename node_detail::BlendInputsSeen<H>::Input& noted,
+                          const PoseSample<H>& sample) {
+    // Read before anything is sampled: a change to the list after it shows as a new count.
+    noted.changes = sample.plan->tracks_data.untyped.change_count();
+    noted.plan = sample.plan->serial;
+    noted.time = sample.plan->constant_in_time && std::isfinite(sample.time)
+                     ? std::nullopt
+                     : std::optional<u32>(std::bit_cast<u32>(sample.time));
+  }
+
+  // Keeps the values of the last evaluation when it was made from what the inputs give now,
+  // blending the root motions as that evaluation did; false, with no node pose changed, when
+  // anything differs. Only play nodes are evaluated here, and evaluating one again changes
+  // nothing.
+  static bool repeat_seen(const BlendAnimations<H>& node, const PoseContext<H>& context, u32 depth) {
+    const node_detail::BlendInputsSeen<H>& seen = node.seen;
+    if (seen.inputs.size() != node.pose_sources.size() ||
+        seen.unread.size() != context.unread_objects.size() ||
+        !std::equal(seen.unread.begin(), seen.unread.end(), context.unread_objects.begin()))
+      return false;
+    std::vector<Output>& outputs = repeat_scratch();
+    const usize base = outputs.size();
+    const auto done = [&](bool result) {
+      outputs.resize(base);
+      return result;
+    };
+    for (usize i = 0; i < node.pose_sources.size(); ++i) {
+      const BlendPose<H>& input = node.pose_sources[i];
+      const typename node_detail::BlendInputsSeen<H>::Input& noted = seen.inputs[i];
+      if (input.pose_source != noted.source ||
+          std::bit_cast<u32>(input.weight.resolve(context.parameters)) != noted.weight)
+        return done(false);
+      auto source = context.nodes.try_borrow(input.pose_source);
+      if (source.has_value() != noted.present) return done(false);
+      if (!source) continue;
+      if ((*source)->template as<PlayAnimation<H>>() == nullptr) return done(false);
+      const Output output = (*source)->eval_at(context, depth + 1);
+      if (output.play == nullptr) return done(false);
+      const PoseSample<H>& sample = output.play->pending;
+      const SamplePlan<H>& plan = *sample.plan;
+      if (plan.serial != noted.plan || plan.tracks_data.untyped.change_count() != noted.changes)
+        return done(false);
+      if (noted.time ? *noted.time != std::bit_cast<u32>(sample.time) : !std::isfinite(sample.time))
+        return done(false);
+      outputs.push_back(output);
+    }
+    AnimationPose<H>& out = node.output_pose;
+    usize next = base;
+    for (usize i = 0; i < node.pose_sources.size(); ++i) {
+      if (!seen.inputs[i].present) continue;
+      const Output& output = outputs[next++];
+      if (!out.root_motion) out.root_motion.emplace();
+      out.root_motion->blend_with(output.made->root_motion ? *output.made->root_motion : RootMotion{},
+                                  std::bit_cast<f32>(seen.inputs[i].weight));
+    }
+    return done(true);
+  }
+
+  static std::vector<Output>& repeat_scratch() {
+    thread_local std::vector<Output> scratch;
+    return scratch;
   }
 
   // Blends the samples of `sample` into `out`, which has the layout of its plan, by `weight`, as
@@ -492,8 +602,8 @@ class PoseNode {
         const u32 first = layout.nodes[n].first;
         for (usize k = 0; k < values.size(); ++k) {
           const u32 track = plan.value_tracks[layout.values[first + k].partner];
-          const std::optional<TrackValue> theirs =
-              animation_detail::fetch_planned(data.tracks[track].frames, plan.facts[track], sample.time, span);
+          const std::optional<TrackValue> theirs = animation_detail::fetch_planned(
+              data.tracks[track].frames, plan.facts[track], plan.packed_keys, sample.time, span);
           if (theirs) blend_track_value(values[k].value, *theirs, weight);
         }
       }
@@ -569,6 +679,12 @@ class PoseNode {
       if (!animation_detail::apply_unsampled_zero_blends(mine, bounds.values[j], count))
         pending.push_back(static_cast<u32>(j));
     }
+    // What comes next samples the members: their times then count.
+    if (!by_last.empty() || !pending.empty()) {
+      for (const ZeroRunMember& member : members)
+        if (member.input < node.seen.inputs.size())
+          node.seen.inputs[member.input].time = std::bit_cast<u32>(member.time);
+    }
     if (!by_last.empty()) {
       const f32 time = members.back().time;
       bool sampled = false;
@@ -578,8 +694,8 @@ class PoseNode {
         usize span = 0;
         for (const u32 j : by_last) {
           const u32 track = last.value_tracks[layout.values[j].partner];
-          const std::optional<TrackValue> theirs =
-              animation_detail::fetch_planned(data.tracks[track].frames, last.facts[track], time, span);
+          const std::optional<TrackValue> theirs = animation_detail::fetch_planned(
+              data.tracks[track].frames, last.facts[track], last.packed_keys, time, span);
           const glm::quat* sample = theirs ? std::get_if<glm::quat>(&*theirs) : nullptr;
           if (sample == nullptr ||
               !animation_detail::finish_zero_run_rotation(std::get<glm::quat>(value_of(j)), *sample, count))
@@ -617,9 +733,11 @@ class PoseNode {
           const u32 track = plan.value_tracks[layout.values[pending[p]].partner];
           if (track >= data.tracks.size()) continue;
           const TrackDataContainer& frames = data.tracks[track].frames;
-          const std::optional<TrackValue> theirs = current && plan.facts[track].shared_keys
-                                                       ? frames.fetch_on_shared_keys(member.time)
-                                                       : frames.fetch(member.time);
+          usize no_hint = 0;
+          const std::optional<TrackValue> theirs =
+              current ? animation_detail::fetch_planned(frames, plan.facts[track], plan.packed_keys,
+                                                        member.time, no_hint)
+                      : frames.fetch(member.time);
           if (theirs) blend_track_value(value_of(pending[p]), *theirs, 0.0f);
         }
       });
