@@ -20,6 +20,7 @@
 #include <optional>
 #include <span>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "alloc_counter.hpp"
@@ -169,6 +170,14 @@ void BM_LoopbackSend(benchmark::State& state) {
 }
 BENCHMARK(BM_LoopbackSend)->ArgNames({"aimed", "drained"})->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
 
+// A server socket and a client socket aimed at it, both on loopback; nothing when either fails.
+std::optional<std::pair<proto::NetworkSocket, proto::NetworkSocket>> aimed_loopback_pair() {
+  auto server = proto::NetworkSocket::bind("127.0.0.1:0");
+  auto client = proto::NetworkSocket::bind("127.0.0.1:0");
+  if (!server || !client || !client->aim_at(server->local_address())) return std::nullopt;
+  return std::pair{std::move(*server), std::move(*client)};
+}
+
 // BM_PlayerTick's movement followed by one input datagram's send on a connected loopback socket:
 // the two costs the interactive tick adds to, without the client's tick around them. Arg 0: no
 // send (the player tick alone, in this binary), 1: the send after each tick.
@@ -176,12 +185,12 @@ void BM_PlayerTickThenSend(benchmark::State& state) {
   const bool send = state.range(0) == 1;
   game::reset_tunables_to_defaults();
   const torvu::Graph& graph = yard_bench::yard().scene.graph;
-  auto server = proto::NetworkSocket::bind("127.0.0.1:0");
-  auto client = proto::NetworkSocket::bind("127.0.0.1:0");
-  if (!server || !client || !client->aim_at(server->local_address())) {
+  auto sockets = aimed_loopback_pair();
+  if (!sockets) {
     state.SkipWithError("no loopback socket");
     return;
   }
+  auto& [server, client] = *sockets;
   const std::vector<game::u8> datagram(244, 0x5a);
   game::PlayerState s;
   s.position = game::WorldPos(0.0f, 0.0f, -25.0f);
@@ -194,7 +203,7 @@ void BM_PlayerTickThenSend(benchmark::State& state) {
     in.mouse_delta = {0.004f, 0.0f};
     game::execute_player_simulation_tick(s, in, graph, false, std::nullopt, 1.0f, 0.924f);
     ++tick;
-    if (send) benchmark::DoNotOptimize(client->send_bytes(datagram));
+    if (send) benchmark::DoNotOptimize(client.send_bytes(datagram));
   }
 }
 BENCHMARK(BM_PlayerTickThenSend)->ArgName("send")->Arg(0)->Arg(1);
@@ -290,23 +299,23 @@ class HandOffSender {
 void BM_InputDatagramHandOff(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   const bool threaded = state.range(0) == 1;
-  auto server = proto::NetworkSocket::bind("127.0.0.1:0");
-  auto client = proto::NetworkSocket::bind("127.0.0.1:0");
-  if (!server || !client || !client->aim_at(server->local_address())) {
+  auto sockets = aimed_loopback_pair();
+  if (!sockets) {
     state.SkipWithError("no loopback socket");
     return;
   }
+  auto& [server, client] = *sockets;
   const std::vector<game::u8> datagram(244, 0x5a);
   std::vector<proto::Datagram> received;
   std::vector<std::chrono::nanoseconds> costs, latencies;
   costs.reserve(static_cast<std::size_t>(state.max_iterations));
   latencies.reserve(static_cast<std::size_t>(state.max_iterations));
   std::optional<HandOffSender> sender;
-  if (threaded) sender.emplace(*client, latencies);
+  if (threaded) sender.emplace(client, latencies);
   for (auto _ : state) {
     // The rest of the tick's frame; the server reads what came meanwhile.
     received.clear();
-    (void)server->recv_many(received, 64);
+    (void)server.recv_many(received, 64);
     const Clock::time_point until = Clock::now() + std::chrono::nanoseconds(5'208'333);
     while (Clock::now() < until) {
     }
@@ -314,7 +323,7 @@ void BM_InputDatagramHandOff(benchmark::State& state) {
     if (sender)
       benchmark::DoNotOptimize(sender->hand_off(datagram, start));
     else
-      benchmark::DoNotOptimize(client->send_bytes(datagram));
+      benchmark::DoNotOptimize(client.send_bytes(datagram));
     const Clock::duration took = Clock::now() - start;
     state.SetIterationTime(std::chrono::duration<double>(took).count());
     if (costs.size() < costs.capacity()) costs.push_back(took);

@@ -36,6 +36,17 @@ class CombatTest : public DataFolderSuite {
     for (int i = 0; i < 10; ++i) tick_both({}, {});
   }
 
+  // A glass pane across the line of fire, halfway from the shooter's spawn to the target.
+  void add_pane_across_fire(u16 id, f32 half_extent) {
+    game::GlassPane pane;
+    pane.id = id;
+    pane.origin = {0.0f, 1.5f, -20.0f};
+    pane.basis_x = {1.0f, 0.0f, 0.0f};
+    pane.basis_y = {0.0f, 1.0f, 0.0f};
+    pane.normal = {0.0f, 0.0f, 1.0f};
+    pane.half_extents = {half_extent, half_extent};
+    h->core().glass.panes.push_back(pane);
+  }
   void place(game::PlayerId id, glm::vec3 at) {
     auto& p = h->core().players.at(id);
     p.state.position = game::WorldPos(at);
@@ -220,17 +231,7 @@ TEST_F(CombatTest, TheHitBoneTraceIsWrittenForOneShotASecond) {
 }
 
 TEST_F(CombatTest, EachPelletsHitAndTheGlassItShattersAreLoggedWhenInfoIsOn) {
-  // A pane across the line of fire, halfway to the target.
-  const auto add_pane = [&](u16 id) {
-    game::GlassPane pane;
-    pane.id = id;
-    pane.origin = {0.0f, 1.5f, -20.0f};
-    pane.basis_x = {1.0f, 0.0f, 0.0f};
-    pane.basis_y = {0.0f, 1.0f, 0.0f};
-    pane.normal = {0.0f, 0.0f, 1.0f};
-    pane.half_extents = {2.0f, 2.0f};
-    h->core().glass.panes.push_back(pane);
-  };
+  const auto add_pane = [&](u16 id) { add_pane_across_fire(id, 2.0f); };
   testing::LogLines log;
   add_pane(5);
   ready_pistol();
@@ -288,14 +289,7 @@ TEST_F(CombatTest, AShotSpreadsAndLeavesAsItsOwnFrameLeftTheShooterHoweverItsFra
   // The shooter runs sideways at 6 m/s and stops pressing keys on the tick it fires straight
   // ahead, through a pane that logs where the shot left from; `later` frames follow in the batch.
   const auto fire_in_batch = [&](usize later) {
-    game::GlassPane pane;
-    pane.id = static_cast<u16>(40 + later);
-    pane.origin = {0.0f, 1.5f, -20.0f};
-    pane.basis_x = {1.0f, 0.0f, 0.0f};
-    pane.basis_y = {0.0f, 1.0f, 0.0f};
-    pane.normal = {0.0f, 0.0f, 1.0f};
-    pane.half_extents = {4.0f, 4.0f};
-    h->core().glass.panes.push_back(pane);
+    add_pane_across_fire(static_cast<u16>(40 + later), 4.0f);
     place(sid, {0.0f, 0.0f, -25.0f});
     h->core().players.at(sid).state.velocity = game::WorldVec(glm::vec3(6.0f, 0.0f, 0.0f));
     ready_pistol();
