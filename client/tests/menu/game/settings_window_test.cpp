@@ -113,6 +113,12 @@ TEST(VarlenWindowSettings, DisplayModesTheClipboardAndTheSavedFileOnARealWindow)
         press(KeyCode::Enter);
         for (int k = 0; k < 24; ++k) press(KeyCode::ArrowDown);  // Copy share code
         press(KeyCode::Enter);
+        return true;
+      },
+      // The copy lands on a later update; asked before it, the X server answers at once that
+      // the clipboard has no owner.
+      [&] {
+        if (!r.game.crosshair_editor_message.starts_with("Copied: ")) return false;
         reader.start();
         return true;
       },
