@@ -94,7 +94,7 @@ void ServerCore::detonate_shot_utilities(PlayerId shooter, const std::vector<Sho
 }
 
 glm::vec3 shooter_eye(const game::PlayerState& state) {
-  return state.position.vec() + glm::vec3(0.0f, 1.8f - 0.6f * state.crouch_progress - 0.1f, 0.0f);
+  return state.eye_position();
 }
 
 ShooterAtShot shooter_at_shot(const ServerPlayer& player) {

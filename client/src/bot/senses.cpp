@@ -59,7 +59,7 @@ glm::vec3 probe_direction(f32 yaw, usize i) {
 }
 
 glm::vec3 eye_point(glm::vec3 feet, f32 crouch_progress) {
-  return feet + glm::vec3(0.0f, 1.8f - 0.1f - 0.6f * crouch_progress, 0.0f);
+  return feet + glm::vec3(0.0f, game::eye_height(crouch_progress), 0.0f);
 }
 
 WallProbe probe_wall(const NavScene& scene, glm::vec3 feet, glm::vec3 eye, glm::vec3 direction) {

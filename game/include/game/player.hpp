@@ -22,6 +22,9 @@ inline constexpr f32 kStandingHeight = 1.8f;
 inline constexpr f32 kCrouchDrop = 0.5999999f;
 inline constexpr f32 kPitchLimit = 1.5f;
 
+// The eyes sit a tenth of a metre under the top of the head; crouching lowers them 0.6 m.
+constexpr f32 eye_height(f32 crouch_progress) { return 1.8f - 0.6f * crouch_progress - 0.1f; }
+
 struct PlayerState {
   WorldPos position;  // the feet
   WorldVec velocity;
@@ -48,6 +51,8 @@ struct PlayerState {
   f32 air_feet_lift = 0.0f;
 
   f32 body_height() const { return kStandingHeight - kCrouchDrop * crouch_progress; }
+  // Where shots, throws, sight lines and the death camera start from.
+  glm::vec3 eye_position() const { return position.vec() + glm::vec3(0.0f, eye_height(crouch_progress), 0.0f); }
 
   // (sin yaw · cos pitch, −sin pitch, cos yaw · cos pitch); stops the program on a non-finite
   // angle or a result that is not of unit length.

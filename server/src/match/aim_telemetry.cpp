@@ -48,7 +48,7 @@ constexpr f32 kAimBigFlickDeg = 40.0f;
 constexpr f32 kAimSmokeRadius = 4.5f;
 
 glm::vec3 aim_eye(const game::PlayerState& st) {
-  return st.position.vec() + glm::vec3(0.0f, 1.8f - 0.6f * st.crouch_progress - 0.1f, 0.0f);
+  return st.eye_position();
 }
 
 f32 aim_horizontal_speed(const game::PlayerState& st) {

@@ -341,7 +341,7 @@ void Bomb::handle_bomb_throw(PlayerId player) {
   sp.inventory->remove_bomb();
   carrier.reset();
   const game::PlayerState& st = *sp.state;
-  const glm::vec3 origin = st.position.vec() + glm::vec3(-0.18f * std::cos(st.yaw), 1.8f - 0.1f - 0.6f * st.crouch_progress,
+  const glm::vec3 origin = st.position.vec() + glm::vec3(-0.18f * std::cos(st.yaw), game::eye_height(st.crouch_progress),
                                                    0.18f * std::sin(st.yaw));
   const glm::vec3 forward = game::forward_vector(st.yaw, st.pitch);
   const glm::vec3 right = game::right_vector(st.yaw);

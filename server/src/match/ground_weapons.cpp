@@ -264,7 +264,7 @@ void GroundWeapons::handle_drop_weapon(PlayerId player, u8 hand) {
   VLOG_INFO("server::match::ground_weapons", "DropWeapon: player {} hand {} dropping {}", player.to_string(), hand, ground_kind_text(thrown));
   if (thrown) {
     const game::PlayerState& st = *sp.state;
-    const f32 eye = st.position.y + 1.8f - 0.6f * st.crouch_progress - 0.1f;
+    const f32 eye = st.position.y + game::eye_height(st.crouch_progress);
     const f32 sy = std::sin(st.yaw), cy = std::cos(st.yaw);
     if (game::is_grenade(thrown->type()) && from_main) {
       const glm::vec3 f = game::forward_vector(st.yaw, st.pitch);

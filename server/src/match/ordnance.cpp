@@ -31,7 +31,7 @@ ThrowContext throw_context(const game::PlayerState& st) {
   ThrowContext c;
   c.forward = glm::vec3(std::sin(st.yaw) * std::cos(st.pitch), -std::sin(st.pitch), std::cos(st.yaw) * std::cos(st.pitch));
   c.right = glm::vec3(-std::cos(st.yaw), 0.0f, std::sin(st.yaw));
-  c.eye = st.position.vec() + glm::vec3(0.0f, 1.8f - 0.6f * st.crouch_progress - 0.1f, 0.0f);
+  c.eye = st.eye_position();
   c.velocity = st.velocity.vec();
   return c;
 }

@@ -52,7 +52,7 @@ f32 recorder_hand_price(ServerServices& s, PlayerId player) {
 }
 
 glm::vec3 recorder_eye(const game::PlayerState& st) {
-  return st.position.vec() + glm::vec3(0.0f, 1.8f - 0.6f * st.crouch_progress - 0.1f, 0.0f);
+  return st.eye_position();
 }
 
 template <class Map>

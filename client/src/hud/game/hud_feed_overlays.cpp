@@ -155,7 +155,7 @@ std::vector<SmokeTintSource> smoke_sources(const Game& game) {
 
 glm::vec3 eye_of(const Game& game) {
   const game::PlayerState& me = game.player.state;
-  const glm::vec3 local = me.position.vec() + glm::vec3(0.0f, 1.8f - 0.6f * me.crouch_progress - 0.1f, 0.0f);
+  const glm::vec3 local = me.eye_position();
   switch (game.spectator_mode) {
     case SpectatorMode::None:
       return local;

@@ -126,8 +126,7 @@ void apply_local_player(Game& game, const proto::NetworkPlayer& p, u64 tick) {
       game.is_zoomed = false;
       game.sniper_unscope_timer.reset();
       game.pending_zoom_sound = false;
-      game.death_cam_position =
-          state.position.vec() + glm::vec3(0.0f, 1.8f - 0.6f * state.crouch_progress - 0.1f, 0.0f);
+      game.death_cam_position = state.eye_position();
       game.death_cam_yaw = state.yaw;
       game.death_cam_pitch = state.pitch;
       game.death_cam_timer = kDeathCamSeconds;

@@ -258,7 +258,7 @@ void Game::handle_player_died(const server_msg::PlayerDied& m) {
       test_player->record_event(Died{});
       if (!m.killer_id || *m.killer_id == victim) test_player->record_event(EnvironmentalDeath{});
     }
-    death_cam_position = s.position.vec() + glm::vec3(0.0f, 1.8f - 0.6f * s.crouch_progress - 0.1f, 0.0f);
+    death_cam_position = s.eye_position();
     death_cam_yaw = s.yaw;
     death_cam_pitch = s.pitch;
     death_cam_timer = kLocalDeathCamSeconds;

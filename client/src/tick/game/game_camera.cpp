@@ -21,8 +21,6 @@ constexpr f32 kRadiansPerCount = 0.00038397245f;  // 0.022 degrees
 constexpr f32 kScriptedLookScale = 0.002f;
 constexpr f32 kZoomLookScale = 0.3f;
 constexpr f32 kPitchLimit = 1.5f;
-constexpr f32 kStandingEye = 1.7f;
-constexpr f32 kCrouchDrop = 0.6f;
 constexpr f32 kAboveHeight = 18.0f;
 constexpr f32 kBehindDistance = 6.0f;
 constexpr f32 kBehindRise = 2.0f;
@@ -56,7 +54,7 @@ CameraPose alive_camera_pose(const Game& game, f32 alpha) {
   const glm::vec3 before = game.prev_player_position;
   const glm::vec3 error = game.local_render_error;
   glm::vec3 eye = now * alpha + before * (1.0f - alpha) + error;
-  eye.y += kStandingEye - kCrouchDrop * s.crouch_progress - game.camera_land_impulse;
+  eye.y += game::eye_height(s.crouch_progress) - game.camera_land_impulse;
 
   CameraPose pose;
   pose.yaw = s.yaw - yaw_change;
