@@ -355,6 +355,83 @@ TEST(Machine, BlendsKeepingTheirValuesGiveWhatWorkingThemOutGives) {
   }
 }
 
+// The final pose keeps its values while every layer gives the very pose, weight and mask it
+// had: the machine gives, bit for bit, what the same machine blending its layers afresh gives,
+// over layer weights and masks changed alone, blend weights changed, a layer dropped and added
+// again, and layers swapped. Where nothing changed, the final pose is the one it was.
+TEST(Machine, AFinalPoseKeptFromRepeatedLayersIsWhatBlendingThemAfreshGives) {
+  struct Clips {
+    Animations animations;
+  };
+  const auto build = [&](Clips& clips) {
+    Machine<H> machine;
+    for (const auto& name : {"A", "B"}) machine.parameters_mut().add(name, Parameter::weight(0.0f));
+    machine.layers_mut().emplace_back();
+    machine.layers_mut().emplace_back();
+    // Clips of their own in each layer: a layer's weight and mask show in the final pose.
+    const f32 clip_keys[3][4] = {{0.9f, 1.0f, -0.8f, 2.0f}, {0.6f, -1.0f, 0.7f, 0.5f}, {-0.5f, 3.0f, 0.95f, -2.0f}};
+    for (usize i = 0; i < 3; ++i) {
+      MachineLayer<H>& layer = machine.layers_mut()[i];
+      const auto a = clips.animations.add(still_clip(clip_keys[i][0], clip_keys[i][1]));
+      const auto b = clips.animations.add(still_clip(clip_keys[i][2], clip_keys[i][3]));
+      std::vector<BlendPose<H>> poses;
+      poses.emplace_back(PoseWeight::parameter("A"), layer.add_node(PoseNode<H>::make_play_animation(a)));
+      poses.emplace_back(PoseWeight::parameter("B"), layer.add_node(PoseNode<H>::make_play_animation(b)));
+      layer.add_state(State<H>("Blend", layer.add_node(PoseNode<H>(BlendAnimations<H>(std::move(poses))))));
+    }
+    return machine;
+  };
+  Clips kept_clips;
+  Clips fresh_clips;
+  Machine<H> kept = build(kept_clips);
+  Machine<H> fresh = build(fresh_clips);
+  const struct {
+    f32 a, b, upper, top;  // blend weights, then the weights of the second and third layer
+    std::vector<H> mask;   // of the second layer
+    usize layers;
+    bool swap;  // the last two layers trade places
+    bool keeps;
+  } steps[] = {
+      {1.0f, 0.3f, 0.5f, 0.25f, {}, 3, false, false},       {1.0f, 0.3f, 0.5f, 0.25f, {}, 3, false, true},
+      {1.0f, 0.3f, 0.7f, 0.25f, {}, 3, false, false},       {1.0f, 0.3f, 0.7f, 0.25f, {}, 3, false, true},
+      {1.0f, 0.3f, 0.7f, 0.25f, {H(2, 1)}, 3, false, false}, {1.0f, 0.3f, 0.7f, 0.25f, {H(2, 1)}, 3, false, true},
+      {1.0f, 0.3f, 0.7f, 0.25f, {H(3, 1)}, 3, false, false}, {1.0f, 0.6f, 0.7f, 0.25f, {H(3, 1)}, 3, false, false},
+      {1.0f, 0.6f, 0.7f, 0.25f, {H(3, 1)}, 2, false, false}, {1.0f, 0.6f, 0.7f, 0.25f, {H(3, 1)}, 2, false, true},
+      {1.0f, 0.6f, 0.7f, 0.25f, {H(3, 1)}, 3, false, false}, {1.0f, 0.6f, 0.7f, 0.25f, {H(3, 1)}, 3, false, true},
+      {1.0f, 0.6f, 0.7f, 0.25f, {H(3, 1)}, 3, true, false},  {1.0f, 0.6f, 0.7f, 0.25f, {H(3, 1)}, 3, false, true},
+      {1.0f, 0.6f, 0.7f, 0.0f, {H(3, 1)}, 3, false, false},  {1.0f, 0.6f, 0.7f, -0.0f, {H(3, 1)}, 3, false, false},
+  };
+  // The third layer as it was built, to add again after it was dropped.
+  const MachineLayer<H> third = kept.layers()[2];
+  f32 dt = 0.07f;
+  usize step = 0;
+  for (const auto& s : steps) {
+    for (Machine<H>* machine : {&kept, &fresh}) {
+      machine->parameters_mut().set("A", Parameter::weight(s.a));
+      machine->parameters_mut().set("B", Parameter::weight(s.b));
+      std::vector<MachineLayer<H>>& layers = machine->layers_mut();
+      if (layers.size() > s.layers) layers.pop_back();
+      if (layers.size() < s.layers) layers.push_back(third);
+      if (s.swap) std::swap(layers[1], layers[2]);
+      layers[1].set_weight(s.upper);
+      layers[2].set_weight(s.top);
+      if (layers[1].mask().excluded_bones != s.mask) layers[1].set_mask(LayerMask<H>(s.mask));
+    }
+    for (const MachineLayer<H>& layer : fresh.layers())
+      for (const PoseNode<H>& node : layer.nodes())
+        if (const auto* blend = node.as<BlendAnimations<H>>()) blend->seen.valid = false;
+    const u64 before = kept.final_pose().stamp();
+    const AnimationPose<H>& got = kept.evaluate_pose(kept_clips.animations, dt);
+    const AnimationPose<H>& expected = fresh.evaluate_pose(fresh_clips.animations, dt);
+    ASSERT_FALSE(expected.is_empty());
+    EXPECT_EQ(pose_bits(got), pose_bits(expected)) << "step " << step;
+    EXPECT_EQ(got.root_motion, expected.root_motion) << "step " << step;
+    EXPECT_EQ(got.stamp() == before, s.keeps) << "step " << step;
+    dt += 0.05f;
+    ++step;
+  }
+}
+
 TEST(Machine, SharedAnimationsTickOncePerEvaluation) {
   Animations animations;
   const auto shared = animations.add(holding({{kShared, 1.0f}}));
