@@ -175,7 +175,7 @@ class AnimationPose {
       }
     }
     if (!root_motion) root_motion.emplace();
-    root_motion->blend_with(other.root_motion ? *other.root_motion : RootMotion{}, weight);
+    root_motion->blend_with(other.root_motion, weight);
   }
 
   // Drops every node pose for which `remove(node)` holds; the others keep their order.

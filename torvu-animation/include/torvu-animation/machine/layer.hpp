@@ -197,7 +197,7 @@ class MachineLayer {
   void blend_root_motion_into(AnimationPose<H>& out) const {
     const AnimationPose<H>& pose = shown_ != nullptr ? *shown_ : final_pose_;
     if (!out.root_motion) out.root_motion.emplace();
-    out.root_motion->blend_with(pose.root_motion ? *pose.root_motion : RootMotion{}, weight_);
+    out.root_motion->blend_with(pose.root_motion, weight_);
   }
   const FixedEventQueue<H>& events() const { return events_; }
   FixedEventQueue<H>& events_mut() { return events_; }
