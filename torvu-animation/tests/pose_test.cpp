@@ -74,15 +74,34 @@ TEST(AnimationPose, EveryChangeOfTheNodePosesGivesANewStamp) {
       {"node_pose_mut", [](Pose& p) { (void)p.node_pose_mut(H(1, 1)); }},
       {"node_pose_or_insert, found", [](Pose& p) { (void)p.node_pose_or_insert(H(1, 1)); }},
       {"node_pose_or_insert, new", [](Pose& p) { (void)p.node_pose_or_insert(H(5, 1)); }},
-      {"add_bound_value", [](Pose& p) { p.add_bound_value(H(1, 1), BoundValue{ValueBinding::scale(), glm::vec3(1)}); }},
+      {"add_bound_value",
+       [](Pose& p) {
+         p.add_bound_value(H(1, 1), BoundValue{ValueBinding::scale(), glm::vec3(1)});
+       }},
       {"add_node_pose", [](Pose& p) { (void)p.add_node_pose(H(6, 1)); }},
-      {"blend_with", [](Pose& p) { p.blend_with(pose_at({{H(1, 1), {4, 0, 0}}}), 0.5f); }},
-      {"blend_with_if", [](Pose& p) { p.blend_with_if(pose_at({{H(2, 1), {4, 0, 0}}}), 0.5f, [](H) { return true; }); }},
+      {"blend_with",
+       [](Pose& p) {
+         p.blend_with(pose_at({{H(1, 1), {4, 0, 0}}}), 0.5f);
+       }},
+      {"blend_with_if",
+       [](Pose& p) {
+         p.blend_with_if(pose_at({{H(2, 1), {4, 0, 0}}}), 0.5f, [](H) { return true; });
+       }},
       {"remove_nodes_if", [](Pose& p) { p.remove_nodes_if([](H node) { return node.index() == 2; }); }},
-      {"clone_into", [](Pose& p) { pose_at({{H(1, 1), {1, 0, 0}}}).clone_into(p); }},
-      {"copy assignment", [](Pose& p) { p = pose_at({{H(3, 1), {1, 0, 0}}}); }},
-      {"move assignment", [](Pose& p) { p = Pose(pose_at({{H(3, 1), {1, 0, 0}}})); }},
-      {"refill", [](Pose& p) {
+      {"clone_into",
+       [](Pose& p) {
+         pose_at({{H(1, 1), {1, 0, 0}}}).clone_into(p);
+       }},
+      {"copy assignment",
+       [](Pose& p) {
+         p = pose_at({{H(3, 1), {1, 0, 0}}});
+       }},
+      {"move assignment",
+       [](Pose& p) {
+         p = Pose(pose_at({{H(3, 1), {1, 0, 0}}}));
+       }},
+      {"refill",
+       [](Pose& p) {
          p.tag_fill(7);
          p.clear();
          (void)p.stamp();

@@ -172,8 +172,8 @@ struct RootMotion {
   // Mixes `other`'s deltas in by `weight`; the previous samples and remainders stay.
   void blend_with(const RootMotion& other, f32 weight) {
     if (std::bit_cast<u32>(weight) == 0u && std::bit_cast<u32>(other.delta_position.x) == 0u &&
-        std::bit_cast<u32>(other.delta_position.y) == 0u && std::bit_cast<u32>(other.delta_position.z) == 0u &&
-        is_identity(other.delta_rotation)) {
+        std::bit_cast<u32>(other.delta_position.y) == 0u &&
+        std::bit_cast<u32>(other.delta_position.z) == 0u && is_identity(other.delta_rotation)) {
       blend_none_at_zero();
       return;
     }

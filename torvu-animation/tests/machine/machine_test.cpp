@@ -25,8 +25,10 @@ Handle<State<H>> blend_state(MachineLayer<H>& layer,
                              std::initializer_list<std::pair<const char*, Handle<Animation<H>>>> inputs) {
   std::vector<BlendPose<H>> poses;
   for (const auto& [parameter, clip] : inputs)
-    poses.emplace_back(PoseWeight::parameter(parameter), layer.add_node(PoseNode<H>::make_play_animation(clip)));
-  return layer.add_state(State<H>("Blend", layer.add_node(PoseNode<H>(BlendAnimations<H>(std::move(poses))))));
+    poses.emplace_back(PoseWeight::parameter(parameter),
+                       layer.add_node(PoseNode<H>::make_play_animation(clip)));
+  return layer.add_state(
+      State<H>("Blend", layer.add_node(PoseNode<H>(BlendAnimations<H>(std::move(poses))))));
 }
 
 // Drops what every blend of `machine` kept: its next evaluation works each one out afresh.
@@ -372,10 +374,12 @@ TEST(Machine, AFinalPoseKeptFromRepeatedLayersIsWhatBlendingThemAfreshGives) {
     machine.layers_mut().emplace_back();
     machine.layers_mut().emplace_back();
     // Clips of their own in each layer: a layer's weight and mask show in the final pose.
-    const f32 clip_keys[3][4] = {{0.9f, 1.0f, -0.8f, 2.0f}, {0.6f, -1.0f, 0.7f, 0.5f}, {-0.5f, 3.0f, 0.95f, -2.0f}};
+    const f32 clip_keys[3][4] = {
+        {0.9f, 1.0f, -0.8f, 2.0f}, {0.6f, -1.0f, 0.7f, 0.5f}, {-0.5f, 3.0f, 0.95f, -2.0f}};
     for (usize i = 0; i < 3; ++i)
-      blend_state(machine.layers_mut()[i], {{"A", animations.add(still_clip(clip_keys[i][0], clip_keys[i][1]))},
-                                            {"B", animations.add(still_clip(clip_keys[i][2], clip_keys[i][3]))}});
+      blend_state(machine.layers_mut()[i],
+                  {{"A", animations.add(still_clip(clip_keys[i][0], clip_keys[i][1]))},
+                   {"B", animations.add(still_clip(clip_keys[i][2], clip_keys[i][3]))}});
     return machine;
   };
   Animations kept_clips;
@@ -389,14 +393,22 @@ TEST(Machine, AFinalPoseKeptFromRepeatedLayersIsWhatBlendingThemAfreshGives) {
     bool swap;  // the last two layers trade places
     bool keeps;
   } steps[] = {
-      {1.0f, 0.3f, 0.5f, 0.25f, {}, 3, false, false},       {1.0f, 0.3f, 0.5f, 0.25f, {}, 3, false, true},
-      {1.0f, 0.3f, 0.7f, 0.25f, {}, 3, false, false},       {1.0f, 0.3f, 0.7f, 0.25f, {}, 3, false, true},
-      {1.0f, 0.3f, 0.7f, 0.25f, {H(2, 1)}, 3, false, false}, {1.0f, 0.3f, 0.7f, 0.25f, {H(2, 1)}, 3, false, true},
-      {1.0f, 0.3f, 0.7f, 0.25f, {H(3, 1)}, 3, false, false}, {1.0f, 0.6f, 0.7f, 0.25f, {H(3, 1)}, 3, false, false},
-      {1.0f, 0.6f, 0.7f, 0.25f, {H(3, 1)}, 2, false, false}, {1.0f, 0.6f, 0.7f, 0.25f, {H(3, 1)}, 2, false, true},
-      {1.0f, 0.6f, 0.7f, 0.25f, {H(3, 1)}, 3, false, false}, {1.0f, 0.6f, 0.7f, 0.25f, {H(3, 1)}, 3, false, true},
-      {1.0f, 0.6f, 0.7f, 0.25f, {H(3, 1)}, 3, true, false},  {1.0f, 0.6f, 0.7f, 0.25f, {H(3, 1)}, 3, false, true},
-      {1.0f, 0.6f, 0.7f, 0.0f, {H(3, 1)}, 3, false, false},  {1.0f, 0.6f, 0.7f, -0.0f, {H(3, 1)}, 3, false, false},
+      {1.0f, 0.3f, 0.5f, 0.25f, {}, 3, false, false},
+      {1.0f, 0.3f, 0.5f, 0.25f, {}, 3, false, true},
+      {1.0f, 0.3f, 0.7f, 0.25f, {}, 3, false, false},
+      {1.0f, 0.3f, 0.7f, 0.25f, {}, 3, false, true},
+      {1.0f, 0.3f, 0.7f, 0.25f, {H(2, 1)}, 3, false, false},
+      {1.0f, 0.3f, 0.7f, 0.25f, {H(2, 1)}, 3, false, true},
+      {1.0f, 0.3f, 0.7f, 0.25f, {H(3, 1)}, 3, false, false},
+      {1.0f, 0.6f, 0.7f, 0.25f, {H(3, 1)}, 3, false, false},
+      {1.0f, 0.6f, 0.7f, 0.25f, {H(3, 1)}, 2, false, false},
+      {1.0f, 0.6f, 0.7f, 0.25f, {H(3, 1)}, 2, false, true},
+      {1.0f, 0.6f, 0.7f, 0.25f, {H(3, 1)}, 3, false, false},
+      {1.0f, 0.6f, 0.7f, 0.25f, {H(3, 1)}, 3, false, true},
+      {1.0f, 0.6f, 0.7f, 0.25f, {H(3, 1)}, 3, true, false},
+      {1.0f, 0.6f, 0.7f, 0.25f, {H(3, 1)}, 3, false, true},
+      {1.0f, 0.6f, 0.7f, 0.0f, {H(3, 1)}, 3, false, false},
+      {1.0f, 0.6f, 0.7f, -0.0f, {H(3, 1)}, 3, false, false},
   };
   // The third layer as it was built, to add again after it was dropped.
   const MachineLayer<H> third = kept.layers()[2];

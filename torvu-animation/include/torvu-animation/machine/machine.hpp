@@ -111,8 +111,8 @@ class Machine {
       const MachineLayer<H>& layer = layers_[i];
       bool masked = false;
       const AnimationPose<H>& pose = layer.blend_source(masked);
-      if (&pose != was.pose || pose.stamp() != was.stamp || std::bit_cast<u32>(layer.weight()) != was.weight ||
-          masked != was.masked)
+      if (&pose != was.pose || pose.stamp() != was.stamp ||
+          std::bit_cast<u32>(layer.weight()) != was.weight || masked != was.masked)
         return false;
       if (masked && layer.mask().excluded_bones != was.mask) return false;
     }
