@@ -385,19 +385,7 @@ std::string BoundValueCollection::debug() const {
   return out + "] }";
 }
 
-void RootMotion::blend_with(const RootMotion& other, f32 weight) {
-  const auto is_identity = [](const glm::quat& q) {
-    return std::bit_cast<u32>(q.w) == std::bit_cast<u32>(1.0f) && std::bit_cast<u32>(q.x) == 0u &&
-           std::bit_cast<u32>(q.y) == 0u && std::bit_cast<u32>(q.z) == 0u;
-  };
-  // No motion at weight +0, the most common blend by far: b·0 + a·1 with b = +0 is a + 0 (a −0
-  // comes out +0), and an identity rotation stays one.
-  if (std::bit_cast<u32>(weight) == 0u && std::bit_cast<u32>(other.delta_position.x) == 0u &&
-      std::bit_cast<u32>(other.delta_position.y) == 0u && std::bit_cast<u32>(other.delta_position.z) == 0u &&
-      is_identity(other.delta_rotation) && is_identity(delta_rotation)) {
-    delta_position = delta_position + glm::vec3(0.0f);
-    return;
-  }
+void RootMotion::blend_moving(const RootMotion& other, f32 weight) {
   delta_position = value_detail::lerp_components(delta_position, other.delta_position, weight);
   // Clips without root motion blend identities by the dozen: at these weights the normalised
   // sum is the identity again, bit for bit.

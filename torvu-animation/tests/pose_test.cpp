@@ -60,6 +60,78 @@ TEST(AnimationPose, CloneIntoReplacesTheDestination) {
   EXPECT_EQ(dest.node_pose(H(77, 2)), nullptr);
 }
 
+// A stamp stays while only reads and root motion edits happen, and every change of the node
+// poses, whatever member makes it, gives one never seen before.
+TEST(AnimationPose, EveryChangeOfTheNodePosesGivesANewStamp) {
+  const H a(1, 1), b(2, 1);
+  const struct {
+    const char* name;
+    void (*change)(Pose&);
+  } changes[] = {
+      {"clear", [](Pose& p) { p.clear(); }},
+      {"values_mut", [](Pose& p) { (void)p.values_mut(0); }},
+      {"poses_mut", [](Pose& p) { (void)p.poses_mut(); }},
+      {"node_pose_mut", [](Pose& p) { (void)p.node_pose_mut(H(1, 1)); }},
+      {"node_pose_or_insert, found", [](Pose& p) { (void)p.node_pose_or_insert(H(1, 1)); }},
+      {"node_pose_or_insert, new", [](Pose& p) { (void)p.node_pose_or_insert(H(5, 1)); }},
+      {"add_bound_value",
+       [](Pose& p) {
+         p.add_bound_value(H(1, 1), BoundValue{ValueBinding::scale(), glm::vec3(1)});
+       }},
+      {"add_node_pose", [](Pose& p) { (void)p.add_node_pose(H(6, 1)); }},
+      {"blend_with",
+       [](Pose& p) {
+         p.blend_with(pose_at({{H(1, 1), {4, 0, 0}}}), 0.5f);
+       }},
+      {"blend_with_if",
+       [](Pose& p) {
+         p.blend_with_if(pose_at({{H(2, 1), {4, 0, 0}}}), 0.5f, [](H) { return true; });
+       }},
+      {"remove_nodes_if", [](Pose& p) { p.remove_nodes_if([](H node) { return node.index() == 2; }); }},
+      {"clone_into",
+       [](Pose& p) {
+         pose_at({{H(1, 1), {1, 0, 0}}}).clone_into(p);
+       }},
+      {"copy assignment",
+       [](Pose& p) {
+         p = pose_at({{H(3, 1), {1, 0, 0}}});
+       }},
+      {"move assignment",
+       [](Pose& p) {
+         p = Pose(pose_at({{H(3, 1), {1, 0, 0}}}));
+       }},
+      {"refill",
+       [](Pose& p) {
+         p.tag_fill(7);
+         p.clear();
+         (void)p.stamp();
+         ASSERT_TRUE(p.refill(7));
+       }},
+  };
+  std::vector<u64> seen;
+  for (const auto& c : changes) {
+    Pose pose = pose_at({{a, {1, 0, 0}}, {b, {2, 0, 0}}});
+    const u64 before = pose.stamp();
+    // Reads and the root motion leave it.
+    (void)pose.node_pose(a);
+    (void)pose.poses();
+    pose.root_motion.emplace().delta_position = glm::vec3(1, 0, 0);
+    EXPECT_EQ(pose.stamp(), before) << c.name;
+    c.change(pose);
+    const u64 after = pose.stamp();
+    EXPECT_NE(after, before) << c.name;
+    EXPECT_EQ(std::find(seen.begin(), seen.end(), after), seen.end()) << c.name;
+    seen.push_back(before);
+    seen.push_back(after);
+  }
+  // The pose a move emptied names a new state too.
+  Pose from = pose_at({{a, {1, 0, 0}}});
+  const u64 stamp = from.stamp();
+  const Pose to(std::move(from));
+  EXPECT_TRUE(from.is_empty());    // NOLINT(bugprone-use-after-move)
+  EXPECT_NE(from.stamp(), stamp);  // NOLINT(bugprone-use-after-move)
+}
+
 TEST(AnimationPose, Equality) {
   const H a(1, 1), b(2, 1);
   Pose x;

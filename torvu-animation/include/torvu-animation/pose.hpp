@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "torvu-animation/serial.hpp"
 #include "torvu-animation/value.hpp"
 #include "torvu-core/pool/handle.hpp"
 
@@ -35,6 +36,9 @@ struct NodePose {
 // update, and this way a refill of the same objects allocates nothing. A clear keeps the table
 // too: a refill that adds the same objects in the same order reuses their entries and slots, and
 // only a refill that strays from that order pays for a new table.
+//
+// A stamp names the node poses as they are (see `stamp`): a caller that blended them before can
+// tell, by the stamp alone, that blending them again would give what it has.
 template <class H>
 class AnimationPose {
  public:
@@ -46,18 +50,30 @@ class AnimationPose {
   std::span<const NodePose<H>> poses() const { return {entries_.data(), count_}; }
   // Hands the objects out for writing: the next clear forgets the order of this fill.
   std::span<NodePose<H>> poses_mut() {
+    stamp_ = 0;
     exposed_ = true;
     fill_tag_ = 0;
     return {entries_.data(), count_};
   }
   // The values of the `node`-th node pose, for writing their values; the objects and the values'
   // bindings stay as they are.
-  std::span<BoundValue> values_mut(usize node) { return entries_[node].values.values; }
+  std::span<BoundValue> values_mut(usize node) {
+    stamp_ = 0;
+    return entries_[node].values.values;
+  }
   usize len() const { return count_; }
   bool is_empty() const { return count_ == 0; }
+  // Unique over the run to the node poses as they are now (the root motion is not part of them):
+  // every change through this pose's members gives a new one. Values written later through a span
+  // handed out before are not seen: write through spans asked for just then.
+  u64 stamp() const {
+    if (stamp_ == 0) stamp_ = next_animation_serial();
+    return stamp_;
+  }
 
   // Removes every node pose; the root motion stays.
   void clear() {
+    stamp_ = 0;
     count_ = 0;
     if (exposed_) forget_fill();
   }
@@ -68,6 +84,7 @@ class AnimationPose {
   }
   // Hands the object out for writing, as `poses_mut` does.
   NodePose<H>* node_pose_mut(H node) {
+    stamp_ = 0;
     exposed_ = true;
     fill_tag_ = 0;
     return find_mut(node);
@@ -77,6 +94,7 @@ class AnimationPose {
   NodePose<H>& node_pose_or_insert(H node) {
     NodePose<H>* found = find_mut(node);
     if (found != nullptr) {
+      stamp_ = 0;
       exposed_ = true;
       fill_tag_ = 0;
       return *found;
@@ -85,6 +103,7 @@ class AnimationPose {
   }
 
   void add_bound_value(H node, BoundValue value) {
+    stamp_ = 0;
     fill_tag_ = 0;
     NodePose<H>* found = find_mut(node);
     (found != nullptr ? *found : insert_new(node)).values.values.push_back(std::move(value));
@@ -103,6 +122,7 @@ class AnimationPose {
   }
   bool refill(u64 tag) {
     if (tag == 0 || fill_tag_ != tag || count_ != 0 || exposed_) return false;
+    stamp_ = 0;
     // Not `placed_`: a fill that repeats the start of a longer one leaves that one's rest placed.
     count_ = fill_count_;
     return true;
@@ -136,6 +156,7 @@ class AnimationPose {
   // made by `clone_into_if` would.
   template <class F>
   void blend_with_if(const AnimationPose& other, f32 weight, F&& keep) {
+    stamp_ = 0;
     usize i = 0;  // the position of `theirs` among the kept node poses
     // Into an empty pose every object comes in new: the objects of `other` are distinct.
     const bool fresh = count_ == 0;
@@ -154,12 +175,13 @@ class AnimationPose {
       }
     }
     if (!root_motion) root_motion.emplace();
-    root_motion->blend_with(other.root_motion ? *other.root_motion : RootMotion{}, weight);
+    root_motion->blend_with(other.root_motion, weight);
   }
 
   // Drops every node pose for which `remove(node)` holds; the others keep their order.
   template <class F>
   void remove_nodes_if(F&& remove) {
+    stamp_ = 0;
     usize kept = 0;
     for (usize i = 0; i < count_; ++i) {
       if (remove(entries_[i].node)) continue;
@@ -197,11 +219,14 @@ class AnimationPose {
         exposed_(std::exchange(other.exposed_, false)),
         fill_tag_(std::exchange(other.fill_tag_, 0)),
         fill_count_(std::exchange(other.fill_count_, 0)) {
+    other.stamp_ = 0;
     other.entries_.clear();
     other.slots_.clear();
   }
   AnimationPose& operator=(AnimationPose&& other) noexcept {
     if (this != &other) {
+      stamp_ = 0;
+      other.stamp_ = 0;
       root_motion = std::move(other.root_motion);
       entries_ = std::move(other.entries_);
       count_ = std::exchange(other.count_, 0);
@@ -280,6 +305,7 @@ class AnimationPose {
 
   // Appends a node pose for a node that has none; keeps the table at most half full.
   NodePose<H>& insert_new(H node) {
+    stamp_ = 0;
     fill_tag_ = 0;
     if (count_ < placed_) {
       // Refilled in the order of the last fill: the entry and its slot are there already.
@@ -315,6 +341,8 @@ class AnimationPose {
   // The tag of the fill the first `fill_count_` entries hold (see `tag_fill`), or 0.
   u64 fill_tag_ = 0;
   usize fill_count_ = 0;
+  // 0 until asked for, and again after every change.
+  mutable u64 stamp_ = 0;
 };
 
 }  // namespace torvu

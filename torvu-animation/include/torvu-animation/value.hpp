@@ -2,6 +2,7 @@
 
 // What a track drives and what sampling it gives: the binding of a track to a property of its
 // target, the numeric type of a bound property, and the sampled value.
+#include <bit>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -169,11 +170,45 @@ struct RootMotion {
   std::optional<glm::quat> rotation_remainder;
 
   // Mixes `other`'s deltas in by `weight`; the previous samples and remainders stay.
-  void blend_with(const RootMotion& other, f32 weight);
+  void blend_with(const RootMotion& other, f32 weight) {
+    if (std::bit_cast<u32>(weight) == 0u && std::bit_cast<u32>(other.delta_position.x) == 0u &&
+        std::bit_cast<u32>(other.delta_position.y) == 0u &&
+        std::bit_cast<u32>(other.delta_position.z) == 0u && is_identity(other.delta_rotation)) {
+      blend_none_at_zero();
+      return;
+    }
+    blend_moving(other, weight);
+  }
+  // The same, an absent motion counting as none.
+  void blend_with(const std::optional<RootMotion>& other, f32 weight) {
+    if (other) {
+      blend_with(*other, weight);
+    } else if (std::bit_cast<u32>(weight) == 0u) {
+      blend_none_at_zero();
+    } else {
+      blend_moving(RootMotion{}, weight);
+    }
+  }
 
   // Rotations equal up to sign; NaN never equal.
   friend bool operator==(const RootMotion& a, const RootMotion& b);
   std::string debug() const;
+
+ private:
+  static bool is_identity(const glm::quat& q) {
+    return std::bit_cast<u32>(q.w) == std::bit_cast<u32>(1.0f) && std::bit_cast<u32>(q.x) == 0u &&
+           std::bit_cast<u32>(q.y) == 0u && std::bit_cast<u32>(q.z) == 0u;
+  }
+  // No motion at weight +0, the most common blend by far: b·0 + a·1 with b = +0 is a + 0 (a −0
+  // comes out +0), and an identity rotation stays one.
+  void blend_none_at_zero() {
+    if (!is_identity(delta_rotation)) {
+      blend_moving(RootMotion{}, 0.0f);
+      return;
+    }
+    delta_position = delta_position + glm::vec3(0.0f);
+  }
+  void blend_moving(const RootMotion& other, f32 weight);
 };
 
 // Normalised linear interpolation along the shorter arc; `weight` is b's share.

@@ -20,6 +20,24 @@ Handle<State<H>> play_state(MachineLayer<H>& layer, std::string name, Handle<Ani
   return layer.add_state(State<H>(std::move(name), root));
 }
 
+// A state whose root blends clips, each by the weight parameter named with it.
+Handle<State<H>> blend_state(MachineLayer<H>& layer,
+                             std::initializer_list<std::pair<const char*, Handle<Animation<H>>>> inputs) {
+  std::vector<BlendPose<H>> poses;
+  for (const auto& [parameter, clip] : inputs)
+    poses.emplace_back(PoseWeight::parameter(parameter),
+                       layer.add_node(PoseNode<H>::make_play_animation(clip)));
+  return layer.add_state(
+      State<H>("Blend", layer.add_node(PoseNode<H>(BlendAnimations<H>(std::move(poses))))));
+}
+
+// Drops what every blend of `machine` kept: its next evaluation works each one out afresh.
+void forget_kept_blends(const Machine<H>& machine) {
+  for (const MachineLayer<H>& layer : machine.layers())
+    for (const PoseNode<H>& node : layer.nodes())
+      if (const auto* blend = node.as<BlendAnimations<H>>()) blend->seen.valid = false;
+}
+
 std::vector<std::string> event_names(const MachineLayer<H>& layer) {
   std::vector<std::string> names;
   for (const Ev& event : layer.events().events()) {
@@ -282,20 +300,12 @@ TEST(Machine, BlendsKeepingTheirValuesGiveWhatWorkingThemOutGives) {
     clips.moving_b = clips.animations.add(bones_clip(0.7f, -1.5f, lin, false, 0.02f, true));
     Machine<H> machine;
     for (const auto& name : {"A", "B", "C", "D"}) machine.parameters_mut().add(name, Parameter::weight(0.0f));
-    const auto blend = [&](MachineLayer<H>& layer,
-                           std::initializer_list<std::pair<const char*, Handle<Animation<H>>>> inputs) {
-      std::vector<BlendPose<H>> poses;
-      for (const auto& [parameter, clip] : inputs)
-        poses.emplace_back(PoseWeight::parameter(parameter),
-                           layer.add_node(PoseNode<H>::make_play_animation(clip)));
-      layer.add_state(State<H>("Blend", layer.add_node(PoseNode<H>(BlendAnimations<H>(std::move(poses))))));
-    };
     // Clips of one key alone, then clips of one key and of many together: a run of weight-0
     // blends ending with a rotation that turns to the other side of the sphere takes samples.
-    blend(machine.layers_mut()[0], {{"A", clips.still_a}, {"B", clips.still_b}, {"C", clips.still_b}});
+    blend_state(machine.layers_mut()[0], {{"A", clips.still_a}, {"B", clips.still_b}, {"C", clips.still_b}});
     machine.layers_mut().emplace_back().set_weight(0.5f);
-    blend(machine.layers_mut()[1],
-          {{"A", clips.still_a}, {"B", clips.still_b}, {"C", clips.moving_a}, {"D", clips.moving_b}});
+    blend_state(machine.layers_mut()[1],
+                {{"A", clips.still_a}, {"B", clips.still_b}, {"C", clips.moving_a}, {"D", clips.moving_b}});
     return machine;
   };
   Clips kept_clips;
@@ -342,14 +352,88 @@ TEST(Machine, BlendsKeepingTheirValuesGiveWhatWorkingThemOutGives) {
       if (machine->layers()[1].mask().excluded_bones != s.mask)
         machine->layers_mut()[1].set_mask(LayerMask<H>(s.mask));
     }
-    for (const MachineLayer<H>& layer : fresh.layers())
-      for (const PoseNode<H>& node : layer.nodes())
-        if (const auto* blend = node.as<BlendAnimations<H>>()) blend->seen.valid = false;
+    forget_kept_blends(fresh);
     const AnimationPose<H>& got = kept.evaluate_pose(kept_clips.animations, dt);
     const AnimationPose<H>& expected = fresh.evaluate_pose(fresh_clips.animations, dt);
     ASSERT_FALSE(expected.is_empty());
     EXPECT_EQ(pose_bits(got), pose_bits(expected)) << "step " << step;
     EXPECT_EQ(got.root_motion, expected.root_motion) << "step " << step;
+    dt += 0.05f;
+    ++step;
+  }
+}
+
+// The final pose keeps its values while every layer gives the very pose, weight and mask it
+// had: the machine gives, bit for bit, what the same machine blending its layers afresh gives,
+// over layer weights and masks changed alone, blend weights changed, a layer dropped and added
+// again, and layers swapped. Where nothing changed, the final pose is the one it was.
+TEST(Machine, AFinalPoseKeptFromRepeatedLayersIsWhatBlendingThemAfreshGives) {
+  const auto build = [&](Animations& animations) {
+    Machine<H> machine;
+    for (const auto& name : {"A", "B"}) machine.parameters_mut().add(name, Parameter::weight(0.0f));
+    machine.layers_mut().emplace_back();
+    machine.layers_mut().emplace_back();
+    // Clips of their own in each layer: a layer's weight and mask show in the final pose.
+    const f32 clip_keys[3][4] = {
+        {0.9f, 1.0f, -0.8f, 2.0f}, {0.6f, -1.0f, 0.7f, 0.5f}, {-0.5f, 3.0f, 0.95f, -2.0f}};
+    for (usize i = 0; i < 3; ++i)
+      blend_state(machine.layers_mut()[i],
+                  {{"A", animations.add(still_clip(clip_keys[i][0], clip_keys[i][1]))},
+                   {"B", animations.add(still_clip(clip_keys[i][2], clip_keys[i][3]))}});
+    return machine;
+  };
+  Animations kept_clips;
+  Animations fresh_clips;
+  Machine<H> kept = build(kept_clips);
+  Machine<H> fresh = build(fresh_clips);
+  const struct {
+    f32 a, b, upper, top;  // blend weights, then the weights of the second and third layer
+    std::vector<H> mask;   // of the second layer
+    usize layers;
+    bool swap;  // the last two layers trade places
+    bool keeps;
+  } steps[] = {
+      {1.0f, 0.3f, 0.5f, 0.25f, {}, 3, false, false},
+      {1.0f, 0.3f, 0.5f, 0.25f, {}, 3, false, true},
+      {1.0f, 0.3f, 0.7f, 0.25f, {}, 3, false, false},
+      {1.0f, 0.3f, 0.7f, 0.25f, {}, 3, false, true},
+      {1.0f, 0.3f, 0.7f, 0.25f, {H(2, 1)}, 3, false, false},
+      {1.0f, 0.3f, 0.7f, 0.25f, {H(2, 1)}, 3, false, true},
+      {1.0f, 0.3f, 0.7f, 0.25f, {H(3, 1)}, 3, false, false},
+      {1.0f, 0.6f, 0.7f, 0.25f, {H(3, 1)}, 3, false, false},
+      {1.0f, 0.6f, 0.7f, 0.25f, {H(3, 1)}, 2, false, false},
+      {1.0f, 0.6f, 0.7f, 0.25f, {H(3, 1)}, 2, false, true},
+      {1.0f, 0.6f, 0.7f, 0.25f, {H(3, 1)}, 3, false, false},
+      {1.0f, 0.6f, 0.7f, 0.25f, {H(3, 1)}, 3, false, true},
+      {1.0f, 0.6f, 0.7f, 0.25f, {H(3, 1)}, 3, true, false},
+      {1.0f, 0.6f, 0.7f, 0.25f, {H(3, 1)}, 3, false, true},
+      {1.0f, 0.6f, 0.7f, 0.0f, {H(3, 1)}, 3, false, false},
+      {1.0f, 0.6f, 0.7f, -0.0f, {H(3, 1)}, 3, false, false},
+  };
+  // The third layer as it was built, to add again after it was dropped.
+  const MachineLayer<H> third = kept.layers()[2];
+  f32 dt = 0.07f;
+  usize step = 0;
+  for (const auto& s : steps) {
+    for (Machine<H>* machine : {&kept, &fresh}) {
+      machine->parameters_mut().set("A", Parameter::weight(s.a));
+      machine->parameters_mut().set("B", Parameter::weight(s.b));
+      std::vector<MachineLayer<H>>& layers = machine->layers_mut();
+      if (layers.size() > s.layers) layers.pop_back();
+      if (layers.size() < s.layers) layers.push_back(third);
+      if (s.swap) std::swap(layers[1], layers[2]);
+      layers[1].set_weight(s.upper);
+      layers[2].set_weight(s.top);
+      if (layers[1].mask().excluded_bones != s.mask) layers[1].set_mask(LayerMask<H>(s.mask));
+    }
+    forget_kept_blends(fresh);
+    const u64 before = kept.final_pose().stamp();
+    const AnimationPose<H>& got = kept.evaluate_pose(kept_clips, dt);
+    const AnimationPose<H>& expected = fresh.evaluate_pose(fresh_clips, dt);
+    ASSERT_FALSE(expected.is_empty());
+    EXPECT_EQ(pose_bits(got), pose_bits(expected)) << "step " << step;
+    EXPECT_EQ(got.root_motion, expected.root_motion) << "step " << step;
+    EXPECT_EQ(got.stamp() == before, s.keeps) << "step " << step;
     dt += 0.05f;
     ++step;
   }

@@ -188,6 +188,17 @@ class MachineLayer {
       out.blend_with(final_pose_, weight_);
     }
   }
+  // What `blend_into` mixes in, and whether without the masked objects.
+  const AnimationPose<H>& blend_source(bool& masked) const {
+    masked = shown_ != nullptr;
+    return shown_ != nullptr ? *shown_ : final_pose_;
+  }
+  // Mixes in the root motion alone, as `blend_into` does.
+  void blend_root_motion_into(AnimationPose<H>& out) const {
+    const AnimationPose<H>& pose = shown_ != nullptr ? *shown_ : final_pose_;
+    if (!out.root_motion) out.root_motion.emplace();
+    out.root_motion->blend_with(pose.root_motion, weight_);
+  }
   const FixedEventQueue<H>& events() const { return events_; }
   FixedEventQueue<H>& events_mut() { return events_; }
 

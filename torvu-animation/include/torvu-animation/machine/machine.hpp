@@ -3,6 +3,7 @@
 // The layered animation blending state machine: named parameters set by the game, and layers of
 // state graphs whose poses are blended, in order and by weight, into one final pose per update.
 // It names animations by handle and is evaluated against an animation player's container.
+#include <bit>
 #include <vector>
 
 #include "torvu-animation/machine/layer.hpp"
@@ -25,9 +26,9 @@ class Machine {
   // Ticks every enabled animation the active states and running transitions use (each once),
   // evaluates the layers and blends their poses into the final pose, which it returns. The
   // animations are collected again only once a layer's active state, running transition or
-  // graph (see `MachineLayer::stamp`) changed.
+  // graph (see `MachineLayer::stamp`) changed. When every layer gives the very poses, weights and
+  // masks the last blend had, the final pose keeps its values: only the root motions are blended.
   const AnimationPose<H>& evaluate_pose(AnimationContainer<H>& animations, f32 dt) {
-    final_pose_.clear();
     if (!collected_as_now()) {
       animations_cache_.clear();
       collected_for_.clear();
@@ -40,10 +41,15 @@ class Machine {
       if (Animation<H>* animation = animations.get_mut(handle); animation != nullptr && animation->enabled)
         animation->tick(dt);
     }
-    for (MachineLayer<H>& layer : layers_) {
-      layer.evaluate_pose(parameters_, animations, dt);
-      layer.blend_into(final_pose_);
+    // A layer's evaluation reads nothing of the final pose or of the other layers' poses.
+    for (MachineLayer<H>& layer : layers_) layer.evaluate_pose(parameters_, animations, dt);
+    if (blended_as_before()) {
+      for (const MachineLayer<H>& layer : layers_) layer.blend_root_motion_into(final_pose_);
+      return final_pose_;
     }
+    final_pose_.clear();
+    for (const MachineLayer<H>& layer : layers_) layer.blend_into(final_pose_);
+    note_blend();
     return final_pose_;
   }
 
@@ -87,6 +93,50 @@ class Machine {
     Handle<Transition<H>> active_transition;
   };
 
+  // What the final pose's values were blended from: per layer, the pose it gave (by address and
+  // stamp), its weight's bits and, when blended without them, the masked objects.
+  struct BlendedLayer {
+    const AnimationPose<H>* pose = nullptr;
+    u64 stamp = 0;
+    u32 weight = 0;
+    bool masked = false;
+    std::vector<H> mask;
+  };
+
+  bool blended_as_before() const {
+    if (final_stamp_ == 0 || final_pose_.stamp() != final_stamp_ || blended_.size() != layers_.size())
+      return false;
+    for (usize i = 0; i < layers_.size(); ++i) {
+      const BlendedLayer& was = blended_[i];
+      const MachineLayer<H>& layer = layers_[i];
+      bool masked = false;
+      const AnimationPose<H>& pose = layer.blend_source(masked);
+      if (&pose != was.pose || pose.stamp() != was.stamp ||
+          std::bit_cast<u32>(layer.weight()) != was.weight || masked != was.masked)
+        return false;
+      if (masked && layer.mask().excluded_bones != was.mask) return false;
+    }
+    return true;
+  }
+
+  void note_blend() {
+    blended_.resize(layers_.size());
+    for (usize i = 0; i < layers_.size(); ++i) {
+      BlendedLayer& noted = blended_[i];
+      const MachineLayer<H>& layer = layers_[i];
+      const AnimationPose<H>& pose = layer.blend_source(noted.masked);
+      noted.pose = &pose;
+      noted.stamp = pose.stamp();
+      noted.weight = std::bit_cast<u32>(layer.weight());
+      if (noted.masked) {
+        noted.mask = layer.mask().excluded_bones;
+      } else {
+        noted.mask.clear();
+      }
+    }
+    final_stamp_ = final_pose_.stamp();
+  }
+
   bool collected_as_now() const {
     if (collected_for_.size() != layers_.size() || layers_.empty()) return false;
     for (usize i = 0; i < layers_.size(); ++i) {
@@ -118,6 +168,9 @@ class Machine {
   AnimationPose<H> final_pose_;
   AnimationSet<H> animations_cache_;
   std::vector<CollectedLayer> collected_for_;
+  std::vector<BlendedLayer> blended_;
+  // The final pose's stamp after the last blend, 0 before one.
+  u64 final_stamp_ = 0;
 };
 
 }  // namespace torvu::machine

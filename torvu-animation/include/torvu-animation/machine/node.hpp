@@ -481,7 +481,7 @@ class PoseNode {
           unread = node_detail::unread_nodes(node.unread, plan.layout, context.unread_objects);
           const bool exact = animation_detail::make_pose(sample, out, unread);
           if (!out.root_motion) out.root_motion.emplace();
-          out.root_motion->blend_with(output.made->root_motion ? *output.made->root_motion : RootMotion{}, weight);
+          out.root_motion->blend_with(output.made->root_motion, weight);
           layout = plan.layout.get();
           plain = !exact;
           repeatable = repeatable && exact;
@@ -493,13 +493,13 @@ class PoseNode {
             // Until the run takes a sample of it (see `apply_zero_run`).
             noted.time.reset();
             if (!out.root_motion) out.root_motion.emplace();
-            out.root_motion->blend_with(output.made->root_motion ? *output.made->root_motion : RootMotion{}, weight);
+            out.root_motion->blend_with(output.made->root_motion, weight);
             continue;
           }
           apply_zero_run(node, out, run, run_base, unread);
           if (blend_samples(out, sample, weight, unread)) {
             if (!out.root_motion) out.root_motion.emplace();
-            out.root_motion->blend_with(output.made->root_motion ? *output.made->root_motion : RootMotion{}, weight);
+            out.root_motion->blend_with(output.made->root_motion, weight);
           } else {
             out.blend_with(output.pose(), weight);
             repeatable = false;
@@ -556,8 +556,13 @@ class PoseNode {
       auto source = context.nodes.try_borrow(input.pose_source);
       if (source.has_value() != noted.present) return done(false);
       if (!source) continue;
-      if ((*source)->template as<PlayAnimation<H>>() == nullptr) return done(false);
-      const Output output = (*source)->eval_at(context, depth + 1);
+      const PoseNode& input_node = **source;
+      const PlayAnimation<H>* play = input_node.template as<PlayAnimation<H>>();
+      if (play == nullptr) return done(false);
+      // A play node reads no other node: evaluated straight where `eval_at` would evaluate it.
+      const Output output = input_node.busy_ || depth + 1 > kMaxPoseNodeDepth
+                                ? input_node.eval_at(context, depth + 1)
+                                : eval_case(*play, context, depth + 1);
       if (output.play == nullptr) return done(false);
       const PoseSample<H>& sample = output.play->pending;
       const SamplePlan<H>& plan = *sample.plan;
@@ -573,8 +578,7 @@ class PoseNode {
       if (!seen.inputs[i].present) continue;
       const Output& output = outputs[next++];
       if (!out.root_motion) out.root_motion.emplace();
-      out.root_motion->blend_with(output.made->root_motion ? *output.made->root_motion : RootMotion{},
-                                  std::bit_cast<f32>(seen.inputs[i].weight));
+      out.root_motion->blend_with(output.made->root_motion, std::bit_cast<f32>(seen.inputs[i].weight));
     }
     return done(true);
   }
