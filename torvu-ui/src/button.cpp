@@ -6,7 +6,6 @@
 #include "torvu-core/variable/inheritable_visit.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
 #include "torvu-ui/text.hpp"
-#include "torvu-ui/widget_field_tables.hpp"
 
 namespace torvu {
 
@@ -157,6 +156,5 @@ Handle<UiNode> ButtonBuilder::build(const BuildContext& ctx) && {
 }
 
 TORVU_INSTANTIATE_WIDGET(Button)
-TORVU_BUTTON_FIELD_TABLES(TORVU_INSTANTIATE_FIELD_TABLE)
 
 }  // namespace torvu

@@ -1,7 +1,5 @@
 // The range editor's members for the twelve scalar types, and their registry entries.
 #include "torvu-ui/range.hpp"
-// Before anything that names a numeric field's handle type.
-#include "torvu-ui/widget_field_tables.hpp"
 
 #include <cmath>
 

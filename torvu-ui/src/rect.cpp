@@ -1,7 +1,5 @@
 // The rectangle editor's members for the twelve scalar types, and their registry entries.
 #include "torvu-ui/rect.hpp"
-// Before anything that names a numeric field's handle type.
-#include "torvu-ui/widget_field_tables.hpp"
 
 #include "torvu-core/reflect/debug_text.hpp"
 #include "torvu-ui/grid.hpp"

@@ -16,7 +16,6 @@
 #include "torvu-ui/draw.hpp"
 #include "torvu-ui/text.hpp"
 #include "torvu-ui/user_interface.hpp"
-#include "torvu-ui/widget_field_tables.hpp"
 #include "ui_text.hpp"
 
 namespace torvu {
@@ -822,6 +821,5 @@ Handle<UiNode> TextBoxBuilder::build(const BuildContext& ctx) && {
 }
 
 TORVU_INSTANTIATE_WIDGET(TextBox)
-TORVU_TEXT_BOX_FIELD_TABLES(TORVU_INSTANTIATE_FIELD_TABLE)
 
 }  // namespace torvu

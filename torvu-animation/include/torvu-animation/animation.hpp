@@ -592,9 +592,9 @@ struct Reflector<Animation<H>> : RecordReflector<Animation<H>> {
     Base::fields_mut(self, f);
   }
   // The same fields as the table: what they hold still decides whether the walks look inside.
-  static constexpr auto fields_mut_of_table = &fields_mut;
+  static constexpr FieldsMutFn<Animation<H>> fields_mut_of_table = &fields_mut;
   // Its extra step is for writers: a walk that only marks variables lists the table's fields.
-  static constexpr auto variable_fields_of = &fields_mut;
+  static constexpr FieldsMutFn<Animation<H>> variable_fields_of = &fields_mut;
   static void field_mut(Animation<H>& self, std::string_view name, FunctionRef<void(std::optional<ReflectMut>)> f) {
     self.track_bindings.touch();
     Base::field_mut(self, name, f);

@@ -93,9 +93,9 @@ struct Reflector<AnimationTracksData> : RecordReflector<AnimationTracksData> {
     Base::fields_mut(self, f);
   }
   // The same fields as the table: what they hold still decides whether the walks look inside.
-  static constexpr auto fields_mut_of_table = &fields_mut;
+  static constexpr FieldsMutFn<AnimationTracksData> fields_mut_of_table = &fields_mut;
   // Its extra step is for writers: a walk that only marks variables lists the table's fields.
-  static constexpr auto variable_fields_of = &fields_mut;
+  static constexpr FieldsMutFn<AnimationTracksData> variable_fields_of = &fields_mut;
   static void field_mut(AnimationTracksData& self, std::string_view name,
                         FunctionRef<void(std::optional<ReflectMut>)> f) {
     self.touch();

@@ -155,4 +155,40 @@ TEST(RecordDeclaration, FieldsMayBeHandlesOfTheRecordItself) {
   EXPECT_NE(children_type.find("torvu_core::pool::handle::Handle<test::TreeNode>"), std::string::npos);
 }
 
+// A field type without a reflector: building its table stops the compile ("this type is not
+// reflected"), so this file compiles only while naming a record (its type name, a handle's name,
+// its type id, derived types) leaves its field table and its fields' tables unmade.
+struct Unreflected {
+  int value = 0;
+};
+struct NamedOnly {
+  Unreflected inner;
+  TORVU_REFLECT(NamedOnly, "test::NamedOnly", "torvu-core", reflect_derived<TreeNode>(), TORVU_FIELD(inner))
+};
+template <class T>
+struct NamedGeneric {
+  Unreflected inner;
+  std::vector<Handle<NamedOnly>> handles;
+  TORVU_REFLECT(NamedGeneric, (generic_type_name_v<"test::NamedGeneric", T>), "torvu-core", TORVU_FIELD(inner),
+                TORVU_FIELD(handles))
+};
+static_assert(type_name_v<NamedOnly> == "test::NamedOnly");
+static_assert(type_name_v<Handle<NamedOnly>> == "torvu_core::pool::handle::Handle<test::NamedOnly>");
+static_assert(type_name_v<NamedGeneric<Handle<NamedOnly>>> ==
+              "test::NamedGeneric<torvu_core::pool::handle::Handle<test::NamedOnly>>");
+static_assert(Reflector<NamedOnly>::assembly_name_text == "torvu-core");
+
+TEST(RecordDeclaration, NamingARecordLeavesItsFieldTablesUnmade) {
+  // A handle's own table names the record (its inner type name, derived types) and no more.
+  Handle<NamedOnly> handle;
+  const ReflectRef view = ReflectRef::of(handle);
+  EXPECT_EQ(view.type_name(), "torvu_core::pool::handle::Handle<test::NamedOnly>");
+  std::string inner;
+  view.as_handle([&](std::optional<ReflectHandleRef> h) { inner = std::string(h->reflect_inner_type_name()); });
+  EXPECT_EQ(inner, "test::NamedOnly");
+  const std::span<const TypeId> derived = view.query_derived_types();
+  ASSERT_EQ(derived.size(), 1u);
+  EXPECT_EQ(derived[0], TypeId::of<TreeNode>());
+}
+
 }  // namespace record_test

@@ -183,7 +183,7 @@ struct CountingListingReflector : RecordReflector<T> {
     ++self.looked_inside;
     RecordReflector<T>::fields_mut(self, f);
   }
-  static constexpr auto fields_mut_of_table = &fields_mut;
+  static constexpr FieldsMutFn<T> fields_mut_of_table = &fields_mut;
 };
 template <>
 struct Reflector<variable_free_types_test::ListedPlain>

@@ -5,8 +5,6 @@
 // vec/editor_cells.cpp.
 #include <array>
 
-// First: before anything that names a numeric field's handle type.
-#include "torvu-ui/widget_field_tables.hpp"
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/matrix/matrix_editor.hpp"
 #include "torvu-ui/numeric/numeric_up_down.hpp"

@@ -9,7 +9,6 @@
 #include "numeric_up_down_parts.hpp"
 #include "torvu-ui/numeric/numeric_up_down.hpp"
 #include "torvu-ui/user_interface.hpp"
-#include "torvu-ui/widget_field_tables.hpp"
 
 namespace torvu {
 

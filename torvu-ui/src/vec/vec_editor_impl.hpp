@@ -7,8 +7,6 @@
 
 #include <fmt/format.h>
 
-// First: before anything that names a numeric field's handle type.
-#include "torvu-ui/widget_field_tables.hpp"
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/numeric/numeric_up_down.hpp"
 #include "torvu-ui/user_interface.hpp"

@@ -12,7 +12,6 @@
 #include "torvu-ui/matrix/matrix_editor.hpp"
 #include "torvu-ui/numeric/numeric_up_down.hpp"
 #include "torvu-ui/vec/vec_editor.hpp"
-#include "torvu-ui/widget_field_tables.hpp"
 
 namespace torvu::ui_cell_editor_field_rows_test {
 namespace {

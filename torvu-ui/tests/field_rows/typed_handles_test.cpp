@@ -22,7 +22,6 @@
 #include "torvu-ui/selector.hpp"
 #include "torvu-ui/user_interface.hpp"
 #include "torvu-ui/uuid_editor.hpp"
-#include "torvu-ui/widget_field_tables.hpp"
 #include "ui_scratch_folder.hpp"
 
 namespace torvu::ui_typed_handles_test {

@@ -219,7 +219,7 @@ struct Reflector<machine::ParameterContainer> : RecordReflector<machine::Paramet
     Base::fields_mut(self, f);
   }
   // The same fields as the table: what they hold still decides whether the walks look inside.
-  static constexpr auto fields_mut_of_table = &fields_mut;
+  static constexpr FieldsMutFn<machine::ParameterContainer> fields_mut_of_table = &fields_mut;
   static void field_mut(machine::ParameterContainer& self, std::string_view name,
                         FunctionRef<void(std::optional<ReflectMut>)> f) {
     self.mark_dirty();

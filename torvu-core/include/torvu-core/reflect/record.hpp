@@ -425,18 +425,17 @@ constexpr auto variable_field_positions(FieldList<Decls...>) {
   return positions;
 }
 
-// Lists those fields with their tables named directly. Made where the table's operations are,
-// at the end of the unit, when the field types are complete.
-template <class T, usize N, class... Decls>
-void list_variable_fields(const std::array<FieldEntry, N>& entries, T& self, FieldsMutCallback f,
-                          FieldList<Decls...>) {
+// Lists those fields. Their tables come through the entries, constants here (so the calls are
+// direct): a field table declared extern is not made again in every unit that lists the record.
+template <auto& Entries, class T, class... Decls>
+void list_variable_fields(T& self, FieldsMutCallback f, FieldList<Decls...>) {
   static constexpr auto positions = variable_field_positions(FieldList<Decls...>{});
   using Types = std::tuple<Decls...>;
   [&]<usize... I>(std::index_sequence<I...>) {
     std::array<FieldMut, sizeof...(I)> list{
-        FieldMut{&entries[positions[I]].descriptor,
+        FieldMut{&Entries[positions[I]].descriptor,
                  FieldValueMut(&(self.*std::tuple_element_t<positions[I], Types>::member),
-                               &reflect_vtable<typename std::tuple_element_t<positions[I], Types>::value_type>)}...};
+                               Entries[positions[I]].vtable())}...};
     f(list);
   }
   (std::make_index_sequence<positions.size()>());
@@ -452,20 +451,20 @@ struct InfoReflector<T, RecordInfo<Fields, Derived>> : ReflectorDefaults {
   static constexpr std::string_view doc_text = info.doc;
   static constexpr auto& derived_types = DerivedIds<Derived>::value;
   using FieldTypes = Fields;
-  static constexpr auto entries = make_entries<T>(info.texts, Fields{});
+  static constexpr std::array<FieldEntry, Fields::size> entries = make_entries<T>(info.texts, Fields{});
 
   static void fields_ref(const T& self, FieldsRefCallback f) { list_entries(entries, &self, f); }
   static void fields_mut(T& self, FieldsMutCallback f) { list_entries_mut(entries, &self, f); }
   // What the fields hold, trusted while a reflector built on this one keeps this field listing.
   using HeldTypes = typename FieldValueTypes<Fields>::type;
-  static constexpr auto fields_mut_of_table = &fields_mut;
+  static constexpr FieldsMutFn<T> fields_mut_of_table = &fields_mut;
   // The walks' listing (reflect.hpp): the table's fields that may hold a variable. It stands for
   // the listing named here; a reflector whose own listing only adds what a writer needs (a
   // stamp, a cache made stale) names its own.
   static void variable_fields_mut(T& self, FieldsMutCallback f) {
-    list_variable_fields(entries, self, f, Fields{});
+    list_variable_fields<entries>(self, f, Fields{});
   }
-  static constexpr auto variable_fields_of = &fields_mut;
+  static constexpr FieldsMutFn<T> variable_fields_of = &fields_mut;
   static void field(const T& self, std::string_view name, FunctionRef<void(std::optional<ReflectRef>)> f) {
     record_field(entries, &self, name, f);
   }
@@ -576,7 +575,7 @@ struct InfoReflector<T, VariantInfo<VariantMember, Derived>> : ReflectorDefaults
   }
   // What the fields of all cases hold, trusted while a reflector built on this one keeps this listing.
   using HeldTypes = typename VariantHeldTypes<T, VariantMember, std::make_index_sequence<kCases>>::type;
-  static constexpr auto fields_mut_of_table = &fields_mut;
+  static constexpr FieldsMutFn<T> fields_mut_of_table = &fields_mut;
   // Two values may hold different cases, so different types inside.
   static constexpr bool value_decides_fields = true;
   static void field(const T& self, std::string_view name, FunctionRef<void(std::optional<ReflectRef>)> f) {

@@ -42,6 +42,12 @@ struct ReflectorDefaults {
   static constexpr ByName by_name = ByName::Fields;
 };
 
+// What `fields_mut_of_table` and `variable_fields_of` point at. A reflector spells the type out
+// (never `auto`): a deduced one would make the whole field listing, and the tables of every field
+// type, wherever the reflector is only named (for its type name, say).
+template <class T>
+using FieldsMutFn = void (*)(T&, FieldsMutCallback);
+
 // Scalars, texts, paths and the other values that answer "self".
 struct LeafReflector : ReflectorDefaults {
   static constexpr ByName by_name = ByName::SelfOnly;

@@ -182,9 +182,9 @@ template <>
 struct Reflector<Transform> : RecordReflector<Transform> {
   static void fields_mut(Transform& self, FieldsMutCallback f);
   // The same fields as the table: what they hold still decides whether the walks look inside.
-  static constexpr auto fields_mut_of_table = &fields_mut;
+  static constexpr FieldsMutFn<Transform> fields_mut_of_table = &fields_mut;
   // Its extra step is for writers: a walk that only marks variables lists the table's fields.
-  static constexpr auto variable_fields_of = &fields_mut;
+  static constexpr FieldsMutFn<Transform> variable_fields_of = &fields_mut;
   static void field_mut(Transform& self, std::string_view name,
                         FunctionRef<void(std::optional<ReflectMut>)> f);
 };

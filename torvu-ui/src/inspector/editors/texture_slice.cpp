@@ -1,7 +1,5 @@
 // The texture slice editor, its window, the inspector's field and the definition.
 #include "torvu-ui/inspector/editors/texture_slice.hpp"
-// Before anything that names a numeric field's handle type.
-#include "torvu-ui/widget_field_tables.hpp"
 
 #include <cmath>
 #include <limits>
