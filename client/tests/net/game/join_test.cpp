@@ -35,6 +35,12 @@ struct Loopback {
     ASSERT_TRUE(c.wait_while(GameState::JoiningGame, [&] { h.pass(); }));
     ASSERT_EQ(c.game.game_state, GameState::Playing);
   }
+  // The whole join, then a first exchange of play.
+  void join_and_play() {
+    ASSERT_NO_FATAL_FAILURE(handshake());
+    ASSERT_NO_FATAL_FAILURE(to_playing());
+    ASSERT_NO_FATAL_FAILURE(play());
+  }
   // A few server ticks; the client reads the snapshots they made. The input frames stand for the
   // client's tick, which sends them every tick.
   void play(int ticks = 3) {
@@ -108,9 +114,7 @@ TEST(JoinOnLoopback, AClientReachesPlayingWithTheJoinLinesAndFollowsSnapshots) {
 TEST(JoinOnLoopback, AReconnectAndAReloadOfTheSameMapProveTheMapAgainWithoutLoadingIt) {
   Loopback l;
   Game& g = l.c.game;
-  ASSERT_NO_FATAL_FAILURE(l.handshake());
-  ASSERT_NO_FATAL_FAILURE(l.to_playing());
-  ASSERT_NO_FATAL_FAILURE(l.play());
+  ASSERT_NO_FATAL_FAILURE(l.join_and_play());
   const PlayerId first = *g.my_player_id;
 
   // Reconnect: the old connection says goodbye, the new one starts from nothing.
@@ -216,9 +220,7 @@ TEST(JoinOnLoopback, AClientTheServerRemovedIsToldAndEndsItsConnection) {
     SCOPED_TRACE(c.name);
     Loopback l;
     Game& g = l.c.game;
-    ASSERT_NO_FATAL_FAILURE(l.handshake());
-    ASSERT_NO_FATAL_FAILURE(l.to_playing());
-    ASSERT_NO_FATAL_FAILURE(l.play());
+    ASSERT_NO_FATAL_FAILURE(l.join_and_play());
     std::optional<int> ended;
     g.run_services.end_process = [&](int status) { ended = status; };
     if (c.scenario) {
@@ -258,9 +260,7 @@ TEST(JoinOnLoopback, AClientTheServerRemovedIsToldAndEndsItsConnection) {
 TEST(JoinOnLoopback, AClientHeldUpInOneLongUpdateIsKeptByTheServer) {
   Loopback l;
   Game& g = l.c.game;
-  ASSERT_NO_FATAL_FAILURE(l.handshake());
-  ASSERT_NO_FATAL_FAILURE(l.to_playing());
-  ASSERT_NO_FATAL_FAILURE(l.play());
+  ASSERT_NO_FATAL_FAILURE(l.join_and_play());
   const PlayerId me = *g.my_player_id;
   ASSERT_EQ(l.h.core().clients.at(me).stage, server::ClientStage::Playing);
 
