@@ -66,7 +66,12 @@ void ServerCore::drop_timed_out_clients(MonoClock::time_point now) {
                                                         : MonoClock::duration(kJoiningTimeout);
     if (elapsed > limit) gone.push_back(id);
   }
-  for (const PlayerId id : gone) remove_client(id, proto::LeaveReason::TimedOut);
+  for (const PlayerId id : gone) {
+    // The dropped client is told as a kicked one is: one that was only held up would otherwise
+    // play on against a server that no longer knows it.
+    send_direct(proto::ServerMessage::PlayerLeft{id, proto::LeaveReason::TimedOut}, clients.at(id).addr);
+    remove_client(id, proto::LeaveReason::TimedOut);
+  }
 }
 
 void ServerCore::tick_countdowns() {

@@ -211,20 +211,27 @@ TEST_F(GameServerTest, RepeatedReliableMessagesAreHandledOnceAndTheRateLimitDrop
   EXPECT_NEAR(h.core().rate_tokens.begin()->second, 4.17f, 0.05f);
 }
 
-TEST_F(GameServerTest, PlayingClientTimesOutAfterFiveSecondsOthersHearIt) {
+TEST_F(GameServerTest, PlayingClientTimesOutAfterFiveSecondsOthersHearItAndSoDoesIt) {
   Harness h(*folder_);
   TestPeer a(h.port()), b(h.port());
   const auto aid = join(h, a, "A", client_id_of(1));
   join(h, b, "B", client_id_of(2));
+  a.clear();
   for (int i = 0; i < 5 * 192 + 10; ++i) {
     b.send(CM::InputFrames{});
     h.step();
     b.drain();
+    a.drain();  // reads, and sends nothing
   }
   EXPECT_FALSE(h.core().clients.contains(aid));
   EXPECT_FALSE(h.core().players.contains(aid));
   ASSERT_TRUE(b.last<SM::PlayerLeft>());
   EXPECT_EQ(b.last<SM::PlayerLeft>()->reason, proto::LeaveReason::TimedOut);
+  // The silent one was only held up, perhaps: when it reads again it learns it is out.
+  const auto told = a.last<SM::PlayerLeft>();
+  ASSERT_TRUE(told);
+  EXPECT_EQ(told->player_id, aid);
+  EXPECT_EQ(told->reason, proto::LeaveReason::TimedOut);
 }
 
 TEST_F(GameServerTest, DisconnectCleansUpAndTheStashRestoresOnReturn) {

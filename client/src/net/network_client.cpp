@@ -1,8 +1,18 @@
 #include "client/net/network_client.hpp"
 
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <stop_token>
 #include <string>
+#include <thread>
+#include <utility>
 #include <variant>
 
 #include "game/build_id.hpp"
@@ -73,6 +83,57 @@ void NetStats::count_received(NetClock::time_point now, usize wire_bytes, bool s
   if (snapshot) snapshot_arrivals.push_back(now);
 }
 
+// ---- The stall sender ------------------------------------------------------------------------------
+
+class StallKeepAlive {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // `fd`: a socket aimed at the server, which outlives this object.
+  explicit StallKeepAlive(int fd)
+      : fd_(fd), last_sent_(Clock::now()), thread_([this](std::stop_token stop) { run(stop); }) {}
+
+  // How long the main thread had been away when it sent this, if its last datagram went out
+  // again meanwhile.
+  std::optional<Clock::duration> sent(std::span<const u8> datagram, bool input) {
+    std::lock_guard lock(mutex_);
+    if (input) input_.assign(datagram.begin(), datagram.end());
+    const Clock::time_point now = Clock::now();
+    const Clock::duration away = now - std::exchange(last_sent_, now);
+    if (last_resent_ <= now - away) return std::nullopt;
+    return away;
+  }
+  u64 resent() const { return resent_.load(std::memory_order_relaxed); }
+
+ private:
+  static constexpr std::chrono::milliseconds kLook{100};
+
+  void run(std::stop_token stop) {
+    std::unique_lock lock(mutex_);
+    while (!stop.stop_requested()) {
+      wake_.wait_for(lock, stop, kLook, [] { return false; });
+      if (stop.stop_requested()) return;
+      const Clock::time_point now = Clock::now();
+      const auto quiet = now - last_sent_;
+      if (input_.empty() || quiet < kStallQuiet || quiet > kStallGiveUp || now - last_resent_ < kStallQuiet)
+        continue;
+      // A full buffer or a closed port loses this one; the next follows a second later.
+      if (::send(fd_, input_.data(), input_.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0)
+        resent_.fetch_add(1, std::memory_order_relaxed);
+      last_resent_ = now;
+    }
+  }
+
+  int fd_;
+  std::mutex mutex_;
+  std::condition_variable_any wake_;
+  std::vector<u8> input_;
+  Clock::time_point last_sent_;
+  Clock::time_point last_resent_{};
+  std::atomic<u64> resent_{0};
+  std::jthread thread_;  // last: started once the rest is set up, stopped and joined first
+};
+
 // ---- The client ------------------------------------------------------------------------------------
 
 std::expected<NetworkClient, proto::NetError> NetworkClient::connect(
@@ -92,6 +153,7 @@ std::expected<NetworkClient, proto::NetError> NetworkClient::connect(
   if (!clock) clock = steady_net_clock();
   NetworkClient client(*address, std::move(*socket), std::move(clock), std::move(net_sim));
   client.aimed_ = client.socket_.aim_at(client.server_addr_).has_value();
+  if (client.aimed_) client.keep_alive_ = std::make_unique<StallKeepAlive>(client.socket_.native_handle());
   client.send(proto::ClientMessage::Connect{std::string(player_name), preferred_team, std::string(client_id),
                                             std::string(game::build_id()), std::string(mac), observer});
   return client;
@@ -111,6 +173,8 @@ NetworkClient::NetworkClient(NetworkClient&& other) noexcept = default;
 NetworkClient& NetworkClient::operator=(NetworkClient&& other) noexcept {
   if (this != &other) {
     say_disconnect();
+    // The stall sender goes before the socket it writes to.
+    keep_alive_ = std::move(other.keep_alive_);
     clock_ = std::move(other.clock_);
     server_addr_ = other.server_addr_;
     socket_ = std::move(other.socket_);
@@ -127,6 +191,8 @@ NetworkClient& NetworkClient::operator=(NetworkClient&& other) noexcept {
 }
 
 NetworkClient::~NetworkClient() { say_disconnect(); }
+
+u64 NetworkClient::stall_resends() const { return keep_alive_ ? keep_alive_->resent() : 0; }
 
 void NetworkClient::say_disconnect() {
   // A moved-from client has no socket and says nothing.
@@ -148,6 +214,11 @@ void NetworkClient::send(const proto::ClientMessage& message) {
     return;
   }
   transmit(datagram_buffer_, "Failed to send message");
+  if (!keep_alive_) return;
+  if (const auto away = keep_alive_->sent(
+          datagram_buffer_, std::holds_alternative<proto::ClientMessage::InputFrames>(message.value)))
+    VLOG_INFO(kNetworkClientTarget, "Held up for {:.1f}s; the last input went out again meanwhile",
+              std::chrono::duration<f64>(*away).count());
 }
 
 void NetworkClient::send_reliable(const proto::ClientMessage& message) {
@@ -158,6 +229,7 @@ void NetworkClient::send_reliable(const proto::ClientMessage& message) {
     return;
   }
   transmit(*datagram, "Failed to send reliable message");
+  if (keep_alive_) (void)keep_alive_->sent({}, false);
   pending_reliable_.push_back(PendingReliable{std::move(*datagram)});
 }
 
@@ -223,6 +295,7 @@ std::vector<proto::ServerMessage> NetworkClient::receive_all() {
 
 void NetworkClient::take_datagram(const std::vector<u8>& datagram, NetClock::time_point now,
                                   std::vector<proto::ServerMessage>& out) {
+  const NetClock::time_point heard_before = last_recv_;
   last_recv_ = now;
   // Junk from the server's address is skipped, not allowed to end the pass: the datagrams behind
   // it arrive now, not one per update.
@@ -242,6 +315,8 @@ void NetworkClient::take_datagram(const std::vector<u8>& datagram, NetClock::tim
   }
   stats_.count_received(now, datagram.size(),
                         std::holds_alternative<proto::ServerMessage::GameState>(message->value));
+  // The server answers a Ping from any address, one it dropped too: a Pong proves no connection.
+  if (std::holds_alternative<proto::ServerMessage::Pong>(message->value)) last_recv_ = heard_before;
   out.push_back(std::move(*message));
 }
 

@@ -161,6 +161,12 @@ bool TestInputPlayer::verdict_due() const {
 
 bool TestInputPlayer::measures_this_tick() { return !verdict_due() || !std::exchange(final_state_measured, true); }
 
+int TestInputPlayer::connection_error() const {
+  report_text::emit(
+      fmt::format("\n[TEST] {} CONNECTION ERROR\n", scenario ? scenario->name : std::string_view("unknown")));
+  return kConnectionErrorStatus;
+}
+
 std::optional<int> TestInputPlayer::judge(game::u64 game_tick, std::optional<game::u64>& complete_tick,
                                           bool exit_on_complete, ScenarioHost& host) const {
   namespace proto = game::protocol;

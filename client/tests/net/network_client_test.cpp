@@ -216,6 +216,27 @@ TEST(NetworkClientReceive, ADatagramFromAnotherAddressIsIgnoredAndDoesNotCountAs
   EXPECT_EQ(net.client->last_recv(), net.clock.now());
 }
 
+// The server answers a Ping from any address, also from one it has dropped: a Pong is passed on
+// for the round trip but tells nothing of the connection.
+TEST(NetworkClientReceive, APongIsPassedOnButIsNoSignOfTheConnection) {
+  Connected net;
+  ASSERT_TRUE(net.client);
+  const NetClock::time_point created = net.client->last_recv();
+  net.clock.advance(3s);
+  net.server.send(SM::Pong{1, 10, "yard", {}});
+  ASSERT_TRUE(net.client_readable());
+  const auto got = net.client->receive_all();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<SM::Pong>(got[0].value));
+  EXPECT_EQ(net.client->last_recv(), created);
+
+  net.server.send(SM::Pong{1, 10, "yard", {}});
+  net.server.send(SM::TickNotice{game::Tick(2)});
+  ASSERT_TRUE(net.client_readable());
+  EXPECT_EQ(net.client->receive_all().size(), 2u);
+  EXPECT_EQ(net.client->last_recv(), net.clock.now());
+}
+
 // Junk from the server's address (which anyone can forge) must not hold back the good datagrams
 // behind it until later updates.
 TEST(NetworkClientReceive, GarbageBetweenGoodDatagramsIsSkippedAndTheGoodOnesArriveInTheSamePass) {

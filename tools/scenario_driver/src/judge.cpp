@@ -60,8 +60,10 @@ RunJudgement judge_run(std::string_view name, std::string_view out, std::string_
   const std::string passed = fmt::format("[TEST] {} PASSED", name);
   const std::string failed = fmt::format("[TEST] {} FAILED: ", name);
   const std::string refused = fmt::format("scenario '{}' declares only", name);
+  const std::string lost = fmt::format("[TEST] {} CONNECTION ERROR", name);
   // A client judged through its grace period prints a verdict on every update: the last one stands.
   bool saw_pass = false;
+  bool connection_lost = false;
   std::optional<std::string> failure;
   any_line(out, [&](std::string_view line) {
     if (line == passed) {
@@ -70,6 +72,10 @@ RunJudgement judge_run(std::string_view name, std::string_view out, std::string_
     } else if (line.starts_with(failed)) {
       saw_pass = false;
       failure = std::string(line.substr(failed.size()));
+    } else if (line == lost) {
+      saw_pass = false;
+      failure = "CONNECTION ERROR: the server ended the connection";
+      connection_lost = true;
     }
     return false;
   });
@@ -81,7 +87,9 @@ RunJudgement judge_run(std::string_view name, std::string_view out, std::string_
   });
   const std::optional<int> status = end.exit_status;
   if (status == 0 && saw_pass && !failure) return {RunOutcome::Passed, ""};
-  if (status == 1 && failure && !saw_pass) return {RunOutcome::Failed, *failure};
+  if (status == 1 && failure && !saw_pass && !connection_lost) return {RunOutcome::Failed, *failure};
+  // A client the server dropped says so and ends at once with status 3.
+  if (status == 3 && connection_lost && !saw_pass) return {RunOutcome::Failed, *failure};
   if (status == 1 && refusal && !saw_pass && !failure) return {RunOutcome::Refused, *refusal};
   const std::string how = status ? fmt::format("exit status {}", *status) : std::string("ended by a signal");
   return {RunOutcome::Crashed, fmt::format("{}; stderr: {}", how, tail_lines(err, 8))};

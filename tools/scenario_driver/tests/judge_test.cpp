@@ -46,6 +46,12 @@ TEST(JudgeRun, ALineAndItsStatusMakeTheVerdict) {
        {0, false}, RunOutcome::Passed, ""},
       {"passed, then failed", "[TEST] reload_weapon PASSED\n[TEST] reload_weapon FAILED: IsAlive: dead\n", "",
        {1, false}, RunOutcome::Failed, "IsAlive: dead"},
+      {"connection lost", "[TEST] reload_weapon FAILED: HasAmmo: empty\n\n[TEST] reload_weapon CONNECTION ERROR\n", "",
+       {3, false}, RunOutcome::Failed, "CONNECTION ERROR: the server ended the connection"},
+      {"connection lost, status 1", "[TEST] reload_weapon CONNECTION ERROR\n", "", {1, false}, RunOutcome::Crashed,
+       "exit status 1; stderr: "},
+      {"status 3 without its line", "[TEST] reload_weapon FAILED: HasAmmo: empty\n", "", {3, false},
+       RunOutcome::Crashed, "exit status 3; stderr: "},
       {"a last pass with status 1", "[TEST] reload_weapon FAILED: HasAmmo: empty\n[TEST] reload_weapon PASSED\n",
        "", {1, false}, RunOutcome::Crashed, "exit status 1; stderr: "},
   };

@@ -5,9 +5,10 @@
 // waiting datagram into a decoded server message, an optional conditioner for incoming
 // datagrams, and the one-second traffic windows of the performance overlay.
 //
-// Main thread only. The client is move-only; releasing it says `Disconnect` to the server once
-// (so the others see the player leave at once, not after the time-out) and discards unsent
-// resends.
+// Main thread only, but for the stall sender's thread. The client is move-only; releasing it
+// says `Disconnect` to the server once (so the others see the player leave at once, not after the
+// time-out) and discards unsent resends.
+#include <chrono>
 #include <deque>
 #include <expected>
 #include <memory>
@@ -99,6 +100,17 @@ class ReliableSequence {
   u32 next_;
 };
 
+// Feeds the server while the main thread is held up in one long update (a first frame compiling
+// its shaders on a software renderer, a map finishing its load): the server drops a playing client
+// it has not heard from for 5 s, and a client that is only busy is not a gone one. Once nothing
+// has been sent for `kStallQuiet`, a thread of its own sends the last input datagram again every
+// `kStallQuiet` (the server skips the frames it already took); a main thread held for longer than
+// `kStallGiveUp` is left to the server's time-out. Real time, whatever clock the client runs on.
+inline constexpr std::chrono::milliseconds kStallQuiet{1000};
+inline constexpr std::chrono::seconds kStallGiveUp{30};
+
+class StallKeepAlive;
+
 class NetworkClient {
  public:
   // Binds a socket of the server address's family on an ephemeral port, then sends one
@@ -141,6 +153,9 @@ class NetworkClient {
   const std::deque<PendingReliable>& pending_reliable() const { return pending_reliable_; }
   // The conditioner, when one was configured.
   const game::NetSim* net_sim() const { return net_sim_.get(); }
+  // Datagrams the stall sender sent for a held-up main thread (none where the socket could not
+  // be aimed: it then has no stall sender).
+  u64 stall_resends() const;
 
  private:
   NetworkClient(proto::SocketAddress server_addr, proto::NetworkSocket socket, NetClockFn clock,
@@ -176,6 +191,8 @@ class NetworkClient {
   // Reused by every unreliable send (the input frames of each tick).
   std::vector<u8> encode_buffer_;
   std::vector<u8> datagram_buffer_;
+  // After the socket: stopped before it closes.
+  std::unique_ptr<StallKeepAlive> keep_alive_;
 };
 
 // The envelope rule every consumer of `receive_all` applies before dispatch: a message that is

@@ -141,6 +141,8 @@ struct TestVerdict {
 
 inline constexpr game::u64 kPassGraceTicks = 384;
 inline constexpr game::u64 kFailGraceTicks = 1536;
+// The exit status of a run whose connection failed.
+inline constexpr int kConnectionErrorStatus = 3;
 // Lists a scripted run keeps grow to this many entries at most; their counters go on counting.
 inline constexpr game::usize kMaxKeptEntries = game::usize{1} << 20;
 
@@ -275,6 +277,9 @@ struct TestInputPlayer {
   TestVerdict check_assertions() const;
   void maybe_capture_pose(bool crouching, f32 body_yaw_deg, f32 aim_yaw_deg, f32 aim_pitch);
 
+  // The verdict of a run whose connection the server ended: prints it and returns its exit
+  // status.
+  int connection_error() const;
   // The verdict of one frame update: prints it and returns the exit status once the process is
   // to end (at once with `exit_on_complete`, else after the latest verdict's grace measured from
   // `complete_tick`, the game tick of the first verdict).

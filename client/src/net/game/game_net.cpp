@@ -289,6 +289,12 @@ std::vector<proto::ServerMessage> receive_admitted(Game& game) {
 void handle_handshake_message(Game& game, torvu::PluginContext&, proto::ServerMessage message) {
   if (handle_roster_message(game, message)) return;
   if (auto* accepted = std::get_if<ServerMsg::ConnectAccepted>(&message.value)) {
+    // The answer to a Connect repeated while the first answer was on its way comes in the same
+    // pass: the connection is taken already and its sign-on under way.
+    if (game.game_state != GameState::Handshaking && game.my_player_id == accepted->player_id) {
+      VLOG_DEBUG(kNetTarget, "Repeated ConnectAccepted for player {} ignored", accepted->player_id.value);
+      return;
+    }
     accept_connection(game, *accepted, AcceptIn::Handshake);
   } else if (auto* info = std::get_if<ServerMsg::MapInfo>(&message.value)) {
     store_map_info(game, *info, "Handshaking");
@@ -342,9 +348,10 @@ void Game::drain_signon_messages(torvu::PluginContext& context) {
 void Game::receive_and_process_server_messages(torvu::PluginContext& context) {
   if (!network) return;
   for (proto::ServerMessage& message : join::receive_admitted(*this)) {
+    // A connection ended by one of them (a rejection, the server's removal) takes the rest along.
+    if (!network) break;
     // An acceptance on another map starts a join again: the rest of the pass is the join's.
     if (game_state == GameState::LoadingMap || game_state == GameState::JoiningGame) {
-      if (!network) break;
       join::handle_signon_message(*this, context, std::move(message));
     } else {
       dispatch_server_message(context, std::move(message));

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "client/app/end_process.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/map/game/game_map_load.hpp"
 #include "client/net/game/join_flow.hpp"
@@ -245,8 +246,45 @@ void Game::handle_player_joined(const server_msg::PlayerJoined& m) {
                    kRosterNoticeSeconds);
 }
 
+namespace game_net_conn_detail {
+
+// The server said it removed this client (kicked, timed out): the connection ends and the main
+// menu tells why. A scenario run that timed out ends with its connection-error verdict; a kicked
+// one plays its script on to its verdict, the kick being part of what it tests.
+void leave_removed_connection(Game& game, proto::LeaveReason reason) {
+  VLOG_WARN(kConnTarget, "The server removed this client ({})", proto::leave_reason_name(reason));
+  if (game.test_player && reason == proto::LeaveReason::Kicked) return;
+  game.network.reset();
+  game.reset_connection_state();
+  if (game.test_player) {
+    const int status = game.test_player->connection_error();
+    if (game.run_services.end_process)
+      game.run_services.end_process(status);
+    else
+      end_process(status);
+    return;
+  }
+  game.disconnect_notice =
+      reason == proto::LeaveReason::Kicked
+          ? fmt::format("KICKED\nYou were kicked from {}", game.config.server_addr)
+      : reason == proto::LeaveReason::TimedOut
+          ? fmt::format("CONNECTION LOST\n{} stopped hearing from this client", game.config.server_addr)
+          : fmt::format("DISCONNECTED\n{} ended the connection", game.config.server_addr);
+  game.game_state = GameState::MainMenu;
+  game.main_menu_selection = MainMenuOption::Play;
+  game.input = game::PlayerInput{};
+  game.input_press_latch = PlayerInputPressLatch{};
+}
+
+}  // namespace game_net_conn_detail
+
 void Game::handle_player_left(const server_msg::PlayerLeft& m) {
   const PlayerId id = m.player_id;
+  if (my_player_id == id) {
+    leave_removed_connection(*this, m.reason);
+    // A kicked scenario keeps its connection and takes the notice as any leave.
+    if (!network) return;
+  }
   const std::string name = peer_text(resolve_player_name(id));
   VLOG_INFO(kConnTarget, "{} left ({})", game::log::escape(name), proto::leave_reason_name(m.reason));
   if (test_player) test_player->record_event(RemotePlayerLeft{name, id});

@@ -1,8 +1,15 @@
 // The join against the real server on loopback: connect, load and prove the map, the baseline,
-// snapshots; then a reconnect, a reload of the same map and a map change.
+// snapshots; then a reconnect, a reload of the same map and a map change; the end of a
+// connection the server decides, and a client held up by one long update.
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "client/net/game/connection.hpp"
 #include "client/net/join_rules.hpp"
+#include "client/scenario/test_input.hpp"
+#include "client/scenario/test_scenarios.hpp"
+#include "game/build_id.hpp"
 #include "join_support.hpp"
 
 namespace varlen::client::join_test {
@@ -27,6 +34,12 @@ struct Loopback {
     ASSERT_EQ(c.game.game_state, GameState::JoiningGame);
     ASSERT_TRUE(c.wait_while(GameState::JoiningGame, [&] { h.pass(); }));
     ASSERT_EQ(c.game.game_state, GameState::Playing);
+  }
+  // The whole join, then a first exchange of play.
+  void join_and_play() {
+    ASSERT_NO_FATAL_FAILURE(handshake());
+    ASSERT_NO_FATAL_FAILURE(to_playing());
+    ASSERT_NO_FATAL_FAILURE(play());
   }
   // A few server ticks; the client reads the snapshots they made. The input frames stand for the
   // client's tick, which sends them every tick.
@@ -101,9 +114,7 @@ TEST(JoinOnLoopback, AClientReachesPlayingWithTheJoinLinesAndFollowsSnapshots) {
 TEST(JoinOnLoopback, AReconnectAndAReloadOfTheSameMapProveTheMapAgainWithoutLoadingIt) {
   Loopback l;
   Game& g = l.c.game;
-  ASSERT_NO_FATAL_FAILURE(l.handshake());
-  ASSERT_NO_FATAL_FAILURE(l.to_playing());
-  ASSERT_NO_FATAL_FAILURE(l.play());
+  ASSERT_NO_FATAL_FAILURE(l.join_and_play());
   const PlayerId first = *g.my_player_id;
 
   // Reconnect: the old connection says goodbye, the new one starts from nothing.
@@ -163,6 +174,109 @@ TEST(JoinOnLoopback, AMapChangeLoadsTheNewMapAndForgetsWhatTheOldMatchTold) {
   ASSERT_NO_FATAL_FAILURE(l.to_playing());
   EXPECT_EQ(g.current_map_path, kNetcode);
   EXPECT_EQ(l.c.count("Beginning async map load"), 2u);
+}
+
+// A slow update let the client repeat its Connect while the first answer was on its way: the
+// server answers both, and both answers arrive in one pass.
+TEST(JoinOnLoopback, AConnectRepeatedBeforeItsAnswerArrivedIsAcceptedOnce) {
+  Loopback l;
+  Game& g = l.c.game;
+  l.c.step();
+  l.h.settle();
+  g.network->send(proto::ClientMessage::Connect{
+      g.config.player_name, g.config.preferred_team, connection_client_id(g.config, g.settings),
+      std::string(game::build_id()), g.config.resolve_mac(), g.config.observer});
+  l.h.settle();
+  ASSERT_TRUE(l.c.readable());
+  l.c.step();
+  ASSERT_EQ(g.game_state, GameState::LoadingMap);
+  EXPECT_EQ(l.c.count("ConnectAccepted! Player ID: "), 1u);
+  EXPECT_EQ(l.c.count("Storing map_path for loading: "), 1u);
+  ASSERT_NO_FATAL_FAILURE(l.to_playing());
+  ASSERT_NO_FATAL_FAILURE(l.play());
+  EXPECT_EQ(l.c.count("Applying BaselineSnapshot"), 1u);
+  EXPECT_GT(g.latest_server_tick, 0u);
+}
+
+// The server ends a playing client's connection: a kick says so at once, a time-out says so to
+// a client that was only held up. A player is back in the menu with the reason; a scenario run
+// that timed out ends with its connection-error verdict, a kicked one plays on to its verdict.
+TEST(JoinOnLoopback, AClientTheServerRemovedIsToldAndEndsItsConnection) {
+  enum class Way { Kicked, TimedOut };
+  struct Case {
+    const char* name;
+    Way way;
+    bool scenario;
+    std::optional<std::string> notice;  // the start of the menu's notice; none: still playing or ended
+    std::optional<int> exit;
+  };
+  const Case cases[] = {
+      {"kicked player", Way::Kicked, false, "KICKED\nYou were kicked from 127.0.0.1:", std::nullopt},
+      {"timed-out player", Way::TimedOut, false, "CONNECTION LOST\n127.0.0.1:", std::nullopt},
+      {"timed-out scenario", Way::TimedOut, true, std::nullopt, kConnectionErrorStatus},
+      {"kicked scenario", Way::Kicked, true, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Loopback l;
+    Game& g = l.c.game;
+    ASSERT_NO_FATAL_FAILURE(l.join_and_play());
+    std::optional<int> ended;
+    g.run_services.end_process = [&](int status) { ended = status; };
+    if (c.scenario) {
+      g.test_player = TestInputPlayer{};
+      g.test_player->scenario = find_scenario("shoot_target");
+      ASSERT_TRUE(g.test_player->scenario);
+    }
+    const PlayerId me = *g.my_player_id;
+    if (c.way == Way::Kicked) {
+      ASSERT_TRUE(l.h.core().match);
+      l.h.core().match->kick_player_now(me);
+    } else {
+      l.h.clock.advance(6s);
+      l.h.step();
+    }
+    ASSERT_FALSE(l.h.core().clients.contains(me));
+    ASSERT_TRUE(l.c.readable());
+    l.c.step();
+
+    EXPECT_EQ(ended, c.exit);
+    const bool plays_on = c.scenario && c.way == Way::Kicked;
+    EXPECT_EQ(g.network != nullptr, plays_on);
+    EXPECT_EQ(g.my_player_id.has_value(), plays_on);
+    if (c.notice) {
+      EXPECT_EQ(g.game_state, GameState::MainMenu);
+      ASSERT_TRUE(g.disconnect_notice);
+      EXPECT_TRUE(g.disconnect_notice->starts_with(*c.notice)) << *g.disconnect_notice;
+    } else if (plays_on) {
+      EXPECT_EQ(g.game_state, GameState::Playing);
+      EXPECT_EQ(l.c.count(" left (Kicked)"), 1u) << "the notice of any leave";
+    }
+  }
+}
+
+// An update that takes seconds (a first frame compiling its shaders on a software renderer)
+// sends nothing itself; the server, whose limit for a playing client is 5 s, keeps the client.
+TEST(JoinOnLoopback, AClientHeldUpInOneLongUpdateIsKeptByTheServer) {
+  Loopback l;
+  Game& g = l.c.game;
+  ASSERT_NO_FATAL_FAILURE(l.join_and_play());
+  const PlayerId me = *g.my_player_id;
+  ASSERT_EQ(l.h.core().clients.at(me).stage, server::ClientStage::Playing);
+
+  // Six seconds of the server's time pass while the client is away for at least three.
+  for (int i = 0; i < 60; ++i) {
+    std::this_thread::sleep_for(50ms);
+    l.h.clock.advance(100ms);
+    l.h.pass();
+  }
+  ASSERT_TRUE(l.h.core().clients.contains(me)) << "dropped as silent";
+  EXPECT_EQ(l.h.core().clients.at(me).stage, server::ClientStage::Playing);
+  EXPECT_GE(g.network->stall_resends(), 2u);
+  ASSERT_TRUE(l.c.readable());
+  l.c.step();
+  EXPECT_EQ(g.game_state, GameState::Playing);
+  EXPECT_TRUE(g.network);
 }
 
 }  // namespace
