@@ -255,11 +255,15 @@ struct PoolJobs {
     for (;;) {
       const usize claimed = next.fetch_add(1, std::memory_order_relaxed);
       if (claimed >= count) return;
-      job(claimed);
-      if (finished.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
-        const std::lock_guard lock(mutex);
-        all_done.notify_all();
-      }
+      run(claimed);
+    }
+  }
+
+  void run(usize claimed) {
+    job(claimed);
+    if (finished.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
+      const std::lock_guard lock(mutex);
+      all_done.notify_all();
     }
   }
 };
@@ -273,7 +277,11 @@ void run_pool_jobs(TaskPool* pool, usize count, FunctionRef<void(usize)> job, us
     return;
   }
   const auto shared = std::make_shared<task_pool_detail::PoolJobs>(count, job);
+  // The first job is the caller's before any helper can take it: a helper may be slow to get a
+  // core on a busy machine, and the first job is often the largest.
+  shared->next.store(1, std::memory_order_relaxed);
   for (usize i = 0; i < helpers; ++i) pool->spawn_fn([shared] { shared->work(); });
+  shared->run(0);
   shared->work();
   std::unique_lock lock(shared->mutex);
   shared->all_done.wait(lock, [&] { return shared->finished.load(std::memory_order_acquire) == count; });

@@ -43,7 +43,7 @@ u64 hash_bytes(const V& vertex) {
 
 #if defined(__SSE2__)
 // Lanes equal as numbers (never NaN) and as bits (the same sign of zero).
-inline __m128 same_lanes(const f32* a, const f32* b) {
+[[gnu::always_inline]] inline __m128 same_lanes(const f32* a, const f32* b) {
   const __m128 x = _mm_loadu_ps(a);
   const __m128 y = _mm_loadu_ps(b);
   return _mm_and_ps(_mm_cmpeq_ps(x, y), _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(x), _mm_castps_si128(y))));
@@ -52,8 +52,9 @@ inline __m128 same_lanes(const f32* a, const f32* b) {
 
 // `Floats` floats with equal bits and none NaN, four at a time with no branch: most probes of a
 // mesh hit, and a chain of scalar compares costs more than the hash.
+// Inlined: as a call it cost a tenth of a large mesh's weld.
 template <usize Floats>
-bool same_floats(const f32* a, const f32* b) {
+[[gnu::always_inline]] inline bool same_floats(const f32* a, const f32* b) {
 #if defined(__SSE2__)
   static_assert(Floats >= 4);
   __m128 all = same_lanes(a, b);
@@ -70,7 +71,7 @@ bool same_floats(const f32* a, const f32* b) {
 }
 
 template <class V>
-bool same_vertex(const V& a, const V& b) {
+[[gnu::always_inline]] inline bool same_vertex(const V& a, const V& b) {
   if constexpr (std::is_same_v<V, StaticVertex>) {
     static_assert(offsetof(StaticVertex, second_tex_coord) == 48);
     return same_floats<14>(&a.position.x, &b.position.x);
@@ -197,8 +198,9 @@ WeldedCorners<V> RawMeshBuilder<V>::take() && {
 
 namespace raw_mesh_builder_cpp {
 
-// Below this many corners sharing the work out costs more than it saves.
-constexpr usize kParallelWeldCorners = usize(1) << 15;
+// Below this many corners sharing the work out costs more than it saves: the serial builder
+// keeps its table in cache, where the shards' passes go over the corners four times.
+constexpr usize kParallelWeldCorners = usize(1) << 17;
 // Corners a job hashes or numbers.
 constexpr usize kWeldRange = usize(1) << 14;
 // Hash bits that pick a shard: above the few low bits a shard's check keeps and below the

@@ -88,7 +88,9 @@ constexpr VertexAttributeDescriptor kPositionLayout[] = {
 // Longest vertex the u8 sizes and offsets can describe.
 constexpr usize kMaxVertexSize = 255;
 
-bool finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+[[gnu::always_inline]] inline bool finite(const glm::vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 }  // namespace surface_data_cpp
 
@@ -463,9 +465,10 @@ struct TriangleDirections {
 template <class Access>
 void warn_degenerate(const TriangleDefinition& triangle, const Access& access);
 
-// `warn` tells of a degenerate triangle at once, before its texture coordinates are read.
+// `warn` tells of a degenerate triangle at once, before its texture coordinates are read. Inlined
+// into the passes, as the code was before it was shared.
 template <class Access>
-std::expected<TriangleDirections, VertexFetchError> directions_of(const TriangleDefinition& triangle, u32 count,
+[[gnu::always_inline]] inline std::expected<TriangleDirections, VertexFetchError> directions_of(const TriangleDefinition& triangle, u32 count,
                                                                   const Access& access, bool warn) {
   TriangleDirections out;
   if (triangle[0] >= count || triangle[1] >= count || triangle[2] >= count) return out;
@@ -507,7 +510,7 @@ void warn_degenerate(const TriangleDefinition& triangle, const Access& access) {
 
 // Vertex i's tangent and handedness from its normal and the sums of its triangles' directions.
 template <class Access>
-std::expected<void, VertexFetchError> finish_tangent(u32 i, const glm::vec3& t, const glm::vec3& u, Access& access) {
+[[gnu::always_inline]] inline std::expected<void, VertexFetchError> finish_tangent(u32 i, const glm::vec3& t, const glm::vec3& u, Access& access) {
   auto read = access.template read<glm::vec3>(i, VertexAttributeUsage::Normal);
   if (!read) return std::unexpected(read.error());
   glm::vec3 n = *read;

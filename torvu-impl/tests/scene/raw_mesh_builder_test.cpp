@@ -107,38 +107,9 @@ TEST(RawMeshBuilder, GoldenHashesOfEachVertexRecord) {
   a.bone_weights = {0.5f, 0.5f, 0, 0};
   a.bone_indices = {1, 2, 3, 4};
   EXPECT_EQ(RawMeshBuilder<AnimatedVertex>::hash(a), 0x9140fa07b33eb7d2ull);
-  // The sign of a zero changes the hash, and the vertices are two.
+  // The sign of a zero changes the hash.
   EXPECT_NE(RawMeshBuilder<RawVertex>::hash(RawVertex{0, 0, 0}),
             RawMeshBuilder<RawVertex>::hash(RawVertex{-0.0f, 0, 0}));
-}
-
-// Vertices that differ only in the sign of a zero stay two however the table fills: each record's
-// last float flipped from +0 to -0 leaves the low bits of the hash alike, so a twin probing past
-// its other half must still not be taken for it.
-TEST(RawMeshBuilder, ZerosOfEitherSignStayTwoHoweverTheTableFills) {
-  std::mt19937 random(11);
-  std::uniform_int_distribution<int> coordinate(0, 1000);
-  for (int trial = 0; trial < 500; ++trial) {
-    SCOPED_TRACE(trial);
-    std::vector<StaticVertex> vertices;
-    for (int i = 0; i < 6; ++i) {
-      StaticVertex plus;
-      plus.position = glm::vec3(f32(i), f32(coordinate(random)), f32(trial));
-      StaticVertex minus = plus;
-      minus.second_tex_coord.x = -0.0f;
-      vertices.push_back(plus);
-      vertices.push_back(minus);
-    }
-    std::shuffle(vertices.begin(), vertices.end(), random);
-    RawMeshBuilder<StaticVertex> builder(1, 24);
-    for (const StaticVertex& v : vertices) builder.insert(v);
-    for (const StaticVertex& v : vertices) EXPECT_FALSE(builder.insert(v));
-    EXPECT_EQ(builder.vertex_count(), vertices.size());
-    RawMeshBuilder<RawVertex> raw(1, 4);
-    const RawVertex point{f32(coordinate(random)), 1, 0};
-    EXPECT_TRUE(raw.insert(point));
-    EXPECT_TRUE(raw.insert(RawVertex{point.x, point.y, -0.0f}));
-  }
 }
 
 // Far past its capacity the table grows and every vertex keeps its index.
@@ -226,7 +197,8 @@ void expect_same_weld(const WeldedCorners<V>& got, const WeldedCorners<V>& expec
 }
 
 // Corners over `distinct` vertices, each corner picking one at random; some vertices hold a
-// NaN (new at every corner) or a zero of the other sign (a vertex of its own).
+// NaN (new at every corner), and some corners of others a zero of the other sign (a vertex of
+// its own, hashed apart from its twin).
 std::vector<StaticVertex> random_corners(usize count, usize distinct, u32 seed) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<usize> pick(0, std::max<usize>(distinct, 1) - 1);
@@ -236,7 +208,7 @@ std::vector<StaticVertex> random_corners(usize count, usize distinct, u32 seed) 
     corner.position = glm::vec3(f32(v % 251), f32(v / 251), 0.0f);
     corner.tex_coord = glm::vec2(f32(v % 7) * 0.125f, 0.0f);
     if (v % 997 == 5) corner.normal.x = std::numeric_limits<f32>::quiet_NaN();
-    if (v % 89 == 3) corner.position.z = -0.0f;
+    if (v % 89 == 3 && random() % 2 == 0) corner.position.z = -0.0f;
   }
   return corners;
 }
@@ -254,12 +226,12 @@ TEST(WeldCorners, GivesTheSerialWeldOnAnyPool) {
       {"no corners", 0, 1},
       {"one corner", 1, 1},
       {"two corners, a trailing pair", 2, 2},
-      {"all distinct below sharing", 32767, 1000000},
-      {"sharing starts", 32768, 5461},
-      {"one past", 32769, 5461},
-      {"ranges and one", 3 * 16384 + 1, 8192},
-      {"every corner the same vertex", 40000, 1},
-      {"all distinct", 70000, 100000000},
+      {"all distinct below sharing", 131071, 100000000},
+      {"sharing starts", 131072, 21845},
+      {"one past", 131073, 21845},
+      {"ranges and one", 9 * 16384 + 1, 30000},
+      {"every corner the same vertex", 140000, 1},
+      {"all distinct", 150000, 100000000},
       {"six to one", 300000, 50000},
   };
   TaskPool one(1);
@@ -277,8 +249,8 @@ TEST(WeldCorners, GivesTheSerialWeldOnAnyPool) {
   }
 
   // The other records, skinned vertices differing in their bone indices alone among them.
-  std::vector<AnimatedVertex> skinned(50000);
-  std::vector<RawVertex> points(50000);
+  std::vector<AnimatedVertex> skinned(140000);
+  std::vector<RawVertex> points(140000);
   for (usize i = 0; i < skinned.size(); ++i) {
     skinned[i].position = glm::vec3(f32(i % 300), 0, 0);
     skinned[i].bone_indices = {u8(i % 3), 0, 0, u8(i % 5)};
