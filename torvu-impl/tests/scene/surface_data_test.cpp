@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "torvu-core/log.hpp"
+#include "scene/scene_test_support.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-impl/scene/surface_tangents.hpp"
 
@@ -193,23 +193,15 @@ SurfaceData scattered_surface() {
 // With a pool's threads working out directions and tangents, every tangent has the serial
 // pass's bits and the warnings come in the same order, on pools of one and three threads.
 TEST(SurfaceData, TangentsSharedOutOverAPoolAreTheSerialOnes) {
-  const auto warned = [](const std::function<void()>& f) {
-    auto receiver = Log::add_listener();
-    f();
-    std::vector<std::string> out;
-    while (auto message = receiver->try_recv())
-      if (message->level == LogLevel::Warning) out.push_back(message->text);
-    return out;
-  };
   SurfaceData serial = scattered_surface();
-  const auto serial_warnings = warned([&] { ASSERT_TRUE(serial.calculate_tangents()); });
+  const auto serial_warnings = scene_testing::warnings_during([&] { ASSERT_TRUE(serial.calculate_tangents()); });
   ASSERT_FALSE(serial_warnings.empty());
   TaskPool one(1);
   TaskPool three(3);
   for (TaskPool* pool : {static_cast<TaskPool*>(nullptr), &one, &three}) {
     SCOPED_TRACE(pool == nullptr ? 0 : pool->thread_count());
     SurfaceData shared = scattered_surface();
-    const auto warnings = warned([&] { ASSERT_TRUE(calculate_tangents(shared, pool)); });
+    const auto warnings = scene_testing::warnings_during([&] { ASSERT_TRUE(calculate_tangents(shared, pool)); });
     EXPECT_EQ(warnings, serial_warnings);
     EXPECT_TRUE(shared.vertex_buffer.data.bytes == serial.vertex_buffer.data.bytes);
     EXPECT_EQ(shared.vertex_buffer.modifications_counter, serial.vertex_buffer.modifications_counter);
