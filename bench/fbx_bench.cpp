@@ -184,19 +184,19 @@ void BM_FbxBareUncompressOfItsArrays(benchmark::State& state) {
 }
 BENCHMARK(BM_FbxBareUncompressOfItsArrays)->Unit(benchmark::kMillisecond);
 
-// `helpers` pool threads inflate the arrays with the calling thread, as the model loader has the
-// resource manager's pool do; with none, the calling thread inflates them alone.
+// `helpers` pool threads inflate the arrays and share the corners with the calling thread, as the
+// model loader has the resource manager's pool do; with none, the calling thread does it all.
 void import_grid(benchmark::State& state, usize helpers) {
   (void)fbx_file();
   const auto pool = std::make_shared<TaskPool>(std::max<usize>(helpers, 1));
-  TaskPool* inflate_pool = helpers > 0 ? pool.get() : nullptr;
+  TaskPool* const shared_pool = helpers > 0 ? pool.get() : nullptr;
   ResourceManager manager(std::make_shared<FsResourceIo>(), pool);
   for (auto _ : state) {
     std::optional<Scene> scene(Scene::make_new());
-    auto document = fbx::FbxDocument::read(fbx_file(), fbx::kMaxDecodedBytes, inflate_pool);
+    auto document = fbx::FbxDocument::read(fbx_file(), fbx::kMaxDecodedBytes, shared_pool);
     auto components = fbx::FbxScene::from_document(std::move(*document));
     auto converted = block_on(
-        fbx::convert(std::move(*components), manager, *scene, "data/grid.fbx", ModelImportOptions{}));
+        fbx::convert(std::move(*components), manager, *scene, "data/grid.fbx", ModelImportOptions{}, shared_pool));
     if (!converted) {
       state.SkipWithError(converted.error().to_string().c_str());
       return;
@@ -211,10 +211,8 @@ void BM_FbxImportGrid(benchmark::State& state) { import_grid(state, 0); }
 BENCHMARK(BM_FbxImportGrid)->Unit(benchmark::kMillisecond);
 
 // The argument is the number of helper threads.
-void BM_FbxImportGridParallelInflate(benchmark::State& state) {
-  import_grid(state, static_cast<usize>(state.range(0)));
-}
-BENCHMARK(BM_FbxImportGridParallelInflate)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+void BM_FbxImportGridOnAPool(benchmark::State& state) { import_grid(state, static_cast<usize>(state.range(0))); }
+BENCHMARK(BM_FbxImportGridOnAPool)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 
 void BM_GltfImportGrid(benchmark::State& state) {
   varlen::tools::GltfDocument document;

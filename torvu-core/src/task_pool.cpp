@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "torvu-core/panic.hpp"
+#include "torvu-core/pool_jobs.hpp"
 
 namespace torvu {
 namespace task_pool_detail {
@@ -235,6 +236,55 @@ void TaskPool::spawn(Task<void> task) {
   context->set_resume_point(handle);
   // The context's first reference is the queue entry's.
   if (!shared_->push(context)) context->release();
+}
+
+namespace task_pool_detail {
+
+// Held by the caller and each helper: a helper that starts late still finds it alive, and claims
+// nothing.
+struct PoolJobs {
+  PoolJobs(usize count, FunctionRef<void(usize)> job) : count(count), job(job) {}
+  const usize count;
+  const FunctionRef<void(usize)> job;
+  std::atomic<usize> next{0};
+  std::atomic<usize> finished{0};
+  std::mutex mutex;
+  std::condition_variable all_done;
+
+  void work() {
+    for (;;) {
+      const usize claimed = next.fetch_add(1, std::memory_order_relaxed);
+      if (claimed >= count) return;
+      run(claimed);
+    }
+  }
+
+  void run(usize claimed) {
+    job(claimed);
+    if (finished.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
+      const std::lock_guard lock(mutex);
+      all_done.notify_all();
+    }
+  }
+};
+
+}  // namespace task_pool_detail
+
+void run_pool_jobs(TaskPool* pool, usize count, FunctionRef<void(usize)> job, usize max_helpers) {
+  const usize helpers = pool == nullptr || count < 2 ? 0 : std::min({pool->thread_count(), count - 1, max_helpers});
+  if (helpers == 0) {
+    for (usize i = 0; i < count; ++i) job(i);
+    return;
+  }
+  const auto shared = std::make_shared<task_pool_detail::PoolJobs>(count, job);
+  // The first job is the caller's before any helper can take it: a helper may be slow to get a
+  // core on a busy machine, and the first job is often the largest.
+  shared->next.store(1, std::memory_order_relaxed);
+  for (usize i = 0; i < helpers; ++i) pool->spawn_fn([shared] { shared->work(); });
+  shared->run(0);
+  shared->work();
+  std::unique_lock lock(shared->mutex);
+  shared->all_done.wait(lock, [&] { return shared->finished.load(std::memory_order_acquire) == count; });
 }
 
 }  // namespace torvu

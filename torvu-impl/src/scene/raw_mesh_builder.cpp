@@ -1,6 +1,7 @@
 #include "torvu-impl/scene/raw_mesh_builder.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "torvu-core/pool_jobs.hpp"
 #include "torvu-impl/scene/surface_data.hpp"
 
 namespace torvu {
@@ -39,29 +41,37 @@ u64 hash_bytes(const V& vertex) {
   return h;
 }
 
-// `Floats` floats compared as numbers (NaN never matches, -0 matches +0), four at a time with no
-// branch: most probes of a mesh hit, and a chain of scalar compares costs more than the hash.
+#if defined(__SSE2__)
+// Lanes equal as numbers (never NaN) and as bits (the same sign of zero).
+[[gnu::always_inline]] inline __m128 same_lanes(const f32* a, const f32* b) {
+  const __m128 x = _mm_loadu_ps(a);
+  const __m128 y = _mm_loadu_ps(b);
+  return _mm_and_ps(_mm_cmpeq_ps(x, y), _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(x), _mm_castps_si128(y))));
+}
+#endif
+
+// `Floats` floats with equal bits and none NaN, four at a time with no branch: most probes of a
+// mesh hit, and a chain of scalar compares costs more than the hash.
+// Inlined: as a call it cost a tenth of a large mesh's weld.
 template <usize Floats>
-bool same_floats(const f32* a, const f32* b) {
+[[gnu::always_inline]] inline bool same_floats(const f32* a, const f32* b) {
 #if defined(__SSE2__)
   static_assert(Floats >= 4);
-  __m128 all = _mm_cmpeq_ps(_mm_loadu_ps(a), _mm_loadu_ps(b));
+  __m128 all = same_lanes(a, b);
   usize i = 4;
-  for (; i + 4 <= Floats; i += 4) all = _mm_and_ps(all, _mm_cmpeq_ps(_mm_loadu_ps(a + i), _mm_loadu_ps(b + i)));
-  if (i < Floats) {
-    // The tail overlaps the last full group.
-    all = _mm_and_ps(all, _mm_cmpeq_ps(_mm_loadu_ps(a + Floats - 4), _mm_loadu_ps(b + Floats - 4)));
-  }
+  for (; i + 4 <= Floats; i += 4) all = _mm_and_ps(all, same_lanes(a + i, b + i));
+  // The tail overlaps the last full group.
+  if (i < Floats) all = _mm_and_ps(all, same_lanes(a + Floats - 4, b + Floats - 4));
   return _mm_movemask_ps(all) == 0xF;
 #else
   bool same = true;
-  for (usize i = 0; i < Floats; ++i) same &= a[i] == b[i];
+  for (usize i = 0; i < Floats; ++i) same &= a[i] == b[i] && std::bit_cast<u32>(a[i]) == std::bit_cast<u32>(b[i]);
   return same;
 #endif
 }
 
 template <class V>
-bool same_vertex(const V& a, const V& b) {
+[[gnu::always_inline]] inline bool same_vertex(const V& a, const V& b) {
   if constexpr (std::is_same_v<V, StaticVertex>) {
     static_assert(offsetof(StaticVertex, second_tex_coord) == 48);
     return same_floats<14>(&a.position.x, &b.position.x);
@@ -69,7 +79,7 @@ bool same_vertex(const V& a, const V& b) {
     static_assert(offsetof(AnimatedVertex, bone_indices) == 64);
     return same_floats<16>(&a.position.x, &b.position.x) && a.bone_indices == b.bone_indices;
   } else {
-    return a == b;
+    return a == b && std::memcmp(&a, &b, sizeof(V)) == 0;
   }
 }
 
@@ -164,19 +174,174 @@ void RawMeshBuilder<V>::insert_run(std::span<const V> run, std::span<bool> added
   }
 }
 
+std::vector<TriangleDefinition> triangles_of(std::span<const u32> indices) {
+  std::vector<TriangleDefinition> triangles;
+  triangles.reserve(indices.size() / 3);
+  for (usize i = 0; i + 3 <= indices.size(); i += 3) {
+    triangles.push_back(TriangleDefinition{{indices[i], indices[i + 1], indices[i + 2]}});
+  }
+  return triangles;
+}
+
 template <class V>
 RawMesh<V> RawMeshBuilder<V>::build() && {
   RawMesh<V> mesh;
+  mesh.triangles = triangles_of(indices_);
   mesh.vertices = std::move(vertices_);
-  mesh.triangles.reserve(indices_.size() / 3);
-  for (usize i = 0; i + 3 <= indices_.size(); i += 3) {
-    mesh.triangles.push_back(TriangleDefinition{{indices_[i], indices_[i + 1], indices_[i + 2]}});
-  }
   return mesh;
+}
+
+template <class V>
+WeldedCorners<V> RawMeshBuilder<V>::take() && {
+  return WeldedCorners<V>{std::move(vertices_), std::move(indices_)};
+}
+
+namespace raw_mesh_builder_cpp {
+
+// Below this many corners sharing the work out costs more than it saves: the serial builder
+// keeps its table in cache, where the shards' passes go over the corners four times.
+constexpr usize kParallelWeldCorners = usize(1) << 17;
+// Corners a job hashes or numbers.
+constexpr usize kWeldRange = usize(1) << 14;
+// Hash bits that pick a shard: above the few low bits a shard's check keeps and below the
+// high ones its table slots come from.
+constexpr u32 kShardShift = 24;
+constexpr usize kShards = 64;
+
+usize shard_of(u64 hash) { return static_cast<usize>(hash >> kShardShift) & (kShards - 1); }
+
+template <class V>
+WeldedCorners<V> weld_alone(std::span<const V> corners, usize vertex_capacity) {
+  RawMeshBuilder<V> builder(vertex_capacity, corners.size());
+  constexpr usize kRun = 256;
+  bool added[kRun];
+  for (usize from = 0; from < corners.size(); from += kRun) {
+    const usize count = std::min(kRun, corners.size() - from);
+    builder.insert_run(corners.subspan(from, count), std::span<bool>(added, count));
+  }
+  return std::move(builder).take();
+}
+
+// Each corner of one shard, in corner order, against the first occurrences of the shard met
+// before it: `first[c]` becomes that occurrence's corner, or c for a new vertex.
+template <class V>
+void find_first_occurrences(std::span<const V> corners, std::span<const u32> shard_corners,
+                            std::span<const u64> shard_hashes, std::span<u32> first) {
+  // A slot is 0 when empty, else the hash's low half over the corner + 1.
+  const usize slots = slots_for(shard_corners.size());
+  std::vector<u64> table(slots, 0);
+  const u32 shift = static_cast<u32>(64 - std::countr_zero(slots));
+  const usize mask = slots - 1;
+  for (usize k = 0; k < shard_corners.size(); ++k) {
+    const u32 corner = shard_corners[k];
+    const u64 hash = shard_hashes[k];
+    const u64 check = hash << 32;
+    for (usize at = static_cast<usize>(hash >> shift);; at = (at + 1) & mask) {
+      const u64 slot = table[at];
+      if (slot == 0) {
+        table[at] = check | (u64(corner) + 1);
+        first[corner] = corner;
+        break;
+      }
+      if ((slot & ~u64(0xFFFFFFFF)) != check) continue;
+      const u32 found = static_cast<u32>(slot) - 1;
+      if (same_vertex(corners[found], corners[corner])) {
+        first[corner] = found;
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace raw_mesh_builder_cpp
+
+template <class V>
+WeldedCorners<V> weld_corners(std::span<const V> corners, usize vertex_capacity, TaskPool* pool) {
+  using namespace raw_mesh_builder_cpp;
+  const usize n = corners.size();
+  if (pool == nullptr || n < kParallelWeldCorners || n >= usize(0xFFFFFFFF)) {
+    return weld_alone(corners, vertex_capacity);
+  }
+  const usize ranges = (n + kWeldRange - 1) / kWeldRange;
+  const auto range_of = [&](usize r) { return std::pair(r * kWeldRange, std::min(n, (r + 1) * kWeldRange)); };
+  std::vector<u64> hashes(n);
+  // Corners a range gives each shard, then where in the shard lists the range's first one goes.
+  std::vector<u32> placed(ranges * kShards, 0);
+  run_pool_jobs(pool, ranges, [&](usize r) {
+    const auto [from, to] = range_of(r);
+    u32* counts = placed.data() + r * kShards;
+    for (usize c = from; c < to; ++c) {
+      hashes[c] = hash_bytes(corners[c]);
+      ++counts[shard_of(hashes[c])];
+    }
+  });
+  std::array<usize, kShards + 1> shard_start{};
+  {
+    usize at = 0;
+    for (usize s = 0; s < kShards; ++s) {
+      shard_start[s] = at;
+      for (usize r = 0; r < ranges; ++r) {
+        const u32 count = placed[r * kShards + s];
+        placed[r * kShards + s] = static_cast<u32>(at);
+        at += count;
+      }
+    }
+    shard_start[kShards] = at;
+  }
+  // The corners of each shard in corner order, with their hashes.
+  std::vector<u32> shard_corners(n);
+  std::vector<u64> shard_hashes(n);
+  run_pool_jobs(pool, ranges, [&](usize r) {
+    const auto [from, to] = range_of(r);
+    u32* next = placed.data() + r * kShards;
+    for (usize c = from; c < to; ++c) {
+      const u32 at = next[shard_of(hashes[c])]++;
+      shard_corners[at] = static_cast<u32>(c);
+      shard_hashes[at] = hashes[c];
+    }
+  });
+  std::vector<u32> first(n);
+  run_pool_jobs(pool, kShards, [&](usize s) {
+    const usize from = shard_start[s], count = shard_start[s + 1] - from;
+    find_first_occurrences<V>(corners, std::span<const u32>(shard_corners).subspan(from, count),
+                              std::span<const u64>(shard_hashes).subspan(from, count), first);
+  });
+  // Numbered in corner order: each range's new vertices follow those of the ranges before it.
+  std::vector<u32> range_base(ranges + 1, 0);
+  run_pool_jobs(pool, ranges, [&](usize r) {
+    const auto [from, to] = range_of(r);
+    u32 count = 0;
+    for (usize c = from; c < to; ++c) count += first[c] == c;
+    range_base[r + 1] = count;
+  });
+  for (usize r = 0; r < ranges; ++r) range_base[r + 1] += range_base[r];
+  WeldedCorners<V> welded;
+  welded.vertices.resize(range_base[ranges]);
+  welded.indices.resize(n);
+  run_pool_jobs(pool, ranges, [&](usize r) {
+    const auto [from, to] = range_of(r);
+    u32 next = range_base[r];
+    for (usize c = from; c < to; ++c) {
+      if (first[c] != c) continue;
+      welded.vertices[next] = corners[c];
+      welded.indices[c] = next++;
+    }
+  });
+  // A repeat takes its first occurrence's index, numbered above whichever range holds it.
+  run_pool_jobs(pool, ranges, [&](usize r) {
+    const auto [from, to] = range_of(r);
+    for (usize c = from; c < to; ++c) {
+      if (first[c] != c) welded.indices[c] = welded.indices[first[c]];
+    }
+  });
+  return welded;
 }
 
 template class RawMeshBuilder<StaticVertex>;
 template class RawMeshBuilder<AnimatedVertex>;
 template class RawMeshBuilder<RawVertex>;
+template WeldedCorners<StaticVertex> weld_corners(std::span<const StaticVertex>, usize, TaskPool*);
+template WeldedCorners<AnimatedVertex> weld_corners(std::span<const AnimatedVertex>, usize, TaskPool*);
+template WeldedCorners<RawVertex> weld_corners(std::span<const RawVertex>, usize, TaskPool*);
 
 }  // namespace torvu

@@ -9,6 +9,8 @@
 #include <glm/geometric.hpp>
 
 #include "torvu-core/log.hpp"
+#include "torvu-core/pool_jobs.hpp"
+#include "torvu-impl/scene/surface_tangents.hpp"
 #include "torvu-texture/texture.hpp"
 
 namespace torvu {
@@ -86,7 +88,9 @@ constexpr VertexAttributeDescriptor kPositionLayout[] = {
 // Longest vertex the u8 sizes and offsets can describe.
 constexpr usize kMaxVertexSize = 255;
 
-bool finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+[[gnu::always_inline]] inline bool finite(const glm::vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 }  // namespace surface_data_cpp
 
@@ -449,6 +453,86 @@ struct DirectTangentAccess {
   }
 };
 
+// A triangle's share of its corners' tangent sums: none when it names a vertex that does not
+// exist or has no area in texture space.
+struct TriangleDirections {
+  glm::vec3 s{0.0f};
+  glm::vec3 t{0.0f};
+  bool adds = false;
+  bool degenerate = false;  // two corners at one position: warned about
+};
+
+template <class Access>
+void warn_degenerate(const TriangleDefinition& triangle, const Access& access);
+
+// `warn` tells of a degenerate triangle at once, before its texture coordinates are read. Inlined
+// into the passes, as the code was before it was shared.
+template <class Access>
+[[gnu::always_inline]] inline std::expected<TriangleDirections, VertexFetchError> directions_of(const TriangleDefinition& triangle, u32 count,
+                                                                  const Access& access, bool warn) {
+  TriangleDirections out;
+  if (triangle[0] >= count || triangle[1] >= count || triangle[2] >= count) return out;
+  glm::vec3 p[3];
+  glm::vec2 uv[3];
+  for (usize i = 0; i < 3; ++i) {
+    auto position = access.template read<glm::vec3>(triangle[i], VertexAttributeUsage::Position);
+    if (!position) return std::unexpected(position.error());
+    p[i] = *position;
+  }
+  out.degenerate = p[0] == p[1] || p[1] == p[2] || p[0] == p[2];
+  if (out.degenerate && warn) warn_degenerate(triangle, access);
+  for (usize i = 0; i < 3; ++i) {
+    auto coord = access.template read<glm::vec2>(triangle[i], VertexAttributeUsage::TexCoord0);
+    if (!coord) return std::unexpected(coord.error());
+    uv[i] = *coord;
+  }
+  const glm::vec3 e1 = p[1] - p[0];
+  const glm::vec3 e2 = p[2] - p[0];
+  const glm::vec2 d1 = uv[1] - uv[0];
+  const glm::vec2 d2 = uv[2] - uv[0];
+  const f32 r = 1.0f / (d1.x * d2.y - d2.x * d1.y);
+  out.s = (d2.y * e1 - d1.y * e2) * r;
+  out.t = (d1.x * e2 - d2.x * e1) * r;
+  // Without area in texture space the direction is undefined: the triangle adds nothing.
+  out.adds = std::isfinite(r) && finite(out.s) && finite(out.t);
+  return out;
+}
+
+template <class Access>
+void warn_degenerate(const TriangleDefinition& triangle, const Access& access) {
+  glm::vec3 p[3];
+  for (usize i = 0; i < 3; ++i) p[i] = *access.template read<glm::vec3>(triangle[i], VertexAttributeUsage::Position);
+  Log::warn(fmt::format("Degenerated triangle found when calculating tangents. Lighting may be incorrect! "
+                        "Triangle indices: [{}, {}, {}]. Triangle vertices: [{}, {}, {}] [{}, {}, {}] [{}, {}, {}]",
+                        triangle[0], triangle[1], triangle[2], p[0].x, p[0].y, p[0].z, p[1].x, p[1].y, p[1].z,
+                        p[2].x, p[2].y, p[2].z));
+}
+
+// Vertex i's tangent and handedness from its normal and the sums of its triangles' directions.
+template <class Access>
+[[gnu::always_inline]] inline std::expected<void, VertexFetchError> finish_tangent(u32 i, const glm::vec3& t, const glm::vec3& u, Access& access) {
+  auto read = access.template read<glm::vec3>(i, VertexAttributeUsage::Normal);
+  if (!read) return std::unexpected(read.error());
+  glm::vec3 n = *read;
+  if (!finite(n)) n = glm::vec3(0.0f, 1.0f, 0.0f);
+  // Normals need not be unit (a sphere's are as long as its radius); the tangent is made
+  // perpendicular to their direction.
+  const f32 n_length = glm::length(n);
+  const glm::vec3 unit_n = n_length > 0.0f ? n / n_length : n;
+  glm::vec3 v = t - unit_n * glm::dot(unit_n, t);
+  const f32 length = glm::length(v);
+  glm::vec3 tangent;
+  if (length <= 1.1920929e-7f || !std::isfinite(length)) {
+    tangent = glm::vec3(0.0f, 1.0f, 0.0f);
+  } else {
+    tangent = v / length;
+  }
+  const f32 side = glm::dot(glm::cross(n, t), u);
+  const f32 handedness = std::signbit(side) ? -1.0f : 1.0f;
+  const f32 values[4] = {tangent.x, tangent.y, tangent.z, handedness};
+  return access.write_tangent(i, values);
+}
+
 template <class Access>
 std::expected<void, VertexFetchError> calculate_tangents_with(VertexBuffer& vertices,
                                                               const std::vector<TriangleDefinition>& triangles,
@@ -460,66 +544,26 @@ std::expected<void, VertexFetchError> calculate_tangents_with(VertexBuffer& vert
     if (!vertices.attribute(VertexAttributeUsage::Position)) {
       return std::unexpected(VertexFetchError::no_such_attribute(VertexAttributeUsage::Position));
     }
-    if (triangle[0] >= count || triangle[1] >= count || triangle[2] >= count) continue;
-    glm::vec3 p[3];
-    glm::vec2 uv[3];
+    const auto directions = directions_of(triangle, count, access, true);
+    if (!directions) return std::unexpected(directions.error());
+    if (!directions->adds) continue;
     for (usize i = 0; i < 3; ++i) {
-      auto position = access.template read<glm::vec3>(triangle[i], VertexAttributeUsage::Position);
-      if (!position) return std::unexpected(position.error());
-      p[i] = *position;
-    }
-    if (p[0] == p[1] || p[1] == p[2] || p[0] == p[2]) {
-      Log::warn(fmt::format("Degenerated triangle found when calculating tangents. Lighting may be incorrect! "
-                            "Triangle indices: [{}, {}, {}]. Triangle vertices: [{}, {}, {}] [{}, {}, {}] [{}, {}, {}]",
-                            triangle[0], triangle[1], triangle[2], p[0].x, p[0].y, p[0].z, p[1].x, p[1].y, p[1].z,
-                            p[2].x, p[2].y, p[2].z));
-    }
-    for (usize i = 0; i < 3; ++i) {
-      auto coord = access.template read<glm::vec2>(triangle[i], VertexAttributeUsage::TexCoord0);
-      if (!coord) return std::unexpected(coord.error());
-      uv[i] = *coord;
-    }
-    const glm::vec3 e1 = p[1] - p[0];
-    const glm::vec3 e2 = p[2] - p[0];
-    const glm::vec2 d1 = uv[1] - uv[0];
-    const glm::vec2 d2 = uv[2] - uv[0];
-    const f32 r = 1.0f / (d1.x * d2.y - d2.x * d1.y);
-    const glm::vec3 sdir = (d2.y * e1 - d1.y * e2) * r;
-    const glm::vec3 tdir = (d1.x * e2 - d2.x * e1) * r;
-    // Without area in texture space the direction is undefined: the triangle adds nothing.
-    if (!std::isfinite(r) || !finite(sdir) || !finite(tdir)) continue;
-    for (usize i = 0; i < 3; ++i) {
-      t_sum[triangle[i]] += sdir;
-      u_sum[triangle[i]] += tdir;
+      t_sum[triangle[i]] += directions->s;
+      u_sum[triangle[i]] += directions->t;
     }
   }
 
   ++vertices.modifications_counter;
   for (u32 i = 0; i < count; ++i) {
-    auto read = access.template read<glm::vec3>(i, VertexAttributeUsage::Normal);
-    if (!read) return std::unexpected(read.error());
-    glm::vec3 n = *read;
-    if (!finite(n)) n = glm::vec3(0.0f, 1.0f, 0.0f);
-    const glm::vec3 t = t_sum[i];
-    // Normals need not be unit (a sphere's are as long as its radius); the tangent is made
-    // perpendicular to their direction.
-    const f32 n_length = glm::length(n);
-    const glm::vec3 unit_n = n_length > 0.0f ? n / n_length : n;
-    glm::vec3 v = t - unit_n * glm::dot(unit_n, t);
-    const f32 length = glm::length(v);
-    glm::vec3 tangent;
-    if (length <= 1.1920929e-7f || !std::isfinite(length)) {
-      tangent = glm::vec3(0.0f, 1.0f, 0.0f);
-    } else {
-      tangent = v / length;
-    }
-    const f32 side = glm::dot(glm::cross(n, t), u_sum[i]);
-    const f32 handedness = std::signbit(side) ? -1.0f : 1.0f;
-    const f32 values[4] = {tangent.x, tangent.y, tangent.z, handedness};
-    if (auto written = access.write_tangent(i, values); !written) return std::unexpected(written.error());
+    if (auto finished = finish_tangent(i, t_sum[i], u_sum[i], access); !finished) return finished;
   }
   return {};
 }
+
+// Triangles or vertices a job takes.
+constexpr usize kTangentRange = usize(1) << 13;
+// Below this many triangles the pool is not woken.
+constexpr usize kSharedTangentTriangles = usize(1) << 14;
 
 }  // namespace surface_data_cpp
 
@@ -529,6 +573,42 @@ std::expected<void, VertexFetchError> SurfaceData::calculate_tangents() {
   }
   return surface_data_cpp::calculate_tangents_with(vertex_buffer, geometry_buffer.triangles,
                                                    surface_data_cpp::CheckedTangentAccess{vertex_buffer});
+}
+
+std::expected<void, VertexFetchError> calculate_tangents(SurfaceData& data, TaskPool* pool) {
+  using namespace surface_data_cpp;
+  const std::vector<TriangleDefinition>& triangles = data.geometry_buffer.triangles;
+  const auto direct = DirectTangentAccess::of(data.vertex_buffer);
+  if (pool == nullptr || !direct || triangles.size() < kSharedTangentTriangles) return data.calculate_tangents();
+  // The directions are worked out apart, then summed in triangle order, so every sum is the one
+  // the serial pass makes.
+  const u32 count = data.vertex_buffer.vertex_count;
+  std::vector<TriangleDirections> directions(triangles.size());
+  const usize triangle_ranges = (triangles.size() + kTangentRange - 1) / kTangentRange;
+  run_pool_jobs(pool, triangle_ranges, [&](usize r) {
+    const usize end = std::min(triangles.size(), (r + 1) * kTangentRange);
+    // Direct reads never fail.
+    for (usize i = r * kTangentRange; i < end; ++i) directions[i] = *directions_of(triangles[i], count, *direct, false);
+  });
+  std::vector<glm::vec3> t_sum(count, glm::vec3(0.0f));
+  std::vector<glm::vec3> u_sum(count, glm::vec3(0.0f));
+  for (usize k = 0; k < triangles.size(); ++k) {
+    const TriangleDirections& d = directions[k];
+    if (d.degenerate) warn_degenerate(triangles[k], *direct);
+    if (!d.adds) continue;
+    for (usize i = 0; i < 3; ++i) {
+      t_sum[triangles[k][i]] += d.s;
+      u_sum[triangles[k][i]] += d.t;
+    }
+  }
+  ++data.vertex_buffer.modifications_counter;
+  const usize vertex_ranges = (usize(count) + kTangentRange - 1) / kTangentRange;
+  run_pool_jobs(pool, vertex_ranges, [&](usize r) {
+    DirectTangentAccess access = *direct;
+    const u32 end = static_cast<u32>(std::min<usize>(count, (r + 1) * kTangentRange));
+    for (u32 i = static_cast<u32>(r * kTangentRange); i < end; ++i) (void)finish_tangent(i, t_sum[i], u_sum[i], access);
+  });
+  return {};
 }
 
 }  // namespace torvu

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scene/scene_test_support.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/visitor/visit_blob.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
@@ -97,14 +98,7 @@ SurfaceDataPatch patch_for(const SurfaceData& data, std::vector<u32> additional,
   return patch;
 }
 
-std::vector<std::string> warnings_during(const std::function<void()>& f) {
-  auto receiver = Log::add_listener();
-  f();
-  std::vector<std::string> out;
-  while (auto message = receiver->try_recv())
-    if (message->level == LogLevel::Warning) out.push_back(message->text);
-  return out;
-}
+using scene_testing::warnings_during;
 
 // ---- Content hash and patches ----------------------------------------------------------------
 

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <limits>
+#include <random>
 #include <span>
 
+#include "torvu-core/task_pool.hpp"
 #include "torvu-impl/scene/surface_data.hpp"
 
 namespace torvu::raw_mesh_builder_test {
@@ -104,7 +107,7 @@ TEST(RawMeshBuilder, GoldenHashesOfEachVertexRecord) {
   a.bone_weights = {0.5f, 0.5f, 0, 0};
   a.bone_indices = {1, 2, 3, 4};
   EXPECT_EQ(RawMeshBuilder<AnimatedVertex>::hash(a), 0x9140fa07b33eb7d2ull);
-  // The sign of a zero changes the hash though the vertices compare equal.
+  // The sign of a zero changes the hash.
   EXPECT_NE(RawMeshBuilder<RawVertex>::hash(RawVertex{0, 0, 0}),
             RawMeshBuilder<RawVertex>::hash(RawVertex{-0.0f, 0, 0}));
 }
@@ -168,6 +171,103 @@ TEST(RawMeshBuilder, ARunInsertsAsItsCornersOneByOne) {
     EXPECT_EQ(std::vector<u32>(indices.begin(), indices.begin() + 300), triangle_indices);
     EXPECT_EQ(indices[300], indices[299]);
   }
+}
+
+// The serial answer: one builder taking the corners one by one.
+template <class V>
+WeldedCorners<V> one_by_one(std::span<const V> corners) {
+  RawMeshBuilder<V> builder(1, 1);
+  std::vector<u32> indices;
+  for (const V& corner : corners) {
+    builder.insert(corner);
+    indices.push_back(builder.last_index());
+  }
+  RawMesh<V> mesh = std::move(builder).build();
+  return WeldedCorners<V>{std::move(mesh.vertices), std::move(indices)};
+}
+
+template <class V>
+void expect_same_weld(const WeldedCorners<V>& got, const WeldedCorners<V>& expected) {
+  ASSERT_EQ(got.vertices.size(), expected.vertices.size());
+  EXPECT_EQ(std::memcmp(got.vertices.data(), expected.vertices.data(), expected.vertices.size() * sizeof(V)), 0);
+  ASSERT_EQ(got.indices.size(), expected.indices.size());
+  const auto differ = std::mismatch(got.indices.begin(), got.indices.end(), expected.indices.begin());
+  EXPECT_EQ(differ.first, got.indices.end()) << "first differing corner "
+                                              << (differ.first - got.indices.begin());
+}
+
+// Corners over `distinct` vertices, each corner picking one at random; some vertices hold a
+// NaN (new at every corner), and some corners of others a zero of the other sign (a vertex of
+// its own, hashed apart from its twin).
+std::vector<StaticVertex> random_corners(usize count, usize distinct, u32 seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<usize> pick(0, std::max<usize>(distinct, 1) - 1);
+  std::vector<StaticVertex> corners(count);
+  for (StaticVertex& corner : corners) {
+    const usize v = pick(random);
+    corner.position = glm::vec3(f32(v % 251), f32(v / 251), 0.0f);
+    corner.tex_coord = glm::vec2(f32(v % 7) * 0.125f, 0.0f);
+    if (v % 997 == 5) corner.normal.x = std::numeric_limits<f32>::quiet_NaN();
+    if (v % 89 == 3 && random() % 2 == 0) corner.position.z = -0.0f;
+  }
+  return corners;
+}
+
+// Shared out over a pool or not, the weld gives what one builder gives: the same vertices in the
+// same order and the same index at every corner, across sizes on both sides of where the work is
+// shared out and of its ranges, and duplicate rates from none to a single vertex.
+TEST(WeldCorners, GivesTheSerialWeldOnAnyPool) {
+  struct Case {
+    const char* name;
+    usize corners;
+    usize distinct;
+  };
+  const Case cases[] = {
+      {"no corners", 0, 1},
+      {"one corner", 1, 1},
+      {"two corners, a trailing pair", 2, 2},
+      {"all distinct below sharing", 131071, 100000000},
+      {"sharing starts", 131072, 21845},
+      {"one past", 131073, 21845},
+      {"ranges and one", 9 * 16384 + 1, 30000},
+      {"every corner the same vertex", 140000, 1},
+      {"all distinct", 150000, 100000000},
+      {"six to one", 300000, 50000},
+  };
+  TaskPool one(1);
+  TaskPool three(3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<StaticVertex> corners = random_corners(c.corners, c.distinct, static_cast<u32>(c.corners));
+    const WeldedCorners<StaticVertex> expected = one_by_one<StaticVertex>(corners);
+    for (TaskPool* pool : {static_cast<TaskPool*>(nullptr), &one, &three}) {
+      SCOPED_TRACE(pool == nullptr ? 0 : pool->thread_count());
+      for (const usize capacity : {usize(1), c.distinct}) {
+        expect_same_weld(weld_corners<StaticVertex>(corners, std::min<usize>(capacity, 1 << 20), pool), expected);
+      }
+    }
+  }
+
+  // The other records, skinned vertices differing in their bone indices alone among them.
+  std::vector<AnimatedVertex> skinned(140000);
+  std::vector<RawVertex> points(140000);
+  for (usize i = 0; i < skinned.size(); ++i) {
+    skinned[i].position = glm::vec3(f32(i % 300), 0, 0);
+    skinned[i].bone_indices = {u8(i % 3), 0, 0, u8(i % 5)};
+    points[i] = RawVertex{f32(i % 1234), f32(i % 3), i % 11 == 0 ? -0.0f : 0.0f};
+  }
+  expect_same_weld(weld_corners<AnimatedVertex>(skinned, 1, &three), one_by_one<AnimatedVertex>(skinned));
+  expect_same_weld(weld_corners<RawVertex>(points, 1, &three), one_by_one<RawVertex>(points));
+}
+
+// Called from the only thread of the pool it is given, the weld does not wait for the helpers it
+// queued there (they cannot start until it returns) and gives the serial answer.
+TEST(WeldCorners, CompletesOnTheOnlyThreadOfItsPool) {
+  const std::vector<StaticVertex> corners = random_corners(200000, 30000, 7);
+  TaskPool one(1);
+  std::promise<WeldedCorners<StaticVertex>> welded;
+  one.spawn_fn([&] { welded.set_value(weld_corners<StaticVertex>(corners, 1024, &one)); });
+  expect_same_weld(welded.get_future().get(), one_by_one<StaticVertex>(corners));
 }
 
 }  // namespace

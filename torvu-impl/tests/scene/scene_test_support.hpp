@@ -162,4 +162,14 @@ inline std::vector<std::string> names_of(const Graph& graph, std::span<const Han
   return out;
 }
 
+// Warnings logged while `f` runs.
+inline std::vector<std::string> warnings_during(const std::function<void()>& f) {
+  auto receiver = Log::add_listener();
+  f();
+  std::vector<std::string> out;
+  while (auto message = receiver->try_recv())
+    if (message->level == LogLevel::Warning) out.push_back(message->text);
+  return out;
+}
+
 }  // namespace torvu::scene_testing

@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "scene/scene_test_support.hpp"
+#include "torvu-core/task_pool.hpp"
+#include "torvu-impl/scene/surface_tangents.hpp"
+
 namespace surface_data_test {
 
 using namespace torvu;
@@ -158,6 +164,52 @@ TEST(SurfaceData, TangentsFollowTheTextureCoordinates) {
   SurfaceData untangented(*VertexBuffer::new_with_layout(no_tangent, 3, bytes), TriangleBuffer{{{{0, 1, 2}}}, 0});
   EXPECT_EQ(untangented.calculate_tangents().error().to_string(), "No attribute with such usage: Tangent");
   EXPECT_EQ(untangented.vertex_buffer.data, bytes);
+}
+
+// A large surface of scattered triangles: some name a vertex that does not exist, some have no
+// area in texture space, a few have two corners at one place (warned about); normals of any
+// length, a few NaN.
+SurfaceData scattered_surface() {
+  std::vector<StaticVertex> vertices(20000);
+  u32 state = 12345;
+  const auto next = [&] { return state = state * 1664525u + 1013904223u; };
+  for (usize i = 0; i < vertices.size(); ++i) {
+    StaticVertex& v = vertices[i];
+    v.position = glm::vec3(f32(next() % 1000) * 0.01f, f32(next() % 1000) * 0.01f, f32(next() % 7));
+    v.tex_coord = i % 5 == 0 ? glm::vec2(0.5f) : glm::vec2(f32(next() % 512) / 512.0f, f32(next() % 512) / 512.0f);
+    v.normal = glm::vec3(0.0f, f32(1 + next() % 3), 1.0f);
+    if (i % 4999 == 7) v.normal.x = std::numeric_limits<f32>::quiet_NaN();
+  }
+  std::vector<TriangleDefinition> triangles;
+  for (u32 t = 0; t < 60000; ++t) {
+    TriangleDefinition triangle{{next() % 20000, next() % 20000, next() % 20000}};
+    if (t % 9973 == 3) triangle[1] = triangle[0];
+    if (t % 7919 == 5) triangle[2] = 20000 + t;
+    triangles.push_back(triangle);
+  }
+  return SurfaceData(*VertexBuffer::from_vertices<StaticVertex>(vertices), TriangleBuffer{std::move(triangles), 0});
+}
+
+// With a pool's threads working out directions and tangents, every tangent has the serial
+// pass's bits and the warnings come in the same order, on pools of one and three threads.
+TEST(SurfaceData, TangentsSharedOutOverAPoolAreTheSerialOnes) {
+  SurfaceData serial = scattered_surface();
+  const auto serial_warnings = scene_testing::warnings_during([&] { ASSERT_TRUE(serial.calculate_tangents()); });
+  ASSERT_FALSE(serial_warnings.empty());
+  TaskPool one(1);
+  TaskPool three(3);
+  for (TaskPool* pool : {static_cast<TaskPool*>(nullptr), &one, &three}) {
+    SCOPED_TRACE(pool == nullptr ? 0 : pool->thread_count());
+    SurfaceData shared = scattered_surface();
+    const auto warnings = scene_testing::warnings_during([&] { ASSERT_TRUE(calculate_tangents(shared, pool)); });
+    EXPECT_EQ(warnings, serial_warnings);
+    EXPECT_TRUE(shared.vertex_buffer.data.bytes == serial.vertex_buffer.data.bytes);
+    EXPECT_EQ(shared.vertex_buffer.modifications_counter, serial.vertex_buffer.modifications_counter);
+  }
+  // A buffer the direct reads cannot serve takes the checked serial pass and its error.
+  SurfaceData positions_only(*VertexBuffer::new_with_layout(position_only_layout(), 3, std::vector<u8>(36)),
+                             TriangleBuffer{std::vector<TriangleDefinition>(20000, TriangleDefinition{{0, 1, 2}}), 0});
+  EXPECT_EQ(calculate_tangents(positions_only, &three).error().to_string(), "No attribute with such usage: TexCoord0");
 }
 
 TEST(HalfFloat, Conversions) {

@@ -8,6 +8,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
+#include "scene/scene_test_support.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/reflect/path.hpp"
 
@@ -41,15 +42,7 @@ glm::mat4 affine(const glm::mat3& block, const glm::vec3& translation) {
   return m;
 }
 
-// Warnings logged while `f` runs.
-std::vector<std::string> warnings_during(const std::function<void()>& f) {
-  auto receiver = Log::add_listener();
-  f();
-  std::vector<std::string> out;
-  while (auto message = receiver->try_recv())
-    if (message->level == LogLevel::Warning) out.push_back(message->text);
-  return out;
-}
+using scene_testing::warnings_during;
 
 const std::string kFallbackWarning = "Unable to inverse post rotation matrix! Fallback to identity matrix.\n";
 

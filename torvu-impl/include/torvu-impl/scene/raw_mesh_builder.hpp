@@ -11,6 +11,7 @@
 
 namespace torvu {
 
+class TaskPool;
 struct StaticVertex;
 struct AnimatedVertex;
 
@@ -29,9 +30,17 @@ struct RawMesh {
   std::vector<TriangleDefinition> triangles;
 };
 
-// Instantiated for `StaticVertex`, `AnimatedVertex` and `RawVertex`. The hash looks at the bytes
-// and the comparison at the numbers, so vertices that differ only in the sign of a zero are
-// normally kept apart and one holding NaN is new every time.
+// A list of corners welded: what inserting them one by one into a `RawMeshBuilder` gives.
+template <class V>
+struct WeldedCorners {
+  std::vector<V> vertices;   // in index order, each where it first occurs among the corners
+  std::vector<u32> indices;  // one a corner
+};
+
+// Instantiated for `StaticVertex`, `AnimatedVertex` and `RawVertex`. Two vertices are one when
+// their bytes are equal and none of their floats is NaN: the sign of a zero keeps vertices apart,
+// one holding NaN is new every time, and equal vertices always hash alike, so the result never
+// depends on the table's size or on how the corners were shared out.
 template <class V>
 class RawMeshBuilder {
  public:
@@ -63,6 +72,8 @@ class RawMeshBuilder {
   // The vertices in index order and the triangles of consecutive index triples; a trailing one
   // or two indices are dropped.
   RawMesh<V> build() &&;
+  // The vertices and the index of every corner.
+  WeldedCorners<V> take() &&;
 
  private:
   void resize_table(usize slots);
@@ -81,8 +92,22 @@ class RawMeshBuilder {
   std::vector<u32> indices_;
 };
 
+// Consecutive index triples as triangles, a trailing one or two dropped.
+std::vector<TriangleDefinition> triangles_of(std::span<const u32> indices);
+
+// Welds `corners` to the same vertices and indices as one `RawMeshBuilder` taking them in order
+// (`vertex_capacity` sizes its table), with `pool`'s threads sharing the work of a long list:
+// the corners are sharded by hash, each shard finds the first occurrences of its vertices alone,
+// and the first occurrences are numbered in corner order. Completes without a pool or when
+// called from the only thread of its pool.
+template <class V>
+WeldedCorners<V> weld_corners(std::span<const V> corners, usize vertex_capacity, TaskPool* pool);
+
 extern template class RawMeshBuilder<StaticVertex>;
 extern template class RawMeshBuilder<AnimatedVertex>;
 extern template class RawMeshBuilder<RawVertex>;
+extern template WeldedCorners<StaticVertex> weld_corners(std::span<const StaticVertex>, usize, TaskPool*);
+extern template WeldedCorners<AnimatedVertex> weld_corners(std::span<const AnimatedVertex>, usize, TaskPool*);
+extern template WeldedCorners<RawVertex> weld_corners(std::span<const RawVertex>, usize, TaskPool*);
 
 }  // namespace torvu

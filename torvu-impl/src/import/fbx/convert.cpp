@@ -278,7 +278,7 @@ Task<MaterialMap> create_materials(const FbxScene& scene, ResourceManager resour
 
 Task<std::expected<void, FbxError>> convert(FbxScene fbx_scene, ResourceManager resource_manager,
                                             Scene& scene, std::filesystem::path model_path,
-                                            ModelImportOptions options) {
+                                            ModelImportOptions options, TaskPool* pool) {
   using namespace fbx_convert_cpp;
   NodeAnimation animation;
   animation.set_name("Animation");
@@ -299,7 +299,7 @@ Task<std::expected<void, FbxError>> convert(FbxScene fbx_scene, ResourceManager 
                            .with_inv_bind_pose_transform(model->inv_bind_transform);
     Handle<Node> node;
     if (!model->geoms.empty()) {
-      auto mesh = convert_mesh(std::move(base), fbx_scene, *model, graph, materials);
+      auto mesh = convert_mesh(std::move(base), fbx_scene, *model, graph, materials, pool);
       if (!mesh) co_return std::unexpected(std::move(mesh).error());
       node = *mesh;
       meshes.push_back(node);

@@ -11,9 +11,11 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "torvu-core/log.hpp"
+#include "torvu-core/pool_jobs.hpp"
 #include "torvu-impl/import/fbx/convert.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-impl/scene/raw_mesh_builder.hpp"
+#include "torvu-impl/scene/surface_tangents.hpp"
 #include "torvu-material/built_in_shader.hpp"
 #include "torvu-math/triangulator.hpp"
 
@@ -34,10 +36,10 @@ glm::mat4 geometric_transform(const FbxModel& model) {
          glm::scale(glm::mat4(1.0f), model.geometric_scale);
 }
 
-using Builder = std::variant<RawMeshBuilder<StaticVertex>, RawMeshBuilder<AnimatedVertex>>;
+using Mesh = std::variant<RawMesh<StaticVertex>, RawMesh<AnimatedVertex>>;
 
 struct SurfaceBuild {
-  Builder builder;
+  Mesh mesh;
   std::vector<InputBlendShapeData> blend_shapes;
   std::vector<VertexWeightSet> skin;
 };
@@ -45,16 +47,52 @@ struct SurfaceBuild {
 // Corners are inserted in runs of this many: their table slots are prefetched first, so that a
 // run waits for about one cache miss.
 constexpr usize kCornerRun = 32;
+// Polygon lists at least this long are walked and welded in chunks by a pool's threads too;
+// shorter ones are done before waking a thread would pay off.
+constexpr usize kParallelCornerList = usize(1) << 15;
+// About this many polygon-list entries a chunk: its table and vertices stay in cache.
+constexpr usize kCornerChunk = usize(1) << 14;
 
-SurfaceData build_data(Builder&& builder) {
+SurfaceData build_data(Mesh&& built) {
   return std::visit(
-      []<class V>(RawMeshBuilder<V>&& b) {
-        RawMesh<V> mesh = std::move(b).build();
+      []<class V>(RawMesh<V>&& mesh) {
         auto vertices = VertexBuffer::from_vertices(std::span<const V>(mesh.vertices));
         if (!vertices) panic("the vertex layout of an FBX surface is invalid");
         return SurfaceData(std::move(*vertices), TriangleBuffer{std::move(mesh.triangles), 0});
       },
-      std::move(builder));
+      std::move(built));
+}
+
+// The corners of one stretch of the polygon list, welded per surface as one walk inserts them.
+template <class V>
+struct ChunkWeld {
+  std::vector<RawMeshBuilder<V>> builders;
+  std::vector<std::vector<i32>> points;  // each surface's corners' control points, when followed
+};
+
+// Welds the chunks' vertex lists of one surface into the surface's: each chunk's list holds its
+// vertices in the order they first occur in it, so in chunk order the first of each vertex is
+// where it first occurs in the whole list, and one weld over the lists numbers them as a weld
+// over every corner would. Each corner's index then goes through its chunk's list.
+template <class V>
+WeldedCorners<V> merge_chunks(std::vector<WeldedCorners<V>>& parts, usize vertex_capacity, TaskPool* pool) {
+  std::vector<usize> vertex_base(parts.size() + 1, 0), corner_base(parts.size() + 1, 0);
+  for (usize k = 0; k < parts.size(); ++k) {
+    vertex_base[k + 1] = vertex_base[k] + parts[k].vertices.size();
+    corner_base[k + 1] = corner_base[k] + parts[k].indices.size();
+  }
+  std::vector<V> listed;
+  listed.reserve(vertex_base.back());
+  for (const WeldedCorners<V>& part : parts) listed.insert(listed.end(), part.vertices.begin(), part.vertices.end());
+  WeldedCorners<V> merged = weld_corners(std::span<const V>(listed), vertex_capacity, pool);
+  std::vector<u32> indices(corner_base.back());
+  run_pool_jobs(pool, parts.size(), [&](usize k) {
+    const u32* global = merged.indices.data() + vertex_base[k];
+    u32* out = indices.data() + corner_base[k];
+    for (const u32 local : parts[k].indices) *out++ = global[local];
+  });
+  merged.indices = std::move(indices);
+  return merged;
 }
 
 HalfVec3 half(const glm::vec3& v) { return {f32_to_f16(v.x), f32_to_f16(v.y), f32_to_f16(v.z)}; }
@@ -100,7 +138,7 @@ void triangulate_polygon(std::span<const i32> points, const std::vector<glm::vec
 
 std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxScene& scene,
                                                    const FbxModel& model, Graph& graph,
-                                                   const MaterialMap& materials) {
+                                                   const MaterialMap& materials, TaskPool* pool) {
   using namespace fbx_convert_mesh_cpp;
   const glm::mat4 g = geometric_transform(model);
   const glm::mat3 g_direction(g);
@@ -158,10 +196,7 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
     const usize vertex_capacity = surface_count == 1 ? std::max<usize>(geometry.vertices.size(), 1024) : 1024;
     const usize index_capacity = surface_count == 1 ? std::max<usize>(geometry.indices.size(), 1024) : 1024;
     for (usize s = 0; s < surface_count; ++s) {
-      SurfaceBuild build{animated ? Builder(std::in_place_index<1>, vertex_capacity, index_capacity)
-                                  : Builder(std::in_place_index<0>, vertex_capacity, index_capacity),
-                         {},
-                         {}};
+      SurfaceBuild build;
       for (const FbxBlendShapeChannel* channel : channels) {
         InputBlendShapeData shape;
         shape.shape_name = channel->name;
@@ -174,19 +209,9 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
     // Polygons end at their first negative index (-(i + 1)) or at the end of the list. The
     // vertex kind is settled once per geometry, not per corner.
     const auto fill = [&]<class V>(std::type_identity<V>) -> std::expected<void, FbxError> {
-      std::vector<RawMeshBuilder<V>*> builders;
-      for (SurfaceBuild& build : builds) builders.push_back(std::get_if<RawMeshBuilder<V>>(&build.builder));
-      // The run of corners waiting to be inserted: their vertices, surfaces and control points.
-      std::vector<V> run(kCornerRun);
-      std::array<u32, kCornerRun> run_surfaces{};
-      std::array<i32, kCornerRun> run_points{};
-      std::array<bool, kCornerRun> run_added{};
-      usize run_length = 0;
-      // The skin and blend-shape entries of one inserted corner, as they follow its insert.
-      const auto follow = [&](usize r, u32 index) {
-        SurfaceBuild& build = builds[run_surfaces[r]];
-        const i32 c = run_points[r];
-        if (run_added[r] && animated) build.skin.push_back(skin[static_cast<usize>(c)]);
+      // The skin and blend-shape entries of one welded corner, in corner order.
+      const auto follow = [&](SurfaceBuild& build, i32 c, u32 index, bool added) {
+        if (added && animated) build.skin.push_back(skin[static_cast<usize>(c)]);
         for (usize i = 0; i < shapes.size(); ++i) {
           const auto at = shapes[i]->indices.find(c);
           if (at == shapes[i]->indices.end()) continue;
@@ -200,63 +225,38 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
         }
       };
       const bool followed = animated || !shapes.empty();
-      // Inserts the run in order. Hashed here, well after the corners were written: a hash read
-      // straight after the stores that made its vertex waits for each of them.
-      const auto insert_run = [&] {
-        if (builders.size() == 1) {
-          RawMeshBuilder<V>& builder = *builders[0];
-          builder.insert_run(std::span<const V>(run.data(), run_length),
-                             std::span<bool>(run_added.data(), run_length));
-          if (followed) {
-            const std::span<const u32> indices = builder.last_indices(run_length);
-            for (usize r = 0; r < run_length; ++r) follow(r, indices[r]);
-          }
-        } else {
-          u64 hashes[kCornerRun];
-          for (usize r = 0; r < run_length; ++r) {
-            hashes[r] = RawMeshBuilder<V>::hash(run[r]);
-            builders[run_surfaces[r]]->prefetch(hashes[r]);
-          }
-          for (usize r = 0; r < run_length; ++r) {
-            RawMeshBuilder<V>& builder = *builders[run_surfaces[r]];
-            run_added[r] = builder.insert(run[r], hashes[r]);
-            follow(r, builder.last_index());
-          }
-        }
-        run_length = 0;
-      };
-      // One corner of a triangle: `place` its place in the polygon list, `c` its control point;
-      // false when a layer has no element for it or its material has no surface. Inlined: as a
-      // call it reloaded every captured value once a corner.
-      const auto add_corner = [&](usize place, i32 c, i32 polygon_number) __attribute__((always_inline)) {
+      // One corner of a triangle into `vertex`: `place` its place in the polygon list, `c` its
+      // control point. Its surface, or -1 when a layer has no element for it or its material has
+      // no surface. Inlined: as a call it reloaded every captured value once a corner.
+      const auto make_corner = [&](usize place, i32 c, i32 polygon_number, V& vertex)
+                                   __attribute__((always_inline)) -> i32 {
         const i32 p = static_cast<i32>(place);
         glm::vec3 normal(0, 1, 0);
         glm::vec3 tangent(0, 1, 0);
         glm::vec2 uv(0, 0);
         if (geometry.normals) {
           const glm::vec3* value = geometry.normals->find(c, p);
-          if (value == nullptr) return false;
+          if (value == nullptr) return -1;
           normal = *value;
         }
         if (geometry.tangents) {
           const glm::vec3* value = geometry.tangents->find(c, p);
-          if (value == nullptr) return false;
+          if (value == nullptr) return -1;
           tangent = *value;
         }
         if (geometry.uvs) {
           const glm::vec2* value = geometry.uvs->find(c, p);
-          if (value == nullptr) return false;
+          if (value == nullptr) return -1;
           uv = *value;
         }
         i32 material_index = 0;
         if (geometry.materials) {
           const i32* value = geometry.materials->find(polygon_number, p);
-          if (value == nullptr) return false;
+          if (value == nullptr) return -1;
           material_index = *value;
         }
-        if (material_index < 0 || static_cast<usize>(material_index) >= builds.size()) return false;
+        if (material_index < 0 || static_cast<usize>(material_index) >= builds.size()) return -1;
 
-        V& vertex = run[run_length];
         const glm::vec3& point = geometry.vertices[static_cast<usize>(c)];
         if (transformed) {
           const glm::vec4 position = g * glm::vec4(point, 1.0f);
@@ -269,56 +269,171 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
           vertex.tangent = glm::vec4(tangent, 1.0f);
         }
         vertex.tex_coord = glm::vec2(uv.x, 1.0f - uv.y);
-        run_surfaces[run_length] = static_cast<u32>(material_index);
-        run_points[run_length] = c;
-        if (++run_length == kCornerRun) insert_run();
-        return true;
+        return material_index;
       };
-      const auto out_of_bounds = [] { return std::unexpected(FbxError(FbxError::Kind::IndexOutOfBounds)); };
       const std::span<const i32> list(geometry.indices);
       const usize point_count = geometry.vertices.size();
       const bool by_polygon = geometry.materials && geometry.materials->mapping == FbxMapping::ByPolygon;
-      std::vector<i32> points;
-      std::vector<std::array<usize, 3>> triangles;
-      std::vector<glm::vec3> scratch;
-      i32 polygon_number = 0;
-      usize start = 0;
-      while (start < list.size()) {
-        // Triangles, nearly every polygon of an exported mesh, need no list of their corners.
-        if (list.size() - start >= 3 && list[start] >= 0 && list[start + 1] >= 0 && list[start + 2] < 0) {
-          const i32 a = list[start], b = list[start + 1], c = ~list[start + 2];
-          // A corner naming a control point that does not exist drops its polygon.
-          if (static_cast<usize>(a) < point_count && static_cast<usize>(b) < point_count &&
-              static_cast<usize>(c) < point_count) {
-            const i32 corners[3] = {a, b, c};
-            for (usize k = 0; k < 3; ++k) {
-              if (!add_corner(start + k, corners[k], polygon_number)) return out_of_bounds();
+      // The polygons starting in [from, to), numbered from `polygon_number`, their corners handed
+      // to `emit(place, c, polygon_number)` in order; false once `emit` refuses one.
+      const auto walk = [&](usize from, usize to, i32 polygon_number, auto&& emit) -> bool {
+        std::vector<i32> points;
+        std::vector<std::array<usize, 3>> triangles;
+        std::vector<glm::vec3> scratch;
+        usize start = from;
+        while (start < to) {
+          // Triangles, nearly every polygon of an exported mesh, need no list of their corners.
+          if (to - start >= 3 && list[start] >= 0 && list[start + 1] >= 0 && list[start + 2] < 0) {
+            const i32 a = list[start], b = list[start + 1], c = ~list[start + 2];
+            // A corner naming a control point that does not exist drops its polygon.
+            if (static_cast<usize>(a) < point_count && static_cast<usize>(b) < point_count &&
+                static_cast<usize>(c) < point_count) {
+              const i32 corners[3] = {a, b, c};
+              for (usize k = 0; k < 3; ++k) {
+                if (!emit(start + k, corners[k], polygon_number)) return false;
+              }
+            }
+            if (by_polygon) ++polygon_number;
+            start += 3;
+            continue;
+          }
+          usize end = start;
+          points.clear();
+          for (; end < to; ++end) {
+            const i32 raw = list[end];
+            points.push_back(raw < 0 ? ~raw : raw);
+            if (raw < 0) {
+              ++end;
+              break;
+            }
+          }
+          triangulate_polygon(points, geometry.vertices, triangles, scratch);
+          for (const auto& triangle : triangles) {
+            for (const usize corner : triangle) {
+              if (!emit(start + corner, points[corner], polygon_number)) return false;
             }
           }
           if (by_polygon) ++polygon_number;
-          start += 3;
-          continue;
+          start = end;
         }
-        usize end = start;
-        points.clear();
-        for (; end < list.size(); ++end) {
-          const i32 raw = list[end];
-          points.push_back(raw < 0 ? ~raw : raw);
-          if (raw < 0) {
-            ++end;
-            break;
-          }
-        }
-        triangulate_polygon(points, geometry.vertices, triangles, scratch);
-        for (const auto& triangle : triangles) {
-          for (const usize corner : triangle) {
-            if (!add_corner(start + corner, points[corner], polygon_number)) return out_of_bounds();
-          }
-        }
-        if (by_polygon) ++polygon_number;
-        start = end;
+        return true;
+      };
+      const auto out_of_bounds = [] { return std::unexpected(FbxError(FbxError::Kind::IndexOutOfBounds)); };
+
+      // Chunks of the list that start at polygons, walked and welded by whichever thread claims
+      // them; one chunk without a pool's help.
+      const bool shared = pool != nullptr && pool->thread_count() > 0 && list.size() >= kParallelCornerList;
+      const usize chunk_count = shared ? (list.size() + kCornerChunk - 1) / kCornerChunk : 1;
+      struct Stretch {
+        usize from = 0;
+        usize to = 0;
+        i32 polygons = 0;
+        i32 polygon_base = 0;
+      };
+      std::vector<Stretch> stretches(chunk_count);
+      // The first polygon start at or after `at`.
+      const auto polygon_start = [&](usize at) {
+        if (at == 0) return at;
+        while (at < list.size() && list[at - 1] >= 0) ++at;
+        return at;
+      };
+      for (usize k = 0; k < chunk_count; ++k) stretches[k].from = polygon_start(k * list.size() / chunk_count);
+      for (usize k = 0; k < chunk_count; ++k) {
+        stretches[k].to = k + 1 == chunk_count ? list.size() : stretches[k + 1].from;
       }
-      insert_run();
+      if (by_polygon && chunk_count > 1) {
+        run_pool_jobs(pool, chunk_count, [&](usize k) {
+          Stretch& stretch = stretches[k];
+          for (usize p = stretch.from; p < stretch.to;) {
+            while (p < stretch.to && list[p] >= 0) ++p;
+            if (p < stretch.to) ++p;
+            ++stretch.polygons;
+          }
+        });
+        for (usize k = 1; k < chunk_count; ++k) {
+          stretches[k].polygon_base = stretches[k - 1].polygon_base + stretches[k - 1].polygons;
+        }
+      }
+
+      std::vector<ChunkWeld<V>> welds(chunk_count);
+      std::vector<u8> refused(chunk_count, 0);
+      run_pool_jobs(shared ? pool : nullptr, chunk_count, [&](usize k) {
+        ChunkWeld<V>& weld = welds[k];
+        const Stretch& stretch = stretches[k];
+        // A chunk's share of the capacities; growth past them is rare.
+        const usize chunk_vertices = shared ? (stretch.to - stretch.from) / 2 + 64 : vertex_capacity;
+        const usize chunk_indices = shared ? 3 * (stretch.to - stretch.from) / 2 + 64 : index_capacity;
+        weld.builders.reserve(builds.size());
+        for (usize s = 0; s < builds.size(); ++s) weld.builders.emplace_back(chunk_vertices, chunk_indices);
+        weld.points.resize(followed ? builds.size() : 0);
+        std::vector<RawMeshBuilder<V>>& builders = weld.builders;
+        // The run of corners waiting to be inserted: their vertices, surfaces and control points.
+        std::vector<V> run(kCornerRun);
+        std::array<u32, kCornerRun> run_surfaces{};
+        std::array<i32, kCornerRun> run_points{};
+        std::array<bool, kCornerRun> run_added{};
+        usize run_length = 0;
+        // Inserts the run in order. Hashed here, well after the corners were written: a hash read
+        // straight after the stores that made its vertex waits for each of them.
+        const auto insert_run = [&] {
+          if (builders.size() == 1) {
+            builders[0].insert_run(std::span<const V>(run.data(), run_length),
+                                   std::span<bool>(run_added.data(), run_length));
+          } else {
+            u64 hashes[kCornerRun];
+            for (usize r = 0; r < run_length; ++r) {
+              hashes[r] = RawMeshBuilder<V>::hash(run[r]);
+              builders[run_surfaces[r]].prefetch(hashes[r]);
+            }
+            for (usize r = 0; r < run_length; ++r) builders[run_surfaces[r]].insert(run[r], hashes[r]);
+          }
+          if (followed) {
+            for (usize r = 0; r < run_length; ++r) weld.points[run_surfaces[r]].push_back(run_points[r]);
+          }
+          run_length = 0;
+        };
+        const auto add_corner = [&](usize place, i32 c, i32 polygon_number) __attribute__((always_inline)) {
+          const i32 surface = make_corner(place, c, polygon_number, run[run_length]);
+          if (surface < 0) return false;
+          run_surfaces[run_length] = static_cast<u32>(surface);
+          run_points[run_length] = c;
+          if (++run_length == kCornerRun) insert_run();
+          return true;
+        };
+        if (!walk(stretch.from, stretch.to, stretch.polygon_base, add_corner)) {
+          refused[k] = 1;
+          return;
+        }
+        insert_run();
+      });
+      if (std::find(refused.begin(), refused.end(), u8(1)) != refused.end()) return out_of_bounds();
+
+      for (usize s = 0; s < builds.size(); ++s) {
+        WeldedCorners<V> welded;
+        std::vector<i32> points;
+        if (chunk_count == 1) {
+          welded = std::move(welds[0].builders[s]).take();
+          if (followed) points = std::move(welds[0].points[s]);
+        } else {
+          std::vector<WeldedCorners<V>> parts;
+          parts.reserve(chunk_count);
+          for (ChunkWeld<V>& weld : welds) {
+            parts.push_back(std::move(weld.builders[s]).take());
+            if (followed) points.insert(points.end(), weld.points[s].begin(), weld.points[s].end());
+          }
+          welded = merge_chunks(parts, vertex_capacity, pool);
+        }
+        // Skin and blend-shape entries in corner order, as each corner's weld left them.
+        if (followed) {
+          u32 next = 0;
+          for (usize i = 0; i < points.size(); ++i) {
+            const u32 index = welded.indices[i];
+            follow(builds[s], points[i], index, index == next);
+            next += index == next;
+          }
+        }
+        builds[s].mesh = RawMesh<V>{std::move(welded.vertices), triangles_of(welded.indices)};
+      }
       return {};
     };
     if (auto filled =
@@ -328,7 +443,7 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
     }
 
     for (usize s = 0; s < builds.size(); ++s) {
-      SurfaceData data = build_data(std::move(builds[s].builder));
+      SurfaceData data = build_data(std::move(builds[s].mesh));
       if (!builds[s].blend_shapes.empty()) {
         const u64 bytes =
             blend_shape_storage_bytes(data.vertex_buffer.vertex_count, builds[s].blend_shapes.size());
@@ -340,7 +455,7 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
         data.blend_shapes_container =
             BlendShapesContainer::from_lists(data.vertex_buffer.vertex_count, builds[s].blend_shapes);
       }
-      if (!geometry.tangents) (void)data.calculate_tangents();
+      if (!geometry.tangents) (void)calculate_tangents(data, pool);
       Surface surface;
       surface.data.replace_and_mark(
           SurfaceResource::new_ok(Uuid::new_v4(), ResourceKind::Embedded, std::move(data)));

@@ -29,9 +29,10 @@ Task<std::expected<void, FbxError>> load_to_scene(Scene& scene, ResourceManager 
   Log::info(fmt::format("Trying to load {}", resource_path::quoted(path)));
 
   const Clock::time_point parse_start = Clock::now();
-  // The manager's pool helps inflate the arrays; this task may run on one of its threads.
-  std::shared_ptr<TaskPool> pool = resource_manager.state()->task_pool;
-  auto document = co_await FbxDocument::load(path, io, std::move(pool));
+  // The manager's pool helps inflate the arrays and weld the corners; this task may run on one of
+  // its threads.
+  const std::shared_ptr<TaskPool> pool = resource_manager.state()->task_pool;
+  auto document = co_await FbxDocument::load(path, io, pool);
   if (!document) co_return std::unexpected(std::move(document.error()));
   const u64 parse_time = fbx_load_cpp::millis_since(parse_start);
 
@@ -41,7 +42,7 @@ Task<std::expected<void, FbxError>> load_to_scene(Scene& scene, ResourceManager 
   const u64 prepare_time = fbx_load_cpp::millis_since(prepare_start);
 
   const Clock::time_point convert_start = Clock::now();
-  auto converted = co_await convert(std::move(*fbx_scene), resource_manager, scene, path, options);
+  auto converted = co_await convert(std::move(*fbx_scene), resource_manager, scene, path, options, pool.get());
   if (!converted) co_return std::unexpected(std::move(converted.error()));
   const u64 convert_time = fbx_load_cpp::millis_since(convert_start);
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <future>
+#include <optional>
 
 #include <fmt/format.h>
 #include <glm/gtc/epsilon.hpp>
@@ -75,14 +77,14 @@ class FbxConvertCases : public ScratchFolderTest {
   };
 
   Converted convert_text(const std::string& text, const std::filesystem::path& model_path = "data/m.fbx",
-                         ModelImportOptions options = {}) {
+                         ModelImportOptions options = {}, TaskPool* pool = nullptr) {
     Converted out;
     out.logged = log_of([&] {
       auto document = FbxDocument::read(std::span(reinterpret_cast<const u8*>(text.data()), text.size()));
       ASSERT_TRUE(document) << document.error().to_string();
       auto components = FbxScene::from_document(*document);
       ASSERT_TRUE(components) << components.error().to_string();
-      out.result = block_on(convert(std::move(*components), manager(), out.scene, model_path, options));
+      out.result = block_on(convert(std::move(*components), manager(), out.scene, model_path, options, pool));
     });
     return out;
   }
@@ -352,6 +354,230 @@ TEST_F(FbxConvertCases, PolygonsAndTheDefaultsOfMissingLayers) {
   EXPECT_TRUE(both->surfaces.get()[0].data.get().data_ref()->blend_shapes_container);
   EXPECT_EQ(lines_at(two.logged, LogLevel::Warning),
             std::vector<std::string>{"More than two geoms with blend shapes?"});
+}
+
+// A grid of `cells` × `cells` cells over control points whose last row is repeated as points of
+// their own (the same positions, so corners of both rows weld). Cells are quads, triangle pairs
+// and now and then a polygon naming a point that does not exist (dropped) or of two corners;
+// normals by corner with seams, UVs by control point. `extra` adds layers inside the geometry.
+std::string big_grid_geometry(int cells, std::string_view extra, int normals_missing = 0) {
+  const int side = cells + 1;
+  std::string vertices, uvs;
+  int points = 0;
+  for (int y = 0; y <= side; ++y) {
+    const int row = std::min(y, cells);
+    for (int x = 0; x <= cells; ++x) {
+      vertices += fmt::format("{}{},{},0", points ? "," : "", x, row);
+      uvs += fmt::format("{}{},{}", points ? "," : "", f32(x) / f32(cells), f32(row) / f32(cells));
+      ++points;
+    }
+  }
+  std::string indices, normals;
+  int entries = 0;
+  const auto add = [&](std::initializer_list<int> polygon, bool seam) {
+    usize k = 0;
+    for (const int point : polygon) {
+      const bool last = ++k == polygon.size();
+      indices += fmt::format("{}{}", entries ? "," : "", last ? -point - 1 : point);
+      normals += fmt::format("{}{}", entries ? "," : "", seam ? "0,1,0" : "0,0,1");
+      ++entries;
+    }
+  };
+  for (int y = 0; y < cells; ++y) {
+    for (int x = 0; x < cells; ++x) {
+      const int a = y * side + x, b = a + 1, c = a + side, d = c + 1;
+      // The top row of cells uses the repeated points.
+      const int c2 = y + 1 == cells ? c + side : c, d2 = y + 1 == cells ? d + side : d;
+      const int kind = (x * 7 + y * 3) % 11;
+      if (kind == 0) {
+        add({a, b, 10 * points}, false);
+      } else if (kind == 1) {
+        add({a, b}, false);
+      } else if (kind < 6) {
+        add({a, b, d2, c2}, kind == 2);
+      } else {
+        add({a, b, d2}, kind == 6);
+        add({a, d2, c2}, false);
+      }
+    }
+  }
+  // Normals short of the list: its last corners have none.
+  for (int k = 0; k < normals_missing; ++k) {
+    normals.resize(normals.rfind(',', normals.rfind(',', normals.rfind(',') - 1) - 1));
+  }
+  const int normal_count = 3 * (entries - normals_missing);
+  return fmt::format(
+      "Geometry: 10, \"Geometry::G\", \"Mesh\" {{\nVertices: *{} {{\na: {}\n}}\n"
+      "PolygonVertexIndex: *{} {{\na: {}\n}}\n"
+      "LayerElementNormal: 0 {{\nMappingInformationType: \"ByPolygonVertex\"\n"
+      "ReferenceInformationType: \"Direct\"\nNormals: *{} {{\na: {}\n}}\n}}\n"
+      "LayerElementUV: 0 {{\nMappingInformationType: \"ByVertice\"\nReferenceInformationType: \"Direct\"\n"
+      "UV: *{} {{\na: {}\n}}\n}}\n{}}}\n",
+      3 * points, vertices, entries, indices, normal_count, normals, 2 * points, uvs, extra);
+}
+
+// What a converted mesh holds, byte for byte, surface by surface.
+struct MeshContent {
+  std::vector<std::vector<u8>> vertex_bytes;
+  std::vector<std::vector<TriangleDefinition>> triangles;
+  std::vector<std::vector<VertexWeightSet>> weights;
+  std::vector<std::vector<u8>> blend_shape_texels;
+};
+
+void expect_same_content(const MeshContent& got, const MeshContent& expected) {
+  ASSERT_EQ(got.vertex_bytes.size(), expected.vertex_bytes.size());
+  for (usize s = 0; s < expected.vertex_bytes.size(); ++s) {
+    SCOPED_TRACE(fmt::format("surface {}", s));
+    EXPECT_EQ(got.vertex_bytes[s].size(), expected.vertex_bytes[s].size());
+    EXPECT_TRUE(got.vertex_bytes[s] == expected.vertex_bytes[s]) << "vertex bytes";
+    EXPECT_TRUE(got.triangles[s] == expected.triangles[s]) << "triangles";
+    EXPECT_TRUE(got.weights[s] == expected.weights[s]) << "weight sets";
+    EXPECT_TRUE(got.blend_shape_texels[s] == expected.blend_shape_texels[s]) << "blend-shape offsets";
+  }
+}
+
+MeshContent content_of(const Mesh& mesh) {
+  MeshContent content;
+  for (const Surface& surface : mesh.surfaces.get()) {
+    const auto data = surface.data.get().data_ref();
+    content.vertex_bytes.push_back(data->vertex_buffer.data.bytes);
+    content.triangles.push_back(data->geometry_buffer.triangles);
+    content.weights.push_back(surface.vertex_weights);
+    std::vector<u8> texels;
+    if (data->blend_shapes_container && data->blend_shapes_container->blend_shape_storage) {
+      const Resource<Texture> storage(*data->blend_shapes_container->blend_shape_storage);
+      if (const auto level = storage.data_ref()->mip_level_data(0)) texels.assign(level->begin(), level->end());
+    }
+    content.blend_shape_texels.push_back(std::move(texels));
+  }
+  return content;
+}
+
+// Converts `text` into `scene` with `pool`'s threads sharing the corners, telling `done` whether it
+// converted.
+Task<void> convert_on(std::string text, ResourceManager manager, Scene& scene, TaskPool& pool,
+                      std::promise<bool>& done) {
+  auto document = FbxDocument::read(std::span(reinterpret_cast<const u8*>(text.data()), text.size()));
+  if (!document) {
+    done.set_value(false);
+    co_return;
+  }
+  auto components = FbxScene::from_document(*document);
+  if (!components) {
+    done.set_value(false);
+    co_return;
+  }
+  const auto result = co_await convert(std::move(*components), manager, scene, "data/m.fbx", {}, &pool);
+  done.set_value(result.has_value());
+}
+
+// A mesh large enough for a pool's threads to share its corners comes out the same with and
+// without them: vertices, triangles, weight sets and blend-shape offsets, with one material or
+// polygons spread over three, skinned or not, on pools of one and three threads and from the
+// only thread of its pool; a corner without a normal fails it the same way.
+TEST_F(FbxConvertCases, ALargeMeshIsTheSameWhetherAPoolSharesItsCorners) {
+  constexpr int kCells = 100;
+  std::string materials_layer = "LayerElementMaterial: 0 {\nMappingInformationType: \"ByPolygon\"\n"
+                                "ReferenceInformationType: \"IndexToDirect\"\nMaterials: *";
+  std::string material_list;
+  int polygons = 0;
+  for (int y = 0; y < kCells; ++y) {
+    for (int x = 0; x < kCells; ++x) {
+      const int kind = (x * 7 + y * 3) % 11;
+      for (int p = 0; p < (kind >= 6 ? 2 : 1); ++p) {
+        material_list += fmt::format("{}{}", polygons ? "," : "", (polygons / 5) % 3);
+        ++polygons;
+      }
+    }
+  }
+  materials_layer += fmt::format("{} {{\na: {}\n}}\n}}\n", polygons, material_list);
+  std::string materials, material_links;
+  for (int m = 0; m < 3; ++m) {
+    materials += fmt::format("Material: {}, \"Material::M{}\", \"\" {{\nProperties70: {{\n}}\n}}\n", 100 + m, m);
+    material_links += fmt::format("C: \"OO\",{},1\n", 100 + m);
+  }
+  // Two bones over the first points, and a blend shape moving some of them.
+  std::string skin = "Deformer: 20, \"Deformer::Skin\", \"Skin\" {\n}\n";
+  std::string skin_links = "C: \"OO\",20,10\n";
+  for (int b = 0; b < 2; ++b) {
+    std::string indexes, weights;
+    for (int k = 0; k < 3000; ++k) {
+      indexes += fmt::format("{}{}", k ? "," : "", k * 2 + b);
+      weights += fmt::format("{}{}", k ? "," : "", 0.25f * f32(1 + (k + b) % 4));
+    }
+    skin += fmt::format(
+        "Deformer: {}, \"SubDeformer::C\", \"Cluster\" {{\nIndexes: *3000 {{\na: {}\n}}\n"
+        "Weights: *3000 {{\na: {}\n}}\nTransform: *16 {{\na: 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1\n}}\n}}\n",
+        1000 + b, indexes, weights);
+    skin += model(2000 + b, fmt::format("Bone{}", b));
+    skin_links += fmt::format("C: \"OO\",{0},20\nC: \"OO\",{1},{0}\n", 1000 + b, 2000 + b);
+  }
+  std::string shape_indexes, shape_offsets;
+  for (int k = 0; k < 500; ++k) {
+    shape_indexes += fmt::format("{}{}", k ? "," : "", k * 17);
+    shape_offsets += fmt::format("{}0,0,{}", k ? "," : "", 0.5f + f32(k % 3));
+  }
+  const std::string blend_shape = smile_blend_shape(fmt::format(
+      "Indexes: *500 {{\na: {}\n}}\nVertices: *1500 {{\na: {}\n}}\n", shape_indexes, shape_offsets));
+
+  struct Case {
+    const char* name;
+    std::string file;
+    bool converts;
+  };
+  const std::string base_links = "C: \"OO\",10,1\n";
+  const Case cases[] = {
+      {"one material", file_of(big_grid_geometry(kCells, "") + model(1, "Grid"), base_links), true},
+      {"three materials by polygon",
+       file_of(big_grid_geometry(kCells, materials_layer) + materials + model(1, "Grid"), base_links + material_links),
+       true},
+      {"skinned with a blend shape",
+       file_of(big_grid_geometry(kCells, "") + model(1, "Grid") + skin + blend_shape,
+               base_links + skin_links + std::string(kSmileLinks)),
+       true},
+      {"the last corners without normals", file_of(big_grid_geometry(kCells, "", 5) + model(1, "Grid"), base_links),
+       false},
+  };
+  TaskPool one(1);
+  TaskPool three(3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto serial = convert_text(c.file);
+    ASSERT_EQ(bool(serial.result), c.converts) << (serial.result ? "" : serial.result.error().to_string());
+    const auto* serial_mesh = serial.scene.graph.try_get_as<Mesh>(find(serial.scene.graph, "Grid"));
+    if (c.converts) {
+      ASSERT_NE(serial_mesh, nullptr);
+      usize triangles = 0;
+      for (const Surface& surface : serial_mesh->surfaces.get())
+        triangles += surface.data.get().data_ref()->geometry_buffer.triangles.size();
+      ASSERT_GT(triangles, 15000u);
+    }
+    for (TaskPool* pool : {&one, &three}) {
+      SCOPED_TRACE(pool->thread_count());
+      const auto shared = convert_text(c.file, "data/m.fbx", {}, pool);
+      ASSERT_EQ(bool(shared.result), c.converts);
+      if (!c.converts) {
+        EXPECT_EQ(shared.result.error().to_string(), serial.result.error().to_string());
+        continue;
+      }
+      const auto* mesh = shared.scene.graph.try_get_as<Mesh>(find(shared.scene.graph, "Grid"));
+      ASSERT_NE(mesh, nullptr);
+      expect_same_content(content_of(*mesh), content_of(*serial_mesh));
+      EXPECT_EQ(lines_at(shared.logged, LogLevel::Warning), lines_at(serial.logged, LogLevel::Warning));
+    }
+  }
+
+  // From the only thread of the pool it shares the corners with, as the model loader runs it:
+  // the queued helpers cannot start until the conversion returns, and it does not wait for them.
+  const auto serial = convert_text(cases[1].file);
+  ASSERT_TRUE(serial.result);
+  Scene scene = Scene::make_new();
+  std::promise<bool> converted;
+  one.spawn(convert_on(cases[1].file, manager(), scene, one, converted));
+  ASSERT_TRUE(converted.get_future().get());
+  const auto* mesh = scene.graph.try_get_as<Mesh>(find(scene.graph, "Grid"));
+  ASSERT_NE(mesh, nullptr);
+  expect_same_content(content_of(*mesh), content_of(*serial.scene.graph.try_get_as<Mesh>(find(serial.scene.graph, "Grid"))));
 }
 
 TEST_F(FbxConvertCases, HostileGeometryIsBoundedOrRefused) {

@@ -23,10 +23,11 @@ using MaterialMap = std::unordered_map<ComponentHandle, Resource<Material>>;
 // The mesh node of `model` with its geometry's surfaces (one per material slot), added to
 // `graph`. A skinned surface's `vertex_weights` name the bones by their FBX model components
 // until `convert` maps them to nodes. Fails with `UnexpectedType` or `IndexOutOfBounds` on links
-// or indices that do not fit; nothing is added then.
+// or indices that do not fit; nothing is added then. The threads of `pool`, when given, share the
+// corners of a large mesh with the calling thread; the mesh comes out the same either way.
 std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxScene& scene,
                                                    const FbxModel& model, Graph& graph,
-                                                   const MaterialMap& materials);
+                                                   const MaterialMap& materials, TaskPool* pool = nullptr);
 
 // The materials of every FBX material, with the textures connected to them: embedded ones
 // decoded, the others searched by the options' rule and requested from the manager, which loads
@@ -34,9 +35,10 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
 Task<MaterialMap> create_materials(const FbxScene& scene, ResourceManager resource_manager,
                                    std::filesystem::path model_path, ModelImportOptions options);
 
-// The whole conversion into `scene`'s graph.
+// The whole conversion into `scene`'s graph; `pool` as for `convert_mesh` (the model loader
+// passes the resource manager's).
 Task<std::expected<void, FbxError>> convert(FbxScene fbx_scene, ResourceManager resource_manager,
                                             Scene& scene, std::filesystem::path model_path,
-                                            ModelImportOptions options);
+                                            ModelImportOptions options, TaskPool* pool = nullptr);
 
 }  // namespace torvu::fbx

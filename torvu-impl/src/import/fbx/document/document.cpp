@@ -5,14 +5,12 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
+#include "torvu-core/pool_jobs.hpp"
 #include "torvu-core/utf8.hpp"
 
 namespace torvu::fbx {
@@ -172,39 +170,6 @@ std::expected<FbxAttributes, FbxError> read_array(BinaryReader& reader, u8 code,
 // Below this many bytes in all, waking helpers costs more than they save.
 constexpr usize kParallelInflateBytes = usize(1) << 20;
 
-// Jobs shared by the calling thread and its helpers: each thread claims the next job until none
-// is left. A helper that starts after the caller is gone finds none and touches nothing else, so
-// the caller only ever waits for jobs already being worked on.
-struct ParallelInflate {
-  std::vector<FbxInflateJob> jobs;
-  std::vector<usize> order;  // largest first: the longest stream starts at once
-  std::vector<std::optional<FbxError>> errors;
-  std::atomic<usize> next{0};
-  std::atomic<usize> finished{0};
-  std::mutex mutex;
-  std::condition_variable all_done;
-
-  void work() {
-    for (;;) {
-      const usize claimed = next.fetch_add(1, std::memory_order_relaxed);
-      if (claimed >= jobs.size()) return;
-      const usize job = order[claimed];
-      if (auto inflated = inflate_into(jobs[job].stored, jobs[job].out); !inflated) {
-        errors[job] = std::move(inflated).error();
-      }
-      if (finished.fetch_add(1, std::memory_order_acq_rel) + 1 == jobs.size()) {
-        const std::lock_guard lock(mutex);
-        all_done.notify_all();
-      }
-    }
-  }
-
-  void wait() {
-    std::unique_lock lock(mutex);
-    all_done.wait(lock, [&] { return finished.load(std::memory_order_acquire) == jobs.size(); });
-  }
-};
-
 Handle<FbxNode> add_child(FbxNodeContainer& pool, Handle<FbxNode> parent, FbxNode node) {
   node.parent = parent;
   const Handle<FbxNode> handle = pool.spawn(std::move(node));
@@ -224,18 +189,16 @@ std::expected<void, FbxError> inflate_all(std::span<const FbxInflateJob> jobs, T
     }
     return {};
   }
-  const auto shared = std::make_shared<ParallelInflate>();
-  shared->jobs.assign(jobs.begin(), jobs.end());
-  shared->order.resize(jobs.size());
-  for (usize i = 0; i < jobs.size(); ++i) shared->order[i] = i;
-  std::stable_sort(shared->order.begin(), shared->order.end(),
-                   [&](usize a, usize b) { return jobs[a].out.size() > jobs[b].out.size(); });
-  shared->errors.resize(jobs.size());
-  const usize helpers = std::min(pool->thread_count(), jobs.size() - 1);
-  for (usize i = 0; i < helpers; ++i) pool->spawn_fn([shared] { shared->work(); });
-  shared->work();
-  shared->wait();
-  for (std::optional<FbxError>& error : shared->errors) {
+  // Largest first: the longest stream starts at once.
+  std::vector<usize> order(jobs.size());
+  for (usize i = 0; i < jobs.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](usize a, usize b) { return jobs[a].out.size() > jobs[b].out.size(); });
+  std::vector<std::optional<FbxError>> errors(jobs.size());
+  run_pool_jobs(pool, jobs.size(), [&](usize claimed) {
+    const FbxInflateJob& job = jobs[order[claimed]];
+    if (auto inflated = inflate_into(job.stored, job.out); !inflated) errors[order[claimed]] = std::move(inflated).error();
+  });
+  for (std::optional<FbxError>& error : errors) {
     if (error) return std::unexpected(std::move(*error));
   }
   return {};
