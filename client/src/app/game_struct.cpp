@@ -211,6 +211,12 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
   // Scenario runs and background windows leave the pointer to the player.
   const bool owns_pointer = !config.test_scenario && !config.background_window && graphics != nullptr;
 
+  // However the main menu was reached (a kick, a lost connection, a refusal), it needs the pointer.
+  if (cursor_grabbed && game_state == GameState::MainMenu && owns_pointer) {
+    (void)graphics->window->set_cursor_grab(torvu::CursorGrabMode::None);
+    graphics->window->set_cursor_visible(true);
+    cursor_grabbed = false;
+  }
   if (cursor_grabbed && !tab_cursor_unlocked && game_state == GameState::Playing && owns_pointer) {
     step(DriverStep::PointerCentre);
     const glm::uvec2 size = graphics->window->inner_size();

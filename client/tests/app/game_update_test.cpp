@@ -223,6 +223,38 @@ TEST(GameUpdate, ThePointerIsCentredOnlyWhileCapturedInPlayWithAWindowOfItsOwn) 
   }
 }
 
+// A kick, a lost connection or a refusal leaves play for the main menu from a message handler,
+// with the pointer still held: the next update gives it back, in the main menu only.
+TEST(GameUpdate, TheMainMenuGetsThePointerBackWhicheverWayItWasReached) {
+  struct Case {
+    const char* name;
+    GameState state;
+    bool scenario, background;
+    bool released;
+  };
+  const Case cases[] = {
+      {"main menu", GameState::MainMenu, false, false, true},
+      {"playing", GameState::Playing, false, false, false},
+      {"joining", GameState::JoiningGame, false, false, false},
+      {"scenario", GameState::MainMenu, true, false, false},
+      {"background", GameState::MainMenu, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Driver d;
+    d.e.with_window({800, 600});
+    d.e.engine.user_interfaces.spawn(std::make_unique<UserInterfaceHost>(glm::vec2(800, 600)));
+    d.game.cursor_grabbed = true;
+    d.game.game_state = c.state;
+    if (c.scenario) d.game.config.test_scenario = "shoot_target";
+    d.game.config.background_window = c.background;
+    d.step();
+    EXPECT_EQ(d.game.cursor_grabbed, !c.released);
+    EXPECT_EQ(d.count("grab none"), c.released ? 1u : 0u);
+    EXPECT_EQ(d.count("show pointer"), c.released ? 1u : 0u);
+  }
+}
+
 TEST(GameUpdate, ACaptureRequestHidesTheMenuAndGrabsThePointerUnlessTheWindowIsNotItsOwn) {
   struct Case {
     const char* name;

@@ -182,14 +182,25 @@ void Game::persist_connect_snapshot(const proto::PlayerRanks& ranks, const proto
   local_stats.save();
 }
 
+namespace game_net_conn_detail {
+
+// Ends the connection and shows the main menu with `notice`; the frame update gives the menu the
+// pointer back.
+void return_to_main_menu(Game& game, std::string notice) {
+  game.network.reset();
+  game.reset_connection_state();
+  game.disconnect_notice = std::move(notice);
+  game.game_state = GameState::MainMenu;
+  game.main_menu_selection = MainMenuOption::Play;
+  game.input = game::PlayerInput{};
+  game.input_press_latch = PlayerInputPressLatch{};
+}
+
+}  // namespace game_net_conn_detail
+
 void Game::handle_connect_rejected(std::string_view reason) {
   VLOG_ERROR(kConnTarget, "Connection rejected: {}", game::log::escape(reason));
-  network.reset();
-  reset_connection_state();
-  disconnect_notice = std::string(reason);
-  game_state = GameState::MainMenu;
-  main_menu_selection = MainMenuOption::Play;
-  input = game::PlayerInput{};
+  return_to_main_menu(*this, std::string(reason));
 }
 
 bool Game::check_connection_watchdog(torvu::PluginContext& context) {
@@ -198,14 +209,8 @@ bool Game::check_connection_watchdog(torvu::PluginContext& context) {
   const f32 seconds = silence.count() < 0 ? 0.0f : std::chrono::duration<f32>(silence).count();
   if (!(seconds > kWatchdogSeconds)) return false;
   VLOG_WARN(kConnTarget, "No packets from server in >{:.0f}s, returning to main menu", kWatchdogSeconds);
-  network.reset();
-  reset_connection_state();
-  disconnect_notice =
-      fmt::format("CONNECTION LOST\nNo response from {} for {:.0f}s", config.server_addr, kWatchdogSeconds);
-  game_state = GameState::MainMenu;
-  main_menu_selection = MainMenuOption::Play;
-  input = game::PlayerInput{};
-  input_press_latch = PlayerInputPressLatch{};
+  return_to_main_menu(
+      *this, fmt::format("CONNECTION LOST\nNo response from {} for {:.0f}s", config.server_addr, kWatchdogSeconds));
   if (torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized()) {
     (void)graphics->window->set_cursor_grab(torvu::CursorGrabMode::None);
     graphics->window->set_cursor_visible(true);
@@ -254,9 +259,9 @@ namespace game_net_conn_detail {
 void leave_removed_connection(Game& game, proto::LeaveReason reason) {
   VLOG_WARN(kConnTarget, "The server removed this client ({})", proto::leave_reason_name(reason));
   if (game.test_player && reason == proto::LeaveReason::Kicked) return;
-  game.network.reset();
-  game.reset_connection_state();
   if (game.test_player) {
+    game.network.reset();
+    game.reset_connection_state();
     const int status = game.test_player->connection_error();
     if (game.run_services.end_process)
       game.run_services.end_process(status);
@@ -264,16 +269,12 @@ void leave_removed_connection(Game& game, proto::LeaveReason reason) {
       end_process(status);
     return;
   }
-  game.disconnect_notice =
-      reason == proto::LeaveReason::Kicked
-          ? fmt::format("KICKED\nYou were kicked from {}", game.config.server_addr)
-      : reason == proto::LeaveReason::TimedOut
-          ? fmt::format("CONNECTION LOST\n{} stopped hearing from this client", game.config.server_addr)
-          : fmt::format("DISCONNECTED\n{} ended the connection", game.config.server_addr);
-  game.game_state = GameState::MainMenu;
-  game.main_menu_selection = MainMenuOption::Play;
-  game.input = game::PlayerInput{};
-  game.input_press_latch = PlayerInputPressLatch{};
+  return_to_main_menu(
+      game, reason == proto::LeaveReason::Kicked
+                ? fmt::format("KICKED\nYou were kicked from {}", game.config.server_addr)
+            : reason == proto::LeaveReason::TimedOut
+                ? fmt::format("CONNECTION LOST\n{} stopped hearing from this client", game.config.server_addr)
+                : fmt::format("DISCONNECTED\n{} ended the connection", game.config.server_addr));
 }
 
 }  // namespace game_net_conn_detail
