@@ -157,8 +157,8 @@ function(torvu_add_layer target)
     if(NOT target STREQUAL "torvu_core")
       target_link_libraries(${target}_tests PRIVATE torvu_test_field_rows)
     endif()
-    # Tests find shared test data relative to the project root.
-    target_compile_definitions(${target}_tests PRIVATE VARLEN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    # Tests find shared test data relative to the project root (torvu::test::source_dir).
+    target_link_libraries(${target}_tests PRIVATE torvu_test_source_dir)
     gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
