@@ -60,6 +60,11 @@ message(STATUS "At most ${VARLEN_COMPILE_JOBS} compiles at once (memory)")
 set_property(GLOBAL PROPERTY JOB_POOLS varlen_compile=${VARLEN_COMPILE_JOBS})
 set(CMAKE_JOB_POOL_COMPILE varlen_compile)
 
+# Source paths in __FILE__ and std::source_location relative to the checkout: a unit compiles to
+# the same object in every checkout (a second clone's build is served by the compiler cache) and
+# panic texts name "torvu-core/src/..." rather than one machine's folders.
+add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+
 add_library(varlen_warnings INTERFACE)
 target_compile_options(varlen_warnings INTERFACE -Wall -Wextra)
 
