@@ -1085,9 +1085,11 @@ bool same_bits(const std::optional<ShapeCastResult>& a, const std::optional<Shap
   if (!a) return true;
   const auto bits = [](const ShapeCastResult& r) {
     std::array<u32, 13> out{std::bit_cast<u32>(r.toi)};
-    const glm::vec3 parts[] = {r.point_on_shape, r.point_on_collider, r.normal_on_shape, r.normal_on_collider};
+    const glm::vec3 parts[] = {r.point_on_shape, r.point_on_collider, r.normal_on_shape,
+                               r.normal_on_collider};
     for (usize i = 0; i < 4; ++i)
-      for (glm::length_t j = 0; j < 3; ++j) out[1 + 3 * i + static_cast<usize>(j)] = std::bit_cast<u32>(parts[i][j]);
+      for (glm::length_t j = 0; j < 3; ++j)
+        out[1 + 3 * i + static_cast<usize>(j)] = std::bit_cast<u32>(parts[i][j]);
     return out;
   };
   return a->collider == b->collider && a->status == b->status && bits(*a) == bits(*b);
@@ -1107,7 +1109,8 @@ TEST_P(CastOnCourse, UnturnedCylinderCastsFindWhatTheGeneralPlacingFinds) {
   const SharedShape shapes[] = {shape_of(kCylinder), *NativeShape::cylinder(0.001f, 0.28f),
                                 *NativeShape::cylinder(1.2f, 2.6f)};
   const glm::quat unturned(1.0f, 0.0f, 0.0f, 0.0f), negated(-1.0f, 0.0f, 0.0f, 0.0f);
-  std::vector<glm::vec3> velocities = {glm::vec3(0.0f), {0, -1, 0}, {0, 1.5f, 0}, {1, -0.5f, 0.3f}, {-0.0f, -1, 0}};
+  std::vector<glm::vec3> velocities = {
+      glm::vec3(0.0f), {0, -1, 0}, {0, 1.5f, 0}, {1, -0.5f, 0.3f}, {-0.0f, -1, 0}};
   for (int i = 0; i < 8; ++i) {
     const f32 angle = 0.7854f * static_cast<f32>(i);
     velocities.push_back({std::cos(angle), 0.0f, std::sin(angle)});
@@ -1127,10 +1130,13 @@ TEST_P(CastOnCourse, UnturnedCylinderCastsFindWhatTheGeneralPlacingFinds) {
             for (const bool stop : {true, false}) {
               const f32 max_toi = v == glm::vec3(0.0f) ? 0.0f : 1.0f;
               const Isometry plain{centre, unturned}, general{centre, negated};
-              const auto quick = c.s.graph.physics.cast_shape(c.s.graph, *shape, plain, v, max_toi, stop, filter);
-              const auto reference = c.s.graph.physics.cast_shape(c.s.graph, *shape, general, v, max_toi, stop, filter);
+              const auto quick =
+                  c.s.graph.physics.cast_shape(c.s.graph, *shape, plain, v, max_toi, stop, filter);
+              const auto reference =
+                  c.s.graph.physics.cast_shape(c.s.graph, *shape, general, v, max_toi, stop, filter);
               ASSERT_TRUE(same_bits(quick, reference))
-                  << "from (" << x << ", " << y << ", " << z << ") along (" << v.x << ", " << v.y << ", " << v.z << ")";
+                  << "from (" << x << ", " << y << ", " << z << ") along (" << v.x << ", " << v.y << ", "
+                  << v.z << ")";
               ASSERT_TRUE(same_bits(c.s.graph.physics.cast_shape(region, *shape, plain, v, max_toi, stop),
                                     c.s.graph.physics.cast_shape(region, *shape, general, v, max_toi, stop)))
                   << "through the region, from (" << x << ", " << y << ", " << z << ") along (" << v.x << ", "
