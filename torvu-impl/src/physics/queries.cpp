@@ -1517,13 +1517,18 @@ std::optional<ShapeHit> shape_query_in(const NativeWorld::Engine& engine, const 
   const bool culling = shape_cast_culling();
   // The candidates in the order a cast of its own meets them; those clear of this cast's box
   // cannot be touched and are passed over, as the cast's own queries would.
-  // The parts' bounding spheres, in their own frames, once for every mesh.
-  std::array<std::pair<btVector3, f32>, 8> spheres;
+  // The parts' bounding spheres, in their own frames, once for every mesh; only the parts' own
+  // entries are written (and read).
+  struct Sphere {
+    btVector3 centre;
+    f32 radius;
+  };
+  std::array<Sphere, 8> spheres;
   if (shape.shape->isConvex()) {
     spheres[0] = {shape.sphere_centre, shape.sphere_radius};
   } else {
     for (usize i = 0; i < parts.size() && i < spheres.size(); ++i)
-      parts[i].first->getBoundingSphere(spheres[i].first, spheres[i].second);
+      parts[i].first->getBoundingSphere(spheres[i].centre, spheres[i].radius);
   }
   for (const ShapeRegion::Candidate& c : region.candidates) {
     if (culling && best && best->toi == 0.0f) break;
@@ -1550,7 +1555,8 @@ std::optional<ShapeHit> shape_query_in(const NativeWorld::Engine& engine, const 
         btVector3 local_low, local_high, sphere;
         f32 sphere_radius = 0.0f;
         if (p < spheres.size()) {
-          std::tie(sphere, sphere_radius) = spheres[p];
+          sphere = spheres[p].centre;
+          sphere_radius = spheres[p].radius;
         } else {
           part->getBoundingSphere(sphere, sphere_radius);
         }
