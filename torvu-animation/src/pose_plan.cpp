@@ -121,11 +121,6 @@ constexpr f32 kUnitNormSlack = 1e-5f;
   return std::fabs(norm - 1.0f) < kUnitNormSlack;
 }
 
-// For a unit rotation `q`: 1 when every normalised sample of a box of rotations has a dot product
-// with `q` that rounds to a positive number, so that `nlerp_shortest` does not turn `q` round; -1
-// when every one rounds to a negative number, so that it does; 0 when the box does not tell.
-// Single precision is enough: the bounds' own rounding, a few units in the last place of the box's
-// size, stays far inside the margin, which is 1e-4 of that size.
 // Four lanes, X, Y, Z, W: each lane's arithmetic is the scalar one, so that the results are the
 // same bit for bit; only the independent products and tests go side by side.
 using Lanes = f32 __attribute__((vector_size(16)));
@@ -136,6 +131,11 @@ using LaneMask = i32 __attribute__((vector_size(16)));
 // X + Y + Z + W, added in that order.
 [[gnu::always_inline]] inline f32 lane_sum(Lanes v) { return v[0] + v[1] + v[2] + v[3]; }
 
+// For a unit rotation `q`: 1 when every normalised sample of a box of rotations has a dot product
+// with `q` that rounds to a positive number, so that `nlerp_shortest` does not turn `q` round; -1
+// when every one rounds to a negative number, so that it does; 0 when the box does not tell.
+// Single precision is enough: the bounds' own rounding, a few units in the last place of the box's
+// size, stays far inside the margin, which is 1e-4 of that size.
 [[gnu::always_inline]] inline int side_of_unit(const glm::quat& q, const glm::vec4& lo, const glm::vec4& hi,
                                                f64 margin_of_box) {
   const Lanes c = lanes_of(q);

@@ -318,7 +318,6 @@ std::string BoundValue::debug() const {
   return fmt::format("BoundValue {{ binding: {}, value: {} }}", binding.debug(), track_value_debug(value));
 }
 
-
 glm::quat nlerp_shortest(const glm::quat& a, const glm::quat& b, f32 weight) {
   return value_detail::nlerp_shortest_inline(a, b, weight);
 }

@@ -107,10 +107,10 @@ TEST(ZeroRunRotation, RotationsWithZerosOrOffTheUnitSphereAreRefused) {
     glm::vec4 c;  // x, y, z, w
     bool refused;
   } cases[] = {
-      {{0.5f, 0.5f, 0.5f, 0.5f}, false},   {{-0.5f, -0.5f, -0.5f, -0.5f}, false},
+      {{0.5f, 0.5f, 0.5f, 0.5f}, false},       {{-0.5f, -0.5f, -0.5f, -0.5f}, false},
       {{0.0f, 0.5f, 0.5f, 0.70710678f}, true}, {{0.5f, -0.0f, 0.5f, 0.70710678f}, true},
       {{0.5f, 0.5f, tiny, 0.70710678f}, true}, {{0.5f, 0.5f, 0.70710678f, nan}, true},
-      {{inf, 0.5f, 0.5f, 0.5f}, true},     {{0.5f, 0.5f, 0.5f, 0.51f}, true},
+      {{inf, 0.5f, 0.5f, 0.5f}, true},         {{0.5f, 0.5f, 0.5f, 0.51f}, true},
   };
   for (const auto& row : cases) {
     glm::quat q(row.c.w, row.c.x, row.c.y, row.c.z);
@@ -174,8 +174,8 @@ TEST(PackedRotation, SamplesAreWhatThePackedFetchGives) {
     std::vector<f32> scratch;
     EXPECT_FALSE(packed_rotation(track_facts(*other, scratch)));
   }
-  std::vector<f32> times = {-1.0f, 0.0f, 0.05f, 0.1f, 0.3f, 0.5f, 0.61f, 0.999f, 1.0f, 2.0f,
-                            std::numeric_limits<f32>::quiet_NaN()};
+  std::vector<f32> times = {
+      -1.0f, 0.0f, 0.05f, 0.1f, 0.3f, 0.5f, 0.61f, 0.999f, 1.0f, 2.0f, std::numeric_limits<f32>::quiet_NaN()};
   for (int i = 0; i < 40; ++i) times.push_back(draw.between(0.0f, 1.0f));
   for (const f32 time : times) {
     for (const usize first_hint : {usize{0}, usize{2}, usize{4}, usize{99}}) {

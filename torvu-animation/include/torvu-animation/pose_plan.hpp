@@ -219,8 +219,8 @@ struct SpanFraction {
 
 // What `fetch_planned` gives, bit for bit, for a track `packed_rotation` accepts, made without
 // building a `TrackValue`: the same edges, hint and search, the same arithmetic.
-[[gnu::always_inline]] inline glm::quat sample_packed_rotation(const f32* keys, u32 count, f32 time, usize& span,
-                                                              SpanFraction& fraction) {
+[[gnu::always_inline]] inline glm::quat sample_packed_rotation(const f32* keys, u32 count, f32 time,
+                                                               usize& span, SpanFraction& fraction) {
   constexpr usize size = 6;  // location, constant mask, four values
   const auto at_key = [&](usize k) {
     const f32* record = keys + k * size;
@@ -300,8 +300,8 @@ bool make_pose(const PoseSample<H>& sample, AnimationPose<H>& out, std::span<con
             const u32 track = plan.value_tracks[first + k];
             const TrackFacts& facts = plan.facts[track];
             if (packed_rotation(facts)) {
-              const glm::quat q = sample_packed_rotation(plan.packed_keys.data() + facts.packed_at, facts.packed_keys,
-                                                         sample.time, span, fraction);
+              const glm::quat q = sample_packed_rotation(plan.packed_keys.data() + facts.packed_at,
+                                                         facts.packed_keys, sample.time, span, fraction);
               if (glm::quat* mine = std::get_if<glm::quat>(&values[k].value)) {
                 *mine = q;
               } else {

@@ -220,7 +220,7 @@ namespace value_detail {
 
 // `nlerp_shortest`, inlined where a pose's rotations are blended one value after another.
 [[gnu::always_inline]] inline glm::quat nlerp_shortest_inline(const glm::quat& a_in, const glm::quat& b,
-                                                             f32 weight) {
+                                                              f32 weight) {
   glm::quat a = a_in;
   if (glm::dot(a, b) < 0.0f) a = -a;
   const f32 rest = 1.0f - weight;
