@@ -73,8 +73,12 @@ Task<void> load_resource(UntypedResource resource, bool reload, std::shared_ptr<
 
   std::optional<Task<ResourceLoader::LoadResult>> work;
   {
+    // The loader's copy of the path is made before the lock, which every worker and request takes.
+    std::filesystem::path for_loader = path;
     auto container = loaders->lock();
-    if (const ResourceLoader* loader = container->loader_for_path(path)) work.emplace(loader->load(path, io));
+    if (const ResourceLoader* loader = container->loader_for_path(path)) {
+      work.emplace(loader->load(std::move(for_loader), io));
+    }
   }
   if (!work) {
     resource.commit_error(path, fmt::format("There's no resource loader for {} resource!", resource_path::quoted(path)));
