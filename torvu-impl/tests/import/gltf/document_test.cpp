@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "gltf_test_support.hpp"
@@ -392,6 +396,100 @@ TEST(GltfDocument, ReadsGlbWithItsBinaryChunk) {
   const auto broken = read_gltf(gltf_test::make_glb("{nope}"));
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error().kind, DocumentError::Kind::Json);
+}
+
+// Values as a JSON reader could get them wrong: escapes and UTF-8 in texts, names written twice
+// (the last counts), the edges of the number forms, "extras" kept as compact JSON text.
+TEST(GltfDocument, ReadsJsonValuesExactly) {
+  const auto read = read_gltf_json(with_asset(R"(,
+    "nodes": [
+      {"name": "a\"\\\/\b\f\n\r\t\u00e9\u20ac\ud83d\ude00 é€😀\u0000z", "mesh": 0.0e1},
+      {"name": "first", "name": "second", "translation": [1e-400, -0.0, 1E+2], "scale": [0.5e-1, 123456789012, -7]},
+      {"extras": {"b": 1.50, "a": [1e2, "\u00e9", true, null, {}], "a": [-0]}},
+      {"extr\u0061s": "x", "extras": [{"extras": 1}, 2]}
+    ],
+    "meshes": [{"primitives": [{"attributes": {"TEXCOORD_0": 1, "POSITION": 5, "NORMAL": 2, "POSITION": 0}}]}],
+    "accessors": [
+      {"componentType": 5126, "count": 1, "type": "VEC3"},
+      {"componentType": 5126, "count": 1, "type": "VEC2"},
+      {"componentType": 5126, "count": 18446744073709551615, "type": "VEC3"}
+    ])"));
+  ASSERT_TRUE(read) << read.error().to_string();
+  const Document& doc = *read;
+  const std::string emoji = "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // e acute, euro sign, a face
+  EXPECT_EQ(doc.nodes[0].name, "a\"\\/\b\f\n\r\t" + emoji + " " + emoji + std::string("\0z", 2));
+  EXPECT_EQ(doc.nodes[0].mesh, 0u);
+  EXPECT_EQ(doc.nodes[1].name, "second");
+  EXPECT_EQ(doc.nodes[1].translation, glm::vec3(0.0f, -0.0f, 100.0f));
+  EXPECT_TRUE(std::signbit(doc.nodes[1].translation.y));
+  EXPECT_EQ(doc.nodes[1].scale, glm::vec3(0.05f, 123456789012.0f, -7.0f));
+  EXPECT_EQ(doc.nodes[2].extras, R"({"a":[0],"b":1.5})");
+  EXPECT_EQ(doc.nodes[3].extras, R"([{"extras":1},2])");
+  const std::vector<Attribute> attributes = doc.meshes[0].primitives[0].attributes;
+  ASSERT_EQ(attributes.size(), 3u);
+  EXPECT_EQ(attributes[0].name, "NORMAL");
+  EXPECT_EQ(attributes[1].name, "POSITION");
+  EXPECT_EQ(attributes[1].accessor, 0u);
+  EXPECT_EQ(attributes[2].name, "TEXCOORD_0");
+  EXPECT_EQ(doc.accessors[2].count, 18446744073709551615u);
+
+  using K = DocumentError::Kind;
+  const RefusedCase numbers[] = {
+      {"negative zero index", with_asset(R"(, "nodes": [{"mesh": -0}])"), K::Schema, "/nodes/0/mesh"},
+      {"index past 64 bits", with_asset(R"(, "nodes": [{"mesh": 18446744073709551616}])"), K::Schema,
+       "/nodes/0/mesh"},
+      {"index past 32 bits", with_asset(R"(, "nodes": [{"mesh": 4294967296}])"), K::Index, "/nodes/0/mesh"},
+      {"count beyond a double", with_asset(R"(, "accessors": [{"componentType": 5126, "count": 1e400, "type": "VEC3"}])"),
+       K::Schema, "/accessors/0/count"},
+      {"translation beyond a double", with_asset(R"(, "nodes": [{"translation": [0, -1e999, 0]}])"), K::Schema,
+       "/nodes/0/translation/1"},
+      {"translation beyond a float", with_asset(R"(, "nodes": [{"translation": [0, 0, 1e39]}])"), K::Schema,
+       "/nodes/0/translation/2"},
+      {"name that is a number", with_asset(R"(, "nodes": [{"name": 5}])"), K::Schema, "/nodes/0/name"},
+      {"children that are an object", with_asset(R"(, "nodes": [{"children": {"0": 0}}])"), K::Schema,
+       "/nodes/0/children"},
+      {"attribute written twice, the last wrong",
+       with_asset(R"(, "meshes": [{"primitives": [{"attributes": {"POSITION": 0, "POSITION": "0"}}]}])"),
+       K::Schema, "/meshes/0/primitives/0/attributes/POSITION"},
+  };
+  for (const RefusedCase& c : numbers) {
+    const auto refused = read_gltf_json(c.json);
+    ASSERT_FALSE(refused) << c.name;
+    EXPECT_EQ(refused.error().kind, c.kind) << c.name << ": " << refused.error().to_string();
+    EXPECT_EQ(refused.error().pointer, c.pointer) << c.name << ": " << refused.error().to_string();
+  }
+}
+
+// Whatever a text holds, it is JSON exactly when nlohmann takes it for JSON, and a text that is
+// not fails with nlohmann's description: every prefix of a document that uses each form, and the
+// document with each byte replaced by bytes that break or bend it.
+TEST(GltfDocument, TakesForJsonWhatNlohmannTakes) {
+  const std::string document = with_asset(R"(,
+    "nodes": [{"name": "q\"\\\/\b\f\n\r\t\u00e9\ud83d\ude00 é€😀", "translation": [-0.5e-3, 1E+2, 0],
+               "extras": {"k": [true, false, null, {}, [], -12, 3.25]}}, {"children": [], "mesh": 0}],
+    "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],
+    "accessors": [{"componentType": 5126, "count": 3, "type": "VEC3"}])");
+  ASSERT_TRUE(read_gltf_json(document)) << read_gltf_json(document).error().to_string();
+  const auto check = [](const std::string& text, const std::string& what) {
+    const bool json = nlohmann::json::accept(text);
+    const auto read = read_gltf_json(text);
+    const bool refused_as_json = !read && read.error().kind == DocumentError::Kind::Json;
+    EXPECT_EQ(refused_as_json, !json) << what << ": " << (read ? "read" : read.error().to_string());
+    if (refused_as_json) {
+      EXPECT_EQ(read.error().message.find("could not be read"), std::string::npos) << what;
+    }
+  };
+  for (usize length = 0; length < document.size(); ++length) {
+    check(document.substr(0, length), fmt::format("the first {} bytes", length));
+  }
+  const std::string replacements = std::string("\"\\\x80\xC3\xED\xF4\x1F}],0.e-u ") + '\0';
+  for (usize at = 0; at < document.size(); ++at) {
+    for (char r : replacements) {
+      std::string text = document;
+      text[at] = r;
+      check(text, fmt::format("byte {} as {:#04x}", at, static_cast<u8>(r)));
+    }
+  }
 }
 
 }  // namespace gltf_document_test
