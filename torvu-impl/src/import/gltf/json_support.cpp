@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdlib>
 #include <functional>
@@ -72,7 +73,12 @@ std::string parse_error_description(std::string_view what) {
 const JsonValue* JsonValue::find(std::string_view key) const {
   if (type_ != JsonType::Object) return nullptr;
   for (usize i = size_; i-- > 0;) {
-    if (items_[2 * i].string() == key) return &items_[2 * i + 1];
+    const JsonValue& name = items_[2 * i];
+    // The first byte tells most names apart before the whole is compared.
+    if (name.size_ == key.size() && (key.empty() || name.chars_[0] == key[0]) &&
+        std::char_traits<char>::compare(name.chars_, key.data(), key.size()) == 0) {
+      return &items_[2 * i + 1];
+    }
   }
   return nullptr;
 }
@@ -126,6 +132,7 @@ class JsonReader {
   bool string(JsonTree& tree, JsonValue& out);
   bool escaped_string(JsonTree& tree, const char* start, JsonValue& out);
   bool number(JsonValue& out);
+  bool fast_double(const char* start, f64& out) const;
   bool close(JsonTree& tree);
 
   const char* begin_;
@@ -139,6 +146,25 @@ class JsonReader {
   std::vector<Frame> frames_;
   std::vector<Pending> pending_;
 };
+
+// Bytes a string may hold as they are: neither a quote, a backslash, a control character nor
+// part of a multi-byte sequence (which is checked).
+constexpr auto kPlainInString = [] {
+  std::array<bool, 256> plain{};
+  for (usize c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+  return plain;
+}();
+
+// 10^0 to 10^22: every one exact in a double.
+constexpr auto kExactPowersOfTen = [] {
+  std::array<f64, 23> powers{};
+  f64 power = 1.0;
+  for (f64& p : powers) {
+    p = power;
+    power *= 10.0;
+  }
+  return powers;
+}();
 
 // One well-formed UTF-8 sequence of two to four bytes at `p_` (its lead byte not ASCII).
 bool JsonReader::utf8_sequence() {
@@ -174,6 +200,9 @@ bool JsonReader::utf8_sequence() {
 bool JsonReader::string(JsonTree& tree, JsonValue& out) {
   const char* start = ++p_;
   while (p_ != end_) {
+    // Plain characters in one test each.
+    while (p_ != end_ && kPlainInString[static_cast<u8>(*p_)]) ++p_;
+    if (p_ == end_) break;
     const u8 c = static_cast<u8>(*p_);
     if (c == '"') {
       if (static_cast<usize>(p_ - start) > std::numeric_limits<u32>::max()) {
@@ -343,6 +372,7 @@ bool JsonReader::number(JsonValue& out) {
     }
   }
   out.type_ = JsonType::Float;
+  if (fast_double(start, out.real_)) return true;
   const auto [end, error] = std::from_chars(start, p_, out.real_);
   if (error == std::errc::result_out_of_range) {
     // Beyond a double's range: what strtod makes of it (an infinity or zero), as nlohmann keeps.
@@ -351,6 +381,44 @@ bool JsonReader::number(JsonValue& out) {
   } else if (error != std::errc{} || end != p_) {
     return false;
   }
+  return true;
+}
+
+// The number from `start` to `p_` when its digits make an integer of at most 2^53 and its
+// decimal exponent is at most 22 either way: then one multiplication or division by an exact
+// power of ten rounds once, to the same double strtod gives.
+bool JsonReader::fast_double(const char* start, f64& out) const {
+  const char* d = start;
+  const bool negative = *d == '-';
+  if (negative) ++d;
+  u64 digits = 0;
+  usize count = 0;
+  i64 exponent = 0;
+  for (; d != p_ && *d >= '0' && *d <= '9'; ++d, ++count) digits = digits * 10 + static_cast<u64>(*d - '0');
+  if (d != p_ && *d == '.') {
+    for (++d; d != p_ && *d >= '0' && *d <= '9'; ++d, ++count) {
+      digits = digits * 10 + static_cast<u64>(*d - '0');
+      --exponent;
+    }
+  }
+  // Up to 19 digits cannot overflow; leading zeros count, which only keeps some numbers slow.
+  if (count > 19 || digits > (u64{1} << 53)) return false;
+  if (d != p_) {
+    ++d;  // the 'e'
+    bool negative_exponent = false;
+    if (*d == '+' || *d == '-') negative_exponent = *d++ == '-';
+    i64 written = 0;
+    for (; d != p_; ++d) {
+      written = written * 10 + (*d - '0');
+      if (written > 1000) return false;
+    }
+    exponent += negative_exponent ? -written : written;
+  }
+  if (exponent < -22 || exponent > 22) return false;
+  f64 value = static_cast<f64>(digits);
+  value = exponent < 0 ? value / kExactPowersOfTen[static_cast<usize>(-exponent)]
+                       : value * kExactPowersOfTen[static_cast<usize>(exponent)];
+  out = negative ? -value : value;
   return true;
 }
 

@@ -4,7 +4,9 @@
 
 #include <fmt/format.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -401,6 +403,21 @@ TEST(GltfDocument, ReadsGlbWithItsBinaryChunk) {
 // Values as a JSON reader could get them wrong: escapes and UTF-8 in texts, names written twice
 // (the last counts), the edges of the number forms, "extras" kept as compact JSON text.
 TEST(GltfDocument, ReadsJsonValuesExactly) {
+  // Bounds are doubles: each must be the one strtod makes of its text.
+  const std::vector<std::string> bounds = {
+      "0.1", "-0.0", "0.3", "123.456e-5", "1e22", "1e23", "9007199254740992.0", "9007199254740993.0",
+      "4.35", "0.000001234", "1.7976931348623157e308", "5e-324", "2.2250738585072011e-308", "1E-22", "-7.25E+3",
+      "123456789012345678.5", "0.00000000000000000000001", "-9223372036854775809", "3"};
+  const auto bounded = read_gltf_json(with_asset(fmt::format(
+      R"(, "accessors": [{{"componentType": 5126, "count": 1, "type": "SCALAR", "max": [{}]}}])",
+      fmt::join(bounds, ", "))));
+  ASSERT_TRUE(bounded) << bounded.error().to_string();
+  const std::vector<f64>& max = *bounded->accessors[0].max;
+  ASSERT_EQ(max.size(), bounds.size());
+  for (usize i = 0; i < bounds.size(); ++i) {
+    EXPECT_EQ(std::bit_cast<u64>(max[i]), std::bit_cast<u64>(std::strtod(bounds[i].c_str(), nullptr))) << bounds[i];
+  }
+
   const auto read = read_gltf_json(with_asset(R"(,
     "nodes": [
       {"name": "a\"\\\/\b\f\n\r\t\u00e9\u20ac\ud83d\ude00 é€😀\u0000z", "mesh": 0.0e1},
