@@ -309,17 +309,18 @@ std::vector<usize> index_list(const json& value, const Where& pointer, bool uniq
   return out;
 }
 
-// The members of a top-level array, each of which must be an object.
-template <class F>
-void for_each_object(const json& root, const char* key, F&& read) {
+// The members of a top-level array, each of which must be an object, read into `out`.
+template <class T, class F>
+void read_objects(const json& root, const char* key, std::vector<T>& out, F&& read) {
   const json* array = member(root, key);
   if (!array) return;
   const Where pointer = child("", key);
   expect_array(*array, pointer);
+  out.reserve(array->size());
   for (usize i = 0; i < array->size(); ++i) {
     const Where at = child(pointer, i);
     expect_object((*array)[i], at);
-    read((*array)[i], at);
+    out.push_back(read((*array)[i], at));
   }
 }
 
@@ -420,6 +421,7 @@ std::optional<std::vector<f64>> read_bounds(const json& object, const char* key,
   const Where at = child(pointer, key);
   expect_array(*value, at);
   std::vector<f64> out;
+  out.reserve(value->size());
   for (usize i = 0; i < value->size(); ++i) out.push_back(as_number((*value)[i], child(at, i)));
   return out;
 }
@@ -1070,35 +1072,22 @@ Document read_document(const JsonTree& tree) {
   doc.asset = read_asset(root);
   doc.extensions_used = read_extension_names(root, "extensionsUsed");
   doc.extensions_required = read_extension_names(root, "extensionsRequired");
-  for_each_object(root, "accessors",
-                  [&](const json& v, const Where& p) { doc.accessors.push_back(read_accessor(v, p)); });
-  for_each_object(root, "animations", [&](const json& v, const Where& p) {
-    doc.animations.push_back(read_animation(v, p));
-  });
-  for_each_object(root, "buffers",
-                  [&](const json& v, const Where& p) { doc.buffers.push_back(read_buffer(v, p)); });
-  for_each_object(root, "bufferViews", [&](const json& v, const Where& p) {
-    doc.buffer_views.push_back(read_buffer_view(v, p));
-  });
-  for_each_object(root, "cameras",
-                  [&](const json& v, const Where& p) { doc.cameras.push_back(read_camera(v, p)); });
-  for_each_object(root, "images",
-                  [&](const json& v, const Where& p) { doc.images.push_back(read_image(v, p)); });
-  for_each_object(root, "materials",
-                  [&](const json& v, const Where& p) { doc.materials.push_back(read_material(v, p)); });
-  for_each_object(root, "meshes",
-                  [&](const json& v, const Where& p) { doc.meshes.push_back(read_mesh(v, p, tree)); });
-  for_each_object(root, "nodes",
-                  [&](const json& v, const Where& p) { doc.nodes.push_back(read_node(v, p, tree)); });
-  for_each_object(root, "samplers",
-                  [&](const json& v, const Where& p) { doc.samplers.push_back(read_sampler(v, p)); });
+  read_objects(root, "accessors", doc.accessors, read_accessor);
+  read_objects(root, "animations", doc.animations, read_animation);
+  read_objects(root, "buffers", doc.buffers, read_buffer);
+  read_objects(root, "bufferViews", doc.buffer_views, read_buffer_view);
+  read_objects(root, "cameras", doc.cameras, read_camera);
+  read_objects(root, "images", doc.images, read_image);
+  read_objects(root, "materials", doc.materials, read_material);
+  read_objects(root, "meshes", doc.meshes,
+               [&](const json& v, const Where& p) { return read_mesh(v, p, tree); });
+  read_objects(root, "nodes", doc.nodes,
+               [&](const json& v, const Where& p) { return read_node(v, p, tree); });
+  read_objects(root, "samplers", doc.samplers, read_sampler);
   doc.scene = opt_index(root, "scene", "");
-  for_each_object(root, "scenes",
-                  [&](const json& v, const Where& p) { doc.scenes.push_back(read_scene(v, p)); });
-  for_each_object(root, "skins",
-                  [&](const json& v, const Where& p) { doc.skins.push_back(read_skin(v, p)); });
-  for_each_object(root, "textures",
-                  [&](const json& v, const Where& p) { doc.textures.push_back(read_texture(v, p)); });
+  read_objects(root, "scenes", doc.scenes, read_scene);
+  read_objects(root, "skins", doc.skins, read_skin);
+  read_objects(root, "textures", doc.textures, read_texture);
   if (const json* lights = extension(root, kLightsPunctual, "")) {
     const Where pointer = child("/extensions", kLightsPunctual);
     if (const json* list = member(*lights, "lights")) {

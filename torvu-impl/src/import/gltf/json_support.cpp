@@ -132,7 +132,6 @@ class JsonReader {
   bool string(JsonTree& tree, JsonValue& out);
   bool escaped_string(JsonTree& tree, const char* start, JsonValue& out);
   bool number(JsonValue& out);
-  bool fast_double(const char* start, f64& out) const;
   bool close(JsonTree& tree);
 
   const char* begin_;
@@ -322,57 +321,77 @@ bool JsonReader::escaped_string(JsonTree& tree, const char* start, JsonValue& ou
 }
 
 // A number at `p_`: integers that fit 64 bits as such (negative ones signed, "-0" too), every
-// other one as the nearest double, as nlohmann reads them.
+// other one as the nearest double, as nlohmann reads them. One pass gathers the digits, which
+// give most doubles directly: digits making an integer of at most 2^53 with a decimal exponent of at
+// most 22 either way is one multiplication or division by an exact power of ten, which rounds
+// once, to the double strtod gives.
 bool JsonReader::number(JsonValue& out) {
   const char* start = p_;
   const auto digit = [&] { return p_ != end_ && *p_ >= '0' && *p_ <= '9'; };
   const bool negative = *p_ == '-';
   if (negative) ++p_;
   if (!digit()) return false;
+  u64 digits = 0;  // wraps past 19 digits, which are then read again
+  usize count = 0;
   if (*p_ == '0') {
     ++p_;
+    count = 1;
   } else {
-    while (digit()) ++p_;
+    for (; digit(); ++p_, ++count) digits = digits * 10 + static_cast<u64>(*p_ - '0');
   }
-  const char* integer_end = p_;
+  const usize integer_digits = count;
+  i64 exponent = 0;
   bool fraction = false;
   if (p_ != end_ && *p_ == '.') {
     ++p_;
     if (!digit()) return false;
-    while (digit()) ++p_;
+    for (; digit(); ++p_, ++count, --exponent) digits = digits * 10 + static_cast<u64>(*p_ - '0');
     fraction = true;
   }
   if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
     ++p_;
-    if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+    bool negative_exponent = false;
+    if (p_ != end_ && (*p_ == '+' || *p_ == '-')) negative_exponent = *p_++ == '-';
     if (!digit()) return false;
-    while (digit()) ++p_;
+    i64 written = 0;
+    for (; digit(); ++p_) {
+      if (written < 100000) written = written * 10 + (*p_ - '0');
+    }
+    exponent += negative_exponent ? -written : written;
     fraction = true;
   }
-  if (!fraction) {
-    u64 magnitude = 0;
-    bool fits = true;
-    for (const char* d = start + (negative ? 1 : 0); d != integer_end; ++d) {
+  if (!fraction && integer_digits >= 20) {
+    // Twenty digits and more: 64 bits or not.
+    digits = 0;
+    for (const char* d = start + (negative ? 1 : 0); d != p_; ++d) {
       const u64 next = static_cast<u64>(*d - '0');
-      if (magnitude > (std::numeric_limits<u64>::max() - next) / 10) {
-        fits = false;
+      if (digits > (std::numeric_limits<u64>::max() - next) / 10) {
+        fraction = true;  // read as a double
         break;
       }
-      magnitude = magnitude * 10 + next;
+      digits = digits * 10 + next;
     }
-    if (fits && !negative) {
+  }
+  if (!fraction) {
+    if (!negative) {
       out.type_ = JsonType::Unsigned;
-      out.unsigned_ = magnitude;
+      out.unsigned_ = digits;
       return true;
     }
-    if (fits && magnitude <= static_cast<u64>(std::numeric_limits<i64>::max()) + 1) {
+    if (digits <= static_cast<u64>(std::numeric_limits<i64>::max()) + 1) {
       out.type_ = JsonType::Signed;
-      out.signed_ = static_cast<i64>(0 - magnitude);
+      out.signed_ = static_cast<i64>(0 - digits);
       return true;
     }
   }
   out.type_ = JsonType::Float;
-  if (fast_double(start, out.real_)) return true;
+  if (count <= 19 && digits <= (u64{1} << 53) && exponent >= -22 && exponent <= 22) {
+    f64 value = static_cast<f64>(digits);
+    value = exponent < 0 ? value / kExactPowersOfTen[static_cast<usize>(-exponent)]
+                         : value * kExactPowersOfTen[static_cast<usize>(exponent)];
+    out.real_ = negative ? -value : value;
+    return true;
+  }
   const auto [end, error] = std::from_chars(start, p_, out.real_);
   if (error == std::errc::result_out_of_range) {
     // Beyond a double's range: what strtod makes of it (an infinity or zero), as nlohmann keeps.
@@ -381,44 +400,6 @@ bool JsonReader::number(JsonValue& out) {
   } else if (error != std::errc{} || end != p_) {
     return false;
   }
-  return true;
-}
-
-// The number from `start` to `p_` when its digits make an integer of at most 2^53 and its
-// decimal exponent is at most 22 either way: then one multiplication or division by an exact
-// power of ten rounds once, to the same double strtod gives.
-bool JsonReader::fast_double(const char* start, f64& out) const {
-  const char* d = start;
-  const bool negative = *d == '-';
-  if (negative) ++d;
-  u64 digits = 0;
-  usize count = 0;
-  i64 exponent = 0;
-  for (; d != p_ && *d >= '0' && *d <= '9'; ++d, ++count) digits = digits * 10 + static_cast<u64>(*d - '0');
-  if (d != p_ && *d == '.') {
-    for (++d; d != p_ && *d >= '0' && *d <= '9'; ++d, ++count) {
-      digits = digits * 10 + static_cast<u64>(*d - '0');
-      --exponent;
-    }
-  }
-  // Up to 19 digits cannot overflow; leading zeros count, which only keeps some numbers slow.
-  if (count > 19 || digits > (u64{1} << 53)) return false;
-  if (d != p_) {
-    ++d;  // the 'e'
-    bool negative_exponent = false;
-    if (*d == '+' || *d == '-') negative_exponent = *d++ == '-';
-    i64 written = 0;
-    for (; d != p_; ++d) {
-      written = written * 10 + (*d - '0');
-      if (written > 1000) return false;
-    }
-    exponent += negative_exponent ? -written : written;
-  }
-  if (exponent < -22 || exponent > 22) return false;
-  f64 value = static_cast<f64>(digits);
-  value = exponent < 0 ? value / kExactPowersOfTen[static_cast<usize>(-exponent)]
-                       : value * kExactPowersOfTen[static_cast<usize>(exponent)];
-  out = negative ? -value : value;
   return true;
 }
 
