@@ -7,17 +7,13 @@
 
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
-#include <memory>
 #include <optional>
 #include <string>
 #include <tiny_gltf.h>
 #include <vector>
 
-#include "torvu-core/task_pool.hpp"
+#include "gltf_map_import.hpp"
 #include "torvu-impl/import/gltf/document.hpp"
-#include "torvu-impl/import/gltf/pipeline.hpp"
-#include "torvu-impl/scene/graph.hpp"
-#include "torvu-resource/fs_resource_io.hpp"
 #include "varlen-tools/glb_writer.hpp"
 
 namespace gltf_peer_bench {
@@ -43,20 +39,7 @@ void report(benchmark::State& state, const std::vector<u8>& bytes) {
 void BM_GltfPeerOurs(benchmark::State& state) {
   const auto& bytes = map_glb(static_cast<usize>(state.range(0)));
   if (bytes.empty()) return state.SkipWithError("the map was not written");
-  const SharedResourceIo io = std::make_shared<FsResourceIo>();
-  std::optional<Graph> graph;
-  for (auto _ : state) {
-    state.PauseTiming();
-    graph.emplace();
-    state.ResumeTiming();
-    gltf::ImportContext context{"data/maps/blocks/map.glb", ModelImportOptions{}, io, std::nullopt, true};
-    auto imported = block_on(gltf::import_from_slice(bytes, std::move(context), *graph));
-    if (!imported) return state.SkipWithError(imported.error().to_string().c_str());
-    state.PauseTiming();
-    graph.reset();
-    state.ResumeTiming();
-  }
-  report(state, bytes);
+  if (gltf_map_import::time_imports(state, bytes)) report(state, bytes);
 }
 
 // Our document reader alone: the JSON chunk read and checked into the document's records.

@@ -9,6 +9,8 @@
 #include <functional>
 #include <limits>
 
+#include "torvu-core/utf8.hpp"
+
 namespace torvu::gltf::json_support {
 
 namespace {
@@ -128,7 +130,12 @@ class JsonReader {
     p_ += word.size();
     return true;
   }
-  bool utf8_sequence();
+  // One well-formed UTF-8 sequence of two to four bytes at `p_` (its lead byte not ASCII).
+  bool utf8_sequence() {
+    const usize length = utf8::sequence_length(std::string_view(p_, static_cast<usize>(end_ - p_)), 0);
+    p_ += length;
+    return length != 0;
+  }
   bool string(JsonTree& tree, JsonValue& out);
   bool escaped_string(JsonTree& tree, const char* start, JsonValue& out);
   bool number(JsonValue& out);
@@ -164,36 +171,6 @@ constexpr auto kExactPowersOfTen = [] {
   }
   return powers;
 }();
-
-// One well-formed UTF-8 sequence of two to four bytes at `p_` (its lead byte not ASCII).
-bool JsonReader::utf8_sequence() {
-  const auto byte = [&](usize i) { return static_cast<u8>(p_[i]); };
-  const usize left = static_cast<usize>(end_ - p_);
-  const u8 lead = byte(0);
-  usize length = 0;
-  u8 low = 0x80;
-  u8 high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return false;
-  }
-  if (left < length) return false;
-  if (byte(1) < low || byte(1) > high) return false;
-  for (usize i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return false;
-  }
-  p_ += length;
-  return true;
-}
 
 // A string at `p_` (its opening quote); the characters stay in the text unless it has escapes.
 bool JsonReader::string(JsonTree& tree, JsonValue& out) {
@@ -296,21 +273,7 @@ bool JsonReader::escaped_string(JsonTree& tree, const char* start, JsonValue& ou
           if (!hex4(second) || second < 0xDC00 || second > 0xDFFF) return false;
           code = 0x10000 + ((code - 0xD800) << 10) + (second - 0xDC00);
         }
-        if (code < 0x80) {
-          text += static_cast<char>(code);
-        } else if (code < 0x800) {
-          text += static_cast<char>(0xC0 | (code >> 6));
-          text += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-          text += static_cast<char>(0xE0 | (code >> 12));
-          text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-          text += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-          text += static_cast<char>(0xF0 | (code >> 18));
-          text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-          text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-          text += static_cast<char>(0x80 | (code & 0x3F));
-        }
+        utf8::append(text, static_cast<char32_t>(code));
         break;
       }
       default:
@@ -424,8 +387,9 @@ bool JsonReader::close(JsonTree& tree) {
 }
 
 bool JsonReader::read(JsonTree& tree) {
-  // About one value per eight bytes of a glTF document.
-  tree.values_.reserve(static_cast<usize>(end_ - p_) / 8 + 1);
+  // A generated map has a value per 7.6 bytes of text: room for one per 4 bytes never moves the
+  // tree of a glTF document while it grows, and pages not written to are never touched.
+  tree.values_.reserve(static_cast<usize>(end_ - p_) / 4 + 1);
   stack_.reserve(256);
   enum class Next : u8 { Value, AfterValue, Name };
   Next next = Next::Value;
