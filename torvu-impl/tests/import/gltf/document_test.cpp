@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 
 #include "gltf_test_support.hpp"
@@ -220,6 +221,15 @@ struct RefusedCase {
 
 std::string with_asset(const std::string& rest) { return R"({"asset": {"version": "2.0"})" + rest + "}"; }
 
+void expect_refused(std::span<const RefusedCase> cases) {
+  for (const RefusedCase& c : cases) {
+    const auto read = read_gltf_json(c.json);
+    ASSERT_FALSE(read) << c.name;
+    EXPECT_EQ(read.error().kind, c.kind) << c.name << ": " << read.error().to_string();
+    EXPECT_EQ(read.error().pointer, c.pointer) << c.name << ": " << read.error().to_string();
+  }
+}
+
 TEST(GltfDocument, RefusesDocumentsItCannotTrust) {
   using K = DocumentError::Kind;
   const std::string one_buffer = R"(, "buffers": [{"byteLength": 16}])";
@@ -358,12 +368,7 @@ TEST(GltfDocument, RefusesDocumentsItCannotTrust) {
       {"light without type", with_asset(R"(, "extensions": {"KHR_lights_punctual": {"lights": [{}]}})"),
        K::Schema, "/extensions/KHR_lights_punctual/lights/0"},
   };
-  for (const RefusedCase& c : cases) {
-    const auto read = read_gltf_json(c.json);
-    ASSERT_FALSE(read) << c.name;
-    EXPECT_EQ(read.error().kind, c.kind) << c.name << ": " << read.error().to_string();
-    EXPECT_EQ(read.error().pointer, c.pointer) << c.name << ": " << read.error().to_string();
-  }
+  expect_refused(cases);
 }
 
 TEST(GltfDocument, ErrorTextsNameThePlace) {
@@ -469,12 +474,7 @@ TEST(GltfDocument, ReadsJsonValuesExactly) {
        with_asset(R"(, "meshes": [{"primitives": [{"attributes": {"POSITION": 0, "POSITION": "0"}}]}])"),
        K::Schema, "/meshes/0/primitives/0/attributes/POSITION"},
   };
-  for (const RefusedCase& c : numbers) {
-    const auto refused = read_gltf_json(c.json);
-    ASSERT_FALSE(refused) << c.name;
-    EXPECT_EQ(refused.error().kind, c.kind) << c.name << ": " << refused.error().to_string();
-    EXPECT_EQ(refused.error().pointer, c.pointer) << c.name << ": " << refused.error().to_string();
-  }
+  expect_refused(numbers);
 }
 
 // Whatever a text holds, it is JSON exactly when nlohmann takes it for JSON, and a text that is
