@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -357,13 +358,13 @@ bool JsonReader::number(JsonValue& out) {
   }
   const auto [end, error] = std::from_chars(start, p_, out.real_);
   if (error == std::errc::result_out_of_range) {
-    // Beyond a double's range: what strtod makes of it (an infinity or zero), as nlohmann keeps.
+    // Beyond a double's range: what strtod makes of it. nlohmann keeps a zero and refuses an
+    // infinity (a fault here, so that its text names the number).
     const std::string copy(start, p_);
     out.real_ = std::strtod(copy.c_str(), nullptr);
-  } else if (error != std::errc{} || end != p_) {
-    return false;
+    return std::isfinite(out.real_);
   }
-  return true;
+  return error == std::errc{} && end == p_;
 }
 
 bool JsonReader::close(JsonTree& tree) {

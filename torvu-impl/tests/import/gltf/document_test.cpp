@@ -462,9 +462,8 @@ TEST(GltfDocument, ReadsJsonValuesExactly) {
        "/nodes/0/mesh"},
       {"index past 32 bits", with_asset(R"(, "nodes": [{"mesh": 4294967296}])"), K::Index, "/nodes/0/mesh"},
       {"count beyond a double", with_asset(R"(, "accessors": [{"componentType": 5126, "count": 1e400, "type": "VEC3"}])"),
-       K::Schema, "/accessors/0/count"},
-      {"translation beyond a double", with_asset(R"(, "nodes": [{"translation": [0, -1e999, 0]}])"), K::Schema,
-       "/nodes/0/translation/1"},
+       K::Json, ""},
+      {"translation beyond a double", with_asset(R"(, "nodes": [{"translation": [0, -1e999, 0]}])"), K::Json, ""},
       {"translation beyond a float", with_asset(R"(, "nodes": [{"translation": [0, 0, 1e39]}])"), K::Schema,
        "/nodes/0/translation/2"},
       {"name that is a number", with_asset(R"(, "nodes": [{"name": 5}])"), K::Schema, "/nodes/0/name"},
@@ -475,6 +474,11 @@ TEST(GltfDocument, ReadsJsonValuesExactly) {
        K::Schema, "/meshes/0/primitives/0/attributes/POSITION"},
   };
   expect_refused(numbers);
+  // A number beyond a double is no JSON value to nlohmann, which names it.
+  const auto overflow = read_gltf_json(with_asset(R"(, "cameras": [{"type": "perspective",
+      "perspective": {"yfov": 1, "znear": 1e309}}])"));
+  ASSERT_FALSE(overflow);
+  EXPECT_EQ(overflow.error().to_string(), "glTF: invalid JSON: number overflow parsing '1e309'");
 }
 
 // Whatever a text holds, it is JSON exactly when nlohmann takes it for JSON, and a text that is
