@@ -4,13 +4,7 @@
 // the file ("s_per_MB"), with textures skipped as the server imports maps.
 #include <benchmark/benchmark.h>
 
-#include <memory>
-#include <optional>
-
-#include "torvu-core/task_pool.hpp"
-#include "torvu-impl/import/gltf/pipeline.hpp"
-#include "torvu-impl/scene/graph.hpp"
-#include "torvu-resource/fs_resource_io.hpp"
+#include "gltf_map_import.hpp"
 #include "varlen-tools/glb_writer.hpp"
 
 namespace gltf_import_bench {
@@ -24,22 +18,7 @@ void BM_GltfImportGeneratedMap(benchmark::State& state) {
     state.SkipWithError(bytes.error().to_string().c_str());
     return;
   }
-  const SharedResourceIo io = std::make_shared<FsResourceIo>();
-  std::optional<Graph> graph;
-  for (auto _ : state) {
-    state.PauseTiming();
-    graph.emplace();
-    state.ResumeTiming();
-    gltf::ImportContext context{"data/maps/blocks/map.glb", ModelImportOptions{}, io, std::nullopt, true};
-    auto imported = block_on(gltf::import_from_slice(*bytes, std::move(context), *graph));
-    if (!imported) {
-      state.SkipWithError(imported.error().to_string().c_str());
-      return;
-    }
-    state.PauseTiming();
-    graph.reset();
-    state.ResumeTiming();
-  }
+  if (!gltf_map_import::time_imports(state, *bytes)) return;
   const f64 megabytes = static_cast<f64>(bytes->size()) / 1e6;
   state.SetBytesProcessed(static_cast<i64>(state.iterations()) * static_cast<i64>(bytes->size()));
   state.counters["file_MB"] = megabytes;

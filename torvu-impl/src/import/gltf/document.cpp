@@ -14,7 +14,9 @@
 
 namespace torvu::gltf {
 
-using nlohmann::json;
+using json = json_support::JsonValue;
+using json_support::JsonTree;
+using json_support::JsonType;
 
 bool is_supported_extension(std::string_view name) {
   return name == kLightsPunctual || name == kMaterialsEmissiveStrength || name == kTextureWebp;
@@ -188,10 +190,7 @@ struct DocumentFailure {
   fail(DocumentError::Kind::Schema, pointer, std::move(message));
 }
 
-const json* member(const json& object, const char* key) {
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
+const json* member(const json& object, const char* key) { return object.find(key); }
 
 const json& require(const json& object, const char* key, const Where& pointer) {
   const json* value = member(object, key);
@@ -209,10 +208,10 @@ void expect_array(const json& value, const Where& pointer) {
 
 // A non-negative integer; a number written with a fraction of zero counts.
 u64 as_uint(const json& value, const Where& pointer) {
-  if (value.is_number_unsigned()) return value.get<u64>();
-  if (value.is_number_integer()) fail_schema(pointer, "must not be negative");
-  if (value.is_number_float()) {
-    const f64 number = value.get<f64>();
+  if (value.type() == JsonType::Unsigned) return value.unsigned_number();
+  if (value.type() == JsonType::Signed) fail_schema(pointer, "must not be negative");
+  if (value.type() == JsonType::Float) {
+    const f64 number = value.number();
     if (std::isfinite(number) && number >= 0.0 && number < 18446744073709551616.0 &&
         std::floor(number) == number) {
       return static_cast<u64>(number);
@@ -230,7 +229,7 @@ usize as_index(const json& value, const Where& pointer) {
 
 f64 as_number(const json& value, const Where& pointer) {
   if (!value.is_number()) fail_schema(pointer, "must be a number");
-  const f64 number = value.get<f64>();
+  const f64 number = value.number();
   if (!std::isfinite(number)) fail_schema(pointer, "must be finite");
   return number;
 }
@@ -243,12 +242,12 @@ f32 as_f32(const json& value, const Where& pointer) {
 
 bool as_bool(const json& value, const Where& pointer) {
   if (!value.is_boolean()) fail_schema(pointer, "must be a boolean");
-  return value.get<bool>();
+  return value.boolean();
 }
 
 std::string as_string(const json& value, const Where& pointer) {
   if (!value.is_string()) fail_schema(pointer, "must be a string");
-  return value.get<std::string>();
+  return std::string(value.string());
 }
 
 std::optional<std::string> opt_string(const json& object, const char* key, const Where& pointer) {
@@ -310,17 +309,18 @@ std::vector<usize> index_list(const json& value, const Where& pointer, bool uniq
   return out;
 }
 
-// The members of a top-level array, each of which must be an object.
-template <class F>
-void for_each_object(const json& root, const char* key, F&& read) {
+// The members of a top-level array, each of which must be an object, read into `out`.
+template <class T, class F>
+void read_objects(const json& root, const char* key, std::vector<T>& out, F&& read) {
   const json* array = member(root, key);
   if (!array) return;
   const Where pointer = child("", key);
   expect_array(*array, pointer);
+  out.reserve(array->size());
   for (usize i = 0; i < array->size(); ++i) {
     const Where at = child(pointer, i);
     expect_object((*array)[i], at);
-    read((*array)[i], at);
+    out.push_back(read((*array)[i], at));
   }
 }
 
@@ -329,10 +329,10 @@ const json* extension(const json& object, std::string_view name, const Where& po
   const json* extensions = member(object, "extensions");
   if (!extensions) return nullptr;
   expect_object(*extensions, child(pointer, "extensions"));
-  const auto found = extensions->find(name);
-  if (found == extensions->end()) return nullptr;
+  const json* found = extensions->find(name);
+  if (!found) return nullptr;
   expect_object(*found, child(child(pointer, "extensions"), name));
-  return &*found;
+  return found;
 }
 
 template <class E, usize N>
@@ -421,6 +421,7 @@ std::optional<std::vector<f64>> read_bounds(const json& object, const char* key,
   const Where at = child(pointer, key);
   expect_array(*value, at);
   std::vector<f64> out;
+  out.reserve(value->size());
   for (usize i = 0; i < value->size(); ++i) out.push_back(as_number((*value)[i], child(at, i)));
   return out;
 }
@@ -636,16 +637,32 @@ Material read_material(const json& value, const Where& pointer) {
   return material;
 }
 
+// An "extras" value as nlohmann writes it compactly (members in the order of their names, its
+// number forms), from the value's text as read.
+std::string compact_text(const json& extras, const JsonTree& tree) {
+  return nlohmann::json::parse(tree.source_of(extras)).dump();
+}
+
 std::vector<Attribute> read_attributes(const json& value, const Where& pointer) {
   expect_object(value, pointer);
+  // In the order of their names, a name written twice read once (its last value), as nlohmann's
+  // object map holds them.
+  std::vector<usize> order(value.size());
+  for (usize i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](usize a, usize b) { return value.key_at(a) < value.key_at(b); });
   std::vector<Attribute> attributes;
-  for (auto it = value.begin(); it != value.end(); ++it) {
-    attributes.push_back(Attribute{it.key(), as_index(it.value(), child(pointer, it.key()))});
+  attributes.reserve(order.size());
+  for (usize k = 0; k < order.size(); ++k) {
+    const usize i = order[k];
+    if (k + 1 < order.size() && value.key_at(order[k + 1]) == value.key_at(i)) continue;
+    const std::string_view name = value.key_at(i);
+    attributes.push_back(Attribute{std::string(name), as_index(value.value_at(i), child(pointer, name))});
   }
   return attributes;
 }
 
-Mesh read_mesh(const json& value, const Where& pointer) {
+Mesh read_mesh(const json& value, const Where& pointer, const JsonTree& tree) {
   Mesh mesh;
   mesh.name = opt_string(value, "name", pointer);
   const json& primitives = require(value, "primitives", pointer);
@@ -677,11 +694,11 @@ Mesh read_mesh(const json& value, const Where& pointer) {
   }
   if (const json* weights = member(value, "weights"))
     mesh.weights = number_list(*weights, child(pointer, "weights"));
-  if (const json* extras = member(value, "extras")) mesh.extras = extras->dump();
+  if (const json* extras = member(value, "extras")) mesh.extras = compact_text(*extras, tree);
   return mesh;
 }
 
-Node read_node(const json& value, const Where& pointer) {
+Node read_node(const json& value, const Where& pointer, const JsonTree& tree) {
   Node node;
   node.name = opt_string(value, "name", pointer);
   node.camera = opt_index(value, "camera", pointer);
@@ -718,7 +735,7 @@ Node read_node(const json& value, const Where& pointer) {
   }
   if (const json* weights = member(value, "weights"))
     node.weights = number_list(*weights, child(pointer, "weights"));
-  if (const json* extras = member(value, "extras")) node.extras = extras->dump();
+  if (const json* extras = member(value, "extras")) node.extras = compact_text(*extras, tree);
   if (const json* light = extension(value, kLightsPunctual, pointer)) {
     node.light = req_index(*light, "light", child(child(pointer, "extensions"), kLightsPunctual));
   }
@@ -1048,41 +1065,29 @@ void check_document(const Document& doc) {
   check_index("/scene", doc.scene, doc.scenes.size(), "scenes");
 }
 
-Document read_document(const json& root) {
+Document read_document(const JsonTree& tree) {
+  const json& root = tree.root();
   if (!root.is_object()) fail(DocumentError::Kind::Schema, "", "the document must be an object");
   Document doc;
   doc.asset = read_asset(root);
   doc.extensions_used = read_extension_names(root, "extensionsUsed");
   doc.extensions_required = read_extension_names(root, "extensionsRequired");
-  for_each_object(root, "accessors",
-                  [&](const json& v, const Where& p) { doc.accessors.push_back(read_accessor(v, p)); });
-  for_each_object(root, "animations", [&](const json& v, const Where& p) {
-    doc.animations.push_back(read_animation(v, p));
-  });
-  for_each_object(root, "buffers",
-                  [&](const json& v, const Where& p) { doc.buffers.push_back(read_buffer(v, p)); });
-  for_each_object(root, "bufferViews", [&](const json& v, const Where& p) {
-    doc.buffer_views.push_back(read_buffer_view(v, p));
-  });
-  for_each_object(root, "cameras",
-                  [&](const json& v, const Where& p) { doc.cameras.push_back(read_camera(v, p)); });
-  for_each_object(root, "images",
-                  [&](const json& v, const Where& p) { doc.images.push_back(read_image(v, p)); });
-  for_each_object(root, "materials",
-                  [&](const json& v, const Where& p) { doc.materials.push_back(read_material(v, p)); });
-  for_each_object(root, "meshes",
-                  [&](const json& v, const Where& p) { doc.meshes.push_back(read_mesh(v, p)); });
-  for_each_object(root, "nodes",
-                  [&](const json& v, const Where& p) { doc.nodes.push_back(read_node(v, p)); });
-  for_each_object(root, "samplers",
-                  [&](const json& v, const Where& p) { doc.samplers.push_back(read_sampler(v, p)); });
+  read_objects(root, "accessors", doc.accessors, read_accessor);
+  read_objects(root, "animations", doc.animations, read_animation);
+  read_objects(root, "buffers", doc.buffers, read_buffer);
+  read_objects(root, "bufferViews", doc.buffer_views, read_buffer_view);
+  read_objects(root, "cameras", doc.cameras, read_camera);
+  read_objects(root, "images", doc.images, read_image);
+  read_objects(root, "materials", doc.materials, read_material);
+  read_objects(root, "meshes", doc.meshes,
+               [&](const json& v, const Where& p) { return read_mesh(v, p, tree); });
+  read_objects(root, "nodes", doc.nodes,
+               [&](const json& v, const Where& p) { return read_node(v, p, tree); });
+  read_objects(root, "samplers", doc.samplers, read_sampler);
   doc.scene = opt_index(root, "scene", "");
-  for_each_object(root, "scenes",
-                  [&](const json& v, const Where& p) { doc.scenes.push_back(read_scene(v, p)); });
-  for_each_object(root, "skins",
-                  [&](const json& v, const Where& p) { doc.skins.push_back(read_skin(v, p)); });
-  for_each_object(root, "textures",
-                  [&](const json& v, const Where& p) { doc.textures.push_back(read_texture(v, p)); });
+  read_objects(root, "scenes", doc.scenes, read_scene);
+  read_objects(root, "skins", doc.skins, read_skin);
+  read_objects(root, "textures", doc.textures, read_texture);
   if (const json* lights = extension(root, kLightsPunctual, "")) {
     const Where pointer = child("/extensions", kLightsPunctual);
     if (const json* list = member(*lights, "lights")) {
@@ -1106,13 +1111,13 @@ std::expected<Document, DocumentError> read_gltf_json(std::string_view text) {
     return std::unexpected(
         DocumentError(DocumentError::Kind::Json, {}, "the JSON text starts with a byte order mark"));
   }
-  auto root = json_support::parse_json(text, kMaxJsonDepth);
-  if (!root) {
+  auto tree = json_support::read_json(text, kMaxJsonDepth, "extras");
+  if (!tree) {
     return std::unexpected(
-        DocumentError(DocumentError::Kind::Json, {}, "invalid JSON: " + root.error().to_string()));
+        DocumentError(DocumentError::Kind::Json, {}, "invalid JSON: " + tree.error().to_string()));
   }
   try {
-    Document doc = gltf_document_reader::read_document(*root);
+    Document doc = gltf_document_reader::read_document(*tree);
     if (auto hierarchy = check_node_hierarchy(doc); !hierarchy)
       return std::unexpected(std::move(hierarchy.error()));
     return doc;

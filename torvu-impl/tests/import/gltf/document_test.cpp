@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 
 #include "gltf_test_support.hpp"
@@ -214,6 +221,15 @@ struct RefusedCase {
 
 std::string with_asset(const std::string& rest) { return R"({"asset": {"version": "2.0"})" + rest + "}"; }
 
+void expect_refused(std::span<const RefusedCase> cases) {
+  for (const RefusedCase& c : cases) {
+    const auto read = read_gltf_json(c.json);
+    ASSERT_FALSE(read) << c.name;
+    EXPECT_EQ(read.error().kind, c.kind) << c.name << ": " << read.error().to_string();
+    EXPECT_EQ(read.error().pointer, c.pointer) << c.name << ": " << read.error().to_string();
+  }
+}
+
 TEST(GltfDocument, RefusesDocumentsItCannotTrust) {
   using K = DocumentError::Kind;
   const std::string one_buffer = R"(, "buffers": [{"byteLength": 16}])";
@@ -352,12 +368,7 @@ TEST(GltfDocument, RefusesDocumentsItCannotTrust) {
       {"light without type", with_asset(R"(, "extensions": {"KHR_lights_punctual": {"lights": [{}]}})"),
        K::Schema, "/extensions/KHR_lights_punctual/lights/0"},
   };
-  for (const RefusedCase& c : cases) {
-    const auto read = read_gltf_json(c.json);
-    ASSERT_FALSE(read) << c.name;
-    EXPECT_EQ(read.error().kind, c.kind) << c.name << ": " << read.error().to_string();
-    EXPECT_EQ(read.error().pointer, c.pointer) << c.name << ": " << read.error().to_string();
-  }
+  expect_refused(cases);
 }
 
 TEST(GltfDocument, ErrorTextsNameThePlace) {
@@ -392,6 +403,114 @@ TEST(GltfDocument, ReadsGlbWithItsBinaryChunk) {
   const auto broken = read_gltf(gltf_test::make_glb("{nope}"));
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error().kind, DocumentError::Kind::Json);
+}
+
+// Values as a JSON reader could get them wrong: escapes and UTF-8 in texts, names written twice
+// (the last counts), the edges of the number forms, "extras" kept as compact JSON text.
+TEST(GltfDocument, ReadsJsonValuesExactly) {
+  // Bounds are doubles: each must be the one strtod makes of its text.
+  const std::vector<std::string> bounds = {
+      "0.1", "-0.0", "0.3", "123.456e-5", "1e22", "1e23", "9007199254740992.0", "9007199254740993.0",
+      "4.35", "0.000001234", "1.7976931348623157e308", "5e-324", "2.2250738585072011e-308", "1E-22", "-7.25E+3",
+      "123456789012345678.5", "0.00000000000000000000001", "-9223372036854775809", "3"};
+  const auto bounded = read_gltf_json(with_asset(fmt::format(
+      R"(, "accessors": [{{"componentType": 5126, "count": 1, "type": "SCALAR", "max": [{}]}}])",
+      fmt::join(bounds, ", "))));
+  ASSERT_TRUE(bounded) << bounded.error().to_string();
+  const std::vector<f64>& max = *bounded->accessors[0].max;
+  ASSERT_EQ(max.size(), bounds.size());
+  for (usize i = 0; i < bounds.size(); ++i) {
+    EXPECT_EQ(std::bit_cast<u64>(max[i]), std::bit_cast<u64>(std::strtod(bounds[i].c_str(), nullptr))) << bounds[i];
+  }
+
+  const auto read = read_gltf_json(with_asset(R"(,
+    "nodes": [
+      {"name": "a\"\\\/\b\f\n\r\t\u00e9\u20ac\ud83d\ude00 é€😀\u0000z", "mesh": 0.0e1},
+      {"name": "first", "name": "second", "translation": [1e-400, -0.0, 1E+2], "scale": [0.5e-1, 123456789012, -7]},
+      {"extras": {"b": 1.50, "a": [1e2, "\u00e9", true, null, {}], "a": [-0]}},
+      {"extr\u0061s": "x", "extras": [{"extras": 1}, 2]}
+    ],
+    "meshes": [{"primitives": [{"attributes": {"TEXCOORD_0": 1, "POSITION": 5, "NORMAL": 2, "POSITION": 0}}]}],
+    "accessors": [
+      {"componentType": 5126, "count": 1, "type": "VEC3"},
+      {"componentType": 5126, "count": 1, "type": "VEC2"},
+      {"componentType": 5126, "count": 18446744073709551615, "type": "VEC3"}
+    ])"));
+  ASSERT_TRUE(read) << read.error().to_string();
+  const Document& doc = *read;
+  const std::string emoji = "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // e acute, euro sign, a face
+  EXPECT_EQ(doc.nodes[0].name, "a\"\\/\b\f\n\r\t" + emoji + " " + emoji + std::string("\0z", 2));
+  EXPECT_EQ(doc.nodes[0].mesh, 0u);
+  EXPECT_EQ(doc.nodes[1].name, "second");
+  EXPECT_EQ(doc.nodes[1].translation, glm::vec3(0.0f, -0.0f, 100.0f));
+  EXPECT_TRUE(std::signbit(doc.nodes[1].translation.y));
+  EXPECT_EQ(doc.nodes[1].scale, glm::vec3(0.05f, 123456789012.0f, -7.0f));
+  EXPECT_EQ(doc.nodes[2].extras, R"({"a":[0],"b":1.5})");
+  EXPECT_EQ(doc.nodes[3].extras, R"([{"extras":1},2])");
+  const std::vector<Attribute> attributes = doc.meshes[0].primitives[0].attributes;
+  ASSERT_EQ(attributes.size(), 3u);
+  EXPECT_EQ(attributes[0].name, "NORMAL");
+  EXPECT_EQ(attributes[1].name, "POSITION");
+  EXPECT_EQ(attributes[1].accessor, 0u);
+  EXPECT_EQ(attributes[2].name, "TEXCOORD_0");
+  EXPECT_EQ(doc.accessors[2].count, 18446744073709551615u);
+
+  using K = DocumentError::Kind;
+  const RefusedCase numbers[] = {
+      {"negative zero index", with_asset(R"(, "nodes": [{"mesh": -0}])"), K::Schema, "/nodes/0/mesh"},
+      {"index past 64 bits", with_asset(R"(, "nodes": [{"mesh": 18446744073709551616}])"), K::Schema,
+       "/nodes/0/mesh"},
+      {"index past 32 bits", with_asset(R"(, "nodes": [{"mesh": 4294967296}])"), K::Index, "/nodes/0/mesh"},
+      {"count beyond a double", with_asset(R"(, "accessors": [{"componentType": 5126, "count": 1e400, "type": "VEC3"}])"),
+       K::Json, ""},
+      {"translation beyond a double", with_asset(R"(, "nodes": [{"translation": [0, -1e999, 0]}])"), K::Json, ""},
+      {"translation beyond a float", with_asset(R"(, "nodes": [{"translation": [0, 0, 1e39]}])"), K::Schema,
+       "/nodes/0/translation/2"},
+      {"name that is a number", with_asset(R"(, "nodes": [{"name": 5}])"), K::Schema, "/nodes/0/name"},
+      {"children that are an object", with_asset(R"(, "nodes": [{"children": {"0": 0}}])"), K::Schema,
+       "/nodes/0/children"},
+      {"attribute written twice, the last wrong",
+       with_asset(R"(, "meshes": [{"primitives": [{"attributes": {"POSITION": 0, "POSITION": "0"}}]}])"),
+       K::Schema, "/meshes/0/primitives/0/attributes/POSITION"},
+  };
+  expect_refused(numbers);
+  // A number beyond a double is no JSON value to nlohmann, which names it.
+  const auto overflow = read_gltf_json(with_asset(R"(, "cameras": [{"type": "perspective",
+      "perspective": {"yfov": 1, "znear": 1e309}}])"));
+  ASSERT_FALSE(overflow);
+  EXPECT_EQ(overflow.error().to_string(), "glTF: invalid JSON: number overflow parsing '1e309'");
+}
+
+// Whatever a text holds, it is JSON exactly when nlohmann takes it for JSON, and a text that is
+// not fails with nlohmann's description: every prefix of a document that uses each form, and the
+// document with each byte replaced by bytes that break or bend it.
+TEST(GltfDocument, TakesForJsonWhatNlohmannTakes) {
+  const std::string document = with_asset(R"(,
+    "nodes": [{"name": "q\"\\\/\b\f\n\r\t\u00e9\ud83d\ude00 é€😀", "translation": [-0.5e-3, 1E+2, 0],
+               "extras": {"k": [true, false, null, {}, [], -12, 3.25]}}, {"children": [], "mesh": 0}],
+    "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],
+    "accessors": [{"componentType": 5126, "count": 3, "type": "VEC3"}])");
+  ASSERT_TRUE(read_gltf_json(document)) << read_gltf_json(document).error().to_string();
+  const auto check = [](const std::string& text, const std::string& what) {
+    const bool json = nlohmann::json::accept(text);
+    const auto read = read_gltf_json(text);
+    const bool refused_as_json = !read && read.error().kind == DocumentError::Kind::Json;
+    EXPECT_EQ(refused_as_json, !json) << what << ": " << (read ? "read" : read.error().to_string());
+    if (refused_as_json) {
+      EXPECT_EQ(read.error().message.find("could not be read"), std::string::npos) << what;
+    }
+  };
+  for (usize length = 0; length < document.size(); ++length) {
+    check(document.substr(0, length), fmt::format("the first {} bytes", length));
+  }
+  const std::string replacements = std::string("\"\\\x80\xC3\xED\xF4\x1F}],0.e-u ") + '\0';
+  for (usize at = 0; at < document.size(); ++at) {
+    for (char r : replacements) {
+      std::string text = document;
+      text[at] = r;
+      check(text, fmt::format("byte {} as {:#04x}", at, static_cast<u8>(r)));
+    }
+  }
 }
 
 }  // namespace gltf_document_test

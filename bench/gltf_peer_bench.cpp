@@ -1,0 +1,109 @@
+// The generated map's GLB imported by our importer and by two general-purpose glTF readers, in
+// one process on the same bytes, so that the ratios hold for one machine and one moment. Every
+// reader starts from the bytes in memory and leaves textures undecoded (the server imports maps
+// without them); destroying the result is not timed for any of them. Built only when both peer
+// libraries are installed (scripts/bench installs them); nothing of the product links them.
+#include <benchmark/benchmark.h>
+
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+#include <optional>
+#include <string>
+#include <tiny_gltf.h>
+#include <vector>
+
+#include "gltf_map_import.hpp"
+#include "torvu-impl/import/gltf/document.hpp"
+#include "varlen-tools/glb_writer.hpp"
+
+namespace gltf_peer_bench {
+
+using namespace torvu;
+
+// The GLB of a block map of `shapes` shapes, made once per size.
+const std::vector<u8>& map_glb(usize shapes) {
+  static std::vector<std::pair<usize, std::vector<u8>>> made;
+  for (const auto& [count, bytes] : made) {
+    if (count == shapes) return bytes;
+  }
+  auto bytes = varlen::tools::write_map_glb(varlen::tools::make_block_map(shapes));
+  made.emplace_back(shapes, bytes ? std::move(*bytes) : std::vector<u8>{});
+  return made.back().second;
+}
+
+void report(benchmark::State& state, const std::vector<u8>& bytes) {
+  state.SetBytesProcessed(static_cast<i64>(state.iterations()) * static_cast<i64>(bytes.size()));
+  state.counters["file_MB"] = static_cast<f64>(bytes.size()) / 1e6;
+}
+
+void BM_GltfPeerOurs(benchmark::State& state) {
+  const auto& bytes = map_glb(static_cast<usize>(state.range(0)));
+  if (bytes.empty()) return state.SkipWithError("the map was not written");
+  if (gltf_map_import::time_imports(state, bytes)) report(state, bytes);
+}
+
+// Our document reader alone: the JSON chunk read and checked into the document's records.
+void BM_GltfPeerOursDocument(benchmark::State& state) {
+  const auto& bytes = map_glb(static_cast<usize>(state.range(0)));
+  if (bytes.empty()) return state.SkipWithError("the map was not written");
+  std::optional<gltf::GltfFile> file;
+  for (auto _ : state) {
+    auto read = gltf::read_gltf(bytes);
+    if (!read) return state.SkipWithError(read.error().to_string().c_str());
+    file.emplace(std::move(*read));
+    state.PauseTiming();
+    file.reset();
+    state.ResumeTiming();
+  }
+  report(state, bytes);
+}
+
+// Images are kept as their encoded bytes, as the other readers are asked to.
+bool keep_image_undecoded(tinygltf::Image*, const int, std::string*, std::string*, int, int,
+                          const unsigned char*, int, void*) {
+  return true;
+}
+
+void BM_GltfPeerTinygltf(benchmark::State& state) {
+  const auto& bytes = map_glb(static_cast<usize>(state.range(0)));
+  if (bytes.empty()) return state.SkipWithError("the map was not written");
+  tinygltf::TinyGLTF loader;
+  loader.SetImageLoader(keep_image_undecoded, nullptr);
+  std::optional<tinygltf::Model> model;
+  for (auto _ : state) {
+    model.emplace();
+    std::string error;
+    std::string warning;
+    if (!loader.LoadBinaryFromMemory(&*model, &error, &warning, bytes.data(),
+                                     static_cast<unsigned>(bytes.size()))) {
+      return state.SkipWithError(error.c_str());
+    }
+    state.PauseTiming();
+    model.reset();
+    state.ResumeTiming();
+  }
+  report(state, bytes);
+}
+
+void BM_GltfPeerAssimp(benchmark::State& state) {
+  const auto& bytes = map_glb(static_cast<usize>(state.range(0)));
+  if (bytes.empty()) return state.SkipWithError("the map was not written");
+  Assimp::Importer importer;
+  for (auto _ : state) {
+    // No post-processing steps: the scene as read.
+    const aiScene* scene = importer.ReadFileFromMemory(bytes.data(), bytes.size(), 0, "glb");
+    if (scene == nullptr) return state.SkipWithError(importer.GetErrorString());
+    state.PauseTiming();
+    importer.FreeScene();
+    state.ResumeTiming();
+  }
+  report(state, bytes);
+}
+
+// 14 000 shapes make a file of about 25 MB (1 MB of it the two textures).
+BENCHMARK(BM_GltfPeerOurs)->Arg(14000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GltfPeerOursDocument)->Arg(14000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GltfPeerTinygltf)->Arg(14000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GltfPeerAssimp)->Arg(14000)->Unit(benchmark::kMillisecond);
+
+}  // namespace gltf_peer_bench
