@@ -1,4 +1,9 @@
-// The vector editor's parts that do not depend on the member: its axis marks and its cells.
+// The vector editor's parts that do not depend on the member: its axis marks, its cells and its
+// registry entries.
+#include <functional>
+
+#include <fmt/format.h>
+
 #include "torvu-ui/border.hpp"
 #include "torvu-ui/brush.hpp"
 #include "torvu-ui/user_interface.hpp"
@@ -26,6 +31,17 @@ Handle<UiNode> make_mark(const BuildContext& ctx, usize column, Color color) {
       .with_pad_by_corner_radius(false)
       .build(ctx);
 }
+
+namespace vec_detail {
+
+WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view scalar_name, usize size,
+                                    std::function<VariantResult<UiNode>(UserInterface&)> make) {
+  return std::move(entry)
+      .with_variant(fmt::format("Vec Editor<{}, {}>", scalar_name, size), std::move(make))
+      .with_group("Vector");
+}
+
+}  // namespace vec_detail
 
 template <NumericScalar T>
 Handle<UiNode> make_numeric_input(const BuildContext& ctx, usize column, T value, T min, T max, T step,

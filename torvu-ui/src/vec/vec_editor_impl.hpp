@@ -4,8 +4,7 @@
 // instantiate them (a few of the 36 members each). What does not depend on the member lives in
 // editor_cells.cpp and vec_editor_common.cpp.
 #include <array>
-
-#include <fmt/format.h>
+#include <functional>
 
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/numeric/numeric_up_down.hpp"
@@ -19,6 +18,10 @@ namespace vec_detail {
 
 template <NumericScalar T, usize N>
 constexpr editor_cells::Shape kShape{N, 1};
+
+// The registry entry around member (T, N)'s maker, compiled once in vec_editor_common.cpp.
+WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view scalar_name, usize size,
+                                    std::function<VariantResult<UiNode>(UserInterface&)> make);
 
 }  // namespace vec_detail
 
@@ -72,14 +75,12 @@ const {
 
 template <NumericScalar T, usize N>
 requires VecEditorSize<N> WidgetConstructor VecEditor<T, N>::constructor() {
-  return WidgetConstructor::of<VecEditor<T, N>>()
-      .with_variant(
-          fmt::format("Vec Editor<{}, {}>", ScalarTraits<T>::name, N),
-          [](UserInterface& ui) {
-            return VariantResult<UiNode>::handle(
-                VecEditorBuilder<T, N>(WidgetBuilder().with_name("Vec Editor")).build(BuildContext(ui)));
-          })
-      .with_group("Vector");
+  return vec_detail::constructor_entry(WidgetConstructor::of<VecEditor<T, N>>(), ScalarTraits<T>::name, N,
+                                       [](UserInterface& ui) {
+                                         return VariantResult<UiNode>::handle(
+                                             VecEditorBuilder<T, N>(WidgetBuilder().with_name("Vec Editor"))
+                                                 .build(BuildContext(ui)));
+                                       });
 }
 
 template <NumericScalar T, usize N>
