@@ -1,163 +1,55 @@
-// The rectangle editor's members for the twelve scalar types, and their registry entries.
-#include "torvu-ui/rect.hpp"
+// The rectangle editor's parts that do not depend on the scalar type, and its instances for the
+// integers up to 32 bits; rect_wide.cpp holds the other six.
+#include "rect_impl.hpp"
 
-#include "torvu-core/reflect/debug_text.hpp"
 #include "torvu-ui/grid.hpp"
-#include "torvu-ui/numeric/numeric_up_down.hpp"
 #include "torvu-ui/text.hpp"
-#include "torvu-ui/user_interface.hpp"
 
 namespace torvu {
 
 namespace rect_cpp {
 
-template <class V>
-std::string debug_of(const V& value, bool alternate) {
-  std::string out;
-  ReflectRef::of(value).fmt(out, alternate);
-  return out;
+Handle<UiNode> make_label(const BuildContext& ctx, std::string_view label) {
+  return TextBuilder(WidgetBuilder()).with_text(label).with_vertical_text_alignment(VerticalAlignment::Center).build(ctx);
 }
 
-}  // namespace rect_cpp
-
-template <NumericScalar T>
-std::string RectEditorMessage<T>::debug() const {
-  return "Value(" + value.value.debug() + ")";
+Handle<UiNode> make_row(const BuildContext& ctx, usize row, Handle<UiNode> label, Handle<UiNode> editor) {
+  return GridBuilder(WidgetBuilder()
+                         .with_margin(Thickness{10.0f, 0.0f, 0.0f, 0.0f})
+                         .with_row(row)
+                         .with_child(label)
+                         .with_child(editor))
+      .add_column(GridDimension::strict(70.0f))
+      .add_column(GridDimension::stretch())
+      .add_row(GridDimension::stretch())
+      .build(ctx);
 }
 
-template <NumericScalar T>
-std::string RectEditor<T>::debug(bool alternate) const {
-  using rect_cpp::debug_of;
-  const debug_text::Field fields[] = {
-      {"widget", debug_of(widget, alternate)},
-      {"position", debug_of(position, alternate)},
-      {"size", debug_of(size, alternate)},
-      {"value", value.get().debug(alternate)},
-  };
-  return debug_text::struct_text("RectEditor", fields, alternate);
-}
-
-template <NumericScalar T>
-void RectEditor<T>::handle_routed_message(UserInterface& ui, UiMessage& message) {
-  widget.handle_routed_message(ui, message);
-
-  if (const Message* request = message.data<Message>()) {
-    if (message.destination() == widget.handle && message.direction() == MessageDirection::ToWidget) {
-      handle_request(ui, message, request->value.value);
-    }
-    return;
-  }
-  using RowMessage = VecEditorMessage<T, 2>;
-  if (const RowMessage* report = message.data<RowMessage>();
-      report != nullptr && message.direction() == MessageDirection::FromWidget) {
-    handle_row_report(ui, message.destination(), report->value.value);
-  }
-}
-
-template <NumericScalar T>
-void RectEditor<T>::handle_request(UserInterface& ui, const UiMessage& message, const Rect<T>& requested) {
-  // IEEE equality: a NaN anywhere is always a change, -0 equals +0.
-  if (requested == value.get()) return;
-  value.replace_and_mark(requested);
-  // The rows show the stored halves again, or the next row edit would write a stale half back.
-  // Sync-only: a row's answer to a half it cannot hold equal (a NaN) must not come back here as
-  // an edit.
-  using RowMessage = VecEditorMessage<T, 2>;
-  ui.send_sync(position.get(), RowMessage(typename RowMessage::Value{requested.position}));
-  ui.send_sync(size.get(), RowMessage(typename RowMessage::Value{requested.size}));
-  ui.try_send_response(message);
-}
-
-template <NumericScalar T>
-void RectEditor<T>::handle_row_report(UserInterface& ui, Handle<UiNode> row, const glm::vec<2, T>& reported) {
-  const Rect<T>& stored = value.get();
-  Rect<T> wanted = stored;
-  if (row == position.get().template transmute<UiNode>()) {
-    if (reported == stored.position) return;
-    wanted.position = reported;
-  } else if (row == size.get().template transmute<UiNode>()) {
-    if (reported == stored.size) return;
-    wanted.size = reported;
-  } else {
-    return;
-  }
-  ui.send(widget.handle, Message(typename Message::Value{wanted}));
-}
-
-template <NumericScalar T>
-VisitResult RectEditor<T>::visit(std::string_view name, Visitor& visitor) {
-  auto region = visitor.enter_region(name);
-  if (!region) return std::unexpected(std::move(region).error());
-  TORVU_VISIT_TRY(widget.visit("Widget", visitor));
-  TORVU_VISIT_TRY(position.visit("Position", visitor));
-  TORVU_VISIT_TRY(size.visit("Size", visitor));
-  return value.visit("Value", visitor);
-}
-
-template <NumericScalar T>
-WidgetConstructor RectEditor<T>::constructor() {
-  return WidgetConstructor::of<RectEditor<T>>()
-      .with_variant("Rect Editor<" + std::string(ScalarTraits<T>::name) + ">",
-                    [](UserInterface& ui) {
-                      return VariantResult<UiNode>::handle(
-                          RectEditorBuilder<T>(WidgetBuilder()).build(BuildContext(ui)));
-                    })
-      .with_group("Rect");
-}
-
-template <NumericScalar T>
-std::pair<Handle<UiNode>, Handle<VecEditor<T, 2>>> RectEditorBuilder<T>::create_field(const BuildContext& ctx,
-                                                                                     std::string_view label,
-                                                                                     glm::vec<2, T> value,
-                                                                                     usize row) {
-  const Handle<UiNode> text =
-      TextBuilder(WidgetBuilder()).with_text(label).with_vertical_text_alignment(VerticalAlignment::Center).build(ctx);
-  using V = glm::vec<2, T>;
-  const Handle<UiNode> editor = VecEditorBuilder<T, 2>(WidgetBuilder().with_column(1))
-                                    .with_value(value)
-                                    .with_min(V(ScalarTraits<T>::lowest()))
-                                    .with_max(V(ScalarTraits<T>::highest()))
-                                    .with_step(V(T(1)))
-                                    .with_precision(3)
-                                    .build(ctx);
-  const Handle<UiNode> grid =
-      GridBuilder(WidgetBuilder()
-                      .with_margin(Thickness{10.0f, 0.0f, 0.0f, 0.0f})
-                      .with_row(row)
-                      .with_child(text)
-                      .with_child(editor))
-          .add_column(GridDimension::strict(70.0f))
-          .add_column(GridDimension::stretch())
-          .add_row(GridDimension::stretch())
-          .build(ctx);
-  return {grid, editor.template transmute<VecEditor<T, 2>>()};
-}
-
-template <NumericScalar T>
-Handle<UiNode> RectEditorBuilder<T>::build(const BuildContext& ctx) && {
-  const auto [position_row, position] = create_field(ctx, "Position", value_.position, 0);
-  const auto [size_row, size] = create_field(ctx, "Size", value_.size, 1);
+Widget build_frame(const BuildContext& ctx, WidgetBuilder widget_builder, Handle<UiNode> position_row,
+                   Handle<UiNode> size_row) {
   const Handle<UiNode> rows[] = {position_row, size_row};
   const Handle<UiNode> grid = GridBuilder(WidgetBuilder().with_children(rows))
                                   .add_row(GridDimension::stretch())
                                   .add_row(GridDimension::stretch())
                                   .add_column(GridDimension::stretch())
                                   .build(ctx);
-
-  RectEditor<T> editor(std::move(widget_builder_).with_child(grid).build(ctx));
-  editor.position = InheritableVariable<Handle<VecEditor<T, 2>>>(position);
-  editor.size = InheritableVariable<Handle<VecEditor<T, 2>>>(size);
-  editor.value = InheritableVariable<Rect<T>>(value_);
-  return ctx.add(std::move(editor));
+  return std::move(widget_builder).with_child(grid).build(ctx);
 }
 
-#define TORVU_RECT_INSTANTIATE_MEMBER(T)                                    \
-  template struct RectEditorMessage<T>;                                     \
-  template class ReflectedAs<RectEditor<T>, Control>;                       \
-  template class ControlOf<RectEditor<T>, ComponentQueries::OwnTypeOnly>;   \
-  template class RectEditor<T>;                                             \
-  template class RectEditorBuilder<T>;
-TORVU_NUMERIC_SCALARS(TORVU_RECT_INSTANTIATE_MEMBER)
-#undef TORVU_RECT_INSTANTIATE_MEMBER
+WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view scalar_name,
+                                    std::function<VariantResult<UiNode>(UserInterface&)> make) {
+  return std::move(entry)
+      .with_variant("Rect Editor<" + std::string(scalar_name) + ">", std::move(make))
+      .with_group("Rect");
+}
+
+}  // namespace rect_cpp
+
+TORVU_RECT_INSTANTIATE_MEMBER(i8)
+TORVU_RECT_INSTANTIATE_MEMBER(u8)
+TORVU_RECT_INSTANTIATE_MEMBER(i16)
+TORVU_RECT_INSTANTIATE_MEMBER(u16)
+TORVU_RECT_INSTANTIATE_MEMBER(i32)
+TORVU_RECT_INSTANTIATE_MEMBER(u32)
 
 }  // namespace torvu

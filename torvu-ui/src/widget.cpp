@@ -44,6 +44,12 @@ Widget::Widget(WidgetMaterial widget_material) : material(std::move(widget_mater
   foreground = InheritableVariable<StyledProperty<Brush>>(StyledProperty<Brush>(Brush()));
 }
 
+Widget::Widget(const Widget&) = default;
+Widget& Widget::operator=(const Widget&) = default;
+Widget::Widget(Widget&&) noexcept = default;
+Widget& Widget::operator=(Widget&&) noexcept = default;
+Widget::~Widget() = default;
+
 void Widget::send_layout_event(LayoutEventKind kind) const {
   if (!layout_events_sender) return;
   // A widget clone may outlive its user interface: then there is nobody left to tell.
@@ -400,6 +406,12 @@ std::string Widget::debug(bool) const {
 
 WidgetBuilder::WidgetBuilder()
     : width(std::numeric_limits<f32>::quiet_NaN()), height(std::numeric_limits<f32>::quiet_NaN()), id(Uuid::new_v4()) {}
+
+WidgetBuilder::WidgetBuilder(const WidgetBuilder&) = default;
+WidgetBuilder& WidgetBuilder::operator=(const WidgetBuilder&) = default;
+WidgetBuilder::WidgetBuilder(WidgetBuilder&&) noexcept = default;
+WidgetBuilder& WidgetBuilder::operator=(WidgetBuilder&&) noexcept = default;
+WidgetBuilder::~WidgetBuilder() = default;
 
 WidgetBuilder&& WidgetBuilder::with_children(std::initializer_list<Handle<UiNode>> handles) && {
   for (const Handle<UiNode> h : handles)

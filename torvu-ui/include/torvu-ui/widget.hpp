@@ -81,11 +81,13 @@ class Widget {
   explicit Widget(WidgetMaterial material);
   // Field by field: shared parts (name, style, user data, tooltip, context menu, resource,
   // material) stay shared, the brushes, children and cached drawings are copied, the layout
-  // sender becomes a second sender of the same channel.
-  Widget(const Widget& other) = default;
-  Widget& operator=(const Widget& other) = default;
-  Widget(Widget&&) noexcept = default;
-  Widget& operator=(Widget&&) noexcept = default;
+  // sender becomes a second sender of the same channel. Defined in widget.cpp: every widget
+  // type copies its base, and inline copies of these 60 fields cost each unit its own.
+  Widget(const Widget& other);
+  Widget& operator=(const Widget& other);
+  Widget(Widget&&) noexcept;
+  Widget& operator=(Widget&&) noexcept;
+  ~Widget();
 
   // ---- Data, in declaration order ------------------------------------------------------------
   Handle<UiNode> handle;
@@ -293,6 +295,12 @@ class WidgetBuilder {
   WidgetMaterial material;
 
   WidgetBuilder();
+  // Out of line, as `Widget`'s are.
+  WidgetBuilder(const WidgetBuilder&);
+  WidgetBuilder& operator=(const WidgetBuilder&);
+  WidgetBuilder(WidgetBuilder&&) noexcept;
+  WidgetBuilder& operator=(WidgetBuilder&&) noexcept;
+  ~WidgetBuilder();
 
 #define TORVU_WIDGET_BUILDER_SETTER(field, Type)      \
   WidgetBuilder&& with_##field(Type value) && {       \

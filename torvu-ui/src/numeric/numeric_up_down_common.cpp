@@ -190,6 +190,15 @@ std::string widget_debug(const Widget& widget, const InheritableVariable<Handle<
   return debug_text::struct_text("NumericUpDown", fields, alternate);
 }
 
+WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view scalar_name,
+                                    std::function<VariantResult<UiNode>(UserInterface&)> make) {
+  return std::move(entry)
+      .with_variant("Numeric Up Down<" + std::string(scalar_name) + ">", std::move(make))
+      .with_group("Numeric");
+}
+
+WidgetBuilder default_widget() { return WidgetBuilder().with_name("Numeric Up Down"); }
+
 std::string pre_drag_debug(f32 start_mouse_pos, bool alternate) {
   const debug_text::Field fields[] = {{"start_mouse_pos", common_debug_of(start_mouse_pos, alternate)}};
   return debug_text::struct_text("PreDrag", fields, alternate);

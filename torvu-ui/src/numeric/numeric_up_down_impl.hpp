@@ -14,11 +14,10 @@ namespace torvu {
 
 namespace numeric_detail {
 
+// Through the reflected value's own text, called rather than inlined once per field and type.
 template <class V>
 std::string typed_debug(const V& value, bool alternate) {
-  std::string out;
-  ReflectRef::of(value).fmt(out, alternate);
-  return out;
+  return ReflectRef::of(value).debug(alternate);
 }
 
 }  // namespace numeric_detail
@@ -76,15 +75,13 @@ VisitResult NumericUpDown<T>::visit(std::string_view name, Visitor& visitor) {
 
 template <NumericScalar T>
 WidgetConstructor NumericUpDown<T>::constructor() {
-  return WidgetConstructor::of<NumericUpDown<T>>()
-      .with_variant(
-          "Numeric Up Down<" + std::string(ScalarTraits<T>::name) + ">",
-          [](UserInterface& ui) {
-            const Handle<NumericUpDown<T>> made =
-                NumericUpDownBuilder<T>(WidgetBuilder().with_name("Numeric Up Down")).build(BuildContext(ui));
-            return VariantResult<UiNode>::handle(made);
-          })
-      .with_group("Numeric");
+  return numeric_detail::constructor_entry(WidgetConstructor::of<NumericUpDown<T>>(), ScalarTraits<T>::name,
+                                           [](UserInterface& ui) {
+                                             const Handle<NumericUpDown<T>> made =
+                                                 NumericUpDownBuilder<T>(numeric_detail::default_widget())
+                                                     .build(BuildContext(ui));
+                                             return VariantResult<UiNode>::handle(made);
+                                           });
 }
 
 template <NumericScalar T>

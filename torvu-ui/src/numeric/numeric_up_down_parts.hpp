@@ -3,6 +3,7 @@
 // What the numeric field does alike for every scalar type, compiled once in
 // numeric_up_down_common.cpp: the instantiating units pass it the few typed parts as text or
 // handles.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,11 @@ std::string widget_debug(const Widget& widget, const InheritableVariable<Handle<
                          const InheritableVariable<Handle<Button>>& decrease, const TypedDebug& typed,
                          const InheritableVariable<usize>& precision,
                          const InheritableVariable<f32>& drag_value_scaling, bool alternate);
+// The registry entry around the typed default instance's maker; the builder it starts from.
+WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view scalar_name,
+                                    std::function<VariantResult<UiNode>(UserInterface&)> make);
+WidgetBuilder default_widget();
+
 std::string pre_drag_debug(f32 start_mouse_pos, bool alternate);
 std::string dragging_debug(const std::string& start_value, f32 start_mouse_pos, bool alternate);
 

@@ -1,6 +1,14 @@
-// The vector editor's parts that do not depend on the member: its axis marks and its cells.
+// The vector editor's parts that do not depend on the member: its axis marks, its cells and its
+// registry entries.
+#include <array>
+#include <functional>
+#include <span>
+
+#include <fmt/format.h>
+
 #include "torvu-ui/border.hpp"
 #include "torvu-ui/brush.hpp"
+#include "torvu-ui/grid.hpp"
 #include "torvu-ui/user_interface.hpp"
 #include "torvu-ui/vec/vec_editor.hpp"
 #include "vec/editor_cells.hpp"
@@ -26,6 +34,31 @@ Handle<UiNode> make_mark(const BuildContext& ctx, usize column, Color color) {
       .with_pad_by_corner_radius(false)
       .build(ctx);
 }
+
+namespace vec_detail {
+
+WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view scalar_name, usize size,
+                                    std::function<VariantResult<UiNode>(UserInterface&)> make) {
+  return std::move(entry)
+      .with_variant(fmt::format("Vec Editor<{}, {}>", scalar_name, size), std::move(make))
+      .with_group("Vector");
+}
+
+Handle<UiNode> build_row(const BuildContext& ctx, usize size, FunctionRef<Handle<UiNode>(usize, usize)> make_cell) {
+  std::array<Handle<UiNode>, 8> children;
+  std::array<GridDimension, 8> columns;
+  for (usize i = 0; i < size; ++i) {
+    children[2 * i] = make_mark(ctx, 2 * i, vec_axis_color(i));
+    children[2 * i + 1] = make_cell(2 * i + 1, i);
+    columns[2 * i] = GridDimension::automatic();
+    columns[2 * i + 1] = GridDimension::stretch();
+  }
+  const GridDimension row = GridDimension::stretch();
+  return editor_cells::build_grid(ctx, std::span(children.data(), 2 * size), std::span(&row, 1),
+                                  std::span(columns.data(), 2 * size));
+}
+
+}  // namespace vec_detail
 
 template <NumericScalar T>
 Handle<UiNode> make_numeric_input(const BuildContext& ctx, usize column, T value, T min, T max, T step,

@@ -4,8 +4,7 @@
 // instantiate them (a few of the 36 members each). What does not depend on the member lives in
 // editor_cells.cpp and vec_editor_common.cpp.
 #include <array>
-
-#include <fmt/format.h>
+#include <functional>
 
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/numeric/numeric_up_down.hpp"
@@ -19,6 +18,13 @@ namespace vec_detail {
 
 template <NumericScalar T, usize N>
 constexpr editor_cells::Shape kShape{N, 1};
+
+// Compiled once in vec_editor_common.cpp: the registry entry around member (T, N)'s maker, and
+// the grid row of `size` axis marks each followed by its cell, which `make_cell(column, component)`
+// builds.
+WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view scalar_name, usize size,
+                                    std::function<VariantResult<UiNode>(UserInterface&)> make);
+Handle<UiNode> build_row(const BuildContext& ctx, usize size, FunctionRef<Handle<UiNode>(usize, usize)> make_cell);
 
 }  // namespace vec_detail
 
@@ -72,33 +78,25 @@ const {
 
 template <NumericScalar T, usize N>
 requires VecEditorSize<N> WidgetConstructor VecEditor<T, N>::constructor() {
-  return WidgetConstructor::of<VecEditor<T, N>>()
-      .with_variant(
-          fmt::format("Vec Editor<{}, {}>", ScalarTraits<T>::name, N),
-          [](UserInterface& ui) {
-            return VariantResult<UiNode>::handle(
-                VecEditorBuilder<T, N>(WidgetBuilder().with_name("Vec Editor")).build(BuildContext(ui)));
-          })
-      .with_group("Vector");
+  return vec_detail::constructor_entry(WidgetConstructor::of<VecEditor<T, N>>(), ScalarTraits<T>::name, N,
+                                       [](UserInterface& ui) {
+                                         return VariantResult<UiNode>::handle(
+                                             VecEditorBuilder<T, N>(WidgetBuilder().with_name("Vec Editor"))
+                                                 .build(BuildContext(ui)));
+                                       });
 }
 
 template <NumericScalar T, usize N>
 requires VecEditorSize<N> Handle<UiNode> VecEditorBuilder<T, N>::build(const BuildContext& ctx) && {
-  std::array<Handle<UiNode>, 2 * N> children;
-  std::array<GridDimension, 2 * N> columns;
   VecEditor<T, N> editor;
   editor.fields.reserve(N);
-  for (usize i = 0; i < N; ++i) {
-    const auto c = static_cast<glm::length_t>(i);
-    children[2 * i] = make_mark(ctx, 2 * i, vec_axis_color(i));
-    children[2 * i + 1] =
-        make_numeric_input<T>(ctx, 2 * i + 1, value_[c], min_[c], max_[c], step_[c], editable_, precision_);
-    editor.fields.push_back(children[2 * i + 1].template transmute<NumericUpDown<T>>());
-    columns[2 * i] = GridDimension::automatic();
-    columns[2 * i + 1] = GridDimension::stretch();
-  }
-  const GridDimension row = GridDimension::stretch();
-  const Handle<UiNode> grid = editor_cells::build_grid(ctx, children, std::span(&row, 1), columns);
+  const Handle<UiNode> grid = vec_detail::build_row(ctx, N, [&](usize column, usize component) {
+    const auto c = static_cast<glm::length_t>(component);
+    const Handle<UiNode> cell =
+        make_numeric_input<T>(ctx, column, value_[c], min_[c], max_[c], step_[c], editable_, precision_);
+    editor.fields.push_back(cell.template transmute<NumericUpDown<T>>());
+    return cell;
+  });
   editor.widget = std::move(widget_builder_).with_child(grid).build(ctx);
   editor.value = value_;
   editor.min = min_;

@@ -1,0 +1,146 @@
+#pragma once
+
+// The rectangle editor's member definitions, included only by the two units that instantiate
+// them (six scalar types each). What does not depend on the scalar type is in rect.cpp.
+#include <functional>
+
+#include "torvu-core/reflect/debug_text.hpp"
+#include "torvu-ui/numeric/numeric_up_down.hpp"
+#include "torvu-ui/rect.hpp"
+#include "torvu-ui/user_interface.hpp"
+
+namespace torvu {
+
+namespace rect_cpp {
+
+// The untyped parts, compiled once in rect.cpp.
+Handle<UiNode> make_label(const BuildContext& ctx, std::string_view label);
+// The row holding a label and its vector editor.
+Handle<UiNode> make_row(const BuildContext& ctx, usize row, Handle<UiNode> label, Handle<UiNode> editor);
+// The grid of the two rows, then the editor's own widget.
+Widget build_frame(const BuildContext& ctx, WidgetBuilder widget_builder, Handle<UiNode> position_row,
+                   Handle<UiNode> size_row);
+WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view scalar_name,
+                                    std::function<VariantResult<UiNode>(UserInterface&)> make);
+
+}  // namespace rect_cpp
+
+template <NumericScalar T>
+std::string RectEditorMessage<T>::debug() const {
+  return "Value(" + value.value.debug() + ")";
+}
+
+template <NumericScalar T>
+std::string RectEditor<T>::debug(bool alternate) const {
+  const debug_text::Field fields[] = {
+      {"widget", ReflectRef::of(widget).debug(alternate)},
+      {"position", ReflectRef::of(position).debug(alternate)},
+      {"size", ReflectRef::of(size).debug(alternate)},
+      {"value", value.get().debug(alternate)},
+  };
+  return debug_text::struct_text("RectEditor", fields, alternate);
+}
+
+template <NumericScalar T>
+void RectEditor<T>::handle_routed_message(UserInterface& ui, UiMessage& message) {
+  widget.handle_routed_message(ui, message);
+
+  if (const Message* request = message.data<Message>()) {
+    if (message.destination() == widget.handle && message.direction() == MessageDirection::ToWidget) {
+      handle_request(ui, message, request->value.value);
+    }
+    return;
+  }
+  using RowMessage = VecEditorMessage<T, 2>;
+  if (const RowMessage* report = message.data<RowMessage>();
+      report != nullptr && message.direction() == MessageDirection::FromWidget) {
+    handle_row_report(ui, message.destination(), report->value.value);
+  }
+}
+
+template <NumericScalar T>
+void RectEditor<T>::handle_request(UserInterface& ui, const UiMessage& message, const Rect<T>& requested) {
+  // IEEE equality: a NaN anywhere is always a change, -0 equals +0.
+  if (requested == value.get()) return;
+  value.replace_and_mark(requested);
+  // The rows show the stored halves again, or the next row edit would write a stale half back.
+  // Sync-only: a row's answer to a half it cannot hold equal (a NaN) must not come back here as
+  // an edit.
+  using RowMessage = VecEditorMessage<T, 2>;
+  ui.send_sync(position.get(), RowMessage(typename RowMessage::Value{requested.position}));
+  ui.send_sync(size.get(), RowMessage(typename RowMessage::Value{requested.size}));
+  ui.try_send_response(message);
+}
+
+template <NumericScalar T>
+void RectEditor<T>::handle_row_report(UserInterface& ui, Handle<UiNode> row, const glm::vec<2, T>& reported) {
+  const Rect<T>& stored = value.get();
+  Rect<T> wanted = stored;
+  if (row == position.get().template transmute<UiNode>()) {
+    if (reported == stored.position) return;
+    wanted.position = reported;
+  } else if (row == size.get().template transmute<UiNode>()) {
+    if (reported == stored.size) return;
+    wanted.size = reported;
+  } else {
+    return;
+  }
+  ui.send(widget.handle, Message(typename Message::Value{wanted}));
+}
+
+template <NumericScalar T>
+VisitResult RectEditor<T>::visit(std::string_view name, Visitor& visitor) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  TORVU_VISIT_TRY(widget.visit("Widget", visitor));
+  TORVU_VISIT_TRY(position.visit("Position", visitor));
+  TORVU_VISIT_TRY(size.visit("Size", visitor));
+  return value.visit("Value", visitor);
+}
+
+template <NumericScalar T>
+WidgetConstructor RectEditor<T>::constructor() {
+  return rect_cpp::constructor_entry(WidgetConstructor::of<RectEditor<T>>(), ScalarTraits<T>::name,
+                                     [](UserInterface& ui) {
+                                       return VariantResult<UiNode>::handle(
+                                           RectEditorBuilder<T>(WidgetBuilder()).build(BuildContext(ui)));
+                                     });
+}
+
+template <NumericScalar T>
+std::pair<Handle<UiNode>, Handle<VecEditor<T, 2>>> RectEditorBuilder<T>::create_field(const BuildContext& ctx,
+                                                                                     std::string_view label,
+                                                                                     glm::vec<2, T> value,
+                                                                                     usize row) {
+  const Handle<UiNode> text = rect_cpp::make_label(ctx, label);
+  using V = glm::vec<2, T>;
+  const Handle<UiNode> editor = VecEditorBuilder<T, 2>(WidgetBuilder().with_column(1))
+                                    .with_value(value)
+                                    .with_min(V(ScalarTraits<T>::lowest()))
+                                    .with_max(V(ScalarTraits<T>::highest()))
+                                    .with_step(V(T(1)))
+                                    .with_precision(3)
+                                    .build(ctx);
+  return {rect_cpp::make_row(ctx, row, text, editor), editor.template transmute<VecEditor<T, 2>>()};
+}
+
+template <NumericScalar T>
+Handle<UiNode> RectEditorBuilder<T>::build(const BuildContext& ctx) && {
+  const auto [position_row, position] = create_field(ctx, "Position", value_.position, 0);
+  const auto [size_row, size] = create_field(ctx, "Size", value_.size, 1);
+  RectEditor<T> editor(rect_cpp::build_frame(ctx, std::move(widget_builder_), position_row, size_row));
+  editor.position = InheritableVariable<Handle<VecEditor<T, 2>>>(position);
+  editor.size = InheritableVariable<Handle<VecEditor<T, 2>>>(size);
+  editor.value = InheritableVariable<Rect<T>>(value_);
+  return ctx.add(std::move(editor));
+}
+
+}  // namespace torvu
+
+// Every definition of the editor for T, compiled in the unit that names it.
+#define TORVU_RECT_INSTANTIATE_MEMBER(T)                                  \
+  template struct RectEditorMessage<T>;                                   \
+  template class ReflectedAs<RectEditor<T>, Control>;                     \
+  template class ControlOf<RectEditor<T>, ComponentQueries::OwnTypeOnly>; \
+  template class RectEditor<T>;                                           \
+  template class RectEditorBuilder<T>;
