@@ -215,9 +215,8 @@ WeldedCorners<V> RawMeshBuilder<V>::take() && {
 
 namespace raw_mesh_builder_cpp {
 
-// Below this many corners sharing the work out costs more than it saves: the serial builder
+// Below `kSharedWeldCorners` sharing the work out costs more than it saves: the serial builder
 // keeps its table in cache, where the shards' passes go over the corners four times.
-constexpr usize kParallelWeldCorners = usize(1) << 17;
 // Corners a job hashes or numbers.
 constexpr usize kWeldRange = usize(1) << 14;
 // Hash bits that pick a shard: above the few low bits a shard's check keeps and below the
@@ -276,7 +275,7 @@ template <class V>
 WeldedCorners<V> weld_corners(std::span<const V> corners, usize vertex_capacity, TaskPool* pool) {
   using namespace raw_mesh_builder_cpp;
   const usize n = corners.size();
-  if (pool == nullptr || n < kParallelWeldCorners || n >= usize(0xFFFFFFFF)) {
+  if (pool == nullptr || n < kSharedWeldCorners || n >= usize(0xFFFFFFFF)) {
     return weld_alone(corners, vertex_capacity);
   }
   const usize ranges = (n + kWeldRange - 1) / kWeldRange;
