@@ -41,46 +41,62 @@ u64 hash_bytes(const V& vertex) {
   return h;
 }
 
-#if defined(__SSE2__)
-// Lanes equal as numbers (never NaN) and as bits (the same sign of zero).
-[[gnu::always_inline]] inline __m128 same_lanes(const f32* a, const f32* b) {
-  const __m128 x = _mm_loadu_ps(a);
-  const __m128 y = _mm_loadu_ps(b);
-  return _mm_and_ps(_mm_cmpeq_ps(x, y), _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(x), _mm_castps_si128(y))));
-}
-#endif
-
-// `Floats` floats with equal bits and none NaN, four at a time with no branch: most probes of a
-// mesh hit, and a chain of scalar compares costs more than the hash.
+// `Words` 4-byte words equal, four at a time with no branch: most probes of a mesh hit, and a
+// chain of scalar compares costs more than the hash. Bytes alone decide: a vertex holding NaN,
+// the one whose bytes may match without being equal, is never put in a table.
 // Inlined: as a call it cost a tenth of a large mesh's weld.
-template <usize Floats>
-[[gnu::always_inline]] inline bool same_floats(const f32* a, const f32* b) {
+template <usize Words>
+[[gnu::always_inline]] inline bool same_words(const void* a, const void* b) {
 #if defined(__SSE2__)
-  static_assert(Floats >= 4);
-  __m128 all = same_lanes(a, b);
-  usize i = 4;
-  for (; i + 4 <= Floats; i += 4) all = _mm_and_ps(all, same_lanes(a + i, b + i));
-  // The tail overlaps the last full group.
-  if (i < Floats) all = _mm_and_ps(all, same_lanes(a + Floats - 4, b + Floats - 4));
-  return _mm_movemask_ps(all) == 0xF;
-#else
-  bool same = true;
-  for (usize i = 0; i < Floats; ++i) same &= a[i] == b[i] && std::bit_cast<u32>(a[i]) == std::bit_cast<u32>(b[i]);
-  return same;
+  if constexpr (Words >= 4) {
+    const auto* x = static_cast<const u8*>(a);
+    const auto* y = static_cast<const u8*>(b);
+    const auto group = [&](usize word) {
+      return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + 4 * word)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 4 * word)));
+    };
+    __m128i all = group(0);
+    usize i = 4;
+    for (; i + 4 <= Words; i += 4) all = _mm_and_si128(all, group(i));
+    // The tail overlaps the last full group.
+    if (i < Words) all = _mm_and_si128(all, group(Words - 4));
+    return _mm_movemask_epi8(all) == 0xFFFF;
+  }
 #endif
+  return std::memcmp(a, b, 4 * Words) == 0;
 }
 
 template <class V>
 [[gnu::always_inline]] inline bool same_vertex(const V& a, const V& b) {
-  if constexpr (std::is_same_v<V, StaticVertex>) {
-    static_assert(offsetof(StaticVertex, second_tex_coord) == 48);
-    return same_floats<14>(&a.position.x, &b.position.x);
-  } else if constexpr (std::is_same_v<V, AnimatedVertex>) {
-    static_assert(offsetof(AnimatedVertex, bone_indices) == 64);
-    return same_floats<16>(&a.position.x, &b.position.x) && a.bone_indices == b.bone_indices;
-  } else {
-    return a == b && std::memcmp(&a, &b, sizeof(V)) == 0;
+  static_assert(sizeof(V) % 4 == 0);
+  return same_words<sizeof(V) / 4>(&a, &b);
+}
+
+// The record's floats: all of it but an animated vertex's bone indices.
+template <class V>
+constexpr usize kFloats = std::is_same_v<V, AnimatedVertex> ? 16 : sizeof(V) / 4;
+
+// A vertex with a NaN equals no vertex, itself included: it is new at every corner.
+template <class V>
+[[gnu::always_inline]] inline bool holds_nan(const V& vertex) {
+  constexpr usize kCount = kFloats<V>;
+  const auto* floats = reinterpret_cast<const f32*>(&vertex);
+#if defined(__SSE2__)
+  if constexpr (kCount >= 4) {
+    const auto group = [&](usize at) {
+      const __m128 x = _mm_loadu_ps(floats + at);
+      return _mm_cmpunord_ps(x, x);
+    };
+    __m128 any = group(0);
+    usize i = 4;
+    for (; i + 4 <= kCount; i += 4) any = _mm_or_ps(any, group(i));
+    if (i < kCount) any = _mm_or_ps(any, group(kCount - 4));
+    return _mm_movemask_ps(any) != 0;
   }
+#endif
+  bool nan = false;
+  for (usize i = 0; i < kCount; ++i) nan |= floats[i] != floats[i];
+  return nan;
 }
 
 // At most three quarters of the slots in use: probes stay short and a slot is four bytes.
@@ -115,6 +131,7 @@ void RawMeshBuilder<V>::resize_table(usize slots) {
   const usize mask = slots - 1;
   // Hashing again is cheaper than keeping every hash: growth is rare once pre-sized.
   for (u32 v = 0; v < vertices_.size(); ++v) {
+    if (raw_mesh_builder_cpp::holds_nan(vertices_[v])) continue;
     const u64 hash = raw_mesh_builder_cpp::hash_bytes(vertices_[v]);
     usize at = slot_of(hash);
     while (table_[at] != raw_mesh_builder_cpp::kEmpty) at = (at + 1) & mask;
@@ -153,7 +170,7 @@ template <class V>
   indices_.push_back(index);
   if (vertices_.size() > table_.size() / 4 * 3) {
     resize_table(table_.size() * 2);
-  } else {
+  } else if (!raw_mesh_builder_cpp::holds_nan(vertex)) {
     table_[at] = ((index + 1) << tag_bits_) | tag;
   }
   return true;
@@ -198,9 +215,8 @@ WeldedCorners<V> RawMeshBuilder<V>::take() && {
 
 namespace raw_mesh_builder_cpp {
 
-// Below this many corners sharing the work out costs more than it saves: the serial builder
+// Below `kSharedWeldCorners` sharing the work out costs more than it saves: the serial builder
 // keeps its table in cache, where the shards' passes go over the corners four times.
-constexpr usize kParallelWeldCorners = usize(1) << 17;
 // Corners a job hashes or numbers.
 constexpr usize kWeldRange = usize(1) << 14;
 // Hash bits that pick a shard: above the few low bits a shard's check keeps and below the
@@ -239,7 +255,7 @@ void find_first_occurrences(std::span<const V> corners, std::span<const u32> sha
     for (usize at = static_cast<usize>(hash >> shift);; at = (at + 1) & mask) {
       const u64 slot = table[at];
       if (slot == 0) {
-        table[at] = check | (u64(corner) + 1);
+        if (!holds_nan(corners[corner])) table[at] = check | (u64(corner) + 1);
         first[corner] = corner;
         break;
       }
@@ -259,7 +275,7 @@ template <class V>
 WeldedCorners<V> weld_corners(std::span<const V> corners, usize vertex_capacity, TaskPool* pool) {
   using namespace raw_mesh_builder_cpp;
   const usize n = corners.size();
-  if (pool == nullptr || n < kParallelWeldCorners || n >= usize(0xFFFFFFFF)) {
+  if (pool == nullptr || n < kSharedWeldCorners || n >= usize(0xFFFFFFFF)) {
     return weld_alone(corners, vertex_capacity);
   }
   const usize ranges = (n + kWeldRange - 1) / kWeldRange;

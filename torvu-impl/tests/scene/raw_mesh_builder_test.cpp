@@ -33,6 +33,14 @@ TEST(RawMeshBuilder, EqualCornersShareOneVertexAndTrailingIndicesAreDropped) {
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(odd.insert(nan));
   EXPECT_EQ(std::move(odd).build().triangles,
             (std::vector<TriangleDefinition>{TriangleDefinition{{0, 1, 2}}}));
+  // Nor after the table has grown past it, nor beside an equal vertex holding a negative zero.
+  RawMeshBuilder<RawVertex> grown(1, 1);
+  EXPECT_TRUE(grown.insert(nan));
+  for (int i = 0; i < 40; ++i) EXPECT_TRUE(grown.insert(RawVertex{f32(i), 1, 0}));
+  EXPECT_TRUE(grown.insert(nan));
+  EXPECT_TRUE(grown.insert(RawVertex{-0.0f, 1, 0}));
+  EXPECT_FALSE(grown.insert(RawVertex{0.0f, 1, 0}));
+  EXPECT_EQ(grown.vertex_count(), 43u);
   const RawMesh<RawVertex> empty = std::move(RawMeshBuilder<RawVertex>(0, 0)).build();
   EXPECT_TRUE(empty.vertices.empty());
   EXPECT_TRUE(empty.triangles.empty());

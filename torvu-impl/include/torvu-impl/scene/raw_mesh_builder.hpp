@@ -102,6 +102,8 @@ std::vector<TriangleDefinition> triangles_of(std::span<const u32> indices);
 // called from the only thread of its pool.
 template <class V>
 WeldedCorners<V> weld_corners(std::span<const V> corners, usize vertex_capacity, TaskPool* pool);
+// From this many corners up `weld_corners` shares the work out; below, it is one builder's.
+inline constexpr usize kSharedWeldCorners = usize(1) << 17;
 
 extern template class RawMeshBuilder<StaticVertex>;
 extern template class RawMeshBuilder<AnimatedVertex>;

@@ -81,10 +81,26 @@ WeldedCorners<V> merge_chunks(std::vector<WeldedCorners<V>>& parts, usize vertex
     vertex_base[k + 1] = vertex_base[k] + parts[k].vertices.size();
     corner_base[k + 1] = corner_base[k] + parts[k].indices.size();
   }
-  std::vector<V> listed;
-  listed.reserve(vertex_base.back());
-  for (const WeldedCorners<V>& part : parts) listed.insert(listed.end(), part.vertices.begin(), part.vertices.end());
-  WeldedCorners<V> merged = weld_corners(std::span<const V>(listed), vertex_capacity, pool);
+  WeldedCorners<V> merged;
+  if (pool == nullptr || vertex_base.back() < kSharedWeldCorners) {
+    // One builder's weld, straight from the chunks' lists.
+    RawMeshBuilder<V> builder(vertex_capacity, vertex_base.back());
+    constexpr usize kRun = 256;
+    bool added[kRun];
+    for (const WeldedCorners<V>& part : parts) {
+      const std::span<const V> listed(part.vertices);
+      for (usize from = 0; from < listed.size(); from += kRun) {
+        const usize count = std::min(kRun, listed.size() - from);
+        builder.insert_run(listed.subspan(from, count), std::span<bool>(added, count));
+      }
+    }
+    merged = std::move(builder).take();
+  } else {
+    std::vector<V> listed;
+    listed.reserve(vertex_base.back());
+    for (const WeldedCorners<V>& part : parts) listed.insert(listed.end(), part.vertices.begin(), part.vertices.end());
+    merged = weld_corners(std::span<const V>(listed), vertex_capacity, pool);
+  }
   std::vector<u32> indices(corner_base.back());
   run_pool_jobs(pool, parts.size(), [&](usize k) {
     const u32* global = merged.indices.data() + vertex_base[k];

@@ -1,6 +1,8 @@
 #include "torvu-impl/import/fbx/scene/components.hpp"
 
 #include <cmath>
+#include <compare>
+#include <iterator>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -68,22 +70,51 @@ bool typed_vectors(const FbxAttributes& values, std::vector<glm::vec<N, f32>>& o
   if (array == nullptr) return false;
   std::visit(
       [&]<class V>(const std::vector<V>& list) {
-        // One pass: each vector is made from its elements, never zeroed first.
-        const usize count = list.size() / N;
-        out.clear();
-        out.reserve(count);
-        for (usize i = 0; i < count; ++i) {
-          glm::vec<N, f32> v;
-          for (glm::length_t k = 0; k < N; ++k) {
-            const V element = list[i * N + static_cast<usize>(k)];
-            if constexpr (std::is_same_v<V, u8>) {
-              v[k] = element != 0 ? 1.0f : 0.0f;
-            } else {
-              v[k] = static_cast<f32>(element);
+        // Walks the list a vector at a time: `assign` sizes the output once and makes each vector
+        // in place from its elements, never zeroing it first nor checking room for it.
+        struct Vectors {
+          using iterator_category = std::random_access_iterator_tag;
+          using value_type = glm::vec<N, f32>;
+          using difference_type = std::ptrdiff_t;
+          using pointer = const value_type*;
+          using reference = value_type;
+          const V* at;
+          value_type operator*() const {
+            value_type v;
+            for (glm::length_t k = 0; k < N; ++k) {
+              if constexpr (std::is_same_v<V, u8>) {
+                v[k] = at[k] != 0 ? 1.0f : 0.0f;
+              } else {
+                v[k] = static_cast<f32>(at[k]);
+              }
             }
+            return v;
           }
-          out.push_back(v);
-        }
+          value_type operator[](difference_type n) const { return *(*this + n); }
+          Vectors& operator+=(difference_type n) {
+            at += n * N;
+            return *this;
+          }
+          Vectors& operator-=(difference_type n) { return *this += -n; }
+          Vectors operator+(difference_type n) const { return Vectors{at + n * N}; }
+          Vectors operator-(difference_type n) const { return Vectors{at - n * N}; }
+          difference_type operator-(const Vectors& other) const { return (at - other.at) / N; }
+          Vectors& operator++() { return *this += 1; }
+          Vectors operator++(int) {
+            Vectors before = *this;
+            *this += 1;
+            return before;
+          }
+          Vectors& operator--() { return *this -= 1; }
+          Vectors operator--(int) {
+            Vectors before = *this;
+            *this -= 1;
+            return before;
+          }
+          auto operator<=>(const Vectors&) const = default;
+        };
+        const usize count = list.size() / N;
+        out.assign(Vectors{list.data()}, Vectors{list.data() + count * N});
       },
       *array);
   return true;

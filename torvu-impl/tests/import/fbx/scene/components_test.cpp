@@ -292,6 +292,69 @@ a: 1,0
   }
 }
 
+// Vertices and texture coordinates come from a typed array of any element type, each element
+// converted on its own and a trailing partial vector ignored, raw or compressed.
+TEST(FbxScene, VectorsFromEveryTypedArray) {
+  using varlen::tools::FbxProperty;
+  using varlen::tools::FbxRecord;
+  const auto text = [](std::string s) { return FbxProperty::text(std::move(s)); };
+  const auto scene_with = [&](FbxProperty vertices, FbxProperty uvs, bool compressed) {
+    FbxRecord objects{"Objects", {}, {}};
+    objects.add(FbxRecord{
+        "Geometry",
+        {FbxProperty{i64(1)}, text("Geometry::Tri"), text("Mesh")},
+        {FbxRecord{"Vertices", {std::move(vertices)}, {}},
+         FbxRecord{"PolygonVertexIndex", {FbxProperty{std::vector<i32>{0, 1, -3}}}, {}},
+         FbxRecord{"LayerElementUV",
+                   {FbxProperty{i32(0)}},
+                   {FbxRecord{"MappingInformationType", {text("ByVertice")}, {}},
+                    FbxRecord{"ReferenceInformationType", {text("Direct")}, {}},
+                    FbxRecord{"UV", {std::move(uvs)}, {}}}}}});
+    const std::vector<FbxRecord> records{
+        FbxRecord{"FBXHeaderExtension", {}, {FbxRecord{"FBXVersion", {FbxProperty{i32(7500)}}, {}}}}, objects,
+        FbxRecord{"Connections", {}, {}}};
+    auto document = FbxDocument::read(varlen::tools::write_fbx(records, {.version = 7500, .compress_arrays = compressed}));
+    EXPECT_TRUE(document);
+    return FbxScene::from_document(std::move(*document));
+  };
+  struct Case {
+    const char* name;
+    FbxProperty vertices;
+    FbxProperty uvs;
+    std::vector<glm::vec3> expected_vertices;
+    std::vector<glm::vec2> expected_uvs;
+  };
+  const std::vector<Case> cases{
+      {"doubles", FbxProperty{std::vector<f64>{1.5, -2, 3, 4, 5, 6.25, 7, 8, 9, 10}},
+       FbxProperty{std::vector<f64>{0.5, 1, 0, 0.25, 1, 1, 9}},
+       {{1.5f, -2, 3}, {4, 5, 6.25f}, {7, 8, 9}},
+       {{0.5f, 1}, {0, 0.25f}, {1, 1}}},
+      {"floats", FbxProperty{std::vector<f32>{1.5f, -2, 3, 4, 5, 6.25f, 7, 8, 9}},
+       FbxProperty{std::vector<f32>{0.5f, 1, 0, 0.25f, 1, 1}},
+       {{1.5f, -2, 3}, {4, 5, 6.25f}, {7, 8, 9}},
+       {{0.5f, 1}, {0, 0.25f}, {1, 1}}},
+      {"ints", FbxProperty{std::vector<i32>{1, -2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+       FbxProperty{std::vector<i32>{0, 1, 2, 3, 4, 5}},
+       {{1, -2, 3}, {4, 5, 6}, {7, 8, 9}},
+       {{0, 1}, {2, 3}, {4, 5}}},
+      {"longs", FbxProperty{std::vector<i64>{1, -2, 3, 4, 5, 6, 7, 8, 9}},
+       FbxProperty{std::vector<i64>{0, 1, 2, 3, 4, 5, 6}},
+       {{1, -2, 3}, {4, 5, 6}, {7, 8, 9}},
+       {{0, 1}, {2, 3}, {4, 5}}},
+  };
+  for (const Case& c : cases) {
+    for (const bool compressed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (compressed ? ", compressed" : ""));
+      const auto scene = scene_with(c.vertices, c.uvs, compressed);
+      ASSERT_TRUE(scene);
+      const FbxMeshGeometry* geometry = first<FbxMeshGeometry>(*scene);
+      ASSERT_TRUE(geometry && geometry->uvs);
+      EXPECT_EQ(geometry->vertices, c.expected_vertices);
+      EXPECT_EQ(geometry->uvs->elements, c.expected_uvs);
+    }
+  }
+}
+
 TEST(FbxScene, LightsShapesAndVideos) {
   const auto light_of = [](std::string_view properties) {
     auto scene =
