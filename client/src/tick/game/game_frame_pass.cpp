@@ -332,7 +332,7 @@ void update_character_visibility(Game& game, torvu::Graph& graph) {
   for (const auto& [id, character] : game.character_manager->characters()) {
     auto node = graph.try_get_node_mut(character.root);
     if (!node) continue;
-    const bool visible = !hidden || *hidden != id;
+    const bool visible = hidden != id;
     torvu::Base& base = (*node)->base_mut();
     if (base.visibility() != visible) base.set_visibility(visible);
   }
