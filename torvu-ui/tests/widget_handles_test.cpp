@@ -53,9 +53,15 @@ TEST(TypedHandles, EveryBuiltTypesHandleIsRemappedAsANodeHandle) {
   const auto names_a_node = [](std::span<const TypeId> kinds) {
     return std::find(kinds.begin(), kinds.end(), TypeId::of<UiNode>()) != kinds.end();
   };
+  struct Kinds {
+    std::string_view type;
+    std::span<const TypeId> kinds;
+  };
+  std::vector<Kinds> handles;
   for_each_type(BuiltWidgetTypes{}, [&]<class T>() {
-    EXPECT_TRUE(names_a_node(Reflector<Handle<T>>::query_derived_types(Handle<T>()))) << type_name_v<T>;
+    handles.push_back({type_name_v<T>, Reflector<Handle<T>>::query_derived_types(Handle<T>())});
   });
+  for (const Kinds& handle : handles) EXPECT_TRUE(names_a_node(handle.kinds)) << handle.type;
   const std::span<const TypeId> button = ReflectRef::of(Handle<Button>()).query_derived_types();
   EXPECT_TRUE(names_a_node(button));
   EXPECT_EQ(button.data(), Reflector<Handle<Button>>::query_derived_types(Handle<Button>()).data());
