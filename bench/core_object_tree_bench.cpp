@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "torvu-core/visitor/visit_blob.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
+#include "torvu-core/visitor/tree_memory.hpp"
 #include "torvu-core/visitor/visitor.hpp"
 
 namespace core_object_tree_bench {
@@ -83,11 +85,22 @@ Visitor array_tree(usize arrays, usize floats_each) {
   return visitor;
 }
 
-// Blocks the allocator maps on their own (large arrays, the tree's field blocks) are not in its
-// arena's count, so both are added.
+// Blocks the allocator maps on their own (large arrays) are not in its arena's count, and what
+// large trees map for themselves is in neither, so all three are added.
 usize heap_in_use() {
   const auto info = mallinfo2();
-  return info.uordblks + info.hblkhd;
+  return info.uordblks + info.hblkhd + object_tree_mapped_bytes();
+}
+
+// Bytes of this process in memory: what a load faulted in, however it was allocated.
+usize resident_bytes() {
+  long pages = 0;
+  long resident = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return static_cast<usize>(resident) * static_cast<usize>(::sysconf(_SC_PAGESIZE));
 }
 
 // Loads `bytes` each iteration; reports the tree's heap bytes per file byte and the speed as a
@@ -154,7 +167,8 @@ struct FreshLoad {
   double load_seconds = 0;
   double fresh_memcpy_seconds = 0;
   usize tree_bytes = 0;
-  long page_faults = 0;  // during the load
+  usize resident_bytes = 0;  // faulted in by the load
+  long page_faults = 0;      // during the load
 };
 
 long minor_faults() {
@@ -175,6 +189,7 @@ FreshLoad load_in_fresh_child(std::span<const u8> bytes) {
     malloc_trim(0);
     FreshLoad result;
     const usize before = heap_in_use();
+    const usize resident_before = resident_bytes();
     const long faults_before = minor_faults();
     const auto start = std::chrono::steady_clock::now();
     auto visitor = Visitor::load_from_memory(bytes);
@@ -183,6 +198,7 @@ FreshLoad load_in_fresh_child(std::span<const u8> bytes) {
     if (!visitor) ::_exit(1);
     benchmark::DoNotOptimize(visitor);
     result.tree_bytes = heap_in_use() - before;
+    result.resident_bytes = resident_bytes() - resident_before;
     result.load_seconds = std::chrono::duration<double>(end - start).count();
     const auto copy_start = std::chrono::steady_clock::now();
     std::unique_ptr<u8[]> fresh(new u8[bytes.size()]);
@@ -209,10 +225,12 @@ void BM_ObjectTreeLoadBinarySmallNodesFreshProcess(benchmark::State& state) {
   double load_total = 0;
   double copy_total = 0;
   usize tree_bytes = 0;
+  usize resident = 0;
   long page_faults = 0;
   for (auto _ : state) {
     const FreshLoad load = load_in_fresh_child(bytes);
     page_faults = load.page_faults;
+    resident = load.resident_bytes;
     state.SetIterationTime(load.load_seconds);
     load_total += load.load_seconds;
     copy_total += load.fresh_memcpy_seconds;
@@ -221,6 +239,8 @@ void BM_ObjectTreeLoadBinarySmallNodesFreshProcess(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<i64>(state.iterations() * bytes.size()));
   state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
   state.counters["tree_per_file"] = static_cast<double>(tree_bytes) / static_cast<double>(bytes.size());
+  // Whole pages, so a little above the tree's own bytes.
+  state.counters["resident_per_file"] = static_cast<double>(resident) / static_cast<double>(bytes.size());
   state.counters["pct_of_fresh_memcpy"] = copy_total / load_total * 100.0;
   state.counters["page_faults"] = static_cast<double>(page_faults);
   count_per_node(state, tree_bytes);

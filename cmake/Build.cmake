@@ -60,6 +60,11 @@ message(STATUS "At most ${VARLEN_COMPILE_JOBS} compiles at once (memory)")
 set_property(GLOBAL PROPERTY JOB_POOLS varlen_compile=${VARLEN_COMPILE_JOBS})
 set(CMAKE_JOB_POOL_COMPILE varlen_compile)
 
+# Source paths in __FILE__ and std::source_location relative to the checkout: a unit compiles to
+# the same object in every checkout (a second clone's build is served by the compiler cache) and
+# panic texts name "torvu-core/src/..." rather than one machine's folders.
+add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+
 add_library(varlen_warnings INTERFACE)
 target_compile_options(varlen_warnings INTERFACE -Wall -Wextra)
 
@@ -157,8 +162,8 @@ function(torvu_add_layer target)
     if(NOT target STREQUAL "torvu_core")
       target_link_libraries(${target}_tests PRIVATE torvu_test_field_rows)
     endif()
-    # Tests find shared test data relative to the project root.
-    target_compile_definitions(${target}_tests PRIVATE VARLEN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    # Tests find shared test data relative to the project root (torvu::test::source_dir).
+    target_link_libraries(${target}_tests PRIVATE torvu_test_source_dir)
     gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()

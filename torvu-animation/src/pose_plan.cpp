@@ -121,6 +121,16 @@ constexpr f32 kUnitNormSlack = 1e-5f;
   return std::fabs(norm - 1.0f) < kUnitNormSlack;
 }
 
+// Four lanes, X, Y, Z, W: each lane's arithmetic is the scalar one, so that the results are the
+// same bit for bit; only the independent products and tests go side by side.
+using Lanes = f32 __attribute__((vector_size(16)));
+using LaneMask = i32 __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline Lanes lanes_of(const glm::quat& q) { return Lanes{q.x, q.y, q.z, q.w}; }
+[[gnu::always_inline]] inline Lanes lanes_of(const glm::vec4& v) { return Lanes{v.x, v.y, v.z, v.w}; }
+// X + Y + Z + W, added in that order.
+[[gnu::always_inline]] inline f32 lane_sum(Lanes v) { return v[0] + v[1] + v[2] + v[3]; }
+
 // For a unit rotation `q`: 1 when every normalised sample of a box of rotations has a dot product
 // with `q` that rounds to a positive number, so that `nlerp_shortest` does not turn `q` round; -1
 // when every one rounds to a negative number, so that it does; 0 when the box does not tell.
@@ -128,12 +138,14 @@ constexpr f32 kUnitNormSlack = 1e-5f;
 // size, stays far inside the margin, which is 1e-4 of that size.
 [[gnu::always_inline]] inline int side_of_unit(const glm::quat& q, const glm::vec4& lo, const glm::vec4& hi,
                                                f64 margin_of_box) {
-  // Component by component, by name: glm's indexing is a switch on the index.
-  const auto low = [](f32 c, f32 l, f32 h) { return std::min(c * l, c * h); };
-  const auto high = [](f32 c, f32 l, f32 h) { return std::max(c * l, c * h); };
-  const f32 low_dot = low(q.x, lo.x, hi.x) + low(q.y, lo.y, hi.y) + low(q.z, lo.z, hi.z) + low(q.w, lo.w, hi.w);
-  const f32 high_dot =
-      high(q.x, lo.x, hi.x) + high(q.y, lo.y, hi.y) + high(q.z, lo.z, hi.z) + high(q.w, lo.w, hi.w);
+  const Lanes c = lanes_of(q);
+  const Lanes at_lo = c * lanes_of(lo);
+  const Lanes at_hi = c * lanes_of(hi);
+  // std::min and std::max, lane by lane: the second when it is less (greater), else the first.
+  const Lanes low = at_hi < at_lo ? at_hi : at_lo;
+  const Lanes high = at_lo < at_hi ? at_hi : at_lo;
+  const f32 low_dot = lane_sum(low);
+  const f32 high_dot = lane_sum(high);
   const f32 margin = static_cast<f32>(margin_of_box);
   if (low_dot > margin) return 1;
   return -high_dot > margin ? -1 : 0;
@@ -146,10 +158,11 @@ constexpr f32 kUnitNormSlack = 1e-5f;
 // Finite, and no component so small that normalising it could round it to zero.
 bool rotation_free_of_zeros(const glm::quat& q) {
   constexpr f32 smallest = std::numeric_limits<f32>::min();
-  const f32 c[4] = {q.x, q.y, q.z, q.w};
-  for (const f32 x : c)
-    if (!(std::fabs(x) >= smallest && std::fabs(x) <= kLargestBoundedValue)) return false;
-  return true;
+  const LaneMask magnitude_bits = std::bit_cast<LaneMask>(lanes_of(q)) & 0x7fffffff;
+  const Lanes magnitude = std::bit_cast<Lanes>(magnitude_bits);
+  // Both false for a NaN.
+  const LaneMask inside = (magnitude >= smallest) & (magnitude <= kLargestBoundedValue);
+  return (inside[0] & inside[1] & inside[2] & inside[3]) != 0;
 }
 
 }  // namespace
@@ -350,9 +363,18 @@ bool apply_unsampled_zero_blends(TrackValue& value, const SampleBounds& bounds, 
 // it to its sample's side whatever sign it came with.
 ZeroRunRotation apply_zero_run_to_rotation(glm::quat& q, const TrackFacts& last, u32 count) {
   if (count == 0) return ZeroRunRotation::Applied;
-  if (!last.bounded || !rotation_free_of_zeros(q) || !unit_norm(q)) return ZeroRunRotation::Refused;
+  if (!last.bounded || !rotation_free_of_zeros(q)) return ZeroRunRotation::Refused;
+  // The squared length `unit_norm` tests and the first normalisation starts from; a turned
+  // rotation has the very same one.
+  const f32 norm = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+  if (!(std::fabs(norm - 1.0f) < kUnitNormSlack)) return ZeroRunRotation::Refused;
   const int side = side_of_unit(q, last.lo, last.hi, last.margin);
   if (side == 0) return ZeroRunRotation::NeedsLastSample;
+  if (std::sqrt(norm) == 1.0f) {
+    // Already a unit: every normalisation gives it back.
+    if (side < 0) q = -q;
+    return ZeroRunRotation::Applied;
+  }
   bool settled = false;
   q = renormalised(side > 0 ? q : -q, count, settled);
   return ZeroRunRotation::Applied;

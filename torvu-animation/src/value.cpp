@@ -318,24 +318,6 @@ std::string BoundValue::debug() const {
   return fmt::format("BoundValue {{ binding: {}, value: {} }}", binding.debug(), track_value_debug(value));
 }
 
-namespace value_detail {
-
-// Inlined where a pose's rotations are blended, one call a value.
-[[gnu::always_inline]] inline glm::quat nlerp_shortest_inline(const glm::quat& a_in, const glm::quat& b,
-                                                             f32 weight) {
-  glm::quat a = a_in;
-  if (glm::dot(a, b) < 0.0f) a = -a;
-  const f32 rest = 1.0f - weight;
-  glm::quat r(b.w * weight + a.w * rest, b.x * weight + a.x * rest, b.y * weight + a.y * rest,
-              b.z * weight + a.z * rest);
-  const f32 length = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z + r.w * r.w);
-  // Opposite rotations can meet at zero only through NaN weights; keep the receiving value.
-  if (!(length > 0.0f)) return a_in;
-  return glm::quat(r.w / length, r.x / length, r.y / length, r.z / length);
-}
-
-}  // namespace value_detail
-
 glm::quat nlerp_shortest(const glm::quat& a, const glm::quat& b, f32 weight) {
   return value_detail::nlerp_shortest_inline(a, b, weight);
 }

@@ -5,6 +5,8 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
+#include <span>
 #include <vector>
 
 #include "machine/machine_test_support.hpp"
@@ -16,6 +18,7 @@ using namespace animation_detail;
 using machine_testing::bones_clip;
 using machine_testing::H;
 using machine_testing::pose_bits;
+using machine_testing::value_bits;
 
 // A small generator of its own, so that the cases are the same with every standard library.
 struct Draws {
@@ -86,6 +89,110 @@ TEST(ZeroRunRotation, ASideTakenFromTheRangeIsTheSideOfEverySampleInIt) {
   // Both ways out are taken many times over.
   EXPECT_GT(applied, 500);
   EXPECT_GT(by_sample, 500);
+}
+
+// Rotations a run cannot be told from a range: any component zero, too small to survive
+// normalising, or not finite, or a length too far from a unit's.
+TEST(ZeroRunRotation, RotationsWithZerosOrOffTheUnitSphereAreRefused) {
+  TrackFacts facts;
+  facts.variant = 4;
+  facts.bounded = true;
+  facts.lo = glm::vec4(0.4f);
+  facts.hi = glm::vec4(0.6f);
+  facts.margin = box_margin(facts.lo, facts.hi);
+  const f32 tiny = std::numeric_limits<f32>::denorm_min();
+  const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+  const f32 inf = std::numeric_limits<f32>::infinity();
+  const struct {
+    glm::vec4 c;  // x, y, z, w
+    bool refused;
+  } cases[] = {
+      {{0.5f, 0.5f, 0.5f, 0.5f}, false},       {{-0.5f, -0.5f, -0.5f, -0.5f}, false},
+      {{0.0f, 0.5f, 0.5f, 0.70710678f}, true}, {{0.5f, -0.0f, 0.5f, 0.70710678f}, true},
+      {{0.5f, 0.5f, tiny, 0.70710678f}, true}, {{0.5f, 0.5f, 0.70710678f, nan}, true},
+      {{inf, 0.5f, 0.5f, 0.5f}, true},         {{0.5f, 0.5f, 0.5f, 0.51f}, true},
+  };
+  for (const auto& row : cases) {
+    glm::quat q(row.c.w, row.c.x, row.c.y, row.c.z);
+    const std::array<u32, 4> before = bits_of(q);
+    const ZeroRunRotation done = apply_zero_run_to_rotation(q, facts, 3);
+    EXPECT_EQ(done == ZeroRunRotation::Refused, row.refused) << row.c.x << " " << row.c.y << " " << row.c.z;
+    if (done == ZeroRunRotation::Refused) {
+      EXPECT_EQ(bits_of(q), before);
+    }
+  }
+}
+
+// A rotation track with keys at `locations`, its components' values drawn (W away from zero, so
+// that its range is bounded), some of them held to the next key.
+TrackDataContainer drawn_rotation(Draws& draw, std::span<const f32> locations, bool some_constant) {
+  TrackDataContainer track(TrackValueKind::UnitQuaternion);
+  for (usize c = 0; c < 4; ++c) {
+    std::vector<CurveKey> keys;
+    for (const f32 at : locations) {
+      const bool held = some_constant && draw.unit() < 0.4f;
+      const f32 value = c == 3 ? draw.between(0.5f, 1.0f) : draw.between(-1.0f, 1.0f);
+      keys.emplace_back(at, value, held ? CurveKeyKind::constant() : CurveKeyKind::linear());
+    }
+    track.set_curve(c, Curve(std::move(keys)));
+  }
+  return track;
+}
+
+// The rotation sampler gives what the packed fetch gives, bit for bit, and leaves the search
+// hint as it does: for tracks sampled one after another at one time (sharing the hint and the
+// span's fraction), with key locations shared or not, linear or held components, and times
+// before, on, between and past the keys.
+TEST(PackedRotation, SamplesAreWhatThePackedFetchGives) {
+  Draws draw;
+  const std::vector<f32> even = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f};
+  const std::vector<f32> uneven = {0.0f, 0.1f, 0.1f, 0.6f, 1.0f};
+  const std::vector<f32> single = {0.3f};
+  std::vector<TrackDataContainer> tracks;
+  for (int i = 0; i < 3; ++i) tracks.push_back(drawn_rotation(draw, even, false));
+  tracks.push_back(drawn_rotation(draw, uneven, true));
+  tracks.push_back(drawn_rotation(draw, even, true));
+  tracks.push_back(drawn_rotation(draw, single, false));
+  tracks.push_back(drawn_rotation(draw, even, false));
+  std::vector<f32> packed;
+  std::vector<TrackFacts> facts;
+  for (const TrackDataContainer& track : tracks) {
+    facts.push_back(track_facts(track, packed));
+    ASSERT_TRUE(packed_rotation(facts.back()));
+  }
+  // Other kinds, rotations without packed keys and rotations whose range holds a zero length go
+  // the general way.
+  TrackDataContainer euler(TrackValueKind::UnitQuaternionEuler);
+  for (usize c = 0; c < 3; ++c) euler.set_curve(c, tracks[0].curves[c]);
+  TrackDataContainer cubic = tracks[0];
+  cubic.curves[1].keys_mut()[1].kind = CurveKeyKind::cubic(0.5f, -1.0f);
+  TrackDataContainer vector(TrackValueKind::Vector4);
+  vector.curves = tracks[0].curves;
+  TrackDataContainer through_zero = tracks[0];
+  for (Curve& curve : through_zero.curves) curve.keys_mut()[2].value = 0.0f;
+  for (const TrackDataContainer* other : {&euler, &cubic, &vector, &through_zero}) {
+    std::vector<f32> scratch;
+    EXPECT_FALSE(packed_rotation(track_facts(*other, scratch)));
+  }
+  std::vector<f32> times = {
+      -1.0f, 0.0f, 0.05f, 0.1f, 0.3f, 0.5f, 0.61f, 0.999f, 1.0f, 2.0f, std::numeric_limits<f32>::quiet_NaN()};
+  for (int i = 0; i < 40; ++i) times.push_back(draw.between(0.0f, 1.0f));
+  for (const f32 time : times) {
+    for (const usize first_hint : {usize{0}, usize{2}, usize{4}, usize{99}}) {
+      usize theirs_hint = first_hint;
+      usize mine_hint = first_hint;
+      SpanFraction fraction;
+      for (usize t = 0; t < tracks.size(); ++t) {
+        const f32* keys = packed.data() + facts[t].packed_at;
+        const std::optional<TrackValue> theirs = TrackDataContainer::fetch_packed(
+            TrackValueKind::UnitQuaternion, keys, facts[t].packed_keys, time, &theirs_hint);
+        ASSERT_TRUE(theirs);
+        const glm::quat mine = sample_packed_rotation(keys, facts[t].packed_keys, time, mine_hint, fraction);
+        EXPECT_EQ(value_bits(*theirs), value_bits(TrackValue(mine))) << time << " track " << t;
+        EXPECT_EQ(theirs_hint, mine_hint) << time << " track " << t;
+      }
+    }
+  }
 }
 
 // What a tick's pose holds: every enabled track sampled on its own, in the order of the list.

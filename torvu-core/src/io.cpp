@@ -70,13 +70,33 @@ std::expected<std::vector<u8>, FileError> load_file(const std::filesystem::path&
   std::vector<u8> bytes;
   struct stat info{};
   // A file opened here reads from its start: its size is what remains.
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+  const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+  if (sized) {
+    // Read straight into the result with a byte of room past the size fstat gave: a read that
+    // stops short there has reached the end without another call. A file that grew meanwhile
+    // fills the spare byte, and reading goes on.
+    const auto size = static_cast<usize>(info.st_size);
     try {
-      bytes.reserve(static_cast<usize>(info.st_size));
+      bytes.resize(size + 1);
     } catch (const std::bad_alloc&) {
       return fail(ENOMEM);
     }
+    usize filled = 0;
+    for (;;) {
+      if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+      const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return fail(errno);
+      }
+      if (n == 0) break;
+      filled += static_cast<usize>(n);
+      if (filled == size) break;
+    }
+    bytes.resize(filled);
+    return bytes;
   }
+  // Sizes unknown ahead (pipes, files of the proc folder) are read in chunks.
   u8 chunk[64 * 1024];
   for (;;) {
     const ssize_t n = ::read(fd, chunk, sizeof chunk);

@@ -40,6 +40,22 @@ TEST_F(IoTest, LoadFileReadsWholeContentOrReportsIo) {
   EXPECT_EQ(directory.error().kind(), FileError::Kind::Io);
 }
 
+// Sizes around the read's own steps: the spare byte past the size, the 64 KiB chunk of files
+// whose size is unknown ahead.
+TEST_F(IoTest, LoadFileReadsEveryByteWhateverTheSize) {
+  for (const usize size : {usize{1}, usize{4095}, usize{65535}, usize{65536}, usize{65537}, usize{300001}}) {
+    std::string content(size, '\0');
+    for (usize i = 0; i < size; ++i) content[i] = static_cast<char>(i * 131 + size);
+    const auto read = load_file(write("sized.bin", content));
+    ASSERT_TRUE(read) << size;
+    EXPECT_EQ(std::string(read->begin(), read->end()), content) << size;
+  }
+  // Files of the proc folder report no size and still have content.
+  const auto status = load_file("/proc/self/status");
+  ASSERT_TRUE(status);
+  EXPECT_NE(std::string(status->begin(), status->end()).find("Name:"), std::string::npos);
+}
+
 TEST_F(IoTest, EntryTestsFollowLinksAndTreatErrorsAsAbsent) {
   const fs::path file = write("f", "1");
   fs::create_symlink(dir_ / "nowhere", dir_ / "dangling");

@@ -13,6 +13,13 @@
 namespace torvu {
 namespace manager_detail {
 
+struct LoadShares {
+  SharedResourceRegistry registry;
+  SharedResourceLoaders loaders;
+  ResourceEventBroadcaster broadcaster;
+  SharedResourceIo io;
+};
+
 struct Shared {
   Shared(SharedResourceIo io, std::shared_ptr<TaskPool> pool) : state(std::move(io), std::move(pool)) {}
   std::timed_mutex mutex;
@@ -43,12 +50,17 @@ void commit_failure(const UntypedResource& resource, const std::filesystem::path
 
 // The loading task. It owns shares of what it needs and none of the manager, and holds no lock
 // while the loader works, so the loader may request and await other resources.
-Task<void> load_resource(UntypedResource resource, bool reload, SharedResourceRegistry registry,
-                         SharedResourceLoaders loaders, ResourceEventBroadcaster broadcaster, SharedResourceIo io) {
+// A path the requester found registered comes along, so that the workers need not all queue
+// for the registry's lock.
+Task<void> load_resource(UntypedResource resource, bool reload, std::shared_ptr<const LoadShares> shares,
+                         std::optional<std::filesystem::path> registered_path) {
+  const SharedResourceLoaders& loaders = shares->loaders;
+  const ResourceEventBroadcaster& broadcaster = shares->broadcaster;
+  const SharedResourceIo& io = shares->io;
   Uuid uuid;
-  std::optional<std::filesystem::path> found;
-  {
-    auto locked = registry->lock();
+  std::optional<std::filesystem::path> found = std::move(registered_path);
+  if (!found) {
+    auto locked = shares->registry->lock();
     uuid = resource.resource_uuid();
     found = locked->uuid_to_path(uuid);
   }
@@ -61,8 +73,12 @@ Task<void> load_resource(UntypedResource resource, bool reload, SharedResourceRe
 
   std::optional<Task<ResourceLoader::LoadResult>> work;
   {
+    // The loader's copy of the path is made before the lock, which every worker and request takes.
+    std::filesystem::path for_loader = path;
     auto container = loaders->lock();
-    if (const ResourceLoader* loader = container->loader_for_path(path)) work.emplace(loader->load(path, io));
+    if (const ResourceLoader* loader = container->loader_for_path(path)) {
+      work.emplace(loader->load(std::move(for_loader), io));
+    }
   }
   if (!work) {
     resource.commit_error(path, fmt::format("There's no resource loader for {} resource!", resource_path::quoted(path)));
@@ -144,15 +160,16 @@ UntypedResource ResourceManagerState::request(const std::filesystem::path& path)
     Log::err(message);
     return UntypedResource::new_load_error(path, LoadError(message));
   }
-  return find_or_load(*canonical);
+  return find_or_load(std::move(*canonical));
 }
 
-UntypedResource ResourceManagerState::find_or_load(const std::filesystem::path& path) {
+UntypedResource ResourceManagerState::find_or_load(std::filesystem::path path) {
   Uuid uuid;
   bool registry_loaded = false;
   std::optional<Uuid> registered;
   {
-    // Held for the registry's own look-up only: every load on the workers takes this lock too.
+    // Held for the registry's own look-up only. The load started here is handed the path, so
+    // that the workers need not take this lock as well.
     auto registry = resource_registry->lock();
     registry_loaded = registry->is_loaded();
     registered = registry->path_to_uuid(path);
@@ -173,7 +190,7 @@ UntypedResource ResourceManagerState::find_or_load(const std::filesystem::path& 
   }
   UntypedResource resource = UntypedResource::new_pending(uuid, ResourceKind::External);
   add_resource_and_notify(resource);
-  spawn_loading_task(resource, false, registry_loaded);
+  spawn_loading_task(resource, false, registry_loaded, std::move(path));
   return resource;
 }
 
@@ -206,14 +223,24 @@ void ResourceManagerState::spawn_loading_task(const UntypedResource& handle, boo
   spawn_loading_task(handle, reload, resource_registry->lock()->is_loaded());
 }
 
-void ResourceManagerState::spawn_loading_task(const UntypedResource& handle, bool reload, bool registry_loaded) {
+void ResourceManagerState::spawn_loading_task(const UntypedResource& handle, bool reload, bool registry_loaded,
+                                              std::optional<std::filesystem::path> registered_path) {
   if (!registry_loaded) {
     handle.commit_error({}, "The resource registry is unavailable!");
     Log::err("The resource registry is unavailable!");
     return;
   }
-  task_pool->spawn(
-      manager_detail::load_resource(handle, reload, resource_registry, loaders, event_broadcaster, resource_io));
+  task_pool->spawn(manager_detail::load_resource(handle, reload, load_shares(), std::move(registered_path)));
+}
+
+const std::shared_ptr<const manager_detail::LoadShares>& ResourceManagerState::load_shares() {
+  const manager_detail::LoadShares* shares = load_shares_.get();
+  if (shares == nullptr || shares->registry != resource_registry || shares->loaders != loaders ||
+      !(shares->broadcaster == event_broadcaster) || shares->io != resource_io) {
+    load_shares_ = std::make_shared<const manager_detail::LoadShares>(
+        manager_detail::LoadShares{resource_registry, loaders, event_broadcaster, resource_io});
+  }
+  return load_shares_;
 }
 
 void ResourceManagerState::reload_resource(const UntypedResource& handle) {

@@ -229,4 +229,88 @@ Child run_child(const std::filesystem::path& executable, const std::vector<std::
   return run_live_child(executable, args, cwd, env, {});
 }
 
+Workspace::Workspace() {
+  static std::atomic<int> counter{0};
+  previous_ = std::filesystem::current_path();
+  root_ = std::filesystem::temp_directory_path() /
+          ("varlen-app-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  std::filesystem::remove_all(root_);
+  std::filesystem::create_directories(root_ / "data");
+  std::filesystem::current_path(root_);
+}
+
+Workspace::~Workspace() {
+  std::filesystem::current_path(previous_);
+  std::error_code ec;
+  std::filesystem::remove_all(root_, ec);
+}
+
+void Workspace::write(const std::filesystem::path& relative, std::string_view text) const {
+  std::filesystem::create_directories((root_ / relative).parent_path());
+  std::ofstream(root_ / relative, std::ios::binary) << text;
+}
+
+StubImport::StubImport(const Workspace& workspace, std::string_view body) {
+  const std::filesystem::path bin = workspace.path() / "bin";
+  std::filesystem::create_directories(bin);
+  workspace.write("bin/import", "#!/bin/sh\n" + std::string(body) + "\n");
+  std::filesystem::permissions(bin / "import", std::filesystem::perms::owner_all);
+  previous_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", (bin.string() + ":" + previous_).c_str(), 1);
+}
+
+StubImport::~StubImport() { ::setenv("PATH", previous_.c_str(), 1); }
+
+void FakeFrameServer::set_frame_size(u32, u32) {}
+void FakeFrameServer::clear_back_buffer(torvu::ViewportRect, torvu::Color, torvu::f32, torvu::i32) {}
+void FakeFrameServer::swap_buffers() { ++statistics_.frames; }
+torvu::FramePipelineStatistics FakeFrameServer::pipeline_statistics() const { return statistics_; }
+
+FakeWindow::FakeWindow(torvu::WindowAttributes a) : attributes(std::move(a)) {
+  size = attributes.inner_size.value_or(glm::uvec2(1920, 1080));
+}
+glm::uvec2 FakeWindow::inner_size() const { return size; }
+std::optional<glm::ivec2> FakeWindow::outer_position() const { return std::nullopt; }
+std::string FakeWindow::title() const { return attributes.title; }
+bool FakeWindow::is_resizable() const { return attributes.resizable; }
+bool FakeWindow::is_maximized() const { return false; }
+bool FakeWindow::is_decorated() const { return attributes.decorations; }
+std::optional<bool> FakeWindow::is_visible() const { return true; }
+void FakeWindow::request_redraw() {}
+void FakeWindow::swap_buffers() {}
+torvu::GlProcAddressLoader FakeWindow::gl_proc_address_loader() const { return nullptr; }
+std::string FakeWindow::gl_context_version() const { return "3.3"; }
+
+std::shared_ptr<torvu::GraphicsServerConstructor> fake_window_maker(std::shared_ptr<ShellRecord> record) {
+  return std::make_shared<torvu::GraphicsServerConstructor>(
+      [record](const torvu::GraphicsContextParams&, torvu::ActiveEventLoop&, torvu::WindowAttributes attributes,
+               bool) -> std::expected<torvu::WindowAndServer, torvu::RenderError> {
+        record->windows.push_back(attributes);
+        return torvu::WindowAndServer{std::make_unique<FakeWindow>(std::move(attributes)),
+                                      std::make_shared<FakeFrameServer>()};
+      });
+}
+
+ScriptedEventLoop::ScriptedEventLoop(usize waits) {
+  events.push_back(torvu::Event{torvu::shell_event::Resumed{}});
+  for (usize i = 0; i < waits; ++i) events.push_back(torvu::Event{torvu::shell_event::AboutToWait{}});
+  events.push_back(torvu::make_window_event(torvu::window_event::CloseRequested{}));
+  events.push_back(torvu::Event{torvu::shell_event::AboutToWait{}});  // never reached
+}
+
+std::expected<void, std::string> ScriptedEventLoop::run(torvu::EventHandler handler) {
+  for (usize i = 0; i < events.size() && !exit_; ++i) {
+    handler(events[i], *this);
+    ++*delivered;
+  }
+  return {};
+}
+void ScriptedEventLoop::set_poll() {}
+void ScriptedEventLoop::exit() { exit_ = true; }
+bool ScriptedEventLoop::exiting() const { return exit_; }
+std::expected<std::unique_ptr<torvu::Window>, std::string> ScriptedEventLoop::create_window(
+    const torvu::WindowAttributes&, const torvu::GlContextRequest&) {
+  return std::unexpected(std::string("the scripted loop makes no windows"));
+}
+
 }  // namespace varlen::client::app_test

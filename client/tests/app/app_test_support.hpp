@@ -44,25 +44,10 @@ void add_map_load_extras(const std::filesystem::path& data);
 // lives.
 class Workspace {
  public:
-  Workspace() {
-    static std::atomic<int> counter{0};
-    previous_ = std::filesystem::current_path();
-    root_ = std::filesystem::temp_directory_path() /
-            ("varlen-app-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_ / "data");
-    std::filesystem::current_path(root_);
-  }
-  ~Workspace() {
-    std::filesystem::current_path(previous_);
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
+  Workspace();
+  ~Workspace();
   const std::filesystem::path& path() const { return root_; }
-  void write(const std::filesystem::path& relative, std::string_view text) const {
-    std::filesystem::create_directories((root_ / relative).parent_path());
-    std::ofstream(root_ / relative, std::ios::binary) << text;
-  }
+  void write(const std::filesystem::path& relative, std::string_view text) const;
 
  private:
   std::filesystem::path previous_, root_;
@@ -71,15 +56,8 @@ class Workspace {
 // `import` as the given shell script, first on PATH while this lives.
 class StubImport {
  public:
-  StubImport(const Workspace& workspace, std::string_view body) {
-    const std::filesystem::path bin = workspace.path() / "bin";
-    std::filesystem::create_directories(bin);
-    workspace.write("bin/import", "#!/bin/sh\n" + std::string(body) + "\n");
-    std::filesystem::permissions(bin / "import", std::filesystem::perms::owner_all);
-    previous_ = std::getenv("PATH") ? std::getenv("PATH") : "";
-    ::setenv("PATH", (bin.string() + ":" + previous_).c_str(), 1);
-  }
-  ~StubImport() { ::setenv("PATH", previous_.c_str(), 1); }
+  StubImport(const Workspace& workspace, std::string_view body);
+  ~StubImport();
 
  private:
   std::string previous_;
@@ -87,10 +65,10 @@ class StubImport {
 
 class FakeFrameServer final : public torvu::FrameServer {
  public:
-  void set_frame_size(u32, u32) override {}
-  void clear_back_buffer(torvu::ViewportRect, torvu::Color, torvu::f32, torvu::i32) override {}
-  void swap_buffers() override { ++statistics_.frames; }
-  torvu::FramePipelineStatistics pipeline_statistics() const override { return statistics_; }
+  void set_frame_size(u32, u32) override;
+  void clear_back_buffer(torvu::ViewportRect, torvu::Color, torvu::f32, torvu::i32) override;
+  void swap_buffers() override;
+  torvu::FramePipelineStatistics pipeline_statistics() const override;
 
  private:
   torvu::FramePipelineStatistics statistics_;
@@ -98,66 +76,41 @@ class FakeFrameServer final : public torvu::FrameServer {
 
 class FakeWindow final : public torvu::Window {
  public:
-  explicit FakeWindow(torvu::WindowAttributes a) : attributes(std::move(a)) {
-    size = attributes.inner_size.value_or(glm::uvec2(1920, 1080));
-  }
+  explicit FakeWindow(torvu::WindowAttributes a);
   torvu::WindowAttributes attributes;
   glm::uvec2 size;
-  glm::uvec2 inner_size() const override { return size; }
-  std::optional<glm::ivec2> outer_position() const override { return std::nullopt; }
-  std::string title() const override { return attributes.title; }
-  bool is_resizable() const override { return attributes.resizable; }
-  bool is_maximized() const override { return false; }
-  bool is_decorated() const override { return attributes.decorations; }
-  std::optional<bool> is_visible() const override { return true; }
-  void request_redraw() override {}
-  void swap_buffers() override {}
-  torvu::GlProcAddressLoader gl_proc_address_loader() const override { return nullptr; }
-  std::string gl_context_version() const override { return "3.3"; }
+  glm::uvec2 inner_size() const override;
+  std::optional<glm::ivec2> outer_position() const override;
+  std::string title() const override;
+  bool is_resizable() const override;
+  bool is_maximized() const override;
+  bool is_decorated() const override;
+  std::optional<bool> is_visible() const override;
+  void request_redraw() override;
+  void swap_buffers() override;
+  torvu::GlProcAddressLoader gl_proc_address_loader() const override;
+  std::string gl_context_version() const override;
 };
 
 // Records the attributes of every window made, and makes fake ones.
 struct ShellRecord {
   std::vector<torvu::WindowAttributes> windows;
 };
-inline std::shared_ptr<torvu::GraphicsServerConstructor> fake_window_maker(
-    std::shared_ptr<ShellRecord> record) {
-  return std::make_shared<torvu::GraphicsServerConstructor>(
-      [record](const torvu::GraphicsContextParams&, torvu::ActiveEventLoop&,
-               torvu::WindowAttributes attributes,
-               bool) -> std::expected<torvu::WindowAndServer, torvu::RenderError> {
-        record->windows.push_back(attributes);
-        return torvu::WindowAndServer{std::make_unique<FakeWindow>(std::move(attributes)),
-                                      std::make_shared<FakeFrameServer>()};
-      });
-}
+std::shared_ptr<torvu::GraphicsServerConstructor> fake_window_maker(std::shared_ptr<ShellRecord> record);
 
 // Resumes (the engine makes the window), waits a few times, then the window is asked to close.
 class ScriptedEventLoop final : public torvu::EventLoop, public torvu::ActiveEventLoop {
  public:
-  explicit ScriptedEventLoop(usize waits = 3) {
-    events.push_back(torvu::Event{torvu::shell_event::Resumed{}});
-    for (usize i = 0; i < waits; ++i) events.push_back(torvu::Event{torvu::shell_event::AboutToWait{}});
-    events.push_back(torvu::make_window_event(torvu::window_event::CloseRequested{}));
-    events.push_back(torvu::Event{torvu::shell_event::AboutToWait{}});  // never reached
-  }
+  explicit ScriptedEventLoop(usize waits = 3);
   std::vector<torvu::Event> events;
   std::shared_ptr<usize> delivered = std::make_shared<usize>(0);
 
-  std::expected<void, std::string> run(torvu::EventHandler handler) override {
-    for (usize i = 0; i < events.size() && !exit_; ++i) {
-      handler(events[i], *this);
-      ++*delivered;
-    }
-    return {};
-  }
-  void set_poll() override {}
-  void exit() override { exit_ = true; }
-  bool exiting() const override { return exit_; }
+  std::expected<void, std::string> run(torvu::EventHandler handler) override;
+  void set_poll() override;
+  void exit() override;
+  bool exiting() const override;
   std::expected<std::unique_ptr<torvu::Window>, std::string> create_window(
-      const torvu::WindowAttributes&, const torvu::GlContextRequest&) override {
-    return std::unexpected(std::string("the scripted loop makes no windows"));
-  }
+      const torvu::WindowAttributes&, const torvu::GlContextRequest&) override;
 
  private:
   bool exit_ = false;

@@ -27,36 +27,21 @@ class RecordingWindow final : public torvu::Window {
   bool confined_grab_fails = false;
   std::optional<torvu::u64> x11_id;  // none: a Wayland window
 
-  glm::uvec2 inner_size() const override { return size; }
-  std::optional<glm::ivec2> outer_position() const override { return std::nullopt; }
-  std::string title() const override { return "VarLen"; }
-  bool is_resizable() const override { return true; }
-  bool is_maximized() const override { return false; }
-  bool is_decorated() const override { return true; }
-  std::optional<bool> is_visible() const override { return true; }
-  void request_redraw() override { calls->push_back("redraw"); }
-  std::optional<torvu::u64> x11_window_id() const override { return x11_id; }
-  void swap_buffers() override {}
-  torvu::GlProcAddressLoader gl_proc_address_loader() const override { return nullptr; }
-  std::string gl_context_version() const override { return "3.3"; }
-  std::expected<void, std::string> set_cursor_grab(torvu::CursorGrabMode mode) override {
-    if (mode == torvu::CursorGrabMode::None) {
-      calls->push_back("grab none");
-      return {};
-    }
-    const bool locked = mode == torvu::CursorGrabMode::Locked;
-    calls->push_back(locked ? "grab locked" : "grab confined");
-    if (locked ? locked_grab_fails : confined_grab_fails) return std::unexpected(std::string("refused"));
-    return {};
-  }
-  void set_cursor_visible(bool visible) override {
-    calls->push_back(visible ? "show pointer" : "hide pointer");
-  }
-  std::expected<void, std::string> set_cursor_position(glm::dvec2 p) override {
-    calls->push_back("pointer " + std::to_string(static_cast<long>(p.x)) + "," +
-                     std::to_string(static_cast<long>(p.y)));
-    return {};
-  }
+  glm::uvec2 inner_size() const override;
+  std::optional<glm::ivec2> outer_position() const override;
+  std::string title() const override;
+  bool is_resizable() const override;
+  bool is_maximized() const override;
+  bool is_decorated() const override;
+  std::optional<bool> is_visible() const override;
+  void request_redraw() override;
+  std::optional<torvu::u64> x11_window_id() const override;
+  void swap_buffers() override;
+  torvu::GlProcAddressLoader gl_proc_address_loader() const override;
+  std::string gl_context_version() const override;
+  std::expected<void, std::string> set_cursor_grab(torvu::CursorGrabMode mode) override;
+  void set_cursor_visible(bool visible) override;
+  std::expected<void, std::string> set_cursor_position(glm::dvec2 p) override;
 };
 
 // Starts at the real clock's reading: parts that stamp with the real clock (a network client's last
@@ -72,32 +57,20 @@ struct ManualInstantClock {
 
 // A headless engine whose scene container registers scenes with a sound engine.
 struct HeadlessEngine {
-  torvu::Engine engine{
-      torvu::GraphicsContextParams{},
-      torvu::EngineInit{
-          .resource_io = {}, .task_threads = 1, .sound_engine = torvu::make_scene_sound_engine()}};
+  HeadlessEngine();
+  ~HeadlessEngine();
+
+  torvu::Engine engine;
   torvu::f32 lag = 0.0f;
   std::shared_ptr<std::vector<std::string>> calls = std::make_shared<std::vector<std::string>>();
   RecordingWindow* window = nullptr;
 
-  torvu::PluginContext context(torvu::f32 dt = 1.0f / 192.0f) {
-    static bool running = true;
-    return engine.plugin_context(torvu::LoopController::running_flag(running), lag, dt);
-  }
+  torvu::PluginContext context(torvu::f32 dt = 1.0f / 192.0f);
   // Refreshes the resource registry of the working directory's data/ and waits for it, as the
   // executor does before it starts its plugins.
-  void load_registry() {
-    engine.resource_manager.update_or_load_registry();
-    for (int i = 0; i < 2000 && !engine.resource_manager.registry_is_loaded(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  void load_registry();
   // Gives the engine a recording window of `size`.
-  RecordingWindow& with_window(glm::uvec2 size = {800, 600}) {
-    auto w = std::make_unique<RecordingWindow>(calls, size);
-    window = w.get();
-    engine.graphics_context.set(torvu::InitializedGraphicsContext{std::move(w), nullptr, {}});
-    return *window;
-  }
+  RecordingWindow& with_window(glm::uvec2 size = {800, 600});
 };
 
 }  // namespace varlen::client::app_test

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include "torvu-test/source_dir.hpp"
 
 namespace varlen::client::app_test {
 namespace {
@@ -50,7 +51,7 @@ std::vector<std::pair<std::string, std::string>> record_entries(const std::strin
 }
 
 TEST(GameRecord, TheDiagnosticTextNamesEveryFieldInDeclarationOrder) {
-  std::ifstream table(VARLEN_SOURCE_DIR "/client/tests/app/data/game_field_names.txt");
+  std::ifstream table(torvu::test::source_dir() / "client/tests/app/data/game_field_names.txt");
   ASSERT_TRUE(table);
   std::vector<std::string> expected;
   std::set<int> numbers;

@@ -22,45 +22,18 @@ struct HookRig {
   ManualInstantClock clock;
   Game game;
 
-  explicit HookRig(bool window = true, glm::uvec2 size = {800, 600}) {
-    game.initialized = true;
-    game.run_services.monotonic_clock = clock.fn();
-    game.settings = GameSettings::make_default();
-    e.engine.user_interfaces.spawn(std::make_unique<UserInterfaceHost>(glm::vec2(size)));
-    if (window) e.with_window(size);
-  }
-  torvu::UserInterface& ui() { return ui_container::first_mut(e.engine.user_interfaces).user_interface(); }
-
-  void send(const torvu::Event& event) {
-    auto context = e.context();
-    game.on_os_event(event, context);
-  }
-  void key(torvu::KeyCode code, bool pressed, std::optional<std::string> text = std::nullopt) {
-    send(torvu::make_window_event(torvu::window_event::KeyboardInput{
-        torvu::PhysicalKey::named(code), pressed ? torvu::ElementState::Pressed : torvu::ElementState::Released,
-        std::move(text), false}));
-  }
-  void wheel_lines(float lines) { send(torvu::make_window_event(torvu::window_event::MouseWheel{glm::vec2(0.0f, lines)})); }
-  void wheel_pixels(double pixels) {
-    send(torvu::make_window_event(torvu::window_event::MouseWheel{glm::dvec2(0.0, pixels)}));
-  }
-  void cursor(double x, double y) { send(torvu::make_window_event(torvu::window_event::CursorMoved{{x, y}})); }
-  void button(torvu::MouseButton::Kind kind, bool pressed) {
-    send(torvu::make_window_event(torvu::window_event::MouseInput{
-        {kind, 0}, pressed ? torvu::ElementState::Pressed : torvu::ElementState::Released}));
-  }
-  void before_rendering() {
-    auto context = e.context();
-    game.before_rendering(context);
-  }
-  void post_update(torvu::f32 dt = 1.0f / 192.0f) {
-    auto context = e.context(dt);
-    game.post_update(context);
-  }
-  void refresh_crosshair() {
-    auto context = e.context();
-    game.refresh_crosshair(context);
-  }
+  explicit HookRig(bool window = true, glm::uvec2 size = {800, 600});
+  ~HookRig();
+  torvu::UserInterface& ui();
+  void send(const torvu::Event& event);
+  void key(torvu::KeyCode code, bool pressed, std::optional<std::string> text = std::nullopt);
+  void wheel_lines(float lines);
+  void wheel_pixels(double pixels);
+  void cursor(double x, double y);
+  void button(torvu::MouseButton::Kind kind, bool pressed);
+  void before_rendering();
+  void post_update(torvu::f32 dt = 1.0f / 192.0f);
+  void refresh_crosshair();
 };
 
 }  // namespace varlen::client::app_test

@@ -13,6 +13,7 @@
 #include "config_test_support.hpp"
 #include "game/json.hpp"
 #include "game/log.hpp"
+#include "torvu-test/source_dir.hpp"
 
 namespace varlen::client {
 namespace local_stats_test {
@@ -68,7 +69,7 @@ std::string edited(const LocalStats& stats, const std::vector<std::string>& path
 }
 
 TEST(LocalStatsFile, TheEmptyRecordIsWrittenInFull) {
-  const std::string golden = read_file(VARLEN_SOURCE_DIR "/client/tests/config/golden/empty_stats.json");
+  const std::string golden = read_file(torvu::test::source_dir() / "client/tests/config/golden/empty_stats.json");
   EXPECT_EQ(local_stats_file_text(LocalStats{}), golden);
   auto back = local_stats_from_json(*json::parse(golden));
   ASSERT_TRUE(back.has_value()) << back.error().message;

@@ -9,6 +9,7 @@
 
 #include "config_test_support.hpp"
 #include "game/json.hpp"
+#include "torvu-test/source_dir.hpp"
 
 namespace varlen::client {
 namespace settings_test {
@@ -45,7 +46,7 @@ std::string decode_error(const json::Value& value) {
 TEST(SettingsRecord, DefaultEncodingIsTheGoldenText) {
   const GameSettings settings = GameSettings::make_default();
   std::string golden =
-      config_test::read_file(VARLEN_SOURCE_DIR "/client/tests/config/golden/default_settings.json");
+      config_test::read_file(torvu::test::source_dir() / "client/tests/config/golden/default_settings.json");
   const ServerEntry favourite = GameSettings::default_favorite_server();
   golden.replace(golden.find("@ADDRESS@"), 9, favourite.address);
   golden.replace(golden.find("@NAME@"), 6, *favourite.name);

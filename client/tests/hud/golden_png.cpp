@@ -11,12 +11,13 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
+#include "torvu-test/source_dir.hpp"
 
 namespace varlen::client::test {
 
 namespace golden_png_cpp {
 
-std::filesystem::path golden_dir() { return std::filesystem::path(VARLEN_SOURCE_DIR) / "client/tests/hud/golden"; }
+std::filesystem::path golden_dir() { return torvu::test::source_dir() / "client/tests/hud/golden"; }
 
 std::filesystem::path output_dir() {
   const char* env = std::getenv("TEST_UNDECLARED_OUTPUTS_DIR");

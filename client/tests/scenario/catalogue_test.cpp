@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "game/weapon/inventory.hpp"
+#include "torvu-test/source_dir.hpp"
 
 namespace varlen::client {
 namespace catalogue_test {
@@ -80,7 +81,7 @@ std::string first_difference(const std::string& want, const std::string& got) {
 std::map<std::string, std::vector<GoldenRecord>> golden_files() {
   std::map<std::string, std::vector<GoldenRecord>> files;
   for (const fs::directory_entry& entry :
-       fs::directory_iterator(VARLEN_SOURCE_DIR "/client/tests/scenario/data/catalogue"))
+       fs::directory_iterator(torvu::test::source_dir() / "client/tests/scenario/data/catalogue"))
     if (entry.path().extension() == ".txt") files[entry.path().stem().string()] = read_golden(entry.path());
   return files;
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include "torvu-test/source_dir.hpp"
 
 namespace varlen::client {
 namespace test_scenarios_test {
@@ -69,7 +70,7 @@ TEST(ScenarioRegistry, TheKillPairAndTheBotsAreWritten) {
 
 // The registry's names, in order, as the listing prints them.
 TEST(ScenarioRegistry, TheNamesAreTheGoldenListInOrder) {
-  std::ifstream golden(VARLEN_SOURCE_DIR "/client/tests/scenario/data/scenario_names.txt");
+  std::ifstream golden(torvu::test::source_dir() / "client/tests/scenario/data/scenario_names.txt");
   ASSERT_TRUE(golden);
   std::vector<std::string> expected;
   for (std::string line; std::getline(golden, line);) expected.push_back(line);

@@ -7,6 +7,7 @@
 
 #include "fake_services.hpp"
 #include "server/match/match.hpp"
+#include "torvu-test/source_dir.hpp"
 
 namespace varlen::server::match {
 namespace {
@@ -41,20 +42,8 @@ TEST(ChatModeration, FindsLinks) {
   for (auto [text, hit] : table) EXPECT_EQ(contains_link(text), hit) << text;
 }
 
-// The source tree's copy, found from this file's path or from the working directory upwards.
-std::filesystem::path shipped_word_list() {
-  namespace fs = std::filesystem;
-  const fs::path beside = fs::path(__FILE__).parent_path() / ".." / ".." / "data" / "hard_slurs.txt";
-  if (fs::exists(beside)) return beside;
-  fs::path dir = fs::current_path();
-  for (int i = 0; i < 8; ++i, dir = dir.parent_path()) {
-    for (const char* root : {".", "..", "../.."}) {
-      const fs::path p = dir / root / "server" / "data" / "hard_slurs.txt";
-      if (fs::exists(p)) return p;
-    }
-  }
-  return beside;
-}
+// The source tree's copy.
+std::filesystem::path shipped_word_list() { return torvu::test::source_dir() / "server/data/hard_slurs.txt"; }
 
 TEST(ChatModeration, TheShippedWordListLoads) {
   const auto words = load_hard_slur_list(shipped_word_list());

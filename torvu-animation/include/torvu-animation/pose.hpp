@@ -157,17 +157,19 @@ class AnimationPose {
   template <class F>
   void blend_with_if(const AnimationPose& other, f32 weight, F&& keep) {
     stamp_ = 0;
-    usize i = 0;  // the position of `theirs` among the kept node poses
+    // Where the object of `theirs` is looked for first: the entry after the last one met.
+    usize i = 0;
     // Into an empty pose every object comes in new: the objects of `other` are distinct.
     const bool fresh = count_ == 0;
     for (usize at = 0; at < other.count_; ++at) {
       const NodePose<H>& theirs = other.entries_[at];
       if (!keep(theirs.node)) continue;
-      // Poses blended together mostly list their objects in one order.
+      // Poses blended together mostly list their objects in one order, though one may lack a
+      // stretch of the other's (a masked layer's).
       NodePose<H>* mine = fresh                                          ? nullptr
                           : i < count_ && entries_[i].node == theirs.node ? &entries_[i]
                                                                           : find_mut(theirs.node);
-      ++i;
+      i = mine != nullptr ? static_cast<usize>(mine - entries_.data()) + 1 : i + 1;
       if (mine != nullptr) {
         mine->values.blend_with(theirs.values, weight);
       } else {

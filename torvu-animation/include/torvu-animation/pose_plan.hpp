@@ -5,12 +5,16 @@
 // range of every track's samples. A tick only records the time of its pose (the plan and the
 // time make the pose whenever it is read), and a blend that takes in a clip at weight 0 can tell
 // from the plan what that blend does without sampling the clip.
+#include <array>
+#include <bit>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <span>
 #include <utility>
 #include <vector>
 
+#include <glm/ext/quaternion_float.hpp>
 #include <glm/vec4.hpp>
 
 #include "torvu-animation/serial.hpp"
@@ -190,6 +194,82 @@ inline std::optional<TrackValue> fetch_planned(const TrackDataContainer& frames,
   return facts.bounded ? frames.fetch_on_shared_keys(time, span) : frames.fetch_on_shared_keys(time);
 }
 
+// Whether `sample_packed_rotation` makes the track's samples: a bounded unit-quaternion track
+// (bounded tracks are never Euler ones) whose keys are packed into its plan.
+inline bool packed_rotation(const TrackFacts& facts) {
+  return facts.variant == 4 && facts.bounded && facts.shared_keys && facts.packed_keys != 0;
+}
+
+// The fraction of the last span sampled at one time, by the bits of its ends: the tracks of a
+// clip mostly share their key locations, and the same ends at the same time give the same one.
+struct SpanFraction {
+  u32 left = 0;
+  u32 right = 0;
+  f32 s = 0.0f;
+  bool known = false;
+};
+
+// A sampled quaternion normalised as a unit-quaternion track's samples are; a zero or
+// non-finite length gives the identity.
+[[gnu::always_inline]] inline glm::quat unit_rotation_of(f32 x, f32 y, f32 z, f32 w) {
+  const f32 length = std::sqrt(x * x + y * y + z * z + w * w);
+  if (!(length > 0.0f) || !std::isfinite(length)) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+  return glm::quat(w / length, x / length, y / length, z / length);
+}
+
+// What `fetch_planned` gives, bit for bit, for a track `packed_rotation` accepts, made without
+// building a `TrackValue`: the same edges, hint and search, the same arithmetic.
+[[gnu::always_inline]] inline glm::quat sample_packed_rotation(const f32* keys, u32 count, f32 time,
+                                                               usize& span, SpanFraction& fraction) {
+  constexpr usize size = 6;  // location, constant mask, four values
+  const auto at_key = [&](usize k) {
+    const f32* record = keys + k * size;
+    return unit_rotation_of(record[2], record[3], record[4], record[5]);
+  };
+  if (time <= keys[0]) return at_key(0);
+  if (time >= keys[(count - 1) * size]) return at_key(count - 1);
+  usize at = 0;
+  if (span > 0 && span < count && keys[(span - 1) * size] < time && !(keys[span * size] < time)) {
+    at = span;
+  } else {
+    usize first = 0;
+    usize length = count;
+    while (length > 0) {
+      const usize half = length / 2;
+      if (keys[(first + half) * size] < time) {
+        first += half + 1;
+        length -= half + 1;
+      } else {
+        length = half;
+      }
+    }
+    at = first;
+    span = at;
+  }
+  const f32* r = keys + at * size;
+  const f32* l = at == 0 ? r : r - size;
+  const u32 left = std::bit_cast<u32>(l[0]);
+  const u32 right = std::bit_cast<u32>(r[0]);
+  if (!fraction.known || fraction.left != left || fraction.right != right)
+    fraction = SpanFraction{left, right, (time - l[0]) / (r[0] - l[0]), true};
+  const f32 s = fraction.s;
+  const u32 constant = std::bit_cast<u32>(l[1]);
+  std::array<f32, 4> c{};
+  if (constant == 0) {
+    // Every component linear, as imported clips are: one lane each, the same arithmetic.
+#pragma GCC unroll 4
+    for (usize i = 0; i < 4; ++i) c[i] = s * (r[2 + i] - l[2 + i]) + l[2 + i];
+  } else {
+#pragma GCC unroll 4
+    for (usize i = 0; i < 4; ++i) {
+      const f32 lv = l[2 + i];
+      const f32 rv = r[2 + i];
+      c[i] = (constant >> i & 1u) != 0 ? (s == 1.0f ? rv : lv) : s * (rv - lv) + lv;
+    }
+  }
+  return unit_rotation_of(c[0], c[1], c[2], c[3]);
+}
+
 // Replaces the values of `out` (its root motion stays) with those of `sample`; true when they
 // were made from the very list the plan was made from, so that `out` has the plan's layout.
 // Tracks edited since the plan was made are sampled as they are now, their targets found by
@@ -211,12 +291,24 @@ bool make_pose(const PoseSample<H>& sample, AnimationPose<H>& out, std::span<con
       // Every track of the layout gives a value (its curves are all there).
       if (out.refill(plan.serial)) {
         bool whole = true;
+        SpanFraction fraction;
         for (usize n = 0; n < layout.nodes.size() && whole; ++n) {
           if (n < unread.size() && unread[n] != 0) continue;
           const std::span<BoundValue> values = out.values_mut(n);
           const u32 first = layout.nodes[n].first;
           for (usize k = 0; k < values.size(); ++k) {
             const u32 track = plan.value_tracks[first + k];
+            const TrackFacts& facts = plan.facts[track];
+            if (packed_rotation(facts)) {
+              const glm::quat q = sample_packed_rotation(plan.packed_keys.data() + facts.packed_at,
+                                                         facts.packed_keys, sample.time, span, fraction);
+              if (glm::quat* mine = std::get_if<glm::quat>(&values[k].value)) {
+                *mine = q;
+              } else {
+                values[k].value = q;
+              }
+              continue;
+            }
             std::optional<TrackValue> value =
                 fetch_planned(tracks[track].frames, plan.facts[track], plan.packed_keys, sample.time, span);
             if (!value) {

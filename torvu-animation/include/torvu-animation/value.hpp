@@ -3,6 +3,7 @@
 // What a track drives and what sampling it gives: the binding of a track to a property of its
 // target, the numeric type of a bound property, and the sampled value.
 #include <bit>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include <glm/ext/quaternion_float.hpp>
+#include <glm/ext/quaternion_geometric.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
@@ -213,5 +215,23 @@ struct RootMotion {
 
 // Normalised linear interpolation along the shorter arc; `weight` is b's share.
 glm::quat nlerp_shortest(const glm::quat& a, const glm::quat& b, f32 weight);
+
+namespace value_detail {
+
+// `nlerp_shortest`, inlined where a pose's rotations are blended one value after another.
+[[gnu::always_inline]] inline glm::quat nlerp_shortest_inline(const glm::quat& a_in, const glm::quat& b,
+                                                              f32 weight) {
+  glm::quat a = a_in;
+  if (glm::dot(a, b) < 0.0f) a = -a;
+  const f32 rest = 1.0f - weight;
+  glm::quat r(b.w * weight + a.w * rest, b.x * weight + a.x * rest, b.y * weight + a.y * rest,
+              b.z * weight + a.z * rest);
+  const f32 length = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z + r.w * r.w);
+  // Opposite rotations can meet at zero only through NaN weights; keep the receiving value.
+  if (!(length > 0.0f)) return a_in;
+  return glm::quat(r.w / length, r.x / length, r.y / length, r.z / length);
+}
+
+}  // namespace value_detail
 
 }  // namespace torvu

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "torvu-core/panic.hpp"
+#include "visitor/huge_pages.hpp"
 
 namespace torvu {
 namespace field_list {
@@ -25,6 +27,43 @@ constexpr usize kMaxFields = usize{1} << 31;
 
 Field* fields_of(Block* block) { return reinterpret_cast<Field*>(reinterpret_cast<std::byte*>(block) + kHeaderBytes); }
 
+// Before each block sits the size of its mapping, or zero for a block from the allocator.
+// Blocks of 1 MiB and more are mapped in whole huge pages (see huge_pages.hpp) and given all the
+// room of their mapping.
+constexpr usize kPrefixBytes = 16;
+constexpr usize kSmallestMappedBlock = usize{1} << 20;
+static_assert(kPrefixBytes >= sizeof(usize) && kPrefixBytes % alignof(Block) == 0);
+
+usize& mapped_bytes_of(Block* block) {
+  return *reinterpret_cast<usize*>(reinterpret_cast<std::byte*>(block) - kPrefixBytes);
+}
+
+// A block with room for at least `fields` fields; `fields` becomes the room it has.
+Block* new_block(usize& fields) {
+  const usize wanted = kPrefixBytes + kHeaderBytes + fields * sizeof(Field);
+  if (wanted < kSmallestMappedBlock) {
+    auto* raw = static_cast<std::byte*>(::operator new(wanted));
+    auto* block = reinterpret_cast<Block*>(raw + kPrefixBytes);
+    mapped_bytes_of(block) = 0;
+    return block;
+  }
+  const usize mapped = huge_pages::round_up(wanted);
+  auto* block = reinterpret_cast<Block*>(static_cast<std::byte*>(huge_pages::map(mapped)) + kPrefixBytes);
+  mapped_bytes_of(block) = mapped;
+  fields = (mapped - kPrefixBytes - kHeaderBytes) / sizeof(Field);
+  return block;
+}
+
+void delete_block(Block* block) {
+  const usize mapped = mapped_bytes_of(block);
+  std::byte* raw = reinterpret_cast<std::byte*>(block) - kPrefixBytes;
+  if (mapped == 0) {
+    ::operator delete(static_cast<void*>(raw));
+  } else {
+    huge_pages::unmap(raw, mapped);
+  }
+}
+
 }  // namespace field_list
 
 FieldList::FieldList(const FieldList& other) {
@@ -38,7 +77,7 @@ FieldList& FieldList::operator=(const FieldList& other) {
 }
 
 void FieldList::release_block(field_list_detail::Block* block) {
-  if (block->users.fetch_sub(1, std::memory_order_acq_rel) == 1) ::operator delete(static_cast<void*>(block));
+  if (block->users.fetch_sub(1, std::memory_order_acq_rel) == 1) field_list::delete_block(block);
 }
 
 usize FieldList::next_capacity() const { return std::max<usize>(4, capacity() * 2); }
@@ -76,8 +115,8 @@ void FieldArena::reserve(FieldList& list, usize count) {
 
 void FieldArena::start_block(usize fields) {
   drop_block();
-  void* raw = ::operator new(field_list::kHeaderBytes + fields * sizeof(Field));
-  block_ = ::new (raw) field_list_detail::Block{field_list::kArenaHold};
+  field_list_detail::Block* block = field_list::new_block(fields);
+  block_ = ::new (static_cast<void*>(block)) field_list_detail::Block{field_list::kArenaHold};
   next_ = field_list::fields_of(block_);
   left_ = fields;
   last_block_fields_ = fields;
@@ -87,9 +126,7 @@ void FieldArena::drop_block() {
   if (block_ == nullptr) return;
   // The lists given room become the block's users in place of the arena's hold.
   const u64 release = field_list::kArenaHold - lent_;
-  if (block_->users.fetch_sub(release, std::memory_order_acq_rel) == release) {
-    ::operator delete(static_cast<void*>(block_));
-  }
+  if (block_->users.fetch_sub(release, std::memory_order_acq_rel) == release) field_list::delete_block(block_);
   block_ = nullptr;
   next_ = nullptr;
   left_ = 0;

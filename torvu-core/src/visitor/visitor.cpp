@@ -1,5 +1,6 @@
 #include "torvu-core/visitor/visitor.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -8,6 +9,7 @@
 
 #include "torvu-core/panic.hpp"
 #include "torvu-core/visitor/visitor_node.hpp"
+#include "visitor/huge_pages.hpp"
 
 namespace torvu {
 namespace visitor_tree {
@@ -29,9 +31,30 @@ Visitor::NodeStore& Visitor::NodeStore::operator=(NodeStore&& other) noexcept {
 
 Visitor::NodeStore::~NodeStore() { clear(); }
 
+namespace visitor_tree {
+
+// The first chunks of a tree come from the allocator; a tree that grows past them takes its
+// further chunks in groups that fill a mapping of one huge page (see huge_pages.hpp), the first
+// chunk of a group at its start. Where a chunk lives follows from its position alone.
+constexpr usize kAllocatedChunks = 8;
+constexpr usize kChunkBytes = (usize{1} << 10) * sizeof(VisitorNode);
+constexpr usize kChunksPerGroup = huge_pages::kPageBytes / kChunkBytes;
+static_assert(kChunksPerGroup >= 1);
+
+bool starts_group(usize chunk) { return chunk >= kAllocatedChunks && (chunk - kAllocatedChunks) % kChunksPerGroup == 0; }
+
+}  // namespace visitor_tree
+
 void Visitor::NodeStore::clear() noexcept {
+  static_assert(kChunkNodes * sizeof(VisitorNode) == visitor_tree::kChunkBytes);
   for (usize i = 0; i < size_; ++i) (*this)[i].~VisitorNode();
-  for (VisitorNode* chunk : chunks_) ::operator delete(static_cast<void*>(chunk));
+  for (usize chunk = 0; chunk < chunks_.size(); ++chunk) {
+    if (chunk < visitor_tree::kAllocatedChunks) {
+      ::operator delete(static_cast<void*>(chunks_[chunk]));
+    } else if (visitor_tree::starts_group(chunk)) {
+      huge_pages::unmap(chunks_[chunk], huge_pages::kPageBytes);
+    }
+  }
   chunks_.clear();
   size_ = 0;
 }
@@ -44,13 +67,18 @@ const VisitorNode& Visitor::NodeStore::operator[](usize index) const {
 
 void Visitor::NodeStore::push_back(VisitorNode&& node) {
   if (size_ == chunks_.size() * kChunkNodes) {
-    void* chunk = ::operator new(kChunkNodes * sizeof(VisitorNode));
-    try {
-      chunks_.push_back(static_cast<VisitorNode*>(chunk));
-    } catch (...) {
-      ::operator delete(chunk);
-      throw;
+    const usize next = chunks_.size();
+    // Room first: a failure here leaves no chunk behind.
+    if (next == chunks_.capacity()) chunks_.reserve(std::max<usize>(16, next * 2));
+    VisitorNode* chunk = nullptr;
+    if (next < visitor_tree::kAllocatedChunks) {
+      chunk = static_cast<VisitorNode*>(::operator new(visitor_tree::kChunkBytes));
+    } else if (visitor_tree::starts_group(next)) {
+      chunk = static_cast<VisitorNode*>(huge_pages::map(huge_pages::kPageBytes));
+    } else {
+      chunk = chunks_.back() + kChunkNodes;
     }
+    chunks_.push_back(chunk);
   }
   ::new (static_cast<void*>(chunks_.back() + (size_ & kChunkMask))) VisitorNode(std::move(node));
   ++size_;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "torvu-core/visitor/tree_memory.hpp"
 #include "torvu-core/visitor/visitor.hpp"
 #include "torvu-core/visitor/visitor_node.hpp"
 
@@ -126,6 +127,61 @@ TEST(FieldListTest, NodesOfALoadedTreeOutliveIt) {
   }
   ASSERT_EQ(taken.size(), 50u);
   for (const VisitorNode& node : taken) expect_numbered(node.fields, 6);
+}
+
+// A tree large enough that its field blocks and node chunks are mapped rather than allocated:
+// two passes write back the bytes read (each pass writes children in the reverse of their order),
+// nodes and lists taken out of it keep their fields after it is gone, and every mapping goes back
+// once the last of them is.
+TEST(FieldListTest, ALargeTreeReadsBackWholeAndGivesBackWhatItMapped) {
+  constexpr usize kNodes = 50'000;  // past the allocated chunks and one group of mapped ones
+  constexpr usize kFields = 6;
+  const usize mapped_before = object_tree_mapped_bytes();
+  const std::vector<u8> bytes = [&] {
+    Visitor writer;
+    for (usize n = 0; n < kNodes; ++n) {
+      auto region = writer.enter_region("N" + std::to_string(n));
+      for (usize i = 0; i < kFields; ++i) (*region)->current_node().fields.push_back(numbered_field(i + n % 5));
+    }
+    return writer.save_binary_to_vec().value();
+  }();
+  EXPECT_EQ(object_tree_mapped_bytes(), mapped_before);  // the writer's nodes are gone too
+
+  std::vector<VisitorNode> taken;
+  FieldList copied;
+  {
+    auto loaded = Visitor::load_from_memory(std::span<const u8>(bytes));
+    ASSERT_TRUE(loaded);
+    EXPECT_GT(object_tree_mapped_bytes(), mapped_before);
+    const auto once = loaded->save_binary_to_vec().value();
+    EXPECT_EQ(Visitor::load_from_memory(std::span<const u8>(once)).value().save_binary_to_vec().value(), bytes);
+    const auto& children = loaded->node(loaded->root_node_handle()).children;
+    ASSERT_EQ(children.size(), kNodes);
+    for (const usize n : {usize{0}, usize{9'000}, kNodes / 2, kNodes - 1}) {
+      VisitorNode& node = loaded->node(children[kNodes - 1 - n]);
+      EXPECT_EQ(node.name, "N" + std::to_string(n));
+      if (n == kNodes / 2) {
+        copied = node.fields;
+      } else {
+        taken.push_back(std::move(node));
+      }
+    }
+  }
+  const auto expect_fields = [&](const FieldList& list, usize n) {
+    ASSERT_EQ(list.size(), kFields);
+    for (usize i = 0; i < kFields; ++i) {
+      const Field expected = numbered_field(i + n % 5);
+      EXPECT_EQ(list[i].name, expected.name.view()) << n << " " << i;
+      EXPECT_EQ(list[i].kind, expected.kind) << n << " " << i;
+    }
+  };
+  expect_fields(taken[0].fields, 0);
+  expect_fields(taken[1].fields, 9'000);
+  expect_fields(taken[2].fields, kNodes - 1);
+  expect_fields(copied, kNodes / 2);
+  EXPECT_GT(object_tree_mapped_bytes(), mapped_before);  // the field blocks the taken nodes hold
+  taken.clear();
+  EXPECT_EQ(object_tree_mapped_bytes(), mapped_before);
 }
 
 }  // namespace visitor_field_list_test

@@ -48,6 +48,9 @@ struct NativeShape::Engine {
   // The shape's bounding sphere in its own frame, for the casts of a convex shape.
   btVector3 sphere_centre{0, 0, 0};
   f32 sphere_radius = 0.0f;
+  // A cylinder along its frame's Y axis with no offset (the player's body and probes): a cast of it
+  // unturned is placed without the general sums.
+  bool upright_cylinder = false;
   // Taken by the collider it was made for; another collider builds its own instance.
   mutable const void* owner = nullptr;
 

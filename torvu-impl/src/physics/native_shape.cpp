@@ -4,6 +4,7 @@
 #include <LinearMath/btConvexHullComputer.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -291,6 +292,17 @@ struct MassOf {
   }
 };
 
+// To the bit, so that no zero of the other sign hides in it.
+bool is_identity(const btTransform& t) {
+  const btMatrix3x3& b = t.getBasis();
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column)
+      if (std::bit_cast<u32>(b[row][column]) != std::bit_cast<u32>(row == column ? 1.0f : 0.0f)) return false;
+    if (std::bit_cast<u32>(t.getOrigin()[row]) != 0u) return false;
+  }
+  return true;
+}
+
 }  // namespace native_shape_cpp
 
 using namespace native_shape_cpp;
@@ -300,6 +312,9 @@ std::unique_ptr<NativeShape::Engine> NativeShape::Engine::build(const ShapeDescr
   std::visit(Builder{*engine}, description);
   if (engine->shape && engine->shape->isConvex())
     engine->shape->getBoundingSphere(engine->sphere_centre, engine->sphere_radius);
+  engine->upright_cylinder = engine->shape && engine->shape->getShapeType() == CYLINDER_SHAPE_PROXYTYPE &&
+                             static_cast<const btCylinderShape*>(engine->shape.get())->getUpAxis() == 1 &&
+                             is_identity(engine->offset);
   return engine;
 }
 

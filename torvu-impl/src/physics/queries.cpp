@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -24,6 +25,12 @@ namespace torvu::physics {
 namespace queries_cpp {
 
 bool all_finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The identity to the bit: the turn `to_bt` then makes has no zero of the other sign in it.
+bool unturned(const glm::quat& q) {
+  return std::bit_cast<u32>(q.x) == 0u && std::bit_cast<u32>(q.y) == 0u && std::bit_cast<u32>(q.z) == 0u &&
+         q.w == 1.0f;
+}
 
 // ---- Candidates -----------------------------------------------------------------------------------
 
@@ -1312,8 +1319,32 @@ bool moving_parts(const NativeWorld::Engine& engine, const NativeShape::Engine& 
       !all_finite(glm::vec3(pose_in.rotation.x, pose_in.rotation.y, pose_in.rotation.z)) ||
       !std::isfinite(pose_in.rotation.w))
     return false;
-  const btTransform pose = to_bt(pose_in) * shape.offset;
   const btVector3 velocity = to_bt(velocity_in);
+  f32 reach = max_toi;
+  if (const f32 speed = within_world ? velocity.length() : 0.0f; speed > 0.0f) {
+    btVector3 world_low, world_high;
+    const_cast<btDbvtBroadphase&>(engine.broadphase).getBroadphaseAabb(world_low, world_high);
+    reach = std::min(reach, (world_high - world_low).length() / speed + 1.0f);
+  }
+  low = btVector3(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+  high = btVector3(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
+  if (shape.upright_cylinder && unturned(pose_in.rotation)) {
+    // What `to_bt(pose_in) * shape.offset` gives with both turns the identity: that basis, and the
+    // offset's zero origin plus the translation (which makes a -0 +0, as there). Boxed at both
+    // ends as `box_of` boxes a straight cylinder.
+    const auto* cylinder = static_cast<const btCylinderShape*>(shape.shape.get());
+    const btVector3 origin = btVector3(0.0f, 0.0f, 0.0f) + to_bt(pose_in.translation);
+    parts.emplace_back(cylinder, btTransform(btMatrix3x3::getIdentity(), origin));
+    const f32 margin = cylinder->getMargin();
+    const btVector3 extent = cylinder->getHalfExtentsWithoutMargin() + btVector3(margin, margin, margin);
+    const btVector3 end = origin + velocity * reach;
+    low.setMin(origin - extent);
+    low.setMin(end - extent);
+    high.setMax(origin + extent);
+    high.setMax(end + extent);
+    return true;
+  }
+  const btTransform pose = to_bt(pose_in) * shape.offset;
   if (shape.shape->isCompound()) {
     const auto* compound = static_cast<const btCompoundShape*>(shape.shape.get());
     for (int i = 0; i < compound->getNumChildShapes(); ++i)
@@ -1324,14 +1355,6 @@ bool moving_parts(const NativeWorld::Engine& engine, const NativeShape::Engine& 
     parts.emplace_back(static_cast<const btConvexShape*>(shape.shape.get()), pose);
   }
   if (parts.empty()) return false;
-  low = btVector3(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
-  high = btVector3(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
-  f32 reach = max_toi;
-  if (const f32 speed = velocity.length(); within_world && speed > 0.0f) {
-    btVector3 world_low, world_high;
-    const_cast<btDbvtBroadphase&>(engine.broadphase).getBroadphaseAabb(world_low, world_high);
-    reach = std::min(reach, (world_high - world_low).length() / speed + 1.0f);
-  }
   for (const auto& [part, part_pose] : parts) {
     btVector3 a_low, a_high, b_low, b_high;
     box_of(part, part_pose, a_low, a_high);
@@ -1494,13 +1517,18 @@ std::optional<ShapeHit> shape_query_in(const NativeWorld::Engine& engine, const 
   const bool culling = shape_cast_culling();
   // The candidates in the order a cast of its own meets them; those clear of this cast's box
   // cannot be touched and are passed over, as the cast's own queries would.
-  // The parts' bounding spheres, in their own frames, once for every mesh.
-  std::array<std::pair<btVector3, f32>, 8> spheres;
+  // The parts' bounding spheres, in their own frames, once for every mesh; only the parts' own
+  // entries are written (and read).
+  struct Sphere {
+    btVector3 centre;
+    f32 radius;
+  };
+  std::array<Sphere, 8> spheres;
   if (shape.shape->isConvex()) {
     spheres[0] = {shape.sphere_centre, shape.sphere_radius};
   } else {
     for (usize i = 0; i < parts.size() && i < spheres.size(); ++i)
-      parts[i].first->getBoundingSphere(spheres[i].first, spheres[i].second);
+      parts[i].first->getBoundingSphere(spheres[i].centre, spheres[i].radius);
   }
   for (const ShapeRegion::Candidate& c : region.candidates) {
     if (culling && best && best->toi == 0.0f) break;
@@ -1527,7 +1555,8 @@ std::optional<ShapeHit> shape_query_in(const NativeWorld::Engine& engine, const 
         btVector3 local_low, local_high, sphere;
         f32 sphere_radius = 0.0f;
         if (p < spheres.size()) {
-          std::tie(sphere, sphere_radius) = spheres[p];
+          sphere = spheres[p].centre;
+          sphere_radius = spheres[p].radius;
         } else {
           part->getBoundingSphere(sphere, sphere_radius);
         }

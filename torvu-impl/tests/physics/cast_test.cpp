@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -1076,6 +1077,74 @@ TEST_P(CastOnCourse, CastsThroughARegionFindWhatTheirOwnFind) {
   EXPECT_GT(clear, 100u);
   // Beyond the region it cannot tell.
   EXPECT_TRUE(region.meets(glm::vec3(20.0f), glm::vec3(21.0f)));
+}
+
+// The same result to the bit, zeros' signs included.
+bool same_bits(const std::optional<ShapeCastResult>& a, const std::optional<ShapeCastResult>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  if (!a) return true;
+  const auto bits = [](const ShapeCastResult& r) {
+    std::array<u32, 13> out{std::bit_cast<u32>(r.toi)};
+    const glm::vec3 parts[] = {r.point_on_shape, r.point_on_collider, r.normal_on_shape,
+                               r.normal_on_collider};
+    for (usize i = 0; i < 4; ++i)
+      for (glm::length_t j = 0; j < 3; ++j)
+        out[1 + 3 * i + static_cast<usize>(j)] = std::bit_cast<u32>(parts[i][j]);
+    return out;
+  };
+  return a->collider == b->collider && a->status == b->status && bits(*a) == bits(*b);
+}
+
+// An upright cylinder cast without a turn is placed without the general sums: it finds what the
+// same cylinder finds when its pose is the negated identity (the same turn, placed the general
+// way), on its own and through a region, moving every way, from translations with zeros of either
+// sign, among the course and two standing capsules.
+TEST_P(CastOnCourse, UnturnedCylinderCastsFindWhatTheGeneralPlacingFinds) {
+  Course c(GetParam());
+  for (const glm::vec3 at : {glm::vec3(3.4f, 0.0f, 0.3f), glm::vec3(-0.0f, 0.0f, 7.0f)}) {
+    const Handle<Node> other = c.s.body("Other", at, RigidBodyType::KinematicPositionBased);
+    c.s.collider(other, ColliderShape::capsule(glm::vec3(0.0f), glm::vec3(0.0f, 1.3f, 0.0f), 0.3f));
+  }
+  c.s.step();
+  const SharedShape shapes[] = {shape_of(kCylinder), *NativeShape::cylinder(0.001f, 0.28f),
+                                *NativeShape::cylinder(1.2f, 2.6f)};
+  const glm::quat unturned(1.0f, 0.0f, 0.0f, 0.0f), negated(-1.0f, 0.0f, 0.0f, 0.0f);
+  std::vector<glm::vec3> velocities = {
+      glm::vec3(0.0f), {0, -1, 0}, {0, 1.5f, 0}, {1, -0.5f, 0.3f}, {-0.0f, -1, 0}};
+  for (int i = 0; i < 8; ++i) {
+    const f32 angle = 0.7854f * static_cast<f32>(i);
+    velocities.push_back({std::cos(angle), 0.0f, std::sin(angle)});
+  }
+  ShapeCastFilter filter;
+  filter.exclude = c.player_body;
+  ShapeCastRegion region;
+  u32 hits = 0, k = 0;
+  for (const f32 x : {-0.0f, 0.0f, 1.0f, 3.0f, 3.5f})
+    for (const f32 z : {-0.0f, 0.0f, -7.5f, 0.3f, 7.0f, 12.5f})
+      for (const f32 y : {0.4f, 0.96f, 2.5f}) {
+        const glm::vec3 centre(x, y, z), reach(2.5f, 2.0f, 2.5f);
+        filter.penetration_depth = ++k % 2 == 0;
+        c.s.graph.physics.prepare_shape_casts(c.s.graph, centre - reach, centre + reach, filter, region);
+        for (const SharedShape& shape : shapes)
+          for (const glm::vec3& v : velocities)
+            for (const bool stop : {true, false}) {
+              const f32 max_toi = v == glm::vec3(0.0f) ? 0.0f : 1.0f;
+              const Isometry plain{centre, unturned}, general{centre, negated};
+              const auto quick =
+                  c.s.graph.physics.cast_shape(c.s.graph, *shape, plain, v, max_toi, stop, filter);
+              const auto reference =
+                  c.s.graph.physics.cast_shape(c.s.graph, *shape, general, v, max_toi, stop, filter);
+              ASSERT_TRUE(same_bits(quick, reference))
+                  << "from (" << x << ", " << y << ", " << z << ") along (" << v.x << ", " << v.y << ", "
+                  << v.z << ")";
+              ASSERT_TRUE(same_bits(c.s.graph.physics.cast_shape(region, *shape, plain, v, max_toi, stop),
+                                    c.s.graph.physics.cast_shape(region, *shape, general, v, max_toi, stop)))
+                  << "through the region, from (" << x << ", " << y << ", " << z << ") along (" << v.x << ", "
+                  << v.y << ", " << v.z << ")";
+              hits += reference.has_value();
+            }
+      }
+  EXPECT_GT(hits, 1000u);
 }
 
 // ---- Rays -------------------------------------------------------------------------------------------

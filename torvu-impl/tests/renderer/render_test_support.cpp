@@ -8,11 +8,12 @@
 
 #include "torvu-graphics/server.hpp"
 #include "torvu-impl/renderer/renderer.hpp"
+#include "torvu-test/source_dir.hpp"
 
 namespace torvu::test {
 
 namespace render_test_support_cpp {
-std::filesystem::path golden_dir() { return std::filesystem::path(VARLEN_SOURCE_DIR) / "torvu-impl/tests/renderer/golden"; }
+std::filesystem::path golden_dir() { return torvu::test::source_dir() / "torvu-impl/tests/renderer/golden"; }
 std::filesystem::path output_dir() {
   const char* env = std::getenv("TEST_UNDECLARED_OUTPUTS_DIR");
   std::filesystem::path dir = env ? std::filesystem::path(env) : std::filesystem::temp_directory_path() / "torvu-renderer-frames";

@@ -85,6 +85,8 @@ class ResourceEventBroadcaster {
   // A subscriber whose receiver is gone is removed; its slot is reused by the next `add`.
   void broadcast(ResourceEvent event) const;
   usize subscriber_count() const;
+  // Copies of one broadcaster reach the same subscribers.
+  friend bool operator==(const ResourceEventBroadcaster&, const ResourceEventBroadcaster&) = default;
 
  private:
   std::shared_ptr<Locked<Pool<ResourceEventSender>>> senders_;

@@ -35,6 +35,11 @@ class FileSystemWatcher;
 // Seconds an unused resource stays in the manager.
 inline constexpr f32 kResourceTimeToLive = 60.0f;
 
+namespace manager_detail {
+struct Shared;
+struct LoadShares;
+}  // namespace manager_detail
+
 struct TimedEntry {
   UntypedResource value;
   f32 time_to_live = kResourceTimeToLive;
@@ -67,7 +72,7 @@ class ResourceManagerState {
   // The handle already held for the path; else, for a path neither registered nor supported by a
   // loader, a fresh load-error handle that is not recorded; else a new pending handle, recorded
   // and loading (the path registered under a fresh UUID when it was not).
-  UntypedResource find_or_load(const std::filesystem::path& canonical_path);
+  UntypedResource find_or_load(std::filesystem::path canonical_path);
   // For handles read from object trees: replaces `handle` by the one held with the same UUID
   // (starting it when unloaded) or by a built-in; otherwise records it and, when external and
   // not loaded, starts its load.
@@ -75,8 +80,11 @@ class ResourceManagerState {
   // Runs the load on the task pool; before the registry has finished loading the handle fails
   // at once with "The resource registry is unavailable!".
   void spawn_loading_task(const UntypedResource& handle, bool reload);
-  // The same, with whether the registry is loaded as the caller read it under the registry's lock.
-  void spawn_loading_task(const UntypedResource& handle, bool reload, bool registry_loaded);
+  // The same, with whether the registry is loaded as the caller read it under the registry's lock,
+  // and the path registered for the handle's UUID when the caller read that too (else the task
+  // looks it up).
+  void spawn_loading_task(const UntypedResource& handle, bool reload, bool registry_loaded,
+                          std::optional<std::filesystem::path> registered_path = std::nullopt);
   // Loads again with the reload flag: a loaded handle keeps its data until the new data is in
   // (and keeps it when the reload fails); a pending handle is left alone.
   void reload_resource(const UntypedResource& handle);
@@ -94,16 +102,17 @@ class ResourceManagerState {
   // once the state is released.
   void register_path(ResourceRegistry& registry, const Uuid& uuid, const std::filesystem::path& path);
   void rebuild_index();
+  // The registry, loaders, broadcaster and IO as one share for the loading tasks: each task then
+  // takes one count instead of four, on a count the workers do not all touch at once. Made again
+  // when one of the members was replaced.
+  const std::shared_ptr<const manager_detail::LoadShares>& load_shares();
 
+  std::shared_ptr<const manager_detail::LoadShares> load_shares_;
   std::vector<TimedEntry> resources_;
   // UUID (as recorded) -> position in `resources_`.
   std::unordered_map<Uuid, usize> index_;
   bool registry_save_pending_ = false;
 };
-
-namespace manager_detail {
-struct Shared;
-}
 
 class WeakResourceManager;
 

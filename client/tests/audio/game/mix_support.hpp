@@ -40,40 +40,15 @@ struct MixGame {
   torvu::ResourceManager resources{std::make_shared<torvu::FsResourceIo>(), std::make_shared<torvu::TaskPool>(1)};
   Game game;
 
-  explicit MixGame(bool buses = true) {
-    snd::register_sound_resources(resources);
-    if (buses) build_client_bus_tree(scene.graph.sound_context.native());
-    game.camera = torvu::CameraBuilder(torvu::BaseBuilder()).build(scene.graph);
-    game.run_services.monotonic_clock = clock.fn();
-    game.my_player_id = PlayerId(1);
-    scene.graph.update(glm::vec2(1.0f), 1.0f / 60.0f, {});
-  }
-  void frame(f32 dt = 1.0f / 60.0f) {
-    update_reverb_and_audio_bus(game, scene, ui.user_interface(), resources, dt);
-  }
-  void frames(int n, f32 dt = 1.0f / 60.0f) {
-    for (int i = 0; i < n; ++i) frame(dt);
-  }
+  explicit MixGame(bool buses = true);
+  ~MixGame();
+  void frame(f32 dt = 1.0f / 60.0f);
+  void frames(int n, f32 dt = 1.0f / 60.0f);
   // A copy of a bus's gain and first effect.
-  std::optional<snd::AudioBus> bus(std::string_view name) const {
-    auto state = scene.graph.sound_context.native().state();
-    const snd::AudioBus* b = state->bus_graph.try_get_bus(state->bus_graph.find_bus(name));
-    if (b == nullptr) return std::nullopt;
-    snd::AudioBus copy(b->name);
-    copy.gain = b->gain;
-    copy.effects = b->effects;
-    return copy;
-  }
-  f32 limiter_drive() const {
-    auto state = scene.graph.sound_context.native().state();
-    const snd::AudioBus* primary = state->bus_graph.try_get_bus(state->bus_graph.root);
-    return std::get<snd::LimiterEffect>(primary->effects.front().value).input_gain_lin;
-  }
-  f32 primary_gain() const {
-    auto state = scene.graph.sound_context.native().state();
-    return state->bus_graph.try_get_bus(state->bus_graph.root)->gain;
-  }
-  const torvu::Sound* sound(NodeHandle h) const { return scene.graph.try_get_as<torvu::Sound>(h); }
+  std::optional<snd::AudioBus> bus(std::string_view name) const;
+  f32 limiter_drive() const;
+  f32 primary_gain() const;
+  const torvu::Sound* sound(NodeHandle h) const;
 };
 
 }  // namespace varlen::client::mix_test

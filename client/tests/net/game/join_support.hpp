@@ -44,13 +44,7 @@ inline const std::string kNetcode = "data/maps/_tests/test_netcode/map.glb";
 // directory of both.
 class JoinFolder {
  public:
-  JoinFolder() {
-    const tools::DataPart parts[] = {tools::DataPart::Shaders, tools::DataPart::Weapons, tools::DataPart::Fonts};
-    auto written = tools::write_data_set(folder_.path() / "data", parts);
-    EXPECT_TRUE(written) << (written ? "" : written.error());
-    audio_test::add_map_ambience(folder_.path() / "data");
-    app_test::add_map_load_extras(folder_.path() / "data");
-  }
+  JoinFolder();
   const DataFolder& folder() const { return folder_; }
   const std::filesystem::path& path() const { return folder_.path(); }
 
@@ -60,85 +54,23 @@ class JoinFolder {
 
 struct JoinClient {
   // `made`: a record built elsewhere (by `Game::create`, say); a fresh one otherwise.
-  explicit JoinClient(std::string server_addr, std::unique_ptr<Game> made = std::make_unique<Game>())
-      : owned(std::move(made)), game(*owned) {
-    e.load_registry();
-    game.initialized = true;
-    game.run_services.monotonic_clock = clock.fn();
-    game.settings = GameSettings::make_default();
-    game.config.player_name = "Tester";
-    game.config.server_addr = std::move(server_addr);
-    game.scene = e.engine.scenes.add(torvu::Scene::make_new());
-    // What `init` gives a running client: the camera, both first-person rigs and the first user
-    // interface.
-    torvu::Scene& scene = e.engine.scenes.pool.borrow_mut(game.scene);
-    game.camera = torvu::CameraBuilder(torvu::BaseBuilder().with_name("Camera")).build(scene.graph);
-    game.viewmodel = Viewmodel::create(scene, game.camera);
-    game.offhand_viewmodel = Viewmodel::create_mirrored(scene, game.camera);
-    e.engine.user_interfaces.spawn(std::make_unique<UserInterfaceHost>(glm::vec2(800, 600)));
-    game.game_state = GameState::Handshaking;
-  }
+  explicit JoinClient(std::string server_addr, std::unique_ptr<Game> made = std::make_unique<Game>());
+  ~JoinClient();
   // One engine update after the clock moved by `advance`.
-  void step(std::chrono::nanoseconds advance = kStep) {
-    clock.advance(advance);
-    auto context = e.context();
-    game.update(context);
-  }
+  void step(std::chrono::nanoseconds advance = kStep);
   // Waits until a datagram of the server is waiting (loopback delivers in order).
-  bool readable(std::chrono::milliseconds timeout = 2000ms) const {
-    return game.network && testing::readable(game.network->native_handle(), timeout);
-  }
+  bool readable(std::chrono::milliseconds timeout = 2000ms) const;
   // Steps without moving the clock, giving the background map load real time, until the state
   // leaves `state` (at most 20 s of real time).
-  bool wait_while(GameState state, const std::function<void()>& between = {}) {
-    for (int i = 0; i < 4000 && game.game_state == state; ++i) {
-      if (between) between();
-      step(0ns);
-      if (game.game_state == state) std::this_thread::sleep_for(5ms);
-    }
-    return game.game_state != state;
-  }
+  bool wait_while(GameState state, const std::function<void()>& between = {});
   // Handshakes, loads the map and joins, the server stepping between; true once playing.
-  bool join_and_play(Harness& h) {
-    step();
-    h.settle();
-    if (!readable()) return false;
-    step();
-    return wait_while(GameState::LoadingMap, [&] { h.pass(); }) &&
-           wait_while(GameState::JoiningGame, [&] { h.pass(); }) && game.game_state == GameState::Playing;
-  }
+  bool join_and_play(Harness& h);
   // The whole join with both clocks moving one tick at a time, so that a Connect or ClientReady
   // the server lost is sent again; only the map load, the client's own work, waits in real time
   // with the clocks held. `server_step` moves the server by one period (`Harness::step` when
   // empty). False when the join ends anywhere but in a match, or takes too long.
-  bool join_in_lockstep(Harness& h, const std::function<void()>& server_step = {}) {
-    for (int i = 0; i < 8000; ++i) {
-      switch (game.game_state) {
-        case GameState::Playing:
-          return true;
-        case GameState::LoadingMap:
-          step(0ns);
-          h.pass();
-          std::this_thread::sleep_for(2ms);
-          break;
-        case GameState::Handshaking:
-        case GameState::JoiningGame:
-          step();
-          server_step ? server_step() : h.step();
-          h.core().admissions->wait_idle();
-          h.pass();
-          break;
-        default:
-          return false;
-      }
-    }
-    return false;
-  }
-  usize count(std::string_view part) const {
-    usize n = 0;
-    for (const auto& line : log.lines()) n += line.message.find(part) != std::string::npos;
-    return n;
-  }
+  bool join_in_lockstep(Harness& h, const std::function<void()>& server_step = {});
+  usize count(std::string_view part) const;
 
   game::log::CaptureSink log;
   app_test::HeadlessEngine e;

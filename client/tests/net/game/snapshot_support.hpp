@@ -25,35 +25,17 @@ using Level = game::log::Level;
 inline constexpr PlayerId kMe{1};
 inline constexpr std::string_view kGameState = "client::game_net_gamestate";
 
-inline proto::NetworkPlayer net_player(u32 id, glm::vec3 position = glm::vec3(0.0f), bool alive = true) {
-  proto::NetworkPlayer p;
-  p.id = PlayerId(id);
-  p.name = "P" + std::to_string(id);
-  p.team = game::Team::Red;
-  p.position = position;
-  p.health = 100.0f;
-  p.is_alive = alive;
-  return p;
-}
+proto::NetworkPlayer net_player(u32 id, glm::vec3 position = glm::vec3(0.0f), bool alive = true);
 
-inline proto::PosFrame pos_frame(u64 tick, u32 id, glm::vec3 position) {
-  proto::PosFrameEntry e;
-  e.id = PlayerId(id);
-  e.position = position;
-  return proto::PosFrame{game::Tick(tick), {e}};
-}
+proto::PosFrame pos_frame(u64 tick, u32 id, glm::vec3 position);
 
 struct SnapshotGame {
   app_test::ManualInstantClock clock;
   game::log::CaptureSink log;
   Game g;
 
-  SnapshotGame() {
-    g.run_services.monotonic_clock = clock.fn();
-    g.my_player_id = kMe;
-    g.config.player_name = "Me";
-    g.local_team = game::Team::Red;
-  }
+  SnapshotGame();
+  ~SnapshotGame();
 
   struct Parts {
     std::vector<proto::PosFrame> frames;
@@ -61,11 +43,8 @@ struct SnapshotGame {
     std::vector<proto::GlassPaneBaseline> glass;
     std::vector<proto::NetworkDroppedWeapon> dropped;
   };
-  void snapshot(u64 tick, std::vector<proto::NetworkPlayer> players, Parts parts = {}) {
-    g.handle_game_state(std::move(players), game::Tick(tick), std::move(parts.frames),
-                        std::move(parts.grenades), std::move(parts.glass), std::move(parts.dropped));
-  }
-  std::vector<std::string> warnings() const { return log.messages(Level::Warn, kGameState); }
+  void snapshot(u64 tick, std::vector<proto::NetworkPlayer> players, Parts parts = {});
+  std::vector<std::string> warnings() const;
 };
 
 }  // namespace varlen::client::snapshot_test

@@ -600,14 +600,25 @@ class PoseNode {
       if (!plan.made_from(data)) return;
       done = true;
       usize span = 0;
+      animation_detail::SpanFraction fraction;
       for (usize n = 0; n < layout.nodes.size(); ++n) {
         if (n < unread.size() && unread[n] != 0) continue;
         const std::span<BoundValue> values = out.values_mut(n);
         const u32 first = layout.nodes[n].first;
         for (usize k = 0; k < values.size(); ++k) {
           const u32 track = plan.value_tracks[layout.values[first + k].partner];
+          const animation_detail::TrackFacts& facts = plan.facts[track];
+          if (animation_detail::packed_rotation(facts)) {
+            // As `blend_track_value` would: a value of another kind takes no rotation.
+            if (glm::quat* mine = std::get_if<glm::quat>(&values[k].value)) {
+              const glm::quat theirs = animation_detail::sample_packed_rotation(
+                  plan.packed_keys.data() + facts.packed_at, facts.packed_keys, sample.time, span, fraction);
+              *mine = value_detail::nlerp_shortest_inline(*mine, theirs, weight);
+            }
+            continue;
+          }
           const std::optional<TrackValue> theirs = animation_detail::fetch_planned(
-              data.tracks[track].frames, plan.facts[track], plan.packed_keys, sample.time, span);
+              data.tracks[track].frames, facts, plan.packed_keys, sample.time, span);
           if (theirs) blend_track_value(values[k].value, *theirs, weight);
         }
       }

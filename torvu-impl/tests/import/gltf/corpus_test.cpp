@@ -27,6 +27,7 @@
 #include "torvu-impl/import/gltf/node_transform.hpp"
 #include "torvu-impl/import/gltf/pipeline.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
+#include "torvu-test/source_dir.hpp"
 
 namespace gltf_corpus_test {
 
@@ -39,7 +40,7 @@ using torvu::gltf::Node;
 using torvu::gltf::Scene;
 namespace fs = std::filesystem;
 
-const fs::path kCorpus = fs::path(VARLEN_SOURCE_DIR) / ".." / "shared" / "testdata" / "gltf-validator";
+const fs::path kCorpus = torvu::test::source_dir() / ".." / "shared" / "testdata" / "gltf-validator";
 
 // Valid by the validator's report, refused here on purpose.
 const std::string kNoBin = "a buffer without URI takes the GLB binary chunk, and there is none";

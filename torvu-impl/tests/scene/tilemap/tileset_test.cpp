@@ -18,6 +18,7 @@
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-test/visit_support.hpp"
 #include "torvu-texture/texture_loader.hpp"
+#include "torvu-test/source_dir.hpp"
 
 namespace torvu::tilemap::tileset_test {
 namespace {
@@ -389,7 +390,7 @@ TEST_F(TileSetFiles, TheTextTreeOfASmallSetIsStable) {
 
   const std::string text = written(set);
   const std::filesystem::path golden =
-      std::filesystem::path(VARLEN_SOURCE_DIR) / "torvu-impl/tests/scene/tilemap/golden/small.tileset.txt";
+      torvu::test::source_dir() / "torvu-impl/tests/scene/tilemap/golden/small.tileset.txt";
   if (std::getenv("TORVU_UPDATE_GOLDENS") != nullptr) std::ofstream(golden, std::ios::binary) << text;
   std::ifstream in(golden, std::ios::binary);
   const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

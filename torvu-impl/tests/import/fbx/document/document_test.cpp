@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "varlen-tools/fbx_writer.hpp"
+#include "torvu-test/source_dir.hpp"
 
 namespace fbx_document_test {
 
@@ -677,7 +678,7 @@ namespace fbx_document_test {
 // What the fuzz target does, over its seeds: each reads, and the binary 7500 one with compressed
 // arrays reads into a scene of its objects.
 TEST(FbxFuzzSeeds, EverySeedReads) {
-  const std::filesystem::path seeds = std::filesystem::path(VARLEN_SOURCE_DIR) / "fuzz/seeds/fbx";
+  const std::filesystem::path seeds = torvu::test::source_dir() / "fuzz/seeds/fbx";
   usize read = 0;
   for (const auto& entry : std::filesystem::directory_iterator(seeds)) {
     std::ifstream in(entry.path(), std::ios::binary);
