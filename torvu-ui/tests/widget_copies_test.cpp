@@ -1,7 +1,7 @@
 // The operations every widget type answers the same way (downcasts, copies, type name, type UUID,
 // size, summary), in a unit apart from the identity and saved-form checks; the typed handles are
-// in widget_handles_test.cpp, whose walk builds every widget handle's reflection table. The walks
-// take the built types from the library (`built_widget_types`), so this unit reads few headers.
+// in widget_handles_test.cpp, whose walk reads every widget header. The walks here take the built
+// types from the library (`built_widget_types`), so this unit reads few headers.
 #include <gtest/gtest.h>
 
 #include <algorithm>

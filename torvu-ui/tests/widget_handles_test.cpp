@@ -1,6 +1,6 @@
 // Typed widget handles: they name their node, come back only through a type check, and every
-// built type's handle reflects as a node handle. The walk over every built type builds each
-// handle's reflection table, so these sit in a unit of their own.
+// built type's handle reflects as a node handle. The walk over every built type reads every
+// widget header, so these sit in a unit of their own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
