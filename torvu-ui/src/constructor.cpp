@@ -20,8 +20,12 @@ const WidgetEntryInfo* entry_info(const Uuid& type_uuid) {
 // A widget in a new node, made in place: moving a temporary in would build every widget type's
 // move constructor and destructor here too.
 template <class T>
+std::unique_ptr<Control> new_default_widget() {
+  return std::unique_ptr<Control>(new T{});
+}
+template <class T>
 UiNode new_default_node() {
-  return UiNode(std::unique_ptr<Control>(new T{}));
+  return UiNode(new_default_widget<T>());
 }
 
 // T's entry without variants, as `WidgetConstructor::of<T>()` makes it.
@@ -55,14 +59,20 @@ struct BuiltWidget {
   std::string_view type_name;
   Uuid type_uuid;
   WidgetConstructor (*constructor)();
+  std::unique_ptr<Control> (*make)();
 };
 
 template <class... Ts>
 constexpr std::array<BuiltWidget, sizeof...(Ts)> built_widgets(TypeList<Ts...>) {
-  return {{BuiltWidget{type_name_v<Ts>, Ts::kTypeUuid, &constructor_of<Ts>}...}};
+  return {{BuiltWidget{type_name_v<Ts>, Ts::kTypeUuid, &constructor_of<Ts>, &new_default_widget<Ts>}...}};
 }
 
 constexpr auto kBuiltWidgets = built_widgets(BuiltWidgetTypes{});
+
+template <class... Ts>
+std::array<BuiltWidgetType, sizeof...(Ts)> built_widget_types_of(TypeList<Ts...>) {
+  return {{BuiltWidgetType{type_name_v<Ts>, Ts::kTypeUuid, TypeId::of<Ts>(), sizeof(Ts)}...}};
+}
 
 }  // namespace
 
@@ -77,6 +87,18 @@ WidgetConstructorContainer new_widget_constructor_container() {
     }
   }
   return container;
+}
+
+std::span<const BuiltWidgetType> built_widget_types() {
+  static const auto types = built_widget_types_of(BuiltWidgetTypes{});
+  return types;
+}
+
+std::unique_ptr<Control> new_built_widget(std::string_view type_name) {
+  for (const BuiltWidget& built : kBuiltWidgets) {
+    if (built.type_name == type_name) return built.make();
+  }
+  return nullptr;
 }
 
 }  // namespace torvu

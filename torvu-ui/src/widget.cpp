@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "inspector/value_of_impl.hpp"
 #include "layout_math.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/panic.hpp"
@@ -34,6 +35,11 @@ WidgetMaterial::WidgetMaterial() : resource(MaterialResource::new_embedded(Mater
 
 VisitResult WidgetMaterial::visit(std::string_view name, Visitor& visitor) { return resource.visit(name, visitor); }
 std::string WidgetMaterial::debug(bool) const { return "WidgetMaterial(" + resource.untyped.to_string() + ")"; }
+
+// Reached through inspector/value_table.hpp: this unit builds both tables anyway, and a unit
+// including the material's header for them would pay seconds.
+template const ReflectVTable* inspector::value_table<WidgetMaterial>();
+template const ReflectVTable* inspector::value_table<Widget>();
 
 // ---- Widget ------------------------------------------------------------------------------------
 

@@ -19,6 +19,7 @@
 #include "torvu-resource/manager.hpp"
 #include "torvu-ui/constructor.hpp"
 #include "torvu-ui/loader.hpp"
+#include "ui_test_resources.hpp"
 
 namespace torvu::ui_test {
 
@@ -43,7 +44,7 @@ class UiScratchFolder : public ::testing::Test {
   // A manager over the folder with one pool thread; a fresh one has loaded nothing yet.
   static ResourceManager fresh_manager() {
     ResourceManager manager(std::make_shared<FsResourceIo>(), std::make_shared<TaskPool>(1));
-    manager.add_constructor<Material>();
+    add_material_constructor(manager);
     register_ui_resources(manager, std::make_shared<WidgetConstructorContainer>(new_widget_constructor_container()),
                           std::make_shared<DynTypeConstructorContainer>());
     manager.update_or_load_registry();

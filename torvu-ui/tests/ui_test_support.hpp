@@ -8,12 +8,13 @@
 
 #include "torvu-core/task_pool.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
-#include "torvu-material/material.hpp"
 #include "torvu-resource/manager.hpp"
+#include "torvu-texture/texture.hpp"
 #include "torvu-ui/canvas.hpp"
 #include "torvu-ui/constructor.hpp"
 #include "torvu-ui/loader.hpp"
 #include "torvu-ui/user_interface.hpp"
+#include "ui_test_resources.hpp"
 
 namespace torvu::ui_test {
 
@@ -93,7 +94,7 @@ inline std::shared_ptr<ResourceManager> make_manager() {
   auto manager = std::make_shared<ResourceManager>(std::make_shared<FsResourceIo>(), std::make_shared<TaskPool>(1));
   auto constructors = std::make_shared<WidgetConstructorContainer>(new_widget_constructor_container());
   constructors->add<Probe>();
-  manager->add_constructor<Material>();
+  add_material_constructor(*manager);
   register_ui_resources(*manager, constructors, std::make_shared<DynTypeConstructorContainer>());
   return manager;
 }

@@ -8,9 +8,14 @@
 #include <sstream>
 
 #include "torvu-graph/widget_constructor.hpp"
-#include "torvu-ui/built_widgets.hpp"
+#include "torvu-ui/button.hpp"
+#include "torvu-ui/canvas.hpp"
 #include "torvu-ui/constructor.hpp"
+#include "torvu-ui/image.hpp"
+#include "torvu-ui/text.hpp"
+#include "torvu-ui/thumb.hpp"
 #include "torvu-ui/user_interface.hpp"
+#include "torvu-ui/widget_identity.hpp"
 #include "ui_scratch_folder.hpp"
 #include "ui_test_support.hpp"
 
@@ -60,7 +65,7 @@ TEST(WidgetIdentity, TheTableHoldsOneUuidPerTypeButTheMatrixEditorSizes) {
 
 TEST(WidgetIdentity, TheRegistryHoldsTheRegisteredBuiltTypesAndAgreesWithTheEntryTable) {
   std::set<std::string> built;
-  for_each_type(BuiltWidgetTypes{}, [&]<class T>() { built.insert(T::kTypeUuid.to_string()); });
+  for (const BuiltWidgetType& type : built_widget_types()) built.insert(type.type_uuid.to_string());
   std::set<std::string> expected;
   std::set<std::string> registered_rows;
   for (const WidgetIdentity& row : kWidgetIdentities) {
@@ -148,15 +153,17 @@ class SavedWidgetFiles : public ui_test::UiScratchFolder {};
 TEST_F(SavedWidgetFiles, EveryRegisteredBuiltTypeReadsBackFromAFile) {
   UserInterface ui(glm::vec2(640.0f, 480.0f));
   usize added = 0;
-  for_each_type(BuiltWidgetTypes{}, [&]<class T>() {
-    if (!find_widget_identity(type_name_v<T>)->registered) return;
-    T widget;
-    widget.widget_mut().name = ImmutableString(type_name_v<T>.substr(10));
+  for (const BuiltWidgetType& type : built_widget_types()) {
+    if (!find_widget_identity(type.type_name)->registered) continue;
+    // Made by the library, which builds every type's constructors anyway.
+    std::unique_ptr<Control> widget = new_built_widget(type.type_name);
+    ASSERT_NE(widget, nullptr) << type.type_name;
+    widget->widget_mut().name = ImmutableString(type.type_name.substr(10));
     // Every image the builder makes (and every image read) updates each frame.
-    if constexpr (std::is_same_v<T, Image>) widget.widget.need_update = true;
+    if (type.type_id == TypeId::of<Image>()) widget->widget_mut().need_update = true;
     ui.add_node(UiNode(std::move(widget)));
     ++added;
-  });
+  }
   EXPECT_EQ(added, 127u);
   const std::filesystem::path path = "data/every_widget.ui";
   ASSERT_TRUE(ui.save_to_file(path));

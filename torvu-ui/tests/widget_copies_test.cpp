@@ -1,13 +1,19 @@
 // The operations every widget type answers the same way (downcasts, copies, type name, type UUID,
-// size, summary, typed handles). Each walk over every built type instantiates every widget type,
-// so these sit in a unit apart from the identity and saved-form checks.
+// size, summary), in a unit apart from the identity and saved-form checks; the typed handles are
+// in widget_handles_test.cpp, whose walk reads every widget header. The walks here take the built
+// types from the library (`built_widget_types`), so this unit reads few headers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "torvu-core/copy_guards.hpp"
-#include "torvu-ui/built_widgets.hpp"
+#include "torvu-ui/button.hpp"
+#include "torvu-ui/canvas.hpp"
+#include "torvu-ui/constructor.hpp"
+#include "torvu-ui/decorator.hpp"
+#include "torvu-ui/text.hpp"
 #include "torvu-ui/user_interface.hpp"
+#include "torvu-ui/widget_identity.hpp"
 
 namespace torvu {
 namespace widget_copies_test {
@@ -74,24 +80,29 @@ TEST(WidgetBoilerplate, DowncastsGiveTheConcreteTypeOnly) {
 }
 
 TEST(WidgetBoilerplate, EveryBuiltTypeCopiesAndNamesItselfAlike) {
-  for_each_type(BuiltWidgetTypes{}, []<class T>() {
-    SCOPED_TRACE(std::string(type_name_v<T>));
-    T source;
-    static_cast<Control&>(source).widget_mut() = widget_with(Handle<UiNode>(5, 3), "Copied", 2);
-    const Control& control = source;
-    EXPECT_EQ(control.type_name(), type_name_v<T>);
-    EXPECT_EQ(control.type_name(), control.reflect().type_name());
-    EXPECT_EQ(control.self_size(), sizeof(T));
-    EXPECT_EQ(control.id(), T::kTypeUuid);
+  // A failed assertion ends that type's checks only.
+  for (const BuiltWidgetType& type : built_widget_types())
+    [&] {
+      SCOPED_TRACE(std::string(type.type_name));
+      // Made by the library, which builds every type's constructors anyway.
+      const std::unique_ptr<Control> source = new_built_widget(type.type_name);
+      ASSERT_NE(source, nullptr);
+      EXPECT_EQ(source->as_any().type_id(), type.type_id);
+      source->widget_mut() = widget_with(Handle<UiNode>(5, 3), "Copied", 2);
+      const Control& control = *source;
+      EXPECT_EQ(control.type_name(), type.type_name);
+      EXPECT_EQ(control.type_name(), control.reflect().type_name());
+      EXPECT_EQ(control.self_size(), type.size);
+      EXPECT_EQ(control.id(), type.type_uuid);
 
-    const std::unique_ptr<Control> copy = control.clone_boxed();
-    EXPECT_NE(copy.get(), &control);
-    EXPECT_NE(copy->as_any().template downcast<T>(), nullptr);
-    EXPECT_EQ(copy->widget().handle, Handle<UiNode>(5, 3));
-    EXPECT_EQ(copy->widget().children, control.widget().children);
-    EXPECT_NE(copy->widget().children.data(), control.widget().children.data());
-    EXPECT_EQ(copy->widget().name.as_str(), "Copied");
-  });
+      const std::unique_ptr<Control> copy = control.clone_boxed();
+      EXPECT_NE(copy.get(), &control);
+      EXPECT_EQ(copy->as_any().type_id(), type.type_id);
+      EXPECT_EQ(copy->widget().handle, Handle<UiNode>(5, 3));
+      EXPECT_EQ(copy->widget().children, control.widget().children);
+      EXPECT_NE(copy->widget().children.data(), control.widget().children.data());
+      EXPECT_EQ(copy->widget().name.as_str(), "Copied");
+    }();
 }
 
 TEST(WidgetBoilerplate, GuardedMembersCopy) {
@@ -108,58 +119,18 @@ TEST(WidgetBoilerplate, GuardedMembersCopy) {
   EXPECT_EQ(CopiedUnderLock<std::string>(view).copy(), "pan");
 }
 
-// ---- Typed handles ---------------------------------------------------------------------------
-
-static_assert(std::is_convertible_v<Handle<Button>, Handle<UiNode>>);
-static_assert(!std::is_convertible_v<Handle<UiNode>, Handle<Button>>);
-static_assert(!std::is_convertible_v<Handle<Button>, Handle<Text>>);
-static_assert(!std::is_convertible_v<Handle<Widget>, Handle<UiNode>>);
-
-TEST(TypedHandles, NameTheirNodeAndComeBackOnlyThroughACheck) {
-  UserInterface ui(glm::vec2(100.0f));
-  const Handle<UiNode> button = ui.add_node(UiNode(Button()));
-  const Handle<UiNode> text = ui.add_node(UiNode(Text()));
-
-  const Handle<Button> typed = ui.typed<Button>(button);
-  ASSERT_TRUE(typed.is_some());
-  const Handle<UiNode> back = typed;
-  EXPECT_EQ(back, button);
-  EXPECT_TRUE(button == typed);
-  EXPECT_EQ(ui.try_get_of(typed), ui.try_get_of<Button>(button));
-  EXPECT_NE(ui.try_get_of_mut(typed), nullptr);
-  EXPECT_EQ(&ui.node(typed), &ui.node(button));
-
-  // Another type, an empty handle, a stale handle: none.
-  EXPECT_TRUE(ui.typed<Button>(text).is_none());
-  EXPECT_TRUE(ui.typed<Button>(Handle<UiNode>::NONE).is_none());
-  ui.remove_node(button);
-  EXPECT_TRUE(ui.typed<Button>(button).is_none());
-  EXPECT_EQ(ui.try_get_of(typed), nullptr);
-
-  // A handle read from a file may name a node of another type: the typed lookup finds nothing.
-  const Handle<Button> misread = text.transmute<Button>();
-  EXPECT_EQ(ui.try_get_of(misread), nullptr);
-}
-
-// A field typed by a concrete widget is remapped with the subtree it names only if its handle
-// reads as a node handle: whatever the widget's own reflection lists, every built type's does.
-TEST(TypedHandles, EveryBuiltTypesHandleIsRemappedAsANodeHandle) {
-  for_each_type(BuiltWidgetTypes{}, []<class T>() {
-    const std::span<const TypeId> kinds = ReflectRef::of(Handle<T>()).query_derived_types();
-    EXPECT_NE(std::find(kinds.begin(), kinds.end(), TypeId::of<UiNode>()), kinds.end()) << type_name_v<T>;
-  });
-}
-
 // ---- Identities ------------------------------------------------------------------------------
 
 TEST(WidgetIdentity, EveryBuiltTypeAnswersItsRow) {
-  for_each_type(BuiltWidgetTypes{}, []<class T>() {
-    const WidgetIdentity* row = find_widget_identity(type_name_v<T>);
-    ASSERT_NE(row, nullptr) << type_name_v<T>;
-    const T widget;
-    EXPECT_EQ(widget.id().to_string(), row->uuid) << row->type;
-    EXPECT_EQ(widget.type_name(), row->type_name);
-  });
+  for (const BuiltWidgetType& type : built_widget_types())
+    [&] {
+      const WidgetIdentity* row = find_widget_identity(type.type_name);
+      ASSERT_NE(row, nullptr) << type.type_name;
+      const std::unique_ptr<Control> widget = new_built_widget(type.type_name);
+      ASSERT_NE(widget, nullptr) << type.type_name;
+      EXPECT_EQ(widget->id().to_string(), row->uuid) << row->type;
+      EXPECT_EQ(widget->type_name(), row->type_name);
+    }();
 }
 
 }  // namespace

@@ -5,21 +5,26 @@
 #include <span>
 
 #include "torvu-animation/machine/parameter.hpp"
+#include "torvu-core/reflect/optional.hpp"
 #include "torvu-ui/absm/event_provider.hpp"
 #include "torvu-ui/alignment.hpp"
 #include "torvu-ui/brush.hpp"
 #include "torvu-ui/font.hpp"
+#include "torvu-ui/font_loader.hpp"
 #include "torvu-ui/formatted_text.hpp"
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/input.hpp"
+#include "torvu-ui/inspector/editors/inherit/members.hpp"
 #include "torvu-ui/key_binding.hpp"
+#include "torvu-ui/key_code.hpp"
+#include "torvu-ui/menu.hpp"
 #include "torvu-ui/nine_patch.hpp"
 #include "torvu-ui/rc_handle.hpp"
 #include "torvu-ui/style.hpp"
 #include "torvu-ui/text_box.hpp"
+#include "torvu-ui/thickness.hpp"
+#include "torvu-ui/user_interface.hpp"
 #include "torvu-ui/vector_image.hpp"
-#include "torvu-core/reflect/optional.hpp"
-#include "torvu-ui/inspector/editors/inherit/members.hpp"
 #include "value_of_impl.hpp"
 
 namespace torvu::inspector {
@@ -57,6 +62,34 @@ template const ReflectVTable* value_table<GridDimension>();
 template const ReflectVTable* value_table<Primitive>();
 template const ReflectVTable* value_table<StylePropertyContainer>();
 template const ReflectVTable* value_table<ui::EventAction>();
+
+// The tables of the records the inspector shows nested, and of the UI core's own records (the
+// widget's and its material's are made in widget.cpp): built here once, so that code boxing such
+// a record (the field rows among it) builds none of their field graphs again.
+template const ReflectVTable* value_table<RcUiNodeHandle>();
+template const ReflectVTable* value_table<RcUiNodeHandleInner>();
+template const ReflectVTable* value_table<RestrictionEntry>();
+template const ReflectVTable* value_table<DragContext>();
+template const ReflectVTable* value_table<MouseState>();
+template const ReflectVTable* value_table<KeyboardModifiers>();
+template const ReflectVTable* value_table<MouseButton>();
+template const ReflectVTable* value_table<Style>();
+template const ReflectVTable* value_table<StyleProperty>();
+template const ReflectVTable* value_table<StyledProperty<f32>>();
+template const ReflectVTable* value_table<StyledProperty<Color>>();
+template const ReflectVTable* value_table<StyledProperty<Brush>>();
+template const ReflectVTable* value_table<StyledProperty<Thickness>>();
+template const ReflectVTable* value_table<StyledProperty<TextureResource>>();
+template const ReflectVTable* value_table<Brush>();
+template const ReflectVTable* value_table<Thickness>();
+template const ReflectVTable* value_table<FormattedText>();
+template const ReflectVTable* value_table<RunSet>();
+template const ReflectVTable* value_table<Position>();
+template const ReflectVTable* value_table<SelectionRange>();
+template const ReflectVTable* value_table<Font>();
+template const ReflectVTable* value_table<FontImportOptions>();
+template const ReflectVTable* value_table<TextureSlice>();
+template const ReflectVTable* value_table<ItemsContainer>();
 
 }  // namespace torvu::inspector
 

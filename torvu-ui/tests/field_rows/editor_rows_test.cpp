@@ -1,18 +1,17 @@
 // The names the numeric up/down, range and rectangle editors answer, for each of the 12 number
-// types (the vector, matrix and bit-field editors' rows are in cell_editor_rows_test.cpp).
+// types (the vector, matrix and bit-field editors' rows are in cell_editor_rows_test.cpp, a
+// precision set by name in editor_precision_rows_test.cpp).
 #include <gtest/gtest.h>
 
 #include <tuple>
 #include <utility>
 
 #include "field_rows/library_copy.hpp"
-#include "numeric/numeric_field_fixture.hpp"
 #include "torvu-test/field_rows.hpp"
 #include "torvu-ui/bit/bit_field.hpp"
 #include "torvu-ui/numeric/numeric_up_down.hpp"
 #include "torvu-ui/range.hpp"
 #include "torvu-ui/rect.hpp"
-#include "torvu-ui/scroll_bar.hpp"
 #include "torvu-ui/text_box.hpp"
 #include "torvu-ui/vec/vec_editor.hpp"
 
@@ -116,28 +115,6 @@ TEST(UiEditorFieldRows, RefusalsNameTheFieldsOwnType) {
                                   EXPECT_EQ((*result)->as_any_raw().downcast<std::vector<Handle<NumericUpDown<f64>>>>()->size(), 3u);
                                 });
   EXPECT_EQ(vec.fields.size(), 5u);
-}
-
-// A precision written by name is stored as given; the text shows a bounded number of places.
-TEST(UiEditorFieldRows, APrecisionSetByNameIsKeptAndItsTextBounded) {
-  const usize huge = usize(1) << 62;
-  numeric_test::Field<f64> number(NumericUpDownBuilder<f64>(WidgetBuilder()).with_value(0.25));
-  number.get().reflect_mut().set_field("precision", make_reflect_box(huge),
-                                       [](SetFieldResult result) { EXPECT_TRUE(result); });
-  number.request(NumericUpDownMessage<f64>::Value{0.5});
-  EXPECT_EQ(number.get().precision.get(), huge);
-  EXPECT_EQ(number.text().size(), 2 + kMaxTextPrecision);
-
-  UserInterface ui(glm::vec2(400.0f, 300.0f));
-  const Handle<UiNode> bar = ScrollBarBuilder(WidgetBuilder()).show_value(true).with_max(10.0f).build(BuildContext(ui));
-  ReflectMut::of(*ui.try_get_of_mut<ScrollBar>(bar))
-      .set_field("value_precision", make_reflect_box(huge), [](SetFieldResult result) { EXPECT_TRUE(result); });
-  ui.send(bar, ScrollBarMessage(ScrollBarMessage::Value{2.5f}));
-  while (ui.poll_message()) {
-  }
-  const ScrollBar& shown = *ui.try_get_of<ScrollBar>(bar);
-  EXPECT_EQ(shown.value_precision.get(), huge);
-  EXPECT_EQ(editors_test::shown_text(ui, shown.value_text.get()), "2.5000000000000000");
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ using namespace field_rows;
 template <class T>
 TypeRow enumeration_row() {
   return {type_name_v<EnumPropertyEditor<T>>,
-          &library_copy<EnumPropertyEditor<T>>,
+          &unlisted_copy<EnumPropertyEditor<T>>,
           {typed("widget", type_name_v<Widget>), typed("variant_selector", type_name_v<Handle<UiNode>>),
            typed("inspector", type_name_v<Handle<Inspector>>)},
           {},

@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "torvu-material/material.hpp"
 #include "torvu-texture/texture.hpp"
 #include "field_rows/library_copy.hpp"
 #include "torvu-test/field_rows.hpp"
@@ -86,7 +85,7 @@ TEST(TypedChildHandleFields, RefuseAnUntypedNodeHandle) {
       {&field_rows::library_copy<PathEditor>, "selector", type_name_v<Handle<FileSelector>>},
       {&field_rows::library_copy<DropdownList>, "list_view", type_name_v<Handle<ListView>>},
       // A menu's item list holds menu items: a list of untyped node handles is refused.
-      {&field_rows::make<ItemsContainer>, "items", type_name_v<std::vector<Handle<MenuItem>>>,
+      {&field_rows::library_make<ItemsContainer>, "items", type_name_v<std::vector<Handle<MenuItem>>>,
        &field_rows::made<[] { return std::vector<Handle<UiNode>>{Handle<UiNode>(3, 1)}; }>},
   };
   for (const Case& c : cases) {

@@ -20,6 +20,7 @@
 #include "torvu-ui/inspector/editors/container.hpp"
 #include "torvu-ui/inspector/editors/value_editor.hpp"
 #include "torvu-ui/inspector/value_family.hpp"
+#include "torvu-ui/inspector/value_table.hpp"
 #include "torvu-ui/matrix/matrix_editor.hpp"
 #include "torvu-ui/numeric/numeric_up_down.hpp"
 #include "torvu-ui/range.hpp"
@@ -30,13 +31,32 @@
 
 namespace torvu::value_editors_test {
 
+// The value family's engine values, whose tables the library makes (value_table.hpp).
+using LibraryTabled =
+    type_list_concat<inspector::value_family::Scalars, inspector::value_family::OptionalScalars,
+                     inspector::value_family::Texts, inspector::value_family::Rects,
+                     inspector::value_family::Ranges, inspector::value_family::Vectors,
+                     inspector::value_family::Matrices, inspector::value_family::Rotations>;
+template <class V, class List>
+inline constexpr bool kListed = false;
+template <class V, class... Ts>
+inline constexpr bool kListed<V, TypeList<Ts...>> = (std::is_same_v<V, Ts> || ...);
+
 template <class V>
 struct OwnedField {
   FieldDescriptor descriptor;
   V value;
   OwnedField(std::string_view name, V v) : value(v) { descriptor.name = name; }
   OwnedField(const FieldDescriptor& d, V v) : descriptor(d), value(v) {}
-  FieldRef ref() const { return FieldRef{&descriptor, FieldValueRef(&value, &reflect_vtable<V>)}; }
+  // A family value's table as the library built it, so that a unit walking the families builds
+  // none of their tables itself.
+  FieldRef ref() const {
+    if constexpr (kListed<V, LibraryTabled>) {
+      return FieldRef{&descriptor, FieldValueRef(&value, inspector::value_table<V>())};
+    } else {
+      return FieldRef{&descriptor, FieldValueRef(&value, &reflect_vtable<V>)};
+    }
+  }
 };
 
 inline Handle<UiNode> build(UserInterface& ui, const PropertyEditorDefinition& definition, const FieldRef& field) {
