@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include <glm/geometric.hpp>
@@ -28,6 +29,7 @@
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
 #include "varlen-tools/glb_writer.hpp"
+#include "torvu-test/scratch_folder.hpp"
 
 namespace varlen::tools::map_integration_test {
 namespace {
@@ -82,18 +84,12 @@ void add_map_colliders(Graph& graph, Handle<Node> root) {
 class MapIntegration : public ::testing::Test {
  protected:
   void SetUp() override {
-    static std::atomic<int> counter{0};
-    previous_ = std::filesystem::current_path();
-    root_ = std::filesystem::temp_directory_path() /
-            ("varlen-map-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(root_ / "data");
-    std::filesystem::current_path(root_);
+    scratch_.emplace("varlen-map");
+    std::filesystem::create_directories("data");
   }
   void TearDown() override {
     manager_.reset();
-    std::filesystem::current_path(previous_);
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
+    scratch_.reset();
   }
 
   ResourceManager& manager() {
@@ -144,7 +140,7 @@ class MapIntegration : public ::testing::Test {
     }
   }
 
-  std::filesystem::path previous_, root_;
+  std::optional<torvu::test::ScratchWorkingFolder> scratch_;
   std::unique_ptr<ResourceManager> manager_;
   MapDescription description_;
   Scene scene_ = Scene::make_new();

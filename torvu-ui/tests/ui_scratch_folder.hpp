@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -20,25 +21,19 @@
 #include "torvu-ui/constructor.hpp"
 #include "torvu-ui/loader.hpp"
 #include "ui_test_resources.hpp"
+#include "torvu-test/scratch_folder.hpp"
 
 namespace torvu::ui_test {
 
 class UiScratchFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    static std::atomic<int> counter{0};
-    previous_ = std::filesystem::current_path();
-    root_ = std::filesystem::temp_directory_path() /
-            ("torvu-ui-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_ / "data");
-    std::filesystem::current_path(root_);
+    scratch_.emplace("torvu-ui");
+    std::filesystem::create_directories("data");
   }
   void TearDown() override {
     manager_.reset();
-    std::filesystem::current_path(previous_);
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
+    scratch_.reset();
   }
 
   // A manager over the folder with one pool thread; a fresh one has loaded nothing yet.
@@ -79,8 +74,7 @@ class UiScratchFolder : public ::testing::Test {
   }
 
  private:
-  std::filesystem::path previous_;
-  std::filesystem::path root_;
+  std::optional<test::ScratchWorkingFolder> scratch_;
   std::unique_ptr<ResourceManager> manager_;
 };
 

@@ -229,25 +229,11 @@ Child run_child(const std::filesystem::path& executable, const std::vector<std::
   return run_live_child(executable, args, cwd, env, {});
 }
 
-Workspace::Workspace() {
-  static std::atomic<int> counter{0};
-  previous_ = std::filesystem::current_path();
-  root_ = std::filesystem::temp_directory_path() /
-          ("varlen-app-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(root_);
-  std::filesystem::create_directories(root_ / "data");
-  std::filesystem::current_path(root_);
-}
-
-Workspace::~Workspace() {
-  std::filesystem::current_path(previous_);
-  std::error_code ec;
-  std::filesystem::remove_all(root_, ec);
-}
+Workspace::Workspace() { std::filesystem::create_directories(path() / "data"); }
 
 void Workspace::write(const std::filesystem::path& relative, std::string_view text) const {
-  std::filesystem::create_directories((root_ / relative).parent_path());
-  std::ofstream(root_ / relative, std::ios::binary) << text;
+  std::filesystem::create_directories((path() / relative).parent_path());
+  std::ofstream(path() / relative, std::ios::binary) << text;
 }
 
 StubImport::StubImport(const Workspace& workspace, std::string_view body) {

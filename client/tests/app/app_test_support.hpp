@@ -21,6 +21,7 @@
 
 #include "torvu-impl/engine/graphics_context.hpp"
 #include "torvu-impl/window/window.hpp"
+#include "torvu-test/scratch_folder.hpp"
 
 namespace varlen::client::app_test {
 
@@ -45,12 +46,11 @@ void add_map_load_extras(const std::filesystem::path& data);
 class Workspace {
  public:
   Workspace();
-  ~Workspace();
-  const std::filesystem::path& path() const { return root_; }
+  const std::filesystem::path& path() const { return folder_.path(); }
   void write(const std::filesystem::path& relative, std::string_view text) const;
 
  private:
-  std::filesystem::path previous_, root_;
+  torvu::test::ScratchWorkingFolder folder_{"varlen-app"};
 };
 
 // `import` as the given shell script, first on PATH while this lives.

@@ -22,31 +22,18 @@
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
 #include "varlen-tools/glb_writer.hpp"
+#include "torvu-test/scratch_folder.hpp"
 
 namespace varlen::game::testing {
 
 // The working directory of a map test: a fresh temporary folder holding data/.
 class TempRoot {
  public:
-  TempRoot() {
-    static std::atomic<int> counter{0};
-    previous_ = std::filesystem::current_path();
-    root_ = std::filesystem::temp_directory_path() /
-            ("varlen-game-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(root_ / "data");
-    std::filesystem::current_path(root_);
-  }
-  ~TempRoot() {
-    std::filesystem::current_path(previous_);
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  TempRoot(const TempRoot&) = delete;
-  TempRoot& operator=(const TempRoot&) = delete;
-  const std::filesystem::path& path() const { return root_; }
+  TempRoot() { std::filesystem::create_directories(folder_.path() / "data"); }
+  const std::filesystem::path& path() const { return folder_.path(); }
 
  private:
-  std::filesystem::path previous_, root_;
+  torvu::test::ScratchWorkingFolder folder_{"varlen-game"};
 };
 
 // Writes a map description as data/maps/<name>/<file> (relative to the working directory).

@@ -25,6 +25,7 @@
 #include "server/game_server.hpp"
 #include "server_core.hpp"
 #include "varlen-tools/data_set.hpp"
+#include "torvu-test/scratch_folder.hpp"
 
 namespace varlen::server::testing {
 
@@ -36,24 +37,13 @@ class DataFolder {
  public:
   static constexpr tools::DataPart kMapsAndCharacters[] = {tools::DataPart::Maps, tools::DataPart::Characters};
   explicit DataFolder(std::span<const tools::DataPart> parts = kMapsAndCharacters) {
-    static std::atomic<int> counter{0};
-    previous_ = std::filesystem::current_path();
-    root_ = std::filesystem::temp_directory_path() /
-            ("varlen-server-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(root_);
-    auto written = tools::write_data_set(root_ / "data", parts);
+    auto written = tools::write_data_set(folder_.path() / "data", parts);
     EXPECT_TRUE(written) << (written ? "" : written.error());
-    std::filesystem::current_path(root_);
   }
-  ~DataFolder() {
-    std::filesystem::current_path(previous_);
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  const std::filesystem::path& path() const { return root_; }
+  const std::filesystem::path& path() const { return folder_.path(); }
 
  private:
-  std::filesystem::path previous_, root_;
+  torvu::test::ScratchWorkingFolder folder_{"varlen-server"};
 };
 
 inline ServerConfig test_config(const DataFolder& folder) {

@@ -21,30 +21,16 @@
 #include "torvu-impl/scene/serialization_context.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
+#include "torvu-test/scratch_folder.hpp"
 
 namespace varlen::tools::test_support {
 
 // A scratch working folder holding a data/ folder, entered for the test's life.
 class ScratchDataFolder {
  public:
-  ScratchDataFolder() {
-    static std::atomic<int> counter{0};
-    previous_ = std::filesystem::current_path();
-    root_ = std::filesystem::temp_directory_path() /
-            ("varlen-tools-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(root_ / "data");
-    std::filesystem::current_path(root_);
-  }
-  ~ScratchDataFolder() {
-    manager_.reset();
-    std::filesystem::current_path(previous_);
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  ScratchDataFolder(const ScratchDataFolder&) = delete;
-  ScratchDataFolder& operator=(const ScratchDataFolder&) = delete;
+  ScratchDataFolder() { std::filesystem::create_directories(folder_.path() / "data"); }
 
-  const std::filesystem::path& root() const { return root_; }
+  const std::filesystem::path& root() const { return folder_.path(); }
 
   torvu::ResourceManager& manager() {
     if (!manager_) {
@@ -58,7 +44,8 @@ class ScratchDataFolder {
   }
 
  private:
-  std::filesystem::path previous_, root_;
+  torvu::test::ScratchWorkingFolder folder_{"varlen-tools"};
+  // Declared after the folder, so it goes first.
   std::unique_ptr<torvu::ResourceManager> manager_;
 };
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "scene/scene_test_support.hpp"
@@ -17,6 +18,7 @@
 #include "torvu-resource/manager.hpp"
 #include "torvu-texture/bmp.hpp"
 #include "torvu-texture/texture_loader.hpp"
+#include "torvu-test/scratch_folder.hpp"
 
 namespace torvu::model_testing {
 
@@ -25,20 +27,13 @@ namespace torvu::model_testing {
 class ScratchFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static std::atomic<int> counter{0};
-    previous_ = std::filesystem::current_path();
-    root_ = std::filesystem::temp_directory_path() /
-            ("torvu-model-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_ / "data");
-    std::filesystem::current_path(root_);
+    scratch_.emplace("torvu-model");
+    std::filesystem::create_directories("data");
   }
   void TearDown() override {
     manager_.reset();
     pool_.reset();
-    std::filesystem::current_path(previous_);
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
+    scratch_.reset();
   }
 
   // A manager over the folder with `threads` pool threads and the texture loader; its registry
@@ -65,8 +60,7 @@ class ScratchFolderTest : public ::testing::Test {
   }
 
  private:
-  std::filesystem::path previous_;
-  std::filesystem::path root_;
+  std::optional<test::ScratchWorkingFolder> scratch_;
   std::shared_ptr<TaskPool> pool_;
   std::unique_ptr<ResourceManager> manager_;
 };

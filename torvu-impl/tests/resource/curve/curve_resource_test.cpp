@@ -6,11 +6,13 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "torvu-core/reflect/reflector.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
+#include "torvu-test/scratch_folder.hpp"
 
 namespace torvu::curve_resource_test {
 namespace {
@@ -19,19 +21,12 @@ namespace {
 class CurveResourceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static std::atomic<int> counter{0};
-    previous_ = std::filesystem::current_path();
-    root_ = std::filesystem::temp_directory_path() /
-            ("torvu-curve-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_ / "curves");
-    std::filesystem::current_path(root_);
+    scratch_.emplace("torvu-curve");
+    std::filesystem::create_directories("curves");
   }
   void TearDown() override {
     manager_.reset();
-    std::filesystem::current_path(previous_);
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
+    scratch_.reset();
   }
   ResourceManager& manager() {
     if (!manager_) {
@@ -50,8 +45,7 @@ class CurveResourceTest : public ::testing::Test {
   }
 
  private:
-  std::filesystem::path previous_;
-  std::filesystem::path root_;
+  std::optional<test::ScratchWorkingFolder> scratch_;
   std::optional<ResourceManager> manager_;
 };
 
