@@ -24,6 +24,7 @@
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
 #include "varlen-tools/data_set.hpp"
+#include "torvu-test/scratch_folder.hpp"
 
 namespace varlen::client::viewmodel_test {
 
@@ -31,20 +32,17 @@ using NodeHandle = torvu::Handle<torvu::Node>;
 
 // The generated weapons, written once per test binary.
 inline const std::filesystem::path& generated_weapons() {
-  static const std::filesystem::path root = [] {
-    auto path = std::filesystem::temp_directory_path() / ("varlen-viewmodel-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(path);
+  // Removed with everything in it when the test binary exits.
+  static const torvu::test::ScratchFolder folder("varlen-viewmodel");
+  static const bool filled = [] {
+    const std::filesystem::path& path = folder.path();
     const tools::DataPart parts[] = {tools::DataPart::Weapons};
     auto written = tools::write_data_set(path / "data", parts);
     EXPECT_TRUE(written) << (written ? "" : written.error());
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(
-          std::filesystem::temp_directory_path() / ("varlen-viewmodel-" + std::to_string(::getpid())), ec);
-    });
-    return path;
+    return true;
   }();
-  return root;
+  (void)filled;
+  return folder.path();
 }
 
 // A fresh folder with data/weapons/ for models a test writes.

@@ -1,5 +1,7 @@
 #include "fx/game/remote_char_support.hpp"
 
+#include "torvu-test/scratch_folder.hpp"
+
 namespace varlen::client::remote_char_test {
 
 NodeHandle add_box(torvu::Graph& graph, glm::vec3 at, glm::vec3 half, std::string_view name) {
@@ -17,19 +19,17 @@ NodeHandle add_box(torvu::Graph& graph, glm::vec3 at, glm::vec3 half, std::strin
 }
 
 const std::filesystem::path& sounds_and_fonts() {
-  static const std::filesystem::path root = [] {
-    auto path = std::filesystem::temp_directory_path() / ("varlen-remote-char-" + std::to_string(::getpid()));
+  // Removed with everything in it when the test binary exits.
+  static const torvu::test::ScratchFolder folder("varlen-remote-char");
+  static const bool filled = [] {
+    const std::filesystem::path& path = folder.path();
     const tools::DataPart parts[] = {tools::DataPart::Sounds, tools::DataPart::Fonts};
     auto written = tools::write_data_set(path / "data", parts);
     EXPECT_TRUE(written) << (written ? "" : written.error());
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(
-          std::filesystem::temp_directory_path() / ("varlen-remote-char-" + std::to_string(::getpid())), ec);
-    });
-    return path;
+    return true;
   }();
-  return root;
+  (void)filled;
+  return folder.path();
 }
 
 RemoteCharScene::RemoteCharScene() {

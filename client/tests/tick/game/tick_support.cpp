@@ -1,27 +1,24 @@
 #include "tick/game/tick_support.hpp"
 
-#include <cstdlib>
+#include "torvu-test/scratch_folder.hpp"
 
 namespace varlen::client::tick_test {
 
 const std::filesystem::path& generated_data() {
-  static const std::filesystem::path root = [] {
-    auto path = std::filesystem::temp_directory_path() / ("varlen-tick-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(path);
+  // Removed with everything in it when the test binary exits.
+  static const torvu::test::ScratchFolder folder("varlen-tick");
+  static const bool filled = [] {
+    const std::filesystem::path& path = folder.path();
     const tools::DataPart parts[] = {tools::DataPart::Maps, tools::DataPart::Shaders, tools::DataPart::Characters,
                                      tools::DataPart::Weapons};
     auto written = tools::write_data_set(path / "data", parts);
     EXPECT_TRUE(written) << (written ? "" : written.error());
     audio_test::add_map_ambience(path / "data");
     app_test::add_map_load_extras(path / "data");
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(
-          std::filesystem::temp_directory_path() / ("varlen-tick-" + std::to_string(::getpid())), ec);
-    });
-    return path;
+    return true;
   }();
-  return root;
+  (void)filled;
+  return folder.path();
 }
 
 proto::NetworkPlayer remote_player(u32 id, game::Team team, glm::vec3 position, bool alive, f32 health) {
