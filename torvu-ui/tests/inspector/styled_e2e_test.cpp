@@ -6,6 +6,7 @@
 #include "torvu-ui/text_box.hpp"  // before the shared support, which uses it
 #include "inspector/inspector_test_support.hpp"
 #include "inspector/styled_test_support.hpp"
+#include "torvu-ui/inspector/editors/enumeration.hpp"
 #include "torvu-ui/list_view.hpp"
 
 namespace torvu::styled_e2e_test {
@@ -26,12 +27,14 @@ struct Driven {
   Handle<UiNode> inspector;
   std::vector<PropertyChanged> changes;
 
-  Driven() {
+  // The number and brush rows come from probes, or from the default set's own definitions.
+  explicit Driven(bool default_definitions = false) {
     BuildContext ctx(ui);
     InspectorContext context = InspectorContext::from_object(InspectorContextArgs{
         .object = ReflectRef::of(record),
         .ctx = ctx,
-        .definition_container = probe_registry(),
+        .definition_container =
+            default_definitions ? PropertyEditorDefinitionContainer::shared_default_editors() : probe_registry(),
         .environment = environment_with(default_style().resource),
     });
     inspector = InspectorBuilder(WidgetBuilder()).with_context(std::move(context)).build(BuildContext(ui));
@@ -69,8 +72,7 @@ struct Driven {
   }
 };
 
-TEST(StyledEditingEndToEnd, BindThroughTheSelectorTypeAValueAndSynchroniseBack) {
-  Driven d;
+void bind_type_and_synchronise(Driven& d) {
   const StyledPropertyEditor& size = d.editor("size");
   ASSERT_TRUE(size.target_style.has_value());
   d.click(size.bind.transmute<UiNode>());
@@ -118,6 +120,17 @@ TEST(StyledEditingEndToEnd, BindThroughTheSelectorTypeAValueAndSynchroniseBack) 
   d.settle();
   EXPECT_EQ(number.value.get(), 20.0f);
   EXPECT_TRUE(d.changes.empty()) << d.changes.size() << " " << (d.changes.empty() ? "" : d.changes[0].name);
+}
+
+TEST(StyledEditingEndToEnd, BindThroughTheSelectorTypeAValueAndSynchroniseBack) {
+  Driven d;
+  bind_type_and_synchronise(d);
+}
+
+TEST(StyledEditingEndToEnd, TheDefaultNumberAndBrushDefinitionsDoTheSame) {
+  Driven d(true);
+  EXPECT_NE(d.ui.try_get_of<EnumPropertyEditor<Brush>>(d.editor("back").inner_editor), nullptr);
+  bind_type_and_synchronise(d);
 }
 
 }  // namespace
