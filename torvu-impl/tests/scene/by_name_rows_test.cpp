@@ -1,6 +1,8 @@
 // Named cases of by-name writes on scene types: clamping setters, read-only fields, caches.
 #include <gtest/gtest.h>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "torvu-impl/scene/camera.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
