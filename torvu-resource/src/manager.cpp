@@ -1,5 +1,6 @@
 #include "torvu-resource/manager.hpp"
 
+#include <cstring>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -48,18 +49,49 @@ void commit_failure(const UntypedResource& resource, const std::filesystem::path
   std::move(waiters).wake_all();
 }
 
+// A path's text carried in the loading task's frame. The worker builds its own path from it, so
+// that the path's memory is made and freed on one thread: a path made by the requester and
+// freed by a worker costs a lock on the requester's heap, which the requester wants for every
+// request it makes.
+class PathText {
+ public:
+  explicit PathText(const std::filesystem::path& path) {
+    const std::string& text = path.native();
+    if (text.size() <= kInline) {
+      size_ = text.size();
+      std::memcpy(inline_, text.data(), size_);
+    } else {
+      long_ = text;
+      size_ = kLong;
+    }
+  }
+  std::filesystem::path path() const {
+    if (size_ == kLong) return std::filesystem::path(long_);
+    return std::filesystem::path(std::string_view(inline_, size_));
+  }
+
+ private:
+  static constexpr usize kInline = 192;
+  static constexpr usize kLong = kInline + 1;
+  usize size_ = 0;
+  char inline_[kInline];
+  std::string long_;
+};
+
 // The loading task. It owns shares of what it needs and none of the manager, and holds no lock
 // while the loader works, so the loader may request and await other resources.
 // A path the requester found registered comes along, so that the workers need not all queue
 // for the registry's lock.
 Task<void> load_resource(UntypedResource resource, bool reload, std::shared_ptr<const LoadShares> shares,
-                         std::optional<std::filesystem::path> registered_path) {
+                         std::optional<PathText> registered_path) {
   const SharedResourceLoaders& loaders = shares->loaders;
   const ResourceEventBroadcaster& broadcaster = shares->broadcaster;
   const SharedResourceIo& io = shares->io;
   Uuid uuid;
-  std::optional<std::filesystem::path> found = std::move(registered_path);
-  if (!found) {
+  std::optional<std::filesystem::path> found;
+  if (registered_path) {
+    found = registered_path->path();
+  } else {
     auto locked = shares->registry->lock();
     uuid = resource.resource_uuid();
     found = locked->uuid_to_path(uuid);
@@ -230,7 +262,9 @@ void ResourceManagerState::spawn_loading_task(const UntypedResource& handle, boo
     Log::err("The resource registry is unavailable!");
     return;
   }
-  task_pool->spawn(manager_detail::load_resource(handle, reload, load_shares(), std::move(registered_path)));
+  std::optional<manager_detail::PathText> text;
+  if (registered_path) text.emplace(*registered_path);
+  task_pool->spawn(manager_detail::load_resource(handle, reload, load_shares(), std::move(text)));
 }
 
 const std::shared_ptr<const manager_detail::LoadShares>& ResourceManagerState::load_shares() {
