@@ -65,10 +65,8 @@ class PathText {
       size_ = kLong;
     }
   }
-  std::filesystem::path path() const {
-    if (size_ == kLong) return std::filesystem::path(long_);
-    return std::filesystem::path(std::string_view(inline_, size_));
-  }
+  std::string_view view() const { return size_ == kLong ? std::string_view(long_) : std::string_view(inline_, size_); }
+  std::filesystem::path path() const { return std::filesystem::path(view()); }
 
  private:
   static constexpr usize kInline = 192;
@@ -87,39 +85,42 @@ Task<void> load_resource(UntypedResource resource, bool reload, std::shared_ptr<
   const SharedResourceLoaders& loaders = shares->loaders;
   const ResourceEventBroadcaster& broadcaster = shares->broadcaster;
   const SharedResourceIo& io = shares->io;
-  Uuid uuid;
-  std::optional<std::filesystem::path> found;
-  if (registered_path) {
-    found = registered_path->path();
-  } else {
-    auto locked = shares->registry->lock();
-    uuid = resource.resource_uuid();
-    found = locked->uuid_to_path(uuid);
+  std::optional<PathText>& text = registered_path;
+  if (!text) {
+    Uuid uuid;
+    std::optional<std::filesystem::path> found;
+    {
+      auto locked = shares->registry->lock();
+      uuid = resource.resource_uuid();
+      found = locked->uuid_to_path(uuid);
+    }
+    if (!found) {
+      resource.commit_error({}, fmt::format("Resource {} failed to load. The path was not found in the registry!",
+                                            uuid.to_string()));
+      co_return;
+    }
+    text.emplace(*found);
   }
-  if (!found) {
-    resource.commit_error({}, fmt::format("Resource {} failed to load. The path was not found in the registry!",
-                                          uuid.to_string()));
-    co_return;
-  }
-  const std::filesystem::path path = std::move(*found);
 
+  // The path is built once, for the loader, before the lock that every worker and request
+  // takes; the rare failures build their own.
   std::optional<Task<ResourceLoader::LoadResult>> work;
   {
-    // The loader's copy of the path is made before the lock, which every worker and request takes.
-    std::filesystem::path for_loader = path;
+    std::filesystem::path for_loader = text->path();
     auto container = loaders->lock();
-    if (const ResourceLoader* loader = container->loader_for_path(path)) {
+    if (const ResourceLoader* loader = container->loader_for_path(for_loader)) {
       work.emplace(loader->load(std::move(for_loader), io));
     }
   }
   if (!work) {
+    const std::filesystem::path path = text->path();
     resource.commit_error(path, fmt::format("There's no resource loader for {} resource!", resource_path::quoted(path)));
     co_return;
   }
 
   ResourceLoader::LoadResult result = co_await std::move(*work);
   if (!result) {
-    commit_failure(resource, path, result.error(), reload);
+    commit_failure(resource, text->path(), result.error(), reload);
     co_return;
   }
 
@@ -131,7 +132,7 @@ Task<void> load_resource(UntypedResource resource, bool reload, std::shared_ptr<
   }
   std::move(waiters).wake_all();
   // Logged before the event goes out: a subscriber that hears of the load finds the line written.
-  if (log::enabled(LogLevel::Info)) Log::info(fmt::format("Resource {} was loaded successfully!", path.native()));
+  if (log::enabled(LogLevel::Info)) Log::info(fmt::format("Resource {} was loaded successfully!", text->view()));
   broadcaster.broadcast(reload ? ResourceEvent::reloaded(resource) : ResourceEvent::loaded(resource));
 }
 
