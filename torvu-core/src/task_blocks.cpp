@@ -44,7 +44,8 @@ struct Header {
 static_assert(sizeof(Header) == kHeader);
 
 // Marks a thread's list once the thread has gone: later frees hand their block to malloc.
-FreeBlock* const kClosed = reinterpret_cast<FreeBlock*>(alignof(FreeBlock));
+// (A function, not a constant: it must hold before any static initialiser spawns a task.)
+FreeBlock* closed_mark() { return reinterpret_cast<FreeBlock*>(alignof(FreeBlock)); }
 
 struct alignas(64) RemoteList {
   std::atomic<FreeBlock*> head{nullptr};
@@ -73,15 +74,11 @@ void give_back(Header* header) {
   if (owner) release(owner);
 }
 
-void give_back_list(FreeBlock* block) {
-  while (block) {
-    TORVU_UNPOISON(block, sizeof(FreeBlock));
-    FreeBlock* next = block->next;
-    Header* header = header_of(block);
-    TORVU_UNPOISON(header, class_bytes(header->cls));
-    give_back(header);
-    block = next;
-  }
+// Unpoisons a kept block: its header first, which gives its size.
+FreeBlock* take(FreeBlock* block) {
+  TORVU_UNPOISON(header_of(block), kHeader);
+  TORVU_UNPOISON(block, class_bytes(header_of(block)->cls) - kHeader);
+  return block;
 }
 
 void keep(FreeBlock* block, FreeBlock* next, usize cls) {
@@ -90,10 +87,12 @@ void keep(FreeBlock* block, FreeBlock* next, usize cls) {
   TORVU_POISON(header_of(block), kHeader);
 }
 
-FreeBlock* take(FreeBlock* block) {
-  TORVU_UNPOISON(header_of(block), kHeader);
-  TORVU_UNPOISON(block, class_bytes(header_of(block)->cls) - kHeader);
-  return block;
+void give_back_list(FreeBlock* block) {
+  while (block) {
+    FreeBlock* next = take(block)->next;
+    give_back(header_of(block));
+    block = next;
+  }
 }
 
 // The thread's cache, made on its first block. Plain pointers, so that every use is a plain TLS
@@ -109,7 +108,7 @@ struct CacheCloser {
     if (!cache) return;
     for (usize cls = 0; cls < kClasses; ++cls) {
       give_back_list(std::exchange(cache->local[cls], nullptr));
-      give_back_list(cache->remote[cls].head.exchange(kClosed, std::memory_order_acquire));
+      give_back_list(cache->remote[cls].head.exchange(closed_mark(), std::memory_order_acquire));
     }
     release(cache);
   }
@@ -141,16 +140,13 @@ FreeBlock* collect_remote(BlockCache& cache, usize cls) {
   usize& count = cache.local_count[cls];
   FreeBlock* kept = nullptr;
   while (list) {
-    TORVU_UNPOISON(list, sizeof(FreeBlock));
-    FreeBlock* next = list->next;
+    FreeBlock* next = list->next;  // queued blocks are not poisoned: see free_block
     if (count < kept_blocks(cls)) {
       keep(list, kept, cls);
       kept = list;
       ++count;
     } else {
-      Header* header = header_of(list);
-      TORVU_UNPOISON(header, class_bytes(cls));
-      give_back(header);
+      give_back(header_of(list));
     }
     list = next;
   }
@@ -166,8 +162,7 @@ void* allocate_block(usize size) {
   if (!cache) return plain_block(size, nullptr, kClasses);
   if (!cache->local[cls]) cache->local[cls] = collect_remote(*cache, cls);
   if (FreeBlock* block = cache->local[cls]) {
-    take(block);
-    cache->local[cls] = block->next;
+    cache->local[cls] = take(block)->next;
     --cache->local_count[cls];
     return block;
   }
@@ -194,10 +189,11 @@ void free_block(void* payload) noexcept {
     ++owner->local_count[cls];
     return;
   }
+  // Queued unpoisoned: the maker may take the block the moment it is on the list.
   std::atomic<FreeBlock*>& head = owner->remote[cls].head;
   FreeBlock* seen = head.load(std::memory_order_relaxed);
   do {
-    if (seen == kClosed) {
+    if (seen == closed_mark()) {
       give_back(header);
       return;
     }
