@@ -158,12 +158,22 @@ TEST_F(ResourceManagerTest, LoadsKeepTheWholePathWhateverItsLength) {
     SCOPED_TRACE(good);
     write(good, "text " + std::to_string(length));
     write(bad, "fail here");
+    auto events = subscribe();
     LogCapture log;
     const Resource<TextData> loaded = manager->request<TextData>(good);
     const auto failed = manager->request_untyped(bad);
     const auto result = wait_for(loaded);
     ASSERT_TRUE(result) << result.error().to_string();
     EXPECT_EQ(loaded.data_ref()->text, "text " + std::to_string(length));
+    // The line is written before the load is announced.
+    bool announced = false;
+    while (auto event = events.recv_timeout(5s)) {
+      if (event->kind == ResourceEvent::Kind::Loaded && event->resource == loaded.untyped) {
+        announced = true;
+        break;
+      }
+    }
+    ASSERT_TRUE(announced);
     EXPECT_TRUE(log.has(LogLevel::Info, "Resource " + good + " was loaded successfully!"));
     ASSERT_FALSE(wait_for(failed));
     EXPECT_EQ(failed.lock()->state.as_load_error()->path, bad);
