@@ -72,7 +72,7 @@ class PathText {
   static constexpr usize kInline = 192;
   static constexpr usize kLong = kInline + 1;
   usize size_ = 0;
-  char inline_[kInline];
+  char inline_[kInline] = {};
   std::string long_;
 };
 
