@@ -97,6 +97,20 @@ struct TaskPool::Shared {
   // A worker that finds the queue empty looks again this many times before it sleeps: waking
   // a sleeping thread costs more than a burst of short tasks.
   static constexpr int kSpinsBeforeSleep = 64;
+  // The queue's lock is held for a push or a pop: a thread that finds it taken tries again for
+  // a moment before it sleeps, so that a spawner and its workers meeting there do not each pay
+  // for a sleep and a wake-up.
+  static constexpr int kLockSpins = 100;
+
+  std::unique_lock<std::mutex> lock_queue() {
+    for (int spin = 0; spin < kLockSpins; ++spin) {
+      if (mutex.try_lock()) return std::unique_lock(mutex, std::adopt_lock);
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+    return std::unique_lock(mutex);
+  }
 
   std::mutex mutex;
   std::condition_variable available;
@@ -112,7 +126,7 @@ struct TaskPool::Shared {
   bool push(TaskContext* context) {
     bool wake = false;
     {
-      std::lock_guard lock(mutex);
+      const auto lock = lock_queue();
       if (stopping) return false;
       queue.push_back(context);
       queued.fetch_add(1, std::memory_order_relaxed);
@@ -129,7 +143,7 @@ struct TaskPool::Shared {
     for (int spin = 0; spin < kSpinsBeforeSleep && queued.load(std::memory_order_relaxed) == 0; ++spin) {
       std::this_thread::yield();
     }
-    std::unique_lock lock(mutex);
+    auto lock = lock_queue();
     spinning.fetch_sub(1, std::memory_order_relaxed);
     while (!stopping && queue.empty()) {
       ++sleepers;

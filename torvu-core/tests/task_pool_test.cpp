@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <string>
@@ -268,6 +271,133 @@ TEST(TaskPool, DroppingThePoolDropsQueuedTasks) {
   }
   EXPECT_LE(ran.load(), 100);
   never.drop_wakers();
+}
+
+// Blocks of every size class and past them, freed on another thread: the small ones come back
+// to the thread that made them, none overlaps another, and none is lost.
+TEST(TaskBlocks, BlocksFreedElsewhereComeBackToTheirMaker) {
+  struct Case {
+    usize size;
+    bool recycled;
+  };
+  const Case cases[] = {{1, true},   {48, true},    {49, true},    {64, true},   {500, true},
+                        {1008, true}, {1009, false}, {4000, false}, {100000, false}};
+  constexpr usize kBlocks = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    // A maker of its own, whose cache starts empty.
+    std::thread([&] {
+      const usize base = task_detail::live_task_blocks();
+      std::vector<void*> blocks;
+      for (usize i = 0; i < kBlocks; ++i) {
+        blocks.push_back(task_detail::allocate_block(c.size));
+        std::memset(blocks.back(), static_cast<int>(i + 1), c.size);
+      }
+      for (usize i = 0; i < kBlocks; ++i) {
+        const auto* bytes = static_cast<const unsigned char*>(blocks[i]);
+        EXPECT_TRUE(std::all_of(bytes, bytes + c.size, [&](unsigned char b) { return b == i + 1; })) << "block " << i;
+      }
+      const usize made = task_detail::live_task_blocks();
+      EXPECT_EQ(made, base + kBlocks);
+      std::thread([&] {
+        for (void* block : blocks) task_detail::free_block(block);
+      }).join();
+      std::vector<void*> again;
+      for (usize i = 0; i < kBlocks; ++i) again.push_back(task_detail::allocate_block(c.size));
+      if (c.recycled) {
+        EXPECT_EQ(task_detail::live_task_blocks(), made);
+        std::sort(blocks.begin(), blocks.end());
+        std::sort(again.begin(), again.end());
+        EXPECT_EQ(blocks, again);
+      } else {
+        EXPECT_EQ(task_detail::live_task_blocks(), base + kBlocks);
+      }
+      for (void* block : again) task_detail::free_block(block);
+    }).join();
+  }
+}
+
+// A thread that ends while its blocks are kept, queued back to it or still in use elsewhere:
+// each is given back to malloc exactly once, whichever side lets go last.
+TEST(TaskBlocks, AThreadThatEndsGivesBackWhatItMade) {
+  const usize base = task_detail::live_task_blocks();
+  std::vector<void*> freed_before_end;
+  std::vector<void*> freed_after_end;
+  std::promise<void> handed_over;
+  std::promise<void> returned_some;
+  std::thread maker([&] {
+    std::vector<void*> kept;
+    for (usize i = 0; i < 60; ++i) {
+      void* block = task_detail::allocate_block(16 + 16 * i);
+      (i % 3 == 0 ? kept : i % 3 == 1 ? freed_before_end : freed_after_end).push_back(block);
+    }
+    for (void* block : kept) task_detail::free_block(block);
+    handed_over.set_value();
+    returned_some.get_future().wait();
+  });
+  handed_over.get_future().wait();
+  EXPECT_EQ(task_detail::live_task_blocks(), base + 60);
+  for (void* block : freed_before_end) task_detail::free_block(block);
+  returned_some.set_value();
+  maker.join();
+  EXPECT_EQ(task_detail::live_task_blocks(), base + freed_after_end.size());
+  for (void* block : freed_after_end) task_detail::free_block(block);
+  EXPECT_EQ(task_detail::live_task_blocks(), base);
+}
+
+// A task that suspends once: it goes back to the queue and may resume on another worker.
+Task<int> hop() {
+  return poll_fn<int>([again = false](const Waker& waker) mutable -> std::optional<int> {
+    if (std::exchange(again, true)) return 1;
+    waker.wake_by_ref();
+    return std::nullopt;
+  });
+}
+
+template <usize N>
+Task<void> hold_and_check(u64 seed, std::atomic<int>* corrupted, std::atomic<int>* finished) {
+  std::array<u64, N> data;
+  for (usize i = 0; i < N; ++i) data[i] = seed * 1000003 + i;
+  (void)co_await hop();
+  for (usize i = 0; i < N; ++i) {
+    if (data[i] != seed * 1000003 + i) {
+      corrupted->fetch_add(1);
+      break;
+    }
+  }
+  finished->fetch_add(1);
+}
+
+// Frames of several sizes spawned from several threads, filled, suspended and checked on the
+// workers: recycled frames never share memory with a live one.
+TEST(TaskBlocks, RecycledFramesKeepWhatTheirTasksHold) {
+  std::atomic<int> corrupted{0};
+  std::atomic<int> finished{0};
+  constexpr int kProducers = 3;
+  constexpr int kTasksEach = 600;
+  {
+    TaskPool pool(4);
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p) {
+      producers.emplace_back([&, p] {
+        for (int i = 0; i < kTasksEach; ++i) {
+          const u64 seed = static_cast<u64>(p * kTasksEach + i);
+          switch (i % 3) {
+            case 0: pool.spawn(hold_and_check<2>(seed, &corrupted, &finished)); break;
+            case 1: pool.spawn(hold_and_check<30>(seed, &corrupted, &finished)); break;
+            default: pool.spawn(hold_and_check<200>(seed, &corrupted, &finished)); break;
+          }
+        }
+      });
+    }
+    for (std::thread& producer : producers) producer.join();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (finished.load() < kProducers * kTasksEach && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+  }
+  EXPECT_EQ(finished.load(), kProducers * kTasksEach);
+  EXPECT_EQ(corrupted.load(), 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "torvu-resource/manager.hpp"
 
+#include <cstring>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -48,46 +49,78 @@ void commit_failure(const UntypedResource& resource, const std::filesystem::path
   std::move(waiters).wake_all();
 }
 
+// A path's text carried in the loading task's frame. The worker builds its own path from it, so
+// that the path's memory is made and freed on one thread: a path made by the requester and
+// freed by a worker costs a lock on the requester's heap, which the requester wants for every
+// request it makes.
+class PathText {
+ public:
+  explicit PathText(const std::filesystem::path& path) {
+    const std::string& text = path.native();
+    if (text.size() <= kInline) {
+      size_ = text.size();
+      std::memcpy(inline_, text.data(), size_);
+    } else {
+      long_ = text;
+      size_ = kLong;
+    }
+  }
+  std::string_view view() const { return size_ == kLong ? std::string_view(long_) : std::string_view(inline_, size_); }
+  std::filesystem::path path() const { return std::filesystem::path(view()); }
+
+ private:
+  static constexpr usize kInline = 192;
+  static constexpr usize kLong = kInline + 1;
+  usize size_ = 0;
+  char inline_[kInline] = {};
+  std::string long_;
+};
+
 // The loading task. It owns shares of what it needs and none of the manager, and holds no lock
 // while the loader works, so the loader may request and await other resources.
 // A path the requester found registered comes along, so that the workers need not all queue
 // for the registry's lock.
 Task<void> load_resource(UntypedResource resource, bool reload, std::shared_ptr<const LoadShares> shares,
-                         std::optional<std::filesystem::path> registered_path) {
+                         std::optional<PathText> registered_path) {
   const SharedResourceLoaders& loaders = shares->loaders;
   const ResourceEventBroadcaster& broadcaster = shares->broadcaster;
   const SharedResourceIo& io = shares->io;
-  Uuid uuid;
-  std::optional<std::filesystem::path> found = std::move(registered_path);
-  if (!found) {
-    auto locked = shares->registry->lock();
-    uuid = resource.resource_uuid();
-    found = locked->uuid_to_path(uuid);
+  std::optional<PathText>& text = registered_path;
+  if (!text) {
+    Uuid uuid;
+    std::optional<std::filesystem::path> found;
+    {
+      auto locked = shares->registry->lock();
+      uuid = resource.resource_uuid();
+      found = locked->uuid_to_path(uuid);
+    }
+    if (!found) {
+      resource.commit_error({}, fmt::format("Resource {} failed to load. The path was not found in the registry!",
+                                            uuid.to_string()));
+      co_return;
+    }
+    text.emplace(*found);
   }
-  if (!found) {
-    resource.commit_error({}, fmt::format("Resource {} failed to load. The path was not found in the registry!",
-                                          uuid.to_string()));
-    co_return;
-  }
-  const std::filesystem::path path = std::move(*found);
 
+  // The path is built once, for the loader, before the lock that every worker and request
+  // takes; the rare failures build their own.
   std::optional<Task<ResourceLoader::LoadResult>> work;
   {
-    // The loader's copy of the path is made before the lock, which every worker and request takes.
-    std::filesystem::path for_loader = path;
+    std::filesystem::path for_loader = text->path();
     auto container = loaders->lock();
-    if (const ResourceLoader* loader = container->loader_for_path(path)) {
+    if (const ResourceLoader* loader = container->loader_for_path(for_loader)) {
       work.emplace(loader->load(std::move(for_loader), io));
     }
   }
   if (!work) {
+    const std::filesystem::path path = text->path();
     resource.commit_error(path, fmt::format("There's no resource loader for {} resource!", resource_path::quoted(path)));
     co_return;
   }
 
   ResourceLoader::LoadResult result = co_await std::move(*work);
   if (!result) {
-    commit_failure(resource, path, result.error(), reload);
+    commit_failure(resource, text->path(), result.error(), reload);
     co_return;
   }
 
@@ -99,7 +132,7 @@ Task<void> load_resource(UntypedResource resource, bool reload, std::shared_ptr<
   }
   std::move(waiters).wake_all();
   // Logged before the event goes out: a subscriber that hears of the load finds the line written.
-  if (log::enabled(LogLevel::Info)) Log::info(fmt::format("Resource {} was loaded successfully!", path.native()));
+  if (log::enabled(LogLevel::Info)) Log::info(fmt::format("Resource {} was loaded successfully!", text->view()));
   broadcaster.broadcast(reload ? ResourceEvent::reloaded(resource) : ResourceEvent::loaded(resource));
 }
 
@@ -230,7 +263,9 @@ void ResourceManagerState::spawn_loading_task(const UntypedResource& handle, boo
     Log::err("The resource registry is unavailable!");
     return;
   }
-  task_pool->spawn(manager_detail::load_resource(handle, reload, load_shares(), std::move(registered_path)));
+  std::optional<manager_detail::PathText> text;
+  if (registered_path) text.emplace(*registered_path);
+  task_pool->spawn(manager_detail::load_resource(handle, reload, load_shares(), std::move(text)));
 }
 
 const std::shared_ptr<const manager_detail::LoadShares>& ResourceManagerState::load_shares() {

@@ -141,6 +141,45 @@ TEST_F(ResourceManagerTest, SamePathTwiceGivesOneHandleAndOneLoad) {
   EXPECT_EQ(listed(), 1u);
 }
 
+// The loading task carries its path to the worker, short or long: the load reads the whole path,
+// and its log line and a failed load's state give it back in full.
+TEST_F(ResourceManagerTest, LoadsKeepTheWholePathWhateverItsLength) {
+  const auto path_of_length = [](usize length) {
+    std::string text = "data/";
+    while (text.size() + 1 + 60 + 4 < length) text += std::string(60, 'd') + "/";
+    text += std::string(length - text.size() - 4, 'n') + ".txt";
+    return text;
+  };
+  for (const usize length : {20u, 191u, 192u, 193u, 194u, 400u}) {
+    const std::string good = path_of_length(length);
+    ASSERT_EQ(good.size(), length);
+    std::string bad = good;
+    bad.replace(bad.size() - 5, 1, "b");
+    SCOPED_TRACE(good);
+    write(good, "text " + std::to_string(length));
+    write(bad, "fail here");
+    auto events = subscribe();
+    LogCapture log;
+    const Resource<TextData> loaded = manager->request<TextData>(good);
+    const auto failed = manager->request_untyped(bad);
+    const auto result = wait_for(loaded);
+    ASSERT_TRUE(result) << result.error().to_string();
+    EXPECT_EQ(loaded.data_ref()->text, "text " + std::to_string(length));
+    // The line is written before the load is announced.
+    bool announced = false;
+    while (auto event = events.recv_timeout(5s)) {
+      if (event->kind == ResourceEvent::Kind::Loaded && event->resource == loaded.untyped) {
+        announced = true;
+        break;
+      }
+    }
+    ASSERT_TRUE(announced);
+    EXPECT_TRUE(log.has(LogLevel::Info, "Resource " + good + " was loaded successfully!"));
+    ASSERT_FALSE(wait_for(failed));
+    EXPECT_EQ(failed.lock()->state.as_load_error()->path, bad);
+  }
+}
+
 TEST_F(ResourceManagerTest, NewPathIsRegisteredAndTheRegistryWritten) {
   write("data/note.txt", "x");
   LogCapture log;

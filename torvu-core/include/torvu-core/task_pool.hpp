@@ -36,6 +36,18 @@ namespace torvu {
 
 class TaskContext;
 
+namespace task_detail {
+
+// Memory for task frames and contexts. A block freed on another thread than the one that made
+// it goes back to its maker without a lock, so the workers that end tasks do not queue on the
+// heap of the thread that spawns them.
+void* allocate_block(usize size);
+void free_block(void* block) noexcept;
+// Blocks taken from malloc and not yet given back to it, on every thread.
+usize live_task_blocks();
+
+}  // namespace task_detail
+
 // Reschedules one task. A pair of an operation table and a data word, like a fat pointer;
 // copies share the task.
 class Waker {
@@ -86,6 +98,9 @@ class Waker {
 // Reference-counted: the executor and every waker of the task hold a reference.
 class TaskContext {
  public:
+  static void* operator new(std::size_t size) { return task_detail::allocate_block(size); }
+  static void operator delete(void* context) noexcept { task_detail::free_block(context); }
+
   TaskContext(const TaskContext&) = delete;
   TaskContext& operator=(const TaskContext&) = delete;
 
@@ -137,6 +152,9 @@ struct PromiseBase {
   std::coroutine_handle<> continuation;
   TaskContext* context = nullptr;
   std::exception_ptr exception;
+
+  static void* operator new(std::size_t size) { return allocate_block(size); }
+  static void operator delete(void* frame) noexcept { free_block(frame); }
 
   std::suspend_always initial_suspend() noexcept { return {}; }
 
