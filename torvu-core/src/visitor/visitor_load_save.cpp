@@ -35,6 +35,7 @@ std::expected<Visitor, VisitError> Visitor::load_from_memory(std::span<const u8>
       auto root = reader.read_node(visitor);
       if (!root) return std::unexpected(std::move(root).error());
       visitor.set_root_node(*root);
+      visitor.nodes_.trim();
       return visitor;
     }
     case VisitorFormat::Ascii: {
@@ -56,6 +57,7 @@ std::expected<Visitor, VisitError> Visitor::load_from_memory(std::span<const u8>
       auto root = AsciiReader::read_node(reader, visitor);
       if (!root) return std::unexpected(std::move(root).error());
       visitor.set_root_node(*root);
+      visitor.nodes_.trim();
       return visitor;
     }
   }

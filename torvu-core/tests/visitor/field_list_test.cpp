@@ -85,7 +85,7 @@ TEST(FieldListTest, SettledListsFreeWhatLaterChangesAllocate) {
   using Change = void (*)(FieldList&);
   const Change changes[] = {
       [](FieldList& list) { list[0].kind = FieldKind(std::vector<u8>(100, 1)); },
-      [](FieldList& list) { list.back().name = VisitorName(std::string(30, 'n')); },
+      [](FieldList& list) { list.back().name = FieldName(std::string(30, 'n')); },
       [](FieldList& list) { list.front().kind.emplace_text(std::string(50, 't')); },
       [](FieldList& list) { list.data()[1].kind = FieldKind(glm::mat4(1.0f)); },
       [](FieldList& list) {

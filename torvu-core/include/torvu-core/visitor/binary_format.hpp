@@ -79,6 +79,8 @@ class BinaryReader {
  private:
   std::expected<VisitorNodeHandle, VisitError> read_node_at(Visitor& visitor, usize depth);
   std::expected<void, VisitError> read_field_into(Field& field);
+  // `count` fields into the list (given room beforehand), each made in its slot.
+  std::expected<void, VisitError> read_fields_into(FieldList& fields, u32 count);
   std::expected<std::span<const u8>, VisitError> take(usize count);
   template <class T>
   std::expected<T, VisitError> read_scalar();

@@ -172,7 +172,10 @@ class Visitor {
    public:
     NodeStore() = default;
     NodeStore(NodeStore&& other) noexcept
-        : chunks_(std::exchange(other.chunks_, {})), size_(std::exchange(other.size_, 0)) {}
+        : chunks_(std::exchange(other.chunks_, {})),
+          mappings_(std::exchange(other.mappings_, {})),
+          size_(std::exchange(other.size_, 0)),
+          free_chunks_(std::exchange(other.free_chunks_, 0)) {}
     NodeStore& operator=(NodeStore&& other) noexcept;
     NodeStore(const NodeStore&) = delete;
     NodeStore& operator=(const NodeStore&) = delete;
@@ -182,14 +185,22 @@ class Visitor {
     VisitorNode& operator[](usize index);
     const VisitorNode& operator[](usize index) const;
     void push_back(VisitorNode&& node);
+    // Gives back the chunks of the last mapping no node uses yet (once a reader is done).
+    void trim();
 
    private:
     static constexpr usize kChunkShift = 10;
     static constexpr usize kChunkNodes = usize{1} << kChunkShift;
     static constexpr usize kChunkMask = kChunkNodes - 1;
     void clear() noexcept;
+    struct Mapping {
+      void* at;
+      usize bytes;
+    };
     std::vector<VisitorNode*> chunks_;  // raw storage for kChunkNodes nodes each
+    std::vector<Mapping> mappings_;     // the mapped groups of chunks
     usize size_ = 0;
+    usize free_chunks_ = 0;  // chunks of the last mapping not yet in `chunks_`
   };
 
   NodeStore nodes_;
