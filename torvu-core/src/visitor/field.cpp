@@ -162,7 +162,9 @@ void VisitorName::release_heap() {
   clear_inline();
 }
 
+
 std::ostream& operator<<(std::ostream& out, const VisitorName& name) { return out << name.view(); }
+std::ostream& operator<<(std::ostream& out, const FieldName& name) { return out << name.view(); }
 
 void FieldName::init_heap(std::string_view text) {
   auto* block = new char[sizeof(usize) + text.size()];
@@ -180,6 +182,5 @@ void FieldName::release_heap() {
   word_ = 0;
 }
 
-std::ostream& operator<<(std::ostream& out, const FieldName& name) { return out << name.view(); }
 
 }  // namespace torvu

@@ -130,6 +130,8 @@ void FieldArena::start_block(usize fields) {
   last_block_fields_ = fields;
 }
 
+void FieldArena::expect_many() { last_block_fields_ = field_list::kLargestBlockFields; }
+
 void FieldArena::finish() {
   if (block_ == nullptr) return;
   if (const usize mapped = field_list::mapped_bytes_of(block_); mapped != 0) {

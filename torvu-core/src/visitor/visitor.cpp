@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 
@@ -28,6 +29,8 @@ Visitor::NodeStore& Visitor::NodeStore::operator=(NodeStore&& other) noexcept {
     mappings_ = std::exchange(other.mappings_, {});
     size_ = std::exchange(other.size_, 0);
     free_chunks_ = std::exchange(other.free_chunks_, 0);
+    allocated_chunks_ = std::exchange(other.allocated_chunks_, 0);
+    expect_many_ = std::exchange(other.expect_many_, false);
   }
   return *this;
 }
@@ -48,14 +51,13 @@ static_assert(kChunksPerGroup >= 1);
 void Visitor::NodeStore::clear() noexcept {
   static_assert(kChunkNodes * sizeof(VisitorNode) == visitor_tree::kChunkBytes);
   for (usize i = 0; i < size_; ++i) (*this)[i].~VisitorNode();
-  for (usize chunk = 0; chunk < std::min(chunks_.size(), visitor_tree::kAllocatedChunks); ++chunk) {
-    ::operator delete(static_cast<void*>(chunks_[chunk]));
-  }
+  for (usize chunk = 0; chunk < allocated_chunks_; ++chunk) ::operator delete(static_cast<void*>(chunks_[chunk]));
   for (const Mapping& mapping : mappings_) huge_pages::unmap(mapping.at, mapping.bytes);
   chunks_.clear();
   mappings_.clear();
   size_ = 0;
   free_chunks_ = 0;
+  allocated_chunks_ = 0;
 }
 
 void Visitor::NodeStore::trim() {
@@ -78,8 +80,9 @@ void Visitor::NodeStore::push_back(VisitorNode&& node) {
     // Room first: a failure here leaves no chunk behind.
     if (next == chunks_.capacity()) chunks_.reserve(std::max<usize>(16, next * 2));
     VisitorNode* chunk = nullptr;
-    if (next < visitor_tree::kAllocatedChunks) {
+    if (next < visitor_tree::kAllocatedChunks && !expect_many_) {
       chunk = static_cast<VisitorNode*>(::operator new(visitor_tree::kChunkBytes));
+      ++allocated_chunks_;
     } else if (free_chunks_ != 0) {
       chunk = chunks_.back() + kChunkNodes;
       --free_chunks_;
@@ -129,7 +132,7 @@ VisitorChildList& VisitorChildList::operator=(const VisitorChildList& other) {
 }
 
 const VisitorNodeHandle& VisitorChildList::at(usize i) const {
-  if (i >= size_) panic(fmt::format("child {} of a node with {} children", i, size_));
+  if (i >= size_) throw std::out_of_range(fmt::format("child {} of a node with {} children", i, size_));
   return data_[i];
 }
 
@@ -232,7 +235,7 @@ VisitorNode& Visitor::current_node() { return node(current_node_); }
 const VisitorNode& Visitor::current_node() const { return node(current_node_); }
 usize Visitor::node_count() const { return nodes_.size(); }
 
-VisitorNodeHandle Visitor::spawn_node(VisitorNode node) {
+VisitorNodeHandle Visitor::spawn_node(VisitorNode&& node) {
   if (nodes_.size() >= std::numeric_limits<u32>::max()) panic("visitor node count overflowed u32");
   nodes_.push_back(std::move(node));
   return VisitorNodeHandle{static_cast<u32>(nodes_.size() - 1), 1};

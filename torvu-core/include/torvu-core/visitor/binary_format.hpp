@@ -16,6 +16,10 @@ namespace torvu {
 
 inline constexpr std::string_view kBinaryMagic = "QXBN";
 
+// From this size on, a file is loaded as a large tree from the start: its nodes and fields go
+// straight into mapped blocks, whose unused tails are given back once it is read.
+inline constexpr usize kLargeObjectTreeFileBytes = usize{4} << 20;
+
 namespace binary_tag_detail {
 
 // Tag by field type ordinal.
@@ -88,6 +92,10 @@ class BinaryReader {
   std::span<const u8> data_;
   usize position_ = 0;
   FieldArena field_storage_;  // the nodes' fields
+  // Child lists are given room for the count they announce up to this many handles in all, as
+  // many as the file could hold nodes: a long list is allocated once, and nested crafted counts
+  // cannot reserve more than the file's size allows.
+  usize child_room_left_ = 0;
 };
 
 }  // namespace torvu

@@ -141,8 +141,27 @@ inline void copy_short(void* to, const void* from, usize count) {
 
 }  // namespace field_detail
 
-// The name of a field or of a node. Names of up to 15 bytes (nearly all) are kept in place.
-class VisitorName {
+namespace field_detail {
+
+// What a name class with `data()` and `size()` gives as text.
+template <class Name>
+class NameText {
+ public:
+  std::string_view view() const {
+    const auto& name = static_cast<const Name&>(*this);
+    return {name.data(), name.size()};
+  }
+  operator std::string_view() const { return view(); }
+  std::string str() const { return std::string(view()); }
+
+  friend bool operator==(const Name& a, std::string_view b) { return a.view() == b; }
+  friend auto operator<=>(const Name& a, std::string_view b) { return a.view() <=> b; }
+};
+
+}  // namespace field_detail
+
+// The name of a node. Names of up to 15 bytes (nearly all) are kept in place.
+class VisitorName : public field_detail::NameText<VisitorName> {
  public:
   VisitorName() noexcept { clear_inline(); }
   VisitorName(std::string_view text) { init(text); }
@@ -180,14 +199,8 @@ class VisitorName {
   const char* data() const { return is_heap() ? heap_.data : inline_; }
   usize size() const { return is_heap() ? static_cast<usize>(heap_.size & ~kHeapFlag) : inline_size(); }
   bool empty() const { return size() == 0; }
-  std::string_view view() const { return {data(), size()}; }
-  operator std::string_view() const { return view(); }
   // Whether the bytes are kept on the heap (destroying the name frees them).
   bool owns_heap() const { return is_heap(); }
-  std::string str() const { return std::string(view()); }
-
-  friend bool operator==(const VisitorName& a, std::string_view b) { return a.view() == b; }
-  friend auto operator<=>(const VisitorName& a, std::string_view b) { return a.view() <=> b; }
   friend std::ostream& operator<<(std::ostream& out, const VisitorName& name);
 
  private:
@@ -233,7 +246,7 @@ static_assert(sizeof(VisitorName) == 16);
 // told apart from that padding (ending in a zero byte), longer names and the rare 8-byte name
 // ending in 0xFF (never in valid UTF-8) are kept on the heap, the word then being 0xFF in its top
 // byte over the address.
-class FieldName {
+class FieldName : public field_detail::NameText<FieldName> {
  public:
   FieldName() noexcept = default;
   FieldName(std::string_view text) { init(text); }
@@ -285,14 +298,8 @@ class FieldName {
   const char* data() const { return is_heap() ? heap_bytes() : reinterpret_cast<const char*>(&word_); }
   usize size() const { return is_heap() ? heap_size() : inline_size(word_); }
   bool empty() const { return word_ == 0; }  // an empty name is always in place
-  std::string_view view() const { return {data(), size()}; }
-  operator std::string_view() const { return view(); }
   // Whether the bytes are kept on the heap (destroying the name frees them).
   bool owns_heap() const { return is_heap(); }
-  std::string str() const { return std::string(view()); }
-
-  friend bool operator==(const FieldName& a, std::string_view b) { return a.view() == b; }
-  friend auto operator<=>(const FieldName& a, std::string_view b) { return a.view() <=> b; }
   friend std::ostream& operator<<(std::ostream& out, const FieldName& name);
 
  private:

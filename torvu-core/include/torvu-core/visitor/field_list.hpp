@@ -103,7 +103,7 @@ class FieldList {
   friend class FieldArena;
   // In `capacity_`: set unless no field holds heap storage.
   static constexpr u32 kMayOwnHeap = u32{1} << 31;
-  // In `capacity_`: the storage is a share of a block. Its room (at most kLargestShareRoom) is
+  // In `capacity_`: the storage is a share of a block. Its room (at most kShareRoomMask) is
   // then in the low bits, and above them where the share starts among the block's fields.
   static constexpr u32 kShare = u32{1} << 30;
   static constexpr u32 kShareRoomBits = 11;
@@ -149,6 +149,8 @@ class FieldArena {
 
   // Gives the empty `list` room for `count` fields. Large requests get an allocation of their own.
   void reserve(FieldList& list, usize count);
+  // Many fields are to come (a reader of a large file): the next block is the largest.
+  void expect_many();
   // Lends no more from the current block and gives back the part of it no list was given, where
   // that part is whole pages of a mapping (a reader calls it once its tree is complete).
   void finish();

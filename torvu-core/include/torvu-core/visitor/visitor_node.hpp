@@ -50,7 +50,7 @@ class VisitorChildList {
   const VisitorNodeHandle* end() const { return data_ + size_; }
   VisitorNodeHandle& operator[](usize i) { return data_[i]; }
   const VisitorNodeHandle& operator[](usize i) const { return data_[i]; }
-  // Past the end stops the program.
+  // Past the end throws std::out_of_range, as a vector's does.
   const VisitorNodeHandle& at(usize i) const;
   VisitorNodeHandle& front() { return data_[0]; }
   const VisitorNodeHandle& front() const { return data_[0]; }

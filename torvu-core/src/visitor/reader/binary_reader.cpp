@@ -63,8 +63,8 @@ namespace binary_reader {
 // with an empty name, no fields and no children.
 constexpr usize kMinFieldRecordBytes = 4 + 1 + 1;
 constexpr usize kMinNodeRecordBytes = 4 + 4 + 4;
-// Reservations stop here (longer lists grow as they are read): nested nodes each reserve before
-// their records are read, and a deep crafted tree must not multiply the file's size.
+// Field reservations stop here (longer lists grow as they are read): nested nodes each reserve
+// before their records are read, and a deep crafted tree must not multiply the file's size.
 constexpr usize kMaxReservedRecords = 1024;
 
 usize reservable(u32 count, usize bytes_left, usize min_record_bytes) {
@@ -152,11 +152,12 @@ std::expected<void, VisitError> BinaryReader::read_fields_into(FieldList& fields
   using binary_reader::load;
   const u8* const bytes = data_.data();
   const usize size = data_.size();
+  // Kept in a register: the fields' stores could otherwise be taken to change it.
+  usize at = position_;
   for (u32 i = 0; i < count; ++i) {
     Field& field = fields.emplace_back();
     // The quick path: a short ASCII name and a value kept in place, with bytes to spare. Anything
     // else (and every fault) is the full reader's, from the record's start.
-    const usize at = position_;
     if (size - at >= binary_reader::kQuickRecordBytes) [[likely]] {
       const u32 name_length = load<u32>(bytes + at);
       if (name_length <= 8) {
@@ -166,25 +167,26 @@ std::expected<void, VisitError> BinaryReader::read_fields_into(FieldList& fields
           const u8* const value = bytes + value_at;
           if (const usize plain = kPlainSize[static_cast<usize>(type)]; plain != 0) {
             field.kind.assign_in_place_bytes(static_cast<FieldType>(type), value, plain);
-            position_ = value_at + plain;
+            at = value_at + plain;
             continue;
           }
-          const std::string_view name(reinterpret_cast<const char*>(bytes + at + 4), name_length);
           switch (static_cast<FieldType>(type)) {
             case FieldType::Bool:
               field.kind.emplace<bool>(*value != 0);
-              position_ = value_at + 1;
+              at = value_at + 1;
               continue;
-            case FieldType::UnitQuaternion:
+            case FieldType::UnitQuaternion: {
+              const std::string_view name(reinterpret_cast<const char*>(bytes + at + 4), name_length);
               field.kind.emplace<glm::quat>(visitor_normalize::unit_quaternion_inline(load<glm::vec4>(value), name));
-              position_ = value_at + sizeof(glm::vec4);
+              at = value_at + sizeof(glm::vec4);
               continue;
+            }
             case FieldType::String: {
               const u32 text_length = load<u32>(value);
               const std::string_view text(reinterpret_cast<const char*>(value + 4), text_length);
               if (text_length <= 16 && binary_reader::is_valid_text(text)) {
                 field.kind.emplace_text(text);
-                position_ = value_at + 4 + text_length;
+                at = value_at + 4 + text_length;
                 continue;
               }
               break;
@@ -195,8 +197,11 @@ std::expected<void, VisitError> BinaryReader::read_fields_into(FieldList& fields
         }
       }
     }
+    position_ = at;
     if (auto r = read_field_into(field); !r) return r;
+    at = position_;
   }
+  position_ = at;
   return {};
 }
 
@@ -329,6 +334,8 @@ std::expected<void, VisitError> BinaryReader::read_field_into(Field& field) {
 }
 
 std::expected<VisitorNodeHandle, VisitError> BinaryReader::read_node(Visitor& visitor) {
+  child_room_left_ = (data_.size() - position_) / binary_reader::kMinNodeRecordBytes;
+  if (data_.size() >= kLargeObjectTreeFileBytes) field_storage_.expect_many();
   return read_node_at(visitor, 1);
 }
 
@@ -366,7 +373,11 @@ std::expected<VisitorNodeHandle, VisitError> BinaryReader::read_node_at(Visitor&
   if (size - position_ < 4) return short_of_input();
   const u32 child_count = binary_reader::load<u32>(bytes + position_);
   position_ += 4;
-  if (child_count != 0) node.children.reserve(reservable(child_count, size - position_, kMinNodeRecordBytes));
+  if (child_count != 0) {
+    const usize room = std::min({usize{child_count}, (size - position_) / kMinNodeRecordBytes, child_room_left_});
+    node.children.reserve(room);
+    child_room_left_ -= room;
+  }
   for (u32 i = 0; i < child_count; ++i) {
     auto child = read_node_at(visitor, depth + 1);
     if (!child) return std::unexpected(std::move(child).error());
